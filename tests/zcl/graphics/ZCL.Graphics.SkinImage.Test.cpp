@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "rtl/RTL.Streams.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+
+namespace {
+
+// A W x H image of one straight colour (premultiplied flag off).
+void FillImage(TZCLSkinImage& Image, Integer W, Integer H, TZCLPixel32 Colour) {
+  std::vector<TZCLPixel32> pixels(size_t(W) * H, Colour);
+  Image.LoadFromBits(pixels.data(), W, H);
+}
+
+TZCLPixel32 PixelAt(TZCLDib& Dib, Integer X, Integer Y) {
+  Dib.BeginAccess();
+  return Dib.GetColors()[Dib.CoordToIndex(X, Y)];
+}
+
+struct TCounter {
+  int Count = 0;
+  void Changed(TObject*) { ++Count; }
+};
+
+TEST(ZclSkinImage, DefaultsAndFrames) {
+  TZCLSkinImage image;
+  TCounter counter;
+  image.ListenerAdd({&counter, &TCounter::Changed});
+  EXPECT_EQ(image.GetFrameCount(), 1);
+  EXPECT_TRUE(image.GetAllowColoration());
+  EXPECT_TRUE(image.Empty());
+  image.Clear();
+  EXPECT_EQ(counter.Count, 0);
+  image.SetFrameCount(10);
+  EXPECT_EQ(image.GetFrameCount(), 1);  // clamped to the empty size
+  FillImage(image, 4, 20, {});
+  image.SetFrameCount(10);
+  EXPECT_EQ(image.GetFrameCount(), 4);
+  FillImage(image, 10, 1, {});
+  image.SetFrameCount(3);
+  EXPECT_EQ(image.FrameWidth(), 3);
+  EXPECT_EQ(image.GetFrameRect(2), TRect(6, 0, 9, 1));
+  EXPECT_EQ(image.GetFrameRect(7), TRect(0, 0, 3, 1));  // out of range means frame 0
+  image.BeginUpdate();
+  const int before = counter.Count;
+  image.SetMargins({1, 1, 1, 1});
+  image.SetStretchMode(isTile);
+  EXPECT_EQ(counter.Count, before);
+  image.EndUpdate();
+  EXPECT_EQ(counter.Count, before + 1);
+}
+
+TEST(ZclSkinImage, ActualSizingMode) {
+  TZCLSkinImage image;
+  image.SetMargins({2, 2, 2, 2});
+  EXPECT_EQ(image.GetActualSizingMode(), ismMargins);
+  image.SetSizingMode(ismTiledAreas);
+  EXPECT_EQ(image.GetActualSizingMode(), ismDefault);
+  image.SetTiledAreas({1, 2, 5, 2});
+  EXPECT_EQ(image.GetActualSizingMode(), ismTiledAreas);
+  image.SetSizingMode(ismMargins);
+  EXPECT_EQ(image.GetActualSizingMode(), ismMargins);
+}
+
+TEST(ZclSkinImage, TiledAreaParts) {
+  TRect parts[5];
+  TZCLSkinImageTiledAreas::CalculateParts(parts, TRect(0, 0, 50, 4), {10, 5, 20, 5}, 30, 4, false);
+  const TRect expected[5] = {{0, 0, 10, 4}, {10, 0, 25, 4}, {25, 0, 30, 4}, {30, 0, 45, 4}, {45, 0, 50, 4}};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(parts[i], expected[i]) << i;
+  TZCLSkinImageTiledAreas::CalculateParts(parts, TRect(0, 0, 4, 50), {10, 5, 20, 5}, 4, 30, true);
+  EXPECT_EQ(parts[1], TRect(0, 10, 4, 25));
+  EXPECT_EQ(parts[4], TRect(0, 45, 4, 50));
+}
+
+TEST(ZclSkinImage, FrameStates) {
+  struct {
+    std::vector<TZCLPixel32> Pixels;
+    TZCLSkinImageFrameState Expected;
+  } cases[] = {
+      {{{0, 0, 0, 0}, {0, 0, 0, 0}}, fsTransparent},
+      {{{1, 2, 3, 128}, {4, 5, 6, 128}}, fsMixed},
+      {{{1, 2, 3, 255}, {4, 5, 6, 255}}, fsOpaque},
+      {{{1, 2, 3, 255}, {1, 2, 3, 0}}, fsMixed},
+      {{{0x30, 0x20, 0x10, 255}, {0x30, 0x20, 0x10, 255}}, 0xFF102030u},
+  };
+  for (const auto& c : cases) {
+    TZCLSkinImage image;
+    image.LoadFromBits(c.Pixels.data(), 2, 1);
+    EXPECT_EQ(image.GetFrameInfo(0), c.Expected);
+    EXPECT_THROW(image.GetFrameInfo(1), EZCLSkinImageException);
+  }
+}
+
+TEST(ZclSkinImage, TransparentPixelsAreNotTakenForMissingAlpha) {
+  // A fully transparent picture (a spacer) has alpha; it keeps its pixels.
+  TZCLSkinImage spacer;
+  FillImage(spacer, 4, 4, {9, 9, 9, 0});
+  EXPECT_TRUE(spacer.HasAlpha());
+  TZCLPixel32 p{};
+  spacer.GetPixel(1, 1, p);
+  EXPECT_EQ(p.A, 0);
+  EXPECT_EQ(spacer.GetFrameInfo(0), fsTransparent);
+  TZCLSkinImage opaque;
+  FillImage(opaque, 2, 2, {1, 2, 3, 255});
+  EXPECT_FALSE(opaque.HasAlpha());
+}
+
+TEST(ZclSkinImage, MaskHitTest) {
+  TZCLSkinImage image;
+  const TZCLPixel32 pixels[] = {{0, 0, 127, 127}, {0, 0, 128, 128}};
+  image.LoadFromBits(pixels, 2, 1);
+  image.SetHitTestMask(ihtmMask);
+  EXPECT_FALSE(image.HitTest(TRect(0, 0, 2, 1), 0, 0));
+  EXPECT_TRUE(image.HitTest(TRect(0, 0, 2, 1), 1, 0));
+  EXPECT_TRUE(image.HitTest(TRect(10, 10, 14, 12), 12, 10));  // stretched 2x
+  EXPECT_FALSE(image.HitTest(TRect(10, 10, 14, 12), 10, 10));
+  image.SetHitTestMask(ihtmTransparent);
+  EXPECT_FALSE(image.HitTest(TRect(0, 0, 2, 1), 1, 0));
+  TZCLSkinImage empty;
+  empty.SetHitTestMask(ihtmMask);
+  EXPECT_TRUE(empty.HitTest(TRect(0, 0, 5, 5), 1, 1));
+}
+
+TEST(ZclSkinImage, DrawsNinePartsAndSolidFrames) {
+  // 3 x 3 source: corners red, edges green, centre blue; margins 1 all round.
+  const TZCLPixel32 r{0, 0, 255, 255}, g{0, 255, 0, 255}, b{255, 0, 0, 255};
+  const TZCLPixel32 pixels[] = {r, g, r, g, b, g, r, g, r};
+  TZCLSkinImage image;
+  image.LoadFromBits(pixels, 3, 3);
+  image.SetMargins({1, 1, 1, 1});
+  TZCLDib dib(10, 8);
+  dib.Reset();
+  image.Draw(dib.GetCanvas(), TRect(1, 1, 9, 7), 0);
+  EXPECT_EQ(PixelAt(dib, 1, 1).R, 255);  // left-top corner keeps its size
+  EXPECT_EQ(PixelAt(dib, 8, 6).R, 255);  // right-bottom corner
+  EXPECT_EQ(PixelAt(dib, 5, 1).G, 255);  // top edge stretched
+  EXPECT_EQ(PixelAt(dib, 1, 4).G, 255);  // left edge
+  EXPECT_EQ(PixelAt(dib, 5, 4).B, 255);  // client
+  EXPECT_EQ(PixelAt(dib, 0, 0).A, 0);    // outside untouched
+
+  // A one-colour frame is filled; centred at the frame's size for isCenter.
+  TZCLSkinImage solid;
+  FillImage(solid, 2, 2, {0, 0, 200, 255});
+  solid.SetStretchMode(isCenter);
+  dib.Reset();
+  solid.Draw(dib.GetCanvas(), TRect(0, 0, 10, 8), 0);
+  EXPECT_EQ(PixelAt(dib, 4, 3).R, 200);
+  EXPECT_EQ(PixelAt(dib, 5, 4).R, 200);
+  EXPECT_EQ(PixelAt(dib, 3, 3).A, 0);
+}
+
+TEST(ZclSkinImage, TilesAndAlpha) {
+  TZCLSkinImage image;
+  const TZCLPixel32 pixels[] = {{0, 0, 128, 128}, {0, 0, 0, 0}};  // premultiplied half red, clear
+  image.LoadFromBits(pixels, 2, 1);
+  image.SetAlphaFormat(true);
+  image.SetStretchMode(isTile);
+  for (Integer width : {20, 22}) {  // ten tiles one by one, eleven through one temporary picture
+    TZCLDib dib(width, 1);
+    dib.Reset();
+    image.Draw(dib.GetCanvas(), TRect(0, 0, width, 1), 0);
+    for (Integer x = 0; x < width; ++x) EXPECT_EQ(PixelAt(dib, x, 0).A, x % 2 == 0 ? 128 : 0) << width << " " << x;
+  }
+  // Disabled: grey at about half alpha.
+  TZCLSkinImage red;
+  FillImage(red, 2, 1, {0, 0, 255, 255});
+  red.SetFrameCount(1);
+  TZCLDib dib(2, 1);
+  dib.Reset();
+  red.Draw(dib.GetCanvas(), TRect(0, 0, 2, 1), 0, false);
+  EXPECT_EQ(PixelAt(dib, 0, 0).A, 128);
+  EXPECT_EQ(PixelAt(dib, 0, 0).R, PixelAt(dib, 0, 0).B);
+}
+
+TEST(ZclSkinImage, DormantAndEquality) {
+  TZCLSkinImage small, big;
+  FillImage(small, 15, 15, {1, 2, 3, 255});
+  small.Dormant();
+  EXPECT_FALSE(small.IsDormant());
+  std::vector<TZCLPixel32> pixels(256);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {Byte(i), Byte(i * 3), 7, 255};
+  big.LoadFromBits(pixels.data(), 16, 16);
+  TZCLSkinImage copy;
+  copy.Assign(&big);
+  EXPECT_TRUE(copy.Equals(&big));
+  big.Dormant();
+  EXPECT_TRUE(big.IsDormant());
+  EXPECT_FALSE(big.HasPixels());
+  EXPECT_FALSE(big.Equals(&copy));  // a dormant image never equals an unpacked one
+  TZCLSkinImage dormantCopy;
+  dormantCopy.Assign(&big);
+  EXPECT_TRUE(dormantCopy.IsDormant());
+  EXPECT_TRUE(dormantCopy.Equals(&big));
+  TZCLPixel32 p{};
+  ASSERT_TRUE(big.GetPixel(5, 0, p));  // unpacks
+  EXPECT_EQ(p.G, 15);
+  EXPECT_TRUE(big.Equals(&copy));
+  TZCLSkinImage e1, e2;
+  EXPECT_FALSE(e1.Equals(&e2));
+}
+
+std::vector<Byte> Bytes(TBytesStream& Stream) {
+  const Byte* data = static_cast<const Byte*>(Stream.GetMemory());
+  return std::vector<Byte>(data, data + Stream.GetSize());
+}
+
+std::vector<std::string> ChunkIds(const std::vector<Byte>& Data, Integer* Count = nullptr) {
+  std::vector<std::string> ids;
+  Integer count;
+  std::memcpy(&count, Data.data() + 12, 4);
+  if (Count) *Count = count;
+  size_t at = 16;
+  for (Integer i = 0; i < count && at + 8 <= Data.size(); ++i) {
+    ids.emplace_back(reinterpret_cast<const char*>(Data.data() + at), 4);
+    Integer size;
+    std::memcpy(&size, Data.data() + at + 4, 4);
+    at += 8 + size_t(size);
+  }
+  return ids;
+}
+
+TEST(ZclSkinImageFile, ChunksByPixelCount) {
+  struct {
+    Integer W, H;
+    std::vector<std::string> Ids;
+  } cases[] = {
+      {16, 16, {"bitz", "draw", "layt", "ifam"}},
+      {15, 16, {"bits", "draw", "layt", "ifam"}},
+      {0, 0, {"draw", "layt", "ifam"}},
+  };
+  for (const auto& c : cases) {
+    TZCLSkinImage image;
+    std::vector<TZCLPixel32> pixels(size_t(c.W) * c.H);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {Byte(i), 0, Byte(i / 2), Byte(i % 3 == 0 ? 0 : 200)};
+    image.LoadFromBits(pixels.data(), c.W, c.H);
+    image.SetMargins({1, 2, 3, 4});
+    image.SetStretchMode(isTile);
+    image.SetContentOffsets({5, 6, 7, 8});
+    image.SetTiledAreas({1, 1, 3, 1});
+    image.SetTiledAreasMode(tpmVertical);
+    image.SetHitTestMask(ihtmMask);
+    image.SetLayout(ilVertical);
+    if (c.W == 0) {
+      // An image cleared after it had frames keeps its frame count.
+      std::vector<TZCLPixel32> some(16);
+      image.LoadFromBits(some.data(), 4, 4);
+      image.SetFrameCount(2);
+      image.Clear();
+    } else {
+      image.SetFrameCount(2);
+    }
+    TBytesStream stream;
+    image.SaveToStream(stream);
+    const std::vector<Byte> data = Bytes(stream);
+    ASSERT_GE(data.size(), 16u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data()), 8), "ZCLIMG32");
+    EXPECT_EQ(data[8], 1);
+    Integer count;
+    EXPECT_EQ(ChunkIds(data, &count), c.Ids) << c.W;
+    EXPECT_EQ(count, Integer(c.Ids.size()));
+
+    stream.SetPosition(0);
+    TZCLSkinImage back;
+    back.LoadFromStream(stream);
+    EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+    EXPECT_EQ(back.GetWidth(), c.W);
+    EXPECT_EQ(back.GetMargins(), TRect(1, 2, 3, 4));
+    EXPECT_EQ(back.GetStretchMode(), isTile);
+    EXPECT_EQ(back.GetContentOffsets(), TRect(5, 6, 7, 8));
+    EXPECT_EQ(back.GetTiledAreas(), (TZCLSkinImageTiledAreas{1, 1, 3, 1}));
+    EXPECT_EQ(back.GetTiledAreasMode(), tpmVertical);
+    EXPECT_EQ(back.GetHitTestMask(), ihtmMask);
+    EXPECT_EQ(back.GetLayout(), ilVertical);
+    EXPECT_EQ(back.GetFrameCount(), 2);  // an empty image keeps its count too
+    back.CheckUnpacked();
+    image.CheckUnpacked();
+    if (c.W > 0) {
+      EXPECT_TRUE(back.Equals(&image));
+    }
+  }
+}
+
+TEST(ZclSkinImageFile, UnknownChunksAndDeclaredSizes) {
+  TZCLSkinImage image;
+  std::vector<TZCLPixel32> pixels(6, {1, 2, 3, 255});
+  image.LoadFromBits(pixels.data(), 3, 2);
+  image.SetMargins({1, 0, 1, 0});
+  TBytesStream stream;
+  image.SaveToStream(stream);
+  std::vector<Byte> data = Bytes(stream);
+  // Insert an unknown chunk of 10 bytes after "draw", and grow "bits" by 4 stray bytes.
+  const size_t bitsSize = 12 + 6 * 4;
+  std::vector<Byte> patched(data.begin(), data.begin() + 16 + 8 + bitsSize);
+  for (Byte b : {9, 9, 9, 9}) patched.push_back(b);
+  Integer grown = Integer(bitsSize + 4);
+  std::memcpy(patched.data() + 16 + 4, &grown, 4);
+  const size_t drawEnd = 16 + 8 + bitsSize + 8 + 5;
+  patched.insert(patched.end(), data.begin() + 16 + 8 + bitsSize, data.begin() + drawEnd);
+  for (int b : {120, 121, 122, 119, 10, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) patched.push_back(Byte(b));  // "xyzw"
+  patched.insert(patched.end(), data.begin() + drawEnd, data.end());
+  Integer count = 5;
+  std::memcpy(patched.data() + 12, &count, 4);
+  TBytesStream in(TBytes(patched.begin(), patched.end()));
+  TZCLSkinImage back;
+  back.LoadFromStream(in);
+  EXPECT_EQ(back.GetMargins(), TRect(1, 0, 1, 0));
+  EXPECT_TRUE(back.Equals(&image));
+}
+
+// Crafted chunks fail cleanly: sizes that do not hold their pixels, huge frame counts, huge
+// dimensions, packed data that is not what it says.
+TEST(ZclSkinImageFile, CraftedFilesFailCleanly) {
+  auto file = [](std::initializer_list<std::vector<Byte>> Chunks) {
+    std::vector<Byte> d = {'Z', 'C', 'L', 'I', 'M', 'G', '3', '2', 1, 0, 0, 0};
+    const Integer n = Integer(Chunks.size());
+    d.insert(d.end(), reinterpret_cast<const Byte*>(&n), reinterpret_cast<const Byte*>(&n) + 4);
+    for (const auto& c : Chunks) d.insert(d.end(), c.begin(), c.end());
+    return d;
+  };
+  auto chunk = [](const char* Id, std::vector<Byte> Payload) {
+    std::vector<Byte> c(Id, Id + 4);
+    const Integer size = Integer(Payload.size());
+    c.insert(c.end(), reinterpret_cast<const Byte*>(&size), reinterpret_cast<const Byte*>(&size) + 4);
+    c.insert(c.end(), Payload.begin(), Payload.end());
+    return c;
+  };
+  auto i32 = [](Integer v) { return std::vector<Byte>(reinterpret_cast<Byte*>(&v), reinterpret_cast<Byte*>(&v) + 4); };
+  auto cat = [](std::initializer_list<std::vector<Byte>> Parts) {
+    std::vector<Byte> r;
+    for (const auto& p : Parts) r.insert(r.end(), p.begin(), p.end());
+    return r;
+  };
+  std::vector<Byte> layt = cat({{0}, i32(100000000), std::vector<Byte>(33, 0), i32(0), i32(0), i32(0), i32(0)});
+  std::vector<Byte> garbage = {1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<std::vector<Byte>> files = {
+      file({chunk("bits", cat({i32(0), i32(1000), i32(1000)}))}),             // pixels not in the chunk
+      file({chunk("bits", cat({i32(0), i32(65536), i32(65536), garbage}))}),  // dimensions beyond the cap
+      file({chunk("bits", cat({i32(0), i32(-4), i32(4)}))}),
+      file({chunk("bitz", cat({i32(0), i32(20), i32(20), i32(1000), garbage}))}),  // packed size beyond the chunk
+      file({chunk("layt", layt)}),                                                 // absurd frame count
+      file({chunk("ifam", cat({{0}, i32(0)}))}),                                   // states missing
+  };
+  for (const auto& f : files) {
+    TBytesStream in(TBytes(f.begin(), f.end()));
+    TZCLSkinImage image;
+    EXPECT_ANY_THROW(image.LoadFromStream(in));
+  }
+  // Packed data that does not inflate to the pixels: the image reads as cleared pixels.
+  const std::vector<Byte> badPacked = file({chunk("bitz", cat({i32(0), i32(16), i32(16), i32(8), garbage}))});
+  TBytesStream in(TBytes(badPacked.begin(), badPacked.end()));
+  TZCLSkinImage image;
+  image.LoadFromStream(in);
+  EXPECT_TRUE(image.IsDormant());
+  TZCLPixel32 p{};
+  EXPECT_THROW(image.GetPixel(0, 0, p), Exception);
+  ASSERT_TRUE(image.GetPixel(3, 3, p));
+  EXPECT_EQ(p.A, 0);
+  EXPECT_EQ(p.R, 0);
+  // Fewer than 12 bytes: empty, no error.
+  TBytesStream tiny(TBytes{'Z', 'C'});
+  image.LoadFromStream(tiny);
+  EXPECT_TRUE(image.Empty());
+}
+
+TEST(ZclSkinImageFile, LegacyRecords) {
+  auto record = [](const char* Signature, Integer W, Integer H, Integer Frames, Byte Stretch, Byte HasAlpha,
+                   bool Offsets) {
+    std::vector<Byte> d(Signature, Signature + 8);
+    for (Byte b : {1, 0, 0, 0}) d.push_back(b);
+    std::vector<Byte> rec(58, 0);
+    const Integer bytes = W * H * 4;
+    std::memcpy(rec.data(), &bytes, 4);
+    rec[5] = HasAlpha;
+    std::memcpy(rec.data() + 6, &Frames, 4);
+    rec[32] = Stretch;
+    std::memcpy(rec.data() + 50, &W, 4);
+    std::memcpy(rec.data() + 54, &H, 4);
+    d.insert(d.end(), rec.begin(), rec.end());
+    for (Integer i = 0; i < W * H; ++i)
+      for (Byte b : {Byte(255), Byte(0), Byte(i == 0 ? 255 : 0), Byte(0)}) d.push_back(b);  // first pixel magenta
+    if (std::strcmp(Signature, "ZSEIMG32") == 0)
+      for (Integer i = 0; i < std::min(Frames, W); ++i) d.push_back(0xEE);
+    if (Offsets)
+      for (Integer v : {1, 2, 3, 4}) d.insert(d.end(), reinterpret_cast<Byte*>(&v), reinterpret_cast<Byte*>(&v) + 4);
+    return d;
+  };
+  struct {
+    const char* Signature;
+    Byte Stretch;
+    TZCLStretchMode Expected;
+  } stretches[] = {
+      {"VaRuzEdu", 3, isCenter}, {"VaRuzEdu", 1, isStretch}, {"VaRuzEdu", 0, isStretch}, {"ZSEIMG32", 1, isTile}};
+  for (const auto& s : stretches) {
+    const std::vector<Byte> d = record(s.Signature, 2, 2, 1, s.Stretch, 1, false);
+    TBytesStream in(TBytes(d.begin(), d.end()));
+    TZCLSkinImage image;
+    image.LoadFromStream(in);
+    EXPECT_EQ(image.GetStretchMode(), s.Expected) << s.Signature << int(s.Stretch);
+    EXPECT_EQ(image.GetContentOffsets(), TRect());  // no offsets at the end
+  }
+  // Frame count 4 on a 2-pixel-wide image: clamped to 2, two bytes skipped before the offsets.
+  const std::vector<Byte> d = record("ZSEIMG32", 2, 1, 4, 0, 0, true);
+  TBytesStream in(TBytes(d.begin(), d.end()));
+  TZCLSkinImage image;
+  image.LoadFromStream(in);
+  EXPECT_EQ(image.GetFrameCount(), 2);
+  EXPECT_EQ(image.GetContentOffsets(), TRect(1, 2, 3, 4));
+  // The record says no alpha and every alpha is 0: magenta is the key, the rest opaque.
+  TZCLPixel32 p{};
+  image.GetPixel(0, 0, p);
+  EXPECT_EQ(p.A, 0);
+  image.GetPixel(1, 0, p);
+  EXPECT_EQ(p.A, 255);
+  EXPECT_TRUE(image.HasAlpha());
+}
+
+TEST(ZclSkinImageFile, PlainPictures) {
+  // A transparent PNG spacer survives load and save.
+  TZCLImage png;
+  const TZCLPixel32 clear[4] = {};
+  png.LoadFromBits(clear, 2, 2, afDefined);
+  TBytesStream stream;
+  png.SaveToStreamAs(stream, TZCLImageFormatPNG::Class());
+  stream.SetPosition(0);
+  TZCLSkinImage image;
+  image.SetFrameCount(1);
+  image.LoadFromStream(stream);
+  EXPECT_EQ(image.GetWidth(), 2);
+  EXPECT_FALSE(image.GetPremultiplied());
+  EXPECT_TRUE(image.HasAlpha());
+  TBytesStream saved;
+  image.SaveToStream(saved);
+  saved.SetPosition(0);
+  TZCLSkinImage back;
+  back.LoadFromStream(saved);
+  TZCLPixel32 p{};
+  back.GetPixel(1, 1, p);
+  EXPECT_EQ(p.A, 0);
+  EXPECT_TRUE(back.HasAlpha());
+  // A current header of another version is a plain picture, which no decoder takes.
+  const Byte v2[] = {'Z', 'C', 'L', 'I', 'M', 'G', '3', '2', 2, 0, 0, 0, 0, 0, 0, 0};
+  TBytesStream bad(TBytes(v2, v2 + sizeof v2));
+  EXPECT_ANY_THROW(back.LoadFromStream(bad));
+}
+
+TEST(ZclSkinImage, SetFrameSizeStacksFrames) {
+  TZCLSkinImage image;
+  std::vector<TZCLPixel32> pixels(8);
+  for (int i = 0; i < 8; ++i) pixels[size_t(i)] = i % 4 < 2 ? TZCLPixel32{0, 0, 255, 255} : TZCLPixel32{255, 0, 0, 255};
+  image.LoadFromBits(pixels.data(), 4, 2);  // two 2x2 frames side by side: red, blue
+  image.SetFrameCount(2);
+  image.SetFrameSize({4, 4});
+  EXPECT_EQ(image.GetLayout(), ilVertical);
+  EXPECT_EQ(image.GetFrameCount(), 2);
+  EXPECT_EQ(image.GetWidth(), 4);
+  EXPECT_EQ(image.GetHeight(), 8);
+  TZCLPixel32 p{};
+  image.GetPixel(1, 1, p);
+  EXPECT_EQ(p.R, 255);
+  image.GetPixel(2, 6, p);
+  EXPECT_EQ(p.B, 255);
+}
+
+}  // namespace
+
+namespace {
+// Hostile margins and areas are kept within what any picture could use.
+TEST(ZclSkinImageFile, StoredExtentsAreBounded) {
+  TZCLSkinImage image;
+  std::vector<TZCLPixel32> pixels(4, {1, 1, 1, 255});
+  image.LoadFromBits(pixels.data(), 2, 2);
+  image.SetMargins({-(1 << 30), 5, 1 << 30, 0});
+  TBytesStream stream;
+  image.SaveToStream(stream);
+  stream.SetPosition(0);
+  TZCLSkinImage back;
+  back.LoadFromStream(stream);
+  EXPECT_EQ(back.GetMargins(), TRect(-(1 << 20), 5, 1 << 20, 0));
+  back.CheckFramesInfo();
+}
+}  // namespace
