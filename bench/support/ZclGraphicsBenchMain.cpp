@@ -1,0 +1,24 @@
+// main() of the graphics benchmarks: the units up to the graphics library start on the headless
+// backend at 96 DPI, so fonts and surfaces measure as in the tests.
+#include <benchmark/benchmark.h>
+
+#include "os/OS.Units.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Units.h"
+#include "vcl/VCL.Units.h"
+#include "zcl/base/ZCL.Base.Units.h"
+#include "zcl/graphics/ZCL.Graphics.Units.h"
+
+int main(int argc, char** argv) {
+  InitializeUnits(RtlUnits());
+  InitializeUnits(OsUnits());
+  InstallHeadlessBackend(THeadlessConfig::Single(96));
+  InitializeUnits(VclUnits());
+  InitializeUnits(ZclBaseUnits());
+  InitializeUnits(ZclGraphicsUnits());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  FinalizeUnits();
+  return 0;
+}
