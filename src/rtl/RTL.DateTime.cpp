@@ -108,7 +108,7 @@ TLocal CurrentLocal() {
 
 Word CurrentYear() {
   Word y, m, d;
-  DecodeDay(CurrentLocal().Day, y, m, d);
+  DecodeDay(static_cast<Int64>(Date().Value), y, m, d);
   return y;
 }
 
@@ -573,14 +573,34 @@ void DecodeDateTime(TDateTime Value, Word& Year, Word& Month, Word& Day, Word& H
   DecodeTime(Value, Hour, Min, Sec, MSec);
 }
 
+namespace {
+std::atomic<TWallClock*> WallClock{nullptr};
+}
+
+TWallClock* GetWallClock() { return WallClock.load(); }
+void SetWallClock(TWallClock* Clock) { WallClock = Clock; }
+
+void TFixedWallClock::AdvanceMs(Int64 Ms) {
+  double current = FValue.load();
+  while (!FValue.compare_exchange_weak(current, current + static_cast<double>(Ms) / MSecsPerDay64)) {
+  }
+}
+
 TDateTime Now() {
+  if (TWallClock* clock = WallClock.load()) return clock->Now();
   const TLocal l = CurrentLocal();
   return FromDayAndMSec(l.Day, l.MSec);
 }
 
-TDateTime Date() { return static_cast<double>(CurrentLocal().Day); }
+TDateTime Date() {
+  if (WallClock.load()) return DateOf(Now());
+  return static_cast<double>(CurrentLocal().Day);
+}
 
-TDateTime Time() { return static_cast<double>(CurrentLocal().MSec) / MSecsPerDay64; }
+TDateTime Time() {
+  if (WallClock.load()) return TimeOf(Now());
+  return static_cast<double>(CurrentLocal().MSec) / MSecsPerDay64;
+}
 
 TDateTime DateOf(TDateTime Value) {
   const TStamp s = ToStamp(Value);

@@ -24,6 +24,8 @@
 //   "..." '...'  literal text; any other character is copied.
 // An empty pattern formats like "c".
 
+#include <atomic>
+
 #include "rtl/RTL.Types.h"
 
 struct TFormatSettings;
@@ -80,10 +82,35 @@ void DecodeDate(TDateTime Value, Word& Year, Word& Month, Word& Day);
 void DecodeTime(TDateTime Value, Word& Hour, Word& Min, Word& Sec, Word& MSec);
 void DecodeDateTime(TDateTime Value, Word& Year, Word& Month, Word& Day, Word& Hour, Word& Min, Word& Sec, Word& MSec);
 
-// The current local date and time; Date has no time part, Time no date part.
+// The current local date and time; Date has no time part, Time no date part. They read the wall
+// clock in use (the system's unless a test set another).
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+
+// The local wall clock behind Now, Date and Time. Tests fix a day or cross midnight with
+// TFixedWallClock; SetWallClock does not take ownership, null restores the system's clock. Set it
+// before the code under test starts other threads.
+class TWallClock {
+ public:
+  virtual ~TWallClock() = default;
+  virtual TDateTime Now() = 0;
+};
+
+class TFixedWallClock : public TWallClock {
+ public:
+  explicit TFixedWallClock(TDateTime Value) : FValue(Value.Value) {}
+  TDateTime Now() override { return FValue.load(); }
+  void Set(TDateTime Value) { FValue = Value.Value; }
+  // Moves the clock by Ms milliseconds (dates after 1899-12-30).
+  void AdvanceMs(Int64 Ms);
+
+ private:
+  std::atomic<double> FValue;
+};
+
+TWallClock* GetWallClock();  // null: the system's clock
+void SetWallClock(TWallClock* Clock);
 
 TDateTime DateOf(TDateTime Value);
 TDateTime TimeOf(TDateTime Value);

@@ -305,3 +305,15 @@ TEST(DateTime, ClocksAreConsistent) {
   QueryPerformanceCounter(b);
   EXPECT_GE(b, a);
 }
+
+TEST(DateTime, AFixedWallClockDrivesNowDateAndTimeAcrossMidnight) {
+  TFixedWallClock clock(EncodeDateTime(2026, 12, 10, 23, 59, 59, 500));
+  SetWallClock(&clock);
+  EXPECT_EQ(Date().Value, EncodeDate(2026, 12, 10).Value);
+  EXPECT_EQ(FormatDateTime(u"hh:nn:ss.zzz", Time()), u"23:59:59.500");
+  clock.AdvanceMs(600);
+  EXPECT_EQ(Date().Value, EncodeDate(2026, 12, 11).Value);
+  EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz", Now()), u"2026-12-11 00:00:00.100");
+  SetWallClock(nullptr);
+  EXPECT_GT(Now().Value, EncodeDate(2020, 1, 1).Value);
+}
