@@ -579,6 +579,16 @@ Integer TZCLBufferedStream::Read(void* Buffer, Integer Count) {
   Integer done = 0;
   while (done < Count) {
     if (FPosition < FBufferOffset || FPosition >= FBufferOffset + FBuffer->GetUsed()) {
+      // A read of a buffer's size or more goes straight to the caller's memory: filling first
+      // would read the same bytes twice and copy them once more.
+      if (Count - done >= FBuffer->GetSize()) {
+        Flush();
+        FStream->SetPosition(FPosition);
+        const Integer n = std::max(FStream->Read(out + done, Count - done), 0);
+        done += n;
+        FPosition += n;
+        break;
+      }
       Fill();
       if (FBuffer->GetUsed() == 0) break;
     }
