@@ -21,6 +21,7 @@
 #include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -138,4 +139,7 @@ void BM_PngDecodeLibpng(benchmark::State& State) {
 BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+ZEPHSE_BENCH_RATIO("BM_SkinImageNinePart1920x1080", "BM_CairoNinePart1920x1080", 1.0);
+ZEPHSE_BENCH_RATIO("BM_PngDecodeRepository", "BM_PngDecodeLibpng", 1.0);
+
 

@@ -231,8 +231,8 @@ void BM_Push_StdFunctionSignals(benchmark::State& State) {
 }
 BENCHMARK(BM_Push_StdFunctionSignals)->Unit(benchmark::kMillisecond);
 
-ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_StdFunctionSignals", 0);
-ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_StdFunctionSignals", 0);
+ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_StdFunctionSignals", 0.33);
+ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_StdFunctionSignals", 0.5);
 
 }  // namespace
 

@@ -71,7 +71,11 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  static double Seconds(const Run& R) { return R.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(R.time_unit); }
+  // Benchmarks that time themselves (a peer run as another process) count their own time.
+  static double Seconds(const Run& R) {
+    const double t = R.run_name.time_type == "manual_time" ? R.GetAdjustedRealTime() : R.GetAdjustedCPUTime();
+    return t / benchmark::GetTimeUnitMultiplier(R.time_unit);
+  }
   std::map<std::string, double> Times, Medians;
 };
 }  // namespace benchratio
