@@ -1,4 +1,5 @@
-// The task pool's throughput for 100,000 small tasks against a plain std::thread pool.
+// The task pool's throughput for 100,000 small tasks against a plain std::thread pool, with as
+// many threads as processors and with four (scripts/bench.sh runs this program unpinned).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/BenchRatio.h"
 #include "zcl/base/ZCL.Threading.Pool.h"
 
 namespace {
@@ -122,5 +124,36 @@ void BM_PlainThreadPool(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * TaskCount);
 }
 BENCHMARK(BM_PlainThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+ZEPHSE_BENCH_RATIO("BM_TaskPool/real_time", "BM_PlainThreadPool/real_time", 1.0);
+
+// Both with the same number of threads, more than two.
+void BM_TaskPoolThreads(benchmark::State& state) {
+  TZCLTaskDispatcher pool;
+  pool.SetMaxActiveTasks(static_cast<Integer>(state.range(0)));
+  for (auto _ : state) {
+    std::atomic<long> sum{0};
+    std::vector<TObjHandle> handles;
+    handles.reserve(TaskCount);
+    for (int i = 0; i < TaskCount; ++i)
+      handles.push_back(pool.Run([&sum, i](const TZCLTaskCancelCallback&) { SmallWork(sum, i); }));
+    for (TObjHandle handle : handles) pool.WaitFor(handle);
+    benchmark::DoNotOptimize(sum.load());
+  }
+  state.SetItemsProcessed(state.iterations() * TaskCount);
+}
+BENCHMARK(BM_TaskPoolThreads)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainThreadPoolThreads(benchmark::State& state) {
+  TPlainPool pool(static_cast<unsigned>(state.range(0)));
+  for (auto _ : state) {
+    std::atomic<long> sum{0};
+    for (int i = 0; i < TaskCount; ++i) pool.Submit([&sum, i] { SmallWork(sum, i); });
+    pool.WaitAll();
+    benchmark::DoNotOptimize(sum.load());
+  }
+  state.SetItemsProcessed(state.iterations() * TaskCount);
+}
+BENCHMARK(BM_PlainThreadPoolThreads)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+ZEPHSE_BENCH_RATIO("BM_TaskPoolThreads/4/real_time", "BM_PlainThreadPoolThreads/4/real_time", 1.0);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #   scripts/bench.sh --min-time 0.5       seconds each benchmark runs (default 0.1)
 #   scripts/bench.sh --no-build           run what is built
 # The build goes to build-rel/ (or $ZEPHSE_BENCH_BUILD_DIR) with -DZEPHSE_BENCH=ON; the runs are pinned
-# to two processors when taskset is there. Each program's own output is kept in $build/bench-logs/.
+# to two processors when taskset is there (the thread pools' programs excepted). Each program's own output is kept in $build/bench-logs/.
 # A speed ratio is peer time / our time (above 1: ours is faster); a growth row compares our time
 # on a larger input with a smaller one (at most the goal).
 set -euo pipefail
@@ -49,7 +49,10 @@ for t in "${targets[@]}"; do
   exe=$build/bench/$t
   [ -x "$exe" ] || continue
   echo "running $t" >&2
-  if ! (cd "$build/bench" && "${pin[@]}" "$exe" --benchmark_min_time="$min_time") >"$logs/$t.log" 2>&1; then
+  run=("${pin[@]}")
+  # The pools are compared at more threads than two processors hold.
+  case "$t" in zcl_threading_bench | rtl_threads_bench) run=() ;; esac
+  if ! (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_min_time="$min_time") >"$logs/$t.log" 2>&1; then
     echo "bench.sh: $t failed (see $logs/$t.log)" >&2
     failed=1
   fi

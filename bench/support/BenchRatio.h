@@ -71,9 +71,11 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  // Benchmarks that time themselves (a peer run as another process) count their own time.
+  // Benchmarks that time themselves (a peer run as another process) or that ask for wall time
+  // (work on other threads) count that; the others the main thread's CPU time.
   static double Seconds(const Run& R) {
-    const double t = R.run_name.time_type == "manual_time" ? R.GetAdjustedRealTime() : R.GetAdjustedCPUTime();
+    const std::string& type = R.run_name.time_type;
+    const double t = type == "manual_time" || type == "real_time" ? R.GetAdjustedRealTime() : R.GetAdjustedCPUTime();
     return t / benchmark::GetTimeUnitMultiplier(R.time_unit);
   }
   std::map<std::string, double> Times, Medians;
