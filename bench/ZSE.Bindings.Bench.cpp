@@ -4,8 +4,12 @@
 // service once, so that each change walks the provider's clients, finds the links of the service,
 // reads the value through the link and writes the element's property. The peer is what a user
 // would otherwise write: named signals of std::function slots, connected by name and emitted
-// with the value.
+// with the value; and the same with libsigc++'s signals when it is installed.
 #include <benchmark/benchmark.h>
+
+#ifdef ZEPHSE_HAVE_SIGC
+#include <sigc++/sigc++.h>
+#endif
 
 #include <functional>
 #include <memory>
@@ -233,6 +237,78 @@ BENCHMARK(BM_Push_StdFunctionSignals)->Unit(benchmark::kMillisecond);
 
 ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_StdFunctionSignals", 0.33);
 ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_StdFunctionSignals", 0.5);
+
+#ifdef ZEPHSE_HAVE_SIGC
+// The second peer: named libsigc++ signals, the connections kept by each element.
+struct TSigcElement {
+  Integer Values[PinsPerElement] = {};
+  std::vector<sigc::connection> Connections;
+  ~TSigcElement() {
+    for (sigc::connection& c : Connections) c.disconnect();
+  }
+};
+
+struct TSigcProvider {
+  std::unordered_map<String, sigc::signal<void(Integer)>> Signals;
+  std::vector<Integer> Values;
+};
+
+struct TSigcWorld {
+  std::vector<TSigcProvider> Providers{size_t(ProviderCount)};
+  std::vector<std::unique_ptr<TSigcElement>> Elements;
+
+  TSigcWorld() {
+    for (TSigcProvider& p : Providers) {
+      p.Values.resize(size_t(ServicesPerProvider));
+      for (Integer s = 0; s < ServicesPerProvider; ++s) p.Signals[ServiceName(s)];
+    }
+  }
+  void Bind() {
+    Integer link = 0;
+    for (Integer e = 0; e < ElementCount; ++e) {
+      auto element = std::make_unique<TSigcElement>();
+      for (Integer pin = 0; pin < PinsPerElement; ++pin) {
+        auto& signal = Providers[size_t(ProviderOf(link))].Signals[ServiceName(ServiceOf(link))];
+        Integer* target = &element->Values[pin];
+        element->Connections.push_back(signal.connect([target](Integer V) { *target = V; }));
+        ++link;
+      }
+      Elements.push_back(std::move(element));
+    }
+  }
+  void Unbind() { Elements.clear(); }
+  void Push(Integer Value) {
+    for (TSigcProvider& p : Providers)
+      for (Integer s = 0; s < ServicesPerProvider; ++s) {
+        p.Values[size_t(s)] = Value;
+        p.Signals[ServiceName(s)].emit(Value);
+      }
+  }
+};
+
+void BM_Bind_Sigc(benchmark::State& State) {
+  TSigcWorld world;
+  for (auto _ : State) {
+    world.Bind();
+    world.Unbind();
+  }
+  State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
+}
+BENCHMARK(BM_Bind_Sigc)->Unit(benchmark::kMillisecond);
+
+void BM_Push_Sigc(benchmark::State& State) {
+  TSigcWorld world;
+  world.Bind();
+  Integer value = 0;
+  for (auto _ : State) world.Push(++value);
+  if (world.Elements.back()->Values[PinsPerElement - 1] != value) State.SkipWithError("value not delivered");
+  State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
+}
+BENCHMARK(BM_Push_Sigc)->Unit(benchmark::kMillisecond);
+
+ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_Sigc", 0.33);
+ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_Sigc", 0.5);
+#endif
 
 }  // namespace
 
