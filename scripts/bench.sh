@@ -63,7 +63,7 @@ for t in "${targets[@]}"; do
       goal = "-"; verdict = "-"; kind = "speed"
       if (NF >= 7 && $6 ~ /x$/) { goal = $6; verdict = ($7 == "met") ? "met" : "NOT MET" }
       if ($0 ~ /at most/) { kind = "growth"; goal = "<=" goal } else if (goal != "-") goal = ">=" goal
-      printf "%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", prog, $1, $3, $4, $5, goal, verdict, kind
+      printf "%s\t%s vs %s\t%s\t%s\t%s\t%s\t%s\t%s\n", prog, $1, $2, $3, $4, $5, goal, verdict, kind
     }' "$logs/$t.log" >>"$table"
 done
 
