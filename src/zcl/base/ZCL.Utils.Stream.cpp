@@ -554,6 +554,12 @@ void TZCLBufferedStream::Flush() {
 void TZCLBufferedStream::Fill() {
   Flush();
   FBufferOffset = FPosition;
+  // At or past the known end there is nothing to read: probing readers ask there often (every
+  // format looks for a tag at the end of a file, many files are smaller than the buffer).
+  if (FStreamSize >= 0 && FPosition >= FStreamSize) {
+    FBuffer->SetUsed(0);
+    return;
+  }
   FStream->SetPosition(FPosition);
   FBuffer->SetUsed(std::max(FStream->Read(FBuffer->GetMemory(), FBuffer->GetSize()), 0));
 }
