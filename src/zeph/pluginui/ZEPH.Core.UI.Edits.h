@@ -226,6 +226,15 @@ class TZEPHUIBaseComboBoxControl : public TZEPHUIBaseButtonedEditControl, public
   std::vector<IPtr<IInterface>> FItemObjects;
 };
 
+// What each combo box wrapper does on its own control's items.
+#define ZEPH_UI_COMBO_ITEMS_OVERRIDES()                            \
+  void AddItem(const String& Text, Integer Data) override;         \
+  void ClearItems() override;                                      \
+  void DeleteItem(Integer Index) override;                         \
+  void SetItemText(Integer Index, const String& Text) override;    \
+  void BeginItemsUpdate() override;                                \
+  void EndItemsUpdate() override;
+
 class TZEPHUIComboBoxControl : public TZEPHUIBaseComboBoxControl, public virtual IZEPHUIComboBox {
   ZCL_CLASS(TZEPHUIComboBoxControl, TZEPHUIBaseComboBoxControl)
   RTL_INTERFACES(TZEPHUIBaseComboBoxControl, IZEPHUIComboBox)
@@ -238,12 +247,7 @@ class TZEPHUIComboBoxControl : public TZEPHUIBaseComboBoxControl, public virtual
   void BindEvents() override;
   void UnbindEvents() override;
   IPtr<IInterface> DoGetValueAsObject(Integer PropertyID) override;
-  void AddItem(const String& Text, Integer Data) override;
-  void ClearItems() override;
-  void DeleteItem(Integer Index) override;
-  void SetItemText(Integer Index, const String& Text) override;
-  void BeginItemsUpdate() override;
-  void EndItemsUpdate() override;
+  ZEPH_UI_COMBO_ITEMS_OVERRIDES()
 
  private:
   void ComboChange(TObject* Sender);
@@ -261,12 +265,7 @@ class TZEPHUICheckComboBoxControl : public TZEPHUIBaseComboBoxControl, public vi
  protected:
   TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
-  void AddItem(const String& Text, Integer Data) override;
-  void ClearItems() override;
-  void DeleteItem(Integer Index) override;
-  void SetItemText(Integer Index, const String& Text) override;
-  void BeginItemsUpdate() override;
-  void EndItemsUpdate() override;
+  ZEPH_UI_COMBO_ITEMS_OVERRIDES()
 };
 
 class TZEPHUIImageComboBoxControl : public TZEPHUIBaseComboBoxControl, public virtual IZEPHUIImageComboBox {
@@ -282,12 +281,7 @@ class TZEPHUIImageComboBoxControl : public TZEPHUIBaseComboBoxControl, public vi
   void ComponentCreated() override;
   void BindEvents() override;
   void UnbindEvents() override;
-  void AddItem(const String& Text, Integer Data) override;
-  void ClearItems() override;
-  void DeleteItem(Integer Index) override;
-  void SetItemText(Integer Index, const String& Text) override;
-  void BeginItemsUpdate() override;
-  void EndItemsUpdate() override;
+  ZEPH_UI_COMBO_ITEMS_OVERRIDES()
 };
 
 // A plugin's view of one button of an edit: not owned, kept alive by the button, E_HANDLE once
