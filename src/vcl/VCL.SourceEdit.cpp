@@ -822,6 +822,18 @@ void TCustomSourceEdit::WMVScroll(TMessage& Message) {
   TScrollGuard guard(this);
   ScrollTo(ScrollRequest(GetHandle(), SB_VERT, Message.WParam, FTopRow, GetVisibleRows(), MaxTopRow()), FLeftChar);
   Message.Result = 0;
+  if (!FOptions.Contains(seoShowScrollHint)) return;
+  // While the thumb is dragged a hint beside the bar names the top line.
+  if (LOWORD(Message.WParam) == SB_THUMBTRACK) {
+    if (!FScrollHint) FScrollHint = Create<THintWindow>(this);
+    const String text = u"Top Line: " + IntToStr(RowLine(FTopRow) + 1);
+    TRect r = FScrollHint->CalcHintRect(300, text, nullptr);
+    const TPoint at = ClientToScreen(TPoint(GetClientWidth(), 0));
+    r.Offset(at.X - r.Width() - 4, at.Y + 4);
+    FScrollHint->ActivateHint(r, text);
+  } else if (FScrollHint && LOWORD(Message.WParam) == SB_ENDSCROLL) {
+    FScrollHint->ReleaseHandle();
+  }
 }
 
 void TCustomSourceEdit::WMHScroll(TMessage& Message) {

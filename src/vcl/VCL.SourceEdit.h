@@ -313,6 +313,7 @@ class TCustomSourceEdit : public TCustomControl {
   bool FScrollSent = false;
   Integer FCharWidth = 0, FLineHeight = 0;  // 0: to measure
   std::vector<TSourceEditKeyHook*> FHooks;
+  THintWindow* FScrollHint = nullptr;  // owned (a component of the editor)
   Integer FLastColumn = -1;  // the column Up and Down keep
   bool FSelecting = false;
   bool FDragPending = false, FDragging = false;

@@ -216,8 +216,11 @@ TEST_F(SourceEditTest, ClipboardCommandsGoThroughTheClipboard) {
   EXPECT_FALSE(FEdit->CanPaste());
   FEdit->SetText(u"abcd");
   FEdit->SetSelection(TPoint(1, 0), TPoint(3, 0));
+  Integer changes = 0;
+  FEdit->OnChange = TNotifyEvent(&changes, +[](Integer* C, TObject*) { ++*C; });
   Ctrl('X');
   EXPECT_EQ(FEdit->GetText(), u"ad");
+  EXPECT_EQ(changes, 1);
   EXPECT_EQ(Clipboard()->GetAsText(), u"bc");
   EXPECT_TRUE(FEdit->CanPaste());
   FEdit->SetCaretPos(TPoint(2, 0));
@@ -227,6 +230,7 @@ TEST_F(SourceEditTest, ClipboardCommandsGoThroughTheClipboard) {
   Ctrl('C');
   EXPECT_EQ(Clipboard()->GetAsText(), u"a");
   EXPECT_EQ(FEdit->GetText(), u"adbc");
+  EXPECT_EQ(changes, 2) << "copying changes nothing";
   Clipboard()->SetAsText(u"1\n2");
   FEdit->SetCaretPos(TPoint(4, 0));
   FEdit->PasteFromClipboard();
@@ -330,6 +334,17 @@ TEST_F(SourceEditTest, EveryScrollChangeNotifiesTheParentOnce) {
   EXPECT_EQ(FPanel->Updates, 1);
   Type(u"\r");
   EXPECT_EQ(FPanel->Updates, 2);
+  // Dragging the thumb names the top line in a hint.
+  FEdit->SetOptions({seoShowScrollHint});
+  SendMessage(FEdit->GetHandle(), WM_VSCROLL, SB_THUMBTRACK | (WPARAM(20) << 16), 0);
+  THintWindow* hint = nullptr;
+  for (Integer i = 0; i < FEdit->GetComponentCount(); ++i)
+    if (auto* h = dynamic_cast<THintWindow*>(FEdit->GetComponent(i))) hint = h;
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->GetCaption(), u"Top Line: 21");
+  EXPECT_TRUE(IsWindowVisible(hint->GetHandle()));
+  SendMessage(FEdit->GetHandle(), WM_VSCROLL, SB_ENDSCROLL, 0);
+  EXPECT_FALSE(IsWindowVisible(hint->GetHandle()));
   // Horizontally in columns.
   FPanel->Updates = 0;
   FEdit->SetText(String(300, u'w'));
