@@ -152,7 +152,7 @@ void TSourceEditLines::SetText(const String& Value) {
 // ---- TCustomSourceEdit: construction and settings ---------------------------------------------
 
 TCustomSourceEdit::TCustomSourceEdit(TComponent* AOwner)
-    : TCustomControl(AOwner), FLinesObject(new TSourceEditLines(this)), FGutter(Create<TSourceEditGutter>()) {
+    : TCustomControl(AOwner), FLinesObject(Create<TSourceEditLines>(this)), FGutter(Create<TSourceEditGutter>()) {
   SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque});
   SetTabStop(true);
   SetBounds(GetLeft(), GetTop(), 200, 150);
@@ -723,7 +723,7 @@ void TCustomSourceEdit::SetLeftChar(Integer Value) {
 
 void TCustomSourceEdit::ScrollTo(Integer TopRow, Integer LeftChar) {
   TopRow = std::clamp(TopRow, 0, MaxTopRow());
-  LeftChar = FWordWrap ? 0 : std::clamp(LeftChar, 0, std::max(0, MaxColumns() + 1 - GetVisibleColumns() / 2));
+  LeftChar = FWordWrap ? 0 : std::clamp(LeftChar, 0, std::max(0, MaxColumns() + 1 - GetVisibleColumns()));
   if (TopRow == FTopRow && LeftChar == FLeftChar) return;
   FTopRow = TopRow;
   FLeftChar = LeftChar;
