@@ -182,6 +182,7 @@ const TMessageTable& TCustomSourceEdit::MessageTable() {
 
 void TCustomSourceEdit::DeclareProperties(TClassDeclaration<TCustomSourceEdit>& D) {
   using C = TCustomSourceEdit;
+  D.Property(u"BorderStyle", &C::GetBorderStyle, &C::SetBorderStyle).Default(bsSingle);
   D.Property(u"Gutter", &C::GetGutter, &C::SetGutter);
   D.Property(u"Highlighter", &C::GetHighlighter, &C::SetHighlighter);
   D.Property(u"Lines", &C::GetLines, &C::SetLines);
@@ -240,6 +241,12 @@ void TCustomSourceEdit::SetWordWrap(bool Value) {
 void TCustomSourceEdit::SetScrollBars(TScrollStyle Value) {
   if (FScrollBars == Value) return;
   FScrollBars = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomSourceEdit::SetBorderStyle(TBorderStyle Value) {
+  if (FBorderStyle == Value) return;
+  FBorderStyle = Value;
   if (HandleAllocated()) RecreateWnd();
 }
 
@@ -776,6 +783,7 @@ void TCustomSourceEdit::CreateParams(TCreateParams& Params) {
   inherited::CreateParams(Params);
   if (FScrollBars == ssVertical || FScrollBars == ssBoth) Params.Style |= WS_VSCROLL;
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) Params.Style |= WS_HSCROLL;
+  if (FBorderStyle == bsSingle) Params.Style |= WS_BORDER;
 }
 
 void TCustomSourceEdit::CreateWnd() {

@@ -169,6 +169,9 @@ class TCustomSourceEdit : public TCustomControl {
   void SetWordWrap(bool Value);
   TScrollStyle GetScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle Value);
+  // bsSingle: a one-pixel window border; a host that draws its own frame sets bsNone.
+  TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
   TSourceEditGutter* GetGutter() const { return FGutter; }
   void SetGutter(TSourceEditGutter* Value) { FGutter->Assign(Value); }
   TSourceHighlighter* GetHighlighter() const { return FHighlighter; }
@@ -297,6 +300,7 @@ class TCustomSourceEdit : public TCustomControl {
   TColor FRightEdgeColor = clSilver;
   bool FWordWrap = false;
   TScrollStyle FScrollBars = ssBoth;
+  TBorderStyle FBorderStyle = bsSingle;
   TSourceEditGutter* FGutter;
   TSourceHighlighter* FHighlighter = nullptr;
   std::vector<Integer> FRanges{0};  // the range each line starts in; valid up to FRangesValid
