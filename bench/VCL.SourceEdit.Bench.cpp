@@ -21,19 +21,34 @@ void StopQtPeer();
 
 namespace {
 
+// Counts its paints, so the figures show that each iteration painted the end.
+class TCountingSourceEdit : public TSourceEdit {
+  ZCL_CLASS(TCountingSourceEdit, TSourceEdit)
+ public:
+  using TSourceEdit::TSourceEdit;
+  Integer Paints = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    inherited::Paint();
+  }
+};
+
 void BM_SourceEditSetTextScrollToEnd(benchmark::State& State) {
   const std::u16string& text = sourceeditbench::Text();
   TForm* form = TCustomForm::CreateNew<TForm>(nullptr);
   form->SetBorderStyle(bsNone);
   form->SetBounds(0, 0, sourceeditbench::ViewWidth, sourceeditbench::ViewHeight);
   auto* highlighter = Create<TPascalHighlighter>(form);
-  auto* edit = Create<TSourceEdit>(form);
+  auto* edit = Create<TCountingSourceEdit>(form);
   edit->SetParent(form);
   edit->SetAlign(alClient);
   edit->SetHighlighter(highlighter);
   edit->GetGutter()->SetShowLineNumbers(true);
   form->Show();
   Headless::RunUntilIdle();
+  edit->Paints = 0;
   for (auto _ : State) {
     edit->SetText(String(text));
     SendMessage(edit->GetHandle(), WM_VSCROLL, SB_BOTTOM, 0);
@@ -41,6 +56,7 @@ void BM_SourceEditSetTextScrollToEnd(benchmark::State& State) {
     benchmark::DoNotOptimize(edit->GetTopRow());
   }
   State.counters["top line"] = edit->GetTopRow();
+  State.counters["paints"] = benchmark::Counter(edit->Paints, benchmark::Counter::kAvgIterations);
   Free(form);
 }
 BENCHMARK(BM_SourceEditSetTextScrollToEnd)->Unit(benchmark::kMillisecond);
