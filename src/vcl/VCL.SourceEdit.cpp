@@ -443,33 +443,20 @@ void TCustomSourceEdit::Apply(const TUndoItem& Item, bool Forward) {
   FRangesValid = std::min(FRangesValid, Item.Start.Y);
 }
 
-void TCustomSourceEdit::Undo() {
-  if (FUndo.empty()) return;
-  TScrollGuard guard(this);
-  const Integer group = FUndo.back().Group;
-  Integer from = GetLineCount();
-  while (!FUndo.empty() && FUndo.back().Group == group) {
-    Apply(FUndo.back(), false);
-    from = std::min(from, FUndo.back().Start.Y);
-    FRedo.push_back(std::move(FUndo.back()));
-    FUndo.pop_back();
-  }
-  FModified = true;
-  FLastColumn = -1;
-  TextChanged(from);
-  EnsureCaretVisible();
-}
+void TCustomSourceEdit::Undo() { Step(FUndo, FRedo, false); }
 
-void TCustomSourceEdit::Redo() {
-  if (FRedo.empty()) return;
+void TCustomSourceEdit::Redo() { Step(FRedo, FUndo, true); }
+
+void TCustomSourceEdit::Step(std::vector<TUndoItem>& From, std::vector<TUndoItem>& To, bool Forward) {
+  if (From.empty()) return;
   TScrollGuard guard(this);
-  const Integer group = FRedo.back().Group;
+  const Integer group = From.back().Group;
   Integer from = GetLineCount();
-  while (!FRedo.empty() && FRedo.back().Group == group) {
-    Apply(FRedo.back(), true);
-    from = std::min(from, FRedo.back().Start.Y);
-    FUndo.push_back(std::move(FRedo.back()));
-    FRedo.pop_back();
+  while (!From.empty() && From.back().Group == group) {
+    Apply(From.back(), Forward);
+    from = std::min(from, From.back().Start.Y);
+    To.push_back(std::move(From.back()));
+    From.pop_back();
   }
   FModified = true;
   FLastColumn = -1;
@@ -799,36 +786,9 @@ void TCustomSourceEdit::Resize() {
   Invalidate();
 }
 
-namespace {
-Integer ScrollRequest(HWND Window, int Bar, WPARAM WParam, Integer Current, Integer Page, Integer Last) {
-  switch (LOWORD(WParam)) {
-    case SB_LINEUP:
-      return Current - 1;
-    case SB_LINEDOWN:
-      return Current + 1;
-    case SB_PAGEUP:
-      return Current - Page;
-    case SB_PAGEDOWN:
-      return Current + Page;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-      // Thumb requests carry 16 bits; a stored position that agrees in them is taken whole.
-      const Integer stored = GetScrollPos(Window, Bar);
-      return (stored & 0xFFFF) == HIWORD(WParam) ? stored : Integer(HIWORD(WParam));
-    }
-    case SB_TOP:
-      return 0;
-    case SB_BOTTOM:
-      return Last;
-    default:
-      return Current;
-  }
-}
-}  // namespace
-
 void TCustomSourceEdit::WMVScroll(TMessage& Message) {
   TScrollGuard guard(this);
-  ScrollTo(ScrollRequest(GetHandle(), SB_VERT, Message.WParam, FTopRow, GetVisibleRows(), MaxTopRow()), FLeftChar);
+  ScrollTo(ScrollRequestPos(GetHandle(), SB_VERT, Message.WParam, FTopRow, 1, GetVisibleRows(), MaxTopRow()), FLeftChar);
   Message.Result = 0;
   if (!FOptions.Contains(seoShowScrollHint)) return;
   // While the thumb is dragged a hint beside the bar names the top line.
@@ -846,7 +806,7 @@ void TCustomSourceEdit::WMVScroll(TMessage& Message) {
 
 void TCustomSourceEdit::WMHScroll(TMessage& Message) {
   TScrollGuard guard(this);
-  ScrollTo(FTopRow, ScrollRequest(GetHandle(), SB_HORZ, Message.WParam, FLeftChar, GetVisibleColumns(), MaxColumns()));
+  ScrollTo(FTopRow, ScrollRequestPos(GetHandle(), SB_HORZ, Message.WParam, FLeftChar, 1, GetVisibleColumns(), MaxColumns()));
   Message.Result = 0;
 }
 

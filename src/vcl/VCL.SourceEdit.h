@@ -256,6 +256,8 @@ class TCustomSourceEdit : public TCustomControl {
   // The recorded change: the caret ends at the end of Text.
   void Replace(TPoint Start, TPoint End, const String& Text, TChangeReason Reason);
   void Apply(const TUndoItem& Item, bool Forward);
+  // Undoes (or redoes) the last group of From, moving its items to To.
+  void Step(std::vector<TUndoItem>& From, std::vector<TUndoItem>& To, bool Forward);
   void TextChanged(Integer FromLine);
   void SetTextLines(std::vector<String> Lines);
   void MoveCaretTo(TPoint Pos, bool Extend);
