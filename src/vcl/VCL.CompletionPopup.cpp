@@ -54,11 +54,11 @@ void TCompletionListWindow::Paint() {
   TCanvas* canvas = GetCanvas();
   const TRect client = GetClientRect();
   canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-  canvas->GetBrush()->SetColor(GetColor());
+  canvas->GetBrush()->SetColor(FProposal->GetColor());
   canvas->FillRect(client);
   Integer y = 0;
   if (const Integer title = GetTitleHeight(); title > 0) {
-    canvas->GetBrush()->SetColor(clBtnFace);
+    canvas->GetBrush()->SetColor(FProposal->GetTitleColor());
     canvas->FillRect(TRect(0, 0, client.Right, title));
     canvas->GetFont()->Assign(FProposal->GetTitleFont());
     canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
@@ -115,6 +115,12 @@ TCompletionProposal::~TCompletionProposal() {
 
 void TCompletionProposal::DeclareProperties(TClassDeclaration<TCompletionProposal>& D) {
   using C = TCompletionProposal;
+  D.Property(u"Color", &C::GetColor, &C::SetColor).Type(TypeInfoTColor()).Default(clWindow);
+  D.Property(u"SelectColor", &C::GetSelectColor, &C::SetSelectColor).Type(TypeInfoTColor()).Default(clHighlight);
+  D.Property(u"SelectTextColor", &C::GetSelectTextColor, &C::SetSelectTextColor)
+      .Type(TypeInfoTColor())
+      .Default(clHighlightText);
+  D.Property(u"TitleColor", &C::GetTitleColor, &C::SetTitleColor).Type(TypeInfoTColor()).Default(clBtnFace);
   D.Property(u"EndOfTokenChr", &C::GetEndOfTokenChr, &C::SetEndOfTokenChr).Default(String(u"()[]. "));
   D.Property(u"Font", &C::GetFont, &C::SetFont);
   D.Property(u"InsertList", &C::GetInsertList, &C::SetInsertList);
@@ -290,7 +296,7 @@ void TCompletionProposal::Complete(Char EndToken) {
 
 void TCompletionProposal::DrawItem(TCanvas* Canvas, Integer Index, const TRect& R, bool Selected) {
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-  Canvas->GetBrush()->SetColor(Selected ? clHighlight : (FForm ? FForm->GetColor() : clWindow));
+  Canvas->GetBrush()->SetColor(Selected ? FSelectColor : FColor);
   Canvas->FillRect(R);
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
   const std::vector<String> columns = DisplayColumns(FItemList->GetStrings(Index));
@@ -300,7 +306,7 @@ void TCompletionProposal::DrawItem(TCanvas* Canvas, Integer Index, const TRect& 
     const TCompletionColumn column = c < FColumns.size() ? FColumns[c] : TCompletionColumn();
     const Integer right = last && c >= FColumns.size() ? R.Right : std::min(R.Right, x + column.Width);
     Canvas->GetFont()->Assign(FFont);
-    Canvas->GetFont()->SetColor(Selected ? clHighlightText : FFont->GetColor());
+    Canvas->GetFont()->SetColor(Selected ? FSelectTextColor : FFont->GetColor());
     if (column.Bold) Canvas->GetFont()->SetStyle(FFont->GetStyle() + TFontStyles{fsBold});
     Canvas->TextRect(TRect(x, R.Top, std::max(x, right), R.Bottom), x, R.Top + 1, Trim(columns[c]));
     x = right;

@@ -90,6 +90,15 @@ class TCompletionProposal : public TComponent, public TSourceEditKeyHook {
   void SetTitleFont(TFont* Value) { FTitleFont->Assign(Value); }
   TFont* GetFont() const { return FFont; }
   void SetFont(TFont* Value) { FFont->Assign(Value); }
+  // The list's background, the focused entry's background and text, the title row's background.
+  TColor GetColor() const { return FColor; }
+  void SetColor(TColor Value) { FColor = Value; }
+  TColor GetSelectColor() const { return FSelectColor; }
+  void SetSelectColor(TColor Value) { FSelectColor = Value; }
+  TColor GetSelectTextColor() const { return FSelectTextColor; }
+  void SetSelectTextColor(TColor Value) { FSelectTextColor = Value; }
+  TColor GetTitleColor() const { return FTitleColor; }
+  void SetTitleColor(TColor Value) { FTitleColor = Value; }
   Integer GetColumnCount() const { return static_cast<Integer>(FColumns.size()); }
   const TCompletionColumn& GetColumn(Integer Index) const { return FColumns[size_t(Index)]; }
   void AddColumn(Integer Width, bool Bold);
@@ -154,6 +163,10 @@ class TCompletionProposal : public TComponent, public TSourceEditKeyHook {
   String FTitle;
   TFont* FTitleFont;
   TFont* FFont;
+  TColor FColor = clWindow;
+  TColor FSelectColor = clHighlight;
+  TColor FSelectTextColor = clHighlightText;
+  TColor FTitleColor = clBtnFace;
   std::vector<TCompletionColumn> FColumns;
   String FTriggerChars;
   String FEndOfTokenChr = u"()[]. ";
