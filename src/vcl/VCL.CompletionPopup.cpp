@@ -121,6 +121,7 @@ void TCompletionProposal::DeclareProperties(TClassDeclaration<TCompletionProposa
       .Type(TypeInfoTColor())
       .Default(clHighlightText);
   D.Property(u"TitleColor", &C::GetTitleColor, &C::SetTitleColor).Type(TypeInfoTColor()).Default(clBtnFace);
+  D.Property(u"Editor", &C::GetEditor, &C::SetEditor);
   D.Property(u"EndOfTokenChr", &C::GetEndOfTokenChr, &C::SetEndOfTokenChr).Default(String(u"()[]. "));
   D.Property(u"Font", &C::GetFont, &C::SetFont);
   D.Property(u"InsertList", &C::GetInsertList, &C::SetInsertList);

@@ -2,7 +2,10 @@
 
 #include "support/HeadlessFixture.h"
 #include "vcl/VCL.CompletionPopup.h"
+#include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.Streams.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.PascalHighlighter.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ class CompletionTest : public THeadlessTest {
     Headless::RunUntilIdle();
   }
   void TearDown() override {
+    for (TForm* f : FForms) Free(f);
     Free(FForm);
     THeadlessTest::TearDown();
   }
@@ -55,6 +59,7 @@ class CompletionTest : public THeadlessTest {
     return out;
   }
   TForm* FForm = nullptr;
+  std::vector<TForm*> FForms;  // read back from streams
   TSourceEdit* FEdit = nullptr;
   TCompletionProposal* FPopup = nullptr;
 };
@@ -219,6 +224,68 @@ TEST_F(CompletionTest, PrettyTextDrawsColumnsWithABoldFirstOne) {
   EXPECT_EQ(plainStart, boldStart);
   EXPECT_GT(boldInk, plainInk) << "the first column is bold";
   EXPECT_EQ(FPopup->DisplayColumns(u"Max\\column{}function"), (std::vector<String>{u"Max", u"function"}));
+}
+
+TEST_F(CompletionTest, EditorHighlighterAndPopupComeBackFromComponentStreams) {
+  // The editor on a form; the highlighter and the popup in a data module (forms write only
+  // their controls).
+  FForm->SetName(u"ScriptForm");
+  FEdit->SetName(u"synMemo");
+  FEdit->SetOptions({seoAutoIndent, seoGroupUndo, seoTabsToSpaces});
+  FEdit->SetTabWidth(2);
+  FEdit->SetRightEdge(120);
+  FEdit->SetWordWrap(true);
+  FEdit->SetScrollBars(ssVertical);
+  FEdit->GetGutter()->SetShowLineNumbers(true);
+  TMemoryStream stream;
+  WriteComponent(&stream, FForm);
+  stream.SetPosition(0);
+  auto* form = dynamic_cast<TForm*>(ReadComponent(&stream, nullptr));
+  ASSERT_NE(form, nullptr);
+  FForms.push_back(form);
+  auto* edit = dynamic_cast<TSourceEdit*>(form->FindComponent(u"synMemo"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->GetOptions(), (TSourceEditOptions{seoAutoIndent, seoGroupUndo, seoTabsToSpaces}));
+  EXPECT_EQ(edit->GetTabWidth(), 2);
+  EXPECT_EQ(edit->GetRightEdge(), 120);
+  EXPECT_TRUE(edit->GetWordWrap());
+  EXPECT_EQ(edit->GetScrollBars(), ssVertical);
+  EXPECT_TRUE(edit->GetGutter()->GetShowLineNumbers());
+
+  auto* module = TDataModule::CreateNew<TDataModule>(nullptr);
+  module->SetName(u"Module");
+  auto* hl = ::Create<TPascalHighlighter>(module);
+  hl->SetName(u"synPascal");
+  hl->GetCommentAttri()->SetForeground(clGreen);
+  hl->GetKeyAttri()->SetStyle({fsBold, fsUnderline});
+  auto* popup = ::Create<TCompletionProposal>(module);
+  popup->SetName(u"synAuto");
+  popup->SetOptions({scoLimitToMatchedText, scoUsePrettyText});
+  popup->SetWidth(600);
+  popup->SetLinesInWindow(12);
+  popup->SetTriggerChars(u".");
+  popup->SetSelectColor(clRed);
+  TMemoryStream moduleStream;
+  WriteComponent(&moduleStream, module);
+  Free(module);
+  moduleStream.SetPosition(0);
+  auto* copy = dynamic_cast<TDataModule*>(ReadComponent(&moduleStream, nullptr));
+  ASSERT_NE(copy, nullptr);
+  auto* hlCopy = dynamic_cast<TPascalHighlighter*>(copy->FindComponent(u"synPascal"));
+  auto* popupCopy = dynamic_cast<TCompletionProposal*>(copy->FindComponent(u"synAuto"));
+  if (hlCopy && popupCopy) {
+    EXPECT_EQ(hlCopy->GetCommentAttri()->GetForeground(), clGreen);
+    EXPECT_EQ(hlCopy->GetKeyAttri()->GetStyle(), (TFontStyles{fsBold, fsUnderline}));
+    EXPECT_EQ(popupCopy->GetOptions(), (TCompletionOptions{scoLimitToMatchedText, scoUsePrettyText}));
+    EXPECT_EQ(popupCopy->GetWidth(), 600);
+    EXPECT_EQ(popupCopy->GetLinesInWindow(), 12);
+    EXPECT_EQ(popupCopy->GetTriggerChars(), u".");
+    EXPECT_EQ(popupCopy->GetSelectColor(), clRed);
+    EXPECT_EQ(popupCopy->GetShortCut(), ShortCut(VK_SPACE, scCtrl));
+  } else {
+    ADD_FAILURE() << "the module's components did not come back";
+  }
+  Free(copy);
 }
 
 }  // namespace
