@@ -132,6 +132,23 @@ TEST_F(CompletionTest, CompletingInsertsTheFocusedItem) {
   EXPECT_EQ(FEdit->GetText(), u"Ma");
 }
 
+TEST_F(CompletionTest, TheMouseFocusesAndChoosesAnEntry) {
+  FPopup->SetOptions({scoUsePrettyText});
+  CtrlSpace();
+  ASSERT_TRUE(FPopup->GetActive());
+  TCompletionListWindow* list = FPopup->GetForm();
+  const Integer h = list->GetItemHeight();
+  const TPoint second = list->ClientToScreen(TPoint(10, h + h / 2));
+  Headless::Click(second);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(FPopup->GetPosition(), 1);
+  EXPECT_TRUE(FEdit->Focused()) << "clicking the list leaves the focus in the editor";
+  Headless::DoubleClick(second);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(FEdit->GetText(), u"MaxValue");
+  EXPECT_FALSE(FPopup->GetActive());
+}
+
 TEST_F(CompletionTest, HandlersRebuildChangeOrSuppressTheCompletion) {
   struct TLog {
     Integer Executes = 0, Completions = 0, Afters = 0;
