@@ -123,16 +123,20 @@ void BM_PngDecodeRepository(benchmark::State& State) {
 }
 BENCHMARK(BM_PngDecodeRepository)->Unit(benchmark::kMillisecond);
 
+void DecodeLibpng(const std::vector<Byte>& File, std::vector<uint32_t>& Pixels) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  png_image_begin_read_from_memory(&image, File.data(), File.size());
+  image.format = PNG_FORMAT_BGRA;
+  png_image_finish_read(&image, nullptr, Pixels.data(), 0, nullptr);
+}
+
 void BM_PngDecodeLibpng(benchmark::State& State) {
   const std::vector<Byte>& file = PngFile();
   std::vector<uint32_t> pixels(size_t(Width) * Height);
   for (auto _ : State) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    png_image_begin_read_from_memory(&image, file.data(), file.size());
-    image.format = PNG_FORMAT_BGRA;
-    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    DecodeLibpng(file, pixels);
     benchmark::DoNotOptimize(pixels.data());
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
@@ -142,14 +146,8 @@ BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);
 // The decoded picture, the input of the writers.
 const std::vector<uint32_t>& Photo() {
   static const std::vector<uint32_t> pixels = [] {
-    const std::vector<Byte>& file = PngFile();
     std::vector<uint32_t> p(size_t(Width) * Height);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    png_image_begin_read_from_memory(&image, file.data(), file.size());
-    image.format = PNG_FORMAT_BGRA;
-    png_image_finish_read(&image, nullptr, p.data(), 0, nullptr);
+    DecodeLibpng(PngFile(), p);
     return p;
   }();
   return pixels;

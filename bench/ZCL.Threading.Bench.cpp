@@ -24,8 +24,7 @@ void SmallWork(std::atomic<long>& Sum, int Seed) {
   Sum.fetch_add(x & 1, std::memory_order_relaxed);
 }
 
-void BM_TaskPool(benchmark::State& state) {
-  TZCLTaskDispatcher* pool = TaskDispatcher();
+void RunOnTaskPool(benchmark::State& state, TZCLTaskDispatcher* pool) {
   for (auto _ : state) {
     std::atomic<long> sum{0};
     std::vector<TObjHandle> handles;
@@ -37,6 +36,8 @@ void BM_TaskPool(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * TaskCount);
 }
+
+void BM_TaskPool(benchmark::State& state) { RunOnTaskPool(state, TaskDispatcher()); }
 BENCHMARK(BM_TaskPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A long queue behind one blocked task: waiting for, then cancelling, every queued task by handle.
@@ -113,8 +114,8 @@ class TPlainPool {
   bool FStop = false;
 };
 
-void BM_PlainThreadPool(benchmark::State& state) {
-  TPlainPool pool(std::max(1u, std::thread::hardware_concurrency()));
+void RunOnPlainPool(benchmark::State& state, unsigned Threads) {
+  TPlainPool pool(Threads);
   for (auto _ : state) {
     std::atomic<long> sum{0};
     for (int i = 0; i < TaskCount; ++i) pool.Submit([&sum, i] { SmallWork(sum, i); });
@@ -122,6 +123,10 @@ void BM_PlainThreadPool(benchmark::State& state) {
     benchmark::DoNotOptimize(sum.load());
   }
   state.SetItemsProcessed(state.iterations() * TaskCount);
+}
+
+void BM_PlainThreadPool(benchmark::State& state) {
+  RunOnPlainPool(state, std::max(1u, std::thread::hardware_concurrency()));
 }
 BENCHMARK(BM_PlainThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 ZEPHSE_BENCH_RATIO("BM_TaskPool/real_time", "BM_PlainThreadPool/real_time", 1.0);
@@ -130,28 +135,12 @@ ZEPHSE_BENCH_RATIO("BM_TaskPool/real_time", "BM_PlainThreadPool/real_time", 1.0)
 void BM_TaskPoolThreads(benchmark::State& state) {
   TZCLTaskDispatcher pool;
   pool.SetMaxActiveTasks(static_cast<Integer>(state.range(0)));
-  for (auto _ : state) {
-    std::atomic<long> sum{0};
-    std::vector<TObjHandle> handles;
-    handles.reserve(TaskCount);
-    for (int i = 0; i < TaskCount; ++i)
-      handles.push_back(pool.Run([&sum, i](const TZCLTaskCancelCallback&) { SmallWork(sum, i); }));
-    for (TObjHandle handle : handles) pool.WaitFor(handle);
-    benchmark::DoNotOptimize(sum.load());
-  }
-  state.SetItemsProcessed(state.iterations() * TaskCount);
+  RunOnTaskPool(state, &pool);
 }
 BENCHMARK(BM_TaskPoolThreads)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainThreadPoolThreads(benchmark::State& state) {
-  TPlainPool pool(static_cast<unsigned>(state.range(0)));
-  for (auto _ : state) {
-    std::atomic<long> sum{0};
-    for (int i = 0; i < TaskCount; ++i) pool.Submit([&sum, i] { SmallWork(sum, i); });
-    pool.WaitAll();
-    benchmark::DoNotOptimize(sum.load());
-  }
-  state.SetItemsProcessed(state.iterations() * TaskCount);
+  RunOnPlainPool(state, static_cast<unsigned>(state.range(0)));
 }
 BENCHMARK(BM_PlainThreadPoolThreads)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 ZEPHSE_BENCH_RATIO("BM_TaskPoolThreads/4/real_time", "BM_PlainThreadPoolThreads/4/real_time", 1.0);
