@@ -5,7 +5,7 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "support/BenchRatio.h"
+#include "BenchRatio.h"
 #include "zcl/base/ZCL.Base.Units.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "support/BenchRatio.h"
+#include "BenchRatio.h"
 
 
 int main(int argc, char** argv) {
