@@ -114,7 +114,8 @@ void ReadFolder(TZSESkin* Skin, const String& Folder, std::initializer_list<cons
     if (ext == u".png") {
       TZCLSkinImage* image = Create<TZCLSkinImage>();
       try {
-        image->LoadFromFile(path);
+        // An image without pixels was exported as an empty file.
+        if (rec.Size > 0) image->LoadFromFile(path);
         const String params = ChangeFileExt(path, u".xml");
         if (FileExists(params)) LoadImageParams(image, params);
         Skin->GetResources()->SaveImage(ChangeFileExt(rec.Name, u""), image);
