@@ -7,6 +7,8 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
+#include "vcl/VCL.Forms.h"
+#include "support/TestSupport.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
@@ -97,6 +99,14 @@ class ManagerTest : public ::testing::Test {
     TZSESkinManager::LoadFromFile(FileName, skin.get());
     return skin->GetResources()->LoadText(u"SkinEditor");
   }
+
+ public:
+  // Answers the modal box that is about to run with Enter.
+  void AnswerModal(TObject*) {
+    ++Answered;
+    Headless::KeyPress(VK_RETURN);
+  }
+  Integer Answered = 0;
   TTempFolder Folder;
   IPtr<TTestOwner> Owner;
   TZEPHSEProjectManager* Manager = nullptr;
@@ -249,6 +259,30 @@ TEST_F(ManagerTest, OpenFailuresAreShownAndNeverLeaveAFailedFileToSaveOver) {
   EXPECT_EQ(Manager->GetFileName(), u"");
   bytes.back() ^= 1;
   EXPECT_EQ(ReadFileBytes(good), bytes);
+}
+
+TEST_F(ManagerTest, ImportTakesAFolderWithAKnownVersionOnly) {
+  const String saved = Folder.Path() + u"Nice.zcs5proj";
+  WriteProject(saved);
+  Manager->OpenFile(saved);
+  // A schema without a "skin" element: the warning is answered, the project stays as it was.
+  TTempFolder unknown;
+  WriteFileBytes(unknown.Path() + u"Schema.xml", {'<', 'x', '/', '>'});
+  Headless::ScriptFileChooser(Chosen(unknown.Path() + u"Schema.xml"));
+  Application->OnModalBegin = {this, &ManagerTest::AnswerModal};
+  Manager->ImportFromFolder();
+  Application->OnModalBegin = nullptr;
+  EXPECT_GT(Answered, 0);
+  EXPECT_EQ(Manager->GetFileName(), saved);
+  EXPECT_EQ(SkinManager()->GetDetails()->GetName(), u"Nice");
+
+  // A template folder imports as a new, unsaved project.
+  Headless::ScriptFileChooser(Chosen(UTF8ToString(FixturePath("../resources/TEMPLATES/Ember/Schema.xml"))));
+  Manager->ImportFromFolder();
+  EXPECT_EQ(Manager->GetFileName(), u"");
+  EXPECT_EQ(SkinManager()->GetDetails()->GetName(), u"Ember");
+  EXPECT_EQ(Manager->GetRecents()->GetItem(0), saved);
+  EXPECT_FALSE(Manager->IsModified());
 }
 
 TEST_F(ManagerTest, OneProgressOperationAtATime) {
