@@ -157,13 +157,21 @@ void TZEPHSEProjectManager::New() { NewFromTemplate(FDefaultProjectIndex); }
 void TZEPHSEProjectManager::NewFromTemplate(Integer Index) {
   Index = std::clamp<Integer>(Index, 0, Integer(std::size(Templates)) - 1);
   TResourceStream stream(Templates[Index].Resource, RT_RCDATA);
-  FProgress->BeginOperation(String(), 3);
-  TZSESkin* skin = Create<TZSESkin>();
-  try {
-    LoadStream(&stream, skin);
+  InOperation(String(), 3, [&](TZSESkin*& Skin) {
+    Skin = Create<TZSESkin>();
+    LoadStream(&stream, Skin);
     FRecents->Add(FFileName);
     SetFileName(String());
-    ApplySkin(skin);
+    ApplySkin(Skin);
+  });
+}
+
+void TZEPHSEProjectManager::InOperation(const String& Text, Integer StageCount,
+                                        const std::function<void(TZSESkin*& Skin)>& Body) {
+  FProgress->BeginOperation(Text, StageCount);
+  TZSESkin* skin = nullptr;
+  try {
+    Body(skin);
   } catch (...) {
     Free(skin);
     FProgress->EndOperation();
@@ -267,26 +275,19 @@ bool TZEPHSEProjectManager::SaveAs() {
 }
 
 bool TZEPHSEProjectManager::SaveToFile(const String& FileName) {
-  FProgress->BeginOperation(FileName, 2);
-  TZSESkin* skin = nullptr;
-  try {
-    skin = CreateSkin(TZSESkinResources::StaticClass());
+  InOperation(FileName, 2, [&](TZSESkin*& Skin) {
+    Skin = CreateSkin(TZSESkinResources::StaticClass());
     FModified = false;
     FProgress->NextStage();
     WriteFileSafely(FileName, [&](TStream* Stream) {
-      TZEPHSEProjectFormat::StaticClass()->Save(Stream, skin,
+      TZEPHSEProjectFormat::StaticClass()->Save(Stream, Skin,
                                                 {FProgress, &TZEPHSEProjectManagerProgressHelper::StageProgress});
     });
     SetFileName(FileName);
     FRecents->Add(FileName);
-  } catch (...) {
-    Free(skin);
-    FProgress->EndOperation();
-    throw;
-  }
-  Free(skin);
-  UpdateCheckSum();
-  FProgress->EndOperation();
+    FreeAndNil(Skin);
+    UpdateCheckSum();
+  });
   return true;
 }
 
@@ -339,20 +340,11 @@ void TZEPHSEProjectManager::ExportToFolder() {
   String folder = ExtractFilePath(FFileName);
   if (!TZCLFolderBrowser::Execute(folder, ZEPHSEMainWindow(), String())) return;
   folder = IncludeTrailingPathDelimiter(folder);
-  FProgress->BeginOperation(FFileName, 2);
-  TZSESkin* skin = nullptr;
-  try {
-    skin = CreateSkin(TZSESkinResources::StaticClass());
+  InOperation(FFileName, 2, [&](TZSESkin*& Skin) {
+    Skin = CreateSkin(TZSESkinResources::StaticClass());
     FProgress->NextStage();
-    TZEPHSEExportHelper::Export(skin, folder, true,
-                                {FProgress, &TZEPHSEProjectManagerProgressHelper::StageProgress});
-  } catch (...) {
-    Free(skin);
-    FProgress->EndOperation();
-    throw;
-  }
-  Free(skin);
-  FProgress->EndOperation();
+    TZEPHSEExportHelper::Export(Skin, folder, true, {FProgress, &TZEPHSEProjectManagerProgressHelper::StageProgress});
+  });
   ShellRun(folder, String());
 }
 
@@ -363,25 +355,18 @@ void TZEPHSEProjectManager::ImportFromFolder() {
   if (!OpenFileDialog(Format(u"%0:s|%0:s", {name}), u"ImportExport", fileName, ZEPHSEMainWindow())) return;
   const String folder = ExtractFilePath(fileName);
   bool unknownVersion = false;
-  FProgress->BeginOperation(folder, 3);
-  TZSESkin* skin = Create<TZSESkin>();
-  try {
-    TZEPHSEImportHelper::Import(skin, folder);
-    if (skin->GetDetails()->GetVersion().Number == 0 || !TZSESkinManager::UpgradeVersion(SkinEngineVersion, skin)) {
+  InOperation(folder, 3, [&](TZSESkin*& Skin) {
+    Skin = Create<TZSESkin>();
+    TZEPHSEImportHelper::Import(Skin, folder);
+    if (Skin->GetDetails()->GetVersion().Number == 0 || !TZSESkinManager::UpgradeVersion(SkinEngineVersion, Skin)) {
       unknownVersion = true;
-    } else {
-      FProgress->NextStage();
-      FRecents->Add(FFileName);
-      SetFileName(String());
-      ApplySkin(skin);
+      return;
     }
-  } catch (...) {
-    Free(skin);
-    FProgress->EndOperation();
-    throw;
-  }
-  Free(skin);
-  FProgress->EndOperation();
+    FProgress->NextStage();
+    FRecents->Add(FFileName);
+    SetFileName(String());
+    ApplySkin(Skin);
+  });
   if (unknownVersion)
     ShowMessageBox(ZEPHSEMainWindow(), u"Cannot load the skin. Unknown version.", Application->GetTitle(),
                    MB_OK | MB_ICONWARNING);
@@ -421,23 +406,15 @@ void TZEPHSEProjectManager::BuildAs() {
 void TZEPHSEProjectManager::BuildToFile(const String& FileName) {
   TZEPHSEValidator::BeginValidation();
   TZEPHSEValidator::EndValidation();
-  FProgress->BeginOperation(FileName, 2);
-  TZSESkin* skin = nullptr;
-  try {
-    skin = CreateSkin(TZSEOptimizedSkinResources::StaticClass());
+  InOperation(FileName, 2, [&](TZSESkin*& Skin) {
+    Skin = CreateSkin(TZSEOptimizedSkinResources::StaticClass());
     FProgress->NextStage();
     WriteFileSafely(FileName, [&](TStream* Stream) {
-      TZSESkinFormatZCS5::StaticClass()->Save(Stream, skin,
+      TZSESkinFormatZCS5::StaticClass()->Save(Stream, Skin,
                                               {FProgress, &TZEPHSEProjectManagerProgressHelper::StageProgress});
     });
     RunResourceCompiler(FileName);
-  } catch (...) {
-    Free(skin);
-    FProgress->EndOperation();
-    throw;
-  }
-  Free(skin);
-  FProgress->EndOperation();
+  });
 }
 
 void TZEPHSEProjectManager::BuildAndRun() {

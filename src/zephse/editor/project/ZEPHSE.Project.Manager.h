@@ -4,6 +4,7 @@
 // the built-in templates, opens, saves (with a backup), closes, exports, imports and builds, each
 // long operation inside the one progress operation.
 
+#include <functional>
 #include <vector>
 
 #include "os/OS.Types.h"
@@ -112,6 +113,8 @@ class TZEPHSEProjectManager : public TObject {
 
  private:
   void ApplySkin(TZSESkin* Skin);
+  // Body runs inside one progress operation; the skin it leaves in Skin is freed afterwards.
+  void InOperation(const String& Text, Integer StageCount, const std::function<void(TZSESkin*& Skin)>& Body);
   void LoadStream(TStream* Stream, TZSESkin* Skin);
   void SetFileName(const String& Value);
   void UpdateCheckSum();
