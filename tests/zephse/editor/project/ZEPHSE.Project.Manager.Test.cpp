@@ -403,3 +403,20 @@ TEST_F(BuildTest, BuildWritesAPackageWithoutEditorDataAndStartsTheCompilerAndThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BuildTest, ExportWritesTheProjectFolderBesideItAndOpensIt) {
+  const String project = Folder.Path() + u"Nice.zcs5proj";
+  WriteProject(project);
+  Manager->OpenFile(project);
+  Application->OnModalBegin = {this, &ManagerTest::AnswerModal};
+  Manager->ExportToFolder();
+  Application->OnModalBegin = nullptr;
+  EXPECT_TRUE(FileExists(Folder.Path() + u"Schema.xml"));
+  EXPECT_TRUE(FileExists(Folder.Path() + u"SkinEditor.txt"));  // the editor data goes along
+  ASSERT_EQ(Launched.size(), 1u);
+  EXPECT_EQ(Launched[0], Folder.Path() + u" ");
+}
+
+}  // namespace
