@@ -160,7 +160,7 @@ void TZEPHSEProjectManager::NewFromTemplate(Integer Index) {
   InOperation(String(), 3, [&](TZSESkin*& Skin) {
     Skin = Create<TZSESkin>();
     LoadStream(&stream, Skin);
-    FRecents->Add(FFileName);
+    AddRecent(FFileName);
     SetFileName(String());
     ApplySkin(Skin);
   });
@@ -203,7 +203,7 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName) {
   try {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     LoadStream(&file, skin);
-    FRecents->Add(FileName);
+    AddRecent(FileName);
     SetFileName(FileName);
     try {
       ApplySkin(skin);
@@ -284,7 +284,7 @@ bool TZEPHSEProjectManager::SaveToFile(const String& FileName) {
                                                 {FProgress, &TZEPHSEProjectManagerProgressHelper::StageProgress});
     });
     SetFileName(FileName);
-    FRecents->Add(FileName);
+    AddRecent(FileName);
     FreeAndNil(Skin);
     UpdateCheckSum();
   });
@@ -302,7 +302,7 @@ bool TZEPHSEProjectManager::CloseQuery() {
 }
 
 void TZEPHSEProjectManager::Close() {
-  FRecents->Add(FFileName);
+  AddRecent(FFileName);
   SkinManager()->UnloadSkin();
   SetFileName(String());
 }
@@ -363,7 +363,7 @@ void TZEPHSEProjectManager::ImportFromFolder() {
       return;
     }
     FProgress->NextStage();
-    FRecents->Add(FFileName);
+    AddRecent(FFileName);
     SetFileName(String());
     ApplySkin(Skin);
   });
@@ -445,6 +445,11 @@ String TZEPHSEProjectManager::FindPlayerExecutable() {
   if (folder.empty() || !DirectoryExists(folder)) folder = ExtractFilePath(RegistryReadString(key, u"UninstallString"));
   RegistryCloseKey(key);
   return folder.empty() ? String() : IncludeTrailingPathDelimiter(folder) + u"ZEPH.exe";
+}
+
+void TZEPHSEProjectManager::AddRecent(const String& FileName) {
+  // An unsaved project has no name to remember.
+  if (!FileName.empty()) FRecents->Add(FileName);
 }
 
 void TZEPHSEProjectManager::SetFileName(const String& Value) {

@@ -117,6 +117,7 @@ class TZEPHSEProjectManager : public TObject {
   void InOperation(const String& Text, Integer StageCount, const std::function<void(TZSESkin*& Skin)>& Body);
   void LoadStream(TStream* Stream, TZSESkin* Skin);
   void SetFileName(const String& Value);
+  void AddRecent(const String& FileName);
   void UpdateCheckSum();
   IPtr<IZEPHSEProjectOwner> FOwner;
   bool FAutoLoadLastProject = true;

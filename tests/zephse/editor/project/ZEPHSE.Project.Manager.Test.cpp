@@ -159,6 +159,7 @@ TEST_F(ManagerTest, TemplatesLoadByClampedIndexWithoutAFileName) {
     EXPECT_EQ(Manager->ProjectName(), u"NewSkin.zcs5proj");
     EXPECT_FALSE(Manager->IsModified());
   }
+  EXPECT_EQ(Manager->GetRecents()->GetCount(), 0);  // unsaved projects have no name to remember
   // Each load: the window hears of it, then the checksum skin is made with its data.
   EXPECT_EQ(std::vector<std::string>(Owner->Calls.begin(), Owner->Calls.begin() + 3),
             (std::vector<std::string>{"loading", "loaded", "saving"}));
