@@ -827,10 +827,11 @@ void TZSESkinFormatZCSPv2Converter::Prepare() {
                                       (tabsUp ? "1" : "0") +
                                       "\"/><item Align=\"Bottom\" Control=\"BottomPanel\"/><item Align=\"Client\" "
                                       "Control=\"Container\"/>";
-    for (const auto& [name, text] :
-         {std::pair(u"MainLayout", &mainLayout), std::pair(u"PlaylistLayout", &playlistLayout)})
-      FSkin->GetFiles()->Add(name, sfkDocument,
-                             [&](TStream* S) { S->WriteBuffer(text->data(), Integer(text->size())); });
+    for (const auto& layout : {std::pair(u"MainLayout", &mainLayout), std::pair(u"PlaylistLayout", &playlistLayout)}) {
+      const AnsiString* text = layout.second;  // captured by name: clang 14 captures no structured binding
+      FSkin->GetFiles()->Add(layout.first, sfkDocument,
+                             [text](TStream* S) { S->WriteBuffer(text->data(), Integer(text->size())); });
+    }
 
     if (GetBitmapSize(u"QFIClient").Right <= 0) AddQuickFileInfo();
   } catch (...) {
