@@ -664,6 +664,11 @@ std::vector<Byte> EncodeWebP(const uint32_t* Pixels, Integer Width, Integer Heig
 
 // --- BMP ---------------------------------------------------------------------------------------
 
+// Runs skip pixels for nothing (end of line, delta, end of bitmap): a compressed canvas larger
+// than a screen is taken only when the file holds data on a like scale, as a GIF screen is.
+constexpr Int64 BmpRleMaxPixelsPerByte = GifMaxPixelsPerByte;
+constexpr Int64 BmpRleFreePixels = GifFreeScreenPixels;
+
 TDecodedImage DecodeBmp(std::span<const Byte> Data) {
   TBmpReader r(Data);
   if (Data.size() < 2 || Data[0] != 'B' || Data[1] != 'M') Fail(u"BMP", u"not a BMP file");
@@ -725,6 +730,9 @@ TDecodedImage DecodeBmp(std::span<const Byte> Data) {
   if (compression == 1 || compression == 2) {  // RLE8, RLE4
     if ((compression == 1 && bits != 8) || (compression == 2 && bits != 4) || topDown)
       Fail(u"BMP", u"invalid compressed layout");
+    const Int64 data = Int64(r.Size()) - std::min<Int64>(pixelOffset, Int64(r.Size()));
+    if (Int64(w) * h > std::max(BmpRleFreePixels, BmpRleMaxPixelsPerByte * data))
+      Fail(u"BMP", u"image larger than its data");
     image.Pixels.assign(size_t(w) * h, 0);  // pixels the runs skip stay transparent
     image.HasAlpha = true;
     size_t at = pixelOffset;
