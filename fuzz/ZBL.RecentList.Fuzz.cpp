@@ -8,19 +8,15 @@
 
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
+#include "support/FuzzIni.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zeph/media/ZBL.RecentList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = (InitializeUnits(RtlUnits()), true);
   (void)initialized;
-  std::unique_ptr<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
-  try {
-    TCustomMemoryStream stream(Data, static_cast<NativeInt>(Size));
-    ini->LoadFromStream(&stream);
-  } catch (const Exception&) {
-    return 0;
-  }
+  const std::unique_ptr<TZCLIniFile> ini = FuzzIniInput(Data, Size);
+  if (!ini) return 0;
   std::unique_ptr<TZBLRecentList> list(new TZBLRecentList(5));
   list->LoadFromIni(ini.get(), u"Recent");
   std::unique_ptr<TZCLIniFile> saved(TZCLIniFile::CreateInMemory());

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }();
   (void)initialized;
   if (Size == 0) return 0;
-  static const char16_t* const names[] = {u"a.mp3", u"a.flac", u"a.ogg", u"a.opus", u"a.m4a", u"a.wma",
+  static const char16_t* const names[] = {u"a.mp3", u"a.flac", u"a.ogg", u"a.opus", u"a.m4a",    u"a.wma",
                                           u"a.ape", u"a.mpc",  u"a.wv",  u"a.aac",  u"a.tar.gz", u""};
   const String name = names[Data[0] % (sizeof names / sizeof names[0])];
   TCustomMemoryStream stream(Data + 1, static_cast<NativeInt>(Size - 1));

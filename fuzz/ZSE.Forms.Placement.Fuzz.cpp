@@ -9,19 +9,15 @@
 
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
+#include "support/FuzzIni.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zse/engine/ZSE.Forms.Placement.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = (InitializeUnits(RtlUnits()), true);
   (void)initialized;
-  std::unique_ptr<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
-  try {
-    TCustomMemoryStream stream(Data, static_cast<NativeInt>(Size));
-    ini->LoadFromStream(&stream);
-  } catch (const Exception&) {
-    return 0;
-  }
+  const std::unique_ptr<TZCLIniFile> ini = FuzzIniInput(Data, Size);
+  if (!ini) return 0;
   TZCLIniFileSection* section = ini->GetSection(u"Form", true);
   std::vector<TMonitorDesc> monitors(2);
   monitors[0].Bounds = TRect(0, 0, 1920, 1080);
