@@ -10,6 +10,7 @@
 #include "os/OS.Units.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
+#include "support/FuzzIni.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
@@ -28,13 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return true;
   }();
   (void)initialized;
-  std::unique_ptr<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
-  try {
-    TCustomMemoryStream stream(Data, NativeInt(Size));
-    ini->LoadFromStream(&stream);
-  } catch (const Exception&) {
-    return 0;
-  }
+  const std::unique_ptr<TZCLIniFile> ini = FuzzIniInput(Data, Size);
+  if (!ini) return 0;
   const String section = u"Main";
   TZCLApplication::LoadSettings(ini.get(), section);
   const Integer dpi = TZCLApplication::GetTargetDPI();

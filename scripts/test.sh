@@ -7,12 +7,23 @@
 # ZEPHSE_JOBS sets the parallel build and test jobs (default: all processors).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" --x11  # Xvfb and the X tools for the display tests
+"$root/scripts/setup.sh" --x11 --fuzz  # Xvfb and the X tools for the display tests, clang for the fuzz build
 jobs=${ZEPHSE_JOBS:-$(nproc)}
 build=${ZEPHSE_ASAN_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEPHSE_SANITIZE=ON -DZEPHSE_BENCH=OFF -DBUILD_SHARED_LIBS=ON \
   -DZEPHSE_PCH=ON "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g1" "-DCMAKE_C_FLAGS_DEBUG=-Og -g1" >/dev/null
 cmake --build "$build" --parallel "$jobs"
+# The fuzz targets must keep building with the clang that setup.sh installs: compiled and linked
+# here (shared libraries, no optimisation, through ccache); scripts/fuzz.sh runs them.
+if command -v clang++ >/dev/null; then
+  fuzz_build=${ZEPHSE_FUZZ_CHECK_DIR:-$root/build-fuzz-check}
+  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DZEPHSE_FUZZ=ON -DZEPHSE_TESTS=OFF \
+    -DZEPHSE_BENCH=OFF -DBUILD_SHARED_LIBS=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g0" \
+    "-DCMAKE_C_FLAGS_DEBUG=-O0 -g0" >/dev/null
+  cmake --build "$fuzz_build" --parallel "$jobs"
+else
+  echo "test.sh: clang++ is not installed; the fuzz build is not checked"
+fi
 cd "$build"
 # Leaks of system libraries' process-wide caches are suppressed.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"

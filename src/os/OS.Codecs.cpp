@@ -152,7 +152,9 @@ void JpegMessage(j_common_ptr Info, int Level) {
   if (Level < 0 && Info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<TJpegError*>(Info->err)->Truncated = true;
 }
 
-// Long-jump-safe core: the pixels vector is sized before any jump can happen past it.
+// Long-jump-safe core: no object of this frame needs destroying. The pixels grow with the rows
+// decoded, and decoding stops where the data does: a truncated file costs no more than it holds,
+// whatever size it declares.
 bool JpegDecodeCore(jpeg_decompress_struct& Info, TJpegError& Error, std::span<const Byte> Data, TDecodedImage& Image,
                     std::vector<Byte>& Row) {
   if (setjmp(Error.Jump)) return false;
@@ -170,13 +172,13 @@ bool JpegDecodeCore(jpeg_decompress_struct& Info, TJpegError& Error, std::span<c
   jpeg_start_decompress(&Info);
   Image.Width = int(Info.output_width);
   Image.Height = int(Info.output_height);
-  Image.Pixels.resize(size_t(Image.Width) * Image.Height);
   Row.resize(size_t(Image.Width) * 4);
   const bool inverted = cmyk && Info.saw_Adobe_marker;
-  while (Info.output_scanline < Info.output_height) {
+  while (Info.output_scanline < Info.output_height && !Error.Truncated) {
     const int y = int(Info.output_scanline);
     JSAMPROW rows[1] = {Row.data()};
     if (jpeg_read_scanlines(&Info, rows, 1) != 1) break;
+    Image.Pixels.resize(size_t(y + 1) * Image.Width);
     uint32_t* out = Image.Pixels.data() + size_t(y) * Image.Width;
     if (!cmyk) {
       std::memcpy(out, Row.data(), Row.size());
@@ -196,6 +198,9 @@ bool JpegDecodeCore(jpeg_decompress_struct& Info, TJpegError& Error, std::span<c
       out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
   }
+  // A truncated file is refused by the caller; finishing it would only read on in vain.
+  if (Error.Truncated) return true;
+  Image.Pixels.resize(size_t(Image.Width) * Image.Height);
   jpeg_finish_decompress(&Info);
   return true;
 }
@@ -659,6 +664,11 @@ std::vector<Byte> EncodeWebP(const uint32_t* Pixels, Integer Width, Integer Heig
 
 // --- BMP ---------------------------------------------------------------------------------------
 
+// Runs skip pixels for nothing (end of line, delta, end of bitmap): a compressed canvas larger
+// than a screen is taken only when the file holds data on a like scale, as a GIF screen is.
+constexpr Int64 BmpRleMaxPixelsPerByte = GifMaxPixelsPerByte;
+constexpr Int64 BmpRleFreePixels = GifFreeScreenPixels;
+
 TDecodedImage DecodeBmp(std::span<const Byte> Data) {
   TBmpReader r(Data);
   if (Data.size() < 2 || Data[0] != 'B' || Data[1] != 'M') Fail(u"BMP", u"not a BMP file");
@@ -720,6 +730,9 @@ TDecodedImage DecodeBmp(std::span<const Byte> Data) {
   if (compression == 1 || compression == 2) {  // RLE8, RLE4
     if ((compression == 1 && bits != 8) || (compression == 2 && bits != 4) || topDown)
       Fail(u"BMP", u"invalid compressed layout");
+    const Int64 data = Int64(r.Size()) - std::min<Int64>(pixelOffset, Int64(r.Size()));
+    if (Int64(w) * h > std::max(BmpRleFreePixels, BmpRleMaxPixelsPerByte * data))
+      Fail(u"BMP", u"image larger than its data");
     image.Pixels.assign(size_t(w) * h, 0);  // pixels the runs skip stay transparent
     image.HasAlpha = true;
     size_t at = pixelOffset;

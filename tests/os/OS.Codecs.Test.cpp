@@ -175,6 +175,30 @@ TEST(Codecs, GifScreenIsBoundByTheDataPresent) {
   EXPECT_EQ(image.Pixels[1], 0u);
 }
 
+// A run-length BMP of Width x Height that ends at once: every pixel skipped.
+std::vector<Byte> EmptyRleBmp(int Width, int Height) {
+  std::vector<Byte> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0};
+  auto put32 = [&](uint32_t V) {
+    for (int i = 0; i < 4; ++i) bmp.push_back(Byte(V >> (8 * i)));
+  };
+  put32(40), put32(uint32_t(Width)), put32(uint32_t(Height));
+  bmp.push_back(1), bmp.push_back(0), bmp.push_back(8), bmp.push_back(0);
+  put32(1), put32(2), put32(2835), put32(2835), put32(2), put32(0);
+  put32(0), put32(0xFFFFFF);  // the palette
+  bmp.push_back(0), bmp.push_back(1);  // end of bitmap
+  return bmp;
+}
+
+// A run-length canvas costs memory whatever its runs paint: a huge one is refused unless the file
+// holds data on a like scale.
+TEST(Codecs, RleBmpCanvasIsBoundByTheDataPresent) {
+  EXPECT_THROW(DecodeBmp(EmptyRleBmp(8000, 8000)), EInvalidGraphic);
+  TDecodedImage image = DecodeBmp(EmptyRleBmp(1000, 800));
+  EXPECT_EQ(image.Width, 1000);
+  EXPECT_EQ(image.Height, 800);
+  EXPECT_EQ(image.Pixels[0], 0u);
+}
+
 // PngSuite: every good file decodes to the RGBA of the suite's own second opinion, and every
 // corrupt ("x") file is refused.
 TEST(CodecsConformance, PngSuite) {

@@ -228,6 +228,9 @@ TEST(DBusFileChooser, FileUris) {
   EXPECT_EQ(detail::FileUriToPath("file://host/tmp/x"), "");
   EXPECT_EQ(detail::FileUriToPath("http:///x"), "");
   EXPECT_EQ(detail::FileUriToPath("file://"), "");
+  // A NUL would end the path early for the system and name another file.
+  EXPECT_EQ(detail::FileUriToPath("file:///tmp/a%00.txt"), "");
+  EXPECT_EQ(detail::FileUriToPath(std::string("file:///tmp/a\0b", 16)), "");
 }
 
 }  // namespace

@@ -810,7 +810,11 @@ void TZCLXMLDocument::LoadFromFile(const String& FileName, TEncoding* Encoding) 
   LoadFromStream(stream, Encoding);
 }
 
-void TZCLXMLDocument::LoadFromStream(TStream* Stream, TEncoding* Encoding) {
+void TZCLXMLDocument::LoadFromStream(TStream* Stream, TEncoding* Encoding) { Load(Stream, Encoding, true); }
+
+void TZCLXMLDocument::LoadFromTextStream(TStream* Stream, TEncoding* Encoding) { Load(Stream, Encoding, false); }
+
+void TZCLXMLDocument::Load(TStream* Stream, TEncoding* Encoding, bool AllowBinary) {
   Clear();
   FLoadFailed = false;
   FLoadError.clear();
@@ -819,8 +823,8 @@ void TZCLXMLDocument::LoadFromStream(TStream* Stream, TEncoding* Encoding) {
   TXMLArenaScope arena;
   char signature[4];
   Stream->ReadBuffer(signature, 4);
-  const bool sxml = std::memcmp(signature, "SXML", 4) == 0;
-  const bool bxml = std::memcmp(signature, "BXML", 4) == 0;
+  const bool sxml = AllowBinary && std::memcmp(signature, "SXML", 4) == 0;
+  const bool bxml = AllowBinary && std::memcmp(signature, "BXML", 4) == 0;
   if (!sxml && !bxml) {
     Stream->Seek(-4, soCurrent);
     LoadText(Stream, Encoding);

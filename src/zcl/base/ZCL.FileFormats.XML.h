@@ -238,6 +238,8 @@ class TZCLXMLDocument : public TZCLXMLNode {
   // are recorded and raised.
   void LoadFromStream(TStream* Stream, TEncoding* Encoding = nullptr);
   void LoadFromStreamDefault(TStream* Stream) { LoadFromStream(Stream, nullptr); }
+  // XML text whatever the first bytes are, for files that are text by their kind: never raises.
+  void LoadFromTextStream(TStream* Stream, TEncoding* Encoding = nullptr);
 
   // The whole output is built before the file is created, so a failed save leaves an existing
   // file as it was.
@@ -255,6 +257,7 @@ class TZCLXMLDocument : public TZCLXMLNode {
   Integer GetLoadErrorPosition() const { return FLoadErrorPosition; }
 
  private:
+  void Load(TStream* Stream, TEncoding* Encoding, bool AllowBinary);
   void LoadText(TStream* Stream, TEncoding* Encoding);
   void SetLoadError(const String& Message, Integer Line, Integer Position);
 

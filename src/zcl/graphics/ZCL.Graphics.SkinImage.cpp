@@ -184,6 +184,8 @@ void TZCLSkinImageBitsStorage::Unpack(TZCLPixel32* Pixels, Integer Count, TZCLBo
   const int code = inflate(&z, Z_FINISH);
   const uLong produced = z.total_out;
   inflateEnd(&z);
+  // A preset dictionary is reported by zlib with a positive code: it is an error all the same.
+  if (code == Z_NEED_DICT) throw EZDecompressionError(ZLibErrorMessage(code));
   if (code != Z_STREAM_END && code != Z_BUF_ERROR && code != Z_OK) ZDecompressCheck(code);
   if (code != Z_STREAM_END || produced != uLong(Count) * 4)
     throw EZCLSkinImageException(u"Dormant data has been corrupted");

@@ -47,12 +47,17 @@ void TZCLApplication::LoadSettings(TZCLIniFile* Ini, const String& Section) {
   Integer darkMode = 0;
   if (!TryStrToInt(Ini->ReadString(Section, u"DarkMode", String()), darkMode)) darkMode = 0;
   SetDarkMode(static_cast<TZCLBoolean>(std::clamp(darkMode, 0, 2)));
+  // Values out of range take the default: a hue without an intensity of 0..100, anything beyond
+  // the two bytes, and hue 0 (no recolouring, whatever the intensity says).
   const Integer schema = Ini->ReadInteger(Section, u"ColorSchema", 0);
-  SetColorSchema((schema & 0xFFFF) == 0 ? TZCLColorSchema::Default()
-                                          : TZCLColorSchema::Create(Byte(schema), Byte(schema >> 8)));
+  const Byte hue = Byte(schema), intensity = Byte(schema >> 8);
+  SetColorSchema(schema < 0 || schema > 0xFFFF || hue == 0 || intensity > 100
+                     ? TZCLColorSchema::Default()
+                     : TZCLColorSchema::Create(hue, intensity));
   SetUseNativeColorSchema(Ini->ReadBool(Section, u"UseNativeColorSchema", false));
   FCatchExceptions = Ini->ReadBool(Section, u"CatchExceptions", true);
-  SetHideHintPause(Ini->ReadInteger(Section, u"HideHintPause", DefaultHideHintPause));
+  const Integer pause = Ini->ReadInteger(Section, u"HideHintPause", DefaultHideHintPause);
+  SetHideHintPause(pause < 0 ? DefaultHideHintPause : pause);
 }
 
 void TZCLApplication::SaveSettings(TZCLIniFile* Ini, const String& Section) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "rtl/RTL.Numbers.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr TMP4AtomID IdMdat = MP4ID("mdat");
 constexpr TMP4AtomID IdFree = MP4ID("free");
+constexpr TMP4AtomID IdIlst = MP4ID("ilst");
 
 Cardinal ReadBE32(TStream* Stream) {
   Byte b[4];
@@ -143,7 +145,19 @@ void TMP4AtomList::LoadChildren(TStream* Stream, Int64 Remaining) {
         TMP4Atom* child = AddChild(id);
         child->Size = size;
         child->Position = position;
-        child->LoadContent(Stream, size - header);
+        try {
+          child->LoadContent(Stream, size - header);
+        } catch (const EMP4InvalidAtomStructure&) {
+          if (ID != IdIlst) throw;
+          // A damaged tag item costs only itself: it is kept as its bytes, so that the other
+          // items, the tracks and a save of the file go on.
+          auto raw = std::make_unique<TMP4AtomRaw>(id, this);
+          raw->Size = size;
+          raw->Position = position;
+          Stream->SetPosition(position + header);
+          raw->LoadContent(Stream, size - header);
+          FItems.back() = std::move(raw);
+        }
       }
       Remaining -= size;
       Stream->SetPosition(position + size);
@@ -689,16 +703,27 @@ TMP4TrackSeekTable::TMP4TrackSeekTable(TMP4Track* ATrack) : Track(ATrack) {
       TimeToSample.push_back({BE(b, 8 + 8 * i, 4), BE(b, 12 + 8 * i, 4)});
 }
 
+namespace {
+// Start + Count x Delta. A table's 32-bit counts and durations can multiply past 64 bits: such
+// times stop at the largest value instead of overflowing.
+Int64 TimeAfter(Int64 Start, Int64 Count, Cardinal Delta) {
+  Int64 span = 0, end = 0;
+  if (__builtin_mul_overflow(Count, Int64(Delta), &span) || __builtin_add_overflow(Start, span, &end))
+    return std::numeric_limits<Int64>::max();
+  return end;
+}
+}  // namespace
+
 Cardinal TMP4TrackSeekTable::SampleAtTime(Int64 Time, bool SnapToSync) const {
   if (TimeToSample.empty()) return 0;
   Int64 sample = 1, start = 0;
   for (const TSTTSEntry& e : TimeToSample) {
-    const Int64 span = static_cast<Int64>(e.SampleCount) * e.SampleDelta;
-    if (Time < start + span) {
+    const Int64 end = TimeAfter(start, e.SampleCount, e.SampleDelta);
+    if (Time < end) {
       const Int64 s = sample + (e.SampleDelta ? (Time - start) / e.SampleDelta : 0);
       return SnapToSync ? NearestSyncSample(static_cast<Cardinal>(s)) : static_cast<Cardinal>(s);
     }
-    start += span;
+    start = end;
     sample += e.SampleCount;
   }
   return static_cast<Cardinal>(std::min<Int64>(sample, 0xFFFFFFFFll));
@@ -708,12 +733,12 @@ void TMP4TrackSeekTable::SampleTime(Cardinal Sample, Int64& Time, Int64& Duratio
   Int64 first = 1, start = 0;
   for (const TSTTSEntry& e : TimeToSample) {
     if (Sample >= first && Sample < first + e.SampleCount) {
-      Time = start + static_cast<Int64>(e.SampleDelta) * (Sample - first);
+      Time = TimeAfter(start, Sample - first, e.SampleDelta);
       Duration = e.SampleDelta;
       return;
     }
     first += e.SampleCount;
-    start += static_cast<Int64>(e.SampleCount) * e.SampleDelta;
+    start = TimeAfter(start, e.SampleCount, e.SampleDelta);
   }
   SeekTableError();
 }

@@ -185,8 +185,14 @@ const TZTLTagFieldMap* APEv2FieldMap() {
 class TZTLTagAPEv2Filer : public TZTLTagMappedFiler {
  public:
   TZTLTagAPEv2Filer(TZTLTag* Tag, TStream* Stream) : TZTLTagMappedFiler(Tag, Stream, APEv2FieldMap()) {}
+  // Empty values (a stray ";" or NUL) are dropped here: written back they would be separators
+  // that the next reading trims away, and the tag would not read back as saved.
+  // Control characters become the spaces the setters make of them before values are trimmed.
   String NormalizeMultiValue(const String& Text, const TZTLTagFieldMapItem&) override {
-    return zcReplaceChar(Text, u'\0', u';');
+    String text = zcReplaceChar(Text, u'\0', u';');
+    for (Char& c : text)
+      if (c < u' ') c = u' ';
+    return TagsDecodeValues(text, u';');
   }
   String JoinMultiValue(const String& Text, const TZTLTagFieldMapItem&) override {
     return zcReplaceChar(Text, u';', u'\0');

@@ -379,7 +379,9 @@ Cardinal TZTLID3v2Codec::Read(TStream* Stream, Int64 Position, TZTLID3v2Frames& 
   }
   // The frames point into the tag's bytes, kept with them.
   std::string_view view = Frames.Keep(std::move(area));
-  if (flags & 0x40) {
+  TFrameHeader first;
+  // Some writers set the flag with no extended header: a frame standing there is read as one.
+  if ((flags & 0x40) && !ReadHeader(view, 0, Major, first)) {
     // The extended header, skipped by the size it gives (without itself in version 3).
     if (view.size() < 4) return static_cast<Cardinal>(total);
     const auto* p = reinterpret_cast<const Byte*>(view.data());

@@ -10,8 +10,8 @@ namespace {
 std::unique_ptr<TZCLXMLDocument, TZEPHFreeObject> LoadDocument(const std::vector<Byte>& Bytes) {
   std::unique_ptr<TZCLXMLDocument, TZEPHFreeObject> document(Create<TZCLXMLDocument>());
   TCustomMemoryStream stream(Bytes.data(), static_cast<NativeInt>(Bytes.size()));
-  // A load error keeps what was read before it.
-  document->LoadFromStream(&stream);
+  // Playlists are text whatever their first bytes; a load error keeps what was read before it.
+  document->LoadFromTextStream(&stream);
   return document;
 }
 

@@ -9,6 +9,20 @@
 namespace {
 
 constexpr Integer AnchorDistance = 20;
+// Stored offsets and screen sizes beyond this are damage (no screen comes near it): they take the
+// default. Scaled offsets are held within a like bound, so that placing never overflows.
+constexpr Integer MaxStoredCoordinate = 1 << 20;
+constexpr Integer MaxScaledOffset = 1 << 24;
+
+bool InStoredRange(const TRect& R) {
+  for (Integer v : {R.Left, R.Top, R.Right, R.Bottom})
+    if (v < -MaxStoredCoordinate || v > MaxStoredCoordinate) return false;
+  return true;
+}
+
+Integer ScaleOffset(Integer Offset, Integer AreaSize, Integer ScreenSize) {
+  return std::clamp(MulDiv(Offset, AreaSize, ScreenSize), -MaxScaledOffset, MaxScaledOffset);
+}
 
 TRect Deflate(const TRect& R, const TRect& M) { return TRect(R.Left + M.Left, R.Top + M.Top, R.Right - M.Right, R.Bottom - M.Bottom); }
 TRect Inflate(const TRect& R, const TRect& M) { return TRect(R.Left - M.Left, R.Top - M.Top, R.Right + M.Right, R.Bottom + M.Bottom); }
@@ -76,10 +90,10 @@ TRect TZSEFormPlaceAnchors::Apply(const TRect& Bounds, const TRect& Margins, con
   const Integer index = FScreenIndex >= 0 && FScreenIndex < static_cast<Integer>(Monitors.size()) ? FScreenIndex : PrimaryOf(Monitors);
   const TRect area = Monitors[static_cast<size_t>(index)].WorkArea;
   if (FScreenSize.cx <= 0 || FScreenSize.cy <= 0) FScreenSize = area.Size();
-  const Integer left = MulDiv(FOffsets.Left, area.Width(), FScreenSize.cx);
-  const Integer right = MulDiv(FOffsets.Right, area.Width(), FScreenSize.cx);
-  const Integer top = MulDiv(FOffsets.Top, area.Height(), FScreenSize.cy);
-  const Integer bottom = MulDiv(FOffsets.Bottom, area.Height(), FScreenSize.cy);
+  const Integer left = ScaleOffset(FOffsets.Left, area.Width(), FScreenSize.cx);
+  const Integer right = ScaleOffset(FOffsets.Right, area.Width(), FScreenSize.cx);
+  const Integer top = ScaleOffset(FOffsets.Top, area.Height(), FScreenSize.cy);
+  const Integer bottom = ScaleOffset(FOffsets.Bottom, area.Height(), FScreenSize.cy);
   const Integer w = r.Width(), h = r.Height();
   if ((FMagnets & ZSEAnchorLeft) && (FMagnets & ZSEAnchorRight)) {
     r.Left = area.Left + left;
@@ -130,8 +144,11 @@ void TZSEFormPlaceAnchors::LoadSettings(TZCLIniFileSection* Section, const std::
   FMagnets = (m.Left ? ZSEAnchorLeft : 0) | (m.Top ? ZSEAnchorTop : 0) | (m.Right ? ZSEAnchorRight : 0) |
              (m.Bottom ? ZSEAnchorBottom : 0);
   FOffsets = Section->ReadRect(u"PositionMagnetOffsets");
+  if (!InStoredRange(FOffsets)) FOffsets = TRect();
   const Integer primary = PrimaryOf(Monitors);
-  const TRect size = Section->ReadRectDef(u"ScreenSize", primary >= 0 ? Monitors[static_cast<size_t>(primary)].Bounds : TRect());
+  const TRect screen = primary >= 0 ? Monitors[static_cast<size_t>(primary)].Bounds : TRect();
+  TRect size = Section->ReadRectDef(u"ScreenSize", screen);
+  if (!InStoredRange(size)) size = screen;
   FScreenSize = TSize(size.Width(), size.Height());
   FScreenIndex = Section->ReadInteger(u"ScreenIndex", -1);
 }

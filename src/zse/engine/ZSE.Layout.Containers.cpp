@@ -1282,10 +1282,13 @@ void TZSELayoutTabbedGroup::SwitchPage(Integer Old, Integer New) {
   bool reversed = false;
   auto* animation = new TZSEAnimation(this, CreateSwitchAnimator(Old, New, reversed), FAnimationTime, FTransitionMode);
   if (reversed) std::swap(Old, New);
-  for (auto [page, frame] : {std::pair{GetPage(Old), animation->GetFrame1()}, std::pair{GetPage(New), animation->GetFrame2()}})
-    frame->PaintIntoBounds(page->GetBounds(), [page](TZSERenderBuffer* Buffer, const TRect&) {
+  for (const auto& step :
+       {std::pair{GetPage(Old), animation->GetFrame1()}, std::pair{GetPage(New), animation->GetFrame2()}}) {
+    auto* page = step.first;  // a variable of its own: clang 14 captures no structured binding
+    step.second->PaintIntoBounds(page->GetBounds(), [page](TZSERenderBuffer* Buffer, const TRect&) {
       DrawContentTo(page, Buffer, TPoint(0, 0));
     });
+  }
   animation->Run();
 }
 

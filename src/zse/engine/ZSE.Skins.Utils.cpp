@@ -37,7 +37,10 @@ struct TInflateScope {
 
 // A stream that asks for a preset dictionary cannot be inflated here: zlib reports that with a
 // positive code, which would otherwise look like progress.
-Integer Check(Integer Code) { return ZDecompressCheck(Code == Z_NEED_DICT ? Z_DATA_ERROR : Code); }
+Integer Check(Integer Code) {
+  if (Code == Z_NEED_DICT) throw EZDecompressionError(ZLibErrorMessage(Code));
+  return ZDecompressCheck(Code);
+}
 }  // namespace
 
 void SkinPackageXor(void* Buffer, Integer Count, Cardinal Key) {
@@ -179,8 +182,8 @@ TMemoryStream* SkinPackageUnpack(TStream* Source, const TZCLProgressEvent& Progr
       throw EZDecompressionError(u"Unpack Error");
     }
     if (static_cast<Int64>(z.total_out) > Size) Check(Z_BUF_ERROR);
-    // A stated size larger than the data keeps only what was inflated.
-    result->SetSize(static_cast<Int64>(z.total_out));
+    // A stated size larger than the data is damage: the caller would take zeros for content.
+    if (static_cast<Int64>(z.total_out) < Size) throw EZDecompressionError(u"Unpack Error");
     result->SetPosition(0);
   } catch (...) {
     Free(result);

@@ -17,7 +17,8 @@ void SkinPackagePack(TStream* Source, TStream* Dest, const TZCLProgressEvent& Pr
                      std::optional<Cardinal> Key = std::nullopt);
 // A new memory stream (position 0) with the data inflated from Source's position to its end.
 // Size is the expected unpacked size, 0 when unknown (then counted first). Raises
-// EZDecompressionError with zlib's text, or "Unpack Error" when the data ends before the stream.
+// EZDecompressionError with zlib's text, or "Unpack Error" when the data ends before the stream
+// or inflates to fewer than Size bytes.
 TMemoryStream* SkinPackageUnpack(TStream* Source, const TZCLProgressEvent& Progress = nullptr,
                                  std::optional<Cardinal> Key = std::nullopt, Int64 Size = 0);
 // The unpacked size of the data from Source's position to its end; the position is kept.

@@ -296,9 +296,14 @@ void TZSESkinDetails::SaveToStream(TStream* Stream) {
 }
 
 void TZSESkinDetails::LoadFromStream(TStream* Stream) {
-  StreamReadStringWithLength(Stream, FName);
-  StreamReadStringWithLength(Stream, FAuthor);
-  StreamReadStringWithLength(Stream, FDescription);
+  // Through the setters, which trim as for any other source.
+  String text;
+  StreamReadStringWithLength(Stream, text);
+  SetName(text);
+  StreamReadStringWithLength(Stream, text);
+  SetAuthor(text);
+  StreamReadStringWithLength(Stream, text);
+  SetDescription(text);
   Byte hasPreview = 0;
   Stream->ReadBuffer(&hasPreview, 1);
   FPreview->SetSize(0, 0);

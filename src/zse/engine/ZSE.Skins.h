@@ -40,13 +40,21 @@ RTL_EXCEPTION(EZSEUnsupportedVersion, EZSEException);
 
 // ---- versions and identities -----------------------------------------------------------------
 
-// An engine version such as 500; the second half is always 0.
+// An engine version such as 500. The program makes the second half 0; packages keep whatever
+// theirs holds, and it is written back unchanged.
 struct TZSESkinVersion {
   Word Number = 0;
   Word Reserved = 0;
 
   constexpr TZSESkinVersion() = default;
   constexpr TZSESkinVersion(Word ANumber) : Number(ANumber) {}
+  // The stored 32-bit form: Number in the low half, Reserved in the high half.
+  static constexpr TZSESkinVersion FromInteger(Integer Value) {
+    TZSESkinVersion version(static_cast<Word>(Cardinal(Value) & 0xFFFF));
+    version.Reserved = static_cast<Word>(Cardinal(Value) >> 16);
+    return version;
+  }
+  constexpr Integer ToInteger() const { return static_cast<Integer>(Cardinal(Number) | (Cardinal(Reserved) << 16)); }
   friend constexpr bool operator==(const TZSESkinVersion& A, const TZSESkinVersion& B) { return A.Number == B.Number; }
   friend constexpr bool operator==(const TZSESkinVersion& A, Integer B) { return A.Number == B; }
 };

@@ -6,6 +6,7 @@
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.ZLib.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -40,12 +41,6 @@ String ReadCountedString(TStream* Stream) {
   String text;
   StreamReadUnicodeString(Stream, text, length);
   return text;
-}
-
-TZSESkinVersion VersionFromInt32(Integer Value) {
-  TZSESkinVersion version(static_cast<Word>(Cardinal(Value) & 0xFFFF));
-  version.Reserved = static_cast<Word>(Cardinal(Value) >> 16);
-  return version;
 }
 
 IPtr<IZCLStreamContainer> OwnContainer(TMemoryStream* Stream) {
@@ -165,12 +160,13 @@ void TZSESkinFormatZCS4::LoadFiles(Self, const IPtr<IZCLStreamContainer>& Body, 
 
 IPtr<IZCLStreamContainer> TZSESkinFormatZCS4::ReadBody(Self, TStream* Stream, Cardinal Key,
                                                        const TZCLProgressEvent& Progress) {
-  Int64 size = ReadInt32(Stream);
-  if (size < 0 || size > StreamGetBytesLeft(Stream) * MaxInflateRatio + 64) size = 0;
+  const Int64 size = ReadInt32(Stream);
+  // A size that no deflate data of this length can reach is damage; it is never allocated.
+  if (size < 0 || size > StreamGetBytesLeft(Stream) * MaxInflateRatio + 64) throw EZDecompressionError(u"Unpack Error");
   return OwnContainer(SkinPackageUnpack(Stream, Progress, Key, size));
 }
 
-TZSESkinVersion TZSESkinFormatZCS4::ReadVersion(Self, TStream* Stream) { return VersionFromInt32(ReadInt32(Stream)); }
+TZSESkinVersion TZSESkinFormatZCS4::ReadVersion(Self, TStream* Stream) { return TZSESkinVersion::FromInteger(ReadInt32(Stream)); }
 
 void TZSESkinFormatZCS4::ReadDetails(Self Class, TStream* Stream, TZSESkinDetails* Details, Cardinal Key) {
   const Integer size = ReadInt32(Stream);

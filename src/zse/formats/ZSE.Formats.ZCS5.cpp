@@ -107,9 +107,9 @@ TZSEZLibFileData::~TZSEZLibFileData() {
 TStream* TZSEZLibFileData::LockStream() {
   Free(FUnpacked);
   FUnpacked = nullptr;
-  // Deflate expands at most about 1032 to 1: a larger stated size is damage, not data, and is
-  // never allocated.
-  if (FUnpackedSize > FPacked->GetSize() * 1032 + 1024) throw EZDecompressionError(u"Unpack Error");
+  // Deflate expands at most about 1032 to 1: a negative or larger stated size is damage, not
+  // data, and is never allocated.
+  if (FUnpackedSize < 0 || FUnpackedSize > FPacked->GetSize() * 1032 + 1024) throw EZDecompressionError(u"Unpack Error");
   FPacked->SetPosition(0);
   FUnpacked = SkinPackageUnpack(FPacked, nullptr, std::nullopt, FUnpackedSize);
   FUnpacked->SetPosition(0);
@@ -124,7 +124,7 @@ void TZSEZLibFileData::UnlockStream() {
 // ---- format ------------------------------------------------------------------------------------
 
 void TZSESkinFormatZCS5::Load(Self, TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent& Progress) {
-  Skin->GetDetails()->SetVersion(TZSESkinVersion(static_cast<Word>(ReadInt(Stream) & 0xFFFF)));
+  Skin->GetDetails()->SetVersion(TZSESkinVersion::FromInteger(ReadInt(Stream)));
   TXORStream* body = ReadScrambling(Stream);
   try {
     ReadDetailsBlock(body, Skin->GetDetails());
@@ -136,13 +136,15 @@ void TZSESkinFormatZCS5::Load(Self, TStream* Stream, TZSESkin* Skin, const TZCLP
       const String name = ReadText(body);
       const TZSESkinFileKind kind = ReadByte(body);
       const Integer size = ReadInt(body);
-      if (size < 0) throw EReadError(u"Stream read error");
       IPtr<IZCLStreamContainer> data;
       switch (ReadByte(body)) {
-        case 0:
-          CheckLeft(body, size);
-          data = IPtr<IZCLStreamContainer>(Create<TZCLStreamContainer>(body, Int64(size)));
+        case 0: {
+          // A negative size takes the rest of the package.
+          const Int64 stored = size < 0 ? StreamGetBytesLeft(body) : Int64(size);
+          CheckLeft(body, stored);
+          data = IPtr<IZCLStreamContainer>(Create<TZCLStreamContainer>(body, stored));
           break;
+        }
         case 1: {
           const Integer packed = ReadInt(body);
           data = IPtr<IZCLStreamContainer>(Create<TZSEZLibFileData>(body, Int64(size), Int64(packed)));
@@ -163,7 +165,7 @@ void TZSESkinFormatZCS5::Load(Self, TStream* Stream, TZSESkin* Skin, const TZCLP
 
 void TZSESkinFormatZCS5::LoadDetails(Self, TStream* Stream, TZSESkinDetails* Details) {
   Details->Clear();
-  Details->SetVersion(TZSESkinVersion(static_cast<Word>(ReadInt(Stream) & 0xFFFF)));
+  Details->SetVersion(TZSESkinVersion::FromInteger(ReadInt(Stream)));
   TXORStream* body = ReadScrambling(Stream);
   try {
     ReadDetailsBlock(body, Details);
@@ -178,7 +180,7 @@ void TZSESkinFormatZCS5::Save(Self, TStream* Stream, TZSESkin* Skin, const TZCLP
   const TZSESkinSignature identity = GetSignature();
   Stream->WriteBuffer(identity.Signature, 4);
   WriteByte(Stream, identity.Version);
-  StreamWriteInteger(Stream, Skin->GetDetails()->GetVersion().Number);
+  StreamWriteInteger(Stream, Skin->GetDetails()->GetVersion().ToInteger());
   TGUID guid;
   if (CreateGUID(guid) != 0) throw EOSError(u"Cannot create a GUID");
   TBytes key(KeyLength);

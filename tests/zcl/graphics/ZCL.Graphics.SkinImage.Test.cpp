@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.ZLib.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 
@@ -358,6 +359,17 @@ TEST(ZclSkinImageFile, CraftedFilesFailCleanly) {
   ASSERT_TRUE(image.GetPixel(3, 3, p));
   EXPECT_EQ(p.A, 0);
   EXPECT_EQ(p.R, 0);
+  // A packed stream that asks for a preset dictionary says so.
+  const std::vector<Byte> dict = {0x78, 0xBB, 0, 0, 0, 1, 0x4B, 0x4C, 0x4A, 0x06, 0x00};
+  const std::vector<Byte> needsDict = file({chunk("bitz", cat({i32(0), i32(16), i32(16), i32(Integer(dict.size())), dict}))});
+  TBytesStream dictIn(TBytes(needsDict.begin(), needsDict.end()));
+  image.LoadFromStream(dictIn);
+  try {
+    image.GetPixel(0, 0, p);
+    ADD_FAILURE() << "no error";
+  } catch (const EZDecompressionError& e) {
+    EXPECT_EQ(e.GetMessage(), u"need dictionary");
+  }
   // Fewer than 12 bytes: empty, no error.
   TBytesStream tiny(TBytes{'Z', 'C'});
   image.LoadFromStream(tiny);

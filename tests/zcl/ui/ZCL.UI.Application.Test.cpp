@@ -60,6 +60,27 @@ TEST_F(ApplicationSettings, LoadClampsAndParses) {
   EXPECT_EQ(TZCLApplication::IsDarkMode(), false);
 }
 
+// Out of range: the default, so that what is loaded saves and loads back the same.
+TEST_F(ApplicationSettings, OutOfRangeValuesTakeTheDefault) {
+  struct Case {
+    const char16_t* Text;
+    TZCLColorSchema Schema;
+    Integer HideHintPause;
+  } cases[] = {
+      {u"ColorSchema=512", TZCLColorSchema::Default(), 10000},  // hue 0 with intensity 2
+      {u"ColorSchema=25861", TZCLColorSchema::Default(), 10000},  // hue 5 with intensity 101
+      {u"ColorSchema=77834", TZCLColorSchema::Default(), 10000},  // beyond two bytes
+      {u"ColorSchema=-1\r\nHideHintPause=-5", TZCLColorSchema::Default(), 10000},
+      {u"ColorSchema=25605\r\nHideHintPause=7", TZCLColorSchema::Create(5, 100), 7},
+  };
+  for (const Case& c : cases) {
+    Ini.reset(TZCLIniFile::CreateInMemory());
+    Load(c.Text);
+    EXPECT_EQ(TZCLApplication::GetColorSchema(), c.Schema) << StringToUTF8(c.Text);
+    EXPECT_EQ(TZCLApplication::GetHideHintPause(), c.HideHintPause) << StringToUTF8(c.Text);
+  }
+}
+
 TEST_F(ApplicationSettings, SaveDeletesDefaultedKeys) {
   Load(u"ColorSchema=25600\r\nTargetDPI=96\r\nDarkMode=2\r\nHideHintPause=0\r\nCatchExceptions=0");
   EXPECT_FALSE(TZCLApplication::GetColorSchema().IsAssigned());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "rtl/RTL.Streams.h"
 #include "zeph/media/ZBL.FileFormats.MP4.h"
 #include "zeph/media/ZTL.FileFormats.MP4.TestFiles.h"
@@ -207,4 +209,25 @@ TEST(MP4Tracks, SeekTable) {
   EXPECT_EQ(buffer.size(), 20u);
   EXPECT_THROW(table.ReadSample(&small, 4, buffer), Exception);
   EXPECT_THROW(table.ReadSample(&small, 5, buffer), Exception);
+}
+
+// Counts and durations of 32 bits each: times past the largest 64-bit value stop there.
+TEST(MP4Tracks, SeekTableOfHugeSpansDoesNotOverflow) {
+  const Int64 delta = 4278387712;
+  const std::string tables =
+      Atom("stts", BE(0, 4) + BE(2, 4) + BE(0xFFFFFFFF, 4) + BE(delta, 4) + BE(0xFFFFFFFF, 4) + BE(0xFFFFFFFF, 4));
+  TTree tree(Atom("moov", Trak(1, "soun", 1000, 4000, AudioEntry("mp4a", Esds(128000)), {100}, "", tables)));
+  tree.Load();
+  TMP4Tracks tracks = tree.Root.CreateTracks();
+  ASSERT_EQ(tracks.size(), 1u);
+  TMP4TrackSeekTable table(tracks[0].get());
+  const Int64 last = std::numeric_limits<Int64>::max();
+  EXPECT_EQ(table.SampleAtTime(5 * delta + 7, false), 6u);
+  EXPECT_EQ(table.SampleAtTime(last, false), 0xFFFFFFFFu);
+  Int64 time = 0, duration = 0;
+  table.SampleTime(6, time, duration);
+  EXPECT_EQ(time, 5 * delta);
+  EXPECT_EQ(duration, delta);
+  table.SampleTime(0xFFFFFFFF, time, duration);
+  EXPECT_EQ(time, last);
 }

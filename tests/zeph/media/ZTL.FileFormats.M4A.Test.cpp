@@ -105,6 +105,25 @@ TEST(M4AContainer, ValueForms) {
   EXPECT_EQ(bpm.Load()->GetTag()->GetBPM(), 120);
 }
 
+// One damaged item (here a "data" atom of size 0) costs only itself, not the file's other tags
+// or its duration.
+TEST(M4AContainer, DamagedItemIsSkipped) {
+  const std::string damaged = Atom("gnre", BE(0, 4) + "data" + BE(0, 4) + BE(0, 4) + std::string("\0\x01", 2));
+  TFile file(File(Ilst(Text("\xA9nam", "Title") + damaged + Text("\xA9" "ART", "Artist"))));
+  auto m4a = file.Load();
+  ASSERT_TRUE(m4a->GetLoaded());
+  EXPECT_EQ(m4a->GetTag()->GetTitle(), u"Title");
+  EXPECT_EQ(m4a->GetTag()->GetArtist(), u"Artist");
+  EXPECT_EQ(m4a->GetTag()->GetValue(fitGenre), u"");
+  EXPECT_EQ(m4a->GetStreamInfo().Duration, 10000u);
+  m4a->GetTag()->SetTitle(u"New");
+  m4a->Save();
+  auto again = file.Load();
+  ASSERT_TRUE(again->GetLoaded());
+  EXPECT_EQ(again->GetTag()->GetTitle(), u"New");
+  EXPECT_EQ(again->GetTag()->GetArtist(), u"Artist");
+}
+
 TEST(M4AContainer, OtherFilesAreNotRead) {
   const std::string cases[] = {
       File(Ilst(Items), "qt  "),

@@ -130,3 +130,27 @@ TEST(APEv2, WritesFooterAndKeepsTrailingBlocks) {
   TZTLAPEv2Codec::Write(&empty.Stream, {}, false);
   EXPECT_EQ(empty.Bytes().size(), 32u);
 }
+
+// A multi-value text holding empty values (a stray ";" or NUL) reads as its values alone, so a
+// saved tag reads back as it was read, valid UTF-8 or not.
+TEST(APEv2, MultiValuesReadBackAsSaved) {
+  struct {
+    std::string Value;
+    const char16_t* Artist;
+  } cases[] = {
+      {"AL;", u"AL"},
+      {std::string("A;\0;B", 5), u"A;B"},
+      {" ; A ", u"A"},
+      {"\xC2,L;", u"\u00C2,L"},
+      {std::string("\xE6K\t\0&", 5), u"\u00E6K;&"},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = Audio + Tag(Item("Artist", c.Value), 1);
+    TFile f(bytes);
+    TZTLTagAPEv2 tag(&f.Stream);
+    EXPECT_EQ(tag.GetArtist(), c.Artist) << c.Value;
+    TZTLTagAPEv2::Save(&tag, &f.Stream);
+    TZTLTagAPEv2 again(&f.Stream);
+    EXPECT_EQ(again.GetArtist(), tag.GetArtist()) << c.Value;
+  }
+}

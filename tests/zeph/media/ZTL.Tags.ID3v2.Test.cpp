@@ -150,12 +150,24 @@ TEST(ID3v2, HonoursFrameFormatFlags) {
 }
 
 TEST(ID3v2, ExtendedHeaderUnsyncAndSizeRepair) {
-  // Extended header of version 3: its size field does not count itself.
-  std::string ext = Size4(10, false) + std::string(10, '\0');
-  EXPECT_EQ(ReadFrames(Tag(3, ext + Frame(3, "TIT2", "\x00T"s), 0x40)).size(), 1u);
-  // Version 4 counts it, syncsafe.
-  ext = Size4(6, true) + std::string("\x01\x00", 2);
-  EXPECT_EQ(ReadFrames(Tag(4, ext + Frame(4, "TIT2", "\x00T"s), 0x40)).size(), 1u);
+  // The extended header is skipped by its own size: version 3 does not count the size field,
+  // version 4 counts it, syncsafe. A flag with no extended header behind it loses no frame.
+  struct {
+    int Major;
+    std::string Extended;
+  } extended[] = {
+      {3, Size4(6, false) + std::string(6, '\0')},
+      {3, Size4(10, false) + std::string(10, '\0')},  // with a CRC
+      {3, ""},
+      {4, Size4(6, true) + std::string("\x01\x00", 2)},
+      {4, Size4(12, true) + std::string("\x01\x20\x05\x7F\x7F\x7F\x7F\x7F", 8)},
+      {4, ""},
+  };
+  for (const auto& c : extended) {
+    const std::string frames = Frame(c.Major, "TIT2", "\x00T"s) + Frame(c.Major, "TPE1", "\x00A"s);
+    EXPECT_EQ(ReadFrames(Tag(c.Major, c.Extended + frames, 0x40)).size(), 2u)
+        << "version " << c.Major << ", extended header of " << c.Extended.size();
+  }
   // A whole unsynchronised version-3 tag: FF 00 pairs inside the header and the data.
   std::string frames = Frame(3, "TIT2",
                              "\x00\xFF\xE0"

@@ -12,6 +12,7 @@
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zeph/media/ZEPH.FileManager.h"
+#include "zeph/playlists/ZEPH.Playlists.Formats.ASX.h"
 #include "zeph/playlists/ZEPH.Playlists.Formats.PL4.h"
 #include "zeph/playlists/ZEPH.Playlists.Types.h"
 #include "zeph/media/ZBL.FileInfo.h"
@@ -121,4 +122,38 @@ TEST_F(TempFolder, AddedPlaylistsExpandIntoTheirEntries) {
   TZEPHPlaylistSummary summary;
   EXPECT_TRUE(TZEPHPlaylistFormats::ReadSummary(Path("lists/outer.zephpl4"), summary));
   EXPECT_FALSE(TZEPHPlaylistFormats::ReadSummary(Path("lists/outer.txt"), summary));
+}
+
+// ASX and WPL files are XML text: bytes that would pass for a binary XML document are damage,
+// and damage ends a reading with the entries before it, never with an error.
+TEST(XmlPlaylists, AreReadAsTextOnly) {
+  struct Counter : TInterfacedObject, IZEPHPlaylistItemsReceiver {
+    RTL_INTERFACES(TInterfacedObject, IZEPHPlaylistItemsReceiver)
+    void AddGroup(const String&, bool) override {}
+    void AddItem(const String&, TZEPHPlaylistCustomItem*, Integer) override { ++Items; }
+    int Items = 0;
+  };
+  struct {
+    bool Wpl;
+    std::string Bytes;
+    int Items;
+  } cases[] = {
+      {false, "BXML<asx", 0},
+      {true, "BXML<smil", 0},
+      {false, "SXML<asx><entry><ref href=\"a.mp3\"/></entry></asx>", 0},
+      {false, "<asx><entry><ref href=\"a.mp3\"/></entry><entry>\x01<", 1},
+      {true, "<smil><body><seq><media src=\"a.mp3\"/><media src=\"b.mp3\"/>\x01<", 2},
+  };
+  for (const auto& c : cases) {
+    TCustomMemoryStream stream(c.Bytes.data(), static_cast<NativeInt>(c.Bytes.size()));
+    std::unique_ptr<TZEPHPlaylistFormatCustomTextReader> reader;
+    if (c.Wpl)
+      reader.reset(new TZEPHWPLPlaylistReader(&stream));
+    else
+      reader.reset(new TZEPHASXPlaylistReader(&stream));
+    IPtr<Counter> counter(Create<Counter>());
+    TZEPHPlaylistSummary summary;
+    EXPECT_NO_THROW(reader->Read(&summary, counter.get())) << c.Bytes;
+    EXPECT_EQ(counter->Items, c.Items) << c.Bytes;
+  }
 }

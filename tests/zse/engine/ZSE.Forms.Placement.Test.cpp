@@ -64,6 +64,27 @@ TEST(ZsePlaceAnchors, MissingMonitorMeansThePrimaryAndSettingsRoundTrip) {
   EXPECT_EQ(saved.ReadInteger(u"ScreenIndex", 0), 7);
 }
 
+// Stored numbers out of any screen's range are damage: they take the default, and placing with
+// what is left never overflows.
+TEST(ZsePlaceAnchors, OutOfRangeSettingsTakeTheDefault) {
+  const std::vector<TMonitorDesc> monitors = {Monitor(Screen1, Screen1)};
+  TZCLIniFileSection section(u"Main");
+  section.WriteRect(u"PositionMagnets", TRect(1, 1, 1, 1));
+  section.WriteRect(u"PositionMagnetOffsets", TRect(5, 6, 2147483647, -2147483647 - 1));
+  section.WriteRect(u"ScreenSize", TRect(-2147483647 - 1, 0, 2147483647, 7));
+  TZSEFormPlaceAnchors anchors(nullptr);
+  anchors.LoadSettings(&section, monitors);
+  EXPECT_EQ(anchors.GetOffsets(), TRect());
+  EXPECT_EQ(anchors.GetScreenSize(), TSize(1000, 800));
+  // A tiny stored screen scales large offsets far out: they stop at a bound.
+  section.WriteRect(u"PositionMagnetOffsets", TRect(1 << 20, 0, 0, 0));
+  section.WriteRect(u"ScreenSize", TRect(0, 0, 1, 1));
+  anchors.LoadSettings(&section, monitors);
+  EXPECT_EQ(anchors.GetOffsets().Left, 1 << 20);
+  const TRect placed = anchors.Apply(TRect(10, 10, 110, 110), TRect(), {}, monitors);
+  EXPECT_EQ(placed.Right, 1000);
+}
+
 TEST(ZsePin, SidesAndScreenEdges) {
   TZSEPinGeometry g;
   g.Master = TRect(700, 100, 1000, 300);

@@ -104,14 +104,26 @@ TEST(SkinPackageCodec, Errors) {
     TStreamPtr source = MemoryOf(cut);
     EXPECT_THROW(TStreamPtr(SkinPackageUnpack(source.get(), nullptr, std::nullopt, size), &Free), EZDecompressionError);
   }
-  // A stream that needs a preset dictionary fails instead of looping.
+  // A stream that needs a preset dictionary fails instead of looping, and says why.
   for (Int64 size : {Int64(0), Int64(10)}) {
     TStreamPtr source = MemoryOf({0x78, 0xBB, 0, 0, 0, 1, 0x4B, 0x4C, 0x4A, 0x06, 0x00});
-    EXPECT_THROW(TStreamPtr(SkinPackageUnpack(source.get(), nullptr, std::nullopt, size), &Free), EZDecompressionError);
+    try {
+      TStreamPtr result(SkinPackageUnpack(source.get(), nullptr, std::nullopt, size), &Free);
+      ADD_FAILURE() << size << ": no error";
+    } catch (const EZDecompressionError& e) {
+      EXPECT_EQ(e.GetMessage(), u"need dictionary") << size;
+    }
   }
-  // A stated size smaller than the data runs out of room.
+  // A stated size smaller than the data runs out of room; a larger one is damage too.
   TStreamPtr source = MemoryOf(plain);
   EXPECT_THROW(TStreamPtr(SkinPackageUnpack(source.get(), nullptr, std::nullopt, 100), &Free), EZDecompressionError);
+  source = MemoryOf(plain);
+  try {
+    TStreamPtr result(SkinPackageUnpack(source.get(), nullptr, std::nullopt, Int64(input.size()) + 64), &Free);
+    ADD_FAILURE() << "larger size: no error";
+  } catch (const EZDecompressionError& e) {
+    EXPECT_EQ(e.GetMessage(), u"Unpack Error");
+  }
 }
 
 TEST(SkinPackageCodec, ProgressReportsUpToHundred) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.ZLib.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zse/formats/LegacyFixtures.h"
 #include "zse/formats/ZSE.Formats.Legacy.Packages.h"
@@ -79,6 +80,20 @@ TEST(LegacyPackages, RevisionsOfTheScrambledPackage) {
   }
 }
 
+TEST(LegacyPackages, DetailsAreTrimmedAsTheirSettersDo) {
+  TBytes8 record;
+  PutCounted(record, u"Name");
+  PutCounted(record, u" Old Author ");
+  PutCounted(record, u"\tAbout \r\n");
+  record.push_back(0);
+  TScrambledPackage package;
+  package.Details = record;
+  package.Body = OffsetTableBody({});
+  auto skin = LoadPackage(package.Build());
+  EXPECT_EQ(skin->GetDetails()->GetAuthor(), u"Old Author");
+  EXPECT_EQ(skin->GetDetails()->GetDescription(), u"About");
+}
+
 TEST(LegacyPackages, DetailsSizeLimits) {
   const TBytes8 record = DetailsRecord(u"N", u"", u"");
   for (Integer size : {Integer(0x3FFFB), Integer(0x3FFFC), Integer(0)}) {
@@ -142,15 +157,21 @@ TEST(LegacyPackages, HostileNumbersAreCheckedOrClamped) {
   EXPECT_EQ(DataOf(skin.get(), u"Back", sfkText), "wx");
   EXPECT_EQ(DataOf(skin.get(), u"Less", sfkText), "");
 
-  // A stated unpacked size no deflate stream of that length can reach is not allocated.
-  TScrambledPackage huge;
-  huge.Body = OffsetTableBody({{u"A.txt", "a"}});
-  TBytes8 bytes = huge.Build();
-  const size_t sizeAt = 5 + 4 + 4 + 4 + huge.Details.size();
-  const Integer big = 0x7FFFFFF0;
-  std::memcpy(&bytes[sizeAt], &big, 4);
-  skin = LoadPackage(bytes);
-  EXPECT_EQ(DataOf(skin.get(), u"A", sfkText), "a");
+  // A stated unpacked size that is negative, out of reach of a deflate stream of that length
+  // (never allocated) or more than the body inflates to is damage.
+  TScrambledPackage stated;
+  stated.Body = OffsetTableBody({{u"A.txt", "a"}});
+  const size_t sizeAt = 5 + 4 + 4 + 4 + stated.Details.size();
+  for (Integer size : {Integer(0x7FFFFFF0), Integer(-1), Integer(stated.Body.size() + 10)}) {
+    TBytes8 bytes = stated.Build();
+    std::memcpy(&bytes[sizeAt], &size, 4);
+    try {
+      LoadPackage(bytes);
+      ADD_FAILURE() << size << ": loaded";
+    } catch (const EZDecompressionError& e) {
+      EXPECT_EQ(e.GetMessage(), u"Unpack Error") << size;
+    }
+  }
 
   // Counts and string lengths beyond the data: a read error, not an allocation.
   struct Case {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.ZLib.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -241,10 +243,65 @@ TEST(SkinPackageZCS5, BadPackagesFailClearly) {
   for (int32_t value : {0x7FFFFFFF, -1, -100000}) {
     expectMessage(patchInt(good, bodyStart, value), u"Stream read error", "details size");
     expectMessage(patchInt(good, countAt, value), u"Stream read error", "entry count");
-    expectMessage(patchInt(good, sizeAt, value), u"Stream read error", "entry size");
   }
+  expectMessage(patchInt(good, sizeAt, 0x7FFFFFFF), u"Stream read error", "entry size");
   for (size_t cut = 0; cut < good.size(); cut += 7)
     expectMessage(std::vector<Byte>(good.begin(), good.begin() + static_cast<long>(cut)), nullptr, "truncated");
+}
+
+TEST(SkinPackageZCS5, EngineVersionKeepsAllThirtyTwoBits) {
+  const std::vector<Byte> key(16, 0x3C);
+  TOwned<TMemoryStream> stream = Stream(WritePackage(key, {}, 0, 0x000101C2));
+  TOwned<TZSESkin> skin = Load(stream.get());
+  EXPECT_EQ(skin->GetDetails()->GetVersion().Number, 450);
+  EXPECT_EQ(skin->GetDetails()->GetVersion().Reserved, 1);
+  TOwned<TMemoryStream> saved = Save(skin.get());
+  const std::vector<Byte> bytes = Bytes(saved.get());
+  ASSERT_GE(bytes.size(), 9u);
+  EXPECT_EQ(std::vector<Byte>(bytes.begin() + 5, bytes.begin() + 9), (std::vector<Byte>{0xC2, 0x01, 0x01, 0x00}));
+  TOwned<TZSESkinDetails> details(Create<TZSESkinDetails>(), &Free);
+  saved->SetPosition(0);
+  TZSESkinManager::Load(saved.get(), nullptr, details.get());
+  EXPECT_EQ(details->GetVersion().ToInteger(), 0x000101C2);
+}
+
+TEST(SkinPackageZCS5, NegativeStoredSizeTakesTheRestOfThePackage) {
+  const std::vector<Byte> key(16, 0x77);
+  std::vector<Byte> data = WritePackage(key, {{u"Tail", 8, "the rest", 0}});
+  const size_t sizeAt = data.size() - 8 - 1 - 4;
+  for (int32_t value : {-1, -100000, INT32_MIN}) {
+    for (size_t i = 0; i < 4; ++i)
+      data[sizeAt + i] = static_cast<Byte>(static_cast<uint32_t>(value) >> (8 * i)) ^ key[(sizeAt + i) % 16];
+    TOwned<TMemoryStream> stream = Stream(data);
+    TOwned<TZSESkin> skin = Load(stream.get());
+    ASSERT_EQ(skin->GetFiles()->GetCount(), 1) << value;
+    EXPECT_EQ(skin->GetFiles()->GetItem(0)->GetSize(), 8) << value;
+    const std::vector<Byte> bytes = FileBytes(skin->GetFiles()->GetItem(0));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the rest") << value;
+  }
+}
+
+// A stated unpacked size that the packed data does not inflate to is damage, found on first use.
+TEST(SkinPackageZCS5, WrongUnpackedSizeFailsWithUnpackError) {
+  const std::vector<Byte> key(16, 0x21);
+  const std::string text(553, 't');
+  std::vector<Byte> data = WritePackage(key, {{u"Doc", 3, text, 1}});
+  // The size field stands after the name (2 + 6 bytes) and the kind byte of the only entry.
+  const size_t sizeAt = 11 + 16 + 4 + (2 + 10 + 2 + 18 + 2 + 8 + 1) + 4 + 8 + 1;
+  for (int32_t value : {-1, INT32_MIN, 617, 0x7FFFFFFF}) {
+    for (size_t i = 0; i < 4; ++i)
+      data[sizeAt + i] = static_cast<Byte>(static_cast<uint32_t>(value) >> (8 * i)) ^ key[(sizeAt + i) % 16];
+    TOwned<TMemoryStream> stream = Stream(data);
+    TOwned<TZSESkin> skin = Load(stream.get());
+    ASSERT_EQ(skin->GetFiles()->GetCount(), 1);
+    try {
+      skin->GetFiles()->GetItem(0)->GetData()->LockStream();
+      skin->GetFiles()->GetItem(0)->GetData()->UnlockStream();
+      ADD_FAILURE() << value << ": no error";
+    } catch (const EZDecompressionError& e) {
+      EXPECT_EQ(e.GetMessage(), u"Unpack Error") << value;
+    }
+  }
 }
 
 TEST(SkinPackageZCS5, DamagedEntryFailsOnFirstUseNotOnLoad) {

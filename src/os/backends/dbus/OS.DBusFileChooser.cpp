@@ -253,6 +253,8 @@ std::string FileUriToPath(const std::string& Uri) {
       path += Uri[i];
     }
   }
+  // A NUL would end the path early for the system, which would then name another file.
+  if (path.find('\0') != std::string::npos) return std::string();
   return path;
 }
 }  // namespace detail

@@ -13,6 +13,6 @@
 std::unique_ptr<TFileChooserHost> CreateDBusFileChooserHost(const std::string& Address = std::string());
 
 namespace detail {
-// "file:///a%20b" gives "/a b"; anything but a local file URI gives "".
+// "file:///a%20b" gives "/a b"; anything but a local file URI, or one holding a NUL, gives "".
 std::string FileUriToPath(const std::string& Uri);
 }  // namespace detail
