@@ -296,8 +296,9 @@ TEST_F(ZephBackground, DarkAppearanceReloadsOnce) {
   FPanel->OnResourceChanged = TNotifyEvent(&counter, &TCounter::Changed);
   TZCLApplication::SetDarkMode(TZCLBoolean::True);
   EXPECT_EQ(changes, 1);
-  if (FindEmbeddedResource(u"BRANDBOX_CONFIG", u"RCDATA"))
+  if (FindEmbeddedResource(u"BRANDBOX_CONFIG", u"RCDATA")) {
     EXPECT_EQ(TZEPHDialogResources::Instance()->Accent, TColor(200 | 119 << 8 | 32 << 16));
+  }
   FPanel->OnResourceChanged = nullptr;
 }
 

@@ -55,7 +55,7 @@ TEST_F(AdvancedHint, FurtherLinesWidenAndHeightenTheHint) {
     }
     EXPECT_GE(r.Width(), base.Width() + 8 + 5);
     EXPECT_GT(r.Height(), base.Height() + (c.Lines - 1) * 10);
-    if (c.Lines == 2) EXPECT_GT(r.Height(), Window->CalcHintRect(300, u"Play", nullptr).Height() * 2);
+    if (c.Lines == 2) { EXPECT_GT(r.Height(), Window->CalcHintRect(300, u"Play", nullptr).Height() * 2); }
   }
 }
 
