@@ -78,11 +78,16 @@ TEST_F(ExchangeFormats, RealWorldVariationsReadAsOtherPlayersMeantThem) {
     EXPECT_EQ(recorder->Entries, expected);
     EXPECT_EQ(StringToUTF8(summary.Name), f.SummaryName);
 
-    // A summary-only reading delivers no entries.
+    // A summary-only reading (no receiver) gives the same summary.
     std::unique_ptr<TZEPHPlaylistFormatCustomTextReader> again;
     ASSERT_TRUE(TZEPHPlaylistFormats::CreateReader(UTF8ToString(path), again));
     TZEPHPlaylistSummary only;
     again->Read(&only, nullptr);
+    EXPECT_EQ(only.Name, summary.Name);
+    EXPECT_EQ(only.ID, summary.ID);
+    EXPECT_EQ(only.ContentFiles, summary.ContentFiles);
+    EXPECT_EQ(only.ContentDuration, summary.ContentDuration);
+    EXPECT_EQ(only.PlaybackCursor, summary.PlaybackCursor);
   }
 }
 
