@@ -500,7 +500,7 @@ void TZCLCairoRender::DrawTextTranslucent(const String& Text, const TRect& R, TA
   if (clip == ERROR || clip == NULLREGION || !IntersectRect(area, area, R)) return;
   HDC dc = CreateCompatibleDC(FDC);
   HBITMAP mask = CreateCompatibleBitmap(FDC, area.Width(), area.Height());
-  HGDIOBJ oldMask = SelectObject(dc, mask);
+  HBITMAP oldMask = SelectObject(dc, mask);
   HGDIOBJ oldFont = Font != nullptr ? SelectObject(dc, ToGdiObject(Font->GetHandle())) : nullptr;
   SetTextColor(dc, 0xFFFFFF);
   SetBkMode(dc, TRANSPARENT);
