@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "os/OS.Files.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streaming.Text.h"
 #include "rtl/RTL.Streaming.h"

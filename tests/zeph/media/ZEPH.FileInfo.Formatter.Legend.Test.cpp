@@ -29,8 +29,8 @@ class TDpiEdit : public TEdit, public IZCLCurrentDpi {
 };
 
 // A plugin's action event handler: keeps the text it was handed.
-class TActionEvent : public TZCLUnknownObject, public IZEPHActionEvent {
-  ZCL_CLASS(TActionEvent, TZCLUnknownObject)
+class TPluginActionEvent : public TZCLUnknownObject, public IZEPHActionEvent {
+  ZCL_CLASS(TPluginActionEvent, TZCLUnknownObject)
   RTL_INTERFACES(TZCLUnknownObject, IZEPHActionEvent)
  public:
   void OnExecute(IInterface* Data) override { Text = PluginStringToStr(Data); }
@@ -93,7 +93,7 @@ TEST(FormatterLegend, ChosenMacroReplacesTheSelectionOfTheTargetEdit) {
 TEST(FormatterLegend, ChosenMacroGoesToThePluginListener) {
   TZEPHFileInfoFormatterLegend* legend = TZEPHFileInfoFormatterLegend::Instance();
   const TRect rect(10, 10, 50, 30);
-  IPtr<TActionEvent> action(Create<TActionEvent>());
+  IPtr<TPluginActionEvent> action(Create<TPluginActionEvent>());
   legend->Popup(rect, static_cast<IZEPHActionEvent*>(action.get()), nullptr);
   ASSERT_NE(FindItem(legend->GetItems(), u"%FileParentDir(..)"), nullptr);
   FindItem(legend->GetItems(), u"%FileParentDir(..)")->Click();

@@ -118,7 +118,7 @@ TEST_F(TreeListViewTest, HeaderCheckBoxShowsTheCheckStateOfTheRows) {
   TZCLTreeListNode* b = Tree->GetRootNode()->AddChild({u"b"});
   Form->Show();
   Headless::RunUntilIdle();
-  TZCLTreeListColumnViewInfo* header = List->Content()->GetColumnBar()->GetColumnViewInfo(0);
+  const auto header = [this] { return List->Content()->GetColumnBar()->GetColumnViewInfo(0); };
   struct Case {
     bool A, B;
     TCheckBoxState State;
@@ -127,8 +127,8 @@ TEST_F(TreeListViewTest, HeaderCheckBoxShowsTheCheckStateOfTheRows) {
     a->SetChecked(c.A);
     b->SetChecked(c.B);
     Headless::RunUntilIdle();
-    EXPECT_EQ(header->CheckBoxState, c.State);
-    const TPoint centre = header->CheckBoxRect.CenterPoint();
+    EXPECT_EQ(header()->CheckBoxState, c.State);
+    const TPoint centre = header()->CheckBoxRect.CenterPoint();
     EXPECT_EQ(Headless::WindowPixel(Form->GetHandle(), centre) & 0xFFFFFF,
               PixelOf(FrameColor(kCheckBox, c.State * 5)))
         << int(c.State);
@@ -140,28 +140,29 @@ TEST_F(TreeListViewTest, ColumnHeaderImageAndBestFit) {
   images->SetSize(16, 16);
   Tree->GetOptionsView()->GetColumns()->SetImages(images);
   TZCLTreeListColumn* column = Tree->GetColumns()->Add(u"Name");
-  TZCLTreeListColumnViewInfo* header = List->Content()->GetColumnBar()->GetColumnViewInfo(0);
-  EXPECT_TRUE(header->ImageRect.IsEmpty());  // no image index
-  const Integer textLeft = header->TextRect.Left;
-  const Integer required = header->GetRequiredWidth();
+  // Made again on structure changes: asked for each time.
+  const auto header = [this] { return List->Content()->GetColumnBar()->GetColumnViewInfo(0); };
+  EXPECT_TRUE(header()->ImageRect.IsEmpty());  // no image index
+  const Integer textLeft = header()->TextRect.Left;
+  const Integer required = header()->GetRequiredWidth();
   column->SetImageIndex(0);
-  EXPECT_EQ(header->ImageRect.Left, textLeft);
-  EXPECT_EQ(header->ImageRect.Width(), 16);
-  EXPECT_EQ(header->TextRect.Left, textLeft + 16 + 5);
-  EXPECT_EQ(header->GetRequiredWidth(), required + 16 + 5);
+  EXPECT_EQ(header()->ImageRect.Left, textLeft);
+  EXPECT_EQ(header()->ImageRect.Width(), 16);
+  EXPECT_EQ(header()->TextRect.Left, textLeft + 16 + 5);
+  EXPECT_EQ(header()->GetRequiredWidth(), required + 16 + 5);
   column->SetTextVisible(false);
-  EXPECT_EQ(header->ImageRect.Width(), 16);
-  EXPECT_NEAR(header->ImageRect.CenterPoint().X, header->GetBounds().CenterPoint().X, 6);
-  EXPECT_TRUE(header->TextRect.IsEmpty());
+  EXPECT_EQ(header()->ImageRect.Width(), 16);
+  EXPECT_NEAR(header()->ImageRect.CenterPoint().X, header()->GetBounds().CenterPoint().X, 6);
+  EXPECT_TRUE(header()->TextRect.IsEmpty());
   column->SetTextVisible(true);
   // Best fit: the header's own need, or the widest value below it.
   Tree->GetRootNode()->AddChild({u"x"});
-  EXPECT_EQ(header->GetBestFitWidth(), header->GetRequiredWidth());
+  EXPECT_EQ(header()->GetBestFitWidth(), header()->GetRequiredWidth());
   TZCLTreeListNode* wide = Tree->GetRootNode()->AddChild({u"A value much wider than the caption"});
-  EXPECT_EQ(header->GetBestFitWidth(),
-            List->Content()->GetNodeViewInfo()->MeasureCellWidth(MeasureCanvas(), wide, 0, header));
+  EXPECT_EQ(header()->GetBestFitWidth(),
+            List->Content()->GetNodeViewInfo()->MeasureCellWidth(MeasureCanvas(), wide, 0, header()));
   column->ApplyBestFit();
-  EXPECT_EQ(column->GetWidth(), header->GetBestFitWidth());
+  EXPECT_EQ(column->GetWidth(), header()->GetBestFitWidth());
 }
 
 TEST_F(TreeListViewTest, AutoWidthWithoutResizableColumnsKeepsWidths) {
