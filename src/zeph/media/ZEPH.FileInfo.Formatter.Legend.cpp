@@ -12,7 +12,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
 #include "zeph/core/ZEPH.Core.Actions.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
-#include "zeph/core/ZEPH.Core.UI.Edits.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Edits.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
 #include "zeph/core/ZEPH.Core.Actions.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
-#include "zeph/core/ZEPH.Core.UI.Edits.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Edits.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.Legend.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.Service.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.h"
