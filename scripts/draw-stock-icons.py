@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the message box's four stock icons (warning, error, information, question) as PNGs
-under resources/ICON, at 32 and 64 pixels, anti-aliased by 8 x 8 supersampling."""
+under resources/ICON, at 32 and 64 pixels, and the shutdown dialog's power glyph at 32 pixels,
+anti-aliased by 8 x 8 supersampling."""
 import math, os, struct, sys, zlib
 
 def png(path, w, h, rgba):
@@ -40,11 +41,19 @@ def glyph_q(x, y):
     stem = seg_dist(x, y, 0.58, 0.49, 0.5, 0.58) < 0.055 or seg_dist(x, y, 0.5, 0.58, 0.5, 0.64) < 0.055
     return arc or stem or math.hypot(x - 0.5, y - 0.77) < 0.065
 
+def glyph_power(x, y):
+    # An open ring with a bar through its gap.
+    r = math.hypot(x - 0.5, y - 0.53)
+    ang = math.atan2(y - 0.53, x - 0.5)
+    ring = abs(r - 0.2) < 0.05 and not (-2.2 < ang < -0.94)
+    return ring or seg_dist(x, y, 0.5, 0.2, 0.5, 0.5) < 0.05
+
 KINDS = {
     'WARNING': ((0xF2, 0xB8, 0x1C), 'triangle', lambda x, y: glyph_bang(x, y, 0.36, 0.66, 0.8)),
     'ERROR': ((0xD3, 0x2F, 0x2F), 'circle', glyph_cross),
     'INFORMATION': ((0x1E, 0x6F, 0xD0), 'circle', glyph_i),
     'QUESTION': ((0x1E, 0x6F, 0xD0), 'circle', glyph_q),
+    'POWER': ((0x3A, 0x4A, 0x5C), 'circle', glyph_power),
 }
 
 def draw(kind, size):
@@ -75,6 +84,7 @@ def draw(kind, size):
 
 root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', 'resources')
 os.makedirs(os.path.join(root, 'ICON'), exist_ok=True)
-for kind in KINDS:
+png(os.path.join(root, 'ICON', 'ZEPHSHUTDOWN32.png'), 32, 32, draw('POWER', 32))
+for kind in ('WARNING', 'ERROR', 'INFORMATION', 'QUESTION'):
     for size in (32, 64):
         png(os.path.join(root, 'ICON', 'ZCLSTOCK_%s%d.png' % (kind, size)), size, size, draw(kind, size))

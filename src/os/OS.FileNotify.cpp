@@ -219,9 +219,9 @@ class detail::TFileNotifier {
 
 void detail::FileNotifyFinalization() { detail::TFileNotifier::Instance().Stop(); }
 
-TChangeNotification::~TChangeNotification() {
-  if (!FWatches.empty()) detail::TFileNotifier::Instance().Unwatch(this);
-}
+// Always through the notifier's lock: its reader thread adds watches to a notification (new
+// subfolders) and drops them (vanished folders) while it dispatches, and may be reading this one.
+TChangeNotification::~TChangeNotification() { detail::TFileNotifier::Instance().Unwatch(this); }
 
 TChangeNotification* FindFirstChangeNotification(StringView Folder, bool WatchSubtree, DWORD Filter) {
   std::string folder = N(Folder);

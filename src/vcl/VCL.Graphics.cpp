@@ -10,6 +10,7 @@
 #include "os/OS.Text.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
+#include "vcl/VCL.Graphics.Defaults.h"
 
 namespace {
 
@@ -63,7 +64,11 @@ void TGraphicsObject::Changed() {
 
 // --- TFont --------------------------------------------------------------------------------
 
-TFont::TFont() { FHeight = -MulDiv(DefaultSize, FPixelsPerInch, 72); }
+TFont::TFont() {
+  const TFontDefaults& defaults = TFontDefaults::Current();
+  FName = defaults.Name;
+  FHeight = defaults.Height != 0 ? defaults.Height : -MulDiv(DefaultSize, FPixelsPerInch, 72);
+}
 
 TFont::~TFont() { FreeHandle(); }
 

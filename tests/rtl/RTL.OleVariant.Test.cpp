@@ -79,7 +79,7 @@ TEST(OleVariantTest, EveryKindRoundTrips) {
     }
     TOle copy;  // a copy owns its own string
     ASSERT_EQ(VariantCopy(&copy.V, &ole.V), S_OK) << c.Name;
-    if (c.Tag == VT_BSTR && SysStringLen(ole.V.bstrVal)) EXPECT_NE(copy.V.bstrVal, ole.V.bstrVal);
+    if (c.Tag == VT_BSTR && SysStringLen(ole.V.bstrVal)) { EXPECT_NE(copy.V.bstrVal, ole.V.bstrVal); }
     EXPECT_EQ(OleVariantToVariant(copy.V).AsString(), back.AsString()) << c.Name;
   }
 }

@@ -291,7 +291,7 @@ TEST_F(MemoTest, ScrollRequestsMoveTheTopLineAndNotifyTheParent) {
     EXPECT_EQ(FMemo->GetTopLine(), c.Top) << LOWORD(c.Request);
     EXPECT_EQ(VertInfo().nPos, c.Top);
     EXPECT_EQ(FPanel->Codes.size(), before != c.Top ? 1u : 0u);
-    if (!FPanel->Codes.empty()) EXPECT_EQ(FPanel->Codes[0], EN_VSCROLL);
+    if (!FPanel->Codes.empty()) { EXPECT_EQ(FPanel->Codes[0], EN_VSCROLL); }
   }
   SCROLLBARINFO bar;
   GetScrollBarInfo(FMemo->GetHandle(), OBJID_VSCROLL, bar);

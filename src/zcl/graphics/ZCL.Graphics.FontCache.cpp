@@ -165,6 +165,8 @@ void TZCLFontCache::EnumFonts(const std::function<void(const String&)>& Proc) {
 
 void TZCLFontCache::SetSubstitution(TZCLFontSubstitution Proc) { State().Substitution = Proc; }
 
+TZCLFontSubstitution TZCLFontCache::GetSubstitution() { return State().Substitution; }
+
 void TZCLFontCache::Initialize() { State(); }
 
 void TZCLFontCache::Finalize() {

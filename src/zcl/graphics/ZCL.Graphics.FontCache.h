@@ -42,6 +42,7 @@ class TZCLFontCache {
   static void StartLoaderCore();
   static void WaitForLoader(bool Cancel);
   static void SetSubstitution(TZCLFontSubstitution Proc);
+  static TZCLFontSubstitution GetSubstitution();
   static Integer CachedFontCount();
 
   static void Initialize();

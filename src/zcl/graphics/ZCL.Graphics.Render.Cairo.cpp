@@ -7,6 +7,7 @@
 
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
+#include "os/OS.Surface.h"
 #include "os/OS.Text.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Threading.h"
@@ -474,9 +475,12 @@ void TZCLCairoRender::MeasureText(const String& Text, TFont* Font, TRect& R, boo
 void TZCLCairoRender::DrawText(const String& Text, const TRect& R, TAlphaColor Color, TFont* Font,
                                TAlignment Horizontal, TVerticalAlignment Vertical, bool WordWrap) {
   if (!ValidColor(Color) || R.IsEmpty() || Text.empty() || FDC == nullptr) return;
-  // FIXME: text goes through the device context, so a partial colour alpha is not applied.
   TRect r = R;
   r.Offset(-FOrigin.X, -FOrigin.Y);
+  if ((Color >> 24) != 0xFF) {
+    DrawTextTranslucent(Text, r, Color, Font, TextFormat(Horizontal, Vertical, WordWrap));
+    return;
+  }
   HGDIOBJ old = Font != nullptr ? SelectObject(FDC, ToGdiObject(Font->GetHandle())) : nullptr;
   const COLORREF oldColor = SetTextColor(FDC, TAlphaColorHelper::ToColor(Color));
   const int oldMode = SetBkMode(FDC, TRANSPARENT);
@@ -484,6 +488,37 @@ void TZCLCairoRender::DrawText(const String& Text, const TRect& R, TAlphaColor C
   SetBkMode(FDC, oldMode);
   SetTextColor(FDC, oldColor);
   if (old != nullptr) SelectObject(FDC, old);
+}
+
+void TZCLCairoRender::DrawTextTranslucent(const String& Text, const TRect& R, TAlphaColor Color, TFont* Font,
+                                          UINT Format) {
+  // The device context draws opaque text only: white text on transparent black gives its
+  // coverage in the alpha channel, which then masks the colour with its alpha. Only the visible
+  // part of R is drawn, so a long text in a small clip costs a small mask.
+  TRect area;
+  const int clip = GetClipBox(FDC, &area);
+  if (clip == ERROR || clip == NULLREGION || !IntersectRect(area, area, R)) return;
+  HDC dc = CreateCompatibleDC(FDC);
+  HBITMAP mask = CreateCompatibleBitmap(FDC, area.Width(), area.Height());
+  HBITMAP oldMask = SelectObject(dc, mask);
+  HGDIOBJ oldFont = Font != nullptr ? SelectObject(dc, ToGdiObject(Font->GetHandle())) : nullptr;
+  SetTextColor(dc, 0xFFFFFF);
+  SetBkMode(dc, TRANSPARENT);
+  TRect r = R;
+  r.Offset(-area.Left, -area.Top);
+  ::DrawText(dc, Text, &r, Format);
+  if (oldFont != nullptr) SelectObject(dc, oldFont);
+  SelectObject(dc, oldMask);
+  DeleteDC(dc);
+  TSurface* surface = GetBitmapSurface(mask);
+  cairo_t* cr = detail::BeginCairo(FDC);
+  if (cr != nullptr && surface != nullptr) {
+    cairo_set_source_rgba(cr, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, (Color & 0xFF) / 255.0,
+                          (Color >> 24) / 255.0);
+    cairo_mask_surface(cr, surface->GetCairoSurface(), area.Left, area.Top);
+  }
+  if (cr != nullptr) detail::EndCairo(FDC, cr);
+  DeleteObject(mask);
 }
 
 void TZCLCairoRender::DrawPath(TZCL2DRenderPath* Path, TAlphaColor Color, float Width, TZCL2DRenderStrokeStyle Style) {

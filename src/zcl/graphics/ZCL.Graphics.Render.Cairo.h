@@ -128,6 +128,8 @@ class TZCLCairoRender : public TZCL2DRender, public IZCL2DRenderGdiCompatible {
   void Fill(cairo_t* Cairo, TAlphaColor Color);
   void PolygonPath(cairo_t* Cairo, const TPoint* Points, Integer Count, bool Close);
   void PaintImage(TZCL2DRenderImage* Image, const TRect& Dest, const TRect& Source, Byte Alpha, TAlphaColor Tint);
+  // Text in a colour whose alpha is not opaque; R in the DC's logical coordinates.
+  void DrawTextTranslucent(const String& Text, const TRect& R, TAlphaColor Color, TFont* Font, UINT Format);
   void UpdatePixelSize();
 
   double FMatrix[6] = {1, 0, 0, 1, 0, 0};

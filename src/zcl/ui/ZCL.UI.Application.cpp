@@ -5,9 +5,11 @@
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Graphics.Defaults.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.Registry.h"
+#include "zcl/graphics/ZCL.Graphics.FontCache.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 
 namespace {
@@ -17,6 +19,7 @@ const String ThemesKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\
 const String DwmKey = u"Software\\Microsoft\\Windows\\DWM\\";
 
 TZCLListenerList* GListeners = nullptr;
+TFont* GDefaultFont = nullptr;
 // The hint pause when there is no platform application (tests, shutdown).
 Integer GHideHintPause = DefaultHideHintPause;
 
@@ -113,6 +116,25 @@ void TZCLApplication::SetHideHintPause(Integer Value) {
   }
 }
 
+TFont* TZCLApplication::GetDefaultFont() {
+  if (!GDefaultFont) GDefaultFont = new TFont;
+  return GDefaultFont;
+}
+
+void TZCLApplication::SetDefaultFont(const String& Name, Integer Height) {
+  // A face name holds 31 characters at most, as the platform's font data does.
+  constexpr size_t FaceNameLength = 31;
+  String name = Name;
+  Integer height = Height;
+  if (TZCLFontSubstitution substitute = TZCLFontCache::GetSubstitution()) substitute(name, height);
+  height = MulDiv(height, GetSystemDPI(), 96);
+  TFontDefaults& defaults = TFontDefaults::Current();
+  defaults.Name = name.substr(0, FaceNameLength);
+  defaults.Height = height;
+  GetDefaultFont()->SetName(defaults.Name);
+  GetDefaultFont()->SetHeight(height);
+}
+
 void TZCLApplication::UpdateSystemSettings() {
   bool appsDark = false, systemDark = false;
   ReadSystemTheme(appsDark, systemDark);
@@ -197,6 +219,8 @@ void TZCLApplication::Initialize() {
 }
 
 void TZCLApplication::Finalize() {
+  delete GDefaultFont;
+  GDefaultFont = nullptr;
   Free(GListeners);
   GListeners = nullptr;
 }

@@ -9,6 +9,7 @@
 
 class TZCLIniFile;
 class TCustomForm;
+class TFont;
 
 // Change flags passed to the listeners.
 constexpr Byte ZCLAppChangeDarkMode = 1;
@@ -47,6 +48,12 @@ class TZCLApplication {
   // The hint pause lives on the platform application; 0 turns hints off.
   static Integer GetHideHintPause();
   static void SetHideHintPause(Integer Value);
+
+  // The font the user interface starts from (made on first use).
+  static TFont* GetDefaultFont();
+  // Name and Height (96-DPI pixels) go through the font cache's substitution, the height is scaled
+  // to the system DPI, and both become what new fonts start with and the default font.
+  static void SetDefaultFont(const String& Name, Integer Height);
 
   static TAlphaColor GetAccentColor() { return FAccentColor; }
   static bool GetDarkModeSystem() { return FDarkModeSystem; }

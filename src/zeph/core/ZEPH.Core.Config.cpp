@@ -21,6 +21,7 @@
 #include "zcl/base/ZCL.Utils.Logger.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/base/ZCL.Web.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zeph/core/ZEPH.Core.h"
 #include "zeph/core/ZEPH.Core.Version.h"
 
@@ -265,8 +266,8 @@ void CoreInitialize() {
     LangAddListener(state.LanguageListener);
   }
   LangFile()->LoadFromFile(ChooseLanguageFile());
-  // FIXME: the default interface font ("Segoe UI", height -11) belongs to the UI foundation's
-  // application settings, which are not built yet; the fonts of "Assets" are only for Wine.
+  // The fonts of "Assets" are only for Wine; the interface font is set everywhere.
+  TZCLApplication::SetDefaultFont(u"Segoe UI", -11);
   TZEPHCore* core = TZEPHCore::Instance();
   core->CreateServices();
   core->RunStartProcs();

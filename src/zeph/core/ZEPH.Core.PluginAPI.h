@@ -18,7 +18,7 @@ class TInterfacedObjectEx : public TInterfacedObject {
 
 // Integer property identifiers read and written as Double, 32-bit, 64-bit, object or Variant
 // values. A descendant that overrides only the two Variant virtuals is fully usable.
-class TZEPHPropertyList : public TInterfacedObjectEx, public IZEPHPropertyList2 {
+class TZEPHPropertyList : public TInterfacedObjectEx, public virtual IZEPHPropertyList2 {
   ZCL_CLASS(TZEPHPropertyList, TInterfacedObjectEx)
   RTL_INTERFACES(TInterfacedObjectEx, IZEPHPropertyList2)
  public:

@@ -1,8 +1,12 @@
 #include "zeph/core/ZEPH.Core.ShutdownDialog.h"
 
+#include <memory>
+
 #include "os/OS.Text.h"
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Streams.h"
+#include "vcl/VCL.Imaging.h"
 #include "vcl/VCL.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zeph/core/ZEPH.Core.Config.h"
@@ -80,6 +84,17 @@ T* Place(TZEPHShutdownDialogForm* Form, T* Control, StringView Name, Integer Lef
   Control->SetBounds(Left, Top, Width, Height);
   return Control;
 }
+// The power glyph; a program built without its resources shows the dialog without it.
+void LoadLogo(TPicture* Picture) {
+  std::unique_ptr<TPngImage> glyph(new TPngImage());
+  try {
+    TResourceStream stream(u"ZEPHSHUTDOWN32", u"ICON");
+    glyph->LoadFromStream(stream);
+  } catch (const Exception&) {
+    return;
+  }
+  Picture->SetGraphic(glyph.get());
+}
 }  // namespace
 
 TZEPHShutdownDialogForm::TZEPHShutdownDialogForm(TComponent* AOwner) : TForm(AOwner) {
@@ -93,8 +108,8 @@ TZEPHShutdownDialogForm::TZEPHShutdownDialogForm(TComponent* AOwner) : TForm(AOw
   OnClose = {this, &TZEPHShutdownDialogForm::FormClose};
 
   lbText = Place(this, Create<TZEPHDialogLabel>(this), u"lbText", 46, 8, 316, 49);
-  // FIXME: the logo glyph is not drawn yet; the picture stays empty.
   imLogo = Place(this, Create<TZEPHDialogImage>(this), u"imLogo", 8, 8, 32, 32);
+  LoadLogo(imLogo->GetPicture());
 
   Actions = Create<TActionList>(this);
   Actions->SetName(u"Actions");

@@ -10,11 +10,14 @@
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
+#include "zeph/core/ZEPH.Core.Actions.h"
+#include "zeph/core/ZEPH.Core.PluginAPI.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Edits.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.h"
 
 namespace {
 TZEPHFileInfoFormatterLegend* GLegend = nullptr;
-}
+}  // namespace
 
 String LegendItemText(const String& Hint, const String& Caption) {
   String text = zcRemoveChar(Hint.empty() ? Caption : Hint, u'&');
@@ -103,6 +106,16 @@ void TZEPHFileInfoFormatterLegend::ItemClick(TObject* Sender) {
   if (!item) return;
   const String text = LegendItemText(item->GetHint(), item->GetCaption());
   if (InsertIntoEdit(text, FTarget)) return;
+  IPtr<IZEPHActionEvent> action;
+  if (FListener && Supports(FListener, action)) {
+    action->OnExecute(MakePluginString(text).get());
+    return;
+  }
+  IPtr<IZEPHUIEdit> edit;
+  if (FListener && Supports(FListener, edit)) {
+    edit->SetValueAsObject(ZEPH_UI_EDIT_PROP_SEL_TEXT, MakePluginString(text).get());
+    return;
+  }
   if (FOnInsert) FOnInsert(this, text);
 }
 

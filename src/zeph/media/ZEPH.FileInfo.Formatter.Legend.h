@@ -43,7 +43,8 @@ class TZEPHFileInfoFormatterLegend : public TPopupMenu {
   // The DPI the menu was last opened for: the target's when it reports one, else the monitor's
   // under the popup point.
   Integer GetDPI() const { return FDPI; }
-  // What a click on the item does: into the target edit (or the focused one), else to OnInsert.
+  // What a click on the item does: into the target edit (or the focused one), else to the plugin
+  // listener (an action event gets the text, a plugin edit its selected text), else to OnInsert.
   void ItemClick(TObject* Sender);
 
  protected:
@@ -57,8 +58,7 @@ class TZEPHFileInfoFormatterLegend : public TPopupMenu {
   TZEPHLegendInsertEvent FOnInsert;
   TControl* FTarget = nullptr;
   Integer FDPI = 96;
-  // FIXME: a plugin listener is kept for the popup only; handing it the text waits for the
-  // plugin action and plugin edit interfaces.
+  // A plugin's listener: an action event handler or a plugin edit control.
   IPtr<IInterface> FListener;
 };
 

@@ -275,7 +275,7 @@ void TZEPHPlaylistController::PlaybackStarted(IZEPHPlaybackQueueItemInternal* Qu
   if (!IsValidEntry(entry)) return;
   SetPlayingStorage(entry->GetStorage());
   entry->GetStorage()->PlaybackStarted(QueueItem);
-  FQueue->ItemStarted(entry, QueueItem->HasFlags(zpqiFromQueue));
+  FQueue->ItemStarted(QueueItem);
   DoChanged(zpccPlaybackStarted);
 }
 

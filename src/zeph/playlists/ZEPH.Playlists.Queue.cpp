@@ -74,8 +74,11 @@ String TZEPHPlaylistQueue::GetMarkText(TZEPHPlaylistItem* Entry) const {
   return u"[" + IntToStr(first + 1) + kMarks[again ? 1 : 0] + u"]";
 }
 
-void TZEPHPlaylistQueue::ItemStarted(TZEPHPlaylistItem* Entry, bool FromQueue) {
-  if (FromQueue && Count() > 0 && FItems->Get(0) == Entry) Delete(0);
+void TZEPHPlaylistQueue::ItemStarted(IZEPHPlaybackQueueItemInternal* QueueItem) {
+  if (QueueItem == nullptr || !QueueItem->IsSource(this) || Count() == 0) return;
+  if (FItems->Get(0) != QueueItem->GetEntry()) return;
+  QueueItem->ClearSource();
+  Delete(0);
 }
 
 void TZEPHPlaylistQueue::AddListener(IZEPHPlaylistQueueListener* Listener) {

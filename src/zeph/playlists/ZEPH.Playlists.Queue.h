@@ -31,9 +31,9 @@ class TZEPHPlaylistQueue : public TZCLUnknownObject {
   void SetEnabled(bool Value);
   // "[n]" with the first position, "[n+]" when queued more than once, empty when not queued.
   String GetMarkText(TZEPHPlaylistItem* Entry) const;
-  // An entry the player started; FromQueue tells that the queue handed it out.
-  // FIXME: takes the player's queue item once the order-of-play items exist.
-  void ItemStarted(TZEPHPlaylistItem* Entry, bool FromQueue);
+  // The player started QueueItem: when this queue handed it out and it is still the first queued
+  // entry, the item forgets the queue and the entry leaves it.
+  void ItemStarted(IZEPHPlaybackQueueItemInternal* QueueItem);
   void AddListener(IZEPHPlaylistQueueListener* Listener);
   void RemoveListener(IZEPHPlaylistQueueListener* Listener);
   void Notify(bool Content, bool State);

@@ -2,6 +2,7 @@
 
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zeph/media/ZBL.RecentList.h"
 
 namespace {
@@ -20,10 +21,6 @@ Byte KindOfFlag(Cardinal Flag) {
 const String TZEPHPlaylistSettings::DefaultFormatMainLine = u"%IF(%Artist,%Artist - %Title,%Title)";
 const String TZEPHPlaylistSettings::DefaultFormatSecondLine = u"%FileFormat :: %SampleRate, %BitRate, %FileSize";
 const String TZEPHPlaylistSettings::DefaultGroupFormatLine = u"%FileDir";
-
-Integer TZEPHPlaylistScrollSpeeds::Normal = 1;
-Integer TZEPHPlaylistScrollSpeeds::Fast = 2;
-Integer TZEPHPlaylistScrollSpeeds::VeryFast = 4;
 
 TZEPHPlaylistSettings::TZEPHPlaylistSettings()
     : FFormatMainLine(DefaultFormatMainLine),
@@ -176,9 +173,9 @@ void TZEPHPlaylistCommonSettings::Load(TZCLIniFileSection* Section) {
   TZEPHPlaylistSettings::Load(Section);
   for (Integer i = 0; i < zpoCount; ++i)
     SetOption(i, Section->ReadInteger(OptionKeys[i], OptionDefaults[i] ? 1 : 0) != 0);
-  TZEPHPlaylistScrollSpeeds::Normal = Section->ReadInteger(u"ScrollSpeedNormal", 1);
-  TZEPHPlaylistScrollSpeeds::Fast = Section->ReadInteger(u"ScrollSpeedFast", 2);
-  TZEPHPlaylistScrollSpeeds::VeryFast = Section->ReadInteger(u"ScrollSpeedVeryFast", 4);
+  TZCLMouseWheel::LinesDefault = Section->ReadInteger(u"ScrollSpeedNormal", 1);
+  TZCLMouseWheel::LinesAlt = Section->ReadInteger(u"ScrollSpeedFast", 2);
+  TZCLMouseWheel::LinesCtrl = Section->ReadInteger(u"ScrollSpeedVeryFast", 4);
   EndUpdate();
 }
 
@@ -200,9 +197,9 @@ void TZEPHPlaylistCommonSettings::Save(TZCLIniFileSection* Section) {
                     zpoDeleteStorageOnClosing, zpoSaveAbsoluteFileNames, zpoSaveDefaultPlaylist,
                     zpoSaveEmptyPlaylists, zpoShowRemainingDuration})
     option(i);
-  speed(u"ScrollSpeedFast", TZEPHPlaylistScrollSpeeds::Fast, 2);
-  speed(u"ScrollSpeedNormal", TZEPHPlaylistScrollSpeeds::Normal, 1);
-  speed(u"ScrollSpeedVeryFast", TZEPHPlaylistScrollSpeeds::VeryFast, 4);
+  speed(u"ScrollSpeedFast", TZCLMouseWheel::LinesAlt, 2);
+  speed(u"ScrollSpeedNormal", TZCLMouseWheel::LinesDefault, 1);
+  speed(u"ScrollSpeedVeryFast", TZCLMouseWheel::LinesCtrl, 4);
   option(zpoAllowIncrementalSearch);
   option(zpoShowInfoAboutSelectedFiles);
 }

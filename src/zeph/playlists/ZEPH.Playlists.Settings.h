@@ -116,14 +116,6 @@ class TZEPHPlaylistCommonSettings : public TZEPHPlaylistSettings {
   bool FOptions[zpoCount];
 };
 
-// Lines per mouse-wheel notch of the playlist views: without modifier, with Alt, with Ctrl.
-// FIXME: these belong to the control library's mouse-wheel class once it exists.
-struct TZEPHPlaylistScrollSpeeds {
-  static Integer Normal;
-  static Integer Fast;
-  static Integer VeryFast;
-};
-
 // The common settings, created on first use.
 TZEPHPlaylistCommonSettings* PlaylistCommonSettings();
 // The search history of the quick search (10 texts).

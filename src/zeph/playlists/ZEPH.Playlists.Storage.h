@@ -240,9 +240,6 @@ struct TZEPHPlaylistStatistics {
   Int64 MaxDuration = 0;
 };
 
-// Flags of an item handed to the player.
-constexpr Cardinal zpqiFromQueue = 0x0001;
-
 // One item handed to the player: the entry to play, where it came from, flags and a start offset.
 struct IZEPHPlaybackQueueItemInternal : virtual IInterface {
   RTL_INTERFACE(IZEPHPlaybackQueueItemInternal, IInterface, "{5AE0169F-0729-4922-8BCD-062574E17AB4}")

@@ -100,10 +100,6 @@ TRect TZEPHUIControl::ScaleRect(const TRect& R, bool ToControl) {
 }
 
 namespace {
-bool IsZCLControl(TControl* Control) {
-  return dynamic_cast<TZCLGraphicControl*>(Control) || dynamic_cast<TZCLCustomControl*>(Control);
-}
-
 TZCLMargins* ZCLMargins(TControl* Control) {
   if (auto* g = dynamic_cast<TZCLGraphicControl*>(Control)) return g->GetMargins();
   if (auto* c = dynamic_cast<TZCLCustomControl*>(Control)) return c->GetMargins();

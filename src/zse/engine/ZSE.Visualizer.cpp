@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <numbers>
 
@@ -202,7 +202,7 @@ void TZSOWaveformVisualizer::UpdatePeak() {
   FEntries[EntryCount].Low = peak;
 }
 
-void TZSOWaveformVisualizer::Clear() { std::memset(FEntries, 0, sizeof(FEntries)); }
+void TZSOWaveformVisualizer::Clear() { std::fill(std::begin(FEntries), std::end(FEntries), TEntry()); }
 
 TZCLRegionData* TZSOWaveformVisualizer::GetRegionData(const TRect& R, bool Vertical) const {
   // The vertical form is the horizontal one on the transposed rectangle.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.FontCache.h"
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
@@ -160,6 +162,35 @@ class TPathRecorder : public TZCL2DRenderPath {
   void FigureClose() override {}
   void FigureStart() override {}
 };
+
+TEST(ZclRender, TextTakesTheAlphaOfItsColour) {
+  struct Case {
+    TAlphaColor Color;
+    Byte Darkest;  // the fully covered pixels over white
+  };
+  TFont font;
+  font.SetName(u"DejaVu Sans");
+  font.SetHeight(-24);
+  font.SetStyle(TFontStyles{fsBold});
+  for (const Case& c : {Case{0xFF000000, 0}, Case{0x80000000, 127}, Case{0x40000000, 191}}) {
+    SCOPED_TRACE(c.Color);
+    TZCLDib dib(70, 30);
+    dib.Reset();
+    TZCLCairoRender render;
+    render.BeginPaint(dib.GetDC(), dib.ClientRect());
+    render.FillRectangle(TRect(0, 0, 70, 30), 0xFFFFFFFF);
+    render.DrawText(u"HIH", TRect(2, 0, 70, 30), c.Color, &font, taLeftJustify, taVerticalCenter, false);
+    render.EndPaint();
+    Byte darkest = 255;
+    for (Integer y = 0; y < 30; ++y)
+      for (Integer x = 0; x < 70; ++x) {
+        const TZCLPixel32 p = PixelAt(dib, x, y);
+        EXPECT_EQ(p.A, 255);
+        darkest = std::min(darkest, p.R);
+      }
+    EXPECT_NEAR(darkest, c.Darkest, 2);
+  }
+}
 
 TEST(ZclRender, RoundRectRadiiAreCut) {
   TPathRecorder path;

@@ -4,7 +4,12 @@
 
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "rtl/RTL.Numbers.h"
+#include "vcl/VCL.Graphics.Defaults.h"
+#include "vcl/VCL.Graphics.h"
+#include "zcl/graphics/ZCL.Graphics.FontCache.h"
 #include "zcl/ui/ZCL.UI.Application.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
 
 namespace {
 
@@ -119,6 +124,27 @@ TEST_F(ApplicationSettings, ListenersHearEachChangeOnce) {
   TZCLApplication::SetUseNativeColorSchema(true);
   TZCLApplication::SetColorSchema(TZCLColorSchema::Create(5, 60));
   EXPECT_FALSE(TZCLApplication::GetUseNativeColorSchema());  // an explicit schema wins
+}
+
+TEST(ApplicationDefaultFont, NewFontsStartFromTheSubstitutedScaledFont) {
+  TZCLFontCache::SetSubstitution([](String& Name, Integer& Height) {
+    if (Name == u"Segoe UI") Name = u"Sans";
+    Height -= 1;
+  });
+  TZCLApplication::SetDefaultFont(u"Segoe UI", -11);
+  TZCLFontCache::SetSubstitution(nullptr);
+  const Integer height = MulDiv(-12, GetSystemDPI(), 96);
+  TFont font;
+  EXPECT_EQ(font.GetName(), u"Sans");
+  EXPECT_EQ(font.GetHeight(), height);
+  ASSERT_NE(TZCLApplication::GetDefaultFont(), nullptr);
+  EXPECT_EQ(TZCLApplication::GetDefaultFont()->GetName(), u"Sans");
+  EXPECT_EQ(TZCLApplication::GetDefaultFont()->GetHeight(), height);
+
+  TZCLApplication::SetDefaultFont(String(40, u'x'), -11);
+  EXPECT_EQ(TFont().GetName(), String(31, u'x'));  // a face name's room
+
+  TFontDefaults::Current() = TFontDefaults();
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(DropTargets, OverAgreesOnTheEffectAndTheDropDeliversExactlyThat) {
     Hook()->Drop(data.get(), MK_LBUTTON, p, &dropEffect);
     EXPECT_EQ(dropEffect, c.Agreed) << c.Offered;
     EXPECT_EQ(GDrops, c.Agreed ? 1 : 0);
-    if (c.Agreed) EXPECT_EQ(DropActionToEffect(GDropped), c.Agreed);
+    if (c.Agreed) { EXPECT_EQ(DropActionToEffect(GDropped), c.Agreed); }
     EXPECT_EQ(TZCLDropTargetHookManager::FindHook(FForm)->GetHintWindow(), nullptr);
   }
   // An agreed move that the source does not allow on the drop is no drop.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ResourceWriters.h"
+#include "os/OS.Files.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.EmbeddedResources.h"
 #include "rtl/RTL.Exceptions.h"
@@ -17,75 +19,12 @@
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.Insight.Button.h"
+#include "support/TestSupport.h"
 #include "zeph/core/ZEPH.Core.Background.h"
 
 namespace {
 template <class T>
 using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
-
-// ---- the built-in images, drawn here -------------------------------------------------------------
-
-uint32_t Pixel(double Coverage, uint32_t Rgb) {
-  const auto alpha = static_cast<uint32_t>(std::lround(std::clamp(Coverage, 0.0, 1.0) * 255));
-  return alpha ? (alpha << 24) | Rgb : 0;
-}
-
-// A disc with a play mark, then equalizer bars: 85 x 19.
-TBitmap* DrawBrand(uint32_t Accent, uint32_t Ink) {
-  auto* bitmap = new TBitmap(85, 19);
-  const Integer bars[] = {7, 12, 16, 10, 14, 6, 11, 15, 9, 13, 8, 12, 5};
-  for (Integer y = 0; y < 19; ++y) {
-    auto* row = static_cast<uint32_t*>(bitmap->ScanLine(y));
-    for (Integer x = 0; x < 85; ++x) {
-      const double px = x + 0.5, py = y + 0.5;
-      uint32_t color = 0;
-      const double disc = 9.0 - std::hypot(px - 9.5, py - 9.5);
-      if (disc > -0.5) {
-        // The play mark: a triangle cut out of the disc.
-        const bool mark = px > 7 && px < 13.5 && std::abs(py - 9.5) < (13.5 - px) * 0.6;
-        color = mark ? Pixel(1, 0xFFFFFF) : Pixel(disc + 0.5, Accent);
-      }
-      const Integer bar = (x - 22) / 5;
-      if (x >= 22 && bar < 13 && (x - 22) % 5 < 3) {
-        const Integer h = bars[bar];
-        if (y >= 18 - h && y < 18) color = Pixel(1, Ink);
-      }
-      row[x] = color;
-    }
-  }
-  bitmap->SetAlphaFormat(afDefined);
-  bitmap->Modified();
-  return bitmap;
-}
-
-// A magnifier in three states stacked: normal, hot, pressed; 16 x 48.
-TBitmap* DrawSearch() {
-  auto* bitmap = new TBitmap(16, 48);
-  const uint32_t colors[] = {0x8A8A8A, 0x5A5A5A, 0xDE8C33};
-  for (Integer y = 0; y < 48; ++y) {
-    auto* row = static_cast<uint32_t*>(bitmap->ScanLine(y));
-    const double py = y % 16 + 0.5;
-    for (Integer x = 0; x < 16; ++x) {
-      const double px = x + 0.5;
-      const double ring = 1.0 - std::abs(std::hypot(px - 6.5, py - 6.5) - 4.5);
-      double handle = 0;
-      if (px > 9.5 && py > 9.5 && px < 15 && py < 15) handle = 1.6 - std::abs(px - py);
-      row[x] = Pixel(std::max(ring, handle), colors[y / 16]);
-    }
-  }
-  bitmap->SetAlphaFormat(afDefined);
-  bitmap->Modified();
-  return bitmap;
-}
-
-void WriteImageSet(const String& FileName, TBitmap* Bitmap, Integer Frames) {
-  std::unique_ptr<TBitmap> owned(Bitmap);
-  TZCLSkinImageSet set;
-  set.AssignBitmap(Bitmap, 96);
-  set.GetItem(0)->SetFrameCount(Frames);
-  TFileStream file(FileName, fmCreate);
-  set.SaveToStream(file);
-}
 
 // A dialog frame whose top strip is a caption zone.
 class TCaptionHost : public TCustomControl {
@@ -131,14 +70,21 @@ class ZephBackground : public ::testing::Test {
 };
 }  // namespace
 
-// Writes the built-in images when ZEPHSE_WRITE_BRANDBOX names resources/RCDATA.
-TEST(ZephBackgroundResources, WriteImages) {
-  const char* folder = std::getenv("ZEPHSE_WRITE_BRANDBOX");
-  if (!folder) GTEST_SKIP() << "ZEPHSE_WRITE_BRANDBOX is not set";
-  const String dir = UTF8ToString(folder) + u"/";
-  WriteImageSet(dir + u"BRANDBOX_IMAGE_LIGHT.bin", DrawBrand(0xDE8C33, 0x505050), 1);
-  WriteImageSet(dir + u"BRANDBOX_IMAGE_DARK.bin", DrawBrand(0xC87720, 0xD0D0D0), 1);
-  WriteImageSet(dir + u"BRANDBOX_SEARCH.bin", DrawSearch(), 3);
+// The embedded images are what the resource writer draws, byte for byte.
+TEST(ZephBackgroundResources, EmbeddedImagesAreWhatTheWriterDraws) {
+  if (!FindEmbeddedResource(u"BRANDBOX_SEARCH", u"RCDATA")) GTEST_SKIP() << "the images are not embedded";
+  const String folder = UTF8ToString(TempDir()) + u"/brandbox/";
+  ForceDirectories(folder);
+  WriteBrandBoxImages(folder);
+  for (const char16_t* name : {u"BRANDBOX_IMAGE_LIGHT", u"BRANDBOX_IMAGE_DARK", u"BRANDBOX_SEARCH"}) {
+    SCOPED_TRACE(StringToUTF8(name));
+    TResourceStream embedded(name, u"RCDATA");
+    TFileStream written(folder + name + u".bin", fmOpenRead);
+    ASSERT_EQ(written.GetSize(), embedded.GetSize());
+    std::vector<Byte> bytes(static_cast<size_t>(written.GetSize()));
+    written.ReadBuffer(bytes.data(), Integer(bytes.size()));
+    EXPECT_EQ(std::memcmp(bytes.data(), embedded.GetMemory(), bytes.size()), 0);
+  }
 }
 
 TEST(ZephBackgroundResources, BuiltInImagesAndColours) {
@@ -296,8 +242,9 @@ TEST_F(ZephBackground, DarkAppearanceReloadsOnce) {
   FPanel->OnResourceChanged = TNotifyEvent(&counter, &TCounter::Changed);
   TZCLApplication::SetDarkMode(TZCLBoolean::True);
   EXPECT_EQ(changes, 1);
-  if (FindEmbeddedResource(u"BRANDBOX_CONFIG", u"RCDATA"))
+  if (FindEmbeddedResource(u"BRANDBOX_CONFIG", u"RCDATA")) {
     EXPECT_EQ(TZEPHDialogResources::Instance()->Accent, TColor(200 | 119 << 8 | 32 << 16));
+  }
   FPanel->OnResourceChanged = nullptr;
 }
 

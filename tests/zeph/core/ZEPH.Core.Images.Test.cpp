@@ -40,8 +40,9 @@ TEST(ZephImages, FormatIdentifiersOfDecodedImages) {
   EXPECT_EQ(ImageFrom(EncodePng(KPixels, 2, 1, false))->GetFormatID(), 4);
   EXPECT_EQ(ImageFrom(EncodeJpeg(KPixels, 2, 1, false))->GetFormatID(), 3);
   EXPECT_EQ(ImageFrom(EncodeBmp(KPixels, 2, 1, false))->GetFormatID(), 1);
-  if (IsImageFormatAvailable(TImageFormat::WebP))
+  if (IsImageFormatAvailable(TImageFormat::WebP)) {
     EXPECT_EQ(ImageFrom(EncodeWebP(KPixels, 2, 1, false))->GetFormatID(), 0);
+  }
   IPtr<IZEPHImage2> fromBits = NewImage();
   ASSERT_EQ(fromBits->LoadFromBits(KPixels, 2, 1), S_OK);
   EXPECT_EQ(fromBits->GetFormatID(), 1);

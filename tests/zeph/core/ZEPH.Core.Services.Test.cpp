@@ -209,6 +209,21 @@ TEST_F(ZephShutdownService, DialogCountsDownThenActs) {
   EXPECT_EQ(FindDialog(), nullptr);
 }
 
+TEST_F(ZephShutdownService, DialogShowsThePowerGlyph) {
+  TZEPHShutdownDialogForm* dialog = TZEPHShutdownDialogForm::Execute(TZEPHPowerAction::PowerOff, false);
+  TGraphic* glyph = dialog->imLogo->GetPicture()->GetGraphic();
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->GetWidth(), 32);
+  TBitmap* shot = Create<TBitmap>();
+  shot->SetSize(dialog->GetClientWidth(), dialog->GetClientHeight());
+  dialog->PaintTo(shot->GetCanvas(), 0, 0);
+  const TRect logo = dialog->imLogo->GetBoundsRect();
+  // The ring's disc is dark; the corner of the picture stays the form's background.
+  EXPECT_NE(shot->GetCanvas()->GetPixel(logo.Left + 6, logo.Top + 16), shot->GetCanvas()->GetPixel(logo.Left, logo.Top));
+  Free(shot);
+  Free(dialog);
+}
+
 TEST_F(ZephShutdownService, EnterEscapeAndClosingTheWindowCancel) {
   for (int way = 0; way < 3; ++way) {
     TZEPHShutdownDialogForm* dialog = TZEPHShutdownDialogForm::Execute(TZEPHPowerAction::PowerOff, false);

@@ -134,7 +134,7 @@ TEST(OggPages, ChecksumMatchesKnownAndReferenceValues) {
     TMemoryStream source;
     Put(source, Packet(size, 'q'));
     TZBLOggPage ours;
-    if (size > 0) ASSERT_TRUE(ours.FillPage(&source, 7, false, true));
+    if (size > 0) { ASSERT_TRUE(ours.FillPage(&source, 7, false, true)); }
     std::unique_ptr<TMemoryStream> built = ours.BuildPage();
     std::string b = Bytes(*built);
     const long headerLength = 27 + static_cast<Byte>(b[26]);

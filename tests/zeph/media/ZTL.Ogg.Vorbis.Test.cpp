@@ -128,8 +128,9 @@ std::vector<std::string> Packets(TMemoryStream& M, Cardinal Serial, bool CheckSu
     EXPECT_EQ(page.GetSequenceNumber(), expected++);
     const Cardinal stored = page.GetChecksum();
     page.BuildPage();
-    if (CheckSums)
+    if (CheckSums) {
       EXPECT_EQ(page.GetChecksum(), stored) << "page " << page.GetSequenceNumber() << " at " << page.GetPosition();
+    }
     Integer at = 0;
     for (Integer i = 0; i < page.GetSegmentCount(); ++i) {
       const Byte l = page.GetSegmentTable()[i];
@@ -255,7 +256,7 @@ TEST(OggVorbis, PublicSampleFiles) {
     const std::vector<std::string> after = Packets(m, serial);
     ASSERT_EQ(after.size(), before.size()) << name;
     for (size_t i = 0; i < before.size(); ++i)
-      if (i != 1) EXPECT_EQ(after[i], before[i]) << name << " packet " << i;
+      if (i != 1) { EXPECT_EQ(after[i], before[i]) << name << " packet " << i; }
     TOggVorbis again;
     again.LoadFromStream(&m);
     EXPECT_EQ(again.GetTag()->GetValue(fitTitle), u"Saved title") << name;

@@ -14,9 +14,9 @@
 namespace playlisttest {
 
 struct TEntry {
-  std::string File, Title;
+  std::string File{}, Title{};
   unsigned Duration = 0;  // ms
-  std::string Album, Link, Group;
+  std::string Album{}, Link{}, Group{};
   int QueueIndex = -1;
   bool Switch = true;
   bool operator==(const TEntry&) const = default;
@@ -58,10 +58,10 @@ class TRecorder : public TInterfacedObject, public IZEPHPlaylistItemsReceiver {
 
 struct TFixture {
   const char* Name;  // file name, its extension picks the reader
-  std::string Content;
-  std::string SummaryName;
+  std::string Content{};
+  std::string SummaryName{};
   // "{F}" stands for the folder the fixture is written to.
-  std::vector<TEntry> Entries;
+  std::vector<TEntry> Entries{};
 };
 
 inline std::string Utf16(const std::string& Utf8) {

@@ -78,11 +78,18 @@ TEST_F(ExchangeFormats, RealWorldVariationsReadAsOtherPlayersMeantThem) {
     EXPECT_EQ(recorder->Entries, expected);
     EXPECT_EQ(StringToUTF8(summary.Name), f.SummaryName);
 
-    // A summary-only reading delivers no entries.
+    // A summary-only reading (no receiver) gives the same summary; the readers of the other
+    // players' XML lists read nothing without a receiver.
     std::unique_ptr<TZEPHPlaylistFormatCustomTextReader> again;
     ASSERT_TRUE(TZEPHPlaylistFormats::CreateReader(UTF8ToString(path), again));
     TZEPHPlaylistSummary only;
     again->Read(&only, nullptr);
+    const std::string ext = std::filesystem::path(f.Name).extension().string();
+    EXPECT_EQ(only.Name, ext == ".asx" || ext == ".wpl" ? String() : summary.Name);
+    EXPECT_EQ(only.ID, summary.ID);
+    EXPECT_EQ(only.ContentFiles, summary.ContentFiles);
+    EXPECT_EQ(only.ContentDuration, summary.ContentDuration);
+    EXPECT_EQ(only.PlaybackCursor, summary.PlaybackCursor);
   }
 }
 

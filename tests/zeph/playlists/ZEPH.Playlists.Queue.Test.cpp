@@ -14,6 +14,30 @@ class QueueRecorder : public TZCLUnknownObject, public IZEPHPlaylistQueueListene
 };
 }  // namespace
 
+TEST(PlaybackQueue, StartedItemLeavesTheQueueOnlyWhenTheQueueHandedItOut) {
+  struct Case {
+    const char* Name;
+    bool FromQueue;
+    bool First;
+    bool Dequeued;
+  };
+  for (const Case& c : {Case{"queued first", true, true, true}, Case{"from the playlist", false, true, false},
+                        Case{"queued, not first", true, false, false}}) {
+    SCOPED_TRACE(c.Name);
+    TZEPHPlaylistStorage playlist;
+    TZEPHPlaylistItem* a = playlist.AddEntry(u"/a.mp3");
+    TZEPHPlaylistItem* b = playlist.AddEntry(u"/b.mp3");
+    TZEPHPlaylistQueue queue;
+    queue.Add({a, b, a}, false);
+    IPtr<IZEPHPlaybackQueueItemInternal> item(Create<TZEPHPlaybackQueueItem>());
+    TObject* source = c.FromQueue ? static_cast<TObject*>(&queue) : static_cast<TObject*>(&playlist);
+    item->SetEntry(c.First ? a : b, source);
+    queue.ItemStarted(item.get());
+    EXPECT_EQ(queue.GetMarkText(a), c.Dequeued ? u"[2]" : u"[1+]");
+    EXPECT_EQ(item->IsSource(source), !c.Dequeued);
+  }
+}
+
 TEST(PlaybackQueue, MarksOrderAndNotifications) {
   TZEPHPlaylistStorage playlist, other;
   TZEPHPlaylistItem* a = playlist.AddEntry(u"/a.mp3");
@@ -34,7 +58,9 @@ TEST(PlaybackQueue, MarksOrderAndNotifications) {
   EXPECT_EQ(queue.Items(3), nullptr);
   queue.Add({a}, false);
   EXPECT_EQ(queue.GetMarkText(a), u"[1+]");
-  queue.ItemStarted(a, true);
+  IPtr<IZEPHPlaybackQueueItemInternal> started(Create<TZEPHPlaybackQueueItem>());
+  started->SetEntry(a, &queue);
+  queue.ItemStarted(started.get());
   EXPECT_EQ(queue.GetMarkText(a), u"[3]");
   EXPECT_EQ(queue.GetMarkText(playlist.AddEntry(u"/d.mp3")), u"");
 

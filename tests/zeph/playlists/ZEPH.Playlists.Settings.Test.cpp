@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zeph/playlists/ZEPH.Playlists.Strings.h"
 #include "zeph/playlists/ZEPH.Playlists.Tools.h"
 
@@ -120,9 +121,9 @@ TEST_F(SettingsFixture, SaveWritesInheritedTemplatesAndCommonDefaultsWriteNoOpti
   Common->SetOption(zpoAllowUndo, true);
   Common->Load(&back);
   EXPECT_TRUE(Common->GetOption(zpoDeleteStorageOnClosing));
-  EXPECT_EQ(TZEPHPlaylistScrollSpeeds::Fast, 7);
+  EXPECT_EQ(TZCLMouseWheel::GetScrollLines(TShiftState{ssAlt}), 7);  // the wheel of every scrolling control
   Common->Load(&own);  // back to the default speeds
-  EXPECT_EQ(TZEPHPlaylistScrollSpeeds::Fast, 2);
+  EXPECT_EQ(TZCLMouseWheel::LinesAlt, 2);
 }
 
 TEST(PlaylistTexts, TextsAndPresets) {

@@ -136,7 +136,7 @@ TEST_F(PluginControlsTest, EveryMemberMapsItsIdentifiersAndAnswersHandleErrorsOn
     Free(wrapper->AsControl());
     EXPECT_EQ(wrapper->GetValueAsInt32(c.PropertyID, value), E_HANDLE);
     EXPECT_EQ(wrapper->Invalidate(), E_HANDLE);
-    if (auto* windowed = dynamic_cast<TZEPHUIWinControl*>(wrapper.get())) EXPECT_EQ(windowed->GetControlCount(), -1);
+    if (auto* windowed = dynamic_cast<TZEPHUIWinControl*>(wrapper.get())) { EXPECT_EQ(windowed->GetControlCount(), -1); }
   }
 }
 
@@ -210,7 +210,7 @@ TEST_F(PluginControlsTest, LabelClickOpensTrimmedURLsOnlyAndAlwaysReportsTheChan
     control->OnClick(control);
     EXPECT_EQ(Events->Changes, changes + 1);
     EXPECT_EQ(!opened.empty(), c.Opens);
-    if (c.Opens) EXPECT_NE(opened[0].find(u"example.org"), String::npos);
+    if (c.Opens) { EXPECT_NE(opened[0].find(u"example.org"), String::npos); }
   }
 }
 

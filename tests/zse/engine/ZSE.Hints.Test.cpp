@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
 #include "zse/engine/ZSE.Hints.h"
 #include "zse/engine/ZSE.Resources.h"
@@ -55,17 +56,25 @@ TEST_F(AdvancedHint, FurtherLinesWidenAndHeightenTheHint) {
     }
     EXPECT_GE(r.Width(), base.Width() + 8 + 5);
     EXPECT_GT(r.Height(), base.Height() + (c.Lines - 1) * 10);
-    if (c.Lines == 2) EXPECT_GT(r.Height(), Window->CalcHintRect(300, u"Play", nullptr).Height() * 2);
+    if (c.Lines == 2) { EXPECT_GT(r.Height(), Window->CalcHintRect(300, u"Play", nullptr).Height() * 2); }
   }
 }
 
 TEST_F(AdvancedHint, FurtherTextsAreLocalized) {
+  LangFile()->WriteString(u"SkinCustoms", u"7", u"Halten: lauter");
+  LangFile()->WriteString(u"Hints", u"Menu", u"Rechtsklick: Menü");
   TZSEHintData data;
   data.Text = u"Volume";
-  data.ContextActionText = u"first\\nsecond";
+  data.HoldActionText = u"@Lng:7;";
+  data.ContextActionText = u"@Lng:Hints\\Menu;\\nsecond";
+  Window->SetHintText(data.Text, &data);
+  LangFile()->DeleteSection(u"SkinCustoms");
+  LangFile()->DeleteSection(u"Hints");
+  EXPECT_EQ(Window->GetLine1()->GetText(), u"Halten: lauter");
+  EXPECT_EQ(Window->GetLine2()->GetText(), u"Rechtsklick: Menü\r\nsecond");
+  data.HoldActionText.clear();
   Window->SetHintText(data.Text, &data);
   EXPECT_TRUE(Window->GetLine1()->GetText().empty());
-  EXPECT_EQ(Window->GetLine2()->GetText(), u"first\r\nsecond");
   Window->SetHintText(u"Volume", nullptr);
   EXPECT_FALSE(Window->GetHasExtraLines());
   EXPECT_TRUE(Window->GetLine2()->GetText().empty());

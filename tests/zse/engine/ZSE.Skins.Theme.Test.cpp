@@ -280,7 +280,7 @@ TEST(SkinTheme, ResettingTheMenuStyleDropsTheGlyphImageListsAndRefreshesItsMirro
   for (Integer i = 0; i < mirror->GetCount(); ++i) {
     TZCLResource* r = mirror->GetItem(i)->GetItemResource();
     ASSERT_NE(r, nullptr);
-    if (r->GetDefaultID() == u"Menu.Textures.Glyphs") EXPECT_TRUE(static_cast<TZCLResourceTexture*>(r)->IsEmpty());
+    if (r->GetDefaultID() == u"Menu.Textures.Glyphs") { EXPECT_TRUE(static_cast<TZCLResourceTexture*>(r)->IsEmpty()); }
   }
   theme->GetStyleHint()->Reset();
   EXPECT_GT(theme->GetStyleHint()->GetPrivateCollection()->GetItems()->GetCount(), 0);

@@ -201,7 +201,7 @@ TEST(LegacyConverters, Version260) {
                {u"Lone", 8, 8, 1},
                {u"PlaylistExpandButtons", 26, 13, 2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(String(c.Name).size());
+    SCOPED_TRACE(StringToUTF8(c.Name));
     auto image = Image(skin.get(), c.Name);
     EXPECT_EQ(image->GetWidth(), c.Width);
     EXPECT_EQ(image->GetHeight(), c.Height);

@@ -105,7 +105,7 @@ TEST(SkinPackageZCS5, SavedSkinReadsBackIdentical) {
       EXPECT_EQ(FileBytes(a), FileBytes(b)) << c.Label << " kind " << int(a->GetKind());
     }
     // Images are stored as they are, everything else compressed: the big text shrinks.
-    if (c.Files.size() == 4) EXPECT_LT(stream->GetSize(), 10000);
+    if (c.Files.size() == 4) { EXPECT_LT(stream->GetSize(), 10000); }
 
     // The details alone.
     TOwned<TZSESkinDetails> only(Create<TZSESkinDetails>(), &Free);
@@ -217,7 +217,7 @@ TEST(SkinPackageZCS5, BadPackagesFailClearly) {
       TZSESkinManager::LoadFromStream(stream.get(), skin.get());
       ADD_FAILURE() << Label << ": no error";
     } catch (const Exception& e) {
-      if (Message) EXPECT_EQ(e.GetMessage(), Message) << Label;
+      if (Message) { EXPECT_EQ(e.GetMessage(), Message) << Label; }
     }
     return skin->GetFiles()->GetCount();
   };

@@ -969,7 +969,7 @@ void TZCLDockGroup::CMDockingPack(TMessage& Message) {
     return;
   }
   // A top group with one child.
-  if (GetControlCount() != 1 || dynamic_cast<TZCLDockSite*>(this) && GetControl(0)->GetAlign() == alCustom) return;
+  if (GetControlCount() != 1 || (dynamic_cast<TZCLDockSite*>(this) && GetControl(0)->GetAlign() == alCustom)) return;
   if (FLayout == Tabbed) SetLayout(Horizontal);
   if (auto* child = dynamic_cast<TZCLDockGroup*>(GetControl(0))) {
     DisableAlign();

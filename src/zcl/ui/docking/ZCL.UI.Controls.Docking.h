@@ -120,7 +120,7 @@ class TZCLDockControl : public TZCLCustomControl, public IZCLCursorProvider {
   TZCLDockGroup* GetParentGroup() const;
   // The nearest dock site among the parents (the control itself when it is one).
   TZCLDockSite* GetDockSite() const;
-  bool IsAligning() const { return FAligning || GetParent() && GetParent()->GetAligning(); }
+  bool IsAligning() const { return FAligning || (GetParent() && GetParent()->GetAligning()); }
 
   void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
   // Client coordinates.

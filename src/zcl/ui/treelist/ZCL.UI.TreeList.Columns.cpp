@@ -97,7 +97,7 @@ void TZCLTreeListColumn::SetDrawIndex(Integer Value) {
 void TZCLTreeListColumn::SetImageIndex(Integer Value) {
   if (FImageIndex == Value) return;
   FImageIndex = Value;
-  ReportChange(ChangeContent);
+  ReportChange(ChangeLayout);  // the header's image takes room from its caption
 }
 
 void TZCLTreeListColumn::SetTextAlign(TAlignment Value) {
@@ -109,7 +109,7 @@ void TZCLTreeListColumn::SetTextAlign(TAlignment Value) {
 void TZCLTreeListColumn::SetTextVisible(bool Value) {
   if (FTextVisible == Value) return;
   FTextVisible = Value;
-  ReportChange(ChangeContent);
+  ReportChange(ChangeLayout);
 }
 
 void TZCLTreeListColumn::SetVisible(bool Value) {

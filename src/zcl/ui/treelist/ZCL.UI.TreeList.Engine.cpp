@@ -318,6 +318,9 @@ void TZCLTreeListSubClass::DoFocusedColumnChanged() {
 void TZCLTreeListSubClass::DoSorting() {
   if (OnSorting) OnSorting(this);
 }
+void TZCLTreeListSubClass::DoGetNodeHeight(TZCLTreeListNode* Node, Integer& Height) {
+  if (OnGetNodeHeight) OnGetNodeHeight(this, Node, Height);
+}
 void TZCLTreeListSubClass::DoSorted() {
   if (OnSorted) OnSorted(this);
 }

@@ -254,9 +254,11 @@ void TZCLTreeListSubClass::GroupRemoving(TZCLTreeListGroup* Group) {
 Integer TZCLTreeListSubClass::GetColumnWidth(TZCLTreeListColumn* Column) {
   TZCLTreeListContentViewInfo* content = GetContent();
   TZCLTreeListColumnViewInfo* column = content->GetColumnBar()->FindColumnViewInfo(Column);
-  Integer width = column ? column->GetRequiredWidth() : 0;
+  if (column) return UnscaleByDPI(column->GetBestFitWidth(), GetCurrentDpi());
+  // A hidden column has no header: its values alone.
+  Integer width = 0;
   for (TZCLTreeListNode* node : *content->GetAbsoluteVisibleNodes())
-    if (node) width = std::max(width, content->GetNodeViewInfo()->MeasureCellWidth(MeasureCanvas(), node, Column->GetIndex(), column));
+    if (node) width = std::max(width, content->GetNodeViewInfo()->MeasureCellWidth(MeasureCanvas(), node, Column->GetIndex(), nullptr));
   return UnscaleByDPI(width, GetCurrentDpi());
 }
 
@@ -438,6 +440,8 @@ void TZCLTreeListColumnViewInfo::DoCalculate(TZCLCompoundControlChanges Changes)
     if (!view->GetBorders().Contains(mTop)) Borders.Include(mTop);
   }
   if (Changes & (ChangeLayout | ChangeSize | ChangeStruct)) CalculateLayout(FBounds);
+  if ((Changes & (ChangeStruct | TreeListChangeChecked)) && VisibleIndex == 0)
+    CheckBoxState = GetTreeList()->GetRootNode()->GetChildrenCheckState();
 }
 
 void TZCLTreeListColumnViewInfo::CalculateLayout(const TRect& Bounds) {
@@ -465,7 +469,21 @@ void TZCLTreeListColumnViewInfo::CalculateLayout(const TRect& Bounds) {
   SortArrowRect = CentredVert(r.Right - arrow.cx, arrow, r);
   if (!SortByIndexRect.IsEmpty()) SortByIndexRect.Offset(0, SortArrowRect.Top + 4 - SortByIndexRect.Top);
   r.Right = SortArrowRect.Left - (arrow.cx > 0 ? ScaleByDPI(5, dpi) : 0);
+  CalculateImage(r, FColumn->GetTextVisible());
   TextRect = r;
+}
+
+void TZCLTreeListColumnViewInfo::CalculateImage(TRect& R, bool TextVisible) {
+  TCustomImageList* images = GetTreeList()->GetOptionsView()->GetColumns()->GetImages();
+  const TSize size =
+      images && FColumn->GetImageIndex() >= 0 ? GetImageListSize(images, FSubClass->GetCurrentDpi()) : TSize(0, 0);
+  if (TextVisible) {
+    ImageRect = CentredVert(R.Left, size, R);
+    if (size.cx > 0) R.Left = ImageRect.Right + ScaleByDPI(5, FSubClass->GetCurrentDpi());
+  } else {
+    ImageRect = CentredVert(R.Left + (R.Width() - size.cx) / 2, size, R);
+    R = TRect(R.Left, R.Top, R.Left, R.Top);
+  }
 }
 
 void TZCLTreeListColumnViewInfo::AssignSortIndexFont(TCanvas* Canvas) {
@@ -489,10 +507,22 @@ Integer TZCLTreeListColumnViewInfo::GetRequiredWidth() {
   return width;
 }
 
+Integer TZCLTreeListColumnViewInfo::GetBestFitWidth() {
+  TZCLTreeListContentViewInfo* content = GetTreeList()->GetContent();
+  Integer width = GetRequiredWidth();
+  for (TZCLTreeListNode* node : *content->GetAbsoluteVisibleNodes())
+    if (node)
+      width = std::max(width, content->GetNodeViewInfo()->MeasureCellWidth(MeasureCanvas(), node, FColumn->GetIndex(), this));
+  return width;
+}
+
 void TZCLTreeListColumnViewInfo::DoDraw(TCanvas* Canvas) {
   TZCLStyleTreeList* style = GetTreeList()->GetStyle();
   style->DrawHeader(Canvas, FBounds, Borders);
-  style->DrawCheckBox(Canvas, CheckBoxRect, FSubClass->CalculateState(this), cbUnchecked);
+  style->DrawCheckBox(Canvas, CheckBoxRect, FSubClass->CalculateState(this), CheckBoxState);
+  if (!ImageRect.IsEmpty())
+    DrawImageListItem(Canvas, ImageRect, GetTreeList()->GetOptionsView()->GetColumns()->GetImages(),
+                      FColumn->GetImageIndex());
   if (FColumn->GetTextVisible()) {
     AssignCanvasFont(Canvas, style->GetColumnHeaderFont()->GetFont());
     TextDraw(Canvas, FColumn->GetCaption(), TextRect, FColumn->GetTextAlign(), taVerticalCenter, true);
@@ -642,7 +672,11 @@ Integer TZCLTreeListNodeViewInfo::CalculateAutoHeight() {
   return MeasureFontHeight(GetTreeList()->GetFont()) + offsets.Top + offsets.Bottom;
 }
 
-Integer TZCLTreeListNodeViewInfo::MeasureHeight() { return FContent->GetNodeHeight() + (HorzGridLine ? 1 : 0); }
+Integer TZCLTreeListNodeViewInfo::MeasureHeight() {
+  Integer height = FContent->GetNodeHeight();
+  if (GetNode()) GetTreeList()->DoGetNodeHeight(GetNode(), height);
+  return height + (HorzGridLine ? 1 : 0);
+}
 
 bool TZCLTreeListNodeViewInfo::IsCheckBoxEnabled() { return GetNode() && GetNode()->GetCheckBoxEnabled(); }
 
@@ -892,9 +926,12 @@ void TZCLTreeListContentViewInfo::PopulateViewItems(TZCLTreeListNode* Parent) {
 }
 
 void TZCLTreeListContentViewInfo::MeasureCells() {
-  // The stock node rows are all of one height: measured once, not once per row.
+  // The stock node rows are all of one height, unless a handler changes single rows: measured
+  // once, not once per row.
   const Integer nodeHeight =
-      FNodeViewInfo->ClassType() == TZCLTreeListNodeViewInfo::StaticClass() ? FNodeViewInfo->MeasureHeight() : -1;
+      FNodeViewInfo->ClassType() == TZCLTreeListNodeViewInfo::StaticClass() && !GetTreeList()->OnGetNodeHeight
+          ? FNodeViewInfo->MeasureHeight()
+          : -1;
   Integer top = 0;
   for (Integer i = 0; i < FCells.GetCount(); ++i) {
     TZCLCompoundControlBaseContentCell* cell = FCells[i];

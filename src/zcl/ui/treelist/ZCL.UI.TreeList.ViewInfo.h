@@ -70,6 +70,7 @@ using TZCLTreeListCustomDrawNodeCellEvent =
     TDelegate<void(TObject* Sender, TCanvas* ACanvas, TZCLTreeListNodeCustomDrawData& AData, bool& AHandled)>;
 using TZCLTreeListGetNodeCellDisplayTextEvent =
     TDelegate<void(TObject* Sender, TZCLTreeListNode* ANode, Integer AValueIndex, String& AText)>;
+using TZCLTreeListGetNodeHeightEvent = TDelegate<void(TObject* Sender, TZCLTreeListNode* ANode, Integer& AHeight)>;
 using TZCLTreeListGetNodeCellStyleEvent =
     TDelegate<void(TObject* Sender, TZCLTreeListNode* ANode, TZCLTreeListColumn* AColumn, TFontStyles& AFontStyles,
                    TAlignment& ATextAlignment)>;
@@ -283,6 +284,9 @@ class TZCLTreeListSubClass : public TZCLCompoundControlSubClass, public IZCLTree
   TZCLTreeListCustomDrawNodeCellEvent OnCustomDrawNodeCell, OnCustomDrawNodeCellValue;
   TZCLTreeListGetNodeCellDisplayTextEvent OnGetNodeCellDisplayText;
   TZCLTreeListGetNodeCellStyleEvent OnGetNodeCellStyle;
+  // Changes the height of one row (device pixels, before its grid line).
+  TZCLTreeListGetNodeHeightEvent OnGetNodeHeight;
+  virtual void DoGetNodeHeight(TZCLTreeListNode* Node, Integer& Height);
   TZCLTreeListConfirmationEvent OnCanDeleteSelected;
   TZCLTreeListColumnClickEvent OnColumnClick;
   TZCLTreeListCompareEvent OnCompare;
@@ -385,12 +389,16 @@ class TZCLTreeListColumnViewInfo : public TZCLTreeListCustomViewInfo {
   virtual void CalculateLayout(const TRect& R);
   virtual Integer CalculateWidth();
   virtual Integer GetRequiredWidth();
+  // The width that shows the caption and every row's value of the column.
+  virtual Integer GetBestFitWidth();
   TZCLTreeListColumn* GetColumn() const { return FColumn; }
   Integer AbsoluteIndex = 0;
   Integer VisibleIndex = 0;
   Integer Width = 0;
   TZCLBorders Borders;
-  TRect CheckBoxRect, SortArrowRect, TextRect;
+  // The header check box (first visible column only) shows the check state of the root's children.
+  TCheckBoxState CheckBoxState = cbUnchecked;
+  TRect CheckBoxRect, ImageRect, SortArrowRect, TextRect;
   Integer SortByIndex = -1;
   TRect SortByIndexRect;
   // (-1, -1) until measured; dropped on a structure change.
@@ -400,6 +408,9 @@ class TZCLTreeListColumnViewInfo : public TZCLTreeListCustomViewInfo {
   void DoCalculate(TZCLCompoundControlChanges Changes) override;
   void DoDraw(TCanvas* Canvas) override;
   virtual void DrawSortArrow(TCanvas* Canvas);
+  // The column's image of the columns' image list: left of a shown caption, else centred; R
+  // loses the room it takes.
+  virtual void CalculateImage(TRect& R, bool TextVisible);
   // The header font at two thirds of its height, for the sort position.
   void AssignSortIndexFont(TCanvas* Canvas);
 

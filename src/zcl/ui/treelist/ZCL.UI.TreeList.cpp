@@ -135,6 +135,7 @@ void TZCLTreeList::DeclareProperties(TClassDeclaration<TZCLTreeList>& D) {
           &C::SetEngineEvent<&S::OnGetNodeCellStyle>);
   D.Property(u"OnGetNodeChildren", &C::GetEngineEvent<&S::OnGetNodeChildren>, &C::SetEngineEvent<&S::OnGetNodeChildren>);
   D.Property(u"OnGetNodeClass", &C::GetOnGetNodeClass, &C::SetOnGetNodeClass);
+  D.Property(u"OnGetNodeHeight", &C::GetEngineEvent<&S::OnGetNodeHeight>, &C::SetEngineEvent<&S::OnGetNodeHeight>);
   D.Property(u"OnGetNodeGroup", &C::GetEngineEvent<&S::OnGetNodeGroup>, &C::SetEngineEvent<&S::OnGetNodeGroup>);
   D.Property(u"OnNodeChecked", &C::GetEngineEvent<&S::OnNodeChecked>, &C::SetEngineEvent<&S::OnNodeChecked>);
   D.Property(u"OnNodeDblClicked", &C::GetEngineEvent<&S::OnNodeDblClicked>, &C::SetEngineEvent<&S::OnNodeDblClicked>);

@@ -371,10 +371,7 @@ TEST(CompoundViewInfos, ContainerHitTestPrefersLaterChildren) {
   TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
   auto* control = Create<TTestCompoundControl>(form.get());
   TZCLCompoundControlSubClass* sub = control->GetSubClass();
-  struct TContainer : TZCLCompoundControlContainerViewInfo {
-    using TZCLCompoundControlContainerViewInfo::TZCLCompoundControlContainerViewInfo;
-    void Build() { RecreateSubCells(); }
-  } container(sub);
+  TZCLCompoundControlContainerViewInfo container(sub);
   auto* first = new TZCLCompoundControlCustomViewInfo(sub);
   auto* second = new TZCLCompoundControlCustomViewInfo(sub);
   container.AddCell(first);

@@ -36,7 +36,7 @@ TEST(IncrementalSearch, HighlightBoundsBySearchAndFilter) {
     Integer start = 0, finish = 0;
     EXPECT_EQ(search.GetHighlightBounds(c.Row, start, finish), c.Found) << int(c.Mode);
     EXPECT_EQ(search.Contains(c.Row), c.Found);
-    if (c.Found) EXPECT_EQ(std::make_pair(start, finish), std::make_pair(c.Start, c.Finish));
+    if (c.Found) { EXPECT_EQ(std::make_pair(start, finish), std::make_pair(c.Start, c.Finish)); }
   }
   TZCLIncrementalSearch idle;
   EXPECT_TRUE(idle.Contains(u"anything"));

@@ -104,7 +104,7 @@ TEST_F(LabelTest, EffectsDrawTheShadowColourAroundOrBesideTheText) {
     EXPECT_EQ(r, c.Narrowed) << int(c.Effect) << " " << c.Size;
     ASSERT_EQ(Label->Drawn.size(), c.Draws);
     for (const auto& d : Label->Drawn) EXPECT_EQ(d.Color, TColor(0x123456));
-    if (c.Draws) EXPECT_EQ(Label->Drawn[0].R, c.First);
+    if (c.Draws) { EXPECT_EQ(Label->Drawn[0].R, c.First); }
   }
 }
 

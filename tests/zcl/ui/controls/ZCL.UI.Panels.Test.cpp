@@ -60,7 +60,7 @@ TEST_F(PanelsFormTest, ProgressBarFillsItsFractionOfTheContent) {
     TRect main, wrap;
     bar->GetBarRects(main, wrap);
     EXPECT_EQ(main.Width(), c.Width) << c.Min << ".." << c.Max << " at " << c.Progress;
-    if (c.Width) EXPECT_EQ(main.Left, 1);
+    if (c.Width) { EXPECT_EQ(main.Left, 1); }
     EXPECT_TRUE(wrap.IsEmpty());
   }
   // Painted: bar frame inside the content, background at the 1-pixel edges and past the bar.

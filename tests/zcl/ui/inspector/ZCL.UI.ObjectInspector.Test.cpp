@@ -260,7 +260,7 @@ TEST_F(ObjectInspectorTest, ValueEditorsByEditorAndKind) {
     }
     ASSERT_NE(edit, nullptr) << StringToUTF8(c.Row);
     EXPECT_TRUE(edit->InheritsFrom(c.Editor)) << StringToUTF8(c.Row);
-    if (auto* text = dynamic_cast<TZCLEdit*>(edit)) EXPECT_EQ(text->GetInputMask(), c.Mask) << StringToUTF8(c.Row);
+    if (auto* text = dynamic_cast<TZCLEdit*>(edit)) { EXPECT_EQ(text->GetInputMask(), c.Mask) << StringToUTF8(c.Row); }
     if (auto* combo = dynamic_cast<TZCLComboBox*>(edit)) {
       EXPECT_EQ(combo->GetItems()->GetCount(), 3);
       EXPECT_EQ(combo->GetItemIndex(), 1);

@@ -91,6 +91,80 @@ TEST_F(TreeListViewTest, RowHeightFollowsFontOffsetsAndGridLines) {
   EXPECT_EQ(Tree->GetHitTest()->HitObject, a);
 }
 
+TEST_F(TreeListViewTest, OnGetNodeHeightChangesSingleRows) {
+  struct THeights {
+    TZCLTreeListNode* Tall = nullptr;
+    void Get(TObject*, TZCLTreeListNode* Node, Integer& Height) {
+      if (Node == Tall) Height = 40;
+    }
+  } heights;
+  Tree->GetRootNode()->AddChild({u"Alpha"});
+  heights.Tall = Tree->GetRootNode()->AddChild({u"Beta"});
+  Tree->GetRootNode()->AddChild({u"Gamma"});
+  Tree->GetStyle()->GetColor(4)->SetValue(claNone);
+  Tree->OnGetNodeHeight = TZCLTreeListGetNodeHeightEvent(&heights, &THeights::Get);
+  Tree->FullRefresh();
+  auto* cells = List->Content()->GetCells();
+  ASSERT_EQ(cells->GetCount(), 3);
+  EXPECT_EQ((*cells)[0]->Height, TextHeight() + 8);
+  EXPECT_EQ((*cells)[1]->Height, 40);
+  EXPECT_EQ((*cells)[2]->Top, TextHeight() + 8 + 40);
+}
+
+TEST_F(TreeListViewTest, HeaderCheckBoxShowsTheCheckStateOfTheRows) {
+  Tree->GetColumns()->Add(u"Name");
+  Tree->GetOptionsView()->SetCheckBoxes(true);
+  TZCLTreeListNode* a = Tree->GetRootNode()->AddChild({u"a"});
+  TZCLTreeListNode* b = Tree->GetRootNode()->AddChild({u"b"});
+  Form->Show();
+  Headless::RunUntilIdle();
+  const auto header = [this] { return List->Content()->GetColumnBar()->GetColumnViewInfo(0); };
+  struct Case {
+    bool A, B;
+    TCheckBoxState State;
+  } cases[] = {{false, false, cbUnchecked}, {true, false, cbGrayed}, {true, true, cbChecked}};
+  for (const Case& c : cases) {
+    a->SetChecked(c.A);
+    b->SetChecked(c.B);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(header()->CheckBoxState, c.State);
+    const TPoint centre = header()->CheckBoxRect.CenterPoint();
+    EXPECT_EQ(Headless::WindowPixel(Form->GetHandle(), centre) & 0xFFFFFF,
+              PixelOf(FrameColor(kCheckBox, c.State * 5)))
+        << int(c.State);
+  }
+}
+
+TEST_F(TreeListViewTest, ColumnHeaderImageAndBestFit) {
+  auto* images = Create<TImageList>(Form.get());
+  images->SetSize(16, 16);
+  Tree->GetOptionsView()->GetColumns()->SetImages(images);
+  TZCLTreeListColumn* column = Tree->GetColumns()->Add(u"Name");
+  // Made again on structure changes: asked for each time.
+  const auto header = [this] { return List->Content()->GetColumnBar()->GetColumnViewInfo(0); };
+  EXPECT_TRUE(header()->ImageRect.IsEmpty());  // no image index
+  const Integer textLeft = header()->TextRect.Left;
+  const Integer required = header()->GetRequiredWidth();
+  column->SetImageIndex(0);
+  EXPECT_EQ(header()->ImageRect.Left, textLeft);
+  EXPECT_EQ(header()->ImageRect.Width(), 16);
+  EXPECT_EQ(header()->TextRect.Left, textLeft + 16 + 5);
+  EXPECT_EQ(header()->GetRequiredWidth(), required + 16 + 5);
+  column->SetTextVisible(false);
+  EXPECT_EQ(header()->ImageRect.Width(), 16);
+  EXPECT_NEAR(header()->ImageRect.CenterPoint().X, header()->GetBounds().CenterPoint().X, 6);
+  EXPECT_TRUE(header()->TextRect.IsEmpty());
+  column->SetTextVisible(true);
+  // Best fit: the header's own need, or the widest value below it.
+  Tree->GetRootNode()->AddChild({u"x"});
+  EXPECT_EQ(header()->GetBestFitWidth(), header()->GetRequiredWidth());
+  TZCLTreeListNode* wide = Tree->GetRootNode()->AddChild({u"A value much wider than the caption"});
+  EXPECT_EQ(header()->GetBestFitWidth(),
+            List->Content()->GetNodeViewInfo()->MeasureCellWidth(MeasureCanvas(), wide, 0, header()));
+  column->ApplyBestFit();
+  EXPECT_EQ(column->GetWidth(), header()->GetBestFitWidth());
+}
+
 TEST_F(TreeListViewTest, AutoWidthWithoutResizableColumnsKeepsWidths) {
   TZCLTreeListColumns* columns = Tree->GetColumns();
   columns->Add(u"One")->SetCanResize(false);

@@ -83,20 +83,21 @@ void Compare(const std::string& Path) {
       return ours == peerText || zcStringReplace(Ours, u";", u", ").substr(0, 360) == peerText ||
              (Ours.find(u';') != String::npos && ours.starts_with(peerText));
     };
-    if (!tag->title().isEmpty()) EXPECT_TRUE(same(info->GetTitle(), Peer(tag->title())));
+    if (!tag->title().isEmpty()) { EXPECT_TRUE(same(info->GetTitle(), Peer(tag->title()))); }
     if (!tag->artist().isEmpty()) EXPECT_PRED2(same, info->GetArtist(), Peer(tag->artist()));
     if (!tag->album().isEmpty()) EXPECT_PRED2(same, info->GetAlbum(), Peer(tag->album()));
-    if (tag->track() > 0) EXPECT_EQ(static_cast<unsigned>(Leading(info->GetTrackNumber())), tag->track());
-    if (tag->year() > 0) EXPECT_EQ(static_cast<unsigned>(Leading(info->GetValue(fitDate))), tag->year());
+    if (tag->track() > 0) { EXPECT_EQ(static_cast<unsigned>(Leading(info->GetTrackNumber())), tag->track()); }
+    if (tag->year() > 0) { EXPECT_EQ(static_cast<unsigned>(Leading(info->GetValue(fitDate))), tag->year()); }
   }
   if (const TagLib::AudioProperties* p = peer.audioProperties()) {
     const TZBLStreamInfo& s = info->GetStreamInfo();
     // With SBR ours gives the rate played, the peer the core coder's.
     const bool sbr = s.Codec.find(u"SBR") != String::npos;
-    if (p->sampleRate() > 0) EXPECT_EQ(static_cast<Integer>(s.SampleRate), p->sampleRate() * (sbr ? 2 : 1));
-    if (p->channels() > 0) EXPECT_EQ(TZBLStreamInfoUtils::ChannelCount(s.Channels), p->channels());
-    if (p->lengthInMilliseconds() > 0 && HasExtension(Path, {".flac", ".ogg", ".oga", ".opus", ".m4a"}))
+    if (p->sampleRate() > 0) { EXPECT_EQ(static_cast<Integer>(s.SampleRate), p->sampleRate() * (sbr ? 2 : 1)); }
+    if (p->channels() > 0) { EXPECT_EQ(TZBLStreamInfoUtils::ChannelCount(s.Channels), p->channels()); }
+    if (p->lengthInMilliseconds() > 0 && HasExtension(Path, {".flac", ".ogg", ".oga", ".opus", ".m4a"})) {
       EXPECT_NEAR(static_cast<double>(s.Duration), p->lengthInMilliseconds(), 1.0);
+    }
   }
 }
 
@@ -320,7 +321,7 @@ TEST(PeerContainers, PublicFilesSaveAndReadBack) {
     ASSERT_TRUE(again && again->GetLoaded());
     EXPECT_EQ(again->GetTag(0)->GetTitle(), u"Saved title \u00e9");
     TagLib::FileRef peer(copy.c_str());
-    if (!peer.isNull() && peer.tag()) EXPECT_EQ(Peer(peer.tag()->title()), u"Saved title \u00e9");
+    if (!peer.isNull() && peer.tag()) { EXPECT_EQ(Peer(peer.tag()->title()), u"Saved title \u00e9"); }
     Compare(copy);
   }
 }
@@ -338,7 +339,7 @@ TEST(PeerContainers, EncoderFilesReadAlikeAndSurviveOurSaves) {
     std::unique_ptr<TZBLFileInfo> before(ours->GetFileInfo());
     EXPECT_FALSE(before->GetTitle().empty());
     const std::string picture = PeerPicture(path);
-    if (!picture.empty()) EXPECT_EQ(ArtOf(before.get()), picture);
+    if (!picture.empty()) { EXPECT_EQ(ArtOf(before.get()), picture); }
     if (name == "tone.flac") EXPECT_TRUE(before->GetValue(fitCueSheet).empty());  // binary, not text
     if (name.ends_with(".m4a") || name == "tone.ogg") {
       EXPECT_GE(ours->GetChapters()->GetCount(), 1);
@@ -355,7 +356,7 @@ TEST(PeerContainers, EncoderFilesReadAlikeAndSurviveOurSaves) {
     ASSERT_TRUE(!peer.isNull() || name == "multiplex.ogg");
     if (!peer.isNull()) {
       EXPECT_EQ(Peer(peer.tag()->title()), u"Our title \u00e9");
-      if (!before->GetArtist().empty()) EXPECT_EQ(Peer(peer.tag()->artist()), Joined(before->GetArtist()));
+      if (!before->GetArtist().empty()) { EXPECT_EQ(Peer(peer.tag()->artist()), Joined(before->GetArtist())); }
     }
     std::unique_ptr<TZTLTagsContainer> again = OpenOurs(path);
     ASSERT_TRUE(again && again->GetLoaded());
@@ -364,7 +365,7 @@ TEST(PeerContainers, EncoderFilesReadAlikeAndSurviveOurSaves) {
     EXPECT_EQ(after->GetAlbum(), before->GetAlbum());
     EXPECT_EQ(ArtOf(after.get()), ArtOf(before.get()));
     EXPECT_EQ(again->GetChapters()->GetCount(), ours->GetChapters()->GetCount());
-    if (!picture.empty()) EXPECT_EQ(PeerPicture(path), picture);
+    if (!picture.empty()) { EXPECT_EQ(PeerPicture(path), picture); }
     Compare(path);
   }
 }

@@ -87,7 +87,7 @@ void ExpectAgreement(const std::string& Path) {
   ASSERT_EQ(ours.size(), peer.size()) << lists;
   for (size_t i = 0; i < ours.size(); ++i) {
     EXPECT_EQ(ours[i].File, peer[i].File) << i;
-    if (!ours[i].Title.empty() && !peer[i].Title.empty()) EXPECT_EQ(ours[i].Title, peer[i].Title) << i;
+    if (!ours[i].Title.empty() && !peer[i].Title.empty()) { EXPECT_EQ(ours[i].Title, peer[i].Title) << i; }
   }
 }
 
@@ -135,8 +135,9 @@ TEST_F(PeerReading, OurOwnOutputReadsTheSame) {
     for (size_t i = 0; i < entries.size(); ++i) {
       EXPECT_EQ(peer[i].File, StringToUTF8(entries[i].first)) << ext;
       // The ANSI-coded M3U and PLS hold what the code page can.
-      if (std::string(ext) != "m3u" && std::string(ext) != "pls")
+      if (std::string(ext) != "m3u" && std::string(ext) != "pls") {
         EXPECT_EQ(peer[i].Title, StringToUTF8(entries[i].second)) << ext;
+      }
     }
     ExpectAgreement(path);
   }
