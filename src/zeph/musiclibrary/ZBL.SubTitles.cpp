@@ -78,6 +78,11 @@ TZBLSubTitlesPart::TZBLSubTitlesPart(const String& AText, Integer AStart, Intege
 
 TZBLSubTitles::~TZBLSubTitles() { ClearParts(); }
 
+void TZBLSubTitles::BeforeDestruction() {
+  TZCLObjectLinks::Release(this);
+  inherited::BeforeDestruction();
+}
+
 void TZBLSubTitles::DeclareProperties(TClassDeclaration<TZBLSubTitles>& D) {
   using C = TZBLSubTitles;
   D.Property(u"Album", &C::GetAlbum, &C::SetAlbum);
@@ -477,10 +482,14 @@ void TZBLSubTitlesFormatSRT::Load(TZBLSubTitles* SubTitles, const String& Text) 
         kind = Body;
         break;
       }
-      case Body:
-        SubTitles->Add(String(field), start, finish);
+      case Body: {
+        // A text that ends the file keeps no line break of its own.
+        StringView body = field;
+        while (!body.empty() && body.back() == u'\r') body.remove_suffix(1);
+        SubTitles->Add(String(body), start, finish);
         kind = Counter;
         break;
+      }
     }
   }
 }

@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "rtl/RTL.Classes.h"
+#include "zcl/base/ZCL.Classes.h"
+#include "zcl/base/ZCL.ObjectLinks.h"
 
 class TStream;
 class TZBLSubTitles;
@@ -83,11 +84,14 @@ class TZBLSubTitlesFormatRepository {
   static void Finalize();
 };
 
-class TZBLSubTitles : public TPersistent {
-  ZCL_CLASS(TZBLSubTitles, TPersistent)
+// Takes part in object links, so the plugin lyrics object over it notices when it is freed.
+class TZBLSubTitles : public TZCLUnknownPersistent, public IZCLObjectLinksSupport {
+  ZCL_CLASS(TZBLSubTitles, TZCLUnknownPersistent)
+  RTL_INTERFACES(TZCLUnknownPersistent, IZCLObjectLinksSupport)
  public:
   TZBLSubTitles() = default;
   ~TZBLSubTitles() override;
+  void BeforeDestruction() override;
   static void DeclareProperties(TClassDeclaration<TZBLSubTitles>& D);
 
   // Appends a part at its place by start (after the parts of an equal start).

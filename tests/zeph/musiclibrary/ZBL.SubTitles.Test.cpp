@@ -103,7 +103,7 @@ TEST(SubTitles, SrtRoundTrip) {
   TZBLSubTitles s;
   s.LoadFromString(u"1\r\n00:00:02,500 --> 00:00:03,000\r\nsecond\r\nline\r\n\r\n\r\n\r\n"
                    u"7\n00:00:01,000 --> 00:00:00,-001\nfirst\n\n"
-                   u"x\r00:00:04,000 --> 1:2\rbad end",
+                   u"x\r00:00:04,000 --> 1:2\rbad end\r\n",
                    TZBLSubTitlesFormatSRT::Class());
   EXPECT_EQ(Times(s), u"|1000--1|2500-3000|4000-0");
   EXPECT_EQ(Texts(s), u"|first|second\rline|bad end");
