@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "rtl/RTL.Units.h"
+#include "zcl/base/ZCL.ObjectLinks.h"
 #include "zeph/core/ZEPH.Core.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
@@ -14,6 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
     InitializeUnits(RtlUnits());
+    TZCLObjectLinks::Initialize();
     RegisterCoreObjectFactories();
     TZEPHAPIWrappers::Initialize(TZEPHCore::Instance());
     detail::SubTitlesInitialization();
