@@ -33,6 +33,36 @@ TEST(SubTitles, TimeStamps) {
   for (const TCase& c : cases) EXPECT_EQ(TZBLSubTitlesFormatLRC::ParseTimeStamp(c.Stamp), c.Ms) << StringToUTF8(c.Stamp);
 }
 
+// One text read in one format and written in another: stamps, tags and their order, SRT
+// numbering from 0 and open ends.
+TEST(SubTitles, ReadAndWrite) {
+  const TZBLSubTitlesFormatClass lrc = TZBLSubTitlesFormatLRC::Class(), srt = TZBLSubTitlesFormatSRT::Class(),
+                                 txt = TZBLSubTitlesFormatTXT::Class();
+  struct TCase {
+    TZBLSubTitlesFormatClass From;
+    const Char* Text;
+    TZBLSubTitlesFormatClass To;
+    const Char* Written;
+  } cases[] = {
+      {lrc, u"[00:12.5]a", srt, u"0\r\n00:00:12,005 --> 00:00:00,-001\r\na\r\n\r\n"},
+      {lrc, u"[00:12.34]a", srt, u"0\r\n00:00:12,340 --> 00:00:00,-001\r\na\r\n\r\n"},
+      {lrc, u"[00:12.345]a", srt, u"0\r\n00:00:12,345 --> 00:00:00,-001\r\na\r\n\r\n"},
+      {lrc, u"[01:02]a", srt, u"0\r\n00:01:02,000 --> 00:00:00,-001\r\na\r\n\r\n"},
+      {lrc, u"[00:60.00]a", lrc, u"[00:60.00]a"},
+      {lrc, u"[ve:V]\n[re:R]\n[by:B]\n[offset:+500]\n[ar:L]\n[al:A]\n[ti:T]\n[00:01.00]x", lrc,
+       u"[ti:T]\r\n[al:A]\r\n[ar:L]\r\n[offset:500]\r\n[by:B]\r\n[re:R]\r\n[ve:V]\r\n[00:01.00]x\r\n"},
+      {srt, u"1\n00:00:01,000 --> 00:00:00,-001\nx", lrc, u"[00:01.00]x\r\n"},
+      {srt, u"5\n00:00:01,000 --> 00:00:02,000\nx\n\n6\n00:00:03,000 --> 00:00:04,000\ny", srt,
+       u"0\r\n00:00:01,000 --> 00:00:02,000\r\nx\r\n\r\n1\r\n00:00:03,000 --> 00:00:04,000\r\ny\r\n\r\n"},
+      {txt, u"a", txt, u"a\r\n"},
+  };
+  for (const TCase& c : cases) {
+    TZBLSubTitles s;
+    s.LoadFromString(c.Text, c.From);
+    EXPECT_EQ(s.SaveToString(c.To), c.Written) << StringToUTF8(c.Text);
+  }
+}
+
 // Each LRC text with the parts (start-finish and text) it reads to.
 TEST(SubTitles, LrcReading) {
   struct TCase {
