@@ -13,8 +13,6 @@
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"
 
 namespace {
-// The file-name property of a plugin file-information object.
-constexpr Integer FileInfoFileName = 18;
 // The PNG identifier of plugin images.
 constexpr Integer PngFormatID = 4;
 
@@ -80,7 +78,7 @@ void ShowAlbumArt(const String& FileName, IZEPHFileInfo* FileInfo, IZEPHImage* I
   if (!Image) return;
   if (OpenIfExists(TZEPHImageHelper::TextOf(Image))) return;
   String name = FileName;
-  if (FileInfo && name.empty()) name = PropertyListReadString(FileInfo, FileInfoFileName);
+  if (FileInfo && name.empty()) name = PropertyListReadString(FileInfo, ZEPH_FILEINFO_FILE_NAME);
   auto* options = Create<TZEPHAlbumArtSearchOptions>();
   try {
     options->ResetDisabled();

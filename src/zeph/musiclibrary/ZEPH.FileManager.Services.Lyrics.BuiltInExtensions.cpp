@@ -6,18 +6,14 @@
 #include "zeph/media/ZEPH.FileManager.Services.Adapters.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/musiclibrary/ZBL.SubTitles.h"
+#include "zeph/musiclibrary/ZEPH.FileManager.Services.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
-
-namespace {
-// The file-name property of a plugin file-information object.
-constexpr Integer FileInfoFileName = 18;
-}  // namespace
 
 HRESULT TZEPHLyricsServiceFileBasedProvider::Get(IZEPHTaskOwner*, IZEPHFileInfo* FileInfo, Integer, IZEPHLyrics* Lyrics) {
   if (!FileInfo || !Lyrics) return E_INVALIDARG;
   try {
     TZEPHFileManager* manager = GetFileManager();
-    const String name = PropertyListReadString(FileInfo, FileInfoFileName);
+    const String name = PropertyListReadString(FileInfo, ZEPH_FILEINFO_FILE_NAME);
     if (name.empty()) return E_FAIL;
     // Lyrics of a part of a container file lie beside the container.
     const String realFile = manager->GetRealFileName(name);

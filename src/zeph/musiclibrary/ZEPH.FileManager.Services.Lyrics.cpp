@@ -9,8 +9,6 @@
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.BuiltInExtensions.h"
 
 namespace {
-// The file-name property of a plugin file-information object.
-constexpr Integer FileInfoFileName = 18;
 // Flags of IZEPHServiceFileStreaming: create a file for writing.
 constexpr Cardinal StreamCreate = 1;
 
@@ -308,7 +306,7 @@ bool TZEPHServiceLyricsAsyncTask::AskProviders(Integer Category) {
 void TZEPHServiceLyricsAsyncTask::Execute() {
   if (FOptions->GetSearchFiles() && AskProviders(ZEPH_LYRICS_PROVIDER_FILES)) return;
   if (FOptions->GetSearchInternet() && AskProviders(ZEPH_LYRICS_PROVIDER_INTERNET) && FOptions->GetAutoSaveToFile()) {
-    const String name = PropertyListReadString(FFileInfo.get(), FileInfoFileName);
+    const String name = PropertyListReadString(FFileInfo.get(), ZEPH_FILEINFO_FILE_NAME);
     if (!name.empty()) FResult->SaveToFile(MakePluginString(zcChangeFileExt(name, u".lrc")).get());
   }
 }

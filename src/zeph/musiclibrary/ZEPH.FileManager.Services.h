@@ -14,6 +14,9 @@
 
 class TZBLCustomFileInfo;
 
+// The file-name property of a plugin file-information object.
+constexpr Integer ZEPH_FILEINFO_FILE_NAME = 18;
+
 // Implemented by every service of extra file information.
 struct IZEPHCustomExtraFileInfoServiceImpl : virtual IInterface {
   RTL_INTERFACE(IZEPHCustomExtraFileInfoServiceImpl, IInterface, "{7E2A1C40-5D11-4B8E-9F60-1A2B3C4D0C10}")
