@@ -1,8 +1,5 @@
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "ServicesFixtures.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.BuiltInExtensions.h"
 #include "zeph/media/ZBL.FileInfo.h"
@@ -203,9 +200,9 @@ TEST_F(LyricsFiles, FoundBesideTheMediaFile) {
   EXPECT_EQ(request(MakeFileInfo(Dir + u"b.mp3", u"Band", u"Song")), u"sung\r\n");
 }
 
-// A file that cannot be read is no find: the provider registered before the built-in one answers.
-TEST_F(LyricsFiles, UnreadableFileLetsTheNextProviderAnswer) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+// A lyrics file that cannot be loaded is no find: the provider registered before the built-in
+// one answers. (Without the core's file streams no file loads.)
+TEST_F(LyricsFiles, UnloadableFileLetsTheNextProviderAnswer) {
   TZEPHServiceLyricsImpl* service = LyricsServiceInstance();
   ASSERT_NE(service, nullptr);
   std::vector<char> log;
@@ -216,12 +213,18 @@ TEST_F(LyricsFiles, UnreadableFileLetsTheNextProviderAnswer) {
   service->RegisterExtension(before.get());
   service->RegisterExtension(builtIn.get());
   WriteFile(u"c.mp3", "");
-  WriteFile(u"c.lrc", "[00:01.00]secret");
-  ::chmod(StringToUTF8(Dir + u"c.lrc").c_str(), 0);
-  String text;
-  TObjHandle task = 0;
-  service->Request(MakeFileInfo(Dir + u"c.mp3").get(), ZEPH_LYRICS_REQUEST_WAIT, nullptr,
-                   [&](const String& Text, const String&) { text = Text; }, nullptr, task);
+  WriteFile(u"c.lrc", "[00:01.00]unreadable");
+  auto request = [&] {
+    String text;
+    TObjHandle task = 0;
+    service->Request(MakeFileInfo(Dir + u"c.mp3").get(), ZEPH_LYRICS_REQUEST_WAIT, nullptr,
+                     [&](const String& Text, const String&) { text = Text; }, nullptr, task);
+    return text;
+  };
+  EXPECT_EQ(request(), u"unreadable\r\n");
+  GetFileManager()->UnregisterServices();
+  const String text = request();
+  GetFileManager()->RegisterServices(Core);
   service->UnregisterExtension(builtIn.get());
   service->UnregisterExtension(before.get());
   EXPECT_EQ(text, u"from the plugin\r\n");
