@@ -4,9 +4,9 @@
 
 #include "rtl/RTL.Units.h"
 #include "zcl/base/ZCL.ObjectLinks.h"
-#include "zeph/core/ZEPH.Core.h"
-#include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
+#include "zeph/core/ZEPH.Core.PluginAPI.h"
+#include "zeph/core/ZEPH.Core.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
 
 // A plugin's lyrics text in format code 0, 1 or 2 (the first byte), UTF-8 after it: loading

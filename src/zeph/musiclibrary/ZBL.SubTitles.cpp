@@ -327,13 +327,20 @@ class TLrcReader {
     if (!std::all_of(name.begin(), name.end(), IsAsciiLetter)) return false;
     const String value(inner.substr(colon + 1));
     Flush(FSegment, From - 1);
-    if (name == u"ti") FSubTitles->SetTitle(value);
-    else if (name == u"al") FSubTitles->SetAlbum(value);
-    else if (name == u"ar") FSubTitles->SetLyricist(value);
-    else if (name == u"by") FSubTitles->SetCreator(value);
-    else if (name == u"re") FSubTitles->SetCreatorApp(value);
-    else if (name == u"ve") FSubTitles->SetCreatorAppVersion(value);
-    else if (name == u"offset") FSubTitles->SetOffset(IntOr(value, 0));
+    if (name == u"ti")
+      FSubTitles->SetTitle(value);
+    else if (name == u"al")
+      FSubTitles->SetAlbum(value);
+    else if (name == u"ar")
+      FSubTitles->SetLyricist(value);
+    else if (name == u"by")
+      FSubTitles->SetCreator(value);
+    else if (name == u"re")
+      FSubTitles->SetCreatorApp(value);
+    else if (name == u"ve")
+      FSubTitles->SetCreatorAppVersion(value);
+    else if (name == u"offset")
+      FSubTitles->SetOffset(IntOr(value, 0));
     return true;
   }
 

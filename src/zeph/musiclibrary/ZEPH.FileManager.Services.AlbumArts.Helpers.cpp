@@ -101,6 +101,7 @@ void ShowAlbumArt(IZEPHFileInfo* FileInfo, IZEPHImage* Image) { ShowAlbumArt(Str
 
 void ShowAlbumArt(const String& FileName, IZBLImage* Image) {
   IPtr<IZEPHImage> image;
-  if (Image && !Supports(Image, image)) image = IPtr<IZEPHImage>(static_cast<IZEPHImage*>(Create<TZEPHImageAdapter>(Image, String())));
+  if (Image && !Supports(Image, image))
+    image = IPtr<IZEPHImage>(static_cast<IZEPHImage*>(Create<TZEPHImageAdapter>(Image, String())));
   ShowAlbumArt(FileName, nullptr, image.get());
 }

@@ -34,8 +34,7 @@ void TZEPHAlbumArtRootSearchOptions::DeclareProperties(TClassDeclaration<TZEPHAl
   D.Property(u"FindInFolderExts", &C::GetFindInFolderExts, &C::SetFindInFolderExts);
   D.Property(u"FindInFolderMasks", &C::GetFindInFolderMasks, &C::SetFindInFolderMasks);
   D.Property(u"FindInInternet", &C::GetFindInInternet, &C::SetFindInInternet).Default(false);
-  D.Property(u"FindInInternetAutoSaveToDisk", &C::GetFindInInternetAutoSaveToDisk,
-             &C::SetFindInInternetAutoSaveToDisk)
+  D.Property(u"FindInInternetAutoSaveToDisk", &C::GetFindInInternetAutoSaveToDisk, &C::SetFindInInternetAutoSaveToDisk)
       .Default(false);
   D.Property(u"FindInInternetAutoSaveToDiskTemplate", &C::GetFindInInternetAutoSaveToDiskTemplate,
              &C::SetFindInInternetAutoSaveToDiskTemplate);
@@ -116,8 +115,10 @@ void TZEPHAlbumArtSearchOptions::CopyFrom(const TZEPHAlbumArtRootSearchOptions* 
 }
 
 void TZEPHAlbumArtSearchOptions::Reset() {
-  if (GGlobalOptions) CopyFrom(GGlobalOptions);
-  else inherited::Reset();
+  if (GGlobalOptions)
+    CopyFrom(GGlobalOptions);
+  else
+    inherited::Reset();
   FUseCache = GetCaching();
   FLocalFile = false;
 }

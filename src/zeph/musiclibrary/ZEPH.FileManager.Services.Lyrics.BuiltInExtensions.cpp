@@ -6,10 +6,11 @@
 #include "zeph/media/ZEPH.FileManager.Services.Adapters.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/musiclibrary/ZBL.SubTitles.h"
-#include "zeph/musiclibrary/ZEPH.FileManager.Services.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
+#include "zeph/musiclibrary/ZEPH.FileManager.Services.h"
 
-HRESULT TZEPHLyricsServiceFileBasedProvider::Get(IZEPHTaskOwner*, IZEPHFileInfo* FileInfo, Integer, IZEPHLyrics* Lyrics) {
+HRESULT TZEPHLyricsServiceFileBasedProvider::Get(IZEPHTaskOwner*, IZEPHFileInfo* FileInfo, Integer,
+                                                 IZEPHLyrics* Lyrics) {
   if (!FileInfo || !Lyrics) return E_INVALIDARG;
   try {
     TZEPHFileManager* manager = GetFileManager();

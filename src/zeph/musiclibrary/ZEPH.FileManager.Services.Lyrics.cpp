@@ -89,10 +89,14 @@ void TZEPHSubTitlesAdapter::SetObject(TObject* AObject) {
 
 TZBLSubTitlesFormatClass TZEPHSubTitlesAdapter::FormatOf(Integer Code) const {
   switch (Code) {
-    case ZEPH_LYRICS_FORMAT_TEXT: return TZBLSubTitlesFormatTXT::Class();
-    case ZEPH_LYRICS_FORMAT_LRC: return TZBLSubTitlesFormatLRC::Class();
-    case ZEPH_LYRICS_FORMAT_SRT: return TZBLSubTitlesFormatSRT::Class();
-    default: throw EInvalidArgument(ClassName());
+    case ZEPH_LYRICS_FORMAT_TEXT:
+      return TZBLSubTitlesFormatTXT::Class();
+    case ZEPH_LYRICS_FORMAT_LRC:
+      return TZBLSubTitlesFormatLRC::Class();
+    case ZEPH_LYRICS_FORMAT_SRT:
+      return TZBLSubTitlesFormatSRT::Class();
+    default:
+      throw EInvalidArgument(ClassName());
   }
 }
 
@@ -109,125 +113,115 @@ HRESULT TZEPHSubTitlesAdapter::DoReset() {
 }
 
 void TZEPHSubTitlesAdapter::DoGetValueAsVariant(Integer PropertyID, Variant& Value, HRESULT& Result) {
-  if (PropertyID == ZEPH_LYRICS_TEXT) Value = GetSubTitles()->ToString();
-  else if (PropertyID == ZEPH_LYRICS_TYPE) Value = GetSubTitles()->HasTimestamps() ? 2 : 1;
-  else inherited::DoGetValueAsVariant(PropertyID, Value, Result);
+  if (PropertyID == ZEPH_LYRICS_TEXT)
+    Value = GetSubTitles()->ToString();
+  else if (PropertyID == ZEPH_LYRICS_TYPE)
+    Value = GetSubTitles()->HasTimestamps() ? 2 : 1;
+  else
+    inherited::DoGetValueAsVariant(PropertyID, Value, Result);
 }
 
 void TZEPHSubTitlesAdapter::DoSetValueAsVariant(Integer PropertyID, const Variant& Value, HRESULT& Result) {
-  if (PropertyID == ZEPH_LYRICS_TEXT) GetSubTitles()->LoadFromString(Value.AsString(), TZBLSubTitlesFormatLRC::Class());
-  else inherited::DoSetValueAsVariant(PropertyID, Value, Result);
+  if (PropertyID == ZEPH_LYRICS_TEXT)
+    GetSubTitles()->LoadFromString(Value.AsString(), TZBLSubTitlesFormatLRC::Class());
+  else
+    inherited::DoSetValueAsVariant(PropertyID, Value, Result);
 }
 
 // Every operation answers by result: nothing may cross into a plugin as an exception. An unknown
 // format code is an invalid argument.
-#define LYRICS_GUARD(Body)                  \
-  if (!FObject) return E_HANDLE;            \
-  try {                                     \
-    Body                                    \
-  } catch (const EInvalidArgument&) {       \
-    return E_INVALIDARG;                    \
-  } catch (...) {                           \
-    return E_UNEXPECTED;                    \
+#define LYRICS_GUARD(Body)            \
+  if (!FObject) return E_HANDLE;      \
+  try {                               \
+    Body                              \
+  } catch (const EInvalidArgument&) { \
+    return E_INVALIDARG;              \
+  } catch (...) {                     \
+    return E_UNEXPECTED;              \
   }
 
 HRESULT TZEPHSubTitlesAdapter::Assign(IZEPHLyrics* Source) {
   LYRICS_GUARD(GetSubTitles()->Assign(LyricsSubTitles(Source)); return S_OK;)
 }
 
-HRESULT TZEPHSubTitlesAdapter::Clone(IPtr<IZEPHLyrics>& Lyrics) {
-  LYRICS_GUARD({
-    IPtr<IZEPHLyrics> clone(static_cast<IZEPHLyrics*>(Create<TZEPHSubTitlesAdapter>()));
-    const HRESULT r = clone->Assign(this);
-    if (r != S_OK) return r;
-    Lyrics = clone;
-    return S_OK;
-  })
-}
+HRESULT TZEPHSubTitlesAdapter::Clone(IPtr<IZEPHLyrics>& Lyrics){LYRICS_GUARD({
+  IPtr<IZEPHLyrics> clone(static_cast<IZEPHLyrics*>(Create<TZEPHSubTitlesAdapter>()));
+  const HRESULT r = clone->Assign(this);
+  if (r != S_OK) return r;
+  Lyrics = clone;
+  return S_OK;
+})}
 
 HRESULT TZEPHSubTitlesAdapter::Add(IZEPHString* Text, Integer Start, Integer Finish) {
   LYRICS_GUARD(GetSubTitles()->Add(PluginStringText(Text), Start, Finish); return S_OK;)
 }
 
-HRESULT TZEPHSubTitlesAdapter::Delete(Integer Index) {
-  LYRICS_GUARD({
-    if (Index < 0 || Index >= GetSubTitles()->Count()) return E_INVALIDARG;
-    GetSubTitles()->Delete(Index);
-    return S_OK;
-  })
-}
+HRESULT TZEPHSubTitlesAdapter::Delete(Integer Index){LYRICS_GUARD({
+  if (Index < 0 || Index >= GetSubTitles()->Count()) return E_INVALIDARG;
+  GetSubTitles()->Delete(Index);
+  return S_OK;
+})}
 
-HRESULT TZEPHSubTitlesAdapter::Find(Integer Time, Integer& Index, IPtr<IZEPHString>& Text) {
-  LYRICS_GUARD({
-    Index = GetSubTitles()->FindIndex(Time);
-    if (Index < 0) return E_FAIL;
-    Text = MakePluginString(GetSubTitles()->Parts(Index)->Text);
-    return S_OK;
-  })
-}
+HRESULT TZEPHSubTitlesAdapter::Find(Integer Time, Integer& Index, IPtr<IZEPHString>& Text){LYRICS_GUARD({
+  Index = GetSubTitles()->FindIndex(Time);
+  if (Index < 0) return E_FAIL;
+  Text = MakePluginString(GetSubTitles()->Parts(Index)->Text);
+  return S_OK;
+})}
 
-HRESULT TZEPHSubTitlesAdapter::GetPart(Integer Index, Integer& Start, Integer& Finish, IPtr<IZEPHString>& Text) {
-  LYRICS_GUARD({
-    if (Index < 0 || Index >= GetSubTitles()->Count()) return E_INVALIDARG;
-    const TZBLSubTitlesPart* part = GetSubTitles()->Parts(Index);
-    Start = part->Start;
-    Finish = part->Finish;
-    Text = MakePluginString(part->Text);
-    return S_OK;
-  })
-}
+HRESULT TZEPHSubTitlesAdapter::GetPart(Integer Index, Integer& Start, Integer& Finish,
+                                       IPtr<IZEPHString>& Text){LYRICS_GUARD({
+  if (Index < 0 || Index >= GetSubTitles()->Count()) return E_INVALIDARG;
+  const TZBLSubTitlesPart* part = GetSubTitles()->Parts(Index);
+  Start = part->Start;
+  Finish = part->Finish;
+  Text = MakePluginString(part->Text);
+  return S_OK;
+})}
 
 HRESULT TZEPHSubTitlesAdapter::GetCount(Integer& Count) {
   LYRICS_GUARD(Count = GetSubTitles()->Count(); return S_OK;)
 }
 
-HRESULT TZEPHSubTitlesAdapter::LoadFromFile(IZEPHString* FileName) {
-  LYRICS_GUARD({
-    IPtr<IZEPHServiceFileStreaming> streaming;
-    if (!GetFileStreaming(streaming)) return E_NOTIMPL;
-    IPtr<IZEPHStream> stream;
-    const HRESULT r = streaming->CreateStreamForFile(FileName, 0, -1, -1, stream);
-    if (r < 0) return r;
-    if (!stream) return E_FAIL;
-    return LoadFromStream(stream.get(), CodeOfFileName(PluginStringText(FileName)));
-  })
-}
+HRESULT TZEPHSubTitlesAdapter::LoadFromFile(IZEPHString* FileName){LYRICS_GUARD({
+  IPtr<IZEPHServiceFileStreaming> streaming;
+  if (!GetFileStreaming(streaming)) return E_NOTIMPL;
+  IPtr<IZEPHStream> stream;
+  const HRESULT r = streaming->CreateStreamForFile(FileName, 0, -1, -1, stream);
+  if (r < 0) return r;
+  if (!stream) return E_FAIL;
+  return LoadFromStream(stream.get(), CodeOfFileName(PluginStringText(FileName)));
+})}
 
-HRESULT TZEPHSubTitlesAdapter::LoadFromStream(IZEPHStream* Stream, Integer Format) {
-  LYRICS_GUARD({
-    if (!Stream) return E_INVALIDARG;
-    const TZBLSubTitlesFormatClass format = FormatOf(Format);
-    TZEPHStreamWrapper wrapper(Stream);
-    GetSubTitles()->LoadFromStream(&wrapper, format);
-    return S_OK;
-  })
-}
+HRESULT TZEPHSubTitlesAdapter::LoadFromStream(IZEPHStream* Stream, Integer Format){LYRICS_GUARD({
+  if (!Stream) return E_INVALIDARG;
+  const TZBLSubTitlesFormatClass format = FormatOf(Format);
+  TZEPHStreamWrapper wrapper(Stream);
+  GetSubTitles()->LoadFromStream(&wrapper, format);
+  return S_OK;
+})}
 
 HRESULT TZEPHSubTitlesAdapter::LoadFromString(IZEPHString* Text, Integer Format) {
   LYRICS_GUARD(GetSubTitles()->LoadFromString(PluginStringText(Text), FormatOf(Format)); return S_OK;)
 }
 
-HRESULT TZEPHSubTitlesAdapter::SaveToFile(IZEPHString* FileName) {
-  LYRICS_GUARD({
-    IPtr<IZEPHServiceFileStreaming> streaming;
-    if (!GetFileStreaming(streaming)) return E_NOTIMPL;
-    IPtr<IZEPHStream> stream;
-    const HRESULT r = streaming->CreateStreamForFile(FileName, StreamCreate, -1, -1, stream);
-    if (r < 0) return r;
-    if (!stream) return E_FAIL;
-    return SaveToStream(stream.get(), CodeOfFileName(PluginStringText(FileName)));
-  })
-}
+HRESULT TZEPHSubTitlesAdapter::SaveToFile(IZEPHString* FileName){LYRICS_GUARD({
+  IPtr<IZEPHServiceFileStreaming> streaming;
+  if (!GetFileStreaming(streaming)) return E_NOTIMPL;
+  IPtr<IZEPHStream> stream;
+  const HRESULT r = streaming->CreateStreamForFile(FileName, StreamCreate, -1, -1, stream);
+  if (r < 0) return r;
+  if (!stream) return E_FAIL;
+  return SaveToStream(stream.get(), CodeOfFileName(PluginStringText(FileName)));
+})}
 
-HRESULT TZEPHSubTitlesAdapter::SaveToStream(IZEPHStream* Stream, Integer Format) {
-  LYRICS_GUARD({
-    if (!Stream) return E_INVALIDARG;
-    const TZBLSubTitlesFormatClass format = FormatOf(Format);
-    TZEPHStreamWrapper wrapper(Stream);
-    GetSubTitles()->SaveToStream(&wrapper, format);
-    return S_OK;
-  })
-}
+HRESULT TZEPHSubTitlesAdapter::SaveToStream(IZEPHStream* Stream, Integer Format){LYRICS_GUARD({
+  if (!Stream) return E_INVALIDARG;
+  const TZBLSubTitlesFormatClass format = FormatOf(Format);
+  TZEPHStreamWrapper wrapper(Stream);
+  GetSubTitles()->SaveToStream(&wrapper, format);
+  return S_OK;
+})}
 
 HRESULT TZEPHSubTitlesAdapter::SaveToString(IPtr<IZEPHString>& Text, Integer Format) {
   LYRICS_GUARD(Text = MakePluginString(GetSubTitles()->SaveToString(FormatOf(Format))); return S_OK;)
@@ -269,7 +263,8 @@ void TZEPHServiceLyricsImpl::Request(IZEPHFileInfo* FileInfo, Integer Flags, IZE
   Task = 0;
   if (IsTerminating()) return;
   if (!Options) Options = GlobalLyricsSearchOptions();
-  Task = TaskDispatcher()->Run(Create<TZEPHServiceLyricsAsyncTask>(this, FileInfo, Flags, Receiver, ReceiveProc, Options));
+  Task =
+      TaskDispatcher()->Run(Create<TZEPHServiceLyricsAsyncTask>(this, FileInfo, Flags, Receiver, ReceiveProc, Options));
   if (Flags & ZEPH_LYRICS_REQUEST_WAIT) WaitForTask(Task);
 }
 
@@ -323,7 +318,8 @@ void TZEPHServiceLyricsAsyncTask::Deliver() {
 
 // ---- receivers -----------------------------------------------------------------------------------------
 
-TZEPHLyricsReceiver::TZEPHLyricsReceiver(TTarget ATarget) : FLock(this, u"LyricsReceiver"), FTarget(std::move(ATarget)) {}
+TZEPHLyricsReceiver::TZEPHLyricsReceiver(TTarget ATarget)
+    : FLock(this, u"LyricsReceiver"), FTarget(std::move(ATarget)) {}
 
 TZEPHLyricsReceiver::TTarget TZEPHLyricsReceiver::TakeTarget() {
   TZCLLockGuard guard(FLock);
@@ -370,8 +366,8 @@ void detail::LyricsInitialization() {
     Obj = IPtr<IInterface>(static_cast<IZEPHLyrics*>(Create<TZEPHSubTitlesAdapter>()));
   });
   TZEPHCoreAdaptersMap::Register(TZBLSubTitles::StaticClass(), [](TObject* AObject, TStreamOwnership AOwnership) {
-    return IPtr<IInterface>(static_cast<IZEPHLyrics*>(
-        Create<TZEPHSubTitlesAdapter>(static_cast<TZBLSubTitles*>(AObject), AOwnership)));
+    return IPtr<IInterface>(
+        static_cast<IZEPHLyrics*>(Create<TZEPHSubTitlesAdapter>(static_cast<TZBLSubTitles*>(AObject), AOwnership)));
   });
   GService = Create<TZEPHServiceLyricsImpl>();
   GServiceRef = IPtr<IInterface>(static_cast<IZEPHServiceLyrics*>(GService));

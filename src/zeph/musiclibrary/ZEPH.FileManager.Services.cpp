@@ -85,8 +85,10 @@ void TZEPHAbstractExtraFileInfoTask::Complete() {
       // A receiver's failure must not stop the pool; the result is simply lost.
     }
   };
-  if (FCreatedOnMainThread) TZCLMainThread::RunProc(deliver, true);
-  else deliver();
+  if (FCreatedOnMainThread)
+    TZCLMainThread::RunProc(deliver, true);
+  else
+    deliver();
 }
 
 void TZEPHAbstractExtraFileInfoTask::CleanArtistAndTitle(TZBLCustomFileInfo* FileInfo) {

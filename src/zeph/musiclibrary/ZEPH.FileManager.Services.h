@@ -35,7 +35,8 @@ struct IZEPHExtraFileInfoRequestProxy : virtual IInterface {
 class TZEPHAbstractExtraFileInfoTask;
 
 // The pending tasks of a service and their shutdown.
-class TZEPHAbstractExtraFileInfoServiceImpl : public TInterfacedObject, public virtual IZEPHCustomExtraFileInfoServiceImpl {
+class TZEPHAbstractExtraFileInfoServiceImpl : public TInterfacedObject,
+                                              public virtual IZEPHCustomExtraFileInfoServiceImpl {
   ZCL_CLASS(TZEPHAbstractExtraFileInfoServiceImpl, TInterfacedObject)
   RTL_INTERFACES(TInterfacedObject, IZEPHCustomExtraFileInfoServiceImpl)
  public:

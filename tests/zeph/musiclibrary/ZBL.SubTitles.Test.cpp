@@ -1,9 +1,8 @@
-#include "zeph/musiclibrary/ZBL.SubTitles.h"
-
 #include <gtest/gtest.h>
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
+#include "zeph/musiclibrary/ZBL.SubTitles.h"
 
 namespace {
 String Texts(const TZBLSubTitles& S) {
@@ -25,12 +24,12 @@ TEST(SubTitles, TimeStamps) {
     const Char* Stamp;
     Integer Ms;
   } cases[] = {
-      {u"00:12.5", 12005},   {u"00:12.34", 12340}, {u"00:12.345", 12345}, {u"01:02", 62000},
-      {u"00:60.00", -1},     {u"00:59.999", 59999}, {u"123:00", 7380000}, {u"12", -1},
-      {u"a:01", -1},         {u"00:01.", -1},       {u"00:01.1000", -1},  {u"-1:00", -1},
-      {u"99999999:00", -1},  {u":01", -1},
+      {u"00:12.5", 12005},   {u"00:12.34", 12340}, {u"00:12.345", 12345}, {u"01:02", 62000}, {u"00:60.00", -1},
+      {u"00:59.999", 59999}, {u"123:00", 7380000}, {u"12", -1},           {u"a:01", -1},     {u"00:01.", -1},
+      {u"00:01.1000", -1},   {u"-1:00", -1},       {u"99999999:00", -1},  {u":01", -1},
   };
-  for (const TCase& c : cases) EXPECT_EQ(TZBLSubTitlesFormatLRC::ParseTimeStamp(c.Stamp), c.Ms) << StringToUTF8(c.Stamp);
+  for (const TCase& c : cases)
+    EXPECT_EQ(TZBLSubTitlesFormatLRC::ParseTimeStamp(c.Stamp), c.Ms) << StringToUTF8(c.Stamp);
 }
 
 // One text read in one format and written in another: stamps, tags and their order, SRT
@@ -91,9 +90,10 @@ TEST(SubTitles, LrcReading) {
 
 TEST(SubTitles, LrcTagsAndOffset) {
   TZBLSubTitles s;
-  s.LoadFromString(u"[ti:T]\r\n[al:A]\r\n[ar:L]\r\n[by:B]\r\n[re:R]\r\n[ve:V:2]\r\n[offset:+500]\r\n[xx:y]\r\n"
-                   u"[00:00.00]zero\r\n[00:01.40]one\r\n[00:01.60]two",
-                   TZBLSubTitlesFormatLRC::Class());
+  s.LoadFromString(
+      u"[ti:T]\r\n[al:A]\r\n[ar:L]\r\n[by:B]\r\n[re:R]\r\n[ve:V:2]\r\n[offset:+500]\r\n[xx:y]\r\n"
+      u"[00:00.00]zero\r\n[00:01.40]one\r\n[00:01.60]two",
+      TZBLSubTitlesFormatLRC::Class());
   EXPECT_EQ(s.GetTitle(), u"T");
   EXPECT_EQ(s.GetAlbum(), u"A");
   EXPECT_EQ(s.GetLyricist(), u"L");
@@ -131,10 +131,11 @@ TEST(SubTitles, LrcWriting) {
 
 TEST(SubTitles, SrtRoundTrip) {
   TZBLSubTitles s;
-  s.LoadFromString(u"1\r\n00:00:02,500 --> 00:00:03,000\r\nsecond\r\nline\r\n\r\n\r\n\r\n"
-                   u"7\n00:00:01,000 --> 00:00:00,-001\nfirst\n\n"
-                   u"x\r00:00:04,000 --> 1:2\rbad end\r\n",
-                   TZBLSubTitlesFormatSRT::Class());
+  s.LoadFromString(
+      u"1\r\n00:00:02,500 --> 00:00:03,000\r\nsecond\r\nline\r\n\r\n\r\n\r\n"
+      u"7\n00:00:01,000 --> 00:00:00,-001\nfirst\n\n"
+      u"x\r00:00:04,000 --> 1:2\rbad end\r\n",
+      TZBLSubTitlesFormatSRT::Class());
   EXPECT_EQ(Times(s), u"|1000--1|2500-3000|4000-0");
   EXPECT_EQ(Texts(s), u"|first|second\rline|bad end");
   EXPECT_EQ(s.SaveToString(TZBLSubTitlesFormatSRT::Class()),

@@ -1,5 +1,3 @@
-#include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.Helpers.h"
+#include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"
 
 namespace {
 // An album-art service that answers every request with Image and Container, at once (inside the
@@ -81,8 +80,10 @@ class AlbumArts : public TServicesTest {
     Core->UnregisterService(ServiceRef.get());
     Service->Gate.Open();
     ServiceRef = nullptr;
-    if (HadTmp) ::setenv("TMPDIR", OldTmp.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (HadTmp)
+      ::setenv("TMPDIR", OldTmp.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
   }
   // The shell calls are queued to the main thread.
   std::vector<String> TakeOpened() {

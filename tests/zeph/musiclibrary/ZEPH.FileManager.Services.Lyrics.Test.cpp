@@ -1,8 +1,7 @@
-#include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
-
 #include "ServicesFixtures.h"
-#include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.BuiltInExtensions.h"
 #include "zeph/media/ZBL.FileInfo.h"
+#include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.BuiltInExtensions.h"
+#include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
 
 namespace {
 IPtr<IZEPHServiceLyrics> PluginService() {
@@ -46,8 +45,9 @@ class LyricsService : public TServicesTest {
   String RequestText(TZEPHLyricsSearchOptions* Options = nullptr) {
     String text;
     TObjHandle task = 0;
-    Service->Request(MakeFileInfo(Dir + u"a.mp3").get(), ZEPH_LYRICS_REQUEST_WAIT, nullptr,
-                     [&](const String& Text, const String&) { text = Text; }, Options, task);
+    Service->Request(
+        MakeFileInfo(Dir + u"a.mp3").get(), ZEPH_LYRICS_REQUEST_WAIT, nullptr,
+        [&](const String& Text, const String&) { text = Text; }, Options, task);
     return text;
   }
 
@@ -138,7 +138,8 @@ TEST_F(LyricsService, CancelledReceiverHearsNothing) {
   IPtr<TZEPHLyricsReceiver> receiver(
       Create<TZEPHLyricsReceiver>([&](TZBLSubTitles* S) { heard += S->Count() == 1 ? 1 : 100; }));
   TObjHandle task = 0;
-  Service->Request(MakeFileInfo(Dir + u"a.mp3").get(), ZEPH_LYRICS_REQUEST_WAIT, receiver.get(), nullptr, nullptr, task);
+  Service->Request(MakeFileInfo(Dir + u"a.mp3").get(), ZEPH_LYRICS_REQUEST_WAIT, receiver.get(), nullptr, nullptr,
+                   task);
   EXPECT_EQ(heard, 1);
 }
 
@@ -217,8 +218,9 @@ TEST_F(LyricsFiles, UnloadableFileLetsTheNextProviderAnswer) {
   auto request = [&] {
     String text;
     TObjHandle task = 0;
-    service->Request(MakeFileInfo(Dir + u"c.mp3").get(), ZEPH_LYRICS_REQUEST_WAIT, nullptr,
-                     [&](const String& Text, const String&) { text = Text; }, nullptr, task);
+    service->Request(
+        MakeFileInfo(Dir + u"c.mp3").get(), ZEPH_LYRICS_REQUEST_WAIT, nullptr,
+        [&](const String& Text, const String&) { text = Text; }, nullptr, task);
     return text;
   };
   EXPECT_EQ(request(), u"unreadable\r\n");
@@ -233,8 +235,9 @@ TEST_F(LyricsFiles, UnloadableFileLetsTheNextProviderAnswer) {
 
 TEST(LyricsObject, Operations) {
   IPtr<IZEPHLyrics> lyrics(static_cast<IZEPHLyrics*>(Create<TZEPHSubTitlesAdapter>()));
-  ASSERT_EQ(lyrics->SetValueAsObject(ZEPH_LYRICS_TEXT, MakePluginString(u"[ar:L]\r\n[00:01.00]one\r\n[00:02.00]two").get()),
-            S_OK);
+  ASSERT_EQ(
+      lyrics->SetValueAsObject(ZEPH_LYRICS_TEXT, MakePluginString(u"[ar:L]\r\n[00:01.00]one\r\n[00:02.00]two").get()),
+      S_OK);
   EXPECT_EQ(PropertyListReadInt32(lyrics.get(), ZEPH_LYRICS_TYPE, 0), 2);
   EXPECT_EQ(PropertyListReadString(lyrics.get(), ZEPH_LYRICS_LYRICIST), u"L");
   Integer count = 0, index = -1, start = 0, finish = 0;
