@@ -461,43 +461,49 @@ void AppendSrtStamp(TZCLStringBuilder* B, Integer T) {
 }  // namespace
 
 void TZBLSubTitlesFormatSRT::Load(TZBLSubTitles* SubTitles, const String& Text) const {
-  // Line breaks become single CRs.
-  String text;
-  text.reserve(Text.size());
-  for (size_t i = 0; i < Text.size(); ++i) {
-    const Char c = Text[i];
-    if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
-    text += c == u'\n' ? u'\r' : c;
-  }
-  enum { Counter, Times, Body } kind = Counter;
-  Integer start = 0, finish = 0;
-  const StringView all(text);
+  // Line breaks are CR LF, CR or LF alike. Fields are lines: a counter (blank ones are skipped),
+  // the times, then the text up to an empty line, its lines joined by single CRs. Read in place:
+  // a normalized copy of a large file would cost more than the reading.
+  const StringView all(Text);
+  const size_t n = all.size();
+  auto lineEnd = [&](size_t From) {
+    size_t at = From;
+    while (at < n && all[at] != u'\r' && all[at] != u'\n') ++at;
+    return at;
+  };
+  // Past the break at At (CR LF counts once).
+  auto skipBreak = [&](size_t At) { return At + (all[At] == u'\r' && At + 1 < n && all[At + 1] == u'\n' ? 2 : 1); };
+  auto isBreak = [&](size_t At) { return At < n && (all[At] == u'\r' || all[At] == u'\n'); };
   size_t pos = 0;
-  while (pos < all.size()) {
-    const StringView separator = kind == Body ? StringView(u"\r\r") : StringView(u"\r");
-    size_t end = all.find(separator, pos);
-    const StringView field = all.substr(pos, (end == StringView::npos ? all.size() : end) - pos);
-    pos = end == StringView::npos ? all.size() : end + separator.size();
-    switch (kind) {
-      case Counter:
-        if (!Trimmed(field).empty()) kind = Times;
-        break;
-      case Times: {
-        const size_t arrow = field.find(u" --> ");
-        start = ParseSrtTime(field.substr(0, arrow));
-        finish = arrow == StringView::npos ? 0 : ParseSrtTime(field.substr(arrow + 5));
-        kind = Body;
-        break;
-      }
-      case Body: {
-        // A text that ends the file keeps no line break of its own.
-        StringView body = field;
-        while (!body.empty() && body.back() == u'\r') body.remove_suffix(1);
-        SubTitles->Add(String(body), start, finish);
-        kind = Counter;
+  while (pos < n) {
+    size_t end = lineEnd(pos);
+    const bool blank = Trimmed(all.substr(pos, end - pos)).empty();
+    pos = end < n ? skipBreak(end) : n;
+    if (blank || pos >= n) continue;
+    end = lineEnd(pos);
+    const StringView times = all.substr(pos, end - pos);
+    pos = end < n ? skipBreak(end) : n;
+    if (pos >= n) break;
+    const size_t arrow = times.find(u" --> ");
+    const Integer start = ParseSrtTime(times.substr(0, arrow));
+    const Integer finish = arrow == StringView::npos ? 0 : ParseSrtTime(times.substr(arrow + 5));
+    String body;
+    for (;;) {
+      end = lineEnd(pos);
+      body.append(all.substr(pos, end - pos));
+      if (end >= n) {
+        pos = n;
         break;
       }
+      pos = skipBreak(end);
+      if (pos >= n) break;
+      if (isBreak(pos)) {  // an empty line ends the text
+        pos = skipBreak(pos);
+        break;
+      }
+      body += u'\r';
     }
+    SubTitles->Add(body, start, finish);
   }
 }
 
