@@ -1,0 +1,17 @@
+#include "zse/providers/ZSE.Providers.Units.h"
+
+#include "zse/providers/ZSE.Providers.Notification.h"
+#include "zse/providers/ZSE.Providers.Slider.h"
+#include "zse/providers/ZSE.Providers.Time.h"
+#include "zse/providers/ZSE.Providers.h"
+
+namespace {
+const TUnit GZseProvidersUnits[] = {
+    {"ZSE.Providers", ProvidersInitialization, ProvidersFinalization},
+    {"ZSE.Providers.Time", ProvidersTimeInitialization, nullptr},
+    {"ZSE.Providers.Notification", ProvidersNotificationInitialization, ProvidersNotificationFinalization},
+    {"ZSE.Providers.Slider", ProvidersSliderInitialization, nullptr},
+};
+}  // namespace
+
+TUnitList ZseProvidersUnits() { return GZseProvidersUnits; }
