@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -95,6 +96,10 @@ class TPlayerFixture : public ::testing::Test {
   static void NotifyInt(Cardinal Property, Integer Value) { CoreNotifyPropertyChangedInt(Property, Value); }
   static void NotifyFloat(Cardinal Property, Single Value) { CoreNotifyPropertyChangedFloat(Property, Value); }
   static void Advance(UInt64 Ms) { Headless::Advance(Ms); }
+  // Whether the player saw "message:param1".
+  bool Sent(const std::string& Entry) const {
+    return std::find(Player->Log.begin(), Player->Log.end(), Entry) != Player->Log.end();
+  }
 
   IPtr<TFakePlayer> Player;
 };
