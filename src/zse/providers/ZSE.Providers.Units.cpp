@@ -1,5 +1,6 @@
 #include "zse/providers/ZSE.Providers.Units.h"
 
+#include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.Notification.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
 #include "zse/providers/ZSE.Providers.Time.h"
@@ -11,6 +12,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Time", ProvidersTimeInitialization, nullptr},
     {"ZSE.Providers.Notification", ProvidersNotificationInitialization, ProvidersNotificationFinalization},
     {"ZSE.Providers.Slider", ProvidersSliderInitialization, nullptr},
+    {"ZSE.Providers.Actions", ProvidersActionsInitialization, ProvidersActionsFinalization},
 };
 }  // namespace
 
