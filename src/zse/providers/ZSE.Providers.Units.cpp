@@ -2,6 +2,7 @@
 
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.Notification.h"
+#include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
 #include "zse/providers/ZSE.Providers.Time.h"
 #include "zse/providers/ZSE.Providers.h"
@@ -13,6 +14,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Notification", ProvidersNotificationInitialization, ProvidersNotificationFinalization},
     {"ZSE.Providers.Slider", ProvidersSliderInitialization, nullptr},
     {"ZSE.Providers.Actions", ProvidersActionsInitialization, ProvidersActionsFinalization},
+    {"ZSE.Providers.PlayerState", ProvidersPlayerStateInitialization, nullptr},
 };
 }  // namespace
 

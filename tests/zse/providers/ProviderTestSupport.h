@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,32 @@ class TFakePlayer : public TInterfacedObject, public IZEPHMessageHook {
   std::vector<Integer> Writes;
   std::vector<std::string> Log;
   bool ReadOnly = false;
+};
+
+// A hook that runs a function, hooked into the core for its scope.
+class THookProc : public TInterfacedObject, public IZEPHMessageHook {
+  ZCL_CLASS(THookProc, TInterfacedObject)
+  RTL_INTERFACES(TInterfacedObject, IZEPHMessageHook)
+ public:
+  using TProc = std::function<void(Cardinal, Integer, void*, HRESULT&)>;
+  explicit THookProc(TProc AProc) : FProc(std::move(AProc)) {}
+  void CoreMessage(Cardinal Message, Integer Param1, void* Param2, HRESULT& Result) override {
+    FProc(Message, Param1, Param2, Result);
+  }
+
+ private:
+  TProc FProc;
+};
+
+class THooked {
+ public:
+  explicit THooked(THookProc::TProc Proc) : FHook(Create<THookProc>(std::move(Proc))) {
+    TZEPHCore::Instance()->GetDispatcher()->Hook(FHook.get());
+  }
+  ~THooked() { TZEPHCore::Instance()->GetDispatcher()->Unhook(FHook.get()); }
+
+ private:
+  IPtr<THookProc> FHook;
 };
 
 // Hooks a fake player into the core for the fixture's lifetime and drives the manual clock.
