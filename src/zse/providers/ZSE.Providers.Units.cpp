@@ -2,6 +2,7 @@
 
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.Notification.h"
+#include "zse/providers/ZSE.Providers.Operators.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
 #include "zse/providers/ZSE.Providers.Time.h"
@@ -15,6 +16,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Slider", ProvidersSliderInitialization, nullptr},
     {"ZSE.Providers.Actions", ProvidersActionsInitialization, ProvidersActionsFinalization},
     {"ZSE.Providers.PlayerState", ProvidersPlayerStateInitialization, nullptr},
+    {"ZSE.Providers.Operators", ProvidersOperatorsInitialization, ProvidersOperatorsFinalization},
 };
 }  // namespace
 

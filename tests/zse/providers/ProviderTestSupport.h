@@ -17,7 +17,10 @@
 #include "rtl/RTL.Strings.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
+#include "rtl/RTL.Numbers.h"
+#include "zcl/base/ZCL.Classes.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
+#include "zse/engine/ZSE.Bindings.Providers.h"
 
 template <class T>
 using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
@@ -171,3 +174,41 @@ IPtr<I> Service(IZSEBindingProvider* Provider, const String& Name) {
   EXPECT_TRUE(GetBindingService(Provider, Name, service)) << "service missing";
   return service;
 }
+
+// A provider of settable values: each service answers an integer and a text.
+class TValueService : public TZCLUnknownObject,
+                      public IZSEBindingServiceDataInteger,
+                      public IZSEBindingServiceDataText {
+  ZCL_CLASS(TValueService, TZCLUnknownObject)
+  RTL_INTERFACES(TZCLUnknownObject, IZSEBindingServiceDataInteger, IZSEBindingServiceDataText)
+ public:
+  Integer GetIntegerValue() override { return Value; }
+  String GetTextValue() override { return Text; }
+  Integer Value = 0;
+  String Text;
+};
+
+class TValueSource : public TZCLComponent, public TZSEBindingProviderDelegate {
+  ZCL_CLASS(TValueSource, TZCLComponent)
+  RTL_INTERFACES(TZCLComponent, IZSEBindingProvider)
+ public:
+  explicit TValueSource(TComponent* AOwner) : TZCLComponent(AOwner) {
+    SetDelegateProvider(new TZSEBindingProvider(this));
+  }
+  ~TValueSource() override { Free(GetProvider()); }
+  // Sets a service's integer and text (the number as text unless given) and announces it.
+  void Set(const String& Name, Integer Value) { Set(Name, Value, IntToStr(Value)); }
+  void Set(const String& Name, Integer Value, const String& Text) {
+    TValueService*& service = Services[Name];
+    if (!service) {
+      service = new TValueService();
+      GetProvider()->RegisterService(Name, service);
+    }
+    service->Value = Value;
+    service->Text = Text;
+    GetProvider()->Changed(Name);
+  }
+
+ private:
+  std::map<String, TValueService*> Services;  // owned by the provider
+};
