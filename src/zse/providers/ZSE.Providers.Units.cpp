@@ -1,5 +1,6 @@
 #include "zse/providers/ZSE.Providers.Units.h"
 
+#include "zse/providers/ZSE.Providers.Actions.Special.h"
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.Notification.h"
 #include "zse/providers/ZSE.Providers.Operators.h"
@@ -16,6 +17,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Slider", ProvidersSliderInitialization, nullptr},
     {"ZSE.Providers.Actions", ProvidersActionsInitialization, ProvidersActionsFinalization},
     {"ZSE.Providers.PlayerState", ProvidersPlayerStateInitialization, nullptr},
+    {"ZSE.Providers.Actions.Special", ProvidersSpecialActionsInitialization, ProvidersSpecialActionsFinalization},
     {"ZSE.Providers.Operators", ProvidersOperatorsInitialization, ProvidersOperatorsFinalization},
 };
 }  // namespace
