@@ -2,6 +2,7 @@
 
 #include "zse/providers/ZSE.Providers.Actions.Special.h"
 #include "zse/providers/ZSE.Providers.Actions.h"
+#include "zse/providers/ZSE.Providers.Equalizer.h"
 #include "zse/providers/ZSE.Providers.Notification.h"
 #include "zse/providers/ZSE.Providers.Operators.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
@@ -18,6 +19,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Actions", ProvidersActionsInitialization, ProvidersActionsFinalization},
     {"ZSE.Providers.PlayerState", ProvidersPlayerStateInitialization, nullptr},
     {"ZSE.Providers.Actions.Special", ProvidersSpecialActionsInitialization, ProvidersSpecialActionsFinalization},
+    {"ZSE.Providers.Equalizer", ProvidersEqualizerInitialization, nullptr},
     {"ZSE.Providers.Operators", ProvidersOperatorsInitialization, ProvidersOperatorsFinalization},
 };
 }  // namespace
