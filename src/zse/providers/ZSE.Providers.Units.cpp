@@ -6,6 +6,7 @@
 #include "zse/providers/ZSE.Providers.Notification.h"
 #include "zse/providers/ZSE.Providers.Operators.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
+#include "zse/providers/ZSE.Providers.Scheduler.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
 #include "zse/providers/ZSE.Providers.Time.h"
 #include "zse/providers/ZSE.Providers.h"
@@ -21,6 +22,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Actions.Special", ProvidersSpecialActionsInitialization, ProvidersSpecialActionsFinalization},
     {"ZSE.Providers.Equalizer", ProvidersEqualizerInitialization, nullptr},
     {"ZSE.Providers.Operators", ProvidersOperatorsInitialization, ProvidersOperatorsFinalization},
+    {"ZSE.Providers.Scheduler", ProvidersSchedulerInitialization, ProvidersSchedulerFinalization},
 };
 }  // namespace
 
