@@ -7,6 +7,7 @@
 #include "zse/providers/ZSE.Providers.Operators.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.Scheduler.h"
+#include "zse/providers/ZSE.Providers.Scrobbler.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
 #include "zse/providers/ZSE.Providers.Time.h"
 #include "zse/providers/ZSE.Providers.h"
@@ -23,6 +24,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Equalizer", ProvidersEqualizerInitialization, nullptr},
     {"ZSE.Providers.Operators", ProvidersOperatorsInitialization, ProvidersOperatorsFinalization},
     {"ZSE.Providers.Scheduler", ProvidersSchedulerInitialization, ProvidersSchedulerFinalization},
+    {"ZSE.Providers.Scrobbler", ProvidersScrobblerInitialization, ProvidersScrobblerFinalization},
 };
 }  // namespace
 
