@@ -6,7 +6,9 @@
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Schema.h"
+#include "zse/engine/ZSE.Skins.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/providers/ZSE.Providers.Operators.h"
 
@@ -97,4 +99,32 @@ TEST(ProviderStreaming, ASkinsCounterKeepsItsPositionInTheSkinSettings) {
   typed->SetPosition(0);
   providers.ConfigLoad(ini.get());
   EXPECT_EQ(typed->GetPosition(), 3);
+}
+
+TEST(ProviderStreaming, OperatorsTravelThroughASkinAndComputeAfterLoading) {
+  TOwned<TZSESkin> empty(Create<TZSESkin>(), &Free);
+  TZSEManager* manager = SkinManager();
+  manager->LoadFromSkin(empty.get());
+  auto* counter = static_cast<TZSELogicalOperatorCounter*>(
+      manager->CreateProvider(u"cntTab", TZSELogicalOperatorCounter::StaticClass()));
+  counter->SetModule(3);
+  counter->SetPositionDefault(1);
+  auto* doubled = static_cast<TZSELogicalOperatorCommutator*>(
+      manager->CreateProvider(u"opDouble", TZSELogicalOperatorCommutator::StaticClass()));
+  doubled->SetExpression(u"Value1 * 2");
+  doubled->GetBindings()->AddLink(counter, u"Position", u"Value1");
+  TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
+  manager->SaveToSkin(skin.get());
+
+  manager->LoadFromSkin(skin.get());
+  auto* loaded = dynamic_cast<TZSELogicalOperatorCommutator*>(manager->FindObject(u"opDouble"));
+  auto* loadedCounter = dynamic_cast<TZSELogicalOperatorCounter*>(manager->FindObject(u"cntTab"));
+  ASSERT_TRUE(loaded && loadedCounter);
+  EXPECT_NE(loaded, doubled);
+  EXPECT_EQ(loaded->GetExpression(), u"Value1 * 2");
+  EXPECT_EQ(loadedCounter->GetModule(), 3);
+  EXPECT_EQ(loaded->GetIntegerValue(), 2);  // from the counter's default position
+  loadedCounter->SetPosition(2);
+  EXPECT_EQ(loaded->GetIntegerValue(), 4);
+  manager->UnloadSkin();
 }
