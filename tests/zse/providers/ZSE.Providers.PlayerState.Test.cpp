@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProviderTestSupport.h"
+#include "rtl/RTL.TypInfo.h"
 
 namespace {
 
@@ -152,4 +153,11 @@ TEST_F(TPlayerFixture, SeekActionShowsSeekingUntil250msAfterTheLastSeek) {
   action->Execute();
   CoreSendMessage(ZEPH_EVENT_STATE_CHANGED, 0, nullptr);
   EXPECT_EQ(action->GetStateIndex(), 0);
+}
+
+TEST_F(TPlayerStateTest, NoPlayingPlaylistGivesNoPlaylistTimes) {
+  auto state = NewProvider(0, 0);
+  EXPECT_EQ(GetPropValue(state.get(), u"PlaylistDuration").AsInt64(), 0);
+  EXPECT_EQ(state->GetPlaylistPosition(), 0);
+  EXPECT_FALSE(IsStoredProp(state.get(), u"PositionDefault"));  // -1: no default
 }

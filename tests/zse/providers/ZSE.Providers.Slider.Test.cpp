@@ -126,3 +126,13 @@ TEST_F(TSliderTest, VolumeFollowsThePlayersVolumeAndMute) {
   EXPECT_FALSE(IsStoredProp(volume.get(), u"PositionMax"));
   LangFile()->DeleteKey(u"MSG", u"10");
 }
+
+TEST_F(TSliderTest, HostEventsRewordTheTexts) {
+  TOwned<TZSEProviderSlider> slider(Create<TZSEProviderSlider>(nullptr), &Free);
+  slider->SetPosition(25);
+  slider->OnGetHint = [](TObject*, String& Text, Single Value) { Text = u"at " + IntToStr(Integer(Value)); };
+  slider->OnGetFormattedValue = [](TObject*, String& Text, Single) { Text = u"[" + Text + u"]"; };
+  EXPECT_EQ(Service<IZSEBindingServiceHint>(slider.get(), u"Action")->GetHint(), u"at 25");
+  EXPECT_EQ(SliderOf(slider.get())->GetValueText(50), u"at 50");
+  EXPECT_EQ(Service<IZSEBindingServiceDataText>(slider.get(), u"Progress")->GetTextValue(), u"[25.00%]");
+}
