@@ -185,8 +185,7 @@ void TZSEToggleContainerVisibilityAction::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-void TZSEToggleContainerVisibilityAction::DeclareProperties(
-    TClassDeclaration<TZSEToggleContainerVisibilityAction>& D) {
+void TZSEToggleContainerVisibilityAction::DeclareProperties(TClassDeclaration<TZSEToggleContainerVisibilityAction>& D) {
   D.Property(u"Item", &TZSEToggleContainerVisibilityAction::GetItem, &TZSEToggleContainerVisibilityAction::SetItem);
 }
 

@@ -34,8 +34,7 @@ class TZSEPlaybackModeAction : public TZSEFlashingAction {
 };
 
 // (Sender, file name, duration in seconds, size in bytes): the host's recording statistics.
-using TZSERadioCapGetStatsEvent =
-    TDelegate<void(TObject* Sender, String& FileName, Single& Duration, Int64& Size)>;
+using TZSERadioCapGetStatsEvent = TDelegate<void(TObject* Sender, String& FileName, Single& Duration, Int64& Size)>;
 
 class TZSERadioCapAction : public TZSEFlashingAction {
   ZCL_CLASS(TZSERadioCapAction, TZSEFlashingAction)

@@ -69,8 +69,7 @@ TZSEActionMenu::TZSEActionMenu(TZSEAction* AAction, TZCLPopupMenu* AMenu) : FAct
 TZSEActionMenu::~TZSEActionMenu() { FMenu->RemoveFreeNotification(FAction); }
 
 bool TZSEActionMenu::CanShow(Integer Kind) {
-  if (Kind == KindAction)
-    return !FAction->OnDblClick && !FAction->GetOnExecute() && FAction->GetCommandID() == 0;
+  if (Kind == KindAction) return !FAction->OnDblClick && !FAction->GetOnExecute() && FAction->GetCommandID() == 0;
   if (Kind == KindContext) return !CanShow(KindAction);
   return false;
 }

@@ -26,10 +26,13 @@ void ReadText(Variant& Result, TZCLExpressionContext Context, TZCLExpressionElem
   Result = Variant(ContextBindings(Context)->GetDataAsText(InputName(N), String()));
 }
 
+// Register (index, integer reader, text reader) for each input.
 template <class F, Integer... N>
-void RegisterInputs(F&& Register, std::integer_sequence<Integer, N...>) {
+void EnumInputs(F&& Register, std::integer_sequence<Integer, N...>) {
   (Register(N, TZCLExpressionFunctionProc(&ReadInteger<N>), TZCLExpressionFunctionProc(&ReadText<N>)), ...);
 }
+
+using TInputProc = const TZCLExpressionFunctionProc&;
 
 std::atomic<TZSEProviderExpressionFactory*> GProviderFactory{nullptr};
 std::atomic<TZSEProviderStringExpressionFactory*> GStringFactory{nullptr};
@@ -56,9 +59,8 @@ bool TZSELegacyExpressionCompiller::ReadToken(const Char*& Scan, Integer& Count,
 
 void TZSEProviderExpressionFactory::RegisterFunctions() {
   inherited::RegisterFunctions();
-  RegisterInputs([this](Integer N, const TZCLExpressionFunctionProc& Integer_,
-                        const TZCLExpressionFunctionProc&) { RegisterFunctionWithoutArgs(InputName(N), Integer_); },
-                 std::make_integer_sequence<Integer, 9>());
+  EnumInputs([this](Integer N, TInputProc Number, TInputProc) { RegisterFunctionWithoutArgs(InputName(N), Number); },
+             std::make_integer_sequence<Integer, 9>());
 }
 
 TZSEProviderExpressionFactory* TZSEProviderExpressionFactory::Instance() {
@@ -73,9 +75,9 @@ void TZSEProviderExpressionFactory::FinalizeInstance() { Free(GProviderFactory.e
 
 void TZSEProviderStringExpressionFactory::RegisterFunctions() {
   inherited::RegisterFunctions();
-  RegisterInputs(
-      [this](Integer N, const TZCLExpressionFunctionProc& Integer_, const TZCLExpressionFunctionProc& Text) {
-        RegisterFunctionWithoutArgs(InputName(N), Integer_);
+  EnumInputs(
+      [this](Integer N, TInputProc Number, TInputProc Text) {
+        RegisterFunctionWithoutArgs(InputName(N), Number);
         RegisterFunctionWithoutArgs(u"Text" + InputName(N), Text);
       },
       std::make_integer_sequence<Integer, 9>());

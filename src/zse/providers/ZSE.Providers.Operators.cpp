@@ -136,7 +136,9 @@ String TZSELogicalOperatorMultiplexer::GetValue(const String& Template) {
 
 String TZSELogicalOperatorMultiplexer::GetTextValue() { return GetBindings()->GetDataAsText(SelectedPin(), String()); }
 
-Integer TZSELogicalOperatorMultiplexer::GetIntegerValue() { return GetBindings()->GetDataAsIntegerDef(SelectedPin(), 0); }
+Integer TZSELogicalOperatorMultiplexer::GetIntegerValue() {
+  return GetBindings()->GetDataAsIntegerDef(SelectedPin(), 0);
+}
 
 // ---- string concatenators -------------------------------------------------------------------------
 
@@ -356,7 +358,8 @@ void TZSELogicalOperatorTimer::DeclareProperties(TClassDeclaration<TZSELogicalOp
 
 void TZSELogicalOperatorTimer::RegisterPins() {
   inherited::RegisterPins();
-  GetPins()->RegisterPinHandler(u"Action", [this] { UpdateEnabled(); }, pfAction);
+  GetPins()->RegisterPinHandler(
+      u"Action", [this] { UpdateEnabled(); }, pfAction);
   GetPins()->RegisterPinHandler(u"Accessibility", [this] { UpdateEnabled(); });
 }
 
@@ -381,11 +384,13 @@ void TZSELogicalOperatorTimer::UpdateEnabled() {
 
 namespace {
 const std::initializer_list<TClass>& OperatorClasses() {
-  static const std::initializer_list<TClass> classes = {
-      TZSELogicalOperatorCommutator::StaticClass(),  TZSELogicalOperatorCounter::StaticClass(),
-      TZSELogicalOperatorDelayer::StaticClass(),     TZSELogicalOperatorMultiplexer::StaticClass(),
-      TZSELogicalOperatorTimer::StaticClass(),       TZSEStringOperatorConcatenator::StaticClass(),
-      TZSEStringOperatorConcatenatorNotificator::StaticClass()};
+  static const std::initializer_list<TClass> classes = {TZSELogicalOperatorCommutator::StaticClass(),
+                                                        TZSELogicalOperatorCounter::StaticClass(),
+                                                        TZSELogicalOperatorDelayer::StaticClass(),
+                                                        TZSELogicalOperatorMultiplexer::StaticClass(),
+                                                        TZSELogicalOperatorTimer::StaticClass(),
+                                                        TZSEStringOperatorConcatenator::StaticClass(),
+                                                        TZSEStringOperatorConcatenatorNotificator::StaticClass()};
   return classes;
 }
 }  // namespace

@@ -7,8 +7,8 @@
 // stopped changing; the timer runs a linked action periodically.
 
 #include "rtl/RTL.Variant.h"
-#include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
+#include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Types.h"
 #include "zse/providers/ZSE.Providers.Notification.h"
 

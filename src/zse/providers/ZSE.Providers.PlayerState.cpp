@@ -58,9 +58,12 @@ class TZSEProviderPlayerStateService : public TZCLUnknownObject, public IZSEBind
   explicit TZSEProviderPlayerStateService(TZSEProviderPlayerState* AOwner) : FOwner(AOwner) {}
   Integer GetIntegerValue() override {
     switch (FOwner->GetState()) {
-      case opsPlay: return 1;
-      case opsPause: return 2;
-      default: return 0;
+      case opsPlay:
+        return 1;
+      case opsPause:
+        return 2;
+      default:
+        return 0;
     }
   }
 
@@ -144,9 +147,12 @@ class TZSEProviderPlayerStateTrackSelection : public TZSEBindingProviderCustomSe
     Single start, finish;
     FState->GetSelection(start, finish);
     switch (GetSelectionState(start, finish)) {
-      case 2: return FState->FormatValue(WholeMilliseconds(start)) + u" - " + FState->FormatValue(WholeMilliseconds(finish));
-      case 1: return FState->FormatValue(WholeMilliseconds(start)) + u" - ???";
-      default: return String();
+      case 2:
+        return FState->FormatValue(WholeMilliseconds(start)) + u" - " + FState->FormatValue(WholeMilliseconds(finish));
+      case 1:
+        return FState->FormatValue(WholeMilliseconds(start)) + u" - ???";
+      default:
+        return String();
     }
   }
   bool GetRange(Single& Start, Single& Finish) override {
@@ -364,7 +370,8 @@ void TZSEProviderPlayerState::CoreMessage(Cardinal Message, Integer Param1, void
     case ZEPH_EVENT_TRACK_STARTED: {
       Single position = CorePropertyGetFloat(ZEPH_PROP_POSITION, 0);
       if (position < 1) position = 0;
-      UpdateTrackInfo(position, CorePropertyGetFloat(ZEPH_PROP_BUFFERING, 0), CorePropertyGetFloat(ZEPH_PROP_DURATION, 0));
+      UpdateTrackInfo(position, CorePropertyGetFloat(ZEPH_PROP_BUFFERING, 0),
+                      CorePropertyGetFloat(ZEPH_PROP_DURATION, 0));
       UpdateMarkers();
       GetBinding()->Changed(u"OnTrackStarted");
       break;

@@ -79,7 +79,8 @@ Single TZSEProviderTimeService::GetSeconds() {
 // ---- TZSEProviderSystemTime -----------------------------------------------------------------------
 
 TZSEProviderSystemTime::TZSEProviderSystemTime(TComponent* AOwner)
-    : TZSEProviderTime(AOwner), FTimer(Create<TZCLTimer>(TNotifyEvent(this, &TZSEProviderSystemTime::TimerTick), 500u, false)) {}
+    : TZSEProviderTime(AOwner),
+      FTimer(Create<TZCLTimer>(TNotifyEvent(this, &TZSEProviderSystemTime::TimerTick), 500u, false)) {}
 
 TZSEProviderSystemTime::~TZSEProviderSystemTime() { Free(FTimer); }
 

@@ -14,11 +14,11 @@
 
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.DateTime.h"
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
+#include "zcl/base/ZCL.Classes.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
-#include "rtl/RTL.Numbers.h"
-#include "zcl/base/ZCL.Classes.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 

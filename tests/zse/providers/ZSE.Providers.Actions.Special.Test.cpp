@@ -1,10 +1,9 @@
-#include "zse/providers/ZSE.Providers.Actions.Special.h"
-
 #include <gtest/gtest.h>
 
 #include "ProviderTestSupport.h"
 #include "zse/engine/ZSE.Layout.h"
 #include "zse/engine/ZSE.Scene.h"
+#include "zse/providers/ZSE.Providers.Actions.Special.h"
 
 namespace {
 using TSpecialActionTest = TPlayerFixture;

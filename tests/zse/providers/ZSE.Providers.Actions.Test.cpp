@@ -1,10 +1,9 @@
-#include "zse/providers/ZSE.Providers.Actions.h"
-
 #include <gtest/gtest.h>
 
 #include "ProviderTestSupport.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
+#include "zse/providers/ZSE.Providers.Actions.h"
 
 namespace {
 using TActionTest = TPlayerFixture;

@@ -1,9 +1,8 @@
-#include "zse/providers/ZSE.Providers.Equalizer.h"
-
 #include <gtest/gtest.h>
 
 #include "ProviderTestSupport.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zse/providers/ZSE.Providers.Equalizer.h"
 
 namespace {
 using TEqualizerTest = TPlayerFixture;
@@ -13,9 +12,8 @@ TEST(EqualizerBandRoutines, PercentAndTexts) {
   EXPECT_FLOAT_EQ(EqualizerDecibelToPercent(7.5f), 75);
   EXPECT_FLOAT_EQ(EqualizerPercentToDecibel(75), 7.5f);
   const std::pair<std::pair<Single, Integer>, const Char*> cases[] = {
-      {{3.5f, -1}, u"+3.50 dB"},          {{-2, -1}, u"-2.00 dB"},
-      {{0, -1}, u"+0.00 dB"},             {{3, 0}, u"31Hz [+3.00 dB]"},
-      {{3, 10}, u"1.0 kHz [+3.00 dB]"},   {{-1, 17}, u"11.2 kHz [-1.00 dB]"},
+      {{3.5f, -1}, u"+3.50 dB"},     {{-2, -1}, u"-2.00 dB"},          {{0, -1}, u"+0.00 dB"},
+      {{3, 0}, u"31Hz [+3.00 dB]"},  {{3, 10}, u"1.0 kHz [+3.00 dB]"}, {{-1, 17}, u"11.2 kHz [-1.00 dB]"},
       {{0, 9}, u"700Hz [+0.00 dB]"},
   };
   for (const auto& [in, expected] : cases) EXPECT_EQ(EqualizerBandValueText(in.first, in.second), expected);

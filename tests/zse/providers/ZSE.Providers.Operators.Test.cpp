@@ -1,5 +1,3 @@
-#include "zse/providers/ZSE.Providers.Operators.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +7,7 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.Expressions.h"
+#include "zse/providers/ZSE.Providers.Operators.h"
 
 namespace {
 
@@ -232,7 +231,8 @@ TEST_F(OperatorTest, DelayerAnnouncesOnceTheInputRests) {
 TEST_F(OperatorTest, TimerRunsItsActionWhileAvailableAndEnabled) {
   auto* action = Create<TZSEAction>(Root.get());
   int runs = 0;
-  action->SetOnExecute(TNotifyEvent(&runs, +[](int* Runs, TObject*) { ++*Runs; }));
+  action->SetOnExecute(TNotifyEvent(
+      &runs, +[](int* Runs, TObject*) { ++*Runs; }));
   auto* timer = New<TZSELogicalOperatorTimer>();
   timer->SetInterval(100);
   timer->GetBindings()->AddLink(action, u"Action", u"Action");
@@ -257,7 +257,8 @@ TEST(OperatorExpressions, EachInputIsRegisteredOnceAndNeverFolded) {
   auto* functions = TZSEProviderStringExpressionFactory::Instance()->GetFunctions();
   EXPECT_TRUE(functions->Find(u"TextValue9", 10, 0, info));
   EXPECT_FALSE(functions->Find(u"TextValue", 9, 0, info));
-  EXPECT_THROW(TZSEProviderExpressionFactory::Instance()->RegisterFunctionWithoutArgs(
-                   u"Value1", TZCLExpressionFunctionProc([](Variant&, TZCLExpressionContext, TZCLExpressionElements*) {})),
-               Exception);
+  EXPECT_THROW(
+      TZSEProviderExpressionFactory::Instance()->RegisterFunctionWithoutArgs(
+          u"Value1", TZCLExpressionFunctionProc([](Variant&, TZCLExpressionContext, TZCLExpressionElements*) {})),
+      Exception);
 }

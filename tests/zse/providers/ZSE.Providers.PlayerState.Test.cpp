@@ -1,9 +1,8 @@
-#include "zse/providers/ZSE.Providers.PlayerState.h"
-
 #include <gtest/gtest.h>
 
 #include "ProviderTestSupport.h"
 #include "rtl/RTL.TypInfo.h"
+#include "zse/providers/ZSE.Providers.PlayerState.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-#include "zse/providers/ZSE.Providers.Scheduler.h"
-
 #include <gtest/gtest.h>
 
 #include "ProviderTestSupport.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zse/providers/ZSE.Providers.Scheduler.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "zse/providers/ZSE.Providers.Scrobbler.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 
 #include "ProviderTestSupport.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
+#include "zse/providers/ZSE.Providers.Scrobbler.h"
 
 namespace {
 
@@ -37,7 +36,8 @@ class TFakeScrobbler : public TTableList, public IZEPHServiceScrobbler {
     return S_OK;
   }
   HRESULT RemoveListener(IInterface* Listener) override {
-    auto it = std::find_if(Listeners.begin(), Listeners.end(), [&](const IPtr<IInterface>& L) { return L.get() == Listener; });
+    auto it = std::find_if(Listeners.begin(), Listeners.end(),
+                           [&](const IPtr<IInterface>& L) { return L.get() == Listener; });
     if (it == Listeners.end()) return E_INVALIDARG;
     Listeners.erase(it);
     return S_OK;

@@ -1,10 +1,9 @@
-#include "zse/providers/ZSE.Providers.Slider.h"
-
 #include <gtest/gtest.h>
 
 #include "ProviderTestSupport.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zse/providers/ZSE.Providers.Slider.h"
 
 namespace {
 using TSliderTest = TPlayerFixture;
@@ -85,7 +84,7 @@ TEST_F(TSliderTest, TiedSliderReadsWritesAndFollowsThePlayer) {
   NotifyFloat(4300, 70);
   EXPECT_FLOAT_EQ(slider->GetPosition(), 70);
   EXPECT_TRUE(Player->Writes.empty());  // not written back
-  EXPECT_TRUE(Sent("3:0"));  // its text is shown, to hide by itself
+  EXPECT_TRUE(Sent("3:0"));             // its text is shown, to hide by itself
   NotifyFloat(4301, 10);                // another property
   EXPECT_FLOAT_EQ(slider->GetPosition(), 70);
   // A player that does not answer leaves the minimum.

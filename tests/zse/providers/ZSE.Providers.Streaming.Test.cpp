@@ -8,18 +8,27 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Schema.h"
-#include "zse/engine/ZSE.Skins.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/engine/ZSE.Skins.h"
 #include "zse/providers/ZSE.Providers.Operators.h"
 
 namespace {
 
 const Char* const kStreamedClasses[] = {
-    u"TZSELogicalOperatorCommutator", u"TZSELogicalOperatorCounter",   u"TZSELogicalOperatorDelayer",
-    u"TZSELogicalOperatorMultiplexer", u"TZSELogicalOperatorTimer",    u"TZSEStringOperatorConcatenator",
-    u"TZSEStringOperatorConcatenatorNotificator", u"TZSEAction",       u"TZSEFlashingAction",
-    u"TZSEAboutAction",               u"TZSERadioCapAction",           u"TZSEToggleContainerVisibilityAction",
-    u"TZSEPlaybackModeAction",        u"TZSEProviderScheduler",
+    u"TZSELogicalOperatorCommutator",
+    u"TZSELogicalOperatorCounter",
+    u"TZSELogicalOperatorDelayer",
+    u"TZSELogicalOperatorMultiplexer",
+    u"TZSELogicalOperatorTimer",
+    u"TZSEStringOperatorConcatenator",
+    u"TZSEStringOperatorConcatenatorNotificator",
+    u"TZSEAction",
+    u"TZSEFlashingAction",
+    u"TZSEAboutAction",
+    u"TZSERadioCapAction",
+    u"TZSEToggleContainerVisibilityAction",
+    u"TZSEPlaybackModeAction",
+    u"TZSEProviderScheduler",
 };
 
 bool IsSimple(PPropInfo Prop) {
@@ -39,10 +48,14 @@ bool IsSimple(PPropInfo Prop) {
 Variant OtherValue(TObject* Object, PPropInfo Prop) {
   const Variant current = GetPropValue(Object, Prop, false);
   switch (Prop->PropType->Kind) {
-    case tkEnumeration: return Variant(!current.AsBoolean());
-    case tkFloat: return Variant(current.AsDouble() + 1.25);
-    case tkUString: return Variant(String(u"1"));
-    default: return Variant(current.AsInt64() + 1);
+    case tkEnumeration:
+      return Variant(!current.AsBoolean());
+    case tkFloat:
+      return Variant(current.AsDouble() + 1.25);
+    case tkUString:
+      return Variant(String(u"1"));
+    default:
+      return Variant(current.AsInt64() + 1);
   }
 }
 
@@ -79,8 +92,8 @@ TEST(ProviderStreaming, EveryStreamedClassRoundTripsItsStoredProperties) {
 
 TEST(ProviderStreaming, ASkinsCounterKeepsItsPositionInTheSkinSettings) {
   // As the skin manager makes custom providers: by class name, then its properties.
-  TOwned<TComponent> counter(GetClass(u"TZSELogicalOperatorCounter")->Create<TComponent>(static_cast<TComponent*>(nullptr)),
-                             &Free);
+  TOwned<TComponent> counter(
+      GetClass(u"TZSELogicalOperatorCounter")->Create<TComponent>(static_cast<TComponent*>(nullptr)), &Free);
   counter->SetName(u"cntPage");
   TOwned<TZCLXMLNode> node(Create<TZCLXMLNode>(), &Free);
   TZCLXMLNode* props = node->Add(u"properties");

@@ -1,5 +1,3 @@
-#include "zse/providers/ZSE.Providers.h"
-
 #include <gtest/gtest.h>
 
 #include "ProviderTestSupport.h"
@@ -8,6 +6,7 @@
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zse/providers/ZSE.Providers.Notification.h"
 #include "zse/providers/ZSE.Providers.Time.h"
+#include "zse/providers/ZSE.Providers.h"
 
 namespace {
 
