@@ -1,8 +1,10 @@
 #include "musiclibrary/datalibrary/ZDL.Units.h"
 
+#include "musiclibrary/datalibrary/ZDL.GroupingTree.StandardProvider.h"
+
 namespace {
 const TUnit GDataLibraryUnits[] = {
-    {"ZDL.Core", nullptr, nullptr},
+    {"ZDL.GroupingTree.StandardProvider", TZDLGroupingTreeFieldHelpers::Initialize, TZDLGroupingTreeFieldHelpers::Finalize},
 };
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 // An in-memory data provider over typed records, and the dozen records most tests share.
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <vector>
 
 #include "musiclibrary/datalibrary/ZDL.Core.h"
+#include "rtl/RTL.DateTime.h"
+#include "rtl/RTL.Exceptions.h"
 
 // Genres are stored as one text and read as a ';'-separated array.
 class TTestGenreField : public TZDLStringField {
@@ -133,3 +138,43 @@ inline TTestProvider* CreateTestProvider() {
   provider->Records = TestRecords();
   return provider;
 }
+
+template <class T>
+struct TFreer {
+  void operator()(T* P) const { Free(P); }
+};
+template <class T>
+using TOwned = std::unique_ptr<T, TFreer<T>>;
+
+struct TChangeCounter {
+  Integer Count = 0;
+  void Changed(TObject*) { ++Count; }
+};
+
+template <class F>
+inline String ErrorOf(F&& Proc) {
+  try {
+    Proc();
+  } catch (const Exception& E) {
+    return E.GetMessage();
+  }
+  return u"(no error)";
+}
+
+
+struct DataFixture : ::testing::Test {
+  TOwned<TTestProvider> P{CreateTestProvider()};
+  TFixedWallClock Clock{kTestToday + 0.5};
+  void SetUp() override { SetWallClock(&Clock); }
+  void TearDown() override { SetWallClock(nullptr); }
+
+  // The titles of the rows a request with the filter yields, in order.
+  std::vector<String> Titles(TZDLFilter* Filter, TZDLCheckCanceled Cancel = nullptr) {
+    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+    P->Fetch(table.get(), Filter, Cancel);
+    std::vector<String> titles;
+    for (Integer i = 0; i < table->GetRowCount(); ++i)
+      titles.push_back(VarToStr(table->GetRow(i)->Values[static_cast<size_t>(P->Title->GetIndex())]));
+    return titles;
+  }
+};

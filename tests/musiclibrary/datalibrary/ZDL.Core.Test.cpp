@@ -9,28 +9,6 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 
 namespace {
-template <class T>
-struct TFreer {
-  void operator()(T* P) const { Free(P); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TFreer<T>>;
-
-struct TChangeCounter {
-  Integer Count = 0;
-  void Changed(TObject*) { ++Count; }
-};
-
-template <class F>
-String ErrorOf(F&& Proc) {
-  try {
-    Proc();
-  } catch (const Exception& E) {
-    return E.GetMessage();
-  }
-  return u"(no error)";
-}
-
 // A selection over one text column, for the splitting of multi-valued texts.
 class TTextSelection : public TZDLDataSelection {
   ZCL_CLASS(TTextSelection, TZDLDataSelection)
@@ -50,22 +28,6 @@ class TTextSelection : public TZDLDataSelection {
   String FText;
 };
 
-struct DataFixture : ::testing::Test {
-  TOwned<TTestProvider> P{CreateTestProvider()};
-  TFixedWallClock Clock{kTestToday + 0.5};
-  void SetUp() override { SetWallClock(&Clock); }
-  void TearDown() override { SetWallClock(nullptr); }
-
-  // The titles of the rows a request with the filter yields, in order.
-  std::vector<String> Titles(TZDLFilter* Filter, TZDLCheckCanceled Cancel = nullptr) {
-    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
-    P->Fetch(table.get(), Filter, Cancel);
-    std::vector<String> titles;
-    for (Integer i = 0; i < table->GetRowCount(); ++i)
-      titles.push_back(VarToStr(table->GetRow(i)->Values[static_cast<size_t>(P->Title->GetIndex())]));
-    return titles;
-  }
-};
 }  // namespace
 
 TEST_F(DataFixture, FieldsDisplayGroupIndexAndHash) {
