@@ -25,7 +25,9 @@ class TZDLDataControllerCustomTask : public TZCLTask {
 class TZDLDataControllerFetchGroupingTreeTask : public TZDLDataControllerCustomTask {
   ZCL_CLASS(TZDLDataControllerFetchGroupingTreeTask, TZDLDataControllerCustomTask)
  public:
-  using TZDLDataControllerCustomTask::TZDLDataControllerCustomTask;
+  // KeepIndex is taken when the fetch starts: the UI thread may change the preset meanwhile.
+  TZDLDataControllerFetchGroupingTreeTask(TZDLDataController* AController, bool AKeepIndex)
+      : TZDLDataControllerCustomTask(AController), FKeepIndex(AKeepIndex) {}
   // Runs with no other thread touching the tree: the controller waits for this task before it
   // changes the tree or its provider.
   void Execute() override {
@@ -33,7 +35,7 @@ class TZDLDataControllerFetchGroupingTreeTask : public TZDLDataControllerCustomT
     try {
       TZDLDataControllerTreeData* tree = FController->FGroupingTreeData;
       tree->Refresh();
-      if (!FController->FAlphabeticIndexAvailable) tree->GetAlphabeticIndex()->Clear();
+      if (!FKeepIndex) tree->GetAlphabeticIndex()->Clear();
     } catch (...) {
     }
   }
@@ -45,6 +47,9 @@ class TZDLDataControllerFetchGroupingTreeTask : public TZDLDataControllerCustomT
                             true, controller);
     TZDLDataControllerCustomTask::Complete();
   }
+
+ private:
+  bool FKeepIndex;
 };
 
 class TZDLDataControllerFetchDataTask : public TZDLDataControllerCustomTask {
@@ -372,7 +377,8 @@ void TZDLDataController::FetchGroupingTree() {
   }
   FGroupingTreeData->SetProvider(provider);
   if (FDestroying) return;
-  FGroupingTreeTask = TaskDispatcher()->Run(Create<TZDLDataControllerFetchGroupingTreeTask>(this));
+  FGroupingTreeTask =
+      TaskDispatcher()->Run(Create<TZDLDataControllerFetchGroupingTreeTask>(this, FAlphabeticIndexAvailable));
 }
 
 void TZDLDataController::GroupingTreeDataFetched(TObjHandle Task, bool Canceled) {
