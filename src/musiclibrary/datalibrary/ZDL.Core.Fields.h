@@ -48,6 +48,9 @@ class TZDLField : public TZCLUnknownObject {
   // The value as one part of a combined group key.
   virtual String GetGroupText(const Variant& Value) { return GetDisplayText(Value); }
   virtual Int64 GetValueHash(const Variant& Value);
+  // True when CompareValues is the number-aware comparison of the values' texts ignoring case,
+  // so sorting may take each row's text once; a class that compares otherwise answers False.
+  virtual bool ComparesTexts() const { return false; }
 
   const String& GetCaption() const { return FCaption; }
   void SetCaption(const String& Value) { FCaption = Value; }
@@ -180,6 +183,7 @@ class TZDLStringField : public TZDLField {
   // Number-aware, ignoring case.
   Integer CompareValues(const Variant& V1, const Variant& V2) override;
   TZDLFieldValueKind GetValueKind() override { return fvkString; }
+  bool ComparesTexts() const override { return true; }
 };
 
 // A full path: shows its file name, groups by its folder, compares and hashes ignoring case.

@@ -171,7 +171,9 @@ String TZDLDataSelection::GetString(Integer Column) {
   const Char* buffer = nullptr;
   Integer length = 0;
   GetStringBuffer(Column, buffer, length);
-  return FSharedStrings->Share(buffer, length);
+  // Every row value owns its text, so interning would add a copy per distinct text and save
+  // nothing: the run is copied once, straight into the value.
+  return String(buffer, static_cast<size_t>(length));
 }
 
 Variant TZDLDataSelection::GetValues(Integer Column) {
@@ -872,22 +874,51 @@ bool TZDLAdvancedFilter::MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Ro
 
 // --- rows --------------------------------------------------------------------------------------
 
-void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy) {
+void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy, Integer Needed) {
   if (Count < 2 || !SortBy || SortBy->GetCount() == 0) return;
   const std::vector<TZDLSortByList::TItem> items = SortBy->GetItems();
-  const TListSortCompareFunc compare = [&items](Pointer P1, Pointer P2) -> Integer {
-    auto* r1 = static_cast<TZDLDataTableRow*>(static_cast<TObject*>(P1));
-    auto* r2 = static_cast<TZDLDataTableRow*>(static_cast<TObject*>(P2));
-    for (const TZDLSortByList::TItem& item : items) {
-      const size_t index = static_cast<size_t>(item.Field->GetIndex());
-      Integer c = item.Field->CompareValues(r1->Values[index], r2->Values[index]);
-      if (c != 0) return item.Direction == sdDescending ? -c : c;
+  const size_t keyCount = items.size(), rowCount = static_cast<size_t>(Count);
+  // Texts of text-compared keys are taken once per row rather than once per comparison.
+  std::vector<String> texts;
+  std::vector<bool> byText(keyCount);
+  for (size_t k = 0; k < keyCount; ++k) byText[k] = items[k].Field->ComparesTexts();
+  if (std::find(byText.begin(), byText.end(), true) != byText.end()) {
+    texts.resize(rowCount * keyCount);
+    for (size_t r = 0; r < rowCount; ++r)
+      for (size_t k = 0; k < keyCount; ++k)
+        if (byText[k])
+          texts[r * keyCount + k] = VarToStr(GetRow(static_cast<Integer>(r))->Values[static_cast<size_t>(items[k].Field->GetIndex())]);
+  }
+  // Row numbers (from 1) travel through the pointer sorter as pointer values.
+  std::vector<Pointer> order(rowCount);
+  for (size_t r = 0; r < rowCount; ++r) order[r] = reinterpret_cast<Pointer>(r + 1);
+  const TListSortCompareFunc compare = [&](Pointer P1, Pointer P2) -> Integer {
+    const size_t i1 = reinterpret_cast<size_t>(P1) - 1, i2 = reinterpret_cast<size_t>(P2) - 1;
+    for (size_t k = 0; k < keyCount; ++k) {
+      Integer c;
+      if (byText[k]) {
+        const String& t1 = texts[i1 * keyCount + k];
+        const String& t2 = texts[i2 * keyCount + k];
+        c = zcLogicalCompareBuf(t1.data(), t2.data(), static_cast<Integer>(t1.size()), static_cast<Integer>(t2.size()), true);
+      } else {
+        const size_t index = static_cast<size_t>(items[k].Field->GetIndex());
+        c = items[k].Field->CompareValues(GetRow(static_cast<Integer>(i1))->Values[index],
+                                          GetRow(static_cast<Integer>(i2))->Values[index]);
+      }
+      if (c != 0) return items[k].Direction == sdDescending ? -c : c;
     }
     return 0;
   };
-  std::vector<Pointer> data(Items.begin(), Items.begin() + Count);
-  TZCLMultithreadedListSorter::Sort(data.data(), Count, compare, Count > 100);
-  for (Integer i = 0; i < Count; ++i) Items[static_cast<size_t>(i)] = static_cast<TObject*>(data[static_cast<size_t>(i)]);
+  if (Needed >= 0 && Needed < Count / 4) {
+    // Only the first rows are read: select them, the rest stays unordered behind them.
+    std::partial_sort(order.begin(), order.begin() + Needed, order.end(),
+                      [&](Pointer P1, Pointer P2) { return compare(P1, P2) < 0; });
+  } else {
+    TZCLMultithreadedListSorter::Sort(order.data(), Count, compare, Count > 100);
+  }
+  std::vector<TObject*> sorted(rowCount);
+  for (size_t r = 0; r < rowCount; ++r) sorted[r] = Items[reinterpret_cast<size_t>(order[r]) - 1];
+  std::copy(sorted.begin(), sorted.end(), Items.begin());
 }
 
 void TZDLDataTableRows::Group(const TZDLFields* GroupBy) {
@@ -981,7 +1012,10 @@ TZDLDataRequestResult* TZDLDataProvider::ExecuteRequest(TZDLDataRequest* Request
         direct->CurrentRow = nullptr;
       } while (direct->Next());
     cached->FState = direct->GetState();
-    rows->Sort(filter->GetSortBy());
+    // Without grouping only the rows up to the limit are put in order.
+    const bool partial = cached->FLimitCounter > 0 && filter->GetGroupBy()->GetCount() == 0;
+    const Int64 needed = static_cast<Int64>(cached->FStart) + cached->FLimitCounter;
+    rows->Sort(filter->GetSortBy(), partial ? static_cast<Integer>(std::min<Int64>(needed, 0x7FFFFFFF)) : -1);
     rows->Group(filter->GetGroupBy());
   } catch (...) {
     Free(direct);

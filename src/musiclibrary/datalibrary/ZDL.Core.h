@@ -86,7 +86,7 @@ class TZDLDataSelection : public TObject {
   virtual Double GetDouble(Integer Column) = 0;
   virtual Int64 GetInt64(Integer Column) = 0;
   virtual Integer GetInteger(Integer Column) = 0;
-  // The shared copy of the column's text.
+  // The column's text.
   virtual String GetString(Integer Column);
   // The characters stay valid until the next call.
   virtual void GetStringBuffer(Integer Column, const Char*& Buffer, Integer& Length) = 0;
@@ -360,8 +360,9 @@ class TZDLDataTableRows : public TZCLFastObjectList {
   ZCL_CLASS(TZDLDataTableRows, TZCLFastObjectList)
  public:
   TZDLDataTableRow* GetRow(Integer Index) const { return static_cast<TZDLDataTableRow*>(Items[Index]); }
-  // By the pairs in order, on worker threads above 100 rows.
-  void Sort(const TZDLSortByList* SortBy);
+  // By the pairs in order, on worker threads above 100 rows. Needed >= 0: only that many first
+  // rows need their place; the others follow in no particular order.
+  void Sort(const TZDLSortByList* SortBy, Integer Needed = -1);
   // Rows with equal keys gather at their first row's place, keeping their order.
   void Group(const TZDLFields* GroupBy);
 };

@@ -63,7 +63,10 @@ void TZDLGroupingTreeNode::Populate() {
   }
 }
 
-TZDLGroupingTreeNodes* TZDLGroupingTreeNode::DetachChildren() { return std::exchange(FChildren, nullptr); }
+TZDLGroupingTreeNodes* TZDLGroupingTreeNode::DetachChildren() {
+  FChildIndex.reset();
+  return std::exchange(FChildren, nullptr);
+}
 
 void TZDLGroupingTreeNode::Clear() {
   TNodeLock lock(this);
@@ -79,11 +82,25 @@ TZDLGroupingTreeNode* TZDLGroupingTreeNode::AddChild(TZDLField* Field, const Var
   TNodeLock lock(this);
   Sorted = false;
   const Integer hash = static_cast<Integer>(Field->GetValueHash(AValue));
-  if (FChildren)
+  auto same = [&](TZDLGroupingTreeNode* Child) {
+    return Child->Value.Hash == hash && Child->Value.Field == Field && Child->Delimiter == ADelimiter &&
+           Field->SameValues(AValue, Child->Value.Value);
+  };
+  constexpr Integer kIndexFrom = 64;
+  std::vector<TZDLGroupingTreeNode*>* bucket = nullptr;
+  if (FChildren && FChildren->GetCount() >= kIndexFrom) {
+    if (!FChildIndex || FIndexedCount != FChildren->GetCount()) {
+      FChildIndex = std::make_unique<std::unordered_map<Integer, std::vector<TZDLGroupingTreeNode*>>>();
+      for (TZDLGroupingTreeNode* child : *FChildren) (*FChildIndex)[child->Value.Hash].push_back(child);
+      FIndexedCount = FChildren->GetCount();
+    }
+    bucket = &(*FChildIndex)[hash];
+    for (TZDLGroupingTreeNode* child : *bucket)
+      if (same(child)) return child;
+  } else if (FChildren) {
     for (TZDLGroupingTreeNode* child : *FChildren)
-      if (child->Value.Hash == hash && child->Value.Field == Field && child->Delimiter == ADelimiter &&
-          Field->SameValues(AValue, child->Value.Value))
-        return child;
+      if (same(child)) return child;
+  }
   auto* node = Create<TZDLGroupingTreeNode>(FOwner, this);
   node->Delimiter = ADelimiter;
   node->Value = TZDLGroupingTreeNodeValue::Create(Field, AValue, hash);
@@ -92,6 +109,10 @@ TZDLGroupingTreeNode* TZDLGroupingTreeNode::AddChild(TZDLField* Field, const Var
     FChildren->SetCapacity(128);
   }
   FChildren->Add(node);
+  if (bucket) {
+    bucket->push_back(node);
+    ++FIndexedCount;
+  }
   return node;
 }
 
@@ -212,6 +233,7 @@ void TZDLGroupingTreeNode::Pack() {
     for (TZDLGroupingTreeNode* node : *grandChildren) FChildren->Add(node);
     grandChildren->Clear();
   }
+  FChildIndex.reset();
   FChildren->Delete(0);  // frees the merged child; its children live on here
   for (TZDLGroupingTreeNode* node : *FChildren) node->FParent = this;
   if (FChildren->GetCount() == 0) FreeAndNil(FChildren);
@@ -261,8 +283,14 @@ void TZDLGroupingTreeAlphabeticIndex::Build(TZDLGroupingTree* Tree) {
 }
 
 Integer TZDLGroupingTreeNodeComparer::Compare(TZDLGroupingTreeNode* Node1, TZDLGroupingTreeNode* Node2) const {
-  const Integer r = SortByValue ? Node1->Value.Field->CompareValues(Node1->Value.Value, Node2->Value.Value)
-                                : zcLogicalCompare(Node1->GetDisplayText(), Node2->GetDisplayText(), true);
+  Integer r;
+  if (SortByValue) {
+    r = Node1->Value.Field->CompareValues(Node1->Value.Value, Node2->Value.Value);
+  } else if (!Node1->DisplayText.empty() && !Node2->DisplayText.empty()) {
+    r = zcLogicalCompare(Node1->DisplayText, Node2->DisplayText, true);  // the captions, without copies
+  } else {
+    r = zcLogicalCompare(Node1->GetDisplayText(), Node2->GetDisplayText(), true);
+  }
   return SortDirection == sdDescending ? -r : r;
 }
 

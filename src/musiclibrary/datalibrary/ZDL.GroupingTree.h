@@ -4,6 +4,8 @@
 // alphabetic index of the first level. One re-entrant lock guards the whole tree, so a worker
 // can load it while the UI thread waits.
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "musiclibrary/datalibrary/ZDL.Core.h"
@@ -116,6 +118,10 @@ class TZDLGroupingTreeNode : public TObject {
 
  protected:
   TZDLGroupingTreeNodes* FChildren = nullptr;
+  // Children by value hash, kept once a node has many, so adding a value to a large level does
+  // not scan it; rebuilt whenever the children changed other than through AddChild.
+  std::unique_ptr<std::unordered_map<Integer, std::vector<TZDLGroupingTreeNode*>>> FChildIndex;
+  Integer FIndexedCount = 0;
   TZDLGroupingTree* FOwner;
   TZDLGroupingTreeNode* FParent;
 

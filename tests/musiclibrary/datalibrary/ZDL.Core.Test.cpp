@@ -6,6 +6,7 @@
 #include "musiclibrary/datalibrary/ZDL.Core.h"
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 
 namespace {
@@ -451,6 +452,26 @@ TEST_F(DataFixture, RequestsFailuresAndCancel) {
   std::vector<String> texts;
   for (const Variant& v : *genres) texts.push_back(VarToStr(v));
   EXPECT_EQ(texts, (std::vector<String>{u"", u"Classical", u"Disco", u"Jazz", u"Pop", u"Rock"}));
+}
+
+TEST(DataRequests, SortedPageOfManyRows) {
+  TOwned<TTestProvider> p(Create<TTestProvider>());
+  for (Integer i = 0; i < 1000; ++i) {
+    TTestRecord r;
+    r.Year = (i * 7919) % 1000;
+    r.Title = u"t" + IntToStr(r.Year);
+    p->Records.push_back(r);
+  }
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(p.get()));
+  filter->GetSortBy()->Add(p->Year, sdDescending);
+  filter->SetStart(3);
+  filter->SetLimit(4);
+  TOwned<TZDLDataTable> table(Create<TZDLDataTable>(p.get()));
+  p->Fetch(table.get(), filter.get(), nullptr);
+  std::vector<Integer> years;
+  for (Integer i = 0; i < table->GetRowCount(); ++i)
+    years.push_back(table->GetRow(i)->Values[static_cast<size_t>(p->Year->GetIndex())].AsInteger());
+  EXPECT_EQ(years, (std::vector<Integer>{996, 995, 994, 993}));
 }
 
 TEST(DataRequests, SeventyThousandRowsKeepTheirOrder) {

@@ -2,6 +2,7 @@
 
 #include "MemoryProvider.h"
 #include "musiclibrary/datalibrary/ZDL.GroupingTree.StandardProvider.h"
+#include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 
@@ -77,6 +78,13 @@ TEST_F(TreeFixture, LevelsPathsAndIndex) {
   TZDLGroupingTreeNode* a = Tree->AddChild(P->Year, Variant(1991), u'\\');
   EXPECT_EQ(Tree->AddChild(P->Year, Variant(1991), u'\\'), a);
   EXPECT_NE(Tree->AddChild(P->Year, Variant(1991), u'/'), a);
+
+  // A large level finds its children by hash: each value still has one node.
+  Tree->Clear();
+  std::vector<TZDLGroupingTreeNode*> nodes;
+  for (Integer i = 0; i < 300; ++i) nodes.push_back(Tree->AddChild(P->Title, Variant(u"t" + IntToStr(i)), u'\\'));
+  for (Integer i = 299; i >= 0; --i) EXPECT_EQ(Tree->AddChild(P->Title, Variant(u"t" + IntToStr(i)), u'\\'), nodes[static_cast<size_t>(i)]);
+  EXPECT_EQ(Tree->GetChildrenList()->GetCount(), 300);
 }
 
 TEST_F(TreeFixture, AlphabeticIndexOfCaptions) {
