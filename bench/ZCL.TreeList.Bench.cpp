@@ -13,7 +13,7 @@
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zcl/ui/treelist/ZCL.UI.CompoundControl.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "support/ZclControlsBench.h"
 

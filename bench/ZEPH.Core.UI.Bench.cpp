@@ -16,7 +16,7 @@
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Units.h"
-#include "zeph/core/ZEPH.Core.UI.Images.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Images.h"
 
 namespace {
 constexpr Integer KSize = 32;

@@ -1,13 +1,24 @@
 # Helpers that keep every library, test program and benchmark built the same way.
 
-# zephse_library(<name> DIR <dir> [DEPS <targets>...])
-# One library per source directory: static, or shared with BUILD_SHARED_LIBS (the test build, so
-# that its many test and fuzz programs do not each carry a copy of the libraries). Its sources are
-# the directory's own files (not its subdirectories, which are libraries of their own). Headers
-# are included from src/ as "<layer>/<Unit>.h".
+# The .cpp and .h files directly in the given directories.
+function(zephse_glob_sources out)
+  set(patterns)
+  foreach(dir IN LISTS ARGN)
+    list(APPEND patterns ${dir}/*.cpp ${dir}/*.h)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# zephse_library(<name> DIR <dir>... [DEPS <targets>...])
+# One library per source directory, or per area where its folders use one another: static, or
+# shared with BUILD_SHARED_LIBS (the test build, so that its many test and fuzz programs do not
+# each carry a copy of the libraries). Its sources are the directories' own files (not their
+# subdirectories, which are libraries of their own). Headers are included from src/ as
+# "<folder>/<Unit>.h".
 function(zephse_library name)
-  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.h)
+  cmake_parse_arguments(A "" "" "DIR;DEPS" ${ARGN})
+  zephse_glob_sources(sources ${A_DIR})
   if(NOT sources)
     # A directory not filled yet still links like a library.
     add_library(${name} INTERFACE)
@@ -22,14 +33,14 @@ function(zephse_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# zephse_test(<name> LABEL <label> DIR <dir> [DEPS <targets>...] [SHARDS <n>])
-# One GoogleTest program per library, registered with CTest under <label> as <n> shards
+# zephse_test(<name> LABEL <label> DIR <dir>... [DEPS <targets>...] [SHARDS <n>])
+# One GoogleTest program per library (its test folders mirror the library's source folders), registered with CTest under <label> as <n> shards
 # (ZEPHSE_TEST_SHARDS by default): each shard runs its share of the test cases in one process, so
 # start-up is paid per shard, not per case, and the shards keep both cores busy. A failing shard
 # prints its failed cases; run the program itself (with --gtest_filter) to look closer.
 function(zephse_test name)
-  cmake_parse_arguments(A "" "DIR;LABEL;SHARDS" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.h)
+  cmake_parse_arguments(A "" "LABEL;SHARDS" "DIR;DEPS" ${ARGN})
+  zephse_glob_sources(sources ${A_DIR})
   if(NOT sources)
     return()
   endif()

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "rtl/RTL.Exceptions.h"
-#include "zcl/ui/dialogs/ZCL.Web.Auth.h"
+#include "zcl/base/ZCL.Web.Auth.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zeph/core/ZEPH.Core.UI.h"
+#include "zeph/pluginui/ZEPH.Core.UI.h"
 
 // A plugin's icon data: arbitrary bytes in a plugin stream. The load answers a code and never
 // raises; on success the icon has a size.

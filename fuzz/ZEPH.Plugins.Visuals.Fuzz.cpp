@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "rtl/RTL.Units.h"
-#include "zeph/core/ZEPH.Plugins.Old.Visuals.h"
+#include "zeph/plugins/ZEPH.Plugins.Old.Visuals.h"
 
 // Recorded or played frames are arbitrary bytes: every float pattern (NaN, infinities, huge
 // values) converts without undefined behaviour, through the native plugin and the host's wrapper.

@@ -14,7 +14,7 @@ RANKS = [
     ("vcl/", 3),
     ("zcl/base/", 4),
     ("zcl/graphics/", 5),
-    ("zcl/ui/controls/", 7), ("zcl/ui/treelist/", 7), ("zcl/ui/inspector/", 7),
+    ("zcl/ui/controls/", 7), ("zcl/ui/compound/", 7), ("zcl/ui/treelist/", 7), ("zcl/ui/inspector/", 7),
     ("zcl/ui/docking/", 7), ("zcl/ui/dialogs/", 7),
     ("zcl/ui/", 6),
     ("zcl/", 6),

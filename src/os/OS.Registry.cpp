@@ -90,13 +90,6 @@ std::string Escape(StringView text) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads a quoted, escaped text starting at s[pos] == '"'; pos ends after the closing quote.
 bool Unquote(const std::string& s, size_t& pos, String& out) {
   if (pos >= s.size() || s[pos] != '"') return false;
@@ -128,7 +121,7 @@ bool Unquote(const std::string& s, size_t& pos, String& out) {
         if (pos + 4 > s.size()) return false;
         unsigned v = 0;
         for (int i = 0; i < 4; ++i) {
-          int d = HexDigit(s[pos + i]);
+          int d = HexDigitValue(static_cast<unsigned char>(s[pos + i]));
           if (d < 0) return false;
           v = v * 16 + unsigned(d);
         }
@@ -274,7 +267,7 @@ class TRegistryFile {
         pos += 4;
         bool ok = (line.size() - pos) % 2 == 0;
         for (; ok && pos + 1 < line.size(); pos += 2) {
-          int hi = HexDigit(line[pos]), lo = HexDigit(line[pos + 1]);
+          int hi = HexDigitValue(static_cast<unsigned char>(line[pos])), lo = HexDigitValue(static_cast<unsigned char>(line[pos + 1]));
           if (hi < 0 || lo < 0) ok = false;
           else value.Data.push_back(Byte(hi * 16 + lo));
         }

@@ -120,6 +120,21 @@ class TEncoding : public TObject {
   bool FIsSingleByte;
 };
 
+
+// The conversions every encoding of its own overrides (the base's other overloads stay visible).
+#define RTL_ENCODING_OVERRIDES()                                                                    \
+  using TEncoding::GetByteCount;                                                                    \
+  using TEncoding::GetBytes;                                                                        \
+  using TEncoding::GetCharCount;                                                                    \
+  Integer GetByteCount(const Char* Chars, Integer CharCount) const override;                        \
+  Integer GetBytes(const Char* Chars, Integer CharCount, Byte* Bytes, Integer ByteCount) const override; \
+  Integer GetCharCount(const Byte* Bytes, Integer ByteCount) const override;                        \
+  Integer GetChars(const Byte* Bytes, Integer ByteCount, Char* Chars, Integer CharCount) const override; \
+  bool IsValid(const Byte* Bytes, Integer ByteCount) const override;                                \
+  Integer GetMaxByteCount(Integer CharCount) const override;                                        \
+  Integer GetMaxCharCount(Integer ByteCount) const override;                                        \
+  TBytes GetPreamble() const override;
+
 // A code page converted by ICU. MBToWCharFlags with MB_ERR_INVALID_CHARS makes decoding strict,
 // WCharToMBFlags with WC_ERR_INVALID_CHARS makes encoding strict.
 class TMBCSEncoding : public TEncoding {
@@ -127,17 +142,7 @@ class TMBCSEncoding : public TEncoding {
  public:
   explicit TMBCSEncoding(Integer CodePage, Cardinal MBToWCharFlags = 0, Cardinal WCharToMBFlags = 0);
 
-  using TEncoding::GetByteCount;
-  using TEncoding::GetBytes;
-  using TEncoding::GetCharCount;
-  Integer GetByteCount(const Char* Chars, Integer CharCount) const override;
-  Integer GetBytes(const Char* Chars, Integer CharCount, Byte* Bytes, Integer ByteCount) const override;
-  Integer GetCharCount(const Byte* Bytes, Integer ByteCount) const override;
-  Integer GetChars(const Byte* Bytes, Integer ByteCount, Char* Chars, Integer CharCount) const override;
-  bool IsValid(const Byte* Bytes, Integer ByteCount) const override;
-  Integer GetMaxByteCount(Integer CharCount) const override;
-  Integer GetMaxCharCount(Integer ByteCount) const override;
-  TBytes GetPreamble() const override;
+  RTL_ENCODING_OVERRIDES()
 
  protected:
   String DecodeString(const Byte* Bytes, Integer ByteCount) const override;
@@ -154,17 +159,7 @@ class TUTF8Encoding : public TEncoding {
  public:
   explicit TUTF8Encoding(Cardinal MBToWCharFlags = 0, Cardinal WCharToMBFlags = 0);
 
-  using TEncoding::GetByteCount;
-  using TEncoding::GetBytes;
-  using TEncoding::GetCharCount;
-  Integer GetByteCount(const Char* Chars, Integer CharCount) const override;
-  Integer GetBytes(const Char* Chars, Integer CharCount, Byte* Bytes, Integer ByteCount) const override;
-  Integer GetCharCount(const Byte* Bytes, Integer ByteCount) const override;
-  Integer GetChars(const Byte* Bytes, Integer ByteCount, Char* Chars, Integer CharCount) const override;
-  bool IsValid(const Byte* Bytes, Integer ByteCount) const override;
-  Integer GetMaxByteCount(Integer CharCount) const override;
-  Integer GetMaxCharCount(Integer ByteCount) const override;
-  TBytes GetPreamble() const override;
+  RTL_ENCODING_OVERRIDES()
 
  protected:
   String DecodeString(const Byte* Bytes, Integer ByteCount) const override;
@@ -177,17 +172,7 @@ class TUnicodeEncoding : public TEncoding {
  public:
   explicit TUnicodeEncoding(Cardinal MBToWCharFlags = 0, Cardinal WCharToMBFlags = 0);
 
-  using TEncoding::GetByteCount;
-  using TEncoding::GetBytes;
-  using TEncoding::GetCharCount;
-  Integer GetByteCount(const Char* Chars, Integer CharCount) const override;
-  Integer GetBytes(const Char* Chars, Integer CharCount, Byte* Bytes, Integer ByteCount) const override;
-  Integer GetCharCount(const Byte* Bytes, Integer ByteCount) const override;
-  Integer GetChars(const Byte* Bytes, Integer ByteCount, Char* Chars, Integer CharCount) const override;
-  bool IsValid(const Byte* Bytes, Integer ByteCount) const override;
-  Integer GetMaxByteCount(Integer CharCount) const override;
-  Integer GetMaxCharCount(Integer ByteCount) const override;
-  TBytes GetPreamble() const override;
+  RTL_ENCODING_OVERRIDES()
 
  protected:
   TUnicodeEncoding(Integer CodePage, Cardinal MBToWCharFlags, Cardinal WCharToMBFlags);

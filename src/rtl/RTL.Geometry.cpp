@@ -341,12 +341,6 @@ bool ValueOf(const TNamedColor<T> (&Table)[N], StringView Ident, T& Color) {
   return false;
 }
 
-int HexDigit(Char C) {
-  if (C >= u'0' && C <= u'9') return C - u'0';
-  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
-  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
-  return -1;
-}
 }  // namespace
 
 bool ColorToIdent(TColor Color, String& Ident) { return NameOf(kColorNames, Color, Ident); }
@@ -365,7 +359,7 @@ bool IdentToAlphaColor(StringView Ident, TAlphaColor& Color) {
   if (Ident.size() == 9 && (Ident[0] == u'x' || Ident[0] == u'X')) {
     TAlphaColor value = 0;
     for (size_t i = 1; i < 9; ++i) {
-      const int digit = HexDigit(Ident[i]);
+      const int digit = HexDigitValue(Ident[i]);
       if (digit < 0) return false;
       value = (value << 4) | static_cast<TAlphaColor>(digit);
     }

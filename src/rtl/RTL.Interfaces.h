@@ -117,13 +117,6 @@ struct std::hash<TGUID> {
 };
 
 namespace detail {
-constexpr int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  return -1;
-}
-
 // Parses the braced form; false on anything else. Usable at compile time.
 template <class TChar>
 constexpr bool ParseGUID(const TChar* Text, size_t Length, TGUID& Guid) {
@@ -137,7 +130,7 @@ constexpr bool ParseGUID(const TChar* Text, size_t Length, TGUID& Guid) {
     }
     const auto hi = Text[pos], lo = Text[pos + 1];
     if (hi > 0x7F || lo > 0x7F) return false;
-    const int h = HexDigit(static_cast<char>(hi)), l = HexDigit(static_cast<char>(lo));
+    const int h = HexDigitValue(static_cast<char32_t>(hi)), l = HexDigitValue(static_cast<char32_t>(lo));
     if (h < 0 || l < 0) return false;
     bytes[i] = static_cast<uint8_t>(h * 16 + l);
     pos += 2;

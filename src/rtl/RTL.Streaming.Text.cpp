@@ -8,31 +8,16 @@
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Streaming.h"
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.Strings.h"
 
 namespace {
 
 constexpr Integer MaxNesting = TReader::MaxDepth;
 
-bool SameKeyword(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    char a = A[i], b = B[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
 bool IsIdentStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
 bool IsIdentChar(char C) { return IsIdentStart(C) || (C >= '0' && C <= '9'); }
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
-int HexValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  return -1;
-}
+int HexValue(char C) { return HexDigitValue(static_cast<unsigned char>(C)); }
 
 // ---- text to binary ---------------------------------------------------------------------------------
 
@@ -229,7 +214,7 @@ class TTextParser {
     }
   }
 
-  bool IsKeyword(const char* Word) const { return FToken == TToken::Ident && SameKeyword(FTokenText, Word); }
+  bool IsKeyword(const char* Word) const { return FToken == TToken::Ident && SameTextAscii(FTokenText, Word); }
 
   String ExpectIdent() {
     if (FToken != TToken::Ident) Error(u"Identifier expected");
@@ -592,7 +577,7 @@ TStreamOriginalFormat TestStreamFormat(TStream* Stream) {
   while (!head.empty() && static_cast<unsigned char>(head.front()) <= ' ') head.remove_prefix(1);
   for (const char* keyword : {"object", "inherited", "inline"}) {
     const size_t n = std::strlen(keyword);
-    if (head.size() > n && SameKeyword(head.substr(0, n), keyword) && !IsIdentChar(head[n])) return sofText;
+    if (head.size() > n && SameTextAscii(head.substr(0, n), keyword) && !IsIdentChar(head[n])) return sofText;
   }
   return sofUnknown;
 }

@@ -217,6 +217,17 @@ size_t HashText(StringView S) {
   return h;
 }
 
+bool SameTextAscii(std::string_view S1, std::string_view S2) {
+  if (S1.size() != S2.size()) return false;
+  for (size_t i = 0; i < S1.size(); ++i) {
+    char a = S1[i], b = S2[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
 Integer AnsiCompareStr(StringView S1, StringView S2) { return CollatorCompare(S1, S2, false); }
 Integer AnsiCompareText(StringView S1, StringView S2) { return CollatorCompare(S1, S2, true); }
 bool AnsiSameStr(StringView S1, StringView S2) { return AnsiCompareStr(S1, S2) == 0; }

@@ -46,5 +46,14 @@ std::string StringToUTF8(StringView Text);
 // invalid prefix, which stands for one U+FFFD. Shared by every UTF-8 decoder of the library.
 bool DecodeUtf8Sequence(const Byte*& p, const Byte* end, char32_t& cp);
 
+// The value of a hexadecimal digit ('0'-'9', 'a'-'f', 'A'-'F'), -1 for any other character. Takes
+// the whole code point, so that no wide character is taken for the digit of its low byte.
+constexpr int HexDigitValue(char32_t C) {
+  if (C >= U'0' && C <= U'9') return static_cast<int>(C - U'0');
+  if (C >= U'a' && C <= U'f') return static_cast<int>(C - U'a' + 10);
+  if (C >= U'A' && C <= U'F') return static_cast<int>(C - U'A' + 10);
+  return -1;
+}
+
 // ASCII-only widening and narrowing, for literals and identifiers known to be ASCII.
 String AsciiToString(std::string_view Text);

@@ -37,20 +37,7 @@ bool IsIntType(TVarType T) {
 }
 
 // Kinds whose arithmetic starts as Integer.
-bool IsSmallType(TVarType T) {
-  switch (T) {
-    case varEmpty:
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varBoolean:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsSmallType(TVarType T) { return T == varEmpty || VarTypeIsSmallInteger(T); }
 
 bool IsScalarType(TVarType T) {
   return IsIntType(T) || IsStrType(T) || T == varSingle || T == varDouble || T == varCurrency || T == varDate ||
@@ -886,4 +873,18 @@ bool operator>(const Variant& A, const Variant& B) { return VarCompareValue(A, B
 bool operator>=(const Variant& A, const Variant& B) {
   const TVariantRelationship r = VarCompareValue(A, B);
   return r == vrGreaterThan || r == vrEqual;
+}
+
+bool VarTypeIsSmallInteger(TVarType T) {
+  switch (T) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varBoolean:
+      return true;
+    default:
+      return false;
+  }
 }

@@ -282,6 +282,9 @@ inline bool VarIsNull(const Variant& V) { return V.IsNull(); }
 inline bool VarIsClear(const Variant& V) { return V.IsEmpty() || V.IsNull(); }
 // The integer kinds and Boolean.
 bool VarIsOrdinal(const Variant& V);
+// The kinds of 32 bits or fewer whose arithmetic is done in Integer: Smallint, Integer,
+// ShortInt, Byte, Word and Boolean.
+bool VarTypeIsSmallInteger(TVarType T);
 // Single, Double, Currency.
 bool VarIsFloat(const Variant& V);
 // Ordinal or float.

@@ -2720,10 +2720,32 @@ void TWinControl::DeclareProperties(TClassDeclaration<TWinControl>& D) {
 
 // ---- TGraphicControl --------------------------------------------------------------------------
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
-  FCanvas = Create<TControlCanvas>();
-  FCanvas->SetControl(this);
+namespace {
+TControlCanvas* NewControlCanvas(TControl* Control) {
+  auto* canvas = Create<TControlCanvas>();
+  canvas->SetControl(Control);
+  return canvas;
 }
+
+// Paints through Canvas on DC, the canvas locked meanwhile and given back its own handle after.
+template <class TPaint>
+void PaintOn(TControlCanvas* Canvas, HDC DC, TPaint&& Paint) {
+  Canvas->FreeHandle();
+  Canvas->Lock();
+  Canvas->SetHandle(DC);
+  try {
+    Paint();
+  } catch (...) {
+    Canvas->SetHandle(nullptr);
+    Canvas->Unlock();
+    throw;
+  }
+  Canvas->SetHandle(nullptr);
+  Canvas->Unlock();
+}
+}  // namespace
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(NewControlCanvas(this)) {}
 
 TGraphicControl::~TGraphicControl() { Free(FCanvas); }
 
@@ -2734,42 +2756,17 @@ const TMessageTable& TGraphicControl::MessageTable() {
 
 void TGraphicControl::WMPaint(TMessage& Message) {
   if (!Message.WParam) return;
-  FCanvas->FreeHandle();
-  FCanvas->Lock();
-  FCanvas->SetHandle(reinterpret_cast<HDC>(Message.WParam));
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  PaintOn(FCanvas, reinterpret_cast<HDC>(Message.WParam), [this] { Paint(); });
 }
 
 // ---- TCustomControl ---------------------------------------------------------------------------
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {
-  FCanvas = Create<TControlCanvas>();
-  FCanvas->SetControl(this);
-}
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanvas(NewControlCanvas(this)) {}
 
 TCustomControl::~TCustomControl() { Free(FCanvas); }
 
 void TCustomControl::PaintWindow(HDC DC) {
-  FCanvas->FreeHandle();
-  FCanvas->Lock();
-  FCanvas->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  PaintOn(FCanvas, DC, [this] { Paint(); });
 }
 
 // ---- TScrollingWinControl ---------------------------------------------------------------------

@@ -22,7 +22,7 @@ class TStream;
 class TSurface;
 
 enum TFontStyle : Byte { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-constexpr Integer EnumHigh(TFontStyle) { return fsStrikeOut; }
+ZCL_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut);
 using TFontStyles = TSet<TFontStyle>;
 enum class TFontPitch : Byte { fpDefault, fpVariable, fpFixed };
 enum class TFontQuality : Byte {

@@ -802,9 +802,6 @@ void TCustomMemo::WMGetDlgCode(TMessage& Message) {
   Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTALLKEYS;
 }
 
-namespace {
-// The position a scroll request asks for; thumb requests carry 16 bits, so a stored position
-// that agrees with them in those bits is taken whole.
 Integer ScrollRequestPos(HWND Window, int Bar, WPARAM WParam, Integer Current, Integer Line, Integer Page,
                          Integer Last) {
   switch (LOWORD(WParam)) {
@@ -829,7 +826,6 @@ Integer ScrollRequestPos(HWND Window, int Bar, WPARAM WParam, Integer Current, I
       return Current;
   }
 }
-}  // namespace
 
 void TCustomMemo::WMVScroll(TMessage& Message) {
   if (Message.LParam != 0) return inherited::WMVScroll(Message);

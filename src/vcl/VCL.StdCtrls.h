@@ -146,6 +146,12 @@ ZCL_ENUM(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth);
 
 class TCustomMemo;
 
+// The position a WM_VSCROLL or WM_HSCROLL request (WParam) asks for, from the Current one with
+// steps of Line and Page, Last being the end; thumb requests carry 16 bits, so a stored position
+// of the window's Bar that agrees with them in those bits is taken whole.
+Integer ScrollRequestPos(HWND Window, int Bar, WPARAM WParam, Integer Current, Integer Line, Integer Page,
+                         Integer Last);
+
 // The lines of a multi-line edit, read from and written to its text.
 class TMemoStrings : public TStrings {
   ZCL_CLASS(TMemoStrings, TStrings)

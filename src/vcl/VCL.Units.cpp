@@ -10,6 +10,10 @@
 #include "vcl/VCL.ExtCtrls.h"
 #include "vcl/VCL.StdCtrls.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.SourceHighlighter.h"
+#include "vcl/VCL.PascalHighlighter.h"
+#include "vcl/VCL.SourceEdit.h"
+#include "vcl/VCL.CompletionPopup.h"
 
 namespace {
 const TUnit GVclUnits[] = {
@@ -24,6 +28,10 @@ const TUnit GVclUnits[] = {
     {"VCL.ExtCtrls", detail::ExtCtrlsInit, nullptr},
     {"VCL.StdCtrls", detail::StdCtrlsInit, nullptr},
     {"VCL.Forms", detail::FormsInit, detail::FormsFin},
+    {"VCL.SourceHighlighter", detail::SourceHighlighterInit, detail::SourceHighlighterFin},
+    {"VCL.PascalHighlighter", detail::PascalHighlighterInit, nullptr},
+    {"VCL.SourceEdit", detail::SourceEditInit, nullptr},
+    {"VCL.CompletionPopup", detail::CompletionPopupInit, nullptr},
 };
 }
 

@@ -129,16 +129,9 @@ String TAlphaColorHelper::ToString(TAlphaColor Color) {
 }
 
 namespace {
-Integer HexDigit(Char C) {
-  if (C >= u'0' && C <= u'9') return C - u'0';
-  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
-  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
-  return -1;
-}
-
 // A pair of hexadecimal digits, 0 when either is not one.
 Byte HexPair(const String& Text, size_t At) {
-  const Integer hi = HexDigit(Text[At]), lo = HexDigit(Text[At + 1]);
+  const Integer hi = HexDigitValue(Text[At]), lo = HexDigitValue(Text[At + 1]);
   return hi < 0 || lo < 0 ? 0 : static_cast<Byte>(hi * 16 + lo);
 }
 }  // namespace

@@ -26,7 +26,6 @@ void Require(bool Condition, const char16_t* What) {
   if (!Condition) throw EAssertionFailed(Format(u"Assertion failed: %s", {String(What)}));
 }
 
-bool IsHexDigit(Char C) { return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F'); }
 
 // "_xHHHH_" naming a code the writer itself escapes (controls, non-characters, surrogates, "_"):
 // the reader decodes exactly these.
@@ -34,7 +33,7 @@ bool LooksLikeEscape(const Char* P, Integer Count) {
   if (Count < 7 || P[0] != u'_' || P[1] != u'x' || P[6] != u'_') return false;
   uint32_t v = 0;
   for (int k = 2; k < 6; ++k) {
-    if (!IsHexDigit(P[k])) return false;
+    if (HexDigitValue(P[k]) < 0) return false;
     v = v * 16 + (P[k] <= u'9' ? P[k] - u'0' : (P[k] | 0x20) - u'a' + 10);
   }
   if (v == 0x5F) return true;

@@ -78,30 +78,34 @@ class TZCLXMLWriter : public TObject {
   static const String NoText;
 };
 
+// The members every concrete writer overrides.
+#define ZCL_XML_WRITER_OVERRIDES()                                                                    \
+  TZCLXMLWriteState GetWriteState() override;                                                         \
+  void WriteStartDocument(Integer Standalone) override;                                               \
+  void WriteEndDocument() override;                                                                   \
+  void WriteStartElement(const String& Prefix, const String& LocalName, const String& Namespace) override; \
+  using TZCLXMLWriter::WriteStartElement;                                                             \
+  void WriteEndElement() override;                                                                    \
+  void WriteFullEndElement() override;                                                                \
+  void WriteStartAttribute(const String& Prefix, const String& LocalName) override;                   \
+  void WriteEndAttribute() override;                                                                  \
+  void WriteCData(const String& Text) override;                                                       \
+  void WriteComment(const String& Text) override;                                                     \
+  void WriteChars(const Char* Characters, Integer Count) override;                                    \
+  void WriteCharEntity(Char Character) override;                                                      \
+  void WriteEntityRef(const String& Name) override;                                                   \
+  void WriteRawChars(const Char* Buffer, Integer BufferLength, Integer Index, Integer Count) override; \
+  void WriteRaw(const String& Text) override;                                                         \
+  void WriteSurrogateCharEntity(Char Low, Char High) override;                                        \
+  void Close() override;                                                                              \
+  void Flush() override;
+
 class TZCLXMLRawWriter : public TZCLXMLWriter {
  public:
   TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings);
   ~TZCLXMLRawWriter() override;
 
-  TZCLXMLWriteState GetWriteState() override;
-  void WriteStartDocument(Integer Standalone) override;
-  void WriteEndDocument() override;
-  void WriteStartElement(const String& Prefix, const String& LocalName, const String& Namespace) override;
-  using TZCLXMLWriter::WriteStartElement;
-  void WriteEndElement() override;
-  void WriteFullEndElement() override;
-  void WriteStartAttribute(const String& Prefix, const String& LocalName) override;
-  void WriteEndAttribute() override;
-  void WriteCData(const String& Text) override;
-  void WriteComment(const String& Text) override;
-  void WriteChars(const Char* Characters, Integer Count) override;
-  void WriteCharEntity(Char Character) override;
-  void WriteEntityRef(const String& Name) override;
-  void WriteRawChars(const Char* Buffer, Integer BufferLength, Integer Index, Integer Count) override;
-  void WriteRaw(const String& Text) override;
-  void WriteSurrogateCharEntity(Char Low, Char High) override;
-  void Close() override;
-  void Flush() override;
+  ZCL_XML_WRITER_OVERRIDES()
 
  private:
   enum class TCopyMode { Attr, Text, CData, Comment, Raw };
@@ -144,25 +148,7 @@ class TZCLXMLWellFormedWriter : public TZCLXMLWriter {
   explicit TZCLXMLWellFormedWriter(TZCLXMLRawWriter* Raw, const TZCLXMLWriterSettings& Settings);
   ~TZCLXMLWellFormedWriter() override;
 
-  TZCLXMLWriteState GetWriteState() override;
-  void WriteStartDocument(Integer Standalone) override;
-  void WriteEndDocument() override;
-  void WriteStartElement(const String& Prefix, const String& LocalName, const String& Namespace) override;
-  using TZCLXMLWriter::WriteStartElement;
-  void WriteEndElement() override;
-  void WriteFullEndElement() override;
-  void WriteStartAttribute(const String& Prefix, const String& LocalName) override;
-  void WriteEndAttribute() override;
-  void WriteCData(const String& Text) override;
-  void WriteComment(const String& Text) override;
-  void WriteChars(const Char* Characters, Integer Count) override;
-  void WriteCharEntity(Char Character) override;
-  void WriteEntityRef(const String& Name) override;
-  void WriteRawChars(const Char* Buffer, Integer BufferLength, Integer Index, Integer Count) override;
-  void WriteRaw(const String& Text) override;
-  void WriteSurrogateCharEntity(Char Low, Char High) override;
-  void Close() override;
-  void Flush() override;
+  ZCL_XML_WRITER_OVERRIDES()
 
   // Raises EZCLXMLException when Name is not an XML name (colon excluded).
   static void CheckName(const String& Name);

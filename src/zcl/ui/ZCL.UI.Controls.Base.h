@@ -245,6 +245,23 @@ using TZCLGetHintEvent = TDelegate<void(TObject* Sender, Integer X, Integer Y, S
 using TZCLCustomDrawEvent = TDelegate<void(TObject* Sender, TCanvas* ACanvas, const TRect& R, bool& AHandled)>;
 using TZCLAlignControlsEvent = TDelegate<void(TObject* Sender, TRect& Rect)>;
 
+// The interface members that the graphic and the windowed base control answer alike (they share
+// no class of ours below them): IZCLControl, IZCLMouseTracking, IZCLColorSchema,
+// IZCLResourceCollection and IZCLResourceChangeListener.
+#define ZCL_CONTROL_INTERFACE_MEMBERS()                                                        \
+  Integer GetCurrentDpi() override { return GetCurrentPPI(); }                                 \
+  bool IsControlEnabled() override { return GetEnabled(); }                                    \
+  void InvalidateRect(const TRect& Rect) override;                                             \
+  void UpdateControl() override { Update(); }                                                  \
+  TPoint ControlClientToScreen(const TPoint& Point) override { return ClientToScreen(Point); } \
+  TPoint ControlScreenToClient(const TPoint& Point) override { return ScreenToClient(Point); } \
+  bool IsMouseAtControl() override;                                                            \
+  void MouseEnter() override;                                                                  \
+  void MouseLeave() override;                                                                  \
+  void ApplyColorSchema(const TZCLColorSchema& Schema) override;                               \
+  TZCLCustomResourceCollection* GetCollection() override { return FResourceCollection; }       \
+  void ResourceChanged(TObject* Sender, TZCLResource* Resource) override;
+
 // ---- graphic control --------------------------------------------------------------------------
 
 class TZCLGraphicControl : public TGraphicControl,
@@ -278,23 +295,7 @@ class TZCLGraphicControl : public TGraphicControl,
   void SetResourceCollection(TZCLCustomResourceCollection* Value);
   bool GetMouseInControl() const { return FMouseInControl; }
 
-  // IZCLControl
-  Integer GetCurrentDpi() override { return GetCurrentPPI(); }
-  bool IsControlEnabled() override { return GetEnabled(); }
-  void InvalidateRect(const TRect& Rect) override;
-  void UpdateControl() override { Update(); }
-  TPoint ControlClientToScreen(const TPoint& Point) override { return ClientToScreen(Point); }
-  TPoint ControlScreenToClient(const TPoint& Point) override { return ScreenToClient(Point); }
-  // IZCLMouseTracking
-  bool IsMouseAtControl() override;
-  void MouseEnter() override;
-  void MouseLeave() override;
-  // IZCLColorSchema
-  void ApplyColorSchema(const TZCLColorSchema& Schema) override;
-  // IZCLResourceCollection
-  TZCLCustomResourceCollection* GetCollection() override { return FResourceCollection; }
-  // IZCLResourceChangeListener
-  void ResourceChanged(TObject* Sender, TZCLResource* Resource) override;
+  ZCL_CONTROL_INTERFACE_MEMBERS()
 
   TNotifyEvent OnBoundsChanged;
   TZCLGetHintEvent OnGetHint;
@@ -384,23 +385,7 @@ class TZCLCustomControl : public TCustomScalableControl,
   // Shows the cursor again for the current mouse position.
   void UpdateCursor();
 
-  // IZCLControl
-  Integer GetCurrentDpi() override { return GetCurrentPPI(); }
-  bool IsControlEnabled() override { return GetEnabled(); }
-  void InvalidateRect(const TRect& Rect) override;
-  void UpdateControl() override { Update(); }
-  TPoint ControlClientToScreen(const TPoint& Point) override { return ClientToScreen(Point); }
-  TPoint ControlScreenToClient(const TPoint& Point) override { return ScreenToClient(Point); }
-  // IZCLMouseTracking
-  bool IsMouseAtControl() override;
-  void MouseEnter() override;
-  void MouseLeave() override;
-  // IZCLColorSchema
-  void ApplyColorSchema(const TZCLColorSchema& Schema) override;
-  // IZCLResourceCollection
-  TZCLCustomResourceCollection* GetCollection() override { return FResourceCollection; }
-  // IZCLResourceChangeListener
-  void ResourceChanged(TObject* Sender, TZCLResource* Resource) override;
+  ZCL_CONTROL_INTERFACE_MEMBERS()
   // IZCLLocalizableComponent
   void Localize(const String&, const String&) override {}
   // IZCLFocusableControl

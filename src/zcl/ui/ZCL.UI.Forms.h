@@ -90,6 +90,24 @@ class TZCLCustomForm : public TZCLBasicForm, public IZCLResourceProvider, public
     return form;
   }
 
+  // Creates a dialog as CreateDialog does, lets Prepare fill it, shows it modally, lets Finish
+  // read it (with whether it ended with OK) and frees it, also when any of them throws.
+  template <class T, class TPrepare, class TFinish>
+  static bool ExecuteDialog(HWND OwnerWindow, TPrepare&& Prepare, TFinish&& Finish) {
+    T* dialog = CreateDialog<T>(OwnerWindow);
+    bool confirmed = false;
+    try {
+      Prepare(dialog);
+      confirmed = dialog->ShowModal() == mrOk;
+      Finish(dialog, confirmed);
+    } catch (...) {
+      Free(dialog);
+      throw;
+    }
+    Free(dialog);
+    return confirmed;
+  }
+
   TZCLPadding* GetPadding() const { return FPadding; }
   void SetPadding(TZCLPadding* Value) { FPadding->Assign(Value); }
   TZCLStyleForm* GetStyle() const { return FStyle; }

@@ -6,11 +6,6 @@
 #include "vcl/VCL.Graphics.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 
-inline PTypeInfo ZclEnumTypeInfo(const TFontStyle*) {
-  static const PTypeInfo info =
-      ::detail::MakeEnumType(u"TFontStyle", otUByte, "fsBold, fsItalic, fsUnderline, fsStrikeOut");
-  return info;
-}
 inline PTypeInfo ZclEnumTypeInfo(const TFontQuality*) {
   static const PTypeInfo info = ::detail::MakeEnumType(
       u"TFontQuality", otUByte,

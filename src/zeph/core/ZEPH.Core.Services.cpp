@@ -11,7 +11,7 @@
 #include "zeph/core/ZEPH.Core.h"
 #include "zeph/core/ZEPH.Core.Services.HttpClient.h"
 #include "zeph/core/ZEPH.Core.Services.Threads.h"
-#include "zeph/core/ZEPH.Core.UI.Service.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Service.h"
 
 // ---- configuration -------------------------------------------------------------------------------
 

@@ -8,15 +8,15 @@
 #include "zeph/core/ZEPH.Core.Hotkeys.h"
 #include "zeph/core/ZEPH.Core.Images.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
-#include "zeph/core/ZEPH.Core.Services.GUI.Controls.h"
+#include "zeph/pluginui/ZEPH.Core.Services.GUI.Controls.h"
 #include "zeph/core/ZEPH.Core.Services.h"
-#include "zeph/core/ZEPH.Core.UI.Forms.h"
-#include "zeph/core/ZEPH.Core.UI.Menus.h"
-#include "zeph/core/ZEPH.Core.UI.TreeList.h"
-#include "zeph/core/ZEPH.Plugins.Old.h"
-#include "zeph/core/ZEPH.Plugins.h"
-#include "zeph/core/ZSO.DataAdapter.h"
-#include "zeph/core/ZSO.Resampler.SoXR.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Forms.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Menus.h"
+#include "zeph/pluginui/ZEPH.Core.UI.TreeList.h"
+#include "zeph/plugins/ZEPH.Plugins.Old.h"
+#include "zeph/plugins/ZEPH.Plugins.h"
+#include "zeph/sound/ZSO.DataAdapter.h"
+#include "zeph/sound/ZSO.Resampler.SoXR.h"
 
 namespace {
 const TUnit GZephCoreUnits[] = {

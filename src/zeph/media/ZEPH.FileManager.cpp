@@ -18,7 +18,7 @@
 #include "zeph/core/ZEPH.Core.Adapters.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
 #include "zeph/core/ZEPH.Core.h"
-#include "zeph/core/ZEPH.Plugins.Presenter.h"
+#include "zeph/plugins/ZEPH.Plugins.Presenter.h"
 #include "zeph/media/ZBL.AudioTypes.h"
 #include "zeph/media/ZBL.FileInfo.h"
 #include "zeph/media/ZEPH.FileManager.FileSystems.h"

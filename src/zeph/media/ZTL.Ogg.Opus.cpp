@@ -21,13 +21,6 @@ bool BeginsWith(const TZBLOggPage& Page, std::string_view Signature) {
          std::memcmp(Page.GetData(), Signature.data(), Signature.size()) == 0;
 }
 
-void Locate(TZTLOpusPageLocation& Location, const TZBLOggPage& Page) {
-  Location.Sequence = Page.GetSequenceNumber();
-  Location.PagePosition = Page.GetPosition();
-  Location.DataStart = Page.GetDataStart();
-  Location.PageLength = static_cast<Cardinal>(Page.GetPageEnd() - Page.GetPosition());
-}
-
 SmallInt ToSmallInt(Int64 Value) { return static_cast<SmallInt>(std::clamp<Int64>(Value, -32768, 32767)); }
 
 // The last custom field of the name, ignoring case.
@@ -96,7 +89,7 @@ bool TZTLOpusTrack::ReadHeader(TZBLOggStream& Ogg) {
     return false;
   const Byte* d = page.GetData();
   FFirstPagePosition = page.GetPosition();
-  Locate(FHead, page);
+  FHead.Locate(page);
   FChannels = d[9];
   FPreSkip = d[10] | d[11] << 8;
   FOutputGain = static_cast<SmallInt>(d[GainOffset] | d[GainOffset + 1] << 8);
@@ -107,11 +100,11 @@ bool TZTLOpusTrack::ReadHeader(TZBLOggStream& Ogg) {
 bool TZTLOpusTrack::ProcessPage(TZBLOggStream& Ogg) {
   const TZBLOggPage& page = Ogg.GetPage();
   if (!FTags.Known()) {
-    if (BeginsWith(page, TagsSignature)) Locate(FTags, page);
+    if (BeginsWith(page, TagsSignature)) FTags.Locate(page);
     return true;
   }
   if (page.GetHeaderType() & OggPageContinued) return true;
-  Locate(FAudio, page);
+  FAudio.Locate(page);
   return false;
 }
 

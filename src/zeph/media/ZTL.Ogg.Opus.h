@@ -22,14 +22,7 @@ class TZTLTagOpusFieldMap : public TZTLTagVorbisCommentsFieldMap {
   static const TZTLTagFieldMap* Instance();
 };
 
-// Where a header page stands; a page position of 0 is unknown.
-struct TZTLOpusPageLocation {
-  Cardinal Sequence = 0;
-  Int64 PagePosition = 0;
-  Int64 DataStart = 0;
-  Cardinal PageLength = 0;
-  bool Known() const { return PagePosition != 0; }
-};
+using TZTLOpusPageLocation = TZTLOggPageLocation;
 
 class TZTLOpusTrack : public TZBLOggTrack {
  public:

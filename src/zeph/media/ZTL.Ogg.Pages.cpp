@@ -17,6 +17,13 @@ constexpr Int64 LastPageRange = 131070;
 
 // ---- page ------------------------------------------------------------------------------------------
 
+void TZTLOggPageLocation::Locate(const TZBLOggPage& Page) {
+  Sequence = Page.GetSequenceNumber();
+  PagePosition = Page.GetPosition();
+  DataStart = Page.GetDataStart();
+  PageLength = static_cast<Cardinal>(Page.GetPageEnd() - Page.GetPosition());
+}
+
 TZBLOggPage::TZBLOggPage() : FData(new Byte[MaxBody]) {}
 
 Int64 TZBLOggPage::GetGranulePosition() const {

@@ -80,6 +80,17 @@ class TZBLOggPage {
 };
 
 // Reads pages of a file stream it does not own.
+// Where a header page stands in the file, for writing it back in place; a page position of 0 is
+// unknown.
+struct TZTLOggPageLocation {
+  Cardinal Sequence = 0;
+  Int64 PagePosition = 0;
+  Int64 DataStart = 0;
+  Cardinal PageLength = 0;
+  bool Known() const { return PagePosition != 0; }
+  void Locate(const TZBLOggPage& Page);
+};
+
 class TZBLOggStream {
  public:
   explicit TZBLOggStream(TStream* Stream);

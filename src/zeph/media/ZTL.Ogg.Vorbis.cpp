@@ -13,10 +13,7 @@ const std::string_view SetupSignature("\x05vorbis", 7);
 constexpr Integer SignatureSize = 7;
 
 void Locate(TZTLOggPacketLocation& Location, const TZBLOggPage& Page, Integer Offset) {
-  Location.Sequence = Page.GetSequenceNumber();
-  Location.PagePosition = Page.GetPosition();
-  Location.DataStart = Page.GetDataStart();
-  Location.PageLength = static_cast<Cardinal>(Page.GetPageEnd() - Page.GetPosition());
+  Location.Locate(Page);
   Location.PacketPosition = Page.GetDataStart() + Offset;
 }
 

@@ -7,14 +7,9 @@
 
 class TZTLTagVorbisComments;
 
-// Where a header packet stands; a page position of 0 is unknown.
-struct TZTLOggPacketLocation {
-  Cardinal Sequence = 0;
-  Int64 PagePosition = 0;
-  Int64 DataStart = 0;
-  Cardinal PageLength = 0;
+// Where a header packet stands: its page, and the packet's position within it.
+struct TZTLOggPacketLocation : TZTLOggPageLocation {
   Int64 PacketPosition = 0;
-  bool Known() const { return PagePosition != 0; }
 };
 
 class TZTLOggVorbisTrack : public TZBLOggTrack {

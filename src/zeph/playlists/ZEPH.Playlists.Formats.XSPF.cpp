@@ -79,12 +79,6 @@ bool IsUriChar(Byte B) {
   }
 }
 
-int HexDigit(Char C) {
-  if (C >= u'0' && C <= u'9') return C - u'0';
-  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
-  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
-  return -1;
-}
 }  // namespace
 
 EZEPHXSPFUnexpectedState::EZEPHXSPFUnexpectedState(Integer State, const String& Text)
@@ -139,7 +133,7 @@ String TZEPHXSPFSchema::FileNameFromURI(const String& URI) {
   bytes.reserve(r.size());
   for (size_t i = 0; i < r.size(); ++i) {
     int hi, lo;
-    if (r[i] == u'%' && i + 2 < r.size() && (hi = HexDigit(r[i + 1])) >= 0 && (lo = HexDigit(r[i + 2])) >= 0) {
+    if (r[i] == u'%' && i + 2 < r.size() && (hi = HexDigitValue(r[i + 1])) >= 0 && (lo = HexDigitValue(r[i + 2])) >= 0) {
       bytes.push_back(static_cast<Byte>(hi * 16 + lo));
       i += 2;
     } else if (r[i] < 0x80) {

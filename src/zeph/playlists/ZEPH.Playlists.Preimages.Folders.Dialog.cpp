@@ -15,8 +15,8 @@
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.Folders.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.Helpers.h"
-#include "zeph/playlists/ZEPH.UI.DialogControls.h"
-#include "zeph/playlists/ZEPH.UI.SearchPathList.h"
+#include "zeph/ui/ZEPH.UI.DialogControls.h"
+#include "zeph/ui/ZEPH.UI.SearchPathList.h"
 
 namespace {
 // The browse start folder survives the dialog for the whole run.

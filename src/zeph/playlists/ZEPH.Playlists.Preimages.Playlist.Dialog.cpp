@@ -7,7 +7,7 @@
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.Playlist.h"
-#include "zeph/playlists/ZEPH.UI.DialogControls.h"
+#include "zeph/ui/ZEPH.UI.DialogControls.h"
 
 TZEPHPlaylistPreimageDialog::TZEPHPlaylistPreimageDialog(TComponent* AOwner) : TForm(AOwner) {
   SetName(u"ZEPHPlaylistPreimageDialog");

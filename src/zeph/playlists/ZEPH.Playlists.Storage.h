@@ -8,7 +8,7 @@
 #include "zcl/base/ZCL.ObjectLinks.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
 #include "zeph/playlists/ZEPH.Playlists.Interfaces.h"
-#include "zeph/playlists/ZBL.History.h"
+#include "zeph/base/ZBL.History.h"
 #include "zeph/playlists/ZEPH.Playlists.Formats.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zeph/playlists/ZEPH.Playlists.Types.h"

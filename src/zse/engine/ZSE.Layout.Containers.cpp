@@ -20,19 +20,22 @@
 
 namespace {
 
-class TZSELayoutContainerVisibilityService : public TZSEBindingProviderCustomService,
-                                             public IZSEBindingServiceDataBoolean,
-                                             public IZSEBindingServiceAction {
-  ZCL_CLASS(TZSELayoutContainerVisibilityService, TZSEBindingProviderCustomService)
+// A Boolean of the owner shown as data and toggled as an action: a container's visibility, a split
+// view's splitter.
+class TZSELayoutToggleService : public TZSEBindingProviderCustomService,
+                                public IZSEBindingServiceDataBoolean,
+                                public IZSEBindingServiceAction {
+  ZCL_CLASS(TZSELayoutToggleService, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceDataBoolean, IZSEBindingServiceAction)
  public:
-  explicit TZSELayoutContainerVisibilityService(TZSELayoutContainer* AOwner)
-      : TZSEBindingProviderCustomService(AOwner) {}
-  bool GetBooleanValue() override { return Owner()->GetVisible(); }
-  void Execute() override { Owner()->SetVisible(!Owner()->GetVisible()); }
+  TZSELayoutToggleService(TObject* AOwner, std::function<bool()> AGet, std::function<void(bool)> ASet)
+      : TZSEBindingProviderCustomService(AOwner), FGet(std::move(AGet)), FSet(std::move(ASet)) {}
+  bool GetBooleanValue() override { return FGet(); }
+  void Execute() override { FSet(!FGet()); }
 
  private:
-  TZSELayoutContainer* Owner() const { return static_cast<TZSELayoutContainer*>(FOwner); }
+  std::function<bool()> FGet;
+  std::function<void(bool)> FSet;
 };
 
 }  // namespace
@@ -40,7 +43,9 @@ class TZSELayoutContainerVisibilityService : public TZSEBindingProviderCustomSer
 TZSELayoutContainer::TZSELayoutContainer() {
   SetDelegateProvider(new TZSEBindingProvider(this));
   GetProvider()->RegisterService(u"IsActive", this);
-  GetProvider()->RegisterService(u"Visibility", new TZSELayoutContainerVisibilityService(this));
+  GetProvider()->RegisterService(
+      u"Visibility", new TZSELayoutToggleService(
+                         this, [this] { return GetVisible(); }, [this](bool Value) { SetVisible(Value); }));
 }
 
 TZSELayoutContainer::~TZSELayoutContainer() {
@@ -248,25 +253,6 @@ namespace {
 const TZSELayoutSplitViewCalculator GSplitViewCalculator;
 }
 
-namespace {
-
-class TZSELayoutSplitViewServiceSplitterVisibility : public TZSEBindingProviderCustomService,
-                                                     public IZSEBindingServiceAction,
-                                                     public IZSEBindingServiceDataBoolean {
-  ZCL_CLASS(TZSELayoutSplitViewServiceSplitterVisibility, TZSEBindingProviderCustomService)
-  RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceAction, IZSEBindingServiceDataBoolean)
- public:
-  explicit TZSELayoutSplitViewServiceSplitterVisibility(TZSELayoutSplitView* AOwner)
-      : TZSEBindingProviderCustomService(AOwner) {}
-  bool GetBooleanValue() override { return View()->GetShowSplitter(); }
-  void Execute() override { View()->SetShowSplitter(!View()->GetShowSplitter()); }
-
- private:
-  TZSELayoutSplitView* View() const { return static_cast<TZSELayoutSplitView*>(FOwner); }
-};
-
-}  // namespace
-
 // ---- splitter ----------------------------------------------------------------------------------
 
 TZSELayoutSplitViewSplitter::TZSELayoutSplitViewSplitter(TZSELayoutSplitView* AView)
@@ -312,7 +298,10 @@ TZSELayoutSplitView::TZSELayoutSplitView() {
   FTextureSplitter =
       Create<TZSETexture>(this, TZSETextureChangeEvent(this, &TZSELayoutSplitView::SplitterTextureChanged));
   FSplitter = new TZSELayoutSplitViewSplitter(this);
-  GetProvider()->RegisterService(u"SplitterVisibility", new TZSELayoutSplitViewServiceSplitterVisibility(this));
+  GetProvider()->RegisterService(
+      u"SplitterVisibility",
+      new TZSELayoutToggleService(
+          this, [this] { return GetShowSplitter(); }, [this](bool Value) { SetShowSplitter(Value); }));
 }
 
 TZSELayoutSplitView::~TZSELayoutSplitView() {

@@ -539,38 +539,104 @@ void TZSESkinFormatZCS3v2Converter::WrapItems(TZCLXMLNode* Root, bool Tray) {
   }
 }
 
-void TZSESkinFormatZCS3v2Converter::ConvertLayoutItem(TZCLXMLNode* Old, TZCLXMLNode* Item) {
-  const bool allInOne = IsAllInOneMode();
+TZSESkinFormatZCS3v2Converter::TLayoutItemKind TZSESkinFormatZCS3v2Converter::ClassifyLayoutItem(
+    TZCLXMLNode* Old, String& NewClass) {
   const String name = Attr(Old, SName);
-  if (allInOne && SameText(name, u"PlsTopDock")) return;
-
-  enum { kPlain, kTexture, kContainer, kInlined, kTabs, kPlaylistSite, kDockSite, kSite } kind = kPlain;
-  String newClass = u"Item";
   const String oldClass = Attr(Old, SClass);
   const bool isFrame = SameText(name, u"PlaylistFrame") || SameText(name, u"EqualizerFrame");
+  NewClass = u"Item";
   if (SameText(oldClass, u"TZEPHLayoutTextureItem")) {
-    kind = kTexture;
-    newClass = u"Texture";
-  } else if (SameText(oldClass, u"TZEPHLayoutContainerItem")) {
-    kind = kContainer;
-    newClass = u"Container";
-  } else if (SameText(oldClass, u"TZEPHLayoutDockSiteItem")) {
-    if (allInOne && isFrame) {
-      kind = kInlined;
-    } else if (SameText(name, u"TabCtrl")) {
-      kind = kTabs;
-      newClass = u"Container";
-    } else if (SameText(name, u"Container")) {
-      kind = kPlaylistSite;
-    } else if (isFrame) {
-      kind = kDockSite;
-      newClass = u"DockSite";
-    } else {
-      kind = kSite;
-      newClass = u"Site";
-    }
+    NewClass = u"Texture";
+    return TLayoutItemKind::Texture;
   }
-  if (kind == kInlined) {
+  if (SameText(oldClass, u"TZEPHLayoutContainerItem")) {
+    NewClass = u"Container";
+    return TLayoutItemKind::Container;
+  }
+  if (!SameText(oldClass, u"TZEPHLayoutDockSiteItem")) return TLayoutItemKind::Plain;
+  if (IsAllInOneMode() && isFrame) return TLayoutItemKind::Inlined;
+  if (SameText(name, u"TabCtrl")) {
+    NewClass = u"Container";
+    return TLayoutItemKind::Tabs;
+  }
+  if (SameText(name, u"Container")) return TLayoutItemKind::PlaylistSite;
+  if (isFrame) {
+    NewClass = u"DockSite";
+    return TLayoutItemKind::DockSite;
+  }
+  NewClass = u"Site";
+  return TLayoutItemKind::Site;
+}
+
+void TZSESkinFormatZCS3v2Converter::ConvertLayoutItemKind(TLayoutItemKind Kind, TZCLXMLNode* Old, TZCLXMLNode* Item,
+                                                          TZCLXMLNode* Properties) {
+  const String name = Attr(Old, SName);
+  switch (Kind) {
+    case TLayoutItemKind::Tabs:
+      BuildPlaylistTabs(Old, Item);
+      break;
+    case TLayoutItemKind::PlaylistSite:
+      Old->GetAttributes()->SetValue(SName, u"PlaylistSite");
+      BuildPlaylistSite(Item);
+      break;
+    case TLayoutItemKind::Site:
+    case TLayoutItemKind::DockSite:
+      XMLNodeAddValue(Properties, u"ControlName", name);
+      Old->GetAttributes()->SetValue(SName, name + u"Site");
+      break;
+    case TLayoutItemKind::Texture:
+    case TLayoutItemKind::Container: {
+      XMLNodeAddValue(Properties, u"Texture", name);
+      if (SameText(name, u"TCCTRL")) Old->GetAttributes()->SetValue(u"AllowResizeByWidth", u"0");
+      if (!IsAllInOneMode()) {
+        if (SameText(name, u"MainDock")) AddLink(Properties, u"PlaylistFrameSite", u"Visibility", u"State");
+        if (SameText(name, u"PlsTopDock"))
+          AddLink(Properties, u"PlaylistFrame", u"Docked", u"Visibility", u"not Value");
+      }
+      if (Kind == TLayoutItemKind::Container) {
+        String clip;
+        if (Old->GetAttributes()->TryGetValue(u"ClipChildrens", clip))
+          XMLNodeAddValue(Properties, u"ClipChildrens", clip);
+        TZCLXMLNode* controls = Item->Add(SControls);
+        ConvertControls(controls, name);
+        XMLNodeFreeIfEmpty(controls, false);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TZSESkinFormatZCS3v2Converter::ConvertLayoutItemPlacement(TZCLXMLNode* Old, TZCLXMLNode* Properties) {
+  TZCLXMLAttributes* attributes = Old->GetAttributes();
+  String value;
+  if (attributes->TryGetValue(u"Align", value)) XMLNodeAddValue(Properties, u"Alignment", u"la" + value);
+  if (attributes->TryGetValue(u"Name", value)) XMLNodeAddValue(Properties, SName, MakeIdent(value));
+  if (!IsAllInOneMode()) {
+    const String current = Attr(Old, SName);
+    if (SameText(current, u"PlsLeftBar") || SameText(current, u"PlsRightBar") || SameText(current, u"PlsBottomBar"))
+      AddLink(Properties, u"PlaylistFrame", u"Docked", u"State");
+  }
+  if (attributes->TryGetValue(u"AlignLevel", value)) XMLNodeAddValue(Properties, u"AlignmentLevel", value);
+  if (attributes->TryGetValue(u"AlignMargins", value)) XMLNodeAddValue(Properties, u"AlignmentMargins", value);
+  if (attributes->TryGetValue(u"MaxSize", value)) {
+    const TPoint size = zcStringToPoint(value);
+    XMLNodeAddValue(Properties, u"SizeMaximal", size == TPoint(5, 2000) ? String(u"0,0") : value);
+  }
+  if (attributes->TryGetValue(u"MinSize", value)) XMLNodeAddValue(Properties, u"SizeMinimal", value);
+  for (const char16_t* same : {u"AllowResizeByHeight", u"AllowResizeByWidth", u"AutoSize"})
+    if (attributes->TryGetValue(same, value)) XMLNodeAddValue(Properties, same, value);
+}
+
+void TZSESkinFormatZCS3v2Converter::ConvertLayoutItem(TZCLXMLNode* Old, TZCLXMLNode* Item) {
+  const String name = Attr(Old, SName);
+  if (IsAllInOneMode() && SameText(name, u"PlsTopDock")) return;
+
+  String newClass;
+  const TLayoutItemKind kind = ClassifyLayoutItem(Old, newClass);
+  if (kind == TLayoutItemKind::Inlined) {
+    // The frame's own layout takes the item's place, filling it.
     if (TZCLXMLDocument* frame = TakeLayoutFile(name)) {
       if (TZCLXMLNode* top = frame->GetNode(0)) {
         TZCLXMLNode* copy = Old->Add(top->GetNodeName());
@@ -583,60 +649,8 @@ void TZSESkinFormatZCS3v2Converter::ConvertLayoutItem(TZCLXMLNode* Old, TZCLXMLN
 
   TZCLXMLNode* properties = Item->Add(SProperties);
   Item->GetAttributes()->SetValue(SClass, newClass);
-  switch (kind) {
-    case kTabs:
-      BuildPlaylistTabs(Old, Item);
-      break;
-    case kPlaylistSite:
-      Old->GetAttributes()->SetValue(SName, u"PlaylistSite");
-      BuildPlaylistSite(Item);
-      break;
-    case kSite:
-    case kDockSite:
-      XMLNodeAddValue(properties, u"ControlName", name);
-      Old->GetAttributes()->SetValue(SName, name + u"Site");
-      break;
-    case kTexture:
-    case kContainer: {
-      XMLNodeAddValue(properties, u"Texture", name);
-      if (SameText(name, u"TCCTRL")) Old->GetAttributes()->SetValue(u"AllowResizeByWidth", u"0");
-      if (!allInOne) {
-        if (SameText(name, u"MainDock")) AddLink(properties, u"PlaylistFrameSite", u"Visibility", u"State");
-        if (SameText(name, u"PlsTopDock"))
-          AddLink(properties, u"PlaylistFrame", u"Docked", u"Visibility", u"not Value");
-      }
-      if (kind == kContainer) {
-        String clip;
-        if (Old->GetAttributes()->TryGetValue(u"ClipChildrens", clip))
-          XMLNodeAddValue(properties, u"ClipChildrens", clip);
-        TZCLXMLNode* controls = Item->Add(SControls);
-        ConvertControls(controls, name);
-        XMLNodeFreeIfEmpty(controls, false);
-      }
-      break;
-    }
-    default:
-      break;
-  }
-
-  TZCLXMLAttributes* attributes = Old->GetAttributes();
-  String value;
-  if (attributes->TryGetValue(u"Align", value)) XMLNodeAddValue(properties, u"Alignment", u"la" + value);
-  if (attributes->TryGetValue(u"Name", value)) XMLNodeAddValue(properties, SName, MakeIdent(value));
-  if (!allInOne) {
-    const String current = Attr(Old, SName);
-    if (SameText(current, u"PlsLeftBar") || SameText(current, u"PlsRightBar") || SameText(current, u"PlsBottomBar"))
-      AddLink(properties, u"PlaylistFrame", u"Docked", u"State");
-  }
-  if (attributes->TryGetValue(u"AlignLevel", value)) XMLNodeAddValue(properties, u"AlignmentLevel", value);
-  if (attributes->TryGetValue(u"AlignMargins", value)) XMLNodeAddValue(properties, u"AlignmentMargins", value);
-  if (attributes->TryGetValue(u"MaxSize", value)) {
-    const TPoint size = zcStringToPoint(value);
-    XMLNodeAddValue(properties, u"SizeMaximal", size == TPoint(5, 2000) ? String(u"0,0") : value);
-  }
-  if (attributes->TryGetValue(u"MinSize", value)) XMLNodeAddValue(properties, u"SizeMinimal", value);
-  for (const char16_t* same : {u"AllowResizeByHeight", u"AllowResizeByWidth", u"AutoSize"})
-    if (attributes->TryGetValue(same, value)) XMLNodeAddValue(properties, same, value);
+  ConvertLayoutItemKind(kind, Old, Item, properties);
+  ConvertLayoutItemPlacement(Old, properties);
   XMLNodeFreeIfEmpty(properties, true);
 
   if (Old->GetCount() > 0) {

@@ -90,6 +90,12 @@ class TZSESkinFormatZCS3v2Converter : public TZSESkinConverter {
   void ConvertLayouts();
   void ConvertLayout(const String& OldName, const String& FormName);
   void ConvertLayoutItem(TZCLXMLNode* Old, TZCLXMLNode* Item);
+  // The steps of ConvertLayoutItem: what an old item becomes, what that kind adds, and the
+  // placement attributes every kind carries over.
+  enum class TLayoutItemKind { Plain, Texture, Container, Inlined, Tabs, PlaylistSite, DockSite, Site };
+  TLayoutItemKind ClassifyLayoutItem(TZCLXMLNode* Old, String& NewClass);
+  void ConvertLayoutItemKind(TLayoutItemKind Kind, TZCLXMLNode* Old, TZCLXMLNode* Item, TZCLXMLNode* Properties);
+  void ConvertLayoutItemPlacement(TZCLXMLNode* Old, TZCLXMLNode* Properties);
   void WrapItems(TZCLXMLNode* Root, bool Tray);
   void BuildPlaylistSite(TZCLXMLNode* Item);
   void BuildPlaylistResources(TZCLXMLNode* Properties);

@@ -698,140 +698,162 @@ void TZSESkinFormatZCSPv3Converter::DrawExpandButtons() {
 
 // ---- 2.11 -----------------------------------------------------------------------------------
 
+// Old is the INI as read, Ini the one being written.
+struct TZSESkinFormatZCSPv2Converter::TMoves {
+  TZCLIniFile* Old;
+  TZCLIniFile* Ini;
+  const String Widths = u"SKIN_WIDTHS", Fonts = u"SKIN_FONTS", Options = u"SKIN_OPTIONS";
+
+  // A key moves when Old has it as object + suffix.
+  void MoveIfPresent(const String& Section, const String& Object, const String& NewKey, const String& Suffix) {
+    String value;
+    if (!Old->ReadValue(Section, Object + Suffix, value)) return;
+    Ini->WriteString(Object, NewKey, value);
+    Old->DeleteKey(Section, Object + Suffix);
+  }
+  void Move(const String& Section, const String& Target, const String& Key) {
+    Ini->WriteString(Target, Key, Old->ReadString(Section, Key, String()));
+    Old->DeleteKey(Section, Key);
+  }
+  void Stretch(const String& Object, const String& Suffix) {
+    Integer value;
+    if (!TryStrToInt(Old->ReadString(Widths, Object + Suffix, String()), value) || value < 0) return;
+    Ini->WriteInteger(Object, u"StretchMode", value == 0 ? 1 : 0);
+  }
+};
+
+void TZSESkinFormatZCSPv2Converter::MoveParents(TMoves& M) {
+  const TRect eqButton = M.Old->ReadRect(u"SKIN_OBJS", u"AnalogEQ_DSP");
+  if (eqButton.Right > eqButton.Left && eqButton.Bottom > eqButton.Top)
+    M.Ini->WriteString(u"Clones", u"AnalogEQ_DSP", u"EQBTN");
+  for (const String& key : SectionKeys(M.Old, u"TC_PARENTS"))
+    M.Ini->WriteString(SParents, key, M.Old->ReadString(u"TC_PARENTS", key, String()).empty() ? u"TCCTRL" : u"TCINFO");
+  std::vector<String> eqObjects = {u"TempoSlider"};
+  for (Integer i = 1; i <= 18; ++i) eqObjects.push_back(u"ZEPHSlider" + IntToStr(i));
+  for (const char16_t* name : {u"ZEPHEQDisplay", u"Balance", u"CFG", u"Chorus", u"DSPBox", u"Echo", u"EQSwitch",
+                               u"Flanger", u"HideBtn", u"LIB", u"PitchSlider", u"Preamp", u"Reverb", u"Speed"})
+    eqObjects.push_back(name);
+  for (const String& name : eqObjects) M.Ini->WriteString(SParents, name, u"EQ");
+}
+
+void TZSESkinFormatZCSPv2Converter::MoveRects(TMoves& M) {
+  for (const String& key : SectionKeys(M.Old, u"SKIN_RECTS")) {
+    const size_t bar = key.find(u'_');
+    const String object = bar == String::npos ? String() : key.substr(0, bar);
+    const String name = bar == String::npos ? key : key.substr(bar + 1);
+    M.Stretch(object, u"_Stretch");
+    M.Stretch(object, u"_SD");
+    M.Ini->WriteString(object, name, M.Old->ReadString(u"SKIN_RECTS", key, String()));
+    M.Old->DeleteKey(u"SKIN_RECTS", key);
+  }
+}
+
+void TZSESkinFormatZCSPv2Converter::MoveObjects(TMoves& M) {
+  static const std::pair<const char16_t*, const char16_t*> parentBitmaps[] = {
+      {u"Main", u"MainClient"}, {u"EQ", u"Client"}, {u"Top", u"TopPanel"}, {u"BTM", u"BottomPanel"}};
+  for (const String& key : SectionKeys(M.Old, u"SKIN_OBJS")) {
+    const TRect r = M.Old->ReadRect(u"SKIN_OBJS", key);
+    if (r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0) {
+      FSkin->GetFiles()->Delete(key, sfkBitmap);
+      continue;
+    }
+    M.Ini->WriteRect(key, u"Bounds", r);
+    const String parent = M.Ini->ReadString(SParents, key, String());
+    for (const auto& [alias, bitmap] : parentBitmaps)
+      if (SameText(parent, alias)) {
+        const TRect p = GetBitmapSize(bitmap);
+        if (p.Right > p.Left && p.Bottom > p.Top) M.Ini->WriteRect(key, u"ParentBounds", p);
+      }
+    M.MoveIfPresent(M.Widths, key, u"Orientation", u"_HORIZONTAL");
+    M.MoveIfPresent(M.Widths, key, u"Digits", u"Digits");
+    M.MoveIfPresent(u"SKIN_TEXTALIGNS", key, u"TextAlign", String());
+    M.MoveIfPresent(M.Widths, key, u"Style", u"style");
+    M.MoveIfPresent(M.Fonts, key, u"Font", String());
+    M.MoveIfPresent(M.Fonts, key, u"FontBK", u"_BK");
+    M.MoveIfPresent(M.Fonts, key, u"FontPopup", u"_NRMFONT");
+    M.MoveIfPresent(M.Fonts, key, u"Color", u"_Color");
+    M.Ini->WriteString(key, u"align", M.Old->ReadString(M.Widths, key + u"_align", u"0"));
+    M.Old->DeleteKey(M.Widths, key + u"_align");
+  }
+  M.Ini->RenameKey(u"QFICover", u"Font", u"Border");
+}
+
+void TZSESkinFormatZCSPv2Converter::MoveControlSettings(TMoves& M) {
+  M.Ini->WriteString(u"QuickSearch", u"align", M.Old->ReadString(M.Widths, u"QS_Align", String()));
+  M.Old->DeleteKey(M.Widths, u"QS_Align");
+  for (const char16_t* key : {u"CustomTab", u"ActiveTab"}) M.Move(M.Fonts, u"TabCtrl", key);
+  for (const char16_t* key : {u"ActiveTabMargineOffset", u"ActiveTabTextOffset", u"CustomTabMargineOffset",
+                              u"CustomTabTextOffset", u"Offset", u"TabCtrlIsUp"})
+    M.Move(M.Widths, u"TabCtrl", key);
+  M.MoveIfPresent(M.Options, u"Spectrum", u"Color", u"Color");
+  M.MoveIfPresent(M.Options, u"Spectrum", u"PeakColor", u"PeakColor");
+  M.MoveIfPresent(M.Options, u"Spectrum", u"Peaks", u"Peaks");
+
+  M.Ini->WriteRect(
+      u"EquaForm", u"Extends",
+      TRect(M.Old->ReadInteger(u"SKIN_WIDTH", u"BorderL", 0), M.Old->ReadInteger(u"SKIN_WIDTH", u"BorderT", -1),
+            M.Old->ReadInteger(u"SKIN_WIDTH", u"BorderR", 0), 0));
+
+  for (const String& key : SectionKeys(M.Old, M.Widths))
+    if (key.size() >= 6 && SameText(key.substr(0, 6), u"Switch")) {
+      M.Ini->WriteString(u"Playlist", key.size() > 7 ? key.substr(7) : String(),
+                         M.Old->ReadString(M.Widths, key, String()));
+      M.Old->DeleteKey(M.Widths, key);
+    }
+  for (const char16_t* name : {u"PlsLeftBar", u"PlsRightBar", u"PlsLBrdr", u"PlsRBrdr"}) M.Stretch(name, u"_Stretch");
+}
+
+void TZSESkinFormatZCSPv2Converter::MoveRemainingSections(TMoves& M) {
+  CopySection(M.Old, M.Widths, M.Ini, u"Widths");
+  M.Ini->WriteString(u"Widths", u"TrayCtrlIndent", M.Old->ReadString(u"TC_OPTIONS", u"OffsetInterval", u"2"));
+  M.MoveIfPresent(M.Options, u"Widths", u"QFI", String());
+  for (const char16_t* key : {u"EQVISL", u"EQVISE"}) M.Move(M.Fonts, u"ZEPHEQDisplay", key);
+  CopySection(M.Old, M.Fonts, M.Ini, u"Fonts");
+  for (const auto& [from, to] : {std::pair(u"Client", u"MainEquaFrame"), std::pair(u"switch_on", u"playlist_on"),
+                                 std::pair(u"switch_off", u"playlist_off")})
+    FSkin->GetFiles()->Rename(from, to, sfkBitmap);
+}
+
+void TZSESkinFormatZCSPv2Converter::AddLayouts() {
+  const bool tabsUp = FIni->ReadBool(u"TabCtrl", u"TabCtrlIsUp", true);
+  const AnsiString mainLayout =
+      "<item Align=\"Top\" Control=\"MainFrame\"/><item Align=\"Client\" Control=\"PlaylistFrame\"/>";
+  const AnsiString playlistLayout = AnsiString("<item Align=\"Top\" Control=\"TabCtrl\" Level=\"") +
+                                    (tabsUp ? "0" : "1") + "\"/><item Align=\"Top\" Control=\"TopPanel\" Level=\"" +
+                                    (tabsUp ? "1" : "0") +
+                                    "\"/><item Align=\"Bottom\" Control=\"BottomPanel\"/><item Align=\"Client\" "
+                                    "Control=\"Container\"/>";
+  for (const auto& layout : {std::pair(u"MainLayout", &mainLayout), std::pair(u"PlaylistLayout", &playlistLayout)}) {
+    const AnsiString* text = layout.second;
+    FSkin->GetFiles()->Add(layout.first, sfkDocument,
+                           [text](TStream* S) { S->WriteBuffer(text->data(), Integer(text->size())); });
+  }
+}
+
 void TZSESkinFormatZCSPv2Converter::Prepare() {
   TZCLIniFile* old = TZCLIniFile::CreateInMemory();
-  TZCLIniFile* ini = FIni;
   try {
-    old->Assign(ini);
-    ini->Clear();
-    CopySection(old, u"File", ini, u"File");
-    CopySection(old, u"PARENTS", ini, SParents);
-    CopySection(old, u"SKIN_VIRTUAL_OBJS", ini, u"Clones");
-    const String widths = u"SKIN_WIDTHS", fonts = u"SKIN_FONTS", options = u"SKIN_OPTIONS";
-    // A key moves when O has it as object + suffix.
-    auto conditionalMove = [&](const String& Section, const String& Object, const String& NewKey,
-                               const String& Suffix) {
-      String value;
-      if (!old->ReadValue(Section, Object + Suffix, value)) return;
-      ini->WriteString(Object, NewKey, value);
-      old->DeleteKey(Section, Object + Suffix);
-    };
-    auto move = [&](const String& Section, const String& Target, const String& Key) {
-      ini->WriteString(Target, Key, old->ReadString(Section, Key, String()));
-      old->DeleteKey(Section, Key);
-    };
-    auto stretch = [&](const String& Object, const String& Suffix) {
-      Integer value;
-      if (!TryStrToInt(old->ReadString(widths, Object + Suffix, String()), value) || value < 0) return;
-      ini->WriteInteger(Object, u"StretchMode", value == 0 ? 1 : 0);
-    };
-    // The rest of the large sections, also after a failed step.
-    auto finish = [&] {
-      CopySection(old, widths, ini, u"Widths");
-      ini->WriteString(u"Widths", u"TrayCtrlIndent", old->ReadString(u"TC_OPTIONS", u"OffsetInterval", u"2"));
-      conditionalMove(options, u"Widths", u"QFI", String());
-      for (const char16_t* key : {u"EQVISL", u"EQVISE"}) move(fonts, u"ZEPHEQDisplay", key);
-      CopySection(old, fonts, ini, u"Fonts");
-      for (const auto& [from, to] : {std::pair(u"Client", u"MainEquaFrame"), std::pair(u"switch_on", u"playlist_on"),
-                                     std::pair(u"switch_off", u"playlist_off")})
-        FSkin->GetFiles()->Rename(from, to, sfkBitmap);
-    };
+    old->Assign(FIni);
+    FIni->Clear();
+    CopySection(old, u"File", FIni, u"File");
+    CopySection(old, u"PARENTS", FIni, SParents);
+    CopySection(old, u"SKIN_VIRTUAL_OBJS", FIni, u"Clones");
+    TMoves moves{old, FIni};
     try {
-      const TRect eqButton = old->ReadRect(u"SKIN_OBJS", u"AnalogEQ_DSP");
-      if (eqButton.Right > eqButton.Left && eqButton.Bottom > eqButton.Top)
-        ini->WriteString(u"Clones", u"AnalogEQ_DSP", u"EQBTN");
-      for (const String& key : SectionKeys(old, u"TC_PARENTS"))
-        ini->WriteString(SParents, key, old->ReadString(u"TC_PARENTS", key, String()).empty() ? u"TCCTRL" : u"TCINFO");
-      std::vector<String> eqObjects = {u"TempoSlider"};
-      for (Integer i = 1; i <= 18; ++i) eqObjects.push_back(u"ZEPHSlider" + IntToStr(i));
-      for (const char16_t* name : {u"ZEPHEQDisplay", u"Balance", u"CFG", u"Chorus", u"DSPBox", u"Echo", u"EQSwitch",
-                                   u"Flanger", u"HideBtn", u"LIB", u"PitchSlider", u"Preamp", u"Reverb", u"Speed"})
-        eqObjects.push_back(name);
-      for (const String& name : eqObjects) ini->WriteString(SParents, name, u"EQ");
-
-      for (const String& key : SectionKeys(old, u"SKIN_RECTS")) {
-        const size_t bar = key.find(u'_');
-        const String object = bar == String::npos ? String() : key.substr(0, bar);
-        const String name = bar == String::npos ? key : key.substr(bar + 1);
-        stretch(object, u"_Stretch");
-        stretch(object, u"_SD");
-        ini->WriteString(object, name, old->ReadString(u"SKIN_RECTS", key, String()));
-        old->DeleteKey(u"SKIN_RECTS", key);
-      }
-
-      static const std::pair<const char16_t*, const char16_t*> parentBitmaps[] = {
-          {u"Main", u"MainClient"}, {u"EQ", u"Client"}, {u"Top", u"TopPanel"}, {u"BTM", u"BottomPanel"}};
-      for (const String& key : SectionKeys(old, u"SKIN_OBJS")) {
-        const TRect r = old->ReadRect(u"SKIN_OBJS", key);
-        if (r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0) {
-          FSkin->GetFiles()->Delete(key, sfkBitmap);
-          continue;
-        }
-        ini->WriteRect(key, u"Bounds", r);
-        const String parent = ini->ReadString(SParents, key, String());
-        for (const auto& [alias, bitmap] : parentBitmaps)
-          if (SameText(parent, alias)) {
-            const TRect p = GetBitmapSize(bitmap);
-            if (p.Right > p.Left && p.Bottom > p.Top) ini->WriteRect(key, u"ParentBounds", p);
-          }
-        conditionalMove(widths, key, u"Orientation", u"_HORIZONTAL");
-        conditionalMove(widths, key, u"Digits", u"Digits");
-        conditionalMove(u"SKIN_TEXTALIGNS", key, u"TextAlign", String());
-        conditionalMove(widths, key, u"Style", u"style");
-        conditionalMove(fonts, key, u"Font", String());
-        conditionalMove(fonts, key, u"FontBK", u"_BK");
-        conditionalMove(fonts, key, u"FontPopup", u"_NRMFONT");
-        conditionalMove(fonts, key, u"Color", u"_Color");
-        ini->WriteString(key, u"align", old->ReadString(widths, key + u"_align", u"0"));
-        old->DeleteKey(widths, key + u"_align");
-      }
-      ini->RenameKey(u"QFICover", u"Font", u"Border");
-
-      ini->WriteString(u"QuickSearch", u"align", old->ReadString(widths, u"QS_Align", String()));
-      old->DeleteKey(widths, u"QS_Align");
-      for (const char16_t* key : {u"CustomTab", u"ActiveTab"}) move(fonts, u"TabCtrl", key);
-      for (const char16_t* key : {u"ActiveTabMargineOffset", u"ActiveTabTextOffset", u"CustomTabMargineOffset",
-                                  u"CustomTabTextOffset", u"Offset", u"TabCtrlIsUp"})
-        move(widths, u"TabCtrl", key);
-      conditionalMove(options, u"Spectrum", u"Color", u"Color");
-      conditionalMove(options, u"Spectrum", u"PeakColor", u"PeakColor");
-      conditionalMove(options, u"Spectrum", u"Peaks", u"Peaks");
-
-      ini->WriteRect(
-          u"EquaForm", u"Extends",
-          TRect(old->ReadInteger(u"SKIN_WIDTH", u"BorderL", 0), old->ReadInteger(u"SKIN_WIDTH", u"BorderT", -1),
-                old->ReadInteger(u"SKIN_WIDTH", u"BorderR", 0), 0));
-
-      for (const String& key : SectionKeys(old, widths))
-        if (key.size() >= 6 && SameText(key.substr(0, 6), u"Switch")) {
-          ini->WriteString(u"Playlist", key.size() > 7 ? key.substr(7) : String(),
-                           old->ReadString(widths, key, String()));
-          old->DeleteKey(widths, key);
-        }
-      for (const char16_t* name : {u"PlsLeftBar", u"PlsRightBar", u"PlsLBrdr", u"PlsRBrdr"}) stretch(name, u"_Stretch");
+      MoveParents(moves);
+      MoveRects(moves);
+      MoveObjects(moves);
+      MoveControlSettings(moves);
     } catch (...) {
       // What is left is carried over even when a step failed, before the error leaves.
       try {
-        finish();
+        MoveRemainingSections(moves);
       } catch (...) {
       }
       throw;
     }
-    finish();
-
-    const bool tabsUp = ini->ReadBool(u"TabCtrl", u"TabCtrlIsUp", true);
-    const AnsiString mainLayout =
-        "<item Align=\"Top\" Control=\"MainFrame\"/><item Align=\"Client\" Control=\"PlaylistFrame\"/>";
-    const AnsiString playlistLayout = AnsiString("<item Align=\"Top\" Control=\"TabCtrl\" Level=\"") +
-                                      (tabsUp ? "0" : "1") + "\"/><item Align=\"Top\" Control=\"TopPanel\" Level=\"" +
-                                      (tabsUp ? "1" : "0") +
-                                      "\"/><item Align=\"Bottom\" Control=\"BottomPanel\"/><item Align=\"Client\" "
-                                      "Control=\"Container\"/>";
-    for (const auto& [name, text] :
-         {std::pair(u"MainLayout", &mainLayout), std::pair(u"PlaylistLayout", &playlistLayout)})
-      FSkin->GetFiles()->Add(name, sfkDocument,
-                             [&](TStream* S) { S->WriteBuffer(text->data(), Integer(text->size())); });
-
+    MoveRemainingSections(moves);
+    AddLayouts();
     if (GetBitmapSize(u"QFIClient").Right <= 0) AddQuickFileInfo();
   } catch (...) {
     Free(old);

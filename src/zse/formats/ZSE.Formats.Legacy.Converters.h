@@ -97,6 +97,15 @@ class TZSESkinFormatZCSPv2Converter : public TZSESkinFormatZCSPv3Converter {
   void Prepare() override;
 
  private:
+  // The steps of Prepare, moving keys of the old INI's large sections into the new layout.
+  struct TMoves;
+  void MoveParents(TMoves& M);
+  void MoveRects(TMoves& M);
+  void MoveObjects(TMoves& M);
+  void MoveControlSettings(TMoves& M);
+  // The rest of the large sections; also after a failed step.
+  void MoveRemainingSections(TMoves& M);
+  void AddLayouts();
   void AddQuickFileInfo();
 };
 

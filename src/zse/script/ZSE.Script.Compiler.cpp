@@ -1055,6 +1055,159 @@ bool TzsILParser::WithLookup(TzsXMLItem* xi, TzsScript* Prog, TzsDesignator* D, 
   return false;
 }
 
+bool TzsILParser::ResolveFirstNode(TzsXMLItem* xi, TzsScript* Prog, TzsDesignator* D, TzsDesignatorItem* Item,
+                                   const String& t, TzsEmitOp EmitOp) {
+  const bool resolved = WithLookup(xi, Prog, D, Item, t);
+  if (D->FLateBindingXmlSource) return true;
+  if (!resolved) Item->FRef = FindIdentifier(Prog, t);
+  if (EmitOp == emCreate) {
+    auto* cls = dynamic_cast<TzsClassVariable*>(Item->FRef);
+    if (!cls) throw Exception(u"Class type required");
+    auto* create = new TzsDesignatorItem;
+    create->FRef = cls->Find(u"Create");
+    create->FSourcePos = FErrorPos;
+    if (!create->FRef) {
+      delete create;
+      throw Exception(u"Class %s has no constructor", {cls->FName});
+    }
+    D->Add(create);
+  }
+  return false;
+}
+
+void TzsILParser::ResolveMemberOfClass(TzsDesignatorItem* Item, TzsCustomVariable* Parent, const String& TypeName,
+                                       const String& t) {
+  TzsClassVariable* k = FindClassOrFail(TypeName);
+  if (t == u"[") {
+    Item->FFlag = true;
+    Item->FRef = k->FDefProperty;
+    if (!Item->FRef) throw Exception(u"Class %s does not have a default property", {TypeName});
+    return;
+  }
+  Item->FRef = k->Find(t);
+  if (Item->FRef) return;
+  // A component the object owns, by name.
+  TObject* obj = VarIsOrdinal(Parent->FValue) ? TzsObjectHandles::ObjectOf(Parent->FValue) : nullptr;
+  auto* owner = dynamic_cast<TComponent*>(obj);
+  TComponent* owned = owner ? owner->FindComponent(t) : nullptr;
+  if (!owned) throw Exception(u"Undeclared identifier: '" + t + u"'");
+  auto* value = new TzsVariable(String(), zvtClass, owned->ClassName());
+  value->FValue = Variant(static_cast<long long>(TzsObjectHandles::HandleOf(owned)));
+  value->FIsReadOnly = true;
+  FProgram->Add(String(), value);
+  Item->FRef = value;
+}
+
+bool TzsILParser::ResolveMemberNode(TzsXMLItem* xi, TzsScript* Prog, TzsDesignator* D, TzsDesignatorItem* Item,
+                                    const String& t) {
+  TzsDesignatorItem* p = D->GetItem(D->Count() - 2);
+  TzsCustomVariable* r = p->FRef;
+  const bool indexed = dynamic_cast<TzsIndexedMethodHelper*>(r) && !p->FFlag;
+  TzsVarType typ = r->FTyp;
+  String typeName = r->FTypeName;
+  if (typ == zvtVariant && !indexed) {
+    const Variant v = r->FValue;
+    if (v.IsNull() || v.IsEmpty() || dynamic_cast<TzsDesignator*>(r) || dynamic_cast<TzsProcVariable*>(r) ||
+        dynamic_cast<TzsCustomHelper*>(r)) {
+      // Resolved when first evaluated, against the value the chain then holds.
+      D->Remove(Item);
+      delete Item;
+      D->Finalize();
+      auto* copy = new TzsXMLItem;
+      copy->Assign(xi);
+      D->FLateBindingXmlSource = copy;
+      return true;
+    }
+    if (VarIsStr(v)) {
+      typ = zvtString;
+    } else if (v.IsArray()) {
+      if (t != u"[") throw Exception(u"Index required");
+      Item->FRef = FindIdentifier(Prog, u"__ArrayHelper");
+      return false;
+    } else {
+      typ = zvtClass;
+      TObject* obj = TzsObjectHandles::ObjectOf(v);
+      if (!obj) throw Exception(u"Invalid object reference");
+      // The nearest class the program knows stands for the object's own class.
+      typeName = obj->ClassName();
+      for (TClass k = obj->ClassType(); k; k = k->ClassParent())
+        if (FProgram->FindClass(k->ClassName())) {
+          typeName = k->ClassName();
+          break;
+        }
+    }
+  }
+  if (indexed) {
+    p->FFlag = true;
+    D->Remove(Item);
+    delete Item;
+    FErrorPos = p->FSourcePos;
+    if (t != u"[") throw Exception(u"Index required");
+  } else if (typ == zvtString || typ == zvtChar) {
+    if (t != u"[") throw Exception(u"Strings doesn't have properties or methods");
+    Item->FRef = FindIdentifier(Prog, u"__StringHelper");
+  } else if (typ == zvtClass) {
+    ResolveMemberOfClass(Item, r, typeName, t);
+  } else if (typ == zvtArray) {
+    Item->FRef = r->FRefItem;
+    if (!Item->FRef) throw Exception(u"Array type required");
+  } else {
+    throw Exception(u"Array type required");
+  }
+  return false;
+}
+
+void TzsILParser::AddFreeCall(TzsDesignator* D) {
+  TzsCustomVariable* last = D->GetItem(D->Count() - 1)->FRef;
+  if (last->FTyp != zvtClass && last->FTyp != zvtVariant) throw Exception(u"Class type required");
+  TzsClassVariable* obj = FindClassOrFail(u"TObject");
+  auto* free = new TzsDesignatorItem;
+  free->FRef = obj->Find(u"Free");
+  D->Add(free);
+  if (!free->FRef) throw Exception(u"Class type required");
+}
+
+std::unique_ptr<TzsDesignator> TzsILParser::Specialize(std::unique_ptr<TzsDesignator> D, TzsScript* Prog) {
+  std::unique_ptr<TzsDesignator> result;
+  switch (D->FKind) {
+    case dkVariable:
+      result = std::make_unique<TzsVariableDesignator>(Prog);
+      break;
+    case dkStringArray:
+      result = std::make_unique<TzsStringDesignator>(Prog);
+      break;
+    case dkArray:
+      result = std::make_unique<TzsArrayDesignator>(Prog);
+      break;
+    default:
+      return D;
+  }
+  result->Borrow(D.get());
+  return result;
+}
+
+void TzsILParser::CheckArguments(TzsDesignator* D) {
+  for (Integer i = 0; i < D->Count(); ++i) {
+    TzsDesignatorItem* item = D->GetItem(i);
+    FErrorPos = item->FSourcePos;
+    TzsCustomVariable* ref = item->FRef;
+    if (!ref || dynamic_cast<TzsDesignator*>(ref)) continue;
+    if (item->Count() < ref->GetNumberOfRequiredParams()) throw Exception(u"Not enough actual parameters");
+    if (item->Count() > ref->Count()) throw Exception(u"Too many actual parameters");
+    for (Integer k = item->Count(); k < ref->Count(); ++k) {
+      auto* e = new TzsExpression(FProgram);
+      item->Add(e);
+      e->AddConst(ref->GetParam(k)->FDefValue);
+      e->Finalize();
+    }
+    for (Integer k = 0; k < item->Count(); ++k) {
+      TzsCustomExpression* arg = item->GetItem(k);
+      if (!arg->FSourcePos.empty()) FErrorPos = arg->FSourcePos;
+      CheckTypes(ref->GetParam(k), arg);
+    }
+  }
+}
+
 TzsDesignator* TzsILParser::DoDesignator(TzsXMLItem* xi, TzsScript* Prog, TzsEmitOp EmitOp) {
   auto d = std::make_unique<TzsDesignator>(Prog);
   for (Integer ci = 0; ci < xi->GetCount(); ++ci) {
@@ -1066,101 +1219,9 @@ TzsDesignator* TzsILParser::DoDesignator(TzsXMLItem* xi, TzsScript* Prog, TzsEmi
       auto* item = new TzsDesignatorItem;
       item->FSourcePos = FErrorPos;
       d->Add(item);
-      if (d->Count() == 1) {
-        const bool resolved = WithLookup(xi, Prog, d.get(), item, t);
-        if (d->FLateBindingXmlSource) return d.release();
-        if (!resolved) item->FRef = FindIdentifier(Prog, t);
-        if (EmitOp == emCreate) {
-          auto* cls = dynamic_cast<TzsClassVariable*>(item->FRef);
-          if (!cls) throw Exception(u"Class type required");
-          auto* create = new TzsDesignatorItem;
-          create->FRef = cls->Find(u"Create");
-          create->FSourcePos = FErrorPos;
-          if (!create->FRef) {
-            delete create;
-            throw Exception(u"Class %s has no constructor", {cls->FName});
-          }
-          d->Add(create);
-        }
-        continue;
-      }
-      TzsDesignatorItem* p = d->GetItem(d->Count() - 2);
-      TzsCustomVariable* r = p->FRef;
-      const bool indexed = dynamic_cast<TzsIndexedMethodHelper*>(r) && !p->FFlag;
-      TzsVarType typ = r->FTyp;
-      String typeName = r->FTypeName;
-      if (typ == zvtVariant && !indexed) {
-        const Variant v = r->FValue;
-        if (v.IsNull() || v.IsEmpty() || dynamic_cast<TzsDesignator*>(r) || dynamic_cast<TzsProcVariable*>(r) ||
-            dynamic_cast<TzsCustomHelper*>(r)) {
-          // Resolved when first evaluated, against the value the chain then holds.
-          d->Remove(item);
-          delete item;
-          d->Finalize();
-          auto* copy = new TzsXMLItem;
-          copy->Assign(xi);
-          d->FLateBindingXmlSource = copy;
-          return d.release();
-        }
-        if (VarIsStr(v)) {
-          typ = zvtString;
-        } else if (v.IsArray()) {
-          if (t != u"[") throw Exception(u"Index required");
-          item->FRef = FindIdentifier(Prog, u"__ArrayHelper");
-          continue;
-        } else {
-          typ = zvtClass;
-          TObject* obj = TzsObjectHandles::ObjectOf(v);
-          if (!obj) throw Exception(u"Invalid object reference");
-          // The nearest class the program knows stands for the object's own class.
-          typeName = obj->ClassName();
-          for (TClass k = obj->ClassType(); k; k = k->ClassParent())
-            if (FProgram->FindClass(k->ClassName())) {
-              typeName = k->ClassName();
-              break;
-            }
-        }
-      }
-      if (!indexed) {
-        if (typ == zvtString || typ == zvtChar) {
-          if (t != u"[") throw Exception(u"Strings doesn't have properties or methods");
-          item->FRef = FindIdentifier(Prog, u"__StringHelper");
-        } else if (typ == zvtClass) {
-          TzsClassVariable* k = FindClassOrFail(typeName);
-          if (t == u"[") {
-            item->FFlag = true;
-            item->FRef = k->FDefProperty;
-            if (!item->FRef) throw Exception(u"Class %s does not have a default property", {typeName});
-          } else {
-            item->FRef = k->Find(t);
-            if (!item->FRef) {
-              TObject* obj = VarIsOrdinal(r->FValue) ? TzsObjectHandles::ObjectOf(r->FValue) : nullptr;
-              auto* owner = dynamic_cast<TComponent*>(obj);
-              TComponent* owned = owner ? owner->FindComponent(t) : nullptr;
-              if (owned) {
-                auto* value = new TzsVariable(String(), zvtClass, owned->ClassName());
-                value->FValue = Variant(static_cast<long long>(TzsObjectHandles::HandleOf(owned)));
-                value->FIsReadOnly = true;
-                FProgram->Add(String(), value);
-                item->FRef = value;
-              } else {
-                throw Exception(u"Undeclared identifier: '" + t + u"'");
-              }
-            }
-          }
-        } else if (typ == zvtArray) {
-          item->FRef = r->FRefItem;
-          if (!item->FRef) throw Exception(u"Array type required");
-        } else {
-          throw Exception(u"Array type required");
-        }
-      } else {
-        p->FFlag = true;
-        d->Remove(item);
-        delete item;
-        FErrorPos = p->FSourcePos;
-        if (t != u"[") throw Exception(u"Index required");
-      }
+      const bool lateBound = d->Count() == 1 ? ResolveFirstNode(xi, Prog, d.get(), item, t, EmitOp)
+                                             : ResolveMemberNode(xi, Prog, d.get(), item, t);
+      if (lateBound) return d.release();
     } else if (name == u"expr") {
       if (d->Count() == 0) throw Exception(u"Identifier expected");
       TzsDesignatorItem* last = d->GetItem(d->Count() - 1);
@@ -1180,52 +1241,9 @@ TzsDesignator* TzsILParser::DoDesignator(TzsXMLItem* xi, TzsScript* Prog, TzsEmi
     }
   }
   if (d->Count() == 0) throw Exception(u"Identifier expected");
-  if (EmitOp == emFree) {
-    TzsCustomVariable* last = d->GetItem(d->Count() - 1)->FRef;
-    if (last->FTyp != zvtClass && last->FTyp != zvtVariant) throw Exception(u"Class type required");
-    TzsClassVariable* obj = FindClassOrFail(u"TObject");
-    auto* free = new TzsDesignatorItem;
-    free->FRef = obj->Find(u"Free");
-    d->Add(free);
-    if (!free->FRef) throw Exception(u"Class type required");
-  }
+  if (EmitOp == emFree) AddFreeCall(d.get());
   d->Finalize();
-  std::unique_ptr<TzsDesignator> result;
-  switch (d->FKind) {
-    case dkVariable:
-      result = std::make_unique<TzsVariableDesignator>(Prog);
-      break;
-    case dkStringArray:
-      result = std::make_unique<TzsStringDesignator>(Prog);
-      break;
-    case dkArray:
-      result = std::make_unique<TzsArrayDesignator>(Prog);
-      break;
-    default:
-      break;
-  }
-  if (result) {
-    result->Borrow(d.get());
-    d = std::move(result);
-  }
-  for (Integer i = 0; i < d->Count(); ++i) {
-    TzsDesignatorItem* item = d->GetItem(i);
-    FErrorPos = item->FSourcePos;
-    TzsCustomVariable* ref = item->FRef;
-    if (!ref || dynamic_cast<TzsDesignator*>(ref)) continue;
-    if (item->Count() < ref->GetNumberOfRequiredParams()) throw Exception(u"Not enough actual parameters");
-    if (item->Count() > ref->Count()) throw Exception(u"Too many actual parameters");
-    for (Integer k = item->Count(); k < ref->Count(); ++k) {
-      auto* e = new TzsExpression(FProgram);
-      item->Add(e);
-      e->AddConst(ref->GetParam(k)->FDefValue);
-      e->Finalize();
-    }
-    for (Integer k = 0; k < item->Count(); ++k) {
-      TzsCustomExpression* arg = item->GetItem(k);
-      if (!arg->FSourcePos.empty()) FErrorPos = arg->FSourcePos;
-      CheckTypes(ref->GetParam(k), arg);
-    }
-  }
+  d = Specialize(std::move(d), Prog);
+  CheckArguments(d.get());
   return d.release();
 }

@@ -76,6 +76,17 @@ class TzsILParser {
   void NoteErrorPos(TzsXMLItem* xi);
   void AddChildren(TzsXMLItem* X, TzsExpression* E, TzsScript* Prog);
   bool WithLookup(TzsXMLItem* xi, TzsScript* Prog, TzsDesignator* D, TzsDesignatorItem* I, const String& t);
+  // The steps of DoDesignator. The two node steps return true when the designator is left to be
+  // bound late, when it is first evaluated.
+  bool ResolveFirstNode(TzsXMLItem* xi, TzsScript* Prog, TzsDesignator* D, TzsDesignatorItem* Item, const String& t,
+                        TzsEmitOp EmitOp);
+  bool ResolveMemberNode(TzsXMLItem* xi, TzsScript* Prog, TzsDesignator* D, TzsDesignatorItem* Item, const String& t);
+  void ResolveMemberOfClass(TzsDesignatorItem* Item, TzsCustomVariable* Parent, const String& TypeName, const String& t);
+  void AddFreeCall(TzsDesignator* D);
+  // The designator as the kind its chain resolved to (variable, string element, array element).
+  std::unique_ptr<TzsDesignator> Specialize(std::unique_ptr<TzsDesignator> D, TzsScript* Prog);
+  // Fills in default parameters and checks the count and types of every call's arguments.
+  void CheckArguments(TzsDesignator* D);
 
   void BuildVar(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* List);
   void BuildConst(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* List);

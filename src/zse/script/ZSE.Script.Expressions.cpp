@@ -99,19 +99,7 @@ Integer TzsOperatorNode::Priority() const {
 
 namespace {
 
-bool IsSmallInt(const Variant& V) {
-  switch (V.VarType()) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varBoolean:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsSmallInt(const Variant& V) { return VarTypeIsSmallInteger(V.VarType()); }
 
 Variant Shift(const Variant& L, const Variant& R, bool Left) {
   if (L.IsNull() || R.IsNull()) return Null();

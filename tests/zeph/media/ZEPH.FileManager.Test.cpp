@@ -11,8 +11,8 @@
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Source.h"
-#include "zeph/core/ZEPH.Plugins.Presenter.h"
-#include "zeph/core/ZEPH.Plugins.Wrapped.h"
+#include "zeph/plugins/ZEPH.Plugins.Presenter.h"
+#include "zeph/plugins/ZEPH.Plugins.Wrapped.h"
 #include "zeph/media/ZBL.FileInfo.h"
 #include "zeph/media/ZEPH.FileManager.h"
 

@@ -28,7 +28,7 @@
 #include "zeph/playlists/ZEPH.Playlists.Preimages.Folders.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.Playlist.Dialog.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.Playlist.h"
-#include "zeph/playlists/ZEPH.UI.SearchPathList.h"
+#include "zeph/ui/ZEPH.UI.SearchPathList.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
-#include "zcl/ui/treelist/ZCL.UI.CompoundControl.DragAndDrop.h"
-#include "zcl/ui/treelist/ZCL.UI.CompoundControl.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
 
 class TZCLBitmap;
 class TZCLColorPickerSubClass;

@@ -13,21 +13,9 @@ void TZCLCheckComboBoxItem::DeclareProperties(TClassDeclaration<TZCLCheckComboBo
   DeclareTextProperties(D);
 }
 
-void TZCLCheckComboBoxItem::Assign(TPersistent* Source) {
-  if (auto* source = dynamic_cast<TZCLCheckComboBoxItem*>(Source)) {
-    FChecked = source->FChecked;
-    AssignText(*source);
-    Changed(false);
-    return;
-  }
-  inherited::Assign(Source);
-}
+void TZCLCheckComboBoxItem::Assign(TPersistent* Source) { AssignWith(Source, &TZCLCheckComboBoxItem::FChecked); }
 
-void TZCLCheckComboBoxItem::SetChecked(bool Value) {
-  if (FChecked == Value) return;
-  FChecked = Value;
-  Changed(false);
-}
+void TZCLCheckComboBoxItem::SetChecked(bool Value) { SetField(FChecked, Value); }
 
 TZCLCheckComboBoxItems::TZCLCheckComboBoxItems(TZCLCheckComboBox* AOwner)
     : TZCLCollection(TZCLCheckComboBoxItem::StaticClass()), FOwner(AOwner) {}
@@ -40,13 +28,8 @@ TZCLCheckComboBoxItem* TZCLCheckComboBoxItems::Add(const String& Text, bool Chec
 }
 
 bool TZCLCheckComboBoxItems::FindByText(const String& Text, TZCLCheckComboBoxItem*& Item) const {
-  for (Integer i = 0; i < GetCount(); ++i)
-    if (GetItem(i)->GetText() == Text) {
-      Item = GetItem(i);
-      return true;
-    }
-  Item = nullptr;
-  return false;
+  return TZCLCheckComboBoxItem::FindIn(
+      this, [&](TZCLCheckComboBoxItem* Candidate) { return Candidate->GetText() == Text; }, Item);
 }
 
 void TZCLCheckComboBoxItems::SetAllChecked(TCheckBoxState State) {
@@ -78,15 +61,7 @@ void TZCLCheckComboBox::DeclareProperties(TClassDeclaration<TZCLCheckComboBox>& 
   D.Property(u"Items", &TZCLCheckComboBox::GetItems, &TZCLCheckComboBox::SetItems);
   D.Property(u"Separator", &TZCLCheckComboBox::GetSeparator, &TZCLCheckComboBox::SetSeparator)
       .Stored(&TZCLCheckComboBox::IsSeparatorStored);
-  D.Property(u"ResourceCollection", &TZCLCustomControl::GetResourceCollection,
-             &TZCLCustomControl::SetResourceCollection);
-  D.Property(u"Style", &TZCLCustomEdit::GetStyle, &TZCLCustomEdit::SetStyle);
-  D.Property(u"StyleButton", &TZCLCustomEdit::GetStyleButton, &TZCLCustomEdit::SetStyleButton);
-  D.Property(u"StyleDropDownList", &TZCLCustomComboBox::GetStyleDropDownList,
-             &TZCLCustomComboBox::SetStyleDropDownList);
-  D.Property(u"StyleDropDownListScrollBox", &TZCLCustomComboBox::GetStyleDropDownListScrollBox,
-             &TZCLCustomComboBox::SetStyleDropDownListScrollBox);
-  D.Property(u"Text", &TZCLCustomTextEdit::GetText, &TZCLCustomTextEdit::SetText);
+  DeclareStyleProperties(D);
   D.Event(u"OnChange", &TZCLCheckComboBox::OnChange);
   D.Event(u"OnGetDisplayItemGroupName", &TZCLCheckComboBox::OnGetDisplayItemGroupName);
   D.Event(u"OnGetDisplayItemName", &TZCLCheckComboBox::OnGetDisplayItemName);
@@ -223,21 +198,9 @@ void TZCLImageComboBoxItem::DeclareProperties(TClassDeclaration<TZCLImageComboBo
   DeclareTextProperties(D);
 }
 
-void TZCLImageComboBoxItem::Assign(TPersistent* Source) {
-  if (auto* source = dynamic_cast<TZCLImageComboBoxItem*>(Source)) {
-    FImageIndex = source->FImageIndex;
-    AssignText(*source);
-    Changed(false);
-    return;
-  }
-  inherited::Assign(Source);
-}
+void TZCLImageComboBoxItem::Assign(TPersistent* Source) { AssignWith(Source, &TZCLImageComboBoxItem::FImageIndex); }
 
-void TZCLImageComboBoxItem::SetImageIndex(Integer Value) {
-  if (FImageIndex == Value) return;
-  FImageIndex = Value;
-  Changed(false);
-}
+void TZCLImageComboBoxItem::SetImageIndex(Integer Value) { SetField(FImageIndex, Value); }
 
 TZCLImageComboBoxItems::TZCLImageComboBoxItems(TZCLImageComboBox* AOwner)
     : TCollection(TZCLImageComboBoxItem::StaticClass()), FOwner(AOwner) {}
@@ -250,13 +213,8 @@ TZCLImageComboBoxItem* TZCLImageComboBoxItems::Add(const String& Text, Integer I
 }
 
 bool TZCLImageComboBoxItems::FindByData(const void* Data, TZCLImageComboBoxItem*& Item) const {
-  for (Integer i = 0; i < GetCount(); ++i)
-    if (GetItem(i)->Data == Data) {
-      Item = GetItem(i);
-      return true;
-    }
-  Item = nullptr;
-  return false;
+  return TZCLImageComboBoxItem::FindIn(
+      this, [&](TZCLImageComboBoxItem* Candidate) { return Candidate->Data == Data; }, Item);
 }
 
 void TZCLImageComboBoxItems::Update(TCollectionItem* Item) {
@@ -290,14 +248,7 @@ void TZCLImageComboBox::DeclareProperties(TClassDeclaration<TZCLImageComboBox>& 
   D.Property(u"Images", &TZCLImageComboBox::GetImages, &TZCLImageComboBox::SetImages);
   D.Property(u"Items", &TZCLImageComboBox::GetItems, &TZCLImageComboBox::SetItems);
   D.Property(u"ItemIndex", &TZCLBasicComboBox::GetItemIndex, &TZCLBasicComboBox::SetItemIndex).Default(-1);
-  D.Property(u"ResourceCollection", &TZCLCustomControl::GetResourceCollection,
-             &TZCLCustomControl::SetResourceCollection);
-  D.Property(u"Style", &TZCLCustomEdit::GetStyle, &TZCLCustomEdit::SetStyle);
-  D.Property(u"StyleButton", &TZCLCustomEdit::GetStyleButton, &TZCLCustomEdit::SetStyleButton);
-  D.Property(u"StyleDropDownList", &TZCLCustomComboBox::GetStyleDropDownList,
-             &TZCLCustomComboBox::SetStyleDropDownList);
-  D.Property(u"StyleDropDownListScrollBox", &TZCLCustomComboBox::GetStyleDropDownListScrollBox,
-             &TZCLCustomComboBox::SetStyleDropDownListScrollBox);
+  DeclareStyleProperties(D, false);
   D.Event(u"OnChange", &TZCLImageComboBox::OnChange);
   D.Event(u"OnDropDown", &TZCLImageComboBox::OnDropDown);
   D.Event(u"OnSelect", &TZCLImageComboBox::OnSelect);

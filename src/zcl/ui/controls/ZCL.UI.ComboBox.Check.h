@@ -35,6 +35,36 @@ class TZCLComboBoxTextItem : public TBase {
     FTag = Source.FTag;
     FText = Source.FText;
   }
+  // Assign of an item class T with one field of its own besides the texts: from another T the
+  // field and the texts, reported as one change; anything else goes to the base class.
+  template <class T, class TField>
+  void AssignWith(TPersistent* Source, TField T::*Field) {
+    if (auto* source = dynamic_cast<T*>(Source)) {
+      static_cast<T*>(this)->*Field = source->*Field;
+      AssignText(*source);
+      this->Changed(false);
+      return;
+    }
+    TBase::Assign(Source);
+  }
+  // The setter shape of such a field: unchanged does nothing, else assign and report the change.
+  template <class TField>
+  void SetField(TField& Field, TField Value) {
+    if (Field == Value) return;
+    Field = Value;
+    this->Changed(false);
+  }
+  // The first item of Items that Match accepts, or nil.
+  template <class T, class TMatch>
+  static bool FindIn(const TCollection* Items, TMatch Match, T*& Item) {
+    for (Integer i = 0; i < Items->GetCount(); ++i)
+      if (T* candidate = Items->GetItem<T>(i); Match(candidate)) {
+        Item = candidate;
+        return true;
+      }
+    Item = nullptr;
+    return false;
+  }
   // Adds an item to Items with its text and what Setup sets, reported as one change.
   template <class T, class TSetup>
   static T* AddTo(TCollection* Items, const String& Text, TSetup Setup) {

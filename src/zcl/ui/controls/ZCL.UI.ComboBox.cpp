@@ -388,15 +388,7 @@ void TZCLComboBox::DeclareProperties(TClassDeclaration<TZCLComboBox>& D) {
   D.Property(u"MaxLength", &TZCLCustomTextEdit::GetMaxLength, &TZCLCustomTextEdit::SetMaxLength).Default(0);
   D.Property(u"Mode", &TZCLComboBox::GetMode, &TZCLComboBox::SetMode).Default(cbmEdit);
   D.Property(u"ReadOnly", &TZCLCustomTextEdit::GetReadOnly, &TZCLCustomTextEdit::SetReadOnly).Default(false);
-  D.Property(u"ResourceCollection", &TZCLCustomControl::GetResourceCollection,
-             &TZCLCustomControl::SetResourceCollection);
-  D.Property(u"Style", &TZCLCustomEdit::GetStyle, &TZCLCustomEdit::SetStyle);
-  D.Property(u"StyleButton", &TZCLCustomEdit::GetStyleButton, &TZCLCustomEdit::SetStyleButton);
-  D.Property(u"StyleDropDownList", &TZCLCustomComboBox::GetStyleDropDownList,
-             &TZCLCustomComboBox::SetStyleDropDownList);
-  D.Property(u"StyleDropDownListScrollBox", &TZCLCustomComboBox::GetStyleDropDownListScrollBox,
-             &TZCLCustomComboBox::SetStyleDropDownListScrollBox);
-  D.Property(u"Text", &TZCLCustomTextEdit::GetText, &TZCLCustomTextEdit::SetText);
+  DeclareStyleProperties(D);
   D.Event(u"OnChange", &TZCLComboBox::OnChange);
   D.Event(u"OnDropDown", &TZCLComboBox::OnDropDown);
   D.Event(u"OnSelect", &TZCLComboBox::OnSelect);

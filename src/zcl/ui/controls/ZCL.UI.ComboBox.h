@@ -26,6 +26,20 @@ class TZCLCustomComboBox : public TZCLCustomDropDownEdit {
   explicit TZCLCustomComboBox(TComponent* AOwner);
   ~TZCLCustomComboBox() override;
   static void DeclareProperties(TClassDeclaration<TZCLCustomComboBox>& D);
+  // The resource, style and (WithText) text properties every published combo box declares, in
+  // their order.
+  template <class T>
+  static void DeclareStyleProperties(TClassDeclaration<T>& D, bool WithText = true) {
+    D.Property(u"ResourceCollection", &TZCLCustomControl::GetResourceCollection,
+               &TZCLCustomControl::SetResourceCollection);
+    D.Property(u"Style", &TZCLCustomEdit::GetStyle, &TZCLCustomEdit::SetStyle);
+    D.Property(u"StyleButton", &TZCLCustomEdit::GetStyleButton, &TZCLCustomEdit::SetStyleButton);
+    D.Property(u"StyleDropDownList", &TZCLCustomComboBox::GetStyleDropDownList,
+               &TZCLCustomComboBox::SetStyleDropDownList);
+    D.Property(u"StyleDropDownListScrollBox", &TZCLCustomComboBox::GetStyleDropDownListScrollBox,
+               &TZCLCustomComboBox::SetStyleDropDownListScrollBox);
+    if (WithText) D.Property(u"Text", &TZCLCustomTextEdit::GetText, &TZCLCustomTextEdit::SetText);
+  }
 
   Integer GetDropDownListSize() const { return FDropDownListSize; }
   // Kept within 1..25.

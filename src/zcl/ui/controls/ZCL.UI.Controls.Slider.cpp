@@ -234,23 +234,50 @@ void TZCLSliderViewInfo::Calculate() {
   }
 }
 
-void TZCLSliderViewInfo::CalculateDefaultValueMark(bool Horizontal) {
+void TZCLSliderViewInfo::CalculateDefaultValueMark() {
   DefaultValueMark = TRect();
   TZCLSliderOptionsValue* v = FSlider->GetOptionsValue();
   if (!v->HasDefault() || v->GetRange() <= 0) return;
   const Single r = v->GetReverse() ? (v->GetMax() - v->GetDefault()) / v->GetRange()
                                    : (v->GetDefault() - v->GetMin()) / v->GetRange();
-  const Integer at = GetThumbSize() / 2 + Integer(std::trunc(GetFreeLength() * r));
-  const Integer thick = Scale(1);
-  if (Horizontal)
-    DefaultValueMark = TRect(TrackRect.Left + at, TrackRect.Top + 1, TrackRect.Left + at + thick, TrackRect.Bottom - 1);
-  else
-    DefaultValueMark = TRect(TrackRect.Left + 1, TrackRect.Top + at, TrackRect.Right - 1, TrackRect.Top + at + thick);
+  const Integer at = AlongStart(TrackRect) + GetThumbSize() / 2 + Integer(std::trunc(GetFreeLength() * r));
+  DefaultValueMark = AxisRect(at, AcrossStart(TrackRect) + 1, at + Scale(1), AcrossEnd(TrackRect) - 1);
+}
+
+TRect TZCLSliderViewInfo::AxisRect(Integer AlongStart, Integer AcrossStart, Integer AlongEnd, Integer AcrossEnd) const {
+  return FHorizontal ? TRect(AlongStart, AcrossStart, AlongEnd, AcrossEnd)
+                     : TRect(AcrossStart, AlongStart, AcrossEnd, AlongEnd);
+}
+
+void TZCLSliderViewInfo::InsetAcross(TRect& R, Integer Inset) const {
+  if (FHorizontal) {
+    R.Top += Inset;
+    R.Bottom -= Inset;
+  } else {
+    R.Left += Inset;
+    R.Right -= Inset;
+  }
 }
 
 TSize TZCLSliderViewInfo::MeasureSize() {
   TZCLSliderOptions* o = FSlider->GetOptions();
-  return TSize(3 * GetThumbSize(), 2 * Scale(o->GetTrackAreaOffset()) + 2 * MarkExtent() + Scale(6) + 3);
+  const Integer length = 3 * GetThumbSize();
+  const Integer thickness = 2 * Scale(o->GetTrackAreaOffset()) + 2 * MarkExtent() + Scale(6) + 3;
+  TZCLPadding* p = FSlider->GetPadding();
+  const Integer dpi = FSlider->GetCurrentPPI();
+  TSize size = FHorizontal ? TSize(length, thickness) : TSize(thickness, length);
+  size.cx += ScaleByDPI(p->GetLeft() + p->GetRight(), dpi);
+  size.cy += ScaleByDPI(p->GetTop() + p->GetBottom(), dpi);
+  if (!FSlider->GetOptionsLabels()->HasLabels()) return size;
+  // Measuring must not disturb the placed labels of the last calculation.
+  const TZCLSliderLabel savedC = CurrentValueLabel, savedA = LabelA, savedB = LabelB;
+  CalculateLabelSizes();
+  const TSize c = CurrentValueLabel.Size, a = LabelA.Size, b = LabelB.Size;
+  CurrentValueLabel = savedC;
+  LabelA = savedA;
+  LabelB = savedB;
+  AddLabelSizes(size, c, a, b);
+  return size;
 }
 
 namespace {
@@ -346,103 +373,54 @@ void TZCLSliderVerticalViewInfo::PlaceLabels(TRect& R) {
   }
 }
 
-void TZCLSliderHorizontalViewInfo::SetThumbArea(const TRect& Rect) {
+void TZCLSliderViewInfo::SetThumbArea(const TRect& Rect) {
   ThumbArea = Rect;
-  const Integer m = MarkExtent() + 1;
-  ThumbArea.Top += m;
-  ThumbArea.Bottom -= m;
+  InsetAcross(ThumbArea, MarkExtent() + 1);
 }
 
-void TZCLSliderVerticalViewInfo::SetThumbArea(const TRect& Rect) {
-  ThumbArea = Rect;
-  const Integer m = MarkExtent() + 1;
-  ThumbArea.Left += m;
-  ThumbArea.Right -= m;
-}
-
-void TZCLSliderHorizontalViewInfo::CalculateTrack() {
+void TZCLSliderViewInfo::CalculateTrack() {
   TrackRect = ThumbArea;
-  const Integer d = Scale(FSlider->GetOptions()->GetTrackAreaOffset());
-  TrackRect.Top += d;
-  TrackRect.Bottom -= d;
-  CalculateDefaultValueMark(true);
+  InsetAcross(TrackRect, Scale(FSlider->GetOptions()->GetTrackAreaOffset()));
+  CalculateDefaultValueMark();
 }
 
-void TZCLSliderVerticalViewInfo::CalculateTrack() {
-  TrackRect = ThumbArea;
-  const Integer d = Scale(FSlider->GetOptions()->GetTrackAreaOffset());
-  TrackRect.Left += d;
-  TrackRect.Right -= d;
-  CalculateDefaultValueMark(false);
+Integer TZCLSliderViewInfo::GetThumbSize() {
+  TZCLResourceTexture* thumb = FSlider->GetSliderStyle()->GetTextureThumb();
+  return FHorizontal ? thumb->GetFrameWidth() : thumb->GetFrameHeight();
 }
 
-Integer TZCLSliderHorizontalViewInfo::GetThumbSize() {
-  return FSlider->GetSliderStyle()->GetTextureThumb()->GetFrameWidth();
-}
-Integer TZCLSliderVerticalViewInfo::GetThumbSize() {
-  return FSlider->GetSliderStyle()->GetTextureThumb()->GetFrameHeight();
+Integer TZCLSliderViewInfo::GetFreeLength() { return AlongLength(ThumbArea) - GetThumbSize(); }
+
+void TZCLSliderViewInfo::CalculateThumb(Single Relative) {
+  const Integer start = AlongStart(ThumbArea) + Integer(std::trunc(GetFreeLength() * Relative));
+  ThumbRect = AxisRect(start, AcrossStart(ThumbArea), start + GetThumbSize(), AcrossEnd(ThumbArea));
 }
 
-void TZCLSliderHorizontalViewInfo::CalculateThumb(Single Relative) {
-  const Integer left = ThumbArea.Left + Integer(std::trunc(GetFreeLength() * Relative));
-  ThumbRect = TRect(left, ThumbArea.Top, left + GetThumbSize(), ThumbArea.Bottom);
-}
-
-void TZCLSliderVerticalViewInfo::CalculateThumb(Single Relative) {
-  const Integer top = ThumbArea.Top + Integer(std::trunc(GetFreeLength() * Relative));
-  ThumbRect = TRect(ThumbArea.Left, top, ThumbArea.Right, top + GetThumbSize());
-}
-
-void TZCLSliderHorizontalViewInfo::CalculateTicks(Single Step) {
+void TZCLSliderViewInfo::CalculateTicks(Single Step) {
   const Integer thick = Scale(1), len = Scale(FSlider->GetOptions()->GetMarkSize());
   const Integer half = GetThumbSize() / 2;
-  for (Single p = Single(half); p <= ThumbArea.Width() - half + 1; p += Step) {
-    const Integer x = ThumbArea.Left + Integer(std::trunc(p)) - thick / 2;
-    Ticks.push_back(TRect(x, ThumbArea.Top - 1 - len, x + thick, ThumbArea.Top - 1));
-    Ticks.push_back(TRect(x, ThumbArea.Bottom + 1, x + thick, ThumbArea.Bottom + 1 + len));
+  const Integer before = AcrossStart(ThumbArea) - 1, after = AcrossEnd(ThumbArea) + 1;
+  for (Single p = Single(half); p <= AlongLength(ThumbArea) - half + 1; p += Step) {
+    const Integer at = AlongStart(ThumbArea) + Integer(std::trunc(p)) - thick / 2;
+    Ticks.push_back(AxisRect(at, before - len, at + thick, before));
+    Ticks.push_back(AxisRect(at, after, at + thick, after + len));
   }
 }
 
-void TZCLSliderVerticalViewInfo::CalculateTicks(Single Step) {
-  const Integer thick = Scale(1), len = Scale(FSlider->GetOptions()->GetMarkSize());
-  const Integer half = GetThumbSize() / 2;
-  for (Single p = Single(half); p <= ThumbArea.Height() - half + 1; p += Step) {
-    const Integer y = ThumbArea.Top + Integer(std::trunc(p)) - thick / 2;
-    Ticks.push_back(TRect(ThumbArea.Left - 1 - len, y, ThumbArea.Left - 1, y + thick));
-    Ticks.push_back(TRect(ThumbArea.Right + 1, y, ThumbArea.Right + 1 + len, y + thick));
-  }
-}
-
-Single TZCLSliderHorizontalViewInfo::RelativeFromPoint(Integer X, Integer) {
+Single TZCLSliderViewInfo::RelativeFromPoint(Integer X, Integer Y) {
   const Integer free = GetFreeLength();
-  return free > 0 ? Single(X - ThumbArea.Left - GetThumbSize() / 2.0) / Single(free) : 0;
+  const Integer at = FHorizontal ? X : Y;
+  return free > 0 ? Single(at - AlongStart(ThumbArea) - GetThumbSize() / 2.0) / Single(free) : 0;
 }
 
-Single TZCLSliderVerticalViewInfo::RelativeFromPoint(Integer, Integer Y) {
-  const Integer free = GetFreeLength();
-  return free > 0 ? Single(Y - ThumbArea.Top - GetThumbSize() / 2.0) / Single(free) : 0;
-}
-
-TSize TZCLSliderHorizontalViewInfo::MeasureSize() {
-  const TSize base = inherited::MeasureSize();
-  TZCLPadding* p = FSlider->GetPadding();
-  const Integer dpi = FSlider->GetCurrentPPI();
-  Integer w = base.cx + ScaleByDPI(p->GetLeft() + p->GetRight(), dpi);
-  Integer h = base.cy + ScaleByDPI(p->GetTop() + p->GetBottom(), dpi);
-  TZCLSliderOptionsLabels* o = FSlider->GetOptionsLabels();
-  if (!o->HasLabels()) return TSize(w, h);
-  // Measuring must not disturb the placed labels of the last calculation.
-  const TZCLSliderLabel savedC = CurrentValueLabel, savedA = LabelA, savedB = LabelB;
-  CalculateLabelSizes();
-  const TSize c = CurrentValueLabel.Size, a = LabelA.Size, b = LabelB.Size;
-  CurrentValueLabel = savedC;
-  LabelA = savedA;
-  LabelB = savedB;
+void TZCLSliderHorizontalViewInfo::AddLabelSizes(TSize& Size, const TSize& c, const TSize& a, const TSize& b) {
   const Integer g = Scale(5);
-  if (o->GetLayout() != sllAroundEdges) {
+  Integer& w = Size.cx;
+  Integer& h = Size.cy;
+  if (FSlider->GetOptionsLabels()->GetLayout() != sllAroundEdges) {
     h += g + std::max({c.cy, a.cy, b.cy});
     w = std::max(w, c.cx + a.cx + b.cx + 2 * g);
-  } else if (o->HasRangeLabels()) {
+  } else if (FSlider->GetOptionsLabels()->HasRangeLabels()) {
     w += a.cx + b.cx + 2 * g;
     h = std::max(h, std::max(a.cy, b.cy));
     if (c.cx > 0) h += g + c.cy;
@@ -450,29 +428,16 @@ TSize TZCLSliderHorizontalViewInfo::MeasureSize() {
     w += g + c.cx;
     h = std::max(h, c.cy);
   }
-  return TSize(w, h);
 }
 
-TSize TZCLSliderVerticalViewInfo::MeasureSize() {
-  const TSize base = inherited::MeasureSize();
-  TZCLPadding* p = FSlider->GetPadding();
-  const Integer dpi = FSlider->GetCurrentPPI();
-  Integer w = base.cy + ScaleByDPI(p->GetLeft() + p->GetRight(), dpi);
-  Integer h = base.cx + ScaleByDPI(p->GetTop() + p->GetBottom(), dpi);
-  TZCLSliderOptionsLabels* o = FSlider->GetOptionsLabels();
-  if (!o->HasLabels()) return TSize(w, h);
-  // Measuring must not disturb the placed labels of the last calculation.
-  const TZCLSliderLabel savedC = CurrentValueLabel, savedA = LabelA, savedB = LabelB;
-  CalculateLabelSizes();
-  const TSize c = CurrentValueLabel.Size, a = LabelA.Size, b = LabelB.Size;
-  CurrentValueLabel = savedC;
-  LabelA = savedA;
-  LabelB = savedB;
+void TZCLSliderVerticalViewInfo::AddLabelSizes(TSize& Size, const TSize& c, const TSize& a, const TSize& b) {
   const Integer g = Scale(5);
-  if (o->GetLayout() != sllAroundEdges) {
+  Integer& w = Size.cx;
+  Integer& h = Size.cy;
+  if (FSlider->GetOptionsLabels()->GetLayout() != sllAroundEdges) {
     w += g + std::max({c.cx, a.cx, b.cx});
     h = std::max(h, c.cy + a.cy + b.cy + 2 * g);
-  } else if (o->HasRangeLabels()) {
+  } else if (FSlider->GetOptionsLabels()->HasRangeLabels()) {
     for (const TSize* l : {&a, &b})
       if (l->cx > 0) {
         h += g + l->cy;
@@ -483,19 +448,16 @@ TSize TZCLSliderVerticalViewInfo::MeasureSize() {
     h += c.cy + g;
     w = std::max(w, c.cx);
   }
-  return TSize(w, h);
 }
 
-void TZCLSliderHorizontalViewInfo::CalculateAutoSize(Integer& Width, Integer& Height) {
+void TZCLSliderViewInfo::CalculateAutoSize(Integer& Width, Integer& Height) {
   const TSize s = MeasureSize();
-  Width = std::max(Width, s.cx);
-  Height = FSlider->GetAutoSize() ? s.cy : std::max(Height, s.cy);
-}
-
-void TZCLSliderVerticalViewInfo::CalculateAutoSize(Integer& Width, Integer& Height) {
-  const TSize s = MeasureSize();
-  Height = std::max(Height, s.cy);
-  Width = FSlider->GetAutoSize() ? s.cx : std::max(Width, s.cx);
+  // The length only grows; the thickness follows AutoSize.
+  Integer& length = FHorizontal ? Width : Height;
+  Integer& thickness = FHorizontal ? Height : Width;
+  const Integer wantedLength = FHorizontal ? s.cx : s.cy, wantedThickness = FHorizontal ? s.cy : s.cx;
+  length = std::max(length, wantedLength);
+  thickness = FSlider->GetAutoSize() ? wantedThickness : std::max(thickness, wantedThickness);
 }
 
 // ---- the control --------------------------------------------------------------------------------

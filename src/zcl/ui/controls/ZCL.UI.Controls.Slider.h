@@ -149,25 +149,26 @@ struct TZCLSliderLabel {
   TSize Size;
 };
 
-// The geometry of the last calculation, in client coordinates.
+// The geometry of the last calculation, in client coordinates. One routine serves both
+// orientations: "along" is the direction the thumb moves (x when horizontal), "across" the other.
 class TZCLSliderViewInfo : public TObject {
   ZCL_CLASS(TZCLSliderViewInfo, TObject)
  public:
-  explicit TZCLSliderViewInfo(TZCLSlider* ASlider) : FSlider(ASlider) {}
+  TZCLSliderViewInfo(TZCLSlider* ASlider, bool AHorizontal) : FSlider(ASlider), FHorizontal(AHorizontal) {}
 
   virtual void PlaceLabels(TRect& Rect) = 0;
-  virtual void SetThumbArea(const TRect& Rect) = 0;
-  virtual void CalculateThumb(Single Relative) = 0;
-  virtual void CalculateTicks(Single Step) = 0;
-  virtual void CalculateTrack() = 0;
-  virtual Integer GetThumbSize() = 0;
+  void SetThumbArea(const TRect& Rect);
+  void CalculateThumb(Single Relative);
+  void CalculateTicks(Single Step);
+  void CalculateTrack();
+  Integer GetThumbSize();
   // The thumb area's length less the thumb.
-  virtual Integer GetFreeLength() = 0;
-  virtual void CalculateAutoSize(Integer& Width, Integer& Height) = 0;
+  Integer GetFreeLength();
+  void CalculateAutoSize(Integer& Width, Integer& Height);
   virtual void Calculate();
-  virtual Single RelativeFromPoint(Integer X, Integer Y) = 0;
-  // The wanted (length, thickness) as a width and height of this orientation.
-  virtual TSize MeasureSize();
+  Single RelativeFromPoint(Integer X, Integer Y);
+  // The wanted width and height with padding and labels.
+  TSize MeasureSize();
 
   TRect DefaultValueMark;
   TZCLSliderLabel CurrentValueLabel, LabelA, LabelB;
@@ -175,43 +176,42 @@ class TZCLSliderViewInfo : public TObject {
   std::vector<TRect> Ticks;
 
  protected:
-  void CalculateDefaultValueMark(bool Horizontal);
+  // Grows Size (width, height) by the labels of sizes C (current value), A and B.
+  virtual void AddLabelSizes(TSize& Size, const TSize& C, const TSize& A, const TSize& B) = 0;
+  void CalculateDefaultValueMark();
   void CalculateLabelSizes();
   Integer MarkExtent();
   Integer Scale(Integer Value);
+  // A rectangle from its edges along and across the slider.
+  TRect AxisRect(Integer AlongStart, Integer AcrossStart, Integer AlongEnd, Integer AcrossEnd) const;
+  Integer AlongStart(const TRect& R) const { return FHorizontal ? R.Left : R.Top; }
+  Integer AcrossStart(const TRect& R) const { return FHorizontal ? R.Top : R.Left; }
+  Integer AcrossEnd(const TRect& R) const { return FHorizontal ? R.Bottom : R.Right; }
+  Integer AlongLength(const TRect& R) const { return FHorizontal ? R.Width() : R.Height(); }
+  // Moves the edges across the slider inwards by Inset on both sides.
+  void InsetAcross(TRect& R, Integer Inset) const;
   TZCLSlider* FSlider;
+  bool FHorizontal;
 };
 
 class TZCLSliderHorizontalViewInfo : public TZCLSliderViewInfo {
   ZCL_CLASS(TZCLSliderHorizontalViewInfo, TZCLSliderViewInfo)
  public:
-  using TZCLSliderViewInfo::TZCLSliderViewInfo;
+  explicit TZCLSliderHorizontalViewInfo(TZCLSlider* ASlider) : TZCLSliderViewInfo(ASlider, true) {}
   void PlaceLabels(TRect& Rect) override;
-  void SetThumbArea(const TRect& Rect) override;
-  void CalculateThumb(Single Relative) override;
-  void CalculateTicks(Single Step) override;
-  void CalculateTrack() override;
-  Integer GetThumbSize() override;
-  Integer GetFreeLength() override { return ThumbArea.Width() - GetThumbSize(); }
-  void CalculateAutoSize(Integer& Width, Integer& Height) override;
-  Single RelativeFromPoint(Integer X, Integer Y) override;
-  TSize MeasureSize() override;
+
+ protected:
+  void AddLabelSizes(TSize& Size, const TSize& C, const TSize& A, const TSize& B) override;
 };
 
 class TZCLSliderVerticalViewInfo : public TZCLSliderViewInfo {
   ZCL_CLASS(TZCLSliderVerticalViewInfo, TZCLSliderViewInfo)
  public:
-  using TZCLSliderViewInfo::TZCLSliderViewInfo;
+  explicit TZCLSliderVerticalViewInfo(TZCLSlider* ASlider) : TZCLSliderViewInfo(ASlider, false) {}
   void PlaceLabels(TRect& Rect) override;
-  void SetThumbArea(const TRect& Rect) override;
-  void CalculateThumb(Single Relative) override;
-  void CalculateTicks(Single Step) override;
-  void CalculateTrack() override;
-  Integer GetThumbSize() override;
-  Integer GetFreeLength() override { return ThumbArea.Height() - GetThumbSize(); }
-  void CalculateAutoSize(Integer& Width, Integer& Height) override;
-  Single RelativeFromPoint(Integer X, Integer Y) override;
-  TSize MeasureSize() override;
+
+ protected:
+  void AddLabelSizes(TSize& Size, const TSize& C, const TSize& A, const TSize& B) override;
 };
 
 using TZCLSliderGetHintEvent = TDelegate<void(TObject* Sender, Single Value, String& Hint)>;

@@ -4,8 +4,8 @@
 // compound-control scroll bars when the text does not fit, and runs links on click.
 
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
-#include "zcl/ui/treelist/ZCL.UI.CompoundControl.ScrollBars.h"
-#include "zcl/ui/treelist/ZCL.UI.CompoundControl.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
 
 enum TZCLFormattedLabelOption : Byte { floAutoDetectEmails, floAutoDetectURLs, floAutoDetectTimeCodes };
 ZCL_ENUM(TZCLFormattedLabelOption, floAutoDetectEmails, floAutoDetectURLs, floAutoDetectTimeCodes);

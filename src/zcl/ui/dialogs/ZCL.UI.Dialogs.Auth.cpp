@@ -59,21 +59,16 @@ void TZCLAuthDialog::BeforeDestruction() {
 
 bool TZCLAuthDialog::Execute(HWND OwnerWindow, TZCLAuthRequestHandler Handler, TZCLAuthGetURL GetURL,
                              const String& Caption, const String& Message) {
-  TZCLAuthDialog* dialog = CreateDialog<TZCLAuthDialog>(OwnerWindow);
-  bool result = false;
-  try {
-    dialog->FHandler = std::move(Handler);
-    dialog->FGetURL = std::move(GetURL);
-    dialog->Initialize();
-    dialog->SetCaption(Caption.empty() ? ZCLAuthDialogCaption : ZCLAuthDialogCaption + u" - " + Caption);
-    dialog->FMessage = Message.empty() ? ZCLAuthDialogMessage : Message;
-    result = dialog->ShowModal() == mrOk;
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
-  return result;
+  return ExecuteDialog<TZCLAuthDialog>(
+      OwnerWindow,
+      [&](TZCLAuthDialog* Dialog) {
+        Dialog->FHandler = std::move(Handler);
+        Dialog->FGetURL = std::move(GetURL);
+        Dialog->Initialize();
+        Dialog->SetCaption(Caption.empty() ? ZCLAuthDialogCaption : ZCLAuthDialogCaption + u" - " + Caption);
+        Dialog->FMessage = Message.empty() ? ZCLAuthDialogMessage : Message;
+      },
+      [](TZCLAuthDialog*, bool) {});
 }
 
 void TZCLAuthDialog::DoShow() {

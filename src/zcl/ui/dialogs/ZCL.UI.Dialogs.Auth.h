@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "zcl/ui/ZCL.UI.Forms.h"
-#include "zcl/ui/dialogs/ZCL.Web.Auth.h"
+#include "zcl/base/ZCL.Web.Auth.h"
 
 class TZCLEdit;
 

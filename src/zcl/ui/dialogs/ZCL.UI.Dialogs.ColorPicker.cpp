@@ -97,19 +97,12 @@ void TZCLColorPickerDialog::DoCancel() {
 
 bool TZCLColorPickerDialog::Execute(TAlphaColor& Color, bool AllowEditAlpha, HWND Owner, const String& Caption,
                                     TZCLDialogApplyProc OnApply) {
-  auto* dialog = CreateDialog<TZCLColorPickerDialog>(Owner);
-  bool confirmed = false;
-  try {
-    dialog->Prepare(Color, AllowEditAlpha, Caption, std::move(OnApply));
-    confirmed = dialog->ShowModal() == mrOk;
-    // Escape and closing the window end the loop without the Cancel button.
-    if (!confirmed) dialog->DoCancel();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
-  return confirmed;
+  return ExecuteDialog<TZCLColorPickerDialog>(
+      Owner, [&](TZCLColorPickerDialog* Dialog) { Dialog->Prepare(Color, AllowEditAlpha, Caption, std::move(OnApply)); },
+      [](TZCLColorPickerDialog* Dialog, bool Confirmed) {
+        // Escape and closing the window end the loop without the Cancel button.
+        if (!Confirmed) Dialog->DoCancel();
+      });
 }
 
 bool TZCLColorPickerDialog::Execute(TAlphaColor& Color, HWND Owner, const String& Caption) {

@@ -288,19 +288,12 @@ void TZCLFontPickerDialog::DoCancel() {
 }
 
 bool TZCLFontPickerDialog::Execute(TFont* Font, HWND Owner, TZCLDialogApplyProc OnApply) {
-  auto* dialog = CreateDialog<TZCLFontPickerDialog>(Owner);
-  bool confirmed = false;
-  try {
-    dialog->Prepare(Font, std::move(OnApply));
-    confirmed = dialog->ShowModal() == mrOk;
-    // Escape and closing the window end the loop without the Cancel button.
-    if (!confirmed) dialog->DoCancel();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
-  return confirmed;
+  return ExecuteDialog<TZCLFontPickerDialog>(
+      Owner, [&](TZCLFontPickerDialog* Dialog) { Dialog->Prepare(Font, std::move(OnApply)); },
+      [](TZCLFontPickerDialog* Dialog, bool Confirmed) {
+        // Escape and closing the window end the loop without the Cancel button.
+        if (!Confirmed) Dialog->DoCancel();
+      });
 }
 
 void RegisterFontPickerDialogClasses() {

@@ -440,21 +440,17 @@ bool TZCLInputQueryDialog::ExecuteMultiple(const String& Caption, const std::vec
                                            std::vector<Variant>& Values, HWND Owner,
                                            TZCLInputQueryValidation Validation) {
   if (Prompts.size() != Values.size()) throw EInvalidArgument(TZCLInputQueryDialog::StaticClass()->ClassName());
-  auto* dialog = CreateDialog<TZCLInputQueryDialog>(Owner);
-  bool confirmed = false;
-  try {
-    dialog->Validation = std::move(Validation);
-    dialog->Prepare(Caption, Prompts, Values);
-    dialog->UpdateButtonsState();
-    confirmed = dialog->ShowModal() == mrOk;
-    if (confirmed)
-      for (size_t i = 0; i < Values.size(); ++i) Values[i] = dialog->FEditors[i]->GetValue();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
-  return confirmed;
+  return ExecuteDialog<TZCLInputQueryDialog>(
+      Owner,
+      [&](TZCLInputQueryDialog* Dialog) {
+        Dialog->Validation = std::move(Validation);
+        Dialog->Prepare(Caption, Prompts, Values);
+        Dialog->UpdateButtonsState();
+      },
+      [&](TZCLInputQueryDialog* Dialog, bool Confirmed) {
+        if (Confirmed)
+          for (size_t i = 0; i < Values.size(); ++i) Values[i] = Dialog->FEditors[i]->GetValue();
+      });
 }
 
 bool TZCLInputQueryDialog::Execute(const String& Caption, const String& Prompt, String& Value, HWND Owner,
@@ -498,18 +494,11 @@ void TZCLSelectQueryDialog::CalculateLayout(TRect& R) {
 
 bool TZCLSelectQueryDialog::Execute(const String& Caption, const String& Prompt, TZCLStringList* Items,
                                     Integer& ItemIndex, HWND Owner) {
-  auto* dialog = CreateDialog<TZCLSelectQueryDialog>(Owner);
-  bool confirmed = false;
-  try {
-    dialog->Prepare(Caption, Prompt, Items, ItemIndex);
-    confirmed = dialog->ShowModal() == mrOk;
-    if (confirmed) ItemIndex = dialog->FComboBox->GetItemIndex();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
-  return confirmed;
+  return ExecuteDialog<TZCLSelectQueryDialog>(
+      Owner, [&](TZCLSelectQueryDialog* Dialog) { Dialog->Prepare(Caption, Prompt, Items, ItemIndex); },
+      [&](TZCLSelectQueryDialog* Dialog, bool Confirmed) {
+        if (Confirmed) ItemIndex = Dialog->FComboBox->GetItemIndex();
+      });
 }
 
 // ---- memo query --------------------------------------------------------------------------------
@@ -571,20 +560,14 @@ void TZCLMemoQueryDialog::MemoKeyDown(TObject*, Word& Key, TShiftState Shift) {
 }
 
 bool TZCLMemoQueryDialog::Execute(const String& Caption, String& Text, TComponent* PopupMenu, HWND Owner) {
-  auto* dialog = CreateDialog<TZCLMemoQueryDialog>(Owner);
-  bool confirmed = false;
-  try {
-    dialog->Prepare(Caption, Text, PopupMenu);
-    confirmed = dialog->ShowModal() == mrOk;
-    const Integer dpi = dialog->GetCurrentPPI();
-    RememberedSize() = TSize(UnscaleByDPI(dialog->GetClientWidth(), dpi), UnscaleByDPI(dialog->GetClientHeight(), dpi));
-    if (confirmed) Text = dialog->FMemo->GetText();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
-  return confirmed;
+  return ExecuteDialog<TZCLMemoQueryDialog>(
+      Owner, [&](TZCLMemoQueryDialog* Dialog) { Dialog->Prepare(Caption, Text, PopupMenu); },
+      [&](TZCLMemoQueryDialog* Dialog, bool Confirmed) {
+        const Integer dpi = Dialog->GetCurrentPPI();
+        RememberedSize() =
+            TSize(UnscaleByDPI(Dialog->GetClientWidth(), dpi), UnscaleByDPI(Dialog->GetClientHeight(), dpi));
+        if (Confirmed) Text = Dialog->FMemo->GetText();
+      });
 }
 
 // ---- file dialog -------------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // rows and groups by dragging them, and drops from outside with a marker where they land.
 
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
-#include "zcl/ui/treelist/ZCL.UI.CompoundControl.DragAndDrop.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 
 class TZCLTimer;

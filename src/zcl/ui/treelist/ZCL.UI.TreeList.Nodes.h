@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zcl/ui/ZCL.UI.Controls.Utils.h"
-#include "zcl/ui/treelist/ZCL.UI.CompoundControl.SubClass.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.SubClass.h"
 
 class TZCLTreeListColumn;
 class TZCLTreeListGroup;

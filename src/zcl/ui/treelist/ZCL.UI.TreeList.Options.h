@@ -3,7 +3,7 @@
 // the tree list which part must be refreshed when a value changes.
 
 #include "zcl/ui/controls/ZCL.UI.Controls.IncrementalSearch.h"
-#include "zcl/ui/treelist/ZCL.UI.CompoundControl.SubClass.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.SubClass.h"
 
 class TChangeLink;
 class TCustomImageList;

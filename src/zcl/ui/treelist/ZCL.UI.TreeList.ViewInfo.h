@@ -3,7 +3,7 @@
 // hit-test the border, the column bar and the rows (group headers and nodes, flyweight cells
 // that share one group view info and one node view info).
 
-#include "zcl/ui/treelist/ZCL.UI.CompoundControl.ScrollBars.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 

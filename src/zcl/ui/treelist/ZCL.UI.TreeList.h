@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "zcl/ui/treelist/ZCL.UI.CompoundControl.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.InplaceEdit.h"
 
 class TZCLCustomTreeList : public TZCLCompoundControl, public IZCLFocusableControl2 {
