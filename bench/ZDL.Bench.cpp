@@ -1,0 +1,331 @@
+// The data library's engine beside SQLite over the same synthetic music library, both in memory:
+// (a) filter, sort by three fields, limit 1000; (b) a two-word quick search vs LIKE; (c) grouping
+// by album vs GROUP BY; (d) the first tree level of 20,000 artists vs SELECT DISTINCT ORDER BY.
+// Records: Zipf-distributed artists (every one of the 20,000 at least once) and albums, genres
+// as ';' lists, files in folders 3 to 6 deep. The counter store_MB is the heap the records take
+// in each store.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "musiclibrary/datalibrary/ZDL.GroupingTree.StandardProvider.h"
+#include "rtl/RTL.Encoding.h"
+
+namespace {
+constexpr int kArtists = 20000;
+const char* const kWords[] = {"love",  "night", "blue",  "rain",   "fire",  "heart", "road",  "dream", "light", "time",
+                              "city",  "river", "gold",  "shadow", "song",  "wild",  "star",  "moon",  "stone", "ocean",
+                              "dance", "glass", "wind",  "cold",   "sun",   "train", "rose",  "ghost", "paper", "silver",
+                              "storm", "home",  "sky",   "black",  "white", "green", "smoke", "angel", "echo",  "way"};
+constexpr int kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+const char* const kGenres[] = {"Rock", "Pop",  "Jazz",  "Blues", "Folk",   "Soul",  "Funk", "Metal", "Punk", "Disco",
+                               "Rap",  "Ska",  "House", "Dub",   "Reggae", "Opera", "Swing", "Indie", "Lo-fi", "Drone"};
+
+struct TRecord {
+  std::string Artist, Album, Title, Genre, File;
+  int Year;
+  double Duration;
+  long long Size;
+};
+
+class TZipf {
+ public:
+  TZipf(int N, double S) : FCdf(static_cast<size_t>(N)) {
+    double sum = 0;
+    for (int i = 0; i < N; ++i) FCdf[static_cast<size_t>(i)] = sum += 1.0 / std::pow(i + 1, S);
+    for (double& v : FCdf) v /= sum;
+  }
+  int operator()(std::mt19937& Rng) {
+    const double u = std::uniform_real_distribution<double>(0, 1)(Rng);
+    return static_cast<int>(std::lower_bound(FCdf.begin(), FCdf.end(), u) - FCdf.begin());
+  }
+
+ private:
+  std::vector<double> FCdf;
+};
+
+std::vector<TRecord> MakeRecords(int Count) {
+  std::mt19937 rng(20261210);
+  TZipf artists(kArtists, 1.0), albums(8, 1.2);
+  auto word = [&] { return std::string(kWords[rng() % kWordCount]); };
+  std::vector<TRecord> records(static_cast<size_t>(Count));
+  for (int i = 0; i < Count; ++i) {
+    TRecord& r = records[static_cast<size_t>(i)];
+    const int a = i < kArtists ? i : artists(rng);
+    r.Artist = std::string(kWords[a % kWordCount]) + " " + kWords[(a / kWordCount) % kWordCount] + " " + std::to_string(a);
+    const int k = albums(rng);
+    r.Album = std::string(kWords[(a + k) % kWordCount]) + " " + kWords[(a * 7 + k) % kWordCount] + " " + std::to_string(k + 1);
+    r.Title = word() + " " + word() + " " + word();
+    const int genres = 1 + static_cast<int>(rng() % 3);
+    for (int g = 0; g < genres; ++g) r.Genre += std::string(g ? ";" : "") + kGenres[rng() % 20];
+    r.File = "/music";
+    for (int d = 3 + static_cast<int>(rng() % 4); d > 0; --d) r.File += "/" + word();
+    r.File += "/" + r.Title + ".mp3";
+    r.Year = 1950 + static_cast<int>(rng() % 75);
+    r.Duration = 30 + static_cast<double>(rng() % 870);
+    r.Size = 500000 + static_cast<long long>(rng() % 20000000);
+  }
+  return records;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// --- the data library's side -------------------------------------------------------------------
+
+struct TRow {
+  String Artist, Album, Title, Genre, File;
+  Integer Year;
+  Double Duration;
+  Int64 Size;
+};
+
+class TBenchProvider : public TZDLDataProvider {
+  ZCL_CLASS(TBenchProvider, TZDLDataProvider)
+ public:
+  std::vector<TRow> Rows;
+  TZDLField *Artist, *Album, *Title, *Genre, *File, *Year, *Duration, *Size;
+
+ protected:
+  void PopulateFields() override {
+    AddField(Artist = Create<TZDLStringField>(u"Artist"));
+    AddField(Album = Create<TZDLStringField>(u"Album"));
+    AddField(Title = Create<TZDLStringField>(u"Title"));
+    AddField(Genre = Create<TZDLStringField>(u"Genre"));
+    AddField(File = Create<TZDLFileNameField>(u"File"));
+    AddField(Year = Create<TZDLIntegerField>(u"Year"));
+    AddField(Duration = Create<TZDLDurationField>(u"Duration"));
+    AddField(Size = Create<TZDLFileSizeField>(u"Size"));
+  }
+
+  class TSelection : public TZDLDataSelection {
+    ZCL_CLASS(TSelection, TZDLDataSelection)
+   public:
+    TSelection(TBenchProvider* AOwner, TZDLDataRequest* Request) : FOwner(AOwner) {
+      for (TZDLField* field : *Request->GetFields()) FColumns.push_back(field->GetIndex());
+    }
+    Double GetDouble(Integer Column) override { return Current().Duration; }
+    Int64 GetInt64(Integer Column) override { return Current().Size; }
+    Integer GetInteger(Integer Column) override { return Current().Year; }
+    void GetStringBuffer(Integer Column, const Char*& Buffer, Integer& Length) override {
+      const TRow& r = Current();
+      const String* s;
+      switch (FColumns[static_cast<size_t>(Column)]) {
+        case 0: s = &r.Artist; break;
+        case 1: s = &r.Album; break;
+        case 2: s = &r.Title; break;
+        case 3: s = &r.Genre; break;
+        default: s = &r.File; break;
+      }
+      Buffer = s->data();
+      Length = static_cast<Integer>(s->size());
+    }
+    bool First() override { return (FIndex = 0) < FOwner->Rows.size(); }
+    bool Next() override { return ++FIndex < FOwner->Rows.size(); }
+
+   private:
+    const TRow& Current() const { return FOwner->Rows[FIndex]; }
+    TBenchProvider* FOwner;
+    std::vector<Integer> FColumns;
+    size_t FIndex = 0;
+  };
+
+  bool ExecuteCore(TZDLDataRequest* Request, TZDLDataSelection*& Selection) override {
+    Selection = Create<TSelection>(this, Request);
+    return true;
+  }
+};
+
+// --- both stores, built once per size ----------------------------------------------------------
+
+struct TStores {
+  TBenchProvider* Provider = nullptr;
+  sqlite3* Db = nullptr;
+  double ProviderMB = 0, SqliteMB = 0;
+};
+
+TStores& Stores(int Count) {
+  static std::map<int, TStores> cache;
+  TStores& s = cache[Count];
+  if (s.Provider) return s;
+  const std::vector<TRecord> records = MakeRecords(Count);
+
+  size_t before = HeapInUse();
+  s.Provider = Create<TBenchProvider>();
+  s.Provider->Rows.reserve(records.size());
+  for (const TRecord& r : records)
+    s.Provider->Rows.push_back({UTF8ToString(r.Artist), UTF8ToString(r.Album), UTF8ToString(r.Title),
+                                UTF8ToString(r.Genre), UTF8ToString(r.File), r.Year, r.Duration, r.Size});
+  s.ProviderMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
+
+  before = HeapInUse();
+  sqlite3_open(":memory:", &s.Db);
+  sqlite3_exec(s.Db,
+               "CREATE TABLE t(id INTEGER PRIMARY KEY, artist TEXT, album TEXT, title TEXT, genre TEXT, file TEXT, "
+               "year INTEGER, duration REAL, size INTEGER); BEGIN",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(s.Db, "INSERT INTO t VALUES(NULL,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+  for (const TRecord& r : records) {
+    int i = 1;
+    for (const std::string* text : {&r.Artist, &r.Album, &r.Title, &r.Genre, &r.File})
+      sqlite3_bind_text(insert, i++, text->c_str(), static_cast<int>(text->size()), SQLITE_STATIC);
+    sqlite3_bind_int(insert, 6, r.Year);
+    sqlite3_bind_double(insert, 7, r.Duration);
+    sqlite3_bind_int64(insert, 8, r.Size);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(s.Db, "COMMIT", nullptr, nullptr, nullptr);
+  s.SqliteMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
+  return s;
+}
+
+// Steps through every result row, reading each column as the engine's rows would hold it.
+int64_t RunSql(sqlite3* Db, const char* Sql) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(Db, Sql, -1, &stmt, nullptr);
+  int64_t rows = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    ++rows;
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+TZDLFields* FieldList(std::initializer_list<TZDLField*> Fields) {
+  auto* list = Create<TZDLFields>();
+  for (TZDLField* f : Fields) list->Add(f);
+  return list;
+}
+
+// Fetches into a fresh table and counts the rows.
+int64_t RunEngine(TBenchProvider* P, TZDLFilter* Filter, TZDLFields* Fields) {
+  TZDLDataTable* table = Create<TZDLDataTable>(P);
+  P->Fetch(table, Filter, nullptr, Fields);
+  const int64_t rows = table->GetRowCount();
+  Free(table);
+  return rows;
+}
+
+void Report(benchmark::State& State, int64_t Rows, double MB) {
+  State.counters["rows"] = static_cast<double>(Rows);
+  State.counters["store_MB"] = MB;
+}
+
+// (a)
+void BM_FilterSortLimit_ZDL(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  TBenchProvider* p = s.Provider;
+  TZDLFilter* filter = Create<TZDLFilter>(p);
+  filter->SetOperation(fgoAND);
+  filter->Add(p->Year, Variant(1980), Variant(2010), ffoBetween);
+  filter->Add(p->Duration, Variant(120.0), Null(), ffoGreaterThan);
+  filter->GetSortBy()->Add(p->Artist, sdAscending);
+  filter->GetSortBy()->Add(p->Album, sdAscending);
+  filter->GetSortBy()->Add(p->Title, sdAscending);
+  filter->SetLimit(1000);
+  TZDLFields* fields = FieldList({p->Artist, p->Album, p->Title, p->Year, p->Duration});
+  int64_t rows = 0;
+  for (auto _ : State) rows = RunEngine(p, filter, fields);
+  Report(State, rows, s.ProviderMB);
+  Free(fields);
+  Free(filter);
+}
+void BM_FilterSortLimit_SQLite(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  int64_t rows = 0;
+  for (auto _ : State)
+    rows = RunSql(s.Db,
+                  "SELECT artist, album, title, year, duration FROM t WHERE year BETWEEN 1980 AND 2010 AND duration > 120 "
+                  "ORDER BY artist COLLATE NOCASE, album COLLATE NOCASE, title COLLATE NOCASE LIMIT 1000");
+  Report(State, rows, s.SqliteMB);
+}
+
+// (b)
+void BM_QuickSearch_ZDL(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  TBenchProvider* p = s.Provider;
+  TZDLAdvancedFilter* filter = Create<TZDLAdvancedFilter>(p);
+  filter->SetSearchString(u"love night");
+  TZDLFields* fields = FieldList({p->Artist, p->Album, p->Title});
+  int64_t rows = 0;
+  for (auto _ : State) rows = RunEngine(p, filter, fields);
+  Report(State, rows, s.ProviderMB);
+  Free(fields);
+  Free(filter);
+}
+void BM_QuickSearch_SQLite(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  int64_t rows = 0;
+  for (auto _ : State)
+    rows = RunSql(s.Db,
+                  "SELECT artist, album, title FROM t WHERE "
+                  "(artist LIKE '%love%' OR album LIKE '%love%' OR title LIKE '%love%') AND "
+                  "(artist LIKE '%night%' OR album LIKE '%night%' OR title LIKE '%night%')");
+  Report(State, rows, s.SqliteMB);
+}
+
+// (c) The engine returns every row in its album's group; SQLite one row per album.
+void BM_GroupByAlbum_ZDL(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  TBenchProvider* p = s.Provider;
+  TZDLFilter* filter = Create<TZDLFilter>(p);
+  filter->GetGroupBy()->Add(p->Album);
+  TZDLFields* fields = FieldList({p->Album, p->Duration});
+  int64_t rows = 0;
+  for (auto _ : State) rows = RunEngine(p, filter, fields);
+  Report(State, rows, s.ProviderMB);
+  Free(fields);
+  Free(filter);
+}
+void BM_GroupByAlbum_SQLite(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  int64_t rows = 0;
+  for (auto _ : State) rows = RunSql(s.Db, "SELECT album, COUNT(*), SUM(duration) FROM t GROUP BY album");
+  Report(State, rows, s.SqliteMB);
+}
+
+// (d)
+void BM_TreeFirstLevel_ZDL(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  TBenchProvider* p = s.Provider;
+  TZDLGroupingTree* tree = Create<TZDLGroupingTree>();
+  auto* levels = Create<TZDLGroupingTreeDataStandardProvider>(p);
+  tree->SetProvider(IPtr<IZDLGroupingTreeDataProvider>(levels));
+  levels->AddLevel(p->Artist, sdAscending);
+  levels->AddLevel(p->Album, sdAscending);
+  int64_t rows = 0;
+  for (auto _ : State) {
+    tree->Refresh();
+    rows = tree->GetChildren()->GetCount();
+  }
+  Report(State, rows, s.ProviderMB);
+  Free(tree);
+}
+void BM_TreeFirstLevel_SQLite(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  int64_t rows = 0;
+  for (auto _ : State) rows = RunSql(s.Db, "SELECT DISTINCT artist FROM t ORDER BY artist COLLATE NOCASE");
+  Report(State, rows, s.SqliteMB);
+}
+}  // namespace
+
+#define ZDL_PAIR(Name)                                                                                          \
+  BENCHMARK(BM_##Name##_ZDL)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime() \
+      ->UseRealTime();                                                                                          \
+  BENCHMARK(BM_##Name##_SQLite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ZDL_PAIR(FilterSortLimit)
+ZDL_PAIR(QuickSearch)
+ZDL_PAIR(GroupByAlbum)
+ZDL_PAIR(TreeFirstLevel)
