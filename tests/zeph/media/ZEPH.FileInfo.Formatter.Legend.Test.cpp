@@ -5,6 +5,7 @@
 #include "vcl/VCL.StdCtrls.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
 #include "zeph/core/ZEPH.Core.Actions.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
