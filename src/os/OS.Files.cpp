@@ -442,6 +442,26 @@ void FindClose(TSearchRec& F) {
 
 String GetTempPath() { return GetUserFolder(TUserFolder::Temp); }
 
+String GetPrivateTempPath() {
+  const std::string path = N(GetTempPath()) + "zephse-" + std::to_string(::getuid());
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  // Checked on the opened folder itself, so the name cannot be swapped between test and use.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) errno = EPERM;
+    return {};
+  }
+  struct stat info;
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok && info.st_uid != ::getuid()) {
+    errno = EPERM;
+    ok = false;
+  }
+  if (ok && (info.st_mode & 0077) != 0 && ::fchmod(fd, 0700) != 0) ok = false;
+  ::close(fd);
+  return ok ? UTF8ToString(path + "/") : String();
+}
+
 String GetTempFileName(StringView Folder, StringView Prefix) {
   std::string pattern = N(IncludeTrailingPathDelimiter(Folder)) + N(Prefix) + "XXXXXX";
   int fd = mkstemp(pattern.data());

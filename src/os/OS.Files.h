@@ -93,6 +93,10 @@ void FindClose(TSearchRec& F);
 bool MatchesMask(StringView Name, StringView Mask);  // ignoring case
 
 String GetTempPath();  // with a trailing "/"
+// The user's own folder under the temporary folder, "zephse-<uid>/", made with mode 0700 when
+// missing (an existing one of the user's is narrowed to 0700). Empty, with errno set, when the
+// name is a link, not a folder or not the user's: others could read or plant files there.
+String GetPrivateTempPath();
 // Creates a new empty file "<Prefix>XXXXXX" in Folder and returns its name; empty on failure.
 String GetTempFileName(StringView Folder, StringView Prefix);
 bool GetDiskFreeSpace(StringView Path, UInt64* FreeBytes, UInt64* TotalBytes);

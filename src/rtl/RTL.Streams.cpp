@@ -325,7 +325,10 @@ TFileStream::TFileStream(const String& AFileName, Word Mode, Cardinal Rights)
   const std::string path = StringToUTF8(AFileName);
   const bool create = (Mode & fmCreate) == fmCreate;
   int flags = O_CLOEXEC;
-  if (create) {
+  if ((Mode & fmCreateNew) == fmCreateNew) {
+    // O_EXCL refuses any existing entry, links included (never followed with O_CREAT).
+    flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+  } else if (create) {
     flags |= O_RDWR | O_CREAT | O_TRUNC;
   } else {
     switch (Mode & 3) {

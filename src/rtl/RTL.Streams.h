@@ -25,6 +25,9 @@ enum TStreamOwnership : Byte { soReference, soOwned };
 
 // File modes: fmCreate, or one access mode combined with one share mode.
 constexpr Word fmCreate = 0xFF00;
+// Creates a new file only: fails when the name exists, also as a link (dangling or not), so a
+// file planted under the name is never written through or truncated.
+constexpr Word fmCreateNew = fmCreate | 0x0004;
 constexpr Word fmOpenRead = 0x0000;
 constexpr Word fmOpenWrite = 0x0001;
 constexpr Word fmOpenReadWrite = 0x0002;
@@ -203,7 +206,8 @@ class THandleStream : public TStream {
   Integer FHandle;
 };
 
-// A file opened by name. Mode is fmCreate (create or truncate, read and write) or an access mode
+// A file opened by name. Mode is fmCreate (create or truncate, read and write), fmCreateNew
+// (create a new file, read and write; raises when the name exists) or an access mode
 // (fmOpenRead, fmOpenWrite, fmOpenReadWrite) combined with a share mode. Share modes are
 // accepted and ignored: Linux has no mandatory sharing, and advisory locks would bind only this
 // program's own streams while failing opens the program never expected to fail. Rights are the

@@ -1,6 +1,8 @@
 #include "os/OS.Files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -165,6 +167,36 @@ TEST(Files, TempFilesAndFreeSpace) {
   UInt64 freeBytes = 0, total = 0;
   ASSERT_TRUE(GetDiskFreeSpace(Dir(), &freeBytes, &total));
   EXPECT_GT(total, 0u);
+}
+
+TEST(Files, PrivateTempFolderIsTheUsersAlone) {
+  const std::string root = TempDir() + "/private-temp";
+  ::mkdir(root.c_str(), 0755);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  ::setenv("TMPDIR", root.c_str(), 1);
+  const std::string own = root + "/zephse-" + std::to_string(::getuid());
+  struct stat info;
+  const String path = GetPrivateTempPath();
+  EXPECT_EQ(path, UTF8ToString(own + "/"));
+  ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ::chmod(own.c_str(), 0755);  // widened by someone: narrowed again
+  EXPECT_EQ(GetPrivateTempPath(), path);
+  ::lstat(own.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // A link or a file in its place is refused.
+  ::rmdir(own.c_str());
+  const std::string elsewhere = root + "/elsewhere";
+  ::mkdir(elsewhere.c_str(), 0700);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), own.c_str()), 0);
+  EXPECT_EQ(GetPrivateTempPath(), u"");
+  ::unlink(own.c_str());
+  Write(UTF8ToString(own), "x");
+  EXPECT_EQ(GetPrivateTempPath(), u"");
+  ::unlink(own.c_str());
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
 }
 
 TEST(Modules, LoadsSystemLibrariesAndReportsMissingOnes) {

@@ -199,6 +199,32 @@ TEST(Streams, FileStreamFailuresNameTheFile) {
   EXPECT_THROW(TFileStream(u"", fmOpenRead), EFOpenError);
 }
 
+TEST(Streams, FileStreamCreateNewNeverOverwrites) {
+  const String name = TempFile("create-new.txt");
+  const std::string n = StringToUTF8(name);
+  ::unlink(n.c_str());
+  {
+    TFileStream file(name, fmCreateNew);
+    file.WriteBuffer("new", 3);
+  }
+  // An existing file, a link to another file and a dangling link are all refused.
+  const String target = TempFile("create-new-target.txt");
+  const std::string t = StringToUTF8(target);
+  { TFileStream keep(target, fmCreate); keep.WriteBuffer("keep", 4); }
+  const String link = TempFile("create-new-link.txt");
+  const String dangling = TempFile("create-new-dangling.txt");
+  ::unlink(StringToUTF8(link).c_str());
+  ::unlink(StringToUTF8(dangling).c_str());
+  ASSERT_EQ(::symlink(t.c_str(), StringToUTF8(link).c_str()), 0);
+  ASSERT_EQ(::symlink((t + ".missing").c_str(), StringToUTF8(dangling).c_str()), 0);
+  for (const String& taken : {name, link, dangling})
+    EXPECT_THROW(TFileStream(taken, fmCreateNew), EFCreateError) << StringToUTF8(taken);
+  EXPECT_EQ(TFileStream(name, fmOpenRead).GetSize(), 3);
+  EXPECT_EQ(TFileStream(target, fmOpenRead).GetSize(), 4);
+  struct stat info;
+  EXPECT_NE(::stat((t + ".missing").c_str(), &info), 0);
+}
+
 TEST(Streams, MemoryStreamFilesAndStreams) {
   const String name = TempFile("memory.bin");
   TMemoryStream out;

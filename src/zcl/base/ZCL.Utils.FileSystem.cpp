@@ -401,7 +401,9 @@ Integer zcFileOpen(const String& FileName, Word Mode, Cardinal Attributes, bool 
     return -1;
   }
   int flags = O_CLOEXEC;
-  if ((Mode & fmCreate) == fmCreate) {
+  if ((Mode & fmCreateNew) == fmCreateNew) {
+    flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+  } else if ((Mode & fmCreate) == fmCreate) {
     flags |= O_RDWR | O_CREAT | O_TRUNC;
   } else {
     flags |= (Mode & 3) == fmOpenRead ? O_RDONLY : (Mode & 3) == fmOpenWrite ? O_WRONLY : O_RDWR;
@@ -511,6 +513,12 @@ String zcGetTempPath() {
   String path = GetTempPath();
   if (path.empty()) RaiseLastOSError();
   return zcIncludeTrailingPathDelimiter(path);
+}
+
+String zcGetPrivateTempPath() {
+  String path = GetPrivateTempPath();
+  if (path.empty()) RaiseLastOSError();
+  return path;
 }
 
 String zcModuleFileName() { return GetModuleFileName(); }

@@ -115,6 +115,9 @@ String zcGetCurrentDir();
 bool zcSetCurrentDir(const String& Folder);
 // Raises the last system error when there is none.
 String zcGetTempPath();
+// The user's private temporary folder (0700), with its trailing delimiter; raises the system's
+// error when it cannot be made or is not safely the user's.
+String zcGetPrivateTempPath();
 String zcModuleFileName();
 String zcModulePath();
 

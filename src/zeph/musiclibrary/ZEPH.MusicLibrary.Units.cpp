@@ -1,0 +1,15 @@
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
+
+#include "zeph/musiclibrary/ZBL.SubTitles.h"
+#include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"
+#include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
+
+namespace {
+const TUnit GZephMusicLibraryUnits[] = {
+    {"ZBL.SubTitles", detail::SubTitlesInitialization, detail::SubTitlesFinalization},
+    {"ZEPH.FileManager.Services.AlbumArts", detail::AlbumArtsInitialization, detail::AlbumArtsFinalization},
+    {"ZEPH.FileManager.Services.Lyrics", detail::LyricsInitialization, detail::LyricsFinalization},
+};
+}  // namespace
+
+TUnitList ZephMusicLibraryUnits() { return GZephMusicLibraryUnits; }
