@@ -6,6 +6,7 @@
 #include "zse/providers/ZSE.Providers.Notification.h"
 #include "zse/providers/ZSE.Providers.Operators.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
+#include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 #include "zse/providers/ZSE.Providers.Scheduler.h"
 #include "zse/providers/ZSE.Providers.Scrobbler.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
@@ -25,6 +26,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Operators", ProvidersOperatorsInitialization, ProvidersOperatorsFinalization},
     {"ZSE.Providers.Scheduler", ProvidersSchedulerInitialization, ProvidersSchedulerFinalization},
     {"ZSE.Providers.Scrobbler", ProvidersScrobblerInitialization, ProvidersScrobblerFinalization},
+    {"ZSE.Providers.PlayingFileInfo", ProvidersPlayingFileInfoInitialization, ProvidersPlayingFileInfoFinalization},
 };
 }  // namespace
 

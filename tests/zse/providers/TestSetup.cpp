@@ -9,6 +9,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zeph/core/ZEPH.Core.Units.h"
 #include "zeph/media/ZEPH.Media.Units.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
@@ -30,5 +31,6 @@ void ZephseTestSetup() {
   InitializeUnits(ZephCoreUnits());
   InitializeUnits(ZephMediaUnits());
   InitializeUnits(ZephPlaylistsUnits());
+  InitializeUnits(ZephMusicLibraryUnits());
   InitializeUnits(ZseProvidersUnits());
 }
