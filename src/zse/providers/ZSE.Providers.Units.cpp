@@ -8,6 +8,7 @@
 #include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 #include "zse/providers/ZSE.Providers.Scheduler.h"
+#include "zse/providers/ZSE.Providers.Scriptable.h"
 #include "zse/providers/ZSE.Providers.Scrobbler.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
 #include "zse/providers/ZSE.Providers.Time.h"
@@ -26,6 +27,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Operators", ProvidersOperatorsInitialization, ProvidersOperatorsFinalization},
     {"ZSE.Providers.Scheduler", ProvidersSchedulerInitialization, ProvidersSchedulerFinalization},
     {"ZSE.Providers.Scrobbler", ProvidersScrobblerInitialization, ProvidersScrobblerFinalization},
+    {"ZSE.Providers.Scriptable", ProvidersScriptableInitialization, ProvidersScriptableFinalization},
     {"ZSE.Providers.PlayingFileInfo", ProvidersPlayingFileInfoInitialization, ProvidersPlayingFileInfoFinalization},
 };
 }  // namespace
