@@ -7,6 +7,7 @@
 #include "zse/providers/ZSE.Providers.Operators.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
+#include "zse/providers/ZSE.Providers.PlaylistFileInfo.h"
 #include "zse/providers/ZSE.Providers.Scheduler.h"
 #include "zse/providers/ZSE.Providers.Scriptable.h"
 #include "zse/providers/ZSE.Providers.Scrobbler.h"
@@ -29,6 +30,8 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Scrobbler", ProvidersScrobblerInitialization, ProvidersScrobblerFinalization},
     {"ZSE.Providers.Scriptable", ProvidersScriptableInitialization, ProvidersScriptableFinalization},
     {"ZSE.Providers.PlayingFileInfo", ProvidersPlayingFileInfoInitialization, ProvidersPlayingFileInfoFinalization},
+    {"ZSE.Providers.PlaylistFileInfo", ProvidersPlaylistFileInfoInitialization,
+     ProvidersPlaylistFileInfoFinalization},
 };
 }  // namespace
 
