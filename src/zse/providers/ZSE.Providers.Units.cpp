@@ -8,6 +8,7 @@
 #include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 #include "zse/providers/ZSE.Providers.PlaylistFileInfo.h"
+#include "zse/providers/ZSE.Providers.PlaylistManager.h"
 #include "zse/providers/ZSE.Providers.Scheduler.h"
 #include "zse/providers/ZSE.Providers.Scriptable.h"
 #include "zse/providers/ZSE.Providers.Scrobbler.h"
@@ -32,6 +33,7 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.PlayingFileInfo", ProvidersPlayingFileInfoInitialization, ProvidersPlayingFileInfoFinalization},
     {"ZSE.Providers.PlaylistFileInfo", ProvidersPlaylistFileInfoInitialization,
      ProvidersPlaylistFileInfoFinalization},
+    {"ZSE.Providers.PlaylistManager", ProvidersPlaylistManagerInitialization, ProvidersPlaylistManagerFinalization},
 };
 }  // namespace
 

@@ -64,7 +64,7 @@ TEST_F(PlaybackQueue, NextTrackIsAWeakLink) {
   Queue->SetNextTrack(second);
   EXPECT_EQ(client.Take(), TNames{u"NextTrackInfo"});
   EXPECT_EQ(Queue->GetNextTrackIndex(), 1);
-  EXPECT_EQ(Next(u"%filename%"), u"b");
+  EXPECT_EQ(Next(u"%FileName"), u"b");
   Queue->SetNextTrack(second);
   EXPECT_TRUE(client.Take().empty());
 
@@ -74,7 +74,7 @@ TEST_F(PlaybackQueue, NextTrackIsAWeakLink) {
   TZEPHPlaylistItem* third = playlist.AddEntry(u"/m/c.mp3");
   Queue->SetNextTrack(third);
   EXPECT_EQ(client.Take(), TNames{u"NextTrackInfo"});
-  EXPECT_EQ(Next(u"%filename%"), u"c");
+  EXPECT_EQ(Next(u"%FileName"), u"c");
 
   Queue->SetNextTrack(nullptr);
   EXPECT_EQ(Queue->GetNextTrackIndex(), -1);
