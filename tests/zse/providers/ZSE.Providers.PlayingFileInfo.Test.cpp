@@ -31,8 +31,8 @@ class PlayingFileInfoProvider : public TAlbumArtFixture {
 TEST_F(PlayingFileInfoProvider, MacrosWithAndWithoutProvider) {
   Provider->LoadFileInfo(Record.get());
   Provider->SetChapter(u"Intro");
-  EXPECT_EQ(Provider->FormatText(u"%Chapter|%StationName|%UserTemplate2"), u"Intro|Radio One|Art");
-  EXPECT_EQ(Preview(u"%Chapter|%StationName|%UserTemplate2"), u"Chapter|Station|<?>");
+  EXPECT_EQ(Provider->FormatText(u"%Chapter - %StationName - %UserTemplate2"), u"Intro - Radio One - Art");
+  EXPECT_EQ(Preview(u"%Chapter - %StationName - %UserTemplate2"), u"Chapter - Station - <?>");
 }
 
 TEST_F(PlayingFileInfoProvider, ChapterAnnouncesOnceAndRefreshesTheRunningLine) {
