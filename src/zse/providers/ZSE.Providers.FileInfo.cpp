@@ -115,16 +115,6 @@ class TSourceService : public TFileInfoService, public IZSEBindingServiceDataInt
   Integer GetIntegerValue() override { return zcIsURL(Provider()->GetFileInfo()->GetFileName()) ? 2 : 0; }
 };
 
-// Scoped entry of a lock that may be left by an exception.
-class TLocked {
- public:
-  explicit TLocked(TZCLCriticalSection* ALock) : FLock(ALock) { FLock->Enter(); }
-  ~TLocked() { FLock->Leave(); }
-
- private:
-  TZCLCriticalSection* FLock;
-};
-
 }  // namespace
 
 TZSEProviderFileInfo::TZSEProviderFileInfo(TComponent* AOwner)
@@ -214,7 +204,7 @@ void TZSEProviderFileInfo::LoadInfo(const TZBLCustomFileInfo* Record, IZEPHImage
   IPtr<IZEPHImage> image(Image);
   bool pending = false;
   {
-    TLocked locked(FLock);
+    TZCLLockGuard locked(*FLock);
     NotifyAlbumArtChanging();
     CancelRequests();
     Free(FCoverCache);
@@ -267,7 +257,7 @@ void TZSEProviderFileInfo::AlbumArtReceived(IZEPHImage* Image, IZEPHImageContain
   IPtr<IZEPHImage> kept;
   TZEPHImageHelper::GetImage(kept, Image, Container);
   {
-    TLocked locked(FLock);
+    TZCLLockGuard locked(*FLock);
     Free(FCoverCache);
     FCoverCache = Create<TZCLValueCacheManager<TRect, TZSERenderBuffer*>>(4);
     FCoverCache->OnRemove = {this, &TZSEProviderFileInfo::CoverRemoved};
@@ -297,7 +287,7 @@ void TZSEProviderFileInfo::InternalFetchLyrics() {
 
 void TZSEProviderFileInfo::LyricsReceived(TZBLSubTitles* Container) {
   {
-    TLocked locked(FLock);
+    TZCLLockGuard locked(*FLock);
     FLyricsRequest = nullptr;
     if (Container)
       FLyrics->Assign(Container);
@@ -309,17 +299,17 @@ void TZSEProviderFileInfo::LyricsReceived(TZBLSubTitles* Container) {
 }
 
 void TZSEProviderFileInfo::CancelAlbumArtRequest() {
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   if (IPtr<TZEPHAlbumArtReceiver> request = std::move(FAlbumArtRequest)) request->Cancel();
 }
 
 void TZSEProviderFileInfo::CancelLyricsRequest() {
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   if (IPtr<TZEPHLyricsReceiver> request = std::move(FLyricsRequest)) request->Cancel();
 }
 
 void TZSEProviderFileInfo::CancelRequests() {
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   CancelAlbumArtRequest();
   CancelLyricsRequest();
 }
@@ -353,7 +343,7 @@ void TZSEProviderFileInfo::UpdateMark(Byte Value) {
 }
 
 TZSERenderBuffer* TZSEProviderFileInfo::GetCoverBuffer(const TRect& R) {
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   if (!FAlbumArt) return nullptr;
   TZSERenderBuffer* buffer = nullptr;
   if (FCoverCache->TryGetValue(R, buffer)) return buffer;
@@ -374,7 +364,7 @@ void TZSEProviderFileInfo::NotifyAlbumArtChanging() {
 
 String TZSEProviderFileInfo::FormatText(const String& Template) {
   if (!HasFile()) return String();
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   TZEPHFileInfoFormatStringContext context;
   context.Setup(FFileInfo, FFileInfo->PlaylistItemIndex + 1, FFileInfo->PlaylistItemCount, FFileInfo->GetText(0));
   return VarToStr(GetFormatter()->Evaluate(Template, &context));

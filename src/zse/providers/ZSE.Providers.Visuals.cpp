@@ -9,15 +9,6 @@
 
 namespace {
 
-class TLocked {
- public:
-  explicit TLocked(TZCLCriticalSection* ALock) : FLock(ALock) { FLock->Enter(); }
-  ~TLocked() { FLock->Leave(); }
-
- private:
-  TZCLCriticalSection* FLock;
-};
-
 class TLevelService : public TZSEBindingProviderCustomService, public IZSEBindingServiceDataInteger {
   ZCL_CLASS(TLevelService, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceDataInteger)
@@ -109,7 +100,7 @@ void TZSEProviderVisual::SetAutoSwitchInterval(Integer Minutes) {
 
 void TZSEProviderVisual::ActiveChanged(bool Active) {
   {
-    TLocked locked(FLock);
+    TZCLLockGuard locked(*FLock);
     FClients.clear();
     if (Active)
       GetBinding()->EnumClients<IZSEBindingClientVisual>(
@@ -121,7 +112,7 @@ void TZSEProviderVisual::ActiveChanged(bool Active) {
 }
 
 void TZSEProviderVisual::DataTick() {
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   if (OnGetData) OnGetData(this, FFrame->Data, FDataFlags);
   FLevelL = PeakToLevel(FFrame->Data.Peaks[0]);
   FLevelR = PeakToLevel(FFrame->Data.Peaks[1]);
@@ -135,7 +126,7 @@ void TZSEProviderVisual::DataTick() {
 }
 
 void TZSEProviderVisual::RenderVisualization() {
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   if (!FVisualization || !FBuffer || !FDataUpdated) return;
   if (HDC dc = FBuffer->GetHandle()) {
     FVisualization->Draw(dc, &FFrame->Data);
@@ -144,7 +135,7 @@ void TZSEProviderVisual::RenderVisualization() {
 }
 
 void TZSEProviderVisual::DrawBuffer(const TRect& R, const std::function<void(TZSERenderBuffer*, const TRect&)>& Proc) {
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   bool render = FRenderOnPaint;
   if (!FBuffer && FImageSize.cx > 0 && FImageSize.cy > 0) {
     FBuffer = TZSERenderBuffer::New(FImageSize.cx, FImageSize.cy);
@@ -174,7 +165,7 @@ Integer TZSEProviderVisual::GetVisualIndex() {
 bool TZSEProviderVisual::GetData(Integer, TObject* Data) {
   auto* frame = dynamic_cast<TZSEProviderVisualFrame*>(Data);
   if (!frame) return false;
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   frame->Data = FFrame->Data;
   return true;
 }
@@ -202,7 +193,7 @@ void TZSEProviderVisual::UpdateSize() {
     }
   }
   if (size.cx == FImageSize.cx && size.cy == FImageSize.cy) return;
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   FImageSize = size;
   if (FVisualization) FVisualization->Resize(size.cx, size.cy);
   FreeAndNil(FBuffer);
@@ -221,7 +212,7 @@ void TZSEProviderVisual::UpdateDataTimer() {
 
 void TZSEProviderVisual::SetVisualization(TZEPHEmbeddedVisualization* Value) {
   if (Value == FVisualization) return;
-  TLocked locked(FLock);
+  TZCLLockGuard locked(*FLock);
   TZEPHEmbeddedVisualization* old = FVisualization;
   FVisualization = Value;
   UpdateSize();
@@ -278,7 +269,7 @@ void TZSEProviderVisual::CoreMessage(Cardinal Message, Integer Param1, void* Par
     }
     case 8211:
       if (FVisualization) {
-        TLocked locked(FLock);
+        TZCLLockGuard locked(*FLock);
         FVisualization->Finalize();
         FVisualization = nullptr;
       }
