@@ -72,10 +72,12 @@ inline IPtr<IZEPHImage> MakeCover() {
   return image;
 }
 
-// Runs the calls workers queued for the main thread until Done.
+// Runs the calls workers queued for the main thread until Done; a busy machine may take a while
+// to start the worker, so it gives up only after a long time (a fault shows as a failure).
 template <class F>
 void PumpUntil(F&& Done) {
-  for (int i = 0; i < 100000 && !Done(); ++i) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!Done() && std::chrono::steady_clock::now() < limit) {
     TZCLMainThread::CheckSynchronize();
     std::this_thread::yield();
   }

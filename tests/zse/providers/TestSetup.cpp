@@ -7,7 +7,9 @@
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
+#include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zeph/core/ZEPH.Core.Units.h"
+#include "zeph/core/ZEPH.Core.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
@@ -33,4 +35,6 @@ void ZephseTestSetup() {
   InitializeUnits(ZephPlaylistsUnits());
   InitializeUnits(ZephMusicLibraryUnits());
   InitializeUnits(ZseProvidersUnits());
+  // Plugin strings and objects, as the player sets them up for its plugins.
+  TZEPHAPIWrappers::Initialize(TZEPHCore::Instance());
 }

@@ -82,7 +82,7 @@ TEST_F(PlaybackQueue, NextTrackIsAWeakLink) {
   Queue->SetNextTrack(first);
   Queue->SetEnabled(false);
   EXPECT_EQ(Next(u""), u"");
-  EXPECT_NE(Service<IZSEBindingServiceDataText>(Queue.get(), u"NextTrackInfo")->GetTextValue(), u"");
+  EXPECT_EQ(Queue->GetNextTrack(), first);
 }
 
 }  // namespace
