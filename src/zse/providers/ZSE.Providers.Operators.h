@@ -153,6 +153,8 @@ class TZSELogicalOperatorCounter : public TZSECustomOperatorProvider, public IZS
   void RegisterPins() override;
   // Announces "Position".
   virtual void PositionChanged();
+  // Stores Value normalized, without a change check or announcement.
+  void StorePosition(Integer Value) { FPosition = Normalize(Value); }
 
  private:
   String FHint;

@@ -6,7 +6,11 @@
 #include "zse/providers/ZSE.Providers.Notification.h"
 #include "zse/providers/ZSE.Providers.Operators.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
+#include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
+#include "zse/providers/ZSE.Providers.PlaylistFileInfo.h"
+#include "zse/providers/ZSE.Providers.PlaylistManager.h"
 #include "zse/providers/ZSE.Providers.Scheduler.h"
+#include "zse/providers/ZSE.Providers.Scriptable.h"
 #include "zse/providers/ZSE.Providers.Scrobbler.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
 #include "zse/providers/ZSE.Providers.Time.h"
@@ -25,6 +29,11 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Operators", ProvidersOperatorsInitialization, ProvidersOperatorsFinalization},
     {"ZSE.Providers.Scheduler", ProvidersSchedulerInitialization, ProvidersSchedulerFinalization},
     {"ZSE.Providers.Scrobbler", ProvidersScrobblerInitialization, ProvidersScrobblerFinalization},
+    {"ZSE.Providers.Scriptable", ProvidersScriptableInitialization, ProvidersScriptableFinalization},
+    {"ZSE.Providers.PlayingFileInfo", ProvidersPlayingFileInfoInitialization, ProvidersPlayingFileInfoFinalization},
+    {"ZSE.Providers.PlaylistFileInfo", ProvidersPlaylistFileInfoInitialization,
+     ProvidersPlaylistFileInfoFinalization},
+    {"ZSE.Providers.PlaylistManager", ProvidersPlaylistManagerInitialization, ProvidersPlaylistManagerFinalization},
 };
 }  // namespace
 

@@ -7,8 +7,11 @@
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
+#include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zeph/core/ZEPH.Core.Units.h"
+#include "zeph/core/ZEPH.Core.h"
 #include "zeph/media/ZEPH.Media.Units.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
@@ -30,5 +33,8 @@ void ZephseTestSetup() {
   InitializeUnits(ZephCoreUnits());
   InitializeUnits(ZephMediaUnits());
   InitializeUnits(ZephPlaylistsUnits());
+  InitializeUnits(ZephMusicLibraryUnits());
   InitializeUnits(ZseProvidersUnits());
+  // Plugin strings and objects, as the player sets them up for its plugins.
+  TZEPHAPIWrappers::Initialize(TZEPHCore::Instance());
 }
