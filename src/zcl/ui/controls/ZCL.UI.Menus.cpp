@@ -306,6 +306,12 @@ String MenuTextWithShortCut(const String& Text, TShortCut ShortCut) {
   return Text.empty() ? keys : Text + u" (" + keys + u")";
 }
 
+String ShortCutHint(const String& Hint, TShortCut ShortCut) {
+  if (ShortCut == 0) return Hint;
+  const String keys = TZCLShortCut::ToText(ShortCut);
+  return Hint.empty() ? keys : Hint + u" (" + keys + u")";
+}
+
 // ---- TZCLShortCut ---------------------------------------------------------------------------------
 
 String TZCLShortCut::KeyToText(Word Key) {

@@ -159,6 +159,8 @@ bool MenuItemCanBeChildOf(TMenuItem* Item, TMenuItem* Parent);
 String MenuEscapeText(const String& Text);
 // "Text (Ctrl+O)", the text alone without a shortcut, the shortcut text alone without a text.
 String MenuTextWithShortCut(const String& Text, TShortCut ShortCut);
+// The hint alone for no shortcut; else "Hint (Ctrl+O)", or the shortcut text alone without a hint.
+String ShortCutHint(const String& Hint, TShortCut ShortCut);
 // A popup menu loop runs.
 bool IsMenuLoopActive();
 

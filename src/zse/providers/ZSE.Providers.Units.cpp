@@ -1,0 +1,31 @@
+#include "zse/providers/ZSE.Providers.Units.h"
+
+#include "zse/providers/ZSE.Providers.Actions.Special.h"
+#include "zse/providers/ZSE.Providers.Actions.h"
+#include "zse/providers/ZSE.Providers.Equalizer.h"
+#include "zse/providers/ZSE.Providers.Notification.h"
+#include "zse/providers/ZSE.Providers.Operators.h"
+#include "zse/providers/ZSE.Providers.PlayerState.h"
+#include "zse/providers/ZSE.Providers.Scheduler.h"
+#include "zse/providers/ZSE.Providers.Scrobbler.h"
+#include "zse/providers/ZSE.Providers.Slider.h"
+#include "zse/providers/ZSE.Providers.Time.h"
+#include "zse/providers/ZSE.Providers.h"
+
+namespace {
+const TUnit GZseProvidersUnits[] = {
+    {"ZSE.Providers", ProvidersInitialization, ProvidersFinalization},
+    {"ZSE.Providers.Time", ProvidersTimeInitialization, nullptr},
+    {"ZSE.Providers.Notification", ProvidersNotificationInitialization, ProvidersNotificationFinalization},
+    {"ZSE.Providers.Slider", ProvidersSliderInitialization, nullptr},
+    {"ZSE.Providers.Actions", ProvidersActionsInitialization, ProvidersActionsFinalization},
+    {"ZSE.Providers.PlayerState", ProvidersPlayerStateInitialization, nullptr},
+    {"ZSE.Providers.Actions.Special", ProvidersSpecialActionsInitialization, ProvidersSpecialActionsFinalization},
+    {"ZSE.Providers.Equalizer", ProvidersEqualizerInitialization, nullptr},
+    {"ZSE.Providers.Operators", ProvidersOperatorsInitialization, ProvidersOperatorsFinalization},
+    {"ZSE.Providers.Scheduler", ProvidersSchedulerInitialization, ProvidersSchedulerFinalization},
+    {"ZSE.Providers.Scrobbler", ProvidersScrobblerInitialization, ProvidersScrobblerFinalization},
+};
+}  // namespace
+
+TUnitList ZseProvidersUnits() { return GZseProvidersUnits; }
