@@ -209,6 +209,7 @@ class TZSEControl : public TZSECustomVisualItem,
   bool HitTestControl(const TPoint& P) override;
   void SetContainer(TZSECustomVisualItem* Parent) override { SetParent(Parent); }
   bool IsLinkedControl() override { return IsLinked(); }
+  void UpdateControlBounds() override { UpdateBounds(); }
   // IZSESchemaStoring: a linked control is written as "link" with its name, the others as
   // "class" and "name"; then the published properties.
   void Load(TZCLXMLNode* Node, TZSESchema* Schema) override;

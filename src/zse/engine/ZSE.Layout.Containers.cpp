@@ -108,6 +108,14 @@ void ZSESaveControls(const std::vector<TZSECustomVisualItem*>& Controls, TZCLXML
   }
 }
 
+void TZSELayoutContainer::BoundsChanged() {
+  TZSELayoutTexture::BoundsChanged();
+  for (TZSECustomVisualItem* control : std::vector<TZSECustomVisualItem*>(FControls)) {
+    IPtr<IZSEContainedControl> contained;
+    if (Supports(static_cast<TObject*>(control), contained)) contained->UpdateControlBounds();
+  }
+}
+
 void TZSELayoutContainer::ClearControls() { ZSEClearControls(FControls, this); }
 
 void TZSELayoutContainer::LoadProperties(TZCLXMLNode* Node, TZSESchema* Schema) {

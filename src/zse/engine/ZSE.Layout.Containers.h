@@ -34,6 +34,8 @@ struct IZSEContainedControl : virtual IInterface {
   // A linked control belongs to the skin manager: a container stores only its name and detaches
   // it instead of freeing it.
   virtual bool IsLinkedControl() = 0;
+  // The container's area moved or resized: the control places itself again.
+  virtual void UpdateControlBounds() = 0;
 };
 
 // The class every skin control derives from; set by the controls' unit. Without it a container
@@ -114,6 +116,8 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   void SaveControls(TZCLXMLNode* Node, TZSESchema* Schema);
   void LoadProperties(TZCLXMLNode* Node, TZSESchema* Schema) override;
   void SaveProperties(TZCLXMLNode* Node, TZSESchema* Schema) override;
+  // The controls are placed again in the new area.
+  void BoundsChanged() override;
   // Layer 1: the visible controls first, then the base.
   void DrawContent(TZSERenderBuffer* Canvas, Integer Layer) override;
   // The child items, then (unless a control is hit already) the visible, enabled controls from
@@ -176,6 +180,7 @@ class TZSELayoutSplitViewSplitter : public TZSECustomVisualItem,
   bool HitTestControl(const TPoint& P) override;
   void SetContainer(TZSECustomVisualItem*) override {}
   bool IsLinkedControl() override { return false; }
+  void UpdateControlBounds() override {}
   // IZSEHandlerMouse (points local to the splitter)
   TPoint LocalToScreen(const TPoint& P) override { return ClientToScreen(P); }
   TPoint ScreenToLocal(const TPoint& P) override { return ScreenToClient(P); }

@@ -110,6 +110,9 @@ TEST_F(Control, JoinsItsContainerAndIsPlaced) {
   EXPECT_EQ(c->GetParent(), Container);
   EXPECT_EQ(Container->GetControls().size(), 1u);
   EXPECT_EQ(c->GetBounds(), TRect(40, 20, 60, 30));
+  Container->SetBounds(TRect(0, 0, 200, 50));  // the container's layout moved on
+  EXPECT_EQ(c->GetBounds(), TRect(90, 20, 110, 30));
+  Container->SetBounds(TRect(0, 0, 100, 50));
   c->GetPlaceInfo()->SetAnchors({akLeft, akTop});
   EXPECT_EQ(c->GetBounds(), TRect(0, 0, 20, 10));
   c->SetParent(nullptr);
