@@ -63,11 +63,15 @@ void ZSEClearControls(std::vector<TZSECustomVisualItem*>& Controls, TComponent* 
     TZSECustomVisualItem* control = Controls.back();
     Controls.pop_back();
     control->RemoveFreeNotification(Container);
-    IPtr<IZSEContainedControl> contained;
-    if (Supports(static_cast<TObject*>(control), contained) && contained->IsLinkedControl())
-      contained->SetContainer(nullptr);
-    else
-      Free(control);
+    bool linked = false;
+    {
+      IPtr<IZSEContainedControl> contained;
+      if (Supports(static_cast<TObject*>(control), contained) && contained->IsLinkedControl()) {
+        linked = true;
+        contained->SetContainer(nullptr);
+      }
+    }
+    if (!linked) Free(control);
   }
 }
 

@@ -42,7 +42,7 @@ TEST(ScrollBar, EnabledWhileThePageFitsTheRange) {
     bar->ReadScrollInfo();
     EXPECT_EQ(bar->GetEnabled(), enabled) << page;
   }
-  EXPECT_EQ(bar->GetEngine()->GetPage(), 20);
+  EXPECT_EQ(bar->GetEngine()->GetMax(), 80);  // a thumb that cannot stretch takes the page off the range
   EXPECT_EQ(bar->GetEngine()->GetPosition(), 30);
   EXPECT_EQ(bar->GetEngine()->GetSmallChange(), 3);
   bar->SetOrientation(oVertical);

@@ -271,16 +271,15 @@ class TZSETestLinkedControl : public TZSEControl {
   explicit TZSETestLinkedControl(TComponent* AOwner) : TZSEControl(AOwner) { SetControlStyle(ZSEControlStyleLinked); }
 };
 
+// Linked controls register with the skin manager.
 struct ControlsXml : ControlsFixture {
-  TZSEManager* Manager = nullptr;
   void SetUp() override {
     ControlsFixture::SetUp();
     RegisterClasses({TZSETestControl::StaticClass(), TZSETestLinkedControl::StaticClass()});
-    if (!TZSEManager::Instance()) Manager = Create<TZSEManager>(nullptr);
+    SkinManager();
   }
   void TearDown() override {
     ControlsFixture::TearDown();
-    Free(Manager);
     UnRegisterClasses({TZSETestControl::StaticClass(), TZSETestLinkedControl::StaticClass()});
   }
 };
@@ -288,7 +287,8 @@ struct ControlsXml : ControlsFixture {
 TEST_F(ControlsXml, SavesAndLoadsTheControlList) {
   TZSESchema schema;
   TZCLXMLDocument* doc = Create<TZCLXMLDocument>();
-  TZCLXMLNode* empty = doc->Add(u"empty");
+  TZCLXMLNode* root = doc->Add(u"skin");
+  TZCLXMLNode* empty = root->Add(u"empty");
   Container->SaveControls(empty, &schema);
   EXPECT_EQ(empty->FindNode(u"controls"), nullptr);
 
@@ -299,7 +299,7 @@ TEST_F(ControlsXml, SavesAndLoadsTheControlList) {
   TZSETestLinkedControl* linked = Create<TZSETestLinkedControl>(nullptr);
   linked->SetName(u"SharedView");
   linked->SetParent(Container);
-  TZCLXMLNode* node = doc->Add(u"container");
+  TZCLXMLNode* node = root->Add(u"container");
   Container->SaveControls(node, &schema);
   TZCLXMLNode* list = node->FindNode(u"controls");
   ASSERT_NE(list, nullptr);
@@ -335,7 +335,7 @@ TEST_F(ControlsXml, SavesAndLoadsTheControlList) {
   EXPECT_EQ(linked->GetParent(), copy);
 
   // Saved again, the list reads the same.
-  TZCLXMLNode* again = doc->Add(u"again");
+  TZCLXMLNode* again = root->Add(u"again");
   copy->SaveControls(again, &schema);
   ASSERT_EQ(again->FindNode(u"controls")->GetCount(), 2);
   TZCLXMLNode* place = again->FindNode(u"controls")->GetNode(0)->FindNode(u"properties");
