@@ -1,10 +1,14 @@
-// Text core throughput: Format, float and integer conversion, picture formats, collation.
+// Text core throughput: Format, float and integer conversion (floats also beside std::to_chars),
+// picture formats, collation.
 #include <benchmark/benchmark.h>
+
+#include <charconv>
 
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.FormatSettings.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
+#include "support/BenchRatio.h"
 
 namespace {
 const TFormatSettings& Settings() {
@@ -34,6 +38,20 @@ static void BM_FloatToStr(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FloatToStr);
+
+// The standard library's shortest-form conversion at the same 15 significant digits, widened into
+// the same string type.
+static void BM_FloatToStr_ToChars(benchmark::State& state) {
+  double x = 0.1;
+  for (auto _ : state) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15);
+    benchmark::DoNotOptimize(String(buffer, result.ptr));
+    x += 1.37;
+  }
+}
+BENCHMARK(BM_FloatToStr_ToChars);
+ZEPHSE_BENCH_RATIO("BM_FloatToStr", "BM_FloatToStr_ToChars", 0);
 
 static void BM_FormatFloatPicture(benchmark::State& state) {
   double x = 1234.5678;
@@ -70,4 +88,4 @@ static void BM_StringReplaceIgnoreCase(benchmark::State& state) {
 }
 BENCHMARK(BM_StringReplaceIgnoreCase);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }

@@ -1,6 +1,7 @@
 // Opening a combo box of 10,000 items and filtering its open list key by key, side by side with
 // a plain standard-library loop doing the same work on the same strings: copying the items into
-// rows, and keeping the rows that contain the typed text regardless of case.
+// rows, and keeping the rows that contain the typed text regardless of case; and beside Qt 6's
+// QComboBox (offscreen) when it is installed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +22,11 @@
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
+
+#ifdef ZEPHSE_HAVE_QT6
+void StartQtPeer(int& argc, char** argv);
+void StopQtPeer();
+#endif
 
 namespace {
 
@@ -111,6 +117,8 @@ BENCHMARK(BM_StdFilter)->Unit(benchmark::kMillisecond);
 
 ZEPHSE_BENCH_RATIO("BM_ComboBoxOpen", "BM_StdCopyRows", 0.0);
 ZEPHSE_BENCH_RATIO("BM_ComboBoxFilter", "BM_StdFilter", 0.0);
+ZEPHSE_BENCH_RATIO("BM_ComboBoxOpen", "BM_ComboBoxOpen_Qt6", 1.0);
+ZEPHSE_BENCH_RATIO("BM_ComboBoxFilter", "BM_ComboBoxFilter_Qt6", 1.0);
 
 }  // namespace
 
@@ -118,9 +126,15 @@ int main(int argc, char** argv) {
   THeadlessConfig config;
   config.ManualClock = false;
   InitializeControlsUnits(config);
+#ifdef ZEPHSE_HAVE_QT6
+  StartQtPeer(argc, argv);
+#endif
   benchmark::Initialize(&argc, argv);
   RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
+#ifdef ZEPHSE_HAVE_QT6
+  StopQtPeer();
+#endif
   FinalizeUnits();
   return 0;
 }

@@ -1,6 +1,7 @@
 // Graphics benchmarks side by side with what a user would pick instead: a nine-part skin image
 // drawn at 1920 x 1080 against a plain cairo composite of the same nine parts, and PNG decoding
-// through the image-format repository against libpng's simplified API.
+// through the image-format repository against libpng's simplified API; writing that picture as PNG
+// against libpng and as BMP against a plain writer of the headers and rows.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -21,6 +22,7 @@
 #include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -121,21 +123,103 @@ void BM_PngDecodeRepository(benchmark::State& State) {
 }
 BENCHMARK(BM_PngDecodeRepository)->Unit(benchmark::kMillisecond);
 
+void DecodeLibpng(const std::vector<Byte>& File, std::vector<uint32_t>& Pixels) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  png_image_begin_read_from_memory(&image, File.data(), File.size());
+  image.format = PNG_FORMAT_BGRA;
+  png_image_finish_read(&image, nullptr, Pixels.data(), 0, nullptr);
+}
+
 void BM_PngDecodeLibpng(benchmark::State& State) {
   const std::vector<Byte>& file = PngFile();
   std::vector<uint32_t> pixels(size_t(Width) * Height);
   for (auto _ : State) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    png_image_begin_read_from_memory(&image, file.data(), file.size());
-    image.format = PNG_FORMAT_BGRA;
-    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    DecodeLibpng(file, pixels);
     benchmark::DoNotOptimize(pixels.data());
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
 BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);
 
+// The decoded picture, the input of the writers.
+const std::vector<uint32_t>& Photo() {
+  static const std::vector<uint32_t> pixels = [] {
+    std::vector<uint32_t> p(size_t(Width) * Height);
+    DecodeLibpng(PngFile(), p);
+    return p;
+  }();
+  return pixels;
+}
+
+void WriteRepository(benchmark::State& State, const char16_t* Extension) {
+  TZCLImage image;
+  image.LoadFromBits(reinterpret_cast<const TZCLPixel32*>(Photo().data()), Width, Height, afIgnored);
+  const TZCLImageFormatClass format = TZCLImageFormatRepository::FindByExtension(Extension);
+  for (auto _ : State) {
+    TMemoryStream stream;
+    image.SaveToStreamAs(stream, format);
+    benchmark::DoNotOptimize(stream.GetMemory());
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
+}
+
+void BM_PngWriteRepository(benchmark::State& State) { WriteRepository(State, u".png"); }
+BENCHMARK(BM_PngWriteRepository)->Unit(benchmark::kMillisecond);
+
+void BM_PngWriteLibpng(benchmark::State& State) {
+  const std::vector<uint32_t>& pixels = Photo();
+  for (auto _ : State) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = Width;
+    image.height = Height;
+    image.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<Byte> out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    benchmark::DoNotOptimize(out.data());
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
+}
+BENCHMARK(BM_PngWriteLibpng)->Unit(benchmark::kMillisecond);
+
+void BM_BmpWriteRepository(benchmark::State& State) { WriteRepository(State, u".bmp"); }
+BENCHMARK(BM_BmpWriteRepository)->Unit(benchmark::kMillisecond);
+
+// A 32-bit BMP: the two headers, then the rows bottom-up.
+void BM_BmpWritePlain(benchmark::State& State) {
+  const std::vector<uint32_t>& pixels = Photo();
+  auto put16 = [](Byte* P, uint16_t V) { std::memcpy(P, &V, 2); };
+  auto put32 = [](Byte* P, uint32_t V) { std::memcpy(P, &V, 4); };
+  for (auto _ : State) {
+    const size_t row = size_t(Width) * 4, size = 54 + row * Height;
+    std::vector<Byte> out(size);
+    Byte* h = out.data();
+    h[0] = 'B', h[1] = 'M';
+    put32(h + 2, uint32_t(size));
+    put32(h + 10, 54);
+    put32(h + 14, 40);
+    put32(h + 18, uint32_t(Width));
+    put32(h + 22, uint32_t(Height));
+    put16(h + 26, 1);
+    put16(h + 28, 32);
+    put32(h + 34, uint32_t(row * Height));
+    for (int y = 0; y < Height; ++y)
+      std::memcpy(h + 54 + row * size_t(Height - 1 - y), pixels.data() + size_t(y) * Width, row);
+    benchmark::DoNotOptimize(out.data());
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
+}
+BENCHMARK(BM_BmpWritePlain)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+ZEPHSE_BENCH_RATIO("BM_PngWriteRepository", "BM_PngWriteLibpng", 1.0);
+ZEPHSE_BENCH_RATIO("BM_BmpWriteRepository", "BM_BmpWritePlain", 0.5);
+ZEPHSE_BENCH_RATIO("BM_SkinImageNinePart1920x1080", "BM_CairoNinePart1920x1080", 1.0);
+ZEPHSE_BENCH_RATIO("BM_PngDecodeRepository", "BM_PngDecodeLibpng", 1.0);
+
 

@@ -16,6 +16,7 @@
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -135,4 +136,7 @@ void BM_Pixman_SeparableConvolution_1920x1080(benchmark::State& State) {
 BENCHMARK(BM_Pixman_SeparableConvolution_1920x1080)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+ZEPHSE_BENCH_RATIO("BM_TextLayout_TaggedLayoutAndPaint", "BM_Pango_PlainLayoutAndPaint", 1.0);
+ZEPHSE_BENCH_RATIO("BM_StackBlur_1920x1080", "BM_Pixman_SeparableConvolution_1920x1080", 1.0);
+
 

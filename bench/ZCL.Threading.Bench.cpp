@@ -1,4 +1,5 @@
-// The task pool's throughput for 100,000 small tasks against a plain std::thread pool.
+// The task pool's throughput for 100,000 small tasks against a plain std::thread pool, with as
+// many threads as processors and with four (scripts/bench.sh runs this program unpinned).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/BenchRatio.h"
 #include "zcl/base/ZCL.Threading.Pool.h"
 
 namespace {
@@ -22,8 +24,7 @@ void SmallWork(std::atomic<long>& Sum, int Seed) {
   Sum.fetch_add(x & 1, std::memory_order_relaxed);
 }
 
-void BM_TaskPool(benchmark::State& state) {
-  TZCLTaskDispatcher* pool = TaskDispatcher();
+void RunOnTaskPool(benchmark::State& state, TZCLTaskDispatcher* pool) {
   for (auto _ : state) {
     std::atomic<long> sum{0};
     std::vector<TObjHandle> handles;
@@ -35,6 +36,8 @@ void BM_TaskPool(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * TaskCount);
 }
+
+void BM_TaskPool(benchmark::State& state) { RunOnTaskPool(state, TaskDispatcher()); }
 BENCHMARK(BM_TaskPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A long queue behind one blocked task: waiting for, then cancelling, every queued task by handle.
@@ -111,8 +114,8 @@ class TPlainPool {
   bool FStop = false;
 };
 
-void BM_PlainThreadPool(benchmark::State& state) {
-  TPlainPool pool(std::max(1u, std::thread::hardware_concurrency()));
+void RunOnPlainPool(benchmark::State& state, unsigned Threads) {
+  TPlainPool pool(Threads);
   for (auto _ : state) {
     std::atomic<long> sum{0};
     for (int i = 0; i < TaskCount; ++i) pool.Submit([&sum, i] { SmallWork(sum, i); });
@@ -121,6 +124,25 @@ void BM_PlainThreadPool(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * TaskCount);
 }
+
+void BM_PlainThreadPool(benchmark::State& state) {
+  RunOnPlainPool(state, std::max(1u, std::thread::hardware_concurrency()));
+}
 BENCHMARK(BM_PlainThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+ZEPHSE_BENCH_RATIO("BM_TaskPool/real_time", "BM_PlainThreadPool/real_time", 1.0);
+
+// Both with the same number of threads, more than two.
+void BM_TaskPoolThreads(benchmark::State& state) {
+  TZCLTaskDispatcher pool;
+  pool.SetMaxActiveTasks(static_cast<Integer>(state.range(0)));
+  RunOnTaskPool(state, &pool);
+}
+BENCHMARK(BM_TaskPoolThreads)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainThreadPoolThreads(benchmark::State& state) {
+  RunOnPlainPool(state, static_cast<unsigned>(state.range(0)));
+}
+BENCHMARK(BM_PlainThreadPoolThreads)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+ZEPHSE_BENCH_RATIO("BM_TaskPoolThreads/4/real_time", "BM_PlainThreadPoolThreads/4/real_time", 1.0);
 
 }  // namespace

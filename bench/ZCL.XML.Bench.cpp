@@ -194,14 +194,14 @@ void BM_Pugixml(benchmark::State& State) {
 BENCHMARK(BM_Pugixml)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Goals: at least twice libxml2's speed, within five times pugixml's time.
-ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/0", "BM_Libxml2ReadMemory/0", 2.0);
-ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/1", "BM_Libxml2ReadMemory/1", 2.0);
-ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/2", "BM_Libxml2ReadMemory/2", 2.0);
-ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/3", "BM_Libxml2ReadMemory/3", 2.0);
-ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/0", "BM_Pugixml/0", 0.2);
-ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/1", "BM_Pugixml/1", 0.2);
-ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/2", "BM_Pugixml/2", 0.2);
-ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/3", "BM_Pugixml/3", 0.2);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/0", "BM_Libxml2ReadMemory/0", 3.0);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/1", "BM_Libxml2ReadMemory/1", 3.0);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/2", "BM_Libxml2ReadMemory/2", 3.0);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/3", "BM_Libxml2ReadMemory/3", 3.0);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/0", "BM_Pugixml/0", 0.33);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/1", "BM_Pugixml/1", 0.33);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/2", "BM_Pugixml/2", 0.33);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/3", "BM_Pugixml/3", 0.33);
 
 void BM_ZCLWriter(benchmark::State& State) {
   Init();

@@ -17,6 +17,7 @@
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
+#include "support/BenchRatio.h"
 
 namespace {
 constexpr Integer KSize = 32;
@@ -64,6 +65,8 @@ void BM_CairoDraw(benchmark::State& State) {
   cairo_surface_destroy(source);
 }
 BENCHMARK(BM_CairoDraw);
+ZEPHSE_BENCH_RATIO("BM_WrapperDraw", "BM_CairoDraw", 0.67);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +78,7 @@ int main(int argc, char** argv) {
   InitializeUnits(ZclGraphicsUnits());
   InitializeUnits(ZclUiUnits());
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
   FinalizeUnits();
   return 0;

@@ -28,6 +28,7 @@
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Types.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -252,6 +253,12 @@ const std::string& ScanTree() {
   }();
   return root;
 }
+ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:3", "BM_ScanTreeOpenAndReadFloor/iterations:3", 0.67);
+ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:3", "BM_ScanTreeDirectoryIteratorFloor/iterations:3", 0);
+ZEPHSE_BENCH_RATIO("BM_ReadPlaylistV4", "BM_DecodeAndSplitFloor", 0);
+ZEPHSE_BENCH_RATIO("BM_SortByTemplate/iterations:3", "BM_SortPrecomputedKeysFloor/iterations:3", 0);
+ZEPHSE_BENCH_RATIO("BM_SyncFromList/iterations:4", "BM_SyncNameDifferenceFloor/iterations:4", 0);
+
 }  // namespace
 
 // The files scanner over a 10,000-file tree (both passes, no information read).
@@ -309,4 +316,4 @@ void BM_ScanTreeOpenAndReadFloor(benchmark::State& State) {
 }
 BENCHMARK(BM_ScanTreeOpenAndReadFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }

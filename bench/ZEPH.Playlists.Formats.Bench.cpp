@@ -18,6 +18,7 @@
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Formats.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
+#include "support/BenchRatio.h"
 
 namespace {
 constexpr int kEntries = 100000;
@@ -111,6 +112,11 @@ void XmlFloor(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations() * kEntries);
 }
+ZEPHSE_BENCH_RATIO("Ours/M3U8", "Peer/M3U8", 1.0);
+ZEPHSE_BENCH_RATIO("Ours/PLS", "Peer/PLS", 1.0);
+ZEPHSE_BENCH_RATIO("Ours/XSPF", "Peer/XSPF", 1.0);
+ZEPHSE_BENCH_RATIO("Ours/XSPF", "XmlFloor", 0);
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Ours, M3U8, "big.m3u8")->Unit(benchmark::kMillisecond);
@@ -121,4 +127,4 @@ BENCHMARK_CAPTURE(Ours, XSPF, "big.xspf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Peer, XSPF, "big.xspf")->Unit(benchmark::kMillisecond);
 BENCHMARK(XmlFloor)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }

@@ -4,8 +4,12 @@
 // service once, so that each change walks the provider's clients, finds the links of the service,
 // reads the value through the link and writes the element's property. The peer is what a user
 // would otherwise write: named signals of std::function slots, connected by name and emitted
-// with the value.
+// with the value; and the same with libsigc++'s signals when it is installed.
 #include <benchmark/benchmark.h>
+
+#ifdef ZEPHSE_HAVE_SIGC
+#include <sigc++/sigc++.h>
+#endif
 
 #include <functional>
 #include <memory>
@@ -145,25 +149,32 @@ struct TSignal {
   }
 };
 
-struct TPeerProvider {
-  std::unordered_map<String, TSignal> Signals;
-  std::vector<Integer> Values;
-};
-
 struct TPeerElement {
   Integer Values[PinsPerElement] = {};
   std::vector<std::pair<TSignal*, Integer>> Connections;
   ~TPeerElement() {
     for (auto& [signal, id] : Connections) signal->Disconnect(id);
   }
+  void Link(TSignal& Signal, Integer Pin) {
+    Integer* target = &Values[Pin];
+    Connections.emplace_back(&Signal, Signal.Connect([target](Integer V) { *target = V; }));
+  }
+  static void Emit(const TSignal& Signal, Integer Value) { Signal.Emit(Value); }
 };
 
-struct TPeerWorld {
-  std::vector<TPeerProvider> Providers{size_t(ProviderCount)};
-  std::vector<std::unique_ptr<TPeerElement>> Elements;
+// Named signals per provider, connected by name and emitted with the value (TElement links a pin
+// and emits); the element keeps its connections and undoes them when freed.
+template <class TElement, class TSignalType>
+struct TSignalWorld {
+  struct TProvider {
+    std::unordered_map<String, TSignalType> Signals;
+    std::vector<Integer> Values;
+  };
+  std::vector<TProvider> Providers{size_t(ProviderCount)};
+  std::vector<std::unique_ptr<TElement>> Elements;
 
-  TPeerWorld() {
-    for (TPeerProvider& p : Providers) {
+  TSignalWorld() {
+    for (TProvider& p : Providers) {
       p.Values.resize(size_t(ServicesPerProvider));
       for (Integer s = 0; s < ServicesPerProvider; ++s) p.Signals[ServiceName(s)];
     }
@@ -171,11 +182,9 @@ struct TPeerWorld {
   void Bind() {
     Integer link = 0;
     for (Integer e = 0; e < ElementCount; ++e) {
-      auto element = std::make_unique<TPeerElement>();
+      auto element = std::make_unique<TElement>();
       for (Integer pin = 0; pin < PinsPerElement; ++pin) {
-        TSignal& signal = Providers[size_t(ProviderOf(link))].Signals[ServiceName(ServiceOf(link))];
-        Integer* target = &element->Values[pin];
-        element->Connections.emplace_back(&signal, signal.Connect([target](Integer V) { *target = V; }));
+        element->Link(Providers[size_t(ProviderOf(link))].Signals[ServiceName(ServiceOf(link))], pin);
         ++link;
       }
       Elements.push_back(std::move(element));
@@ -183,13 +192,15 @@ struct TPeerWorld {
   }
   void Unbind() { Elements.clear(); }
   void Push(Integer Value) {
-    for (TPeerProvider& p : Providers)
+    for (TProvider& p : Providers)
       for (Integer s = 0; s < ServicesPerProvider; ++s) {
         p.Values[size_t(s)] = Value;
-        p.Signals[ServiceName(s)].Emit(Value);
+        TElement::Emit(p.Signals[ServiceName(s)], Value);
       }
   }
 };
+
+using TPeerWorld = TSignalWorld<TPeerElement, TSignal>;
 
 void BM_Bind_Zse(benchmark::State& State) {
   TZseWorld world;
@@ -231,8 +242,51 @@ void BM_Push_StdFunctionSignals(benchmark::State& State) {
 }
 BENCHMARK(BM_Push_StdFunctionSignals)->Unit(benchmark::kMillisecond);
 
-ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_StdFunctionSignals", 0);
-ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_StdFunctionSignals", 0);
+ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_StdFunctionSignals", 0.33);
+ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_StdFunctionSignals", 0.5);
+
+#ifdef ZEPHSE_HAVE_SIGC
+// The second peer: named libsigc++ signals, the connections kept by each element.
+using TSigcSignal = sigc::signal<void(Integer)>;
+
+struct TSigcElement {
+  Integer Values[PinsPerElement] = {};
+  std::vector<sigc::connection> Connections;
+  ~TSigcElement() {
+    for (sigc::connection& c : Connections) c.disconnect();
+  }
+  void Link(TSigcSignal& Signal, Integer Pin) {
+    Integer* target = &Values[Pin];
+    Connections.push_back(Signal.connect([target](Integer V) { *target = V; }));
+  }
+  static void Emit(TSigcSignal& Signal, Integer Value) { Signal.emit(Value); }
+};
+
+using TSigcWorld = TSignalWorld<TSigcElement, TSigcSignal>;
+
+void BM_Bind_Sigc(benchmark::State& State) {
+  TSigcWorld world;
+  for (auto _ : State) {
+    world.Bind();
+    world.Unbind();
+  }
+  State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
+}
+BENCHMARK(BM_Bind_Sigc)->Unit(benchmark::kMillisecond);
+
+void BM_Push_Sigc(benchmark::State& State) {
+  TSigcWorld world;
+  world.Bind();
+  Integer value = 0;
+  for (auto _ : State) world.Push(++value);
+  if (world.Elements.back()->Values[PinsPerElement - 1] != value) State.SkipWithError("value not delivered");
+  State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
+}
+BENCHMARK(BM_Push_Sigc)->Unit(benchmark::kMillisecond);
+
+ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_Sigc", 0.33);
+ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_Sigc", 0.5);
+#endif
 
 }  // namespace
 

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 
@@ -28,6 +27,7 @@
 #include "zse/formats/ZSE.Formats.Units.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
 #include "zse/script/ZSE.Script.Units.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -158,28 +158,8 @@ void BM_Open_Unzip(benchmark::State& State) {
 BENCHMARK(BM_Open_Unzip)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The shared ratio reporter compares CPU time of this process; these pairs compare manual time.
-class TManualRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run& run : Runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const std::pair<const char*, const char*> pairs[] = {{"BM_Build_ZCS5/manual_time", "BM_Build_Zip9/manual_time"},
-                                                         {"BM_Open_ZCS5/manual_time", "BM_Open_Unzip/manual_time"}};
-    for (const auto& [ours, peer] : pairs) {
-      auto a = FTimes.find(ours), b = FTimes.find(peer);
-      if (a == FTimes.end() || b == FTimes.end() || a->second <= 0) continue;
-      std::printf("%-30s %-30s %7.2fx (CPU time, above 1: ours faster)\n", ours, peer, b->second / a->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> FTimes;
-};
+ZEPHSE_BENCH_RATIO("BM_Build_ZCS5/manual_time", "BM_Build_Zip9/manual_time", 1.0);
+ZEPHSE_BENCH_RATIO("BM_Open_ZCS5/manual_time", "BM_Open_Unzip/manual_time", 1.0);
 
 }  // namespace
 
@@ -195,8 +175,7 @@ int main(int argc, char** argv) {
   InitializeUnits(ZseScriptUnits());
   InitializeUnits(ZseFormatsUnits());
   benchmark::Initialize(&argc, argv);
-  TManualRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
   const int result = 0;
   std::error_code error;

@@ -57,7 +57,7 @@ void BM_PresentFrame_Copy(benchmark::State& State) {
 }
 BENCHMARK(BM_PresentFrame_Copy)->Unit(benchmark::kMicrosecond);
 
-ZEPHSE_BENCH_RATIO("BM_PresentFrame_Zse", "BM_PresentFrame_Copy", 0);
+ZEPHSE_BENCH_RATIO("BM_PresentFrame_Zse", "BM_PresentFrame_Copy", 0.67);
 
 }  // namespace
 

@@ -334,7 +334,7 @@ void BM_Libxml2_PlainTreeBindings5000(benchmark::State& State) {
 }
 BENCHMARK(BM_Libxml2_PlainTreeBindings5000)->Unit(benchmark::kMillisecond);
 
-ZEPHSE_BENCH_RATIO("BM_Schema_LoadBindings5000", "BM_Libxml2_PlainTreeBindings5000", 0);
+ZEPHSE_BENCH_RATIO("BM_Schema_LoadBindings5000", "BM_Libxml2_PlainTreeBindings5000", 1.0);
 
 // Goal: at least half the peer's speed, though the objects are built as well as the tree.
 ZEPHSE_BENCH_RATIO("BM_Schema_Load5000", "BM_Libxml2_PlainTree5000", 0.5);

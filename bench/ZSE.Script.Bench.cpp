@@ -18,6 +18,7 @@ extern "C" {
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zse/script/ZSE.Script.Skin.h"
 #include "zse/script/ZSE.Script.Units.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ void BM_LuaFrame(benchmark::State& State) {
 }
 BENCHMARK(BM_LuaFrame);
 
+ZEPHSE_BENCH_RATIO("BM_SkinScriptFrame", "BM_LuaFrame", 0.67);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
   InitializeUnits(ZclBaseUnits());
   InitializeUnits(ZseScriptUnits());
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
   FinalizeUnits();
   return 0;

@@ -1,6 +1,6 @@
 // The 4096-point spectrum transform against a plain direct transform of the same sign (the
-// arithmetic it replaces) and, when installed, the single-precision in-place transform of the
-// reference FFT library planned for this size.
+// arithmetic it replaces) and the single-precision in-place transform of the reference FFT library
+// planned for this size (ours runs on that library's plans).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,9 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#ifdef ZEPHSE_HAVE_FFTW
 #include <fftw3.h>
-#endif
 
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
@@ -53,7 +51,6 @@ void BM_Fft4096_Dft(benchmark::State& State) {
 BENCHMARK(BM_Fft4096_Dft)->Unit(benchmark::kMicrosecond);
 ZEPHSE_BENCH_RATIO("BM_Fft4096_Zse", "BM_Fft4096_Dft", 0);
 
-#ifdef ZEPHSE_HAVE_FFTW
 void BM_Fft4096_Fftw(benchmark::State& State) {
   auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * N));
   // Backward is the e^{+i} sign, the same as ours.
@@ -72,8 +69,7 @@ void BM_Fft4096_Fftw(benchmark::State& State) {
   fftwf_free(data);
 }
 BENCHMARK(BM_Fft4096_Fftw)->Unit(benchmark::kMicrosecond);
-ZEPHSE_BENCH_RATIO("BM_Fft4096_Zse", "BM_Fft4096_Fftw", 0);
-#endif
+ZEPHSE_BENCH_RATIO("BM_Fft4096_Zse", "BM_Fft4096_Fftw", 0.8);
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/media/ZTL.Core.h"
+#include "support/BenchRatio.h"
 
 namespace fs = std::filesystem;
 
@@ -144,6 +145,9 @@ void BM_SaveTitleInto100Files_TagLib(benchmark::State& State) {
 }
 BENCHMARK(BM_SaveTitleInto100Files_TagLib)->Unit(benchmark::kMillisecond);
 
+ZEPHSE_BENCH_RATIO("BM_Read1000Files_Ours", "BM_Read1000Files_TagLib", 1.0);
+ZEPHSE_BENCH_RATIO("BM_SaveTitleInto100Files_Ours", "BM_SaveTitleInto100Files_TagLib", 1.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +160,7 @@ int main(int argc, char** argv) {
   InitializeUnits(ZclBaseUnits());
   InitializeUnits(ZephMediaUnits());
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
   if (!GFolder.empty()) fs::remove_all(GFolder);
   FinalizeUnits();

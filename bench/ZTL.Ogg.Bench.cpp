@@ -15,6 +15,7 @@
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/media/ZTL.Ogg.Vorbis.h"
 #include "zeph/media/ZTL.Tags.VorbisComments.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -139,6 +140,9 @@ void BM_OggVorbisSaveTitle_TagLib(benchmark::State& State) {
 }
 BENCHMARK(BM_OggVorbisSaveTitle_TagLib);
 
+ZEPHSE_BENCH_RATIO("BM_OggVorbisRead_Ours", "BM_OggVorbisRead_TagLib", 1.0);
+ZEPHSE_BENCH_RATIO("BM_OggVorbisSaveTitle_Ours", "BM_OggVorbisSaveTitle_TagLib", 1.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,7 +155,7 @@ int main(int argc, char** argv) {
   InitializeUnits(ZclBaseUnits());
   InitializeUnits(ZephMediaUnits());
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
   FinalizeUnits();
   return 0;

@@ -17,6 +17,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
+#include "support/BenchRatio.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
@@ -108,6 +109,7 @@ void BM_PeerReadTags(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * FileCount);
 }
 BENCHMARK(BM_PeerReadTags)->Unit(benchmark::kMillisecond);
+ZEPHSE_BENCH_RATIO("BM_OursReadTags", "BM_PeerReadTags", 1.0);
 
 }  // namespace
 
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
   InitializeUnits(ZephMediaUnits());
   MakeFiles();
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
   std::system(("rm -rf " + GFolder).c_str());
   FinalizeUnits();

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/zcl/ui/controls/InspectorTestSupport.h"
+#include "../tests/zcl/ui/inspector/InspectorTestSupport.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Strings.h"

@@ -2,7 +2,8 @@
 // Side-by-side figures: a benchmark program names pairs (ours, the peer's) and, after the run,
 // prints how fast ours is against the peer, measured in the same run (the machine is shared, so
 // only ratios of one run compare, and of CPU time, which other loads disturb least). A ratio
-// above 1 means ours is faster.
+// above 1 means ours is faster. Each row also gives both times (CPU seconds per iteration), which
+// scripts/bench.sh collects into one table across the programs.
 //
 //   ZEPHSE_BENCH_RATIO("BM_Crc32_Zcl", "BM_Crc32_Zlib", 1.0);   // goal: at least the peer's speed
 //   ZEPHSE_BENCH_GROWTH("BM_Load/100000", "BM_Load/10000", 12.0); // goal: at most 12 times the time
@@ -39,9 +40,9 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : Runs) {
       if (run.error_occurred) continue;
       if (run.run_type == Run::RT_Iteration)
-        Times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        Times[run.benchmark_name()] = Seconds(run);
       else if (run.aggregate_name == "median")
-        Medians[run.run_name.str()] = run.GetAdjustedCPUTime();
+        Medians[run.run_name.str()] = Seconds(run);
     }
   }
   void Finalize() override {
@@ -52,15 +53,17 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     for (const TPair& pair : Pairs()) {
       auto ours = Times.find(pair.Ours), peer = Times.find(pair.Peer);
       if (ours == Times.end() || peer == Times.end() || ours->second <= 0) continue;
-      if (!header) std::printf("\n%-40s %-40s %8s %8s\n", "ours", "peer", "speed", "goal"), header = true;
+      if (!header)
+        std::printf("\n%-40s %-40s %11s %11s %8s %8s\n", "ours", "peer", "ours (s)", "peer (s)", "speed", "goal"),
+            header = true;
+      std::printf("%-40s %-40s %11.4g %11.4g", pair.Ours.c_str(), pair.Peer.c_str(), ours->second, peer->second);
       if (pair.Growth) {
         const double growth = ours->second / peer->second;
-        std::printf("%-40s %-40s %7.2fx %7.2fx %s (time, at most)\n", pair.Ours.c_str(), pair.Peer.c_str(), growth,
-                    pair.Goal, growth <= pair.Goal ? "met" : "not met");
+        std::printf(" %7.2fx %7.2fx %s (time, at most)\n", growth, pair.Goal, growth <= pair.Goal ? "met" : "not met");
         continue;
       }
       const double ratio = peer->second / ours->second;
-      std::printf("%-40s %-40s %7.2fx", pair.Ours.c_str(), pair.Peer.c_str(), ratio);
+      std::printf(" %7.2fx", ratio);
       if (pair.Goal > 0) std::printf(" %7.2fx %s", pair.Goal, ratio >= pair.Goal ? "met" : "not met");
       std::printf("\n");
     }
@@ -68,6 +71,13 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // Benchmarks that time themselves (a peer run as another process) or that ask for wall time
+  // (work on other threads) count that; the others the main thread's CPU time.
+  static double Seconds(const Run& R) {
+    const std::string& type = R.run_name.time_type;
+    const double t = type == "manual_time" || type == "real_time" ? R.GetAdjustedRealTime() : R.GetAdjustedCPUTime();
+    return t / benchmark::GetTimeUnitMultiplier(R.time_unit);
+  }
   std::map<std::string, double> Times, Medians;
 };
 }  // namespace benchratio

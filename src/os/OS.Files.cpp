@@ -55,15 +55,12 @@ int NextMatch(TSearchRec& F) {
   while (dirent* entry = readdir(state->Dir)) {
     String name = UTF8ToString(entry->d_name);
     if (!MatchesMask(name, state->Mask)) continue;
-    std::string full = state->Folder + entry->d_name;
+    // One look-up per entry, relative to the open folder.
+    const int folder = dirfd(state->Dir);
     struct stat st;
-    bool isLink = false;
-    if (lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      isLink = true;
-      if (stat(full.c_str(), &st) != 0) continue;  // dangling link
-    } else if (lstat(full.c_str(), &st) != 0) {
-      continue;
-    }
+    if (fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const bool isLink = S_ISLNK(st.st_mode);
+    if (isLink && fstatat(folder, entry->d_name, &st, 0) != 0) continue;  // dangling link
     DWORD attr = AttributesOf(st, name, isLink);
     if (attr & ~state->Attr & (faDirectory | faHidden | faSysFile)) continue;
     F.Name = std::move(name);

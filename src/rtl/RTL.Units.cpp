@@ -1,5 +1,7 @@
 #include "rtl/RTL.Units.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <vector>
 
@@ -17,8 +19,19 @@ std::vector<const TUnit*>& Initialized() {
   return list;
 }
 
+// The heap keeps what it frees for the next allocation. By default the C library hands every
+// block above 128 KiB back to the system and trims the heap's top once a little is free there;
+// work that allocates and frees a few hundred kilobytes per item (reading the tags and pictures of
+// many files, decoding images) then pays for faulting the same pages in again every time, which
+// cost more than the work itself. Fixed thresholds also stop the library from moving them.
+void MemoryInitialization() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 // The run-time library's own units, in dependency order.
 const TUnit GRtlUnits[] = {
+    {"RTL.Memory", MemoryInitialization, nullptr},
     {"RTL.Types", nullptr, nullptr},
     {"RTL.Objects", detail::ObjectsInitialization, detail::ObjectsFinalization},
     {"RTL.TypInfo", detail::TypInfoInitialization, detail::TypInfoFinalization},

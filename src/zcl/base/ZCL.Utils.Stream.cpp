@@ -554,6 +554,12 @@ void TZCLBufferedStream::Flush() {
 void TZCLBufferedStream::Fill() {
   Flush();
   FBufferOffset = FPosition;
+  // At or past the known end there is nothing to read: probing readers ask there often (every
+  // format looks for a tag at the end of a file, many files are smaller than the buffer).
+  if (FStreamSize >= 0 && FPosition >= FStreamSize) {
+    FBuffer->SetUsed(0);
+    return;
+  }
   FStream->SetPosition(FPosition);
   FBuffer->SetUsed(std::max(FStream->Read(FBuffer->GetMemory(), FBuffer->GetSize()), 0));
 }
@@ -579,6 +585,16 @@ Integer TZCLBufferedStream::Read(void* Buffer, Integer Count) {
   Integer done = 0;
   while (done < Count) {
     if (FPosition < FBufferOffset || FPosition >= FBufferOffset + FBuffer->GetUsed()) {
+      // A read of a buffer's size or more goes straight to the caller's memory: filling first
+      // would read the same bytes twice and copy them once more.
+      if (Count - done >= FBuffer->GetSize()) {
+        Flush();
+        FStream->SetPosition(FPosition);
+        const Integer n = std::max(FStream->Read(out + done, Count - done), 0);
+        done += n;
+        FPosition += n;
+        break;
+      }
       Fill();
       if (FBuffer->GetUsed() == 0) break;
     }

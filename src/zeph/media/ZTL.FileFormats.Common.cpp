@@ -12,9 +12,11 @@ TZTLTagsContainerCommon::TZTLTagsContainerCommon() {
 }
 
 bool TZTLTagsContainerCommon::DoLoad(TStream* Stream) {
+  // The head first: a buffered file stream holds it from opening, and the tags at the end are
+  // then read with the rest of the file instead of reading its head twice.
+  TZTLTagID3v2::Load(FID3v2, Stream, 0);
   TZTLTagAPEv2::Load(FAPEv2, Stream);
   TZTLTagID3v1::Load(FID3v1, Stream);
-  TZTLTagID3v2::Load(FID3v2, Stream, 0);
   Stream->SetPosition(FID3v2->GetSize());
   return LoadStreamInfo(Stream);
 }

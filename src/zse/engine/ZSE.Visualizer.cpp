@@ -7,6 +7,8 @@
 #include <mutex>
 #include <numbers>
 
+#include <fftw3.h>
+
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.Threading.h"
@@ -26,6 +28,9 @@ std::atomic<Integer*> GBitReverse[TableSlots];
 std::atomic<TComplexSingle*> GStages[2][TableSlots];
 // Arrays of stage pointers handed to transforms; entries only ever go from null to a table.
 const TComplexSingle* GStageViews[2][TableSlots];
+// In-place plans on aligned arrays: any buffer from fftwf_malloc runs on them. FFTW's planner is
+// not thread-safe, so plans are only made under GTableLock.
+std::atomic<fftwf_plan> GPlans[2][TableSlots];
 
 Integer* BuildBitReverse(Integer Order) {
   const Integer n = 1 << Order;
@@ -88,11 +93,29 @@ const TComplexSingle* const* TFastFourierTransformHelper::Twiddles(Integer Order
   return GStageViews[dir];
 }
 
+void* TFastFourierTransformHelper::Plan(Integer Order, bool Inverse) {
+  const int dir = Inverse ? 1 : 0;
+  if (fftwf_plan p = GPlans[dir][Order].load(std::memory_order_acquire)) return p;
+  std::lock_guard<std::mutex> guard(GTableLock);
+  fftwf_plan p = GPlans[dir][Order].load(std::memory_order_relaxed);
+  if (!p) {
+    // Measured once per size (a few milliseconds at the display's 4096 points) on a scratch array,
+    // since measuring overwrites the data. Ours is e^{+i} forward: FFTW calls that sign backward.
+    const int n = 1 << Order;
+    auto* scratch = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<size_t>(n)));
+    p = fftwf_plan_dft_1d(n, scratch, scratch, Inverse ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_MEASURE);
+    fftwf_free(scratch);
+    GPlans[dir][Order].store(p, std::memory_order_release);
+  }
+  return p;
+}
+
 void TFastFourierTransformHelper::Finalize() {
   std::lock_guard<std::mutex> guard(GTableLock);
   for (Integer i = 0; i < TableSlots; ++i) {
     delete[] GBitReverse[i].exchange(nullptr);
     for (int dir = 0; dir < 2; ++dir) {
+      if (fftwf_plan p = GPlans[dir][i].exchange(nullptr)) fftwf_destroy_plan(p);
       delete[] GStages[dir][i].exchange(nullptr);
       GStageViews[dir][i] = nullptr;
     }
@@ -106,46 +129,33 @@ TFastFourierTransform::TFastFourierTransform(Byte SizeIndex) {
   Init(order, 1 << order);
 }
 
-TFastFourierTransform::~TFastFourierTransform() { delete[] FBuffer; }
+TFastFourierTransform::~TFastFourierTransform() { fftwf_free(FBuffer); }
 
 void TFastFourierTransform::Init(Integer AOrder, Integer ABufferLength) {
   if (AOrder > MaxOrder || AOrder < 0) throw Exception(u"Buffer length too long");
   FOrder = AOrder;
   FBufferLength = ABufferLength;
-  delete[] FBuffer;
-  FBuffer = new TComplexSingle[static_cast<size_t>(std::max(ABufferLength, 1))]();
+  fftwf_free(FBuffer);
+  // Aligned as the plans' arrays were, so the shared plans run on it.
+  static_assert(sizeof(TComplexSingle) == sizeof(fftwf_complex));
+  const size_t bytes = sizeof(TComplexSingle) * static_cast<size_t>(std::max(ABufferLength, 1));
+  FBuffer = static_cast<TComplexSingle*>(fftwf_malloc(bytes));
+  if (!FBuffer) throw std::bad_alloc();
+  std::memset(static_cast<void*>(FBuffer), 0, bytes);
   FSize = 1 << AOrder;
   FBitReverse = TFastFourierTransformHelper::BitReverseTable(AOrder);
   FForwardTwiddles = TFastFourierTransformHelper::Twiddles(AOrder, false);
   FInverseTwiddles = TFastFourierTransformHelper::Twiddles(AOrder, true);
+  FPlans[0] = TFastFourierTransformHelper::Plan(AOrder, false);
+  FPlans[1] = TFastFourierTransformHelper::Plan(AOrder, true);
 }
 
 void TFastFourierTransform::Execute(bool Inverse) {
   const Integer n = FSize;
   if (n > FBufferLength) return;  // a buffer shorter than the transform is never touched
   TComplexSingle* b = FBuffer;
-  for (Integer i = 0; i < n - 1; ++i) {
-    const Integer r = FBitReverse[i];
-    if (i < r) std::swap(b[i], b[r]);
-  }
-  const TComplexSingle* const* twiddles = Inverse ? FInverseTwiddles : FForwardTwiddles;
-  for (Integer s = 0; s < FOrder; ++s) {
-    const Integer half = 1 << s, span = half * 2;
-    const TComplexSingle* w = twiddles[s];
-    for (Integer k = 0; k < half; ++k) {
-      const double wr = w[k].Re, wi = w[k].Im;
-      for (Integer j = k; j < n; j += span) {
-        TComplexSingle& a = b[j];
-        TComplexSingle& c = b[j + half];
-        const float tr = static_cast<float>(c.Re * wr - c.Im * wi);
-        const float ti = static_cast<float>(c.Re * wi + c.Im * wr);
-        c.Re = a.Re - tr;
-        c.Im = a.Im - ti;
-        a.Re += tr;
-        a.Im += ti;
-      }
-    }
-  }
+  auto* data = reinterpret_cast<fftwf_complex*>(b);
+  fftwf_execute_dft(static_cast<fftwf_plan>(FPlans[Inverse ? 1 : 0]), data, data);
   if (Inverse) {
     const float scale = 1.0f / static_cast<float>(n);
     for (Integer i = 0; i < n; ++i) {

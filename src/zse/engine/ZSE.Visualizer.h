@@ -1,6 +1,6 @@
 #pragma once
-// Signal processing below the spectrum and waveform displays: an in-place radix-2 FFT with
-// process-wide tables, the map from display bands to spectrum bins, and the store of a track's
+// Signal processing below the spectrum and waveform displays: an in-place FFT on process-wide
+// plans, the map from display bands to spectrum bins, and the store of a track's
 // waveform with the region that draws it.
 
 #include <cstdint>
@@ -17,8 +17,8 @@ struct TComplexSingle {
   float Im = 0;
 };
 
-// Transforms Buffer in place. The bit-reversal and twiddle tables are built once per order and
-// shared by every transform of the process; building them is safe from any thread.
+// Transforms Buffer in place. The plans (and the bit-reversal and twiddle tables) are made once
+// per order and shared by every transform of the process; making them is safe from any thread.
 class TFastFourierTransform : public TObject {
   ZCL_CLASS(TFastFourierTransform, TObject)
  public:
@@ -44,6 +44,7 @@ class TFastFourierTransform : public TObject {
   const Integer* FBitReverse = nullptr;
   const TComplexSingle* const* FForwardTwiddles = nullptr;
   const TComplexSingle* const* FInverseTwiddles = nullptr;
+  void* FPlans[2] = {};  // forward, inverse
 };
 
 // The shared tables; no instances.
@@ -54,7 +55,9 @@ class TFastFourierTransformHelper {
   static const Integer* BitReverseTable(Integer Order);
   // Per-stage twiddles (stage s has 2^s entries) for stages 0..Order - 1 at least.
   static const TComplexSingle* const* Twiddles(Integer Order, bool Inverse);
-  // Frees every table (unit finalization).
+  // The shared in-place plan of 2^Order points (FFTW's, behind an opaque pointer).
+  static void* Plan(Integer Order, bool Inverse);
+  // Frees every table and plan (unit finalization).
   static void Finalize();
 };
 

@@ -11,7 +11,7 @@
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Edits.h"
-#include "zeph/core/ZEPH.Core.UI.TestEvents.h"
+#include "zeph/pluginui/ZEPH.Core.UI.TestEvents.h"
 
 namespace {
 struct TFree {

@@ -6,7 +6,7 @@
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Menus.h"
-#include "zeph/core/ZEPH.Core.UI.TestEvents.h"
+#include "zeph/pluginui/ZEPH.Core.UI.TestEvents.h"
 
 namespace {
 struct TFree {

@@ -13,7 +13,7 @@
 #include "zeph/pluginui/ZEPH.Core.UI.Menus.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Pages.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Service.h"
-#include "zeph/core/ZEPH.Core.UI.TestEvents.h"
+#include "zeph/pluginui/ZEPH.Core.UI.TestEvents.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Tray.h"
 #include "zeph/pluginui/ZEPH.Core.UI.TreeList.h"
 

@@ -7,7 +7,7 @@
 #include "zcl/ui/controls/ZCL.UI.TrayIcon.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Menus.h"
-#include "zeph/core/ZEPH.Core.UI.TestEvents.h"
+#include "zeph/pluginui/ZEPH.Core.UI.TestEvents.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Tray.h"
 
 namespace {

@@ -168,12 +168,21 @@ void TZCLTreeListSubClass::AfterConstruction() {
 
 void TZCLTreeListSubClass::BeforeDestruction() {
   FinalizeEditing();
+  // The rows go without a layout pass: nothing will show them again, and measuring would reach
+  // fonts and styles that may already be gone (a list freed after the units are finalized).
+  BeginUpdate();
   try {
     Clear();
   } catch (...) {
     // Going away regardless: a handler's error must not stop the teardown.
   }
-  inherited::BeforeDestruction();
+  try {
+    inherited::BeforeDestruction();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();  // marked as destroying by now: the changes are dropped
   // The rows go with the view infos: nothing to take out one by one.
   TZCLTreeListNode* root = FRoot;
   FRoot = nullptr;

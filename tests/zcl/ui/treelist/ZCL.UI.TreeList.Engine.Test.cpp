@@ -48,13 +48,14 @@ class TreeListEngineTest : public ::testing::Test {
 
  public:
   void SortReset(TObject*) { ++Resets; }
+  void Calculated(TObject*) { ++Calculations; }
   void NodeDeleted(TObject*, TZCLTreeListNode* Node) { Deleted.push_back(Node); }
   void GetNodeClass(TObject*, TClass& AClass) {
     ++ClassRequests;
     AClass = TZCLTreeListStringNode::StaticClass();
   }
 
-  Integer Resets = 0, ClassRequests = 0;
+  Integer Resets = 0, ClassRequests = 0, Calculations = 0;
   std::vector<TZCLTreeListNode*> Deleted;
   TTestSkin Skin;
   TOwned<TForm> Form;
@@ -171,6 +172,18 @@ TEST_F(TreeListEngineTest, DeleteSelectedFreesEachNodeOnce) {
   EXPECT_EQ(Tree->GetSelectedCount(), 0);
   EXPECT_EQ(Column(0), std::vector<String>{u"kept"});
   EXPECT_EQ(Deleted.size(), 4u);
+}
+
+// Freeing the list lets its rows go without a layout pass: measuring then would reach fonts and
+// styles that may be gone already (a list freed after the units are finalized).
+TEST_F(TreeListEngineTest, FreeingTheListDeletesRowsWithoutALayoutPass) {
+  AddRows({{u"a"}, {u"b"}, {u"c"}});
+  Tree->OnNodeDeleted = TZCLTreeListNodeEvent(this, &TreeListEngineTest::NodeDeleted);
+  Tree->OnCalculated = TNotifyEvent(this, &TreeListEngineTest::Calculated);
+  Free(List);
+  List = nullptr;
+  EXPECT_EQ(Deleted.size(), 3u);
+  EXPECT_EQ(Calculations, 0);
 }
 
 TEST_F(TreeListEngineTest, DeletedFocusedNodePassesFocusOn) {

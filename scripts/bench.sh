@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds the optimised benchmarks and prints one table of every side-by-side row: the work, our
+# time, the peer's time, the ratio, its goal and whether it is met.
+#   scripts/bench.sh                      every benchmark program
+#   scripts/bench.sh --filter tags|fft    only the programs whose target name matches (extended regex)
+#   scripts/bench.sh --min-time 0.5       seconds each benchmark runs (default 0.1)
+#   scripts/bench.sh --no-build           run what is built
+# The build goes to build-rel/ (or $ZEPHSE_BENCH_BUILD_DIR) with -DZEPHSE_BENCH=ON; the runs are pinned
+# to two processors when taskset is there (the thread pools' programs excepted). Each program's own output is kept in $build/bench-logs/.
+# A speed ratio is peer time / our time (above 1: ours is faster); a growth row compares our time
+# on a larger input with a smaller one (at most the goal).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZEPHSE_BENCH_BUILD_DIR:-$root/build-rel}
+filter=.
+min_time=0.1
+do_build=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --filter) filter=$2; shift 2 ;;
+    --min-time) min_time=$2; shift 2 ;;
+    --no-build) do_build=0; shift ;;
+    *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHSE_BENCH=ON -DZEPHSE_TESTS=OFF >/dev/null
+fi
+# The benchmark targets this configuration has (peers that are not installed leave theirs out).
+mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([a-z0-9_]*_bench\):.*/\1/p' |
+  grep -E -- "$filter" | sort)
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "bench.sh: no benchmark matches '$filter'" >&2
+  exit 1
+fi
+if [ $do_build -eq 1 ]; then
+  cmake --build "$build" --parallel "${ZEPHSE_JOBS:-$(nproc)}" --target "${targets[@]}"
+fi
+
+pin=()
+if command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then pin=(taskset -c 0,1); fi
+logs=$build/bench-logs
+mkdir -p "$logs"
+table=$(mktemp)
+trap 'rm -f "$table"' EXIT
+failed=0
+for t in "${targets[@]}"; do
+  exe=$build/bench/$t
+  [ -x "$exe" ] || continue
+  echo "running $t" >&2
+  run=("${pin[@]}")
+  # The pools are compared at more threads than two processors hold.
+  case "$t" in zcl_threading_bench | rtl_threads_bench) run=() ;; esac
+  if ! (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_min_time="$min_time") >"$logs/$t.log" 2>&1; then
+    echo "bench.sh: $t failed (see $logs/$t.log)" >&2
+    failed=1
+  fi
+  # The rows after the program's ratio header: ours peer ours-time peer-time ratio [goal met|not met].
+  awk -v prog="$t" '
+    /^ours +peer +ours \(s\)/ { rows = 1; next }
+    rows && NF >= 5 && $5 ~ /x$/ {
+      goal = "-"; verdict = "-"; kind = "speed"
+      if (NF >= 7 && $6 ~ /x$/) { goal = $6; verdict = ($7 == "met") ? "met" : "NOT MET" }
+      if ($0 ~ /at most/) { kind = "growth"; goal = "<=" goal } else if (goal != "-") goal = ">=" goal
+      printf "%s\t%s vs %s\t%s\t%s\t%s\t%s\t%s\t%s\n", prog, $1, $2, $3, $4, $5, goal, verdict, kind
+    }' "$logs/$t.log" >>"$table"
+done
+
+{
+  printf "program\twork (ours / peer)\tours s\tpeer s\tratio\tgoal\tverdict\n"
+  awk -F'\t' '{ printf "%s\t%s\t%s\t%s\t%s%s\t%s\t%s\n", $1, $2, $3, $4, $5, ($8 == "growth" ? " time" : ""), $6, $7 }' "$table"
+} | column -t -s $'\t'
+rows=$(wc -l <"$table")
+missed=$(awk -F'\t' '$7 == "NOT MET"' "$table" | wc -l)
+echo
+echo "$rows rows, $missed below their goal"
+exit $failed

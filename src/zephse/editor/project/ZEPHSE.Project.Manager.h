@@ -1,0 +1,141 @@
+#pragma once
+// The project manager: the skin loaded in the engine for editing, the name of its project file,
+// its saved state, the recent projects and the manager's settings. It makes new projects from
+// the built-in templates, opens, saves (with a backup), closes, exports, imports and builds, each
+// long operation inside the one progress operation.
+
+#include <functional>
+#include <vector>
+
+#include "os/OS.Types.h"
+#include "rtl/RTL.Interfaces.h"
+#include "zse/engine/ZSE.Skins.h"
+
+class TZBLRecentFileList;
+class TZCLIniFile;
+class TZCLProgressCalculator;
+class TZCLProgressDialog;
+class TZCLStringList;
+class TZEPHSEProjectCheckSum;
+
+// The main window, as the manager sees it.
+struct IZEPHSEProjectOwner : virtual IInterface {
+  RTL_INTERFACE(IZEPHSEProjectOwner, IInterface, "{4B1E9A53-7C2D-4E8F-9A61-3D5B7C9E1F20}")
+  // A skin object is being filled for writing; the editor data goes in unless ForBuild.
+  virtual void ProjectSaving(TZSESkinResources* Resources, bool ForBuild) = 0;
+  virtual void ProjectLoading() = 0;
+  // Also after a failed load.
+  virtual void ProjectLoaded(TZSESkinResources* Resources) = 0;
+  virtual void ProjectFileNameChanged() = 0;
+};
+
+// The one progress operation: the other windows disabled, a progress dialog, the engine's
+// progress routed into the calculator's current stage.
+class TZEPHSEProjectManagerProgressHelper : public TObject {
+  ZCL_CLASS(TZEPHSEProjectManagerProgressHelper, TObject)
+ public:
+  ~TZEPHSEProjectManagerProgressHelper() override;
+  // EInvalidOperation "Cannot start new operation because previous is not yet finished".
+  void BeginOperation(const String& Text, Integer StageCount);
+  void NextStage();
+  void EndOperation();
+  bool GetActive() const { return FCalculator != nullptr; }
+  TZCLProgressDialog* GetDialog() const { return FDialog; }
+  // Shaped as a progress event: the current stage's percentage.
+  void StageProgress(TObject* Sender, Single Percent);
+
+ private:
+  void CalculatorProgress(TObject* Sender, Single Percent);
+  TZCLProgressCalculator* FCalculator = nullptr;
+  TZCLProgressDialog* FDialog = nullptr;
+  std::vector<HWND> FDisabledWindows;
+};
+
+class TZEPHSEProjectManager : public TObject {
+  ZCL_CLASS(TZEPHSEProjectManager, TObject)
+ public:
+  explicit TZEPHSEProjectManager(const IPtr<IZEPHSEProjectOwner>& AOwner);
+  // Deletes the temporary build package.
+  ~TZEPHSEProjectManager() override;
+
+  // ---- settings ("SkinEditor" and "SkinEditor.Recents") ----
+  void LoadSettings(TZCLIniFile* Ini);
+  void SaveSettings(TZCLIniFile* Ini);
+
+  // ---- projects ----
+  void New();
+  // The index is clamped to the templates.
+  void NewFromTemplate(Integer Index);
+  void Open();
+  // Never raises: a failure is shown, and a new project follows when nothing is loaded.
+  void OpenFile(const String& FileName);
+  bool Save();
+  bool SaveAs();
+  // Written under a temporary name and renamed over FileName once complete.
+  bool SaveToFile(const String& FileName);
+  bool CloseQuery();
+  void Close();
+  bool IsModified();
+  bool IsSkinLoaded() const;
+  String ProjectName() const;
+  // A new skin over a new resource set of that class, filled by the owner and the engine's
+  // builder; the caller frees it.
+  TZSESkin* CreateSkin(TClass ResourcesClass);
+  void ExportToFolder();
+  void ImportFromFolder();
+  static void GetTemplateNames(TZCLStringList* List);
+
+  // ---- builds ----
+  void Build();
+  void BuildAs();
+  void BuildToFile(const String& FileName);
+  void BuildAndRun();
+  void RunResourceCompiler(const String& PackageFileName);
+  String BuildFileName() const;
+  static String TempBuildFileName();
+  static String FindPlayerExecutable();
+
+  // ---- state ----
+  const String& GetFileName() const { return FFileName; }
+  bool GetAutoLoadLastProject() const { return FAutoLoadLastProject; }
+  void SetAutoLoadLastProject(bool Value) { FAutoLoadLastProject = Value; }
+  bool GetBackupBeforeSave() const { return FBackupBeforeSave; }
+  void SetBackupBeforeSave(bool Value) { FBackupBeforeSave = Value; }
+  const String& GetBuildOutputPath() const { return FBuildOutputPath; }
+  void SetBuildOutputPath(const String& Value) { FBuildOutputPath = Value; }
+  const String& GetPlayerFileName() const { return FPlayerFileName; }
+  void SetPlayerFileName(const String& Value) { FPlayerFileName = Value; }
+  Integer GetDefaultProjectIndex() const { return FDefaultProjectIndex; }
+  void SetDefaultProjectIndex(Integer Value) { FDefaultProjectIndex = Value; }
+  TZBLRecentFileList* GetRecents() const { return FRecents; }
+  TZEPHSEProjectCheckSum* GetCheckSum() const { return FCheckSum; }
+  TZEPHSEProjectManagerProgressHelper* GetProgress() const { return FProgress; }
+
+ private:
+  void ApplySkin(TZSESkin* Skin);
+  // Body runs inside one progress operation; the skin it leaves in Skin is freed afterwards.
+  void InOperation(const String& Text, Integer StageCount, const std::function<void(TZSESkin*& Skin)>& Body);
+  void LoadStream(TStream* Stream, TZSESkin* Skin);
+  void SetFileName(const String& Value);
+  void AddRecent(const String& FileName);
+  void UpdateCheckSum();
+  IPtr<IZEPHSEProjectOwner> FOwner;
+  bool FAutoLoadLastProject = true;
+  bool FBackupBeforeSave = true;
+  String FBuildOutputPath;
+  String FPlayerFileName;
+  Integer FDefaultProjectIndex = 0;
+  String FFileName;
+  bool FModified = false;
+  TZEPHSEProjectCheckSum* FCheckSum;
+  TZEPHSEProjectManagerProgressHelper* FProgress;
+  TZBLRecentFileList* FRecents;
+};
+
+// The window the manager's dialogs belong to, and its caption (the main form's).
+HWND ZEPHSEMainWindow();
+String ZEPHSEMainCaption();
+// Message Number of the language file's section "MSG", else Default.
+String ZEPHSEMessage(Integer Number, const String& Default);
+// The resource compiler started beside a build: a program of ours found on the search path.
+extern const Char* const ZEPHSEResourceCompiler;

@@ -1,0 +1,52 @@
+#pragma once
+// The bindings validator: while a skin loads, and before a build, every broken link and every
+// unresolved reference becomes one line, and all of them are shown together in one error dialog.
+
+#include <functional>
+
+#include "rtl/RTL.Interfaces.h"
+#include "zse/engine/ZSE.Types.h"
+
+class TComponent;
+class TZCLStringList;
+class TZSEBindingLink;
+class TZSECustomBindings;
+
+// Shows the collected problems or an open failure (the modal error dialog titled with the main
+// window's caption); tests and headless runs replace it.
+extern std::function<void(const String& Text)> ZEPHSEShowErrorDialog;
+
+// Appends a line per problem the engine reports to a message list (not owned).
+class TZEPHSEErrorHandler : public TInterfacedObject, public IZSEErrorHandler {
+  ZCL_CLASS(TZEPHSEErrorHandler, TInterfacedObject)
+  RTL_INTERFACES(TInterfacedObject, IZSEErrorHandler)
+ public:
+  explicit TZEPHSEErrorHandler(TZCLStringList* AMessages) : FMessages(AMessages) {}
+  void InvalidExpression(const String& Text, const String& Message) override;
+  void ReferenceNotFound(TObject* Object, const String& PropertyName, const String& ObjectName) override;
+
+ private:
+  TZCLStringList* FMessages;
+};
+
+// One validation pass at a time (process-wide, UI thread).
+class TZEPHSEValidator {
+ public:
+  TZEPHSEValidator() = delete;
+  // EInvalidOperation "TZEPHSEValidator" while a pass runs; otherwise installs the error handler
+  // as the engine's sink.
+  static void BeginValidation();
+  // Walks the bindings of the application's and the skin manager's components, removes the
+  // sink and shows every line collected; nothing when no pass runs.
+  static void EndValidation();
+  static bool IsRunning();
+  // Source set and both pins named.
+  static bool IsLinkComplete(TZSEBindingLink* Link);
+  static bool AreLinksComplete(TZSECustomBindings* Bindings);
+  // The link's bindings' owner; a component's name, else its class name.
+  static String DisplayName(TObject* Object);
+  // Appends the problems of the links of one collection.
+  static void CheckBindings(TZSECustomBindings* Bindings, TZCLStringList* Messages);
+  // Every component Root owns, recursively, and the layout trees of its scenes.
+  static void CheckComponents(TComponent* Root, TZCLStringList* Messages);
+};
