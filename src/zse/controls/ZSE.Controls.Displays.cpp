@@ -279,14 +279,7 @@ TZSEEqualizerDisplay::TZSEEqualizerDisplay(TComponent* AOwner) : TZSECustomDispl
 
 void TZSEEqualizerDisplay::RegisterPins() {
   TZSECustomDisplay::RegisterPins();
-  if (TZSEBindings* bindings = PinBindings())
-    bindings->RegisterPinHandler(
-        PinAction,
-        [this] {
-          UpdateEnabledFromBindings();
-          Invalidate();
-        },
-        1);
+  RegisterRepaintingActionPin();
 }
 
 Single TZSEEqualizerDisplay::GetBandValue(Integer Band) {

@@ -76,14 +76,7 @@ TZSECustomBindings* TZSECustomSlider::CreateBindings() { return Create<TZSECusto
 
 void TZSECustomSlider::RegisterPins() {
   TZSEControl::RegisterPins();
-  if (TZSEBindings* bindings = PinBindings())
-    bindings->RegisterPinHandler(
-        PinAction,
-        [this] {
-          UpdateEnabledFromBindings();
-          Invalidate();
-        },
-        1);
+  RegisterRepaintingActionPin();
 }
 
 void TZSECustomSlider::ReadService(bool Take) {

@@ -185,6 +185,17 @@ void TZSEControl::RegisterPins() {
   bindings->RegisterPinProperty(u"Visibility", u"Visible");
 }
 
+void TZSEControl::RegisterRepaintingActionPin() {
+  if (TZSEBindings* bindings = PinBindings())
+    bindings->RegisterPinHandler(
+        u"Action",
+        [this] {
+          UpdateEnabledFromBindings();
+          Invalidate();
+        },
+        1);
+}
+
 TZSESizeLimits TZSEControl::GetSizeLimits() {
   TZSESizeLimits limits;
   if (!FSkin->IsEmpty()) {

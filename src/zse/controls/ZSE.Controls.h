@@ -230,6 +230,8 @@ class TZSEControl : public TZSECustomVisualItem,
   void RegisterPins() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void SetControlStyle(Byte Value) { FControlStyle = Value; }
+  // Pin "Action" re-reads the accessibility and repaints on every change.
+  void RegisterRepaintingActionPin();
   TPoint GetPressPoint() const { return FPressPoint; }
 
  private:

@@ -30,12 +30,12 @@ struct IZSEContainedControl : virtual IInterface {
   virtual void DrawControl(TZSERenderBuffer* Canvas) = 0;
   virtual bool HitTestControl(const TPoint& P) = 0;
   // Joins Parent's control list, or leaves its container with null.
-  virtual void SetContainer(TZSECustomVisualItem* Parent) = 0;
+  virtual void SetContainer(TZSECustomVisualItem* Parent) {}
   // A linked control belongs to the skin manager: a container stores only its name and detaches
   // it instead of freeing it.
-  virtual bool IsLinkedControl() = 0;
+  virtual bool IsLinkedControl() { return false; }
   // The container's area moved or resized: the control places itself again.
-  virtual void UpdateControlBounds() = 0;
+  virtual void UpdateControlBounds() {}
 };
 
 // The class every skin control derives from; set by the controls' unit. Without it a container
@@ -178,9 +178,6 @@ class TZSELayoutSplitViewSplitter : public TZSECustomVisualItem,
   // IZSEContainedControl
   void DrawControl(TZSERenderBuffer* Canvas) override;
   bool HitTestControl(const TPoint& P) override;
-  void SetContainer(TZSECustomVisualItem*) override {}
-  bool IsLinkedControl() override { return false; }
-  void UpdateControlBounds() override {}
   // IZSEHandlerMouse (points local to the splitter)
   TPoint LocalToScreen(const TPoint& P) override { return ClientToScreen(P); }
   TPoint ScreenToLocal(const TPoint& P) override { return ScreenToClient(P); }
