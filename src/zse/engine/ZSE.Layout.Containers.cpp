@@ -49,14 +49,96 @@ TZSELayoutContainer::TZSELayoutContainer() {
 }
 
 TZSELayoutContainer::~TZSELayoutContainer() {
-  while (!FControls.empty()) {
-    TZSECustomVisualItem* control = FControls.back();
-    FControls.pop_back();
-    control->RemoveFreeNotification(this);
-    Free(control);
-  }
+  ClearControls();
   Free(GetProvider());
 }
+
+TClass& ZSEControlBaseClass() {
+  static TClass base = nullptr;
+  return base;
+}
+
+void ZSEClearControls(std::vector<TZSECustomVisualItem*>& Controls, TComponent* Container) {
+  while (!Controls.empty()) {
+    TZSECustomVisualItem* control = Controls.back();
+    Controls.pop_back();
+    control->RemoveFreeNotification(Container);
+    bool linked = false;
+    {
+      IPtr<IZSEContainedControl> contained;
+      if (Supports(static_cast<TObject*>(control), contained) && contained->IsLinkedControl()) {
+        linked = true;
+        contained->SetContainer(nullptr);
+      }
+    }
+    if (!linked) Free(control);
+  }
+}
+
+void ZSELoadControls(TZSECustomVisualItem* Container, TZCLXMLNode* Node, TZSESchema* Schema) {
+  TZCLXMLNode* list = Node->FindNode(u"controls");
+  if (!list) return;
+  TZSEManager* manager = TZSEManager::Instance();
+  for (Integer i = 0; i < list->GetCount(); ++i) {
+    TZCLXMLNode* node = list->GetNode(i);
+    TZSECustomVisualItem* control = nullptr;
+    TClass cls = nullptr;
+    if (ZSEControlBaseClass() && SchemaResolveClass(node, ZSEControlBaseClass(), cls)) {
+      control = cls->Create<TZSECustomVisualItem>(static_cast<TComponent*>(manager));
+      try {
+        control->SetName(Schema->GetName(node));
+      } catch (...) {
+        Free(control);
+        throw;
+      }
+    } else if (TComponent* linked = nullptr;
+               manager && manager->FindControl(node->GetAttributes()->GetValue(u"link"), linked)) {
+      control = TZSECustomVisualItem::AsVisualItem(linked);
+    }
+    IPtr<IZSEContainedControl> contained;
+    if (!control || !Supports(static_cast<TObject*>(control), contained)) continue;
+    contained->SetContainer(Container);
+    IPtr<IZSESchemaStoring> storing;
+    if (Supports(static_cast<TObject*>(control), storing)) storing->Load(node, Schema);
+  }
+}
+
+void ZSESaveControls(const std::vector<TZSECustomVisualItem*>& Controls, TZCLXMLNode* Node, TZSESchema* Schema) {
+  if (Controls.empty()) return;
+  TZCLXMLNode* list = Node->Add(u"controls");
+  for (TZSECustomVisualItem* control : Controls) {
+    IPtr<IZSESchemaStoring> storing;
+    if (Supports(static_cast<TObject*>(control), storing)) storing->Save(list->Add(u"control"), Schema);
+  }
+}
+
+void TZSELayoutContainer::BoundsChanged() {
+  TZSELayoutTexture::BoundsChanged();
+  for (TZSECustomVisualItem* control : std::vector<TZSECustomVisualItem*>(FControls)) {
+    IPtr<IZSEContainedControl> contained;
+    if (Supports(static_cast<TObject*>(control), contained)) contained->UpdateControlBounds();
+  }
+}
+
+void TZSELayoutContainer::ClearControls() { ZSEClearControls(FControls, this); }
+
+void TZSELayoutContainer::LoadProperties(TZCLXMLNode* Node, TZSESchema* Schema) {
+  TZSELayoutTexture::LoadProperties(Node, Schema);
+  LoadControls(Node, Schema);
+}
+
+void TZSELayoutContainer::SaveProperties(TZCLXMLNode* Node, TZSESchema* Schema) {
+  TZSELayoutTexture::SaveProperties(Node, Schema);
+  SaveControls(Node, Schema);
+}
+
+void TZSELayoutContainer::LoadControls(TZCLXMLNode* Node, TZSESchema* Schema) {
+  ClearControls();
+  ControlsChanged();
+  ZSELoadControls(this, Node, Schema);
+}
+
+void TZSELayoutContainer::SaveControls(TZCLXMLNode* Node, TZSESchema* Schema) { ZSESaveControls(FControls, Node, Schema); }
 
 void TZSELayoutContainer::AddControl(TZSECustomVisualItem* Control) {
   if (!Control || std::find(FControls.begin(), FControls.end(), Control) != FControls.end()) return;
@@ -71,6 +153,17 @@ void TZSELayoutContainer::RemoveControl(TZSECustomVisualItem* Control) {
   FControls.erase(it);
   Control->RemoveFreeNotification(this);
   ControlsChanged();
+}
+
+bool TZSELayoutContainer::MoveControl(TZSECustomVisualItem* Control, Integer Index) {
+  const auto it = std::find(FControls.begin(), FControls.end(), Control);
+  if (it == FControls.end() || Index < 0 || Index >= static_cast<Integer>(FControls.size())) return false;
+  const Integer from = static_cast<Integer>(it - FControls.begin());
+  if (from == Index) return false;
+  FControls.erase(it);
+  FControls.insert(FControls.begin() + Index, Control);
+  ControlsChanged();
+  return true;
 }
 
 void TZSELayoutContainer::Notification(TComponent* AComponent, TOperation Operation) {

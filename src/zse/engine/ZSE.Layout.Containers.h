@@ -10,6 +10,7 @@
 // view's own rather than a skin control.
 
 #include <functional>
+#include <vector>
 
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
@@ -28,16 +29,49 @@ struct IZSEContainedControl : virtual IInterface {
   RTL_INTERFACE(IZSEContainedControl, IInterface, "{5B2C8E41-9D3A-4F67-B1C0-7E4A2D9F6B35}")
   virtual void DrawControl(TZSERenderBuffer* Canvas) = 0;
   virtual bool HitTestControl(const TPoint& P) = 0;
+  // Joins Parent's control list, or leaves its container with null.
+  virtual void SetContainer(TZSECustomVisualItem* Parent) {}
+  // A linked control belongs to the skin manager: a container stores only its name and detaches
+  // it instead of freeing it.
+  virtual bool IsLinkedControl() { return false; }
+  // The container's area moved or resized: the control places itself again.
+  virtual void UpdateControlBounds() {}
+};
+
+// The class every skin control derives from; set by the controls' unit. Without it a container
+// loads no controls.
+TClass& ZSEControlBaseClass();
+// A control list's "controls" XML, for every kind of control container: clearing detaches linked
+// controls and frees the others; loading adds to Container the controls of Node's "controls"
+// child (a "class" deriving from the base class, else a "link" to a linked control, compared
+// ignoring ASCII case; other nodes are skipped); saving writes nothing for an empty list.
+void ZSEClearControls(std::vector<TZSECustomVisualItem*>& Controls, TComponent* Container);
+void ZSELoadControls(TZSECustomVisualItem* Container, TZCLXMLNode* Node, TZSESchema* Schema);
+void ZSESaveControls(const std::vector<TZSECustomVisualItem*>& Controls, TZCLXMLNode* Node, TZSESchema* Schema);
+
+// What a control's parent offers it: the control joins and leaves the parent's list, reports
+// that its placement changed, and finds its z-order (index 0 is painted first) in the list.
+struct IZSEControlContainer : virtual IInterface {
+  RTL_INTERFACE(IZSEControlContainer, IInterface, "{C3E1F7A2-6B48-4D95-8E0B-2A9F5D1C7E63}")
+  virtual void AddControl(TZSECustomVisualItem* Control) = 0;
+  virtual void RemoveControl(TZSECustomVisualItem* Control) = 0;
+  virtual void ControlPlacementChanged(TZSECustomVisualItem* Control) = 0;
+  virtual const std::vector<TZSECustomVisualItem*>& GetControls() const = 0;
+  // Moves Control to Index; False when it is not in the list or Index is out of range.
+  virtual bool MoveControl(TZSECustomVisualItem* Control, Integer Index) = 0;
+  // The rectangle the controls are placed in (the parent's coordinates of the controls).
+  virtual TRect GetControlsArea() = 0;
 };
 
 class TZSELayoutContainer : public TZSELayoutTexture,
                             public TZSEBindingProviderDelegate,
                             public IZSEBindingServiceDataBoolean,
                             public IZSEHandlerMouseHover,
-                            public IZSEHandlerContextMenu {
+                            public IZSEHandlerContextMenu,
+                            public IZSEControlContainer {
   ZCL_CLASS(TZSELayoutContainer, TZSELayoutTexture)
   RTL_INTERFACES(TZSELayoutTexture, IZSEBindingProvider, IZSEBindingServiceDataBoolean, IZSEHandlerMouseHover,
-                 IZSEHandlerContextMenu)
+                 IZSEHandlerContextMenu, IZSEControlContainer)
  public:
   TZSELayoutContainer();
   ~TZSELayoutContainer() override;
@@ -66,11 +100,24 @@ class TZSELayoutContainer : public TZSELayoutTexture,
 
   // The skin controls placed in the container, in z-order (the last one on top); the container
   // owns them, and one freed elsewhere leaves the list.
-  const std::vector<TZSECustomVisualItem*>& GetControls() const { return FControls; }
-  void AddControl(TZSECustomVisualItem* Control);
-  void RemoveControl(TZSECustomVisualItem* Control);
+  const std::vector<TZSECustomVisualItem*>& GetControls() const override { return FControls; }
+  void AddControl(TZSECustomVisualItem* Control) override;
+  void RemoveControl(TZSECustomVisualItem* Control) override;
+  void ControlPlacementChanged(TZSECustomVisualItem*) override { ControlsChanged(); }
+  bool MoveControl(TZSECustomVisualItem* Control, Integer Index) override;
   void ControlsChanged() { Changed(ZSELayoutChangeAppearance); }
-  TRect GetControlsArea() { return GetBounds(); }
+  TRect GetControlsArea() override { return GetBounds(); }
+  // Empties the list: linked controls are detached, the others freed.
+  void ClearControls();
+  // The "controls" child of Node: one "control" per control in z-order; none for an empty list.
+  // Loading replaces the list; a node of an unknown class that links no linked control (name
+  // compared ignoring ASCII case) is skipped.
+  void LoadControls(TZCLXMLNode* Node, TZSESchema* Schema);
+  void SaveControls(TZCLXMLNode* Node, TZSESchema* Schema);
+  void LoadProperties(TZCLXMLNode* Node, TZSESchema* Schema) override;
+  void SaveProperties(TZCLXMLNode* Node, TZSESchema* Schema) override;
+  // The controls are placed again in the new area.
+  void BoundsChanged() override;
   // Layer 1: the visible controls first, then the base.
   void DrawContent(TZSERenderBuffer* Canvas, Integer Layer) override;
   // The child items, then (unless a control is hit already) the visible, enabled controls from

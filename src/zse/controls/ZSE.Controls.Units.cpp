@@ -1,0 +1,25 @@
+#include "zse/controls/ZSE.Controls.Units.h"
+
+#include "zse/controls/ZSE.Controls.Displays.h"
+#include "zse/controls/ZSE.Controls.Rating.h"
+#include "zse/controls/ZSE.Controls.PageSelector.h"
+#include "zse/controls/ZSE.Controls.Sliders.h"
+#include "zse/controls/ZSE.Controls.SeekBar.h"
+#include "zse/controls/ZSE.Controls.ScrollBar.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
+#include "zse/controls/ZSE.Controls.h"
+
+namespace {
+const TUnit GZseControlsUnits[] = {
+    {"ZSE.Controls", ControlsInitialization, ControlsFinalization},
+    {"ZSE.Controls.Displays", ControlsDisplaysInitialization, ControlsDisplaysFinalization},
+    {"ZSE.Controls.Rating", ControlsRatingInitialization, ControlsRatingFinalization},
+    {"ZSE.Controls.PageSelector", ControlsPageSelectorInitialization, ControlsPageSelectorFinalization},
+    {"ZSE.Controls.Sliders", ControlsSlidersInitialization, ControlsSlidersFinalization},
+    {"ZSE.Controls.SeekBar", ControlsSeekBarInitialization, ControlsSeekBarFinalization},
+    {"ZSE.Controls.ScrollBar", ControlsScrollBarInitialization, ControlsScrollBarFinalization},
+    {"ZSE.Controls.Panel", ControlsPanelInitialization, ControlsPanelFinalization},
+};
+}  // namespace
+
+TUnitList ZseControlsUnits() { return GZseControlsUnits; }
