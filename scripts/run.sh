@@ -4,7 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build=${ZEPHSE_BUILD_DIR:-$root/build}
-ZEPHSE_BUILD_DIR=$build "$root/scripts/build.sh" >/dev/null
+# Only the program: the tests and benchmarks are the other scripts' business.
+ZEPHSE_BUILD_DIR=$build ZEPHSE_BUILD_TARGETS=zephse "$root/scripts/build.sh" >/dev/null
 # The editor shows its window on the desktop's display: without one there is nothing to run, but
 # the set-up and the build above have shown whether this machine builds ZEPHSE.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${ZEPHSE_BACKEND:-}" ]; then
