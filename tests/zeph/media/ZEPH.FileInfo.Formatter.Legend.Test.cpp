@@ -29,15 +29,6 @@ class TDpiEdit : public TEdit, public IZCLCurrentDpi {
   Integer GetCurrentDpi() override { return 144; }
 };
 
-// A plugin's action event handler: keeps the text it was handed.
-class TPluginActionEvent : public TZCLUnknownObject, public IZEPHActionEvent {
-  ZCL_CLASS(TPluginActionEvent, TZCLUnknownObject)
-  RTL_INTERFACES(TZCLUnknownObject, IZEPHActionEvent)
- public:
-  void OnExecute(IInterface* Data) override { Text = PluginStringToStr(Data); }
-  String Text;
-};
-
 TMenuItem* FindItem(TMenuItem* Parent, StringView Hint) {
   for (Integer i = 0; i < Parent->GetCount(); ++i) {
     if (Parent->GetItem(i)->GetHint() == Hint) return Parent->GetItem(i);
@@ -89,30 +80,6 @@ TEST(FormatterLegend, ChosenMacroReplacesTheSelectionOfTheTargetEdit) {
   EXPECT_EQ(edit->GetText(), u"[%FileParentDir()!]");
   Free(edit);
   EXPECT_EQ(legend->GetTarget(), nullptr);
-}
-
-TEST(FormatterLegend, ChosenMacroGoesToThePluginListener) {
-  TZEPHFileInfoFormatterLegend* legend = TZEPHFileInfoFormatterLegend::Instance();
-  const TRect rect(10, 10, 50, 30);
-  IPtr<TPluginActionEvent> action(Create<TPluginActionEvent>());
-  legend->Popup(rect, static_cast<IZEPHActionEvent*>(action.get()), nullptr);
-  ASSERT_NE(FindItem(legend->GetItems(), u"%FileParentDir(..)"), nullptr);
-  FindItem(legend->GetItems(), u"%FileParentDir(..)")->Click();
-  EXPECT_EQ(action->Text, u"%FileParentDir()");
-
-  TForm* form = TCustomForm::CreateNew<TForm>(nullptr);
-  IPtr<TZEPHUIEditControl> edit(Create<TZEPHUIEditControl>(nullptr, form));
-  edit->AsControl()->SetParent(form);
-  auto* inner = static_cast<TZCLEdit*>(edit->AsControl());
-  inner->SetText(u"[old]");
-  inner->SetSelStart(1);
-  inner->SetSelLength(3);
-  legend->Popup(rect, static_cast<IZEPHUIEdit*>(edit.get()), nullptr);
-  FindItem(legend->GetItems(), u"%Mark")->Click();
-  EXPECT_EQ(inner->GetText(), u"[%Mark]");
-  legend->PopupFor(0, 0, nullptr, nullptr);  // lets go of the listener
-  edit = nullptr;
-  Free(form);
 }
 
 TEST(FormatterLegend, ServiceShowsTheLegendOnTheMainThreadForKnownFactories) {

@@ -53,12 +53,6 @@ std::string MakePage(Cardinal Serial, Cardinal Sequence, Byte Type, Int64 Granul
   return Bytes(out);
 }
 
-std::vector<Byte> Lacing(size_t Size, bool Ends = true) {
-  std::vector<Byte> l(Size / 255, 255);
-  if (Ends || Size % 255) l.push_back(static_cast<Byte>(Size % 255));
-  return l;
-}
-
 struct TPageInfo {
   Cardinal Serial, Sequence;
   Byte Type;

@@ -42,7 +42,7 @@ TEST_F(ZseBindings, ProviderFindsServicesIgnoringCaseAndKeepsTheFirstOfAName) {
   ASSERT_TRUE(P()->RegisterService(u"TrackPosition", Create<TIntegerService>(1)));
   EXPECT_FALSE(P()->RegisterService(u"TRACKPOSITION", Create<TIntegerService>(2)));  // refused and freed
   EXPECT_EQ(P()->GetServiceCount(), 1);
-  for (const String& name : {u"trackposition", u"TrackPosition", u"TRACKPOSITION"}) {
+  for (const char16_t* name : {u"trackposition", u"TrackPosition", u"TRACKPOSITION"}) {
     IPtr<IZSEBindingServiceDataInteger> service;
     ASSERT_TRUE(GetBindingService(P(), name, service)) << String(name).size();
     EXPECT_EQ(service->GetIntegerValue(), 1);

@@ -84,8 +84,8 @@ void Compare(const std::string& Path) {
              (Ours.find(u';') != String::npos && ours.starts_with(peerText));
     };
     if (!tag->title().isEmpty()) { EXPECT_TRUE(same(info->GetTitle(), Peer(tag->title()))); }
-    if (!tag->artist().isEmpty()) EXPECT_PRED2(same, info->GetArtist(), Peer(tag->artist()));
-    if (!tag->album().isEmpty()) EXPECT_PRED2(same, info->GetAlbum(), Peer(tag->album()));
+    if (!tag->artist().isEmpty()) { EXPECT_PRED2(same, info->GetArtist(), Peer(tag->artist())); }
+    if (!tag->album().isEmpty()) { EXPECT_PRED2(same, info->GetAlbum(), Peer(tag->album())); }
     if (tag->track() > 0) { EXPECT_EQ(static_cast<unsigned>(Leading(info->GetTrackNumber())), tag->track()); }
     if (tag->year() > 0) { EXPECT_EQ(static_cast<unsigned>(Leading(info->GetValue(fitDate))), tag->year()); }
   }
@@ -340,7 +340,7 @@ TEST(PeerContainers, EncoderFilesReadAlikeAndSurviveOurSaves) {
     EXPECT_FALSE(before->GetTitle().empty());
     const std::string picture = PeerPicture(path);
     if (!picture.empty()) { EXPECT_EQ(ArtOf(before.get()), picture); }
-    if (name == "tone.flac") EXPECT_TRUE(before->GetValue(fitCueSheet).empty());  // binary, not text
+    if (name == "tone.flac") { EXPECT_TRUE(before->GetValue(fitCueSheet).empty()); }  // binary, not text
     if (name.ends_with(".m4a") || name == "tone.ogg") {
       EXPECT_GE(ours->GetChapters()->GetCount(), 1);
     }
