@@ -87,3 +87,8 @@ struct IZEPHExtensionWaveformProvider : virtual IInterface {
   RTL_INTERFACE(IZEPHExtensionWaveformProvider, IInterface, "{7E2A1C40-5D11-4B8E-9F60-1A2B3C4D0C04}")
   virtual HRESULT Calculate(IZEPHString* FileName, IZEPHTaskOwner* Owner, Word* Buffer, Integer Count) = 0;
 };
+
+// The core service waveform providers register with; no operations of its own.
+struct IZEPHServiceWaveform : virtual IInterface {
+  RTL_INTERFACE(IZEPHServiceWaveform, IInterface, "{4B0E7F52-3A91-4C6D-8E27-9D15C3A6F0B8}")
+};

@@ -12,11 +12,6 @@
 #include "zse/engine/ZSE.Visualizer.h"
 #include "zse/providers/ZSE.Providers.LiveLyrics.h"
 
-// The core service waveform providers register with; no operations of its own.
-struct IZEPHServiceWaveform : virtual IInterface {
-  RTL_INTERFACE(IZEPHServiceWaveform, IInterface, "{4B0E7F52-3A91-4C6D-8E27-9D15C3A6F0B8}")
-};
-
 class TZSEProviderPlayingFileInfoWaveform : public TZSEProviderPlayingFileInfoCustomPersistent,
                                             public IZEPHServiceWaveform,
                                             public IZEPHServiceAttrExtendable {
