@@ -111,8 +111,10 @@ void TZSEPlaceHelper::Derive(TZSEPlaceInfo* Info, const TRect& Parent, const TPo
 TZSEControl::TZSEControl(TComponent* AOwner)
     : TZSECustomVisualItem(AOwner),
       FPlaceInfo(Create<TZSEControlPlaceInfo>(this)),
-      FSkin(Create<TZSETexture>(this, TZSETextureChangeEvent(this, &TZSEControl::SkinChanged))) {
+      FSkin(Create<TZSETexture>(this, TZSETextureChangeEvent(this, &TZSEControl::SkinChanged))),
+      FFont(Create<TZSEFont>(this)) {
   FSkin->SetSupportedValues(TZSETextureAssignedValues{atavHitTest, atavCover, atavMask});
+  FFont->OnChange = TZSEFontChangeEvent(this, &TZSEControl::FontResourceChanged);
   FEnabled = true;
   FVisible = true;
 }
@@ -126,6 +128,7 @@ void TZSEControl::AfterConstruction() {
 TZSEControl::~TZSEControl() {
   Free(FPlaceInfo);
   Free(FSkin);
+  Free(FFont);
 }
 
 void TZSEControl::BeforeDestruction() {
@@ -242,6 +245,7 @@ void TZSEControl::BoundsChanged() { TZSECustomVisualItem::BoundsChanged(); }
 void TZSEControl::DpiChanged() {
   BeginUpdate();
   FSkin->SetTargetDPI(GetCurrentDpi());
+  FFont->SetTargetDPI(GetCurrentDpi());
   Changed(ZSEControlChangeContent | ZSEControlChangePlacement);
   EndUpdate();
 }

@@ -154,6 +154,9 @@ class TZSEControl : public TZSECustomVisualItem,
   String GetHint() const { return FHint; }
   void SetHint(const String& Value) { FHint = Value; }
   TZSETexture* GetSkin() const { return FSkin; }
+  // The font of the controls that draw text (they publish it); follows the control's DPI.
+  TZSEFont* GetFont() const { return FFont; }
+  void SetFont(TZSEFont* Value) { FFont->Assign(Value); }
   TZSEControlPlaceInfo* GetPlaceInfo() const { return FPlaceInfo; }
   void SetPlaceInfo(TZSEPlaceInfo* Value) { FPlaceInfo->Assign(Value); }
   Byte GetControlStyle() const { return FControlStyle; }
@@ -227,6 +230,7 @@ class TZSEControl : public TZSECustomVisualItem,
 
  protected:
   virtual void DoChanged(Byte Flags);
+  virtual void FontChanged() { Changed(ZSEControlChangeContent); }
   void RegisterPins() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void SetControlStyle(Byte Value) { FControlStyle = Value; }
@@ -237,6 +241,7 @@ class TZSEControl : public TZSECustomVisualItem,
  private:
   void SetHandler(TZSEEventHandler*& Field, TZSEEventHandler* Value);
   void SkinChanged(TObject*, TZSETexture*) { TextureChanged(); }
+  void FontResourceChanged(TObject*, TZSEFont*) { FontChanged(); }
   IPtr<IZSEControlContainer> Container() const;
 
   bool FAllowFading = true;
@@ -251,6 +256,7 @@ class TZSEControl : public TZSECustomVisualItem,
   TZSECustomVisualItem* FParent = nullptr;
   TZSEControlPlaceInfo* FPlaceInfo;  // owned
   TZSETexture* FSkin;                // owned
+  TZSEFont* FFont;                   // owned
   Integer FUpdateLock = 0;
   TZSEEventHandler* FOnClick = nullptr;
   TZSEEventHandler* FOnMouseDown = nullptr;
