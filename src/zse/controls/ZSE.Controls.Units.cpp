@@ -3,6 +3,7 @@
 #include "zse/controls/ZSE.Controls.Displays.h"
 #include "zse/controls/ZSE.Controls.TextDisplays.h"
 #include "zse/controls/ZSE.Controls.RunningLine.h"
+#include "zse/controls/ZSE.Controls.SignalDisplays.h"
 #include "zse/controls/ZSE.Controls.Rating.h"
 #include "zse/controls/ZSE.Controls.PageSelector.h"
 #include "zse/controls/ZSE.Controls.Sliders.h"
@@ -17,6 +18,7 @@ const TUnit GZseControlsUnits[] = {
     {"ZSE.Controls.Displays", ControlsDisplaysInitialization, ControlsDisplaysFinalization},
     {"ZSE.Controls.TextDisplays", ControlsTextDisplaysInitialization, ControlsTextDisplaysFinalization},
     {"ZSE.Controls.RunningLine", ControlsRunningLineInitialization, ControlsRunningLineFinalization},
+    {"ZSE.Controls.SignalDisplays", ControlsSignalDisplaysInitialization, ControlsSignalDisplaysFinalization},
     {"ZSE.Controls.Rating", ControlsRatingInitialization, ControlsRatingFinalization},
     {"ZSE.Controls.PageSelector", ControlsPageSelectorInitialization, ControlsPageSelectorFinalization},
     {"ZSE.Controls.Sliders", ControlsSlidersInitialization, ControlsSlidersFinalization},
