@@ -6,6 +6,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "zcl/graphics/ZCL.Graphics.Blend.h"
+#include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
 #include "zse/providers/ZSE.Providers.Equalizer.h"
@@ -268,6 +269,21 @@ bool ZSEEqualizerBandAt(const TRect& R, Integer Padding, const TPoint& Pt, Integ
   return true;
 }
 
+std::vector<TPoint> ZSEEqualizerCurvePoints(const TRect& R, Integer Padding, const Single* Values, Integer Count) {
+  const Integer h = R.Height() - 2 * Padding - 1;
+  std::vector<TPoint> points;
+  points.reserve(size_t(std::max(Count, 0)));
+  const Double step = Count > 1 ? static_cast<Double>(R.Width()) / (Count - 1) : 0;
+  Double x = R.Left;
+  for (Integer i = 0; i < Count; ++i) {
+    points.emplace_back(static_cast<Integer>(x), R.Top + Padding + static_cast<Integer>(h * (1 - Values[i])));
+    x += step;
+  }
+  return points;
+}
+
+bool ZSEEqualizerColorIsSet(TAlphaColor Color) { return Color != 0 && Color != 0x00010203; }
+
 String ZSEEqualizerHintText(Single Decibel, Integer Band) {
   return StringReplace(EqualizerBandValueText(Decibel, Band), u"+", u"", {rfReplaceAll});
 }
@@ -275,6 +291,34 @@ String ZSEEqualizerHintText(Single Decibel, Integer Band) {
 TZSEEqualizerDisplay::TZSEEqualizerDisplay(TComponent* AOwner) : TZSECustomDisplay(AOwner) {
   SetControlStyle(ZSEControlStyleFixedSize);
   GetSkin()->SetSupportedValues(TZSETextureAssignedValues{atavHitTest, atavCover, atavMask, atavColor});
+}
+
+void TZSEEqualizerDisplay::DeclareProperties(TClassDeclaration<TZSEEqualizerDisplay>& D) {
+  using T = TZSEEqualizerDisplay;
+  D.Property(u"ColorCurve", &T::GetColorCurve, &T::SetColorCurve).Default(0xFF000000);
+  D.Property(u"ColorCurveArea1", &T::GetColorCurveArea1, &T::SetColorCurveArea1).Default(0);
+  D.Property(u"ColorCurveArea2", &T::GetColorCurveArea2, &T::SetColorCurveArea2).Default(0);
+  D.Property(u"ColorPreamp", &T::GetColorPreamp, &T::SetColorPreamp).Default(0xFF000000);
+}
+
+void TZSEEqualizerDisplay::SetColorCurve(TAlphaColor Value) {
+  FColorCurve = Value;
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorCurveArea1(TAlphaColor Value) {
+  FColorCurveArea1 = Value;
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorCurveArea2(TAlphaColor Value) {
+  FColorCurveArea2 = Value;
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorPreamp(TAlphaColor Value) {
+  FColorPreamp = Value;
+  Invalidate();
 }
 
 void TZSEEqualizerDisplay::RegisterPins() {
@@ -301,7 +345,7 @@ Single TZSEEqualizerDisplay::GetPreampValue() {
 }
 
 void TZSEEqualizerDisplay::UpdateCurveRect() {
-  const TRect margins = GetSkin()->IsEmpty() ? TRect() : GetSkin()->GetMargins();
+  const TRect margins = GetSkin()->IsEmpty() ? TRect() : GetSkin()->GetContentOffsets();
   FCurveRect = TRect(margins.Left, margins.Top, GetWidth() - margins.Right, GetHeight() - margins.Bottom);
   FPadding = static_cast<Integer>(FCurveRect.Height() * 0.08);
 }
@@ -317,15 +361,42 @@ void TZSEEqualizerDisplay::TextureChanged() {
 }
 
 void TZSEEqualizerDisplay::DrawContent(TZSERenderBuffer* Target) {
-  // The band points as small marks; the curve through them follows the same points.
   const TRect& r = FCurveRect;
   const Integer h = r.Height() - 2 * FPadding - 1;
-  if (h <= 0 || r.Width() <= 0) return;
-  for (Integer i = 0; i < EqualizerBandCount; ++i) {
-    const Integer x = r.Left + static_cast<Integer>(i * static_cast<Double>(r.Width()) / (EqualizerBandCount - 1));
-    const Integer y = r.Top + FPadding + static_cast<Integer>(h * (1 - GetBandValue(i)));
-    Target->FillRect(TRect(x - 1, y - 1, x + 1, y + 1), 0xFF000000);
+  if (h <= 0 || r.Width() <= 0 || Target->Empty()) return;
+  Single values[EqualizerBandCount];
+  for (Integer i = 0; i < EqualizerBandCount; ++i) values[i] = GetBandValue(i);
+  std::vector<TPoint> points = ZSEEqualizerCurvePoints(r, FPadding, values, EqualizerBandCount);
+  TZCLCairoPaintCanvas* render = SharedPaintRender();
+  render->BeginPaint(Target->GetDC());
+  try {
+    void* clip = nullptr;
+    if (render->IntersectClip(r, clip)) {
+      if (!ZSEEqualizerColorIsSet(FColorCurveArea1) && !ZSEEqualizerColorIsSet(FColorCurveArea2)) {
+        render->DrawCurve(FColorCurve, points.data(), Integer(points.size()) - 1, 0.3f, 1.0f);
+      } else {
+        // The curve runs on beyond both sides so that the areas close outside the rectangle.
+        points.insert(points.begin(), {TPoint(r.Left - 30, r.Top - 3), TPoint(r.Left - 3, points.front().Y)});
+        points.insert(points.end(), {TPoint(r.Right + 3, points.back().Y), TPoint(r.Right + 30, r.Top - 3)});
+        const Integer high = Integer(points.size()) - 1;
+        if (ZSEEqualizerColorIsSet(FColorCurveArea1)) render->FillCurve(FColorCurveArea1, points.data(), high, 0.3f);
+        points.front() = TPoint(r.Left - 30, r.Bottom + 3);
+        points.back() = TPoint(r.Right + 30, r.Bottom + 3);
+        if (ZSEEqualizerColorIsSet(FColorCurveArea2)) render->FillCurve(FColorCurveArea2, points.data(), high, 0.3f);
+        render->DrawCurve(FColorCurve, points.data(), high, 0.3f, 1.0f);
+      }
+      // The preamp's fraction is used as it is: +15 dB lies at the bottom of the range.
+      if (ZSEEqualizerColorIsSet(FColorPreamp)) {
+        const Single y = Single(r.Top + FPadding + Round(h * GetPreampValue())) + 0.5f;
+        render->DrawLine(Single(r.Left), y, Single(r.Right), y, FColorPreamp, 1.0f, ssSolid);
+      }
+      render->RestoreClip(clip);
+    }
+  } catch (...) {
+    render->EndPaint();
+    throw;
   }
+  render->EndPaint();
 }
 
 void TZSEEqualizerDisplay::Track(const TPoint& P) {
@@ -363,6 +434,7 @@ void ControlsDisplaysInitialization() {
   RegisterProperties<TZSETimeDisplay>();
   RegisterProperties<TZSEStateDisplay>();
   RegisterProperties<TZSEBlurredGlass>();
+  RegisterProperties<TZSEEqualizerDisplay>();
   RegisterClasses({TZSEBlurredGlass::StaticClass(), TZSEStateDisplay::StaticClass(), TZSEDigitsDisplay::StaticClass(),
                    TZSETimeDisplay::StaticClass(), TZSEEqualizerDisplay::StaticClass()});
 }

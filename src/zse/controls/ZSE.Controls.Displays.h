@@ -3,6 +3,8 @@
 // of digit frames, a time built on them, one frame per state, a blurred glass over what lies
 // beneath, and an equalizer curve that can be dragged.
 
+#include <vector>
+
 #include "zse/controls/ZSE.Controls.h"
 
 class TZCLBlurFilter;
@@ -126,6 +128,11 @@ class TZSEBlurredGlass : public TZSEControl {
 // The band under a point of an equalizer curve area R (padding P above and below) and its value
 // 0..1 (top 1). False when R has no height or width to edit in.
 bool ZSEEqualizerBandAt(const TRect& R, Integer Padding, const TPoint& Pt, Integer& Band, Single& Value);
+// The band points of a curve area R with padding P: x steps evenly over the width, y from the
+// top of the padded range (value 1) to its bottom (value 0).
+std::vector<TPoint> ZSEEqualizerCurvePoints(const TRect& R, Integer Padding, const Single* Values, Integer Count);
+// A colour for the curve's areas: neither zero nor the "none" sentinel.
+bool ZSEEqualizerColorIsSet(TAlphaColor Color);
 // "31Hz [3.00 dB]", "1.4 kHz [-1.50 dB]"; without a band just the gain.
 String ZSEEqualizerHintText(Single Decibel, Integer Band);
 
@@ -134,6 +141,17 @@ class TZSEEqualizerDisplay : public TZSECustomDisplay {
   ZCL_CLASS(TZSEEqualizerDisplay, TZSECustomDisplay)
  public:
   explicit TZSEEqualizerDisplay(TComponent* AOwner);
+  static void DeclareProperties(TClassDeclaration<TZSEEqualizerDisplay>& D);
+  TAlphaColor GetColorCurve() const { return FColorCurve; }
+  void SetColorCurve(TAlphaColor Value);
+  // Filled above the curve.
+  TAlphaColor GetColorCurveArea1() const { return FColorCurveArea1; }
+  void SetColorCurveArea1(TAlphaColor Value);
+  // Filled below the curve.
+  TAlphaColor GetColorCurveArea2() const { return FColorCurveArea2; }
+  void SetColorCurveArea2(TAlphaColor Value);
+  TAlphaColor GetColorPreamp() const { return FColorPreamp; }
+  void SetColorPreamp(TAlphaColor Value);
   // Fractions 0..1 of the -15..15 dB range; 0 without a service.
   Single GetBandValue(Integer Band);
   void SetBandValue(Integer Band, Single Value);
@@ -160,6 +178,10 @@ class TZSEEqualizerDisplay : public TZSECustomDisplay {
   void Track(const TPoint& P);
   TRect FCurveRect;
   Integer FPadding = 0;
+  TAlphaColor FColorCurve = 0xFF000000;
+  TAlphaColor FColorCurveArea1 = 0;
+  TAlphaColor FColorCurveArea2 = 0;
+  TAlphaColor FColorPreamp = 0xFF000000;
   bool FTracking = false;
   String FTrackingHint;
 };

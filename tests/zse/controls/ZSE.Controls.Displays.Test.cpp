@@ -193,3 +193,118 @@ TEST_F(DisplayForm, DigitCellsAndStateFrames) {
 }
 
 }  // namespace
+
+#include "zcl/base/ZCL.Classes.h"
+#include "zse/engine/ZSE.Bindings.Providers.h"
+
+namespace {
+
+class TEqualizerService : public TZCLUnknownObject, public IZSEBindingServiceActionEqualizer {
+  ZCL_CLASS(TEqualizerService, TZCLUnknownObject)
+  RTL_INTERFACES(TZCLUnknownObject, IZSEBindingServiceActionEqualizer)
+ public:
+  Single Bands[20] = {};
+  Single Preamp = 0;
+  Single GetBand(Integer Index) override { return Bands[Index]; }
+  Single GetPreamp() override { return Preamp; }
+  void SetBand(Integer Index, Single Value) override { Bands[Index] = Value; }
+  void SetPreamp(Single Value) override { Preamp = Value; }
+};
+
+class TEqualizerSource : public TZCLComponent, public TZSEBindingProviderDelegate {
+  ZCL_CLASS(TEqualizerSource, TZCLComponent)
+  RTL_INTERFACES(TZCLComponent, IZSEBindingProvider)
+ public:
+  explicit TEqualizerSource(TComponent* AOwner) : TZCLComponent(AOwner) {
+    SetDelegateProvider(new TZSEBindingProvider(this));
+    GetProvider()->RegisterService(u"Equalizer", Service);
+  }
+  ~TEqualizerSource() override { Free(GetProvider()); }
+  TEqualizerService* Service = new TEqualizerService();  // owned by the provider
+};
+
+TEST(Displays, EqualizerCurvePoints) {
+  Single values[20];
+  for (Integer i = 0; i < 20; ++i) values[i] = i % 2 ? 1.0f : 0.0f;
+  values[2] = 0.5f;
+  const std::vector<TPoint> points = ZSEEqualizerCurvePoints(TRect(5, 0, 195, 100), 8, values, 20);
+  ASSERT_EQ(points.size(), 20u);
+  EXPECT_EQ(points[0], TPoint(5, 91));  // h = 83: value 0 at the bottom of the padded range
+  EXPECT_EQ(points[1], TPoint(15, 8));
+  EXPECT_EQ(points[2], TPoint(25, 49));
+  EXPECT_EQ(points[19], TPoint(195, 8));
+  EXPECT_FALSE(ZSEEqualizerColorIsSet(0x00010203));
+  EXPECT_FALSE(ZSEEqualizerColorIsSet(0));
+  EXPECT_TRUE(ZSEEqualizerColorIsSet(0x00FF0000));
+}
+
+struct EqualizerForm : ::testing::Test {
+  TZSELayoutContainer* Container = nullptr;
+  TZSEEqualizerDisplay* Eq = nullptr;
+  void SetUp() override {
+    Container = Create<TZSELayoutContainer>();
+    Container->SetVisible(true);
+    Container->SetBounds(TRect(0, 0, 200, 100));
+    Eq = Create<TZSEEqualizerDisplay>(nullptr);
+    Eq->GetPlaceInfo()->SetAnchors({akLeft, akTop, akRight, akBottom});
+    Eq->SetParent(Container);
+  }
+  void TearDown() override { Free(Container); }
+  TZSERenderBuffer* Paint() {
+    TZSERenderBuffer* buffer = TZSERenderBuffer::New(200, 100);
+    buffer->Reset();
+    Container->DrawContent(buffer, 1);
+    return buffer;
+  }
+  static TZCLPixel32 At(TZCLDib* Dib, Integer X, Integer Y) { return Dib->GetColors()[Y * Dib->GetWidth() + X]; }
+  // The strongest red on column X between rows From and To.
+  static Integer RowOfRed(TZCLDib* Dib, Integer X) {
+    Integer best = -1, red = 0;
+    for (Integer y = 0; y < Dib->GetHeight(); ++y)
+      if (At(Dib, X, y).R > red) red = At(Dib, X, y).R, best = y;
+    return best;
+  }
+};
+
+TEST_F(EqualizerForm, FlatCurveAtTheBottomAndPreampLine) {
+  ASSERT_EQ(Eq->GetCurveRect(), TRect(0, 0, 200, 100));
+  Eq->SetColorCurve(0xFFFF0000);
+  Eq->SetColorPreamp(0);
+  TZSERenderBuffer* b = Paint();
+  EXPECT_NEAR(RowOfRed(b, 100), 91, 1);  // no service: every band at 0
+  EXPECT_EQ(At(b, 100, 50).A, 0);
+  Free(b);
+
+  TEqualizerSource* source = Create<TEqualizerSource>(nullptr);
+  Eq->GetBindings()->AddLink(source, u"Equalizer", u"Action");
+  for (Single& band : source->Service->Bands) band = 15;
+  source->Service->Preamp = 15;
+  Eq->SetColorCurve(0);
+  Eq->SetColorPreamp(0xFFFF0000);
+  b = Paint();
+  EXPECT_NEAR(RowOfRed(b, 100), 91, 1);  // +15 dB preamp: the bottom of the range
+  Free(b);
+  Eq->SetColorPreamp(0);
+  Eq->SetColorCurve(0xFFFF0000);
+  b = Paint();
+  EXPECT_NEAR(RowOfRed(b, 100), 8, 1);  // every band at +15 dB: the top
+  Free(b);
+
+  // Areas above and below the curve, each with its own colour.
+  for (Single& band : source->Service->Bands) band = 0;
+  Eq->SetColorCurveArea1(0xFF0000FF);
+  Eq->SetColorCurveArea2(0xFF00FF00);
+  b = Paint();
+  EXPECT_EQ(At(b, 100, 20).B, 255);
+  EXPECT_EQ(At(b, 100, 80).G, 255);
+  EXPECT_EQ(At(b, 100, 80).B, 0);
+  Free(b);
+  Eq->SetColorCurveArea1(0x00010203);
+  b = Paint();
+  EXPECT_EQ(At(b, 100, 20).B, 0);
+  EXPECT_EQ(At(b, 100, 80).G, 255);
+  Free(b);
+  Free(source);
+}
+
+}  // namespace
