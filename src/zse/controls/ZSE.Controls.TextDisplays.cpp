@@ -15,6 +15,16 @@ namespace {
 const String PinDisplayValue = u"DisplayValue";
 constexpr Integer CursorHand = -21;
 constexpr Integer CursorDefault = 0;
+
+// The colours of [COLOR] and [BGCOLOR] tags, nested ones included, under Schema.
+void ApplySchemaToBlocks(const TZCLTextLayoutBlockList* Blocks, const TZCLColorSchema& Schema) {
+  for (TZCLTextLayoutBlock* block : *Blocks) {
+    if (auto* color = dynamic_cast<TZCLTextLayoutBlockFillColor*>(block); color && color->Color != clNone)
+      TZCLColors::ApplyColorSchemaToColor(color->Color, Schema);
+    else if (auto* span = dynamic_cast<TZCLTextLayoutBlockSpan*>(block))
+      ApplySchemaToBlocks(span->Blocks, Schema);
+  }
+}
 }  // namespace
 
 bool ZSEIsStaticTemplate(const String& Template) {
@@ -338,6 +348,7 @@ void TZSETextDisplayEx::SetText(const String& Text) {
     settings.DetectURLs = FAutoUrlDetect;
     settings.DetectTimeCodes = FOnHyperlinkClick != nullptr;
     FTextLayout->SetText(Text, settings);
+    if (FColorSchema.IsAssigned()) ApplySchemaToBlocks(FTextLayout->GetBlocks(), FColorSchema);
     FMarqueeBackward = false;
     FMarqueePause = MarqueePause;
   }
@@ -347,6 +358,15 @@ void TZSETextDisplayEx::SetText(const String& Text) {
   if (changed && Text.find(u'\u200B') != String::npos) MakeMarkerVisible();
   UpdateMarqueeTarget();
   SetMarqueeRunning(FLayout == Marquee && GetContentRect().Width() < FTextLayout->MeasureSize().cx);
+}
+
+void TZSETextDisplayEx::ApplyColorSchema(const TZCLColorSchema& Schema) {
+  FColorSchema = Schema;
+  TZSEAbstractTextDisplay::ApplyColorSchema(Schema);
+  // Imported afresh, so that the schema is never applied twice to the same colours.
+  FTextLayout->SetText(String());
+  TextChanged();
+  Invalidate();
 }
 
 void TZSETextDisplayEx::MakeMarkerVisible() {

@@ -166,6 +166,8 @@ class TZSETextDisplayEx : public TZSEAbstractTextDisplay {
   // The hyperlink under P (control pixels), empty when none.
   String HyperlinkAt(const TPoint& P);
 
+  // Kept for the colour tags of every text imported later.
+  void ApplyColorSchema(const TZCLColorSchema& Schema) override;
   void Click() override;
   void DrawContent(TZSERenderBuffer* Target) override;
   String GetHintAt(const TPoint& P) override;
@@ -185,6 +187,7 @@ class TZSETextDisplayEx : public TZSEAbstractTextDisplay {
   void SetMarqueeRunning(bool Value);
 
   bool FAutoUrlDetect = false;
+  TZCLColorSchema FColorSchema;
   TAlphaColor FFontColorForHyperlinks = ZSEHyperlinkColorNone;
   TZSETextDisplayTextLayout32* FTextLayout;  // owned
   TZCLTextLayoutHitTest* FHitTest;          // owned

@@ -200,3 +200,32 @@ TEST_F(TextForm, FormattedTextWrapsAndShowsHyperlinks) {
 }
 
 }  // namespace
+
+namespace {
+
+TColor FirstTagColor(TZSETextDisplayEx* Display) {
+  Display->UpdateText();
+  for (TZCLTextLayoutBlock* block : *Display->GetTextLayout()->GetBlocks())
+    if (auto* color = dynamic_cast<TZCLTextLayoutBlockFontColor*>(block)) return color->Color;
+  return clNone;
+}
+
+TEST(TextDisplays, ColorSchemaReachesColourTagsOnce) {
+  TZSETextDisplayEx* display = Create<TZSETextDisplayEx>(nullptr);
+  display->SetBounds(TRect(0, 0, 100, 20));
+  display->SetTemplate(u"[COLOR=clRed]r[/COLOR] plain");
+  EXPECT_EQ(FirstTagColor(display), TColor(0x0000FF));
+  const TZCLColorSchema schema = TZCLColorSchema::Create(120, 100);
+  TColor expected = 0x0000FF;
+  TZCLColors::ApplyColorSchemaToColor(expected, schema);
+  ASSERT_NE(expected, TColor(0x0000FF));
+  display->ApplyColorSchema(schema);
+  EXPECT_EQ(FirstTagColor(display), expected);
+  display->ApplyColorSchema(schema);
+  EXPECT_EQ(FirstTagColor(display), expected);
+  display->ApplyColorSchema(TZCLColorSchema::Default());
+  EXPECT_EQ(FirstTagColor(display), TColor(0x0000FF));
+  Free(display);
+}
+
+}  // namespace
