@@ -398,14 +398,158 @@ bool TZSEWaveformDisplay::DrawColumn(TZCLPixel32* Column, Integer Height, Intege
   return ZSEWaveformColumn(Column, Height, Stride, level, GetBackgroundPixel(), GetContentPixel());
 }
 
+// ---- visual display ------------------------------------------------------------------------------
+
+TZSEVisualDisplayAnimation::TZSEVisualDisplayAnimation(TZSEVisualDisplay* ADisplay, Integer AStartOffset,
+                                                       Integer AEndOffset)
+    : TZCLAnimation(ADisplay, Duration, ateLinear),
+      FDisplay(ADisplay),
+      FSnapshot(TZSERenderBuffer::New(ADisplay->GetWidth(), ADisplay->GetHeight())),
+      FCurrent(AStartOffset == AEndOffset ? TZSERenderBuffer::New(ADisplay->GetWidth(), ADisplay->GetHeight())
+                                          : nullptr),
+      FStartOffset(AStartOffset),
+      FEndOffset(AEndOffset) {
+  // The display owns its transition and forgets it when it ends.
+  SetFreeOnTerminate(false);
+  FDisplay->RenderVisualization(FSnapshot, FSnapshot->ClientRect());
+}
+
+TZSEVisualDisplayAnimation::~TZSEVisualDisplayAnimation() {
+  Free(FCurrent);
+  Free(FSnapshot);
+}
+
+void TZSEVisualDisplayAnimation::DrawStep(TZSERenderBuffer* Target, Single Progress) {
+  const TRect r = FDisplay->GetClientRect();
+  const Byte alpha = Byte(std::clamp<Int64>(Round(Progress * 255), 0, 255));
+  if (IsFade()) {
+    FDisplay->RenderVisualization(FCurrent, FCurrent->ClientRect());
+    Target->DrawDib(r, FSnapshot, 255, bmNormal);
+    Target->DrawDib(r, FCurrent, alpha, bmNormal);
+    return;
+  }
+  Target->FillRect(r, 0xFF000000);
+  const bool disappearing = FStartOffset < FEndOffset;
+  if (!disappearing) FDisplay->RenderVisualization(FSnapshot, FSnapshot->ClientRect());
+  Target->DrawDib(r, FSnapshot, disappearing ? Byte(255 - alpha) : alpha, bmNormal);
+  TZSETexture* skin = FDisplay->GetSkin();
+  if (skin->IsEmpty()) return;
+  TRect moved = r;
+  moved.Offset(0, FStartOffset + static_cast<Integer>(Round(Progress * (FEndOffset - FStartOffset))));
+  TZSERenderBufferClipState clip;
+  if (!Target->ClipPush(r, clip)) return;
+  Target->DrawTexture(moved, skin, 0, 255);
+  Target->ClipPop(clip);
+}
+
+TZSEVisualDisplay::TZSEVisualDisplay(TComponent* AOwner) : TZSECustomDisplay(AOwner) {}
+
+TZSEVisualDisplay::~TZSEVisualDisplay() {
+  DropTransition();
+  Free(FBuffer);
+}
+
+void TZSEVisualDisplay::BeforeDestruction() {
+  FDestroying = true;
+  DropTransition();
+  TZSECustomDisplay::BeforeDestruction();
+}
+
+void TZSEVisualDisplay::DropTransition() {
+  delete FTransition;
+  FTransition = nullptr;
+}
+
+void TZSEVisualDisplay::RenderVisualization(TZSERenderBuffer* Target, const TRect& R) {
+  IPtr<IZSEBindingServiceImage> service;
+  if (FVisualSource && GetBindings()->GetService(u"DisplayValue", service))
+    service->Draw(Target, R);
+  else
+    Target->FillRect(R, 0xFF000000);
+}
+
+void TZSEVisualDisplay::SetSource(TObject* Source) {
+  // Nothing to show or hide when the source stays what it was.
+  if (FDestroying || Source == FVisualSource) return;
+  StartTransition(Source ? (FVisualSource ? StateSwitching : StateAppearing) : StateDisappearing);
+  FVisualSource = Source;
+}
+
+void TZSEVisualDisplay::StartTransition(Integer Transition) {
+  if (Transition == FState) return;
+  DropTransition();
+  FState = Transition;
+  if (UIAnimationsEnabled && GetWidth() > 0 && GetHeight() > 0) {
+    const Integer h = GetHeight();
+    if (Transition == StateAppearing)
+      FTransition = new TZSEVisualDisplayAnimation(this, 0, -h);
+    else if (Transition == StateDisappearing)
+      FTransition = new TZSEVisualDisplayAnimation(this, -h, 0);
+    else
+      FTransition = new TZSEVisualDisplayAnimation(this, 0, 0);
+    FTransition->Run();
+  } else {
+    FinishTransition();
+  }
+}
+
+void TZSEVisualDisplay::FinishTransition() {
+  if (FState == StateAppearing || FState == StateSwitching)
+    FState = StateLive;
+  else if (FState == StateDisappearing)
+    FState = StateStatic;
+  Invalidate();
+}
+
+void TZSEVisualDisplay::Animate() {
+  Invalidate();
+  // Freed later: the animation is still running this call.
+  if (FTransition && FTransition->GetFinished()) FinishTransition();
+}
+
+void TZSEVisualDisplay::BoundsChanged() {
+  TZSECustomDisplay::BoundsChanged();
+  FreeAndNil(FBuffer);
+  IPtr<IZSEBindingServiceImage> service;
+  if (GetBindings()->GetService(u"DisplayValue", service)) service->Prepare();
+}
+
+void TZSEVisualDisplay::DisplayValueChanged() {
+  IPtr<IZSEBindingServiceImage> service;
+  if (GetBindings()->GetService(u"DisplayValue", service) && service->GetAccessible())
+    SetSource(GetBindings());
+  else
+    SetSource(nullptr);
+  Invalidate();
+}
+
+void TZSEVisualDisplay::DrawBackground(TZSERenderBuffer* Target) {
+  switch (FState) {
+    case StateStatic: TZSECustomDisplay::DrawBackground(Target); break;
+    case StateLive:
+      if (!FBuffer) FBuffer = TZSERenderBuffer::New(GetWidth(), GetHeight());
+      RenderVisualization(FBuffer, FBuffer->ClientRect());
+      Target->DrawBuffer(FBuffer, FBuffer->ClientRect(), TPoint(0, 0));
+      break;
+    default:
+      if (FTransition) FTransition->DrawStep(Target, FTransition->GetProgress());
+      break;
+  }
+}
+
+bool TZSEVisualDisplay::HitTestContent(const TPoint& P) {
+  if (FVisualSource && CompatibilityMode() < cmv400) return true;
+  return TZSECustomDisplay::HitTestContent(P);
+}
+
 void ControlsSignalDisplaysInitialization() {
   RegisterProperties<TZSESpectrumDisplay>();
   RegisterProperties<TZSECustomSignalDisplay>();
-  RegisterClasses({TZSESpectrumDisplay::StaticClass(), TZSESpectrogramDisplay::StaticClass(),
-                   TZSEWaveformDisplay::StaticClass()});
+  RegisterClasses({TZSEVisualDisplay::StaticClass(), TZSESpectrumDisplay::StaticClass(),
+                   TZSESpectrogramDisplay::StaticClass(), TZSEWaveformDisplay::StaticClass()});
 }
 
 void ControlsSignalDisplaysFinalization() {
-  UnRegisterClasses({TZSESpectrumDisplay::StaticClass(), TZSESpectrogramDisplay::StaticClass(),
-                     TZSEWaveformDisplay::StaticClass()});
+  UnRegisterClasses({TZSEVisualDisplay::StaticClass(), TZSESpectrumDisplay::StaticClass(),
+                     TZSESpectrogramDisplay::StaticClass(), TZSEWaveformDisplay::StaticClass()});
 }

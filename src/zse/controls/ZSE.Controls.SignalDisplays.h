@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "zcl/ui/ZCL.UI.Animation.h"
 #include "zse/controls/ZSE.Controls.Displays.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
 
@@ -187,6 +188,81 @@ class TZSEWaveformDisplay : public TZSECustomSignalDisplay {
  protected:
   Integer GetWantedData() override { return ZSEVisualDataWaveform; }
   bool DrawColumn(TZCLPixel32* Column, Integer Height, Integer Stride, const TZEPHVisualData& Data) override;
+};
+
+class TZSEVisualDisplay;
+
+// A 300 ms transition of the visual display: a cross-fade between two visualizations, or the
+// skin's picture sliding away over a visualization fading in (and back).
+class TZSEVisualDisplayAnimation : public TZCLAnimation {
+  ZCL_CLASS(TZSEVisualDisplayAnimation, TZCLAnimation)
+ public:
+  static constexpr Cardinal Duration = 300;
+  // StartOffset == EndOffset: a fade; otherwise a slide of the texture between the offsets.
+  TZSEVisualDisplayAnimation(TZSEVisualDisplay* ADisplay, Integer AStartOffset, Integer AEndOffset);
+  ~TZSEVisualDisplayAnimation() override;
+  bool IsFade() const { return FStartOffset == FEndOffset; }
+  Integer GetStartOffset() const { return FStartOffset; }
+  Integer GetEndOffset() const { return FEndOffset; }
+  void DrawStep(TZSERenderBuffer* Target, Single Progress);
+
+ private:
+  TZSEVisualDisplay* FDisplay;
+  TZSERenderBuffer* FSnapshot;  // owned
+  TZSERenderBuffer* FCurrent;   // owned; fades only
+  Integer FStartOffset;
+  Integer FEndOffset;
+};
+
+// Shows the picture of the visualization bound to "DisplayValue"; the skin's own picture slides
+// away when one appears and back when it goes.
+class TZSEVisualDisplay : public TZSECustomDisplay,
+                          public IZSEBindingClientVisual,
+                          public IZSEBindingClientDisplay,
+                          public IZCLAnimateControl {
+  ZCL_CLASS(TZSEVisualDisplay, TZSECustomDisplay)
+  RTL_INTERFACES(TZSECustomDisplay, IZSEBindingClientVisual, IZSEBindingClientDisplay, IZCLAnimateControl)
+ public:
+  // States: still skin picture, appearing, disappearing, live visualization, switching.
+  enum : Integer { StateStatic, StateAppearing, StateDisappearing, StateLive, StateSwitching };
+  explicit TZSEVisualDisplay(TComponent* AOwner);
+  ~TZSEVisualDisplay() override;
+  void BeforeDestruction() override;
+
+  Integer GetState() const { return FState; }
+  TObject* GetVisualSource() const { return FVisualSource; }
+  TZSEVisualDisplayAnimation* GetTransition() const { return FTransition; }
+  // A source (the bindings offering an image) or null; starts the matching transition.
+  void SetSource(TObject* Source);
+  // Draws the current visualization into Target's R, or opaque black without a source.
+  void RenderVisualization(TZSERenderBuffer* Target, const TRect& R);
+
+  // IZSEBindingClientVisual
+  Integer GetDataKinds() override { return 0; }
+  void UpdateData(TObject*) override {
+    if (FState != StateStatic) Invalidate();
+  }
+  void ResetData() override {}
+  // IZSEBindingClientDisplay
+  TSize GetDisplaySize() override { return TSize(GetWidth(), GetHeight()); }
+  // IZCLAnimateControl
+  void Animate() override;
+
+  void BoundsChanged() override;
+  void DisplayValueChanged() override;
+  void DrawBackground(TZSERenderBuffer* Target) override;
+  bool HitTestContent(const TPoint& P) override;
+  Byte GetHandledMouseButtons() override { return TZSECustomDisplay::GetHandledMouseButtons() | 0x04; }
+
+ private:
+  void StartTransition(Integer Transition);
+  void FinishTransition();
+  void DropTransition();
+  TObject* FVisualSource = nullptr;
+  TZSEVisualDisplayAnimation* FTransition = nullptr;  // owned
+  TZSERenderBuffer* FBuffer = nullptr;                // owned
+  Integer FState = StateStatic;
+  bool FDestroying = false;
 };
 
 void ControlsSignalDisplaysInitialization();

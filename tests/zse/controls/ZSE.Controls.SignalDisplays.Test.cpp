@@ -214,3 +214,114 @@ TEST_F(SignalForm, SpectrogramFollowsItsSource) {
 }
 
 }  // namespace
+
+#include "zcl/base/ZCL.Classes.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zse/engine/ZSE.Bindings.Providers.h"
+
+namespace {
+
+class TVisualService : public TZCLUnknownObject, public IZSEBindingServiceImage {
+  ZCL_CLASS(TVisualService, TZCLUnknownObject)
+  RTL_INTERFACES(TZCLUnknownObject, IZSEBindingServiceImage)
+ public:
+  bool Accessible = true;
+  TAlphaColor Color = 0xFF00FF00;
+  bool GetAccessible() override { return Accessible; }
+  void Prepare() override {}
+  void Draw(TZSERenderBuffer* Target, const TRect& R) override { Target->FillRect(R, Color); }
+  Integer GetState() override { return 0; }
+};
+
+class TVisualSource : public TZCLComponent, public TZSEBindingProviderDelegate {
+  ZCL_CLASS(TVisualSource, TZCLComponent)
+  RTL_INTERFACES(TZCLComponent, IZSEBindingProvider)
+ public:
+  explicit TVisualSource(TComponent* AOwner) : TZCLComponent(AOwner) {
+    SetDelegateProvider(new TZSEBindingProvider(this));
+    GetProvider()->RegisterService(u"Visual", Service);
+  }
+  ~TVisualSource() override { Free(GetProvider()); }
+  TVisualService* Service = new TVisualService();  // owned by the provider
+};
+
+struct VisualForm : SignalForm {
+  TVisualSource* Source = nullptr;
+  TZSEVisualDisplay* Display = nullptr;
+  bool Animations = UIAnimationsEnabled;
+  void SetUp() override {
+    SignalForm::SetUp();
+    Source = Create<TVisualSource>(nullptr);
+    Display = Add<TZSEVisualDisplay>(10, 10);
+    // The skin's picture: opaque red.
+    std::vector<TZCLPixel32> px(100, TZCLPixel32{0, 0, 255, 255});
+    Display->GetSkin()->GetImageSet()->ClearItems();
+    TZCLSkinImageSetItem* item = Display->GetSkin()->GetImageSet()->Add(96);
+    item->LoadFromBits(px.data(), 10, 10);
+    Display->GetSkin()->SetTargetDPI(192);
+    Display->GetSkin()->SetTargetDPI(96);
+    UIAnimationsEnabled = false;
+    Display->GetBindings()->AddLink(Source, u"Visual", u"DisplayValue");  // the link reports a change
+  }
+  void TearDown() override {
+    Free(Container);
+    Container = nullptr;
+    Free(Source);
+    UIAnimationsEnabled = Animations;
+    SignalForm::TearDown();
+  }
+};
+
+TEST_F(VisualForm, ShowsTheVisualizationOrTheSkinPicture) {
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateLive);
+  EXPECT_NE(Display->GetVisualSource(), nullptr);
+  EXPECT_EQ(Display->GetDisplaySize(), TSize(10, 10));
+  TZSERenderBuffer* b = Paint();
+  EXPECT_EQ(At(b, 5, 5).G, 255);
+  EXPECT_EQ(At(b, 5, 5).R, 0);
+  Free(b);
+  Source->Service->Accessible = false;
+  Display->DisplayValueChanged();
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateStatic);
+  EXPECT_EQ(Display->GetVisualSource(), nullptr);
+  b = Paint();
+  EXPECT_EQ(At(b, 5, 5).R, 255);
+  Free(b);
+}
+
+TEST_F(VisualForm, TransitionsSlideAndFade) {
+  Display->SetSource(nullptr);
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateStatic);
+  UIAnimationsEnabled = true;
+  Display->DisplayValueChanged();
+  ASSERT_EQ(Display->GetState(), TZSEVisualDisplay::StateAppearing);
+  ASSERT_NE(Display->GetTransition(), nullptr);
+  EXPECT_EQ(Display->GetTransition()->GetStartOffset(), 0);
+  EXPECT_EQ(Display->GetTransition()->GetEndOffset(), -10);
+  // Halfway: the skin's picture has slid up by half, over the visualization at half alpha.
+  TZSERenderBuffer* b = TZSERenderBuffer::New(10, 10);
+  b->Reset();
+  Display->GetTransition()->DrawStep(b, 0.5f);
+  EXPECT_EQ(At(b, 5, 2).R, 255);
+  EXPECT_EQ(At(b, 5, 8).R, 0);
+  EXPECT_NEAR(At(b, 5, 8).G, 128, 2);
+  Free(b);
+  Display->GetTransition()->Terminate();
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateLive);
+
+  // Another source fades; none slides the picture back.
+  TVisualSource* other = Create<TVisualSource>(nullptr);
+  Display->SetSource(other);
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateSwitching);
+  EXPECT_TRUE(Display->GetTransition()->IsFade());
+  Display->SetSource(nullptr);
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateDisappearing);
+  EXPECT_EQ(Display->GetTransition()->GetStartOffset(), -10);
+  Display->GetTransition()->Terminate();
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateStatic);
+  Display->SetSource(nullptr);  // nothing shown, nothing to hide
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateStatic);
+  Free(other);
+}
+
+}  // namespace
