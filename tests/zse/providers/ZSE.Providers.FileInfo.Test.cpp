@@ -91,6 +91,29 @@ TEST_F(FileInfoProvider, CoverDeliveredInsideTheRequest) {
   EXPECT_NE(std::find(names.begin(), names.end(), u"CoverArt"), names.end());
 }
 
+TEST_F(FileInfoProvider, CoverDeliveredLaterAndCancelledByTheNextFile) {
+  Arts->Later = true;
+  TAttached client(Provider.get());
+  Provider->LoadFileInfo(Record.get());
+  EXPECT_TRUE(Provider->HasAlbumArtRequest());
+  EXPECT_EQ(Provider->GetAlbumArt(), nullptr);
+  Arts->Gate->Open();
+  PumpUntil([&] { return !Provider->HasAlbumArtRequest(); });
+  EXPECT_NE(Provider->GetAlbumArt(), nullptr);
+
+  // A second file whose result arrives after a third was loaded: the late cover reaches nobody.
+  Arts->Gate = std::make_shared<TGate>();
+  Provider->LoadFileInfo(Record.get());
+  EXPECT_EQ(Provider->GetAlbumArt(), nullptr);
+  Arts->Later = false;
+  Arts->Image = nullptr;
+  Provider->LoadFileInfo(Record.get());
+  Arts->Gate->Open();
+  PumpUntil([&] { return TaskDispatcher()->GetActiveCount() == 0 && TaskDispatcher()->GetQueuedCount() == 0; });
+  EXPECT_EQ(Provider->GetAlbumArt(), nullptr);
+  EXPECT_FALSE(Get<IZSEBindingServiceImage>(u"CoverArt")->GetAccessible());
+}
+
 TEST_F(FileInfoProvider, FiveCoverSizesKeepFourBuffers) {
   Provider->LoadFileInfo(Record.get());
   for (Integer size = 10; size <= 50; size += 10) EXPECT_NE(Provider->GetCoverBuffer(TRect(0, 0, size, size)), nullptr);
