@@ -4,6 +4,7 @@
 
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.Utils.Common.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
@@ -34,16 +35,6 @@ std::unique_ptr<TZCLStringList> MakeFileList(const std::vector<String>& Files) {
   auto list = std::make_unique<TZCLStringList>();
   for (const String& file : Files) list->Add(file);
   return list;
-}
-
-bool SameItem(TObject* A, TObject* B) {
-  if (A == B) return true;
-  if (!A) return false;
-  try {
-    return A->Equals(B);
-  } catch (...) {
-    return false;
-  }
 }
 
 // "<count> / <duration> / <size>" of the playlist and the share already played, "0.0%"; the
@@ -197,8 +188,8 @@ void TTabs::NotifyClients(F&& Proc) {
 
 void TTabs::Rebuild() {
   TGroups* built = BuildItems();
-  bool differ = built->GetCount() != FTabs->GetCount() || !SameItem(built->PlayingItem, FTabs->PlayingItem);
-  for (Integer i = 0; !differ && i < built->GetCount(); ++i) differ = !SameItem(FTabs->Get(i), built->Get(i));
+  bool differ = built->GetCount() != FTabs->GetCount() || !Safe::Equals(built->PlayingItem, FTabs->PlayingItem);
+  for (Integer i = 0; !differ && i < built->GetCount(); ++i) differ = !Safe::Equals(FTabs->Get(i), built->Get(i));
   if (differ) {
     for (Integer i = FTabs->GetCount() - 1; i >= 0; --i) {
       TObject* item = FTabs->Get(i);
