@@ -424,7 +424,15 @@ TZSEFullScreenVisualDisplay* TZSEFullScreenVisualDisplay::Make(TZSEProviderVisua
   form->SetStayOnTop(true);
   form->SetPopupMenu(form->FMenu);
   form->SetBoundsRect(AMonitorRect);
+  form->FPlaced = true;
   return form;
+}
+
+void TZSEFullScreenVisualDisplay::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  if (FPlaced)
+    TZCLForm::SetBounds(FMonitorRect.Left, FMonitorRect.Top, FMonitorRect.Width(), FMonitorRect.Height());
+  else
+    TZCLForm::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 void TZSEFullScreenVisualDisplay::Detach() {
@@ -439,6 +447,34 @@ void TZSEFullScreenVisualDisplay::BeforeDestruction() {
   FreeAndNil(FCursorTimer);
   FreeAndNil(FMenu);
   TZCLForm::BeforeDestruction();
+}
+
+void TZSEFullScreenVisualDisplay::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ERASEBKGND:
+      Message.Result = 1;
+      return;
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+      if (auto* pos = reinterpret_cast<WINDOWPOS*>(Message.LParam); pos && FPlaced) {
+        pos->x = FMonitorRect.Left;
+        pos->y = FMonitorRect.Top;
+        pos->cx = FMonitorRect.Width();
+        pos->cy = FMonitorRect.Height();
+        pos->hwndInsertAfter = HWND_TOPMOST;
+        pos->flags &= ~(SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+      }
+      break;
+    case WM_DISPLAYCHANGE:
+      if (FProvider) {
+        FMonitorRect = FullScreenMonitorRect(FProvider);
+        SetBoundsRect(FMonitorRect);
+      }
+      break;
+    default:
+      break;
+  }
+  TZCLForm::WndProc(Message);
 }
 
 void TZSEFullScreenVisualDisplay::PaintWindow(HDC DC) {

@@ -142,11 +142,17 @@ class TZSEFullScreenVisualDisplay : public TZCLForm,
   void ResetData() override {}
   TSize GetDisplaySize() override { return TSize{GetWidth(), GetHeight()}; }
 
+  // Once placed, the form covers its monitor whatever bounds it is given.
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+
   TPopupMenu* GetMenu() const { return FMenu; }
   TZCLTimer* GetCursorTimer() const { return FCursorTimer; }
   const TRect& GetMonitorRect() const { return FMonitorRect; }
 
  protected:
+  // Keeps the form over its monitor and on top, refits it after a display change, paints
+  // without erasing.
+  void WndProc(TMessage& Message) override;
   void PaintWindow(HDC DC) override;
   void Resize() override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
@@ -161,6 +167,7 @@ class TZSEFullScreenVisualDisplay : public TZCLForm,
 
   TZSEProviderVisual* FProvider = nullptr;
   TRect FMonitorRect;
+  bool FPlaced = false;
   TZCLTimer* FCursorTimer = nullptr;
   UInt64 FLastMove = 0;
   TPopupMenu* FMenu = nullptr;

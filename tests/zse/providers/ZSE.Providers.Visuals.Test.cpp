@@ -172,6 +172,8 @@ TEST_F(VisualProvider, FullScreenFormCoversTheMonitorAndLeavesThroughTheCore) {
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->GetVisible());
   EXPECT_EQ(form->GetBoundsRect(), Screen->GetMonitors(0)->GetBoundsRect());
+  form->SetBounds(10, 10, 100, 100);  // the form stays over its monitor
+  EXPECT_EQ(form->GetBoundsRect(), Screen->GetMonitors(0)->GetBoundsRect());
   EXPECT_EQ(Provider->GetImageSize().cx, form->GetWidth());  // the form is a display of the provider
   EXPECT_TRUE(Sent("8199:4127"));
 
