@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ProviderTestSupport.h"
+#include "FileInfoTestSupport.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zeph/playlists/ZEPH.Playlists.Strings.h"
 #include "zse/providers/ZSE.Providers.PlaylistManager.h"
@@ -212,6 +213,31 @@ TEST_F(PlaylistManager, DroppedPlaylistFilesOpenAtTheTabsPlace) {
   for (Integer i = 0; i < Controller->Count(); ++i) order += P(i)->GetName() + u" ";
   EXPECT_EQ(order, u"A B C dropped D ");
   EXPECT_EQ(Controller->GetActiveStorage()->GetName(), u"dropped");
+}
+
+TEST_F(PlaylistManager, DroppedFilesGoToTheGroupsFirstPlaylistOrANewOne) {
+  P(1)->SetGroupName(u"x");
+  P(2)->SetGroupName(u"x");
+  Controller->SetActiveStorage(P(3));
+  TZEPHPlaylistStorage* b = P(1);
+  TZEPHFileManagerKnownFormatInfo* mp3 = GetFileManager()->GetKnownFormats()->Register(u"MP3 test", u"*.mp3;", 0);
+  PlaylistCommonSettings()->SetOption(zpoAutoScanPlaylists, false);
+  for (const char* name : {"/one.mp3", "/two.mp3"}) std::ofstream(Folder + name) << "not really sound";
+  Tabs->DropFilesOnItem(Tab(1), {UTF8ToString(Folder + "/one.mp3")});
+  PumpUntil([&] { return b->GetItems()->GetCount() == 1; });
+  EXPECT_EQ(b->GetItems()->GetCount(), 1);
+  EXPECT_EQ(P(2)->GetItems()->GetCount(), 0);
+
+  // Between tabs: a new playlist at that place, with the files; then it is active.
+  Tabs->DropFilesAsNewItem(1, {UTF8ToString(Folder + "/two.mp3")}, u"Dropped");
+  TZEPHPlaylistStorage* dropped = P(1);
+  EXPECT_EQ(dropped->GetName(), u"Dropped");
+  PumpUntil([&] { return dropped->GetItems()->GetCount() == 1; });
+  EXPECT_EQ(dropped->GetItems()->GetCount(), 1);
+  EXPECT_EQ(Controller->GetActiveStorage(), dropped);
+  PumpUntil([] { return TaskDispatcher()->GetActiveCount() == 0 && TaskDispatcher()->GetQueuedCount() == 0; });
+  PlaylistCommonSettings()->SetOption(zpoAutoScanPlaylists, true);
+  GetFileManager()->GetKnownFormats()->Unregister(mp3);
 }
 
 TEST_F(PlaylistManager, ActiveNameAndSingleModeAreAnnounced) {
