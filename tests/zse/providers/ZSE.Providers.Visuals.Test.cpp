@@ -57,6 +57,7 @@ class VisualProvider : public TPlayerFixture {
   }
   void TearDown() override {
     Provider.reset();
+    Headless::RunUntilIdle();  // frees a released full-screen form
     TPlayerFixture::TearDown();
   }
   void AddVisualization(const String& Name) {
@@ -216,7 +217,6 @@ TEST_F(VisualProvider, WhileFullScreenSkinImagesAreBlack) {
   EXPECT_EQ(pixel.A, 255);
   Provider->SetVisualization(nullptr);  // no visualization, no full screen
   EXPECT_FALSE(Provider->GetFullScreen());
-  Headless::RunUntilIdle();
 }
 
 }  // namespace
