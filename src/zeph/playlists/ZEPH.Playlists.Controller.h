@@ -17,6 +17,7 @@ enum TZEPHPlaylistPlaybackMode { ppmJumpToNext, ppmRepeat, ppmStopOnEnd };
 constexpr Byte zpccActiveStorage = 0x01;
 constexpr Byte zpccQueue = 0x02;
 constexpr Byte zpccPlaybackStarted = 0x04;
+constexpr Byte zpccSingleMode = 0x08;
 constexpr Byte zpccPlayingStorage = 0x10;
 constexpr Byte zpccShuffle = 0x20;
 
@@ -74,7 +75,11 @@ class TZEPHPlaylistController : public TZEPHPlaylistStorageManager,
   bool GetShufflePerPlaylist() const { return FShufflePerPlaylist; }
   void SetShufflePerPlaylist(bool Value) { FShufflePerPlaylist = Value; }
   bool GetSingleMode() const { return FSingleMode; }
-  void SetSingleMode(bool Value) { FSingleMode = Value; }
+  void SetSingleMode(bool Value) {
+    if (Value == FSingleMode) return;
+    FSingleMode = Value;
+    DoChanged(zpccSingleMode);
+  }
 
   // In single mode the first playlist is initialised again (an uneditable one raises
   // OnCannotModify and aborts silently).

@@ -586,6 +586,12 @@ void TZEPHPlaylistStorage::SetRemark(const String& Value) {
   Changed(zpcRemark);
 }
 
+void TZEPHPlaylistStorage::SetGroupName(const String& Value) {
+  if (Value == FGroupName) return;
+  FGroupName = Value;
+  Changed(zpcGroupName);
+}
+
 void TZEPHPlaylistStorage::SetReadOnly(bool Value) {
   if (Value == FReadOnly) return;
   if (!(FState & zpsLoading)) EnsureLoaded();

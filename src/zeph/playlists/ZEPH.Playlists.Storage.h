@@ -42,6 +42,8 @@ constexpr Word zpcMakeVisible = 0x1000;
 constexpr Word zpcPlaybackOrder = 0x2000;
 constexpr Word zpcPlaybackPosition = 0x4000;
 constexpr Word zpcRemark = 0x8000;
+// The tab group shares the remark's bit: both are texts kept in memory only.
+constexpr Word zpcGroupName = zpcRemark;
 constexpr Word zpcInvalidatesStatistics = 0x0256;
 constexpr Word zpcSetsModified = 0x647D;
 constexpr Word zpcInvalidatesDurations = 0x0210;
@@ -411,6 +413,9 @@ class TZEPHPlaylistStorage : public TZCLUnknownObject,
   void SetID(const String& Value);
   const String& GetRemark() const { return FRemark; }
   void SetRemark(const String& Value);
+  // The group whose tab collects this playlist with its neighbours of the same group; empty for none.
+  const String& GetGroupName() const { return FGroupName; }
+  void SetGroupName(const String& Value);
   bool GetReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
   bool IsDefault() const;
@@ -607,6 +612,7 @@ class TZEPHPlaylistStorage : public TZCLUnknownObject,
   String FName;
   String FID;
   String FRemark;
+  String FGroupName;
   TZEPHPlaylistStatistics FStatistics;
   TZEPHPlaylistSummary FFileSummary;
   String FStoragePath;

@@ -4,10 +4,12 @@
 
 #include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
+#include "zcl/base/ZCL.Utils.Logger.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.h"
 #include "zeph/media/ZEPH.FileManager.Services.Adapters.h"
 #include "zeph/media/ZEPH.FileManager.h"
+#include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.Helpers.h"
 
 namespace {
 
@@ -67,6 +69,11 @@ class TBitDepthService : public TFileInfoService,
   }
 };
 
+// The provider's lines of the debug log (written only while debug logging is on).
+void DebugLog(const String& Text) { LogWrite(DefaultLogFile(), u"prvFileInfo", Text); }
+
+const Char* BoolText(bool Value) { return Value ? u"True" : u"False"; }
+
 class TAlbumArtService : public TFileInfoService, public IZSEBindingServiceImage, public IZSEBindingServiceAction {
   ZCL_CLASS(TAlbumArtService, TFileInfoService)
   RTL_INTERFACES(TFileInfoService, IZSEBindingServiceImage, IZSEBindingServiceAction)
@@ -79,7 +86,7 @@ class TAlbumArtService : public TFileInfoService, public IZSEBindingServiceImage
       Target->DrawDib(R, buffer, 255, TZCLBlendMode{});
   }
   Integer GetState() override { return 0; }
-  void Execute() override {}
+  void Execute() override { Provider()->ShowAlbumArt(); }
 };
 
 class TMarkService : public TFileInfoService, public IZSEBindingServiceRating, public IZSEBindingServiceDataInteger {
@@ -202,6 +209,7 @@ void TZSEProviderFileInfo::LoadFileInfo(const TZBLCustomFileInfo* Record) { Load
 void TZSEProviderFileInfo::LoadInfo(const TZBLCustomFileInfo* Record, IZEPHImage* Image, bool Fetch) {
   // Image may belong to a provider whose state is about to be copied: hold it first.
   IPtr<IZEPHImage> image(Image);
+  DebugLog(u"LoadInfo(" + (Record ? Record->GetFileName() : String(u"nil")) + u")");
   bool pending = false;
   {
     TZCLLockGuard locked(*FLock);
@@ -232,6 +240,7 @@ void TZSEProviderFileInfo::LoadInfo(const TZBLCustomFileInfo* Record, IZEPHImage
 }
 
 void TZSEProviderFileInfo::InternalFetchAlbumArt(bool Reload) {
+  DebugLog(u"FetchAlbumArt(" + FFileInfo->GetFileName() + u")");
   auto* options = Create<TZEPHAlbumArtSearchOptions>();
   options->CopyFrom(GlobalAlbumArtSearchOptions());
   if (Reload) options->SetUseCache(false);
@@ -258,6 +267,7 @@ void TZSEProviderFileInfo::AlbumArtReceived(IZEPHImage* Image, IZEPHImageContain
   TZEPHImageHelper::GetImage(kept, Image, Container);
   {
     TZCLLockGuard locked(*FLock);
+    DebugLog(String(u"AlbumArtReceived(") + BoolText(kept != nullptr) + u")");
     Free(FCoverCache);
     FCoverCache = Create<TZCLValueCacheManager<TRect, TZSERenderBuffer*>>(4);
     FCoverCache->OnRemove = {this, &TZSEProviderFileInfo::CoverRemoved};
@@ -274,6 +284,7 @@ void TZSEProviderFileInfo::InternalFetchLyrics() {
     FLyrics->LoadFromString(text, TZBLSubTitlesFormatLRC::Class());
     return;
   }
+  DebugLog(u"FetchLyrics(" + FFileInfo->GetFileName() + u")");
   IPtr<TZEPHLyricsReceiver> receiver(
       Create<TZEPHLyricsReceiver>([this](TZBLSubTitles* Container) { LyricsReceived(Container); }));
   FLyricsRequest = receiver;
@@ -288,6 +299,7 @@ void TZSEProviderFileInfo::InternalFetchLyrics() {
 void TZSEProviderFileInfo::LyricsReceived(TZBLSubTitles* Container) {
   {
     TZCLLockGuard locked(*FLock);
+    DebugLog(String(u"LyricsReceived(") + BoolText(Container && Container->Count() > 0) + u")");
     FLyricsRequest = nullptr;
     if (Container)
       FLyrics->Assign(Container);
@@ -300,12 +312,22 @@ void TZSEProviderFileInfo::LyricsReceived(TZBLSubTitles* Container) {
 
 void TZSEProviderFileInfo::CancelAlbumArtRequest() {
   TZCLLockGuard locked(*FLock);
-  if (IPtr<TZEPHAlbumArtReceiver> request = std::move(FAlbumArtRequest)) request->Cancel();
+  if (IPtr<TZEPHAlbumArtReceiver> request = std::move(FAlbumArtRequest)) {
+    DebugLog(u"CancelAlbumArtRequest");
+    request->Cancel();
+    request = nullptr;
+    DebugLog(u"CancelAlbumArtRequest.Done");
+  }
 }
 
 void TZSEProviderFileInfo::CancelLyricsRequest() {
   TZCLLockGuard locked(*FLock);
-  if (IPtr<TZEPHLyricsReceiver> request = std::move(FLyricsRequest)) request->Cancel();
+  if (IPtr<TZEPHLyricsReceiver> request = std::move(FLyricsRequest)) {
+    DebugLog(u"CancelLyricsRequest");
+    request->Cancel();
+    request = nullptr;
+    DebugLog(u"CancelLyricsRequest.Done");
+  }
 }
 
 void TZSEProviderFileInfo::CancelRequests() {
@@ -317,6 +339,22 @@ void TZSEProviderFileInfo::CancelRequests() {
 void TZSEProviderFileInfo::ReloadAlbumArt() {
   CancelAlbumArtRequest();
   InternalFetchAlbumArt(true);
+}
+
+TSize TZSEProviderFileInfo::GetAlbumArtSize() const {
+  TSize size{0, 0};
+  if (!FAlbumArt || FAlbumArt->GetSize(size) < 0) return TSize{0, 0};
+  return size;
+}
+
+bool TZSEProviderFileInfo::ShowAlbumArt() {
+  IPtr<IZEPHImage> image = FAlbumArt;
+  if (!image) return false;
+  auto* record = Create<TZBLFileInfo>();
+  record->Assign(FFileInfo);
+  IPtr<IZEPHFileInfo> info(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>(record, true)));
+  ::ShowAlbumArt(info.get(), image.get());
+  return true;
 }
 
 TZEPHFileMark TZSEProviderFileInfo::GetMark() {

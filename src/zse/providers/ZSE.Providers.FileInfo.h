@@ -52,6 +52,10 @@ class TZSEProviderFileInfo : public TZSECustomProvider,
   void CancelRequests();
   // The album art drawn at R's size, cached for four sizes; null without album art or on failure.
   TZSERenderBuffer* GetCoverBuffer(const TRect& R);
+  // The album art's own size; (0, 0) without album art or when the image cannot tell.
+  TSize GetAlbumArtSize() const;
+  // Opens the album art in the system's viewer; false without album art.
+  bool ShowAlbumArt();
   void NotifyAlbumArtChanging();
 
   const TZBLPlayingFileInfo* GetFileInfo() const { return FFileInfo; }

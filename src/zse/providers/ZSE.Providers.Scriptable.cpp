@@ -2,18 +2,48 @@
 
 #include <vector>
 
+#include "zse/providers/ZSE.Providers.Visuals.h"
 #include "zse/script/ZSE.Script.Program.h"
 
 namespace {
 
 const std::initializer_list<TClass>& ScriptableClasses() {
   static const std::initializer_list<TClass> classes = {TZSEScriptableEventHandler::StaticClass(),
-                                                        TZSEScriptableOperatorCounter::StaticClass()};
+                                                        TZSEScriptableOperatorCounter::StaticClass(),
+                                                        TZSEScriptableVisualizationHandler::StaticClass()};
   return classes;
 }
 
 Variant ObjectArgument(TObject* Object) {
   return Variant(static_cast<long long>(TzsObjectHandles::HandleOf(Object)));
+}
+
+// Floats of a frame: two peaks, then the spectrum, then the waveform.
+constexpr Integer kSpectrumOffset = 2;
+constexpr Integer kWaveformOffset = 2 + 3 * 256;
+
+TzsScript* GVisualizationProgram = nullptr;
+
+TzsScript* VisualizationProgram() {
+  if (GVisualizationProgram) return GVisualizationProgram;
+  GVisualizationProgram = new TzsScript(nullptr);
+  GVisualizationProgram->SetParent(GlobalScriptProgram());
+  TzsClassVariable* data = GVisualizationProgram->AddClass(TVisualizationData::StaticClass(), u"TObject");
+  auto indexed = [&](const String& Name, Single (TVisualizationData::*Getter)(Integer, Integer) const) {
+    data->AddIndexProperty(
+        Name, u"Integer, Integer", u"Single",
+        [Getter](TObject* Instance, TzsCustomHelper* Caller) {
+          auto* self = dynamic_cast<TVisualizationData*>(Instance);
+          auto* helper = static_cast<TzsMethodHelper*>(Caller);
+          if (!self) return Variant(0.0);
+          return Variant(static_cast<double>(
+              (self->*Getter)(helper->GetVParam(0).AsInteger(), helper->GetVParam(1).AsInteger())));
+        },
+        nullptr);
+  };
+  indexed(u"Spectrum", &TVisualizationData::GetSpectrum);
+  indexed(u"Waveform", &TVisualizationData::GetWaveform);
+  return GVisualizationProgram;
 }
 
 }  // namespace
@@ -72,10 +102,68 @@ void TZSEScriptableOperatorCounter::PositionChanged() {
   TZSELogicalOperatorCounter::PositionChanged();
 }
 
+Single TVisualizationData::GetSpectrum(Integer Channel, Integer Band) const {
+  if (Channel < 0 || Channel > 2 || Band < 0 || Band > 255) return 0;
+  return FData[kSpectrumOffset + 256 * Channel + Band];
+}
+
+Single TVisualizationData::GetWaveform(Integer Channel, Integer Index) const {
+  if (Channel < 0 || Channel > 1 || Index < 0 || Index > 511) return 0;
+  return FData[kWaveformOffset + 512 * Channel + Index];
+}
+
+TZSEScriptableVisualizationHandlerScript::TZSEScriptableVisualizationHandlerScript(TComponent* AOwner)
+    : TZSEScript(AOwner) {
+  FProgram->SetParent(VisualizationProgram());
+}
+
+String TZSEScriptableVisualizationHandlerScript::GetDefaultText() const {
+  return u"procedure Execute(Data: TVisualizationData);\r\nbegin\r\n\r\n  // Data contains:\r\n"
+         u"  //    property Spectrum[channel, index]: Single\r\n  //        channel:\r\n"
+         u"  //           0 - left\r\n  //           1 - right\r\n  //           2 - left+right\r\n"
+         u"  //        index is band index [0..255]:\r\n  //           0 - 20 Hz\r\n"
+         u"  //           255 - 20 KHz\r\n  //    property Waveform[channel, index]: Single\r\n"
+         u"  //        channel:\r\n  //           0 - left\r\n  //           1 - right\r\n"
+         u"  //        index [0..511]\r\n\r\nend;";
+}
+
+TZSEScriptableVisualizationHandler::TZSEScriptableVisualizationHandler(TComponent* AOwner)
+    : TZSEComponent(AOwner), FScript(Create<TZSEScriptableVisualizationHandlerScript>(this)) {}
+
+TZSEScriptableVisualizationHandler::~TZSEScriptableVisualizationHandler() { Free(FScript); }
+
+void TZSEScriptableVisualizationHandler::DeclareProperties(TClassDeclaration<TZSEScriptableVisualizationHandler>& D) {
+  using T = TZSEScriptableVisualizationHandler;
+  D.Property(u"Script", &T::GetScript, &T::SetScript);
+}
+
+void TZSEScriptableVisualizationHandler::RegisterPins() {
+  inherited::RegisterPins();
+  if (TZSEBindings* bindings = PinBindings()) bindings->RegisterPin(u"Action");
+}
+
+void TZSEScriptableVisualizationHandler::UpdateData(TObject* Data) {
+  auto* frame = dynamic_cast<TZSEProviderVisualFrame*>(Data);
+  if (!frame) return;
+  // The data is read in place: the frame lives through the call only.
+  TVisualizationData data(reinterpret_cast<const Single*>(&frame->Data));
+  struct TForget {
+    TObject* Obj;
+    ~TForget() { TzsObjectHandles::Release(Obj); }
+  } forget{&data};
+  std::vector<Variant> args{Variant(static_cast<long long>(TzsObjectHandles::HandleOf(&data)))};
+  FScript->Execute(args);
+}
+
 void ProvidersScriptableInitialization() {
   RegisterProperties<TZSEScriptableEventHandler>();
   RegisterProperties<TZSEScriptableOperatorCounter>();
+  RegisterProperties<TZSEScriptableVisualizationHandler>();
   RegisterClasses(ScriptableClasses());
 }
 
-void ProvidersScriptableFinalization() { UnRegisterClasses(ScriptableClasses()); }
+void ProvidersScriptableFinalization() {
+  UnRegisterClasses(ScriptableClasses());
+  delete GVisualizationProgram;
+  GVisualizationProgram = nullptr;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Handlers whose behaviour is a skin script: an event handler whose script runs when a linked
-// event fires, and a counter whose script may change every new position.
+// event fires, a counter whose script may change every new position, and a visualization handler
+// whose script receives every frame of spectrum and waveform data.
 
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/providers/ZSE.Providers.Operators.h"
@@ -53,6 +54,52 @@ class TZSEScriptableOperatorCounter : public TZSELogicalOperatorCounter {
 
  private:
   TZSEScriptableOperatorCounterScript* FScript;
+};
+
+// One frame as a visualization script reads it, in place: Spectrum[channel 0..2, band 0..255] and
+// Waveform[channel 0..1, index 0..511]; indexes outside give 0.
+class TVisualizationData : public TObject {
+  ZCL_CLASS(TVisualizationData, TObject)
+ public:
+  explicit TVisualizationData(const Single* AData) : FData(AData) {}
+  Single GetSpectrum(Integer Channel, Integer Band) const;
+  Single GetWaveform(Integer Channel, Integer Index) const;
+
+ private:
+  const Single* FData;
+};
+
+class TZSEScriptableVisualizationHandlerScript : public TZSEScript {
+  ZCL_CLASS(TZSEScriptableVisualizationHandlerScript, TZSEScript)
+ public:
+  // The program sees the shared visualization program (the class TVisualizationData).
+  explicit TZSEScriptableVisualizationHandlerScript(TComponent* AOwner);
+  String GetDefaultText() const override;
+};
+
+class TZSEScriptableVisualizationHandler : public TZSEComponent, public IZSEBindingClientVisual {
+  ZCL_CLASS(TZSEScriptableVisualizationHandler, TZSEComponent)
+  RTL_INTERFACES(TZSEComponent, IZSEBindingClientVisual)
+ public:
+  explicit TZSEScriptableVisualizationHandler(TComponent* AOwner);
+  ~TZSEScriptableVisualizationHandler() override;
+  static void DeclareProperties(TClassDeclaration<TZSEScriptableVisualizationHandler>& D);
+
+  TZSEScriptableVisualizationHandlerScript* GetScript() const { return FScript; }
+  void SetScript(TZSEScriptableVisualizationHandlerScript* Value) { FScript->Assign(Value); }
+
+  // Waveform and spectrum.
+  Integer GetDataKinds() override { return 3; }
+  // Runs "Execute" with the frame as a TVisualizationData.
+  void UpdateData(TObject* Data) override;
+  void ResetData() override {}
+
+ protected:
+  // "Action": linked to the visual provider, it makes the handler one of its visual clients.
+  void RegisterPins() override;
+
+ private:
+  TZSEScriptableVisualizationHandlerScript* FScript;
 };
 
 void ProvidersScriptableInitialization();

@@ -4,8 +4,14 @@
 #include <cmath>
 #include <random>
 
+#include "os/OS.Timers.h"
+#include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
+#include "zeph/plugins/ZEPH.Plugins.API.h"
+#include "zeph/plugins/ZEPH.Plugins.h"
+#include "zse/engine/ZSE.Bindings.h"
 
 namespace {
 
@@ -41,6 +47,51 @@ class TFullScreenService : public TZSEBindingProviderCustomService,
   TZSEProviderVisual* Provider() const { return static_cast<TZSEProviderVisual*>(FOwner); }
 };
 
+class TMenuService : public TZSEBindingProviderCustomService,
+                     public IZSEBindingServiceHint,
+                     public IZSEBindingServiceMenu {
+  ZCL_CLASS(TMenuService, TZSEBindingProviderCustomService)
+  RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceHint, IZSEBindingServiceMenu)
+ public:
+  using TZSEBindingProviderCustomService::TZSEBindingProviderCustomService;
+  ~TMenuService() override { Free(FMenu); }
+  String GetHint() override { return GetActionText(u"Visuals.VisualMenu"); }
+  bool CanShow(Integer) override { return true; }
+  bool Show(Integer, const TPoint& Point, const TRect& R, TComponent* Element) override {
+    if (!FMenu) FMenu = TZSEPopupMenus::CreateMenu();
+    static_cast<TZSEProviderVisual*>(FOwner)->BuildMenu(FMenu);
+    ShowPopupMenu(FMenu, false, Point, R, nullptr, Element);
+    return true;
+  }
+
+ private:
+  TPopupMenu* FMenu = nullptr;  // owned
+};
+
+// The monitor rectangle of the full-screen form.
+TRect FullScreenMonitorRect(TZSEProviderVisual* Provider) {
+  if (!Screen || Screen->GetMonitorCount() == 0) return TRect(0, 0, 0, 0);
+  const Integer number = Provider->GetFullScreenMonitorNumber();
+  if (number >= 0 && number <= 9 && number < Screen->GetMonitorCount())
+    return Screen->GetMonitors(number)->GetBoundsRect();
+  HWND window = nullptr;
+  if (number < 0) {
+    // The active window, when it shows one of the provider's skin clients.
+    TCustomForm* active = Screen->GetActiveForm();
+    HWND activeWindow = active ? active->GetHandle() : nullptr;
+    Provider->GetBinding()->EnumClients<IZSEBindingClientVisualFullScreen>(
+        [&](const IPtr<IZSEBindingClientVisualFullScreen>& Client) {
+          if (activeWindow && Client->GetFullScreenWindow() == activeWindow) window = activeWindow;
+        });
+  }
+  if (!window || !IsWindowVisible(window)) {
+    TCustomForm* main = Application ? Application->GetMainForm() : nullptr;
+    window = main ? main->GetHandle() : nullptr;
+  }
+  TMonitor* monitor = window ? Screen->MonitorFromWindow(window) : nullptr;
+  return (monitor ? monitor : Screen->GetMonitors(0))->GetBoundsRect();
+}
+
 }  // namespace
 
 Word TZSEProviderVisual::PeakToLevel(Single Peak) {
@@ -60,11 +111,13 @@ TZSEProviderVisual::TZSEProviderVisual(TComponent* AOwner)
   FService->OnRemoving = {this, &TZSEProviderVisual::VisualizationRemoving};
   FService->OnChanged = {this, &TZSEProviderVisual::VisualizationsChanged};
   SetAutoSwitchInterval(10);
+  PluginManager()->RegisterPluginClass(nullptr, PluginCategoriesFromFlags(ZEPH_PLUGIN_CATEGORY_VISUALIZATION));
 }
 
 void TZSEProviderVisual::AfterConstruction() {
   TZSECustomProvider::AfterConstruction();
   TZSEBindingProvider* binding = GetBinding();
+  binding->RegisterService(u"ContextMenu", new TMenuService(this));
   binding->RegisterService(u"DisplayValue", this);
   binding->RegisterService(u"FullScreen", new TFullScreenService(this));
   binding->RegisterService(u"LevelL", new TLevelService(this, 0));
@@ -82,6 +135,7 @@ void TZSEProviderVisual::BeforeDestruction() {
 }
 
 TZSEProviderVisual::~TZSEProviderVisual() {
+  FreeAndNil(FFullScreenForm);
   Free(FAutoSwitchTimer);
   Free(FDataTimer);
   Free(FService);
@@ -234,9 +288,60 @@ void TZSEProviderVisual::SetFullScreen(bool Value) {
   if (Value && !FVisualization) CoreSendMessage(12, 0, nullptr);
   const bool wanted = Value && FVisualization;
   if (wanted == FFullScreen) return;
-  FFullScreen = wanted;
-  CoreNotifyPropertyChangedInt(4127, wanted ? -1 : 0);
+  if (FFullScreenForm) {
+    FFullScreen = false;
+    // Released: the form may be inside one of its own handlers.
+    TZSEFullScreenVisualDisplay* form = FFullScreenForm;
+    FFullScreenForm = nullptr;
+    form->Detach();
+    if (FDestroying)
+      Free(form);
+    else
+      form->Release();
+  }
+  if (wanted && !FDestroying) {
+    FFullScreen = true;
+    FFullScreenForm = TZSEFullScreenVisualDisplay::Make(this, FullScreenMonitorRect(this));
+    FFullScreenForm->Show();
+  }
+  FFullScreen = wanted && FFullScreenForm;
+  CoreNotifyPropertyChangedInt(4127, FFullScreen ? -1 : 0);
   if (!FDestroying) GetBinding()->Changed(u"FullScreen");
+}
+
+void TZSEProviderVisual::ToggleFullScreen() {
+  CorePropertySetInt(4127, CorePropertyGetInt(4127, 0) != 0 ? 0 : -1);
+}
+
+void TZSEProviderVisual::LeaveFullScreen() { CorePropertySetInt(4127, 0); }
+
+void TZSEProviderVisual::Click(Single X, Single Y, TMouseButton Button) {
+  TZCLLockGuard locked(*FLock);
+  if (FVisualization) FVisualization->Click(X, Y, Button);
+}
+
+void TZSEProviderVisual::BuildMenu(TMenu* Menu) {
+  Menu->GetItems()->Clear();
+  auto add = [&](const String& Caption, Integer Tag, bool Current) {
+    auto* item = Create<TMenuItem>(Menu);
+    item->SetCaption(Caption);
+    item->SetTag(Tag);
+    item->SetChecked(Current);
+    item->SetDefault(Current);
+    item->OnClick = {this, &TZSEProviderVisual::MenuItemClick};
+    Menu->GetItems()->Add(item);
+  };
+  add(LangGetMsg(5), -1, FVisualization == nullptr);
+  for (Integer i = 0; i < FService->GetEmbeddedCount(); ++i)
+    add(FService->GetEmbedded(i)->GetName(), i, FService->GetEmbedded(i) == FVisualization);
+}
+
+void TZSEProviderVisual::MenuItemClick(TObject* Sender) {
+  auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (!item) return;
+  const NativeInt tag = item->GetTag();
+  SetVisualization(tag >= 0 && tag < FService->GetEmbeddedCount() ? FService->GetEmbedded(static_cast<Integer>(tag))
+                                                                   : nullptr);
 }
 
 void TZSEProviderVisual::CoreMessage(Cardinal Message, Integer Param1, void* Param2, HRESULT& Result) {
@@ -295,4 +400,136 @@ void TZSEProviderVisual::VisualizationRemoving(TZEPHEmbeddedVisualization* Visua
 void TZSEProviderVisual::VisualizationsChanged(TObject*) {
   UpdateFlags();
   UpdateDataTimer();
+}
+
+// ---- full-screen display ---------------------------------------------------------------------------
+
+namespace {
+// The program's empty cursor.
+constexpr TCursor crNoCursor = -25;
+}  // namespace
+
+TZSEFullScreenVisualDisplay::TZSEFullScreenVisualDisplay(TComponent* AOwner) : TZCLForm(AOwner) {}
+
+TZSEFullScreenVisualDisplay* TZSEFullScreenVisualDisplay::Make(TZSEProviderVisual* AProvider, const TRect& AMonitorRect) {
+  auto* form = TCustomForm::CreateNew<TZSEFullScreenVisualDisplay>(nullptr);
+  form->FProvider = AProvider;
+  form->FMonitorRect = AMonitorRect;
+  form->SetBorderStyle(bsNone);
+  form->FMenu = TZSEPopupMenus::CreateMenu();
+  form->FMenu->OnPopup = {form, &TZSEFullScreenVisualDisplay::MenuPopup};
+  form->FCursorTimer =
+      Create<TZCLTimer>(TNotifyEvent{form, &TZSEFullScreenVisualDisplay::CursorTimerTick}, 1000, true);
+  AProvider->GetBinding()->AddClient(static_cast<IZSEBindingClient*>(form));
+  form->SetStayOnTop(true);
+  form->SetPopupMenu(form->FMenu);
+  form->SetBoundsRect(AMonitorRect);
+  form->FPlaced = true;
+  return form;
+}
+
+void TZSEFullScreenVisualDisplay::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  if (FPlaced)
+    TZCLForm::SetBounds(FMonitorRect.Left, FMonitorRect.Top, FMonitorRect.Width(), FMonitorRect.Height());
+  else
+    TZCLForm::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TZSEFullScreenVisualDisplay::Detach() {
+  if (!FProvider) return;
+  TZSEProviderVisual* provider = FProvider;
+  FProvider = nullptr;
+  provider->GetBinding()->RemoveClient(static_cast<IZSEBindingClient*>(this));
+}
+
+void TZSEFullScreenVisualDisplay::BeforeDestruction() {
+  Detach();
+  FreeAndNil(FCursorTimer);
+  FreeAndNil(FMenu);
+  TZCLForm::BeforeDestruction();
+}
+
+void TZSEFullScreenVisualDisplay::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ERASEBKGND:
+      Message.Result = 1;
+      return;
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+      if (auto* pos = reinterpret_cast<WINDOWPOS*>(Message.LParam); pos && FPlaced) {
+        pos->x = FMonitorRect.Left;
+        pos->y = FMonitorRect.Top;
+        pos->cx = FMonitorRect.Width();
+        pos->cy = FMonitorRect.Height();
+        pos->hwndInsertAfter = HWND_TOPMOST;
+        pos->flags &= ~(SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+      }
+      break;
+    case WM_DISPLAYCHANGE:
+      if (FProvider) {
+        FMonitorRect = FullScreenMonitorRect(FProvider);
+        SetBoundsRect(FMonitorRect);
+      }
+      break;
+    default:
+      break;
+  }
+  TZCLForm::WndProc(Message);
+}
+
+void TZSEFullScreenVisualDisplay::PaintWindow(HDC DC) {
+  if (!FProvider) return;
+  FProvider->DrawBuffer(GetClientRect(), [DC](TZSERenderBuffer* Buffer, const TRect& Dest) {
+    Buffer->DrawBlendEx(DC, Dest, TRect(0, 0, Buffer->GetWidth(), Buffer->GetHeight()), 255);
+  });
+}
+
+void TZSEFullScreenVisualDisplay::Resize() {
+  TZCLForm::Resize();
+  if (FProvider) FProvider->UpdateSize();
+}
+
+void TZSEFullScreenVisualDisplay::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TZCLForm::MouseUp(Button, Shift, X, Y);
+  if (Button == mbRight || !FProvider || GetWidth() <= 0 || GetHeight() <= 0) return;
+  FProvider->Click(static_cast<Single>(X) / static_cast<Single>(GetWidth()),
+                   static_cast<Single>(Y) / static_cast<Single>(GetHeight()), Button);
+}
+
+void TZSEFullScreenVisualDisplay::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  FLastMove = GetTickCount64();
+  SetCursor(crDefault);
+  TZCLForm::MouseMove(Shift, X, Y);
+}
+
+void TZSEFullScreenVisualDisplay::KeyDown(Word& Key, TShiftState Shift) {
+  if (Key == 27) {
+    Key = 0;
+    TZSEProviderVisual::LeaveFullScreen();
+    return;
+  }
+  TZCLForm::KeyDown(Key, Shift);
+}
+
+void TZSEFullScreenVisualDisplay::DblClick() {
+  TZCLForm::DblClick();
+  TZSEProviderVisual::LeaveFullScreen();
+}
+
+void TZSEFullScreenVisualDisplay::CursorTimerTick(TObject*) {
+  if (FLastMove != 0 && GetTickCount64() - FLastMove >= 2000) SetCursor(crNoCursor);
+}
+
+void TZSEFullScreenVisualDisplay::MenuPopup(TObject*) {
+  if (!FProvider) return;
+  FProvider->BuildMenu(FMenu);
+  auto* exit = Create<TMenuItem>(FMenu);
+  exit->SetCaption(LangGet(u"ZEPH", u"acVisualExitFromFullScreen", String()));
+  exit->SetShortCut(27);
+  exit->SetImageIndex(24);
+  exit->OnClick = {this, &TZSEFullScreenVisualDisplay::ExitClick};
+  FMenu->GetItems()->Insert(0, exit);
+  auto* separator = Create<TMenuItem>(FMenu);
+  separator->SetCaption(u"-");
+  FMenu->GetItems()->Insert(1, separator);
 }

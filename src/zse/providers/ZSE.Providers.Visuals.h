@@ -4,7 +4,9 @@
 // clients and the custom visualization plugins, and renders the current embedded visualization
 // into a buffer that image clients draw. It answers the player's visualization commands.
 
+#include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Timers.h"
+#include "zcl/ui/ZCL.UI.Forms.h"
 #include "zeph/plugins/ZEPH.Plugins.Visuals.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/providers/ZSE.Providers.h"
@@ -15,6 +17,8 @@ class TZSEProviderVisualFrame : public TObject {
  public:
   TZEPHVisualData Data{};
 };
+
+class TZSEFullScreenVisualDisplay;
 
 using TZSEProviderVisualGetDataEvent = TDelegate<void(TObject* Sender, TZEPHVisualData& Data, Integer Flags)>;
 
@@ -50,6 +54,18 @@ class TZSEProviderVisual : public TZSECustomProvider,
   TZEPHEmbeddedVisualization* GetVisualization() const { return FVisualization; }
   void SetFullScreen(bool Value);
   bool GetFullScreen() const { return FFullScreen; }
+  // Through the core's property 4127, which comes back here as a message.
+  void ToggleFullScreen();
+  static void LeaveFullScreen();
+  TZSEFullScreenVisualDisplay* GetFullScreenForm() const { return FFullScreenForm; }
+  // 0..9 picks that monitor; otherwise the monitor of the active skin window or of the main form.
+  Integer GetFullScreenMonitorNumber() const { return FFullScreenMonitorNumber; }
+  void SetFullScreenMonitorNumber(Integer Value) { FFullScreenMonitorNumber = Value; }
+  // X and Y are fractions (0..1) of the display's width and height.
+  void Click(Single X, Single Y, TMouseButton Button);
+  // Fills Menu's items anew: "no visualization" (tag -1), then one entry per visualization (tag =
+  // its index), the current one checked.
+  void BuildMenu(TMenu* Menu);
   void UpdateSize();
   void UpdateFlags();
   void UpdateDataTimer();
@@ -80,12 +96,15 @@ class TZSEProviderVisual : public TZSECustomProvider,
   void AutoSwitchTick(TObject*);
   void VisualizationRemoving(TZEPHEmbeddedVisualization* Visualization);
   void VisualizationsChanged(TObject*);
+  void MenuItemClick(TObject* Sender);
 
   TZCLTimer* FAutoSwitchTimer;
   TZSERenderBuffer* FBuffer = nullptr;
   TSize FImageSize{0, 0};
   bool FRenderOnPaint = false;
   bool FFullScreen = false;
+  TZSEFullScreenVisualDisplay* FFullScreenForm = nullptr;
+  Integer FFullScreenMonitorNumber = -1;
   TZCLCriticalSection* FLock;
   String FSavedVisualizationName;
   TZEPHServiceVisual* FService;
@@ -99,4 +118,57 @@ class TZSEProviderVisual : public TZSECustomProvider,
   Word FLevelR = 0;
   Integer FDataFlags = 0;
   bool FDestroying = false;
+};
+
+// The visualization full screen: a borderless stay-on-top form over one monitor, a visual client
+// of its provider. The cursor hides 2 s after the mouse last moved; Escape or a double click leave.
+class TZSEFullScreenVisualDisplay : public TZCLForm,
+                                    public IZSEBindingClient,
+                                    public IZSEBindingClientVisual,
+                                    public IZSEBindingClientDisplay {
+  ZCL_CLASS(TZSEFullScreenVisualDisplay, TZCLForm)
+  RTL_INTERFACES(TZCLForm, IZSEBindingClient, IZSEBindingClientVisual, IZSEBindingClientDisplay)
+ public:
+  // Use Make: the form has no component resource.
+  explicit TZSEFullScreenVisualDisplay(TComponent* AOwner);
+  static TZSEFullScreenVisualDisplay* Make(TZSEProviderVisual* AProvider, const TRect& AMonitorRect);
+  void BeforeDestruction() override;
+  // Leaves the provider's clients; the form then no longer reaches it.
+  void Detach();
+
+  void Changed(TComponent*, const String&) override {}
+  Integer GetDataKinds() override { return 0; }
+  void UpdateData(TObject*) override { Invalidate(); }
+  void ResetData() override {}
+  TSize GetDisplaySize() override { return TSize{GetWidth(), GetHeight()}; }
+
+  // Once placed, the form covers its monitor whatever bounds it is given.
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+
+  TPopupMenu* GetMenu() const { return FMenu; }
+  TZCLTimer* GetCursorTimer() const { return FCursorTimer; }
+  const TRect& GetMonitorRect() const { return FMonitorRect; }
+
+ protected:
+  // Keeps the form over its monitor and on top, refits it after a display change, paints
+  // without erasing.
+  void WndProc(TMessage& Message) override;
+  void PaintWindow(HDC DC) override;
+  void Resize() override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void DblClick() override;
+
+ private:
+  void CursorTimerTick(TObject*);
+  void MenuPopup(TObject*);
+  void ExitClick(TObject*) { TZSEProviderVisual::LeaveFullScreen(); }
+
+  TZSEProviderVisual* FProvider = nullptr;
+  TRect FMonitorRect;
+  bool FPlaced = false;
+  TZCLTimer* FCursorTimer = nullptr;
+  UInt64 FLastMove = 0;
+  TPopupMenu* FMenu = nullptr;
 };

@@ -28,6 +28,11 @@ class TTestGate {
     FOpen = true;
     FChanged.notify_all();
   }
+  // Holds back the workers that come from now on.
+  void Close() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FOpen = false;
+  }
   // False when it gave up.
   bool Wait(IZEPHTaskOwner* Owner) {
     std::unique_lock<std::mutex> lock(FMutex);

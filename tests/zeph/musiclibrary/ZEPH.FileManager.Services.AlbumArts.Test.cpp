@@ -158,6 +158,7 @@ TEST_F(AlbumArts, ReceiverAtOnceAndLater) {
   for (bool later : {false, true}) {
     for (bool cancel : {false, true}) {
       Service->Later = later;
+      Service->Gate.Close();  // opened by the case before: a later answer could beat the cancel
       std::atomic<int> heard{0};
       IPtr<TZEPHAlbumArtReceiver> receiver(
           Create<TZEPHAlbumArtReceiver>([&](IZEPHImage* Image, IZEPHImageContainer*) { heard += Image ? 1 : 100; }));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ProviderTestSupport.h"
+#include "os/OS.Windows.h"
 #include "zcl/base/ZCL.Threading.Pool.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zeph/core/ZEPH.Core.Images.h"
@@ -72,13 +73,15 @@ inline IPtr<IZEPHImage> MakeCover() {
   return image;
 }
 
-// Runs the calls workers queued for the main thread until Done; a busy machine may take a while
-// to start the worker, so it gives up only after a long time (a fault shows as a failure).
+// Runs the calls workers queued or wait for on the main thread until Done (waited calls are
+// cross-thread sends: the queue alone never serves them); a busy machine may take a while to
+// start the worker, so it gives up only after a long time (a fault shows as a failure).
 template <class F>
 void PumpUntil(F&& Done) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!Done() && std::chrono::steady_clock::now() < limit) {
     TZCLMainThread::CheckSynchronize();
+    ServePendingSends();
     std::this_thread::yield();
   }
 }

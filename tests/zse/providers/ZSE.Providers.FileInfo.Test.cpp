@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "FileInfoTestSupport.h"
+#include "zcl/base/ZCL.Utils.Logger.h"
+#include "zcl/base/ZCL.Utils.Shell.h"
+#include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zse/providers/ZSE.Providers.FileInfo.h"
 
 namespace {
@@ -89,6 +97,85 @@ TEST_F(FileInfoProvider, CoverDeliveredInsideTheRequest) {
   EXPECT_TRUE(Get<IZSEBindingServiceImage>(u"CoverArt")->GetAccessible());
   const TNames names = client.Take();
   EXPECT_NE(std::find(names.begin(), names.end(), u"CoverArt"), names.end());
+}
+
+TEST_F(FileInfoProvider, CoverDeliveredLaterAndCancelledByTheNextFile) {
+  Arts->Later = true;
+  TAttached client(Provider.get());
+  Provider->LoadFileInfo(Record.get());
+  EXPECT_TRUE(Provider->HasAlbumArtRequest());
+  EXPECT_EQ(Provider->GetAlbumArt(), nullptr);
+  Arts->Gate->Open();
+  PumpUntil([&] { return !Provider->HasAlbumArtRequest(); });
+  EXPECT_NE(Provider->GetAlbumArt(), nullptr);
+
+  // A second file whose result arrives after a third was loaded: the late cover reaches nobody.
+  Arts->Gate = std::make_shared<TGate>();
+  Provider->LoadFileInfo(Record.get());
+  EXPECT_EQ(Provider->GetAlbumArt(), nullptr);
+  Arts->Later = false;
+  Arts->Image = nullptr;
+  Provider->LoadFileInfo(Record.get());
+  Arts->Gate->Open();
+  PumpUntil([&] { return TaskDispatcher()->GetActiveCount() == 0 && TaskDispatcher()->GetQueuedCount() == 0; });
+  EXPECT_EQ(Provider->GetAlbumArt(), nullptr);
+  EXPECT_FALSE(Get<IZSEBindingServiceImage>(u"CoverArt")->GetAccessible());
+}
+
+TEST_F(FileInfoProvider, CoverArtActionOpensThePictureAndItsSizeIsKnown) {
+  char pattern[] = "/tmp/zse-cover-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const String file = UTF8ToString(std::string(pattern) + "/cover.png");
+  ASSERT_GE(MakeCover()->SaveToFile(MakePluginString(file).get(), 4), 0);
+  IPtr<IZEPHImage> picture(static_cast<IZEPHImage*>(Create<TZEPHImageAdapter>()));
+  ASSERT_GE(picture->LoadFromFile(MakePluginString(file).get()), 0);
+  std::vector<String> opened;
+  detail::TShellLauncher old = detail::SetShellLauncher([&](const String& Name, const String&) {
+    opened.push_back(Name);
+    return true;
+  });
+  const struct {
+    IPtr<IZEPHImage> Cover;
+    Integer Size;
+    std::vector<String> Opened;
+  } cases[] = {{picture, 2, {file}}, {nullptr, 0, {}}};
+  for (const auto& c : cases) {
+    Arts->Image = c.Cover;
+    Provider->LoadFileInfo(Record.get());
+    EXPECT_EQ(Provider->GetAlbumArtSize().cx, c.Size);
+    EXPECT_EQ(Provider->GetAlbumArtSize().cy, c.Size);
+    Get<IZSEBindingServiceAction>(u"CoverArt")->Execute();
+    TZCLMainThread::CheckSynchronize();
+    EXPECT_EQ(opened, c.Opened);
+    opened.clear();
+  }
+  detail::SetShellLauncher(old);
+  std::filesystem::remove_all(pattern);
+}
+
+TEST_F(FileInfoProvider, RequestsAreTraced) {
+  char pattern[] = "/tmp/zse-log-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string log = std::string(pattern) + "/debug.log";
+  const String oldLog = DefaultLogFile();
+  SetDefaultLogFile(UTF8ToString(log));
+  Arts->Later = true;
+  Provider->LoadFileInfo(Record.get());
+  Provider->LoadFileInfo(nullptr);  // cancels the pending cover
+  Arts->Later = false;
+  Provider->LoadFileInfo(Record.get());
+  SetDefaultLogFile(oldLog);
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    const size_t tag = line.find("D/prvFileInfo:\t");
+    if (tag != std::string::npos) lines.push_back(line.substr(tag + 15, line.find_last_not_of('\r') - tag - 14));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"LoadInfo(/music/a.flac)", "FetchAlbumArt(/music/a.flac)", "LoadInfo(nil)",
+                                             "CancelAlbumArtRequest", "CancelAlbumArtRequest.Done",
+                                             "LoadInfo(/music/a.flac)", "FetchAlbumArt(/music/a.flac)",
+                                             "AlbumArtReceived(True)"}));
+  std::filesystem::remove_all(pattern);
 }
 
 TEST_F(FileInfoProvider, FiveCoverSizesKeepFourBuffers) {

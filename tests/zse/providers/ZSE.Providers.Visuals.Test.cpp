@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <limits>
 
 #include "ProviderTestSupport.h"
+#include "os/OS.Windows.h"
+#include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Menus.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zse/providers/ZSE.Providers.Visuals.h"
 
@@ -22,9 +27,11 @@ class TFakeVisualization : public TInterfacedObject, public IZEPHExtensionEmbedd
   }
   HRESULT Initialize(Integer, Integer) override { return S_OK; }
   void Finalize() override {}
-  void Click(Integer, Integer, Integer) override {}
+  void Click(Integer X, Integer Y, Integer Button) override { Clicks.push_back({X, Y, Button}); }
   void Draw(HDC, const TZEPHVisualData*) override {}
   void Resize(Integer, Integer) override {}
+
+ static inline std::vector<std::array<Integer, 3>> Clicks;
 
  private:
   String FName;
@@ -50,6 +57,7 @@ class VisualProvider : public TPlayerFixture {
   }
   void TearDown() override {
     Provider.reset();
+    Headless::RunUntilIdle();  // frees a released full-screen form
     TPlayerFixture::TearDown();
   }
   void AddVisualization(const String& Name) {
@@ -125,6 +133,89 @@ TEST_F(VisualProvider, FullScreenNeedsAVisualization) {
   EXPECT_EQ(Current(), u"one");
   EXPECT_TRUE(Provider->GetFullScreen());
   Send(58);
+  EXPECT_FALSE(Provider->GetFullScreen());
+}
+
+TEST_F(VisualProvider, MenuChoosesTheVisualization) {
+  AddVisualization(u"one");
+  AddVisualization(u"two");
+  IPtr<IZSEBindingServiceMenu> menu = Service<IZSEBindingServiceMenu>(Provider.get(), u"ContextMenu");
+  EXPECT_TRUE(menu->CanShow(IZSEBindingServiceMenu::KindContext));
+  EXPECT_EQ(Service<IZSEBindingServiceHint>(Provider.get(), u"ContextMenu")->GetHint(),
+            GetActionText(u"Visuals.VisualMenu"));
+  TOwned<TPopupMenu> popup(Create<TPopupMenu>(nullptr), &Free);
+  const struct {
+    Integer Choose;  // the entry chosen before the menu is built again
+    const Char* Shown;
+    Integer Checked;
+  } steps[] = {{-1, u"", 0}, {2, u"two", 2}, {1, u"one", 1}, {0, u"", 0}};
+  for (const auto& s : steps) {
+    if (s.Choose >= 0) popup->GetItems()->GetItem(s.Choose)->Click();
+    EXPECT_EQ(Current(), s.Shown);
+    Provider->BuildMenu(popup.get());
+    TMenuItem* items = popup->GetItems();
+    ASSERT_EQ(items->GetCount(), 3);
+    EXPECT_EQ(items->GetItem(0)->GetCaption(), LangGetMsg(5));
+    EXPECT_EQ(items->GetItem(0)->GetTag(), -1);
+    EXPECT_EQ(items->GetItem(2)->GetCaption(), u"two");
+    for (Integer i = 0; i < 3; ++i) {
+      EXPECT_EQ(items->GetItem(i)->GetChecked(), i == s.Checked) << i;
+      EXPECT_EQ(items->GetItem(i)->GetDefault(), i == s.Checked) << i;
+    }
+  }
+}
+
+TEST_F(VisualProvider, FullScreenFormCoversTheMonitorAndLeavesThroughTheCore) {
+  AddVisualization(u"one");
+  TFakeVisualization::Clicks.clear();
+  Service<IZSEBindingServiceAction>(Provider.get(), u"FullScreen")->Execute();
+  TZSEFullScreenVisualDisplay* form = Provider->GetFullScreenForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->GetVisible());
+  EXPECT_EQ(form->GetBoundsRect(), Screen->GetMonitors(0)->GetBoundsRect());
+  form->SetBounds(10, 10, 100, 100);  // the form stays over its monitor
+  EXPECT_EQ(form->GetBoundsRect(), Screen->GetMonitors(0)->GetBoundsRect());
+  EXPECT_EQ(Provider->GetImageSize().cx, form->GetWidth());  // the form is a display of the provider
+  EXPECT_TRUE(Sent("8199:4127"));
+
+  // A left click reaches the visualization at its place; a right click does not.
+  const TPoint origin = form->ClientToScreen(TPoint(0, 0));
+  Headless::Click(TPoint(origin.X + form->GetWidth() / 2, origin.Y + form->GetHeight() / 4));
+  Headless::Click(TPoint(origin.X + 1, origin.Y + 1), TMouseButton::Right);
+  Headless::RunUntilIdle();
+  ASSERT_EQ(TFakeVisualization::Clicks.size(), 1u);
+  EXPECT_NEAR(TFakeVisualization::Clicks[0][0], form->GetWidth() / 2, 1);
+  EXPECT_NEAR(TFakeVisualization::Clicks[0][1], form->GetHeight() / 4, 1);
+  EXPECT_EQ(TFakeVisualization::Clicks[0][2], 0);
+
+  // The cursor goes 2 s after the mouse last moved.
+  Headless::MouseMove(TPoint(origin.X + 5, origin.Y + 5));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(form->GetCursor(), crDefault);
+  Advance(1000);
+  EXPECT_EQ(form->GetCursor(), crDefault);
+  Advance(1500);
+  EXPECT_EQ(form->GetCursor(), -25);
+
+  // Escape sets the core's property, which the provider hears and leaves full screen.
+  Headless::KeyPress(27);
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(Provider->GetFullScreen());
+  EXPECT_EQ(Provider->GetFullScreenForm(), nullptr);
+  EXPECT_EQ(Current(), u"one");
+}
+
+TEST_F(VisualProvider, WhileFullScreenSkinImagesAreBlack) {
+  AddVisualization(u"one");
+  Provider->SetFullScreen(true);
+  ASSERT_TRUE(Provider->GetFullScreen());
+  TOwned<TZSERenderBuffer> target(TZSERenderBuffer::New(4, 4), &Free);
+  target->FillRect(TRect(0, 0, 4, 4), 0xFFFFFFFF);
+  Provider->Draw(target.get(), TRect(0, 0, 4, 4));
+  const TZCLPixel32 pixel = target->GetColors()[2 * 4 + 2];
+  EXPECT_EQ(pixel.R + pixel.G + pixel.B, 0);
+  EXPECT_EQ(pixel.A, 255);
+  Provider->SetVisualization(nullptr);  // no visualization, no full screen
   EXPECT_FALSE(Provider->GetFullScreen());
 }
 
