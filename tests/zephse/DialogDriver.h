@@ -29,13 +29,14 @@ class TDialogDriver {
   size_t StepsRun() const { return FNext; }
   bool Done() const { return FNext == FSteps.size(); }
 
-  // The modal form in front: the active form when it is modal, else the last modal one listed.
+  // The modal form in front: a nested modal loop disables the forms below it, so the one modal
+  // form still enabled is the newest.
   static TCustomForm* ModalForm() {
-    TCustomForm* active = Screen->GetActiveForm();
-    if (active && active->GetFormState().Contains(fsModal)) return active;
     for (Integer i = 0; i < Screen->GetFormCount(); ++i) {
       TCustomForm* f = Screen->GetForms(i);
-      if (f->GetFormState().Contains(fsModal) && f->GetVisible()) return f;
+      if (f->GetFormState().Contains(fsModal) && f->GetVisible() && f->HandleAllocated() &&
+          IsWindowEnabled(f->GetHandle()))
+        return f;
     }
     return nullptr;
   }
@@ -65,13 +66,16 @@ class TDialogDriver {
       return;
     }
     if (++FIdleWithoutStep > 20) {
-      ADD_FAILURE() << "a dialog stayed open after the last step";
-      form->SetModalResult(mrCancel);
+      if (!FFailed) ADD_FAILURE() << "a dialog stayed open after the last step";
+      FFailed = true;
+      // A question on the way out is answered No, so that the dialog discards and closes.
+      form->SetModalResult(form->ClassNameIs(u"TZCLMessageDialog") ? mrNo : mrCancel);
     }
   }
 
   std::vector<TStep> FSteps;
   size_t FNext = 0;
   Integer FIdleWithoutStep = 0;
+  bool FFailed = false;
   TIdleEvent FPrevious;
 };

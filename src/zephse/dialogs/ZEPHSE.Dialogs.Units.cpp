@@ -1,10 +1,13 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 
 namespace {
 const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.Data", detail::SkinEditorDataInit, nullptr},
+    {"ZEPHSE.Dialogs.ScriptEditor.Helpers", detail::ScriptEditorHelpersInit, detail::ScriptEditorHelpersFin},
+    {"ZEPHSE.Dialogs.ScriptEditor", detail::ScriptEditorInit, nullptr},
 };
 }  // namespace
 
