@@ -1,6 +1,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 
 namespace {
@@ -8,6 +9,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.Data", detail::SkinEditorDataInit, nullptr},
     {"ZEPHSE.Dialogs.ScriptEditor.Helpers", detail::ScriptEditorHelpersInit, detail::ScriptEditorHelpersFin},
     {"ZEPHSE.Dialogs.ScriptEditor", detail::ScriptEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.HelpCodeHighlighter", detail::HelpCodeHighlighterInit, nullptr},
 };
 }  // namespace
 
