@@ -6,8 +6,12 @@
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
+#include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Graphics.h"
+#include "vcl/VCL.Menus.h"
+#include "vcl/VCL.SourceEdit.h"
 #include "zcl/base/ZCL.Colors.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zcl/ui/ZCL.Utils.RTTI.h"
@@ -89,6 +93,45 @@ TColor TStylingHelper::CalculateColor(TColor Color, TColor Background, TColor Fo
   TZCLColors::ColorToHSL(Color, h, s, l);
   const Single mixed = l * Lightness(Background) + (1 - l) * Lightness(Foreground);
   return TZCLColors::HSLToColor(h, s, mixed);
+}
+
+// ---- clipboard actions -------------------------------------------------------------------------
+
+TSourceEditClipboardActions::TSourceEditClipboardActions(TComponent* AOwner, TActionList* Actions,
+                                                         TCustomSourceEdit* Editor)
+    : TComponent(AOwner), FEditor(Editor) {
+  FMenu = Create<TPopupMenu>(AOwner);
+  FMenu->SetName(u"pmContext");
+  struct TEntry {
+    const Char* Name;
+    const Char* Caption;
+    Char Key;
+    void (TSourceEditClipboardActions::*Handler)(TObject*);
+  } entries[] = {{u"acCut", u"Cut", u'X', &TSourceEditClipboardActions::CutExecute},
+                 {u"acCopy", u"Copy", u'C', &TSourceEditClipboardActions::CopyExecute},
+                 {u"acPaste", u"Paste", u'V', &TSourceEditClipboardActions::PasteExecute}};
+  for (const TEntry& e : entries) {
+    auto* action = Create<TAction>(AOwner);
+    action->SetName(e.Name);
+    action->SetCaption(LangGet(u"ZEPHSEScriptEditorForm", e.Name, e.Caption));
+    action->SetShortCut(ShortCut(Word(e.Key), scCtrl));
+    action->SetActionList(Actions);
+    action->SetOnExecute(TNotifyEvent(this, e.Handler));
+    action->OnUpdate = TNotifyEvent(this, &TSourceEditClipboardActions::Update);
+    auto* item = Create<TMenuItem>(AOwner);
+    item->SetAction(action);
+    FMenu->GetItems()->Add(item);
+    FPaste = action;
+  }
+  Editor->SetPopupMenu(FMenu);
+}
+
+void TSourceEditClipboardActions::CutExecute(TObject*) { FEditor->CutToClipboard(); }
+void TSourceEditClipboardActions::CopyExecute(TObject*) { FEditor->CopyToClipboard(); }
+void TSourceEditClipboardActions::PasteExecute(TObject*) { FEditor->PasteFromClipboard(); }
+
+void TSourceEditClipboardActions::Update(TObject* Sender) {
+  static_cast<TAction*>(Sender)->SetEnabled(Sender == FPaste ? FEditor->CanPaste() : FEditor->GetSelAvail());
 }
 
 // ---- code completion --------------------------------------------------------------------------

@@ -8,6 +8,9 @@
 #include "rtl/RTL.Geometry.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
+class TActionList;
+class TCustomSourceEdit;
+class TPopupMenu;
 class TzsCustomVariable;
 
 class TStylingHelper {
@@ -20,6 +23,25 @@ class TStylingHelper {
   static TColor CalculateColor(TColor Color, TColor Background, TColor Foreground);
   // The UI skin's colour of a style ID as a platform colour (clNone when missing).
   static TColor StyleColor(const String& ID);
+};
+
+// Cut, Copy and Paste of a source editor as actions (Ctrl+X, C, V; enabled by the selection and
+// the clipboard) in a popup menu that the editor shows. Captions come from the script editor's
+// language section. Owned by the form; it creates its actions and menu as the form's components.
+class TSourceEditClipboardActions : public TComponent {
+  ZCL_CLASS(TSourceEditClipboardActions, TComponent)
+ public:
+  TSourceEditClipboardActions(TComponent* AOwner, TActionList* Actions, TCustomSourceEdit* Editor);
+  TPopupMenu* GetMenu() const { return FMenu; }
+
+ private:
+  void CutExecute(TObject* Sender);
+  void CopyExecute(TObject* Sender);
+  void PasteExecute(TObject* Sender);
+  void Update(TObject* Sender);
+  TCustomSourceEdit* FEditor;
+  TPopupMenu* FMenu;
+  TObject* FPaste = nullptr;
 };
 
 // One completion entry: the inserted name, the display text with its columns, and its kind

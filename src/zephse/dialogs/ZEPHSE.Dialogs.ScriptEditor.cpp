@@ -52,23 +52,11 @@ TZEPHSEScriptEditorForm::TZEPHSEScriptEditorForm(TComponent* AOwner) : TZCLLocal
   acCompile = NewAction(u"acCompile", u"Compile", VK_F9, &TZEPHSEScriptEditorForm::acCompileExecute);
   acImport = NewAction(u"acImport", u"Import...", ShortCut(Word('O'), scCtrl), &TZEPHSEScriptEditorForm::acImportExecute);
   acExport = NewAction(u"acExport", u"Export...", ShortCut(Word('S'), scCtrl), &TZEPHSEScriptEditorForm::acExportExecute);
-  acCut = NewAction(u"acCut", u"Cut", ShortCut(Word('X'), scCtrl), &TZEPHSEScriptEditorForm::acCutExecute);
-  acCopy = NewAction(u"acCopy", u"Copy", ShortCut(Word('C'), scCtrl), &TZEPHSEScriptEditorForm::acCopyExecute);
-  acPaste = NewAction(u"acPaste", u"Paste", ShortCut(Word('V'), scCtrl), &TZEPHSEScriptEditorForm::acPasteExecute);
   // The editor wants every key, Escape too: the shortcut closes the dialog (or the open popup).
   NewAction(u"acClose", u"Close", VK_ESCAPE, &TZEPHSEScriptEditorForm::acCloseExecute);
   NewAction(u"acApply", u"OK", ShortCut(VK_RETURN, scCtrl), &TZEPHSEScriptEditorForm::acApplyExecute);
-  for (TAction* a : {acCut, acCopy, acPaste}) a->OnUpdate = {this, &TZEPHSEScriptEditorForm::acClipboardUpdate};
   acImport->SetImageIndex(0);
   acExport->SetImageIndex(1);
-
-  pmContext = Create<TPopupMenu>(static_cast<TComponent*>(this));
-  pmContext->SetName(u"pmContext");
-  for (TAction* a : {acCut, acCopy, acPaste}) {
-    auto* item = Create<TMenuItem>(static_cast<TComponent*>(this));
-    item->SetAction(a);
-    pmContext->GetItems()->Add(item);
-  }
 
   SynEditFrame = PlaceControl<TZCLSynEditFrame>(this, this, u"SynEditFrame", 8, 8, 768, 500, AllSides);
   synMemo = Create<TSourceEdit>(static_cast<TComponent*>(this));
@@ -80,7 +68,7 @@ TZEPHSEScriptEditorForm::TZEPHSEScriptEditorForm(TComponent* AOwner) : TZCLLocal
   synMemo->SetTabWidth(2);
   synMemo->SetOptions(TSourceEditOptions{seoAutoIndent, seoDragDropEditing, seoEnhanceEndKey, seoGroupUndo,
                                          seoScrollPastEol, seoShowScrollHint, seoTabIndent, seoTabsToSpaces});
-  synMemo->SetPopupMenu(pmContext);
+  Create<TSourceEditClipboardActions>(static_cast<TComponent*>(this), alActions, synMemo);
   synMemo->OnChange = {this, &TZEPHSEScriptEditorForm::EditorChange};
   SynEditFrame->SetSynEdit(synMemo);
 
@@ -256,15 +244,6 @@ void TZEPHSEScriptEditorForm::acCloseExecute(TObject*) {
 }
 
 void TZEPHSEScriptEditorForm::acApplyExecute(TObject*) { SetModalResult(mrOk); }
-
-void TZEPHSEScriptEditorForm::acCutExecute(TObject*) { synMemo->CutToClipboard(); }
-void TZEPHSEScriptEditorForm::acCopyExecute(TObject*) { synMemo->CopyToClipboard(); }
-void TZEPHSEScriptEditorForm::acPasteExecute(TObject*) { synMemo->PasteFromClipboard(); }
-
-void TZEPHSEScriptEditorForm::acClipboardUpdate(TObject* Sender) {
-  auto* action = static_cast<TAction*>(Sender);
-  action->SetEnabled(action == acPaste ? synMemo->CanPaste() : synMemo->GetSelAvail());
-}
 
 bool TZEPHSEScriptEditorForm::CloseQuery() {
   if (!inherited::CloseQuery()) return false;

@@ -57,10 +57,6 @@ class TZEPHSEScriptEditorForm : public TZCLLocalizableForm {
   void acExportExecute(TObject* Sender);
   void acCloseExecute(TObject* Sender);
   void acApplyExecute(TObject* Sender);
-  void acCutExecute(TObject* Sender);
-  void acCopyExecute(TObject* Sender);
-  void acPasteExecute(TObject* Sender);
-  void acClipboardUpdate(TObject* Sender);
   void CompletionExecute(TObject* Sender, bool& CanExecute);
   void CompletionCode(TObject* Sender, String& Value, TShiftState Shift, Integer Index, Char EndToken, bool& Handled);
   void CompletionAfter(TObject* Sender, const String& Value, TShiftState Shift, Integer Index, Char EndToken);
@@ -79,14 +75,10 @@ class TZEPHSEScriptEditorForm : public TZCLLocalizableForm {
   TZCLButton* btnParams;
   TZCLValidationLabel* lbValidationStatus;
   TZCLLabel* lbAutoCompleteNotes;
-  TPopupMenu* pmContext;
   TActionList* alActions;
   TAction* acCompile;
   TAction* acImport;
   TAction* acExport;
-  TAction* acCut;
-  TAction* acCopy;
-  TAction* acPaste;
   TZSEScript* FScript = nullptr;  // owned while loaded
   TAutoCompleteList FEntries;
   bool FModified = false;

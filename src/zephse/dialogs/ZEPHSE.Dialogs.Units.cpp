@@ -3,6 +3,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 
 namespace {
 const TUnit GZephseDialogsUnits[] = {
@@ -10,6 +11,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.ScriptEditor.Helpers", detail::ScriptEditorHelpersInit, detail::ScriptEditorHelpersFin},
     {"ZEPHSE.Dialogs.ScriptEditor", detail::ScriptEditorInit, nullptr},
     {"ZEPHSE.Dialogs.HelpCodeHighlighter", detail::HelpCodeHighlighterInit, nullptr},
+    {"ZEPHSE.Dialogs.TextFieldEditor", detail::TextFieldEditorInit, nullptr},
 };
 }  // namespace
 
