@@ -2,6 +2,7 @@
 
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 
@@ -12,6 +13,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.ScriptEditor", detail::ScriptEditorInit, nullptr},
     {"ZEPHSE.Dialogs.HelpCodeHighlighter", detail::HelpCodeHighlighterInit, nullptr},
     {"ZEPHSE.Dialogs.TextFieldEditor", detail::TextFieldEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.PlaceInfoEditor", detail::PlaceInfoEditorInit, nullptr},
 };
 }  // namespace
 
