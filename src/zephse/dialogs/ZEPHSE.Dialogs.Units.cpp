@@ -3,6 +3,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 
@@ -14,6 +15,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.HelpCodeHighlighter", detail::HelpCodeHighlighterInit, nullptr},
     {"ZEPHSE.Dialogs.TextFieldEditor", detail::TextFieldEditorInit, nullptr},
     {"ZEPHSE.Dialogs.PlaceInfoEditor", detail::PlaceInfoEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.PlacementEditor", detail::PlacementEditorInit, nullptr},
 };
 }  // namespace
 
