@@ -1,6 +1,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
@@ -16,6 +17,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.TextFieldEditor", detail::TextFieldEditorInit, nullptr},
     {"ZEPHSE.Dialogs.PlaceInfoEditor", detail::PlaceInfoEditorInit, nullptr},
     {"ZEPHSE.Dialogs.PlacementEditor", detail::PlacementEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.DockSiteEditor", detail::DockSiteEditorInit, nullptr},
 };
 }  // namespace
 
