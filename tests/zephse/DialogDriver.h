@@ -22,7 +22,32 @@ class TDialogDriver {
     FPrevious = Application->OnIdle;
     Application->OnIdle = TIdleEvent(this, &TDialogDriver::Idle);
   }
-  ~TDialogDriver() { Application->OnIdle = FPrevious; }
+  // Input a step queued after the dialog closed (the key-up of a Ctrl+Enter) is handled here,
+  // so that no modifier stays down for the next test.
+  ~TDialogDriver() {
+    Application->OnIdle = FPrevious;
+    Headless::RunUntilIdle();
+    for (WORD vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
+      if (GetAsyncKeyState(vk) < 0) Headless::KeyUp(vk);
+    Headless::RunUntilIdle();
+    // A key-up that went to a window destroyed meanwhile leaves the key down for the queue's
+    // reader: a live window takes a fresh press and release.
+    bool stuck = false;
+    for (WORD vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) stuck = stuck || GetKeyState(vk) < 0;
+    if (!stuck) return;
+    TForm* sink = TCustomForm::CreateNew<TForm>(nullptr);
+    sink->Show();
+    sink->SetFocus();
+    Headless::RunUntilIdle();
+    for (WORD vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
+      if (GetKeyState(vk) < 0) {
+        Headless::KeyDown(vk);
+        Headless::KeyUp(vk);
+      }
+    Headless::RunUntilIdle();
+    Free(sink);
+    Headless::RunUntilIdle();
+  }
   TDialogDriver(const TDialogDriver&) = delete;
   TDialogDriver& operator=(const TDialogDriver&) = delete;
 
