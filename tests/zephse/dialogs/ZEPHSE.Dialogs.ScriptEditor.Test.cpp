@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "os/OS.Dialogs.h"
 #include "vcl/VCL.CompletionPopup.h"
 #include "vcl/VCL.SourceEdit.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
@@ -244,6 +247,54 @@ TEST(StylingHelperTest, LightnessFollowsTheNewBackground) {
   EXPECT_EQ(TStylingHelper::CalculateColor(clBlack, clBlack, clWhite), clWhite);
   // Unchanged on the usual light scheme.
   EXPECT_EQ(TStylingHelper::CalculateColor(TColor(0x336699), clWhite, clBlack), TColor(0x336699));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptEditorTest, ImportReplacesTheTextAndExportWritesIt) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zephse-script-test";
+  std::filesystem::create_directories(folder);
+  const String in = UTF8ToString((folder / "in.script").string());
+  const String out = UTF8ToString((folder / "out.script").string());
+  {
+    std::ofstream f((folder / "in.script").string());
+    f << "begin\n  Imported;\nend.\n";
+  }
+  TFileChooserAnswer answer;
+  answer.Outcome = TFileChooserOutcome::Chosen;
+  answer.FilterIndex = 1;
+  answer.Files = {in};
+  Headless::ClearFileChooser();
+  Headless::ScriptFileChooser(answer);
+  answer.Files = {out};
+  Headless::ScriptFileChooser(answer);
+  TOwned<TZSEScript> script = NewScript(u"begin end;");
+  bool modified = false;
+  TDialogDriver driver({
+      [](TCustomForm*) { TDialogDriver::KeyWith(VK_CONTROL, 'O'); },
+      [&](TCustomForm* form) {
+        modified = Editor(form)->GetModified();
+        TDialogDriver::KeyWith(VK_CONTROL, 'S');
+      },
+      [](TCustomForm*) { TDialogDriver::KeyWith(VK_CONTROL, VK_RETURN); },
+  });
+  EXPECT_TRUE(TZEPHSEScriptEditorForm::Execute(script.get(), u"x"));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(modified);
+  EXPECT_NE(script->GetText().find(u"Imported;"), String::npos);
+  const std::vector<TFileChooserRequest> requests = Headless::FileChooserRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].Save);
+  EXPECT_TRUE(requests[1].Save);
+  ASSERT_FALSE(requests[0].Filters.empty());
+  EXPECT_EQ(requests[0].Filters[0].Name, u"Script Files (*.script)");
+  std::ifstream written((folder / "out.script").string());
+  const std::string content((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_NE(content.find("Imported;"), std::string::npos);
+  Headless::ClearFileChooser();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
