@@ -71,6 +71,23 @@ TZEPHSELocalizationsEditorDialog::TZEPHSELocalizationsEditorDialog(TComponent* A
   acEdit = NewAction(u"acEdit", u"Edit", &TZEPHSELocalizationsEditorDialog::acEditExecute);
   for (TAction* a : {acLineRemove, acEdit}) a->OnUpdate = {this, &TZEPHSELocalizationsEditorDialog::ActionsUpdate};
 
+  pmLines = Create<TPopupMenu>(static_cast<TComponent*>(this));
+  pmLines->SetName(u"pmLines");
+  NewItem(pmLines, u"miEdit", String(), acEdit)->SetDefault(true);
+  NewItem(pmLines, u"miLineAdd", String(), acLineAdd);
+  NewItem(pmLines, u"miLineRemove", String(), acLineRemove);
+  pmLanguages = Create<TPopupMenu>(static_cast<TComponent*>(this));
+  pmLanguages->SetName(u"pmLanguages");
+  NewItem(pmLanguages, u"miLanguageAdd", String(), acLanguageAdd);
+  NewItem(pmLanguages, u"N1", u"-", nullptr);
+  NewItem(pmLanguages, u"miImport", u"Import...", nullptr, &TZEPHSELocalizationsEditorDialog::miImportClick);
+  miExport = NewItem(pmLanguages, u"miExport", u"Export", nullptr, &TZEPHSELocalizationsEditorDialog::miExportClick);
+  NewItem(pmLanguages, u"N2", u"-", nullptr);
+  miLanguageRename = NewItem(pmLanguages, u"miLanguageRename", u"Rename", nullptr,
+                             &TZEPHSELocalizationsEditorDialog::miLanguageRenameClick);
+  miLanguageRemove = NewItem(pmLanguages, u"miLanguageRemove", u"Remove", nullptr,
+                             &TZEPHSELocalizationsEditorDialog::miLanguageRemoveClick);
+
   L1 = PlaceControl<TZCLLabel>(this, this, u"L1", 8, 12, 110, 16);
   L1->SetCaption(u"Default language:");
   cbLanguages = PlaceControl<TZCLComboBox>(this, this, u"cbLanguages", 120, 8, 200, 23);
@@ -95,6 +112,7 @@ TZEPHSELocalizationsEditorDialog::TZEPHSELocalizationsEditorDialog(TComponent* A
   tlTable->GetOptionsSelection()->SetMultiSelect(true);
   tlTable->GetSubClass()->OnEditing = {this, &TZEPHSELocalizationsEditorDialog::TableEditing};
   tlTable->GetSubClass()->OnEdited = {this, &TZEPHSELocalizationsEditorDialog::TableEdited};
+  tlTable->OnContextPopup = {this, &TZEPHSELocalizationsEditorDialog::TableContextPopup};
 
   W1 = PlaceControl<TZCLLabel>(this, this, u"W1", 8, 508, 500, 16, TAnchors{akLeft, akBottom});
   W1->SetCaption(Format(u"Refer to a text from a skin text as %s", {String(u"@Lng:ID;")}));
@@ -122,6 +140,69 @@ TAction* TZEPHSELocalizationsEditorDialog::NewAction(const String& Name, const S
   action->SetActionList(alActions);
   action->SetOnExecute(TNotifyEvent(this, Handler));
   return action;
+}
+
+TMenuItem* TZEPHSELocalizationsEditorDialog::NewItem(TPopupMenu* Menu, const String& Name, const String& Caption,
+                                                     TAction* Action,
+                                                     void (TZEPHSELocalizationsEditorDialog::*Handler)(TObject*)) {
+  auto* item = Create<TMenuItem>(static_cast<TComponent*>(this));
+  item->SetName(Name);
+  if (Action) item->SetAction(Action);
+  if (!Caption.empty()) item->SetCaption(Caption);
+  if (Handler) item->OnClick = TNotifyEvent(this, Handler);
+  Menu->GetItems()->Add(item);
+  return item;
+}
+
+TPopupMenu* TZEPHSELocalizationsEditorDialog::PrepareLanguagesMenu(TZCLTreeListColumn* Column) {
+  if (Column && Column->GetIndex() == 0) Column = nullptr;
+  pmLanguages->SetTag(Column ? Column->GetIndex() : -1);
+  Integer visible = 0;
+  for (Integer i = 1; i < tlTable->GetColumns()->GetCount(); ++i)
+    if ((*tlTable->GetColumns())[i]->GetVisible()) ++visible;
+  miExport->SetEnabled(Column && tlTable->GetRootNode()->GetChildrenCount() > 0);
+  miLanguageRename->SetEnabled(Column != nullptr);
+  miLanguageRemove->SetEnabled(Column && visible > 1);
+  return pmLanguages;
+}
+
+TZCLTreeListColumn* TZEPHSELocalizationsEditorDialog::GetMenuColumn() const {
+  const NativeInt index = pmLanguages->GetTag();
+  return index > 0 && index < tlTable->GetColumns()->GetCount() ? (*tlTable->GetColumns())[Integer(index)] : nullptr;
+}
+
+void TZEPHSELocalizationsEditorDialog::TableContextPopup(TObject*, TPoint MousePos, bool& Handled) {
+  Handled = true;
+  const TPoint at = tlTable->ClientToScreen(MousePos);
+  // A header opens the languages menu (for its language), anything else the lines menu.
+  if (auto* column = dynamic_cast<TZCLTreeListColumn*>(tlTable->GetHitTest()->HitObject))
+    PrepareLanguagesMenu(column)->Popup(at.X, at.Y);
+  else
+    pmLines->Popup(at.X, at.Y);
+}
+
+void TZEPHSELocalizationsEditorDialog::miImportClick(TObject*) { Import(); }
+
+void TZEPHSELocalizationsEditorDialog::miExportClick(TObject*) {
+  if (TZCLTreeListColumn* column = GetMenuColumn()) Export(column);
+}
+
+void TZEPHSELocalizationsEditorDialog::miLanguageRenameClick(TObject*) {
+  TZCLTreeListColumn* column = GetMenuColumn();
+  if (!column) return;
+  const String current = column->GetCaption();
+  String name = current;
+  const String prompt = GetLocalizedText(u"L2").empty() ? String(u"Language name:") : GetLocalizedText(u"L2");
+  if (!TZCLInputQueryDialog::Execute(GetCaption(), prompt, name, GetHandle(),
+                                     [this, current](TObject*, Integer, const String& Value, bool& Accept) {
+                                       Accept = ValidName(Value, current, true);
+                                     }))
+    return;
+  RenameLanguage(column, Trim(name));
+}
+
+void TZEPHSELocalizationsEditorDialog::miLanguageRemoveClick(TObject*) {
+  if (TZCLTreeListColumn* column = GetMenuColumn()) RemoveLanguage(column);
 }
 
 TZEPHSELocalizationsEditorDialog* TZEPHSELocalizationsEditorDialog::Instance() { return GInstance; }
@@ -237,7 +318,11 @@ void TZEPHSELocalizationsEditorDialog::RemoveLanguage(TZCLTreeListColumn* Column
 
 void TZEPHSELocalizationsEditorDialog::RenameLanguage(TZCLTreeListColumn* Column, const String& Name) {
   const Integer index = cbLanguages->IndexOf(Column->GetCaption());
-  if (index >= 0) cbLanguages->GetItems()->SetStrings(index, Name);
+  if (index >= 0) {
+    cbLanguages->GetItems()->SetStrings(index, Name);
+    // The selection stays; a renamed selected item shows its new text.
+    if (cbLanguages->GetItemIndex() == index) cbLanguages->SetText(Name);
+  }
   Column->SetCaption(Name);
   SetModified(true);
 }

@@ -11,6 +11,7 @@
 #include "zse/engine/ZSE.Skins.Theme.h"
 
 class TAction;
+class TMenuItem;
 class TActionList;
 class TPopupMenu;
 class TZCLButton;
@@ -56,6 +57,12 @@ class TZEPHSELocalizationsEditorDialog : public TZCLLocalizableForm {
   // Writes a column's non-empty cells into Document's "SkinCustoms" section (erased first).
   void WriteColumn(TZCLTreeListColumn* Column, TZCLIniFile* Document);
 
+  // The languages menu for a header column (null: the ID column or no column), its items
+  // enabled as they apply; the menu remembers the column.
+  TPopupMenu* PrepareLanguagesMenu(TZCLTreeListColumn* Column);
+  TZCLTreeListColumn* GetMenuColumn() const;
+  TPopupMenu* GetLinesMenu() const { return pmLines; }
+
   TZCLTreeList* GetTable() const { return tlTable; }
   TZCLComboBox* GetLanguages() const { return cbLanguages; }
   TZCLButton* GetApplyButton() const { return btnApply; }
@@ -74,6 +81,13 @@ class TZEPHSELocalizationsEditorDialog : public TZCLLocalizableForm {
   void acLineRemoveExecute(TObject* Sender);
   void acEditExecute(TObject* Sender);
   void ActionsUpdate(TObject* Sender);
+  void TableContextPopup(TObject* Sender, TPoint MousePos, bool& Handled);
+  void miImportClick(TObject* Sender);
+  void miExportClick(TObject* Sender);
+  void miLanguageRenameClick(TObject* Sender);
+  void miLanguageRemoveClick(TObject* Sender);
+  TMenuItem* NewItem(TPopupMenu* Menu, const String& Name, const String& Caption, TAction* Action,
+                     void (TZEPHSELocalizationsEditorDialog::*Handler)(TObject*) = nullptr);
   void TableEditing(TObject* Sender, Integer ColumnIndex, Integer RowIndex, String& Value);
   void TableEdited(TObject* Sender, Integer ColumnIndex, Integer RowIndex);
   void LanguagesSelect(TObject* Sender);
@@ -97,6 +111,11 @@ class TZEPHSELocalizationsEditorDialog : public TZCLLocalizableForm {
   TAction* acLineAdd;
   TAction* acLineRemove;
   TAction* acEdit;
+  TPopupMenu* pmLines;
+  TPopupMenu* pmLanguages;
+  TMenuItem* miExport;
+  TMenuItem* miLanguageRename;
+  TMenuItem* miLanguageRemove;
   TZSECustomLocalizations FSaved;
   Integer FHighestID = 0;
   bool FModified = false;

@@ -4,7 +4,10 @@
 
 #include "os/OS.Files.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "vcl/VCL.Menus.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -159,6 +162,52 @@ TEST_F(LocalizationsEditorTest, ExportAndImportOfALanguageFileRoundTrip) {
   EXPECT_EQ(ReadLanguageTexts(written).size(), 3u);
   Free(written);
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalizationsEditorTest, TheLanguagesMenuFollowsItsColumnAndRenamesThroughTheQuery) {
+  SetSkinTexts(u"English", {{u"1", u"Play"}});
+  TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  auto item = [&](const Char* Name) { return static_cast<TMenuItem*>(d->FindComponent(Name)); };
+  TZCLTreeListColumn* english = d->FindColumn(u"English");
+  // The ID column gives a menu without a column; the only language cannot be removed.
+  d->PrepareLanguagesMenu((*d->GetTable()->GetColumns())[0]);
+  EXPECT_EQ(d->GetMenuColumn(), nullptr);
+  EXPECT_FALSE(item(u"miLanguageRename")->GetEnabled());
+  d->PrepareLanguagesMenu(english);
+  EXPECT_EQ(d->GetMenuColumn(), english);
+  EXPECT_TRUE(item(u"miExport")->GetEnabled());
+  EXPECT_TRUE(item(u"miLanguageRename")->GetEnabled());
+  EXPECT_FALSE(item(u"miLanguageRemove")->GetEnabled());
+
+  // Rename: the same name in another case is a new name (case-sensitive), an empty one is refused.
+  bool refusedEmpty = false;
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        query->GetEditor(0)->SetText(u"  ");
+      },
+      [&](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        refusedEmpty = !query->GetButtonOK()->GetEnabled();
+        query->GetEditor(0)->SetText(u"ENGLISH");
+      },
+      [](TCustomForm* form) { TDialogDriver::Click(dynamic_cast<TZCLInputQueryDialog*>(form)->GetButtonOK()); },
+  });
+  item(u"miLanguageRename")->Click();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(refusedEmpty);
+  EXPECT_EQ(english->GetCaption(), u"ENGLISH");
+  EXPECT_EQ(d->GetLanguages()->GetText(), u"ENGLISH");
+  d->Apply();
+  TZCLIniFile* doc = nullptr;
+  EXPECT_TRUE(SkinManager()->GetLocalizations()->Find(u"ENGLISH", doc));
+  EXPECT_EQ(SkinManager()->GetLocalizations()->GetDefaultName(), u"ENGLISH");
 }
 
 }  // namespace
