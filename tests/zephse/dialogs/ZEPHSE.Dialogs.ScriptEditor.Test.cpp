@@ -249,6 +249,20 @@ TEST(StylingHelperTest, LightnessFollowsTheNewBackground) {
   EXPECT_EQ(TStylingHelper::CalculateColor(TColor(0x336699), clWhite, clBlack), TColor(0x336699));
 }
 
+TEST(StylingHelperTest, ApplyGivesSystemColoursTheirStyleColourAndKeepsTheRest) {
+  TOwned<TCompletionProposal> popup(Create<TCompletionProposal>(static_cast<TComponent*>(nullptr)), &Free);
+  popup->SetColor(clWindow);
+  popup->SetSelectColor(clHighlight);
+  popup->SetTitleColor(clBtnFace);
+  popup->GetFont()->SetColor(clRed);
+  TStylingHelper::Apply(popup.get());
+  EXPECT_EQ(popup->GetColor(), TStylingHelper::StyleColor(u"EditBox.Colors.Content"));
+  EXPECT_EQ(popup->GetTitleColor(), TStylingHelper::StyleColor(u"Common.Colors.Background1"));
+  EXPECT_EQ(popup->GetSelectColor(), clHighlight);  // highlight stays
+  EXPECT_EQ(popup->GetFont()->GetColor(), TStylingHelper::StyleColor(u"EditBox.Colors.Text"));
+  EXPECT_NE(popup->GetColor(), clWindow);
+}
+
 }  // namespace
 
 namespace {
