@@ -2,38 +2,19 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "rtl/RTL.Strings.h"
+#include "support/HighlighterFuzz.h"
 #include "vcl/VCL.PascalHighlighter.h"
 
-// Script text as the editor shows it, line by line with the range carried over: every
-// character of a line lies in exactly one token, tokens follow each other without gaps, none
-// reaches past the line's end, and the range stays one the highlighter knows.
+// Script text as the editor shows it, line by line with the range carried over; the range stays
+// one the highlighter knows.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const String text = UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data), Size));
   TPascalHighlighter* hl = Create<TPascalHighlighter>(nullptr);
-  size_t from = 0;
-  Integer index = 0;
-  for (;;) {
-    const size_t end = text.find(u'\n', from);
-    const String line = text.substr(from, end == String::npos ? String::npos : end - from);
-    const Integer length = static_cast<Integer>(line.size());
-    hl->SetLine(line, index++);
-    Integer expected = 0;
-    while (!hl->GetEol()) {
-      const Integer pos = hl->GetTokenPos(), len = hl->GetTokenLen();
-      if (pos != expected || len <= 0 || pos + len > length) std::abort();
-      if (hl->GetTokenAttribute() == nullptr || hl->GetTokenKind() > ptkUnknown) std::abort();
-      expected = pos + len;
-      hl->Next();
-    }
-    if (expected != length) std::abort();
+  CheckHighlighterTokens(hl, Data, Size, ptkUnknown, [hl] {
     const Integer range = hl->GetRange();
     if (range != TPascalHighlighter::rsNone && range != TPascalHighlighter::rsBraceComment &&
         range != TPascalHighlighter::rsParenComment)
       std::abort();
-    if (end == String::npos) break;
-    from = end + 1;
-  }
+  });
   Free(hl);
   return 0;
 }

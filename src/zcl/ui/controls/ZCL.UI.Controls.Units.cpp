@@ -24,6 +24,7 @@
 #include "zcl/ui/controls/ZCL.UI.ColorPicker.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
+#include "zcl/ui/controls/ZCL.SynEditFrame.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/controls/ZCL.UI.ScrollBox.h"
 #include "zcl/ui/controls/ZCL.UI.AeroPeek.h"
@@ -64,6 +65,7 @@ const TUnit GZclControlsUnits[] = {
     {"ZCL.UI.Panels", RegisterPanelClasses, nullptr},
     {"ZCL.UI.ScrollBox", RegisterScrollBoxClasses, nullptr},
     {"ZCL.UI.Memo", RegisterMemoClasses, nullptr},
+    {"ZCL.SynEditFrame", RegisterSynEditFrameClasses, nullptr},
     {"ZCL.UI.Controls.GroupBox", RegisterGroupBoxClasses, nullptr},
     {"ZCL.UI.Controls.Splitter", RegisterSplitterClasses, nullptr},
     {"ZCL.UI.Controls.TabControl", RegisterTabControlClasses, nullptr},

@@ -282,6 +282,8 @@ void TZCLMessageDialog::SetupButtons(Cardinal Flags) {
   if (rows.size() > 3) throw EInvalidArgument(u"MsgDlg: button limit has been exceed");
   size_t defaultRow = (Flags & 0x200) ? 2 : (Flags & 0x100) ? 1 : 0;
   if (defaultRow >= rows.size()) defaultRow = 0;  // a default beyond the set falls back to the first
+  // Every button enabled first: the third (Apply's place) may be the default and take the focus.
+  SetModified(true);
   TZCLButton* places[3] = {FButtonOK, FButtonCancel, FButtonApply};
   for (size_t i = 0; i < 3; ++i) {
     TZCLButton* button = places[i];
@@ -298,7 +300,6 @@ void TZCLMessageDialog::SetupButtons(Cardinal Flags) {
       SetActiveControl(button);
     }
   }
-  SetModified(true);
 }
 
 TZCLMessageDialog* TZCLMessageDialog::Prepare(HWND OwnerWindow, const String& Text, const String& Caption,

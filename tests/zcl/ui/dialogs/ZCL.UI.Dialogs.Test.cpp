@@ -63,6 +63,7 @@ TEST_F(DialogsTest, MessageBoxFlagsChooseCaptionButtonsDefaultAndIcon) {
   } cases[] = {
       {0x24, u"", u"Confirm", {u"&Yes", u"&No"}, 0, dikConfirmation},
       {0x103, u"Save", u"Save", {u"&Yes", u"&No", u"Cancel"}, 1, dikNone},
+      {0x223, u"Save", u"Save", {u"&Yes", u"&No", u"Cancel"}, 2, dikConfirmation},  // the third row as default
       {0x30 | 0x10, u"", u"Warning", {u"OK"}, 0, dikWarning},
       {0x40 | 0x30 | 0x10, u"", u"Information", {u"OK"}, 0, dikInformation},
       {0x10 | 0x201, u"", u"Error", {u"OK", u"Cancel"}, 0, dikError},  // no third row: OK stays default

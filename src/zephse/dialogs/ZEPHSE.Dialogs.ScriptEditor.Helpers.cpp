@@ -1,0 +1,317 @@
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
+
+#include <algorithm>
+#include <set>
+
+#include "rtl/RTL.Format.h"
+#include "rtl/RTL.Strings.h"
+#include "rtl/RTL.TypInfo.h"
+#include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.Graphics.h"
+#include "vcl/VCL.Menus.h"
+#include "vcl/VCL.SourceEdit.h"
+#include "zcl/base/ZCL.Colors.h"
+#include "zcl/base/ZCL.MUI.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/ZCL.UI.Resources.h"
+#include "zcl/ui/ZCL.Utils.RTTI.h"
+#include "zse/engine/ZSE.Bindings.Providers.h"
+#include "zse/engine/ZSE.Expressions.h"
+#include "zse/engine/ZSE.Forms.h"
+#include "zse/engine/ZSE.Layout.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/script/ZSE.Script.Errors.h"
+#include "zse/script/ZSE.Script.Program.h"
+
+// ---- styling ----------------------------------------------------------------------------------
+
+namespace {
+struct TStyleColorEntry {
+  TColor Color;
+  const Char* ID;  // null: the colour stays
+};
+const TStyleColorEntry StyleColors[] = {
+    {clBtnFace, u"Common.Colors.Background1"},   {clBtnText, u"Common.Colors.Text"},
+    {clGrayText, u"EditBox.Colors.TextDisabled"}, {clHighlight, nullptr},
+    {clHighlightText, nullptr},                   {clInfoBk, u"Hint.Colors.Background1"},
+    {clInfoText, u"Hint.Colors.Text"},            {clSilver, u"EditBox.Colors.TextDisabled"},
+    {clWindow, u"EditBox.Colors.Content"},        {clWindowText, u"EditBox.Colors.Text"},
+};
+
+Single Lightness(TColor Color) {
+  Single h, s, l;
+  TZCLColors::ColorToHSL(Color, h, s, l);
+  return l;
+}
+
+void ApplyTo(TObject* Object, TColor Background, TColor Foreground, std::set<TObject*>& Seen) {
+  if (!Object || !Seen.insert(Object).second) return;
+  if (auto* font = dynamic_cast<TFont*>(Object)) {
+    font->SetColor(Foreground);
+    return;
+  }
+  std::vector<PPropInfo> props;
+  if (!TRTTI::GetPropList(Object, props)) return;
+  for (PPropInfo prop : props) {
+    if (prop->PropType == TypeInfoTColor()) {
+      const TColor color = static_cast<TColor>(GetOrdProp(Object, prop));
+      if (color == TColor(0x80000000) || color == clDefault || color == clNone) continue;
+      TColor mapped = TStylingHelper::CalculateColor(color, Background, Foreground);
+      for (const TStyleColorEntry& e : StyleColors)
+        if (e.Color == color) {
+          mapped = e.ID ? TStylingHelper::StyleColor(e.ID) : color;
+          if (mapped == clNone) mapped = color;
+          break;
+        }
+      SetOrdProp(Object, prop, mapped);
+    } else if (prop->PropType && prop->PropType->Kind == tkClass) {
+      TObject* value = GetObjectProp(Object, prop);
+      if (value && !dynamic_cast<TComponent*>(value)) ApplyTo(value, Background, Foreground, Seen);
+    }
+  }
+}
+}  // namespace
+
+TColor TStylingHelper::StyleColor(const String& ID) {
+  auto* color = dynamic_cast<TZCLResourceColor*>(
+      TZCLRootResourceCollection::GetResource(ID, TZCLResourceColor::StaticClass(), nullptr));
+  return color ? color->GetAsColor() : clNone;
+}
+
+void TStylingHelper::Apply(TObject* Object) {
+  TColor background = StyleColor(u"EditBox.Colors.Content");
+  TColor foreground = StyleColor(u"EditBox.Colors.Text");
+  if (background == clNone) background = clWhite;
+  if (foreground == clNone) foreground = clBlack;
+  std::set<TObject*> seen;
+  ApplyTo(Object, background, foreground, seen);
+}
+
+TColor TStylingHelper::CalculateColor(TColor Color, TColor Background, TColor Foreground) {
+  Single h, s, l;
+  TZCLColors::ColorToHSL(Color, h, s, l);
+  const Single mixed = l * Lightness(Background) + (1 - l) * Lightness(Foreground);
+  return TZCLColors::HSLToColor(h, s, mixed);
+}
+
+// ---- clipboard actions -------------------------------------------------------------------------
+
+TSourceEditClipboardActions::TSourceEditClipboardActions(TComponent* AOwner, TActionList* Actions,
+                                                         TCustomSourceEdit* Editor)
+    : TComponent(AOwner), FEditor(Editor) {
+  FMenu = Create<TPopupMenu>(AOwner);
+  FMenu->SetName(u"pmContext");
+  struct TEntry {
+    const Char* Name;
+    const Char* Caption;
+    Char Key;
+    void (TSourceEditClipboardActions::*Handler)(TObject*);
+  } entries[] = {{u"acCut", u"Cut", u'X', &TSourceEditClipboardActions::CutExecute},
+                 {u"acCopy", u"Copy", u'C', &TSourceEditClipboardActions::CopyExecute},
+                 {u"acPaste", u"Paste", u'V', &TSourceEditClipboardActions::PasteExecute}};
+  for (const TEntry& e : entries) {
+    auto* action = Create<TAction>(AOwner);
+    action->SetName(e.Name);
+    action->SetCaption(LangGet(u"ZEPHSEScriptEditorForm", e.Name, e.Caption));
+    action->SetShortCut(ShortCut(Word(e.Key), scCtrl));
+    action->SetActionList(Actions);
+    action->SetOnExecute(TNotifyEvent(this, e.Handler));
+    action->OnUpdate = TNotifyEvent(this, &TSourceEditClipboardActions::Update);
+    auto* item = Create<TMenuItem>(AOwner);
+    item->SetAction(action);
+    FMenu->GetItems()->Add(item);
+    FPaste = action;
+  }
+  Editor->SetPopupMenu(FMenu);
+}
+
+void TSourceEditClipboardActions::CutExecute(TObject*) { FEditor->CutToClipboard(); }
+void TSourceEditClipboardActions::CopyExecute(TObject*) { FEditor->CopyToClipboard(); }
+void TSourceEditClipboardActions::PasteExecute(TObject*) { FEditor->PasteFromClipboard(); }
+
+void TSourceEditClipboardActions::Update(TObject* Sender) {
+  static_cast<TAction*>(Sender)->SetEnabled(Sender == FPaste ? FEditor->CanPaste() : FEditor->GetSelAvail());
+}
+
+// ---- code completion --------------------------------------------------------------------------
+
+namespace {
+const Char* const KeywordList[] = {u"and",    u"as",     u"begin", u"case",   u"const", u"div",       u"do",
+                                u"downto", u"else",   u"end",   u"except", u"finally", u"for",     u"function",
+                                u"if",     u"in",     u"is",    u"mod",    u"nil",   u"not",       u"of",
+                                u"on",     u"or",     u"procedure", u"record", u"repeat", u"set",   u"shl",
+                                u"shr",    u"string", u"then",  u"to",     u"try",   u"type",      u"until",
+                                u"var",    u"while",  u"with",  u"xor"};
+const String Column = u"\\column{}";
+
+void AddObject(TAutoCompleteList& List, std::set<String>& Names, TComponent* Component) {
+  if (!Component || Component->GetName().empty()) return;
+  if (!Names.insert(UpperCase(Component->GetName())).second) return;
+  List.push_back({Component->GetName(), Component->GetName(), 1, nullptr});
+}
+
+void AddLayoutItems(TAutoCompleteList& List, std::set<String>& Names, TZSELayoutCustomItem* Item) {
+  AddObject(List, Names, Item);
+  for (Integer i = 0; i < Item->GetCount(); ++i) AddLayoutItems(List, Names, Item->GetItem(i));
+}
+
+// Every item of the global program, whatever registered it.
+template <class F>
+void EnumGlobal(F&& Proc) {
+  TzsScript* global = GlobalScriptProgram();
+  if (!global) return;
+  for (Integer i = 0; i < global->Count(); ++i) Proc(global->GetItem(i));
+}
+}  // namespace
+
+String TAutoCompleteHelper::PreviousToken(const String& Line, Integer Start) {
+  Integer end = std::min<Integer>(Start, static_cast<Integer>(Line.size()));
+  while (end > 0 && Line[size_t(end - 1)] == u' ') --end;
+  if (end > 0 && (Line[size_t(end - 1)] == u'(' || Line[size_t(end - 1)] == u'.')) --end;
+  while (end > 0 && Line[size_t(end - 1)] == u' ') --end;
+  Integer begin = end;
+  while (begin > 0) {
+    const Char c = Line[size_t(begin - 1)];
+    if (c <= u' ' || String(u"()[].,;").find(c) != String::npos) break;
+    --begin;
+  }
+  return Line.substr(size_t(begin), size_t(end - begin));
+}
+
+Integer TAutoCompleteHelper::GetFlags(const String& PreviousToken) {
+  if (SameText(PreviousToken, u"FindObject") || StartsText(u"BindingsGetDataAs", PreviousToken))
+    return Objects | Variables;
+  if (SameText(PreviousToken, u"FindResource")) return Resources | Variables;
+  if (EndsStr(u":", PreviousToken)) return Types;
+  if (!PreviousToken.empty()) return Methods | Variables;
+  return Methods | Variables | Types | Keywords;
+}
+
+void TAutoCompleteHelper::Populate(TAutoCompleteList& List, Integer Flags) {
+  List.clear();
+  if (Flags & Methods)
+    EnumGlobal([&](TObject* item) {
+      if (auto* method = dynamic_cast<TzsMethodHelper*>(item))
+        List.push_back({method->FName, method->FName + Column + method->FSyntax, 2, method});
+    });
+  if (Flags & Objects) {
+    std::set<String> names;
+    TZCLComponentList* providers = TZSEBindingProviders::List();
+    for (Integer i = 0; i < providers->GetCount(); ++i) AddObject(List, names, providers->GetItems(i));
+    if (TZSEManager* manager = TZSEManager::Instance()) {
+      for (Integer i = 0; i < manager->GetComponentCount(); ++i) AddObject(List, names, manager->GetComponent(i));
+      for (Integer i = 0; i < manager->GetProviders()->GetCount(); ++i)
+        AddObject(List, names, manager->GetProviders()->GetItems(i));
+      for (Integer i = 0; i < manager->GetFormCount(); ++i)
+        if (auto* form = dynamic_cast<TZSEForm*>(manager->GetForm(i)))
+          if (form->GetLayout()) AddLayoutItems(List, names, form->GetLayout());
+    }
+  }
+  if (Flags & Resources)
+    if (TZSEManager* manager = TZSEManager::Instance())
+      manager->GetTheme()->EnumResources(nullptr, [&](TZCLResourceCollectionItem* item) {
+        List.push_back({item->GetResourceID(), item->GetResourceID(), 0, nullptr});
+        return false;
+      });
+  if (Flags & Variables)
+    EnumGlobal([&](TObject* item) {
+      auto* variable = dynamic_cast<TzsVariable*>(item);
+      if (variable && !dynamic_cast<TzsParamItem*>(item))
+        List.push_back({variable->FName, variable->FName + Column + u"var", 3, variable});
+    });
+  if (Flags & Types)
+    EnumGlobal([&](TObject* item) {
+      if (dynamic_cast<TzsTypeVariable*>(item) || dynamic_cast<TzsClassVariable*>(item)) {
+        auto* type = static_cast<TzsCustomVariable*>(item);
+        List.push_back({type->FName, type->FName + Column + u"type", 4, type});
+      }
+    });
+  if (Flags & Keywords)
+    for (const Char* word : KeywordList) List.push_back({word, word, 5, nullptr});
+  std::stable_sort(List.begin(), List.end(), [](const TAutoCompleteEntry& A, const TAutoCompleteEntry& B) {
+    if (A.Kind != B.Kind) return A.Kind < B.Kind;
+    return AnsiCompareStr(A.Display, B.Display) < 0;
+  });
+}
+
+String TAutoCompleteHelper::GetCompletionText(const TAutoCompleteList& List, Integer Index) {
+  if (Index < 0 || Index >= static_cast<Integer>(List.size())) return String();
+  const TAutoCompleteEntry& e = List[size_t(Index)];
+  if (e.Kind <= 1) return QuotedStr(e.Name);
+  if (e.Kind == 2 && e.Item && e.Item->Count() > 0) {
+    String text = e.Name + u"(";
+    for (Integer i = 0; i < e.Item->Count(); ++i) {
+      TzsParamItem* param = e.Item->GetParam(i);
+      if (i > 0) text += u", ";
+      text += param->FName + Format(u"{%s}", {param->FTypeName});
+    }
+    return text + u")";
+  }
+  return e.Name;
+}
+
+// ---- custom variables -------------------------------------------------------------------------
+
+namespace {
+String* GSource = nullptr;
+}
+
+String TZEPHSECustomVariablesScript::GetDefaultText() const {
+  return u"// " + Format(u"const %s = %s;", {String(u"MyConst"), String(u"0.0")});
+}
+
+void TZEPHSEGlobalVariables::SetSource(const String& Text) {
+  if (!GSource) GSource = new String();
+  *GSource = Text;
+}
+
+const String& TZEPHSEGlobalVariables::GetSource() {
+  static const String empty;
+  return GSource ? *GSource : empty;
+}
+
+TZSEScript* TZEPHSEGlobalVariables::CreateScript() {
+  auto* script = Create<TZEPHSECustomVariablesScript>(static_cast<TComponent*>(nullptr));
+  script->SetText(GetSource());
+  return script;
+}
+
+void TZEPHSEGlobalVariables::Apply(TZSEScript* Script) {
+  try {
+    Script->Compile();
+  } catch (const EZScriptError&) {
+  }
+  if (Script->GetState() != 2) throw EArgumentException(u"Custom variables script is invalid");
+  SetSource(Script->GetText());
+  TZSEExpressionGlobalVariables::Clear();
+  TzsScript* program = Script->GetProgram();
+  program->RunInitializers();
+  for (Integer i = 0; i < program->Count(); ++i)
+    if (auto* variable = dynamic_cast<TzsVariable*>(program->GetItem(i)))
+      if (!dynamic_cast<TzsParamItem*>(variable) && variable->FAddedBy != ZsAddedByRTTI)
+        TZSEExpressionGlobalVariables::SetValue(variable->FName, variable->GetValue());
+}
+
+void TZEPHSEGlobalVariables::Update() {
+  TZSEScript* script = CreateScript();
+  try {
+    Apply(script);
+  } catch (...) {
+    Free(script);
+    throw;
+  }
+  Free(script);
+}
+
+void TZEPHSEGlobalVariables::Finalize() {
+  delete GSource;
+  GSource = nullptr;
+}
+
+namespace detail {
+void ScriptEditorHelpersInit() {
+  RegisterClasses({TZEPHSECustomVariablesScript::StaticClass()});
+}
+void ScriptEditorHelpersFin() { TZEPHSEGlobalVariables::Finalize(); }
+}  // namespace detail

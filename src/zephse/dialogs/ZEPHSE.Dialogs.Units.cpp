@@ -1,0 +1,28 @@
+#include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
+
+#include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
+
+namespace {
+const TUnit GZephseDialogsUnits[] = {
+    {"ZEPHSE.Dialogs.Data", detail::SkinEditorDataInit, nullptr},
+    {"ZEPHSE.Dialogs.ScriptEditor.Helpers", detail::ScriptEditorHelpersInit, detail::ScriptEditorHelpersFin},
+    {"ZEPHSE.Dialogs.ScriptEditor", detail::ScriptEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.HelpCodeHighlighter", detail::HelpCodeHighlighterInit, nullptr},
+    {"ZEPHSE.Dialogs.TextFieldEditor", detail::TextFieldEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.PlaceInfoEditor", detail::PlaceInfoEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.PlacementEditor", detail::PlacementEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.DockSiteEditor", detail::DockSiteEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.FormsEditor", detail::FormsEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.LocalizationsEditor", detail::LocalizationsEditorInit, detail::LocalizationsEditorFin},
+};
+}  // namespace
+
+TUnitList ZephseDialogsUnits() { return GZephseDialogsUnits; }

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "os/OS.Files.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "vcl/VCL.Menus.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/DialogDriver.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
+#include "zse/engine/ZSE.Manager.h"
+
+namespace {
+
+// Row IDs of the table, in their order.
+std::vector<String> IDs(TZEPHSELocalizationsEditorDialog* D) {
+  std::vector<String> ids;
+  TZCLTreeListNode* root = D->GetTable()->GetRootNode();
+  for (Integer i = 0; i < root->GetChildrenCount(); ++i) ids.push_back(root->GetChild(i)->GetValue(0));
+  return ids;
+}
+
+TZCLTreeListNode* Row(TZEPHSELocalizationsEditorDialog* D, const String& ID) {
+  TZCLTreeListNode* root = D->GetTable()->GetRootNode();
+  for (Integer i = 0; i < root->GetChildrenCount(); ++i)
+    if (root->GetChild(i)->GetValue(0) == ID) return root->GetChild(i);
+  return nullptr;
+}
+
+class LocalizationsEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SkinManager()->GetLocalizations()->Clear();
+    Headless::RunUntilIdle();
+  }
+  void TearDown() override {
+    if (TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Instance()) {
+      d->SetModified(false);
+      d->Close();
+    }
+    Headless::RunUntilIdle();
+    EXPECT_EQ(TZEPHSELocalizationsEditorDialog::Instance(), nullptr);
+    SkinManager()->GetLocalizations()->Clear();
+  }
+  static void SetSkinTexts(const String& Language, std::initializer_list<std::pair<const Char*, const Char*>> Texts) {
+    TZCLIniFile* doc = SkinManager()->GetLocalizations()->Add(Language);
+    for (auto [id, text] : Texts) doc->WriteString(u"SkinCustoms", id, text);
+    SkinManager()->GetLocalizations()->SetDefaultName(Language);
+  }
+  static String SkinText(const String& Language, const String& ID) {
+    TZCLIniFile* doc = nullptr;
+    if (!SkinManager()->GetLocalizations()->Find(Language, doc)) return u"<no language>";
+    return doc->ExistsKey(u"SkinCustoms", ID) ? doc->ReadString(u"SkinCustoms", ID, u"") : u"<absent>";
+  }
+};
+
+TEST_F(LocalizationsEditorTest, AnEmptySkinShowsEnglishAndNewLinesCountUpFromTheHighestID) {
+  TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  ASSERT_EQ(d->GetTable()->GetColumns()->GetCount(), 2);
+  EXPECT_EQ((*d->GetTable()->GetColumns())[1]->GetCaption(), u"English");
+  EXPECT_TRUE(IDs(d).empty());
+  // Insert adds a line and starts editing its text.
+  d->GetTable()->SetFocus();
+  TDialogDriver::Key(VK_INSERT);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(IDs(d), std::vector<String>{u"1"});
+  EXPECT_TRUE(d->GetModified());
+  // A second command brings the same window forward, not a new one.
+  EXPECT_EQ(TZEPHSELocalizationsEditorDialog::Execute(), d);
+
+  SetSkinTexts(u"English", {{u"3", u"Three"}, {u"7", u"Seven"}});
+  d->Load(*SkinManager()->GetLocalizations());
+  EXPECT_EQ(IDs(d), (std::vector<String>{u"3", u"7"}));
+  d->AddLine();
+  EXPECT_EQ(IDs(d).back(), u"8");
+}
+
+TEST_F(LocalizationsEditorTest, ApplyLeavesEmptyCellsOutAndCancelAfterApplyRestores) {
+  SetSkinTexts(u"English", {{u"1", u"Play"}, {u"2", u"Stop"}});
+  TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  Row(d, u"2")->SetValue(1, u"");
+  Row(d, u"1")->SetValue(1, u"Start");
+  d->SetModified(true);
+  TDialogDriver::Click(d->GetApplyButton());
+  Headless::RunUntilIdle();
+  EXPECT_EQ(SkinText(u"English", u"1"), u"Start");
+  EXPECT_EQ(SkinText(u"English", u"2"), u"<absent>");
+  EXPECT_FALSE(d->GetApplyButton()->GetEnabled());
+
+  TDialogDriver::Click(static_cast<TControl*>(d->FindComponent(u"btnCancel")));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(TZEPHSELocalizationsEditorDialog::Instance(), nullptr);
+  EXPECT_EQ(SkinText(u"English", u"1"), u"Play");
+  EXPECT_EQ(SkinText(u"English", u"2"), u"Stop");
+}
+
+TEST_F(LocalizationsEditorTest, ClosingWithChangesAsksAndARemovedLanguageComesBackWithItsTexts) {
+  SetSkinTexts(u"English", {{u"1", u"Play"}});
+  SkinManager()->GetLocalizations()->Add(u"German")->WriteString(u"SkinCustoms", u"1", u"Spielen");
+  TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  TZCLTreeListColumn* german = d->FindColumn(u"German");
+  ASSERT_NE(german, nullptr);
+  d->RemoveLanguage(german);
+  EXPECT_FALSE(german->GetVisible());
+  EXPECT_FALSE(d->AddLanguage(u"English"));  // visible: refused
+  EXPECT_TRUE(d->AddLanguage(u"/somewhere/German.lng"));
+  EXPECT_TRUE(german->GetVisible());
+  EXPECT_EQ(Row(d, u"1")->GetValue(german->GetIndex()), u"Spielen");
+  // An ID typed over with a taken or bad one keeps the row's ID.
+  String value = u"x";
+  d->GetTable()->GetSubClass()->OnEditing(d->GetTable(), 0, 0, value);
+  EXPECT_EQ(value, u"1");
+
+  // Escape closes like the window's button: the question comes; Yes applies.
+  d->GetLanguages()->SetItemIndex(d->GetLanguages()->IndexOf(u"German"));
+  TDialogDriver driver({[](TCustomForm* form) {
+    ASSERT_TRUE(form->ClassNameIs(u"TZCLMessageDialog"));
+    TDialogDriver::Key(VK_LEFT);  // from Cancel to No to Yes
+    TDialogDriver::Key(VK_LEFT);
+    TDialogDriver::Key(VK_RETURN);
+  }});
+  d->Close();
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(TZEPHSELocalizationsEditorDialog::Instance(), nullptr);
+  EXPECT_EQ(SkinManager()->GetLocalizations()->GetDefaultName(), u"German");
+}
+
+TEST_F(LocalizationsEditorTest, ExportAndImportOfALanguageFileRoundTrip) {
+  SetSkinTexts(u"English", {{u"1", u"Play"}, {u"5", u"Next = on"}, {u"9", u"Stop"}});
+  TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zephse-lng-test";
+  std::filesystem::create_directories(folder);
+  const String file = UTF8ToString((folder / "French.lng").string());
+  {
+    // An existing file keeps its other sections.
+    TZCLIniFile* existing = Create<TZCLIniFile>(file, true);
+    existing->WriteString(u"File", u"Name", u"Francais");
+    existing->WriteString(u"SkinCustoms", u"77", u"old");
+    Free(existing);
+  }
+  d->ExportColumn(d->FindColumn(u"English"), file);
+  d->ImportFile(file);
+  TZCLTreeListColumn* french = d->FindColumn(u"French");
+  ASSERT_NE(french, nullptr);
+  for (const Char* id : {u"1", u"5", u"9"})
+    EXPECT_EQ(Row(d, id)->GetValue(french->GetIndex()), Row(d, id)->GetValue(1)) << StringToUTF8(id);
+  EXPECT_EQ(Row(d, u"77"), nullptr);
+  TZCLIniFile* written = Create<TZCLIniFile>(file);
+  EXPECT_EQ(written->ReadString(u"File", u"Name", u""), u"Francais");
+  EXPECT_EQ(ReadLanguageTexts(written).size(), 3u);
+  Free(written);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalizationsEditorTest, TheLanguagesMenuFollowsItsColumnAndRenamesThroughTheQuery) {
+  SetSkinTexts(u"English", {{u"1", u"Play"}});
+  TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  auto item = [&](const Char* Name) { return static_cast<TMenuItem*>(d->FindComponent(Name)); };
+  TZCLTreeListColumn* english = d->FindColumn(u"English");
+  // The ID column gives a menu without a column; the only language cannot be removed.
+  d->PrepareLanguagesMenu((*d->GetTable()->GetColumns())[0]);
+  EXPECT_EQ(d->GetMenuColumn(), nullptr);
+  EXPECT_FALSE(item(u"miLanguageRename")->GetEnabled());
+  d->PrepareLanguagesMenu(english);
+  EXPECT_EQ(d->GetMenuColumn(), english);
+  EXPECT_TRUE(item(u"miExport")->GetEnabled());
+  EXPECT_TRUE(item(u"miLanguageRename")->GetEnabled());
+  EXPECT_FALSE(item(u"miLanguageRemove")->GetEnabled());
+
+  // Rename: the same name in another case is a new name (case-sensitive), an empty one is refused.
+  bool refusedEmpty = false;
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        query->GetEditor(0)->SetText(u"  ");
+      },
+      [&](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        refusedEmpty = !query->GetButtonOK()->GetEnabled();
+        query->GetEditor(0)->SetText(u"ENGLISH");
+      },
+      [](TCustomForm* form) { TDialogDriver::Click(dynamic_cast<TZCLInputQueryDialog*>(form)->GetButtonOK()); },
+  });
+  item(u"miLanguageRename")->Click();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(refusedEmpty);
+  EXPECT_EQ(english->GetCaption(), u"ENGLISH");
+  EXPECT_EQ(d->GetLanguages()->GetText(), u"ENGLISH");
+  d->Apply();
+  TZCLIniFile* doc = nullptr;
+  EXPECT_TRUE(SkinManager()->GetLocalizations()->Find(u"ENGLISH", doc));
+  EXPECT_EQ(SkinManager()->GetLocalizations()->GetDefaultName(), u"ENGLISH");
+}
+
+}  // namespace

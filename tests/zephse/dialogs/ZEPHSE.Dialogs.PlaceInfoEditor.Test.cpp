@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "zcl/graphics/ZCL.Graphics.Geometry.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zephse/DialogDriver.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
+#include "zse/controls/ZSE.Controls.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+
+namespace {
+
+TZEPHSEPlaceInfoEditorForm* Dialog(TCustomForm* Form) { return dynamic_cast<TZEPHSEPlaceInfoEditorForm*>(Form); }
+
+class PlaceInfoEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Container = Create<TZSELayoutContainer>();
+    Container->SetVisible(true);
+    Container->SetBounds(TRect(0, 0, 400, 300));
+    for (TZSEControl*& c : Controls) {
+      c = Create<TZSEControl>(nullptr);
+      c->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+      c->GetPlaceInfo()->GetMargins()->SetValue(TRect(10, 20, 0, 0));
+      c->GetPlaceInfo()->GetSize()->SetValue(TSize(100, 50));
+      c->SetParent(Container);
+    }
+    Headless::RunUntilIdle();
+  }
+  void TearDown() override { Free(Container); }
+  TZSELayoutContainer* Container = nullptr;
+  TZSEControl* Controls[2] = {};
+};
+
+TEST_F(PlaceInfoEditorTest, LeftAndRightStretchAndCancelAfterApplyRestores) {
+  TZSEControl* control = Controls[1];
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        TZEPHSEPlaceInfoEditorForm* d = Dialog(form);
+        // A free far side shows the present distance from the container's edge.
+        EXPECT_EQ(d->GetMarginSpin(2)->GetValue(), Variant(290));
+        EXPECT_FALSE(d->GetMarginSpin(2)->GetEnabled());
+        EXPECT_EQ(d->GetZOrderSpin()->GetValue(), Variant(1));
+        EXPECT_FALSE(d->GetApplyButton()->GetEnabled());
+        TDialogDriver::Click(d->GetAnchorBox(2));
+      },
+      [](TCustomForm* form) {
+        TZEPHSEPlaceInfoEditorForm* d = Dialog(form);
+        EXPECT_FALSE(d->GetWidthSpin()->GetEnabled());
+        EXPECT_TRUE(d->GetHeightSpin()->GetEnabled());
+        EXPECT_TRUE(d->GetMarginSpin(2)->GetEnabled());
+        EXPECT_FALSE(d->GetWarning()->GetVisible());
+        // The preview scales the container (400 x 300) to the paint box (150 x 105); the right
+        // margin kept the present distance, so the control still ends at 110.
+        EXPECT_EQ(d->PreviewRect(), TRect(3, 7, 41, 24));
+        d->GetZOrderSpin()->SetValue(0);
+        TDialogDriver::Click(d->GetApplyButton());
+      },
+      [&](TCustomForm* form) {
+        EXPECT_TRUE(control->GetPlaceInfo()->GetAnchors().Contains(akRight));
+        EXPECT_EQ(control->GetZOrder(), 0);
+        EXPECT_EQ(control->GetBounds(), TRect(10, 20, 110, 70));
+        TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnCancel")));
+      },
+  });
+  EXPECT_FALSE(TZEPHSEPlaceInfoEditorForm::Execute(control));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(control->GetPlaceInfo()->GetAnchors(), (TAnchors{akLeft, akTop}));
+  EXPECT_EQ(control->GetPlaceInfo()->GetMargins()->GetValue(), TRect(10, 20, 0, 0));
+  EXPECT_EQ(control->GetZOrder(), 1);
+}
+
+TEST_F(PlaceInfoEditorTest, OkWritesTheValuesAndResetWithoutATextureOnlyAnchors) {
+  TZSEControl* control = Controls[0];
+  control->GetPlaceInfo()->SetAnchors({akRight, akBottom});
+  TDialogDriver driver({
+      [](TCustomForm* form) { TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnReset"))); },
+      [](TCustomForm* form) {
+        TZEPHSEPlaceInfoEditorForm* d = Dialog(form);
+        EXPECT_TRUE(d->GetAnchorBox(0)->GetChecked());
+        EXPECT_TRUE(d->GetAnchorBox(1)->GetChecked());
+        EXPECT_FALSE(d->GetAnchorBox(2)->GetChecked());
+        EXPECT_EQ(d->GetWidthSpin()->GetValue(), Variant(100));
+        EXPECT_TRUE(d->GetApplyButton()->GetEnabled());
+        d->GetMarginSpin(0)->SetValue(30);
+        d->GetHeightSpin()->SetValue(40);
+        TDialogDriver::KeyWith(VK_CONTROL, VK_RETURN);
+      },
+  });
+  EXPECT_TRUE(TZEPHSEPlaceInfoEditorForm::Execute(control));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(control->GetPlaceInfo()->GetAnchors(), (TAnchors{akLeft, akTop}));
+  // The top margin is where the control stood below the container's top.
+  EXPECT_EQ(control->GetBounds(), TRect(30, 250, 130, 290));
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "vcl/VCL.CompletionPopup.h"
+#include "vcl/VCL.SourceEdit.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/controls/ZCL.UI.FormattedLabel.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zephse/DialogDriver.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+
+namespace {
+
+TZEPHSETextFieldEditorDialog* Dialog(TCustomForm* Form) { return dynamic_cast<TZEPHSETextFieldEditorDialog*>(Form); }
+
+class TextFieldEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Owner = TCustomForm::CreateNew<TForm>(nullptr);
+    Owner->SetBounds(50, 50, 300, 200);
+    Owner->Show();
+    Headless::RunUntilIdle();
+  }
+  void TearDown() override {
+    Free(Owner);
+    SkinManager()->GetLocalizations()->Clear();
+  }
+  TForm* Owner = nullptr;
+};
+
+TEST_F(TextFieldEditorTest, BoldWrapsTheSelectionOrPutsTheCaretBetweenTheTags) {
+  String selected;
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZEPHSETextFieldEditorDialog* d = Dialog(form);
+        EXPECT_NE(d->GetHighlighter(), nullptr);
+        EXPECT_TRUE(d->GetFormattedPreview()->GetVisible());
+        EXPECT_EQ(d->GetCaption(), u"Text Editor - Caption");
+        d->GetEditor()->SetCaretPos(TPoint(2, 0));
+        TDialogDriver::KeyWith(VK_CONTROL, VK_SPACE);
+      },
+      [](TCustomForm* form) {
+        TCompletionProposal* popup = Dialog(form)->GetCompletion();
+        ASSERT_TRUE(popup->GetActive());
+        // Seven formatting entries and nothing else: the skin has no texts.
+        EXPECT_EQ(popup->GetItemList()->GetCount(), 7);
+        EXPECT_EQ(popup->GetItemList()->GetStrings(6), u"Formatting: \\column{} Background Color");
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm*) { TDialogDriver::Type(u"x"); },
+      [&](TCustomForm* form) {
+        TSourceEdit* edit = Dialog(form)->GetEditor();
+        EXPECT_EQ(edit->GetText(), u"ab[B]x[/B]cd");
+        // Now a selected word: it ends up between the tags, all of it selected.
+        edit->SetSelection(TPoint(10, 0), TPoint(12, 0));
+        TDialogDriver::KeyWith(VK_CONTROL, VK_SPACE);
+      },
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+      [&](TCustomForm* form) {
+        selected = Dialog(form)->GetEditor()->GetSelText();
+        TDialogDriver::KeyWith(VK_CONTROL, VK_RETURN);
+      },
+  });
+  String text = u"abcd";
+  EXPECT_TRUE(TZEPHSETextFieldEditorDialog::Execute(Owner->GetHandle(), u"Caption", text, true));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(text, u"ab[B]x[/B][B]cd[/B]");
+  EXPECT_EQ(selected, u"[B]cd[/B]");
+}
+
+TEST_F(TextFieldEditorTest, ReferencesPreviewAsTheirTextsAndEscapeChangesNothing) {
+  TZSECustomLocalizations* locs = SkinManager()->GetLocalizations();
+  TZCLIniFile* english = locs->Add(u"English");
+  english->WriteString(u"SkinCustoms", u"5", u"Play");
+  english->WriteString(u"SkinCustoms", u"7", u"Stop");
+  locs->SetDefaultName(u"English");
+  SkinManager()->ApplyLocalizations();
+  std::vector<String> items, inserts;
+  String preview;
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        TZEPHSETextFieldEditorDialog* d = Dialog(form);
+        EXPECT_EQ(d->GetHighlighter(), nullptr);
+        EXPECT_TRUE(d->GetPlainPreview()->GetVisible());
+        TCompletionProposal* popup = d->GetCompletion();
+        for (Integer i = 0; i < popup->GetItemList()->GetCount(); ++i) {
+          items.push_back(popup->GetItemList()->GetStrings(i));
+          inserts.push_back(popup->GetInsertList()->GetStrings(i));
+        }
+        d->GetEditor()->SetCaretPos(TPoint(0, 0));
+        TDialogDriver::Type(u"@Lng:5;\\n");
+      },
+      [&](TCustomForm* form) {
+        preview = Dialog(form)->GetPlainPreview()->GetCaption();
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  String text = u"x";
+  EXPECT_FALSE(TZEPHSETextFieldEditorDialog::Execute(Owner->GetHandle(), u"Hint", text, false));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(text, u"x");
+  EXPECT_EQ(preview, u"Play\r\nx");
+  EXPECT_EQ(items, (std::vector<String>{u"Localization: \\column{} Play", u"Localization: \\column{} Stop"}));
+  EXPECT_EQ(inserts, (std::vector<String>{u"@Lng:5;", u"@Lng:7;"}));
+}
+
+TEST_F(TextFieldEditorTest, APlainTextWithoutLocalizationsOffersOneEmptyEntry) {
+  Integer count = -1;
+  String first = u"?";
+  TDialogDriver driver({[&](TCustomForm* form) {
+    TCompletionProposal* popup = Dialog(form)->GetCompletion();
+    count = popup->GetItemList()->GetCount();
+    first = popup->GetItemList()->GetStrings(0);
+    TDialogDriver::Key(VK_ESCAPE);
+  }});
+  String text;
+  EXPECT_FALSE(TZEPHSETextFieldEditorDialog::Execute(Owner->GetHandle(), u"Hint", text, false));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(first, u"");
+}
+
+}  // namespace
