@@ -1,0 +1,3 @@
+#include "zephse/editor/desktop/ZEPHSE.Palette.h"
+
+bool TZEPHSEComponentBar::DropAt(TZEPHSEDesignDesktop*, const TPoint&) { return false; }

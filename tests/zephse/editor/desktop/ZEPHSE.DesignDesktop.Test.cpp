@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "os/OS.Dialogs.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Exceptions.h"
+#include "support/HeadlessFixture.h"
+#include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
+#include "zse/controls/ZSE.Controls.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Schema.h"
+
+namespace {
+
+// A control with size limits the test chooses and an annotation store for the position lock.
+class TLimitedControl : public TZSEControl, public IZSEAnnotations {
+  ZCL_CLASS(TLimitedControl, TZSEControl)
+  RTL_INTERFACES(TZSEControl, IZSEAnnotations)
+ public:
+  using TZSEControl::TZSEControl;
+  TZSESizeLimits GetSizeLimits() override { return Limits; }
+  void Load(TZCLXMLNode*) override {}
+  void Save(TZCLXMLNode*) override {}
+  String GetValue(const String& Name) override { return Name == u"PositionLocked" ? Locked : String(); }
+  TAlphaColor GetValueAsAlphaColor(const String&) override { return 0x00010203; }
+  void SetValue(const String&, const String& Value) override { Locked = Value; }
+  void SetValueAsAlphaColor(const String&, TAlphaColor) override {}
+  TZSESizeLimits Limits;
+  String Locked;
+};
+
+struct DesktopTest : THeadlessTest {
+  TForm* Host = nullptr;
+  TZEPHSEDesignDesktop* Desktop = nullptr;
+  TZSEScene* Scene = nullptr;
+  TZSELayoutContainer* Container = nullptr;
+  TLimitedControl* Control = nullptr;
+  std::vector<UINT> Zooms;
+
+  void SetUp() override {
+    THeadlessTest::SetUp();
+    Host = TCustomForm::CreateNew<TForm>(nullptr);
+    Host->SetBounds(0, 0, 600, 400);
+    Desktop = ::Create<TZEPHSEDesignDesktop>(Host);
+    Desktop->SetParent(Host);
+    Desktop->SetBounds(0, 0, 500, 300);
+    Desktop->SetBorders(bsNone);
+    ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(static_cast<IZSEDesignDesktop*>(Desktop)));
+    Host->Show();
+    Headless::RunUntilIdle();
+  }
+  void TearDown() override {
+    ZSESetDesignDesktop(nullptr);
+    Free(Scene);
+    Free(Host);
+    Headless::RunUntilIdle();
+    THeadlessTest::TearDown();
+  }
+  // A 200 x 100 scene with a client container and a 40 x 20 control at (10, 20).
+  void MakeScene() {
+    Scene = TCustomForm::CreateNew<TZSEScene>(nullptr);
+    Scene->SetName(u"Main");
+    Scene->SetBounds(0, 0, 200, 100);
+    Container = ::Create<TZSELayoutContainer>();
+    Container->SetName(u"Client");
+    Container->SetAlignment(laClient);
+    Container->SetParent(Scene->GetLayout());
+    Control = ::Create<TLimitedControl>(nullptr);
+    Control->SetName(u"Button");
+    Control->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+    Control->GetPlaceInfo()->GetMargins()->SetValue(TRect(10, 20, 0, 0));
+    Control->GetPlaceInfo()->GetSize()->SetValue(TSize(40, 20));
+    Control->SetParent(Container);
+    Desktop->SetActiveForm(Scene);
+    Headless::RunUntilIdle();
+  }
+  uint32_t Pixel(TPoint P) { return Headless::WindowPixel(Host->GetHandle(), P); }
+  TPoint Screen(TPoint DesktopPoint) { return Desktop->ClientToScreen(DesktopPoint); }
+};
+
+TEST_F(DesktopTest, ZoomIsClampedAndReportedOncePerChange) {
+  Integer fired = 0;
+  Desktop->OnZoomFactorChanged = TNotifyEvent(&fired, +[](Integer* N, TObject*) { ++*N; });
+  Desktop->SetZoomFactor(100);
+  EXPECT_EQ(fired, 0);
+  struct {
+    Integer Set, Stored, Dpi;
+  } cases[] = {{50, 100, 96}, {800, 500, 480}, {150, 150, 144}, {200, 200, 192}};
+  for (auto c : cases) {
+    Desktop->SetZoomFactor(c.Set);
+    EXPECT_EQ(Desktop->GetZoomFactor(), c.Stored) << c.Set;
+    EXPECT_EQ(Desktop->GetZoomDPI(), c.Dpi) << c.Set;
+  }
+  fired = 0;
+  Desktop->SetZoomFactor(150);
+  Desktop->SetZoomFactor(150);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(DesktopTest, OptionsAtTheirDefaultsWriteNoKey) {
+  TZCLIniFile* ini = TZCLIniFile::CreateInMemory();
+  Desktop->SaveOptions(ini, u"SkinEditor");
+  TZCLIniFileSection* section = ini->GetSection(u"SkinEditor", true);
+  EXPECT_EQ(section->GetCount(), 0);
+
+  ini->WriteInteger(u"SkinEditor", u"AllowUseShortcuts", 0);
+  ini->WriteInteger(u"SkinEditor", u"ZoomFactor", 900);
+  Desktop->LoadOptions(ini, u"SkinEditor");
+  EXPECT_FALSE(Desktop->GetOptions().AllowUseShortcuts);
+  EXPECT_TRUE(Desktop->GetOptions().SnapElementsToGuidelines);  // missing: its default
+  EXPECT_EQ(Desktop->GetZoomFactor(), 500);
+  Desktop->SetAllowUseShortcuts(true);
+  Desktop->SetZoomFactor(100);
+  ini->Clear();
+  Desktop->SaveOptions(ini, u"SkinEditor");
+  EXPECT_EQ(ini->GetSection(u"SkinEditor", true)->GetCount(), 0);
+  Free(ini);
+}
+
+TEST_F(DesktopTest, BackgroundShowsCheckerUnderTranslucentColours) {
+  TZCLResourceColor* color = Desktop->GetDesktopStyle()->GetColorContent1();
+  // Opaque: one colour everywhere.
+  color->SetValue(0xFF00FF00);
+  Desktop->Repaint();
+  EXPECT_EQ(Pixel(TPoint(100, 200)), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(TPoint(108, 200)), 0xFF00FF00u);
+  // The default-colour marker fills nothing: the 8-pixel checker shows alone.
+  color->SetValue(0x00010203);
+  Desktop->Repaint();
+  const uint32_t a = Pixel(TPoint(100, 200)), b = Pixel(TPoint(108, 200)), c = Pixel(TPoint(109, 201));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b, c);
+  EXPECT_EQ(Pixel(TPoint(116, 200)), a);
+  // Translucent: the colour over the checker, so the cells still differ.
+  color->SetValue(0x80FF0000);
+  Desktop->Repaint();
+  EXPECT_NE(Pixel(TPoint(100, 200)), Pixel(TPoint(108, 200)));
+  EXPECT_NE(Pixel(TPoint(100, 200)), a);
+}
+
+TEST_F(DesktopTest, ActiveFormSitsAtTheContentOriginAndScenesCannotHideThemselves) {
+  MakeScene();
+  EXPECT_EQ(Scene->GetParent(), Desktop);
+  EXPECT_EQ(Scene->GetBoundsRect().TopLeft(), TPoint(8, 8));
+  EXPECT_TRUE(Scene->GetVisible());
+  Scene->SetSceneVisible(false);  // as a script or a binding would
+  EXPECT_TRUE(Scene->GetSceneVisible());
+  EXPECT_FALSE(Desktop->CanChangeSceneVisibility(Scene));
+}
+
+TEST_F(DesktopTest, APinnedChildCannotBeShownOnItsOwn) {
+  MakeScene();
+  TZSEScene* child = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  child->SetName(u"Child");
+  child->SetCreatedBySkinManager(true);
+  child->SetMasterForm(Scene);
+  child->GetMasterFormPin()->SetPinned(true);
+  try {
+    Desktop->SetActiveForm(child);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.GetMessage(), u"The Form cannot be displayed separatelly from the MasterForm");
+  }
+  EXPECT_EQ(Desktop->GetActiveForm(), Scene);
+  // A free child gets a tab of its own when asked to.
+  child->GetMasterFormPin()->SetPinned(false);
+  EXPECT_THROW(Desktop->SetActiveForm(child), Exception);
+  Desktop->SetShowChildrenFormsInSeparateTabs(true);
+  Desktop->SetActiveForm(child);
+  EXPECT_EQ(Desktop->GetActiveForm(), child);
+  Free(child);
+  EXPECT_EQ(Desktop->GetActiveForm(), nullptr);
+}
+
+TEST_F(DesktopTest, ASelectedSceneHasNoFrameButRedEdgeLines) {
+  MakeScene();
+  Desktop->GetDesktopStyle()->GetColorContent1()->SetValue(0xFFFFFFFF);
+  Desktop->Select(Scene);
+  Desktop->Repaint();
+  EXPECT_FALSE(Desktop->GetSelectionFrame()->GetVisible());
+  // The scene spans (8, 8)-(208, 108): its left and top edges run across the whole desktop.
+  EXPECT_EQ(Pixel(TPoint(8, 250)), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(TPoint(400, 8)), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(TPoint(400, 107)), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(TPoint(400, 50)), 0xFFFFFFFFu);
+  Desktop->Select(Control);
+  EXPECT_TRUE(Desktop->GetSelectionFrame()->GetVisible());
+}
+
+TEST_F(DesktopTest, GuidelinesPaintAtTheirScreenCoordinateAndRulersPullThemUnderTheMouse) {
+  MakeScene();
+  Desktop->GetDesktopStyle()->GetColorContent1()->SetValue(0xFFFFFFFF);
+  Desktop->GetGuidelines()->SetColor(TColor(0x0000FF));
+  Desktop->Select(nullptr);
+  TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->Add(40, true);
+  Desktop->Repaint();
+  EXPECT_EQ(Pixel(TPoint(47, 250)), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(TPoint(48, 250)), 0xFFFFFFFFu);
+  EXPECT_EQ(Desktop->GetCursorAt(TPoint(47, 250)), crHSplit);
+
+  // At 200 % the line moves out to 88 and a drag of 10 desktop pixels adds 5 skin pixels.
+  Desktop->SetZoomFactor(200);
+  EXPECT_EQ(g->ScreenCoordinate(), 88);
+  Headless::MouseDown(Screen(TPoint(87, 250)));
+  Headless::MouseMove(Screen(TPoint(97, 250)));
+  Headless::MouseUp(Screen(TPoint(97, 250)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(g->GetOffset(), 45);
+
+  // Esc during a drag puts it back; dragging it onto the ruler removes it.
+  Desktop->SetZoomFactor(100);
+  Desktop->GetDragHelper()->BeginGuidelineDrag(TPoint(52, 250), g, true);
+  Desktop->GetDragHelper()->DragTo(TPoint(20, 250));
+  EXPECT_EQ(g->GetOffset(), 13);
+  Desktop->GetDragHelper()->KeyDown(VK_ESCAPE);
+  EXPECT_EQ(g->GetOffset(), 45);
+  Desktop->GetDragHelper()->BeginGuidelineDrag(TPoint(52, 250), g, true);
+  Desktop->GetDragHelper()->DragTo(TPoint(-5, 250));
+  Desktop->GetDragHelper()->EndDrag();
+  EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 0);
+
+  // Scrolled by 40, a press at y = 50 on the horizontal ruler starts the line at the mouse.
+  Scene->SetBounds(8, 8, 200, 1000);
+  Desktop->ScrollBy(0, -40);
+  ASSERT_EQ(Desktop->GetScrollPos().Y, 40);
+  Desktop->RulerPress(true, TPoint(50, 50));
+  ASSERT_EQ(Desktop->CurrentGuidelines()->GetCount(), 1);
+  TZEPHSEDesignDesktopFormGuideline* h = Desktop->CurrentGuidelines()->GetItem(0);
+  EXPECT_EQ(h->GetOffset(), 82);
+  EXPECT_EQ(h->ScreenCoordinate(), 50);
+  // Released over the ruler (above the desktop) it goes, though its offset is still positive.
+  Desktop->GetDragHelper()->DragTo(TPoint(50, -3));
+  Desktop->GetDragHelper()->EndDrag();
+  EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 0);
+}
+
+TEST_F(DesktopTest, ViewStateRoundTrips) {
+  MakeScene();
+  Desktop->CurrentGuidelines()->Add(12, false);
+  TZCLXMLDocument* doc = ::Create<TZCLXMLDocument>();
+  TZCLXMLNode* root = doc->Add(u"editor");
+  Desktop->SaveViewState(root);
+  Desktop->GetGuidelines()->Clear();
+  Desktop->LoadViewState(root);
+  ASSERT_NE(Desktop->GetGuidelines()->Find(u"Main"), nullptr);
+  EXPECT_EQ(Desktop->GetGuidelines()->Find(u"Main")->GetItem(0)->GetOffset(), 12);
+  // Without "guidelines" the store is emptied.
+  root->FindNodeByPath({u"SkinEditor", u"view"})->Clear();
+  Desktop->LoadViewState(root);
+  EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 0);
+  Free(doc);
+}
+
+}  // namespace
