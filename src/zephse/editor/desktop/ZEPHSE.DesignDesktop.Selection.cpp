@@ -225,6 +225,7 @@ void TZEPHSEDesignDesktopSelection::SetTarget(const TRect& R, TZSEControl* Contr
   SetBoundsRect(r);
   UpdatePoints();
   SetVisible(true);
+  UpdateRegion();  // the window may have been made just now
   BringToFront();
 }
 

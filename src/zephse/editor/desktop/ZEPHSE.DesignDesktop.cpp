@@ -510,9 +510,14 @@ void TZEPHSEDesignDesktop::UpdatePlaceInfo() {
 }
 
 TComponent* TZEPHSEDesignDesktop::ElementAt(const TPoint& P) {
-  TControl* control = ControlAtPos(P, false, true);
+  // The selection frame and the toolbar lie over the elements: they are not what is selected.
+  TControl* control = nullptr;
+  for (Integer i = GetControlCount() - 1; i >= 0 && !control; --i) {
+    TControl* c = GetControl(i);
+    if (c->GetVisible() && c != FSelection && c != FQuickAccessToolbar && c->GetBoundsRect().Contains(P)) control = c;
+  }
   auto* form = dynamic_cast<TZSEForm*>(control);
-  if (!form) return dynamic_cast<TZEPHSEDesignDesktopSelection*>(control) ? nullptr : control;
+  if (!form) return control;
   TZSELayoutHitTestInfo info;
   info.Point = DesktopToForm(form, P);
   form->GetLayout()->HitTest(info);

@@ -254,4 +254,126 @@ TEST_F(DesktopTest, ViewStateRoundTrips) {
   Free(doc);
 }
 
+
+TEST_F(DesktopTest, SizingPointsFollowTheControlsSizeLimits) {
+  MakeScene();
+  Desktop->Select(Control);
+  TZEPHSEDesignDesktopSelection* frame = Desktop->GetSelectionFrame();
+  ASSERT_TRUE(frame->GetVisible());
+  // The frame is the control's rectangle grown by 3: the control sits at (18, 28) on the desktop.
+  EXPECT_EQ(frame->GetBoundsRect(), TRect(15, 25, 61, 51));
+  for (Integer i = 0; i < 8; ++i) EXPECT_FALSE(frame->GetPointRect(i).IsEmpty()) << i;
+  EXPECT_EQ(frame->GetPointRect(1), TRect(0, 0, 7, 7));
+  EXPECT_EQ(frame->GetPointRect(5), TRect(39, 19, 46, 26));
+
+  // Equal minimum and maximum width: only the top and bottom middle points.
+  Control->Limits = TZSESizeLimits{40, 0, 40, 0};
+  Desktop->UpdateSelection();
+  for (Integer i = 0; i < 8; ++i) EXPECT_EQ(frame->GetPointRect(i).IsEmpty(), i != 2 && i != 7) << i;
+  // Clicks beside the points fall through to the desktop.
+  const TPoint inside = frame->ClientToScreen(TPoint(20, 10));
+  EXPECT_EQ(WindowFromPoint(inside), Scene->GetHandle());
+  EXPECT_EQ(WindowFromPoint(frame->ClientToScreen(TPoint(22, 1))), frame->GetHandle());
+  Control->Limits = TZSESizeLimits{40, 20, 40, 20};
+  Desktop->UpdateSelection();
+  for (Integer i = 0; i < 8; ++i) EXPECT_TRUE(frame->GetPointRect(i).IsEmpty()) << i;
+}
+
+TEST_F(DesktopTest, TheLeftPointStopsAtTheMinimumWidth) {
+  MakeScene();
+  Control->Limits = TZSESizeLimits{30, 0, 0, 0};
+  Desktop->Select(Control);
+  TZEPHSEDesignDesktopDragHelper* drag = Desktop->GetDragHelper();
+  drag->BeginControlDrag(TPoint(18, 28), dkLeft, Control, true);
+  drag->DragTo(TPoint(38, 28));  // 20 to the right: only 10 can go
+  drag->EndDrag();
+  EXPECT_EQ(Control->GetBounds(), TRect(20, 20, 50, 40));
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(30, 20));
+}
+
+TEST_F(DesktopTest, MovingSnapsOntoGuidelinesInTheDirectionOfTheMove) {
+  MakeScene();
+  Desktop->Select(Control);
+  // Positions count from the control's parent (the container at the form's origin).
+  TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->Add(0, true);
+  g->SetPosition(30);
+  ASSERT_EQ(g->GetPosition(), 30);
+  TZEPHSEDesignDesktopDragHelper* drag = Desktop->GetDragHelper();
+  struct {
+    Integer Move, Left;
+  } cases[] = {{11, 30}, {2, 12}, {-1, 9}};
+  for (auto c : cases) {
+    Control->GetPlaceInfo()->GetMargins()->SetValue(TRect(10, 20, 0, 0));
+    drag->BeginControlDrag(TPoint(100, 100), dkMove, Control, true);
+    drag->DragTo(TPoint(100 + c.Move, 100));
+    drag->EndDrag();
+    EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, c.Left) << c.Move;
+  }
+  // Moving away from a guideline does not snap back to it.
+  Control->GetPlaceInfo()->GetMargins()->SetValue(TRect(30, 20, 0, 0));
+  drag->BeginControlDrag(TPoint(100, 100), dkMove, Control, true);
+  drag->DragTo(TPoint(103, 100));
+  drag->EndDrag();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 33);
+}
+
+TEST_F(DesktopTest, ShiftLocksOneAxisAndATieIsVertical) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  TZEPHSEDesignDesktopDragHelper* drag = Desktop->GetDragHelper();
+  Headless::KeyDown(VK_SHIFT);
+  Headless::RunUntilIdle();
+  drag->BeginControlDrag(TPoint(100, 100), dkMove, Control, true);
+  drag->DragTo(TPoint(105, 105));
+  drag->DragTo(TPoint(120, 106));
+  drag->EndDrag();
+  Headless::KeyUp(VK_SHIFT);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(10, 26));
+}
+
+TEST_F(DesktopTest, KeysNudgeSizeBeepAndSelectTheParent) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  Desktop->SetZoomFactor(200);
+  Desktop->Select(Control);
+  Desktop->ProcessKey(VK_RIGHT, TShiftState{ssCtrl});
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(15, 20));
+  Desktop->ProcessKey(VK_UP, TShiftState{});
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(15, 19));
+  Desktop->ProcessKey(VK_DOWN, TShiftState{ssShift});  // sizes from the bottom edge
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(40, 21));
+
+  Control->Locked = u"1";
+  Headless::ClearBeeps();
+  Desktop->ProcessKey(VK_LEFT, TShiftState{});
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 15);
+  EXPECT_EQ(Headless::Beeps(), std::vector<UINT>{MB_SOUNDASTERISK});
+
+  Desktop->ProcessKey(VK_ESCAPE, TShiftState{});
+  EXPECT_EQ(Desktop->GetSelected(), Container);
+  Desktop->ProcessKey(VK_ESCAPE, TShiftState{});
+  EXPECT_EQ(Desktop->GetSelected(), Scene);
+}
+
+TEST_F(DesktopTest, PressingAControlSelectsItAndDraggingMovesIt) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  Headless::Click(Screen(TPoint(300, 250)));  // the empty desktop
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->GetSelected(), nullptr);
+  Headless::MouseDown(Screen(TPoint(25, 35)));
+  Headless::MouseUp(Screen(TPoint(25, 35)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->GetSelected(), Control);
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(10, 20));
+  // Pressed again (not a double click) and dragged: it moves.
+  Headless::Advance(1000);
+  Headless::MouseDown(Screen(TPoint(25, 35)));
+  Headless::MouseMove(Screen(TPoint(40, 35)));
+  Headless::MouseUp(Screen(TPoint(40, 35)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(25, 20));
+}
+
 }  // namespace
