@@ -819,6 +819,8 @@ void TZEPHSEDesignDesktop::StructureChanged(TObject* Item) {
 }
 
 void TZEPHSEDesignDesktop::ItemChanged(TComponent* Component) {
+  // SetElementVisibility reports its own change.
+  if (FUpdatingVisibility) return;
   if (FStructureBrowser)
     if (TZCLTreeListNode* node = FStructureBrowser->GetRootNode()->FindNode(Component, true))
       if (node->GetCheckBoxEnabled()) node->SetChecked(TZEPHSEDesignDesktopHelper::IsVisible(Component));

@@ -8,6 +8,10 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.StructureBrowser.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Scene.h"
@@ -374,6 +378,135 @@ TEST_F(DesktopTest, PressingAControlSelectsItAndDraggingMovesIt) {
   Headless::MouseUp(Screen(TPoint(40, 35)));
   Headless::RunUntilIdle();
   EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(25, 20));
+}
+
+struct StructureTest : DesktopTest {
+  TZCLTreeList* Tree = nullptr;
+  void SetUp() override {
+    DesktopTest::SetUp();
+    Tree = ::Create<TZCLTreeList>(Host);
+    Tree->SetParent(Host);
+    Tree->SetBounds(500, 0, 100, 300);
+    Tree->GetColumns()->Add(u"Name");
+    Desktop->SetStructureBrowser(Tree);
+  }
+  TZCLTreeListNode* Node(TObject* Data) { return Tree->GetRootNode()->FindNode(Data, true); }
+  std::vector<String> Captions() {
+    std::vector<String> out;
+    Tree->GetRootNode()->ForEach([&](TZCLTreeListNode* N) { out.push_back(N->GetValue(0)); }, true);
+    return out;
+  }
+};
+
+TEST_F(StructureTest, ImagesFollowTheClassesInTheirOrder) {
+  struct {
+    TZSELayoutCustomItem* Item;
+    Integer Image;
+  } cases[] = {{::Create<TZSELayoutItem>(), siLayoutItem},         {::Create<TZSELayoutTexture>(), siTexture},
+               {::Create<TZSELayoutContainer>(), siContainer},      {::Create<TZSELayoutSplitView>(), siSplitView},
+               {::Create<TZSELayoutScrollView>(), siScrollView},    {::Create<TZSELayoutTabbedGroup>(), siTabbedGroup},
+               {::Create<TZSELayoutDockSite>(), siDockSite}};
+  for (auto c : cases) {
+    EXPECT_EQ(TZEPHSEDesignDesktopStructureBuilder::ImageOf(c.Item), c.Image);
+    Free(c.Item);
+  }
+}
+
+TEST_F(StructureTest, TheTreeShowsTheFormAndFollowsTheSelectableKinds) {
+  MakeScene();
+  auto* panel = ::Create<TZSEPanel>(nullptr);
+  panel->SetName(u"Panel");
+  panel->SetParent(Container);
+  auto* inner = ::Create<TLimitedControl>(nullptr);
+  inner->SetName(u"Inner");
+  inner->SetParent(panel);
+  Desktop->RebuildStructure();
+  EXPECT_EQ(Captions(), (std::vector<String>{u"Main", u"Client", u"Button", u"Panel", u"Inner"}));
+  EXPECT_EQ(Node(Scene)->GetImageIndex(), siForm);
+  EXPECT_FALSE(Node(Scene)->GetCheckBoxEnabled());
+  EXPECT_EQ(Node(Container)->GetImageIndex(), siContainer);
+  EXPECT_EQ(Node(Control)->GetImageIndex(), siControl);
+  EXPECT_EQ(Node(panel)->GetImageIndex(), siControlContainer);
+  EXPECT_EQ(Node(inner)->GetParent(), Node(panel));
+
+  Desktop->SetSelectableKinds(ZEPHSESelectControls);  // controls hang under their form
+  EXPECT_EQ(Node(Control)->GetParent(), Node(Scene));
+  EXPECT_EQ(Node(Container), nullptr);
+  Desktop->SetSelectableKinds(ZEPHSESelectLayoutItems);
+  EXPECT_EQ(Captions(), (std::vector<String>{u"Main", u"Client"}));
+  Desktop->SetSelectableKinds(ZEPHSESelectLayoutItems | ZEPHSESelectControls);
+
+  // Selecting on either side follows on the other; unchecking hides the element.
+  Desktop->Select(Control);
+  EXPECT_EQ(Tree->GetFocusedNode(), Node(Control));
+  Tree->SetFocusedNode(Node(panel));
+  EXPECT_EQ(Desktop->GetSelected(), panel);
+  std::vector<TComponent*> changed;
+  Desktop->OnVisibleChanged =
+      TZEPHSEElementEvent(&changed, +[](std::vector<TComponent*>* L, TObject*, TComponent* E) { L->push_back(E); });
+  Node(Control)->SetChecked(false);
+  EXPECT_FALSE(Control->GetVisible());
+  EXPECT_EQ(changed, std::vector<TComponent*>{Control});
+  Desktop->ProcessKey(VK_SPACE, TShiftState{});  // toggles the selected panel
+  EXPECT_FALSE(panel->GetVisible());
+  EXPECT_FALSE(Node(panel)->GetChecked());
+}
+
+TEST_F(StructureTest, SearchingKeepsTheAncestorsOpen) {
+  MakeScene();
+  auto* panel = ::Create<TZSEPanel>(nullptr);
+  panel->SetName(u"Panel");
+  panel->SetParent(Container);
+  auto* inner = ::Create<TLimitedControl>(nullptr);
+  inner->SetName(u"DeepKnob");
+  inner->SetParent(panel);
+  auto* search = ::Create<TZCLSearchEdit>(Host);
+  search->SetParent(Host);
+  Desktop->SetStructureBrowserSearchBox(search);
+  search->SetText(u"deepknob");
+  Desktop->RebuildStructure();
+  EXPECT_EQ(Captions(), (std::vector<String>{u"Main", u"Client", u"Panel", u"DeepKnob"}));
+  EXPECT_TRUE(Node(Scene)->GetExpanded());
+  EXPECT_TRUE(Node(Container)->GetExpanded());
+  EXPECT_TRUE(Node(panel)->GetExpanded());
+  search->SetText(u"");
+  Desktop->RebuildStructure();
+  EXPECT_EQ(Captions().size(), 5u);
+}
+
+TEST_F(StructureTest, SwitchingFormsRestoresOpenAndFocusedNodes) {
+  MakeScene();
+  TZSEScene* other = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  other->SetName(u"Other");
+  Desktop->RebuildStructure();
+  Tree->GetRootNode()->ExpandCollapseChildren(false, true);
+  Node(Scene)->SetExpanded(true);
+  Tree->SetFocusedNode(Node(Container));
+  Desktop->SetActiveForm(other);
+  EXPECT_EQ(Captions(), std::vector<String>{u"Other"});
+  Desktop->SetActiveForm(Scene);
+  EXPECT_TRUE(Node(Scene)->GetExpanded());
+  EXPECT_FALSE(Node(Container)->GetExpanded());
+  EXPECT_EQ(Tree->GetFocusedNode(), Node(Container));
+  Desktop->SetActiveForm(nullptr);
+  Free(other);
+}
+
+TEST_F(StructureTest, ModifiedArrowsFromTheTreeNudgeTheSelection) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  Desktop->Select(Control);
+  Tree->SetFocus();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(Tree->Focused());
+  Headless::KeyDown(VK_CONTROL);
+  Headless::KeyPress(VK_RIGHT);
+  Headless::KeyUp(VK_CONTROL);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 15);
+  Headless::KeyPress(VK_RIGHT);  // plain arrows stay the tree's
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 15);
 }
 
 }  // namespace
