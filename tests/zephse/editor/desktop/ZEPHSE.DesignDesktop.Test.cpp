@@ -11,6 +11,9 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.StructureBrowser.h"
+#include "zephse/editor/desktop/ZEPHSE.Palette.h"
+#include "vcl/VCL.Menus.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
@@ -507,6 +510,97 @@ TEST_F(StructureTest, ModifiedArrowsFromTheTreeNudgeTheSelection) {
   Headless::KeyPress(VK_RIGHT);  // plain arrows stay the tree's
   Headless::RunUntilIdle();
   EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 15);
+}
+
+// One palette kind: a plain skin control, with a recorded initialization.
+struct TTestKind : TZEPHSEComponentInfo {
+  TClass GetControlClass() const override { return TLimitedControl::StaticClass(); }
+  void Initialize(TZSEControl* Control) const override {
+    ++Initialized;
+    static_cast<TZSEControl*>(Control)->GetPlaceInfo()->GetSize()->SetValue(TSize(16, 8));
+  }
+  mutable Integer Initialized = 0;
+};
+
+struct PaletteTest : DesktopTest {
+  TZEPHSEComponentBar* Bar = nullptr;
+  TTestKind Kind;
+  void SetUp() override {
+    DesktopTest::SetUp();
+    Desktop->SetBounds(0, 40, 500, 300);
+    Bar = ::Create<TZEPHSEComponentBar>(Host);
+    Bar->SetParent(Host);
+    Bar->SetBounds(0, 0, 600, 40);
+    Desktop->SetComponentBar(Bar);
+  }
+};
+
+TEST_F(PaletteTest, ButtonsAreLaidOutInGroupsBetweenTheCursorAndMoreButtons) {
+  Bar->Add(&Kind, 0);
+  Bar->Add(&Kind, 0);
+  TZEPHSEComponentBarItem* third = Bar->Add(&Kind, 1);
+  EXPECT_EQ(Bar->GetCursorItem()->ButtonRect, TRect(6, 6, 34, 34));
+  EXPECT_EQ(Bar->GetItem(0)->ButtonRect, TRect(42, 6, 70, 34));
+  EXPECT_EQ(Bar->GetItem(1)->ButtonRect, TRect(74, 6, 102, 34));
+  EXPECT_TRUE(Bar->GetItem(1)->SeparatorRect.IsEmpty());
+  // A new group: 4, the separator, 4.
+  EXPECT_EQ(third->SeparatorRect.Left, 110);
+  EXPECT_EQ(third->ButtonRect.Left, 110 + third->SeparatorRect.Width() + 4);
+  EXPECT_EQ(Bar->GetMoreItem()->ButtonRect, TRect(580, 6, 594, 34));
+  EXPECT_EQ(Bar->GetItemsArea().Right, 572);
+  EXPECT_EQ(Bar->ItemAt(TPoint(50, 20)), Bar->GetItem(0));
+
+  // The more menu lists every kind, a separator before each later group.
+  Bar->FillMoreMenu();
+  TMenuItem* items = Bar->GetMoreMenu()->GetItems();
+  ASSERT_EQ(items->GetCount(), 4);
+  EXPECT_TRUE(items->GetItem(2)->IsLine());
+  EXPECT_EQ(items->GetItem(3)->GetCaption(), u"TLimitedControl");
+  items->GetItem(3)->Click();
+  EXPECT_EQ(Bar->GetChosenItem(), third);
+  // Clicking the cursor button clears the choice.
+  Headless::Click(Bar->ClientToScreen(TPoint(20, 20)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Bar->GetChosenItem(), nullptr);
+  Headless::Click(Bar->ClientToScreen(TPoint(50, 20)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Bar->GetChosenItem(), Bar->GetItem(0));
+  Bar->SetChosenItem(Bar->GetMoreItem());
+  EXPECT_EQ(Bar->GetChosenItem(), nullptr);
+}
+
+TEST_F(PaletteTest, ADropCreatesTheKindInsideTheNearestControlHolder) {
+  MakeScene();
+  TZSEManager* manager = SkinManager();
+  Bar->SetChosenItem(Bar->Add(&Kind, 0));
+  // The form itself holds no controls: nothing is made, the choice is gone.
+  Desktop->Select(Scene);
+  const Integer before = Container->GetControls().size();
+  EXPECT_TRUE(Desktop->DropComponent(TPoint(100, 80)));
+  EXPECT_EQ(Bar->GetChosenItem(), nullptr);
+  EXPECT_EQ(static_cast<Integer>(Container->GetControls().size()), before);
+  EXPECT_EQ(Kind.Initialized, 0);
+
+  // From the button the walk goes up to the container; two drops get two names.
+  std::vector<TZSEControl*> made;
+  for (TPoint p : {TPoint(100, 80), TPoint(150, 60)}) {
+    Desktop->Select(Control);
+    Bar->SetChosenItem(Bar->GetItem(0));
+    EXPECT_TRUE(Desktop->DropComponent(p));
+    auto* c = dynamic_cast<TZSEControl*>(Desktop->GetSelected());
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c, Control);
+    made.push_back(c);
+  }
+  EXPECT_EQ(Kind.Initialized, 2);
+  EXPECT_EQ(made[0]->GetParent(), Container);
+  EXPECT_EQ(made[0]->GetOwner(), manager);
+  EXPECT_EQ(made[0]->GetPlaceInfo()->GetMargins()->GetValue(), TRect(92, 72, 0, 0));
+  EXPECT_EQ(made[0]->GetPlaceInfo()->GetAnchors(), (TAnchors{akLeft, akTop}));
+  EXPECT_NE(made[0]->GetName(), made[1]->GetName());
+  EXPECT_FALSE(made[0]->GetName().empty());
+  EXPECT_FALSE(Desktop->DropComponent(TPoint(100, 80)));  // nothing chosen
+  for (TZSEControl* c : made) Free(c);
 }
 
 }  // namespace
