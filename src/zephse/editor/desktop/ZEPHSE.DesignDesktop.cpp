@@ -1088,7 +1088,22 @@ void TZEPHSEDesignDesktop::DblClick() {
   EditSelection();
 }
 
+TZEPHSEDesignDesktopQuickAccessToolbarItems* TZEPHSEDesignDesktop::GetQuickAccessToolbarItems() const {
+  return FQuickAccessToolbar->GetItems();
+}
+
+void TZEPHSEDesignDesktop::SetQuickAccessToolbarItems(TZEPHSEDesignDesktopQuickAccessToolbarItems* Value) {
+  FQuickAccessToolbar->SetItems(Value);
+}
+
+TCustomImageList* TZEPHSEDesignDesktop::GetQuickAccessToolbarImages() const { return FQuickAccessToolbar->GetImages(); }
+
+void TZEPHSEDesignDesktop::SetQuickAccessToolbarImages(TCustomImageList* Value) {
+  FQuickAccessToolbar->SetImages(Value);
+}
+
 void ZEPHSEDesignDesktopInitialization() {
+  ZEPHSEQuickAccessToolbarInitialization();
   RegisterProperties<TZEPHSEDesignDesktopStyle>();
   RegisterClass(TZEPHSEDesignDesktopStyle::StaticClass());
 }

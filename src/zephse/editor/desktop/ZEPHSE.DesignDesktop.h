@@ -20,6 +20,8 @@
 #include "zse/engine/ZSE.Types.h"
 
 class TApplicationEvents;
+class TCustomImageList;
+class TZEPHSEDesignDesktopQuickAccessToolbarItems;
 class TZCLHintWindow;
 class TZCLIniFile;
 class TZCLSearchEdit;
@@ -126,6 +128,11 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   TZEPHSEDesignDesktopSelection* GetSelectionFrame() const { return FSelection; }
   TZEPHSEDesignDesktopQuickAccessToolbar* GetQuickAccessToolbar() const { return FQuickAccessToolbar; }
   TZEPHSEDesignDesktopDragHelper* GetDragHelper() const { return FDragHelper; }
+  // Forwarded to the quick access toolbar.
+  TZEPHSEDesignDesktopQuickAccessToolbarItems* GetQuickAccessToolbarItems() const;
+  void SetQuickAccessToolbarItems(TZEPHSEDesignDesktopQuickAccessToolbarItems* Value);
+  TCustomImageList* GetQuickAccessToolbarImages() const;
+  void SetQuickAccessToolbarImages(TCustomImageList* Value);
 
   // ---- forms and selection
   TZSEBaseForm* GetActiveForm() const { return FActiveForm; }

@@ -12,6 +12,9 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.StructureBrowser.h"
 #include "zephse/editor/desktop/ZEPHSE.Palette.h"
+#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.QAT.h"
+#include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.ImgList.h"
 #include "vcl/VCL.Menus.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
@@ -601,6 +604,52 @@ TEST_F(PaletteTest, ADropCreatesTheKindInsideTheNearestControlHolder) {
   EXPECT_FALSE(made[0]->GetName().empty());
   EXPECT_FALSE(Desktop->DropComponent(TPoint(100, 80)));  // nothing chosen
   for (TZSEControl* c : made) Free(c);
+}
+
+TEST_F(DesktopTest, TheQuickAccessToolbarStacksItsButtonsBesideTheFrame) {
+  MakeScene();
+  auto* images = ::Create<TImageList>(Host);
+  images->SetWidth(16);
+  images->SetHeight(16);
+  Desktop->SetQuickAccessToolbarImages(images);
+  TZEPHSEDesignDesktopQuickAccessToolbarItems* items = Desktop->GetQuickAccessToolbarItems();
+  std::vector<TAction*> actions;
+  for (Integer i = 0; i < 6; ++i) {
+    auto* item = items->Add<TZEPHSEDesignDesktopQuickAccessToolbarItem>();
+    item->SetImageIndex(i);
+    if (i == 3) continue;  // no action: no button, no space
+    actions.push_back(::Create<TAction>(Host));
+    item->SetAction(actions.back());
+  }
+  TZEPHSEDesignDesktopQuickAccessToolbar* toolbar = Desktop->GetQuickAccessToolbar();
+  EXPECT_EQ(toolbar->ButtonSize(), 20);
+  EXPECT_EQ(toolbar->GetButtonCount(), 5);
+  EXPECT_EQ(TSize(toolbar->GetWidth(), toolbar->GetHeight()), TSize(20, 96));
+  EXPECT_EQ(toolbar->GetButton(1)->GetBoundsRect(), TRect(0, 19, 20, 39));
+
+  Desktop->Select(Control);
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(toolbar->GetVisible());
+  EXPECT_EQ(toolbar->GetLeft(), Desktop->GetSelectionFrame()->GetBoundsRect().Right + 1);
+  EXPECT_EQ(toolbar->GetTop(), Desktop->GetSelectionFrame()->GetTop());
+  toolbar->Repaint();
+  const TPoint face = Desktop->ClientToScreen(TPoint(toolbar->GetLeft() + 2, toolbar->GetTop() + 2));
+  const TPoint inHost = Host->ScreenToClient(face);
+  EXPECT_EQ(Pixel(inHost), 0xFFEBEBEBu);
+  EXPECT_EQ(Pixel(TPoint(inHost.X - 2, inHost.Y - 2)), 0xFF000000u);  // the frame
+  Headless::MouseMove(face);
+  Headless::RunUntilIdle();
+  toolbar->GetButton(0)->Repaint();
+  EXPECT_EQ(Pixel(inHost), 0xFFFFE6BBu);
+
+  // Gone with the option, and with the frame.
+  Desktop->SetAllowUseShortcuts(false);
+  EXPECT_FALSE(toolbar->GetVisible());
+  Desktop->SetAllowUseShortcuts(true);
+  Desktop->Select(Scene);
+  EXPECT_FALSE(toolbar->GetVisible());
+  Free(actions[0]);  // a freed action leaves its item
+  EXPECT_EQ(toolbar->GetButtonCount(), 4);
 }
 
 }  // namespace
