@@ -10,6 +10,7 @@
 #include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.AppEvnts.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Menus.h"
 #include "vcl/VCL.StdCtrls.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
@@ -170,6 +171,7 @@ void TZEPHSEDesignDesktop::Notification(TComponent* AComponent, TOperation Opera
   FStructureStates.erase(AComponent);
   if (AComponent == FStructureBrowser) FStructureBrowser = nullptr;
   if (AComponent == FSearchBox) FSearchBox = nullptr;
+  if (AComponent == FGuidelineMenu) FGuidelineMenu = nullptr;
   if (AComponent == reinterpret_cast<TComponent*>(FComponentBar)) FComponentBar = nullptr;
   for (TControl*& ruler : FRulers)
     if (AComponent == ruler) ruler = nullptr;
@@ -213,6 +215,12 @@ void TZEPHSEDesignDesktop::SetComponentBar(TZEPHSEComponentBar* Value) {
   TComponent* field = reinterpret_cast<TComponent*>(FComponentBar);
   Hold(field, Value);
   FComponentBar = Value;
+}
+
+void TZEPHSEDesignDesktop::SetPopupMenuForGuideline(TPopupMenu* Value) {
+  TComponent* field = FGuidelineMenu;
+  Hold(field, Value);
+  FGuidelineMenu = Value;
 }
 
 void TZEPHSEDesignDesktop::SetRuler(Integer Index, TControl* Value) {
@@ -987,6 +995,10 @@ bool TZEPHSEDesignDesktop::HookMessage(TMessage& Message, TComponent* Form) {
       return false;
     case CM_HINTSHOW:
       return true;
+    case WM_MOUSEWHEEL:
+      // The desktop scrolls wherever the wheel turns over it.
+      Message.Result = Perform(WM_MOUSEWHEEL, Message.WParam, Message.LParam);
+      return true;
     case WM_MOUSEMOVE:
       if (FAltMode) return false;
       FormMouseMove(toDesktop());
@@ -1081,6 +1093,21 @@ void TZEPHSEDesignDesktop::MouseUp(TMouseButton Button, TShiftState Shift, Integ
 }
 
 void TZEPHSEDesignDesktop::DblClick() {
+  TPoint cursor;
+  GetCursorPos(cursor);
+  if (TZEPHSEDesignDesktopFormGuideline* g = GuidelineAt(ScreenToClient(cursor))) {
+    // The menu's default item ("Move...") for the guideline.
+    if (FGuidelineMenu) {
+      FGuidelineMenu->SetPopupComponent(g);
+      TMenuItem* items = FGuidelineMenu->GetItems();
+      for (Integer i = 0; i < items->GetCount(); ++i)
+        if (items->GetItem(i)->GetDefault()) {
+          items->GetItem(i)->Click();
+          break;
+        }
+    }
+    return;
+  }
   if (OnDblClick) {
     OnDblClick(this);
     return;
@@ -1100,6 +1127,29 @@ TCustomImageList* TZEPHSEDesignDesktop::GetQuickAccessToolbarImages() const { re
 
 void TZEPHSEDesignDesktop::SetQuickAccessToolbarImages(TCustomImageList* Value) {
   FQuickAccessToolbar->SetImages(Value);
+}
+
+void TZEPHSEDesignDesktop::DoContextPopup(TPoint MousePos, bool& Handled) {
+  TPoint p = MousePos;
+  if (p.X == -1 && p.Y == -1) {
+    TPoint cursor;
+    GetCursorPos(cursor);
+    p = ScreenToClient(cursor);
+  }
+  if (TZEPHSEDesignDesktopFormGuideline* g = GuidelineAt(p); g && FGuidelineMenu) {
+    FGuidelineMenu->SetPopupComponent(g);
+    const TPoint screen = ClientToScreen(p);
+    FGuidelineMenu->Popup(screen.X, screen.Y);
+    Handled = true;
+    return;
+  }
+  inherited::DoContextPopup(MousePos, Handled);
+}
+
+bool TZEPHSEDesignDesktop::MouseWheel(TMouseWheelDirection Direction, TShiftState Shift, const TPoint& MousePos) {
+  // With Ctrl the wheel zooms: that is the main window's OnMouseWheel.
+  if (Shift.Contains(ssCtrl)) return false;
+  return inherited::MouseWheel(Direction, Shift, MousePos);
 }
 
 void ZEPHSEDesignDesktopInitialization() {

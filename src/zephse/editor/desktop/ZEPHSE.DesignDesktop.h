@@ -20,6 +20,7 @@
 #include "zse/engine/ZSE.Types.h"
 
 class TApplicationEvents;
+class TPopupMenu;
 class TCustomImageList;
 class TZEPHSEDesignDesktopQuickAccessToolbarItems;
 class TZCLHintWindow;
@@ -123,6 +124,9 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void SetRulerHorz(TControl* Value) { SetRuler(0, Value); }
   TControl* GetRulerVert() const { return FRulers[1]; }
   void SetRulerVert(TControl* Value) { SetRuler(1, Value); }
+  // The menu of a guideline: its popup component is the guideline it was opened for.
+  TPopupMenu* GetPopupMenuForGuideline() const { return FGuidelineMenu; }
+  void SetPopupMenuForGuideline(TPopupMenu* Value);
   TZEPHSEDesignDesktopStyle* GetDesktopStyle() const;
   TZCLStyleHatch* GetStyleHatch() const { return FStyleHatch; }
   TZEPHSEDesignDesktopSelection* GetSelectionFrame() const { return FSelection; }
@@ -246,6 +250,8 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyUp(Word& Key, TShiftState Shift) override;
   void DblClick() override;
+  void DoContextPopup(TPoint MousePos, bool& Handled) override;
+  bool MouseWheel(TMouseWheelDirection Direction, TShiftState Shift, const TPoint& MousePos) override;
   void Resize() override;
   void ScrollContent(Integer DX, Integer DY) override;
   void WMGetDlgCode(TMessage& Message);
@@ -287,6 +293,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   TZCLTreeList* FStructureBrowser = nullptr;
   TZCLSearchEdit* FSearchBox = nullptr;
   TZEPHSEComponentBar* FComponentBar = nullptr;
+  TPopupMenu* FGuidelineMenu = nullptr;
   TControl* FRulers[2] = {nullptr, nullptr};
   TWndMethod FRulerProcs[2];
   String FInspectorSearch;

@@ -652,4 +652,48 @@ TEST_F(DesktopTest, TheQuickAccessToolbarStacksItsButtonsBesideTheFrame) {
   EXPECT_EQ(toolbar->GetButtonCount(), 4);
 }
 
+TEST_F(DesktopTest, TheWheelOverAFormScrollsTheDesktop) {
+  MakeScene();
+  Scene->SetBounds(8, 8, 900, 900);
+  Desktop->Realign();
+  Headless::RunUntilIdle();
+  Headless::Wheel(Screen(TPoint(50, 50)), -1);  // one notch down, over the form
+  Headless::RunUntilIdle();
+  const Integer down = Desktop->GetScrollPos().Y;
+  EXPECT_GT(down, 0);
+  EXPECT_EQ(Desktop->GetScrollPos().X, 0);
+  Headless::KeyDown(VK_CONTROL);
+  Headless::Wheel(Screen(TPoint(50, 50)), -1);  // Ctrl belongs to the zoom
+  Headless::KeyUp(VK_CONTROL);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->GetScrollPos().Y, down);
+  Headless::KeyDown(VK_SHIFT);
+  Headless::Wheel(Screen(TPoint(50, 50)), -1);
+  Headless::KeyUp(VK_SHIFT);
+  Headless::RunUntilIdle();
+  EXPECT_GT(Desktop->GetScrollPos().X, 0);
+}
+
+TEST_F(DesktopTest, ADoubleClickOnAGuidelineRunsItsMenusDefaultItem) {
+  MakeScene();
+  auto* menu = ::Create<TPopupMenu>(Host);
+  auto* move = ::Create<TMenuItem>(menu);
+  move->SetCaption(u"Move...");
+  move->SetDefault(true);
+  TComponent* clicked = nullptr;
+  struct TRecorder {
+    TPopupMenu* Menu;
+    TComponent** Out;
+    void Click(TObject*) { *Out = Menu->GetPopupComponent(); }
+  } recorder{menu, &clicked};
+  move->OnClick = TNotifyEvent(&recorder, &TRecorder::Click);
+  menu->GetItems()->Add(move);
+  Desktop->SetPopupMenuForGuideline(menu);
+  TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->Add(300, true);
+  Headless::DoubleClick(Screen(TPoint(307, 250)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(clicked, g);
+  EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 1);  // the press began no removing drag
+}
+
 }  // namespace
