@@ -984,7 +984,8 @@ bool TZEPHSEDesignDesktop::HookMessage(TMessage& Message, TComponent* Form) {
   if (!form || FDestroying) return false;
   const UINT msg = Message.Msg;
   const bool mouse = msg >= WM_MOUSEFIRST && msg <= WM_MBUTTONDBLCLK;
-  if (mouse && GetKeyState(VK_MENU) >= 0) SetAltMode(false);
+  // The keyboard hook eats the Alt key, so only the physical state tells whether it is held.
+  if (mouse && GetAsyncKeyState(VK_MENU) >= 0) SetAltMode(false);
   auto toDesktop = [&]() { return ScreenToClient(form->ClientToScreen(PointFromLParam(Message.LParam))); };
   switch (msg) {
     case WM_NCHITTEST:

@@ -696,4 +696,28 @@ TEST_F(DesktopTest, ADoubleClickOnAGuidelineRunsItsMenusDefaultItem) {
   EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 1);  // the press began no removing drag
 }
 
+TEST_F(DesktopTest, HoldingAltHandsTheMouseToTheSkin) {
+  MakeScene();
+  Desktop->Select(Container);
+  Desktop->SetFocus();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(Desktop->Focused());
+  Headless::KeyDown(VK_MENU);
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(Desktop->GetAltMode());
+  EXPECT_FALSE(Desktop->GetSelectionFrame()->GetVisible());
+  // The press reaches the form itself: the selection stays.
+  Headless::Click(Screen(TPoint(25, 35)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->GetSelected(), Container);
+  Headless::KeyUp(VK_MENU);
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(Desktop->GetAltMode());
+  EXPECT_TRUE(Desktop->GetSelectionFrame()->GetVisible());
+  Headless::Advance(1000);
+  Headless::Click(Screen(TPoint(25, 35)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->GetSelected(), Control);
+}
+
 }  // namespace
