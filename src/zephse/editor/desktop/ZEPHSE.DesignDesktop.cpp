@@ -555,6 +555,23 @@ void TZEPHSEDesignDesktop::SetElementVisibility(TComponent* Element, Integer Mod
   TControl::Invalidate();
 }
 
+TBitmap* TZEPHSEDesignDesktop::CreateSnapshot() {
+  TRect area;
+  bool any = false;
+  for (TZSEBaseForm* form : SkinForms())
+    if (form->GetVisible()) {
+      area = any ? UnionRect(area, form->GetBoundsRect()) : form->GetBoundsRect();
+      any = true;
+    }
+  auto* bitmap = Create<TBitmap>();
+  bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+  bitmap->SetSize(area.Width(), area.Height());
+  for (TZSEBaseForm* form : SkinForms())
+    if (form->GetVisible() && form->HandleAllocated())
+      form->PaintTo(bitmap->GetCanvas(), form->GetLeft() - area.Left, form->GetTop() - area.Top);
+  return bitmap;
+}
+
 void TZEPHSEDesignDesktop::EditSelection() {
   // The inspector's property editors come with the editor dialogs.
 }

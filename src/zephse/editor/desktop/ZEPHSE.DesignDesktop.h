@@ -20,6 +20,7 @@
 #include "zse/engine/ZSE.Types.h"
 
 class TApplicationEvents;
+class TBitmap;
 class TPopupMenu;
 class TCustomImageList;
 class TZEPHSEDesignDesktopQuickAccessToolbarItems;
@@ -161,6 +162,9 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   // The skin element an input at a desktop point selects (it may be any control of the desktop).
   TComponent* ElementAt(const TPoint& P);
   void SetElementVisibility(TComponent* Element, Integer Mode);
+  // A new 32-bit bitmap as large as the union of the visible forms, with them painted at their
+  // places in it; the caller owns it.
+  TBitmap* CreateSnapshot();
   // Double click on the empty desktop: OnDblClick, else the inspector's editor (none here).
   void EditSelection();
 

@@ -247,6 +247,14 @@ TEST_F(DesktopTest, GuidelinesPaintAtTheirScreenCoordinateAndRulersPullThemUnder
   EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 0);
 }
 
+TEST_F(DesktopTest, TheSnapshotSpansTheVisibleForms) {
+  MakeScene();
+  TBitmap* snapshot = Desktop->CreateSnapshot();
+  EXPECT_EQ(snapshot->GetWidth(), 200);
+  EXPECT_EQ(snapshot->GetHeight(), 100);
+  Free(snapshot);
+}
+
 TEST_F(DesktopTest, ViewStateRoundTrips) {
   MakeScene();
   Desktop->CurrentGuidelines()->Add(12, false);
