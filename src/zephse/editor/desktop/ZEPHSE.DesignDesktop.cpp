@@ -129,6 +129,7 @@ void TZEPHSEDesignDesktop::BeforeDestruction() {
   SetStructureBrowserSearchBox(nullptr);
   SetStructureBrowser(nullptr);
   SetComponentBar(nullptr);
+  SetDesktopTabs(nullptr);
   SetRulerHorz(nullptr);
   SetRulerVert(nullptr);
   FActiveForm = nullptr;
@@ -172,6 +173,7 @@ void TZEPHSEDesignDesktop::Notification(TComponent* AComponent, TOperation Opera
   if (AComponent == FStructureBrowser) FStructureBrowser = nullptr;
   if (AComponent == FSearchBox) FSearchBox = nullptr;
   if (AComponent == FGuidelineMenu) FGuidelineMenu = nullptr;
+  if (AComponent == FDesktopTabs) FDesktopTabs = nullptr;
   if (AComponent == reinterpret_cast<TComponent*>(FComponentBar)) FComponentBar = nullptr;
   for (TControl*& ruler : FRulers)
     if (AComponent == ruler) ruler = nullptr;
@@ -215,6 +217,47 @@ void TZEPHSEDesignDesktop::SetComponentBar(TZEPHSEComponentBar* Value) {
   TComponent* field = reinterpret_cast<TComponent*>(FComponentBar);
   Hold(field, Value);
   FComponentBar = Value;
+}
+
+void TZEPHSEDesignDesktop::SetDesktopTabs(TComponent* Value) {
+  if (FDesktopTabs == Value) return;
+  IPtr<IZEPHSEDesktopTabs> tabs;
+  if (FDesktopTabs && !FDesktopTabs->GetComponentState().Contains(csDestroying) && Supports(FDesktopTabs, tabs))
+    tabs->SetTabChosenHandler(nullptr);
+  TComponent* field = FDesktopTabs;
+  Hold(field, Value);
+  FDesktopTabs = Value;
+  if (FDesktopTabs && Supports(FDesktopTabs, tabs))
+    tabs->SetTabChosenHandler(TDelegate<void(TObject*)>(this, &TZEPHSEDesignDesktop::TabChosen));
+  UpdateDesktopTabs();
+}
+
+void TZEPHSEDesignDesktop::TabChosen(TObject* Data) { SetActiveForm(dynamic_cast<TZSEBaseForm*>(Data)); }
+
+void TZEPHSEDesignDesktop::UpdateDesktopTabs() {
+  IPtr<IZEPHSEDesktopTabs> tabs;
+  if (FDestroying || !FDesktopTabs || !Supports(FDesktopTabs, tabs)) return;
+  std::vector<TZSEBaseForm*> forms;
+  TZSEManager* manager = TZSEManager::Instance();
+  std::function<void(TZSEBaseForm*)> add = [&](TZSEBaseForm* Form) {
+    if (!IsFormShownSeparately(Form) || std::find(forms.begin(), forms.end(), Form) != forms.end()) return;
+    forms.push_back(Form);
+    if (!FOptions.ShowChildrenFormsInSeparateTabs || !manager) return;
+    for (Integer i = 0; i < manager->GetFormCount(); ++i)
+      if (manager->GetForm(i)->GetMasterForm() == Form) add(manager->GetForm(i));
+  };
+  if (manager)
+    for (Integer i = 0; i < manager->GetFormCount(); ++i) add(manager->GetForm(i));
+  tabs->BeginTabsUpdate();
+  tabs->ClearTabs();
+  tabs->SetActiveTab(-1);
+  Integer active = 0;
+  for (TZSEBaseForm* form : forms) {
+    if (form == FActiveForm) active = tabs->GetTabCount();
+    tabs->AddTab(form->GetCaption(), form);
+  }
+  if (!forms.empty()) tabs->SetActiveTab(active);
+  tabs->EndTabsUpdate();
 }
 
 void TZEPHSEDesignDesktop::SetPopupMenuForGuideline(TPopupMenu* Value) {
@@ -360,6 +403,7 @@ void TZEPHSEDesignDesktop::Rebuild() {
     FActiveForm = nullptr;
     SetActiveForm(form);
   }
+  UpdateDesktopTabs();
   UpdateFormsVisibility();
   LayoutForms();
   TControl::Invalidate();
@@ -831,6 +875,7 @@ void TZEPHSEDesignDesktop::NameChanged(TComponent* Component) {
       node->SetValue(0, dynamic_cast<TZSEBaseForm*>(Component) ? Component->GetName()
                                                                : TZEPHSEDesignDesktopHelper::DisplayText(Component));
   if (Component == FActiveForm) FGuidelines->SelectForm(Component->GetName());
+  if (dynamic_cast<TZSEBaseForm*>(Component)) UpdateDesktopTabs();
   if (OnRename) OnRename(this, Component);
 }
 

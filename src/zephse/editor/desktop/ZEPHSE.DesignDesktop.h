@@ -51,6 +51,21 @@ struct IZEPHSERuler : virtual IInterface {
   virtual void SetMousePosition(Integer Value) = 0;
 };
 
+// What the desktop does with its tabs, one per form shown on its own (the tab control itself comes
+// with the editor dialogs). Data is the tab's form; choosing a tab calls the event.
+struct IZEPHSEDesktopTabs : virtual IInterface {
+  RTL_INTERFACE(IZEPHSEDesktopTabs, IInterface, "{7F3C9B52-A4D8-4E26-B109-62D4E8FA3C75}")
+  virtual void BeginTabsUpdate() = 0;
+  virtual void EndTabsUpdate() = 0;
+  virtual void ClearTabs() = 0;
+  virtual void AddTab(const String& Caption, TObject* Data) = 0;
+  virtual Integer GetTabCount() = 0;
+  virtual TObject* GetTabData(Integer Index) = 0;
+  virtual void SetActiveTab(Integer Index) = 0;
+  // The desktop's handler for a chosen tab; null to unhook.
+  virtual void SetTabChosenHandler(const TDelegate<void(TObject* Data)>& Handler) = 0;
+};
+
 class TZEPHSEDesignDesktopStyle : public TZCLScrollBoxStyle {
   ZCL_CLASS(TZEPHSEDesignDesktopStyle, TZCLScrollBoxStyle)
  public:
@@ -114,6 +129,12 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   static TZEPHSEDesignDesktop* Instance();
 
   // ---- linked components (held with free notifications)
+  // A component offering IZEPHSEDesktopTabs.
+  TComponent* GetDesktopTabs() const { return FDesktopTabs; }
+  void SetDesktopTabs(TComponent* Value);
+  // One tab per form shown on its own, in the skin manager's order (with separate tabs also its
+  // free children); the active form's tab, else the first, is active.
+  void UpdateDesktopTabs();
   TZCLTreeList* GetStructureBrowser() const { return FStructureBrowser; }
   void SetStructureBrowser(TZCLTreeList* Value);
   TZCLSearchEdit* GetStructureBrowserSearchBox() const { return FSearchBox; }
@@ -272,6 +293,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void StructureNodeDblClicked(TObject* Sender, class TZCLTreeListNode* Node);
   void StructureKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void SearchBoxChange(TObject* Sender);
+  void TabChosen(TObject* Data);
   void StyleResourceChanged();
   void ApplicationShortCut(TMessage& Message, bool& Handled);
   void Nudge(Word Key, TShiftState Shift);
@@ -298,6 +320,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   TZCLSearchEdit* FSearchBox = nullptr;
   TZEPHSEComponentBar* FComponentBar = nullptr;
   TPopupMenu* FGuidelineMenu = nullptr;
+  TComponent* FDesktopTabs = nullptr;
   TControl* FRulers[2] = {nullptr, nullptr};
   TWndMethod FRulerProcs[2];
   String FInspectorSearch;

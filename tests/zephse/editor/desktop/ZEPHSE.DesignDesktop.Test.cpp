@@ -728,4 +728,52 @@ TEST_F(DesktopTest, HoldingAltHandsTheMouseToTheSkin) {
   EXPECT_EQ(Desktop->GetSelected(), Control);
 }
 
+// Records what the desktop puts on its tabs.
+class TRecordingTabs : public TComponent, public IZEPHSEDesktopTabs {
+  ZCL_CLASS(TRecordingTabs, TComponent)
+  RTL_INTERFACES(TComponent, IZEPHSEDesktopTabs)
+ public:
+  using TComponent::TComponent;
+  void BeginTabsUpdate() override {}
+  void EndTabsUpdate() override {}
+  void ClearTabs() override { Tabs.clear(); }
+  void AddTab(const String& Caption, TObject* Data) override { Tabs.push_back({Caption, Data}); }
+  Integer GetTabCount() override { return static_cast<Integer>(Tabs.size()); }
+  TObject* GetTabData(Integer Index) override { return Tabs[static_cast<size_t>(Index)].second; }
+  void SetActiveTab(Integer Index) override { Active = Index; }
+  void SetTabChosenHandler(const TDelegate<void(TObject*)>& Handler) override { Chosen = Handler; }
+  std::vector<std::pair<String, TObject*>> Tabs;
+  Integer Active = -2;
+  TDelegate<void(TObject*)> Chosen;
+};
+
+TEST_F(DesktopTest, TabsListTheFormsShownOnTheirOwn) {
+  MakeScene();
+  Scene->SetCaption(u"Player");
+  SkinManager()->RegisterForm(Scene);
+  TZSEScene* child = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  child->SetName(u"Child");
+  child->SetCaption(u"Playlist");
+  child->SetCreatedBySkinManager(true);
+  child->SetMasterForm(Scene);
+  SkinManager()->RegisterForm(child);
+  auto* tabs = ::Create<TRecordingTabs>(Host);
+  Desktop->SetDesktopTabs(tabs);
+  ASSERT_EQ(tabs->Tabs.size(), 1u);
+  EXPECT_EQ(tabs->Tabs[0].first, u"Player");
+  EXPECT_EQ(tabs->Active, 0);
+  // With separate tabs a free child gets its own, and choosing it shows it.
+  Desktop->SetShowChildrenFormsInSeparateTabs(true);
+  ASSERT_EQ(tabs->Tabs.size(), 2u);
+  EXPECT_EQ(tabs->Tabs[1].second, child);
+  tabs->Chosen(child);
+  EXPECT_EQ(Desktop->GetActiveForm(), child);
+  Desktop->UpdateDesktopTabs();
+  EXPECT_EQ(tabs->Active, 1);
+  Desktop->SetActiveForm(Scene);
+  SkinManager()->UnregisterForm(child);
+  SkinManager()->UnregisterForm(Scene);
+  Free(child);
+}
+
 }  // namespace
