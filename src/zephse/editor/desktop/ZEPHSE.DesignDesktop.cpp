@@ -18,6 +18,8 @@
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
+#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.QAT.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.StructureBrowser.h"
@@ -130,6 +132,7 @@ void TZEPHSEDesignDesktop::BeforeDestruction() {
   SetStructureBrowser(nullptr);
   SetComponentBar(nullptr);
   SetDesktopTabs(nullptr);
+  SetObjectInspector(nullptr);
   SetRulerHorz(nullptr);
   SetRulerVert(nullptr);
   FActiveForm = nullptr;
@@ -174,6 +177,7 @@ void TZEPHSEDesignDesktop::Notification(TComponent* AComponent, TOperation Opera
   if (AComponent == FSearchBox) FSearchBox = nullptr;
   if (AComponent == FGuidelineMenu) FGuidelineMenu = nullptr;
   if (AComponent == FDesktopTabs) FDesktopTabs = nullptr;
+  if (AComponent == FInspector) FInspector = nullptr;
   if (AComponent == reinterpret_cast<TComponent*>(FComponentBar)) FComponentBar = nullptr;
   for (TControl*& ruler : FRulers)
     if (AComponent == ruler) ruler = nullptr;
@@ -230,6 +234,13 @@ void TZEPHSEDesignDesktop::SetDesktopTabs(TComponent* Value) {
   if (FDesktopTabs && Supports(FDesktopTabs, tabs))
     tabs->SetTabChosenHandler(TDelegate<void(TObject*)>(this, &TZEPHSEDesignDesktop::TabChosen));
   UpdateDesktopTabs();
+}
+
+void TZEPHSEDesignDesktop::SetObjectInspector(TZCLObjectInspector* Value) {
+  TComponent* field = FInspector;
+  Hold(field, Value);
+  FInspector = Value;
+  if (FInspector) FInspector->SetInspectedObject(FSelected);
 }
 
 void TZEPHSEDesignDesktop::TabChosen(TObject* Data) { SetActiveForm(dynamic_cast<TZSEBaseForm*>(Data)); }
@@ -495,6 +506,7 @@ void TZEPHSEDesignDesktop::Select(TComponent* Value) {
     FStructureBrowser->SetFocusedNode(node);
     FSelectingFromStructure = false;
   }
+  if (FInspector) FInspector->SetInspectedObject(FSelected);
   if (OnSelectionChanged) OnSelectionChanged(this);
   UpdateSelection();
   TControl::Invalidate();
@@ -558,7 +570,18 @@ void TZEPHSEDesignDesktop::UpdateSelection() {
 }
 
 void TZEPHSEDesignDesktop::UpdatePlaceInfo() {
-  if (!FDestroying && OnUpdatePlaceInfo) OnUpdatePlaceInfo(this);
+  if (FDestroying) return;
+  if (FInspector) {
+    TZCLTreeListNode* root = FInspector->GetSubClass()->GetRootNode();
+    for (Integer i = 0; i < root->GetChildrenCount(); ++i) {
+      auto* node = dynamic_cast<TZCLObjectInspectorNode*>(root->GetChild(i));
+      if (node && node->Editor && node->Editor->GetName() == u"PlaceInfo" && node->GetExpanded()) {
+        FInspector->Invalidate();
+        break;
+      }
+    }
+  }
+  if (OnUpdatePlaceInfo) OnUpdatePlaceInfo(this);
 }
 
 TComponent* TZEPHSEDesignDesktop::ElementAt(const TPoint& P) {
@@ -617,7 +640,19 @@ TBitmap* TZEPHSEDesignDesktop::CreateSnapshot() {
 }
 
 void TZEPHSEDesignDesktop::EditSelection() {
-  // The inspector's property editors come with the editor dialogs.
+  if (!FInspector) return;
+  // The first of these rows that the inspector shows opens its editor's dialog.
+  TZCLTreeListNode* root = FInspector->GetSubClass()->GetRootNode();
+  for (const Char* name : {u"Skin", u"Texture", u"PlaceInfo"}) {
+    for (Integer i = 0; i < root->GetChildrenCount(); ++i) {
+      auto* node = dynamic_cast<TZCLObjectInspectorNode*>(root->GetChild(i));
+      IPtr<IZCLPropertyEditorDialog> dialog;
+      if (node && node->Editor && node->Editor->GetName() == name) {
+        if (Supports(static_cast<TObject*>(node->Editor), dialog)) dialog->Execute();
+        return;
+      }
+    }
+  }
 }
 
 // ---- options, zoom, view state ----
@@ -712,6 +747,7 @@ void TZEPHSEDesignDesktop::LoadViewState(TZCLXMLNode* Root) {
   FGuidelines->LoadFromXML(view->FindNode(u"guidelines"));
   TZCLXMLNode* oi = view->FindNode(u"oi");
   FInspectorSearch = oi ? oi->GetAttributes()->GetValue(u"search") : String();
+  if (FInspector) FInspector->GetSubClass()->SetSearchText(FInspectorSearch);
   TZCLXMLNode* structure = view->FindNode(u"structure");
   const String search = structure ? structure->GetAttributes()->GetValue(u"search") : String();
   if (FSearchBox) FSearchBox->SetText(search);
@@ -720,6 +756,7 @@ void TZEPHSEDesignDesktop::LoadViewState(TZCLXMLNode* Root) {
 void TZEPHSEDesignDesktop::SaveViewState(TZCLXMLNode* Root) {
   TZCLXMLNode* view = Root->FindNodeByPath({u"SkinEditor", u"view"}, true);
   FGuidelines->SaveToXML(view->Add(u"guidelines"));
+  if (FInspector) FInspectorSearch = FInspector->GetSubClass()->GetSearchText();
   view->Add(u"oi")->GetAttributes()->SetValue(u"search", FInspectorSearch);
   view->Add(u"structure")->GetAttributes()->SetValue(u"search", FSearchBox ? FSearchBox->GetText() : String());
 }

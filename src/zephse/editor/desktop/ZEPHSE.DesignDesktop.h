@@ -20,6 +20,7 @@
 #include "zse/engine/ZSE.Types.h"
 
 class TApplicationEvents;
+class TZCLObjectInspector;
 class TBitmap;
 class TPopupMenu;
 class TCustomImageList;
@@ -129,6 +130,9 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   static TZEPHSEDesignDesktop* Instance();
 
   // ---- linked components (held with free notifications)
+  // Shows the selected element.
+  TZCLObjectInspector* GetObjectInspector() const { return FInspector; }
+  void SetObjectInspector(TZCLObjectInspector* Value);
   // A component offering IZEPHSEDesktopTabs.
   TComponent* GetDesktopTabs() const { return FDesktopTabs; }
   void SetDesktopTabs(TComponent* Value);
@@ -321,6 +325,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   TZEPHSEComponentBar* FComponentBar = nullptr;
   TPopupMenu* FGuidelineMenu = nullptr;
   TComponent* FDesktopTabs = nullptr;
+  TZCLObjectInspector* FInspector = nullptr;
   TControl* FRulers[2] = {nullptr, nullptr};
   TWndMethod FRulerProcs[2];
   String FInspectorSearch;

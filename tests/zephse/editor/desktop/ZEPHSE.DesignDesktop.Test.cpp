@@ -9,6 +9,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
+#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.StructureBrowser.h"
 #include "zephse/editor/desktop/ZEPHSE.Palette.h"
@@ -774,6 +775,26 @@ TEST_F(DesktopTest, TabsListTheFormsShownOnTheirOwn) {
   SkinManager()->UnregisterForm(child);
   SkinManager()->UnregisterForm(Scene);
   Free(child);
+}
+
+TEST_F(DesktopTest, TheInspectorShowsTheSelectionAndKeepsItsSearchInTheViewState) {
+  MakeScene();
+  auto* inspector = ::Create<TZCLObjectInspector>(Host);
+  inspector->SetParent(Host);
+  inspector->SetBounds(500, 0, 100, 300);
+  Desktop->SetObjectInspector(inspector);
+  Desktop->Select(Control);
+  EXPECT_EQ(inspector->GetInspectedObject(), Control);
+  inspector->GetSubClass()->SetSearchText(u"place");
+  TZCLXMLDocument* doc = ::Create<TZCLXMLDocument>();
+  TZCLXMLNode* root = doc->Add(u"editor");
+  Desktop->SaveViewState(root);
+  inspector->GetSubClass()->SetSearchText(u"");
+  Desktop->LoadViewState(root);
+  EXPECT_EQ(inspector->GetSubClass()->GetSearchText(), u"place");
+  Free(doc);
+  Free(inspector);
+  Desktop->Select(Scene);  // the freed inspector is no longer told
 }
 
 }  // namespace
