@@ -45,6 +45,15 @@ TZSEBaseForm* FormOf(TComponent* Element) {
   return nullptr;
 }
 
+// Layout items hand a new DPI down to their child items but not to the controls they hold: the
+// desktop's zoom reaches those here.
+void SpreadDpiToControls(TZSELayoutCustomItem* Item) {
+  IPtr<IZSEControlContainer> container;
+  if (Supports(static_cast<TObject*>(Item), container))
+    for (TZSECustomVisualItem* control : container->GetControls()) control->TakeParentDpi();
+  for (Integer i = 0; i < Item->GetCount(); ++i) SpreadDpiToControls(Item->GetItem(i));
+}
+
 bool IsEditControl(TControl* Control) {
   return dynamic_cast<TCustomEdit*>(Control) || dynamic_cast<TZCLCustomEdit*>(Control);
 }
@@ -437,6 +446,7 @@ void TZEPHSEDesignDesktop::LayoutForms() {
     const TPoint scroll = GetScrollPos();
     auto sizeOf = [this](TZSEBaseForm* Form) {
       Form->SetCurrentDpi(FZoomDPI);
+      if (auto* f = dynamic_cast<TZSEForm*>(Form)) SpreadDpiToControls(f->GetLayout());
       TSize size(Form->GetWidth(), Form->GetHeight());
       if (auto* f = dynamic_cast<TZSEForm*>(Form)) {
         const TZSESizeLimits limits = f->GetLayout()->GetSizeLimits();

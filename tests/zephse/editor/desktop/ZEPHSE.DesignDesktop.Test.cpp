@@ -797,4 +797,56 @@ TEST_F(DesktopTest, TheInspectorShowsTheSelectionAndKeepsItsSearchInTheViewState
   Desktop->Select(Scene);  // the freed inspector is no longer told
 }
 
+// Records what the desktop shows on a ruler.
+class TRecordingRuler : public TCustomControl, public IZEPHSERuler {
+  ZCL_CLASS(TRecordingRuler, TCustomControl)
+  RTL_INTERFACES(TCustomControl, IZEPHSERuler)
+ public:
+  using TCustomControl::TCustomControl;
+  void SetZoom(Integer Percent) override { Zoom = Percent; }
+  void SetRange(Integer Start, Integer Length) override { Range = {Start, Length}; }
+  void SetHighlight(Integer Start, Integer Length) override { Highlight = {Start, Length}; }
+  void SetMousePosition(Integer Value) override { Mouse = Value; }
+  Integer Zoom = 0, Mouse = -2;
+  std::pair<Integer, Integer> Range, Highlight;
+};
+
+TEST_F(DesktopTest, RulersMeasureFromTheSelectionsParentAndPullOutGuidelines) {
+  Desktop->SetBounds(20, 20, 480, 280);
+  auto* horz = ::Create<TRecordingRuler>(Host);
+  horz->SetParent(Host);
+  horz->SetBounds(20, 0, 480, 20);
+  auto* vert = ::Create<TRecordingRuler>(Host);
+  vert->SetParent(Host);
+  vert->SetBounds(0, 20, 20, 280);
+  Desktop->SetRulerHorz(horz);
+  Desktop->SetRulerVert(vert);
+  MakeScene();
+  Desktop->SetZoomFactor(200);
+  Desktop->Select(Control);
+  // The control's parent is the client container at the form's origin (8, 8).
+  EXPECT_EQ(horz->Zoom, 200);
+  EXPECT_EQ(Desktop->GetReferenceOrigin(), TPoint(8, 8));
+  EXPECT_EQ(horz->Range, std::make_pair(8, 472));
+  EXPECT_EQ(vert->Range, std::make_pair(8, 272));
+  EXPECT_EQ(horz->Highlight, std::make_pair(20, 80));  // form pixels at 200 %
+  EXPECT_EQ(vert->Highlight, std::make_pair(40, 40));
+  Headless::MouseMove(Desktop->ClientToScreen(TPoint(48, 28)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(horz->Mouse, 20);
+  EXPECT_EQ(vert->Mouse, 10);
+
+  // A press on the horizontal ruler pulls out a horizontal guideline under the mouse.
+  Headless::MouseDown(horz->ClientToScreen(TPoint(100, 10)));
+  Headless::MouseMove(Desktop->ClientToScreen(TPoint(100, 60)));
+  Headless::MouseUp(Desktop->ClientToScreen(TPoint(100, 60)));
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Desktop->CurrentGuidelines()->GetCount(), 1);
+  TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->GetItem(0);
+  EXPECT_FALSE(g->GetVertical());
+  EXPECT_EQ(g->ScreenCoordinate(), 60);
+  Desktop->SetRulerHorz(nullptr);
+  Desktop->SetRulerVert(nullptr);
+}
+
 }  // namespace
