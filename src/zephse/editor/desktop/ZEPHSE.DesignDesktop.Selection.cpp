@@ -7,6 +7,7 @@
 #include "os/OS.Monitors.h"
 #include "os/OS.Gdi.h"
 #include "rtl/RTL.Numbers.h"
+#include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
@@ -182,7 +183,7 @@ TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter::TGuidelineAdapter(TZEPHSEDesi
   if (FDesktop->HandleAllocated()) ::SetCapture(FDesktop->GetHandle());
 }
 
-TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter::~TGuidelineAdapter() = default;
+TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter::~TGuidelineAdapter() { Free(FHint); }
 
 bool TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter::GetCursor(TCursor& Cursor) {
   Cursor = FGuideline->GetCursor();
@@ -191,7 +192,15 @@ bool TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter::GetCursor(TCursor& Curso
 
 void TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter::Apply(Integer DX, Integer DY) {
   FGuideline->SetOffset(FStartOffset + UnscaleByDPI(FGuideline->GetVertical() ? DX : DY, FDesktop->GetZoomDPI()));
-  FDesktop->SetHint(FGuideline->ToString());
+  if (!FHint) FHint = Create<THintWindow>(static_cast<TComponent*>(nullptr));
+  const String text = FGuideline->ToString();
+  const TRect size = FHint->CalcHintRect(300, text, nullptr);
+  const TRect line = FGuideline->ScreenBounds();
+  // Beside the line: right of a vertical one, below a horizontal one, near the mouse.
+  TPoint cursor;
+  GetCursorPos(cursor);
+  const TPoint at = FGuideline->GetVertical() ? TPoint(line.Right + 8, cursor.Y + 16) : TPoint(cursor.X + 16, line.Bottom + 8);
+  FHint->ActivateHint(TRect(at.X, at.Y, at.X + size.Width(), at.Y + size.Height()), text);
   if (FDesktop->HandleAllocated()) FDesktop->Update();
 }
 

@@ -25,7 +25,7 @@ class TBitmap;
 class TPopupMenu;
 class TCustomImageList;
 class TZEPHSEDesignDesktopQuickAccessToolbarItems;
-class TZCLHintWindow;
+class THintWindow;
 class TZCLIniFile;
 class TZCLSearchEdit;
 class TZCLTreeList;
@@ -432,11 +432,13 @@ class TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter : public TAdapter {
   void Restore() override;
   void Finish() override;
   TZEPHSEDesignDesktopFormGuideline* GetGuideline() const { return FGuideline; }
+  // Shows the position next to the line while it moves; null before the first move.
+  THintWindow* GetHintWindow() const { return FHint; }
 
  private:
   TZEPHSEDesignDesktopFormGuideline* FGuideline;
   Integer FStartOffset;
-  TZCLHintWindow* FHint = nullptr;
+  THintWindow* FHint = nullptr;  // owned
 };
 
 // The frame round the selected element, with eight sizing points for a control. Everything but

@@ -226,6 +226,10 @@ TEST_F(DesktopTest, GuidelinesPaintAtTheirScreenCoordinateAndRulersPullThemUnder
   Desktop->GetDragHelper()->BeginGuidelineDrag(TPoint(52, 250), g, true);
   Desktop->GetDragHelper()->DragTo(TPoint(20, 250));
   EXPECT_EQ(g->GetOffset(), 13);
+  auto* adapter = dynamic_cast<TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter*>(Desktop->GetDragHelper()->GetAdapter());
+  ASSERT_NE(adapter, nullptr);
+  ASSERT_NE(adapter->GetHintWindow(), nullptr);
+  EXPECT_EQ(adapter->GetHintWindow()->GetCaption(), u"13 px");
   Desktop->GetDragHelper()->KeyDown(VK_ESCAPE);
   EXPECT_EQ(g->GetOffset(), 45);
   Desktop->GetDragHelper()->BeginGuidelineDrag(TPoint(52, 250), g, true);
