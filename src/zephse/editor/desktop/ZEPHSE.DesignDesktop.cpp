@@ -14,6 +14,7 @@
 #include "vcl/VCL.StdCtrls.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
@@ -131,6 +132,7 @@ void TZEPHSEDesignDesktop::AfterConstruction() {
 
 void TZEPHSEDesignDesktop::BeforeDestruction() {
   FDestroying = true;
+  TZCLMainThread::RemoveQueuedFor(this);
   if (FKeyboardHook) UnhookWindowsHookEx(FKeyboardHook);
   FKeyboardHook = nullptr;
   if (FDragHelper) FDragHelper->CancelDrag();
@@ -416,8 +418,45 @@ void TZEPHSEDesignDesktop::EndLoading() {
   Rebuild();
 }
 
+void TZEPHSEDesignDesktop::DockChildForms(bool Dock) {
+  TZSEManager* manager = TZSEManager::Instance();
+  if (!manager) return;
+  TComponent* selected = FSelected;
+  FDockingChildren = true;
+  try {
+    Select(nullptr);
+    const std::vector<TZSEBaseForm*> scenes = SkinForms();
+    const std::vector<TZSELayoutDockSite*> sites = manager->GetDockSites();
+    for (auto scene = scenes.rbegin(); scene != scenes.rend(); ++scene)
+      for (Integer i = manager->GetFormCount() - 1; i >= 0; --i) {
+        TZSEBaseForm* form = manager->GetForm(i);
+        if (form->GetMasterForm() != *scene) continue;
+        if (Dock) {
+          TZSELayoutDockSite* site = nullptr;
+          if (!form->GetDocked() && manager->FindDockSite(form, site) && site->CanAccept(form)) site->Dock(form);
+        } else if (form->GetDocked()) {
+          for (TZSELayoutDockSite* site : sites)
+            if (site->GetDockedForm() == form) site->Undock();
+        }
+      }
+    if (FOptions.ShowChildrenFormsInSeparateTabs) {
+      UpdateFormsVisibility();
+      UpdateDesktopTabs();
+      RebuildStructure();
+    }
+  } catch (...) {
+    FDockingChildren = false;
+    throw;
+  }
+  FDockingChildren = false;
+  LayoutForms();
+  if (selected && FStructureBrowser && FStructureBrowser->GetRootNode()->FindNode(selected, true)) Select(selected);
+}
+
 void TZEPHSEDesignDesktop::Rebuild() {
   RebuildStructure();
+  DockChildForms(false);
+  DockChildForms(FOptions.DockChildren);
   if (FActiveForm && IsFormShownSeparately(FActiveForm)) {
     TZSEBaseForm* form = FActiveForm;
     FActiveForm = nullptr;
@@ -710,7 +749,7 @@ void TZEPHSEDesignDesktop::SetDockChildren(bool Value) {
   if (FOptions.DockChildren == Value) return;
   FOptions.DockChildren = Value;
   if (OnDockChildrenForms) OnDockChildrenForms(this);
-  LayoutForms();
+  DockChildForms(Value);
 }
 
 void TZEPHSEDesignDesktop::SetShowChildrenFormsInSeparateTabs(bool Value) {
@@ -911,9 +950,9 @@ void TZEPHSEDesignDesktop::BoundsChanged(TObject* Item) {
 }
 
 void TZEPHSEDesignDesktop::DockSiteChanged(TObject*) {
-  if (IsLoading()) return;
+  if (IsLoading() || FDockingChildren) return;
   // The engine finishes its own change first.
-  LayoutForms();
+  TZCLMainThread::Queue(TThreadMethod(this, &TZEPHSEDesignDesktop::QueuedRebuild), this);
 }
 
 void TZEPHSEDesignDesktop::NameChanged(TComponent* Component) {

@@ -177,6 +177,9 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void UpdatePlaceInfo();
   void LayoutForms();
   void UpdateFormsVisibility();
+  // Docks the child forms of the desktop's scenes into the dock sites the skin assigns them, or
+  // undocks every docked one; the selection comes back when it is still in the structure tree.
+  void DockChildForms(bool Dock);
   void BeginLoading() { ++FLoading; }
   void EndLoading();
   bool IsLoading() const { return FLoading > 0; }
@@ -298,6 +301,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void StructureKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void SearchBoxChange(TObject* Sender);
   void TabChosen(TObject* Data);
+  void QueuedRebuild() { Rebuild(); }
   void StyleResourceChanged();
   void ApplicationShortCut(TMessage& Message, bool& Handled);
   void Nudge(Word Key, TShiftState Shift);
@@ -317,6 +321,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   bool FChangingActiveForm = false;
   bool FSelectingFromStructure = false;
   bool FLayingOut = false;
+  bool FDockingChildren = false;
   bool FDestroying = false;
   TZSEBaseForm* FActiveForm = nullptr;
   TComponent* FSelected = nullptr;

@@ -853,4 +853,35 @@ TEST_F(DesktopTest, RulersMeasureFromTheSelectionsParentAndPullOutGuidelines) {
   Desktop->SetRulerVert(nullptr);
 }
 
+TEST_F(DesktopTest, ChildFormsDockIntoTheirSitesOnRequest) {
+  MakeScene();
+  SkinManager()->RegisterForm(Scene);
+  auto* site = ::Create<TZSELayoutDockSite>();
+  site->SetName(u"Site");
+  site->SetParent(Scene->GetLayout());
+  TZSEScene* child = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  child->SetName(u"Child");
+  child->SetCreatedBySkinManager(true);
+  child->SetMasterForm(Scene);
+  SkinManager()->RegisterForm(child);
+  site->GetAllowedForms()->Add(child);
+  site->GetAllowedForms()->SetDefault(child);
+  std::function<bool(TZSEBaseForm*)> saved = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+  Integer fired = 0;
+  Desktop->OnDockChildrenForms = TNotifyEvent(&fired, +[](Integer* N, TObject*) { ++*N; });
+  Desktop->Select(Control);
+  Desktop->SetDockChildren(true);
+  EXPECT_EQ(fired, 1);
+  EXPECT_TRUE(child->GetDocked());
+  EXPECT_EQ(site->GetDockedForm(), child);
+  Desktop->SetDockChildren(false);
+  EXPECT_FALSE(child->GetDocked());
+  EXPECT_EQ(site->GetDockedForm(), nullptr);
+  TZSELayoutDockSite::IsSkinManagerForm = saved;
+  SkinManager()->UnregisterForm(child);
+  SkinManager()->UnregisterForm(Scene);
+  Free(child);
+}
+
 }  // namespace
