@@ -367,10 +367,17 @@ TEST_F(DesktopTest, KeysNudgeSizeBeepAndSelectTheParent) {
   Desktop->ProcessKey(VK_DOWN, TShiftState{ssShift});  // sizes from the bottom edge
   EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(40, 21));
 
+  // The keys reach it when the desktop has the focus.
+  Desktop->SetFocus();
+  Headless::RunUntilIdle();
+  Headless::KeyPress(VK_LEFT);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(14, 19));
+
   Control->Locked = u"1";
   Headless::ClearBeeps();
   Desktop->ProcessKey(VK_LEFT, TShiftState{});
-  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 15);
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 14);
   EXPECT_EQ(Headless::Beeps(), std::vector<UINT>{MB_SOUNDASTERISK});
 
   Desktop->ProcessKey(VK_ESCAPE, TShiftState{});
