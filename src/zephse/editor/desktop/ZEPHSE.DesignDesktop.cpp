@@ -822,6 +822,18 @@ TPoint TZEPHSEDesignDesktop::GetScrollPos() const {
                 GetVertScrollBar() ? GetVertScrollBar()->GetPosition() : 0);
 }
 
+TSize TZEPHSEDesignDesktop::CalculateContentSize() {
+  const TPoint scroll = GetScrollPos();
+  Integer right = 0, bottom = 0;
+  for (TZSEBaseForm* form : SkinForms())
+    if (form->GetVisible()) {
+      right = std::max<Integer>(right, form->GetLeft() + form->GetWidth());
+      bottom = std::max<Integer>(bottom, form->GetTop() + form->GetHeight());
+    }
+  const Integer toolbar = FQuickAccessToolbar ? FQuickAccessToolbar->GetWidth() : 0;
+  return TSize(right + scroll.X + toolbar + 4, bottom + scroll.Y);
+}
+
 TSize TZEPHSEDesignDesktop::GuidelinesClientSize() {
   const TRect r = GetClientRect();
   return TSize(r.Width(), r.Height());

@@ -229,6 +229,8 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   // A press on a ruler at a desktop point: a new guideline under the mouse, dragged from there.
   void RulerPress(bool HorizontalRuler, const TPoint& P);
   TPoint GetScrollPos() const;
+  // The visible forms' right and bottom edges; room for the quick access toolbar to the right.
+  TSize CalculateContentSize() override;
 
   // ---- input
   bool IsPositionUnlocked();

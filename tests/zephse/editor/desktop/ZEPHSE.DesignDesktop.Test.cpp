@@ -677,6 +677,8 @@ TEST_F(DesktopTest, TheWheelOverAFormScrollsTheDesktop) {
   Scene->SetBounds(8, 8, 900, 900);
   Desktop->Realign();
   Headless::RunUntilIdle();
+  // The extent leaves room for the quick access toolbar right of the forms.
+  EXPECT_EQ(Desktop->CalculateContentSize(), TSize(908 + Desktop->GetQuickAccessToolbar()->GetWidth() + 4, 908));
   Headless::Wheel(Screen(TPoint(50, 50)), -1);  // one notch down, over the form
   Headless::RunUntilIdle();
   const Integer down = Desktop->GetScrollPos().Y;
