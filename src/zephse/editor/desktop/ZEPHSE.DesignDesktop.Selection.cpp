@@ -218,6 +218,10 @@ void TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter::Finish() {
 
 TZEPHSEDesignDesktopSelection::TZEPHSEDesignDesktopSelection(TComponent* AOwner) : TCustomControl(AOwner) {
   SetAlign(alCustom);
+  // A point keeps the mouse while it is dragged beyond the frame.
+  TControlStyle style = GetControlStyle();
+  style.Include(csCaptureMouse);
+  SetControlStyle(style);
 }
 
 TZEPHSEDesignDesktopSelection::~TZEPHSEDesignDesktopSelection() { Free(FDragHelper); }
@@ -349,17 +353,14 @@ void TZEPHSEDesignDesktopSelection::MouseDown(TMouseButton Button, TShiftState S
   TZEPHSEDesignDesktop* desktop = Desktop();
   if (Button != TMouseButton::Left || index < 0 || !desktop) return;
   if (!FDragHelper) FDragHelper = Create<TZEPHSEDesignDesktopDragHelper>(desktop);
-  TPoint cursor;
-  GetCursorPos(cursor);
-  FDragHelper->BeginControlDrag(cursor, PointKind(index), FTarget, true);
+  // Screen points: the frame itself moves while the control is sized.
+  FDragHelper->BeginControlDrag(ClientToScreen(TPoint(X, Y)), PointKind(index), FTarget, true);
 }
 
 void TZEPHSEDesignDesktopSelection::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseMove(Shift, X, Y);
   if (FDragHelper && FDragHelper->IsActive()) {
-    TPoint cursor;
-    GetCursorPos(cursor);
-    FDragHelper->DragTo(cursor);
+    FDragHelper->DragTo(ClientToScreen(TPoint(X, Y)));
     return;
   }
   const Integer index = PointAt(TPoint(X, Y));

@@ -288,6 +288,16 @@ TEST_F(DesktopTest, SizingPointsFollowTheControlsSizeLimits) {
   for (Integer i = 0; i < 8; ++i) EXPECT_FALSE(frame->GetPointRect(i).IsEmpty()) << i;
   EXPECT_EQ(frame->GetPointRect(1), TRect(0, 0, 7, 7));
   EXPECT_EQ(frame->GetPointRect(5), TRect(39, 19, 46, 26));
+  // Dragging the right middle point sizes the control from its right edge.
+  Desktop->SetSnapElementsToGuidelines(false);
+  const TPoint right = frame->ClientToScreen(frame->GetPointRect(4).CenterPoint());
+  Headless::MouseDown(right);
+  Headless::MouseMove(TPoint(right.X + 10, right.Y + 3));
+  Headless::MouseUp(TPoint(right.X + 10, right.Y + 3));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(50, 20));
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(10, 20));
+  EXPECT_EQ(frame->GetBoundsRect(), TRect(15, 25, 71, 51));
 
   // Equal minimum and maximum width: only the top and bottom middle points.
   Control->Limits = TZSESizeLimits{40, 0, 40, 0};
@@ -296,7 +306,7 @@ TEST_F(DesktopTest, SizingPointsFollowTheControlsSizeLimits) {
   // Clicks beside the points fall through to the desktop.
   const TPoint inside = frame->ClientToScreen(TPoint(20, 10));
   EXPECT_EQ(WindowFromPoint(inside), Scene->GetHandle());
-  EXPECT_EQ(WindowFromPoint(frame->ClientToScreen(TPoint(22, 1))), frame->GetHandle());
+  EXPECT_EQ(WindowFromPoint(frame->ClientToScreen(frame->GetPointRect(2).CenterPoint())), frame->GetHandle());
   Control->Limits = TZSESizeLimits{40, 20, 40, 20};
   Desktop->UpdateSelection();
   for (Integer i = 0; i < 8; ++i) EXPECT_TRUE(frame->GetPointRect(i).IsEmpty()) << i;
