@@ -18,6 +18,7 @@
 #include "rtl/RTL.TypInfo.h"
 #include "os/OS.Icons.h"
 #include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.AppEvnts.h"
 #include "vcl/VCL.Imaging.h"
 #include "vcl/VCL.Menus.h"
 
@@ -783,6 +784,7 @@ void TCustomForm::CMDeactivate(TMessage& /*Message*/) {
 // Keyboard.
 
 bool TCustomForm::IsShortCut(TMessage& Message) {
+  if (ApplicationIsShortCut(Message)) return true;
   bool handled = false;
   if (OnShortCut) OnShortCut(Message, handled);
   if (handled) return true;

@@ -7,6 +7,7 @@
 #include "rtl/RTL.Streams.h"
 #include "support/HeadlessFixture.h"
 #include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.AppEvnts.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Imaging.h"
 #include "vcl/VCL.Menus.h"
@@ -134,6 +135,44 @@ class FormsTest : public THeadlessTest {
 };
 
 // ---- keyboard ---------------------------------------------------------------------------------
+
+TEST_F(FormsTest, TheApplicationsShortCutEventComesBeforeTheFormsAndIsShared) {
+  TForm* form = NewForm(TRect(100, 100, 400, 300));
+  auto* box = Child<TBox>(form, TRect(10, 10, 60, 30));
+  form->Show();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(box->Focused());
+  std::vector<String> calls;
+  struct TRecorder {
+    std::vector<String>* Calls;
+    String Name;
+    Word Takes;
+    void Handle(TMessage& Message, bool& Handled) {
+      Calls->push_back(Name);
+      Handled = static_cast<Word>(Message.WParam) == Takes;
+    }
+  } own{&calls, u"form", 0}, older{&calls, u"older", VK_F5}, newer{&calls, u"newer", VK_F6};
+  form->OnShortCut = TShortCutEvent(&own, &TRecorder::Handle);
+  auto* first = ::Create<TApplicationEvents>(form);
+  first->OnShortCut = TShortCutEvent(&older, &TRecorder::Handle);
+  auto* second = ::Create<TApplicationEvents>(form);
+  second->OnShortCut = TShortCutEvent(&newer, &TRecorder::Handle);
+
+  Headless::KeyPress(VK_F6);  // the newest takes it: neither the older nor the form hear of it
+  Headless::RunUntilIdle();
+  EXPECT_EQ(calls, (std::vector<String>{u"newer"}));
+  EXPECT_TRUE(box->Keys.empty());
+  calls.clear();
+  Headless::KeyPress(VK_F5);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(calls, (std::vector<String>{u"newer", u"older"}));
+  calls.clear();
+  Free(first);  // a freed component leaves the chain
+  Headless::KeyPress(VK_F5);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(calls, (std::vector<String>{u"newer", u"form"}));
+  EXPECT_EQ(box->Keys, std::vector<Word>{VK_F5});
+}
 
 TEST_F(FormsTest, TabMovesTheFocusInTabOrderAndShiftTabBack) {
   TForm* form = NewForm(TRect(100, 100, 400, 300));

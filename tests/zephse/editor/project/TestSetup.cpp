@@ -7,7 +7,11 @@
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
+#include "zeph/core/ZEPH.Core.Units.h"
 #include "zeph/media/ZEPH.Media.Units.h"
+#include "zeph/playlists/ZEPH.Playlists.Units.h"
+#include "zse/controls/ZSE.Controls.Units.h"
+#include "zse/providers/ZSE.Providers.Units.h"
 #include "zephse/editor/project/ZEPHSE.Project.Format.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Legacy.Units.h"
@@ -27,7 +31,11 @@ void ZephseTestSetup() {
   InitializeUnits(ZseScriptUnits());
   InitializeUnits(ZseFormatsUnits());
   InitializeUnits(ZseFormatsLegacyUnits());
+  InitializeUnits(ZephCoreUnits());
   InitializeUnits(ZephMediaUnits());
+  InitializeUnits(ZephPlaylistsUnits());
+  InitializeUnits(ZseProvidersUnits());
+  InitializeUnits(ZseControlsUnits());
   // As the editor's main window does when it is created.
   TZEPHSEHelper::RegisterProjectFormats();
 }
