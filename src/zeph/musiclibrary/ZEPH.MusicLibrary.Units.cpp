@@ -3,12 +3,14 @@
 #include "zeph/musiclibrary/ZBL.SubTitles.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
+#include "zeph/musiclibrary/ZEPH.ML.Types.h"
 
 namespace {
 const TUnit GZephMusicLibraryUnits[] = {
     {"ZBL.SubTitles", detail::SubTitlesInitialization, detail::SubTitlesFinalization},
     {"ZEPH.FileManager.Services.AlbumArts", detail::AlbumArtsInitialization, detail::AlbumArtsFinalization},
     {"ZEPH.FileManager.Services.Lyrics", detail::LyricsInitialization, detail::LyricsFinalization},
+    {"ZEPH.ML.Types", detail::MLTypesInitialization, nullptr},
 };
 }  // namespace
 

@@ -1,0 +1,57 @@
+#pragma once
+// A music-library storage over the data library's in-memory test provider, and the helpers the
+// music-library tests share.
+
+#include <algorithm>
+#include <vector>
+
+#include "musiclibrary/datalibrary/MemoryProvider.h"
+#include "zeph/musiclibrary/ZEPH.ML.Types.h"
+
+class TTestMLStorage : public TZEPHMLCustomDataStorage {
+  ZCL_CLASS(TTestMLStorage, TZEPHMLCustomDataStorage)
+ public:
+  using TZEPHMLCustomDataStorage::TZEPHMLCustomDataStorage;
+  TZDLDataProvider* CreateProvider() override { return CreateTestProvider(); }
+  String GetCaption() override { return Caption; }
+  void PopulateBuiltinPresets() override {
+    TTestProvider* p = Data();
+    GetGroupingTreePresets()->AddStandard({p->Artist, p->Album}, u"Artists", ZDLPresetBuiltin);
+    GetGroupingTreePresets()->AddStandard({p->Year}, u"Years", ZDLPresetBuiltin);
+  }
+  TTestProvider* Data() const { return static_cast<TTestProvider*>(GetProvider()); }
+  String Caption = u"Test library";
+};
+
+// A second class, so that two storages have different IDs.
+class TOtherMLStorage : public TTestMLStorage {
+  ZCL_CLASS(TOtherMLStorage, TTestMLStorage)
+ public:
+  using TTestMLStorage::TTestMLStorage;
+};
+
+// Records the background-task notices it hears.
+class TTasksRecorder : public TZCLUnknownObject, public IZEPHMLListenerBackgroundTasks {
+  ZCL_CLASS(TTasksRecorder, TZCLUnknownObject)
+  RTL_INTERFACES(TZCLUnknownObject, IZEPHMLListenerBackgroundTasks)
+ public:
+  void BackgroundTasksChanged() override { ++Count; }
+  Integer Count = 0;
+};
+
+// The ids of the listed tasks, in order.
+inline std::vector<Integer> TaskIDs(TZEPHMLCustomDataStorage* Storage) {
+  std::vector<Integer> ids;
+  for (const IPtr<IZEPHMLBackgroundTask>& task : Storage->GetBackgroundTasks()->Lock()) ids.push_back(task->GetID());
+  Storage->GetBackgroundTasks()->Unlock();
+  return ids;
+}
+
+// Waits for the controller's running fetches and those they start.
+inline void SettleController(TZDLDataController* C) {
+  for (int i = 0; i < 20; ++i) {
+    const TObjHandle task = C->GetGroupingTreeTask() ? C->GetGroupingTreeTask() : C->GetTableTask();
+    if (!task) return;
+    TaskDispatcher()->WaitFor(task);
+  }
+}
