@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "musiclibrary/datalibrary/MemoryProvider.h"
+#include "rtl/RTL.Numbers.h"
 #include "zeph/musiclibrary/ZEPH.ML.Types.h"
 
 class TTestMLStorage : public TZEPHMLCustomDataStorage {
@@ -55,3 +56,28 @@ inline void SettleController(TZDLDataController* C) {
     TaskDispatcher()->WaitFor(task);
   }
 }
+
+// Everything the music library tells its listeners, as text.
+#include "zeph/musiclibrary/ZEPH.ML.Manager.h"
+
+class TLibraryRecorder : public TZCLUnknownObject,
+                         public IZEPHMLListenerDataSource,
+                         public IZEPHMLListenerDataSource2,
+                         public IZEPHMLListenerGroupingData,
+                         public IZEPHMLListenerBackgroundTasks {
+  ZCL_CLASS(TLibraryRecorder, TZCLUnknownObject)
+  RTL_INTERFACES(TZCLUnknownObject, IZEPHMLListenerDataSource, IZEPHMLListenerDataSource2, IZEPHMLListenerGroupingData,
+                 IZEPHMLListenerBackgroundTasks)
+ public:
+  void DataSourceChanged() override { Events.push_back(u"changed"); }
+  void DataSourceAdded(TZEPHMusicLibraryDataSource* D) override { Events.push_back(u"added " + Name(D)); }
+  void DataSourceMoved(TZEPHMusicLibraryDataSource* D, Integer I) override {
+    Events.push_back(u"moved " + Name(D) + u" " + IntToStr(I));
+  }
+  void DataSourceRemoved(TZEPHMusicLibraryDataSource*) override { Events.push_back(u"removed"); }
+  void GroupingDataChanged() override { Events.push_back(u"grouping"); }
+  void BackgroundTasksChanged() override { ++TaskNotices; }
+  static String Name(TZEPHMusicLibraryDataSource* D) { return D->GetStorage()->GetID(); }
+  std::vector<String> Events;
+  Integer TaskNotices = 0;
+};
