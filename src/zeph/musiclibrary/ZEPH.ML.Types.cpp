@@ -4,7 +4,7 @@
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Threading.h"
-#include "zeph/playlists/ZEPH.Playlists.Preimages.h"
+#include "zeph/musiclibrary/ZEPH.ML.Types.Preimage.h"
 
 // ---------------------------------------------------------------------------------------------
 // Background tasks
@@ -79,7 +79,9 @@ void TZEPHMLCustomDataStorage::BeforeDestruction() {
   TZDLDataStorage::BeforeDestruction();
 }
 
-TZEPHPlaylistPreimageFactory* TZEPHMLCustomDataStorage::CreatePreimageFactory() { return nullptr; }
+TZEPHPlaylistPreimageFactory* TZEPHMLCustomDataStorage::CreatePreimageFactory() {
+  return new TZEPHMLPlaylistPreimageFactory(this);
+}
 
 String TZEPHMLCustomDataStorage::GetID() const { return ClassName(); }
 

@@ -3,24 +3,42 @@
 // music-library tests share.
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "musiclibrary/datalibrary/MemoryProvider.h"
 #include "rtl/RTL.Numbers.h"
 #include "zeph/musiclibrary/ZEPH.ML.Types.h"
 
+// Counts the selections opened on it (from any thread).
+class TCountingProvider : public TTestProvider {
+  ZCL_CLASS(TCountingProvider, TTestProvider)
+ public:
+  std::atomic<Integer> Selects{0};
+
+ protected:
+  bool ExecuteCore(TZDLDataRequest* Request, TZDLDataSelection*& Selection) override {
+    ++Selects;
+    return TTestProvider::ExecuteCore(Request, Selection);
+  }
+};
+
 class TTestMLStorage : public TZEPHMLCustomDataStorage {
   ZCL_CLASS(TTestMLStorage, TZEPHMLCustomDataStorage)
  public:
   using TZEPHMLCustomDataStorage::TZEPHMLCustomDataStorage;
-  TZDLDataProvider* CreateProvider() override { return CreateTestProvider(); }
+  TZDLDataProvider* CreateProvider() override {
+    auto* provider = Create<TCountingProvider>();
+    provider->Records = TestRecords();
+    return provider;
+  }
   String GetCaption() override { return Caption; }
   void PopulateBuiltinPresets() override {
     TTestProvider* p = Data();
     GetGroupingTreePresets()->AddStandard({p->Artist, p->Album}, u"Artists", ZDLPresetBuiltin);
     GetGroupingTreePresets()->AddStandard({p->Year}, u"Years", ZDLPresetBuiltin);
   }
-  TTestProvider* Data() const { return static_cast<TTestProvider*>(GetProvider()); }
+  TCountingProvider* Data() const { return static_cast<TCountingProvider*>(GetProvider()); }
   String Caption = u"Test library";
 };
 
