@@ -9,6 +9,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
+#include "zeph/musiclibrary/ZEPH.ML.Dialogs.PreimageSettings.h"
 
 namespace {
 struct TTimestampState {
@@ -150,7 +151,17 @@ void TZEPHMLPlaylistPreimage::LoadFromNode(TZCLXMLNode* Node, IZEPHPlaylistFiler
 
 bool TZEPHMLPlaylistPreimage::ExecuteDialog(void*) {
   if (!FDataStorage) return false;
-  return false;
+  auto* dialog = TCustomForm::CreateNew<TZEPHMLPreimageDialog>(nullptr);
+  bool accepted = false;
+  try {
+    dialog->Setup(this);
+    accepted = dialog->ShowModal() == mrOk;
+  } catch (...) {
+    Free(dialog);
+    throw;
+  }
+  Free(dialog);
+  return accepted;
 }
 
 void TZEPHMLPlaylistPreimage::SaveToNode(TZCLXMLNode* Node, IZEPHPlaylistFilerContext* Context) {
