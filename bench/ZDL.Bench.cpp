@@ -1,6 +1,8 @@
 // The data library's engine beside SQLite over the same synthetic music library, both in memory:
 // (a) filter, sort by three fields, limit 1000; (b) a two-word quick search vs LIKE; (c) grouping
-// by album vs GROUP BY; (d) the first tree level of 20,000 artists vs SELECT DISTINCT ORDER BY.
+// by album vs GROUP BY; (d) the first tree level of 20,000 artists vs SELECT DISTINCT ORDER BY;
+// (e) a music-library playlist's listing: the file names of the records added in the last 30 days,
+// newest first, limit 500, as the playlist preimage's task selects them.
 // Records: Zipf-distributed artists (every one of the 20,000 at least once) and albums, genres
 // as ';' lists, files in folders 3 to 6 deep. The counter store_MB is the heap the records take
 // in each store.
@@ -17,10 +19,13 @@
 #include <vector>
 
 #include "musiclibrary/datalibrary/ZDL.GroupingTree.StandardProvider.h"
+#include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Encoding.h"
 
 namespace {
 constexpr int kArtists = 20000;
+// The day the benchmark runs on (10 December 2026); records were added over the 3 years before.
+constexpr double kToday = 46366;
 const char* const kWords[] = {"love",  "night", "blue",  "rain",   "fire",  "heart", "road",  "dream", "light", "time",
                               "city",  "river", "gold",  "shadow", "song",  "wild",  "star",  "moon",  "stone", "ocean",
                               "dance", "glass", "wind",  "cold",   "sun",   "train", "rose",  "ghost", "paper", "silver",
@@ -34,6 +39,7 @@ struct TRecord {
   int Year;
   double Duration;
   long long Size;
+  double Added;
 };
 
 class TZipf {
@@ -72,6 +78,7 @@ std::vector<TRecord> MakeRecords(int Count) {
     r.Year = 1950 + static_cast<int>(rng() % 75);
     r.Duration = 30 + static_cast<double>(rng() % 870);
     r.Size = 500000 + static_cast<long long>(rng() % 20000000);
+    r.Added = kToday - static_cast<double>(rng() % (3 * 365 * 24)) / 24.0;
   }
   return records;
 }
@@ -85,13 +92,14 @@ struct TRow {
   Integer Year;
   Double Duration;
   Int64 Size;
+  Double Added;
 };
 
 class TBenchProvider : public TZDLDataProvider {
   ZCL_CLASS(TBenchProvider, TZDLDataProvider)
  public:
   std::vector<TRow> Rows;
-  TZDLField *Artist, *Album, *Title, *Genre, *File, *Year, *Duration, *Size;
+  TZDLField *Artist, *Album, *Title, *Genre, *File, *Year, *Duration, *Size, *Added;
 
  protected:
   void PopulateFields() override {
@@ -103,6 +111,7 @@ class TBenchProvider : public TZDLDataProvider {
     AddField(Year = Create<TZDLIntegerField>(u"Year"));
     AddField(Duration = Create<TZDLDurationField>(u"Duration"));
     AddField(Size = Create<TZDLFileSizeField>(u"Size"));
+    AddField(Added = Create<TZDLDateTimeField>(u"Added"));
   }
 
   class TSelection : public TZDLDataSelection {
@@ -111,7 +120,9 @@ class TBenchProvider : public TZDLDataProvider {
     TSelection(TBenchProvider* AOwner, TZDLDataRequest* Request) : FOwner(AOwner) {
       for (TZDLField* field : *Request->GetFields()) FColumns.push_back(field->GetIndex());
     }
-    Double GetDouble(Integer Column) override { return Current().Duration; }
+    Double GetDouble(Integer Column) override {
+      return FColumns[static_cast<size_t>(Column)] == 8 ? Current().Added : Current().Duration;
+    }
     Int64 GetInt64(Integer Column) override { return Current().Size; }
     Integer GetInteger(Integer Column) override { return Current().Year; }
     void GetStringBuffer(Integer Column, const Char*& Buffer, Integer& Length) override {
@@ -162,17 +173,17 @@ TStores& Stores(int Count) {
   s.Provider->Rows.reserve(records.size());
   for (const TRecord& r : records)
     s.Provider->Rows.push_back({UTF8ToString(r.Artist), UTF8ToString(r.Album), UTF8ToString(r.Title),
-                                UTF8ToString(r.Genre), UTF8ToString(r.File), r.Year, r.Duration, r.Size});
+                                UTF8ToString(r.Genre), UTF8ToString(r.File), r.Year, r.Duration, r.Size, r.Added});
   s.ProviderMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
 
   before = HeapInUse();
   sqlite3_open(":memory:", &s.Db);
   sqlite3_exec(s.Db,
                "CREATE TABLE t(id INTEGER PRIMARY KEY, artist TEXT, album TEXT, title TEXT, genre TEXT, file TEXT, "
-               "year INTEGER, duration REAL, size INTEGER); BEGIN",
+               "year INTEGER, duration REAL, size INTEGER, added REAL); BEGIN",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(s.Db, "INSERT INTO t VALUES(NULL,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+  sqlite3_prepare_v2(s.Db, "INSERT INTO t VALUES(NULL,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
   for (const TRecord& r : records) {
     int i = 1;
     for (const std::string* text : {&r.Artist, &r.Album, &r.Title, &r.Genre, &r.File})
@@ -180,6 +191,7 @@ TStores& Stores(int Count) {
     sqlite3_bind_int(insert, 6, r.Year);
     sqlite3_bind_double(insert, 7, r.Duration);
     sqlite3_bind_int64(insert, 8, r.Size);
+    sqlite3_bind_double(insert, 9, r.Added);
     sqlite3_step(insert);
     sqlite3_reset(insert);
   }
@@ -318,6 +330,40 @@ void BM_TreeFirstLevel_SQLite(benchmark::State& State) {
   for (auto _ : State) rows = RunSql(s.Db, "SELECT DISTINCT artist FROM t ORDER BY artist COLLATE NOCASE");
   Report(State, rows, s.SqliteMB);
 }
+
+// (e) The preimage task walks the selection of the file-name field and keeps each row's text.
+void BM_PreimageListing_ZDL(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  TBenchProvider* p = s.Provider;
+  TFixedWallClock clock(kToday + 0.5);
+  SetWallClock(&clock);
+  TZDLFilter* filter = Create<TZDLFilter>(p);
+  filter->Add(p->Added, Variant(30), Variant(), ffoLastDays);
+  filter->GetSortBy()->Add(p->Added, sdDescending);
+  filter->GetSortBy()->Add(p->Artist, sdAscending);
+  filter->SetLimit(500);
+  int64_t rows = 0;
+  for (auto _ : State) {
+    std::vector<String> files;
+    files.reserve(10240);
+    TZDLDataRequestResult* result = p->Select(p->File, filter, nullptr);
+    const size_t column = static_cast<size_t>(p->File->GetIndex());
+    for (bool more = result && result->First(); more; more = result->Next())
+      if (result->CurrentRow) files.push_back(VarToStr(result->CurrentRow->Values[column]));
+    Free(result);
+    rows = static_cast<int64_t>(files.size());
+  }
+  SetWallClock(nullptr);
+  Report(State, rows, s.ProviderMB);
+  Free(filter);
+}
+void BM_PreimageListing_SQLite(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  int64_t rows = 0;
+  for (auto _ : State)
+    rows = RunSql(s.Db, "SELECT file FROM t WHERE added >= 46336 ORDER BY added DESC, artist COLLATE NOCASE LIMIT 500");
+  Report(State, rows, s.SqliteMB);
+}
 }  // namespace
 
 #define ZDL_PAIR(Name)                                                                                          \
@@ -329,3 +375,4 @@ ZDL_PAIR(FilterSortLimit)
 ZDL_PAIR(QuickSearch)
 ZDL_PAIR(GroupByAlbum)
 ZDL_PAIR(TreeFirstLevel)
+ZDL_PAIR(PreimageListing)

@@ -245,6 +245,7 @@ TZDLDataController::~TZDLDataController() {
   Free(FTableData);
   Free(FListeners);
   Free(FBookmarks);
+  if (FOwnsStorage) Free(FStorage);
 }
 
 void TZDLDataController::BeforeDestruction() {

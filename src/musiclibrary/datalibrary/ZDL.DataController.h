@@ -160,6 +160,10 @@ class TZDLDataController : public TZCLComponent, public IZDLDataStorageListener 
   TZDLDataControllerBookmarks* GetBookmarks() const { return FBookmarks; }
   Byte GetFlags() const { return FFlags; }
 
+ protected:
+  // The storage is freed last, after everything of the controller that still speaks to it.
+  void OwnStorage() { FOwnsStorage = true; }
+
  private:
   friend class TZDLDataControllerFetchGroupingTreeTask;
   friend class TZDLDataControllerFetchDataTask;
@@ -178,6 +182,7 @@ class TZDLDataController : public TZCLComponent, public IZDLDataStorageListener 
   Char FAlphabeticIndex = 0;
   bool FAlphabeticIndexAvailable = false;
   bool FDestroying = false;
+  bool FOwnsStorage = false;
   TZDLDataControllerBookmarks* FBookmarks;
   TZCLTimer* FChangesTimer = nullptr;
   TZDLDataControllerTreeData* FGroupingTreeData = nullptr;

@@ -3,12 +3,16 @@
 #include "zeph/musiclibrary/ZBL.SubTitles.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
+#include "zeph/musiclibrary/ZEPH.ML.Types.Preimage.h"
+#include "zeph/musiclibrary/ZEPH.ML.Types.h"
 
 namespace {
 const TUnit GZephMusicLibraryUnits[] = {
     {"ZBL.SubTitles", detail::SubTitlesInitialization, detail::SubTitlesFinalization},
     {"ZEPH.FileManager.Services.AlbumArts", detail::AlbumArtsInitialization, detail::AlbumArtsFinalization},
     {"ZEPH.FileManager.Services.Lyrics", detail::LyricsInitialization, detail::LyricsFinalization},
+    {"ZEPH.ML.Types", detail::MLTypesInitialization, nullptr},
+    {"ZEPH.ML.Types.Preimage", detail::MLTypesPreimageInitialization, detail::MLTypesPreimageFinalization},
 };
 }  // namespace
 

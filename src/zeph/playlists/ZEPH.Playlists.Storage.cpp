@@ -1656,7 +1656,7 @@ TZEPHPlaylistItem* TZEPHPlaylistStorage::InsertEntry(const String& FileName, IZB
 
 void TZEPHPlaylistStorage::DeleteEntries(const std::vector<TZEPHPlaylistItem*>& Entries, bool DeleteFiles,
                                          Integer Confirm, const TZCLStringList* FileList) {
-  if (!CanDelete(DeleteFiles) || Entries.empty()) return;
+  if ((!(FSyncingFromList && !DeleteFiles) && !CanDelete(DeleteFiles)) || Entries.empty()) return;
   std::unique_ptr<TZCLStringList> ownList;
   if (FileList == nullptr) {
     ownList.reset(Create<TZCLStringList>());
@@ -1973,7 +1973,16 @@ void TZEPHPlaylistStorage::SyncFromList(const TZCLStringList* Files, const Strin
         FItems->SetCount(static_cast<Integer>(order.size()));
         std::copy(order.begin(), order.end(), FItems->GetList());
         for (const auto& [entry, file] : updates) UpdateEntryFromFile(entry, Files, file);
-        if (!extra.empty()) DeleteEntries(extra, false, -1);
+        if (!extra.empty()) {
+          FSyncingFromList = true;
+          try {
+            DeleteEntries(extra, false, -1);
+          } catch (...) {
+            FSyncingFromList = false;
+            throw;
+          }
+          FSyncingFromList = false;
+        }
         FUserReordered = false;
       }
       Changed(zpcItemList);

@@ -633,6 +633,8 @@ class TZEPHPlaylistStorage : public TZCLUnknownObject,
   bool FStatisticsValid = false;
   Integer FPlaybackTempo = 0;
   Integer FInternalChanges = 0;
+  // A preimage's files replace the entries: left-over entries go even where users may not edit.
+  bool FSyncingFromList = false;
   std::vector<String> FCustomValues;
   TObject* FFocusedObject = nullptr;
   TZEPHPlaylistGroup* FFocusedGroup = nullptr;

@@ -1,3 +1,4 @@
+#include "musiclibrary/datalibrary/ZDL.Units.h"
 #include "os/OS.Files.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
@@ -32,5 +33,6 @@ void ZephseTestSetup() {
   CoreInitialize();
   InitializeUnits(ZephMediaUnits());
   InitializeUnits(ZephPlaylistsUnits());
+  InitializeUnits(MusicLibraryDataLibraryUnits());
   InitializeUnits(ZephMusicLibraryUnits());
 }

@@ -1,3 +1,4 @@
+#include "musiclibrary/datalibrary/ZDL.Units.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
@@ -33,6 +34,7 @@ void ZephseTestSetup() {
   InitializeUnits(ZephCoreUnits());
   InitializeUnits(ZephMediaUnits());
   InitializeUnits(ZephPlaylistsUnits());
+  InitializeUnits(MusicLibraryDataLibraryUnits());
   InitializeUnits(ZephMusicLibraryUnits());
   InitializeUnits(ZseProvidersUnits());
   // Plugin strings and objects, as the player sets them up for its plugins.
