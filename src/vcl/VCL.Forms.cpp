@@ -205,7 +205,7 @@ const TMessageTable& TCustomForm::MessageTable() {
 
 // Window.
 
-HWND TCustomForm::GetOwnerWindow() {
+HWND TCustomForm::GetPopupOwnerWindow() {
   TCustomForm* owner = nullptr;
   switch (FPopupMode) {
     case pmExplicit:
@@ -258,7 +258,7 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
     exStyle |= WS_EX_APPWINDOW;
   Params.Style = style;
   Params.ExStyle = exStyle;
-  Params.WndParent = GetOwnerWindow();
+  Params.WndParent = GetPopupOwnerWindow();
 }
 
 void TCustomForm::CreateWnd() {
@@ -316,7 +316,7 @@ void TCustomForm::SetPopupMode(TPopupMode Value) {
     FPopupParent->RemoveFreeNotification(this);
     FPopupParent = nullptr;
   }
-  if (HandleAllocated() && !FParent) SetWindowLongPtr(FHandle, GWLP_HWNDPARENT, LONG_PTR(GetOwnerWindow()));
+  if (HandleAllocated() && !FParent) SetWindowLongPtr(FHandle, GWLP_HWNDPARENT, LONG_PTR(GetPopupOwnerWindow()));
 }
 
 void TCustomForm::SetPopupParent(TCustomForm* Value) {
@@ -330,7 +330,7 @@ void TCustomForm::SetPopupParent(TCustomForm* Value) {
   } else if (FPopupMode == pmExplicit) {
     FPopupMode = pmNone;
   }
-  if (HandleAllocated() && !FParent) SetWindowLongPtr(FHandle, GWLP_HWNDPARENT, LONG_PTR(GetOwnerWindow()));
+  if (HandleAllocated() && !FParent) SetWindowLongPtr(FHandle, GWLP_HWNDPARENT, LONG_PTR(GetPopupOwnerWindow()));
 }
 
 void TCustomForm::SetAlphaBlend(bool Value) {
