@@ -24,6 +24,12 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-restrict -Wno-stringop-overflow)
 endif()
+# A method reintroduced with other parameters hides the base's overloads on purpose (the class
+# library's idiom, e.g. a form's Changed(Byte) beside the control's Changed()); GCC's -Wall does not
+# warn about it either.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-Wno-overloaded-virtual)
+endif()
 
 if(ZEPHSE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

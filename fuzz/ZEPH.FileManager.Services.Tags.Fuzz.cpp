@@ -1,5 +1,6 @@
 // The file manager's tag reader: any bytes under any known extension (picked by the first byte)
-// find their container or none and fill a record, never raising.
+// find their container or none and fill a record, never raising. The same bytes also go through
+// a plugin's stream, which has no name, so the reader tries every container.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,9 @@
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
+#include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zeph/media/ZBL.FileInfo.h"
+#include "zeph/media/ZEPH.FileManager.Services.Adapters.h"
 #include "zeph/media/ZEPH.FileManager.Services.Tags.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 
@@ -34,5 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TCustomMemoryStream stream(Data + 1, static_cast<NativeInt>(Size - 1));
   TZBLFileInfo info;
   ReadTagsIntoRecord(&stream, name, &info);
+
+  TZBLFileInfo record;
+  IPtr<IZEPHFileInfo> pluginInfo(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>(&record, false)));
+  IPtr<IZEPHStream> pluginStream(static_cast<IZEPHStream*>(
+      Create<TZEPHStreamAdapter>(new TCustomMemoryStream(Data + 1, static_cast<NativeInt>(Size - 1)), soOwned, true)));
+  ReadFileInfoFromStream(pluginStream.get(), pluginInfo.get());
   return 0;
 }

@@ -152,7 +152,8 @@ static bool HasBaseNotification(const TComponent* C, void (TComponent::*Member)(
   const size_t slot = (pointer.Ptr - 1) / sizeof(void*);
   auto slotOf = [slot](const TComponent* Object) {
     void* const* table;
-    std::memcpy(&table, Object, sizeof(table));
+    // The object's first word is its vtable pointer, read on purpose.
+    std::memcpy(&table, static_cast<const void*>(Object), sizeof(table));
     return table[slot];
   };
   static const void* const base = [&] {

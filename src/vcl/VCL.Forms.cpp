@@ -206,7 +206,7 @@ const TMessageTable& TCustomForm::MessageTable() {
 
 // Window.
 
-HWND TCustomForm::GetOwnerWindow() {
+HWND TCustomForm::GetPopupOwnerWindow() {
   TCustomForm* owner = nullptr;
   switch (FPopupMode) {
     case pmExplicit:
@@ -259,7 +259,7 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
     exStyle |= WS_EX_APPWINDOW;
   Params.Style = style;
   Params.ExStyle = exStyle;
-  Params.WndParent = GetOwnerWindow();
+  Params.WndParent = GetPopupOwnerWindow();
 }
 
 void TCustomForm::CreateWnd() {
@@ -317,7 +317,7 @@ void TCustomForm::SetPopupMode(TPopupMode Value) {
     FPopupParent->RemoveFreeNotification(this);
     FPopupParent = nullptr;
   }
-  if (HandleAllocated() && !FParent) SetWindowLongPtr(FHandle, GWLP_HWNDPARENT, LONG_PTR(GetOwnerWindow()));
+  if (HandleAllocated() && !FParent) SetWindowLongPtr(FHandle, GWLP_HWNDPARENT, LONG_PTR(GetPopupOwnerWindow()));
 }
 
 void TCustomForm::SetPopupParent(TCustomForm* Value) {
@@ -331,7 +331,7 @@ void TCustomForm::SetPopupParent(TCustomForm* Value) {
   } else if (FPopupMode == pmExplicit) {
     FPopupMode = pmNone;
   }
-  if (HandleAllocated() && !FParent) SetWindowLongPtr(FHandle, GWLP_HWNDPARENT, LONG_PTR(GetOwnerWindow()));
+  if (HandleAllocated() && !FParent) SetWindowLongPtr(FHandle, GWLP_HWNDPARENT, LONG_PTR(GetPopupOwnerWindow()));
 }
 
 void TCustomForm::SetAlphaBlend(bool Value) {

@@ -246,7 +246,7 @@ class TCustomForm : public TScrollingWinControl {
   // The activation as WM_ACTIVATE reports it: the screen's order and the focus follow.
   virtual void SetActive(bool Value);
   // The window of the owner the form stays above (PopupMode/PopupParent), or null.
-  virtual HWND GetOwnerWindow();
+  virtual HWND GetPopupOwnerWindow();
 
   void WMActivate(TMessage& Message);
   void WMActivateApp(TMessage& Message);

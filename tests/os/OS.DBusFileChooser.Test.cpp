@@ -222,6 +222,75 @@ TEST(DBusFileChooser, WithoutAPortalItIsUnavailable) {
             TFileChooserOutcome::Unavailable);
 }
 
+// Any peer can send a Response signal: only (u, a{sv}) is read, whatever else arrives.
+TEST(DBusFileChooser, ResponseOfOtherTypesIsACancelledChoice) {
+  TFileChooserRequest request;
+  request.Filters = {{u"Text", u"*.txt"}, {u"Images", u"*.png"}};
+  auto signal = [] {
+    return dbus_message_new_signal("/org/freedesktop/portal/desktop/request/1/t", "org.freedesktop.portal.Request",
+                                   "Response");
+  };
+  auto entry = [](DBusMessageIter* Dict, auto Write) {
+    DBusMessageIter e;
+    dbus_message_iter_open_container(Dict, DBUS_TYPE_DICT_ENTRY, nullptr, &e);
+    Write(&e);
+    dbus_message_iter_close_container(Dict, &e);
+  };
+  // A dictionary keyed by integers: the key was read as a string pointer.
+  DBusMessage* wrong = signal();
+  DBusMessageIter it, dict;
+  dbus_uint32_t code = 0;
+  dbus_message_iter_init_append(wrong, &it);
+  dbus_message_iter_append_basic(&it, DBUS_TYPE_UINT32, &code);
+  dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{ts}", &dict);
+  entry(&dict, [](DBusMessageIter* E) {
+    dbus_uint64_t key = 0x41414141;
+    const char* value = "file:///etc/passwd";
+    dbus_message_iter_append_basic(E, DBUS_TYPE_UINT64, &key);
+    dbus_message_iter_append_basic(E, DBUS_TYPE_STRING, &value);
+  });
+  dbus_message_iter_close_container(&it, &dict);
+  const TFileChooserAnswer refused = detail::ReadFileChooserResponse(wrong, request);
+  EXPECT_EQ(refused.Outcome, TFileChooserOutcome::Cancelled);
+  EXPECT_TRUE(refused.Files.empty());
+  dbus_message_unref(wrong);
+
+  DBusMessage* right = signal();
+  dbus_message_iter_init_append(right, &it);
+  dbus_message_iter_append_basic(&it, DBUS_TYPE_UINT32, &code);
+  dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &dict);
+  entry(&dict, [](DBusMessageIter* E) {
+    const char* key = "uris";
+    DBusMessageIter v, list;
+    dbus_message_iter_append_basic(E, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(E, DBUS_TYPE_VARIANT, "as", &v);
+    dbus_message_iter_open_container(&v, DBUS_TYPE_ARRAY, "s", &list);
+    for (const char* uri : {"file:///tmp/a.png", "https://example.org/b.png"})
+      dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &uri);
+    dbus_message_iter_close_container(&v, &list);
+    dbus_message_iter_close_container(E, &v);
+  });
+  entry(&dict, [](DBusMessageIter* E) {
+    const char* key = "current_filter";
+    const char* name = "Images";
+    DBusMessageIter v, s, patterns;
+    dbus_message_iter_append_basic(E, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(E, DBUS_TYPE_VARIANT, "(sa(us))", &v);
+    dbus_message_iter_open_container(&v, DBUS_TYPE_STRUCT, nullptr, &s);
+    dbus_message_iter_append_basic(&s, DBUS_TYPE_STRING, &name);
+    dbus_message_iter_open_container(&s, DBUS_TYPE_ARRAY, "(us)", &patterns);
+    dbus_message_iter_close_container(&s, &patterns);
+    dbus_message_iter_close_container(&v, &s);
+    dbus_message_iter_close_container(E, &v);
+  });
+  dbus_message_iter_close_container(&it, &dict);
+  const TFileChooserAnswer chosen = detail::ReadFileChooserResponse(right, request);
+  EXPECT_EQ(chosen.Outcome, TFileChooserOutcome::Chosen);
+  EXPECT_EQ(chosen.Files, std::vector<String>{u"/tmp/a.png"});
+  EXPECT_EQ(chosen.FilterIndex, 2);
+  dbus_message_unref(right);
+}
+
 TEST(DBusFileChooser, FileUris) {
   EXPECT_EQ(detail::FileUriToPath("file:///a%20b/c%2x"), "/a b/c%2x");
   EXPECT_EQ(detail::FileUriToPath("file://localhost/tmp/x"), "/tmp/x");

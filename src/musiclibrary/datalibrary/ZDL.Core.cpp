@@ -99,7 +99,8 @@ void TZDLUniqueValues::AddValue(const Variant& Value) {
   if (!Find(Value, index)) Insert(index, Value);
 }
 
-Integer TZDLUniqueValues::IndexOf(const Variant& Value) const {
+// Values are distinct, so either end finds the same one.
+Integer TZDLUniqueValues::IndexOf(const Variant& Value, bool /*FromEnd*/) const {
   Integer index;
   return Find(Value, index) ? index : -1;
 }

@@ -34,7 +34,7 @@ class TZDLUniqueValues : public TZDLValues {
   // Inserts in order unless an equal value is present.
   void AddValue(const Variant& Value) override;
   // The first equal item, or -1.
-  Integer IndexOf(const Variant& Value) const;
+  Integer IndexOf(const Variant& Value, bool FromEnd = false) const override;
 
  private:
   // Position of the first equal item (true) or where the value belongs (false).

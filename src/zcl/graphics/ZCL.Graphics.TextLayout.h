@@ -477,7 +477,7 @@ class TZCLTextLayout : public TObject {
   bool HitTest(const TPoint& P, TZCLTextLayoutBlockHyperlink*& Hyperlink);
   void HitTestCore(const TPoint& P, class TZCLTextLayoutHitTest* Test);
   // The plain text of all blocks: tags vanish, line breaks become CR LF.
-  String ToString() const;
+  String ToString() const override;
   // Forgets every measurement (after the font changed).
   void Refresh();
   // The top-level block that starts right after the character at the 1-based Position.

@@ -319,7 +319,7 @@ class TZCLGraphicControl : public TGraphicControl,
   void CMFontChanged(TMessage& Message);
 
  private:
-  void MarginsChanged(TObject* Sender);
+  void MarginsChanged(TObject* Sender) override;
   Integer FAlignOrder = 0;
   TZCLMargins* FMargins;
   TZCLCustomResourceCollection* FResourceCollection = nullptr;
@@ -438,7 +438,7 @@ class TZCLCustomControl : public TCustomScalableControl,
   void CMScaleChanged(TMessage& Message);
 
  private:
-  void MarginsChanged(TObject* Sender);
+  void MarginsChanged(TObject* Sender) override;
   void PaddingChanged(TObject* Sender);
   Integer FAlignOrder = 0;
   TZCLMargins* FMargins;

@@ -251,7 +251,7 @@ void TZCLCustomForm::UpdateImageLists() { TZCLImageListReplacer::UpdateImageList
 
 bool TZCLCustomForm::IsStayOnTop() {
   if (FStayOnTop) return true;
-  HWND owner = GetOwnerWindow();
+  HWND owner = GetPopupOwnerWindow();
   if (!owner && FOwnerWindow) owner = FOwnerWindow;
   auto* form = dynamic_cast<TZCLCustomForm*>(owner ? FindControl(owner) : nullptr);
   return form && form != this && form->IsStayOnTop();

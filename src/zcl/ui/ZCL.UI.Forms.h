@@ -180,7 +180,7 @@ class TZCLLocalizableForm : public TZCLForm, public IZCLLocalizableComponentRoot
   using TZCLForm::TZCLForm;
   void AfterConstruction() override;
   String GetConfigSection() override { return GetLocalizedSection(); }
-  virtual String GetLocalizedSection() { return GetName(); }
+  String GetLocalizedSection() override { return GetName(); }
   // The caption and the components from the language file's section of the form.
   virtual void LocalizeForm();
   String GetLocalizedText(const String& Key);

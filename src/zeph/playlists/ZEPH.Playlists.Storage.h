@@ -195,7 +195,7 @@ class TZEPHPlaylistGroups : public TZCLObjectList {
   void InvalidateDurations();
   // Frees empty groups and orders the rest by the position of their first entries.
   void Rebuild();
-  void Clear();
+  void Clear() override;
 
  private:
   TZEPHPlaylistStorage* FStorage;

@@ -114,10 +114,13 @@ std::string FilterName(DBusMessageIter* Variant) {
   return name ? name : "";
 }
 
-// Reads the Response signal: (u code, a{sv} results).
-TFileChooserAnswer ReadResponse(DBusMessage* M, const TFileChooserRequest& R) {
+}  // namespace
+
+TFileChooserAnswer detail::ReadFileChooserResponse(DBusMessage* M, const TFileChooserRequest& R) {
   TFileChooserAnswer answer;
   answer.Outcome = TFileChooserOutcome::Cancelled;
+  // Any peer can send the signal: the walk below relies on the types, so check them all first.
+  if (!dbus_message_has_signature(M, "ua{sv}")) return answer;
   DBusMessageIter it;
   if (!dbus_message_iter_init(M, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32) return answer;
   dbus_uint32_t code = 2;
@@ -156,6 +159,8 @@ TFileChooserAnswer ReadResponse(DBusMessage* M, const TFileChooserRequest& R) {
   if (!answer.Files.empty()) answer.Outcome = TFileChooserOutcome::Chosen;
   return answer;
 }
+
+namespace {
 
 class TDBusFileChooser : public TFileChooserHost {
  public:
@@ -208,7 +213,7 @@ class TDBusFileChooser : public TFileChooserHost {
         const bool ours = dbus_message_is_signal(m, RequestInterface, "Response") && dbus_message_get_path(m) &&
                           handle == dbus_message_get_path(m);
         if (ours) {
-          TFileChooserAnswer answer = ReadResponse(m, R);
+          TFileChooserAnswer answer = detail::ReadFileChooserResponse(m, R);
           dbus_message_unref(m);
           return answer;
         }

@@ -191,7 +191,7 @@ class TZCLCustomInplaceContainer : public TZCLCustomControl, public IZCLInnerCon
   virtual void UpdateInnerControl();
   virtual void InnerWndProc(TMessage& Message);
   virtual void SetInnerControlFocus();
-  virtual void Changed();
+  void Changed() override;
   virtual void DoChange();
 
   void HookInnerControl(bool Hook);
@@ -323,7 +323,7 @@ class TZCLInnerEdit : public TMaskEdit {
   TZCLEditInputMask GetInputMask() const { return FInputMask; }
   void SetInputMask(TZCLEditInputMask Value);
   bool GetAutoSize() const { return FAutoSize; }
-  void SetAutoSize(bool Value) { FAutoSize = Value; }
+  void SetAutoSize(bool Value) override { FAutoSize = Value; }
   bool CanAutoSize(Integer& NewWidth, Integer& NewHeight) override;
   void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
   // Word-wise deletion around the caret (-1 back, +1 forward).

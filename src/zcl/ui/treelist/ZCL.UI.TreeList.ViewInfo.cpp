@@ -450,7 +450,12 @@ void TZCLTreeListColumnViewInfo::CalculateLayout(const TRect& Bounds) {
   const Integer dpi = FSubClass->GetCurrentDpi();
   CheckBoxRect = TRect();
   if (VisibleIndex == 0 && GetTreeList()->GetOptionsView()->GetCheckBoxes()) {
-    CheckBoxRect = CentredVert(r.Left, style->GetCheckMark()->GetFrameSize(), r);
+    // Exactly above the check boxes of level-0 rows: past their expand buttons when any row has
+    // children, so counted from the header's content edge as a row counts from its own.
+    Integer left = r.Left;
+    if (GetTreeList()->GetContent()->GetHasSubLevels())
+      left += style->GetRowExpandButton()->GetFrameWidth() + ScaleByDPI(5, dpi);
+    CheckBoxRect = CentredVert(left, style->GetCheckMark()->GetFrameSize(), r);
     r.Left = CheckBoxRect.Right + ScaleByDPI(5, dpi);
   }
   SortByIndex = FColumn->GetSortByIndex();

@@ -133,6 +133,17 @@ TEST_F(TreeListViewTest, HeaderCheckBoxShowsTheCheckStateOfTheRows) {
               PixelOf(FrameColor(kCheckBox, c.State * 5)))
         << int(c.State);
   }
+  // Exactly above the rows' check boxes, with and without expand buttons before them.
+  TZCLTreeListContentViewInfo* content = List->Content();
+  for (bool children : {false, true}) {
+    if (children) a->AddChild({u"child"});
+    Headless::RunUntilIdle();
+    ASSERT_EQ(content->GetHasSubLevels(), children);
+    content->GetNodeViewInfo()->Initialize(a);
+    const Integer rowLeft = (*content->GetCells())[0]->AbsoluteBounds().Left;
+    EXPECT_EQ(header()->CheckBoxRect.Left, rowLeft + content->GetNodeViewInfo()->CheckBoxRect.Left) << children;
+    EXPECT_EQ(header()->CheckBoxRect.Right, rowLeft + content->GetNodeViewInfo()->CheckBoxRect.Right) << children;
+  }
 }
 
 TEST_F(TreeListViewTest, ColumnHeaderImageAndBestFit) {
