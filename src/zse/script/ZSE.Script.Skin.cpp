@@ -6,6 +6,7 @@
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/script/ZSE.Script.Errors.h"
 #include "zse/script/ZSE.Script.Statements.h"
@@ -288,10 +289,13 @@ void TZSEScriptSchemaAdapter::Save(Self, TObject* Object, TZCLXMLNode* Node, TZS
 
 void ScriptSkinInitialize() {
   SchemaRegisterClassAdapter(TZSEScriptSchemaAdapter::StaticClass());
+  // Errors name the skin the manager loaded last ("Default" for the built-in one).
+  if (!ScriptSkinName) ScriptSkinName = [] { return SkinManager()->GetPackage().GetDisplayName(); };
   ZSESceneScriptFactory = [](TComponent* Owner) -> IZSESceneScript* { return new TZSESceneScript(Owner); };
 }
 
 void ScriptSkinFinalize() {
+  ScriptSkinName = nullptr;
   ZSESceneScriptFactory = nullptr;
   SchemaUnregisterClassAdapter(TZSEScriptSchemaAdapter::StaticClass());
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/script/ZSE.Script.Skin.h"
@@ -42,18 +44,26 @@ class TFiles : public IZSEScriptResourceSet {
 };
 
 struct ScriptSkin : ::testing::Test {
-  ScriptSkin() : Owner(new TComponent(nullptr)) {
+  ScriptSkin() : Owner(new TComponent(nullptr)), FSkinName(ScriptSkinName) {
     Owner->SetName(u"Counter");
     ScriptDebugOutput = nullptr;
     ScriptSkinName = [] { return String(u"MySkin"); };
   }
   ~ScriptSkin() override {
     ScriptDebugOutput = nullptr;
-    ScriptSkinName = nullptr;
+    ScriptSkinName = FSkinName;
     delete Owner;
   }
   TComponent* Owner;
+  std::function<String()> FSkinName;
 };
+
+// Run-time errors name the skin the manager holds; the built-in one is "Default".
+TEST(ScriptSkinName, IsTheSkinManagersPackage) {
+  ASSERT_TRUE(ScriptSkinName);
+  EXPECT_EQ(ScriptSkinName(), SkinManager()->GetPackage().GetDisplayName());
+  EXPECT_EQ(ScriptSkinName(), u"Default");
+}
 
 TEST_F(ScriptSkin, DefaultTextIsStoredAsEmpty) {
   TZSEScript script(Owner);
