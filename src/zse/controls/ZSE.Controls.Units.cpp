@@ -1,6 +1,7 @@
 #include "zse/controls/ZSE.Controls.Units.h"
 
 #include "zse/controls/ZSE.Controls.Displays.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zse/controls/ZSE.Controls.Rating.h"
 #include "zse/controls/ZSE.Controls.PageSelector.h"
 #include "zse/controls/ZSE.Controls.Sliders.h"
@@ -13,6 +14,7 @@ namespace {
 const TUnit GZseControlsUnits[] = {
     {"ZSE.Controls", ControlsInitialization, ControlsFinalization},
     {"ZSE.Controls.Displays", ControlsDisplaysInitialization, ControlsDisplaysFinalization},
+    {"ZSE.Controls.Buttons", ControlsButtonsInitialization, ControlsButtonsFinalization},
     {"ZSE.Controls.Rating", ControlsRatingInitialization, ControlsRatingFinalization},
     {"ZSE.Controls.PageSelector", ControlsPageSelectorInitialization, ControlsPageSelectorFinalization},
     {"ZSE.Controls.Sliders", ControlsSlidersInitialization, ControlsSlidersFinalization},

@@ -361,6 +361,21 @@ TZSECompatibilityMode TZSEControl::CompatibilityMode() {
   return manifest ? manifest->GetCompatibilityMode() : cmvUndefined;
 }
 
+bool TZSEControl::IsFocusedControl() const {
+  auto* controller = TZSEGlobalStateController::Existing();
+  return controller && controller->GetFocusedElement() == this;
+}
+
+bool TZSEControl::IsHotControl() const {
+  auto* controller = TZSEGlobalStateController::Existing();
+  return controller && controller->GetHoveredElement() == this;
+}
+
+bool TZSEControl::IsPressedControl() const {
+  auto* controller = TZSEGlobalStateController::Existing();
+  return controller && controller->GetCapturedElement() == this;
+}
+
 void TZSEControl::PaintInParent(TZSERenderBuffer* Target) {
   if (!Target->IsVisible(FBounds)) return;
   const TPoint origin = Target->MoveOrigin(FBounds.Left, FBounds.Top);

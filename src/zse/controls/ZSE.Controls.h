@@ -181,6 +181,10 @@ class TZSEControl : public TZSECustomVisualItem,
   bool CanAnimate();
   // The loaded skin's compatibility mode; undefined without a skin.
   static TZSECompatibilityMode CompatibilityMode();
+  // The global state controller's focused, hot (hovered) and pressed (captured) element.
+  bool IsFocusedControl() const;
+  bool IsHotControl() const;
+  bool IsPressedControl() const;
 
   virtual TRect GetContentRect() { return GetClientRect(); }
   virtual void Click();
