@@ -32,7 +32,7 @@ Integer ZSEButtonFrame(Integer State, Integer FramesPerState, Integer FrameCount
 
 // ---- button-like control -----------------------------------------------------------------------
 
-TZSEButtonLikeControl::TZSEButtonLikeControl(TComponent* AOwner) : TZSECustomDisplay(AOwner) {}
+TZSEButtonLikeControl::TZSEButtonLikeControl(TComponent* AOwner) : TZSECustomDisplay(AOwner) { SetCursor(crHandPoint); }
 
 TZSEButtonLikeControl::~TZSEButtonLikeControl() {
   TZSEAnimations::Stop(this);
@@ -137,6 +137,15 @@ void TZSEButtonLikeControl::MouseUp(TMouseButton Button, TShiftState Shift, cons
 void TZSECustomButton::DeclareProperties(TClassDeclaration<TZSECustomButton>& D) {
   using T = TZSECustomButton;
   D.Property(u"FramesPerState", &T::GetFramesPerState, &T::SetFramesPerState).Default(4);
+}
+
+bool TZSECustomButton::HasPopupMenu(Integer Button) {
+  if (!GetPopupMenu()) return false;
+  // Without anything else to do on a click, the left button opens the menu too.
+  IPtr<IZSEBindingServiceMenu> menu;
+  if (Button == 0)
+    return !GetOnClick() && !GetBindings()->HasAction() && !GetBindings()->GetMenuService(menu);
+  return Button == 1;
 }
 
 void TZSECustomButton::RegisterPins() {
@@ -249,6 +258,14 @@ void TZSEButton::FrameChanged(Integer SubState) {
   if (FFonts->HasMetricChanges()) Changed(ZSEControlChangeContent);
 }
 
+void TZSEButton::GetHint(const TPoint& P, TZSEHintData& Data) {
+  TZSECustomButton::GetHint(P, Data);
+  if (HasContextMenu(0)) return;
+  IPtr<IZSEBindingServiceHint> hint;
+  if (GetBindings()->GetService(PinActionOnHold, hint) || GetBindings()->GetService(PinActionOnLongClick, hint))
+    Data.HoldActionText = hint->GetHint();
+}
+
 void TZSEButton::Click() {
   if (!FHoldFired) TZSECustomButton::Click();
 }
@@ -310,6 +327,8 @@ void ControlsButtonsInitialization() {
   RegisterProperties<TZSEButtonLikeControl>();
   RegisterProperties<TZSECustomButton>();
   RegisterProperties<TZSEButtonFonts>();
+  RegisterProperties<TZSEButton>();
+  RegisterProperties<TZSESwitch>();
   RegisterClasses({TZSEButton::StaticClass(), TZSESwitch::StaticClass()});
 }
 

@@ -61,6 +61,8 @@ class TZSECustomButton : public TZSEButtonLikeControl {
   static void DeclareProperties(TClassDeclaration<TZSECustomButton>& D);
   // Below 1 reads 1.
   void SetFramesPerState(Integer Value) { SetFramesPerStateValue(Value); }
+  // The left button opens the popup menu when the button has nothing else to do on a click.
+  bool HasPopupMenu(Integer Button) override;
 
  protected:
   void RegisterPins() override;
@@ -108,6 +110,9 @@ class TZSEButton : public TZSECustomButton, public IZSEDropTarget2 {
   TZSEFont* GetStateFont();
   bool IsHolding() const;
 
+  using TZSECustomButton::GetHint;
+  // The hold hint: what the hold or long-click action calls itself.
+  void GetHint(const TPoint& P, TZSEHintData& Data) override;
   void Click() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) override;

@@ -20,7 +20,7 @@ TZSEPanel::~TZSEPanel() {
 
 void TZSEPanel::DeclareProperties(TClassDeclaration<TZSEPanel>& D) {
   using T = TZSEPanel;
-  D.Property(u"Color", &T::GetColor, &T::SetColor).Default(0);
+  D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
   D.Property(u"HitTestByChildren", &T::GetHitTestByChildren, &T::SetHitTestByChildren).Default(false);
   D.Property(u"IsActive", &T::GetIsActive).Stored(false);
 }
@@ -246,7 +246,7 @@ TZSEGauge::~TZSEGauge() { Free(FTimer); }
 
 void TZSEGauge::DeclareProperties(TClassDeclaration<TZSEGauge>& D) {
   using T = TZSEGauge;
-  D.Property(u"Color", &T::GetColor, &T::SetColor).Default(0);
+  D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
   D.Property(u"ColorProgress", &T::GetColorProgress, &T::SetColorProgress).Default(0);
   D.Property(u"Kind", &T::GetKind, &T::SetKind).Default(gkHorizontal);
   D.Property(u"Position", &T::GetPosition, &T::SetPosition).Default(0.0);

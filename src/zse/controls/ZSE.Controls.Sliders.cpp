@@ -213,7 +213,7 @@ TZSECustomTrackingSlider::~TZSECustomTrackingSlider() { Free(FSkinThumb); }
 void TZSECustomTrackingSlider::DeclareProperties(TClassDeclaration<TZSECustomTrackingSlider>& D) {
   using T = TZSECustomTrackingSlider;
   D.Property(u"AllowFading", &T::GetAllowFading, &T::SetAllowFading).Default(true);
-  D.Property(u"Color", &T::GetColor, &T::SetColor).Default(0);
+  D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
   D.Property(u"ColorProgress", &T::GetColorProgress, &T::SetColorProgress).Default(0);
   D.Property(u"Orientation", &T::GetOrientation, &T::SetOrientation).Default(oHorizontal);
   D.Property(u"ProgressFillingMode", &T::GetProgressFillingMode, &T::SetProgressFillingMode).Default(pfmOverlay);

@@ -3,16 +3,28 @@
 // its place info, kept in z-order in its parent's control list, painted with blending and
 // flipping, and bound through the pins every control has.
 
+#include <functional>
+#include <vector>
+
 #include "vcl/VCL.Controls.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/graphics/ZCL.Graphics.Blend.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
+#include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Schema.h"
 
 class TZSEControl;
+class TZCLPopupMenu;
+class TZCLResourceColor;
+class TZCLResource;
+
+// Passes every TZCLResource reachable through Object's class-typed properties of the given
+// visibilities to Proc; other non-component objects are walked into when Recursive.
+void ZSEEnumResourceProperties(TObject* Object, const std::function<void(TZCLResource*)>& Proc, bool Recursive,
+                               TMemberVisibilities Visibilities);
 
 // Controls publish their blend mode; the graphics layer does not stream it itself.
 ZCL_ENUM(TZCLBlendMode, bmNormal, bmMultiply, bmScreen, bmOverlay, bmAddition, bmSubstract, bmDifference, bmDivide,
@@ -103,10 +115,16 @@ class TZSEControl : public TZSECustomVisualItem,
                     public IZSEContainedControl,
                     public IZSESchemaStoring,
                     public IZSEHandlerMouse,
-                    public IZSEHandlerMouseHover {
+                    public IZSEHandlerMouseHover,
+                    public IZSEHandlerKeyboard,
+                    public IZSEHandlerGestures,
+                    public IZSEHandlerHint,
+                    public IZSEHandlerContextMenu,
+                    public IZCLCursorProvider {
   ZCL_CLASS(TZSEControl, TZSECustomVisualItem)
   RTL_INTERFACES(TZSECustomVisualItem, IZSEContainedControl, IZSESchemaStoring, IZSEHandlerMouse,
-                 IZSEHandlerMouseHover)
+                 IZSEHandlerMouseHover, IZSEHandlerKeyboard, IZSEHandlerGestures, IZSEHandlerHint,
+                 IZSEHandlerContextMenu, IZCLCursorProvider)
  public:
   using TCreateSignature = void(TComponent*);
   explicit TZSEControl(TComponent* AOwner);
@@ -126,6 +144,7 @@ class TZSEControl : public TZSECustomVisualItem,
   void SetEnabled(bool Value) override;
   void SetVisible(bool Value) override;
   void BoundsChanged() override;
+  // Passes the DPI to every published resource, then re-places and repaints.
   void DpiChanged() override;
   void BeginUpdate() override { ++FUpdateLock; }
   void EndUpdate() override;
@@ -145,8 +164,20 @@ class TZSEControl : public TZSECustomVisualItem,
   Integer GetBlendingModeOpacity() const { return FBlendingModeOpacity; }
   // Below 0 reads 0, above 254 reads 255.
   void SetBlendingModeOpacity(Integer Value);
-  TAlphaColor GetColor() const { return FColor; }
+  // The background colour (a resource: a value or a skin colour); 0 is transparent.
+  TZCLResourceColor* GetColorResource() const { return FColor; }
+  void SetColorResource(TZCLResourceColor* Value);
+  TAlphaColor GetColor() const;
   void SetColor(TAlphaColor Value);
+  TCursor GetCursor() const { return FCursor; }
+  // Shown at once when the pointer is over the control.
+  void SetCursor(TCursor Value);
+  TZSEFont* GetFont() const { return FFont; }
+  void SetFont(TZSEFont* Value);
+  TZCLPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TZCLPopupMenu* Value);
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
   bool GetFlipHorizontally() const { return FFlipHorizontally; }
   void SetFlipHorizontally(bool Value);
   bool GetFlipVertically() const { return FFlipVertically; }
@@ -193,8 +224,34 @@ class TZSEControl : public TZSECustomVisualItem,
   virtual void DrawContent(TZSERenderBuffer*) {}
   virtual void DrawCover(TZSERenderBuffer* Target);
   virtual Integer GetBackdropMargin() { return 0; }
-  // Button 1 is the right button: a context menu bound to pin "ContextMenu".
-  virtual bool HasContextMenu(Integer Button);
+  // Buttons: 0 left, 1 right, 2 middle.
+  bool HasContextMenu(Integer Button) override;
+  virtual bool HasPopupMenu(Integer Button) { return Button == 1 && FPopupMenu; }
+  virtual String GetContextMenuHint();
+  virtual TComponent* GetPopupComponent(const TPoint&) { return this; }
+  void ShowContextMenu(Integer Button, const TPoint& ScreenPoint) override;
+  // The hint text: "%v" in Hint formats pin "Hint"; else Hint; else what pins "Hint", "Action"
+  // and "ContextMenu" offer.
+  String GetHintText();
+  // IZSEHandlerHint: the hint and the context-menu hint; the hold hint is the descendants'.
+  void GetHint(const TPoint& P, TZSEHintData& Data) override;
+  // IZSEHandlerKeyboard; the base takes no keys. WantKey is the shortcut pre-check.
+  void KeyChar(Char&) override {}
+  void KeyDown(Word&, TShiftState) override {}
+  virtual void WantKey(Word, TShiftState, bool&) {}
+  void KeyDownPreview(Word Key, TShiftState Shift, bool& Handled) override { WantKey(Key, Shift, Handled); }
+  void KeyUp(Word&, TShiftState) override {}
+  // IZSEHandlerGestures; the base wants none.
+  void Gesture(const TGestureEventInfo&) override {}
+  void GetGestures(Integer& Gestures, Integer& Options) override { Gestures = Options = 0; }
+  // IZCLCursorProvider
+  TCursor GetCursorAt(const TPoint&) override { return FCursor; }
+  // OnEnter when focused, else OnExit; a focused control is scrolled into view.
+  virtual void FocusChanged();
+  // Adds the control when it can take the focus.
+  virtual void CollectFocusable(std::vector<TZSEControl*>& List);
+  // Focuses Control when Condition holds and the state controller accepts it.
+  static bool FocusIf(TZSECustomVisualItem* Control, bool Condition);
   virtual void LocalizationChanged() { Invalidate(); }
   virtual void SkinLoaded() {}
   virtual void TextureChanged();
@@ -248,7 +305,11 @@ class TZSEControl : public TZSECustomVisualItem,
   Integer FBlendingModeOpacity = 255;
   TPoint FPressPoint;
   Byte FPendingChanges = 0;
-  TAlphaColor FColor = 0;
+  TZCLResourceColor* FColor;  // owned
+  TCursor FCursor = 0;
+  TZSEFont* FFont;                         // owned
+  TZSERenderBuffer* FMaskBuffer = nullptr;  // owned; dropped when bounds, texture or DPI change
+  TZCLPopupMenu* FPopupMenu = nullptr;
   bool FFlipHorizontally = false;
   bool FFlipVertically = false;
   String FHint;

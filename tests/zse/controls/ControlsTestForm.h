@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "os/backends/headless/OS.Headless.h"
@@ -16,11 +17,12 @@
 
 namespace ctltest {
 
-// Frame f of a horizontal strip is one flat opaque colour: red f * 10, blue 255.
-inline void SetFrameStrip(TZSETexture* Texture, Integer Frames, Integer Width, Integer Height) {
+// A horizontal strip of Frames frames of Width by Height; Pixel gives frame f's pixel at x, y.
+inline void SetFrames(TZSETexture* Texture, Integer Frames, Integer Width, Integer Height,
+                      const std::function<TZCLPixel32(Integer, Integer, Integer)>& Pixel) {
   std::vector<TZCLPixel32> px(size_t(Width * Height * Frames));
   for (Integer y = 0; y < Height; ++y)
-    for (Integer x = 0; x < Width * Frames; ++x) px[size_t(y * Width * Frames + x)] = {255, 0, Byte(x / Width * 10), 255};
+    for (Integer x = 0; x < Width * Frames; ++x) px[size_t(y * Width * Frames + x)] = Pixel(x / Width, x % Width, y);
   TZCLSkinImageSet* set = Texture->GetImageSet();
   set->ClearItems();
   TZCLSkinImageSetItem* item = set->Add(96);
@@ -29,6 +31,11 @@ inline void SetFrameStrip(TZSETexture* Texture, Integer Frames, Integer Width, I
   item->SetFrameCount(Frames);
   Texture->SetTargetDPI(192);
   Texture->SetTargetDPI(96);
+}
+
+// Frame f of a horizontal strip is one flat opaque colour: red f * 10, blue 255.
+inline void SetFrameStrip(TZSETexture* Texture, Integer Frames, Integer Width, Integer Height) {
+  SetFrames(Texture, Frames, Width, Height, [](Integer F, Integer, Integer) { return TZCLPixel32{255, 0, Byte(F * 10), 255}; });
 }
 
 // The frame a premultiplied pixel 0xAARRGGBB of SetFrameStrip shows.
