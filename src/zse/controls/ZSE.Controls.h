@@ -271,6 +271,9 @@ class TZSEControl : public TZSECustomVisualItem,
   void SetContainer(TZSECustomVisualItem* Parent) override { SetParent(Parent); }
   bool IsLinkedControl() override { return IsLinked(); }
   void UpdateControlBounds() override { UpdateBounds(); }
+  void ControlSkinLoaded() override { SkinLoaded(); }
+  void ControlLanguageChanged() override { LocalizationChanged(); }
+  Integer GetControlBackdropMargin() override { return GetBackdropMargin(); }
   // IZSESchemaStoring: a linked control is written as "link" with its name, the others as
   // "class" and "name"; then the published properties.
   void Load(TZCLXMLNode* Node, TZSESchema* Schema) override;

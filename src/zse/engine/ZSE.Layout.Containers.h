@@ -36,6 +36,11 @@ struct IZSEContainedControl : virtual IInterface {
   virtual bool IsLinkedControl() { return false; }
   // The container's area moved or resized: the control places itself again.
   virtual void UpdateControlBounds() {}
+  // Broadcasts of the container: the skin finished loading, the language changed.
+  virtual void ControlSkinLoaded() {}
+  virtual void ControlLanguageChanged() {}
+  // Pixels around the control that its drawing reads from beneath it.
+  virtual Integer GetControlBackdropMargin() { return 0; }
 };
 
 // The class every skin control derives from; set by the controls' unit. Without it a container
@@ -124,6 +129,13 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   // the top one down.
   bool HitTestChildren(TZSELayoutHitTestInfo& Info) override;
   bool HasChild(TZSECustomVisualItem* Item, bool Recursive) const override;
+  // The base's, then every control's.
+  void ApplyColorSchema(const TZCLColorSchema& Schema) override;
+  void DpiChanged() override;
+  void LanguageChanged() override;
+  void SkinLoaded() override;
+  // The largest backdrop margin among the visible controls; 0 for none.
+  Integer GetControlsBackdropMargin();
 
   // IZSEBindingServiceDataBoolean ("IsActive")
   bool GetBooleanValue() override { return FIsActive; }

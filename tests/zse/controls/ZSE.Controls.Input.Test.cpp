@@ -255,3 +255,42 @@ TEST(ControlResources, DpiReachesEveryPublishedResource) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the container's broadcasts.
+class TListeningControl : public TZSEControl {
+  ZCL_CLASS(TListeningControl, TZSEControl)
+ public:
+  using TZSEControl::TZSEControl;
+  Integer Loaded = 0, Localized = 0, Margin = 0;
+  void SkinLoaded() override { ++Loaded; }
+  void LocalizationChanged() override { ++Localized; }
+  Integer GetBackdropMargin() override { return Margin; }
+};
+
+TEST(ControlList, ContainerBroadcasts) {
+  auto* container = Create<TZSELayoutContainer>();
+  container->SetVisible(true);
+  std::vector<TListeningControl*> controls;
+  for (Integer margin : {3, 7, 5}) {
+    auto* c = Create<TListeningControl>(nullptr);
+    c->Margin = margin;
+    c->SetParent(container);
+    controls.push_back(c);
+  }
+  container->SkinLoaded();
+  container->LanguageChanged();
+  EXPECT_EQ(container->GetControlsBackdropMargin(), 7);
+  controls[1]->SetVisible(false);  // only visible ones count
+  EXPECT_EQ(container->GetControlsBackdropMargin(), 5);
+  container->SetCurrentDpi(144);
+  for (TListeningControl* c : controls) {
+    EXPECT_EQ(c->Loaded, 1);
+    EXPECT_EQ(c->Localized, 1);
+    EXPECT_EQ(c->GetCurrentDpi(), 144);
+  }
+  Free(container);
+}
+
+}  // namespace
