@@ -120,6 +120,14 @@ TZSECustomVisualItem* TZSEPanel::ChildAt(const TPoint& P) {
   return nullptr;
 }
 
+TZSECustomVisualItem* TZSEPanel::HitTestChild(const TPoint& P) {
+  TZSECustomVisualItem* child = ChildAt(P);
+  IPtr<IZSEContainedControl> contained;
+  if (child && Supports(static_cast<TObject*>(child), contained))
+    if (TZSECustomVisualItem* deeper = contained->HitTestChild(P)) return deeper;
+  return child;
+}
+
 bool TZSEPanel::HitTestControl(const TPoint& P) {
   if (FHitTestByChildren && !TZSEDesigner::IsDesigning()) return ChildAt(P) != nullptr;
   return TZSEControl::HitTestControl(P);

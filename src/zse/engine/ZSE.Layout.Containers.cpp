@@ -189,7 +189,8 @@ bool TZSELayoutContainer::HitTestChildren(TZSELayoutHitTestInfo& Info) {
     IPtr<IZSEContainedControl> contained;
     if (!(*it)->IsVisibleAndEnabled() || !Supports(static_cast<TObject*>(*it), contained)) continue;
     if (contained->HitTestControl(Info.Point)) {
-      Info.Control = *it;
+      TZSECustomVisualItem* child = contained->HitTestChild(Info.Point);
+      Info.Control = child ? child : *it;
       return true;
     }
   }

@@ -29,6 +29,8 @@ struct IZSEContainedControl : virtual IInterface {
   RTL_INTERFACE(IZSEContainedControl, IInterface, "{5B2C8E41-9D3A-4F67-B1C0-7E4A2D9F6B35}")
   virtual void DrawControl(TZSERenderBuffer* Canvas) = 0;
   virtual bool HitTestControl(const TPoint& P) = 0;
+  // After a hit: the control's own child under P that takes the hit instead (a panel's), or null.
+  virtual TZSECustomVisualItem* HitTestChild(const TPoint&) { return nullptr; }
   // Joins Parent's control list, or leaves its container with null.
   virtual void SetContainer(TZSECustomVisualItem* Parent) {}
   // A linked control belongs to the skin manager: a container stores only its name and detaches
