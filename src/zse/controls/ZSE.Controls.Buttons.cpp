@@ -158,51 +158,12 @@ void TZSECustomButton::RegisterPins() {
 
 // ---- fonts -------------------------------------------------------------------------------------
 
-TZSEButtonFonts::~TZSEButtonFonts() {
-  for (TZSEFont*& font : FFonts) Free(font);
-}
-
 void TZSEButtonFonts::DeclareProperties(TClassDeclaration<TZSEButtonFonts>& D) {
   using T = TZSEButtonFonts;
-  D.Property(u"Normal", 0, &T::GetFont, &T::SetFont).Stored(&T::IsNormalStored);
-  D.Property(u"Hot", 1, &T::GetFont, &T::SetFont).Stored(&T::IsHotStored);
-  D.Property(u"Pressed", 2, &T::GetFont, &T::SetFont).Stored(&T::IsPressedStored);
-  D.Property(u"Disabled", 3, &T::GetFont, &T::SetFont).Stored(&T::IsDisabledStored);
-}
-
-TZSEFont* TZSEButtonFonts::GetFont(Integer Index) const {
-  Index = std::clamp(Index, 0, 3);
-  if (!FFonts[Index]) {
-    FFonts[Index] = Create<TZSEFont>(FOwner);
-    FMetricChanges = -1;
-  }
-  return FFonts[Index];
-}
-
-bool TZSEButtonFonts::HasMetricChanges() {
-  if (FMetricChanges < 0) {
-    FMetricChanges = 0;
-    TZSEFont* first = nullptr;
-    for (TZSEFont* font : FFonts) {
-      if (!font) continue;
-      if (!first)
-        first = font;
-      else if (font->GetSize() != first->GetSize() || font->GetStyle().Contains(fsBold) != first->GetStyle().Contains(fsBold))
-        FMetricChanges = 1;
-    }
-  }
-  return FMetricChanges == 1;
-}
-
-void TZSEButtonFonts::Assign(TPersistent* Source) {
-  auto* source = dynamic_cast<TZSEButtonFonts*>(Source);
-  if (!source) {
-    TPersistent::Assign(Source);
-    return;
-  }
-  for (Integer i = 0; i < 4; ++i)
-    if (source->FFonts[i]) GetFont(i)->Assign(source->FFonts[i]);
-  FMetricChanges = -1;
+  D.Property(u"Normal", 0, &T::GetFontAt, &T::SetFontAt);
+  D.Property(u"Hot", 1, &T::GetFontAt, &T::SetFontAt);
+  D.Property(u"Pressed", 2, &T::GetFontAt, &T::SetFontAt);
+  D.Property(u"Disabled", 3, &T::GetFontAt, &T::SetFontAt);
 }
 
 // ---- button ------------------------------------------------------------------------------------
@@ -211,7 +172,9 @@ bool TZSEButtonBindings::HasAction() {
   return TZSECustomDisplayBindings::HasAction() || HasActionService(PinActionOnLongClick);
 }
 
-TZSEButton::TZSEButton(TComponent* AOwner) : TZSECustomButton(AOwner), FFonts(Create<TZSEButtonFonts>(this)) {
+TZSEButton::TZSEButton(TComponent* AOwner)
+    : TZSECustomButton(AOwner),
+      FFonts(Create<TZSEButtonFonts>(this, TZSEOptionsChangeEvent(this, &TZSEButton::FontsChanged))) {
   GetSkin()->SetSupportedValues(TZSETextureAssignedValues{atavHitTest, atavCover, atavMask, atavColor});
 }
 
@@ -255,7 +218,7 @@ TZSEFont* TZSEButton::GetStateFont() { return FFonts->GetFont(GetFrameIndex() % 
 void TZSEButton::FrameChanged(Integer SubState) {
   TZSECustomButton::FrameChanged(SubState);
   // Another look with another size or weight measures the caption anew.
-  if (FFonts->HasMetricChanges()) Changed(ZSEControlChangeContent);
+  if (FFonts->HasVaryingMetrics()) Changed(ZSEControlChangeContent);
 }
 
 void TZSEButton::GetHint(const TPoint& P, TZSEHintData& Data) {

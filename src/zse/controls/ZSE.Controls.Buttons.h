@@ -68,28 +68,14 @@ class TZSECustomButton : public TZSEButtonLikeControl {
   void RegisterPins() override;
 };
 
-// The caption fonts of the four looks, created on first use.
-class TZSEButtonFonts : public TPersistent {
-  ZCL_CLASS(TZSEButtonFonts, TPersistent)
+// The caption fonts of the four looks (0 normal, 1 hot, 2 pressed, 3 disabled), made on first use.
+class TZSEButtonFonts : public TZSEFonts {
+  ZCL_CLASS(TZSEButtonFonts, TZSEFonts)
  public:
-  explicit TZSEButtonFonts(TComponent* AOwner) : FOwner(AOwner) {}
-  ~TZSEButtonFonts() override;
+  using TZSEFonts::TZSEFonts;
   static void DeclareProperties(TClassDeclaration<TZSEButtonFonts>& D);
-  // 0 normal, 1 hot, 2 pressed, 3 disabled.
-  TZSEFont* GetFont(Integer Index) const;
-  void SetFont(Integer Index, TZSEFont* Value) { GetFont(Index)->Assign(Value); }
-  bool IsNormalStored() const { return FFonts[0] != nullptr; }
-  bool IsHotStored() const { return FFonts[1] != nullptr; }
-  bool IsPressedStored() const { return FFonts[2] != nullptr; }
-  bool IsDisabledStored() const { return FFonts[3] != nullptr; }
-  // Whether the looks differ in size or boldness (a change of look then re-measures the text).
-  bool HasMetricChanges();
-  void Assign(TPersistent* Source) override;
-
- private:
-  TComponent* FOwner;
-  mutable TZSEFont* FFonts[4] = {};    // owned
-  mutable Integer FMetricChanges = -1;  // cached answer, -1 unknown
+  TZSEFont* GetFontAt(Integer Index) const { return const_cast<TZSEButtonFonts*>(this)->GetFont(Index); }
+  void SetFontAt(Integer Index, TZSEFont* Value) { GetFont(Index)->Assign(Value); }
 };
 
 class TZSEButton : public TZSECustomButton, public IZSEDropTarget2 {
@@ -133,6 +119,7 @@ class TZSEButton : public TZSECustomButton, public IZSEDropTarget2 {
   void FrameChanged(Integer SubState) override;
 
  private:
+  void FontsChanged(TZSEOptionsPersistent*) { Invalidate(); }
   void FreeHoldTimer();
   void HoldTick(TObject*);
   void DragOverTick(TObject*);

@@ -26,10 +26,6 @@ class TZCLResource;
 void ZSEEnumResourceProperties(TObject* Object, const std::function<void(TZCLResource*)>& Proc, bool Recursive,
                                TMemberVisibilities Visibilities);
 
-// Controls publish their blend mode; the graphics layer does not stream it itself.
-ZCL_ENUM(TZCLBlendMode, bmNormal, bmMultiply, bmScreen, bmOverlay, bmAddition, bmSubstract, bmDifference, bmDivide,
-         bmLighten, bmDarken, bmGrayscale);
-
 // Change flags of a control, delivered once per update lock.
 constexpr Byte ZSEControlChangeEnabled = 1;
 constexpr Byte ZSEControlChangeContent = 2;

@@ -152,13 +152,11 @@ TEST_F(ButtonForm, ADragRestingOverTheButtonClicksIt) {
 TEST(Buttons, StateFontsFollowTheLook) {
   TZSEButton* b = Create<TZSEButton>(nullptr);
   ctltest::SetFrameStrip(b->GetSkin(), 4, 2, 2);
-  EXPECT_FALSE(b->GetFonts()->IsHotStored());
   EXPECT_EQ(b->GetStateFont(), b->GetFonts()->GetFont(0));
   b->GetFonts()->GetFont(3);
-  EXPECT_FALSE(b->GetFonts()->HasMetricChanges());
+  EXPECT_FALSE(b->GetFonts()->HasVaryingMetrics());
   b->GetFonts()->GetFont(3)->SetSize(20);
-  b->GetFonts()->GetFont(2);  // a new font asks again
-  EXPECT_TRUE(b->GetFonts()->HasMetricChanges());
+  EXPECT_TRUE(b->GetFonts()->HasVaryingMetrics());
   b->SetEnabled(false);
   EXPECT_EQ(b->GetFrameIndex(), 3);
   EXPECT_EQ(b->GetStateFont()->GetSize(), 20);
