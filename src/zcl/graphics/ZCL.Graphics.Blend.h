@@ -21,6 +21,8 @@ enum TZCLBlendMode : Byte {
   bmDarken,
   bmGrayscale,
 };
+ZCL_ENUM(TZCLBlendMode, bmNormal, bmMultiply, bmScreen, bmOverlay, bmAddition, bmSubstract, bmDifference, bmDivide,
+         bmLighten, bmDarken, bmGrayscale);
 constexpr Integer BlendModeCount = bmGrayscale + 1;
 
 using TZCLBlendFunction = void (*)(TZCLDib* Dest, TZCLDib* Source, Byte Alpha);

@@ -227,7 +227,7 @@ TZSEBlurredGlass::~TZSEBlurredGlass() {
 void TZSEBlurredGlass::DeclareProperties(TClassDeclaration<TZSEBlurredGlass>& D) {
   using T = TZSEBlurredGlass;
   D.Property(u"BlurLevel", &T::GetBlurLevel, &T::SetBlurLevel).Default(0);
-  D.Property(u"Color", &T::GetColor, &T::SetColor).Default(0);
+  D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
 }
 
 Integer TZSEBlurredGlass::GetBlurRadius() const { return FFilter->GetRadius(); }

@@ -20,7 +20,7 @@ TZSEPanel::~TZSEPanel() {
 
 void TZSEPanel::DeclareProperties(TClassDeclaration<TZSEPanel>& D) {
   using T = TZSEPanel;
-  D.Property(u"Color", &T::GetColor, &T::SetColor).Default(0);
+  D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
   D.Property(u"HitTestByChildren", &T::GetHitTestByChildren, &T::SetHitTestByChildren).Default(false);
   D.Property(u"IsActive", &T::GetIsActive).Stored(false);
 }
@@ -118,6 +118,14 @@ TZSECustomVisualItem* TZSEPanel::ChildAt(const TPoint& P) {
       return *it;
   }
   return nullptr;
+}
+
+TZSECustomVisualItem* TZSEPanel::HitTestChild(const TPoint& P) {
+  TZSECustomVisualItem* child = ChildAt(P);
+  IPtr<IZSEContainedControl> contained;
+  if (child && Supports(static_cast<TObject*>(child), contained))
+    if (TZSECustomVisualItem* deeper = contained->HitTestChild(P)) return deeper;
+  return child;
 }
 
 bool TZSEPanel::HitTestControl(const TPoint& P) {
@@ -246,7 +254,7 @@ TZSEGauge::~TZSEGauge() { Free(FTimer); }
 
 void TZSEGauge::DeclareProperties(TClassDeclaration<TZSEGauge>& D) {
   using T = TZSEGauge;
-  D.Property(u"Color", &T::GetColor, &T::SetColor).Default(0);
+  D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
   D.Property(u"ColorProgress", &T::GetColorProgress, &T::SetColorProgress).Default(0);
   D.Property(u"Kind", &T::GetKind, &T::SetKind).Default(gkHorizontal);
   D.Property(u"Position", &T::GetPosition, &T::SetPosition).Default(0.0);

@@ -43,6 +43,8 @@ class TZSEPanel : public TZSEControl,
   void DrawContent(TZSERenderBuffer* Target) override;
   Integer GetBackdropMargin() override;
   bool HitTestControl(const TPoint& P) override;
+  // The child under P (or that child's own child), which the hit lands on.
+  TZSECustomVisualItem* HitTestChild(const TPoint& P) override;
   // The child hit at a point of the panel's parent, else null.
   TZSECustomVisualItem* ChildAt(const TPoint& P);
   void MouseEnter(const TPoint& P) override;

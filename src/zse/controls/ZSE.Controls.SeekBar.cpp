@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/ui/ZCL.UI.Resources.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
+#include "zse/engine/ZSE.RenderBuffer.h"
 
 namespace {
 const String PinSelection = u"Seleciton";
@@ -14,18 +17,222 @@ TRect Intersect(const TRect& A, const TRect& B) {
 }
 }  // namespace
 
+bool ZSEIsStaticTemplate(const String& Template) {
+  if (Template.empty()) return false;
+  for (size_t i = 0; i + 1 < Template.size(); ++i) {
+    const Char c = Template[i + 1];
+    if (Template[i] == u'%' && ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
+  }
+  return true;
+}
+
+std::vector<TRect> ZSESubtractRects(const std::vector<TRect>& Rects, const std::vector<TRect>& Holes,
+                                    const TRect* Limit) {
+  std::vector<TRect> pieces;
+  for (const TRect& r : Rects) {
+    const TRect start = Limit ? Intersect(r, *Limit) : r;
+    if (!start.IsEmpty()) pieces.push_back(start);
+  }
+  for (const TRect& hole : Holes) {
+    if (hole.IsEmpty()) continue;
+    std::vector<TRect> next;
+    for (const TRect& p : pieces) {
+      const TRect cut = Intersect(p, hole);
+      if (cut.IsEmpty()) {
+        next.push_back(p);
+        continue;
+      }
+      // Up to four pieces around the cut: above, below, left and right of it.
+      for (const TRect& part : {TRect(p.Left, p.Top, p.Right, cut.Top), TRect(p.Left, cut.Bottom, p.Right, p.Bottom),
+                                TRect(p.Left, cut.Top, cut.Left, cut.Bottom), TRect(cut.Right, cut.Top, p.Right, cut.Bottom)})
+        if (!part.IsEmpty()) next.push_back(part);
+    }
+    pieces.swap(next);
+  }
+  return pieces;
+}
+
+namespace {
+bool IsColorSet(TAlphaColor C) { return C != 0 && C != claDefault; }
+constexpr Integer OverlayMargin = 3;
+}  // namespace
+
+// ---- text labels -------------------------------------------------------------------------------
+
+TZSESliderTextLabels::TZSESliderTextLabels(TObject* AOwner, TZSEOptionsChangeEvent AOnChange)
+    : TZSEFonts(AOwner, AOnChange),
+      FOffsets(Create<TZCLRect>(TNotifyEvent(this, &TZSESliderTextLabels::PartChanged))),
+      FOverlayColor(Create<TZCLResourceColor>(this)) {
+  FOverlayColor->SetValue(0);
+}
+
+TZSESliderTextLabels::~TZSESliderTextLabels() {
+  Free(FOffsets);
+  Free(FOverlayColor);
+}
+
+void TZSESliderTextLabels::DeclareProperties(TClassDeclaration<TZSESliderTextLabels>& D) {
+  using T = TZSESliderTextLabels;
+  D.Property(u"Font", 0, &T::GetFontAt, &T::SetFontAt);
+  D.Property(u"FontProgress", 1, &T::GetFontAt, &T::SetFontAt);
+  D.Property(u"Offsets", &T::GetOffsets, &T::SetOffsets);
+  D.Property(u"OverlayColor", &T::GetOverlayColor, &T::SetOverlayColor);
+  D.Property(u"Template1", &T::GetTemplate1, &T::SetTemplate1).Default(String());
+  D.Property(u"Template2", &T::GetTemplate2, &T::SetTemplate2).Default(String());
+}
+
+void TZSESliderTextLabels::Assign(TPersistent* Source) {
+  TZSEFonts::Assign(Source);
+  if (auto* source = dynamic_cast<TZSESliderTextLabels*>(Source)) {
+    FOffsets->Assign(source->FOffsets);
+    FOverlayColor->Assign(source->FOverlayColor);
+    SetTemplate(0, source->FTemplates[0]);
+    SetTemplate(1, source->FTemplates[1]);
+  }
+}
+
+void TZSESliderTextLabels::SetTemplate(Integer Index, const String& Value) {
+  if (Value == FTemplates[Index]) return;
+  FTemplates[Index] = Value;
+  FStatic[Index] = ZSEIsStaticTemplate(Value);
+  Changed();
+}
+
+// ---- waveform options --------------------------------------------------------------------------
+
+TZSESliderWaveform::TZSESliderWaveform(TObject* AOwner, TZSEOptionsChangeEvent AOnChange)
+    : TZSEOptionsPersistent(AOwner, AOnChange),
+      FOffsets(Create<TZCLRect>(TNotifyEvent(this, &TZSESliderWaveform::PartChanged))) {
+  for (TZCLResourceColor*& color : FColors) {
+    color = Create<TZCLResourceColor>(this);
+    color->SetValue(0xFFFFFFFF);
+  }
+}
+
+TZSESliderWaveform::~TZSESliderWaveform() {
+  for (TZCLResourceColor* color : FColors) Free(color);
+  Free(FOffsets);
+}
+
+void TZSESliderWaveform::DeclareProperties(TClassDeclaration<TZSESliderWaveform>& D) {
+  using T = TZSESliderWaveform;
+  D.Property(u"Color", 0, &T::GetColorAt, &T::SetColorAt);
+  D.Property(u"ColorProgress", 1, &T::GetColorAt, &T::SetColorAt);
+  D.Property(u"ColorSelection", 2, &T::GetColorAt, &T::SetColorAt);
+  D.Property(u"ColorSelectionProgress", 3, &T::GetColorAt, &T::SetColorAt);
+  D.Property(u"Offsets", &T::GetOffsets, &T::SetOffsets);
+}
+
+void TZSESliderWaveform::Assign(TPersistent* Source) {
+  auto* source = dynamic_cast<TZSESliderWaveform*>(Source);
+  if (!source) {
+    TZSEOptionsPersistent::Assign(Source);
+    return;
+  }
+  FOffsets->Assign(source->FOffsets);
+  for (Integer i = 3; i >= 0; --i) FColors[i]->Assign(source->FColors[i]);
+  Changed();
+}
+
+// ---- seek bar ----------------------------------------------------------------------------------
+
 TZSESeekBar::TZSESeekBar(TComponent* AOwner)
     : TZSECustomTrackingSlider(AOwner), FSkinSelection(Create<TZSETexture>(this, TZSETextureChangeEvent(this, &TZSESeekBar::SelectionSkinChanged))) {
   FSkinSelection->SetSupportedValues(TZSETextureAssignedValues{atavColor});
+  FTextLabels = Create<TZSESliderTextLabels>(this, TZSEOptionsChangeEvent(this, &TZSESeekBar::LabelsChanged));
+  FWaveform = Create<TZSESliderWaveform>(this, TZSEOptionsChangeEvent(this, &TZSESeekBar::OptionsChanged));
 }
 
-TZSESeekBar::~TZSESeekBar() { Free(FSkinSelection); }
+TZSESeekBar::~TZSESeekBar() {
+  DropWaveRegion();
+  Free(FWaveform);
+  Free(FTextLabels);
+  Free(FSkinSelection);
+}
+
+void TZSESeekBar::OptionsChanged(TZSEOptionsPersistent*) {
+  DropWaveRegion();
+  Invalidate();
+}
+
+void TZSESeekBar::LabelsChanged(TZSEOptionsPersistent*) {
+  RecalculateLabels();
+  Invalidate();
+}
+
+void TZSESeekBar::DropWaveRegion() {
+  FreeAndNil(FWaveRegion);
+  FWaveRegionRead = false;
+}
+
+void TZSESeekBar::RecalculateLabels() {
+  if (!FTextLabels) return;  // still being made
+  const TRect m = TrackMargins();
+  const TRect o = FTextLabels->GetOffsets()->GetValue();
+  const TRect area(m.Left + o.Left, m.Top + o.Top, GetWidth() - m.Right - o.Right, GetHeight() - m.Bottom - o.Bottom);
+  TZSEFont* font = FTextLabels->GetFont(0);
+  const bool shown = IsColorSet(font->GetColor());
+  for (Integer i = 0; i < 2; ++i) {
+    const String& t = FTextLabels->GetTemplate(i);
+    const String pin = i == 0 ? u"DisplayValue1" : u"DisplayValue2";
+    FLabelTexts[i] = LocalizeSkinText(FTextLabels->IsStatic(i) ? t : GetBindings()->GetDataAsText(pin, t));
+    FLabelRects[i] = TRect();
+    if (!shown || FLabelTexts[i].empty()) continue;
+    const TSize size = MeasureText(font, FLabelTexts[i]);
+    TPoint at;
+    if (GetOrientation() == oHorizontal)
+      at = TPoint(i == 0 ? area.Left : area.Right - size.cx, area.Top + (area.Height() - size.cy) / 2);
+    else
+      at = TPoint(area.Left + (area.Width() - size.cx) / 2, i == 0 ? area.Top : area.Bottom - size.cy);
+    FLabelRects[i] = TRect(at.X, at.Y, at.X + size.cx, at.Y + size.cy);
+  }
+}
+
+void TZSESeekBar::DrawWaveAndLabels(TZSERenderBuffer* Target, Integer Wave, Integer LabelFont, const TRect* Limit) {
+  if (!FTextLabels || !FWaveform) return;
+  const bool labels = !FLabelRects[0].IsEmpty() || !FLabelRects[1].IsEmpty();
+  std::vector<TRect> boxes;
+  for (const TRect& r : FLabelRects)
+    if (!r.IsEmpty()) boxes.push_back(TRect(r.Left - OverlayMargin, r.Top - OverlayMargin, r.Right + OverlayMargin, r.Bottom + OverlayMargin));
+  const TAlphaColor overlay = FTextLabels->GetOverlayColor()->GetValue();
+  const TAlphaColor wave = FWaveform->GetColorAt(Wave)->GetValue();
+  if (IsColorSet(wave)) {
+    const TRect o = FWaveform->GetOffsets()->GetValue();
+    const TRect area(o.Left, o.Top, GetWidth() - o.Right, GetHeight() - o.Bottom);
+    if (!FWaveRegionRead) {
+      FWaveRegionRead = true;
+      IPtr<IZSEBindingServiceDataRegion> service;
+      if (!area.IsEmpty() && GetBindings()->GetService(u"Waveform", service))
+        FWaveRegion = dynamic_cast<TZCLRegionData*>(service->GetData(area, GetOrientation() == oVertical ? 1 : 0));
+    }
+    if (FWaveRegion && FWaveRegion->GetCount() > 0) {
+      if (Limit || (!IsColorSet(overlay) && labels)) {
+        const TRect* rects = FWaveRegion->GetRects();
+        const std::vector<TRect> pieces = ZSESubtractRects(std::vector<TRect>(rects, rects + FWaveRegion->GetCount()),
+                                                           IsColorSet(overlay) ? std::vector<TRect>() : boxes, Limit);
+        for (const TRect& piece : pieces) Target->FillRect(piece, wave);
+      } else {
+        Target->FillRegionData(area, FWaveRegion, wave, nullptr, 0);
+      }
+    }
+  }
+  if (Limit || !labels) return;
+  if (IsColorSet(overlay))
+    for (const TRect& box : boxes) Target->FillRect(box, overlay);
+  TZSEFont* font = FTextLabels->GetFont(LabelFont);
+  for (Integer i = 0; i < 2; ++i)
+    if (!FLabelRects[i].IsEmpty())
+      Target->DrawText(FLabelRects[i], FLabelTexts[i], GetTempFont(FTextLabels->GetFont(0), font->GetColor()),
+                       taLeftJustify, taAlignTop, false);
+}
 
 void TZSESeekBar::DeclareProperties(TClassDeclaration<TZSESeekBar>& D) {
   using T = TZSESeekBar;
   D.Property(u"ColorSelection", &T::GetColorSelection, &T::SetColorSelection).Default(0);
   D.Property(u"ColorSelectionProgress", &T::GetColorSelectionProgress, &T::SetColorSelectionProgress).Default(0);
   D.Property(u"SkinSelection", &T::GetSkinSelection);
+  D.Property(u"TextLabels", &T::GetTextLabels, &T::SetTextLabels);
+  D.Property(u"Waveform", &T::GetWaveform, &T::SetWaveform);
 }
 
 void TZSESeekBar::SetColorSelection(TAlphaColor Value) {
@@ -44,8 +251,15 @@ void TZSESeekBar::RegisterPins() {
   TZSECustomTrackingSlider::RegisterPins();
   TZSEBindings* bindings = PinBindings();
   if (!bindings) return;
-  for (const Char* pin : {u"DisplayValue1", u"DisplayValue2", u"Waveform"})
-    bindings->RegisterPinHandler(pin, [this] { Invalidate(); });
+  for (const Char* pin : {u"DisplayValue1", u"DisplayValue2"})
+    bindings->RegisterPinHandler(pin, [this] {
+      RecalculateLabels();
+      Invalidate();
+    });
+  bindings->RegisterPinHandler(u"Waveform", [this] {
+    DropWaveRegion();
+    Invalidate();
+  });
   bindings->RegisterPinHandler(PinSelection, [this] {
     RecalculateSelection();
     Invalidate();
@@ -129,6 +343,8 @@ String TZSESeekBar::ValueText(Single Value) {
 
 void TZSESeekBar::BoundsChanged() {
   TZSECustomTrackingSlider::BoundsChanged();
+  DropWaveRegion();
+  RecalculateLabels();
   RecalculateSelection();
 }
 
@@ -144,10 +360,19 @@ void TZSESeekBar::DrawFrame(TZSERenderBuffer* Target, TZSETexture* X, Integer K,
 }
 
 void TZSESeekBar::PaintPart(TZSERenderBuffer* Target, const TRect& Part, TZSETexture* X, TAlphaColor C, TAlphaColor P,
-                            const TRect& Progress, const TRect& Rest) {
+                            Integer Wave, const TRect& Progress, const TRect& Rest) {
   if (Part.IsEmpty()) return;
   DrawFrame(Target, X, 0, C, GetProgressFillingMode() == pfmReplace ? Intersect(Part, Rest) : Part, true);
+  TZSERenderBufferClipState state;
+  if (Target->ClipPush(Intersect(Part, Rest), state)) {
+    DrawWaveAndLabels(Target, Wave, 0, nullptr);
+    Target->ClipPop(state);
+  }
   DrawFrame(Target, X, 1, P, Intersect(Part, Progress), true);
+  if (Target->ClipPush(Intersect(Part, Progress), state)) {
+    DrawWaveAndLabels(Target, Wave + 1, 1, nullptr);
+    Target->ClipPop(state);
+  }
 }
 
 void TZSESeekBar::DrawBackground(TZSERenderBuffer* Target) {
@@ -159,20 +384,25 @@ void TZSESeekBar::DrawBackground(TZSERenderBuffer* Target) {
   TRect progress, rest;
   SplitAt(GetDrawnPosition(), progress, rest);
   if (HasSelection()) {
-    PaintPart(Target, FBefore, GetSkin(), GetColor(), GetColorProgress(), progress, rest);
+    PaintPart(Target, FBefore, GetSkin(), GetColor(), GetColorProgress(), 0, progress, rest);
     if (GetProgressFillingMode() == pfmOverlay) DrawFrame(Target, GetSkin(), 0, GetColor(), FSelection, true);
-    PaintPart(Target, FSelection, FSkinSelection, FColorSelection, FColorSelectionProgress, progress, rest);
-    PaintPart(Target, FAfter, GetSkin(), GetColor(), GetColorProgress(), progress, rest);
+    PaintPart(Target, FSelection, FSkinSelection, FColorSelection, FColorSelectionProgress, 2, progress, rest);
+    PaintPart(Target, FAfter, GetSkin(), GetColor(), GetColorProgress(), 0, progress, rest);
   } else {
-    PaintPart(Target, all, GetSkin(), GetColor(), GetColorProgress(), progress, rest);
+    PaintPart(Target, all, GetSkin(), GetColor(), GetColorProgress(), 0, progress, rest);
   }
   for (const TRect& marker : FMarkerRects) {
-    DrawFrame(Target, FSkinSelection, 0, FColorSelection, Intersect(marker, rest), false);
-    DrawFrame(Target, FSkinSelection, 1, FColorSelectionProgress, Intersect(marker, progress), false);
+    const TRect r = Intersect(marker, rest), p = Intersect(marker, progress);
+    DrawFrame(Target, FSkinSelection, 0, FColorSelection, r, false);
+    if (!r.IsEmpty()) DrawWaveAndLabels(Target, 2, 0, &r);
+    DrawFrame(Target, FSkinSelection, 1, FColorSelectionProgress, p, false);
+    if (!p.IsEmpty()) DrawWaveAndLabels(Target, 3, 1, &p);
   }
 }
 
 void ControlsSeekBarInitialization() {
+  RegisterProperties<TZSESliderTextLabels>();
+  RegisterProperties<TZSESliderWaveform>();
   RegisterProperties<TZSESeekBar>();
   RegisterClass(TZSESeekBar::StaticClass());
 }

@@ -4,7 +4,13 @@
 #include <cmath>
 
 #include "vcl/VCL.Controls.h"
+#include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.Timers.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
+#include "zse/engine/ZSE.Animations.h"
+#include "zse/engine/ZSE.Hints.h"
+#include "zse/engine/ZSE.RenderBuffer.h"
 
 namespace {
 
@@ -65,7 +71,12 @@ void TZSEBindingActionScrollToSliderAdapter::SetPosition(Single Value) {
 
 // ---- slider ------------------------------------------------------------------------------------
 
-TZSECustomSlider::TZSECustomSlider(TComponent* AOwner) : TZSEControl(AOwner) {}
+TZSECustomSlider::TZSECustomSlider(TComponent* AOwner) : TZSEControl(AOwner) { SetCursor(crHandPoint); }
+
+TZSECustomSlider::~TZSECustomSlider() {
+  Free(FHintWindow);
+  Free(FWheelHintTimer);
+}
 
 void TZSECustomSlider::DeclareProperties(TClassDeclaration<TZSECustomSlider>& D) {
   using T = TZSECustomSlider;
@@ -139,7 +150,10 @@ void TZSECustomSlider::MouseDown(TMouseButton Button, TShiftState Shift, const T
   FTrackedPosition = GetPosition();
   Single value = 0;
   if (PositionFromPoint(P.X + FThumbOffset.X, P.Y + FThumbOffset.Y, value)) FTrackedPosition = value;
+  if (Application) Application->CancelHint();
+  HideWheelHint();
   FState |= StateTracking;
+  ShowPositionHint(P);
   Invalidate();
   MouseMove(Shift, P);
 }
@@ -150,10 +164,13 @@ void TZSECustomSlider::MouseMove(TShiftState Shift, const TPoint& P) {
   Single value = 0;
   if (!PositionFromPoint(P.X + FThumbOffset.X, P.Y + FThumbOffset.Y, value)) return;
   FTrackedPosition = value;
-  if (FService && FService->GetImmediateChanging())
+  if (FService && FService->GetImmediateChanging()) {
     SetPositionFromMouse(FTrackedPosition);
-  else
+    if (GetTracking()) ShowPositionHint(P);
+  } else {
     SnapValue(FTrackedPosition);
+    ShowPositionHint(P);
+  }
   Invalidate();
 }
 
@@ -173,6 +190,7 @@ void TZSECustomSlider::MouseUp(TMouseButton Button, TShiftState Shift, const TPo
 }
 
 void TZSECustomSlider::StopTracking() {
+  FreeAndNil(FHintWindow);
   if (!GetTracking()) return;
   FState &= ~StateTracking;
   Invalidate();
@@ -183,7 +201,58 @@ void TZSECustomSlider::MouseWheel(TShiftState, bool Up) {
   FState |= StateSelf | StateWheel;
   SetPosition(FService->GetPosition() + FService->GetStep() * (Up ? 1 : -1));
   FState &= ~(StateSelf | StateWheel);
+  // The hint goes 500 ms after the last notch.
+  if (!FWheelHintTimer) FWheelHintTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZSECustomSlider::WheelHintTick), 50);
+  FWheelHintCountdown = 10;
+  FWheelHintVisible = true;
+  TPoint cursor;
+  GetCursorPos(cursor);
+  ShowPositionHint(ScreenToClient(cursor));
 }
+
+void TZSECustomSlider::WheelHintTick(TObject*) {
+  if (--FWheelHintCountdown > 0) return;
+  // Not freed inside its own tick: disabled, and freed with the next hint or the control.
+  FWheelHintTimer->SetEnabled(false);
+  FWheelHintVisible = false;
+  HidePositionHint();
+}
+
+void TZSECustomSlider::HideWheelHint() {
+  FreeAndNil(FWheelHintTimer);
+  if (!FWheelHintVisible) return;
+  FWheelHintVisible = false;
+  HidePositionHint();
+}
+
+TPoint TZSECustomSlider::HintAnchor(const TPoint&) { return ClientToScreen(TPoint(GetWidth() / 2, 0)); }
+
+void TZSECustomSlider::GetHint(const TPoint& P, TZSEHintData& Data) {
+  TZSEControl::GetHint(P, Data);
+  Single value = 0;
+  if (Data.Text.empty() && PositionFromPoint(P.X + FThumbOffset.X, P.Y + FThumbOffset.Y, value))
+    Data.Text = ValueText(value);
+  Single def = 0;
+  if (!HasContextMenu(1) && FService && FService->GetDefaultPosition(def)) Data.ContextActionText = ValueText(def);
+}
+
+void TZSECustomSlider::ShowPositionHint(const TPoint& P) {
+  if (!Application || !Application->GetShowHint() || TZSEDesigner::IsDesigning()) return;
+  TZSEHintData data;
+  GetHint(P, data);
+  const String text = LocalizeSkinText(data.Text);
+  if (text.empty()) return;
+  if (!FHintWindow) FHintWindow = Create<TZSEHintWindow>(static_cast<TComponent*>(nullptr));
+  const TPoint anchor = HintAnchor(P);
+  // Centred above the anchor.
+  FHintWindow->ShowHintAt(text, TRect(anchor.X, anchor.Y, anchor.X, anchor.Y), 1, 0);
+}
+
+void TZSECustomSlider::HidePositionHint() {
+  if (FHintWindow && !GetTracking()) FreeAndNil(FHintWindow);
+}
+
+bool TZSECustomSlider::IsPositionHintShown() const { return FHintWindow && FHintWindow->GetVisible(); }
 
 void TZSECustomSlider::TextureChanged() {
   TZSEControl::TextureChanged();
@@ -191,7 +260,10 @@ void TZSECustomSlider::TextureChanged() {
 }
 
 void TZSECustomSlider::DoChanged(Byte Flags) {
-  if ((Flags & ZSEControlChangeEnabled) && GetTracking()) StopTracking();
+  if ((Flags & ZSEControlChangeEnabled) && GetTracking()) {
+    StopTracking();
+    HideWheelHint();
+  }
   TZSEControl::DoChanged(Flags);
 }
 
@@ -210,10 +282,29 @@ TZSECustomTrackingSlider::TZSECustomTrackingSlider(TComponent* AOwner)
 
 TZSECustomTrackingSlider::~TZSECustomTrackingSlider() { Free(FSkinThumb); }
 
+void TZSECustomTrackingSlider::BeforeDestruction() {
+  TZSEAnimations::Stop(this);
+  TZSECustomSlider::BeforeDestruction();
+}
+
+TPoint TZSECustomTrackingSlider::HintAnchor(const TPoint& P) {
+  if (FOrientation != oHorizontal) return TZSECustomSlider::HintAnchor(P);
+  return ClientToScreen(TPoint(std::clamp(P.X, 0, GetWidth()), 0));
+}
+
+bool TZSECustomTrackingSlider::HitTestControl(const TPoint& P) {
+  if (TZSECustomSlider::HitTestControl(P)) return true;
+  if (FSkinThumb->IsEmpty()) return false;
+  const TRect bounds = GetBounds();
+  const TPoint p(P.X - bounds.Left, P.Y - bounds.Top);
+  const TRect thumb = ThumbRect(CenterFromValue(GetDrawnPosition()));
+  return PtInRect(thumb, p) && FSkinThumb->HitTest(thumb, p.X, p.Y);
+}
+
 void TZSECustomTrackingSlider::DeclareProperties(TClassDeclaration<TZSECustomTrackingSlider>& D) {
   using T = TZSECustomTrackingSlider;
   D.Property(u"AllowFading", &T::GetAllowFading, &T::SetAllowFading).Default(true);
-  D.Property(u"Color", &T::GetColor, &T::SetColor).Default(0);
+  D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
   D.Property(u"ColorProgress", &T::GetColorProgress, &T::SetColorProgress).Default(0);
   D.Property(u"Orientation", &T::GetOrientation, &T::SetOrientation).Default(oHorizontal);
   D.Property(u"ProgressFillingMode", &T::GetProgressFillingMode, &T::SetProgressFillingMode).Default(pfmOverlay);
@@ -353,29 +444,110 @@ void TZSECustomTrackingSlider::DrawContent(TZSERenderBuffer* Target) {
     Target->DrawTexture(ThumbRect(CenterFromValue(GetTrackedPosition())), FSkinThumb, ThumbFrame(), 160);
     return;
   }
-  Target->DrawTexture(ThumbRect(CenterFromValue(GetPosition())), FSkinThumb, ThumbFrame(), 255);
+  const TRect thumb = ThumbRect(CenterFromValue(GetPosition()));
+  if (TZSEAnimations::Draw(this, Target, thumb)) return;
+  Target->DrawTexture(thumb, FSkinThumb, ThumbFrame(), 255);
+}
+
+void TZSECustomTrackingSlider::SetHover(Byte Value) {
+  if (Value == FHover) return;
+  // The thumb leaving its hot look fades out.
+  if (CanAnimate() && !FSkinThumb->IsEmpty() && (FHover & 2) && !(Value & 2)) {
+    TZSEAnimations::Stop(this);
+    const TRect thumb = ThumbRect(CenterFromValue(GetPosition()));
+    auto* animation = new TZSEAnimation(this, new TZCLAnimatorFadeOut(), -1, ateLinear);
+    animation->GetFrame1()->PaintIntoBounds(thumb, [&](TZSERenderBuffer* B, const TRect& R) {
+      B->DrawTexture(R, FSkinThumb, ThumbFrame(), 255);
+    });
+    FHover = Value;
+    animation->GetFrame2()->PaintIntoBounds(thumb, [&](TZSERenderBuffer* B, const TRect& R) {
+      B->DrawTexture(R, FSkinThumb, ThumbFrame(), 255);
+    });
+    animation->Run();
+  }
+  FHover = Value;
+  // Without hot frames nothing shows the change.
+  if (!FSkinThumb->IsEmpty() || GetSkin()->GetFrameCount() > 3) Invalidate();
 }
 
 void TZSECustomTrackingSlider::MouseMove(TShiftState Shift, const TPoint& P) {
   TZSECustomSlider::MouseMove(Shift, P);
   Byte hover = PtInRect(GetClientRect(), P) ? 1 : 0;
   if (!FSkinThumb->IsEmpty() && PtInRect(ThumbRect(CenterFromValue(GetDrawnPosition())), P)) hover |= 2;
-  if (hover == FHover) return;
-  FHover = hover;
-  Invalidate();
+  SetHover(hover);
 }
 
 void TZSECustomTrackingSlider::MouseLeave(const TPoint& P) {
   TZSECustomSlider::MouseLeave(P);
-  if (FHover == 0) return;
-  FHover = 0;
-  Invalidate();
+  SetHover(0);
+}
+
+// ---- masked slider -----------------------------------------------------------------------------
+
+TZSESliderMasked::TZSESliderMasked(TComponent* AOwner) : TZSECustomSlider(AOwner) {
+  GetSkin()->SetSupportedValues(TZSETextureAssignedValues{atavMask});
+}
+
+void TZSESliderMasked::DeclareProperties(TClassDeclaration<TZSESliderMasked>& D) {
+  using T = TZSESliderMasked;
+  D.Property(u"AnimationFrameCount", &T::GetAnimationFrameCount).Stored(false);
+  D.Property(u"MaskFrameIndex", &T::GetMaskFrameIndex).Stored(false);
+  D.Property(u"FlipHorizontally", &T::GetFlipHorizontally, &T::SetFlipHorizontally).Default(false);
+  D.Property(u"FlipVertically", &T::GetFlipVertically, &T::SetFlipVertically).Default(false);
+}
+
+Integer TZSESliderMasked::GetAnimationFrameCount() const {
+  return GetSkin()->IsEmpty() ? 0 : std::max(GetSkin()->GetFrameCount() - 1, 0);
+}
+
+Integer TZSESliderMasked::FrameFromValue(Single V) const {
+  const Integer a = GetAnimationFrameCount();
+  return std::max(std::min(static_cast<Integer>(V / 100 * static_cast<Single>(a)), a - 1), 0);
+}
+
+TZSESizeLimits TZSESliderMasked::GetSizeLimits() {
+  TZSESizeLimits limits = TZSECustomSlider::GetSizeLimits();
+  limits.MaxWidth = limits.MinWidth;
+  limits.MaxHeight = limits.MinHeight;
+  return limits;
+}
+
+void TZSESliderMasked::DrawBackground(TZSERenderBuffer* Target) {
+  if (GetSkin()->IsEmpty()) return;
+  Target->DrawTexture(GetClientRect(), GetSkin(), GetEnabled() ? FrameFromValue(GetDrawnPosition()) : 0, 255);
+}
+
+bool TZSESliderMasked::PositionFromPoint(Integer X, Integer Y, Single& Value) {
+  TZCLSkinImage* image = GetSkin()->IsEmpty() ? nullptr : GetSkin()->GetCurrentImage();
+  if (!image || !image->HasPixels()) return false;
+  const TRect mask = image->GetFrameRect(GetMaskFrameIndex());
+  const Integer w = mask.Width(), h = mask.Height();
+  if (GetFlipHorizontally()) X = GetWidth() - 1 - X;
+  if (GetFlipVertically()) Y = GetHeight() - 1 - Y;
+  // Toward the centre until a fully opaque mask pixel gives the value.
+  const double cx = GetWidth() / 2.0, cy = GetHeight() / 2.0;
+  const double steps = std::max(std::max(std::abs(X - cx), std::abs(Y - cy)), 1.0);
+  for (double k = 0; k <= 1.0 + 1e-9; k += 1.0 / steps) {
+    const Integer x = static_cast<Integer>(std::lround(X + (cx - X) * k));
+    const Integer y = static_cast<Integer>(std::lround(Y + (cy - Y) * k));
+    if (x < 0 || y < 0 || x >= w || y >= h) continue;
+    TZCLPixel32 p;
+    if (!image->GetPixel(mask.Left + x, mask.Top + y, p) || p.A != 255) continue;
+    const Single value = static_cast<Single>(p.R + p.G + p.B) * 100 / 765;
+    // No jump across the knob's seam while dragging.
+    if (GetTracking() && std::abs(value - GetTrackedPosition()) >= 50) return false;
+    Value = value;
+    return true;
+  }
+  return false;
 }
 
 void ControlsSlidersInitialization() {
   RegisterProperties<TZSECustomSlider>();
   RegisterProperties<TZSECustomTrackingSlider>();
-  RegisterClass(TZSESlider::StaticClass());
+  RegisterProperties<TZSESlider>();
+  RegisterProperties<TZSESliderMasked>();
+  RegisterClasses({TZSESlider::StaticClass(), TZSESliderMasked::StaticClass()});
 }
 
-void ControlsSlidersFinalization() { UnRegisterClass(TZSESlider::StaticClass()); }
+void ControlsSlidersFinalization() { UnRegisterClasses({TZSESlider::StaticClass(), TZSESliderMasked::StaticClass()}); }

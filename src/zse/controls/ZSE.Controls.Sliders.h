@@ -3,6 +3,7 @@
 // "Action" (a scroll service is presented as a slider) by dragging, clicking, the wheel and a
 // right click that restores the default.
 
+#include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
@@ -30,11 +31,15 @@ class TZSEBindingActionScrollToSliderAdapter : public TInterfacedObject, public 
   IPtr<IZSEBindingServiceActionScroll> FScroll;
 };
 
-class TZSECustomSlider : public TZSEControl, public IZSEHandlerMouseWheel {
+class TZSEHintWindow;
+class TZCLTimer;
+
+class TZSECustomSlider : public TZSEControl, public IZSEHandlerMouseWheel, public IZSEHandlerSpecialActionOnRMC {
   ZCL_CLASS(TZSECustomSlider, TZSEControl)
-  RTL_INTERFACES(TZSEControl, IZSEHandlerMouseWheel)
+  RTL_INTERFACES(TZSEControl, IZSEHandlerMouseWheel, IZSEHandlerSpecialActionOnRMC)
  public:
   explicit TZSECustomSlider(TComponent* AOwner);
+  ~TZSECustomSlider() override;
   static void DeclareProperties(TClassDeclaration<TZSECustomSlider>& D);
 
   // The service's position, 0 without one; writing clamps to 0..100 (NaN reads 0).
@@ -52,6 +57,17 @@ class TZSECustomSlider : public TZSEControl, public IZSEHandlerMouseWheel {
   // Near the service's default (5 or less away) a value becomes the default.
   virtual void SnapValue(Single& Value);
   virtual String ValueText(Single Value);
+  // Where the position hint stands (screen): the top centre.
+  virtual TPoint HintAnchor(const TPoint& P);
+  // The value under P when the base has no hint; the default's text as the context hint.
+  using TZSEControl::GetHint;
+  void GetHint(const TPoint& P, TZSEHintData& Data) override;
+  // The hint of the value at P (control pixels), shown above the anchor.
+  void ShowPositionHint(const TPoint& P);
+  void HidePositionHint();
+  bool IsPositionHintShown() const;
+  // The wheel shows the position hint for 500 ms after the last notch.
+  bool IsWheelHintVisible() const { return FWheelHintVisible; }
 
   void Click() override;
   Integer GetDragMode(const TPoint&) override { return 1; }
@@ -75,16 +91,30 @@ class TZSECustomSlider : public TZSEControl, public IZSEHandlerMouseWheel {
   TPoint FThumbOffset;
 
  private:
+  void HideWheelHint();
+  void WheelHintTick(TObject*);
+  bool FWheelHintVisible = false;
+  Integer FWheelHintCountdown = 0;
+  TZCLTimer* FWheelHintTimer = nullptr;  // owned while the wheel hint shows
+  TZSEHintWindow* FHintWindow = nullptr;  // owned; created on first use
   Single FTrackedPosition = 0;
   Byte FState = 0;
   IPtr<IZSEBindingServiceActionSlider> FService;
 };
 
-class TZSECustomTrackingSlider : public TZSECustomSlider {
+class TZSECustomTrackingSlider : public TZSECustomSlider, public IZCLAnimateControl {
   ZCL_CLASS(TZSECustomTrackingSlider, TZSECustomSlider)
+  RTL_INTERFACES(TZSECustomSlider, IZCLAnimateControl)
  public:
   explicit TZSECustomTrackingSlider(TComponent* AOwner);
   ~TZSECustomTrackingSlider() override;
+  void BeforeDestruction() override;
+  // IZCLAnimateControl: the thumb's fade.
+  void Animate() override { Invalidate(); }
+  // Horizontally the hint follows the pointer along the top edge.
+  TPoint HintAnchor(const TPoint& P) override;
+  // The thumb may stand out of the control; it hits where its texture does.
+  bool HitTestControl(const TPoint& P) override;
   static void DeclareProperties(TClassDeclaration<TZSECustomTrackingSlider>& D);
 
   TAlphaColor GetColorProgress() const { return FColorProgress; }
@@ -118,6 +148,7 @@ class TZSECustomTrackingSlider : public TZSECustomSlider {
   TRect TrackMargins();
   Integer ThumbLength();
   Byte FHover = 0;  // 1 over the control, 2 over the thumb
+  void SetHover(Byte Value);
 
  private:
   void ThumbChanged(TObject*, TZSETexture*) { TextureChanged(); }
@@ -133,6 +164,22 @@ class TZSESlider : public TZSECustomTrackingSlider {
   ZCL_CLASS(TZSESlider, TZSECustomTrackingSlider)
  public:
   using TZSECustomTrackingSlider::TZSECustomTrackingSlider;
+};
+
+// A knob: one frame of Skin per value step, the value under the pointer read from the grey
+// levels of the last frame, the mask.
+class TZSESliderMasked : public TZSECustomSlider {
+  ZCL_CLASS(TZSESliderMasked, TZSECustomSlider)
+ public:
+  explicit TZSESliderMasked(TComponent* AOwner);
+  static void DeclareProperties(TClassDeclaration<TZSESliderMasked>& D);
+  Integer GetAnimationFrameCount() const;
+  Integer GetMaskFrameIndex() const { return GetAnimationFrameCount(); }
+  // The frame of value V.
+  Integer FrameFromValue(Single V) const;
+  TZSESizeLimits GetSizeLimits() override;
+  void DrawBackground(TZSERenderBuffer* Target) override;
+  bool PositionFromPoint(Integer X, Integer Y, Single& Value) override;
 };
 
 void ControlsSlidersInitialization();

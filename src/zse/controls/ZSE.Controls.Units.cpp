@@ -5,6 +5,7 @@
 #include "zse/controls/ZSE.Controls.RunningLine.h"
 #include "zse/controls/ZSE.Controls.SignalDisplays.h"
 #include "zse/controls/ZSE.Controls.CoverArt.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zse/controls/ZSE.Controls.Rating.h"
 #include "zse/controls/ZSE.Controls.PageSelector.h"
 #include "zse/controls/ZSE.Controls.Sliders.h"
@@ -21,6 +22,7 @@ const TUnit GZseControlsUnits[] = {
     {"ZSE.Controls.RunningLine", ControlsRunningLineInitialization, ControlsRunningLineFinalization},
     {"ZSE.Controls.SignalDisplays", ControlsSignalDisplaysInitialization, ControlsSignalDisplaysFinalization},
     {"ZSE.Controls.CoverArt", ControlsCoverArtInitialization, ControlsCoverArtFinalization},
+    {"ZSE.Controls.Buttons", ControlsButtonsInitialization, ControlsButtonsFinalization},
     {"ZSE.Controls.Rating", ControlsRatingInitialization, ControlsRatingFinalization},
     {"ZSE.Controls.PageSelector", ControlsPageSelectorInitialization, ControlsPageSelectorFinalization},
     {"ZSE.Controls.Sliders", ControlsSlidersInitialization, ControlsSlidersFinalization},

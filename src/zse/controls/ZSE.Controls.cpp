@@ -7,6 +7,9 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
+#include "rtl/RTL.TypInfo.h"
+#include "zcl/ui/ZCL.UI.Resources.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 
@@ -106,13 +109,31 @@ void TZSEPlaceHelper::Derive(TZSEPlaceInfo* Info, const TRect& Parent, const TPo
   Info->EndUpdate();
 }
 
+// ---- resource walk -----------------------------------------------------------------------------
+
+void ZSEEnumResourceProperties(TObject* Object, const std::function<void(TZCLResource*)>& Proc, bool Recursive,
+                               TMemberVisibilities Visibilities) {
+  if (!Object) return;
+  for (PPropInfo prop : GetPropList(Object->ClassType(), Visibilities)) {
+    if (prop->PropType->Kind != tkClass) continue;
+    TObject* value = GetObjectProp(Object, prop);
+    if (!value || dynamic_cast<TComponent*>(value)) continue;
+    if (auto* resource = dynamic_cast<TZCLResource*>(value))
+      Proc(resource);
+    else if (Recursive)
+      ZSEEnumResourceProperties(value, Proc, Recursive, Visibilities);
+  }
+}
+
 // ---- control -----------------------------------------------------------------------------------
 
 TZSEControl::TZSEControl(TComponent* AOwner)
     : TZSECustomVisualItem(AOwner),
       FPlaceInfo(Create<TZSEControlPlaceInfo>(this)),
-      FSkin(Create<TZSETexture>(this, TZSETextureChangeEvent(this, &TZSEControl::SkinChanged))),
-      FFont(Create<TZSEFont>(this)) {
+      FSkin(Create<TZSETexture>(this, TZSETextureChangeEvent(this, &TZSEControl::SkinChanged))) {
+  FColor = Create<TZCLResourceColor>(this);
+  FColor->SetValue(0);
+  FFont = Create<TZSEFont>(this);
   FSkin->SetSupportedValues(TZSETextureAssignedValues{atavHitTest, atavCover, atavMask});
   FFont->OnChange = TZSEFontChangeEvent(this, &TZSEControl::FontResourceChanged);
   FEnabled = true;
@@ -126,9 +147,11 @@ void TZSEControl::AfterConstruction() {
 }
 
 TZSEControl::~TZSEControl() {
+  Free(FMaskBuffer);
   Free(FPlaceInfo);
   Free(FSkin);
   Free(FFont);
+  Free(FColor);
 }
 
 void TZSEControl::BeforeDestruction() {
@@ -136,6 +159,7 @@ void TZSEControl::BeforeDestruction() {
   TZSECustomVisualItem::BeforeDestruction();
   for (TZSEEventHandler** handler : {&FOnMouseDown, &FOnMouseUp, &FOnMouseEnter, &FOnMouseLeave, &FOnMouseMove, &FOnClick})
     SetHandler(*handler, nullptr);
+  SetPopupMenu(nullptr);
   SetParent(nullptr);
   if (IsLinked())
     if (TZSEManager* manager = TZSEManager::Instance()) manager->UnregisterControl(this);
@@ -143,9 +167,11 @@ void TZSEControl::BeforeDestruction() {
 
 void TZSEControl::DeclareProperties(TClassDeclaration<TZSEControl>& D) {
   using T = TZSEControl;
+  D.Property(u"Font", &T::GetFont, &T::SetFont);
   D.Property(u"BlendingMode", &T::GetBlendingMode, &T::SetBlendingMode).Default(bmNormal);
   D.Property(u"BlendingModeOpacity", &T::GetBlendingModeOpacity, &T::SetBlendingModeOpacity).Default(255);
-  D.Property(u"Hint", &T::GetHint, &T::SetHint);
+  D.Property(u"Hint", static_cast<String (T::*)() const>(&T::GetHint), &T::SetHint).Default(String());
+  D.Property(u"PopupMenu", &T::GetPopupMenu, &T::SetPopupMenu);
   D.Property(u"Skin", &T::GetSkin);
   D.Property(u"PlaceInfo", &T::GetPlaceInfo, &T::SetPlaceInfo);
   D.Property(u"ZOrder", &T::GetZOrder, &T::SetZOrder).Stored(false);
@@ -175,6 +201,34 @@ void TZSEControl::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation != opRemove) return;
   for (TZSEEventHandler** handler : {&FOnMouseDown, &FOnMouseUp, &FOnMouseEnter, &FOnMouseLeave, &FOnMouseMove, &FOnClick})
     if (*handler == AComponent) *handler = nullptr;
+  if (AComponent == FPopupMenu) FPopupMenu = nullptr;
+}
+
+void TZSEControl::SetPopupMenu(TZCLPopupMenu* Value) {
+  if (Value == FPopupMenu) return;
+  if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+  FPopupMenu = Value;
+  if (FPopupMenu) FPopupMenu->FreeNotification(this);
+}
+
+void TZSEControl::SetFont(TZSEFont* Value) { FFont->Assign(Value); }
+
+void TZSEControl::SetColorResource(TZCLResourceColor* Value) { FColor->Assign(Value); }
+
+TAlphaColor TZSEControl::GetColor() const { return FColor->GetValue(); }
+
+void TZSEControl::SetColor(TAlphaColor Value) {
+  if (Value == FColor->GetValue()) return;
+  FColor->SetValue(Value);
+  Invalidate();
+}
+
+void TZSEControl::SetCursor(TCursor Value) {
+  FCursor = Value;
+  if (!IsHotControl()) return;
+  if (auto* form = dynamic_cast<TWinControl*>(GetForm()))
+    if (form->HandleAllocated())
+      SendMessage(form->GetHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form->GetHandle()), HTCLIENT);
 }
 
 void TZSEControl::RegisterPins() {
@@ -240,12 +294,20 @@ void TZSEControl::SetVisible(bool Value) {
   if (FParent) FParent->Invalidate();
 }
 
-void TZSEControl::BoundsChanged() { TZSECustomVisualItem::BoundsChanged(); }
+void TZSEControl::BoundsChanged() {
+  TZSECustomVisualItem::BoundsChanged();
+  FreeAndNil(FMaskBuffer);
+}
 
 void TZSEControl::DpiChanged() {
   BeginUpdate();
-  FSkin->SetTargetDPI(GetCurrentDpi());
-  FFont->SetTargetDPI(GetCurrentDpi());
+  const Integer dpi = GetCurrentDpi();
+  ZSEEnumResourceProperties(this, [dpi](TZCLResource* R) { R->SetTargetDPI(dpi); }, true,
+                            TMemberVisibilities{mvPublished});
+  // The background texture and the font are published by some controls only.
+  FSkin->SetTargetDPI(dpi);
+  FFont->SetTargetDPI(dpi);
+  FreeAndNil(FMaskBuffer);
   Changed(ZSEControlChangeContent | ZSEControlChangePlacement);
   EndUpdate();
 }
@@ -340,12 +402,6 @@ void TZSEControl::SetBlendingModeOpacity(Integer Value) {
   Invalidate();
 }
 
-void TZSEControl::SetColor(TAlphaColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Invalidate();
-}
-
 void TZSEControl::SetFlipHorizontally(bool Value) {
   if (Value == FFlipHorizontally) return;
   FFlipHorizontally = Value;
@@ -363,6 +419,21 @@ bool TZSEControl::CanAnimate() { return FAllowFading && UIAnimationsEnabled && G
 TZSECompatibilityMode TZSEControl::CompatibilityMode() {
   TZSESkinManifest* manifest = TZSESkinManifest::GetCurrent();
   return manifest ? manifest->GetCompatibilityMode() : cmvUndefined;
+}
+
+bool TZSEControl::IsFocusedControl() const {
+  auto* controller = TZSEGlobalStateController::Existing();
+  return controller && controller->GetFocusedElement() == this;
+}
+
+bool TZSEControl::IsHotControl() const {
+  auto* controller = TZSEGlobalStateController::Existing();
+  return controller && controller->GetHoveredElement() == this;
+}
+
+bool TZSEControl::IsPressedControl() const {
+  auto* controller = TZSEGlobalStateController::Existing();
+  return controller && controller->GetCapturedElement() == this;
 }
 
 void TZSEControl::PaintInParent(TZSERenderBuffer* Target) {
@@ -392,13 +463,26 @@ void TZSEControl::PaintTo(TZSERenderBuffer* Target) {
 }
 
 void TZSEControl::DrawCore(TZSERenderBuffer* Target) {
-  DrawBackground(Target);
-  DrawContent(Target);
-  DrawCover(Target);
+  if (!FSkin->HasMask()) {
+    DrawBackground(Target);
+    DrawContent(Target);
+    DrawCover(Target);
+    return;
+  }
+  const bool contentOnly = FSkin->GetMaskMode() == tmmApplyToContent;
+  if (contentOnly) DrawBackground(Target);
+  Target->PaintMasked(GetClientRect(), FSkin, FSkin->GetMaskFrameIndex(), FMaskBuffer,
+                      (FControlStyle & ZSEControlStyleBackdrop) != 0, [this, contentOnly](TZSERenderBuffer* B) {
+                        if (!contentOnly) DrawBackground(B);
+                        DrawContent(B);
+                        if (!contentOnly) DrawCover(B);
+                      });
+  if (contentOnly) DrawCover(Target);
 }
 
 void TZSEControl::DrawBackground(TZSERenderBuffer* Target) {
-  if (FColor >> 24) Target->FillRect(GetClientRect(), FColor);
+  const TAlphaColor color = GetColor();
+  if (color >> 24) Target->FillRect(GetClientRect(), color);
   if (!FSkin->IsEmpty()) Target->DrawTexture(GetClientRect(), FSkin, 0, 255);
 }
 
@@ -407,7 +491,10 @@ void TZSEControl::DrawCover(TZSERenderBuffer* Target) {
   if (cover >= 0 && cover < FSkin->GetFrameCount()) Target->DrawTexture(GetClientRect(), FSkin, cover, 255);
 }
 
-void TZSEControl::TextureChanged() { Changed(ZSEControlChangeContent | ZSEControlChangePlacement); }
+void TZSEControl::TextureChanged() {
+  FreeAndNil(FMaskBuffer);
+  Changed(ZSEControlChangeContent | ZSEControlChangePlacement);
+}
 
 bool TZSEControl::HitTestControl(const TPoint& P) {
   return PtInRect(FBounds, P) && HitTestContent(TPoint(P.X - FBounds.Left, P.Y - FBounds.Top));
@@ -421,8 +508,97 @@ bool TZSEControl::HitTestContent(const TPoint& P) {
   return FSkin->HitTest(GetClientRect(), p.X, p.Y);
 }
 
+namespace {
+const String PinAction = u"Action";
+const String PinContextMenu = u"ContextMenu";
+const String PinHint = u"Hint";
+
+// The menu service of pin "ContextMenu", else of pin "Action".
+IPtr<IZSEBindingServiceMenu> MenuService(TZSECustomBindings* Bindings) {
+  IPtr<IZSEBindingServiceMenu> menu;
+  if (!Bindings->GetService(PinContextMenu, menu)) Bindings->GetService(PinAction, menu);
+  return menu;
+}
+
+String HintOf(TZSECustomBindings* Bindings, const String& Pin) {
+  IPtr<IZSEBindingServiceHint> hint;
+  return Bindings->GetService(Pin, hint) ? hint->GetHint() : String();
+}
+
+Integer MenuKind(Integer Button) {
+  return Button == 0 ? IZSEBindingServiceMenu::KindAction : IZSEBindingServiceMenu::KindContext;
+}
+}  // namespace
+
 bool TZSEControl::HasContextMenu(Integer Button) {
-  return Button == 1 && GetBindings()->HasActionService(u"ContextMenu");
+  if (HasPopupMenu(Button)) return true;
+  if (Button != 0 && Button != 1) return false;
+  TZSECustomBindings* bindings = GetBindings();
+  if (Button == 0 && bindings->HasAction()) {
+    // A clickable control opens a menu on the left button only when its action is one.
+    IPtr<IZSEBindingServiceMenu> menu;
+    return bindings->GetService(PinAction, menu) && menu->CanShow(IZSEBindingServiceMenu::KindAction);
+  }
+  if (IPtr<IZSEBindingServiceMenu> menu = MenuService(bindings)) return menu->CanShow(MenuKind(Button));
+  return Button == 1 && bindings->HasActionService(PinContextMenu);
+}
+
+void TZSEControl::ShowContextMenu(Integer Button, const TPoint& ScreenPoint) {
+  const TRect r = GetScreenRect();
+  if (HasPopupMenu(Button)) {
+    ShowPopupMenu(FPopupMenu, true, ScreenPoint, r, GetPopupComponent(ScreenToClient(ScreenPoint)), this);
+  } else if (IPtr<IZSEBindingServiceMenu> menu = MenuService(GetBindings())) {
+    menu->Show(MenuKind(Button), ScreenPoint, r, this);
+  } else {
+    GetBindings()->ExecuteAction(PinContextMenu);
+  }
+}
+
+String TZSEControl::GetHintText() {
+  TZSECustomBindings* bindings = GetBindings();
+  String text;
+  if (FHint.find(u"%v") != String::npos && bindings->GetDataAsText(PinHint, FHint, text)) return text;
+  if (!FHint.empty()) return FHint;
+  if (text = HintOf(bindings, PinHint); !text.empty()) return text;
+  if (bindings->GetDataAsText(PinHint, text) && !text.empty()) return text;
+  if (text = HintOf(bindings, PinAction); !text.empty()) return text;
+  if (HasContextMenu(0)) return FPopupMenu ? FPopupMenu->GetHint() : HintOf(bindings, PinContextMenu);
+  return String();
+}
+
+String TZSEControl::GetContextMenuHint() {
+  if (HasPopupMenu(1)) return FPopupMenu->GetHint();
+  TZSECustomBindings* bindings = GetBindings();
+  if (IPtr<IZSEBindingServiceMenu> menu = MenuService(bindings)) {
+    if (!menu->CanShow(IZSEBindingServiceMenu::KindContext)) return String();
+    IPtr<IZSEBindingServiceHint> own;
+    if (Supports(menu, own)) return own->GetHint();
+  }
+  return HintOf(bindings, PinContextMenu);
+}
+
+void TZSEControl::GetHint(const TPoint&, TZSEHintData& Data) {
+  Data.Text = GetHintText();
+  Data.ContextActionText = GetContextMenuHint();
+  Data.Owner = this;
+}
+
+void TZSEControl::FocusChanged() {
+  const bool focused = IsFocusedControl();
+  const TNotifyEvent& event = focused ? OnEnter : OnExit;
+  if (event) event(this);
+  if (focused) MakeVisible(GetClientRect(), 0);
+  Invalidate();
+}
+
+void TZSEControl::CollectFocusable(std::vector<TZSEControl*>& List) {
+  if (TZSEGlobalStateController::CanFocus(this)) List.push_back(this);
+}
+
+bool TZSEControl::FocusIf(TZSECustomVisualItem* Control, bool Condition) {
+  if (!Condition || !TZSEGlobalStateController::CanFocus(Control)) return false;
+  GlobalStateController()->SetFocusedElement(Control);
+  return true;
 }
 
 Integer TZSEControl::GetDragMode(const TPoint&) { return FOnMouseDown || FOnMouseMove || FOnMouseUp ? 0 : 3; }

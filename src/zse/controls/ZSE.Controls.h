@@ -3,20 +3,28 @@
 // its place info, kept in z-order in its parent's control list, painted with blending and
 // flipping, and bound through the pins every control has.
 
+#include <functional>
+#include <vector>
+
 #include "vcl/VCL.Controls.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/graphics/ZCL.Graphics.Blend.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
+#include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Schema.h"
 
 class TZSEControl;
+class TZCLPopupMenu;
+class TZCLResourceColor;
+class TZCLResource;
 
-// Controls publish their blend mode; the graphics layer does not stream it itself.
-ZCL_ENUM(TZCLBlendMode, bmNormal, bmMultiply, bmScreen, bmOverlay, bmAddition, bmSubstract, bmDifference, bmDivide,
-         bmLighten, bmDarken, bmGrayscale);
+// Passes every TZCLResource reachable through Object's class-typed properties of the given
+// visibilities to Proc; other non-component objects are walked into when Recursive.
+void ZSEEnumResourceProperties(TObject* Object, const std::function<void(TZCLResource*)>& Proc, bool Recursive,
+                               TMemberVisibilities Visibilities);
 
 // Change flags of a control, delivered once per update lock.
 constexpr Byte ZSEControlChangeEnabled = 1;
@@ -103,10 +111,16 @@ class TZSEControl : public TZSECustomVisualItem,
                     public IZSEContainedControl,
                     public IZSESchemaStoring,
                     public IZSEHandlerMouse,
-                    public IZSEHandlerMouseHover {
+                    public IZSEHandlerMouseHover,
+                    public IZSEHandlerKeyboard,
+                    public IZSEHandlerGestures,
+                    public IZSEHandlerHint,
+                    public IZSEHandlerContextMenu,
+                    public IZCLCursorProvider {
   ZCL_CLASS(TZSEControl, TZSECustomVisualItem)
   RTL_INTERFACES(TZSECustomVisualItem, IZSEContainedControl, IZSESchemaStoring, IZSEHandlerMouse,
-                 IZSEHandlerMouseHover)
+                 IZSEHandlerMouseHover, IZSEHandlerKeyboard, IZSEHandlerGestures, IZSEHandlerHint,
+                 IZSEHandlerContextMenu, IZCLCursorProvider)
  public:
   using TCreateSignature = void(TComponent*);
   explicit TZSEControl(TComponent* AOwner);
@@ -126,6 +140,7 @@ class TZSEControl : public TZSECustomVisualItem,
   void SetEnabled(bool Value) override;
   void SetVisible(bool Value) override;
   void BoundsChanged() override;
+  // Passes the DPI to every published resource, then re-places and repaints.
   void DpiChanged() override;
   void BeginUpdate() override { ++FUpdateLock; }
   void EndUpdate() override;
@@ -145,8 +160,20 @@ class TZSEControl : public TZSECustomVisualItem,
   Integer GetBlendingModeOpacity() const { return FBlendingModeOpacity; }
   // Below 0 reads 0, above 254 reads 255.
   void SetBlendingModeOpacity(Integer Value);
-  TAlphaColor GetColor() const { return FColor; }
+  // The background colour (a resource: a value or a skin colour); 0 is transparent.
+  TZCLResourceColor* GetColorResource() const { return FColor; }
+  void SetColorResource(TZCLResourceColor* Value);
+  TAlphaColor GetColor() const;
   void SetColor(TAlphaColor Value);
+  TCursor GetCursor() const { return FCursor; }
+  // Shown at once when the pointer is over the control.
+  void SetCursor(TCursor Value);
+  TZSEFont* GetFont() const { return FFont; }
+  void SetFont(TZSEFont* Value);
+  TZCLPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TZCLPopupMenu* Value);
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
   bool GetFlipHorizontally() const { return FFlipHorizontally; }
   void SetFlipHorizontally(bool Value);
   bool GetFlipVertically() const { return FFlipVertically; }
@@ -154,9 +181,6 @@ class TZSEControl : public TZSECustomVisualItem,
   String GetHint() const { return FHint; }
   void SetHint(const String& Value) { FHint = Value; }
   TZSETexture* GetSkin() const { return FSkin; }
-  // The font of the controls that draw text (they publish it); follows the control's DPI.
-  TZSEFont* GetFont() const { return FFont; }
-  void SetFont(TZSEFont* Value) { FFont->Assign(Value); }
   TZSEControlPlaceInfo* GetPlaceInfo() const { return FPlaceInfo; }
   void SetPlaceInfo(TZSEPlaceInfo* Value) { FPlaceInfo->Assign(Value); }
   Byte GetControlStyle() const { return FControlStyle; }
@@ -184,6 +208,10 @@ class TZSEControl : public TZSECustomVisualItem,
   bool CanAnimate();
   // The loaded skin's compatibility mode; undefined without a skin.
   static TZSECompatibilityMode CompatibilityMode();
+  // The global state controller's focused, hot (hovered) and pressed (captured) element.
+  bool IsFocusedControl() const;
+  bool IsHotControl() const;
+  bool IsPressedControl() const;
 
   virtual TRect GetContentRect() { return GetClientRect(); }
   virtual void Click();
@@ -192,8 +220,34 @@ class TZSEControl : public TZSECustomVisualItem,
   virtual void DrawContent(TZSERenderBuffer*) {}
   virtual void DrawCover(TZSERenderBuffer* Target);
   virtual Integer GetBackdropMargin() { return 0; }
-  // Button 1 is the right button: a context menu bound to pin "ContextMenu".
-  virtual bool HasContextMenu(Integer Button);
+  // Buttons: 0 left, 1 right, 2 middle.
+  bool HasContextMenu(Integer Button) override;
+  virtual bool HasPopupMenu(Integer Button) { return Button == 1 && FPopupMenu; }
+  virtual String GetContextMenuHint();
+  virtual TComponent* GetPopupComponent(const TPoint&) { return this; }
+  void ShowContextMenu(Integer Button, const TPoint& ScreenPoint) override;
+  // The hint text: "%v" in Hint formats pin "Hint"; else Hint; else what pins "Hint", "Action"
+  // and "ContextMenu" offer.
+  String GetHintText();
+  // IZSEHandlerHint: the hint and the context-menu hint; the hold hint is the descendants'.
+  void GetHint(const TPoint& P, TZSEHintData& Data) override;
+  // IZSEHandlerKeyboard; the base takes no keys. WantKey is the shortcut pre-check.
+  void KeyChar(Char&) override {}
+  void KeyDown(Word&, TShiftState) override {}
+  virtual void WantKey(Word, TShiftState, bool&) {}
+  void KeyDownPreview(Word Key, TShiftState Shift, bool& Handled) override { WantKey(Key, Shift, Handled); }
+  void KeyUp(Word&, TShiftState) override {}
+  // IZSEHandlerGestures; the base wants none.
+  void Gesture(const TGestureEventInfo&) override {}
+  void GetGestures(Integer& Gestures, Integer& Options) override { Gestures = Options = 0; }
+  // IZCLCursorProvider
+  TCursor GetCursorAt(const TPoint&) override { return FCursor; }
+  // OnEnter when focused, else OnExit; a focused control is scrolled into view.
+  virtual void FocusChanged();
+  // Adds the control when it can take the focus.
+  virtual void CollectFocusable(std::vector<TZSEControl*>& List);
+  // Focuses Control when Condition holds and the state controller accepts it.
+  static bool FocusIf(TZSECustomVisualItem* Control, bool Condition);
   virtual void LocalizationChanged() { Invalidate(); }
   virtual void SkinLoaded() {}
   virtual void TextureChanged();
@@ -213,6 +267,9 @@ class TZSEControl : public TZSECustomVisualItem,
   void SetContainer(TZSECustomVisualItem* Parent) override { SetParent(Parent); }
   bool IsLinkedControl() override { return IsLinked(); }
   void UpdateControlBounds() override { UpdateBounds(); }
+  void ControlSkinLoaded() override { SkinLoaded(); }
+  void ControlLanguageChanged() override { LocalizationChanged(); }
+  Integer GetControlBackdropMargin() override { return GetBackdropMargin(); }
   // IZSESchemaStoring: a linked control is written as "link" with its name, the others as
   // "class" and "name"; then the published properties.
   void Load(TZCLXMLNode* Node, TZSESchema* Schema) override;
@@ -249,14 +306,17 @@ class TZSEControl : public TZSECustomVisualItem,
   Integer FBlendingModeOpacity = 255;
   TPoint FPressPoint;
   Byte FPendingChanges = 0;
-  TAlphaColor FColor = 0;
+  TZCLResourceColor* FColor;  // owned
+  TCursor FCursor = 0;
+  TZSEFont* FFont;                         // owned
+  TZSERenderBuffer* FMaskBuffer = nullptr;  // owned; dropped when bounds, texture or DPI change
+  TZCLPopupMenu* FPopupMenu = nullptr;
   bool FFlipHorizontally = false;
   bool FFlipVertically = false;
   String FHint;
   TZSECustomVisualItem* FParent = nullptr;
   TZSEControlPlaceInfo* FPlaceInfo;  // owned
   TZSETexture* FSkin;                // owned
-  TZSEFont* FFont;                   // owned
   Integer FUpdateLock = 0;
   TZSEEventHandler* FOnClick = nullptr;
   TZSEEventHandler* FOnMouseDown = nullptr;

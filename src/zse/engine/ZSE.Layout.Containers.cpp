@@ -189,11 +189,51 @@ bool TZSELayoutContainer::HitTestChildren(TZSELayoutHitTestInfo& Info) {
     IPtr<IZSEContainedControl> contained;
     if (!(*it)->IsVisibleAndEnabled() || !Supports(static_cast<TObject*>(*it), contained)) continue;
     if (contained->HitTestControl(Info.Point)) {
-      Info.Control = *it;
+      TZSECustomVisualItem* child = contained->HitTestChild(Info.Point);
+      Info.Control = child ? child : *it;
       return true;
     }
   }
   return hit;
+}
+
+namespace {
+void ForEachContained(const std::vector<TZSECustomVisualItem*>& Controls,
+                      const std::function<void(TZSECustomVisualItem*, IZSEContainedControl*)>& Proc) {
+  // A copy: a control may leave the list meanwhile.
+  for (TZSECustomVisualItem* control : std::vector<TZSECustomVisualItem*>(Controls)) {
+    IPtr<IZSEContainedControl> contained;
+    if (Supports(static_cast<TObject*>(control), contained)) Proc(control, contained.get());
+  }
+}
+}  // namespace
+
+void TZSELayoutContainer::ApplyColorSchema(const TZCLColorSchema& Schema) {
+  TZSELayoutTexture::ApplyColorSchema(Schema);
+  ForEachContained(FControls, [&](TZSECustomVisualItem* C, IZSEContainedControl*) { C->ApplyColorSchema(Schema); });
+}
+
+void TZSELayoutContainer::DpiChanged() {
+  TZSELayoutTexture::DpiChanged();
+  ForEachContained(FControls, [](TZSECustomVisualItem* C, IZSEContainedControl*) { C->TakeParentDpi(); });
+}
+
+void TZSELayoutContainer::LanguageChanged() {
+  TZSELayoutTexture::LanguageChanged();
+  ForEachContained(FControls, [](TZSECustomVisualItem*, IZSEContainedControl* C) { C->ControlLanguageChanged(); });
+}
+
+void TZSELayoutContainer::SkinLoaded() {
+  TZSELayoutTexture::SkinLoaded();
+  ForEachContained(FControls, [](TZSECustomVisualItem*, IZSEContainedControl* C) { C->ControlSkinLoaded(); });
+}
+
+Integer TZSELayoutContainer::GetControlsBackdropMargin() {
+  Integer margin = 0;
+  ForEachContained(FControls, [&](TZSECustomVisualItem* V, IZSEContainedControl* C) {
+    if (V->GetVisible()) margin = std::max(margin, C->GetControlBackdropMargin());
+  });
+  return margin;
 }
 
 bool TZSELayoutContainer::HasChild(TZSECustomVisualItem* Item, bool Recursive) const {

@@ -29,6 +29,8 @@ struct IZSEContainedControl : virtual IInterface {
   RTL_INTERFACE(IZSEContainedControl, IInterface, "{5B2C8E41-9D3A-4F67-B1C0-7E4A2D9F6B35}")
   virtual void DrawControl(TZSERenderBuffer* Canvas) = 0;
   virtual bool HitTestControl(const TPoint& P) = 0;
+  // After a hit: the control's own child under P that takes the hit instead (a panel's), or null.
+  virtual TZSECustomVisualItem* HitTestChild(const TPoint&) { return nullptr; }
   // Joins Parent's control list, or leaves its container with null.
   virtual void SetContainer(TZSECustomVisualItem* Parent) {}
   // A linked control belongs to the skin manager: a container stores only its name and detaches
@@ -36,6 +38,11 @@ struct IZSEContainedControl : virtual IInterface {
   virtual bool IsLinkedControl() { return false; }
   // The container's area moved or resized: the control places itself again.
   virtual void UpdateControlBounds() {}
+  // Broadcasts of the container: the skin finished loading, the language changed.
+  virtual void ControlSkinLoaded() {}
+  virtual void ControlLanguageChanged() {}
+  // Pixels around the control that its drawing reads from beneath it.
+  virtual Integer GetControlBackdropMargin() { return 0; }
 };
 
 // The class every skin control derives from; set by the controls' unit. Without it a container
@@ -124,6 +131,13 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   // the top one down.
   bool HitTestChildren(TZSELayoutHitTestInfo& Info) override;
   bool HasChild(TZSECustomVisualItem* Item, bool Recursive) const override;
+  // The base's, then every control's.
+  void ApplyColorSchema(const TZCLColorSchema& Schema) override;
+  void DpiChanged() override;
+  void LanguageChanged() override;
+  void SkinLoaded() override;
+  // The largest backdrop margin among the visible controls; 0 for none.
+  Integer GetControlsBackdropMargin();
 
   // IZSEBindingServiceDataBoolean ("IsActive")
   bool GetBooleanValue() override { return FIsActive; }

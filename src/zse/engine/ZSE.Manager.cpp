@@ -152,6 +152,8 @@ String TZSEManager::GenerateName(TComponent* Component) { return GenerateUniqueN
 
 void TZSEManager::ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName) {
   TComponent::ValidateRename(AComponent, CurName, NewName);
+  // Unnamed (and a component leaving the manager is renamed to nothing) never clashes.
+  if (NewName.empty()) return;
   for (TZSEBaseForm* form : FForms)
     if (form != AComponent && zcSameText(form->GetName(), NewName))
       throw EComponentError(u"A component named %s already exists", {NewName});

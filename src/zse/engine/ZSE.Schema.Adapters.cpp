@@ -153,7 +153,9 @@ void TZSESchemaResourceTextureAdapter::Load(Self, TObject* Object, TZCLXMLNode* 
   }
   texture->SetID(Attrs(Node)->GetValue(SLink));
   LoadOptions(texture, Node);
-  if (texture->GetOverriden() && texture->GetAllowColoration() == TZCLBoolean::Default)
+  // Only an image loaded here decides the colouring left in the default state; a texture with
+  // neither link nor image stays as it was saved.
+  if (!value.empty() && texture->GetOverriden() && texture->GetAllowColoration() == TZCLBoolean::Default)
     texture->SetAllowColoration(TZCLBooleanHelper::From(texture->IsImageColorationAllowed()));
 }
 

@@ -6,6 +6,8 @@
 #include "zse/controls/ZSE.Controls.Displays.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 
+#include "ControlsTestForm.h"
+
 namespace {
 
 TEST(Displays, DigitsText) {
@@ -118,23 +120,7 @@ namespace {
 
 // Frame f of the strip is one flat colour: red f * 10, blue 255.
 void SetFlatFrames(TZSETexture* Texture, Integer Frames, Integer Width, Integer Height) {
-  std::vector<TZCLPixel32> px(size_t(Width * Height * Frames));
-  for (Integer y = 0; y < Height; ++y)
-    for (Integer x = 0; x < Width * Frames; ++x) {
-      TZCLPixel32& p = px[size_t(y * Width * Frames + x)];
-      p.R = Byte(x / Width * 10);
-      p.G = 0;
-      p.B = 255;
-      p.A = 255;
-    }
-  TZCLSkinImageSet* set = Texture->GetImageSet();
-  set->ClearItems();
-  TZCLSkinImageSetItem* item = set->Add(96);
-  item->LoadFromBits(px.data(), Width * Frames, Height);
-  item->SetLayout(ilHorizontal);
-  item->SetFrameCount(Frames);
-  Texture->SetTargetDPI(192);
-  Texture->SetTargetDPI(96);
+  ctltest::SetFrameStrip(Texture, Frames, Width, Height);
 }
 
 Integer FrameAt(TZCLDib* Dib, Integer X, Integer Y) { return Dib->GetColors()[Y * Dib->GetWidth() + X].R / 10; }

@@ -118,3 +118,39 @@ TEST(Panel, HoldsControlsAndCanBeHitOnlyThroughThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Panel, AChildUnderThePointIsTheHitResult) {
+  TZSELayoutContainer* container = Create<TZSELayoutContainer>();
+  container->SetVisible(true);
+  container->SetBounds(TRect(0, 0, 100, 50));
+  auto place = [](TZSEControl* C, TZSECustomVisualItem* Parent, TRect Margins, TSize Size) {
+    C->GetSkin()->SetHitTestMode(ihtmOpaque);
+    C->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+    C->GetPlaceInfo()->GetMargins()->SetValue(Margins);
+    C->GetPlaceInfo()->GetSize()->SetValue(Size);
+    C->SetParent(Parent);
+  };
+  auto* outer = Create<TZSEPanel>(nullptr);
+  place(outer, container, TRect(10, 10, 0, 0), TSize(60, 30));
+  auto* inner = Create<TZSEPanel>(nullptr);
+  place(inner, outer, TRect(10, 0, 0, 0), TSize(30, 30));
+  auto* button = Create<TZSEControl>(nullptr);
+  place(button, inner, TRect(0, 0, 0, 0), TSize(10, 10));
+  const std::pair<TPoint, TZSECustomVisualItem*> cases[] = {
+      {TPoint(15, 15), outer},   // the outer panel's own area
+      {TPoint(25, 30), inner},   // the inner panel's
+      {TPoint(25, 15), button},  // two levels down
+      {TPoint(90, 45), nullptr},
+  };
+  for (auto [p, expected] : cases) {
+    TZSELayoutHitTestInfo info;
+    info.Point = p;
+    container->HitTestChildren(info);
+    EXPECT_EQ(info.Control, expected) << p.X << "," << p.Y;
+  }
+  Free(container);
+}
+
+}  // namespace

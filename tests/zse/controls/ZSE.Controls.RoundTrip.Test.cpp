@@ -1,0 +1,117 @@
+// A skin's controls load, paint and save their "controls" XML unchanged, for every control class.
+
+#include "rtl/RTL.TypInfo.h"
+#include "rtl/RTL.Variant.h"
+#include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/engine/ZSE.Manager.h"
+
+#include "ControlsTestForm.h"
+
+namespace {
+
+using namespace ctltest;
+
+// A published property by a dotted path ("TextLabels.Template1") set from text.
+void SetPath(TObject* Object, const String& Path, const String& Value) {
+  size_t start = 0, dot;
+  while ((dot = Path.find(u'.', start)) != String::npos) {
+    Object = GetObjectProp(Object, StringView(Path).substr(start, dot - start));
+    ASSERT_NE(Object, nullptr) << "no object on the way of a path";
+    start = dot + 1;
+  }
+  SetPropValue(Object, StringView(Path).substr(start), Variant(Value));
+}
+
+// The node as indented text: names, attributes in order, values, children.
+String Dump(TZCLXMLNode* Node, size_t Depth = 0) {
+  String out = String(Depth * 2, u' ') + Node->GetNodeName();
+  TZCLXMLAttributes* attributes = Node->GetAttributes();
+  for (Integer i = 0; i < attributes->GetCount(); ++i)
+    out += u" " + attributes->GetItem(i)->GetName() + u"=\"" + attributes->GetItem(i)->GetValue() + u"\"";
+  if (!Node->GetNodeValue().empty()) out += u" : " + Node->GetNodeValue();
+  out += u"\n";
+  for (Integer i = 0; i < Node->GetCount(); ++i) out += Dump(Node->GetNode(i), Depth + 1);
+  return out;
+}
+
+std::string Ascii(StringView Text) { return std::string(Text.begin(), Text.end()); }
+
+// One control of each class with some properties away from their defaults. Add a row for every
+// control class a unit registers.
+struct ControlCase {
+  const Char* ClassName;
+  std::vector<std::pair<const Char*, const Char*>> Properties;
+};
+
+const ControlCase GControlCases[] = {
+    {u"TZSEDigitsDisplay", {{u"Digits", u"5"}, {u"IndentBetweenDigits", u"2"}, {u"Hint", u"Track"}}},
+    {u"TZSETimeDisplay", {{u"Digits", u"8"}, {u"HideDots", u"True"}}},
+    {u"TZSEStateDisplay", {{u"BlendingModeOpacity", u"100"}}},
+    {u"TZSEBlurredGlass", {{u"BlurLevel", u"35"}}},
+    {u"TZSEEqualizerDisplay", {{u"BlendingMode", u"bmScreen"}}},
+    {u"TZSEButton",
+     {{u"Caption", u"Play"}, {u"FramesPerState", u"3"}, {u"ClickOnDragOver", u"True"}, {u"AllowFading", u"False"}}},
+    {u"TZSESwitch", {{u"FramesPerState", u"2"}}},
+    {u"TZSERating", {{u"IndentBetweenFrames", u"3"}}},
+    {u"TZSEPageSelector", {{u"Hint", u"Pages"}}},
+    {u"TZSESlider", {{u"Orientation", u"oVertical"}, {u"Segmentation", u"4"}, {u"SkinThumbCenterOffset", u"2"}}},
+    {u"TZSESliderMasked", {{u"FlipHorizontally", u"True"}}},
+    {u"TZSESeekBar",
+     {{u"TextLabels.Template1", u"%time(HMS;:;Z)"}, {u"TextLabels.Template2", u"End"}, {u"ProgressFillingMode", u"pfmReplace"}}},
+    {u"TZSEScrollBar", {{u"Orientation", u"oVertical"}}},
+    {u"TZSEPanel", {{u"HitTestByChildren", u"True"}}},
+    {u"TZSEAnimator", {{u"AnimationInterval", u"120"}}},
+    {u"TZSEGauge", {{u"ReactionSpeedLevelUp", u"10"}}},
+};
+
+struct RoundTrip : ControlsForm {
+  void SetUp() override {
+    ControlsForm::SetUp();
+    SkinManager();
+  }
+};
+
+TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
+  TZSESchema schema;
+  TZCLXMLDocument* doc = Create<TZCLXMLDocument>();
+  TZCLXMLNode* root = doc->Add(u"skin");
+  Integer index = 0;
+  for (const ControlCase& c : GControlCases) {
+    SCOPED_TRACE(Ascii(c.ClassName));
+    TClass cls = FindClass(c.ClassName);
+    ASSERT_NE(cls, nullptr) << "not registered";
+    auto* control = dynamic_cast<TZSEControl*>(cls->Create<TComponent>(static_cast<TComponent*>(nullptr)));
+    ASSERT_NE(control, nullptr);
+    control->SetName(u"Control" + IntToStr(index));
+    control->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+    control->GetPlaceInfo()->GetMargins()->SetValue(TRect(index * 10 % 180, index * 5 % 80, 0, 0));
+    control->GetPlaceInfo()->GetSize()->SetValue(TSize(20, 12));
+    for (auto [path, value] : c.Properties) SetPath(control, path, value);
+    control->SetParent(Container);
+    ++index;
+  }
+  // A child inside the panel travels with it.
+  auto* panel = dynamic_cast<TZSEControl*>(Container->GetControls()[13]);
+  auto* child = Create<TZSEButton>(nullptr);
+  child->SetName(u"PanelChild");
+  child->SetParent(panel);
+
+  TZCLXMLNode* first = root->Add(u"first");
+  Container->SaveControls(first, &schema);
+  const String saved = Dump(first->FindNode(u"controls"));
+  ASSERT_EQ(first->FindNode(u"controls")->GetCount(), Integer(std::size(GControlCases)));
+
+  // Into another skin form: loaded, painted, saved again.
+  Container->ClearControls();
+  Container->LoadControls(first, &schema);
+  ASSERT_EQ(Container->GetControls().size(), std::size(GControlCases));
+  Pixel(0, 0);
+  TZCLXMLNode* second = root->Add(u"second");
+  Container->SaveControls(second, &schema);
+  EXPECT_EQ(Dump(second->FindNode(u"controls")), saved);
+  EXPECT_NE(saved.find(u"Template1\" value=\"%time(HMS;:;Z)\""), String::npos) << Ascii(saved);
+  Free(doc);
+}
+
+}  // namespace
