@@ -68,7 +68,7 @@ class TZSECoverArtDisplay : public TZSECustomDisplay,
   void DrawBackground(TZSERenderBuffer* Target) override;
   void DrawContent(TZSERenderBuffer* Target) override;
   void DrawCover(TZSERenderBuffer* Target) override;
-  Integer GetCursorAt(const TPoint&) { return GetBindings()->HasAction() ? -21 : 0; }
+  TCursor GetCursorAt(const TPoint&) override { return GetBindings()->HasAction() ? -21 : 0; }
 
  private:
   TZCLFramesAnimator* CreateAnimator();

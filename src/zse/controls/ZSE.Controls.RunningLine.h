@@ -37,7 +37,7 @@ class TZSERunningLine : public TZSEControl, public IZSEHandlerSpecialActionOnRMC
   Integer StartX(TZSERunningLineRunningAnimation Direction) const;
   // Measures the text and slides it in again.
   void Restart();
-  Integer GetCursorAt(const TPoint&) { return -21; }
+  TCursor GetCursorAt(const TPoint&) override { return -21; }
 
   // IZSERunningLineClient
   void RunningLineSetText(const String& Text) override;

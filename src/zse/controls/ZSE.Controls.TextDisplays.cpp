@@ -14,7 +14,6 @@
 namespace {
 const String PinDisplayValue = u"DisplayValue";
 constexpr Integer CursorHand = -21;
-constexpr Integer CursorDefault = 0;
 
 // The colours of [COLOR] and [BGCOLOR] tags, nested ones included, under Schema.
 void ApplySchemaToBlocks(const TZCLTextLayoutBlockList* Blocks, const TZCLColorSchema& Schema) {
@@ -117,8 +116,8 @@ String TZSEAbstractTextDisplay::GetHintAt(const TPoint&) {
   return FTruncated ? GetDisplayText() : String();
 }
 
-Integer TZSEAbstractTextDisplay::GetCursorAt(const TPoint&) {
-  return GetBindings()->HasAction() ? CursorHand : CursorDefault;
+TCursor TZSEAbstractTextDisplay::GetCursorAt(const TPoint& P) {
+  return GetBindings()->HasAction() ? TCursor(CursorHand) : TZSECustomDisplay::GetCursorAt(P);
 }
 
 void TZSEAbstractTextDisplay::ApplyAutoSize() {
@@ -437,9 +436,9 @@ String TZSETextDisplayEx::GetHintAt(const TPoint& P) {
   return FTruncated ? String() : TZSEAbstractTextDisplay::GetHintAt(P);
 }
 
-Integer TZSETextDisplayEx::GetCursorAt(const TPoint& P) {
-  if (GetBindings()->HasAction() || !HyperlinkAt(P).empty()) return CursorHand;
-  return CursorDefault;
+TCursor TZSETextDisplayEx::GetCursorAt(const TPoint& P) {
+  if (!HyperlinkAt(P).empty()) return CursorHand;
+  return TZSEAbstractTextDisplay::GetCursorAt(P);
 }
 
 void TZSETextDisplayEx::DrawContent(TZSERenderBuffer* Target) {

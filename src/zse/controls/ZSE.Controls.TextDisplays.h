@@ -43,7 +43,7 @@ class TZSEAbstractTextDisplay : public TZSECustomDisplay, public IZSEHandlerCopy
   // The own hint, else the whole text when it is shown cut.
   virtual String GetHintAt(const TPoint& P);
   // The hand (-21) when the bindings have an action, else the default cursor (0).
-  virtual Integer GetCursorAt(const TPoint& P);
+  TCursor GetCursorAt(const TPoint& P) override;
   // Copies the size the text needs into PlaceInfo.Size for the axes in AutoSize.
   void ApplyAutoSize();
 
@@ -171,7 +171,7 @@ class TZSETextDisplayEx : public TZSEAbstractTextDisplay {
   void Click() override;
   void DrawContent(TZSERenderBuffer* Target) override;
   String GetHintAt(const TPoint& P) override;
-  Integer GetCursorAt(const TPoint& P) override;
+  TCursor GetCursorAt(const TPoint& P) override;
 
  protected:
   void DoChanged(Byte Flags) override;
