@@ -3,6 +3,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.GuidelineEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
@@ -21,6 +22,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.PlacementEditor", detail::PlacementEditorInit, nullptr},
     {"ZEPHSE.Dialogs.DockSiteEditor", detail::DockSiteEditorInit, nullptr},
     {"ZEPHSE.Dialogs.FormsEditor", detail::FormsEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.GuidelineEditor", detail::GuidelineEditorInit, nullptr},
     {"ZEPHSE.Dialogs.LocalizationsEditor", detail::LocalizationsEditorInit, detail::LocalizationsEditorFin},
 };
 }  // namespace
