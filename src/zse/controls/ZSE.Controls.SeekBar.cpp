@@ -6,6 +6,7 @@
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
+#include "zse/controls/ZSE.Controls.TextDisplays.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 
 namespace {
@@ -17,14 +18,7 @@ TRect Intersect(const TRect& A, const TRect& B) {
 }
 }  // namespace
 
-bool ZSEIsStaticTemplate(const String& Template) {
-  if (Template.empty()) return false;
-  for (size_t i = 0; i + 1 < Template.size(); ++i) {
-    const Char c = Template[i + 1];
-    if (Template[i] == u'%' && ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
-  }
-  return true;
-}
+bool ZSEIsStaticLabelTemplate(const String& Template) { return !Template.empty() && ZSEIsStaticTemplate(Template); }
 
 std::vector<TRect> ZSESubtractRects(const std::vector<TRect>& Rects, const std::vector<TRect>& Holes,
                                     const TRect* Limit) {
@@ -94,7 +88,7 @@ void TZSESliderTextLabels::Assign(TPersistent* Source) {
 void TZSESliderTextLabels::SetTemplate(Integer Index, const String& Value) {
   if (Value == FTemplates[Index]) return;
   FTemplates[Index] = Value;
-  FStatic[Index] = ZSEIsStaticTemplate(Value);
+  FStatic[Index] = ZSEIsStaticLabelTemplate(Value);
   Changed();
 }
 

@@ -8,8 +8,9 @@
 
 class TZCLRegionData;
 
-// A template is static (shown as it is) when it is not empty and has no "%" before a letter.
-bool ZSEIsStaticTemplate(const String& Template);
+// A label's template is static (shown as it is) when it is not empty and has no "%" before a
+// letter.
+bool ZSEIsStaticLabelTemplate(const String& Template);
 // Rects less the Holes, each piece cut to Limit when one is given.
 std::vector<TRect> ZSESubtractRects(const std::vector<TRect>& Rects, const std::vector<TRect>& Holes,
                                     const TRect* Limit);

@@ -11,7 +11,7 @@ namespace {
 TEST(SeekBarLabels, StaticTemplates) {
   const std::pair<String, bool> cases[] = {{u"Duration", true}, {u"50 %", true}, {u"100%", true}, {u"", false},
                                            {u"%time(HMS;:;Z)", false}, {u"left %v", false}, {u"%", true}};
-  for (const auto& [t, expected] : cases) EXPECT_EQ(ZSEIsStaticTemplate(t), expected) << t.size();
+  for (const auto& [t, expected] : cases) EXPECT_EQ(ZSEIsStaticLabelTemplate(t), expected) << t.size();
 }
 
 TEST(SeekBarLabels, SubtractingRects) {
