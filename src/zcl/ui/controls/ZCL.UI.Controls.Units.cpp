@@ -28,6 +28,7 @@
 #include "zcl/ui/controls/ZCL.UI.ScrollBox.h"
 #include "zcl/ui/controls/ZCL.UI.AeroPeek.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
 #include "zcl/ui/controls/ZCL.UI.FormattedLabel.h"
 #include "zcl/ui/controls/ZCL.UI.TrayIcon.h"
 #include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"
@@ -71,6 +72,7 @@ const TUnit GZclControlsUnits[] = {
     {"ZCL.UI.AeroPeek", RegisterAeroPeekClasses, nullptr},
     {"ZCL.UI.Dialogs", RegisterDialogClasses, FinalizeDialogs},
     {"ZCL.UI.FormattedLabel", RegisterFormattedLabelClasses, nullptr},
+    {"ZCL.UI.Controls.BindingSurface", RegisterBindingSurfaceClasses, nullptr},
     {"ZCL.UI.TrayIcon", RegisterTrayIconClasses, nullptr},
     {"ZCL.UI.MagnifierGlass", RegisterMagnifierGlassClasses, nullptr},
     {"ZCL.UI.Insight.Button", RegisterInsightButtonClasses, nullptr},
