@@ -2,6 +2,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
+#include "zse/engine/ZSE.BindingsTestSupport.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
@@ -31,4 +32,5 @@ void ZephseTestSetup() {
   InitializeUnits(ZephMediaUnits());
   // As the editor's main window does when it is created.
   TZEPHSEHelper::RegisterProjectFormats();
+  RegisterBindingTestClasses();
 }
