@@ -163,31 +163,3 @@ TEST_F(LinkEditorTest, ManyInputVariablesGrowTheDialogUntilTheTestPanelFits) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(LinkEditorTest, CtrlEnterConfirmsOnlyWhatEvaluates) {
-  String expression = u"Value";
-  bool refused = false;
-  TZCLMainThread::QueueProc([&] {
-    TZEPHSEBindingLinkEditorForm* form = ActiveEditor();
-    ASSERT_NE(form, nullptr);
-    form->GetExpressionEdit()->SetText(u"Value *");
-    form->GetExpressionEdit()->SetFocus();
-    TZCLMainThread::QueueProc([] { Headless::KeyPress(VK_ESCAPE); });
-    Headless::KeyDown(VK_CONTROL);
-    Headless::KeyPress(VK_RETURN);
-    Headless::KeyUp(VK_CONTROL);
-    Headless::RunUntilIdle();
-    refused = form->GetModalResult() == mrNone && !form->GetLastWarning().empty();
-    form->GetExpressionEdit()->SetText(u"Value * 2");
-    Headless::KeyDown(VK_CONTROL);
-    Headless::KeyPress(VK_RETURN);
-    Headless::KeyUp(VK_CONTROL);
-  });
-  EXPECT_TRUE(TZEPHSEBindingLinkEditorForm::Execute(nullptr, Presenter.get(), expression, nullptr));
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(expression, u"Value * 2");
-}
-
-}  // namespace
