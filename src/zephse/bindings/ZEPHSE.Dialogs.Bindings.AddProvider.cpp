@@ -29,7 +29,6 @@ void TZEPHSEBindingPropertyEditorAdd::SetLastTab(Integer Value) { GLastTab = Val
 
 void TZEPHSEBindingPropertyEditorAdd::AfterConstruction() {
   inherited::AfterConstruction();
-  SetName(u"ZEPHSEBindingPropertyEditorAdd");
   SetCaption(u"Add Provider");
   SetPosition(poMainFormCenter);
   SetClientWidth(464);

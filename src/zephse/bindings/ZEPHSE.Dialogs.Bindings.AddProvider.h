@@ -16,6 +16,8 @@ class TZEPHSEBindingPropertyEditorAdd : public TZCLLocalizableForm {
  public:
   explicit TZEPHSEBindingPropertyEditorAdd(TComponent* AOwner);
   void AfterConstruction() override;
+  // Several may be open at once: the section is fixed, the component stays unnamed.
+  String GetLocalizedSection() override { return u"ZEPHSEBindingPropertyEditorAdd"; }
   bool CanCloseByEscape() override { return true; }
 
   // True on OK with a focused node; Component is then its component.

@@ -33,7 +33,6 @@ TZEPHSEBindingLinkEditorForm::TZEPHSEBindingLinkEditorForm(TComponent* AOwner) :
 
 void TZEPHSEBindingLinkEditorForm::AfterConstruction() {
   inherited::AfterConstruction();
-  SetName(u"ZEPHSEBindingLinkEditorForm");
   SetCaption(u"Link Editor");
   SetBorderStyle(bsSingle);
   SetPosition(poMainFormCenter);

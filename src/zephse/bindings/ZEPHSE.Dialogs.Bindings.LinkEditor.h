@@ -19,6 +19,8 @@ class TZEPHSEBindingLinkEditorForm : public TZCLLocalizableForm {
  public:
   explicit TZEPHSEBindingLinkEditorForm(TComponent* AOwner);
   void AfterConstruction() override;
+  // Several may be open at once: the section is fixed, the component stays unnamed.
+  String GetLocalizedSection() override { return u"ZEPHSEBindingLinkEditorForm"; }
 
   // TextFormat null: no template is edited. True when confirmed with OK.
   static bool Execute(HWND OwnerWindow, TZEPHSEBindingLinkPresenter* Presenter, String& Expression,
