@@ -119,13 +119,7 @@ void TZCLBindingDiagramOptionsView::DeclareProperties(TClassDeclaration<TZCLBind
 
 void TZCLStyleBindingDiagram::InitializeResources() {
   inherited::InitializeResources();
-  GetColor(6)->InitializeAsColor(u"Diagram.Colors.ObjectBorder", 0x808080);
-  GetColor(7)->InitializeAsColor(u"Diagram.Colors.ObjectCaption", 0x404040);
-  GetColor(8)->InitializeAsColor(u"Diagram.Colors.ObjectCaptionText", 0xFFFFFF);
-  GetColor(9)->InitializeAsColor(u"Diagram.Colors.ObjectContent", 0xFFFFFF);
-  GetColor(10)->InitializeDefault(u"Diagram.Colors.ObjectDragHighlight", 0x70FF0000);
-  GetColor(11)->InitializeAsColor(u"Diagram.Colors.ObjectSelection", 0x800000);
-  GetColor(12)->InitializeAsColor(u"Diagram.Colors.LinkBaseColor", 0xC00000);
+  InitializeCardColors(u"Diagram");
 }
 
 void TZCLStyleBindingDiagram::DrawObjectFrame(TCanvas* Canvas, const TRect& R) {
@@ -135,27 +129,7 @@ void TZCLStyleBindingDiagram::DrawObjectFrame(TCanvas* Canvas, const TRect& R) {
   FillRectAlpha(Canvas, inner, GetColorObjectContent()->GetValue());
 }
 
-void TZCLStyleBindingDiagram::DrawSelection(TCanvas* Canvas, const TRect& R) {
-  const Integer d = MulDiv(GetTargetDPI() > 0 ? GetTargetDPI() : 96, 2, 96);
-  TRect o = R;
-  o.Inflate(d, d);
-  Canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-  Canvas->GetBrush()->SetColor(GetColorObjectSelection()->GetAsColor());
-  Canvas->FillRect(TRect(o.Left, o.Top, o.Right, o.Top + d));
-  Canvas->FillRect(TRect(o.Left, o.Bottom - d, o.Right, o.Bottom));
-  Canvas->FillRect(TRect(o.Left, o.Top, o.Left + d, o.Bottom));
-  Canvas->FillRect(TRect(o.Right - d, o.Top, o.Right, o.Bottom));
-}
 
-void TZCLStyleBindingDiagram::DeclareProperties(TClassDeclaration<TZCLStyleBindingDiagram>& D) {
-  D.Property(u"ColorObjectBorder", 6, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorObjectCaption", 7, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorObjectCaptionText", 8, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorObjectContent", 9, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorObjectDragHighlight", 10, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorObjectSelection", 11, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorLinkBaseColor", 12, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-}
 
 // ---- view infos -------------------------------------------------------------------------------
 
@@ -883,7 +857,6 @@ void TZCLBindingDiagram::DeclareProperties(TClassDeclaration<TZCLBindingDiagram>
 void RegisterBindingDiagramClasses() {
   RegisterProperties<TZCLBindingDiagramOptionsBehavior>();
   RegisterProperties<TZCLBindingDiagramOptionsView>();
-  RegisterProperties<TZCLStyleBindingDiagram>();
   RegisterProperties<TZCLBindingDiagram>();
   RegisterClasses({TZCLStyleBindingDiagram::StaticClass(), TZCLBindingDiagram::StaticClass()});
 }

@@ -10,6 +10,7 @@
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingStyle.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.Types.h"
 
 class TZCLBindingDiagramSubClass;
@@ -67,21 +68,12 @@ class TZCLBindingDiagramOptionsView : public TZCLBindingDiagramCustomOptions {
   bool FShowCaption = true;
 };
 
-class TZCLStyleBindingDiagram : public TZCLStyleContent {
-  ZCL_CLASS(TZCLStyleBindingDiagram, TZCLStyleContent)
+class TZCLStyleBindingDiagram : public TZCLStyleBindingCards {
+  ZCL_CLASS(TZCLStyleBindingDiagram, TZCLStyleBindingCards)
  public:
-  using TZCLStyleContent::TZCLStyleContent;
-  static void DeclareProperties(TClassDeclaration<TZCLStyleBindingDiagram>& D);
-  TZCLResourceColor* GetColorObjectBorder() { return GetColor(6); }
-  TZCLResourceColor* GetColorObjectCaption() { return GetColor(7); }
-  TZCLResourceColor* GetColorObjectCaptionText() { return GetColor(8); }
-  TZCLResourceColor* GetColorObjectContent() { return GetColor(9); }
-  TZCLResourceColor* GetColorObjectDragHighlight() { return GetColor(10); }
-  TZCLResourceColor* GetColorObjectSelection() { return GetColor(11); }
-  TZCLResourceColor* GetColorLinkBaseColor() { return GetColor(12); }
+  using TZCLStyleBindingCards::TZCLStyleBindingCards;
   // A 1-pixel frame in ColorObjectBorder, the inside in ColorObjectContent.
   void DrawObjectFrame(TCanvas* Canvas, const TRect& R);
-  void DrawSelection(TCanvas* Canvas, const TRect& R);
 
  protected:
   void InitializeResources() override;

@@ -93,35 +93,7 @@ void TZCLBindingSurfaceOptionsBehavior::DeclareProperties(TClassDeclaration<TZCL
 
 void TZCLStyleBindingSurface::InitializeResources() {
   inherited::InitializeResources();
-  GetColor(6)->InitializeAsColor(u"BindingSurface.Colors.ObjectBorder", 0x808080);
-  GetColor(7)->InitializeAsColor(u"BindingSurface.Colors.ObjectCaption", 0x404040);
-  GetColor(8)->InitializeAsColor(u"BindingSurface.Colors.ObjectCaptionText", 0xFFFFFF);
-  GetColor(9)->InitializeAsColor(u"BindingSurface.Colors.ObjectContent", 0xFFFFFF);
-  GetColor(10)->InitializeDefault(u"BindingSurface.Colors.ObjectDragHighlight", 0x70FF0000);
-  GetColor(11)->InitializeAsColor(u"BindingSurface.Colors.ObjectSelection", 0x800000);
-  GetColor(12)->InitializeAsColor(u"BindingSurface.Colors.LinkBaseColor", 0xC00000);
-}
-
-void TZCLStyleBindingSurface::DrawSelection(TCanvas* Canvas, const TRect& R) {
-  const Integer d = MulDiv(2, GetTargetDPI() > 0 ? GetTargetDPI() : 96, 96);
-  TRect outer = R;
-  outer.Inflate(d, d);
-  const TColor c = GetColorObjectSelection()->GetAsColor();
-  Canvas->GetBrush()->SetColor(c);
-  Canvas->FillRect(TRect(outer.Left, outer.Top, outer.Right, outer.Top + d));
-  Canvas->FillRect(TRect(outer.Left, outer.Bottom - d, outer.Right, outer.Bottom));
-  Canvas->FillRect(TRect(outer.Left, outer.Top, outer.Left + d, outer.Bottom));
-  Canvas->FillRect(TRect(outer.Right - d, outer.Top, outer.Right, outer.Bottom));
-}
-
-void TZCLStyleBindingSurface::DeclareProperties(TClassDeclaration<TZCLStyleBindingSurface>& D) {
-  D.Property(u"ColorObjectBorder", 6, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorObjectCaption", 7, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorObjectCaptionText", 8, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorObjectContent", 9, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorObjectDragHighlight", 10, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorObjectSelection", 11, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
-  D.Property(u"ColorLinkBaseColor", 12, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
+  InitializeCardColors(u"BindingSurface");
 }
 
 // ---- rows -------------------------------------------------------------------------------------
@@ -1286,7 +1258,6 @@ void TZCLBindingSurface::DeclareProperties(TClassDeclaration<TZCLBindingSurface>
 void RegisterBindingSurfaceClasses() {
   RegisterProperties<TZCLBindingSurfaceOptionsView>();
   RegisterProperties<TZCLBindingSurfaceOptionsBehavior>();
-  RegisterProperties<TZCLStyleBindingSurface>();
   RegisterProperties<TZCLBindingSurfaceObjectProperty>();
   RegisterProperties<TZCLBindingSurfaceObject>();
   RegisterProperties<TZCLBindingSurfaceSourceObject>();

@@ -12,6 +12,7 @@
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingStyle.h"
 
 class TZCLBindingSurface;
 class TZCLBindingSurfaceLink;
@@ -89,20 +90,10 @@ class TZCLBindingSurfaceOptionsBehavior : public TZCLBindingSurfaceCustomOptions
   TZCLBindingSurfaceLinkMode FLinkMode = lmOneToMany;
 };
 
-class TZCLStyleBindingSurface : public TZCLStyleContent {
-  ZCL_CLASS(TZCLStyleBindingSurface, TZCLStyleContent)
+class TZCLStyleBindingSurface : public TZCLStyleBindingCards {
+  ZCL_CLASS(TZCLStyleBindingSurface, TZCLStyleBindingCards)
  public:
-  using TZCLStyleContent::TZCLStyleContent;
-  static void DeclareProperties(TClassDeclaration<TZCLStyleBindingSurface>& D);
-  TZCLResourceColor* GetColorObjectBorder() { return GetColor(6); }
-  TZCLResourceColor* GetColorObjectCaption() { return GetColor(7); }
-  TZCLResourceColor* GetColorObjectCaptionText() { return GetColor(8); }
-  TZCLResourceColor* GetColorObjectContent() { return GetColor(9); }
-  TZCLResourceColor* GetColorObjectDragHighlight() { return GetColor(10); }
-  TZCLResourceColor* GetColorObjectSelection() { return GetColor(11); }
-  TZCLResourceColor* GetColorLinkBaseColor() { return GetColor(12); }
-  // A frame of MulDiv(2, DPI, 96) in ColorObjectSelection around R grown by that much.
-  void DrawSelection(TCanvas* Canvas, const TRect& R);
+  using TZCLStyleBindingCards::TZCLStyleBindingCards;
 
  protected:
   void InitializeResources() override;

@@ -29,6 +29,7 @@
 #include "zcl/ui/controls/ZCL.UI.AeroPeek.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingStyle.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
 #include "zcl/ui/controls/ZCL.UI.FormattedLabel.h"
 #include "zcl/ui/controls/ZCL.UI.TrayIcon.h"
@@ -73,6 +74,7 @@ const TUnit GZclControlsUnits[] = {
     {"ZCL.UI.AeroPeek", RegisterAeroPeekClasses, nullptr},
     {"ZCL.UI.Dialogs", RegisterDialogClasses, FinalizeDialogs},
     {"ZCL.UI.FormattedLabel", RegisterFormattedLabelClasses, nullptr},
+    {"ZCL.UI.Controls.BindingStyle", RegisterBindingStyleClasses, nullptr},
     {"ZCL.UI.Controls.BindingSurface", RegisterBindingSurfaceClasses, nullptr},
     {"ZCL.UI.Controls.BindingDiagram", RegisterBindingDiagramClasses, nullptr},
     {"ZCL.UI.TrayIcon", RegisterTrayIconClasses, nullptr},
