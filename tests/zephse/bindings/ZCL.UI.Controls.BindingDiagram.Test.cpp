@@ -216,6 +216,58 @@ TEST_F(BindingDiagramTest, AnEnclosedTargetGetsTheFallBackPathAndObstaclesSurviv
   EXPECT_THROW(builder.IndexRect(TRect(1, 2, 3, 4)), EInvalidArgument);
 }
 
+TEST_F(BindingDiagramTest, LinksAreCreatedAndMovedByDraggingBetweenPins) {
+  TZCLBindingDiagramObject* a = Card(u"A", {0, 0}, Out);
+  TZCLBindingDiagramObject* b = Card(u"B", {300, 0}, In, 2);
+  TZCLBindingDiagramObject* c = Card(u"C", {0, 200}, Both, 2);
+  struct TLog {
+    Integer Created = 0, Changed = 0;
+  } log;
+  Sub()->OnLinkCreated = {&log, +[](TLog* L, TObject*, TZCLBindingDiagramLink*) { ++L->Created; }};
+  Sub()->OnLinkChanged = {&log, +[](TLog* L, TObject*, TZCLBindingDiagramLink*) { ++L->Changed; }};
+  auto screen = [&](const TPoint& Content) {
+    const TRect& client = Root()->GetClientBounds();
+    return Diagram->ClientToScreen(
+        TPoint(Content.X + client.Left - Root()->GetViewport().X, Content.Y + client.Top - Root()->GetViewport().Y));
+  };
+  auto drag = [&](TPoint From, TPoint To) {
+    for (auto [p, op] : {std::pair{From, 0}, std::pair{From, 1}, std::pair{TPoint(From.X + 12, From.Y + 6), 0},
+                         std::pair{To, 0}, std::pair{To, 2}}) {
+      if (op == 0) Headless::MouseMove(screen(p));
+      if (op == 1) Headless::MouseDown(screen(p));
+      if (op == 2) Headless::MouseUp(screen(p));
+      Headless::RunUntilIdle();
+    }
+  };
+  auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
+  auto pinCentre = [&](TZCLBindingDiagramObject* O, Integer I) { return centre(View(O)->Pins[size_t(I)]->Bounds); };
+  // From A's output connector onto B's second pin.
+  drag(centre(View(a)->Pins[0]->OutputConnector), pinCentre(b, 1));
+  ASSERT_EQ(Data()->LinkCount(), 1);
+  TZCLBindingDiagramLink* link = Data()->GetLink(0);
+  EXPECT_EQ(link->GetSourcePin(), a->GetPin(0));
+  EXPECT_EQ(link->GetTargetPin(), b->GetPin(1));
+  EXPECT_EQ(log.Created, 1);
+  // Onto a pin of the origin's own object: refused.
+  drag(centre(View(c)->Pins[0]->OutputConnector), pinCentre(c, 1));
+  EXPECT_EQ(Data()->LinkCount(), 1);
+  // The end nearer the pointer moves: the target end, from B's second pin to its first.
+  TZCLBindingDiagramLinkViewInfo* view = LinkView(link);
+  const TPoint nearTarget = view->Path[0];
+  drag(TPoint(nearTarget.X - 6, nearTarget.Y), pinCentre(b, 0));
+  EXPECT_EQ(link->GetTargetPin(), b->GetPin(0));
+  EXPECT_EQ(link->GetSourcePin(), a->GetPin(0));
+  EXPECT_EQ(log.Changed, 1);
+  // An object dragged past the top-left stops at 0 on both axes.
+  const TRect caption = View(b)->CaptionRect;
+  drag(TPoint(caption.Left + 10, caption.Top + 5), TPoint(-500, -500));
+  EXPECT_EQ(b->GetPosition(), TPoint(0, 0));
+  // Without link creation a connector starts nothing.
+  Diagram->GetOptionsBehavior()->AllowCreateLinks = false;
+  drag(centre(View(a)->Pins[0]->OutputConnector), pinCentre(c, 0));
+  EXPECT_EQ(Data()->LinkCount(), 1);
+}
+
 TEST(BindingDiagramRouting, CollinearPointsMergeOnlyFromTheThirdPoint) {
   TZCLListOf<TPoint> path;
   using B = TZCLBindingDiagramComplexPathBuilder;

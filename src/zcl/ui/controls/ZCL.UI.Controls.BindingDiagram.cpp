@@ -588,7 +588,7 @@ void TZCLBindingDiagramSubClassViewInfo::DoCalculateHitTest(TZCLHitTestInfo* Hit
 }
 
 void TZCLBindingDiagramSubClassViewInfo::DrawLink(TCanvas* Canvas, TZCLBindingDiagramLinkViewInfo* L) {
-  if (L->Path.GetCount() < 2) return;
+  if (L->Path.GetCount() < 2 || L->Link == EditedLink) return;
   Canvas->GetPen()->SetColor(L->Color);
   Canvas->GetPen()->SetWidth(IsHighlighted(L) ? 3 : 1);
   std::vector<TPoint> points;
@@ -701,11 +701,168 @@ class TZCLBindingDiagramScrollDragObject : public TZCLCompoundControlDragObject 
   TZCLBindingDiagramSubClassViewInfo* FRoot;
 };
 
+// Creating a link from a pin, or moving one end of a link: a rubber line from the fixed pin to
+// the pointer, and the pin under the pointer as the drop target when it offers the other side.
+class TZCLBindingDiagramCustomLinkDragObject : public TZCLCompoundControlDragObject {
+ public:
+  TZCLBindingDiagramCustomLinkDragObject(TZCLBindingDiagramSubClassViewInfo* ARoot,
+                                         TZCLBindingDiagramObjectPinViewInfo* AOrigin, bool AOriginOutput)
+      : FRoot(ARoot), FOrigin(AOrigin), FOriginOutput(AOriginOutput) {}
+  bool DragStart() override {
+    if (!FOrigin->Pin->GetMode().Contains(FOriginOutput ? pmOutput : pmInput)) return false;
+    FRoot->Owner()->SetSelectedObject(nullptr);
+    FEnd = ConnectionPoint(FOrigin, FOriginOutput);
+    return true;
+  }
+  void DragMove(const TPoint& P, Integer&, Integer&) override {
+    TZCLBindingDiagramObjectPinViewInfo* pin = FRoot->Owner()->PinAt(P);
+    FTarget = pin && Acceptable(pin) ? pin : nullptr;
+    FEnd = FTarget ? ConnectionPoint(FTarget, !FOriginOutput) : P;
+    UpdateCursor(FTarget ? crDrag : crNoDrop);
+    FRoot->Owner()->Invalidate();
+  }
+  void Draw(TCanvas* Canvas) override {
+    const TPoint start = ConnectionPoint(FOrigin, FOriginOutput);
+    Canvas->GetPen()->SetColor(FRoot->Owner()->GetStyle()->GetColorObjectDragHighlight()->GetAsColor());
+    Canvas->GetPen()->SetWidth(1);
+    Canvas->MoveTo(start.X, start.Y);
+    Canvas->LineTo(FEnd.X, FEnd.Y);
+  }
+  TZCLBindingDiagramObjectPinViewInfo* GetTarget() const { return FTarget; }
+
+ protected:
+  virtual bool Acceptable(TZCLBindingDiagramObjectPinViewInfo* Pin) {
+    if (!Pin->Pin->GetMode().Contains(FOriginOutput ? pmInput : pmOutput)) return false;
+    if (Pin->Owner == FOrigin->Owner) return false;
+    TZCLBindingDiagramData* data = FRoot->Owner()->GetData();
+    return FOriginOutput ? !data->ContainsLink(FOrigin->Pin, Pin->Pin) : !data->ContainsLink(Pin->Pin, FOrigin->Pin);
+  }
+  // Client coordinates.
+  TPoint ConnectionPoint(TZCLBindingDiagramObjectPinViewInfo* Pin, bool Output) const {
+    const TPoint p = Output ? TPoint(Pin->OutputConnector.Right, (Pin->OutputConnector.Top + Pin->OutputConnector.Bottom) / 2)
+                            : TPoint(Pin->InputConnector.Left, (Pin->InputConnector.Top + Pin->InputConnector.Bottom) / 2);
+    const TRect& client = FRoot->GetClientBounds();
+    return TPoint(p.X + client.Left - FRoot->GetViewport().X, p.Y + client.Top - FRoot->GetViewport().Y);
+  }
+  TZCLBindingDiagramObjectPin* SourceOf(TZCLBindingDiagramObjectPinViewInfo* Target) const {
+    return FOriginOutput ? FOrigin->Pin : Target->Pin;
+  }
+  TZCLBindingDiagramObjectPin* TargetOf(TZCLBindingDiagramObjectPinViewInfo* Target) const {
+    return FOriginOutput ? Target->Pin : FOrigin->Pin;
+  }
+  TZCLBindingDiagramSubClassViewInfo* FRoot;
+  TZCLBindingDiagramObjectPinViewInfo* FOrigin;
+  bool FOriginOutput;
+  TZCLBindingDiagramObjectPinViewInfo* FTarget = nullptr;
+  TPoint FEnd;
+};
+
+class TZCLBindingDiagramCreateLinkDragObject : public TZCLBindingDiagramCustomLinkDragObject {
+ public:
+  using TZCLBindingDiagramCustomLinkDragObject::TZCLBindingDiagramCustomLinkDragObject;
+  void DragFinished(bool Canceled) override {
+    TZCLBindingDiagramSubClass* sub = FRoot->Owner();
+    sub->BeginUpdate();
+    try {
+      if (!Canceled && FTarget) {
+        TZCLBindingDiagramObjectPin* source = SourceOf(FTarget);
+        TZCLBindingDiagramObjectPin* target = TargetOf(FTarget);
+        if (sub->DoLinkCreating(source, target)) sub->DoLinkCreated(sub->GetData()->AddLink(source, target));
+      }
+    } catch (...) {
+      sub->EndUpdate();
+      throw;
+    }
+    sub->EndUpdate();
+    sub->Invalidate();
+  }
+};
+
+class TZCLBindingDiagramEditLinkDragObject : public TZCLBindingDiagramCustomLinkDragObject {
+ public:
+  TZCLBindingDiagramEditLinkDragObject(TZCLBindingDiagramSubClassViewInfo* ARoot, TZCLBindingDiagramLinkViewInfo* ALink,
+                                       TZCLBindingDiagramObjectPinViewInfo* AOrigin, bool AOriginOutput)
+      : TZCLBindingDiagramCustomLinkDragObject(ARoot, AOrigin, AOriginOutput), FLink(ALink->Link),
+        FMovingPin(AOriginOutput ? ALink->Target->Pin : ALink->Source->Pin) {}
+  bool DragStart() override {
+    if (!TZCLBindingDiagramCustomLinkDragObject::DragStart()) return false;
+    FRoot->EditedLink = FLink;
+    return true;
+  }
+  void DragFinished(bool Canceled) override {
+    FRoot->EditedLink = nullptr;
+    TZCLBindingDiagramSubClass* sub = FRoot->Owner();
+    if (!Canceled && FTarget) {
+      TZCLBindingDiagramObjectPin* source = SourceOf(FTarget);
+      TZCLBindingDiagramObjectPin* target = TargetOf(FTarget);
+      if (sub->DoLinkChanging(FLink, source, target)) {
+        FLink->BeginUpdate();
+        FLink->SetSourcePin(source);
+        FLink->SetTargetPin(target);
+        FLink->EndUpdate();
+        sub->DoLinkChanged(FLink);
+      }
+    }
+    sub->Invalidate();
+  }
+
+ protected:
+  bool Acceptable(TZCLBindingDiagramObjectPinViewInfo* Pin) override {
+    return Pin->Pin == FMovingPin || TZCLBindingDiagramCustomLinkDragObject::Acceptable(Pin);
+  }
+
+ private:
+  TZCLBindingDiagramLink* FLink;
+  TZCLBindingDiagramObjectPin* FMovingPin;
+};
+
+Integer Distance2(const TPoint& A, const TPoint& B) {
+  return (A.X - B.X) * (A.X - B.X) + (A.Y - B.Y) * (A.Y - B.Y);
+}
+
+TPoint Centre(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+
 }  // namespace
 
+TZCLBindingDiagramObjectPinViewInfo* TZCLBindingDiagramSubClass::PinAt(const TPoint& ClientPoint) {
+  TZCLBindingDiagramSubClassViewInfo* root = GetRoot();
+  const TPoint p(ClientPoint.X - root->GetClientBounds().Left + root->GetViewport().X,
+                 ClientPoint.Y - root->GetClientBounds().Top + root->GetViewport().Y);
+  const auto& objects = root->GetObjects();
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+    for (auto* pin : (*it)->Pins) {
+      TRect r = pin->Bounds;
+      if (!pin->InputConnector.IsEmpty()) r.Left = pin->InputConnector.Left;
+      if (!pin->OutputConnector.IsEmpty()) r.Right = pin->OutputConnector.Right;
+      if (r.Contains(p)) return pin;
+    }
+  return nullptr;
+}
+
 TZCLCompoundControlDragObject* TZCLBindingDiagramSubClassViewInfo::CreateDragObject(TZCLHitTestInfo* HitTest) {
+  TZCLBindingDiagramOptionsBehavior* options = Owner()->GetOptionsBehavior();
+  const TPoint p = ToContent(TPoint(HitTest->HitPoint.X - FClientBounds.Left, HitTest->HitPoint.Y - FClientBounds.Top));
+  if (auto* pin = dynamic_cast<TZCLBindingDiagramObjectPin*>(HitTest->HitObject)) {
+    if (!options->AllowCreateLinks || pin->GetMode().Empty()) return nullptr;
+    TZCLBindingDiagramObjectViewInfo* owner = FindObject(pin->GetOwner());
+    TZCLBindingDiagramObjectPinViewInfo* info = nullptr;
+    for (auto* candidate : owner ? owner->Pins : std::vector<TZCLBindingDiagramObjectPinViewInfo*>())
+      if (candidate->Pin == pin) info = candidate;
+    if (!info) return nullptr;
+    const bool leftHalf = p.X < (info->Bounds.Left + info->Bounds.Right) / 2;
+    const bool input = (leftHalf && pin->GetMode().Contains(pmInput)) || (!leftHalf && !pin->GetMode().Contains(pmOutput));
+    return new TZCLBindingDiagramCreateLinkDragObject(this, info, !input);
+  }
+  if (auto* link = dynamic_cast<TZCLBindingDiagramLink*>(HitTest->HitObject)) {
+    TZCLBindingDiagramLinkViewInfo* view = FindLink(link);
+    if (!options->AllowEditLinks || !view || !view->Source || !view->Target) return nullptr;
+    // The nearer end moves; the other one is the origin.
+    const bool sourceMoves = Distance2(p, Centre(view->Source->OutputConnector)) < Distance2(p, Centre(view->Target->InputConnector));
+    return sourceMoves ? new TZCLBindingDiagramEditLinkDragObject(this, view, view->Target, false)
+                       : new TZCLBindingDiagramEditLinkDragObject(this, view, view->Source, true);
+  }
   if (auto* object = dynamic_cast<TZCLBindingDiagramObject*>(HitTest->HitObject))
-    return Owner()->GetOptionsBehavior()->AllowMoveObjects ? new TZCLBindingDiagramObjectDragObject(this, object) : nullptr;
+    return options->AllowMoveObjects ? new TZCLBindingDiagramObjectDragObject(this, object) : nullptr;
   if (HitTest->HitObject == this) return new TZCLBindingDiagramScrollDragObject(this);
   return nullptr;
 }
@@ -749,6 +906,28 @@ void TZCLBindingDiagramSubClass::SetSelectedObject(TObject* Value) {
   FSelectedObject = Value;
   if (OnSelectionChanged) OnSelectionChanged(this);
   Invalidate();
+}
+
+bool TZCLBindingDiagramSubClass::DoLinkChanging(TZCLBindingDiagramLink* Link, TZCLBindingDiagramObjectPin* NewSourcePin,
+                                                TZCLBindingDiagramObjectPin* NewTargetPin) {
+  bool accept = true;
+  if (OnLinkChanging) OnLinkChanging(this, Link, NewSourcePin, NewTargetPin, accept);
+  return accept;
+}
+
+void TZCLBindingDiagramSubClass::DoLinkChanged(TZCLBindingDiagramLink* Link) {
+  if (OnLinkChanged) OnLinkChanged(this, Link);
+}
+
+bool TZCLBindingDiagramSubClass::DoLinkCreating(TZCLBindingDiagramObjectPin* SourcePin,
+                                                TZCLBindingDiagramObjectPin* TargetPin) {
+  bool accept = true;
+  if (OnLinkCreating) OnLinkCreating(this, SourcePin, TargetPin, accept);
+  return accept;
+}
+
+void TZCLBindingDiagramSubClass::DoLinkCreated(TZCLBindingDiagramLink* Link) {
+  if (OnLinkCreated) OnLinkCreated(this, Link);
 }
 
 void TZCLBindingDiagramSubClass::DeleteLink(TZCLBindingDiagramLink* Link) {

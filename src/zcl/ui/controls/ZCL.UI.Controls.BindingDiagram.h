@@ -219,6 +219,8 @@ class TZCLBindingDiagramSubClassViewInfo : public TZCLCompoundControlScrollConta
   Integer GetMargin() const { return FMargin; }
   Integer GetRowHeightPx() const { return FRowHeightPx; }
   TZCLBindingDiagramObject* DraggedObject = nullptr;
+  // The link whose end is being moved: not drawn until the drag ends.
+  TZCLBindingDiagramLink* EditedLink = nullptr;
 
  protected:
   void Calculate(const TRect& R, TZCLCompoundControlChanges Changes) override;
@@ -238,6 +240,13 @@ class TZCLBindingDiagramSubClassViewInfo : public TZCLCompoundControlScrollConta
 };
 
 using TZCLBindingDiagramLinkAcceptEvent = TDelegate<void(TObject* Sender, TZCLBindingDiagramLink* Link, bool& Accept)>;
+using TZCLBindingDiagramLinkNotifyEvent = TDelegate<void(TObject* Sender, TZCLBindingDiagramLink* Link)>;
+using TZCLBindingDiagramLinkCreatingEvent =
+    TDelegate<void(TObject* Sender, TZCLBindingDiagramObjectPin* SourcePin, TZCLBindingDiagramObjectPin* TargetPin,
+                   bool& Accept)>;
+using TZCLBindingDiagramLinkChangingEvent =
+    TDelegate<void(TObject* Sender, TZCLBindingDiagramLink* Link, TZCLBindingDiagramObjectPin* NewSourcePin,
+                   TZCLBindingDiagramObjectPin* NewTargetPin, bool& Accept)>;
 using TZCLBindingDiagramObjectAcceptEvent =
     TDelegate<void(TObject* Sender, TZCLBindingDiagramObject* Object, bool& Accept)>;
 
@@ -267,6 +276,18 @@ class TZCLBindingDiagramSubClass : public TZCLCompoundControlSubClass {
     return static_cast<TZCLBindingDiagramSubClassViewInfo*>(FViewInfo);
   }
 
+  virtual bool DoLinkChanging(TZCLBindingDiagramLink* Link, TZCLBindingDiagramObjectPin* NewSourcePin,
+                              TZCLBindingDiagramObjectPin* NewTargetPin);
+  virtual void DoLinkChanged(TZCLBindingDiagramLink* Link);
+  virtual bool DoLinkCreating(TZCLBindingDiagramObjectPin* SourcePin, TZCLBindingDiagramObjectPin* TargetPin);
+  virtual void DoLinkCreated(TZCLBindingDiagramLink* Link);
+  // The pin view info under a client point (its row or a connector), or null.
+  TZCLBindingDiagramObjectPinViewInfo* PinAt(const TPoint& ClientPoint);
+
+  TZCLBindingDiagramLinkNotifyEvent OnLinkChanged;
+  TZCLBindingDiagramLinkChangingEvent OnLinkChanging;
+  TZCLBindingDiagramLinkNotifyEvent OnLinkCreated;
+  TZCLBindingDiagramLinkCreatingEvent OnLinkCreating;
   TZCLBindingDiagramLinkAcceptEvent OnLinkRemoving;
   TZCLBindingDiagramObjectAcceptEvent OnObjectRemoving;
   TNotifyEvent OnSelectionChanged;
