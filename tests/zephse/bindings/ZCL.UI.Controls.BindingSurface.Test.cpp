@@ -316,6 +316,19 @@ TEST_F(BindingSurfaceTest, LinksRunInTracksAndNearlyLevelOnesAreStraight) {
   EXPECT_EQ(level->GetSegments()[0].Height(), 2);
 }
 
+TEST_F(BindingSurfaceTest, ALinkWithoutRoomForTwoColumnsStandsMidArea) {
+  Surface->GetOptionsView()->SetRowHeight(30);
+  Surface->GetOptionsView()->SetCardWidth(282);  // a link area of 32, 12 after the margins: one column
+  TZCLBindingSurfaceLink* link = Link(1, 1, 0);
+  Headless::RunUntilIdle();
+  const TRect area = Surface->GetLinkArea();
+  ASSERT_EQ(area.Width(), 32);
+  ASSERT_EQ(link->GetSegments().size(), 3u);
+  EXPECT_EQ(link->MiddleX, area.Left + 10 + 6);
+  EXPECT_GE(link->GetSegments()[1].Left, area.Left);
+  EXPECT_LE(link->GetSegments()[1].Right, area.Right);
+}
+
 TEST_F(BindingSurfaceTest, PaintsCardsStripesAndLinks) {
   Surface->GetOptionsView()->SetRowHeight(30);
   TZCLBindingSurfaceLink* links[] = {Link(0, 0, 1), Link(0, 1, 1), Link(1, 0, 1)};
