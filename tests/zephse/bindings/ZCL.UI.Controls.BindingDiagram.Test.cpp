@@ -7,6 +7,7 @@
 
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
 
 namespace {
 
@@ -266,6 +267,43 @@ TEST_F(BindingDiagramTest, LinksAreCreatedAndMovedByDraggingBetweenPins) {
   Diagram->GetOptionsBehavior()->AllowCreateLinks = false;
   drag(centre(View(a)->Pins[0]->OutputConnector), pinCentre(c, 0));
   EXPECT_EQ(Data()->LinkCount(), 1);
+}
+
+TEST_F(BindingDiagramTest, PaintsCardsAndLinksInTheStyleColours) {
+  TZCLBindingDiagramObject* a = Card(u"A", {0, 0}, Out);
+  TZCLBindingDiagramObject* b = Card(u"B", {400, 100}, In);
+  TZCLBindingDiagramLink* link = Data()->AddLink(a->GetPin(0), b->GetPin(0));
+  auto paint = [&](TZCLDib& Dib) { Diagram->PaintTo(Dib.GetCanvas()->GetHandle(), 0, 0); };
+  TZCLDib dib(800, 600);
+  paint(dib);
+  const TRect& client = Root()->GetClientBounds();
+  auto pixel = [&](const TZCLDib& D, TPoint Content) {
+    const TZCLPixel32 p = D.GetColors()[D.CoordToIndex(Content.X + client.Left, Content.Y + client.Top)];
+    return TColor(p.R | (p.G << 8) | (p.B << 16));
+  };
+  TZCLBindingDiagramObjectViewInfo* va = View(a);
+  EXPECT_EQ(pixel(dib, TPoint(va->Frame.Left, va->Frame.Top + 30)), TColor(0x808080)) << "the frame";
+  EXPECT_EQ(pixel(dib, TPoint(va->CaptionRect.Left + 1, va->CaptionRect.Top + 1)), TColor(0x404040)) << "the caption";
+  // The longest horizontal segment of the link: 1 pixel thick, 3 when selected.
+  TZCLBindingDiagramLinkViewInfo* view = LinkView(link);
+  TPoint mid;
+  Integer longest = 0;
+  for (Integer i = 1; i < view->Path.GetCount(); ++i)
+    if (view->Path[i].Y == view->Path[i - 1].Y && std::abs(view->Path[i].X - view->Path[i - 1].X) > longest) {
+      longest = std::abs(view->Path[i].X - view->Path[i - 1].X);
+      mid = TPoint((view->Path[i].X + view->Path[i - 1].X) / 2, view->Path[i].Y);
+    }
+  ASSERT_GT(longest, 20);
+  auto thickness = [&](const TZCLDib& D) {
+    Integer n = 0;
+    for (Integer dy = -4; dy <= 4; ++dy) n += pixel(D, TPoint(mid.X, mid.Y + dy)) == view->Color;
+    return n;
+  };
+  EXPECT_EQ(thickness(dib), 1);
+  Sub()->SetSelectedObject(link);
+  TZCLDib selected(800, 600);
+  paint(selected);
+  EXPECT_EQ(thickness(selected), 3);
 }
 
 TEST(BindingDiagramRouting, CollinearPointsMergeOnlyFromTheThirdPoint) {
