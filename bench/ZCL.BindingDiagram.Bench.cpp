@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/BenchRatio.h"
 #include "rtl/RTL.Units.h"
+#include "support/BenchRatio.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
 
 namespace {

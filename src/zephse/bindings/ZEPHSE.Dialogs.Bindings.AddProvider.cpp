@@ -158,14 +158,17 @@ void TZEPHSEBindingPropertyEditorAdd::ClickOk() {
 void TZEPHSEBindingPropertyEditorAdd::edSearchKeyDown(TObject*, Word& Key, TShiftState) {
   TZCLTreeListNode* focused = lvProviders->GetFocusedNode();
   switch (Key) {
-    case VK_RETURN: ClickOk(); break;
+    case VK_RETURN:
+      ClickOk();
+      break;
     case VK_DOWN:
       if (focused && focused->NextSibling()) lvProviders->SetFocusedNode(focused->NextSibling());
       break;
     case VK_UP:
       if (focused && focused->PrevSibling()) lvProviders->SetFocusedNode(focused->PrevSibling());
       break;
-    default: return;
+    default:
+      return;
   }
   Key = 0;
 }

@@ -1,7 +1,7 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.EditorUtils.h"
 
-#include "zcl/base/ZCL.Classes.StringList.h"
 #include "rtl/RTL.Strings.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
 #include "zse/engine/ZSE.Bindings.h"
@@ -48,7 +48,7 @@ Integer TZEPHSEBindingPropertyEditorHelper::GetTargetPinFlags(TZCLBindingSurface
 }
 
 TZEPHSEServiceCapabilities TZEPHSEBindingPropertyEditorHelper::GetServiceCapabilities(TComponent* Provider,
-                                                                                   const String& ServiceName) {
+                                                                                      const String& ServiceName) {
   TZEPHSEServiceCapabilities result;
   IPtr<IZSEBindingProvider> provider = ProviderOf(Provider);
   if (!provider) return result;
@@ -56,7 +56,8 @@ TZEPHSEServiceCapabilities TZEPHSEBindingPropertyEditorHelper::GetServiceCapabil
   const String& n = ServiceName;
   if (Offers<IZSEBindingServiceAction>(p, n) || Offers<IZSEBindingServiceActionEqualizer>(p, n))
     result.Include(scAction);
-  if (Offers<IZSEBindingServiceActionScroll>(p, n)) result += TZEPHSEServiceCapabilities{scActionSlider, scActionScroll};
+  if (Offers<IZSEBindingServiceActionScroll>(p, n))
+    result += TZEPHSEServiceCapabilities{scActionSlider, scActionScroll};
   if (Offers<IZSEBindingServiceActionSlider>(p, n)) result.Include(scActionSlider);
   if (Offers<IZSEBindingServiceAccessibility>(p, n)) result.Include(scAccessibility);
   if (Offers<IZSEBindingServiceEvent>(p, n)) result.Include(scEvent);
@@ -76,23 +77,12 @@ TZEPHSEServiceCapabilities TZEPHSEBindingPropertyEditorHelper::GetServiceCapabil
 }
 
 const Char* TZEPHSEBindingPropertyEditorHelper::CapabilityHintLine(TZEPHSEServiceCapability Capability) {
-  static const Char* const Lines[] = {u"+ Action",
-                                      u"+ Action: Slider",
-                                      u"+ Action: Scroll",
-                                      u"+ Accessibility",
-                                      u"+ Event",
-                                      u"+ Data: Integer",
-                                      u"+ Data: Boolean",
-                                      u"+ Data: Text",
-                                      u"+ Data: Text (Formatting supported)",
-                                      u"+ Data: Image",
-                                      u"+ Hint",
-                                      u"+ ContextMenu",
-                                      u"+ TabControl",
-                                      u"+ SearchEdit",
-                                      u"+ Data: Region",
-                                      u"+ Data: Rating",
-                                      u"+ Data: Ranges"};
+  static const Char* const Lines[] = {u"+ Action",        u"+ Action: Slider", u"+ Action: Scroll",
+                                      u"+ Accessibility", u"+ Event",          u"+ Data: Integer",
+                                      u"+ Data: Boolean", u"+ Data: Text",     u"+ Data: Text (Formatting supported)",
+                                      u"+ Data: Image",   u"+ Hint",           u"+ ContextMenu",
+                                      u"+ TabControl",    u"+ SearchEdit",     u"+ Data: Region",
+                                      u"+ Data: Rating",  u"+ Data: Ranges"};
   return Lines[Capability];
 }
 

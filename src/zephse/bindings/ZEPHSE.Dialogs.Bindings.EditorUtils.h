@@ -5,9 +5,9 @@
 // "ScrollDelta". These decide how links are drawn and what the link editor offers; they forbid
 // no link.
 
-#include "rtl/RTL.Types.h"
 #include "rtl/RTL.Set.h"
 #include "rtl/RTL.TypInfo.h"
+#include "rtl/RTL.Types.h"
 
 class TComponent;
 class TZCLBindingSurfaceLink;

@@ -119,8 +119,8 @@ void TZEPHSEBindingLinkEditorForm::Prepare(TZEPHSEBindingLinkPresenter* Presente
   UpdateHint();
 }
 
-bool TZEPHSEBindingLinkEditorForm::Execute(HWND OwnerWindow, TZEPHSEBindingLinkPresenter* Presenter,
-                                           String& Expression, String* TextFormat) {
+bool TZEPHSEBindingLinkEditorForm::Execute(HWND OwnerWindow, TZEPHSEBindingLinkPresenter* Presenter, String& Expression,
+                                           String* TextFormat) {
   return ExecuteDialog<TZEPHSEBindingLinkEditorForm>(
       OwnerWindow, [&](TZEPHSEBindingLinkEditorForm* Form) { Form->Prepare(Presenter, Expression, TextFormat); },
       [&](TZEPHSEBindingLinkEditorForm* Form, bool Confirmed) {

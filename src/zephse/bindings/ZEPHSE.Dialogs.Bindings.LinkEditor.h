@@ -23,8 +23,7 @@ class TZEPHSEBindingLinkEditorForm : public TZCLLocalizableForm {
   String GetLocalizedSection() override { return u"ZEPHSEBindingLinkEditorForm"; }
 
   // TextFormat null: no template is edited. True when confirmed with OK.
-  static bool Execute(HWND OwnerWindow, TZEPHSEBindingLinkPresenter* Presenter, String& Expression,
-                      String* TextFormat);
+  static bool Execute(HWND OwnerWindow, TZEPHSEBindingLinkPresenter* Presenter, String& Expression, String* TextFormat);
 
   void Prepare(TZEPHSEBindingLinkPresenter* Presenter, const String& Expression, const String* TextFormat);
   // The test editors, one per input variable, named "edVariable" + its index in the list.

@@ -36,7 +36,7 @@ TZEPHSEBindingMapBuilder::TZEPHSEBindingMapBuilder(TZCLBindingDiagram* ADiagram,
 TZEPHSEBindingMapBuilder::~TZEPHSEBindingMapBuilder() { FDiagram->EndUpdate(); }
 
 TZCLBindingDiagramObjectPin* TZEPHSEBindingMapBuilder::GetPin(TZCLBindingDiagramObject* Object, const String& Name,
-                                                             bool Output) {
+                                                              bool Output) {
   const TZCLBindingDiagramPinModeItem side = Output ? pmOutput : pmInput;
   TZCLBindingDiagramObjectPin* pin = Object->FindPin(Name);
   if (pin) {

@@ -2,7 +2,6 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
-#include "zse/engine/ZSE.BindingsTestSupport.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
@@ -10,10 +9,11 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zephse/editor/project/ZEPHSE.Project.Format.h"
-#include "zse/script/ZSE.Script.Skin.h"
+#include "zse/engine/ZSE.BindingsTestSupport.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Legacy.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
+#include "zse/script/ZSE.Script.Skin.h"
 #include "zse/script/ZSE.Script.Units.h"
 
 void ZephseTestSetup() {

@@ -1,5 +1,3 @@
-#include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
 
 namespace {
 
@@ -129,7 +128,8 @@ TEST_F(BindingDiagramTest, ThePinStripeAtTheRightEdgeHitsTheLastLink) {
   // An input pin: its right edge has no connector over it.
   TZCLBindingDiagramObject* target = Card(u"Target", {400, 0}, In);
   std::vector<TZCLBindingDiagramLink*> links;
-  for (Integer i = 0; i < 3; ++i) links.push_back(Data()->AddLink(Card(u"S", {0, i * 100}, Out)->GetPin(0), target->GetPin(0)));
+  for (Integer i = 0; i < 3; ++i)
+    links.push_back(Data()->AddLink(Card(u"S", {0, i * 100}, Out)->GetPin(0), target->GetPin(0)));
   Diagram->GetOptionsView()->SetCardWidth(103);  // a pin width that three does not divide
   TZCLBindingDiagramObjectPinViewInfo* pin = View(target)->Pins[0];
   ASSERT_NE(pin->Bounds.Width() % 3, 0);
@@ -154,7 +154,8 @@ TEST_F(BindingDiagramTest, RoutesAroundObjectsWithFewLinksAndThroughWithMany) {
   ASSERT_GE(view->Path.GetCount(), 2);
   EXPECT_EQ(view->Path[0], View(b)->Pins[0]->InputPoint()) << "from the target end";
   EXPECT_EQ(view->Path[view->Path.GetCount() - 1], View(a)->Pins[0]->OutputPoint());
-  for (Integer i = 1; i < view->Path.GetCount(); ++i) EXPECT_EQ(view->Path[i].Y, view->Path[0].Y) << "one horizontal line";
+  for (Integer i = 1; i < view->Path.GetCount(); ++i)
+    EXPECT_EQ(view->Path[i].Y, view->Path[0].Y) << "one horizontal line";
   // A third object between them is avoided.
   TZCLBindingDiagramObject* middle = Card(u"Middle", {200, 0}, In);
   auto crosses = [&](TZCLBindingDiagramLinkViewInfo* V) {

@@ -1,5 +1,3 @@
-#include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +9,7 @@
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
 
 namespace {
 
@@ -109,11 +108,10 @@ TEST_F(BindingSurfaceTest, DragRulesFollowTheLinkMode) {
     Integer Source, SourceRow, TargetRow;
     bool Accepted;
   } cases[] = {
-      {lmOneToMany, 1, 1, 0, false},  // a second link onto a linked target row
-      {lmOneToMany, 0, 0, 1, true},
-      {lmManyToMany, 1, 1, 0, true},   // another source row onto the same target row
-      {lmManyToMany, 0, 0, 0, false},  // the very same link again
-      {lmOneToOne, 0, 0, 1, false},    // a linked source row
+      {lmOneToMany, 1, 1, 0, false},                                  // a second link onto a linked target row
+      {lmOneToMany, 0, 0, 1, true},   {lmManyToMany, 1, 1, 0, true},  // another source row onto the same target row
+      {lmManyToMany, 0, 0, 0, false},                                 // the very same link again
+      {lmOneToOne, 0, 0, 1, false},                                   // a linked source row
       {lmOneToOne, 0, 1, 1, true},
   };
   for (const Case& c : cases) {
@@ -145,13 +143,13 @@ TEST_F(BindingSurfaceTest, DragRulesFollowTheLinkMode) {
 TEST_F(BindingSurfaceTest, DraggingRowsCreatesAndMovesLinksThroughTheDragProtocol) {
   std::vector<String> events;
   using E = std::vector<String>;
-  Surface->OnCreateLink = {&events, +[](E* Log, TObject*, TZCLBindingSurfaceLink* L) {
-                             Log->push_back(u"create " + L->GetSourceProperty()->GetCaption() + u">" +
-                                            L->GetTargetProperty()->GetCaption());
-                           }};
+  Surface->OnCreateLink = {
+      &events, +[](E* Log, TObject*, TZCLBindingSurfaceLink* L) {
+        Log->push_back(u"create " + L->GetSourceProperty()->GetCaption() + u">" + L->GetTargetProperty()->GetCaption());
+      }};
   Surface->OnRemoveLink = {&events, +[](E* Log, TObject*, TZCLBindingSurfaceLink*) { Log->push_back(u"remove"); }};
-  Surface->OnUpdateLink = {&events,
-                           +[](E* Log, TObject*, TZCLBindingSurfaceLink* L) { Log->push_back(u"update " + L->GetExpression()); }};
+  Surface->OnUpdateLink = {
+      &events, +[](E* Log, TObject*, TZCLBindingSurfaceLink* L) { Log->push_back(u"update " + L->GetExpression()); }};
   Drag(RowCentre(S(0), 1), RowCentre(T(), 2));
   ASSERT_EQ(Surface->GetLinks()->GetCount(), 1);
   TZCLBindingSurfaceLink* link = (*Surface->GetLinks())[0];
@@ -299,8 +297,8 @@ TEST_F(BindingSurfaceTest, LinksRunInTracksAndNearlyLevelOnesAreStraight) {
   Headless::RunUntilIdle();
   ASSERT_LE(std::abs(level->TargetY - level->SourceY), 8);
   ASSERT_EQ(level->GetSegments().size(), 1u);
-  EXPECT_EQ(level->GetSegments()[0], TRect(Surface->GetLinkArea().Left, level->TargetY - 1, Surface->GetLinkArea().Right,
-                                           level->TargetY + 1));
+  EXPECT_EQ(level->GetSegments()[0],
+            TRect(Surface->GetLinkArea().Left, level->TargetY - 1, Surface->GetLinkArea().Right, level->TargetY + 1));
   // Directions add flares and shorten the ends; the selected link is twice as thick.
   Surface->OnGetLinkDirection = [](TObject*, TZCLBindingSurfaceLink*, TZCLBindingSurfaceLinkDirections& D) {
     D = {ldToTarget, ldToSource};

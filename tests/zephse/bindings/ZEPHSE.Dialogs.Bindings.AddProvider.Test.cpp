@@ -1,5 +1,3 @@
-#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.AddProvider.h"
-
 #include <gtest/gtest.h>
 
 #include "os/backends/headless/OS.Headless.h"
@@ -9,6 +7,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.AddProvider.h"
 #include "zse/engine/ZSE.BindingsTestSupport.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Schema.h"
@@ -50,7 +49,8 @@ void Search(TDialog* D, const String& Text) {
 class AddProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char16_t* name : {u"zqVolumeBar", u"zqVolume", u"zqTitle"}) Providers.push_back(new TTestProvider(nullptr, name));
+    for (const char16_t* name : {u"zqVolumeBar", u"zqVolume", u"zqTitle"})
+      Providers.push_back(new TTestProvider(nullptr, name));
     Providers.push_back(new TTestProvider(nullptr, u""));
     Custom = new TNotedProvider(u"zqMeter", u"Meters");
     SkinManager()->GetProviders()->Add(Custom);

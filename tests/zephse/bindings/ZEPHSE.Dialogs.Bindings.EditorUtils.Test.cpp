@@ -1,9 +1,8 @@
-#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.EditorUtils.h"
-
 #include <gtest/gtest.h>
 
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.EditorUtils.h"
 #include "zse/engine/ZSE.BindingsTestSupport.h"
 
 namespace {
@@ -21,7 +20,8 @@ class EditorUtilsTest : public ::testing::Test {
     Element = Create<TTestElement>(static_cast<TComponent*>(nullptr));
     Surface = Create<TZCLBindingSurface>(static_cast<TComponent*>(nullptr));
     Surface->GetTarget()->SetComponent(Element);
-    for (const char16_t* pin : {u"Action", u"Position", u"DisplayValue"}) Surface->GetTarget()->GetProperties()->Add(pin);
+    for (const char16_t* pin : {u"Action", u"Position", u"DisplayValue"})
+      Surface->GetTarget()->GetProperties()->Add(pin);
     Source = Surface->GetSources()->Add(u"Player")->GetData();
     Source->SetComponent(Provider);
     for (const char16_t* service : {u"Volume", u"Scroll", u"Title"}) Source->GetProperties()->Add(service);
@@ -55,7 +55,8 @@ TEST_F(EditorUtilsTest, TargetPinsCarryTheirFlagsSorted) {
 }
 
 TEST_F(EditorUtilsTest, CapabilitiesAndTheirHintLines) {
-  EXPECT_EQ(H::GetServiceCapabilities(Provider, u"Scroll"), (TZEPHSEServiceCapabilities{scActionSlider, scActionScroll}));
+  EXPECT_EQ(H::GetServiceCapabilities(Provider, u"Scroll"),
+            (TZEPHSEServiceCapabilities{scActionSlider, scActionScroll}));
   EXPECT_EQ(H::GetServiceCapabilities(Provider, u"Play"),
             (TZEPHSEServiceCapabilities{scAction, scActionSlider, scAccessibility}));
   EXPECT_EQ(H::GetServiceCapabilities(Provider, u"title"), (TZEPHSEServiceCapabilities{scDataText}));

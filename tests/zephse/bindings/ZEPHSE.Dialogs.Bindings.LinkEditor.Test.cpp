@@ -1,5 +1,3 @@
-#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditor.h"
-
 #include <gtest/gtest.h>
 
 #include "os/backends/headless/OS.Headless.h"
@@ -12,6 +10,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.FormattedLabel.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditor.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditorClasses.h"
 
 namespace {
@@ -31,7 +30,7 @@ class LinkEditorTest : public ::testing::Test {
   void SetUp() override {
     Presenter.reset(Create<TZEPHSEBindingLinkMathPresenter>());
     Presenter->GetVariables() = TZEPHSEExpVariables{TZEPHSEExpVariable(u"Value"), TZEPHSEExpVariable(u"ScrollDelta", 5),
-                                 TZEPHSEExpVariable(u"CurrentValue", 0)};
+                                                    TZEPHSEExpVariable(u"CurrentValue", 0)};
   }
   TOwned<TZEPHSEBindingLinkMathPresenter> Presenter;
 };

@@ -1,5 +1,3 @@
-#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Map.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +7,7 @@
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Map.h"
 #include "zse/engine/ZSE.BindingsTestSupport.h"
 
 namespace {
@@ -59,7 +58,8 @@ TEST_F(BindingsMapTest, ACycleShowsEachObjectOnce) {
   ASSERT_NE(mapA, nullptr);
   EXPECT_EQ(mapA->GetCaption(), u"elA\r\nTTestElement");
   EXPECT_EQ(mapA->Flags, BindingMapSourcePins | BindingMapTargetPins);
-  TZCLBindingDiagramLink* link = Data()->GetLink(0)->GetSourcePin()->GetOwner() == mapA ? Data()->GetLink(0) : Data()->GetLink(1);
+  TZCLBindingDiagramLink* link =
+      Data()->GetLink(0)->GetSourcePin()->GetOwner() == mapA ? Data()->GetLink(0) : Data()->GetLink(1);
   EXPECT_EQ(link->GetSourcePin()->GetCaption(), u"DisplayValue") << "from the bound object's target pin";
   EXPECT_EQ(link->GetTargetPin()->GetCaption(), u"Position");
   EXPECT_NE(link->Hint.find(u"elA.DisplayValue <-> elB.Position"), String::npos);

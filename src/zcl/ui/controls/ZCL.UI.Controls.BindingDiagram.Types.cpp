@@ -142,7 +142,8 @@ TZCLBindingDiagramObject* TZCLBindingDiagramData::AddObject(const String& Captio
   return object;
 }
 
-bool TZCLBindingDiagramData::ContainsLink(TZCLBindingDiagramObjectPin* Source, TZCLBindingDiagramObjectPin* Target) const {
+bool TZCLBindingDiagramData::ContainsLink(TZCLBindingDiagramObjectPin* Source,
+                                          TZCLBindingDiagramObjectPin* Target) const {
   return std::any_of(FLinks.begin(), FLinks.end(), [&](TZCLBindingDiagramLink* L) {
     return L->GetSourcePin() == Source && L->GetTargetPin() == Target;
   });

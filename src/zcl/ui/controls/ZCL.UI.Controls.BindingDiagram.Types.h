@@ -10,7 +10,6 @@
 #include "rtl/RTL.Geometry.h"
 #include "zcl/base/ZCL.Classes.h"
 
-
 inline constexpr TZCLPersistentChanges DiagramChangeStructure = 1;
 inline constexpr TZCLPersistentChanges DiagramChangePosition = 2;
 inline constexpr TZCLPersistentChanges DiagramChangeContent = 4;

@@ -129,8 +129,6 @@ void TZCLStyleBindingDiagram::DrawObjectFrame(TCanvas* Canvas, const TRect& R) {
   FillRectAlpha(Canvas, inner, GetColorObjectContent()->GetValue());
 }
 
-
-
 // ---- view infos -------------------------------------------------------------------------------
 
 void TZCLBindingDiagramObjectPinViewInfo::Calculate(const TRect& R, Integer Scale4, Integer Scale2) {
@@ -161,7 +159,8 @@ TPoint TZCLBindingDiagramObjectPinViewInfo::OutputPoint() const {
 TZCLBindingDiagramObjectViewInfo::TZCLBindingDiagramObjectViewInfo(TZCLBindingDiagramObject* AObject,
                                                                    TZCLBindingDiagramSubClassViewInfo* ARoot)
     : Object(AObject), Root(ARoot) {
-  for (Integer i = 0; i < Object->PinCount(); ++i) Pins.push_back(new TZCLBindingDiagramObjectPinViewInfo(Object->GetPin(i), this));
+  for (Integer i = 0; i < Object->PinCount(); ++i)
+    Pins.push_back(new TZCLBindingDiagramObjectPinViewInfo(Object->GetPin(i), this));
 }
 
 TZCLBindingDiagramObjectViewInfo::~TZCLBindingDiagramObjectViewInfo() {
@@ -190,8 +189,7 @@ TSize TZCLBindingDiagramObjectViewInfo::NaturalSize(TCanvas* Canvas) {
   Canvas->GetFont()->Assign(sub->GetFont());
   Integer pinWidth = 0;
   for (auto* pin : Pins) pinWidth = std::max(pinWidth, Canvas->TextWidth(pin->Pin->GetCaption()) + 2 * s2);
-  return TSize(std::max(CaptionSize.cx, pinWidth) + 4 * s4 + 4,
-               CaptionSize.cy + Integer(Pins.size()) * rowHeight + 4);
+  return TSize(std::max(CaptionSize.cx, pinWidth) + 4 * s4 + 4, CaptionSize.cy + Integer(Pins.size()) * rowHeight + 4);
 }
 
 void TZCLBindingDiagramObjectViewInfo::Calculate(const TRect& R) {
@@ -456,7 +454,8 @@ void TZCLBindingDiagramSubClassViewInfo::Rebuild() {
   }
   if (FPalette.GetCount() == 0) FPalette.Populate(sub->GetStyle()->GetColorLinkBaseColor()->GetAsColor());
   TZCLBindingDiagramData* data = sub->GetData();
-  for (Integer i = 0; i < data->ObjectCount(); ++i) FObjects.push_back(new TZCLBindingDiagramObjectViewInfo(data->GetObject(i), this));
+  for (Integer i = 0; i < data->ObjectCount(); ++i)
+    FObjects.push_back(new TZCLBindingDiagramObjectViewInfo(data->GetObject(i), this));
   auto pinInfo = [&](TZCLBindingDiagramObjectPin* Pin) -> TZCLBindingDiagramObjectPinViewInfo* {
     if (TZCLBindingDiagramObjectViewInfo* o = Pin ? FindObject(Pin->GetOwner()) : nullptr)
       for (auto* p : o->Pins)
@@ -635,8 +634,8 @@ void TZCLBindingDiagramSubClassViewInfo::DrawObject(TCanvas* Canvas, TZCLBinding
       const Integer w = pin->Bounds.Width() / n;
       for (Integer i = 0; i < n; ++i) {
         TZCLBindingDiagramLinkViewInfo* link = pin->Links[size_t(i)];
-        const TRect stripe(pin->Bounds.Left + i * w, pin->Bounds.Top, i == n - 1 ? pin->Bounds.Right : pin->Bounds.Left + (i + 1) * w,
-                           pin->Bounds.Bottom);
+        const TRect stripe(pin->Bounds.Left + i * w, pin->Bounds.Top,
+                           i == n - 1 ? pin->Bounds.Right : pin->Bounds.Left + (i + 1) * w, pin->Bounds.Bottom);
         FillRectAlpha(Canvas, stripe, TAlphaColorHelper::FromColor(link->Color, IsHighlighted(link) ? 128 : 48));
       }
     }
@@ -739,8 +738,9 @@ class TZCLBindingDiagramCustomLinkDragObject : public TZCLCompoundControlDragObj
   }
   // Client coordinates.
   TPoint ConnectionPoint(TZCLBindingDiagramObjectPinViewInfo* Pin, bool Output) const {
-    const TPoint p = Output ? TPoint(Pin->OutputConnector.Right, (Pin->OutputConnector.Top + Pin->OutputConnector.Bottom) / 2)
-                            : TPoint(Pin->InputConnector.Left, (Pin->InputConnector.Top + Pin->InputConnector.Bottom) / 2);
+    const TPoint p =
+        Output ? TPoint(Pin->OutputConnector.Right, (Pin->OutputConnector.Top + Pin->OutputConnector.Bottom) / 2)
+               : TPoint(Pin->InputConnector.Left, (Pin->InputConnector.Top + Pin->InputConnector.Bottom) / 2);
     const TRect& client = FRoot->GetClientBounds();
     return TPoint(p.X + client.Left - FRoot->GetViewport().X, p.Y + client.Top - FRoot->GetViewport().Y);
   }
@@ -782,7 +782,8 @@ class TZCLBindingDiagramEditLinkDragObject : public TZCLBindingDiagramCustomLink
  public:
   TZCLBindingDiagramEditLinkDragObject(TZCLBindingDiagramSubClassViewInfo* ARoot, TZCLBindingDiagramLinkViewInfo* ALink,
                                        TZCLBindingDiagramObjectPinViewInfo* AOrigin, bool AOriginOutput)
-      : TZCLBindingDiagramCustomLinkDragObject(ARoot, AOrigin, AOriginOutput), FLink(ALink->Link),
+      : TZCLBindingDiagramCustomLinkDragObject(ARoot, AOrigin, AOriginOutput),
+        FLink(ALink->Link),
         FMovingPin(AOriginOutput ? ALink->Target->Pin : ALink->Source->Pin) {}
   bool DragStart() override {
     if (!TZCLBindingDiagramCustomLinkDragObject::DragStart()) return false;
@@ -816,9 +817,7 @@ class TZCLBindingDiagramEditLinkDragObject : public TZCLBindingDiagramCustomLink
   TZCLBindingDiagramObjectPin* FMovingPin;
 };
 
-Integer Distance2(const TPoint& A, const TPoint& B) {
-  return (A.X - B.X) * (A.X - B.X) + (A.Y - B.Y) * (A.Y - B.Y);
-}
+Integer Distance2(const TPoint& A, const TPoint& B) { return (A.X - B.X) * (A.X - B.X) + (A.Y - B.Y) * (A.Y - B.Y); }
 
 TPoint Centre(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
 
@@ -850,14 +849,16 @@ TZCLCompoundControlDragObject* TZCLBindingDiagramSubClassViewInfo::CreateDragObj
       if (candidate->Pin == pin) info = candidate;
     if (!info) return nullptr;
     const bool leftHalf = p.X < (info->Bounds.Left + info->Bounds.Right) / 2;
-    const bool input = (leftHalf && pin->GetMode().Contains(pmInput)) || (!leftHalf && !pin->GetMode().Contains(pmOutput));
+    const bool input =
+        (leftHalf && pin->GetMode().Contains(pmInput)) || (!leftHalf && !pin->GetMode().Contains(pmOutput));
     return new TZCLBindingDiagramCreateLinkDragObject(this, info, !input);
   }
   if (auto* link = dynamic_cast<TZCLBindingDiagramLink*>(HitTest->HitObject)) {
     TZCLBindingDiagramLinkViewInfo* view = FindLink(link);
     if (!options->AllowEditLinks || !view || !view->Source || !view->Target) return nullptr;
     // The nearer end moves; the other one is the origin.
-    const bool sourceMoves = Distance2(p, Centre(view->Source->OutputConnector)) < Distance2(p, Centre(view->Target->InputConnector));
+    const bool sourceMoves =
+        Distance2(p, Centre(view->Source->OutputConnector)) < Distance2(p, Centre(view->Target->InputConnector));
     return sourceMoves ? new TZCLBindingDiagramEditLinkDragObject(this, view, view->Target, false)
                        : new TZCLBindingDiagramEditLinkDragObject(this, view, view->Source, true);
   }

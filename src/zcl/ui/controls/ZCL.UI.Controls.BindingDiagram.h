@@ -10,8 +10,8 @@
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.BindingStyle.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.Types.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingStyle.h"
 
 class TZCLBindingDiagramSubClass;
 class TZCLBindingDiagramSubClassViewInfo;
@@ -241,9 +241,8 @@ class TZCLBindingDiagramSubClassViewInfo : public TZCLCompoundControlScrollConta
 
 using TZCLBindingDiagramLinkAcceptEvent = TDelegate<void(TObject* Sender, TZCLBindingDiagramLink* Link, bool& Accept)>;
 using TZCLBindingDiagramLinkNotifyEvent = TDelegate<void(TObject* Sender, TZCLBindingDiagramLink* Link)>;
-using TZCLBindingDiagramLinkCreatingEvent =
-    TDelegate<void(TObject* Sender, TZCLBindingDiagramObjectPin* SourcePin, TZCLBindingDiagramObjectPin* TargetPin,
-                   bool& Accept)>;
+using TZCLBindingDiagramLinkCreatingEvent = TDelegate<void(TObject* Sender, TZCLBindingDiagramObjectPin* SourcePin,
+                                                           TZCLBindingDiagramObjectPin* TargetPin, bool& Accept)>;
 using TZCLBindingDiagramLinkChangingEvent =
     TDelegate<void(TObject* Sender, TZCLBindingDiagramLink* Link, TZCLBindingDiagramObjectPin* NewSourcePin,
                    TZCLBindingDiagramObjectPin* NewTargetPin, bool& Accept)>;

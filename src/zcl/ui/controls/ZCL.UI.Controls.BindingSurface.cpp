@@ -339,7 +339,8 @@ void TZCLBindingSurfaceObject::DrawProperty(TCanvas* Canvas, const TRect& R, Int
       FillRectAlpha(Canvas, stripe, colors[size_t(i)]);
     }
   }
-  if (FOwner->IsPropertyHighlighted(this, Index)) FillRectAlpha(Canvas, R, style->GetColorObjectDragHighlight()->GetValue());
+  if (FOwner->IsPropertyHighlighted(this, Index))
+    FillRectAlpha(Canvas, R, style->GetColorObjectDragHighlight()->GetValue());
   Canvas->GetFont()->Assign(FOwner->GetFont());
   Canvas->GetFont()->SetColor(style->GetColorText()->GetAsColor());
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
@@ -457,8 +458,9 @@ void TZCLBindingSurfaceLink::SetColor(TColor Value) {
 TRect TZCLBindingSurfaceLink::GetBoundsRect() const {
   if (FSegments.empty()) return TRect();
   TRect r = FSegments[0];
-  for (const TRect& s : FSegments) r = TRect(std::min(r.Left, s.Left), std::min(r.Top, s.Top),
-                                             std::max(r.Right, s.Right), std::max(r.Bottom, s.Bottom));
+  for (const TRect& s : FSegments)
+    r = TRect(std::min(r.Left, s.Left), std::min(r.Top, s.Top), std::max(r.Right, s.Right),
+              std::max(r.Bottom, s.Bottom));
   return r;
 }
 
@@ -708,8 +710,8 @@ void TZCLBindingSurfaceSubClassViewInfo::CalculateContentLayout() {
   TZCLBindingSurfaceObjectItems* sources = surface->GetSources();
   Integer height = surface->GetTarget()->GetBounds().Bottom;
   if (sources->GetCount() > 0)
-    height = std::max(height, sources->Card(sources->GetCount() - 1)->GetBounds().Bottom -
-                                  sources->Card(0)->GetBounds().Top);
+    height = std::max(height,
+                      sources->Card(sources->GetCount() - 1)->GetBounds().Bottom - sources->Card(0)->GetBounds().Top);
   // Card bounds are scrolled: the content height counts from the unscrolled top.
   FContentSize = TSize(FClientBounds.Width(), height + FViewport.Y - FClientBounds.Top + 4);
 }
@@ -748,9 +750,7 @@ TZCLCompoundControlCustomViewInfo* TZCLBindingSurfaceSubClass::CreateViewInfo() 
   return new TZCLBindingSurfaceSubClassViewInfo(this);
 }
 
-void TZCLBindingSurfaceSubClass::ProcessChanges(TZCLCompoundControlChanges Flags) {
-  inherited::ProcessChanges(Flags);
-}
+void TZCLBindingSurfaceSubClass::ProcessChanges(TZCLCompoundControlChanges Flags) { inherited::ProcessChanges(Flags); }
 
 void TZCLBindingSurfaceSubClass::ProcessMouseDblClick(TMouseButton Button, TShiftState Shift) {
   inherited::ProcessMouseDblClick(Button, Shift);
@@ -895,7 +895,8 @@ void TZCLBindingSurface::RecalculateLinkPaths() {
 TObject* TZCLBindingSurface::ValidateItem(TObject* Item) const {
   if (!Item) return nullptr;
   if (auto* link = dynamic_cast<TZCLBindingSurfaceLink*>(Item)) return FLinks->IndexOf(link) >= 0 ? Item : nullptr;
-  if (auto* card = dynamic_cast<TZCLBindingSurfaceObject*>(Item)) return FSources->IndexOfObject(card) >= 0 ? Item : nullptr;
+  if (auto* card = dynamic_cast<TZCLBindingSurfaceObject*>(Item))
+    return FSources->IndexOfObject(card) >= 0 ? Item : nullptr;
   return nullptr;
 }
 
@@ -981,9 +982,12 @@ bool TZCLBindingSurface::CanCreateLink(TZCLBindingSurfaceHitTest* Origin, TZCLBi
     const Integer s = a->IsSource() ? Origin->HitPart : Current->HitPart;
     const Integer t = a->IsSource() ? Current->HitPart : Origin->HitPart;
     switch (mode) {
-      case lmOneToMany: return !FLinks->Find(T, nullptr, t, -1);
-      case lmManyToMany: return !FLinks->Find(T, S, t, s);
-      case lmOneToOne: return !FLinks->Find(T, nullptr, t, -1) && !FLinks->Find(nullptr, S, -1, s);
+      case lmOneToMany:
+        return !FLinks->Find(T, nullptr, t, -1);
+      case lmManyToMany:
+        return !FLinks->Find(T, S, t, s);
+      case lmOneToOne:
+        return !FLinks->Find(T, nullptr, t, -1) && !FLinks->Find(nullptr, S, -1, s);
     }
     return false;
   }
@@ -1048,8 +1052,7 @@ void TZCLBindingSurface::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 void TZCLBindingSurface::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseUp(Button, Shift, X, Y);
   UpdateHitTest(X, Y);
-  if (FHitTest->HitAtObject() && FHitTest->HitPart == bshpRemoveButton &&
-      DoCanRemoveObject(FHitTest->GetHitObject()))
+  if (FHitTest->HitAtObject() && FHitTest->HitPart == bshpRemoveButton && DoCanRemoveObject(FHitTest->GetHitObject()))
     RemoveItem(FHitTest->GetHitObject());
 }
 
@@ -1133,9 +1136,14 @@ void TZCLBindingSurface::DragOver(TObject* Source, Integer X, Integer Y, TDragSt
   FDragTimerDirection = Y < ScaleValue(50) ? 1 : -1;
   FDragTimer->SetEnabled(State != dsDragLeave && client.Contains(TPoint(X, Y)) && !inner.Contains(TPoint(X, Y)));
   switch (GetDragMode()) {
-    case bsdmLink: Accept = CanCreateLink(FHitTest, FDragHitTest); break;
-    case bsdmCard: Accept = CanMoveCard(FHitTest, FDragHitTest); break;
-    default: Accept = false;
+    case bsdmLink:
+      Accept = CanCreateLink(FHitTest, FDragHitTest);
+      break;
+    case bsdmCard:
+      Accept = CanMoveCard(FHitTest, FDragHitTest);
+      break;
+    default:
+      Accept = false;
   }
   if (OnDragOver) OnDragOver(this, Source, X, Y, State, Accept);
   Invalidate();
@@ -1161,8 +1169,8 @@ void TZCLBindingSurface::DropLink() {
   if (FHitTest->HitAtRow()) {
     TZCLBindingSurfaceHitTest* source = FHitTest->GetHitObject()->IsSource() ? FHitTest : FDragHitTest;
     TZCLBindingSurfaceHitTest* target = source == FHitTest ? FDragHitTest : FHitTest;
-    TZCLBindingSurfaceLink* link = FLinks->Add(source->GetHitObject(), target->GetHitObject(),
-                                               source->GetHitProperty(), target->GetHitProperty());
+    TZCLBindingSurfaceLink* link =
+        FLinks->Add(source->GetHitObject(), target->GetHitObject(), source->GetHitProperty(), target->GetHitProperty());
     DoCreateLink(link);
     return;
   }
@@ -1221,7 +1229,8 @@ void TZCLBindingSurface::DrawDragFeedback(TCanvas* Canvas) {
       const TPoint viewport = GetViewport();
       Canvas->GetPen()->SetColor(FNewLinkColor);
       Canvas->GetPen()->SetWidth(2);
-      Canvas->MoveTo(FDragOrigin.X + FDragStartViewport.X - viewport.X, FDragOrigin.Y + FDragStartViewport.Y - viewport.Y);
+      Canvas->MoveTo(FDragOrigin.X + FDragStartViewport.X - viewport.X,
+                     FDragOrigin.Y + FDragStartViewport.Y - viewport.Y);
       Canvas->LineTo(FDragHitTest->HitPoint.X, FDragHitTest->HitPoint.Y);
       Canvas->GetPen()->SetWidth(1);
       break;
@@ -1231,11 +1240,13 @@ void TZCLBindingSurface::DrawDragFeedback(TCanvas* Canvas) {
         const TRect& b = FDragHitTest->GetHitObject()->GetBounds();
         const Integer size = ScaleValue(FOptionsView->GetDragDropIndicatorSize());
         const bool below = FDragHitTest->HitPoint.Y > (b.Top + b.Bottom) / 2;
-        const TRect bar = below ? TRect(b.Left, b.Bottom - size, b.Right, b.Bottom) : TRect(b.Left, b.Top, b.Right, b.Top + size);
+        const TRect bar =
+            below ? TRect(b.Left, b.Bottom - size, b.Right, b.Bottom) : TRect(b.Left, b.Top, b.Right, b.Top + size);
         FillRectAlpha(Canvas, bar, FStyle->GetColorObjectDragHighlight()->GetValue());
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -3,8 +3,8 @@
 // offscreen, with the routed links and with the object the links must go around.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <vector>
