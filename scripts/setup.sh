@@ -23,7 +23,7 @@ for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --x11) packages+=(xvfb x11-apps xdotool) ;;
-    --bench) packages+=(qt6-base-dev libidn2-dev libsigc++-2.0-dev libavformat-dev libsqlite3-dev) ;;
+    --bench) packages+=(qt6-base-dev libidn2-dev libsigc++-2.0-dev libavformat-dev libsqlite3-dev libgraphviz-dev) ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done

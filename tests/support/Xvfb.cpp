@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -192,6 +193,18 @@ bool ParseXwd(const uint8_t* Data, size_t Size, TXwdImage& Image, std::string* E
     }
   }
   return true;
+}
+
+bool SavePpm(const TXwdImage& Image, const std::string& Path) {
+  FILE* f = std::fopen(Path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", Image.Width, Image.Height);
+  for (uint32_t p : Image.Pixels) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                  static_cast<unsigned char>(p)};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  return std::fclose(f) == 0;
 }
 
 bool CaptureScreen(const std::string& Display, TXwdImage& Image, std::string& Error) {

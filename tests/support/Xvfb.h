@@ -56,3 +56,5 @@ bool ParseXwd(const uint8_t* Data, size_t Size, TXwdImage& Image, std::string* E
 
 // The whole screen of Display (xwd -root).
 bool CaptureScreen(const std::string& Display, TXwdImage& Image, std::string& Error);
+// Writes the image as a binary PPM (kept as test output); false when the file cannot be written.
+bool SavePpm(const TXwdImage& Image, const std::string& Path);

@@ -10,10 +10,14 @@
 #include "zeph/core/ZEPH.Core.Units.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
+#include "zephse/editor/project/ZEPHSE.Project.Format.h"
 #include "zse/controls/ZSE.Controls.Units.h"
+#include "zse/engine/ZSE.BindingsTestSupport.h"
 #include "zse/engine/ZSE.Engine.Units.h"
+#include "zse/formats/ZSE.Formats.Legacy.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
 #include "zse/providers/ZSE.Providers.Units.h"
+#include "zse/script/ZSE.Script.Skin.h"
 #include "zse/script/ZSE.Script.Units.h"
 
 void ZephseTestSetup() {
@@ -28,9 +32,13 @@ void ZephseTestSetup() {
   InitializeUnits(ZseEngineUnits());
   InitializeUnits(ZseScriptUnits());
   InitializeUnits(ZseFormatsUnits());
+  InitializeUnits(ZseFormatsLegacyUnits());
   InitializeUnits(ZephCoreUnits());
   InitializeUnits(ZephMediaUnits());
   InitializeUnits(ZephPlaylistsUnits());
   InitializeUnits(ZseProvidersUnits());
   InitializeUnits(ZseControlsUnits());
+  // As the editor's main window does when it is created.
+  TZEPHSEHelper::RegisterProjectFormats();
+  RegisterBindingTestClasses();
 }

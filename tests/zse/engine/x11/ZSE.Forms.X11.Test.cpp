@@ -42,18 +42,6 @@ void Settle() {
   }
 }
 
-void SavePpm(const TXwdImage& Image, const std::string& Path) {
-  FILE* f = std::fopen(Path.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", Image.Width, Image.Height);
-  for (uint32_t p : Image.Pixels) {
-    const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                  static_cast<unsigned char>(p)};
-    std::fwrite(rgb, 1, 3, f);
-  }
-  std::fclose(f);
-}
-
 struct TProbe {
   TPoint At;
   uint32_t Colour;

@@ -1,0 +1,61 @@
+#pragma once
+// The window controls' drag protocol inside the program: a control begins a drag (at once, or
+// once the pointer has moved past the system's drag threshold), the control under the pointer is
+// asked whether it accepts a drop there (the drag and no-drop cursors follow its answer), a button
+// release drops, Escape cancels, and the source hears how the drag ended. While a drag is pending
+// or running the pointer and keyboard are read through the input hooks, so the protocol runs the
+// same on every display backend, headless included. UI thread only.
+
+#include "vcl/VCL.Controls.h"
+
+enum TDragState : Byte { dsDragEnter, dsDragLeave, dsDragMove };
+
+// Source is the control that began the drag. X and Y are client coordinates of Sender.
+using TStartDragEvent = TDelegate<void(TObject* Sender)>;
+using TDragOverEvent =
+    TDelegate<void(TObject* Sender, TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = TDelegate<void(TObject* Sender, TObject* Source, Integer X, Integer Y)>;
+// Target is the control that took the drop, or null when the drag was cancelled or refused.
+using TEndDragEvent = TDelegate<void(TObject* Sender, TObject* Target, Integer X, Integer Y)>;
+
+// Mixed into a control that takes part in drags, as source, target or both.
+class TDragDropSupport {
+ public:
+  explicit TDragDropSupport(TControl* AControl) : FDragControl(AControl) {}
+  // A drag this control runs or is the target of ends (cancelled) with it.
+  virtual ~TDragDropSupport();
+
+  // Threshold below 0 takes the system's (SM_CXDRAG). Nothing while another drag runs.
+  void BeginDrag(bool Immediate, Integer Threshold = -1);
+  // Drop: whether the current target (when it accepts) takes the drop.
+  void EndDrag(bool Drop);
+  // True from BeginDrag (also while pending) to the end of the drag.
+  bool Dragging() const;
+  TControl* GetDragControl() const { return FDragControl; }
+
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+
+  // Called by the drag manager.
+  virtual void DoStartDrag();
+  // Accept starts False without OnDragOver and True with it; the handler decides.
+  virtual void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, Integer X, Integer Y);
+  virtual void DoEndDrag(TObject* Target, Integer X, Integer Y);
+
+ private:
+  TControl* FDragControl;
+};
+
+namespace DragManager {
+// The source of the pending or running drag, or null.
+TDragDropSupport* Source();
+// True once the threshold was passed (or the drag began at once).
+bool Active();
+// The cursor the drag shows now: crDrag over an accepting target, else crNoDrop.
+TCursor Cursor();
+// The target under the pointer (accepting or not), or null.
+TDragDropSupport* Target();
+}  // namespace DragManager
