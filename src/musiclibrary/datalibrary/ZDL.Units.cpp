@@ -1,10 +1,12 @@
 #include "musiclibrary/datalibrary/ZDL.Units.h"
 
 #include "musiclibrary/datalibrary/ZDL.GroupingTree.StandardProvider.h"
+#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
 
 namespace {
 const TUnit GDataLibraryUnits[] = {
     {"ZDL.GroupingTree.StandardProvider", TZDLGroupingTreeFieldHelpers::Initialize, TZDLGroupingTreeFieldHelpers::Finalize},
+    {"ZDL.UI.Views", RegisterTableViewFilterBoxClasses, nullptr},
 };
 }
 
