@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
+#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Types.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
@@ -123,7 +124,16 @@ String TZDLTableViewNode::GetValue(Integer Index) {
   auto* view = dynamic_cast<TZDLTableViewSubClass*>(GetTreeList());
   if (!view || Index < 0 || Index >= view->GetColumns()->GetCount()) return String();
   TZDLField* field = view->GetTableColumns()->GetColumn(Index)->Field;
-  return field ? field->GetDisplayText(GetFieldValue(field)) : String();
+  if (!field) return String();
+  const Variant value = GetFieldValue(field);
+  if (!VarIsArray(value)) return field->GetDisplayText(value);
+  // A multi-valued field shows its elements split by ';', one short link each.
+  String text;
+  for (Integer i = 0; i <= VarArrayHighBound(value, 1); ++i) {
+    if (i > 0) text += u';';
+    text += field->GetDisplayText(value[i]);
+  }
+  return text;
 }
 
 Integer TZDLTableViewNode::GetValuesCount() {
@@ -332,6 +342,8 @@ TZDLTableViewSubClass::TZDLTableViewSubClass(TComponent* AOwner) : TZDLCustomVie
   Free(FGroups);
   FGroups = new TZDLTableViewGroups(this);
   FNodeClass = nullptr;
+  Free(FStyle);
+  FStyle = Create<TZDLStyleTableView>(static_cast<TObject*>(this));
 }
 
 void TZDLTableViewSubClass::AfterConstruction() {
@@ -339,6 +351,7 @@ void TZDLTableViewSubClass::AfterConstruction() {
   FColumnSets = CreateColumnSets();
   FFilterBoxStyle = CreateFilterBoxStyle();
   FFetchDataHelper = CreateFetchDataHelper();
+  FPainter = new TZDLTableViewPainter(this);
   SetZoom(100);
   GetOptionsBehavior()->SetGroupsAllowCollapse(true);
   OnGetNodeGroup = TZCLTreeListGetNodeGroupEvent(this, &TZDLTableViewSubClass::GetNodeGroup);
@@ -351,6 +364,7 @@ TZDLTableViewSubClass::~TZDLTableViewSubClass() {
   Free(FCustomizePopupMenu);
   Free(FFilterBox);
   Free(FColumnSets);
+  Free(FPainter);
 }
 
 HRESULT TZDLTableViewSubClass::QueryInterface(const TGUID& IID, void** Obj) {
@@ -365,6 +379,7 @@ TZDLTableViewFetchDataHelper* TZDLTableViewSubClass::CreateFetchDataHelper() {
 }
 TZDLTableViewFilterBoxStyle* TZDLTableViewSubClass::CreateFilterBoxStyle() { return Create<TZDLTableViewFilterBoxStyle>(); }
 TZCLTreeListSorter* TZDLTableViewSubClass::CreateSorter() { return new TZDLTableViewSorter(this); }
+TZCLCompoundControlCustomViewInfo* TZDLTableViewSubClass::CreateViewInfo() { return new TZDLTableViewViewInfo(this); }
 
 void TZDLTableViewSubClass::FreeFilterBox() { FreeAndNil(FFilterBox); }
 
@@ -532,6 +547,7 @@ void TZDLTableViewSubClass::ProcessChanges(TZCLCompoundControlChanges Flags) {
     Flags &= ~TreeListChangeSort;
     FDropSortChange = false;
   }
+  if ((Flags & ChangeStruct) && FPainter) FPainter->Reset();
   inherited::ProcessChanges(Flags);
   if (Flags & TableViewChangeColumns) ColumnsChanged(Flags);
   if ((Flags & (ChangeLayout | ChangeSize | ChangeStruct)) && FFetchDataHelper) FFetchDataHelper->CheckLoadOnDemand();

@@ -13,6 +13,7 @@
 
 class TZDLTableViewFilterBox;
 class TZDLTableViewFilterBoxStyle;
+class TZDLTableViewPainter;
 class TZDLTableViewSubClass;
 class TZCLPopupMenu;
 
@@ -191,6 +192,7 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
   TZDLTableViewFetchDataHelper* GetFetchDataHelper() const { return FFetchDataHelper; }
   TZDLTableViewFilterBox* GetFilterBox() const { return FFilterBox; }
   TZDLTableViewFilterBoxStyle* GetFilterBoxStyle() const { return FFilterBoxStyle; }
+  TZDLTableViewPainter* GetPainter() const { return FPainter; }
   TZDLField* GetIdentityField() const { return FIdentityField; }
   // The hot short link: the field index (-1 for none) and its node or group.
   Integer GetHotShortLinkField() const { return FHotShortLinkField; }
@@ -215,6 +217,7 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
 
  protected:
   TZCLTreeListSorter* CreateSorter() override;
+  TZCLCompoundControlCustomViewInfo* CreateViewInfo() override;
   TClass DoGetNodeClass() override { return TZDLTableViewNode::StaticClass(); }
   // The rows come from the controller's table: the root's children are a reload.
   void DoGetNodeChildren(TZCLTreeListNode* Node) override;
@@ -241,6 +244,7 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
   TZCLPopupMenu* FFilterPopupMenu = nullptr;
   TZCLPopupMenu* FCustomizePopupMenu = nullptr;
   Integer FGroupDetailsAreaWidth = 0;
+  TZDLTableViewPainter* FPainter = nullptr;
   Integer FHotShortLinkField = -1;
   TObject* FHotShortLinkOwner = nullptr;
   TZDLTableViewFilterBoxStyle* FFilterBoxStyle = nullptr;

@@ -2,11 +2,13 @@
 
 #include "musiclibrary/datalibrary/ZDL.GroupingTree.StandardProvider.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
+#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
 
 namespace {
 const TUnit GDataLibraryUnits[] = {
     {"ZDL.GroupingTree.StandardProvider", TZDLGroupingTreeFieldHelpers::Initialize, TZDLGroupingTreeFieldHelpers::Finalize},
     {"ZDL.UI.Views", RegisterTableViewFilterBoxClasses, nullptr},
+    {"ZDL.UI.Views.Table.Painting", RegisterTableViewPaintingClasses, nullptr},
 };
 }
 
