@@ -375,6 +375,15 @@ bool TZDLTableViewBannerViewInfo::CalculateHitTest(TZCLHitTestInfo* HitTest) {
   return true;
 }
 
+Integer GroupDetailsPanelWidth(TZDLTableViewSubClass* View) {
+  auto* style = static_cast<TZDLStyleTableView*>(View->GetStyle());
+  Integer width = style->GetGroupDetailsWidth();
+  if (style->GetGroupDetailsAllowResize())
+    width = std::max(std::min(View->GetGroupDetailsAreaWidth(), 2 * style->GetGroupDetailsWidth()),
+                     style->GetGroupDetailsMinWidth());
+  return ScaleByDPI(width, View->GetCurrentDpi());
+}
+
 // ---- content and root -----------------------------------------------------------------------
 
 TZDLTableViewContentViewInfo::TZDLTableViewContentViewInfo(TZCLCompoundControlSubClass* ASubClass)
@@ -412,7 +421,7 @@ Integer TZDLTableViewViewInfo::GetCellWidth() {
     case tvmAlbumThumbnails:
       return MulDiv(ScaleByDPI(160, dpi), view->GetZoom(), 100);
     case tvmGroupDetails:
-      return ScaleByDPI(static_cast<TZDLStyleTableView*>(view->GetStyle())->GetGroupDetailsWidth(), dpi);
+      return GroupDetailsPanelWidth(view);
     default:
       return 160;
   }

@@ -174,6 +174,10 @@ bool CalculateShortLinkHitTest(TZDLTableViewSubClass* View, TZCLHitTestInfo* Hit
                                const TRect& R, const TPoint& P, const std::function<void(TCanvas*)>& PrepareFont,
                                TObject* Owner, Integer FieldIndex);
 
+// The width of the group-details panel at the view's DPI: the style's width, or with resizing the
+// stored width kept within the style's minimum and twice its width.
+Integer GroupDetailsPanelWidth(TZDLTableViewSubClass* View);
+
 // A value the table view's hit test carries under Key.
 Integer ZDLHitValue(TZCLHitTestInfo* HitTest, const String& Key);
 

@@ -49,6 +49,18 @@ TEST_F(TablePaintingFixture, StyleDefaultsAndSetters) {
   EXPECT_EQ(style->GetGroupDetailsWidth(), 300);
   style->SetThumbnailsCellSpacing(-1);
   EXPECT_EQ(style->GetThumbnailsCellSpacing(), 0);
+
+  // The group-details panel: the style's width, or the stored width within the limits.
+  style->SetGroupDetailsMinWidth(0);
+  style->SetGroupDetailsWidth(200);
+  V->SetGroupDetailsAreaWidth(500);
+  EXPECT_EQ(GroupDetailsPanelWidth(V), 200);
+  style->SetGroupDetailsAllowResize(true);
+  for (auto [stored, minimum, want] : {std::tuple{0, 0, 0}, {500, 0, 400}, {100, 150, 150}}) {
+    style->SetGroupDetailsMinWidth(minimum);
+    V->SetGroupDetailsAreaWidth(stored);
+    EXPECT_EQ(GroupDetailsPanelWidth(V), want) << stored << " " << minimum;
+  }
 }
 
 TEST_F(TablePaintingFixture, BannerTakesItsTextHeightPlusSixteen) {
