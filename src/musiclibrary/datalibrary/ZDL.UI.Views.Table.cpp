@@ -360,8 +360,6 @@ void TZDLTableViewSubClass::AfterConstruction() {
 TZDLTableViewSubClass::~TZDLTableViewSubClass() {
   Free(FFetchDataHelper);
   Free(FFilterBoxStyle);
-  Free(FFilterPopupMenu);
-  Free(FCustomizePopupMenu);
   Free(FFilterBox);
   Free(FColumnSets);
   Free(FPainter);
@@ -427,7 +425,15 @@ void TZDLTableViewSubClass::SetShortLinksActive(bool Value) {
   if (Value == FShortLinksActive) return;
   FShortLinksActive = Value;
   if (GetHintController()) GetHintController()->Cancel();
-  UpdateHitTestAtCursor();
+  // The refresh follows the state just set, not the keyboard's.
+  FSettingShortLinks = true;
+  try {
+    UpdateHitTestAtCursor();
+  } catch (...) {
+    FSettingShortLinks = false;
+    throw;
+  }
+  FSettingShortLinks = false;
 }
 
 void TZDLTableViewSubClass::UpdateBannerText() {

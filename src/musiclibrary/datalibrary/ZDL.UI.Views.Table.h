@@ -214,6 +214,23 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
   virtual void RecreateColumns();
   virtual void UpdateBannerText();
   virtual TMemoryStream* BookmarkCreateEx(bool WithPosition, bool Extended);
+  virtual void DoMarkClick();
+  virtual void DoShortLinkClick(TMouseButton Button, TZCLTreeListNode* Node, TZCLTreeListColumn* Column, Integer PartIndex);
+
+  // The menus, filled for the column's field (the filter menu) before they pop up.
+  TZCLPopupMenu* GetFilterPopupMenu(TZDLField* Field);
+  TZCLPopupMenu* GetCustomizePopupMenu();
+  // Opens the filter box of the column under its header.
+  void ShowFilterBox(TZDLTableViewColumn* Column);
+  // Short links are live exactly while Ctrl alone is held.
+  void UpdateShortLinks(TShiftState Shift);
+  void UpdateHitTest(const TPoint& P) override;
+  using TZCLCompoundControlSubClass::UpdateHitTest;
+  void ProcessMouseClick(TMouseButton Button, TShiftState Shift) override;
+  void ProcessMouseWheel(TMouseWheelDirection Direction, TShiftState Shift) override;
+  void ProcessKeyDown(Word& Key, TShiftState Shift) override;
+  void ProcessKeyUp(Word& Key, TShiftState Shift) override;
+  void ProcessContextPopup(bool& Handled) override;
 
  protected:
   TZCLTreeListSorter* CreateSorter() override;
@@ -235,6 +252,10 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
   void GetNodeGroup(TObject* Sender, TZCLTreeListNode* Node, String& GroupName);
   void ColumnsChanged(TZCLCompoundControlChanges Flags);
   void FreeFilterBox();
+  void UpdateHotShortLink();
+  TZCLPopupMenu* PrepareMenu(TZCLPopupMenu*& Menu);
+  void FilterMenuClick(TObject* Sender);
+  void CustomizeMenuClick(TObject* Sender);
 
   bool FShortLinksActive = false;
   String FBannerText;
@@ -252,4 +273,5 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
   TZDLTableViewMode FViewMode = tvmDefault;
   // Rebuilding on attachment does not count as a change of sorting.
   bool FDropSortChange = false;
+  bool FSettingShortLinks = false;
 };

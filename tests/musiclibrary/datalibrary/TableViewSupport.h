@@ -3,6 +3,7 @@
 // asks for.
 
 #include "ViewSupport.h"
+#include "rtl/RTL.Numbers.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.h"
 
 class TTestFetchHelper : public TZDLTableViewFetchDataHelper {
@@ -25,6 +26,10 @@ class TTestTableView : public TZDLTableViewSubClass {
     FIdentityField = UseIdentity && GetDataController() ? GetDataController()->FieldByName(u"ID") : nullptr;
     TZDLTableViewSubClass::RecreateColumns();
   }
+  void SetNodeMark(TZDLTableViewNode* Node, Single Value) override {
+    Marks.push_back(VarToStr(Node->GetFieldValue(GetDataController()->FieldByName(u"Title"))) + u"=" + FloatToStr(Value));
+  }
+  std::vector<String> Marks;
   TTestFetchHelper* Helper() const { return static_cast<TTestFetchHelper*>(GetFetchDataHelper()); }
   using TZDLTableViewSubClass::BookmarkCreate;
   using TZDLTableViewSubClass::BookmarkRestore;
