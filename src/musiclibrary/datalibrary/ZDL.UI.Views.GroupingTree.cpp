@@ -1,5 +1,7 @@
 #include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.h"
 
+#include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
+
 #include <algorithm>
 
 #include "rtl/RTL.Streams.h"
@@ -106,6 +108,8 @@ Integer TSearchHelper::Check(TZDLGroupingTreeNode* Node, const String& Text) {
 TZDLGroupingTreeViewSubClass::TZDLGroupingTreeViewSubClass(TComponent* AOwner) : TZDLCustomViewSubClass(AOwner) {
   Free(FOptionsView);
   FOptionsView = Create<TZDLGroupingTreeViewOptionsView>(static_cast<IZCLTreeListOptionsListener*>(this));
+  Free(FStyle);
+  FStyle = Create<TZDLGroupingTreeViewStyle>(static_cast<TObject*>(this));
   FNodeClass = nullptr;
   // The root made by the tree list is of the plain class: one of this view's takes its place.
   TZCLTreeListNode* root = FRoot;
@@ -144,7 +148,75 @@ void TZDLGroupingTreeViewSubClass::Localize(const String& Section) {
   inherited::Localize(Section);
 }
 
-void TZDLGroupingTreeViewSubClass::SetVisibleRowCount(Integer Value) { FVisibleRowCount = std::clamp(Value, 2, 10); }
+void TZDLGroupingTreeViewSubClass::SetVisibleRowCount(Integer Value) {
+  Value = std::clamp(Value, 2, 10);
+  if (Value == FVisibleRowCount) return;
+  FVisibleRowCount = Value;
+  Changed(ChangeContent | ChangeSize);
+}
+
+TZCLCompoundControlCustomViewInfo* TZDLGroupingTreeViewSubClass::CreateViewInfo() {
+  return new TZDLGroupingTreeViewViewInfo(this);
+}
+
+namespace {
+TZDLGroupingTreeViewAlphabeticIndexViewInfo* BarOf(TZCLCompoundControlCustomViewInfo* ViewInfo) {
+  auto* root = dynamic_cast<TZDLGroupingTreeViewViewInfo*>(ViewInfo);
+  return root ? root->GetAlphabeticIndex() : nullptr;
+}
+}  // namespace
+
+void TZDLGroupingTreeViewSubClass::ProcessMouseClick(TMouseButton Button, TShiftState Shift) {
+  TZCLHitTestInfo* hit = GetHitTest();
+  if (Button == TMouseButton::Left && hit->GetHitObjectFlag(ZDLHitAlphabeticIndexLetter)) {
+    auto* cell = static_cast<TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo*>(hit->HitObject);
+    if (FDataController) FDataController->SetAlphabeticIndex(cell->Letter);
+    return;
+  }
+  if (Button == TMouseButton::Left && hit->GetHitObjectFlag(ZDLHitAlphabeticIndexScroller)) {
+    auto* scroller = static_cast<TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo*>(hit->HitObject);
+    scroller->Bar->ScrollBy(scroller->Delta);
+    return;
+  }
+  inherited::ProcessMouseClick(Button, Shift);
+}
+
+void TZDLGroupingTreeViewSubClass::ProcessMouseDblClick(TMouseButton Button, TShiftState Shift) {
+  TZCLHitTestInfo* hit = GetHitTest();
+  if (Button == TMouseButton::Left && hit->GetHitObjectFlag(ZDLHitAlphabeticIndexScroller)) {
+    auto* scroller = static_cast<TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo*>(hit->HitObject);
+    scroller->Bar->ScrollBy(scroller->Delta);
+    return;
+  }
+  inherited::ProcessMouseDblClick(Button, Shift);
+}
+
+void TZDLGroupingTreeViewSubClass::ProcessMouseDown(TMouseButton Button, TShiftState Shift) {
+  TZCLHitTestInfo* hit = GetHitTest();
+  if (hit->GetHitObjectFlag(ZDLHitAlphabeticIndexScroller)) {
+    static_cast<TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo*>(hit->HitObject)->MouseDown(Button);
+    return;
+  }
+  if (hit->GetHitObjectFlag(ZDLHitAlphabeticIndex)) return;
+  inherited::ProcessMouseDown(Button, Shift);
+}
+
+void TZDLGroupingTreeViewSubClass::ProcessMouseUp(TMouseButton Button, TShiftState Shift) {
+  if (TZDLGroupingTreeViewAlphabeticIndexViewInfo* bar = BarOf(GetViewInfo())) {
+    if (bar->ScrollerDown) bar->ScrollerDown->MouseUp();
+    if (bar->ScrollerUp) bar->ScrollerUp->MouseUp();
+  }
+  inherited::ProcessMouseUp(Button, Shift);
+}
+
+void TZDLGroupingTreeViewSubClass::ProcessMouseWheel(TMouseWheelDirection Direction, TShiftState Shift) {
+  if (GetHitTest()->GetHitObjectFlag(ZDLHitAlphabeticIndex)) {
+    if (TZDLGroupingTreeViewAlphabeticIndexViewInfo* bar = BarOf(GetViewInfo()))
+      bar->ScrollBy(Direction == mwdDown ? 1 : -1);
+    return;
+  }
+  inherited::ProcessMouseWheel(Direction, Shift);
+}
 
 void TZDLGroupingTreeViewSubClass::ConfigLoad(TZCLIniFile* Ini, const String& Section, const String& Item) {
   inherited::ConfigLoad(Ini, Section, Item);

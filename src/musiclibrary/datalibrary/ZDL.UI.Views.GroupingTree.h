@@ -89,6 +89,12 @@ class TZDLGroupingTreeViewSubClass : public TZDLCustomViewSubClass,
   void DoFocusedNodeChanged() override;
   String GetNodePathName(TZCLTreeListNode* Node) override;
   void ProcessKeyDown(Word& Key, TShiftState Shift) override;
+  void ProcessMouseClick(TMouseButton Button, TShiftState Shift) override;
+  void ProcessMouseDblClick(TMouseButton Button, TShiftState Shift) override;
+  void ProcessMouseDown(TMouseButton Button, TShiftState Shift) override;
+  void ProcessMouseUp(TMouseButton Button, TShiftState Shift) override;
+  void ProcessMouseWheel(TMouseWheelDirection Direction, TShiftState Shift) override;
+  TZCLCompoundControlCustomViewInfo* CreateViewInfo() override;
 
  private:
   void GetCellText(TObject* Sender, TZCLTreeListNode* Node, Integer ValueIndex, String& Text);

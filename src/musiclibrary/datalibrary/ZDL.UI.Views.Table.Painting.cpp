@@ -24,24 +24,6 @@ TRect Scaled(const TRect& M, Integer DPI) {
   return TRect(ScaleByDPI(M.Left, DPI), ScaleByDPI(M.Top, DPI), ScaleByDPI(M.Right, DPI), ScaleByDPI(M.Bottom, DPI));
 }
 
-// The texture's own image, from a bitmap of the program; without the bitmap it stays empty.
-void LoadBitmapTexture(TZCLResourceTexture* Texture, StringView Name, Integer Frames, TZCLStretchMode Mode) {
-  try {
-    TResourceStream stream(Name, u"BITMAP");
-    TBitmap bitmap;
-    bitmap.LoadFromStream(stream);
-    TZCLSkinImageSet* set = Texture->GetImageSet();
-    set->BeginUpdate();
-    TZCLSkinImageSetItem* item = set->FindByDPI(96) ? set->FindByDPI(96) : set->Add(96);
-    item->LoadFromBitmap(&bitmap);
-    item->SetLayout(ilVertical);
-    item->SetFrameCount(Frames);
-    item->SetStretchMode(Mode);
-    set->EndUpdate();
-  } catch (const Exception&) {
-  }
-}
-
 TZDLTableViewSubClass* ViewOf(TZCLCompoundControlSubClass* SubClass) { return static_cast<TZDLTableViewSubClass*>(SubClass); }
 
 // Hit-test values are kept in the object slots of the hit test.
@@ -97,10 +79,10 @@ void TZDLStyleTableView::InitializeResources() {
   GetMargins(4)->InitializeDefault(u"", TRect());
   GetMargins(5)->InitializeDefault(u"ZDLTable.Margins.GroupDetailsTitleOffsets", TRect(4, 12, 4, 4));
   GetTexture(10)->InitializeDefault(u"ZDLTable.Textures.FilterButton");
-  LoadBitmapTexture(GetTexture(10), u"TZDLTABLEVIEW_FILTERBUTTON", 2, isCenter);
+  ZDLLoadBitmapTexture(GetTexture(10), u"TZDLTABLEVIEW_FILTERBUTTON", 2, isCenter);
   GetTexture(11)->InitializeDefault(u"");
   GetTexture(12)->InitializeDefault(u"ZDLTable.Textures.Marks");
-  LoadBitmapTexture(GetTexture(12), u"TZDLTABLEVIEW_MARKS", 6, isStretch);
+  ZDLLoadBitmapTexture(GetTexture(12), u"TZDLTABLEVIEW_MARKS", 6, isStretch);
   GetTexture(13)->InitializeDefault(u"");
 }
 

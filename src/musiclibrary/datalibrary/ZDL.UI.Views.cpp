@@ -1,6 +1,29 @@
 #include "musiclibrary/datalibrary/ZDL.UI.Views.h"
 
+#include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
+
+void ZDLLoadBitmapTexture(TZCLResourceTexture* Texture, StringView Name, Integer Frames, TZCLStretchMode Mode,
+                          bool Horizontal, const TRect& Margins, const TRect& ContentOffsets) {
+  try {
+    TResourceStream stream(Name, u"BITMAP");
+    TBitmap bitmap;
+    bitmap.LoadFromStream(stream);
+    TZCLSkinImageSet* set = Texture->GetImageSet();
+    set->BeginUpdate();
+    TZCLSkinImageSetItem* item = set->FindByDPI(96) ? set->FindByDPI(96) : set->Add(96);
+    item->LoadFromBitmap(&bitmap);
+    item->SetLayout(Horizontal ? ilHorizontal : ilVertical);
+    item->SetFrameCount(Frames);
+    item->SetStretchMode(Mode);
+    item->SetMargins(Margins);
+    item->SetContentOffsets(ContentOffsets);
+    set->EndUpdate();
+  } catch (const Exception&) {
+  }
+}
 
 HRESULT TZDLCustomViewSubClass::QueryInterface(const TGUID& IID, void** Obj) {
   if (::detail::QueryInterfaceTable<IZDLCustomView, IZDLDataControllerStructureChangeListener>(this, IID, Obj))

@@ -1,7 +1,7 @@
 #include "musiclibrary/datalibrary/ZDL.Units.h"
 
 #include "musiclibrary/datalibrary/ZDL.GroupingTree.StandardProvider.h"
-#include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.h"
+#include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
 
@@ -11,6 +11,7 @@ const TUnit GDataLibraryUnits[] = {
     {"ZDL.UI.Views", RegisterTableViewFilterBoxClasses, nullptr},
     {"ZDL.UI.Views.Table.Painting", RegisterTableViewPaintingClasses, nullptr},
     {"ZDL.UI.Views.GroupingTree", RegisterGroupingTreeViewClasses, nullptr},
+    {"ZDL.UI.Views.GroupingTree.AlphabeticIndex", RegisterAlphabeticIndexClasses, nullptr},
 };
 }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the table view's bitmaps as 32-bit BMPs with alpha, frames stacked vertically:
+"""Draws the data library views' bitmaps as 32-bit BMPs with alpha, frames stacked vertically:
 resources/BITMAP/TZDLTABLEVIEW_FILTERBUTTON.bmp (12 x 12: a funnel, grey for an empty filter,
-blue for an active one) and resources/BITMAP/TZDLTABLEVIEW_MARKS.bmp (14 x 14: a five-pointed
-star, empty, full, hot, selected empty, selected full, partial), anti-aliased by 8 x 8
-supersampling."""
+blue for an active one), resources/BITMAP/TZDLTABLEVIEW_MARKS.bmp (14 x 14: a five-pointed
+star, empty, full, hot, selected empty, selected full, partial) and the alphabetic-index bar's
+TZDLGROUPPINGTREE_ALPHABETICINDEX (12 x 12, the bar's background), _CELL (12 x 12 in four frames:
+normal, hot, selected, disabled) and _SCROLLERS (8 x 8 in eight frames: up in four states, then
+down in four), anti-aliased by 8 x 8 supersampling."""
 import math, os, struct, sys
 
 def bmp(path, w, h, rgba):
@@ -69,6 +71,29 @@ def main():
             return colour
         return None
     bmp(os.path.join(root, 'BITMAP', 'TZDLTABLEVIEW_FILTERBUTTON.bmp'), 12, 12 * 2, render(12, 2, funnel))
+    bar_bitmaps(root)
+
+def bar_bitmaps(root):
+    def background(f, x, y):
+        return (200, 200, 200) if y > 10 else (236, 236, 236)
+    bmp(os.path.join(root, 'BITMAP', 'TZDLGROUPPINGTREE_ALPHABETICINDEX.bmp'), 12, 12, render(12, 1, background))
+    fills = [(250, 250, 250), (220, 232, 250), (90, 140, 220), (235, 235, 235)]
+    edges = [(180, 180, 180), (120, 160, 230), (40, 90, 180), (210, 210, 210)]
+
+    def cell(f, x, y):
+        if x < 0.5 or y < 0.5 or x > 11.5 or y > 11.5:
+            return None
+        if x < 1.5 or y < 1.5 or x > 10.5 or y > 10.5:
+            return edges[f]
+        return fills[f]
+    bmp(os.path.join(root, 'BITMAP', 'TZDLGROUPPINGTREE_ALPHABETICINDEX_CELL.bmp'), 12, 48, render(12, 4, cell))
+    shades = [(90, 90, 90), (40, 90, 180), (20, 60, 140), (180, 180, 180)]
+
+    def arrow(f, x, y):
+        up = f < 4
+        t = (y - 2) if up else (6 - y)
+        return shades[f % 4] if 0 <= t <= 4 and abs(x - 4) <= t * 0.9 else None
+    bmp(os.path.join(root, 'BITMAP', 'TZDLGROUPPINGTREE_ALPHABETICINDEX_SCROLLERS.bmp'), 8, 64, render(8, 8, arrow))
 
 if __name__ == '__main__':
     main()
