@@ -3,20 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ZDL.FuzzProvider.h"
+#include "ZDL.FuzzViews.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.h"
-#include "musiclibrary/datalibrary/ZDL.Units.h"
-#include "os/OS.Units.h"
-#include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
-#include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 
 namespace {
 // Rows keyed by their ID, in two groups.
@@ -34,34 +24,16 @@ class TFuzzTableView : public TZDLTableViewSubClass {
   }
   void Restore(TStream* Stream) { BookmarkRestore(Stream); }
 };
-
-class TFuzzHost : public TZCLCompoundControl {
-  ZCL_CLASS(TFuzzHost, TZCLCompoundControl)
- public:
-  using TZCLCompoundControl::TZCLCompoundControl;
-  TFuzzTableView* View() const { return static_cast<TFuzzTableView*>(GetSubClass()); }
-
- protected:
-  TZCLCompoundControlSubClass* CreateSubClass() override { return Create<TFuzzTableView>(this); }
-};
 }  // namespace
 
 // A table view's state is a stream kept in the settings file among the controller's bookmarks:
 // any bytes restore or fail with a library error, and a state written afterwards reads back.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static TFuzzHost* host = nullptr;
+  static TZDLFuzzHost* host = nullptr;
   static TZDLFuzzStorage* storage = nullptr;
   static std::vector<TZDLDataTableRow*> rows;
   if (!host) {
-    InitializeUnits(RtlUnits());
-    InitializeUnits(OsUnits());
-    InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZclGraphicsUnits());
-    InitializeUnits(ZclUiUnits());
-    InitializeUnits(ZclControlsUnits());
-    InitializeUnits(MusicLibraryDataLibraryUnits());
+    ZDLFuzzInitializeViewUnits();
     storage = Create<TZDLFuzzStorage>();
     TZDLDataProvider* provider = storage->GetProvider();
     TZDLField* id = provider->FieldByName(u"ID");
@@ -70,12 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       row->Values[size_t(id->GetIndex())] = Variant(Int64(i + 1));
       rows.push_back(row);
     }
-    host = Create<TFuzzHost>(static_cast<TComponent*>(nullptr));
+    TZDLFuzzHost::Engine = TFuzzTableView::StaticClass();
+    host = Create<TZDLFuzzHost>(static_cast<TComponent*>(nullptr));
     host->SetBounds(0, 0, 300, 200);
-    host->View()->GetOptionsSelection()->SetMultiSelect(true);
-    host->View()->Prepare(provider, rows);
+    static_cast<TFuzzTableView*>(host->GetSubClass())->GetOptionsSelection()->SetMultiSelect(true);
+    static_cast<TFuzzTableView*>(host->GetSubClass())->Prepare(provider, rows);
   }
-  TFuzzTableView* view = host->View();
+  TFuzzTableView* view = static_cast<TFuzzTableView*>(host->GetSubClass());
   TCustomMemoryStream input(Data, static_cast<NativeInt>(Size));
   try {
     view->Restore(&input);
