@@ -157,6 +157,7 @@ class TZDLDataController : public TZCLComponent, public IZDLDataStorageListener 
   TZDLDataControllerTreeData* GetGroupingTreeData() const { return FGroupingTreeData; }
   TZDLAdvancedFilter* GetGroupingFilter() const { return FGroupingFilter; }
   const String& GetGroupingFilterPath() const { return FGroupingFilterPath; }
+  bool GetGroupingFilterExcludeChildren() const { return FGroupingFilterExcludeChildren; }
   TZDLDataControllerBookmarks* GetBookmarks() const { return FBookmarks; }
   Byte GetFlags() const { return FFlags; }
 

@@ -1,10 +1,17 @@
 #include "musiclibrary/datalibrary/ZDL.Units.h"
 
 #include "musiclibrary/datalibrary/ZDL.GroupingTree.StandardProvider.h"
+#include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
+#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
+#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
 
 namespace {
 const TUnit GDataLibraryUnits[] = {
     {"ZDL.GroupingTree.StandardProvider", TZDLGroupingTreeFieldHelpers::Initialize, TZDLGroupingTreeFieldHelpers::Finalize},
+    {"ZDL.UI.Views", RegisterTableViewFilterBoxClasses, nullptr},
+    {"ZDL.UI.Views.Table.Painting", RegisterTableViewPaintingClasses, nullptr},
+    {"ZDL.UI.Views.GroupingTree", RegisterGroupingTreeViewClasses, nullptr},
+    {"ZDL.UI.Views.GroupingTree.AlphabeticIndex", RegisterAlphabeticIndexClasses, nullptr},
 };
 }
 

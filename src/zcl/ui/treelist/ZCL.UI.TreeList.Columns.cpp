@@ -194,6 +194,9 @@ void TZCLTreeListColumn::Assign(TPersistent* Source) {
 TZCLTreeListColumns::TZCLTreeListColumns(IZCLTreeList* ATreeList)
     : TCollection(TZCLTreeListColumn::StaticClass()), FTreeList(ATreeList) {}
 
+TZCLTreeListColumns::TZCLTreeListColumns(IZCLTreeList* ATreeList, TCollectionItemClass AItemClass)
+    : TCollection(AItemClass), FTreeList(ATreeList) {}
+
 TPersistent* TZCLTreeListColumns::GetOwner() const { return FTreeList->GetObject(); }
 
 void TZCLTreeListColumns::BeginUpdate() {

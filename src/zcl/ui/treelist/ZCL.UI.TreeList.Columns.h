@@ -79,6 +79,8 @@ class TZCLTreeListColumns : public TCollection {
   ZCL_CLASS(TZCLTreeListColumns, TCollection)
  public:
   explicit TZCLTreeListColumns(IZCLTreeList* ATreeList);
+  // For a descendant whose columns are of a class of their own.
+  TZCLTreeListColumns(IZCLTreeList* ATreeList, TCollectionItemClass AItemClass);
   TPersistent* GetOwner() const override;
   void BeginUpdate() override;
   void EndUpdate() override;

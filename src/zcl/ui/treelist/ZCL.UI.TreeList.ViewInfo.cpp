@@ -300,6 +300,12 @@ TZCLTreeListViewInfo::TZCLTreeListViewInfo(TZCLCompoundControlSubClass* ASubClas
 
 TZCLTreeListViewInfo::~TZCLTreeListViewInfo() { Free(FContent); }
 
+void TZCLTreeListViewInfo::SetContent(TZCLTreeListContentViewInfo* Value) {
+  if (!Value || Value == FContent) return;
+  Free(FContent);
+  FContent = Value;
+}
+
 TRect TZCLTreeListViewInfo::GetContentBounds() {
   const TZCLBorders borders = GetTreeList()->GetOptionsView()->GetBorders();
   TRect r = FBounds;
@@ -846,6 +852,18 @@ void TZCLTreeListContentViewInfo::SetNodeViewInfo(TZCLTreeListNodeViewInfo* Valu
   if (!Value || Value == FNodeViewInfo) return;
   Free(FNodeViewInfo);
   FNodeViewInfo = Value;
+}
+
+void TZCLTreeListContentViewInfo::SetColumnBar(TZCLTreeListColumnBarViewInfo* Value) {
+  if (!Value || Value == FColumnBar) return;
+  Free(FColumnBar);
+  FColumnBar = Value;
+}
+
+void TZCLTreeListContentViewInfo::SetGroupViewInfo(TZCLTreeListGroupViewInfo* Value) {
+  if (!Value || Value == FGroupViewInfo) return;
+  Free(FGroupViewInfo);
+  FGroupViewInfo = Value;
 }
 
 TZCLTreeListContentViewInfo::~TZCLTreeListContentViewInfo() {

@@ -572,6 +572,9 @@ class TZCLTreeListContentViewInfo : public TZCLCompoundControlScrollContainerVie
   // rows draw more than the tree list's.
   void SetNodeViewInfo(TZCLTreeListNodeViewInfo* Value);
   TZCLTreeListGroupViewInfo* GetGroupViewInfo() const { return FGroupViewInfo; }
+  // Replace (and free) the column bar and the group-header flyweight, for controls that draw more.
+  void SetColumnBar(TZCLTreeListColumnBarViewInfo* Value);
+  void SetGroupViewInfo(TZCLTreeListGroupViewInfo* Value);
   bool GetHasSubLevels() const { return FHasSubLevels; }
   Integer MeasureLockCount = 0;
 
@@ -618,6 +621,8 @@ class TZCLTreeListViewInfo : public TZCLTreeListCustomViewInfo {
  protected:
   void DoCalculate(TZCLCompoundControlChanges Changes) override;
   void DoDraw(TCanvas* Canvas) override;
+  // Replaces (and frees) the content, for controls whose content lays out more than rows.
+  void SetContent(TZCLTreeListContentViewInfo* Value);
 
  private:
   TZCLTreeListContentViewInfo* FContent;
