@@ -202,7 +202,11 @@ void TZSECustomSlider::MouseWheel(TShiftState, bool Up) {
   SetPosition(FService->GetPosition() + FService->GetStep() * (Up ? 1 : -1));
   FState &= ~(StateSelf | StateWheel);
   // The hint goes 500 ms after the last notch.
+  // Restarted on every notch: the count starts with it, and a timer stopped by an earlier hint
+  // runs again.
   if (!FWheelHintTimer) FWheelHintTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZSECustomSlider::WheelHintTick), 50);
+  FWheelHintTimer->SetEnabled(false);
+  FWheelHintTimer->SetEnabled(true);
   FWheelHintCountdown = 10;
   FWheelHintVisible = true;
   TPoint cursor;

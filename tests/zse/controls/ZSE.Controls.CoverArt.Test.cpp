@@ -55,11 +55,14 @@ void SetTwoFrames(TZSETexture* Texture) {
 
 struct CoverArtForm : ::testing::Test {
   TManualClock Clock{1000};
+  TClock* PreviousClock = nullptr;
   TZSELayoutContainer* Container = nullptr;
   TImageSource* Source = nullptr;
   TZSECoverArtDisplay* Display = nullptr;
   bool Animations = UIAnimationsEnabled;
   void SetUp() override {
+    // The clock the test program runs on comes back afterwards.
+    PreviousClock = &GetClock();
     SetClock(&Clock);
     Container = Create<TZSELayoutContainer>();
     Container->SetVisible(true);
@@ -75,7 +78,7 @@ struct CoverArtForm : ::testing::Test {
     Free(Container);
     Free(Source);
     UIAnimationsEnabled = Animations;
-    SetClock(nullptr);
+    SetClock(PreviousClock);
   }
   TZSERenderBuffer* Paint() {
     TZSERenderBuffer* buffer = TZSERenderBuffer::New(20, 20);

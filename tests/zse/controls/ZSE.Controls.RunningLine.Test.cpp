@@ -26,9 +26,12 @@ class TMessageLog : public TInterfacedObject, public IZEPHMessageHook {
 
 struct RunningLineForm : ::testing::Test {
   TManualClock Clock{1000};
+  TClock* PreviousClock = nullptr;
   TZSELayoutContainer* Container = nullptr;
   TZSERunningLineController* Controller = nullptr;
   void SetUp() override {
+    // The clock the test program runs on comes back afterwards.
+    PreviousClock = &GetClock();
     SetClock(&Clock);
     Container = Create<TZSELayoutContainer>();
     Container->SetVisible(true);
@@ -41,7 +44,7 @@ struct RunningLineForm : ::testing::Test {
     Controller->SetText(String());
     TZSERunningLineAnimation defaults;
     Controller->GetSettings()->Assign(&defaults);
-    SetClock(nullptr);
+    SetClock(PreviousClock);
   }
   void Settings(bool Cyclic, TZSERunningLineRunningAnimation Running, TZSERunningLineShowingAnimation Showing) {
     TZSERunningLineAnimation* s = Controller->GetSettings();

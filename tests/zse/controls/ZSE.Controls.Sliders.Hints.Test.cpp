@@ -76,6 +76,11 @@ TEST_F(SliderHints, TheWheelHintGoesHalfASecondAfterTheLastNotch) {
   EXPECT_TRUE(Slider->IsWheelHintVisible());
   Headless::Advance(60);
   EXPECT_FALSE(Slider->IsWheelHintVisible());
+  // A later notch shows it again and it goes again.
+  Slider->MouseWheel({}, true);
+  EXPECT_TRUE(Slider->IsWheelHintVisible());
+  Headless::Advance(510);
+  EXPECT_FALSE(Slider->IsWheelHintVisible());
   // A press hides it at once.
   Slider->MouseWheel({}, false);
   Slider->MouseDown(mbLeft, {}, TPoint(50, 5));

@@ -26,9 +26,12 @@ Integer TextWidth(TZSEControl* Control, const String& Text) { return MeasureText
 
 struct TextForm : ::testing::Test {
   TManualClock Clock{1000};
+  TClock* PreviousClock = nullptr;
   TZSELayoutContainer* Container = nullptr;
   TZSESkinManifest* Manifest = nullptr;
   void SetUp() override {
+    // The clock the test program runs on comes back afterwards.
+    PreviousClock = &GetClock();
     SetClock(&Clock);
     Manifest = Create<TZSESkinManifest>();
     Manifest->SetCompatibilityMode(cmv500);
@@ -41,7 +44,7 @@ struct TextForm : ::testing::Test {
     Free(Container);
     TZSESkinManifest::SetCurrent(nullptr);
     Free(Manifest);
-    SetClock(nullptr);
+    SetClock(PreviousClock);
   }
   template <class T>
   T* Add(Integer Width, Integer Height) {

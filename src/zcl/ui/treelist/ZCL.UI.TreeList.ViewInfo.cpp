@@ -456,9 +456,9 @@ void TZCLTreeListColumnViewInfo::CalculateLayout(const TRect& Bounds) {
   const Integer dpi = FSubClass->GetCurrentDpi();
   CheckBoxRect = TRect();
   if (VisibleIndex == 0 && GetTreeList()->GetOptionsView()->GetCheckBoxes()) {
-    // Exactly above the check boxes of level-0 rows: past their expand buttons when any row has
-    // children, so counted from the header's content edge as a row counts from its own.
-    Integer left = r.Left;
+    // Exactly above the check boxes of level-0 rows: counted from the column's edge as a row counts
+    // from its own (its content offset, then its expand button when any row has children).
+    Integer left = Bounds.Left + ScaleMargins(style->GetRowContentOffsets(), dpi).Left;
     if (GetTreeList()->GetContent()->GetHasSubLevels())
       left += style->GetRowExpandButton()->GetFrameWidth() + ScaleByDPI(5, dpi);
     CheckBoxRect = CentredVert(left, style->GetCheckMark()->GetFrameSize(), r);
