@@ -68,7 +68,7 @@ class TZEPHMLFieldChooser : public TZCLPanel {
   void DrawDirection(TObject*, TCanvas* Canvas, struct TZCLTreeListNodeCustomDrawData& Data, bool& Handled);
   // The chosen node whose direction column is at the point, or nil.
   TZCLTreeListNode* DirectionNodeAt(Integer X, Integer Y);
-  void Changed();
+  void Changed() override;
   TCustomImageList* FImages = nullptr;
   TZDLDataProvider* FFields = nullptr;
   TZCLTreeListNode* FPressedNode = nullptr;

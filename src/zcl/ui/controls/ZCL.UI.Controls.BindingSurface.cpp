@@ -18,7 +18,6 @@ namespace {
 // Change kinds of the options: layout and content refresh fully, others repaint.
 constexpr TZCLPersistentChanges OptionsLayout = 1;
 constexpr TZCLPersistentChanges OptionsContent = 2;
-constexpr TZCLPersistentChanges OptionsView = 4;
 }  // namespace
 
 // ---- options ----------------------------------------------------------------------------------

@@ -62,7 +62,7 @@ class TZEPHSEDesignDesktopFormGuideline : public TComponent {
   Integer ScreenCoordinate() const;
   void UpdateBounds();
   // The position followed by " px".
-  String ToString() const;
+  String ToString() const override;
   TCursor GetCursor() const { return FVertical ? crHSplit : crVSplit; }
   // Within 2 pixels of the line.
   bool HitTest(const TPoint& P) const;
