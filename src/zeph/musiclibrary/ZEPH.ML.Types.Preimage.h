@@ -17,7 +17,7 @@ class TZEPHMLPlaylistPreimageFactory : public TZEPHPlaylistPreimageFactory {
   TZEPHPlaylistCustomPreimage* CreatePreimage() override;
   // The storage's ID.
   String GetID() override;
-  // Part 3 of message 143, " - ", the storage's caption.
+  // Item 3 of message 143, " - ", the storage's caption.
   String GetName() override;
   TZEPHMLCustomDataStorage* GetStorage() const { return FStorage; }
 

@@ -54,7 +54,7 @@ class TZEPHSEBindingPropertyEditorHelper {
     return (GetTargetPinFlags(Link) & BindingPinFlagCurrentValue) != 0;
   }
   static TZEPHSEServiceCapabilities GetServiceCapabilities(TComponent* Provider, const String& ServiceName);
-  // Part 0 of message 23, then one line per capability.
+  // Item 0 of message 23 (its items are split at "|"), then one line per capability.
   static String GetServiceHint(TComponent* Provider, const String& ServiceName);
   static const Char* CapabilityHintLine(TZEPHSEServiceCapability Capability);
   // Only for a link onto an action pin from a slider (its step, in percent) or a scroll service
