@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "os/OS.Timers.h"
+#include "support/ManualClockScope.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zse/controls/ZSE.Controls.CoverArt.h"
@@ -54,16 +55,12 @@ void SetTwoFrames(TZSETexture* Texture) {
 }
 
 struct CoverArtForm : ::testing::Test {
-  TManualClock Clock{1000};
-  TClock* PreviousClock = nullptr;
+  TManualClockScope Clock;
   TZSELayoutContainer* Container = nullptr;
   TImageSource* Source = nullptr;
   TZSECoverArtDisplay* Display = nullptr;
   bool Animations = UIAnimationsEnabled;
   void SetUp() override {
-    // The clock the test program runs on comes back afterwards.
-    PreviousClock = &GetClock();
-    SetClock(&Clock);
     Container = Create<TZSELayoutContainer>();
     Container->SetVisible(true);
     Container->SetBounds(TRect(0, 0, 20, 20));
@@ -78,7 +75,6 @@ struct CoverArtForm : ::testing::Test {
     Free(Container);
     Free(Source);
     UIAnimationsEnabled = Animations;
-    SetClock(PreviousClock);
   }
   TZSERenderBuffer* Paint() {
     TZSERenderBuffer* buffer = TZSERenderBuffer::New(20, 20);

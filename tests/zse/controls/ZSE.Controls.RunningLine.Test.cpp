@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "os/OS.Timers.h"
+#include "support/ManualClockScope.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
@@ -25,14 +26,10 @@ class TMessageLog : public TInterfacedObject, public IZEPHMessageHook {
 };
 
 struct RunningLineForm : ::testing::Test {
-  TManualClock Clock{1000};
-  TClock* PreviousClock = nullptr;
+  TManualClockScope Clock;
   TZSELayoutContainer* Container = nullptr;
   TZSERunningLineController* Controller = nullptr;
   void SetUp() override {
-    // The clock the test program runs on comes back afterwards.
-    PreviousClock = &GetClock();
-    SetClock(&Clock);
     Container = Create<TZSELayoutContainer>();
     Container->SetVisible(true);
     Container->SetBounds(TRect(0, 0, 2000, 40));
@@ -44,7 +41,6 @@ struct RunningLineForm : ::testing::Test {
     Controller->SetText(String());
     TZSERunningLineAnimation defaults;
     Controller->GetSettings()->Assign(&defaults);
-    SetClock(PreviousClock);
   }
   void Settings(bool Cyclic, TZSERunningLineRunningAnimation Running, TZSERunningLineShowingAnimation Showing) {
     TZSERunningLineAnimation* s = Controller->GetSettings();

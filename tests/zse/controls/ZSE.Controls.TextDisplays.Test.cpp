@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "os/OS.Timers.h"
+#include "support/ManualClockScope.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
@@ -25,14 +26,10 @@ void SetFlatTexture(TZSETexture* Texture, Integer Width, Integer Height, TZCLPix
 Integer TextWidth(TZSEControl* Control, const String& Text) { return MeasureText(Control->GetFont(), Text).cx; }
 
 struct TextForm : ::testing::Test {
-  TManualClock Clock{1000};
-  TClock* PreviousClock = nullptr;
+  TManualClockScope Clock;
   TZSELayoutContainer* Container = nullptr;
   TZSESkinManifest* Manifest = nullptr;
   void SetUp() override {
-    // The clock the test program runs on comes back afterwards.
-    PreviousClock = &GetClock();
-    SetClock(&Clock);
     Manifest = Create<TZSESkinManifest>();
     Manifest->SetCompatibilityMode(cmv500);
     TZSESkinManifest::SetCurrent(Manifest);
@@ -44,7 +41,6 @@ struct TextForm : ::testing::Test {
     Free(Container);
     TZSESkinManifest::SetCurrent(nullptr);
     Free(Manifest);
-    SetClock(PreviousClock);
   }
   template <class T>
   T* Add(Integer Width, Integer Height) {

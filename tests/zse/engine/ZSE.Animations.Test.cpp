@@ -92,22 +92,16 @@ TEST(ZsePaperSlideOptions, ValuesAreClampedAndAssigned) {
 
 }  // namespace
 
-#include "os/OS.Timers.h"
+#include "support/ManualClockScope.h"
 #include "zse/engine/ZSE.Forms.h"
 
 namespace {
 
 struct AlphaBlendFixture : ::testing::Test {
-  TManualClock Clock{5000};
+  TManualClockScope Clock{5000};
   TZSEForm* Form = nullptr;
-  void SetUp() override {
-    SetClock(&Clock);
-    Form = TCustomForm::CreateNew<TZSEForm>(nullptr);
-  }
-  void TearDown() override {
-    Free(Form);
-    SetClock(nullptr);
-  }
+  void SetUp() override { Form = TCustomForm::CreateNew<TZSEForm>(nullptr); }
+  void TearDown() override { Free(Form); }
 };
 
 TEST_F(AlphaBlendFixture, OpacityMovesLinearlyAndRestartsFromWhereItIs) {
