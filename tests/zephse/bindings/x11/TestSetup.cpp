@@ -3,11 +3,9 @@
 #include <string>
 
 #include "os/OS.Units.h"
-#include "os/backends/headless/OS.Headless.h"
-#include "os/backends/sdl/OS.Sdl.h"
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
-#include "support/Xvfb.h"
+#include "support/XvfbBackend.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
@@ -31,21 +29,7 @@ std::string& BindingsX11SkipReason() {
 void ZephseTestSetup() {
   InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
-  bool sdl = false;
-  if (::testing::GTEST_FLAG(list_tests)) {
-    BindingsX11SkipReason() = "listing only";
-  } else {
-    std::string error;
-    if (!BindingsX11Server().Start(error)) {
-      BindingsX11SkipReason() = "Xvfb cannot start: " + error;
-    } else {
-      BindingsX11Server().Export();
-      String sdlError;
-      sdl = InstallSdlBackend(&sdlError);
-      if (!sdl) BindingsX11SkipReason() = "SDL cannot open the Xvfb display: " + StringToUTF8(sdlError);
-    }
-  }
-  if (!sdl) InstallHeadlessBackend(THeadlessConfig::Single(96));
+  InstallXvfbOrHeadlessBackend(BindingsX11Server(), BindingsX11SkipReason());
   InitializeUnits(VclUnits());
   InitializeUnits(ZclBaseUnits());
   InitializeUnits(ZclGraphicsUnits());
