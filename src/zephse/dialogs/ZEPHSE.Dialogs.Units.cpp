@@ -10,6 +10,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 
 namespace {
 const TUnit GZephseDialogsUnits[] = {
@@ -24,6 +25,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.FormsEditor", detail::FormsEditorInit, nullptr},
     {"ZEPHSE.Dialogs.GuidelineEditor", detail::GuidelineEditorInit, nullptr},
     {"ZEPHSE.Dialogs.LocalizationsEditor", detail::LocalizationsEditorInit, detail::LocalizationsEditorFin},
+    {"ZEPHSE.Dialogs.TextureEditor.Adapters", detail::TextureEditorAdaptersInit, nullptr},
 };
 }  // namespace
 
