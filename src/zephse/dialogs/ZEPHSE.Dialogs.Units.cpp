@@ -9,6 +9,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 
@@ -26,6 +27,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.GuidelineEditor", detail::GuidelineEditorInit, nullptr},
     {"ZEPHSE.Dialogs.LocalizationsEditor", detail::LocalizationsEditorInit, detail::LocalizationsEditorFin},
     {"ZEPHSE.Dialogs.TextureEditor.Adapters", detail::TextureEditorAdaptersInit, nullptr},
+    {"ZEPHSE.Dialogs.SkinImagePreview", detail::SkinImagePreviewInit, nullptr},
 };
 }  // namespace
 
