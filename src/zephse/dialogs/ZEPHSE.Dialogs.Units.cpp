@@ -1,5 +1,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
+#include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
@@ -28,6 +29,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.LocalizationsEditor", detail::LocalizationsEditorInit, detail::LocalizationsEditorFin},
     {"ZEPHSE.Dialogs.TextureEditor.Adapters", detail::TextureEditorAdaptersInit, nullptr},
     {"ZEPHSE.Dialogs.SkinImagePreview", detail::SkinImagePreviewInit, nullptr},
+    {"ZEPHSE.Dialogs.ChangeParent", detail::ChangeParentInit, nullptr},
 };
 }  // namespace
 
