@@ -1,6 +1,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.CopySpecial.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
@@ -30,6 +31,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.TextureEditor.Adapters", detail::TextureEditorAdaptersInit, nullptr},
     {"ZEPHSE.Dialogs.SkinImagePreview", detail::SkinImagePreviewInit, nullptr},
     {"ZEPHSE.Dialogs.ChangeParent", detail::ChangeParentInit, nullptr},
+    {"ZEPHSE.Dialogs.CopySpecial", detail::CopySpecialInit, nullptr},
 };
 }  // namespace
 
