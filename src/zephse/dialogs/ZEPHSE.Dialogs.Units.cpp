@@ -10,6 +10,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
@@ -28,6 +29,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.FormsEditor", detail::FormsEditorInit, nullptr},
     {"ZEPHSE.Dialogs.GuidelineEditor", detail::GuidelineEditorInit, nullptr},
     {"ZEPHSE.Dialogs.LocalizationsEditor", detail::LocalizationsEditorInit, detail::LocalizationsEditorFin},
+    {"ZEPHSE.Dialogs.ResourceManager", detail::ResourceManagerInit, detail::ResourceManagerFin},
     {"ZEPHSE.Dialogs.TextureEditor.Adapters", detail::TextureEditorAdaptersInit, nullptr},
     {"ZEPHSE.Dialogs.SkinImagePreview", detail::SkinImagePreviewInit, nullptr},
     {"ZEPHSE.Dialogs.ChangeParent", detail::ChangeParentInit, nullptr},
