@@ -15,6 +15,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
 
 namespace {
 const TUnit GZephseDialogsUnits[] = {
@@ -32,6 +33,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.ResourceManager", detail::ResourceManagerInit, detail::ResourceManagerFin},
     {"ZEPHSE.Dialogs.TextureEditor.Adapters", detail::TextureEditorAdaptersInit, nullptr},
     {"ZEPHSE.Dialogs.SkinImagePreview", detail::SkinImagePreviewInit, nullptr},
+    {"ZEPHSE.Dialogs.TextureEditor", detail::TextureEditorInit, nullptr},
     {"ZEPHSE.Dialogs.ChangeParent", detail::ChangeParentInit, nullptr},
     {"ZEPHSE.Dialogs.CopySpecial", detail::CopySpecialInit, nullptr},
 };
