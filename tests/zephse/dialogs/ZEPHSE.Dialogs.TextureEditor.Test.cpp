@@ -251,6 +251,49 @@ TEST_F(TextureEditorTest, AnImageEditUnlinksTheRepositoryItemAndCancelAfterApply
   Free(value);
 }
 
+TEST_F(TextureEditorTest, AnAddedScaledImageIsTheBaseImageResizedWithItsMarginsAndLayout) {
+  TZCLSkinImageSet* value = Create<TZCLSkinImageSet>();
+  MakeFrames(value->GetItem(0), 2, 4, 3);
+  value->GetItem(0)->SetMargins(TRect(1, 1, 2, 0));
+  value->GetItem(0)->SetTiledAreas({1, 1, 2, 1});
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZCLComboBox* combo = Editor(form)->cbImageSet;
+        EXPECT_FALSE(combo->GetButtons()->GetItem(1)->GetEnabled());  // the last image stays
+        // The add button, left of the delete button at the right edge.
+        Headless::Click(combo->ClientToScreen(TPoint(combo->GetClientWidth() - 18 - 9, combo->GetClientHeight() / 2)));
+      },
+      [](TCustomForm* form) {
+        auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
+        ASSERT_NE(selector, nullptr);
+        selector->GetComboBox()->SetItemIndex(selector->GetComboBox()->IndexOf(u"200% / 192 dpi"));
+        Headless::Click(selector->GetScaleBox()->ClientToScreen(TPoint(7, 9)));
+      },
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        EXPECT_EQ(e->GetCurrentDPI(), 192);
+        EXPECT_TRUE(e->cbImageSet->GetButtons()->GetItem(1)->GetEnabled());
+        TDialogDriver::Key(VK_RETURN);
+      },
+  });
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value));
+  EXPECT_TRUE(driver.Done());
+  ASSERT_EQ(value->GetCount(), 2);
+  TZCLSkinImageSetItem* scaled = value->GetItem(1);
+  EXPECT_EQ(scaled->GetDPI(), 192);
+  EXPECT_EQ(scaled->GetLayout(), ilHorizontal);
+  EXPECT_EQ(scaled->GetFrameCount(), 2);
+  EXPECT_EQ(scaled->GetWidth(), 16);
+  EXPECT_EQ(scaled->GetHeight(), 6);
+  EXPECT_EQ(scaled->GetMargins(), TRect(2, 2, 4, 0));
+  EXPECT_EQ(scaled->GetTiledAreas(), (TZCLSkinImageTiledAreas{1, 1, 2, 1}));
+  TZCLPixel32 p;
+  ASSERT_TRUE(scaled->GetPixel(12, 3, p));
+  EXPECT_TRUE(SamePixel(p, FrameColor(1)));
+  Free(value);
+}
+
 TEST_F(TextureEditorTest, WithoutAnImageForTheDpiImageEditsWaitUntilOneIsChosen) {
   TZCLSkinImageSet* value = Create<TZCLSkinImageSet>();
   value->Add(144);
