@@ -337,10 +337,29 @@ void TZEPHSETextureEditorForm::CreateControls() {
   acSave = action(u"acSave", u"Save", u'S', scCtrl, &TZEPHSETextureEditorForm::SaveExecute);
   acCopy = action(u"acCopy", u"Copy", u'C', scCtrl, &TZEPHSETextureEditorForm::CopyExecute);
   acPaste = action(u"acPaste", u"Paste", u'V', scCtrl, &TZEPHSETextureEditorForm::PasteExecute);
-  action(u"miImportAll", u"Import all...", u'O', scCtrl | scAlt, &TZEPHSETextureEditorForm::ImportAllClick);
-  action(u"miExportAll", u"Export all...", u'S', scCtrl | scAlt, &TZEPHSETextureEditorForm::ExportAllClick);
+  TAction* importAll =
+      action(u"acImportAll", u"Import all...", u'O', scCtrl | scAlt, &TZEPHSETextureEditorForm::ImportAllClick);
+  TAction* exportAll =
+      action(u"acExportAll", u"Export all...", u'S', scCtrl | scAlt, &TZEPHSETextureEditorForm::ExportAllClick);
+  // The open and save buttons drop down the one-image and the whole-set commands.
+  auto menu = [this](StringView Name, std::initializer_list<std::pair<const Char*, TAction*>> Items) {
+    auto* result = Create<TPopupMenu>(static_cast<TComponent*>(this));
+    result->SetName(String(Name));
+    for (const auto& [name, command] : Items) {
+      auto* item = Create<TMenuItem>(static_cast<TComponent*>(this));
+      item->SetName(name);
+      item->SetAction(command);
+      result->GetItems()->Add(item);
+    }
+    result->GetItems()->GetItem(0)->SetDefault(true);
+    return result;
+  };
   bOpen->SetAction(acOpen);
+  bOpen->SetKind(sbkDropDownButton);
+  bOpen->SetDropDownMenu(menu(u"pmImport", {{u"miImport", acOpen}, {u"miImportAll", importAll}}));
   bSave->SetAction(acSave);
+  bSave->SetKind(sbkDropDownButton);
+  bSave->SetDropDownMenu(menu(u"pmExport", {{u"miExport", acSave}, {u"miExportAll", exportAll}}));
   bCopy->SetAction(acCopy);
   bPaste->SetAction(acPaste);
 }
