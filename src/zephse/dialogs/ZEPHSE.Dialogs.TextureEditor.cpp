@@ -22,6 +22,9 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/ui/ZCL.UI.Application.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
@@ -245,7 +248,13 @@ void TZEPHSETextureEditorForm::CreateControls() {
   btnRecoverAlpha->OnClick = {this, &TZEPHSETextureEditorForm::RecoverAlphaClick};
   pnlColor = PlaceControl<TZCLPanel>(this, pnlPreview, u"pnlColor", 440, 4, 60, 23);
   pnlColor->OnClick = {this, &TZEPHSETextureEditorForm::BackgroundClick};
+  pnlColor->OnPaint = {this, &TZEPHSETextureEditorForm::BackgroundPaint};
   siPreview = PlaceControl<TZEPHSESkinImagePreview>(this, pnlPreview, u"siPreview", 4, 32, 500, 564, all);
+  // The background is the editor's own colour, light or dark, when the data module is there.
+  if (TdmSkinEditorData* data = dmSkinEditorData()) {
+    siPreview->GetPreviewStyle()->SetCollection(data->GetResourceCollection());
+    siPreview->GetPreviewStyle()->GetColorContent3()->SetID(u"ZEPHSE.CustomColors.TextureBackground");
+  }
   siPreview->OnEditMargins = {this, &TZEPHSETextureEditorForm::PreviewEditMargins};
   siPreview->OnEditTilePoint = {this, &TZEPHSETextureEditorForm::PreviewEditTiles};
 
@@ -973,7 +982,21 @@ void TZEPHSETextureEditorForm::BackgroundClick(TObject*) {
   if (!TZCLPropertyEditorDialogs::ColorPicker) return;
   TZCLResourceColor* background = siPreview->GetPreviewStyle()->GetColorContent3();
   TAlphaColor color = background->GetValue();
-  if (TZCLPropertyEditorDialogs::ColorPicker(color, true)) background->SetValue(color);
+  if (!TZCLPropertyEditorDialogs::ColorPicker(color, true)) return;
+  if (TdmSkinEditorData* data = dmSkinEditorData())
+    data->SetColor(TZCLApplication::IsDarkMode() ? 1 : 0, SkinEditorColorTextureBackground, color);
+  else
+    background->SetValue(color);
+  siPreview->Invalidate();
+  pnlColor->Invalidate();
+}
+
+void TZEPHSETextureEditorForm::BackgroundPaint(TObject*) {
+  const TAlphaColor color = siPreview->GetPreviewStyle()->GetColorContent3()->GetValue();
+  if (TdmSkinEditorData* data = dmSkinEditorData())
+    data->PaintColorSwatch(pnlColor->GetCanvas(), pnlColor->GetClientRect(), color);
+  else
+    FillRectAlpha(pnlColor->GetCanvas(), pnlColor->GetClientRect(), color);
 }
 
 void TZEPHSETextureEditorForm::ApplyClick(TObject*) {

@@ -186,6 +186,7 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
   void FrameChange(TObject* Sender);
   void ZoomChange(TObject* Sender);
   void BackgroundClick(TObject* Sender);
+  void BackgroundPaint(TObject* Sender);
   void ApplyClick(TObject* Sender);
   void PreviewEditMargins(TObject* Sender, const TRect& Margins);
   void PreviewEditTiles(TObject* Sender, const TZCLSkinImageTiledAreas& Areas);
