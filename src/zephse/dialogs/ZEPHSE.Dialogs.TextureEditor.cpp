@@ -580,20 +580,27 @@ void TZEPHSETextureEditorForm::UpdateActions() {
 void TZEPHSETextureEditorForm::ModifyImage(const std::function<void(TZCLSkinImage*)>& Proc) {
   if (Loading() || !CurrentImage()) return;
   TZSETexture* texture = FAdapter->GetTexture();
-  texture->BeginUpdate();
-  try {
+  UpdateTexture([&] {
     // The images become the texture's own: it no longer refers to a repository item.
     texture->MakeUnique();
     ++FLoading;
     cbResources->SetItemIndex(-1);
     --FLoading;
     if (TZCLSkinImageSetItem* image = CurrentImage()) Proc(image);
+  });
+  FillImageSetCombo();
+}
+
+void TZEPHSETextureEditorForm::UpdateTexture(const std::function<void()>& Proc) {
+  TZSETexture* texture = FAdapter->GetTexture();
+  texture->BeginUpdate();
+  try {
+    Proc();
   } catch (...) {
     texture->EndUpdate();
     throw;
   }
   texture->EndUpdate();
-  FillImageSetCombo();
 }
 
 void TZEPHSETextureEditorForm::ModifyTexture(const std::function<void(TZSETexture*)>& Proc) {
@@ -678,8 +685,7 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
   }, false);
   std::sort(files.begin(), files.end());
   TZSETexture* texture = FAdapter->GetTexture();
-  texture->BeginUpdate();
-  try {
+  UpdateTexture([&] {
     texture->MakeUnique();
     TZCLSkinImageSet* set = texture->GetImageSet();
     for (const auto& [fileDPI, name] : files) {
@@ -694,11 +700,7 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
       }
       image->LoadFromFile(name);
     }
-  } catch (...) {
-    texture->EndUpdate();
-    throw;
-  }
-  texture->EndUpdate();
+  });
   FillImageSetCombo();
   LoadControls();
 }
@@ -920,8 +922,7 @@ void TZEPHSETextureEditorForm::AddImageClick(TObject*) {
   if (!TZEPHSETextureScaleFactorSelector::Execute(GetCaption(), CurrentImageSet(), factor, scale, GetHandle())) return;
   const Integer dpi = ScaleFactorToDPI(factor);
   TZSETexture* texture = FAdapter->GetTexture();
-  texture->BeginUpdate();
-  try {
+  UpdateTexture([&] {
     texture->MakeUnique();
     TZCLSkinImageSet* set = texture->GetImageSet();
     TZCLSkinImageSetItem* image = set->Add(dpi);
@@ -942,11 +943,7 @@ void TZEPHSETextureEditorForm::AddImageClick(TObject*) {
       image->SetMargins(ScaleRect(base->GetMargins(), dpi, baseDPI));
       image->SetTiledAreas(base->GetTiledAreas());
     }
-  } catch (...) {
-    texture->EndUpdate();
-    throw;
-  }
-  texture->EndUpdate();
+  });
   SetCurrentDPI(dpi);
 }
 
@@ -954,15 +951,10 @@ void TZEPHSETextureEditorForm::DeleteImageClick(TObject*) {
   const Integer index = cbImageSet->GetItemIndex();
   if (index < 0) return;
   TZSETexture* texture = FAdapter->GetTexture();
-  texture->BeginUpdate();
-  try {
+  UpdateTexture([&] {
     texture->MakeUnique();
     texture->GetImageSet()->Delete(index);
-  } catch (...) {
-    texture->EndUpdate();
-    throw;
-  }
-  texture->EndUpdate();
+  });
   TZCLSkinImageSet* set = CurrentImageSet();
   SetCurrentDPI(set->GetItem(std::min(index, set->GetCount() - 1))->GetDPI());
 }

@@ -144,6 +144,8 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
 
  private:
   void CreateControls();
+  // Proc's changes of the working texture reach the controls once, at the end.
+  void UpdateTexture(const std::function<void()>& Proc);
   void AdapterChanged(TObject* Sender);
   void LoadControls();
   void UpdateActions();
