@@ -12,12 +12,6 @@
 
 class TBitmap;
 
-// Copies the part Area of a picture scaled by the whole factor Zoom (nearest pixel) into Dest:
-// Dest's pixel (x, y) is the source pixel ((Area.Left + x) / Zoom, (Area.Top + y) / Zoom). Area
-// lies inside the scaled picture; strides count pixels.
-void ZoomPixelsNearest(const TZCLPixel32* Source, Integer SourceStride, TZCLPixel32* Dest, Integer DestStride,
-                       const TRect& Area, Integer Zoom);
-
 class TZEPHSESkinImagePreviewStyle : public TZCLStyleHatch {
   ZCL_CLASS(TZEPHSESkinImagePreviewStyle, TZCLStyleHatch)
  public:

@@ -6,6 +6,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
+#include "zcl/graphics/ZCL.Graphics.Zoom.h"
 #include "zephse/dialogs/TextureTestImages.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 
@@ -63,6 +64,20 @@ class SkinImagePreviewTest : public ::testing::Test {
   TZEPHSESkinImagePreview* Preview = nullptr;
   TZCLSkinImage* Image = nullptr;
 };
+
+TEST(ZoomPixelsNearestTest, PartsMayStartAndEndInsideAPixel) {
+  // 3 x 2 source pixels numbered 0..5 (in B), zoomed by 4.
+  std::vector<TZCLPixel32> source(6);
+  for (Integer i = 0; i < 6; ++i) source[size_t(i)] = TZCLPixel32{Byte(i), 0, 0, 255};
+  for (const TRect& area : {TRect(0, 0, 12, 8), TRect(1, 3, 11, 6), TRect(5, 7, 6, 8), TRect(3, 0, 9, 8)}) {
+    std::vector<TZCLPixel32> dest(size_t(area.Width() * area.Height()), TZCLPixel32{99, 99, 99, 99});
+    ZoomPixelsNearest(source.data(), 3, dest.data(), area.Width(), area, 4);
+    for (Integer y = 0; y < area.Height(); ++y)
+      for (Integer x = 0; x < area.Width(); ++x)
+        ASSERT_EQ(dest[size_t(y * area.Width() + x)].B, ((area.Top + y) / 4) * 3 + (area.Left + x) / 4)
+            << area.Left << "," << area.Top << " at " << x << "," << y;
+  }
+}
 
 TEST_F(SkinImagePreviewTest, ZoomThreeBlowsUpEveryPixelWithoutSmoothingOverTheCheckerboard) {
   // 6 x 5 pixels, each its own colour; the diagonal is transparent.
