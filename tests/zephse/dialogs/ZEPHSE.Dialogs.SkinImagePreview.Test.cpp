@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "os/backends/headless/OS.Headless.h"
+#include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/graphics/ZCL.Graphics.Zoom.h"
 #include "zephse/dialogs/TextureTestImages.h"
@@ -245,6 +247,23 @@ TEST_F(SkinImagePreviewTest, TheGripStretchesTheDrawingWhileDraggedAndAllFramesW
   Headless::RunUntilIdle();
   EXPECT_EQ(Pixel(10, 10), 0x0AC807u);
   EXPECT_EQ(Pixel(90, 10), 0x32A007u);
+}
+
+TEST_F(SkinImagePreviewTest, CopyingPutsTheShownFrameOrTheWholeImageOnTheClipboard) {
+  MakeFrames(Image, 3, 4, 2);
+  Preview->SetFrameIndex(1);
+  Show();
+  TBitmap bitmap;
+  Preview->CopyToClipboard();
+  bitmap.Assign(Clipboard());
+  ASSERT_EQ(bitmap.GetWidth(), 4);
+  ASSERT_EQ(bitmap.GetHeight(), 2);
+  EXPECT_TRUE(SamePixel(static_cast<TZCLPixel32*>(bitmap.ScanLine(1))[3], FrameColor(1)));
+  Preview->SetShowAllFrames(true);
+  Preview->CopyToClipboard();
+  bitmap.Assign(Clipboard());
+  ASSERT_EQ(bitmap.GetWidth(), 12);
+  EXPECT_TRUE(SamePixel(static_cast<TZCLPixel32*>(bitmap.ScanLine(0))[11], FrameColor(2)));
 }
 
 }  // namespace
