@@ -401,8 +401,8 @@ bool TZEPHSETextureEditorForm::Execute(TZEPHSETextureEditorValueAdapter* Adapter
     confirmed = form->ShowModal() == mrOk;
     if (confirmed)
       form->Apply();
-    else
-      form->FAdapter->Cancel();
+    else if (form->FApplied)
+      form->FAdapter->Cancel();  // the value is untouched unless something was applied
     form->SaveSettings(Config);
   } catch (...) {
     Free(form);
@@ -460,6 +460,7 @@ void TZEPHSETextureEditorForm::SaveSettings(TZCLIniFile* Ini) {
 
 void TZEPHSETextureEditorForm::Apply() {
   FAdapter->ApplyTo(FAdapter->GetValue());
+  FApplied = true;
   FModified = false;
   UpdateActions();
 }

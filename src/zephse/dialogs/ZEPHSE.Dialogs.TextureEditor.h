@@ -198,6 +198,7 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
   Integer FDPI = 96;
   Integer FLoading = 0;
   bool FModified = false;
+  bool FApplied = false;
 };
 
 namespace detail {

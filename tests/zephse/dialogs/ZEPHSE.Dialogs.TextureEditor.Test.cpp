@@ -208,6 +208,12 @@ TEST_F(TextureEditorTest, AnImageEditUnlinksTheRepositoryItemAndCancelAfterApply
   value->SetID(u"Test.Tex");
   value->SetHitTestMode(ihtmMask);
   {
+    // Cancelled without an Apply, the value is left alone: its own images stay empty.
+    TDialogDriver cancel({[](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
+    EXPECT_FALSE(TZEPHSETextureEditorForm::Execute(value));
+    EXPECT_TRUE(value->GetImageSet()->GetItem(0)->Empty());
+  }
+  {
   TDialogDriver driver({
       [](TCustomForm* form) {
         TZEPHSETextureEditorForm* e = Editor(form);
@@ -323,6 +329,8 @@ TEST_F(TextureEditorTest, WithoutAnImageForTheDpiImageEditsWaitUntilOneIsChosen)
       },
   });
   EXPECT_FALSE(TZEPHSETextureEditorForm::Execute(value, config));
+  EXPECT_EQ(value->GetCount(), 1);
+  EXPECT_EQ(value->GetItem(0)->GetDPI(), 144);
   EXPECT_EQ(config->ReadInteger(u"ZEPHSETextureEditorForm", u"PreviewZoom", 0), 4);
   EXPECT_TRUE(config->ReadBool(u"ZEPHSETextureEditorForm", u"PreviewShowGrid", false));
   Free(config);
