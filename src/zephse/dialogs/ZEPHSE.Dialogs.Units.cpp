@@ -1,5 +1,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
+#include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
@@ -26,6 +27,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.GuidelineEditor", detail::GuidelineEditorInit, nullptr},
     {"ZEPHSE.Dialogs.LocalizationsEditor", detail::LocalizationsEditorInit, detail::LocalizationsEditorFin},
     {"ZEPHSE.Dialogs.ResourceManager", detail::ResourceManagerInit, detail::ResourceManagerFin},
+    {"ZEPHSE.Dialogs.ColorPicker", detail::ColorPickerFormInit, nullptr},
 };
 }  // namespace
 
