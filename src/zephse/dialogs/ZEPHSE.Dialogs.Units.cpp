@@ -3,6 +3,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.GuidelineEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
@@ -28,6 +29,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.LocalizationsEditor", detail::LocalizationsEditorInit, detail::LocalizationsEditorFin},
     {"ZEPHSE.Dialogs.ResourceManager", detail::ResourceManagerInit, detail::ResourceManagerFin},
     {"ZEPHSE.Dialogs.ColorPicker", detail::ColorPickerFormInit, nullptr},
+    {"ZEPHSE.Dialogs.FontPicker", detail::FontPickerFormInit, nullptr},
 };
 }  // namespace
 
