@@ -136,7 +136,7 @@ void TZEPHSEResourcesEditor::PopulateResources(TStrings* Strings, TZCLResourceCl
       if (TZSESkinTheme* repository = Repository())
         repository->EnumResources(ResourceClass, [Strings](TZCLResourceCollectionItem* Item) {
           Strings->AddObject(Item->GetResourceID(), Item->GetItemResource());
-          return true;
+          return false;  // go on
         });
   } catch (...) {
     Strings->EndUpdate();
@@ -705,9 +705,10 @@ void TZEPHSEResourceManagerForm::tlResourcesKeyDown(TObject*, Word& Key, TShiftS
     Key = 0;
   } else if (Key == 'C' && Shift == TShiftState{ssCtrl}) {
     String text;
-    for (Integer i = 0; i < tlResources->GetRootNode()->GetChildrenCount(); ++i)
-      if (TZCLResourceCollectionItem* item = ItemOf(tlResources->GetRootNode()->GetChild(i)))
-        text += item->GetResourceID() + u"\r\n";
+    // In the order shown, sorting and groups included.
+    TZCLTreeListNodeList* rows = tlResources->GetAbsoluteVisibleNodes();
+    for (Integer i = 0; i < rows->GetCount(); ++i)
+      if (TZCLResourceCollectionItem* item = ItemOf((*rows)[i])) text += item->GetResourceID() + u"\r\n";
     Clipboard()->SetAsText(text);
     Key = 0;
   }

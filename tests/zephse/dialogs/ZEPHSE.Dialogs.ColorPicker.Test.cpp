@@ -11,6 +11,8 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 
@@ -107,6 +109,50 @@ TEST_F(ColorPickerTest, AReferenceKeepsItsIDWithTheOpacityAndAPickedColorIsFixed
   EXPECT_TRUE(color->GetID().empty());
   EXPECT_EQ(color->GetOpacity(), 255);
   EXPECT_EQ(color->GetValue(), 0xFFFF0000u);
+}
+
+TEST_F(ColorPickerTest, ChoosingARepositoryColorOrCreatingOneMakesAReference) {
+  ColorItem(u"Accent", 0xFF336699);
+  TTestSkinHolder* h = Holder(u"Panel1");
+  TZCLResourceColor* color = h->GetColor();
+  color->SetValue(0xFF00FF00);
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZCLComboBox* list = Picker(form)->GetResourceList();
+        list->SetItemIndex(list->GetItems()->IndexOf(u"Accent"));
+        EXPECT_EQ(Picker(form)->GetPicker()->GetColor(), 0xFF336699u);
+        EXPECT_TRUE(Picker(form)->GetOpacitySlider()->GetEnabled());
+        Press(u"btnOK")(form);
+      },
+      // A fixed colour again, then a new repository colour made of it.
+      [](TCustomForm* form) { ClickSwatch(form, 0xFF008080); },
+      [](TCustomForm* form) {
+        TZCLComboBox* list = Picker(form)->GetResourceList();
+        const TRect button = list->GetButtons()->GetItem(0)->GetSubClass()->GetBounds();
+        Headless::Click(list->ClientToScreen(button.CenterPoint()));
+      },
+      [](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        EXPECT_EQ(query->GetEditor(0)->GetText(), u"Skin.Color.New");
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        EXPECT_EQ(Picker(form)->GetResourceList()->GetText(), u"Skin.Color.New");
+        Press(u"btnOK")(form);
+      },
+  });
+  EXPECT_TRUE(TZEPHSEColorPickerForm::Execute(nullptr, color, false));
+  EXPECT_EQ(color->GetID(), u"Accent");
+  EXPECT_EQ(color->GetValue(), 0xFF336699u);
+  EXPECT_TRUE(TZEPHSEColorPickerForm::Execute(nullptr, color, false));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(color->GetID(), u"Skin.Color.New");
+  EXPECT_EQ(color->GetValue(), 0xFF008080u);
+  auto* created = dynamic_cast<TZCLResourceColor*>(
+      Theme()->GetItems()->FindResource(u"Skin.Color.New", TZCLResourceColor::StaticClass()));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->GetValue(), 0xFF008080u);
 }
 
 TEST_F(ColorPickerTest, CancelAndEscapeAfterApplyRestoreTheOpeningState) {

@@ -6,6 +6,8 @@
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FontPickerClasses.h"
@@ -143,6 +145,54 @@ TEST_F(FontPickerTest, AColorOnlyFontWritesColorAndColorIDAndNothingElse) {
   EXPECT_NE(item.find(u"Accent"), String::npos) << StringToUTF8(item);
   EXPECT_EQ(item.find(u"DejaVu"), String::npos) << StringToUTF8(item);
   EXPECT_EQ(item.find(u"Height"), String::npos) << StringToUTF8(item);
+}
+
+TEST_F(FontPickerTest, ChoosingOrCreatingAResourceFontLinksToIt) {
+  auto* base = Item<TZCLResourceFont>(u"Fonts.Base");
+  base->SetName(u"DejaVu Serif");
+  base->SetHeight(-20);
+  TTestSkinHolder* h = Holder(u"Label1");
+  TZCLResourceFont* font = h->GetFont();
+  font->SetName(u"DejaVu Sans");
+  font->SetHeight(-11);
+  TDialogDriver driver({
+      // A new repository font made of the current values.
+      [](TCustomForm* form) {
+        TZCLComboBox* list = Picker(form)->GetResourceList();
+        EXPECT_EQ(list->GetItems()->IndexOf(u"Fonts.Base"), 1);
+        const TRect button = list->GetButtons()->GetItem(0)->GetSubClass()->GetBounds();
+        Headless::Click(list->ClientToScreen(button.CenterPoint()));
+      },
+      [](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        EXPECT_EQ(query->GetEditor(0)->GetText(), u"Skin.Font.New");
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        EXPECT_EQ(Picker(form)->GetResourceList()->GetText(), u"Skin.Font.New");
+        // Choosing another takes all its values, assigning none.
+        TZCLComboBox* list = Picker(form)->GetResourceList();
+        list->SetItemIndex(list->GetItems()->IndexOf(u"Fonts.Base"));
+        TZEPHFontPickerForm* p = Picker(form);
+        EXPECT_EQ(p->GetSizeBox()->GetText(), u"20");
+        for (TZCLGroupBox* g : {p->GetColorGroup(), p->GetNameGroup(), p->GetSizeGroup(), p->GetQualityGroup(),
+                                p->GetStyleGroup()})
+          EXPECT_FALSE(g->GetCheckBox()->GetChecked()) << StringToUTF8(g->GetName());
+        Press(u"bOk")(form);
+      },
+  });
+  EXPECT_TRUE(TZEPHFontPickerForm::Execute(font));
+  EXPECT_TRUE(driver.Done());
+  auto* created = dynamic_cast<TZCLResourceFont*>(
+      Theme()->GetItems()->FindResource(u"Skin.Font.New", TZCLResourceFont::StaticClass()));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->GetName(), u"DejaVu Sans");
+  EXPECT_EQ(created->GetHeight(), -11);
+  EXPECT_EQ(font->GetID(), u"Fonts.Base");
+  EXPECT_TRUE(font->GetAssignedValues().Empty());
+  EXPECT_EQ(font->GetName(), u"DejaVu Serif");
+  EXPECT_EQ(font->GetHeight(), -20);
 }
 
 TEST_F(FontPickerTest, CancelAfterApplyRestoresAndEscapeKeepsTheApplied) {

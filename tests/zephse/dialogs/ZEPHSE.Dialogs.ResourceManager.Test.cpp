@@ -2,12 +2,14 @@
 
 #include "SkinResourcesFixture.h"
 #include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.Clipbrd.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -282,6 +284,44 @@ TEST_F(ResourceManagerTest, ReplacingReferencesRefusesTargetsThatDangleOrCycle) 
   // The replaced item keeps its ID; the items that referred to it now refer to the target.
   EXPECT_NE(Theme()->GetItems()->FindItem(u"Src"), nullptr);
   EXPECT_EQ(Theme()->GetItems()->FindItem(u"Back")->GetItemResource()->GetID(), u"Good");
+}
+
+TEST_F(ResourceManagerTest, FindUsagesListsThePlacesAndCtrlCCopiesTheListedIDs) {
+  ColorItem(u"Used.One", 0xFF000050);
+  ColorItem(u"Used.None", 0xFF000051);
+  Holder(u"Panel1")->GetColor()->SetID(u"Used.One");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Manager(form)->GetSearchEdit()->SetText(u"Used.");
+        Focus(form, u"Used.One");
+        TDialogDriver::KeyWith(VK_MENU, VK_F3);
+      },
+      [](TCustomForm* form) {
+        auto* memo = dynamic_cast<TZCLMemoQueryDialog*>(form);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->GetCaption(), u"Usages of Used.One");
+        EXPECT_NE(memo->GetMemo()->GetText().find(u"Panel1.Color"), String::npos);
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+      [](TCustomForm* form) {
+        Focus(form, u"Used.None");
+        TDialogDriver::KeyWith(VK_MENU, VK_F3);
+      },
+      [](TCustomForm* form) {
+        auto* memo = dynamic_cast<TZCLMemoQueryDialog*>(form);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->GetMemo()->GetText(), u"No usages were found.");
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+      [](TCustomForm* form) {
+        Manager(form)->GetList()->SetFocus();
+        TDialogDriver::KeyWith(VK_CONTROL, 'C');
+      },
+      Close(),
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(Clipboard()->GetAsText(), u"Used.One\r\nUsed.None\r\n");
 }
 
 TEST_F(ResourceManagerTest, AutoPopulateLinksInlineColorsAndMarksUsage) {
