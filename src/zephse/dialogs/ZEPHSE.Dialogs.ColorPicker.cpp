@@ -5,6 +5,7 @@
 #include "rtl/RTL.Format.h"
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ColorPalette.h"
 #include "zcl/ui/controls/ZCL.UI.ColorPicker.h"
@@ -14,7 +15,6 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
-#include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
@@ -70,8 +70,8 @@ TZEPHSEColorPickerForm::TZEPHSEColorPickerForm(TComponent* AOwner) : TZCLLocaliz
   ColorPalette->GetItems()->Add(0);
   ColorPalette->OnColorChanged = {this, &TZEPHSEColorPickerForm::ColorPaletteColorChanged};
 
-  cbAllowColoration = PlaceControl<TZCLCheckBox>(this, this, u"cbAllowColoration", 8, 596, 494, 21,
-                                                 TAnchors{akLeft, akBottom});
+  cbAllowColoration =
+      PlaceControl<TZCLCheckBox>(this, this, u"cbAllowColoration", 8, 596, 494, 21, TAnchors{akLeft, akBottom});
   cbAllowColoration->SetCaption(u"Allow coloration");
   cbAllowColoration->SetAllowGrayed(true);
   cbAllowColoration->OnClick = {this, &TZEPHSEColorPickerForm::cbAllowColorationClick};

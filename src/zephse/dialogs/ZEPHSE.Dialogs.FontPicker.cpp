@@ -31,18 +31,18 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/editor/project/ZEPHSE.Project.Manager.h"
 #include "zse/engine/ZSE.Manager.h"
-#include "zse/engine/ZSE.Skins.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/engine/ZSE.Skins.h"
 
 namespace {
 constexpr Integer CreateResourceImage = 30;
 constexpr Integer ColorImage = 41;
 // Radio boxes SD1..SD9 in reading order carry these shadow directions.
-constexpr TZCLMarginPart ShadowDirections[9] = {mzLeftTop, mzTop,    mzRightTop,    mzLeft,       mzClient,
-                                                mzRight,   mzLeftBottom, mzBottom, mzRightBottom};
+constexpr TZCLMarginPart ShadowDirections[9] = {mzLeftTop, mzTop,        mzRightTop, mzLeft,       mzClient,
+                                                mzRight,   mzLeftBottom, mzBottom,   mzRightBottom};
 constexpr Integer FontSizes[] = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 24, 32, 36, 48, 60, 72};
-const Char* const Qualities[] = {u"fqDefault",       u"fqDraft ",      u"fqProof",           u"fqNonAntialiased",
-                                 u"fqAntialiased",   u"fqClearType",   u"fqClearTypeNatural"};
+const Char* const Qualities[] = {u"fqDefault",     u"fqDraft ",    u"fqProof",           u"fqNonAntialiased",
+                                 u"fqAntialiased", u"fqClearType", u"fqClearTypeNatural"};
 
 TZCLGroupBox* Group(TComponent* Owner, TWinControl* Parent, StringView Name, const String& Caption, Integer Left,
                     Integer Top, Integer Width, Integer Height) {
@@ -307,8 +307,8 @@ void TZEPHFontPickerForm::FontListDrawCell(TObject*, TCanvas* Canvas, TZCLTreeLi
                                            bool& Handled) {
   TRect r = Data.Bounds;
   r.Inflate(-2, -2);
-  TFont* font = TZCLFontCache::GetFont(Data.Text, TFontStyles(), Canvas->GetFont()->GetHeight(),
-                                       lvFontList->GetCurrentPPI());
+  TFont* font =
+      TZCLFontCache::GetFont(Data.Text, TFontStyles(), Canvas->GetFont()->GetHeight(), lvFontList->GetCurrentPPI());
   const TColor color = Canvas->GetFont()->GetColor();
   Canvas->GetFont()->Assign(font);
   Canvas->GetFont()->SetColor(color);
@@ -364,7 +364,7 @@ void TZEPHFontPickerForm::ColorReferenceDrawItem(TObject*, TCanvas* Canvas, cons
   // No reference: the adapter's own colour.
   const Integer size = R.Height();
   TZEPHSEResourcesEditor::DrawColorSample(Canvas, TRect(R.Left, R.Top, R.Left + size, R.Top + size),
-                                         FAdapter ? FAdapter->Color : claDefault);
+                                          FAdapter ? FAdapter->Color : claDefault);
   Handled = true;
 }
 
@@ -439,8 +439,7 @@ void TZEPHFontPickerForm::ResourceDrawItem(TObject*, TCanvas* Canvas, const TRec
 
 void TZEPHFontPickerForm::CreateResourceClick(TObject*) {
   TZCLResourceCollectionItem* item = nullptr;
-  if (!TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialogEx(this, FAdapter->GetSource()->ClassType(), item))
-    return;
+  if (!TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialogEx(this, FAdapter->GetSource()->ClassType(), item)) return;
   FAdapter->AssignedValues = GroupBits();
   FAdapter->ApplyTo(static_cast<TZCLResourceFont*>(item->GetItemResource()));
   FLoading = true;

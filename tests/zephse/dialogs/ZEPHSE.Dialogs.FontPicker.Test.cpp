@@ -176,8 +176,8 @@ TEST_F(FontPickerTest, ChoosingOrCreatingAResourceFontLinksToIt) {
         list->SetItemIndex(list->GetItems()->IndexOf(u"Fonts.Base"));
         TZEPHFontPickerForm* p = Picker(form);
         EXPECT_EQ(p->GetSizeBox()->GetText(), u"20");
-        for (TZCLGroupBox* g : {p->GetColorGroup(), p->GetNameGroup(), p->GetSizeGroup(), p->GetQualityGroup(),
-                                p->GetStyleGroup()})
+        for (TZCLGroupBox* g :
+             {p->GetColorGroup(), p->GetNameGroup(), p->GetSizeGroup(), p->GetQualityGroup(), p->GetStyleGroup()})
           EXPECT_FALSE(g->GetCheckBox()->GetChecked()) << StringToUTF8(g->GetName());
         Press(u"bOk")(form);
       },
