@@ -18,6 +18,8 @@
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/ZCL.UI.Resources.Font.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -649,17 +651,25 @@ void TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell(TObject*, TCanvas* Ca
   if (!used) Canvas->GetFont()->SetColor(tlResources->GetStyle()->GetTextColor(false));
   TZCLResource* resource = item->GetItemResource();
   switch (Data.Column->GetIndex()) {
-    case 0:
+    case 0: {
+      // The value's own preview: a swatch, the texture's first frame, or the text in the font.
+      const TRect square(r.Left, r.Top, r.Left + r.Height(), r.Bottom);
       if (auto* color = dynamic_cast<TZCLResourceColor*>(resource)) {
-        const Integer size = r.Height();
-        TZEPHSEResourcesEditor::DrawColorSample(Canvas, TRect(r.Left, r.Top, r.Left + size, r.Top + size),
-                                                color->GetValue());
-        r.Left += size + 2;
+        TZEPHSEResourcesEditor::DrawColorSample(Canvas, square, color->GetValue());
+        r.Left = square.Right + 2;
+      } else if (auto* texture = dynamic_cast<TZCLResourceTexture*>(resource)) {
+        texture->Draw(Canvas, square, 0);
+        r.Left = square.Right + 2;
+      } else if (auto* font = dynamic_cast<TZCLResourceFont*>(resource)) {
+        const TColor textColor = Canvas->GetFont()->GetColor();
+        if (TFont* own = font->GetFont()) Canvas->GetFont()->Assign(own);
+        Canvas->GetFont()->SetColor(textColor);
       }
       Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-      TextDraw(Canvas, Data.Text, r, taLeftJustify, taVerticalCenter);
+      TextDraw(Canvas, Data.Text, r, taLeftJustify, taVerticalCenter, true);
       Handled = true;
       break;
+    }
     case 3:
       if (dmSkinEditorData())
         if (TZCLImageList* images = dmSkinEditorData()->GetImageList(u"ilResourceState"))

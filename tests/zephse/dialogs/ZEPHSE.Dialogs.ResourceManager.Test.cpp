@@ -26,8 +26,15 @@ class TRecordingResourceEditor : public TZCLPropertyEditor, public IZCLPropertyE
   RTL_INTERFACES(TZCLPropertyEditor, IZCLPropertyEditorDialog)
  public:
   using TZCLPropertyEditor::TZCLPropertyEditor;
-  void Execute() override { Edited.push_back(TZEPHSEResourcesEditor::GetEditedID()); }
+  void Execute() override {
+    Edited.push_back(TZEPHSEResourcesEditor::GetEditedID());
+    TZCLResourceCollectionItem* item = nullptr;
+    if (CreateInside)
+      TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialogEx(nullptr, TZCLResourceColor::StaticClass(), item);
+  }
   static inline std::vector<String> Edited;
+  // Creates a repository item from inside the dialog, as the texture editor's create button does.
+  static inline bool CreateInside = false;
 };
 
 TZEPHSEResourceManagerForm* Manager(TCustomForm* Form) { return dynamic_cast<TZEPHSEResourceManagerForm*>(Form); }
@@ -74,6 +81,7 @@ class ResourceManagerTest : public SkinResourcesTest {
   void SetUp() override {
     SkinResourcesTest::SetUp();
     TRecordingResourceEditor::Edited.clear();
+    TRecordingResourceEditor::CreateInside = false;
   }
   TZCLIniFile Config;
 };
@@ -242,6 +250,32 @@ TEST_F(ResourceManagerTest, AddingSuggestsAFreeIDAndOpensTheNewItemsEditor) {
   EXPECT_EQ(item->GetResourceClassName(), u"TZCLResourceColor");
   EXPECT_EQ(TRecordingResourceEditor::Edited, (std::vector<String>{u"Skin.Color.New1"}));
   EXPECT_TRUE(TZEPHSEResourcesEditor::GetEditedID().empty());
+}
+
+TEST_F(ResourceManagerTest, AnItemCreatedFromInsideAnItemsEditorIsNamedAfterThatItem) {
+  ColorItem(u"Accent", 0xFF000060);
+  TRecordingResourceEditor::CreateInside = true;
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Focus(form, u"Accent");
+        static_cast<TAction*>(form->FindComponent(u"acEdit"))->Execute();
+      },
+      [](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        EXPECT_EQ(query->GetEditor(0)->GetText(), u"Accent1");
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        // The dialog made an item: the list shows it.
+        EXPECT_EQ(Listed(form, {u"Accent", u"Accent1"}), (std::vector<String>{u"Accent", u"Accent1"}));
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(TRecordingResourceEditor::Edited, (std::vector<String>{u"Accent"}));
+  EXPECT_NE(Theme()->GetItems()->FindItem(u"Accent1"), nullptr);
 }
 
 // Pointing references at an empty, unknown or the same ID, or at an item that refers back to the
