@@ -18,6 +18,8 @@
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/ZCL.UI.Resources.Font.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -96,15 +98,13 @@ void TZEPHSEResourcesEditor::SetEditedID(const String& Value) {
 }
 
 bool TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialogEx(TCustomForm* Owner, TZCLResourceClass ResourceClass,
-                                                             TZCLResourceCollectionItem*& Item) {
+                                                              TZCLResourceCollectionItem*& Item) {
   Item = nullptr;
   TZSESkinTheme* repository = Repository();
   if (!repository || !ResourceClass) return false;
   const String base = !GetEditedID().empty() ? GetEditedID() : u"Skin." + KindName(ResourceClass) + u".New";
   const String section = u"ZEPHSEResourceManagerForm";
-  auto text = [&](const String& Key, const String& Default) {
-    return LangGet(section, Key, Default);
-  };
+  auto text = [&](const String& Key, const String& Default) { return LangGet(section, Key, Default); };
   String caption = text(u"M1", u"New resource");
   if (const size_t bar = caption.find(u'|'); bar != String::npos) caption.resize(bar);
   std::vector<Variant> values{Variant(repository->GenerateResourceID(ResourceClass, base)), Variant(String())};
@@ -120,7 +120,7 @@ bool TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialogEx(TCustomForm* Owner
 }
 
 bool TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialog(TCustomForm* Owner, TZCLResourceClass ResourceClass,
-                                                           TZCLResource*& Resource) {
+                                                            TZCLResource*& Resource) {
   TZCLResourceCollectionItem* item = nullptr;
   const bool result = ExecuteCreateNewResourceDialogEx(Owner, ResourceClass, item);
   Resource = item ? item->GetItemResource() : nullptr;
@@ -136,7 +136,7 @@ void TZEPHSEResourcesEditor::PopulateResources(TStrings* Strings, TZCLResourceCl
       if (TZSESkinTheme* repository = Repository())
         repository->EnumResources(ResourceClass, [Strings](TZCLResourceCollectionItem* Item) {
           Strings->AddObject(Item->GetResourceID(), Item->GetItemResource());
-          return true;
+          return false;  // go on
         });
   } catch (...) {
     Strings->EndUpdate();
@@ -187,8 +187,8 @@ void TZEPHSEResourcesEditor::DrawColorItem(TZCLComboBox* ComboBox, TCanvas* Canv
   DrawColorItem(ComboBox, Canvas, R, ComboBox->GetItemIndex(), Handled);
 }
 
-void TZEPHSEResourcesEditor::DrawColorListItem(TZCLComboBox* ComboBox, TCanvas* Canvas, const TRect& R,
-                                               Integer Index, bool& Handled) {
+void TZEPHSEResourcesEditor::DrawColorListItem(TZCLComboBox* ComboBox, TCanvas* Canvas, const TRect& R, Integer Index,
+                                               bool& Handled) {
   TRect inner = R;
   inner.Inflate(-2, -2);
   DrawColorItem(ComboBox, Canvas, inner, Index, Handled);
@@ -206,24 +206,27 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   SetPosition(poMainFormCenter);
 
   alActions = Create<TActionList>(static_cast<TComponent*>(this));
-  acEdit = NewAction(u"acEdit", u"Edit...", &TZEPHSEResourceManagerForm::acEditExecute);
-  acDelete = NewAction(u"acDelete", u"Delete", &TZEPHSEResourceManagerForm::acDeleteExecute);
-  acNew = NewAction(u"acNew", u"Add", &TZEPHSEResourceManagerForm::acNewExecute);
+  acEdit = PlaceAction(this, alActions, u"acEdit", u"Edit...",
+                       TNotifyEvent(this, &TZEPHSEResourceManagerForm::acEditExecute));
+  acDelete = PlaceAction(this, alActions, u"acDelete", u"Delete",
+                         TNotifyEvent(this, &TZEPHSEResourceManagerForm::acDeleteExecute));
+  acNew = PlaceAction(this, alActions, u"acNew", u"Add", TNotifyEvent(this, &TZEPHSEResourceManagerForm::acNewExecute));
   acNew->SetShortCut(VK_INSERT);
-  acFindUsages = NewAction(u"acFindUsages", u"Find usages", &TZEPHSEResourceManagerForm::acFindUsagesExecute);
+  acFindUsages = PlaceAction(this, alActions, u"acFindUsages", u"Find usages",
+                             TNotifyEvent(this, &TZEPHSEResourceManagerForm::acFindUsagesExecute));
   acFindUsages->SetShortCut(TShortCut(scAlt | VK_F3));
-  acReplaceReferences =
-      NewAction(u"acReplaceReferences", u"Replace references...", &TZEPHSEResourceManagerForm::acReplaceReferencesExecute);
+  acReplaceReferences = PlaceAction(this, alActions, u"acReplaceReferences", u"Replace references...",
+                                    TNotifyEvent(this, &TZEPHSEResourceManagerForm::acReplaceReferencesExecute));
   for (TAction* a : {acEdit, acDelete, acFindUsages, acReplaceReferences})
     a->OnUpdate = {this, &TZEPHSEResourceManagerForm::ActionsUpdate};
 
   pmResources = Create<TPopupMenu>(static_cast<TComponent*>(this));
   pmResources->SetName(u"pmResources");
-  NewItem(pmResources, u"miEdit", acEdit)->SetDefault(true);
-  NewItem(pmResources, u"miFindUsages", acFindUsages);
-  NewItem(pmResources, u"miReplaceReferences", acReplaceReferences);
-  NewItem(pmResources, u"N1", nullptr)->SetCaption(u"-");
-  NewItem(pmResources, u"miDelete", acDelete);
+  PlaceMenuItem(this, pmResources, u"miEdit", acEdit)->SetDefault(true);
+  PlaceMenuItem(this, pmResources, u"miFindUsages", acFindUsages);
+  PlaceMenuItem(this, pmResources, u"miReplaceReferences", acReplaceReferences);
+  PlaceMenuItem(this, pmResources, u"N1", nullptr)->SetCaption(u"-");
+  PlaceMenuItem(this, pmResources, u"miDelete", acDelete);
   pmAdd = Create<TPopupMenu>(static_cast<TComponent*>(this));
   pmAdd->SetName(u"pmAdd");
 
@@ -291,24 +294,6 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
 TZEPHSEResourceManagerForm::~TZEPHSEResourceManagerForm() {
   TZCLMainThread::RemoveQueuedFor(this);
   Free(FUsages);
-}
-
-TAction* TZEPHSEResourceManagerForm::NewAction(const String& Name, const String& Caption,
-                                               void (TZEPHSEResourceManagerForm::*Handler)(TObject*)) {
-  auto* action = Create<TAction>(static_cast<TComponent*>(this));
-  action->SetName(Name);
-  action->SetCaption(Caption);
-  action->SetActionList(alActions);
-  action->SetOnExecute(TNotifyEvent(this, Handler));
-  return action;
-}
-
-TMenuItem* TZEPHSEResourceManagerForm::NewItem(TPopupMenu* Menu, const String& Name, TAction* Action) {
-  auto* item = Create<TMenuItem>(static_cast<TComponent*>(this));
-  item->SetName(Name);
-  if (Action) item->SetAction(Action);
-  Menu->GetItems()->Add(item);
-  return item;
 }
 
 String TZEPHSEResourceManagerForm::Text(const String& Key, const String& Default) {
@@ -429,8 +414,9 @@ void TZEPHSEResourceManagerForm::RebuildList() {
       if (selected && resource->ClassType() != selected) continue;
       if (!matcher.GetIsEmpty() && !matcher.Compare(item->GetDescription() + u" " + item->GetResourceID())) continue;
       if (!cbShowReferences->GetChecked() && !resource->GetID().empty()) continue;
-      TZCLTreeListNode* node = tlResources->GetRootNode()->AddChild(
-          {ResourceText(resource), item->GetResourceID(), item->GetDescription(), resource->GetID().empty() ? u"0" : u"1"});
+      TZCLTreeListNode* node =
+          tlResources->GetRootNode()->AddChild({ResourceText(resource), item->GetResourceID(), item->GetDescription(),
+                                                resource->GetID().empty() ? u"0" : u"1"});
       node->Data = item;
       if (item == focusedItem) refocus = node;
     }
@@ -440,7 +426,8 @@ void TZEPHSEResourceManagerForm::RebuildList() {
   }
   tlResources->EndUpdate();
   const Integer count = tlResources->GetRootNode()->GetChildrenCount();
-  if (!refocus && count > 0 && focusedIndex >= 0) refocus = tlResources->GetRootNode()->GetChild(std::min(focusedIndex, count - 1));
+  if (!refocus && count > 0 && focusedIndex >= 0)
+    refocus = tlResources->GetRootNode()->GetChild(std::min(focusedIndex, count - 1));
   tlResources->SetFocusedNode(refocus);
   if (refocus) refocus->SetSelected(true);
 }
@@ -528,14 +515,12 @@ void TZEPHSEResourceManagerForm::tlResourcesDblClicked(TObject*, TZCLTreeListNod
 
 // ---- in-place editing -------------------------------------------------------------------------------
 
-TComponent* TZEPHSEResourceManagerForm::tlResourcesEditCreate(TObject*, const TZCLInplaceInfo& Params,
-                                                              bool& Handled) {
+TComponent* TZEPHSEResourceManagerForm::tlResourcesEditCreate(TObject*, const TZCLInplaceInfo& Params, bool& Handled) {
   Handled = Params.ColumnIndex == 0 || Params.ColumnIndex == 3;
   return nullptr;
 }
 
-void TZEPHSEResourceManagerForm::tlResourcesEditApply(TObject*, Integer ColumnIndex, Integer RowIndex,
-                                                      String& Value) {
+void TZEPHSEResourceManagerForm::tlResourcesEditApply(TObject*, Integer ColumnIndex, Integer RowIndex, String& Value) {
   TZCLTreeListNodeList* rows = tlResources->GetAbsoluteVisibleNodes();
   if (RowIndex < 0 || RowIndex >= rows->GetCount()) return;
   TZCLResourceCollectionItem* item = ItemOf((*rows)[RowIndex]);
@@ -666,17 +651,25 @@ void TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell(TObject*, TCanvas* Ca
   if (!used) Canvas->GetFont()->SetColor(tlResources->GetStyle()->GetTextColor(false));
   TZCLResource* resource = item->GetItemResource();
   switch (Data.Column->GetIndex()) {
-    case 0:
+    case 0: {
+      // The value's own preview: a swatch, the texture's first frame, or the text in the font.
+      const TRect square(r.Left, r.Top, r.Left + r.Height(), r.Bottom);
       if (auto* color = dynamic_cast<TZCLResourceColor*>(resource)) {
-        const Integer size = r.Height();
-        TZEPHSEResourcesEditor::DrawColorSample(Canvas, TRect(r.Left, r.Top, r.Left + size, r.Top + size),
-                                               color->GetValue());
-        r.Left += size + 2;
+        TZEPHSEResourcesEditor::DrawColorSample(Canvas, square, color->GetValue());
+        r.Left = square.Right + 2;
+      } else if (auto* texture = dynamic_cast<TZCLResourceTexture*>(resource)) {
+        texture->Draw(Canvas, square, 0);
+        r.Left = square.Right + 2;
+      } else if (auto* font = dynamic_cast<TZCLResourceFont*>(resource)) {
+        const TColor textColor = Canvas->GetFont()->GetColor();
+        if (TFont* own = font->GetFont()) Canvas->GetFont()->Assign(own);
+        Canvas->GetFont()->SetColor(textColor);
       }
       Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-      TextDraw(Canvas, Data.Text, r, taLeftJustify, taVerticalCenter);
+      TextDraw(Canvas, Data.Text, r, taLeftJustify, taVerticalCenter, true);
       Handled = true;
       break;
+    }
     case 3:
       if (dmSkinEditorData())
         if (TZCLImageList* images = dmSkinEditorData()->GetImageList(u"ilResourceState"))
@@ -705,9 +698,10 @@ void TZEPHSEResourceManagerForm::tlResourcesKeyDown(TObject*, Word& Key, TShiftS
     Key = 0;
   } else if (Key == 'C' && Shift == TShiftState{ssCtrl}) {
     String text;
-    for (Integer i = 0; i < tlResources->GetRootNode()->GetChildrenCount(); ++i)
-      if (TZCLResourceCollectionItem* item = ItemOf(tlResources->GetRootNode()->GetChild(i)))
-        text += item->GetResourceID() + u"\r\n";
+    // In the order shown, sorting and groups included.
+    TZCLTreeListNodeList* rows = tlResources->GetAbsoluteVisibleNodes();
+    for (Integer i = 0; i < rows->GetCount(); ++i)
+      if (TZCLResourceCollectionItem* item = ItemOf((*rows)[i])) text += item->GetResourceID() + u"\r\n";
     Clipboard()->SetAsText(text);
     Key = 0;
   }

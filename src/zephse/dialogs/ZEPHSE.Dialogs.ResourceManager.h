@@ -53,8 +53,7 @@ class TZEPHSEResourcesEditor {
   // The combo box's current item.
   static void DrawColorItem(TZCLComboBox* ComboBox, TCanvas* Canvas, const TRect& R, bool& Handled);
   // A row of the drop-down list, 2 pixels inside.
-  static void DrawColorListItem(TZCLComboBox* ComboBox, TCanvas* Canvas, const TRect& R, Integer Index,
-                                bool& Handled);
+  static void DrawColorListItem(TZCLComboBox* ComboBox, TCanvas* Canvas, const TRect& R, Integer Index, bool& Handled);
   // A swatch over the hatch's checkerboard.
   static void DrawColorSample(TCanvas* Canvas, const TRect& R, TAlphaColor Color);
   // The ID of the item whose editor the manager runs; empty while none is open.
@@ -91,8 +90,6 @@ class TZEPHSEResourceManagerForm : public TZCLLocalizableForm {
   TPopupMenu* GetAddMenu() const { return pmAdd; }
 
  private:
-  TAction* NewAction(const String& Name, const String& Caption, void (TZEPHSEResourceManagerForm::*Handler)(TObject*));
-  TMenuItem* NewItem(TPopupMenu* Menu, const String& Name, TAction* Action);
   String Text(const String& Key, const String& Default);
   TZCLResourceClass SelectedClass() const;
   void AddItemOfClass(TZCLResourceClass ResourceClass);
@@ -120,8 +117,7 @@ class TZEPHSEResourceManagerForm : public TZCLLocalizableForm {
   TComponent* tlResourcesEditCreate(TObject* Sender, const TZCLInplaceInfo& Params, bool& Handled);
   void tlResourcesEditApply(TObject* Sender, Integer ColumnIndex, Integer RowIndex, String& Value);
   void tlResourcesGetNodeGroup(TObject* Sender, TZCLTreeListNode* Node, String& GroupName);
-  void tlResourcesCustomDrawCell(TObject* Sender, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData& Data,
-                                 bool& Handled);
+  void tlResourcesCustomDrawCell(TObject* Sender, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData& Data, bool& Handled);
   void tlResourcesKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
 
   TZSESkinTheme* FRepository = nullptr;

@@ -63,8 +63,8 @@ TZEPHSEResourceEditingHelper::~TZEPHSEResourceEditingHelper() { FRepository->Get
 
 // ---- rename -----------------------------------------------------------------------------------
 
-TZEPHSEResourceManagerRenameHelper::TZEPHSEResourceManagerRenameHelper(TZSESkinTheme* ARepository,
-                                                                       const String& AOldID, const String& ANewID)
+TZEPHSEResourceManagerRenameHelper::TZEPHSEResourceManagerRenameHelper(TZSESkinTheme* ARepository, const String& AOldID,
+                                                                       const String& ANewID)
     : TZEPHSEResourceEditingHelper(ARepository), FOldID(AOldID), FNewID(ANewID) {}
 
 void TZEPHSEResourceManagerRenameHelper::ProcessResource(TZCLResource* Resource, const String&) {

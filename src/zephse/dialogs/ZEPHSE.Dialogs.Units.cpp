@@ -1,9 +1,11 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.CopySpecial.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.GuidelineEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
@@ -31,6 +33,8 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.GuidelineEditor", detail::GuidelineEditorInit, nullptr},
     {"ZEPHSE.Dialogs.LocalizationsEditor", detail::LocalizationsEditorInit, detail::LocalizationsEditorFin},
     {"ZEPHSE.Dialogs.ResourceManager", detail::ResourceManagerInit, detail::ResourceManagerFin},
+    {"ZEPHSE.Dialogs.ColorPicker", detail::ColorPickerFormInit, nullptr},
+    {"ZEPHSE.Dialogs.FontPicker", detail::FontPickerFormInit, nullptr},
     {"ZEPHSE.Dialogs.TextureEditor.Adapters", detail::TextureEditorAdaptersInit, nullptr},
     {"ZEPHSE.Dialogs.SkinImagePreview", detail::SkinImagePreviewInit, nullptr},
     {"ZEPHSE.Dialogs.TextureEditor", detail::TextureEditorInit, nullptr},

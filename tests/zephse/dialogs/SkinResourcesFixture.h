@@ -1,7 +1,7 @@
 #pragma once
 // A skin object with an inline colour, font and skin texture, owned by the skin manager so that
-// the skin walks reach it and resolving IDs through the theme as skin controls do, and the theme's repository items that a test adds, removed again on
-// tear-down.
+// the skin walks reach it and resolving IDs through the theme as skin controls do, and the theme's repository items
+// that a test adds, removed again on tear-down.
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,14 @@
 
 #include "SkinResourcesFixture.h"
 #include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.Clipbrd.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -24,8 +26,15 @@ class TRecordingResourceEditor : public TZCLPropertyEditor, public IZCLPropertyE
   RTL_INTERFACES(TZCLPropertyEditor, IZCLPropertyEditorDialog)
  public:
   using TZCLPropertyEditor::TZCLPropertyEditor;
-  void Execute() override { Edited.push_back(TZEPHSEResourcesEditor::GetEditedID()); }
+  void Execute() override {
+    Edited.push_back(TZEPHSEResourcesEditor::GetEditedID());
+    TZCLResourceCollectionItem* item = nullptr;
+    if (CreateInside)
+      TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialogEx(nullptr, TZCLResourceColor::StaticClass(), item);
+  }
   static inline std::vector<String> Edited;
+  // Creates a repository item from inside the dialog, as the texture editor's create button does.
+  static inline bool CreateInside = false;
 };
 
 TZEPHSEResourceManagerForm* Manager(TCustomForm* Form) { return dynamic_cast<TZEPHSEResourceManagerForm*>(Form); }
@@ -72,6 +81,7 @@ class ResourceManagerTest : public SkinResourcesTest {
   void SetUp() override {
     SkinResourcesTest::SetUp();
     TRecordingResourceEditor::Edited.clear();
+    TRecordingResourceEditor::CreateInside = false;
   }
   TZCLIniFile Config;
 };
@@ -242,6 +252,32 @@ TEST_F(ResourceManagerTest, AddingSuggestsAFreeIDAndOpensTheNewItemsEditor) {
   EXPECT_TRUE(TZEPHSEResourcesEditor::GetEditedID().empty());
 }
 
+TEST_F(ResourceManagerTest, AnItemCreatedFromInsideAnItemsEditorIsNamedAfterThatItem) {
+  ColorItem(u"Accent", 0xFF000060);
+  TRecordingResourceEditor::CreateInside = true;
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Focus(form, u"Accent");
+        static_cast<TAction*>(form->FindComponent(u"acEdit"))->Execute();
+      },
+      [](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        EXPECT_EQ(query->GetEditor(0)->GetText(), u"Accent1");
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        // The dialog made an item: the list shows it.
+        EXPECT_EQ(Listed(form, {u"Accent", u"Accent1"}), (std::vector<String>{u"Accent", u"Accent1"}));
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(TRecordingResourceEditor::Edited, (std::vector<String>{u"Accent"}));
+  EXPECT_NE(Theme()->GetItems()->FindItem(u"Accent1"), nullptr);
+}
+
 // Pointing references at an empty, unknown or the same ID, or at an item that refers back to the
 // replaced one, would leave dangling references or a cycle: OK stays disabled for those.
 TEST_F(ResourceManagerTest, ReplacingReferencesRefusesTargetsThatDangleOrCycle) {
@@ -282,6 +318,44 @@ TEST_F(ResourceManagerTest, ReplacingReferencesRefusesTargetsThatDangleOrCycle) 
   // The replaced item keeps its ID; the items that referred to it now refer to the target.
   EXPECT_NE(Theme()->GetItems()->FindItem(u"Src"), nullptr);
   EXPECT_EQ(Theme()->GetItems()->FindItem(u"Back")->GetItemResource()->GetID(), u"Good");
+}
+
+TEST_F(ResourceManagerTest, FindUsagesListsThePlacesAndCtrlCCopiesTheListedIDs) {
+  ColorItem(u"Used.One", 0xFF000050);
+  ColorItem(u"Used.None", 0xFF000051);
+  Holder(u"Panel1")->GetColor()->SetID(u"Used.One");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Manager(form)->GetSearchEdit()->SetText(u"Used.");
+        Focus(form, u"Used.One");
+        TDialogDriver::KeyWith(VK_MENU, VK_F3);
+      },
+      [](TCustomForm* form) {
+        auto* memo = dynamic_cast<TZCLMemoQueryDialog*>(form);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->GetCaption(), u"Usages of Used.One");
+        EXPECT_NE(memo->GetMemo()->GetText().find(u"Panel1.Color"), String::npos);
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+      [](TCustomForm* form) {
+        Focus(form, u"Used.None");
+        TDialogDriver::KeyWith(VK_MENU, VK_F3);
+      },
+      [](TCustomForm* form) {
+        auto* memo = dynamic_cast<TZCLMemoQueryDialog*>(form);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->GetMemo()->GetText(), u"No usages were found.");
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+      [](TCustomForm* form) {
+        Manager(form)->GetList()->SetFocus();
+        TDialogDriver::KeyWith(VK_CONTROL, 'C');
+      },
+      Close(),
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(Clipboard()->GetAsText(), u"Used.One\r\nUsed.None\r\n");
 }
 
 TEST_F(ResourceManagerTest, AutoPopulateLinksInlineColorsAndMarksUsage) {

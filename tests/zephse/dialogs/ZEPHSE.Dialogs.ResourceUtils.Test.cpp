@@ -17,7 +17,8 @@ class ResourceUtilsTest : public SkinResourcesTest {
   void AutoPopulate() {
     TZEPHSEResourceManagerAutoPopulateHelper helper(Theme());
     helper.Run();
-    for (Integer i = 0; i < helper.GetErrors()->GetCount(); ++i) ADD_FAILURE() << StringToUTF8(helper.GetErrors()->GetStrings(i));
+    for (Integer i = 0; i < helper.GetErrors()->GetCount(); ++i)
+      ADD_FAILURE() << StringToUTF8(helper.GetErrors()->GetStrings(i));
   }
 };
 
