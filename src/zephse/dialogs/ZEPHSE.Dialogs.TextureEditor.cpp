@@ -21,9 +21,9 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
-#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.UI.Application.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
@@ -334,12 +334,8 @@ void TZEPHSETextureEditorForm::CreateControls() {
   FActions = Create<TActionList>(static_cast<TComponent*>(this));
   auto action = [this](StringView Name, StringView Caption, Word Key, TShortCut Modifiers,
                        void (TZEPHSETextureEditorForm::*Handler)(TObject*)) {
-    auto* result = Create<TAction>(static_cast<TComponent*>(this));
-    result->SetName(String(Name));
-    result->SetCaption(String(Caption));
+    TAction* result = PlaceAction(this, FActions, Name, String(Caption), TNotifyEvent(this, Handler));
     result->SetShortCut(ShortCut(Key, Modifiers));
-    result->SetActionList(FActions);
-    result->SetOnExecute(TNotifyEvent(this, Handler));
     return result;
   };
   acOpen = action(u"acOpen", u"Open", u'O', scCtrl, &TZEPHSETextureEditorForm::OpenExecute);
@@ -354,12 +350,7 @@ void TZEPHSETextureEditorForm::CreateControls() {
   auto menu = [this](StringView Name, std::initializer_list<std::pair<const Char*, TAction*>> Items) {
     auto* result = Create<TPopupMenu>(static_cast<TComponent*>(this));
     result->SetName(String(Name));
-    for (const auto& [name, command] : Items) {
-      auto* item = Create<TMenuItem>(static_cast<TComponent*>(this));
-      item->SetName(name);
-      item->SetAction(command);
-      result->GetItems()->Add(item);
-    }
+    for (const auto& [name, command] : Items) PlaceMenuItem(this, result, name, command);
     result->GetItems()->GetItem(0)->SetDefault(true);
     return result;
   };
@@ -836,11 +827,26 @@ void TZEPHSETextureEditorForm::ColorChange(TObject*) {
   });
 }
 
+bool TZEPHSETextureEditorForm::PickColor(TAlphaColor& Color) {
+  TZCLResourceColor* color = Create<TZCLResourceColor>(static_cast<TObject*>(nullptr));
+  bool picked = false;
+  try {
+    color->InitializeAsRef(String(), true);
+    color->SetValue(Color);
+    picked = TZEPHSEColorPickerForm::Execute(GetHandle(), color, true);
+    if (picked) Color = color->GetValue();
+  } catch (...) {
+    Free(color);
+    throw;
+  }
+  Free(color);
+  return picked;
+}
+
 void TZEPHSETextureEditorForm::PickColorClick(TObject*) {
-  if (!TZCLPropertyEditorDialogs::ColorPicker) return;
   TAlphaColor color = FAdapter->GetTexture()->GetColor();
   const TAlphaColor before = color;
-  if (!TZCLPropertyEditorDialogs::ColorPicker(color, true) || color == before) return;
+  if (!PickColor(color) || color == before) return;
   ++FLoading;
   ccbColor->SetItemIndex(-1);
   --FLoading;
@@ -972,10 +978,9 @@ void TZEPHSETextureEditorForm::FrameChange(TObject*) { siPreview->SetFrameIndex(
 void TZEPHSETextureEditorForm::ZoomChange(TObject*) { siPreview->SetZoomFactor(SpinValue(seZoom)); }
 
 void TZEPHSETextureEditorForm::BackgroundClick(TObject*) {
-  if (!TZCLPropertyEditorDialogs::ColorPicker) return;
   TZCLResourceColor* background = siPreview->GetPreviewStyle()->GetColorContent3();
   TAlphaColor color = background->GetValue();
-  if (!TZCLPropertyEditorDialogs::ColorPicker(color, true)) return;
+  if (!PickColor(color)) return;
   if (TdmSkinEditorData* data = dmSkinEditorData())
     data->SetColor(TZCLApplication::IsDarkMode() ? 1 : 0, SkinEditorColorTextureBackground, color);
   else

@@ -150,6 +150,8 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
   void LoadControls();
   void UpdateActions();
   void FillImageSetCombo();
+  // The colour picker over Color; true when the user confirmed.
+  bool PickColor(TAlphaColor& Color);
   bool Loading() const { return FLoading > 0; }
 
   // Handlers.

@@ -15,7 +15,9 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zephse/DialogDriver.h"
+#include "zcl/ui/controls/ZCL.UI.ColorPicker.h"
 #include "zephse/dialogs/TextureTestImages.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
@@ -297,6 +299,43 @@ TEST_F(TextureEditorTest, AnAddedScaledImageIsTheBaseImageResizedWithItsMarginsA
   TZCLPixel32 p;
   ASSERT_TRUE(scaled->GetPixel(12, 3, p));
   EXPECT_TRUE(SamePixel(p, FrameColor(1)));
+  Free(value);
+}
+
+TEST_F(TextureEditorTest, APickedColourReplacesTheColourReference) {
+  auto* accent = static_cast<TZCLResourceColor*>(
+      SkinManager()->GetTheme()->GetItems()->Add(u"Test.Accent", TZCLResourceColor::StaticClass()));
+  accent->SetValue(0xFF336699);
+  TZSETexture* value = Create<TZSETexture>(static_cast<TObject*>(nullptr));
+  value->SetSupportedValues({atavColor});
+  value->SetColorID(u"Test.Accent");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        EXPECT_TRUE(e->gbColoration->GetCheckBox()->GetChecked());
+        EXPECT_EQ(e->ccbColor->GetText(), u"Test.Accent");
+        EXPECT_FALSE(e->gbHitTest->GetVisible());
+        Headless::Click(e->ccbColor->ClientToScreen(TPoint(e->ccbColor->GetClientWidth() - 9, 11)));
+      },
+      [](TCustomForm* form) {
+        auto* picker = dynamic_cast<TZEPHSEColorPickerForm*>(form);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->GetPicker()->GetColor(), 0xFF336699u);
+        picker->GetPicker()->SetColor(0xFF00FF00);
+        TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnOK")));
+      },
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->ccbColor->GetText(), u"");
+        TDialogDriver::Key(VK_RETURN);
+      },
+  });
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(value->GetColorID(), u"");
+  EXPECT_EQ(value->GetColor(), 0xFF00FF00u);
+  EXPECT_TRUE(value->GetAssignedValues().Contains(atavColor));
   Free(value);
 }
 
