@@ -103,7 +103,7 @@ TZEPHFontPickerForm::TZEPHFontPickerForm(TComponent* AOwner) : TZCLLocalizableFo
   lvFontList->GetOptionsView()->GetNodes()->SetGridLines({});
   lvFontList->GetOptionsBehavior()->SetIncSearchColumnIndex(0);
   lvFontList->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHFontPickerForm::FontListFocusedChanged};
-  lvFontList->GetSubClass()->OnCustomDrawNodeCell = {this, &TZEPHFontPickerForm::FontListDrawCell};
+  lvFontList->GetSubClass()->OnCustomDrawNodeCellValue = {this, &TZEPHFontPickerForm::FontListDrawCell};
 
   lbFontStyles = Group(this, this, u"lbFontStyles", u"Style", 8, 402, 464, 54);
   const struct {

@@ -265,7 +265,7 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   list->OnEditCreate = {this, &TZEPHSEResourceManagerForm::tlResourcesEditCreate};
   list->OnEditing = {this, &TZEPHSEResourceManagerForm::tlResourcesEditApply};
   list->OnGetNodeGroup = {this, &TZEPHSEResourceManagerForm::tlResourcesGetNodeGroup};
-  list->OnCustomDrawNodeCell = {this, &TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell};
+  list->OnCustomDrawNodeCellValue = {this, &TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell};
   tlResources->OnKeyDown = {this, &TZEPHSEResourceManagerForm::tlResourcesKeyDown};
 
   btnAdd = PlaceControl<TZCLButton>(this, this, u"btnAdd", 8, 408, 100, 25, TAnchors{akLeft, akBottom});
@@ -281,6 +281,7 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   btnAutoPopulate->SetCaption(u"Auto-populate");
   btnAutoPopulate->OnClick = {this, &TZEPHSEResourceManagerForm::btnAutoPopulateClick};
   W1 = PlaceControl<TZCLLabel>(this, this, u"W1", 8, 452, 480, 16, TAnchors{akLeft, akBottom});
+  W1->SetCaption(String());  // the language file's
   btnClose = PlaceControl<TZCLButton>(this, this, u"btnClose", 526, 448, 90, 25, TAnchors{akRight, akBottom});
   btnClose->SetCaption(u"Close");
   btnClose->SetCancel(true);
