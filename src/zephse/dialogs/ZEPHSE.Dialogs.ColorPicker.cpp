@@ -193,7 +193,7 @@ void TZEPHSEColorPickerForm::cbResourcesButtonClick(TObject*) {
 
 void TZEPHSEColorPickerForm::cbResourcesDrawItem(TObject*, TCanvas* Canvas, const TRect& R, Integer Index,
                                                  bool& Handled) {
-  TZEPHSEResourcesEditor::DrawColorItem(cbResources, Canvas, R, Index, Handled);
+  TZEPHSEResourcesEditor::DrawColorListItem(cbResources, Canvas, R, Index, Handled);
 }
 
 void TZEPHSEColorPickerForm::ColorPaletteColorChanged(TObject*) { ColorPicker->SetColor(ColorPalette->GetColor()); }

@@ -178,8 +178,8 @@ void TZEPHSEResourcesEditor::DrawColorItem(TZCLComboBox* ComboBox, TCanvas* Canv
     DrawColorSample(Canvas, TRect(R.Left, R.Top, R.Left + size, R.Top + size), color->GetValue());
     textRect.Left += size + 2;
   }
+  // The canvas holds the text colour of the row's state (selected, hot...).
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-  Canvas->GetFont()->SetColor(ComboBox->GetFont()->GetColor());
   TextDraw(Canvas, text, textRect, taLeftJustify, taVerticalCenter);
 }
 
