@@ -537,9 +537,10 @@ void TZEPHSEResourceManagerForm::tlResourcesEditApply(TObject*, Integer ColumnIn
       Value = item->GetResourceID();
       return;
     }
+    // The item takes its new ID first, so that every reference the walk rewrites resolves at once.
     const String oldID = item->GetResourceID();
-    RunAnalyzer(new TZEPHSEResourceManagerRenameHelper(FRepository, oldID, Value));
     item->SetResourceID(Value);
+    RunAnalyzer(new TZEPHSEResourceManagerRenameHelper(FRepository, oldID, Value));
   }
 }
 

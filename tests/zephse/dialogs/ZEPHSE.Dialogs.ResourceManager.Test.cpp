@@ -196,6 +196,8 @@ TEST_F(ResourceManagerTest, RenamingInPlaceRewritesReferencesAndRefusesATakenID)
   TZEPHSEResourceManagerForm::Execute(nullptr);
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(h->GetFont()->GetColorID(), u"B");
+  // The reference still resolves, to the renamed item.
+  EXPECT_EQ(h->GetFont()->GetColor(), 0xFF000001u);
   EXPECT_NE(Theme()->GetItems()->FindItem(u"B"), nullptr);
   EXPECT_NE(Theme()->GetItems()->FindItem(u"Taken"), nullptr);
   EXPECT_EQ(Theme()->GetItems()->FindItem(u"A"), nullptr);
