@@ -22,6 +22,7 @@
 
 namespace {
 constexpr Integer CreateResourceImage = 30;
+constexpr const Char* DefaultOpacityCaption = u"Opacity: %d";
 
 TCheckBoxState StateOf(TZCLBoolean Value) {
   return Value == TZCLBoolean::Default ? cbGrayed : Value == TZCLBoolean::True ? cbChecked : cbUnchecked;
@@ -39,8 +40,9 @@ TZEPHSEColorPickerForm::TZEPHSEColorPickerForm(TComponent* AOwner) : TZCLLocaliz
   SetPosition(poMainFormCenter);
   SetClientWidth(510);
   SetClientHeight(660);
+  FOpacityCaption = DefaultOpacityCaption;
 
-  GB1 = PlaceControl<TZCLGroupBox>(this, this, u"GB1", 8, 4, 494, 88, TAnchors{akLeft, akTop, akRight});
+  GB1 = PlaceControl<TZCLGroupBox>(this, this, u"GB1", 8, 4, 494, 96, TAnchors{akLeft, akTop, akRight});
   GB1->SetCaption(u"Resource");
   cbResources = PlaceControl<TZCLComboBox>(this, GB1, u"cbResources", 10, 24, 474, 23);
   cbResources->SetMode(cbmList);
@@ -51,7 +53,6 @@ TZEPHSEColorPickerForm::TZEPHSEColorPickerForm(TComponent* AOwner) : TZCLLocaliz
   create->OnClick = {this, &TZEPHSEColorPickerForm::cbResourcesButtonClick};
   if (dmSkinEditorData()) cbResources->SetButtonsImages(dmSkinEditorData()->GetImageList(u"ilActionImages"));
   lbOpacity = PlaceControl<TZCLLabel>(this, GB1, u"lbOpacity", 10, 58, 120, 16);
-  lbOpacity->SetCaption(u"Opacity: %d");
   slOpacity = PlaceControl<TZCLSlider>(this, GB1, u"slOpacity", 140, 54, 344, 24);
   slOpacity->GetOptionsValue()->SetMax(255);
   slOpacity->GetOptionsValue()->SetDefault(255);
@@ -59,7 +60,7 @@ TZEPHSEColorPickerForm::TZEPHSEColorPickerForm(TComponent* AOwner) : TZCLLocaliz
   slOpacity->SetPosition(255);
   slOpacity->OnChange = {this, &TZEPHSEColorPickerForm::slOpacityChange};
 
-  pnlBackground = PlaceControl<TZCLPanel>(this, this, u"pnlBackground", 8, 98, 494, 490,
+  pnlBackground = PlaceControl<TZCLPanel>(this, this, u"pnlBackground", 8, 106, 494, 482,
                                           TAnchors{akLeft, akTop, akRight, akBottom});
   ColorPicker = PlaceControl<TZCLColorPicker>(this, pnlBackground, u"ColorPicker", 0, 0, 494, 330);
   ColorPicker->SetBorders({});
@@ -88,7 +89,7 @@ TZEPHSEColorPickerForm::TZEPHSEColorPickerForm(TComponent* AOwner) : TZCLLocaliz
   btnOK->SetDefault(true);
   btnOK->SetModalResult(mrOk);
 
-  FOpacityCaption = lbOpacity->GetCaption();
+  UpdateOpacityLabel();
   TZEPHSEResourcesEditor::PopulateResources(cbResources, TZCLResourceColor::StaticClass());
   UpdateButtons();
 }
@@ -111,7 +112,10 @@ void TZEPHSEColorPickerForm::LocalizeForm() {
   TZCLLocalizableForm::LocalizeForm();
   cbAllowColoration->SetCaption(ZEPHSEMessage(38, cbAllowColoration->GetCaption()));
   cbResources->GetButtons()->GetItem(0)->SetHint(ZEPHSEMessage(42, u"Create a new resource"));
-  FOpacityCaption = lbOpacity->GetCaption();
+  // The label's caption is a format; the label itself shows it filled in.
+  const String format = GetLocalizedText(u"lbOpacity");
+  FOpacityCaption = format.empty() ? String(DefaultOpacityCaption) : format;
+  UpdateOpacityLabel();
 }
 
 void TZEPHSEColorPickerForm::Load(TZCLResourceColor* Resource, bool Simple) {
@@ -123,6 +127,7 @@ void TZEPHSEColorPickerForm::Load(TZCLResourceColor* Resource, bool Simple) {
   ColorPicker->GetOptions()->SetAllowEditAlpha(alpha);
   SetPickerColor(Resource->GetValue());
   slOpacity->SetPosition(Resource->GetOpacity());
+  UpdateOpacityLabel();
   slOpacity->SetVisible(alpha);
   lbOpacity->SetVisible(alpha);
   cbAllowColoration->SetState(StateOf(Resource->GetAllowColoration()));
@@ -188,7 +193,7 @@ void TZEPHSEColorPickerForm::cbResourcesButtonClick(TObject*) {
 
 void TZEPHSEColorPickerForm::cbResourcesDrawItem(TObject*, TCanvas* Canvas, const TRect& R, Integer Index,
                                                  bool& Handled) {
-  TZEPHSEResourcesEditor::DrawColorItem(cbResources, Canvas, R, Index, Handled);
+  TZEPHSEResourcesEditor::DrawColorListItem(cbResources, Canvas, R, Index, Handled);
 }
 
 void TZEPHSEColorPickerForm::ColorPaletteColorChanged(TObject*) { ColorPicker->SetColor(ColorPalette->GetColor()); }
@@ -208,10 +213,14 @@ void TZEPHSEColorPickerForm::ColorPickerColorChanged(TObject*) {
   SetModified();
 }
 
+void TZEPHSEColorPickerForm::UpdateOpacityLabel() {
+  const Integer percent = Integer(std::lround(slOpacity->GetPositionAsInteger() * 100.0 / 255.0));
+  lbOpacity->SetCaption(Format(FOpacityCaption, {percent}) + u"%");
+}
+
 void TZEPHSEColorPickerForm::slOpacityChange(TObject*) {
   const Integer position = slOpacity->GetPositionAsInteger();
-  const Integer percent = Integer(std::lround(position * 100.0 / 255.0));
-  lbOpacity->SetCaption(Format(FOpacityCaption, {percent}) + u"%");
+  UpdateOpacityLabel();
   if (TZCLResourceColor* color = ReferredColor()) {
     const TAlphaColor value = color->GetValue();
     const Byte alpha = TZCLColors::PremultiplyTable()[value >> 24][Byte(position)];

@@ -43,6 +43,8 @@ class TZEPHSEColorPickerForm : public TZCLLocalizableForm {
 
  private:
   void UpdateButtons();
+  // The localized caption filled with the opacity in percent.
+  void UpdateOpacityLabel();
   void SetModified();
   // Sets the picker without turning the colour into a fixed one.
   void SetPickerColor(TAlphaColor Color);
@@ -58,7 +60,7 @@ class TZEPHSEColorPickerForm : public TZCLLocalizableForm {
 
   TZCLResourceColor* FResource = nullptr;
   TZCLResourceColor* FSaved = nullptr;  // owned
-  String FOpacityCaption;
+  String FOpacityCaption;               // a format with the percentage
   bool FApplied = false;
   bool FUpdating = false;
   bool FModified = false;

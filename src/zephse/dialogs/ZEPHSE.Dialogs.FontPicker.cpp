@@ -103,7 +103,7 @@ TZEPHFontPickerForm::TZEPHFontPickerForm(TComponent* AOwner) : TZCLLocalizableFo
   lvFontList->GetOptionsView()->GetNodes()->SetGridLines({});
   lvFontList->GetOptionsBehavior()->SetIncSearchColumnIndex(0);
   lvFontList->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHFontPickerForm::FontListFocusedChanged};
-  lvFontList->GetSubClass()->OnCustomDrawNodeCell = {this, &TZEPHFontPickerForm::FontListDrawCell};
+  lvFontList->GetSubClass()->OnCustomDrawNodeCellValue = {this, &TZEPHFontPickerForm::FontListDrawCell};
 
   lbFontStyles = Group(this, this, u"lbFontStyles", u"Style", 8, 402, 464, 54);
   const struct {
@@ -358,12 +358,14 @@ void TZEPHFontPickerForm::ColorReferenceSelect(TObject*) {
 void TZEPHFontPickerForm::ColorReferenceDrawItem(TObject*, TCanvas* Canvas, const TRect& R, Integer Index,
                                                  bool& Handled) {
   if (Index >= 0 && dynamic_cast<TZCLResourceColor*>(cbColorReference->GetItems()->GetObjects(Index))) {
-    TZEPHSEResourcesEditor::DrawColorItem(cbColorReference, Canvas, R, Index, Handled);
+    TZEPHSEResourcesEditor::DrawColorListItem(cbColorReference, Canvas, R, Index, Handled);
     return;
   }
   // No reference: the adapter's own colour.
-  const Integer size = R.Height();
-  TZEPHSEResourcesEditor::DrawColorSample(Canvas, TRect(R.Left, R.Top, R.Left + size, R.Top + size),
+  TRect inner = R;
+  inner.Inflate(-2, -2);
+  TZEPHSEResourcesEditor::DrawColorSample(Canvas,
+                                          TRect(inner.Left, inner.Top, inner.Left + inner.Height(), inner.Bottom),
                                           FAdapter ? FAdapter->Color : claDefault);
   Handled = true;
 }
@@ -434,7 +436,7 @@ void TZEPHFontPickerForm::ResourceSelect(TObject*) {
 }
 
 void TZEPHFontPickerForm::ResourceDrawItem(TObject*, TCanvas* Canvas, const TRect& R, Integer Index, bool& Handled) {
-  TZEPHSEResourcesEditor::DrawColorItem(cbResources, Canvas, R, Index, Handled);
+  TZEPHSEResourcesEditor::DrawColorListItem(cbResources, Canvas, R, Index, Handled);
 }
 
 void TZEPHFontPickerForm::CreateResourceClick(TObject*) {

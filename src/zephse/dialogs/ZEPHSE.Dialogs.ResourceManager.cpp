@@ -178,8 +178,8 @@ void TZEPHSEResourcesEditor::DrawColorItem(TZCLComboBox* ComboBox, TCanvas* Canv
     DrawColorSample(Canvas, TRect(R.Left, R.Top, R.Left + size, R.Top + size), color->GetValue());
     textRect.Left += size + 2;
   }
+  // The canvas holds the text colour of the row's state (selected, hot...).
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-  Canvas->GetFont()->SetColor(ComboBox->GetFont()->GetColor());
   TextDraw(Canvas, text, textRect, taLeftJustify, taVerticalCenter);
 }
 
@@ -265,7 +265,7 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   list->OnEditCreate = {this, &TZEPHSEResourceManagerForm::tlResourcesEditCreate};
   list->OnEditing = {this, &TZEPHSEResourceManagerForm::tlResourcesEditApply};
   list->OnGetNodeGroup = {this, &TZEPHSEResourceManagerForm::tlResourcesGetNodeGroup};
-  list->OnCustomDrawNodeCell = {this, &TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell};
+  list->OnCustomDrawNodeCellValue = {this, &TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell};
   tlResources->OnKeyDown = {this, &TZEPHSEResourceManagerForm::tlResourcesKeyDown};
 
   btnAdd = PlaceControl<TZCLButton>(this, this, u"btnAdd", 8, 408, 100, 25, TAnchors{akLeft, akBottom});
@@ -281,6 +281,7 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   btnAutoPopulate->SetCaption(u"Auto-populate");
   btnAutoPopulate->OnClick = {this, &TZEPHSEResourceManagerForm::btnAutoPopulateClick};
   W1 = PlaceControl<TZCLLabel>(this, this, u"W1", 8, 452, 480, 16, TAnchors{akLeft, akBottom});
+  W1->SetCaption(String());  // the language file's
   btnClose = PlaceControl<TZCLButton>(this, this, u"btnClose", 526, 448, 90, 25, TAnchors{akRight, akBottom});
   btnClose->SetCaption(u"Close");
   btnClose->SetCancel(true);
@@ -536,9 +537,10 @@ void TZEPHSEResourceManagerForm::tlResourcesEditApply(TObject*, Integer ColumnIn
       Value = item->GetResourceID();
       return;
     }
+    // The item takes its new ID first, so that every reference the walk rewrites resolves at once.
     const String oldID = item->GetResourceID();
-    RunAnalyzer(new TZEPHSEResourceManagerRenameHelper(FRepository, oldID, Value));
     item->SetResourceID(Value);
+    RunAnalyzer(new TZEPHSEResourceManagerRenameHelper(FRepository, oldID, Value));
   }
 }
 

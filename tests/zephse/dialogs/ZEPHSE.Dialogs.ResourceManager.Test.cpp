@@ -13,6 +13,7 @@
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
@@ -60,6 +61,26 @@ void Focus(TCustomForm* Form, const String& ID) {
       return;
     }
   ADD_FAILURE() << "no row " << StringToUTF8(ID);
+}
+
+// How many screen pixels of the cell of Row and Column have exactly Color.
+Integer CountCellPixels(TCustomForm* Form, const String& ID, Integer Column, TColor Color) {
+  TZCLTreeList* list = Manager(Form)->GetList();
+  TZCLTreeListSubClass* tree = list->GetSubClass();
+  TZCLTreeListNode* row = nullptr;
+  for (Integer i = 0; i < list->GetRootNode()->GetChildrenCount(); ++i)
+    if (list->GetRootNode()->GetChild(i)->GetValue(1) == ID) row = list->GetRootNode()->GetChild(i);
+  TZCLCompoundControlBaseContentCell* cell = nullptr;
+  if (!row || !tree->GetContent()->GetCells()->Find(row, cell)) return -1;
+  const TRect header =
+      tree->GetContent()->GetColumnBar()->FindColumnViewInfo((*list->GetColumns())[Column])->GetBounds();
+  const TRect bounds = cell->AbsoluteBounds();
+  const uint32_t wanted = TAlphaColorHelper::FromColor(Color);
+  Integer count = 0;
+  for (Integer y = bounds.Top; y < bounds.Bottom; ++y)
+    for (Integer x = header.Left; x < header.Right; ++x)
+      if (Headless::ScreenPixel(list->ClientToScreen(TPoint(x, y))) == wanted) ++count;
+  return count;
 }
 
 TDialogDriver::TStep Close() {
@@ -175,6 +196,8 @@ TEST_F(ResourceManagerTest, RenamingInPlaceRewritesReferencesAndRefusesATakenID)
   TZEPHSEResourceManagerForm::Execute(nullptr);
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(h->GetFont()->GetColorID(), u"B");
+  // The reference still resolves, to the renamed item.
+  EXPECT_EQ(h->GetFont()->GetColor(), 0xFF000001u);
   EXPECT_NE(Theme()->GetItems()->FindItem(u"B"), nullptr);
   EXPECT_NE(Theme()->GetItems()->FindItem(u"Taken"), nullptr);
   EXPECT_EQ(Theme()->GetItems()->FindItem(u"A"), nullptr);
@@ -356,6 +379,36 @@ TEST_F(ResourceManagerTest, FindUsagesListsThePlacesAndCtrlCCopiesTheListedIDs) 
   TZEPHSEResourceManagerForm::Execute(nullptr);
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(Clipboard()->GetAsText(), u"Used.One\r\nUsed.None\r\n");
+}
+
+// An item nothing refers to is written in the disabled text colour; a used one in the normal one.
+TEST_F(ResourceManagerTest, UnusedItemsAreDrawnInTheDisabledTextColor) {
+  ColorItem(u"Mark.Used", 0xFF000070);
+  ColorItem(u"Mark.Idle", 0xFF000071);
+  Holder(u"Panel1")->GetColor()->SetID(u"Mark.Used");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Manager(form)->GetSearchEdit()->SetText(u"Mark.");
+        form->Repaint();
+      },
+      [](TCustomForm* form) {
+        TZCLStyleTreeList* style = Manager(form)->GetList()->GetStyle();
+        const TColor disabled = style->GetTextColor(false), normal = style->GetTextColor(true);
+        ASSERT_NE(disabled, normal);
+        // Anti-aliased edges may match either colour now and then; the glyphs' cores may not.
+        for (Integer column : {0, 1}) {
+          SCOPED_TRACE(column);
+          EXPECT_EQ(CountCellPixels(form, u"Mark.Idle", column, normal), 0);
+          EXPECT_GT(CountCellPixels(form, u"Mark.Used", column, normal), 0);
+        }
+        const Integer idle = CountCellPixels(form, u"Mark.Idle", 1, disabled);
+        EXPECT_GT(idle, 0);
+        EXPECT_LT(CountCellPixels(form, u"Mark.Used", 1, disabled), idle);
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
 }
 
 TEST_F(ResourceManagerTest, AutoPopulateLinksInlineColorsAndMarksUsage) {
