@@ -10,6 +10,7 @@
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
@@ -18,6 +19,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 #include "zeph/media/ZBL.RecentList.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
 
@@ -315,7 +317,14 @@ TZSEMusicLibraryCustomControl::~TZSEMusicLibraryCustomControl() { Free(GetProvid
 void TZSEMusicLibraryCustomControl::AfterConstruction() {
   inherited::AfterConstruction();
   GetView()->GetOptionsBehavior()->SetIncSearchColumnIndex(0);
+  AttachStyles({GetStyle(), GetStyleScrollBox(), GetView()->GetStyleHint()});
   LocalizationChanged();
+}
+
+void TZSEMusicLibraryCustomControl::AttachStyles(std::initializer_list<TZCLStyle*> Styles) {
+  // What the skin defines overrides the styles' defaults.
+  if (TZSESkinTheme* theme = TZSESkinTheme::GetCurrent())
+    for (TZCLStyle* style : Styles) style->SetCollection(theme);
 }
 
 void TZSEMusicLibraryCustomControl::DeclareProperties(TClassDeclaration<TZSEMusicLibraryCustomControl>& D) {
@@ -569,6 +578,9 @@ void TZSEMusicLibraryTable::AfterConstruction() {
   table->GetOptionsCustomizing()->SetColumnVisibility(true);
   table->GetOptionsSelection()->SetMultiSelect(true);
   table->GetOptionsBehavior()->SetGroupsAllowCollapse(true);
+  TZDLTableViewFilterBoxStyle* filterBox = GetStyleFilterBox();
+  AttachStyles({filterBox->GetStyle(), filterBox->GetStyleButton(), filterBox->GetStyleTreeList(),
+                filterBox->GetStyleTreeListScrollBox()});
   PlaylistCommonSettings()->AddListener(this);
   TZSEBindingProvider* provider = GetProvider();
   provider->RegisterService(u"Count", new TCountService(this));

@@ -11,6 +11,7 @@
 #include "zse/providers/ZSE.Providers.Time.h"
 
 class TZCLPopupMenu;
+class TZCLStyle;
 class TZDLStyleTableView;
 class TZCLMenuItem;
 class TZBLRecentList;
@@ -112,6 +113,8 @@ class TZSEMusicLibraryCustomControl : public TZSECustomCompoundControl,
   void SetGridLines(TZCLTreeListGridLines Value);
   TZCLStyleTreeList* GetStyle() const { return GetView()->GetStyle(); }
   TZCLStyleScrollBox* GetStyleScrollBox() const { return GetView()->GetStyleScrollBox(); }
+  TZCLTreeListDropEvent& OnDrop() { return GetView()->OnDrop; }
+  TZCLTreeListDropOverEvent& OnDropOver() { return GetView()->OnDropOver; }
   // Publishes a change of the named service.
   void ServiceChanged(const String& Name);
 
@@ -136,6 +139,10 @@ class TZSEMusicLibraryCustomControl : public TZSECustomCompoundControl,
 
   TZCLKeyPreviewEvent OnStartIncrementalSearch;
 
+ protected:
+  // Into the skin's resource collection, when a skin is current.
+  static void AttachStyles(std::initializer_list<TZCLStyle*> Styles);
+
  private:
   void IncSearchKeyFilter(Word Key, TShiftState Shift, bool& Allow);
 };
@@ -156,6 +163,10 @@ class TZSEMusicLibraryGroupingTree : public TZSEMusicLibraryCustomControl {
   TZSEMusicLibraryGroupingTreeSubClass* GetTree() const {
     return static_cast<TZSEMusicLibraryGroupingTreeSubClass*>(GetSubClass());
   }
+  // The events live in the engine.
+  TNotifyEvent& OnFocusedChanged() { return GetTree()->OnFocusedNodeChanged; }
+  TZCLTreeListNodeEvent& OnNodeDblClicked() { return GetTree()->OnNodeDblClicked; }
+  TNotifyEvent& OnSelectionChanged() { return GetTree()->OnSelectionChanged; }
   // A skin older than cmv450 gets no size grip and no horizontal bar images.
   void EndLoading() override;
 
@@ -224,6 +235,13 @@ class TZSEMusicLibraryTable : public TZSEMusicLibraryCustomControl, public IZEPH
   TZSEMusicLibraryTableSubClass* GetTable() const { return static_cast<TZSEMusicLibraryTableSubClass*>(GetSubClass()); }
   TZDLStyleTableView* GetTableStyle() const;
   TZDLTableViewFilterBoxStyle* GetStyleFilterBox() const { return GetTable()->GetFilterBoxStyle(); }
+  // The events live in the engine.
+  TNotifyEvent& OnCustomizeGroupDetails() { return GetTable()->OnCustomizeGroupDetails; }
+  TNotifyEvent& OnFocusedChanged() { return GetTable()->OnFocusedNodeChanged; }
+  TZDLTableViewNodeContextPopupEvent& OnNodeContextPopup() { return GetTable()->OnNodeContextPopup; }
+  TZCLTreeListNodeEvent& OnNodeDblClicked() { return GetTable()->OnNodeDblClicked; }
+  TZEPHMLCanDeleteFilesEvent& OnRemovePhysicallyConfirmation() { return GetTable()->OnCanDeleteFiles; }
+  TNotifyEvent& OnSelectionChanged() { return GetTable()->OnSelectionChanged; }
 
   TZSEMusicLibraryStatistics GetStatistics() const;
   // "Count", "ContentInfo", "Duration", "Size".

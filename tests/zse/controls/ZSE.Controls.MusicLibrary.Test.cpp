@@ -273,3 +273,47 @@ TEST_F(MusicLibraryControls, QuickSearchNavigatesAmongSiblings) {
   EXPECT_EQ(Tree->GetTree()->GetSearchText(), u"queen");
   EXPECT_EQ(treeSearch->GetText(), u"queen");
 }
+
+namespace {
+void RefuseSearch(TObject*, Word, TShiftState, bool& Accept) { Accept = false; }
+}  // namespace
+
+TEST_F(MusicLibraryControls, KeysTheViewsWantAndGet) {
+  S->Capabilities |= ZDLCapabilityAlbumThumbnails;
+  Attach();
+  // A letter starts an incremental search, unless the skin's handler refuses it.
+  bool letter = false;
+  Table->WantKey(Word('Q'), TShiftState(), letter);
+  EXPECT_TRUE(letter);
+  Table->OnStartIncrementalSearch = RefuseSearch;
+  letter = false;
+  Table->WantKey(Word('Q'), TShiftState(), letter);
+  EXPECT_FALSE(letter);
+
+  struct Case {
+    Word Key;
+    TShiftState Shift;
+    bool Default, Thumbnails;
+  };
+  const Case cases[] = {
+      {VK_DOWN, {}, true, true},         {VK_HOME, {}, true, true},         {VK_NEXT, {ssShift}, true, true},
+      {VK_DOWN, {ssCtrl}, false, false}, {VK_UP, {ssAlt}, false, true},     {VK_LEFT, {}, false, true},
+      {VK_RIGHT, {}, false, true},       {VK_LEFT, {ssShift}, false, false}, {VK_F5, {}, false, false},
+  };
+  for (TZDLTableViewMode mode : {tvmDefault, tvmAlbumThumbnails}) {
+    View()->SetViewMode(mode);
+    ASSERT_EQ(View()->GetViewMode(), mode);
+    for (const Case& c : cases) {
+      bool wanted = false;
+      Table->WantKey(c.Key, c.Shift, wanted);
+      EXPECT_EQ(wanted, mode == tvmDefault ? c.Default : c.Thumbnails) << c.Key << " in mode " << Integer(mode);
+    }
+  }
+
+  // Keys reach the engine: Down moves the focus.
+  View()->SetViewMode(tvmDefault);
+  View()->SetFocusedNode(Row(0));
+  Word key = VK_DOWN;
+  Table->KeyDown(key, TShiftState());
+  EXPECT_EQ(View()->GetFocusedNode(), Row(1));
+}
