@@ -38,6 +38,60 @@ String FileNameOf(TZDLDataTableRow* Row, TZDLField* Field) {
 
 // ---- grouping tree --------------------------------------------------------------------------
 
+void TZEPHMLGroupingTreeViewStyle::DeclareProperties(TClassDeclaration<TZEPHMLGroupingTreeViewStyle>& D) {
+  D.Property(u"NodeImages", 9, &TZCLStyle::GetTexture, &TZCLStyle::SetTexture);
+}
+
+void TZEPHMLGroupingTreeViewStyle::InitializeResources() {
+  inherited::InitializeResources();
+  // The host's skin supplies the pictures.
+  GetTexture(9)->InitializeDefault(u"");
+}
+
+TSize TZEPHMLGroupingTreeSubClassNodeViewInfo::GetPictureSize() {
+  auto* style = dynamic_cast<TZEPHMLGroupingTreeViewStyle*>(GetTreeList()->GetStyle());
+  if (!style || style->GetNodeImages()->IsEmpty()) return TSize();
+  return style->GetNodeImages()->GetFrameSize();
+}
+
+namespace {
+bool IsFirstCell(TZCLTreeListColumnViewInfo* Column) { return !Column || Column->VisibleIndex == 0; }
+}  // namespace
+
+TRect TZEPHMLGroupingTreeSubClassNodeViewInfo::GetCellMargins(TZCLTreeListColumnViewInfo* Column) {
+  TRect margins = inherited::GetCellMargins(Column);
+  const TSize picture = GetPictureSize();
+  if (IsFirstCell(Column) && picture.cx > 0)
+    margins.Left += picture.cx + ScaleByDPI(5, GetTreeList()->GetCurrentDpi());
+  return margins;
+}
+
+void TZEPHMLGroupingTreeSubClassNodeViewInfo::DoDrawCell(TCanvas* Canvas, const TRect& R,
+                                                         TZCLTreeListColumnViewInfo* Column, bool First) {
+  inherited::DoDrawCell(Canvas, R, Column, First);
+  TZCLTreeListNode* node = GetNode();
+  const TSize picture = GetPictureSize();
+  if (!First || !node || node->GetImageIndex() < 0 || picture.cx <= 0) return;
+  // At the text start the cell had before the picture moved it.
+  const Integer left = R.Left + inherited::GetCellMargins(Column).Left;
+  const Integer top = R.Top + (R.Height() - picture.cy) / 2;
+  auto* style = static_cast<TZEPHMLGroupingTreeViewStyle*>(GetTreeList()->GetStyle());
+  style->GetNodeImages()->Draw(Canvas, TRect(left, top, left + picture.cx, top + picture.cy),
+                               2 * node->GetImageIndex() + (node->GetSelected() ? 1 : 0));
+}
+
+TZEPHMLGroupingTreeSubClass::TZEPHMLGroupingTreeSubClass(TComponent* AOwner) : TZDLGroupingTreeViewSubClass(AOwner) {
+  Free(FStyle);
+  FStyle = Create<TZEPHMLGroupingTreeViewStyle>(static_cast<TObject*>(this));
+}
+
+TZCLCompoundControlCustomViewInfo* TZEPHMLGroupingTreeSubClass::CreateViewInfo() {
+  auto* info = static_cast<TZCLTreeListViewInfo*>(inherited::CreateViewInfo());
+  TZCLTreeListContentViewInfo* content = info->GetContent();
+  content->SetNodeViewInfo(new TZEPHMLGroupingTreeSubClassNodeViewInfo(content));
+  return info;
+}
+
 void TZEPHMLGroupingTreeSubClass::DataControllerAttached() {
   FFileNameField = FDataController ? FDataController->FieldByName(u"FileName") : nullptr;
   GetOptionsBehavior()->SetDropSource(FFileNameField != nullptr);
@@ -506,4 +560,7 @@ void TZEPHMLTableSubClass::UpdateTotals() {
 
 void TZEPHMLTableSubClass::UpdateSelectionTotals() { SumFields(true, FSelectedDuration, FSelectedSize); }
 
-void detail::MLDataViewsInitialization() { RegisterProperties<TZEPHMLTableFilterBoxStyle>(); }
+void detail::MLDataViewsInitialization() {
+  RegisterProperties<TZEPHMLTableFilterBoxStyle>();
+  RegisterProperties<TZEPHMLGroupingTreeViewStyle>();
+}

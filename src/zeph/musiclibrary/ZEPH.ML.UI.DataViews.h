@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.h"
 #include "zeph/core/ZEPH.Core.Interfaces.Extras.h"
@@ -44,10 +45,36 @@ struct IZEPHMLAlbumArtService : virtual IInterface {
   virtual bool RequestAlbumArt(TZDLDataTable* Table, TZDLDataTableRow* Record, IZEPHAlbumArtReceiver* Receiver) = 0;
 };
 
+// Each image of NodeImages has two frames: normal and selected.
+class TZEPHMLGroupingTreeViewStyle : public TZDLGroupingTreeViewStyle {
+  ZCL_CLASS(TZEPHMLGroupingTreeViewStyle, TZDLGroupingTreeViewStyle)
+ public:
+  using TZDLGroupingTreeViewStyle::TZDLGroupingTreeViewStyle;
+  static void DeclareProperties(TClassDeclaration<TZEPHMLGroupingTreeViewStyle>& D);
+  TZCLResourceTexture* GetNodeImages() { return GetTexture(9); }
+
+ protected:
+  void InitializeResources() override;
+};
+
+// A node's picture in front of its text, in the first cell.
+class TZEPHMLGroupingTreeSubClassNodeViewInfo : public TZCLTreeListNodeViewInfo {
+  ZCL_CLASS(TZEPHMLGroupingTreeSubClassNodeViewInfo, TZCLTreeListNodeViewInfo)
+ public:
+  using TZCLTreeListNodeViewInfo::TZCLTreeListNodeViewInfo;
+  TRect GetCellMargins(TZCLTreeListColumnViewInfo* Column) override;
+  // Empty without pictures.
+  TSize GetPictureSize();
+
+ protected:
+  void DoDrawCell(TCanvas* Canvas, const TRect& R, TZCLTreeListColumnViewInfo* Column, bool First) override;
+};
+
 class TZEPHMLGroupingTreeSubClass : public TZDLGroupingTreeViewSubClass {
   ZCL_CLASS(TZEPHMLGroupingTreeSubClass, TZDLGroupingTreeViewSubClass)
  public:
-  using TZDLGroupingTreeViewSubClass::TZDLGroupingTreeViewSubClass;
+  explicit TZEPHMLGroupingTreeSubClass(TComponent* AOwner);
+  TZEPHMLGroupingTreeViewStyle* GetMLStyle() const { return static_cast<TZEPHMLGroupingTreeViewStyle*>(GetStyle()); }
 
   // Filter nil: every loaded row when nothing narrows the table and it is complete, else a
   // selection under the grouping filter; otherwise a selection under Filter.
@@ -62,6 +89,7 @@ class TZEPHMLGroupingTreeSubClass : public TZDLGroupingTreeViewSubClass {
 
  protected:
   void DataControllerAttached() override;
+  TZCLCompoundControlCustomViewInfo* CreateViewInfo() override;
   void DoDeleteSelected() override;
   bool DoDropSourceStart(TZCLDropSourceActions& Actions) override;
   void DoDropSourceData(TZCLDropSource* Source) override;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <set>
 
 #include "musiclibrary/datalibrary/ViewSupport.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zeph/core/ZEPH.Core.Images.h"
 #include "zeph/musiclibrary/ZEPH.ML.Types.h"
 #include "zeph/musiclibrary/ZEPH.ML.UI.DataViews.h"
@@ -320,4 +325,47 @@ TEST_F(PictureFixture, PicturesReachTheirGroupsByKeyEvenAfterARebuild) {
   Form.reset();
   Answer(firstFile);
   Headless::RunUntilIdle();
+}
+
+TEST_F(GroupingFixture, NodePicturesStandBeforeTheTextNormalOrSelected) {
+  Attach();
+  TZCLResourceTexture* images = V->GetMLStyle()->GetNodeImages();
+  auto* info = static_cast<TZEPHMLGroupingTreeSubClassNodeViewInfo*>(V->GetContent()->GetNodeViewInfo());
+  const Integer plain = info->GetCellMargins(nullptr).Left;
+
+  // Four 6x6 frames, frame f in red f * 60.
+  std::vector<TZCLPixel32> px(6 * 24);
+  for (Integer y = 0; y < 6; ++y)
+    for (Integer x = 0; x < 24; ++x) px[size_t(y * 24 + x)] = TZCLPixel32{0, 0, Byte(20 + (x / 6) * 60), 255};
+  images->SetOverriden(true);
+  TZCLSkinImageSet* set = images->GetImageSet();
+  set->ClearItems();
+  TZCLSkinImageSetItem* item = set->Add(96);
+  item->LoadFromBits(px.data(), 24, 6);
+  item->SetLayout(ilHorizontal);
+  item->SetFrameCount(4);
+  images->SetTargetDPI(192);
+  images->SetTargetDPI(96);
+  EXPECT_EQ(info->GetCellMargins(nullptr).Left, plain + 6 + 5);
+
+  TZDLGroupingTreeViewNode* queen = FindPath(V, u"Queen\\");
+  ASSERT_TRUE(queen);
+  queen->SetImageIndex(1);
+  V->FullRefresh();
+  auto redsShown = [&] {
+    TZCLBitmap bitmap(V->GetBounds().Width(), V->GetBounds().Height());
+    V->Draw(bitmap.GetCanvas());
+    std::set<Integer> reds;
+    for (Integer y = 0; y < bitmap.GetHeight(); ++y)
+      for (Integer x = 0; x < bitmap.GetWidth(); ++x) {
+        const TColor c = bitmap.GetCanvas()->GetPixel(x, y);
+        const Integer r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+        if (g == 0 && b == 0 && (r - 20) % 60 == 0) reds.insert((r - 20) / 60);
+      }
+    return reds;
+  };
+  EXPECT_EQ(redsShown(), std::set<Integer>{2});
+  V->SetFocusedNode(queen);
+  SettleAll();
+  EXPECT_EQ(redsShown(), std::set<Integer>{3});
 }
