@@ -1,5 +1,7 @@
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
 
+#include <cmath>
+
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "rtl/RTL.Numbers.h"
@@ -14,10 +16,12 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zcl/ui/ZCL.UI.HintWindow.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 #include "zeph/media/ZBL.RecentList.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 
@@ -420,6 +424,26 @@ void TZSEMusicLibraryCustomControl::DragDrop(TObject*, const TPoint&) {
   view->DoDrop(nullptr, daCopy, node, controller ? controller->DropTargetMode : dtimAfter);
 }
 
+// ---- skin scale -------------------------------------------------------------------------------
+
+void ZSEScaleFontToSkin(TFont* Font) {
+  TZSEManager* manager = TZSEManager::Instance();
+  const Integer factor = manager ? manager->GetScaleFactor() : 100;
+  if (!Font || factor == 0 || factor == 100) return;
+  const Integer dpi = Integer(std::lround(96.0 * factor / 100));
+  Integer height = Font->GetHeight();
+  // A point size first becomes a pixel height.
+  if (height >= 0) height = -MulDiv(Font->GetSize(), 96, 72);
+  Font->SetHeight(MulDiv(height, dpi, 96));
+}
+
+TZCLHintWindow* TZSEMusicLibrarySubClassHintController::CreateHintWindow(TObject* HintObject,
+                                                                        const TZCLHintData& HintData) {
+  TZCLHintWindow* window = inherited::CreateHintWindow(HintObject, HintData);
+  if (window) ZSEScaleFontToSkin(window->GetFont());
+  return window;
+}
+
 // ---- grouping tree ----------------------------------------------------------------------------
 
 void TZSEMusicLibraryGroupingTreeSubClass::SearchTextChanged() {
@@ -449,6 +473,33 @@ void TZSEMusicLibraryGroupingTree::EndLoading() {
 }
 
 // ---- table ------------------------------------------------------------------------------------
+
+TZSEMusicLibraryTableSubClass::~TZSEMusicLibraryTableSubClass() {
+  Free(FPresetsMenu);
+  Free(FNodePopupMenu);
+}
+
+TZCLPopupMenu* TZSEMusicLibraryTableSubClass::GetNodePopupMenu() {
+  if (!FNodePopupMenu) {
+    FNodePopupMenu = Create<TZCLPopupMenu>(nullptr);
+    auto* presets = Create<TZCLMenuItem>(FNodePopupMenu);
+    FNodePopupMenu->GetItems()->Insert(0, presets);
+    auto* separator = Create<TZCLMenuItem>(FNodePopupMenu);
+    separator->SetCaption(u"-");
+    FNodePopupMenu->GetItems()->Insert(1, separator);
+    FPresetsMenu = Create<TZSEMusicLibraryTablePresetsMenu>(this, presets);
+  }
+  FPresetsMenu->Update();
+  return FNodePopupMenu;
+}
+
+void TZSEMusicLibraryTableSubClass::ProcessContextPopup(bool& Handled) {
+  inherited::ProcessContextPopup(Handled);
+  TZCLHitTestInfo* hit = GetHitTest();
+  if (Handled || !dynamic_cast<TZDLTableViewNode*>(hit->HitObject)) return;
+  GetNodePopupMenu()->PopupAt(ClientToScreen(hit->HitPoint));
+  Handled = true;
+}
 
 void TZSEMusicLibraryTableSubClass::Publish(std::initializer_list<const Char*> Names) {
   auto* control = dynamic_cast<TZSEMusicLibraryCustomControl*>(GetOwner());

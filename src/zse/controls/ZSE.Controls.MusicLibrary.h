@@ -9,6 +9,7 @@
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/providers/ZSE.Providers.Time.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 
 class TZCLPopupMenu;
 class TZCLStyle;
@@ -147,11 +148,29 @@ class TZSEMusicLibraryCustomControl : public TZSECustomCompoundControl,
   void IncSearchKeyFilter(Word Key, TShiftState Shift, bool& Allow);
 };
 
+// A font's height scaled to the skin manager's scale factor (a percentage; 100 and 0 leave it).
+void ZSEScaleFontToSkin(TFont* Font);
+
+// Hints of the music-library views in the skin's scale.
+class TZSEMusicLibrarySubClassHintController : public TZCLTreeListHintController {
+  ZCL_CLASS(TZSEMusicLibrarySubClassHintController, TZCLTreeListHintController)
+ public:
+  using TZCLTreeListHintController::TZCLTreeListHintController;
+
+ protected:
+  TZCLHintWindow* CreateHintWindow(TObject* HintObject, const TZCLHintData& HintData) override;
+};
+
 class TZSEMusicLibraryGroupingTreeSubClass : public TZEPHMLGroupingTreeSubClass {
   ZCL_CLASS(TZSEMusicLibraryGroupingTreeSubClass, TZEPHMLGroupingTreeSubClass)
  public:
   using TZEPHMLGroupingTreeSubClass::TZEPHMLGroupingTreeSubClass;
   void SearchTextChanged() override;
+
+ protected:
+  TZCLCompoundControlHintController* CreateHintController() override {
+    return new TZSEMusicLibrarySubClassHintController(this);
+  }
 };
 
 class TZSEMusicLibraryGroupingTree : public TZSEMusicLibraryCustomControl {
@@ -174,10 +193,17 @@ class TZSEMusicLibraryGroupingTree : public TZSEMusicLibraryCustomControl {
   TZCLCompoundControlSubClass* CreateSubClass() override;
 };
 
+class TZSEMusicLibraryTablePresetsMenu;
+
 class TZSEMusicLibraryTableSubClass : public TZEPHMLTableSubClass {
   ZCL_CLASS(TZSEMusicLibraryTableSubClass, TZEPHMLTableSubClass)
  public:
   using TZEPHMLTableSubClass::TZEPHMLTableSubClass;
+  ~TZSEMusicLibraryTableSubClass() override;
+  // The menu of a row: the presets submenu and a separator first.
+  TZCLPopupMenu* GetNodePopupMenu();
+  TZSEMusicLibraryTablePresetsMenu* GetPresetsMenu() const { return FPresetsMenu; }
+  void ProcessContextPopup(bool& Handled) override;
   void UpdateSelectionTotals() override;
   void ViewModeChanged() override;
   // Message 160 when a search finds nothing and the data says nothing itself.
@@ -188,9 +214,14 @@ class TZSEMusicLibraryTableSubClass : public TZEPHMLTableSubClass {
 
  protected:
   void DataControllerAttached() override;
+  TZCLCompoundControlHintController* CreateHintController() override {
+    return new TZSEMusicLibrarySubClassHintController(this);
+  }
 
  private:
   void Publish(std::initializer_list<const Char*> Names);
+  TZCLPopupMenu* FNodePopupMenu = nullptr;
+  TZSEMusicLibraryTablePresetsMenu* FPresetsMenu = nullptr;
 };
 
 // The presets submenu of the table's context menu.

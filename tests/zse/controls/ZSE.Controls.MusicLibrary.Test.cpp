@@ -14,6 +14,7 @@
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
@@ -316,4 +317,29 @@ TEST_F(MusicLibraryControls, KeysTheViewsWantAndGet) {
   Word key = VK_DOWN;
   Table->KeyDown(key, TShiftState());
   EXPECT_EQ(View()->GetFocusedNode(), Row(1));
+}
+
+TEST_F(MusicLibraryControls, RowMenuStartsWithThePresetsAndFontsFollowTheSkinScale) {
+  Attach();
+  TZCLPopupMenu* menu = View()->GetNodePopupMenu();
+  ASSERT_GE(menu->GetItems()->GetCount(), 2);
+  EXPECT_EQ(menu->GetItems()->GetItem(0), View()->GetPresetsMenu()->GetRoot());
+  EXPECT_EQ(menu->GetItems()->GetItem(1)->GetCaption(), u"-");
+  EXPECT_TRUE(View()->GetPresetsMenu()->SaveItem->GetVisible());
+  EXPECT_EQ(View()->GetNodePopupMenu(), menu);  // made once
+
+  TZSEManager* manager = SkinManager();
+  const Byte saved = manager->GetScaleFactor();
+  struct Case {
+    Byte Factor;
+    Integer Height, Scaled;
+  };
+  for (const Case c : {Case{100, -12, -12}, Case{0, -12, -12}, Case{150, -12, -18}, Case{50, -12, -6}}) {
+    manager->SetScaleFactor(c.Factor);
+    TFont font;
+    font.SetHeight(c.Height);
+    ZSEScaleFontToSkin(&font);
+    EXPECT_EQ(font.GetHeight(), c.Scaled) << Integer(c.Factor);
+  }
+  manager->SetScaleFactor(saved);
 }
