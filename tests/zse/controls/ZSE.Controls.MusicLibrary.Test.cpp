@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ControlsTestForm.h"
 #include "musiclibrary/datalibrary/StorageSupport.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "os/backends/headless/OS.Headless.h"
@@ -342,4 +343,19 @@ TEST_F(MusicLibraryControls, RowMenuStartsWithThePresetsAndFontsFollowTheSkinSca
     EXPECT_EQ(font.GetHeight(), c.Scaled) << Integer(c.Factor);
   }
   manager->SetScaleFactor(saved);
+}
+
+namespace {
+struct MusicLibraryOnForm : ctltest::ControlsForm {};
+}  // namespace
+
+TEST_F(MusicLibraryOnForm, TheEngineDrawsOverTheSkinFrameOpaque) {
+  auto* table = Add<TZSEMusicLibraryTable>(10, 10, TSize(120, 60));
+  ctltest::SetFrameStrip(table->GetSkin(), 1, 4, 4);  // frame 0: pure blue
+  const uint32_t outside = Pixel(150, 80);
+  const uint32_t inside = Pixel(60, 40);
+  EXPECT_EQ(inside >> 24, 0xFFu);
+  EXPECT_NE(inside, outside);
+  EXPECT_NE(inside & 0xFFFFFF, 0x0000FFu) << "the engine covers the skin frame";
+  Free(table);
 }
