@@ -689,7 +689,11 @@ void TZSEMusicLibraryTable::PublishStatistics() {
 
 void TZSEMusicLibraryTable::SetSchemaDefaults() {
   inherited::SetSchemaDefaults();
-  GetStyleFilterBox()->Refresh();
+  TZDLTableViewFilterBoxStyle* filterBox = GetStyleFilterBox();
+  for (TZCLStyle* style : std::initializer_list<TZCLStyle*>{filterBox->GetStyle(), filterBox->GetStyleButton(),
+                                                             filterBox->GetStyleTreeList(),
+                                                             filterBox->GetStyleTreeListScrollBox()})
+    style->Reset();
 }
 
 void TZSEMusicLibraryTable::EndLoading() {
