@@ -369,3 +369,62 @@ TEST_F(GroupingFixture, NodePicturesStandBeforeTheTextNormalOrSelected) {
   SettleAll();
   EXPECT_EQ(redsShown(), std::set<Integer>{3});
 }
+
+namespace {
+
+// The test library with its size field named "FileSize" and its duration named "Length".
+class TRenamedProvider : public TTestProvider {
+  ZCL_CLASS(TRenamedProvider, TTestProvider)
+ protected:
+  void PopulateFields() override {
+    AddField(Artist = Create<TZDLStringField>(u"Artist"));
+    AddField(Album = Create<TZDLStringField>(u"Album"));
+    AddField(Title = Create<TZDLStringField>(u"Title"));
+    AddField(Genre = Create<TTestGenreField>(u"Genre"));
+    AddField(FileName = Create<TZDLFileNameField>(u"FileName"));
+    AddField(Year = Create<TZDLIntegerField>(u"Year"));
+    AddField(Duration = Create<TZDLDurationField>(u"Length"));
+    AddField(Size = Create<TZDLFileSizeField>(u"FileSize"));
+    AddField(Added = Create<TZDLDateTimeField>(u"Added"));
+    AddField(Mark = Create<TZDLMarkField>(u"Mark"));
+    ID = Create<TZDLInt64Field>(u"ID");
+    ID->SetFlags(ID->GetFlags() | fflRequired);
+    AddHiddenField(ID);
+  }
+};
+
+class TRenamedStorage : public TTestStorage {
+  ZCL_CLASS(TRenamedStorage, TTestStorage)
+ public:
+  using TTestStorage::TTestStorage;
+  TZDLDataProvider* CreateProvider() override {
+    auto* provider = Create<TRenamedProvider>();
+    provider->Records = TestRecords();
+    return provider;
+  }
+};
+
+struct RenamedFixture : TableFixture {
+  void SetUp() override {
+    C.reset();
+    S.reset(Create<TRenamedStorage>());
+    C.reset(Create<TZDLDataController>(S.get()));
+    TableFixture::SetUp();
+  }
+};
+
+}  // namespace
+
+TEST_F(RenamedFixture, TotalsFollowTheFieldsByName) {
+  Attach();
+  Int64 size = 0;
+  for (const TTestRecord& r : TestRecords()) size += r.Size;
+  EXPECT_EQ(V->GetDurationField(), nullptr);
+  EXPECT_EQ(V->GetTotalDuration(), 0);
+  EXPECT_EQ(V->GetTotalSize(), size);
+  auto* first = static_cast<TZDLTableViewNode*>(V->GetRootNode()->GetChild(0));
+  V->SelectObject(first, 1);
+  EXPECT_EQ(V->GetSelectedSize(), first->GetFieldValue(P()->Size).AsInt64());
+  EXPECT_GT(V->GetSelectedSize(), 0);
+  EXPECT_EQ(V->GetSelectedDuration(), 0);
+}
