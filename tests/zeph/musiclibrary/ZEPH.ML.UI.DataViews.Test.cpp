@@ -428,3 +428,22 @@ TEST_F(RenamedFixture, TotalsFollowTheFieldsByName) {
   EXPECT_GT(V->GetSelectedSize(), 0);
   EXPECT_EQ(V->GetSelectedDuration(), 0);
 }
+
+TEST_F(PictureFixture, ALayoutChangeAsksForPicturesAgainASecondLaterKeepingTheOldOnes) {
+  Attach();
+  V->SetViewMode(tvmGroupDetails);
+  ASSERT_GE(V->GetGroups()->GetCount(), 1);
+  TZDLTableViewGroup* group = Group(0);
+  group->ImageState = 2;
+  group->Image = IPtr<IZBLImage>(Create<TZBLImage>());
+  V->LayoutSettingsChanged();
+  ASSERT_TRUE(V->GetPictureRefreshTimer());
+  Headless::Advance(600);
+  V->LayoutSettingsChanged();  // restarts the second
+  Headless::Advance(600);
+  EXPECT_EQ(group->ImageState, 2);
+  Headless::Advance(400);
+  EXPECT_EQ(V->GetPictureRefreshTimer(), nullptr);
+  EXPECT_EQ(group->ImageState, 0);
+  EXPECT_TRUE(group->Image);
+}
