@@ -4,6 +4,9 @@
 // the grouping tree and the table build on it, each a binding provider whose services show the
 // table's statistics, switch its view mode and search either view.
 
+#include <functional>
+#include <initializer_list>
+
 #include "zeph/musiclibrary/ZEPH.ML.UI.DataViews.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zse/controls/ZSE.Controls.h"
