@@ -359,3 +359,19 @@ TEST_F(MusicLibraryOnForm, TheEngineDrawsOverTheSkinFrameOpaque) {
   EXPECT_NE(inside & 0xFFFFFF, 0x0000FFu) << "the engine covers the skin frame";
   Free(table);
 }
+
+TEST_F(MusicLibraryControls, ThePointerReachesTheEngine) {
+  Attach();
+  TZCLTreeListNode* target = nullptr;
+  TPoint at;
+  for (Integer y = 0; y < 300 && !target; y += 2)
+    if (auto* node = dynamic_cast<TZCLTreeListNode*>(View()->ObjectAtPos(60, y)); node && node != Row(0)) {
+      target = node;
+      at = TPoint(60, y);
+    }
+  ASSERT_TRUE(target);
+  Table->MouseDown(mbLeft, TShiftState(), at);
+  Table->MouseUp(mbLeft, TShiftState(), at);
+  EXPECT_EQ(View()->GetFocusedNode(), target);
+  EXPECT_EQ(View()->GetSelectedCount(), 1);
+}
