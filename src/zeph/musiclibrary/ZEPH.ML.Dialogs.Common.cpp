@@ -66,12 +66,21 @@ void TZEPHMLFieldChooser::AfterConstruction() {
   direction->SetWidth(40);
   direction->SetCanResize(false);
   ChosenList->GetOptionsBehavior()->SetDragSorting(true);
+  // A drag that may leave the list, so that chosen fields can be dropped back onto the others;
+  // inside the list it still sorts.
+  ChosenList->GetOptionsBehavior()->SetDropSource(true);
   ChosenList->GetOptionsBehavior()->SetDropTarget(true);
   ChosenList->GetOptionsSelection()->SetMultiSelect(true);
   ChosenList->GetOptionsView()->GetColumns()->SetAutoWidth(true);
 
-  for (TZCLCustomTreeList* list : {AvailableList, ChosenList})
-    list->GetSubClass()->OnSelectionChanged = {this, &TZEPHMLFieldChooser::ListSelectionChanged};
+  for (TZCLCustomTreeList* list : {AvailableList, ChosenList}) {
+    TZCLTreeListSubClass* sub = list->GetSubClass();
+    sub->OnSelectionChanged = {this, &TZEPHMLFieldChooser::ListSelectionChanged};
+    sub->OnDropSourceStart = {this, &TZEPHMLFieldChooser::DropSourceStart};
+    sub->OnDropSourceFinish = {this, &TZEPHMLFieldChooser::DropSourceFinish};
+    sub->OnDropOver = {this, &TZEPHMLFieldChooser::ListDropOver};
+    sub->OnDrop = {this, &TZEPHMLFieldChooser::ListDrop};
+  }
   AvailableList->OnDblClick = {this, &TZEPHMLFieldChooser::AvailableDblClick};
   AvailableList->OnKeyDown = {this, &TZEPHMLFieldChooser::AvailableKeyDown};
   ChosenList->OnDblClick = {this, &TZEPHMLFieldChooser::ChosenDblClick};
@@ -85,8 +94,15 @@ void TZEPHMLFieldChooser::AfterConstruction() {
 
 void TZEPHMLFieldChooser::BeforeDestruction() {
   for (TZCLCustomTreeList* list : {AvailableList, ChosenList})
-    if (list) list->GetSubClass()->OnSelectionChanged = {};
-  AvailableList = ChosenList = nullptr;
+    if (list) {
+      TZCLTreeListSubClass* sub = list->GetSubClass();
+      sub->OnSelectionChanged = {};
+      sub->OnDropSourceStart = {};
+      sub->OnDropSourceFinish = {};
+      sub->OnDropOver = {};
+      sub->OnDrop = {};
+    }
+  AvailableList = ChosenList = DragSource = nullptr;
   AddButton = RemoveButton = nullptr;
   inherited::BeforeDestruction();
 }
@@ -249,6 +265,39 @@ void TZEPHMLFieldChooser::ChosenMouseUp(TObject*, TMouseButton Button, TShiftSta
 }
 
 void TZEPHMLFieldChooser::ChosenDragSorting(TObject*) { Changed(); }
+
+namespace {
+TZCLCustomTreeList* ListOf(TObject* SubClass, TZCLCustomTreeList* A, TZCLCustomTreeList* B) {
+  if (A && SubClass == A->GetSubClass()) return A;
+  if (B && SubClass == B->GetSubClass()) return B;
+  return nullptr;
+}
+}  // namespace
+
+void TZEPHMLFieldChooser::DropSourceStart(TObject* Sender, bool&, TZCLDropSourceActions&) {
+  DragSource = ListOf(Sender, AvailableList, ChosenList);
+}
+
+void TZEPHMLFieldChooser::DropSourceFinish(TObject*, bool, TShiftState) { DragSource = nullptr; }
+
+void TZEPHMLFieldChooser::ListDropOver(TObject* Sender, TZCLDropTarget*, TZCLDropAction&, TObject*&,
+                                       TZCLTreeListDropTargetInsertMode&, bool& Allow) {
+  TZCLCustomTreeList* list = ListOf(Sender, AvailableList, ChosenList);
+  Allow = list && DragSource && DragSource != list;
+}
+
+void TZEPHMLFieldChooser::ListDrop(TObject* Sender, TZCLDropTarget*, TZCLDropAction, TZCLTreeListNode* Target,
+                                   TZCLTreeListDropTargetInsertMode Mode) {
+  TZCLCustomTreeList* list = ListOf(Sender, AvailableList, ChosenList);
+  if (!list || !DragSource || DragSource == list) return;
+  if (list == AvailableList) {
+    RemoveClick(nullptr);
+    return;
+  }
+  Integer index = -1;
+  if (Target) index = Target->GetIndex() + (Mode == dtimAfter ? 1 : 0);
+  MoveSelected(AvailableList, ChosenList, index);
+}
 
 void TZEPHMLFieldChooser::DrawDirection(TObject*, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData& Data,
                                         bool& Handled) {

@@ -4,6 +4,7 @@
 
 #include "musiclibrary/datalibrary/ZDL.Core.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 
 class TCustomImageList;
 class TZCLButton;
@@ -42,6 +43,9 @@ class TZEPHMLFieldChooser : public TZCLPanel {
   TZDLDataProvider* GetFields() const { return FFields; }
   void SetFields(TZDLDataProvider* Value);
 
+  // The list whose nodes are being dragged out, while they are; each list takes drops only from
+  // the other one.
+  TZCLCustomTreeList* DragSource = nullptr;
   TZCLCustomTreeList* AvailableList = nullptr;
   TZCLButton* RemoveButton = nullptr;
   TZCLButton* AddButton = nullptr;
@@ -65,6 +69,12 @@ class TZEPHMLFieldChooser : public TZCLPanel {
   void ChosenMouseDown(TObject*, TMouseButton Button, TShiftState, Integer X, Integer Y);
   void ChosenMouseUp(TObject*, TMouseButton Button, TShiftState, Integer X, Integer Y);
   void ChosenDragSorting(TObject*);
+  void DropSourceStart(TObject* Sender, bool& Handled, TZCLDropSourceActions& Actions);
+  void DropSourceFinish(TObject* Sender, bool Canceled, TShiftState Shift);
+  void ListDropOver(TObject* Sender, TZCLDropTarget* Data, TZCLDropAction& Action, TObject*& Target,
+                    TZCLTreeListDropTargetInsertMode& Mode, bool& Allow);
+  void ListDrop(TObject* Sender, TZCLDropTarget* Data, TZCLDropAction Action, TZCLTreeListNode* Target,
+                TZCLTreeListDropTargetInsertMode Mode);
   void DrawDirection(TObject*, TCanvas* Canvas, struct TZCLTreeListNodeCustomDrawData& Data, bool& Handled);
   // The chosen node whose direction column is at the point, or nil.
   TZCLTreeListNode* DirectionNodeAt(Integer X, Integer Y);

@@ -5,6 +5,7 @@
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
 #include "zeph/musiclibrary/ZEPH.ML.Types.Preimage.h"
 #include "zeph/musiclibrary/ZEPH.ML.Types.h"
+#include "zeph/musiclibrary/ZEPH.ML.UI.DataViews.h"
 
 namespace {
 const TUnit GZephMusicLibraryUnits[] = {
@@ -12,6 +13,7 @@ const TUnit GZephMusicLibraryUnits[] = {
     {"ZEPH.FileManager.Services.AlbumArts", detail::AlbumArtsInitialization, detail::AlbumArtsFinalization},
     {"ZEPH.FileManager.Services.Lyrics", detail::LyricsInitialization, detail::LyricsFinalization},
     {"ZEPH.ML.Types", detail::MLTypesInitialization, nullptr},
+    {"ZEPH.ML.UI.DataViews", detail::MLDataViewsInitialization, nullptr},
     {"ZEPH.ML.Types.Preimage", detail::MLTypesPreimageInitialization, detail::MLTypesPreimageFinalization},
 };
 }  // namespace

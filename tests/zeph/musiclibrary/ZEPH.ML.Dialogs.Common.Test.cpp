@@ -4,6 +4,7 @@
 
 #include "MLSupport.h"
 #include "vcl/VCL.Forms.h"
+#include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
@@ -110,4 +111,53 @@ TEST_F(ChooserFixture, DirectionsCycleAndDisablingReachesEveryPart) {
   EXPECT_FALSE(Chooser->ChosenList->GetEnabled());
   EXPECT_FALSE(Chooser->AddButton->GetEnabled());
   EXPECT_FALSE(Chooser->RemoveButton->GetEnabled());
+}
+
+TEST_F(ChooserFixture, DraggingBetweenTheListsMovesFieldsOnlyFromTheOtherList) {
+  Chooser->AddChosen(Provider->Year, sdDescending);
+  Chooser->AddChosen(Provider->Title, sdDefault);
+  TZCLTreeListSubClass* available = Chooser->AvailableList->GetSubClass();
+  TZCLTreeListSubClass* chosen = Chooser->ChosenList->GetSubClass();
+  auto allows = [](TZCLTreeListSubClass* List) {
+    TZCLDropAction action = daMove;
+    TObject* target = nullptr;
+    TZCLTreeListDropTargetInsertMode mode = dtimAfter;
+    bool allow = true;
+    List->DoDropOver(nullptr, action, target, mode, allow);
+    return allow;
+  };
+  auto startDrag = [](TZCLTreeListSubClass* List) {
+    bool handled = false;
+    TZCLDropSourceActions actions{dsaCopy};
+    List->OnDropSourceStart(List, handled, actions);
+  };
+  auto endDrag = [](TZCLTreeListSubClass* List) { List->OnDropSourceFinish(List, false, TShiftState()); };
+
+  // No drag of either list: outside drops are refused.
+  EXPECT_FALSE(allows(chosen));
+  EXPECT_FALSE(allows(available));
+
+  // Available fields dropped after the first chosen one land at its index plus one, in selection order.
+  Available(u"Genre")->SetSelected(true);
+  Available(u"Album")->SetSelected(true);
+  startDrag(available);
+  EXPECT_TRUE(allows(chosen));
+  EXPECT_FALSE(allows(available));  // its own nodes
+  chosen->DoDrop(nullptr, daMove, Chooser->ChosenList->GetRootNode()->GetChild(0), dtimAfter);
+  endDrag(available);
+  EXPECT_EQ(Captions(Chooser->ChosenList), (std::vector<String>{u"Year", u"Genre", u"Album", u"Title"}));
+  EXPECT_EQ(Chooser->DragSource, nullptr);
+
+  // Chosen fields dropped on the available list go back there.
+  Chooser->ChosenList->GetRootNode()->GetChild(0)->SetSelected(true);
+  startDrag(chosen);
+  EXPECT_TRUE(allows(available));
+  available->DoDrop(nullptr, daMove, nullptr, dtimAfter);
+  endDrag(chosen);
+  EXPECT_EQ(Captions(Chooser->ChosenList), (std::vector<String>{u"Genre", u"Album", u"Title"}));
+  EXPECT_NE(Available(u"Year"), nullptr);
+  // Dropped while nothing drags: nothing moves.
+  Chooser->ChosenList->GetRootNode()->GetChild(0)->SetSelected(true);
+  available->DoDrop(nullptr, daMove, nullptr, dtimAfter);
+  EXPECT_EQ(Chooser->ChosenCount(), 3);
 }

@@ -5,6 +5,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 
 #include "ControlsTestForm.h"
 
@@ -63,12 +64,24 @@ const ControlCase GControlCases[] = {
     {u"TZSEPanel", {{u"HitTestByChildren", u"True"}}},
     {u"TZSEAnimator", {{u"AnimationInterval", u"120"}}},
     {u"TZSEGauge", {{u"ReactionSpeedLevelUp", u"10"}}},
+    {u"TZSEMusicLibraryGroupingTree", {{u"ParentBackground", u"True"}}},
+    {u"TZSEMusicLibraryTable", {{u"Hint", u"Library"}}},
 };
 
 struct RoundTrip : ControlsForm {
+  // A current skin, so that no control applies the fix-ups of older skins while loading.
+  TZSESkinManifest* Manifest = nullptr;
   void SetUp() override {
     ControlsForm::SetUp();
     SkinManager();
+    Manifest = Create<TZSESkinManifest>();
+    Manifest->SetCompatibilityMode(cmv500);
+    TZSESkinManifest::SetCurrent(Manifest);
+  }
+  void TearDown() override {
+    TZSESkinManifest::SetCurrent(nullptr);
+    Free(Manifest);
+    ControlsForm::TearDown();
   }
 };
 
@@ -111,6 +124,12 @@ TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
   Container->SaveControls(second, &schema);
   EXPECT_EQ(Dump(second->FindNode(u"controls")), saved);
   EXPECT_NE(saved.find(u"Template1\" value=\"%time(HMS;:;Z)\""), String::npos) << Ascii(saved);
+  // Linked controls belong to whoever made them, not to the container.
+  std::vector<TZSEControl*> linked;
+  for (TZSECustomVisualItem* item : Container->GetControls())
+    if (auto* control = dynamic_cast<TZSEControl*>(item); control && control->IsLinked()) linked.push_back(control);
+  EXPECT_EQ(linked.size(), 2u);
+  for (TZSEControl* control : linked) Free(control);
   Free(doc);
 }
 
