@@ -62,6 +62,7 @@ TZEPHSEFormsEditorDialog::TZEPHSEFormsEditorDialog(TComponent* AOwner) : TZCLLoc
   lvTable->GetOptionsSelection()->SetMultiSelect(true);
   lvTable->GetOptionsBehavior()->SetDragSorting(true);
   lvTable->GetSubClass()->OnNodeDblClicked = {this, &TZEPHSEFormsEditorDialog::NodeDblClicked};
+  lvTable->GetSubClass()->OnDragSorting = {this, &TZEPHSEFormsEditorDialog::TableDragSorted};
   btnCreate = PlaceControl<TZCLButton>(this, this, u"btnCreate", 447, 8, 90, 25);
   btnCreate->SetCaption(u"Create");
   btnCreate->OnClick = {this, &TZEPHSEFormsEditorDialog::btnCreateClick};
@@ -128,6 +129,20 @@ void TZEPHSEFormsEditorDialog::EditFocused() {
   if (form && TZEPHSEPlacementEditorForm::Execute(form, GetHandle())) Refresh();
 }
 
+void TZEPHSEFormsEditorDialog::ApplyTableOrder() {
+  // Forms keep no lists of their dependants (a form's dependants are found through their
+  // master), so the forms list is all there is to sort.
+  std::vector<TZSEBaseForm*> order;
+  TZCLTreeListNode* root = lvTable->GetRootNode();
+  for (Integer i = 0; i < root->GetChildrenCount(); ++i)
+    if (TZSEBaseForm* form = NodeForm(root->GetChild(i))) order.push_back(form);
+  SkinManager()->ReorderForms(order);
+  // The rows already stand in the new order; filling the table again here, inside the drop,
+  // would free the nodes that the drag still holds.
+  if (RebuildDesktop) RebuildDesktop();
+}
+
+void TZEPHSEFormsEditorDialog::TableDragSorted(TObject*) { ApplyTableOrder(); }
 void TZEPHSEFormsEditorDialog::btnCreateClick(TObject*) { CreateNewForm(); }
 void TZEPHSEFormsEditorDialog::acEditExecute(TObject*) { EditFocused(); }
 void TZEPHSEFormsEditorDialog::acDeleteExecute(TObject*) { DeleteSelected(); }

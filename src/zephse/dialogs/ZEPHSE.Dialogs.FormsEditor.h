@@ -31,6 +31,8 @@ class TZEPHSEFormsEditorDialog : public TZCLLocalizableForm {
   void CreateNewForm();
   void DeleteSelected();
   void EditFocused();
+  // After rows were dragged: the skin's forms take the table's order.
+  void ApplyTableOrder();
 
   TZCLTreeList* GetTable() const { return lvTable; }
 
@@ -40,6 +42,7 @@ class TZEPHSEFormsEditorDialog : public TZCLLocalizableForm {
   void ActionsUpdate(TObject* Sender);
   void btnCreateClick(TObject* Sender);
   void NodeDblClicked(TObject* Sender, TZCLTreeListNode* Node);
+  void TableDragSorted(TObject* Sender);
   void Refresh();
 
   TZCLTreeList* lvTable;

@@ -8,6 +8,7 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/controls/ZCL.SynEditFrame.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Splitter.h"
 #include "zcl/ui/controls/ZCL.UI.FormattedLabel.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
@@ -77,6 +78,10 @@ TZEPHSETextFieldEditorDialog::TZEPHSETextFieldEditorDialog(TComponent* AOwner) :
   lbFormattedPreview = PlaceControl<TZCLFormattedLabel>(this, pnlPreview, u"lbFormattedPreview", 8, 8, 568, 134);
   lbFormattedPreview->SetAlign(alClient);
   lbFormattedPreview->SetVisible(false);
+  spPreview = Create<TZCLSplitter>(static_cast<TComponent*>(this));
+  spPreview->SetName(u"spPreview");
+  spPreview->SetParent(this);
+  spPreview->SetControl(pnlPreview);
 
   SynEditFrame = PlaceControl<TZCLSynEditFrame>(this, this, u"SynEditFrame", 0, 0, 584, 171);
   SynEditFrame->SetAlign(alClient);

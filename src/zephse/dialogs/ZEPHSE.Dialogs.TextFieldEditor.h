@@ -13,6 +13,7 @@ class TZCLButton;
 class TZCLFormattedLabel;
 class TZCLLabel;
 class TZCLPanel;
+class TZCLSplitter;
 class TZCLSynEditFrame;
 
 class TZEPHSETextFieldEditorDialog : public TZCLLocalizableForm {
@@ -44,6 +45,7 @@ class TZEPHSETextFieldEditorDialog : public TZCLLocalizableForm {
   TZCLSynEditFrame* SynEditFrame;
   TSourceEdit* SynEdit;
   TZCLPanel* pnlPreview;
+  TZCLSplitter* spPreview;
   TZCLLabel* lbPlainPreview;
   TZCLFormattedLabel* lbFormattedPreview;
   TZCLPanel* pnlBottomBar;

@@ -192,6 +192,17 @@ void TZSEManager::RegisterForm(TZSEBaseForm* Form) {
   if (std::find(FForms.begin(), FForms.end(), Form) == FForms.end()) FForms.push_back(Form);
 }
 
+void TZSEManager::ReorderForms(const std::vector<TZSEBaseForm*>& Order) {
+  std::vector<TZSEBaseForm*> listed;
+  for (TZSEBaseForm* form : Order)
+    if (std::find(FForms.begin(), FForms.end(), form) != FForms.end() &&
+        std::find(listed.begin(), listed.end(), form) == listed.end())
+      listed.push_back(form);
+  auto next = listed.begin();
+  for (TZSEBaseForm*& slot : FForms)
+    if (std::find(listed.begin(), listed.end(), slot) != listed.end()) slot = *next++;
+}
+
 void TZSEManager::UnregisterForm(TZSEBaseForm* Form) {
   FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
   FCreatedForms.erase(std::remove(FCreatedForms.begin(), FCreatedForms.end(), Form), FCreatedForms.end());

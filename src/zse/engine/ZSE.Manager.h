@@ -72,6 +72,9 @@ class TZSEManager : public TComponent, public IZCLApplicationListener, public IZ
   TComponent* CreateProvider(const String& Name, TClass Class);
   void RegisterForm(TZSEBaseForm* Form);
   void UnregisterForm(TZSEBaseForm* Form);
+  // The slots that the given forms hold in the forms list take them in the given order; other
+  // forms keep their slots. Forms not registered are ignored. Saving follows the list's order.
+  void ReorderForms(const std::vector<TZSEBaseForm*>& Order);
   void RegisterControl(TComponent* Control);
   void UnregisterControl(TComponent* Control);
   Integer GetFormCount() const { return static_cast<Integer>(FForms.size()); }

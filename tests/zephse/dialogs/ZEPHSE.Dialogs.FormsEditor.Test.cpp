@@ -114,4 +114,46 @@ TEST_F(FormsEditorTest, DeletingAsksAndCancelChangesNothing) {
   EXPECT_EQ(SkinManager()->FindForm(u"Child"), nullptr);
 }
 
+TEST_F(FormsEditorTest, DraggedRowsGiveTheSkinsFormsTheirOrderAroundOtherForms) {
+  SkinManager()->RegisterForm(SkinManager()->CreateForm(u"Third"));
+  auto order = [] {
+    std::vector<String> names;
+    for (Integer i = 0; i < SkinManager()->GetFormCount(); ++i) names.push_back(SkinManager()->GetForm(i)->GetName());
+    return names;
+  };
+  // The preview scene holds its slot between the skin's forms.
+  ASSERT_EQ(order(), (std::vector<String>{u"MainForm", u"Child", u"PreviewScene", u"Third"}));
+  std::vector<String> rows;
+  TPoint from, to;
+  // One input event per step, so that the dialog's loop handles each before the next.
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        TZCLTreeList* table = dynamic_cast<TZEPHSEFormsEditorDialog*>(form)->GetTable();
+        auto rowAt = [&](Integer Index, bool Upper) {
+          TZCLCompoundControlBaseContentCell* cell = nullptr;
+          EXPECT_TRUE(table->GetSubClass()->GetContent()->GetCells()->Find(table->GetRootNode()->GetChild(Index), cell));
+          const TRect r = cell ? cell->AbsoluteBounds() : TRect();
+          return table->ClientToScreen(TPoint(r.Left + 40, Upper ? r.Top + 2 : (r.Top + r.Bottom) / 2));
+        };
+        // "Third" goes above "MainForm".
+        from = rowAt(2, false);
+        to = rowAt(0, true);
+        Headless::MouseMove(from);
+        Headless::MouseDown(from);
+      },
+      [&](TCustomForm*) { Headless::MouseMove(TPoint(from.X, from.Y - 8)); },
+      [&](TCustomForm*) { Headless::MouseMove(to); },
+      [&](TCustomForm*) { Headless::MouseUp(to); },
+      [&](TCustomForm* form) {
+        rows = Rows(form);
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  TZEPHSEFormsEditorDialog::Execute();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(rows, (std::vector<String>{u"Third:-", u"MainForm:-", u"Child:MainForm"}));
+  EXPECT_EQ(order(), (std::vector<String>{u"Third", u"MainForm", u"PreviewScene", u"Child"}));
+  EXPECT_EQ(Rebuilds, 1);
+}
+
 }  // namespace

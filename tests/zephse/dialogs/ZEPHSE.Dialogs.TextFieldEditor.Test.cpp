@@ -121,4 +121,36 @@ TEST_F(TextFieldEditorTest, APlainTextWithoutLocalizationsOffersOneEmptyEntry) {
   EXPECT_EQ(first, u"");
 }
 
+TEST_F(TextFieldEditorTest, ThePreviewIsResizedByItsSplitter) {
+  Integer before = 0, after = 0, editorBefore = 0, editorAfter = 0;
+  TPoint grip;
+  auto find = [](TCustomForm* Form, const Char* Name) { return static_cast<TControl*>(Form->FindComponent(Name)); };
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        TControl* preview = find(form, u"pnlPreview");
+        TControl* splitter = find(form, u"spPreview");
+        before = preview->GetHeight();
+        editorBefore = find(form, u"SynEditFrame")->GetHeight();
+        // The splitter lies right above the preview.
+        EXPECT_EQ(splitter->GetTop() + splitter->GetHeight(), preview->GetTop());
+        grip = splitter->ClientToScreen(TPoint(splitter->GetWidth() / 2, splitter->GetHeight() / 2));
+        Headless::MouseMove(grip);
+        Headless::MouseDown(grip);
+      },
+      [&](TCustomForm*) { Headless::MouseMove(TPoint(grip.X, grip.Y - 30)); },
+      [&](TCustomForm*) { Headless::MouseUp(TPoint(grip.X, grip.Y - 30)); },
+      [&](TCustomForm* form) {
+        after = find(form, u"pnlPreview")->GetHeight();
+        editorAfter = find(form, u"SynEditFrame")->GetHeight();
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  String text;
+  EXPECT_FALSE(TZEPHSETextFieldEditorDialog::Execute(Owner->GetHandle(), u"Hint", text, false));
+  EXPECT_EQ(before, 150);
+  EXPECT_GT(editorBefore, 100);
+  EXPECT_EQ(after, 180);
+  EXPECT_EQ(editorAfter, editorBefore - 30);
+}
+
 }  // namespace

@@ -478,60 +478,124 @@ void TZEPHSEDesignDesktop::RebuildStructure() {
   if (OnStructureChanged) OnStructureChanged(this);
 }
 
+// ---- form layout ----
+
+TZEPHSEDesignDesktopLayoutCalculator::TZEPHSEDesignDesktopLayoutCalculator(const TPoint& AOrigin, bool ASeparateTabs,
+                                                                           std::vector<TZSEBaseForm*> AForms,
+                                                                           Integer ADpi)
+    : FOrigin(AOrigin), FSeparateTabs(ASeparateTabs), FForms(std::move(AForms)), FDpi(ADpi) {}
+
+std::vector<TZSEBaseForm*> TZEPHSEDesignDesktopLayoutCalculator::ChildrenOf(TZSEBaseForm* Form) const {
+  std::vector<TZSEBaseForm*> children;
+  for (TZSEBaseForm* form : FForms)
+    if (form != Form && form->GetMasterForm() == Form) children.push_back(form);
+  return children;
+}
+
+TSize TZEPHSEDesignDesktopLayoutCalculator::MinSize(TZSEBaseForm* Form) {
+  if (std::find(FRescaled.begin(), FRescaled.end(), Form) == FRescaled.end()) {
+    FRescaled.push_back(Form);
+    Form->SetCurrentDpi(FDpi);
+    if (auto* f = dynamic_cast<TZSEForm*>(Form)) SpreadDpiToControls(f->GetLayout());
+  }
+  TSize size(Form->GetWidth(), Form->GetHeight());
+  if (auto* f = dynamic_cast<TZSEForm*>(Form)) {
+    const TZSESizeLimits limits = f->GetLayout()->GetSizeLimits();
+    if (limits.MinWidth > 0) size.cx = limits.MinWidth;
+    if (limits.MinHeight > 0) size.cy = limits.MinHeight;
+  }
+  return size;
+}
+
+bool TZEPHSEDesignDesktopLayoutCalculator::DocksInto(TZSEBaseForm* Child, TZSEBaseForm* Form) const {
+  TZSELayoutDockSite* site = nullptr;
+  return SkinManager()->FindDockSite(Child, site) && site->GetForm() == Form;
+}
+
+TSize TZEPHSEDesignDesktopLayoutCalculator::RequiredSize(TZSEBaseForm* Form) {
+  TSize size = MinSize(Form);
+  for (TZSEBaseForm* child : ChildrenOf(Form)) {
+    TZSEFormMasterFormPin* pin = child->GetMasterFormPin();
+    if (pin->GetPinned()) {
+      const TSize c = MinSize(child);
+      const TRect m = pin->GetMargins();
+      switch (pin->GetActualSide()) {
+        case 0: size.cy = std::max<Integer>(size.cy, c.cy + m.Top); size.cx += c.cx - m.Left; break;
+        case 1: size.cx = std::max<Integer>(size.cx, c.cx + m.Left); size.cy += c.cy - m.Top; break;
+        case 2: size.cy = std::max<Integer>(size.cy, c.cy + m.Top); size.cx += c.cx - m.Right; break;
+        default: size.cx = std::max<Integer>(size.cx, c.cx + m.Left); size.cy += c.cy - m.Bottom; break;
+      }
+    } else if (!FSeparateTabs && DocksInto(child, Form)) {
+      size.cx = std::max<Integer>(size.cx, RequiredSize(child).cx);
+      size.cy += MinSize(child).cy;
+    }
+  }
+  return size;
+}
+
+TPoint TZEPHSEDesignDesktopLayoutCalculator::Offset(TZSEBaseForm* Form) {
+  // Kept apart from the origin, so that a scrolled desktop moves every form alike.
+  TPoint p(0, 0);
+  for (TZSEBaseForm* child : ChildrenOf(Form)) {
+    TZSEFormMasterFormPin* pin = child->GetMasterFormPin();
+    if (pin->GetPinned()) {
+      if (pin->GetActualSide() == 0) p.X = std::max<Integer>(p.X, RequiredSize(child).cx - pin->GetMargins().Left);
+      if (pin->GetActualSide() == 1) p.Y = std::max<Integer>(p.Y, RequiredSize(child).cy - pin->GetMargins().Top);
+    } else if (!FSeparateTabs && DocksInto(child, Form)) {
+      p.X += Offset(child).X - Margin;
+    }
+  }
+  return TPoint(p.X + Margin, p.Y + Margin);
+}
+
+void TZEPHSEDesignDesktopLayoutCalculator::Place(TZSEBaseForm* Active) {
+  const TSize size = MinSize(Active);
+  const TPoint at = Offset(Active);
+  Active->SetBounds(FOrigin.X + at.X, FOrigin.Y + at.Y, size.cx, size.cy);
+  const TSize required = RequiredSize(Active);
+  FContent = TRect(FOrigin.X + Margin, FOrigin.Y + Margin, FOrigin.X + Margin + required.cx,
+                   FOrigin.Y + Margin + required.cy);
+  PlaceChildren(Active);
+}
+
+void TZEPHSEDesignDesktopLayoutCalculator::PlaceChildren(TZSEBaseForm* Master) {
+  const Integer column = FContent.Right + 10;
+  Integer columnTop = FContent.Top;
+  Integer underTop = Master->GetBoundsRect().Bottom;
+  for (TZSEBaseForm* child : ChildrenOf(Master)) {
+    const TSize s = MinSize(child);
+    TZSEFormMasterFormPin* pin = child->GetMasterFormPin();
+    const TRect m = Master->GetBoundsRect();
+    if (pin->GetPinned()) {
+      // Pinned children follow their master's edge.
+      switch (pin->GetActualSide()) {
+        case 0: child->SetBounds(m.Left - s.cx + pin->GetMargins().Left, m.Top, s.cx, s.cy); break;
+        case 1: child->SetBounds(m.Left, m.Top - s.cy + pin->GetMargins().Top, s.cx, s.cy); break;
+        case 2: child->SetBounds(m.Right - pin->GetMargins().Right, m.Top, s.cx, s.cy); break;
+        default: child->SetBounds(m.Left, m.Bottom - pin->GetMargins().Bottom, s.cx, s.cy); break;
+      }
+    } else if (!child->GetDocked() && !FSeparateTabs) {
+      if (DocksInto(child, Master)) {
+        child->SetBounds(m.Left, underTop, s.cx, s.cy);
+        underTop += s.cy;
+      } else {
+        child->SetBounds(column, columnTop, s.cx, s.cy);
+        columnTop += s.cy;
+        FContent.Right = std::max<Integer>(FContent.Right, column + s.cx);
+      }
+    }
+    if (!FSeparateTabs) PlaceChildren(child);
+  }
+}
+
 void TZEPHSEDesignDesktop::LayoutForms() {
   if (!FActiveForm || FLayingOut) return;
   FLayingOut = true;
   try {
     const TPoint scroll = GetScrollPos();
-    auto sizeOf = [this](TZSEBaseForm* Form) {
-      Form->SetCurrentDpi(FZoomDPI);
-      if (auto* f = dynamic_cast<TZSEForm*>(Form)) SpreadDpiToControls(f->GetLayout());
-      TSize size(Form->GetWidth(), Form->GetHeight());
-      if (auto* f = dynamic_cast<TZSEForm*>(Form)) {
-        const TZSESizeLimits limits = f->GetLayout()->GetSizeLimits();
-        if (limits.MinWidth > 0) size.cx = limits.MinWidth;
-        if (limits.MinHeight > 0) size.cy = limits.MinHeight;
-      }
-      return size;
-    };
-    // Children pinned to the left or the top push the active form right or down.
-    TPoint at(Origin - scroll.X, Origin - scroll.Y);
-    std::vector<TZSEBaseForm*> children;
-    for (TZSEBaseForm* form : SkinForms())
-      if (form != FActiveForm && form->GetVisible())
-        for (TZSEBaseForm* f = form->GetMasterForm(); f; f = f->GetMasterForm())
-          if (f == FActiveForm) {
-            children.push_back(form);
-            break;
-          }
-    for (TZSEBaseForm* child : children) {
-      TZSEFormMasterFormPin* pin = child->GetMasterFormPin();
-      if (child->GetMasterForm() != FActiveForm || !pin->GetPinned()) continue;
-      const TSize s = sizeOf(child);
-      if (pin->GetActualSide() == 0) at.X = std::max<Integer>(at.X, Origin - scroll.X + s.cx - pin->GetMargins().Left);
-      if (pin->GetActualSide() == 1) at.Y = std::max<Integer>(at.Y, Origin - scroll.Y + s.cy - pin->GetMargins().Top);
-    }
-    const TSize size = sizeOf(FActiveForm);
-    FActiveForm->SetBounds(at.X, at.Y, size.cx, size.cy);
-    TRect content(at.X, at.Y, at.X + size.cx, at.Y + size.cy);
-    Integer column = content.Right + 10, columnTop = at.Y;
-    for (TZSEBaseForm* child : children) {
-      const TSize s = sizeOf(child);
-      TZSEFormMasterFormPin* pin = child->GetMasterFormPin();
-      TZSEBaseForm* master = child->GetMasterForm();
-      const TRect m = master->GetBoundsRect();
-      if (pin->GetPinned()) {
-        switch (pin->GetActualSide()) {
-          case 0: child->SetBounds(m.Left - s.cx + pin->GetMargins().Left, m.Top, s.cx, s.cy); break;
-          case 1: child->SetBounds(m.Left, m.Top - s.cy + pin->GetMargins().Top, s.cx, s.cy); break;
-          case 2: child->SetBounds(m.Right - pin->GetMargins().Right, m.Top, s.cx, s.cy); break;
-          default: child->SetBounds(m.Left, m.Bottom - pin->GetMargins().Bottom, s.cx, s.cy); break;
-        }
-      } else if (!child->GetDocked()) {
-        child->SetBounds(column, columnTop, s.cx, s.cy);
-        columnTop += s.cy + 10;
-      }
-    }
+    TZEPHSEDesignDesktopLayoutCalculator calculator(TPoint(-scroll.X, -scroll.Y), FOptions.ShowChildrenFormsInSeparateTabs,
+                                                    SkinForms(), FZoomDPI);
+    calculator.Place(FActiveForm);
   } catch (...) {
     FLayingOut = false;
     throw;

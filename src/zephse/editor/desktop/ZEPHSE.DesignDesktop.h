@@ -107,6 +107,37 @@ struct TZEPHSEDesignDesktopOptions {
   bool SnapElementsToGuidelines = true;
 };
 
+// Places the active form and its child forms on the desktop: the active form after the room its
+// left- and top-pinned children and the children docked into it need, pinned children at their
+// master's edge and, without separate tabs, free children under their master when they dock into
+// it, else in a column right of the content. Positions are kept apart from the scroll origin.
+class TZEPHSEDesignDesktopLayoutCalculator {
+ public:
+  static constexpr Integer Margin = ZEPHSEDesktopContentOffset;
+  TZEPHSEDesignDesktopLayoutCalculator(const TPoint& AOrigin, bool ASeparateTabs, std::vector<TZSEBaseForm*> AForms,
+                                       Integer ADpi);
+  void Place(TZSEBaseForm* Active);
+  // The form's minimum size grown by its pinned children and the children docked into it.
+  TSize RequiredSize(TZSEBaseForm* Form);
+  // The form's position from the scroll origin.
+  TPoint Offset(TZSEBaseForm* Form);
+  TRect GetContent() const { return FContent; }
+
+ private:
+  std::vector<TZSEBaseForm*> ChildrenOf(TZSEBaseForm* Form) const;
+  // Rescales the form to the zoom once, then gives its minimum size (its size where it has none).
+  TSize MinSize(TZSEBaseForm* Form);
+  // Whether the dock site the skin assigns to Child lies in Form.
+  bool DocksInto(TZSEBaseForm* Child, TZSEBaseForm* Form) const;
+  void PlaceChildren(TZSEBaseForm* Master);
+  TPoint FOrigin;
+  bool FSeparateTabs;
+  std::vector<TZSEBaseForm*> FForms;
+  Integer FDpi;
+  std::vector<TZSEBaseForm*> FRescaled;
+  TRect FContent;
+};
+
 // Selectable kinds.
 constexpr Byte ZEPHSESelectLayoutItems = 1;
 constexpr Byte ZEPHSESelectControls = 2;

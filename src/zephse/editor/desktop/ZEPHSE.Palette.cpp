@@ -162,6 +162,19 @@ TZEPHSEComponentBarItem* TZEPHSEComponentBar::ItemAt(const TPoint& P) const {
 
 void TZEPHSEComponentBar::SetHotItem(TZEPHSEComponentBarItem* Value) {
   if (FHotItem == Value) return;
+  TZEPHSEComponentBarItem* old = FHotItem;
+  const bool oldHighlighted = old && (old == FChosenItem || (old == FCursorItem && !FChosenItem) ||
+                                      (old == FMoreItem && FMenuOpen));
+  if (old && !oldHighlighted && UIAnimationsEnabled && !old->ButtonRect.IsEmpty() && HandleAllocated()) {
+    // The button just left fades from its hot look to its normal one.
+    auto* animation = new TZCLBitmapAnimation(this, old->ButtonRect, new TZCLAnimatorFadeOut());
+    animation->SetData(old);
+    FFadingItem = old;
+    animation->DrawStartFrame({this, &TZEPHSEComponentBar::DrawFadeStart});
+    animation->DrawEndFrame({this, &TZEPHSEComponentBar::DrawFadeEnd});
+    FFadingItem = nullptr;
+    animation->Run();
+  }
   FHotItem = Value;
   if (Application) Application->CancelHint();
   SetHint(Value ? Value->GetDisplayName() : String());
@@ -169,9 +182,29 @@ void TZEPHSEComponentBar::SetHotItem(TZEPHSEComponentBarItem* Value) {
 }
 
 void TZEPHSEComponentBar::DrawButton(TCanvas* Canvas, TZEPHSEComponentBarItem* Item, bool Highlighted) {
-  const bool hot = Item == FHotItem;
-  if (hot || Highlighted) FButtons->Draw(Canvas, Item->ButtonRect, 2 * FDarkMode + (hot && !Highlighted ? 1 : 0));
-  TRect r = Item->ButtonRect;
+  // A fade runs on for a button hovered again until a press; meanwhile it shows its hot look.
+  if (!Highlighted && Item != FHotItem && AnimationManager()->Draw(this, Canvas, Item->ButtonRect, Item)) {
+    DrawButton(Canvas, Item, Item->ButtonRect, false, false);
+    return;
+  }
+  DrawButton(Canvas, Item, Item->ButtonRect, Item == FHotItem, Highlighted);
+}
+
+void TZEPHSEComponentBar::DrawFadeStart(TCanvas* Canvas, const TRect&) { DrawFadeFrame(Canvas, FFadingItem, true); }
+void TZEPHSEComponentBar::DrawFadeEnd(TCanvas* Canvas, const TRect&) { DrawFadeFrame(Canvas, FFadingItem, false); }
+
+void TZEPHSEComponentBar::DrawFadeFrame(TCanvas* Canvas, TZEPHSEComponentBarItem* Item, bool Hot) {
+  const TRect button = Item->ButtonRect;
+  const TRect client = GetClientRect();
+  FBackground->Draw(Canvas, TRect(-button.Left, -button.Top, client.Right - button.Left, client.Bottom - button.Top),
+                    FDarkMode ? 1 : 0);
+  if (Hot) FButtons->Draw(Canvas, TRect(0, 0, button.Width(), button.Height()), 2 * FDarkMode + 1);
+}
+
+void TZEPHSEComponentBar::DrawButton(TCanvas* Canvas, TZEPHSEComponentBarItem* Item, const TRect& Rect, bool Hot,
+                                     bool Highlighted) {
+  if (Hot || Highlighted) FButtons->Draw(Canvas, Rect, 2 * FDarkMode + (Hot && !Highlighted ? 1 : 0));
+  TRect r = Rect;
   r.Inflate(-3, -3);
   TZCLSkinImage* glyph = Item->GetGlyph();
   if (glyph->Empty()) return;
@@ -198,6 +231,8 @@ void TZEPHSEComponentBar::Paint() {
 
 void TZEPHSEComponentBar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseDown(Button, Shift, X, Y);
+  TZCLAnimation* animation = nullptr;
+  if (FHotItem && AnimationManager()->Find(this, animation, FHotItem)) animation->Terminate();
   FPressed = true;
   TControl::Invalidate();
 }

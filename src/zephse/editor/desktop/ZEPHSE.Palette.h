@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl/RTL.Geometry.h"
+#include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 
 class TPopupMenu;
@@ -52,8 +53,9 @@ class TZEPHSEComponentBarItem : public TObject {
   Integer FGroup;
 };
 
-class TZEPHSEComponentBar : public TZCLCustomControl {
+class TZEPHSEComponentBar : public TZCLCustomControl, public IZCLAnimateControl {
   ZCL_CLASS(TZEPHSEComponentBar, TZCLCustomControl)
+  RTL_INTERFACES(TZCLCustomControl, IZCLAnimateControl)
  public:
   explicit TZEPHSEComponentBar(TComponent* AOwner);
   ~TZEPHSEComponentBar() override;
@@ -89,16 +91,25 @@ class TZEPHSEComponentBar : public TZCLCustomControl {
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseLeave() override;
+  // IZCLAnimateControl: the fade of a button the mouse left.
+  void Animate() override { TControl::Invalidate(); }
 
  private:
   void SetHotItem(TZEPHSEComponentBarItem* Value);
+  // The button at Rect (its own rectangle, or a fade frame's), hot or not.
+  void DrawButton(TCanvas* Canvas, TZEPHSEComponentBarItem* Item, const TRect& Rect, bool Hot, bool Highlighted);
   void DrawButton(TCanvas* Canvas, TZEPHSEComponentBarItem* Item, bool Highlighted);
+  // The button with the bar's background under it, into a frame of its size.
+  void DrawFadeFrame(TCanvas* Canvas, TZEPHSEComponentBarItem* Item, bool Hot);
+  void DrawFadeStart(TCanvas* Canvas, const TRect& Rect);
+  void DrawFadeEnd(TCanvas* Canvas, const TRect& Rect);
   void MoreMenuClick(TObject* Sender);
   std::vector<TZEPHSEComponentBarItem*> FItems;  // owned
   TZEPHSEComponentBarItem* FCursorItem = nullptr;  // owned
   TZEPHSEComponentBarItem* FMoreItem = nullptr;    // owned
   TZEPHSEComponentBarItem* FChosenItem = nullptr;
   TZEPHSEComponentBarItem* FHotItem = nullptr;
+  TZEPHSEComponentBarItem* FFadingItem = nullptr;  // while a fade's frames are drawn
   TZCLSkinImage* FBackground = nullptr;  // owned
   TZCLSkinImage* FButtons = nullptr;     // owned
   TZCLSkinImage* FSeparator = nullptr;   // owned

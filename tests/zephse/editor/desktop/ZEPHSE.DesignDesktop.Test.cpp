@@ -602,6 +602,52 @@ TEST_F(PaletteTest, ButtonsAreLaidOutInGroupsBetweenTheCursorAndMoreButtons) {
   EXPECT_EQ(Bar->GetChosenItem(), nullptr);
 }
 
+TEST_F(PaletteTest, AButtonTheMouseLeftFadesToItsNormalLookUntilAPress) {
+  const bool animations = UIAnimationsEnabled;
+  UIAnimationsEnabled = true;
+  TZEPHSEComponentBarItem* first = Bar->Add(&Kind, 0);
+  TZEPHSEComponentBarItem* second = Bar->Add(&Kind, 0);
+  Headless::RunUntilIdle();
+  // Beside the glyph, inside the button.
+  const TPoint face(first->ButtonRect.Left + 3, (first->ButtonRect.Top + first->ButtonRect.Bottom) / 2);
+  auto look = [&] {
+    Bar->Repaint();
+    return Pixel(Host->ScreenToClient(Bar->ClientToScreen(face)));
+  };
+  auto over = [&](TZEPHSEComponentBarItem* Item) {
+    Headless::MouseMove(Bar->ClientToScreen(Item->ButtonRect.CenterPoint()));
+    Headless::RunUntilIdle();
+  };
+  const uint32_t normal = look();
+  over(first);
+  const uint32_t hot = look();
+  ASSERT_NE(hot, normal);
+  over(second);
+  TZCLAnimation* animation = nullptr;
+  EXPECT_TRUE(AnimationManager()->Find(Bar, animation, first));
+  Headless::Advance(100);
+  const uint32_t between = look();
+  EXPECT_NE(between, hot);
+  EXPECT_NE(between, normal);
+  Headless::Advance(300);
+  EXPECT_EQ(look(), normal);
+  EXPECT_FALSE(AnimationManager()->Find(Bar, animation, first));
+
+  // Back onto a button still fading (a later fade of another button would have ended it): a
+  // press ends its fade.
+  over(first);
+  Headless::MouseMove(Bar->ClientToScreen(TPoint(300, 20)));  // no button there
+  Headless::RunUntilIdle();
+  over(first);
+  EXPECT_EQ(look(), hot);
+  EXPECT_TRUE(AnimationManager()->Find(Bar, animation, first));
+  Headless::MouseDown(Bar->ClientToScreen(first->ButtonRect.CenterPoint()));
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(AnimationManager()->Find(Bar, animation, first));
+  Headless::MouseUp(Bar->ClientToScreen(first->ButtonRect.CenterPoint()));
+  UIAnimationsEnabled = animations;
+}
+
 TEST_F(PaletteTest, ADropCreatesTheKindInsideTheNearestControlHolder) {
   MakeScene();
   TZSEManager* manager = SkinManager();
@@ -901,6 +947,53 @@ TEST_F(DesktopTest, ChildFormsDockIntoTheirSitesOnRequest) {
   SkinManager()->UnregisterForm(child);
   SkinManager()->UnregisterForm(Scene);
   Free(child);
+}
+
+TEST_F(DesktopTest, ChildFormsArePlacedByTheirPinsAndTheirDockSites) {
+  MakeScene();  // 200 x 100
+  SkinManager()->RegisterForm(Scene);
+  std::vector<TZSEScene*> children;
+  auto child = [&](StringView Name, Integer Width, Integer Height) {
+    TZSEScene* form = TCustomForm::CreateNew<TZSEScene>(nullptr);
+    form->SetName(String(Name));
+    form->SetCreatedBySkinManager(true);
+    form->SetBounds(0, 0, Width, Height);
+    form->SetMasterForm(Scene);
+    SkinManager()->RegisterForm(form);
+    children.push_back(form);
+    return form;
+  };
+  TZSEScene* left = child(u"Left", 50, 100);
+  left->GetMasterFormPin()->SetSide(0);
+  left->GetMasterFormPin()->SetMargins(TRect(10, 0, 0, 0));
+  left->GetMasterFormPin()->SetPinned(true);
+  TZSEScene* top = child(u"Top", 200, 30);
+  top->GetMasterFormPin()->SetSide(1);
+  top->GetMasterFormPin()->SetPinned(true);
+  TZSEScene* docking = child(u"Docking", 120, 40);
+  TZSEScene* loose = child(u"Loose", 60, 60);
+  auto* site = ::Create<TZSELayoutDockSite>();
+  site->SetName(u"Site");
+  site->SetParent(Scene->GetLayout());
+  site->GetAllowedForms()->Add(docking);
+  site->GetAllowedForms()->SetDefault(docking);
+  std::function<bool(TZSEBaseForm*)> saved = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+  Desktop->SetActiveForm(nullptr);
+  Desktop->SetActiveForm(Scene);
+  // The left pin needs 50 - 10 pixels, the top pin 30; the docking child adds its height below.
+  EXPECT_EQ(Scene->GetBoundsRect(), TRect(48, 38, 248, 138));
+  EXPECT_EQ(left->GetBoundsRect(), TRect(8, 38, 58, 138));
+  EXPECT_EQ(top->GetBoundsRect(), TRect(48, 8, 248, 38));
+  EXPECT_EQ(docking->GetBoundsRect(), TRect(48, 138, 168, 178));
+  // The content spans 240 x 170 from (8, 8): the loose child stands 10 pixels right of it.
+  EXPECT_EQ(loose->GetBoundsRect(), TRect(258, 8, 318, 68));
+  TZSELayoutDockSite::IsSkinManagerForm = saved;
+  for (TZSEScene* form : children) {
+    SkinManager()->UnregisterForm(form);
+    Free(form);
+  }
+  SkinManager()->UnregisterForm(Scene);
 }
 
 }  // namespace
