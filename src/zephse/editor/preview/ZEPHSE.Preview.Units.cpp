@@ -1,0 +1,15 @@
+#include "zephse/editor/preview/ZEPHSE.Preview.Units.h"
+
+#include "zephse/editor/preview/ZEPHSE.Preview.MusicLibrary.h"
+#include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
+
+namespace {
+void PreviewProvidersFin() { TZEPHSEProviders::Finalize(); }
+
+const TUnit GZephsePreviewUnits[] = {
+    {"ZEPHSE.Preview.MusicLibrary", ZEPHSEPreviewMusicLibraryInitialization, nullptr},
+    {"ZEPHSE.Preview.Providers", nullptr, PreviewProvidersFin},
+};
+}  // namespace
+
+TUnitList ZephsePreviewUnits() { return GZephsePreviewUnits; }
