@@ -1,5 +1,6 @@
 #include "zephse/editor/preview/ZEPHSE.Preview.Units.h"
 
+#include "zephse/editor/preview/ZEPHSE.Preview.ContextMenu.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.MusicLibrary.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
 
@@ -8,6 +9,7 @@ void PreviewProvidersFin() { TZEPHSEProviders::Finalize(); }
 
 const TUnit GZephsePreviewUnits[] = {
     {"ZEPHSE.Preview.MusicLibrary", ZEPHSEPreviewMusicLibraryInitialization, nullptr},
+    {"ZEPHSE.Preview.ContextMenu", ZEPHSEPreviewContextMenuInitialization, nullptr},
     {"ZEPHSE.Preview.Providers", nullptr, PreviewProvidersFin},
 };
 }  // namespace
