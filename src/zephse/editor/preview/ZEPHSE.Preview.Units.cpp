@@ -1,6 +1,7 @@
 #include "zephse/editor/preview/ZEPHSE.Preview.Units.h"
 
 #include "zephse/editor/preview/ZEPHSE.Preview.ContextMenu.h"
+#include "zephse/editor/preview/ZEPHSE.Preview.MenuGlyphs.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.MusicLibrary.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
 
@@ -10,6 +11,7 @@ void PreviewProvidersFin() { TZEPHSEProviders::Finalize(); }
 const TUnit GZephsePreviewUnits[] = {
     {"ZEPHSE.Preview.MusicLibrary", ZEPHSEPreviewMusicLibraryInitialization, nullptr},
     {"ZEPHSE.Preview.ContextMenu", ZEPHSEPreviewContextMenuInitialization, nullptr},
+    {"ZEPHSE.Preview.MenuGlyphs", ZEPHSEPreviewMenuGlyphsInitialization, nullptr},
     {"ZEPHSE.Preview.Providers", nullptr, PreviewProvidersFin},
 };
 }  // namespace
