@@ -58,6 +58,7 @@ void TZEPHSEProviders::FreeMusicLibrary() {
 
 void TZEPHSEProviders::RegisterDemoFileType() {
   GetFileManager()->GetKnownFormats()->Register(u"Demo MP3", u"*.mp3;", 0);
+  CreateDemoPlaylists();
 }
 
 void TZEPHSEProviders::SetPlayerState(Byte State) {

@@ -7,7 +7,7 @@
 #include "rtl/RTL.Types.h"
 
 class TObject;
-class TZEPHPlaylist;
+class TZEPHPlaylistStorage;
 class TZEPHMusicLibrary;
 class TZEPHSEVisualPlugin;
 class TZEPHSEVisualProvider;
@@ -25,7 +25,7 @@ class TZEPHSEProviders {
   // The built-in scenes with the main scene's catalogue of actions, menus and providers.
   static void CreateScenes();
   static void CreateDemoPlaylists();
-  static void FillDemoPlaylist(TZEPHPlaylist* Playlist);
+  static void FillDemoPlaylist(TZEPHPlaylistStorage* Playlist);
   // Frees the music library and then its settings file (the main window's destructor).
   static void FreeMusicLibrary();
 

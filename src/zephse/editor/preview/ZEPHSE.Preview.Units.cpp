@@ -4,6 +4,7 @@
 #include "zephse/editor/preview/ZEPHSE.Preview.MenuGlyphs.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.MusicLibrary.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
+#include "zephse/editor/preview/ZEPHSE.Preview.Scenes.h"
 
 namespace {
 void PreviewProvidersFin() { TZEPHSEProviders::Finalize(); }
@@ -12,6 +13,7 @@ const TUnit GZephsePreviewUnits[] = {
     {"ZEPHSE.Preview.MusicLibrary", ZEPHSEPreviewMusicLibraryInitialization, nullptr},
     {"ZEPHSE.Preview.ContextMenu", ZEPHSEPreviewContextMenuInitialization, nullptr},
     {"ZEPHSE.Preview.MenuGlyphs", ZEPHSEPreviewMenuGlyphsInitialization, nullptr},
+    {"ZEPHSE.Preview.Scenes", ZEPHSEPreviewScenesInitialization, nullptr},
     {"ZEPHSE.Preview.Providers", nullptr, PreviewProvidersFin},
 };
 }  // namespace
