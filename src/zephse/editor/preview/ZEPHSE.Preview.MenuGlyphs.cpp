@@ -1,6 +1,7 @@
 #include "zephse/editor/preview/ZEPHSE.Preview.MenuGlyphs.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
@@ -183,14 +184,15 @@ void TZEPHSEPropertyEditorMenuImagesForm::UpdateState() {
   pbPreview->Invalidate();
 }
 
-void TZEPHSEPropertyEditorMenuImagesForm::LoadCurrentImage(const String& FileName) {
+void TZEPHSEPropertyEditorMenuImagesForm::ReplaceCurrentImage(const std::function<void(TZCLSkinImage*)>& Load) {
   if (!FCurrentImage) {
     FImageSet->AddOrReplace(Create<TZCLSkinImageSetItem>(96));
     FCurrentImage = FImageSet->Get(96);
   }
+  // The load and the new layout reach the set's listeners as one change.
   FImageSet->BeginUpdate();
   try {
-    if (!FileName.empty()) FCurrentImage->LoadFromFile(FileName);
+    Load(FCurrentImage);
     MenuGlyphsLayoutFrames(FCurrentImage);
   } catch (...) {
     FImageSet->EndUpdate();
@@ -200,24 +202,17 @@ void TZEPHSEPropertyEditorMenuImagesForm::LoadCurrentImage(const String& FileNam
   UpdateState();
 }
 
+void TZEPHSEPropertyEditorMenuImagesForm::LoadCurrentImage(const String& FileName) {
+  ReplaceCurrentImage([&](TZCLSkinImage* Image) { Image->LoadFromFile(FileName); });
+}
+
 void TZEPHSEPropertyEditorMenuImagesForm::ResetCurrentImage() {
-  if (!FCurrentImage) {
-    FImageSet->AddOrReplace(Create<TZCLSkinImageSetItem>(96));
-    FCurrentImage = FImageSet->Get(96);
-  }
-  FImageSet->BeginUpdate();
-  try {
+  ReplaceCurrentImage([](TZCLSkinImage* Image) {
     TResourceStream stream(u"DEFAULT_IMAGE_LIST", u"BITMAP");
     TBitmap bitmap;
     bitmap.LoadFromStream(stream);
-    FCurrentImage->LoadFromBitmap(&bitmap);
-    MenuGlyphsLayoutFrames(FCurrentImage);
-  } catch (...) {
-    FImageSet->EndUpdate();
-    throw;
-  }
-  FImageSet->EndUpdate();
-  UpdateState();
+    Image->LoadFromBitmap(&bitmap);
+  });
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::RemoveCurrentImage() {

@@ -4,6 +4,8 @@
 // glyphs, remove) with a preview of the 54 glyph rows in the menu style, and gives the copy back
 // on OK only.
 
+#include <functional>
+
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
 
@@ -55,6 +57,8 @@ class TZEPHSEPropertyEditorMenuImagesForm : public TZCLLocalizableForm {
   TZCLButton* GetRemoveButton() const { return bImlRemove; }
 
  private:
+  // Loads into the current image (made for 96 dpi when there is none) and lays its frames out.
+  void ReplaceCurrentImage(const std::function<void(TZCLSkinImage*)>& Load);
   void ImageSetChanged(TObject* Sender, TZCLPersistentChanges Changes);
   void UpdateState();
   void FillImageSetBox();

@@ -343,29 +343,22 @@ void BuildMainScene(TZSEManager* Manager) {
 // ---- main scene ----------------------------------------------------------------------------------
 
 namespace {
-TZSESkinThemeStyleMisc* StyleMisc() {
+// Texture Index of the theme's "StyleMisc"; null without a theme.
+TZCLResourceTexture* MiscTexture(Integer Index) {
   TZSEManager* manager = TZSEManager::Instance();
-  return manager && manager->GetTheme() ? manager->GetTheme()->GetStyleMisc() : nullptr;
+  if (!manager || !manager->GetTheme()) return nullptr;
+  return manager->GetTheme()->GetStyleMisc()->GetTexture(Index);
+}
+
+void AssignMiscTexture(Integer Index, TZCLResourceTexture* Value) {
+  if (TZCLResourceTexture* texture = MiscTexture(Index)) texture->Assign(Value);
 }
 }  // namespace
 
-TZCLResourceTexture* TZEPHSEMainFormScene::GetFloatArrow() const {
-  TZSESkinThemeStyleMisc* misc = StyleMisc();
-  return misc ? misc->GetFloatArrow() : nullptr;
-}
-
-void TZEPHSEMainFormScene::SetFloatArrow(TZCLResourceTexture* Value) {
-  if (TZSESkinThemeStyleMisc* misc = StyleMisc()) misc->GetFloatArrow()->Assign(Value);
-}
-
-TZCLResourceTexture* TZEPHSEMainFormScene::GetFloatArrowVert() const {
-  TZSESkinThemeStyleMisc* misc = StyleMisc();
-  return misc ? misc->GetFloatArrowVert() : nullptr;
-}
-
-void TZEPHSEMainFormScene::SetFloatArrowVert(TZCLResourceTexture* Value) {
-  if (TZSESkinThemeStyleMisc* misc = StyleMisc()) misc->GetFloatArrowVert()->Assign(Value);
-}
+TZCLResourceTexture* TZEPHSEMainFormScene::GetFloatArrow() const { return MiscTexture(0); }
+void TZEPHSEMainFormScene::SetFloatArrow(TZCLResourceTexture* Value) { AssignMiscTexture(0, Value); }
+TZCLResourceTexture* TZEPHSEMainFormScene::GetFloatArrowVert() const { return MiscTexture(1); }
+void TZEPHSEMainFormScene::SetFloatArrowVert(TZCLResourceTexture* Value) { AssignMiscTexture(1, Value); }
 
 void TZEPHSEMainFormScene::DeclareProperties(TClassDeclaration<TZEPHSEMainFormScene>& D) {
   D.Property(u"FloatArrow", &TZEPHSEMainFormScene::GetFloatArrow, &TZEPHSEMainFormScene::SetFloatArrow);

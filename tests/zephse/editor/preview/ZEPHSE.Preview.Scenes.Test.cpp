@@ -7,6 +7,7 @@
 #include "zephse/editor/preview/ZEPHSE.Preview.Scenes.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Menus.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
@@ -82,6 +83,7 @@ TEST_F(PreviewScenes, TheMainSceneCarriesTheCatalogueInOrder) {
     EXPECT_NE(SkinManager()->FindForm(name), nullptr);
   EXPECT_EQ(Find<TZSEAction>(u"acPlayerPlayPause")->GetTag(), 3);
   EXPECT_EQ(Find<TZSEAction>(u"acPlayerStop")->ClassName(), u"TZSEFlashingAction");
+  EXPECT_EQ(Main->GetFloatArrowVert(), SkinManager()->GetTheme()->GetStyleMisc()->GetFloatArrowVert());
 }
 
 TEST_F(PreviewScenes, SlidersShowTheirRangesAndTexts) {
