@@ -4,6 +4,7 @@
 #include "vcl/VCL.Graphics.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.ContextMenu.h"
+#include "zephse/editor/project/ZEPHSE.Clipboard.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
@@ -76,6 +77,27 @@ TEST(ContextMenuPreview, TheFormFollowsTheThemeStyleAndIsStoredOnlyByTheClipboar
   style->GetBorders()->SetValue(TRect(before.Left, before.Top + 10, before.Right, before.Bottom + 10));
   EXPECT_EQ(form->GetConstraints()->GetMinHeight(), height + 20);
   style->GetBorders()->SetValue(before);
+  EXPECT_FALSE(form->IsStored());
+  Free(form);
+}
+
+// Notes whether each save it is asked for is one the schema may store.
+class TRecordingContextMenu : public TZEPHSEContextMenu {
+  ZCL_CLASS(TRecordingContextMenu, TZEPHSEContextMenu)
+ public:
+  using TZEPHSEContextMenu::TZEPHSEContextMenu;
+  void Save(TZCLXMLNode* Node, TZSESchema* Schema) override {
+    Saves.push_back(IsStored());
+    TZEPHSEContextMenu::Save(Node, Schema);
+  }
+  std::vector<bool> Saves;
+};
+
+TEST(ContextMenuPreview, OnlyTheClipboardStoresTheForm) {
+  auto* form = Create<TRecordingContextMenu>(Application);
+  Free(TZEPHSEClipboard::Export(form, true, 0));  // outside a copy: asked, but stores nothing
+  TZEPHSEClipboard::CopyStructure(form);
+  EXPECT_EQ(form->Saves, (std::vector<bool>{false, true}));
   EXPECT_FALSE(form->IsStored());
   Free(form);
 }

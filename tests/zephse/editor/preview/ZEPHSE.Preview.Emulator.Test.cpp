@@ -1,5 +1,7 @@
 #include "PreviewTestSupport.h"
 #include "zcl/base/ZCL.Timers.h"
+#include "zeph/media/ZBL.FileInfo.Formatter.h"
+#include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 
 namespace {
 
@@ -49,6 +51,17 @@ TEST_F(PlayerEmulator, PauseKeepsThePositionAndStopResetsIt) {
   EXPECT_EQ(Recorder->Take(), (TStrings{"8198:0", "8208:0", "8213:0"}));
   EXPECT_FLOAT_EQ(ReadFloat(ZEPH_PROP_POSITION), 0.0f);
   EXPECT_FALSE(static_cast<TZEPHSEPlayerEmulator*>(Emulator())->GetTimer()->GetEnabled());
+}
+
+TEST_F(PlayerEmulator, ThePlayingFileIsTheDemonstrationRecordUnlessStopped) {
+  TZSEProviderPlayingFileInfo* playing = PlayingFileInfo();
+  ASSERT_NE(playing, nullptr);
+  EXPECT_FALSE(playing->HasFile());
+  Emulator()->SetState(PreviewStatePaused);
+  ASSERT_TRUE(playing->HasFile());
+  EXPECT_EQ(playing->GetFileInfo()->GetFileName(), TZBLFileInfoPreview::Instance()->GetFileName());
+  Emulator()->SetState(PreviewStateStopped);
+  EXPECT_FALSE(playing->HasFile());
 }
 
 TEST_F(PlayerEmulator, AWrittenPositionIsAnnouncedAsAPropertyChange) {
