@@ -369,6 +369,11 @@ TZEPHDropWheelButton::TZEPHDropWheelButton(TComponent* AOwner) : TZSEButton(AOwn
   SetControlStyle(GetControlStyle() | ZSEControlStyleLinked);
 }
 
+void TZEPHDropWheelButton::SetSchemaDefaults() {
+  TZSEButton::SetSchemaDefaults();
+  GetBindings()->ClearLinks();
+}
+
 // ---- providers -----------------------------------------------------------------------------------
 
 TZEPHSEDSPPluginInfoProvider::TZEPHSEDSPPluginInfoProvider(TComponent* AOwner) : TZSECustomProvider(AOwner) {

@@ -31,6 +31,8 @@ class TZEPHDropWheelButton : public TZSEButton {
   ZCL_CLASS(TZEPHDropWheelButton, TZSEButton)
  public:
   explicit TZEPHDropWheelButton(TComponent* AOwner);
+  // The button's defaults, then no binding links.
+  void SetSchemaDefaults() override;
 };
 
 // "prvQFI": shows the playing file's information and offers the quick-info actions.

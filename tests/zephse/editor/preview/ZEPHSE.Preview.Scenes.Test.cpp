@@ -86,6 +86,21 @@ TEST_F(PreviewScenes, TheMainSceneCarriesTheCatalogueInOrder) {
   EXPECT_EQ(Main->GetFloatArrowVert(), SkinManager()->GetTheme()->GetStyleMisc()->GetFloatArrowVert());
 }
 
+TEST_F(PreviewScenes, DropWheelButtonsRegisterThemselvesAndResetToNoLinks) {
+  auto* wheel = dynamic_cast<TZSEScene*>(SkinManager()->FindForm(u"DropWheel"));
+  ASSERT_NE(wheel, nullptr);
+  const Integer before = SkinManager()->GetControlCount();
+  auto* button = Create<TZEPHDropWheelButton>(wheel);
+  EXPECT_EQ(SkinManager()->GetControlCount(), before + 1);
+  button->GetBindings()->AddLink(u"prvVolume", u"Action", u"Action");
+  ASSERT_EQ(button->GetBindings()->GetCount(), 1);
+  button->SetSchemaDefaults();
+  EXPECT_EQ(button->GetBindings()->GetCount(), 0);
+  Free(button);
+  EXPECT_EQ(SkinManager()->GetControlCount(), before);
+  EXPECT_NE(wheel->FindComponent(u"DropWheel_Cancel"), nullptr);
+}
+
 TEST_F(PreviewScenes, SlidersShowTheirRangesAndTexts) {
   auto* speed = Find<TZSEProviderSlider>(u"prvSpeed");
   ASSERT_NE(speed, nullptr);
