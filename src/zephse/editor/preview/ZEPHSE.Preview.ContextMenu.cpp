@@ -8,6 +8,7 @@
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/engine/ZSE.Types.h"
 
 namespace {
 struct TSampleRow {
@@ -85,6 +86,8 @@ void TZEPHSEContextMenu::UpdateMinimumSize() {
   const Integer height = MinimumHeight(style, GetScaleNumerator(), GetScaleDenominator());
   GetConstraints()->SetMinHeight(height);
   GetConstraints()->SetMinWidth(height * 3 / 4);
+  GetInitialSize()->SetValue(TSize(height * 3 / 4, height));
+  if (IZSEDesignDesktop* designer = ZSEGetDesignDesktop()) designer->FormLayoutChanged(this);
   Invalidate();
 }
 

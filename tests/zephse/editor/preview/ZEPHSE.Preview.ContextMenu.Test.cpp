@@ -73,6 +73,7 @@ TEST(ContextMenuPreview, TheFormFollowsTheThemeStyleAndIsStoredOnlyByTheClipboar
   const Integer height = TZEPHSEContextMenu::MinimumHeight(style);
   EXPECT_EQ(form->GetConstraints()->GetMinHeight(), height);
   EXPECT_EQ(form->GetConstraints()->GetMinWidth(), height * 3 / 4);
+  EXPECT_EQ(form->GetInitialSize()->GetValue(), TSize(height * 3 / 4, height));
   const TRect before = style->GetBorders()->GetValue();
   style->GetBorders()->SetValue(TRect(before.Left, before.Top + 10, before.Right, before.Bottom + 10));
   EXPECT_EQ(form->GetConstraints()->GetMinHeight(), height + 20);
