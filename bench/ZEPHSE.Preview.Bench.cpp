@@ -1,0 +1,92 @@
+// One second of the live preview's visualization at 60 frames: each frame takes the next recorded
+// frame from the preview's visualization provider, converts it to bytes and draws the built-in
+// plugin's waveform at 512 x 128, as the UI thread does while the preview plays. No library does
+// this work to set beside it; the figure that matters is the share of one second of the UI thread
+// (counter "ui_share", goal: a few percent).
+#include <benchmark/benchmark.h>
+
+#include "musiclibrary/datalibrary/ZDL.Units.h"
+#include "os/OS.Units.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Units.h"
+#include "support/BenchRatio.h"
+#include "vcl/VCL.Graphics.h"
+#include "vcl/VCL.Units.h"
+#include "zcl/base/ZCL.Base.Units.h"
+#include "zcl/graphics/ZCL.Graphics.Units.h"
+#include "zcl/ui/ZCL.UI.Units.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
+#include "zeph/core/ZEPH.Core.Units.h"
+#include "zeph/media/ZEPH.Media.Units.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
+#include "zeph/playlists/ZEPH.Playlists.Units.h"
+#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/editor/preview/ZEPHSE.Preview.Companions.h"
+#include "zephse/editor/preview/ZEPHSE.Preview.Emulator.h"
+#include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
+#include "zephse/editor/preview/ZEPHSE.Preview.Units.h"
+#include "zse/controls/ZSE.Controls.Units.h"
+#include "zse/engine/ZSE.Engine.Units.h"
+#include "zse/formats/ZSE.Formats.Units.h"
+#include "zse/providers/ZSE.Providers.Units.h"
+#include "zse/script/ZSE.Script.Units.h"
+
+namespace {
+
+void BM_PreviewSecondAt60Frames(benchmark::State& State) {
+  TZEPHSEProviders::CreateEmulators();
+  auto* provider = Create<TZEPHSEVisualProvider>(nullptr);
+  TZEPHSEProviders::SetPlayerState(PreviewStatePlaying);
+  auto* plugin = Create<TZEPHSEVisualPlugin>();
+  plugin->Initialize(512, 128);
+  auto* bitmap = Create<TBitmap>();
+  bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+  bitmap->SetSize(512, 128);
+  HDC dc = bitmap->GetCanvas()->GetHandle();
+  TZEPHVisualData frame{};
+  for (auto _ : State) {
+    for (int i = 0; i < 60; ++i) {
+      provider->FetchFrame(provider, frame, 0);
+      plugin->Draw(dc, &frame);
+    }
+    benchmark::DoNotOptimize(bitmap->ScanLine(64));
+  }
+  // Seconds of work per second of preview, as a share of the UI thread.
+  State.counters["ui_share"] =
+      benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  Free(bitmap);
+  Free(plugin);
+  TZEPHSEProviders::SetPlayerState(PreviewStateStopped);
+  Free(provider);
+}
+BENCHMARK(BM_PreviewSecondAt60Frames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitializeUnits(RtlUnits());
+  InitializeUnits(OsUnits());
+  THeadlessConfig config;
+  config.ManualClock = false;
+  InstallHeadlessBackend(config);
+  InitializeUnits(VclUnits());
+  InitializeUnits(ZclBaseUnits());
+  InitializeUnits(ZclGraphicsUnits());
+  InitializeUnits(ZclUiUnits());
+  InitializeUnits(ZclControlsUnits());
+  InitializeUnits(ZseEngineUnits());
+  InitializeUnits(ZseScriptUnits());
+  InitializeUnits(ZseFormatsUnits());
+  InitializeUnits(ZephCoreUnits());
+  InitializeUnits(ZephMediaUnits());
+  InitializeUnits(ZephPlaylistsUnits());
+  InitializeUnits(MusicLibraryDataLibraryUnits());
+  InitializeUnits(ZephMusicLibraryUnits());
+  InitializeUnits(ZseProvidersUnits());
+  InitializeUnits(ZseControlsUnits());
+  ZEPHSEDesignDesktopInitialization();
+  InitializeUnits(ZephsePreviewUnits());
+  const int result = RunBenchmarksWithRatios(argc, argv);
+  FinalizeUnits();
+  return result;
+}
