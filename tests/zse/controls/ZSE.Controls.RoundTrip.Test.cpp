@@ -63,6 +63,14 @@ const ControlCase GControlCases[] = {
     {u"TZSEPanel", {{u"HitTestByChildren", u"True"}}},
     {u"TZSEAnimator", {{u"AnimationInterval", u"120"}}},
     {u"TZSEGauge", {{u"ReactionSpeedLevelUp", u"10"}}},
+    {u"TZSETabControl",
+     {{u"VerticalLayout", u"True"},
+      {u"DragDropIndicatorIndent", u"2"},
+      {u"TabsOffset.Left", u"4"},
+      {u"TabsOptions.IndentBetweenTabs", u"3"},
+      {u"TabsOptions.ZOrderSorting", u"tctzFromRightToLeft"},
+      {u"TabsOptions.TextOffsetsActive.Top", u"2"},
+      {u"TabsOptions.AutoAlignTabs", u"False"}}},
 };
 
 struct RoundTrip : ControlsForm {
