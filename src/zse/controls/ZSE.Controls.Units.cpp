@@ -13,6 +13,7 @@
 #include "zse/controls/ZSE.Controls.ScrollBar.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.TabControl.h"
+#include "zse/controls/ZSE.Controls.Edit.h"
 #include "zse/controls/ZSE.Controls.h"
 
 namespace {
@@ -31,6 +32,7 @@ const TUnit GZseControlsUnits[] = {
     {"ZSE.Controls.ScrollBar", ControlsScrollBarInitialization, ControlsScrollBarFinalization},
     {"ZSE.Controls.Panel", ControlsPanelInitialization, ControlsPanelFinalization},
     {"ZSE.Controls.TabControl", ControlsTabControlInitialization, ControlsTabControlFinalization},
+    {"ZSE.Controls.Edit", ControlsEditInitialization, ControlsEditFinalization},
 };
 }  // namespace
 

@@ -71,6 +71,7 @@ const ControlCase GControlCases[] = {
       {u"TabsOptions.ZOrderSorting", u"tctzFromRightToLeft"},
       {u"TabsOptions.TextOffsetsActive.Top", u"2"},
       {u"TabsOptions.AutoAlignTabs", u"False"}}},
+    {u"TZSESearchEdit", {{u"Text", u"abc"}, {u"TextAlign", u"taCenter"}}},
 };
 
 struct RoundTrip : ControlsForm {
