@@ -6,6 +6,7 @@
 #include "os/OS.Regions.h"
 #include "os/OS.Timers.h"
 #include "rtl/RTL.Streams.h"
+#include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Messages.h"
 #include "os/OS.DragDrop.h"
 #include "os/OS.Gdi.h"
@@ -19,6 +20,7 @@
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zeph/core/ZEPH.Core.h"
+#include "zse/engine/ZSE.Animations.h"
 #include "zse/providers/ZSE.Providers.h"
 
 bool ZSETabControlWheelSwitchesTabs = true;
@@ -307,6 +309,18 @@ void TZSETabControlOptions::SetZOrderSorting(TZSETabControlTabsZOrder Value) {
   FullUpdate();
 }
 
+// ---- tab ---------------------------------------------------------------------------------------
+
+TZSETabControlTab::~TZSETabControlTab() {
+  FDestroying = true;
+  TZSEAnimations::Stop(this);
+}
+
+void TZSETabControlTab::Animate() {
+  if (FDestroying || FControl->IsUpdating()) return;
+  FControl->InvalidateLocalRect(FControl->TabRect(this));
+}
+
 // ---- control -----------------------------------------------------------------------------------
 
 TZSETabControl::TZSETabControl(TComponent* AOwner)
@@ -587,7 +601,10 @@ void TZSETabControl::Changed(Byte Flags) {
   const Byte pending = FPending;
   FPending = 0;
   const bool layout = pending & (ChangeBounds | ChangeTabs);
-  if (layout) FinishAnimation();
+  if (layout) {
+    FinishAnimation();
+    for (TZSETabControlTab* tab : FTabs) TZSEAnimations::Stop(tab);
+  }
   if (pending & ChangeBounds) {
     const TRect o = FTabsOffset->GetValue();
     FClientOrigin = TPoint(Scaled(o.Left), Scaled(o.Top));
@@ -619,7 +636,8 @@ void TZSETabControl::ReportScrollServices() {
 
 void TZSETabControl::BoundsChanged() {
   TZSEControl::BoundsChanged();
-  Changed(ChangeBounds);
+  // Another size shares the width anew and changes the snap positions.
+  FullUpdate();
 }
 
 // ---- viewport ----------------------------------------------------------------------------------
@@ -713,6 +731,8 @@ void TZSETabControl::LockViewportAnimation() {
 
 void TZSETabControl::SetActiveTab(TZSETabControlTab* Tab) {
   if (Tab == FActiveTab) return;
+  if (FActiveTab) TZSEAnimations::Stop(FActiveTab);
+  if (Tab) TZSEAnimations::Stop(Tab);
   FActiveTab = Tab;
   Changed(ChangeTabs | ChangeState);
   MakeTabVisible(FActiveTab, true);
@@ -726,8 +746,19 @@ void TZSETabControl::SetPlayingTab(TZSETabControlTab* Tab) {
 
 void TZSETabControl::SetHotTab(TZSETabControlTab* Tab) {
   if (Tab == FHotTab) return;
-  // FIXME: the tab that loses the hot state switches at once instead of cross-fading.
-  FHotTab = Tab;
+  if (Application) Application->CancelHint();
+  TZSETabControlTab* old = FHotTab;
+  if (old && !old->Bounds.IsEmpty() && CanAnimate()) {
+    // Only the tab that loses the hot state fades; the new hot tab changes at once.
+    TZSEAnimations::Stop(old);
+    auto* animation = new TZSEAnimation(old, new TZCLAnimatorCrossFade(), -1, ateLinear);
+    animation->GetFrame1()->PaintInto(old->Bounds, [&](TZSERenderBuffer* B) { PaintTab(B, old); });
+    FHotTab = Tab;
+    animation->GetFrame2()->PaintInto(old->Bounds, [&](TZSERenderBuffer* B) { PaintTab(B, old); });
+    animation->Run();
+  } else {
+    FHotTab = Tab;
+  }
   Changed(ChangeState);
 }
 
@@ -761,7 +792,7 @@ void TZSETabControl::ReadService(bool Take) {
 
 void TZSETabControl::ItemAdded(TObject* Item) {
   if (!FService || FindTab(Item)) return;
-  FTabs.push_back(new TZSETabControlTab(Item));
+  FTabs.push_back(new TZSETabControlTab(this, Item));
   FullUpdate();
 }
 
@@ -819,7 +850,6 @@ void TZSETabControl::DrawContent(TZSERenderBuffer* Target) {
   const TPoint shift(FClientOrigin.X - (FVertical ? 0 : FViewport), FClientOrigin.Y - (FVertical ? FViewport : 0));
   const TPoint origin = Target->MoveOrigin(shift.X, shift.Y);
   clipBox.Offset(-shift.X, -shift.Y);
-  TZSETexture* skin = FOptions->GetSkin();
   for (TZSETabControlTab* tab : FPaintOrder) {
     if (!IsTabShown(tab)) continue;
     if (FBackgroundRegion) {
@@ -830,17 +860,22 @@ void TZSETabControl::DrawContent(TZSERenderBuffer* Target) {
     }
     TRect meet;
     if (!IntersectRect(meet, tab->Bounds, clipBox)) continue;
-    if (!skin->IsEmpty())
-      Target->DrawTexture(tab->Bounds, skin, ZSETabControlFrame(TabState(tab), skin->GetFrameCount()), 255);
-    const String caption = FService ? FService->GetItemCaption(tab->ID) : String();
-    if (caption.empty()) continue;
-    const TRect o = TextOffsets(tab);
-    const TRect text(tab->Bounds.Left + o.Left, tab->Bounds.Top + o.Top, tab->Bounds.Right - o.Right,
-                     tab->Bounds.Bottom - o.Bottom);
-    Target->DrawText(text, caption, StateFont(tab), FOptions->GetTextAlignment(), taVerticalCenter, true);
+    if (!TZSEAnimations::Draw(tab, Target, tab->Bounds)) PaintTab(Target, tab);
   }
   Target->RestoreOrigin(origin);
   Target->ClipPop(clip);
+}
+
+void TZSETabControl::PaintTab(TZSERenderBuffer* Target, TZSETabControlTab* Tab) {
+  TZSETexture* skin = FOptions->GetSkin();
+  if (!skin->IsEmpty())
+    Target->DrawTexture(Tab->Bounds, skin, ZSETabControlFrame(TabState(Tab), skin->GetFrameCount()), 255);
+  const String caption = FService ? FService->GetItemCaption(Tab->ID) : String();
+  if (caption.empty()) return;
+  const TRect o = TextOffsets(Tab);
+  const TRect text(Tab->Bounds.Left + o.Left, Tab->Bounds.Top + o.Top, Tab->Bounds.Right - o.Right,
+                   Tab->Bounds.Bottom - o.Bottom);
+  Target->DrawText(text, caption, StateFont(Tab), FOptions->GetTextAlignment(), taVerticalCenter, true);
 }
 
 void TZSETabControl::DrawCover(TZSERenderBuffer* Target) {

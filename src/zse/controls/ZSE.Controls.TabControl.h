@@ -10,6 +10,7 @@
 #include "zeph/core/ZEPH.Core.Interfaces.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
+#include "zcl/ui/ZCL.UI.Animation.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 
 class TStream;
@@ -104,13 +105,22 @@ class TZSETabControlOptions : public TZSEFonts {
 };
 
 // One tab: the service's item and its place in content coordinates (the first tab at 0, 0).
-class TZSETabControlTab : public TObject {
-  ZCL_CLASS(TZSETabControlTab, TObject)
+// A running fade of the tab asks it to repaint through IZCLAnimateControl.
+class TZSETabControlTab : public TZCLUnknownObject, public IZCLAnimateControl {
+  ZCL_CLASS(TZSETabControlTab, TZCLUnknownObject)
+  RTL_INTERFACES(TZCLUnknownObject, IZCLAnimateControl)
  public:
-  explicit TZSETabControlTab(TObject* AID) : ID(AID) {}
+  TZSETabControlTab(TZSETabControl* AControl, TObject* AID) : ID(AID), FControl(AControl) {}
+  // Stops the tab's animations.
+  ~TZSETabControlTab() override;
+  void Animate() override;
   TObject* ID;
   TRect Bounds;
   bool Visible = true;
+
+ private:
+  TZSETabControl* FControl;
+  bool FDestroying = false;
 };
 
 // Where a drag would drop: onto a tab (mode 0) or before (1) or after (2) it, with the indicator
@@ -205,6 +215,9 @@ class TZSETabControl : public TZSEControl,
   void BoundsChanged() override;
   void DrawBackground(TZSERenderBuffer* Target) override;
   void DrawContent(TZSERenderBuffer* Target) override;
+  // Paints the tab at its bounds (content coordinates) of Target.
+  void PaintTab(TZSERenderBuffer* Target, TZSETabControlTab* Tab);
+  bool IsUpdating() const { return FUpdateLock > 0; }
   void DrawCover(TZSERenderBuffer* Target) override;
   void LocalizationChanged() override { FullUpdate(); }
   bool HasContextMenu(Integer Button) override;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ControlsTestForm.h"
 #include "rtl/RTL.Streams.h"
 #include "vcl/VCL.Messages.h"
@@ -32,7 +34,8 @@ class TRecordingTabs : public TZCLUnknownObject, public IZSEBindingServiceTabCon
   void MoveItem(TObject* Item, Integer NewIndex) override {
     Log.push_back("move " + std::to_string(Num(Item)) + " " + std::to_string(NewIndex));
   }
-  String GetItemCaption(TObject*) override { return String(); }
+  std::map<Integer, String> Captions;
+  String GetItemCaption(TObject* Item) override { return Captions[Num(Item)]; }
   String GetItemHint(TObject* Item) override { return u"hint " + IntToStr(Num(Item)); }
   void SetActiveItem(TObject* Item) override {
     Active = Num(Item);
@@ -238,6 +241,44 @@ TEST_F(TabControl, ViewportServiceAndAnimatedScrolling) {
   EXPECT_EQ(std::vector<Integer>({max, min, page, step, position}), std::vector<Integer>({500, 0, 300, 5, 100}));
 }
 
+TEST_F(TabControl, TabSizesAndPlaces) {
+  Bind({1, 2, 3}, 1);
+  auto lefts = [&] {
+    std::vector<Integer> r;
+    for (Integer i = 0; i < Tabs->GetTabCount(); ++i) r.push_back(Tabs->GetTab(i)->Bounds.Left);
+    return r;
+  };
+  Tabs->GetTabsOptions()->SetIndentBetweenTabs(10);
+  EXPECT_EQ(lefts(), (std::vector<Integer>{0, 110, 220}));
+  // Growing to fill the width: the indents come on top of the shared width.
+  Tabs->GetTabsOptions()->SetFillTheWidth(true);
+  Tabs->SetBounds(TRect(0, 0, 450, 20));
+  EXPECT_EQ(Tabs->GetTab(0)->Bounds.Width() + Tabs->GetTab(1)->Bounds.Width() + Tabs->GetTab(2)->Bounds.Width(), 450);
+  Tabs->GetTabsOptions()->SetFillTheWidth(false);
+  Tabs->GetTabsOptions()->SetIndentBetweenTabs(0);
+  // Sized to the caption: never below the frame, never above AutoSizeMaxWidth.
+  Service->Captions[1] = u"x";
+  Service->Captions[2] = String(40, u'W');
+  Tabs->GetTabsOptions()->SetAutoSize(true);
+  EXPECT_EQ(Tabs->GetTab(0)->Bounds.Width(), 100);
+  EXPECT_GT(Tabs->GetTab(1)->Bounds.Width(), 200);
+  Tabs->GetTabsOptions()->SetAutoSizeMaxWidth(150);
+  EXPECT_EQ(Tabs->GetTab(1)->Bounds.Width(), 150);
+  EXPECT_EQ(lefts(), (std::vector<Integer>{0, 100, 250}));
+  // A column: tabs below one another, the viewport along y.
+  Tabs->GetTabsOptions()->SetAutoSize(false);
+  Tabs->SetBounds(TRect(0, 0, 100, 50));
+  Tabs->SetVerticalLayout(true);
+  EXPECT_EQ(Tabs->GetTab(2)->Bounds, TRect(0, 40, 100, 60));
+  EXPECT_EQ(Tabs->GetKeyPositions(), (std::vector<Integer>{0, 20}));
+  Tabs->ScrollByKey(1);
+  Headless::Advance(250);
+  EXPECT_EQ(Tabs->TabRect(Tabs->GetTab(1)), TRect(0, 0, 100, 20));
+  // The margins of the tab area move the tabs' origin.
+  Tabs->GetTabsOffset()->SetValue(TRect(3, 4, 0, 0));
+  EXPECT_EQ(Tabs->GetTabArea(), TRect(3, 4, 100, 50));
+}
+
 TEST_F(TabControl, PartlyVisibleTabsAreHiddenUnlessAskedFor) {
   Tabs->SetBounds(TRect(0, 0, 250, 20));
   Bind({1, 2, 3}, 1);
@@ -424,6 +465,43 @@ TEST_F(TabControlPaint, TabsShowTheFrameOfTheirState) {
   EXPECT_EQ(Frame(2), 4);  // playing, without its hot frame
   ctltest::SetFrameStrip(Tabs->GetTabsOptions()->GetSkin(), 2, 60, 20);
   EXPECT_EQ(Frame(2), 0);
+}
+
+TEST_F(TabControlPaint, OnlyTheTabLeavingTheHotStateFades) {
+  Bind(1, 0);
+  Tabs->MouseMove({}, TPoint(150, 10));
+  EXPECT_EQ(Frame(2), 2);
+  Tabs->MouseMove({}, TPoint(90, 10));  // the second tab becomes hot at once
+  EXPECT_EQ(Frame(1), 2);
+  const Integer red = Integer((Pixel(10 + 150, 20) >> 16) & 0xFF);
+  EXPECT_GT(red, 0);  // on its way from frame 2 (red 20) to frame 0
+  Headless::Advance(100);
+  const Integer halfway = Integer((Pixel(10 + 150, 20) >> 16) & 0xFF);
+  EXPECT_GT(halfway, 0);
+  EXPECT_LT(halfway, 20);
+  Headless::Advance(200);
+  EXPECT_EQ(Frame(2), 0);
+  // Without fading the tab switches at once.
+  Tabs->SetAllowFading(false);
+  Tabs->MouseMove({}, TPoint(150, 10));
+  Tabs->MouseMove({}, TPoint(30, 10));
+  EXPECT_EQ(Frame(2), 0);
+}
+
+TEST_F(TabControlPaint, ReplacedBackgroundLeavesTheTabsOut) {
+  // See-through tabs over an opaque background frame (red 30).
+  ctltest::SetFrameStrip(Tabs->GetSkin(), 4, 180, 20);
+  Tabs->SetSkinDrawingIndex(3);
+  ctltest::SetFrames(Tabs->GetTabsOptions()->GetSkin(), 1, 60, 20,
+                     [](Integer, Integer, Integer) { return TZCLPixel32{0, 0, 0, 0}; });
+  Source->Service->Items = {1};
+  Tabs->GetBindings()->AddLink(Source, u"Tabs", u"Action");
+  Tabs->ReadService(true);
+  EXPECT_EQ(ctltest::FrameOfPixel(Pixel(40, 20)), 3);
+  EXPECT_EQ(ctltest::FrameOfPixel(Pixel(150, 20)), 3);
+  Tabs->GetTabsOptions()->SetSkinFillMode(pfmReplace);
+  EXPECT_NE(Pixel(40, 20), Pixel(150, 20));
+  EXPECT_EQ(ctltest::FrameOfPixel(Pixel(150, 20)), 3);
 }
 
 TEST_F(TabControlPaint, DropHighlightIsSeeThrough) {
