@@ -446,7 +446,8 @@ void TZSECustomEdit::ShowContextMenu(Integer Button, const TPoint& ScreenPoint) 
   add(88, FSelLength > 0, &TZSECustomEdit::MenuCut);
   add(86, FSelLength > 0, &TZSECustomEdit::MenuCopy);
   add(87, CanPaste(), &TZSECustomEdit::MenuPaste);
-  ShowPopupMenu(FContextMenu, true, ScreenPoint, ClientToScreen(GetClientRect()), this, GetPopupComponent(ScreenPoint));
+  ShowPopupMenu(FContextMenu, true, ScreenPoint, ClientToScreen(GetClientRect()),
+                GetPopupComponent(ScreenToClient(ScreenPoint)), this);
 }
 
 // ---- mouse -------------------------------------------------------------------------------------

@@ -3,6 +3,10 @@
 #include "ControlsTestForm.h"
 #include "os/OS.Input.h"
 #include "vcl/VCL.Clipbrd.h"
+#include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Menus.h"
+#include "zcl/base/ZCL.MUI.h"
+#include "zse/engine/ZSE.Menus.h"
 #include "zse/controls/ZSE.Controls.Edit.h"
 #include "zse/engine/ZSE.Bindings.SearchHistory.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -314,6 +318,42 @@ TEST_F(Edit, BackgroundFrameByTextAndEngine) {
   }
   TZSESkinManifest::SetCurrent(nullptr);
   Free(manifest);
+}
+
+TEST_F(Edit, ContextMenuOffersCutCopyAndPaste) {
+  EXPECT_TRUE(E->HasContextMenu(1));
+  E->SetText(u"abc");
+  Select(1, 2);
+  Clipboard()->Clear();
+  // The menu really opens; it is closed again once its loop idles.
+  Application->OnIdle = TIdleEvent(E, +[](TZSESearchEdit* Edit, TObject*, bool& Done) {
+    Done = false;
+    TZSEPopupMenu* popup = Edit->GetContextMenu();
+    if (popup && popup->GetMenuWindow() && popup->GetMenuWindow()->GetLooper())
+      popup->GetMenuWindow()->GetLooper()->CloseMenu(nullptr);
+  });
+  struct TRestore {
+    ~TRestore() { Application->OnIdle = nullptr; }
+  } restore;
+  E->ShowContextMenu(1, Screen(20, 20));
+  ASSERT_NE(E->GetContextMenu(), nullptr);
+  TMenuItem* items = E->GetContextMenu()->GetItems();
+  ASSERT_EQ(items->GetCount(), 3);
+  EXPECT_EQ(items->GetItem(0)->GetCaption(), LangGetMsg(88));
+  EXPECT_EQ(items->GetItem(2)->GetCaption(), LangGetMsg(87));
+  EXPECT_TRUE(items->GetItem(0)->GetEnabled());
+  EXPECT_TRUE(items->GetItem(1)->GetEnabled());
+  EXPECT_TRUE(items->GetItem(2)->GetEnabled());  // a selection to replace
+  items->GetItem(0)->Click();
+  EXPECT_EQ(Utf8(E->GetText()), "c");
+  EXPECT_EQ(Utf8(Clipboard()->GetAsText()), "ab");
+  // Shown again: filled anew, without a selection Cut and Copy are off.
+  E->ShowContextMenu(1, Screen(20, 20));
+  items = E->GetContextMenu()->GetItems();
+  ASSERT_EQ(items->GetCount(), 3);
+  EXPECT_FALSE(items->GetItem(0)->GetEnabled());
+  EXPECT_FALSE(items->GetItem(1)->GetEnabled());
+  EXPECT_TRUE(items->GetItem(2)->GetEnabled());
 }
 
 struct SearchEdit : Edit {
