@@ -5,6 +5,7 @@
 #include "ControlsTestForm.h"
 #include "rtl/RTL.Streams.h"
 #include "vcl/VCL.Messages.h"
+#include "zse/controls/ZSE.Controls.ScrollBar.h"
 #include "zse/controls/ZSE.Controls.TabControl.h"
 
 namespace {
@@ -279,6 +280,29 @@ TEST_F(TabControl, TabSizesAndPlaces) {
   EXPECT_EQ(Tabs->GetTabArea(), TRect(3, 4, 100, 50));
 }
 
+TEST_F(TabControl, AScrollBarFollowsAndScrollsTheViewport) {
+  Bind({1, 2, 3, 4, 5}, 1);
+  TZSEScrollBar* bar = Create<TZSEScrollBar>(nullptr);
+  bar->SetBounds(TRect(0, 0, 100, 10));
+  bar->GetBindings()->AddLink(Tabs, u"Viewport", u"Action");
+  bar->ReadScrollInfo();
+  EXPECT_TRUE(bar->GetEnabled());
+  EXPECT_EQ(bar->GetEngine()->GetPosition(), 0);
+  // The strip reports its changes: the bar follows.
+  Tabs->ScrollByKey(1);
+  Headless::Advance(250);
+  EXPECT_EQ(bar->GetEngine()->GetPosition(), 1);
+  // The bar scrolls the strip, by key positions.
+  Integer position = 2;
+  bar->ScrollBarScroll(scPosition, position);
+  EXPECT_EQ(Tabs->GetViewport(), 200);
+  // The strip may go first.
+  Free(Tabs);
+  Tabs = nullptr;
+  bar->ReadScrollInfo();
+  Free(bar);
+}
+
 TEST_F(TabControl, PartlyVisibleTabsAreHiddenUnlessAskedFor) {
   Tabs->SetBounds(TRect(0, 0, 250, 20));
   Bind({1, 2, 3}, 1);
@@ -332,6 +356,26 @@ TEST_F(TabControl, ClicksWheelAndCoreMessage) {
   Tabs->MouseWheel({}, true);
   Tabs->MouseWheel(TShiftState{ssCtrl}, true);
   EXPECT_EQ(Service->Log.size(), before);
+}
+
+TEST_F(TabControl, HoverGivesTheTabsHintAndCursor) {
+  Bind({1, 2, 3}, 1);
+  Tabs->MouseMove({}, TPoint(150, 10));
+  EXPECT_EQ(Tabs->GetHotTab(), Tabs->GetTab(1));
+  EXPECT_EQ(Tabs->GetCursor(), crHandPoint);
+  TZSEHintData data;
+  Tabs->GetHint(TPoint(150, 10), data);
+  EXPECT_EQ(StringToUTF8(data.Text), "hint 2");
+  Tabs->MouseMove({}, TPoint(50, 10));  // the active tab
+  EXPECT_EQ(Tabs->GetCursor(), crDefault);
+  Tabs->MouseLeave(TPoint());
+  EXPECT_EQ(Tabs->GetHotTab(), nullptr);
+  // Where no tab is, the control itself is the menu's object.
+  Tabs->SetBounds(TRect(0, 0, 400, 20));
+  EXPECT_EQ(Tabs->GetPopupComponent(TPoint(350, 10)), Tabs);
+  EXPECT_EQ(Tabs->GetPopupComponent(TPoint(50, 10)), nullptr);
+  EXPECT_EQ(Tabs->GetDragMode(TPoint(50, 10)), 1);
+  EXPECT_EQ(Tabs->GetDragMode(TPoint(350, 10)), 3);
 }
 
 TEST_F(TabControl, SkinLoadedShowsTheActiveTabAtOnce) {
