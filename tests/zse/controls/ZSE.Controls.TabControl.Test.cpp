@@ -431,6 +431,26 @@ TEST_F(TabControl, HoveringADropActivatesTheTab) {
   EXPECT_TRUE(Service->Log.empty());
 }
 
+TEST_F(TabControl, ADragNearAnEndScrolls) {
+  Bind({1, 2, 3, 4, 5}, 1);
+  bool accept = false;
+  Tabs->DragEnter(nullptr);
+  Tabs->DragOver(nullptr, {}, TPoint(290, 10), accept);  // in the far strip, 20 pixels deep
+  Headless::Advance(199);
+  EXPECT_FALSE(Tabs->IsAnimating());
+  Headless::Advance(1);
+  EXPECT_TRUE(Tabs->IsAnimating());  // one key further every 200 ms, up to the last key
+  Headless::Advance(1000);
+  EXPECT_EQ(Tabs->GetViewport(), 200);
+  Tabs->DragOver(nullptr, {}, TPoint(10, 10), accept);  // the start strip
+  Headless::Advance(1000);
+  EXPECT_EQ(Tabs->GetViewport(), 0);
+  Tabs->DragOver(nullptr, {}, TPoint(150, 10), accept);  // the middle: no scrolling
+  Headless::Advance(210);
+  EXPECT_EQ(Tabs->GetViewport(), 0);
+  Tabs->DragLeave(nullptr);
+}
+
 TEST_F(TabControl, DraggingATabMovesIt) {
   Bind({1, 2, 3}, 1);
   auto drag = [&](TPoint To) {
