@@ -130,6 +130,7 @@ void TZSECustomEdit::DeclareProperties(TClassDeclaration<TZSECustomEdit>& D) {
   using T = TZSECustomEdit;
   D.Property(u"Text", &T::GetText, &T::SetText).Default(String());
   D.Property(u"TextAlign", &T::GetTextAlign, &T::SetTextAlign).Default(taLeftJustify);
+  D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
   D.Property(u"HintTextColor", &T::GetHintTextColor, &T::SetHintTextColor);
   D.Property(u"SelectionColor", &T::GetSelectionColor, &T::SetSelectionColor);
   D.Property(u"SelectionTextColor", &T::GetSelectionTextColor, &T::SetSelectionTextColor);

@@ -2,8 +2,9 @@
 // The skins' single-line edit, drawn entirely by the control: text, caret, selection, caret
 // blinking, clipboard commands, word selection and a context menu. The search edit applies what
 // is typed to the search service bound to pin "Action" 750 ms after the last change (or at once
-// on Enter), walks the service's recent searches on Up and Down and offers "Cancel", "Focused"
-// and "Text".
+// on Enter), walks the service's recent searches on Up and Down (or, without the whole text
+// selected, asks the service to navigate: 1 down, 0 up) and offers "Cancel", "Focused" and
+// "Text". The service's Activate leaves the edit for the searched view.
 //
 // Positions count UTF-16 code units. The caret is the number of units before it; the selection
 // start is 1-based (the first selected unit; length + 1 after the end). All positions and the
