@@ -303,6 +303,36 @@ TEST_F(TabControl, AScrollBarFollowsAndScrollsTheViewport) {
   Free(bar);
 }
 
+TEST_F(TabControl, AColumnTilesItsBackgroundAlongTheColumn) {
+  ctltest::SetFrameStrip(Tabs->GetSkin(), 1, 30, 30);
+  TZCLSkinImage* image = Tabs->GetSkin()->GetCurrentImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetTiledAreasMode(), tpmHorizontal);
+  Tabs->SetVerticalLayout(true);
+  EXPECT_EQ(Tabs->GetSkin()->GetCurrentImage()->GetTiledAreasMode(), tpmVertical);
+  Tabs->SetVerticalLayout(false);
+  EXPECT_EQ(Tabs->GetSkin()->GetCurrentImage()->GetTiledAreasMode(), tpmHorizontal);
+}
+
+TEST_F(TabControl, AColumnsDropMarksLieAcross) {
+  Tabs->SetBounds(TRect(0, 0, 100, 300));
+  Tabs->SetVerticalLayout(true);
+  Bind({1, 2, 3}, 1);
+  bool accept = false;
+  Tabs->DragEnter(nullptr);
+  Tabs->DragOver(nullptr, {}, TPoint(50, 38), accept);  // the lower fifth of the second tab
+  EXPECT_EQ(Tabs->GetDropInfo().Mode, 2);
+  EXPECT_EQ(Tabs->GetDropInfo().Rect, TRect(0, 39, 100, 41));
+  Tabs->DragOver(nullptr, {}, TPoint(50, 22), accept);  // its upper fifth
+  EXPECT_EQ(Tabs->GetDropInfo().Mode, 1);
+  EXPECT_EQ(Tabs->GetDropInfo().Rect, TRect(0, 19, 100, 21));
+  EXPECT_EQ(Tabs->GetDropInfo().Points.front(), TPoint(100, 20));
+  Tabs->DragOver(nullptr, {}, TPoint(50, 200), accept);  // below the tabs: after the last one
+  EXPECT_EQ(Tabs->GetDropInfo().Target, nullptr);
+  EXPECT_EQ(Tabs->GetDropInfo().Rect, TRect(0, 59, 100, 61));
+  Tabs->DragLeave(nullptr);
+}
+
 TEST_F(TabControl, PartlyVisibleTabsAreHiddenUnlessAskedFor) {
   Tabs->SetBounds(TRect(0, 0, 250, 20));
   Bind({1, 2, 3}, 1);
