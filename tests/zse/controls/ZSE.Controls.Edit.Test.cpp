@@ -382,6 +382,35 @@ TEST_F(SearchEdit, TakesTheServiceTextAndHint) {
   EXPECT_EQ(Utf8(E->GetText()), "other");
 }
 
+TEST_F(SearchEdit, AnEmptyEditShowsTheServicesHint) {
+  E->SetText(String());
+  E->GetFont()->SetColor(0xFFFF0000);
+  // Pixels of the text area mostly of that colour (glyph edges are blended).
+  auto count = [&](uint32_t Rgb) {
+    Pixel(0, 0);
+    Integer n = 0;
+    const TRect area = E->GetTextArea();
+    for (Integer y = area.Top; y < area.Bottom; ++y)
+      for (Integer x = area.Left; x < area.Right; ++x) {
+        const uint32_t p = Headless::WindowPixel(Form->GetHandle(), TPoint(x + 10, y + 10));
+        const bool red = ((p >> 16) & 0xFF) > 128 && ((p >> 8) & 0xFF) < 64;
+        const bool green = ((p >> 8) & 0xFF) > 128 && ((p >> 16) & 0xFF) < 64;
+        if (Rgb == 0xFF0000 ? red : green) ++n;
+      }
+    return n;
+  };
+  E->GetHintTextColor()->SetValue(0xFF00FF00);
+  EXPECT_GT(count(0x00FF00), 0);
+  EXPECT_EQ(count(0xFF0000), 0);
+  // The default colour draws the hint in the font's colour.
+  E->GetHintTextColor()->SetValue(0x00010203);
+  EXPECT_EQ(count(0x00FF00), 0);
+  EXPECT_GT(count(0xFF0000), 0);
+  // Focused, the empty edit shows only its caret.
+  ASSERT_TRUE(E->Activate());
+  EXPECT_LE(count(0xFF0000), E->GetTextArea().Height());
+}
+
 TEST_F(SearchEdit, QuickKeysApplyOneSearchAfterTheLast) {
   Headless::Advance(1000);
   Service->Log.clear();
