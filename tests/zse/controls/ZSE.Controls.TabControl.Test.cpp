@@ -156,6 +156,14 @@ TEST_F(TabControl, OptionsKeepTheirRanges) {
   EXPECT_EQ(Tabs->GetTabsOptions()->GetAutoSizeMaxWidth(), 0);
   Tabs->GetTabsOptions()->SetAutoSizeMaxWidth(40);
   EXPECT_EQ(Tabs->GetTabsOptions()->GetAutoSizeMaxWidth(), 40);
+  // A provider chooses the background frame through pin "SkinDrawingState".
+  ctltest::TTestSource* states = Create<ctltest::TTestSource>(nullptr);
+  Tabs->GetBindings()->AddLink(states, u"State", u"SkinDrawingState");
+  states->SetState(3);
+  EXPECT_EQ(Tabs->GetSkinDrawingIndex(), 3);
+  Free(Tabs);
+  Tabs = nullptr;
+  Free(states);
 }
 
 TEST_F(TabControl, WithoutTabsNothingScrolls) {
