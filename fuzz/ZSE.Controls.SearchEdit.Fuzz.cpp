@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "os/OS.Input.h"
 #include "os/OS.Units.h"
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       }
       case 2: {
         // The following bytes as UTF-16 text, line breaks and lone surrogates included.
-        const size_t n = std::min<size_t>(next(), (Size - i) / 2);
+        const size_t wanted = next();
+        const size_t n = std::min<size_t>(wanted, (Size - i) / 2);
         String text;
         for (size_t k = 0; k < n; ++k) text += static_cast<Char>(Data[i + 2 * k] | (Data[i + 2 * k + 1] << 8));
         i += 2 * n;
