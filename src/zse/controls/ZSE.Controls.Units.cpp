@@ -13,6 +13,9 @@
 #include "zse/controls/ZSE.Controls.ScrollBar.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
+
+#include "zse/controls/ZSE.Controls.TabControl.h"
+#include "zse/controls/ZSE.Controls.Edit.h"
 #include "zse/controls/ZSE.Controls.h"
 
 namespace {
@@ -31,6 +34,9 @@ const TUnit GZseControlsUnits[] = {
     {"ZSE.Controls.ScrollBar", ControlsScrollBarInitialization, ControlsScrollBarFinalization},
     {"ZSE.Controls.Panel", ControlsPanelInitialization, ControlsPanelFinalization},
     {"ZSE.Controls.MusicLibrary", ControlsMusicLibraryInitialization, ControlsMusicLibraryFinalization},
+
+    {"ZSE.Controls.TabControl", ControlsTabControlInitialization, ControlsTabControlFinalization},
+    {"ZSE.Controls.Edit", ControlsEditInitialization, ControlsEditFinalization},
 };
 }  // namespace
 

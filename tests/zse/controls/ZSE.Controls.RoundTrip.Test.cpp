@@ -66,6 +66,16 @@ const ControlCase GControlCases[] = {
     {u"TZSEGauge", {{u"ReactionSpeedLevelUp", u"10"}}},
     {u"TZSEMusicLibraryGroupingTree", {{u"ParentBackground", u"True"}}},
     {u"TZSEMusicLibraryTable", {{u"Hint", u"Library"}}},
+
+    {u"TZSETabControl",
+     {{u"VerticalLayout", u"True"},
+      {u"DragDropIndicatorIndent", u"2"},
+      {u"TabsOffset.Left", u"4"},
+      {u"TabsOptions.IndentBetweenTabs", u"3"},
+      {u"TabsOptions.ZOrderSorting", u"tctzFromRightToLeft"},
+      {u"TabsOptions.TextOffsetsActive.Top", u"2"},
+      {u"TabsOptions.AutoAlignTabs", u"False"}}},
+    {u"TZSESearchEdit", {{u"Text", u"abc"}, {u"TextAlign", u"taCenter"}}},
 };
 
 struct RoundTrip : ControlsForm {
