@@ -13,6 +13,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
@@ -40,6 +41,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.TextureEditor", detail::TextureEditorInit, nullptr},
     {"ZEPHSE.Dialogs.ChangeParent", detail::ChangeParentInit, nullptr},
     {"ZEPHSE.Dialogs.CopySpecial", detail::CopySpecialInit, nullptr},
+    {"ZEPHSE.Dialogs.Ruler", detail::RulerInit, nullptr},
 };
 }  // namespace
 
