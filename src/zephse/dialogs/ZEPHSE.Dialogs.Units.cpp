@@ -4,6 +4,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.CopySpecial.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.DesktopTabs.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
@@ -42,6 +43,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.ChangeParent", detail::ChangeParentInit, nullptr},
     {"ZEPHSE.Dialogs.CopySpecial", detail::CopySpecialInit, nullptr},
     {"ZEPHSE.Dialogs.Ruler", detail::RulerInit, nullptr},
+    {"ZEPHSE.Dialogs.DesktopTabs", detail::DesktopTabsInit, nullptr},
 };
 }  // namespace
 
