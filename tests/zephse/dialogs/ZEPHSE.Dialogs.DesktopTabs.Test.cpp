@@ -7,6 +7,9 @@
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DesktopTabs.h"
+#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
 
 namespace {
 
@@ -248,6 +251,45 @@ TEST_F(PickerTest, NotesAndLinesMatchTheReference) {
   EXPECT_LT(grey + 0x10, rgbBackground & 0xFF);
   MoveTo(60, 60);
   EXPECT_LT(darkest(110) + 0x20, grey);
+}
+
+}  // namespace
+
+// ---- with the design desktop ----
+
+namespace {
+
+// The desktop refills the strip while the tab control is still handling the click that chose a tab.
+TEST_F(DesktopTabsTest, ChoosingATabShowsItsFormOnTheDesktop) {
+  auto* desktop = ::Create<TZEPHSEDesignDesktop>(Form);
+  desktop->SetParent(Form);
+  desktop->SetBounds(0, 40, 600, 150);
+  ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(static_cast<IZSEDesignDesktop*>(desktop)));
+  std::vector<TZSEScene*> scenes;
+  for (const char16_t* name : {u"Player", u"Library"}) {
+    TZSEScene* scene = TCustomForm::CreateNew<TZSEScene>(nullptr);
+    scene->SetName(name);
+    scene->SetCaption(name);
+    scene->SetBounds(0, 0, 200, 100);
+    SkinManager()->RegisterForm(scene);
+    scenes.push_back(scene);
+  }
+  desktop->SetDesktopTabs(Tabs);
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Tabs->GetTabCount(), 2);
+  EXPECT_EQ(Tabs->GetTabs()->GetTab(1)->GetCaption(), u"Library");
+  const TRect b = Tabs->GetViewItems()[1].Bounds;
+  Headless::Click(Tabs->ClientToScreen(TPoint(b.Left + 10, b.Top + 5)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(desktop->GetActiveForm(), scenes[1]);
+  EXPECT_EQ(Tabs->GetActiveIndex(), 1);
+  desktop->SetDesktopTabs(nullptr);
+  ZSESetDesignDesktop(nullptr);
+  for (TZSEScene* scene : scenes) {
+    SkinManager()->UnregisterForm(scene);
+    Free(scene);
+  }
+  Free(desktop);
 }
 
 }  // namespace
