@@ -46,7 +46,9 @@ void LoadSkin(TZSETexture* Texture, const char16_t* Name, bool Vertical, Integer
   Texture->EndUpdate();
 }
 
-void Size(TZSEControl* C, Integer Width, Integer Height) { C->GetPlaceInfo()->GetSize()->SetValue(TSize(Width, Height)); }
+void Size(TZSEControl* C, Integer Width, Integer Height) {
+  C->GetPlaceInfo()->GetSize()->SetValue(TSize(Width, Height));
+}
 
 void Link(TZSEControl* C, const char16_t* Source, const char16_t* SourcePin, const char16_t* TargetPin) {
   C->GetBindings()->AddLink(String(Source), String(SourcePin), String(TargetPin));
@@ -206,6 +208,8 @@ const std::vector<TZEPHSEComponentEntry>& ComponentCatalogue() {
       {4, {TZSESlider::StaticClass(), u"COMPONENT_SLIDER_V_GLYPH", SetupSliderV, u" (Vertical)"}},
       {4, {TZSESliderMasked::StaticClass(), u"COMPONENT_SLIDER_M_GLYPH", SetupSliderM}},
       {5, {TZSEPageSelector::StaticClass(), u"COMPONENT_PAGESELECTOR_GLYPH", SetupPageSelector}},
+      // The tab control (COMPONENT_TABS_GLYPH) and the search edit (COMPONENT_SEARCHEDIT_GLYPH) follow
+      // in group 5 once their controls exist.
   };
   static const std::vector<TZEPHSEComponentEntry> list = [] {
     std::vector<TZEPHSEComponentEntry> result;

@@ -45,9 +45,7 @@ void TZEPHSEDesktopTabs::SetDarkMode(bool Value) {
   Invalidate();
 }
 
-TObject* TZEPHSEDesktopTabs::GetTabData(Integer Index) {
-  return static_cast<TObject*>(GetTabs()->GetTab(Index)->Data);
-}
+TObject* TZEPHSEDesktopTabs::GetTabData(Integer Index) { return static_cast<TObject*>(GetTabs()->GetTab(Index)->Data); }
 
 void TZEPHSEDesktopTabs::CalculateRects() {
   const TRect client = GetClientRect();
@@ -169,8 +167,7 @@ void TZEPHSEPicker::DeclareProperties(TClassDeclaration<TZEPHSEPicker>& D) {
   using T = TZEPHSEPicker;
   D.Property(u"Color", &T::GetBackgroundColor, &T::SetBackgroundColor).Default(clBtnFace);
   D.Property(u"ColorLines", &T::GetColorLines, &T::SetColorLines).Default(static_cast<TColor>(0x808080));
-  D.Property(u"ColorLinesFocused", &T::GetColorLinesFocused, &T::SetColorLinesFocused)
-      .Default(static_cast<TColor>(0));
+  D.Property(u"ColorLinesFocused", &T::GetColorLinesFocused, &T::SetColorLinesFocused).Default(static_cast<TColor>(0));
   D.Property(u"ColorNoteBackground", &T::GetColorNoteBackground, &T::SetColorNoteBackground)
       .Default(static_cast<TColor>(0xFFFFFF));
   D.Property(u"Items", &T::GetItems, &T::SetItems);

@@ -3,8 +3,8 @@
 // between the skin's forms, the picker (round notes joined by lines to points of a picture its
 // owner draws) of the skin-hints settings, and the loupe. UI thread.
 
-#include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.Classes.h"
+#include "rtl/RTL.Delegates.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Format.h"
+#include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 
@@ -12,8 +12,8 @@
 void TZEPHSERulerStyle::DeclareProperties(TClassDeclaration<TZEPHSERulerStyle>& D) {
   using T = TZEPHSERulerStyle;
   D.Property(u"Borders", &T::GetBorders, &T::SetBorders).Default(TZCLBorders{mLeft, mTop, mRight, mBottom});
-  const char16_t* names[] = {u"ColorBackground", u"ColorBackgroundActive", u"ColorBorder", u"ColorCursor",
-                             u"ColorCursorLabel", u"ColorSelection", u"ColorSeparator", u"ColorText"};
+  const char16_t* names[] = {u"ColorBackground",  u"ColorBackgroundActive", u"ColorBorder",    u"ColorCursor",
+                             u"ColorCursorLabel", u"ColorSelection",        u"ColorSeparator", u"ColorText"};
   for (Integer i = 0; i < 8; ++i) D.Property(names[i], i, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
 }
 

@@ -204,9 +204,9 @@ TEST_F(ComponentsTest, SeekBarGetsLinksColoursAndLabelsButNoTexture) {
   };
   auto* bar = static_cast<TZSESeekBar*>(Place(u"TZSESeekBar"));
   SkinManager()->OnFindObject = nullptr;
-  EXPECT_EQ(Links(bar), (std::vector<std::string>{"Waveform>Waveform", "TrackPosition>DisplayValue1",
-                                                   "TrackDuration>DisplayValue2", "TrackSelection>Seleciton",
-                                                   "Action>Action"}));
+  EXPECT_EQ(Links(bar),
+            (std::vector<std::string>{"Waveform>Waveform", "TrackPosition>DisplayValue1", "TrackDuration>DisplayValue2",
+                                      "TrackSelection>Seleciton", "Action>Action"}));
   EXPECT_TRUE(bar->GetSkin()->IsEmpty());
   EXPECT_EQ(PlacedSize(bar), TSize(100, 50));
   EXPECT_EQ(bar->GetColor(), 0xFF000000u);

@@ -118,8 +118,8 @@ TEST_F(DesktopTabsTest, FramesMatchTheReferenceInLightAndDarkMode) {
     for (Integer y = 0; y < h; ++y)
       for (Integer x = 0; x < w; ++x)
         if (compared[size_t(y * w + x)] && Pixel(x, y) != reference[size_t(y * w + x)] && ++mismatches <= 5)
-          ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << Pixel(x, y) << " != "
-                        << reference[size_t(y * w + x)];
+          ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << Pixel(x, y)
+                        << " != " << reference[size_t(y * w + x)];
     EXPECT_EQ(mismatches, 0);
   }
 }
@@ -153,9 +153,7 @@ class PickerTest : public ::testing::Test {
     return item;
   }
   void ItemClick(TObject*, TZEPHSEPickerItem* Item) { Clicked.push_back(Item); }
-  uint32_t Pixel(Integer X, Integer Y) {
-    return Headless::WindowPixel(Form->GetHandle(), TPoint(X, Y)) & 0xFFFFFF;
-  }
+  uint32_t Pixel(Integer X, Integer Y) { return Headless::WindowPixel(Form->GetHandle(), TPoint(X, Y)) & 0xFFFFFF; }
   void MoveTo(Integer X, Integer Y) {
     Headless::MouseMove(Form->ClientToScreen(TPoint(X, Y)));
     Headless::RunUntilIdle();

@@ -95,8 +95,8 @@ TEST_F(RulerTest, TicksSelectionAndCursorMatchTheReferenceInBothOrientations) {
     for (Integer along = 0; along < 330; ++along)
       for (Integer across = 12; across < kThickness; ++across)
         if (At(along, across) != Reference(along, across) && ++mismatches <= 5)
-          ADD_FAILURE() << "at " << along << ", " << across << ": " << std::hex << At(along, across) << " != "
-                        << Reference(along, across);
+          ADD_FAILURE() << "at " << along << ", " << across << ": " << std::hex << At(along, across)
+                        << " != " << Reference(along, across);
     EXPECT_EQ(mismatches, 0);
     // The label sits at the far end, with its border line towards the scale.
     EXPECT_EQ(At(kLength - 2, 20), kLabel);
