@@ -4,6 +4,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.CopySpecial.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.DesktopTabs.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
@@ -13,6 +14,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
@@ -40,6 +42,8 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.TextureEditor", detail::TextureEditorInit, nullptr},
     {"ZEPHSE.Dialogs.ChangeParent", detail::ChangeParentInit, nullptr},
     {"ZEPHSE.Dialogs.CopySpecial", detail::CopySpecialInit, nullptr},
+    {"ZEPHSE.Dialogs.Ruler", detail::RulerInit, nullptr},
+    {"ZEPHSE.Dialogs.DesktopTabs", detail::DesktopTabsInit, nullptr},
 };
 }  // namespace
 

@@ -179,6 +179,9 @@ class TZCLCustomTabControl : public TZCLCustomControl {
   std::vector<TZCLTabViewItem> FViewItems;
   Integer FActiveIndex = -1;
   bool FUserInput = false;
+  // Laid out by CalculateRects.
+  TRect FContentRect;
+  TRect FTabAreaRect;
 
  private:
   TZCLTabsOptionsView* FOptionsView;
@@ -186,8 +189,6 @@ class TZCLCustomTabControl : public TZCLCustomControl {
   TZCLBorders FBorders{mLeft, mTop, mRight, mBottom};
   TZCLTab* FHoverTab = nullptr;
   Integer FLoadedActiveIndex = -1;
-  TRect FContentRect;
-  TRect FTabAreaRect;
 };
 
 class TZCLTabControl : public TZCLCustomTabControl {
