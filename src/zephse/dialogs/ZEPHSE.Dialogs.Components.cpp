@@ -6,6 +6,7 @@
 #include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zse/controls/ZSE.Controls.CoverArt.h"
 #include "zse/controls/ZSE.Controls.Displays.h"
+#include "zse/controls/ZSE.Controls.Edit.h"
 #include "zse/controls/ZSE.Controls.PageSelector.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.Rating.h"
@@ -13,6 +14,7 @@
 #include "zse/controls/ZSE.Controls.ScrollBar.h"
 #include "zse/controls/ZSE.Controls.SeekBar.h"
 #include "zse/controls/ZSE.Controls.SignalDisplays.h"
+#include "zse/controls/ZSE.Controls.TabControl.h"
 #include "zse/controls/ZSE.Controls.Sliders.h"
 #include "zse/controls/ZSE.Controls.TextDisplays.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -165,6 +167,18 @@ void SetupStateDisplay(TZSEControl* C) {
   C->GetSkin()->SetHitTestMode(ihtmOpaque);
 }
 
+void SetupTabControl(TZSEControl* C) {
+  TZSETabControlOptions* options = static_cast<TZSETabControl*>(C)->GetTabsOptions();
+  LoadSkin(options->GetSkin(), u"COMPONENT_TABS", true, 2);
+  options->GetFontAt(0)->SetColor(OpaqueColor(static_cast<TColor>(0x808080)));  // Font
+  options->GetFontAt(2)->SetColor(OpaqueColor(static_cast<TColor>(0x366CC7)));  // FontActive
+  Size(C, 250, 23);
+}
+void SetupSearchEdit(TZSEControl* C) {
+  Size(C, 75, 21);
+  Link(C, u"Playlist", u"QuickSearch", u"Action");
+}
+
 }  // namespace
 
 void TZEPHSEComponentKind::Initialize(TZSEControl* Control) const {
@@ -208,8 +222,8 @@ const std::vector<TZEPHSEComponentEntry>& ComponentCatalogue() {
       {4, {TZSESlider::StaticClass(), u"COMPONENT_SLIDER_V_GLYPH", SetupSliderV, u" (Vertical)"}},
       {4, {TZSESliderMasked::StaticClass(), u"COMPONENT_SLIDER_M_GLYPH", SetupSliderM}},
       {5, {TZSEPageSelector::StaticClass(), u"COMPONENT_PAGESELECTOR_GLYPH", SetupPageSelector}},
-      // The tab control (COMPONENT_TABS_GLYPH) and the search edit (COMPONENT_SEARCHEDIT_GLYPH) follow
-      // in group 5 once their controls exist.
+      {5, {TZSETabControl::StaticClass(), u"COMPONENT_TABS_GLYPH", SetupTabControl}},
+      {5, {TZSESearchEdit::StaticClass(), u"COMPONENT_SEARCHEDIT_GLYPH", SetupSearchEdit}},
   };
   static const std::vector<TZEPHSEComponentEntry> list = [] {
     std::vector<TZEPHSEComponentEntry> result;

@@ -13,6 +13,7 @@
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.ScrollBar.h"
 #include "zse/controls/ZSE.Controls.SeekBar.h"
+#include "zse/controls/ZSE.Controls.TabControl.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -96,6 +97,8 @@ TEST_F(ComponentsTest, KindsAreListedInPaletteOrderAndGroups) {
       {4, "TZSESlider (Vertical)"},
       {4, "TZSESliderMasked"},
       {5, "TZSEPageSelector"},
+      {5, "TZSETabControl"},
+      {5, "TZSESearchEdit"},
   };
   const auto& list = ComponentCatalogue();
   ASSERT_EQ(list.size(), expected.size());
@@ -240,6 +243,15 @@ TEST_F(ComponentsTest, ColoursAreStoredAsPlainAlphaColours) {
   EXPECT_EQ(eq->GetColorCurve(), 0xFFD06023u);
   EXPECT_EQ(Links(eq), std::vector<std::string>{"Curve>Action"});
   EXPECT_EQ(Links(Place(u"TZSERating")), (std::vector<std::string>{"Mark>DisplayValue", "MarkAvailable>Visibility"}));
+  // The tab control's active tabs write in the catalogue's orange, the others in grey.
+  auto* tabs = static_cast<TZSETabControl*>(Place(u"TZSETabControl"));
+  EXPECT_EQ(tabs->GetTabsOptions()->GetFontAt(2)->GetColor(), 0xFFC76C36u);
+  EXPECT_EQ(tabs->GetTabsOptions()->GetFontAt(0)->GetColor(), 0xFF808080u);
+  EXPECT_EQ(tabs->GetTabsOptions()->GetSkin()->GetFrameSize(), TSize(101, 23));
+  EXPECT_EQ(PlacedSize(tabs), TSize(250, 23));
+  TZSEControl* search = Place(u"TZSESearchEdit");
+  EXPECT_EQ(PlacedSize(search), TSize(75, 21));
+  EXPECT_EQ(Links(search), std::vector<std::string>{"QuickSearch>Action"});
 }
 
 }  // namespace

@@ -941,8 +941,10 @@ void TZEPHSEDesignDesktop::UpdateRulers() {
   const TPoint v = FRulers[1]->ScreenToClient(ClientToScreen(reference.TopLeft()));
   horz->SetRange(h.X, GetClientWidth() - h.X);
   vert->SetRange(v.Y, GetClientHeight() - v.Y);
-  horz->SetHighlight(framed ? g.Relative.Left : 0, framed ? g.Relative.Width() : 0);
-  vert->SetHighlight(framed ? g.Relative.Top : 0, framed ? g.Relative.Height() : 0);
+  // Skin pixels, as the mouse position: the ruler applies the zoom itself.
+  auto unzoom = [this](Integer Value) { return UnscaleByDPI(Value, FZoomDPI); };
+  horz->SetHighlight(framed ? unzoom(g.Relative.Left) : 0, framed ? unzoom(g.Relative.Width()) : 0);
+  vert->SetHighlight(framed ? unzoom(g.Relative.Top) : 0, framed ? unzoom(g.Relative.Height()) : 0);
   TPoint cursor;
   GetCursorPos(cursor);
   const TPoint p = ScreenToClient(cursor);

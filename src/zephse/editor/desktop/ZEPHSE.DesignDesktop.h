@@ -47,6 +47,7 @@ struct IZEPHSERuler : virtual IInterface {
   virtual void SetZoom(Integer Percent) = 0;
   // Start in the ruler's coordinates, length in its pixels.
   virtual void SetRange(Integer Start, Integer Length) = 0;
+  // The selection in skin pixels from the reference origin.
   virtual void SetHighlight(Integer Start, Integer Length) = 0;
   // Skin pixels from the reference origin; -1 outside the reference rectangle.
   virtual void SetMousePosition(Integer Value) = 0;

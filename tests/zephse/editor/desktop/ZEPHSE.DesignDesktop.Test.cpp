@@ -898,8 +898,9 @@ TEST_F(DesktopTest, RulersMeasureFromTheSelectionsParentAndPullOutGuidelines) {
   EXPECT_EQ(Desktop->GetReferenceOrigin(), TPoint(8, 8));
   EXPECT_EQ(horz->Range, std::make_pair(8, 472));
   EXPECT_EQ(vert->Range, std::make_pair(8, 272));
-  EXPECT_EQ(horz->Highlight, std::make_pair(20, 80));  // form pixels at 200 %
-  EXPECT_EQ(vert->Highlight, std::make_pair(40, 40));
+  // The 40 x 20 control at (10, 20), in skin pixels whatever the zoom.
+  EXPECT_EQ(horz->Highlight, std::make_pair(10, 40));
+  EXPECT_EQ(vert->Highlight, std::make_pair(20, 20));
   Headless::MouseMove(Desktop->ClientToScreen(TPoint(48, 28)));
   Headless::RunUntilIdle();
   EXPECT_EQ(horz->Mouse, 20);
