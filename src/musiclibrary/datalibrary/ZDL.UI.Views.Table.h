@@ -235,6 +235,7 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
  protected:
   TZCLTreeListSorter* CreateSorter() override;
   TZCLCompoundControlCustomViewInfo* CreateViewInfo() override;
+  TZCLHitTestInfo* CreateHitTest() override;
   TClass DoGetNodeClass() override { return TZDLTableViewNode::StaticClass(); }
   // The rows come from the controller's table: the root's children are a reload.
   void DoGetNodeChildren(TZCLTreeListNode* Node) override;

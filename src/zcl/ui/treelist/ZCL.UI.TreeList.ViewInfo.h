@@ -532,7 +532,9 @@ class TZCLTreeListContentViewInfo : public TZCLCompoundControlScrollContainerVie
   ZCL_CLASS(TZCLTreeListContentViewInfo, TZCLCompoundControlScrollContainerViewInfo)
   RTL_INTERFACES(TZCLCompoundControlScrollContainerViewInfo, IZCLCompoundControlSubClassContent)
  public:
-  explicit TZCLTreeListContentViewInfo(TZCLCompoundControlSubClass* ASubClass);
+  // A content whose rows are laid out other than stacked gives the factory of its cells.
+  explicit TZCLTreeListContentViewInfo(TZCLCompoundControlSubClass* ASubClass,
+                                       TZCLCompoundControlContentCellList::TCellFactory ACellFactory = nullptr);
   ~TZCLTreeListContentViewInfo() override;
   bool CalculateHitTest(TZCLHitTestInfo* HitTest) override;
 
