@@ -110,7 +110,8 @@ void TZDLTableViewAlbumThumbnailsContentThumbnailCellViewInfo::DoCalculateHitTes
     HitTest->SetHitObjectFlag(ZDLHitGroupItem, true);
     return;
   }
-  CalculateGroupHitTest(P, Bounds, HitTest);
+  // The picture is the thumbnail's own: a click or double click on it is one on the group.
+  CalculateGroupHitTest(P, Bounds, HitTest, false);
 }
 
 // ---- rows -----------------------------------------------------------------------------------
@@ -263,6 +264,48 @@ TPoint TZDLTableViewAlbumThumbnailsContentViewInfo::CalculateScrollToDelta(TObje
   else
     delta.X = 0;
   return delta;
+}
+
+// ---- keys -----------------------------------------------------------------------------------
+
+bool TZDLTableViewAlbumThumbnailsContentViewInfo::ProcessKeyDown(Word Key, TShiftState Shift) {
+  constexpr Word Left = 37, Up = 38, Right = 39, Down = 40;
+  if (Key < Left || Key > Down) return false;
+  TZCLTreeListSubClass* tree = GetTreeList();
+  const Integer count = GetCells()->GetCount();
+  if (!tree->FocusedObject) {
+    if (count > 0) tree->SetFocusedObject(GetCell(0)->GetData(), true, true);
+    return false;
+  }
+  auto* group = dynamic_cast<TZCLTreeListGroup*>(tree->FocusedObject);
+  const Integer current = IndexOf(group);
+  if (!group || current < 0) return false;
+  if ((Key == Up && group->GetExpanded()) || (Key == Down && Shift.Contains(ssAlt) && !group->GetExpanded())) {
+    tree->ToggleExpanded(group);
+    return true;
+  }
+  const Integer top = GetCell(current)->Top;
+  if (Key == Left || Key == Right) {
+    const Integer target = std::clamp(current + (Key == Left ? -1 : 1), 0, count - 1);
+    if (target != current && GetCell(target)->Top == top) tree->MoveFocus(GetCell(target)->GetData(), Shift);
+    return true;
+  }
+  // Across to the next (or previous) row, then along it to the column of the focused thumbnail;
+  // a shorter row ends at its last cell.
+  const Integer step = Key == Down ? 1 : -1;
+  const Integer left = GetCell(current)->Left;
+  Integer i = current + step;
+  while (i >= 0 && i < count && GetCell(i)->Top == top) i += step;
+  TZDLTableViewAlbumThumbnailsContentCell* found = nullptr;
+  if (i >= 0 && i < count) {
+    const Integer rowTop = GetCell(i)->Top;
+    for (; i >= 0 && i < count && GetCell(i)->Top == rowTop; i += step) {
+      found = GetCell(i);
+      if (found->Left == left) break;
+    }
+  }
+  if (found) tree->MoveFocus(found->GetData(), Shift);
+  return true;
 }
 
 // ---- rubber band ----------------------------------------------------------------------------

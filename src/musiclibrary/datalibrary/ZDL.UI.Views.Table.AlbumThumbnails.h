@@ -66,6 +66,8 @@ class TZDLTableViewAlbumThumbnailsContentViewInfo : public TZDLTableViewContentV
   bool IsThumbnail(Integer Index) { return (*GetCells())[Index]->GetViewInfo() == GetThumbnailViewInfo(); }
   // The index of the cell of Object; -1 when it has none.
   Integer IndexOf(TObject* Object);
+  // The arrow keys between thumbnails; true when the key was taken.
+  virtual bool ProcessKeyDown(Word Key, TShiftState Shift);
 
  protected:
   virtual TZDLTableViewAlbumThumbnailsContentThumbnailCellViewInfo* CreateThumbnailViewInfo();

@@ -171,11 +171,11 @@ void TZDLTableViewCustomGroupDetailsViewInfo::DrawItems(TCanvas* Canvas) {
 }
 
 void TZDLTableViewCustomGroupDetailsViewInfo::CalculateGroupHitTest(const TPoint& P, const TRect& Bounds,
-                                                                     TZCLHitTestInfo* HitTest) {
+                                                                     TZCLHitTestInfo* HitTest, bool PictureClickable) {
   TZDLTableViewGroup* group = GetGroup();
   if (!group) return;
   if (PreviewRect.Contains(P)) {
-    if (Shrunk(PreviewRect, FView->GetPainter()->GetPreviewAreaMargins()).Contains(P)) {
+    if (PictureClickable && Shrunk(PreviewRect, FView->GetPainter()->GetPreviewAreaMargins()).Contains(P)) {
       HitTest->HitObject = this;
       HitTest->SetHitObjectFlag(ZDLHitGroupPreview, true);
       if (group->ImageState != 2 || group->Image) HitTest->Cursor = crHandPoint;
@@ -232,7 +232,7 @@ void TZDLTableViewGroupDetailsViewInfo::DoCalculateHitTest(const TPoint& P, cons
     HitTest->HitObject = nullptr;
     return;
   }
-  CalculateGroupHitTest(P, Bounds, HitTest);
+  CalculateGroupHitTest(P, Bounds, HitTest, true);
 }
 
 TZCLCompoundControlDragObject* TZDLTableViewGroupDetailsViewInfo::CreateDragObject(TZCLHitTestInfo* HitTest) {

@@ -74,8 +74,8 @@ class TZDLTableViewCustomGroupDetailsViewInfo : public TZCLCompoundControlBaseCh
   virtual void PrepareFont(TCanvas* Canvas) = 0;
   virtual TRect GetContentOffsets() { return TRect(); }
   virtual TClass GetItemClass(const TZDLDataStorageTableViewGroupDetails::TItem& Item);
-  // The preview, items and their hits, for a bound group.
-  void CalculateGroupHitTest(const TPoint& P, const TRect& Bounds, TZCLHitTestInfo* HitTest);
+  // The items and their hits, for a bound group; the picture too when it takes clicks of its own.
+  void CalculateGroupHitTest(const TPoint& P, const TRect& Bounds, TZCLHitTestInfo* HitTest, bool PictureClickable);
   void ClearItems();
 
   TZDLTableViewSubClass* FView;

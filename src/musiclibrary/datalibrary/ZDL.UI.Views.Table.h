@@ -231,6 +231,9 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
   void ProcessKeyDown(Word& Key, TShiftState Shift) override;
   void ProcessKeyUp(Word& Key, TShiftState Shift) override;
   void ProcessContextPopup(bool& Handled) override;
+  void ProcessMouseDblClick(TMouseButton Button, TShiftState Shift) override;
+  // In album thumbnails: every thumbnail's rows.
+  void SelectAll() override;
 
  protected:
   TZCLTreeListSorter* CreateSorter() override;
@@ -240,6 +243,8 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
   // The rows come from the controller's table: the root's children are a reload.
   void DoGetNodeChildren(TZCLTreeListNode* Node) override;
   void ProcessChanges(TZCLCompoundControlChanges Flags) override;
+  // Keeps the focused row, or the first row at least half shown, in view.
+  void BoundsChanged() override;
   bool DoColumnClick(TZCLTreeListColumn* Column) override;
   void DataControllerAttached() override;
   void DataControllerDetaching() override;

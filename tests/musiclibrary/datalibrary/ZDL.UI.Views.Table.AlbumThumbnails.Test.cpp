@@ -174,3 +174,89 @@ TEST_F(ThumbnailsFixture, RubberBandSelectsTheRowsOfEveryThumbnailItTouches) {
   band->DragFinished(false);
   EXPECT_TRUE(Content()->GetSelectionRect().IsEmpty());
 }
+
+TEST_F(ThumbnailsFixture, ArrowKeysMoveBetweenThumbnailsInTwoDimensions) {
+  Host->SetBounds(0, 0, 560, 1100);  // three thumbnails a row: rows of 3, 3 and 2
+  Enter();
+  V->GetOptionsSelection()->SetMultiSelect(true);
+  std::vector<TZDLTableViewGroup*> groups = Groups();
+  ASSERT_EQ(CellOf(groups[3])->Left, 0);
+  ASSERT_EQ(CellOf(groups[6])->Left, 0);
+  const auto press = [&](Word Key, TShiftState Shift = TShiftState()) {
+    Word k = Key;
+    V->KeyDown(k, Shift);
+    Headless::RunUntilIdle();
+    for (size_t i = 0; i < groups.size(); ++i)
+      if (V->FocusedObject == groups[i]) return Integer(i);
+    return Integer(-1);
+  };
+  V->SetFocusedObject(groups[5], true, true);
+  EXPECT_EQ(press(40), 7);  // Down into the shorter row: its last thumbnail
+  EXPECT_EQ(press(38), 4);  // Up: the same column of the row above
+  EXPECT_EQ(press(37), 3);
+  EXPECT_EQ(press(37), 3);  // the first of its row: stays, the key is taken
+  EXPECT_EQ(press(38), 0);
+  EXPECT_EQ(press(38), 0);  // no row above
+  EXPECT_EQ(press(39), 1);
+  press(16, {ssShift});  // Shift down sets the anchor; Shift+Right extends the selection
+  EXPECT_EQ(press(39, {ssShift}), 2);
+  EXPECT_TRUE(groups[1]->GetSelected() && groups[2]->GetSelected());
+  Word shift = 16;
+  V->KeyUp(shift, TShiftState());
+  EXPECT_EQ(press(39), 2);  // towards another row: stays
+
+  // Alt+Down opens the focused group, Up closes it; Down from an open group goes to its rows.
+  EXPECT_EQ(press(40, {ssAlt}), 2);
+  EXPECT_TRUE(groups[2]->GetExpanded());
+  Word down = 40;
+  V->KeyDown(down, TShiftState());
+  EXPECT_EQ(V->FocusedObject, groups[2]->GetLinks()->First());
+  V->SetFocusedObject(groups[2], true, true);
+  EXPECT_EQ(press(38), 2);
+  EXPECT_FALSE(groups[2]->GetExpanded());
+}
+
+TEST_F(ThumbnailsFixture, DoubleClickSelectAllAndAResizeKeepTheFocusedThumbnail) {
+  Host->SetBounds(0, 0, 720, 500);
+  Enter();
+  std::vector<TZDLTableViewGroup*> groups = Groups();
+  std::vector<TZCLTreeListNode*> clicked;
+  struct TRecorder : TObject {
+    std::vector<TZCLTreeListNode*>* Into;
+    void Clicked(TObject*, TZCLTreeListNode* Node) { Into->push_back(Node); }
+  } recorder;
+  recorder.Into = &clicked;
+  V->OnNodeDblClicked = TZCLTreeListNodeEvent(&recorder, &TRecorder::Clicked);
+  const TRect cell = CellOf(groups[1])->AbsoluteBounds();
+  V->UpdateHitTest(TPoint(cell.Left + 80, cell.Top + 80));
+  V->ProcessMouseDblClick(TMouseButton::Left, TShiftState());
+  EXPECT_EQ(clicked, std::vector<TZCLTreeListNode*>{groups[1]->GetLinks()->First()});
+  // On the expand button the click is the button's: the group opens, no event.
+  TRect button = Content()->GetThumbnailViewInfo()->ExpandButtonRect;
+  button.Offset(cell.Left, cell.Top);
+  V->UpdateHitTest(button.CenterPoint());
+  V->ProcessMouseDblClick(TMouseButton::Left, TShiftState());
+  EXPECT_EQ(clicked.size(), 1u);
+  groups[1]->SetExpanded(false);
+  Headless::RunUntilIdle();
+
+  // Select-all takes the rows of every thumbnail, though no row is laid out.
+  V->GetOptionsSelection()->SetMultiSelect(true);
+  V->SelectNone();
+  V->SelectAll();
+  EXPECT_EQ(V->GetSelectedCount(), V->GetRootNode()->GetChildrenCount());
+
+  // The focused thumbnail, shown whole, stays in view when the view narrows to one a row.
+  V->SetFocusedObject(groups[7], true, true);
+  Headless::RunUntilIdle();
+  const TRect area = Content()->GetViewItemsArea();
+  ASSERT_TRUE(area.Contains(CellOf(groups[7])->AbsoluteBounds().TopLeft()));
+  ASSERT_EQ(V->GetViewport().Y, 0);
+  Host->SetBounds(0, 0, 300, 500);
+  Headless::RunUntilIdle();
+  const TRect shown = CellOf(groups[7])->AbsoluteBounds();
+  const TRect narrow = Content()->GetViewItemsArea();
+  EXPECT_GT(V->GetViewport().Y, 0);
+  EXPECT_GE(shown.Top, narrow.Top);
+  EXPECT_LE(shown.Bottom, narrow.Bottom);
+}

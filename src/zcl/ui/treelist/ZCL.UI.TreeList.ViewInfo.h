@@ -163,7 +163,7 @@ class TZCLTreeListSubClass : public TZCLCompoundControlSubClass, public IZCLTree
   TZCLTreeListNode* GetSelected(Integer Index) const { return FSelection[Index]; }
   Integer GetSelectedCount() const { return FSelection.GetCount(); }
   bool HasSelection() const { return GetSelectedCount() > 0; }
-  void SelectAll();
+  virtual void SelectAll();
   // Toggles every row's selection; needs MultiSelect.
   void SelectInvert();
   void DeleteSelected();
