@@ -3,6 +3,8 @@
 // flowing left to right and wrapping like icons; an expanded group lists its rows as full-width
 // table rows below its row of thumbnails.
 
+#include <cstdint>
+
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.GroupDetails.h"
 
 // A thumbnail (Width > 0) at Left, or a row across the whole content (Width 0).
