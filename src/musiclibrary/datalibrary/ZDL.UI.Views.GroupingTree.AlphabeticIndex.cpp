@@ -237,6 +237,30 @@ bool TZDLGroupingTreeViewAlphabeticIndexViewInfo::CalculateHitTest(TZCLHitTestIn
   return true;
 }
 
+TZCLCompoundControlDragObject* TZDLGroupingTreeViewAlphabeticIndexViewInfo::CreateDragObject(TZCLHitTestInfo* HitTest) {
+  if (!HitTest->GetHitObjectFlag(ZDLHitAlphabeticIndexResize)) return nullptr;
+  return new TZDLGroupingTreeViewAlphabeticIndexDragObject(this);
+}
+
+TZCLCompoundControlDragObject* TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo::CreateDragObject(TZCLHitTestInfo*) {
+  return new TZDLGroupingTreeViewAlphabeticIndexValueCellDragObject(this);
+}
+
+bool TZDLGroupingTreeViewAlphabeticIndexDragObject::DragStart() {
+  StartRowCount = std::min(Bar->RowCount, Bar->VisibleRowCount);
+  return Bar->CellSize > 0;
+}
+
+void TZDLGroupingTreeViewAlphabeticIndexDragObject::DragMove(const TPoint& P, Integer&, Integer&) {
+  // Integer division truncates toward zero: less than a cell either way changes nothing.
+  Bar->SetVisibleRowCount(StartRowCount + (P.Y - GetMouseDownPoint().Y) / Bar->CellSize);
+}
+
+bool TZDLGroupingTreeViewAlphabeticIndexValueCellDragObject::DragStart() {
+  StartDropSource(TZCLDropSourceActions{dsaCopy}, this, Cell);
+  return true;
+}
+
 void TZDLGroupingTreeViewAlphabeticIndexViewInfo::DoDraw(TCanvas* Canvas) {
   if (FBounds.IsEmpty()) return;
   TZDLGroupingTreeViewStyle* style = Style();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 
 class TZCLTimer;
 class TZDLGroupingTreeViewAlphabeticIndexViewInfo;
@@ -36,8 +37,8 @@ class TZDLGroupingTreeViewStyle : public TZCLStyleTreeList {
   Integer FIndent = 1;
 };
 
-class TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo : public TObject {
-  ZCL_CLASS(TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo, TObject)
+class TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo : public TZCLUnknownObject {
+  ZCL_CLASS(TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo, TZCLUnknownObject)
  public:
   explicit TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo(TZDLGroupingTreeViewAlphabeticIndexViewInfo* ABar)
       : Bar(ABar) {}
@@ -45,12 +46,16 @@ class TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo : public TObject {
   TRect Bounds;
 };
 
-class TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo : public TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo {
+class TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo : public TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo,
+                                                             public IZCLDraggableObject {
   ZCL_CLASS(TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo, TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo)
+  RTL_INTERFACES(TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo, IZCLDraggableObject)
  public:
   TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo(TZDLGroupingTreeViewAlphabeticIndexViewInfo* ABar, Char ALetter)
       : TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo(ABar), Letter(ALetter) {}
   bool IsSelected() const;
+  // Dragged out of the view: the host view offers the data of the letter's records.
+  TZCLCompoundControlDragObject* CreateDragObject(TZCLHitTestInfo* HitTest) override;
   Char Letter;  // 0 for the "*" cell
 };
 
@@ -73,14 +78,17 @@ class TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo
   void Tick(TObject*);
 };
 
-class TZDLGroupingTreeViewAlphabeticIndexViewInfo : public TZCLTreeListCustomViewInfo {
+class TZDLGroupingTreeViewAlphabeticIndexViewInfo : public TZCLTreeListCustomViewInfo, public IZCLDraggableObject {
   ZCL_CLASS(TZDLGroupingTreeViewAlphabeticIndexViewInfo, TZCLTreeListCustomViewInfo)
+  RTL_INTERFACES(TZCLTreeListCustomViewInfo, IZCLDraggableObject)
  public:
   explicit TZDLGroupingTreeViewAlphabeticIndexViewInfo(TZCLCompoundControlSubClass* ASubClass);
   ~TZDLGroupingTreeViewAlphabeticIndexViewInfo() override;
   // Lays the bar out at the top of R (its height is its own); returns its bottom.
   Integer CalculateBar(const TRect& R, TZCLCompoundControlChanges Changes);
   bool CalculateHitTest(TZCLHitTestInfo* HitTest) override;
+  // Only the bottom edge drags: it shows more or fewer rows.
+  TZCLCompoundControlDragObject* CreateDragObject(TZCLHitTestInfo* HitTest) override;
   void RecreateCells();
   void ScrollBy(Integer Delta) { SetTopRow(TopRow + Delta); }
   void SetTopRow(Integer Value);
@@ -106,6 +114,26 @@ class TZDLGroupingTreeViewAlphabeticIndexViewInfo : public TZCLTreeListCustomVie
   void CalculateHeight();
   void PlaceScrollers(Integer Width);
   void LayoutCells(const TRect& Area);
+};
+
+// The bar's bottom edge dragged: a row more or less for every cell size moved.
+class TZDLGroupingTreeViewAlphabeticIndexDragObject : public TZCLCompoundControlDragObject {
+  ZCL_CLASS(TZDLGroupingTreeViewAlphabeticIndexDragObject, TZCLCompoundControlDragObject)
+ public:
+  explicit TZDLGroupingTreeViewAlphabeticIndexDragObject(TZDLGroupingTreeViewAlphabeticIndexViewInfo* ABar) : Bar(ABar) {}
+  bool DragStart() override;
+  void DragMove(const TPoint& P, Integer& DeltaX, Integer& DeltaY) override;
+  TZDLGroupingTreeViewAlphabeticIndexViewInfo* Bar;
+  Integer StartRowCount = 0;
+};
+
+class TZDLGroupingTreeViewAlphabeticIndexValueCellDragObject : public TZCLTreeListCustomDragSortingObject {
+  ZCL_CLASS(TZDLGroupingTreeViewAlphabeticIndexValueCellDragObject, TZCLTreeListCustomDragSortingObject)
+ public:
+  explicit TZDLGroupingTreeViewAlphabeticIndexValueCellDragObject(TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo* ACell)
+      : Cell(ACell) {}
+  bool DragStart() override;
+  TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo* Cell;
 };
 
 class TZDLGroupingTreeViewViewInfo : public TZCLTreeListViewInfo {

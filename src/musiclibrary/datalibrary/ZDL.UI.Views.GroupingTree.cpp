@@ -197,7 +197,11 @@ void TZDLGroupingTreeViewSubClass::ProcessMouseDown(TMouseButton Button, TShiftS
     static_cast<TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo*>(hit->HitObject)->MouseDown(Button);
     return;
   }
-  if (hit->GetHitObjectFlag(ZDLHitAlphabeticIndex)) return;
+  if (hit->GetHitObjectFlag(ZDLHitAlphabeticIndex)) {
+    // No row selection on the bar, but a press there may become a drag (its edge, a letter).
+    if (Button == TMouseButton::Left) GetDragAndDropController()->MouseDown(Shift, hit->HitPoint.X, hit->HitPoint.Y);
+    return;
+  }
   inherited::ProcessMouseDown(Button, Shift);
 }
 

@@ -1,6 +1,10 @@
 // The table view's interaction: clicks on filter buttons, short links, marks and banner links, the
-// filter box of a column, the menus, the wheel's zoom and the keys of the short links.
+// filter box of a column, the menus, the wheel's zoom, the keys of the short links and of the
+// thumbnails, and the anchor kept across a resize.
 
+#include <algorithm>
+
+#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.AlbumThumbnails.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "rtl/RTL.Numbers.h"
@@ -100,6 +104,13 @@ void TZDLTableViewSubClass::ProcessMouseWheel(TMouseWheelDirection Direction, TS
 }
 
 void TZDLTableViewSubClass::ProcessKeyDown(Word& Key, TShiftState Shift) {
+  if (FViewMode == tvmAlbumThumbnails && !Shift.Contains(ssCtrl))
+    if (auto* content = dynamic_cast<TZDLTableViewAlbumThumbnailsContentViewInfo*>(GetContent());
+        content && content->ProcessKeyDown(Key, Shift)) {
+      Key = 0;
+      UpdateHitTestAtCursor();
+      return;
+    }
   if ((Key >= 16 && Key <= 18) || (Key >= 160 && Key <= 165)) UpdateShortLinks(Shift);
   if (Key == 116) RefreshData();  // F5
   inherited::ProcessKeyDown(Key, Shift);
@@ -108,6 +119,65 @@ void TZDLTableViewSubClass::ProcessKeyDown(Word& Key, TShiftState Shift) {
 void TZDLTableViewSubClass::ProcessKeyUp(Word& Key, TShiftState Shift) {
   SetShortLinksActive(false);
   inherited::ProcessKeyUp(Key, Shift);
+}
+
+void TZDLTableViewSubClass::ProcessMouseDblClick(TMouseButton Button, TShiftState Shift) {
+  auto* hit = static_cast<TZDLTableViewHitTest*>(GetHitTest());
+  auto* group = dynamic_cast<TZCLTreeListGroup*>(hit->HitObject);
+  if (Button == TMouseButton::Left && FViewMode == tvmAlbumThumbnails && group && !hit->HitAtActivePart()) {
+    if (OnNodeDblClicked && group->GetLinks()->First()) OnNodeDblClicked(this, group->GetLinks()->First());
+    return;
+  }
+  inherited::ProcessMouseDblClick(Button, Shift);
+}
+
+void TZDLTableViewSubClass::SelectAll() {
+  auto* content = dynamic_cast<TZDLTableViewAlbumThumbnailsContentViewInfo*>(GetContent());
+  if (FViewMode != tvmAlbumThumbnails || !content) {
+    inherited::SelectAll();
+    return;
+  }
+  TZCLCompoundControlContentCellList* cells = content->GetCells();
+  if (cells->GetCount() == 0) return;
+  TZCLTreeListLockedUpdate update(this);
+  for (Integer i = 0; i < cells->GetCount(); ++i) SelectObject((*cells)[i]->GetData(), 1);
+  SetFocusedObject(FocusedObject ? FocusedObject : (*cells)[0]->GetData(), false, true);
+}
+
+void TZDLTableViewSubClass::BoundsChanged() {
+  TZCLTreeListContentViewInfo* content = GetContent();
+  if (IsUpdateLocked() || !content) {
+    inherited::BoundsChanged();
+    return;
+  }
+  const TRect area = content->GetViewItemsArea();
+  TObject* anchor = nullptr;
+  TZCLCompoundControlBaseContentCell* cell = nullptr;
+  const auto inside = [&](const TRect& R) {
+    return R.Left >= area.Left && R.Right <= area.Right && R.Top >= area.Top && R.Bottom <= area.Bottom;
+  };
+  const bool focusedShown = FocusedObject && content->GetCells()->Find(FocusedObject, cell) && inside(cell->AbsoluteBounds());
+  if (focusedShown) {
+    anchor = FocusedObject;
+  } else {
+    TZCLCompoundControlContentCellList* cells = content->GetCells();
+    for (Integer i = cells->FirstVisible; i <= cells->LastVisible && i < cells->GetCount(); ++i) {
+      const TRect r = (*cells)[i]->AbsoluteBounds();
+      // The scroll that would show the cell whole, in each direction.
+      const Integer dx = std::max({0, area.Left - r.Left, r.Right - area.Right});
+      const Integer dy = std::max({0, area.Top - r.Top, r.Bottom - area.Bottom});
+      if (2 * dx < r.Width() && 2 * dy < r.Height()) {
+        anchor = (*cells)[i]->GetData();
+        break;
+      }
+    }
+  }
+  inherited::BoundsChanged();
+  if (!anchor) return;
+  if (focusedShown)
+    MakeVisible(anchor);
+  else
+    MakeTop(anchor);
 }
 
 void TZDLTableViewSubClass::ShowFilterBox(TZDLTableViewColumn* Column) {

@@ -1,5 +1,8 @@
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
 
+#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.AlbumThumbnails.h"
+#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.GroupDetails.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -10,6 +13,7 @@
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
@@ -25,6 +29,7 @@ TRect Scaled(const TRect& M, Integer DPI) {
 }
 
 TZDLTableViewSubClass* ViewOf(TZCLCompoundControlSubClass* SubClass) { return static_cast<TZDLTableViewSubClass*>(SubClass); }
+TZDLTableViewSubClass* ZDLView(TZCLCompoundControlSubClass* SubClass) { return ViewOf(SubClass); }
 
 // Hit-test values are kept in the object slots of the hit test.
 void SetHitValue(TZCLHitTestInfo* HitTest, const String& Key, Integer Value) {
@@ -133,7 +138,112 @@ TZDLTableViewPainter::~TZDLTableViewPainter() { Free(FStars); }
 TZDLStyleTableView* TZDLTableViewPainter::Style() const { return static_cast<TZDLStyleTableView*>(GetTreeList()->GetStyle()); }
 
 void TZDLTableViewPainter::Reset() {
+  FPlaceholder = nullptr;
+  FPlaceholderReady = false;
   FStars->Build(Style()->GetMarks()->GetImage(FSubClass->GetCurrentDpi(), TZCLBoolean::Default));
+}
+
+void ZDLDrawImage(TCanvas* Canvas, const TRect& R, const IPtr<IZBLImage>& Image, Integer Flags) {
+  if (!Image || R.IsEmpty()) return;
+  try {
+    Image->DrawOnCanvas(Canvas, R, Flags == ZDLImageDrawProportional ? afmProportionalStretch : afmStretch,
+                        ZEPH_QUALITY_HIGH, false);
+  } catch (const Exception&) {
+    // A picture that cannot be drawn leaves its place empty.
+  }
+}
+
+TRect TZDLTableViewPainter::GetPreviewAreaMargins() { return Style()->GetGroupDetailsPreviewArea()->GetContentOffsets(); }
+
+IPtr<IZBLImage> TZDLTableViewPainter::GetPreviewPlaceholder() {
+  if (FPlaceholderReady) return FPlaceholder;
+  FPlaceholderReady = true;
+  TZCLResourceTexture* texture = Style()->GetGroupDetailsPreviewArea();
+  if (texture->IsEmpty()) return FPlaceholder;
+  const TSize frame = texture->GetFrameSize();
+  if (frame.cx <= 0 || frame.cy <= 0) return FPlaceholder;
+  TZCLBitmap bitmap(frame.cx, frame.cy);
+  texture->Draw(bitmap.GetCanvas(), bitmap.GetClientRect(), 0);
+  IPtr<IZBLImage> image(Create<TZBLImage>(static_cast<TBitmap*>(&bitmap)));
+  const Integer factor = MulDiv(ZDLView(FSubClass)->GetZoom(), FSubClass->GetCurrentDpi(), 96);
+  image->Resize(TSize(MulDiv(frame.cx, factor, 100), MulDiv(frame.cy, factor, 100)));
+  FPlaceholder = image;
+  return FPlaceholder;
+}
+
+void TZDLTableViewPainter::DrawGroupDetailsBackground(TCanvas* Canvas, const TRect& R) {
+  FillRectAlpha(Canvas, R, Style()->GetGroupDetailsColor()->GetValue());
+  FillRectAlpha(Canvas, TRect(R.Right - 1, R.Top, R.Right, R.Bottom), Style()->GetGroupDetailsColorBorder()->GetValue());
+}
+
+void TZDLTableViewPainter::DrawGroupDetailsPreview(TCanvas* Canvas, const TRect& R, const IPtr<IZBLImage>& Image) {
+  TZCLResourceTexture* texture = Style()->GetGroupDetailsPreviewArea();
+  texture->Draw(Canvas, R, 0);
+  ZDLDrawImage(Canvas, Shrunk(R, GetPreviewAreaMargins()), Image, ZDLImageDrawProportional);
+  if (texture->GetFrameCount() > 1) texture->Draw(Canvas, R, 1);
+}
+
+void TZDLTableViewPainter::DrawGroupDetailsSeparator(TCanvas* Canvas, const TRect& R) {
+  FillRectAlpha(Canvas, R, Style()->GetGroupDetailsColorBorder()->GetValue());
+}
+
+void TZDLTableViewPainter::PrepareGroupDetailsFont(TCanvas* Canvas) {
+  AssignCanvasFont(Canvas, GetTreeList()->GetFont());
+  Canvas->GetFont()->SetColor(Style()->GetGroupDetailsColorText()->GetAsColor());
+}
+
+void TZDLTableViewPainter::PrepareGroupDetailsTitleFont(TCanvas* Canvas) {
+  AssignCanvasFont(Canvas, Style()->GetGroupDetailsTitleFont()->GetFont());
+}
+
+void TZDLTableViewPainter::DrawThumbnailBackground(TCanvas* Canvas, const TRect& R, bool Selected, bool Focused) {
+  TZDLStyleTableView* style = Style();
+  TAlphaColor color = style->GetColor(10)->GetValue();
+  if (Selected) color = Focused ? style->GetColor(12)->GetValue() : style->GetRowSelectedColor(FSubClass->IsFocused());
+  FillRectAlpha(Canvas, R, color);
+}
+
+TAlphaColor TZDLTableViewPainter::ThumbnailsSeparatorColor() {
+  const TAlphaColor color = Style()->GetThumbnailsContentSeparator()->GetValue();
+  return color == claDefault ? Style()->GetColor(9)->GetValue() : color;
+}
+
+void TZDLTableViewPainter::DrawThumbnailsSeparator(TCanvas* Canvas, const TRect& R) {
+  FillRectAlpha(Canvas, R, ThumbnailsSeparatorColor());
+}
+
+TZCLResourceTexture* TZDLTableViewPainter::ThumbnailExpandButton() {
+  TZCLResourceTexture* own = Style()->GetThumbnailsExpandButton();
+  return own->IsEmpty() ? Style()->GetGroupHeaderExpandButton() : own;
+}
+
+void TZDLTableViewPainter::DrawThumbnailExpandButton(TCanvas* Canvas, const TRect& R, bool Expanded, bool Selected) {
+  TZCLResourceTexture* texture = ThumbnailExpandButton();
+  texture->Draw(Canvas, R, (Expanded ? 1 : 0) + (Selected && texture->GetFrameCount() >= 4 ? 2 : 0));
+}
+
+void TZDLTableViewPainter::DrawThumbnailPreview(TCanvas* Canvas, const TRect& R, const IPtr<IZBLImage>& Image) {
+  if (Image)
+    ZDLDrawImage(Canvas, R, Image, ZDLImageDrawProportional);
+  else
+    ZDLDrawImage(Canvas, R, GetPreviewPlaceholder(), ZDLImageDrawStretch);
+}
+
+void TZDLTableViewPainter::DrawThumbnailFrame(TCanvas* Canvas, const TRect& R) {
+  HRGN saved = ClipRegionSave(Canvas->GetHandle());
+  ClipRegionExclude(Canvas->GetHandle(), TRect(R.Left + 1, R.Top, R.Right - 1, R.Bottom));
+  FillRectAlpha(Canvas, R, ThumbnailsSeparatorColor());
+  ClipRegionPop(Canvas->GetHandle(), saved);
+}
+
+TSize TZDLTableViewPainter::GetThumbnailExpandButtonSize() { return ThumbnailExpandButton()->GetFrameSize(); }
+
+void TZDLTableViewPainter::PrepareThumbnailFont(TCanvas* Canvas, bool Selected, bool Focused) {
+  TZDLStyleTableView* style = Style();
+  AssignCanvasFont(Canvas, GetTreeList()->GetFont());
+  TColor color = style->GetTextColor(FSubClass->GetEnabled());
+  if (Selected) color = Focused ? style->GetColor(13)->GetAsColor() : style->GetRowSelectedTextColor(FSubClass->IsFocused());
+  Canvas->GetFont()->SetColor(color);
 }
 
 void TZDLTableViewPainter::DrawColumnFilterButton(TCanvas* Canvas, const TRect& R, bool Active) {
@@ -357,6 +467,27 @@ bool TZDLTableViewBannerViewInfo::CalculateHitTest(TZCLHitTestInfo* HitTest) {
   return true;
 }
 
+// ---- hit test -------------------------------------------------------------------------------
+
+bool TZDLTableViewHitTest::HitAtActivePart() const {
+  for (Integer flag : {HitFlagCheckBox, HitFlagExpandButton, ZDLHitMark, ZDLHitShortLink, ZDLHitBannerLink})
+    if (GetHitObjectFlag(flag)) return true;
+  return false;
+}
+
+TZCLCompoundControlDragObject* TZDLTableViewHitTest::CreateDragObject() {
+  if (auto* area = dynamic_cast<TZDLTableViewGroupDetailsAreaViewInfo*>(HitObject)) return area->CreateDragObject(this);
+  if (dynamic_cast<TZCLTreeListGroup*>(HitObject))
+    if (auto* block = dynamic_cast<TZDLTableViewCustomGroupDetailsViewInfo*>(GetHitObjectData(u"ViewInfo")))
+      return block->CreateDragObject(this);
+  auto* thumbnails = dynamic_cast<TZDLTableViewAlbumThumbnailsContentViewInfo*>(FView->GetContent());
+  if (thumbnails && HitObject == thumbnails) {
+    if (thumbnails->GetCells()->GetCount() == 0 || !FView->GetOptionsSelection()->GetMultiSelect()) return nullptr;
+    return new TZDLTableViewAlbumThumbnailsSelectionRectDragObject(thumbnails);
+  }
+  return inherited::CreateDragObject();
+}
+
 Integer GroupDetailsPanelWidth(TZDLTableViewSubClass* View) {
   auto* style = static_cast<TZDLStyleTableView*>(View->GetStyle());
   Integer width = style->GetGroupDetailsWidth();
@@ -368,8 +499,9 @@ Integer GroupDetailsPanelWidth(TZDLTableViewSubClass* View) {
 
 // ---- content and root -----------------------------------------------------------------------
 
-TZDLTableViewContentViewInfo::TZDLTableViewContentViewInfo(TZCLCompoundControlSubClass* ASubClass)
-    : TZCLTreeListContentViewInfo(ASubClass) {
+TZDLTableViewContentViewInfo::TZDLTableViewContentViewInfo(TZCLCompoundControlSubClass* ASubClass,
+                                                           TZCLCompoundControlContentCellList::TCellFactory ACellFactory)
+    : TZCLTreeListContentViewInfo(ASubClass, ACellFactory) {
   SetColumnBar(new TZDLTableViewColumnBarViewInfo(ASubClass));
   SetGroupViewInfo(new TZDLTableViewGroupViewInfo(this));
   SetNodeViewInfo(new TZDLTableViewNodeViewInfo(this));
@@ -388,8 +520,27 @@ TZDLTableViewBannerViewInfo* TZDLTableViewContentViewInfo::GetBanner() {
 
 Integer TZDLTableViewContentViewInfo::CalculateBanner(const TRect& R) { return GetBanner()->CalculateBanner(R); }
 
+TRect TZDLTableViewContentViewInfo::CalculateArea(const TRect& R, TZCLCompoundControlChanges) {
+  TRect r = R;
+  r.Top += CalculateBanner(r);
+  return r;
+}
+
 TZDLTableViewViewInfo::TZDLTableViewViewInfo(TZCLCompoundControlSubClass* ASubClass) : TZCLTreeListViewInfo(ASubClass) {
-  SetContent(new TZDLTableViewContentViewInfo(ASubClass));
+  auto* view = ViewOf(ASubClass);
+  switch (view->GetViewMode()) {
+    case tvmAlbumThumbnails:
+      SetContent(new TZDLTableViewAlbumThumbnailsContentViewInfo(ASubClass));
+      break;
+    case tvmGroupDetails:
+      if (view->IsViewModeAvailable(tvmAlbumThumbnails))
+        SetContent(new TZDLTableViewTitledGroupDetailsContentViewInfo(ASubClass));
+      else
+        SetContent(new TZDLTableViewGroupDetailsContentViewInfo(ASubClass));
+      break;
+    default:
+      SetContent(new TZDLTableViewContentViewInfo(ASubClass));
+  }
 }
 
 TZDLTableViewContentViewInfo* TZDLTableViewViewInfo::TableContent() const {
@@ -410,18 +561,18 @@ Integer TZDLTableViewViewInfo::GetCellWidth() {
 }
 
 void TZDLTableViewViewInfo::DoCalculate(TZCLCompoundControlChanges Changes) {
-  TRect r = GetContentBounds();
-  r.Top += TableContent()->CalculateBanner(r);
-  GetContent()->Calculate(r, Changes);
+  GetContent()->Calculate(TableContent()->CalculateArea(GetContentBounds(), Changes), Changes);
 }
 
 void TZDLTableViewViewInfo::DoDraw(TCanvas* Canvas) {
   inherited::DoDraw(Canvas);
   TableContent()->GetBanner()->Draw(Canvas);
+  TableContent()->DrawSide(Canvas);
 }
 
 bool TZDLTableViewViewInfo::CalculateHitTest(TZCLHitTestInfo* HitTest) {
   if (!FBounds.Contains(HitTest->HitPoint)) return false;
+  if (TableContent()->CalculateSideHitTest(HitTest)) return true;
   if (TableContent()->GetBanner()->CalculateHitTest(HitTest)) return true;
   return inherited::CalculateHitTest(HitTest);
 }

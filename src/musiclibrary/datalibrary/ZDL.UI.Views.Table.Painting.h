@@ -4,6 +4,7 @@
 // links, and the group headers.
 
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 
 #include <functional>
 
@@ -62,20 +63,46 @@ class TZDLTableViewPainter : public TZCLTreeListCustomViewInfo {
   explicit TZDLTableViewPainter(TZDLTableViewSubClass* AView);
   ~TZDLTableViewPainter() override;
 
+  virtual void DrawGroupDetailsBackground(TCanvas* Canvas, const TRect& R);
+  virtual void DrawGroupDetailsPreview(TCanvas* Canvas, const TRect& R, const IPtr<IZBLImage>& Image);
+  virtual void DrawGroupDetailsSeparator(TCanvas* Canvas, const TRect& R);
+  virtual void PrepareGroupDetailsFont(TCanvas* Canvas);
+  virtual void PrepareGroupDetailsTitleFont(TCanvas* Canvas);
+  virtual void DrawThumbnailBackground(TCanvas* Canvas, const TRect& R, bool Selected, bool Focused);
+  virtual void DrawThumbnailsSeparator(TCanvas* Canvas, const TRect& R);
+  virtual void DrawThumbnailExpandButton(TCanvas* Canvas, const TRect& R, bool Expanded, bool Selected);
+  virtual void DrawThumbnailPreview(TCanvas* Canvas, const TRect& R, const IPtr<IZBLImage>& Image);
+  // Only the left and right edges of R.
+  virtual void DrawThumbnailFrame(TCanvas* Canvas, const TRect& R);
+  virtual TSize GetThumbnailExpandButtonSize();
+  virtual void PrepareThumbnailFont(TCanvas* Canvas, bool Selected, bool Focused);
+
   virtual void DrawColumnFilterButton(TCanvas* Canvas, const TRect& R, bool Active);
   virtual TSize GetColumnFilterButtonSize();
   virtual void DrawMark(TCanvas* Canvas, const TRect& R, Single Value, bool Selected);
   virtual TSize GetMarkSize();
   // Drops the preview placeholder and loads the stars again.
   void Reset();
+  TRect GetPreviewAreaMargins();
+  // The preview area's picture at the view's zoom; null without one.
+  IPtr<IZBLImage> GetPreviewPlaceholder();
   Integer GetThumbnailsCellSpacing();
   TRect GetThumbnailsContentPadding();
   TRect GetGroupDetailsTitleOffsets();
   TZDLStyleTableView* Style() const;
 
  private:
+  TZCLResourceTexture* ThumbnailExpandButton();
+  TAlphaColor ThumbnailsSeparatorColor();
   TZBLRatingStars* FStars;
+  IPtr<IZBLImage> FPlaceholder;
+  bool FPlaceholderReady = false;
 };
+
+// How a picture fills its rectangle: kept in proportion, or stretched over it.
+inline constexpr Integer ZDLImageDrawProportional = 4;
+inline constexpr Integer ZDLImageDrawStretch = 3;
+void ZDLDrawImage(TCanvas* Canvas, const TRect& R, const IPtr<IZBLImage>& Image, Integer Flags);
 
 class TZDLTableViewColumnViewInfo : public TZCLTreeListColumnViewInfo {
   ZCL_CLASS(TZDLTableViewColumnViewInfo, TZCLTreeListColumnViewInfo)
@@ -142,11 +169,18 @@ class TZDLTableViewBannerViewInfo : public TZCLTreeListCustomViewInfo {
 class TZDLTableViewContentViewInfo : public TZCLTreeListContentViewInfo {
   ZCL_CLASS(TZDLTableViewContentViewInfo, TZCLTreeListContentViewInfo)
  public:
-  explicit TZDLTableViewContentViewInfo(TZCLCompoundControlSubClass* ASubClass);
+  explicit TZDLTableViewContentViewInfo(TZCLCompoundControlSubClass* ASubClass,
+                                        TZCLCompoundControlContentCellList::TCellFactory ACellFactory = nullptr);
   ~TZDLTableViewContentViewInfo() override;
   TZDLTableViewBannerViewInfo* GetBanner();
   // The banner at the top of R; the rows go below it. Returns the banner's height.
   virtual Integer CalculateBanner(const TRect& R);
+  // Of the view's content bounds R: places the banner and what the mode shows beside the rows,
+  // and gives the bounds of the rows' content.
+  virtual TRect CalculateArea(const TRect& R, TZCLCompoundControlChanges Changes);
+  // What the mode shows outside the rows' content.
+  virtual void DrawSide(TCanvas*) {}
+  virtual bool CalculateSideHitTest(TZCLHitTestInfo*) { return false; }
 
  protected:
   virtual TZDLTableViewBannerViewInfo* CreateBannerViewInfo();
@@ -167,6 +201,19 @@ class TZDLTableViewViewInfo : public TZCLTreeListViewInfo {
   void DoCalculate(TZCLCompoundControlChanges Changes) override;
   void DoDraw(TCanvas* Canvas) override;
   TZDLTableViewContentViewInfo* TableContent() const;
+};
+
+class TZDLTableViewHitTest : public TZCLTreeListHitTest {
+  ZCL_CLASS(TZDLTableViewHitTest, TZCLTreeListHitTest)
+ public:
+  explicit TZDLTableViewHitTest(TZDLTableViewSubClass* AView) : TZCLTreeListHitTest(AView), FView(AView) {}
+  // A part that acts on its own: a check box, an expand button, a mark, a short link or a banner link.
+  bool HitAtActivePart() const;
+  // Group-details blocks, the panel's edge and the thumbnails' rubber band have drag objects of their own.
+  TZCLCompoundControlDragObject* CreateDragObject() override;
+
+ private:
+  TZDLTableViewSubClass* FView;
 };
 
 // The short-link hit test over a text split at ';' (true when a part is under the point).

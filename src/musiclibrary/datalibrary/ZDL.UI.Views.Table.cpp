@@ -378,6 +378,7 @@ TZDLTableViewFetchDataHelper* TZDLTableViewSubClass::CreateFetchDataHelper() {
 TZDLTableViewFilterBoxStyle* TZDLTableViewSubClass::CreateFilterBoxStyle() { return Create<TZDLTableViewFilterBoxStyle>(); }
 TZCLTreeListSorter* TZDLTableViewSubClass::CreateSorter() { return new TZDLTableViewSorter(this); }
 TZCLCompoundControlCustomViewInfo* TZDLTableViewSubClass::CreateViewInfo() { return new TZDLTableViewViewInfo(this); }
+TZCLHitTestInfo* TZDLTableViewSubClass::CreateHitTest() { return new TZDLTableViewHitTest(this); }
 
 void TZDLTableViewSubClass::FreeFilterBox() { FreeAndNil(FFilterBox); }
 

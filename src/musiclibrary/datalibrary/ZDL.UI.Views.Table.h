@@ -231,14 +231,20 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
   void ProcessKeyDown(Word& Key, TShiftState Shift) override;
   void ProcessKeyUp(Word& Key, TShiftState Shift) override;
   void ProcessContextPopup(bool& Handled) override;
+  void ProcessMouseDblClick(TMouseButton Button, TShiftState Shift) override;
+  // In album thumbnails: every thumbnail's rows.
+  void SelectAll() override;
 
  protected:
   TZCLTreeListSorter* CreateSorter() override;
   TZCLCompoundControlCustomViewInfo* CreateViewInfo() override;
+  TZCLHitTestInfo* CreateHitTest() override;
   TClass DoGetNodeClass() override { return TZDLTableViewNode::StaticClass(); }
   // The rows come from the controller's table: the root's children are a reload.
   void DoGetNodeChildren(TZCLTreeListNode* Node) override;
   void ProcessChanges(TZCLCompoundControlChanges Flags) override;
+  // Keeps the focused row, or the first row at least half shown, in view.
+  void BoundsChanged() override;
   bool DoColumnClick(TZCLTreeListColumn* Column) override;
   void DataControllerAttached() override;
   void DataControllerDetaching() override;

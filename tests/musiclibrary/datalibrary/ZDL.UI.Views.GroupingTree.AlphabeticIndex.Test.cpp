@@ -105,3 +105,62 @@ TEST_F(AlphabeticBarFixture, ClickingALetterSetsTheIndex) {
   V->UpdateHitTest(at);
   EXPECT_FALSE(V->GetHitTest()->GetHitObjectFlag(ZDLHitAlphabeticIndexLetter));
 }
+
+TEST_F(AlphabeticBarFixture, DraggingTheBottomEdgeShowsARowMoreForEveryCellMoved) {
+  Attach();
+  Width(80);
+  Form->Show();
+  Headless::RunUntilIdle();
+  TZDLGroupingTreeViewAlphabeticIndexViewInfo* bar = Bar();
+  ASSERT_GE(bar->RowCount, 7);
+  ASSERT_EQ(bar->VisibleRowCount, 4);
+  const Integer cell = bar->CellSize;
+  const TPoint edge(bar->GetBounds().Left + 30, bar->GetBounds().Bottom - 2);
+  V->UpdateHitTest(edge);
+  EXPECT_TRUE(V->GetHitTest()->GetHitObjectFlag(ZDLHitAlphabeticIndexResize));
+  EXPECT_EQ(V->GetHitTest()->Cursor, crVSplit);
+  V->MouseDown(TMouseButton::Left, {ssLeft}, edge.X, edge.Y);
+  const auto moveBy = [&](Integer Dy) {
+    V->MouseMove({ssLeft}, edge.X, edge.Y + Dy);
+    Headless::RunUntilIdle();
+    return Bar()->VisibleRowCount;
+  };
+  moveBy(6);  // past the drag threshold: the drag starts
+  ASSERT_TRUE(V->GetDragAndDropController()->GetIsActive());
+  EXPECT_EQ(moveBy(cell - 1), 4);  // less than a cell: no change
+  EXPECT_EQ(moveBy(2 * cell + 1), 6);
+  EXPECT_EQ(moveBy(-cell - 1), 3);  // truncated toward zero: -1
+  EXPECT_EQ(moveBy(-10 * cell), 2);  // never fewer than 2
+  V->MouseUp(TMouseButton::Left, {}, edge.X, edge.Y - 10 * cell);
+  EXPECT_FALSE(V->GetDragAndDropController()->GetIsActive());
+}
+
+TEST_F(AlphabeticBarFixture, ALetterCellDragsOutOfTheViewAsItself) {
+  Attach();
+  Width(600);
+  Form->Show();
+  Headless::RunUntilIdle();
+  TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo* q = nullptr;
+  for (auto* cell : Bar()->Cells)
+    if (auto* value = dynamic_cast<TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo*>(cell); value && value->Letter == u'Q')
+      q = value;
+  ASSERT_TRUE(q);
+  auto* controller = V->GetDragAndDropController();
+  struct TProbe : TObject {
+    TZCLCompoundControlDragAndDropController* Controller = nullptr;
+    TObject* Dragged = nullptr;
+    void Data(TObject*, TZCLDropSource*) { Dragged = Controller->GetDropSourceObject(); }
+  } probe;
+  probe.Controller = controller;
+  V->OnDropSourceData = TZCLDropSourceDataEvent(&probe, &TProbe::Data);
+  const TPoint at = Centre(q->Bounds);
+  V->MouseDown(TMouseButton::Left, {ssLeft}, at.X, at.Y);
+  V->MouseMove({ssLeft}, at.X, at.Y + 8);
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(controller->GetIsActive());
+  EXPECT_TRUE(controller->IsDropSourceActive());
+  EXPECT_EQ(probe.Dragged, q);
+  controller->Cancel();
+  EXPECT_FALSE(controller->IsDropSourceActive());
+  EXPECT_EQ(C->GetAlphabeticIndex(), 0);  // a drag is no click
+}

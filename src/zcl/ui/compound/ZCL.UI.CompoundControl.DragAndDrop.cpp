@@ -223,6 +223,8 @@ void TZCLCompoundControlDragAndDropController::DropSourceEnd(TZCLDropSourceActio
   IPtr<IZCLDropSourceOperation> operation = std::move(FDropSourceOperation);
   FDropSourceOperation = nullptr;
   if (operation) operation->DropSourceEnd(Actions, Shift);
+  // The operation is often the drag object itself, which Finish frees: let go of it first.
+  operation = nullptr;
   FDropSourceObject = nullptr;
   // The source frees itself later, through the main-thread queue: it must not call back into a
   // controller that may be gone by then.

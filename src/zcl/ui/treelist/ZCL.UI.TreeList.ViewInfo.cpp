@@ -840,10 +840,11 @@ void TZCLTreeListNodeViewInfo::DoCalculateHitTest(const TPoint& P, const TRect& 
 
 // ---- content --------------------------------------------------------------------------------
 
-TZCLTreeListContentViewInfo::TZCLTreeListContentViewInfo(TZCLCompoundControlSubClass* ASubClass)
+TZCLTreeListContentViewInfo::TZCLTreeListContentViewInfo(TZCLCompoundControlSubClass* ASubClass,
+                                                         TZCLCompoundControlContentCellList::TCellFactory ACellFactory)
     : TZCLCompoundControlScrollContainerViewInfo(ASubClass),
       FColumnBar(new TZCLTreeListColumnBarViewInfo(ASubClass)),
-      FCells(this),
+      FCells(this, ACellFactory),
       FGroupViewInfo(new TZCLTreeListGroupViewInfo(this)),
       FNodeViewInfo(new TZCLTreeListNodeViewInfo(this)),
       FDropTargetViewInfo(new TZCLTreeListDropTargetViewInfo(this)) {}

@@ -163,7 +163,7 @@ class TZCLTreeListSubClass : public TZCLCompoundControlSubClass, public IZCLTree
   TZCLTreeListNode* GetSelected(Integer Index) const { return FSelection[Index]; }
   Integer GetSelectedCount() const { return FSelection.GetCount(); }
   bool HasSelection() const { return GetSelectedCount() > 0; }
-  void SelectAll();
+  virtual void SelectAll();
   // Toggles every row's selection; needs MultiSelect.
   void SelectInvert();
   void DeleteSelected();
@@ -532,7 +532,9 @@ class TZCLTreeListContentViewInfo : public TZCLCompoundControlScrollContainerVie
   ZCL_CLASS(TZCLTreeListContentViewInfo, TZCLCompoundControlScrollContainerViewInfo)
   RTL_INTERFACES(TZCLCompoundControlScrollContainerViewInfo, IZCLCompoundControlSubClassContent)
  public:
-  explicit TZCLTreeListContentViewInfo(TZCLCompoundControlSubClass* ASubClass);
+  // A content whose rows are laid out other than stacked gives the factory of its cells.
+  explicit TZCLTreeListContentViewInfo(TZCLCompoundControlSubClass* ASubClass,
+                                       TZCLCompoundControlContentCellList::TCellFactory ACellFactory = nullptr);
   ~TZCLTreeListContentViewInfo() override;
   bool CalculateHitTest(TZCLHitTestInfo* HitTest) override;
 
