@@ -11,12 +11,12 @@ namespace {
 
 TZEPHSECustomProviderScriptEditor GScriptEditor;
 
-HWND OwnerWindowOf(TControl* Owner) {
+}  // namespace
+
+HWND CustomProviderOwnerWindow(TControl* Owner) {
   TCustomForm* form = Owner ? GetParentForm(Owner, true) : nullptr;
   return form ? form->GetHandle() : nullptr;
 }
-
-}  // namespace
 
 String TZEPHSECustomProviderInfo::GetDescription(Self, TComponent* Provider) {
   String text = Provider->GetName();
@@ -32,7 +32,7 @@ TComponent* TZEPHSECustomProviderInfo::CreateProvider(Self S, const String& Name
 bool TZEPHSECustomProviderInfo::New(Self S, TControl* Owner, TComponent*& Provider) {
   Provider = nullptr;
   String name = SkinManager()->GenerateUniqueName(u"New" + SchemaGetClassName(S->ProviderClass()));
-  if (!TZEPHSEEditNameForm::Execute(OwnerWindowOf(Owner), name)) return false;
+  if (!TZEPHSEEditNameForm::Execute(CustomProviderOwnerWindow(Owner), name)) return false;
   Provider = S->CreateProvider(name);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "os/OS.Windows.h"
 #include "rtl/RTL.Classes.h"
 
 class TControl;
@@ -83,6 +84,9 @@ class TZEPHSECustomProvidersRepository {
  private:
   std::vector<TZEPHSECustomProviderInfoClass> FItems;
 };
+
+// The window of Owner's form, for the dialogs the kinds open over it (null without one).
+HWND CustomProviderOwnerWindow(TControl* Owner);
 
 // The script editor belongs to the editor dialogs, which are built on this library: they
 // install it here. Params, when set, backs the editor's parameters button. True when applied.

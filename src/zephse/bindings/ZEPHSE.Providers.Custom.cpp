@@ -15,11 +15,6 @@
 
 namespace {
 
-HWND OwnerWindowOf(TControl* Owner) {
-  TCustomForm* form = Owner ? GetParentForm(Owner, true) : nullptr;
-  return form ? form->GetHandle() : nullptr;
-}
-
 HWND ActiveFormWindow() {
   TCustomForm* form = Screen->GetActiveForm();
   return form ? form->GetHandle() : nullptr;
@@ -41,6 +36,12 @@ String NumberLine(const Char* Label, Int64 Value, TComponent* Provider) {
   return u"\r\n" + String(Label) + IntToStr(Value) + u"\r\n" + BindingsText(Provider);
 }
 
+String IntervalDescription(TZEPHSECustomProviderInfoClass S, TComponent* Provider, const Char* Label) {
+  auto* timer = dynamic_cast<TZSELogicalOperatorCustomTimer*>(Provider);
+  return TZEPHSECustomProviderInfo::GetDescription(S, Provider) +
+         NumberLine(Label, timer ? timer->GetInterval() : 0, Provider);
+}
+
 String ExpressionDescription(TZEPHSECustomProviderInfoClass S, TComponent* Provider) {
   String text = TZEPHSECustomProviderInfo::GetDescription(S, Provider);
   if (auto* commutator = dynamic_cast<TZSEOperatorProviderCustomCommutator*>(Provider))
@@ -53,7 +54,7 @@ bool InputIntervals(TZEPHSECustomProviderInfoClass S, TControl* Owner, TComponen
   if (!timer) return false;
   std::vector<Variant> values{Variant(static_cast<Integer>(timer->GetInterval()))};
   if (!TZCLInputQueryDialog::ExecuteMultiple(SchemaGetClassName(S->ProviderClass()), {Prompt(PromptIndex)}, values,
-                                             OwnerWindowOf(Owner)))
+                                             CustomProviderOwnerWindow(Owner)))
     return false;
   timer->SetInterval(static_cast<Cardinal>(values[0].AsInteger()));
   return true;
@@ -72,7 +73,7 @@ TClass TZEPHSECustomContextMenuInfo::ProviderClass(Self) { return TZSECustomCont
 
 bool TZEPHSECustomContextMenuInfo::EditParameters(Self, TControl* Owner, TComponent* Provider) {
   if (auto* menu = dynamic_cast<TZSECustomContextMenu*>(Provider))
-    TZEPHSECustomContextMenuEditorDialog::Execute(OwnerWindowOf(Owner), menu);
+    TZEPHSECustomContextMenuEditorDialog::Execute(CustomProviderOwnerWindow(Owner), menu);
   return true;
 }
 
@@ -94,7 +95,7 @@ bool TZEPHSELogicalOperatorCommutatorInfo::EditParameters(Self S, TControl* Owne
   try {
     S->AddVariables(presenter);
     String expression = commutator->GetExpression();
-    result = TZEPHSEBindingLinkEditorForm::Execute(OwnerWindowOf(Owner), presenter, expression, nullptr);
+    result = TZEPHSEBindingLinkEditorForm::Execute(CustomProviderOwnerWindow(Owner), presenter, expression, nullptr);
     if (result) commutator->SetExpression(expression);
   } catch (...) {
     Free(presenter);
@@ -152,7 +153,7 @@ bool TZEPHSELogicalOperatorCounterInfo::EditParameters(Self S, TControl* Owner, 
   if (!counter) return false;
   std::vector<Variant> values{Variant(counter->GetModule()), Variant(counter->GetPositionDefault())};
   if (!TZCLInputQueryDialog::ExecuteMultiple(SchemaGetClassName(S->ProviderClass()), {Prompt(0), Prompt(1)}, values,
-                                             OwnerWindowOf(Owner)))
+                                             CustomProviderOwnerWindow(Owner)))
     return false;
   counter->SetModule(values[0].AsInteger());
   counter->SetPositionDefault(values[1].AsInteger());
@@ -162,9 +163,7 @@ bool TZEPHSELogicalOperatorCounterInfo::EditParameters(Self S, TControl* Owner, 
 TClass TZEPHSELogicalOperatorDelayerInfo::ProviderClass(Self) { return TZSELogicalOperatorDelayer::StaticClass(); }
 
 String TZEPHSELogicalOperatorDelayerInfo::GetDescription(Self S, TComponent* Provider) {
-  auto* timer = dynamic_cast<TZSELogicalOperatorCustomTimer*>(Provider);
-  return TZEPHSECustomProviderInfo::GetDescription(S, Provider) +
-         NumberLine(u"Delay: ", timer ? timer->GetInterval() : 0, Provider);
+  return IntervalDescription(S, Provider, u"Delay: ");
 }
 
 bool TZEPHSELogicalOperatorDelayerInfo::EditParameters(Self S, TControl* Owner, TComponent* Provider) {
@@ -174,9 +173,7 @@ bool TZEPHSELogicalOperatorDelayerInfo::EditParameters(Self S, TControl* Owner, 
 TClass TZEPHSELogicalOperatorTimer::ProviderClass(Self) { return TZSELogicalOperatorTimer::StaticClass(); }
 
 String TZEPHSELogicalOperatorTimer::GetDescription(Self S, TComponent* Provider) {
-  auto* timer = dynamic_cast<TZSELogicalOperatorCustomTimer*>(Provider);
-  return TZEPHSECustomProviderInfo::GetDescription(S, Provider) +
-         NumberLine(u"Interval: ", timer ? timer->GetInterval() : 0, Provider);
+  return IntervalDescription(S, Provider, u"Interval: ");
 }
 
 bool TZEPHSELogicalOperatorTimer::EditParameters(Self S, TControl* Owner, TComponent* Provider) {
