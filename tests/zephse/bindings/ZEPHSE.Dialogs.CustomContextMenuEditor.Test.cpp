@@ -7,6 +7,8 @@
 #include "vcl/VCL.ActnList.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/DialogDriver.h"
@@ -148,6 +150,31 @@ TEST_F(CustomContextMenuEditorTest, SaveKeepsTheEditedStructure) {
   ASSERT_EQ(play->GetCount(), 2);
   EXPECT_EQ(play->GetItem(1)->ClassType(), TZSECustomContextMenuItemLink::StaticClass());
   EXPECT_EQ(play->GetItem(1)->GetOwner(), Menu);
+}
+
+TEST_F(CustomContextMenuEditorTest, ParametersEditTheHintThatSaveKeeps) {
+  for (bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "close");
+    String caption;
+    TDialogDriver driver({
+        [](TCustomForm* form) { TDialogDriver::Click(Dialog(form)->GetParamsButton()); },
+        [&](TCustomForm* form) {
+          auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+          ASSERT_NE(query, nullptr);
+          caption = form->GetCaption();
+          EXPECT_EQ(query->GetEditor(0)->GetText(), u"Tip");
+          query->GetEditor(0)->SetText(u"Other tip");
+          TDialogDriver::Key(VK_RETURN);
+        },
+        [save](TCustomForm* form) {
+          TDialogDriver::Click(save ? Dialog(form)->GetOkButton() : Dialog(form)->GetCancelButton());
+        },
+    });
+    EXPECT_EQ(TDialog::Execute(Owner->GetHandle(), Menu), save);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(caption, u"mnuMain");
+    EXPECT_EQ(Menu->GetHint(), save ? u"Other tip" : u"Tip");
+  }
 }
 
 TEST_F(CustomContextMenuEditorTest, DropsIntoLinkItemsAreRefusedAndAnEmptyTreeCannotBeTested) {
