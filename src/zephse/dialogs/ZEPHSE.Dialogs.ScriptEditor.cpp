@@ -1,5 +1,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 
+#include <memory>
+
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.StringList.h"
 #include "vcl/VCL.ActnList.h"
@@ -13,6 +15,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.CustomProvidersEditorCore.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/editor/project/ZEPHSE.Project.Dialogs.h"
@@ -289,5 +292,28 @@ void TZEPHSEScriptEditorForm::CompletionAfter(TObject*, const String& Value, TSh
 }
 
 namespace detail {
-void ScriptEditorInit() { RegisterClasses({TZEPHSEScriptEditorForm::StaticClass()}); }
+namespace {
+// Runs the catalogue's parameters routine from the editor's parameters button.
+class TScriptParamsRelay : public TObject {
+  ZCL_CLASS(TScriptParamsRelay, TObject)
+ public:
+  void Run(TObject*) { Proc(); }
+  std::function<void()> Proc;
+};
+
+bool EditProviderScript(TControl*, TPersistent* Script, const String& Caption, const std::function<void()>& Params) {
+  auto* script = dynamic_cast<TZSEScript*>(Script);
+  if (!script) return false;
+  std::unique_ptr<TScriptParamsRelay, void (*)(TObject*)> relay(Create<TScriptParamsRelay>(), &Free);
+  relay->Proc = Params;
+  return TZEPHSEScriptEditorForm::Execute(
+      script, Caption, Params ? TNotifyEvent(relay.get(), &TScriptParamsRelay::Run) : TNotifyEvent());
+}
+}  // namespace
+
+void ScriptEditorInit() {
+  RegisterClasses({TZEPHSEScriptEditorForm::StaticClass()});
+  // The custom providers' kinds edit their scripts here.
+  SetCustomProviderScriptEditor(EditProviderScript);
+}
 }  // namespace detail

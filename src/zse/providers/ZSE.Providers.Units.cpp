@@ -2,6 +2,7 @@
 
 #include "zse/providers/ZSE.Providers.Actions.Special.h"
 #include "zse/providers/ZSE.Providers.Actions.h"
+#include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
 #include "zse/providers/ZSE.Providers.Equalizer.h"
 #include "zse/providers/ZSE.Providers.Notification.h"
 #include "zse/providers/ZSE.Providers.Operators.h"
@@ -30,6 +31,8 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Scheduler", ProvidersSchedulerInitialization, ProvidersSchedulerFinalization},
     {"ZSE.Providers.Scrobbler", ProvidersScrobblerInitialization, ProvidersScrobblerFinalization},
     {"ZSE.Providers.Scriptable", ProvidersScriptableInitialization, ProvidersScriptableFinalization},
+    {"ZSE.Providers.Custom.ContextMenu", ProvidersCustomContextMenuInitialization,
+     ProvidersCustomContextMenuFinalization},
     {"ZSE.Providers.PlayingFileInfo", ProvidersPlayingFileInfoInitialization, ProvidersPlayingFileInfoFinalization},
     {"ZSE.Providers.PlaylistFileInfo", ProvidersPlaylistFileInfoInitialization,
      ProvidersPlaylistFileInfoFinalization},
