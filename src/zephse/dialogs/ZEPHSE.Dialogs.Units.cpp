@@ -1,5 +1,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
+#include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.CopySpecial.h"
@@ -10,6 +11,8 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.GuidelineEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
@@ -40,6 +43,9 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.TextureEditor", detail::TextureEditorInit, nullptr},
     {"ZEPHSE.Dialogs.ChangeParent", detail::ChangeParentInit, nullptr},
     {"ZEPHSE.Dialogs.CopySpecial", detail::CopySpecialInit, nullptr},
+    {"ZEPHSE.Dialogs.About", detail::AboutInit, nullptr},
+    {"ZEPHSE.Dialogs.Options", detail::OptionsInit, detail::OptionsFin},
+    {"ZEPHSE.Dialogs.OptionsEditor", detail::OptionsEditorInit, nullptr},
 };
 }  // namespace
 
