@@ -17,6 +17,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
@@ -46,6 +47,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.About", detail::AboutInit, nullptr},
     {"ZEPHSE.Dialogs.Options", detail::OptionsInit, detail::OptionsFin},
     {"ZEPHSE.Dialogs.OptionsEditor", detail::OptionsEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.SkinFonts", detail::SkinFontsInit, nullptr},
 };
 }  // namespace
 
