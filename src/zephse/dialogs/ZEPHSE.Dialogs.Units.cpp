@@ -18,6 +18,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
@@ -48,6 +49,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.Options", detail::OptionsInit, detail::OptionsFin},
     {"ZEPHSE.Dialogs.OptionsEditor", detail::OptionsEditorInit, nullptr},
     {"ZEPHSE.Dialogs.SkinFonts", detail::SkinFontsInit, nullptr},
+    {"ZEPHSE.Dialogs.SkinInfo", detail::SkinInfoInit, nullptr},
 };
 }  // namespace
 
