@@ -282,19 +282,10 @@ void TZEPHSEOptionsEditingFrame::SwatchClick(TObject* Sender) {
   auto* swatch = dynamic_cast<TZCLPanel*>(Sender);
   if (!swatch) return;
   const Integer mode = swatch->GetTag() / 4, slot = swatch->GetTag() % 4;
-  TZCLResourceColor* color = Create<TZCLResourceColor>(static_cast<TObject*>(nullptr));
-  bool picked = false;
-  try {
-    color->InitializeAsRef(String(), true);
-    color->SetValue(FColors[mode][slot]);
-    picked = TZEPHSEColorPickerForm::Execute(GetHandle(), color, true);
-    if (picked) SetSwatchColor(mode, slot, color->GetValue());
-  } catch (...) {
-    Free(color);
-    throw;
-  }
-  Free(color);
-  if (picked) DoModified(false);
+  TAlphaColor value = FColors[mode][slot];
+  if (!TZEPHSEColorPickerForm::ExecuteForColor(GetHandle(), value)) return;
+  SetSwatchColor(mode, slot, value);
+  DoModified(false);
 }
 
 
