@@ -13,6 +13,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
@@ -48,6 +49,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.About", detail::AboutInit, nullptr},
     {"ZEPHSE.Dialogs.Options", detail::OptionsInit, detail::OptionsFin},
     {"ZEPHSE.Dialogs.OptionsEditor", detail::OptionsEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.OptionsLang", detail::OptionsLangInit, nullptr},
     {"ZEPHSE.Dialogs.SkinFonts", detail::SkinFontsInit, nullptr},
     {"ZEPHSE.Dialogs.SkinInfo", detail::SkinInfoInit, nullptr},
 };
