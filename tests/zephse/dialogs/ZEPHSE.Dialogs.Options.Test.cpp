@@ -14,6 +14,7 @@
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 
 namespace {
@@ -291,6 +292,23 @@ TEST_F(OptionsDialogTest, ExtensionFramesGetIdsFrom256AndRebuildTheOpenTree) {
   // The service shows a registered page.
   EXPECT_EQ(OptionsFrames()->FrameShow(second, false), S_OK);
   EXPECT_EQ(OptionsFrames()->FrameShow(first, false), E_INVALIDARG);
+}
+
+// The main window's About procedure, as the editor sets it: the about box, modal and ownerless.
+TEST_F(OptionsDialogTest, AboutShowsTheAboutBoxWhenTheMainWindowSetsIt) {
+  SetOptionsAboutAction([](TObject*) { TZEPHSEAboutForm::Execute(); });
+  TZEPHOptionsForm* d = Open();
+  ASSERT_TRUE(d->GetAboutButton()->GetEnabled());
+  String shown;
+  TDialogDriver driver({[&](TCustomForm* box) {
+    shown = box->ClassName();
+    EXPECT_EQ(box->GetOwner(), nullptr);
+    TDialogDriver::Key(VK_RETURN);
+  }});
+  d->GetAboutButton()->Click();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(shown, u"TZEPHSEAboutForm");
+  EXPECT_EQ(OptionsDialog(), d);
 }
 
 }  // namespace
