@@ -66,11 +66,20 @@ String XmlEscape(const String& S) {
   String out;
   for (Char c : S) {
     switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      default: out += c;
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -158,10 +167,14 @@ bool FileAssociationQuery(const TFileAssociation& A) {
 }
 
 String FileAssociationSet(const TFileAssociation& A) {
-  std::string mime = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                     "  <mime-type type=\"" + N(XmlEscape(A.MimeType)) + "\">\n"
-                     "    <comment>" + N(XmlEscape(A.Comment)) + "</comment>\n";
+  std::string mime =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+      "  <mime-type type=\"" +
+      N(XmlEscape(A.MimeType)) +
+      "\">\n"
+      "    <comment>" +
+      N(XmlEscape(A.Comment)) + "</comment>\n";
   for (const String& glob : A.Globs) mime += "    <glob pattern=\"" + N(XmlEscape(glob)) + "\"/>\n";
   mime += "  </mime-type>\n</mime-info>\n";
   const String mimeFile = FileAssociationMimeFile(A);

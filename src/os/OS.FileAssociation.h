@@ -9,12 +9,12 @@
 #include "os/OS.Types.h"
 
 struct TFileAssociation {
-  String MimeType;      // "application/x-example-project"
-  String Comment;       // the type's description
+  String MimeType;            // "application/x-example-project"
+  String Comment;             // the type's description
   std::vector<String> Globs;  // "*.ext"
-  String EntryName;     // base name of both files, without extension
-  String AppName;       // Name= of the desktop entry
-  String Program;       // the program's full file name
+  String EntryName;           // base name of both files, without extension
+  String AppName;             // Name= of the desktop entry
+  String Program;             // the program's full file name
 };
 
 // Runs Tool with Arguments, waiting; Output takes its standard output. The exit code, or -1 when

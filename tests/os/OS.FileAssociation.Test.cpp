@@ -22,7 +22,8 @@ std::string Read(const std::string& File) {
 class FileAssociationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) FSaved.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+      FSaved.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
     FRoot = TempDir() + "/assoc" + std::to_string(++FCount);
     setenv("XDG_DATA_HOME", (FRoot + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (FRoot + "/config").c_str(), 1);
@@ -71,10 +72,9 @@ TEST_F(FileAssociationTest, SetWritesBothFilesAndRunsTheToolsInOrder) {
   const std::string desktop = Read(Data("applications/test-project.desktop"));
   EXPECT_NE(desktop.find("Exec=\"/opt/my apps/te\\\"st\" %f\n"), std::string::npos);
   EXPECT_NE(desktop.find("MimeType=application/x-test-project;\n"), std::string::npos);
-  const std::vector<std::string> expected = {
-      "update-mime-database " + FRoot + "/data/mime",
-      "update-desktop-database " + FRoot + "/data/applications",
-      "xdg-mime default test-project.desktop application/x-test-project"};
+  const std::vector<std::string> expected = {"update-mime-database " + FRoot + "/data/mime",
+                                             "update-desktop-database " + FRoot + "/data/applications",
+                                             "xdg-mime default test-project.desktop application/x-test-project"};
   EXPECT_EQ(Calls, expected);
   EXPECT_TRUE(FileAssociationQuery(A));
   // Another program took the type over: not ours any more.

@@ -236,9 +236,13 @@ void TZEPHAboutForm::LocalizeForm() {
                     zcURLEncode(body));
 }
 
-String TZEPHAboutForm::GetHistoryFileName() { return zcIncludeTrailingPathDelimiter(GetProgramFolder()) + u"History.txt"; }
+String TZEPHAboutForm::GetHistoryFileName() {
+  return zcIncludeTrailingPathDelimiter(GetProgramFolder()) + u"History.txt";
+}
 
-String TZEPHAboutForm::GetLicenseFileName() { return zcIncludeTrailingPathDelimiter(GetProgramFolder()) + u"License.rtf"; }
+String TZEPHAboutForm::GetLicenseFileName() {
+  return zcIncludeTrailingPathDelimiter(GetProgramFolder()) + u"License.rtf";
+}
 
 void TZEPHAboutForm::DoShow() {
   inherited::DoShow();
@@ -290,9 +294,10 @@ String TZEPHAboutForm::BuildCreditsText() {
   Free(lines);
   Free(files);
   text += u"\r\n";
-  text += u"The author would like to thank everybody, who made detailed and stimulating\r\n"
-          u"commentaries on the work at every stage of its development. But development\r\n"
-          u"continues and we are waiting for your new ideas!\r\n\r\n";
+  text +=
+      u"The author would like to thank everybody, who made detailed and stimulating\r\n"
+      u"commentaries on the work at every stage of its development. But development\r\n"
+      u"continues and we are waiting for your new ideas!\r\n\r\n";
   return text;
 }
 

@@ -73,6 +73,7 @@ Integer CardViewNavigate(const std::vector<TZEPHCardViewCell>& Cells, Integer Fo
       }
       return last;
     }
-    default: return Focused;
+    default:
+      return Focused;
   }
 }

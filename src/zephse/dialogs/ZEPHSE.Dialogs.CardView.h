@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "rtl/RTL.Types.h"
 #include "rtl/RTL.Geometry.h"
+#include "rtl/RTL.Types.h"
 
 // Layout options, in pixels at 96 DPI; negative values are stored as 0.
 class TZEPHCardViewOptions {

@@ -68,10 +68,17 @@ class TZEPHOptionsDialogFrame : public TInterfacedObject, public IZEPHOptionsDia
   void Notification(Integer Code) override {
     if (!FWindow) return;
     switch (Code) {
-      case ZEPH_OPTIONS_NOTIFY_LOAD: FWindow->Reload(); break;
-      case ZEPH_OPTIONS_NOTIFY_SAVE: FWindow->Save(); break;
-      case ZEPH_OPTIONS_NOTIFY_RESET: FWindow->Reset(); break;
-      default: break;
+      case ZEPH_OPTIONS_NOTIFY_LOAD:
+        FWindow->Reload();
+        break;
+      case ZEPH_OPTIONS_NOTIFY_SAVE:
+        FWindow->Save();
+        break;
+      case ZEPH_OPTIONS_NOTIFY_RESET:
+        FWindow->Reset();
+        break;
+      default:
+        break;
     }
   }
 
@@ -483,10 +490,10 @@ bool TZEPHOptionsForm::Apply() {
         // Settings that need raised rights were not applied: say so and keep Apply on offer.
         applied = false;
         SetModifiedState(true, true);
-        ShowMessageBox(GetHandle(),
-                       error.empty() ? String(u"The settings that need administrator rights could not be applied.")
-                                     : error,
-                       GetCaption(), MB_ICONSTOP);
+        ShowMessageBox(
+            GetHandle(),
+            error.empty() ? String(u"The settings that need administrator rights could not be applied.") : error,
+            GetCaption(), MB_ICONSTOP);
       }
     }
     frames->NotifyAll(ZEPH_OPTIONS_NOTIFY_LOAD);

@@ -9,9 +9,9 @@
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.FolderBrowser.h"
@@ -63,8 +63,7 @@ TFileAssociation SkinProjectAssociation() {
 
 // ---- editor options ------------------------------------------------------------------------------
 
-TZEPHSESkinEditorOptions::TZEPHSESkinEditorOptions(TComponent* AOwner)
-    : TZEPHOptionsDialogCustomFrameWindow(AOwner) {
+TZEPHSESkinEditorOptions::TZEPHSESkinEditorOptions(TComponent* AOwner) : TZEPHOptionsDialogCustomFrameWindow(AOwner) {
   SetName(u"ZEPHSESkinEditorOptions");
   SetCaption(u"Editor");
   SetClientWidth(414);
@@ -73,11 +72,13 @@ TZEPHSESkinEditorOptions::TZEPHSESkinEditorOptions(TComponent* AOwner)
 
   gbPaths = PlaceControl<TZCLGroupBox>(this, this, u"gbPaths", 8, 8, 398, 130);
   gbPaths->SetCaption(u"Paths");
-  edOutputPath = PlaceButtonEdit(this, gbPaths, u"edOutputPath", 40, {this, &TZEPHSESkinEditorOptions::BrowseOutputPath},
-                                 {this, &TZEPHSESkinEditorOptions::ClearOutputPath});
+  edOutputPath =
+      PlaceButtonEdit(this, gbPaths, u"edOutputPath", 40, {this, &TZEPHSESkinEditorOptions::BrowseOutputPath},
+                      {this, &TZEPHSESkinEditorOptions::ClearOutputPath});
   edOutputPath->OnChange = changed;
-  edPathToPlayer = PlaceButtonEdit(this, gbPaths, u"edPathToPlayer", 92, {this, &TZEPHSESkinEditorOptions::BrowsePlayer},
-                                   {this, &TZEPHSESkinEditorOptions::ClearPlayer});
+  edPathToPlayer =
+      PlaceButtonEdit(this, gbPaths, u"edPathToPlayer", 92, {this, &TZEPHSESkinEditorOptions::BrowsePlayer},
+                      {this, &TZEPHSESkinEditorOptions::ClearPlayer});
   edPathToPlayer->SetReadOnly(true);
   edPathToPlayer->OnChange = changed;
 
@@ -135,8 +136,7 @@ void TZEPHSESkinEditorOptions::SaveAssociation() {
   LockModified(true);
   CB1->SetChecked(FileAssociationQuery(association));
   LockModified(false);
-  ShowMessageBox(GetHandle(),
-                 ZEPHSEMessage(75, u"The file association could not be changed:") + u"\r\n" + failed,
+  ShowMessageBox(GetHandle(), ZEPHSEMessage(75, u"The file association could not be changed:") + u"\r\n" + failed,
                  GetParentForm(this) ? GetParentForm(this)->GetCaption() : GetCaption(), MB_ICONSTOP);
 }
 
@@ -217,13 +217,20 @@ TZEPHSEOptionsEditingFrame::TZEPHSEOptionsEditingFrame(TComponent* AOwner)
 
 TZCLCheckBox* TZEPHSEOptionsEditingFrame::GetCheckBox(Integer Index) const {
   switch (Index) {
-    case 1: return CB1;
-    case 3: return CB3;
-    case 4: return CB4;
-    case 5: return CB5;
-    case 6: return CB6;
-    case 7: return CB7;
-    default: return nullptr;
+    case 1:
+      return CB1;
+    case 3:
+      return CB3;
+    case 4:
+      return CB4;
+    case 5:
+      return CB5;
+    case 6:
+      return CB6;
+    case 7:
+      return CB7;
+    default:
+      return nullptr;
   }
 }
 
@@ -287,7 +294,6 @@ void TZEPHSEOptionsEditingFrame::SwatchClick(TObject* Sender) {
   SetSwatchColor(mode, slot, value);
   DoModified(false);
 }
-
 
 namespace detail {
 void OptionsEditorInit() {

@@ -168,8 +168,7 @@ void TZEPHOptionsFrameLang::ApplyLanguage() {
   try {
     TZEPHLangBoxItem* item = ItemOf(FocusedLanguage());
     if (item && !IsCurrent(item)) LangFile()->LoadFromFile(item->FileName);
-    if (cbCodePage->HasSelection())
-      zcDefaultCodePage = CodePages()[size_t(cbCodePage->GetItemIndex())].first;
+    if (cbCodePage->HasSelection()) zcDefaultCodePage = CodePages()[size_t(cbCodePage->GetItemIndex())].first;
   } catch (...) {
     LockModified(false);
     throw;

@@ -20,8 +20,8 @@ TZEPHSESkinFontsForm::TZEPHSESkinFontsForm(TComponent* AOwner) : TZEPHOptionsDia
   SetClientHeight(420);
   FFonts = Create<TZSESkinFonts>();
   FFonts->SetKeepData(true);
-  lvFonts = PlaceControl<TZCLTreeList>(this, this, u"lvFonts", 8, 8, 444, 370,
-                                       TAnchors{akLeft, akTop, akRight, akBottom});
+  lvFonts =
+      PlaceControl<TZCLTreeList>(this, this, u"lvFonts", 8, 8, 444, 370, TAnchors{akLeft, akTop, akRight, akBottom});
   lvFonts->GetColumns()->Add(u"Name");
   lvFonts->GetColumns()->Add(u"Family");
   lvFonts->GetOptionsView()->GetColumns()->SetAutoWidth(true);

@@ -91,8 +91,9 @@ void TZEPHSESkinInfoForm::LoadSettings() {
   const TZSEScaleFactors factors = manifest->GetSupportedScaleFactors();
   cbScaleFactors->SetChecked(!factors.Empty());
   for (Integer factor = 1; factor <= kScaleFactorCount; ++factor)
-    ccbSupportedScaleFactors->GetItems()->GetItem(factor - 1)->SetChecked(
-        factors.Contains(static_cast<TZSEScalingFactor>(factor)));
+    ccbSupportedScaleFactors->GetItems()
+        ->GetItem(factor - 1)
+        ->SetChecked(factors.Contains(static_cast<TZSEScalingFactor>(factor)));
   bSave->SetEnabled(!FPreview->GetEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/TestSupport.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
@@ -10,7 +11,6 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
-#include "support/TestSupport.h"
 
 namespace {
 
