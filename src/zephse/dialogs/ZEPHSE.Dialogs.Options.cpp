@@ -5,6 +5,7 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
@@ -373,27 +374,46 @@ void TZEPHOptionsForm::RebuildTree() {
   try {
     Menu->GetRootNode()->DeleteChildren();
     frames->CreateFrameWindows(Container);
+    // Top-level pages keep their registration order; the pages below one are sorted by caption.
+    struct TEntry {
+      TZEPHOptionsDialogFrameInfo* Info;
+      String Name;
+    };
+    auto nameOf = [](TZEPHOptionsDialogFrameInfo* Info) {
+      String name;
+      if (Info->Frame->GetName(name) != S_OK) name = u"none";
+      return name;
+    };
+    auto addSorted = [](TZCLTreeListNode* Parent, std::vector<TEntry>& Entries) {
+      std::stable_sort(Entries.begin(), Entries.end(),
+                       [](const TEntry& A, const TEntry& B) { return zcLogicalCompare(A.Name, B.Name) < 0; });
+      for (const TEntry& entry : Entries) Parent->AddChild({entry.Name})->Data = entry.Info;
+      Entries.clear();
+    };
     TZCLTreeListNode* lastTop = nullptr;
     TZCLTreeListNode* extensionParent = nullptr;
+    std::vector<TEntry> children;
     for (Integer i = 0; i < frames->GetCount(); ++i) {
       TZEPHOptionsDialogFrameInfo* info = frames->GetInfo(i);
       if (!info->Window || info->IsExtension) continue;
-      String name;
-      if (info->Frame->GetName(name) != S_OK) name = u"none";
-      TZCLTreeListNode* parent = info->ChildFlag && lastTop ? lastTop : Menu->GetRootNode();
-      TZCLTreeListNode* node = parent->AddChild({name});
-      node->Data = info;
-      if (parent == Menu->GetRootNode()) lastTop = node;
-      if (info->ID == 21) extensionParent = node;
+      if (info->ChildFlag && lastTop) {
+        children.push_back({info, nameOf(info)});
+        continue;
+      }
+      if (lastTop) addSorted(lastTop, children);
+      lastTop = Menu->GetRootNode()->AddChild({nameOf(info)});
+      lastTop->Data = info;
     }
-    if (extensionParent)
+    if (lastTop) addSorted(lastTop, children);
+    if (TZEPHOptionsDialogFrameInfo* host = frames->FindByID(21))
+      extensionParent = Menu->GetRootNode()->FindNode(host, true);
+    if (extensionParent) {
       for (Integer i = 0; i < frames->GetCount(); ++i) {
         TZEPHOptionsDialogFrameInfo* info = frames->GetInfo(i);
-        if (!info->Window || !info->IsExtension) continue;
-        String name;
-        if (info->Frame->GetName(name) != S_OK) name = u"none";
-        extensionParent->AddChild({name})->Data = info;
+        if (info->Window && info->IsExtension) children.push_back({info, nameOf(info)});
       }
+      addSorted(extensionParent, children);
+    }
     Menu->GetRootNode()->ExpandCollapseChildren(true, true);
   } catch (...) {
     Menu->EndUpdate();

@@ -16,6 +16,10 @@
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
 
 namespace {
 
@@ -309,6 +313,20 @@ TEST_F(OptionsDialogTest, AboutShowsTheAboutBoxWhenTheMainWindowSetsIt) {
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(shown, u"TZEPHSEAboutForm");
   EXPECT_EQ(OptionsDialog(), d);
+}
+
+// The editor's pages, registered as the main window does: children sorted by caption under the
+// top-level page registered before them.
+TEST_F(OptionsDialogTest, TheEditorsPagesFormTheirTree) {
+  OptionsFrames()->Clear();
+  OptionsFrames()->RegisterFrameClass<TZEPHSESkinInfoForm>(0);
+  OptionsFrames()->RegisterFrameClass<TZEPHSESkinFontsForm>(1);
+  OptionsFrames()->RegisterFrameClass<TZEPHSESkinEditorOptions>(0);
+  OptionsFrames()->RegisterFrameClass<THintsPage>(1);
+  OptionsFrames()->RegisterFrameClass<TZEPHSEOptionsEditingFrame>(1);
+  OptionsFrames()->RegisterFrameClass<TZEPHOptionsFrameLang>(1);
+  TZEPHOptionsForm* d = Open();
+  EXPECT_EQ(Outline(d->GetMenu()->GetRootNode()), u"Skin\n  Fonts\nEditor\n  Editing\n  Options\n  Page 42\n");
 }
 
 }  // namespace
