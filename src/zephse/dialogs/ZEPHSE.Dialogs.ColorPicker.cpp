@@ -259,3 +259,19 @@ void TZEPHSEColorPickerForm::Restore() {
 namespace detail {
 void ColorPickerFormInit() { RegisterClasses({TZEPHSEColorPickerForm::StaticClass()}); }
 }  // namespace detail
+
+bool TZEPHSEColorPickerForm::ExecuteForColor(HWND OwnerWindow, TAlphaColor& Color) {
+  TZCLResourceColor* color = Create<TZCLResourceColor>(static_cast<TObject*>(nullptr));
+  bool picked = false;
+  try {
+    color->InitializeAsRef(String(), true);
+    color->SetValue(Color);
+    picked = Execute(OwnerWindow, color, true);
+    if (picked) Color = color->GetValue();
+  } catch (...) {
+    Free(color);
+    throw;
+  }
+  Free(color);
+  return picked;
+}

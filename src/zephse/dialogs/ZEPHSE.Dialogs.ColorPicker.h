@@ -25,6 +25,8 @@ class TZEPHSEColorPickerForm : public TZCLLocalizableForm {
 
   // True when the dialog ended with OK (the resource then holds the result).
   static bool Execute(HWND OwnerWindow, TZCLResourceColor* Resource, bool Simple);
+  // The simple picker on a plain colour: True with the result in Color on OK.
+  static bool ExecuteForColor(HWND OwnerWindow, TAlphaColor& Color);
 
   void Load(TZCLResourceColor* Resource, bool Simple);
   void Apply();

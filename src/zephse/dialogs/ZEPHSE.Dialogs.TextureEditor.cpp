@@ -828,19 +828,7 @@ void TZEPHSETextureEditorForm::ColorChange(TObject*) {
 }
 
 bool TZEPHSETextureEditorForm::PickColor(TAlphaColor& Color) {
-  TZCLResourceColor* color = Create<TZCLResourceColor>(static_cast<TObject*>(nullptr));
-  bool picked = false;
-  try {
-    color->InitializeAsRef(String(), true);
-    color->SetValue(Color);
-    picked = TZEPHSEColorPickerForm::Execute(GetHandle(), color, true);
-    if (picked) Color = color->GetValue();
-  } catch (...) {
-    Free(color);
-    throw;
-  }
-  Free(color);
-  return picked;
+  return TZEPHSEColorPickerForm::ExecuteForColor(GetHandle(), Color);
 }
 
 void TZEPHSETextureEditorForm::PickColorClick(TObject*) {

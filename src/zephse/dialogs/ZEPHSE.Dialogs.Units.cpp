@@ -1,5 +1,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
+#include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.CopySpecial.h"
@@ -11,12 +12,17 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.GuidelineEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
@@ -44,6 +50,13 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.CopySpecial", detail::CopySpecialInit, nullptr},
     {"ZEPHSE.Dialogs.Ruler", detail::RulerInit, nullptr},
     {"ZEPHSE.Dialogs.DesktopTabs", detail::DesktopTabsInit, nullptr},
+
+    {"ZEPHSE.Dialogs.About", detail::AboutInit, nullptr},
+    {"ZEPHSE.Dialogs.Options", detail::OptionsInit, detail::OptionsFin},
+    {"ZEPHSE.Dialogs.OptionsEditor", detail::OptionsEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.OptionsLang", detail::OptionsLangInit, nullptr},
+    {"ZEPHSE.Dialogs.SkinFonts", detail::SkinFontsInit, nullptr},
+    {"ZEPHSE.Dialogs.SkinInfo", detail::SkinInfoInit, nullptr},
 };
 }  // namespace
 

@@ -1,0 +1,341 @@
+#include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "os/OS.Environment.h"
+#include "os/OS.Input.h"
+#include "os/OS.Monitors.h"
+#include "vcl/VCL.Graphics.h"
+#include "zcl/base/ZCL.MUI.h"
+#include "zcl/base/ZCL.Timers.h"
+#include "zcl/base/ZCL.Utils.Common.h"
+#include "zcl/base/ZCL.Utils.Shell.h"
+#include "zcl/base/ZCL.Web.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
+#include "zeph/core/ZEPH.Core.Background.h"
+#include "zeph/core/ZEPH.Core.Version.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+
+namespace {
+TZEPHAboutUpdateAction GUpdateAction;
+
+const Char* const kAuthor = u"The ZEPHSE developers";
+const Char* const kWebSite = u"https://www.example.com";
+const Char* const kSupportMailbox = u"support@example.com";
+
+// Inserts Suffix between the file name and its extension.
+String WithSuffix(const String& FileName, const String& Suffix) {
+  const String ext = ExtractFileExt(FileName);
+  return FileName.substr(0, FileName.size() - ext.size()) + Suffix + ext;
+}
+}  // namespace
+
+void SetAboutUpdateAction(TZEPHAboutUpdateAction Action) { GUpdateAction = std::move(Action); }
+
+// ---- banner --------------------------------------------------------------------------------------
+
+TZEPHAboutBanner::TZEPHAboutBanner(TComponent* AOwner) : TZCLContainer(AOwner) {
+  SetBorders({});
+  SetTabStop(true);
+  SetParentFont(true);
+  FLines = Create<TZCLStringList>();
+  FTimer = Create<TZCLTimer>(this);
+  FTimer->SetEnabled(false);
+  FTimer->SetInterval(30);
+  FTimer->SetOnTimer(TNotifyEvent(this, &TZEPHAboutBanner::TimerTick));
+  FBoldFont = Create<TFont>();
+}
+
+TZEPHAboutBanner::~TZEPHAboutBanner() {
+  Free(FBoldFont);
+  Free(FLines);
+}
+
+Integer TZEPHAboutBanner::GetLineCount() const { return FLines->GetCount(); }
+
+void TZEPHAboutBanner::Start(const String& Text) {
+  FLines->SetText(Text);
+  FScrollPos = GetClientHeight();
+  FTimer->SetEnabled(true);
+  Invalidate();
+}
+
+void TZEPHAboutBanner::TimerTick(TObject*) {
+  if (FDragging) return;
+  const Integer textHeight = GetLineCount() * GetScaledLineHeight();
+  if (GetKeyState(VK_SHIFT) < 0) {
+    if (FScrollPos > GetClientHeight()) FScrollPos = -textHeight;
+    ++FScrollPos;
+  } else {
+    if (FScrollPos < -textHeight) FScrollPos = GetClientHeight();
+    --FScrollPos;
+  }
+  Repaint();
+}
+
+void TZEPHAboutBanner::KeyDown(Word& Key, TShiftState Shift) {
+  if (Key == VK_SPACE) {
+    FTimer->SetEnabled(!FTimer->GetEnabled());
+    Key = 0;
+    return;
+  }
+  inherited::KeyDown(Key, Shift);
+}
+
+void TZEPHAboutBanner::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Button != TMouseButton::Left) return;
+  if (CanFocus()) SetFocus();
+  SetCapture(GetHandle());
+  FPressed = true;
+  FDragStart = TPoint(X, Y);
+  FDragStartPos = FScrollPos;
+}
+
+void TZEPHAboutBanner::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  inherited::MouseMove(Shift, X, Y);
+  if (!FPressed) return;
+  if (!FDragging && std::abs(Y - FDragStart.Y) < GetSystemMetrics(SM_CXDRAG) &&
+      std::abs(X - FDragStart.X) < GetSystemMetrics(SM_CXDRAG))
+    return;
+  FDragging = true;
+  FScrollPos = FDragStartPos + (Y - FDragStart.Y);
+  Repaint();
+}
+
+void TZEPHAboutBanner::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  if (Button != TMouseButton::Left) return;
+  FPressed = false;
+  FDragging = false;
+  if (GetCapture() == GetHandle()) ReleaseCapture();
+}
+
+void TZEPHAboutBanner::Paint() {
+  TCanvas* canvas = GetCanvas();
+  const TRect client = GetClientRect();
+  canvas->GetBrush()->SetColor(BackgroundColor);
+  canvas->FillRect(client);
+  FBoldFont->Assign(GetFont());
+  FBoldFont->SetStyle(TFontStyles{fsBold});
+  const Integer lineHeight = GetScaledLineHeight();
+  canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+  Integer y = FScrollPos;
+  for (Integer i = 0; i < GetLineCount(); ++i, y += lineHeight) {
+    if (y + lineHeight < 0 || y > client.Bottom) continue;
+    String line = FLines->GetStrings(i);
+    Integer x = 0;
+    if (!line.empty() && line[0] == u'+') {
+      line.erase(0, 1);
+      const Integer bullet = ScaleValue(4);
+      const Integer offset = (lineHeight - bullet) / 2;
+      canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+      canvas->GetBrush()->SetColor(BulletColor);
+      canvas->FillRect(TRect(offset, y + offset, offset + bullet, y + offset + bullet));
+      canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+      canvas->GetFont()->Assign(GetFont());
+      x = lineHeight;
+    } else {
+      canvas->GetFont()->Assign(FBoldFont);
+    }
+    canvas->GetFont()->SetColor(TextColor);
+    canvas->TextOut(x, y + (lineHeight - canvas->TextHeight(u"Wg")) / 2, line);
+  }
+  canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+}
+
+// ---- form ----------------------------------------------------------------------------------------
+
+TZEPHAboutForm::TZEPHAboutForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
+  SetName(u"ZEPHAboutForm");
+  SetCaption(u"About");
+  SetBorderStyle(bsSingle);
+  SetBorderIcons(TBorderIcons{biSystemMenu});
+  SetPosition(poScreenCenter);
+  SetClientWidth(614);
+  SetClientHeight(471);
+  GetConstraints()->SetMinWidth(620);
+  GetConstraints()->SetMinHeight(500);
+
+  Background = PlaceControl<TZEPHBackground>(this, this, u"Background", 0, 0, 614, 471);
+  Background->SetAlign(alClient);
+  Main = PlaceControl<TZCLPanel>(this, Background, u"Main", 0, 0, 614, 420);
+  Main->SetAlign(alClient);
+  L1 = PlaceControl<TZCLLabel>(this, Main, u"L1", 10, 10, 60, 15);
+  L1->SetCaption(u"E-mail:");
+  lbSupport = PlaceControl<TZCLLabel>(this, Main, u"lbSupport", 80, 10, 200, 15);
+  lbSupport->SetCursor(crHandPoint);
+  L2 = PlaceControl<TZCLLabel>(this, Main, u"L2", 10, 28, 60, 15);
+  L2->SetCaption(u"Author:");
+  L2->GetFont()->SetStyle(TFontStyles{fsBold});
+  lbAuthor = PlaceControl<TZCLLabel>(this, Main, u"lbAuthor", 80, 28, 240, 15);
+  lbAuthor->GetFont()->SetStyle(TFontStyles{fsBold});
+  lbAuthor->OnClick = TNotifyEvent(this, &TZEPHAboutForm::AuthorClick);
+  lbAuthor->OnDblClick = TNotifyEvent(this, &TZEPHAboutForm::AuthorClick);
+  lbWindowsVersion = PlaceControl<TZCLLabel>(this, Main, u"lbWindowsVersion", 330, 10, 274, 15);
+  lbWindowsVersion->SetAlignment(taRightJustify);
+  lbWindowsVersion->SetEnabled(false);
+  lbWindowsVersion->GetFont()->SetHeight(GetFont()->GetHeight() * 8 / 10);
+  pnlLinks = PlaceControl<TZCLPanel>(this, Main, u"pnlLinks", 0, 396, 614, 24);
+  pnlLinks->SetAlign(alBottom);
+  lbWeb = PlaceControl<TZCLLabel>(this, pnlLinks, u"lbWeb", 10, 4, 180, 15);
+  lbWeb->SetCursor(crHandPoint);
+  L5 = PlaceControl<TZCLLabel>(this, pnlLinks, u"L5", 200, 4, 120, 15);
+  L5->SetCaption(u"License");
+  L5->SetCursor(crHandPoint);
+  L5->OnClick = TNotifyEvent(this, &TZEPHAboutForm::LinkClick);
+  L6 = PlaceControl<TZCLLabel>(this, pnlLinks, u"L6", 330, 4, 120, 15);
+  L6->SetCaption(u"History");
+  L6->SetCursor(crHandPoint);
+  L6->OnClick = TNotifyEvent(this, &TZEPHAboutForm::LinkClick);
+
+  FBanner = Create<TZEPHAboutBanner>(this);
+  FBanner->SetName(u"Banner");
+  FBanner->SetParent(Main);
+  FBanner->SetAlignWithMargins(true);
+  FBanner->GetMargins()->SetLeft(10);
+  FBanner->GetMargins()->SetTop(48);
+  FBanner->GetMargins()->SetRight(10);
+  FBanner->GetMargins()->SetBottom(0);
+  FBanner->SetAlign(alClient);
+  FBanner->BackgroundColor = Main->GetColor();
+
+  B1 = PlaceControl<TZCLButton>(this, Background, u"B1", 504, 436, 100, 25);
+  B1->SetCaption(u"Ok");
+  B1->SetDefault(true);
+  B1->SetCancel(true);
+  B1->SetModalResult(mrOk);
+  btnCheckForUpdates = PlaceControl<TZCLButton>(this, Background, u"btnCheckForUpdates", 10, 436, 160, 25);
+  btnCheckForUpdates->SetCaption(u"Check for updates");
+  btnCheckForUpdates->SetVisible(static_cast<bool>(GUpdateAction));
+  btnCheckForUpdates->OnClick = TNotifyEvent(this, &TZEPHAboutForm::CheckForUpdatesClick);
+  Background->GetFooterControls()->Add(B1);
+  Background->GetFooterControls()->Add(btnCheckForUpdates)->SetAlignment(taLeftJustify);
+
+  Timer = Create<TZCLTimer>(this);
+  Timer->SetName(u"Timer");
+  Timer->SetEnabled(false);
+  Timer->SetOnTimer(TNotifyEvent(this, &TZEPHAboutForm::TimerTick));
+}
+
+void TZEPHAboutForm::LocalizeForm() {
+  inherited::LocalizeForm();
+  btnCheckForUpdates->SetCaption(LangGet(u"Updater", u"B1", btnCheckForUpdates->GetCaption()));
+  lbAuthor->SetCaption(kAuthor);
+  Background->SetDescription(u"64-bit " + CoreBuildDateText());
+  Background->SetCaption(CoreVersionText());
+  lbWindowsVersion->SetCaption(GetOSVersionText());
+  lbWeb->SetCaption(kWebSite);
+  lbWeb->SetURL(kWebSite);
+  lbSupport->SetCaption(kSupportMailbox);
+  const String body = Background->GetCaption() + u"\r\n" + Background->GetDescription() + u"\r\n" + GetOSVersionText();
+  lbSupport->SetURL(String(u"mailto:") + kSupportMailbox + u"?subject=ZEPH Skin Editor Support&body=" +
+                    zcURLEncode(body));
+}
+
+String TZEPHAboutForm::GetHistoryFileName() {
+  return zcIncludeTrailingPathDelimiter(GetProgramFolder()) + u"History.txt";
+}
+
+String TZEPHAboutForm::GetLicenseFileName() {
+  return zcIncludeTrailingPathDelimiter(GetProgramFolder()) + u"License.rtf";
+}
+
+void TZEPHAboutForm::DoShow() {
+  inherited::DoShow();
+  Timer->SetEnabled(true);
+}
+
+void TZEPHAboutForm::TimerTick(TObject*) {
+  Timer->SetEnabled(false);
+  FBanner->Start(BuildCreditsText());
+}
+
+void TZEPHAboutForm::LinkClick(TObject* Sender) {
+  ShellOpenFileOrURL(Sender == L5 ? GetLicenseFileName() : GetHistoryFileName(), String());
+}
+
+void TZEPHAboutForm::AuthorClick(TObject*) {
+  lbAuthor->SetTag(lbAuthor->GetTag() + 1);
+  if (lbAuthor->GetTag() >= 10) throw EInvalidOperation(u"Looks like you messed everything up :-)");
+}
+
+void TZEPHAboutForm::CheckForUpdatesClick(TObject* Sender) {
+  if (GUpdateAction && GUpdateAction(Sender)) SetModalResult(mrOk);
+}
+
+String TZEPHAboutForm::BuildCreditsText() {
+  String text;
+  auto section = [&](const String& Heading, std::initializer_list<const Char*> Items) {
+    text += Heading + u"\r\n";
+    for (const Char* item : Items) text += String(u"+") + item + u"\r\n";
+    text += u"\r\n";
+  };
+  section(u"Author", {kAuthor});
+  section(u"Design", {u"The ZEPHSE design group"});
+  section(u"Testers", {u"The ZEPHSE test group"});
+  section(u"Thanks for help with the skin tools", {u"Everyone who reported faults in the skin tools"});
+  section(u"Special Thanks", {u"Our users and translators"});
+  section(u"3rd party libraries", {u"ZEPH runtime library", u"ZEPH control library", u"ZEPH skin engine",
+                                   u"ZEPH core services", u"ZEPH media framework", u"ZEPH playlist library"});
+  text += u"Translations\r\n";
+  TZCLStringList* files = Create<TZCLStringList>();
+  TZCLStringList* lines = Create<TZCLStringList>();
+  LangGetFiles(files);
+  for (Integer i = 0; i < files->GetCount(); ++i) {
+    TZCLLocalizationInfo info;
+    if (LangGetInfo(files->GetStrings(i), info)) lines->Add(u"+" + info.Name + u" - " + info.Author);
+  }
+  lines->Sort();
+  for (Integer i = 0; i < lines->GetCount(); ++i) text += lines->GetStrings(i) + u"\r\n";
+  Free(lines);
+  Free(files);
+  text += u"\r\n";
+  text +=
+      u"The author would like to thank everybody, who made detailed and stimulating\r\n"
+      u"commentaries on the work at every stage of its development. But development\r\n"
+      u"continues and we are waiting for your new ideas!\r\n\r\n";
+  return text;
+}
+
+// ---- the editor's box ----------------------------------------------------------------------------
+
+TZEPHSEAboutForm::TZEPHSEAboutForm(TComponent* AOwner) : TZEPHAboutForm(AOwner) {
+  SetName(u"ZEPHSEAboutForm");
+  SetCaption(String());
+  SetClientWidth(625);
+  FBanner->GetMargins()->SetBottom(24);
+  L8 = PlaceControl<TZCLLabel>(this, Main, u"L8", 10, 370, 80, 15);
+  L8->SetCaption(u"Powered By");
+  L8->GetFont()->SetStyle(TFontStyles{fsBold});
+  L8->SetAnchors(TAnchors{akLeft, akBottom});
+  L9 = PlaceControl<TZCLLabel>(this, Main, u"L9", 100, 370, 240, 15);
+  L9->SetCaption(u"ZEPH source editor");
+  L9->SetAnchors(TAnchors{akLeft, akBottom});
+}
+
+String TZEPHSEAboutForm::GetHistoryFileName() {
+  return WithSuffix(inherited::GetHistoryFileName(), LangFile()->GetLangId() == 1049 ? u"-ru" : u"-en");
+}
+
+String TZEPHSEAboutForm::GetLicenseFileName() {
+  return WithSuffix(inherited::GetLicenseFileName(), LangFile()->GetLangId() == 1049 ? u"-ru" : u"-en");
+}
+
+void TZEPHSEAboutForm::Execute() {
+  TZEPHSEAboutForm* form = Create<TZEPHSEAboutForm>(static_cast<TComponent*>(nullptr));
+  try {
+    form->ShowModal();
+  } catch (...) {
+    Free(form);
+    throw;
+  }
+  Free(form);
+}
+
+namespace detail {
+void AboutInit() { RegisterClasses({TZEPHAboutForm::StaticClass(), TZEPHSEAboutForm::StaticClass()}); }
+}  // namespace detail

@@ -1,0 +1,58 @@
+#pragma once
+// The skin information page of the options dialog: name, author, description and preview of the
+// loaded skin, and its manifest (coloration, supported scale factors, compatibility mode).
+
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+
+class TZCLBitmap;
+class TZCLButton;
+class TZCLCheckBox;
+class TZCLCheckComboBox;
+class TZCLComboBox;
+class TZCLEdit;
+class TZCLGroupBox;
+class TZCLMemo;
+
+class TZEPHSESkinInfoForm : public TZEPHOptionsDialogCustomFrameWindow {
+  ZCL_CLASS(TZEPHSESkinInfoForm, TZEPHOptionsDialogCustomFrameWindow)
+ public:
+  explicit TZEPHSESkinInfoForm(TComponent* AOwner);
+  ~TZEPHSESkinInfoForm() override;
+  static Integer StaticFrameID() { return 40; }
+  Integer GetFrameID() const override { return 40; }
+  void LoadSettings() override;
+  void SaveSettings() override;
+
+  // Loads the image file and makes it the 120 x 90 preview; the image's own error otherwise, with
+  // the preview left as it was.
+  void LoadPreview(const String& FileName);
+  TZCLBitmap* GetPreview() const { return FPreview; }
+
+  TZCLEdit* GetNameEdit() const { return edSkinName; }
+  TZCLCheckBox* GetScaleFactorsBox() const { return cbScaleFactors; }
+  TZCLCheckComboBox* GetScaleFactorsList() const { return ccbSupportedScaleFactors; }
+  TZCLCheckBox* GetAutoUnsupportedBox() const { return CB2; }
+  TZCLCheckBox* GetAutoInBetweenBox() const { return CB3; }
+  TZCLCheckBox* GetColorationBox() const { return CB1; }
+  TZCLComboBox* GetCompatibilityList() const { return cbCompatibilityMode; }
+  TZCLButton* GetSaveButton() const { return bSave; }
+
+ private:
+  void Changed(TObject* Sender);
+  void OpenClick(TObject* Sender);
+  void SaveClick(TObject* Sender);
+
+  TZCLBitmap* FPreview;
+  TZCLGroupBox *GB1, *GB2, *GB3, *GB4;
+  TZCLButton *bOpen, *bSave;
+  TZCLEdit *edSkinName, *edAuthorName;
+  TZCLMemo* edSkinDetails;
+  TZCLCheckBox* cbScaleFactors;
+  TZCLCheckComboBox* ccbSupportedScaleFactors;
+  TZCLCheckBox *CB1, *CB2, *CB3;
+  TZCLComboBox* cbCompatibilityMode;
+};
+
+namespace detail {
+void SkinInfoInit();
+}  // namespace detail

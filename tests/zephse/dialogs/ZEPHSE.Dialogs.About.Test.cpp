@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/TestSupport.h"
+#include "zcl/base/ZCL.MUI.h"
+#include "zcl/base/ZCL.Timers.h"
+#include "zcl/base/ZCL.Utils.Shell.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zephse/DialogDriver.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
+
+namespace {
+
+TZEPHSEAboutForm* About(TCustomForm* Form) { return dynamic_cast<TZEPHSEAboutForm*>(Form); }
+
+class AboutTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    FPreviousLauncher = detail::SetShellLauncher([this](const String& File, const String&) {
+      Opened.push_back(File);
+      return true;
+    });
+    FOldLangs = GetLangsFolder();
+    FDir = TempDir() + "/aboutlangs";
+    std::filesystem::create_directories(FDir);
+    SetLangsFolder(UTF8ToString(FDir) + u"/");
+  }
+  void TearDown() override {
+    detail::SetShellLauncher(FPreviousLauncher);
+    SetLangsFolder(FOldLangs);
+    SetAboutUpdateAction(nullptr);
+    LangFile()->WriteInteger(u"File", u"LangId", 0);
+  }
+  void WriteLang(const std::string& File, const std::string& Name, const std::string& Author) {
+    std::ofstream(FDir + "/" + File) << "[File]\nName=" << Name << "\nAuthor=" << Author << "\n";
+  }
+
+  std::vector<String> Opened;
+
+ private:
+  detail::TShellLauncher FPreviousLauncher;
+  String FOldLangs;
+  std::string FDir;
+};
+
+TEST_F(AboutTest, CreditsEnterFromBelowAfterOneSecondAndShiftRunsThemBackwards) {
+  Integer height = 0;
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZEPHAboutBanner* banner = About(form)->GetBanner();
+        EXPECT_FALSE(banner->GetTimer()->GetEnabled());
+        Headless::Advance(999);
+        EXPECT_EQ(banner->GetLineCount(), 0);
+      },
+      [&](TCustomForm* form) {
+        TZEPHAboutBanner* banner = About(form)->GetBanner();
+        Headless::Advance(1);
+        height = banner->GetClientHeight();
+        ASSERT_GT(banner->GetLineCount(), 20);
+        EXPECT_EQ(banner->GetScrollPos(), height);
+        Headless::Advance(30);
+        Headless::Advance(30);
+        EXPECT_EQ(banner->GetScrollPos(), height - 2);
+        // Backwards past the bottom edge restarts above the top.
+        Headless::KeyDown(VK_SHIFT);
+        for (int i = 0; i < 3; ++i) Headless::Advance(30);
+        EXPECT_EQ(banner->GetScrollPos(), height + 1);
+        Headless::Advance(30);
+        EXPECT_EQ(banner->GetScrollPos(), -banner->GetLineCount() * banner->GetScaledLineHeight() + 1);
+        Headless::KeyUp(VK_SHIFT);
+        Headless::Advance(30);
+        EXPECT_EQ(banner->GetScrollPos(), -banner->GetLineCount() * banner->GetScaledLineHeight());
+        // Forwards past the top edge restarts at the bottom.
+        Headless::Advance(30);
+        Headless::Advance(30);
+        EXPECT_EQ(banner->GetScrollPos(), height - 1);
+        // Space pauses.
+        banner->SetFocus();
+        TDialogDriver::Key(VK_SPACE, u' ');
+      },
+      [&](TCustomForm* form) {
+        TZEPHAboutBanner* banner = About(form)->GetBanner();
+        Headless::Advance(300);
+        EXPECT_EQ(banner->GetScrollPos(), height - 1);
+        TDialogDriver::Key(VK_RETURN);
+      },
+  });
+  TZEPHSEAboutForm::Execute();
+  EXPECT_TRUE(driver.Done());
+}
+
+TEST_F(AboutTest, CreditsListTheSectionsInOrderAndTheTranslatorsSorted) {
+  WriteLang("Russian.lng", "Russian", "R. Author");
+  WriteLang("English.lng", "English", "E. Author");
+  const String text = TZEPHAboutForm::BuildCreditsText();
+  size_t at = 0;
+  for (const Char* heading : {u"Author\r\n+", u"\r\n\r\nDesign\r\n+", u"\r\n\r\nTesters\r\n+",
+                              u"\r\n\r\nSpecial Thanks\r\n+", u"\r\n\r\n3rd party libraries\r\n+",
+                              u"\r\n\r\nTranslations\r\n+English - E. Author\r\n+Russian - R. Author\r\n\r\n",
+                              u"The author would like to thank everybody", u"new ideas!\r\n\r\n"}) {
+    const size_t found = text.find(heading, at);
+    ASSERT_NE(found, String::npos) << StringToUTF8(heading);
+    at = found;
+  }
+}
+
+TEST_F(AboutTest, LinksOpenTheFilesOfTheCurrentLanguage) {
+  struct Case {
+    Integer LangId;
+    const Char* License;
+    const Char* History;
+  } cases[] = {{1049, u"License-ru.rtf", u"History-ru.txt"},
+               {1033, u"License-en.rtf", u"History-en.txt"},
+               {0, u"License-en.rtf", u"History-en.txt"}};
+  for (const Case& c : cases) {
+    LangFile()->WriteInteger(u"File", u"LangId", c.LangId);
+    Opened.clear();
+    TDialogDriver driver({[](TCustomForm* form) {
+      About(form)->GetLicenseLink()->Click();
+      About(form)->GetHistoryLink()->Click();
+      EXPECT_FALSE(About(form)->GetUpdateButton()->GetVisible());
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    TZEPHSEAboutForm::Execute();
+    ASSERT_EQ(Opened.size(), 2u);
+    EXPECT_EQ(ExtractFileName(Opened[0]), c.License);
+    EXPECT_EQ(ExtractFileName(Opened[1]), c.History);
+  }
+}
+
+TEST_F(AboutTest, AnUpdateActionShowsTheButtonWhichClosesTheBoxOnSuccess) {
+  Integer calls = 0;
+  SetAboutUpdateAction([&](TObject*) { return ++calls == 2; });
+  TDialogDriver driver({[](TCustomForm* form) {
+                          EXPECT_TRUE(About(form)->GetUpdateButton()->GetVisible());
+                          About(form)->GetUpdateButton()->Click();
+                        },
+                        [](TCustomForm* form) { About(form)->GetUpdateButton()->Click(); }});
+  TZEPHSEAboutForm::Execute();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
