@@ -20,6 +20,8 @@
 #include "zephse/editor/preview/ZEPHSE.Preview.Companions.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.Emulator.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
+#include "zeph/musiclibrary/ZEPH.ML.Manager.h"
+#include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Menus.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -337,6 +339,18 @@ void BuildMainScene(TZSEManager* Manager) {
   Named(Create<TZSEProviderVolume>(scene), u"prvVolume")->SetPosition(1);
   Named(Create<TZSEProviderSystemTime>(scene), u"prvSystemTime")->SetValue(Now());
   Named(Create<TZSEProviderScheduler>(scene), u"prvScheduler")->SetValue(Now());
+
+  // "Playlist" (popup menu "pmPlaylistMain") comes with the playlist view.
+  TZEPHMusicLibrary* library = TZEPHSEProviders::MusicLibrary();
+  TZEPHMusicLibraryDataSource* source = library ? library->GetActiveDataSource() : nullptr;
+  auto* tree = Named(Create<TZSEMusicLibraryGroupingTree>(scene), u"MLGroupingTree");
+  auto* table = Named(Create<TZSEMusicLibraryTable>(scene), u"MLTable");
+  if (source) {
+    tree->SetDataController(source);
+    table->SetDataController(source);
+  }
+  TZSEMusicLibraryTableSubClass* view = table->GetTable();
+  if (view->GetColumns()->GetCount() > 0) view->GroupBy((*view->GetColumns())[0], true);
 }
 }  // namespace
 

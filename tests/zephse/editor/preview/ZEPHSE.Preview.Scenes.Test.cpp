@@ -5,6 +5,8 @@
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
 #include "zeph/playlists/ZEPH.Playlists.Types.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.Scenes.h"
+#include "zeph/musiclibrary/ZEPH.ML.Manager.h"
+#include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Menus.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -84,6 +86,22 @@ TEST_F(PreviewScenes, TheMainSceneCarriesTheCatalogueInOrder) {
   EXPECT_EQ(Find<TZSEAction>(u"acPlayerPlayPause")->GetTag(), 3);
   EXPECT_EQ(Find<TZSEAction>(u"acPlayerStop")->ClassName(), u"TZSEFlashingAction");
   EXPECT_EQ(Main->GetFloatArrowVert(), SkinManager()->GetTheme()->GetStyleMisc()->GetFloatArrowVert());
+}
+
+TEST_F(PreviewScenes, MusicLibraryViewsShowThePreviewLibraryGroupedByTheFirstColumn) {
+  auto* tree = Find<TZSEMusicLibraryGroupingTree>(u"MLGroupingTree");
+  auto* table = Find<TZSEMusicLibraryTable>(u"MLTable");
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(table, nullptr);
+  TZDLDataController* source = TZEPHSEProviders::MusicLibrary()->GetActiveDataSource();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(tree->GetDataController(), source);
+  EXPECT_EQ(table->GetDataController(), source);
+  TZSEMusicLibraryTableSubClass* view = table->GetTable();
+  ASSERT_GT(view->GetColumns()->GetCount(), 0);
+  TZCLTreeListColumnList* groups = view->GetGroupByList();
+  ASSERT_EQ(groups->GetCount(), 1);
+  EXPECT_EQ((*groups)[0], (*view->GetColumns())[0]);
 }
 
 TEST_F(PreviewScenes, DropWheelButtonsRegisterThemselvesAndResetToNoLinks) {
