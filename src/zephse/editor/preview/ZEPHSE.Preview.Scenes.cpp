@@ -478,9 +478,14 @@ void TZEPHSEProviders::CreateScenes() {
 
 void TZEPHSEProviders::FillDemoPlaylist(TZEPHPlaylistStorage* Playlist) {
   if (!Playlist) return;
+  const String name = TZBLFileInfoPreview::Instance()->GetFileName();
+  const String ext = zcExtractFileExt(name);
+  const String stem = name.substr(0, name.size() - ext.size());
   for (Integer i = 0; i < 10; ++i) {
     auto* copy = Create<TZBLFileInfo>();
     copy->Assign(TZBLFileInfoPreview::Instance());
+    // A file name of its own per entry: the emulated library keeps marks by file name.
+    copy->SetFileName(stem + u" " + IntToStr(i + 1) + ext);
     IPtr<IZBLFileInfo> holder(Create<TZBLFileInfoKeeper>(copy));
     Playlist->InsertEntry(copy->GetFileName(), holder.get(), -1);
   }

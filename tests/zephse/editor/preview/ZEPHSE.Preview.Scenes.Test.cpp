@@ -174,6 +174,12 @@ TEST_F(PreviewScenes, DemonstrationPlaylistsAndTheQueue) {
     EXPECT_EQ(playlist->GetPlaybackCursorItem(), items->Get(2));
     EXPECT_TRUE(items->Get(3)->HasItemFlag(zpifFileNotFound));
     EXPECT_FALSE(items->Get(2)->HasItemFlag(zpifFileNotFound));
+    // Marks as the file manager's library answers them, entry by entry.
+    EXPECT_EQ(items->Get(0)->GetMark(), FileMarkFromFloat(2.5f, true));
+    EXPECT_EQ(items->Get(1)->GetMark(), FileMarkFromFloat(5, false));
+    EXPECT_EQ(FileMarkToFloat(items->Get(3)->GetMark()), 0);
+    EXPECT_EQ(items->Get(9)->GetMark(), FileMarkFromFloat(2.5f, true));
+    EXPECT_NE(items->Get(1)->GetFileName(), items->Get(3)->GetFileName());
   }
   EXPECT_EQ(demo, 5);
   EXPECT_EQ(controller->GetActiveStorage()->GetName(), u"Playlist 5");
