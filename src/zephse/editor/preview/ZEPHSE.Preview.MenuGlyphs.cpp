@@ -18,6 +18,7 @@
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/editor/project/ZEPHSE.Project.Dialogs.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -61,11 +62,10 @@ TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TCompon
   bNewResource->SetCaption(u"+");
   bNewResource->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bNewResourceClick};
 
-  cbImageSet = PlaceControl<TZCLComboBox>(this, this, u"cbImageSet", 5, 68, 340, 23, TAnchors{akLeft, akTop, akRight});
+  cbImageSet = PlaceControl<TZCLComboBox>(this, this, u"cbImageSet", 5, 68, 374, 23, TAnchors{akLeft, akTop, akRight});
   cbImageSet->OnSelect = {this, &TZEPHSEPropertyEditorMenuImagesForm::cbImageSetSelect};
-  bDeleteDPI = PlaceControl<TZCLButton>(this, this, u"bDeleteDPI", 351, 68, 28, 23, TAnchors{akTop, akRight});
-  bDeleteDPI->SetCaption(u"-");
-  bDeleteDPI->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bDeleteDPIClick};
+  cbImageSet->GetButtons()->Add(u"+")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bAddDPIClick};
+  cbImageSet->GetButtons()->Add(u"-")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bDeleteDPIClick};
 
   const TAnchors left{akLeft, akBottom}, right{akRight, akBottom};
   bImlLoad = PlaceControl<TZCLButton>(this, this, u"bImlLoad", 5, 360, 70, 25, left);
@@ -160,14 +160,8 @@ void TZEPHSEPropertyEditorMenuImagesForm::ImageSetChanged(TObject*, TZCLPersiste
 
 void TZEPHSEPropertyEditorMenuImagesForm::FillImageSetBox() {
   FFilling = true;
-  cbImageSet->GetItems()->Clear();
-  Integer selected = -1;
-  for (Integer i = 0; i < FImageSet->GetCount(); ++i) {
-    TZCLSkinImageSetItem* item = FImageSet->GetItem(i);
-    cbImageSet->GetItems()->Add(IntToStr(item->GetDPI()) + u" dpi");
-    if (item == FCurrentImage) selected = i;
-  }
-  cbImageSet->SetItemIndex(selected);
+  TZEPHSETextureEditorHelper::PopulateImageSetCombo(cbImageSet, FImageSet);
+  cbImageSet->SetItemIndex(cbImageSet->IndexOfObject(FCurrentImage));
   FFilling = false;
 }
 
@@ -274,6 +268,14 @@ void TZEPHSEPropertyEditorMenuImagesForm::bNewResourceClick(TObject*) {
   texture->GetImageSet()->Assign(FImageSet);
   cbResources->GetItems()->Add(id);
   SetResourceID(id);
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::bAddDPIClick(TObject*) {
+  TZSEScaleFactor factor = sf100;
+  bool scale = false;
+  if (!TZEPHSETextureScaleFactorSelector::Execute(GetCaption(), FImageSet, factor, scale, GetHandle())) return;
+  FCurrentImage = FImageSet->Add(ScaleFactorToDPI(factor));
+  UpdateState();
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::bDeleteDPIClick(TObject*) {

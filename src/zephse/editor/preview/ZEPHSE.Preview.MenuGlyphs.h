@@ -65,6 +65,7 @@ class TZEPHSEPropertyEditorMenuImagesForm : public TZCLLocalizableForm {
   void cbResourcesSelect(TObject*);
   void cbImageSetSelect(TObject*);
   void bNewResourceClick(TObject*);
+  void bAddDPIClick(TObject*);
   void bDeleteDPIClick(TObject*);
   void bImlLoadClick(TObject*);
   void bImlSaveClick(TObject*);
@@ -78,8 +79,7 @@ class TZEPHSEPropertyEditorMenuImagesForm : public TZCLLocalizableForm {
   TZCLButton* bNewResource;
   TZCLPaintBox* pbPreview;
   TZCLScrollBar* sbScroll;
-  TZCLComboBox* cbImageSet;
-  TZCLButton* bDeleteDPI;
+  TZCLComboBox* cbImageSet;  // buttons: add a DPI, delete the selected one
   TZCLButton* bImlLoad;
   TZCLButton* bImlSave;
   TZCLButton* bImlReset;

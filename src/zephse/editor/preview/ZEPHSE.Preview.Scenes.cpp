@@ -20,6 +20,8 @@
 #include "zephse/editor/preview/ZEPHSE.Preview.Companions.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.Emulator.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
+#include "zeph/musiclibrary/ZEPH.ML.Manager.h"
+#include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Menus.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -337,6 +339,18 @@ void BuildMainScene(TZSEManager* Manager) {
   Named(Create<TZSEProviderVolume>(scene), u"prvVolume")->SetPosition(1);
   Named(Create<TZSEProviderSystemTime>(scene), u"prvSystemTime")->SetValue(Now());
   Named(Create<TZSEProviderScheduler>(scene), u"prvScheduler")->SetValue(Now());
+
+  // "Playlist" (popup menu "pmPlaylistMain") comes with the playlist view.
+  TZEPHMusicLibrary* library = TZEPHSEProviders::MusicLibrary();
+  TZEPHMusicLibraryDataSource* source = library ? library->GetActiveDataSource() : nullptr;
+  auto* tree = Named(Create<TZSEMusicLibraryGroupingTree>(scene), u"MLGroupingTree");
+  auto* table = Named(Create<TZSEMusicLibraryTable>(scene), u"MLTable");
+  if (source) {
+    tree->SetDataController(source);
+    table->SetDataController(source);
+  }
+  TZSEMusicLibraryTableSubClass* view = table->GetTable();
+  if (view->GetColumns()->GetCount() > 0) view->GroupBy((*view->GetColumns())[0], true);
 }
 }  // namespace
 
@@ -464,9 +478,14 @@ void TZEPHSEProviders::CreateScenes() {
 
 void TZEPHSEProviders::FillDemoPlaylist(TZEPHPlaylistStorage* Playlist) {
   if (!Playlist) return;
+  const String name = TZBLFileInfoPreview::Instance()->GetFileName();
+  const String ext = zcExtractFileExt(name);
+  const String stem = name.substr(0, name.size() - ext.size());
   for (Integer i = 0; i < 10; ++i) {
     auto* copy = Create<TZBLFileInfo>();
     copy->Assign(TZBLFileInfoPreview::Instance());
+    // A file name of its own per entry: the emulated library keeps marks by file name.
+    copy->SetFileName(stem + u" " + IntToStr(i + 1) + ext);
     IPtr<IZBLFileInfo> holder(Create<TZBLFileInfoKeeper>(copy));
     Playlist->InsertEntry(copy->GetFileName(), holder.get(), -1);
   }

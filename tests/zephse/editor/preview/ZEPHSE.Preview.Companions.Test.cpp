@@ -124,6 +124,12 @@ TEST_F(PreviewCompanions, FileManagerAndWaveformGetFixedAndRandomAnswers) {
   TZEPHFileMark mark = 0;
   EXPECT_TRUE(library->GetFileMark(u"x.mp3", mark));
   EXPECT_EQ(mark, FileMarkFromFloat(4.5f, true));
+  // A mark set is kept for that file only.
+  EXPECT_TRUE(library->SetFileMark(u"marked.mp3", FileMarkFromFloat(2, false)));
+  EXPECT_TRUE(library->GetFileMark(u"marked.mp3", mark));
+  EXPECT_EQ(mark, FileMarkFromFloat(2, false));
+  EXPECT_TRUE(library->GetFileMark(u"x.mp3", mark));
+  EXPECT_EQ(mark, FileMarkFromFloat(4.5f, true));
   TZEPHFileStatistics statistics;
   EXPECT_TRUE(library->GetFileStatistics(u"x.mp3", statistics));
   EXPECT_NEAR(statistics.LastPlayDate.Value - statistics.AddedDate.Value, 0.8, 1e-9);

@@ -2,6 +2,8 @@
 
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.ContextMenu.h"
 #include "zephse/editor/project/ZEPHSE.Clipboard.h"
@@ -63,6 +65,47 @@ TEST(ContextMenuPreview, WithoutAScrollBarTextureArrowRowsFrameTheSample) {
   EXPECT_EQ(rgb(3 + item + item / 2), 0xFF0000u);              // "Normal"
   EXPECT_EQ(rgb(3 + 2 * item + item / 2), 0x0000FFu);          // "Selected"
   EXPECT_EQ(rgb(bitmap->GetHeight() - 3 - item / 2), 0xFF0000u);  // the down-arrow row
+  Free(bitmap);
+}
+
+// One flat frame of Width x Height in Texture.
+void FillTexture(TZCLResourceTexture* Texture, Integer Width, Integer Height, TZCLPixel32 Pixel) {
+  std::vector<TZCLPixel32> pixels(size_t(Width * Height), Pixel);
+  TZCLSkinImageSet* set = Texture->GetImageSet();
+  TZCLSkinImageSetItem* image = set->GetCount() > 0 ? set->GetItem(0) : set->Add(96);  // cleared sets keep one
+  image->LoadFromBits(pixels.data(), Width, Height);
+  image->SetFrameCount(1);
+}
+
+TEST(ContextMenuPreview, AScrollBarTextureTakesTheRightEdgeInsteadOfArrowRows) {
+  TFlatStyle flat;
+  TZCLStylePopupMenu* style = flat.Style;
+  FillTexture(style->GetTextureScrollBar(), 8, 16, TZCLPixel32{0, 255, 255, 255});     // yellow track
+  FillTexture(style->GetTextureScrollBarThumb(), 8, 8, TZCLPixel32{255, 255, 0, 255});  // cyan thumb
+  ASSERT_FALSE(style->GetTextureScrollBar()->IsEmpty());
+  const Integer item = style->ItemHeight();
+  const Integer separator = style->GetTextureSeparator()->GetFrameHeight();
+  Integer scrollWidth = -1;
+  const auto rows = TZEPHSEContextMenu::LayoutRows(style, TRect(2, 3, 198, 400), scrollWidth);
+  EXPECT_EQ(scrollWidth, 8);
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(rows.front().Text, u"Normal");
+  EXPECT_EQ(rows.back().Text, u"RadioBox (Checked), Selected");
+  for (const auto& row : rows) EXPECT_EQ(row.Bounds.Right, 190);
+  EXPECT_EQ(TZEPHSEContextMenu::MinimumHeight(style), 2 * separator + 12 * item + 6);
+
+  // Pixel rows: the items start under the frame; the bar's thumb covers the first third of it.
+  auto* bitmap = Create<TBitmap>();
+  bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+  const Integer height = TZEPHSEContextMenu::MinimumHeight(style);
+  bitmap->SetSize(200, height);
+  TZEPHSEContextMenu::PaintSample(style, bitmap->GetCanvas(), TRect(0, 0, 200, height));
+  auto rgb = [&](Integer X, Integer Y) { return static_cast<Cardinal*>(bitmap->ScanLine(Y))[X] & 0xFFFFFF; };
+  EXPECT_EQ(rgb(180, 3 + item / 2), 0xFF0000u);         // "Normal", no arrow row above it
+  EXPECT_EQ(rgb(180, 3 + item + item / 2), 0x0000FFu);  // "Selected"
+  EXPECT_EQ(rgb(180, height - 3 - item / 2), 0x0000FFu);  // the last row, selected; no arrow row below
+  EXPECT_EQ(rgb(194, 4), 0x00FFFFu);                    // the thumb
+  EXPECT_EQ(rgb(194, height - 5), 0xFFFF00u);           // the track below it
   Free(bitmap);
 }
 

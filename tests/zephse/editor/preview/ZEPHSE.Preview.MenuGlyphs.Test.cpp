@@ -5,7 +5,9 @@
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.MenuGlyphs.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -107,6 +109,60 @@ TEST(MenuGlyphsEditor, OkGivesTheWorkingSetBackAndCancelLeavesTheTextureAlone) {
   EXPECT_TRUE(glyphs->GetOverriden());
   ASSERT_NE(glyphs->GetImageSet()->Get(96), nullptr);
   EXPECT_EQ(glyphs->GetImageSet()->Get(96)->GetFrameCount(), 54);
+}
+
+void ClickButton(TZCLComboBox* Box, Integer Index) {
+  const TRect button = Box->GetButtons()->GetItem(Index)->GetSubClass()->GetBounds();
+  Headless::Click(Box->ClientToScreen(button.CenterPoint()));
+}
+
+TEST(MenuGlyphsEditor, DpiButtonsAddTheChosenDensityAndDeleteTheSelectedOne) {
+  TZCLResourceTexture* glyphs = SkinManager()->GetTheme()->GetStyleMenu()->GetGlyphs();
+  const Integer items = glyphs->GetImageSet()->GetCount();
+  Integer before = -1;
+  auto dialogOf = [](TCustomForm* form) { return dynamic_cast<TZEPHSEPropertyEditorMenuImagesForm*>(form); };
+  TDialogDriver driver(
+      {[&](TCustomForm* form) {
+         ASSERT_NE(dialogOf(form), nullptr);
+         ASSERT_EQ(dialogOf(form)->GetImageSetBox()->GetButtons()->GetCount(), 2);
+         before = dialogOf(form)->GetImageSet()->GetCount();
+         ClickButton(dialogOf(form)->GetImageSetBox(), 0);  // asks for a missing density
+       },
+       [](TCustomForm* form) {
+         auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
+         ASSERT_NE(selector, nullptr);
+         TZCLComboBox* factors = selector->GetComboBox();
+         Integer index = -1;
+         for (Integer i = 0; i < factors->GetItems()->GetCount(); ++i)
+           if (factors->GetItems()->GetStrings(i).find(u"144 dpi") != String::npos) index = i;
+         ASSERT_GE(index, 0);
+         factors->SetItemIndex(index);
+         TDialogDriver::Key(VK_RETURN);
+       },
+       [&](TCustomForm* form) {
+         TZEPHSEPropertyEditorMenuImagesForm* dialog = dialogOf(form);
+         ASSERT_NE(dialog, nullptr);
+         TZCLComboBox* box = dialog->GetImageSetBox();
+         ASSERT_EQ(dialog->GetImageSet()->GetCount(), before + 1);
+         TZCLSkinImageSetItem* added = dialog->GetImageSet()->Get(144);
+         ASSERT_NE(added, nullptr);
+         EXPECT_EQ(added->GetDPI(), 144);
+         EXPECT_EQ(dialog->GetCurrentImage(), added);
+         EXPECT_EQ(box->GetItems()->GetCount(), before + 1);
+         EXPECT_EQ(box->GetSelectedObject(), added);
+         ClickButton(box, 1);  // deletes the selected density
+       },
+       [&](TCustomForm* form) {
+         TZEPHSEPropertyEditorMenuImagesForm* dialog = dialogOf(form);
+         ASSERT_NE(dialog, nullptr);
+         EXPECT_EQ(dialog->GetImageSet()->GetCount(), before);
+         for (Integer i = 0; i < dialog->GetImageSet()->GetCount(); ++i)
+           EXPECT_NE(dialog->GetImageSet()->GetItem(i)->GetDPI(), 144);
+         form->SetModalResult(mrCancel);
+       }});
+  EXPECT_FALSE(TZEPHSEPropertyEditorMenuImagesForm::Execute(glyphs));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(glyphs->GetImageSet()->GetCount(), items);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
 #include "zeph/playlists/ZEPH.Playlists.Types.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.Scenes.h"
+#include "zeph/musiclibrary/ZEPH.ML.Manager.h"
+#include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Menus.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -86,6 +88,22 @@ TEST_F(PreviewScenes, TheMainSceneCarriesTheCatalogueInOrder) {
   EXPECT_EQ(Main->GetFloatArrowVert(), SkinManager()->GetTheme()->GetStyleMisc()->GetFloatArrowVert());
 }
 
+TEST_F(PreviewScenes, MusicLibraryViewsShowThePreviewLibraryGroupedByTheFirstColumn) {
+  auto* tree = Find<TZSEMusicLibraryGroupingTree>(u"MLGroupingTree");
+  auto* table = Find<TZSEMusicLibraryTable>(u"MLTable");
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(table, nullptr);
+  TZDLDataController* source = TZEPHSEProviders::MusicLibrary()->GetActiveDataSource();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(tree->GetDataController(), source);
+  EXPECT_EQ(table->GetDataController(), source);
+  TZSEMusicLibraryTableSubClass* view = table->GetTable();
+  ASSERT_GT(view->GetColumns()->GetCount(), 0);
+  TZCLTreeListColumnList* groups = view->GetGroupByList();
+  ASSERT_EQ(groups->GetCount(), 1);
+  EXPECT_EQ((*groups)[0], (*view->GetColumns())[0]);
+}
+
 TEST_F(PreviewScenes, DropWheelButtonsRegisterThemselvesAndResetToNoLinks) {
   auto* wheel = dynamic_cast<TZSEScene*>(SkinManager()->FindForm(u"DropWheel"));
   ASSERT_NE(wheel, nullptr);
@@ -156,6 +174,12 @@ TEST_F(PreviewScenes, DemonstrationPlaylistsAndTheQueue) {
     EXPECT_EQ(playlist->GetPlaybackCursorItem(), items->Get(2));
     EXPECT_TRUE(items->Get(3)->HasItemFlag(zpifFileNotFound));
     EXPECT_FALSE(items->Get(2)->HasItemFlag(zpifFileNotFound));
+    // Marks as the file manager's library answers them, entry by entry.
+    EXPECT_EQ(items->Get(0)->GetMark(), FileMarkFromFloat(2.5f, true));
+    EXPECT_EQ(items->Get(1)->GetMark(), FileMarkFromFloat(5, false));
+    EXPECT_EQ(FileMarkToFloat(items->Get(3)->GetMark()), 0);
+    EXPECT_EQ(items->Get(9)->GetMark(), FileMarkFromFloat(2.5f, true));
+    EXPECT_NE(items->Get(1)->GetFileName(), items->Get(3)->GetFileName());
   }
   EXPECT_EQ(demo, 5);
   EXPECT_EQ(controller->GetActiveStorage()->GetName(), u"Playlist 5");
