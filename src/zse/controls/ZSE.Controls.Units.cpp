@@ -12,6 +12,7 @@
 #include "zse/controls/ZSE.Controls.SeekBar.h"
 #include "zse/controls/ZSE.Controls.ScrollBar.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
+#include "zse/controls/ZSE.Controls.Playlist.View.h"
 #include "zse/controls/ZSE.Controls.h"
 
 namespace {
@@ -29,6 +30,7 @@ const TUnit GZseControlsUnits[] = {
     {"ZSE.Controls.SeekBar", ControlsSeekBarInitialization, ControlsSeekBarFinalization},
     {"ZSE.Controls.ScrollBar", ControlsScrollBarInitialization, ControlsScrollBarFinalization},
     {"ZSE.Controls.Panel", ControlsPanelInitialization, ControlsPanelFinalization},
+    {"ZSE.Controls.Playlist.View", ControlsPlaylistViewInitialization, ControlsPlaylistViewFinalization},
 };
 }  // namespace
 
