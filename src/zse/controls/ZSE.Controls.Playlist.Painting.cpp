@@ -127,6 +127,12 @@ TZSEPlaylistViewResources::TZSEPlaylistViewResources(TObject* AOwner, TZSEOption
   FItemLine1Fonts = Create<TZSEPlaylistViewResourcesItemFonts>(this, group);
   FItemLine2Fonts = Create<TZSEPlaylistViewResourcesItemFonts>(this, group);
   BeginUpdate();
+  // Every font exists from the start: one made on demand would report a change while drawing.
+  for (Integer i = 0; i < TZSEPlaylistViewResourcesItemFonts::Count; ++i) {
+    FItemLine1Fonts->GetFont(i);
+    FItemLine2Fonts->GetFont(i);
+  }
+  for (Integer i = 0; i < 4; ++i) FHeaderFonts->GetFont(i);
   SetDefaults();
   FPending = false;
   EndUpdate();

@@ -21,6 +21,8 @@ struct PlaylistForm : ControlsForm {
 
   void SetUp() override {
     ControlsForm::SetUp();
+    Form->SetBounds(100, 100, 200, 300);
+    Form->FitLayout();
     char pattern[] = "/tmp/zse-playlist-view-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     Folder = pattern;
