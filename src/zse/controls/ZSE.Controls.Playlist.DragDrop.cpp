@@ -30,6 +30,12 @@ void TZSEPlaylistViewDragDropHelper::SetDragRunner(TDragRunner Runner) { GDragRu
 
 TZSEPlaylistViewDragDropHelper::~TZSEPlaylistViewDragDropHelper() {
   if (FSource != nullptr) FSource->ReleaseOperation();
+  // A view that goes during its drag takes the drag state with it.
+  if (GDraggedData.get() == static_cast<IZEPHPlaylistStorageData*>(FView)) {
+    GDragActive = false;
+    GDraggedData = nullptr;
+    GDragSource = nullptr;
+  }
   Free(FAutoScrollTimer);
 }
 
@@ -75,6 +81,7 @@ void TZSEPlaylistViewDragDropHelper::StartDrag() {
   GetFileManager()->CreateDropSourceData(files, source);
   Free(files);
   FSource = source;
+  source->FreeNotification(FView);
   if (GDragRunner)
     GDragRunner(source);
   else

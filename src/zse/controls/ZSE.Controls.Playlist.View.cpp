@@ -261,11 +261,7 @@ void TZSEPlaylistView::UpdateBusy() {
 
 void TZSEPlaylistView::Changed(bool Rebuild) {
   if (!FConstructed || GetComponentState().Contains(csDestroying)) return;
-  if (Rebuild) {
-    // RebuildItems clears the rows once it has noted the focused one.
-    Calculate(1);
-    RebuildItems();
-  }
+  if (Rebuild) RebuildItems();
   Calculate(3);
   ViewportChanged();
   Invalidate();
@@ -303,7 +299,9 @@ void TZSEPlaylistView::RebuildItems() {
   TObject* focused = focusedRow ? focusedRow->Data : nullptr;
   TObject* anchor = anchorRow ? anchorRow->Data : nullptr;
   FNavigator->ClearRowReferences();
+  // The rows may point at entries that are gone: nothing reads them before they are cleared.
   FItems->Clear();
+  Calculate(1);
   try {
     if (FStorage != nullptr) {
       const TRect offsets = FPainter->ContentOffsets();
@@ -621,6 +619,11 @@ void TZSEPlaylistView::Dispatch(TMessage& Message) {
 
 void TZSEPlaylistView::MouseWheel(TShiftState Shift, bool Up) {
   if (!FBusy) FNavigator->Wheel(!Up, Shift);
+}
+
+void TZSEPlaylistView::Notification(TComponent* AComponent, TOperation Operation) {
+  TZSEControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && FNavigator != nullptr) FNavigator->GetDragDrop()->SourceFreed(AComponent);
 }
 
 void TZSEPlaylistView::DragDrop(TObject* Target, const TPoint& P) { FNavigator->GetDragDrop()->Drop(Target, P); }

@@ -444,6 +444,10 @@ class TZSEPlaylistViewDragDropHelper : public TZCLUnknownObject, public IZCLDrop
   // drag loop through it.
   using TDragRunner = std::function<void(TZCLDropSource* Source)>;
   static void SetDragRunner(TDragRunner Runner);
+  // The running drag's source is being freed.
+  void SourceFreed(TComponent* Source) {
+    if (FSource != nullptr && Source == static_cast<TComponent*>(FSource)) FSource = nullptr;
+  }
 
  private:
   void ComputeDropTarget(const TPoint& P, TShiftState Shift);
@@ -656,6 +660,7 @@ class TZSEPlaylistView : public TZSEControl,
   friend class TZSEPlaylistViewDragDropHelper;
   virtual void DoGetDropToIndex(TObject* Target, const TPoint& P, TZEPHPlaylistDropToPosition& Position, bool& Allow);
   virtual void SearchStringChanged() {}
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   void DetachStorage();

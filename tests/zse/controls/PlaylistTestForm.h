@@ -28,6 +28,7 @@ struct PlaylistForm : ControlsForm {
     Folder = pattern;
     PlaylistCommonSettings()->SetOption(zpoAllowUndo, false);
     PlaylistCommonSettings()->SetOption(zpoAllowIncrementalSearch, true);
+    PlaylistCommonSettings()->SetOption(zpoAutoScanPlaylists, false);  // no tag reading behind the tests
     Controller = PlaylistController();
     Controller->SetStoragePath(UTF8ToString(Folder + "/"));
     std::vector<TZEPHPlaylistStorage*> old;

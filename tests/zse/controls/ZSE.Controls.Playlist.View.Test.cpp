@@ -191,9 +191,9 @@ TEST_F(PlaylistPaint, TheDropMarkerIsTwoPixelsAtTheRowsEdge) {
   TZSEPlaylistView* view = MakeView();
   view->GetResources()->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal)->SetColor(0xFFFF0000);
   view->GetResources()->GetColor(TZSEPlaylistViewResources::BackgroundColorIndex)->SetValue(0xFF202020);
-  TZSEPlaylistViewItem* row = view->GetItems()->Get(1);
   for (Integer position : {1, 2}) {
-    view->GetNavigator()->GetDragDrop()->SetDropTarget(1 + position - 1, row->Data, position);
+    TZSEPlaylistViewItem* row = view->GetItems()->Get(1);
+    view->GetNavigator()->GetDragDrop()->SetDropTarget(position, row->Data, position);
     const Integer edge = position == 1 ? row->Origin.Y : row->Bounds().Bottom - 2;
     EXPECT_EQ(Pixel(10, edge) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(Pixel(10, edge + 1) & 0xFFFFFF, 0xFF0000u);
