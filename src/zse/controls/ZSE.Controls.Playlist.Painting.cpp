@@ -34,7 +34,15 @@ Integer SelectedVariant(TZSEPlaylistView* View, Byte State) {
   return (State & zpvsFocused) ? 1 : 0;
 }
 
-bool RatingsSupported() { return GetFileManager() != nullptr; }
+// Marks are kept by the file manager; there is none before the media units start or after
+// they end.
+bool RatingsSupported() {
+  try {
+    return GetFileManager() != nullptr;
+  } catch (const Exception&) {
+    return false;
+  }
+}
 
 }  // namespace
 

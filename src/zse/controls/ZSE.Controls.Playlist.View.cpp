@@ -496,6 +496,10 @@ void TZSEPlaylistView::ControllerChanged(Byte Kinds) {
   if (Kinds & zpccQueue) Changed(false);
 }
 
+void TZSEPlaylistView::Removing(TZEPHPlaylistStorage* Storage) {
+  if (Storage == FStorage) SetStorage(nullptr);
+}
+
 void TZSEPlaylistView::UpdateLockChanged(TZEPHPlaylistStorage* Storage) {
   if (Storage != FStorage) return;
   // Told when the outermost bracket opens and when it closes.

@@ -544,6 +544,7 @@ class TZSEPlaylistView : public TZSEControl,
                          public IZEPHPlaylistStorageData,
                          public IZEPHPlaylistStorageUpdateLockListener,
                          public IZEPHPlaylistStorageChangeListener,
+                         public IZEPHPlaylistStorageRemoveListener,
                          public IZEPHPlaylistSettingsListener,
                          public IZEPHPlaylistControllerListener,
                          public IZSEHandlerMouseWheel,
@@ -552,7 +553,8 @@ class TZSEPlaylistView : public TZSEControl,
                          public IZSEDropTarget {
   ZCL_CLASS(TZSEPlaylistView, TZSEControl)
   RTL_INTERFACES(TZSEControl, IZEPHPlaylistStorageData, IZEPHPlaylistStorageUpdateLockListener,
-                 IZEPHPlaylistStorageChangeListener, IZEPHPlaylistSettingsListener, IZEPHPlaylistControllerListener,
+                 IZEPHPlaylistStorageChangeListener, IZEPHPlaylistStorageRemoveListener, IZEPHPlaylistSettingsListener,
+                 IZEPHPlaylistControllerListener,
                  IZSEHandlerMouseWheel, IZSEHandlerFocus, IZSEHandlerSpecialActionOnRMC, IZSEDropTarget)
  public:
   explicit TZSEPlaylistView(TComponent* AOwner);
@@ -641,6 +643,8 @@ class TZSEPlaylistView : public TZSEControl,
   void Changed(TZEPHPlaylistStorage* Storage, Word Flags, void* Reserved) override;
   void SettingsChanged(Byte Kinds) override;
   void ControllerChanged(Byte Kinds) override;
+  // The shown playlist is being freed.
+  void Removing(TZEPHPlaylistStorage* Storage) override;
 
   TZSEPlaylistViewDropToPositionEvent OnGetDropToIndex;
   TNotifyEvent OnItemDblClick;

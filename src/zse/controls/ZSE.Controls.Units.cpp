@@ -13,6 +13,7 @@
 #include "zse/controls/ZSE.Controls.ScrollBar.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.Playlist.View.h"
+#include "zse/controls/ZSE.Controls.Playlist.h"
 #include "zse/controls/ZSE.Controls.h"
 
 namespace {
@@ -31,6 +32,7 @@ const TUnit GZseControlsUnits[] = {
     {"ZSE.Controls.ScrollBar", ControlsScrollBarInitialization, ControlsScrollBarFinalization},
     {"ZSE.Controls.Panel", ControlsPanelInitialization, ControlsPanelFinalization},
     {"ZSE.Controls.Playlist.View", ControlsPlaylistViewInitialization, ControlsPlaylistViewFinalization},
+    {"ZSE.Controls.Playlist", ControlsPlaylistInitialization, ControlsPlaylistFinalization},
 };
 }  // namespace
 

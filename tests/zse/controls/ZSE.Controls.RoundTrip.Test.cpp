@@ -63,6 +63,7 @@ const ControlCase GControlCases[] = {
     {u"TZSEPanel", {{u"HitTestByChildren", u"True"}}},
     {u"TZSEAnimator", {{u"AnimationInterval", u"120"}}},
     {u"TZSEGauge", {{u"ReactionSpeedLevelUp", u"10"}}},
+    {u"TZSEPlaylist", {{u"Resources.ItemLine2Offset", u"3"}, {u"Resources.HeaderExpandButtonPosition", u"ebpRight"}}},
 };
 
 struct RoundTrip : ControlsForm {
@@ -111,6 +112,11 @@ TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
   Container->SaveControls(second, &schema);
   EXPECT_EQ(Dump(second->FindNode(u"controls")), saved);
   EXPECT_NE(saved.find(u"Template1\" value=\"%time(HMS;:;Z)\""), String::npos) << Ascii(saved);
+  // Linked controls belong to their host, which frees them.
+  std::vector<TZSEControl*> linked;
+  for (auto* item : Container->GetControls())
+    if (auto* control = dynamic_cast<TZSEControl*>(item); control && control->IsLinked()) linked.push_back(control);
+  for (TZSEControl* control : linked) Free(control);
   Free(doc);
 }
 
