@@ -313,25 +313,18 @@ Integer TZSEPlaylistViewPainter::MeasureDigits(const String& Text) const {
   return digits * FDigitWidth + rest;
 }
 
-TRect TZSEPlaylistViewPainter::ContentOffsets() const {
-  const TRect r = Res()->GetContentOffsets()->GetValue();
+TRect TZSEPlaylistViewPainter::ScaledRect(const TZCLRect* Rect) const {
+  const TRect r = Rect->GetValue();
   return TRect(Scale(r.Left), Scale(r.Top), Scale(r.Right), Scale(r.Bottom));
 }
 
-TRect TZSEPlaylistViewPainter::DisplayAreaOffsets() const {
-  const TRect r = Res()->GetDisplayAreaOffsets()->GetValue();
-  return TRect(Scale(r.Left), Scale(r.Top), Scale(r.Right), Scale(r.Bottom));
-}
+TRect TZSEPlaylistViewPainter::ContentOffsets() const { return ScaledRect(Res()->GetContentOffsets()); }
 
-TRect TZSEPlaylistViewPainter::HeaderIndents() const {
-  const TRect r = Res()->GetHeaderIndents()->GetValue();
-  return TRect(Scale(r.Left), Scale(r.Top), Scale(r.Right), Scale(r.Bottom));
-}
+TRect TZSEPlaylistViewPainter::DisplayAreaOffsets() const { return ScaledRect(Res()->GetDisplayAreaOffsets()); }
 
-TRect TZSEPlaylistViewPainter::ItemIndents() const {
-  const TRect r = Res()->GetItemIndents()->GetValue();
-  return TRect(Scale(r.Left), Scale(r.Top), Scale(r.Right), Scale(r.Bottom));
-}
+TRect TZSEPlaylistViewPainter::HeaderIndents() const { return ScaledRect(Res()->GetHeaderIndents()); }
+
+TRect TZSEPlaylistViewPainter::ItemIndents() const { return ScaledRect(Res()->GetItemIndents()); }
 
 Integer TZSEPlaylistViewPainter::ItemLine2Offset() const { return Scale(Res()->GetItemLine2Offset()); }
 

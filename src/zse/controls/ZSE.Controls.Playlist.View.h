@@ -275,6 +275,7 @@ class TZSEPlaylistViewPainter : public TZSEPlaylistViewPersistent {
   static bool IsNoColor(TAlphaColor Color) { return Color == 0 || Color == claDefault; }
 
  private:
+  TRect ScaledRect(const TZCLRect* Rect) const;
   TAlphaColor FIncSearchBackColor = 0;
   TAlphaColor FIncSearchTextColor = 0;
   TAlphaColor FSelectionFrameColor = 0;
