@@ -621,6 +621,39 @@ void TZSEPlaylistView::Dispatch(TMessage& Message) {
   TZSEControl::Dispatch(Message);
 }
 
+String TZSEPlaylistView::RowHintText(TZSEPlaylistViewItem* Row, const TPoint& P) {
+  const TPoint local(P.X - Row->Origin.X, P.Y - Row->Origin.Y);
+  const Byte state = Row->GetState();
+  if (TZEPHPlaylistItem* entry = Row->Entry()) {
+    const TZSEPlaylistViewItemViewInfo* info = FItemViewInfo;
+    const String line1 = entry->GetDisplayText();
+    const bool two = !info->Line2Rect.IsEmpty();
+    const String line2 = two ? entry->GetDisplayText2() : String();
+    const bool over = (info->Line1Rect.Contains(local) && !line1.empty()) ||
+                      (two && info->Line2Rect.Contains(local) && !line2.empty());
+    const bool cut = MeasureText(FPainter->Line1Font(state), line1, 0).cx > info->Line1Rect.Width() ||
+                     (two && MeasureText(FPainter->Line2Font(state), line2, 0).cx > info->Line2Rect.Width());
+    if (!over || !cut) return String();
+    return two ? line1 + u"\r\n" + line2 : line1;
+  }
+  TZEPHPlaylistGroup* group = Row->Group();
+  const TRect& r = FGroupViewInfo->TextRect;
+  const String text = FPainter->ViewFlag(zpvfShowDuration) && group->GetDuration() > 0 ? group->ToString()
+                                                                                       : group->GetDisplayText();
+  if (!r.Contains(local) || MeasureText(FPainter->HeaderFont(state), text, 0).cx <= r.Width()) return String();
+  return text;
+}
+
+void TZSEPlaylistView::GetHint(const TPoint& P, TZSEHintData& Data) {
+  TZSEControl::GetHint(P, Data);
+  if (FBusy || FNavigator->GetDragDrop()->State != 0) return;
+  TZSEPlaylistViewItem* row = nullptr;
+  const Integer code = HitTest(P, row);
+  if (row == nullptr || (code != zpvhHeader && code != zpvhEntry)) return;
+  const String text = RowHintText(row, ToContent(P));
+  if (!text.empty()) Data.Text = text;
+}
+
 void TZSEPlaylistView::MouseWheel(TShiftState Shift, bool Up) {
   if (!FBusy) FNavigator->Wheel(!Up, Shift);
 }

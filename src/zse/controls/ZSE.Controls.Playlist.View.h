@@ -625,6 +625,11 @@ class TZSEPlaylistView : public TZSEControl,
   void Gesture(const TGestureEventInfo& Info) override;
   void FocusChanged() override;
   void Dispatch(TMessage& Message) override;
+  // Over a header's caption or an entry whose text the row cuts off: the whole text (an entry's
+  // two lines, a header's description).
+  void GetHint(const TPoint& P, TZSEHintData& Data) override;
+  // The row's text when it does not fit its rectangle and P (content coordinates) lies on it.
+  String RowHintText(TZSEPlaylistViewItem* Row, const TPoint& P);
 
   // IZSEHandlerMouseWheel
   void MouseWheel(TShiftState Shift, bool Up) override;

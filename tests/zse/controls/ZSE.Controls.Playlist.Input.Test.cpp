@@ -189,3 +189,28 @@ TEST_F(PlaylistInput, TheWheelScrollsByTheFirstVisibleRow) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ctltest;
+
+struct PlaylistHint : PlaylistForm {};
+
+TEST_F(PlaylistHint, OnlyCutOffTextsGetTheirWholeTextAsHint) {
+  AddEntry(u"m", u"Short");
+  AddEntry(u"m", u"A title far too long for a row of eighty pixels");
+  ViewFlags(zpvfShowDuration | zpvfShowNumbers | zpvfShowMarks | zpvfSecondLine, false);
+  TZSEPlaylistView* view = MakeView(80, 100);
+  TZSEHintData data;
+  view->GetHint(RowPoint(view, 0, 0, 20), data);
+  EXPECT_EQ(data.Text, u"");
+  view->GetHint(RowPoint(view, 1, 0, 20), data);
+  EXPECT_EQ(data.Text, u"A title far too long for a row of eighty pixels");
+  // With a second line both lines are shown.
+  ViewFlags(zpvfSecondLine, true);
+  view->GetHint(RowPoint(view, 1, -view->GetItems()->Get(1)->Height() / 4, 20), data);
+  EXPECT_EQ(data.Text, u"A title far too long for a row of eighty pixels\r\n" +
+                           List->GetItems()->Get(1)->GetDisplayText2());
+}
+
+}  // namespace
