@@ -2,9 +2,15 @@
 // loop's thread, the move of Shift or Alt drops, and the rubber band.
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "PlaylistTestForm.h"
+#include "os/OS.DragDrop.h"
+#include "rtl/RTL.SyncObjs.h"
+#include "rtl/RTL.Threads.h"
+#include "zeph/media/ZEPH.FileManager.h"
+#include "zeph/media/ZEPH.FileManager.KnownFormats.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 
@@ -188,6 +194,65 @@ TEST_F(PlaylistDrag, ThePressInTheRightStripStartsARubberBandThatScrolls) {
   EXPECT_EQ(Drag->State, 0);
   EXPECT_TRUE(View->GetSelectionFrame().IsEmpty());
   EXPECT_EQ(Drag->GetAutoScrollTimer(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ctltest;
+
+struct PlaylistFileDrop : PlaylistForm {
+  TZEPHFileManagerKnownFormatInfo* Mp3 = nullptr;
+  void SetUp() override {
+    PlaylistForm::SetUp();
+    Mp3 = GetFileManager()->GetKnownFormats()->Register(u"MP3 test", u"*.mp3;", 0);
+    PlaylistCommonSettings()->SetOption(zpoAutoSortAddingFiles, false);
+  }
+  void TearDown() override {
+    GetFileManager()->GetKnownFormats()->Unregister(Mp3);
+    PlaylistCommonSettings()->SetOption(zpoAutoSortAddingFiles, true);
+    PlaylistForm::TearDown();
+  }
+  Integer Asked = 0;
+  TZEPHPlaylistDropToPosition Answer = dtpBottom;
+  void GetDropToIndex(TObject*, const TPoint&, TZEPHPlaylistDropToPosition& Position, bool&) {
+    ++Asked;
+    Position = Answer;
+  }
+  String NewFile(const char* Name) {
+    const std::string path = Folder + "/" + Name;
+    std::ofstream(path) << "x";
+    return UTF8ToString(path);
+  }
+  // Drops the files from the desktop at the view's point and waits for the playlist to take them.
+  void DropFiles(const std::vector<String>& Files, Integer Expected) {
+    DropFilesFromDesktop(Files, Screen(50, 20));
+    TEvent never;
+    for (int i = 0; i < 2000 && List->GetItems()->GetCount() < Expected; ++i)
+      WaitForMainThreadServing({&never}, false, 5);
+  }
+  String Files() {
+    String text;
+    for (Integer i = 0; i < List->GetItems()->GetCount(); ++i) {
+      const String name = List->GetItems()->Get(i)->GetFileName();
+      text += (i ? u" " : u"") + name.substr(name.rfind(u'/') + 1);
+    }
+    return text;
+  }
+};
+
+TEST_F(PlaylistFileDrop, FilesFromOutsideGoWhereTheHandlerSaysAndAnEmptyPlaylistAsksNobody) {
+  TZSEPlaylistView* view = MakeView(200, 150);
+  view->OnGetDropToIndex = TZSEPlaylistViewDropToPositionEvent(this, &PlaylistFileDrop::GetDropToIndex);
+  DropFiles({NewFile("a.mp3")}, 1);
+  EXPECT_EQ(Files(), u"a.mp3");
+  EXPECT_EQ(Asked, 0);
+  Answer = dtpTop;
+  DropFiles({NewFile("b.mp3")}, 2);
+  EXPECT_EQ(Files(), u"b.mp3 a.mp3");
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(view->GetNavigator()->GetDragDrop()->DropPosition, 0);  // the marker is gone
 }
 
 }  // namespace
