@@ -16,6 +16,9 @@
 
 #include "zse/controls/ZSE.Controls.TabControl.h"
 #include "zse/controls/ZSE.Controls.Edit.h"
+
+#include "zse/controls/ZSE.Controls.Playlist.View.h"
+#include "zse/controls/ZSE.Controls.Playlist.h"
 #include "zse/controls/ZSE.Controls.h"
 
 namespace {
@@ -37,6 +40,9 @@ const TUnit GZseControlsUnits[] = {
 
     {"ZSE.Controls.TabControl", ControlsTabControlInitialization, ControlsTabControlFinalization},
     {"ZSE.Controls.Edit", ControlsEditInitialization, ControlsEditFinalization},
+
+    {"ZSE.Controls.Playlist.View", ControlsPlaylistViewInitialization, ControlsPlaylistViewFinalization},
+    {"ZSE.Controls.Playlist", ControlsPlaylistInitialization, ControlsPlaylistFinalization},
 };
 }  // namespace
 

@@ -66,7 +66,6 @@ const ControlCase GControlCases[] = {
     {u"TZSEGauge", {{u"ReactionSpeedLevelUp", u"10"}}},
     {u"TZSEMusicLibraryGroupingTree", {{u"ParentBackground", u"True"}}},
     {u"TZSEMusicLibraryTable", {{u"Hint", u"Library"}}},
-
     {u"TZSETabControl",
      {{u"VerticalLayout", u"True"},
       {u"DragDropIndicatorIndent", u"2"},
@@ -76,6 +75,7 @@ const ControlCase GControlCases[] = {
       {u"TabsOptions.TextOffsetsActive.Top", u"2"},
       {u"TabsOptions.AutoAlignTabs", u"False"}}},
     {u"TZSESearchEdit", {{u"Text", u"abc"}, {u"TextAlign", u"taCenter"}}},
+    {u"TZSEPlaylist", {{u"Resources.ItemLine2Offset", u"3"}, {u"Resources.HeaderExpandButtonPosition", u"ebpRight"}}},
 };
 
 struct RoundTrip : ControlsForm {
@@ -138,7 +138,7 @@ TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
   std::vector<TZSEControl*> linked;
   for (TZSECustomVisualItem* item : Container->GetControls())
     if (auto* control = dynamic_cast<TZSEControl*>(item); control && control->IsLinked()) linked.push_back(control);
-  EXPECT_EQ(linked.size(), 2u);
+  EXPECT_EQ(linked.size(), 3u);
   for (TZSEControl* control : linked) Free(control);
   Free(doc);
 }

@@ -1,0 +1,237 @@
+// The playlist view: rows, filter, visible range, viewport, numbering, resources and row painting.
+
+#include "PlaylistTestForm.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+
+namespace {
+
+using namespace ctltest;
+
+struct PlaylistView : PlaylistForm {};
+
+TEST_F(PlaylistView, RowsFollowTheGroupsTheirExpansionAndTheFilter) {
+  for (const Char* t : {u"Alpha", u"Beta", u"Gamma"}) AddEntry(u"a", t, u"Rock");
+  for (const Char* t : {u"Delta", u"Epsilon"}) AddEntry(u"b", t, u"Jazz");
+  AddEntry(u"c", u"Zeta");  // its own group, named empty
+  Group(u"%Album");
+  TZSEPlaylistView* view = MakeView();
+  EXPECT_EQ(Rows(view), u"[Rock] Alpha Beta Gamma [Jazz] Delta Epsilon [] Zeta");
+
+  List->ExpandGroup(List->GetItems()->Get(3)->GetGroup(), false);
+  EXPECT_EQ(Rows(view), u"[Rock] Alpha Beta Gamma [Jazz] [] Zeta");
+
+  struct TCase {
+    const Char* Filter;
+    const Char* Rows;
+  } cases[] = {
+      {u"epsilon", u"[Jazz] Epsilon"},  // an entry of a collapsed group, under its header
+      {u"jazz", u"[Jazz] Delta"},       // the group's name counts for its first entry only
+      {u"ALPHA", u"[Rock] Alpha"},      // case is ignored
+      {u"nothing", u""},
+      // Selecting the found entry expanded its group.
+      {u"", u"[Rock] Alpha Beta Gamma [Jazz] Delta Epsilon [] Zeta"},
+  };
+  for (const TCase& c : cases) {
+    view->SetSearchString(c.Filter);
+    EXPECT_EQ(Rows(view), c.Rows) << StringToUTF8(c.Filter);
+  }
+}
+
+TEST_F(PlaylistView, AnIntegerSearchAlsoMatchesThePlaylistPosition) {
+  for (Char c = u'A'; c <= u'O'; ++c) AddEntry(u"m", String(u"Song") + c);
+  TZSEPlaylistView* view = MakeView();
+  view->SetSearchString(u"12");
+  EXPECT_EQ(Rows(view), u"SongL");
+  view->SetSearchString(u"1 2");  // two words: positions are not used
+  EXPECT_EQ(Rows(view), u"");
+  // The found row is focused and solely selected.
+  view->SetSearchString(u"4");
+  EXPECT_EQ(Selected(), u"SongD");
+}
+
+TEST_F(PlaylistView, TheVisibleRangeAndTheViewportClamp) {
+  List->BeginUpdate();
+  for (Integer i = 0; i < 1001; ++i) AddEntry(u"m", u"S" + IntToStr(i));
+  List->EndUpdate();
+  TZSEPlaylistView* view = MakeView();
+  TZSEPlaylistViewItemList* rows = view->GetItems();
+  ASSERT_EQ(rows->GetCount(), 1001);
+  const Integer h = rows->Get(0)->Height();
+  ASSERT_GT(h, 0);
+  // Rows 900 (in the last quarter) and 5 at the top of the viewport.
+  for (Integer first : {900, 5, 0}) {
+    view->SetViewportPosition(TPoint(0, rows->Get(first)->Origin.Y));
+    EXPECT_EQ(view->GetContentViewInfo().FirstVisible, first);
+    EXPECT_EQ(view->GetContentViewInfo().LastVisible, first + (100 + h - 1) / h - 1) << first;
+  }
+  Integer content, min, page, position;
+  view->GetContentMetrics(content, min, page, position);
+  EXPECT_EQ(content, rows->Last()->Bounds().Bottom + 4);
+  EXPECT_EQ(page, 100);
+  view->SetViewportPosition(TPoint(7, 1 << 30));
+  EXPECT_EQ(view->GetViewportPosition(), TPoint(0, content - page));
+  view->SetViewportPosition(TPoint(0, -50));
+  EXPECT_EQ(view->GetViewportPosition(), TPoint(0, 0));
+
+  // Content shorter than the page: the viewport stays at the top.
+  view->SetSearchString(u"S1000");
+  view->SetViewportPosition(TPoint(0, 40));
+  EXPECT_EQ(view->GetViewportPosition(), TPoint(0, 0));
+}
+
+TEST_F(PlaylistView, NumbersRestartInEveryGroupUnlessContinuous) {
+  for (const Char* t : {u"A1", u"A2"}) AddEntry(u"a", t, u"X");
+  for (const Char* t : {u"B1", u"B2"}) AddEntry(u"b", t, u"Y");
+  TZSEPlaylistView* view = MakeView();
+  TZSEPlaylistViewItemViewInfo* info = view->GetItemViewInfo();
+  TZEPHPlaylistItem* b2 = List->GetItems()->Get(3);
+  ViewFlags(zpvfContinuousNumbering, false);
+  EXPECT_EQ(info->NumberOf(b2), 4);  // no groups: the playlist position
+  Group(u"%Album");
+  ASSERT_NE(b2->GetGroup(), nullptr);
+  EXPECT_EQ(info->NumberOf(b2), 2);
+  ViewFlags(zpvfContinuousNumbering, true);
+  EXPECT_EQ(info->NumberOf(b2), 4);
+}
+
+TEST_F(PlaylistView, FollowsTheActivePlaylistAndIsBusyWithoutOne) {
+  AddEntry(u"a", u"One");
+  TZSEPlaylistView* view = MakeView();
+  EXPECT_EQ(view->GetStorage(), List);
+  EXPECT_FALSE(view->GetBusy());
+  TZEPHPlaylistStorage* other = Controller->NewPlaylist(u"Q", true);
+  EXPECT_EQ(view->GetStorage(), other);
+  EXPECT_EQ(Rows(view), u"");
+  view->SetStorage(nullptr);
+  EXPECT_TRUE(view->GetBusy());
+  EXPECT_EQ(view->GetItems()->GetCount(), 0);
+  // Inside the playlist's update bracket the view shows the busy message.
+  view->SetStorage(List);
+  List->BeginUpdate();
+  EXPECT_TRUE(view->GetBusy());
+  List->EndUpdate();
+  EXPECT_FALSE(view->GetBusy());
+}
+
+TEST_F(PlaylistView, KeepsItsPlaceInEveryPlaylist) {
+  for (Integer i = 0; i < 40; ++i) AddEntry(u"m", u"S" + IntToStr(i));
+  TZSEPlaylistView* view = MakeView();
+  view->SetViewportPosition(TPoint(0, 123));
+  Controller->NewPlaylist(u"Q", true);
+  EXPECT_EQ(view->GetViewportPosition(), TPoint(0, 0));
+  Controller->SetActiveStorage(List);
+  EXPECT_EQ(view->GetViewportPosition(), TPoint(0, 123));
+}
+
+TEST(PlaylistViewResources, DefaultsAndTheDisplayAreaKeepsOnlyTopAndBottom) {
+  TZSEPlaylistViewResources* res = Create<TZSEPlaylistViewResources>(nullptr, TZSEOptionsChangeEvent());
+  res->GetDisplayAreaOffsets()->SetValue(TRect(10, 20, 30, 40));
+  EXPECT_EQ(res->GetDisplayAreaOffsets()->GetValue(), TRect(0, 20, 0, 40));
+  EXPECT_EQ(res->GetColor(TZSEPlaylistViewResources::BackgroundColorIndex)->GetValue(), 0xFFAAAAAAu);
+  using C = TZSEPlaylistViewResourcesItemBackgroundColors;
+  TZSEPlaylistViewResourcesItemBackgroundColors* colors = res->GetItemBackgroundColors();
+  for (Integer i : {C::Selected, C::SelectedFocused, C::SelectedInactive}) EXPECT_EQ(colors->GetColorValue(i), 0xFFA6CAF0u);
+  EXPECT_EQ(colors->GetColorValue(C::Playing), 0xFF808080u);
+  EXPECT_EQ(colors->GetColorValue(C::PlayingSelectedInactive), 0xFFC0C0C0u);
+  EXPECT_EQ(res->GetContentOffsets()->GetValue(), TRect(4, 4, 4, 4));
+  EXPECT_EQ(res->GetItemIndents()->GetValue(), TRect(2, 2, 2, 2));
+  Free(res);
+}
+
+// Painting: flat colours, read back from the form.
+struct PlaylistPaint : PlaylistForm {
+  TZSESkinManifest* Manifest = nullptr;
+  void SetUp() override {
+    PlaylistForm::SetUp();
+    Manifest = Create<TZSESkinManifest>();
+    Manifest->SetCompatibilityMode(cmv400);
+    TZSESkinManifest::SetCurrent(Manifest);
+  }
+  void TearDown() override {
+    PlaylistForm::TearDown();
+    TZSESkinManifest::SetCurrent(nullptr);
+    Free(Manifest);
+  }
+  uint32_t At(TZSEPlaylistView* View, Integer Row, Integer X, Integer DY) {
+    const TPoint p = RowPoint(View, Row, DY, X);
+    return Pixel(p.X, p.Y) & 0xFFFFFF;
+  }
+};
+
+TEST_F(PlaylistPaint, RowFillsFollowTheRowState) {
+  for (const Char* t : {u"A", u"B", u"C", u"D"}) AddEntry(u"m", t);
+  TZSEPlaylistView* view = MakeView();
+  TZSEPlaylistViewResources* res = view->GetResources();
+  res->GetColor(TZSEPlaylistViewResources::BackgroundColorIndex)->SetValue(0xFF202020);
+  res->GetColor(TZSEPlaylistViewResources::FocusRectColorIndex)->SetValue(0xFF00FF00);
+  List->GetItems()->Get(0)->SetSelected(true);
+  List->SetPlaybackCursorIndex(1);
+  view->GetNavigator()->SetFocused(view->GetItems()->Get(3), false);
+  using C = TZSEPlaylistViewResourcesItemBackgroundColors;
+  EXPECT_EQ(At(view, 0, 12, 0), 0xA6CAF0u);  // selected, the view not focused: SelectedInactive
+  EXPECT_EQ(At(view, 1, 12, 0), 0x808080u);  // playing
+  EXPECT_EQ(At(view, 2, 12, 0), 0x202020u);  // Normal unset: the background
+  // The focused row is framed 1 px along its bounds in FocusRectColor.
+  TZSEPlaylistViewItem* focused = view->GetItems()->Get(3);
+  EXPECT_EQ(Pixel(focused->Origin.X, focused->Origin.Y + 3) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(Pixel(focused->Origin.X + 1, focused->Origin.Y + 3) & 0xFFFFFF, 0x202020u);
+
+  // A selected row whose colour is none falls back to Normal (even row) or Normal2 (odd row).
+  res->GetItemBackgroundColors()->GetColor(C::SelectedInactive)->SetValue(0);
+  res->GetItemBackgroundColors()->GetColor(C::Normal)->SetValue(0xFF400000);
+  res->GetItemBackgroundColors()->GetColor(C::Normal2)->SetValue(0xFF004000);
+  List->GetItems()->Get(1)->SetSelected(true);
+  res->GetItemBackgroundColors()->GetColor(C::PlayingSelectedInactive)->SetValue(0);
+  EXPECT_EQ(At(view, 0, 12, 0), 0x400000u);
+  EXPECT_EQ(At(view, 1, 12, 0), 0x004000u);
+}
+
+TEST_F(PlaylistPaint, TheDropMarkerIsTwoPixelsAtTheRowsEdge) {
+  for (const Char* t : {u"A", u"B", u"C"}) AddEntry(u"m", t);
+  TZSEPlaylistView* view = MakeView();
+  view->GetResources()->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal)->SetColor(0xFFFF0000);
+  view->GetResources()->GetColor(TZSEPlaylistViewResources::BackgroundColorIndex)->SetValue(0xFF202020);
+  for (Integer position : {1, 2}) {
+    TZSEPlaylistViewItem* row = view->GetItems()->Get(1);
+    view->GetNavigator()->GetDragDrop()->SetDropTarget(position, row->Data, position);
+    const Integer edge = position == 1 ? row->Origin.Y : row->Bounds().Bottom - 2;
+    EXPECT_EQ(Pixel(10, edge) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(10, edge + 1) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(10, position == 1 ? edge + 2 : edge - 1) & 0xFFFFFF, 0x202020u);
+  }
+}
+
+TEST_F(PlaylistPaint, HeaderSwitchesUseSelectedFramesOnlyWhenTheTextureHasThem) {
+  AddEntry(u"a", u"A", u"X")->SetSwitch(false);
+  AddEntry(u"a", u"B", u"X");
+  Group(u"%Album");
+  ViewFlags(zpvfShowSwitches, true);
+  TZSEPlaylistView* view = MakeView();
+  List->GetGroups()->Get(0)->SetSelected(true);
+  for (auto [frames, expected] : {std::pair{6, 5}, std::pair{3, 2}}) {
+    SetFrameStrip(view->GetResources()->GetTexture(TZSEPlaylistViewResources::HeaderSwitchesTexture), frames, 8, 8);
+    TZSEPlaylistViewItemGroupViewInfo* info = view->GetGroupViewInfo();
+    ASSERT_EQ(info->SwitchRect.Width(), 8);
+    TZSEPlaylistViewItem* header = view->GetItems()->Get(0);
+    const TPoint p(header->Origin.X + info->SwitchRect.Left + 4, header->Origin.Y + info->SwitchRect.Top + 4);
+    EXPECT_EQ(FrameOfPixel(Pixel(p.X, p.Y)), expected) << frames;
+  }
+}
+
+TEST_F(PlaylistPaint, MarksUseThePartialFrameOnlyWithTheExtraBit) {
+  TZSEPlaylistView* view = MakeView();
+  TZSETexture* marks = view->GetResources()->GetTexture(TZSEPlaylistViewResources::ItemMarksTexture);
+  SetFrameStrip(marks, 4, 4, 4);
+  for (auto [mark, frames] : {std::pair<Byte, const char*>{0x80 | 35, "11111111111111000000"},
+                              std::pair<Byte, const char*>{0xC0 | 35, "22222222222222330000"}}) {
+    TZSERenderBuffer* b = TZSERenderBuffer::New(20, 4);
+    b->Reset();
+    view->GetPainter()->DrawMarks(b, TRect(0, 0, 20, 4), mark, false);
+    std::string shown;
+    for (Integer x = 0; x < 20; ++x) shown += char('0' + b->GetColors()[20 + x].R / 10);
+    Free(b);
+    EXPECT_EQ(shown, frames) << int(mark);
+  }
+}
+
+}  // namespace
