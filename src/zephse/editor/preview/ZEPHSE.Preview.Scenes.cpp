@@ -22,6 +22,7 @@
 #include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
 #include "zeph/musiclibrary/ZEPH.ML.Manager.h"
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
+#include "zse/controls/ZSE.Controls.Playlist.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Menus.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -340,7 +341,8 @@ void BuildMainScene(TZSEManager* Manager) {
   Named(Create<TZSEProviderSystemTime>(scene), u"prvSystemTime")->SetValue(Now());
   Named(Create<TZSEProviderScheduler>(scene), u"prvScheduler")->SetValue(Now());
 
-  // "Playlist" (popup menu "pmPlaylistMain") comes with the playlist view.
+  auto* playlist = Named(Create<TZSEPlaylist>(scene), u"Playlist");
+  playlist->SetPopupMenu(dynamic_cast<TZCLPopupMenu*>(scene->FindComponent(u"pmPlaylistMain")));
   TZEPHMusicLibrary* library = TZEPHSEProviders::MusicLibrary();
   TZEPHMusicLibraryDataSource* source = library ? library->GetActiveDataSource() : nullptr;
   auto* tree = Named(Create<TZSEMusicLibraryGroupingTree>(scene), u"MLGroupingTree");

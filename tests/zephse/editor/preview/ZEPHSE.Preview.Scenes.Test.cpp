@@ -7,6 +7,7 @@
 #include "zephse/editor/preview/ZEPHSE.Preview.Scenes.h"
 #include "zeph/musiclibrary/ZEPH.ML.Manager.h"
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
+#include "zse/controls/ZSE.Controls.Playlist.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Menus.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -86,6 +87,12 @@ TEST_F(PreviewScenes, TheMainSceneCarriesTheCatalogueInOrder) {
   EXPECT_EQ(Find<TZSEAction>(u"acPlayerPlayPause")->GetTag(), 3);
   EXPECT_EQ(Find<TZSEAction>(u"acPlayerStop")->ClassName(), u"TZSEFlashingAction");
   EXPECT_EQ(Main->GetFloatArrowVert(), SkinManager()->GetTheme()->GetStyleMisc()->GetFloatArrowVert());
+}
+
+TEST_F(PreviewScenes, ThePlaylistHasItsMenu) {
+  auto* playlist = Find<TZSEPlaylist>(u"Playlist");
+  ASSERT_NE(playlist, nullptr);
+  EXPECT_EQ(playlist->GetPopupMenu(), Main->FindComponent(u"pmPlaylistMain"));
 }
 
 TEST_F(PreviewScenes, MusicLibraryViewsShowThePreviewLibraryGroupedByTheFirstColumn) {
