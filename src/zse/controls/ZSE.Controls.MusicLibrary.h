@@ -11,6 +11,7 @@
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
+#include "zse/engine/ZSE.Bindings.SearchHistory.h"
 #include "zse/providers/ZSE.Providers.Time.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 
@@ -293,9 +294,10 @@ class TZSEMusicLibraryTable : public TZSEMusicLibraryCustomControl, public IZEPH
 
 // Searching a view: the table through its controller's search text, the tree by its own.
 class TZSEMusicLibraryCustomQuickSearchService : public TZSEBindingProviderCustomService,
-                                                 public IZSEBindingServiceSearchEdit {
+                                                 public IZSEBindingServiceSearchEdit,
+                                                 public IZSEBindingServiceSearchHistory {
   ZCL_CLASS(TZSEMusicLibraryCustomQuickSearchService, TZSEBindingProviderCustomService)
-  RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceSearchEdit)
+  RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceSearchEdit, IZSEBindingServiceSearchHistory)
  public:
   explicit TZSEMusicLibraryCustomQuickSearchService(TZSEMusicLibraryCustomControl* AControl)
       : TZSEBindingProviderCustomService(AControl), FControl(AControl) {}
@@ -314,6 +316,11 @@ class TZSEMusicLibraryCustomQuickSearchService : public TZSEBindingProviderCusto
   void Navigate(Byte Direction) override { NavigateTo(Direction != 0); }
   void Activate() override { Leave(); }
   void SetText(const String& Value) override { Apply(Value); }
+  // IZSEBindingServiceSearchHistory: the history shared with the playlist's quick search.
+  Integer GetHistoryCount() override { return GetHistory()->GetCount(); }
+  String GetHistoryItem(Integer Index) override { return GetHistory()->GetItem(Index); }
+  Integer IndexOfHistory(const String& Text) override { return GetHistory()->GetItems()->IndexOf(Text); }
+  void AddToHistory(const String& Text) override { GetHistory()->Add(Text); }
 
  protected:
   TZSEMusicLibraryCustomControl* FControl;

@@ -5,6 +5,7 @@
 
 #include "zse/controls/ZSE.Controls.Playlist.View.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
+#include "zse/engine/ZSE.Bindings.SearchHistory.h"
 #include "zse/providers/ZSE.Providers.Time.h"
 
 class TZBLRecentList;
@@ -102,9 +103,11 @@ class TZSEPlaylistServiceSize : public TZSEProviderSizeCustomService {
   Int64 GetSize() override;
 };
 
-class TZSEPlaylistServiceQuickSearch : public TZSEPlaylistService, public IZSEBindingServiceSearchEdit {
+class TZSEPlaylistServiceQuickSearch : public TZSEPlaylistService,
+                                       public IZSEBindingServiceSearchEdit,
+                                       public IZSEBindingServiceSearchHistory {
   ZCL_CLASS(TZSEPlaylistServiceQuickSearch, TZSEPlaylistService)
-  RTL_INTERFACES(TZSEPlaylistService, IZSEBindingServiceSearchEdit)
+  RTL_INTERFACES(TZSEPlaylistService, IZSEBindingServiceSearchEdit, IZSEBindingServiceSearchHistory)
  public:
   using TZSEPlaylistService::TZSEPlaylistService;
   // The shared history of quick searches.
@@ -117,6 +120,11 @@ class TZSEPlaylistServiceQuickSearch : public TZSEPlaylistService, public IZSEBi
   void Navigate(Byte Direction) override;
   void Activate() override;
   void SetText(const String& Value) override { Control()->SetSearchString(Value); }
+  // IZSEBindingServiceSearchHistory: the shared history, which a search edit walks.
+  Integer GetHistoryCount() override { return GetHistory()->GetCount(); }
+  String GetHistoryItem(Integer Index) override { return GetHistory()->GetItem(Index); }
+  Integer IndexOfHistory(const String& Text) override { return GetHistory()->GetItems()->IndexOf(Text); }
+  void AddToHistory(const String& Text) override { GetHistory()->Add(Text); }
 };
 
 // At least 1 while scanning, else 0.

@@ -123,6 +123,14 @@ TEST_F(PlaylistServices, TheQuickSearchFiltersAndNavigates) {
   search->Navigate(0);
   search->Navigate(0);  // nothing before the first row
   EXPECT_EQ(Selected(), u"S0");
+  // A search edit finds the shared history beside the search.
+  IPtr<IZSEBindingServiceSearchHistory> history;
+  ASSERT_TRUE(Supports(static_cast<IInterface*>(search.get()), history));
+  history->AddToHistory(u"first");
+  history->AddToHistory(u"second");
+  EXPECT_EQ(history->GetHistoryItem(0), u"second");
+  EXPECT_EQ(history->IndexOfHistory(u"FIRST"), 1);
+  EXPECT_EQ(history->GetHistoryCount(), TZSEPlaylistServiceQuickSearch::GetHistory()->GetCount());
 }
 
 TEST_F(PlaylistServices, ChangesArePublishedToTheBoundClients) {
