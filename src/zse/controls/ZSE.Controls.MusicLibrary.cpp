@@ -21,6 +21,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 #include "zeph/media/ZBL.RecentList.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -721,6 +722,10 @@ void TZSEMusicLibraryTable::WantKey(Word Key, TShiftState Shift, bool& Wanted) {
 // ---- quick search -----------------------------------------------------------------------------
 
 TZBLRecentList* TZSEMusicLibraryCustomQuickSearchService::GetHistory() { return PlaylistSearchHistory(); }
+Integer TZSEMusicLibraryCustomQuickSearchService::GetHistoryCount() { return GetHistory()->GetCount(); }
+String TZSEMusicLibraryCustomQuickSearchService::GetHistoryItem(Integer Index) { return GetHistory()->GetItem(Index); }
+Integer TZSEMusicLibraryCustomQuickSearchService::IndexOfHistory(const String& Text) { return GetHistory()->GetItems()->IndexOf(Text); }
+void TZSEMusicLibraryCustomQuickSearchService::AddToHistory(const String& Text) { GetHistory()->Add(Text); }
 
 String TZSEMusicLibraryCustomQuickSearchService::GetHint() { return LangGet(u"Actions", u"QuickSearch", String()); }
 

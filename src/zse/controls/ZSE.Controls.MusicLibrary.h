@@ -317,10 +317,10 @@ class TZSEMusicLibraryCustomQuickSearchService : public TZSEBindingProviderCusto
   void Activate() override { Leave(); }
   void SetText(const String& Value) override { Apply(Value); }
   // IZSEBindingServiceSearchHistory: the history shared with the playlist's quick search.
-  Integer GetHistoryCount() override { return GetHistory()->GetCount(); }
-  String GetHistoryItem(Integer Index) override { return GetHistory()->GetItem(Index); }
-  Integer IndexOfHistory(const String& Text) override { return GetHistory()->GetItems()->IndexOf(Text); }
-  void AddToHistory(const String& Text) override { GetHistory()->Add(Text); }
+  Integer GetHistoryCount() override;
+  String GetHistoryItem(Integer Index) override;
+  Integer IndexOfHistory(const String& Text) override;
+  void AddToHistory(const String& Text) override;
 
  protected:
   TZSEMusicLibraryCustomControl* FControl;

@@ -5,6 +5,7 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zeph/media/ZBL.RecentList.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 
 namespace {
@@ -157,6 +158,10 @@ String TZSEPlaylistServiceDuration::GetTimeText(const String& Pattern) {
 Int64 TZSEPlaylistServiceSize::GetSize() { return static_cast<TZSEPlaylist*>(FOwner)->GetFigures(false).Size; }
 
 TZBLRecentList* TZSEPlaylistServiceQuickSearch::GetHistory() { return PlaylistSearchHistory(); }
+Integer TZSEPlaylistServiceQuickSearch::GetHistoryCount() { return GetHistory()->GetCount(); }
+String TZSEPlaylistServiceQuickSearch::GetHistoryItem(Integer Index) { return GetHistory()->GetItem(Index); }
+Integer TZSEPlaylistServiceQuickSearch::IndexOfHistory(const String& Text) { return GetHistory()->GetItems()->IndexOf(Text); }
+void TZSEPlaylistServiceQuickSearch::AddToHistory(const String& Text) { GetHistory()->Add(Text); }
 
 Integer TZSEPlaylistServiceQuickSearch::GetSearchSetting() { return GetHistory()->GetCount(); }
 

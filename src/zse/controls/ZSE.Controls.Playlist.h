@@ -121,10 +121,10 @@ class TZSEPlaylistServiceQuickSearch : public TZSEPlaylistService,
   void Activate() override;
   void SetText(const String& Value) override { Control()->SetSearchString(Value); }
   // IZSEBindingServiceSearchHistory: the shared history, which a search edit walks.
-  Integer GetHistoryCount() override { return GetHistory()->GetCount(); }
-  String GetHistoryItem(Integer Index) override { return GetHistory()->GetItem(Index); }
-  Integer IndexOfHistory(const String& Text) override { return GetHistory()->GetItems()->IndexOf(Text); }
-  void AddToHistory(const String& Text) override { GetHistory()->Add(Text); }
+  Integer GetHistoryCount() override;
+  String GetHistoryItem(Integer Index) override;
+  Integer IndexOfHistory(const String& Text) override;
+  void AddToHistory(const String& Text) override;
 };
 
 // At least 1 while scanning, else 0.
