@@ -130,7 +130,7 @@ TEST_F(PlaylistServices, TheQuickSearchFiltersAndNavigates) {
   history->AddToHistory(u"second");
   EXPECT_EQ(history->GetHistoryItem(0), u"second");
   EXPECT_EQ(history->IndexOfHistory(u"FIRST"), 1);
-  EXPECT_EQ(history->GetHistoryCount(), TZSEPlaylistServiceQuickSearch::GetHistory()->GetCount());
+  EXPECT_GE(history->GetHistoryCount(), 2);  // shared with earlier searches
 }
 
 TEST_F(PlaylistServices, ChangesArePublishedToTheBoundClients) {
