@@ -4,6 +4,7 @@
 #include "rtl/RTL.Variant.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/engine/ZSE.Manager.h"
 
 #include "ControlsTestForm.h"
@@ -62,7 +63,15 @@ const ControlCase GControlCases[] = {
     {u"TZSEScrollBar", {{u"Orientation", u"oVertical"}}},
     {u"TZSEPanel", {{u"HitTestByChildren", u"True"}}},
     {u"TZSEAnimator", {{u"AnimationInterval", u"120"}}},
-    {u"TZSEGauge", {{u"ReactionSpeedLevelUp", u"10"}}},
+    {u"TZSEGauge", {{u"ReactionSpeedLevelUp", u"10"}, {u"ColorProgress.Value", u"-16711936"}}},
+    {u"TZSETextDisplay", {{u"Template", u"%title [100%]"}, {u"Alignment", u"taCenter"}, {u"HitTestByText", u"True"}}},
+    {u"TZSETextDisplayEx", {{u"Template", u"[b]%artist[/b]"}, {u"Layout", u"Marquee"}, {u"AutoUrlDetect", u"True"}}},
+    {u"TZSERunningLine", {{u"AlertText", u"Alert"}, {u"FlipVertically", u"True"}}},
+    {u"TZSEVisualDisplay", {{u"Hint", u"Visual"}}},
+    {u"TZSESpectrumDisplay", {{u"ColumnsCount", u"30"}, {u"PeakColor.Value", u"-65536"}, {u"DisablePeaks", u"True"}}},
+    {u"TZSESpectrogramDisplay", {{u"ColorBackground", u"-16777088"}, {u"Source", u"ssLeft"}}},
+    {u"TZSEWaveformDisplay", {{u"ColorContent", u"-256"}, {u"FlipHorizontally", u"True"}}},
+    {u"TZSECoverArtDisplay", {{u"BlurLevel", u"35"}, {u"Animation", u"cdaFade"}, {u"AutoAdjustContentBounds", u"True"}}},
 };
 
 struct RoundTrip : ControlsForm {
@@ -92,7 +101,10 @@ TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
     ++index;
   }
   // A child inside the panel travels with it.
-  auto* panel = dynamic_cast<TZSEControl*>(Container->GetControls()[13]);
+  TZSEControl* panel = nullptr;
+  for (TZSECustomVisualItem* control : Container->GetControls())
+    if (auto* p = dynamic_cast<TZSEPanel*>(control)) panel = p;
+  ASSERT_NE(panel, nullptr);
   auto* child = Create<TZSEButton>(nullptr);
   child->SetName(u"PanelChild");
   child->SetParent(panel);
@@ -111,6 +123,9 @@ TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
   Container->SaveControls(second, &schema);
   EXPECT_EQ(Dump(second->FindNode(u"controls")), saved);
   EXPECT_NE(saved.find(u"Template1\" value=\"%time(HMS;:;Z)\""), String::npos) << Ascii(saved);
+  // The button's caption is its template, stored once.
+  EXPECT_NE(saved.find(u"Caption\" value=\"Play\""), String::npos) << Ascii(saved);
+  EXPECT_EQ(saved.find(u"Template\" value=\"Play\""), String::npos) << Ascii(saved);
   Free(doc);
 }
 
