@@ -9,6 +9,7 @@
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zeph/plugins/ZEPH.Plugins.Visuals.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
+#include "zse/engine/ZSE.Types.h"
 #include "zse/providers/ZSE.Providers.h"
 
 // One frame as the object visual clients receive.
@@ -125,9 +126,10 @@ class TZSEProviderVisual : public TZSECustomProvider,
 class TZSEFullScreenVisualDisplay : public TZCLForm,
                                     public IZSEBindingClient,
                                     public IZSEBindingClientVisual,
-                                    public IZSEBindingClientDisplay {
+                                    public IZSEBindingClientDisplay,
+                                    public IZSEForm {
   ZCL_CLASS(TZSEFullScreenVisualDisplay, TZCLForm)
-  RTL_INTERFACES(TZCLForm, IZSEBindingClient, IZSEBindingClientVisual, IZSEBindingClientDisplay)
+  RTL_INTERFACES(TZCLForm, IZSEBindingClient, IZSEBindingClientVisual, IZSEBindingClientDisplay, IZSEForm)
  public:
   // Use Make: the form has no component resource.
   explicit TZSEFullScreenVisualDisplay(TComponent* AOwner);
@@ -151,7 +153,7 @@ class TZSEFullScreenVisualDisplay : public TZCLForm,
 
  protected:
   // Keeps the form over its monitor and on top, refits it after a display change, paints
-  // without erasing.
+  // without erasing, hands the wheel to a skin main form.
   void WndProc(TMessage& Message) override;
   void PaintWindow(HDC DC) override;
   void Resize() override;
