@@ -134,23 +134,15 @@ TZEPHSELocalizationsEditorDialog::~TZEPHSELocalizationsEditorDialog() {
 
 TAction* TZEPHSELocalizationsEditorDialog::NewAction(const String& Name, const String& Caption,
                                                      void (TZEPHSELocalizationsEditorDialog::*Handler)(TObject*)) {
-  auto* action = Create<TAction>(static_cast<TComponent*>(this));
-  action->SetName(Name);
-  action->SetCaption(Caption);
-  action->SetActionList(alActions);
-  action->SetOnExecute(TNotifyEvent(this, Handler));
-  return action;
+  return PlaceAction(this, alActions, Name, Caption, TNotifyEvent(this, Handler));
 }
 
 TMenuItem* TZEPHSELocalizationsEditorDialog::NewItem(TPopupMenu* Menu, const String& Name, const String& Caption,
                                                      TAction* Action,
                                                      void (TZEPHSELocalizationsEditorDialog::*Handler)(TObject*)) {
-  auto* item = Create<TMenuItem>(static_cast<TComponent*>(this));
-  item->SetName(Name);
-  if (Action) item->SetAction(Action);
+  TMenuItem* item = PlaceMenuItem(this, Menu, Name, Action);
   if (!Caption.empty()) item->SetCaption(Caption);
   if (Handler) item->OnClick = TNotifyEvent(this, Handler);
-  Menu->GetItems()->Add(item);
   return item;
 }
 

@@ -1,15 +1,23 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
+#include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.CopySpecial.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.GuidelineEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
 
 namespace {
 const TUnit GZephseDialogsUnits[] = {
@@ -24,6 +32,14 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.FormsEditor", detail::FormsEditorInit, nullptr},
     {"ZEPHSE.Dialogs.GuidelineEditor", detail::GuidelineEditorInit, nullptr},
     {"ZEPHSE.Dialogs.LocalizationsEditor", detail::LocalizationsEditorInit, detail::LocalizationsEditorFin},
+    {"ZEPHSE.Dialogs.ResourceManager", detail::ResourceManagerInit, detail::ResourceManagerFin},
+    {"ZEPHSE.Dialogs.ColorPicker", detail::ColorPickerFormInit, nullptr},
+    {"ZEPHSE.Dialogs.FontPicker", detail::FontPickerFormInit, nullptr},
+    {"ZEPHSE.Dialogs.TextureEditor.Adapters", detail::TextureEditorAdaptersInit, nullptr},
+    {"ZEPHSE.Dialogs.SkinImagePreview", detail::SkinImagePreviewInit, nullptr},
+    {"ZEPHSE.Dialogs.TextureEditor", detail::TextureEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.ChangeParent", detail::ChangeParentInit, nullptr},
+    {"ZEPHSE.Dialogs.CopySpecial", detail::CopySpecialInit, nullptr},
 };
 }  // namespace
 

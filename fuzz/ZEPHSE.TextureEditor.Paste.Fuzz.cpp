@@ -1,0 +1,72 @@
+// Clipboard bytes pasted as an image into the texture editor: the first byte chooses the
+// clipboard format (PNG or bitmap), the rest is the block. The paste either raises the image's
+// error and leaves the image as it was, or gives a whole image; it never crashes.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "os/OS.Clipboard.h"
+#include "os/OS.Units.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.Units.h"
+#include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.Clipbrd.h"
+#include "vcl/VCL.Units.h"
+#include "zcl/base/ZCL.Base.Units.h"
+#include "zcl/graphics/ZCL.Graphics.Units.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/ZCL.UI.Units.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
+#include "zeph/core/ZEPH.Core.Images.h"
+#include "zeph/core/ZEPH.Core.Units.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
+#include "zse/engine/ZSE.Engine.Units.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool initialized = [] {
+    InitializeUnits(RtlUnits());
+    InitializeUnits(OsUnits());
+    InstallHeadlessBackend(THeadlessConfig::Single(96));
+    InitializeUnits(VclUnits());
+    InitializeUnits(ZclBaseUnits());
+    InitializeUnits(ZclGraphicsUnits());
+    InitializeUnits(ZclUiUnits());
+    InitializeUnits(ZclControlsUnits());
+    InitializeUnits(ZseEngineUnits());
+    InitializeUnits(ZephCoreUnits());
+    InitializeUnits(ZephseDialogsUnits());
+    return true;
+  }();
+  (void)initialized;
+  if (Size == 0) return 0;
+  const Word format = (Data[0] & 1) ? Word(CF_BITMAP) : static_cast<Word>(CF_PNG());
+  Clipboard()->Open();
+  Clipboard()->Clear();
+  Clipboard()->SetBuffer(format, Data + 1, Size - 1);
+  Clipboard()->Close();
+
+  TZCLSkinImageSet* value = Create<TZCLSkinImageSet>();
+  TZEPHSETextureEditorForm* form = TCustomForm::CreateNew<TZEPHSETextureEditorForm>(nullptr);
+  form->Initialize(TZEPHSETextureEditorValueAdapters::Create(value));
+  TZCLSkinImage* image = form->CurrentImage();
+  bool raised = false;
+  try {
+    form->acPaste->Execute();
+  } catch (const Exception&) {
+    raised = true;
+  }
+  image = form->CurrentImage();
+  if (!image) std::abort();
+  if (raised && !image->Empty()) std::abort();
+  if (!image->Empty()) {
+    TZCLPixel32 pixel;
+    if (!image->GetPixel(image->GetWidth() - 1, image->GetHeight() - 1, pixel)) std::abort();
+  }
+  Free(form);
+  Free(value);
+  return 0;
+}

@@ -1,0 +1,157 @@
+#include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
+
+#include <memory>
+
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/editor/project/ZEPHSE.Project.Manager.h"
+#include "zse/controls/ZSE.Controls.h"
+#include "zse/engine/ZSE.Forms.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Layout.h"
+#include "zse/engine/ZSE.Manager.h"
+
+namespace {
+TObject* NodeObject(TZCLTreeListNode* Node) { return Node ? static_cast<TObject*>(Node->Data) : nullptr; }
+}  // namespace
+
+// ---- adapters -------------------------------------------------------------------------------------
+
+void TZEPHSEParentPropertyCustomAdapter::Populate(TZCLTreeList* Tree) {
+  Tree->BeginUpdate();
+  Tree->GetRootNode()->DeleteChildren();
+  TZSEManager* manager = SkinManager();
+  for (Integer i = 0; i < manager->GetFormCount(); ++i) {
+    auto* form = dynamic_cast<TZSEForm*>(manager->GetForm(i));
+    if (!form || !form->GetLayout() || !manager->IsCreatedForm(form)) continue;
+    TZCLTreeListNode* node = Tree->GetRootNode()->AddChild({form->GetName()});
+    node->Data = nullptr;
+    Walk(node, form->GetLayout());
+  }
+  Tree->EndUpdate();
+}
+
+void TZEPHSEParentPropertyCustomAdapter::Walk(TZCLTreeListNode* Node, TObject* Object) {
+  if (IsValidParent(Object)) {
+    auto* component = dynamic_cast<TComponent*>(Object);
+    Node = Node->AddChild({TZEPHSEDesignDesktopHelper::DisplayText(component)});
+    Node->Data = Object;
+  }
+  if (auto* item = dynamic_cast<TZSELayoutCustomItem*>(Object))
+    for (Integer i = 0; i < item->GetCount(); ++i) Walk(Node, item->GetItem(i));
+  IPtr<IZSEControlContainer> container;
+  if (Supports(Object, container)) {
+    // A copy: the walk changes nothing, but the list belongs to the container.
+    const std::vector<TZSECustomVisualItem*> controls = container->GetControls();
+    for (TZSECustomVisualItem* control : controls) Walk(Node, control);
+  }
+}
+
+bool TZEPHSEParentPropertyControlAdapter::IsValidParent(TObject* Candidate) {
+  if (Candidate == GetParent()) return true;
+  IPtr<IZSEControlContainer> container;
+  if (!Candidate || Candidate == FControl || !Supports(Candidate, container)) return false;
+  auto* item = dynamic_cast<TZSECustomVisualItem*>(Candidate);
+  return item && !FControl->HasChild(item, true);
+}
+
+TObject* TZEPHSEParentPropertyControlAdapter::GetParent() { return FControl->GetParent(); }
+
+void TZEPHSEParentPropertyControlAdapter::SetParent(TObject* Candidate) {
+  FControl->SetParent(dynamic_cast<TZSECustomVisualItem*>(Candidate));
+}
+
+bool TZEPHSEParentPropertyLayoutItemAdapter::IsValidParent(TObject* Candidate) {
+  if (Candidate == GetParent()) return true;
+  auto* item = dynamic_cast<TZSELayoutCustomItem*>(Candidate);
+  return item && FItem->CanSetParent(item);
+}
+
+TObject* TZEPHSEParentPropertyLayoutItemAdapter::GetParent() { return FItem->GetParentItem(); }
+
+void TZEPHSEParentPropertyLayoutItemAdapter::SetParent(TObject* Candidate) {
+  FItem->SetParent(dynamic_cast<TZSELayoutCustomItem*>(Candidate));
+}
+
+// ---- dialog ---------------------------------------------------------------------------------------
+
+TZEPHSEParentEditorForm::TZEPHSEParentEditorForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
+  SetName(u"ZEPHSEParentEditorForm");
+  SetCaption(u"Change Parent...");
+  SetBorderStyle(bsSingle);
+  SetBorderIcons(TBorderIcons{biSystemMenu});
+  SetPosition(poMainFormCenter);
+  SetClientWidth(383);
+  SetClientHeight(439);
+  tvParents = PlaceControl<TZCLTreeList>(this, this, u"tvParents", 8, 8, 367, 388);
+  tvParents->GetColumns()->Add(u"");
+  tvParents->GetOptionsView()->GetColumns()->SetVisible(false);
+  tvParents->GetOptionsView()->GetColumns()->SetAutoWidth(true);
+  tvParents->GetOptionsView()->GetNodes()->SetGridLines(TZCLTreeListGridLines());
+  tvParents->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHSEParentEditorForm::FocusedNodeChanged};
+  tvParents->GetSubClass()->OnNodeDblClicked = {this, &TZEPHSEParentEditorForm::NodeDblClicked};
+  tvParents->GetSubClass()->OnGetNodeCellStyle = {this, &TZEPHSEParentEditorForm::GetNodeCellStyle};
+  tvParents->OnKeyDown = {this, &TZEPHSEParentEditorForm::TreeKeyDown};
+  btnOk = PlaceControl<TZCLButton>(this, this, u"btnOk", 189, 406, 90, 25);
+  btnOk->SetCaption(u"OK");
+  btnOk->SetDefault(true);
+  btnOk->SetModalResult(mrOk);
+  btnCancel = PlaceControl<TZCLButton>(this, this, u"btnCancel", 285, 406, 90, 25);
+  btnCancel->SetCaption(u"Cancel");
+  btnCancel->SetCancel(true);
+  btnCancel->SetModalResult(mrCancel);
+}
+
+bool TZEPHSEParentEditorForm::Execute(TObject* Element, HWND OwnerWindow) {
+  std::unique_ptr<TZEPHSEParentPropertyCustomAdapter, void (*)(TZEPHSEParentPropertyCustomAdapter*)> adapter(
+      nullptr, [](TZEPHSEParentPropertyCustomAdapter* A) { Free(A); });
+  if (auto* control = dynamic_cast<TZSEControl*>(Element))
+    adapter.reset(Create<TZEPHSEParentPropertyControlAdapter>(control));
+  else if (auto* item = dynamic_cast<TZSELayoutCustomItem*>(Element))
+    adapter.reset(Create<TZEPHSEParentPropertyLayoutItemAdapter>(item));
+  else
+    return false;
+  TObject* chosen = nullptr;
+  const bool confirmed = ExecuteDialog<TZEPHSEParentEditorForm>(
+      OwnerWindow ? OwnerWindow : ZEPHSEMainWindow(),
+      [&](TZEPHSEParentEditorForm* d) {
+        adapter->Populate(d->tvParents);
+        d->tvParents->SetFocusedNode(d->tvParents->GetRootNode()->FindNode(adapter->GetParent(), true));
+        d->UpdateButtons();
+      },
+      [&](TZEPHSEParentEditorForm* d, bool ok) {
+        if (ok) chosen = NodeObject(d->tvParents->GetFocusedNode());
+      });
+  if (!confirmed || !chosen) return false;
+  adapter->SetParent(chosen);
+  return true;
+}
+
+void TZEPHSEParentEditorForm::UpdateButtons() { btnOk->SetEnabled(NodeObject(tvParents->GetFocusedNode()) != nullptr); }
+
+void TZEPHSEParentEditorForm::FocusedNodeChanged(TObject*) { UpdateButtons(); }
+
+void TZEPHSEParentEditorForm::NodeDblClicked(TObject*, TZCLTreeListNode* Node) {
+  if (NodeObject(Node)) SetModalResult(mrOk);
+}
+
+void TZEPHSEParentEditorForm::TreeKeyDown(TObject*, Word& Key, TShiftState) {
+  if (Key != VK_RETURN) return;
+  Key = 0;
+  if (btnOk->GetEnabled()) btnOk->Click();
+}
+
+void TZEPHSEParentEditorForm::GetNodeCellStyle(TObject*, TZCLTreeListNode* Node, TZCLTreeListColumn*,
+                                               TFontStyles& Styles, TAlignment&) {
+  if (Node->GetParent() == tvParents->GetRootNode()) Styles.Include(fsBold);
+}
+
+namespace detail {
+void ChangeParentInit() { RegisterClasses({TZEPHSEParentEditorForm::StaticClass()}); }
+}  // namespace detail

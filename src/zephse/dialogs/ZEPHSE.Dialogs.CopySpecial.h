@@ -1,0 +1,54 @@
+#pragma once
+// The copy-special dialog: which parts of the selected skin element Copy Special puts on the
+// clipboard. UI thread.
+
+#include "zcl/ui/ZCL.UI.Forms.h"
+
+class TZCLButton;
+class TZCLCheckBox;
+
+// Copy options, one bit each.
+using TZEPHSECopyOptions = Byte;
+constexpr TZEPHSECopyOptions ZEPHSECopyBindings = 1;
+constexpr TZEPHSECopyOptions ZEPHSECopyColors = 2;
+constexpr TZEPHSECopyOptions ZEPHSECopyFonts = 4;
+constexpr TZEPHSECopyOptions ZEPHSECopyTextures = 8;
+constexpr TZEPHSECopyOptions ZEPHSECopyPosition = 16;
+// The copy stands alone: Copy Special always marks it so.
+constexpr TZEPHSECopyOptions ZEPHSECopyStandalone = 32;
+constexpr TZEPHSECopyOptions ZEPHSECopyUsedObjects = 64;
+// Every property that is not an object ("Name" is always kept).
+constexpr TZEPHSECopyOptions ZEPHSECopyAllOther = 128;
+
+class TZEPHSECopySpecialDialog : public TZCLLocalizableForm {
+  ZCL_CLASS(TZEPHSECopySpecialDialog, TZCLLocalizableForm)
+ public:
+  explicit TZEPHSECopySpecialDialog(TComponent* AOwner);
+
+  // True on OK, with the checked parts plus ZEPHSECopyStandalone; closing the window cancels.
+  static bool Execute(TZEPHSECopyOptions& Options, HWND OwnerWindow = nullptr);
+
+  TZEPHSECopyOptions GetOptions() const;
+  TZCLCheckBox* GetAllBox() const { return cbAll; }
+  // The seven parts, top to bottom.
+  TZCLCheckBox* GetPartBox(Integer Index) const { return FParts[Index]; }
+
+ private:
+  void AllClick(TObject* Sender);
+  void PartClick(TObject* Sender);
+
+  TZCLCheckBox* cbAll;
+  TZCLCheckBox* cbBindings;
+  TZCLCheckBox* cbPosition;
+  TZCLCheckBox* cbColors;
+  TZCLCheckBox* cbFonts;
+  TZCLCheckBox* cbTextures;
+  TZCLCheckBox* cbUsedObjects;
+  TZCLCheckBox* cbAllOther;
+  TZCLCheckBox* FParts[7];
+  TZCLButton* btnOk;
+};
+
+namespace detail {
+void CopySpecialInit();
+}  // namespace detail

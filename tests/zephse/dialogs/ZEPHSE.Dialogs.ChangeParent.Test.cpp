@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/DialogDriver.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
+
+namespace {
+
+TZEPHSEParentEditorForm* Dialog(TCustomForm* Form) { return dynamic_cast<TZEPHSEParentEditorForm*>(Form); }
+
+// The tree as indented captions.
+String Outline(TZCLTreeListNode* Node, Integer Depth = 0) {
+  String result;
+  for (Integer i = 0; i < Node->GetChildrenCount(); ++i) {
+    result += String(size_t(Depth * 2), u' ') + Node->GetChild(i)->GetValue(0) + u"\n";
+    result += Outline(Node->GetChild(i), Depth + 1);
+  }
+  return result;
+}
+
+template <class T>
+T* Named(const String& Name) {
+  T* result;
+  if constexpr (std::is_default_constructible_v<T>)
+    result = Create<T>();
+  else
+    result = Create<T>(static_cast<TComponent*>(nullptr));
+  result->SetName(Name);
+  return result;
+}
+
+// Form Main: root layout > container A (> container B; controls: panel P > control C, panel Q);
+// form Side: root layout > container D.
+class ChangeParentTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    TZSEScene* main = SkinManager()->CreateForm(u"Main");
+    SkinManager()->RegisterForm(main);
+    TZSEScene* side = SkinManager()->CreateForm(u"Side");
+    SkinManager()->RegisterForm(side);
+    A = Named<TZSELayoutContainer>(u"A");
+    A->SetParent(main->GetLayout());
+    B = Named<TZSELayoutContainer>(u"B");
+    B->SetParent(A);
+    P = Named<TZSEPanel>(u"P");
+    P->SetParent(A);
+    C = Named<TZSEControl>(String());
+    C->SetParent(P);
+    Q = Named<TZSEPanel>(u"Q");
+    Q->SetParent(A);
+    D = Named<TZSELayoutContainer>(u"D");
+    D->SetParent(side->GetLayout());
+    Headless::RunUntilIdle();
+  }
+  void TearDown() override { SkinManager()->Clear(); }
+
+  TZSELayoutContainer *A, *B, *D;
+  TZSEPanel *P, *Q;
+  TZSEControl* C;
+};
+
+TEST_F(ChangeParentTest, AControlIsOfferedTheContainersOutsideItsOwnSubtree) {
+  TDialogDriver driver({
+      [this](TCustomForm* form) {
+        TZEPHSEParentEditorForm* d = Dialog(form);
+        EXPECT_EQ(Outline(d->GetTree()->GetRootNode()), u"Main\n  A\n    B\n    Q\nSide\n  D\n");
+        EXPECT_EQ(d->GetTree()->GetFocusedNode()->Data, A);
+        EXPECT_TRUE(d->GetOkButton()->GetEnabled());
+        // A form's caption node carries no container.
+        d->GetTree()->SetFocusedNode(d->GetTree()->GetRootNode()->GetChild(0));
+        EXPECT_FALSE(d->GetOkButton()->GetEnabled());
+        d->GetTree()->SetFocusedNode(d->GetTree()->GetRootNode()->FindNode(Q, true));
+        d->GetTree()->SetFocus();
+      },
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+  });
+  EXPECT_TRUE(TZEPHSEParentEditorForm::Execute(P));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(P->GetParent(), Q);
+  EXPECT_EQ(C->GetParent(), P);
+
+  // Cancel moves nothing; confirming the current parent keeps it and still counts.
+  TDialogDriver cancel({[](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
+  EXPECT_FALSE(TZEPHSEParentEditorForm::Execute(P));
+  TDialogDriver same({[](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }});
+  EXPECT_TRUE(TZEPHSEParentEditorForm::Execute(P));
+  EXPECT_EQ(P->GetParent(), Q);
+}
+
+TEST_F(ChangeParentTest, ALayoutItemIsOfferedLayoutItemsAndOtherElementsNothing) {
+  TDialogDriver driver({[this](TCustomForm* form) {
+    TZEPHSEParentEditorForm* d = Dialog(form);
+    // The root layouts can take A; A's own subtree (B) cannot.
+    EXPECT_EQ(Outline(d->GetTree()->GetRootNode()), u"Main\n  <TZSELayout>\nSide\n  <TZSELayout>\n    D\n");
+    d->GetTree()->SetFocusedNode(d->GetTree()->GetRootNode()->FindNode(D, true));
+    d->GetOkButton()->Click();
+  }});
+  EXPECT_TRUE(TZEPHSEParentEditorForm::Execute(A));
+  EXPECT_EQ(A->GetParentItem(), D);
+  EXPECT_EQ(B->GetParentItem(), A);
+
+  TDialogDriver none({});
+  EXPECT_FALSE(TZEPHSEParentEditorForm::Execute(SkinManager()));
+  EXPECT_EQ(none.StepsRun(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "SkinResourcesFixture.h"
+#include "zcl/graphics/ZCL.Graphics.Font.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zephse/DialogDriver.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FontPickerClasses.h"
+
+namespace {
+
+class TOtherFont : public TZCLResourceFont {
+  ZCL_CLASS(TOtherFont, TZCLResourceFont)
+ public:
+  using TZCLResourceFont::TZCLResourceFont;
+};
+
+TZEPHFontPickerForm* Picker(TCustomForm* Form) { return dynamic_cast<TZEPHFontPickerForm*>(Form); }
+
+TDialogDriver::TStep Press(const Char* Name) {
+  return [Name](TCustomForm* form) { TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(Name))); };
+}
+
+TDialogDriver::TStep TypeSize(const Char* Text) {
+  return [Text](TCustomForm* form) {
+    TZCLComboBox* box = Picker(form)->GetSizeBox();
+    box->SetFocus();
+    box->SetText(String());
+    TDialogDriver::Type(Text);
+  };
+}
+
+class FontPickerTest : public SkinResourcesTest {};
+
+TEST_F(FontPickerTest, AdaptersServeExactlyTheTwoFontClasses) {
+  auto* font = Create<TZCLResourceFont>(static_cast<TObject*>(nullptr));
+  auto* skinFont = Create<TZSEFont>(static_cast<TObject*>(nullptr));
+  auto* other = Create<TOtherFont>(static_cast<TObject*>(nullptr));
+  font->SetName(u"DejaVu Sans");
+  font->SetHeight(-12);
+
+  TZEPHFontPickerValueAdapter* adapter = TZEPHFontPickerValueAdapters::Create(font);
+  EXPECT_FALSE(adapter->SupportsShadow());
+  EXPECT_TRUE(adapter->SupportsResources());
+  EXPECT_EQ(adapter->Size, -12);
+  EXPECT_EQ(adapter->AssignedValues, FontValueName | FontValueSize);
+  try {
+    adapter->ApplyTo(skinFont);
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidOperation& E) {
+    EXPECT_EQ(E.GetMessage(), u"TZEPHFontPickerResourceFontValueAdapter.ApplyTo");
+  }
+  // Restore writes the values of the opening back.
+  adapter->Size = -30;
+  adapter->Apply();
+  EXPECT_EQ(font->GetHeight(), -30);
+  adapter->Restore();
+  EXPECT_EQ(font->GetHeight(), -12);
+  Free(adapter);
+
+  TZEPHFontPickerValueAdapter* skin = TZEPHFontPickerValueAdapters::Create(skinFont);
+  EXPECT_TRUE(skin->SupportsShadow());
+  EXPECT_TRUE(skin->AlphaAllowedInColors());
+  Free(skin);
+
+  try {
+    Free(TZEPHFontPickerValueAdapters::Create(other));
+    ADD_FAILURE() << "no error";
+  } catch (const EZEPHFontPickerValueAdapterUnsupported& E) {
+    EXPECT_EQ(E.GetMessage(), u"Class is not supported");
+  }
+  EXPECT_THROW(TZEPHFontPickerForm::Execute(other), EZEPHFontPickerValueAdapterUnsupported);
+  Free(other);
+  Free(skinFont);
+  Free(font);
+}
+
+TEST_F(FontPickerTest, TypedSizesAreStoredNegativeAndShownPositive) {
+  TTestSkinHolder* h = Holder(u"Label1");
+  TZCLResourceFont* font = h->GetFont();
+  font->SetName(u"DejaVu Sans");
+  font->SetHeight(14);
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        EXPECT_EQ(Picker(form)->GetSizeBox()->GetText(), u"14");
+        EXPECT_FALSE(Picker(form)->GetShadowGroup()->GetVisible());
+        EXPECT_TRUE(Picker(form)->GetResourceGroup()->GetVisible());
+        TypeSize(u"12")(form);
+      },
+      [](TCustomForm* form) {
+        EXPECT_EQ(Picker(form)->GetAdapter()->Size, -12);
+        Press(u"bOk")(form);
+      },
+      [](TCustomForm* form) {
+        EXPECT_EQ(Picker(form)->GetSizeBox()->GetText(), u"12");
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  EXPECT_TRUE(TZEPHFontPickerForm::Execute(font));
+  EXPECT_EQ(font->GetHeight(), -12);
+  EXPECT_FALSE(TZEPHFontPickerForm::Execute(font));
+  EXPECT_TRUE(driver.Done());
+}
+
+// A font that takes everything from its master but its colour keeps exactly that on OK.
+TEST_F(FontPickerTest, AColorOnlyFontWritesColorAndColorIDAndNothingElse) {
+  auto* base = Item<TZCLResourceFont>(u"Fonts.Base");
+  base->SetName(u"DejaVu Serif");
+  base->SetHeight(-20);
+  ColorItem(u"Accent", 0xFF204080);
+  auto* derived = Item<TZCLResourceFont>(u"Fonts.Derived");
+  derived->SetID(u"Fonts.Base");
+  derived->SetColorID(u"Accent");
+  ASSERT_EQ(derived->GetAssignedValues(), TZCLResourceFontAssignedValues{rfavColor});
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZEPHFontPickerForm* p = Picker(form);
+        EXPECT_EQ(p->GetResourceList()->GetText(), u"Fonts.Base");
+        EXPECT_EQ(p->GetColorReferenceList()->GetText(), u"Accent");
+        EXPECT_TRUE(p->GetColorGroup()->GetCheckBox()->GetChecked());
+        for (TZCLGroupBox* g : {p->GetNameGroup(), p->GetSizeGroup(), p->GetQualityGroup(), p->GetStyleGroup()})
+          EXPECT_FALSE(g->GetCheckBox()->GetChecked()) << StringToUTF8(g->GetName());
+        // The inherited values show.
+        EXPECT_EQ(p->GetSizeBox()->GetText(), u"20");
+        Press(u"bOk")(form);
+      },
+  });
+  EXPECT_TRUE(TZEPHFontPickerForm::Execute(derived));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(derived->GetID(), u"Fonts.Base");
+  EXPECT_EQ(derived->GetAssignedValues(), TZCLResourceFontAssignedValues{rfavColor});
+  EXPECT_EQ(derived->GetColorID(), u"Accent");
+  EXPECT_EQ(derived->GetColor(), 0xFF204080u);
+  EXPECT_EQ(derived->GetHeight(), -20);
+  EXPECT_EQ(derived->GetName(), u"DejaVu Serif");
+  const String xml = SavedXML();
+  const size_t at = xml.find(u"Fonts.Derived");
+  ASSERT_NE(at, String::npos);
+  const String item = xml.substr(at, xml.find(u"</item>", at) - at);
+  EXPECT_NE(item.find(u"Accent"), String::npos) << StringToUTF8(item);
+  EXPECT_EQ(item.find(u"DejaVu"), String::npos) << StringToUTF8(item);
+  EXPECT_EQ(item.find(u"Height"), String::npos) << StringToUTF8(item);
+}
+
+TEST_F(FontPickerTest, ChoosingOrCreatingAResourceFontLinksToIt) {
+  auto* base = Item<TZCLResourceFont>(u"Fonts.Base");
+  base->SetName(u"DejaVu Serif");
+  base->SetHeight(-20);
+  TTestSkinHolder* h = Holder(u"Label1");
+  TZCLResourceFont* font = h->GetFont();
+  font->SetName(u"DejaVu Sans");
+  font->SetHeight(-11);
+  TDialogDriver driver({
+      // A new repository font made of the current values.
+      [](TCustomForm* form) {
+        TZCLComboBox* list = Picker(form)->GetResourceList();
+        EXPECT_EQ(list->GetItems()->IndexOf(u"Fonts.Base"), 1);
+        const TRect button = list->GetButtons()->GetItem(0)->GetSubClass()->GetBounds();
+        Headless::Click(list->ClientToScreen(button.CenterPoint()));
+      },
+      [](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        EXPECT_EQ(query->GetEditor(0)->GetText(), u"Skin.Font.New");
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        EXPECT_EQ(Picker(form)->GetResourceList()->GetText(), u"Skin.Font.New");
+        // Choosing another takes all its values, assigning none.
+        TZCLComboBox* list = Picker(form)->GetResourceList();
+        list->SetItemIndex(list->GetItems()->IndexOf(u"Fonts.Base"));
+        TZEPHFontPickerForm* p = Picker(form);
+        EXPECT_EQ(p->GetSizeBox()->GetText(), u"20");
+        for (TZCLGroupBox* g :
+             {p->GetColorGroup(), p->GetNameGroup(), p->GetSizeGroup(), p->GetQualityGroup(), p->GetStyleGroup()})
+          EXPECT_FALSE(g->GetCheckBox()->GetChecked()) << StringToUTF8(g->GetName());
+        Press(u"bOk")(form);
+      },
+  });
+  EXPECT_TRUE(TZEPHFontPickerForm::Execute(font));
+  EXPECT_TRUE(driver.Done());
+  auto* created = dynamic_cast<TZCLResourceFont*>(
+      Theme()->GetItems()->FindResource(u"Skin.Font.New", TZCLResourceFont::StaticClass()));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->GetName(), u"DejaVu Sans");
+  EXPECT_EQ(created->GetHeight(), -11);
+  EXPECT_EQ(font->GetID(), u"Fonts.Base");
+  EXPECT_TRUE(font->GetAssignedValues().Empty());
+  EXPECT_EQ(font->GetName(), u"DejaVu Serif");
+  EXPECT_EQ(font->GetHeight(), -20);
+}
+
+TEST_F(FontPickerTest, CancelAfterApplyRestoresAndEscapeKeepsTheApplied) {
+  auto* font = Create<TZSEFont>(static_cast<TObject*>(nullptr));
+  font->SetName(u"DejaVu Sans");
+  font->SetHeight(-11);
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        EXPECT_TRUE(Picker(form)->GetShadowGroup()->GetVisible());
+        EXPECT_FALSE(Picker(form)->GetApplyButton()->GetEnabled());
+        TypeSize(u"20")(form);
+      },
+      Press(u"btnApply"),
+      [&](TCustomForm* form) {
+        EXPECT_EQ(font->GetHeight(), -20);
+        Press(u"bCancel")(form);
+      },
+      TypeSize(u"30"),
+      Press(u"btnApply"),
+      [](TCustomForm* form) {
+        ASSERT_NE(Picker(form), nullptr);
+        Picker(form)->GetSizeBox()->SetFocus();
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  EXPECT_FALSE(TZEPHFontPickerForm::Execute(font));
+  EXPECT_EQ(font->GetHeight(), -11);
+  EXPECT_FALSE(TZEPHFontPickerForm::Execute(font));
+  EXPECT_EQ(font->GetHeight(), -30);
+  EXPECT_TRUE(driver.Done());
+  Free(font);
+}
+
+}  // namespace

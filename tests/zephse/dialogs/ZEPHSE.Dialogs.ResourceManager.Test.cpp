@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include "SkinResourcesFixture.h"
+#include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.Clipbrd.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/DialogDriver.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
+#include "zephse/editor/desktop/ZEPHSE.SkinAnalyzer.h"
+
+namespace {
+
+// Stands in for the editor's resource dialogs: records the ID the manager says it edits.
+class TRecordingResourceEditor : public TZCLPropertyEditor, public IZCLPropertyEditorDialog {
+  ZCL_CLASS(TRecordingResourceEditor, TZCLPropertyEditor)
+  RTL_INTERFACES(TZCLPropertyEditor, IZCLPropertyEditorDialog)
+ public:
+  using TZCLPropertyEditor::TZCLPropertyEditor;
+  void Execute() override {
+    Edited.push_back(TZEPHSEResourcesEditor::GetEditedID());
+    TZCLResourceCollectionItem* item = nullptr;
+    if (CreateInside)
+      TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialogEx(nullptr, TZCLResourceColor::StaticClass(), item);
+  }
+  static inline std::vector<String> Edited;
+  // Creates a repository item from inside the dialog, as the texture editor's create button does.
+  static inline bool CreateInside = false;
+};
+
+TZEPHSEResourceManagerForm* Manager(TCustomForm* Form) { return dynamic_cast<TZEPHSEResourceManagerForm*>(Form); }
+
+// The IDs listed, in list order, of the items the test made.
+std::vector<String> Listed(TCustomForm* Form, const std::vector<String>& Known) {
+  std::vector<String> ids;
+  TZCLTreeListNode* root = Manager(Form)->GetList()->GetRootNode();
+  for (Integer i = 0; i < root->GetChildrenCount(); ++i) {
+    const String id = root->GetChild(i)->GetValue(1);
+    if (std::find(Known.begin(), Known.end(), id) != Known.end()) ids.push_back(id);
+  }
+  return ids;
+}
+
+void Focus(TCustomForm* Form, const String& ID) {
+  TZCLTreeList* list = Manager(Form)->GetList();
+  list->SetFocus();
+  for (Integer i = 0; i < list->GetRootNode()->GetChildrenCount(); ++i)
+    if (TZCLTreeListNode* node = list->GetRootNode()->GetChild(i); node->GetValue(1) == ID) {
+      list->GetSubClass()->SetFocusedObject(node, true, true);
+      node->SetSelected(true);
+      return;
+    }
+  ADD_FAILURE() << "no row " << StringToUTF8(ID);
+}
+
+TDialogDriver::TStep Close() {
+  return [](TCustomForm* form) { TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnClose"))); };
+}
+
+class ResourceManagerTest : public SkinResourcesTest {
+ protected:
+  static void SetUpTestSuite() {
+    SkinResourcesTest::SetUpTestSuite();
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    for (TClass c : std::initializer_list<TClass>{TZCLResourceColor::StaticClass(), TZCLResourceFont::StaticClass(),
+                                                  TZCLResourceTexture::StaticClass()})
+      TZCLPropertyEditors::Register(::detail::MakeClassType(c), nullptr, String(),
+                                    TRecordingResourceEditor::StaticClass());
+  }
+  void SetUp() override {
+    SkinResourcesTest::SetUp();
+    TRecordingResourceEditor::Edited.clear();
+    TRecordingResourceEditor::CreateInside = false;
+  }
+  TZCLIniFile Config;
+};
+
+TEST_F(ResourceManagerTest, KindsFiltersAndSettings) {
+  ColorItem(u"Own", 0xFF102030);
+  ColorItem(u"Ref", 0)->SetID(u"Own");
+  Item<TZCLResourceTexture>(u"Plain");
+  Item<TZSETexture>(u"Skin");
+  Item<TZCLResourceMargins>(u"Gap");
+  const std::vector<String> known{u"Own", u"Ref", u"Plain", u"Skin", u"Gap"};
+  Config.WriteString(u"ZEPHSEResourceManagerForm", u"SearchString", String());
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        TZCLTabsList* tabs = Manager(form)->GetFilterTabs()->GetTabs();
+        std::vector<String> captions;
+        for (Integer i = 0; i < tabs->GetCount(); ++i) captions.push_back(tabs->GetTab(i)->GetCaption());
+        // Margins and integers have no dialog editor, so no tab; all kinds are listed.
+        EXPECT_EQ(captions, (std::vector<String>{u"All", u"Color", u"Font", u"Texture", u"FontEx", u"TextureEx"}));
+        EXPECT_EQ(Listed(form, known), (std::vector<String>{u"Own", u"Ref", u"Plain", u"Skin", u"Gap"}));
+        EXPECT_EQ(Manager(form)->GetAddButton()->GetKind(), sbkDropDown);
+        TDialogDriver::Click(Manager(form)->GetShowReferencesBox());
+      },
+      [&](TCustomForm* form) {
+        EXPECT_EQ(Listed(form, known), (std::vector<String>{u"Own", u"Plain", u"Skin", u"Gap"}));
+        Manager(form)->GetFilterTabs()->SetActiveIndex(3);
+      },
+      [&](TCustomForm* form) {
+        // Exact classes: the skin texture is not a "Texture".
+        EXPECT_EQ(Listed(form, known), (std::vector<String>{u"Plain"}));
+        EXPECT_EQ(Manager(form)->GetAddButton()->GetKind(), sbkNormal);
+        Manager(form)->GetFilterTabs()->SetActiveIndex(5);
+      },
+      [&](TCustomForm* form) {
+        EXPECT_EQ(Listed(form, known), (std::vector<String>{u"Skin"}));
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr, &Config);
+  EXPECT_TRUE(driver.Done());
+  const String section = u"ZEPHSEResourceManagerForm";
+  EXPECT_EQ(Config.ReadInteger(section, u"ActivePage", -1), 5);
+  EXPECT_FALSE(Config.ReadBool(section, u"ShowReferences", true));
+  EXPECT_TRUE(Config.ExistsKey(section, u"WindowRect"));
+  EXPECT_TRUE(Config.ExistsKey(section, u"View.ColumnsData"));
+
+  // Read back on the next opening.
+  TDialogDriver again({
+      [&](TCustomForm* form) {
+        EXPECT_EQ(Manager(form)->GetFilterTabs()->GetActiveIndex(), 5);
+        EXPECT_FALSE(Manager(form)->GetShowReferencesBox()->GetChecked());
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr, &Config);
+  EXPECT_TRUE(again.Done());
+}
+
+TEST_F(ResourceManagerTest, RenamingInPlaceRewritesReferencesAndRefusesATakenID) {
+  ColorItem(u"A", 0xFF000001);
+  ColorItem(u"Taken", 0xFF000002);
+  TTestSkinHolder* h = Holder(u"Label1");
+  h->GetFont()->SetColorID(u"A");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Focus(form, u"A");
+        TDialogDriver::Key(VK_F2);
+      },
+      [](TCustomForm*) {
+        TDialogDriver::Type(u"Taken");
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        ASSERT_TRUE(form->ClassNameIs(u"TZCLMessageDialog"));
+        EXPECT_EQ(static_cast<TZCLMessageDialog*>(form)->GetIconKind(), dikError);
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        Focus(form, u"A");
+        TDialogDriver::Key(VK_F2);
+      },
+      [](TCustomForm*) {
+        TDialogDriver::Type(u"B");
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        EXPECT_EQ(Listed(form, {u"A", u"B", u"Taken"}), (std::vector<String>{u"B", u"Taken"}));
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(h->GetFont()->GetColorID(), u"B");
+  EXPECT_NE(Theme()->GetItems()->FindItem(u"B"), nullptr);
+  EXPECT_NE(Theme()->GetItems()->FindItem(u"Taken"), nullptr);
+  EXPECT_EQ(Theme()->GetItems()->FindItem(u"A"), nullptr);
+  const String xml = SavedXML();
+  EXPECT_NE(xml.find(u"\"B\""), String::npos);
+}
+
+TEST_F(ResourceManagerTest, DeletingAsksAndMovesTheFocusToTheSameRow) {
+  for (const Char* id : {u"D1", u"D2", u"D3"}) ColorItem(id, 0xFF000010);
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Manager(form)->GetSearchEdit()->SetText(u"D");
+        Focus(form, u"D2");
+        TDialogDriver::Key(VK_DELETE);
+      },
+      [](TCustomForm* form) {
+        ASSERT_TRUE(form->ClassNameIs(u"TZCLMessageDialog"));
+        auto* box = static_cast<TZCLMessageDialog*>(form);
+        EXPECT_EQ(box->GetIconKind(), dikConfirmation);
+        const std::vector<TZCLButton*> buttons = box->VisibleButtons();
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_TRUE(buttons[1]->GetDefault());  // No
+        TDialogDriver::Click(buttons[0]);
+      },
+      [](TCustomForm* form) {
+        EXPECT_EQ(Listed(form, {u"D1", u"D2", u"D3"}), (std::vector<String>{u"D1", u"D3"}));
+        ASSERT_NE(Manager(form)->GetFocusedItem(), nullptr);
+        EXPECT_EQ(Manager(form)->GetFocusedItem()->GetResourceID(), u"D3");
+        // The last row: the focus goes to the new last one. No keeps everything.
+        TDialogDriver::Key(VK_DELETE);
+      },
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+      [](TCustomForm* form) {
+        EXPECT_EQ(Listed(form, {u"D1", u"D2", u"D3"}), (std::vector<String>{u"D1", u"D3"}));
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(Theme()->GetItems()->FindItem(u"D2"), nullptr);
+  EXPECT_NE(Theme()->GetItems()->FindItem(u"D3"), nullptr);
+}
+
+TEST_F(ResourceManagerTest, AddingSuggestsAFreeIDAndOpensTheNewItemsEditor) {
+  ColorItem(u"Skin.Color.New", 0xFF000020);
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Manager(form)->GetFilterTabs()->SetActiveIndex(1);
+        TDialogDriver::Click(Manager(form)->GetAddButton());
+      },
+      [](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        EXPECT_EQ(query->GetEditor(0)->GetText(), u"Skin.Color.New1");
+        // A taken ID keeps OK from closing the dialog.
+        query->GetEditor(0)->SetText(u"Skin.Color.New");
+        EXPECT_FALSE(query->GetButtonOK()->GetEnabled());
+        query->GetEditor(0)->SetText(u"Skin.Color.New1");
+        query->GetEditor(1)->SetText(u"Accent");
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        ASSERT_NE(Manager(form)->GetFocusedItem(), nullptr);
+        EXPECT_EQ(Manager(form)->GetFocusedItem()->GetResourceID(), u"Skin.Color.New1");
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  TZCLResourceCollectionItem* item = Theme()->GetItems()->FindItem(u"Skin.Color.New1");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetDescription(), u"Accent");
+  EXPECT_EQ(item->GetResourceClassName(), u"TZCLResourceColor");
+  EXPECT_EQ(TRecordingResourceEditor::Edited, (std::vector<String>{u"Skin.Color.New1"}));
+  EXPECT_TRUE(TZEPHSEResourcesEditor::GetEditedID().empty());
+}
+
+TEST_F(ResourceManagerTest, AnItemCreatedFromInsideAnItemsEditorIsNamedAfterThatItem) {
+  ColorItem(u"Accent", 0xFF000060);
+  TRecordingResourceEditor::CreateInside = true;
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Focus(form, u"Accent");
+        static_cast<TAction*>(form->FindComponent(u"acEdit"))->Execute();
+      },
+      [](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        EXPECT_EQ(query->GetEditor(0)->GetText(), u"Accent1");
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        // The dialog made an item: the list shows it.
+        EXPECT_EQ(Listed(form, {u"Accent", u"Accent1"}), (std::vector<String>{u"Accent", u"Accent1"}));
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(TRecordingResourceEditor::Edited, (std::vector<String>{u"Accent"}));
+  EXPECT_NE(Theme()->GetItems()->FindItem(u"Accent1"), nullptr);
+}
+
+// Pointing references at an empty, unknown or the same ID, or at an item that refers back to the
+// replaced one, would leave dangling references or a cycle: OK stays disabled for those.
+TEST_F(ResourceManagerTest, ReplacingReferencesRefusesTargetsThatDangleOrCycle) {
+  ColorItem(u"Src", 0xFF000030);
+  ColorItem(u"Back", 0)->SetID(u"Src");
+  ColorItem(u"Via", 0)->SetID(u"Back");
+  ColorItem(u"Good", 0xFF000031);
+  TTestSkinHolder* h = Holder(u"Panel1");
+  h->GetColor()->SetID(u"Src");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Focus(form, u"Src");
+        static_cast<TAction*>(form->FindComponent(u"acReplaceReferences"))->Execute();
+      },
+      [](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        for (const Char* refused : {u"", u"Nowhere", u"Src", u"Back", u"Via"}) {
+          query->GetEditor(0)->SetText(refused);
+          EXPECT_FALSE(query->GetButtonOK()->GetEnabled()) << StringToUTF8(refused);
+        }
+        TDialogDriver::Key(VK_RETURN);  // refused: the dialog stays
+      },
+      [](TCustomForm* form) {
+        auto* query = dynamic_cast<TZCLInputQueryDialog*>(form);
+        ASSERT_NE(query, nullptr);
+        query->GetEditor(0)->SetText(u"Good");
+        EXPECT_TRUE(query->GetButtonOK()->GetEnabled());
+        TDialogDriver::Key(VK_RETURN);
+      },
+      Close(),
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(h->GetColor()->GetID(), u"Good");
+  EXPECT_EQ(h->GetColor()->GetReference(), Theme()->GetItems()->FindItem(u"Good")->GetItemResource());
+  EXPECT_EQ(h->GetColor()->GetValue(), 0xFF000031u);
+  // The replaced item keeps its ID; the items that referred to it now refer to the target.
+  EXPECT_NE(Theme()->GetItems()->FindItem(u"Src"), nullptr);
+  EXPECT_EQ(Theme()->GetItems()->FindItem(u"Back")->GetItemResource()->GetID(), u"Good");
+}
+
+TEST_F(ResourceManagerTest, FindUsagesListsThePlacesAndCtrlCCopiesTheListedIDs) {
+  ColorItem(u"Used.One", 0xFF000050);
+  ColorItem(u"Used.None", 0xFF000051);
+  Holder(u"Panel1")->GetColor()->SetID(u"Used.One");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Manager(form)->GetSearchEdit()->SetText(u"Used.");
+        Focus(form, u"Used.One");
+        TDialogDriver::KeyWith(VK_MENU, VK_F3);
+      },
+      [](TCustomForm* form) {
+        auto* memo = dynamic_cast<TZCLMemoQueryDialog*>(form);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->GetCaption(), u"Usages of Used.One");
+        EXPECT_NE(memo->GetMemo()->GetText().find(u"Panel1.Color"), String::npos);
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+      [](TCustomForm* form) {
+        Focus(form, u"Used.None");
+        TDialogDriver::KeyWith(VK_MENU, VK_F3);
+      },
+      [](TCustomForm* form) {
+        auto* memo = dynamic_cast<TZCLMemoQueryDialog*>(form);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->GetMemo()->GetText(), u"No usages were found.");
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+      [](TCustomForm* form) {
+        Manager(form)->GetList()->SetFocus();
+        TDialogDriver::KeyWith(VK_CONTROL, 'C');
+      },
+      Close(),
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(Clipboard()->GetAsText(), u"Used.One\r\nUsed.None\r\n");
+}
+
+TEST_F(ResourceManagerTest, AutoPopulateLinksInlineColorsAndMarksUsage) {
+  TTestSkinHolder* b1 = Holder(u"Button1");
+  TTestSkinHolder* b2 = Holder(u"Button2");
+  b1->GetColor()->SetValue(0xFF405060);
+  b2->GetColor()->SetValue(0xFF405060);
+  ColorItem(u"Unused", 0xFF000040);
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        EXPECT_FALSE(Manager(form)->GetUsages()->Contains(u"Unused"));
+        TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnAutoPopulate")));
+      },
+      [](TCustomForm* form) {
+        ASSERT_NE(Manager(form), nullptr) << StringToUTF8(form->ClassName());
+        EXPECT_EQ(Listed(form, {u"Skin.FF405060"}), (std::vector<String>{u"Skin.FF405060"}));
+        EXPECT_TRUE(Manager(form)->GetUsages()->Contains(u"Skin.FF405060"));
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(b1->GetColor()->GetID(), u"Skin.FF405060");
+  EXPECT_EQ(b2->GetColor()->GetID(), u"Skin.FF405060");
+  EXPECT_NE(SavedXML().find(u"Skin.FF405060"), String::npos);
+}
+
+}  // namespace

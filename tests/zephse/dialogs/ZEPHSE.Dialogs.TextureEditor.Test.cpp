@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "os/OS.Dialogs.h"
+#include "rtl/RTL.FormatSettings.h"
+#include "support/TestSupport.h"
+#include "vcl/VCL.ActnList.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.Utils.FileSystem.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
+#include "zephse/DialogDriver.h"
+#include "zcl/ui/controls/ZCL.UI.ColorPicker.h"
+#include "zephse/dialogs/TextureTestImages.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Resources.h"
+
+namespace {
+
+TZEPHSETextureEditorForm* Editor(TCustomForm* Form) { return dynamic_cast<TZEPHSETextureEditorForm*>(Form); }
+
+String Utf16(const std::string& S) { return String(S.begin(), S.end()); }
+
+// Answers every file chooser with the next name, as if the user had chosen it.
+class TChooser : public TFileChooserHost {
+ public:
+  explicit TChooser(std::vector<String>* Answers) : FAnswers(Answers) {}
+  TFileChooserAnswer Run(const TFileChooserRequest&) override {
+    TFileChooserAnswer answer;
+    if (FAnswers->empty()) {
+      answer.Outcome = TFileChooserOutcome::Cancelled;
+      return answer;
+    }
+    answer.Outcome = TFileChooserOutcome::Chosen;
+    answer.Files = {FAnswers->front()};
+    FAnswers->erase(FAnswers->begin());
+    return answer;
+  }
+
+ private:
+  std::vector<String>* FAnswers;
+};
+
+class TextureEditorTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    FPrevious = InstallFileChooserHost(std::make_unique<TChooser>(&Answers));
+  }
+  void TearDown() override {
+    InstallFileChooserHost(std::move(FPrevious));
+    TZSESkinTheme* theme = SkinManager()->GetTheme();
+    for (Integer i = theme->GetItems()->GetCount() - 1; i >= 0; --i)
+      if (theme->GetItems()->GetItem(i)->GetResourceID().starts_with(u"Test.")) theme->GetItems()->Delete(i);
+  }
+  static void CtrlAlt(Char Key) {
+    Headless::KeyDown(VK_CONTROL);
+    Headless::KeyDown(VK_MENU);
+    Headless::KeyPress(Word(Key));
+    Headless::KeyUp(VK_MENU);
+    Headless::KeyUp(VK_CONTROL);
+  }
+
+  std::vector<String> Answers;
+
+ private:
+  std::unique_ptr<TFileChooserHost> FPrevious;
+};
+
+TEST(ScaledFileNameTest, NamesCarryTheScaleWithAPointAndReadBackWithEitherSeparator) {
+  struct TCase {
+    const Char* Name;
+    bool Valid;
+    Integer DPI;
+    const Char* Base;
+  } cases[] = {
+      {u"/t/Button@1.50x.png", true, 144, u"/t/Button"},
+      {u"/t/Button@1,50x.png", true, 144, u"/t/Button"},  // written under a comma locale
+      {u"/t/Button@2x.png", true, 192, u"/t/Button"},
+      {u"/t/Button@1.25x", true, 120, u"/t/Button"},
+      {u"/x@1/box@1.50x.png", false, 0, u""},  // an "x" before the "@" of the name
+      {u"/t/Button.png", false, 0, u""},
+      {u"/t/B@x.png", false, 0, u""},
+      {u"/t/B@0.00x.png", false, 0, u""},
+      {u"/t/B@1.2.5x.png", false, 0, u""},
+      {u"/t/B@1a5x.png", false, 0, u""},
+  };
+  for (const TCase& c : cases) {
+    String base;
+    Integer dpi = 0;
+    EXPECT_EQ(ParseScaledFileName(c.Name, base, dpi), c.Valid) << (&c - cases);
+    if (!c.Valid) continue;
+    EXPECT_EQ(dpi, c.DPI) << (&c - cases);
+    EXPECT_EQ(base, c.Base) << (&c - cases);
+  }
+  const TFormatSettings saved = FormatSettings;
+  FormatSettings.DecimalSeparator = u',';
+  EXPECT_EQ(BuildScaledFileName(u"/t/Button.png", 144), u"/t/Button@1.50x.png");
+  EXPECT_EQ(BuildScaledFileName(u"/t/Button@2.00x.png", 96), u"/t/Button@1.00x.png");
+  EXPECT_EQ(BuildScaledFileName(u"/t/Button@2.00x.png", 168), u"/t/Button@1.75x.png");
+  EXPECT_EQ(BuildScaledFileName(u"/t/box", 120), u"/t/box@1.25x");
+  FormatSettings = saved;
+}
+
+TEST_F(TextureEditorTest, ExportAllWritesOnePngPerDpiAndImportAllReadsThemBackUnderAnyLocale) {
+  const String folder = zcIncludeTrailingPathDelimiter(Utf16(TempDir()));
+  TZCLSkinImageSet* source = Create<TZCLSkinImageSet>();
+  source->Add(144);
+  source->Add(192);
+  for (Integer i = 0; i < 3; ++i) MakeFrames(source->GetItem(i), i + 1, 4 + i, 3);
+  const TFormatSettings saved = FormatSettings;
+  FormatSettings.DecimalSeparator = u',';
+  Answers = {folder + u"Button.png"};
+  TDialogDriver exporting({[](TCustomForm*) { CtrlAlt(u'S'); }, [](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
+  EXPECT_FALSE(TZEPHSETextureEditorForm::Execute(source));
+  for (const Char* suffix : {u"@1.00x.png", u"@1.50x.png", u"@2.00x.png"})
+    EXPECT_TRUE(zcFileExists(folder + u"Button" + suffix)) << String(suffix).size();
+
+  // Any one of them brings all three back; a file of another base name stays out.
+  ASSERT_TRUE(zcCopyFile(folder + u"Button@1.00x.png", folder + u"Other@1.25x.png", false));
+  TZCLSkinImageSet* target = Create<TZCLSkinImageSet>();
+  Answers = {folder + u"button@1.50x.png"};
+  TDialogDriver importing({[](TCustomForm*) { CtrlAlt(u'O'); }, [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }});
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(target));
+  FormatSettings = saved;
+  ASSERT_EQ(target->GetCount(), 3);
+  for (Integer i = 0; i < 3; ++i) {
+    TZCLSkinImageSetItem* a = source->GetItem(i);
+    TZCLSkinImageSetItem* b = target->GetItem(i);
+    EXPECT_EQ(b->GetDPI(), a->GetDPI());
+    ASSERT_EQ(b->GetWidth(), a->GetWidth());
+    TZCLPixel32 pa, pb;
+    for (Integer x = 0; x < a->GetWidth(); ++x) {
+      ASSERT_TRUE(a->GetPixel(x, 1, pa) && b->GetPixel(x, 1, pb));
+      EXPECT_TRUE(SamePixel(pa, pb)) << i << ":" << x;
+    }
+  }
+  Free(source);
+  Free(target);
+}
+
+TEST_F(TextureEditorTest, ANameWithAnXBeforeItsAtLoadsAsOneImageWithSquareFrames) {
+  const String folder = zcIncludeTrailingPathDelimiter(Utf16(TempDir()));
+  TZCLSkinImage* strip = Create<TZCLSkinImage>();
+  MakeFrames(strip, 3, 5, 5, ilVertical);
+  strip->SaveToFile(folder + u"box@2.00x.png", TZCLImageFormatPNG::Class());
+  Free(strip);
+  TZCLSkinImageSet* target = Create<TZCLSkinImageSet>();
+  Answers = {folder + u"box@2.00x.png"};
+  TDialogDriver importing({[](TCustomForm*) { CtrlAlt(u'O'); }, [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }});
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(target));
+  ASSERT_EQ(target->GetCount(), 1);
+  EXPECT_EQ(target->GetItem(0)->GetDPI(), 96);
+  EXPECT_EQ(target->GetItem(0)->GetHeight(), 15);
+  EXPECT_EQ(target->GetItem(0)->GetLayout(), ilVertical);
+  EXPECT_EQ(target->GetItem(0)->GetFrameCount(), 3);
+  Free(target);
+}
+
+TEST_F(TextureEditorTest, MarginsStayInsideTheFrameWhetherDraggedOrTyped) {
+  TZCLResourceTexture* value = Create<TZCLResourceTexture>(static_cast<TObject*>(nullptr));
+  MakeFrames(value->GetImageSet()->GetItem(0), 1, 20, 10);
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        e->seZoom->SetValue(2);
+        EXPECT_EQ(e->siPreview->GetZoomFactor(), 2);
+        // The top line at 0, dragged 60 pointer pixels down: 30 image pixels, held at the height.
+        const TPoint from = e->siPreview->ClientToScreen(TPoint(20, 0));
+        Headless::MouseMove(from);
+        Headless::MouseDown(from);
+        Headless::MouseMove(TPoint(from.X, from.Y + 20));
+        Headless::MouseMove(TPoint(from.X, from.Y + 60));
+        Headless::MouseUp(TPoint(from.X, from.Y + 60));
+      },
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        EXPECT_EQ(e->CurrentImage()->GetMargins(), TRect(0, 10, 0, 0));
+        EXPECT_EQ(e->seMargineTop->GetValue(), Variant(10));
+        e->seMargineLeft->SetValue(15);
+        e->seMargineRight->SetValue(10);
+      },
+      [](TCustomForm* form) {
+        EXPECT_EQ(Editor(form)->CurrentImage()->GetMargins(), TRect(15, 10, 5, 0));
+        EXPECT_TRUE(Editor(form)->btnApply->GetEnabled());
+        TDialogDriver::Key(VK_RETURN);
+      },
+  });
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(value->GetImageSet()->GetItem(0)->GetMargins(), TRect(15, 10, 5, 0));
+  Free(value);
+}
+
+TEST_F(TextureEditorTest, AnImageEditUnlinksTheRepositoryItemAndCancelAfterApplyRestores) {
+  auto* master =
+      static_cast<TZSETexture*>(SkinManager()->GetTheme()->GetItems()->Add(u"Test.Tex", TZSETexture::StaticClass()));
+  MakeFrames(master->GetImageSet()->GetItem(0), 2, 6, 6);
+  TZSETexture* value = Create<TZSETexture>(static_cast<TObject*>(nullptr));
+  value->SetSupportedValues({atavHitTest, atavMask, atavCover, atavColor});
+  value->SetID(u"Test.Tex");
+  value->SetHitTestMode(ihtmMask);
+  {
+    // Cancelled without an Apply, the value is left alone: its own images stay empty.
+    TDialogDriver cancel({[](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
+    EXPECT_FALSE(TZEPHSETextureEditorForm::Execute(value));
+    EXPECT_TRUE(value->GetImageSet()->GetItem(0)->Empty());
+  }
+  {
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        EXPECT_TRUE(e->gbResources->GetVisible());
+        EXPECT_TRUE(e->gbHitTest->GetVisible());
+        EXPECT_EQ(e->cbResources->GetText(), u"Test.Tex");
+        EXPECT_EQ(e->CurrentImage()->GetFrameCount(), 2);
+        EXPECT_TRUE(e->gbHitTest->GetCheckBox()->GetChecked());
+        e->seContentOffsetTop->SetValue(2);
+      },
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        EXPECT_EQ(e->cbResources->GetText(), u"");
+        EXPECT_EQ(e->GetAdapter()->GetTexture()->GetID(), u"");
+        e->gbHitTest->GetCheckBox()->SetChecked(false);
+      },
+      [](TCustomForm* form) { TDialogDriver::Click(Editor(form)->btnApply); },
+      [](TCustomForm* form) {
+        EXPECT_FALSE(Editor(form)->btnApply->GetEnabled());
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  // Applied, then cancelled: the value is back as it was.
+  EXPECT_FALSE(TZEPHSETextureEditorForm::Execute(value));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(value->GetID(), u"Test.Tex");
+  EXPECT_TRUE(value->GetAssignedValues().Contains(atavHitTest));
+  }
+
+  TDialogDriver confirm({
+      [](TCustomForm* form) { Editor(form)->seContentOffsetTop->SetValue(2); },
+      [](TCustomForm* form) { Editor(form)->gbHitTest->GetCheckBox()->SetChecked(false); },
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+  });
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value));
+  EXPECT_EQ(value->GetID(), u"");
+  EXPECT_FALSE(value->GetAssignedValues().Contains(atavHitTest));
+  EXPECT_EQ(value->GetImageSet()->GetItem(0)->GetContentOffsets(), TRect(0, 2, 0, 0));
+  EXPECT_EQ(value->GetImageSet()->GetItem(0)->GetFrameCount(), 2);
+  EXPECT_EQ(master->GetImageSet()->GetItem(0)->GetContentOffsets(), TRect());
+  Free(value);
+}
+
+TEST_F(TextureEditorTest, AnAddedScaledImageIsTheBaseImageResizedWithItsMarginsAndLayout) {
+  TZCLSkinImageSet* value = Create<TZCLSkinImageSet>();
+  MakeFrames(value->GetItem(0), 2, 4, 3);
+  value->GetItem(0)->SetMargins(TRect(1, 1, 2, 0));
+  value->GetItem(0)->SetTiledAreas({1, 1, 2, 1});
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZCLComboBox* combo = Editor(form)->cbImageSet;
+        EXPECT_FALSE(combo->GetButtons()->GetItem(1)->GetEnabled());  // the last image stays
+        // The add button, left of the delete button at the right edge.
+        Headless::Click(combo->ClientToScreen(TPoint(combo->GetClientWidth() - 18 - 9, combo->GetClientHeight() / 2)));
+      },
+      [](TCustomForm* form) {
+        auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
+        ASSERT_NE(selector, nullptr);
+        selector->GetComboBox()->SetItemIndex(selector->GetComboBox()->IndexOf(u"200% / 192 dpi"));
+        Headless::Click(selector->GetScaleBox()->ClientToScreen(TPoint(7, 9)));
+      },
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        EXPECT_EQ(e->GetCurrentDPI(), 192);
+        EXPECT_TRUE(e->cbImageSet->GetButtons()->GetItem(1)->GetEnabled());
+        TDialogDriver::Key(VK_RETURN);
+      },
+  });
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value));
+  EXPECT_TRUE(driver.Done());
+  ASSERT_EQ(value->GetCount(), 2);
+  TZCLSkinImageSetItem* scaled = value->GetItem(1);
+  EXPECT_EQ(scaled->GetDPI(), 192);
+  EXPECT_EQ(scaled->GetLayout(), ilHorizontal);
+  EXPECT_EQ(scaled->GetFrameCount(), 2);
+  EXPECT_EQ(scaled->GetWidth(), 16);
+  EXPECT_EQ(scaled->GetHeight(), 6);
+  EXPECT_EQ(scaled->GetMargins(), TRect(2, 2, 4, 0));
+  EXPECT_EQ(scaled->GetTiledAreas(), (TZCLSkinImageTiledAreas{1, 1, 2, 1}));
+  TZCLPixel32 p;
+  ASSERT_TRUE(scaled->GetPixel(12, 3, p));
+  EXPECT_TRUE(SamePixel(p, FrameColor(1)));
+  Free(value);
+}
+
+TEST_F(TextureEditorTest, APickedColourReplacesTheColourReference) {
+  auto* accent = static_cast<TZCLResourceColor*>(
+      SkinManager()->GetTheme()->GetItems()->Add(u"Test.Accent", TZCLResourceColor::StaticClass()));
+  accent->SetValue(0xFF336699);
+  TZSETexture* value = Create<TZSETexture>(static_cast<TObject*>(nullptr));
+  value->SetSupportedValues({atavColor});
+  value->SetColorID(u"Test.Accent");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        EXPECT_TRUE(e->gbColoration->GetCheckBox()->GetChecked());
+        EXPECT_EQ(e->ccbColor->GetText(), u"Test.Accent");
+        EXPECT_FALSE(e->gbHitTest->GetVisible());
+        Headless::Click(e->ccbColor->ClientToScreen(TPoint(e->ccbColor->GetClientWidth() - 9, 11)));
+      },
+      [](TCustomForm* form) {
+        auto* picker = dynamic_cast<TZEPHSEColorPickerForm*>(form);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->GetPicker()->GetColor(), 0xFF336699u);
+        picker->GetPicker()->SetColor(0xFF00FF00);
+        TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnOK")));
+      },
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->ccbColor->GetText(), u"");
+        TDialogDriver::Key(VK_RETURN);
+      },
+  });
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(value->GetColorID(), u"");
+  EXPECT_EQ(value->GetColor(), 0xFF00FF00u);
+  EXPECT_TRUE(value->GetAssignedValues().Contains(atavColor));
+  Free(value);
+}
+
+TEST_F(TextureEditorTest, WithoutAnImageForTheDpiImageEditsWaitUntilOneIsChosen) {
+  TZCLSkinImageSet* value = Create<TZCLSkinImageSet>();
+  value->Add(144);
+  value->Delete(0);
+  MakeFrames(value->GetItem(0), 1, 8, 8);
+  TZCLIniFile* config = TZCLIniFile::CreateInMemory();
+  config->WriteInteger(u"ZEPHSETextureEditorForm", u"PreviewZoom", 3);
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        EXPECT_EQ(e->siPreview->GetZoomFactor(), 3);
+        EXPECT_EQ(e->CurrentImage(), nullptr);
+        EXPECT_FALSE(e->gbFrames->GetEnabled());
+        EXPECT_FALSE(e->acOpen->GetEnabled());
+        EXPECT_EQ(e->siPreview->GetImage(), nullptr);
+        e->cbImageSet->SetItemIndex(0);
+        e->cbImageSet->OnSelect(e->cbImageSet);
+      },
+      [](TCustomForm* form) {
+        TZEPHSETextureEditorForm* e = Editor(form);
+        EXPECT_EQ(e->GetCurrentDPI(), 144);
+        EXPECT_TRUE(e->gbFrames->GetEnabled());
+        EXPECT_TRUE(e->acOpen->GetEnabled());
+        EXPECT_EQ(e->siPreview->GetImage(), e->CurrentImage());
+        e->seZoom->SetValue(4);
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  EXPECT_FALSE(TZEPHSETextureEditorForm::Execute(value, config));
+  EXPECT_EQ(value->GetCount(), 1);
+  EXPECT_EQ(value->GetItem(0)->GetDPI(), 144);
+  EXPECT_EQ(config->ReadInteger(u"ZEPHSETextureEditorForm", u"PreviewZoom", 0), 4);
+  EXPECT_TRUE(config->ReadBool(u"ZEPHSETextureEditorForm", u"PreviewShowGrid", false));
+  Free(config);
+  Free(value);
+
+  // A value the adapters do not take opens nothing.
+  TZCLResourceColor* color = Create<TZCLResourceColor>(static_cast<TObject*>(nullptr));
+  TDialogDriver none({});
+  EXPECT_THROW(TZEPHSETextureEditorForm::Execute(color), EInvalidArgument);
+  EXPECT_EQ(none.StepsRun(), 0u);
+  Free(color);
+}
+
+}  // namespace
