@@ -402,17 +402,20 @@ void TZSEEqualizerDisplay::DrawContent(TZSERenderBuffer* Target) {
   try {
     void* clip = nullptr;
     if (render->IntersectClip(r, clip)) {
-      if (!ZSEEqualizerColorIsSet(FColorCurveArea1->GetValue()) && !ZSEEqualizerColorIsSet(FColorCurveArea2->GetValue())) {
+      if (!ZSEEqualizerColorIsSet(FColorCurveArea1->GetValue()) &&
+          !ZSEEqualizerColorIsSet(FColorCurveArea2->GetValue())) {
         render->DrawCurve(FColorCurve->GetValue(), points.data(), Integer(points.size()) - 1, 0.3f, 1.0f);
       } else {
         // The curve runs on beyond both sides so that the areas close outside the rectangle.
         points.insert(points.begin(), {TPoint(r.Left - 30, r.Top - 3), TPoint(r.Left - 3, points.front().Y)});
         points.insert(points.end(), {TPoint(r.Right + 3, points.back().Y), TPoint(r.Right + 30, r.Top - 3)});
         const Integer high = Integer(points.size()) - 1;
-        if (ZSEEqualizerColorIsSet(FColorCurveArea1->GetValue())) render->FillCurve(FColorCurveArea1->GetValue(), points.data(), high, 0.3f);
+        if (ZSEEqualizerColorIsSet(FColorCurveArea1->GetValue()))
+          render->FillCurve(FColorCurveArea1->GetValue(), points.data(), high, 0.3f);
         points.front() = TPoint(r.Left - 30, r.Bottom + 3);
         points.back() = TPoint(r.Right + 30, r.Bottom + 3);
-        if (ZSEEqualizerColorIsSet(FColorCurveArea2->GetValue())) render->FillCurve(FColorCurveArea2->GetValue(), points.data(), high, 0.3f);
+        if (ZSEEqualizerColorIsSet(FColorCurveArea2->GetValue()))
+          render->FillCurve(FColorCurveArea2->GetValue(), points.data(), high, 0.3f);
         render->DrawCurve(FColorCurve->GetValue(), points.data(), high, 0.3f, 1.0f);
       }
       // The preamp's fraction is used as it is: +15 dB lies at the bottom of the range.

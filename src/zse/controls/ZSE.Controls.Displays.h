@@ -187,10 +187,10 @@ class TZSEEqualizerDisplay : public TZSECustomDisplay {
   void Track(const TPoint& P);
   TRect FCurveRect;
   Integer FPadding = 0;
-  TZCLResourceColor* FColorCurve;  // owned
+  TZCLResourceColor* FColorCurve;       // owned
   TZCLResourceColor* FColorCurveArea1;  // owned
   TZCLResourceColor* FColorCurveArea2;  // owned
-  TZCLResourceColor* FColorPreamp;  // owned
+  TZCLResourceColor* FColorPreamp;      // owned
   bool FTracking = false;
   String FTrackingHint;
 };

@@ -396,7 +396,8 @@ void TZSESeekBar::DrawBackground(TZSERenderBuffer* Target) {
   if (HasSelection()) {
     PaintPart(Target, FBefore, GetSkin(), GetColor(), GetColorProgress(), 0, progress, rest);
     if (GetProgressFillingMode() == pfmOverlay) DrawFrame(Target, GetSkin(), 0, GetColor(), FSelection, true);
-    PaintPart(Target, FSelection, FSkinSelection, FColorSelection->GetValue(), FColorSelectionProgress->GetValue(), 2, progress, rest);
+    PaintPart(Target, FSelection, FSkinSelection, FColorSelection->GetValue(), FColorSelectionProgress->GetValue(), 2,
+              progress, rest);
     PaintPart(Target, FAfter, GetSkin(), GetColor(), GetColorProgress(), 0, progress, rest);
   } else {
     PaintPart(Target, all, GetSkin(), GetColor(), GetColorProgress(), 0, progress, rest);

@@ -131,7 +131,7 @@ class TZSESeekBar : public TZSECustomTrackingSlider {
   TRect FLabelRects[2];
   TZCLRegionData* FWaveRegion = nullptr;  // owned; the cached waveform
   bool FWaveRegionRead = false;
-  TZCLResourceColor* FColorSelection;  // owned
+  TZCLResourceColor* FColorSelection;          // owned
   TZCLResourceColor* FColorSelectionProgress;  // owned
   TZSETexture* FSkinSelection;  // owned
   TRect FBefore, FSelection, FAfter;

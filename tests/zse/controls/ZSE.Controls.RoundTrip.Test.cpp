@@ -1,13 +1,12 @@
 // A skin's controls load, paint and save their "controls" XML unchanged, for every control class.
 
+#include "ControlsTestForm.h"
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Variant.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/engine/ZSE.Manager.h"
-
-#include "ControlsTestForm.h"
 
 namespace {
 
@@ -59,7 +58,9 @@ const ControlCase GControlCases[] = {
     {u"TZSESlider", {{u"Orientation", u"oVertical"}, {u"Segmentation", u"4"}, {u"SkinThumbCenterOffset", u"2"}}},
     {u"TZSESliderMasked", {{u"FlipHorizontally", u"True"}}},
     {u"TZSESeekBar",
-     {{u"TextLabels.Template1", u"%time(HMS;:;Z)"}, {u"TextLabels.Template2", u"End"}, {u"ProgressFillingMode", u"pfmReplace"}}},
+     {{u"TextLabels.Template1", u"%time(HMS;:;Z)"},
+      {u"TextLabels.Template2", u"End"},
+      {u"ProgressFillingMode", u"pfmReplace"}}},
     {u"TZSEScrollBar", {{u"Orientation", u"oVertical"}}},
     {u"TZSEPanel", {{u"HitTestByChildren", u"True"}}},
     {u"TZSEAnimator", {{u"AnimationInterval", u"120"}}},
@@ -71,7 +72,8 @@ const ControlCase GControlCases[] = {
     {u"TZSESpectrumDisplay", {{u"ColumnsCount", u"30"}, {u"PeakColor.Value", u"-65536"}, {u"DisablePeaks", u"True"}}},
     {u"TZSESpectrogramDisplay", {{u"ColorBackground", u"-16777088"}, {u"Source", u"ssLeft"}}},
     {u"TZSEWaveformDisplay", {{u"ColorContent", u"-256"}, {u"FlipHorizontally", u"True"}}},
-    {u"TZSECoverArtDisplay", {{u"BlurLevel", u"35"}, {u"Animation", u"cdaFade"}, {u"AutoAdjustContentBounds", u"True"}}},
+    {u"TZSECoverArtDisplay",
+     {{u"BlurLevel", u"35"}, {u"Animation", u"cdaFade"}, {u"AutoAdjustContentBounds", u"True"}}},
 };
 
 struct RoundTrip : ControlsForm {
