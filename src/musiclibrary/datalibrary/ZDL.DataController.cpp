@@ -422,6 +422,12 @@ void TZDLDataController::GroupingTreeDataFetched(TObjHandle Task, bool Canceled)
 
 void TZDLDataController::SetGroupingFilter(TZDLGroupingTreeNode* Node, bool ExcludeChildren) {
   const String path = Node ? Node->ToString() : String();
+  if (FGroupingTreeTask != 0) {
+    // The running load owns the tree; its completion selects this path in the new tree.
+    FGroupingFilterPath = path;
+    FGroupingFilterExcludeChildren = ExcludeChildren;
+    return;
+  }
   const bool changed = path != FGroupingFilterPath || ExcludeChildren != FGroupingFilterExcludeChildren ||
                        FAlphabeticIndex != FGroupingFilter->GetAlphabeticIndex()->GetChar();
   if (!changed && !(FFlags & kTableOutdated)) return;
