@@ -943,18 +943,13 @@ void TZDLDataTableRows::Group(const TZDLFields* GroupBy) {
     row->GroupIndex = it->second;
     row->Position = static_cast<Cardinal>(i);
   }
-  std::vector<Pointer> data(Items.begin(), Items.begin() + Count);
-  TZCLMultithreadedListSorter::Sort(
-      data.data(), Count,
-      [](Pointer P1, Pointer P2) -> Integer {
-        auto* r1 = static_cast<TZDLDataTableRow*>(static_cast<TObject*>(P1));
-        auto* r2 = static_cast<TZDLDataTableRow*>(static_cast<TObject*>(P2));
-        if (r1->GroupIndex != r2->GroupIndex) return r1->GroupIndex < r2->GroupIndex ? -1 : 1;
-        if (r1->Position != r2->Position) return r1->Position < r2->Position ? -1 : 1;
-        return 0;
-      },
-      Count > 100);
-  for (Integer i = 0; i < Count; ++i) Items[static_cast<size_t>(i)] = static_cast<TObject*>(data[static_cast<size_t>(i)]);
+  // Rows are in position order already: a stable counting sort by group keeps it within groups.
+  std::vector<size_t> starts(groups.size() + 1, 0);
+  for (Integer i = 0; i < Count; ++i) ++starts[GetRow(i)->GroupIndex + 1];
+  for (size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
+  std::vector<TObject*> data(static_cast<size_t>(Count));
+  for (Integer i = 0; i < Count; ++i) data[starts[GetRow(i)->GroupIndex]++] = Items[static_cast<size_t>(i)];
+  std::copy(data.begin(), data.end(), Items.begin());
 }
 
 // --- provider ----------------------------------------------------------------------------------
@@ -1183,6 +1178,16 @@ TZDLDataRequestDirectResult::TZDLDataRequestDirectResult(TZDLDataRequest* AReque
   FStart = static_cast<Integer>(std::min<Cardinal>(ARequest->GetFilter()->GetStart(), 0x7FFFFFFF));
   FLimitCounter = static_cast<Integer>(std::min<Cardinal>(ARequest->GetFilter()->GetLimit(), 0x7FFFFFFF));
   Text = ASelection->Text;
+  const TZDLFields* fields = FRequest->GetFields();
+  FFilterFirst = FFilter && FFilter->GetSearchString().empty() && !FFilter->GetAlphabeticIndex()->IsActive() &&
+                 FRequest->GetCalcFields()->GetCount() == 0;
+  if (FFilterFirst) {
+    TZDLFields* used = Create<TZDLFields>();
+    FFilter->PopulateUsedFields(used);
+    for (Integer i = 0; i < fields->GetCount(); ++i)
+      (used->Contains(fields->GetItem(i)) ? FFilterColumns : FOtherColumns).push_back(i);
+    Free(used);
+  }
 }
 
 TZDLDataRequestDirectResult::~TZDLDataRequestDirectResult() {
@@ -1196,12 +1201,30 @@ bool TZDLDataRequestDirectResult::FirstStep() { return ReadRow(FSelection->First
 
 bool TZDLDataRequestDirectResult::NextStep() { return ReadRow(FSelection->Next()); }
 
+void TZDLDataRequestDirectResult::ReadColumns(const std::vector<Integer>& Columns) {
+  const TZDLFields* fields = FRequest->GetFields();
+  for (Integer i : Columns) {
+    TZDLField* field = fields->GetItem(i);
+    CurrentRow->Values[static_cast<size_t>(field->GetIndex())] = field->GetValue(FSelection, i);
+  }
+}
+
 bool TZDLDataRequestDirectResult::ReadRow(bool Moved) {
   const TZDLFields* fields = FRequest->GetFields();
   const TZDLFields* calcFields = FRequest->GetCalcFields();
   while (Moved) {
     if (FRequest->CheckCanceled && FRequest->CheckCanceled()) return false;
     if (!CurrentRow) CurrentRow = Create<TZDLDataTableRow>(FFieldCount);
+    if (FFilterFirst) {
+      // A rejected row costs only the columns the filter reads.
+      ReadColumns(FFilterColumns);
+      if (FFilter->Match(CurrentRow, Today)) {
+        ReadColumns(FOtherColumns);
+        return true;
+      }
+      Moved = FSelection->Next();
+      continue;
+    }
     for (Integer i = 0; i < fields->GetCount(); ++i) {
       TZDLField* field = fields->GetItem(i);
       CurrentRow->Values[static_cast<size_t>(field->GetIndex())] = field->GetValue(FSelection, i);

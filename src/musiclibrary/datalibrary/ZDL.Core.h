@@ -474,10 +474,15 @@ class TZDLDataRequestDirectResult : public TZDLDataRequestResult {
 
  private:
   bool ReadRow(bool Moved);
+  void ReadColumns(const std::vector<Integer>& Columns);
   TZDLDataRequest* FRequest;
   TZDLDataSelection* FSelection;
   TZDLAdvancedFilter* FFilter;  // nil when empty
   Integer FFieldCount;
+  // With a plain filter (no quick search, no alphabetic index, no calculated fields) a row reads
+  // the columns the filter tests first and the others only when it passes.
+  bool FFilterFirst = false;
+  std::vector<Integer> FFilterColumns, FOtherColumns;
 };
 
 class TZDLDataRequestCachedResult : public TZDLDataRequestResult {

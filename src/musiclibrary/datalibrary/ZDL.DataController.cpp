@@ -349,14 +349,28 @@ void TZDLDataController::ChangesTimer(TObject*) {
   ApplyPendingChanges();
 }
 
+void TZDLDataController::WaitForCanceled(std::vector<TObjHandle>& Tasks) {
+  // Waiting serves main-thread calls, which may cancel again: the list is taken first.
+  const std::vector<TObjHandle> tasks = std::exchange(Tasks, {});
+  for (TObjHandle task : tasks) TaskDispatcher()->WaitFor(task);
+}
+
 void TZDLDataController::CancelGroupingTreeFetch(bool Wait) {
   const TObjHandle task = std::exchange(FGroupingTreeTask, 0);
   if (task) TaskDispatcher()->Cancel(task, Wait);
+  if (Wait)
+    WaitForCanceled(FCanceledTreeTasks);
+  else if (task)
+    FCanceledTreeTasks.push_back(task);
 }
 
 void TZDLDataController::CancelTableDataFetch(bool Wait) {
   const TObjHandle task = std::exchange(FTableTask, 0);
   if (task) TaskDispatcher()->Cancel(task, Wait);
+  if (Wait)
+    WaitForCanceled(FCanceledTableTasks);
+  else if (task)
+    FCanceledTableTasks.push_back(task);
 }
 
 void TZDLDataController::FetchGroupingTree() {
@@ -408,6 +422,12 @@ void TZDLDataController::GroupingTreeDataFetched(TObjHandle Task, bool Canceled)
 
 void TZDLDataController::SetGroupingFilter(TZDLGroupingTreeNode* Node, bool ExcludeChildren) {
   const String path = Node ? Node->ToString() : String();
+  if (FGroupingTreeTask != 0) {
+    // The running load owns the tree; its completion selects this path in the new tree.
+    FGroupingFilterPath = path;
+    FGroupingFilterExcludeChildren = ExcludeChildren;
+    return;
+  }
   const bool changed = path != FGroupingFilterPath || ExcludeChildren != FGroupingFilterExcludeChildren ||
                        FAlphabeticIndex != FGroupingFilter->GetAlphabeticIndex()->GetChar();
   if (!changed && !(FFlags & kTableOutdated)) return;

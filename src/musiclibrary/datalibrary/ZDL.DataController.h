@@ -5,6 +5,7 @@
 // views' bookmarks and tells its listeners every step.
 
 #include <map>
+#include <vector>
 
 #include "musiclibrary/datalibrary/ZDL.Storage.h"
 #include "zcl/base/ZCL.Threading.Pool.h"
@@ -107,6 +108,8 @@ class TZDLDataController : public TZCLComponent, public IZDLDataStorageListener 
   void FetchGroupingTree();
   void FetchTableData(bool Continue);
   void ApplyPendingChanges();
+  // Without Wait the task may still run: it is waited for before the next waiting cancel of its
+  // kind and before the controller is freed, as it still reads and writes the controller's data.
   void CancelGroupingTreeFetch(bool Wait);
   void CancelTableDataFetch(bool Wait);
   bool IsFetchingGroupingTree() const { return FGroupingTreeTask != 0; }
@@ -174,12 +177,15 @@ class TZDLDataController : public TZCLComponent, public IZDLDataStorageListener 
   // A new filter for a table fetch; owned by the caller.
   TZDLAdvancedFilter* BuildTableFilter();
   void WaitForGroupingTree();
+  static void WaitForCanceled(std::vector<TObjHandle>& Tasks);
 
   Byte FFlags = 0;
   Integer FLockCount = 0;
   TObjHandle FGroupingTreeTask = 0;
   Integer FTableFetchLock = 0;
   TObjHandle FTableTask = 0;
+  std::vector<TObjHandle> FCanceledTreeTasks;   // canceled without waiting
+  std::vector<TObjHandle> FCanceledTableTasks;  // canceled without waiting
   Char FAlphabeticIndex = 0;
   bool FAlphabeticIndexAvailable = false;
   bool FDestroying = false;

@@ -32,7 +32,9 @@ Integer ZSEButtonFrame(Integer State, Integer FramesPerState, Integer FrameCount
 
 // ---- button-like control -----------------------------------------------------------------------
 
-TZSEButtonLikeControl::TZSEButtonLikeControl(TComponent* AOwner) : TZSECustomDisplay(AOwner) { SetCursor(crHandPoint); }
+TZSEButtonLikeControl::TZSEButtonLikeControl(TComponent* AOwner) : TZSECustomSingleLineTextDisplay(AOwner, false) {
+  SetCursor(crHandPoint);
+}
 
 TZSEButtonLikeControl::~TZSEButtonLikeControl() {
   TZSEAnimations::Stop(this);
@@ -83,7 +85,7 @@ void TZSEButtonLikeControl::UpdateFrame() {
 }
 
 void TZSEButtonLikeControl::DoChanged(Byte Flags) {
-  TZSECustomDisplay::DoChanged(Flags);
+  TZSECustomSingleLineTextDisplay::DoChanged(Flags);
   if (Flags & ZSEControlChangeEnabled) {
     FPressed = false;
     UpdateFrame();
@@ -91,7 +93,7 @@ void TZSEButtonLikeControl::DoChanged(Byte Flags) {
 }
 
 void TZSEButtonLikeControl::DrawCore(TZSERenderBuffer* Target) {
-  if (!TZSEAnimations::Draw(this, Target, GetClientRect())) TZSECustomDisplay::DrawCore(Target);
+  if (!TZSEAnimations::Draw(this, Target, GetClientRect())) TZSECustomSingleLineTextDisplay::DrawCore(Target);
 }
 
 void TZSEButtonLikeControl::DrawBackground(TZSERenderBuffer* Target) {
@@ -99,18 +101,18 @@ void TZSEButtonLikeControl::DrawBackground(TZSERenderBuffer* Target) {
 }
 
 void TZSEButtonLikeControl::MouseEnter(const TPoint& P) {
-  TZSECustomDisplay::MouseEnter(P);
+  TZSECustomSingleLineTextDisplay::MouseEnter(P);
   UpdateFrame();
 }
 
 void TZSEButtonLikeControl::MouseLeave(const TPoint& P) {
-  TZSECustomDisplay::MouseLeave(P);
+  TZSECustomSingleLineTextDisplay::MouseLeave(P);
   UpdateFrame();
 }
 
 void TZSEButtonLikeControl::MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) {
   if (Button == mbLeft) SetPressed(true);
-  TZSECustomDisplay::MouseDown(Button, Shift, P);
+  TZSECustomSingleLineTextDisplay::MouseDown(Button, Shift, P);
 }
 
 void TZSEButtonLikeControl::MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) {
@@ -119,7 +121,7 @@ void TZSEButtonLikeControl::MouseUp(TMouseButton Button, TShiftState Shift, cons
   bool* outer = FAlive;
   FAlive = &alive;
   try {
-    TZSECustomDisplay::MouseUp(Button, Shift, P);
+    TZSECustomSingleLineTextDisplay::MouseUp(Button, Shift, P);
   } catch (...) {
     if (alive) FAlive = outer;
     throw;
@@ -176,6 +178,7 @@ TZSEButton::TZSEButton(TComponent* AOwner)
     : TZSECustomButton(AOwner),
       FFonts(Create<TZSEButtonFonts>(this, TZSEOptionsChangeEvent(this, &TZSEButton::FontsChanged))) {
   GetSkin()->SetSupportedValues(TZSETextureAssignedValues{atavHitTest, atavCover, atavMask, atavColor});
+  InitAlignments(taCenter, taVerticalCenter);
 }
 
 TZSEButton::~TZSEButton() {
@@ -187,6 +190,10 @@ TZSEButton::~TZSEButton() {
 void TZSEButton::DeclareProperties(TClassDeclaration<TZSEButton>& D) {
   using T = TZSEButton;
   D.Property(u"Caption", &T::GetCaption, &T::SetCaption).Default(String());
+  // The caption is the template; it is stored once, as the caption.
+  D.Property(u"Template", &T::GetTemplate, &T::SetCaption).Stored(false);
+  D.Property(u"Alignment", &T::GetAlignment, &T::SetAlignment).Default(taCenter);
+  D.Property(u"AlignmentVertical", &T::GetAlignmentVertical, &T::SetAlignmentVertical).Default(taVerticalCenter);
   D.Property(u"ClickOnDragOver", &T::GetClickOnDragOver, &T::SetClickOnDragOver).Default(false);
   D.Property(u"Fonts", &T::GetFonts, &T::SetFonts);
 }
@@ -201,14 +208,15 @@ void TZSEButton::RegisterPins() {
   }
 }
 
-void TZSEButton::SetCaption(const String& Value) {
-  if (Value == FCaption) return;
-  FCaption = Value;
+void TZSEButton::FontsChanged(TZSEOptionsPersistent*) {
+  TextChanged();
   Invalidate();
 }
 
 void TZSEButton::SetSchemaDefaults() {
   TZSECustomButton::SetSchemaDefaults();
+  SetAlignment(taCenter);
+  SetAlignmentVertical(taVerticalCenter);
   FClickOnDragOver = false;
   SetCaption(String());
 }
@@ -218,7 +226,7 @@ TZSEFont* TZSEButton::GetStateFont() { return FFonts->GetFont(GetFrameIndex() % 
 void TZSEButton::FrameChanged(Integer SubState) {
   TZSECustomButton::FrameChanged(SubState);
   // Another look with another size or weight measures the caption anew.
-  if (FFonts->HasVaryingMetrics()) Changed(ZSEControlChangeContent);
+  if (FFonts->HasVaryingMetrics()) TextChanged();
 }
 
 void TZSEButton::GetHint(const TPoint& P, TZSEHintData& Data) {

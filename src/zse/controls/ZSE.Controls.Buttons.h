@@ -4,7 +4,7 @@
 // visual state, actions on hold and on long click, and a click when something rests over it.
 
 #include "zcl/ui/ZCL.UI.Animation.h"
-#include "zse/controls/ZSE.Controls.Displays.h"
+#include "zse/controls/ZSE.Controls.TextDisplays.h"
 
 class TZCLTimer;
 
@@ -13,11 +13,11 @@ class TZCLTimer;
 // for it (hot needs 2, pressed 3, disabled 4); a state beyond the texture shows state 0.
 Integer ZSEButtonFrame(Integer State, Integer FramesPerState, Integer FrameCount, bool Enabled, bool Pressed, bool Hot);
 
-// A frame picked by state; the return to the normal look fades when animations are allowed.
-// TODO(text displays): derives from the single-line text display once that lands.
-class TZSEButtonLikeControl : public TZSECustomDisplay, public IZCLAnimateControl {
-  ZCL_CLASS(TZSEButtonLikeControl, TZSECustomDisplay)
-  RTL_INTERFACES(TZSECustomDisplay, IZCLAnimateControl)
+// A frame picked by state under a single line of text; the return to the normal look fades when
+// animations are allowed.
+class TZSEButtonLikeControl : public TZSECustomSingleLineTextDisplay, public IZCLAnimateControl {
+  ZCL_CLASS(TZSEButtonLikeControl, TZSECustomSingleLineTextDisplay)
+  RTL_INTERFACES(TZSECustomSingleLineTextDisplay, IZCLAnimateControl)
  public:
   explicit TZSEButtonLikeControl(TComponent* AOwner);
   ~TZSEButtonLikeControl() override;
@@ -35,6 +35,7 @@ class TZSEButtonLikeControl : public TZSECustomDisplay, public IZCLAnimateContro
   void DrawCore(TZSERenderBuffer* Target) override;
   void DrawBackground(TZSERenderBuffer* Target) override;
   Integer GetDragMode(const TPoint&) override { return 0; }
+  TCursor GetCursorAt(const TPoint&) override { return crHandPoint; }
   void MouseEnter(const TPoint& P) override;
   void MouseLeave(const TPoint& P) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) override;
@@ -44,6 +45,8 @@ class TZSEButtonLikeControl : public TZSECustomDisplay, public IZCLAnimateContro
   // SubState: the new frame's offset within its state.
   virtual void FrameChanged(Integer) {}
   void DoChanged(Byte Flags) override;
+  // The texture keeps its own hit-test mode.
+  void InitTextureHitTest() override {}
   void SetFramesPerStateValue(Integer Value);
   void SetPressed(bool Value);
 
@@ -86,8 +89,9 @@ class TZSEButton : public TZSECustomButton, public IZSEDropTarget2 {
   ~TZSEButton() override;
   static void DeclareProperties(TClassDeclaration<TZSEButton>& D);
 
-  String GetCaption() const { return FCaption; }
-  void SetCaption(const String& Value);
+  // Shown literally: "%" sequences are not formatted.
+  String GetCaption() const { return GetTemplate(); }
+  void SetCaption(const String& Value) { SetStaticTemplate(Value); }
   bool GetClickOnDragOver() const { return FClickOnDragOver; }
   void SetClickOnDragOver(bool Value) { FClickOnDragOver = Value; }
   TZSEButtonFonts* GetFonts() const { return FFonts; }
@@ -117,13 +121,13 @@ class TZSEButton : public TZSECustomButton, public IZSEDropTarget2 {
   TZSECustomBindings* CreateBindings() override;
   void RegisterPins() override;
   void FrameChanged(Integer SubState) override;
+  TZSEFont* GetTextFont() override { return GetStateFont(); }
 
  private:
-  void FontsChanged(TZSEOptionsPersistent*) { Invalidate(); }
+  void FontsChanged(TZSEOptionsPersistent*);
   void FreeHoldTimer();
   void HoldTick(TObject*);
   void DragOverTick(TObject*);
-  String FCaption;
   bool FHoldFired = false;
   TZCLTimer* FHoldTimer = nullptr;  // owned while held
   bool FClickOnDragOver = false;

@@ -5,6 +5,7 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "zcl/graphics/ZCL.Graphics.Blend.h"
+#include "zcl/graphics/ZCL.Graphics.Geometry.h"
 
 namespace {
 const String PinDisplayValue = u"DisplayValue";
@@ -82,10 +83,21 @@ IPtr<IZSEBindingServiceImage> TZSECoverArtDisplay::AvailableImage() {
 }
 
 TRect TZSECoverArtDisplay::GetImageRect() {
-  // The image's own proportions are not offered by the image services, so the image fills the
-  // content area.
   const TRect m = GetSkin()->IsEmpty() ? TRect() : GetSkin()->GetContentOffsets();
-  return TRect(m.Left, m.Top, std::max(m.Left, GetWidth() - m.Right), std::max(m.Top, GetHeight() - m.Bottom));
+  const TRect area(m.Left, m.Top, std::max(m.Left, GetWidth() - m.Right), std::max(m.Top, GetHeight() - m.Bottom));
+  if (!FAutoAdjustContentBounds) return area;
+  const IPtr<IZSEBindingServiceImage> service = AvailableImage();
+  if (!service) return area;
+  const TSize size = service->GetImageSize();
+  // An image of unknown size fills the area.
+  if (size.cx <= 0 || size.cy <= 0) return area;
+  return FitRect(area, size, afmProportionalStretch, true);
+}
+
+TRect TZSECoverArtDisplay::GetContentRect() {
+  const TRect m = GetSkin()->IsEmpty() ? TRect() : GetSkin()->GetContentOffsets();
+  const TRect r = GetImageRect();
+  return TRect(r.Left - m.Left, r.Top - m.Top, r.Right + m.Right, r.Bottom + m.Bottom);
 }
 
 void TZSECoverArtDisplay::BoundsChanged() {

@@ -62,7 +62,8 @@ class TZSECoverArtDisplay : public TZSECustomDisplay,
   // IZCLAnimateControl
   void Animate() override { Invalidate(); }
 
-  TRect GetContentRect() override { return GetClientRect(); }
+  // The image rectangle widened by the texture's content margins.
+  TRect GetContentRect() override;
   void BoundsChanged() override;
   void DisplayValueChanged() override;
   void DrawBackground(TZSERenderBuffer* Target) override;

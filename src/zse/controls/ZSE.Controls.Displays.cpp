@@ -289,35 +289,65 @@ String ZSEEqualizerHintText(Single Decibel, Integer Band) {
 }
 
 TZSEEqualizerDisplay::TZSEEqualizerDisplay(TComponent* AOwner) : TZSECustomDisplay(AOwner) {
+  // The curve and preamp start opaque black, the areas unset.
+  for (auto [color, value] : {std::pair{&FColorCurve, 0xFF000000u}, std::pair{&FColorCurveArea1, 0u},
+                              std::pair{&FColorCurveArea2, 0u}, std::pair{&FColorPreamp, 0xFF000000u}}) {
+    *color = Create<TZCLResourceColor>(this);
+    (*color)->SetValue(value);
+  }
   SetControlStyle(ZSEControlStyleFixedSize);
   GetSkin()->SetSupportedValues(TZSETextureAssignedValues{atavHitTest, atavCover, atavMask, atavColor});
 }
 
+TZSEEqualizerDisplay::~TZSEEqualizerDisplay() {
+  for (TZCLResourceColor* color : {FColorCurve, FColorCurveArea1, FColorCurveArea2, FColorPreamp}) Free(color);
+}
+
 void TZSEEqualizerDisplay::DeclareProperties(TClassDeclaration<TZSEEqualizerDisplay>& D) {
   using T = TZSEEqualizerDisplay;
-  D.Property(u"ColorCurve", &T::GetColorCurve, &T::SetColorCurve).Default(0xFF000000);
-  D.Property(u"ColorCurveArea1", &T::GetColorCurveArea1, &T::SetColorCurveArea1).Default(0);
-  D.Property(u"ColorCurveArea2", &T::GetColorCurveArea2, &T::SetColorCurveArea2).Default(0);
-  D.Property(u"ColorPreamp", &T::GetColorPreamp, &T::SetColorPreamp).Default(0xFF000000);
+  D.Property(u"ColorCurve", &T::GetColorCurveResource, &T::SetColorCurveResource);
+  D.Property(u"ColorCurveArea1", &T::GetColorCurveArea1Resource, &T::SetColorCurveArea1Resource);
+  D.Property(u"ColorCurveArea2", &T::GetColorCurveArea2Resource, &T::SetColorCurveArea2Resource);
+  D.Property(u"ColorPreamp", &T::GetColorPreampResource, &T::SetColorPreampResource);
 }
 
 void TZSEEqualizerDisplay::SetColorCurve(TAlphaColor Value) {
-  FColorCurve = Value;
+  FColorCurve->SetValue(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorCurveResource(TZCLResourceColor* Value) {
+  FColorCurve->Assign(Value);
   Invalidate();
 }
 
 void TZSEEqualizerDisplay::SetColorCurveArea1(TAlphaColor Value) {
-  FColorCurveArea1 = Value;
+  FColorCurveArea1->SetValue(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorCurveArea1Resource(TZCLResourceColor* Value) {
+  FColorCurveArea1->Assign(Value);
   Invalidate();
 }
 
 void TZSEEqualizerDisplay::SetColorCurveArea2(TAlphaColor Value) {
-  FColorCurveArea2 = Value;
+  FColorCurveArea2->SetValue(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorCurveArea2Resource(TZCLResourceColor* Value) {
+  FColorCurveArea2->Assign(Value);
   Invalidate();
 }
 
 void TZSEEqualizerDisplay::SetColorPreamp(TAlphaColor Value) {
-  FColorPreamp = Value;
+  FColorPreamp->SetValue(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorPreampResource(TZCLResourceColor* Value) {
+  FColorPreamp->Assign(Value);
   Invalidate();
 }
 
@@ -372,23 +402,26 @@ void TZSEEqualizerDisplay::DrawContent(TZSERenderBuffer* Target) {
   try {
     void* clip = nullptr;
     if (render->IntersectClip(r, clip)) {
-      if (!ZSEEqualizerColorIsSet(FColorCurveArea1) && !ZSEEqualizerColorIsSet(FColorCurveArea2)) {
-        render->DrawCurve(FColorCurve, points.data(), Integer(points.size()) - 1, 0.3f, 1.0f);
+      if (!ZSEEqualizerColorIsSet(FColorCurveArea1->GetValue()) &&
+          !ZSEEqualizerColorIsSet(FColorCurveArea2->GetValue())) {
+        render->DrawCurve(FColorCurve->GetValue(), points.data(), Integer(points.size()) - 1, 0.3f, 1.0f);
       } else {
         // The curve runs on beyond both sides so that the areas close outside the rectangle.
         points.insert(points.begin(), {TPoint(r.Left - 30, r.Top - 3), TPoint(r.Left - 3, points.front().Y)});
         points.insert(points.end(), {TPoint(r.Right + 3, points.back().Y), TPoint(r.Right + 30, r.Top - 3)});
         const Integer high = Integer(points.size()) - 1;
-        if (ZSEEqualizerColorIsSet(FColorCurveArea1)) render->FillCurve(FColorCurveArea1, points.data(), high, 0.3f);
+        if (ZSEEqualizerColorIsSet(FColorCurveArea1->GetValue()))
+          render->FillCurve(FColorCurveArea1->GetValue(), points.data(), high, 0.3f);
         points.front() = TPoint(r.Left - 30, r.Bottom + 3);
         points.back() = TPoint(r.Right + 30, r.Bottom + 3);
-        if (ZSEEqualizerColorIsSet(FColorCurveArea2)) render->FillCurve(FColorCurveArea2, points.data(), high, 0.3f);
-        render->DrawCurve(FColorCurve, points.data(), high, 0.3f, 1.0f);
+        if (ZSEEqualizerColorIsSet(FColorCurveArea2->GetValue()))
+          render->FillCurve(FColorCurveArea2->GetValue(), points.data(), high, 0.3f);
+        render->DrawCurve(FColorCurve->GetValue(), points.data(), high, 0.3f, 1.0f);
       }
       // The preamp's fraction is used as it is: +15 dB lies at the bottom of the range.
-      if (ZSEEqualizerColorIsSet(FColorPreamp)) {
+      if (ZSEEqualizerColorIsSet(FColorPreamp->GetValue())) {
         const Single y = Single(r.Top + FPadding + Round(h * GetPreampValue())) + 0.5f;
-        render->DrawLine(Single(r.Left), y, Single(r.Right), y, FColorPreamp, 1.0f, ssSolid);
+        render->DrawLine(Single(r.Left), y, Single(r.Right), y, FColorPreamp->GetValue(), 1.0f, ssSolid);
       }
       render->RestoreClip(clip);
     }

@@ -141,17 +141,26 @@ class TZSEEqualizerDisplay : public TZSECustomDisplay {
   ZCL_CLASS(TZSEEqualizerDisplay, TZSECustomDisplay)
  public:
   explicit TZSEEqualizerDisplay(TComponent* AOwner);
+  ~TZSEEqualizerDisplay() override;
   static void DeclareProperties(TClassDeclaration<TZSEEqualizerDisplay>& D);
-  TAlphaColor GetColorCurve() const { return FColorCurve; }
+  TAlphaColor GetColorCurve() const { return FColorCurve->GetValue(); }
   void SetColorCurve(TAlphaColor Value);
+  TZCLResourceColor* GetColorCurveResource() const { return FColorCurve; }
+  void SetColorCurveResource(TZCLResourceColor* Value);
   // Filled above the curve.
-  TAlphaColor GetColorCurveArea1() const { return FColorCurveArea1; }
+  TAlphaColor GetColorCurveArea1() const { return FColorCurveArea1->GetValue(); }
   void SetColorCurveArea1(TAlphaColor Value);
+  TZCLResourceColor* GetColorCurveArea1Resource() const { return FColorCurveArea1; }
+  void SetColorCurveArea1Resource(TZCLResourceColor* Value);
   // Filled below the curve.
-  TAlphaColor GetColorCurveArea2() const { return FColorCurveArea2; }
+  TAlphaColor GetColorCurveArea2() const { return FColorCurveArea2->GetValue(); }
   void SetColorCurveArea2(TAlphaColor Value);
-  TAlphaColor GetColorPreamp() const { return FColorPreamp; }
+  TZCLResourceColor* GetColorCurveArea2Resource() const { return FColorCurveArea2; }
+  void SetColorCurveArea2Resource(TZCLResourceColor* Value);
+  TAlphaColor GetColorPreamp() const { return FColorPreamp->GetValue(); }
   void SetColorPreamp(TAlphaColor Value);
+  TZCLResourceColor* GetColorPreampResource() const { return FColorPreamp; }
+  void SetColorPreampResource(TZCLResourceColor* Value);
   // Fractions 0..1 of the -15..15 dB range; 0 without a service.
   Single GetBandValue(Integer Band);
   void SetBandValue(Integer Band, Single Value);
@@ -178,10 +187,10 @@ class TZSEEqualizerDisplay : public TZSECustomDisplay {
   void Track(const TPoint& P);
   TRect FCurveRect;
   Integer FPadding = 0;
-  TAlphaColor FColorCurve = 0xFF000000;
-  TAlphaColor FColorCurveArea1 = 0;
-  TAlphaColor FColorCurveArea2 = 0;
-  TAlphaColor FColorPreamp = 0xFF000000;
+  TZCLResourceColor* FColorCurve;       // owned
+  TZCLResourceColor* FColorCurveArea1;  // owned
+  TZCLResourceColor* FColorCurveArea2;  // owned
+  TZCLResourceColor* FColorPreamp;      // owned
   bool FTracking = false;
   String FTrackingHint;
 };

@@ -248,14 +248,21 @@ bool SameGaugeValue(Double A, Double B) {
 }  // namespace
 
 TZSEGauge::TZSEGauge(TComponent* AOwner)
-    : TZSEControl(AOwner), FTimer(Create<TZCLTimer>(TNotifyEvent{this, &TZSEGauge::Step}, 30, false, true)) {}
+    : TZSEControl(AOwner),
+      FColorProgress(Create<TZCLResourceColor>(this)),
+      FTimer(Create<TZCLTimer>(TNotifyEvent{this, &TZSEGauge::Step}, 30, false, true)) {
+  FColorProgress->SetValue(0);
+}
 
-TZSEGauge::~TZSEGauge() { Free(FTimer); }
+TZSEGauge::~TZSEGauge() {
+  Free(FTimer);
+  Free(FColorProgress);
+}
 
 void TZSEGauge::DeclareProperties(TClassDeclaration<TZSEGauge>& D) {
   using T = TZSEGauge;
   D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
-  D.Property(u"ColorProgress", &T::GetColorProgress, &T::SetColorProgress).Default(0);
+  D.Property(u"ColorProgress", &T::GetColorProgressResource, &T::SetColorProgressResource);
   D.Property(u"Kind", &T::GetKind, &T::SetKind).Default(gkHorizontal);
   D.Property(u"Position", &T::GetPosition, &T::SetPosition).Default(0.0);
   D.Property(u"ReactionSpeedLevelDown", &T::GetReactionSpeedLevelDown, &T::SetReactionSpeedLevelDown).Default(100.0);
@@ -270,8 +277,13 @@ void TZSEGauge::RegisterPins() {
 }
 
 void TZSEGauge::SetColorProgress(TAlphaColor Value) {
-  if (Value == FColorProgress) return;
-  FColorProgress = Value;
+  if (Value == FColorProgress->GetValue()) return;
+  FColorProgress->SetValue(Value);
+  Invalidate();
+}
+
+void TZSEGauge::SetColorProgressResource(TZCLResourceColor* Value) {
+  FColorProgress->Assign(Value);
   Invalidate();
 }
 
@@ -339,7 +351,7 @@ void TZSEGauge::DrawBackground(TZSERenderBuffer* Target) {
         rest.Left = progress.Right;
       Target->FillRectClipped(all, GetColor(), rest);
     }
-    if (FColorProgress >> 24) Target->FillRectClipped(all, FColorProgress, progress);
+    if (FColorProgress->GetValue() >> 24) Target->FillRectClipped(all, FColorProgress->GetValue(), progress);
     return;
   }
   if (FKind == gkSequence) {

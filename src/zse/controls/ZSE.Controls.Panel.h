@@ -110,8 +110,10 @@ class TZSEGauge : public TZSEControl {
   ~TZSEGauge() override;
   static void DeclareProperties(TClassDeclaration<TZSEGauge>& D);
 
-  TAlphaColor GetColorProgress() const { return FColorProgress; }
+  TAlphaColor GetColorProgress() const { return FColorProgress->GetValue(); }
   void SetColorProgress(TAlphaColor Value);
+  TZCLResourceColor* GetColorProgressResource() const { return FColorProgress; }
+  void SetColorProgressResource(TZCLResourceColor* Value);
   TZSEGaugeKind GetKind() const { return FKind; }
   void SetKind(TZSEGaugeKind Value);
   // The target, 0..100; the shown value moves toward it.
@@ -135,7 +137,7 @@ class TZSEGauge : public TZSEControl {
 
  private:
   Double NextValue() const;
-  TAlphaColor FColorProgress = 0;
+  TZCLResourceColor* FColorProgress;  // owned
   TZSEGaugeKind FKind = gkHorizontal;
   Double FShown = 0;
   Double FSpeedDown = 100;

@@ -133,6 +133,10 @@ void TZSESliderWaveform::Assign(TPersistent* Source) {
 TZSESeekBar::TZSESeekBar(TComponent* AOwner)
     : TZSECustomTrackingSlider(AOwner), FSkinSelection(Create<TZSETexture>(this, TZSETextureChangeEvent(this, &TZSESeekBar::SelectionSkinChanged))) {
   FSkinSelection->SetSupportedValues(TZSETextureAssignedValues{atavColor});
+  for (TZCLResourceColor** color : {&FColorSelection, &FColorSelectionProgress}) {
+    *color = Create<TZCLResourceColor>(this);
+    (*color)->SetValue(0);
+  }
   FTextLabels = Create<TZSESliderTextLabels>(this, TZSEOptionsChangeEvent(this, &TZSESeekBar::LabelsChanged));
   FWaveform = Create<TZSESliderWaveform>(this, TZSEOptionsChangeEvent(this, &TZSESeekBar::OptionsChanged));
 }
@@ -142,6 +146,8 @@ TZSESeekBar::~TZSESeekBar() {
   Free(FWaveform);
   Free(FTextLabels);
   Free(FSkinSelection);
+  Free(FColorSelectionProgress);
+  Free(FColorSelection);
 }
 
 void TZSESeekBar::OptionsChanged(TZSEOptionsPersistent*) {
@@ -222,22 +228,32 @@ void TZSESeekBar::DrawWaveAndLabels(TZSERenderBuffer* Target, Integer Wave, Inte
 
 void TZSESeekBar::DeclareProperties(TClassDeclaration<TZSESeekBar>& D) {
   using T = TZSESeekBar;
-  D.Property(u"ColorSelection", &T::GetColorSelection, &T::SetColorSelection).Default(0);
-  D.Property(u"ColorSelectionProgress", &T::GetColorSelectionProgress, &T::SetColorSelectionProgress).Default(0);
+  D.Property(u"ColorSelection", &T::GetColorSelectionResource, &T::SetColorSelectionResource);
+  D.Property(u"ColorSelectionProgress", &T::GetColorSelectionProgressResource, &T::SetColorSelectionProgressResource);
   D.Property(u"SkinSelection", &T::GetSkinSelection);
   D.Property(u"TextLabels", &T::GetTextLabels, &T::SetTextLabels);
   D.Property(u"Waveform", &T::GetWaveform, &T::SetWaveform);
 }
 
 void TZSESeekBar::SetColorSelection(TAlphaColor Value) {
-  if (Value == FColorSelection) return;
-  FColorSelection = Value;
+  if (Value == FColorSelection->GetValue()) return;
+  FColorSelection->SetValue(Value);
+  Invalidate();
+}
+
+void TZSESeekBar::SetColorSelectionResource(TZCLResourceColor* Value) {
+  FColorSelection->Assign(Value);
   Invalidate();
 }
 
 void TZSESeekBar::SetColorSelectionProgress(TAlphaColor Value) {
-  if (Value == FColorSelectionProgress) return;
-  FColorSelectionProgress = Value;
+  if (Value == FColorSelectionProgress->GetValue()) return;
+  FColorSelectionProgress->SetValue(Value);
+  Invalidate();
+}
+
+void TZSESeekBar::SetColorSelectionProgressResource(TZCLResourceColor* Value) {
+  FColorSelectionProgress->Assign(Value);
   Invalidate();
 }
 
@@ -380,16 +396,17 @@ void TZSESeekBar::DrawBackground(TZSERenderBuffer* Target) {
   if (HasSelection()) {
     PaintPart(Target, FBefore, GetSkin(), GetColor(), GetColorProgress(), 0, progress, rest);
     if (GetProgressFillingMode() == pfmOverlay) DrawFrame(Target, GetSkin(), 0, GetColor(), FSelection, true);
-    PaintPart(Target, FSelection, FSkinSelection, FColorSelection, FColorSelectionProgress, 2, progress, rest);
+    PaintPart(Target, FSelection, FSkinSelection, FColorSelection->GetValue(), FColorSelectionProgress->GetValue(), 2,
+              progress, rest);
     PaintPart(Target, FAfter, GetSkin(), GetColor(), GetColorProgress(), 0, progress, rest);
   } else {
     PaintPart(Target, all, GetSkin(), GetColor(), GetColorProgress(), 0, progress, rest);
   }
   for (const TRect& marker : FMarkerRects) {
     const TRect r = Intersect(marker, rest), p = Intersect(marker, progress);
-    DrawFrame(Target, FSkinSelection, 0, FColorSelection, r, false);
+    DrawFrame(Target, FSkinSelection, 0, FColorSelection->GetValue(), r, false);
     if (!r.IsEmpty()) DrawWaveAndLabels(Target, 2, 0, &r);
-    DrawFrame(Target, FSkinSelection, 1, FColorSelectionProgress, p, false);
+    DrawFrame(Target, FSkinSelection, 1, FColorSelectionProgress->GetValue(), p, false);
     if (!p.IsEmpty()) DrawWaveAndLabels(Target, 3, 1, &p);
   }
 }

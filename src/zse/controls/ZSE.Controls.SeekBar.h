@@ -75,10 +75,14 @@ class TZSESeekBar : public TZSECustomTrackingSlider {
   ~TZSESeekBar() override;
   static void DeclareProperties(TClassDeclaration<TZSESeekBar>& D);
 
-  TAlphaColor GetColorSelection() const { return FColorSelection; }
+  TAlphaColor GetColorSelection() const { return FColorSelection->GetValue(); }
   void SetColorSelection(TAlphaColor Value);
-  TAlphaColor GetColorSelectionProgress() const { return FColorSelectionProgress; }
+  TZCLResourceColor* GetColorSelectionResource() const { return FColorSelection; }
+  void SetColorSelectionResource(TZCLResourceColor* Value);
+  TAlphaColor GetColorSelectionProgress() const { return FColorSelectionProgress->GetValue(); }
   void SetColorSelectionProgress(TAlphaColor Value);
+  TZCLResourceColor* GetColorSelectionProgressResource() const { return FColorSelectionProgress; }
+  void SetColorSelectionProgressResource(TZCLResourceColor* Value);
   TZSETexture* GetSkinSelection() const { return FSkinSelection; }
   TZSESliderTextLabels* GetTextLabels() const { return FTextLabels; }
   void SetTextLabels(TZSESliderTextLabels* Value) { FTextLabels->Assign(Value); }
@@ -127,8 +131,8 @@ class TZSESeekBar : public TZSECustomTrackingSlider {
   TRect FLabelRects[2];
   TZCLRegionData* FWaveRegion = nullptr;  // owned; the cached waveform
   bool FWaveRegionRead = false;
-  TAlphaColor FColorSelection = 0;
-  TAlphaColor FColorSelectionProgress = 0;
+  TZCLResourceColor* FColorSelection;          // owned
+  TZCLResourceColor* FColorSelectionProgress;  // owned
   TZSETexture* FSkinSelection;  // owned
   TRect FBefore, FSelection, FAfter;
   Single FSelectionStart = 0;

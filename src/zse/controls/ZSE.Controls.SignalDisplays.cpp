@@ -79,6 +79,10 @@ TZSESpectrumDisplay::TZSESpectrumDisplay(TComponent* AOwner)
   SetControlStyle(ZSEControlStyleFixedSize);
   FPeakColumns->SetSupportedValues(TZSETextureAssignedValues{atavColor});
   FPeakLimits->SetSupportedValues(TZSETextureAssignedValues{atavColor});
+  FBarColor = Create<TZCLResourceColor>(this);
+  FBarColor->SetValue(0xFFFFFFFF);
+  FPeakColor = Create<TZCLResourceColor>(this);
+  FPeakColor->SetValue(0xFFFFFF00);
   FBands.fill(-1);
 }
 
@@ -86,17 +90,19 @@ TZSESpectrumDisplay::~TZSESpectrumDisplay() {
   Free(FRegion);
   Free(FPeakLimits);
   Free(FPeakColumns);
+  Free(FPeakColor);
+  Free(FBarColor);
 }
 
 void TZSESpectrumDisplay::DeclareProperties(TClassDeclaration<TZSESpectrumDisplay>& D) {
   using T = TZSESpectrumDisplay;
-  D.Property(u"Color", &T::GetBarColor, &T::SetBarColor).Default(0xFFFFFFFF);
+  D.Property(u"Color", &T::GetBarColorResource, &T::SetBarColorResource);
   D.Property(u"ColumnsCount", &T::GetColumnsCount, &T::SetColumnsCount).Default(20);
   D.Property(u"ColumnsIndent", &T::GetColumnsIndent, &T::SetColumnsIndent).Default(1);
   D.Property(u"DisablePeaks", &T::GetDisablePeaks, &T::SetDisablePeaks).Default(false);
   D.Property(u"FlipHorizontally", &T::GetFlipHorizontally, &T::SetFlipHorizontally).Default(false);
   D.Property(u"FlipVertically", &T::GetFlipVertically, &T::SetFlipVertically).Default(false);
-  D.Property(u"PeakColor", &T::GetPeakColor, &T::SetPeakColor).Default(0xFFFFFF00);
+  D.Property(u"PeakColor", &T::GetPeakColorResource, &T::SetPeakColorResource);
   D.Property(u"PeakColumns", &T::GetPeakColumns);
   D.Property(u"PeakColumnsSegmentation", &T::GetPeakColumnsSegmentation, &T::SetPeakColumnsSegmentation).Default(1);
   D.Property(u"PeakLimits", &T::GetPeakLimits);
@@ -105,8 +111,13 @@ void TZSESpectrumDisplay::DeclareProperties(TClassDeclaration<TZSESpectrumDispla
 }
 
 void TZSESpectrumDisplay::SetBarColor(TAlphaColor Value) {
-  if (Value == FBarColor) return;
-  FBarColor = Value;
+  if (Value == FBarColor->GetValue()) return;
+  FBarColor->SetValue(Value);
+  Invalidate();
+}
+
+void TZSESpectrumDisplay::SetBarColorResource(TZCLResourceColor* Value) {
+  FBarColor->Assign(Value);
   Invalidate();
 }
 
@@ -127,8 +138,13 @@ void TZSESpectrumDisplay::SetDisablePeaks(bool Value) {
 }
 
 void TZSESpectrumDisplay::SetPeakColor(TAlphaColor Value) {
-  if (Value == FPeakColor) return;
-  FPeakColor = Value;
+  if (Value == FPeakColor->GetValue()) return;
+  FPeakColor->SetValue(Value);
+  Invalidate();
+}
+
+void TZSESpectrumDisplay::SetPeakColorResource(TZCLResourceColor* Value) {
+  FPeakColor->Assign(Value);
   Invalidate();
 }
 
@@ -239,18 +255,18 @@ void TZSESpectrumDisplay::DrawContent(TZSERenderBuffer* Target) {
   const Integer h = GetHeight();
   const TRect bounds = GetClientRect();
   TRect* rects = FRegion->GetRects();
-  if (!FPeakColumns->IsEmpty() || HasColor(FBarColor)) {
+  if (!FPeakColumns->IsEmpty() || HasColor(FBarColor->GetValue())) {
     for (Integer i = 0; i < FColumns; ++i)
       rects[i] = TRect(i * FColumnStep, h - FHeights[size_t(i)], i * FColumnStep + FColumnWidth, h);
-    Target->FillRegionData(bounds, FRegion, FBarColor, FPeakColumns->IsEmpty() ? nullptr : FPeakColumns, 0);
+    Target->FillRegionData(bounds, FRegion, FBarColor->GetValue(), FPeakColumns->IsEmpty() ? nullptr : FPeakColumns, 0);
   }
-  if (!FDisablePeaks && (!FPeakLimits->IsEmpty() || HasColor(FPeakColor))) {
+  if (!FDisablePeaks && (!FPeakLimits->IsEmpty() || HasColor(FPeakColor->GetValue()))) {
     const Integer segL = ScaleByDPI(FPeakLimitsSegmentation, GetCurrentDpi());
     for (Integer i = 0; i < FColumns; ++i) {
       const Integer top = h - FPeaks[size_t(i)];
       rects[i] = TRect(i * FColumnStep, top, i * FColumnStep + FColumnWidth, top + segL);
     }
-    Target->FillRegionData(bounds, FRegion, FPeakColor, FPeakLimits->IsEmpty() ? nullptr : FPeakLimits, 0);
+    Target->FillRegionData(bounds, FRegion, FPeakColor->GetValue(), FPeakLimits->IsEmpty() ? nullptr : FPeakLimits, 0);
   }
 }
 
@@ -535,6 +551,23 @@ void TZSEVisualDisplay::DrawBackground(TZSERenderBuffer* Target) {
       if (FTransition) FTransition->DrawStep(Target, FTransition->GetProgress());
       break;
   }
+}
+
+void TZSEVisualDisplay::MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) {
+  TZSECustomDisplay::MouseDown(Button, Shift, P);
+  IPtr<IZSEBindingServiceVisual> service;
+  if (Button == mbLeft && Shift.Contains(ssDouble) && GetBindings()->GetService(u"DisplayValue", service))
+    service->DoubleClick();
+}
+
+void TZSEVisualDisplay::MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) {
+  // The click may free the control: the size is read first.
+  const Integer width = GetWidth(), height = GetHeight();
+  IPtr<IZSEBindingServiceVisual> service;
+  GetBindings()->GetService(u"DisplayValue", service);
+  TZSECustomDisplay::MouseUp(Button, Shift, P);
+  if (service && width > 0 && height > 0 && Button != mbRight)
+    service->Click(Single(P.X) / Single(width), Single(P.Y) / Single(height), Button);
 }
 
 bool TZSEVisualDisplay::HitTestContent(const TPoint& P) {

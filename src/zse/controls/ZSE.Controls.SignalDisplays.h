@@ -44,16 +44,20 @@ class TZSESpectrumDisplay : public TZSECustomDisplay, public IZSEBindingClientVi
   ~TZSESpectrumDisplay() override;
   static void DeclareProperties(TClassDeclaration<TZSESpectrumDisplay>& D);
 
-  TAlphaColor GetBarColor() const { return FBarColor; }
+  TAlphaColor GetBarColor() const { return FBarColor->GetValue(); }
   void SetBarColor(TAlphaColor Value);
+  TZCLResourceColor* GetBarColorResource() const { return FBarColor; }
+  void SetBarColorResource(TZCLResourceColor* Value);
   Integer GetColumnsCount() const { return FColumnsCount; }
   void SetColumnsCount(Integer Value);
   Integer GetColumnsIndent() const { return FColumnsIndent; }
   void SetColumnsIndent(Integer Value);
   bool GetDisablePeaks() const { return FDisablePeaks; }
   void SetDisablePeaks(bool Value);
-  TAlphaColor GetPeakColor() const { return FPeakColor; }
+  TAlphaColor GetPeakColor() const { return FPeakColor->GetValue(); }
   void SetPeakColor(TAlphaColor Value);
+  TZCLResourceColor* GetPeakColorResource() const { return FPeakColor; }
+  void SetPeakColorResource(TZCLResourceColor* Value);
   TZSETexture* GetPeakColumns() const { return FPeakColumns; }
   TZSETexture* GetPeakLimits() const { return FPeakLimits; }
   Integer GetPeakColumnsSegmentation() const { return FPeakColumnsSegmentation; }
@@ -90,11 +94,11 @@ class TZSESpectrumDisplay : public TZSECustomDisplay, public IZSEBindingClientVi
   void PartChanged(TObject*, TZSETexture*) { Invalidate(); }
   static bool HasColor(TAlphaColor Color) { return Color != 0 && Color != claDefault; }
 
-  TAlphaColor FBarColor = 0xFFFFFFFF;
+  TZCLResourceColor* FBarColor;  // owned
   Integer FColumnsCount = 20;
   Integer FColumnsIndent = 1;
   bool FDisablePeaks = false;
-  TAlphaColor FPeakColor = 0xFFFFFF00;
+  TZCLResourceColor* FPeakColor;  // owned
   TZSETexture* FPeakColumns;  // owned
   TZSETexture* FPeakLimits;   // owned
   Integer FPeakColumnsSegmentation = 1;
@@ -253,6 +257,9 @@ class TZSEVisualDisplay : public TZSECustomDisplay,
   void DrawBackground(TZSERenderBuffer* Target) override;
   bool HitTestContent(const TPoint& P) override;
   Byte GetHandledMouseButtons() override { return TZSECustomDisplay::GetHandledMouseButtons() | 0x04; }
+  // A left double click and the releases of the left and middle buttons go to the visual service.
+  void MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) override;
 
  private:
   void StartTransition(Integer Transition);

@@ -281,10 +281,15 @@ void TZSECustomSlider::Dispatch(TMessage& Message) {
 TZSECustomTrackingSlider::TZSECustomTrackingSlider(TComponent* AOwner)
     : TZSECustomSlider(AOwner), FSkinThumb(Create<TZSETexture>(this, TZSETextureChangeEvent(this, &TZSECustomTrackingSlider::ThumbChanged))) {
   FSkinThumb->SetSupportedValues(TZSETextureAssignedValues{atavMask, atavColor});
+  FColorProgress = Create<TZCLResourceColor>(this);
+  FColorProgress->SetValue(0);
   GetSkin()->SetSupportedValues(TZSETextureAssignedValues{atavMask, atavColor});
 }
 
-TZSECustomTrackingSlider::~TZSECustomTrackingSlider() { Free(FSkinThumb); }
+TZSECustomTrackingSlider::~TZSECustomTrackingSlider() {
+  Free(FColorProgress);
+  Free(FSkinThumb);
+}
 
 void TZSECustomTrackingSlider::BeforeDestruction() {
   TZSEAnimations::Stop(this);
@@ -309,7 +314,7 @@ void TZSECustomTrackingSlider::DeclareProperties(TClassDeclaration<TZSECustomTra
   using T = TZSECustomTrackingSlider;
   D.Property(u"AllowFading", &T::GetAllowFading, &T::SetAllowFading).Default(true);
   D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
-  D.Property(u"ColorProgress", &T::GetColorProgress, &T::SetColorProgress).Default(0);
+  D.Property(u"ColorProgress", &T::GetColorProgressResource, &T::SetColorProgressResource);
   D.Property(u"Orientation", &T::GetOrientation, &T::SetOrientation).Default(oHorizontal);
   D.Property(u"ProgressFillingMode", &T::GetProgressFillingMode, &T::SetProgressFillingMode).Default(pfmOverlay);
   D.Property(u"Segmentation", &T::GetSegmentation, &T::SetSegmentation).Default(0);
@@ -318,8 +323,13 @@ void TZSECustomTrackingSlider::DeclareProperties(TClassDeclaration<TZSECustomTra
 }
 
 void TZSECustomTrackingSlider::SetColorProgress(TAlphaColor Value) {
-  if (Value == FColorProgress) return;
-  FColorProgress = Value;
+  if (Value == FColorProgress->GetValue()) return;
+  FColorProgress->SetValue(Value);
+  Invalidate();
+}
+
+void TZSECustomTrackingSlider::SetColorProgressResource(TZCLResourceColor* Value) {
+  FColorProgress->Assign(Value);
   Invalidate();
 }
 
@@ -428,7 +438,7 @@ void TZSECustomTrackingSlider::DrawBackground(TZSERenderBuffer* Target) {
     Target->DrawTextureClipped(all, skin, f + 1, progress);
   } else {
     if (GetColor() >> 24) Target->FillRectClipped(all, GetColor(), FProgressFillingMode == pfmReplace ? rest : all);
-    if (FColorProgress >> 24) Target->FillRectClipped(all, FColorProgress, progress);
+    if (FColorProgress->GetValue() >> 24) Target->FillRectClipped(all, FColorProgress->GetValue(), progress);
   }
 }
 

@@ -117,8 +117,10 @@ class TZSECustomTrackingSlider : public TZSECustomSlider, public IZCLAnimateCont
   bool HitTestControl(const TPoint& P) override;
   static void DeclareProperties(TClassDeclaration<TZSECustomTrackingSlider>& D);
 
-  TAlphaColor GetColorProgress() const { return FColorProgress; }
+  TAlphaColor GetColorProgress() const { return FColorProgress->GetValue(); }
   void SetColorProgress(TAlphaColor Value);
+  TZCLResourceColor* GetColorProgressResource() const { return FColorProgress; }
+  void SetColorProgressResource(TZCLResourceColor* Value);
   TZCLOrientation GetOrientation() const { return FOrientation; }
   void SetOrientation(TZCLOrientation Value);
   TZSESkinFillMode GetProgressFillingMode() const { return FProgressFillingMode; }
@@ -152,7 +154,7 @@ class TZSECustomTrackingSlider : public TZSECustomSlider, public IZCLAnimateCont
 
  private:
   void ThumbChanged(TObject*, TZSETexture*) { TextureChanged(); }
-  TAlphaColor FColorProgress = 0;
+  TZCLResourceColor* FColorProgress;  // owned
   TZCLOrientation FOrientation = oHorizontal;
   TZSESkinFillMode FProgressFillingMode = pfmOverlay;
   Integer FSegmentation = 0;

@@ -36,11 +36,14 @@ bool ZSEIsStaticTemplate(const String& Template) {
 
 // ---- abstract display ----------------------------------------------------------------------------
 
-TZSEAbstractTextDisplay::TZSEAbstractTextDisplay(TComponent* AOwner) : TZSECustomDisplay(AOwner) {
+TZSEAbstractTextDisplay::TZSEAbstractTextDisplay(TComponent* AOwner) : TZSEAbstractTextDisplay(AOwner, true) {}
+
+TZSEAbstractTextDisplay::TZSEAbstractTextDisplay(TComponent* AOwner, bool AInitTextureHitTest)
+    : TZSECustomDisplay(AOwner) {
   TZSETextureAssignedValues values = GetSkin()->GetSupportedValues();
   values.Include(atavColor);
   GetSkin()->SetSupportedValues(values);
-  InitTextureHitTest();
+  if (AInitTextureHitTest) InitTextureHitTest();
 }
 
 void TZSEAbstractTextDisplay::DeclareProperties(TClassDeclaration<TZSEAbstractTextDisplay>& D) {
@@ -84,6 +87,13 @@ void TZSEAbstractTextDisplay::SetTemplate(const String& Value) {
   if (Value == FTemplate) return;
   FTemplate = Value;
   FStaticTemplate = ZSEIsStaticTemplate(Value);
+  DisplayValueChanged();
+}
+
+void TZSEAbstractTextDisplay::SetStaticTemplate(const String& Value) {
+  if (Value == FTemplate && FStaticTemplate) return;
+  FTemplate = Value;
+  FStaticTemplate = true;
   DisplayValueChanged();
 }
 
@@ -207,11 +217,11 @@ bool TZSEAbstractTextDisplay::HitTestContent(const TPoint& P) { return HitTestBy
 
 void TZSECustomSingleLineTextDisplay::SetText(const String& Text) {
   TCanvas* canvas = MeasureCanvas();
-  canvas->GetFont()->Assign(GetTempFont(GetFont()));
+  canvas->GetFont()->Assign(GetTempFont(GetTextFont()));
   FTruncated = false;
   FShownText = Text;
   std::replace_if(FShownText.begin(), FShownText.end(), [](Char c) { return c == u'\r' || c == u'\n'; }, u' ');
-  const TRect shadow = GetFont()->GetShadowMargins();
+  const TRect shadow = GetTextFont()->GetShadowMargins();
   TSize size = CanvasTextSize(canvas, FShownText);
   const TRect content = GetContentRect();
   if (!GetAutoSize().Contains(csWidth)) {
@@ -229,7 +239,7 @@ void TZSECustomSingleLineTextDisplay::SetText(const String& Text) {
 void TZSECustomSingleLineTextDisplay::DrawContent(TZSERenderBuffer* Target) {
   TZSEAbstractTextDisplay::DrawContent(Target);
   if (!FShownText.empty())
-    Target->DrawText(FTextRect, FShownText, GetTempFont(GetFont()), taLeftJustify, taAlignTop, false);
+    Target->DrawText(FTextRect, FShownText, GetTempFont(GetTextFont()), taLeftJustify, taAlignTop, false);
 }
 
 void TZSETextDisplay::DeclareProperties(TClassDeclaration<TZSETextDisplay>& D) {

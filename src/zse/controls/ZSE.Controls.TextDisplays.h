@@ -58,8 +58,19 @@ class TZSEAbstractTextDisplay : public TZSECustomDisplay, public IZSEHandlerCopy
   TRect GetContentRect() override;
 
  protected:
+  // AInitTextureHitTest false leaves the texture its own hit-test mode.
+  TZSEAbstractTextDisplay(TComponent* AOwner, bool AInitTextureHitTest);
   virtual void TextChanged();
   virtual void InitTextureHitTest();
+  // The font the text is measured and drawn in.
+  virtual TZSEFont* GetTextFont() { return GetFont(); }
+  // Shows Value as it is, "%" sequences included.
+  void SetStaticTemplate(const String& Value);
+  // For constructors: sets the alignments without laying the text out (nothing is bound yet).
+  void InitAlignments(TAlignment Horizontal, TVerticalAlignment Vertical) {
+    FAlignment = Horizontal;
+    FAlignmentVertical = Vertical;
+  }
   virtual void SetText(const String& Text) = 0;
   virtual TSize GetTextSize() = 0;
   virtual bool HitTestText(const TPoint& P) = 0;

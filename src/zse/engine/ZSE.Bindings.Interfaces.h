@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "os/OS.Input.h"
 #include "os/OS.Types.h"
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Interfaces.h"
@@ -108,6 +109,8 @@ struct IZSEBindingServiceImage : IZSEBindingServiceAccessibility {
   RTL_INTERFACE(IZSEBindingServiceImage, IZSEBindingServiceAccessibility, "{F3EE09CC-BED7-4EA4-B714-9DBBF88A7E7B}")
   virtual void Prepare() = 0;
   virtual void Draw(TZSERenderBuffer* Target, const TRect& R) = 0;
+  // The image's own size in pixels; empty when unknown.
+  virtual TSize GetImageSize() = 0;
   // Defined by the implementing provider.
   virtual Integer GetState() = 0;
 };
@@ -170,6 +173,9 @@ struct IZSEBindingServiceVisual : IZSEBindingServiceImage {
   virtual Integer GetVisualIndex() = 0;
   // Fills Data with the kinds asked for; the data's form is the provider's.
   virtual bool GetData(Integer Kinds, TObject* Data) = 0;
+  virtual void DoubleClick() = 0;
+  // X and Y are fractions (0..1) of the display's width and height.
+  virtual void Click(Single X, Single Y, TMouseButton Button) = 0;
 };
 
 // ---- clients ---------------------------------------------------------------------------------

@@ -85,6 +85,7 @@ class TAlbumArtService : public TFileInfoService, public IZSEBindingServiceImage
     if (TZSERenderBuffer* buffer = Provider()->GetCoverBuffer(R))
       Target->DrawDib(R, buffer, 255, TZCLBlendMode{});
   }
+  TSize GetImageSize() override { return Provider()->GetAlbumArtSize(); }
   Integer GetState() override { return 0; }
   void Execute() override { Provider()->ShowAlbumArt(); }
 };

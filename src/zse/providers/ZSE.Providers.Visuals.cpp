@@ -407,6 +407,18 @@ void TZSEProviderVisual::VisualizationsChanged(TObject*) {
 namespace {
 // The program's empty cursor.
 constexpr TCursor crNoCursor = -25;
+
+// Installs the transparent "NOCURSOR" as the screen's cursor -25, once: the screen does not free
+// the cursors of negative indexes it replaces.
+void LoadNoCursor() {
+  static HCURSOR loaded = nullptr;
+  if (!Screen || (loaded && Screen->GetCursors(crNoCursor) == loaded)) return;
+  if (HCURSOR cursor = LoadCursorFromResource(u"NOCURSOR")) {
+    if (loaded) DestroyCursor(loaded);
+    loaded = cursor;
+    Screen->SetCursors(crNoCursor, cursor);
+  }
+}
 }  // namespace
 
 TZSEFullScreenVisualDisplay::TZSEFullScreenVisualDisplay(TComponent* AOwner) : TZCLForm(AOwner) {}
@@ -418,6 +430,7 @@ TZSEFullScreenVisualDisplay* TZSEFullScreenVisualDisplay::Make(TZSEProviderVisua
   form->SetBorderStyle(bsNone);
   form->FMenu = TZSEPopupMenus::CreateMenu();
   form->FMenu->OnPopup = {form, &TZSEFullScreenVisualDisplay::MenuPopup};
+  LoadNoCursor();
   form->FCursorTimer =
       Create<TZCLTimer>(TNotifyEvent{form, &TZSEFullScreenVisualDisplay::CursorTimerTick}, 1000, true);
   AProvider->GetBinding()->AddClient(static_cast<IZSEBindingClient*>(form));
@@ -463,6 +476,15 @@ void TZSEFullScreenVisualDisplay::WndProc(TMessage& Message) {
         pos->cy = FMonitorRect.Height();
         pos->hwndInsertAfter = HWND_TOPMOST;
         pos->flags &= ~(SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+      }
+      break;
+    case WM_MOUSEWHEEL:
+      if (TCustomForm* main = Application ? Application->GetMainForm() : nullptr; main && main != this) {
+        IPtr<IZSEForm> skinForm;
+        if (Supports(static_cast<TObject*>(main), skinForm)) {
+          Message.Result = main->Perform(Message.Msg, Message.WParam, Message.LParam);
+          return;
+        }
       }
       break;
     case WM_DISPLAYCHANGE:

@@ -9,6 +9,7 @@
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zeph/plugins/ZEPH.Plugins.Visuals.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
+#include "zse/engine/ZSE.Types.h"
 #include "zse/providers/ZSE.Providers.h"
 
 // One frame as the object visual clients receive.
@@ -43,8 +44,10 @@ class TZSEProviderVisual : public TZSECustomProvider,
   void Prepare() override {}
   void Draw(TZSERenderBuffer* Target, const TRect& R) override;
   Integer GetState() override { return FFullScreen ? 1 : 0; }
+  TSize GetImageSize() override { return FImageSize; }
   Integer GetVisualIndex() override;
   bool GetData(Integer Kinds, TObject* Data) override;
+  void DoubleClick() override { ToggleFullScreen(); }
   // IZSEBindingServiceDataText: the current visualization's name.
   String GetTextValue() override;
 
@@ -61,8 +64,7 @@ class TZSEProviderVisual : public TZSECustomProvider,
   // 0..9 picks that monitor; otherwise the monitor of the active skin window or of the main form.
   Integer GetFullScreenMonitorNumber() const { return FFullScreenMonitorNumber; }
   void SetFullScreenMonitorNumber(Integer Value) { FFullScreenMonitorNumber = Value; }
-  // X and Y are fractions (0..1) of the display's width and height.
-  void Click(Single X, Single Y, TMouseButton Button);
+  void Click(Single X, Single Y, TMouseButton Button) override;
   // Fills Menu's items anew: "no visualization" (tag -1), then one entry per visualization (tag =
   // its index), the current one checked.
   void BuildMenu(TMenu* Menu);
@@ -75,7 +77,6 @@ class TZSEProviderVisual : public TZSECustomProvider,
   Word GetLevelL() const { return FLevelL; }
   Word GetLevelR() const { return FLevelR; }
   Integer GetDataFlags() const { return FDataFlags; }
-  TSize GetImageSize() const { return FImageSize; }
   TZEPHServiceVisual* GetService() const { return FService; }
   TZCLTimer* GetDataTimer() const { return FDataTimer; }
   Integer GetAutoSwitchInterval() const;
@@ -125,9 +126,10 @@ class TZSEProviderVisual : public TZSECustomProvider,
 class TZSEFullScreenVisualDisplay : public TZCLForm,
                                     public IZSEBindingClient,
                                     public IZSEBindingClientVisual,
-                                    public IZSEBindingClientDisplay {
+                                    public IZSEBindingClientDisplay,
+                                    public IZSEForm {
   ZCL_CLASS(TZSEFullScreenVisualDisplay, TZCLForm)
-  RTL_INTERFACES(TZCLForm, IZSEBindingClient, IZSEBindingClientVisual, IZSEBindingClientDisplay)
+  RTL_INTERFACES(TZCLForm, IZSEBindingClient, IZSEBindingClientVisual, IZSEBindingClientDisplay, IZSEForm)
  public:
   // Use Make: the form has no component resource.
   explicit TZSEFullScreenVisualDisplay(TComponent* AOwner);
@@ -151,7 +153,7 @@ class TZSEFullScreenVisualDisplay : public TZCLForm,
 
  protected:
   // Keeps the form over its monitor and on top, refits it after a display change, paints
-  // without erasing.
+  // without erasing, hands the wheel to a skin main form.
   void WndProc(TMessage& Message) override;
   void PaintWindow(HDC DC) override;
   void Resize() override;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,8 @@ class TTestProvider : public TZDLDataProvider {
   std::vector<TTestRecord> Records;
   // False makes ExecuteCore report that nothing can be selected.
   bool Available = true;
+  // Runs at the start of every selection, on the thread that fetches.
+  std::function<void()> OnExecute;
   TZDLField *Artist, *Album, *Title, *Genre, *FileName, *Year, *Duration, *Size, *Added, *Mark, *ID;
 
  protected:
@@ -100,6 +103,7 @@ class TTestProvider : public TZDLDataProvider {
 
   bool ExecuteCore(TZDLDataRequest* Request, TZDLDataSelection*& Selection) override {
     if (!Available) return false;
+    if (OnExecute) OnExecute();
     Selection = Create<TSelection>(this, Request);
     Selection->Text = u"memory";
     return true;

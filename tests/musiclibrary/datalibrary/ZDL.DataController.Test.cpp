@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "StorageSupport.h"
 #include "musiclibrary/datalibrary/ZDL.DataController.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.Threading.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
 
 namespace {
 class TControllerRecorder : public TZCLUnknownObject,
@@ -209,4 +214,32 @@ TEST_F(ControllerFixture, FreeingDuringFetchesIsClean) {
   preset->AddLevel(P()->Year, sdAscending);
   Settle();
   EXPECT_EQ(C->GetGroupingTreeData()->GetChildren()->GetItem(0)->Value.Field, P()->Year);
+}
+
+// A fetch canceled without waiting goes on until it sees the cancel; freeing the controller
+// meanwhile waits for it, as the fetch still fills the controller's table and reports to it.
+TEST_F(ControllerFixture, FreeingWaitsForAFetchCanceledWithoutWaiting) {
+  TZCLEvent started;
+  std::atomic<bool> resumed{false};
+  P()->OnExecute = [&] {
+    started.Signal();
+    TZCLTask* task = TaskDispatcher()->GetCurrentTask();
+    while (task && !task->IsCanceled()) std::this_thread::yield();
+    // Served only while the main thread waits for this task.
+    TZCLMainThread::RunProc([&] { resumed = true; }, true);
+  };
+  TOwned<TZDLDataController> c(Create<TZDLDataController>(S.get()));
+  c->AddListener(IPtr<IInterface>(static_cast<IZDLDataControllerTableDataUser*>(Recorder.get())));
+  c->FetchTableData(false);
+  const TObjHandle task = c->GetTableTask();
+  ASSERT_NE(task, 0u);
+  ASSERT_TRUE(started.WaitFor(60000));  // serves the fetch's start on this thread
+  c->CancelTableDataFetch(false);
+  EXPECT_EQ(c->GetTableTask(), 0u);
+  EXPECT_FALSE(resumed);
+  c.reset();
+  EXPECT_TRUE(resumed) << "the controller was freed before its canceled fetch ended";
+  EXPECT_EQ(Count(u"table cancel"), 1);
+  TaskDispatcher()->WaitFor(task);
+  P()->OnExecute = nullptr;
 }

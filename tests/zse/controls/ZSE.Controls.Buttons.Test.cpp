@@ -149,6 +149,33 @@ TEST_F(ButtonForm, ADragRestingOverTheButtonClicksIt) {
   EXPECT_EQ(Source->Click().Runs, 1);  // once
 }
 
+TEST_F(ButtonForm, CaptionIsDrawnLiterallyCentredInTheStateFont) {
+  Button->GetPlaceInfo()->GetSize()->SetValue(TSize(180, 40));
+  Button->SetCaption(u"%title 50%");
+  EXPECT_EQ(Button->GetDisplayText(), u"%title 50%");
+  for (Integer look = 0; look < 4; ++look) Button->GetFonts()->GetFont(look)->SetColor(0xFFFFFFFF);
+  Button->GetFonts()->GetFont(1)->SetSize(Button->GetFonts()->GetFont(0)->GetSize() + 8);
+  Pixel(0, 0);
+  const TRect normal = Button->GetTextRect();
+  EXPECT_EQ(Button->GetShownText(), u"%title 50%");
+  EXPECT_NEAR(normal.Left + normal.Right, 180, 1);
+  EXPECT_NEAR(normal.Top + normal.Bottom, 40, 1);
+  // Some caption pixel is white (green full); the frame's pixels carry no green.
+  auto hasText = [&](const TRect& r) {
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x)
+        if (((Headless::WindowPixel(Form->GetHandle(), TPoint(10 + x, 10 + y)) >> 8) & 0xFF) > 128) return true;
+    return false;
+  };
+  EXPECT_TRUE(hasText(normal));
+  // The hot look's bigger font measures the caption anew.
+  Headless::MouseMove(Screen(15, 15));
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Button->GetFrameIndex(), 1);
+  Pixel(0, 0);
+  EXPECT_GT(Button->GetTextRect().Width(), normal.Width());
+}
+
 TEST(Buttons, StateFontsFollowTheLook) {
   TZSEButton* b = Create<TZSEButton>(nullptr);
   ctltest::SetFrameStrip(b->GetSkin(), 4, 2, 2);

@@ -23,6 +23,8 @@ class TFlatImageService : public TZCLUnknownObject, public IZSEBindingServiceIma
   bool GetAccessible() override { return Accessible; }
   void Prepare() override { ++Prepares; }
   void Draw(TZSERenderBuffer* Target, const TRect& R) override { Target->FillRect(R, Color); }
+  TSize ImageSize{0, 0};
+  TSize GetImageSize() override { return ImageSize; }
   Integer GetState() override { return 0; }
 };
 
@@ -128,6 +130,35 @@ TEST_F(CoverArtForm, ImageInTheContentAreaOverTheSecondFrame) {
   const Integer prepares = Source->Service->Prepares;
   Display->GetPlaceInfo()->GetSize()->SetValue(TSize(12, 12));
   EXPECT_GT(Source->Service->Prepares, prepares);
+}
+
+TEST_F(CoverArtForm, AutoAdjustFitsTheImageProportionallyAndCentred) {
+  Display->GetBindings()->AddLink(Source, u"AlbumArt", u"DisplayValue");
+  Display->DisplayValueChanged();
+  const struct {
+    TSize Image;
+    bool Adjust;
+    TRect Expected;
+  } cases[] = {
+      {{30, 10}, false, {2, 2, 8, 8}},  // not asked: the whole content area
+      {{30, 10}, true, {2, 4, 8, 6}},   // 3:1 in 6x6
+      {{10, 20}, true, {3, 2, 6, 8}},   // 1:2, the odd pixel right
+      {{3, 3}, true, {2, 2, 8, 8}},     // a smaller image is stretched up
+      {{0, 7}, true, {2, 2, 8, 8}},     // unknown size: the whole area
+  };
+  for (const auto& c : cases) {
+    Source->Service->ImageSize = c.Image;
+    Display->SetAutoAdjustContentBounds(c.Adjust);
+    EXPECT_EQ(Display->GetImageRect(), c.Expected) << c.Image.cx << "x" << c.Image.cy << " " << c.Adjust;
+  }
+  // The frame follows the image; drawn, the image covers only its rectangle.
+  Source->Service->ImageSize = TSize(30, 10);
+  EXPECT_EQ(Display->GetContentRect(), TRect(0, 2, 10, 8));
+  TZSERenderBuffer* b = Paint();
+  EXPECT_EQ(At(b, 5, 5).G, 255);
+  EXPECT_EQ(At(b, 5, 3).G, 0);
+  EXPECT_EQ(At(b, 5, 1).B, 0);  // above the frame: nothing drawn
+  Free(b);
 }
 
 TEST_F(CoverArtForm, TransitionHoldsTheOldImageUntilTheNewOneComes) {

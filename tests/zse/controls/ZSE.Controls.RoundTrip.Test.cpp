@@ -1,13 +1,13 @@
 // A skin's controls load, paint and save their "controls" XML unchanged, for every control class.
 
+#include "ControlsTestForm.h"
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Variant.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
-
-#include "ControlsTestForm.h"
 
 namespace {
 
@@ -59,11 +59,13 @@ const ControlCase GControlCases[] = {
     {u"TZSESlider", {{u"Orientation", u"oVertical"}, {u"Segmentation", u"4"}, {u"SkinThumbCenterOffset", u"2"}}},
     {u"TZSESliderMasked", {{u"FlipHorizontally", u"True"}}},
     {u"TZSESeekBar",
-     {{u"TextLabels.Template1", u"%time(HMS;:;Z)"}, {u"TextLabels.Template2", u"End"}, {u"ProgressFillingMode", u"pfmReplace"}}},
+     {{u"TextLabels.Template1", u"%time(HMS;:;Z)"},
+      {u"TextLabels.Template2", u"End"},
+      {u"ProgressFillingMode", u"pfmReplace"}}},
     {u"TZSEScrollBar", {{u"Orientation", u"oVertical"}}},
     {u"TZSEPanel", {{u"HitTestByChildren", u"True"}}},
     {u"TZSEAnimator", {{u"AnimationInterval", u"120"}}},
-    {u"TZSEGauge", {{u"ReactionSpeedLevelUp", u"10"}}},
+    {u"TZSEGauge", {{u"ReactionSpeedLevelUp", u"10"}, {u"ColorProgress.Value", u"-16711936"}}},
     {u"TZSEMusicLibraryGroupingTree", {{u"ParentBackground", u"True"}}},
     {u"TZSEMusicLibraryTable", {{u"Hint", u"Library"}}},
     {u"TZSETabControl",
@@ -76,6 +78,15 @@ const ControlCase GControlCases[] = {
       {u"TabsOptions.AutoAlignTabs", u"False"}}},
     {u"TZSESearchEdit", {{u"Text", u"abc"}, {u"TextAlign", u"taCenter"}}},
     {u"TZSEPlaylist", {{u"Resources.ItemLine2Offset", u"3"}, {u"Resources.HeaderExpandButtonPosition", u"ebpRight"}}},
+    {u"TZSETextDisplay", {{u"Template", u"%title [100%]"}, {u"Alignment", u"taCenter"}, {u"HitTestByText", u"True"}}},
+    {u"TZSETextDisplayEx", {{u"Template", u"[b]%artist[/b]"}, {u"Layout", u"Marquee"}, {u"AutoUrlDetect", u"True"}}},
+    {u"TZSERunningLine", {{u"AlertText", u"Alert"}, {u"FlipVertically", u"True"}}},
+    {u"TZSEVisualDisplay", {{u"Hint", u"Visual"}}},
+    {u"TZSESpectrumDisplay", {{u"ColumnsCount", u"30"}, {u"PeakColor.Value", u"-65536"}, {u"DisablePeaks", u"True"}}},
+    {u"TZSESpectrogramDisplay", {{u"ColorBackground", u"-16777088"}, {u"Source", u"ssLeft"}}},
+    {u"TZSEWaveformDisplay", {{u"ColorContent", u"-256"}, {u"FlipHorizontally", u"True"}}},
+    {u"TZSECoverArtDisplay",
+     {{u"BlurLevel", u"35"}, {u"Animation", u"cdaFade"}, {u"AutoAdjustContentBounds", u"True"}}},
 };
 
 struct RoundTrip : ControlsForm {
@@ -115,7 +126,10 @@ TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
     ++index;
   }
   // A child inside the panel travels with it.
-  auto* panel = dynamic_cast<TZSEControl*>(Container->GetControls()[13]);
+  TZSEControl* panel = nullptr;
+  for (TZSECustomVisualItem* control : Container->GetControls())
+    if (auto* p = dynamic_cast<TZSEPanel*>(control)) panel = p;
+  ASSERT_NE(panel, nullptr);
   auto* child = Create<TZSEButton>(nullptr);
   child->SetName(u"PanelChild");
   child->SetParent(panel);
@@ -140,6 +154,9 @@ TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
     if (auto* control = dynamic_cast<TZSEControl*>(item); control && control->IsLinked()) linked.push_back(control);
   EXPECT_EQ(linked.size(), 3u);
   for (TZSEControl* control : linked) Free(control);
+  // The button's caption is its template, stored once.
+  EXPECT_NE(saved.find(u"Caption\" value=\"Play\""), String::npos) << Ascii(saved);
+  EXPECT_EQ(saved.find(u"Template\" value=\"Play\""), String::npos) << Ascii(saved);
   Free(doc);
 }
 

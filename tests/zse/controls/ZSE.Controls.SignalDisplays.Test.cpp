@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zse/controls/ZSE.Controls.SignalDisplays.h"
@@ -221,16 +222,23 @@ TEST_F(SignalForm, SpectrogramFollowsItsSource) {
 
 namespace {
 
-class TVisualService : public TZCLUnknownObject, public IZSEBindingServiceImage {
+class TVisualService : public TZCLUnknownObject, public IZSEBindingServiceVisual {
   ZCL_CLASS(TVisualService, TZCLUnknownObject)
-  RTL_INTERFACES(TZCLUnknownObject, IZSEBindingServiceImage)
+  RTL_INTERFACES(TZCLUnknownObject, IZSEBindingServiceVisual, IZSEBindingServiceImage, IZSEBindingServiceAccessibility)
  public:
   bool Accessible = true;
   TAlphaColor Color = 0xFF00FF00;
+  Integer DoubleClicks = 0;
+  std::vector<std::tuple<Single, Single, TMouseButton>> Clicks;
   bool GetAccessible() override { return Accessible; }
   void Prepare() override {}
   void Draw(TZSERenderBuffer* Target, const TRect& R) override { Target->FillRect(R, Color); }
+  TSize GetImageSize() override { return TSize(0, 0); }
   Integer GetState() override { return 0; }
+  Integer GetVisualIndex() override { return 0; }
+  bool GetData(Integer, TObject*) override { return false; }
+  void DoubleClick() override { ++DoubleClicks; }
+  void Click(Single X, Single Y, TMouseButton Button) override { Clicks.emplace_back(X, Y, Button); }
 };
 
 class TVisualSource : public TZCLComponent, public TZSEBindingProviderDelegate {
@@ -287,6 +295,26 @@ TEST_F(VisualForm, ShowsTheVisualizationOrTheSkinPicture) {
   b = Paint();
   EXPECT_EQ(At(b, 5, 5).R, 255);
   Free(b);
+}
+
+TEST_F(VisualForm, ClicksReachTheVisualServiceAsFractions) {
+  Display->MouseDown(mbLeft, TShiftState{}, TPoint(5, 2));
+  Display->MouseUp(mbLeft, TShiftState{}, TPoint(5, 2));
+  Display->MouseDown(mbLeft, TShiftState{ssDouble}, TPoint(5, 2));
+  Display->MouseUp(mbLeft, TShiftState{}, TPoint(5, 2));
+  Display->MouseDown(mbRight, TShiftState{ssDouble}, TPoint(1, 1));  // neither a double click nor a click
+  Display->MouseUp(mbRight, TShiftState{}, TPoint(1, 1));
+  Display->MouseDown(mbMiddle, TShiftState{}, TPoint(10, 0));
+  Display->MouseUp(mbMiddle, TShiftState{}, TPoint(10, 0));
+  EXPECT_EQ(Source->Service->DoubleClicks, 1);
+  using C = std::tuple<Single, Single, TMouseButton>;
+  EXPECT_EQ(Source->Service->Clicks,
+            (std::vector<C>{C{0.5f, 0.2f, mbLeft}, C{0.5f, 0.2f, mbLeft}, C{1.0f, 0.0f, mbMiddle}}));
+  // Without size there is nothing to take fractions of.
+  Display->SetBounds(TRect(10, 10, 10, 20));
+  ASSERT_EQ(Display->GetWidth(), 0);
+  Display->MouseUp(mbLeft, TShiftState{}, TPoint(0, 2));
+  EXPECT_EQ(Source->Service->Clicks.size(), 3u);
 }
 
 TEST_F(VisualForm, TransitionsSlideAndFade) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include "ProviderTestSupport.h"
@@ -10,6 +10,7 @@
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
+#include "zse/engine/ZSE.Forms.h"
 #include "zse/providers/ZSE.Providers.Visuals.h"
 
 namespace {
@@ -203,6 +204,55 @@ TEST_F(VisualProvider, FullScreenFormCoversTheMonitorAndLeavesThroughTheCore) {
   EXPECT_FALSE(Provider->GetFullScreen());
   EXPECT_EQ(Provider->GetFullScreenForm(), nullptr);
   EXPECT_EQ(Current(), u"one");
+}
+
+// A skin form that counts the wheel messages it receives.
+class TWheelCountingForm : public TZSEForm {
+  ZCL_CLASS(TWheelCountingForm, TZSEForm)
+ public:
+  using TZSEForm::TZSEForm;
+  std::vector<std::pair<WPARAM, LPARAM>> Wheels;
+
+ protected:
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_MOUSEWHEEL) Wheels.emplace_back(Message.WParam, Message.LParam);
+    TZSEForm::WndProc(Message);
+  }
+};
+
+TEST_F(VisualProvider, FullScreenFormIsASkinFormWithAnEmptyCursorAndGivesTheWheelToASkinMainForm) {
+  if (!Application || Application->GetMainForm()) GTEST_SKIP() << "the program has a main form already";
+  AddVisualization(u"one");
+  Provider->SetFullScreen(true);
+  TZSEFullScreenVisualDisplay* form = Provider->GetFullScreenForm();
+  ASSERT_NE(form, nullptr);
+  {
+    IPtr<IZSEForm> skinForm;
+    EXPECT_TRUE(Supports(static_cast<TObject*>(form), skinForm));
+  }
+  // Cursor -25 is the program's own, fully transparent; a second full screen reuses it.
+  const HCURSOR none = Screen->GetCursors(-25);
+  EXPECT_NE(none, Screen->GetCursors(crDefault));
+  Provider->SetFullScreen(false);
+  Headless::RunUntilIdle();
+  Provider->SetFullScreen(true);
+  form = Provider->GetFullScreenForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(Screen->GetCursors(-25), none);
+
+  // Without a main form the form keeps the wheel; a skin main form gets it as it came.
+  const WPARAM wParam = static_cast<WPARAM>(MAKELPARAM(MK_CONTROL, 120));
+  const LPARAM lParam = MAKELPARAM(20, 30);
+  form->Perform(WM_MOUSEWHEEL, wParam, lParam);
+  auto* main = static_cast<TWheelCountingForm*>(Application->CreateForm(TWheelCountingForm::StaticClass()));
+  ASSERT_EQ(Application->GetMainForm(), main);
+  EXPECT_TRUE(main->Wheels.empty());
+  form->Perform(WM_MOUSEWHEEL, wParam, lParam);
+  ASSERT_EQ(main->Wheels.size(), 1u);
+  EXPECT_EQ(main->Wheels[0], (std::pair<WPARAM, LPARAM>(wParam, lParam)));
+  Provider->SetFullScreen(false);
+  Free(main);
+  Headless::RunUntilIdle();
 }
 
 TEST_F(VisualProvider, WhileFullScreenSkinImagesAreBlack) {
