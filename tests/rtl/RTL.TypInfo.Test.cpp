@@ -11,6 +11,7 @@ using TShades = TSet<TShade>;
 
 enum class TEdge { Left, Top, Right, Bottom };
 ZCL_ENUM(TEdge, TEdge::Left, TEdge::Top, TEdge::Right, TEdge::Bottom);
+static_assert(EnumHigh(TEdge::Left) == 3);
 
 class THiddenMark : public TCustomAttribute {
   ZCL_CLASS(THiddenMark, TCustomAttribute)

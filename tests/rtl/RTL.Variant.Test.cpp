@@ -309,9 +309,9 @@ TEST_F(VariantTest, Comparison) {
   EXPECT_TRUE(Variant(1) < 2 && Variant(2) <= 2 && Variant(3) > 2 && Variant(3) >= 3);
   EXPECT_FALSE(Variant(double(NAN)) <= 1);
 
-  EXPECT_THROW(Variant(u"abc") == 1, EVariantTypeCastError);
+  EXPECT_THROW((void)(Variant(u"abc") == 1), EVariantTypeCastError);
   EXPECT_FALSE(VarSameValue(Variant(u"abc"), 1));
-  EXPECT_THROW(VarArrayOf({1}) == VarArrayOf({1}), EVariantInvalidOpError);
+  EXPECT_THROW((void)(VarArrayOf({1}) == VarArrayOf({1})), EVariantInvalidOpError);
 }
 
 TEST_F(VariantTest, Arrays) {

@@ -122,7 +122,7 @@ TEST_F(FormatStrings, Errors) {
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(StringToUTF8(text));
-    EXPECT_EQ(RaisedMessage<EZCLExpressionCompiler>([&] { Eval(text); }), message);
+    EXPECT_EQ(RaisedMessage<EZCLExpressionCompiler>([&, &text = text] { Eval(text); }), message);
   }
   // Quietly: the template keeps what came before the error, or its source when nothing did.
   F->SetRaiseErrors(false);

@@ -100,7 +100,7 @@ TEST(MathExpressions, NumberScanner) {
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(StringToUTF8(text));
-    EXPECT_EQ(RaisedMessage<EZCLExpressionCompiler>([&] { Eval(text, true); }), message);
+    EXPECT_EQ(RaisedMessage<EZCLExpressionCompiler>([&, &text = text] { Eval(text, true); }), message);
   }
 }
 

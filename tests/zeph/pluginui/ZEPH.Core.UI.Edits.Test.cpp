@@ -104,7 +104,7 @@ TEST_F(PluginEditsTest, MemoLinesAndCaret) {
   ASSERT_EQ(memo->AddLine(MakePluginString(u"").get()), S_OK);
   EXPECT_EQ(memo->GetLineCount(), 4);
   IPtr<IZEPHObjectList> list(Create<TZEPHObjectListAdapter>());
-  EXPECT_EQ(memo->AddLine(reinterpret_cast<IZEPHString*>(static_cast<IInterface*>(list.get()))), E_INVALIDARG);
+  EXPECT_EQ(memo->AddLine(static_cast<IZEPHString*>(static_cast<void*>(static_cast<IInterface*>(list.get())))), E_INVALIDARG);
   EXPECT_EQ(memo->AddLine(nullptr), E_INVALIDARG);
   EXPECT_EQ(memo->GetLineCount(), 4);
 

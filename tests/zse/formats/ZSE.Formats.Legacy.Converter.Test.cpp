@@ -20,7 +20,7 @@ TOwned<TZSESkin> IniSkin(const String& Ini, const std::vector<std::pair<String, 
   if (!Ini.empty())
     skin->GetFiles()->Add(u"Main.ini", sfkUnknown, IPtr<IZCLStreamContainer>(Create<TZCLStreamContainer>(Ini)));
   for (const auto& [name, text] : Layouts)
-    skin->GetFiles()->Add(name, sfkDocument, [&](TStream* S) { S->WriteBuffer(text.data(), Integer(text.size())); });
+    skin->GetFiles()->Add(name, sfkDocument, [&text = text](TStream* S) { S->WriteBuffer(text.data(), Integer(text.size())); });
   for (const auto& [name, w, h] : Bitmaps) {
     auto bitmap = Make<TZCLBitmap>();
     bitmap->SetSize(w, h);

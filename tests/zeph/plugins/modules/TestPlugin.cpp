@@ -142,7 +142,7 @@ class TTestPlugin final : public IZEPHPlugin {
   int32_t FRefs = 1;
 };
 
-TTestPlugin GPlugin;
+[[maybe_unused]] TTestPlugin GPlugin;  // unused by the variant that exports nothing
 }  // namespace
 
 extern "C" {
