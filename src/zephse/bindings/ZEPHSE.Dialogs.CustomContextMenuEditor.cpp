@@ -298,6 +298,7 @@ void TZEPHSECustomContextMenuEditorDialog::Cancel() {
 }
 
 void TZEPHSECustomContextMenuEditorDialog::UpdateActions() {
+  inherited::UpdateActions();
   TZCLTreeListNode* focused = tvStructure->GetFocusedNode();
   const bool selected = tvStructure->GetSubClass()->HasSelection() || focused != nullptr;
   const bool canHaveChildren = selected && focused && !IsLinkItem(static_cast<TMenuItem*>(focused->Data));

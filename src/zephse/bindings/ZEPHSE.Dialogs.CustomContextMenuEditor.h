@@ -70,7 +70,8 @@ class TZEPHSECustomContextMenuEditorDialog : public TZCLLocalizableForm {
   void Apply();
   // Frees the dialog's items and rebuilds the menu from the snapshot.
   void Cancel();
-  void UpdateActions();
+  // Also the form's own idle update of its controls' actions.
+  void UpdateActions() override;
 
   TZCLTreeList* GetTree() const { return tvStructure; }
   TZCLObjectInspector* GetInspector() const { return tvObjectInspector; }

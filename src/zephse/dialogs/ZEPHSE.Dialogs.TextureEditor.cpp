@@ -559,6 +559,7 @@ void TZEPHSETextureEditorForm::LoadControls() {
 }
 
 void TZEPHSETextureEditorForm::UpdateActions() {
+  inherited::UpdateActions();
   TZCLSkinImageSetItem* image = CurrentImage();
   const bool data = image && !image->Empty();
   acCopy->SetEnabled(data);

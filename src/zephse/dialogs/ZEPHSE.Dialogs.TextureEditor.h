@@ -148,7 +148,8 @@ class TZEPHSETextureEditorForm : public TZCLLocalizableForm {
   void UpdateTexture(const std::function<void()>& Proc);
   void AdapterChanged(TObject* Sender);
   void LoadControls();
-  void UpdateActions();
+  // Also the form's own idle update of its controls' actions.
+  void UpdateActions() override;
   void FillImageSetCombo();
   // The colour picker over Color; true when the user confirmed.
   bool PickColor(TAlphaColor& Color);
