@@ -194,6 +194,8 @@ TEST_F(OptionsDialogTest, ApplySavesLoadedPagesOnlyAndIsEnabledByChangesOutsideI
   EXPECT_FALSE(d->GetElevationMark());
   // A change reported while Apply saves does not enable Apply again.
   GSettings.ModifyWhileSaving = true;
+  // Something unsaved in the configuration (earlier tests may have left equal values behind).
+  CoreConfigGetIniFile()->WriteInteger(u"Options", u"ApplyTest", 1);
   d->GetApplyButton()->Click();
   Headless::RunUntilIdle();
   TZEPHCore::Instance()->GetDispatcher()->Unhook(&counter);
@@ -206,7 +208,8 @@ TEST_F(OptionsDialogTest, ApplySavesLoadedPagesOnlyAndIsEnabledByChangesOutsideI
   EXPECT_EQ(GSettings.Loads, 6);
   // Apply wrote the configuration file.
   std::ifstream file(StringToUTF8(CoreConfigGetIniFile()->GetFileName()));
-  EXPECT_TRUE(file.good());
+  EXPECT_TRUE(file.good()) << StringToUTF8(CoreConfigGetIniFile()->GetFileName());
+  EXPECT_FALSE(CoreConfigGetIniFile()->GetModified());
 
   // Reset puts the focused page back to its defaults and counts as a change.
   Focus(d, 40);
