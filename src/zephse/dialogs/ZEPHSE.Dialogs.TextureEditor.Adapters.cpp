@@ -257,6 +257,27 @@ bool TZEPHSETextureEditorHelper::HasMissingScaleFactors(TZCLSkinImageSet* Set) {
   return !GetMissingScaleFactors(Set).empty();
 }
 
+void TZEPHSETextureEditorHelper::AssignScaled(TZCLSkinImageSetItem* Image, TZCLSkinImageSetItem* Base) {
+  const Integer dpi = Image->GetDPI(), baseDPI = Base->GetDPI();
+  auto scaled = [&](const TRect& R) {
+    return TRect(MulDiv(R.Left, dpi, baseDPI), MulDiv(R.Top, dpi, baseDPI), MulDiv(R.Right, dpi, baseDPI),
+                 MulDiv(R.Bottom, dpi, baseDPI));
+  };
+  Image->Assign(Base);
+  Image->SetDPI(dpi);  // an item's assignment takes the source's density too
+  Image->SetFrameSize(TSize(MulDiv(Base->FrameWidth(), dpi, baseDPI), MulDiv(Base->FrameHeight(), dpi, baseDPI)));
+  // Resizing stacks the frames; the copy keeps the base's layout.
+  if (Base->GetLayout() == ilHorizontal) {
+    if (Image->GetFrameCount() > 1)
+      ConvertLayout(Image);
+    else
+      Image->SetLayout(ilHorizontal);
+  }
+  Image->SetContentOffsets(scaled(Base->GetContentOffsets()));
+  Image->SetMargins(scaled(Base->GetMargins()));
+  Image->SetTiledAreas(Base->GetTiledAreas());
+}
+
 void TZEPHSETextureEditorHelper::PopulateImageSetCombo(TZCLComboBox* Combo, TZCLSkinImageSet* Set) {
   Combo->GetItems()->BeginUpdate();
   Combo->GetItems()->Clear();

@@ -16,6 +16,7 @@ class TZCLCheckBox;
 class TZCLComboBox;
 class TZCLSkinImage;
 class TZCLSkinImageSet;
+class TZCLSkinImageSetItem;
 class TZSETexture;
 
 enum TZEPHSETextureEditorFeature : Byte {
@@ -143,6 +144,9 @@ class TZEPHSETextureEditorHelper {
   // The set's images with the images as objects; button 0 (add) while a factor is missing,
   // button 1 (delete) while the set holds more than one image.
   static void PopulateImageSetCombo(TZCLComboBox* Combo, TZCLSkinImageSet* Set);
+  // Image becomes Base scaled to Image's own DPI: pixels, frame size, content offsets and margins;
+  // the layout and tiled areas as Base has them.
+  static void AssignScaled(TZCLSkinImageSetItem* Image, TZCLSkinImageSetItem* Base);
 };
 
 // The choice of a missing scale factor, with the "scale the base image" flag.

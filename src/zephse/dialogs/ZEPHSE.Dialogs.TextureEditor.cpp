@@ -923,22 +923,7 @@ void TZEPHSETextureEditorForm::AddImageClick(TObject*) {
     TZCLSkinImageSet* set = texture->GetImageSet();
     TZCLSkinImageSetItem* image = set->Add(dpi);
     TZCLSkinImageSetItem* base = set->GetItem(0);
-    if (scale && base != image && !base->Empty()) {
-      const Integer baseDPI = base->GetDPI();
-      image->Assign(base);
-      image->SetDPI(dpi);  // an item's assignment takes the source's density too
-      image->SetFrameSize(TSize(MulDiv(base->FrameWidth(), dpi, baseDPI), MulDiv(base->FrameHeight(), dpi, baseDPI)));
-      // Resizing stacks the frames; the copy keeps the base's layout.
-      if (base->GetLayout() == ilHorizontal) {
-        if (image->GetFrameCount() > 1)
-          TZEPHSETextureEditorHelper::ConvertLayout(image);
-        else
-          image->SetLayout(ilHorizontal);
-      }
-      image->SetContentOffsets(ScaleRect(base->GetContentOffsets(), dpi, baseDPI));
-      image->SetMargins(ScaleRect(base->GetMargins(), dpi, baseDPI));
-      image->SetTiledAreas(base->GetTiledAreas());
-    }
+    if (scale && base != image && !base->Empty()) TZEPHSETextureEditorHelper::AssignScaled(image, base);
   });
   SetCurrentDPI(dpi);
 }

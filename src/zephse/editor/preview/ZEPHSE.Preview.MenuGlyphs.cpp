@@ -274,7 +274,10 @@ void TZEPHSEPropertyEditorMenuImagesForm::bAddDPIClick(TObject*) {
   TZSEScaleFactor factor = sf100;
   bool scale = false;
   if (!TZEPHSETextureScaleFactorSelector::Execute(GetCaption(), FImageSet, factor, scale, GetHandle())) return;
-  FCurrentImage = FImageSet->Add(ScaleFactorToDPI(factor));
+  TZCLSkinImageSetItem* base = FImageSet->GetCount() > 0 ? FImageSet->GetItem(0) : nullptr;
+  TZCLSkinImageSetItem* added = FImageSet->Add(ScaleFactorToDPI(factor));
+  if (scale && base && base != added && !base->Empty()) TZEPHSETextureEditorHelper::AssignScaled(added, base);
+  FCurrentImage = added;
   UpdateState();
 }
 

@@ -5,6 +5,7 @@
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
@@ -137,6 +138,7 @@ TEST(MenuGlyphsEditor, DpiButtonsAddTheChosenDensityAndDeleteTheSelectedOne) {
            if (factors->GetItems()->GetStrings(i).find(u"144 dpi") != String::npos) index = i;
          ASSERT_GE(index, 0);
          factors->SetItemIndex(index);
+         static_cast<TZCLCheckBox*>(selector->FindComponent(u"cbScale"))->SetChecked(true);
          TDialogDriver::Key(VK_RETURN);
        },
        [&](TCustomForm* form) {
@@ -147,6 +149,11 @@ TEST(MenuGlyphsEditor, DpiButtonsAddTheChosenDensityAndDeleteTheSelectedOne) {
          TZCLSkinImageSetItem* added = dialog->GetImageSet()->Get(144);
          ASSERT_NE(added, nullptr);
          EXPECT_EQ(added->GetDPI(), 144);
+         // "Scale the base image" was ticked: the base's frames at one and a half times their size.
+         TZCLSkinImageSetItem* base = dialog->GetImageSet()->GetItem(0);
+         EXPECT_EQ(added->GetFrameCount(), base->GetFrameCount());
+         EXPECT_EQ(added->FrameWidth(), base->FrameWidth() * 3 / 2);
+         EXPECT_EQ(added->FrameHeight(), base->FrameHeight() * 3 / 2);
          EXPECT_EQ(dialog->GetCurrentImage(), added);
          EXPECT_EQ(box->GetItems()->GetCount(), before + 1);
          EXPECT_EQ(box->GetSelectedObject(), added);
