@@ -7,6 +7,7 @@
 
 #include "support/BenchRatio.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zse/controls/ZSE.Controls.Displays.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 
@@ -37,7 +38,9 @@ void BM_SkinFormRepaint200_Zse(benchmark::State& State) {
   std::vector<TZCLPixel32> px = Picture();
   for (int i = 0; i < GCount; ++i) {
     auto* control = Create<TZSEStateDisplay>(nullptr);
-    TZCLSkinImageSetItem* item = control->GetSkin()->GetImageSet()->Add(96);
+    // A texture's image set starts with its 96-DPI image.
+    TZCLSkinImageSet* set = control->GetSkin()->GetImageSet();
+    TZCLSkinImageSetItem* item = set->GetCount() > 0 ? set->GetItem(0) : set->Add(96);
     item->LoadFromBits(px.data(), GSide, GSide);
     control->GetSkin()->SetTargetDPI(192);
     control->GetSkin()->SetTargetDPI(96);
