@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TableViewSupport.h"
+#include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 
 TEST_F(TableViewFixture, ColumnsRowsAndSettings) {
@@ -138,4 +139,34 @@ TEST_F(TableViewFixture, OneContinuationPerLaidOutPage) {
   V->ScrollByLines(3, true);
   V->MakeVisible(V->GetAbsoluteVisibleNodes()->Last());
   EXPECT_EQ(V->Helper()->PagesAsked, asked + 1);
+}
+
+TEST_F(TableViewFixture, AGroupingTreeAttachedBeforeTheFirstFetchesEndLeavesTheTableItsRows) {
+  TViewHost::NextEngine = TZDLGroupingTreeViewSubClass::StaticClass();
+  auto* treeHost = Create<TViewHost>(Form.get());
+  treeHost->SetParent(Form.get());
+  treeHost->SetBounds(0, 300, 400, 100);
+  auto* tree = static_cast<TZDLGroupingTreeViewSubClass*>(treeHost->GetSubClass());
+  // Attached while the first fetches of the loaded settings run, or even before them.
+  for (bool before : {false, true}) {
+    SCOPED_TRACE(before);
+    V->SetDataController(nullptr);
+    tree->SetDataController(nullptr);
+    TOwned<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
+    if (before) {
+      V->SetDataController(C.get());
+      tree->SetDataController(C.get());
+    }
+    C->ConfigLoad(ini.get(), u"Lib");
+    if (!before) {
+      V->SetDataController(C.get());
+      tree->SetDataController(C.get());
+    }
+    for (int i = 0; i < 2; ++i) {
+      Settle();
+      Headless::RunUntilIdle();
+    }
+    EXPECT_EQ(Titles().size(), 12u);
+    EXPECT_GT(tree->GetRootNode()->GetChildrenCount(), 0);
+  }
 }
