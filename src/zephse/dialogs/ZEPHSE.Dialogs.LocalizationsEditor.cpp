@@ -18,6 +18,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/editor/project/ZEPHSE.Project.Dialogs.h"
 #include "zephse/editor/project/ZEPHSE.Project.Manager.h"
@@ -203,6 +204,7 @@ TZEPHSELocalizationsEditorDialog* TZEPHSELocalizationsEditorDialog::Execute(HWND
   if (!GInstance) {
     auto* dialog = CreateDialog<TZEPHSELocalizationsEditorDialog>(OwnerWindow ? OwnerWindow : ZEPHSEMainWindow());
     try {
+      dialog->LoadPosition(CoreConfigGetIniFile());
       dialog->Load(*SkinManager()->GetLocalizations());
     } catch (...) {
       Free(dialog);
@@ -234,6 +236,7 @@ void TZEPHSELocalizationsEditorDialog::Load(const TZSECustomLocalizations& Sourc
   if (FSaved.GetCount() == 0) AddLanguage(u"English");
   const Integer index = cbLanguages->IndexOf(LanguageName(FSaved.GetDefaultName()));
   cbLanguages->SetItemIndex(index);
+  tlTable->GetSubClass()->ConfigLoad(CoreConfigGetIniFile(), GetConfigSection(), u"Table");
   tlTable->GetSubClass()->SortBy((*tlTable->GetColumns())[0], sdAscending, true);
   tlTable->EndUpdate();
   RecalcHighestID();
@@ -409,7 +412,11 @@ bool TZEPHSELocalizationsEditorDialog::CloseQuery() {
   }
 }
 
-void TZEPHSELocalizationsEditorDialog::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+void TZEPHSELocalizationsEditorDialog::FormClose(TObject*, TCloseAction& Action) {
+  SavePosition(CoreConfigGetIniFile());
+  tlTable->GetSubClass()->ConfigSave(CoreConfigGetIniFile(), GetConfigSection(), u"Table");
+  Action = caFree;
+}
 
 void TZEPHSELocalizationsEditorDialog::btnApplyClick(TObject*) { Apply(); }
 

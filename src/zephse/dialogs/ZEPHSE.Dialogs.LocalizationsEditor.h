@@ -38,6 +38,9 @@ class TZEPHSELocalizationsEditorDialog : public TZCLLocalizableForm {
   static TZEPHSELocalizationsEditorDialog* Instance();
 
   String GetLocalizedSection() override { return u"ZEPHSELocalizationsEditor"; }
+  // The placement and the table's column layout ("Table") live in this section of the editor's
+  // configuration file: read when the dialog opens, written when it closes.
+  String GetConfigSection() override { return u"ZEPHSELocalizationsEditor"; }
   bool CanCloseByEscape() override { return true; }
   bool CloseQuery() override;
 

@@ -17,6 +17,7 @@
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.CustomProvidersEditorCore.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/editor/project/ZEPHSE.Project.Dialogs.h"
 #include "zephse/editor/project/ZEPHSE.Project.Manager.h"
@@ -139,8 +140,14 @@ TAction* TZEPHSEScriptEditorForm::NewAction(const String& Name, const String& Ca
 
 bool TZEPHSEScriptEditorForm::Execute(TZSEScript* Script, const String& Caption, const TNotifyEvent& ParamsHandler) {
   return ExecuteDialog<TZEPHSEScriptEditorForm>(
-      ZEPHSEMainWindow(), [&](TZEPHSEScriptEditorForm* form) { form->Load(Script, Caption, ParamsHandler); },
+      ZEPHSEMainWindow(),
+      [&](TZEPHSEScriptEditorForm* form) {
+        // The placement lives in the editor's configuration file, in the section of the form's name.
+        form->LoadPosition(CoreConfigGetIniFile());
+        form->Load(Script, Caption, ParamsHandler);
+      },
       [&](TZEPHSEScriptEditorForm* form, bool confirmed) {
+        form->SavePosition(CoreConfigGetIniFile());
         if (confirmed) form->Save(Script);
       });
 }

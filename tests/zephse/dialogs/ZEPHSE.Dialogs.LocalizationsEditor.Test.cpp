@@ -13,6 +13,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -208,6 +209,29 @@ TEST_F(LocalizationsEditorTest, TheLanguagesMenuFollowsItsColumnAndRenamesThroug
   TZCLIniFile* doc = nullptr;
   EXPECT_TRUE(SkinManager()->GetLocalizations()->Find(u"ENGLISH", doc));
   EXPECT_EQ(SkinManager()->GetLocalizations()->GetDefaultName(), u"ENGLISH");
+}
+
+TEST_F(LocalizationsEditorTest, PlacementAndColumnLayoutLiveInTheEditorsConfiguration) {
+  TZCLIniFile* ini = CoreConfigGetIniFile();
+  const String section = u"ZEPHSELocalizationsEditor";
+  ini->DeleteSection(section);
+  ini->WriteRect(section, u"WindowRect", TRect(40, 30, 840, 630));
+  TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(d->GetBoundsRect().TopLeft(), TPoint(40, 30));
+  (*d->GetTable()->GetColumns())[1]->SetWidth(123);
+  d->SetBounds(60, 50, d->GetWidth(), d->GetHeight());
+  Headless::RunUntilIdle();
+  d->Close();
+  Headless::RunUntilIdle();
+  ASSERT_EQ(TZEPHSELocalizationsEditorDialog::Instance(), nullptr);
+  EXPECT_EQ(ini->ReadRect(section, u"WindowRect").TopLeft(), TPoint(60, 50));
+  EXPECT_TRUE(ini->ExistsKey(section, u"Table.ColumnsData"));
+  // The next dialog takes both back.
+  d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(d->GetBoundsRect().TopLeft(), TPoint(60, 50));
+  EXPECT_EQ((*d->GetTable()->GetColumns())[1]->GetWidth(), 123);
 }
 
 }  // namespace

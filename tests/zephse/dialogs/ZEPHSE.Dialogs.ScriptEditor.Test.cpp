@@ -12,6 +12,8 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zse/engine/ZSE.Expressions.h"
@@ -46,6 +48,22 @@ class ScriptEditorTest : public ::testing::Test {
  protected:
   void SetUp() override { Headless::RunUntilIdle(); }
 };
+
+TEST_F(ScriptEditorTest, ThePlacementIsKeptInTheEditorsConfiguration) {
+  TZCLIniFile* ini = CoreConfigGetIniFile();
+  ini->WriteRect(u"ZEPHSEScriptEditorForm", u"WindowRect", TRect(30, 20, 830, 620));
+  TOwned<TZSEScript> script = NewScript();
+  TPoint opened;
+  TDialogDriver driver({[&](TCustomForm* form) {
+    opened = form->GetBoundsRect().TopLeft();
+    form->SetBounds(70, 60, form->GetWidth(), form->GetHeight());
+    TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnClose")));
+  }});
+  TZEPHSEScriptEditorForm::Execute(script.get(), u"OnClick");
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(opened, TPoint(30, 20));
+  EXPECT_EQ(ini->ReadRect(u"ZEPHSEScriptEditorForm", u"WindowRect").TopLeft(), TPoint(70, 60));
+}
 
 TEST_F(ScriptEditorTest, AnEmptyScriptShowsTheDefaultTextAndClosesWithoutAQuestion) {
   TOwned<TZSEScript> script = NewScript();
