@@ -14,17 +14,17 @@ def frame(k):
     # A stereo signal of two tones whose beat moves with the frame number.
     wl = [0.6 * math.sin(2 * math.pi * (i / 512) * (3 + k % 7)) * math.cos(2 * math.pi * k / 35) for i in range(512)]
     wr = [0.5 * math.sin(2 * math.pi * (i / 512) * (5 + k % 5) + k / 9) for i in range(512)]
-    spec = []
+    bands = []
     for c in range(3):
-        spec.append([max(0.0, (1.0 - b / 256) * (0.5 + 0.5 * math.sin(b / 9 + k / 4 + c))) for b in range(256)])
+        bands.append([max(0.0, (1.0 - b / 256) * (0.5 + 0.5 * math.sin(b / 9 + k / 4 + c))) for b in range(256)])
     peaks = [max(abs(v) for v in wl), max(abs(v) for v in wr)]
     out = struct.pack('<2f', *peaks)
     for c in range(3):
-        out += struct.pack('<256f', *spec[c])
+        out += struct.pack('<256f', *bands[c])
     out += struct.pack('<512f', *wl) + struct.pack('<512f', *wr)
     out += struct.pack('<i', 1)
     for c in range(3):
-        out += struct.pack('<256H', *[min(65535, int(v * 65535)) for v in spec[c]])
+        out += struct.pack('<256H', *[min(65535, int(v * 65535)) for v in bands[c]])
     assert len(out) == FRAME
     return out
 

@@ -179,7 +179,7 @@ String FileAssociationSet(const TFileAssociation& A) {
   mime += "  </mime-type>\n</mime-info>\n";
   const String mimeFile = FileAssociationMimeFile(A);
   if (!WriteText(mimeFile, mime)) return mimeFile;
-  // Exec quoting of the desktop entry specification: backslash, quote, backtick and dollar.
+  // Exec quoting as desktop entries want it: backslash, quote, backtick and dollar escaped.
   std::string program;
   for (char c : N(A.Program)) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') program += '\\';

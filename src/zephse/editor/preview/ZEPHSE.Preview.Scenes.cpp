@@ -254,13 +254,13 @@ const char16_t* const kPopupMenus[] = {
     u"pmPlaylistMain", u"pmPlaylistTabs",    u"pmPlayingFileBookmarks", u"pmQuickOptions", u"pmSorting",
     u"pmStopOptions", u"pmTray",             u"pmUtilities"};
 
-struct TSliderSpec {
+struct TSliderSetup {
   const char16_t* Name;
   Integer Tag;
   Single Min, Max, Default;
 };
 
-const TSliderSpec kSliders[] = {
+const TSliderSetup kSliders[] = {
     {u"prvChorus", 4100, 0, 1, 0},     {u"prvEcho", 4101, 0, 1, 0},    {u"prvEnhancer", 4102, 0, 1, 0},
     {u"prvFlanger", 4103, 0, 1, 0},    {u"prvPitch", 4105, -10, 10, 0}, {u"prvReverb", 4104, 0, 1, 0},
     {u"prvSpeed", 4106, 0.5f, 3, 1},   {u"prvTempo", 4107, 0.8f, 3, 1}, {u"prvTrueBass", 4108, 0, 1, 0},
@@ -322,14 +322,14 @@ void BuildMainScene(TZSEManager* Manager) {
   Named(Create<TZEPHSEQuickFileInfoProvider>(scene), u"prvQFI");
   Named(Create<TZEPHSEVisualProvider>(scene), u"prvVisual");
   Named(Create<TZEPHSEPlaybackQueueProvider>(scene), u"prvPlaybackQueue");
-  for (const TSliderSpec& spec : kSliders) {
-    auto* slider = Named(Create<TZSEProviderSlider>(scene), spec.Name);
-    slider->SetTag(spec.Tag);
-    slider->SetPositionMax(spec.Max);
-    slider->SetPositionMin(spec.Min);
-    slider->SetPositionDefault(spec.Default);
+  for (const TSliderSetup& setup : kSliders) {
+    auto* slider = Named(Create<TZSEProviderSlider>(scene), setup.Name);
+    slider->SetTag(setup.Tag);
+    slider->SetPositionMax(setup.Max);
+    slider->SetPositionMin(setup.Min);
+    slider->SetPositionDefault(setup.Default);
     slider->SetPositionSmallChange(0.01f);
-    slider->SetPosition(spec.Default);
+    slider->SetPosition(setup.Default);
     slider->OnGetFormattedValue = SliderTextEvent();
   }
   auto* state = Named(Create<TZSEProviderPlayerState>(scene), u"prvPlayerState");
