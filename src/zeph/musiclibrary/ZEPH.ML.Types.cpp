@@ -117,8 +117,7 @@ IPtr<IInterface> TZEPHMLCustomDataController::SelfListener() {
 
 void TZEPHMLCustomDataController::BeforeDestruction() {
   *FAlive = false;
-  for (TObjHandle handle : FCancelled) TaskDispatcher()->WaitFor(handle);
-  FCancelled.clear();
+  // The data controller waits for the fetches cancelled without waiting.
   TZDLDataController::BeforeDestruction();
   TZEPHMLBackgroundTasks* tasks = FMLStorage->GetBackgroundTasks();
   bool found = true;
@@ -137,9 +136,6 @@ void TZEPHMLCustomDataController::BeforeDestruction() {
 TZEPHMLBackgroundTask::TCancelProc TZEPHMLCustomDataController::CancelProc(bool Table) {
   return [this, alive = FAlive, Table] {
     if (!*alive) return;
-    const TObjHandle handle = Table ? GetTableTask() : GetGroupingTreeTask();
-    if (!handle) return;
-    FCancelled.push_back(handle);
     if (Table)
       CancelTableDataFetch(false);
     else

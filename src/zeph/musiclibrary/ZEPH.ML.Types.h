@@ -106,8 +106,7 @@ class TZEPHMLCustomDataController : public TZDLDataController,
  public:
   explicit TZEPHMLCustomDataController(TZEPHMLCustomDataStorage* AStorage);
   ~TZEPHMLCustomDataController() override;
-  // Waits for fetches its tasks cancelled; its tasks leave the storage, as their cancel
-  // procedures would outlive the controller.
+  // Its tasks leave the storage, as their cancel procedures would outlive the controller.
   void BeforeDestruction() override;
   static void DeclareProperties(TClassDeclaration<TZEPHMLCustomDataController>& D);
 
@@ -125,8 +124,6 @@ class TZEPHMLCustomDataController : public TZDLDataController,
   TZEPHMLBackgroundTask::TCancelProc CancelProc(bool Table);
   TZEPHMLCustomDataStorage* FMLStorage;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
-  // Fetches cancelled without waiting: they may still run, and are awaited before the end.
-  std::vector<TObjHandle> FCancelled;
 };
 
 // Item i: the value that identifies a record and that record's file name.

@@ -257,12 +257,13 @@ bool TZEPHSETextureEditorHelper::HasMissingScaleFactors(TZCLSkinImageSet* Set) {
   return !GetMissingScaleFactors(Set).empty();
 }
 
+TRect TZEPHSETextureEditorHelper::ScaleRect(const TRect& R, Integer Numerator, Integer Denominator) {
+  return TRect(MulDiv(R.Left, Numerator, Denominator), MulDiv(R.Top, Numerator, Denominator),
+               MulDiv(R.Right, Numerator, Denominator), MulDiv(R.Bottom, Numerator, Denominator));
+}
+
 void TZEPHSETextureEditorHelper::AssignScaled(TZCLSkinImageSetItem* Image, TZCLSkinImageSetItem* Base) {
   const Integer dpi = Image->GetDPI(), baseDPI = Base->GetDPI();
-  auto scaled = [&](const TRect& R) {
-    return TRect(MulDiv(R.Left, dpi, baseDPI), MulDiv(R.Top, dpi, baseDPI), MulDiv(R.Right, dpi, baseDPI),
-                 MulDiv(R.Bottom, dpi, baseDPI));
-  };
   Image->Assign(Base);
   Image->SetDPI(dpi);  // an item's assignment takes the source's density too
   Image->SetFrameSize(TSize(MulDiv(Base->FrameWidth(), dpi, baseDPI), MulDiv(Base->FrameHeight(), dpi, baseDPI)));
@@ -273,8 +274,8 @@ void TZEPHSETextureEditorHelper::AssignScaled(TZCLSkinImageSetItem* Image, TZCLS
     else
       Image->SetLayout(ilHorizontal);
   }
-  Image->SetContentOffsets(scaled(Base->GetContentOffsets()));
-  Image->SetMargins(scaled(Base->GetMargins()));
+  Image->SetContentOffsets(ScaleRect(Base->GetContentOffsets(), dpi, baseDPI));
+  Image->SetMargins(ScaleRect(Base->GetMargins(), dpi, baseDPI));
   Image->SetTiledAreas(Base->GetTiledAreas());
 }
 

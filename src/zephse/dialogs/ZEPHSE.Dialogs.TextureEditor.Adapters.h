@@ -147,6 +147,8 @@ class TZEPHSETextureEditorHelper {
   // Image becomes Base scaled to Image's own DPI: pixels, frame size, content offsets and margins;
   // the layout and tiled areas as Base has them.
   static void AssignScaled(TZCLSkinImageSetItem* Image, TZCLSkinImageSetItem* Base);
+  // Each side times Numerator / Denominator.
+  static TRect ScaleRect(const TRect& R, Integer Numerator, Integer Denominator);
 };
 
 // The choice of a missing scale factor, with the "scale the base image" flag.

@@ -145,11 +145,6 @@ void GuessFrames(TZCLSkinImage* Image) {
   Image->SetFrameCount(std::max(std::max(w, h) / std::min(w, h), 1));
 }
 
-TRect ScaleRect(const TRect& R, Integer Numerator, Integer Denominator) {
-  return TRect(MulDiv(R.Left, Numerator, Denominator), MulDiv(R.Top, Numerator, Denominator),
-               MulDiv(R.Right, Numerator, Denominator), MulDiv(R.Bottom, Numerator, Denominator));
-}
-
 }  // namespace
 
 TZEPHSETextureEditorForm::TZEPHSETextureEditorForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
@@ -688,8 +683,8 @@ void TZEPHSETextureEditorForm::ImportAll(const String& FileName) {
         TZCLSkinImageSetItem* nearest = set->GetItem(0);
         image = set->Add(fileDPI);
         image->AssignParams(nearest);
-        image->SetContentOffsets(ScaleRect(nearest->GetContentOffsets(), fileDPI, nearest->GetDPI()));
-        image->SetMargins(ScaleRect(nearest->GetMargins(), fileDPI, nearest->GetDPI()));
+        image->SetContentOffsets(TZEPHSETextureEditorHelper::ScaleRect(nearest->GetContentOffsets(), fileDPI, nearest->GetDPI()));
+        image->SetMargins(TZEPHSETextureEditorHelper::ScaleRect(nearest->GetMargins(), fileDPI, nearest->GetDPI()));
       }
       image->LoadFromFile(name);
     }
