@@ -21,8 +21,10 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinHints.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinTray.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
@@ -57,6 +59,8 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.OptionsLang", detail::OptionsLangInit, nullptr},
     {"ZEPHSE.Dialogs.SkinFonts", detail::SkinFontsInit, nullptr},
     {"ZEPHSE.Dialogs.SkinInfo", detail::SkinInfoInit, nullptr},
+    {"ZEPHSE.Dialogs.SkinHints", detail::SkinHintsInit, nullptr},
+    {"ZEPHSE.Dialogs.SkinTray", detail::SkinTrayInit, nullptr},
 };
 }  // namespace
 
