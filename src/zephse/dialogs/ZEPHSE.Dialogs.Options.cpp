@@ -2,21 +2,31 @@
 
 #include <algorithm>
 
+#include "os/OS.Messages.h"
+#include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Menus.h"
+#include "zcl/base/ZCL.Colors.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
+#include "zcl/ui/controls/ZCL.UI.Insight.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Background.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
+#include "zeph/core/ZEPH.Core.Objects.h"
 #include "zeph/core/ZEPH.Core.h"
 #include "zeph/playlists/ZEPH.FilesRemover.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
@@ -29,12 +39,21 @@ TZEPHOptionsDialogMaker GDialogMaker;
 std::function<void(TObject*)> GAboutAction;
 Integer GActivePage = -1;
 TZEPHElevatedRunner GElevatedRunner;
+TZEPHOptionsRestarter GRestarter;
 
 constexpr Integer kElevationImage = 12;
+constexpr Integer kSmallScreenHeight = 800;
+// The message box's second button (No) as its default.
+constexpr Cardinal kDefaultSecondButton = 0x100;
+constexpr Integer kSquareSize = 5;
+constexpr TColor kSquareTopLevel = static_cast<TColor>(0x808080);
+constexpr TColor kSquareChild = static_cast<TColor>(0x0068EF);
 
 TZCLIniFile* Config() { return CoreConfigGetIniFile(); }
 
 bool OnMainThread() { return GetCurrentThreadId() == MainThreadID; }
+
+IPtr<IZEPHString> KeyPath(const String& Path) { return IPtr<IZEPHString>(Create<TZEPHStringAdapter>(Path)); }
 
 // The registry's wrapper of one program page.
 class TZEPHOptionsDialogFrame : public TInterfacedObject, public IZEPHOptionsDialogFrame {
@@ -93,6 +112,68 @@ TZEPHOptionsDialogFrameInfo* NodeInfo(TZCLTreeListNode* Node) {
 }
 
 bool DefaultElevatedRunner(const String& Commands) { return TZEPHElevator::Execute(Commands); }
+
+// Dialog search: the tree and the footer buttons of the form; the top-level pages of the tree;
+// a page's caption, then its controls and its sub-pages. Choosing a result focuses its page.
+class TZEPHOptionsFormInsightAdapter : public TZCLUIInsightAdapterWinControl {
+  ZCL_CLASS(TZEPHOptionsFormInsightAdapter, TZCLUIInsightAdapterWinControl)
+ public:
+  void EnumChildren(TObject* Object, TZCLUIInsightSearchQueueBuilder* Builder) const override {
+    auto* form = dynamic_cast<TZEPHOptionsForm*>(Object);
+    if (!form) return;
+    Builder->Add(form->GetMenu());
+    for (TControl* button :
+         {static_cast<TControl*>(form->GetOkButton()), static_cast<TControl*>(form->GetCancelButton()),
+          static_cast<TControl*>(form->GetApplyButton()), static_cast<TControl*>(form->GetAboutButton()),
+          static_cast<TControl*>(form->GetResetButton())})
+      if (button->GetVisible()) Builder->Add(button);
+  }
+};
+
+class TZEPHOptionsMenuInsightAdapter : public TZCLUIInsightAdapterWinControl {
+  ZCL_CLASS(TZEPHOptionsMenuInsightAdapter, TZCLUIInsightAdapterWinControl)
+ public:
+  bool GetGroupCaption(TObject*, String& Text) const override {
+    Text.clear();
+    return false;
+  }
+  void EnumChildren(TObject* Object, TZCLUIInsightSearchQueueBuilder* Builder) const override {
+    auto* menu = dynamic_cast<TZEPHOptionsMenu*>(Object);
+    if (!menu) return;
+    for (Integer i = 0; i < menu->GetRootNode()->GetChildrenCount(); ++i)
+      Builder->Add(menu->GetRootNode()->GetChild(i));
+  }
+};
+
+class TZEPHOptionsMenuItemInsightAdapter : public TZCLUIInsightAdapter {
+  ZCL_CLASS(TZEPHOptionsMenuItemInsightAdapter, TZCLUIInsightAdapter)
+ public:
+  bool GetCaption(TObject* Object, String& Text) const override {
+    auto* node = dynamic_cast<TZEPHOptionsMenuItem*>(Object);
+    Text = node ? node->GetValue(0) : String();
+    return node != nullptr;
+  }
+  bool GetBounds(TObject* Object, TRect& Bounds) const override {
+    Bounds = TRect();
+    auto* node = dynamic_cast<TZEPHOptionsMenuItem*>(Object);
+    TZEPHOptionsForm* dialog = OptionsDialog();
+    return node && dialog && dialog->GetMenu()->GetNodeScreenBounds(node, Bounds);
+  }
+  void EnumChildren(TObject* Object, TZCLUIInsightSearchQueueBuilder* Builder) const override {
+    auto* node = dynamic_cast<TZEPHOptionsMenuItem*>(Object);
+    if (!node) return;
+    if (TZEPHOptionsDialogFrameInfo* info = node->GetInfo())
+      if (TZEPHOptionsDialogCustomFrameWindow* window = info->ProgramWindow()) Builder->AddChildren(window);
+    for (Integer i = 0; i < node->GetChildrenCount(); ++i) Builder->Add(node->GetChild(i));
+  }
+  bool MakeVisible(TObject* Object) const override {
+    auto* node = dynamic_cast<TZEPHOptionsMenuItem*>(Object);
+    TZEPHOptionsForm* dialog = OptionsDialog();
+    if (!node || !dialog) return false;
+    dialog->GetMenu()->SetFocusedNode(node);
+    return dialog->GetMenu()->GetFocusedNode() == node;
+  }
+};
 }  // namespace
 
 // ---- page base -----------------------------------------------------------------------------------
@@ -259,6 +340,12 @@ void TZEPHOptionsDialogFrames::DestroyFrameWindows() {
   }
 }
 
+void TZEPHOptionsDialogFrames::UpdateDpi(Integer DPI) {
+  if (!FWindowsCreated) return;
+  for (const auto& info : FFrames)
+    if (info->Window) SendMessage(info->Window, WM_DPICHANGED, WPARAM(DPI & 0xFFFF) | (WPARAM(DPI & 0xFFFF) << 16), 0);
+}
+
 HRESULT TZEPHOptionsDialogFrames::FrameModified() {
   if (!OnMainThread()) return E_ACCESSDENIED;
   CoreSendMessage(ZEPH_MSG_OPTIONS_FRAME_MODIFIED, 0, nullptr);
@@ -269,15 +356,36 @@ HRESULT TZEPHOptionsDialogFrames::FrameShow(IInterface* Frame, bool ForceShow) {
   if (!OnMainThread()) return E_ACCESSDENIED;
   try {
     Integer id = -1;
+    Integer tab = 0;
+    IPtr<IZEPHConfig> config;
     if (Frame) {
       IPtr<IZEPHOptionsDialogFrame> frame;
       Supports(Frame, frame);
-      auto it = std::find_if(FFrames.begin(), FFrames.end(),
-                             [&](const auto& Info) { return frame && Info->Frame.get() == frame.get(); });
-      if (it == FFrames.end()) return E_INVALIDARG;
-      id = (*it)->ID;
+      auto it = std::find_if(FFrames.begin(), FFrames.end(), [&](const auto& Info) {
+        return (frame && Info->Frame.get() == frame.get()) || static_cast<IInterface*>(Info->Frame.get()) == Frame;
+      });
+      if (it != FFrames.end()) {
+        id = (*it)->ID;
+      } else {
+        // A configuration object naming the page ("!\Id") and the tab ("!\Page").
+        if (!Supports(Frame, config) || config->GetValueAsInt32(KeyPath(u"!\\Id").get(), id) != S_OK)
+          return E_INVALIDARG;
+        if (config->GetValueAsInt32(KeyPath(u"!\\Page").get(), tab) != S_OK) tab = 0;
+      }
     }
-    return FShow && FShow(id, 0, ForceShow) ? S_OK : E_FAIL;
+    if (Frame && id < 0) return E_INVALIDARG;
+    if (!FShow || !FShow(id, tab, ForceShow)) return E_FAIL;
+    if (config)
+      if (TZEPHOptionsDialogFrameInfo* info = FindByID(id))
+        if (TZEPHOptionsDialogCustomFrameWindow* window = info->ProgramWindow()) {
+          // The page reads its own settings from the file behind the configuration object.
+          IPtr<IObject> object;
+          auto* ini = Supports(static_cast<IInterface*>(config.get()), object)
+                          ? dynamic_cast<TZCLIniFile*>(object->GetObject())
+                          : nullptr;
+          if (ini) window->ConfigLoad(ini, window->GetConfigSection());
+        }
+    return S_OK;
   } catch (...) {
     return E_UNEXPECTED;
   }
@@ -286,6 +394,77 @@ HRESULT TZEPHOptionsDialogFrames::FrameShow(IInterface* Frame, bool ForceShow) {
 TZEPHOptionsDialogFrames* OptionsFrames() {
   if (!GFrames) throw EInvalidOperation(u"FOptionsFrames = nil");
   return GFrames;
+}
+
+// ---- page tree -----------------------------------------------------------------------------------
+
+void TZEPHOptionsMenu::AfterConstruction() {
+  inherited::AfterConstruction();
+  SetOnGetNodeClass({this, &TZEPHOptionsMenu::GetNodeClass});
+  GetSubClass()->OnGetNodeCellStyle = {this, &TZEPHOptionsMenu::GetCellStyle};
+  GetSubClass()->OnCustomDrawNodeCellValue = {this, &TZEPHOptionsMenu::DrawCellValue};
+}
+
+void TZEPHOptionsMenu::GetNodeClass(TObject*, TClass& AClass) { AClass = TZEPHOptionsMenuItem::StaticClass(); }
+
+TZEPHOptionsMenuItem* TZEPHOptionsMenu::AddItem(TZCLTreeListNode* Parent, const String& Caption,
+                                                TZEPHOptionsDialogFrameInfo* Info) {
+  auto* item = static_cast<TZEPHOptionsMenuItem*>(Parent->AddChild({Caption}));
+  item->Data = Info;
+  return item;
+}
+
+void TZEPHOptionsMenu::UpdateCaptions() {
+  std::function<void(TZCLTreeListNode*)> update = [&](TZCLTreeListNode* Parent) {
+    for (Integer i = 0; i < Parent->GetChildrenCount(); ++i) {
+      auto* item = static_cast<TZEPHOptionsMenuItem*>(Parent->GetChild(i));
+      String name;
+      if (!item->GetInfo() || item->GetInfo()->Frame->GetName(name) != S_OK) name = u"none";
+      item->SetValue(0, name);
+      update(item);
+    }
+  };
+  BeginUpdate();
+  try {
+    update(GetRootNode());
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+TColor TZEPHOptionsMenu::SquareColor(TZCLTreeListNode* Node) const {
+  TColor color = IsTopLevel(Node) ? kSquareTopLevel : kSquareChild;
+  TZCLColors::ApplyColorSchemaToColor(color, TZCLApplication::GetColorSchema());
+  return color;
+}
+
+bool TZEPHOptionsMenu::GetNodeScreenBounds(TZCLTreeListNode* Node, TRect& Bounds) const {
+  Bounds = TRect();
+  TZCLCompoundControlBaseContentCell* cell = nullptr;
+  if (!HandleAllocated() || !IsWindowVisible(const_cast<TZEPHOptionsMenu*>(this)->GetHandle()) ||
+      !GetSubClass()->GetContent()->GetCells()->Find(Node, cell))
+    return false;
+  Bounds = cell->AbsoluteBounds();
+  const TPoint origin = ClientToScreen(TPoint(0, 0));
+  Bounds.Offset(origin.X, origin.Y);
+  return true;
+}
+
+void TZEPHOptionsMenu::GetCellStyle(TObject*, TZCLTreeListNode* Node, TZCLTreeListColumn*, TFontStyles& Styles,
+                                    TAlignment&) {
+  if (IsTopLevel(Node)) Styles.Include(fsBold);
+}
+
+void TZEPHOptionsMenu::DrawCellValue(TObject*, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData& Data, bool&) {
+  if (!Data.Node || Data.Node->GetChildrenCount() > 0) return;
+  // A square as tall as the row, left of the text, with the mark centred in it.
+  const Integer row = Data.NodeViewInfo ? Data.NodeViewInfo->GetBounds().Height() : Data.Bounds.Height();
+  const Integer size = ScaleByDPI(kSquareSize, GetCurrentPPI());
+  const Integer left = Data.Bounds.Left + (row - size) / 2, top = (row - size) / 2;
+  FillRectColor(Canvas, TRect(left, top, left + size, top + size), SquareColor(Data.Node));
+  Data.Bounds.Left += row;
 }
 
 // ---- dialog --------------------------------------------------------------------------------------
@@ -308,11 +487,12 @@ TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZCLLocalizableForm(AOw
   lbProfile = PlaceControl<TZCLLabel>(this, Background, u"lbProfile", 8, 60, 212, 15);
   lbProfile->GetFont()->SetStyle(TFontStyles{fsUnderline});
   lbProfile->SetCursor(crHandPoint);
-  Menu = PlaceControl<TZCLTreeList>(this, Background, u"Menu", 8, 80, 212, 440);
+  Menu = PlaceControl<TZEPHOptionsMenu>(this, Background, u"Menu", 8, 80, 212, 440);
   Menu->GetColumns()->Add(u"");
   Menu->GetOptionsView()->GetColumns()->SetVisible(false);
   Menu->GetOptionsView()->GetColumns()->SetAutoWidth(true);
   Menu->GetOptionsView()->GetNodes()->SetGridLines(TZCLTreeListGridLines());
+  Menu->GetOptionsBehavior()->SetAllowDefocus(false);
   Menu->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHOptionsForm::FocusedNodeChanged};
   Container = PlaceControl<TZCLPanel>(this, Background, u"Container", 238, 60, 496, 460);
   Container->SetBorders({});
@@ -334,16 +514,42 @@ TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZCLLocalizableForm(AOw
   btnAbout->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::AboutClick);
   btnReset = PlaceControl<TZCLButton>(this, Background, u"btnReset", 114, 541, 120, 25);
   btnReset->SetCaption(u"Reset");
-  btnReset->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::ResetClick);
+  btnReset->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::ResetPageClick);
+  pmResetOptions = Create<TPopupMenu>(this);
+  pmResetOptions->SetName(u"pmResetOptions");
+  miResetPage = PlaceMenuItem(this, pmResetOptions, u"miResetPage", nullptr);
+  miResetPage->SetCaption(u"Reset page");
+  miResetPage->SetDefault(true);
+  miResetPage->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::ResetPageClick);
+  miResetSettings = PlaceMenuItem(this, pmResetOptions, u"miResetSettings", nullptr);
+  miResetSettings->SetCaption(u"Reset all settings");
+  miResetSettings->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::ResetSettingsClick);
+  miResetProfile = PlaceMenuItem(this, pmResetOptions, u"miResetProfile", nullptr);
+  miResetProfile->SetCaption(u"Reset profile");
+  miResetProfile->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::ResetProfileClick);
+  btnReset->SetKind(sbkDropDownButton);
+  btnReset->SetDropDownMenu(pmResetOptions);
   Background->GetFooterControls()->Add(btnOk);
   Background->GetFooterControls()->Add(btnCancel);
   Background->GetFooterControls()->Add(btnApply);
   Background->GetFooterControls()->Add(btnAbout)->SetAlignment(taLeftJustify);
   Background->GetFooterControls()->Add(btnReset)->SetAlignment(taLeftJustify);
 
-  GActivePage = Config()->ReadInteger(u"Options", u"ActivePage", 0);
   btnAbout->SetEnabled(static_cast<bool>(GAboutAction));
   TZEPHCore::Instance()->GetDispatcher()->Hook(this);
+  LoadPosition(Config());
+  GActivePage = Config()->ReadInteger(u"Options", u"ActivePage", 0);
+  FitScreen(Screen ? Screen->GetHeight() : 0);
+}
+
+void TZEPHOptionsForm::FitScreen(Integer ScreenHeight) {
+  if (FScreenFitted || ScreenHeight <= 0 || ScreenHeight > kSmallScreenHeight) return;
+  FScreenFitted = true;
+  const Integer caption = Background->GetViewInfo().CaptionHeight;
+  Background->SetShowCaption(false);
+  lbProfile->SetTop(lbProfile->GetTop() - caption);
+  Menu->SetTop(Menu->GetTop() - caption);
+  SetClientHeight(GetClientHeight() - caption);
 }
 
 void TZEPHOptionsForm::AfterConstruction() {
@@ -353,6 +559,7 @@ void TZEPHOptionsForm::AfterConstruction() {
 }
 
 void TZEPHOptionsForm::BeforeDestruction() {
+  SavePosition(Config());
   Config()->WriteInteger(u"Options", u"ActivePage", GActivePage);
   if (TZEPHCore* core = TZEPHCore::InstanceIfExists())
     if (core->GetDispatcher()) core->GetDispatcher()->Unhook(this);
@@ -366,6 +573,9 @@ void TZEPHOptionsForm::LocalizeForm() {
   inherited::LocalizeForm();
   if (GFrames) GFrames->NotifyAll(ZEPH_OPTIONS_NOTIFY_LOCALIZE);
   lbProfile->SetCaption(LangGetMsg(74));
+  // The pages have localized themselves by now; their names follow.
+  Menu->UpdateCaptions();
+  Background->SetCaption(Menu->GetFocusedNode() ? Menu->GetFocusedNode()->GetValue(0) : String());
 }
 
 void TZEPHOptionsForm::RebuildTree() {
@@ -373,7 +583,15 @@ void TZEPHOptionsForm::RebuildTree() {
   Menu->BeginUpdate();
   try {
     Menu->GetRootNode()->DeleteChildren();
-    frames->CreateFrameWindows(Container);
+    Container->DisableAlign();
+    try {
+      frames->CreateFrameWindows(Container);
+      frames->UpdateDpi(Container->GetCurrentPPI());
+    } catch (...) {
+      Container->EnableAlign();
+      throw;
+    }
+    Container->EnableAlign();
     // Top-level pages keep their registration order; the pages below one are sorted by caption.
     struct TEntry {
       TZEPHOptionsDialogFrameInfo* Info;
@@ -384,10 +602,10 @@ void TZEPHOptionsForm::RebuildTree() {
       if (Info->Frame->GetName(name) != S_OK) name = u"none";
       return name;
     };
-    auto addSorted = [](TZCLTreeListNode* Parent, std::vector<TEntry>& Entries) {
+    auto addSorted = [this](TZCLTreeListNode* Parent, std::vector<TEntry>& Entries) {
       std::stable_sort(Entries.begin(), Entries.end(),
                        [](const TEntry& A, const TEntry& B) { return zcLogicalCompare(A.Name, B.Name) < 0; });
-      for (const TEntry& entry : Entries) Parent->AddChild({entry.Name})->Data = entry.Info;
+      for (const TEntry& entry : Entries) Menu->AddItem(Parent, entry.Name, entry.Info);
       Entries.clear();
     };
     TZCLTreeListNode* lastTop = nullptr;
@@ -401,8 +619,7 @@ void TZEPHOptionsForm::RebuildTree() {
         continue;
       }
       if (lastTop) addSorted(lastTop, children);
-      lastTop = Menu->GetRootNode()->AddChild({nameOf(info)});
-      lastTop->Data = info;
+      lastTop = Menu->AddItem(Menu->GetRootNode(), nameOf(info), info);
     }
     if (lastTop) addSorted(lastTop, children);
     if (TZEPHOptionsDialogFrameInfo* host = frames->FindByID(21))
@@ -462,8 +679,15 @@ void TZEPHOptionsForm::ShowPage(Integer PageID, Integer TabIndex) {
   FocusedNodeChanged(nullptr);
   ShowAndActivate();
   if (TabIndex < 0) return;
-  if (TZEPHOptionsDialogFrameInfo* info = GetActiveInfo())
-    if (TZEPHOptionsDialogCustomFrameWindow* window = info->ProgramWindow()) window->EnsureConfigLoaded();
+  TZEPHOptionsDialogFrameInfo* info = GetActiveInfo();
+  TZEPHOptionsDialogCustomFrameWindow* window = info ? info->ProgramWindow() : nullptr;
+  if (!window) return;
+  window->EnsureConfigLoaded();
+  for (Integer i = 0; i < window->GetControlCount(); ++i)
+    if (auto* tabs = dynamic_cast<TZCLCustomTabControl*>(window->GetControl(i))) {
+      tabs->SetActiveIndex(TabIndex);
+      break;
+    }
 }
 
 void TZEPHOptionsForm::SetModifiedState(bool Enabled, bool Elevated) {
@@ -540,13 +764,39 @@ void TZEPHOptionsForm::AboutClick(TObject* Sender) {
   if (GAboutAction) GAboutAction(Sender);
 }
 
-void TZEPHOptionsForm::ResetClick(TObject*) {
+void TZEPHOptionsForm::ResetPageClick(TObject*) {
   if (TZEPHOptionsDialogFrameInfo* info = GetActiveInfo()) {
     try {
       info->Frame->Notification(ZEPH_OPTIONS_NOTIFY_RESET);
     } catch (...) {
     }
   }
+}
+
+bool TZEPHOptionsForm::Confirm(const String& Key, const String& Default) {
+  return ShowMessageBox(GetHandle(), LangGet(GetLocalizedSection(), Key, Default), GetCaption(),
+                        MB_YESNO | MB_ICONWARNING | kDefaultSecondButton) == mrYes;
+}
+
+void TZEPHOptionsForm::ResetSettingsClick(TObject*) {
+  if (!Confirm(u"wcResetSettings",
+               u"All settings will be reset to their defaults and the program will restart. "
+               u"Continue?"))
+    return;
+  OptionsFrames()->NotifyAll(ZEPH_OPTIONS_NOTIFY_RESET);
+  OptionsFrames()->NotifyAll(ZEPH_OPTIONS_NOTIFY_SAVE);
+  (GRestarter ? GRestarter : CoreResetAndRestart)(false);
+}
+
+void TZEPHOptionsForm::ResetProfileClick(TObject*) {
+  if (!Confirm(u"wcResetProfile", u"The profile folder will be removed and the program will restart. Continue?"))
+    return;
+  (GRestarter ? GRestarter : CoreResetAndRestart)(true);
+}
+
+void TZEPHSEOptionsDialog::AfterConstruction() {
+  inherited::AfterConstruction();
+  GetResetSettingsItem()->SetVisible(false);
 }
 
 bool TZEPHOptionsForm::CloseQuery() { return FApplyingCount == 0 && inherited::CloseQuery(); }
@@ -562,6 +812,12 @@ void SetOptionsDialogClass(TZEPHOptionsDialogMaker Maker) { GDialogMaker = std::
 void SetOptionsAboutAction(std::function<void(TObject*)> Action) { GAboutAction = std::move(Action); }
 TZEPHOptionsForm* OptionsDialog() { return GDialog; }
 Integer OptionsActivePage() { return GActivePage; }
+
+TZEPHOptionsRestarter SetOptionsRestarter(TZEPHOptionsRestarter Restarter) {
+  TZEPHOptionsRestarter previous = std::move(GRestarter);
+  GRestarter = std::move(Restarter);
+  return previous;
+}
 
 TZEPHElevatedRunner SetOptionsElevatedRunner(TZEPHElevatedRunner Runner) {
   TZEPHElevatedRunner previous = std::move(GElevatedRunner);
@@ -587,7 +843,11 @@ bool ShowOptionsDialog(Integer PageID, Integer TabIndex, bool Create) {
 
 namespace detail {
 void OptionsInit() {
-  RegisterClasses({TZEPHOptionsForm::StaticClass(), TZEPHSEOptionsDialog::StaticClass()});
+  RegisterClasses(
+      {TZEPHOptionsForm::StaticClass(), TZEPHSEOptionsDialog::StaticClass(), TZEPHOptionsMenu::StaticClass()});
+  TZCLUIInsight::Register<TZEPHOptionsFormInsightAdapter>(TZEPHOptionsForm::StaticClass());
+  TZCLUIInsight::Register<TZEPHOptionsMenuInsightAdapter>(TZEPHOptionsMenu::StaticClass());
+  TZCLUIInsight::Register<TZEPHOptionsMenuItemInsightAdapter>(TZEPHOptionsMenuItem::StaticClass());
   GFrames = Create<TZEPHOptionsDialogFrames>(ShowOptionsDialog);
 }
 void OptionsFin() {
@@ -596,5 +856,6 @@ void OptionsFin() {
   GFrames = nullptr;
   GAboutAction = nullptr;
   GDialogMaker = nullptr;
+  GRestarter = nullptr;
 }
 }  // namespace detail

@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
 
 class TZCLButton;
 class TZCLIniFile;
+class TMenuItem;
+class TPopupMenu;
 class TZCLLabel;
 class TZCLPanel;
-class TZCLTreeList;
-class TZCLTreeListNode;
 class TZEPHBackground;
+struct TZCLTreeListNodeCustomDrawData;
 
 // Notifications of the dialog to its pages.
 constexpr Integer ZEPH_OPTIONS_NOTIFY_LOAD = 1;
@@ -140,6 +143,9 @@ class TZEPHOptionsDialogFrames : public TZCLUnknownObject, public IZEPHServiceOp
   void NotifyAll(Integer Code);
   void CreateFrameWindows(TWinControl* Container);
   void DestroyFrameWindows();
+  // While the windows exist: WM_DPICHANGED with DPI in both halves to every frame window.
+  void UpdateDpi(Integer DPI);
+  bool GetWindowsCreated() const { return FWindowsCreated; }
 
   Integer GetCount() const { return static_cast<Integer>(FFrames.size()); }
   TZEPHOptionsDialogFrameInfo* GetInfo(Integer Index) const { return FFrames[Index].get(); }
@@ -161,6 +167,37 @@ class TZEPHOptionsDialogFrames : public TZCLUnknownObject, public IZEPHServiceOp
 // The registry; raises "FOptionsFrames = nil" after finalization.
 TZEPHOptionsDialogFrames* OptionsFrames();
 
+// A page of the tree: its Data is the page's frame info.
+class TZEPHOptionsMenuItem : public TZCLTreeListStringNode {
+  ZCL_CLASS(TZEPHOptionsMenuItem, TZCLTreeListStringNode)
+ public:
+  using TZCLTreeListStringNode::TZCLTreeListStringNode;
+  TZEPHOptionsDialogFrameInfo* GetInfo() const { return static_cast<TZEPHOptionsDialogFrameInfo*>(Data); }
+};
+
+// The tree of pages: top-level captions in bold, a small square before every page without
+// sub-pages (grey at the top level, orange below).
+class TZEPHOptionsMenu : public TZCLTreeList {
+  ZCL_CLASS(TZEPHOptionsMenu, TZCLTreeList)
+ public:
+  using TZCLTreeList::TZCLTreeList;
+  void AfterConstruction() override;
+  TZEPHOptionsMenuItem* AddItem(TZCLTreeListNode* Parent, const String& Caption, TZEPHOptionsDialogFrameInfo* Info);
+  // Reads every caption again from the pages.
+  void UpdateCaptions();
+  bool IsTopLevel(TZCLTreeListNode* Node) const { return Node && Node->GetParent() == GetRootNode(); }
+  // The square's colour for a node without children, after the application's colour schema.
+  TColor SquareColor(TZCLTreeListNode* Node) const;
+  // The node's row on screen; false when it is not shown.
+  bool GetNodeScreenBounds(TZCLTreeListNode* Node, TRect& Bounds) const;
+
+ private:
+  void GetNodeClass(TObject* Sender, TClass& AClass);
+  void GetCellStyle(TObject* Sender, TZCLTreeListNode* Node, TZCLTreeListColumn* Column, TFontStyles& Styles,
+                    TAlignment& Align);
+  void DrawCellValue(TObject* Sender, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData& Data, bool& Handled);
+};
+
 class TZEPHOptionsForm : public TZCLLocalizableForm, public IZEPHOptionsDialog, public IZEPHMessageHook {
   ZCL_CLASS(TZEPHOptionsForm, TZCLLocalizableForm)
   RTL_INTERFACES(TZCLLocalizableForm, IZEPHOptionsDialog, IZEPHMessageHook)
@@ -169,6 +206,7 @@ class TZEPHOptionsForm : public TZCLLocalizableForm, public IZEPHOptionsDialog, 
   void AfterConstruction() override;
   void BeforeDestruction() override;
   String GetLocalizedSection() override { return u"Options"; }
+  String GetConfigSection() override { return u"Options"; }
   void LocalizeForm() override;
 
   // Focuses the page (the first top-level page when absent), shows and activates the dialog.
@@ -176,6 +214,9 @@ class TZEPHOptionsForm : public TZCLLocalizableForm, public IZEPHOptionsDialog, 
   void RebuildTree();
   // False when a step failed; Apply then stays enabled.
   bool Apply();
+  // On a screen at most 800 pixels high the page caption goes and the tree moves up into its
+  // place; the form gets that much lower. Applied once.
+  void FitScreen(Integer ScreenHeight);
 
   // IZEPHOptionsDialog
   void AddElevatedCommand(const String& Text) override;
@@ -184,7 +225,12 @@ class TZEPHOptionsForm : public TZCLLocalizableForm, public IZEPHOptionsDialog, 
   // IZEPHMessageHook
   void CoreMessage(Cardinal Message, Integer Param1, void* Param2, HRESULT& Result) override;
 
-  TZCLTreeList* GetMenu() const { return Menu; }
+  TZEPHOptionsMenu* GetMenu() const { return Menu; }
+  TZCLLabel* GetProfileLabel() const { return lbProfile; }
+  TPopupMenu* GetResetMenu() const { return pmResetOptions; }
+  TMenuItem* GetResetPageItem() const { return miResetPage; }
+  TMenuItem* GetResetSettingsItem() const { return miResetSettings; }
+  TMenuItem* GetResetProfileItem() const { return miResetProfile; }
   TZCLButton* GetApplyButton() const { return btnApply; }
   TZCLButton* GetOkButton() const { return btnOk; }
   TZCLButton* GetCancelButton() const { return btnCancel; }
@@ -206,25 +252,33 @@ class TZEPHOptionsForm : public TZCLLocalizableForm, public IZEPHOptionsDialog, 
   void OkClick(TObject* Sender);
   void CancelClick(TObject* Sender);
   void AboutClick(TObject* Sender);
-  void ResetClick(TObject* Sender);
+  void ResetPageClick(TObject* Sender);
+  void ResetSettingsClick(TObject* Sender);
+  void ResetProfileClick(TObject* Sender);
+  // Yes to the dialog section's question Key (English Default without a language file).
+  bool Confirm(const String& Key, const String& Default);
   void SetModifiedState(bool Enabled, bool Elevated);
 
   TZEPHBackground* Background;
   TZCLLabel* lbProfile;
-  TZCLTreeList* Menu;
+  TZEPHOptionsMenu* Menu;
   TZCLPanel* Container;
   TZCLButton *btnApply, *btnCancel, *btnOk, *btnAbout, *btnReset;
+  TPopupMenu* pmResetOptions;
+  TMenuItem *miResetPage, *miResetSettings, *miResetProfile;
+  bool FScreenFitted = false;
   String FElevatedCommands;
   Integer FApplyingCount = 0;
   Integer FModifiedLockCount = 0;
   bool FElevationMark = false;
 };
 
-// The editor's dialog.
+// The editor's dialog: the editor keeps no settings to reset apart from its profile.
 class TZEPHSEOptionsDialog : public TZEPHOptionsForm {
   ZCL_CLASS(TZEPHSEOptionsDialog, TZEPHOptionsForm)
  public:
   using TZEPHOptionsForm::TZEPHOptionsForm;
+  void AfterConstruction() override;
 };
 
 using TZEPHOptionsDialogMaker = std::function<TZEPHOptionsForm*(TComponent* Owner)>;
@@ -244,6 +298,11 @@ bool ShowOptionsDialog(Integer PageID, Integer TabIndex, bool Create);
 // as no helper exists).
 using TZEPHElevatedRunner = std::function<bool(const String& Commands)>;
 TZEPHElevatedRunner SetOptionsElevatedRunner(TZEPHElevatedRunner Runner);
+
+// Restarts the program with its settings reset (Profile: with its profile folder removed); the
+// core's restart unless replaced. Returns the one it replaces.
+using TZEPHOptionsRestarter = std::function<void(bool Profile)>;
+TZEPHOptionsRestarter SetOptionsRestarter(TZEPHOptionsRestarter Restarter);
 
 namespace detail {
 void OptionsInit();

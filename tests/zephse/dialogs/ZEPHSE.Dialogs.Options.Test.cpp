@@ -6,12 +6,20 @@
 
 #include "rtl/RTL.Numbers.h"
 #include "support/TestSupport.h"
+#include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/ZCL.UI.Application.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
+#include "zcl/ui/controls/ZCL.UI.Insight.Button.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zeph/core/ZEPH.Core.Background.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
+#include "zeph/core/ZEPH.Core.Objects.h"
 #include "zeph/core/ZEPH.Core.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
@@ -63,6 +71,30 @@ class TTestPage : public TZEPHOptionsDialogCustomFrameWindow {
   Integer Value = 0;
 };
 
+// A page with tabs and an option, which reads its own settings from a configuration file.
+class TTabbedPage : public TZEPHOptionsDialogCustomFrameWindow {
+ public:
+  explicit TTabbedPage(TComponent* AOwner) : TZEPHOptionsDialogCustomFrameWindow(AOwner) {
+    SetName(u"TabbedPage");
+    SetCaption(u"Tabbed");
+    Tabs = Create<TZCLTabControl>(this);
+    Tabs->SetParent(this);
+    for (const Char* caption : {u"One", u"Two", u"Three"}) Tabs->GetTabs()->Add(caption);
+    auto* option = Create<TZCLCheckBox>(this);
+    option->SetParent(this);
+    option->SetCaption(u"Tabbed option");
+  }
+  static Integer StaticFrameID() { return 46; }
+  Integer GetFrameID() const override { return 46; }
+  void ConfigLoad(TZCLIniFile* Ini, const String& Section) override {
+    LoadedFrom = Ini;
+    LoadedSection = Section;
+  }
+  TZCLTabControl* Tabs;
+  TZCLIniFile* LoadedFrom = nullptr;
+  String LoadedSection;
+};
+
 using TSkinPage = TTestPage<40>;
 using THintsPage = TTestPage<42>;
 using TEditorPage = TTestPage<44>;
@@ -93,6 +125,8 @@ class TMessageCounter : public TZCLUnknownObject, public IZEPHMessageHook {
   void CoreMessage(Cardinal Message, Integer, void*, HRESULT&) override { ++Counts[Message]; }
   std::map<Cardinal, Integer> Counts;
 };
+
+IPtr<IZEPHString> KeyPath(const String& Path) { return IPtr<IZEPHString>(Create<TZEPHStringAdapter>(Path)); }
 
 String Outline(TZCLTreeListNode* Node, Integer Depth = 0) {
   String result;
@@ -330,6 +364,178 @@ TEST_F(OptionsDialogTest, TheEditorsPagesFormTheirTree) {
   OptionsFrames()->RegisterFrameClass<TZEPHOptionsFrameLang>(1);
   TZEPHOptionsForm* d = Open();
   EXPECT_EQ(Outline(d->GetMenu()->GetRootNode()), u"Skin\n  Fonts\nEditor\n  Editing\n  Options\n  Page 42\n");
+}
+
+TEST_F(OptionsDialogTest, ResetAsksFirstAndTheEditorsDialogHasNoSettingsReset) {
+  std::vector<bool> restarts;
+  const TZEPHOptionsRestarter previous = SetOptionsRestarter([&](bool Profile) { restarts.push_back(Profile); });
+  auto answer = [](bool Yes) {
+    return [Yes](TCustomForm* form) {
+      ASSERT_TRUE(form->ClassNameIs(u"TZCLMessageDialog"));
+      auto* box = static_cast<TZCLMessageDialog*>(form);
+      EXPECT_EQ(box->GetCaption(), u"Options");
+      EXPECT_EQ(box->GetIconKind(), dikWarning);
+      const std::vector<TZCLButton*> buttons = box->VisibleButtons();
+      ASSERT_EQ(buttons.size(), 2u);
+      EXPECT_TRUE(buttons[1]->GetDefault());  // No
+      if (Yes)
+        TDialogDriver::Click(buttons[0]);
+      else
+        TDialogDriver::Key(VK_RETURN);
+    };
+  };
+  TDialogDriver driver({answer(false), answer(true), answer(true)});
+
+  TZEPHOptionsForm* d = Open();
+  EXPECT_EQ(d->GetResetButton()->GetDropDownMenu(), d->GetResetMenu());
+  EXPECT_TRUE(d->GetResetPageItem()->GetDefault());
+  EXPECT_FALSE(d->GetResetSettingsItem()->GetVisible());
+  d->GetResetProfileItem()->Click();
+  EXPECT_TRUE(restarts.empty());
+  d->GetResetProfileItem()->Click();
+  EXPECT_EQ(restarts, std::vector<bool>{true});
+  Free(d);
+
+  // The general dialog offers it: every page is reset and saved before the restart.
+  SetOptionsDialogClass(nullptr);
+  GSettings.Value = 7;
+  d = Open();
+  ASSERT_TRUE(d->GetResetSettingsItem()->GetVisible());
+  d->GetResetSettingsItem()->Click();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(restarts, (std::vector<bool>{true, false}));
+  EXPECT_EQ(GSettings.Value, -1);
+  SetOptionsRestarter(previous);
+}
+
+TEST_F(OptionsDialogTest, FrameShowTakesThePageAndTabFromAConfiguration) {
+  OptionsFrames()->RegisterFrameClass<TTabbedPage>(0);
+  auto* adapter = Create<TZEPHConfigAdapter>();
+  IPtr<IZEPHConfig> config(adapter);
+  auto set = [&](const Char* Key, Integer Value) { config->SetValueAsInt32(KeyPath(Key).get(), Value); };
+  // No dialog open, none to be made: the show fails.
+  set(u"!\\Id", 46);
+  EXPECT_EQ(OptionsFrames()->FrameShow(config.get(), false), E_FAIL);
+
+  set(u"!\\Page", 2);
+  ASSERT_EQ(OptionsFrames()->FrameShow(config.get(), true), S_OK);
+  Headless::RunUntilIdle();
+  TZEPHOptionsForm* d = OptionsDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetActiveInfo()->ID, 46);
+  TTabbedPage* page = Page<TTabbedPage>(46);
+  EXPECT_EQ(page->Tabs->GetActiveIndex(), 2);
+  EXPECT_EQ(page->LoadedFrom, static_cast<TZCLIniFile*>(adapter->GetObject()));
+  EXPECT_EQ(page->LoadedSection, u"TabbedPage");
+
+  // Without "!\Page" the first tab; without "!\Id", or with a negative one, nothing.
+  config->Delete(KeyPath(u"!\\Page").get());
+  EXPECT_EQ(OptionsFrames()->FrameShow(config.get(), false), S_OK);
+  EXPECT_EQ(page->Tabs->GetActiveIndex(), 0);
+  set(u"!\\Id", -3);
+  EXPECT_EQ(OptionsFrames()->FrameShow(config.get(), false), E_INVALIDARG);
+  config->Delete(KeyPath(u"!\\Id").get());
+  EXPECT_EQ(OptionsFrames()->FrameShow(config.get(), false), E_INVALIDARG);
+  // No frame: the page shown last.
+  Focus(d, 42);
+  EXPECT_EQ(OptionsFrames()->FrameShow(nullptr, false), S_OK);
+  EXPECT_EQ(d->GetActiveInfo()->ID, 42);
+}
+
+TEST_F(OptionsDialogTest, SearchFindsPagesTheirControlsAndTheFooter) {
+  OptionsFrames()->RegisterFrameClass<TTabbedPage>(1);
+  TZEPHOptionsForm* d = Open();
+  // Buttons are found by their hints.
+  d->GetApplyButton()->SetHint(u"Apply the changes");
+  TZCLUIInsightCandidates* found = Create<TZCLUIInsightCandidates>();
+  d->GetBackground()->GetSearchButton()->BuildSearchQueue(found);
+  std::map<String, TZCLUIInsightCandidate*> byText;
+  for (Integer i = 0; i < found->GetCount(); ++i) byText[found->GetItem(i)->Text] = found->GetItem(i);
+  for (const Char* text : {u"Page 40", u"Page 42", u"Page 15", u"Tabbed", u"Tabbed option", u"Apply the changes"})
+    EXPECT_EQ(byText.count(text), 1u) << StringToUTF8(text);
+  ASSERT_EQ(byText.count(u"Tabbed option"), 1u);
+  EXPECT_EQ(byText[u"Tabbed option"]->Path, u"Page 44 \u00BB Tabbed");
+  EXPECT_EQ(byText[u"Page 42"]->Path, u"Page 40");
+
+  // Choosing an option shows its page.
+  d->GetBackground()->GetSearchButton()->SelectCandidate(byText[u"Tabbed option"]->Clone());
+  EXPECT_EQ(d->GetActiveInfo()->ID, 46);
+  d->GetBackground()->GetSearchButton()->SelectCandidate(byText[u"Page 42"]->Clone());
+  EXPECT_EQ(d->GetActiveInfo()->ID, 42);
+  Free(found);
+  // The marker goes before the dialog.
+  if (TZCLUIInsightHighlightWindow* marker = d->GetBackground()->GetSearchButton()->GetHighlight()) Free(marker);
+}
+
+TEST_F(OptionsDialogTest, TopLevelCaptionsAreBoldAndPagesWithoutSubPagesHaveASquare) {
+  OptionsFrames()->RegisterFrameClass<TTestPage<50>>(0);
+  TZEPHOptionsForm* d = Open();
+  TZEPHOptionsMenu* menu = d->GetMenu();
+  menu->Repaint();
+  Headless::RunUntilIdle();
+  auto row = [&](Integer ID) {
+    TRect r;
+    EXPECT_TRUE(menu->GetNodeScreenBounds(menu->GetRootNode()->FindNode(OptionsFrames()->FindByID(ID), true), r));
+    return r;
+  };
+  auto rgb = [](TColor C) { return uint32_t((C & 0xFF) << 16 | (C & 0xFF00) | (C >> 16 & 0xFF)); };
+  auto pixel = [&](const TPoint& P) {
+    return Headless::WindowPixel(menu->GetHandle(), menu->ScreenToClient(P)) & 0xFFFFFF;
+  };
+  // A solid 5 x 5 square of the colour somewhere in the row (text never makes one).
+  auto hasSquare = [&](const TRect& r, TColor C) {
+    for (Integer y = r.Top; y + 5 <= r.Bottom; ++y)
+      for (Integer x = r.Left; x + 5 <= r.Right; ++x) {
+        bool solid = true;
+        for (Integer i = 0; i < 25 && solid; ++i) solid = pixel(TPoint(x + i % 5, y + i / 5)) == rgb(C);
+        if (solid) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(hasSquare(row(42), 0x0068EF));
+  EXPECT_TRUE(hasSquare(row(50), 0x808080));
+  EXPECT_FALSE(hasSquare(row(40), 0x808080));
+  // Bold text covers more of its row than the same text in the normal weight.
+  auto textPixels = [&](const TRect& r) {
+    const uint32_t background = pixel(TPoint(r.Right - 2, r.Top + 1));
+    Integer count = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x) count += pixel(TPoint(x, y)) != background;
+    return count;
+  };
+  EXPECT_GT(textPixels(row(50)) * 10, textPixels(row(42)) * 11);
+  // The colours follow the application's colour schema.
+  const TZCLColorSchema schema = TZCLApplication::GetColorSchema();
+  const bool native = TZCLApplication::GetUseNativeColorSchema();
+  TZCLApplication::SetColorSchema(TZCLColorSchema::Create(120, 100));
+  EXPECT_NE(menu->SquareColor(menu->GetRootNode()->GetChild(0)->GetChild(0)), TColor(0x0068EF));
+  TZCLApplication::SetColorSchema(schema);
+  TZCLApplication::SetUseNativeColorSchema(native);
+}
+
+TEST_F(OptionsDialogTest, TheWindowKeepsItsPlaceAndFitsASmallScreen) {
+  TZEPHOptionsForm* d = Open();
+  d->SetBounds(100, 120, d->GetWidth(), d->GetHeight());
+  const Integer menuTop = d->GetMenu()->GetTop(), profileTop = d->GetProfileLabel()->GetTop();
+  const Integer height = d->GetClientHeight();
+  const Integer caption = d->GetBackground()->GetViewInfo().CaptionHeight;
+  ASSERT_GT(caption, 0);
+  d->FitScreen(1080);
+  EXPECT_TRUE(d->GetBackground()->GetShowCaption());
+  d->FitScreen(800);
+  d->FitScreen(600);
+  EXPECT_FALSE(d->GetBackground()->GetShowCaption());
+  EXPECT_EQ(d->GetMenu()->GetTop(), menuTop - caption);
+  EXPECT_EQ(d->GetProfileLabel()->GetTop(), profileTop - caption);
+  EXPECT_EQ(d->GetClientHeight(), height - caption);
+  // Pages follow a change of DPI.
+  OptionsFrames()->UpdateDpi(144);
+  EXPECT_EQ(Page<TSkinPage>(40)->GetCurrentPPI(), 144);
+  Free(d);
+  EXPECT_TRUE(CoreConfigGetIniFile()->ExistsKey(u"Options", u"WindowRect"));
+  d = Open();
+  EXPECT_EQ(d->GetLeft(), 100);
+  EXPECT_EQ(d->GetTop(), 120);
 }
 
 }  // namespace
