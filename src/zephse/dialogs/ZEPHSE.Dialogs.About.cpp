@@ -12,6 +12,7 @@
 #include "zcl/base/ZCL.Utils.Common.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/base/ZCL.Web.h"
+#include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
@@ -53,6 +54,12 @@ TZEPHAboutBanner::~TZEPHAboutBanner() {
   Free(FBoldFont);
   Free(FLines);
 }
+
+void TZEPHAboutBanner::DeclareProperties(TClassDeclaration<TZEPHAboutBanner>& D) {
+  D.Property(u"Style", &TZEPHAboutBanner::GetStyle, &TZEPHAboutBanner::SetStyle);
+}
+
+TZCLStyleBackground* TZEPHAboutBanner::CreateStyle() { return Create<TZCLStyleContent>(static_cast<TObject*>(this)); }
 
 Integer TZEPHAboutBanner::GetLineCount() const { return FLines->GetCount(); }
 
@@ -117,7 +124,9 @@ void TZEPHAboutBanner::MouseUp(TMouseButton Button, TShiftState Shift, Integer X
 void TZEPHAboutBanner::Paint() {
   TCanvas* canvas = GetCanvas();
   const TRect client = GetClientRect();
-  canvas->GetBrush()->SetColor(BackgroundColor);
+  TZCLStyleContent* style = GetStyle();
+  const TAlphaColor background = style->GetColorContent1()->GetValue() | 0xFF000000u;
+  canvas->GetBrush()->SetColor(TAlphaColorHelper::ToColor(background));
   canvas->FillRect(client);
   FBoldFont->Assign(GetFont());
   FBoldFont->SetStyle(TFontStyles{fsBold});
@@ -133,7 +142,7 @@ void TZEPHAboutBanner::Paint() {
       const Integer bullet = ScaleValue(4);
       const Integer offset = (lineHeight - bullet) / 2;
       canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-      canvas->GetBrush()->SetColor(BulletColor);
+      canvas->GetBrush()->SetColor(style->GetColorTextDisabled()->GetAsColor());
       canvas->FillRect(TRect(offset, y + offset, offset + bullet, y + offset + bullet));
       canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
       canvas->GetFont()->Assign(GetFont());
@@ -141,10 +150,20 @@ void TZEPHAboutBanner::Paint() {
     } else {
       canvas->GetFont()->Assign(FBoldFont);
     }
-    canvas->GetFont()->SetColor(TextColor);
+    canvas->GetFont()->SetColor(style->GetColorText()->GetAsColor());
     canvas->TextOut(x, y + (lineHeight - canvas->TextHeight(u"Wg")) / 2, line);
   }
   canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+  // The text fades in at the bottom edge and out at the top one.
+  const Integer fade = std::min(ScaleValue(FadeHeight), client.Height() / 2);
+  const TAlphaColor clear = background & 0x00FFFFFFu;
+  TZCLCairoPaintCanvas* render = SharedPaintRender();
+  render->BeginPaint(canvas);
+  render->FillRectangleByGradient(TRect(client.Left, client.Top, client.Right, client.Top + fade), background, clear,
+                                  true);
+  render->FillRectangleByGradient(TRect(client.Left, client.Bottom - fade, client.Right, client.Bottom), clear,
+                                  background, true);
+  render->EndPaint();
 }
 
 // ---- form ----------------------------------------------------------------------------------------
@@ -201,7 +220,7 @@ TZEPHAboutForm::TZEPHAboutForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner)
   FBanner->GetMargins()->SetRight(10);
   FBanner->GetMargins()->SetBottom(0);
   FBanner->SetAlign(alClient);
-  FBanner->BackgroundColor = Main->GetColor();
+  FBanner->GetStyle()->GetColorContent1()->SetValue(Main->GetStyle()->GetColorContent1()->GetValue());
 
   B1 = PlaceControl<TZCLButton>(this, Background, u"B1", 504, 436, 100, 25);
   B1->SetCaption(u"Ok");
@@ -337,5 +356,8 @@ void TZEPHSEAboutForm::Execute() {
 }
 
 namespace detail {
-void AboutInit() { RegisterClasses({TZEPHAboutForm::StaticClass(), TZEPHSEAboutForm::StaticClass()}); }
+void AboutInit() {
+  RegisterProperties<TZEPHAboutBanner>();
+  RegisterClasses({TZEPHAboutForm::StaticClass(), TZEPHSEAboutForm::StaticClass()});
+}
 }  // namespace detail

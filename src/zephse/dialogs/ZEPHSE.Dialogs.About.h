@@ -15,12 +15,18 @@ class TZCLTimer;
 class TZEPHBackground;
 
 // Lines scrolling upwards (downwards while Shift is held), wrapping round; "+" lines are bullets,
-// the others headings in bold. Space pauses; the pointer drags the text.
+// the others headings in bold, fading out towards both edges. Space pauses; the pointer drags the
+// text. The style's first content colour is the background, its text colours draw text and bullets.
 class TZEPHAboutBanner : public TZCLContainer {
   ZCL_CLASS(TZEPHAboutBanner, TZCLContainer)
  public:
   explicit TZEPHAboutBanner(TComponent* AOwner);
   ~TZEPHAboutBanner() override;
+  static void DeclareProperties(TClassDeclaration<TZEPHAboutBanner>& D);
+  TZCLStyleContent* GetStyle() const { return static_cast<TZCLStyleContent*>(TZCLContainer::GetStyle()); }
+  void SetStyle(TZCLStyleContent* Value) { TZCLContainer::SetStyle(Value); }
+  // The height of each fading edge, at 96 DPI.
+  static constexpr Integer FadeHeight = 50;
 
   // Sets the text, puts it just below the client area and starts scrolling.
   void Start(const String& Text);
@@ -28,11 +34,9 @@ class TZEPHAboutBanner : public TZCLContainer {
   Integer GetLineCount() const;
   Integer GetScaledLineHeight() const { return ScaleValue(FLineHeight); }
   TZCLTimer* GetTimer() const { return FTimer; }
-  TColor BackgroundColor = clWhite;
-  TColor TextColor = clBlack;
-  TColor BulletColor = clGray;
 
  protected:
+  TZCLStyleBackground* CreateStyle() override;
   void Paint() override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "os/backends/headless/OS.Headless.h"
 #include "support/TestSupport.h"
+#include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
@@ -142,6 +144,50 @@ TEST_F(AboutTest, AnUpdateActionShowsTheButtonWhichClosesTheBoxOnSuccess) {
   TZEPHSEAboutForm::Execute();
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(calls, 2);
+}
+
+// The banner's style paints it; the text fades out over 50 pixels at either edge.
+TEST(AboutBannerTest, TheStyleColoursTheCreditsWhichFadeAtBothEdges) {
+  TForm* form = TCustomForm::CreateNew<TForm>(nullptr);
+  form->SetBounds(0, 0, 320, 200);
+  auto* banner = Create<TZEPHAboutBanner>(form);
+  banner->SetParent(form);
+  banner->SetBounds(0, 0, 300, 140);
+  TZCLStyleContent* style = banner->GetStyle();
+  ASSERT_NE(style, nullptr);
+  style->GetColorContent1()->SetAsColor(TColor(0xFFFFFF));
+  style->GetColorText()->SetAsColor(TColor(0x0000FF));
+  form->Show();
+  String text;
+  for (Integer i = 0; i < 30; ++i) text += i % 2 ? u"+MMMMMMMMMMMMMMMMMMMM\n" : u"MMMMMMMMMMMMMMMMMMMM\n";
+  banner->Start(text);
+  banner->GetTimer()->SetEnabled(false);
+  // The text rises by dragging until it covers the banner.
+  const TPoint from = banner->ClientToScreen(TPoint(150, 130));
+  Headless::MouseDown(from);
+  Headless::MouseMove(TPoint(from.X, from.Y - 10));
+  Headless::MouseMove(TPoint(from.X, from.Y - 150));
+  Headless::MouseUp(TPoint(from.X, from.Y - 150));
+  Headless::RunUntilIdle();
+  ASSERT_EQ(banner->GetScrollPos(), -10);
+  banner->Repaint();
+  // Red text (RGB) against white: the redder the row's reddest pixel, the less it is faded.
+  auto reddest = [&](Integer Y) {
+    Integer best = 0;
+    for (Integer x = 0; x < 300; ++x) {
+      const uint32_t p = Headless::WindowPixel(banner->GetHandle(), TPoint(x, Y));
+      best = std::max<Integer>(best, Integer(p >> 16 & 0xFF) - Integer(p >> 8 & 0xFF));
+    }
+    return best;
+  };
+  Integer middle = 0, top = 0, bottom = 0;
+  for (Integer y = 60; y < 80; ++y) middle = std::max(middle, reddest(y));
+  for (Integer y = 0; y < 3; ++y) top = std::max(top, reddest(y));
+  for (Integer y = 137; y < 140; ++y) bottom = std::max(bottom, reddest(y));
+  EXPECT_GT(middle, 200);
+  EXPECT_LT(top, 30);
+  EXPECT_LT(bottom, 30);
+  Free(form);
 }
 
 }  // namespace
