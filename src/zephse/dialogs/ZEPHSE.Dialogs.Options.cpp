@@ -536,6 +536,7 @@ TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZCLLocalizableForm(AOw
   Background->GetFooterControls()->Add(btnReset)->SetAlignment(taLeftJustify);
 
   btnAbout->SetEnabled(static_cast<bool>(GAboutAction));
+  Background->OnResourceChanged = TNotifyEvent(this, &TZEPHOptionsForm::BackgroundResourceChanged);
   TZEPHCore::Instance()->GetDispatcher()->Hook(this);
   LoadPosition(Config());
   GActivePage = Config()->ReadInteger(u"Options", u"ActivePage", 0);
@@ -552,8 +553,15 @@ void TZEPHOptionsForm::FitScreen(Integer ScreenHeight) {
   SetClientHeight(GetClientHeight() - caption);
 }
 
+void TZEPHOptionsForm::BackgroundResourceChanged(TObject*) {
+  const TColor menuArea = TZEPHDialogResources::Instance()->MenuArea;
+  // Background, then both row colours.
+  for (Integer slot : {1, 10, 11}) Menu->GetStyle()->GetColor(slot)->SetAsColor(menuArea);
+}
+
 void TZEPHOptionsForm::AfterConstruction() {
   inherited::AfterConstruction();
+  BackgroundResourceChanged(nullptr);
   RebuildTree();
   FModifiedLockCount = 0;
 }

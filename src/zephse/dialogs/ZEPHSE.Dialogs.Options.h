@@ -258,6 +258,8 @@ class TZEPHOptionsForm : public TZCLLocalizableForm, public IZEPHOptionsDialog, 
   // Yes to the dialog section's question Key (English Default without a language file).
   bool Confirm(const String& Key, const String& Default);
   void SetModifiedState(bool Enabled, bool Elevated);
+  // The tree takes the colour of the panel's menu area around it.
+  void BackgroundResourceChanged(TObject* Sender);
 
   TZEPHBackground* Background;
   TZCLLabel* lbProfile;

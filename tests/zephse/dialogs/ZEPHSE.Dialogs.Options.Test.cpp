@@ -492,6 +492,9 @@ TEST_F(OptionsDialogTest, TopLevelCaptionsAreBoldAndPagesWithoutSubPagesHaveASqu
       }
     return false;
   };
+  // Rows blend with the panel's menu area.
+  const uint32_t menuArea = rgb(TZEPHDialogResources::Instance()->MenuArea);
+  for (Integer id : {42, 44, 15, 50}) EXPECT_EQ(pixel(TPoint(row(id).Right - 2, row(id).Top + 1)), menuArea) << id;
   EXPECT_TRUE(hasSquare(row(42), 0x0068EF));
   EXPECT_TRUE(hasSquare(row(50), 0x808080));
   EXPECT_FALSE(hasSquare(row(40), 0x808080));
