@@ -6,7 +6,6 @@
 
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 
-class TObject;
 class TZEPHSEPicker;
 class TZEPHSEPickerItem;
 
