@@ -185,6 +185,20 @@ TEST_F(CardViewTest, ArrowKeysStayInTheRowAndEnterIsADoubleClick) {
   EXPECT_EQ(DblClickedNodes, std::vector<TZCLTreeListNode*>{cards[1]});
 }
 
+TEST_F(CardViewTest, MovingTheFocusScrollsItsCardIntoView) {
+  std::vector<TZEPHCardViewItem*> cards;
+  for (Integer i = 0; i < 30; ++i) cards.push_back(Add(IntToStr(i)));
+  View->GetCardOptions()->SetCellWidth(AreaWidth() / 3);  // ten rows of 80 pixels in 300
+  Refresh();
+  View->SetFocusedNode(cards[1]);
+  for (Integer i = 0; i < 9; ++i) Key(VK_DOWN);
+  ASSERT_EQ(View->GetFocusedNode(), cards[28]);
+  const TRect area = Engine->GetCardContent()->GetViewItemsArea();
+  EXPECT_GT(View->GetViewportY(), 0);
+  EXPECT_GE(Cell(cards[28]).Top, area.Top);
+  EXPECT_LE(Cell(cards[28]).Bottom, area.Bottom);
+}
+
 TEST_F(CardViewTest, PaintsTheImageInItsFrameOrNoPreview) {
   constexpr TColor kImage = 0x2040E0;
   TZEPHCardViewItem* a = Add(u"With image");
@@ -231,7 +245,7 @@ TEST_F(CardViewTest, PaintsTheImageInItsFrameOrNoPreview) {
 
 TEST_F(CardViewTest, HitTestFindsThePartsAndClicksOpenLinksAndRemoveCards) {
   TZEPHCardViewItem* a = Add(u"Alpha", u"line", u"see https://example.com/a");
-  TZEPHCardViewItem* b = Add(u"Beta");
+  TZEPHCardViewItem* b = Add(u"Beta", u"a line far too long for the card it is written on");
   View->GetCardOptions()->SetCellWidth(240);
   View->GetOptionsBehavior()->SetDeleting(true);
   Refresh();
@@ -266,9 +280,12 @@ TEST_F(CardViewTest, HitTestFindsThePartsAndClicksOpenLinksAndRemoveCards) {
   // In card form the description is the hint over the card.
   Engine->UpdateHitTest(TPoint(ca.Left + 100, ca.Top + 30));
   EXPECT_EQ(View->GetHitTest()->HintData.Text, u"see https://example.com/a");
+  // A cut text gives its whole text as the hint.
+  const TRect cb = Cell(b);
+  Engine->UpdateHitTest(TPoint(cb.Left + 60, cb.Top + 45));
+  EXPECT_EQ(View->GetHitTest()->HintData.Text, u"a line far too long for the card it is written on");
   // The cross of the unselected card removes that card, not the selected one.
   a->SetSelected(true);
-  const TRect cb = Cell(b);
   Click(TPoint(cb.Right - 13, cb.Top + 35));
   EXPECT_EQ(View->GetRootNode()->GetChildrenCount(), 1);
   EXPECT_EQ(View->GetRootNode()->GetChild(0), a);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
@@ -131,6 +132,13 @@ TEST_F(OptionsLangTest, ApplyLoadsAnotherLanguageAndOtherwiseOnlyTheCodePage) {
   Apply();
   EXPECT_EQ(LangFile()->GetShortFileName(), u"Russian.lng");
   EXPECT_EQ(LangFile()->GetLangId(), 1049);
+}
+
+TEST_F(OptionsLangTest, EnterInTheListAppliesTheFocusedLanguage) {
+  Page->GetLangBox()->SetFocusedNode(Find(u"Zed"));
+  Word key = VK_RETURN;
+  Page->GetLangBox()->GetSubClass()->KeyDown(key, TShiftState());
+  EXPECT_EQ(LangFile()->GetShortFileName(), u"Zed.lng");
 }
 
 TEST_F(OptionsLangTest, OutdatedLanguagesAreGreyAndIconsAreShown) {
