@@ -106,27 +106,9 @@ void TZEPHCardViewOptionsView::ChangeLayout(TZEPHCardViewOptions Next) {
   Changed(KindSize);
 }
 
-void TZEPHCardViewOptionsView::SetCellSpacingHorz(Integer Value) {
+void TZEPHCardViewOptionsView::SetLayoutValue(void (TZEPHCardViewOptions::*Setter)(Integer), Integer Value) {
   TZEPHCardViewOptions next = FLayout;
-  next.SetCellSpacingHorz(Value);
-  ChangeLayout(next);
-}
-
-void TZEPHCardViewOptionsView::SetCellSpacingVert(Integer Value) {
-  TZEPHCardViewOptions next = FLayout;
-  next.SetCellSpacingVert(Value);
-  ChangeLayout(next);
-}
-
-void TZEPHCardViewOptionsView::SetCellWidth(Integer Value) {
-  TZEPHCardViewOptions next = FLayout;
-  next.SetCellWidth(Value);
-  ChangeLayout(next);
-}
-
-void TZEPHCardViewOptionsView::SetPadding(Integer Value) {
-  TZEPHCardViewOptions next = FLayout;
-  next.SetPadding(Value);
+  (next.*Setter)(Value);
   ChangeLayout(next);
 }
 

@@ -65,13 +65,13 @@ class TZEPHCardViewOptionsView : public TZCLTreeListOptionsView {
   bool GetCaption() const { return FCaption; }
   void SetCaption(bool Value) { SetBooleanField(FCaption, Value, KindSize); }
   Integer GetCellSpacingHorz() const { return FLayout.GetCellSpacingHorz(); }
-  void SetCellSpacingHorz(Integer Value);
+  void SetCellSpacingHorz(Integer Value) { SetLayoutValue(&TZEPHCardViewOptions::SetCellSpacingHorz, Value); }
   Integer GetCellSpacingVert() const { return FLayout.GetCellSpacingVert(); }
-  void SetCellSpacingVert(Integer Value);
+  void SetCellSpacingVert(Integer Value) { SetLayoutValue(&TZEPHCardViewOptions::SetCellSpacingVert, Value); }
   Integer GetCellWidth() const { return FLayout.GetCellWidth(); }
-  void SetCellWidth(Integer Value);
+  void SetCellWidth(Integer Value) { SetLayoutValue(&TZEPHCardViewOptions::SetCellWidth, Value); }
   Integer GetPadding() const { return FLayout.GetPadding(); }
-  void SetPadding(Integer Value);
+  void SetPadding(Integer Value) { SetLayoutValue(&TZEPHCardViewOptions::SetPadding, Value); }
   // Stored only: the frame is drawn when the cards are painted next.
   bool GetGlyphFrame() const { return FGlyphFrame; }
   void SetGlyphFrame(bool Value) { FGlyphFrame = Value; }
@@ -84,6 +84,7 @@ class TZEPHCardViewOptionsView : public TZCLTreeListOptionsView {
 
  private:
   void ChangeLayout(TZEPHCardViewOptions Next);
+  void SetLayoutValue(void (TZEPHCardViewOptions::*Setter)(Integer), Integer Value);
   void GlyphSizeChanged(TObject*) { Changed(KindSize); }
   TZEPHCardViewOptions FLayout;
   bool FCaption = true;
