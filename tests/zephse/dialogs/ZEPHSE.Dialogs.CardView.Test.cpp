@@ -291,6 +291,21 @@ TEST_F(CardViewTest, HitTestFindsThePartsAndClicksOpenLinksAndRemoveCards) {
   EXPECT_EQ(View->GetRootNode()->GetChild(0), a);
 }
 
+TEST_F(CardViewTest, DeletingTakesEachSelectedSubtreeOnce) {
+  // A card selected before its grandparent: freed with the grandparent, never on its own after it.
+  TZEPHCardViewItem* top = Add(u"top");
+  TZCLTreeListNode* middle = top->AddChild({u"middle"});
+  TZCLTreeListNode* leaf = middle->AddChild({u"leaf"});
+  TZEPHCardViewItem* other = Add(u"other");
+  View->GetOptionsSelection()->SetMultiSelect(true);
+  leaf->SetSelected(true);
+  top->SetSelected(true);
+  other->SetSelected(true);
+  Engine->DeleteSelected();
+  EXPECT_EQ(View->GetRootNode()->GetChildrenCount(), 0);
+  EXPECT_EQ(Engine->GetSelectedCount(), 0);
+}
+
 TEST_F(CardViewTest, NodesMustBeCards) {
   TZEPHCustomCardView* other = Create<TZEPHCustomCardView>(static_cast<TComponent*>(Form));
   other->SetOnGetNodeClass({this, &CardViewTest::PlainNodes});
