@@ -141,6 +141,19 @@ TEST_F(OptionsLangTest, EnterInTheListAppliesTheFocusedLanguage) {
   EXPECT_EQ(LangFile()->GetShortFileName(), u"Zed.lng");
 }
 
+TEST_F(OptionsLangTest, GroupCaptionsFollowTheLanguage) {
+  TZCLIniFile* ini = Create<TZCLIniFile>(GetLangsFolder() + u"Russian.lng", false);
+  ini->WriteString(u"OptionsFrameLang", u"L2", u"Main");
+  ini->WriteString(u"OptionsFrameLang", u"L3", u"More");
+  ASSERT_TRUE(ini->UpdateFile());
+  Free(ini);
+  Page->GetLangBox()->SetFocusedNode(Find(u"Russian"));
+  Apply();
+  TZCLTreeListNode* root = Page->GetLangBox()->GetRootNode();
+  EXPECT_EQ(root->GetChild(0)->GetValue(0), u"1. Main");
+  EXPECT_EQ(root->GetChild(1)->GetValue(0), u"2. More");
+}
+
 TEST_F(OptionsLangTest, OutdatedLanguagesAreGreyAndIconsAreShown) {
   // Zed's file gets an icon of one colour; the list is filled again from the files.
   {
