@@ -1,15 +1,21 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "os/OS.Input.h"
 #include "os/OS.System.h"
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
+#include "vcl/VCL.Imaging.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/graphics/ZCL.Graphics.Images.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
@@ -36,19 +42,64 @@ const std::vector<std::pair<Integer, String>>& CodePages() {
   }();
   return pages;
 }
+
+bool IsGroupRow(TZCLTreeListNode* Node) {
+  auto* item = dynamic_cast<TZEPHLangBoxItem*>(Node);
+  return item && item->IsGroup;
+}
+
+// Group rows look like the tree list's group headers; outdated languages are greyed.
+class TZEPHLangBoxNodeViewInfo : public TZEPHCardViewSubClassNodeViewInfo {
+  ZCL_CLASS(TZEPHLangBoxNodeViewInfo, TZEPHCardViewSubClassNodeViewInfo)
+ public:
+  using TZEPHCardViewSubClassNodeViewInfo::TZEPHCardViewSubClassNodeViewInfo;
+
+ protected:
+  void DoDraw(TCanvas* Canvas) override {
+    if (!IsGroupRow(GetNode())) return inherited::DoDraw(Canvas);
+    TZCLStyleTreeList* style = GetTreeList()->GetStyle();
+    const Integer dpi = GetTreeList()->GetCurrentDpi();
+    style->DrawGroupHeader(Canvas, GetBounds(), TZCLBorders{mTop, mBottom});
+    const TRect m = style->GetGroupHeaderContentOffsets();
+    const TRect text(ScaleByDPI(m.Left, dpi), ScaleByDPI(m.Top, dpi), FWidth - ScaleByDPI(m.Right, dpi),
+                     FHeight - ScaleByDPI(m.Bottom, dpi));
+    AssignCanvasFont(Canvas, style->GetGroupHeaderFont()->GetFont());
+    TextDraw(Canvas, GetNode()->GetValue(0), text, taLeftJustify, taVerticalCenter, true);
+  }
+  void DoCalculateHitTest(const TPoint& P, const TRect& Bounds, TZCLHitTestInfo* HitTest) override {
+    if (!IsGroupRow(GetNode())) inherited::DoCalculateHitTest(P, Bounds, HitTest);
+  }
+  TColor GetTextColor(TZCLTreeListNode* Node) override {
+    auto* item = dynamic_cast<TZEPHLangBoxItem*>(Node);
+    if (item && item->Outdated) return GetTreeList()->GetStyle()->GetTextColor(false);
+    return inherited::GetTextColor(Node);
+  }
+};
 }  // namespace
+
+TZEPHCardViewSubClassNodeViewInfo* TZEPHLangBoxSubClass::CreateNodeViewInfo(TZCLTreeListContentViewInfo* Content) {
+  return new TZEPHLangBoxNodeViewInfo(Content);
+}
+
+void TZEPHLangBoxSubClass::DoGetNodeHeight(TZCLTreeListNode* Node, Integer& Height) {
+  if (IsGroupRow(Node)) Height = GetContent()->GetGroupHeight();
+  inherited::DoGetNodeHeight(Node, Height);
+}
+
+void TZEPHLangBox::AfterConstruction() {
+  inherited::AfterConstruction();
+  GetOptionsView()->GetNodes()->SetHeight(40);
+}
+
+TZCLCompoundControlSubClass* TZEPHLangBox::CreateSubClass() { return Create<TZEPHLangBoxSubClass>(this); }
 
 TZEPHOptionsFrameLang::TZEPHOptionsFrameLang(TComponent* AOwner) : TZEPHOptionsDialogCustomFrameWindow(AOwner) {
   SetName(u"ZEPHOptionsFrameLang");
   SetCaption(u"Options");
   SetClientWidth(474);
   SetClientHeight(427);
-  LangBox = PlaceControl<TZCLTreeList>(this, this, u"LangBox", 0, 0, 474, 370);
+  LangBox = PlaceControl<TZEPHLangBox>(this, this, u"LangBox", 0, 0, 474, 370);
   LangBox->SetAlign(alClient);
-  LangBox->GetColumns()->Add(u"");
-  LangBox->GetColumns()->Add(u"");
-  LangBox->GetOptionsView()->GetColumns()->SetVisible(false);
-  LangBox->GetOptionsView()->GetColumns()->SetAutoWidth(true);
   LangBox->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHOptionsFrameLang::LangBoxSelectItem};
   LangBox->GetSubClass()->OnNodeDblClicked = {this, &TZEPHOptionsFrameLang::NodeDblClicked};
   L1 = PlaceControl<TZCLLabel>(this, this, u"L1", 0, 378, 474, 15);
@@ -63,7 +114,8 @@ TZEPHOptionsFrameLang::TZEPHOptionsFrameLang(TComponent* AOwner) : TZEPHOptionsD
 TZEPHOptionsFrameLang::~TZEPHOptionsFrameLang() = default;
 
 TZEPHLangBoxItem* TZEPHOptionsFrameLang::ItemOf(TZCLTreeListNode* Node) const {
-  return Node ? static_cast<TZEPHLangBoxItem*>(Node->Data) : nullptr;
+  auto* item = dynamic_cast<TZEPHLangBoxItem*>(Node);
+  return item && !item->IsGroup ? item : nullptr;
 }
 
 TZCLTreeListNode* TZEPHOptionsFrameLang::FocusedLanguage() const {
@@ -75,44 +127,81 @@ bool TZEPHOptionsFrameLang::IsCurrent(const TZEPHLangBoxItem* Item) const {
   return Item && SameText(Item->FileName, LangFile()->GetShortFileName());
 }
 
+String TZEPHOptionsFrameLang::GroupCaption(Integer Group) {
+  return IntToStr(Group + 1) + u". " + GetLocalizedText(Group == 0 ? u"L2" : u"L3");
+}
+
 void TZEPHOptionsFrameLang::FillLanguages() {
-  FItems.clear();
+  struct TLanguage {
+    TZCLLocalizationInfo Info;
+    String FileName;
+    bool Outdated = false, Additional = false;
+    std::unique_ptr<TIcon> Icon = std::make_unique<TIcon>();
+    Integer Rank() const { return Additional ? (Outdated ? 2 : 1) : 0; }
+  };
+  std::vector<TLanguage> languages;
   TZCLStringList* files = Create<TZCLStringList>();
-  LangGetFiles(files);
-  for (Integer i = 0; i < files->GetCount(); ++i) {
-    TZCLLocalizationInfo info;
-    LangGetInfo(files->GetStrings(i), info);
-    auto item = std::make_unique<TZEPHLangBoxItem>();
-    item->FileName = zcExtractFileName(files->GetStrings(i));
-    item->Name = info.Name;
-    item->Author = info.Author;
-    item->LangId = info.LangId;
-    item->Outdated = info.VersionId < kCurrentVersionId;
-    item->Additional = !SameText(item->FileName, u"English.lng") && !SameText(item->FileName, u"Russian.lng");
-    FItems.push_back(std::move(item));
+  try {
+    LangGetFiles(files);
+    for (Integer i = 0; i < files->GetCount(); ++i) {
+      TLanguage& language = languages.emplace_back();
+      try {
+        LangGetInfo(files->GetStrings(i), language.Info, language.Icon.get());
+      } catch (const Exception&) {
+        // An unreadable icon leaves the language without one.
+        language.Icon->Assign(nullptr);
+      }
+      language.FileName = zcExtractFileName(files->GetStrings(i));
+      language.Outdated = language.Info.VersionId < kCurrentVersionId;
+      language.Additional =
+          !SameText(language.FileName, u"English.lng") && !SameText(language.FileName, u"Russian.lng");
+    }
+  } catch (...) {
+    Free(files);
+    throw;
   }
   Free(files);
-  std::stable_sort(FItems.begin(), FItems.end(), [](const auto& A, const auto& B) {
-    if (A->Rank() != B->Rank()) return A->Rank() < B->Rank();
-    return AnsiCompareText(A->Name, B->Name) < 0;
+  std::stable_sort(languages.begin(), languages.end(), [](const TLanguage& A, const TLanguage& B) {
+    if (A.Rank() != B.Rank()) return A.Rank() < B.Rank();
+    return AnsiCompareText(A.Info.Name, B.Info.Name) < 0;
   });
   LangBox->BeginUpdate();
   LangBox->GetRootNode()->DeleteChildren();
   TZCLTreeListNode* groups[2] = {nullptr, nullptr};
   TZCLTreeListNode* current = nullptr;
-  for (const auto& item : FItems) {
-    const Integer group = item->Additional ? 1 : 0;
+  for (const TLanguage& language : languages) {
+    const Integer group = language.Additional ? 1 : 0;
     if (!groups[group]) {
-      const String caption = IntToStr(group + 1) + u". " + GetLocalizedText(group == 0 ? u"L2" : u"L3");
-      groups[group] = LangBox->GetRootNode()->AddChild({caption});
+      groups[group] = LangBox->GetRootNode()->AddChild({GroupCaption(group)});
+      static_cast<TZEPHLangBoxItem*>(groups[group])->IsGroup = true;
     }
-    TZCLTreeListNode* node = groups[group]->AddChild({item->Name, item->Author});
-    node->Data = item.get();
-    if (IsCurrent(item.get())) current = node;
+    auto* item = static_cast<TZEPHLangBoxItem*>(groups[group]->AddChild({language.Info.Name, language.Info.Author}));
+    item->FileName = language.FileName;
+    item->Name = language.Info.Name;
+    item->Author = language.Info.Author;
+    item->LangId = language.Info.LangId;
+    item->Outdated = language.Outdated;
+    item->Additional = language.Additional;
+    if (!language.Icon->GetEmpty()) item->GetImage()->LoadFromGraphic(language.Icon.get());
+    if (IsCurrent(item)) current = item;
   }
   LangBox->GetRootNode()->ExpandCollapseChildren(true, true);
   LangBox->EndUpdate();
   LangBox->SetFocusedNode(current);
+}
+
+void TZEPHOptionsFrameLang::LocalizeForm() {
+  inherited::LocalizeForm();
+  if (!LangBox) return;
+  TZCLTreeListNode* root = LangBox->GetRootNode();
+  for (Integer g = 0; g < root->GetChildrenCount(); ++g) {
+    auto* group = static_cast<TZEPHLangBoxItem*>(root->GetChild(g));
+    if (group->IsGroup && group->GetChildrenCount() > 0)
+      group->SetValue(0, GroupCaption(static_cast<TZEPHLangBoxItem*>(group->GetChild(0))->Additional ? 1 : 0));
+  }
+  if (cbCodePage->GetCount() == 0) return;
+  FillCodePages();
+  SelectCodePage(zcDefaultCodePage.load());
 }
 
 void TZEPHOptionsFrameLang::FillCodePages() {
@@ -133,7 +222,7 @@ void TZEPHOptionsFrameLang::LoadSettings() {
   LockModified(true);
   try {
     if (cbCodePage->GetCount() == 0) FillCodePages();
-    if (FItems.empty()) FillLanguages();
+    if (LangBox->GetRootNode()->GetChildrenCount() == 0) FillLanguages();
     SelectCodePage(zcDefaultCodePage.load());
   } catch (...) {
     LockModified(false);

@@ -1,6 +1,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.CardView.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.CopySpecial.h"
@@ -56,6 +57,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.About", detail::AboutInit, nullptr},
     {"ZEPHSE.Dialogs.Options", detail::OptionsInit, detail::OptionsFin},
     {"ZEPHSE.Dialogs.OptionsEditor", detail::OptionsEditorInit, nullptr},
+    {"ZEPHSE.Dialogs.CardView", detail::CardViewInit, nullptr},
     {"ZEPHSE.Dialogs.OptionsLang", detail::OptionsLangInit, nullptr},
     {"ZEPHSE.Dialogs.SkinFonts", detail::SkinFontsInit, nullptr},
     {"ZEPHSE.Dialogs.SkinInfo", detail::SkinInfoInit, nullptr},

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
+#include "os/OS.Input.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
+#include "vcl/VCL.Imaging.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
+#include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -123,6 +132,82 @@ TEST_F(OptionsLangTest, ApplyLoadsAnotherLanguageAndOtherwiseOnlyTheCodePage) {
   Apply();
   EXPECT_EQ(LangFile()->GetShortFileName(), u"Russian.lng");
   EXPECT_EQ(LangFile()->GetLangId(), 1049);
+}
+
+TEST_F(OptionsLangTest, EnterInTheListAppliesTheFocusedLanguage) {
+  Page->GetLangBox()->SetFocusedNode(Find(u"Zed"));
+  Word key = VK_RETURN;
+  Page->GetLangBox()->GetSubClass()->KeyDown(key, TShiftState());
+  EXPECT_EQ(LangFile()->GetShortFileName(), u"Zed.lng");
+}
+
+TEST_F(OptionsLangTest, GroupCaptionsFollowTheLanguage) {
+  TZCLIniFile* ini = Create<TZCLIniFile>(GetLangsFolder() + u"Russian.lng", false);
+  ini->WriteString(u"OptionsFrameLang", u"L2", u"Main");
+  ini->WriteString(u"OptionsFrameLang", u"L3", u"More");
+  ASSERT_TRUE(ini->UpdateFile());
+  Free(ini);
+  Page->GetLangBox()->SetFocusedNode(Find(u"Russian"));
+  Apply();
+  TZCLTreeListNode* root = Page->GetLangBox()->GetRootNode();
+  EXPECT_EQ(root->GetChild(0)->GetValue(0), u"1. Main");
+  EXPECT_EQ(root->GetChild(1)->GetValue(0), u"2. More");
+}
+
+TEST_F(OptionsLangTest, OutdatedLanguagesAreGreyAndIconsAreShown) {
+  // Zed's file gets an icon of one colour; the list is filled again from the files.
+  {
+    TZCLImage image;
+    std::vector<TZCLPixel32> pixels(16 * 16, TZCLPixel32{0x20, 0x40, 0xE0, 0xFF});
+    image.LoadFromBits(pixels.data(), 16, 16, afIgnored);
+    std::unique_ptr<TBitmap> bitmap(image.ToBitmap(afIgnored));
+    TIcon icon;
+    icon.AddImage(bitmap.get());
+    TMemoryStream stream;
+    icon.SaveToStream(stream);
+    stream.SetPosition(0);
+    TZCLIniFile* ini = Create<TZCLIniFile>(GetLangsFolder() + u"Zed.lng", false);
+    ini->WriteStream(u"File", u"Icon", &stream);
+    ASSERT_TRUE(ini->UpdateFile());
+    Free(ini);
+  }
+  Page->GetLangBox()->GetRootNode()->DeleteChildren();
+  Page->LoadSettings();
+  Page->GetLangBox()->Invalidate();
+  Headless::RunUntilIdle();
+  TZEPHLangBoxItem* zed = Page->ItemOf(Find(u"Zed"));
+  ASSERT_NE(zed, nullptr);
+  EXPECT_EQ(zed->GetImage()->GetWidth(), 16);
+  EXPECT_TRUE(Page->ItemOf(Find(u"English"))->GetImage()->Empty());
+  TZEPHCardViewSubClassContentViewInfo* content = Page->GetLangBox()->GetCardView()->GetCardContent();
+  const auto row = [&](TZCLTreeListNode* Node) { return content->GetCell(content->IndexOf(Node))->AbsoluteBounds(); };
+  const auto pixel = [&](Integer X, Integer Y) {
+    const uint32_t p = Headless::WindowPixel(Page->GetLangBox()->GetHandle(), TPoint(X, Y));
+    return TColor(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
+  };
+  // The icon sits at the left of its row, centred.
+  const TRect zedRow = row(zed);
+  EXPECT_EQ(pixel(zedRow.Left + 13, (zedRow.Top + zedRow.Bottom) / 2), TColor(0x2040E0));
+  // How near the texts of a row come to a colour (largest channel difference of the nearest pixel).
+  const auto nearest = [&](const TRect& Row, TColor Color) {
+    const TColor c = ColorToRGB(Color);
+    Integer best = 255;
+    for (Integer y = Row.Top; y < Row.Bottom; ++y)
+      for (Integer x = Row.Left + 26; x < Row.Right - 10; ++x) {
+        const TColor p = pixel(x, y);
+        Integer d = 0;
+        for (Integer shift = 0; shift < 24; shift += 8)
+          d = std::max<Integer>(d, std::abs(Integer((p >> shift) & 0xFF) - Integer((c >> shift) & 0xFF)));
+        best = std::min(best, d);
+      }
+    return best;
+  };
+  const TColor normal = Page->GetLangBox()->GetSubClass()->GetNodeTextColor(zed);
+  const TColor disabled = Page->GetLangBox()->GetStyle()->GetTextColor(false);
+  const TRect deutsch = row(Find(u"Deutsch"));
+  EXPECT_LE(nearest(zedRow, normal), 8);
+  EXPECT_LE(nearest(deutsch, disabled), 8);
+  EXPECT_GT(nearest(deutsch, normal), 24);
 }
 
 }  // namespace
