@@ -34,8 +34,8 @@ TZCLButton* PlaceButton(TComponent* Owner, TWinControl* Parent, StringView Name,
   return button;
 }
 
-TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Name, const String& Caption,
-                     TShortCut Key, TNotifyEvent OnExecute) {
+TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Name, const String& Caption, TShortCut Key,
+                     TNotifyEvent OnExecute) {
   auto* action = Create<TAction>(Owner);
   action->SetName(String(Name));
   action->SetCaption(Caption);
@@ -94,8 +94,8 @@ void TZEPHSEBindingsEditorForm::AfterConstruction() {
   acAdd = PlaceAction(this, alActions, u"acAdd", u"Add", ShortCut(VK_INSERT), TNotifyEvent(this, &T::acAddExecute));
   acEdit = PlaceAction(this, alActions, u"acEdit", u"Edit", ShortCut(VK_F4), TNotifyEvent(this, &T::acEditExecute));
   acEdit->OnUpdate = TNotifyEvent(this, &T::acEditUpdate);
-  acDelete =
-      PlaceAction(this, alActions, u"acDelete", u"Delete", ShortCut(VK_DELETE), TNotifyEvent(this, &T::acDeleteExecute));
+  acDelete = PlaceAction(this, alActions, u"acDelete", u"Delete", ShortCut(VK_DELETE),
+                         TNotifyEvent(this, &T::acDeleteExecute));
   acDelete->OnUpdate = TNotifyEvent(this, &T::acDeleteUpdate);
   acApply = PlaceAction(this, alActions, u"acApply", String(), ShortCut(VK_RETURN, scCtrl),
                         TNotifyEvent(this, &T::acApplyExecute));
@@ -301,7 +301,9 @@ void TZEPHSEBindingsEditorForm::acEditUpdate(TObject*) {
 
 void TZEPHSEBindingsEditorForm::acDeleteExecute(TObject*) { vbDisplay->DeleteSelected(); }
 
-void TZEPHSEBindingsEditorForm::acDeleteUpdate(TObject*) { acDelete->SetEnabled(vbDisplay->GetSelectedObject() != nullptr); }
+void TZEPHSEBindingsEditorForm::acDeleteUpdate(TObject*) {
+  acDelete->SetEnabled(vbDisplay->GetSelectedObject() != nullptr);
+}
 
 void TZEPHSEBindingsEditorForm::acApplyExecute(TObject*) { btnOk->Click(); }
 
@@ -346,8 +348,7 @@ void TZEPHSEBindingsEditorForm::vbDisplayGetHint(TObject*, TZCLBindingSurfaceHit
       Hint = TZEPHSEBindingPropertyEditorHelper::GetServiceHint(component, row->GetCaption());
     return;
   }
-  if (component)
-    Hint = GetDescriptionTrimmed(TZEPHSECustomProvidersRepository::Instance().Find(component), component);
+  if (component) Hint = GetDescriptionTrimmed(TZEPHSECustomProvidersRepository::Instance().Find(component), component);
 }
 
 void TZEPHSEBindingsEditorForm::vbDisplaySelect(TObject*) {

@@ -60,7 +60,8 @@ class TZEPHSEBindingsEditorForm : public TZCLLocalizableForm {
   void acApplyExecute(TObject* Sender);
   void pmContextPopup(TObject* Sender);
   void vbDisplayDblClick(TObject* Sender);
-  void vbDisplayGetDirection(TObject* Sender, TZCLBindingSurfaceLink* Link, TZCLBindingSurfaceLinkDirections& Directions);
+  void vbDisplayGetDirection(TObject* Sender, TZCLBindingSurfaceLink* Link,
+                             TZCLBindingSurfaceLinkDirections& Directions);
   void vbDisplayGetHint(TObject* Sender, TZCLBindingSurfaceHitTest* HitTest, String& Hint);
   void vbDisplaySelect(TObject* Sender);
 

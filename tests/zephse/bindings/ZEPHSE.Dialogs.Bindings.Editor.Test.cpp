@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Strings.h"
-#include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -20,6 +21,7 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.AddProvider.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Editor.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.EditorUtils.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditor.h"
 #include "zse/engine/ZSE.BindingsTestSupport.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
@@ -126,7 +128,8 @@ class BindingsEditorTest : public ::testing::Test {
   static TZCLBindingSurfaceObject* SourceCard(TDialog* D, Integer I) { return D->GetSurface()->GetSources()->Card(I); }
   static std::vector<String> Rows(TZCLBindingSurfaceObject* Card) {
     std::vector<String> rows;
-    for (Integer i = 0; i < Card->GetProperties()->GetCount(); ++i) rows.push_back((*Card->GetProperties())[i]->GetCaption());
+    for (Integer i = 0; i < Card->GetProperties()->GetCount(); ++i)
+      rows.push_back((*Card->GetProperties())[i]->GetCaption());
     return rows;
   }
   static TPoint RowPoint(TDialog* D, TZCLBindingSurfaceObject* Card, const String& Row) {
@@ -190,6 +193,8 @@ TEST_F(BindingsEditorTest, OkKeepsCompleteLinksAndLinksOfOneProviderShareACard) 
   for (const char16_t* pin : {u"Action", u"Checked", u"DisplayValue", u"Level", u"Position"})
     EXPECT_NE(std::find(targetRows.begin(), targetRows.end(), pin), targetRows.end()) << StringToUTF8(pin);
   EXPECT_EQ(Bindings()->ToString(), before);
+  EXPECT_NE(CoreConfigGetIniFile()->ReadString(u"ZEPHSEBindingsEditorForm", u"WindowRect", u""), u"")
+      << "the placement is kept for the next run";
 }
 
 TEST_F(BindingsEditorTest, CancelAfterAddingCardsAndLinksLeavesTheLinks) {
@@ -316,9 +321,9 @@ TEST_F(BindingsEditorTest, CtrlEnterConfirmsAndDeleteRemovesTheSelectedLink) {
 
 TEST_F(BindingsEditorTest, LinksThatCannotBeShownAreListedAndThoseWithMissingPinsKept) {
   AddLink(Player, u"Volume", u"Position");
-  AddLink(Player, u"Gone", u"Level");      // a service the provider no longer has
-  AddLink(Clock, u"Time", u"Nowhere");     // a pin the element does not register
-  AddLink(Clock, u"", u"Checked");         // incomplete
+  AddLink(Player, u"Gone", u"Level");   // a service the provider no longer has
+  AddLink(Clock, u"Time", u"Nowhere");  // a pin the element does not register
+  AddLink(Clock, u"", u"Checked");      // incomplete
   const String before = Bindings()->ToString();
   String report;
   Expect<TZEPHErrorDialog>([&](TZEPHErrorDialog* error) { report = error->GetReport()->GetText(); });
@@ -340,6 +345,119 @@ TEST_F(BindingsEditorTest, LinksThatCannotBeShownAreListedAndThoseWithMissingPin
   EXPECT_EQ(Bindings()->GetLink(1)->GetTargetPin(), u"Nowhere");
   EXPECT_EQ(Bindings()->GetLink(2)->GetSourcePin(), u"Volume");
   EXPECT_NE(before, after);
+}
+
+TEST_F(BindingsEditorTest, HintsDescribeLinksServicesAndCards) {
+  AddFixtureLinks();
+  String titleLink, volumeLink, titleRow, target, playerCaption;
+  Run([&](TDialog* D) {
+    TZCLBindingSurface* surface = D->GetSurface();
+    auto at = [&](TPoint ScreenPoint) { return surface->GetHintAt(surface->ScreenToClient(ScreenPoint)); };
+    if (TZCLBindingSurfaceLink* link = LinkFrom(D, u"Title")) titleLink = at(LinkPoint(D, link));
+    if (TZCLBindingSurfaceLink* link = LinkFrom(D, u"Volume")) volumeLink = at(LinkPoint(D, link));
+    titleRow = at(RowPoint(D, SourceCard(D, 0), u"Title"));
+    target = at(RowPoint(D, surface->GetTarget(), u"Action"));
+    playerCaption = surface->GetHintAt(Centre(SourceCard(D, 0)->GetCaptionTextRect()));
+  });
+  // A text service's link also shows its template; others only the expression.
+  const size_t lineEnd = titleLink.find(u"\r\n");
+  ASSERT_NE(lineEnd, String::npos) << StringToUTF8(titleLink);
+  EXPECT_EQ(titleLink.substr(lineEnd - 1, 3), u"-\r\n") << "no expression";
+  EXPECT_EQ(titleLink.substr(titleLink.size() - 4), u"[%s]");
+  EXPECT_EQ(volumeLink.find(u"\r\n"), String::npos) << StringToUTF8(volumeLink);
+  EXPECT_EQ(volumeLink.substr(volumeLink.size() - 9), u"Value * 2");
+  EXPECT_NE(titleRow.find(u"+ Data: Text"), String::npos) << StringToUTF8(titleRow);
+  // Cards are described by the providers catalogue: their name first, on every part of them.
+  EXPECT_EQ(target.substr(0, 11), u"zbElement\r\n") << StringToUTF8(target);
+  EXPECT_EQ(playerCaption.substr(0, 10), u"zbPlayer\r\n") << StringToUTF8(playerCaption);
+}
+
+TEST_F(BindingsEditorTest, AFailedLoadStillUnlocksTheBindings) {
+  TComponent* plain = Create<TComponent>(static_cast<TComponent*>(nullptr));
+  plain->SetName(u"zbPlain");
+  AddLink(plain, u"Value", u"Position");
+  const String before = Bindings()->ToString();
+  const Integer refreshes = Element->DisplayChanges;
+  EXPECT_THROW(TDialog::Execute(Bindings()), EInvalidCast) << "no binding provider";
+  EXPECT_GT(Element->DisplayChanges, refreshes) << "the closing unlock refreshes the pins";
+  EXPECT_EQ(Bindings()->ToString(), before);
+  Bindings()->ClearLinks();
+  Free(plain);
+}
+
+TEST_F(BindingsEditorTest, TheSurfaceLooksLikeOneFilledByHand) {
+  AddFixtureLinks();
+  std::unique_ptr<TZCLDib> shown;
+  TSize size;
+  TFont* font = Create<TFont>();
+  Run([&](TDialog* D) {
+    // The pointer away, so that nothing is hot.
+    Headless::MouseMove(TPoint(0, 0));
+    Headless::RunUntilIdle();
+    TZCLBindingSurface* surface = D->GetSurface();
+    size = TSize(surface->GetWidth(), surface->GetHeight());
+    font->Assign(surface->GetFont());
+    shown.reset(new TZCLDib(size.cx, size.cy));
+    surface->PaintTo(shown->GetCanvas()->GetHandle(), 0, 0);
+  });
+  ASSERT_TRUE(shown);
+
+  // The reference: the same cards, rows and links put onto a surface of the same size.
+  struct TDirections {
+    void Get(TObject*, TZCLBindingSurfaceLink* Link, TZCLBindingSurfaceLinkDirections& D) {
+      D = Link->GetTargetProperty()->GetCaption() == u"Action"
+              ? TZCLBindingSurfaceLinkDirections{ldToSource, ldToTarget}
+              : TZCLBindingSurfaceLinkDirections{ldToTarget};
+    }
+  } directions;
+  TForm* form = TCustomForm::CreateNew<TForm>(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(50, 50, size.cx, size.cy);
+  auto* reference = Create<TZCLBindingSurface>(static_cast<TComponent*>(form));
+  reference->SetParent(form);
+  reference->SetBounds(0, 0, size.cx, size.cy);
+  reference->GetFont()->Assign(font);
+  reference->GetOptionsBehavior()->SetAllowRemoveCards(true);  // source cards show their remove button
+  reference->OnGetLinkDirection = TZCLBindingSurfaceGetLinkDirectionEvent(&directions, &TDirections::Get);
+  TZCLBindingSurfaceObject* target = reference->GetTarget();
+  target->SetCaption(u"zbElement");
+  TZCLStringList* pins = TZEPHSEBindingPropertyEditorHelper::GetTargetPins(Element);
+  target->GetProperties()->Assign(pins);
+  Free(pins);
+  TZCLBindingSurfaceObject* player = reference->GetSources()->Add(u"zbPlayer")->GetData();
+  for (const char16_t* row : {u"Play", u"Title", u"Track2", u"Track10", u"Volume"}) player->GetProperties()->Add(row);
+  TZCLBindingSurfaceObject* clock = reference->GetSources()->Add(u"zbClock")->GetData();
+  clock->GetProperties()->Add(u"Time");
+  auto link = [&](TZCLBindingSurfaceObject* Card, const String& Service, const String& Pin) {
+    reference->GetLinks()->Add(Card, target, Card->GetProperties()->FindByCaption(Service),
+                               target->GetProperties()->FindByCaption(Pin));
+  };
+  link(player, u"Play", u"Action");
+  link(player, u"Title", u"DisplayValue");
+  link(player, u"Volume", u"Position");
+  link(clock, u"Time", u"Checked");
+  form->Show();
+  Headless::RunUntilIdle();
+  TZCLDib expected(size.cx, size.cy);
+  reference->PaintTo(expected.GetCanvas()->GetHandle(), 0, 0);
+
+  // The cards and the links' paths; around them the dialog's background shows through.
+  std::vector<TRect> parts = {target->GetBounds(), player->GetBounds(), clock->GetBounds()};
+  for (Integer i = 0; i < reference->GetLinks()->GetCount(); ++i)
+    for (const TRect& segment : (*reference->GetLinks())[i]->GetSegments()) parts.push_back(segment);
+  Integer compared = 0, differing = 0;
+  for (const TRect& part : parts)
+    for (Integer y = std::max(part.Top, 0); y < std::min(part.Bottom, Integer(size.cy)); ++y)
+      for (Integer x = std::max(part.Left, 0); x < std::min(part.Right, Integer(size.cx)); ++x) {
+        const TZCLPixel32 a = shown->GetColors()[shown->CoordToIndex(x, y)];
+        const TZCLPixel32 b = expected.GetColors()[expected.CoordToIndex(x, y)];
+        ++compared;
+        differing += a.R != b.R || a.G != b.G || a.B != b.B;
+      }
+  EXPECT_GT(compared, 10000);
+  EXPECT_EQ(differing, 0);
+  Free(form);
+  Free(font);
 }
 
 }  // namespace
