@@ -12,6 +12,7 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.AddProvider.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.EditorUtils.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Layout.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditor.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditorClasses.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.CustomProvidersEditorCore.h"
@@ -21,40 +22,11 @@
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 
+using namespace BindingsLayout;
+
 namespace {
 
 using T = TZEPHSEBindingsEditorForm;
-
-TZCLButton* PlaceButton(TComponent* Owner, TWinControl* Parent, StringView Name, TAction* Action) {
-  auto* button = Create<TZCLButton>(Owner);
-  button->SetName(String(Name));
-  button->SetParent(Parent);
-  button->SetBounds(0, 0, 88, 25);
-  if (Action) button->SetAction(Action);
-  return button;
-}
-
-TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Name, const String& Caption, TShortCut Key,
-                     TNotifyEvent OnExecute) {
-  auto* action = Create<TAction>(Owner);
-  action->SetName(String(Name));
-  action->SetCaption(Caption);
-  action->SetShortCut(Key);
-  action->SetActionList(List);
-  action->SetOnExecute(OnExecute);
-  return action;
-}
-
-TMenuItem* PlaceMenuItem(TComponent* Owner, TPopupMenu* Menu, StringView Name, TAction* Action) {
-  auto* item = Create<TMenuItem>(Owner);
-  item->SetName(String(Name));
-  if (Action)
-    item->SetAction(Action);
-  else
-    item->SetCaption(u"-");
-  Menu->GetItems()->Add(item);
-  return item;
-}
 
 // A part of message 23, or the English text for a run without a language file.
 String HintLabel(Integer Part, const Char* Default) {
@@ -91,14 +63,14 @@ void TZEPHSEBindingsEditorForm::AfterConstruction() {
 
   alActions = Create<TActionList>(this);
   alActions->SetName(u"alActions");
-  acAdd = PlaceAction(this, alActions, u"acAdd", u"Add", ShortCut(VK_INSERT), TNotifyEvent(this, &T::acAddExecute));
-  acEdit = PlaceAction(this, alActions, u"acEdit", u"Edit", ShortCut(VK_F4), TNotifyEvent(this, &T::acEditExecute));
+  acAdd = PlaceAction(this, alActions, u"acAdd", u"Add", 0, TNotifyEvent(this, &T::acAddExecute), ShortCut(VK_INSERT));
+  acEdit = PlaceAction(this, alActions, u"acEdit", u"Edit", 0, TNotifyEvent(this, &T::acEditExecute), ShortCut(VK_F4));
   acEdit->OnUpdate = TNotifyEvent(this, &T::acEditUpdate);
-  acDelete = PlaceAction(this, alActions, u"acDelete", u"Delete", ShortCut(VK_DELETE),
-                         TNotifyEvent(this, &T::acDeleteExecute));
+  acDelete = PlaceAction(this, alActions, u"acDelete", u"Delete", 0, TNotifyEvent(this, &T::acDeleteExecute),
+                         ShortCut(VK_DELETE));
   acDelete->OnUpdate = TNotifyEvent(this, &T::acDeleteUpdate);
-  acApply = PlaceAction(this, alActions, u"acApply", String(), ShortCut(VK_RETURN, scCtrl),
-                        TNotifyEvent(this, &T::acApplyExecute));
+  acApply = PlaceAction(this, alActions, u"acApply", String(), 0, TNotifyEvent(this, &T::acApplyExecute),
+                        ShortCut(VK_RETURN, scCtrl));
 
   pmContext = Create<TZCLPopupMenu>(this);
   pmContext->SetName(u"pmContext");
@@ -126,15 +98,18 @@ void TZEPHSEBindingsEditorForm::AfterConstruction() {
   vbDisplay->OnGetLinkDirection = TZCLBindingSurfaceGetLinkDirectionEvent(this, &T::vbDisplayGetDirection);
   vbDisplay->OnSelectionChanged = TNotifyEvent(this, &T::vbDisplaySelect);
 
-  btnAdd = PlaceButton(this, Background, u"btnAdd", acAdd);
-  btnClear = PlaceButton(this, Background, u"btnClear", acEdit);
-  btnDelete = PlaceButton(this, Background, u"btnDelete", acDelete);
-  btnOk = PlaceButton(this, Background, u"btnOk", nullptr);
-  btnOk->SetCaption(u"OK");
+  // The background's footer places the buttons: only their size counts here.
+  const TRect button(0, 0, 88, 25);
+  btnAdd = PlaceButton(this, Background, u"btnAdd", button, String());
+  btnAdd->SetAction(acAdd);
+  btnClear = PlaceButton(this, Background, u"btnClear", button, String());
+  btnClear->SetAction(acEdit);
+  btnDelete = PlaceButton(this, Background, u"btnDelete", button, String());
+  btnDelete->SetAction(acDelete);
+  btnOk = PlaceButton(this, Background, u"btnOk", button, u"OK");
   btnOk->SetDefault(true);
   btnOk->SetModalResult(mrOk);
-  btnCancel = PlaceButton(this, Background, u"btnCancel", nullptr);
-  btnCancel->SetCaption(u"Cancel");
+  btnCancel = PlaceButton(this, Background, u"btnCancel", button, u"Cancel");
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
   for (TZCLButton* button : {btnAdd, btnClear, btnDelete})
