@@ -99,17 +99,17 @@ void TZEPHSEBindingsEditorForm::AfterConstruction() {
   vbDisplay->OnSelectionChanged = TNotifyEvent(this, &T::vbDisplaySelect);
 
   // The background's footer places the buttons: only their size counts here.
-  const TRect button(0, 0, 88, 25);
-  btnAdd = PlaceButton(this, Background, u"btnAdd", button, String());
+  const TRect size(0, 0, 88, 25);
+  btnAdd = PlaceButton(this, Background, u"btnAdd", size, String());
   btnAdd->SetAction(acAdd);
-  btnClear = PlaceButton(this, Background, u"btnClear", button, String());
+  btnClear = PlaceButton(this, Background, u"btnClear", size, String());
   btnClear->SetAction(acEdit);
-  btnDelete = PlaceButton(this, Background, u"btnDelete", button, String());
+  btnDelete = PlaceButton(this, Background, u"btnDelete", size, String());
   btnDelete->SetAction(acDelete);
-  btnOk = PlaceButton(this, Background, u"btnOk", button, u"OK");
+  btnOk = PlaceButton(this, Background, u"btnOk", size, u"OK");
   btnOk->SetDefault(true);
   btnOk->SetModalResult(mrOk);
-  btnCancel = PlaceButton(this, Background, u"btnCancel", button, u"Cancel");
+  btnCancel = PlaceButton(this, Background, u"btnCancel", size, u"Cancel");
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
   for (TZCLButton* button : {btnAdd, btnClear, btnDelete})
