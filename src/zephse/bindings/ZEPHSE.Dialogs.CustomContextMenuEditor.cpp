@@ -12,42 +12,14 @@
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Background.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Layout.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
 
+using namespace BindingsLayout;
+
 namespace {
-
-TZCLButton* PlaceButton(TComponent* Owner, TWinControl* Parent, StringView Name, const TRect& R, const String& Caption) {
-  auto* button = Create<TZCLButton>(Owner);
-  button->SetName(String(Name));
-  button->SetParent(Parent);
-  button->SetBoundsRect(R);
-  button->SetCaption(Caption);
-  return button;
-}
-
-TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Name, const String& Caption, NativeInt Tag,
-                     TNotifyEvent OnExecute, TShortCut ShortCut = 0) {
-  auto* action = Create<TAction>(Owner);
-  action->SetName(String(Name));
-  action->SetCaption(Caption);
-  action->SetTag(Tag);
-  action->SetShortCut(ShortCut);
-  action->SetActionList(List);
-  action->SetOnExecute(OnExecute);
-  return action;
-}
-
-void PlaceMenuItem(TComponent* Owner, TPopupMenu* Menu, StringView Name, TAction* Action) {
-  auto* item = Create<TMenuItem>(Owner);
-  item->SetName(String(Name));
-  if (Action)
-    item->SetAction(Action);
-  else
-    item->SetCaption(u"-");
-  Menu->GetItems()->Add(item);
-}
 
 bool IsLinkItem(TMenuItem* Item) { return dynamic_cast<TZCLMenuItemLink*>(Item) != nullptr; }
 
@@ -116,8 +88,8 @@ void TZEPHSECustomContextMenuEditorDialog::AfterConstruction() {
   acAddSubItem = PlaceAction(this, alActions, u"acAddSubItem", u"Add Sub Item", 1, TNotifyEvent(this, &T::acAddExecute),
                              ShortCut(VK_INSERT, scCtrl));
   acAddLink = PlaceAction(this, alActions, u"acAddLink", u"Add Link", 0, TNotifyEvent(this, &T::acAddLinkExecute));
-  acAddSubItemLink =
-      PlaceAction(this, alActions, u"acAddSubItemLink", u"Add Sub Item Link", 1, TNotifyEvent(this, &T::acAddLinkExecute));
+  acAddSubItemLink = PlaceAction(this, alActions, u"acAddSubItemLink", u"Add Sub Item Link", 1,
+                                 TNotifyEvent(this, &T::acAddLinkExecute));
   acRemove = PlaceAction(this, alActions, u"acRemove", u"Remove", 0, TNotifyEvent(this, &T::acRemoveExecute));
 
   pmStructure = Create<TZCLPopupMenu>(this);
@@ -371,7 +343,7 @@ void TZEPHSECustomContextMenuEditorDialog::btnTestClick(TObject*) {
 }
 
 void TZEPHSECustomContextMenuEditorDialog::tvObjectInspectorPropertyAdd(TObject*, TObject* AObject, PPropInfo APropInfo,
-                                                                         bool& AAllow) {
+                                                                        bool& AAllow) {
   static const Char* const kLinkProps[] = {u"Bindings", u"Name", u"Link"};
   static const Char* const kItemProps[] = {u"Bindings",        u"Glyph",     u"ImageIndex", u"Name",
                                            u"RadioGroupIndex", u"RadioItem", u"OnClick",    u"Caption"};

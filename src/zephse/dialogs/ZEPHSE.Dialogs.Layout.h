@@ -2,9 +2,8 @@
 // Building the editor's dialogs in code: a control named, parented and placed in one call, and
 // the actions and popup-menu items of a form.
 
-#include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Controls.h"
-#include "vcl/VCL.Menus.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Layout.h"
 
 template <class T>
 T* PlaceControl(TComponent* Owner, TWinControl* Parent, StringView Name, Integer Left, Integer Top, Integer Width,
@@ -20,19 +19,7 @@ T* PlaceControl(TComponent* Owner, TWinControl* Parent, StringView Name, Integer
 // An action of Owner in List that runs OnExecute.
 inline TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Name, const String& Caption,
                             TNotifyEvent OnExecute) {
-  auto* action = Create<TAction>(Owner);
-  action->SetName(String(Name));
-  action->SetCaption(Caption);
-  action->SetActionList(List);
-  action->SetOnExecute(OnExecute);
-  return action;
+  return BindingsLayout::PlaceAction(Owner, List, Name, Caption, 0, OnExecute);
 }
 
-// An item of Owner appended to Menu, serving Action when one is given.
-inline TMenuItem* PlaceMenuItem(TComponent* Owner, TPopupMenu* Menu, StringView Name, TAction* Action) {
-  auto* item = Create<TMenuItem>(Owner);
-  item->SetName(String(Name));
-  if (Action) item->SetAction(Action);
-  Menu->GetItems()->Add(item);
-  return item;
-}
+using BindingsLayout::PlaceMenuItem;

@@ -327,6 +327,17 @@ TEST_F(BindingSurfaceTest, ALinkWithoutRoomForTwoColumnsStandsMidArea) {
   EXPECT_LE(link->GetSegments()[1].Right, area.Right);
 }
 
+TEST_F(BindingSurfaceTest, ADoubleClickFiresOnDblClickOnce) {
+  struct TCounter {
+    void Count(TObject*) { ++N; }
+    Integer N = 0;
+  } counter;
+  Surface->OnDblClick = TNotifyEvent(&counter, &TCounter::Count);
+  Headless::DoubleClick(Screen(RowCentre(T(), 0)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(counter.N, 1);
+}
+
 TEST_F(BindingSurfaceTest, PaintsCardsStripesAndLinks) {
   Surface->GetOptionsView()->SetRowHeight(30);
   TZCLBindingSurfaceLink* links[] = {Link(0, 0, 1), Link(0, 1, 1), Link(1, 0, 1)};

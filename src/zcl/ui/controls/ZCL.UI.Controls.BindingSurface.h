@@ -488,6 +488,8 @@ class TZCLBindingSurface : public TZCLCompoundControl, public TDragDropSupport {
   TRect GetContentOffset() override;
   void Paint() override;
   void BoundsChanged() override;
+  // The subclass fires OnDblClick, for double clicks on the content only: not here as well.
+  void DblClick() override {}
   bool MouseWheel(TMouseWheelDirection Direction, TShiftState Shift, const TPoint& MousePos) override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
