@@ -25,6 +25,7 @@
 #include "zeph/core/ZEPH.Core.Background.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/bindings/ZEPHSE.Bindings.EditName.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Editor.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Map.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.CustomProvidersEditorCore.h"
 #include "zephse/editor/project/ZEPHSE.Project.Manager.h"
@@ -444,7 +445,9 @@ void TZEPHSECustomProvidersEditorDialog::acParametersExecute(TObject*) {
 }
 
 void TZEPHSECustomProvidersEditorDialog::acLinksExecute(TObject*) {
-  // FIXME: the bindings editor dialog is wired here once it exists.
+  TZSEBindings* bindings = nullptr;
+  if (!TryGetBindings(GetFocusedProvider(), bindings) || !bindings) return;
+  TZEPHSEBindingsEditorForm::Execute(bindings);
   UpdateWarnings();
 }
 

@@ -6,6 +6,7 @@
 #include "vcl/VCL.Menus.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
@@ -17,6 +18,7 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/bindings/ZEPHSE.Bindings.EditName.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Editor.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.CustomProvidersEditor.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -322,20 +324,82 @@ TEST_F(CustomProvidersEditorTest, GroupEditOffersTheGroupsAndRebuildsAnActiveSea
   EXPECT_EQ(after, std::vector<String>{u"cntPage|Alpha|LogicalOperatorCounter"});
 }
 
-TEST_F(CustomProvidersEditorTest, IncompleteLinksAreMarked) {
-  auto* bindings = dynamic_cast<TZSEBindingClient*>(Multiplexer)->GetBindings();
+TEST_F(CustomProvidersEditorTest, AnIncompleteLinkIsMarkedUntilFixedInTheBindingsEditor) {
+  TZSECustomBindings* bindings = dynamic_cast<TZSEBindingClient*>(Multiplexer)->GetBindings();
   bindings->AddLink(Counter, u"DisplayValue", u"");
-  std::vector<Integer> images;
-  bool shown = false;
-  TDialogDriver driver({[&](TCustomForm* form) {
+  std::vector<Integer> before, after;
+  bool shownBefore = false, shownAfter = true;
+  String sourcePin;
+  auto marks = [](TCustomForm* form, std::vector<Integer>& images, bool& shown) {
     for (Integer i = 0; i < 3; ++i) images.push_back(Row(form, i)->GetImageIndex());
     shown = Dialog(form)->GetTable()->GetOptionsView()->GetNodes()->GetImages() == Dialog(form)->GetGlyphs();
-    TDialogDriver::Key(VK_ESCAPE);
-  }});
+  };
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        marks(form, before, shownBefore);
+        Focus(form, 1);
+        TDialogDriver::Key(VK_F5);
+      },
+      // The bindings editor lists the link it cannot show first.
+      [](TCustomForm* form) {
+        EXPECT_EQ(dynamic_cast<TZEPHSEBindingsEditorForm*>(form), nullptr);
+        form->SetModalResult(mrOk);
+      },
+      [&](TCustomForm* form) {
+        auto* editor = dynamic_cast<TZEPHSEBindingsEditorForm*>(form);
+        ASSERT_NE(editor, nullptr);
+        // As drawn from the counter's first service to the multiplexer's first pin.
+        TZCLBindingSurface* surface = editor->GetSurface();
+        editor->AddSourceCard(Counter);
+        TZCLBindingSurfaceObject* source = surface->GetSources()->Card(0);
+        TZCLBindingSurfaceObject* target = surface->GetTarget();
+        ASSERT_GT(source->GetProperties()->GetCount(), 0);
+        ASSERT_GT(target->GetProperties()->GetCount(), 0);
+        sourcePin = (*source->GetProperties())[0]->GetCaption();
+        surface->GetLinks()->Add(source, target, (*source->GetProperties())[0], (*target->GetProperties())[0]);
+        TDialogDriver::Click(editor->GetOkButton());
+      },
+      [&](TCustomForm* form) {
+        marks(form, after, shownAfter);
+        Escape(form);
+      },
+  });
   Execute();
   EXPECT_TRUE(driver.Done());
-  EXPECT_EQ(images, (std::vector<Integer>{-1, 0, -1}));
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(before, (std::vector<Integer>{-1, 0, -1}));
+  EXPECT_TRUE(shownBefore);
+  EXPECT_EQ(after, (std::vector<Integer>{-1, -1, -1}));
+  EXPECT_FALSE(shownAfter);
+  ASSERT_EQ(bindings->GetCount(), 1);
+  EXPECT_EQ(bindings->GetLink(0)->GetSource(), Counter);
+  EXPECT_EQ(bindings->GetLink(0)->GetSourcePin(), sourcePin);
+}
+
+TEST_F(CustomProvidersEditorTest, EscapeAndCtrlEnterKeepWhatWasCreated) {
+  struct TCase {
+    WORD Modifier;
+    WORD Key;
+    Integer Result;
+  };
+  for (const TCase& c : {TCase{0, VK_ESCAPE, mrCancel}, TCase{VK_CONTROL, VK_RETURN, mrOk}}) {
+    const Integer count = SkinManager()->GetProviders()->GetCount();
+    TDialogDriver driver({
+        // A timer.
+        [](TCustomForm* form) { Dialog(form)->GetCreateMenu()->GetItems()->GetItem(5)->Click(); },
+        [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+        [&c](TCustomForm* form) {
+          Dialog(form)->GetTable()->SetFocus();
+          if (c.Modifier)
+            TDialogDriver::KeyWith(c.Modifier, c.Key);
+          else
+            TDialogDriver::Key(c.Key);
+        },
+    });
+    EXPECT_EQ(Execute(), c.Result);
+    EXPECT_TRUE(driver.Done());
+    ASSERT_EQ(SkinManager()->GetProviders()->GetCount(), count + 1);
+    EXPECT_EQ(SkinManager()->GetProviders()->GetItems(count)->ClassType(), TZSELogicalOperatorTimer::StaticClass());
+  }
 }
 
 }  // namespace
