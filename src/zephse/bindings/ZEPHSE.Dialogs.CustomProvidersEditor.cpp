@@ -66,17 +66,6 @@ TZCLButton* PlaceButton(TComponent* Owner, TWinControl* Parent, StringView Name,
   return button;
 }
 
-TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Name, const String& Caption, TShortCut Key,
-                     TNotifyEvent OnExecute) {
-  auto* action = Create<TAction>(Owner);
-  action->SetName(String(Name));
-  action->SetCaption(Caption);
-  action->SetShortCut(Key);
-  action->SetActionList(List);
-  action->SetOnExecute(OnExecute);
-  return action;
-}
-
 // The stock warning sign at the list's size.
 void AddWarningGlyph(TZCLImageList* List) {
   TPngImage* icon = LoadStockIcon(dikWarning, 32);
@@ -151,13 +140,29 @@ void TZEPHSECustomProvidersEditorDialog::AfterConstruction() {
 
   alActions = Create<TActionList>(static_cast<TComponent*>(this));
   alActions->SetName(u"alActions");
-  acDelete = PlaceAction(this, alActions, u"acDelete", u"Delete", ShortCut(VK_DELETE), {this, &T::acDeleteExecute});
+  struct TActionSetup {
+    TAction*& Field;
+    const Char* Name;
+    const Char* Caption;
+    TShortCut Key;
+    void (T::*Execute)(TObject*);
+  };
+  const TActionSetup actions[] = {
+      {acDelete, u"acDelete", u"Delete", ShortCut(VK_DELETE), &T::acDeleteExecute},
+      {acParameters, u"acParameters", u"Parameters", ShortCut(VK_F4), &T::acParametersExecute},
+      {acLinks, u"acLinks", u"Links", ShortCut(VK_F5), &T::acLinksExecute},
+      {acRename, u"acRename", u"Rename...", ShortCut(VK_F2), &T::acRenameExecute},
+      {acMap, u"acMap", u"Usage Map", 0, &T::acMapExecute},
+  };
+  for (const TActionSetup& setup : actions) {
+    setup.Field = Create<TAction>(static_cast<TComponent*>(this));
+    setup.Field->SetName(setup.Name);
+    setup.Field->SetCaption(setup.Caption);
+    setup.Field->SetShortCut(setup.Key);
+    setup.Field->SetActionList(alActions);
+    setup.Field->SetOnExecute(TNotifyEvent(this, setup.Execute));
+  }
   acDelete->OnUpdate = {this, &T::acDeleteUpdate};
-  acParameters =
-      PlaceAction(this, alActions, u"acParameters", u"Parameters", ShortCut(VK_F4), {this, &T::acParametersExecute});
-  acLinks = PlaceAction(this, alActions, u"acLinks", u"Links", ShortCut(VK_F5), {this, &T::acLinksExecute});
-  acRename = PlaceAction(this, alActions, u"acRename", u"Rename...", ShortCut(VK_F2), {this, &T::acRenameExecute});
-  acMap = PlaceAction(this, alActions, u"acMap", u"Usage Map", 0, {this, &T::acMapExecute});
 
   pmAdd = Create<TZCLPopupMenu>(static_cast<TComponent*>(this));
   pmAdd->SetName(u"pmAdd");
