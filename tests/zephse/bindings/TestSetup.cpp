@@ -7,6 +7,7 @@
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Units.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
@@ -41,4 +42,6 @@ void ZephseTestSetup() {
   // As the editor's main window does when it is created.
   TZEPHSEHelper::RegisterProjectFormats();
   RegisterBindingTestClasses();
+  // The editor's configuration file, where dialogs keep their settings, in a profile of the test's own.
+  CoreConfigSetPath(UTF8ToString(TempDir()) + u"/profile-bindings/");
 }
