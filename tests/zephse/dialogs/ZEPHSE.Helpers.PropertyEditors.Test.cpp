@@ -5,6 +5,7 @@
 
 #include "SkinResourcesFixture.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
+#include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
@@ -13,13 +14,18 @@
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/ZCL.UI.Style.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/bindings/ZEPHSE.Bindings.EditName.h"
 #include "zephse/bindings/ZEPHSE.Providers.Custom.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Helpers.PropertyEditors.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
@@ -321,6 +327,37 @@ TEST_F(ResourceEditorsTest, DefaultFlagsShowWhatDefaultMeans) {
   EXPECT_EQ(text(own->GetTexture(), u"Scalable"), u"False");
   referring->GetColor()->SetAllowColoration(TZCLBoolean::True);
   EXPECT_EQ(text(referring->GetColor(), u"AllowColoration"), u"True");
+}
+
+TEST_F(ResourceEditorsTest, TheResourceManagerEditsItemsThroughTheseEditors) {
+  ColorItem(u"Skin.Accent", 0xFF336699);
+  std::vector<String> tabs;
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        auto* manager = dynamic_cast<TZEPHSEResourceManagerForm*>(form);
+        ASSERT_NE(manager, nullptr);
+        TZCLTabsList* list = manager->GetFilterTabs()->GetTabs();
+        for (Integer i = 0; i < list->GetCount(); ++i) tabs.push_back(list->GetTab(i)->GetCaption());
+        TZCLTreeList* rows = manager->GetList();
+        rows->SetFocus();
+        for (Integer i = 0; i < rows->GetRootNode()->GetChildrenCount(); ++i)
+          if (TZCLTreeListNode* node = rows->GetRootNode()->GetChild(i); node->GetValue(1) == u"Skin.Accent")
+            rows->GetSubClass()->SetFocusedObject(node, true, true);
+        static_cast<TAction*>(form->FindComponent(u"acEdit"))->Execute();
+      },
+      [](TCustomForm* form) {
+        EXPECT_NE(dynamic_cast<TZEPHSEColorPickerForm*>(form), nullptr) << StringToUTF8(form->ClassName());
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+      [](TCustomForm* form) {
+        ASSERT_NE(dynamic_cast<TZEPHSEResourceManagerForm*>(form), nullptr);
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  // Margins and integers have no dialog, so no tab of their own.
+  EXPECT_EQ(tabs, (std::vector<String>{u"All", u"Color", u"Font", u"Texture", u"FontEx", u"TextureEx"}));
 }
 
 // ---- event handlers --------------------------------------------------------------------------------
