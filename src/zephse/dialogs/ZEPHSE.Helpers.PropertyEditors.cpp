@@ -18,6 +18,7 @@
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/ZCL.UI.Style.h"
 #include "zephse/bindings/ZEPHSE.Bindings.EditName.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Editor.h"
 #include "zephse/bindings/ZEPHSE.Providers.Custom.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DockSiteEditor.h"
@@ -48,9 +49,6 @@
 namespace {
 
 HWND ApplicationWindow() { return Application ? Application->GetHandle() : nullptr; }
-
-// The bindings editor dialog; false until it is available.
-bool ExecuteBindingsEditor(TZSEBindings*) { return false; }
 
 TZSESkinTheme* LoadedTheme() {
   TZSEManager* manager = TZSEManager::Instance();
@@ -299,8 +297,8 @@ bool TZEPHSEBindingPropertyEditor::HasValue() {
 }
 
 void TZEPHSEBindingPropertyEditor::Execute() {
-  if (auto* bindings = dynamic_cast<TZSEBindings*>(GetObjectProp(Instance, PropInfo)))
-    if (ExecuteBindingsEditor(bindings)) DoChanged();
+  auto* bindings = dynamic_cast<TZSECustomBindings*>(GetObjectProp(Instance, PropInfo));
+  if (bindings && TZEPHSEBindingsEditorForm::Execute(bindings)) DoChanged();
 }
 
 TZSEBindings* TZEPHSEBindingPropertyEditor::GetBindings(TObject* Object) {
@@ -313,7 +311,7 @@ bool TZEPHSEBindingPropertyEditor::CanEdit(TObject* Object) { return GetBindings
 
 bool TZEPHSEBindingPropertyEditor::Edit(TObject* Object) {
   TZSEBindings* bindings = GetBindings(Object);
-  return bindings && ExecuteBindingsEditor(bindings);
+  return bindings && TZEPHSEBindingsEditorForm::Execute(bindings);
 }
 
 // ---- name ------------------------------------------------------------------------------------------

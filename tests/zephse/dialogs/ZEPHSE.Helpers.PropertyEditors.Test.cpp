@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "SkinResourcesFixture.h"
+#include "zcl/ui/inspector/InspectorTestSupport.h"
 #include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Graphics.h"
@@ -22,11 +23,14 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/bindings/ZEPHSE.Bindings.EditName.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Editor.h"
 #include "zephse/bindings/ZEPHSE.Providers.Custom.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
 #include "zephse/dialogs/ZEPHSE.Helpers.PropertyEditors.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.Playlist.h"
@@ -439,6 +443,82 @@ TEST_F(EventHandlerEditorTest, EditCreatesAHandlerOnlyWhenItsScriptIsConfirmed) 
     dialog->Execute();
     EXPECT_TRUE(driver.Done());
   }
+}
+
+// ---- dialogs and the inspector's change protocol -------------------------------------------------------
+
+TEST(DialogEditors, ConfirmedEditsAreWrittenAndReported) {
+  inspectortest::TFakeInspector fake;
+  inspectortest::TFakeInspector* inspector = &fake;
+  TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
+  control->SetName(u"Button1");
+  auto editor = [&](const Char* Name) {
+    PPropInfo prop = ::GetPropInfo(control.get(), Name);
+    return TOwned<TZCLPropertyEditor>(TZCLPropertyEditors::CreateEditor(prop, control.get(), inspector), &Free);
+  };
+  auto run = [](TZCLPropertyEditor* Editor, std::vector<TDialogDriver::TStep> Steps) {
+    TDialogDriver driver(std::move(Steps));
+    dynamic_cast<IZCLPropertyEditorDialog*>(Editor)->Execute();
+    EXPECT_TRUE(driver.Done());
+  };
+  auto key = [](WORD Key, WORD Modifier = 0) {
+    return [=](TCustomForm*) {
+      if (Modifier)
+        TDialogDriver::KeyWith(Modifier, Key);
+      else
+        TDialogDriver::Key(Key);
+    };
+  };
+  auto hint = editor(u"Hint");
+  run(hint.get(), {[](TCustomForm* form) {
+                     EXPECT_NE(dynamic_cast<TZEPHSETextFieldEditorDialog*>(form), nullptr);
+                     TDialogDriver::Type(u"Play");
+                   },
+                   key(VK_RETURN, VK_CONTROL)});
+  EXPECT_EQ(control->GetHint(), u"Play");
+  EXPECT_EQ(inspector->Changed, 1);
+  run(hint.get(), {[](TCustomForm*) { TDialogDriver::Type(u"Stop"); }, key(VK_ESCAPE)});
+  EXPECT_EQ(control->GetHint(), u"Play");
+  EXPECT_EQ(inspector->Changed, 1);
+
+  // The name is typed only in its dialog.
+  auto name = editor(u"Name");
+  EXPECT_FALSE(name->AllowInplaceEditing());
+  run(name.get(), {[](TCustomForm* form) {
+                     auto* names = dynamic_cast<TZEPHSEEditNameForm*>(form);
+                     ASSERT_NE(names, nullptr);
+                     names->GetEdit()->SelectAll();
+                     TDialogDriver::Key(VK_DELETE);
+                     TDialogDriver::Type(u"PlayButton");
+                   },
+                   key(VK_RETURN)});
+  EXPECT_EQ(control->GetName(), u"PlayButton");
+  EXPECT_EQ(inspector->Changed, 2);
+
+  // Cancelled bindings stay as they were; the texture editor may have applied before its Cancel,
+  // so it always reports.
+  run(editor(u"Bindings").get(), {key(VK_ESCAPE)});
+  EXPECT_EQ(inspector->Changed, 2);
+  run(editor(u"Skin").get(), {[](TCustomForm* form) {
+                                EXPECT_NE(dynamic_cast<TZEPHSETextureEditorForm*>(form), nullptr);
+                                TDialogDriver::Key(VK_ESCAPE);
+                              }});
+  EXPECT_EQ(inspector->Changed, 3);
+}
+
+TEST(DialogEditors, TheBindingsCommandOpensTheBindingsEditor) {
+  TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
+  control->SetName(u"Button1");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        EXPECT_NE(dynamic_cast<TZEPHSEBindingsEditorForm*>(form), nullptr);
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+      [](TCustomForm*) { TDialogDriver::KeyWith(VK_CONTROL, VK_RETURN); },
+  });
+  EXPECT_FALSE(TZEPHSEBindingPropertyEditor::Edit(control.get()));
+  EXPECT_TRUE(TZEPHSEBindingPropertyEditor::Edit(control.get()));
+  EXPECT_TRUE(driver.Done());
 }
 
 // ---- in the inspector ----------------------------------------------------------------------------------
