@@ -18,6 +18,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
@@ -42,6 +43,7 @@
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Scene.h"
+#include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
 #include "zse/providers/ZSE.Providers.Scriptable.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
@@ -443,6 +445,20 @@ TEST_F(EventHandlerEditorTest, EditCreatesAHandlerOnlyWhenItsScriptIsConfirmed) 
     dialog->Execute();
     EXPECT_TRUE(driver.Done());
   }
+}
+
+TEST(PopupMenuEditor, OffersThePreviewsMenusAndTheSkinsCustomMenus) {
+  TOwned<TComponent> mainForm(Create<TComponent>(static_cast<TComponent*>(SkinManager())), &Free);
+  mainForm->SetName(u"ZEPHMainForm");
+  for (const Char* name : {u"pmTray", u"pmMain"}) Create<TZCLPopupMenu>(mainForm.get())->SetName(name);
+  // Only named menus are offered.
+  Create<TZCLPopupMenu>(mainForm.get());
+  TOwned<TComponent> custom(SkinManager()->CreateProvider(u"pmCustom", TZSECustomContextMenu::StaticClass()), &Free);
+  TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
+  auto editor = EditorFor(control.get(), u"PopupMenu");
+  EXPECT_EQ(Values(editor.get()), (std::vector<String>{u"", u"pmCustom", u"pmMain", u"pmTray"}));
+  editor->SetValue(u"pmCustom");
+  EXPECT_EQ(control->GetPopupMenu(), custom.get());
 }
 
 // ---- dialogs and the inspector's change protocol -------------------------------------------------------
