@@ -561,13 +561,8 @@ class InspectorTest : public ::testing::Test {
 };
 
 TEST_F(InspectorTest, HiddenRowsAreAbsentAndEmptyBindingsAreDimmed) {
-  struct TColours {
-    std::map<String, TColor> Value;
-    void Draw(TObject*, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData& Data, bool&) {
-      if (Data.ValueIndex == 1) Value[Data.Node->GetValue(0)] = Canvas->GetFont()->GetColor();
-    }
-  } colours;
-  Tree->OnCustomDrawNodeCellValue = TZCLTreeListCustomDrawNodeCellEvent(&colours, &TColours::Draw);
+  inspectortest::TValueColours colours;
+  colours.Attach(Tree);
   TOwned<TZSEPanel> panel(Create<TZSEPanel>(nullptr), &Free);
   panel->SetName(u"Panel1");
   Inspector->SetInspectedObject(panel.get());
