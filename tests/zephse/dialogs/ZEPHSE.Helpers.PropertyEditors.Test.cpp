@@ -447,6 +447,22 @@ TEST_F(EventHandlerEditorTest, EditCreatesAHandlerOnlyWhenItsScriptIsConfirmed) 
   }
 }
 
+TEST_F(EventHandlerEditorTest, AHandlerTheInspectorRefusesIsNotLeftBehind) {
+  inspectortest::TFakeInspector inspector;
+  inspector.Allow = false;
+  PPropInfo prop = ::GetPropInfo(Control.get(), u"OnClick");
+  TOwned<TZCLPropertyEditor> editor(TZCLPropertyEditors::CreateEditor(prop, Control.get(), &inspector), &Free);
+  TDialogDriver driver({
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+      [](TCustomForm*) { TDialogDriver::KeyWith(VK_CONTROL, VK_RETURN); },
+  });
+  dynamic_cast<IZCLPropertyEditorDialog*>(editor.get())->Execute();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(inspector.Changing, 1);
+  EXPECT_EQ(Control->GetOnClick(), nullptr);
+  EXPECT_EQ(SkinManager()->FindObject(u"NewScriptableEventHandler"), nullptr);
+}
+
 TEST(PopupMenuEditor, OffersThePreviewsMenusAndTheSkinsCustomMenus) {
   TOwned<TComponent> mainForm(Create<TComponent>(static_cast<TComponent*>(SkinManager())), &Free);
   mainForm->SetName(u"ZEPHMainForm");
