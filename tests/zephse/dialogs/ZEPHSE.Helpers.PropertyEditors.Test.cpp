@@ -18,6 +18,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.FormattedLabel.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -536,6 +537,29 @@ TEST(DialogEditors, ConfirmedEditsAreWrittenAndReported) {
                                 TDialogDriver::Key(VK_ESCAPE);
                               }});
   EXPECT_EQ(inspector->Changed, 3);
+}
+
+TEST(DialogEditors, OnlyTheExtendedTextDisplaysTemplateOffersFormatting) {
+  TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
+  TOwned<TZSETextDisplayEx> display(Create<TZSETextDisplayEx>(nullptr), &Free);
+  TOwned<TZSETextDisplay> plain(Create<TZSETextDisplay>(nullptr), &Free);
+  struct TCase {
+    TPersistent* Object;
+    const Char* Name;
+    bool Formatting;
+  };
+  for (const TCase& c : {TCase{control.get(), u"Hint", false}, TCase{display.get(), u"Template", true},
+                         TCase{plain.get(), u"Template", false}}) {
+    auto editor = EditorFor(c.Object, c.Name);
+    TDialogDriver driver({[&](TCustomForm* form) {
+      auto* dialog = dynamic_cast<TZEPHSETextFieldEditorDialog*>(form);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->GetFormattedPreview()->GetVisible(), c.Formatting) << StringToUTF8(c.Name);
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    dynamic_cast<IZCLPropertyEditorDialog*>(editor.get())->Execute();
+    EXPECT_TRUE(driver.Done());
+  }
 }
 
 TEST(DialogEditors, TheBindingsCommandOpensTheBindingsEditor) {
