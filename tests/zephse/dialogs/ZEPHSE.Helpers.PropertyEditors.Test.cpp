@@ -28,6 +28,7 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Editor.h"
 #include "zephse/bindings/ZEPHSE.Providers.Custom.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
@@ -52,6 +53,30 @@ namespace {
 
 template <class T>
 using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
+
+// A component with the picture-like properties that are no texture resources.
+class TPictureHolder : public TComponent {
+  ZCL_CLASS(TPictureHolder, TComponent)
+ public:
+  explicit TPictureHolder(TComponent* AOwner) : TComponent(AOwner) {
+    FBitmap = Create<TBitmap>();
+    FImages = Create<TZCLSkinImageSet>();
+  }
+  ~TPictureHolder() override {
+    Free(FBitmap);
+    Free(FImages);
+  }
+  static void DeclareProperties(TClassDeclaration<TPictureHolder>& D) {
+    D.Property(u"Bitmap", &TPictureHolder::GetBitmap);
+    D.Property(u"Images", &TPictureHolder::GetImages);
+  }
+  TBitmap* GetBitmap() const { return FBitmap; }
+  TZCLSkinImageSet* GetImages() const { return FImages; }
+
+ private:
+  TBitmap* FBitmap;
+  TZCLSkinImageSet* FImages;
+};
 
 // The editor the registry gives the published property Name of Object, or null.
 TOwned<TZCLPropertyEditor> EditorFor(TPersistent* Object, const String& Name) {
@@ -559,6 +584,38 @@ TEST(DialogEditors, OnlyTheExtendedTextDisplaysTemplateOffersFormatting) {
     }});
     dynamic_cast<IZCLPropertyEditorDialog*>(editor.get())->Execute();
     EXPECT_TRUE(driver.Done());
+  }
+}
+
+TEST(DialogEditors, PicturesAndFontsOpenTheirDialogs) {
+  RegisterProperties<TPictureHolder>();
+  inspectortest::TFakeInspector inspector;
+  TOwned<TPictureHolder> pictures(Create<TPictureHolder>(nullptr), &Free);
+  TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
+  struct TCase {
+    TPersistent* Object;
+    const Char* Name;
+    TClass Dialog;
+    Integer Reported;  // after Cancel
+  };
+  const TCase cases[] = {
+      {pictures.get(), u"Bitmap", TZEPHSETextureEditorForm::StaticClass(), 1},
+      {pictures.get(), u"Images", TZEPHSETextureEditorForm::StaticClass(), 1},
+      {control.get(), u"Font", TZEPHFontPickerForm::StaticClass(), 0},
+  };
+  for (const TCase& c : cases) {
+    inspector.Changed = 0;
+    PPropInfo prop = ::GetPropInfo(c.Object, c.Name);
+    TOwned<TZCLPropertyEditor> editor(TZCLPropertyEditors::CreateEditor(prop, c.Object, &inspector), &Free);
+    auto* dialog = dynamic_cast<IZCLPropertyEditorDialog*>(editor.get());
+    ASSERT_NE(dialog, nullptr) << StringToUTF8(c.Name);
+    TDialogDriver driver({[&](TCustomForm* form) {
+      EXPECT_TRUE(form->InheritsFrom(c.Dialog)) << StringToUTF8(form->ClassName());
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    dialog->Execute();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(inspector.Changed, c.Reported) << StringToUTF8(c.Name);
   }
 }
 
