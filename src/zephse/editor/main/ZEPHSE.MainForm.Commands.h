@@ -7,7 +7,11 @@
 
 #include <functional>
 
+#include <vector>
+
 #include "rtl/RTL.Classes.h"
+#include "zcl/base/ZCL.Colors.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 
 class TAction;
 class TActionList;
@@ -28,10 +32,12 @@ class TZCLObjectInspector;
 class TZCLPaintBox;
 class TZCLPanel;
 class TZCLPopupMenu;
+class TZCLPropertyEditor;
 class TZCLSearchEdit;
 class TZCLSpinEdit;
 class TZCLTabControl;
 class TZCLTreeList;
+class TZCLTreeListNode;
 class TZCLXMLDocument;
 class TZEPHSEComponentBar;
 class TZEPHSEDesignDesktop;
@@ -156,11 +162,10 @@ class TZEPHSEMainCommands : public TComponent {
   // The main menu's items; the bar shows pmMainMenu and gets the window as parent in Attach.
   TZCLPopupMenu* pmMainMenu = nullptr;
   TZCLMainMenu* MainMenu = nullptr;
-  TMenuItem* miFile = nullptr;
-  TMenuItem* miTemplates = nullptr;  // the first template item follows acNew; the list sits here
+  TMenuItem* miFile = nullptr;  // the template items follow acNew
   TMenuItem* miImport = nullptr;
   TMenuItem* miExport = nullptr;
-  TMenuItem* bsiRecentFiles = nullptr;
+  TMenuItem* bsiRecentFiles = nullptr;  // disabled while empty
   TMenuItem* miExit = nullptr;
   TMenuItem* miProject = nullptr;
   TMenuItem* miCustomVariables = nullptr;
@@ -188,7 +193,130 @@ class TZEPHSEMainCommands : public TComponent {
   TMenuItem* miGuidelineRemove = nullptr;
   TZCLPopupMenu* pmRuler = nullptr;
 
+  // Clones are placed 8 skin pixels right and down of the original (the window's setting
+  // "OffsetClonnedElements").
+  bool OffsetClones = true;
+
+ // Enables Clear and Save of the debug panel while its list holds rows; the debug-message sink
+  // calls it after adding one.
+  void UpdateLogButtons();
+  // "<time><TAB><text>" per row of the debug list, each followed by a line break.
+  String LogText() const;
+  // "255.128.000 | #FF8000".
+  static String ColorText(TColor Color);
+  // The selection: the desktop's selected element, or null.
+  TComponent* Selection() const;
+  // The property filter of the object inspector for tab 0..2 (all, properties, events).
+  static bool AllowProperty(TObject* Inspected, TObject* Owner, const String& Name, Integer Tab);
+
  private:
+  void CreateMenus();
+  TMenuItem* AddActionItem(TMenuItem* Parent, TAction* Action);
+  TMenuItem* AddItem(TMenuItem* Parent, const String& Name, const String& Caption, TNotifyEvent OnClick,
+                     TShortCut ShortCut = 0);
+  HWND OwnerWindow() const;
+  bool CloseQuery();
+
+  // actions
+  void acBuildExecute(TObject* Sender);
+  void acBuildAsExecute(TObject* Sender);
+  void acBuildAndRunExecute(TObject* Sender);
+  void acDescriptionExecute(TObject* Sender);
+  void acEditBindingsExecute(TObject* Sender);
+  void acEditLocalizationsExecute(TObject* Sender);
+  void acEditPlaceInfoExecute(TObject* Sender);
+  void acEmbededFontsExecute(TObject* Sender);
+  void acNewExecute(TObject* Sender);
+  void acOpenExecute(TObject* Sender);
+  void acOptionsExecute(TObject* Sender);
+  void acSaveExecute(TObject* Sender);
+  void acSaveAsExecute(TObject* Sender);
+  void acCopyExecute(TObject* Sender);
+  void acCopyResourcesExecute(TObject* Sender);
+  void acCopyStructureExecute(TObject* Sender);
+  void acCopySpecialExecute(TObject* Sender);
+  void acPasteExecute(TObject* Sender);
+  void acPasteUpdate(TObject* Sender);
+  void acFormsExecute(TObject* Sender);
+  void acHelpExecute(TObject* Sender);
+  void acHelpUpdate(TObject* Sender);
+  void acHelpCompatibilityModeExecute(TObject* Sender);
+  void acRenameExecute(TObject* Sender);
+  void acCustomProvidersExecute(TObject* Sender);
+  void acGuidelinesAddExecute(TObject* Sender);
+  void acGuidelinesRemoveAllExecute(TObject* Sender);
+  void acGuidelinesToggleExecute(TObject* Sender);
+  void acGuidelinesToggleUpdate(TObject* Sender);
+  void acResourceRepositoryExecute(TObject* Sender);
+  void acBindingMapExecute(TObject* Sender);
+  void acLockPositionExecute(TObject* Sender);
+  void acLockPositionUpdate(TObject* Sender);
+
+  // menus
+  void TemplateClick(TObject* Sender);
+  void ImportClick(TObject* Sender);
+  void ExportClick(TObject* Sender);
+  void RecentFilesShow(TObject* Sender);
+  void RecentFileClick(TObject* Sender);
+  void ExitClick(TObject* Sender);
+  void CustomVariablesClick(TObject* Sender);
+  void LinterClick(TObject* Sender);
+  void RulersShow(TObject* Sender);
+  void RulersClick(TObject* Sender);
+  void WindowShow(TObject* Sender);
+  void WindowClick(TObject* Sender);
+  void WindowsResetClick(TObject* Sender);
+  void AboutClick(TObject* Sender);
+  void LayoutItemClick(TObject* Sender);
+  void CloneClick(TObject* Sender);
+  void MakeVisibleClick(TObject* Sender);
+  void AdjustToTextureClick(TObject* Sender);
+  void HighlightShow(TObject* Sender);
+  void HighlightClick(TObject* Sender);
+  void ChangeParentClick(TObject* Sender);
+  void DeleteClick(TObject* Sender);
+  void GuidelineMoveClick(TObject* Sender);
+  void GuidelineRemoveClick(TObject* Sender);
+
+  // desktop and panels
+  void DesktopSelectionChanged(TObject* Sender);
+  void DesktopStructureChanged(TObject* Sender);
+  void DesktopPlaceInfo(TObject* Sender);
+  void DesktopZoomChanged(TObject* Sender);
+  void DesktopDockChildren(TObject* Sender);
+  void WindowMouseWheel(TObject* Sender, TShiftState Shift, Integer WheelDelta, TPoint MousePos, bool& Handled);
+  void QueuedRebuild();
+  void InspectorTabChanged(TObject* Sender, Integer Index);
+  void InspectorPropertyAdd(TObject* Sender, TObject* AObject, PPropInfo APropInfo, bool& AAllow);
+  void InspectorPropertyChanged(TObject* Sender, TObject* AObject, PPropInfo APropInfo, TZCLPropertyEditor* AProperty);
+  void InspectorGroupName(TObject* Sender, TZCLTreeListNode* ANode, String& AGroupName);
+  void InspectorPopulated(TObject* Sender);
+  void StructureTabChanged(TObject* Sender, Integer Index);
+  void StructureDragOver(TObject* Sender, TZCLTreeListNode* ANode, TZCLTreeListDropTargetInsertMode AMode,
+                         bool& AAllowed);
+  void StructureDrop(TObject* Sender, TZCLTreeListNode* ANode, TZCLTreeListDropTargetInsertMode AMode, bool& AHandled);
+  void StructureNodeBackground(TObject* Sender, TZCLTreeListNode* ANode, TAlphaColor& AColor);
+  void DesktopColorPaint(TObject* Sender);
+  void DesktopColorClick(TObject* Sender);
+  void PlayerStateSelect(TObject* Sender);
+  void ZoomSelect(TObject* Sender);
+  void SnapshotClick(TObject* Sender);
+  void DockChildrenClick(TObject* Sender);
+  void LoupeZoomChange(TObject* Sender);
+  void LoupeGridClick(TObject* Sender);
+  void LoupeUpdate(TObject* Sender);
+  void LoupeClick(TObject* Sender);
+  void LoupeColorPaint(TObject* Sender);
+  void GridColorPaint(TObject* Sender);
+  void GridColorClick(TObject* Sender);
+  void LogClearClick(TObject* Sender);
+  void LogCopyClick(TObject* Sender);
+  void LogSaveClick(TObject* Sender);
+  void FilesDropped(TZCLDropTarget* Sender, TShiftState Shift, TPoint P, TZCLDropAction Action);
+
   TZEPHSEMainWindowParts FParts;
-  Integer FLastOptionsPage = -1;
+  std::vector<TMenuItem*> FTemplateItems;
+  TMenuItem* FWindowItems[5] = {};
+  TColor FLoupeColor = 0;
+  bool FUpdatingZoom = false;
 };
