@@ -1020,6 +1020,7 @@ void TZEPHSEMainCommands::StructureDrop(TObject*, TZCLTreeListNode* ANode, TZCLT
 }
 
 void TZEPHSEMainCommands::StructureNodeBackground(TObject*, TZCLTreeListNode* ANode, TAlphaColor& AColor) {
+  if (!ANode) return;
   IPtr<IZSEAnnotations> annotations = AnnotationsOf(static_cast<TObject*>(ANode->Data));
   if (!annotations) return;
   const TAlphaColor color = annotations->GetValueAsAlphaColor(HighlightColorKey);
