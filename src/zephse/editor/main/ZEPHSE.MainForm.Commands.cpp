@@ -653,18 +653,24 @@ void TZEPHSEMainCommands::acPasteExecute(TObject*) {
   if (!TZEPHSEClipboard::CanPaste(target, structure)) return;
   TZEPHSEDesignDesktop* desktop = FParts.DesignDesktop;
   TZCLTreeList* tree = FParts.tvStructure;
-  if (desktop) desktop->DisableAlign();
+  const bool locked = desktop && desktop->HandleAllocated();
+  if (locked) SendMessage(desktop->GetHandle(), WM_SETREDRAW, 0, 0);
   if (tree) tree->GetSubClass()->BeginUpdate();
+  auto finish = [&] {
+    if (tree) tree->GetSubClass()->EndUpdate();
+    if (locked) {
+      SendMessage(desktop->GetHandle(), WM_SETREDRAW, 1, 0);
+      desktop->Invalidate();
+    }
+  };
   try {
     if (TZEPHSEClipboard::Paste(target) && structure && desktop) desktop->Rebuild();
     if (FParts.tvObjectInspector) FParts.tvObjectInspector->Invalidate();
   } catch (...) {
-    if (tree) tree->GetSubClass()->EndUpdate();
-    if (desktop) desktop->EnableAlign();
+    finish();
     throw;
   }
-  if (tree) tree->GetSubClass()->EndUpdate();
-  if (desktop) desktop->EnableAlign();
+  finish();
 }
 
 void TZEPHSEMainCommands::acFormsExecute(TObject*) { TZEPHSEFormsEditorDialog::Execute(OwnerWindow()); }

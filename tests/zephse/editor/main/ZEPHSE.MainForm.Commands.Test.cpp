@@ -268,6 +268,14 @@ TEST_F(CommandsTest, WithoutSelectionCopiesMapAndPasteAreDisabledEvenWithABlockO
                           c->acPaste})
     EXPECT_TRUE(action->GetEnabled()) << StringToUTF8(action->GetName());
   EXPECT_EQ(c->acPaste->GetCaption(), u"Paste");
+  // Paste applies the block to the selection.
+  auto* other = ::Create<TZSELayoutContainer>();
+  other->SetName(u"Other");
+  other->SetParent(Container);
+  Select(other);
+  ASSERT_NE(other->GetAlignment(), laClient);
+  c->acPaste->Execute();
+  EXPECT_EQ(other->GetAlignment(), laClient);
   TZEPHSEClipboard::CopyStructure(Container);
   c->UpdateStates();
   EXPECT_EQ(c->acPaste->GetCaption(), u"Paste Structure");
