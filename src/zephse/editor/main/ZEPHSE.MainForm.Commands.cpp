@@ -370,7 +370,7 @@ void TZEPHSEMainCommands::Attach(const TZEPHSEMainWindowParts& Parts) {
   using C = TZEPHSEMainCommands;
   FParts = Parts;
   if (TZCLLocalizableForm* window = FParts.Window) {
-    MainMenu = Create<TZCLMainMenu>(static_cast<TComponent*>(this));
+    if (!MainMenu) MainMenu = Create<TZCLMainMenu>(static_cast<TComponent*>(this));
     MainMenu->SetName(u"MainMenu");
     MainMenu->SetAlign(alTop);
     MainMenu->SetMenu(pmMainMenu);

@@ -110,8 +110,8 @@ class TZEPHSEMainCommands : public TComponent {
   explicit TZEPHSEMainCommands(TComponent* AOwner);
   ~TZEPHSEMainCommands() override;
 
-  // Wires the panel controls and the design desktop's events; call once, after the window has
-  // created its components.
+  // Wires the panel controls and the design desktop's events, after the window has created its
+  // components; a second call rewires to the new parts.
   void Attach(const TZEPHSEMainWindowParts& Parts);
   const TZEPHSEMainWindowParts& GetParts() const { return FParts; }
 

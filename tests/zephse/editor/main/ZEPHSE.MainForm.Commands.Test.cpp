@@ -28,6 +28,8 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/editor/project/ZEPHSE.Clipboard.h"
+#include "zephse/editor/project/ZEPHSE.Project.Manager.h"
+#include "zeph/media/ZBL.RecentList.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -51,6 +53,17 @@ class TNotedControl : public TZSEControl, public IZSEAnnotations {
   void SetValueAsAlphaColor(const String&, TAlphaColor Value) override { Highlight = Value; }
   String Locked;
   TAlphaColor Highlight = claDefault;
+};
+
+// The window as the project manager sees it; the menu test needs none of it.
+class TQuietOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
+  ZCL_CLASS(TQuietOwner, TInterfacedObject)
+  RTL_INTERFACES(TInterfacedObject, IZEPHSEProjectOwner)
+ public:
+  void ProjectSaving(TZSESkinResources*, bool) override {}
+  void ProjectLoading() override {}
+  void ProjectLoaded(TZSESkinResources*) override {}
+  void ProjectFileNameChanged() override {}
 };
 
 template <Integer ID>
@@ -245,6 +258,44 @@ TEST_F(CommandsTest, ActionsAndMenuItemsCarryTheirShortcuts) {
     ASSERT_NE(found, nullptr) << StringToUTF8(expected.Caption);
     EXPECT_EQ(found->GetShortCut(), expected.Key) << StringToUTF8(expected.Caption);
   }
+}
+
+TEST_F(CommandsTest, FileMenuListsTemplatesAfterNewAndOnlyExistingRecentProjects) {
+  TMenuItem* file = Commands->miFile;
+  Integer at = -1;
+  for (Integer i = 0; i < file->GetCount(); ++i)
+    if (file->GetItem(i)->GetAction() == Commands->acNew) at = i;
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(file->GetItem(at + 1)->GetCaption(), u"New - Ember");
+  EXPECT_EQ(file->GetItem(at + 2)->GetCaption(), u"New - Glade 4K");
+  EXPECT_EQ(file->GetItem(at + 3)->GetCaption(), u"New - Blank");
+  EXPECT_EQ(file->GetItem(at + 4)->GetAction(), Commands->acOpen);
+  // Rebuilding (a language change) replaces the items instead of adding more.
+  const Integer count = file->GetCount();
+  Commands->RebuildTemplateMenu();
+  EXPECT_EQ(file->GetCount(), count);
+
+  IPtr<TQuietOwner> owner(::Create<TQuietOwner>());
+  TZEPHSEProjectManager* manager = ::Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
+  Parts.Project = manager;
+  Commands->Attach(Parts);
+  const std::string folder = TempDir() + "/recent projects";
+  std::filesystem::create_directories(folder);
+  const String kept = UTF8ToString(folder + "/Rock & Roll.zcs5proj");
+  std::ofstream(StringToUTF8(kept)) << "x";
+  auto* recents = static_cast<TZCLMenuItem*>(Commands->bsiRecentFiles);
+  recents->DoShow();
+  EXPECT_FALSE(recents->GetEnabled());
+  manager->GetRecents()->Add(UTF8ToString(folder + "/gone.zcs5proj"));
+  manager->GetRecents()->Add(kept);
+  recents->DoShow();
+  EXPECT_TRUE(recents->GetEnabled());
+  ASSERT_EQ(recents->GetCount(), 1);
+  EXPECT_EQ(recents->GetItem(0)->GetCaption(), UTF8ToString(folder + "/Rock && Roll.zcs5proj"));
+  EXPECT_EQ(manager->GetRecents()->GetCount(), 1);
+  Parts.Project = nullptr;
+  Commands->Attach(Parts);
+  Free(manager);
 }
 
 TEST_F(CommandsTest, WithoutSelectionCopiesMapAndPasteAreDisabledEvenWithABlockOnTheClipboard) {
