@@ -751,8 +751,11 @@ void TZEPHSEMainCommands::ExitClick(TObject*) {
 
 void TZEPHSEMainCommands::CustomVariablesClick(TObject*) {
   std::unique_ptr<TZSEScript, void (*)(TObject*)> script(TZEPHSEGlobalVariables::CreateScript(), &Free);
-  if (TZEPHSEScriptEditorForm::Execute(script.get(), StripHotkey(miCustomVariables->GetCaption())))
-    TZEPHSEGlobalVariables::Apply(script.get());
+  if (!TZEPHSEScriptEditorForm::Execute(script.get(), StripHotkey(miCustomVariables->GetCaption()))) return;
+  // The text is kept before it is applied: an invalid script raises, and the edit must survive
+  // for the user to correct it (saving and building fail meanwhile).
+  TZEPHSEGlobalVariables::SetSource(script->GetText());
+  TZEPHSEGlobalVariables::Apply(script.get());
 }
 
 void TZEPHSEMainCommands::LinterClick(TObject*) {

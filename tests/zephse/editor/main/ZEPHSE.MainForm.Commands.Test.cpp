@@ -10,6 +10,7 @@
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "support/HeadlessFixture.h"
+#include "zephse/DialogDriver.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
@@ -26,6 +27,10 @@
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "vcl/VCL.SourceEdit.h"
+#include "rtl/RTL.Exceptions.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/editor/project/ZEPHSE.Clipboard.h"
 #include "zephse/editor/project/ZEPHSE.Project.Manager.h"
@@ -526,6 +531,32 @@ TEST_F(CommandsTest, HighlightColoursMarkTheStructureNodes) {
   EXPECT_EQ(background(0xFF102030), 0x50102030u);  // alpha 80 without focus
   EXPECT_EQ(background(claDefault), 0x12345678u);
   EXPECT_EQ(background(claNone), 0x12345678u);
+}
+
+TEST_F(CommandsTest, AnInvalidCustomVariablesScriptFailsButKeepsTheEditedText) {
+  const String before = TZEPHSEGlobalVariables::GetSource();
+  auto edit = [&](const String& Text) {
+    return TDialogDriver({[Text](TCustomForm* Form) {
+      auto* editor = dynamic_cast<TZEPHSEScriptEditorForm*>(Form);
+      ASSERT_NE(editor, nullptr);
+      EXPECT_EQ(editor->GetCaption(), u"Script Editor - Custom Variables...");
+      editor->GetEditor()->SetText(Text);
+      TDialogDriver::Click(static_cast<TControl*>(Form->FindComponent(u"btnApply")));
+    }});
+  };
+  {
+    TDialogDriver driver = edit(u"const Broken = ;");
+    EXPECT_THROW(Commands->miCustomVariables->Click(), EArgumentException);
+    EXPECT_TRUE(driver.Done());
+  }
+  EXPECT_EQ(TZEPHSEGlobalVariables::GetSource(), u"const Broken = ;");
+  {
+    TDialogDriver driver = edit(u"const Fine = 2;");
+    Commands->miCustomVariables->Click();
+    EXPECT_TRUE(driver.Done());
+  }
+  EXPECT_EQ(TZEPHSEGlobalVariables::GetSource(), u"const Fine = 2;");
+  TZEPHSEGlobalVariables::SetSource(before);
 }
 
 }  // namespace
