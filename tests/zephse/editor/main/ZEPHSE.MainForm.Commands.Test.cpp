@@ -533,6 +533,38 @@ TEST_F(CommandsTest, HighlightColoursMarkTheStructureNodes) {
   EXPECT_EQ(background(claNone), 0x12345678u);
 }
 
+TEST_F(CommandsTest, DeleteFreesTheElementAndSelectsTheNodeFocusedAfterIt) {
+  MakeScene();
+  Select(Control);
+  TZCLTreeListSubClass* tree = Parts.tvStructure->GetSubClass();
+  ASSERT_NE(tree->GetFocusedNode(), nullptr);
+  ASSERT_EQ(static_cast<TObject*>(tree->GetFocusedNode()->Data), Control);
+  ASSERT_TRUE(Commands->miDelete->GetEnabled());
+  bool freed = false;
+  struct TWatch : TComponent {
+    using TComponent::TComponent;
+    bool* Freed = nullptr;
+    void Notification(TComponent* C, TOperation Op) override {
+      if (Op == opRemove && C->GetName() == u"Button") *Freed = true;
+      TComponent::Notification(C, Op);
+    }
+  };
+  TWatch* watch = ::Create<TWatch>(static_cast<TComponent*>(nullptr));
+  watch->Freed = &freed;
+  Control->FreeNotification(watch);
+  Commands->miDelete->Click();
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(freed);
+  Control = nullptr;
+  TComponent* selected = Parts.DesignDesktop->GetSelected();
+  TZCLTreeListNode* focused = tree->GetFocusedNode();
+  EXPECT_EQ(selected, focused ? static_cast<TComponent*>(static_cast<TObject*>(focused->Data)) : nullptr);
+  Free(watch);
+  // A root layout cannot be deleted.
+  Select(Scene);
+  EXPECT_FALSE(Commands->miDelete->GetEnabled());
+}
+
 TEST_F(CommandsTest, AnInvalidCustomVariablesScriptFailsButKeepsTheEditedText) {
   const String before = TZEPHSEGlobalVariables::GetSource();
   auto edit = [&](const String& Text) {
