@@ -21,6 +21,8 @@
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
@@ -492,7 +494,11 @@ void TZEPHSEMainCommands::FillHighlightMenu() {
     TMenuItem* item = AddItem(miHighlight, String(), TAlphaColorHelper::ToString(color),
                               TNotifyEvent(this, &TZEPHSEMainCommands::HighlightClick));
     item->SetTag(NativeInt(color));
-    // FIXME: the 16 x 16 swatch needs an owner-drawn glyph of the menu item.
+    // The colour as a 16 x 16 square in front of its text.
+    const std::vector<TZCLPixel32> pixels(16 * 16, TAlphaColorHelper::ToPixel(color));
+    TZCLSkinImageSet* set = static_cast<TZCLMenuItem*>(item)->GetGlyph()->GetImageSet();
+    set->Clear();
+    set->GetItem(0)->LoadFromBits(pixels.data(), 16, 16);
   }
 }
 

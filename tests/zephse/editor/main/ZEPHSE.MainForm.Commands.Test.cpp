@@ -15,7 +15,9 @@
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Menus.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -511,6 +513,14 @@ TEST_F(CommandsTest, HighlightColoursMarkTheStructureNodes) {
   // Hue 0 at saturation and lightness 128, and the same hue lighter.
   EXPECT_EQ(TAlphaColor(menu->GetItem(1)->GetTag()) & 0xFF0000, 0xC00000u);
   EXPECT_GT(TAlphaColor(menu->GetItem(10)->GetTag()) & 0xFF, TAlphaColor(menu->GetItem(1)->GetTag()) & 0xFF);
+  // Each shows its colour as a 16 x 16 square.
+  TZCLSkinImage* swatch = static_cast<TZCLMenuItem*>(menu->GetItem(5))->GetGlyph()->GetImage(96, TZCLBoolean::False);
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ(swatch->GetWidth(), 16);
+  EXPECT_EQ(swatch->GetHeight(), 16);
+  TZCLPixel32 pixel;
+  ASSERT_TRUE(swatch->GetPixel(8, 8, pixel));
+  EXPECT_EQ(TAlphaColorHelper::FromPixel(pixel), TAlphaColor(menu->GetItem(5)->GetTag()));
 
   MakeScene();
   Select(Control);
