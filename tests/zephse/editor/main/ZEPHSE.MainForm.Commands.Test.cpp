@@ -16,6 +16,7 @@
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
@@ -573,6 +574,21 @@ TEST_F(CommandsTest, DeleteFreesTheElementAndSelectsTheNodeFocusedAfterIt) {
   // A root layout cannot be deleted.
   Select(Scene);
   EXPECT_FALSE(Commands->miDelete->GetEnabled());
+}
+
+TEST_F(CommandsTest, PlacementChangesRebuildLaterOnTheWindowsBehalf) {
+  const Integer queued = TZCLMainThread::GetQueuedCount();
+  const Integer captions = CaptionUpdates;
+  Commands->PropertyChanged(u"Name");
+  EXPECT_EQ(TZCLMainThread::GetQueuedCount(), queued);
+  EXPECT_EQ(CaptionUpdates, captions + 1);
+  for (const Char* name : {u"Placement", u"AllowedForms", u"DisplayName"}) {
+    Commands->PropertyChanged(name);
+    EXPECT_EQ(TZCLMainThread::GetQueuedCount(), queued + 1) << StringToUTF8(name);
+    // Queued for the window: dropped with it.
+    TZCLMainThread::RemoveQueuedFor(Host);
+    EXPECT_EQ(TZCLMainThread::GetQueuedCount(), queued);
+  }
 }
 
 TEST_F(CommandsTest, AnInvalidCustomVariablesScriptFailsButKeepsTheEditedText) {
