@@ -396,6 +396,34 @@ TEST_F(CommandsTest, InspectorFilterKeepsTheTabsKindAndAFormsList) {
   Free(texture);
 }
 
+TEST_F(CommandsTest, TabsChooseWhatTheInspectorAndTheStructureShow) {
+  MakeScene();
+  Select(Control);
+  TZCLTreeListNode* root = Parts.tvObjectInspector->GetSubClass()->GetRootNode();
+  auto names = [&] {
+    std::vector<String> result;
+    for (Integer i = 0; i < root->GetChildrenCount(); ++i) result.push_back(root->GetChild(i)->GetValue(0));
+    return result;
+  };
+  const std::vector<String> all = names();
+  Parts.tcObjectInspector->SetActiveIndex(2);
+  const std::vector<String> events = names();
+  ASSERT_FALSE(events.empty());
+  for (const String& name : events) EXPECT_EQ(name.substr(0, 2), u"On") << StringToUTF8(name);
+  Parts.tcObjectInspector->SetActiveIndex(1);
+  const std::vector<String> properties = names();
+  ASSERT_FALSE(properties.empty());
+  for (const String& name : properties) EXPECT_NE(name.substr(0, 2), u"On") << StringToUTF8(name);
+  EXPECT_EQ(all.size(), events.size() + properties.size());
+  Parts.tcObjectInspector->SetActiveIndex(0);
+
+  const Byte kinds[] = {ZEPHSESelectLayoutItems | ZEPHSESelectControls, ZEPHSESelectLayoutItems, ZEPHSESelectControls};
+  for (Integer tab : {1, 2, 0}) {
+    Parts.tcTree->SetActiveIndex(tab);
+    EXPECT_EQ(Parts.DesignDesktop->GetSelectableKinds(), kinds[tab]) << tab;
+  }
+}
+
 TEST_F(CommandsTest, OptionsReopenTheLastPageAndDescriptionShowsTheSkinPage) {
   OptionsFrames()->Clear();
   OptionsFrames()->RegisterFrameClass<TPage<40>>(0);
