@@ -128,6 +128,7 @@ struct CommandsTest : THeadlessTest {
     Parts.lbSize = Part<TZCLLabel>(110, 310, 100, 20);
     Parts.lbZOrder = Part<TZCLLabel>(220, 310, 100, 20);
     Parts.cbZoomFactor = Part<TZCLComboBox>(330, 310, 100, 22);
+    Parts.btnSnapshot = Part<TZCLButton>(440, 310, 60, 24);
     Parts.seZoom = Part<TZCLMagnifierGlass>(0, 340, 100, 100);
     Parts.spZoom = Part<TZCLSpinEdit>(110, 340, 80, 22);
     Parts.cbShowGrid = Part<TZCLCheckBox>(200, 340, 80, 22);
@@ -485,6 +486,35 @@ TEST_F(CommandsTest, PlaceLabelsShowTheSelectionsRectangleInItsParent) {
   Select(nullptr);
   Parts.DesignDesktop->UpdatePlaceInfo();
   for (TZCLLabel* label : {Parts.lbPlace, Parts.lbSize, Parts.lbZOrder}) EXPECT_EQ(label->GetCaption(), u"-");
+}
+
+TEST_F(CommandsTest, SnapshotWritesTheFormsAsPng) {
+  MakeScene();
+  const std::string file = TempDir() + "/snapshot.png";
+  std::filesystem::remove(file);
+  TFileChooserAnswer answer;
+  answer.Outcome = TFileChooserOutcome::Chosen;
+  answer.Files = {UTF8ToString(file)};
+  Headless::ClearFileChooser();
+  Headless::ScriptFileChooser(answer);
+  Parts.btnSnapshot->Click();
+  const auto requests = Headless::FileChooserRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].Save);
+  EXPECT_EQ(requests[0].FileName, u"Main");
+  ASSERT_EQ(requests[0].Filters.size(), 1u);
+  EXPECT_EQ(requests[0].Filters[0].Name, u"PNG Images (*.png)");
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // The header's size: the one form, 200 x 100.
+  auto be32 = [&](size_t At) {
+    return (Byte(bytes[At]) << 24) | (Byte(bytes[At + 1]) << 16) | (Byte(bytes[At + 2]) << 8) | Byte(bytes[At + 3]);
+  };
+  EXPECT_EQ(be32(16), 200);
+  EXPECT_EQ(be32(20), 100);
+  Headless::ClearFileChooser();
 }
 
 TEST_F(CommandsTest, LoupeShowsCursorAndColourAndEnablesTheGridAboveTwo) {
