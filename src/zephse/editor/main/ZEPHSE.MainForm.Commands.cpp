@@ -146,7 +146,9 @@ TRect ControlsAreaOf(TZSEControl* Control) {
 // ---- construction -----------------------------------------------------------------------------
 
 TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner) {
-  alActions = Create<TActionList>(static_cast<TComponent*>(this));
+  // The window owns the list: a form looks for action shortcuts in its own action lists, and
+  // several actions sit only in the element popup, not in the main menu.
+  alActions = Create<TActionList>(AOwner ? AOwner : static_cast<TComponent*>(this));
   alActions->SetName(u"alActions");
   using THandler = void (TZEPHSEMainCommands::*)(TObject*);
   auto add = [this](const String& Name, const String& Caption, TShortCut Key, THandler Handler) {

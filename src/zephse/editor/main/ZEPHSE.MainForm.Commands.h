@@ -126,6 +126,7 @@ class TZEPHSEMainCommands : public TComponent {
   // The inspector (or a command) changed the property Name of the inspected object.
   void PropertyChanged(const String& Name);
 
+  // Owned by the window (the owner), so that its shortcut handling finds the actions.
   TActionList* alActions = nullptr;
   // In the order of the action list.
   TAction* acBuild = nullptr;

@@ -307,6 +307,21 @@ TEST_F(CommandsTest, FileMenuListsTemplatesAfterNewAndOnlyExistingRecentProjects
   Free(manager);
 }
 
+TEST_F(CommandsTest, TheWindowRunsActionsThatOnlyThePopupShows) {
+  MakeScene();
+  Select(Control);
+  String shown;
+  TDialogDriver driver({[&](TCustomForm* Form) {
+    shown = Form->ClassName();
+    Form->SetModalResult(mrCancel);
+  }});
+  // Alt+F5, the binding map: no main menu item carries it.
+  TMessage key{WM_KEYDOWN, VK_F5, 0x20000000, 0};
+  EXPECT_TRUE(Host->IsShortCut(key));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(shown, u"TZEPHSEBindingsMapForm");
+}
+
 TEST_F(CommandsTest, WithoutSelectionCopiesMapAndPasteAreDisabledEvenWithABlockOnTheClipboard) {
   MakeScene();
   TZEPHSEClipboard::Copy(Container);
