@@ -39,7 +39,6 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/media/ZBL.RecentList.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
-#include "zephse/bindings/ZEPHSE.Bindings.EditName.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Map.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
@@ -51,11 +50,11 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.GuidelineEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "zephse/dialogs/ZEPHSE.Helpers.PropertyEditors.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.QAT.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
@@ -78,42 +77,13 @@
 
 namespace {
 
-// The three property-editor pairs the commands use (can edit, edit). Each stands alone so that
-// moving to the inspector's own editors changes one line.
-TZSEBindings* BindingsOf(TObject* Object) {
-  if (!Object) return nullptr;
-  PPropInfo info = GetPropInfo(Object, u"Bindings");
-  return info ? dynamic_cast<TZSEBindings*>(GetObjectProp(Object, info)) : nullptr;
-}
-
-bool CanEditBindings(TObject* Object) { return BindingsOf(Object) != nullptr; }
-
-// FIXME: the bindings editor dialog is not in this tree yet; the command stays hidden until then.
-bool EditBindings(TObject*) { return false; }
-bool BindingsEditorAvailable() { return false; }
-
-bool CanRename(TObject* Object) {
-  if (!Object || !GetPropInfo(Object, u"Name")) return false;
-  if (auto* control = dynamic_cast<TZSEControl*>(Object); control && control->IsLinkedControl()) return false;
-  if (auto* form = dynamic_cast<TZSEBaseForm*>(Object)) return SkinManager() && SkinManager()->IsCreatedForm(form);
-  return true;
-}
-
-bool Rename(TObject* Object) {
-  if (!CanRename(Object)) return false;
-  String name = GetStrProp(Object, u"Name");
-  if (!TZEPHSEEditNameForm::Execute(ZEPHSEMainWindow(), name)) return false;
-  SetStrProp(Object, u"Name", name);
-  return true;
-}
-
-bool CanEditPlaceInfo(TObject* Object) { return dynamic_cast<TZSEControl*>(Object) != nullptr; }
-
-bool EditPlaceInfo(TObject* Object) {
-  auto* control = dynamic_cast<TZSEControl*>(Object);
-  if (!control || !control->GetParent()) return false;
-  return TZEPHSEPlaceInfoEditorForm::Execute(control, ZEPHSEMainWindow());
-}
+// The three property-editor pairs the commands use (can edit, edit).
+bool CanEditBindings(TObject* Object) { return TZEPHSEBindingPropertyEditor::CanEdit(Object); }
+bool EditBindings(TObject* Object) { return TZEPHSEBindingPropertyEditor::Edit(Object); }
+bool CanRename(TObject* Object) { return TZEPHSENamePropertyEditor::CanEdit(Object); }
+bool Rename(TObject* Object) { return TZEPHSENamePropertyEditor::Edit(Object); }
+bool CanEditPlaceInfo(TObject* Object) { return TZEPHSEPlaceInfoPropertyEditor::CanEdit(Object); }
+bool EditPlaceInfo(TObject* Object) { return TZEPHSEPlaceInfoPropertyEditor::Edit(Object); }
 
 bool BeginsWithOn(const String& Name) { return Name.size() >= 2 && Name[0] == u'O' && Name[1] == u'n'; }
 
@@ -542,7 +512,7 @@ void TZEPHSEMainCommands::UpdateStates() {
   miAdjustToTexture->SetEnabled(TZEPHSEAdjustToTextureHelper::CanAdjustToTexture(s));
   const std::pair<TAction*, bool> editors[] = {
       {acEditPlaceInfo, CanEditPlaceInfo(s)},
-      {acEditBindings, BindingsEditorAvailable() && CanEditBindings(s)},
+      {acEditBindings, CanEditBindings(s)},
       {acRename, CanRename(s)},
   };
   for (const auto& [action, can] : editors) {
