@@ -490,6 +490,14 @@ TEST_F(CommandsTest, ZoomBoxFollowsTheDesktopBothWays) {
   Host->OnMouseWheel(Host, TShiftState{ssCtrl}, 120, Host->ClientToScreen(TPoint(700, 650)), handled);
   EXPECT_FALSE(handled);
   EXPECT_EQ(Parts.DesignDesktop->GetZoomFactor(), 175);
+
+  // The wheel itself: the desktop leaves Ctrl+wheel to the window.
+  Headless::KeyDown(VK_CONTROL);
+  Headless::Wheel(over, 1);
+  Headless::RunUntilIdle();
+  Headless::KeyUp(VK_CONTROL);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Parts.DesignDesktop->GetZoomFactor(), 200);
 }
 
 TEST_F(CommandsTest, PlaceLabelsShowTheSelectionsRectangleInItsParent) {
