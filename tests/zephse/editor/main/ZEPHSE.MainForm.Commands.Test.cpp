@@ -30,6 +30,8 @@
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
+#include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "vcl/VCL.SourceEdit.h"
@@ -129,6 +131,11 @@ struct CommandsTest : THeadlessTest {
     Parts.lbZOrder = Part<TZCLLabel>(220, 310, 100, 20);
     Parts.cbZoomFactor = Part<TZCLComboBox>(330, 310, 100, 22);
     Parts.btnSnapshot = Part<TZCLButton>(440, 310, 60, 24);
+    Parts.ruHorizontal = Part<TZEPHSERuler>(820, 0, 60, 20);
+    Parts.ruVertical = Part<TZEPHSERuler>(820, 30, 20, 60);
+    Parts.dpMain = Part<TZCLDockSite>(820, 100, 80, 300);
+    Parts.dpLoupe = ::Create<TZCLDockPanel>(static_cast<TComponent*>(Host));
+    Parts.dpLoupe->SetParent(Parts.dpMain);
     Parts.seZoom = Part<TZCLMagnifierGlass>(0, 340, 100, 100);
     Parts.spZoom = Part<TZCLSpinEdit>(110, 340, 80, 22);
     Parts.cbShowGrid = Part<TZCLCheckBox>(200, 340, 80, 22);
@@ -320,6 +327,35 @@ TEST_F(CommandsTest, TheWindowRunsActionsThatOnlyThePopupShows) {
   EXPECT_TRUE(Host->IsShortCut(key));
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(shown, u"TZEPHSEBindingsMapForm");
+}
+
+TEST_F(CommandsTest, DesktopAndWindowsMenusToggleRulersAndPanels) {
+  auto* rulers = static_cast<TZCLMenuItem*>(Commands->miRulers);
+  rulers->DoShow();
+  EXPECT_TRUE(rulers->GetChecked());
+  rulers->Click();
+  EXPECT_FALSE(Parts.ruHorizontal->GetVisible());
+  EXPECT_FALSE(Parts.ruVertical->GetVisible());
+  // One ruler shown counts as shown: the click hides both.
+  Parts.ruVertical->SetVisible(true);
+  rulers->DoShow();
+  EXPECT_TRUE(rulers->GetChecked());
+  rulers->Click();
+  EXPECT_FALSE(Parts.ruVertical->GetVisible());
+  rulers->Click();
+  EXPECT_TRUE(Parts.ruHorizontal->GetVisible());
+  EXPECT_TRUE(Parts.ruVertical->GetVisible());
+
+  // Tag 1 is the loupe; panels missing from the parts leave their items alone.
+  TMenuItem* windows = Commands->miWindows;
+  const bool shown = Parts.dpLoupe->GetVisible();
+  static_cast<TZCLMenuItem*>(windows->GetItem(1))->DoShow();
+  EXPECT_EQ(windows->GetItem(1)->GetChecked(), shown);
+  EXPECT_FALSE(windows->GetItem(0)->GetChecked());
+  windows->GetItem(1)->Click();
+  EXPECT_EQ(Parts.dpLoupe->GetVisible(), !shown);
+  EXPECT_EQ(windows->GetItem(1)->GetChecked(), !shown);
+  windows->GetItem(0)->Click();
 }
 
 TEST_F(CommandsTest, WithoutSelectionCopiesMapAndPasteAreDisabledEvenWithABlockOnTheClipboard) {
