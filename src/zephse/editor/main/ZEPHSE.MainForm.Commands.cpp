@@ -31,6 +31,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.ColorPicker.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
@@ -196,6 +197,76 @@ TZEPHSEMainCommands::~TZEPHSEMainCommands() {
   TZCLMainThread::RemoveQueuedMethod(TThreadMethod(this, &TZEPHSEMainCommands::QueuedRebuild));
 }
 
+void TZEPHSEMainCommands::BeforeDestruction() {
+  Detach();
+  inherited::BeforeDestruction();
+}
+
+template <class F>
+void TZEPHSEMainCommands::ForEachPart(F&& Proc) {
+  TZEPHSEMainWindowParts& p = FParts;
+  Proc(p.Window), Proc(p.DesignDesktop), Proc(p.dpMain), Proc(p.dpStructure), Proc(p.dpInspector);
+  Proc(p.dpClient), Proc(p.dpLoupe), Proc(p.dpToDo), Proc(p.dpDebugMessages), Proc(p.tcTree);
+  Proc(p.tcObjectInspector), Proc(p.tvStructure), Proc(p.seStructure), Proc(p.tvObjectInspector);
+  Proc(p.lbCompatibilityWarning), Proc(p.lbPlace), Proc(p.lbSize), Proc(p.lbZOrder), Proc(p.lbLoupeCursor);
+  Proc(p.lbLoupeColor), Proc(p.DesktopTabs), Proc(p.ruHorizontal), Proc(p.ruVertical), Proc(p.pnlDesktopTools);
+  Proc(p.pbDesktopColor), Proc(p.pbLoupeColor), Proc(p.pbGridColor), Proc(p.icbPlayerState), Proc(p.btnSnapshot);
+  Proc(p.btnDockChildren), Proc(p.btnLogClear), Proc(p.btnLogSave), Proc(p.btnLogCopy), Proc(p.cbZoomFactor);
+  Proc(p.seZoom), Proc(p.cbShowGrid), Proc(p.spZoom), Proc(p.meToDo), Proc(p.tlLog), Proc(p.cbPalette);
+  Proc(p.DropTarget);
+}
+
+void TZEPHSEMainCommands::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  ForEachPart([AComponent](auto*& Part) {
+    if (static_cast<TComponent*>(Part) == AComponent) Part = nullptr;
+  });
+}
+
+void TZEPHSEMainCommands::Detach() {
+  TZEPHSEMainWindowParts& p = FParts;
+  if (p.Window) p.Window->OnMouseWheel = nullptr;
+  if (TZEPHSEDesignDesktop* desktop = p.DesignDesktop) {
+    desktop->OnSelectionChanged = nullptr;
+    desktop->OnStructureChanged = nullptr;
+    desktop->OnUpdatePlaceInfo = nullptr;
+    desktop->OnZoomFactorChanged = nullptr;
+    desktop->OnDockChildrenForms = nullptr;
+    if (desktop->GetPopupMenuComponent() == pmElements) desktop->SetPopupMenuComponent(nullptr);
+    if (desktop->GetPopupMenuForGuideline() == pmGuidelines) desktop->SetPopupMenuForGuideline(nullptr);
+    if (TZEPHSEDesignDesktopQuickAccessToolbarItems* items = desktop->GetQuickAccessToolbarItems()) items->Clear();
+  }
+  for (TZEPHSERuler* ruler : {p.ruHorizontal, p.ruVertical})
+    if (ruler && ruler->GetPopupMenuComponent() == pmRuler) ruler->SetPopupMenuComponent(nullptr);
+  if (p.tvObjectInspector) {
+    TZCLObjectInspectorSubClass* sub = p.tvObjectInspector->GetSubClass();
+    sub->OnPropertyAdd = nullptr;
+    sub->OnPropertyChanged = nullptr;
+    sub->OnPropertyGetGroupName = nullptr;
+    sub->OnPopulated = nullptr;
+  }
+  if (p.tcObjectInspector) p.tcObjectInspector->OnTabChanged = nullptr;
+  if (p.tcTree) p.tcTree->OnTabChanged = nullptr;
+  if (p.tvStructure) {
+    TZCLTreeListSubClass* sub = p.tvStructure->GetSubClass();
+    sub->OnDragSortingNodeOver = nullptr;
+    sub->OnDragSortingNodeDrop = nullptr;
+    sub->OnGetNodeBackground = nullptr;
+  }
+  for (TControl* control : std::initializer_list<TControl*>{p.lbCompatibilityWarning, p.pbDesktopColor, p.btnSnapshot,
+                                                            p.btnDockChildren, p.cbShowGrid, p.seZoom, p.pbGridColor,
+                                                            p.btnLogClear, p.btnLogCopy, p.btnLogSave})
+    if (control) control->OnClick = nullptr;
+  for (TZCLPaintBox* box : {p.pbDesktopColor, p.pbLoupeColor, p.pbGridColor})
+    if (box) box->OnPaint = nullptr;
+  if (p.icbPlayerState) p.icbPlayerState->OnSelect = nullptr;
+  if (p.cbZoomFactor) p.cbZoomFactor->OnSelect = nullptr;
+  if (p.spZoom) p.spZoom->OnChange = nullptr;
+  if (p.seZoom) p.seZoom->OnUpdate = nullptr;
+  if (p.DropTarget) p.DropTarget->OnDrop = nullptr;
+}
+
 TMenuItem* TZEPHSEMainCommands::AddActionItem(TMenuItem* Parent, TAction* Action) {
   auto* item = Create<TZCLMenuItem>(static_cast<TComponent*>(this));
   item->SetAction(Action);
@@ -342,7 +413,11 @@ void TZEPHSEMainCommands::CreateMenus() {
 
 void TZEPHSEMainCommands::Attach(const TZEPHSEMainWindowParts& Parts) {
   using C = TZEPHSEMainCommands;
+  Detach();
   FParts = Parts;
+  ForEachPart([this](auto* Part) {
+    if (Part) static_cast<TComponent*>(Part)->FreeNotification(this);
+  });
   if (TZCLLocalizableForm* window = FParts.Window) {
     if (!MainMenu) MainMenu = Create<TZCLMainMenu>(static_cast<TComponent*>(this));
     MainMenu->SetName(u"MainMenu");

@@ -109,6 +109,8 @@ class TZEPHSEMainCommands : public TComponent {
   // AOwner is the main window.
   explicit TZEPHSEMainCommands(TComponent* AOwner);
   ~TZEPHSEMainCommands() override;
+  // Unhooks the parts that are still alive: the window frees its components after this one.
+  void BeforeDestruction() override;
 
   // Wires the panel controls and the design desktop's events, after the window has created its
   // components; a second call rewires to the new parts.
@@ -210,7 +212,15 @@ class TZEPHSEMainCommands : public TComponent {
   // The property filter of the object inspector for tab 0..2 (all, properties, events).
   static bool AllowProperty(TObject* Inspected, TObject* Owner, const String& Name, Integer Tab);
 
+ protected:
+  // A freed part leaves the parts.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
+  // Calls Proc with a reference to every part that is a component.
+  template <class F>
+  void ForEachPart(F&& Proc);
+  void Detach();
   void CreateMenus();
   TMenuItem* AddActionItem(TMenuItem* Parent, TAction* Action);
   TMenuItem* AddItem(TMenuItem* Parent, const String& Name, const String& Caption, TNotifyEvent OnClick,

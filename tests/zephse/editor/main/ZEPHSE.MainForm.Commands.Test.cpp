@@ -708,6 +708,25 @@ TEST_F(CommandsTest, PlacementChangesRebuildLaterOnTheWindowsBehalf) {
   }
 }
 
+TEST_F(CommandsTest, PartsAndCommandsMayGoInEitherOrder) {
+  MakeScene();
+  // A part freed first leaves the parts.
+  Free(Parts.lbPlace);
+  Select(Control);
+  Parts.DesignDesktop->UpdatePlaceInfo();
+  EXPECT_EQ(Parts.lbSize->GetCaption(), u"50,25");
+  EXPECT_EQ(Commands->GetParts().lbPlace, nullptr);
+  // The commands freed first leave the parts' events: the window frees its components later.
+  Free(Commands);
+  Commands = nullptr;
+  Select(nullptr);
+  Parts.DesignDesktop->UpdatePlaceInfo();
+  Parts.tcObjectInspector->SetActiveIndex(2);
+  Parts.DesignDesktop->SetZoomFactor(200);
+  EXPECT_EQ(Parts.lbSize->GetCaption(), u"50,25");
+  EXPECT_FALSE(Parts.cbZoomFactor->OnSelect);
+}
+
 TEST_F(CommandsTest, AnInvalidCustomVariablesScriptFailsButKeepsTheEditedText) {
   const String before = TZEPHSEGlobalVariables::GetSource();
   auto edit = [&](const String& Text) {
