@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "zcl/ui/ZCL.Utils.Desktop.h"
+#include "os/OS.Files.h"
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.StringList.h"
-#include "os/OS.Files.h"
 #include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
@@ -23,6 +22,7 @@
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/ZCL.Utils.Desktop.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
@@ -137,8 +137,7 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
   acBuildAndRun = add(u"acBuildAndRun", u"Build and Run...", ShortCut(VK_F9, scCtrl), &C::acBuildAndRunExecute);
   acDescription = add(u"acDescription", u"Description", VK_F4, &C::acDescriptionExecute);
   acEditBindings = add(u"acEditBindings", u"Edit Bindings...", VK_F5, &C::acEditBindingsExecute);
-  acEditLocalizations =
-      add(u"acEditLocalizations", u"Custom Localizations...", VK_F7, &C::acEditLocalizationsExecute);
+  acEditLocalizations = add(u"acEditLocalizations", u"Custom Localizations...", VK_F7, &C::acEditLocalizationsExecute);
   acEditPlaceInfo = add(u"acEditPlaceInfo", u"Edit Place Info...", VK_F6, &C::acEditPlaceInfoExecute);
   acEmbededFonts = add(u"acEmbededFonts", u"Embeded Fonts", 0, &C::acEmbededFontsExecute);
   acNew = add(u"acNew", u"New", ShortCut(Word('N'), scCtrl), &C::acNewExecute);
@@ -157,9 +156,9 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
       add(u"acHelpCompatibilityMode", u"acHelpCompatibilityMode", 0, &C::acHelpCompatibilityModeExecute);
   acRename = add(u"acRename", u"acRename", VK_F2, &C::acRenameExecute);
   acCustomProviders = add(u"acCustomProviders", u"Custom Providers...", VK_F10, &C::acCustomProvidersExecute);
-  acGuidelinesAdd = add(u"acGuidelinesAdd", u"Add Guidline...", ShortCut(Word('G'), scCtrl), &C::acGuidelinesAddExecute);
-  acGuidelinesRemoveAll =
-      add(u"acGuidelinesRemoveAll", u"Remove All Guidelines", 0, &C::acGuidelinesRemoveAllExecute);
+  acGuidelinesAdd =
+      add(u"acGuidelinesAdd", u"Add Guidline...", ShortCut(Word('G'), scCtrl), &C::acGuidelinesAddExecute);
+  acGuidelinesRemoveAll = add(u"acGuidelinesRemoveAll", u"Remove All Guidelines", 0, &C::acGuidelinesRemoveAllExecute);
   acGuidelinesToggle =
       add(u"acGuidelinesToggle", u"Show Guidlines", ShortCut(Word('L'), scCtrl), &C::acGuidelinesToggleExecute);
   acResourceRepository =
@@ -180,12 +179,29 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
 
   // Positions in the editor's action images.
   const std::pair<TAction*, Integer> images[] = {
-      {acBuild, 0},         {acBuildAs, 1},          {acBuildAndRun, 2},       {acDescription, 3},
-      {acEditBindings, 4},  {acEditLocalizations, 5}, {acEditPlaceInfo, 6},     {acEmbededFonts, 7},
-      {acNew, 8},           {acOpen, 9},             {acOptions, 10},          {acSave, 11},
-      {acSaveAs, 12},       {acCopy, 13},            {acPaste, 14},            {acForms, 15},
-      {acHelp, 16},         {acCustomProviders, 17}, {acGuidelinesAdd, 18},    {acResourceRepository, 19},
-      {acBindingMap, 20},   {acLockPosition, 21},    {acUnlockPosition, 22},
+      {acBuild, 0},
+      {acBuildAs, 1},
+      {acBuildAndRun, 2},
+      {acDescription, 3},
+      {acEditBindings, 4},
+      {acEditLocalizations, 5},
+      {acEditPlaceInfo, 6},
+      {acEmbededFonts, 7},
+      {acNew, 8},
+      {acOpen, 9},
+      {acOptions, 10},
+      {acSave, 11},
+      {acSaveAs, 12},
+      {acCopy, 13},
+      {acPaste, 14},
+      {acForms, 15},
+      {acHelp, 16},
+      {acCustomProviders, 17},
+      {acGuidelinesAdd, 18},
+      {acResourceRepository, 19},
+      {acBindingMap, 20},
+      {acLockPosition, 21},
+      {acUnlockPosition, 22},
   };
   for (const auto& [action, index] : images) action->SetImageIndex(index);
   if (TdmSkinEditorData* dm = dmSkinEditorData()) alActions->SetImages(dm->GetImageList(u"ilActionImages"));
@@ -339,10 +355,8 @@ void TZEPHSEMainCommands::CreateMenus() {
 
   miWindows = AddItem(root, u"miWindows", u"Windows", TNotifyEvent());
   const std::pair<const Char*, TShortCut> windows[] = {
-      {u"Inspector", ShortCut(Word('I'), scShift | scAlt)},
-      {u"Loupe", ShortCut(Word('M'), scCtrl)},
-      {u"Structure", ShortCut(VK_F11, scShift | scAlt)},
-      {u"DebugMessage", ShortCut(Word('M'), scShift | scAlt)},
+      {u"Inspector", ShortCut(Word('I'), scShift | scAlt)}, {u"Loupe", ShortCut(Word('M'), scCtrl)},
+      {u"Structure", ShortCut(VK_F11, scShift | scAlt)},    {u"DebugMessage", ShortCut(Word('M'), scShift | scAlt)},
       {u"To-Do", ShortCut(Word('N'), scShift | scAlt)},
   };
   for (Integer i = 0; i < 5; ++i) {
@@ -363,7 +377,7 @@ void TZEPHSEMainCommands::CreateMenus() {
   pmElements = popup(u"pmElements");
   root = pmElements->GetItems();
   const std::pair<NativeInt, const Char*> layoutItems[] = {
-      {0, u"Group Items"}, {1, u"Add Texture"},  {2, u"Add Container"},  {3, u"Add Tabbed Group"},
+      {0, u"Group Items"},   {1, u"Add Texture"},    {2, u"Add Container"},   {3, u"Add Tabbed Group"},
       {6, u"Add Dock Site"}, {4, u"Add Split View"}, {5, u"Add Scroll View"},
   };
   for (const auto& [tag, caption] : layoutItems) {
@@ -379,7 +393,8 @@ void TZEPHSEMainCommands::CreateMenus() {
   AddActionItem(root, acCopySpecial);
   miPaste = AddActionItem(root, acPaste);
   miPaste->SetShortCut(ShortCut(Word('V'), scCtrl));
-  miClone = AddItem(root, u"miClone", u"Clone", TNotifyEvent(this, &C::CloneClick), ShortCut(Word('V'), scCtrl | scShift));
+  miClone =
+      AddItem(root, u"miClone", u"Clone", TNotifyEvent(this, &C::CloneClick), ShortCut(Word('V'), scCtrl | scShift));
   separator(root);
   miMakeVisible = AddItem(root, u"miMakeVisible", u"Make Visible", TNotifyEvent(this, &C::MakeVisibleClick));
   miAdjustToTexture = AddItem(root, u"miAdjustToTexture", u"acAdjustToTexture",
@@ -397,10 +412,10 @@ void TZEPHSEMainCommands::CreateMenus() {
   miDelete = AddItem(root, u"miDelete", u"acDelete", TNotifyEvent(this, &C::DeleteClick), VK_DELETE);
 
   pmGuidelines = popup(u"pmGuidelines");
-  miGuidelineMove = AddItem(pmGuidelines->GetItems(), u"miGuidelineMove", u"Move...",
-                            TNotifyEvent(this, &C::GuidelineMoveClick));
-  miGuidelineRemove = AddItem(pmGuidelines->GetItems(), u"miGuidelineRemove", u"Remove",
-                              TNotifyEvent(this, &C::GuidelineRemoveClick));
+  miGuidelineMove =
+      AddItem(pmGuidelines->GetItems(), u"miGuidelineMove", u"Move...", TNotifyEvent(this, &C::GuidelineMoveClick));
+  miGuidelineRemove =
+      AddItem(pmGuidelines->GetItems(), u"miGuidelineRemove", u"Remove", TNotifyEvent(this, &C::GuidelineRemoveClick));
 
   pmRuler = popup(u"pmRuler");
   AddActionItem(pmRuler->GetItems(), acGuidelinesAdd);
@@ -467,7 +482,8 @@ void TZEPHSEMainCommands::Attach(const TZEPHSEMainWindowParts& Parts) {
     sub->OnDragSortingNodeDrop = TZCLTreeListDragSortingNodeDropEvent(this, &C::StructureDrop);
     sub->OnGetNodeBackground = TZCLTreeListGetNodeBackgroundEvent(this, &C::StructureNodeBackground);
   }
-  if (FParts.lbCompatibilityWarning) FParts.lbCompatibilityWarning->OnClick = TNotifyEvent(this, &C::acHelpCompatibilityModeExecute);
+  if (FParts.lbCompatibilityWarning)
+    FParts.lbCompatibilityWarning->OnClick = TNotifyEvent(this, &C::acHelpCompatibilityModeExecute);
   if (FParts.pbDesktopColor) {
     FParts.pbDesktopColor->OnPaint = TNotifyEvent(this, &C::DesktopColorPaint);
     FParts.pbDesktopColor->OnClick = TNotifyEvent(this, &C::DesktopColorClick);
@@ -623,8 +639,7 @@ void TZEPHSEMainCommands::acLockPositionUpdate(TObject* Sender) {
 }
 
 void TZEPHSEMainCommands::acGuidelinesToggleUpdate(TObject*) {
-  TZEPHSEDesignDesktopFormGuidelines* list =
-      FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr;
+  TZEPHSEDesignDesktopFormGuidelines* list = FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr;
   const bool shown = list && list->GetVisible();
   acGuidelinesToggle->SetChecked(shown);
   acGuidelinesAdd->SetEnabled(shown);
@@ -681,7 +696,9 @@ void TZEPHSEMainCommands::acRenameExecute(TObject*) {
   if (Rename(Selection())) PropertyChanged(u"Name");
 }
 
-void TZEPHSEMainCommands::acEditLocalizationsExecute(TObject*) { TZEPHSELocalizationsEditorDialog::Execute(OwnerWindow()); }
+void TZEPHSEMainCommands::acEditLocalizationsExecute(TObject*) {
+  TZEPHSELocalizationsEditorDialog::Execute(OwnerWindow());
+}
 
 void TZEPHSEMainCommands::acNewExecute(TObject*) {
   if (CloseQuery()) FParts.Project->New();
@@ -736,20 +753,23 @@ void TZEPHSEMainCommands::acHelpCompatibilityModeExecute(TObject*) { ShellRun(Co
 void TZEPHSEMainCommands::acCustomProvidersExecute(TObject*) {}
 
 void TZEPHSEMainCommands::acGuidelinesAddExecute(TObject*) {
-  if (TZEPHSEDesignDesktopFormGuidelines* list = FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
+  if (TZEPHSEDesignDesktopFormGuidelines* list =
+          FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
     TZEPHSEGuidelineEditorDialog::AddGuideline(list, OwnerWindow());
   UpdateStates();
 }
 
 void TZEPHSEMainCommands::acGuidelinesRemoveAllExecute(TObject*) {
-  if (TZEPHSEDesignDesktopFormGuidelines* list = FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
+  if (TZEPHSEDesignDesktopFormGuidelines* list =
+          FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
     list->Clear();
   UpdateStates();
 }
 
 void TZEPHSEMainCommands::acGuidelinesToggleExecute(TObject*) {
   acGuidelinesToggle->SetChecked(!acGuidelinesToggle->GetChecked());
-  if (TZEPHSEDesignDesktopFormGuidelines* list = FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
+  if (TZEPHSEDesignDesktopFormGuidelines* list =
+          FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
     list->SetVisible(acGuidelinesToggle->GetChecked());
   UpdateStates();
 }
@@ -857,8 +877,8 @@ void TZEPHSEMainCommands::AboutClick(TObject*) { TZEPHSEAboutForm::Execute(); }
 void TZEPHSEMainCommands::LayoutItemClick(TObject* Sender) {
   const NativeInt tag = static_cast<TMenuItem*>(Sender)->GetTag();
   TComponent* s = Selection();
-  TZSELayoutCustomItem* created = tag == 0 ? TZEPHSELayoutHelper::GroupItems(s)
-                                           : TZEPHSELayoutHelper::AddLayoutItem(s, LayoutClassOfTag(tag));
+  TZSELayoutCustomItem* created =
+      tag == 0 ? TZEPHSELayoutHelper::GroupItems(s) : TZEPHSELayoutHelper::AddLayoutItem(s, LayoutClassOfTag(tag));
   if (!created || !FParts.DesignDesktop) return;
   FParts.DesignDesktop->Rebuild();
   FParts.DesignDesktop->Select(created);
@@ -983,8 +1003,8 @@ void TZEPHSEMainCommands::WindowMouseWheel(TObject*, TShiftState Shift, Integer 
   TZCLComboBox* box = FParts.cbZoomFactor;
   if (!Shift.Contains(ssCtrl) || !desktop || !box || WheelDelta == 0) return;
   if (!PtInRect(desktop->GetClientRect(), desktop->ScreenToClient(MousePos))) return;
-  const Integer index = std::clamp<Integer>(box->GetItemIndex() + (WheelDelta > 0 ? 1 : -1), 0,
-                                            box->GetItems()->GetCount() - 1);
+  const Integer index =
+      std::clamp<Integer>(box->GetItemIndex() + (WheelDelta > 0 ? 1 : -1), 0, box->GetItems()->GetCount() - 1);
   if (index != box->GetItemIndex()) {
     box->SetItemIndex(index);
     ZoomSelect(box);
@@ -995,7 +1015,8 @@ void TZEPHSEMainCommands::WindowMouseWheel(TObject*, TShiftState Shift, Integer 
 void TZEPHSEMainCommands::ZoomSelect(TObject*) {
   TZCLComboBox* box = FParts.cbZoomFactor;
   if (FUpdatingZoom || !box || !FParts.DesignDesktop || box->GetItemIndex() < 0) return;
-  FParts.DesignDesktop->SetZoomFactor(Integer(reinterpret_cast<NativeInt>(box->GetItems()->GetObjects(box->GetItemIndex()))));
+  FParts.DesignDesktop->SetZoomFactor(
+      Integer(reinterpret_cast<NativeInt>(box->GetItems()->GetObjects(box->GetItemIndex()))));
 }
 
 void TZEPHSEMainCommands::InspectorTabChanged(TObject*, Integer) {
@@ -1094,7 +1115,8 @@ void TZEPHSEMainCommands::StructureNodeBackground(TObject*, TZCLTreeListNode* AN
 void TZEPHSEMainCommands::DesktopColorPaint(TObject* Sender) {
   auto* box = static_cast<TZCLPaintBox*>(Sender);
   if (TdmSkinEditorData* dm = dmSkinEditorData())
-    dm->PaintColorSwatch(box->GetCanvas(), box->GetClientRect(), dm->GetColor(Mode(), SkinEditorColorDesktopBackground));
+    dm->PaintColorSwatch(box->GetCanvas(), box->GetClientRect(),
+                         dm->GetColor(Mode(), SkinEditorColorDesktopBackground));
 }
 
 void TZEPHSEMainCommands::DesktopColorClick(TObject*) {
@@ -1168,7 +1190,8 @@ void TZEPHSEMainCommands::GridColorPaint(TObject* Sender) {
   auto* box = static_cast<TZCLPaintBox*>(Sender);
   TdmSkinEditorData* dm = dmSkinEditorData();
   if (dm && FParts.seZoom && FParts.seZoom->GetShowGridLines())
-    dm->PaintColorSwatch(box->GetCanvas(), box->GetClientRect(), dm->GetColor(Mode(), SkinEditorColorMagnifierGridline));
+    dm->PaintColorSwatch(box->GetCanvas(), box->GetClientRect(),
+                         dm->GetColor(Mode(), SkinEditorColorMagnifierGridline));
 }
 
 void TZEPHSEMainCommands::GridColorClick(TObject*) {

@@ -6,7 +6,6 @@
 // helpers and the editor's dialogs. UI thread.
 
 #include <functional>
-
 #include <vector>
 
 #include "rtl/RTL.Classes.h"
@@ -182,12 +181,12 @@ class TZEPHSEMainCommands : public TComponent {
 
   // The design desktop's element popup.
   TZCLPopupMenu* pmElements = nullptr;
-  TMenuItem* miGroupItems = nullptr;   // tag 0; the six add items carry the tags 1..6
+  TMenuItem* miGroupItems = nullptr;  // tag 0; the six add items carry the tags 1..6
   TMenuItem* miPaste = nullptr;
   TMenuItem* miClone = nullptr;
   TMenuItem* miMakeVisible = nullptr;
   TMenuItem* miAdjustToTexture = nullptr;
-  TMenuItem* miHighlight = nullptr;    // the 19 colours; an item's Tag is its colour
+  TMenuItem* miHighlight = nullptr;  // the 19 colours; an item's Tag is its colour
   TMenuItem* miChangeParent = nullptr;
   TMenuItem* miDelete = nullptr;
 
@@ -200,7 +199,7 @@ class TZEPHSEMainCommands : public TComponent {
   // "OffsetClonnedElements").
   bool OffsetClones = true;
 
- // Enables Clear and Save of the debug panel while its list holds rows; the debug-message sink
+  // Enables Clear and Save of the debug panel while its list holds rows; the debug-message sink
   // calls it after adding one.
   void UpdateLogButtons();
   // "<time><TAB><text>" per row of the debug list, each followed by a line break.
@@ -209,7 +208,8 @@ class TZEPHSEMainCommands : public TComponent {
   static String ColorText(TColor Color);
   // The selection: the desktop's selected element, or null.
   TComponent* Selection() const;
-  // The property filter of the object inspector for tab 0..2 (all, properties, events).
+  // The object inspector's filter on tab 0..2 (all, properties, events): whether the property
+  // Name of Owner (the inspected object or one nested in it) is shown.
   static bool AllowProperty(TObject* Inspected, TObject* Owner, const String& Name, Integer Tab);
 
  protected:

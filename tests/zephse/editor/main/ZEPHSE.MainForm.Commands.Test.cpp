@@ -1,5 +1,3 @@
-#include "zephse/editor/main/ZEPHSE.MainForm.Commands.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,14 +7,15 @@
 #include "os/OS.Dialogs.h"
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Exceptions.h"
 #include "support/HeadlessFixture.h"
-#include "zephse/DialogDriver.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Menus.h"
-#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "vcl/VCL.SourceEdit.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
@@ -27,19 +26,19 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
+#include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zeph/media/ZBL.RecentList.h"
+#include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
-#include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
-#include "vcl/VCL.SourceEdit.h"
-#include "rtl/RTL.Exceptions.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/editor/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/editor/project/ZEPHSE.Clipboard.h"
 #include "zephse/editor/project/ZEPHSE.Project.Manager.h"
-#include "zeph/media/ZBL.RecentList.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -366,8 +365,8 @@ TEST_F(CommandsTest, WithoutSelectionCopiesMapAndPasteAreDisabledEvenWithABlockO
 
   Select(nullptr);
   TZEPHSEMainCommands* c = Commands;
-  for (TAction* action : {c->acCopy, c->acCopyResources, c->acCopyStructure, c->acCopySpecial, c->acBindingMap,
-                          c->acPaste})
+  for (TAction* action :
+       {c->acCopy, c->acCopyResources, c->acCopyStructure, c->acCopySpecial, c->acBindingMap, c->acPaste})
     EXPECT_FALSE(action->GetEnabled()) << StringToUTF8(action->GetName());
   // The editors need something to edit: hidden as well.
   EXPECT_FALSE(c->acRename->GetVisible());
@@ -375,8 +374,8 @@ TEST_F(CommandsTest, WithoutSelectionCopiesMapAndPasteAreDisabledEvenWithABlockO
   EXPECT_FALSE(c->acLockPosition->GetVisible());
 
   Select(Container);
-  for (TAction* action : {c->acCopy, c->acCopyResources, c->acCopyStructure, c->acCopySpecial, c->acBindingMap,
-                          c->acPaste})
+  for (TAction* action :
+       {c->acCopy, c->acCopyResources, c->acCopyStructure, c->acCopySpecial, c->acBindingMap, c->acPaste})
     EXPECT_TRUE(action->GetEnabled()) << StringToUTF8(action->GetName());
   EXPECT_EQ(c->acPaste->GetCaption(), u"Paste");
   // Paste applies the block to the selection.
@@ -430,17 +429,26 @@ TEST_F(CommandsTest, InspectorFilterKeepsTheTabsKindAndAFormsList) {
     Integer Tab;
     bool Kept;
   } cases[] = {
-      {Control, u"OnClick", 0, true},   {Control, u"Visible", 0, true},
-      {Control, u"Visible", 1, true},   {Control, u"OnClick", 1, false},
-      {Control, u"OnClick", 2, true},   {Control, u"Visible", 2, false},
+      {Control, u"OnClick", 0, true},
+      {Control, u"Visible", 0, true},
+      {Control, u"Visible", 1, true},
+      {Control, u"OnClick", 1, false},
+      {Control, u"OnClick", 2, true},
+      {Control, u"Visible", 2, false},
       // "On" is case-sensitive.
-      {Control, u"One", 2, true},       {Control, u"online", 2, false},
-      {Scene, u"BorderWidth", 0, true}, {Scene, u"Caption", 0, false},
-      {Scene, u"Left", 1, false},       {Scene, u"OnLoaded", 2, true},
-      {Scene, u"OnClose", 2, false},    {Scene, u"DisplayName", 1, true},
+      {Control, u"One", 2, true},
+      {Control, u"online", 2, false},
+      {Scene, u"BorderWidth", 0, true},
+      {Scene, u"Caption", 0, false},
+      {Scene, u"Left", 1, false},
+      {Scene, u"OnLoaded", 2, true},
+      {Scene, u"OnClose", 2, false},
+      {Scene, u"DisplayName", 1, true},
       // Only forms of the loaded skin place themselves.
-      {Scene, u"Placement", 0, false},  {texture, u"MaskMode", 0, true},
-      {texture, u"HitTestMode", 0, false}, {texture, u"CoverFrameIndex", 0, false},
+      {Scene, u"Placement", 0, false},
+      {texture, u"MaskMode", 0, true},
+      {texture, u"HitTestMode", 0, false},
+      {texture, u"CoverFrameIndex", 0, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TZEPHSEMainCommands::AllowProperty(c.Owner, c.Owner, c.Name, c.Tab), c.Kept)
