@@ -570,7 +570,7 @@ void TZEPHSEMainCommands::RebuildTemplateMenu() {
   FTemplateItems.clear();
   std::unique_ptr<TZCLStringList, void (*)(TObject*)> names(Create<TZCLStringList>(), &Free);
   TZEPHSEProjectManager::GetTemplateNames(names.get());
-  Integer at = miFile->IndexOf(miFile->Find(acNew->GetCaption())) + 1;
+  Integer at = 0;
   for (Integer i = 0; i < miFile->GetCount(); ++i)
     if (miFile->GetItem(i)->GetAction() == acNew) at = i + 1;
   for (Integer i = 0; i < names->GetCount(); ++i) {
