@@ -103,7 +103,7 @@ const Char* const PositionLockedKey = u"PositionLocked";
 // Layout class index of each add item by its tag (tag 0 groups).
 Integer LayoutClassOfTag(NativeInt Tag) { return Tag == 1 ? 1 : Tag == 2 ? 0 : Integer(Tag) - 1; }
 
-Integer Mode() { return TZCLApplication::IsDarkMode() ? 1 : 0; }
+Integer AppearanceMode() { return TZCLApplication::IsDarkMode() ? 1 : 0; }
 
 TRect ControlsAreaOf(TZSEControl* Control) {
   IPtr<IZSEControlContainer> container;
@@ -1116,15 +1116,15 @@ void TZEPHSEMainCommands::DesktopColorPaint(TObject* Sender) {
   auto* box = static_cast<TZCLPaintBox*>(Sender);
   if (TdmSkinEditorData* dm = dmSkinEditorData())
     dm->PaintColorSwatch(box->GetCanvas(), box->GetClientRect(),
-                         dm->GetColor(Mode(), SkinEditorColorDesktopBackground));
+                         dm->GetColor(AppearanceMode(), SkinEditorColorDesktopBackground));
 }
 
 void TZEPHSEMainCommands::DesktopColorClick(TObject*) {
   TdmSkinEditorData* dm = dmSkinEditorData();
   if (!dm) return;
-  TAlphaColor color = dm->GetColor(Mode(), SkinEditorColorDesktopBackground);
+  TAlphaColor color = dm->GetColor(AppearanceMode(), SkinEditorColorDesktopBackground);
   if (!TZCLColorPickerDialog::Execute(color, OwnerWindow())) return;
-  dm->SetColor(Mode(), SkinEditorColorDesktopBackground, color);
+  dm->SetColor(AppearanceMode(), SkinEditorColorDesktopBackground, color);
   if (FParts.pbDesktopColor) FParts.pbDesktopColor->Invalidate();
 }
 
@@ -1191,13 +1191,13 @@ void TZEPHSEMainCommands::GridColorPaint(TObject* Sender) {
   TdmSkinEditorData* dm = dmSkinEditorData();
   if (dm && FParts.seZoom && FParts.seZoom->GetShowGridLines())
     dm->PaintColorSwatch(box->GetCanvas(), box->GetClientRect(),
-                         dm->GetColor(Mode(), SkinEditorColorMagnifierGridline));
+                         dm->GetColor(AppearanceMode(), SkinEditorColorMagnifierGridline));
 }
 
 void TZEPHSEMainCommands::GridColorClick(TObject*) {
   TdmSkinEditorData* dm = dmSkinEditorData();
   if (!dm) return;
-  if (TZEPHSEColorPickerForm::Execute(OwnerWindow(), dm->GetColorResource(Mode(), SkinEditorColorMagnifierGridline),
+  if (TZEPHSEColorPickerForm::Execute(OwnerWindow(), dm->GetColorResource(AppearanceMode(), SkinEditorColorMagnifierGridline),
                                       false) &&
       FParts.pbGridColor)
     FParts.pbGridColor->Invalidate();

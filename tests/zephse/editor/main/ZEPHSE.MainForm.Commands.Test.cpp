@@ -584,6 +584,19 @@ TEST_F(CommandsTest, SnapshotWritesTheFormsAsPng) {
   Headless::ClearFileChooser();
 }
 
+TEST_F(CommandsTest, MakeVisibleBringsAControlBackIntoItsParent) {
+  MakeScene();
+  Control->GetPlaceInfo()->GetMargins()->SetValue(TRect(400, -30, 0, 0));
+  Select(Control);
+  Commands->miMakeVisible->Click();
+  const TRect area = Container->GetBounds();
+  const TRect b = Control->GetBounds();
+  EXPECT_EQ(b.Width(), 50);
+  EXPECT_EQ(b.Height(), 25);
+  EXPECT_EQ(b.Right, area.Right);
+  EXPECT_EQ(b.Top, area.Top);
+}
+
 TEST_F(CommandsTest, LoupeShowsCursorAndColourAndEnablesTheGridAboveTwo) {
   EXPECT_EQ(TZEPHSEMainCommands::ColorText(TColor(0x0080FF)), u"255.128.000 | #FF8000");
   EXPECT_EQ(TZEPHSEMainCommands::ColorText(TColor(0x000000)), u"000.000.000 | #000000");
