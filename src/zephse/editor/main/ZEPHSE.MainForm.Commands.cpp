@@ -174,7 +174,7 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
   acGuidelinesToggle->OnUpdate = TNotifyEvent(this, &C::acGuidelinesToggleUpdate);
   acLockPosition->OnUpdate = TNotifyEvent(this, &C::acLockPositionUpdate);
   acUnlockPosition->OnUpdate = TNotifyEvent(this, &C::acLockPositionUpdate);
-  // FIXME: the custom providers editor dialog is not in this tree yet.
+  // FIXME: the custom providers editor dialog is not in this tree yet; the command waits for it.
   acCustomProviders->SetEnabled(false);
 
   // Positions in the editor's action images.

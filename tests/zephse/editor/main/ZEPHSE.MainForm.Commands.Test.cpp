@@ -603,6 +603,12 @@ TEST_F(CommandsTest, LoupeShowsCursorAndColourAndEnablesTheGridAboveTwo) {
   SetCursorPos(3, 4);
   Parts.seZoom->OnUpdate(Parts.seZoom);
   EXPECT_EQ(Parts.lbLoupeCursor->GetCaption(), u"X: 3, Y: 4");
+  // The colour under the cursor, read from the screen: an empty desktop in orange.
+  Parts.DesignDesktop->GetDesktopStyle()->GetColorContent1()->SetValue(0xFFFF8000);
+  Parts.DesignDesktop->Repaint();
+  Parts.seZoom->Compose(Parts.DesignDesktop->ClientToScreen(TPoint(300, 250)));
+  Parts.seZoom->OnUpdate(Parts.seZoom);
+  EXPECT_EQ(Parts.lbLoupeColor->GetCaption(), u"255.128.000 | #FF8000");
 
   Parts.spZoom->SetValue(2);
   EXPECT_FALSE(Parts.cbShowGrid->GetEnabled());
