@@ -207,6 +207,7 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
   if (TdmSkinEditorData* dm = dmSkinEditorData()) alActions->SetImages(dm->GetImageList(u"ilActionImages"));
 
   CreateMenus();
+  UpdateStates();
 }
 
 TZEPHSEMainCommands::~TZEPHSEMainCommands() {
