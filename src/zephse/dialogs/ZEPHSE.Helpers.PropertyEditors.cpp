@@ -217,8 +217,9 @@ void TZEPHSEEventHandlerPropertyEditor::PopulateValues(TZCLStringList* List) {
 void TZEPHSEEventHandlerPropertyEditor::Execute() {
   if (auto* handler = dynamic_cast<TZSEEventHandler*>(GetObjectProp(Instance, PropInfo))) {
     // Edited in place: the script editor writes the handler's own script.
-    if (auto* script = dynamic_cast<TZSEScript*>(GetObjectProp(handler, u"Script")))
-      TZEPHSEScriptEditorForm::Execute(script, handler->GetName());
+    PPropInfo prop = ::GetPropInfo(handler, u"Script");
+    auto* script = prop && prop->PropType->Kind == tkClass ? dynamic_cast<TZSEScript*>(GetObjectProp(handler, prop)) : nullptr;
+    if (script) TZEPHSEScriptEditorForm::Execute(script, handler->GetName());
     return;
   }
   TZSEManager* manager = TZSEManager::Instance();
@@ -235,10 +236,9 @@ void TZEPHSEEventHandlerPropertyEditor::Execute() {
     Free(handler);
     throw;
   }
-  if (confirmed)
-    SetComponent(handler);
-  else
-    Free(handler);
+  if (confirmed) SetComponent(handler);
+  // Unconfirmed, or refused by the inspector: no handler is left behind.
+  if (GetObjectProp(Instance, PropInfo) != handler) Free(handler);
 }
 
 // ---- popup menus -----------------------------------------------------------------------------------

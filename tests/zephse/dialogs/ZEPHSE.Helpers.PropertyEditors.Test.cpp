@@ -18,6 +18,8 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.FormattedLabel.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
@@ -26,6 +28,7 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Editor.h"
 #include "zephse/bindings/ZEPHSE.Providers.Custom.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
@@ -42,6 +45,7 @@
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Scene.h"
+#include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
 #include "zse/providers/ZSE.Providers.Scriptable.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
@@ -49,6 +53,30 @@ namespace {
 
 template <class T>
 using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
+
+// A component with the picture-like properties that are no texture resources.
+class TPictureHolder : public TComponent {
+  ZCL_CLASS(TPictureHolder, TComponent)
+ public:
+  explicit TPictureHolder(TComponent* AOwner) : TComponent(AOwner) {
+    FBitmap = Create<TBitmap>();
+    FImages = Create<TZCLSkinImageSet>();
+  }
+  ~TPictureHolder() override {
+    Free(FBitmap);
+    Free(FImages);
+  }
+  static void DeclareProperties(TClassDeclaration<TPictureHolder>& D) {
+    D.Property(u"Bitmap", &TPictureHolder::GetBitmap);
+    D.Property(u"Images", &TPictureHolder::GetImages);
+  }
+  TBitmap* GetBitmap() const { return FBitmap; }
+  TZCLSkinImageSet* GetImages() const { return FImages; }
+
+ private:
+  TBitmap* FBitmap;
+  TZCLSkinImageSet* FImages;
+};
 
 // The editor the registry gives the published property Name of Object, or null.
 TOwned<TZCLPropertyEditor> EditorFor(TPersistent* Object, const String& Name) {
@@ -445,6 +473,36 @@ TEST_F(EventHandlerEditorTest, EditCreatesAHandlerOnlyWhenItsScriptIsConfirmed) 
   }
 }
 
+TEST_F(EventHandlerEditorTest, AHandlerTheInspectorRefusesIsNotLeftBehind) {
+  inspectortest::TFakeInspector inspector;
+  inspector.Allow = false;
+  PPropInfo prop = ::GetPropInfo(Control.get(), u"OnClick");
+  TOwned<TZCLPropertyEditor> editor(TZCLPropertyEditors::CreateEditor(prop, Control.get(), &inspector), &Free);
+  TDialogDriver driver({
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+      [](TCustomForm*) { TDialogDriver::KeyWith(VK_CONTROL, VK_RETURN); },
+  });
+  dynamic_cast<IZCLPropertyEditorDialog*>(editor.get())->Execute();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(inspector.Changing, 1);
+  EXPECT_EQ(Control->GetOnClick(), nullptr);
+  EXPECT_EQ(SkinManager()->FindObject(u"NewScriptableEventHandler"), nullptr);
+}
+
+TEST(PopupMenuEditor, OffersThePreviewsMenusAndTheSkinsCustomMenus) {
+  TOwned<TComponent> mainForm(Create<TComponent>(static_cast<TComponent*>(SkinManager())), &Free);
+  mainForm->SetName(u"ZEPHMainForm");
+  for (const Char* name : {u"pmTray", u"pmMain"}) Create<TZCLPopupMenu>(mainForm.get())->SetName(name);
+  // Only named menus are offered.
+  Create<TZCLPopupMenu>(mainForm.get());
+  TOwned<TComponent> custom(SkinManager()->CreateProvider(u"pmCustom", TZSECustomContextMenu::StaticClass()), &Free);
+  TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
+  auto editor = EditorFor(control.get(), u"PopupMenu");
+  EXPECT_EQ(Values(editor.get()), (std::vector<String>{u"", u"pmCustom", u"pmMain", u"pmTray"}));
+  editor->SetValue(u"pmCustom");
+  EXPECT_EQ(control->GetPopupMenu(), custom.get());
+}
+
 // ---- dialogs and the inspector's change protocol -------------------------------------------------------
 
 TEST(DialogEditors, ConfirmedEditsAreWrittenAndReported) {
@@ -506,6 +564,61 @@ TEST(DialogEditors, ConfirmedEditsAreWrittenAndReported) {
   EXPECT_EQ(inspector->Changed, 3);
 }
 
+TEST(DialogEditors, OnlyTheExtendedTextDisplaysTemplateOffersFormatting) {
+  TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
+  TOwned<TZSETextDisplayEx> display(Create<TZSETextDisplayEx>(nullptr), &Free);
+  TOwned<TZSETextDisplay> plain(Create<TZSETextDisplay>(nullptr), &Free);
+  struct TCase {
+    TPersistent* Object;
+    const Char* Name;
+    bool Formatting;
+  };
+  for (const TCase& c : {TCase{control.get(), u"Hint", false}, TCase{display.get(), u"Template", true},
+                         TCase{plain.get(), u"Template", false}}) {
+    auto editor = EditorFor(c.Object, c.Name);
+    TDialogDriver driver({[&](TCustomForm* form) {
+      auto* dialog = dynamic_cast<TZEPHSETextFieldEditorDialog*>(form);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->GetFormattedPreview()->GetVisible(), c.Formatting) << StringToUTF8(c.Name);
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    dynamic_cast<IZCLPropertyEditorDialog*>(editor.get())->Execute();
+    EXPECT_TRUE(driver.Done());
+  }
+}
+
+TEST(DialogEditors, PicturesAndFontsOpenTheirDialogs) {
+  RegisterProperties<TPictureHolder>();
+  inspectortest::TFakeInspector inspector;
+  TOwned<TPictureHolder> pictures(Create<TPictureHolder>(nullptr), &Free);
+  TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
+  struct TCase {
+    TPersistent* Object;
+    const Char* Name;
+    TClass Dialog;
+    Integer Reported;  // after Cancel
+  };
+  const TCase cases[] = {
+      {pictures.get(), u"Bitmap", TZEPHSETextureEditorForm::StaticClass(), 1},
+      {pictures.get(), u"Images", TZEPHSETextureEditorForm::StaticClass(), 1},
+      {control.get(), u"Font", TZEPHFontPickerForm::StaticClass(), 0},
+  };
+  for (const TCase& c : cases) {
+    inspector.Changed = 0;
+    PPropInfo prop = ::GetPropInfo(c.Object, c.Name);
+    TOwned<TZCLPropertyEditor> editor(TZCLPropertyEditors::CreateEditor(prop, c.Object, &inspector), &Free);
+    auto* dialog = dynamic_cast<IZCLPropertyEditorDialog*>(editor.get());
+    ASSERT_NE(dialog, nullptr) << StringToUTF8(c.Name);
+    TDialogDriver driver({[&](TCustomForm* form) {
+      EXPECT_TRUE(form->InheritsFrom(c.Dialog)) << StringToUTF8(form->ClassName());
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    dialog->Execute();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(inspector.Changed, c.Reported) << StringToUTF8(c.Name);
+  }
+}
+
 TEST(DialogEditors, TheBindingsCommandOpensTheBindingsEditor) {
   TOwned<TZSEControl> control(Create<TZSEControl>(nullptr), &Free);
   control->SetName(u"Button1");
@@ -545,13 +658,8 @@ class InspectorTest : public ::testing::Test {
 };
 
 TEST_F(InspectorTest, HiddenRowsAreAbsentAndEmptyBindingsAreDimmed) {
-  struct TColours {
-    std::map<String, TColor> Value;
-    void Draw(TObject*, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData& Data, bool&) {
-      if (Data.ValueIndex == 1) Value[Data.Node->GetValue(0)] = Canvas->GetFont()->GetColor();
-    }
-  } colours;
-  Tree->OnCustomDrawNodeCellValue = TZCLTreeListCustomDrawNodeCellEvent(&colours, &TColours::Draw);
+  inspectortest::TValueColours colours;
+  colours.Attach(Tree);
   TOwned<TZSEPanel> panel(Create<TZSEPanel>(nullptr), &Free);
   panel->SetName(u"Panel1");
   Inspector->SetInspectedObject(panel.get());
