@@ -41,6 +41,7 @@
 #include "zeph/media/ZBL.RecentList.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Map.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.CustomProvidersEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
@@ -174,9 +175,6 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
   acGuidelinesToggle->OnUpdate = TNotifyEvent(this, &C::acGuidelinesToggleUpdate);
   acLockPosition->OnUpdate = TNotifyEvent(this, &C::acLockPositionUpdate);
   acUnlockPosition->OnUpdate = TNotifyEvent(this, &C::acLockPositionUpdate);
-  // FIXME: the custom providers editor dialog is not in this tree yet; the command waits for it.
-  acCustomProviders->SetEnabled(false);
-
   // Positions in the editor's action images.
   const std::pair<TAction*, Integer> images[] = {
       {acBuild, 0},
@@ -751,7 +749,9 @@ void TZEPHSEMainCommands::acHelpExecute(TObject*) { ShellRun(CoreGetHelpFileName
 // The compiled help's topic addressing has no counterpart here: the help file opens as a whole.
 void TZEPHSEMainCommands::acHelpCompatibilityModeExecute(TObject*) { ShellRun(CoreGetHelpFileName(), String()); }
 
-void TZEPHSEMainCommands::acCustomProvidersExecute(TObject*) {}
+void TZEPHSEMainCommands::acCustomProvidersExecute(TObject*) {
+  TZEPHSECustomProvidersEditorDialog::Execute(OwnerWindow());
+}
 
 void TZEPHSEMainCommands::acGuidelinesAddExecute(TObject*) {
   if (TZEPHSEDesignDesktopFormGuidelines* list =
