@@ -29,6 +29,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/editor/desktop/ZEPHSE.Palette.h"
+#include "zephse/editor/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/editor/main/ZEPHSE.MainForm.h"
 #include "zephse/editor/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/editor/project/ZEPHSE.Project.Validator.h"
@@ -136,7 +137,7 @@ TEST_F(MainFormTest, FirstRunAsksTheLanguageFirstAndTakesTheDefaults) {
   EXPECT_TRUE(Form->ruHorizontal->GetVisible());
   EXPECT_TRUE(Form->ruVertical->GetVisible());
   EXPECT_EQ(static_cast<Integer>(Form->spZoom->GetValue()), 2);
-  EXPECT_TRUE(ZEPHSEOffsetClonedElements);
+  EXPECT_TRUE(Form->GetCommands()->OffsetClones);
   EXPECT_EQ(Form->GetCaption(), u"ZEPH Skin Editor");
   // The window is the engine's designer while it lives.
   EXPECT_EQ(ZSEGetDesignDesktop(), static_cast<IZSEDesignDesktop*>(Form->DesignDesktop));
@@ -152,9 +153,7 @@ TEST_F(MainFormTest, FirstRunAsksTheLanguageFirstAndTakesTheDefaults) {
   EXPECT_EQ(Modals.size(), 1u);
   EXPECT_FALSE(Form->ruHorizontal->GetVisible());
   EXPECT_EQ(static_cast<Integer>(Form->spZoom->GetValue()), 7);
-  EXPECT_FALSE(ZEPHSEOffsetClonedElements);
-  Close();
-  ZEPHSEOffsetClonedElements = true;
+  EXPECT_FALSE(Form->GetCommands()->OffsetClones);
 }
 
 TEST_F(MainFormTest, TheStartFileOrTheLastProjectOpens) {
