@@ -122,7 +122,9 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   TZEPHSEFormsEditorDialog::RebuildDesktop = [] {
     if (GMainForm) GMainForm->RebuildDesktop();
   };
-  // The stored form's create event: the inspector's tree keeps only its top border.
+  // The stored form's create event: shortcut keys go to the main menu (its items and the actions
+  // they serve), and the inspector's tree keeps only its top border.
+  OnShortCut = {this, &TZEPHSEMainForm::FormShortCut};
   tvObjectInspector->SetBorders(TZCLBorders{mTop});
 }
 
@@ -410,6 +412,12 @@ void TZEPHSEMainForm::AttachCommands() {
 }
 
 void TZEPHSEMainForm::UpdateCommandStates() { FCommands->UpdateStates(); }
+
+void TZEPHSEMainForm::FormShortCut(TMessage& Message, bool& Handled) {
+  const Word key = static_cast<Word>(Message.WParam);
+  Handled = FCommands->pmMainMenu->IsShortCut(key, Message.LParam) ||
+            FCommands->alActions->IsShortCut(KeyMessageToShortCut(key, Message.LParam));
+}
 
 void TZEPHSEMainForm::UpdateDarkMode() {
   const bool dark = TZCLApplication::IsDarkMode();

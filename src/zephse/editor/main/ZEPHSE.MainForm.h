@@ -120,6 +120,7 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   void RegisterOptionPages();
   void AttachCommands();
   void UpdateCommandStates();
+  void FormShortCut(TMessage& Message, bool& Handled);
   void UpdateDarkMode();
   void WMNewProject(TMessage& Message);
 

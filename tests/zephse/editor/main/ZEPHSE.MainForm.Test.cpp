@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 #include "os/OS.Files.h"
@@ -13,9 +14,12 @@
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
@@ -322,6 +326,42 @@ TEST_F(MainFormTest, TheInspectorCaptionNamesTheSelection) {
   Form->DesignDesktop->Select(main);
   Form->UpdateInspectorCaption();
   EXPECT_EQ(Form->dpInspector->GetCaption(), main->GetName() + u": " + main->ClassName());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ShortcutsReachTheMainMenu) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  ASSERT_FALSE(Form->dpLoupe->GetVisible());
+  // Ctrl+M: Windows > Loupe, an item of the menu bar with no action behind it.
+  Headless::KeyDown(VK_CONTROL);
+  Headless::KeyPress(Word('M'));
+  Headless::KeyUp(VK_CONTROL);
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(Form->dpLoupe->GetVisible());
+}
+
+TEST_F(MainFormTest, ALanguageRenamesTheTabsAndSharesTheApplyText) {
+  Open();
+  const String file = Folder + u"Test.lng";
+  const std::string text =
+      "[MSG]\n12=Everything|Layout items|Controls only\n43=All|Properties only|Events only\n"
+      "[Options]\nbOk=Apply now\n[ZEPHSEResourceManagerForm]\nseFilter.th=Search...\n";
+  std::ofstream(StringToUTF8(file), std::ios::binary) << text;
+  LangFile()->LoadFromFile(file);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Form->tcTree->GetTabs()->GetTab(1)->GetCaption(), u"Layout items");
+  EXPECT_EQ(Form->tcObjectInspector->GetTabs()->GetTab(2)->GetCaption(), u"Events only");
+  EXPECT_EQ(LangGet(u"Options", u"btnApply", u""), u"Apply now");
+  EXPECT_EQ(LangGet(u"CommonDialogs", u"B4", u""), u"Apply now");
+  EXPECT_EQ(Form->seStructure->GetTextHint(), u"Search...");
+  LangFile()->Clear();
+  LangFile()->LangChanged();
+  Headless::RunUntilIdle();
 }
 
 }  // namespace
