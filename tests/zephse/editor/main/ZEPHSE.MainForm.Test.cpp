@@ -28,7 +28,15 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.DesktopTabs.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
@@ -362,6 +370,39 @@ TEST_F(MainFormTest, ALanguageRenamesTheTabsAndSharesTheApplyText) {
   LangFile()->Clear();
   LangFile()->LangChanged();
   Headless::RunUntilIdle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, TheEditorDialogsReachTheWindow) {
+  Open();
+  // The pages in their order, the later ones of each group below the page before them.
+  const std::vector<std::pair<Integer, Byte>> pages = {
+      {TZEPHSESkinInfoForm::StaticFrameID(), 0},        {TZEPHSESkinFontsForm::StaticFrameID(), 1},
+      {TZEPHSESkinEditorOptions::StaticFrameID(), 0},   {TZEPHSEOptionsEditingFrame::StaticFrameID(), 1},
+      {TZEPHOptionsFrameLang::StaticFrameID(), 1}};
+  ASSERT_EQ(OptionsFrames()->GetCount(), Integer(pages.size()));
+  for (Integer i = 0; i < OptionsFrames()->GetCount(); ++i) {
+    EXPECT_EQ(OptionsFrames()->GetInfo(i)->ID, pages[size_t(i)].first) << i;
+    EXPECT_EQ(OptionsFrames()->GetInfo(i)->ChildFlag, pages[size_t(i)].second) << i;
+  }
+  ASSERT_TRUE(ShowOptionsDialog(TZEPHSESkinInfoForm::StaticFrameID(), -1, true));
+  Headless::RunUntilIdle();
+  EXPECT_NE(dynamic_cast<TZEPHSEOptionsDialog*>(OptionsDialog()), nullptr);
+  EXPECT_TRUE(OptionsDialog()->GetAboutButton()->GetEnabled());
+  Free(OptionsDialog());
+  Headless::RunUntilIdle();
+
+  // The forms editor refreshes the window's desktop.
+  Form->GetProject()->NewFromTemplate(2);
+  ASSERT_TRUE(TZEPHSEFormsEditorDialog::RebuildDesktop);
+  Form->DesktopTabs->ClearTabs();
+  TZEPHSEFormsEditorDialog::RebuildDesktop();
+  EXPECT_GT(Form->DesktopTabs->GetTabCount(), 0);
+  Close();
+  EXPECT_FALSE(TZEPHSEFormsEditorDialog::RebuildDesktop);
 }
 
 }  // namespace
