@@ -45,7 +45,9 @@
 #include "zephse/editor/main/ZEPHSE.MainForm.h"
 #include "zephse/editor/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/editor/project/ZEPHSE.Project.Validator.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
@@ -403,6 +405,28 @@ TEST_F(MainFormTest, TheEditorDialogsReachTheWindow) {
   EXPECT_GT(Form->DesktopTabs->GetTabCount(), 0);
   Close();
   EXPECT_FALSE(TZEPHSEFormsEditorDialog::RebuildDesktop);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, TheCompatibilityWarningShowsForEarlierModesAfterTheOptionsApply) {
+  Open();
+  Form->GetProject()->NewFromTemplate(2);
+  const struct {
+    TZSECompatibilityMode Mode;
+    bool Shown;
+  } cases[] = {{cmv450, true}, {cmvUndefined, true}, {cmv500, false}, {cmv300, true}};
+  for (const auto& c : cases) {
+    SkinManager()->GetManifest()->SetCompatibilityMode(c.Mode);
+    TZEPHCore::Instance()->GetDispatcher()->Send(ZEPH_EVENT_SETTINGS_APPLIED, 0, nullptr);
+    EXPECT_EQ(Form->lbCompatibilityWarning->GetVisible(), c.Shown) << Integer(c.Mode);
+  }
+  // Without a skin there is nothing to warn about.
+  Form->GetProject()->Close();
+  Form->UpdateCompatibilityWarning();
+  EXPECT_FALSE(Form->lbCompatibilityWarning->GetVisible());
 }
 
 }  // namespace
