@@ -18,49 +18,12 @@
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zeph/core/ZEPH.Core.DialogsData.h"
-#include "zeph/core/ZEPH.Core.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
-#include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
-#include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
-#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/editor/main/ZEPHSE.Main.Units.h"
 #include "zephse/editor/main/ZEPHSE.MainForm.h"
-#include "zephse/editor/preview/ZEPHSE.Preview.Units.h"
-#include "zse/controls/ZSE.Controls.Units.h"
-#include "zse/engine/ZSE.Engine.Units.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/providers/ZSE.Providers.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
-#include "musiclibrary/datalibrary/ZDL.Units.h"
 
 namespace {
-
-// The units of every library, in dependency order; the main window's unit comes last.
-void InitializeLibraryUnits() {
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
-  InitializeUnits(ZseEngineUnits());
-  InitializeUnits(ZseScriptUnits());
-  InitializeUnits(ZseFormatsUnits());
-  InitializeUnits(ZephCoreUnits());
-  InitializeUnits(ZephMediaUnits());
-  InitializeUnits(ZephPlaylistsUnits());
-  InitializeUnits(MusicLibraryDataLibraryUnits());
-  InitializeUnits(ZephMusicLibraryUnits());
-  InitializeUnits(ZseProvidersUnits());
-  InitializeUnits(ZseControlsUnits());
-  ZEPHSEDesignDesktopInitialization();
-  InitializeUnits(ZephseDialogsUnits());
-  InitializeUnits(ZephsePreviewUnits());
-  InitializeUnits(ZephseMainUnits());
-}
 
 // For the program's own tests only: a modal dialog (the first start's language question) is
 // cancelled as soon as its loop runs.
@@ -115,7 +78,7 @@ int main(int argc, char** argv) {
     }
     InitializeUnits(VclUnits());
     InitializeUnits(ZclBaseUnits());
-    InitializeLibraryUnits();
+    InitializeEditorUnits();
     TZCLCommandLineProcessor::SetCommandLine(argc, argv);
     const TEditorStartOptions options = ParseStartOptions(TZCLCommandLineProcessor::GetParams());
     if (options.Debug) {
