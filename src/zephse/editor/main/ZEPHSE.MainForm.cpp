@@ -425,9 +425,9 @@ void TZEPHSEMainForm::UpdateDarkMode() {
   DesktopTabs->SetDarkMode(dark);
 }
 
-void TZEPHSEMainForm::ApplyColors() {
-  inherited::ApplyColors();
-  if (cbPalette) UpdateDarkMode();
+void TZEPHSEMainForm::ApplicationSettingsChanged(Byte Flags) {
+  inherited::ApplicationSettingsChanged(Flags);
+  if (Flags & ZCLAppChangeDarkMode) UpdateDarkMode();
 }
 
 // ---- settings -----------------------------------------------------------------------------------

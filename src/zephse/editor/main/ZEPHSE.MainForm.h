@@ -112,7 +112,7 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   void LocalizeForm() override;
   void DoShow() override;
   bool CloseQuery() override;
-  void ApplyColors() override;
+  void ApplicationSettingsChanged(Byte Flags) override;
 
  private:
   void CreateComponents();

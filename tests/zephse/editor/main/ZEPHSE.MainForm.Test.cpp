@@ -17,6 +17,7 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
@@ -427,6 +428,21 @@ TEST_F(MainFormTest, TheCompatibilityWarningShowsForEarlierModesAfterTheOptionsA
   Form->GetProject()->Close();
   Form->UpdateCompatibilityWarning();
   EXPECT_FALSE(Form->lbCompatibilityWarning->GetVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ThePaletteAndTheTabsFollowTheAppearance) {
+  Open();
+  EXPECT_FALSE(Form->cbPalette->GetDarkMode());
+  TZCLApplication::SetDarkMode(TZCLBoolean::True);
+  EXPECT_TRUE(Form->cbPalette->GetDarkMode());
+  EXPECT_TRUE(Form->DesktopTabs->GetDarkMode());
+  TZCLApplication::SetDarkMode(TZCLBoolean::Default);
+  EXPECT_FALSE(Form->cbPalette->GetDarkMode());
+  EXPECT_FALSE(Form->DesktopTabs->GetDarkMode());
 }
 
 }  // namespace
