@@ -56,6 +56,7 @@
 #include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
 #include "zephse/editor/project/ZEPHSE.Project.Format.h"
 #include "zephse/editor/project/ZEPHSE.Project.Helpers.h"
+#include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/script/ZSE.Script.Skin.h"
@@ -532,7 +533,17 @@ void TZEPHSEMainForm::LocalizeForm() {
 
 // ---- operations ---------------------------------------------------------------------------------
 
-void TZEPHSEMainForm::RebuildDesktop() { DesignDesktop->Rebuild(); }
+void TZEPHSEMainForm::RebuildDesktop() {
+  DesignDesktop->Rebuild();
+  ShowFirstForm();
+}
+
+// The tabs report only the user's choice of a form; without an active form (after a load, or once
+// the active one is gone) the first tab's form is shown.
+void TZEPHSEMainForm::ShowFirstForm() {
+  if (DesignDesktop->GetActiveForm() || DesktopTabs->GetTabCount() == 0) return;
+  if (auto* form = dynamic_cast<TZSEBaseForm*>(DesktopTabs->GetTabData(0))) DesignDesktop->SetActiveForm(form);
+}
 
 void TZEPHSEMainForm::UpdateCompatibilityWarning() {
   TZSEManager* manager = SkinManager();
@@ -593,6 +604,7 @@ void TZEPHSEMainForm::ProjectLoaded(TZSESkinResources* Resources) {
   tlLog->GetRootNode()->DeleteChildren();
   FCommands->UpdateLogButtons();
   DesignDesktop->EndLoading();
+  ShowFirstForm();
   UpdateCompatibilityWarning();
   ProjectFileNameChanged();
   TZEPHSEGlobalVariables::SetSource(Resources->LoadText(u"CustomVariables"));
@@ -618,7 +630,7 @@ void TZEPHSEMainForm::ProjectFileNameChanged() {
 void TZEPHSEMainForm::CoreMessage(Cardinal Message, Integer Param1, void*, HRESULT&) {
   switch (Message) {
     case ZEPH_EVENT_SETTINGS_APPLIED:
-      DesignDesktop->Rebuild();
+      RebuildDesktop();
       UpdateCompatibilityWarning();
       break;
     case ZEPH_EVENT_STATE_CHANGED:

@@ -122,6 +122,7 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   void UpdateCommandStates();
   void FormShortCut(TMessage& Message, bool& Handled);
   void UpdateDarkMode();
+  void ShowFirstForm();
   void WMNewProject(TMessage& Message);
 
   TZEPHSEProjectManager* FProject = nullptr;       // owned

@@ -446,3 +446,20 @@ TEST_F(MainFormTest, ThePaletteAndTheTabsFollowTheAppearance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ANewProjectFillsTheDesktopTheTabsAndTheStructure) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(SkinManager()->GetLoaded());
+  TZSEBaseForm* active = Form->DesignDesktop->GetActiveForm();
+  ASSERT_NE(active, nullptr);
+  EXPECT_TRUE(active->GetVisible());
+  EXPECT_TRUE(IsWindowVisible(active->GetHandle()));
+  EXPECT_GT(Form->DesktopTabs->GetTabCount(), 0);
+  EXPECT_GT(Form->tvStructure->GetRootNode()->GetChildrenCount(), 0);
+}
+
+}  // namespace
