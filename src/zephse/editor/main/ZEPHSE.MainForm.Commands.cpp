@@ -1198,8 +1198,8 @@ void TZEPHSEMainCommands::GridColorPaint(TObject* Sender) {
 void TZEPHSEMainCommands::GridColorClick(TObject*) {
   TdmSkinEditorData* dm = dmSkinEditorData();
   if (!dm) return;
-  if (TZEPHSEColorPickerForm::Execute(OwnerWindow(), dm->GetColorResource(AppearanceMode(), SkinEditorColorMagnifierGridline),
-                                      false) &&
+  if (TZEPHSEColorPickerForm::Execute(
+          OwnerWindow(), dm->GetColorResource(AppearanceMode(), SkinEditorColorMagnifierGridline), false) &&
       FParts.pbGridColor)
     FParts.pbGridColor->Invalidate();
 }

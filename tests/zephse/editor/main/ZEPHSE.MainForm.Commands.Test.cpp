@@ -4,7 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "os/OS.Clipboard.h"
 #include "os/OS.Dialogs.h"
+#include "os/OS.DragDrop.h"
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
@@ -16,6 +18,8 @@
 #include "vcl/VCL.SourceEdit.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
@@ -38,6 +42,7 @@
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/editor/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/editor/project/ZEPHSE.Clipboard.h"
+#include "zephse/editor/project/ZEPHSE.Project.Format.h"
 #include "zephse/editor/project/ZEPHSE.Project.Manager.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
@@ -355,6 +360,42 @@ TEST_F(CommandsTest, DesktopAndWindowsMenusToggleRulersAndPanels) {
   EXPECT_EQ(Parts.dpLoupe->GetVisible(), !shown);
   EXPECT_EQ(windows->GetItem(1)->GetChecked(), !shown);
   windows->GetItem(0)->Click();
+}
+
+TEST_F(CommandsTest, DroppedFilesOpenTheFirstOne) {
+  UIAnimationsEnabled = false;
+  TZEPHSEHelper::RegisterProjectFormats();  // the window does it as it is made
+  IPtr<TQuietOwner> owner(::Create<TQuietOwner>());
+  std::unique_ptr<TZEPHSEProjectManager, void (*)(TObject*)> owned(
+      ::Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get())), &Free);
+  TZEPHSEProjectManager* manager = owned.get();
+  const String first = UTF8ToString(TempDir() + "/dropped first.zcs5proj");
+  manager->NewFromTemplate(2);
+  ASSERT_TRUE(manager->SaveToFile(first));
+  manager->NewFromTemplate(2);
+  ASSERT_NE(manager->GetFileName(), first);
+  Parts.Project = manager;
+  Parts.DropTarget = ::Create<TZCLDropTarget>(static_cast<TComponent*>(Host));
+  Parts.DropTarget->SetTarget(Host);
+  Commands->Attach(Parts);
+
+  IPtr<IDataObject> data =
+      CreateDataObject({{CF_HDROP, CreateFileDropBlock({first, UTF8ToString(TempDir() + "/second.zcs5proj")})}});
+  IDropTarget* hook = TZCLDropTargetHookManager::FindHook(Host);
+  ASSERT_NE(hook, nullptr);
+  const TPoint at = Host->ClientToScreen(TPoint(50, 50));
+  DWORD effect = 7;
+  ASSERT_EQ(hook->DragEnter(data.get(), MK_LBUTTON, at, &effect), S_OK);
+  hook->DragOver(MK_LBUTTON, at, &effect);
+  hook->Drop(data.get(), MK_LBUTTON, at, &effect);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(manager->GetFileName(), first);
+
+  Parts.Project = nullptr;
+  Commands->Attach(Parts);
+  owned.reset();
+  SkinManager()->UnloadSkin();
+  UIAnimationsEnabled = true;
 }
 
 TEST_F(CommandsTest, WithoutSelectionCopiesMapAndPasteAreDisabledEvenWithABlockOnTheClipboard) {
