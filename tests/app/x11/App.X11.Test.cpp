@@ -1,9 +1,12 @@
-// zephse on a private Xvfb server with the SDL backend: its main window appears on the screen
+// zephse on a private Xvfb server with the SDL backend: its editor window appears on the screen
 // and a close request from the X side (what a window manager sends for the close button) ends
 // the program cleanly. Skips when the server cannot start.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -41,6 +44,19 @@ long ShellValue(const std::string& Shell, const std::string& Name) {
   return at == std::string::npos ? -1 : std::stol(Shell.substr(at + Name.size() + 1));
 }
 
+// The program keeps its profile beside itself; a profile with the editor's settings section makes
+// no first start, whose language question would wait for an answer before the window shows.
+void KnownProfile() {
+  const std::string program = ZEPHSE_PROGRAM;
+  const std::string folder = program.substr(0, program.rfind('/')) + "/Profile";
+  const std::string config = folder + "/" + program.substr(program.rfind('/') + 1) + ".ini";
+  std::ifstream in(config);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.find("[SkinEditor]") != std::string::npos) return;
+  std::filesystem::create_directories(folder);
+  std::ofstream(config, std::ios::app) << "\r\n[SkinEditor]\r\n";
+}
+
 }  // namespace
 
 void ZephseTestSetup() {
@@ -55,19 +71,20 @@ TEST(ZephseX11, MainWindowShowsAndClosesCleanly) {
     GTEST_SKIP() << GSkipReason << " (scripts/setup.sh --x11)";
   }
   const std::string display = Server().Display();
+  KnownProfile();
   TZephseProcess zephse;
   ASSERT_TRUE(zephse.Start({}, {"DISPLAY=" + display, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"}));
 
   std::string id;
   const bool found = PollUntil([&] {
     std::string out;
-    if (RunX11Tool(display, {"xdotool", "search", "--name", "^ZEPHSE$"}, &out) != 0) return false;
+    if (RunX11Tool(display, {"xdotool", "search", "--name", "^ZEPH Skin Editor - "}, &out) != 0) return false;
     id = out.substr(0, out.find('\n'));
     return !id.empty();
   });
   if (!found) {
     const int status = zephse.Wait(0);
-    FAIL() << "no window named ZEPHSE on " << display << "; zephse ended with " << status << ": " << zephse.Stderr;
+    FAIL() << "no editor window on " << display << "; zephse ended with " << status << ": " << zephse.Stderr;
   }
 
   std::string geometry;
@@ -77,21 +94,18 @@ TEST(ZephseX11, MainWindowShowsAndClosesCleanly) {
   ASSERT_GT(width, 100) << geometry;
   ASSERT_GT(height, 100) << geometry;
 
-  // The empty form fills its window with its colour; the root window around it stays black.
-  const TColorRef face = static_cast<TColorRef>(ColorToRGB(clBtnFace));
-  const uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+  // The window paints its panels over the whole of it; the root window around it stays black.
   const int cx = static_cast<int>(x + width / 2), cy = static_cast<int>(y + height / 2);
   const int right = static_cast<int>(x + width - 2), bottom = static_cast<int>(y + height - 2);
   TXwdImage image;
   std::string error;
   const bool painted = PollUntil([&] {
     error.clear();
-    return CaptureScreen(display, image, error) && image.Pixel(cx, cy) == faceRgb &&
-           image.Pixel(static_cast<int>(x + 1), static_cast<int>(y + 1)) == faceRgb &&
-           image.Pixel(right, bottom) == faceRgb;
+    return CaptureScreen(display, image, error) && image.Pixel(cx, cy) != 0 &&
+           image.Pixel(static_cast<int>(x + 1), static_cast<int>(y + 1)) != 0 && image.Pixel(right, bottom) != 0;
   });
   ASSERT_TRUE(error.empty()) << error;
-  EXPECT_TRUE(painted) << std::hex << "centre 0x" << image.Pixel(cx, cy) << ", expected 0x" << faceRgb;
+  EXPECT_TRUE(painted) << std::hex << "centre 0x" << image.Pixel(cx, cy);
   if (x > 0) {
     EXPECT_EQ(image.Pixel(static_cast<int>(x - 1), cy), 0u);
   }
