@@ -49,6 +49,8 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinHints.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinTray.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/editor/desktop/ZEPHSE.Palette.h"
@@ -335,7 +337,9 @@ void TZEPHSEMainForm::RegisterOptionPages() {
   // One set of pages per process, however many windows come and go.
   if (frames->FindByID(TZEPHSESkinInfoForm::StaticFrameID())) return;
   frames->RegisterFrameClass<TZEPHSESkinInfoForm>(0);
+  frames->RegisterFrameClass<TZEPHSESkinHintsForm>(1);
   frames->RegisterFrameClass<TZEPHSESkinFontsForm>(1);
+  frames->RegisterFrameClass<TZEPHSESkinTray>(1);
   frames->RegisterFrameClass<TZEPHSESkinEditorOptions>(0);
   frames->RegisterFrameClass<TZEPHSEOptionsEditingFrame>(1);
   frames->RegisterFrameClass<TZEPHOptionsFrameLang>(1);

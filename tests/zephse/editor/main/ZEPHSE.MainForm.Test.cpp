@@ -37,6 +37,8 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinHints.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinTray.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
@@ -402,7 +404,8 @@ TEST_F(MainFormTest, TheEditorDialogsReachTheWindow) {
   Open();
   // The pages in their order, the later ones of each group below the page before them.
   const std::vector<std::pair<Integer, Byte>> pages = {
-      {TZEPHSESkinInfoForm::StaticFrameID(), 0},        {TZEPHSESkinFontsForm::StaticFrameID(), 1},
+      {TZEPHSESkinInfoForm::StaticFrameID(), 0},        {TZEPHSESkinHintsForm::StaticFrameID(), 1},
+      {TZEPHSESkinFontsForm::StaticFrameID(), 1},       {TZEPHSESkinTray::StaticFrameID(), 1},
       {TZEPHSESkinEditorOptions::StaticFrameID(), 0},   {TZEPHSEOptionsEditingFrame::StaticFrameID(), 1},
       {TZEPHOptionsFrameLang::StaticFrameID(), 1}};
   ASSERT_EQ(OptionsFrames()->GetCount(), Integer(pages.size()));
