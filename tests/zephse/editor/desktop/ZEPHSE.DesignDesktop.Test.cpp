@@ -13,6 +13,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.StructureBrowser.h"
 #include "zephse/editor/desktop/ZEPHSE.Palette.h"
+#include "zephse/editor/project/ZEPHSE.Project.Manager.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.QAT.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.ImgList.h"
@@ -998,3 +999,44 @@ TEST_F(DesktopTest, ChildFormsArePlacedByTheirPinsAndTheirDockSites) {
 }
 
 }  // namespace
+
+// Hands the loaded skin to the desktop as the editor's main window does.
+class TDesktopProjectOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
+  ZCL_CLASS(TDesktopProjectOwner, TInterfacedObject)
+  RTL_INTERFACES(TInterfacedObject, IZEPHSEProjectOwner)
+ public:
+  explicit TDesktopProjectOwner(TZEPHSEDesignDesktop* ADesktop) : Desktop(ADesktop) {}
+  void ProjectSaving(TZSESkinResources*, bool) override {}
+  void ProjectLoading() override { Desktop->BeginLoading(); }
+  void ProjectLoaded(TZSESkinResources*) override {
+    Desktop->EndLoading();
+    if (!Desktop->GetActiveForm()) Desktop->SetActiveForm(SkinManager()->GetMainForm());
+  }
+  void ProjectFileNameChanged() override {}
+  TZEPHSEDesignDesktop* Desktop;
+};
+
+TEST_F(DesktopTest, ATemplatesMainFormShowsAtItsStoredSize) {
+  Host->SetBounds(0, 0, 800, 600);
+  Desktop->SetBounds(0, 0, 700, 500);
+  IPtr<TDesktopProjectOwner> owner(::Create<TDesktopProjectOwner>(Desktop));
+  auto* projects = ::Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
+  for (Integer index = 0; index < 3; ++index) {
+    SCOPED_TRACE(index);
+    projects->NewFromTemplate(index);
+    Headless::RunUntilIdle();
+    auto* main = dynamic_cast<TZSEForm*>(SkinManager()->GetMainForm());
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(Desktop->GetActiveForm(), main);
+    const TSize stored = main->GetInitialSize()->GetValue();
+    EXPECT_GT(stored.cx, 0);
+    EXPECT_GT(stored.cy, 0);
+    EXPECT_EQ(main->GetBoundsRect(), TRect(8, 8, 8 + stored.cx, 8 + stored.cy));
+    Desktop->Repaint();
+    EXPECT_NE(Pixel(TPoint(8, 8)), Pixel(TPoint(4, 4)));  // the form, not the desktop around it
+    EXPECT_EQ(Pixel(TPoint(8, 8)), Pixel(TPoint(7 + stored.cx, 7 + stored.cy)));
+  }
+  projects->Close();
+  Free(projects);
+  Headless::RunUntilIdle();
+}
