@@ -166,6 +166,9 @@ TZSEScene* TZSEManager::CreateForm(const String& Name) {
     FCreatedForms.push_back(form);
     ValidateRename(form, String(), Name);
     form->SetName(Name);
+    // In design mode the desktop hosts every skin form; one of its own would show as a window
+    // beside the editor.
+    if (TWinControl* parent = TZSEDesigner::GetFormsParent()) form->SetParent(parent);
   } catch (...) {
     FCreatedForms.pop_back();
     Free(form);

@@ -1009,11 +1009,13 @@ class TDesktopProjectOwner : public TInterfacedObject, public IZEPHSEProjectOwne
   void ProjectSaving(TZSESkinResources*, bool) override {}
   void ProjectLoading() override { Desktop->BeginLoading(); }
   void ProjectLoaded(TZSESkinResources*) override {
+    if (TZSEBaseForm* main = SkinManager()->GetMainForm()) ParentAfterLoad = main->GetParent();
     Desktop->EndLoading();
     if (!Desktop->GetActiveForm()) Desktop->SetActiveForm(SkinManager()->GetMainForm());
   }
   void ProjectFileNameChanged() override {}
   TZEPHSEDesignDesktop* Desktop;
+  TWinControl* ParentAfterLoad = nullptr;
 };
 
 TEST_F(DesktopTest, ATemplatesMainFormShowsAtItsStoredSize) {
@@ -1028,6 +1030,10 @@ TEST_F(DesktopTest, ATemplatesMainFormShowsAtItsStoredSize) {
     auto* main = dynamic_cast<TZSEForm*>(SkinManager()->GetMainForm());
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(Desktop->GetActiveForm(), main);
+    // Created by the engine while loading, the form lives on the desktop from the start, never
+    // as a window of its own.
+    EXPECT_EQ(owner->ParentAfterLoad, Desktop);
+    EXPECT_EQ(main->GetName(), u"ZEPHMainForm");
     const TSize stored = main->GetInitialSize()->GetValue();
     EXPECT_GT(stored.cx, 0);
     EXPECT_GT(stored.cy, 0);
