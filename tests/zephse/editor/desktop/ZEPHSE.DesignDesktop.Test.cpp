@@ -1034,7 +1034,7 @@ TEST_F(DesktopTest, ATemplatesMainFormShowsAtItsStoredSize) {
     // as a window of its own.
     EXPECT_EQ(owner->ParentAfterLoad, Desktop);
     EXPECT_EQ(main->GetName(), u"ZEPHMainForm");
-    EXPECT_EQ(SkinManager()->GetCompatibilityMode(), cmvLatest);  // a new skin warns of no older mode
+    EXPECT_EQ(SkinManager()->GetManifest()->GetCompatibilityMode(), cmvLatest);  // a new skin warns of no older mode
     const TSize stored = main->GetInitialSize()->GetValue();
     EXPECT_GT(stored.cx, 0);
     EXPECT_GT(stored.cy, 0);
