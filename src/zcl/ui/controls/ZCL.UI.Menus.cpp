@@ -1753,7 +1753,12 @@ void TZCLMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
   }
 }
 
-void TZCLMainMenu::MenuChanged(TObject*, TMenuItem*, bool) { Rebuild(); }
+void TZCLMainMenu::MenuChanged(TObject*, TMenuItem* Source, bool) {
+  // The bar shows the top-level items only. A deeper change, such as a submenu filled as its menu
+  // opens, must not rebuild it: that would free the item info of the menu being opened.
+  if (Source && FMenu && Source->GetParent() && Source->GetParent() != FMenu->GetItems()) return;
+  Rebuild();
+}
 
 void TZCLMainMenu::QueuedRebuild() { Rebuild(); }
 

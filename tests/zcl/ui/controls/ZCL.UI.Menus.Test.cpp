@@ -438,4 +438,47 @@ TEST_F(MenusTest, TheBarOpensItsMenusByF10AndMovesAlongWithTheArrowKeys) {
   EXPECT_EQ(r.Right, GetWorkAreaAtPoint(TPoint(10, 10)).Right);
 }
 
+// Fills a submenu as it is about to show, as a recent-files list does.
+struct TRecentFiller {
+  void Show(TObject* Sender) {
+    auto* item = static_cast<TMenuItem*>(Sender);
+    item->Clear();
+    MenuItemAdd(item, u"a.zcs5proj", TNotifyEvent());
+  }
+};
+
+TEST_F(MenusTest, ASubmenuFilledAsTheBarsMenuOpensLeavesTheBarAlone) {
+  TMenuItem* file = Add(u"&File");
+  auto* recent = ::Create<TZCLMenuItem>(FMenu);
+  recent->SetCaption(u"Recent");
+  file->Add(recent);
+  TRecentFiller filler;
+  recent->OnShow = TNotifyEvent(&filler, &TRecentFiller::Show);
+  auto* bar = ::Create<TZCLMainMenu>(FForm);
+  bar->SetParent(FForm);
+  bar->SetMenu(FMenu);
+  Headless::RunUntilIdle();
+  std::vector<String> opened;
+  std::deque<std::function<void()>> steps{[&, bar] {
+                                            if (TZCLMenuPopupWindow* w = bar->GetPopupWindow())
+                                              opened.push_back(w->GetParentItemInfo()->Item->GetCaption());
+                                          },
+                                          [] { Key(VK_ESCAPE); }};
+  Application->OnIdle = TIdleEvent(
+      &steps, +[](std::deque<std::function<void()>>* S, TObject*, bool& Done) {
+        Done = false;
+        if (S->empty()) return;
+        auto step = S->front();
+        S->pop_front();
+        step();
+      });
+  TMessage f10{WM_KEYDOWN, VK_F10, 0, 0};
+  EXPECT_TRUE(bar->IsShortCut(f10));
+  for (Integer i = 0; i < 5 && (bar->GetPopupWindow() == nullptr || !steps.empty()); ++i) Headless::RunUntilIdle();
+  EXPECT_EQ(opened, (std::vector<String>{u"&File"}));
+  ASSERT_EQ(recent->GetCount(), 1);
+  EXPECT_EQ(recent->GetItem(0)->GetCaption(), u"a.zcs5proj");
+  EXPECT_EQ(bar->GetCount(), 1);
+}
+
 }  // namespace
