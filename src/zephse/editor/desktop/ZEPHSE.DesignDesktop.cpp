@@ -454,6 +454,13 @@ void TZEPHSEDesignDesktop::DockChildForms(bool Dock) {
 }
 
 void TZEPHSEDesignDesktop::Rebuild() {
+  // Forms made before the desktop hosted them (the preview's own scenes) come here too: left
+  // alone, a loaded skin's settings would show them as windows beside the editor.
+  if (TZSEManager* manager = TZSEManager::Instance())
+    for (Integer i = 0; i < manager->GetFormCount(); ++i) {
+      TZSEBaseForm* form = manager->GetForm(i);
+      if (!form->GetParent() && !form->GetDocked()) form->SetParent(this);
+    }
   RebuildStructure();
   DockChildForms(false);
   DockChildForms(FOptions.DockChildren);

@@ -24,6 +24,7 @@
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Schema.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
 
@@ -161,6 +162,19 @@ TEST_F(DesktopTest, ActiveFormSitsAtTheContentOriginAndScenesCannotHideThemselve
   Scene->SetSceneVisible(false);  // as a script or a binding would
   EXPECT_TRUE(Scene->GetSceneVisible());
   EXPECT_FALSE(Desktop->CanChangeSceneVisibility(Scene));
+}
+
+TEST_F(DesktopTest, ARebuildTakesInFormsMadeBeforeTheDesktopAndHidesThem) {
+  MakeScene();
+  TZSEScene* other = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  other->SetName(u"QFI");
+  other->SetBounds(700, 500, 50, 50);
+  other->Show();
+  Desktop->BeginLoading();
+  Desktop->EndLoading();
+  EXPECT_EQ(other->GetParent(), Desktop);
+  EXPECT_FALSE(other->GetVisible());
+  Free(other);
 }
 
 TEST_F(DesktopTest, APinnedChildCannotBeShownOnItsOwn) {
