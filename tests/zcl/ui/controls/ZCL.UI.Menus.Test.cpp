@@ -89,6 +89,21 @@ class MenusTest : public THeadlessTest {
     return W->ClientToScreen(TPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
   }
 
+  // Opens the bar's menus by F10 and runs the steps one per idle turn of the menu loop.
+  void OpenByF10(TZCLMainMenu* Bar, std::deque<std::function<void()>>& Steps) {
+    Application->OnIdle = TIdleEvent(
+        &Steps, +[](std::deque<std::function<void()>>* S, TObject*, bool& Done) {
+          Done = false;
+          if (S->empty()) return;
+          auto step = S->front();
+          S->pop_front();
+          step();
+        });
+    TMessage f10{WM_KEYDOWN, VK_F10, 0, 0};
+    EXPECT_TRUE(Bar->IsShortCut(f10));
+    for (Integer i = 0; i < 5 && (Bar->GetPopupWindow() == nullptr || !Steps.empty()); ++i) Headless::RunUntilIdle();
+  }
+
   TLoopForm* FForm = nullptr;
   TZCLPopupMenu* FMenu = nullptr;
   TClicks FClicks;
@@ -418,17 +433,7 @@ TEST_F(MenusTest, TheBarOpensItsMenusByF10AndMovesAlongWithTheArrowKeys) {
   };
   std::deque<std::function<void()>> steps{record, [] { Key(VK_RIGHT); }, [] {}, [] {}, record,
                                           [] { Key(VK_ESCAPE); }};
-  Application->OnIdle = TIdleEvent(
-      &steps, +[](std::deque<std::function<void()>>* S, TObject*, bool& Done) {
-        Done = false;
-        if (S->empty()) return;
-        auto step = S->front();
-        S->pop_front();
-        step();
-      });
-  TMessage f10{WM_KEYDOWN, VK_F10, 0, 0};
-  EXPECT_TRUE(bar->IsShortCut(f10));
-  for (Integer i = 0; i < 5 && (bar->GetPopupWindow() == nullptr || !steps.empty()); ++i) Headless::RunUntilIdle();
+  OpenByF10(bar, steps);
   EXPECT_EQ(opened, (std::vector<String>{u"&File", u"&Edit"}));
   EXPECT_EQ(bar->GetPopupWindow(), nullptr);
   EXPECT_FALSE(IsMenuLoopActive());
@@ -464,17 +469,7 @@ TEST_F(MenusTest, ASubmenuFilledAsTheBarsMenuOpensLeavesTheBarAlone) {
                                               opened.push_back(w->GetParentItemInfo()->Item->GetCaption());
                                           },
                                           [] { Key(VK_ESCAPE); }};
-  Application->OnIdle = TIdleEvent(
-      &steps, +[](std::deque<std::function<void()>>* S, TObject*, bool& Done) {
-        Done = false;
-        if (S->empty()) return;
-        auto step = S->front();
-        S->pop_front();
-        step();
-      });
-  TMessage f10{WM_KEYDOWN, VK_F10, 0, 0};
-  EXPECT_TRUE(bar->IsShortCut(f10));
-  for (Integer i = 0; i < 5 && (bar->GetPopupWindow() == nullptr || !steps.empty()); ++i) Headless::RunUntilIdle();
+  OpenByF10(bar, steps);
   EXPECT_EQ(opened, (std::vector<String>{u"&File"}));
   ASSERT_EQ(recent->GetCount(), 1);
   EXPECT_EQ(recent->GetItem(0)->GetCaption(), u"a.zcs5proj");
