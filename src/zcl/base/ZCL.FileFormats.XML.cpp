@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Format.h"
@@ -131,8 +132,8 @@ class TXMLArena {
     Release();
   }
   // Frees the arena with its last reference.
-  void Release() {
-    if (FLive.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  void Release(size_t Count = 1) {
+    if (FLive.fetch_sub(Count, std::memory_order_acq_rel) == Count) delete this;
   }
   // The one copy of Name for the objects of this arena; it lives as long as they do. The text
   // reader of the load atomises names in the same table, so its atoms serve as they are.
@@ -190,6 +191,28 @@ class TXMLArenaScope {
   TXMLArena* FPrevious;
 };
 
+// While a tree is freed, the objects of its arena give their references back in one step at the
+// end (the arena lives on until then) instead of one atomic step each.
+thread_local TXMLArena* GFreeArena = nullptr;
+thread_local size_t GFreed = 0;
+
+class TXMLFreeScope {
+ public:
+  explicit TXMLFreeScope(TXMLArena* Arena) : FActive(Arena && !GFreeArena && Arena != GLoadArena) {
+    if (FActive) GFreeArena = Arena;
+  }
+  ~TXMLFreeScope() {
+    if (!FActive) return;
+    TXMLArena* arena = std::exchange(GFreeArena, nullptr);
+    if (const size_t n = std::exchange(GFreed, 0)) arena->Release(n);
+  }
+  TXMLFreeScope(const TXMLFreeScope&) = delete;
+  TXMLFreeScope& operator=(const TXMLFreeScope&) = delete;
+
+ private:
+  bool FActive;
+};
+
 // The word before an object, padded to keep the object aligned like the heap's blocks.
 constexpr size_t ArenaHeader = alignof(std::max_align_t);
 
@@ -220,6 +243,8 @@ void ArenaDelete(void* P, size_t Size) {
     arena->Poison(p, Size + ArenaHeader);
     if (arena == GLoadArena)
       arena->ReleaseLoaded();
+    else if (arena == GFreeArena)
+      ++GFreed;
     else
       arena->Release();
   } else {
@@ -627,6 +652,8 @@ void TZCLXMLNode::Clear() {
   // Without recursion: every freed node hands its children to the work list first.
   std::vector<TZCLXMLNode*> work = std::move(FChildren);
   FChildren.clear();
+  if (work.empty()) return;
+  TXMLFreeScope batch(ArenaOf(work.front()));
   while (!work.empty()) {
     TZCLXMLNode* node = work.back();
     work.pop_back();
