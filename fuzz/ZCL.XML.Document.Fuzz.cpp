@@ -10,20 +10,9 @@
 
 namespace {
 
-class TNullSink final : public TZCLXMLFastSink {
- public:
-  bool StartElement(StringView) override { return true; }
-  void Attribute(StringView, String&&) override {}
-  void EndStartTag(bool) override {}
-  bool KeepsBlank() const override { return true; }
-  void Text(String&&, bool) override {}
-  void EndElement() override {}
-};
-
 // UTF-8 text the tree's short way takes loads as the text reader reads it, without error.
 void CheckShortWay(const uint8_t* Data, size_t Size, TZCLXMLDocument* Doc) {
-  TNullSink sink;
-  if (!zcXMLFastParse(Data, Size, sink)) return;
+  if (!zcXMLFastTakes(Data, Size)) return;
   TBytesStream input(TBytes(Data, Data + Size));
   TZCLXMLDocument* reader = Create<TZCLXMLDocument>();
   reader->LoadFromStream(&input, TEncoding::GetUTF8());

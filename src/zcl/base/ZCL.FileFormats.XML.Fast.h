@@ -28,3 +28,5 @@ class TZCLXMLFastSink {
 // False when the text holds anything the short way does not take; what the sink got is then to
 // be discarded.
 bool zcXMLFastParse(const Byte* Data, size_t Size, TZCLXMLFastSink& Sink);
+// Whether the short way takes the text at all; nothing is built.
+bool zcXMLFastTakes(const Byte* Data, size_t Size);

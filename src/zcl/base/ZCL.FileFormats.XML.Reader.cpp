@@ -2389,3 +2389,16 @@ bool zcXMLFastParse(const Byte* Data, size_t Size, TZCLXMLFastSink& Sink) {
   if (Size > 0x3FFFFFFF) return false;  // the reader's limit on the decoded text is its to report
   return TFastParser(Data, Size, Sink).Run();
 }
+
+bool zcXMLFastTakes(const Byte* Data, size_t Size) {
+  class TNullSink final : public TZCLXMLFastSink {
+   public:
+    bool StartElement(StringView) override { return true; }
+    void Attribute(StringView, String&&) override {}
+    void EndStartTag(bool) override {}
+    bool KeepsBlank() const override { return true; }
+    void Text(String&&, bool) override {}
+    void EndElement() override {}
+  } sink;
+  return zcXMLFastParse(Data, Size, sink);
+}

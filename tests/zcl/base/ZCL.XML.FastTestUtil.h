@@ -12,20 +12,8 @@
 
 namespace zcl_xml_fast_test {
 
-// Takes everything and keeps nothing: whether the short way takes a text at all.
-class TNullSink final : public TZCLXMLFastSink {
- public:
-  bool StartElement(StringView) override { return true; }
-  void Attribute(StringView, String&&) override {}
-  void EndStartTag(bool) override {}
-  bool KeepsBlank() const override { return true; }
-  void Text(String&&, bool) override {}
-  void EndElement() override {}
-};
-
 inline bool FastTakes(const std::string& Text) {
-  TNullSink sink;
-  return zcXMLFastParse(reinterpret_cast<const Byte*>(Text.data()), Text.size(), sink);
+  return zcXMLFastTakes(reinterpret_cast<const Byte*>(Text.data()), Text.size());
 }
 
 // Loads a document; a named encoding makes the text reader read it.
