@@ -189,10 +189,10 @@ bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void*
   if (cached == FServiceCache.end()) {
     Integer index;
     TObject* found = FServices->Find(Name, index) ? FServices->GetObjects(index) : nullptr;
-    cached = FServiceCache.emplace(Name, found).first;
+    cached = FServiceCache.emplace(Name, found ? detail::InterfaceOf(found) : nullptr).first;
   }
-  if (cached->second == nullptr) return false;
-  TObject* service = cached->second;
+  IInterface* service = cached->second;
+  if (service == nullptr) return false;
   if (Service == nullptr) return Supports(service, IID);
   return Supports(service, IID, Service);
 }

@@ -119,9 +119,10 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   TWalk* FWalks = nullptr;
   TComponent* FOwner;
   TZCLSortedStrings* FServices;
-  // Service lookups by the exact spelling asked (null when none): the table's own lookup
-  // collates, which is slow. Cleared whenever the table changes.
-  mutable std::unordered_map<String, TObject*> FServiceCache;
+  // Service lookups by the exact spelling asked, to the service's interface (null when there is
+  // no such service, or it has none): the table's own lookup collates and the object's cast to
+  // its interface searches its classes, which are slow. Cleared whenever the table changes.
+  mutable std::unordered_map<String, IInterface*> FServiceCache;
 };
 
 // Answers IZSEBindingProvider through a provider object that the deriving component owns and
