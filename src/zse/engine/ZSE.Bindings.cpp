@@ -190,6 +190,7 @@ void TZSEBindingLink::SetCompiledExpression(TZSEBindingLinkExpression* Value) {
 void TZSEBindingLink::SetSourcePin(const String& Value) {
   if (FSourcePin == Value) return;
   FSourcePin = Value;
+  ForgetResolvedService();
   TZSEBindingProvider::ReadsChanged();
   if (FSource != nullptr) Changed();
 }
@@ -209,6 +210,7 @@ void TZSEBindingLink::SetTextFormat(const String& Value) {
 void TZSEBindingLink::UnregisterFromSource() {
   TComponent* source = std::exchange(FSource, nullptr);
   IInterface* sourceInterface = std::exchange(FSourceInterface, nullptr);
+  ForgetResolvedService();
   if (source == nullptr) return;
   TZSEBindingProvider::ReadsChanged();
   IPtr<IZSEBindingProvider> provider;
@@ -247,8 +249,34 @@ void TZSEBindingLink::GlobalVariableChanged(const String& Name) {
   if (FCompiled != nullptr && FCompiled->UsesGlobalVariable(Name)) Changed();
 }
 
+bool TZSEBindingLink::ResolvedService(IInterface*& Service) const {
+  const uint64_t generation = TZSEBindingProvider::ServicesGeneration();
+  if (FResolvedGeneration != generation) {
+    FResolvedGeneration = generation;
+    FResolvedProvider = nullptr;
+    FResolvedService = nullptr;
+    IPtr<IZSEBindingProvider> provider;
+    if (Supports(FSourceInterface, provider)) {
+      FResolvedProvider = dynamic_cast<TZSEBindingProvider*>(provider.get());
+      if (FResolvedProvider == nullptr)
+        if (auto* delegate = dynamic_cast<TZSEBindingProviderDelegate*>(provider.get()))
+          FResolvedProvider = delegate->GetProvider();
+    }
+    if (FResolvedProvider != nullptr) FResolvedService = detail::InterfaceOf(FResolvedProvider->FindService(FSourcePin));
+  }
+  Service = FResolvedService;
+  return FResolvedProvider != nullptr;
+}
+
 bool TZSEBindingLink::GetService(const String& DefaultName, const TGUID& IID, void** Service) const {
   if (Service != nullptr) *Service = nullptr;
+  if (FSource == nullptr) return false;
+  // The common case, a named service of a provider object, skips the lookups by name.
+  IInterface* service;
+  if (!FSourcePin.empty() && ResolvedService(service)) {
+    if (service == nullptr) return false;
+    return Service == nullptr ? Supports(service, IID) : Supports(service, IID, Service);
+  }
   IPtr<IZSEBindingProvider> provider;
   if (FSource == nullptr || !Supports(FSourceInterface, provider)) return false;
   return provider->GetService(FSourcePin.empty() ? DefaultName : FSourcePin, IID, Service);
