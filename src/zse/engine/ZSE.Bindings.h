@@ -138,7 +138,9 @@ constexpr Integer pfEvent = 4;         // skipped by full refreshes
 using TZSEBindingPinProc = std::function<void(const String& Name, Integer Flags)>;
 using TZSEBindingPinHandler = std::function<void()>;
 using TZSEBindingPinSourceHandler = std::function<void(TComponent* Source)>;
-using TZSEBindingPinPropertyHandler = std::function<void(const TPropInfo* Prop, TZSEBindingLink* Link)>;
+// Name is the pin's: the handler keeps no copy of it.
+using TZSEBindingPinPropertyHandler =
+    std::function<void(const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link)>;
 
 class TZSECustomBindings : public TZCLUnknownPersistent,
                            public IZSEBindingClient,
