@@ -567,9 +567,7 @@ class TZTLM4AWriter : public TZTLTagMappedFiler {
 
 // ---- container -------------------------------------------------------------------------------------
 
-bool TZTLTagsContainerM4A::ClassMayHold(const Byte*, Integer Count) {
-  return Count >= 8;
-}
+bool TZTLTagsContainerM4A::ClassMayHold(const Byte*, Integer Count) { return Count >= 8; }
 
 TZTLTagsContainerM4A::TZTLTagsContainerM4A() { FTag = AddTag<TZTLTagM4A>(); }
 

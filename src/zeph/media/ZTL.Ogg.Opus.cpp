@@ -174,9 +174,7 @@ bool TZTLOpusTrack::SaveTags(TStream* Stream, TZTLTagOpus* Info) {
 
 // ---- container -------------------------------------------------------------------------------------
 
-bool TZTLTagsContainerOpus::ClassMayHold(const Byte*, Integer Count) {
-  return Count >= 4;
-}
+bool TZTLTagsContainerOpus::ClassMayHold(const Byte*, Integer Count) { return Count >= 4; }
 
 TZTLTagsContainerOpus::TZTLTagsContainerOpus() { FTag = AddTag<TZTLTagOpus>(); }
 

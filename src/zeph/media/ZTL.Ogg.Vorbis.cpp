@@ -103,9 +103,7 @@ bool TZTLOggVorbisTrack::SaveTags(TStream* Stream, TZTLTagVorbisComments* Info) 
 
 // ---- container -------------------------------------------------------------------------------------
 
-bool TZTLTagsContainerOggVorbis::ClassMayHold(const Byte*, Integer Count) {
-  return Count >= 4;
-}
+bool TZTLTagsContainerOggVorbis::ClassMayHold(const Byte*, Integer Count) { return Count >= 4; }
 
 TZTLTagsContainerOggVorbis::TZTLTagsContainerOggVorbis() { FTag = AddTag<TZTLTagVorbisComments>(); }
 
