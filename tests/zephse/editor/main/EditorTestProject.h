@@ -1,0 +1,18 @@
+#pragma once
+// A small project for the editor's start-up tests: the blank template's form "Main" filled with
+// one colour, a button on it and a vertical guideline in the editor data. Needs the engine's,
+// the controls' and the formats' units and the project formats registered.
+
+#include "rtl/RTL.Types.h"
+#include "rtl/RTL.Geometry.h"
+
+struct TEditorTestProject {
+  static constexpr TAlphaColor FormColor = 0xFF2E8B57;
+  static constexpr const Char* ButtonName = u"Play";
+  // The button's place on the form, in skin pixels.
+  static constexpr Integer ButtonLeft = 10, ButtonTop = 60, ButtonWidth = 60, ButtonHeight = 30;
+  static constexpr Integer GuidelineX = 40;
+};
+
+// Writes the project to FileName; the engine is left without a skin.
+void WriteEditorTestProject(const String& FileName);
