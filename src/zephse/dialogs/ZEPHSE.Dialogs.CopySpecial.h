@@ -3,22 +3,13 @@
 // clipboard. UI thread.
 
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zephse/editor/project/ZEPHSE.Clipboard.h"
 
 class TZCLButton;
 class TZCLCheckBox;
 
-// Copy options, one bit each.
+// Copy options, one bit each: the clipboard's (Copy Special always adds ZEPHSECopyStandalone).
 using TZEPHSECopyOptions = Byte;
-constexpr TZEPHSECopyOptions ZEPHSECopyBindings = 1;
-constexpr TZEPHSECopyOptions ZEPHSECopyColors = 2;
-constexpr TZEPHSECopyOptions ZEPHSECopyFonts = 4;
-constexpr TZEPHSECopyOptions ZEPHSECopyTextures = 8;
-constexpr TZEPHSECopyOptions ZEPHSECopyPosition = 16;
-// The copy stands alone: Copy Special always marks it so.
-constexpr TZEPHSECopyOptions ZEPHSECopyStandalone = 32;
-constexpr TZEPHSECopyOptions ZEPHSECopyUsedObjects = 64;
-// Every property that is not an object ("Name" is always kept).
-constexpr TZEPHSECopyOptions ZEPHSECopyAllOther = 128;
 
 class TZEPHSECopySpecialDialog : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSECopySpecialDialog, TZCLLocalizableForm)
