@@ -17,26 +17,46 @@
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Utils.CommandLine.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zeph/core/ZEPH.Core.DialogsData.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
+#include "zephse/editor/main/ZEPHSE.Main.Units.h"
+#include "zephse/editor/main/ZEPHSE.MainForm.h"
 
 namespace {
 
-// Creates the main form and runs the message loop until it closes. The forms belong to the
-// application and go with the units' finalisation.
+// For the program's own tests only: a modal dialog (the first start's language question) is
+// cancelled as soon as its loop runs.
+void CancelModal(TObject*) {
+  TZCLMainThread::QueueProc([] {
+    if (TCustomForm* form = Screen->GetActiveForm(); form && form->GetFormState().Contains(fsModal))
+      form->SetModalResult(mrCancel);
+  });
+}
+
+// The data modules, then the main window, then the message loop until the window closes. The
+// window saves its settings as it goes, so it goes (with the data modules after it) while the core
+// still runs, before the units' finalisation would free what the application still owns.
 void RunEditor(const TEditorStartOptions& Options) {
-  (void)Options;  // FIXME: the start file is opened once the editor can open projects.
-  Application->Initialize();
-  Application->SetMainFormOnTaskBar(true);
-  Application->SetTitle(u"ZEPHSE");
-  TForm* mainForm = nullptr;
-  Application->CreateForm(TForm::StaticClass(), mainForm);
-  mainForm->SetCaption(u"ZEPHSE");
-  mainForm->SetBounds(0, 0, 960, 640);
-  mainForm->SetPosition(poScreenCenter);
   // For the program's own tests only: the main form is asked to close as soon as the loop runs,
   // through the same message a click on the window's close button sends.
-  if (const char* close = std::getenv("ZEPHSE_TEST_CLOSE_AT_START"); close && *close == '1')
-    PostMessage(mainForm->GetHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  const char* close = std::getenv("ZEPHSE_TEST_CLOSE_AT_START");
+  const bool closeAtStart = close && *close == '1';
+  if (closeAtStart) Application->OnModalBegin = TNotifyEvent(&CancelModal);
+  Application->Initialize();
+  Application->SetMainFormOnTaskBar(true);
+  TdmDialogsData* dialogsData = nullptr;
+  Application->CreateForm(TdmDialogsData::StaticClass(), dialogsData);
+  TdmSkinEditorData* editorData = nullptr;
+  Application->CreateForm(TdmSkinEditorData::StaticClass(), editorData);
+  TZEPHSEMainForm::SetStartFile(Options.FileName);
+  TZEPHSEMainForm* mainForm = nullptr;
+  Application->CreateForm(TZEPHSEMainForm::StaticClass(), mainForm);
+  if (closeAtStart) PostMessage(mainForm->GetHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
   Application->Run();
+  Free(mainForm);
+  Free(editorData);
+  Free(dialogsData);
 }
 
 }  // namespace
@@ -58,6 +78,7 @@ int main(int argc, char** argv) {
     }
     InitializeUnits(VclUnits());
     InitializeUnits(ZclBaseUnits());
+    InitializeEditorUnits();
     TZCLCommandLineProcessor::SetCommandLine(argc, argv);
     const TEditorStartOptions options = ParseStartOptions(TZCLCommandLineProcessor::GetParams());
     if (options.Debug) {
@@ -65,6 +86,7 @@ int main(int argc, char** argv) {
       if (!StartDebugLog(logFile))
         std::fprintf(stderr, "zephse: cannot create the folder of the debug log %s\n", StringToUTF8(logFile).c_str());
     }
+    ZEPHSEStartCore();
     RunEditor(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zephse: %s\n", e.what());

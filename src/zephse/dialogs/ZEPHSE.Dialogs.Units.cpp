@@ -26,6 +26,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
+#include "zephse/dialogs/ZEPHSE.Helpers.PropertyEditors.h"
 
 namespace {
 const TUnit GZephseDialogsUnits[] = {
@@ -50,6 +51,7 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.CopySpecial", detail::CopySpecialInit, nullptr},
     {"ZEPHSE.Dialogs.Ruler", detail::RulerInit, nullptr},
     {"ZEPHSE.Dialogs.DesktopTabs", detail::DesktopTabsInit, nullptr},
+    {"ZEPHSE.Helpers.PropertyEditors", detail::PropertyEditorsInit, nullptr},
 
     {"ZEPHSE.Dialogs.About", detail::AboutInit, nullptr},
     {"ZEPHSE.Dialogs.Options", detail::OptionsInit, detail::OptionsFin},

@@ -1,10 +1,13 @@
-// zephse on a private Xvfb server with the SDL backend: its main window appears on the screen
+// zephse on a private Xvfb server with the SDL backend: its editor window appears on the screen
 // and a close request from the X side (what a window manager sends for the close button) ends
 // the program cleanly. Skips when the server cannot start.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -77,6 +80,19 @@ bool FindWindow(const std::string& Display, const std::string& Name, TX11Window&
   return true;
 }
 
+// The program keeps its profile beside itself; a profile with the editor's settings section makes
+// no first start, whose language question would wait for an answer before the window shows.
+void KnownProfile() {
+  const std::string program = ZEPHSE_PROGRAM;
+  const std::string folder = program.substr(0, program.rfind('/')) + "/Profile";
+  const std::string config = folder + "/" + program.substr(program.rfind('/') + 1) + ".ini";
+  std::ifstream in(config);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.find("[SkinEditor]") != std::string::npos) return;
+  std::filesystem::create_directories(folder);
+  std::ofstream(config, std::ios::app) << "\r\n[SkinEditor]\r\n";
+}
+
 }  // namespace
 
 void ZephseTestSetup() {
@@ -104,34 +120,32 @@ TEST(ZephseX11, MainWindowShowsAndClosesCleanly) {
     GTEST_SKIP() << GSkipReason << " (scripts/setup.sh --x11)";
   }
   const std::string display = Server().Display();
+  KnownProfile();
   TZephseProcess zephse;
   ASSERT_TRUE(zephse.Start({}, {"DISPLAY=" + display, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"}));
 
   TX11Window window;
-  if (!FindWindow(display, "^ZEPHSE$", window)) {
+  if (!FindWindow(display, "^ZEPH Skin Editor - ", window)) {
     const int status = zephse.Wait(0);
-    FAIL() << "no window named ZEPHSE on " << display << "; zephse ended with " << status << ": " << zephse.Stderr;
+    FAIL() << "no editor window on " << display << "; zephse ended with " << status << ": " << zephse.Stderr;
   }
   const std::string id = window.Id;
   const long x = window.X, y = window.Y, width = window.Width, height = window.Height;
   ASSERT_GT(width, 100) << window.Geometry;
   ASSERT_GT(height, 100) << window.Geometry;
 
-  // The empty form fills its window with its colour; the root window around it stays black.
-  const TColorRef face = static_cast<TColorRef>(ColorToRGB(clBtnFace));
-  const uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+  // The window paints its panels over the whole of it; the root window around it stays black.
   const int cx = static_cast<int>(x + width / 2), cy = static_cast<int>(y + height / 2);
   const int right = static_cast<int>(x + width - 2), bottom = static_cast<int>(y + height - 2);
   TXwdImage image;
   std::string error;
   const bool painted = PollUntil([&] {
     error.clear();
-    return CaptureScreen(display, image, error) && image.Pixel(cx, cy) == faceRgb &&
-           image.Pixel(static_cast<int>(x + 1), static_cast<int>(y + 1)) == faceRgb &&
-           image.Pixel(right, bottom) == faceRgb;
+    return CaptureScreen(display, image, error) && image.Pixel(cx, cy) != 0 &&
+           image.Pixel(static_cast<int>(x + 1), static_cast<int>(y + 1)) != 0 && image.Pixel(right, bottom) != 0;
   });
   ASSERT_TRUE(error.empty()) << error;
-  EXPECT_TRUE(painted) << std::hex << "centre 0x" << image.Pixel(cx, cy) << ", expected 0x" << faceRgb;
+  EXPECT_TRUE(painted) << std::hex << "centre 0x" << image.Pixel(cx, cy);
   if (x > 0) {
     EXPECT_EQ(image.Pixel(static_cast<int>(x - 1), cy), 0u);
   }
@@ -146,15 +160,14 @@ TEST(ZephseX11, EditorShowsTheProjectOfItsCommandLine) {
   if (!GSkipReason.empty()) {
     GTEST_SKIP() << GSkipReason << " (scripts/setup.sh --x11)";
   }
-  // FIXME: switched on once the program starts the editor's main window.
-  constexpr bool EditorWindow = false;
   const std::string project = TempDir() + "/X11Skin.zcs5proj";
   WriteEditorTestProject(UTF8ToString(project));
   const std::string display = Server().Display();
+  KnownProfile();
   TZephseProcess zephse;
   ASSERT_TRUE(zephse.Start({project}, {"DISPLAY=" + display, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"}));
 
-  const std::string caption = EditorWindow ? "^ZEPH Skin Editor - X11Skin\\.zcs5proj$" : "^ZEPHSE$";
+  const std::string caption = "^ZEPH Skin Editor - X11Skin\\.zcs5proj$";
   TX11Window window;
   if (!FindWindow(display, caption, window)) {
     const int status = zephse.Wait(0);
@@ -179,14 +192,12 @@ TEST(ZephseX11, EditorShowsTheProjectOfItsCommandLine) {
         error.clear();
         return CaptureScreen(display, image, error) && CountHits();
       },
-      EditorWindow ? 20000 : 500);
+      20000);
   ASSERT_TRUE(error.empty()) << error;
   const std::string screenshot = "app-x11-editor.ppm";
   EXPECT_TRUE(SavePpm(image, screenshot));
   std::printf("screenshot of the editor: %s (%dx%d)\n", screenshot.c_str(), image.Width, image.Height);
-  if (EditorWindow) {
-    EXPECT_TRUE(found) << hits << " pixels of 0x" << std::hex << color << " in " << window.Geometry;
-  }
+  EXPECT_TRUE(found) << hits << " pixels of 0x" << std::hex << color << " in " << window.Geometry;
 
   ASSERT_TRUE(RequestClose(display, std::stoul(window.Id)));
   EXPECT_EQ(zephse.Wait(), 0) << zephse.Stderr;

@@ -91,13 +91,22 @@ class ResourceManagerTest : public SkinResourcesTest {
  protected:
   static void SetUpTestSuite() {
     SkinResourcesTest::SetUpTestSuite();
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
+    SavedEditors() = TZCLPropertyEditors::GetEntries();
     for (TClass c : std::initializer_list<TClass>{TZCLResourceColor::StaticClass(), TZCLResourceFont::StaticClass(),
                                                   TZCLResourceTexture::StaticClass()})
       TZCLPropertyEditors::Register(::detail::MakeClassType(c), nullptr, String(),
                                     TRecordingResourceEditor::StaticClass());
+  }
+  // The stand-ins go again: other tests see the program's own editors.
+  static void TearDownTestSuite() {
+    TZCLPropertyEditors::Finalize();
+    const auto& saved = SavedEditors();
+    for (auto e = saved.rbegin(); e != saved.rend(); ++e)
+      TZCLPropertyEditors::Register(e->PropertyType, e->OwnerClass, e->PropertyName, e->EditorClass);
+  }
+  static std::vector<TZCLPropertyEditors::TPropertyInfo>& SavedEditors() {
+    static std::vector<TZCLPropertyEditors::TPropertyInfo> saved;
+    return saved;
   }
   void SetUp() override {
     SkinResourcesTest::SetUp();

@@ -1013,8 +1013,11 @@ void TZCLDockGroup::CMDockingVisibility(TMessage& Message) {
 void TZCLDockGroup::CMControlListChange(TMessage& Message) {
   InheritedMessage(inherited::MessageTable(), Message);
   if (HandleAllocated()) PostMessage(GetHandle(), CM_DOCKING_TEXT_CHANGED, 0, 0);
-  if (Message.LParam == 0 && Message.WParam != 0)  // removed
-    Perform(CM_DOCKING_VISIBILITY, 0, Message.WParam);
+  // A removed dock control; the change of a control nested deeper inside a panel travels up the
+  // parents too, and names a control that is none of the group's.
+  if (Message.LParam == 0 && Message.WParam != 0)
+    if (auto* removed = dynamic_cast<TZCLDockControl*>(reinterpret_cast<TControl*>(Message.WParam)))
+      Perform(CM_DOCKING_VISIBILITY, 0, reinterpret_cast<LPARAM>(removed));
 }
 
 void TZCLDockGroup::Paint() {

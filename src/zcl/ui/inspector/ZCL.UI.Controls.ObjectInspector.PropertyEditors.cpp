@@ -375,11 +375,16 @@ bool Matches(const TZCLPropertyEditors::TPropertyInfo& E, PTypeInfo T, const TOb
   return E.PropertyName.empty() || SameText(E.PropertyName, Name);
 }
 
+// Class types are made per use: two records of one class are one type.
+bool SameType(PTypeInfo A, PTypeInfo B) {
+  return A == B || (A && B && A->Kind == tkClass && B->Kind == tkClass && A->Data.ClassType == B->Data.ClassType);
+}
+
 bool IsBetter(const TZCLPropertyEditors::TPropertyInfo& E, const TZCLPropertyEditors::TPropertyInfo& Best, PTypeInfo T) {
   if (!Best.OwnerClass && E.OwnerClass) return true;
   if (Best.PropertyName.empty() && !E.PropertyName.empty()) return true;
-  if (Best.PropertyType != T && E.PropertyType == T) return true;
-  if (E.PropertyType != Best.PropertyType && TypeDescends(E.PropertyType, Best.PropertyType)) return true;
+  if (!SameType(Best.PropertyType, T) && SameType(E.PropertyType, T)) return true;
+  if (!SameType(E.PropertyType, Best.PropertyType) && TypeDescends(E.PropertyType, Best.PropertyType)) return true;
   return Best.OwnerClass && E.OwnerClass && E.OwnerClass != Best.OwnerClass && E.OwnerClass->InheritsFrom(Best.OwnerClass);
 }
 

@@ -1,6 +1,22 @@
 #include "zephse/editor/main/ZEPHSE.Main.Units.h"
 
+#include "musiclibrary/datalibrary/ZDL.Units.h"
+#include "zcl/graphics/ZCL.Graphics.Units.h"
+#include "zcl/ui/ZCL.UI.Units.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
+#include "zeph/core/ZEPH.Core.Units.h"
+#include "zeph/media/ZEPH.Media.Units.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
+#include "zeph/playlists/ZEPH.Playlists.Units.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
+#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/editor/main/ZEPHSE.MainForm.h"
+#include "zephse/editor/preview/ZEPHSE.Preview.Units.h"
+#include "zse/controls/ZSE.Controls.Units.h"
+#include "zse/engine/ZSE.Engine.Units.h"
+#include "zse/formats/ZSE.Formats.Units.h"
+#include "zse/providers/ZSE.Providers.Units.h"
+#include "zse/script/ZSE.Script.Units.h"
 
 namespace {
 const TUnit GZephseMainUnits[] = {
@@ -10,3 +26,23 @@ const TUnit GZephseMainUnits[] = {
 }  // namespace
 
 TUnitList ZephseMainUnits() { return GZephseMainUnits; }
+
+void InitializeEditorUnits() {
+  InitializeUnits(ZclGraphicsUnits());
+  InitializeUnits(ZclUiUnits());
+  InitializeUnits(ZclControlsUnits());
+  InitializeUnits(ZseEngineUnits());
+  InitializeUnits(ZseScriptUnits());
+  InitializeUnits(ZseFormatsUnits());
+  InitializeUnits(ZephCoreUnits());
+  InitializeUnits(ZephMediaUnits());
+  InitializeUnits(ZephPlaylistsUnits());
+  InitializeUnits(MusicLibraryDataLibraryUnits());
+  InitializeUnits(ZephMusicLibraryUnits());
+  InitializeUnits(ZseProvidersUnits());
+  InitializeUnits(ZseControlsUnits());
+  ZEPHSEDesignDesktopInitialization();
+  InitializeUnits(ZephseDialogsUnits());
+  InitializeUnits(ZephsePreviewUnits());
+  InitializeUnits(ZephseMainUnits());
+}

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "zcl/ui/ZCL.Utils.Desktop.h"
+#include "os/OS.Files.h"
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.StringList.h"
-#include "os/OS.Files.h"
 #include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
@@ -21,6 +20,9 @@
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/ZCL.Utils.Desktop.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
@@ -29,6 +31,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.ColorPicker.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
@@ -37,7 +40,6 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/media/ZBL.RecentList.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
-#include "zephse/bindings/ZEPHSE.Bindings.EditName.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Map.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
@@ -49,11 +51,11 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.GuidelineEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
+#include "zephse/dialogs/ZEPHSE.Helpers.PropertyEditors.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.QAT.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
@@ -76,42 +78,13 @@
 
 namespace {
 
-// The three property-editor pairs the commands use (can edit, edit). Each stands alone so that
-// moving to the inspector's own editors changes one line.
-TZSEBindings* BindingsOf(TObject* Object) {
-  if (!Object) return nullptr;
-  PPropInfo info = GetPropInfo(Object, u"Bindings");
-  return info ? dynamic_cast<TZSEBindings*>(GetObjectProp(Object, info)) : nullptr;
-}
-
-bool CanEditBindings(TObject* Object) { return BindingsOf(Object) != nullptr; }
-
-// FIXME: the bindings editor dialog is not in this tree yet; the command stays hidden until then.
-bool EditBindings(TObject*) { return false; }
-bool BindingsEditorAvailable() { return false; }
-
-bool CanRename(TObject* Object) {
-  if (!Object || !GetPropInfo(Object, u"Name")) return false;
-  if (auto* control = dynamic_cast<TZSEControl*>(Object); control && control->IsLinkedControl()) return false;
-  if (auto* form = dynamic_cast<TZSEBaseForm*>(Object)) return SkinManager() && SkinManager()->IsCreatedForm(form);
-  return true;
-}
-
-bool Rename(TObject* Object) {
-  if (!CanRename(Object)) return false;
-  String name = GetStrProp(Object, u"Name");
-  if (!TZEPHSEEditNameForm::Execute(ZEPHSEMainWindow(), name)) return false;
-  SetStrProp(Object, u"Name", name);
-  return true;
-}
-
-bool CanEditPlaceInfo(TObject* Object) { return dynamic_cast<TZSEControl*>(Object) != nullptr; }
-
-bool EditPlaceInfo(TObject* Object) {
-  auto* control = dynamic_cast<TZSEControl*>(Object);
-  if (!control || !control->GetParent()) return false;
-  return TZEPHSEPlaceInfoEditorForm::Execute(control, ZEPHSEMainWindow());
-}
+// The three property-editor pairs the commands use (can edit, edit).
+bool CanEditBindings(TObject* Object) { return TZEPHSEBindingPropertyEditor::CanEdit(Object); }
+bool EditBindings(TObject* Object) { return TZEPHSEBindingPropertyEditor::Edit(Object); }
+bool CanRename(TObject* Object) { return TZEPHSENamePropertyEditor::CanEdit(Object); }
+bool Rename(TObject* Object) { return TZEPHSENamePropertyEditor::Edit(Object); }
+bool CanEditPlaceInfo(TObject* Object) { return TZEPHSEPlaceInfoPropertyEditor::CanEdit(Object); }
+bool EditPlaceInfo(TObject* Object) { return TZEPHSEPlaceInfoPropertyEditor::Edit(Object); }
 
 bool BeginsWithOn(const String& Name) { return Name.size() >= 2 && Name[0] == u'O' && Name[1] == u'n'; }
 
@@ -130,7 +103,7 @@ const Char* const PositionLockedKey = u"PositionLocked";
 // Layout class index of each add item by its tag (tag 0 groups).
 Integer LayoutClassOfTag(NativeInt Tag) { return Tag == 1 ? 1 : Tag == 2 ? 0 : Integer(Tag) - 1; }
 
-Integer Mode() { return TZCLApplication::IsDarkMode() ? 1 : 0; }
+Integer AppearanceMode() { return TZCLApplication::IsDarkMode() ? 1 : 0; }
 
 TRect ControlsAreaOf(TZSEControl* Control) {
   IPtr<IZSEControlContainer> container;
@@ -144,7 +117,9 @@ TRect ControlsAreaOf(TZSEControl* Control) {
 // ---- construction -----------------------------------------------------------------------------
 
 TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner) {
-  alActions = Create<TActionList>(static_cast<TComponent*>(this));
+  // The window owns the list: a form looks for action shortcuts in its own action lists, and
+  // several actions sit only in the element popup, not in the main menu.
+  alActions = Create<TActionList>(AOwner ? AOwner : static_cast<TComponent*>(this));
   alActions->SetName(u"alActions");
   using THandler = void (TZEPHSEMainCommands::*)(TObject*);
   auto add = [this](const String& Name, const String& Caption, TShortCut Key, THandler Handler) {
@@ -162,8 +137,7 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
   acBuildAndRun = add(u"acBuildAndRun", u"Build and Run...", ShortCut(VK_F9, scCtrl), &C::acBuildAndRunExecute);
   acDescription = add(u"acDescription", u"Description", VK_F4, &C::acDescriptionExecute);
   acEditBindings = add(u"acEditBindings", u"Edit Bindings...", VK_F5, &C::acEditBindingsExecute);
-  acEditLocalizations =
-      add(u"acEditLocalizations", u"Custom Localizations...", VK_F7, &C::acEditLocalizationsExecute);
+  acEditLocalizations = add(u"acEditLocalizations", u"Custom Localizations...", VK_F7, &C::acEditLocalizationsExecute);
   acEditPlaceInfo = add(u"acEditPlaceInfo", u"Edit Place Info...", VK_F6, &C::acEditPlaceInfoExecute);
   acEmbededFonts = add(u"acEmbededFonts", u"Embeded Fonts", 0, &C::acEmbededFontsExecute);
   acNew = add(u"acNew", u"New", ShortCut(Word('N'), scCtrl), &C::acNewExecute);
@@ -182,9 +156,9 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
       add(u"acHelpCompatibilityMode", u"acHelpCompatibilityMode", 0, &C::acHelpCompatibilityModeExecute);
   acRename = add(u"acRename", u"acRename", VK_F2, &C::acRenameExecute);
   acCustomProviders = add(u"acCustomProviders", u"Custom Providers...", VK_F10, &C::acCustomProvidersExecute);
-  acGuidelinesAdd = add(u"acGuidelinesAdd", u"Add Guidline...", ShortCut(Word('G'), scCtrl), &C::acGuidelinesAddExecute);
-  acGuidelinesRemoveAll =
-      add(u"acGuidelinesRemoveAll", u"Remove All Guidelines", 0, &C::acGuidelinesRemoveAllExecute);
+  acGuidelinesAdd =
+      add(u"acGuidelinesAdd", u"Add Guidline...", ShortCut(Word('G'), scCtrl), &C::acGuidelinesAddExecute);
+  acGuidelinesRemoveAll = add(u"acGuidelinesRemoveAll", u"Remove All Guidelines", 0, &C::acGuidelinesRemoveAllExecute);
   acGuidelinesToggle =
       add(u"acGuidelinesToggle", u"Show Guidlines", ShortCut(Word('L'), scCtrl), &C::acGuidelinesToggleExecute);
   acResourceRepository =
@@ -200,26 +174,114 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
   acGuidelinesToggle->OnUpdate = TNotifyEvent(this, &C::acGuidelinesToggleUpdate);
   acLockPosition->OnUpdate = TNotifyEvent(this, &C::acLockPositionUpdate);
   acUnlockPosition->OnUpdate = TNotifyEvent(this, &C::acLockPositionUpdate);
-  // FIXME: the custom providers editor dialog is not in this tree yet.
+  // FIXME: the custom providers editor dialog is not in this tree yet; the command waits for it.
   acCustomProviders->SetEnabled(false);
 
   // Positions in the editor's action images.
   const std::pair<TAction*, Integer> images[] = {
-      {acBuild, 0},         {acBuildAs, 1},          {acBuildAndRun, 2},       {acDescription, 3},
-      {acEditBindings, 4},  {acEditLocalizations, 5}, {acEditPlaceInfo, 6},     {acEmbededFonts, 7},
-      {acNew, 8},           {acOpen, 9},             {acOptions, 10},          {acSave, 11},
-      {acSaveAs, 12},       {acCopy, 13},            {acPaste, 14},            {acForms, 15},
-      {acHelp, 16},         {acCustomProviders, 17}, {acGuidelinesAdd, 18},    {acResourceRepository, 19},
-      {acBindingMap, 20},   {acLockPosition, 21},    {acUnlockPosition, 22},
+      {acBuild, 0},
+      {acBuildAs, 1},
+      {acBuildAndRun, 2},
+      {acDescription, 3},
+      {acEditBindings, 4},
+      {acEditLocalizations, 5},
+      {acEditPlaceInfo, 6},
+      {acEmbededFonts, 7},
+      {acNew, 8},
+      {acOpen, 9},
+      {acOptions, 10},
+      {acSave, 11},
+      {acSaveAs, 12},
+      {acCopy, 13},
+      {acPaste, 14},
+      {acForms, 15},
+      {acHelp, 16},
+      {acCustomProviders, 17},
+      {acGuidelinesAdd, 18},
+      {acResourceRepository, 19},
+      {acBindingMap, 20},
+      {acLockPosition, 21},
+      {acUnlockPosition, 22},
   };
   for (const auto& [action, index] : images) action->SetImageIndex(index);
   if (TdmSkinEditorData* dm = dmSkinEditorData()) alActions->SetImages(dm->GetImageList(u"ilActionImages"));
 
   CreateMenus();
+  UpdateStates();
 }
 
 TZEPHSEMainCommands::~TZEPHSEMainCommands() {
   TZCLMainThread::RemoveQueuedMethod(TThreadMethod(this, &TZEPHSEMainCommands::QueuedRebuild));
+}
+
+void TZEPHSEMainCommands::BeforeDestruction() {
+  Detach();
+  inherited::BeforeDestruction();
+}
+
+template <class F>
+void TZEPHSEMainCommands::ForEachPart(F&& Proc) {
+  TZEPHSEMainWindowParts& p = FParts;
+  Proc(p.Window), Proc(p.DesignDesktop), Proc(p.dpMain), Proc(p.dpStructure), Proc(p.dpInspector);
+  Proc(p.dpClient), Proc(p.dpLoupe), Proc(p.dpToDo), Proc(p.dpDebugMessages), Proc(p.tcTree);
+  Proc(p.tcObjectInspector), Proc(p.tvStructure), Proc(p.seStructure), Proc(p.tvObjectInspector);
+  Proc(p.lbCompatibilityWarning), Proc(p.lbPlace), Proc(p.lbSize), Proc(p.lbZOrder), Proc(p.lbLoupeCursor);
+  Proc(p.lbLoupeColor), Proc(p.DesktopTabs), Proc(p.ruHorizontal), Proc(p.ruVertical), Proc(p.pnlDesktopTools);
+  Proc(p.pbDesktopColor), Proc(p.pbLoupeColor), Proc(p.pbGridColor), Proc(p.icbPlayerState), Proc(p.btnSnapshot);
+  Proc(p.btnDockChildren), Proc(p.btnLogClear), Proc(p.btnLogSave), Proc(p.btnLogCopy), Proc(p.cbZoomFactor);
+  Proc(p.seZoom), Proc(p.cbShowGrid), Proc(p.spZoom), Proc(p.meToDo), Proc(p.tlLog), Proc(p.cbPalette);
+  Proc(p.DropTarget);
+}
+
+void TZEPHSEMainCommands::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  ForEachPart([AComponent](auto*& Part) {
+    if (static_cast<TComponent*>(Part) == AComponent) Part = nullptr;
+  });
+}
+
+void TZEPHSEMainCommands::Detach() {
+  TZEPHSEMainWindowParts& p = FParts;
+  if (p.Window) p.Window->OnMouseWheel = nullptr;
+  if (TZEPHSEDesignDesktop* desktop = p.DesignDesktop) {
+    desktop->OnSelectionChanged = nullptr;
+    desktop->OnStructureChanged = nullptr;
+    desktop->OnUpdatePlaceInfo = nullptr;
+    desktop->OnZoomFactorChanged = nullptr;
+    desktop->OnDockChildrenForms = nullptr;
+    if (desktop->GetPopupMenuComponent() == pmElements) desktop->SetPopupMenuComponent(nullptr);
+    if (desktop->GetPopupMenuForGuideline() == pmGuidelines) desktop->SetPopupMenuForGuideline(nullptr);
+    if (TZEPHSEDesignDesktopQuickAccessToolbarItems* items = desktop->GetQuickAccessToolbarItems()) items->Clear();
+  }
+  for (TZEPHSERuler* ruler : {p.ruHorizontal, p.ruVertical})
+    if (ruler && ruler->GetPopupMenuComponent() == pmRuler) ruler->SetPopupMenuComponent(nullptr);
+  if (p.tvObjectInspector) {
+    TZCLObjectInspectorSubClass* sub = p.tvObjectInspector->GetSubClass();
+    sub->OnPropertyAdd = nullptr;
+    sub->OnPropertyChanged = nullptr;
+    sub->OnPropertyGetGroupName = nullptr;
+    sub->OnPopulated = nullptr;
+  }
+  if (p.tcObjectInspector) p.tcObjectInspector->OnTabChanged = nullptr;
+  if (p.tcTree) p.tcTree->OnTabChanged = nullptr;
+  if (p.tvStructure) {
+    TZCLTreeListSubClass* sub = p.tvStructure->GetSubClass();
+    sub->OnDragSortingNodeOver = nullptr;
+    sub->OnDragSortingNodeDrop = nullptr;
+    sub->OnGetNodeBackground = nullptr;
+  }
+  for (TControl* control : std::initializer_list<TControl*>{p.lbCompatibilityWarning, p.pbDesktopColor, p.btnSnapshot,
+                                                            p.btnDockChildren, p.cbShowGrid, p.seZoom, p.pbGridColor,
+                                                            p.btnLogClear, p.btnLogCopy, p.btnLogSave})
+    if (control) control->OnClick = nullptr;
+  for (TZCLPaintBox* box : {p.pbDesktopColor, p.pbLoupeColor, p.pbGridColor})
+    if (box) box->OnPaint = nullptr;
+  if (p.icbPlayerState) p.icbPlayerState->OnSelect = nullptr;
+  if (p.cbZoomFactor) p.cbZoomFactor->OnSelect = nullptr;
+  if (p.spZoom) p.spZoom->OnChange = nullptr;
+  if (p.seZoom) p.seZoom->OnUpdate = nullptr;
+  if (p.DropTarget) p.DropTarget->OnDrop = nullptr;
 }
 
 TMenuItem* TZEPHSEMainCommands::AddActionItem(TMenuItem* Parent, TAction* Action) {
@@ -294,10 +356,8 @@ void TZEPHSEMainCommands::CreateMenus() {
 
   miWindows = AddItem(root, u"miWindows", u"Windows", TNotifyEvent());
   const std::pair<const Char*, TShortCut> windows[] = {
-      {u"Inspector", ShortCut(Word('I'), scShift | scAlt)},
-      {u"Loupe", ShortCut(Word('M'), scCtrl)},
-      {u"Structure", ShortCut(VK_F11, scShift | scAlt)},
-      {u"DebugMessage", ShortCut(Word('M'), scShift | scAlt)},
+      {u"Inspector", ShortCut(Word('I'), scShift | scAlt)}, {u"Loupe", ShortCut(Word('M'), scCtrl)},
+      {u"Structure", ShortCut(VK_F11, scShift | scAlt)},    {u"DebugMessage", ShortCut(Word('M'), scShift | scAlt)},
       {u"To-Do", ShortCut(Word('N'), scShift | scAlt)},
   };
   for (Integer i = 0; i < 5; ++i) {
@@ -318,7 +378,7 @@ void TZEPHSEMainCommands::CreateMenus() {
   pmElements = popup(u"pmElements");
   root = pmElements->GetItems();
   const std::pair<NativeInt, const Char*> layoutItems[] = {
-      {0, u"Group Items"}, {1, u"Add Texture"},  {2, u"Add Container"},  {3, u"Add Tabbed Group"},
+      {0, u"Group Items"},   {1, u"Add Texture"},    {2, u"Add Container"},   {3, u"Add Tabbed Group"},
       {6, u"Add Dock Site"}, {4, u"Add Split View"}, {5, u"Add Scroll View"},
   };
   for (const auto& [tag, caption] : layoutItems) {
@@ -334,7 +394,8 @@ void TZEPHSEMainCommands::CreateMenus() {
   AddActionItem(root, acCopySpecial);
   miPaste = AddActionItem(root, acPaste);
   miPaste->SetShortCut(ShortCut(Word('V'), scCtrl));
-  miClone = AddItem(root, u"miClone", u"Clone", TNotifyEvent(this, &C::CloneClick), ShortCut(Word('V'), scCtrl | scShift));
+  miClone =
+      AddItem(root, u"miClone", u"Clone", TNotifyEvent(this, &C::CloneClick), ShortCut(Word('V'), scCtrl | scShift));
   separator(root);
   miMakeVisible = AddItem(root, u"miMakeVisible", u"Make Visible", TNotifyEvent(this, &C::MakeVisibleClick));
   miAdjustToTexture = AddItem(root, u"miAdjustToTexture", u"acAdjustToTexture",
@@ -352,10 +413,10 @@ void TZEPHSEMainCommands::CreateMenus() {
   miDelete = AddItem(root, u"miDelete", u"acDelete", TNotifyEvent(this, &C::DeleteClick), VK_DELETE);
 
   pmGuidelines = popup(u"pmGuidelines");
-  miGuidelineMove = AddItem(pmGuidelines->GetItems(), u"miGuidelineMove", u"Move...",
-                            TNotifyEvent(this, &C::GuidelineMoveClick));
-  miGuidelineRemove = AddItem(pmGuidelines->GetItems(), u"miGuidelineRemove", u"Remove",
-                              TNotifyEvent(this, &C::GuidelineRemoveClick));
+  miGuidelineMove =
+      AddItem(pmGuidelines->GetItems(), u"miGuidelineMove", u"Move...", TNotifyEvent(this, &C::GuidelineMoveClick));
+  miGuidelineRemove =
+      AddItem(pmGuidelines->GetItems(), u"miGuidelineRemove", u"Remove", TNotifyEvent(this, &C::GuidelineRemoveClick));
 
   pmRuler = popup(u"pmRuler");
   AddActionItem(pmRuler->GetItems(), acGuidelinesAdd);
@@ -368,7 +429,11 @@ void TZEPHSEMainCommands::CreateMenus() {
 
 void TZEPHSEMainCommands::Attach(const TZEPHSEMainWindowParts& Parts) {
   using C = TZEPHSEMainCommands;
+  Detach();
   FParts = Parts;
+  ForEachPart([this](auto* Part) {
+    if (Part) static_cast<TComponent*>(Part)->FreeNotification(this);
+  });
   if (TZCLLocalizableForm* window = FParts.Window) {
     if (!MainMenu) MainMenu = Create<TZCLMainMenu>(static_cast<TComponent*>(this));
     MainMenu->SetName(u"MainMenu");
@@ -418,7 +483,8 @@ void TZEPHSEMainCommands::Attach(const TZEPHSEMainWindowParts& Parts) {
     sub->OnDragSortingNodeDrop = TZCLTreeListDragSortingNodeDropEvent(this, &C::StructureDrop);
     sub->OnGetNodeBackground = TZCLTreeListGetNodeBackgroundEvent(this, &C::StructureNodeBackground);
   }
-  if (FParts.lbCompatibilityWarning) FParts.lbCompatibilityWarning->OnClick = TNotifyEvent(this, &C::acHelpCompatibilityModeExecute);
+  if (FParts.lbCompatibilityWarning)
+    FParts.lbCompatibilityWarning->OnClick = TNotifyEvent(this, &C::acHelpCompatibilityModeExecute);
   if (FParts.pbDesktopColor) {
     FParts.pbDesktopColor->OnPaint = TNotifyEvent(this, &C::DesktopColorPaint);
     FParts.pbDesktopColor->OnClick = TNotifyEvent(this, &C::DesktopColorClick);
@@ -492,7 +558,11 @@ void TZEPHSEMainCommands::FillHighlightMenu() {
     TMenuItem* item = AddItem(miHighlight, String(), TAlphaColorHelper::ToString(color),
                               TNotifyEvent(this, &TZEPHSEMainCommands::HighlightClick));
     item->SetTag(NativeInt(color));
-    // FIXME: the 16 x 16 swatch needs an owner-drawn glyph of the menu item.
+    // The colour as a 16 x 16 square in front of its text.
+    const std::vector<TZCLPixel32> pixels(16 * 16, TAlphaColorHelper::ToPixel(color));
+    TZCLSkinImageSet* set = static_cast<TZCLMenuItem*>(item)->GetGlyph()->GetImageSet();
+    set->Clear();
+    set->GetItem(0)->LoadFromBits(pixels.data(), 16, 16);
   }
 }
 
@@ -501,7 +571,7 @@ void TZEPHSEMainCommands::RebuildTemplateMenu() {
   FTemplateItems.clear();
   std::unique_ptr<TZCLStringList, void (*)(TObject*)> names(Create<TZCLStringList>(), &Free);
   TZEPHSEProjectManager::GetTemplateNames(names.get());
-  Integer at = miFile->IndexOf(miFile->Find(acNew->GetCaption())) + 1;
+  Integer at = 0;
   for (Integer i = 0; i < miFile->GetCount(); ++i)
     if (miFile->GetItem(i)->GetAction() == acNew) at = i + 1;
   for (Integer i = 0; i < names->GetCount(); ++i) {
@@ -534,7 +604,7 @@ void TZEPHSEMainCommands::UpdateStates() {
   miAdjustToTexture->SetEnabled(TZEPHSEAdjustToTextureHelper::CanAdjustToTexture(s));
   const std::pair<TAction*, bool> editors[] = {
       {acEditPlaceInfo, CanEditPlaceInfo(s)},
-      {acEditBindings, BindingsEditorAvailable() && CanEditBindings(s)},
+      {acEditBindings, CanEditBindings(s)},
       {acRename, CanRename(s)},
   };
   for (const auto& [action, can] : editors) {
@@ -570,8 +640,7 @@ void TZEPHSEMainCommands::acLockPositionUpdate(TObject* Sender) {
 }
 
 void TZEPHSEMainCommands::acGuidelinesToggleUpdate(TObject*) {
-  TZEPHSEDesignDesktopFormGuidelines* list =
-      FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr;
+  TZEPHSEDesignDesktopFormGuidelines* list = FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr;
   const bool shown = list && list->GetVisible();
   acGuidelinesToggle->SetChecked(shown);
   acGuidelinesAdd->SetEnabled(shown);
@@ -628,7 +697,9 @@ void TZEPHSEMainCommands::acRenameExecute(TObject*) {
   if (Rename(Selection())) PropertyChanged(u"Name");
 }
 
-void TZEPHSEMainCommands::acEditLocalizationsExecute(TObject*) { TZEPHSELocalizationsEditorDialog::Execute(OwnerWindow()); }
+void TZEPHSEMainCommands::acEditLocalizationsExecute(TObject*) {
+  TZEPHSELocalizationsEditorDialog::Execute(OwnerWindow());
+}
 
 void TZEPHSEMainCommands::acNewExecute(TObject*) {
   if (CloseQuery()) FParts.Project->New();
@@ -683,20 +754,23 @@ void TZEPHSEMainCommands::acHelpCompatibilityModeExecute(TObject*) { ShellRun(Co
 void TZEPHSEMainCommands::acCustomProvidersExecute(TObject*) {}
 
 void TZEPHSEMainCommands::acGuidelinesAddExecute(TObject*) {
-  if (TZEPHSEDesignDesktopFormGuidelines* list = FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
+  if (TZEPHSEDesignDesktopFormGuidelines* list =
+          FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
     TZEPHSEGuidelineEditorDialog::AddGuideline(list, OwnerWindow());
   UpdateStates();
 }
 
 void TZEPHSEMainCommands::acGuidelinesRemoveAllExecute(TObject*) {
-  if (TZEPHSEDesignDesktopFormGuidelines* list = FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
+  if (TZEPHSEDesignDesktopFormGuidelines* list =
+          FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
     list->Clear();
   UpdateStates();
 }
 
 void TZEPHSEMainCommands::acGuidelinesToggleExecute(TObject*) {
   acGuidelinesToggle->SetChecked(!acGuidelinesToggle->GetChecked());
-  if (TZEPHSEDesignDesktopFormGuidelines* list = FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
+  if (TZEPHSEDesignDesktopFormGuidelines* list =
+          FParts.DesignDesktop ? FParts.DesignDesktop->CurrentGuidelines() : nullptr)
     list->SetVisible(acGuidelinesToggle->GetChecked());
   UpdateStates();
 }
@@ -804,8 +878,8 @@ void TZEPHSEMainCommands::AboutClick(TObject*) { TZEPHSEAboutForm::Execute(); }
 void TZEPHSEMainCommands::LayoutItemClick(TObject* Sender) {
   const NativeInt tag = static_cast<TMenuItem*>(Sender)->GetTag();
   TComponent* s = Selection();
-  TZSELayoutCustomItem* created = tag == 0 ? TZEPHSELayoutHelper::GroupItems(s)
-                                           : TZEPHSELayoutHelper::AddLayoutItem(s, LayoutClassOfTag(tag));
+  TZSELayoutCustomItem* created =
+      tag == 0 ? TZEPHSELayoutHelper::GroupItems(s) : TZEPHSELayoutHelper::AddLayoutItem(s, LayoutClassOfTag(tag));
   if (!created || !FParts.DesignDesktop) return;
   FParts.DesignDesktop->Rebuild();
   FParts.DesignDesktop->Select(created);
@@ -930,8 +1004,8 @@ void TZEPHSEMainCommands::WindowMouseWheel(TObject*, TShiftState Shift, Integer 
   TZCLComboBox* box = FParts.cbZoomFactor;
   if (!Shift.Contains(ssCtrl) || !desktop || !box || WheelDelta == 0) return;
   if (!PtInRect(desktop->GetClientRect(), desktop->ScreenToClient(MousePos))) return;
-  const Integer index = std::clamp<Integer>(box->GetItemIndex() + (WheelDelta > 0 ? 1 : -1), 0,
-                                            box->GetItems()->GetCount() - 1);
+  const Integer index =
+      std::clamp<Integer>(box->GetItemIndex() + (WheelDelta > 0 ? 1 : -1), 0, box->GetItems()->GetCount() - 1);
   if (index != box->GetItemIndex()) {
     box->SetItemIndex(index);
     ZoomSelect(box);
@@ -942,7 +1016,8 @@ void TZEPHSEMainCommands::WindowMouseWheel(TObject*, TShiftState Shift, Integer 
 void TZEPHSEMainCommands::ZoomSelect(TObject*) {
   TZCLComboBox* box = FParts.cbZoomFactor;
   if (FUpdatingZoom || !box || !FParts.DesignDesktop || box->GetItemIndex() < 0) return;
-  FParts.DesignDesktop->SetZoomFactor(Integer(reinterpret_cast<NativeInt>(box->GetItems()->GetObjects(box->GetItemIndex()))));
+  FParts.DesignDesktop->SetZoomFactor(
+      Integer(reinterpret_cast<NativeInt>(box->GetItems()->GetObjects(box->GetItemIndex()))));
 }
 
 void TZEPHSEMainCommands::InspectorTabChanged(TObject*, Integer) {
@@ -1041,15 +1116,16 @@ void TZEPHSEMainCommands::StructureNodeBackground(TObject*, TZCLTreeListNode* AN
 void TZEPHSEMainCommands::DesktopColorPaint(TObject* Sender) {
   auto* box = static_cast<TZCLPaintBox*>(Sender);
   if (TdmSkinEditorData* dm = dmSkinEditorData())
-    dm->PaintColorSwatch(box->GetCanvas(), box->GetClientRect(), dm->GetColor(Mode(), SkinEditorColorDesktopBackground));
+    dm->PaintColorSwatch(box->GetCanvas(), box->GetClientRect(),
+                         dm->GetColor(AppearanceMode(), SkinEditorColorDesktopBackground));
 }
 
 void TZEPHSEMainCommands::DesktopColorClick(TObject*) {
   TdmSkinEditorData* dm = dmSkinEditorData();
   if (!dm) return;
-  TAlphaColor color = dm->GetColor(Mode(), SkinEditorColorDesktopBackground);
+  TAlphaColor color = dm->GetColor(AppearanceMode(), SkinEditorColorDesktopBackground);
   if (!TZCLColorPickerDialog::Execute(color, OwnerWindow())) return;
-  dm->SetColor(Mode(), SkinEditorColorDesktopBackground, color);
+  dm->SetColor(AppearanceMode(), SkinEditorColorDesktopBackground, color);
   if (FParts.pbDesktopColor) FParts.pbDesktopColor->Invalidate();
 }
 
@@ -1115,14 +1191,15 @@ void TZEPHSEMainCommands::GridColorPaint(TObject* Sender) {
   auto* box = static_cast<TZCLPaintBox*>(Sender);
   TdmSkinEditorData* dm = dmSkinEditorData();
   if (dm && FParts.seZoom && FParts.seZoom->GetShowGridLines())
-    dm->PaintColorSwatch(box->GetCanvas(), box->GetClientRect(), dm->GetColor(Mode(), SkinEditorColorMagnifierGridline));
+    dm->PaintColorSwatch(box->GetCanvas(), box->GetClientRect(),
+                         dm->GetColor(AppearanceMode(), SkinEditorColorMagnifierGridline));
 }
 
 void TZEPHSEMainCommands::GridColorClick(TObject*) {
   TdmSkinEditorData* dm = dmSkinEditorData();
   if (!dm) return;
-  if (TZEPHSEColorPickerForm::Execute(OwnerWindow(), dm->GetColorResource(Mode(), SkinEditorColorMagnifierGridline),
-                                      false) &&
+  if (TZEPHSEColorPickerForm::Execute(
+          OwnerWindow(), dm->GetColorResource(AppearanceMode(), SkinEditorColorMagnifierGridline), false) &&
       FParts.pbGridColor)
     FParts.pbGridColor->Invalidate();
 }

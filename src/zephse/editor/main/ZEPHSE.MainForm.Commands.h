@@ -6,7 +6,6 @@
 // helpers and the editor's dialogs. UI thread.
 
 #include <functional>
-
 #include <vector>
 
 #include "rtl/RTL.Classes.h"
@@ -109,6 +108,8 @@ class TZEPHSEMainCommands : public TComponent {
   // AOwner is the main window.
   explicit TZEPHSEMainCommands(TComponent* AOwner);
   ~TZEPHSEMainCommands() override;
+  // Unhooks the parts that are still alive: the window frees its components after this one.
+  void BeforeDestruction() override;
 
   // Wires the panel controls and the design desktop's events, after the window has created its
   // components; a second call rewires to the new parts.
@@ -126,6 +127,7 @@ class TZEPHSEMainCommands : public TComponent {
   // The inspector (or a command) changed the property Name of the inspected object.
   void PropertyChanged(const String& Name);
 
+  // Owned by the window (the owner), so that its shortcut handling finds the actions.
   TActionList* alActions = nullptr;
   // In the order of the action list.
   TAction* acBuild = nullptr;
@@ -179,12 +181,12 @@ class TZEPHSEMainCommands : public TComponent {
 
   // The design desktop's element popup.
   TZCLPopupMenu* pmElements = nullptr;
-  TMenuItem* miGroupItems = nullptr;   // tag 0; the six add items carry the tags 1..6
+  TMenuItem* miGroupItems = nullptr;  // tag 0; the six add items carry the tags 1..6
   TMenuItem* miPaste = nullptr;
   TMenuItem* miClone = nullptr;
   TMenuItem* miMakeVisible = nullptr;
   TMenuItem* miAdjustToTexture = nullptr;
-  TMenuItem* miHighlight = nullptr;    // the 19 colours; an item's Tag is its colour
+  TMenuItem* miHighlight = nullptr;  // the 19 colours; an item's Tag is its colour
   TMenuItem* miChangeParent = nullptr;
   TMenuItem* miDelete = nullptr;
 
@@ -197,7 +199,7 @@ class TZEPHSEMainCommands : public TComponent {
   // "OffsetClonnedElements").
   bool OffsetClones = true;
 
- // Enables Clear and Save of the debug panel while its list holds rows; the debug-message sink
+  // Enables Clear and Save of the debug panel while its list holds rows; the debug-message sink
   // calls it after adding one.
   void UpdateLogButtons();
   // "<time><TAB><text>" per row of the debug list, each followed by a line break.
@@ -206,10 +208,19 @@ class TZEPHSEMainCommands : public TComponent {
   static String ColorText(TColor Color);
   // The selection: the desktop's selected element, or null.
   TComponent* Selection() const;
-  // The property filter of the object inspector for tab 0..2 (all, properties, events).
+  // The object inspector's filter on tab 0..2 (all, properties, events): whether the property
+  // Name of Owner (the inspected object or one nested in it) is shown.
   static bool AllowProperty(TObject* Inspected, TObject* Owner, const String& Name, Integer Tab);
 
+ protected:
+  // A freed part leaves the parts.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
+  // Calls Proc with a reference to every part that is a component.
+  template <class F>
+  void ForEachPart(F&& Proc);
+  void Detach();
   void CreateMenus();
   TMenuItem* AddActionItem(TMenuItem* Parent, TAction* Action);
   TMenuItem* AddItem(TMenuItem* Parent, const String& Name, const String& Caption, TNotifyEvent OnClick,

@@ -12,7 +12,10 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Parsers.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.Menus.h"
 #include "zcl/ui/ZCL.UI.Application.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
@@ -49,9 +52,11 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/editor/desktop/ZEPHSE.Palette.h"
+#include "zephse/editor/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
 #include "zephse/editor/project/ZEPHSE.Project.Format.h"
 #include "zephse/editor/project/ZEPHSE.Project.Helpers.h"
+#include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/script/ZSE.Script.Skin.h"
@@ -82,8 +87,6 @@ TZCLDockPanel* PlacePanel(TComponent* Owner, StringView Name, const String& Capt
 
 }  // namespace
 
-bool ZEPHSEOffsetClonedElements = true;
-
 TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
   // Shown by the options dialog's About button.
   auto about = [](TObject*) { TZEPHSEAboutForm::Execute(); };
@@ -107,6 +110,8 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   }
   UpdateDarkMode();
   AttachCommands();
+  FCommands->FillZoomBox();
+  FCommands->FillHighlightMenu();
   RegisterComponentCatalogue(cbPalette);
   RegisterOptionPages();
   // What the editor's dialogs and option pages reach through process-wide hooks.
@@ -118,7 +123,9 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   TZEPHSEFormsEditorDialog::RebuildDesktop = [] {
     if (GMainForm) GMainForm->RebuildDesktop();
   };
-  // The stored form's create event: the inspector's tree keeps only its top border.
+  // The stored form's create event: shortcut keys go to the main menu (its items and the actions
+  // they serve), and the inspector's tree keeps only its top border.
+  OnShortCut = {this, &TZEPHSEMainForm::FormShortCut};
   tvObjectInspector->SetBorders(TZCLBorders{mTop});
 }
 
@@ -334,9 +341,84 @@ void TZEPHSEMainForm::RegisterOptionPages() {
   frames->RegisterFrameClass<TZEPHOptionsFrameLang>(1);
 }
 
-void TZEPHSEMainForm::AttachCommands() {}
+void TZEPHSEMainForm::AttachCommands() {
+  FCommands = Create<TZEPHSEMainCommands>(this);
+  FCommands->SetName(u"Commands");
+  TZEPHSEMainWindowParts p;
+  p.Window = this;
+  p.Project = FProject;
+  p.DesignDesktop = DesignDesktop;
+  p.DefaultLayout = FDefaultLayout;
+  p.dpMain = dpMain;
+  p.dpStructure = dpStructure;
+  p.dpInspector = dpInspector;
+  p.dpClient = dpClient;
+  p.dpLoupe = dpLoupe;
+  p.dpToDo = dpToDo;
+  p.dpDebugMessages = dpDebugMessages;
+  p.tcTree = tcTree;
+  p.tcObjectInspector = tcObjectInspector;
+  p.tvStructure = tvStructure;
+  p.seStructure = seStructure;
+  p.tvObjectInspector = tvObjectInspector;
+  p.lbCompatibilityWarning = lbCompatibilityWarning;
+  p.lbPlace = lbPlace;
+  p.lbSize = lbSize;
+  p.lbZOrder = lbZOrder;
+  p.lbLoupeCursor = lbLoupeCursor;
+  p.lbLoupeColor = lbLoupeColor;
+  p.DesktopTabs = DesktopTabs;
+  p.ruHorizontal = ruHorizontal;
+  p.ruVertical = ruVertical;
+  p.pnlDesktopTools = pnlDesktopTools;
+  p.pbDesktopColor = pbDesktopColor;
+  p.pbLoupeColor = pbLoupeColor;
+  p.pbGridColor = pbGridColor;
+  p.icbPlayerState = icbPlayerState;
+  p.btnSnapshot = btnSnapshot;
+  p.btnDockChildren = btnDockChildren;
+  p.btnLogClear = btnLogClear;
+  p.btnLogSave = btnLogSave;
+  p.btnLogCopy = btnLogCopy;
+  p.cbZoomFactor = cbZoomFactor;
+  p.seZoom = seZoom;
+  p.cbShowGrid = cbShowGrid;
+  p.spZoom = spZoom;
+  p.meToDo = meToDo;
+  p.tlLog = tlLog;
+  p.cbPalette = cbPalette;
+  p.DropTarget = DropTarget;
+  p.UpdateInspectorCaption = [this] { UpdateInspectorCaption(); };
+  FCommands->Attach(p);
+  // The menu bar above the toolbar.
+  if (FCommands->MainMenu) FCommands->MainMenu->SetTop(-1);
 
-void TZEPHSEMainForm::UpdateCommandStates() {}
+  // The toolbar: the project commands, then the editing dialogs.
+  Integer left = 4;
+  const auto button = [&](TAction* Action, bool GapBefore = false) {
+    if (GapBefore) left += 8;
+    auto* b = PlaceControl<TZCLButton>(this, pnlToolbar, u"tb" + Action->GetName().substr(2), left, 4, 90, 30);
+    b->SetAction(Action);
+    left += 94;
+  };
+  button(FCommands->acNew);
+  button(FCommands->acOpen);
+  button(FCommands->acSave);
+  button(FCommands->acBuild, true);
+  button(FCommands->acBuildAndRun);
+  button(FCommands->acForms, true);
+  button(FCommands->acResourceRepository);
+  button(FCommands->acCustomProviders);
+  button(FCommands->acOptions, true);
+}
+
+void TZEPHSEMainForm::UpdateCommandStates() { FCommands->UpdateStates(); }
+
+void TZEPHSEMainForm::FormShortCut(TMessage& Message, bool& Handled) {
+  const Word key = static_cast<Word>(Message.WParam);
+  Handled = FCommands->pmMainMenu->IsShortCut(key, Message.LParam) ||
+            FCommands->alActions->IsShortCut(KeyMessageToShortCut(key, Message.LParam));
+}
 
 void TZEPHSEMainForm::UpdateDarkMode() {
   const bool dark = TZCLApplication::IsDarkMode();
@@ -344,9 +426,9 @@ void TZEPHSEMainForm::UpdateDarkMode() {
   DesktopTabs->SetDarkMode(dark);
 }
 
-void TZEPHSEMainForm::ApplyColors() {
-  inherited::ApplyColors();
-  if (cbPalette) UpdateDarkMode();
+void TZEPHSEMainForm::ApplicationSettingsChanged(Byte Flags) {
+  inherited::ApplicationSettingsChanged(Flags);
+  if (Flags & ZCLAppChangeDarkMode) UpdateDarkMode();
 }
 
 // ---- settings -----------------------------------------------------------------------------------
@@ -367,7 +449,7 @@ void TZEPHSEMainForm::LoadSettings() {
   tvObjectInspector->GetSubClass()->ConfigLoad(ini, SettingsSection, u"ObjectInspector");
   cbShowGrid->SetChecked(ini->ReadBool(SettingsSection, u"ZoomGrid", false));
   DesignDesktop->LoadOptions(ini, SettingsSection);
-  ZEPHSEOffsetClonedElements = ini->ReadBool(SettingsSection, u"OffsetClonnedElements", true);
+  FCommands->OffsetClones = ini->ReadBool(SettingsSection, u"OffsetClonnedElements", true);
   spZoom->SetValue(ini->ReadInteger(SettingsSection, u"Zoom", 2));
   const bool rulers = ini->ReadBool(SettingsSection, u"Rulers", true);
   ruHorizontal->SetVisible(rulers);
@@ -390,7 +472,7 @@ void TZEPHSEMainForm::SaveSettings() {
   TZCLApplication::SaveSettings(ini, SettingsSection);
   if (TdmSkinEditorData* data = dmSkinEditorData()) data->SaveColors(ini, SettingsSection);
   TZCLFolderBrowser::ConfigSave(ini, u"SkinEditor.MRUPaths");
-  ini->WriteBool(SettingsSection, u"OffsetClonnedElements", ZEPHSEOffsetClonedElements);
+  ini->WriteBool(SettingsSection, u"OffsetClonnedElements", FCommands->OffsetClones);
   ini->WriteBool(SettingsSection, u"Rulers", ruHorizontal->GetVisible() || ruVertical->GetVisible());
   ini->WriteBool(SettingsSection, u"ZoomGrid", cbShowGrid->GetChecked());
   const Variant& zoom = spZoom->GetValue();
@@ -441,12 +523,27 @@ void TZEPHSEMainForm::LocalizeForm() {
     seStructure->SetTextHint(filterHint);
     tvObjectInspector->SetSearchBoxTextHint(filterHint);
   }
+  const String mapCaption = LangGet(u"ZEPHSECustomProvidersEditorDialog", u"acMap", u"");
+  if (!mapCaption.empty()) FCommands->acBindingMap->SetCaption(mapCaption);
+  const String recents = GetLocalizedText(u"bsiRecentFiles");
+  if (!recents.empty()) FCommands->bsiRecentFiles->SetCaption(recents);
+  FCommands->RebuildTemplateMenu();
   UpdateInspectorCaption();
 }
 
 // ---- operations ---------------------------------------------------------------------------------
 
-void TZEPHSEMainForm::RebuildDesktop() { DesignDesktop->Rebuild(); }
+void TZEPHSEMainForm::RebuildDesktop() {
+  DesignDesktop->Rebuild();
+  ShowFirstForm();
+}
+
+// The tabs report only the user's choice of a form; without an active form (after a load, or once
+// the active one is gone) the first tab's form is shown.
+void TZEPHSEMainForm::ShowFirstForm() {
+  if (DesignDesktop->GetActiveForm() || DesktopTabs->GetTabCount() == 0) return;
+  if (auto* form = dynamic_cast<TZSEBaseForm*>(DesktopTabs->GetTabData(0))) DesignDesktop->SetActiveForm(form);
+}
 
 void TZEPHSEMainForm::UpdateCompatibilityWarning() {
   TZSEManager* manager = SkinManager();
@@ -469,6 +566,7 @@ void TZEPHSEMainForm::AddDebugMessage(const String& Text) {
   TZCLTreeListNode* node = tlLog->GetRootNode()->AddChild({FormatDateTime(u"hh:nn:ss", Now()), Text});
   node->SetImageIndex(45);
   tlLog->GetSubClass()->MakeVisible(node);
+  FCommands->UpdateLogButtons();
 }
 
 // ---- owner of the project -----------------------------------------------------------------------
@@ -504,7 +602,9 @@ void TZEPHSEMainForm::ProjectLoading() {
 
 void TZEPHSEMainForm::ProjectLoaded(TZSESkinResources* Resources) {
   tlLog->GetRootNode()->DeleteChildren();
+  FCommands->UpdateLogButtons();
   DesignDesktop->EndLoading();
+  ShowFirstForm();
   UpdateCompatibilityWarning();
   ProjectFileNameChanged();
   TZEPHSEGlobalVariables::SetSource(Resources->LoadText(u"CustomVariables"));
@@ -530,7 +630,7 @@ void TZEPHSEMainForm::ProjectFileNameChanged() {
 void TZEPHSEMainForm::CoreMessage(Cardinal Message, Integer Param1, void*, HRESULT&) {
   switch (Message) {
     case ZEPH_EVENT_SETTINGS_APPLIED:
-      DesignDesktop->Rebuild();
+      RebuildDesktop();
       UpdateCompatibilityWarning();
       break;
     case ZEPH_EVENT_STATE_CHANGED:

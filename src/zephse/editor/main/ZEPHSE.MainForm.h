@@ -40,9 +40,6 @@ inline constexpr const Char* ZEPHSEMainFormCaption = u"ZEPH Skin Editor";
 // The window message the first show posts when no skin is loaded; its handler makes a new project.
 inline constexpr UINT ZEPHSEMessageNewProject = 0x401;
 
-// Whether clones of elements are offset from their originals (the "OffsetClonnedElements" setting).
-extern bool ZEPHSEOffsetClonedElements;
-
 class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, public IZEPHMessageHook {
   ZCL_CLASS(TZEPHSEMainForm, TZCLLocalizableForm)
   RTL_INTERFACES(TZCLLocalizableForm, IZEPHSEProjectOwner, IZEPHMessageHook)
@@ -115,7 +112,7 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   void LocalizeForm() override;
   void DoShow() override;
   bool CloseQuery() override;
-  void ApplyColors() override;
+  void ApplicationSettingsChanged(Byte Flags) override;
 
  private:
   void CreateComponents();
@@ -123,7 +120,9 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   void RegisterOptionPages();
   void AttachCommands();
   void UpdateCommandStates();
+  void FormShortCut(TMessage& Message, bool& Handled);
   void UpdateDarkMode();
+  void ShowFirstForm();
   void WMNewProject(TMessage& Message);
 
   TZEPHSEProjectManager* FProject = nullptr;       // owned

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "DockingTestSupport.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
 
 namespace {
 
@@ -346,3 +348,25 @@ TEST(DockSideBars, HoverSlidesOutAndLeavingHidesWithinHalfASecond) {
 }
 
 }  // namespace
+
+TEST(DockSite, ControlsComingAndGoingInsideAPanelLeaveTheLayoutAlone) {
+  TDockFixture f(600, 400, 2);
+  f.Place(0, f.Site, alLeft, 200, 100);
+  f.Place(1, f.Site, alClient);
+  f.Show();
+  const TRect left = f.Panels[0]->GetBoundsRect();
+  // The control-list change of a nested control travels up the parents to the site: it names
+  // that control, not a panel of the site.
+  auto* inner = Create<TZCLPanel>(f.Form.get());
+  inner->SetParent(f.Panels[0]);
+  for (Integer i = 0; i < 3; ++i) {
+    auto* label = Create<TZCLLabel>(f.Form.get());
+    label->SetParent(inner);
+    Headless::RunUntilIdle();
+    Free(label);
+    Headless::RunUntilIdle();
+  }
+  EXPECT_TRUE(f.Panels[0]->GetVisible());
+  EXPECT_TRUE(f.Site->GetVisible());
+  EXPECT_EQ(f.Panels[0]->GetBoundsRect(), left);
+}

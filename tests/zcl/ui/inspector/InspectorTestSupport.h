@@ -2,12 +2,15 @@
 // An object with a published property of every kind the inspector meets, and an inspector
 // stand-in that counts and may veto changes.
 
+#include <map>
+
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Variant.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/ui/ZCL.Utils.RTTI.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 
 namespace inspectortest {
 
@@ -108,6 +111,17 @@ class TFakeInspector : public TZCLUnknownObject, public IZCLObjectInspector {
   Integer Changing = 0;
   Integer Changed = 0;
   Variant LastValue;
+};
+
+// The text colour of each row's value cell as last drawn, by the row's caption.
+struct TValueColours {
+  std::map<String, TColor> Value;
+  void Draw(TObject*, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData& Data, bool&) {
+    if (Data.ValueIndex == 1) Value[Data.Node->GetValue(0)] = Canvas->GetFont()->GetColor();
+  }
+  void Attach(TZCLTreeListSubClass* Tree) {
+    Tree->OnCustomDrawNodeCellValue = TZCLTreeListCustomDrawNodeCellEvent(this, &TValueColours::Draw);
+  }
 };
 
 }  // namespace inspectortest

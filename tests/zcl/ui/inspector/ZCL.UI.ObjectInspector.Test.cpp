@@ -197,13 +197,8 @@ TEST_F(ObjectInspectorTest, SearchBoxAndItsText) {
 }
 
 TEST_F(ObjectInspectorTest, ValuesThatCannotChangeOrAreNotStoredAreGreyed) {
-  struct TColours {
-    std::map<String, TColor> Value;
-    void Draw(TObject*, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData& Data, bool&) {
-      if (Data.ValueIndex == 1) Value[Data.Node->GetValue(0)] = Canvas->GetFont()->GetColor();
-    }
-  } colours;
-  Tree->OnCustomDrawNodeCellValue = TZCLTreeListCustomDrawNodeCellEvent(&colours, &TColours::Draw);
+  TValueColours colours;
+  colours.Attach(Tree);
   Inspector->SetInspectedObject(Sample);
   const TColor disabled = Tree->GetStyle()->GetTextColor(false);
   for (bool highlight : {true, false}) {

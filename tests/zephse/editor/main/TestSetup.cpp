@@ -1,27 +1,11 @@
-#include "musiclibrary/datalibrary/ZDL.Units.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zeph/core/ZEPH.Core.Config.h"
-#include "zeph/core/ZEPH.Core.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
-#include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
-#include "zeph/playlists/ZEPH.Playlists.Units.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
-#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/editor/main/ZEPHSE.Main.Units.h"
-#include "zephse/editor/preview/ZEPHSE.Preview.Units.h"
-#include "zse/controls/ZSE.Controls.Units.h"
-#include "zse/engine/ZSE.Engine.Units.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/providers/ZSE.Providers.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
 
 void ZephseTestSetup() {
   InitializeUnits(RtlUnits());
@@ -29,23 +13,7 @@ void ZephseTestSetup() {
   InstallHeadlessBackend(THeadlessConfig::Single(96));
   InitializeUnits(VclUnits());
   InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
-  InitializeUnits(ZseEngineUnits());
-  InitializeUnits(ZseScriptUnits());
-  InitializeUnits(ZseFormatsUnits());
-  InitializeUnits(ZephCoreUnits());
-  InitializeUnits(ZephMediaUnits());
-  InitializeUnits(ZephPlaylistsUnits());
-  InitializeUnits(MusicLibraryDataLibraryUnits());
-  InitializeUnits(ZephMusicLibraryUnits());
-  InitializeUnits(ZseProvidersUnits());
-  InitializeUnits(ZseControlsUnits());
-  ZEPHSEDesignDesktopInitialization();
-  InitializeUnits(ZephseDialogsUnits());
-  InitializeUnits(ZephsePreviewUnits());
-  InitializeUnits(ZephseMainUnits());
+  InitializeEditorUnits();
   // The editor's configuration file, where the main window and dialogs keep their settings, in a
   // profile of the test's own.
   CoreConfigSetPath(UTF8ToString(TempDir()) + u"/profile/");

@@ -1,21 +1,27 @@
-#include "zephse/editor/main/ZEPHSE.MainForm.Commands.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "os/OS.Clipboard.h"
 #include "os/OS.Dialogs.h"
+#include "os/OS.DragDrop.h"
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Exceptions.h"
 #include "support/HeadlessFixture.h"
-#include "zephse/DialogDriver.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Menus.h"
+#include "vcl/VCL.SourceEdit.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -24,17 +30,20 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
+#include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zeph/media/ZBL.RecentList.h"
+#include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
-#include "vcl/VCL.SourceEdit.h"
-#include "rtl/RTL.Exceptions.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/editor/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/editor/project/ZEPHSE.Clipboard.h"
+#include "zephse/editor/project/ZEPHSE.Project.Format.h"
 #include "zephse/editor/project/ZEPHSE.Project.Manager.h"
-#include "zeph/media/ZBL.RecentList.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -125,6 +134,12 @@ struct CommandsTest : THeadlessTest {
     Parts.lbSize = Part<TZCLLabel>(110, 310, 100, 20);
     Parts.lbZOrder = Part<TZCLLabel>(220, 310, 100, 20);
     Parts.cbZoomFactor = Part<TZCLComboBox>(330, 310, 100, 22);
+    Parts.btnSnapshot = Part<TZCLButton>(440, 310, 60, 24);
+    Parts.ruHorizontal = Part<TZEPHSERuler>(820, 0, 60, 20);
+    Parts.ruVertical = Part<TZEPHSERuler>(820, 30, 20, 60);
+    Parts.dpMain = Part<TZCLDockSite>(820, 100, 80, 300);
+    Parts.dpLoupe = ::Create<TZCLDockPanel>(static_cast<TComponent*>(Host));
+    Parts.dpLoupe->SetParent(Parts.dpMain);
     Parts.seZoom = Part<TZCLMagnifierGlass>(0, 340, 100, 100);
     Parts.spZoom = Part<TZCLSpinEdit>(110, 340, 80, 22);
     Parts.cbShowGrid = Part<TZCLCheckBox>(200, 340, 80, 22);
@@ -303,6 +318,86 @@ TEST_F(CommandsTest, FileMenuListsTemplatesAfterNewAndOnlyExistingRecentProjects
   Free(manager);
 }
 
+TEST_F(CommandsTest, TheWindowRunsActionsThatOnlyThePopupShows) {
+  MakeScene();
+  Select(Control);
+  String shown;
+  TDialogDriver driver({[&](TCustomForm* Form) {
+    shown = Form->ClassName();
+    Form->SetModalResult(mrCancel);
+  }});
+  // Alt+F5, the binding map: no main menu item carries it.
+  TMessage key{WM_KEYDOWN, VK_F5, 0x20000000, 0};
+  EXPECT_TRUE(Host->IsShortCut(key));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(shown, u"TZEPHSEBindingsMapForm");
+}
+
+TEST_F(CommandsTest, DesktopAndWindowsMenusToggleRulersAndPanels) {
+  auto* rulers = static_cast<TZCLMenuItem*>(Commands->miRulers);
+  rulers->DoShow();
+  EXPECT_TRUE(rulers->GetChecked());
+  rulers->Click();
+  EXPECT_FALSE(Parts.ruHorizontal->GetVisible());
+  EXPECT_FALSE(Parts.ruVertical->GetVisible());
+  // One ruler shown counts as shown: the click hides both.
+  Parts.ruVertical->SetVisible(true);
+  rulers->DoShow();
+  EXPECT_TRUE(rulers->GetChecked());
+  rulers->Click();
+  EXPECT_FALSE(Parts.ruVertical->GetVisible());
+  rulers->Click();
+  EXPECT_TRUE(Parts.ruHorizontal->GetVisible());
+  EXPECT_TRUE(Parts.ruVertical->GetVisible());
+
+  // Tag 1 is the loupe; panels missing from the parts leave their items alone.
+  TMenuItem* windows = Commands->miWindows;
+  const bool shown = Parts.dpLoupe->GetVisible();
+  static_cast<TZCLMenuItem*>(windows->GetItem(1))->DoShow();
+  EXPECT_EQ(windows->GetItem(1)->GetChecked(), shown);
+  EXPECT_FALSE(windows->GetItem(0)->GetChecked());
+  windows->GetItem(1)->Click();
+  EXPECT_EQ(Parts.dpLoupe->GetVisible(), !shown);
+  EXPECT_EQ(windows->GetItem(1)->GetChecked(), !shown);
+  windows->GetItem(0)->Click();
+}
+
+TEST_F(CommandsTest, DroppedFilesOpenTheFirstOne) {
+  UIAnimationsEnabled = false;
+  TZEPHSEHelper::RegisterProjectFormats();  // the window does it as it is made
+  IPtr<TQuietOwner> owner(::Create<TQuietOwner>());
+  std::unique_ptr<TZEPHSEProjectManager, void (*)(TObject*)> owned(
+      ::Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get())), &Free);
+  TZEPHSEProjectManager* manager = owned.get();
+  const String first = UTF8ToString(TempDir() + "/dropped first.zcs5proj");
+  manager->NewFromTemplate(2);
+  ASSERT_TRUE(manager->SaveToFile(first));
+  manager->NewFromTemplate(2);
+  ASSERT_NE(manager->GetFileName(), first);
+  Parts.Project = manager;
+  Parts.DropTarget = ::Create<TZCLDropTarget>(static_cast<TComponent*>(Host));
+  Parts.DropTarget->SetTarget(Host);
+  Commands->Attach(Parts);
+
+  IPtr<IDataObject> data =
+      CreateDataObject({{CF_HDROP, CreateFileDropBlock({first, UTF8ToString(TempDir() + "/second.zcs5proj")})}});
+  IDropTarget* hook = TZCLDropTargetHookManager::FindHook(Host);
+  ASSERT_NE(hook, nullptr);
+  const TPoint at = Host->ClientToScreen(TPoint(50, 50));
+  DWORD effect = 7;
+  ASSERT_EQ(hook->DragEnter(data.get(), MK_LBUTTON, at, &effect), S_OK);
+  hook->DragOver(MK_LBUTTON, at, &effect);
+  hook->Drop(data.get(), MK_LBUTTON, at, &effect);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(manager->GetFileName(), first);
+
+  Parts.Project = nullptr;
+  Commands->Attach(Parts);
+  owned.reset();
+  SkinManager()->UnloadSkin();
+  UIAnimationsEnabled = true;
+}
+
 TEST_F(CommandsTest, WithoutSelectionCopiesMapAndPasteAreDisabledEvenWithABlockOnTheClipboard) {
   MakeScene();
   TZEPHSEClipboard::Copy(Container);
@@ -311,8 +406,8 @@ TEST_F(CommandsTest, WithoutSelectionCopiesMapAndPasteAreDisabledEvenWithABlockO
 
   Select(nullptr);
   TZEPHSEMainCommands* c = Commands;
-  for (TAction* action : {c->acCopy, c->acCopyResources, c->acCopyStructure, c->acCopySpecial, c->acBindingMap,
-                          c->acPaste})
+  for (TAction* action :
+       {c->acCopy, c->acCopyResources, c->acCopyStructure, c->acCopySpecial, c->acBindingMap, c->acPaste})
     EXPECT_FALSE(action->GetEnabled()) << StringToUTF8(action->GetName());
   // The editors need something to edit: hidden as well.
   EXPECT_FALSE(c->acRename->GetVisible());
@@ -320,8 +415,8 @@ TEST_F(CommandsTest, WithoutSelectionCopiesMapAndPasteAreDisabledEvenWithABlockO
   EXPECT_FALSE(c->acLockPosition->GetVisible());
 
   Select(Container);
-  for (TAction* action : {c->acCopy, c->acCopyResources, c->acCopyStructure, c->acCopySpecial, c->acBindingMap,
-                          c->acPaste})
+  for (TAction* action :
+       {c->acCopy, c->acCopyResources, c->acCopyStructure, c->acCopySpecial, c->acBindingMap, c->acPaste})
     EXPECT_TRUE(action->GetEnabled()) << StringToUTF8(action->GetName());
   EXPECT_EQ(c->acPaste->GetCaption(), u"Paste");
   // Paste applies the block to the selection.
@@ -375,22 +470,59 @@ TEST_F(CommandsTest, InspectorFilterKeepsTheTabsKindAndAFormsList) {
     Integer Tab;
     bool Kept;
   } cases[] = {
-      {Control, u"OnClick", 0, true},   {Control, u"Visible", 0, true},
-      {Control, u"Visible", 1, true},   {Control, u"OnClick", 1, false},
-      {Control, u"OnClick", 2, true},   {Control, u"Visible", 2, false},
+      {Control, u"OnClick", 0, true},
+      {Control, u"Visible", 0, true},
+      {Control, u"Visible", 1, true},
+      {Control, u"OnClick", 1, false},
+      {Control, u"OnClick", 2, true},
+      {Control, u"Visible", 2, false},
       // "On" is case-sensitive.
-      {Control, u"One", 2, true},       {Control, u"online", 2, false},
-      {Scene, u"BorderWidth", 0, true}, {Scene, u"Caption", 0, false},
-      {Scene, u"Left", 1, false},       {Scene, u"OnLoaded", 2, true},
-      {Scene, u"OnClose", 2, false},    {Scene, u"DisplayName", 1, true},
+      {Control, u"One", 2, true},
+      {Control, u"online", 2, false},
+      {Scene, u"BorderWidth", 0, true},
+      {Scene, u"Caption", 0, false},
+      {Scene, u"Left", 1, false},
+      {Scene, u"OnLoaded", 2, true},
+      {Scene, u"OnClose", 2, false},
+      {Scene, u"DisplayName", 1, true},
       // Only forms of the loaded skin place themselves.
-      {Scene, u"Placement", 0, false},  {texture, u"MaskMode", 0, true},
-      {texture, u"HitTestMode", 0, false}, {texture, u"CoverFrameIndex", 0, false},
+      {Scene, u"Placement", 0, false},
+      {texture, u"MaskMode", 0, true},
+      {texture, u"HitTestMode", 0, false},
+      {texture, u"CoverFrameIndex", 0, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TZEPHSEMainCommands::AllowProperty(c.Owner, c.Owner, c.Name, c.Tab), c.Kept)
         << StringToUTF8(c.Name) << " tab " << c.Tab << " " << StringToUTF8(c.Owner->ClassName());
   Free(texture);
+}
+
+TEST_F(CommandsTest, TabsChooseWhatTheInspectorAndTheStructureShow) {
+  MakeScene();
+  Select(Control);
+  TZCLTreeListNode* root = Parts.tvObjectInspector->GetSubClass()->GetRootNode();
+  auto names = [&] {
+    std::vector<String> result;
+    for (Integer i = 0; i < root->GetChildrenCount(); ++i) result.push_back(root->GetChild(i)->GetValue(0));
+    return result;
+  };
+  const std::vector<String> all = names();
+  Parts.tcObjectInspector->SetActiveIndex(2);
+  const std::vector<String> events = names();
+  ASSERT_FALSE(events.empty());
+  for (const String& name : events) EXPECT_EQ(name.substr(0, 2), u"On") << StringToUTF8(name);
+  Parts.tcObjectInspector->SetActiveIndex(1);
+  const std::vector<String> properties = names();
+  ASSERT_FALSE(properties.empty());
+  for (const String& name : properties) EXPECT_NE(name.substr(0, 2), u"On") << StringToUTF8(name);
+  EXPECT_EQ(all.size(), events.size() + properties.size());
+  Parts.tcObjectInspector->SetActiveIndex(0);
+
+  const Byte kinds[] = {ZEPHSESelectLayoutItems | ZEPHSESelectControls, ZEPHSESelectLayoutItems, ZEPHSESelectControls};
+  for (Integer tab : {1, 2, 0}) {
+    Parts.tcTree->SetActiveIndex(tab);
+    EXPECT_EQ(Parts.DesignDesktop->GetSelectableKinds(), kinds[tab]) << tab;
+  }
 }
 
 TEST_F(CommandsTest, OptionsReopenTheLastPageAndDescriptionShowsTheSkinPage) {
@@ -443,6 +575,14 @@ TEST_F(CommandsTest, ZoomBoxFollowsTheDesktopBothWays) {
   Host->OnMouseWheel(Host, TShiftState{ssCtrl}, 120, Host->ClientToScreen(TPoint(700, 650)), handled);
   EXPECT_FALSE(handled);
   EXPECT_EQ(Parts.DesignDesktop->GetZoomFactor(), 175);
+
+  // The wheel itself: the desktop leaves Ctrl+wheel to the window.
+  Headless::KeyDown(VK_CONTROL);
+  Headless::Wheel(over, 1);
+  Headless::RunUntilIdle();
+  Headless::KeyUp(VK_CONTROL);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Parts.DesignDesktop->GetZoomFactor(), 200);
 }
 
 TEST_F(CommandsTest, PlaceLabelsShowTheSelectionsRectangleInItsParent) {
@@ -456,12 +596,60 @@ TEST_F(CommandsTest, PlaceLabelsShowTheSelectionsRectangleInItsParent) {
   for (TZCLLabel* label : {Parts.lbPlace, Parts.lbSize, Parts.lbZOrder}) EXPECT_EQ(label->GetCaption(), u"-");
 }
 
+TEST_F(CommandsTest, SnapshotWritesTheFormsAsPng) {
+  MakeScene();
+  const std::string file = TempDir() + "/snapshot.png";
+  std::filesystem::remove(file);
+  TFileChooserAnswer answer;
+  answer.Outcome = TFileChooserOutcome::Chosen;
+  answer.Files = {UTF8ToString(file)};
+  Headless::ClearFileChooser();
+  Headless::ScriptFileChooser(answer);
+  Parts.btnSnapshot->Click();
+  const auto requests = Headless::FileChooserRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].Save);
+  EXPECT_EQ(requests[0].FileName, u"Main");
+  ASSERT_EQ(requests[0].Filters.size(), 1u);
+  EXPECT_EQ(requests[0].Filters[0].Name, u"PNG Images (*.png)");
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // The header's size: the one form, 200 x 100.
+  auto be32 = [&](size_t At) {
+    return (Byte(bytes[At]) << 24) | (Byte(bytes[At + 1]) << 16) | (Byte(bytes[At + 2]) << 8) | Byte(bytes[At + 3]);
+  };
+  EXPECT_EQ(be32(16), 200);
+  EXPECT_EQ(be32(20), 100);
+  Headless::ClearFileChooser();
+}
+
+TEST_F(CommandsTest, MakeVisibleBringsAControlBackIntoItsParent) {
+  MakeScene();
+  Control->GetPlaceInfo()->GetMargins()->SetValue(TRect(400, -30, 0, 0));
+  Select(Control);
+  Commands->miMakeVisible->Click();
+  const TRect area = Container->GetBounds();
+  const TRect b = Control->GetBounds();
+  EXPECT_EQ(b.Width(), 50);
+  EXPECT_EQ(b.Height(), 25);
+  EXPECT_EQ(b.Right, area.Right);
+  EXPECT_EQ(b.Top, area.Top);
+}
+
 TEST_F(CommandsTest, LoupeShowsCursorAndColourAndEnablesTheGridAboveTwo) {
   EXPECT_EQ(TZEPHSEMainCommands::ColorText(TColor(0x0080FF)), u"255.128.000 | #FF8000");
   EXPECT_EQ(TZEPHSEMainCommands::ColorText(TColor(0x000000)), u"000.000.000 | #000000");
   SetCursorPos(3, 4);
   Parts.seZoom->OnUpdate(Parts.seZoom);
   EXPECT_EQ(Parts.lbLoupeCursor->GetCaption(), u"X: 3, Y: 4");
+  // The colour under the cursor, read from the screen: an empty desktop in orange.
+  Parts.DesignDesktop->GetDesktopStyle()->GetColorContent1()->SetValue(0xFFFF8000);
+  Parts.DesignDesktop->Repaint();
+  Parts.seZoom->Compose(Parts.DesignDesktop->ClientToScreen(TPoint(300, 250)));
+  Parts.seZoom->OnUpdate(Parts.seZoom);
+  EXPECT_EQ(Parts.lbLoupeColor->GetCaption(), u"255.128.000 | #FF8000");
 
   Parts.spZoom->SetValue(2);
   EXPECT_FALSE(Parts.cbShowGrid->GetEnabled());
@@ -511,6 +699,14 @@ TEST_F(CommandsTest, HighlightColoursMarkTheStructureNodes) {
   // Hue 0 at saturation and lightness 128, and the same hue lighter.
   EXPECT_EQ(TAlphaColor(menu->GetItem(1)->GetTag()) & 0xFF0000, 0xC00000u);
   EXPECT_GT(TAlphaColor(menu->GetItem(10)->GetTag()) & 0xFF, TAlphaColor(menu->GetItem(1)->GetTag()) & 0xFF);
+  // Each shows its colour as a 16 x 16 square.
+  TZCLSkinImage* swatch = static_cast<TZCLMenuItem*>(menu->GetItem(5))->GetGlyph()->GetImage(96, TZCLBoolean::False);
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ(swatch->GetWidth(), 16);
+  EXPECT_EQ(swatch->GetHeight(), 16);
+  TZCLPixel32 pixel;
+  ASSERT_TRUE(swatch->GetPixel(8, 8, pixel));
+  EXPECT_EQ(TAlphaColorHelper::FromPixel(pixel), TAlphaColor(menu->GetItem(5)->GetTag()));
 
   MakeScene();
   Select(Control);
@@ -531,6 +727,72 @@ TEST_F(CommandsTest, HighlightColoursMarkTheStructureNodes) {
   EXPECT_EQ(background(0xFF102030), 0x50102030u);  // alpha 80 without focus
   EXPECT_EQ(background(claDefault), 0x12345678u);
   EXPECT_EQ(background(claNone), 0x12345678u);
+}
+
+TEST_F(CommandsTest, DeleteFreesTheElementAndSelectsTheNodeFocusedAfterIt) {
+  MakeScene();
+  Select(Control);
+  TZCLTreeListSubClass* tree = Parts.tvStructure->GetSubClass();
+  ASSERT_NE(tree->GetFocusedNode(), nullptr);
+  ASSERT_EQ(static_cast<TObject*>(tree->GetFocusedNode()->Data), Control);
+  ASSERT_TRUE(Commands->miDelete->GetEnabled());
+  bool freed = false;
+  struct TWatch : TComponent {
+    using TComponent::TComponent;
+    bool* Freed = nullptr;
+    void Notification(TComponent* C, TOperation Op) override {
+      if (Op == opRemove && C->GetName() == u"Button") *Freed = true;
+      TComponent::Notification(C, Op);
+    }
+  };
+  TWatch* watch = ::Create<TWatch>(static_cast<TComponent*>(nullptr));
+  watch->Freed = &freed;
+  Control->FreeNotification(watch);
+  Commands->miDelete->Click();
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(freed);
+  Control = nullptr;
+  TComponent* selected = Parts.DesignDesktop->GetSelected();
+  TZCLTreeListNode* focused = tree->GetFocusedNode();
+  EXPECT_EQ(selected, focused ? static_cast<TComponent*>(static_cast<TObject*>(focused->Data)) : nullptr);
+  Free(watch);
+  // A root layout cannot be deleted.
+  Select(Scene);
+  EXPECT_FALSE(Commands->miDelete->GetEnabled());
+}
+
+TEST_F(CommandsTest, PlacementChangesRebuildLaterOnTheWindowsBehalf) {
+  const Integer queued = TZCLMainThread::GetQueuedCount();
+  const Integer captions = CaptionUpdates;
+  Commands->PropertyChanged(u"Name");
+  EXPECT_EQ(TZCLMainThread::GetQueuedCount(), queued);
+  EXPECT_EQ(CaptionUpdates, captions + 1);
+  for (const Char* name : {u"Placement", u"AllowedForms", u"DisplayName"}) {
+    Commands->PropertyChanged(name);
+    EXPECT_EQ(TZCLMainThread::GetQueuedCount(), queued + 1) << StringToUTF8(name);
+    // Queued for the window: dropped with it.
+    TZCLMainThread::RemoveQueuedFor(Host);
+    EXPECT_EQ(TZCLMainThread::GetQueuedCount(), queued);
+  }
+}
+
+TEST_F(CommandsTest, PartsAndCommandsMayGoInEitherOrder) {
+  MakeScene();
+  // A part freed first leaves the parts.
+  Free(Parts.lbPlace);
+  Select(Control);
+  Parts.DesignDesktop->UpdatePlaceInfo();
+  EXPECT_EQ(Parts.lbSize->GetCaption(), u"50,25");
+  EXPECT_EQ(Commands->GetParts().lbPlace, nullptr);
+  // The commands freed first leave the parts' events: the window frees its components later.
+  Free(Commands);
+  Commands = nullptr;
+  Select(nullptr);
+  Parts.DesignDesktop->UpdatePlaceInfo();
+  Parts.tcObjectInspector->SetActiveIndex(2);
+  Parts.DesignDesktop->SetZoomFactor(200);
+  EXPECT_EQ(Parts.lbSize->GetCaption(), u"50,25");
+  EXPECT_FALSE(Parts.cbZoomFactor->OnSelect);
 }
 
 TEST_F(CommandsTest, AnInvalidCustomVariablesScriptFailsButKeepsTheEditedText) {

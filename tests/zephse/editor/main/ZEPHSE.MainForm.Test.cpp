@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 #include "os/OS.Files.h"
@@ -13,9 +14,13 @@
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
@@ -24,15 +29,26 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.DesktopTabs.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Ruler.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/editor/desktop/ZEPHSE.Palette.h"
+#include "zephse/editor/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/editor/main/ZEPHSE.MainForm.h"
 #include "zephse/editor/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/editor/project/ZEPHSE.Project.Validator.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
@@ -136,7 +152,7 @@ TEST_F(MainFormTest, FirstRunAsksTheLanguageFirstAndTakesTheDefaults) {
   EXPECT_TRUE(Form->ruHorizontal->GetVisible());
   EXPECT_TRUE(Form->ruVertical->GetVisible());
   EXPECT_EQ(static_cast<Integer>(Form->spZoom->GetValue()), 2);
-  EXPECT_TRUE(ZEPHSEOffsetClonedElements);
+  EXPECT_TRUE(Form->GetCommands()->OffsetClones);
   EXPECT_EQ(Form->GetCaption(), u"ZEPH Skin Editor");
   // The window is the engine's designer while it lives.
   EXPECT_EQ(ZSEGetDesignDesktop(), static_cast<IZSEDesignDesktop*>(Form->DesignDesktop));
@@ -152,9 +168,7 @@ TEST_F(MainFormTest, FirstRunAsksTheLanguageFirstAndTakesTheDefaults) {
   EXPECT_EQ(Modals.size(), 1u);
   EXPECT_FALSE(Form->ruHorizontal->GetVisible());
   EXPECT_EQ(static_cast<Integer>(Form->spZoom->GetValue()), 7);
-  EXPECT_FALSE(ZEPHSEOffsetClonedElements);
-  Close();
-  ZEPHSEOffsetClonedElements = true;
+  EXPECT_FALSE(Form->GetCommands()->OffsetClones);
 }
 
 TEST_F(MainFormTest, TheStartFileOrTheLastProjectOpens) {
@@ -323,6 +337,129 @@ TEST_F(MainFormTest, TheInspectorCaptionNamesTheSelection) {
   Form->DesignDesktop->Select(main);
   Form->UpdateInspectorCaption();
   EXPECT_EQ(Form->dpInspector->GetCaption(), main->GetName() + u": " + main->ClassName());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ShortcutsReachTheMainMenu) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  ASSERT_FALSE(Form->dpLoupe->GetVisible());
+  // Ctrl+M: Windows > Loupe, an item of the menu bar with no action behind it.
+  Headless::KeyDown(VK_CONTROL);
+  Headless::KeyPress(Word('M'));
+  Headless::KeyUp(VK_CONTROL);
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(Form->dpLoupe->GetVisible());
+}
+
+TEST_F(MainFormTest, ALanguageRenamesTheTabsAndSharesTheApplyText) {
+  Open();
+  const String file = Folder + u"Test.lng";
+  const std::string text =
+      "[MSG]\n12=Everything|Layout items|Controls only\n43=All|Properties only|Events only\n"
+      "[Options]\nbOk=Apply now\n[ZEPHSEResourceManagerForm]\nseFilter.th=Search...\n";
+  std::ofstream(StringToUTF8(file), std::ios::binary) << text;
+  LangFile()->LoadFromFile(file);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Form->tcTree->GetTabs()->GetTab(1)->GetCaption(), u"Layout items");
+  EXPECT_EQ(Form->tcObjectInspector->GetTabs()->GetTab(2)->GetCaption(), u"Events only");
+  EXPECT_EQ(LangGet(u"Options", u"btnApply", u""), u"Apply now");
+  EXPECT_EQ(LangGet(u"CommonDialogs", u"B4", u""), u"Apply now");
+  EXPECT_EQ(Form->seStructure->GetTextHint(), u"Search...");
+  LangFile()->Clear();
+  LangFile()->LangChanged();
+  Headless::RunUntilIdle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, TheEditorDialogsReachTheWindow) {
+  Open();
+  // The pages in their order, the later ones of each group below the page before them.
+  const std::vector<std::pair<Integer, Byte>> pages = {
+      {TZEPHSESkinInfoForm::StaticFrameID(), 0},        {TZEPHSESkinFontsForm::StaticFrameID(), 1},
+      {TZEPHSESkinEditorOptions::StaticFrameID(), 0},   {TZEPHSEOptionsEditingFrame::StaticFrameID(), 1},
+      {TZEPHOptionsFrameLang::StaticFrameID(), 1}};
+  ASSERT_EQ(OptionsFrames()->GetCount(), Integer(pages.size()));
+  for (Integer i = 0; i < OptionsFrames()->GetCount(); ++i) {
+    EXPECT_EQ(OptionsFrames()->GetInfo(i)->ID, pages[size_t(i)].first) << i;
+    EXPECT_EQ(OptionsFrames()->GetInfo(i)->ChildFlag, pages[size_t(i)].second) << i;
+  }
+  ASSERT_TRUE(ShowOptionsDialog(TZEPHSESkinInfoForm::StaticFrameID(), -1, true));
+  Headless::RunUntilIdle();
+  EXPECT_NE(dynamic_cast<TZEPHSEOptionsDialog*>(OptionsDialog()), nullptr);
+  EXPECT_TRUE(OptionsDialog()->GetAboutButton()->GetEnabled());
+  Free(OptionsDialog());
+  Headless::RunUntilIdle();
+
+  // The forms editor refreshes the window's desktop.
+  Form->GetProject()->NewFromTemplate(2);
+  ASSERT_TRUE(TZEPHSEFormsEditorDialog::RebuildDesktop);
+  Form->DesktopTabs->ClearTabs();
+  TZEPHSEFormsEditorDialog::RebuildDesktop();
+  EXPECT_GT(Form->DesktopTabs->GetTabCount(), 0);
+  Close();
+  EXPECT_FALSE(TZEPHSEFormsEditorDialog::RebuildDesktop);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, TheCompatibilityWarningShowsForEarlierModesAfterTheOptionsApply) {
+  Open();
+  Form->GetProject()->NewFromTemplate(2);
+  const struct {
+    TZSECompatibilityMode Mode;
+    bool Shown;
+  } cases[] = {{cmv450, true}, {cmvUndefined, true}, {cmv500, false}, {cmv300, true}};
+  for (const auto& c : cases) {
+    SkinManager()->GetManifest()->SetCompatibilityMode(c.Mode);
+    TZEPHCore::Instance()->GetDispatcher()->Send(ZEPH_EVENT_SETTINGS_APPLIED, 0, nullptr);
+    EXPECT_EQ(Form->lbCompatibilityWarning->GetVisible(), c.Shown) << Integer(c.Mode);
+  }
+  // Without a skin there is nothing to warn about.
+  Form->GetProject()->Close();
+  Form->UpdateCompatibilityWarning();
+  EXPECT_FALSE(Form->lbCompatibilityWarning->GetVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ThePaletteAndTheTabsFollowTheAppearance) {
+  Open();
+  EXPECT_FALSE(Form->cbPalette->GetDarkMode());
+  TZCLApplication::SetDarkMode(TZCLBoolean::True);
+  EXPECT_TRUE(Form->cbPalette->GetDarkMode());
+  EXPECT_TRUE(Form->DesktopTabs->GetDarkMode());
+  TZCLApplication::SetDarkMode(TZCLBoolean::Default);
+  EXPECT_FALSE(Form->cbPalette->GetDarkMode());
+  EXPECT_FALSE(Form->DesktopTabs->GetDarkMode());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ANewProjectFillsTheDesktopTheTabsAndTheStructure) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(SkinManager()->GetLoaded());
+  TZSEBaseForm* active = Form->DesignDesktop->GetActiveForm();
+  ASSERT_NE(active, nullptr);
+  EXPECT_TRUE(active->GetVisible());
+  EXPECT_TRUE(IsWindowVisible(active->GetHandle()));
+  EXPECT_GT(Form->DesktopTabs->GetTabCount(), 0);
+  EXPECT_GT(Form->tvStructure->GetRootNode()->GetChildrenCount(), 0);
 }
 
 }  // namespace
