@@ -170,8 +170,11 @@ TEST(ZephseX11, EditorShowsTheProjectOfItsCommandLine) {
   const std::string caption = "^ZEPH Skin Editor - X11Skin\\.zcs5proj$";
   TX11Window window;
   if (!FindWindow(display, caption, window)) {
+    std::string names;
+    RunX11Tool(display, {"xdotool", "search", "--name", ".", "getwindowname", "%@"}, &names);
     const int status = zephse.Wait(0);
-    FAIL() << "no window " << caption << " on " << display << "; zephse ended with " << status << ": " << zephse.Stderr;
+    FAIL() << "no window " << caption << " on " << display << " among:\n"
+           << names << "zephse ended with " << status << ": " << zephse.Stderr;
   }
 
   // The form's colour somewhere inside the window (the desktop paints in its own time).

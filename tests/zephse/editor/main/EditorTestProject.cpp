@@ -20,7 +20,7 @@ class TWriterOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
     if (ForBuild) return;
     TZCLXMLDocument* document = Create<TZCLXMLDocument>();
     TZCLXMLNode* form = document->FindNodeByPath({u"SkinEditor", u"view", u"guidelines"}, true)->Add(u"form");
-    form->GetAttributes()->SetValue(u"name", u"Main");
+    form->GetAttributes()->SetValue(u"name", SkinManager()->GetMainForm()->GetName());
     TZCLXMLNode* guideline = form->Add(u"guideline");
     guideline->GetAttributes()->SetValueAsInteger(u"horizontal", 0);
     guideline->GetAttributes()->SetValueAsInteger(u"offset", TEditorTestProject::GuidelineX);
@@ -42,7 +42,10 @@ void WriteEditorTestProject(const String& FileName) {
     projects->NewFromTemplate(2);  // the blank template: the one form "Main"
     TZSEBaseForm* main = SkinManager()->GetMainForm();
     auto* scene = dynamic_cast<TZSEScene*>(main);
-    if (!scene) throw std::runtime_error("the blank template has no scene");
+    if (!scene) throw std::runtime_error("the blank template's form is no scene");
+    scene->SetName(TEditorTestProject::FormName);
+    // The blank form has no size of its own: the desktop would show it 0 x 0.
+    scene->GetInitialSize()->SetValue(TSize(TEditorTestProject::FormWidth, TEditorTestProject::FormHeight));
     auto* client = Create<TZSELayoutContainer>();
     client->SetName(SkinManager()->GenerateUniqueName(u"Background"));
     client->SetAlignment(laClient);

@@ -1,12 +1,15 @@
 #pragma once
-// A small project for the editor's start-up tests: the blank template's form "Main" filled with
-// one colour, a button on it and a vertical guideline in the editor data. Needs the engine's,
+// A small project for the editor's start-up tests: the blank template's one form, renamed to the
+// player's main form (the one the editor shows first), filled with one colour, a button on it and
+// a vertical guideline in the editor data. Needs the engine's,
 // the controls' and the formats' units and the project formats registered.
 
 #include "rtl/RTL.Types.h"
 #include "rtl/RTL.Geometry.h"
 
 struct TEditorTestProject {
+  static constexpr const Char* FormName = u"ZEPHMainForm";
+  static constexpr Integer FormWidth = 320, FormHeight = 200;
   static constexpr TAlphaColor FormColor = 0xFF2E8B57;
   static constexpr const Char* ButtonName = u"Play";
   // The button's place on the form, in skin pixels.
