@@ -489,8 +489,7 @@ void TZEPHSEMainForm::DoShow() {
   TZSEManager* manager = SkinManager();
   if (manager->GetLoaded()) {
     for (Integer i = 0; i < manager->GetFormCount(); ++i)
-      if (TZSEBaseForm* form = manager->GetForm(i); form->HandleAllocated())
-        PostMessage(form->GetHandle(), ZSEMessageNotify, ZSENotifyLoaded, 0);
+      PostMessage(manager->GetForm(i)->GetHandle(), ZSEMessageNotify, ZSENotifyLoaded, 0);
   } else {
     PostMessage(GetHandle(), ZEPHSEMessageNewProject, 0, 0);
   }

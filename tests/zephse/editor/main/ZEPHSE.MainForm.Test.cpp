@@ -201,14 +201,33 @@ TEST_F(MainFormTest, TheStartFileOrTheLastProjectOpens) {
   EXPECT_TRUE(Errors.empty());
 }
 
-TEST_F(MainFormTest, TheFirstShowWithoutAProjectMakesANewOne) {
+TEST_F(MainFormTest, TheFirstShowTellsTheSkinFormsOrMakesANewProject) {
   Open();
+  Headless::RunUntilIdle();
   EXPECT_FALSE(SkinManager()->GetLoaded());
   Form->Show();
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(msg, Form->GetHandle(), ZEPHSEMessageNewProject, ZEPHSEMessageNewProject, PM_NOREMOVE));
   Headless::RunUntilIdle();
   EXPECT_TRUE(SkinManager()->GetLoaded());
   EXPECT_EQ(Form->GetCaption(), u"ZEPH Skin Editor - " + Form->GetProject()->ProjectName());
   EXPECT_TRUE(Form->GetProject()->GetFileName().empty());
+  Close();
+
+  // With a project from the command line every skin form hears that the skin is loaded instead.
+  const String project = WriteProject(u"shown.zcs5proj");
+  Open(project);
+  Headless::RunUntilIdle();
+  Form->Show();
+  EXPECT_FALSE(PeekMessage(msg, Form->GetHandle(), ZEPHSEMessageNewProject, ZEPHSEMessageNewProject, PM_NOREMOVE));
+  ASSERT_GT(SkinManager()->GetFormCount(), 0);
+  for (Integer i = 0; i < SkinManager()->GetFormCount(); ++i) {
+    const HWND window = SkinManager()->GetForm(i)->GetHandle();
+    ASSERT_TRUE(PeekMessage(msg, window, ZSEMessageNotify, ZSEMessageNotify, PM_NOREMOVE)) << i;
+    EXPECT_EQ(msg.wParam, WPARAM(ZSENotifyLoaded)) << i;
+  }
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Form->GetProject()->GetFileName(), project);
 }
 
 TEST_F(MainFormTest, SettingsGoOutInOrderWithTheLayoutBesideTheConfiguration) {
