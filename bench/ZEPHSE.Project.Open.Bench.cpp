@@ -5,7 +5,6 @@
 // snapshot after it). Goal: under 150 ms in all. No library does this work to set beside it, so
 // the counters give each stage's milliseconds and share.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -40,8 +39,8 @@
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
-#include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Resources.h"
+#include "zse/engine/ZSE.Scene.h"
 #include "zse/formats/ZSE.Formats.Legacy.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
 #include "zse/providers/ZSE.Providers.Units.h"
@@ -154,8 +153,7 @@ void BM_OpenProjectToMainForm(benchmark::State& State) {
   IPtr<TBenchOwner> owner(Create<TBenchOwner>());
   owner->Desktop = desktop;
   auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
-  const String folder = GetTempPath() + u"zephse-open-bench-" +
-                        IntToStr(static_cast<Integer>(getpid()));
+  const String folder = GetTempPath() + u"zephse-open-bench-" + IntToStr(static_cast<Integer>(getpid()));
   ForceDirectories(folder);
   const String fileName = folder + u"/Big" + TZEPHSEProjectFormat::GetExtension();
   WriteProject(projects, fileName);

@@ -56,7 +56,8 @@ void WriteEditorTestProject(const String& FileName) {
     button->GetPlaceInfo()->SetAnchors({akLeft, akTop});
     button->GetPlaceInfo()->GetMargins()->SetValue(
         TRect(TEditorTestProject::ButtonLeft, TEditorTestProject::ButtonTop, 0, 0));
-    button->GetPlaceInfo()->GetSize()->SetValue(TSize(TEditorTestProject::ButtonWidth, TEditorTestProject::ButtonHeight));
+    button->GetPlaceInfo()->GetSize()->SetValue(
+        TSize(TEditorTestProject::ButtonWidth, TEditorTestProject::ButtonHeight));
     button->SetParent(client);
     written = projects->SaveToFile(FileName);
     projects->Close();

@@ -4,8 +4,8 @@
 // a vertical guideline in the editor data. Needs the engine's,
 // the controls' and the formats' units and the project formats registered.
 
-#include "rtl/RTL.Types.h"
 #include "rtl/RTL.Geometry.h"
+#include "rtl/RTL.Types.h"
 
 struct TEditorTestProject {
   static constexpr const Char* FormName = u"ZEPHMainForm";

@@ -27,8 +27,8 @@
 #include "zephse/editor/project/ZEPHSE.Project.Validator.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Forms.h"
-#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
@@ -109,7 +109,8 @@ struct EditorStartTest : THeadlessTest {
   }
   static TZSELayoutContainer* Background() {
     auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(TEditorTestProject::FormName));
-    return form && form->GetLayout()->GetCount() ? dynamic_cast<TZSELayoutContainer*>(form->GetLayout()->GetItem(0)) : nullptr;
+    return form && form->GetLayout()->GetCount() ? dynamic_cast<TZSELayoutContainer*>(form->GetLayout()->GetItem(0))
+                                                 : nullptr;
   }
   static void Shortcut(WORD Key, bool Ctrl) {
     if (Ctrl) Headless::KeyDown(VK_CONTROL);
