@@ -1,10 +1,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
+#include "zcl/base/ZCL.FileFormats.XML.Fast.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+
+namespace {
+
+// UTF-8 text the tree's short way takes loads as the text reader reads it, without error.
+void CheckShortWay(const uint8_t* Data, size_t Size, TZCLXMLDocument* Doc) {
+  if (!zcXMLFastTakes(Data, Size)) return;
+  TBytesStream input(TBytes(Data, Data + Size));
+  TZCLXMLDocument* reader = Create<TZCLXMLDocument>();
+  reader->LoadFromStream(&input, TEncoding::GetUTF8());
+  if (Doc->HasLoadError() != reader->HasLoadError() || Doc->GetLoadError() != reader->GetLoadError() ||
+      !reader->Equals(Doc))
+    __builtin_trap();
+  Free(reader);
+}
+
+}  // namespace
 
 // Loads any bytes as an XML document; a document that loaded without error must save as text
 // and load back equal. The first byte allows several roots.
@@ -20,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   back->SetAllowMultipleRoots(multipleRoots);
   try {
     doc->LoadFromStream(&input);
+    if (!multipleRoots && Size > 5) CheckShortWay(Data + 1, Size - 1, doc);
     if (!doc->HasLoadError() && doc->GetCount() == 1) {
       TBytesStream text;
       doc->SaveToStream(&text, TZCLXMLDocumentFormat::Default());

@@ -335,13 +335,26 @@ TBrushFill ResolveBrush(const TPaint& P, const TBrushObject* Brush) {
 
 void FillBoxes(const TPaint& P, const TRect& SurfaceRect, const TBrushFill& F) {
   if (F.Empty) return;
+  const int width = P.Surface->GetWidth();
   P.ForEachBox(SurfaceRect, [&](int x1, int y1, int x2, int y2) {
+    if (!F.Pattern) {
+      // Full-width boxes are one run of memory; a zero fill is a memset.
+      if (x1 == 0 && x2 == width) {
+        x2 = width * (y2 - y1);
+        y2 = y1 + 1;
+      }
+      for (int y = y1; y < y2; ++y) {
+        uint32_t* row = P.Pixel(0, y);
+        if (F.Solid == 0)
+          std::memset(row + x1, 0, size_t(x2 - x1) * 4);
+        else
+          std::fill(row + x1, row + x2, F.Solid);
+      }
+      return;
+    }
     for (int y = y1; y < y2; ++y) {
       uint32_t* row = P.Pixel(0, y);
-      if (!F.Pattern)
-        std::fill(row + x1, row + x2, F.Solid);
-      else
-        for (int x = x1; x < x2; ++x) row[x] = F.At(x, y);
+      for (int x = x1; x < x2; ++x) row[x] = F.At(x, y);
     }
   });
 }

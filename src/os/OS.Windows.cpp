@@ -1707,19 +1707,26 @@ BOOL UpdateLayeredWindow(HWND Window, const TPoint* Position, const TSize* Size,
   w->LayeredKey = Key;
   w->LayeredFlags = Flags;
   w->LayeredAlpha = Blend ? Blend->SourceConstantAlpha : 255;
-  if (Source) {
-    auto surface = std::make_unique<TSurface>(size.cx, size.cy);
+  const bool sameSize = w->Surface && w->Surface->GetWidth() == size.cx && w->Surface->GetHeight() == size.cy;
+  if (Source && !(sameSize && Source == w->Surface.get())) {
+    // The window keeps its surface while the size stays: every pixel is replaced below.
+    std::unique_ptr<TSurface> fresh;
+    if (!sameSize) fresh = std::make_unique<TSurface>(size.cx, size.cy);
+    TSurface& dst = fresh ? *fresh : *w->Surface;
     TSurface& src = const_cast<TSurface&>(*Source);
     TSurfaceAccess srcAccess(src);
-    TSurfaceAccess dstAccess(*surface);
+    TSurfaceAccess dstAccess(dst);
     const bool opaque = (Flags & ULW_OPAQUE) || !(Flags & ULW_ALPHA);
     for (int y = 0; y < size.cy; ++y) {
       const uint32_t* from = src.GetScanLine(srcPt.Y + y) + srcPt.X;
-      uint32_t* to = surface->GetScanLine(y);
-      for (int x = 0; x < size.cx; ++x) to[x] = opaque ? (from[x] | 0xFF000000u) : from[x];
+      uint32_t* to = dst.GetScanLine(y);
+      if (opaque)
+        for (int x = 0; x < size.cx; ++x) to[x] = from[x] | 0xFF000000u;
+      else
+        std::memcpy(to, from, size_t(size.cx) * 4);
     }
-    w->Surface = std::move(surface);
-  } else if (!w->Surface || w->Surface->GetWidth() != size.cx || w->Surface->GetHeight() != size.cy) {
+    if (fresh) w->Surface = std::move(fresh);
+  } else if (!sameSize) {
     w->Surface = std::make_unique<TSurface>(size.cx, size.cy);
   }
   w->Update = TRect();

@@ -294,25 +294,32 @@ void TCustomImageList::Draw(TCanvas* Canvas, Integer X, Integer Y, Integer Index
 
 void TCustomImageList::DoDraw(Integer Index, TCanvas* Canvas, Integer X, Integer Y, Cardinal, bool Enabled) {
   // Premultiplied pixels on a surface of their own, blended where they land.
-  std::vector<uint32_t> bits(FImages[size_t(Index)]);
-  for (uint32_t& p : bits) p = Premultiply(Enabled ? p : Grey(p));
-  TSurface surface(bits.data(), FWidth, FHeight);
-  HBITMAP bitmap = CreateBitmapOnSurface(&surface);
-  HDC source = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(source, ToGdiObject(bitmap));
   HDC dest = Canvas->GetHandle();
   TRect clip{};
   GetClipBox(dest, &clip);
   const TRect d(std::max(X, clip.Left), std::max(Y, clip.Top), std::min(X + FWidth, clip.Right),
                 std::min(Y + FHeight, clip.Bottom));
-  if (d.Width() > 0 && d.Height() > 0) {
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ::AlphaBlend(dest, d.Left, d.Top, d.Width(), d.Height(), source, d.Left - X, d.Top - Y, d.Width(), d.Height(),
-                 blend);
+  if (d.Width() <= 0 || d.Height() <= 0) return;
+  TPixels grey;
+  uint32_t* bits;
+  if (Enabled) {
+    if (FPremultiplied.size() != FImages.size()) FPremultiplied.assign(FImages.size(), TPixels());
+    TPixels& cached = FPremultiplied[size_t(Index)];
+    if (cached.empty()) {
+      cached = FImages[size_t(Index)];
+      for (uint32_t& p : cached) p = Premultiply(p);
+    }
+    bits = cached.data();
+  } else {
+    grey = FImages[size_t(Index)];
+    for (uint32_t& p : grey) p = Premultiply(Grey(p));
+    bits = grey.data();
   }
-  SelectObject(source, old);
+  TSurface surface(bits, FWidth, FHeight);
+  HDC source = CreateSurfaceDC(&surface);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ::AlphaBlend(dest, d.Left, d.Top, d.Width(), d.Height(), source, d.Left - X, d.Top - Y, d.Width(), d.Height(), blend);
   DeleteDC(source);
-  DeleteObject(bitmap);
 }
 
 void TCustomImageList::BeginUpdate() { ++FUpdateCount; }
@@ -354,6 +361,7 @@ void TCustomImageList::UnRegisterChanges(TChangeLink* Value) {
 }
 
 void TCustomImageList::Change() {
+  FPremultiplied.clear();
   if (FUpdateCount > 0) {
     FChanged = true;
     return;

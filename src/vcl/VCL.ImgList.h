@@ -134,6 +134,8 @@ class TCustomImageList : public TComponent {
   Integer FHeight = 16;
   TColorDepth FColorDepth = cdDeviceDependent;
   std::vector<TPixels> FImages;
+  // The images premultiplied as drawn in colour, filled on first draw; emptied by Change.
+  std::vector<TPixels> FPremultiplied;
   std::vector<TChangeLink*> FLinks;
   Integer FUpdateCount = 0;
   bool FChanged = false;

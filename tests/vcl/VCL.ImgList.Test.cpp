@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "os/OS.Icons.h"
 #include "os/OS.Windows.h"
@@ -68,6 +69,41 @@ TEST_F(ImageListTest, DrawsEnabledAndDisabledImagesBlended) {
   EXPECT_TRUE(Near(Pixel(target, 4, 0), 0x7F7FFF)) << std::hex << Pixel(target, 4, 0);
   EXPECT_TRUE(Near(Pixel(target, 6, 0), 0x8D8D8D)) << std::hex << Pixel(target, 6, 0);
   EXPECT_EQ(Pixel(target, 8, 0), 0xFFFFFFu);
+}
+
+// Drawn colour images are kept premultiplied between draws: every edit, inside an update too,
+// must show in the next draw.
+TEST_F(ImageListTest, DrawsFollowEditsOfDrawnImages) {
+  TBitmap* strip = MakeStrip();
+  TImageList* other = Create<TImageList>(nullptr, 2, 2);
+  other->Add(strip);
+  other->Move(0, 1);  // orange, red, blue
+  const struct {
+    const char* Name;
+    std::function<void()> Edit;
+    uint32_t Expected;  // at (0, 0) of image 0 over black
+  } cases[] = {
+      {"move in an update", [&] { FList->BeginUpdate(); FList->Move(2, 0); }, GOrange & 0xFFFFFF},
+      {"delete", [&] { FList->Delete(0); }, 0xFF0000u},
+      {"replace", [&] { FList->Replace(0, strip); }, 0xFF0000u},
+      {"insert", [&] { FList->Insert(0, strip); }, 0xFF0000u},
+      {"assign", [&] { FList->Assign(other); }, GOrange & 0xFFFFFF},
+  };
+  for (const auto& c : cases) {
+    FList->Move(2, 0);  // blue first
+    TBitmap target(2, 2);
+    FList->Draw(target.GetCanvas(), 0, 0, 0);
+    ASSERT_TRUE(Near(Pixel(target, 0, 0), 0x000080u)) << c.Name << std::hex << " " << Pixel(target, 0, 0);
+    c.Edit();
+    target.GetCanvas()->GetBrush()->SetColor(clBlack);
+    target.GetCanvas()->FillRect(TRect(0, 0, 2, 2));
+    FList->Draw(target.GetCanvas(), 0, 0, 0);
+    EXPECT_EQ(Pixel(target, 0, 0), c.Expected) << c.Name << std::hex << " " << Pixel(target, 0, 0);
+    TearDown();
+    SetUp();
+  }
+  Free(other);
+  Free(strip);
 }
 
 TEST_F(ImageListTest, EditingKeepsImagesAndReportsChangesOnce) {

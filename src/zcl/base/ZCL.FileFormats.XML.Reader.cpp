@@ -14,6 +14,7 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.SyncObjs.h"
+#include "zcl/base/ZCL.FileFormats.XML.Fast.h"
 #include "zcl/base/ZCL.FileFormats.XML.Types.h"
 
 namespace {
@@ -141,6 +142,26 @@ bool IsEncName(const String& V) {
   return std::all_of(V.begin() + 1, V.end(), [&](Char c) {
     return letter(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
   });
+}
+
+// "_xHHHH_" as the writer produces it for characters XML cannot hold.
+void DecodeEscapes(String& S) {
+  size_t i = S.find(u"_x");
+  if (i == String::npos) return;
+  String out = S.substr(0, i);
+  while (i < S.size()) {
+    if (S[i] == u'_' && i + 6 < S.size() && S[i + 1] == u'x' && S[i + 6] == u'_' && IsHex(S[i + 2]) &&
+        IsHex(S[i + 3]) && IsHex(S[i + 4]) && IsHex(S[i + 5])) {
+      uint32_t v = (HexVal(S[i + 2]) << 12) | (HexVal(S[i + 3]) << 8) | (HexVal(S[i + 4]) << 4) | HexVal(S[i + 5]);
+      if (IsEscapedCode(v)) {
+        out.push_back(static_cast<Char>(v));
+        i += 7;
+        continue;
+      }
+    }
+    out.push_back(S[i++]);
+  }
+  S = std::move(out);
 }
 
 // Whether a declared encoding agrees with the one the first bytes showed (UTF-8 or UTF-16).
@@ -1342,24 +1363,7 @@ bool TZCLXMLTextReader::ParseReference(Integer& At, String& Out, bool& Whitespac
 }
 
 // "_xHHHH_" as the writer produces it for characters XML cannot hold.
-void TZCLXMLTextReader::DecodeUnderscoreEscapes(String& S) const {
-  size_t i = S.find(u"_x");
-  if (i == String::npos) return;
-  String out = S.substr(0, i);
-  while (i < S.size()) {
-    if (S[i] == u'_' && i + 6 < S.size() && S[i + 1] == u'x' && S[i + 6] == u'_' && IsHex(S[i + 2]) &&
-        IsHex(S[i + 3]) && IsHex(S[i + 4]) && IsHex(S[i + 5])) {
-      uint32_t v = (HexVal(S[i + 2]) << 12) | (HexVal(S[i + 3]) << 8) | (HexVal(S[i + 4]) << 4) | HexVal(S[i + 5]);
-      if (IsEscapedCode(v)) {
-        out.push_back(static_cast<Char>(v));
-        i += 7;
-        continue;
-      }
-    }
-    out.push_back(S[i++]);
-  }
-  S = std::move(out);
-}
+void TZCLXMLTextReader::DecodeUnderscoreEscapes(String& S) const { DecodeEscapes(S); }
 
 bool TZCLXMLTextReader::ParseText() {
   Integer start = FPos;
@@ -1892,4 +1896,509 @@ void TZCLXMLDocumentLoader::Load(TObject* Context, TStream* Stream) {
         break;
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The short way for the document tree (ZCL.FileFormats.XML.Fast.h). Every rule here is the text
+// reader's with the document tree's settings; whatever the reader would report, or anything
+// rarer than worth a rule here, answers false.
+
+namespace {
+
+class TFastParser {
+ public:
+  TFastParser(const Byte* Data, size_t Size, TZCLXMLFastSink& Sink) : FP(Data), FEnd(Data + Size), FSink(Sink) {}
+
+  bool Run() {
+    if (FEnd - FP >= 3 && FP[0] == 0xEF && FP[1] == 0xBB && FP[2] == 0xBF) FP += 3;
+    if (Starts("<?xml") && FEnd - FP > 5 && !NameByte(FP[5]) && !Declaration()) return false;
+    // Before the root: white space, comments and document type declarations.
+    for (;;) {
+      SkipWs();
+      if (FP >= FEnd || *FP != '<') return false;
+      if (Starts("<!--")) {
+        if (!Comment()) return false;
+      } else if (Starts("<!DOCTYPE")) {
+        if (!Doctype()) return false;
+      } else {
+        break;
+      }
+    }
+    if (!Content()) return false;
+    // After it: white space and comments.
+    for (;;) {
+      SkipWs();
+      if (FP >= FEnd) return true;
+      if (!Starts("<!--") || !Comment()) return false;
+    }
+  }
+
+ private:
+  static bool Ws(Byte B) { return B == ' ' || B == '\t' || B == '\n' || B == '\r'; }
+  static bool NameStartByte(Byte B) { return B < 0x80 && (B == ':' || HasClass(B, xccNameStart)); }
+  static bool NameByte(Byte B) { return B < 0x80 && (B == ':' || HasClass(B, xccNameChar)); }
+  void SkipWs() {
+    while (FP < FEnd && Ws(*FP)) ++FP;
+  }
+  bool Starts(const char* S) const {
+    const size_t n = std::strlen(S);
+    return static_cast<size_t>(FEnd - FP) >= n && std::memcmp(FP, S, n) == 0;
+  }
+  // An ASCII name at FP: its length, 0 for none (or one that goes on beyond ASCII).
+  size_t Name() const {
+    if (FP >= FEnd || !NameStartByte(*FP)) return 0;
+    const Byte* p = FP + 1;
+    while (p < FEnd && NameByte(*p)) ++p;
+    if (p < FEnd && *p >= 0x80) return 0;
+    return static_cast<size_t>(p - FP);
+  }
+  StringView Widen(const Byte* P, size_t N) {
+    FName.resize(N);
+    for (size_t i = 0; i < N; ++i) FName[i] = P[i];
+    return FName;
+  }
+  static void AppendAscii(String& S, const Byte* P, size_t N) {
+    const size_t at = S.size();
+    S.resize(at + N);
+    Char* d = S.data() + at;
+    for (size_t i = 0; i < N; ++i) d[i] = P[i];
+  }
+  // The multi-byte character at FP, moved past; false for bytes that are no valid UTF-8.
+  bool Decode(uint32_t& Cp) {
+    const size_t len = Utf8Sequence(FP, static_cast<size_t>(FEnd - FP), Cp);
+    FP += len;
+    return len != 0;
+  }
+  static void Append(String& S, uint32_t Cp) {
+    if (Cp >= 0x10000) {
+      Cp -= 0x10000;
+      S.push_back(Char(0xD800 + (Cp >> 10)));
+      S.push_back(Char(0xDC00 + (Cp & 0x3FF)));
+    } else {
+      S.push_back(Char(Cp));
+    }
+  }
+  // Valid UTF-8 up to the end of the construct at Stop (not passed).
+  bool SkipTo(const char* Stop) {
+    const size_t n = std::strlen(Stop);
+    while (FP < FEnd) {
+      if (*FP < 0x80) {
+        if (static_cast<size_t>(FEnd - FP) >= n && std::memcmp(FP, Stop, n) == 0) return true;
+        ++FP;
+      } else {
+        uint32_t cp;
+        if (!Decode(cp)) return false;
+      }
+    }
+    return false;
+  }
+
+  bool Comment() {
+    FP += 4;
+    for (;;) {
+      if (!SkipTo("-")) return false;
+      if (FEnd - FP < 3) return false;
+      if (FP[1] == '-') {
+        if (FP[2] != '>') return false;
+        FP += 3;
+        return true;
+      }
+      ++FP;
+    }
+  }
+
+  // version "1.0", encoding "UTF-8" (any case) and standalone, in that order.
+  bool Declaration() {
+    FP += 5;
+    static const char* const names[] = {"version", "encoding", "standalone"};
+    int next = 0;
+    for (;;) {
+      const Byte* before = FP;
+      SkipWs();
+      if (Starts("?>")) {
+        FP += 2;
+        return next > 0;
+      }
+      if (FP == before) return false;
+      int which = -1;
+      for (int k = next; k < 3 && which < 0; ++k)
+        if (Starts(names[k]) && !NameByte(FP[std::strlen(names[k])])) which = k;
+      if (which < 0 || (which == 0) != (next == 0)) return false;
+      next = which + 1;
+      FP += std::strlen(names[which]);
+      SkipWs();
+      if (FP >= FEnd || *FP != '=') return false;
+      ++FP;
+      SkipWs();
+      if (FP >= FEnd || (*FP != '"' && *FP != '\'')) return false;
+      const Byte q = *FP++;
+      const Byte* value = FP;
+      while (FP < FEnd && *FP != q && *FP != '<' && *FP >= 0x20 && *FP < 0x80) ++FP;
+      if (FP >= FEnd || *FP != q) return false;
+      const std::string_view v(reinterpret_cast<const char*>(value), static_cast<size_t>(FP - value));
+      ++FP;
+      if (which == 0 && v != "1.0") return false;
+      if (which == 1 && (v.size() != 5 || (v[0] | 0x20) != 'u' || (v[1] | 0x20) != 't' || (v[2] | 0x20) != 'f' ||
+                         v[3] != '-' || v[4] != '8'))
+        return false;
+      if (which == 2 && v != "yes" && v != "no") return false;
+    }
+  }
+
+  bool Quoted() {
+    if (FP >= FEnd || (*FP != '"' && *FP != '\'')) return false;
+    const char q[2] = {static_cast<char>(*FP++), 0};
+    if (!SkipTo(q)) return false;
+    ++FP;
+    return true;
+  }
+  bool RequireWs() {
+    if (FP >= FEnd || !Ws(*FP)) return false;
+    SkipWs();
+    return true;
+  }
+  // The declaration is skipped; its internal subset is not processed.
+  bool Doctype() {
+    FP += 9;
+    if (!RequireWs()) return false;
+    const size_t n = Name();
+    if (n == 0) return false;
+    FP += n;
+    SkipWs();
+    if (Starts("PUBLIC")) {
+      FP += 6;
+      if (!RequireWs() || !Quoted() || !RequireWs() || !Quoted()) return false;
+      SkipWs();
+    } else if (Starts("SYSTEM")) {
+      FP += 6;
+      if (!RequireWs() || !Quoted()) return false;
+      SkipWs();
+    }
+    if (FP >= FEnd) return false;
+    if (*FP == '[') {
+      ++FP;
+      Byte quote = 0;
+      bool inPI = false, inComment = false;
+      for (;;) {
+        if (FP >= FEnd) return false;
+        const Byte d = *FP;
+        if (d >= 0x80) {
+          uint32_t cp;
+          if (!Decode(cp) || (cp < 0x10000 && !HasClass(Char(cp), xccCharData))) return false;
+          continue;
+        }
+        if (quote) {
+          if (d == quote) quote = 0;
+        } else if (inPI) {
+          if (Starts("?>")) inPI = false, ++FP;
+        } else if (inComment) {
+          if (Starts("-->")) inComment = false, FP += 2;
+        } else if (d == '"' || d == '\'') {
+          quote = d;
+        } else if (Starts("<?")) {
+          inPI = true;
+          ++FP;
+        } else if (Starts("<!--")) {
+          inComment = true;
+          FP += 3;
+        } else if (d == ']') {
+          break;
+        }
+        if (d != '\r' && !HasClass(d, xccCharData)) return false;
+        ++FP;
+      }
+      ++FP;
+      SkipWs();
+    }
+    if (FP >= FEnd || *FP != '>') return false;
+    ++FP;
+    return true;
+  }
+
+  // At "&": the referenced text onto Out, FP past it. Whitespace: one white-space character.
+  bool Reference(String& Out, bool& Whitespace) {
+    Whitespace = false;
+    if (FEnd - FP >= 2 && FP[1] == '#') {
+      const bool hex = FEnd - FP >= 3 && FP[2] == 'x';
+      FP += hex ? 3 : 2;
+      const Byte* first = FP;
+      uint32_t v = 0;
+      for (; FP < FEnd; ++FP) {
+        const Byte c = *FP;
+        int digit;
+        if (c >= '0' && c <= '9')
+          digit = c - '0';
+        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+          digit = (c | 0x20) - 'a' + 10;
+        else
+          break;
+        v = v * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+        if (v > 0x10FFFF) return false;
+      }
+      if (FP == first || FP >= FEnd || *FP != ';') return false;
+      ++FP;
+      Append(Out, v);
+      Whitespace = v == ' ' || v == '\t' || v == '\n' || v == '\r';
+      return true;
+    }
+    static const struct {
+      const char* Name;
+      Char Value;
+    } predefined[] = {{"&amp;", u'&'}, {"&apos;", u'\''}, {"&gt;", u'>'}, {"&lt;", u'<'}, {"&quot;", u'"'}};
+    for (const auto& p : predefined)
+      if (Starts(p.Name)) {
+        Out.push_back(p.Value);
+        FP += std::strlen(p.Name);
+        return true;
+      }
+    // A reference to another named entity stays in the text as written.
+    const Byte* at = FP;
+    ++FP;
+    const size_t n = Name();
+    FP = at;
+    if (n == 0 || at + 1 + n >= FEnd || at[1 + n] != ';') return false;
+    Out.push_back(u'&');
+    ++FP;
+    return true;
+  }
+
+  bool AttributeValue(String& Value) {
+    if (FP >= FEnd || (*FP != '"' && *FP != '\'')) return false;
+    const Byte q = *FP++;
+    bool underscore = false;
+    for (;;) {
+      const Byte* run = FP;
+      while (FP < FEnd && FAttrPlain[*FP]) underscore |= *FP++ == '_';
+      if (FP > run) AppendAscii(Value, run, static_cast<size_t>(FP - run));
+      if (FP >= FEnd) return false;
+      const Byte d = *FP;
+      if (d == q) {
+        ++FP;
+        break;
+      }
+      if (d == '"' || d == '\'') {
+        Value.push_back(d);
+        ++FP;
+      } else if (d == '\t' || d == '\n' || d == '\r') {
+        Value.push_back(u' ');
+        ++FP;
+        if (d == '\r' && FP < FEnd && *FP == '\n') ++FP;
+      } else if (d == '&') {
+        bool ws;
+        underscore = true;
+        if (!Reference(Value, ws)) return false;
+      } else if (d >= 0x80) {
+        uint32_t cp;
+        if (!Decode(cp) || (cp < 0x10000 && !HasClass(Char(cp), xccAttrValue))) return false;
+        Append(Value, cp);
+      } else {
+        return false;
+      }
+    }
+    if (underscore) DecodeEscapes(Value);
+    return true;
+  }
+
+  // Character data up to the next markup. False for an error; a blank piece the sink does not keep
+  // is passed over.
+  bool Text() {
+    const Byte* start = FP;
+    SkipWs();
+    if (FP >= FEnd) return false;
+    if (*FP == '<' && !FSink.KeepsBlank()) return true;
+    FP = start;
+    String value;
+    bool notBlank = false, underscore = false;
+    for (;;) {
+      const Byte* run = FP;
+      while (FP < FEnd && FTextPlain[*FP]) {
+        const Byte c = *FP++;
+        underscore |= c == '_';
+        notBlank |= c != ' ' && c != '\t' && c != '\n';
+      }
+      if (FP > run) AppendAscii(value, run, static_cast<size_t>(FP - run));
+      if (FP >= FEnd) return false;
+      const Byte d = *FP;
+      if (d == '<') break;
+      if (d == '\r') {
+        value.push_back(u'\n');
+        ++FP;
+        if (FP < FEnd && *FP == '\n') ++FP;
+      } else if (d == '&') {
+        bool ws;
+        underscore = true;
+        if (!Reference(value, ws)) return false;
+        notBlank |= !ws;
+      } else if (d == ']') {
+        if (FEnd - FP >= 3 && FP[1] == ']' && FP[2] == '>') return false;
+        value.push_back(u']');
+        notBlank = true;
+        ++FP;
+      } else if (d >= 0x80) {
+        uint32_t cp;
+        if (!Decode(cp) || (cp < 0x10000 && !HasClass(Char(cp), xccCharData))) return false;
+        Append(value, cp);
+        notBlank = true;
+      } else {
+        return false;
+      }
+    }
+    if (underscore) DecodeEscapes(value);
+    FSink.Text(std::move(value), !notBlank);
+    return true;
+  }
+
+  bool CData() {
+    FP += 9;
+    String value;
+    for (;;) {
+      const Byte* run = FP;
+      while (FP < FEnd && *FP < 0x80 && *FP != ']' && *FP != '\r') ++FP;
+      if (FP > run) AppendAscii(value, run, static_cast<size_t>(FP - run));
+      if (FP >= FEnd) return false;
+      const Byte d = *FP;
+      if (d == ']') {
+        if (FEnd - FP < 3) return false;
+        if (FP[1] == ']' && FP[2] == '>') break;
+        value.push_back(u']');
+        ++FP;
+      } else if (d == '\r') {
+        value.push_back(u'\n');
+        ++FP;
+        if (FP < FEnd && *FP == '\n') ++FP;
+      } else {
+        uint32_t cp;
+        if (!Decode(cp)) return false;
+        Append(value, cp);
+      }
+    }
+    FP += 3;
+    FSink.Text(std::move(value), false);
+    return true;
+  }
+
+  bool StartTag() {
+    ++FP;
+    const size_t n = Name();
+    if (n == 0) return false;
+    FOpen.emplace_back(FP, n);
+    if (!FSink.StartElement(Widen(FP, n))) return false;
+    FP += n;
+    FAttrNames.clear();
+    for (;;) {
+      const Byte* before = FP;
+      SkipWs();
+      if (FP >= FEnd) return false;
+      if (*FP == '>') {
+        ++FP;
+        FSink.EndStartTag(false);
+        return true;
+      }
+      if (*FP == '/') {
+        if (FEnd - FP < 2 || FP[1] != '>') return false;
+        FP += 2;
+        FSink.EndStartTag(true);
+        FOpen.pop_back();
+        return true;
+      }
+      if (FP == before) return false;
+      const size_t an = Name();
+      if (an == 0) return false;
+      for (const auto& [p, len] : FAttrNames)
+        if (len == an && std::memcmp(p, FP, an) == 0) return false;
+      FAttrNames.emplace_back(FP, an);
+      const Byte* name = FP;
+      FP += an;
+      SkipWs();
+      if (FP >= FEnd || *FP != '=') return false;
+      ++FP;
+      SkipWs();
+      String value;
+      if (!AttributeValue(value)) return false;
+      FSink.Attribute(Widen(name, an), std::move(value));
+    }
+  }
+
+  bool EndTag() {
+    FP += 2;
+    const auto [name, n] = FOpen.back();
+    if (static_cast<size_t>(FEnd - FP) <= n || std::memcmp(FP, name, n) != 0 || FP[n] >= 0x80 || NameByte(FP[n]))
+      return false;
+    FP += n;
+    SkipWs();
+    if (FP >= FEnd || *FP != '>') return false;
+    ++FP;
+    FOpen.pop_back();
+    FSink.EndElement();
+    return true;
+  }
+
+  // The root element and everything in it.
+  bool Content() {
+    if (!StartTag()) return false;
+    while (!FOpen.empty()) {
+      if (FP >= FEnd) return false;
+      if (*FP != '<') {
+        if (!Text()) return false;
+        continue;
+      }
+      if (FEnd - FP < 2) return false;
+      const Byte c1 = FP[1];
+      bool ok;
+      if (c1 == '/')
+        ok = EndTag();
+      else if (c1 == '!')
+        ok = Starts("<!--") ? Comment() : Starts("<![CDATA[") && CData();
+      else if (c1 == '?')
+        ok = false;
+      else
+        ok = StartTag();
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  struct TPlain {
+    bool Attr[256] = {}, Text[256] = {};
+    TPlain() {
+      for (int b = 0x20; b < 0x80; ++b) {
+        Attr[b] = HasClass(Char(b), xccAttrValue) && b != '"' && b != '\'' && b != '&' && b != '<';
+        Text[b] = HasClass(Char(b), xccCharData) && b != '<' && b != '&' && b != ']';
+      }
+      Attr[u'>'] = true;
+      Text[u'\t'] = Text[u'\n'] = true;
+    }
+  };
+  static const TPlain& Plain() {
+    static const TPlain plain;
+    return plain;
+  }
+  const bool* const FAttrPlain = Plain().Attr;
+  const bool* const FTextPlain = Plain().Text;
+
+  const Byte* FP;
+  const Byte* const FEnd;
+  TZCLXMLFastSink& FSink;
+  String FName;
+  std::vector<std::pair<const Byte*, size_t>> FOpen, FAttrNames;
+};
+
+}  // namespace
+
+bool zcXMLFastParse(const Byte* Data, size_t Size, TZCLXMLFastSink& Sink) {
+  if (Size > 0x3FFFFFFF) return false;  // the reader's limit on the decoded text is its to report
+  return TFastParser(Data, Size, Sink).Run();
+}
+
+bool zcXMLFastTakes(const Byte* Data, size_t Size) {
+  class TNullSink final : public TZCLXMLFastSink {
+   public:
+    bool StartElement(StringView) override { return true; }
+    void Attribute(StringView, String&&) override {}
+    void EndStartTag(bool) override {}
+    bool KeepsBlank() const override { return true; }
+    void Text(String&&, bool) override {}
+    void EndElement() override {}
+  } sink;
+  return zcXMLFastParse(Data, Size, sink);
 }

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Format.h"
@@ -17,6 +19,7 @@
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Variant.h"
 #include "zcl/base/ZCL.FileFormats.XML.Binary.h"
+#include "zcl/base/ZCL.FileFormats.XML.Fast.h"
 #include "zcl/base/ZCL.FileFormats.XML.Reader.h"
 #include "zcl/base/ZCL.FileFormats.XML.Types.h"
 #include "zcl/base/ZCL.FileFormats.XML.Writer.h"
@@ -129,8 +132,8 @@ class TXMLArena {
     Release();
   }
   // Frees the arena with its last reference.
-  void Release() {
-    if (FLive.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  void Release(size_t Count = 1) {
+    if (FLive.fetch_sub(Count, std::memory_order_acq_rel) == Count) delete this;
   }
   // The one copy of Name for the objects of this arena; it lives as long as they do. The text
   // reader of the load atomises names in the same table, so its atoms serve as they are.
@@ -188,6 +191,28 @@ class TXMLArenaScope {
   TXMLArena* FPrevious;
 };
 
+// While a tree is freed, the objects of its arena give their references back in one step at the
+// end (the arena lives on until then) instead of one atomic step each.
+thread_local TXMLArena* GFreeArena = nullptr;
+thread_local size_t GFreed = 0;
+
+class TXMLFreeScope {
+ public:
+  explicit TXMLFreeScope(TXMLArena* Arena) : FActive(Arena && !GFreeArena && Arena != GLoadArena) {
+    if (FActive) GFreeArena = Arena;
+  }
+  ~TXMLFreeScope() {
+    if (!FActive) return;
+    TXMLArena* arena = std::exchange(GFreeArena, nullptr);
+    if (const size_t n = std::exchange(GFreed, 0)) arena->Release(n);
+  }
+  TXMLFreeScope(const TXMLFreeScope&) = delete;
+  TXMLFreeScope& operator=(const TXMLFreeScope&) = delete;
+
+ private:
+  bool FActive;
+};
+
 // The word before an object, padded to keep the object aligned like the heap's blocks.
 constexpr size_t ArenaHeader = alignof(std::max_align_t);
 
@@ -218,6 +243,8 @@ void ArenaDelete(void* P, size_t Size) {
     arena->Poison(p, Size + ArenaHeader);
     if (arena == GLoadArena)
       arena->ReleaseLoaded();
+    else if (arena == GFreeArena)
+      ++GFreed;
     else
       arena->Release();
   } else {
@@ -625,6 +652,8 @@ void TZCLXMLNode::Clear() {
   // Without recursion: every freed node hands its children to the work list first.
   std::vector<TZCLXMLNode*> work = std::move(FChildren);
   FChildren.clear();
+  if (work.empty()) return;
+  TXMLFreeScope batch(ArenaOf(work.front()));
   while (!work.empty()) {
     TZCLXMLNode* node = work.back();
     work.pop_back();
@@ -842,157 +871,229 @@ void TZCLXMLDocument::Load(TStream* Stream, TEncoding* Encoding, bool AllowBinar
 }
 
 void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
+  // Builds the tree from what either reader passes: elements with their attributes, pieces of
+  // text and ends. Made here so that it reaches the nodes' fields.
+  class TBuilder final : public TZCLXMLFastSink {
+   public:
+    TBuilder(TZCLXMLDocument* ADocument, TXMLArena* AArena) : FDocument(ADocument), FArena(AArena), FCurrent(ADocument) {}
+
+    bool StartElement(StringView Name) override { return Start(Name, nullptr); }
+    // Atom: the name table's copy of Name, when the reader has one.
+    bool Start(StringView Name, const String* Atom) {
+      if (static_cast<Integer>(FScopes.size()) >= MaxLoadDepth) return false;
+      FInText = false;
+      if (FCurrent == FDocument) {
+        FNode = FDocument->Add(String(Name));
+      } else {
+        // Below the root no Add is overridden: the child is made directly.
+        FNode = Create<TZCLXMLNode>(FCurrent);
+        FChildren.push_back(FNode);
+        if (Name.size() > ShortName && ArenaOf(FNode) == FArena)
+          FNode->FNodeNameAtom = Atom ? Atom : FArena->Atom(Name);
+        else
+          FNode->FNodeName = Name;
+      }
+      FScope = Preserve();
+      return true;
+    }
+    void ReserveAttributes(Integer Count) { FNode->GetAttributes()->EnsureCapacity(Count); }
+    void Attribute(StringView Name, String&& Value) override { AddAttribute(Name, std::move(Value), nullptr); }
+    void AddAttribute(StringView Name, String&& Value, const String* Atom) {
+      if (Name == XmlSpace) {
+        if (Value == PreserveValue)
+          FScope = true;
+        else if (Value == u"default")
+          FScope = false;
+      }
+      TZCLXMLAttributes* attrs = FNode->GetAttributes();
+      if (Name.size() > ShortName && FArena) {
+        TZCLXMLAttribute* attr = attrs->AddString(String(), std::move(Value));
+        if (ArenaOf(attr) == FArena)
+          attr->FNameAtom = Atom ? Atom : FArena->Atom(Name);
+        else
+          attr->FName = Name;
+      } else {
+        attrs->AddString(String(Name), std::move(Value));
+      }
+    }
+    void EndStartTag(bool Empty) override {
+      if (Empty) return;
+      FScopes.push_back(FScope);
+      FCurrent = FNode;
+      if (FNode != FDocument) FMarks.push_back(FChildren.size());
+    }
+    bool KeepsBlank() const override { return FInText || Preserve(); }
+    void Text(String&& Value, bool Blank) override {
+      // Text outside the elements (fragments only) has nowhere to go: no form stores the
+      // document's own value.
+      if (FCurrent == FDocument) return;
+      const bool preserve = Preserve();
+      // White space alone is content only where it is preserved or inside a text.
+      const bool blank = Blank && !preserve;
+      if (blank && !FInText) return;
+      if (!FInText) {
+        FInText = true;
+        if (!blank && (preserve || !detail::XMLValueNeedsPreserve(Value))) {
+          // The common case: one piece that needs no trimming becomes the value as it is.
+          FCurrent->FNodeValue = std::move(Value);
+          FTextInNode = true;
+          return;
+        }
+        FText = std::move(Value);
+        FTextInNode = false;
+      } else {
+        if (FTextInNode) {
+          FText = FCurrent->FNodeValue;
+          FTextInNode = false;
+        }
+        FText += Value;
+      }
+      if (!blank) FCurrent->SetNodeValue(preserve ? FText : Trim(FText));
+    }
+    void EndElement() override {
+      FInText = false;
+      if (!FScopes.empty()) FScopes.pop_back();
+      if (!FMarks.empty()) Adopt(FCurrent);
+      FCurrent = FCurrent->GetParent();
+    }
+    bool Done() const { return !FCurrent; }
+    // The elements still open take the children read so far (the end, or a failed load).
+    void AdoptOpen() {
+      for (TZCLXMLNode* node = FCurrent; !FMarks.empty() && node; node = node->FParent) Adopt(node);
+    }
+
+   private:
+    bool Preserve() const { return !FScopes.empty() && FScopes.back(); }
+    void Adopt(TZCLXMLNode* Node) {
+      Node->FChildren.assign(FChildren.begin() + static_cast<std::ptrdiff_t>(FMarks.back()), FChildren.end());
+      FChildren.resize(FMarks.back());
+      FMarks.pop_back();
+    }
+
+    TZCLXMLDocument* FDocument;
+    TXMLArena* FArena;
+    TZCLXMLNode* FCurrent;
+    TZCLXMLNode* FNode = nullptr;  // the element whose start tag is read
+    bool FScope = false;           // whether that element's content is preserved
+    // Per open element: whether its content is preserved. An xml:space attribute is kept like
+    // any other, so the writer's own mark comes back as one (saving it again writes the same text).
+    std::vector<bool> FScopes;
+    // Text pieces parted only by comments, instructions or CDATA form one text; a child element
+    // starts a new one (the element keeps the last).
+    String FText;
+    bool FInText = false;
+    // The current element's value is the untrimmed text so far (moved there, not copied).
+    bool FTextInNode = false;
+    // The children of the open elements below the root, end to end, each element's from its
+    // mark on: they join their parent as one block when it closes, without a step of growth per
+    // child.
+    std::vector<TZCLXMLNode*> FChildren;
+    std::vector<size_t> FMarks;
+  };
+
+  std::optional<TXMLArenaScope> retry;
+  // UTF-8 from memory, which nearly every document is, first goes the short way; anything it
+  // does not take is read again by the reader below, in an arena of its own.
+  if (!Encoding && !FAllowMultipleRoots) {
+    const Int64 start = Stream->GetPosition();
+    const Int64 size = Stream->GetSize() - start;
+    std::vector<Byte> copy;
+    const Byte* data = nullptr;
+    if (auto* memory = dynamic_cast<TCustomMemoryStream*>(Stream)) {
+      data = static_cast<const Byte*>(memory->GetMemory()) + start;
+    } else if (size > 0 && size <= 0x3FFFFFFF) {
+      copy.resize(static_cast<size_t>(size));
+      if (Stream->Read(copy.data(), static_cast<Integer>(size)) == static_cast<Integer>(size))
+        data = copy.data();
+      else
+        Stream->SetPosition(start);
+    }
+    if (data) {
+      TBuilder builder(this, GLoadArena);
+      bool done = false;
+      try {
+        done = zcXMLFastParse(data, static_cast<size_t>(size), builder);
+      } catch (...) {
+        builder.AdoptOpen();
+        throw;
+      }
+      if (done) {
+        Stream->SetPosition(start + size);
+        return;
+      }
+      builder.AdoptOpen();
+      Clear();
+      Stream->SetPosition(start);
+      retry.emplace();
+    }
+  }
+
   TZCLXMLReaderSettings settings;
   settings.CheckCharacters = false;
   settings.Encoding = Encoding;
   settings.IgnoreComments = true;
-  // Whitespace-only text is dropped below unless xml:space="preserve" is in force.
+  // Whitespace-only text is dropped by the builder unless xml:space="preserve" is in force.
   settings.IgnoreWhitespace = false;
   settings.Namespaces = false;
   settings.Conformance = FAllowMultipleRoots ? xcFragment : xcDocument;
   TXMLArena* const arena = GLoadArena;  // the load's, made by LoadFromStream
   if (arena) settings.NameTable = arena->GetNameTable();
-
-  // Per open element: whether its content is preserved. An xml:space attribute is kept like any
-  // other, so the writer's own mark comes back as one (saving it again writes the same text).
-  std::vector<bool> scopes;
-  // Text pieces parted only by comments, instructions or CDATA form one text; a child element
-  // starts a new one (the element keeps the last).
-  String text;
-  bool inText = false;
-  // The current element's value is the untrimmed text so far (moved there, not copied).
-  bool textInNode = false;
+  TBuilder builder(this, arena);
   String qualified;
-  TZCLXMLNode* current = this;
-  // The children of the open elements below the root, end to end, each element's from its mark
-  // on: they join their parent as one block when it closes, without a step of growth per child.
-  std::vector<TZCLXMLNode*> children;
-  std::vector<size_t> marks;
-  // The elements still open take the children read so far (the end, or a failed load).
-  auto adoptOpen = [&] {
-    for (TZCLXMLNode* node = current; !marks.empty() && node; node = node->FParent) {
-      node->FChildren.assign(children.begin() + static_cast<std::ptrdiff_t>(marks.back()), children.end());
-      children.resize(marks.back());
-      marks.pop_back();
-    }
-  };
   try {
     auto reader = std::make_unique<TZCLXMLTextReader>(settings, Stream);
     // Errors carry their place all the same; the tree keeps none.
     reader->SetLineInfo(false);
     for (;;) {
-      // Blank text that would be dropped below is not made into a node at all.
-      reader->SetIgnoreWhitespace(!inText && (scopes.empty() || !scopes.back()));
-      if (!current || !reader->Read()) break;
+      // Blank text that would be dropped is not made into a node at all.
+      reader->SetIgnoreWhitespace(!builder.KeepsBlank());
+      if (builder.Done() || !reader->Read()) break;
       TZCLXMLNodeData* n = reader->Node();
-      const bool preserve = !scopes.empty() && scopes.back();
       switch (n->NodeType) {
         case xntElement: {
-          if (static_cast<Integer>(scopes.size()) >= MaxLoadDepth)
+          // Without namespaces the reader keeps the whole name as the local one.
+          const bool plain = n->Prefix.empty();
+          const String& name = plain ? n->LocalName : (qualified = n->GetQualifiedName());
+          if (!builder.Start(name, plain ? n->LocalNameAtom : nullptr))
             throw EZCLXMLException(Format(u"Elements are nested deeper than %d levels.", {MaxLoadDepth}), n->LineNumber,
                                    n->LinePosition);
-          inText = false;
           const bool empty = n->IsEmptyElement();
-          // Without namespaces the reader keeps the whole name as the local one.
-          const String& name = n->Prefix.empty() ? n->LocalName : (qualified = n->GetQualifiedName());
-          TZCLXMLNode* node;
-          if (current == this) {
-            node = Add(name);
-          } else {
-            // Below the root no Add is overridden: the child is made directly.
-            node = Create<TZCLXMLNode>(current);
-            children.push_back(node);
-            if (name.size() > ShortName && ArenaOf(node) == arena)
-              node->FNodeNameAtom = n->Prefix.empty() && n->LocalNameAtom ? n->LocalNameAtom : arena->Atom(name);
-            else
-              node->FNodeName = name;
-          }
-          bool scope = preserve;
-          TZCLXMLAttributes* attrs = node->GetAttributes();
-          if (reader->GetAttrCount() > 0) attrs->EnsureCapacity(reader->GetAttrCount());
+          if (reader->GetAttrCount() > 0) builder.ReserveAttributes(reader->GetAttrCount());
           while (reader->MoveToNextAttribute()) {
             TZCLXMLNodeData* a = reader->Node();
-            const String& attrName = a->Prefix.empty() ? a->LocalName : (qualified = a->GetQualifiedName());
-            if (attrName == XmlSpace) {
-              if (a->Value == PreserveValue)
-                scope = true;
-              else if (a->Value == u"default")
-                scope = false;
-            }
+            const bool plainAttr = a->Prefix.empty();
+            const String& attrName = plainAttr ? a->LocalName : (qualified = a->GetQualifiedName());
             // The reader makes every attribute anew: its value is taken over.
-            if (attrName.size() > ShortName && arena) {
-              TZCLXMLAttribute* attr = attrs->AddString(String(), std::move(a->Value));
-              if (ArenaOf(attr) == arena)
-                attr->FNameAtom = a->Prefix.empty() && a->LocalNameAtom ? a->LocalNameAtom : arena->Atom(attrName);
-              else
-                attr->FName = attrName;
-            } else {
-              attrs->AddString(String(attrName), std::move(a->Value));
-            }
+            builder.AddAttribute(attrName, std::move(a->Value), plainAttr ? a->LocalNameAtom : nullptr);
           }
-          if (!empty) {
-            scopes.push_back(scope);
-            current = node;
-            if (node != this) marks.push_back(children.size());
-          }
+          builder.EndStartTag(empty);
           break;
         }
-        // Text outside the elements (fragments only) has nowhere to go: no form stores the
-        // document's own value.
         case xntText:
         case xntCData:
         case xntSignificantWhitespace:
-        case xntWhitespace: {
-          if (current == this) break;
-          // White space alone is content only where it is preserved or inside a text.
-          const bool blank = n->NodeType == xntWhitespace && !preserve;
-          if (blank && !inText) break;
-          if (!inText) {
-            inText = true;
-            if (!blank && (preserve || !detail::XMLValueNeedsPreserve(n->Value))) {
-              // The common case: one piece that needs no trimming becomes the value as it is.
-              current->FNodeValue = std::move(n->Value);
-              textInNode = true;
-              break;
-            }
-            text = std::move(n->Value);
-            textInNode = false;
-          } else {
-            if (textInNode) {
-              text = current->FNodeValue;
-              textInNode = false;
-            }
-            text += n->Value;
-          }
-          if (!blank) current->SetNodeValue(preserve ? text : Trim(text));
+        case xntWhitespace:
+          builder.Text(std::move(n->Value), n->NodeType == xntWhitespace);
           break;
-        }
         case xntEndElement:
-          inText = false;
-          if (!scopes.empty()) scopes.pop_back();
-          if (!marks.empty()) {
-            current->FChildren.assign(children.begin() + static_cast<std::ptrdiff_t>(marks.back()), children.end());
-            children.resize(marks.back());
-            marks.pop_back();
-          }
-          current = current->GetParent();
+          builder.EndElement();
           break;
         default:
           break;
       }
     }
-    adoptOpen();
+    builder.AdoptOpen();
   } catch (const EZCLXMLException& e) {
-    adoptOpen();
+    builder.AdoptOpen();
     // A well-formed prolog without an element is how an empty document is written: nothing is
     // missing from the tree.
     if (GetCount() == 0 && e.GetMessage() == u"Root element is missing.") return;
     SetLoadError(e.GetMessage(), e.LineNumber, e.LinePosition);
   } catch (const Exception& e) {
-    adoptOpen();
+    builder.AdoptOpen();
     SetLoadError(e.GetMessage(), 0, 0);
   } catch (...) {
-    adoptOpen();
+    builder.AdoptOpen();
     throw;
   }
 }

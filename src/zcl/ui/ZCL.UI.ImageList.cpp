@@ -136,8 +136,13 @@ void TZCLImageList::LoadFromImageStream(TStream& Stream) {
 
 void TZCLImageList::DoDraw(Integer Index, TCanvas* Canvas, Integer X, Integer Y, Cardinal Style, bool Enabled) {
   if (GetWidth() <= 0 || GetHeight() <= 0) return;
-  TZCLDib dib(GetWidth(), GetHeight());
   const bool alpha = GetColorDepth() == cdDeviceDependent || GetColorDepth() == cd32Bit;
+  if (alpha && Enabled) {
+    // The list's own blend lands the same pixels a transparent bitmap in between would hold.
+    inherited::DoDraw(Index, Canvas, X, Y, Style, true);
+    return;
+  }
+  TZCLDib dib(GetWidth(), GetHeight());
   if (alpha) {
     dib.Reset();
     inherited::DoDraw(Index, dib.GetCanvas(), 0, 0, Style, true);

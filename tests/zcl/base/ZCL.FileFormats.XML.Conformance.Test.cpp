@@ -33,6 +33,7 @@
 #include "zcl/base/ZCL.Base.TestUtil.h"
 #include "zcl/base/ZCL.FileFormats.XML.Reader.h"
 #include "zcl/base/ZCL.FileFormats.XML.Types.h"
+#include "zcl/base/ZCL.XML.FastTestUtil.h"
 
 namespace fs = std::filesystem;
 
@@ -332,6 +333,27 @@ TEST(ZCLXMLConformance, W3CSuite) {
   for (const std::string& f : faults) list += f + "\n";
   EXPECT_TRUE(faults.empty()) << faults.size() << " of " << valid << " valid and " << notWf << " not-wf tests\n"
                               << list;
+}
+
+// The document tree reads every UTF-8 document of the suite, taken by its short way or not, as
+// the text reader does, errors included.
+TEST(ZCLXMLConformance, DocumentTreeReadsAsTheReader) {
+  std::string reason;
+  fs::path root = SuiteRoot(reason);
+  if (root.empty()) GTEST_SKIP() << reason;
+  int taken = 0;
+  std::vector<std::string> faults;
+  for (const TTest& t : AllTests(root)) {
+    const std::string doc = ReadAll(t.Path);
+    if (!zcl_xml_fast_test::FastTakes(doc)) continue;
+    ++taken;
+    std::string difference;
+    if (!zcl_xml_fast_test::SameAsReader(doc, &difference)) faults.push_back(t.Id + ": " + difference);
+  }
+  EXPECT_GT(taken, 300);
+  std::string list;
+  for (const std::string& f : faults) list += f + "\n";
+  EXPECT_TRUE(faults.empty()) << list;
 }
 
 // Every valid document gives the same elements, attributes and text as xmllint's parse of it (read

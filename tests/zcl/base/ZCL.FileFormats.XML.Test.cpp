@@ -376,6 +376,22 @@ TEST(ZCLXMLDocument, LoadedNodesOutliveTheirDocument) {
   EXPECT_EQ(Saved(*copy), Saved(*Loaded(Saved(*copy))));
 }
 
+// A tree holding nodes of two loads gives each load's storage back exactly once, whichever goes
+// first (the sanitizers see a storage freed early or never).
+TEST(ZCLXMLDocument, ATreeOfTwoLoadsFreesBoth) {
+  TDocPtr a = Loaded("<root-element><first-child/><second-child><x/></second-child></root-element>");
+  TDocPtr b = Loaded("<other-root><moved-element-name a='1'><inner-element/></moved-element-name></other-root>");
+  TZCLXMLNode* moved = b->GetNode(0)->GetNode(0);
+  moved->SetParent(a->GetNode(0));
+  a->GetNode(0)->GetNode(1)->SetParent(b->GetNode(0));
+  Free(a->GetNode(0)->GetNode(0));
+  b.reset();
+  ASSERT_EQ(a->GetNode(0)->GetCount(), 1);
+  EXPECT_EQ(a->GetNode(0)->GetNode(0)->GetNode(0)->GetNodeName(), u"inner-element");
+  a->Clear();
+  EXPECT_EQ(a->GetCount(), 0);
+}
+
 TEST(ZCLXMLDocument, EnumVisitsLevelByLevelAndAbortEndsOneLevel) {
   TDocPtr doc = NewDoc();
   TZCLXMLNode* r = doc->Add(u"r");
