@@ -7,33 +7,6 @@
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
 
-namespace {
-
-// An absolute path starts with "/", which the switch syntax takes for a switch. A word whose name
-// (before any "=") holds a further "/", or that names an existing file, is a path.
-String AbsolutePathIn(const String& Params) {
-  size_t i = 0;
-  while (i < Params.size()) {
-    while (i < Params.size() && Params[i] == u' ') ++i;
-    if (i >= Params.size()) break;
-    if (Params[i] == u'"') {
-      const size_t end = Params.find(u'"', i + 1);
-      i = end == String::npos ? Params.size() : end + 1;
-      continue;
-    }
-    size_t end = Params.find(u' ', i);
-    if (end == String::npos) end = Params.size();
-    const String word = Params.substr(i, end - i);
-    i = end;
-    if (word.size() < 2 || word[0] != u'/') continue;
-    const String name = word.substr(0, word.find(u'='));
-    if (name.find(u'/', 1) != String::npos || FileExists(word)) return word;
-  }
-  return String();
-}
-
-}  // namespace
-
 TEditorStartOptions ParseStartOptions(const String& Params) {
   TEditorStartOptions options;
   options.Debug = TZCLCommandLineProcessor::HasCommand(Params, u"DEBUG");
@@ -46,7 +19,6 @@ TEditorStartOptions ParseStartOptions(const String& Params) {
     RemoveQuotes(options.FileName);
     break;
   }
-  if (options.FileName.empty()) options.FileName = AbsolutePathIn(Params);
   return options;
 }
 

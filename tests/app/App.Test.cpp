@@ -47,9 +47,6 @@ TEST(StartOptions, FileAndDebugSwitch) {
       {u"/debug=1", u"", true},
       {u"/debugger", u"", false},
       {u"/other=a.zsk", u"", false},
-      {u"/home/me/skins/a.zcs5proj", u"/home/me/skins/a.zcs5proj", false},
-      {u"/debug /home/me/a.zsk", u"/home/me/a.zsk", true},
-      {u"/other=/home/me/a.zsk", u"", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Params));
