@@ -39,12 +39,12 @@ void WriteEditorTestProject(const String& FileName) {
   auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
   bool written = false;
   try {
-    projects->NewFromTemplate(2);  // the blank template: the one form "Main"
+    projects->NewFromTemplate(2);  // the blank template: the one form "ZEPHMainForm"
     TZSEBaseForm* main = SkinManager()->GetMainForm();
     auto* scene = dynamic_cast<TZSEScene*>(main);
     if (!scene) throw std::runtime_error("the blank template's form is no scene");
     scene->SetName(TEditorTestProject::FormName);
-    // The blank form has no size of its own: the desktop would show it 0 x 0.
+    // The test's own size, whatever the template stores.
     scene->GetInitialSize()->SetValue(TSize(TEditorTestProject::FormWidth, TEditorTestProject::FormHeight));
     auto* client = Create<TZSELayoutContainer>();
     client->SetName(SkinManager()->GenerateUniqueName(u"Background"));
