@@ -1056,6 +1056,10 @@ TEST_F(DesktopTest, ATemplatesMainFormShowsAtItsStoredSize) {
     Desktop->Repaint();
     EXPECT_NE(Pixel(TPoint(8, 8)), Pixel(TPoint(4, 4)));  // the form, not the desktop around it
     EXPECT_EQ(Pixel(TPoint(8, 8)), Pixel(TPoint(7 + stored.cx, 7 + stored.cy)));
+    // A client background of its own: a holder for the palette's drops, never a black hole.
+    auto* background = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"Background"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(Pixel(TPoint(8, 8)), background->GetColor()->GetValue());
   }
   projects->Close();
   Free(projects);

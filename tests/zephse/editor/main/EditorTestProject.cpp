@@ -46,11 +46,15 @@ void WriteEditorTestProject(const String& FileName) {
     scene->SetName(TEditorTestProject::FormName);
     // The test's own size, whatever the template stores.
     scene->GetInitialSize()->SetValue(TSize(TEditorTestProject::FormWidth, TEditorTestProject::FormHeight));
-    auto* client = Create<TZSELayoutContainer>();
-    client->SetName(SkinManager()->GenerateUniqueName(u"Background"));
-    client->SetAlignment(laClient);
+    // The template's client background takes the test's colour; without one the test adds it.
+    auto* client = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"Background"));
+    if (!client) {
+      client = Create<TZSELayoutContainer>();
+      client->SetName(SkinManager()->GenerateUniqueName(u"Background"));
+      client->SetAlignment(laClient);
+      client->SetParent(scene->GetLayout());
+    }
     client->GetColor()->SetValue(TEditorTestProject::FormColor);
-    client->SetParent(scene->GetLayout());
     auto* button = Create<TZSEButton>(nullptr);
     button->SetName(TEditorTestProject::ButtonName);
     button->GetPlaceInfo()->SetAnchors({akLeft, akTop});
