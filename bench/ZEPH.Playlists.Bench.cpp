@@ -240,8 +240,16 @@ void BM_SyncNameDifferenceFloor(benchmark::State& State) {
 BENCHMARK(BM_SyncNameDifferenceFloor)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 namespace {
+// The tree is made once per run and removed at exit.
 const std::string& ScanTree() {
-  static const std::string root = [] {
+  struct TTree {
+    std::string Root;
+    ~TTree() {
+      std::error_code ec;
+      std::filesystem::remove_all(Root, ec);
+    }
+  };
+  static const TTree tree{[] {
     char pattern[] = "/tmp/zeph-bench-scan-XXXXXX";
     std::string r = mkdtemp(pattern);
     for (int d = 0; d < 100; ++d) {
@@ -250,8 +258,8 @@ const std::string& ScanTree() {
         std::ofstream(r + "/d" + std::to_string(d / 10) + "/e" + std::to_string(d) + "/" + std::to_string(f) + ".mp3");
     }
     return r;
-  }();
-  return root;
+  }()};
+  return tree.Root;
 }
 ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:3", "BM_ScanTreeOpenAndReadFloor/iterations:3", 0.67);
 ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:3", "BM_ScanTreeDirectoryIteratorFloor/iterations:3", 0);

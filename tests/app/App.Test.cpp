@@ -2,6 +2,8 @@
 // headless backend and without a display.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/App.Startup.h"
 #include "app/ZephseProcess.h"
 #include "os/OS.Files.h"
@@ -11,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
+#include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
 
 void ZephseTestSetup() {
@@ -48,6 +51,29 @@ TEST(StartOptions, FileAndDebugSwitch) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Params));
     const TEditorStartOptions options = ParseStartOptions(c.Params);
+    EXPECT_EQ(StringToUTF8(options.FileName), StringToUTF8(c.FileName));
+    EXPECT_EQ(options.Debug, c.Debug);
+  }
+}
+
+// The program's own arguments, as the system hands them over: an absolute path is a file, not a
+// switch, with or without blanks; switches keep working beside it.
+TEST(StartOptions, ArgumentsFromTheSystem) {
+  struct TCase {
+    std::vector<const char*> Args;
+    const char16_t* FileName;
+    bool Debug;
+  };
+  const TCase cases[] = {
+      {{"zephse", "/tmp/skin.zcs5proj"}, u"/tmp/skin.zcs5proj", false},
+      {{"zephse", "/home/me/my skins/a.zcs5proj", "/debug"}, u"/home/me/my skins/a.zcs5proj", true},
+      {{"zephse", "/debug=/tmp/log"}, u"", true},
+      {{"zephse", "skin.zcs5proj"}, u"skin.zcs5proj", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.back());
+    TZCLCommandLineProcessor::SetCommandLine(static_cast<int>(c.Args.size()), c.Args.data());
+    const TEditorStartOptions options = ParseStartOptions(TZCLCommandLineProcessor::GetParams());
     EXPECT_EQ(StringToUTF8(options.FileName), StringToUTF8(c.FileName));
     EXPECT_EQ(options.Debug, c.Debug);
   }

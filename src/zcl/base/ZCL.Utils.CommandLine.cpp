@@ -62,12 +62,22 @@ String TZCLCommandLineProcessor::TCommands::ToString() const {
   return result;
 }
 
+namespace {
+// "/home/me/a.zcs5proj" would read as the switch "/home": a path's first segment holds no "=",
+// which a switch with a path for its value ("/log=/tmp/x") has before its second slash.
+bool IsAbsolutePath(const String& Arg) {
+  if (Arg.size() < 2 || Arg[0] != u'/') return false;
+  const size_t second = Arg.find(u'/', 1);
+  return second != String::npos && Arg.find(u'=') > second;
+}
+}  // namespace
+
 void TZCLCommandLineProcessor::SetCommandLine(int Argc, const char* const* Argv) {
   String text;
   for (int i = 0; i < Argc && Argv && Argv[i]; ++i) {
     String arg = UTF8ToString(Argv[i]);
     if (i > 0) text += u' ';
-    if (arg.empty() || arg.find_first_of(u" \t\r\n") != String::npos)
+    if (arg.empty() || arg.find_first_of(u" \t\r\n") != String::npos || IsAbsolutePath(arg))
       text += u'"' + arg + u'"';
     else
       text += arg;

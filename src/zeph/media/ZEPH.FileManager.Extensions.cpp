@@ -65,21 +65,24 @@ class TDirectoryScan {
       if (skip) return;
     }
     if (Stop) return;
-    std::vector<String> files, folders;
+    std::vector<std::pair<String, Int64>> files;
+    std::vector<String> folders;
     TZCLFindFileInfo* info = nullptr;
     for (bool found = zcFindFirst(Folder, zcfkAll, info); found; found = zcFindNext(info)) {
       if (info->FileKind == zcfkFolder) {
         if (Recursive) folders.push_back(zcIncludeTrailingPathDelimiter(info->GetFullFileName()));
       } else if (Extensions.empty() || zcIsFileExtInList(Extensions, zcExtractFileExt(info->FileName))) {
-        files.push_back(info->GetFullFileName());
+        files.emplace_back(info->GetFullFileName(), info->GetFileSize());
       }
     }
     const auto logical = [](const String& A, const String& B) { return zcLogicalCompare(A, B, true) < 0; };
-    if (Sort) std::stable_sort(files.begin(), files.end(), logical);
+    if (Sort)
+      std::stable_sort(files.begin(), files.end(),
+                       [&](const auto& A, const auto& B) { return logical(A.first, B.first); });
     TZEPHFileManager* manager = GetFileManager();
-    for (const String& file : files) {
+    for (const auto& [file, size] : files) {
       if (Stop) return;
-      manager->ExpandItem(file, 0, nullptr, Receiver, Attributes, Stop);
+      manager->ExpandItem(file, 0, nullptr, Receiver, Attributes, Stop, size);
     }
     std::stable_sort(folders.begin(), folders.end(), logical);
     for (const String& folder : folders) {

@@ -18,6 +18,13 @@ struct IZEPHFileManagerFilesReceiver : virtual IInterface {
   virtual void ReceiveFile(const String& FileName, IZBLFileInfo* Info, bool& Stop) = 0;
 };
 
+// A files receiver that also takes a plain file as its folder's listing found it, with the size
+// listed, in place of ReceiveFile: expanding or reading the file again need not look it up.
+struct IZEPHFileManagerListedFilesReceiver : virtual IInterface {
+  RTL_INTERFACE(IZEPHFileManagerListedFilesReceiver, IInterface, "{1BCEBE6C-9499-4BF8-9B44-1E25D892AC82}")
+  virtual void ReceiveListedFile(const String& FileName, Int64 Size, bool& Stop) = 0;
+};
+
 // Asked before each folder is listed (the folder with its trailing delimiter); Skip leaves it out.
 struct IZEPHFileManagerPathReceiver : virtual IInterface {
   RTL_INTERFACE(IZEPHFileManagerPathReceiver, IInterface, "{C41B9E63-7A25-4D08-9F3E-5B6D2A8C1E47}")

@@ -17,7 +17,41 @@
 #include "zeph/core/ZEPH.Core.Objects.h"
 #include "zeph/media/ZEPH.FileManager.VirtualFiles.h"
 
-HRESULT CreateLocalFileStream(const String& Name, Cardinal Flags, Int64 Offset, Int64 Size, TStream*& Stream) {
+namespace {
+// A file opened for reading whose size its folder's listing gave. It knows where it stands, so
+// a reader's move to where it is already (the buffer's first fill at 0) costs no system call.
+class TZEPHListedFileStream : public TZCLFileStream {
+  ZCL_CLASS(TZEPHListedFileStream, TZCLFileStream)
+ public:
+  TZEPHListedFileStream(const String& AFileName, Word Mode, Int64 ASize)
+      : TZCLFileStream(AFileName, Mode), FSize(ASize) {}
+  using TStream::Read;
+  using TStream::Write;
+  Int64 GetSize() override { return FSize; }
+  Integer Read(void* Buffer, Integer Count) override {
+    const Integer n = inherited::Read(Buffer, Count);
+    FPosition += n;
+    return n;
+  }
+  Integer Write(const void* Buffer, Integer Count) override {
+    const Integer n = inherited::Write(Buffer, Count);
+    FPosition += std::max(n, 0);
+    return n;
+  }
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
+    if ((Origin == soBeginning && Offset == FPosition) || (Origin == soCurrent && Offset == 0)) return FPosition;
+    FPosition = inherited::Seek(Offset, Origin);
+    return FPosition;
+  }
+
+ private:
+  Int64 FSize;
+  Int64 FPosition = 0;
+};
+}  // namespace
+
+HRESULT CreateLocalFileStream(const String& Name, Cardinal Flags, Int64 Offset, Int64 Size, TStream*& Stream,
+                              Int64 KnownSize) {
   Stream = nullptr;
   Word mode = fmOpenRead | fmShareDenyNone;
   if (Flags & 1)
@@ -29,7 +63,8 @@ HRESULT CreateLocalFileStream(const String& Name, Cardinal Flags, Int64 Offset, 
   if (range && !readOnly) return E_INVALIDARG;
   try {
     errno = 0;
-    TStream* stream = new TZCLFileStream(Name, mode);
+    TStream* stream =
+        KnownSize >= 0 && readOnly ? new TZEPHListedFileStream(Name, mode, KnownSize) : new TZCLFileStream(Name, mode);
     if (Flags & 4) {
       // A reader needs no buffer larger than its file: scanning many small files would
       // otherwise clear 256 KiB for each.

@@ -304,10 +304,11 @@ String TZEPHFileManager::GetFileFormatText(const String& Name) {
   return zcExtractFileFormat(TZEPHFileURI::ExtractContainer(Name));
 }
 
-HRESULT TZEPHFileManager::CreateStream(const String& Name, Cardinal Flags, Int64 Offset, Int64 Size, TStream*& Stream) {
+HRESULT TZEPHFileManager::CreateStream(const String& Name, Cardinal Flags, Int64 Offset, Int64 Size, TStream*& Stream,
+                                       Int64 KnownSize) {
   Stream = nullptr;
   if (!GetFileSystems()->IsSchemeRegistered(zcExtractURLScheme(Name)))
-    return CreateLocalFileStream(Name, Flags, Offset, Size, Stream);
+    return CreateLocalFileStream(Name, Flags, Offset, Size, Stream, KnownSize);
   // A registered file system streams through its command; without one there is no stream.
   try {
     void* obj = nullptr;
@@ -431,7 +432,7 @@ IPtr<IZCLDropSourceDataFiles> TZEPHFileManager::CreateDropSourceData(const TZCLS
 TZEPHTagReaderProc TZEPHFileManager::GetTagReader() { return GTagReader.load(); }
 void TZEPHFileManager::SetTagReader(TZEPHTagReaderProc Reader) { GTagReader.store(Reader); }
 
-HRESULT TZEPHFileManager::GetFileInfo(const String& Name, TZBLCustomFileInfo* Info, Byte Sources) {
+HRESULT TZEPHFileManager::GetFileInfo(const String& Name, TZBLCustomFileInfo* Info, Byte Sources, Int64 KnownSize) {
   if (Name.empty() || !Info) return E_INVALIDARG;
   HRESULT result = E_FAIL;
   TZEPHFileInfoCacheAttributes attributes;
@@ -462,7 +463,7 @@ HRESULT TZEPHFileManager::GetFileInfo(const String& Name, TZBLCustomFileInfo* In
     if (Failed(result) && (Sources & zfiTagLibrary)) {
       const TZEPHTagReaderProc reader = GTagReader.load();
       TStream* stream = nullptr;
-      if (reader && Succeeded(CreateStream(Name, zfsBuffered, -1, -1, stream))) {
+      if (reader && Succeeded(CreateStream(Name, zfsBuffered, -1, -1, stream, isVirtual ? -1 : KnownSize))) {
         try {
           if (reader(stream, Name, Info)) result = S_OK;
         } catch (...) {
@@ -703,14 +704,19 @@ void TZEPHFileManager::Expand(const String& Name, IZBLFileInfo* Info, IZEPHFileM
 
 void TZEPHFileManager::ExpandItem(const String& Name, Integer FileAttributes, IZBLFileInfo* Info,
                                   IZEPHFileManagerFilesReceiver* Receiver, TZEPHFileManagerExpandAttributes* Attributes,
-                                  bool& Stop) {
+                                  bool& Stop, Int64 ListedSize) {
   bool expanded = false;
   try {
     expanded = ExpandAsObject(Name, FileAttributes, Receiver, Attributes, Stop);
   } catch (const Exception& e) {
     LogWriteException(DefaultLogFile(), u"FileManager", e);
   }
-  if (!expanded && Receiver && CheckExt(Name, Attributes)) Receiver->ReceiveFile(Name, Info, Stop);
+  if (expanded || !Receiver || !CheckExt(Name, Attributes)) return;
+  IPtr<IZEPHFileManagerListedFilesReceiver> listed;
+  if (ListedSize >= 0 && !Info && Supports(Receiver, listed))
+    listed->ReceiveListedFile(Name, ListedSize, Stop);
+  else
+    Receiver->ReceiveFile(Name, Info, Stop);
 }
 
 bool TZEPHFileManager::ExpandAsObject(const String& Name, Integer FileAttributes,

@@ -1,5 +1,6 @@
 #include "zeph/media/ZTL.Core.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "rtl/RTL.Streams.h"
@@ -177,8 +178,22 @@ bool TZTLTagsManager::Find(TStream* Stream, TZTLTagsContainer*& Container, void*
   const String name = !FileName.empty() && FileName[0] == u'.' ? u"x" + FileName : FileName;
   if (zcHasDoubleFileExt(name) && byExt(zcExtractFileExt(name, true))) return true;
   if (byExt(zcExtractFileExt(name))) return true;
+  // Every class reads from the start; its head, read once, rules out most classes at no cost.
+  Byte head[TZTLTagsContainer::SignatureSize];
+  Integer headSize = -1;
+  auto mayHold = [&](TZTLTagsContainerClass Class) {
+    if (headSize < 0) {
+      try {
+        Stream->SetPosition(0);
+        headSize = std::max(Stream->Read(head, sizeof head), 0);
+      } catch (...) {
+        return true;  // the class's own reading decides
+      }
+    }
+    return Class->MayHold(head, headSize);
+  };
   for (TZTLTagsContainerClass c : FClasses)
-    if (c->Capabilities().Contains(tccProbeByContent) && attempt(c)) return true;
+    if (c->Capabilities().Contains(tccProbeByContent) && mayHold(c) && attempt(c)) return true;
   for (TZTLTagsContainerClass c : FClasses)
     if (c->Capabilities().Contains(tccVirtual) && attempt(c)) return true;
   if (AllowAny && FileName.empty())

@@ -67,6 +67,9 @@ class TZTLTagsContainerRecord : public TClassRecord {
   // Masks "*.ext;" one after the other; empty when the format names none.
   virtual String SupportedExts() const = 0;
   virtual Cardinal Features() const = 0;
+  // False when a file starting with these bytes (Count of them, fewer only for a shorter file)
+  // cannot be of the format; spares building a container for every file no format claims.
+  virtual bool MayHold(const Byte* Head, Integer Count) const = 0;
   bool CanSave() const { return Capabilities().Contains(tccWritable); }
 
  protected:
@@ -82,6 +85,7 @@ class TZTLTagsContainerRecordOf : public TClassRecordOf<T, TZTLTagsContainerReco
   TZTLTagsContainerCapabilities Capabilities() const override { return T::ClassCapabilities(); }
   String SupportedExts() const override { return T::ClassSupportedExts(); }
   Cardinal Features() const override { return T::ClassFeatures(); }
+  bool MayHold(const Byte* Head, Integer Count) const override { return T::ClassMayHold(Head, Count); }
 };
 
 // Every tag of one media file with the file's stream information and chapters. A concrete
@@ -123,6 +127,9 @@ class TZTLTagsContainer : public TZCLUnknownObject {
   static TZTLTagsContainerCapabilities ClassCapabilities() { return {tccProbeByContent}; }
   static String ClassSupportedExts() { return String(); }
   static Cardinal ClassFeatures() { return 0x5; }
+  // How many bytes of a file's head MayHold looks at.
+  static constexpr Integer SignatureSize = 16;
+  static bool ClassMayHold(const Byte*, Integer) { return true; }
   TZTLTagsContainerClass GetContainerClass() const { return static_cast<TZTLTagsContainerClass>(ClassType()); }
 
   Integer GetTagCount() const { return static_cast<Integer>(FTags.size()); }

@@ -59,6 +59,10 @@ RawByteString ReadBody(TStream* Stream, Int64 Length) {
 
 }  // namespace
 
+bool TZTLTagsContainerFLAC::ClassMayHold(const Byte* Head, Integer Count) {
+  return Count >= 4 && (std::memcmp(Head, "fLaC", 4) == 0 || std::memcmp(Head, "ID3", 3) == 0);
+}
+
 TZTLTagsContainerFLAC::TZTLTagsContainerFLAC() { FTag = AddTag<TZTLTagFLAC>(); }
 
 TZTLTagsContainerFLAC::~TZTLTagsContainerFLAC() = default;

@@ -49,6 +49,8 @@ class TZTLTagsContainerFLAC : public TZTLTagsContainer {
   static TZTLTagsContainerCapabilities ClassCapabilities() { return {tccProbeByContent}; }
   static String ClassSupportedExts() { return u"*.flac;*.fla;"; }
   static Cardinal ClassFeatures() { return 23; }
+  // "fLaC", or an ID3v2 tag before it.
+  static bool ClassMayHold(const Byte* Head, Integer Count);
   TZTLTagFLAC* GetTag() const { return FTag; }
   // File position of the first audio byte.
   Int64 GetAudioStart() const { return FAudioStart; }

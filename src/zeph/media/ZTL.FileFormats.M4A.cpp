@@ -567,6 +567,8 @@ class TZTLM4AWriter : public TZTLTagMappedFiler {
 
 // ---- container -------------------------------------------------------------------------------------
 
+bool TZTLTagsContainerM4A::ClassMayHold(const Byte*, Integer Count) { return Count >= 8; }
+
 TZTLTagsContainerM4A::TZTLTagsContainerM4A() { FTag = AddTag<TZTLTagM4A>(); }
 
 std::unique_ptr<TZTLM4AContainer> TZTLTagsContainerM4A::OpenTree(TStream* Stream) {

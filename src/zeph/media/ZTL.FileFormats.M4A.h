@@ -59,6 +59,8 @@ class TZTLTagsContainerM4A : public TZTLTagsContainer {
   static TZTLTagsContainerCapabilities ClassCapabilities() { return {tccProbeByContent}; }
   static String ClassSupportedExts() { return u"*.m4a;*.mp4;*.m4b;*.m4r;"; }
   static Cardinal ClassFeatures() { return 13; }
+  // At least one atom's header.
+  static bool ClassMayHold(const Byte* Head, Integer Count);
   TZTLTagM4A* GetTag() const { return FTag; }
   // The tree of the stream when it is an MP4 file of a known brand; none otherwise.
   static std::unique_ptr<TZTLM4AContainer> OpenTree(TStream* Stream);

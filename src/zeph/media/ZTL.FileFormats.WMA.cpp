@@ -579,6 +579,10 @@ RawByteString ReadHeaderObject(TStream* Stream) {
 
 }  // namespace
 
+bool TZTLTagsContainerWMA::ClassMayHold(const Byte* Head, Integer Count) {
+  return Count >= 16 && std::memcmp(Head, GuidHeader.data(), 16) == 0;
+}
+
 TZTLTagsContainerWMA::TZTLTagsContainerWMA() { FTag = AddTag<TZTLTagWMA>(); }
 
 bool TZTLTagsContainerWMA::DoLoad(TStream* Stream) {

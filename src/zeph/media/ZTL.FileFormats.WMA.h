@@ -33,6 +33,8 @@ class TZTLTagsContainerWMA : public TZTLTagsContainer {
   static TZTLTagsContainerCapabilities ClassCapabilities() { return {tccProbeByContent}; }
   static String ClassSupportedExts() { return u"*.wma;"; }
   static Cardinal ClassFeatures() { return 23; }
+  // The Header Object's identifier.
+  static bool ClassMayHold(const Byte* Head, Integer Count);
   TZTLTagWMA* GetTag() const { return FTag; }
   Cardinal GetAvgBytesPerSec() const { return FAvgBytesPerSec; }
   Cardinal GetMaxBitrate() const { return FMaxBitrate; }

@@ -174,6 +174,8 @@ bool TZTLOpusTrack::SaveTags(TStream* Stream, TZTLTagOpus* Info) {
 
 // ---- container -------------------------------------------------------------------------------------
 
+bool TZTLTagsContainerOpus::ClassMayHold(const Byte*, Integer Count) { return Count >= 4; }
+
 TZTLTagsContainerOpus::TZTLTagsContainerOpus() { FTag = AddTag<TZTLTagOpus>(); }
 
 bool TZTLTagsContainerOpus::DoLoad(TStream* Stream) {

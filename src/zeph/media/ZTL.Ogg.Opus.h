@@ -62,6 +62,8 @@ class TZTLTagsContainerOpus : public TZTLTagsContainer {
   static TZTLTagsContainerCapabilities ClassCapabilities() { return {tccProbeByContent}; }
   static String ClassSupportedExts() { return u"*.opus;"; }
   static Cardinal ClassFeatures() { return 23; }
+  // At least a page's capture pattern.
+  static bool ClassMayHold(const Byte* Head, Integer Count);
   TZTLTagOpus* GetTag() const { return FTag; }
 
  protected:

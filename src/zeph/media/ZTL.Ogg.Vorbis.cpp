@@ -103,6 +103,8 @@ bool TZTLOggVorbisTrack::SaveTags(TStream* Stream, TZTLTagVorbisComments* Info) 
 
 // ---- container -------------------------------------------------------------------------------------
 
+bool TZTLTagsContainerOggVorbis::ClassMayHold(const Byte*, Integer Count) { return Count >= 4; }
+
 TZTLTagsContainerOggVorbis::TZTLTagsContainerOggVorbis() { FTag = AddTag<TZTLTagVorbisComments>(); }
 
 bool TZTLTagsContainerOggVorbis::DoLoad(TStream* Stream) {

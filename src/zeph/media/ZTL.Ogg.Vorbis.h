@@ -39,6 +39,8 @@ class TZTLTagsContainerOggVorbis : public TZTLTagsContainer {
   static TZTLTagsContainerCapabilities ClassCapabilities() { return {tccProbeByContent, tccWritable}; }
   static String ClassSupportedExts() { return u"*.ogg;*.oga;"; }
   static Cardinal ClassFeatures() { return 31; }
+  // At least a page's capture pattern.
+  static bool ClassMayHold(const Byte* Head, Integer Count);
   TZTLTagVorbisComments* GetTag() const { return FTag; }
 
  protected:

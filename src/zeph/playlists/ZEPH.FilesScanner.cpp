@@ -11,13 +11,18 @@
 // The file manager's receivers, passed on to the scanner.
 class TZEPHFilesScanner::TSink : public TInterfacedObject,
                                  public IZEPHFileManagerFilesReceiver,
+                                 public IZEPHFileManagerListedFilesReceiver,
                                  public IZEPHFileManagerPathReceiver {
   ZCL_CLASS(TSink, TInterfacedObject)
-  RTL_INTERFACES(TInterfacedObject, IZEPHFileManagerFilesReceiver, IZEPHFileManagerPathReceiver)
+  RTL_INTERFACES(TInterfacedObject, IZEPHFileManagerFilesReceiver, IZEPHFileManagerListedFilesReceiver,
+                 IZEPHFileManagerPathReceiver)
  public:
   explicit TSink(TZEPHFilesScanner* AOwner) : FOwner(AOwner) {}
   void ReceiveFile(const String& FileName, IZBLFileInfo* Info, bool& Stop) override {
     FOwner->ReceiveFile(FileName, Info, Stop);
+  }
+  void ReceiveListedFile(const String& FileName, Int64 Size, bool& Stop) override {
+    FOwner->ReceiveFile(FileName, nullptr, Stop, Size);
   }
   void ReceivePath(const String& Path, bool& Skip, bool& Stop) override { FOwner->ReceivePath(Path, Skip, Stop); }
 
@@ -36,6 +41,7 @@ TZEPHFilesScanner::TZEPHFilesScanner(IZEPHFilesScannerReceiver* AReceiver, const
       FItems(Create<TZCLStringList>()),
       FSink(Create<TSink>(this)) {
   FFiles->SetCapacity(4096);
+  FListedSizes.reserve(4096);
   if (AAttributes != nullptr) FAttributes->Assign(AAttributes);
   if (AItems != nullptr) FItems->Assign(const_cast<TZCLStringList*>(AItems));
 }
@@ -91,9 +97,18 @@ void TZEPHFilesScanner::CollectFiles() {
 
 void TZEPHFilesScanner::ProcessFiles() {
   FPhase = 1;
+  // A list changed in some other way than by the listing's files gives up what was listed.
+  if (FListedSizes.size() != static_cast<size_t>(FFiles->GetCount()))
+    FListedSizes.assign(static_cast<size_t>(FFiles->GetCount()), -1);
   for (FIndex = 0; FIndex < FFiles->GetCount(); ++FIndex) {
     DoProgress(FFiles->GetStrings(FIndex), FIndex + 1, FFiles->GetCount());
-    if (ExpandEntry(FFiles, FIndex, FAttributes) || IsCanceled()) break;
+    const Int64 listed = FListedSizes[static_cast<size_t>(FIndex)];
+    bool stop = false;
+    if (listed >= 0)
+      GetFileManager()->ExpandItem(FFiles->GetStrings(FIndex), 0, nullptr, FSink.get(), FAttributes, stop, listed);
+    else
+      stop = ExpandEntry(FFiles, FIndex, FAttributes);
+    if (stop || IsCanceled()) break;
   }
 }
 
@@ -102,12 +117,15 @@ void TZEPHFilesScanner::ReceivePath(const String& Path, bool& Skip, bool& Stop) 
   Stop = IsCanceled();
 }
 
-void TZEPHFilesScanner::ReceiveFile(const String& FileName, IZBLFileInfo* FileInfo, bool& Stop) {
+void TZEPHFilesScanner::ReceiveFile(const String& FileName, IZBLFileInfo* FileInfo, bool& Stop, Int64 ListedSize) {
   if (FPhase == 0) {
-    if (CanAddFile(FileName, FileInfo)) FFiles->Add(FileName, nullptr, FileInfo);
+    if (CanAddFile(FileName, FileInfo)) {
+      FFiles->Add(FileName, nullptr, FileInfo);
+      FListedSizes.push_back(ListedSize);
+    }
   } else {
     IPtr<IZBLFileInfo> info(FileInfo);
-    if (info == nullptr) info = GetFileInfo(FileName);
+    if (info == nullptr) info = GetFileInfo(FileName, ListedSize);
     if (CanAddFile(FileName, info.get())) DoFileFound(FileName, info.get());
   }
   Stop = IsCanceled();
@@ -130,10 +148,10 @@ bool TZEPHFilesScanner::CanAddFile(const String& FileName, IZBLFileInfo* FileInf
   return true;
 }
 
-IPtr<IZBLFileInfo> TZEPHFilesScanner::GetFileInfo(const String& FileName) {
+IPtr<IZBLFileInfo> TZEPHFilesScanner::GetFileInfo(const String& FileName, Int64 KnownSize) {
   auto* info = Create<TZBLFileInfo>();
   IPtr<IZBLFileInfo> holder(Create<TZBLFileInfoKeeper>(info));
-  if (Succeeded(GetFileManager()->GetFileInfo(FileName, info, zfiAll))) return holder;
+  if (Succeeded(GetFileManager()->GetFileInfo(FileName, info, zfiAll, KnownSize))) return holder;
   return nullptr;
 }
 

@@ -4,6 +4,8 @@
 // file once more (containers yield their parts), reads missing information and hands every
 // accepted file on. Duration, size, extension and folder filters may refuse files.
 
+#include <vector>
+
 #include "zcl/base/ZCL.Threading.Pool.h"
 #include "zeph/media/ZEPH.FileManager.Extensions.h"
 
@@ -66,14 +68,14 @@ class TZEPHFilesScanner : public TZCLTask {
   virtual void DoFileFound(const String& FileName, IZBLFileInfo* FileInfo);
   virtual void DoProgress(const String& FileName, Integer Index, Integer Count);
   virtual void DoStarted(TZCLTask* Task);
-  // Read through every source; nil when nothing could be read.
-  virtual IPtr<IZBLFileInfo> GetFileInfo(const String& FileName);
+  // Read through every source; nil when nothing could be read. KnownSize >= 0: the size listed.
+  virtual IPtr<IZBLFileInfo> GetFileInfo(const String& FileName, Int64 KnownSize);
 
  private:
   class TSink;
   friend class TSink;
   bool ExpandEntry(TZCLStringList* List, Integer Index, TZEPHFileManagerExpandAttributes* Attributes);
-  void ReceiveFile(const String& FileName, IZBLFileInfo* FileInfo, bool& Stop);
+  void ReceiveFile(const String& FileName, IZBLFileInfo* FileInfo, bool& Stop, Int64 ListedSize = -1);
   void ReceivePath(const String& Path, bool& Skip, bool& Stop);
 
   TZEPHFileManagerExpandAttributes* FAttributes;
@@ -82,6 +84,9 @@ class TZEPHFilesScanner : public TZCLTask {
   TZEPHFilesScannerFilter* FDurationFilter;
   TZEPHFilesScannerFilter* FSizeFilter;
   TZCLStringList* FFiles;
+  // For each of FFiles, its size when a folder's listing found it as a plain file, else -1: such
+  // a file is neither looked up again nor asked for its size when it is read.
+  std::vector<Int64> FListedSizes;
   IPtr<IZEPHFilesScannerReceiver> FReceiver;
   TZCLStringList* FItems;
   Byte FPhase = 0;

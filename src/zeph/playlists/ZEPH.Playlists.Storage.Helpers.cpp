@@ -416,7 +416,7 @@ void TZEPHPlaylistStorageAsyncFileAddingTask::DoFileFound(const String& FileName
   FResults->Add(FileName, nullptr, FileInfo);
 }
 
-IPtr<IZBLFileInfo> TZEPHPlaylistStorageAsyncFileAddingTask::GetFileInfo(const String& FileName) {
+IPtr<IZBLFileInfo> TZEPHPlaylistStorageAsyncFileAddingTask::GetFileInfo(const String& FileName, Int64) {
   FScratchInfo->Clear();
   if (Failed(GetFileManager()->GetFileInfo(FileName, FScratchInfo, zfiCache))) return nullptr;
   auto* copy = Create<TZBLFileInfo>();

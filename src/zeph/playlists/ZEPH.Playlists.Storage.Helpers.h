@@ -161,7 +161,7 @@ class TZEPHPlaylistStorageAsyncFileAddingTask : public TZEPHFilesScanner {
   bool CanAddFile(const String& FileName, IZBLFileInfo* FileInfo) override;
   void DoFileFound(const String& FileName, IZBLFileInfo* FileInfo) override;
   // From the information cache only.
-  IPtr<IZBLFileInfo> GetFileInfo(const String& FileName) override;
+  IPtr<IZBLFileInfo> GetFileInfo(const String& FileName, Int64 KnownSize) override;
 
  private:
   class TRemoveListener;

@@ -74,7 +74,6 @@ bool TZSEBindingProvider::Walk(F&& Proc) {
   auto finish = [&] {
     if (walk.ProviderGone) return false;
     FWalks = walk.Outer;
-    FreeClientsIfEmpty();
     return true;
   };
   try {
@@ -116,7 +115,7 @@ void TZSEBindingProvider::BuildIndex() {
 }
 
 void TZSEBindingProvider::Changed(const String& ServiceName) {
-  if (FClients == nullptr) return;
+  if (FClients == nullptr || FClients->empty()) return;
   // The owner is what clients know the provider by; the name is copied, as the provider may go.
   TComponent* owner = FOwner;
   const String name = ServiceName;
@@ -145,7 +144,6 @@ void TZSEBindingProvider::Changed(const String& ServiceName) {
   auto finish = [&] {
     if (walk.ProviderGone) return;
     FWalks = walk.Outer;
-    FreeClientsIfEmpty();
   };
   try {
     size_t next = 0;
@@ -183,15 +181,21 @@ void TZSEBindingProvider::EnumServices(TZCLStringList* List) {
   for (Integer i = 0; i < FServices->GetCount(); ++i) List->Add(FServices->GetStrings(i));
 }
 
-bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void** Service) {
-  if (Service != nullptr) *Service = nullptr;
+const TZSEBindingProvider::TCachedService& TZSEBindingProvider::LookUpService(const String& Name) const {
   auto cached = FServiceCache.find(Name);
   if (cached == FServiceCache.end()) {
     Integer index;
     TObject* found = FServices->Find(Name, index) ? FServices->GetObjects(index) : nullptr;
-    cached = FServiceCache.emplace(Name, found ? detail::InterfaceOf(found) : nullptr).first;
+    cached = FServiceCache.emplace(Name, TCachedService{found, found ? detail::InterfaceOf(found) : nullptr}).first;
   }
-  IInterface* service = cached->second;
+  return cached->second;
+}
+
+TObject* TZSEBindingProvider::FindService(const String& Name) const { return LookUpService(Name).Object; }
+
+bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void** Service) {
+  if (Service != nullptr) *Service = nullptr;
+  IInterface* service = LookUpService(Name).Interface;
   if (service == nullptr) return false;
   if (Service == nullptr) return Supports(service, IID);
   return Supports(service, IID, Service);
@@ -220,16 +224,7 @@ void TZSEBindingProvider::RemoveClient(IZSEBindingClient* Client) {
     ++FClientsGeneration;
     break;
   }
-  FreeClientsIfEmpty();
   ClientsChanged();
-}
-
-void TZSEBindingProvider::FreeClientsIfEmpty() {
-  // A running walk keeps the list; the walk's end frees it.
-  if (FClients != nullptr && FWalks == nullptr && FClients->empty()) {
-    delete FClients;
-    FClients = nullptr;
-  }
 }
 
 // ---- TZSEBindingProviders ------------------------------------------------------------------------

@@ -59,8 +59,15 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   // IZSEBindingProvider
   void EnumClients(const TZSEBindingClientProc& Proc) override;
   void EnumServices(TZCLStringList* List) override;
-  bool GetService(const String& Name, const TGUID& IID, void** Service) override;
+  // Final: links that found this provider behind their source read its services directly.
+  bool GetService(const String& Name, const TGUID& IID, void** Service) final;
   void AddClient(IZSEBindingClient* Client) override;
+
+  // The service object registered under that name (ignoring case); null when none.
+  TObject* FindService(const String& Name) const;
+  // Moves whenever any provider's services change (or a provider goes): a service object found
+  // earlier may be used as long as it has not moved.
+  static uint64_t ServicesGeneration() { return GServicesGeneration; }
   void RemoveClient(IZSEBindingClient* Client) override;
 
  protected:
@@ -79,8 +86,10 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   // Calls Proc for each client; false when the provider was destroyed meanwhile.
   template <class F>
   bool Walk(F&& Proc);
-  void FreeClientsIfEmpty();
-  void ServicesChanged() { FServiceCache.clear(); }
+  void ServicesChanged() {
+    FServiceCache.clear();
+    ++GServicesGeneration;
+  }
 
   struct TRegistration {
     IZSEBindingClient* Client;
@@ -110,9 +119,11 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   void BuildIndex();
 
   static inline uint64_t GReadsGeneration = 0;
+  static inline uint64_t GServicesGeneration = 1;
 
-  // Exists while clients are registered (or a walk runs). Clients are not counted: each lets go
-  // of the provider (RemoveClient) before it is destroyed.
+  // Made with the first client and kept (clients come and go in bulk as skins are built and
+  // freed). Clients are not counted: each lets go of the provider (RemoveClient) before it is
+  // destroyed.
   std::vector<TRegistration>* FClients = nullptr;
   uint64_t FClientsGeneration = 0;
   TReaderIndex FIndex;
@@ -122,7 +133,12 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   // Service lookups by the exact spelling asked, to the service's interface (null when there is
   // no such service, or it has none): the table's own lookup collates and the object's cast to
   // its interface searches its classes, which are slow. Cleared whenever the table changes.
-  mutable std::unordered_map<String, IInterface*> FServiceCache;
+  struct TCachedService {
+    TObject* Object;
+    IInterface* Interface;
+  };
+  const TCachedService& LookUpService(const String& Name) const;
+  mutable std::unordered_map<String, TCachedService> FServiceCache;
 };
 
 // Answers IZSEBindingProvider through a provider object that the deriving component owns and
@@ -132,7 +148,8 @@ class TZSEBindingProviderDelegate : public IZSEBindingProvider {
   TZSEBindingProvider* GetProvider() const { return FDelegateProvider; }
   void EnumClients(const TZSEBindingClientProc& Proc) override { FDelegateProvider->EnumClients(Proc); }
   void EnumServices(TZCLStringList* List) override { FDelegateProvider->EnumServices(List); }
-  bool GetService(const String& Name, const TGUID& IID, void** Service) override {
+  // Final: links read the services of the provider directly.
+  bool GetService(const String& Name, const TGUID& IID, void** Service) final {
     return FDelegateProvider->GetService(Name, IID, Service);
   }
   void AddClient(IZSEBindingClient* Client) override { FDelegateProvider->AddClient(Client); }

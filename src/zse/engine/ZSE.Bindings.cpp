@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "rtl/RTL.Format.h"
@@ -190,6 +189,7 @@ void TZSEBindingLink::SetCompiledExpression(TZSEBindingLinkExpression* Value) {
 void TZSEBindingLink::SetSourcePin(const String& Value) {
   if (FSourcePin == Value) return;
   FSourcePin = Value;
+  ForgetResolvedService();
   TZSEBindingProvider::ReadsChanged();
   if (FSource != nullptr) Changed();
 }
@@ -209,6 +209,7 @@ void TZSEBindingLink::SetTextFormat(const String& Value) {
 void TZSEBindingLink::UnregisterFromSource() {
   TComponent* source = std::exchange(FSource, nullptr);
   IInterface* sourceInterface = std::exchange(FSourceInterface, nullptr);
+  ForgetResolvedService();
   if (source == nullptr) return;
   TZSEBindingProvider::ReadsChanged();
   IPtr<IZSEBindingProvider> provider;
@@ -247,8 +248,34 @@ void TZSEBindingLink::GlobalVariableChanged(const String& Name) {
   if (FCompiled != nullptr && FCompiled->UsesGlobalVariable(Name)) Changed();
 }
 
+bool TZSEBindingLink::ResolvedService(IInterface*& Service) const {
+  const uint64_t generation = TZSEBindingProvider::ServicesGeneration();
+  if (FResolvedGeneration != generation) {
+    FResolvedGeneration = generation;
+    FResolvedProvider = nullptr;
+    FResolvedService = nullptr;
+    IPtr<IZSEBindingProvider> provider;
+    if (Supports(FSourceInterface, provider)) {
+      FResolvedProvider = dynamic_cast<TZSEBindingProvider*>(provider.get());
+      if (FResolvedProvider == nullptr)
+        if (auto* delegate = dynamic_cast<TZSEBindingProviderDelegate*>(provider.get()))
+          FResolvedProvider = delegate->GetProvider();
+    }
+    if (FResolvedProvider != nullptr) FResolvedService = detail::InterfaceOf(FResolvedProvider->FindService(FSourcePin));
+  }
+  Service = FResolvedService;
+  return FResolvedProvider != nullptr;
+}
+
 bool TZSEBindingLink::GetService(const String& DefaultName, const TGUID& IID, void** Service) const {
   if (Service != nullptr) *Service = nullptr;
+  if (FSource == nullptr) return false;
+  // The common case, a named service of a provider object, skips the lookups by name.
+  IInterface* service;
+  if (!FSourcePin.empty() && ResolvedService(service)) {
+    if (service == nullptr) return false;
+    return Service == nullptr ? Supports(service, IID) : Supports(service, IID, Service);
+  }
   IPtr<IZSEBindingProvider> provider;
   if (FSource == nullptr || !Supports(FSourceInterface, provider)) return false;
   return provider->GetService(FSourcePin.empty() ? DefaultName : FSourcePin, IID, Service);
@@ -772,14 +799,44 @@ void TZSECustomBindings::Save(TZCLXMLNode* Node, TZSESchema* Schema) {
 // ---- TZSEBindings --------------------------------------------------------------------------------
 
 // Shared records: a notification keeps the record it runs even when a handler replaces or
-// unregisters the pin, without copying its handlers.
-class TZSEBindings::TPins : public std::unordered_map<String, std::shared_ptr<const TZSEBindings::TPinInfo>> {};
+// unregisters the pin, without copying its handlers. A flat list in registration order: elements
+// have a few pins, and a notification looks one up by name.
+class TZSEBindings::TPins {
+ public:
+  using TRecord = std::shared_ptr<const TPinInfo>;
+  using TEntry = std::pair<String, TRecord>;
+
+  const TRecord* Find(const String& Name) const {
+    for (const TEntry& entry : FEntries)
+      if (entry.first == Name) return &entry.second;
+    return nullptr;
+  }
+  void Store(const String& Name, TRecord Record) {
+    for (TEntry& entry : FEntries)
+      if (entry.first == Name) {
+        entry.second = std::move(Record);
+        return;
+      }
+    FEntries.emplace_back(Name, std::move(Record));
+  }
+  void Erase(const String& Name) {
+    for (auto it = FEntries.begin(); it != FEntries.end(); ++it)
+      if (it->first == Name) {
+        FEntries.erase(it);
+        return;
+      }
+  }
+  const std::vector<TEntry>& Entries() const { return FEntries; }
+
+ private:
+  std::vector<TEntry> FEntries;
+};
 
 TZSEBindings::~TZSEBindings() { delete FPins; }
 
 void TZSEBindings::StorePin(const String& Name, TPinInfo&& Info) {
   if (FPins == nullptr) FPins = new TPins;
-  (*FPins)[Name] = std::make_shared<const TPinInfo>(std::move(Info));
+  FPins->Store(Name, std::make_shared<const TPinInfo>(std::move(Info)));
 }
 
 void TZSEBindings::RegisterPin(const String& Name, Integer Flags) {
@@ -812,21 +869,21 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
   info.PropInfo = prop;
   const TTypeKind kind = prop->PropType->Kind;
   if (prop->PropType == TypeInfo<bool>()) {
-    info.OnSetProperty = [this, Name](const TPropInfo* Prop, TZSEBindingLink* Link) {
+    info.OnSetProperty = [this](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       bool value;
       if (Link->GetDataAsBoolean(Name, value)) SetOrdProp(GetOwnerComponent(), Prop, value ? 1 : 0);
     };
   } else if (kind != tkInteger && kind != tkInt64 && kind != tkFloat) {
     throw ENotSupportedException(Format(u"Handler for the %s was not registered", {PropertyName}));
   } else if (kind != tkFloat && (Flags & pfCurrentValue) != 0) {
-    info.OnSetProperty = [this, Name](const TPropInfo* Prop, TZSEBindingLink* Link) {
+    info.OnSetProperty = [this](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       TComponent* component = GetOwnerComponent();
       const Integer current = IsRefreshing() ? 0 : static_cast<Integer>(GetOrdProp(component, Prop));
       Integer value;
       if (Link->GetDataAsInteger(Name, current, value)) SetOrdProp(component, Prop, value);
     };
   } else {
-    info.OnSetProperty = [this, Name, kind](const TPropInfo* Prop, TZSEBindingLink* Link) {
+    info.OnSetProperty = [this, kind](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       Integer value;
       if (!Link->GetDataAsInteger(Name, value)) return;
       if (kind == tkFloat)
@@ -839,33 +896,33 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
 }
 
 void TZSEBindings::UnregisterPin(const String& Name) {
-  if (FPins != nullptr) FPins->erase(Name);
+  if (FPins != nullptr) FPins->Erase(Name);
 }
 
 bool TZSEBindings::FindPin(const String& Name, TPinInfo& Info) const {
   if (FPins == nullptr) return false;
-  const auto it = FPins->find(Name);
-  if (it == FPins->end()) return false;
-  Info = *it->second;
+  const TPins::TRecord* record = FPins->Find(Name);
+  if (record == nullptr) return false;
+  Info = **record;
   return true;
 }
 
 void TZSEBindings::EnumPins(const TZSEBindingPinProc& Proc) const {
   if (FPins == nullptr) return;
-  for (const auto& [name, info] : *FPins) Proc(name, info->Flags);
+  for (const auto& [name, info] : FPins->Entries()) Proc(name, info->Flags);
 }
 
 void TZSEBindings::PinChanged(const String& PinName) {
   if (FPins == nullptr) return;
-  const auto it = FPins->find(PinName);
-  if (it == FPins->end()) return;
+  const TPins::TRecord* record = FPins->Find(PinName);
+  if (record == nullptr) return;
   // Held: a handler may register or unregister pins.
-  const std::shared_ptr<const TPinInfo> held = it->second;
+  const TPins::TRecord held = *record;
   const TPinInfo& info = *held;
   TAliveScope scope(this);
   TZSEBindingLink* link;
   if (FindLink(PinName, link)) {
-    if (info.OnSetProperty) info.OnSetProperty(info.PropInfo, link);
+    if (info.OnSetProperty) info.OnSetProperty(PinName, info.PropInfo, link);
     if (!scope.Alive()) return;
     // The property's setter may have changed the links.
     if (info.OnSourceChanged && FindLink(PinName, link)) info.OnSourceChanged(link->GetSource());

@@ -21,6 +21,7 @@ class TZCLXMLNode;
 class TZSECustomBindings;
 class TZSEBindings;
 class TZSEBindingLinkExpression;
+class TZSEBindingProvider;
 
 // ---- links -------------------------------------------------------------------------------------
 
@@ -102,6 +103,11 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
   void SetCompiledExpression(TZSEBindingLinkExpression* Value);
   void RegisterWithSource();
   void UnregisterFromSource();
+  // The service named SourcePin (as IInterface; null when missing), found once per generation of the providers' services
+  // when the source answers through a TZSEBindingProvider. False when the source is another kind
+  // of provider (then it is asked each time).
+  bool ResolvedService(IInterface*& Service) const;
+  void ForgetResolvedService() { FResolvedGeneration = 0; }
 
   String FExpression;
   TZSEBindingLinkExpression* FCompiled = nullptr;  // owned
@@ -110,6 +116,9 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
   TComponent* FSource = nullptr;
   // FSource as interface, found once: reads query it for every value.
   IInterface* FSourceInterface = nullptr;
+  mutable TZSEBindingProvider* FResolvedProvider = nullptr;
+  mutable IInterface* FResolvedService = nullptr;
+  mutable uint64_t FResolvedGeneration = 0;  // 0: not resolved
   String FSourcePin;
   String FTargetPin;
   String FTextFormat;
@@ -129,7 +138,9 @@ constexpr Integer pfEvent = 4;         // skipped by full refreshes
 using TZSEBindingPinProc = std::function<void(const String& Name, Integer Flags)>;
 using TZSEBindingPinHandler = std::function<void()>;
 using TZSEBindingPinSourceHandler = std::function<void(TComponent* Source)>;
-using TZSEBindingPinPropertyHandler = std::function<void(const TPropInfo* Prop, TZSEBindingLink* Link)>;
+// Name is the pin's: the handler keeps no copy of it.
+using TZSEBindingPinPropertyHandler =
+    std::function<void(const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link)>;
 
 class TZSECustomBindings : public TZCLUnknownPersistent,
                            public IZSEBindingClient,

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
@@ -305,6 +306,37 @@ TEST_F(FileManager, ExpandsATree) {
   EXPECT_EQ(collector->Files, (std::vector<String>{u"a.mp3", u"b.mp3"}));
   Free(names);
   Free(attributes);
+}
+
+namespace {
+class TListed : public TCollector, public IZEPHFileManagerListedFilesReceiver {
+  RTL_INTERFACES(TCollector, IZEPHFileManagerListedFilesReceiver)
+ public:
+  void ReceiveListedFile(const String& FileName, Int64 Size, bool&) override {
+    Listed.push_back(FileName.substr(Base.size()) + u"=" + IntToStr(Size));
+  }
+  std::vector<String> Listed;
+};
+}  // namespace
+
+// A receiver that takes listed files gets each plain file of a listing with its size (a link's
+// target's), while containers still give their parts and a file named alone comes as before.
+TEST_F(FileManager, ListedFilesComeWithTheirSizes) {
+  WriteFile(Root + "/tree/a.mp3", "12345");
+  WriteFile(Root + "/tree/sheet.cue", "One\n");
+  std::filesystem::create_symlink(Root + "/album.flac", Root + "/tree/b.flac");
+  IPtr<TListed> listed(Create<TListed>());
+  listed->Base = Dir;
+  std::unique_ptr<TZEPHFileManagerExpandAttributes> attributes(Create<TZEPHFileManagerExpandAttributes>());
+  attributes->Add(u"SortChildren", true);
+  bool stop = false;
+  M->Expand(Dir + u"tree", nullptr, listed.get(), attributes.get(), stop);
+  EXPECT_EQ(listed->Listed, (std::vector<String>{u"tree/a.mp3=5", u"tree/b.flac=16"}));
+  EXPECT_EQ(listed->Files, (std::vector<String>{u"tree/sheet.cue:One"}));
+  listed->Listed.clear();
+  M->Expand(Dir + u"tree/a.mp3", nullptr, listed.get(), attributes.get(), stop);
+  EXPECT_TRUE(listed->Listed.empty());
+  EXPECT_EQ(listed->Files, (std::vector<String>{u"tree/sheet.cue:One", u"tree/a.mp3"}));
 }
 
 TEST_F(FileManager, ExpandAttributes) {

@@ -2,13 +2,20 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zeph/media/ZTL.Core.h"
 #include "zeph/media/ZTL.FileFormats.Common.h"
+#include "zeph/media/ZTL.FileFormats.FLAC.h"
+#include "zeph/media/ZTL.FileFormats.M4A.h"
+#include "zeph/media/ZTL.FileFormats.WMA.h"
+#include "zeph/media/ZTL.Ogg.Opus.h"
+#include "zeph/media/ZTL.Ogg.Vorbis.h"
 #include "zeph/media/ZTL.Tags.APEv2.h"
 #include "zeph/media/ZTL.Tags.ID3v1.h"
 #include "zeph/media/ZTL.Tags.ID3v2.h"
@@ -195,4 +202,34 @@ TEST(TagsContainer, PlainFileSavesAllThreeTagsAndKeepsAttributes) {
   back->Save();
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), audio);
+}
+
+// The head check only rules out files the class cannot read: every file of the public corpus that
+// a probing class reads passes that class's check, and files too short for any format pass none.
+TEST(TagsManager, SignatureCheckRefusesNoFileItsClassReads) {
+  ZEPHSE_REQUIRE_TESTDATA("taglib");
+  const TZTLTagsContainerClass classes[] = {TZTLTagsContainerFLAC::StaticClass(), TZTLTagsContainerM4A::StaticClass(),
+                                            TZTLTagsContainerWMA::StaticClass(), TZTLTagsContainerOpus::StaticClass(),
+                                            TZTLTagsContainerOggVorbis::StaticClass()};
+  int read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "/taglib")) {
+    if (!entry.is_regular_file()) continue;
+    TZCLBufferedFileStream stream(UTF8ToString(entry.path().string()), fmOpenRead | fmShareDenyNone, 0);
+    Byte head[TZTLTagsContainer::SignatureSize];
+    const Integer count = stream.Read(head, sizeof head);
+    for (TZTLTagsContainerClass c : classes) {
+      std::unique_ptr<TZTLTagsContainer> container;
+      try {
+        container.reset(TZTLTagsContainer::Create(c, &stream, nullptr));
+      } catch (...) {
+        continue;
+      }
+      if (!container->GetLoaded()) continue;
+      ++read;
+      EXPECT_TRUE(c->MayHold(head, count)) << entry.path() << " read by " << StringToUTF8(c->ClassName());
+    }
+  }
+  EXPECT_GT(read, 20);
+  const Byte tiny[] = {'f', 'L', 'a'};
+  for (TZTLTagsContainerClass c : classes) EXPECT_FALSE(c->MayHold(tiny, 3)) << StringToUTF8(c->ClassName());
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.SyncObjs.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
@@ -126,6 +127,65 @@ TEST_F(ScanTree, SkipsFolderMarkersAndFiltersDurationSizeAndExtensions) {
   TZCLTaskDispatcher::RunInCurrentThread(new TZEPHFilesScanner(found.get(), items.get(), nullptr));
   EXPECT_EQ(found->Progresses, 0);
   EXPECT_EQ(found->Ends, std::vector<bool>{false});
+}
+
+namespace {
+// A FLAC file of ten seconds titled "Listed".
+std::string SmallFlac() {
+  auto block = [](char Type, const std::string& Body) {
+    const size_t n = Body.size();
+    return std::string{Type, char(n >> 16), char(n >> 8), char(n)} + Body;
+  };
+  std::string info("\x10\x00\x10\x00\0\0\0\0\0\0\x0A\xC4\x42\xF0\x00\x06\xBA\xA8", 18);
+  info += std::string(16, '\0');
+  const std::string comment = "TITLE=Listed";
+  std::string comments = std::string("\1\0\0\0x\1\0\0\0", 9) + char(comment.size()) + std::string(3, '\0') + comment;
+  return "fLaC" + block(0, info) + block('\x84', comments) + std::string(1000, '\xAA');
+}
+
+class FoundInfo : public TInterfacedObject, public IZEPHFilesScannerReceiver {
+  RTL_INTERFACES(TInterfacedObject, IZEPHFilesScannerReceiver)
+ public:
+  void Finished(bool) override {}
+  void FileFound(const String& FileName, IZBLFileInfo* FileInfo) override {
+    TZBLFileInfo* info = FileInfo ? FileInfo->GetFileInfo() : nullptr;
+    Found.push_back(zcExtractFileName(FileName) + u" " +
+                    (info ? info->GetTitle() + u" " + IntToStr(info->GetStreamInfo().Duration) + u" " +
+                                IntToStr(info->GetFileSize())
+                          : String(u"-")));
+  }
+  void Progress(const String&, Integer, Integer) override {}
+  void Started(TZCLTask*) override {}
+  std::vector<String> Found;
+};
+}  // namespace
+
+// A file found in a folder's listing reads as the same file named alone; a file no format claims
+// comes without information either way.
+TEST_F(ScanTree, ListedFilesReadLikeFilesNamedAlone) {
+  // Two copies: the information cache keeps what the first run read, by name.
+  for (const char* sub : {"/listed", "/named"}) {
+    std::filesystem::create_directories(Folder + sub);
+    std::ofstream(Folder + sub + "/song.flac", std::ios::binary) << SmallFlac();
+    std::ofstream(Folder + sub + "/other.mp3") << "x";
+  }
+  auto* flac = GetFileManager()->GetKnownFormats()->Register(u"FLAC test", u"*.flac;", 0);
+  std::vector<std::vector<String>> runs;
+  for (bool listed : {true, false}) {
+    std::unique_ptr<TZCLStringList> items(Create<TZCLStringList>());
+    if (listed) {
+      items->Add(Path("listed"));
+    } else {
+      items->Add(Path("named/other.mp3"));
+      items->Add(Path("named/song.flac"));
+    }
+    IPtr<FoundInfo> found(Create<FoundInfo>());
+    TZCLTaskDispatcher::RunInCurrentThread(new TZEPHFilesScanner(found.get(), items.get(), Recursive().get()));
+    runs.push_back(found->Found);
+  }
+  GetFileManager()->GetKnownFormats()->Unregister(flac);
+  EXPECT_EQ(runs[0], (std::vector<String>{u"other.mp3 -", u"song.flac Listed 10000 " + IntToStr(SmallFlac().size())}));
+  EXPECT_EQ(runs[1], runs[0]);
 }
 
 namespace {

@@ -126,6 +126,27 @@ TEST_F(ZseBindings, AServiceOfSeveralKindsIsReadByTheKindThePinAsksFor) {
   EXPECT_EQ(B()->GetDataAsIntegerDef(u"DisplayValue", 0), 7);
 }
 
+// A link reads the service registered under its source pin now, not the one it read before.
+TEST_F(ZseBindings, ALinkReadsTheServiceRegisteredNowAfterServicesOrItsPinChange) {
+  P()->RegisterService(u"A", Create<TIntegerService>(1));
+  TZSEBindingLink* link = B()->AddLink(Provider.get(), u"A", u"DisplayValue");
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"DisplayValue", 0), 1);
+  P()->ClearServices();  // frees the service read before
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"DisplayValue", -1), -1);
+  P()->RegisterService(u"a", Create<TIntegerService>(2));
+  P()->RegisterService(u"B", Create<TIntegerService>(3));
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"DisplayValue", 0), 2);
+  link->SetSourcePin(u"B");
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"DisplayValue", 0), 3);
+  // Another provider of the same services.
+  TOwned<TTestProvider> other(Create<TTestProvider>(nullptr, u"prvOther"));
+  other->Provider()->RegisterService(u"B", Create<TIntegerService>(4));
+  link->SetSource(other.get());
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"DisplayValue", 0), 4);
+  other.reset();  // the link lets go of its source
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"DisplayValue", -1), -1);
+}
+
 TEST_F(ZseBindings, TheFirstLinkOnAPinWinsAndPinsAreFoundIgnoringAsciiCase) {
   P()->RegisterService(u"A", Create<TIntegerService>(1));
   P()->RegisterService(u"B", Create<TIntegerService>(2));

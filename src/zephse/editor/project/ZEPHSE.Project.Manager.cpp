@@ -201,8 +201,13 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName) {
   FProgress->BeginOperation(FileName, 3);
   TZSESkin* skin = Create<TZSESkin>();
   try {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    LoadStream(&file, skin);
+    // Read whole first: the readers ask for small pieces, each a system call on a file stream.
+    TMemoryStream data;
+    {
+      TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+      data.LoadFromStream(&file);
+    }
+    LoadStream(&data, skin);
     AddRecent(FileName);
     SetFileName(FileName);
     try {

@@ -1,0 +1,21 @@
+#pragma once
+// A small project for the editor's start-up tests: the blank template's one form, renamed to the
+// player's main form (the one the editor shows first), filled with one colour, a button on it and
+// a vertical guideline in the editor data. Needs the engine's,
+// the controls' and the formats' units and the project formats registered.
+
+#include "rtl/RTL.Geometry.h"
+#include "rtl/RTL.Types.h"
+
+struct TEditorTestProject {
+  static constexpr const Char* FormName = u"ZEPHMainForm";
+  static constexpr Integer FormWidth = 320, FormHeight = 200;
+  static constexpr TAlphaColor FormColor = 0xFF2E8B57;
+  static constexpr const Char* ButtonName = u"Play";
+  // The button's place on the form, in skin pixels.
+  static constexpr Integer ButtonLeft = 10, ButtonTop = 60, ButtonWidth = 60, ButtonHeight = 30;
+  static constexpr Integer GuidelineX = 40;
+};
+
+// Writes the project to FileName; the engine is left without a skin.
+void WriteEditorTestProject(const String& FileName);
