@@ -15,6 +15,7 @@
 #include "os/OS.Gdi.h"
 #include "os/OS.Surface.h"
 #include "os/OS.Text.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -161,4 +162,8 @@ BENCHMARK(BM_AlphaBlendPixmanComposite)->Arg(255)->Arg(128)->Unit(benchmark::kMi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPHSE_BENCH_RATIO("BM_PngDecode", "BM_PngDecodeLibpngSimplified", 0.0);
+ZEPHSE_BENCH_RATIO("BM_AlphaBlend/255", "BM_AlphaBlendPixmanComposite/255", 0.0);
+ZEPHSE_BENCH_RATIO("BM_AlphaBlend/128", "BM_AlphaBlendPixmanComposite/128", 0.0);
+
+int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }

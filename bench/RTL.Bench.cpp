@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rtl/RTL.Types.h"
+#include "support/BenchRatio.h"
 
 namespace {
 std::string SampleUtf8() {
@@ -42,4 +43,6 @@ static void BM_StringToUTF8(benchmark::State& state) {
 }
 BENCHMARK(BM_StringToUTF8);
 
-BENCHMARK_MAIN();
+ZEPHSE_BENCH_RATIO("BM_UTF8ToString", "BM_IcuStrFromUTF8", 0.0);
+
+int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }

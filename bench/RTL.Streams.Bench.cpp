@@ -8,6 +8,7 @@
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Streams.h"
+#include "support/BenchRatio.h"
 
 namespace {
 TBytes SampleUtf8() {
@@ -71,4 +72,6 @@ static void BM_EncodingCodePageGetString(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodingCodePageGetString);
 
-BENCHMARK_MAIN();
+ZEPHSE_BENCH_RATIO("BM_EncodingUTF8GetString", "BM_IcuStrFromUTF8Sized", 0.0);
+
+int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }

@@ -14,6 +14,7 @@ extern "C" {
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "zeph/musiclibrary/ZBL.SubTitles.h"
+#include "support/BenchRatio.h"
 
 namespace {
 constexpr int Cues = 10000;
@@ -121,11 +122,14 @@ BENCHMARK(BM_LrcRead_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LrcRead_LibAVFormat)->Unit(benchmark::kMillisecond);
 }  // namespace
 
+ZEPHSE_BENCH_RATIO("BM_SrtRead_Ours", "BM_SrtRead_LibAVFormat", 0.0);
+ZEPHSE_BENCH_RATIO("BM_LrcRead_Ours", "BM_LrcRead_LibAVFormat", 0.0);
+
 int main(int argc, char** argv) {
   InitializeUnits(RtlUnits());
   av_log_set_level(AV_LOG_QUIET);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
   FinalizeUnits();
   return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zcl/base/ZCL.Classes.Collections.h"
+#include "support/BenchRatio.h"
 
 namespace {
 constexpr int KeyCount = 1000000;
@@ -111,4 +112,9 @@ BENCHMARK(BM_UnorderedMapFillString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DictionaryLookupString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMapLookupString)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZEPHSE_BENCH_RATIO("BM_DictionaryFillInteger", "BM_UnorderedMapFillInteger", 0.0);
+ZEPHSE_BENCH_RATIO("BM_DictionaryLookupInteger", "BM_UnorderedMapLookupInteger", 0.0);
+ZEPHSE_BENCH_RATIO("BM_DictionaryFillString", "BM_UnorderedMapFillString", 0.0);
+ZEPHSE_BENCH_RATIO("BM_DictionaryLookupString", "BM_UnorderedMapLookupString", 0.0);
+
+int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }

@@ -45,10 +45,12 @@ BENCHMARK(BM_ComboBoxOpen_Qt6)->Unit(benchmark::kMillisecond);
 
 void BM_ComboBoxFilter_Qt6(benchmark::State& State) {
   TQtFixture f;
-  QCompleter completer(f.Box.model());
-  completer.setFilterMode(Qt::MatchContains);
-  completer.setCaseSensitivity(Qt::CaseInsensitive);
   for (auto _ : State) {
+    // A completer keeps the matches of every prefix it was given; a fresh one per pass filters
+    // each prefix anew, as the box's own search does while a user types.
+    QCompleter completer(f.Box.model());
+    completer.setFilterMode(Qt::MatchContains);
+    completer.setCaseSensitivity(Qt::CaseInsensitive);
     for (const char* text : Typed) {
       completer.setCompletionPrefix(QString::fromLatin1(text));
       benchmark::DoNotOptimize(completer.completionCount());

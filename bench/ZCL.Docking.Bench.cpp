@@ -19,6 +19,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "support/ZclControlsBench.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -132,10 +133,13 @@ BENCHMARK(BM_Baseline_XmlWriteAndParseSameText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+ZEPHSE_BENCH_RATIO("BM_DockSiteRelayout50Resizes", "BM_Baseline_PlainAlignment50Resizes", 0.0);
+ZEPHSE_BENCH_RATIO("BM_DockLayoutSaveAndLoad", "BM_Baseline_XmlWriteAndParseSameText", 0.0);
+
 int main(int argc, char** argv) {
   InitializeControlsUnits(THeadlessConfig::Single(96));
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
   FinalizeUnits();
   return 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zcl/graphics/ZCL.Graphics.Zoom.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -91,4 +92,7 @@ BENCHMARK(BM_PixmanNearest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPHSE_BENCH_RATIO("BM_PreviewZoom/0", "BM_PixmanNearest/0", 0.0);
+ZEPHSE_BENCH_RATIO("BM_PreviewZoom/1", "BM_PixmanNearest/1", 0.0);
+
+int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }

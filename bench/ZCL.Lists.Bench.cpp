@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zcl/base/ZCL.Classes.Collections.h"
+#include "support/BenchRatio.h"
 
 namespace {
 constexpr int TextCount = 1000000;
@@ -69,3 +70,5 @@ void BM_FastObjectListClear(benchmark::State& state) {
 BENCHMARK(BM_FastObjectListClear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+ZEPHSE_BENCH_RATIO("BM_SharedTableShare", "BM_StdUnorderedSetIntern", 0.0);

@@ -15,6 +15,7 @@
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "support/BenchRatio.h"
 
 namespace {
 constexpr int NameCount = 100000;
@@ -135,3 +136,5 @@ void BM_IniReadAll50000Keys(benchmark::State& State) {
 }
 BENCHMARK(BM_IniReadAll50000Keys)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+ZEPHSE_BENCH_RATIO("BM_StringListSortLogical/0/real_time", "BM_StdSortIcuNumericCollator/real_time", 0.0);

@@ -136,7 +136,9 @@ void BM_Pixman_SeparableConvolution_1920x1080(benchmark::State& State) {
 BENCHMARK(BM_Pixman_SeparableConvolution_1920x1080)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-ZEPHSE_BENCH_RATIO("BM_TextLayout_TaggedLayoutAndPaint", "BM_Pango_PlainLayoutAndPaint", 1.0);
-ZEPHSE_BENCH_RATIO("BM_StackBlur_1920x1080", "BM_Pixman_SeparableConvolution_1920x1080", 1.0);
+// Benchmarks with an argument are reported under their name and argument.
+ZEPHSE_BENCH_RATIO("BM_TextLayout_TaggedLayoutAndPaint/10000", "BM_Pango_PlainLayoutAndPaint/10000", 1.0);
+ZEPHSE_BENCH_RATIO("BM_StackBlur_1920x1080/2", "BM_Pixman_SeparableConvolution_1920x1080/2", 1.0);
+ZEPHSE_BENCH_RATIO("BM_StackBlur_1920x1080/10", "BM_Pixman_SeparableConvolution_1920x1080/10", 1.0);
 
 

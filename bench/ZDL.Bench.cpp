@@ -21,6 +21,7 @@
 #include "musiclibrary/datalibrary/ZDL.GroupingTree.StandardProvider.h"
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Encoding.h"
+#include "support/BenchRatio.h"
 
 namespace {
 constexpr int kArtists = 20000;
@@ -376,3 +377,14 @@ ZDL_PAIR(QuickSearch)
 ZDL_PAIR(GroupByAlbum)
 ZDL_PAIR(TreeFirstLevel)
 ZDL_PAIR(PreimageListing)
+
+ZEPHSE_BENCH_RATIO("BM_FilterSortLimit_ZDL/100000/process_time/real_time", "BM_FilterSortLimit_SQLite/100000/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_FilterSortLimit_ZDL/1000000/process_time/real_time", "BM_FilterSortLimit_SQLite/1000000/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_QuickSearch_ZDL/100000/process_time/real_time", "BM_QuickSearch_SQLite/100000/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_QuickSearch_ZDL/1000000/process_time/real_time", "BM_QuickSearch_SQLite/1000000/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_GroupByAlbum_ZDL/100000/process_time/real_time", "BM_GroupByAlbum_SQLite/100000/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_GroupByAlbum_ZDL/1000000/process_time/real_time", "BM_GroupByAlbum_SQLite/1000000/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_TreeFirstLevel_ZDL/100000/process_time/real_time", "BM_TreeFirstLevel_SQLite/100000/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_TreeFirstLevel_ZDL/1000000/process_time/real_time", "BM_TreeFirstLevel_SQLite/1000000/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_PreimageListing_ZDL/100000/process_time/real_time", "BM_PreimageListing_SQLite/100000/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_PreimageListing_ZDL/1000000/process_time/real_time", "BM_PreimageListing_SQLite/1000000/real_time", 0.0);

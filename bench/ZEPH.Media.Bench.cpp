@@ -19,6 +19,7 @@
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.h"
 #include "zeph/media/ZEPH.Media.Units.h"
+#include "support/BenchRatio.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -136,6 +137,9 @@ void BM_DisplayLines_HandWritten(benchmark::State& State) {
 BENCHMARK(BM_DisplayLines_HandWritten)->Unit(benchmark::kMillisecond);
 }  // namespace
 
+ZEPHSE_BENCH_RATIO("BM_ExpandTree_FileManager", "BM_ExpandTree_StdFilesystem", 0.0);
+ZEPHSE_BENCH_RATIO("BM_DisplayLines_Templates", "BM_DisplayLines_HandWritten", 0.0);
+
 int main(int argc, char** argv) {
   InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
@@ -146,7 +150,7 @@ int main(int argc, char** argv) {
   InitializeUnits(ZclBaseUnits());
   InitializeUnits(ZephMediaUnits());
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
   for (TZBLFileInfo* info : Records()) Free(info);
   FinalizeUnits();

@@ -23,6 +23,7 @@
 #include "zse/formats/ZSE.Formats.Legacy.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
 #include "zse/script/ZSE.Script.Units.h"
+#include "support/BenchRatio.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ BENCHMARK(BM_Peer_ZLibCRC32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+ZEPHSE_BENCH_RATIO("BM_Project_CRC32", "BM_Peer_ZLibCRC32", 0.0);
+
 int main(int argc, char** argv) {
   InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
   InitializeUnits(ZseFormatsLegacyUnits());
   TZEPHSEHelper::RegisterProjectFormats();
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();
   FinalizeUnits();
   return 0;

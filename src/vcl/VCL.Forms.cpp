@@ -37,6 +37,13 @@ constexpr const Char* AppWindowClass = u"TApplication";
 
 bool IsKeyDown(int Key) { return GetKeyState(Key) < 0; }
 
+// A control that is being destroyed, or sits on a parent that is, has no window to focus.
+bool InDestruction(TControl* Control) {
+  for (TControl* c = Control; c; c = c->GetParent())
+    if (c->GetComponentState().Contains(csDestroying)) return true;
+  return false;
+}
+
 // Reads the component resource named after Instance's class, when one is embedded.
 void ReadClassResource(TComponent* Instance) {
   const String name = Instance->ClassName();
@@ -698,7 +705,8 @@ void TCustomForm::WMActivateApp(TMessage& Message) {
 
 void TCustomForm::SetActive(bool Value) {
   FActive = Value;
-  if (!Value) return;
+  // A form on its way out takes no activation: its controls may have lost their windows.
+  if (!Value || GetComponentState().Contains(csDestroying)) return;
   if (Screen) {
     Screen->BringFormToFront(this);
     Screen->SetActiveForm(this);
@@ -711,9 +719,10 @@ void TCustomForm::SetActive(bool Value) {
 }
 
 void TCustomForm::SetWindowFocus() {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated() || GetComponentState().Contains(csDestroying)) return;
   TWinControl* target = this;
-  if (FActiveControl && FActiveControl != this && FActiveControl->CanFocus()) target = FActiveControl;
+  if (FActiveControl && FActiveControl != this && FActiveControl->CanFocus() && !InDestruction(FActiveControl))
+    target = FActiveControl;
   ::SetFocus(target->GetHandle());
   // The window layer gave the focus; make sure the form records it even when the focus
   // window already had it.

@@ -327,6 +327,35 @@ TEST_F(FormsTest, AModalFormFreedInsideItsLoopEndsItWithCancel) {
   EXPECT_THROW(visible->ShowModal(), EInvalidOperation);
 }
 
+// Freeing a form while a popup of its own is active hands the activation back to the form
+// on its way out, whose controls have lost their windows: it must not try to focus them.
+TEST_F(FormsTest, AFormBeingDestroyedTakesNoActivation) {
+  TForm* options = NewForm(TRect(100, 100, 400, 300));
+  Forget(options);
+  auto* menu = Create<TBox>(options);
+  menu->SetName(u"Menu");
+  menu->SetBoundsRect(TRect(10, 10, 60, 30));
+  menu->SetParent(options);
+  options->Show();
+  menu->SetFocus();
+  Headless::RunUntilIdle();
+  TForm* marker = TCustomForm::CreateNew<TForm>(options);
+  marker->SetBorderStyle(bsNone);
+  marker->SetBoundsRect(TRect(150, 150, 200, 170));
+  marker->SetPopupParent(options);
+  marker->Show();
+  marker->SetFocus();
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Screen->GetActiveForm(), marker);
+  TLog log;
+  Application->OnException = TExceptionEvent(
+      &log, +[](TLog* L, TObject*, Exception* E) { L->Events.push_back(E->GetMessage()); });
+  EXPECT_NO_THROW(Free(options));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(log.Events, std::vector<String>{});
+  EXPECT_NE(Screen->GetActiveForm(), options);
+}
+
 TEST_F(FormsTest, AnAcceleratorReachesTheControlWhoseCaptionMarksIt) {
   TForm* form = NewForm(TRect(100, 100, 400, 300));
   auto* apply = Child<TTestButton>(form, TRect(10, 10, 80, 35));

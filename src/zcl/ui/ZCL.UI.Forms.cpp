@@ -10,6 +10,7 @@
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.Utils.Desktop.h"
+#include "zcl/ui/ZCL.Utils.RTTI.h"
 
 namespace {
 bool IsKeyPressed(int Key) { return GetKeyState(Key) < 0; }
@@ -22,6 +23,28 @@ void CollectControls(TWinControl* Control, std::vector<TControl*>& List) {
     else
       List.push_back(child);
   }
+}
+
+bool BoolProp(const TControl* Control, StringView Name) {
+  const PPropInfo prop = TRTTI::GetPropInfo(Control, Name);
+  return TRTTI::IsBooleanProp(prop) && GetOrdProp(Control, prop) != 0;
+}
+
+// The button Ctrl+Enter stands for: the default button, else one that closes with OK. The
+// button classes live above this layer, so their published properties identify them.
+TControl* FindConfirmButton(TWinControl* Form) {
+  std::vector<TControl*> controls;
+  CollectControls(Form, controls);
+  TControl* ok = nullptr;
+  for (TControl* c : controls) {
+    if (c == Form) continue;
+    if (BoolProp(c, u"Default")) return c;
+    if (!ok) {
+      const PPropInfo prop = TRTTI::GetPropInfo(c, u"ModalResult");
+      if (TRTTI::IsPropType(prop, TypeInfo<TModalResult>()) && GetOrdProp(c, prop) == mrOk) ok = c;
+    }
+  }
+  return ok;
 }
 }  // namespace
 
@@ -327,7 +350,14 @@ bool TZCLCustomForm::DialogKey(TMessage& Message) {
   const bool modal = GetFormState().Contains(fsModal);
   const bool ctrl = IsKeyPressed(VK_CONTROL), shift = IsKeyPressed(VK_SHIFT), alt = IsKeyPressed(VK_MENU);
   if (Message.WParam == VK_RETURN && ctrl && modal) {
-    SetModalResult(mrOk);
+    // As a click on the OK button: a disabled one does nothing, an enabled one runs its
+    // handler (and the validation in it) rather than closing unchecked.
+    if (TControl* button = FindConfirmButton(this)) {
+      auto* windowed = dynamic_cast<TWinControl*>(button);
+      if (windowed ? windowed->CanFocus() : button->GetEnabled() && button->GetVisible()) button->Click();
+    } else {
+      SetModalResult(mrOk);
+    }
     return true;
   }
   if (Message.WParam == VK_ESCAPE && !ctrl && !shift && !alt) {

@@ -148,6 +148,14 @@ void TZEPHSEBindingPropertyEditorAdd::KeyDown(Word& Key, TShiftState Shift) {
     SetModalResult(mrCancel);
     return;
   }
+  // Enter in the search box (its edit window has the focus) confirms at once; the box itself
+  // would only apply a search still waiting for its delay.
+  if (Key == VK_RETURN && Shift.Empty() && edSearch->ContainsControl(GetActiveControl())) {
+    Key = 0;
+    if (edSearch->IsChangePending()) Fill();
+    ClickOk();
+    return;
+  }
   inherited::KeyDown(Key, Shift);
 }
 

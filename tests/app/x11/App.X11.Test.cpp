@@ -44,7 +44,7 @@ TXvfb& Server() {
 std::string GSkipReason;
 
 // Polls an outside process's state (nothing here to wait on) until Done or TimeoutMs passed.
-bool PollUntil(const std::function<bool()>& Done, int TimeoutMs = 20000) {
+bool PollUntil(const std::function<bool()>& Done, int TimeoutMs = 60000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   while (!Done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

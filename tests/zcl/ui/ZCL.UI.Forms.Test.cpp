@@ -6,6 +6,7 @@
 #include "os/OS.Input.h"
 #include "os/OS.Monitors.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "vcl/VCL.StdCtrls.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
 
@@ -143,6 +144,47 @@ TEST(ZclForms, EscapeClosesOnlyWhereAllowed) {
   } press{modal.get()};
   modal->OnShow = TNotifyEvent(&press, &TPressEscape::Shown);
   EXPECT_EQ(modal->ShowModal(), mrCancel);
+}
+
+// Ctrl+Enter is a click on the default button: nothing while it is disabled, and its handler
+// decides whether the dialog closes.
+TEST(ZclForms, CtrlEnterClicksTheDefaultButton) {
+  struct TCase {
+    bool Enabled, Accept;
+    Integer Clicks;
+    TModalResult Result;
+  };
+  for (const TCase& c : {TCase{false, true, 0, mrCancel}, TCase{true, false, 1, mrCancel}, TCase{true, true, 1, mrOk}}) {
+    SCOPED_TRACE(testing::Message() << c.Enabled << c.Accept);
+    auto form = NewForm(u"ModalForm");
+    auto* edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    auto* ok = new TButton(form.get());
+    ok->SetParent(form.get());
+    ok->SetDefault(true);
+    ok->SetEnabled(c.Enabled);
+    struct TProbe {
+      TCustomForm* Form;
+      bool Accept;
+      Integer Clicks = 0;
+      void Click(TObject*) {
+        ++Clicks;
+        if (Accept) Form->SetModalResult(mrOk);
+      }
+      void Shown(TObject*) {
+        Headless::KeyDown(VK_CONTROL);
+        Headless::KeyPress(VK_RETURN);
+        Headless::KeyUp(VK_CONTROL);
+        Headless::KeyPress(VK_ESCAPE);
+      }
+    } probe{form.get(), c.Accept};
+    ok->OnClick = TNotifyEvent(&probe, &TProbe::Click);
+    form->OnShow = TNotifyEvent(&probe, &TProbe::Shown);
+    form->SetActiveControl(edit);
+    EXPECT_EQ(form->ShowModal(), c.Result);
+    EXPECT_EQ(probe.Clicks, c.Clicks);
+    Headless::RunUntilIdle();
+  }
 }
 
 TEST(ZclForms, StayOnTopGivesWayToModalLoops) {

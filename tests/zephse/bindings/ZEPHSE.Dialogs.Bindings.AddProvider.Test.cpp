@@ -7,6 +7,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/DialogDriver.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.AddProvider.h"
 #include "zse/engine/ZSE.BindingsTestSupport.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -94,6 +95,17 @@ TEST_F(AddProviderTest, SearchFocusesTheExactNameOrTheFirstAndEnterConfirms) {
   EXPECT_EQ(noneCount, 0);
   EXPECT_FALSE(okWithoutMatch);
   EXPECT_EQ(chosen, Providers[2]);
+}
+
+// Typed keys go to the search box's own edit window; Enter there confirms at once, also while
+// the typed search still waits for its delay.
+TEST_F(AddProviderTest, EnterTypedInTheSearchBoxConfirms) {
+  TDialogDriver driver({[](TCustomForm*) { TDialogDriver::Type(u"zqT"); },
+                        [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }});
+  TComponent* chosen = nullptr;
+  EXPECT_TRUE(TDialog::Execute(nullptr, chosen));
+  EXPECT_EQ(chosen, Providers[2]);
+  EXPECT_TRUE(driver.Done());
 }
 
 TEST_F(AddProviderTest, TabsFilterByKindAndTheCustomTabGroupsByNotes) {

@@ -1,5 +1,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Splitter.h"
 
+#include <algorithm>
+
 #include "os/OS.Input.h"
 #include "zcl/ui/ZCL.Utils.Desktop.h"
 
@@ -107,8 +109,11 @@ void TZCLSplitter::RecreateViewInfo() {
 void TZCLSplitter::ApplyAlign(TAlign Value) {
   const bool wasHorizontal = !dynamic_cast<TZCLSplitterVerticalViewInfo*>(FViewInfo);
   const bool horizontal = Value == alLeft || Value == alRight;
-  // The thickness goes across the new orientation.
-  const Integer thickness = wasHorizontal ? GetWidth() : GetHeight();
+  // The thickness goes across the new orientation. It is the thin side of the bounds last set
+  // explicitly: bounds placed for the new orientation while the old alignment still held (a
+  // wide bar under alLeft) would otherwise turn their width into the height.
+  const TRect placed = GetExplicitBounds();
+  const Integer thickness = std::min(placed.Width(), placed.Height());
   SetAlign(Value);
   if (horizontal != wasHorizontal) {
     if (horizontal)

@@ -407,8 +407,8 @@ void TZCLSpinEdit::KeyDown(Word& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
   switch (Key) {
     case VK_RETURN:
+      // Commits what was typed; the key goes on to the dialog's default button like an edit's.
       UpdateDisplayText();
-      Key = 0;
       break;
     case VK_UP:
       Spin(1);

@@ -68,6 +68,29 @@ TEST(Splitter, FollowsItsControlsAlignmentAndEdge) {
   }
 }
 
+// Bounds placed for a bottom splitter before it is bound (anchored or not) keep their thin side:
+// the width given while it was still left-aligned must not become its height.
+TEST(Splitter, PlacedBoundsKeepTheirThicknessWhenBound) {
+  for (bool anchored : {false, true}) {
+    TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(100, 100, 600, 400);
+    auto* panel = Create<TZCLCustomControl>(form.get());
+    panel->SetParent(form.get());
+    panel->SetBounds(0, 250, 600, 150);
+    panel->SetAlign(alBottom);
+    auto* splitter = Create<TZCLSplitter>(form.get());
+    splitter->SetParent(form.get());
+    splitter->SetBounds(0, 245, 600, 5);
+    if (anchored) splitter->SetAnchors(TAnchors{akLeft, akTop});
+    splitter->SetControl(panel);
+    form->Show();
+    Headless::RunUntilIdle();
+    EXPECT_EQ(splitter->GetBoundsRect(), TRect(0, 245, 600, 250)) << anchored;
+    EXPECT_EQ(panel->GetBoundsRect(), TRect(0, 250, 600, 400)) << anchored;
+  }
+}
+
 TEST(Splitter, DragResizesLiveAndHidesAtZero) {
   TSplitterFixture f(alLeft);
   const TPoint grip = f.Grip();

@@ -7,6 +7,7 @@
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.FormatSettings.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.StdCtrls.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 
@@ -189,6 +190,24 @@ TEST_F(SpinEditTest, TypedTextSetsTheValueAtOnceAndIsNormalisedWithABeepLater) {
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(Spin->GetApplyTimer(), nullptr);
   InstallMessageBeepSink(previous);
+}
+
+// Return commits the typed value and still reaches the form's default button, as in an edit.
+TEST_F(SpinEditTest, ReturnCommitsAndReachesTheDefaultButton) {
+  Spin->GetOptionsValue()->SetMinValue(0);
+  Spin->GetOptionsValue()->SetMaxValue(100);
+  auto* ok = new TButton(Form.get());
+  ok->SetParent(Form.get());
+  ok->SetBounds(10, 100, 75, 25);
+  ok->SetDefault(true);
+  TChangeCounter clicks;
+  ok->OnClick = TNotifyEvent(&clicks, &TChangeCounter::Changed);
+  Spin->SetFocus();
+  Headless::RunUntilIdle();
+  Type(u"500");
+  Key(VK_RETURN);
+  EXPECT_EQ(Spin->GetInnerEdit()->GetText(), u"100");
+  EXPECT_EQ(clicks.Count, 1);
 }
 
 TEST_F(SpinEditTest, TimeEditTypingStepsAndDeletion) {
