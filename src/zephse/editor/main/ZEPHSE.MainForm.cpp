@@ -212,6 +212,10 @@ void TZEPHSEMainForm::CreateComponents() {
   // The desktop area: warning, tabs, tool strip, rulers and the desktop.
   dpClient = PlacePanel(this, u"dpClient", u"Desktop");
   dpClient->SetShowCaption(false);
+  // Its design size first (a 700 wide tool strip inside the borders): the strip's right-anchored
+  // zoom box keeps the distance to the strip's right edge it had when placed, and in an unsized
+  // panel that distance would put it far outside.
+  dpClient->SetBounds(0, 0, 710, 600);
   lbCompatibilityWarning = PlaceControl<TZCLLabel>(this, dpClient, u"lbCompatibilityWarning", 0, 0, 700, 22);
   lbCompatibilityWarning->SetAlign(alTop);
   lbCompatibilityWarning->SetCaption(
@@ -238,7 +242,8 @@ void TZEPHSEMainForm::CreateComponents() {
   btnSnapshot->SetCaption(u"Snapshot");
   btnDockChildren = PlaceControl<TZCLButton>(this, pnlDesktopTools, u"btnDockChildren", 496, 3, 110, 24);
   btnDockChildren->SetCaption(u"Dock Children");
-  cbZoomFactor = PlaceControl<TZCLComboBox>(this, pnlDesktopTools, u"cbZoomFactor", 612, 4, 80, 22,
+  cbZoomFactor = PlaceControl<TZCLComboBox>(this, pnlDesktopTools, u"cbZoomFactor",
+                                            pnlDesktopTools->GetClientWidth() - 88, 4, 80, 22,
                                             TAnchors{akRight, akTop});
   ruHorizontal = PlaceControl<TZEPHSERuler>(this, dpClient, u"ruHorizontal", 0, 50, 700, 20);
   ruHorizontal->SetAlign(alTop);
@@ -323,9 +328,14 @@ void TZEPHSEMainForm::CreateDefaultLayout() {
   right->InsertDockControl(dpLoupe, -1, alTop);
   right->InsertDockControl(dpToDo, -1, alClient);
 
+  // The site lays its children out side by side: below the desktop takes a vertical group.
+  auto* centre = Create<TZCLDockGroup>(this);
+  centre->SetName(u"dgCentre");
+  centre->SetLayout(TZCLDockGroupLayout::Vertical);
+  dpMain->InsertDockControl(centre, -1, alClient);
   dpDebugMessages->SetCustomHeightValue(160);
-  dpMain->InsertDockControl(dpDebugMessages, -1, alBottom);
-  dpMain->InsertDockControl(dpClient, -1, alClient);
+  centre->InsertDockControl(dpDebugMessages, -1, alBottom);
+  centre->InsertDockControl(dpClient, -1, alClient);
 
   dpLoupe->SetVisible(false);
   dpToDo->SetVisible(false);

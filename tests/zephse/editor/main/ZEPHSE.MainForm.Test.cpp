@@ -18,10 +18,13 @@
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Application.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
+#include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
@@ -29,6 +32,7 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Images.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.DesktopTabs.h"
@@ -482,6 +486,65 @@ TEST_F(MainFormTest, ANewProjectFillsTheDesktopTheTabsAndTheStructure) {
   EXPECT_TRUE(IsWindowVisible(active->GetHandle()));
   EXPECT_GT(Form->DesktopTabs->GetTabCount(), 0);
   EXPECT_GT(Form->tvStructure->GetRootNode()->GetChildrenCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Where Control shows on screen: its bounds cut by the client area of every parent up to the form.
+TRect VisibleScreenRect(TControl* Control) {
+  TRect r = Control->GetParent()->ClientToScreen(Control->GetBoundsRect());
+  for (TWinControl* p = Control->GetParent(); p; p = p->GetParent()) {
+    if (!p->GetVisible()) return TRect();
+    const TRect client = p->ClientToScreen(p->GetClientRect());
+    r = TRect(std::max(r.Left, client.Left), std::max(r.Top, client.Top), std::min(r.Right, client.Right),
+              std::min(r.Bottom, client.Bottom));
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return TRect();
+  }
+  return r;
+}
+
+// Each control shows whole, with a size, inside its panels.
+void ExpectWhollyShown(const std::vector<TControl*>& Controls) {
+  for (TControl* c : Controls) {
+    SCOPED_TRACE(StringToUTF8(c->GetName()));
+    EXPECT_TRUE(c->GetVisible());
+    const TRect bounds = c->GetParent()->ClientToScreen(c->GetBoundsRect());
+    EXPECT_GT(bounds.Width(), 0);
+    EXPECT_GT(bounds.Height(), 0);
+    EXPECT_EQ(VisibleScreenRect(c), bounds);
+  }
+}
+
+TEST_F(MainFormTest, ToolStripAndLoupeControlsLieWhollyInTheirPanels) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+
+  // The desktop's tool strip, left to right, none over the next.
+  const std::vector<TControl*> strip = {Form->pbDesktopColor, Form->icbPlayerState, Form->lbPlace,
+                                        Form->lbSize,         Form->lbZOrder,       Form->btnSnapshot,
+                                        Form->btnDockChildren, Form->cbZoomFactor};
+  ExpectWhollyShown(strip);
+  for (size_t i = 0; i + 1 < strip.size(); ++i)
+    EXPECT_LE(strip[i]->GetBoundsRect().Right, strip[i + 1]->GetBoundsRect().Left)
+        << StringToUTF8(strip[i]->GetName());
+
+  // The zoom box shows the desktop's zoom and sets it when the wheel picks the next item over it.
+  TZCLComboBox* box = Form->cbZoomFactor;
+  EXPECT_EQ(box->GetText(), u"100%");
+  Headless::Wheel(box->ClientToScreen(TPoint(box->GetWidth() / 2, box->GetHeight() / 2)), -1);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(box->GetText(), u"125%");
+  EXPECT_EQ(Form->DesignDesktop->GetZoomFactor(), 125);
+
+  // The loupe and the debug messages' buttons, once their panels show.
+  Form->dpLoupe->SetVisible(true);
+  Form->dpDebugMessages->SetVisible(true);
+  Headless::RunUntilIdle();
+  ExpectWhollyShown({Form->seZoom, Form->lbLoupeCursor, Form->pbLoupeColor, Form->lbLoupeColor, Form->cbShowGrid,
+                     Form->pbGridColor, Form->spZoom, Form->btnLogClear, Form->btnLogSave, Form->btnLogCopy});
 }
 
 }  // namespace
