@@ -13,10 +13,16 @@
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 
 namespace {
-// The canvas's DC with its font, brush and pen selected.
+// The canvas's DC with its font selected and its text background following the brush: text drawn
+// on the DC directly would otherwise keep the background mode a solid brush (an arrow, a fill) left
+// behind, and a later bsClear caption would come out as an opaque bar.
 HDC PreparedDC(TCanvas* Canvas) {
   Canvas->TextExtent(String());
-  return Canvas->GetHandle();
+  HDC dc = Canvas->GetHandle();
+  const TBrush* brush = Canvas->GetBrush();
+  SetBkMode(dc, brush->GetStyle() == TBrushStyle::bsClear ? TRANSPARENT : OPAQUE);
+  SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(brush->GetColor())) & 0x00FFFFFF);
+  return dc;
 }
 
 TCanvas* GScreenCanvas = nullptr;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
+#include "os/OS.Text.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 
@@ -81,6 +83,33 @@ TEST(ZclCanvas, ArrowUpAt96Dpi) {
   EXPECT_EQ(PixelAt(dib, 4, 3).R, 255);
   EXPECT_EQ(PixelAt(dib, 3, 3).R, 0);
   for (int x = 2; x < 7; ++x) EXPECT_EQ(PixelAt(dib, x, 5).R, 255) << x;
+}
+
+TEST(ZclCanvas, DrawnTextsBackgroundFollowsTheBrushSetSinceTheLastFill) {
+  // Counts the box's pixels of the given colour after drawing "MW" over white.
+  auto drawn = [](TBrushStyle Style, TColor Brush, TZCLPixel32 Wanted) {
+    TZCLDib dib(60, 24);
+    dib.Reset();
+    TCanvas* canvas = dib.GetCanvas();
+    FillRectAlpha(canvas, TRect(0, 0, 60, 24), 0xFFFFFFFF);
+    DrawArrow(canvas, TRect(50, 0, 60, 10), clBlack, 3, 96);  // leaves a solid black brush behind
+    canvas->GetBrush()->SetColor(Brush);
+    canvas->GetBrush()->SetStyle(Style);
+    canvas->GetFont()->SetColor(clBlack);
+    TRect r(0, 0, 48, 24);
+    CanvasDrawText(canvas, r, u"MW", DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    const TSize size = CanvasTextSize(canvas, u"MW");
+    Integer count = 0;
+    const Integer top = (24 - size.cy) / 2;  // the text's cell, vertically centred
+    for (Integer y = std::max<Integer>(top, 0); y < std::min<Integer>(top + size.cy, 24); ++y)
+      for (Integer x = 0; x < std::min<Integer>(size.cx, 48); ++x) {
+        const TZCLPixel32 p = PixelAt(dib, x, y);
+        if (p.R == Wanted.R && p.G == Wanted.G && p.B == Wanted.B) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(drawn(TBrushStyle::bsClear, clBlack, TZCLPixel32{255, 255, 255, 255}), 0);  // not an opaque bar
+  EXPECT_GT(drawn(TBrushStyle::bsSolid, clRed, TZCLPixel32{0, 0, 255, 255}), 0);        // a solid brush fills
 }
 
 TEST(ZclCanvas, TextShortening) {

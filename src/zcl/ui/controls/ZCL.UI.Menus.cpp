@@ -1279,7 +1279,13 @@ void TZCLMenuPopupWindow::Paint() {
 }
 
 void TZCLMenuPopupWindow::Popup(const TRect& R) {
-  if (!(R == EmptyRect())) FControlRect = MoveRectIntoMonitor(R);
+  if (!(R == EmptyRect())) {
+    FControlRect = MoveRectIntoMonitor(R);
+  } else if (FPopupMenu && !FParentMenuWindow && !FMainMenu) {
+    // A popup at a point opens there: the point is the menu's popup point.
+    const TPoint p = FPopupMenu->GetPopupPoint();
+    FControlRect = TRect(p, p);
+  }
   SetBounds(FControlRect.Left, FControlRect.Bottom, 0, 0);
   CalculateBounds();
   MakeVisible(FDefaultIndex);

@@ -252,6 +252,16 @@ TEST_F(MenusTest, NearTheScreenBottomTheMenuOpensAboveTheControl) {
   EXPECT_EQ(bounds.Left, control.Left);
 }
 
+TEST_F(MenusTest, APopupAtAPointOpensItsWindowThere) {
+  Add(u"A");
+  Add(u"B");
+  TRect bounds;
+  Script({[&] { bounds = FMenu->GetMenuWindow()->GetBoundsRect(); }});
+  FMenu->Popup(230, 170);
+  EXPECT_EQ(bounds.TopLeft(), TPoint(230, 170));
+  EXPECT_GT(bounds.Height(), 0);
+}
+
 TEST_F(MenusTest, ATallMenuScrollsWithButtonsWhileTheCursorRestsOnOne) {
   // With no scroll bar texture the automatic mode scrolls with buttons.
   FMenu->GetStyle()->GetTextureScrollBar()->SetOverriden(true);

@@ -17,11 +17,13 @@
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.DialogsData.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/editor/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/editor/main/ZEPHSE.MainForm.h"
 #include "zephse/editor/project/ZEPHSE.Project.Format.h"
 #include "zephse/editor/project/ZEPHSE.Project.Validator.h"
@@ -199,6 +201,32 @@ TEST_F(EditorStartTest, ProjectOfTheCommandLineIsEditedSavedAndBuilt) {
   Free(built);
   ASSERT_NE(Button(), nullptr);
   EXPECT_EQ(Button()->GetPlaceInfo()->GetMargins()->GetValue().Left, TEditorTestProject::GuidelineX);
+}
+
+TEST_F(EditorStartTest, TheDesktopsRightClickOpensTheElementPopupAtThePointer) {
+  const String project = UTF8ToString(TempDir()) + u"/Popup Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(project);
+  Start(project);
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
+  struct TSeen {
+    TZCLPopupMenu* Menu;
+    TRect Bounds;
+  } seen{Form->GetCommands()->pmElements, TRect()};
+  // The menu loop's first idle turn notes where the window opened and closes it.
+  Application->OnIdle = TIdleEvent(
+      &seen, +[](TSeen* S, TObject*, bool& Done) {
+        Done = false;
+        if (TZCLMenuPopupWindow* w = S->Menu->GetMenuWindow(); w && w->GetLooper()) {
+          S->Bounds = w->GetBoundsRect();
+          w->GetLooper()->CloseMenu(nullptr);
+        }
+      });
+  const TPoint at = Desk(30, 40);
+  Headless::Click(at, TMouseButton::Right);
+  Headless::RunUntilIdle();
+  Application->OnIdle = nullptr;
+  EXPECT_EQ(seen.Bounds.TopLeft(), at);
 }
 
 }  // namespace
