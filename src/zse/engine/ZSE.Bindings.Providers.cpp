@@ -181,21 +181,19 @@ void TZSEBindingProvider::EnumServices(TZCLStringList* List) {
   for (Integer i = 0; i < FServices->GetCount(); ++i) List->Add(FServices->GetStrings(i));
 }
 
-const TZSEBindingProvider::TCachedService& TZSEBindingProvider::LookUpService(const String& Name) const {
+IInterface* TZSEBindingProvider::FindService(const String& Name) const {
   auto cached = FServiceCache.find(Name);
   if (cached == FServiceCache.end()) {
     Integer index;
     TObject* found = FServices->Find(Name, index) ? FServices->GetObjects(index) : nullptr;
-    cached = FServiceCache.emplace(Name, TCachedService{found, found ? detail::InterfaceOf(found) : nullptr}).first;
+    cached = FServiceCache.emplace(Name, found ? detail::InterfaceOf(found) : nullptr).first;
   }
   return cached->second;
 }
 
-TObject* TZSEBindingProvider::FindService(const String& Name) const { return LookUpService(Name).Object; }
-
 bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void** Service) {
   if (Service != nullptr) *Service = nullptr;
-  IInterface* service = LookUpService(Name).Interface;
+  IInterface* service = FindService(Name);
   if (service == nullptr) return false;
   if (Service == nullptr) return Supports(service, IID);
   return Supports(service, IID, Service);

@@ -63,8 +63,9 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   bool GetService(const String& Name, const TGUID& IID, void** Service) final;
   void AddClient(IZSEBindingClient* Client) override;
 
-  // The service object registered under that name (ignoring case); null when none.
-  TObject* FindService(const String& Name) const;
+  // The interface of the service registered under that name (ignoring case); null when there is
+  // none or it has no interface.
+  IInterface* FindService(const String& Name) const;
   // Moves whenever any provider's services change (or a provider goes): a service object found
   // earlier may be used as long as it has not moved.
   static uint64_t ServicesGeneration() { return GServicesGeneration; }
@@ -133,12 +134,7 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   // Service lookups by the exact spelling asked, to the service's interface (null when there is
   // no such service, or it has none): the table's own lookup collates and the object's cast to
   // its interface searches its classes, which are slow. Cleared whenever the table changes.
-  struct TCachedService {
-    TObject* Object;
-    IInterface* Interface;
-  };
-  const TCachedService& LookUpService(const String& Name) const;
-  mutable std::unordered_map<String, TCachedService> FServiceCache;
+  mutable std::unordered_map<String, IInterface*> FServiceCache;
 };
 
 // Answers IZSEBindingProvider through a provider object that the deriving component owns and

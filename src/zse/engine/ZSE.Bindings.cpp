@@ -261,7 +261,7 @@ bool TZSEBindingLink::ResolvedService(IInterface*& Service) const {
         if (auto* delegate = dynamic_cast<TZSEBindingProviderDelegate*>(provider.get()))
           FResolvedProvider = delegate->GetProvider();
     }
-    if (FResolvedProvider != nullptr) FResolvedService = detail::InterfaceOf(FResolvedProvider->FindService(FSourcePin));
+    if (FResolvedProvider != nullptr) FResolvedService = FResolvedProvider->FindService(FSourcePin);
   }
   Service = FResolvedService;
   return FResolvedProvider != nullptr;

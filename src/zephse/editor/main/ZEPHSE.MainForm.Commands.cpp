@@ -487,11 +487,7 @@ void TZEPHSEMainCommands::Attach(const TZEPHSEMainWindowParts& Parts) {
     FParts.pbDesktopColor->OnPaint = TNotifyEvent(this, &C::DesktopColorPaint);
     FParts.pbDesktopColor->OnClick = TNotifyEvent(this, &C::DesktopColorClick);
   }
-  if (TZCLImageComboBox* box = FParts.icbPlayerState) {
-    if (box->GetItems()->GetCount() == 0)
-      for (const Char* text : {u"Stopped", u"Paused", u"Playing"}) box->GetItems()->Add(text);
-    box->OnSelect = TNotifyEvent(this, &C::PlayerStateSelect);
-  }
+  if (FParts.icbPlayerState) FParts.icbPlayerState->OnSelect = TNotifyEvent(this, &C::PlayerStateSelect);
   if (FParts.cbZoomFactor) FParts.cbZoomFactor->OnSelect = TNotifyEvent(this, &C::ZoomSelect);
   if (FParts.btnSnapshot) FParts.btnSnapshot->OnClick = TNotifyEvent(this, &C::SnapshotClick);
   if (FParts.btnDockChildren) FParts.btnDockChildren->OnClick = TNotifyEvent(this, &C::DockChildrenClick);
