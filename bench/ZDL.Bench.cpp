@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "musiclibrary/datalibrary/ZDL.GroupingTree.StandardProvider.h"
+#include "datalibrary/ZDL.GroupingTree.StandardProvider.h"
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Encoding.h"
 #include "support/BenchRatio.h"

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "musiclibrary/datalibrary/ZDL.DataController.h"
-#include "musiclibrary/datalibrary/ZDL.Storage.h"
-#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.AlbumThumbnails.h"
-#include "musiclibrary/datalibrary/ZDL.Units.h"
+#include "datalibrary/ZDL.DataController.h"
+#include "datalibrary/ZDL.Storage.h"
+#include "datalibrary/ZDL.UI.Views.Table.AlbumThumbnails.h"
+#include "datalibrary/ZDL.Units.h"
 #include "rtl/RTL.Streams.h"
 #include "support/BenchRatio.h"
 #include "support/TableViewBenchData.h"

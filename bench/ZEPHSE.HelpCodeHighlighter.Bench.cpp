@@ -6,7 +6,7 @@
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
 #include "support/HelpCodeBenchData.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
+#include "zephse/dialogs/controls/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
 
 #ifdef ZEPHSE_HAVE_QT6
 void StartQtPeer();

@@ -5,10 +5,12 @@
 // (counter "ui_share", goal: a few percent).
 #include <benchmark/benchmark.h>
 
-#include "musiclibrary/datalibrary/ZDL.Units.h"
+#include "datalibrary/ZDL.Units.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
+#include "skinplayer/controls/ZSE.Controls.Units.h"
+#include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "support/BenchRatio.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.Units.h"
@@ -20,15 +22,13 @@
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
-#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
-#include "zephse/editor/preview/ZEPHSE.Preview.Companions.h"
-#include "zephse/editor/preview/ZEPHSE.Preview.Emulator.h"
-#include "zephse/editor/preview/ZEPHSE.Preview.Providers.h"
-#include "zephse/editor/preview/ZEPHSE.Preview.Units.h"
-#include "zse/controls/ZSE.Controls.Units.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/preview/ZEPHSE.Preview.Companions.h"
+#include "zephse/preview/ZEPHSE.Preview.Emulator.h"
+#include "zephse/preview/ZEPHSE.Preview.Providers.h"
+#include "zephse/preview/ZEPHSE.Preview.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/providers/ZSE.Providers.Units.h"
 #include "zse/script/ZSE.Script.Units.h"
 
 namespace {

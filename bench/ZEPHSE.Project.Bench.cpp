@@ -9,21 +9,21 @@
 
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Units.h"
+#include "support/BenchRatio.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
-#include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.Hashes.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zephse/editor/project/ZEPHSE.Project.CheckSum.h"
-#include "zephse/editor/project/ZEPHSE.Project.Format.h"
+#include "zephse/project/ZEPHSE.Project.CheckSum.h"
+#include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Legacy.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
 #include "zse/script/ZSE.Script.Units.h"
-#include "support/BenchRatio.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
+#include "skinplayer/controls/ZSE.Controls.Units.h"
+#include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "support/BenchRatio.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
@@ -13,10 +15,8 @@
 #include "zeph/core/ZEPH.Core.Units.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
-#include "zse/controls/ZSE.Controls.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/providers/ZSE.Providers.Units.h"
 #include "zse/script/ZSE.Script.Units.h"
 
 int main(int argc, char** argv) {

@@ -6,6 +6,9 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
+#include "skinplayer/controls/ZSE.Controls.Playlist.View.h"
+#include "skinplayer/controls/ZSE.Controls.Units.h"
+#include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "support/BenchRatio.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
@@ -16,11 +19,8 @@
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
-#include "zse/controls/ZSE.Controls.Playlist.View.h"
-#include "zse/controls/ZSE.Controls.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/providers/ZSE.Providers.Units.h"
 #include "zse/script/ZSE.Script.Units.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ZDL.FuzzProvider.h"
-#include "musiclibrary/datalibrary/ZDL.Units.h"
+#include "datalibrary/ZDL.Units.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"

@@ -15,7 +15,7 @@
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zephse/editor/project/ZEPHSE.Clipboard.h"
+#include "zephse/project/ZEPHSE.Clipboard.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Manager.h"

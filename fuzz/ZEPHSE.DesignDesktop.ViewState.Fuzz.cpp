@@ -9,7 +9,7 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
-#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
 
 namespace {
 

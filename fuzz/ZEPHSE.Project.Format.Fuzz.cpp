@@ -17,7 +17,7 @@
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zephse/editor/project/ZEPHSE.Project.Format.h"
+#include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Legacy.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"

@@ -17,7 +17,7 @@
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zephse/editor/desktop/ZEPHSE.SkinAnalyzer.h"
+#include "zephse/desktop/ZEPHSE.SkinAnalyzer.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/script/ZSE.Script.Skin.h"
 #include "zse/script/ZSE.Script.Units.h"

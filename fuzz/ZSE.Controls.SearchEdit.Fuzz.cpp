@@ -8,14 +8,14 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
+#include "skinplayer/controls/ZSE.Controls.Edit.h"
+#include "skinplayer/controls/ZSE.Controls.Units.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zse/controls/ZSE.Controls.Edit.h"
-#include "zse/controls/ZSE.Controls.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 
 namespace {

@@ -12,6 +12,8 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
+#include "skinplayer/providers/ZSE.Providers.Custom.ContextMenu.h"
+#include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
@@ -24,8 +26,6 @@
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
-#include "zse/providers/ZSE.Providers.Units.h"
 #include "zse/script/ZSE.Script.Units.h"
 
 namespace {

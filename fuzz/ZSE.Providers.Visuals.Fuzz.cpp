@@ -11,6 +11,8 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
+#include "skinplayer/providers/ZSE.Providers.Units.h"
+#include "skinplayer/providers/ZSE.Providers.Visuals.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
@@ -22,8 +24,6 @@
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/providers/ZSE.Providers.Units.h"
-#include "zse/providers/ZSE.Providers.Visuals.h"
 #include "zse/script/ZSE.Script.Units.h"
 
 namespace {

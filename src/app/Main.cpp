@@ -19,9 +19,9 @@
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zeph/core/ZEPH.Core.DialogsData.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
-#include "zephse/editor/main/ZEPHSE.Main.Units.h"
-#include "zephse/editor/main/ZEPHSE.MainForm.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/main/ZEPHSE.Main.Units.h"
+#include "zephse/main/ZEPHSE.MainForm.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "musiclibrary/datalibrary/ZDL.Core.h"
+#include "datalibrary/ZDL.Core.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
-#include "zcl/ui/controls/ZCL.UI.Edit.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.h"
 
 class TZCLButton;
 class TZCLComboBox;

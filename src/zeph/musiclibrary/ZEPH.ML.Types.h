@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "musiclibrary/datalibrary/ZDL.DataController.h"
+#include "datalibrary/ZDL.DataController.h"
 
 class TZCLCriticalSection;
 class TZCLStringList;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
-#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
-#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.Painting.h"
+#include "datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
+#include "datalibrary/ZDL.UI.Views.Table.FilterBox.h"
+#include "datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
@@ -13,8 +13,8 @@
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
-#include "zcl/ui/treelist/ZCL.UI.TreeList.Locks.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Locks.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.Helpers.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"

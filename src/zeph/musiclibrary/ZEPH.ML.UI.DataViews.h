@@ -9,9 +9,9 @@
 #include <mutex>
 #include <vector>
 
-#include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
-#include "musiclibrary/datalibrary/ZDL.UI.Views.GroupingTree.h"
-#include "musiclibrary/datalibrary/ZDL.UI.Views.Table.h"
+#include "datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
+#include "datalibrary/ZDL.UI.Views.GroupingTree.h"
+#include "datalibrary/ZDL.UI.Views.Table.h"
 #include "zeph/core/ZEPH.Core.Interfaces.Extras.h"
 
 class TZCLStringList;

@@ -1,12 +1,12 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.AddProvider.h"
 
 #include "rtl/RTL.Strings.h"
+#include "skinplayer/controls/ZSE.Controls.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
-#include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Layout.h"
 #include "zse/engine/ZSE.Manager.h"

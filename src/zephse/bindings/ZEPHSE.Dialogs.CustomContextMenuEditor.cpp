@@ -1,5 +1,6 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.CustomContextMenuEditor.h"
 
+#include "skinplayer/providers/ZSE.Providers.Custom.ContextMenu.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
@@ -15,7 +16,6 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Layout.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.h"
-#include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
 
 using namespace BindingsLayout;
 

@@ -2,6 +2,9 @@
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Variant.h"
+#include "skinplayer/providers/ZSE.Providers.Custom.ContextMenu.h"
+#include "skinplayer/providers/ZSE.Providers.Operators.h"
+#include "skinplayer/providers/ZSE.Providers.Scriptable.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
@@ -9,9 +12,6 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditorClasses.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.CustomContextMenuEditor.h"
 #include "zse/engine/ZSE.Schema.h"
-#include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
-#include "zse/providers/ZSE.Providers.Operators.h"
-#include "zse/providers/ZSE.Providers.Scriptable.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 
 #include <memory>
 
+#include "skinplayer/controls/ZSE.Controls.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
-#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
-#include "zephse/editor/project/ZEPHSE.Project.Manager.h"
-#include "zse/controls/ZSE.Controls.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Layout.h"

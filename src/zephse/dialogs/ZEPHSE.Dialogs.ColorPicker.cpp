@@ -15,10 +15,10 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
-#include "zephse/editor/project/ZEPHSE.Project.Manager.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
 
 namespace {
 constexpr Integer CreateResourceImage = 30;

@@ -3,7 +3,7 @@
 // clipboard. UI thread.
 
 #include "zcl/ui/ZCL.UI.Forms.h"
-#include "zephse/editor/project/ZEPHSE.Clipboard.h"
+#include "zephse/project/ZEPHSE.Clipboard.h"
 
 class TZCLButton;
 class TZCLCheckBox;

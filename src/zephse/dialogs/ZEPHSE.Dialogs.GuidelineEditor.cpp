@@ -5,9 +5,9 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
-#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
-#include "zephse/editor/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
 
 namespace {
 // A guideline placed before the desktop's content cannot be seen or dragged back: it goes.

@@ -17,11 +17,11 @@
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.FolderBrowser.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Config.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
-#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.h"
-#include "zephse/editor/project/ZEPHSE.Project.Manager.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
 
 namespace {
 TZEPHSEEditorOptionsTarget GTarget;

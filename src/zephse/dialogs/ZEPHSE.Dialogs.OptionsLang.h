@@ -3,8 +3,8 @@
 // groups (the complete ones, then the additional ones), and the default ANSI code page. Applying
 // loads the chosen language at once.
 
-#include "zephse/dialogs/ZEPHSE.Dialogs.CardView.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/controls/ZEPHSE.Dialogs.CardView.h"
 
 class TZCLComboBox;
 class TZCLLabel;

@@ -1,5 +1,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 
+#include "skinplayer/controls/ZSE.Controls.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.Menus.h"
@@ -10,8 +11,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
-#include "zephse/editor/project/ZEPHSE.Project.Manager.h"
-#include "zse/controls/ZSE.Controls.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Resources.h"
 

@@ -5,7 +5,7 @@
 // listeners once, when the helper is freed. UI thread.
 
 #include "zcl/base/ZCL.Classes.Collections.h"
-#include "zephse/editor/desktop/ZEPHSE.SkinAnalyzer.h"
+#include "zephse/desktop/ZEPHSE.SkinAnalyzer.h"
 
 class TZSESkinTheme;
 

@@ -1,4 +1,4 @@
-#include "musiclibrary/datalibrary/ZDL.Units.h"
+#include "datalibrary/ZDL.Units.h"
 #include "os/OS.Files.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"

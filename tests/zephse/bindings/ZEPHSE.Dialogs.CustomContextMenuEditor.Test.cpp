@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rtl/RTL.Streams.h"
+#include "skinplayer/providers/ZSE.Providers.Custom.ContextMenu.h"
 #include "vcl/VCL.ActnList.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -16,7 +17,6 @@
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Schema.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
-#include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "skinplayer/providers/ZSE.Providers.Operators.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
@@ -24,7 +25,6 @@
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Schema.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
-#include "zse/providers/ZSE.Providers.Operators.h"
 
 namespace {
 

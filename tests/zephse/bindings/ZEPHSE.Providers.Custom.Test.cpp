@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "skinplayer/providers/ZSE.Providers.Operators.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/bindings/ZEPHSE.Bindings.EditName.h"
 #include "zephse/bindings/ZEPHSE.Providers.Custom.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
-#include "zse/providers/ZSE.Providers.Operators.h"
 
 namespace {
 

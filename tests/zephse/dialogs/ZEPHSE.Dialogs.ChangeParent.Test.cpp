@@ -2,12 +2,12 @@
 
 #include <type_traits>
 
+#include "skinplayer/controls/ZSE.Controls.Panel.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
-#include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"

@@ -4,8 +4,8 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.GuidelineEditor.h"
-#include "zephse/editor/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "os/OS.Files.h"
-#include "zcl/base/ZCL.FileFormats.INI.h"
 #include "vcl/VCL.Menus.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"

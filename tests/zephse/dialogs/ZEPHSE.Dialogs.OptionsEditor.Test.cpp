@@ -14,9 +14,9 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
-#include "zephse/editor/project/ZEPHSE.Project.Manager.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
 
 namespace {
 

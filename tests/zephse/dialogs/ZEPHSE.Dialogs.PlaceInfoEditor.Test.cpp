@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "skinplayer/controls/ZSE.Controls.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -7,7 +8,6 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
-#include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 
 namespace {

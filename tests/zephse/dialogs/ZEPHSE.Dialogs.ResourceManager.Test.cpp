@@ -16,8 +16,8 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/desktop/ZEPHSE.SkinAnalyzer.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
-#include "zephse/editor/desktop/ZEPHSE.SkinAnalyzer.h"
 
 namespace {
 

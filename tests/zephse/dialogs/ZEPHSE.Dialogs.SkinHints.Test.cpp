@@ -10,8 +10,8 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.DesktopTabs.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinHints.h"
+#include "zephse/dialogs/controls/ZEPHSE.Dialogs.DesktopTabs.h"
 
 namespace {
 

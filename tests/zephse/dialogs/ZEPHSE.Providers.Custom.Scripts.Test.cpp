@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "skinplayer/providers/ZSE.Providers.Scriptable.h"
 #include "vcl/VCL.SourceEdit.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
@@ -11,7 +12,6 @@
 #include "zephse/DialogDriver.h"
 #include "zephse/bindings/ZEPHSE.Providers.Custom.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
-#include "zse/providers/ZSE.Providers.Scriptable.h"
 
 namespace {
 

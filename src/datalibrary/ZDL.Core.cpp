@@ -1,0 +1,1293 @@
+#include "datalibrary/ZDL.Core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "rtl/RTL.DateTime.h"
+#include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.Format.h"
+#include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.Threading.Sorting.h"
+#include "zcl/base/ZCL.Utils.Strings.h"
+
+namespace {
+// In enumeration order.
+constexpr StringView kAllOperationTexts[] = {u"=",  u"<>", u"BETWEEN",  u"<",      u"<=",   u">",
+                                             u">=", u"CONTAINS", u"BEGINS", u"ENDS", u"LASTDAYS"};
+constexpr StringView kGroupOperationTexts[] = {u"OR", u"AND", u"NOT OR", u"NOT AND"};
+constexpr StringView kDirectionTexts[] = {u"Default", u"Ascending", u"Descending"};
+
+
+// Calls Proc for the value, or for each element of an array value until Proc answers True.
+template <class F>
+bool AnyValue(const Variant& Value, F&& Proc) {
+  if (!Value.IsArray()) return Proc(Value);
+  const Integer high = VarArrayHighBound(Value, 1);
+  for (Integer i = VarArrayLowBound(Value, 1); i <= high; ++i)
+    if (Proc(Value.GetElement(i))) return true;
+  return false;
+}
+
+// The folder part of a file name: up to its last '\' or '/', or without one up to its ':'.
+StringView FolderOf(StringView Text) {
+  size_t p = Text.find_last_of(u"\\/");
+  if (p == StringView::npos) p = Text.find_last_of(u':');
+  return p == StringView::npos ? StringView() : Text.substr(0, p + 1);
+}
+
+Integer ReadIntegerAttribute(TZCLXMLNode* Node, StringView Name) {
+  try {
+    return std::max(0, Node->GetAttributes()->GetValueAsInteger(Name, 0));
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+}  // namespace
+
+Integer ZDLDayOf(TDateTime Value) { return static_cast<Integer>(std::floor(Value.Value)); }
+
+String FieldFilterOperationText(TZDLFieldFilterOperation Operation) {
+  return String(kAllOperationTexts[std::min<Byte>(Operation, ffoLastDays)]);
+}
+
+String FieldFilterGroupOperationText(TZDLFieldFilterGroupOperation Operation) {
+  return String(kGroupOperationTexts[std::min<Byte>(Operation, fgoNOTAND)]);
+}
+
+const StringView& SortDirectionText(TZCLSortDirection Direction) {
+  return kDirectionTexts[std::min<Byte>(Direction, sdDescending)];
+}
+
+TZCLSortDirection SortDirectionFromText(StringView Text) {
+  for (Byte i = 0; i <= sdDescending; ++i)
+    if (Text == kDirectionTexts[i]) return static_cast<TZCLSortDirection>(i);
+  return sdAscending;
+}
+
+// --- value lists -----------------------------------------------------------------------------
+
+TZCLListOf<Integer>* TZDLValues::ToIntegerList() const {
+  auto* list = Create<TZCLListOf<Integer>>();
+  list->SetCapacity(GetCount());
+  for (const Variant& value : *this) list->Add(value.AsInteger());
+  return list;
+}
+
+bool TZDLUniqueValues::Find(const Variant& Value, Integer& Index) const {
+  IComparer<Variant>& cmp = *GetComparer();
+  Integer low = 0, high = GetCount() - 1;
+  while (low <= high) {
+    const Integer mid = (low + high) / 2;
+    const Integer c = cmp.Compare(GetItem(mid), Value);
+    if (c < 0) {
+      low = mid + 1;
+    } else if (c > 0) {
+      high = mid - 1;
+    } else {
+      Index = mid;
+      while (Index > 0 && cmp.Compare(GetItem(Index - 1), Value) == 0) --Index;
+      return true;
+    }
+  }
+  Index = low;
+  return false;
+}
+
+void TZDLUniqueValues::AddValue(const Variant& Value) {
+  Integer index;
+  if (!Find(Value, index)) Insert(index, Value);
+}
+
+// Values are distinct, so either end finds the same one.
+Integer TZDLUniqueValues::IndexOf(const Variant& Value, bool /*FromEnd*/) const {
+  Integer index;
+  return Find(Value, index) ? index : -1;
+}
+
+// --- sort-by list ----------------------------------------------------------------------------
+
+void TZDLSortByList::Changed() {
+  if (OnChanged) OnChanged(this);
+}
+
+void TZDLSortByList::Add(TZDLField* Field, TZCLSortDirection Direction) {
+  if (!Field || Direction == sdDefault || Contains(Field)) return;
+  FItems.push_back({Field, Direction});
+  Changed();
+}
+
+void TZDLSortByList::Assign(const TZDLSortByList* Source) {
+  if (!Source || Source == this) return;
+  FItems.clear();
+  FItems.reserve(Source->FItems.size());
+  for (const TItem& item : Source->FItems) Add(item.Field, item.Direction);
+  Changed();
+}
+
+void TZDLSortByList::Clear() {
+  if (FItems.empty()) return;
+  FItems.clear();
+  Changed();
+}
+
+bool TZDLSortByList::Contains(TZDLField* Field) const {
+  return std::any_of(FItems.begin(), FItems.end(), [&](const TItem& item) { return item.Field == Field; });
+}
+
+void TZDLSortByList::PopulateUsedFields(TZDLFields* Fields) const {
+  for (const TItem& item : FItems) Fields->Add(item.Field);
+}
+
+void TZDLSortByList::LoadFromXML(const std::vector<TZCLXMLNode*>& Nodes, TZDLDataProvider* Provider) {
+  FItems.clear();
+  FItems.reserve(Nodes.size());
+  for (TZCLXMLNode* node : Nodes) LoadItem(node, Provider);
+  Changed();
+}
+
+void TZDLSortByList::LoadItem(TZCLXMLNode* Node, TZDLDataProvider* Provider) {
+  TZCLXMLAttributes* attributes = Node->GetAttributes();
+  String direction;
+  const TZCLSortDirection value =
+      attributes->TryGetValue(u"sortDirection", direction) ? SortDirectionFromText(direction) : sdAscending;
+  Add(Provider->FieldByName(attributes->GetValue(u"sortBy")), value);
+}
+
+void TZDLSortByList::SaveToXML(TZCLXMLNode* Node) const {
+  for (const TItem& item : FItems) {
+    TZCLXMLNode* child = Node->Add(u"item");
+    child->GetAttributes()->AddString(u"sortBy", item.Field->GetName());
+    child->GetAttributes()->AddString(u"sortDirection", String(SortDirectionText(item.Direction)));
+  }
+}
+
+// --- data selection --------------------------------------------------------------------------
+
+TZDLDataSelection::TZDLDataSelection() : FSharedStrings(Create<TZCLStringSharedTable>()) {}
+
+TZDLDataSelection::~TZDLDataSelection() { Free(FSharedStrings); }
+
+String TZDLDataSelection::GetString(Integer Column) {
+  const Char* buffer = nullptr;
+  Integer length = 0;
+  GetStringBuffer(Column, buffer, length);
+  // Every row value owns its text, so interning would add a copy per distinct text and save
+  // nothing: the run is copied once, straight into the value.
+  return String(buffer, static_cast<size_t>(length));
+}
+
+Variant TZDLDataSelection::GetValues(Integer Column) {
+  const Char* buffer = nullptr;
+  Integer length = 0;
+  GetStringBuffer(Column, buffer, length);
+  const Integer separators = static_cast<Integer>(std::count(buffer, buffer + length, u';'));
+  if (separators == 0) return Variant(FSharedStrings->Share(buffer, length));
+  Variant result = VarArrayCreate({0, separators}, varVariant);
+  Integer index = 0, start = 0;
+  for (Integer i = 0; i < length; ++i)
+    if (buffer[i] == u';') {
+      result.SetElement(index++, Variant(FSharedStrings->Share(buffer + start, i - start)));
+      start = i + 1;
+    }
+  if (start < length) result.SetElement(index, Variant(FSharedStrings->Share(buffer + start, length - start)));
+  return result;
+}
+
+// --- filter nodes ----------------------------------------------------------------------------
+
+String TZDLCustomFieldFilter::ToString() const {
+  String builder;
+  builder.reserve(128);
+  WriteText(builder);
+  return builder;
+}
+
+void TZDLCustomFieldFilter::LoadFromXML(TZCLXMLNode* Node) {
+  BeginUpdate();
+  try {
+    Clear();
+    Load(Node);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TZDLCustomFieldFilter::SaveToXML(TZCLXMLNode* Node) {
+  BeginUpdate();
+  try {
+    Save(Node);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TZDLCustomFieldFilter::DoChanged(TZCLPersistentChanges) {
+  if (OnChanged) OnChanged(this);
+}
+
+// TZDLFieldFilter
+
+void TZDLFieldFilter::SetField(TZDLField* Value) {
+  FField = Value;
+  Derive();
+  Changed(1);
+}
+
+void TZDLFieldFilter::SetOperation(TZDLFieldFilterOperation Value) {
+  FOperation = Value;
+  Derive();
+  Changed(1);
+}
+
+void TZDLFieldFilter::SetValue2(const Variant& AValue) {
+  FValue2 = AValue;
+  Derive();
+  Changed(1);
+}
+
+void TZDLFieldFilter::Derive() {
+  const TZDLFieldValueKind kind = FField ? FField->GetValueKind() : fvkInteger;
+  FNumeric = kind <= fvkFloat;
+  FCompareDisplayTexts = kind == fvkIndexedString && VarIsStr(Value);
+  bool folderOnly = false;
+  if (kind == fvkFileName && FOperation == ffoBeginsWith && VarIsNumeric(FValue2)) {
+    try {
+      folderOnly = FValue2.AsDouble() != 0;
+    } catch (const Exception&) {
+    }
+  }
+  FFolderOnly = folderOnly;
+}
+
+void TZDLFieldFilter::DoAssign(TPersistent* Source) {
+  auto* source = dynamic_cast<TZDLFieldFilter*>(Source);
+  if (!source) return;
+  SetField(source->FField);
+  SetOperation(source->FOperation);
+  Value = source->Value;
+  SetValue2(source->FValue2);
+}
+
+TZDLCustomFieldFilter* TZDLFieldFilter::CreateSame(TZDLDataProvider* AProvider) const {
+  return Create<TZDLFieldFilter>(AProvider);
+}
+
+void TZDLFieldFilter::PopulateUsedFields(TZDLFields* Fields) const {
+  if (FField) Fields->Add(FField);
+}
+
+void TZDLFieldFilter::WriteText(String& Builder) const {
+  if (!FField) return;
+  Builder += FField->GetName();
+  Builder += u' ';
+  Builder += FieldFilterOperationText(FOperation);
+  Builder += u" \"";
+  Builder += VarToStr(Value);
+  Builder += u'"';
+  if ((FOperation == ffoBetween || FOperation == ffoBeginsWith) && !FValue2.IsNull()) {
+    Builder += u",\"";
+    Builder += VarToStr(FValue2);
+    Builder += u'"';
+  }
+}
+
+void TZDLFieldFilter::Save(TZCLXMLNode* Node) {
+  if (!FField) return;  // left by a failed load: nothing to name
+  TZCLXMLNode* item = Node->Add(u"item");
+  TZCLXMLAttributes* attributes = item->GetAttributes();
+  attributes->AddString(u"fieldName", FField->GetName());
+  attributes->AddString(u"operation", FieldFilterOperationText(FOperation));
+  attributes->SetValueAsVariant(u"Value", Value);
+  if (!FValue2.IsNull()) attributes->SetValueAsVariant(u"Value2", FValue2);
+}
+
+void TZDLFieldFilter::Load(TZCLXMLNode* Node) {
+  TZCLXMLAttributes* attributes = Node->GetAttributes();
+  const String name = attributes->GetValue(u"fieldName");
+  TZDLField* field = FProvider ? FProvider->FieldByName(name) : nullptr;
+  if (!field) throw EInvalidOperation(Format(u"The %s field was not found in DataProvider", {name}));
+  const String operation = attributes->GetValue(u"operation");
+  TZDLFieldFilterOperation op = ffoEquals;
+  for (Byte i = 0; i <= ffoLastDays; ++i)
+    if (operation == kAllOperationTexts[i]) op = static_cast<TZDLFieldFilterOperation>(i);
+  SetField(field);
+  SetOperation(op);
+  Value = attributes->GetValueAsVariant(u"Value");
+  SetValue2(attributes->GetValueAsVariant(u"Value2"));
+}
+
+bool TZDLFieldFilter::Match(TZDLDataTableRow* Row, Integer Today) {
+  if (!FField) return true;
+  const Variant& value = Row->Values[static_cast<size_t>(FField->GetIndex())];
+  return AnyValue(value, [&](const Variant& X) { return MatchValue(X, Today); });
+}
+
+bool TZDLFieldFilter::MatchValue(const Variant& X, Integer Today) {
+  const Variant text = FCompareDisplayTexts ? Variant(FField->GetDisplayText(X)) : Variant();
+  const Variant& x = FCompareDisplayTexts ? text : X;
+  switch (FOperation) {
+    case ffoEquals:
+    case ffoNotEquals:
+    case ffoLessThan:
+    case ffoLessThanOrEquals:
+    case ffoGreaterThan:
+    case ffoGreaterThanOrEquals: {
+      Integer c;
+      if (FNumeric) {
+        TVariantRelationship r;
+        try {
+          r = VarCompareValue(x, Value);
+        } catch (const EVariantError&) {
+          r = vrNotEqual;
+        }
+        if (r == vrNotEqual) return FOperation == ffoNotEquals;
+        c = r == vrEqual ? 0 : r == vrLessThan ? -1 : 1;
+      } else {
+        c = zcLogicalCompare(VarToStr(x), VarToStr(Value), true);
+      }
+      switch (FOperation) {
+        case ffoEquals: return c == 0;
+        case ffoNotEquals: return c != 0;
+        case ffoLessThan: return c < 0;
+        case ffoLessThanOrEquals: return c <= 0;
+        case ffoGreaterThan: return c > 0;
+        default: return c >= 0;
+      }
+    }
+    case ffoBetween:
+      if (FNumeric) {
+        try {
+          return x >= Value && x <= FValue2;
+        } catch (const EVariantError&) {
+          return false;
+        }
+      } else {
+        const String s = VarToStr(x);
+        return zcLogicalCompare(s, VarToStr(Value), true) >= 0 && zcLogicalCompare(s, VarToStr(FValue2), true) <= 0;
+      }
+    case ffoContains: return zcContains(VarToStr(Value), VarToStr(x), true);
+    case ffoBeginsWith: {
+      const String s = VarToStr(x), prefix = VarToStr(Value);
+      if (FFolderOnly) {
+        const StringView folder = FolderOf(s);
+        return folder.size() == prefix.size() && zcSameText(folder, prefix);
+      }
+      return zcBeginsWith(s, prefix, true);
+    }
+    case ffoEndsWith: return zcEndsWith(VarToStr(x), VarToStr(Value), true);
+    case ffoLastDays:
+      try {
+        return x >= Variant(Today) - Value;
+      } catch (const EVariantError&) {
+        return false;
+      }
+  }
+  return false;
+}
+
+// TZDLFieldFilterByArray
+
+TZDLFieldFilterByArray::TZDLFieldFilterByArray(TZDLDataProvider* AProvider, TZDLField* AField)
+    : TZDLCustomFieldFilter(AProvider), FField(AField), FValues(Create<TZDLUniqueValues>()) {
+  FValues->SetOnNotify({this, &TZDLFieldFilterByArray::ValuesNotify});
+}
+
+TZDLFieldFilterByArray::~TZDLFieldFilterByArray() {
+  FValues->SetOnNotify({});
+  Free(FValues);
+}
+
+void TZDLFieldFilterByArray::SetField(TZDLField* Value) {
+  if (FField == Value) return;
+  FField = Value;
+  Changed(1);
+}
+
+void TZDLFieldFilterByArray::DoAssign(TPersistent* Source) {
+  auto* source = dynamic_cast<TZDLFieldFilterByArray*>(Source);
+  if (!source) return;
+  SetField(source->FField);
+  FValues->Clear();
+  FValues->SetCapacity(source->FValues->GetCount());
+  for (const Variant& value : *source->FValues) FValues->Add(value);  // already in order
+}
+
+TZDLCustomFieldFilter* TZDLFieldFilterByArray::CreateSame(TZDLDataProvider* AProvider) const {
+  return Create<TZDLFieldFilterByArray>(AProvider);
+}
+
+void TZDLFieldFilterByArray::PopulateUsedFields(TZDLFields* Fields) const {
+  if (FField) Fields->Add(FField);
+}
+
+void TZDLFieldFilterByArray::WriteText(String& Builder) const {
+  if (!FField) return;
+  Builder += FField->GetName();
+  Builder += u" IN ARRAY(...)";
+}
+
+void TZDLFieldFilterByArray::Load(TZCLXMLNode*) { throw ENotSupportedException(ClassName() + u".Load"); }
+
+void TZDLFieldFilterByArray::Save(TZCLXMLNode*) { throw ENotSupportedException(ClassName() + u".Save"); }
+
+bool TZDLFieldFilterByArray::Match(TZDLDataTableRow* Row, Integer) {
+  if (!FField) return true;
+  return AnyValue(Row->Values[static_cast<size_t>(FField->GetIndex())],
+                  [&](const Variant& X) { return FValues->IndexOf(X) >= 0; });
+}
+
+// TZDLFieldFilterGroup
+
+TZDLFieldFilterGroup::~TZDLFieldFilterGroup() { FreeItems(); }
+
+void TZDLFieldFilterGroup::FreeItems() {
+  std::vector<TZDLCustomFieldFilter*> items;
+  items.swap(FItems);
+  for (TZDLCustomFieldFilter* item : items) {
+    item->OnChanged = {};
+    Free(item);
+  }
+}
+
+template <class T>
+T* TZDLFieldFilterGroup::AddChild(T* Child) {
+  Child->OnChanged = {this, &TZDLFieldFilterGroup::ChildChanged};
+  FItems.push_back(Child);
+  return Child;
+}
+
+void TZDLFieldFilterGroup::Clear() {
+  FreeItems();
+  Changed(1);
+}
+
+void TZDLFieldFilterGroup::SetOperation(TZDLFieldFilterGroupOperation Value) {
+  if (FOperation == Value) return;
+  FOperation = Value;
+  Changed(1);
+}
+
+TZDLFieldFilter* TZDLFieldFilterGroup::Add() {
+  TZDLFieldFilter* child = AddChild(Create<TZDLFieldFilter>(FProvider));
+  Changed(1);
+  return child;
+}
+
+TZDLFieldFilter* TZDLFieldFilterGroup::Add(TZDLField* Field, TZDLFieldFilterOperation Operation) {
+  BeginUpdate();
+  TZDLFieldFilter* child = Add();
+  child->SetField(Field);
+  child->SetOperation(Operation);
+  EndUpdate();
+  return child;
+}
+
+TZDLFieldFilter* TZDLFieldFilterGroup::Add(TZDLField* Field, const Variant& Value, const Variant& Value2,
+                                           TZDLFieldFilterOperation Operation) {
+  BeginUpdate();
+  TZDLFieldFilter* child = Add(Field, Operation);
+  child->Value = Value;
+  child->SetValue2(Value2);
+  EndUpdate();
+  return child;
+}
+
+TZDLFieldFilterByArray* TZDLFieldFilterGroup::AddArray(TZDLField* Field, const TZDLValues* Values) {
+  BeginUpdate();
+  TZDLFieldFilterByArray* child = AddChild(Create<TZDLFieldFilterByArray>(FProvider, Field));
+  if (Values)
+    for (const Variant& value : *Values) child->GetValues()->AddValue(value);
+  Changed(1);
+  EndUpdate();
+  return child;
+}
+
+TZDLFieldFilterGroup* TZDLFieldFilterGroup::AddGroup() {
+  BeginUpdate();
+  TZDLFieldFilterGroup* child = AddChild(Create<TZDLFieldFilterGroup>(FProvider));
+  Changed(1);
+  EndUpdate();
+  return child;
+}
+
+void TZDLFieldFilterGroup::Remove(TZDLCustomFieldFilter* Child) {
+  auto it = std::find(FItems.begin(), FItems.end(), Child);
+  if (it == FItems.end()) return;
+  FItems.erase(it);
+  Child->OnChanged = {};
+  Free(Child);
+  Changed(1);
+}
+
+void TZDLFieldFilterGroup::AddValues(const TZDLValues* Values, TZDLField* Field) {
+  const TZDLFieldValueKind kind = Field->GetValueKind();
+  BeginUpdate();
+  try {
+    Clear();
+    SetOperation(fgoOR);
+    if (kind != fvkInteger && kind != fvkIndexedString) {
+      AddArray(Field, Values);
+    } else {
+      std::unique_ptr<TZCLListOf<Integer>, void (*)(TZCLListOf<Integer>*)> ints(Values->ToIntegerList(),
+                                                                                  [](TZCLListOf<Integer>* p) { Free(p); });
+      ints->Sort();
+      const Integer count = ints->GetCount();
+      TZDLFieldFilterByArray* single = nullptr;
+      Integer runStart = 0;
+      for (Integer i = 0; i < count; ++i) {
+        if (i + 1 < count && static_cast<Int64>((*ints)[i + 1]) == static_cast<Int64>((*ints)[i]) + 1) continue;
+        if (runStart == i) {
+          if (!single) {
+            single = AddArray(Field);
+            single->GetValues()->SetCapacity((count - runStart) / 2);
+          }
+          single->GetValues()->AddValue(Variant((*ints)[i]));
+        } else {
+          Add(Field, Variant((*ints)[runStart]), Variant((*ints)[i]), ffoBetween);
+        }
+        runStart = i + 1;
+      }
+      if (single && single->GetValues()->GetCount() == 1) {
+        const Variant value = single->GetValues()->GetItem(0);
+        Remove(single);
+        Add(Field, value, Null(), ffoEquals);
+      }
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TZDLFieldFilterGroup::Pack() {
+  BeginUpdate();
+  for (size_t i = FItems.size(); i-- > 0;)
+    if (auto* group = dynamic_cast<TZDLFieldFilterGroup*>(FItems[i])) group->Pack();
+  for (size_t i = FItems.size(); i-- > 0;)
+    if (FItems[i]->IsEmpty()) {
+      TZDLCustomFieldFilter* child = FItems[i];
+      FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
+      child->OnChanged = {};
+      Free(child);
+    }
+  if (FItems.size() == 1 && InheritsFrom(FItems[0]->ClassType())) {
+    TZDLCustomFieldFilter* child = FItems[0];
+    FItems.clear();
+    child->OnChanged = {};
+    const TZDLFieldFilterGroupOperation own = FOperation;
+    Assign(child);
+    // A NOT over a single group negates that group: toggle the NOT of its operation.
+    if (own == fgoNOTOR || own == fgoNOTAND) {
+      static constexpr TZDLFieldFilterGroupOperation kToggled[] = {fgoNOTOR, fgoNOTAND, fgoOR, fgoAND};
+      FOperation = kToggled[FOperation];
+    }
+    Free(child);
+  }
+  CancelUpdate();
+}
+
+void TZDLFieldFilterGroup::DoAssign(TPersistent* Source) {
+  auto* source = dynamic_cast<TZDLFieldFilterGroup*>(Source);
+  if (!source) return;
+  FreeItems();
+  FOperation = source->FOperation;
+  for (TZDLCustomFieldFilter* item : source->FItems) {
+    TZDLCustomFieldFilter* copy = item->CreateSame(FProvider);
+    copy->Assign(item);
+    AddChild(copy);
+  }
+  Changed(1);
+}
+
+TZDLCustomFieldFilter* TZDLFieldFilterGroup::CreateSame(TZDLDataProvider* AProvider) const {
+  return Create<TZDLFieldFilterGroup>(AProvider);
+}
+
+bool TZDLFieldFilterGroup::Match(TZDLDataTableRow* Row, Integer Today) {
+  if (FItems.empty()) return true;
+  bool result;
+  if (FOperation == fgoAND || FOperation == fgoNOTAND) {
+    result = std::all_of(FItems.begin(), FItems.end(), [&](TZDLCustomFieldFilter* c) { return c->Match(Row, Today); });
+  } else {
+    result = std::any_of(FItems.begin(), FItems.end(), [&](TZDLCustomFieldFilter* c) { return c->Match(Row, Today); });
+  }
+  return FOperation == fgoNOTOR || FOperation == fgoNOTAND ? !result : result;
+}
+
+bool TZDLFieldFilterGroup::IsUsingField(TZDLField* Field) const {
+  return std::any_of(FItems.begin(), FItems.end(), [&](TZDLCustomFieldFilter* c) { return c->IsUsingField(Field); });
+}
+
+void TZDLFieldFilterGroup::PopulateUsedFields(TZDLFields* Fields) const {
+  for (TZDLCustomFieldFilter* item : FItems) item->PopulateUsedFields(Fields);
+}
+
+bool TZDLFieldFilterGroup::IsTimeDependent() const {
+  return std::any_of(FItems.begin(), FItems.end(), [](TZDLCustomFieldFilter* c) { return c->IsTimeDependent(); });
+}
+
+bool TZDLFieldFilterGroup::IsEmpty() const {
+  return std::all_of(FItems.begin(), FItems.end(), [](TZDLCustomFieldFilter* c) { return c->IsEmpty(); });
+}
+
+void TZDLFieldFilterGroup::WriteText(String& Builder) const {
+  const bool negated = FOperation == fgoNOTOR || FOperation == fgoNOTAND;
+  const StringView separator = FOperation == fgoAND || FOperation == fgoNOTAND ? u" AND " : u" OR ";
+  if (negated) Builder += u" NOT (";
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (i > 0) Builder += separator;
+    Builder += u'(';
+    FItems[i]->WriteText(Builder);
+    Builder += u')';
+  }
+  if (negated) Builder += u')';
+}
+
+void TZDLFieldFilterGroup::SaveGroup(TZCLXMLNode* Element) {
+  Element->GetAttributes()->AddString(u"operation", FieldFilterGroupOperationText(FOperation));
+  for (TZDLCustomFieldFilter* item : FItems) item->Save(Element);
+}
+
+void TZDLFieldFilterGroup::Save(TZCLXMLNode* Node) { SaveGroup(Node->Add(u"group")); }
+
+void TZDLFieldFilterGroup::LoadGroup(TZCLXMLNode* Element) {
+  const String operation = Element->GetAttributes()->GetValue(u"operation");
+  TZDLFieldFilterGroupOperation op = fgoAND;
+  for (Byte i = 0; i <= fgoNOTAND; ++i)
+    if (operation == kGroupOperationTexts[i]) op = static_cast<TZDLFieldFilterGroupOperation>(i);
+  SetOperation(op);
+  for (Integer i = 0; i < Element->GetCount(); ++i) {
+    TZCLXMLNode* child = Element->GetNode(i);
+    const String& name = child->GetNodeName();
+    if (name == u"item")
+      Add()->LoadFromXML(child);
+    else if (name == u"group")
+      AddGroup()->LoadFromXML(child);
+  }
+}
+
+void TZDLFieldFilterGroup::Load(TZCLXMLNode* Node) { LoadGroup(Node); }
+
+// TZDLFilter
+
+TZDLFilter::TZDLFilter(TZDLDataProvider* AProvider)
+    : TZDLFieldFilterGroup(AProvider), FGroupBy(Create<TZDLFields>()), FSortBy(Create<TZDLSortByList>()) {
+  FGroupBy->SetOnNotify({this, &TZDLFilter::GroupByNotify});
+  FSortBy->OnChanged = {this, &TZDLFilter::ChildChanged};
+}
+
+TZDLFilter::~TZDLFilter() {
+  FGroupBy->SetOnNotify({});
+  FSortBy->OnChanged = {};
+  Free(FGroupBy);
+  Free(FSortBy);
+}
+
+void TZDLFilter::SetLimit(Cardinal Value) {
+  if (FLimit == Value) return;
+  FLimit = Value;
+  Changed(1);
+}
+
+void TZDLFilter::SetStart(Cardinal Value) {
+  if (FStart == Value) return;
+  FStart = Value;
+  Changed(1);
+}
+
+bool TZDLFilter::HasSortingOrGrouping() const { return FSortBy->GetCount() > 0 || FGroupBy->GetCount() > 0; }
+
+void TZDLFilter::Clear() {
+  BeginUpdate();
+  TZDLFieldFilterGroup::Clear();
+  FGroupBy->Clear();
+  FSortBy->Clear();
+  SetStart(0);
+  SetLimit(0);
+  EndUpdate();
+}
+
+TZDLCustomFieldFilter* TZDLFilter::CreateSame(TZDLDataProvider* AProvider) const { return Create<TZDLFilter>(AProvider); }
+
+bool TZDLFilter::IsUsingField(TZDLField* Field) const {
+  return TZDLFieldFilterGroup::IsUsingField(Field) || FSortBy->Contains(Field) || FGroupBy->Contains(Field);
+}
+
+void TZDLFilter::PopulateUsedFields(TZDLFields* Fields) const {
+  TZDLFieldFilterGroup::PopulateUsedFields(Fields);
+  FSortBy->PopulateUsedFields(Fields);
+  for (TZDLField* field : *FGroupBy) Fields->Add(field);
+}
+
+bool TZDLFilter::IsEmpty() const {
+  return TZDLFieldFilterGroup::IsEmpty() && FLimit == 0 && FStart == 0 && !HasSortingOrGrouping();
+}
+
+void TZDLFilter::DoAssign(TPersistent* Source) {
+  TZDLFieldFilterGroup::DoAssign(Source);
+  auto* source = dynamic_cast<TZDLFilter*>(Source);
+  if (!source) return;
+  SetStart(source->FStart);
+  SetLimit(source->FLimit);
+  FSortBy->Assign(source->FSortBy);
+  FGroupBy->Assign(source->FGroupBy);
+}
+
+void TZDLFilter::Save(TZCLXMLNode* Node) {
+  TZCLXMLNode* root = Node->Add(u"group");
+  TZCLXMLAttributes* attributes = root->GetAttributes();
+  attributes->AddString(u"operation", FieldFilterGroupOperationText(FOperation));
+  if (FLimit != 0) attributes->AddInteger(u"limit", FLimit);
+  if (FStart != 0) attributes->AddInteger(u"start", FStart);
+  if (FSortBy->GetCount() > 0) FSortBy->SaveToXML(root->Add(u"sortBy"));
+  if (FGroupBy->GetCount() > 0) FGroupBy->SaveToXML(root->Add(u"groupBy"));
+  for (TZDLCustomFieldFilter* item : FItems) item->Save(root);
+}
+
+void TZDLFilter::Load(TZCLXMLNode* Node) {
+  TZCLXMLNode* root = nullptr;
+  for (Integer i = 0; i < Node->GetCount() && !root; ++i)
+    if (Node->GetNode(i)->GetNodeName() == u"group") root = Node->GetNode(i);
+  if (!root) return;
+  if (TZCLXMLNode* groupBy = root->FindNode(u"groupBy")) FGroupBy->LoadFromXML(groupBy, FProvider);
+  if (TZCLXMLNode* sortBy = root->FindNode(u"sortBy")) {
+    std::vector<TZCLXMLNode*> items;
+    for (Integer i = 0; i < sortBy->GetCount(); ++i)
+      if (sortBy->GetNode(i)->GetNodeName() == u"item") items.push_back(sortBy->GetNode(i));
+    FSortBy->LoadFromXML(items, FProvider);
+  } else {
+    FSortBy->LoadItem(root, FProvider);
+  }
+  SetLimit(static_cast<Cardinal>(ReadIntegerAttribute(root, u"limit")));
+  SetStart(static_cast<Cardinal>(ReadIntegerAttribute(root, u"start")));
+  LoadGroup(root);
+}
+
+// TZDLAlphabeticIndexFilter
+
+void TZDLAlphabeticIndexFilter::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TZDLAlphabeticIndexFilter*>(Source)) {
+    SetField(source->FField);
+    SetChar(source->FChar);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TZDLAlphabeticIndexFilter::SetField(TZDLField* Value) {
+  if (FField == Value) return;
+  FField = Value;
+  if (OnChanged) OnChanged(this);
+}
+
+void TZDLAlphabeticIndexFilter::SetChar(Char Value) {
+  if (FChar == Value) return;
+  FChar = Value;
+  if (OnChanged) OnChanged(this);
+}
+
+void TZDLAlphabeticIndexFilter::Reset() {
+  SetField(nullptr);
+  SetChar(0);
+}
+
+bool TZDLAlphabeticIndexFilter::Match(TZDLDataTableRow* Row) {
+  if (!IsActive()) return true;
+  return AnyValue(Row->Values[static_cast<size_t>(FField->GetIndex())],
+                  [&](const Variant& X) { return FField->GetAlphabeticIndex(X) == FChar; });
+}
+
+// TZDLAdvancedFilter
+
+TZDLAdvancedFilter::TZDLAdvancedFilter(TZDLDataProvider* AProvider)
+    : TZDLFilter(AProvider),
+      FAlphabeticIndex(Create<TZDLAlphabeticIndexFilter>()),
+      FSearchString(Create<TZCLSearchString>()) {
+  FAlphabeticIndex->OnChanged = {this, &TZDLAdvancedFilter::ChildChanged};
+}
+
+TZDLAdvancedFilter::~TZDLAdvancedFilter() {
+  FAlphabeticIndex->OnChanged = {};
+  Free(FAlphabeticIndex);
+  Free(FSearchString);
+}
+
+String TZDLAdvancedFilter::GetSearchString() const { return FSearchString->GetValue(); }
+
+void TZDLAdvancedFilter::SetSearchString(const String& Value) {
+  if (FSearchString->GetValue() == Value) return;
+  FSearchString->SetValue(Value);
+  Changed(1);
+}
+
+void TZDLAdvancedFilter::Clear() {
+  BeginUpdate();
+  TZDLFilter::Clear();
+  FAlphabeticIndex->Reset();
+  SetSearchString(String());
+  EndUpdate();
+}
+
+TZDLCustomFieldFilter* TZDLAdvancedFilter::CreateSame(TZDLDataProvider* AProvider) const {
+  return Create<TZDLAdvancedFilter>(AProvider);
+}
+
+bool TZDLAdvancedFilter::IsUsingField(TZDLField* Field) const {
+  return TZDLFilter::IsUsingField(Field) || (FAlphabeticIndex->IsActive() && FAlphabeticIndex->GetField() == Field);
+}
+
+void TZDLAdvancedFilter::PopulateUsedFields(TZDLFields* Fields) const {
+  TZDLFilter::PopulateUsedFields(Fields);
+  if (FAlphabeticIndex->IsActive()) Fields->Add(FAlphabeticIndex->GetField());
+}
+
+bool TZDLAdvancedFilter::IsEmpty() const {
+  return TZDLFilter::IsEmpty() && FSearchString->GetIsEmpty() && !FAlphabeticIndex->IsActive();
+}
+
+void TZDLAdvancedFilter::DoAssign(TPersistent* Source) {
+  TZDLFilter::DoAssign(Source);
+  auto* source = dynamic_cast<TZDLAdvancedFilter*>(Source);
+  if (!source) return;
+  SetSearchString(source->GetSearchString());
+  FAlphabeticIndex->Assign(source->FAlphabeticIndex);
+}
+
+bool TZDLAdvancedFilter::MatchSearchString(const TZDLFields* Fields, TZDLDataTableRow* Row) {
+  if (FSearchString->GetIsEmpty()) return true;
+  FSearchString->BeginCompare();
+  for (TZDLField* field : *Fields) {
+    if (field->HasFlag(fflHidden) || field->GetValueKind() <= fvkFloat) continue;
+    FSearchString->CompareCore(field->GetDisplayText(Row->Values[static_cast<size_t>(field->GetIndex())]));
+  }
+  return FSearchString->EndCompare();
+}
+
+bool TZDLAdvancedFilter::MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Row, Integer Today) {
+  return FAlphabeticIndex->Match(Row) && Match(Row, Today) && MatchSearchString(Fields, Row);
+}
+
+// --- rows --------------------------------------------------------------------------------------
+
+void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy, Integer Needed) {
+  if (Count < 2 || !SortBy || SortBy->GetCount() == 0) return;
+  const std::vector<TZDLSortByList::TItem> items = SortBy->GetItems();
+  const size_t keyCount = items.size(), rowCount = static_cast<size_t>(Count);
+  // Texts of text-compared keys are taken once per row rather than once per comparison.
+  std::vector<String> texts;
+  std::vector<bool> byText(keyCount);
+  for (size_t k = 0; k < keyCount; ++k) byText[k] = items[k].Field->ComparesTexts();
+  if (std::find(byText.begin(), byText.end(), true) != byText.end()) {
+    texts.resize(rowCount * keyCount);
+    for (size_t r = 0; r < rowCount; ++r)
+      for (size_t k = 0; k < keyCount; ++k)
+        if (byText[k])
+          texts[r * keyCount + k] = VarToStr(GetRow(static_cast<Integer>(r))->Values[static_cast<size_t>(items[k].Field->GetIndex())]);
+  }
+  // Row numbers (from 1) travel through the pointer sorter as pointer values.
+  std::vector<Pointer> order(rowCount);
+  for (size_t r = 0; r < rowCount; ++r) order[r] = reinterpret_cast<Pointer>(r + 1);
+  const TListSortCompareFunc compare = [&](Pointer P1, Pointer P2) -> Integer {
+    const size_t i1 = reinterpret_cast<size_t>(P1) - 1, i2 = reinterpret_cast<size_t>(P2) - 1;
+    for (size_t k = 0; k < keyCount; ++k) {
+      Integer c;
+      if (byText[k]) {
+        const String& t1 = texts[i1 * keyCount + k];
+        const String& t2 = texts[i2 * keyCount + k];
+        c = zcLogicalCompareBuf(t1.data(), t2.data(), static_cast<Integer>(t1.size()), static_cast<Integer>(t2.size()), true);
+      } else {
+        const size_t index = static_cast<size_t>(items[k].Field->GetIndex());
+        c = items[k].Field->CompareValues(GetRow(static_cast<Integer>(i1))->Values[index],
+                                          GetRow(static_cast<Integer>(i2))->Values[index]);
+      }
+      if (c != 0) return items[k].Direction == sdDescending ? -c : c;
+    }
+    return 0;
+  };
+  if (Needed >= 0 && Needed < Count / 4) {
+    // Only the first rows are read: select them, the rest stays unordered behind them.
+    std::partial_sort(order.begin(), order.begin() + Needed, order.end(),
+                      [&](Pointer P1, Pointer P2) { return compare(P1, P2) < 0; });
+  } else {
+    TZCLMultithreadedListSorter::Sort(order.data(), Count, compare, Count > 100);
+  }
+  std::vector<TObject*> sorted(rowCount);
+  for (size_t r = 0; r < rowCount; ++r) sorted[r] = Items[reinterpret_cast<size_t>(order[r]) - 1];
+  std::copy(sorted.begin(), sorted.end(), Items.begin());
+}
+
+void TZDLDataTableRows::Group(const TZDLFields* GroupBy) {
+  if (Count < 2 || !GroupBy || GroupBy->GetCount() == 0) return;
+  std::unordered_map<String, Cardinal> groups;
+  groups.reserve(static_cast<size_t>(Count));
+  String key;
+  for (Integer i = 0; i < Count; ++i) {
+    TZDLDataTableRow* row = GetRow(i);
+    key.clear();
+    if (GroupBy->GetCount() == 1) {
+      TZDLField* field = GroupBy->GetItem(0);
+      key = field->GetDisplayText(row->Values[static_cast<size_t>(field->GetIndex())]);
+    } else {
+      for (TZDLField* field : *GroupBy) {
+        key += field->GetGroupText(row->Values[static_cast<size_t>(field->GetIndex())]);
+        key += u" / ";
+      }
+    }
+    auto [it, added] = groups.try_emplace(key, static_cast<Cardinal>(groups.size()));
+    row->GroupIndex = it->second;
+    row->Position = static_cast<Cardinal>(i);
+  }
+  // Rows are in position order already: a stable counting sort by group keeps it within groups.
+  std::vector<size_t> starts(groups.size() + 1, 0);
+  for (Integer i = 0; i < Count; ++i) ++starts[GetRow(i)->GroupIndex + 1];
+  for (size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
+  std::vector<TObject*> data(static_cast<size_t>(Count));
+  for (Integer i = 0; i < Count; ++i) data[starts[GetRow(i)->GroupIndex]++] = Items[static_cast<size_t>(i)];
+  std::copy(data.begin(), data.end(), Items.begin());
+}
+
+// --- provider ----------------------------------------------------------------------------------
+
+TZDLDataProvider::TZDLDataProvider() : FFields(Create<TZDLFields>(true)) {}
+
+TZDLDataProvider::~TZDLDataProvider() { Free(FFields); }
+
+void TZDLDataProvider::AfterConstruction() {
+  TZCLUnknownObject::AfterConstruction();
+  PopulateFields();
+}
+
+Integer TZDLDataProvider::AddField(TZDLField* Field) {
+  Field->SetIndex(FFields->GetCount());
+  FFields->Add(Field);
+  return Field->GetIndex();
+}
+
+Integer TZDLDataProvider::AddHiddenField(TZDLField* Field) {
+  Field->SetFlags(Field->GetFlags() | fflHidden);
+  return AddField(Field);
+}
+
+TZDLField* TZDLDataProvider::FieldByName(StringView Name) const { return FFields->FindByName(Name); }
+
+TZDLDataRequest* TZDLDataProvider::CreateRequest() { return Create<TZDLDataRequest>(this); }
+
+TZDLDataRequestResult* TZDLDataProvider::ExecuteRequest(TZDLDataRequest* Request) {
+  if (Request->GetProvider() != this) throw EInvalidArgument(u"Request has different data provider");
+  TZDLDataSelection* selection = nullptr;
+  try {
+    Request->Prepare();
+    if (!ExecuteCore(Request, selection)) {
+      Free(Request);
+      return nullptr;
+    }
+  } catch (...) {
+    Free(Request);
+    throw;
+  }
+  auto* direct = Create<TZDLDataRequestDirectResult>(Request, selection);
+  TZDLAdvancedFilter* filter = Request->GetFilter();
+  if (!filter->HasSortingOrGrouping()) return direct;
+  auto* cached = Create<TZDLDataRequestCachedResult>();
+  try {
+    cached->FStart = direct->FStart;
+    cached->FLimitCounter = direct->FLimitCounter;
+    cached->Today = direct->Today;
+    cached->Text = direct->Text;
+    direct->FStart = 0;
+    direct->FLimitCounter = -1;
+    TZDLDataTableRows* rows = cached->GetRows();
+    if (direct->First()) do {
+        rows->Add(direct->CurrentRow);
+        direct->CurrentRow = nullptr;
+      } while (direct->Next());
+    cached->FState = direct->GetState();
+    // Without grouping only the rows up to the limit are put in order.
+    const bool partial = cached->FLimitCounter > 0 && filter->GetGroupBy()->GetCount() == 0;
+    const Int64 needed = static_cast<Int64>(cached->FStart) + cached->FLimitCounter;
+    rows->Sort(filter->GetSortBy(), partial ? static_cast<Integer>(std::min<Int64>(needed, 0x7FFFFFFF)) : -1);
+    rows->Group(filter->GetGroupBy());
+  } catch (...) {
+    Free(direct);
+    Free(cached);
+    throw;
+  }
+  Free(direct);
+  return cached;
+}
+
+TZDLDataRequestResult* TZDLDataProvider::Select(TZDLField* Field, TZDLFilter* Filter,
+                                                const TZDLCheckCanceled& CheckCanceled) {
+  TZDLDataRequest* request = CreateRequest();
+  request->AddField(Field);
+  request->SetFilter(Filter);
+  request->CheckCanceled = CheckCanceled;
+  return ExecuteRequest(request);
+}
+
+void TZDLDataProvider::Fetch(TZDLDataTable* Table, TZDLFilter* Filter, const TZDLCheckCanceled& CheckCanceled,
+                             const TZDLFields* Fields) {
+  if (!Fields) Fields = FFields;
+  TZDLDataRequest* request = CreateRequest();
+  request->AddFields(Fields, false);
+  request->AddFields(FFields, true);
+  request->SetFilter(Filter);
+  request->CheckCanceled = CheckCanceled;
+  request->PreviousState = Table->State;
+  Table->SetFields(Fields);
+  Table->PreviousState = Table->State;
+  Table->State = nullptr;
+  TZDLDataRequestResult* result = ExecuteRequest(request);
+  if (!result) return;
+  try {
+    TZDLDataTableRows* rows = Table->GetRows();
+    if (result->First()) do {
+        rows->Add(result->CurrentRow);
+        result->CurrentRow = nullptr;
+      } while (result->Next());
+    Table->State = result->GetState();
+    Table->Text = result->Text;
+  } catch (...) {
+    Free(result);
+    throw;
+  }
+  Free(result);
+}
+
+void TZDLDataProvider::EnumValues(TZDLField* Field, TZDLFilter* Filter, const TZDLCheckCanceled& CheckCanceled,
+                                  const TZDLEnumValuesProc& Proc) {
+  TZDLDataRequestResult* result = Select(Field, Filter, CheckCanceled);
+  if (!result) return;
+  try {
+    const size_t index = static_cast<size_t>(Field->GetIndex());
+    if (result->First()) do {
+        AnyValue(result->CurrentRow->Values[index], [&](const Variant& V) {
+          Proc(V);
+          return false;
+        });
+      } while (result->Next());
+  } catch (...) {
+    Free(result);
+    throw;
+  }
+  Free(result);
+}
+
+void TZDLDataProvider::PopulateFieldValues(TZDLField* Field, TZDLValues* Values, TZDLFilter* Filter) {
+  EnumValues(Field, Filter, nullptr, [Values](const Variant& V) { Values->AddValue(V); });
+}
+
+// --- request -------------------------------------------------------------------------------------
+
+TZDLDataRequest::TZDLDataRequest(TZDLDataProvider* AProvider)
+    : FCalcFields(Create<TZDLFields>()),
+      FFields(Create<TZDLFields>()),
+      FRequestedFields(Create<TZDLFields>()),
+      FFilter(Create<TZDLAdvancedFilter>(AProvider)),
+      FProvider(AProvider) {}
+
+TZDLDataRequest::~TZDLDataRequest() {
+  Free(FFilter);
+  Free(FRequestedFields);
+  Free(FFields);
+  Free(FCalcFields);
+}
+
+void TZDLDataRequest::AddField(TZDLField* Field) {
+  if (!Field) return;
+  FFields->Add(Field);
+  FRequestedFields->Add(Field);
+}
+
+void TZDLDataRequest::AddFields(const TZDLFields* List, bool RequiredOnly) {
+  if (!List) return;
+  for (TZDLField* field : *List) {
+    if (!RequiredOnly) {
+      FFields->Add(field);
+      FRequestedFields->Add(field);
+    } else if (field->HasFlag(fflRequired)) {
+      FFields->Add(field);
+    }
+  }
+}
+
+void TZDLDataRequest::SetFilter(TZDLFilter* AFilter) {
+  if (!AFilter) return;
+  FFilter->Assign(AFilter);
+  FFilter->Pack();
+  FFilter->PopulateUsedFields(FFields);
+}
+
+void TZDLDataRequest::Prepare() {
+  bool moved = true;
+  while (moved) {
+    moved = false;
+    for (Integer i = FFields->GetCount() - 1; i >= 0; --i)
+      if (auto* calc = dynamic_cast<TZDLCalcField*>(FFields->GetItem(i))) {
+        FFields->Delete(i);
+        FCalcFields->Add(calc);
+        for (TZDLField* source : *calc->GetSourceFields()) FFields->Add(source);
+        moved = true;
+      }
+  }
+  FCalcFields->RemoveDuplicates();
+  FFields->RemoveDuplicates();
+}
+
+// --- results -------------------------------------------------------------------------------------
+
+TZDLDataRequestResult::TZDLDataRequestResult() : Today(ZDLDayOf(Now())) {}
+
+TZDLDataRequestResult::~TZDLDataRequestResult() { Free(CurrentRow); }
+
+bool TZDLDataRequestResult::First() {
+  if (FStarted) throw EInvalidOperation(u"Cannot jump back");
+  FStarted = true;
+  if (FLimitCounter == 0) FLimitCounter = -1;
+  FLastStep = FirstStep();
+  if (FLastStep && FStart != 0) FLastStep = Skip();
+  return FLastStep;
+}
+
+bool TZDLDataRequestResult::Next() {
+  if (FLimitCounter > 0 && --FLimitCounter == 0) return false;
+  FLastStep = NextStep();
+  return FLastStep;
+}
+
+bool TZDLDataRequestResult::Skip() {
+  bool ok = FLastStep;
+  while (FStart > 0 && ok) {
+    --FStart;
+    ok = NextStep();
+  }
+  return ok;
+}
+
+TZDLDataRequestDirectResult::TZDLDataRequestDirectResult(TZDLDataRequest* ARequest, TZDLDataSelection* ASelection)
+    : FRequest(ARequest),
+      FSelection(ASelection),
+      FFilter(ARequest->GetFilter()->IsEmpty() ? nullptr : ARequest->GetFilter()),
+      FFieldCount(ARequest->GetProvider()->GetFields()->GetCount()) {
+  FStart = static_cast<Integer>(std::min<Cardinal>(ARequest->GetFilter()->GetStart(), 0x7FFFFFFF));
+  FLimitCounter = static_cast<Integer>(std::min<Cardinal>(ARequest->GetFilter()->GetLimit(), 0x7FFFFFFF));
+  Text = ASelection->Text;
+  const TZDLFields* fields = FRequest->GetFields();
+  FFilterFirst = FFilter && FFilter->GetSearchString().empty() && !FFilter->GetAlphabeticIndex()->IsActive() &&
+                 FRequest->GetCalcFields()->GetCount() == 0;
+  if (FFilterFirst) {
+    TZDLFields* used = Create<TZDLFields>();
+    FFilter->PopulateUsedFields(used);
+    for (Integer i = 0; i < fields->GetCount(); ++i)
+      (used->Contains(fields->GetItem(i)) ? FFilterColumns : FOtherColumns).push_back(i);
+    Free(used);
+  }
+}
+
+TZDLDataRequestDirectResult::~TZDLDataRequestDirectResult() {
+  Free(FSelection);
+  Free(FRequest);
+}
+
+IPtr<IInterface> TZDLDataRequestDirectResult::GetState() { return FSelection->State; }
+
+bool TZDLDataRequestDirectResult::FirstStep() { return ReadRow(FSelection->First()); }
+
+bool TZDLDataRequestDirectResult::NextStep() { return ReadRow(FSelection->Next()); }
+
+void TZDLDataRequestDirectResult::ReadColumns(const std::vector<Integer>& Columns) {
+  const TZDLFields* fields = FRequest->GetFields();
+  for (Integer i : Columns) {
+    TZDLField* field = fields->GetItem(i);
+    CurrentRow->Values[static_cast<size_t>(field->GetIndex())] = field->GetValue(FSelection, i);
+  }
+}
+
+bool TZDLDataRequestDirectResult::ReadRow(bool Moved) {
+  const TZDLFields* fields = FRequest->GetFields();
+  const TZDLFields* calcFields = FRequest->GetCalcFields();
+  while (Moved) {
+    if (FRequest->CheckCanceled && FRequest->CheckCanceled()) return false;
+    if (!CurrentRow) CurrentRow = Create<TZDLDataTableRow>(FFieldCount);
+    if (FFilterFirst) {
+      // A rejected row costs only the columns the filter reads.
+      ReadColumns(FFilterColumns);
+      if (FFilter->Match(CurrentRow, Today)) {
+        ReadColumns(FOtherColumns);
+        return true;
+      }
+      Moved = FSelection->Next();
+      continue;
+    }
+    for (Integer i = 0; i < fields->GetCount(); ++i) {
+      TZDLField* field = fields->GetItem(i);
+      CurrentRow->Values[static_cast<size_t>(field->GetIndex())] = field->GetValue(FSelection, i);
+    }
+    for (TZDLField* field : *calcFields)
+      CurrentRow->Values[static_cast<size_t>(field->GetIndex())] = static_cast<TZDLCalcField*>(field)->Calculate(CurrentRow);
+    if (!FFilter || FFilter->MatchRow(FRequest->GetRequestedFields(), CurrentRow, Today)) return true;
+    Moved = FSelection->Next();
+  }
+  return false;
+}
+
+TZDLDataRequestCachedResult::TZDLDataRequestCachedResult() : FRows(Create<TZDLDataTableRows>()) {}
+
+TZDLDataRequestCachedResult::~TZDLDataRequestCachedResult() { Free(FRows); }
+
+bool TZDLDataRequestCachedResult::TakeRow(Integer Index) {
+  if (Index < 0 || Index >= FRows->Count) return false;
+  TObject*& slot = FRows->Items[static_cast<size_t>(Index)];
+  TObject* previous = CurrentRow;
+  CurrentRow = static_cast<TZDLDataTableRow*>(slot);
+  slot = previous;
+  return true;
+}
+
+bool TZDLDataRequestCachedResult::Skip() {
+  FPosition = FStart;
+  FStart = 0;
+  return TakeRow(FPosition);
+}
+
+// --- data table ----------------------------------------------------------------------------------
+
+TZDLDataTable::TZDLDataTable(TZDLDataProvider* Provider)
+    : FFieldCount(Provider->GetFields()->GetCount()),
+      FFields(static_cast<size_t>(FFieldCount), nullptr),
+      FRows(Create<TZDLDataTableRows>()) {}
+
+TZDLDataTable::~TZDLDataTable() { Free(FRows); }
+
+void TZDLDataTable::Clear() {
+  Text.clear();
+  PreviousState = nullptr;
+  State = nullptr;
+  if (static_cast<Int64>(FRows->Count) * FFieldCount <= 5000000)
+    FRows->Clear();
+  else
+    FRows->ClearMultithreaded();
+}
+
+void TZDLDataTable::SetFields(const TZDLFields* List) {
+  std::fill(FFields.begin(), FFields.end(), nullptr);
+  for (TZDLField* field : *List)
+    if (field->GetIndex() >= 0 && field->GetIndex() < FFieldCount) FFields[static_cast<size_t>(field->GetIndex())] = field;
+}
+
+Integer TZDLDataTable::CountFieldsIn(const TZDLFields* List) const {
+  Integer count = 0;
+  for (TZDLField* field : FFields)
+    if (field && List->Contains(field)) ++count;
+  return count;
+}
+
+bool TZDLDataTable::HasField(TZDLField* Field) const {
+  return Field && Field->GetIndex() >= 0 && Field->GetIndex() < FFieldCount && FFields[static_cast<size_t>(Field->GetIndex())] == Field;
+}

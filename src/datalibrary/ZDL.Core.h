@@ -1,0 +1,540 @@
+#pragma once
+// The query engine of the data library: value lists, the sort-by list, the data selection (the
+// cursor a provider opens over its records), filter trees with their text and XML forms, and the
+// data provider with its requests, results and data table. Sorting, grouping and paging run in
+// memory over whatever the provider's selection reads.
+
+#include <functional>
+#include <vector>
+
+#include "datalibrary/ZDL.Core.Fields.h"
+#include "rtl/RTL.Delegates.h"
+
+class TZCLSearchString;
+class TZCLStringSharedTable;
+class TZDLDataRequest;
+class TZDLDataTable;
+
+// ---------------------------------------------------------------------------------------------
+// Value lists and the sort-by list
+
+class TZDLValues : public TZCLListOf<Variant> {
+  ZCL_CLASS(TZDLValues, TZCLListOf<Variant>)
+ public:
+  TZDLValues() : TZCLListOf<Variant>(nullptr) {}
+  // Add for a plain list; the unique list keeps itself sorted and distinct.
+  virtual void AddValue(const Variant& Value) { Add(Value); }
+  // Every value as an integer, in order; owned by the caller.
+  TZCLListOf<Integer>* ToIntegerList() const;
+};
+
+class TZDLUniqueValues : public TZDLValues {
+  ZCL_CLASS(TZDLUniqueValues, TZDLValues)
+ public:
+  // Inserts in order unless an equal value is present.
+  void AddValue(const Variant& Value) override;
+  // The first equal item, or -1.
+  Integer IndexOf(const Variant& Value, bool FromEnd = false) const override;
+
+ private:
+  // Position of the first equal item (true) or where the value belongs (false).
+  bool Find(const Variant& Value, Integer& Index) const;
+};
+
+const StringView& SortDirectionText(TZCLSortDirection Direction);
+// "Default", "Ascending", "Descending" exactly; anything else is ascending.
+TZCLSortDirection SortDirectionFromText(StringView Text);
+
+// Sort keys: never a nil field, sdDefault or a field twice.
+class TZDLSortByList : public TObject {
+  ZCL_CLASS(TZDLSortByList, TObject)
+ public:
+  struct TItem {
+    TZDLField* Field;
+    TZCLSortDirection Direction;
+  };
+  void Add(TZDLField* Field, TZCLSortDirection Direction);
+  void Assign(const TZDLSortByList* Source);
+  void Clear();
+  bool Contains(TZDLField* Field) const;
+  Integer GetCount() const { return static_cast<Integer>(FItems.size()); }
+  TZDLField* GetField(Integer Index) const { return FItems.at(Index).Field; }
+  TZCLSortDirection GetDirection(Integer Index) const { return FItems.at(Index).Direction; }
+  const std::vector<TItem>& GetItems() const { return FItems; }
+  void PopulateUsedFields(TZDLFields* Fields) const;
+  void LoadFromXML(const std::vector<TZCLXMLNode*>& Nodes, TZDLDataProvider* Provider);
+  void LoadItem(TZCLXMLNode* Node, TZDLDataProvider* Provider);
+  void SaveToXML(TZCLXMLNode* Node) const;
+
+  TNotifyEvent OnChanged;
+
+ private:
+  void Changed();
+  std::vector<TItem> FItems;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The data selection
+
+// A forward-only cursor over the records of one request; column i is the request's i-th field.
+class TZDLDataSelection : public TObject {
+  ZCL_CLASS(TZDLDataSelection, TObject)
+ public:
+  TZDLDataSelection();
+  ~TZDLDataSelection() override;
+
+  virtual Double GetDouble(Integer Column) = 0;
+  virtual Int64 GetInt64(Integer Column) = 0;
+  virtual Integer GetInteger(Integer Column) = 0;
+  // The column's text.
+  virtual String GetString(Integer Column);
+  // The characters stay valid until the next call.
+  virtual void GetStringBuffer(Integer Column, const Char*& Buffer, Integer& Length) = 0;
+  // The text, or an array of its parts split at ';' (an empty tail part stays unassigned).
+  virtual Variant GetValues(Integer Column);
+  virtual bool First() = 0;
+  virtual bool Next() = 0;
+
+  TZCLStringSharedTable* GetSharedStrings() const { return FSharedStrings; }
+  String Text;
+  IPtr<IInterface> State;
+
+ private:
+  TZCLStringSharedTable* FSharedStrings;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Filters
+
+enum TZDLFieldFilterOperation : Byte {
+  ffoEquals, ffoNotEquals, ffoBetween, ffoLessThan, ffoLessThanOrEquals, ffoGreaterThan,
+  ffoGreaterThanOrEquals, ffoContains, ffoBeginsWith, ffoEndsWith, ffoLastDays
+};
+enum TZDLFieldFilterGroupOperation : Byte { fgoOR, fgoAND, fgoNOTOR, fgoNOTAND };
+
+String FieldFilterOperationText(TZDLFieldFilterOperation Operation);
+String FieldFilterGroupOperationText(TZDLFieldFilterGroupOperation Operation);
+
+class TZDLCustomFieldFilter : public TZCLLockablePersistent {
+  ZCL_CLASS(TZDLCustomFieldFilter, TZCLLockablePersistent)
+ public:
+  explicit TZDLCustomFieldFilter(TZDLDataProvider* AProvider) : FProvider(AProvider) {}
+
+  // Appends the text form.
+  virtual void WriteText(String& Builder) const = 0;
+  String ToString() const override;
+  virtual void Clear() {}
+  virtual void Load(TZCLXMLNode* Node) = 0;
+  virtual void Save(TZCLXMLNode* Node) = 0;
+  // A new empty node of the same class.
+  virtual TZDLCustomFieldFilter* CreateSame(TZDLDataProvider* AProvider) const = 0;
+  // Today is the day number of the evaluating result.
+  virtual bool Match(TZDLDataTableRow* Row, Integer Today) = 0;
+  virtual bool IsUsingField(TZDLField* Field) const = 0;
+  virtual void PopulateUsedFields(TZDLFields* Fields) const = 0;
+  virtual bool IsTimeDependent() const { return false; }
+  virtual bool IsEmpty() const = 0;
+
+  // Load inside an update bracket, cleared first; the bracket closes also on failure.
+  void LoadFromXML(TZCLXMLNode* Node);
+  void SaveToXML(TZCLXMLNode* Node);
+  TZDLDataProvider* GetProvider() const { return FProvider; }
+
+  TNotifyEvent OnChanged;
+
+ protected:
+  void DoChanged(TZCLPersistentChanges Changes) override;
+  void ChildChanged(TObject*) { Changed(1); }
+  TZDLDataProvider* FProvider;
+};
+
+class TZDLFieldFilter : public TZDLCustomFieldFilter {
+  ZCL_CLASS(TZDLFieldFilter, TZDLCustomFieldFilter)
+ public:
+  using TZDLCustomFieldFilter::TZDLCustomFieldFilter;
+  void WriteText(String& Builder) const override;
+  void Load(TZCLXMLNode* Node) override;
+  void Save(TZCLXMLNode* Node) override;
+  TZDLCustomFieldFilter* CreateSame(TZDLDataProvider* AProvider) const override;
+  bool Match(TZDLDataTableRow* Row, Integer Today) override;
+  bool IsUsingField(TZDLField* AField) const override { return FField && FField == AField; }
+  void PopulateUsedFields(TZDLFields* Fields) const override;
+  bool IsTimeDependent() const override { return FOperation == ffoLastDays; }
+  bool IsEmpty() const override { return FField == nullptr; }
+
+  TZDLField* GetField() const { return FField; }
+  void SetField(TZDLField* Value);
+  TZDLFieldFilterOperation GetOperation() const { return FOperation; }
+  void SetOperation(TZDLFieldFilterOperation Value);
+  const Variant& GetValue2() const { return FValue2; }
+  void SetValue2(const Variant& Value);
+
+  // A plain member: writers set Value2 after it, which derives the comparison.
+  Variant Value;
+
+ protected:
+  void DoAssign(TPersistent* Source) override;
+
+ private:
+  void Derive();
+  bool MatchValue(const Variant& X, Integer Today);
+  TZDLField* FField = nullptr;
+  TZDLFieldFilterOperation FOperation = ffoEquals;
+  Variant FValue2;
+  bool FCompareDisplayTexts = false;
+  bool FNumeric = true;
+  bool FFolderOnly = false;
+};
+
+class TZDLFieldFilterByArray : public TZDLCustomFieldFilter {
+  ZCL_CLASS(TZDLFieldFilterByArray, TZDLCustomFieldFilter)
+ public:
+  TZDLFieldFilterByArray(TZDLDataProvider* AProvider, TZDLField* AField = nullptr);
+  ~TZDLFieldFilterByArray() override;
+  void WriteText(String& Builder) const override;
+  // No XML form: ENotSupportedException "<ClassName>.Load" / ".Save".
+  void Load(TZCLXMLNode* Node) override;
+  void Save(TZCLXMLNode* Node) override;
+  TZDLCustomFieldFilter* CreateSame(TZDLDataProvider* AProvider) const override;
+  bool Match(TZDLDataTableRow* Row, Integer Today) override;
+  bool IsUsingField(TZDLField* AField) const override { return FField && FField == AField; }
+  void PopulateUsedFields(TZDLFields* Fields) const override;
+  bool IsEmpty() const override { return !FField || FValues->GetCount() == 0; }
+
+  TZDLField* GetField() const { return FField; }
+  void SetField(TZDLField* Value);
+  // Sorted and distinct, so matching is a binary search.
+  TZDLUniqueValues* GetValues() const { return FValues; }
+
+ protected:
+  void DoAssign(TPersistent* Source) override;
+
+ private:
+  void ValuesNotify(TObject*, const Variant&, TCollectionNotification) { Changed(1); }
+  TZDLField* FField;
+  TZDLUniqueValues* FValues;
+};
+
+class TZDLFieldFilterGroup : public TZDLCustomFieldFilter {
+  ZCL_CLASS(TZDLFieldFilterGroup, TZDLCustomFieldFilter)
+ public:
+  using TZDLCustomFieldFilter::TZDLCustomFieldFilter;
+  ~TZDLFieldFilterGroup() override;
+  void WriteText(String& Builder) const override;
+  void Clear() override;
+  void Load(TZCLXMLNode* Node) override;
+  void Save(TZCLXMLNode* Node) override;
+  TZDLCustomFieldFilter* CreateSame(TZDLDataProvider* AProvider) const override;
+  bool Match(TZDLDataTableRow* Row, Integer Today) override;
+  bool IsUsingField(TZDLField* Field) const override;
+  void PopulateUsedFields(TZDLFields* Fields) const override;
+  bool IsTimeDependent() const override;
+  bool IsEmpty() const override;
+
+  TZDLFieldFilter* Add();
+  TZDLFieldFilter* Add(TZDLField* Field, TZDLFieldFilterOperation Operation);
+  TZDLFieldFilter* Add(TZDLField* Field, const Variant& Value, const Variant& Value2,
+                       TZDLFieldFilterOperation Operation);
+  TZDLFieldFilterByArray* AddArray(TZDLField* Field, const TZDLValues* Values = nullptr);
+  TZDLFieldFilterGroup* AddGroup();
+  // The group becomes "Field has one of these values"; consecutive integers become ranges.
+  void AddValues(const TZDLValues* Values, TZDLField* Field);
+  void Remove(TZDLCustomFieldFilter* Child);
+  // Drops empty children and lifts single children; reports nothing.
+  void Pack();
+
+  Integer GetCount() const { return static_cast<Integer>(FItems.size()); }
+  TZDLCustomFieldFilter* GetItem(Integer Index) const { return FItems.at(Index); }
+  TZDLFieldFilterGroupOperation GetOperation() const { return FOperation; }
+  void SetOperation(TZDLFieldFilterGroupOperation Value);
+
+ protected:
+  void DoAssign(TPersistent* Source) override;
+  void LoadGroup(TZCLXMLNode* Element);
+  void SaveGroup(TZCLXMLNode* Element);
+  void FreeItems();
+  template <class T>
+  T* AddChild(T* Child);
+  std::vector<TZDLCustomFieldFilter*> FItems;  // owned
+  TZDLFieldFilterGroupOperation FOperation = fgoOR;
+};
+
+class TZDLFilter : public TZDLFieldFilterGroup {
+  ZCL_CLASS(TZDLFilter, TZDLFieldFilterGroup)
+ public:
+  explicit TZDLFilter(TZDLDataProvider* AProvider);
+  ~TZDLFilter() override;
+  void Clear() override;
+  // The first child "group" of Node is the root element.
+  void Load(TZCLXMLNode* Node) override;
+  void Save(TZCLXMLNode* Node) override;
+  TZDLCustomFieldFilter* CreateSame(TZDLDataProvider* AProvider) const override;
+  bool IsUsingField(TZDLField* Field) const override;
+  void PopulateUsedFields(TZDLFields* Fields) const override;
+  bool IsEmpty() const override;
+  bool HasSortingOrGrouping() const;
+
+  TZDLFields* GetGroupBy() const { return FGroupBy; }
+  TZDLSortByList* GetSortBy() const { return FSortBy; }
+  Cardinal GetLimit() const { return FLimit; }
+  void SetLimit(Cardinal Value);
+  Cardinal GetStart() const { return FStart; }
+  void SetStart(Cardinal Value);
+
+ protected:
+  void DoAssign(TPersistent* Source) override;
+
+ private:
+  void GroupByNotify(TObject*, TZDLField* const&, TCollectionNotification) { Changed(1); }
+  TZDLFields* FGroupBy;
+  TZDLSortByList* FSortBy;
+  Cardinal FLimit = 0;
+  Cardinal FStart = 0;
+};
+
+// Active when both the field and the character are set.
+class TZDLAlphabeticIndexFilter : public TPersistent {
+  ZCL_CLASS(TZDLAlphabeticIndexFilter, TPersistent)
+ public:
+  void Assign(TPersistent* Source) override;
+  bool IsActive() const { return FField && FChar; }
+  bool Match(TZDLDataTableRow* Row);
+  void Reset();
+  TZDLField* GetField() const { return FField; }
+  void SetField(TZDLField* Value);
+  Char GetChar() const { return FChar; }
+  void SetChar(Char Value);
+
+  TNotifyEvent OnChanged;
+
+ private:
+  TZDLField* FField = nullptr;
+  Char FChar = 0;
+};
+
+class TZDLAdvancedFilter : public TZDLFilter {
+  ZCL_CLASS(TZDLAdvancedFilter, TZDLFilter)
+ public:
+  explicit TZDLAdvancedFilter(TZDLDataProvider* AProvider);
+  ~TZDLAdvancedFilter() override;
+  void Clear() override;
+  TZDLCustomFieldFilter* CreateSame(TZDLDataProvider* AProvider) const override;
+  bool IsUsingField(TZDLField* Field) const override;
+  void PopulateUsedFields(TZDLFields* Fields) const override;
+  bool IsEmpty() const override;
+  // The alphabetic index, the tree, then the search string over Fields.
+  bool MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Row, Integer Today);
+  // True when every word of the search string occurs in a searchable field of the row.
+  bool MatchSearchString(const TZDLFields* Fields, TZDLDataTableRow* Row);
+
+  TZDLAlphabeticIndexFilter* GetAlphabeticIndex() const { return FAlphabeticIndex; }
+  String GetSearchString() const;
+  void SetSearchString(const String& Value);
+
+ protected:
+  void DoAssign(TPersistent* Source) override;
+
+ private:
+  TZDLAlphabeticIndexFilter* FAlphabeticIndex;
+  TZCLSearchString* FSearchString;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Provider, requests, results and the data table
+
+using TZDLCheckCanceled = std::function<bool()>;
+using TZDLEnumValuesProc = std::function<void(const Variant& Value)>;
+
+class TZDLDataTableRow : public TObject {
+  ZCL_CLASS(TZDLDataTableRow, TObject)
+ public:
+  explicit TZDLDataTableRow(Integer FieldCount) : Values(static_cast<size_t>(FieldCount)) {}
+  // 32-bit, so ordering and grouping hold past 65,535 rows.
+  Cardinal GroupIndex = 0;
+  Cardinal Position = 0;
+  // One per field of the provider, by the field's Index; unread fields stay unassigned.
+  std::vector<Variant> Values;
+};
+
+class TZDLDataTableRows : public TZCLFastObjectList {
+  ZCL_CLASS(TZDLDataTableRows, TZCLFastObjectList)
+ public:
+  TZDLDataTableRow* GetRow(Integer Index) const { return static_cast<TZDLDataTableRow*>(Items[Index]); }
+  // By the pairs in order, on worker threads above 100 rows. Needed >= 0: only that many first
+  // rows need their place; the others follow in no particular order.
+  void Sort(const TZDLSortByList* SortBy, Integer Needed = -1);
+  // Rows with equal keys gather at their first row's place, keeping their order.
+  void Group(const TZDLFields* GroupBy);
+};
+
+class TZDLDataProvider : public TZCLUnknownObject {
+  ZCL_CLASS(TZDLDataProvider, TZCLUnknownObject)
+ public:
+  TZDLDataProvider();
+  ~TZDLDataProvider() override;
+  // Runs PopulateFields.
+  void AfterConstruction() override;
+
+  Integer AddField(TZDLField* Field);
+  Integer AddHiddenField(TZDLField* Field);
+  TZDLField* FieldByName(StringView Name) const;
+  TZDLFields* GetFields() const { return FFields; }
+
+  TZDLDataRequest* CreateRequest();
+  // Takes the request: nil (and the request freed) when nothing can be selected.
+  class TZDLDataRequestResult* ExecuteRequest(TZDLDataRequest* Request);
+  TZDLDataRequestResult* Select(TZDLField* Field, TZDLFilter* Filter, const TZDLCheckCanceled& CheckCanceled);
+  // Appends the matching rows to the table; Fields nil: all fields.
+  void Fetch(TZDLDataTable* Table, TZDLFilter* Filter, const TZDLCheckCanceled& CheckCanceled,
+             const TZDLFields* Fields = nullptr);
+  // Each element of an array value is passed on its own.
+  void EnumValues(TZDLField* Field, TZDLFilter* Filter, const TZDLCheckCanceled& CheckCanceled,
+                  const TZDLEnumValuesProc& Proc);
+  void PopulateFieldValues(TZDLField* Field, TZDLValues* Values, TZDLFilter* Filter);
+
+ protected:
+  // Opens a selection over the request's Fields; False when nothing can be selected.
+  virtual bool ExecuteCore(TZDLDataRequest* Request, TZDLDataSelection*& Selection) = 0;
+  virtual void PopulateFields() = 0;
+
+ private:
+  TZDLFields* FFields;  // owning
+};
+
+class TZDLDataRequest : public TObject {
+  ZCL_CLASS(TZDLDataRequest, TObject)
+ public:
+  explicit TZDLDataRequest(TZDLDataProvider* AProvider);
+  ~TZDLDataRequest() override;
+
+  void AddField(TZDLField* Field);
+  // RequiredOnly: only the fields flagged required, and to Fields only.
+  void AddFields(const TZDLFields* List, bool RequiredOnly);
+  // Takes a copy, packs it and reads every field it uses.
+  void SetFilter(TZDLFilter* AFilter);
+  // Resolves calculated fields and drops duplicates.
+  void Prepare();
+
+  TZDLFields* GetCalcFields() const { return FCalcFields; }
+  TZDLFields* GetFields() const { return FFields; }
+  TZDLFields* GetRequestedFields() const { return FRequestedFields; }
+  TZDLAdvancedFilter* GetFilter() const { return FFilter; }
+  TZDLDataProvider* GetProvider() const { return FProvider; }
+
+  TZDLCheckCanceled CheckCanceled;
+  IPtr<IInterface> PreviousState;
+
+ private:
+  TZDLFields* FCalcFields;
+  TZDLFields* FFields;
+  TZDLFields* FRequestedFields;
+  TZDLAdvancedFilter* FFilter;
+  TZDLDataProvider* FProvider;
+};
+
+// A forward-only cursor over a request's rows: First once, then Next until False.
+class TZDLDataRequestResult : public TObject {
+  ZCL_CLASS(TZDLDataRequestResult, TObject)
+ public:
+  TZDLDataRequestResult();
+  ~TZDLDataRequestResult() override;
+  // EInvalidOperation "Cannot jump back" when called twice.
+  bool First();
+  bool Next();
+  virtual IPtr<IInterface> GetState() { return nullptr; }
+
+  // The caller may take the row over and set this to nil.
+  TZDLDataTableRow* CurrentRow = nullptr;
+  String Text;
+  // The day number when the result was made.
+  Integer Today = 0;
+
+ protected:
+  friend class TZDLDataProvider;
+  virtual bool FirstStep() = 0;
+  virtual bool NextStep() = 0;
+  virtual bool Skip();
+  bool FStarted = false;
+  Integer FLimitCounter = -1;
+  Integer FStart = 0;
+  bool FLastStep = false;
+};
+
+class TZDLDataRequestDirectResult : public TZDLDataRequestResult {
+  ZCL_CLASS(TZDLDataRequestDirectResult, TZDLDataRequestResult)
+ public:
+  // Takes the request and the selection.
+  TZDLDataRequestDirectResult(TZDLDataRequest* ARequest, TZDLDataSelection* ASelection);
+  ~TZDLDataRequestDirectResult() override;
+  IPtr<IInterface> GetState() override;
+
+ protected:
+  bool FirstStep() override;
+  bool NextStep() override;
+
+ private:
+  bool ReadRow(bool Moved);
+  void ReadColumns(const std::vector<Integer>& Columns);
+  TZDLDataRequest* FRequest;
+  TZDLDataSelection* FSelection;
+  TZDLAdvancedFilter* FFilter;  // nil when empty
+  Integer FFieldCount;
+  // With a plain filter (no quick search, no alphabetic index, no calculated fields) a row reads
+  // the columns the filter tests first and the others only when it passes.
+  bool FFilterFirst = false;
+  std::vector<Integer> FFilterColumns, FOtherColumns;
+};
+
+class TZDLDataRequestCachedResult : public TZDLDataRequestResult {
+  ZCL_CLASS(TZDLDataRequestCachedResult, TZDLDataRequestResult)
+ public:
+  TZDLDataRequestCachedResult();
+  ~TZDLDataRequestCachedResult() override;
+  IPtr<IInterface> GetState() override { return FState; }
+  TZDLDataTableRows* GetRows() const { return FRows; }
+
+ protected:
+  friend class TZDLDataProvider;
+  bool FirstStep() override { return TakeRow(0); }
+  bool NextStep() override { return TakeRow(++FPosition); }
+  bool Skip() override;
+
+ private:
+  bool TakeRow(Integer Index);
+  TZDLDataTableRows* FRows;
+  Integer FPosition = 0;
+  IPtr<IInterface> FState;
+};
+
+class TZDLDataTable : public TObject {
+  ZCL_CLASS(TZDLDataTable, TObject)
+ public:
+  explicit TZDLDataTable(TZDLDataProvider* Provider);
+  ~TZDLDataTable() override;
+  // Large tables are freed on worker threads.
+  void Clear();
+  void SetFields(const TZDLFields* List);
+  // How many of the table's fields are in List.
+  Integer CountFieldsIn(const TZDLFields* List) const;
+  bool HasField(TZDLField* Field) const;
+  bool IsStateEmpty() const { return !State; }
+  bool HasAnyState() const { return State || PreviousState; }
+
+  Integer GetFieldCount() const { return FFieldCount; }
+  TZDLField* GetField(Integer Index) const { return FFields[Index]; }
+  TZDLDataTableRows* GetRows() const { return FRows; }
+  Integer GetRowCount() const { return FRows->Count; }
+  TZDLDataTableRow* GetRow(Integer Index) const { return FRows->GetRow(Index); }
+
+  String Text;
+  IPtr<IInterface> State;
+  IPtr<IInterface> PreviousState;
+
+ private:
+  Integer FFieldCount;
+  std::vector<TZDLField*> FFields;
+  TZDLDataTableRows* FRows;
+};
+
+// The day number of a date-time.
+Integer ZDLDayOf(TDateTime Value);

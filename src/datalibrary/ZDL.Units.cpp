@@ -1,0 +1,18 @@
+#include "datalibrary/ZDL.Units.h"
+
+#include "datalibrary/ZDL.GroupingTree.StandardProvider.h"
+#include "datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
+#include "datalibrary/ZDL.UI.Views.Table.FilterBox.h"
+#include "datalibrary/ZDL.UI.Views.Table.Painting.h"
+
+namespace {
+const TUnit GDataLibraryUnits[] = {
+    {"ZDL.GroupingTree.StandardProvider", TZDLGroupingTreeFieldHelpers::Initialize, TZDLGroupingTreeFieldHelpers::Finalize},
+    {"ZDL.UI.Views", RegisterTableViewFilterBoxClasses, nullptr},
+    {"ZDL.UI.Views.Table.Painting", RegisterTableViewPaintingClasses, nullptr},
+    {"ZDL.UI.Views.GroupingTree", RegisterGroupingTreeViewClasses, nullptr},
+    {"ZDL.UI.Views.GroupingTree.AlphabeticIndex", RegisterAlphabeticIndexClasses, nullptr},
+};
+}
+
+TUnitList MusicLibraryDataLibraryUnits() { return GDataLibraryUnits; }

@@ -1,0 +1,479 @@
+#include "skinplayer/controls/ZSE.Controls.Displays.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Strings.h"
+#include "skinplayer/providers/ZSE.Providers.Equalizer.h"
+#include "zcl/graphics/ZCL.Graphics.Blend.h"
+#include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
+#include "zse/engine/ZSE.Bindings.Interfaces.h"
+
+namespace {
+const String PinDisplayValue = u"DisplayValue";
+const String PinAction = u"Action";
+
+String TwoDigits(Int64 Value) { return Value < 10 ? u"0" + IntToStr(Value) : IntToStr(Value); }
+}  // namespace
+
+String ZSEFitDigitsText(const String& Text, Integer Digits) {
+  const size_t n = static_cast<size_t>(std::max(Digits, 1));
+  const size_t l = Text.size();
+  if (l < n) return String(n - l, u' ') + Text;
+  if (l == n) return Text;
+  if (l == n + 1 && (Text[0] == u'+' || Text[0] == u'-')) return Text.substr(1);
+  return Text.substr(0, n - 1) + u"-";
+}
+
+Integer ZSEDigitFrameIndex(Char C) {
+  static const StringView strip = u"0123456789:- ";
+  const size_t i = strip.find(C);
+  return i == StringView::npos ? 0 : static_cast<Integer>(i);
+}
+
+String ZSEFormatTimeText(Int64 Seconds, Integer Digits, bool HideDots) {
+  const bool negative = Seconds < 0;
+  const Int64 total = negative ? -Seconds : Seconds;
+  const String separator = HideDots ? u" " : u":";
+  String text;
+  if (Digits > (negative ? 8 : 7))
+    text = TwoDigits(total / 3600) + separator + TwoDigits(total / 60 % 60) + separator + TwoDigits(total % 60);
+  else
+    text = TwoDigits(total / 60) + separator + TwoDigits(total % 60);
+  return ZSEFitDigitsText(negative ? u"-" + text : text, Digits);
+}
+
+Integer ZSEBlurRadius(Integer Level) {
+  Integer q = Level / 10;
+  const Integer r = Level % 10;
+  if (r > 5 || (r == 5 && (q & 1))) ++q;
+  return q;
+}
+
+// ---- display base ------------------------------------------------------------------------------
+
+bool TZSECustomDisplayBindings::GetActionService(const String& PinName, TZSEBindingLink*& Link,
+                                                 IPtr<IInterface>& Service) {
+  if (TZSEBindings::GetActionService(PinName, Link, Service)) return true;
+  if (!SameText(PinName, PinAction)) return false;
+  return TZSEBindings::GetActionService(PinDisplayValue, Link, Service);
+}
+
+bool TZSECustomDisplayBindings::HasAction() {
+  if (TZSEBindings::HasAction()) return true;
+  TZSEBindingLink* link = nullptr;
+  IPtr<IZSEBindingServiceAction> action;
+  return FindLink(PinDisplayValue, link) && link->GetService(PinDisplayValue, action);
+}
+
+TZSECustomBindings* TZSECustomDisplay::CreateBindings() { return Create<TZSECustomDisplayBindings>(this); }
+
+void TZSECustomDisplay::RegisterPins() {
+  TZSEControl::RegisterPins();
+  if (TZSEBindings* bindings = PinBindings())
+    bindings->RegisterPinHandler(PinDisplayValue, [this] { DisplayValueChanged(); });
+}
+
+void TZSECustomDisplay::DisplayValueChanged() {
+  UpdateEnabledFromBindings();
+  Invalidate();
+}
+
+// ---- digits --------------------------------------------------------------------------------------
+
+TZSEDigitsDisplay::TZSEDigitsDisplay(TComponent* AOwner) : TZSECustomDisplay(AOwner) {
+  SetControlStyle(ZSEControlStyleFixedSize);
+  FDisplayText = ZSEFitDigitsText(String(), FDigits);
+}
+
+void TZSEDigitsDisplay::DeclareProperties(TClassDeclaration<TZSEDigitsDisplay>& D) {
+  using T = TZSEDigitsDisplay;
+  D.Property(u"Digits", &T::GetDigits, &T::SetDigits).Default(3);
+  D.Property(u"DisplayText", &T::GetDisplayText, &T::SetDisplayText);
+  D.Property(u"IndentBetweenDigits", &T::GetIndentBetweenDigits, &T::SetIndentBetweenDigits).Default(0);
+  D.Property(u"FlipHorizontally", &T::GetFlipHorizontally, &T::SetFlipHorizontally).Default(false);
+  D.Property(u"FlipVertically", &T::GetFlipVertically, &T::SetFlipVertically).Default(false);
+}
+
+void TZSEDigitsDisplay::SetDigits(Integer Value) {
+  Value = std::max(Value, 1);
+  if (Value == FDigits) return;
+  FDigits = Value;
+  Refit();
+  UpdateBounds();
+}
+
+void TZSEDigitsDisplay::SetDisplayText(const String& Value) {
+  if (Value == FDisplayText) return;
+  FDisplayText = Value;
+  Invalidate();
+}
+
+void TZSEDigitsDisplay::SetIndentBetweenDigits(Integer Value) {
+  Value = std::max(Value, 1 - GetSkin()->GetFrameWidth());
+  if (Value == FIndentBetweenDigits) return;
+  FIndentBetweenDigits = Value;
+  UpdateBounds();
+}
+
+String TZSEDigitsDisplay::GetValueText() {
+  Integer value = 0;
+  return GetBindings()->GetDataAsInteger(PinDisplayValue, value) ? IntToStr(value) : String();
+}
+
+void TZSEDigitsDisplay::Refit() { SetDisplayText(ZSEFitDigitsText(GetValueText(), FDigits)); }
+
+void TZSEDigitsDisplay::DisplayValueChanged() {
+  Refit();
+  TZSECustomDisplay::DisplayValueChanged();
+}
+
+void TZSEDigitsDisplay::DrawBackground(TZSERenderBuffer* Target) {
+  TZSETexture* skin = GetSkin();
+  if (skin->IsEmpty()) return;
+  const Integer cell = skin->GetFrameWidth();
+  const Integer step = cell + ScaleByDPI(FIndentBetweenDigits, GetCurrentDpi());
+  Integer x = 0;
+  for (Char c : FDisplayText) {
+    Target->DrawTexture(TRect(x, 0, x + cell, GetHeight()), skin, ZSEDigitFrameIndex(c), 255);
+    x += step;
+  }
+}
+
+TZSESizeLimits TZSEDigitsDisplay::GetSizeLimits() {
+  TZSESizeLimits limits;
+  TZSETexture* skin = GetSkin();
+  if (skin->IsEmpty()) return limits;
+  limits.MinWidth = skin->GetFrameWidth() * FDigits;
+  if (FDigits > 1) limits.MinWidth += (FDigits - 1) * ScaleByDPI(FIndentBetweenDigits, GetCurrentDpi());
+  limits.MinHeight = skin->GetFrameHeight();
+  limits.MaxWidth = limits.MinWidth;
+  limits.MaxHeight = limits.MinHeight;
+  return limits;
+}
+
+// ---- time --------------------------------------------------------------------------------------
+
+TZSETimeDisplay::TZSETimeDisplay(TComponent* AOwner) : TZSEDigitsDisplay(AOwner) {
+  FDigits = 6;
+  FDisplayText = ZSEFitDigitsText(String(), FDigits);
+}
+
+void TZSETimeDisplay::DeclareProperties(TClassDeclaration<TZSETimeDisplay>& D) {
+  using T = TZSETimeDisplay;
+  D.Property(u"Digits", &T::GetDigits, &T::SetDigits).Default(6);
+  D.Property(u"HideDots", &T::GetHideDots, &T::SetHideDots).Default(false);
+}
+
+void TZSETimeDisplay::RegisterPins() {
+  TZSEDigitsDisplay::RegisterPins();
+  if (TZSEBindings* bindings = PinBindings()) bindings->RegisterPinProperty(u"Flashing", u"HideDots");
+}
+
+void TZSETimeDisplay::SetHideDots(bool Value) {
+  if (Value == FHideDots) return;
+  FHideDots = Value;
+  Refit();
+}
+
+String TZSETimeDisplay::GetValueText() {
+  Integer seconds = 0;
+  if (!GetBindings()->GetDataAsInteger(PinDisplayValue, seconds)) return String();
+  return ZSEFormatTimeText(seconds, GetDigits(), FHideDots);
+}
+
+// ---- state -------------------------------------------------------------------------------------
+
+void TZSEStateDisplay::DeclareProperties(TClassDeclaration<TZSEStateDisplay>& D) {
+  using T = TZSEStateDisplay;
+  D.Property(u"State", &T::GetState, &T::SetState).Default(0);
+  D.Property(u"States", &T::GetStates).Stored(false);
+  D.Property(u"FlipHorizontally", &T::GetFlipHorizontally, &T::SetFlipHorizontally).Default(false);
+  D.Property(u"FlipVertically", &T::GetFlipVertically, &T::SetFlipVertically).Default(false);
+}
+
+Integer TZSEStateDisplay::GetStates() const { return GetSkin()->IsEmpty() ? 0 : GetSkin()->GetFrameCount(); }
+
+void TZSEStateDisplay::SetState(Integer Value) {
+  Value = std::clamp(Value, 0, std::max(GetStates() - 1, 0));
+  if (Value == FState) return;
+  FState = Value;
+  Invalidate();
+}
+
+void TZSEStateDisplay::DisplayValueChanged() {
+  SetState(GetBindings()->GetDataAsIntegerDef(PinDisplayValue, 0));
+  UpdateEnabledFromBindings();
+}
+
+void TZSEStateDisplay::DrawBackground(TZSERenderBuffer* Target) {
+  if (!GetSkin()->IsEmpty()) Target->DrawTexture(GetClientRect(), GetSkin(), FState, 255);
+}
+
+// ---- blurred glass -----------------------------------------------------------------------------
+
+TZSEBlurredGlass::TZSEBlurredGlass(TComponent* AOwner) : TZSEControl(AOwner), FFilter(Create<TZCLBlurFilter>()) {
+  SetControlStyle(ZSEControlStyleBackdrop);
+}
+
+TZSEBlurredGlass::~TZSEBlurredGlass() {
+  Free(FWork);
+  Free(FBackdrop);
+  Free(FFilter);
+}
+
+void TZSEBlurredGlass::DeclareProperties(TClassDeclaration<TZSEBlurredGlass>& D) {
+  using T = TZSEBlurredGlass;
+  D.Property(u"BlurLevel", &T::GetBlurLevel, &T::SetBlurLevel).Default(0);
+  D.Property(u"Color", &T::GetColorResource, &T::SetColorResource);
+}
+
+Integer TZSEBlurredGlass::GetBlurRadius() const { return FFilter->GetRadius(); }
+
+void TZSEBlurredGlass::SetBlurLevel(Integer Value) {
+  Value = std::clamp(Value, 0, 100);
+  FBlurLevel = Value;
+  FFilter->SetRadius(ZSEBlurRadius(Value));
+  Invalidate();
+}
+
+void TZSEBlurredGlass::BoundsChanged() {
+  TZSEControl::BoundsChanged();
+  FreeAndNil(FBackdrop);
+}
+
+void TZSEBlurredGlass::DrawBackground(TZSERenderBuffer* Target) {
+  if (FBlurLevel > 0 && GetWidth() > 0 && GetHeight() > 0) {
+    if (!FBackdrop) FBackdrop = TZSERenderBuffer::New(GetWidth(), GetHeight());
+    // What lies beneath, blurred in the part the blur can reach.
+    FBackdrop->DrawBuffer(Target, GetClientRect(), TPoint(0, 0));
+    if (!FWork) FWork = TZSERenderBuffer::New(GetWidth(), GetHeight());
+    FWork->DrawBuffer(FBackdrop, GetClientRect(), TPoint(0, 0));
+    FFilter->Apply(FWork);
+    Target->DrawBuffer(FWork, GetClientRect(), TPoint(0, 0));
+  }
+  TZSEControl::DrawBackground(Target);
+}
+
+// ---- equalizer ---------------------------------------------------------------------------------
+
+bool ZSEEqualizerBandAt(const TRect& R, Integer Padding, const TPoint& Pt, Integer& Band, Single& Value) {
+  // A curve area without height would divide by zero and send NaN to the equalizer.
+  const Integer h = R.Height() - 2 * Padding - 1;
+  if (h <= 0 || R.Width() <= 0) return false;
+  Band = std::clamp(MulDiv(EqualizerBandCount - 1, Pt.X - R.Left, R.Width()), 0, EqualizerBandCount - 1);
+  const Integer y = std::clamp(Pt.Y - R.Top, Padding, Padding + h);
+  Value = 1.0f - static_cast<Single>(y - Padding) / static_cast<Single>(h);
+  return true;
+}
+
+std::vector<TPoint> ZSEEqualizerCurvePoints(const TRect& R, Integer Padding, const Single* Values, Integer Count) {
+  const Integer h = R.Height() - 2 * Padding - 1;
+  std::vector<TPoint> points;
+  points.reserve(size_t(std::max(Count, 0)));
+  const Double step = Count > 1 ? static_cast<Double>(R.Width()) / (Count - 1) : 0;
+  Double x = R.Left;
+  for (Integer i = 0; i < Count; ++i) {
+    points.emplace_back(static_cast<Integer>(x), R.Top + Padding + static_cast<Integer>(h * (1 - Values[i])));
+    x += step;
+  }
+  return points;
+}
+
+bool ZSEEqualizerColorIsSet(TAlphaColor Color) { return Color != 0 && Color != 0x00010203; }
+
+String ZSEEqualizerHintText(Single Decibel, Integer Band) {
+  return StringReplace(EqualizerBandValueText(Decibel, Band), u"+", u"", {rfReplaceAll});
+}
+
+TZSEEqualizerDisplay::TZSEEqualizerDisplay(TComponent* AOwner) : TZSECustomDisplay(AOwner) {
+  // The curve and preamp start opaque black, the areas unset.
+  for (auto [color, value] : {std::pair{&FColorCurve, 0xFF000000u}, std::pair{&FColorCurveArea1, 0u},
+                              std::pair{&FColorCurveArea2, 0u}, std::pair{&FColorPreamp, 0xFF000000u}}) {
+    *color = Create<TZCLResourceColor>(this);
+    (*color)->SetValue(value);
+  }
+  SetControlStyle(ZSEControlStyleFixedSize);
+  GetSkin()->SetSupportedValues(TZSETextureAssignedValues{atavHitTest, atavCover, atavMask, atavColor});
+}
+
+TZSEEqualizerDisplay::~TZSEEqualizerDisplay() {
+  for (TZCLResourceColor* color : {FColorCurve, FColorCurveArea1, FColorCurveArea2, FColorPreamp}) Free(color);
+}
+
+void TZSEEqualizerDisplay::DeclareProperties(TClassDeclaration<TZSEEqualizerDisplay>& D) {
+  using T = TZSEEqualizerDisplay;
+  D.Property(u"ColorCurve", &T::GetColorCurveResource, &T::SetColorCurveResource);
+  D.Property(u"ColorCurveArea1", &T::GetColorCurveArea1Resource, &T::SetColorCurveArea1Resource);
+  D.Property(u"ColorCurveArea2", &T::GetColorCurveArea2Resource, &T::SetColorCurveArea2Resource);
+  D.Property(u"ColorPreamp", &T::GetColorPreampResource, &T::SetColorPreampResource);
+}
+
+void TZSEEqualizerDisplay::SetColorCurve(TAlphaColor Value) {
+  FColorCurve->SetValue(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorCurveResource(TZCLResourceColor* Value) {
+  FColorCurve->Assign(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorCurveArea1(TAlphaColor Value) {
+  FColorCurveArea1->SetValue(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorCurveArea1Resource(TZCLResourceColor* Value) {
+  FColorCurveArea1->Assign(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorCurveArea2(TAlphaColor Value) {
+  FColorCurveArea2->SetValue(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorCurveArea2Resource(TZCLResourceColor* Value) {
+  FColorCurveArea2->Assign(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorPreamp(TAlphaColor Value) {
+  FColorPreamp->SetValue(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::SetColorPreampResource(TZCLResourceColor* Value) {
+  FColorPreamp->Assign(Value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::RegisterPins() {
+  TZSECustomDisplay::RegisterPins();
+  RegisterRepaintingActionPin();
+}
+
+Single TZSEEqualizerDisplay::GetBandValue(Integer Band) {
+  IPtr<IZSEBindingServiceActionEqualizer> service;
+  if (Band < 0 || Band >= EqualizerBandCount || !GetBindings()->GetService(PinAction, service)) return 0;
+  return EqualizerDecibelToPercent(service->GetBand(Band)) / 100;
+}
+
+void TZSEEqualizerDisplay::SetBandValue(Integer Band, Single Value) {
+  IPtr<IZSEBindingServiceActionEqualizer> service;
+  if (Band < 0 || Band >= EqualizerBandCount || !GetBindings()->GetService(PinAction, service)) return;
+  service->SetBand(Band, EqualizerPercentToDecibel(Value * 100));
+}
+
+Single TZSEEqualizerDisplay::GetPreampValue() {
+  IPtr<IZSEBindingServiceActionEqualizer> service;
+  if (!GetBindings()->GetService(PinAction, service)) return 0;
+  return EqualizerDecibelToPercent(service->GetPreamp()) / 100;
+}
+
+void TZSEEqualizerDisplay::UpdateCurveRect() {
+  const TRect margins = GetSkin()->IsEmpty() ? TRect() : GetSkin()->GetContentOffsets();
+  FCurveRect = TRect(margins.Left, margins.Top, GetWidth() - margins.Right, GetHeight() - margins.Bottom);
+  FPadding = static_cast<Integer>(FCurveRect.Height() * 0.08);
+}
+
+void TZSEEqualizerDisplay::BoundsChanged() {
+  TZSECustomDisplay::BoundsChanged();
+  UpdateCurveRect();
+}
+
+void TZSEEqualizerDisplay::TextureChanged() {
+  TZSECustomDisplay::TextureChanged();
+  UpdateCurveRect();
+}
+
+void TZSEEqualizerDisplay::DrawContent(TZSERenderBuffer* Target) {
+  const TRect& r = FCurveRect;
+  const Integer h = r.Height() - 2 * FPadding - 1;
+  if (h <= 0 || r.Width() <= 0 || Target->Empty()) return;
+  Single values[EqualizerBandCount];
+  for (Integer i = 0; i < EqualizerBandCount; ++i) values[i] = GetBandValue(i);
+  std::vector<TPoint> points = ZSEEqualizerCurvePoints(r, FPadding, values, EqualizerBandCount);
+  TZCLCairoPaintCanvas* render = SharedPaintRender();
+  render->BeginPaint(Target->GetDC());
+  try {
+    void* clip = nullptr;
+    if (render->IntersectClip(r, clip)) {
+      if (!ZSEEqualizerColorIsSet(FColorCurveArea1->GetValue()) &&
+          !ZSEEqualizerColorIsSet(FColorCurveArea2->GetValue())) {
+        render->DrawCurve(FColorCurve->GetValue(), points.data(), Integer(points.size()) - 1, 0.3f, 1.0f);
+      } else {
+        // The curve runs on beyond both sides so that the areas close outside the rectangle.
+        points.insert(points.begin(), {TPoint(r.Left - 30, r.Top - 3), TPoint(r.Left - 3, points.front().Y)});
+        points.insert(points.end(), {TPoint(r.Right + 3, points.back().Y), TPoint(r.Right + 30, r.Top - 3)});
+        const Integer high = Integer(points.size()) - 1;
+        if (ZSEEqualizerColorIsSet(FColorCurveArea1->GetValue()))
+          render->FillCurve(FColorCurveArea1->GetValue(), points.data(), high, 0.3f);
+        points.front() = TPoint(r.Left - 30, r.Bottom + 3);
+        points.back() = TPoint(r.Right + 30, r.Bottom + 3);
+        if (ZSEEqualizerColorIsSet(FColorCurveArea2->GetValue()))
+          render->FillCurve(FColorCurveArea2->GetValue(), points.data(), high, 0.3f);
+        render->DrawCurve(FColorCurve->GetValue(), points.data(), high, 0.3f, 1.0f);
+      }
+      // The preamp's fraction is used as it is: +15 dB lies at the bottom of the range.
+      if (ZSEEqualizerColorIsSet(FColorPreamp->GetValue())) {
+        const Single y = Single(r.Top + FPadding + Round(h * GetPreampValue())) + 0.5f;
+        render->DrawLine(Single(r.Left), y, Single(r.Right), y, FColorPreamp->GetValue(), 1.0f, ssSolid);
+      }
+      render->RestoreClip(clip);
+    }
+  } catch (...) {
+    render->EndPaint();
+    throw;
+  }
+  render->EndPaint();
+}
+
+void TZSEEqualizerDisplay::Track(const TPoint& P) {
+  IPtr<IZSEBindingServiceActionEqualizer> service;
+  if (!GetBindings()->GetService(PinAction, service)) return;
+  Integer band = 0;
+  Single value = 0;
+  if (!ZSEEqualizerBandAt(FCurveRect, FPadding, P, band, value)) return;
+  if (value == GetBandValue(band)) return;
+  FTrackingHint = ZSEEqualizerHintText(value * 30 - 15, band);
+  SetBandValue(band, value);
+  Invalidate();
+}
+
+void TZSEEqualizerDisplay::MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) {
+  TZSECustomDisplay::MouseDown(Button, Shift, P);
+  if (Button != mbLeft || Shift.Contains(ssDouble)) return;
+  FTracking = true;
+  Track(P);
+}
+
+void TZSEEqualizerDisplay::MouseMove(TShiftState Shift, const TPoint& P) {
+  TZSECustomDisplay::MouseMove(Shift, P);
+  if (FTracking) Track(P);
+}
+
+void TZSEEqualizerDisplay::MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) {
+  FTracking = false;
+  FTrackingHint.clear();
+  TZSECustomDisplay::MouseUp(Button, Shift, P);
+}
+
+void ControlsDisplaysInitialization() {
+  RegisterProperties<TZSEDigitsDisplay>();
+  RegisterProperties<TZSETimeDisplay>();
+  RegisterProperties<TZSEStateDisplay>();
+  RegisterProperties<TZSEBlurredGlass>();
+  RegisterProperties<TZSEEqualizerDisplay>();
+  RegisterClasses({TZSEBlurredGlass::StaticClass(), TZSEStateDisplay::StaticClass(), TZSEDigitsDisplay::StaticClass(),
+                   TZSETimeDisplay::StaticClass(), TZSEEqualizerDisplay::StaticClass()});
+}
+
+void ControlsDisplaysFinalization() {
+  UnRegisterClasses({TZSEBlurredGlass::StaticClass(), TZSEStateDisplay::StaticClass(),
+                     TZSEDigitsDisplay::StaticClass(), TZSETimeDisplay::StaticClass(),
+                     TZSEEqualizerDisplay::StaticClass()});
+}

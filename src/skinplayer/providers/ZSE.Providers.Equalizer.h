@@ -1,0 +1,57 @@
+#pragma once
+// The equalizer provider: the player's 20 bands and the preamplifier as sliders (decibels from
+// -15 to +15, shown in percent), the whole curve, the preset's name and the "auto preset" and
+// "equalizer on" switches. Values are cached from the player and change only when the player
+// reports them. Also the band routines that equalizer displays share.
+
+#include "skinplayer/providers/ZSE.Providers.h"
+
+constexpr Integer EqualizerBandCount = 20;
+
+Single EqualizerDecibelToPercent(Single Decibel);
+Single EqualizerPercentToDecibel(Single Percent);
+// "+3.50 dB" ("+" from 0 up); with a band index "31Hz [+3.00 dB]", "1.0 kHz [+3.00 dB]".
+String EqualizerBandValueText(Single Decibel, Integer Band = -1);
+
+class TZSEProviderEqualizer : public TZSECustomProvider,
+                              public IZSEBindingServiceActionEqualizer,
+                              public IZEPHMessageHook {
+  ZCL_CLASS(TZSEProviderEqualizer, TZSECustomProvider)
+  RTL_INTERFACES(TZSECustomProvider, IZSEBindingServiceActionEqualizer, IZEPHMessageHook)
+ public:
+  explicit TZSEProviderEqualizer(TComponent* AOwner);
+  void BeforeDestruction() override;
+
+  static void DeclareProperties(TClassDeclaration<TZSEProviderEqualizer>& D);
+
+  // Read from and written to the player.
+  bool GetAuto() const;
+  void SetAuto(bool Value);
+  bool GetEnabled() const;
+  void SetEnabled(bool Value);
+  // The cached values; writing goes to the player only.
+  Single GetBandValue(Integer Band) const { return FBands[Band]; }
+  void SetBandValue(Integer Band, Single Value);
+  Single GetPreampValue() const { return FPreamp; }
+  void SetPreampValue(Single Value);
+  // Message 15 when the player named no preset.
+  String GetPresetText() const;
+
+  // Reads everything from the player; announces each changed value, then "Curve".
+  void Update();
+
+  // IZSEBindingServiceActionEqualizer ("Curve")
+  Single GetBand(Integer Index) override { return GetBandValue(Index); }
+  Single GetPreamp() override { return FPreamp; }
+  void SetBand(Integer Index, Single Value) override { SetBandValue(Index, Value); }
+  void SetPreamp(Single Value) override { SetPreampValue(Value); }
+  // IZEPHMessageHook
+  void CoreMessage(Cardinal Message, Integer Param1, void* Param2, HRESULT& Result) override;
+
+ private:
+  Single FBands[EqualizerBandCount] = {};
+  Single FPreamp = 0;
+  String FPresetName;
+};
+
+void ProvidersEqualizerInitialization();

@@ -1,0 +1,678 @@
+#include "zephse/main/ZEPHSE.MainForm.h"
+
+#include "os/OS.Files.h"
+#include "os/OS.Messages.h"
+#include "os/OS.Windows.h"
+#include "rtl/RTL.DateTime.h"
+#include "rtl/RTL.FormatSettings.h"
+#include "rtl/RTL.Strings.h"
+#include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Menus.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.MUI.h"
+#include "zcl/base/ZCL.Parsers.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/ui/ZCL.UI.Application.h"
+#include "zcl/ui/ZCL.UI.DragDrop.Target.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.FolderBrowser.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
+#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zeph/core/ZEPH.Core.Config.h"
+#include "zeph/core/ZEPH.Core.Messages.h"
+#include "zeph/core/ZEPH.Core.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Images.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/desktop/ZEPHSE.Palette.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinHints.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinTray.h"
+#include "zephse/dialogs/controls/ZEPHSE.Dialogs.DesktopTabs.h"
+#include "zephse/dialogs/controls/ZEPHSE.Dialogs.Ruler.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Components.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/main/ZEPHSE.MainForm.Commands.h"
+#include "zephse/preview/ZEPHSE.Preview.Providers.h"
+#include "zephse/project/ZEPHSE.Project.Format.h"
+#include "zephse/project/ZEPHSE.Project.Helpers.h"
+#include "zse/engine/ZSE.Forms.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/script/ZSE.Script.Skin.h"
+
+namespace {
+
+TZEPHSEMainForm* GMainForm = nullptr;
+String GStartFile;
+bool GPreviewStarted = false;
+
+constexpr const Char* SettingsSection = u"SkinEditor";
+
+TZCLIniFile* Config() { return CoreConfigGetIniFile(); }
+
+// True when FileName's extension is one of the project formats' masks.
+bool IsProjectFileName(const String& FileName) {
+  const String ext = LowerCase(ExtractFileExt(FileName));
+  if (ext.empty()) return false;
+  return Pos(u"*" + ext + u";", LowerCase(TZSESkinManager::GetFileMasks()) + u";") > 0;
+}
+
+TZCLDockPanel* PlacePanel(TComponent* Owner, StringView Name, const String& Caption) {
+  auto* panel = Create<TZCLDockPanel>(Owner);
+  panel->SetName(String(Name));
+  panel->SetCaption(Caption);
+  return panel;
+}
+
+}  // namespace
+
+TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
+  // Shown by the options dialog's About button.
+  auto about = [](TObject*) { TZEPHSEAboutForm::Execute(); };
+  CreateComponents();
+  SetCaption(ZEPHSEMainFormCaption);
+  GMainForm = this;
+  ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(static_cast<IZSEDesignDesktop*>(DesignDesktop)));
+  TZEPHSEHelper::RegisterProjectFormats();
+  SetOptionsAboutAction(about);
+  FProject = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(static_cast<IZEPHSEProjectOwner*>(this)));
+  TZEPHCore::Instance()->GetDispatcher()->Hook(this);
+  FHooked = true;
+  FDefaultLayout = Create<TZCLXMLDocument>();
+  dpMain->SaveToXML(FDefaultLayout);
+  // The preview's scenes and demonstration files belong to the process, not to one window.
+  TZEPHSEProviders::CreateEmulators();
+  if (!GPreviewStarted) {
+    TZEPHSEProviders::CreateScenes();
+    TZEPHSEProviders::RegisterDemoFileType();
+    GPreviewStarted = true;
+  }
+  UpdateDarkMode();
+  AttachCommands();
+  FCommands->FillZoomBox();
+  FCommands->FillHighlightMenu();
+  RegisterComponentCatalogue(cbPalette);
+  RegisterOptionPages();
+  // What the editor's dialogs and option pages reach through process-wide hooks.
+  SetEditorOptionsTarget({FProject});
+  TZEPHSEFormsEditorDialog::CreateForm = [](const String& Name) -> TZSEBaseForm* {
+    return TZEPHSEFormsHelper::CreateForm(Name);
+  };
+  TZEPHSEFormsEditorDialog::DeleteForm = [](TZSEBaseForm* Form) { TZEPHSEFormsHelper::FreeForm(Form); };
+  TZEPHSEFormsEditorDialog::RebuildDesktop = [] {
+    if (GMainForm) GMainForm->RebuildDesktop();
+  };
+  // The stored form's create event: shortcut keys go to the main menu (its items and the actions
+  // they serve), and the inspector's tree keeps only its top border.
+  OnShortCut = {this, &TZEPHSEMainForm::FormShortCut};
+  tvObjectInspector->SetBorders(TZCLBorders{mTop});
+}
+
+TZEPHSEMainForm::~TZEPHSEMainForm() {
+  Free(FDefaultLayout);
+  Free(FProject);
+}
+
+void TZEPHSEMainForm::AfterConstruction() {
+  inherited::AfterConstruction();
+  LoadSettings();
+  UpdateCommandStates();
+}
+
+void TZEPHSEMainForm::BeforeDestruction() {
+  if (DesignDesktop) DesignDesktop->SetActiveForm(nullptr);
+  SaveSettings();
+  FProject->Close();
+  if (ZSEGetDesignDesktop() == static_cast<IZSEDesignDesktop*>(DesignDesktop)) ZSESetDesignDesktop(nullptr);
+  TZEPHSEProviders::FreeMusicLibrary();
+  if (FHooked)
+    if (TZEPHCore* core = TZEPHCore::InstanceIfExists())
+      if (core->GetDispatcher()) core->GetDispatcher()->Unhook(this);
+  FHooked = false;
+  SetEditorOptionsTarget({});
+  SetOptionsAboutAction(nullptr);
+  TZEPHSEFormsEditorDialog::CreateForm = nullptr;
+  TZEPHSEFormsEditorDialog::DeleteForm = nullptr;
+  TZEPHSEFormsEditorDialog::RebuildDesktop = nullptr;
+  TZCLMainThread::RemoveQueuedFor(this);
+  if (GMainForm == this) GMainForm = nullptr;
+  inherited::BeforeDestruction();
+}
+
+TZEPHSEMainForm* TZEPHSEMainForm::Instance() { return GMainForm; }
+
+const TMessageTable& TZEPHSEMainForm::MessageTable() {
+  static const TMessageTable table(&inherited::MessageTable(),
+                                   {VCL_MESSAGE(ZEPHSEMessageNewProject, &TZEPHSEMainForm::WMNewProject)});
+  return table;
+}
+
+// ---- the stored form ----------------------------------------------------------------------------
+
+void TZEPHSEMainForm::CreateComponents() {
+  SetName(u"ZEPHSEMainForm");
+  SetShowHint(true);
+  SetBounds(0, 0, 1280, 800);
+  SetPosition(poScreenCenter);
+  SetKeyPreview(true);
+
+  pnlToolbar = PlaceControl<TZCLPanel>(this, this, u"pnlToolbar", 0, 0, 1280, 40);
+  pnlToolbar->SetAlign(alTop);
+  pnlToolbar->SetBorders({});
+  cbPalette = PlaceControl<TZEPHSEComponentBar>(this, this, u"cbPalette", 0, 40, 1280, 40);
+  cbPalette->SetAlign(alTop);
+
+  dpMain = PlaceControl<TZCLDockSite>(this, this, u"dpMain", 0, 80, 1280, 720);
+  dpMain->SetAlign(alClient);
+
+  // Structure: the kind tabs, the search box and the tree.
+  dpStructure = PlacePanel(this, u"dpStructure", u"Structure");
+  tcTree = PlaceControl<TZCLTabControl>(this, dpStructure, u"tcTree", 0, 0, 280, 28);
+  tcTree->SetAlign(alTop);
+  for (const Char* caption : {u"All", u"Layout", u"Controls"}) tcTree->GetTabs()->Add(caption);
+  tcTree->SetActiveIndex(0);
+  seStructure = PlaceControl<TZCLSearchEdit>(this, dpStructure, u"seStructure", 0, 28, 280, 23);
+  seStructure->SetAlign(alTop);
+  tvStructure = PlaceControl<TZCLTreeList>(this, dpStructure, u"tvStructure", 0, 51, 280, 250);
+  tvStructure->SetAlign(alClient);
+
+  // Inspector: the property kind tabs and the inspector.
+  dpInspector = PlacePanel(this, u"dpInspector", u"Inspector");
+  tcObjectInspector = PlaceControl<TZCLTabControl>(this, dpInspector, u"tcObjectInspector", 0, 0, 280, 28);
+  tcObjectInspector->SetAlign(alTop);
+  for (const Char* caption : {u"All", u"Properties", u"Events"}) tcObjectInspector->GetTabs()->Add(caption);
+  tcObjectInspector->SetActiveIndex(0);
+  tvObjectInspector = PlaceControl<TZCLObjectInspector>(this, dpInspector, u"tvObjectInspector", 0, 28, 280, 300);
+  tvObjectInspector->SetAlign(alClient);
+  tvObjectInspector->SetSearchBox(true);
+
+  // The desktop area: warning, tabs, tool strip, rulers and the desktop.
+  dpClient = PlacePanel(this, u"dpClient", u"Desktop");
+  dpClient->SetShowCaption(false);
+  // Its design size first (a 700 wide tool strip inside the borders): the strip's right-anchored
+  // zoom box keeps the distance to the strip's right edge it had when placed, and in an unsized
+  // panel that distance would put it far outside.
+  dpClient->SetBounds(0, 0, 710, 600);
+  lbCompatibilityWarning = PlaceControl<TZCLLabel>(this, dpClient, u"lbCompatibilityWarning", 0, 0, 700, 22);
+  lbCompatibilityWarning->SetAlign(alTop);
+  lbCompatibilityWarning->SetCaption(
+      u"The skin runs in a compatibility mode of an earlier version. Click here to learn more.");
+  lbCompatibilityWarning->SetCursor(crHandPoint);
+  lbCompatibilityWarning->SetVisible(false);
+  DesktopTabs = PlaceControl<TZEPHSEDesktopTabs>(this, dpClient, u"DesktopTabs", 0, 22, 700, 28);
+  DesktopTabs->SetAlign(alTop);
+  pnlDesktopTools = PlaceControl<TZCLPanel>(this, dpClient, u"pnlDesktopTools", 0, 560, 700, 30);
+  pnlDesktopTools->SetAlign(alBottom);
+  pnlDesktopTools->SetBorders({});
+  pbDesktopColor = PlaceControl<TZCLPaintBox>(this, pnlDesktopTools, u"pbDesktopColor", 4, 4, 22, 22);
+  pbDesktopColor->SetCursor(crHandPoint);
+  icbPlayerState = PlaceControl<TZCLImageComboBox>(this, pnlDesktopTools, u"icbPlayerState", 32, 4, 110, 22);
+  for (const Char* state : {u"Stopped", u"Paused", u"Playing"}) icbPlayerState->GetItems()->Add(state);
+  icbPlayerState->SetItemIndex(0);
+  lbPlace = PlaceControl<TZCLLabel>(this, pnlDesktopTools, u"lbPlace", 150, 8, 120, 15);
+  lbPlace->SetCaption(u"-");
+  lbSize = PlaceControl<TZCLLabel>(this, pnlDesktopTools, u"lbSize", 276, 8, 70, 15);
+  lbSize->SetCaption(u"-");
+  lbZOrder = PlaceControl<TZCLLabel>(this, pnlDesktopTools, u"lbZOrder", 352, 8, 40, 15);
+  lbZOrder->SetCaption(u"-");
+  btnSnapshot = PlaceControl<TZCLButton>(this, pnlDesktopTools, u"btnSnapshot", 400, 3, 90, 24);
+  btnSnapshot->SetCaption(u"Snapshot");
+  btnDockChildren = PlaceControl<TZCLButton>(this, pnlDesktopTools, u"btnDockChildren", 496, 3, 110, 24);
+  btnDockChildren->SetCaption(u"Dock Children");
+  cbZoomFactor = PlaceControl<TZCLComboBox>(this, pnlDesktopTools, u"cbZoomFactor",
+                                            pnlDesktopTools->GetClientWidth() - 88, 4, 80, 22,
+                                            TAnchors{akRight, akTop});
+  ruHorizontal = PlaceControl<TZEPHSERuler>(this, dpClient, u"ruHorizontal", 0, 50, 700, 20);
+  ruHorizontal->SetAlign(alTop);
+  ruHorizontal->SetOrientation(oHorizontal);
+  ruVertical = PlaceControl<TZEPHSERuler>(this, dpClient, u"ruVertical", 0, 70, 20, 490);
+  ruVertical->SetAlign(alLeft);
+  ruVertical->SetOrientation(oVertical);
+  DesignDesktop = PlaceControl<TZEPHSEDesignDesktop>(this, dpClient, u"DesignDesktop", 20, 70, 680, 490);
+  DesignDesktop->SetAlign(alClient);
+  DesignDesktop->SetRulerHorz(ruHorizontal);
+  DesignDesktop->SetRulerVert(ruVertical);
+  DesignDesktop->SetDesktopTabs(DesktopTabs);
+  DesignDesktop->SetStructureBrowser(tvStructure);
+  DesignDesktop->SetStructureBrowserSearchBox(seStructure);
+  DesignDesktop->SetObjectInspector(tvObjectInspector);
+  DesignDesktop->SetComponentBar(cbPalette);
+
+  // Loupe: the magnifier over the cursor with its zoom, grid and the colour under the cursor.
+  dpLoupe = PlacePanel(this, u"dpLoupe", u"Loupe");
+  seZoom = PlaceControl<TZCLMagnifierGlass>(this, dpLoupe, u"seZoom", 0, 0, 240, 200);
+  seZoom->SetAlign(alClient);
+  auto* loupeTools = PlaceControl<TZCLPanel>(this, dpLoupe, u"pnlLoupeTools", 0, 200, 240, 60);
+  loupeTools->SetAlign(alBottom);
+  loupeTools->SetBorders({});
+  lbLoupeCursor = PlaceControl<TZCLLabel>(this, loupeTools, u"lbLoupeCursor", 4, 4, 120, 15);
+  pbLoupeColor = PlaceControl<TZCLPaintBox>(this, loupeTools, u"pbLoupeColor", 4, 22, 16, 16);
+  lbLoupeColor = PlaceControl<TZCLLabel>(this, loupeTools, u"lbLoupeColor", 24, 22, 200, 15);
+  cbShowGrid = PlaceControl<TZCLCheckBox>(this, loupeTools, u"cbShowGrid", 4, 40, 80, 19);
+  cbShowGrid->SetCaption(u"Grid");
+  pbGridColor = PlaceControl<TZCLPaintBox>(this, loupeTools, u"pbGridColor", 88, 42, 16, 16);
+  pbGridColor->SetCursor(crHandPoint);
+  spZoom = PlaceControl<TZCLSpinEdit>(this, loupeTools, u"spZoom", 160, 38, 70, 22);
+  spZoom->GetOptionsValue()->SetMinValue(2);
+  spZoom->GetOptionsValue()->SetMaxValue(50);
+  spZoom->SetValue(2);
+
+  dpToDo = PlacePanel(this, u"dpToDo", u"To-Do");
+  meToDo = PlaceControl<TZCLMemo>(this, dpToDo, u"meToDo", 0, 0, 240, 200);
+  meToDo->SetAlign(alClient);
+
+  // Debug messages: time and text, with clear, save and copy.
+  dpDebugMessages = PlacePanel(this, u"dpDebugMessages", u"Debug Messages");
+  auto* logTools = PlaceControl<TZCLPanel>(this, dpDebugMessages, u"pnlLogTools", 0, 0, 700, 30);
+  logTools->SetAlign(alTop);
+  logTools->SetBorders({});
+  btnLogClear = PlaceControl<TZCLButton>(this, logTools, u"btnLogClear", 4, 3, 80, 24);
+  btnLogClear->SetCaption(u"Clear");
+  btnLogSave = PlaceControl<TZCLButton>(this, logTools, u"btnLogSave", 88, 3, 80, 24);
+  btnLogSave->SetCaption(u"Save");
+  btnLogCopy = PlaceControl<TZCLButton>(this, logTools, u"btnLogCopy", 172, 3, 80, 24);
+  btnLogCopy->SetCaption(u"Copy");
+  tlLog = PlaceControl<TZCLTreeList>(this, dpDebugMessages, u"tlLog", 0, 30, 700, 130);
+  tlLog->SetAlign(alClient);
+  tlLog->GetColumns()->Add(u"Time");
+  tlLog->GetColumns()->Add(u"Message");
+
+  CreateDefaultLayout();
+
+  DropTarget = Create<TZCLDropTarget>(this);
+  DropTarget->SetName(u"DropTarget");
+  DropTarget->SetTarget(this);
+}
+
+// Structure above the inspector at the left, loupe above the to-do list at the right, the debug
+// messages below the desktop; the loupe, to-do list and debug messages start hidden.
+void TZEPHSEMainForm::CreateDefaultLayout() {
+  auto* left = Create<TZCLDockGroup>(this);
+  left->SetName(u"dgLeft");
+  left->SetLayout(TZCLDockGroupLayout::Vertical);
+  left->SetCustomWidthValue(300);
+  dpMain->InsertDockControl(left, -1, alLeft);
+  dpStructure->SetCustomHeightValue(320);
+  left->InsertDockControl(dpStructure, -1, alTop);
+  left->InsertDockControl(dpInspector, -1, alClient);
+
+  auto* right = Create<TZCLDockGroup>(this);
+  right->SetName(u"dgRight");
+  right->SetLayout(TZCLDockGroupLayout::Vertical);
+  right->SetCustomWidthValue(260);
+  dpMain->InsertDockControl(right, -1, alRight);
+  dpLoupe->SetCustomHeightValue(300);
+  right->InsertDockControl(dpLoupe, -1, alTop);
+  right->InsertDockControl(dpToDo, -1, alClient);
+
+  // The site lays its children out side by side: below the desktop takes a vertical group.
+  auto* centre = Create<TZCLDockGroup>(this);
+  centre->SetName(u"dgCentre");
+  centre->SetLayout(TZCLDockGroupLayout::Vertical);
+  dpMain->InsertDockControl(centre, -1, alClient);
+  dpDebugMessages->SetCustomHeightValue(160);
+  centre->InsertDockControl(dpDebugMessages, -1, alBottom);
+  centre->InsertDockControl(dpClient, -1, alClient);
+
+  dpLoupe->SetVisible(false);
+  dpToDo->SetVisible(false);
+  dpDebugMessages->SetVisible(false);
+}
+
+void TZEPHSEMainForm::RegisterOptionPages() {
+  TZEPHOptionsDialogFrames* frames = OptionsFrames();
+  // One set of pages per process, however many windows come and go.
+  if (frames->FindByID(TZEPHSESkinInfoForm::StaticFrameID())) return;
+  frames->RegisterFrameClass<TZEPHSESkinInfoForm>(0);
+  frames->RegisterFrameClass<TZEPHSESkinHintsForm>(1);
+  frames->RegisterFrameClass<TZEPHSESkinFontsForm>(1);
+  frames->RegisterFrameClass<TZEPHSESkinTray>(1);
+  frames->RegisterFrameClass<TZEPHSESkinEditorOptions>(0);
+  frames->RegisterFrameClass<TZEPHSEOptionsEditingFrame>(1);
+  frames->RegisterFrameClass<TZEPHOptionsFrameLang>(1);
+}
+
+void TZEPHSEMainForm::AttachCommands() {
+  FCommands = Create<TZEPHSEMainCommands>(this);
+  FCommands->SetName(u"Commands");
+  TZEPHSEMainWindowParts p;
+  p.Window = this;
+  p.Project = FProject;
+  p.DesignDesktop = DesignDesktop;
+  p.DefaultLayout = FDefaultLayout;
+  p.dpMain = dpMain;
+  p.dpStructure = dpStructure;
+  p.dpInspector = dpInspector;
+  p.dpClient = dpClient;
+  p.dpLoupe = dpLoupe;
+  p.dpToDo = dpToDo;
+  p.dpDebugMessages = dpDebugMessages;
+  p.tcTree = tcTree;
+  p.tcObjectInspector = tcObjectInspector;
+  p.tvStructure = tvStructure;
+  p.seStructure = seStructure;
+  p.tvObjectInspector = tvObjectInspector;
+  p.lbCompatibilityWarning = lbCompatibilityWarning;
+  p.lbPlace = lbPlace;
+  p.lbSize = lbSize;
+  p.lbZOrder = lbZOrder;
+  p.lbLoupeCursor = lbLoupeCursor;
+  p.lbLoupeColor = lbLoupeColor;
+  p.DesktopTabs = DesktopTabs;
+  p.ruHorizontal = ruHorizontal;
+  p.ruVertical = ruVertical;
+  p.pnlDesktopTools = pnlDesktopTools;
+  p.pbDesktopColor = pbDesktopColor;
+  p.pbLoupeColor = pbLoupeColor;
+  p.pbGridColor = pbGridColor;
+  p.icbPlayerState = icbPlayerState;
+  p.btnSnapshot = btnSnapshot;
+  p.btnDockChildren = btnDockChildren;
+  p.btnLogClear = btnLogClear;
+  p.btnLogSave = btnLogSave;
+  p.btnLogCopy = btnLogCopy;
+  p.cbZoomFactor = cbZoomFactor;
+  p.seZoom = seZoom;
+  p.cbShowGrid = cbShowGrid;
+  p.spZoom = spZoom;
+  p.meToDo = meToDo;
+  p.tlLog = tlLog;
+  p.cbPalette = cbPalette;
+  p.DropTarget = DropTarget;
+  p.UpdateInspectorCaption = [this] { UpdateInspectorCaption(); };
+  FCommands->Attach(p);
+  // The menu bar above the toolbar.
+  if (FCommands->MainMenu) FCommands->MainMenu->SetTop(-1);
+
+  // The toolbar: the project commands, then the editing dialogs.
+  Integer left = 4;
+  const auto button = [&](TAction* Action, bool GapBefore = false) {
+    if (GapBefore) left += 8;
+    auto* b = PlaceControl<TZCLButton>(this, pnlToolbar, u"tb" + Action->GetName().substr(2), left, 4, 90, 30);
+    b->SetAction(Action);
+    left += 94;
+  };
+  button(FCommands->acNew);
+  button(FCommands->acOpen);
+  button(FCommands->acSave);
+  button(FCommands->acBuild, true);
+  button(FCommands->acBuildAndRun);
+  button(FCommands->acForms, true);
+  button(FCommands->acResourceRepository);
+  button(FCommands->acCustomProviders);
+  button(FCommands->acOptions, true);
+}
+
+void TZEPHSEMainForm::UpdateCommandStates() { FCommands->UpdateStates(); }
+
+void TZEPHSEMainForm::FormShortCut(TMessage& Message, bool& Handled) {
+  const Word key = static_cast<Word>(Message.WParam);
+  Handled = FCommands->pmMainMenu->IsShortCut(key, Message.LParam) ||
+            FCommands->alActions->IsShortCut(KeyMessageToShortCut(key, Message.LParam));
+}
+
+void TZEPHSEMainForm::UpdateDarkMode() {
+  const bool dark = TZCLApplication::IsDarkMode();
+  cbPalette->SetDarkMode(dark);
+  DesktopTabs->SetDarkMode(dark);
+}
+
+void TZEPHSEMainForm::ApplicationSettingsChanged(Byte Flags) {
+  inherited::ApplicationSettingsChanged(Flags);
+  if (Flags & ZCLAppChangeDarkMode) UpdateDarkMode();
+}
+
+// ---- settings -----------------------------------------------------------------------------------
+
+String TZEPHSEMainForm::LayoutFileName() { return DockLayoutFileName(Config()->GetFileName()); }
+
+void TZEPHSEMainForm::SetStartFile(const String& FileName) { GStartFile = FileName; }
+
+void TZEPHSEMainForm::LoadSettings() {
+  TZCLIniFile* ini = Config();
+  if (!ini->ExistsSection(SettingsSection)) TZCLLanguageDialog::Execute(GetHandle());
+  TZCLApplication::LoadSettings(ini, SettingsSection);
+  if (TdmSkinEditorData* data = dmSkinEditorData()) data->LoadColors(ini, SettingsSection);
+  LoadPosition(ini);
+  FProject->LoadSettings(ini);
+  LoadDockLayoutFile(dpMain, ini->GetFileName());
+  TZCLFolderBrowser::ConfigLoad(ini, u"SkinEditor.MRUPaths");
+  tvObjectInspector->GetSubClass()->ConfigLoad(ini, SettingsSection, u"ObjectInspector");
+  cbShowGrid->SetChecked(ini->ReadBool(SettingsSection, u"ZoomGrid", false));
+  DesignDesktop->LoadOptions(ini, SettingsSection);
+  FCommands->OffsetClones = ini->ReadBool(SettingsSection, u"OffsetClonnedElements", true);
+  spZoom->SetValue(ini->ReadInteger(SettingsSection, u"Zoom", 2));
+  const bool rulers = ini->ReadBool(SettingsSection, u"Rulers", true);
+  ruHorizontal->SetVisible(rulers);
+  ruVertical->SetVisible(rulers);
+
+  String fileName = Trim(GStartFile);
+  RemoveQuotes(fileName);
+  if (!IsProjectFileName(fileName) && FProject->GetAutoLoadLastProject())
+    fileName = ini->ReadString(SettingsSection, u"LastProject", u"");
+  if (!fileName.empty() && FileExists(fileName)) FProject->OpenFile(fileName);
+}
+
+void TZEPHSEMainForm::SaveSettings() {
+  TZCLIniFile* ini = Config();
+  SaveDockLayoutFile(dpMain, ini->GetFileName());
+  SavePosition(ini);
+  FProject->SaveSettings(ini);
+  tvObjectInspector->GetSubClass()->ConfigSave(ini, SettingsSection, u"ObjectInspector");
+  DesignDesktop->SaveOptions(ini, SettingsSection);
+  TZCLApplication::SaveSettings(ini, SettingsSection);
+  if (TdmSkinEditorData* data = dmSkinEditorData()) data->SaveColors(ini, SettingsSection);
+  TZCLFolderBrowser::ConfigSave(ini, u"SkinEditor.MRUPaths");
+  ini->WriteBool(SettingsSection, u"OffsetClonnedElements", FCommands->OffsetClones);
+  ini->WriteBool(SettingsSection, u"Rulers", ruHorizontal->GetVisible() || ruVertical->GetVisible());
+  ini->WriteBool(SettingsSection, u"ZoomGrid", cbShowGrid->GetChecked());
+  const Variant& zoom = spZoom->GetValue();
+  ini->WriteInteger(SettingsSection, u"Zoom", zoom.IsNull() ? 2 : static_cast<Integer>(zoom));
+  ini->WriteString(SettingsSection, u"LastProject", FProject->GetFileName());
+}
+
+// ---- showing, closing, texts --------------------------------------------------------------------
+
+void TZEPHSEMainForm::DoShow() {
+  inherited::DoShow();
+  if (FShown) return;
+  FShown = true;
+  TZSEManager* manager = SkinManager();
+  if (manager->GetLoaded()) {
+    for (Integer i = 0; i < manager->GetFormCount(); ++i)
+      PostMessage(manager->GetForm(i)->GetHandle(), ZSEMessageNotify, ZSENotifyLoaded, 0);
+  } else {
+    PostMessage(GetHandle(), ZEPHSEMessageNewProject, 0, 0);
+  }
+}
+
+void TZEPHSEMainForm::WMNewProject(TMessage& Message) {
+  FProject->New();
+  Message.Result = 0;
+}
+
+bool TZEPHSEMainForm::CloseQuery() { return inherited::CloseQuery() && FProject->CloseQuery(); }
+
+void TZEPHSEMainForm::LocalizeForm() {
+  inherited::LocalizeForm();
+  // The options dialog's Apply button and the common dialogs' fourth button share one text.
+  TZCLLocalization* lang = LangFile();
+  const String apply = lang->ReadString(u"Options", u"bOk", u"");
+  if (!apply.empty()) {
+    lang->WriteString(u"Options", u"btnApply", apply);
+    lang->WriteString(u"CommonDialogs", u"B4", apply);
+  }
+  TZCLDialogsStrs::Localize();
+  for (Integer i = 0; i < 3; ++i) {
+    if (const String text = LangGetMsgPart(12, i); !text.empty()) tcTree->GetTabs()->GetTab(i)->SetCaption(text);
+    if (const String text = LangGetMsgPart(43, i); !text.empty())
+      tcObjectInspector->GetTabs()->GetTab(i)->SetCaption(text);
+  }
+  const String filterHint = LangGet(u"ZEPHSEResourceManagerForm", u"seFilter.th", u"");
+  if (!filterHint.empty()) {
+    seStructure->SetTextHint(filterHint);
+    tvObjectInspector->SetSearchBoxTextHint(filterHint);
+  }
+  const String mapCaption = LangGet(u"ZEPHSECustomProvidersEditorDialog", u"acMap", u"");
+  if (!mapCaption.empty()) FCommands->acBindingMap->SetCaption(mapCaption);
+  const String recents = GetLocalizedText(u"bsiRecentFiles");
+  if (!recents.empty()) FCommands->bsiRecentFiles->SetCaption(recents);
+  FCommands->RebuildTemplateMenu();
+  UpdateInspectorCaption();
+}
+
+// ---- operations ---------------------------------------------------------------------------------
+
+void TZEPHSEMainForm::RebuildDesktop() {
+  DesignDesktop->Rebuild();
+  ShowFirstForm();
+}
+
+// The tabs report only the user's choice of a form; without an active form (after a load, or once
+// the active one is gone) the first tab's form is shown.
+void TZEPHSEMainForm::ShowFirstForm() {
+  if (DesignDesktop->GetActiveForm() || DesktopTabs->GetTabCount() == 0) return;
+  if (auto* form = dynamic_cast<TZSEBaseForm*>(DesktopTabs->GetTabData(0))) DesignDesktop->SetActiveForm(form);
+}
+
+void TZEPHSEMainForm::UpdateCompatibilityWarning() {
+  TZSEManager* manager = SkinManager();
+  lbCompatibilityWarning->SetVisible(manager->GetLoaded() &&
+                                     manager->GetManifest()->GetCompatibilityMode() < cmvLatest);
+}
+
+void TZEPHSEMainForm::UpdateInspectorCaption() {
+  if (TComponent* selected = DesignDesktop->GetSelected()) {
+    const String className = selected->ClassName();
+    dpInspector->SetCaption(selected->GetName().empty() ? className : selected->GetName() + u": " + className);
+  } else {
+    dpInspector->SetCaption(LangGet(GetLocalizedSection(), u"dpInspector", u"Inspector"));
+  }
+}
+
+void TZEPHSEMainForm::AddDebugMessage(const String& Text) {
+  if (!GetVisible() || DesignDesktop->IsLoading()) return;
+  dpDebugMessages->SetVisible(true);
+  TZCLTreeListNode* node = tlLog->GetRootNode()->AddChild({FormatDateTime(u"hh:nn:ss", Now()), Text});
+  node->SetImageIndex(45);
+  tlLog->GetSubClass()->MakeVisible(node);
+  FCommands->UpdateLogButtons();
+}
+
+// ---- owner of the project -----------------------------------------------------------------------
+
+void TZEPHSEMainForm::ProjectSaving(TZSESkinResources* Resources, bool ForBuild) {
+  TZSEScript* script = TZEPHSEGlobalVariables::CreateScript();
+  try {
+    TZEPHSEGlobalVariables::Apply(script);
+  } catch (...) {
+    Free(script);
+    throw;
+  }
+  Free(script);
+  if (ForBuild) return;
+  Resources->SavePlainText(u"CustomVariables", TZEPHSEGlobalVariables::GetSource());
+  Resources->SavePlainText(u"ToDo", meToDo->GetText());
+  TZCLXMLDocument* document = Create<TZCLXMLDocument>();
+  try {
+    DesignDesktop->SaveViewState(document);
+    Resources->SaveSchema(u"SkinEditor", document, sfkDocument);
+  } catch (...) {
+    Free(document);
+    throw;
+  }
+  Free(document);
+}
+
+void TZEPHSEMainForm::ProjectLoading() {
+  SendMessage(DesignDesktop->GetHandle(), WM_SETREDRAW, 0, 0);
+  DesignDesktop->BeginLoading();
+  tvStructure->BeginUpdate();
+}
+
+void TZEPHSEMainForm::ProjectLoaded(TZSESkinResources* Resources) {
+  tlLog->GetRootNode()->DeleteChildren();
+  FCommands->UpdateLogButtons();
+  DesignDesktop->EndLoading();
+  ShowFirstForm();
+  UpdateCompatibilityWarning();
+  ProjectFileNameChanged();
+  TZEPHSEGlobalVariables::SetSource(Resources->LoadText(u"CustomVariables"));
+  meToDo->SetText(Resources->LoadText(u"ToDo"));
+  TZCLXMLDocument* document = Resources->LoadDocument(u"SkinEditor");
+  try {
+    DesignDesktop->LoadViewState(document);
+  } catch (...) {
+    Free(document);
+    throw;
+  }
+  Free(document);
+  Application->ProcessMessages();
+  tvStructure->EndUpdate();
+  SendMessage(DesignDesktop->GetHandle(), WM_SETREDRAW, 1, 0);
+  DesignDesktop->Invalidate();
+}
+
+void TZEPHSEMainForm::ProjectFileNameChanged() {
+  SetCaption(String(ZEPHSEMainFormCaption) + u" - " + FProject->ProjectName());
+}
+
+void TZEPHSEMainForm::CoreMessage(Cardinal Message, Integer Param1, void*, HRESULT&) {
+  switch (Message) {
+    case ZEPH_EVENT_SETTINGS_APPLIED:
+      RebuildDesktop();
+      UpdateCompatibilityWarning();
+      break;
+    case ZEPH_EVENT_STATE_CHANGED:
+      if (Param1 >= 0 && Param1 < icbPlayerState->GetCount()) icbPlayerState->SetItemIndex(Param1);
+      break;
+  }
+}
+
+// ---- start-up -----------------------------------------------------------------------------------
+
+void ZEPHSEStartCore() {
+  CoreSetUserModeDefault(false);
+  FormatSettings = TFormatSettings::Invariant();
+  CoreSetFolderCreationMask(ZEPH_FOLDERS_EDITOR);
+  CoreInitialize();
+}
+
+namespace detail {
+
+void MainFormInit() {
+  SetOptionsDialogClass([](TComponent* Owner) -> TZEPHOptionsForm* { return Create<TZEPHSEOptionsDialog>(Owner); });
+  ScriptDebugOutput = [](const String& Text) {
+    if (GMainForm) GMainForm->AddDebugMessage(Text);
+  };
+}
+
+void MainFormFin() {
+  ScriptDebugOutput = nullptr;
+  SetOptionsDialogClass(nullptr);
+}
+
+}  // namespace detail

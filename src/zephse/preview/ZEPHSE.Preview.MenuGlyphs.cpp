@@ -1,0 +1,316 @@
+#include "zephse/preview/ZEPHSE.Preview.MenuGlyphs.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Streams.h"
+#include "rtl/RTL.TypInfo.h"
+#include "vcl/VCL.Graphics.h"
+#include "zcl/base/ZCL.MUI.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Images.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
+#include "zephse/project/ZEPHSE.Project.Dialogs.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+
+namespace {
+TZCLCustomResourceCollection* SkinResources() {
+  TZSEManager* manager = SkinManager();
+  return manager ? manager->GetTheme() : nullptr;
+}
+}  // namespace
+
+void MenuGlyphsLayoutFrames(TZCLSkinImage* Image) {
+  if (!Image) return;
+  const Integer width = Image->GetWidth(), height = Image->GetHeight();
+  Image->BeginUpdate();
+  if (Image->Empty() || width <= 0 || height <= 0) {
+    Image->SetFrameCount(1);
+  } else {
+    Image->SetLayout(height >= width ? ilVertical : ilHorizontal);
+    Image->SetFrameCount(std::max(width, height) / std::min(width, height));
+  }
+  Image->EndUpdate();
+}
+
+TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TComponent* AOwner)
+    : TZCLLocalizableForm(AOwner), FImageSet(Create<TZCLSkinImageSet>()), FStyle(Create<TZCLStylePopupMenu>(nullptr)) {
+  SetName(u"ZEPHSEPropertyEditorMenuImagesForm");
+  SetCaption(u"Context Menu");
+  SetPosition(poMainFormCenter);
+  SetClientWidth(384);
+  SetClientHeight(461);
+  GetConstraints()->SetMinWidth(400);
+  GetConstraints()->SetMinHeight(500);
+
+  gbResources = PlaceControl<TZCLGroupBox>(this, this, u"gbResources", 5, 5, 374, 56, TAnchors{akLeft, akTop, akRight});
+  gbResources->SetCaption(LangGet(u"ZEPHFontPickerForm", u"gbResources", u"Resource"));
+  cbResources = PlaceControl<TZCLComboBox>(this, gbResources, u"cbResources", 10, 22, 320, 23,
+                                           TAnchors{akLeft, akTop, akRight});
+  cbResources->OnSelect = {this, &TZEPHSEPropertyEditorMenuImagesForm::cbResourcesSelect};
+  bNewResource = PlaceControl<TZCLButton>(this, gbResources, u"bNewResource", 336, 22, 28, 23, TAnchors{akTop, akRight});
+  bNewResource->SetCaption(u"+");
+  bNewResource->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bNewResourceClick};
+
+  cbImageSet = PlaceControl<TZCLComboBox>(this, this, u"cbImageSet", 5, 68, 374, 23, TAnchors{akLeft, akTop, akRight});
+  cbImageSet->OnSelect = {this, &TZEPHSEPropertyEditorMenuImagesForm::cbImageSetSelect};
+  cbImageSet->GetButtons()->Add(u"+")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bAddDPIClick};
+  cbImageSet->GetButtons()->Add(u"-")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bDeleteDPIClick};
+
+  const TAnchors left{akLeft, akBottom}, right{akRight, akBottom};
+  bImlLoad = PlaceControl<TZCLButton>(this, this, u"bImlLoad", 5, 360, 70, 25, left);
+  bImlLoad->SetCaption(u"Load");
+  bImlLoad->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlLoadClick};
+  bImlSave = PlaceControl<TZCLButton>(this, this, u"bImlSave", 80, 360, 70, 25, left);
+  bImlSave->SetCaption(u"Save");
+  bImlSave->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlSaveClick};
+  bImlReset = PlaceControl<TZCLButton>(this, this, u"bImlReset", 155, 360, 70, 25, left);
+  bImlReset->SetCaption(u"Reset");
+  bImlReset->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlResetClick};
+  bImlRemove = PlaceControl<TZCLButton>(this, this, u"bImlRemove", 309, 360, 70, 25, right);
+  bImlRemove->SetCaption(u"Remove");
+  bImlRemove->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlRemoveClick};
+
+  pbPreview = PlaceControl<TZCLPaintBox>(this, this, u"pbPreview", 5, 98, 354, 255, TAnchors{akLeft, akTop, akRight, akBottom});
+  pbPreview->OnPaint = {this, &TZEPHSEPropertyEditorMenuImagesForm::pbPreviewPaint};
+  sbScroll = PlaceControl<TZCLScrollBar>(this, this, u"sbScroll", 359, 98, 20, 255, TAnchors{akTop, akRight, akBottom});
+  sbScroll->SetKind(sbVertical);
+  sbScroll->OnScroll = {this, &TZEPHSEPropertyEditorMenuImagesForm::sbScrollScroll};
+
+  bOK = PlaceControl<TZCLButton>(this, this, u"bOK", 218, 431, 78, 25, right);
+  bOK->SetCaption(u"OK");
+  bOK->SetDefault(true);
+  bOK->SetModalResult(mrOk);
+  bCancel = PlaceControl<TZCLButton>(this, this, u"bCancel", 301, 431, 78, 25, right);
+  bCancel->SetCaption(u"Cancel");
+  bCancel->SetCancel(true);
+  bCancel->SetModalResult(mrCancel);
+
+  // The menu style as the skin has it, resolved against the skin's resources.
+  if (TZSEManager* manager = SkinManager())
+    if (manager->GetTheme()) {
+      FStyle->Assign(manager->GetTheme()->GetStyleMenu());
+      FStyle->SetCollection(manager->GetTheme());
+    }
+  if (TZCLCustomResourceCollection* resources = SkinResources()) {
+    cbResources->GetItems()->Add(String());
+    resources->EnumResources(TZCLResourceTexture::StaticClass(), [&](TZCLResourceCollectionItem* Item) {
+      cbResources->GetItems()->Add(Item->GetResourceID());
+      return true;
+    });
+  }
+  FCurrentImage = FImageSet->Get(96);
+  FImageSet->OnChange = {this, &TZEPHSEPropertyEditorMenuImagesForm::ImageSetChanged};
+  UpdateState();
+}
+
+TZEPHSEPropertyEditorMenuImagesForm::~TZEPHSEPropertyEditorMenuImagesForm() {
+  FImageSet->OnChange = nullptr;
+  Free(FStyle);
+  Free(FImageSet);
+}
+
+bool TZEPHSEPropertyEditorMenuImagesForm::Execute(TZCLResourceTexture* Texture, HWND OwnerWindow) {
+  if (!Texture) return false;
+  return ExecuteDialog<TZEPHSEPropertyEditorMenuImagesForm>(
+      OwnerWindow,
+      [&](TZEPHSEPropertyEditorMenuImagesForm* d) {
+        d->SetResourceID(Texture->GetID());
+        d->GetImageSet()->Assign(Texture->GetImageSet());
+      },
+      [&](TZEPHSEPropertyEditorMenuImagesForm* d, bool confirmed) {
+        if (!confirmed) return;
+        Texture->SetOverriden(true);
+        Texture->GetImageSet()->Assign(d->GetImageSet());
+        Texture->SetID(d->GetResourceID());
+      });
+}
+
+String TZEPHSEPropertyEditorMenuImagesForm::GetResourceID() const {
+  const Integer index = cbResources->GetItemIndex();
+  return index > 0 && index < cbResources->GetItems()->GetCount() ? cbResources->GetItems()->GetStrings(index) : String();
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::SetResourceID(const String& ID) {
+  const Integer index = ID.empty() ? 0 : cbResources->GetItems()->IndexOf(ID);
+  FFilling = true;
+  cbResources->SetItemIndex(index);
+  FFilling = false;
+  UpdateState();
+}
+
+String TZEPHSEPropertyEditorMenuImagesForm::RowText(Integer Row) {
+  return LangGet(u"ZEPHSEPropertyEditorMenuImages", IntToStr(Row), u"Glyph " + IntToStr(Row));
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::ImageSetChanged(TObject*, TZCLPersistentChanges) {
+  FCurrentImage = FImageSet->Get(FStyleDPI);
+  UpdateState();
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::FillImageSetBox() {
+  FFilling = true;
+  TZEPHSETextureEditorHelper::PopulateImageSetCombo(cbImageSet, FImageSet);
+  cbImageSet->SetItemIndex(cbImageSet->IndexOfObject(FCurrentImage));
+  FFilling = false;
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::UpdateState() {
+  const bool content = FCurrentImage && !FCurrentImage->Empty();
+  bImlSave->SetEnabled(content);
+  bImlRemove->SetEnabled(content);
+  bNewResource->SetEnabled(GetResourceID().empty());
+  FillImageSetBox();
+  const Integer item = std::max(1, FStyle->ItemHeight());
+  const Integer page = pbPreview->GetHeight();
+  sbScroll->SetEnabled(page < RowCount * item);
+  sbScroll->SetScrollParams(0, RowCount * item, std::min(sbScroll->GetPosition(), RowCount * item), page);
+  pbPreview->Invalidate();
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::ReplaceCurrentImage(const std::function<void(TZCLSkinImage*)>& Load) {
+  if (!FCurrentImage) {
+    FImageSet->AddOrReplace(Create<TZCLSkinImageSetItem>(96));
+    FCurrentImage = FImageSet->Get(96);
+  }
+  // The load and the new layout reach the set's listeners as one change.
+  FImageSet->BeginUpdate();
+  try {
+    Load(FCurrentImage);
+    MenuGlyphsLayoutFrames(FCurrentImage);
+  } catch (...) {
+    FImageSet->EndUpdate();
+    throw;
+  }
+  FImageSet->EndUpdate();
+  UpdateState();
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::LoadCurrentImage(const String& FileName) {
+  ReplaceCurrentImage([&](TZCLSkinImage* Image) { Image->LoadFromFile(FileName); });
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::ResetCurrentImage() {
+  ReplaceCurrentImage([](TZCLSkinImage* Image) {
+    TResourceStream stream(u"DEFAULT_IMAGE_LIST", u"BITMAP");
+    TBitmap bitmap;
+    bitmap.LoadFromStream(stream);
+    Image->LoadFromBitmap(&bitmap);
+  });
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::RemoveCurrentImage() {
+  if (FCurrentImage) FCurrentImage->Clear();
+  UpdateState();
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::PaintPreview(TCanvas* Canvas, const TRect& R) {
+  const Integer item = std::max(1, FStyle->ItemHeight());
+  Canvas->GetFont()->Assign(GetFont());
+  const Integer numberWidth = Canvas->TextWidth(u"000 ");
+  const Integer frames = FCurrentImage && !FCurrentImage->Empty() ? FCurrentImage->GetFrameCount() : 0;
+  const Integer offset = sbScroll->GetPosition();
+  for (Integer y = R.Top - offset % item, row = offset / item; y < R.Bottom; y += item, ++row) {
+    const TRect line(R.Left, y, R.Right, y + item);
+    const TRect body(R.Left + numberWidth, y, R.Right, y + item);
+    FStyle->DrawBackground(Canvas, body, false);
+    if (row >= RowCount) continue;  // empty item backgrounds below the last row
+    const String number = IntToStr(row + 1) + u" ";
+    Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    Canvas->TextOut(line.Left + numberWidth - Canvas->TextWidth(number), y + (item - Canvas->TextHeight(number)) / 2,
+                    number);
+    const Integer gutter = item;
+    FStyle->DrawItemText(Canvas, TRect(body.Left + gutter, body.Top, body.Right, body.Bottom), RowText(row + 1), 0,
+                         false, false, true, false);
+    if (row < frames)
+      FCurrentImage->Draw(Canvas, TRect(body.Left + (gutter - 16) / 2, y + (item - 16) / 2, body.Left + (gutter + 16) / 2,
+                                        y + (item + 16) / 2),
+                          row);
+  }
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::cbResourcesSelect(TObject*) {
+  if (FFilling) return;
+  const String id = GetResourceID();
+  if (!id.empty())
+    if (TZCLCustomResourceCollection* resources = SkinResources())
+      if (auto* texture = dynamic_cast<TZCLResourceTexture*>(
+              resources->GetResource(id, TZCLResourceTexture::StaticClass(), this)))
+        FImageSet->Assign(texture->GetImageSet());
+  UpdateState();
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::cbImageSetSelect(TObject*) {
+  if (FFilling) return;
+  const Integer index = cbImageSet->GetItemIndex();
+  if (index >= 0 && index < FImageSet->GetCount()) FCurrentImage = FImageSet->GetItem(index);
+  UpdateState();
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::bNewResourceClick(TObject*) {
+  auto* resources = dynamic_cast<TZCLResourceCollection*>(SkinResources());
+  if (!resources) return;
+  String id;
+  for (Integer n = 1; id.empty() || resources->GetItems()->FindItem(id); ++n) id = u"MenuGlyphs" + IntToStr(n);
+  auto* texture = dynamic_cast<TZCLResourceTexture*>(resources->GetItems()->Add(id, TZCLResourceTexture::StaticClass()));
+  if (!texture) return;
+  texture->SetOverriden(true);
+  texture->GetImageSet()->Assign(FImageSet);
+  cbResources->GetItems()->Add(id);
+  SetResourceID(id);
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::bAddDPIClick(TObject*) {
+  TZSEScaleFactor factor = sf100;
+  bool scale = false;
+  if (!TZEPHSETextureScaleFactorSelector::Execute(GetCaption(), FImageSet, factor, scale, GetHandle())) return;
+  TZCLSkinImageSetItem* base = FImageSet->GetCount() > 0 ? FImageSet->GetItem(0) : nullptr;
+  TZCLSkinImageSetItem* added = FImageSet->Add(ScaleFactorToDPI(factor));
+  if (scale && base && base != added && !base->Empty()) TZEPHSETextureEditorHelper::AssignScaled(added, base);
+  FCurrentImage = added;
+  UpdateState();
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::bDeleteDPIClick(TObject*) {
+  const Integer index = cbImageSet->GetItemIndex();
+  if (index >= 0 && index < FImageSet->GetCount()) FImageSet->Delete(index);
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::bImlLoadClick(TObject*) {
+  String fileName;
+  if (SelectImageFile(fileName, GetHandle())) LoadCurrentImage(fileName);
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::bImlSaveClick(TObject*) {
+  if (FCurrentImage) SaveImageToFile(FCurrentImage, GetHandle());
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::bImlResetClick(TObject*) { ResetCurrentImage(); }
+
+void TZEPHSEPropertyEditorMenuImagesForm::bImlRemoveClick(TObject*) { RemoveCurrentImage(); }
+
+void TZEPHSEPropertyEditorMenuImagesForm::pbPreviewPaint(TObject*) {
+  PaintPreview(pbPreview->GetCanvas(), pbPreview->GetClientRect());
+}
+
+void TZEPHSEPropertyEditorMenuImagesForm::sbScrollScroll(TObject*, TScrollCode, Integer&) { pbPreview->Repaint(); }
+
+void TZEPHSEMenuImageListPropertyEditor::Execute() {
+  auto* texture = dynamic_cast<TZCLResourceTexture*>(GetObjectProp(GetInstance(), GetPropInfo()));
+  TZEPHSEPropertyEditorMenuImagesForm::Execute(texture);
+}
+
+void ZEPHSEPreviewMenuGlyphsInitialization() {
+  TZCLPropertyEditors::Register(TypeInfo<TZCLResourceTexture*>(), TZSESkinThemeStyleMenu::StaticClass(), u"Glyphs",
+                                TZEPHSEMenuImageListPropertyEditor::StaticClass());
+}

@@ -1,0 +1,77 @@
+#include "zephse/project/ZEPHSE.Project.CheckSum.h"
+
+#include <algorithm>
+
+#include "rtl/RTL.Encoding.h"
+#include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Streams.h"
+#include "rtl/RTL.Strings.h"
+#include "zcl/base/ZCL.Hashes.h"
+#include "zcl/base/ZCL.Utils.Encodings.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+
+// ---- checksum ---------------------------------------------------------------------------------
+
+String TZEPHSEProjectCheckSum::KeyOf(TZSESkinFile* File) { return LowerCase(File->GetFileName()); }
+
+void TZEPHSEProjectCheckSum::Update(TZSESkin* Skin) {
+  FEntries.clear();
+  TZSESkinFiles* files = Skin->GetFiles();
+  for (Integer i = 0; i < files->GetCount(); ++i) FEntries[KeyOf(files->GetItem(i))] = files->GetItem(i)->GetHash();
+}
+
+bool TZEPHSEProjectCheckSum::Matches(TZSESkin* Skin) const {
+  TZSESkinFiles* files = Skin->GetFiles();
+  if (files->GetCount() != GetCount()) return false;
+  for (Integer i = 0; i < files->GetCount(); ++i) {
+    const auto it = FEntries.find(KeyOf(files->GetItem(i)));
+    if (it == FEntries.end() || it->second != files->GetItem(i)->GetHash()) return false;
+  }
+  return true;
+}
+
+// ---- checksum resources -----------------------------------------------------------------------
+
+TZSECheckSumSkinResources::TZSECheckSumSkinResources() : FBuffer(Create<TMemoryStream>()) {}
+
+TZSECheckSumSkinResources::~TZSECheckSumSkinResources() { Free(FBuffer); }
+
+void TZSECheckSumSkinResources::Save(const String& Name, TZSESkinFileKind Kind, const TZSESkinFileWriter& Writer) {
+  const TZCLSkinImageCompression level = ZCLSkinImageCompression;
+  ZCLSkinImageCompression = sicNone;
+  Integer hash;
+  try {
+    // Bytes a longer earlier file left beyond the position play no part.
+    FBuffer->SetPosition(0);
+    Writer(FBuffer);
+    TZCLHashState state;
+    TZCLHashBobJenkins::Initialize(state, 0);
+    const auto* bytes = static_cast<const Byte*>(FBuffer->GetMemory());
+    constexpr Int64 Chunk = 1073741824;
+    for (Int64 done = 0, size = FBuffer->GetPosition(); done < size; done += Chunk)
+      TZCLHashBobJenkins::Update(state, bytes + done, static_cast<Integer>(std::min(Chunk, size - done)));
+    hash = TZCLHashBobJenkins::Finalize(state).AsInteger();
+  } catch (...) {
+    ZCLSkinImageCompression = level;
+    throw;
+  }
+  ZCLSkinImageCompression = level;
+  const String text = IntToStr(hash);
+  inherited::Save(Name, Kind, [&](TStream* Stream) { zcStreamWriteText(Stream, text, TEncoding::GetUnicode(), true); });
+}
+
+// ---- optimized resources ----------------------------------------------------------------------
+
+TZSEOptimizedSkinResources::TZSEOptimizedSkinResources() {
+  FOptimized = true;
+  FDPIs.push_back(96);
+  if (TZSESkinManifest* manifest = TZSESkinManifest::GetCurrent())
+    for (TZSEScalingFactor factor : ScaleFactorsToList(manifest->GetSupportedScaleFactors()))
+      FDPIs.push_back(ScaleFactorToDPI(factor));
+}
+
+bool TZSEOptimizedSkinResources::CanSaveImageSetItem(TZCLSkinImageSetItem* Item) {
+  return std::find(FDPIs.begin(), FDPIs.end(), Item->GetDPI()) != FDPIs.end();
+}

@@ -1,0 +1,258 @@
+#include "zephse/project/ZEPHSE.Project.Helpers.h"
+
+#include <memory>
+
+#include "rtl/RTL.Streams.h"
+#include "skinplayer/controls/ZSE.Controls.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zephse/project/ZEPHSE.Clipboard.h"
+#include "zse/engine/ZSE.Forms.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
+
+namespace {
+
+TObject* ElementOf(TZCLTreeListNode* Node) {
+  if (!Node) return nullptr;
+  auto* object = static_cast<TObject*>(Node->Data);
+  if (auto* form = dynamic_cast<TZSEForm*>(object)) return form->GetLayout();
+  return object;
+}
+
+// Whether Control may live inside Parent: a control holder that is neither the control nor
+// inside it.
+bool AcceptsParent(TZSEControl* Control, TObject* Parent) {
+  auto* item = dynamic_cast<TZSECustomVisualItem*>(Parent);
+  IPtr<IZSEControlContainer> container;
+  if (!item || !Supports(static_cast<TObject*>(item), container)) return false;
+  for (TZSECustomVisualItem* e = item; e; e = e->GetParent())
+    if (e == Control) return false;
+  return true;
+}
+
+TRect ControlsArea(TZSECustomVisualItem* Parent) {
+  IPtr<IZSEControlContainer> container;
+  if (Parent && Supports(static_cast<TObject*>(Parent), container)) return container->GetControlsArea();
+  return Parent ? Parent->GetBounds() : TRect();
+}
+
+}  // namespace
+
+// ---- layout ----
+
+TZSELayoutCustomItem* TZEPHSELayoutHelper::LayoutItemOf(TObject* Element) {
+  if (auto* item = dynamic_cast<TZSELayoutCustomItem*>(Element)) return item;
+  if (auto* form = dynamic_cast<TZSEForm*>(Element)) return form->GetLayout();
+  return nullptr;
+}
+
+bool TZEPHSELayoutHelper::CanAddLayoutItem(TObject* Element) {
+  TZSELayoutCustomItem* item = LayoutItemOf(Element);
+  return item && !dynamic_cast<TZSELayoutDockSite*>(item);
+}
+
+bool TZEPHSELayoutHelper::CanGroup(TObject* Element) {
+  TZSELayoutCustomItem* item = LayoutItemOf(Element);
+  return item && item->GetParentItem();
+}
+
+TZSELayoutCustomItem* TZEPHSELayoutHelper::AddLayoutItem(TObject* Element, Integer ClassIndex) {
+  if (!CanAddLayoutItem(Element)) return nullptr;
+  static const TClass classes[] = {TZSELayoutContainer::StaticClass(),   TZSELayoutTexture::StaticClass(),
+                                   TZSELayoutTabbedGroup::StaticClass(), TZSELayoutSplitView::StaticClass(),
+                                   TZSELayoutScrollView::StaticClass(),  TZSELayoutDockSite::StaticClass()};
+  if (ClassIndex < 0 || ClassIndex >= static_cast<Integer>(std::size(classes))) return nullptr;
+  TZSELayoutCustomItem* parent = LayoutItemOf(Element);
+  TZSELayoutCustomItem* item = classes[ClassIndex]->Create<TZSELayoutCustomItem>();
+  try {
+    item->SetParent(parent);
+    item->SetName(SkinManager()->GenerateName(item));
+    if (ClassIndex == 3)
+      for (Integer i = 0; i < 2; ++i) {
+        auto* pane = Create<TZSELayoutContainer>();
+        pane->SetParent(item);
+        pane->SetAlignment(laClient);
+        pane->SetName(SkinManager()->GenerateName(pane));
+      }
+  } catch (...) {
+    Free(item);
+    throw;
+  }
+  return item;
+}
+
+TZSELayoutCustomItem* TZEPHSELayoutHelper::GroupItems(TObject* Element) {
+  if (!CanGroup(Element)) return nullptr;
+  TZSELayoutCustomItem* item = LayoutItemOf(Element);
+  const Integer z = item->GetZOrder();
+  auto* group = Create<TZSELayoutItem>();
+  try {
+    group->SetAlignment(item->GetAlignment());
+    group->SetAlignmentLevel(item->GetAlignmentLevel());
+    group->SetParent(item->GetParentItem());
+    group->SetName(SkinManager()->GenerateName(group));
+  } catch (...) {
+    Free(group);
+    throw;
+  }
+  item->SetParent(group);
+  item->SetAlignment(laClient);
+  group->SetZOrder(z);
+  return group;
+}
+
+// ---- deleting, cloning, sizing ----
+
+bool TZEPHSEDeletionHelper::CanDelete(TObject* Element) {
+  if (auto* control = dynamic_cast<TZSEControl*>(Element)) return !control->IsLinked();
+  return dynamic_cast<TZSELayoutCustomItem*>(Element) && !dynamic_cast<TZSELayout*>(Element);
+}
+
+bool TZEPHSECloneHelper::CanClone(TObject* Element) {
+  if (auto* control = dynamic_cast<TZSEControl*>(Element)) return !control->IsLinked();
+  return dynamic_cast<TZSELayoutCustomItem*>(Element) && !dynamic_cast<TZSELayout*>(Element);
+}
+
+TComponent* TZEPHSECloneHelper::Clone(TObject* Element, bool Offset) {
+  if (!CanClone(Element)) return nullptr;
+  TZSEManager* manager = SkinManager();
+  auto copy = [](TObject* Source, TObject* Target) {
+    std::unique_ptr<TMemoryStream, void (*)(TObject*)> block(TZEPHSEClipboard::Export(Source, true, ZEPHSECopyClone),
+                                                             &Free);
+    block->SetPosition(0);
+    TZEPHSEClipboard::Import(Target, block.get());
+  };
+  if (auto* control = dynamic_cast<TZSEControl*>(Element)) {
+    auto* clone = control->ClassType()->Create<TZSEControl>(static_cast<TComponent*>(manager));
+    try {
+      clone->SetName(manager->GenerateUniqueName(control->GetName()));
+      clone->SetParent(control->GetParent());
+      const TRect area = ControlsArea(control->GetParent());
+      const Integer dpi = control->GetCurrentDpi();
+      const Integer shift = Offset ? ScaleByDPI(8, dpi) : 0;
+      const TPoint at(control->GetBounds().Left + shift, control->GetBounds().Top + shift);
+      const TSize size(control->GetBounds().Width(), control->GetBounds().Height());
+      TZSEPlaceHelper::Derive(clone->GetPlaceInfo(), area, at, size, control->GetSizeLimits(), dpi);
+      if (control->GetParent()) clone->SetZOrder(control->GetZOrder() + 1);
+      copy(control, clone);
+      // The copied place info put the clone on the original: it goes back to its own place.
+      TZSEPlaceHelper::Derive(clone->GetPlaceInfo(), area, at, size, clone->GetSizeLimits(), dpi);
+    } catch (...) {
+      Free(clone);
+      throw;
+    }
+    return clone;
+  }
+  auto* item = static_cast<TZSELayoutCustomItem*>(Element);
+  TZSELayoutCustomItem* clone = item->ClassType()->Create<TZSELayoutCustomItem>();
+  try {
+    clone->SetName(manager->GenerateUniqueName(item->GetName()));
+    clone->SetParent(item->GetParentItem());
+    copy(item, clone);
+  } catch (...) {
+    Free(clone);
+    throw;
+  }
+  return clone;
+}
+
+bool TZEPHSEAdjustToTextureHelper::CanAdjustToTexture(TObject* Element) {
+  TZSETexture* texture = nullptr;
+  if (auto* control = dynamic_cast<TZSEControl*>(Element))
+    texture = control->GetSkin();
+  else if (auto* item = dynamic_cast<TZSELayoutTexture*>(Element))
+    texture = item->GetTexture();
+  return texture && !texture->IsEmpty();
+}
+
+void TZEPHSEAdjustToTextureHelper::AdjustToTexture(TObject* Element) {
+  if (auto* control = dynamic_cast<TZSEControl*>(Element)) {
+    control->SizeToTexture();
+  } else if (auto* item = dynamic_cast<TZSELayoutTexture*>(Element)) {
+    if (!item->GetTexture()->IsEmpty()) item->SetRequestedSize(item->GetTexture()->GetFrameSize());
+  }
+}
+
+// ---- structure tree moves ----
+
+Integer TZEPHSEDragDropHelper::NewIndex(Integer Last, Integer Current, Integer Target, Integer Mode) {
+  if (Mode == 2) return Last;
+  if (Current < Target) return Mode == 0 ? Target - 1 : Target;
+  if (Current > Target) return Mode == 0 ? Target : Target + 1;
+  return Target;
+}
+
+bool TZEPHSEDragDropHelper::CanDrop(TZCLTreeListNode* Dragged, TZCLTreeListNode* Target, Integer Mode) {
+  if (!Dragged || !Target || Dragged == Target) return false;
+  TZCLTreeListNode* parent = Mode == 2 ? Target : Target->GetParent();
+  if (!parent) return false;
+  TObject* d = ElementOf(Dragged);
+  TObject* p = ElementOf(parent);
+  auto* control = dynamic_cast<TZSEControl*>(d);
+  auto* item = dynamic_cast<TZSELayoutCustomItem*>(d);
+  bool allowed = (Dragged->GetParent() == parent && parent->GetParent()) ||
+                 (control && dynamic_cast<TZSECustomVisualItem*>(p) && AcceptsParent(control, p)) ||
+                 (item && dynamic_cast<TZSELayoutCustomItem*>(p) && !dynamic_cast<TZSELayoutDockSite*>(p) &&
+                  item->CanSetParent(static_cast<TZSELayoutCustomItem*>(p)));
+  if (allowed && Mode != 2) {
+    TObject* t = ElementOf(Target);
+    allowed = (control && dynamic_cast<TZSEControl*>(t)) || (item && dynamic_cast<TZSELayoutCustomItem*>(t));
+  }
+  return allowed;
+}
+
+void TZEPHSEDragDropHelper::Drop(TZCLTreeListNode* Dragged, TZCLTreeListNode* Target, Integer Mode) {
+  if (!CanDrop(Dragged, Target, Mode)) return;
+  TZCLTreeListNode* parent = Mode == 2 ? Target : Target->GetParent();
+  TObject* p = ElementOf(parent);
+  TObject* t = ElementOf(Target);
+  if (auto* control = dynamic_cast<TZSEControl*>(ElementOf(Dragged))) {
+    if (parent != Dragged->GetParent() && AcceptsParent(control, p))
+      control->SetParent(static_cast<TZSECustomVisualItem*>(p));
+    if (auto* target = dynamic_cast<TZSEControl*>(t)) {
+      IPtr<IZSEControlContainer> container;
+      Supports(static_cast<TObject*>(control->GetParent()), container);
+      const Integer last = container ? static_cast<Integer>(container->GetControls().size()) - 1 : 0;
+      control->SetZOrder(NewIndex(last, control->GetZOrder(), target->GetZOrder(), Mode));
+    }
+    return;
+  }
+  auto* item = static_cast<TZSELayoutCustomItem*>(ElementOf(Dragged));
+  if (parent != Dragged->GetParent()) item->SetParent(static_cast<TZSELayoutCustomItem*>(p));
+  const Integer last = item->GetParentItem() ? item->GetParentItem()->GetCount() - 1 : 0;
+  auto* target = dynamic_cast<TZSELayoutCustomItem*>(t);
+  item->SetZOrder(NewIndex(last, item->GetZOrder(), Mode == 2 || !target ? last : target->GetZOrder(), Mode));
+}
+
+// ---- forms ----
+
+TZSEScene* TZEPHSEFormsHelper::CreateForm(const String& Name) {
+  TZSEManager* manager = SkinManager();
+  TZSEBaseForm* main = manager->GetMainForm();
+  TZSEScene* form = manager->CreateForm(Name);
+  if (main && main != form) form->SetMasterForm(main);
+  form->SetSceneVisible(true);
+  auto* client = Create<TZSELayoutContainer>();
+  try {
+    client->SetName(Name + u"Client");
+    client->SetAlignment(laClient);
+    client->SetParent(form->GetLayout());
+  } catch (...) {
+    Free(client);
+    throw;
+  }
+  return form;
+}
+
+void TZEPHSEFormsHelper::FreeForm(TZSEBaseForm* Form) {
+  if (!Form) return;
+  TZSEManager* manager = SkinManager();
+  for (Integer i = manager->GetFormCount() - 1; i >= 0; --i) {
+    TZSEBaseForm* child = manager->GetForm(i);
+    if (child->GetMasterForm() == Form) child->SetMasterForm(Form->GetMasterForm());
+  }
+  Free(Form);
+}

@@ -1,0 +1,464 @@
+#include "zephse/project/ZEPHSE.Project.Manager.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "os/OS.Files.h"
+#include "os/OS.Registry.h"
+#include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.Format.h"
+#include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Strings.h"
+#include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.Classes.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.MUI.h"
+#include "zcl/base/ZCL.Utils.Registry.h"
+#include "zcl/base/ZCL.Utils.Shell.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.FolderBrowser.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zeph/media/ZBL.RecentList.h"
+#include "zephse/project/ZEPHSE.Project.CheckSum.h"
+#include "zephse/project/ZEPHSE.Project.Dialogs.h"
+#include "zephse/project/ZEPHSE.Project.Folders.h"
+#include "zephse/project/ZEPHSE.Project.Format.h"
+#include "zephse/project/ZEPHSE.Project.Validator.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/formats/ZSE.Formats.ZCS5.h"
+
+const Char* const ZEPHSEResourceCompiler = u"zephse-rc";
+
+namespace {
+
+constexpr const Char* SettingsSection = u"SkinEditor";
+constexpr const Char* RecentsSection = u"SkinEditor.Recents";
+constexpr const Char* ProgressTitle = u"ZEPH Skin Editor";
+
+struct TTemplate {
+  const Char* Name;
+  const Char* Resource;
+};
+constexpr TTemplate Templates[] = {
+    {u"Ember", u"TEMPLATE_EMBER"}, {u"Glade 4K", u"TEMPLATE_GLADE4K"}, {u"Blank", u"TEMPLATE_BLANK"}};
+
+// Writes a file through a temporary name beside it, renamed over the target only once complete:
+// a failure leaves no partial file and whatever stood under the name before.
+void WriteFileSafely(const String& FileName, const std::function<void(TStream*)>& Writer) {
+  const String temp = FileName + u".tmp";
+  try {
+    {
+      TFileStream file(temp, fmCreate);
+      Writer(&file);
+    }
+    if (!MoveFile(temp, FileName, true)) throw EFCreateError(Format(u"Cannot create file \"%s\"", {FileName}));
+  } catch (...) {
+    DeleteFile(temp);
+    throw;
+  }
+}
+
+}  // namespace
+
+HWND ZEPHSEMainWindow() {
+  TCustomForm* form = Application ? Application->GetMainForm() : nullptr;
+  return form ? form->GetHandle() : nullptr;
+}
+
+String ZEPHSEMainCaption() {
+  TCustomForm* form = Application ? Application->GetMainForm() : nullptr;
+  return form ? form->GetCaption() : String();
+}
+
+String ZEPHSEMessage(Integer Number, const String& Default) {
+  const String text = LangGetMsg(Number);
+  return text.empty() ? Default : text;
+}
+
+// ---- progress operation ---------------------------------------------------------------------
+
+TZEPHSEProjectManagerProgressHelper::~TZEPHSEProjectManagerProgressHelper() {
+  if (GetActive()) EndOperation();
+}
+
+void TZEPHSEProjectManagerProgressHelper::BeginOperation(const String& Text, Integer StageCount) {
+  if (GetActive()) throw EInvalidOperation(u"Cannot start new operation because previous is not yet finished");
+  FDisabledWindows = DisableTaskWindows(nullptr);
+  FCalculator = Create<TZCLProgressCalculator>(TZCLProgressEvent{this, &TZEPHSEProjectManagerProgressHelper::CalculatorProgress});
+  for (Integer i = 0; i < StageCount; ++i) FCalculator->AddStage(1);
+  FDialog = Create<TZCLProgressDialog>(nullptr);
+  FDialog->SetTitle(ProgressTitle);
+  FDialog->SetText(Text);
+  FDialog->GetCancelButton()->SetEnabled(false);
+  FDialog->Show();
+  SkinManager()->OnProgress = {this, &TZEPHSEProjectManagerProgressHelper::StageProgress};
+  Application->ProcessMessages();
+  FCalculator->BeginProcess();
+}
+
+void TZEPHSEProjectManagerProgressHelper::NextStage() {
+  if (FCalculator) FCalculator->NextStage();
+}
+
+void TZEPHSEProjectManagerProgressHelper::EndOperation() {
+  if (!FCalculator) return;
+  FCalculator->EndProcess();
+  EnableTaskWindows(FDisabledWindows);
+  FDisabledWindows.clear();
+  SkinManager()->OnProgress = nullptr;
+  FreeAndNil(FCalculator);
+  FreeAndNil(FDialog);
+}
+
+void TZEPHSEProjectManagerProgressHelper::StageProgress(TObject*, Single Percent) {
+  if (FCalculator && FCalculator->GetActive()) FCalculator->SetStageProgress(Percent);
+}
+
+void TZEPHSEProjectManagerProgressHelper::CalculatorProgress(TObject*, Single Percent) {
+  if (FDialog) FDialog->Progress(std::min<Int64>(Int64(Percent), 100), 100);
+}
+
+// ---- manager ----------------------------------------------------------------------------------
+
+TZEPHSEProjectManager::TZEPHSEProjectManager(const IPtr<IZEPHSEProjectOwner>& AOwner)
+    : FOwner(AOwner),
+      FCheckSum(Create<TZEPHSEProjectCheckSum>()),
+      FProgress(Create<TZEPHSEProjectManagerProgressHelper>()),
+      FRecents(Create<TZBLRecentFileList>(10)) {}
+
+TZEPHSEProjectManager::~TZEPHSEProjectManager() {
+  DeleteFile(TempBuildFileName());
+  Free(FCheckSum);
+  Free(FProgress);
+  Free(FRecents);
+}
+
+void TZEPHSEProjectManager::LoadSettings(TZCLIniFile* Ini) {
+  FAutoLoadLastProject = Ini->ReadBool(SettingsSection, u"AutoLoadLastProject", true);
+  FBackupBeforeSave = Ini->ReadBool(SettingsSection, u"BackupBeforeSave", true);
+  FBuildOutputPath = Ini->ReadString(SettingsSection, u"BuildOutputPath", String());
+  FPlayerFileName = Ini->ReadString(SettingsSection, u"PlayerFileName", String());
+  FDefaultProjectIndex = Ini->ReadInteger(SettingsSection, u"DefaultProjectIndex", 0);
+  FRecents->LoadFromIni(Ini, RecentsSection);
+}
+
+void TZEPHSEProjectManager::SaveSettings(TZCLIniFile* Ini) {
+  Ini->WriteBool(SettingsSection, u"AutoLoadLastProject", FAutoLoadLastProject);
+  Ini->WriteBool(SettingsSection, u"BackupBeforeSave", FBackupBeforeSave);
+  Ini->WriteInteger(SettingsSection, u"DefaultProjectIndex", FDefaultProjectIndex);
+  Ini->WriteString(SettingsSection, u"PlayerFileName", FPlayerFileName);
+  Ini->WriteString(SettingsSection, u"BuildOutputPath", FBuildOutputPath);
+  FRecents->SaveToIni(Ini, RecentsSection);
+}
+
+void TZEPHSEProjectManager::New() { NewFromTemplate(FDefaultProjectIndex); }
+
+void TZEPHSEProjectManager::NewFromTemplate(Integer Index) {
+  Index = std::clamp<Integer>(Index, 0, Integer(std::size(Templates)) - 1);
+  TResourceStream stream(Templates[Index].Resource, RT_RCDATA);
+  InOperation(String(), 3, [&](TZSESkin*& Skin) {
+    Skin = Create<TZSESkin>();
+    LoadStream(&stream, Skin);
+    AddRecent(FFileName);
+    SetFileName(String());
+    ApplySkin(Skin);
+  });
+}
+
+void TZEPHSEProjectManager::InOperation(const String& Text, Integer StageCount,
+                                        const std::function<void(TZSESkin*& Skin)>& Body) {
+  FProgress->BeginOperation(Text, StageCount);
+  TZSESkin* skin = nullptr;
+  try {
+    Body(skin);
+  } catch (...) {
+    Free(skin);
+    FProgress->EndOperation();
+    throw;
+  }
+  Free(skin);
+  FProgress->EndOperation();
+}
+
+void TZEPHSEProjectManager::LoadStream(TStream* Stream, TZSESkin* Skin) {
+  TZSESkinManager::LoadFromStream(Stream, Skin, {FProgress, &TZEPHSEProjectManagerProgressHelper::StageProgress});
+  if (!TZSESkinManager::UpgradeVersion(SkinEngineVersion, Skin)) RaiseUnsupportedVersion(Skin->GetDetails()->GetVersion().Number);
+  FProgress->NextStage();
+}
+
+void TZEPHSEProjectManager::Open() {
+  if (!CloseQuery()) return;
+  const String masks = TZSESkinManager::GetFileMasks();
+  String fileName;
+  if (OpenFileDialog(Format(u"All Supports (%s)|%s", {masks, masks}), u"LoadSave", fileName, ZEPHSEMainWindow()))
+    OpenFile(fileName);
+}
+
+void TZEPHSEProjectManager::OpenFile(const String& FileName) {
+  String error;
+  bool failed = false;
+  FProgress->BeginOperation(FileName, 3);
+  TZSESkin* skin = Create<TZSESkin>();
+  try {
+    // Read whole first: the readers ask for small pieces, each a system call on a file stream.
+    TMemoryStream data;
+    {
+      TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+      data.LoadFromStream(&file);
+    }
+    LoadStream(&data, skin);
+    AddRecent(FileName);
+    SetFileName(FileName);
+    try {
+      ApplySkin(skin);
+    } catch (...) {
+      // The engine holds a half-loaded skin now: never let a save write it over the file that failed.
+      SetFileName(String());
+      throw;
+    }
+  } catch (const Exception& E) {
+    failed = true;
+    error = E.GetMessage();
+  } catch (const std::exception& E) {
+    failed = true;
+    error = UTF8ToString(E.what());
+  }
+  Free(skin);
+  FProgress->EndOperation();
+  if (!failed) return;
+  if (ZEPHSEShowErrorDialog)
+    ZEPHSEShowErrorDialog(Format(ZEPHSEMessage(10, u"Cannot open the \"%s\" project."), {FileName}) + u"\r\n" + error);
+  if (!IsSkinLoaded()) New();
+}
+
+void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin) {
+  FOwner->ProjectLoading();
+  try {
+    TZEPHSEValidator::BeginValidation();
+    try {
+      SkinManager()->LoadFromSkin(Skin);
+    } catch (...) {
+      TZEPHSEValidator::EndValidation();
+      throw;
+    }
+    TZEPHSEValidator::EndValidation();
+  } catch (...) {
+    FOwner->ProjectLoaded(Skin->GetResources());
+    throw;
+  }
+  FOwner->ProjectLoaded(Skin->GetResources());
+  FProgress->NextStage();
+  UpdateCheckSum();
+  FModified = false;
+}
+
+void TZEPHSEProjectManager::UpdateCheckSum() {
+  TZSESkin* skin = CreateSkin(TZSECheckSumSkinResources::StaticClass());
+  FCheckSum->Update(skin);
+  Free(skin);
+}
+
+bool TZEPHSEProjectManager::Save() {
+  if (!FFileName.empty() && SameText(ExtractFileExt(FFileName), TZEPHSEProjectFormat::GetExtension())) {
+    if (FBackupBeforeSave && FileExists(FFileName)) {
+      const String backup = FFileName + u".bak";
+      DeleteFile(backup);
+      MoveFile(FFileName, backup);
+    }
+    return SaveToFile(FFileName);
+  }
+  return SaveAs();
+}
+
+bool TZEPHSEProjectManager::SaveAs() {
+  const String mask = u"*" + TZEPHSEProjectFormat::GetExtension() + u";";
+  String fileName;
+  if (!SaveFileDialog(Format(u"Skin Project (%s)|%s", {mask, mask}), u"LoadSave", fileName, ZEPHSEMainWindow()))
+    return false;
+  return SaveToFile(fileName);
+}
+
+bool TZEPHSEProjectManager::SaveToFile(const String& FileName) {
+  InOperation(FileName, 2, [&](TZSESkin*& Skin) {
+    Skin = CreateSkin(TZSESkinResources::StaticClass());
+    FModified = false;
+    FProgress->NextStage();
+    WriteFileSafely(FileName, [&](TStream* Stream) {
+      TZEPHSEProjectFormat::StaticClass()->Save(Stream, Skin,
+                                                {FProgress, &TZEPHSEProjectManagerProgressHelper::StageProgress});
+    });
+    SetFileName(FileName);
+    AddRecent(FileName);
+    FreeAndNil(Skin);
+    UpdateCheckSum();
+  });
+  return true;
+}
+
+bool TZEPHSEProjectManager::CloseQuery() {
+  if (!IsModified()) return true;
+  switch (ShowMessageBox(ZEPHSEMainWindow(), ZEPHSEMessage(4, u"The project has been modified. Save the changes?"),
+                         ZEPHSEMainCaption(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return Save();
+    case IDNO: return true;
+    default: return false;
+  }
+}
+
+void TZEPHSEProjectManager::Close() {
+  AddRecent(FFileName);
+  SkinManager()->UnloadSkin();
+  SetFileName(String());
+}
+
+bool TZEPHSEProjectManager::IsModified() {
+  if (!IsSkinLoaded()) return false;
+  if (!FModified) {
+    TZSESkin* skin = CreateSkin(TZSECheckSumSkinResources::StaticClass());
+    FModified = !FCheckSum->Matches(skin);
+    Free(skin);
+  }
+  return FModified;
+}
+
+bool TZEPHSEProjectManager::IsSkinLoaded() const { return SkinManager()->GetLoaded(); }
+
+String TZEPHSEProjectManager::ProjectName() const {
+  return FFileName.empty() ? NewSkinName() : ExtractFileName(FFileName);
+}
+
+TZSESkin* TZEPHSEProjectManager::CreateSkin(TClass ResourcesClass) {
+  auto* resources = static_cast<TZSESkinResources*>(ResourcesClass->Create<TObject>());
+  TZSESkin* skin = Create<TZSESkin>(resources, true);
+  try {
+    FOwner->ProjectSaving(resources, ResourcesClass == TZSEOptimizedSkinResources::StaticClass());
+    SkinManager()->SaveToSkin(skin);
+  } catch (...) {
+    Free(skin);
+    throw;
+  }
+  return skin;
+}
+
+void TZEPHSEProjectManager::ExportToFolder() {
+  String folder = ExtractFilePath(FFileName);
+  if (!TZCLFolderBrowser::Execute(folder, ZEPHSEMainWindow(), String())) return;
+  folder = IncludeTrailingPathDelimiter(folder);
+  InOperation(FFileName, 2, [&](TZSESkin*& Skin) {
+    Skin = CreateSkin(TZSESkinResources::StaticClass());
+    FProgress->NextStage();
+    TZEPHSEExportHelper::Export(Skin, folder, true, {FProgress, &TZEPHSEProjectManagerProgressHelper::StageProgress});
+  });
+  ShellRun(folder, String());
+}
+
+void TZEPHSEProjectManager::ImportFromFolder() {
+  if (!CloseQuery()) return;
+  const String name = u"Schema" + SkinFileKindToExt(sfkDocument);
+  String fileName;
+  if (!OpenFileDialog(Format(u"%0:s|%0:s", {name}), u"ImportExport", fileName, ZEPHSEMainWindow())) return;
+  const String folder = ExtractFilePath(fileName);
+  bool unknownVersion = false;
+  InOperation(folder, 3, [&](TZSESkin*& Skin) {
+    Skin = Create<TZSESkin>();
+    TZEPHSEImportHelper::Import(Skin, folder);
+    if (Skin->GetDetails()->GetVersion().Number == 0 || !TZSESkinManager::UpgradeVersion(SkinEngineVersion, Skin)) {
+      unknownVersion = true;
+      return;
+    }
+    FProgress->NextStage();
+    AddRecent(FFileName);
+    SetFileName(String());
+    ApplySkin(Skin);
+  });
+  if (unknownVersion)
+    ShowMessageBox(ZEPHSEMainWindow(), u"Cannot load the skin. Unknown version.", Application->GetTitle(),
+                   MB_OK | MB_ICONWARNING);
+}
+
+void TZEPHSEProjectManager::GetTemplateNames(TZCLStringList* List) {
+  for (const TTemplate& t : Templates) List->Add(t.Name);
+}
+
+// ---- builds -----------------------------------------------------------------------------------
+
+String TZEPHSEProjectManager::BuildFileName() const {
+  const String folder = FBuildOutputPath.empty() ? ExtractFilePath(FFileName) : FBuildOutputPath;
+  if (folder.empty()) return String();
+  return folder + ChangeFileExt(ProjectName(), TZSESkinFormatZCS5::GetExtension());
+}
+
+String TZEPHSEProjectManager::TempBuildFileName() {
+  return IncludeTrailingPathDelimiter(GetTempPath()) + u"NewSkin" + TZSESkinFormatZCS5::GetExtension();
+}
+
+void TZEPHSEProjectManager::Build() {
+  const String fileName = BuildFileName();
+  if (fileName.empty())
+    BuildAs();
+  else
+    BuildToFile(fileName);
+}
+
+void TZEPHSEProjectManager::BuildAs() {
+  const String mask = u"*" + TZSESkinFormatZCS5::GetExtension() + u";";
+  String fileName = ExtractFileName(BuildFileName());
+  if (SaveFileDialog(Format(u"Skin (%s)|%s", {mask, mask}), u"BuildAs", fileName, ZEPHSEMainWindow()))
+    BuildToFile(fileName);
+}
+
+void TZEPHSEProjectManager::BuildToFile(const String& FileName) {
+  TZEPHSEValidator::BeginValidation();
+  TZEPHSEValidator::EndValidation();
+  InOperation(FileName, 2, [&](TZSESkin*& Skin) {
+    Skin = CreateSkin(TZSEOptimizedSkinResources::StaticClass());
+    FProgress->NextStage();
+    WriteFileSafely(FileName, [&](TStream* Stream) {
+      TZSESkinFormatZCS5::StaticClass()->Save(Stream, Skin,
+                                              {FProgress, &TZEPHSEProjectManagerProgressHelper::StageProgress});
+    });
+    RunResourceCompiler(FileName);
+  });
+}
+
+void TZEPHSEProjectManager::BuildAndRun() {
+  // Only our own windows can be asked on this system, so a running player is not looked for.
+  if (FPlayerFileName.empty()) FPlayerFileName = FindPlayerExecutable();
+  if (!FileExists(FPlayerFileName)) {
+    ShowMessageBox(ZEPHSEMainWindow(), ZEPHSEMessage(20, u"The player was not found."), ZEPHSEMainCaption(),
+                   MB_OK | MB_ICONSTOP);
+    return;
+  }
+  String fileName = BuildFileName();
+  if (fileName.empty()) fileName = TempBuildFileName();
+  BuildToFile(fileName);
+  ShellRun(FPlayerFileName, u"/SKIN_APPLY=\"" + fileName + u"\"");
+}
+
+void TZEPHSEProjectManager::RunResourceCompiler(const String& PackageFileName) {
+  const String script = ChangeFileExt(PackageFileName, u".rc");
+  if (FileExists(script)) ShellRun(ZEPHSEResourceCompiler, u"\"" + script + u"\"");
+}
+
+String TZEPHSEProjectManager::FindPlayerExecutable() {
+  HKEY key;
+  if (!RegistryOpenKeyForReading(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZEPH",
+                                 key))
+    return String();
+  String folder = RegistryReadString(key, u"InstallPath");
+  if (folder.empty() || !DirectoryExists(folder)) folder = ExtractFilePath(RegistryReadString(key, u"UninstallString"));
+  RegistryCloseKey(key);
+  return folder.empty() ? String() : IncludeTrailingPathDelimiter(folder) + u"ZEPH.exe";
+}
+
+void TZEPHSEProjectManager::AddRecent(const String& FileName) {
+  // An unsaved project has no name to remember.
+  if (!FileName.empty()) FRecents->Add(FileName);
+}
+
+void TZEPHSEProjectManager::SetFileName(const String& Value) {
+  if (FFileName == Value) return;
+  FFileName = Value;
+  FOwner->ProjectFileNameChanged();
+}

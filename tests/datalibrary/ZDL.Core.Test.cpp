@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "MemoryProvider.h"
+#include "datalibrary/ZDL.Core.h"
+#include "rtl/RTL.DateTime.h"
+#include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.Numbers.h"
+#include "zcl/base/ZCL.FileFormats.XML.h"
+
+namespace {
+// A selection over one text column, for the splitting of multi-valued texts.
+class TTextSelection : public TZDLDataSelection {
+  ZCL_CLASS(TTextSelection, TZDLDataSelection)
+ public:
+  explicit TTextSelection(String AText) : FText(std::move(AText)) {}
+  Double GetDouble(Integer) override { return 0; }
+  Int64 GetInt64(Integer) override { return 0; }
+  Integer GetInteger(Integer) override { return 0; }
+  void GetStringBuffer(Integer, const Char*& Buffer, Integer& Length) override {
+    Buffer = FText.data();
+    Length = static_cast<Integer>(FText.size());
+  }
+  bool First() override { return true; }
+  bool Next() override { return false; }
+
+ private:
+  String FText;
+};
+
+}  // namespace
+
+TEST_F(DataFixture, FieldsDisplayGroupIndexAndHash) {
+  struct TCase {
+    TZDLField* Field;
+    Variant Value;
+    String Display, Group;
+    Char Index;
+  };
+  const TCase cases[] = {
+      {P->Added, Variant(0.0), u"", u"", u'!'},
+      {P->Added, Variant(1.5), u"1899.12.31 12:00:00", u"1899.12.31 12:00:00", u'1'},
+      {P->Size, Variant(1572864LL), u"1.50 MB", u"1.50 MB", u'1'},
+      {P->FileName, Variant(u"C:\\Music\\a.mp3"), u"a.mp3", u"C:\\Music\\", u'C'},
+      {P->FileName, Variant(u"/home/b.ogg"), u"b.ogg", u"/home/", u'/'},  // the path's first character
+      {P->Artist, Variant(u"zebra"), u"zebra", u"zebra", u'Z'},
+      {P->Artist, Variant(u" space"), u" space", u" space", u'!'},
+      {P->Artist, Variant(u"(live)"), u"(live)", u"(live)", u'!'},
+      {P->Artist, Variant(u""), u"", u"", u'!'},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Display));
+    EXPECT_EQ(c.Field->GetDisplayText(c.Value), c.Display);
+    EXPECT_EQ(c.Field->GetGroupText(c.Value), c.Group);
+    EXPECT_EQ(c.Field->GetAlphabeticIndex(c.Value), c.Index);
+  }
+  EXPECT_EQ(P->FileName->GetValueHash(Variant(u"C:\\Music\\a.mp3")),
+            P->FileName->GetValueHash(Variant(u"c:\\music\\A.MP3")));
+  EXPECT_TRUE(P->FileName->SameValues(Variant(u"C:\\Music\\a.mp3"), Variant(u"c:\\music\\A.MP3")));
+  EXPECT_NE(P->Artist->GetValueHash(Variant(u"Queen")), P->Artist->GetValueHash(Variant(u"queen")));
+  EXPECT_EQ(P->Year->GetValueHash(Variant(1991)), 1991);
+}
+
+TEST_F(DataFixture, FieldsCompareAndFlags) {
+  EXPECT_GT(P->Title->CompareValues(Variant(u"Track 10"), Variant(u"track 9")), 0);
+  EXPECT_EQ(P->Title->CompareValues(Variant(u"ABBA"), Variant(u"abba")), 0);
+  EXPECT_LT(P->Year->CompareValues(Variant(9), Variant(10)), 0);
+  EXPECT_LT(P->Year->CompareValues(Variant(), Variant(u"x")), 0);
+  EXPECT_GT(P->Year->CompareValues(Variant(u"x"), Null()), 0);
+  EXPECT_EQ(ErrorOf([&] { P->Year->CompareValues(Variant(u"x"), Variant(5)); }), u"TZDLIntegerField.CompareValues");
+
+  EXPECT_TRUE(P->Year->HasFlag(fflValueFilter));
+  EXPECT_TRUE(P->Artist->HasFlag(fflValueFilter));
+  EXPECT_FALSE(P->FileName->HasFlag(fflValueFilter));
+  EXPECT_FALSE(P->Duration->HasFlag(fflValueFilter));
+  EXPECT_TRUE(P->ID->HasFlag(fflHidden));
+  EXPECT_EQ(P->ID->GetIndex(), P->GetFields()->GetCount() - 1);
+  EXPECT_EQ(P->FieldByName(u"ALBUM"), P->Album);
+  EXPECT_EQ(P->FieldByName(u"Nope"), nullptr);
+
+  TOwned<TZDLFields> list(Create<TZDLFields>());
+  for (TZDLField* f : {P->Artist, P->Album, P->Artist, P->Title, P->Album}) list->Add(f);
+  list->RemoveDuplicates();
+  EXPECT_EQ(list->ToArray(), (std::vector<TZDLField*>{P->Artist, P->Album, P->Title}));
+}
+
+TEST(DataFields, IndexedStrings) {
+  TOwned<TZDLIndexedStrings> strings(Create<TZDLIndexedStrings>());
+  strings->Add(7, u"Rock");
+  strings->Add(65542, u"Pop");  // shares a bucket count cycle with 7
+  strings->Add(7, u"Rock 2");
+  TOwned<TZDLIndexedStringField> field(Create<TZDLIndexedStringField>(u"Genre", strings.get()));
+  EXPECT_EQ(field->GetDisplayText(Variant(7)), u"Rock 2");
+  EXPECT_EQ(field->GetDisplayText(Variant(65542)), u"Pop");
+  EXPECT_EQ(field->GetDisplayText(Variant(0)), u"");
+  EXPECT_EQ(field->GetDisplayText(Variant(99)), u"");
+  EXPECT_GT(field->CompareValues(Variant(7), Variant(65542)), 0);  // by text, not by ID
+  EXPECT_EQ(strings->GetMaxID(), 65542);
+  strings->Clear();
+  EXPECT_EQ(field->GetDisplayText(Variant(7)), u"");
+}
+
+TEST(DataValues, SplitUniqueAndSortBy) {
+  struct TCase {
+    String Text;
+    Integer Count;  // 0: a plain string
+    std::vector<String> Parts;
+  };
+  const TCase cases[] = {
+      {u"Rock", 0, {u"Rock"}},
+      {u"Rock;Pop", 2, {u"Rock", u"Pop"}},
+      {u"Rock;;Pop", 3, {u"Rock", u"", u"Pop"}},
+      {u"Rock;", 2, {u"Rock"}},
+  };
+  for (const TCase& c : cases) {
+    TOwned<TTextSelection> s(Create<TTextSelection>(c.Text));
+    const Variant v = s->GetValues(0);
+    if (c.Count == 0) {
+      ASSERT_FALSE(v.IsArray());
+      EXPECT_EQ(v.AsString(), c.Text);
+      continue;
+    }
+    ASSERT_TRUE(v.IsArray());
+    ASSERT_EQ(VarArrayHighBound(v, 1) + 1, c.Count);
+    for (size_t i = 0; i < c.Parts.size(); ++i) EXPECT_EQ(v.GetElement(static_cast<Integer>(i)).AsString(), c.Parts[i]);
+    if (c.Text == u"Rock;") {
+      EXPECT_TRUE(v.GetElement(1).IsEmpty());
+    }
+  }
+
+  TOwned<TZDLUniqueValues> values(Create<TZDLUniqueValues>());
+  for (Integer i : {3, 1, 3, 2}) values->AddValue(Variant(i));
+  ASSERT_EQ(values->GetCount(), 3);
+  EXPECT_EQ(values->GetItem(0).AsInteger(), 1);
+  EXPECT_EQ(values->GetItem(2).AsInteger(), 3);
+  EXPECT_EQ(values->IndexOf(Variant(2)), 1);
+  EXPECT_EQ(values->IndexOf(Variant(5)), -1);
+}
+
+TEST_F(DataFixture, SortByItemsLoad) {
+  struct TCase {
+    String Xml;
+    Integer Count;
+    TZCLSortDirection Direction;
+  };
+  const TCase cases[] = {
+      {u"<item sortBy=\"Year\" sortDirection=\"Descending\"/>", 1, sdDescending},
+      {u"<item sortBy=\"Year\" sortDirection=\"descending\"/>", 1, sdAscending},
+      {u"<item sortBy=\"Year\"/>", 1, sdAscending},
+      {u"<item sortBy=\"Year\" sortDirection=\"Default\"/>", 0, sdDefault},
+      {u"<item sortBy=\"Nope\" sortDirection=\"Ascending\"/>", 0, sdDefault},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Xml));
+    TOwned<TZCLXMLDocument> doc(Create<TZCLXMLDocument>());
+    TOwned<TStringStream> stream(Create<TStringStream>(c.Xml));
+    doc->LoadFromStream(stream.get());
+    TOwned<TZDLSortByList> list(Create<TZDLSortByList>());
+    list->LoadItem(doc->GetNode(0), P.get());
+    ASSERT_EQ(list->GetCount(), c.Count);
+    if (c.Count) {
+      EXPECT_EQ(list->GetDirection(0), c.Direction);
+    }
+  }
+  TOwned<TZDLSortByList> list(Create<TZDLSortByList>());
+  list->Add(P->Year, sdDescending);
+  list->Add(P->Year, sdAscending);
+  list->Add(nullptr, sdAscending);
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(list->GetDirection(0), sdDescending);
+}
+
+namespace {
+String TextOf(TZDLFieldFilterGroup* Group) {
+  String text;
+  for (Integer i = 0; i < Group->GetCount(); ++i) {
+    if (i > 0) text += u" | ";
+    text += Group->GetItem(i)->ToString();
+  }
+  return text;
+}
+}  // namespace
+
+TEST_F(DataFixture, AddValuesMakesRangesOfConsecutiveIntegers) {
+  struct TCase {
+    std::vector<Integer> Values;
+    String Text;
+  };
+  const TCase cases[] = {
+      {{1, 2, 3, 7, 9, 10}, u"Year BETWEEN \"1\",\"3\" | Year BETWEEN \"9\",\"10\" | Year = \"7\""},
+      {{1, 2, 3, 7, 12}, u"Year BETWEEN \"1\",\"3\" | Year IN ARRAY(...)"},
+      {{5}, u"Year = \"5\""},
+      {{3, 1, 2}, u"Year BETWEEN \"1\",\"3\""},
+      {{4, 8}, u"Year IN ARRAY(...)"},
+  };
+  for (const TCase& c : cases) {
+    TOwned<TZDLValues> values(Create<TZDLValues>());
+    for (Integer v : c.Values) values->Add(Variant(v));
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+    TChangeCounter changes;
+    filter->OnChanged = {&changes, &TChangeCounter::Changed};
+    filter->AddValues(values.get(), P->Year);
+    EXPECT_EQ(TextOf(filter.get()), c.Text);
+    EXPECT_EQ(filter->GetOperation(), fgoOR);
+    EXPECT_EQ(changes.Count, 1);
+  }
+  TOwned<TZDLValues> texts(Create<TZDLValues>());
+  texts->Add(Variant(u"Queen"));
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+  filter->AddValues(texts.get(), P->Artist);
+  EXPECT_EQ(TextOf(filter.get()), u"Artist IN ARRAY(...)");
+}
+
+TEST_F(DataFixture, FilterTextForms) {
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+  filter->SetOperation(fgoAND);
+  filter->Add(P->Artist, Variant(u"Queen"), Null(), ffoEquals);
+  filter->Add(P->Year, Variant(1980), Null(), ffoGreaterThanOrEquals);
+  EXPECT_EQ(filter->ToString(), u"(Artist = \"Queen\") AND (Year >= \"1980\")");
+  filter->SetOperation(fgoNOTOR);
+  EXPECT_EQ(filter->ToString(), u" NOT ((Artist = \"Queen\") OR (Year >= \"1980\"))");
+  filter->Clear();
+  filter->SetOperation(fgoAND);
+  filter->Add(P->FileName, Variant(u"C:\\"), Variant(1), ffoBeginsWith);
+  EXPECT_EQ(filter->ToString(), u"(FileName BEGINS \"C:\\\",\"1\")");
+}
+
+TEST_F(DataFixture, FilterMatchesRows) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TZDLFilter*)> Build;
+    std::vector<String> Titles;
+  };
+  const TCase cases[] = {
+      {"array value: any element", [&](TZDLFilter* f) { f->Add(P->Genre, Variant(u"Pop"), Null(), ffoEquals); },
+       {u"The Show Must Go On", u"Dancing Queen", u"Money, Money, Money"}},
+      {"empty NOT group passes all",
+       [&](TZDLFilter* f) {
+         f->SetOperation(fgoNOTAND);
+         f->SetLimit(2);
+       },
+       {u"Innuendo", u"The Show Must Go On"}},
+      {"files directly in a folder",
+       [&](TZDLFilter* f) { f->Add(P->FileName, Variant(u"C:\\Music\\Queen\\"), Variant(1), ffoBeginsWith); },
+       {u"Innuendo", u"The Show Must Go On"}},
+      {"files under a folder",
+       [&](TZDLFilter* f) { f->Add(P->FileName, Variant(u"c:\\music\\queen\\"), Variant(0), ffoBeginsWith); },
+       {u"Innuendo", u"The Show Must Go On", u"Bicycle Race"}},
+      {"last days 0: today and later", [&](TZDLFilter* f) { f->Add(P->Added, Variant(0), Null(), ffoLastDays); },
+       {u"Innuendo", u"Ode"}},
+      {"between a number and a text matches nothing",
+       [&](TZDLFilter* f) { f->Add(P->Year, Variant(u"x"), Variant(2000), ffoBetween); },
+       {}},
+      {"text comparison is number-aware",
+       [&](TZDLFilter* f) { f->Add(P->Title, Variant(u"TRACK 9"), Null(), ffoGreaterThan); },
+       {u"Track 10", u"Who's Behind the Door"}},
+      {"NOT AND",
+       [&](TZDLFilter* f) {
+         f->AddGroup()->SetOperation(fgoNOTAND);
+         auto* g = static_cast<TZDLFieldFilterGroup*>(f->GetItem(0));
+         g->Add(P->Artist, Variant(u"Queen"), Null(), ffoNotEquals);
+         g->Add(P->Year, Variant(1900), Null(), ffoGreaterThan);
+       },
+       {u"Innuendo", u"The Show Must Go On", u"Bicycle Race", u"Track 10", u"track 9", u"Ode"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+    c.Build(filter.get());
+    EXPECT_EQ(Titles(filter.get()), c.Titles);
+  }
+}
+
+TEST_F(DataFixture, FilterXmlRoundTrip) {
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+  filter->SetOperation(fgoAND);
+  filter->SetLimit(5);
+  filter->SetStart(2);
+  filter->GetSortBy()->Add(P->Year, sdDescending);
+  filter->GetSortBy()->Add(P->Title, sdAscending);
+  filter->GetGroupBy()->Add(P->Artist);
+  filter->Add(P->Year, Variant(1970), Variant(1999), ffoBetween);
+  filter->Add(P->Added, Variant(TDateTime(kTestToday)), Null(), ffoLessThan);
+  filter->Add(P->Size, Variant(5000000000LL), Null(), ffoLessThan);
+  auto* group = filter->AddGroup();
+  group->SetOperation(fgoNOTOR);
+  group->Add(P->Artist, Variant(u"ABBA"), Null(), ffoContains);
+  group->Add(P->Duration, Variant(99.5), Null(), ffoGreaterThan);
+
+  TOwned<TZCLXMLDocument> doc(Create<TZCLXMLDocument>());
+  TZCLXMLNode* holder = doc->Add(u"filter");
+  filter->SaveToXML(holder);
+  TOwned<TZDLFilter> loaded(Create<TZDLFilter>(P.get()));
+  loaded->LoadFromXML(holder);
+  EXPECT_EQ(loaded->ToString(), filter->ToString());
+  EXPECT_EQ(loaded->GetLimit(), 5u);
+  EXPECT_EQ(loaded->GetStart(), 2u);
+  ASSERT_EQ(loaded->GetSortBy()->GetCount(), 2);
+  EXPECT_EQ(loaded->GetSortBy()->GetDirection(0), sdDescending);
+  EXPECT_EQ(loaded->GetGroupBy()->ToArray(), std::vector<TZDLField*>{P->Artist});
+  auto* added = static_cast<TZDLFieldFilter*>(loaded->GetItem(1));
+  EXPECT_EQ(added->Value.VarType(), varDate);
+  EXPECT_EQ(static_cast<TZDLFieldFilter*>(loaded->GetItem(2))->Value.VarType(), varInt64);
+  EXPECT_EQ(static_cast<TZDLFieldFilter*>(loaded->GetItem(0))->GetValue2().AsInteger(), 1999);
+  EXPECT_EQ(static_cast<TZDLFieldFilterGroup*>(loaded->GetItem(3))->GetOperation(), fgoNOTOR);
+  EXPECT_EQ(Titles(loaded.get()), Titles(filter.get()));
+
+  // An older root carries its one sort key as attributes; unknown operation texts fall back.
+  TOwned<TZCLXMLDocument> old(Create<TZCLXMLDocument>());
+  TOwned<TStringStream> stream(Create<TStringStream>(
+      u"<f><group sortBy=\"Year\" sortDirection=\"Descending\" operation=\"nope\" limit=\"x\">"
+      u"<item fieldName=\"Artist\" operation=\"contains\" Value=\"Queen\" ValueType=\"String\"/></group></f>"));
+  old->LoadFromStream(stream.get());
+  loaded->LoadFromXML(old->GetNode(0));
+  EXPECT_EQ(loaded->GetOperation(), fgoAND);
+  EXPECT_EQ(loaded->GetLimit(), 0u);
+  EXPECT_EQ(loaded->GetSortBy()->GetDirection(0), sdDescending);
+  EXPECT_EQ(static_cast<TZDLFieldFilter*>(loaded->GetItem(0))->GetOperation(), ffoEquals);
+}
+
+TEST_F(DataFixture, FilterLoadFailureKeepsWhatWasRead) {
+  TOwned<TZCLXMLDocument> doc(Create<TZCLXMLDocument>());
+  TOwned<TStringStream> stream(Create<TStringStream>(
+      u"<f><group operation=\"OR\"><item fieldName=\"Artist\" operation=\"=\" Value=\"Queen\" ValueType=\"String\"/>"
+      u"<item fieldName=\"Composer\" operation=\"=\"/><item fieldName=\"Year\"/></group></f>"));
+  doc->LoadFromStream(stream.get());
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+  TChangeCounter changes;
+  filter->OnChanged = {&changes, &TChangeCounter::Changed};
+  EXPECT_EQ(ErrorOf([&] { filter->LoadFromXML(doc->GetNode(0)); }), u"The Composer field was not found in DataProvider");
+  EXPECT_EQ(filter->GetCount(), 2);
+  EXPECT_EQ(filter->GetLockCount(), 0);
+  EXPECT_EQ(changes.Count, 1);
+  // The fieldless node left behind writes nothing.
+  TOwned<TZCLXMLDocument> out(Create<TZCLXMLDocument>());
+  filter->SaveToXML(out->Add(u"f"));
+  EXPECT_EQ(out->GetNode(0)->GetNode(0)->GetCount(), 1);
+
+  TOwned<TZDLFilter> withArray(Create<TZDLFilter>(P.get()));
+  withArray->AddArray(P->Year);
+  EXPECT_EQ(ErrorOf([&] { withArray->SaveToXML(out->GetNode(0)); }), u"TZDLFieldFilterByArray.Save");
+}
+
+TEST_F(DataFixture, PackLiftsSingleGroupsKeepingNot) {
+  struct TCase {
+    TZDLFieldFilterGroupOperation Outer, Inner, Result;
+  };
+  const TCase cases[] = {
+      {fgoNOTOR, fgoAND, fgoNOTAND},
+      {fgoNOTAND, fgoAND, fgoNOTAND},
+      {fgoNOTOR, fgoNOTOR, fgoOR},
+      {fgoNOTAND, fgoOR, fgoNOTOR},
+      {fgoAND, fgoNOTAND, fgoNOTAND},
+      {fgoOR, fgoAND, fgoAND},
+  };
+  for (const TCase& c : cases) {
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+    filter->SetOperation(c.Outer);
+    auto* group = filter->AddGroup();
+    group->SetOperation(c.Inner);
+    group->Add(P->Artist, Variant(u"Queen"), Null(), ffoEquals);
+    group->Add(P->Year, Variant(1980), Null(), ffoGreaterThan);
+    filter->Add();  // empty: dropped
+    const std::vector<String> before = Titles(filter.get());
+    TChangeCounter changes;
+    filter->OnChanged = {&changes, &TChangeCounter::Changed};
+    filter->Pack();
+    EXPECT_EQ(changes.Count, 0);
+    ASSERT_EQ(filter->GetCount(), 2);
+    EXPECT_EQ(filter->GetOperation(), c.Result);
+    EXPECT_EQ(Titles(filter.get()), before);
+  }
+}
+
+TEST_F(DataFixture, RequestsLimitStartAndSort) {
+  struct TCase {
+    const char* Name;
+    Cardinal Limit, Start;
+    bool Sorted;
+    std::vector<String> Titles;
+  };
+  const TCase cases[] = {
+      {"limit", 3, 0, false, {u"Innuendo", u"The Show Must Go On", u"Bicycle Race"}},
+      {"start", 2, 2, false, {u"Bicycle Race", u"Dancing Queen"}},
+      {"limit of the sorted order", 3, 0, true, {u"Dancing Queen", u"Money, Money, Money", u"Ode"}},
+      {"start in the sorted order", 2, 3, true, {u"Blue in Green", u"So What"}},
+      {"start beyond the rows", 0, 50, true, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+    filter->SetLimit(c.Limit);
+    filter->SetStart(c.Start);
+    filter->Add(P->Artist, Variant(u""), Null(), ffoNotEquals);
+    if (c.Sorted) {
+      filter->GetSortBy()->Add(P->Artist, sdAscending);
+      filter->GetSortBy()->Add(P->Title, sdAscending);
+    }
+    EXPECT_EQ(Titles(filter.get()), c.Titles);
+  }
+  TOwned<TZDLFilter> descending(Create<TZDLFilter>(P.get()));
+  descending->Add(P->Artist, Variant(u""), Null(), ffoEquals);
+  descending->GetSortBy()->Add(P->Title, sdDescending);
+  EXPECT_EQ(Titles(descending.get()), (std::vector<String>{u"Track 10", u"track 9"}));
+}
+
+TEST_F(DataFixture, RequestsGroupByTwoFields) {
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+  filter->GetGroupBy()->Add(P->Artist);
+  filter->GetGroupBy()->Add(P->Album);
+  filter->Add(P->Year, Variant(1970), Null(), ffoGreaterThan);
+  EXPECT_EQ(Titles(filter.get()), (std::vector<String>{u"Innuendo", u"The Show Must Go On", u"Bicycle Race",
+                                                       u"Dancing Queen", u"Money, Money, Money", u"Echoes",
+                                                       u"Who's Behind the Door"}));
+  TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+  P->Fetch(table.get(), filter.get(), nullptr);
+  std::vector<Cardinal> groups;
+  for (Integer i = 0; i < table->GetRowCount(); ++i) groups.push_back(table->GetRow(i)->GroupIndex);
+  EXPECT_EQ(groups, (std::vector<Cardinal>{0, 0, 1, 2, 3, 4, 5}));  // "ABBA" and "abba" are distinct keys
+  TOwned<TZDLFields> fields(Create<TZDLFields>());
+  fields->Add(P->Artist);
+  fields->Add(P->Album);
+  TZDLDataTableRow* row = table->GetRow(0);
+  String key;
+  for (TZDLField* f : *fields) key += f->GetGroupText(row->Values[static_cast<size_t>(f->GetIndex())]) + u" / ";
+  EXPECT_EQ(key, u"Queen / Innuendo / ");
+  EXPECT_EQ(table->Text, u"memory");
+  EXPECT_TRUE(table->HasField(P->ID));  // required fields come along
+}
+
+TEST_F(DataFixture, RequestsFailuresAndCancel) {
+  TOwned<TTestProvider> other(CreateTestProvider());
+  TZDLDataRequest* foreign = other->CreateRequest();
+  EXPECT_EQ(ErrorOf([&] { P->ExecuteRequest(foreign); }), u"Request has different data provider");
+  Free(foreign);
+
+  for (bool sorted : {false, true}) {
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+    if (sorted) filter->GetSortBy()->Add(P->Year, sdAscending);
+    EXPECT_TRUE(Titles(filter.get(), [] { return true; }).empty());
+    TOwned<TZDLDataRequestResult> result(P->Select(P->Title, filter.get(), nullptr));
+    ASSERT_TRUE(result->First());
+    EXPECT_EQ(ErrorOf([&] { result->First(); }), u"Cannot jump back");
+  }
+  P->Available = false;
+  EXPECT_EQ(P->Select(P->Title, nullptr, nullptr), nullptr);
+
+  P->Available = true;
+  TOwned<TZDLUniqueValues> genres(Create<TZDLUniqueValues>());
+  P->PopulateFieldValues(P->Genre, genres.get(), nullptr);
+  std::vector<String> texts;
+  for (const Variant& v : *genres) texts.push_back(VarToStr(v));
+  EXPECT_EQ(texts, (std::vector<String>{u"", u"Classical", u"Disco", u"Jazz", u"Pop", u"Rock"}));
+}
+
+TEST(DataRequests, SortedPageOfManyRows) {
+  TOwned<TTestProvider> p(Create<TTestProvider>());
+  for (Integer i = 0; i < 1000; ++i) {
+    TTestRecord r;
+    r.Year = (i * 7919) % 1000;
+    r.Title = u"t" + IntToStr(r.Year);
+    p->Records.push_back(r);
+  }
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(p.get()));
+  filter->GetSortBy()->Add(p->Year, sdDescending);
+  filter->SetStart(3);
+  filter->SetLimit(4);
+  TOwned<TZDLDataTable> table(Create<TZDLDataTable>(p.get()));
+  p->Fetch(table.get(), filter.get(), nullptr);
+  std::vector<Integer> years;
+  for (Integer i = 0; i < table->GetRowCount(); ++i)
+    years.push_back(table->GetRow(i)->Values[static_cast<size_t>(p->Year->GetIndex())].AsInteger());
+  EXPECT_EQ(years, (std::vector<Integer>{996, 995, 994, 993}));
+}
+
+TEST(DataRequests, SeventyThousandRowsKeepTheirOrder) {
+  TOwned<TTestProvider> p(Create<TTestProvider>());
+  for (Integer i = 0; i < 70000; ++i) {
+    TTestRecord r;
+    r.Album = u"All";
+    r.Year = i;
+    p->Records.push_back(r);
+  }
+  for (TZDLField* groupBy : {p->Album, p->Year}) {
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(p.get()));
+    filter->GetSortBy()->Add(p->Year, sdDescending);
+    filter->GetGroupBy()->Add(groupBy);
+    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(p.get()));
+    p->Fetch(table.get(), filter.get(), nullptr);
+    ASSERT_EQ(table->GetRowCount(), 70000);
+    bool ordered = true;
+    for (Integer i = 0; i < 70000 && ordered; ++i)
+      ordered = table->GetRow(i)->Values[static_cast<size_t>(p->Year->GetIndex())].AsInteger() == 69999 - i;
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(table->GetRow(69999)->GroupIndex, groupBy == p->Year ? 69999u : 0u);
+  }
+}

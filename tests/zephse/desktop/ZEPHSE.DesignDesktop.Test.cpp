@@ -1,0 +1,1067 @@
+#include <gtest/gtest.h>
+
+#include "os/OS.Dialogs.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Exceptions.h"
+#include "skinplayer/controls/ZSE.Controls.Panel.h"
+#include "skinplayer/controls/ZSE.Controls.h"
+#include "support/HeadlessFixture.h"
+#include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.Forms.h"
+#include "vcl/VCL.ImgList.h"
+#include "vcl/VCL.Menus.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
+#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.QAT.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.StructureBrowser.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/desktop/ZEPHSE.Palette.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Schema.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+
+namespace {
+
+// A control with size limits the test chooses and an annotation store for the position lock.
+class TLimitedControl : public TZSEControl, public IZSEAnnotations {
+  ZCL_CLASS(TLimitedControl, TZSEControl)
+  RTL_INTERFACES(TZSEControl, IZSEAnnotations)
+ public:
+  using TZSEControl::TZSEControl;
+  TZSESizeLimits GetSizeLimits() override { return Limits; }
+  void Load(TZCLXMLNode*) override {}
+  void Save(TZCLXMLNode*) override {}
+  String GetValue(const String& Name) override { return Name == u"PositionLocked" ? Locked : String(); }
+  TAlphaColor GetValueAsAlphaColor(const String&) override { return 0x00010203; }
+  void SetValue(const String&, const String& Value) override { Locked = Value; }
+  void SetValueAsAlphaColor(const String&, TAlphaColor) override {}
+  TZSESizeLimits Limits;
+  String Locked;
+};
+
+struct DesktopTest : THeadlessTest {
+  TForm* Host = nullptr;
+  TZEPHSEDesignDesktop* Desktop = nullptr;
+  TZSEScene* Scene = nullptr;
+  TZSELayoutContainer* Container = nullptr;
+  TLimitedControl* Control = nullptr;
+  std::vector<UINT> Zooms;
+
+  void SetUp() override {
+    THeadlessTest::SetUp();
+    Host = TCustomForm::CreateNew<TForm>(nullptr);
+    Host->SetBounds(0, 0, 600, 400);
+    Desktop = ::Create<TZEPHSEDesignDesktop>(Host);
+    Desktop->SetParent(Host);
+    Desktop->SetBounds(0, 0, 500, 300);
+    Desktop->SetBorders(bsNone);
+    ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(static_cast<IZSEDesignDesktop*>(Desktop)));
+    Host->Show();
+    Headless::RunUntilIdle();
+  }
+  void TearDown() override {
+    ZSESetDesignDesktop(nullptr);
+    Free(Scene);
+    Free(Host);
+    Headless::RunUntilIdle();
+    THeadlessTest::TearDown();
+  }
+  // A 200 x 100 scene with a client container and a 40 x 20 control at (10, 20).
+  void MakeScene() {
+    Scene = TCustomForm::CreateNew<TZSEScene>(nullptr);
+    Scene->SetName(u"Main");
+    Scene->SetBounds(0, 0, 200, 100);
+    Container = ::Create<TZSELayoutContainer>();
+    Container->SetName(u"Client");
+    Container->SetAlignment(laClient);
+    Container->SetParent(Scene->GetLayout());
+    Control = ::Create<TLimitedControl>(nullptr);
+    Control->SetName(u"Button");
+    Control->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+    Control->GetPlaceInfo()->GetMargins()->SetValue(TRect(10, 20, 0, 0));
+    Control->GetPlaceInfo()->GetSize()->SetValue(TSize(40, 20));
+    Control->SetParent(Container);
+    Desktop->SetActiveForm(Scene);
+    Headless::RunUntilIdle();
+  }
+  uint32_t Pixel(TPoint P) { return Headless::WindowPixel(Host->GetHandle(), P); }
+  TPoint Screen(TPoint DesktopPoint) { return Desktop->ClientToScreen(DesktopPoint); }
+};
+
+TEST_F(DesktopTest, ZoomIsClampedAndReportedOncePerChange) {
+  Integer fired = 0;
+  Desktop->OnZoomFactorChanged = TNotifyEvent(&fired, +[](Integer* N, TObject*) { ++*N; });
+  Desktop->SetZoomFactor(100);
+  EXPECT_EQ(fired, 0);
+  struct {
+    Integer Set, Stored, Dpi;
+  } cases[] = {{50, 100, 96}, {800, 500, 480}, {150, 150, 144}, {200, 200, 192}};
+  for (auto c : cases) {
+    Desktop->SetZoomFactor(c.Set);
+    EXPECT_EQ(Desktop->GetZoomFactor(), c.Stored) << c.Set;
+    EXPECT_EQ(Desktop->GetZoomDPI(), c.Dpi) << c.Set;
+  }
+  fired = 0;
+  Desktop->SetZoomFactor(150);
+  Desktop->SetZoomFactor(150);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(DesktopTest, OptionsAtTheirDefaultsWriteNoKey) {
+  TZCLIniFile* ini = TZCLIniFile::CreateInMemory();
+  Desktop->SaveOptions(ini, u"SkinEditor");
+  TZCLIniFileSection* section = ini->GetSection(u"SkinEditor", true);
+  EXPECT_EQ(section->GetCount(), 0);
+
+  ini->WriteInteger(u"SkinEditor", u"AllowUseShortcuts", 0);
+  ini->WriteInteger(u"SkinEditor", u"ZoomFactor", 900);
+  Desktop->LoadOptions(ini, u"SkinEditor");
+  EXPECT_FALSE(Desktop->GetOptions().AllowUseShortcuts);
+  EXPECT_TRUE(Desktop->GetOptions().SnapElementsToGuidelines);  // missing: its default
+  EXPECT_EQ(Desktop->GetZoomFactor(), 500);
+  Desktop->SetAllowUseShortcuts(true);
+  Desktop->SetZoomFactor(100);
+  ini->Clear();
+  Desktop->SaveOptions(ini, u"SkinEditor");
+  EXPECT_EQ(ini->GetSection(u"SkinEditor", true)->GetCount(), 0);
+  Free(ini);
+}
+
+TEST_F(DesktopTest, BackgroundShowsCheckerUnderTranslucentColours) {
+  TZCLResourceColor* color = Desktop->GetDesktopStyle()->GetColorContent1();
+  // Opaque: one colour everywhere.
+  color->SetValue(0xFF00FF00);
+  Desktop->Repaint();
+  EXPECT_EQ(Pixel(TPoint(100, 200)), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(TPoint(108, 200)), 0xFF00FF00u);
+  // The default-colour marker fills nothing: the 8-pixel checker shows alone.
+  color->SetValue(0x00010203);
+  Desktop->Repaint();
+  const uint32_t a = Pixel(TPoint(100, 200)), b = Pixel(TPoint(108, 200)), c = Pixel(TPoint(109, 201));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b, c);
+  EXPECT_EQ(Pixel(TPoint(116, 200)), a);
+  // Translucent: the colour over the checker, so the cells still differ.
+  color->SetValue(0x80FF0000);
+  Desktop->Repaint();
+  EXPECT_NE(Pixel(TPoint(100, 200)), Pixel(TPoint(108, 200)));
+  EXPECT_NE(Pixel(TPoint(100, 200)), a);
+}
+
+TEST_F(DesktopTest, ActiveFormSitsAtTheContentOriginAndScenesCannotHideThemselves) {
+  MakeScene();
+  EXPECT_EQ(Scene->GetParent(), Desktop);
+  EXPECT_EQ(Scene->GetBoundsRect().TopLeft(), TPoint(8, 8));
+  EXPECT_TRUE(Scene->GetVisible());
+  Scene->SetSceneVisible(false);  // as a script or a binding would
+  EXPECT_TRUE(Scene->GetSceneVisible());
+  EXPECT_FALSE(Desktop->CanChangeSceneVisibility(Scene));
+}
+
+TEST_F(DesktopTest, ARebuildTakesInFormsMadeBeforeTheDesktopAndHidesThem) {
+  MakeScene();
+  TZSEScene* other = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  other->SetName(u"QFI");
+  other->SetBounds(700, 500, 50, 50);
+  other->Show();
+  Desktop->BeginLoading();
+  Desktop->EndLoading();
+  EXPECT_EQ(other->GetParent(), Desktop);
+  EXPECT_FALSE(other->GetVisible());
+  Free(other);
+}
+
+TEST_F(DesktopTest, APinnedChildCannotBeShownOnItsOwn) {
+  MakeScene();
+  TZSEScene* child = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  child->SetName(u"Child");
+  child->SetCreatedBySkinManager(true);
+  child->SetMasterForm(Scene);
+  child->GetMasterFormPin()->SetPinned(true);
+  try {
+    Desktop->SetActiveForm(child);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.GetMessage(), u"The Form cannot be displayed separatelly from the MasterForm");
+  }
+  EXPECT_EQ(Desktop->GetActiveForm(), Scene);
+  // A free child gets a tab of its own when asked to.
+  child->GetMasterFormPin()->SetPinned(false);
+  EXPECT_THROW(Desktop->SetActiveForm(child), Exception);
+  Desktop->SetShowChildrenFormsInSeparateTabs(true);
+  Desktop->SetActiveForm(child);
+  EXPECT_EQ(Desktop->GetActiveForm(), child);
+  Free(child);
+  EXPECT_EQ(Desktop->GetActiveForm(), nullptr);
+}
+
+TEST_F(DesktopTest, ASelectedSceneHasNoFrameButRedEdgeLines) {
+  MakeScene();
+  Desktop->GetDesktopStyle()->GetColorContent1()->SetValue(0xFFFFFFFF);
+  Desktop->Select(Scene);
+  Desktop->Repaint();
+  EXPECT_FALSE(Desktop->GetSelectionFrame()->GetVisible());
+  // The scene spans (8, 8)-(208, 108): its left and top edges run across the whole desktop.
+  EXPECT_EQ(Pixel(TPoint(8, 250)), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(TPoint(400, 8)), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(TPoint(400, 107)), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(TPoint(400, 50)), 0xFFFFFFFFu);
+  Desktop->Select(Control);
+  EXPECT_TRUE(Desktop->GetSelectionFrame()->GetVisible());
+}
+
+TEST_F(DesktopTest, GuidelinesPaintAtTheirScreenCoordinateAndRulersPullThemUnderTheMouse) {
+  MakeScene();
+  Desktop->GetDesktopStyle()->GetColorContent1()->SetValue(0xFFFFFFFF);
+  Desktop->GetGuidelines()->SetColor(TColor(0x0000FF));
+  Desktop->Select(nullptr);
+  TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->Add(40, true);
+  Desktop->Repaint();
+  EXPECT_EQ(Pixel(TPoint(47, 250)), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(TPoint(48, 250)), 0xFFFFFFFFu);
+  EXPECT_EQ(Desktop->GetCursorAt(TPoint(47, 250)), crHSplit);
+
+  // At 200 % the line moves out to 88 and a drag of 10 desktop pixels adds 5 skin pixels.
+  Desktop->SetZoomFactor(200);
+  EXPECT_EQ(g->ScreenCoordinate(), 88);
+  Headless::MouseDown(Screen(TPoint(87, 250)));
+  Headless::MouseMove(Screen(TPoint(97, 250)));
+  Headless::MouseUp(Screen(TPoint(97, 250)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(g->GetOffset(), 45);
+
+  // Esc during a drag puts it back; dragging it onto the ruler removes it.
+  Desktop->SetZoomFactor(100);
+  Desktop->GetDragHelper()->BeginGuidelineDrag(TPoint(52, 250), g, true);
+  Desktop->GetDragHelper()->DragTo(TPoint(20, 250));
+  EXPECT_EQ(g->GetOffset(), 13);
+  auto* adapter = dynamic_cast<TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter*>(Desktop->GetDragHelper()->GetAdapter());
+  ASSERT_NE(adapter, nullptr);
+  ASSERT_NE(adapter->GetHintWindow(), nullptr);
+  EXPECT_EQ(adapter->GetHintWindow()->GetCaption(), u"13 px");
+  Desktop->GetDragHelper()->KeyDown(VK_ESCAPE);
+  EXPECT_EQ(g->GetOffset(), 45);
+  Desktop->GetDragHelper()->BeginGuidelineDrag(TPoint(52, 250), g, true);
+  Desktop->GetDragHelper()->DragTo(TPoint(-5, 250));
+  Desktop->GetDragHelper()->EndDrag();
+  EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 0);
+
+  // Scrolled by 40, a press at y = 50 on the horizontal ruler starts the line at the mouse.
+  Scene->SetBounds(8, 8, 200, 1000);
+  Desktop->ScrollBy(0, -40);
+  ASSERT_EQ(Desktop->GetScrollPos().Y, 40);
+  Desktop->RulerPress(true, TPoint(50, 50));
+  ASSERT_EQ(Desktop->CurrentGuidelines()->GetCount(), 1);
+  TZEPHSEDesignDesktopFormGuideline* h = Desktop->CurrentGuidelines()->GetItem(0);
+  EXPECT_EQ(h->GetOffset(), 82);
+  EXPECT_EQ(h->ScreenCoordinate(), 50);
+  // Released over the ruler (above the desktop) it goes, though its offset is still positive.
+  Desktop->GetDragHelper()->DragTo(TPoint(50, -3));
+  Desktop->GetDragHelper()->EndDrag();
+  EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 0);
+}
+
+TEST_F(DesktopTest, TheSnapshotSpansTheVisibleForms) {
+  MakeScene();
+  TBitmap* snapshot = Desktop->CreateSnapshot();
+  EXPECT_EQ(snapshot->GetWidth(), 200);
+  EXPECT_EQ(snapshot->GetHeight(), 100);
+  Free(snapshot);
+}
+
+TEST_F(DesktopTest, ViewStateRoundTrips) {
+  MakeScene();
+  Desktop->CurrentGuidelines()->Add(12, false);
+  TZCLXMLDocument* doc = ::Create<TZCLXMLDocument>();
+  TZCLXMLNode* root = doc->Add(u"editor");
+  Desktop->SaveViewState(root);
+  Desktop->GetGuidelines()->Clear();
+  Desktop->LoadViewState(root);
+  ASSERT_NE(Desktop->GetGuidelines()->Find(u"Main"), nullptr);
+  EXPECT_EQ(Desktop->GetGuidelines()->Find(u"Main")->GetItem(0)->GetOffset(), 12);
+  // Without "guidelines" the store is emptied.
+  root->FindNodeByPath({u"SkinEditor", u"view"})->Clear();
+  Desktop->LoadViewState(root);
+  EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 0);
+  Free(doc);
+}
+
+
+TEST_F(DesktopTest, SizingPointsFollowTheControlsSizeLimits) {
+  MakeScene();
+  Desktop->Select(Control);
+  TZEPHSEDesignDesktopSelection* frame = Desktop->GetSelectionFrame();
+  ASSERT_TRUE(frame->GetVisible());
+  // The frame is the control's rectangle grown by 3: the control sits at (18, 28) on the desktop.
+  EXPECT_EQ(frame->GetBoundsRect(), TRect(15, 25, 61, 51));
+  for (Integer i = 0; i < 8; ++i) EXPECT_FALSE(frame->GetPointRect(i).IsEmpty()) << i;
+  EXPECT_EQ(frame->GetPointRect(1), TRect(0, 0, 7, 7));
+  EXPECT_EQ(frame->GetPointRect(5), TRect(39, 19, 46, 26));
+  // Dragging the right middle point sizes the control from its right edge.
+  Desktop->SetSnapElementsToGuidelines(false);
+  const TPoint right = frame->ClientToScreen(frame->GetPointRect(4).CenterPoint());
+  Headless::MouseDown(right);
+  Headless::MouseMove(TPoint(right.X + 10, right.Y + 3));
+  Headless::MouseUp(TPoint(right.X + 10, right.Y + 3));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(50, 20));
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(10, 20));
+  EXPECT_EQ(frame->GetBoundsRect(), TRect(15, 25, 71, 51));
+
+  // Equal minimum and maximum width: only the top and bottom middle points.
+  Control->Limits = TZSESizeLimits{40, 0, 40, 0};
+  Desktop->UpdateSelection();
+  for (Integer i = 0; i < 8; ++i) EXPECT_EQ(frame->GetPointRect(i).IsEmpty(), i != 2 && i != 7) << i;
+  // Clicks beside the points fall through to the desktop.
+  const TPoint inside = frame->ClientToScreen(TPoint(20, 10));
+  EXPECT_EQ(WindowFromPoint(inside), Scene->GetHandle());
+  EXPECT_EQ(WindowFromPoint(frame->ClientToScreen(frame->GetPointRect(2).CenterPoint())), frame->GetHandle());
+  Control->Limits = TZSESizeLimits{40, 20, 40, 20};
+  Desktop->UpdateSelection();
+  for (Integer i = 0; i < 8; ++i) EXPECT_TRUE(frame->GetPointRect(i).IsEmpty()) << i;
+}
+
+TEST_F(DesktopTest, TheLeftPointStopsAtTheMinimumWidth) {
+  MakeScene();
+  Control->Limits = TZSESizeLimits{30, 0, 0, 0};
+  Desktop->Select(Control);
+  TZEPHSEDesignDesktopDragHelper* drag = Desktop->GetDragHelper();
+  drag->BeginControlDrag(TPoint(18, 28), dkLeft, Control, true);
+  drag->DragTo(TPoint(38, 28));  // 20 to the right: only 10 can go
+  drag->EndDrag();
+  EXPECT_EQ(Control->GetBounds(), TRect(20, 20, 50, 40));
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(30, 20));
+}
+
+TEST_F(DesktopTest, MovingSnapsOntoGuidelinesInTheDirectionOfTheMove) {
+  MakeScene();
+  Desktop->Select(Control);
+  // Positions count from the control's parent (the container at the form's origin).
+  TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->Add(0, true);
+  g->SetPosition(30);
+  ASSERT_EQ(g->GetPosition(), 30);
+  TZEPHSEDesignDesktopDragHelper* drag = Desktop->GetDragHelper();
+  struct {
+    Integer Move, Left;
+  } cases[] = {{11, 30}, {2, 12}, {-1, 9}};
+  for (auto c : cases) {
+    Control->GetPlaceInfo()->GetMargins()->SetValue(TRect(10, 20, 0, 0));
+    drag->BeginControlDrag(TPoint(100, 100), dkMove, Control, true);
+    drag->DragTo(TPoint(100 + c.Move, 100));
+    drag->EndDrag();
+    EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, c.Left) << c.Move;
+  }
+  // Moving away from a guideline does not snap back to it.
+  Control->GetPlaceInfo()->GetMargins()->SetValue(TRect(30, 20, 0, 0));
+  drag->BeginControlDrag(TPoint(100, 100), dkMove, Control, true);
+  drag->DragTo(TPoint(103, 100));
+  drag->EndDrag();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 33);
+}
+
+TEST_F(DesktopTest, ShiftLocksOneAxisAndATieIsVertical) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  TZEPHSEDesignDesktopDragHelper* drag = Desktop->GetDragHelper();
+  Headless::KeyDown(VK_SHIFT);
+  Headless::RunUntilIdle();
+  drag->BeginControlDrag(TPoint(100, 100), dkMove, Control, true);
+  drag->DragTo(TPoint(105, 105));
+  drag->DragTo(TPoint(120, 106));
+  drag->EndDrag();
+  Headless::KeyUp(VK_SHIFT);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(10, 26));
+}
+
+TEST_F(DesktopTest, KeysNudgeSizeBeepAndSelectTheParent) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  Desktop->SetZoomFactor(200);
+  Desktop->Select(Control);
+  Desktop->ProcessKey(VK_RIGHT, TShiftState{ssCtrl});
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(15, 20));
+  Desktop->ProcessKey(VK_UP, TShiftState{});
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(15, 19));
+  Desktop->ProcessKey(VK_DOWN, TShiftState{ssShift});  // sizes from the bottom edge
+  EXPECT_EQ(Control->GetPlaceInfo()->GetSize()->GetValue(), TSize(40, 21));
+
+  // The keys reach it when the desktop has the focus.
+  Desktop->SetFocus();
+  Headless::RunUntilIdle();
+  Headless::KeyPress(VK_LEFT);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(14, 19));
+
+  Control->Locked = u"1";
+  Headless::ClearBeeps();
+  Desktop->ProcessKey(VK_LEFT, TShiftState{});
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 14);
+  EXPECT_EQ(Headless::Beeps(), std::vector<UINT>{MB_SOUNDASTERISK});
+
+  Desktop->ProcessKey(VK_ESCAPE, TShiftState{});
+  EXPECT_EQ(Desktop->GetSelected(), Container);
+  Desktop->ProcessKey(VK_ESCAPE, TShiftState{});
+  EXPECT_EQ(Desktop->GetSelected(), Scene);
+}
+
+TEST_F(DesktopTest, PressingAControlSelectsItAndDraggingMovesIt) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  Headless::Click(Screen(TPoint(300, 250)));  // the empty desktop
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->GetSelected(), nullptr);
+  Headless::MouseDown(Screen(TPoint(25, 35)));
+  Headless::MouseUp(Screen(TPoint(25, 35)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->GetSelected(), Control);
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(10, 20));
+  // Pressed again (not a double click) and dragged: it moves.
+  Headless::Advance(1000);
+  Headless::MouseDown(Screen(TPoint(25, 35)));
+  Headless::MouseMove(Screen(TPoint(40, 35)));
+  Headless::MouseUp(Screen(TPoint(40, 35)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(25, 20));
+}
+
+struct StructureTest : DesktopTest {
+  TZCLTreeList* Tree = nullptr;
+  void SetUp() override {
+    DesktopTest::SetUp();
+    Tree = ::Create<TZCLTreeList>(Host);
+    Tree->SetParent(Host);
+    Tree->SetBounds(500, 0, 100, 300);
+    Tree->GetColumns()->Add(u"Name");
+    Desktop->SetStructureBrowser(Tree);
+  }
+  TZCLTreeListNode* Node(TObject* Data) { return Tree->GetRootNode()->FindNode(Data, true); }
+  std::vector<String> Captions() {
+    std::vector<String> out;
+    Tree->GetRootNode()->ForEach([&](TZCLTreeListNode* N) { out.push_back(N->GetValue(0)); }, true);
+    return out;
+  }
+};
+
+TEST_F(StructureTest, ImagesFollowTheClassesInTheirOrder) {
+  struct {
+    TZSELayoutCustomItem* Item;
+    Integer Image;
+  } cases[] = {{::Create<TZSELayoutItem>(), siLayoutItem},         {::Create<TZSELayoutTexture>(), siTexture},
+               {::Create<TZSELayoutContainer>(), siContainer},      {::Create<TZSELayoutSplitView>(), siSplitView},
+               {::Create<TZSELayoutScrollView>(), siScrollView},    {::Create<TZSELayoutTabbedGroup>(), siTabbedGroup},
+               {::Create<TZSELayoutDockSite>(), siDockSite}};
+  for (auto c : cases) {
+    EXPECT_EQ(TZEPHSEDesignDesktopStructureBuilder::ImageOf(c.Item), c.Image);
+    Free(c.Item);
+  }
+}
+
+TEST_F(StructureTest, TheTreeShowsTheFormAndFollowsTheSelectableKinds) {
+  MakeScene();
+  auto* panel = ::Create<TZSEPanel>(nullptr);
+  panel->SetName(u"Panel");
+  panel->SetParent(Container);
+  auto* inner = ::Create<TLimitedControl>(nullptr);
+  inner->SetName(u"Inner");
+  inner->SetParent(panel);
+  Desktop->RebuildStructure();
+  EXPECT_EQ(Captions(), (std::vector<String>{u"Main", u"Client", u"Button", u"Panel", u"Inner"}));
+  EXPECT_EQ(Node(Scene)->GetImageIndex(), siForm);
+  EXPECT_FALSE(Node(Scene)->GetCheckBoxEnabled());
+  EXPECT_EQ(Node(Container)->GetImageIndex(), siContainer);
+  EXPECT_EQ(Node(Control)->GetImageIndex(), siControl);
+  EXPECT_EQ(Node(panel)->GetImageIndex(), siControlContainer);
+  EXPECT_EQ(Node(inner)->GetParent(), Node(panel));
+
+  Desktop->SetSelectableKinds(ZEPHSESelectControls);  // controls hang under their form
+  EXPECT_EQ(Node(Control)->GetParent(), Node(Scene));
+  EXPECT_EQ(Node(Container), nullptr);
+  Desktop->SetSelectableKinds(ZEPHSESelectLayoutItems);
+  EXPECT_EQ(Captions(), (std::vector<String>{u"Main", u"Client"}));
+  Desktop->SetSelectableKinds(ZEPHSESelectLayoutItems | ZEPHSESelectControls);
+
+  // Selecting on either side follows on the other; unchecking hides the element.
+  Desktop->Select(Control);
+  EXPECT_EQ(Tree->GetFocusedNode(), Node(Control));
+  Tree->SetFocusedNode(Node(panel));
+  EXPECT_EQ(Desktop->GetSelected(), panel);
+  std::vector<TComponent*> changed;
+  Desktop->OnVisibleChanged =
+      TZEPHSEElementEvent(&changed, +[](std::vector<TComponent*>* L, TObject*, TComponent* E) { L->push_back(E); });
+  Node(Control)->SetChecked(false);
+  EXPECT_FALSE(Control->GetVisible());
+  EXPECT_EQ(changed, std::vector<TComponent*>{Control});
+  Desktop->ProcessKey(VK_SPACE, TShiftState{});  // toggles the selected panel
+  EXPECT_FALSE(panel->GetVisible());
+  EXPECT_FALSE(Node(panel)->GetChecked());
+}
+
+TEST_F(StructureTest, SearchingKeepsTheAncestorsOpen) {
+  MakeScene();
+  auto* panel = ::Create<TZSEPanel>(nullptr);
+  panel->SetName(u"Panel");
+  panel->SetParent(Container);
+  auto* inner = ::Create<TLimitedControl>(nullptr);
+  inner->SetName(u"DeepKnob");
+  inner->SetParent(panel);
+  auto* search = ::Create<TZCLSearchEdit>(Host);
+  search->SetParent(Host);
+  Desktop->SetStructureBrowserSearchBox(search);
+  search->SetText(u"deepknob");
+  Desktop->RebuildStructure();
+  EXPECT_EQ(Captions(), (std::vector<String>{u"Main", u"Client", u"Panel", u"DeepKnob"}));
+  EXPECT_TRUE(Node(Scene)->GetExpanded());
+  EXPECT_TRUE(Node(Container)->GetExpanded());
+  EXPECT_TRUE(Node(panel)->GetExpanded());
+  search->SetText(u"");
+  Desktop->RebuildStructure();
+  EXPECT_EQ(Captions().size(), 5u);
+}
+
+TEST_F(StructureTest, SwitchingFormsRestoresOpenAndFocusedNodes) {
+  MakeScene();
+  TZSEScene* other = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  other->SetName(u"Other");
+  Desktop->RebuildStructure();
+  Tree->GetRootNode()->ExpandCollapseChildren(false, true);
+  Node(Scene)->SetExpanded(true);
+  Tree->SetFocusedNode(Node(Container));
+  Desktop->SetActiveForm(other);
+  EXPECT_EQ(Captions(), std::vector<String>{u"Other"});
+  Desktop->SetActiveForm(Scene);
+  EXPECT_TRUE(Node(Scene)->GetExpanded());
+  EXPECT_FALSE(Node(Container)->GetExpanded());
+  EXPECT_EQ(Tree->GetFocusedNode(), Node(Container));
+  Desktop->SetActiveForm(nullptr);
+  Free(other);
+}
+
+TEST_F(StructureTest, ModifiedArrowsFromTheTreeNudgeTheSelection) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  Desktop->Select(Control);
+  Tree->SetFocus();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(Tree->Focused());
+  Headless::KeyDown(VK_CONTROL);
+  Headless::KeyPress(VK_RIGHT);
+  Headless::KeyUp(VK_CONTROL);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 15);
+  Headless::KeyPress(VK_RIGHT);  // plain arrows stay the tree's
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().Left, 15);
+}
+
+// One palette kind: a plain skin control, with a recorded initialization.
+struct TTestKind : TZEPHSEComponentInfo {
+  TClass GetControlClass() const override { return TLimitedControl::StaticClass(); }
+  void Initialize(TZSEControl* Control) const override {
+    ++Initialized;
+    static_cast<TZSEControl*>(Control)->GetPlaceInfo()->GetSize()->SetValue(TSize(16, 8));
+  }
+  mutable Integer Initialized = 0;
+};
+
+struct PaletteTest : DesktopTest {
+  TZEPHSEComponentBar* Bar = nullptr;
+  TTestKind Kind;
+  void SetUp() override {
+    DesktopTest::SetUp();
+    Desktop->SetBounds(0, 40, 500, 300);
+    Bar = ::Create<TZEPHSEComponentBar>(Host);
+    Bar->SetParent(Host);
+    Bar->SetBounds(0, 0, 600, 40);
+    Desktop->SetComponentBar(Bar);
+  }
+};
+
+TEST_F(PaletteTest, ButtonsAreLaidOutInGroupsBetweenTheCursorAndMoreButtons) {
+  Bar->Add(&Kind, 0);
+  Bar->Add(&Kind, 0);
+  TZEPHSEComponentBarItem* third = Bar->Add(&Kind, 1);
+  EXPECT_EQ(Bar->GetCursorItem()->ButtonRect, TRect(6, 6, 34, 34));
+  EXPECT_EQ(Bar->GetItem(0)->ButtonRect, TRect(42, 6, 70, 34));
+  EXPECT_EQ(Bar->GetItem(1)->ButtonRect, TRect(74, 6, 102, 34));
+  EXPECT_TRUE(Bar->GetItem(1)->SeparatorRect.IsEmpty());
+  // A new group: 4, the separator, 4.
+  EXPECT_EQ(third->SeparatorRect.Left, 110);
+  EXPECT_EQ(third->ButtonRect.Left, 110 + third->SeparatorRect.Width() + 4);
+  EXPECT_EQ(Bar->GetMoreItem()->ButtonRect, TRect(580, 6, 594, 34));
+  EXPECT_EQ(Bar->GetItemsArea().Right, 572);
+  EXPECT_EQ(Bar->ItemAt(TPoint(50, 20)), Bar->GetItem(0));
+
+  // The more menu lists every kind, a separator before each later group.
+  Bar->FillMoreMenu();
+  TMenuItem* items = Bar->GetMoreMenu()->GetItems();
+  ASSERT_EQ(items->GetCount(), 4);
+  EXPECT_TRUE(items->GetItem(2)->IsLine());
+  EXPECT_EQ(items->GetItem(3)->GetCaption(), u"TLimitedControl");
+  items->GetItem(3)->Click();
+  EXPECT_EQ(Bar->GetChosenItem(), third);
+  // Clicking the cursor button clears the choice.
+  Headless::Click(Bar->ClientToScreen(TPoint(20, 20)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Bar->GetChosenItem(), nullptr);
+  Headless::Click(Bar->ClientToScreen(TPoint(50, 20)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Bar->GetChosenItem(), Bar->GetItem(0));
+  Bar->SetChosenItem(Bar->GetMoreItem());
+  EXPECT_EQ(Bar->GetChosenItem(), nullptr);
+}
+
+TEST_F(PaletteTest, AButtonTheMouseLeftFadesToItsNormalLookUntilAPress) {
+  const bool animations = UIAnimationsEnabled;
+  UIAnimationsEnabled = true;
+  TZEPHSEComponentBarItem* first = Bar->Add(&Kind, 0);
+  TZEPHSEComponentBarItem* second = Bar->Add(&Kind, 0);
+  Headless::RunUntilIdle();
+  // Beside the glyph, inside the button.
+  const TPoint face(first->ButtonRect.Left + 3, (first->ButtonRect.Top + first->ButtonRect.Bottom) / 2);
+  auto look = [&] {
+    Bar->Repaint();
+    return Pixel(Host->ScreenToClient(Bar->ClientToScreen(face)));
+  };
+  auto over = [&](TZEPHSEComponentBarItem* Item) {
+    Headless::MouseMove(Bar->ClientToScreen(Item->ButtonRect.CenterPoint()));
+    Headless::RunUntilIdle();
+  };
+  const uint32_t normal = look();
+  over(first);
+  const uint32_t hot = look();
+  ASSERT_NE(hot, normal);
+  over(second);
+  TZCLAnimation* animation = nullptr;
+  EXPECT_TRUE(AnimationManager()->Find(Bar, animation, first));
+  Headless::Advance(100);
+  const uint32_t between = look();
+  EXPECT_NE(between, hot);
+  EXPECT_NE(between, normal);
+  Headless::Advance(300);
+  EXPECT_EQ(look(), normal);
+  EXPECT_FALSE(AnimationManager()->Find(Bar, animation, first));
+
+  // Back onto a button still fading (a later fade of another button would have ended it): a
+  // press ends its fade.
+  over(first);
+  Headless::MouseMove(Bar->ClientToScreen(TPoint(300, 20)));  // no button there
+  Headless::RunUntilIdle();
+  over(first);
+  EXPECT_EQ(look(), hot);
+  EXPECT_TRUE(AnimationManager()->Find(Bar, animation, first));
+  Headless::MouseDown(Bar->ClientToScreen(first->ButtonRect.CenterPoint()));
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(AnimationManager()->Find(Bar, animation, first));
+  Headless::MouseUp(Bar->ClientToScreen(first->ButtonRect.CenterPoint()));
+  UIAnimationsEnabled = animations;
+}
+
+TEST_F(PaletteTest, ADropCreatesTheKindInsideTheNearestControlHolder) {
+  MakeScene();
+  TZSEManager* manager = SkinManager();
+  Bar->SetChosenItem(Bar->Add(&Kind, 0));
+  // The form itself holds no controls: nothing is made, the choice is gone.
+  Desktop->Select(Scene);
+  const Integer before = Container->GetControls().size();
+  EXPECT_TRUE(Desktop->DropComponent(TPoint(100, 80)));
+  EXPECT_EQ(Bar->GetChosenItem(), nullptr);
+  EXPECT_EQ(static_cast<Integer>(Container->GetControls().size()), before);
+  EXPECT_EQ(Kind.Initialized, 0);
+
+  // From the button the walk goes up to the container; two drops get two names.
+  std::vector<TZSEControl*> made;
+  for (TPoint p : {TPoint(100, 80), TPoint(150, 60)}) {
+    Desktop->Select(Control);
+    Bar->SetChosenItem(Bar->GetItem(0));
+    EXPECT_TRUE(Desktop->DropComponent(p));
+    auto* c = dynamic_cast<TZSEControl*>(Desktop->GetSelected());
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c, Control);
+    made.push_back(c);
+  }
+  EXPECT_EQ(Kind.Initialized, 2);
+  EXPECT_EQ(made[0]->GetParent(), Container);
+  EXPECT_EQ(made[0]->GetOwner(), manager);
+  EXPECT_EQ(made[0]->GetPlaceInfo()->GetMargins()->GetValue(), TRect(92, 72, 0, 0));
+  EXPECT_EQ(made[0]->GetPlaceInfo()->GetAnchors(), (TAnchors{akLeft, akTop}));
+  EXPECT_NE(made[0]->GetName(), made[1]->GetName());
+  EXPECT_FALSE(made[0]->GetName().empty());
+  EXPECT_FALSE(Desktop->DropComponent(TPoint(100, 80)));  // nothing chosen
+  for (TZSEControl* c : made) Free(c);
+}
+
+TEST_F(DesktopTest, TheQuickAccessToolbarStacksItsButtonsBesideTheFrame) {
+  MakeScene();
+  auto* images = ::Create<TImageList>(Host);
+  images->SetWidth(16);
+  images->SetHeight(16);
+  Desktop->SetQuickAccessToolbarImages(images);
+  TZEPHSEDesignDesktopQuickAccessToolbarItems* items = Desktop->GetQuickAccessToolbarItems();
+  std::vector<TAction*> actions;
+  for (Integer i = 0; i < 6; ++i) {
+    auto* item = items->Add<TZEPHSEDesignDesktopQuickAccessToolbarItem>();
+    item->SetImageIndex(i);
+    if (i == 3) continue;  // no action: no button, no space
+    actions.push_back(::Create<TAction>(Host));
+    item->SetAction(actions.back());
+  }
+  TZEPHSEDesignDesktopQuickAccessToolbar* toolbar = Desktop->GetQuickAccessToolbar();
+  EXPECT_EQ(toolbar->ButtonSize(), 20);
+  EXPECT_EQ(toolbar->GetButtonCount(), 5);
+  EXPECT_EQ(TSize(toolbar->GetWidth(), toolbar->GetHeight()), TSize(20, 96));
+  EXPECT_EQ(toolbar->GetButton(1)->GetBoundsRect(), TRect(0, 19, 20, 39));
+
+  Desktop->Select(Control);
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(toolbar->GetVisible());
+  EXPECT_EQ(toolbar->GetLeft(), Desktop->GetSelectionFrame()->GetBoundsRect().Right + 1);
+  EXPECT_EQ(toolbar->GetTop(), Desktop->GetSelectionFrame()->GetTop());
+  toolbar->Repaint();
+  const TPoint face = Desktop->ClientToScreen(TPoint(toolbar->GetLeft() + 2, toolbar->GetTop() + 2));
+  const TPoint inHost = Host->ScreenToClient(face);
+  EXPECT_EQ(Pixel(inHost), 0xFFEBEBEBu);
+  EXPECT_EQ(Pixel(TPoint(inHost.X - 2, inHost.Y - 2)), 0xFF000000u);  // the frame
+  Headless::MouseMove(face);
+  Headless::RunUntilIdle();
+  toolbar->GetButton(0)->Repaint();
+  EXPECT_EQ(Pixel(inHost), 0xFFFFE6BBu);
+
+  // Gone with the option, and with the frame.
+  Desktop->SetAllowUseShortcuts(false);
+  EXPECT_FALSE(toolbar->GetVisible());
+  Desktop->SetAllowUseShortcuts(true);
+  Desktop->Select(Scene);
+  EXPECT_FALSE(toolbar->GetVisible());
+  Free(actions[0]);  // a freed action leaves its item
+  EXPECT_EQ(toolbar->GetButtonCount(), 4);
+}
+
+TEST_F(DesktopTest, TheWheelOverAFormScrollsTheDesktop) {
+  MakeScene();
+  Scene->SetBounds(8, 8, 900, 900);
+  Desktop->Realign();
+  Headless::RunUntilIdle();
+  // The extent leaves room for the quick access toolbar right of the forms.
+  EXPECT_EQ(Desktop->CalculateContentSize(), TSize(908 + Desktop->GetQuickAccessToolbar()->GetWidth() + 4, 908));
+  Headless::Wheel(Screen(TPoint(50, 50)), -1);  // one notch down, over the form
+  Headless::RunUntilIdle();
+  const Integer down = Desktop->GetScrollPos().Y;
+  EXPECT_GT(down, 0);
+  EXPECT_EQ(Desktop->GetScrollPos().X, 0);
+  Headless::KeyDown(VK_CONTROL);
+  Headless::Wheel(Screen(TPoint(50, 50)), -1);  // Ctrl belongs to the zoom
+  Headless::KeyUp(VK_CONTROL);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->GetScrollPos().Y, down);
+  Headless::KeyDown(VK_SHIFT);
+  Headless::Wheel(Screen(TPoint(50, 50)), -1);
+  Headless::KeyUp(VK_SHIFT);
+  Headless::RunUntilIdle();
+  EXPECT_GT(Desktop->GetScrollPos().X, 0);
+}
+
+TEST_F(DesktopTest, ADoubleClickOnAGuidelineRunsItsMenusDefaultItem) {
+  MakeScene();
+  auto* menu = ::Create<TPopupMenu>(Host);
+  auto* move = ::Create<TMenuItem>(menu);
+  move->SetCaption(u"Move...");
+  move->SetDefault(true);
+  TComponent* clicked = nullptr;
+  struct TRecorder {
+    TPopupMenu* Menu;
+    TComponent** Out;
+    void Click(TObject*) { *Out = Menu->GetPopupComponent(); }
+  } recorder{menu, &clicked};
+  move->OnClick = TNotifyEvent(&recorder, &TRecorder::Click);
+  menu->GetItems()->Add(move);
+  Desktop->SetPopupMenuForGuideline(menu);
+  TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->Add(300, true);
+  Headless::DoubleClick(Screen(TPoint(307, 250)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(clicked, g);
+  EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 1);  // the press began no removing drag
+}
+
+TEST_F(DesktopTest, HoldingAltHandsTheMouseToTheSkin) {
+  MakeScene();
+  Desktop->Select(Container);
+  Desktop->SetFocus();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(Desktop->Focused());
+  Headless::KeyDown(VK_MENU);
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(Desktop->GetAltMode());
+  EXPECT_FALSE(Desktop->GetSelectionFrame()->GetVisible());
+  // The press reaches the form itself: the selection stays.
+  Headless::Click(Screen(TPoint(25, 35)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->GetSelected(), Container);
+  Headless::KeyUp(VK_MENU);
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(Desktop->GetAltMode());
+  EXPECT_TRUE(Desktop->GetSelectionFrame()->GetVisible());
+  Headless::Advance(1000);
+  Headless::Click(Screen(TPoint(25, 35)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Desktop->GetSelected(), Control);
+}
+
+// Records what the desktop puts on its tabs.
+class TRecordingTabs : public TComponent, public IZEPHSEDesktopTabs {
+  ZCL_CLASS(TRecordingTabs, TComponent)
+  RTL_INTERFACES(TComponent, IZEPHSEDesktopTabs)
+ public:
+  using TComponent::TComponent;
+  void BeginTabsUpdate() override {}
+  void EndTabsUpdate() override {}
+  void ClearTabs() override { Tabs.clear(); }
+  void AddTab(const String& Caption, TObject* Data) override { Tabs.push_back({Caption, Data}); }
+  Integer GetTabCount() override { return static_cast<Integer>(Tabs.size()); }
+  TObject* GetTabData(Integer Index) override { return Tabs[static_cast<size_t>(Index)].second; }
+  void SetActiveTab(Integer Index) override { Active = Index; }
+  void SetTabChosenHandler(const TDelegate<void(TObject*)>& Handler) override { Chosen = Handler; }
+  std::vector<std::pair<String, TObject*>> Tabs;
+  Integer Active = -2;
+  TDelegate<void(TObject*)> Chosen;
+};
+
+TEST_F(DesktopTest, TabsListTheFormsShownOnTheirOwn) {
+  MakeScene();
+  Scene->SetCaption(u"Player");
+  SkinManager()->RegisterForm(Scene);
+  TZSEScene* child = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  child->SetName(u"Child");
+  child->SetCaption(u"Playlist");
+  child->SetCreatedBySkinManager(true);
+  child->SetMasterForm(Scene);
+  SkinManager()->RegisterForm(child);
+  auto* tabs = ::Create<TRecordingTabs>(Host);
+  Desktop->SetDesktopTabs(tabs);
+  ASSERT_EQ(tabs->Tabs.size(), 1u);
+  EXPECT_EQ(tabs->Tabs[0].first, u"Player");
+  EXPECT_EQ(tabs->Active, 0);
+  // With separate tabs a free child gets its own, and choosing it shows it.
+  Desktop->SetShowChildrenFormsInSeparateTabs(true);
+  ASSERT_EQ(tabs->Tabs.size(), 2u);
+  EXPECT_EQ(tabs->Tabs[1].second, child);
+  tabs->Chosen(child);
+  EXPECT_EQ(Desktop->GetActiveForm(), child);
+  Desktop->UpdateDesktopTabs();
+  EXPECT_EQ(tabs->Active, 1);
+  Desktop->SetActiveForm(Scene);
+  SkinManager()->UnregisterForm(child);
+  SkinManager()->UnregisterForm(Scene);
+  Free(child);
+}
+
+TEST_F(DesktopTest, TheInspectorShowsTheSelectionAndKeepsItsSearchInTheViewState) {
+  MakeScene();
+  auto* inspector = ::Create<TZCLObjectInspector>(Host);
+  inspector->SetParent(Host);
+  inspector->SetBounds(500, 0, 100, 300);
+  Desktop->SetObjectInspector(inspector);
+  Desktop->Select(Control);
+  EXPECT_EQ(inspector->GetInspectedObject(), Control);
+  inspector->GetSubClass()->SetSearchText(u"place");
+  TZCLXMLDocument* doc = ::Create<TZCLXMLDocument>();
+  TZCLXMLNode* root = doc->Add(u"editor");
+  Desktop->SaveViewState(root);
+  inspector->GetSubClass()->SetSearchText(u"");
+  Desktop->LoadViewState(root);
+  EXPECT_EQ(inspector->GetSubClass()->GetSearchText(), u"place");
+  Free(doc);
+  Free(inspector);
+  Desktop->Select(Scene);  // the freed inspector is no longer told
+}
+
+// Records what the desktop shows on a ruler.
+class TRecordingRuler : public TCustomControl, public IZEPHSERuler {
+  ZCL_CLASS(TRecordingRuler, TCustomControl)
+  RTL_INTERFACES(TCustomControl, IZEPHSERuler)
+ public:
+  using TCustomControl::TCustomControl;
+  void SetZoom(Integer Percent) override { Zoom = Percent; }
+  void SetRange(Integer Start, Integer Length) override { Range = {Start, Length}; }
+  void SetHighlight(Integer Start, Integer Length) override { Highlight = {Start, Length}; }
+  void SetMousePosition(Integer Value) override { Mouse = Value; }
+  Integer Zoom = 0, Mouse = -2;
+  std::pair<Integer, Integer> Range, Highlight;
+};
+
+TEST_F(DesktopTest, RulersMeasureFromTheSelectionsParentAndPullOutGuidelines) {
+  Desktop->SetBounds(20, 20, 480, 280);
+  auto* horz = ::Create<TRecordingRuler>(Host);
+  horz->SetParent(Host);
+  horz->SetBounds(20, 0, 480, 20);
+  auto* vert = ::Create<TRecordingRuler>(Host);
+  vert->SetParent(Host);
+  vert->SetBounds(0, 20, 20, 280);
+  Desktop->SetRulerHorz(horz);
+  Desktop->SetRulerVert(vert);
+  MakeScene();
+  Desktop->SetZoomFactor(200);
+  Desktop->Select(Control);
+  // The control's parent is the client container at the form's origin (8, 8).
+  EXPECT_EQ(horz->Zoom, 200);
+  EXPECT_EQ(Desktop->GetReferenceOrigin(), TPoint(8, 8));
+  EXPECT_EQ(horz->Range, std::make_pair(8, 472));
+  EXPECT_EQ(vert->Range, std::make_pair(8, 272));
+  // The 40 x 20 control at (10, 20), in skin pixels whatever the zoom.
+  EXPECT_EQ(horz->Highlight, std::make_pair(10, 40));
+  EXPECT_EQ(vert->Highlight, std::make_pair(20, 20));
+  Headless::MouseMove(Desktop->ClientToScreen(TPoint(48, 28)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(horz->Mouse, 20);
+  EXPECT_EQ(vert->Mouse, 10);
+
+  // A press on the horizontal ruler pulls out a horizontal guideline under the mouse.
+  Headless::MouseDown(horz->ClientToScreen(TPoint(100, 10)));
+  Headless::MouseMove(Desktop->ClientToScreen(TPoint(100, 60)));
+  Headless::MouseUp(Desktop->ClientToScreen(TPoint(100, 60)));
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Desktop->CurrentGuidelines()->GetCount(), 1);
+  TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->GetItem(0);
+  EXPECT_FALSE(g->GetVertical());
+  EXPECT_EQ(g->ScreenCoordinate(), 60);
+  Desktop->SetRulerHorz(nullptr);
+  Desktop->SetRulerVert(nullptr);
+}
+
+TEST_F(DesktopTest, ChildFormsDockIntoTheirSitesOnRequest) {
+  MakeScene();
+  SkinManager()->RegisterForm(Scene);
+  auto* site = ::Create<TZSELayoutDockSite>();
+  site->SetName(u"Site");
+  site->SetParent(Scene->GetLayout());
+  TZSEScene* child = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  child->SetName(u"Child");
+  child->SetCreatedBySkinManager(true);
+  child->SetMasterForm(Scene);
+  SkinManager()->RegisterForm(child);
+  site->GetAllowedForms()->Add(child);
+  site->GetAllowedForms()->SetDefault(child);
+  std::function<bool(TZSEBaseForm*)> saved = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+  Integer fired = 0;
+  Desktop->OnDockChildrenForms = TNotifyEvent(&fired, +[](Integer* N, TObject*) { ++*N; });
+  Desktop->Select(Control);
+  Desktop->SetDockChildren(true);
+  EXPECT_EQ(fired, 1);
+  EXPECT_TRUE(child->GetDocked());
+  EXPECT_EQ(site->GetDockedForm(), child);
+  Desktop->SetDockChildren(false);
+  EXPECT_FALSE(child->GetDocked());
+  EXPECT_EQ(site->GetDockedForm(), nullptr);
+  TZSELayoutDockSite::IsSkinManagerForm = saved;
+  SkinManager()->UnregisterForm(child);
+  SkinManager()->UnregisterForm(Scene);
+  Free(child);
+}
+
+TEST_F(DesktopTest, ChildFormsArePlacedByTheirPinsAndTheirDockSites) {
+  MakeScene();  // 200 x 100
+  SkinManager()->RegisterForm(Scene);
+  std::vector<TZSEScene*> children;
+  auto child = [&](StringView Name, Integer Width, Integer Height) {
+    TZSEScene* form = TCustomForm::CreateNew<TZSEScene>(nullptr);
+    form->SetName(String(Name));
+    form->SetCreatedBySkinManager(true);
+    form->SetBounds(0, 0, Width, Height);
+    form->SetMasterForm(Scene);
+    SkinManager()->RegisterForm(form);
+    children.push_back(form);
+    return form;
+  };
+  TZSEScene* left = child(u"Left", 50, 100);
+  left->GetMasterFormPin()->SetSide(0);
+  left->GetMasterFormPin()->SetMargins(TRect(10, 0, 0, 0));
+  left->GetMasterFormPin()->SetPinned(true);
+  TZSEScene* top = child(u"Top", 200, 30);
+  top->GetMasterFormPin()->SetSide(1);
+  top->GetMasterFormPin()->SetPinned(true);
+  TZSEScene* docking = child(u"Docking", 120, 40);
+  TZSEScene* loose = child(u"Loose", 60, 60);
+  auto* site = ::Create<TZSELayoutDockSite>();
+  site->SetName(u"Site");
+  site->SetParent(Scene->GetLayout());
+  site->GetAllowedForms()->Add(docking);
+  site->GetAllowedForms()->SetDefault(docking);
+  std::function<bool(TZSEBaseForm*)> saved = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+  Desktop->SetActiveForm(nullptr);
+  Desktop->SetActiveForm(Scene);
+  // The left pin needs 50 - 10 pixels, the top pin 30; the docking child adds its height below.
+  EXPECT_EQ(Scene->GetBoundsRect(), TRect(48, 38, 248, 138));
+  EXPECT_EQ(left->GetBoundsRect(), TRect(8, 38, 58, 138));
+  EXPECT_EQ(top->GetBoundsRect(), TRect(48, 8, 248, 38));
+  EXPECT_EQ(docking->GetBoundsRect(), TRect(48, 138, 168, 178));
+  // The content spans 240 x 170 from (8, 8): the loose child stands 10 pixels right of it.
+  EXPECT_EQ(loose->GetBoundsRect(), TRect(258, 8, 318, 68));
+  TZSELayoutDockSite::IsSkinManagerForm = saved;
+  for (TZSEScene* form : children) {
+    SkinManager()->UnregisterForm(form);
+    Free(form);
+  }
+  SkinManager()->UnregisterForm(Scene);
+}
+
+}  // namespace
+
+// Hands the loaded skin to the desktop as the editor's main window does.
+class TDesktopProjectOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
+  ZCL_CLASS(TDesktopProjectOwner, TInterfacedObject)
+  RTL_INTERFACES(TInterfacedObject, IZEPHSEProjectOwner)
+ public:
+  explicit TDesktopProjectOwner(TZEPHSEDesignDesktop* ADesktop) : Desktop(ADesktop) {}
+  void ProjectSaving(TZSESkinResources*, bool) override {}
+  void ProjectLoading() override { Desktop->BeginLoading(); }
+  void ProjectLoaded(TZSESkinResources*) override {
+    if (TZSEBaseForm* main = SkinManager()->GetMainForm()) ParentAfterLoad = main->GetParent();
+    Desktop->EndLoading();
+    if (!Desktop->GetActiveForm()) Desktop->SetActiveForm(SkinManager()->GetMainForm());
+  }
+  void ProjectFileNameChanged() override {}
+  TZEPHSEDesignDesktop* Desktop;
+  TWinControl* ParentAfterLoad = nullptr;
+};
+
+TEST_F(DesktopTest, ATemplatesMainFormShowsAtItsStoredSize) {
+  Host->SetBounds(0, 0, 800, 600);
+  Desktop->SetBounds(0, 0, 700, 500);
+  IPtr<TDesktopProjectOwner> owner(::Create<TDesktopProjectOwner>(Desktop));
+  auto* projects = ::Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
+  for (Integer index = 0; index < 3; ++index) {
+    SCOPED_TRACE(index);
+    projects->NewFromTemplate(index);
+    Headless::RunUntilIdle();
+    auto* main = dynamic_cast<TZSEForm*>(SkinManager()->GetMainForm());
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(Desktop->GetActiveForm(), main);
+    // Created by the engine while loading, the form lives on the desktop from the start, never
+    // as a window of its own.
+    EXPECT_EQ(owner->ParentAfterLoad, Desktop);
+    EXPECT_EQ(main->GetName(), u"ZEPHMainForm");
+    EXPECT_EQ(SkinManager()->GetManifest()->GetCompatibilityMode(), cmvLatest);  // a new skin warns of no older mode
+    const TSize stored = main->GetInitialSize()->GetValue();
+    EXPECT_GT(stored.cx, 0);
+    EXPECT_GT(stored.cy, 0);
+    EXPECT_EQ(main->GetBoundsRect(), TRect(8, 8, 8 + stored.cx, 8 + stored.cy));
+    Desktop->Repaint();
+    EXPECT_NE(Pixel(TPoint(8, 8)), Pixel(TPoint(4, 4)));  // the form, not the desktop around it
+    EXPECT_EQ(Pixel(TPoint(8, 8)), Pixel(TPoint(7 + stored.cx, 7 + stored.cy)));
+    // A client background of its own: a holder for the palette's drops, never a black hole.
+    auto* background = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"Background"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(Pixel(TPoint(8, 8)), background->GetColor()->GetValue());
+  }
+  projects->Close();
+  Free(projects);
+  Headless::RunUntilIdle();
+}

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "os/backends/headless/OS.Headless.h"
+#include "skinplayer/controls/ZSE.Controls.Displays.h"
+#include "skinplayer/controls/ZSE.Controls.Panel.h"
+#include "skinplayer/controls/ZSE.Controls.ScrollBar.h"
+#include "skinplayer/controls/ZSE.Controls.SeekBar.h"
+#include "skinplayer/controls/ZSE.Controls.TabControl.h"
+#include "support/HeadlessFixture.h"
+#include "vcl/VCL.Forms.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Components.h"
+#include "zse/engine/ZSE.Bindings.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Resources.h"
+#include "zse/engine/ZSE.Scene.h"
+
+namespace {
+
+struct ComponentsTest : THeadlessTest {
+  TZSEScene* Scene = nullptr;
+  TZSELayoutContainer* Container = nullptr;
+  std::vector<TZSEControl*> Made;
+
+  void SetUp() override {
+    THeadlessTest::SetUp();
+    Scene = TCustomForm::CreateNew<TZSEScene>(nullptr);
+    Scene->SetBounds(0, 0, 300, 200);
+    Container = ::Create<TZSELayoutContainer>();
+    Container->SetAlignment(laClient);
+    Container->SetParent(Scene->GetLayout());
+  }
+  void TearDown() override {
+    for (TZSEControl* c : Made) Free(c);
+    Free(Scene);
+    Headless::RunUntilIdle();
+    THeadlessTest::TearDown();
+  }
+  const TZEPHSEComponentKind* Kind(const String& DisplayName) {
+    for (const TZEPHSEComponentEntry& e : ComponentCatalogue())
+      if (e.Kind->GetDisplayName() == DisplayName) return e.Kind;
+    ADD_FAILURE() << "no kind " << StringToUTF8(DisplayName);
+    return nullptr;
+  }
+  TZSEControl* Place(const String& DisplayName, TPoint P = TPoint(5, 7)) {
+    const TZEPHSEComponentKind* kind = Kind(DisplayName);
+    if (!kind) return nullptr;
+    TZSEControl* c = kind->CreateControl(Container, P);
+    Made.push_back(c);
+    return c;
+  }
+  static std::vector<std::string> Links(TZSEControl* C) {
+    std::vector<std::string> out;
+    TZSECustomBindings* b = C->GetBindings();
+    for (Integer i = 0; i < b->GetCount(); ++i) {
+      TZSEBindingLink* l = b->GetLink(i);
+      EXPECT_EQ(l->GetExpression(), u"");
+      out.push_back(StringToUTF8(l->GetSourcePin() + u">" + l->GetTargetPin()));
+    }
+    return out;
+  }
+  static TSize PlacedSize(TZSEControl* C) { return C->GetPlaceInfo()->GetSize()->GetValue(); }
+  static TZCLSkinImage* Image(TZSETexture* T) { return T->GetCurrentImage(); }
+};
+
+TEST_F(ComponentsTest, KindsAreListedInPaletteOrderAndGroups) {
+  // The kinds whose controls exist, in palette order.
+  const std::vector<std::pair<Integer, std::string>> expected = {
+      {0, "TZSEButton"},
+      {0, "TZSEPanel"},
+      {0, "TZSERunningLine"},
+      {0, "TZSESwitch"},
+      {0, "TZSETextDisplay"},
+      {0, "TZSETextDisplayEx"},
+      {1, "TZSEAnimator"},
+      {1, "TZSEBlurredGlass"},
+      {1, "TZSEStateDisplay"},
+      {2, "TZSECoverArtDisplay"},
+      {2, "TZSEDigitsDisplay"},
+      {2, "TZSEEqualizerDisplay"},
+      {2, "TZSERating"},
+      {2, "TZSETimeDisplay"},
+      {3, "TZSESpectrogramDisplay"},
+      {3, "TZSESpectrumDisplay"},
+      {3, "TZSEVisualDisplay"},
+      {3, "TZSEWaveformDisplay"},
+      {4, "TZSEGauge"},
+      {4, "TZSESeekBar"},
+      {4, "TZSEScrollBar (Horizontal)"},
+      {4, "TZSEScrollBar (Vertical)"},
+      {4, "TZSESlider (Horizontal)"},
+      {4, "TZSESlider (Vertical)"},
+      {4, "TZSESliderMasked"},
+      {5, "TZSEPageSelector"},
+      {5, "TZSETabControl"},
+      {5, "TZSESearchEdit"},
+  };
+  const auto& list = ComponentCatalogue();
+  ASSERT_EQ(list.size(), expected.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].Group, expected[i].first) << i;
+    EXPECT_EQ(StringToUTF8(list[i].Kind->GetDisplayName()), expected[i].second) << i;
+    // Every glyph is a 22 x 22 bitmap of the program.
+    TZCLSkinImage* glyph = ::Create<TZCLSkinImage>();
+    list[i].Kind->GetGlyph(glyph);
+    EXPECT_EQ(glyph->GetWidth(), 22) << expected[i].second;
+    EXPECT_EQ(glyph->GetHeight(), 22) << expected[i].second;
+    Free(glyph);
+  }
+  // The palette takes them in that order, groups included.
+  TForm* host = TCustomForm::CreateNew<TForm>(nullptr);
+  auto* bar = ::Create<TZEPHSEComponentBar>(host);
+  RegisterComponentCatalogue(bar);
+  ASSERT_EQ(bar->GetItemCount(), Integer(list.size()));
+  EXPECT_EQ(bar->GetItem(20)->GetDisplayName(), u"TZSEScrollBar (Horizontal)");
+  EXPECT_EQ(bar->GetItem(25)->GetGroup(), 5);
+  Free(host);
+}
+
+TEST_F(ComponentsTest, EveryKindCreatesItsControlAnchoredAtThePoint) {
+  for (const TZEPHSEComponentEntry& e : ComponentCatalogue()) {
+    SCOPED_TRACE(StringToUTF8(e.Kind->GetDisplayName()));
+    TZSEControl* c = e.Kind->CreateControl(Container, TPoint(12, 34));
+    Made.push_back(c);
+    EXPECT_EQ(c->ClassType(), e.Kind->GetControlClass());
+    EXPECT_EQ(c->GetParent(), Container);
+    EXPECT_EQ(c->GetOwner(), SkinManager());
+    EXPECT_EQ(c->GetPlaceInfo()->GetAnchors(), (TAnchors{akLeft, akTop}));
+    EXPECT_EQ(c->GetPlaceInfo()->GetMargins()->GetValue(), TRect(12, 34, 0, 0));
+  }
+}
+
+TEST_F(ComponentsTest, TexturesGetTheirFrameStructure) {
+  struct Case {
+    const char16_t* Kind;
+    TSize Frame;
+    Integer Frames;
+    TZCLSkinImageLayout Layout;
+    TRect Margins;
+  };
+  const Case cases[] = {
+      {u"TZSEButton", TSize(20, 21), 4, ilVertical, TRect(4, 4, 4, 4)},
+      {u"TZSEAnimator", TSize(16, 16), 12, ilHorizontal, TRect()},
+      {u"TZSERating", TSize(12, 12), 4, ilHorizontal, TRect()},
+      {u"TZSEEqualizerDisplay", TSize(153, 22), 1, ilHorizontal, TRect()},
+      {u"TZSESlider (Horizontal)", TSize(39, 6), 2, ilVertical, TRect(2, 2, 2, 2)},
+      {u"TZSESlider (Vertical)", TSize(6, 39), 2, ilVertical, TRect(2, 2, 2, 2)},
+      {u"TZSESliderMasked", TSize(24, 24), 9, ilVertical, TRect()},
+      {u"TZSEStateDisplay", TSize(38, 37), 3, ilVertical, TRect()},
+      {u"TZSESwitch", TSize(13, 13), 8, ilVertical, TRect()},
+      {u"TZSEVisualDisplay", TSize(164, 75), 1, ilHorizontal, TRect()},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(StringToUTF8(k.Kind));
+    TZSEControl* c = Place(k.Kind);
+    ASSERT_NE(c, nullptr);
+    TZCLSkinImage* image = Image(c->GetSkin());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetFrameCount(), k.Frames);
+    EXPECT_EQ(image->GetLayout(), k.Layout);
+    EXPECT_EQ(c->GetSkin()->GetFrameSize(), k.Frame);
+    EXPECT_EQ(image->GetMargins(), k.Margins);
+  }
+}
+
+TEST_F(ComponentsTest, DerivedKindsShareTheirBaseDefaults) {
+  // A time display gets exactly the digits display's defaults.
+  for (const char16_t* name : {u"TZSEDigitsDisplay", u"TZSETimeDisplay"}) {
+    TZSEControl* c = Place(name);
+    EXPECT_EQ(Image(c->GetSkin())->GetFrameCount(), 13);
+    EXPECT_EQ(c->GetSkin()->GetFrameSize(), TSize(9, 14));
+    EXPECT_EQ(c->GetSkin()->GetHitTestMode(), ihtmOpaque);
+  }
+  EXPECT_EQ(PlacedSize(Place(u"TZSETextDisplayEx")), TSize(120, 20));
+  for (const char16_t* name : {u"TZSESpectrogramDisplay", u"TZSEWaveformDisplay", u"TZSESpectrumDisplay"}) {
+    TZSEControl* c = Place(name);
+    EXPECT_EQ(PlacedSize(c), TSize(100, 50));
+    EXPECT_EQ(Links(c), std::vector<std::string>{"DisplayValue>DisplayValue"});
+  }
+}
+
+TEST_F(ComponentsTest, ScrollBarKindsDifferInOrientationTexturesAndSize) {
+  auto* v = static_cast<TZSEScrollBar*>(Place(u"TZSEScrollBar (Vertical)"));
+  auto* h = static_cast<TZSEScrollBar*>(Place(u"TZSEScrollBar (Horizontal)"));
+  EXPECT_EQ(v->GetOrientation(), oVertical);
+  EXPECT_EQ(h->GetOrientation(), oHorizontal);
+  EXPECT_EQ(PlacedSize(v), TSize(16, 40));
+  EXPECT_EQ(PlacedSize(h), TSize(40, 16));
+  EXPECT_EQ(v->GetSkin()->GetFrameSize(), TSize(9, 11));
+  EXPECT_EQ(v->GetSkinButtonDown()->GetFrameSize(), TSize(9, 13));
+  EXPECT_EQ(v->GetSkinButtonUp()->GetFrameSize(), TSize(9, 12));
+  EXPECT_EQ(h->GetSkinButtonDown()->GetFrameSize(), TSize(13, 9));
+  EXPECT_EQ(h->GetSkinButtonUp()->GetFrameSize(), TSize(12, 9));
+  EXPECT_EQ(Image(v->GetSkinThumb())->GetMargins(), TRect(0, 4, 0, 4));
+  EXPECT_EQ(Image(h->GetSkinThumb())->GetMargins(), TRect(4, 0, 4, 0));
+}
+
+TEST_F(ComponentsTest, SeekBarGetsLinksColoursAndLabelsButNoTexture) {
+  auto* menu = ::Create<TZCLPopupMenu>(static_cast<TComponent*>(nullptr));
+  SkinManager()->OnFindObject = [&](const String& Name) -> TObject* {
+    return Name == u"pmJump" ? static_cast<TObject*>(menu) : nullptr;
+  };
+  auto* bar = static_cast<TZSESeekBar*>(Place(u"TZSESeekBar"));
+  SkinManager()->OnFindObject = nullptr;
+  EXPECT_EQ(Links(bar),
+            (std::vector<std::string>{"Waveform>Waveform", "TrackPosition>DisplayValue1", "TrackDuration>DisplayValue2",
+                                      "TrackSelection>Seleciton", "Action>Action"}));
+  EXPECT_TRUE(bar->GetSkin()->IsEmpty());
+  EXPECT_EQ(PlacedSize(bar), TSize(100, 50));
+  EXPECT_EQ(bar->GetColor(), 0xFF000000u);
+  EXPECT_EQ(bar->GetColorProgress(), 0xFF808080u);
+  EXPECT_EQ(bar->GetColorSelection(), 0x78FFFF00u);
+  EXPECT_EQ(bar->GetColorSelectionProgress(), 0xFF999464u);
+  EXPECT_EQ(bar->GetTextLabels()->GetTemplate1(), u"%time(HMS;:;Z)");
+  EXPECT_EQ(bar->GetTextLabels()->GetTemplate2(), u"%time(HMS;:;Z)");
+  EXPECT_EQ(bar->GetTextLabels()->GetOffsets()->GetValue(), TRect(4, 4, 4, 4));
+  EXPECT_EQ(bar->GetWaveform()->GetOffsets()->GetValue(), TRect(4, 4, 4, 4));
+  EXPECT_EQ(bar->GetTextLabels()->GetOverlayColor()->GetValue(), 0xFF000000u);
+  EXPECT_EQ(bar->GetPopupMenu(), menu);
+  // Without such an object the menu stays empty.
+  EXPECT_EQ(Place(u"TZSEVisualDisplay")->GetPopupMenu(), nullptr);
+  Free(menu);
+}
+
+TEST_F(ComponentsTest, ColoursAreStoredAsPlainAlphaColours) {
+  struct Case {
+    uint32_t Color;
+    TAlphaColor Expected;
+  };
+  for (const Case& c : {Case{0x366CC7, 0xFFC76C36}, Case{0x808080, 0xFF808080}, Case{0, 0xFF000000}})
+    EXPECT_EQ(OpaqueColor(static_cast<TColor>(c.Color)), c.Expected) << std::hex << c.Color;
+  // The panel takes the button-face colour of the moment, resolved.
+  TZSEControl* panel = Place(u"TZSEPanel");
+  EXPECT_EQ(panel->GetColor(), OpaqueColor(ColorToRGB(clBtnFace)));
+  EXPECT_EQ(PlacedSize(panel), TSize(100, 100));
+  auto* eq = static_cast<TZSEEqualizerDisplay*>(Place(u"TZSEEqualizerDisplay"));
+  EXPECT_EQ(eq->GetColorPreamp(), 0xFF763600u);
+  EXPECT_EQ(eq->GetColorCurve(), 0xFFD06023u);
+  EXPECT_EQ(Links(eq), std::vector<std::string>{"Curve>Action"});
+  EXPECT_EQ(Links(Place(u"TZSERating")), (std::vector<std::string>{"Mark>DisplayValue", "MarkAvailable>Visibility"}));
+  // The tab control's active tabs write in the catalogue's orange, the others in grey.
+  auto* tabs = static_cast<TZSETabControl*>(Place(u"TZSETabControl"));
+  EXPECT_EQ(tabs->GetTabsOptions()->GetFontAt(2)->GetColor(), 0xFFC76C36u);
+  EXPECT_EQ(tabs->GetTabsOptions()->GetFontAt(0)->GetColor(), 0xFF808080u);
+  EXPECT_EQ(tabs->GetTabsOptions()->GetSkin()->GetFrameSize(), TSize(101, 23));
+  EXPECT_EQ(PlacedSize(tabs), TSize(250, 23));
+  TZSEControl* search = Place(u"TZSESearchEdit");
+  EXPECT_EQ(PlacedSize(search), TSize(75, 21));
+  EXPECT_EQ(Links(search), std::vector<std::string>{"QuickSearch>Action"});
+}
+
+}  // namespace

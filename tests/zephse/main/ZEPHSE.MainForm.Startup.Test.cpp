@@ -1,0 +1,232 @@
+// The editor's start as the program runs it, in this process: the project named on the command
+// line opens into the main window, a user selects, moves, saves and builds with mouse and keys,
+// and what landed on disk is read back.
+#include <gtest/gtest.h>
+
+#include "EditorTestProject.h"
+#include "app/App.Startup.h"
+#include "os/OS.Files.h"
+#include "os/OS.Input.h"
+#include "os/OS.Timers.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Streams.h"
+#include "skinplayer/controls/ZSE.Controls.h"
+#include "support/HeadlessFixture.h"
+#include "support/TestSupport.h"
+#include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.Utils.CommandLine.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
+#include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
+#include "zeph/core/ZEPH.Core.Config.h"
+#include "zeph/core/ZEPH.Core.DialogsData.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/main/ZEPHSE.MainForm.Commands.h"
+#include "zephse/main/ZEPHSE.MainForm.h"
+#include "zephse/project/ZEPHSE.Project.Format.h"
+#include "zephse/project/ZEPHSE.Project.Validator.h"
+#include "zse/engine/ZSE.Forms.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Skins.h"
+#include "zse/formats/ZSE.Formats.ZCS5.h"
+
+namespace {
+
+struct EditorStartTest : THeadlessTest {
+  TManualClock Clock;
+  TdmDialogsData* DialogsData = nullptr;
+  TdmSkinEditorData* Data = nullptr;
+  TZEPHSEMainForm* Form = nullptr;
+  std::vector<String> Modals;
+  std::vector<String> Errors;
+
+  void SetUp() override {
+    THeadlessTest::SetUp();
+    SetClock(&Clock);
+    UIAnimationsEnabled = false;
+    ZEPHSEShowErrorDialog = [this](const String& Text) { Errors.push_back(Text); };
+    Application->OnModalBegin = {this, &EditorStartTest::ModalBegin};
+    // Not a first run: no language question.
+    CoreConfigGetIniFile()->Clear();
+    CoreConfigGetIniFile()->WriteBool(u"SkinEditor", u"Rulers", true);
+    // The data modules the program makes before its window.
+    DialogsData = Create<TdmDialogsData>(static_cast<TComponent*>(nullptr));
+    Data = Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr));
+  }
+  void TearDown() override {
+    Free(Form);
+    Free(Data);
+    Free(DialogsData);
+    SkinManager()->UnloadSkin();
+    Application->OnModalBegin = {};
+    ZEPHSEShowErrorDialog = nullptr;
+    Headless::RunUntilIdle();
+    UIAnimationsEnabled = true;
+    SetClock(nullptr);
+    THeadlessTest::TearDown();
+  }
+  // Nothing here should ask: a modal window is named and cancelled, so that the test fails instead
+  // of waiting.
+  void ModalBegin(TObject*) {
+    TZCLMainThread::QueueProc([this] {
+      if (TCustomForm* form = Screen->GetActiveForm(); form && form->GetFormState().Contains(fsModal)) {
+        Modals.push_back(form->ClassName() + u" " + form->GetCaption());
+        form->SetModalResult(mrCancel);
+      }
+    });
+  }
+
+  // The program's start: the command line's file, then the main window, shown.
+  void Start(const String& FileName) {
+    const std::string file = StringToUTF8(FileName);
+    const char* argv[] = {"zephse", file.c_str()};
+    TZCLCommandLineProcessor::SetCommandLine(2, argv);
+    TZEPHSEMainForm::SetStartFile(ParseStartOptions(TZCLCommandLineProcessor::GetParams()).FileName);
+    Form = Create<TZEPHSEMainForm>(static_cast<TComponent*>(nullptr));
+    TZEPHSEMainForm::SetStartFile(String());
+    Form->SetBounds(0, 0, 1280, 800);
+    Form->Show();
+    Headless::RunUntilIdle();
+  }
+  // A point of the design desktop on the screen.
+  TPoint Desk(Integer X, Integer Y) const { return Form->DesignDesktop->ClientToScreen(TPoint(X, Y)); }
+  uint32_t DeskPixel(Integer X, Integer Y) const {
+    return Headless::WindowPixel(Form->GetHandle(), Form->ScreenToClient(Desk(X, Y)));
+  }
+  // The button, looked up in the containers of the skin's form (loaded controls belong to their
+  // containers).
+  static TZSEControl* Button() {
+    auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(TEditorTestProject::FormName));
+    if (!form) return nullptr;
+    for (Integer i = 0; i < form->GetLayout()->GetCount(); ++i)
+      if (auto* container = dynamic_cast<TZSELayoutContainer*>(form->GetLayout()->GetItem(i)))
+        for (TZSECustomVisualItem* control : container->GetControls())
+          if (control->GetName() == TEditorTestProject::ButtonName) return dynamic_cast<TZSEControl*>(control);
+    return nullptr;
+  }
+  static TZSELayoutContainer* Background() {
+    auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(TEditorTestProject::FormName));
+    return form && form->GetLayout()->GetCount() ? dynamic_cast<TZSELayoutContainer*>(form->GetLayout()->GetItem(0))
+                                                 : nullptr;
+  }
+  static void Shortcut(WORD Key, bool Ctrl) {
+    if (Ctrl) Headless::KeyDown(VK_CONTROL);
+    Headless::KeyPress(Key);
+    if (Ctrl) Headless::KeyUp(VK_CONTROL);
+    Headless::RunUntilIdle();
+  }
+  // The button's left edge in the project file FileName.
+  static Integer SavedButtonLeft(const String& FileName) {
+    TZSESkin* skin = ::Create<TZSESkin>();
+    TZSESkinManager::LoadFromFile(FileName, skin);
+    SkinManager()->LoadFromSkin(skin);
+    Free(skin);
+    TZSEControl* button = Button();
+    return button ? button->GetPlaceInfo()->GetMargins()->GetValue().Left : -1;
+  }
+};
+
+TEST_F(EditorStartTest, ProjectOfTheCommandLineIsEditedSavedAndBuilt) {
+  const String folder = UTF8ToString(TempDir()) + u"/my skins/";
+  ForceDirectories(folder);
+  const String project = folder + u"Start Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();  // the window does it again when it is created
+  WriteEditorTestProject(project);
+
+  Start(project);
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
+  EXPECT_EQ(Form->GetCaption(), u"ZEPH Skin Editor - Start Skin.zcs5proj");
+  // The desktop shows the main form: its fill at the content origin.
+  ASSERT_NE(Background(), nullptr);
+  EXPECT_EQ(Form->DesignDesktop->GetActiveForm(), SkinManager()->FindForm(TEditorTestProject::FormName));
+  EXPECT_EQ(DeskPixel(8, 8), TEditorTestProject::FormColor);
+
+  // A click selects the button; the inspector names it.
+  const TPoint grip = Desk(8 + TEditorTestProject::ButtonLeft + 5, 8 + TEditorTestProject::ButtonTop + 5);
+  Headless::Click(grip);
+  Headless::RunUntilIdle();
+  ASSERT_NE(Button(), nullptr);
+  EXPECT_EQ(Form->DesignDesktop->GetSelected(), Button());
+  EXPECT_EQ(Form->dpInspector->GetCaption(), String(TEditorTestProject::ButtonName) + u": TZSEButton");
+
+  // Dragged to 3 pixels before the guideline, it snaps onto it.
+  const Integer move = TEditorTestProject::GuidelineX - 3 - TEditorTestProject::ButtonLeft;
+  // Pressed again further down the button, so that it is no double click.
+  const TPoint press(grip.X, grip.Y + 12);
+  Headless::MouseDown(press);
+  Headless::MouseMove(TPoint(press.X + move / 2, press.Y));
+  Headless::MouseMove(TPoint(press.X + move, press.Y));
+  Headless::MouseUp(TPoint(press.X + move, press.Y));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Button()->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(),
+            TPoint(TEditorTestProject::GuidelineX, TEditorTestProject::ButtonTop));
+  EXPECT_TRUE(Form->GetProject()->IsModified());
+
+  // Ctrl+S keeps the previous file as ".bak"; F9 builds the package beside the project.
+  Shortcut(Word('S'), true);
+  EXPECT_FALSE(Form->GetProject()->IsModified());
+  ASSERT_TRUE(FileExists(project + u".bak"));
+  Shortcut(VK_F9, false);
+  const String package = folder + u"Start Skin.zcs5";
+  ASSERT_TRUE(FileExists(package));
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Modals, std::vector<String>{});
+
+  // Closing an unchanged project asks nothing.
+  Form->Close();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Modals, std::vector<String>{});
+  EXPECT_FALSE(Form->GetVisible());
+  Free(Form);
+  Form = nullptr;
+
+  // On disk: the moved place, the place before it in the backup, and a package of the skin
+  // without the editor's data.
+  EXPECT_EQ(SavedButtonLeft(project), TEditorTestProject::GuidelineX);
+  EXPECT_EQ(SavedButtonLeft(project + u".bak"), TEditorTestProject::ButtonLeft);
+  TZSESkin* built = ::Create<TZSESkin>();
+  {
+    TFileStream stream(package, fmOpenRead | fmShareDenyNone);
+    stream.SetPosition(5);  // past the signature the loader checks
+    TZSESkinFormatZCS5::StaticClass()->Load(&stream, built, nullptr);
+  }
+  TZSESkinFile* file = nullptr;
+  EXPECT_FALSE(built->GetFiles()->Find(u"SkinEditor", sfkDocument, file));
+  SkinManager()->LoadFromSkin(built);
+  Free(built);
+  ASSERT_NE(Button(), nullptr);
+  EXPECT_EQ(Button()->GetPlaceInfo()->GetMargins()->GetValue().Left, TEditorTestProject::GuidelineX);
+}
+
+TEST_F(EditorStartTest, TheDesktopsRightClickOpensTheElementPopupAtThePointer) {
+  const String project = UTF8ToString(TempDir()) + u"/Popup Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(project);
+  Start(project);
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
+  struct TSeen {
+    TZCLPopupMenu* Menu;
+    TRect Bounds;
+  } seen{Form->GetCommands()->pmElements, TRect()};
+  // The menu loop's first idle turn notes where the window opened and closes it.
+  Application->OnIdle = TIdleEvent(
+      &seen, +[](TSeen* S, TObject*, bool& Done) {
+        Done = false;
+        if (TZCLMenuPopupWindow* w = S->Menu->GetMenuWindow(); w && w->GetLooper()) {
+          S->Bounds = w->GetBoundsRect();
+          w->GetLooper()->CloseMenu(nullptr);
+        }
+      });
+  const TPoint at = Desk(30, 40);
+  Headless::Click(at, TMouseButton::Right);
+  Headless::RunUntilIdle();
+  Application->OnIdle = nullptr;
+  EXPECT_EQ(seen.Bounds.TopLeft(), at);
+}
+
+}  // namespace

@@ -1,0 +1,550 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "os/OS.Files.h"
+#include "os/OS.Input.h"
+#include "os/OS.Timers.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.DateTime.h"
+#include "support/HeadlessFixture.h"
+#include "support/TestSupport.h"
+#include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.MUI.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/ZCL.UI.Application.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zeph/core/ZEPH.Core.Config.h"
+#include "zeph/core/ZEPH.Core.Messages.h"
+#include "zeph/core/ZEPH.Core.h"
+#include "zeph/pluginui/ZEPH.Core.UI.Images.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/desktop/ZEPHSE.Palette.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinHints.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.SkinTray.h"
+#include "zephse/dialogs/controls/ZEPHSE.Dialogs.DesktopTabs.h"
+#include "zephse/dialogs/controls/ZEPHSE.Dialogs.Ruler.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/main/ZEPHSE.MainForm.Commands.h"
+#include "zephse/main/ZEPHSE.MainForm.h"
+#include "zephse/project/ZEPHSE.Project.CheckSum.h"
+#include "zephse/project/ZEPHSE.Project.Validator.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/engine/ZSE.Skins.h"
+#include "zse/script/ZSE.Script.Skin.h"
+
+namespace {
+
+struct MainFormTest : THeadlessTest {
+  TManualClock Clock;
+  TFixedWallClock WallClock{EncodeDateTime(2026, 3, 14, 9, 26, 53, 0)};
+  TdmSkinEditorData* Data = nullptr;
+  TZEPHSEMainForm* Form = nullptr;
+  std::vector<String> Modals;
+  std::vector<String> Errors;
+  String Folder;
+
+  void SetUp() override {
+    THeadlessTest::SetUp();
+    SetClock(&Clock);
+    SetWallClock(&WallClock);
+    UIAnimationsEnabled = false;
+    Headless::ClearFileChooser();
+    ZEPHSEShowErrorDialog = [this](const String& Text) { Errors.push_back(Text); };
+    Application->OnModalBegin = {this, &MainFormTest::ModalBegin};
+    Folder = UTF8ToString(TempDir()) + u"/projects/";
+    ForceDirectories(Folder);
+    // Every test starts as a first run: no settings, no dock layout.
+    Ini()->Clear();
+    DeleteFile(LayoutFile());
+    Data = Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr));
+  }
+  void TearDown() override {
+    Close();
+    Free(Data);
+    SkinManager()->UnloadSkin();
+    TZEPHSEGlobalVariables::SetSource(String());
+    Application->OnModalBegin = {};
+    ZEPHSEShowErrorDialog = nullptr;
+    Headless::RunUntilIdle();
+    UIAnimationsEnabled = true;
+    SetWallClock(nullptr);
+    SetClock(nullptr);
+    THeadlessTest::TearDown();
+  }
+
+  static TZCLIniFile* Ini() { return CoreConfigGetIniFile(); }
+  // As the window computes it: the configuration file with "Desktop.layout" for its extension.
+  static String LayoutFile() { return ChangeFileExt(Ini()->GetFileName(), u"Desktop.layout"); }
+
+  // The window as the program makes it, with the command line's file.
+  void Open(const String& StartFile = String()) {
+    TZEPHSEMainForm::SetStartFile(StartFile);
+    Form = Create<TZEPHSEMainForm>(static_cast<TComponent*>(nullptr));
+    TZEPHSEMainForm::SetStartFile(String());
+  }
+  void Close() {
+    Free(Form);
+    Form = nullptr;
+    Headless::RunUntilIdle();
+  }
+  // A saved project from a template, its file name returned.
+  String WriteProject(const String& Name) {
+    const bool own = Form == nullptr;
+    if (own) Open();
+    Form->GetProject()->NewFromTemplate(2);
+    const String fileName = Folder + Name;
+    EXPECT_TRUE(Form->GetProject()->SaveToFile(fileName));
+    if (own) Close();
+    return fileName;
+  }
+
+  // Records which dialog runs modally and cancels it.
+  void ModalBegin(TObject*) {
+    for (Integer i = 0; i < Screen->GetFormCount(); ++i) {
+      TCustomForm* form = Screen->GetForms(i);
+      if (form->ClassType() == TZCLLanguageDialog::StaticClass()) {
+        Modals.push_back(u"language");
+        // The loop clears the result as it starts: cancel from inside it.
+        TZCLMainThread::QueueProc([form] { form->SetModalResult(mrCancel); });
+        return;
+      }
+    }
+    Modals.push_back(u"other");
+  }
+
+  static std::vector<String> Keys(const String& Section) {
+    TZCLStringList* lines = ::Create<TZCLStringList>();
+    lines->SetText(Ini()->ReadSection(Section));
+    std::vector<String> result;
+    for (Integer i = 0; i < lines->GetCount(); ++i) result.push_back(lines->GetNames(i));
+    Free(lines);
+    return result;
+  }
+  static bool Has(TZSESkin* Skin, const String& Name, TZSESkinFileKind Kind) {
+    TZSESkinFile* file = nullptr;
+    return Skin->GetResources()->GetFiles()->Find(Name, Kind, file);
+  }
+};
+
+TEST_F(MainFormTest, FirstRunAsksTheLanguageFirstAndTakesTheDefaults) {
+  Open();
+  EXPECT_EQ(Modals, std::vector<String>{u"language"});
+  EXPECT_TRUE(Form->ruHorizontal->GetVisible());
+  EXPECT_TRUE(Form->ruVertical->GetVisible());
+  EXPECT_EQ(static_cast<Integer>(Form->spZoom->GetValue()), 2);
+  EXPECT_TRUE(Form->GetCommands()->OffsetClones);
+  EXPECT_EQ(Form->GetCaption(), u"ZEPH Skin Editor");
+  // The window is the engine's designer while it lives.
+  EXPECT_EQ(ZSEGetDesignDesktop(), static_cast<IZSEDesignDesktop*>(Form->DesignDesktop));
+  EXPECT_EQ(Form->cbPalette->GetItemCount(), 28);
+  Close();
+  EXPECT_EQ(ZSEGetDesignDesktop(), nullptr);
+
+  // Settings now exist: no language question at the next start, and what was saved comes back.
+  Ini()->WriteBool(u"SkinEditor", u"Rulers", false);
+  Ini()->WriteInteger(u"SkinEditor", u"Zoom", 7);
+  Ini()->WriteBool(u"SkinEditor", u"OffsetClonnedElements", false);
+  Open();
+  EXPECT_EQ(Modals.size(), 1u);
+  EXPECT_FALSE(Form->ruHorizontal->GetVisible());
+  EXPECT_EQ(static_cast<Integer>(Form->spZoom->GetValue()), 7);
+  EXPECT_FALSE(Form->GetCommands()->OffsetClones);
+}
+
+TEST_F(MainFormTest, TheStartFileOrTheLastProjectOpens) {
+  const String last = WriteProject(u"last.zcs5proj");
+  const String other = WriteProject(u"other.zcs5proj");
+  const String blanks = WriteProject(u"with some blanks.zcs5proj");
+  struct TCase {
+    String StartFile;
+    bool AutoLoad;
+    String Expected;
+  } cases[] = {
+      {u"x.txt", true, last},
+      {u"", true, last},
+      {u"x.txt", false, u""},
+      {other, false, other},
+      {other, true, other},
+      {u"  \"" + blanks + u"\"  ", false, blanks},
+      {Folder + u"missing.zcs5proj", false, u""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.StartFile) + (c.AutoLoad ? " auto" : ""));
+    Ini()->WriteString(u"SkinEditor", u"LastProject", last);
+    Ini()->WriteBool(u"SkinEditor", u"AutoLoadLastProject", c.AutoLoad);
+    Open(c.StartFile);
+    EXPECT_EQ(Form->GetProject()->GetFileName(), c.Expected);
+    if (!c.Expected.empty())
+      EXPECT_EQ(Form->GetCaption(), u"ZEPH Skin Editor - " + ExtractFileName(c.Expected));
+    Close();
+  }
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(MainFormTest, TheFirstShowTellsTheSkinFormsOrMakesANewProject) {
+  Open();
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(SkinManager()->GetLoaded());
+  Form->Show();
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(msg, Form->GetHandle(), ZEPHSEMessageNewProject, ZEPHSEMessageNewProject, PM_NOREMOVE));
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(SkinManager()->GetLoaded());
+  EXPECT_EQ(Form->GetCaption(), u"ZEPH Skin Editor - " + Form->GetProject()->ProjectName());
+  EXPECT_TRUE(Form->GetProject()->GetFileName().empty());
+  Close();
+
+  // With a project from the command line every skin form hears that the skin is loaded instead.
+  const String project = WriteProject(u"shown.zcs5proj");
+  Open(project);
+  Headless::RunUntilIdle();
+  Form->Show();
+  EXPECT_FALSE(PeekMessage(msg, Form->GetHandle(), ZEPHSEMessageNewProject, ZEPHSEMessageNewProject, PM_NOREMOVE));
+  ASSERT_GT(SkinManager()->GetFormCount(), 0);
+  for (Integer i = 0; i < SkinManager()->GetFormCount(); ++i) {
+    const HWND window = SkinManager()->GetForm(i)->GetHandle();
+    ASSERT_TRUE(PeekMessage(msg, window, ZSEMessageNotify, ZSEMessageNotify, PM_NOREMOVE)) << i;
+    EXPECT_EQ(msg.wParam, WPARAM(ZSENotifyLoaded)) << i;
+  }
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Form->GetProject()->GetFileName(), project);
+}
+
+TEST_F(MainFormTest, SettingsGoOutInOrderWithTheLayoutBesideTheConfiguration) {
+  const String project = WriteProject(u"saved.zcs5proj");
+  EXPECT_TRUE(FileExists(LayoutFile()));
+  const std::vector<String> keys = Keys(u"SkinEditor");
+  const auto at = [&](const Char* key) {
+    return std::find(keys.begin(), keys.end(), String(key)) - keys.begin();
+  };
+  ASSERT_LT(at(u"LastProject"), Integer(keys.size()));
+  EXPECT_LT(at(u"AutoLoadLastProject"), at(u"OffsetClonnedElements"));
+  EXPECT_LT(at(u"OffsetClonnedElements"), at(u"Rulers"));
+  EXPECT_LT(at(u"Rulers"), at(u"ZoomGrid"));
+  EXPECT_LT(at(u"ZoomGrid"), at(u"Zoom"));
+  EXPECT_LT(at(u"Zoom"), at(u"LastProject"));
+  EXPECT_EQ(Ini()->ReadString(u"SkinEditor", u"LastProject", u""), project);
+  EXPECT_TRUE(Ini()->ExistsKey(u"ZEPHSEMainForm", u"WindowRect"));
+
+  // A panel shown and stored in the layout file comes back at the next start.
+  Open();
+  EXPECT_FALSE(Form->dpToDo->GetVisible());
+  Form->dpToDo->SetVisible(true);
+  Close();
+  Open();
+  EXPECT_TRUE(Form->dpToDo->GetVisible());
+}
+
+TEST_F(MainFormTest, CancelOnClosingKeepsTheWindowAndWritesNothing) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  Form->meToDo->SetText(u"Polish the buttons");
+  ASSERT_TRUE(Form->GetProject()->IsModified());
+  Ini()->Clear();
+  Headless::KeyPress(VK_ESCAPE);
+  Form->Close();
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(Form->GetVisible());
+  EXPECT_TRUE(Ini()->IsEmpty());
+  EXPECT_FALSE(FileExists(LayoutFile()));
+}
+
+TEST_F(MainFormTest, ProjectsCarryTheEditorDataOnlyWhenSaved) {
+  Open();
+  Form->GetProject()->NewFromTemplate(2);
+  TZEPHSEGlobalVariables::SetSource(u"const Speed = 3;");
+  Form->meToDo->SetText(u"Polish the buttons");
+  TZSESkin* saved = Form->GetProject()->CreateSkin(TZSESkinResources::StaticClass());
+  EXPECT_TRUE(Has(saved, u"CustomVariables", sfkText));
+  EXPECT_EQ(saved->GetResources()->LoadText(u"ToDo"), u"Polish the buttons");
+  EXPECT_TRUE(Has(saved, u"SkinEditor", sfkDocument));
+  Free(saved);
+  TZSESkin* built = Form->GetProject()->CreateSkin(TZSEOptimizedSkinResources::StaticClass());
+  EXPECT_FALSE(Has(built, u"CustomVariables", sfkText));
+  EXPECT_FALSE(Has(built, u"ToDo", sfkText));
+  EXPECT_FALSE(Has(built, u"SkinEditor", sfkDocument));
+  Free(built);
+  // A blank to-do list leaves no file.
+  Form->meToDo->SetText(u"  \r\n ");
+  saved = Form->GetProject()->CreateSkin(TZSESkinResources::StaticClass());
+  EXPECT_FALSE(Has(saved, u"ToDo", sfkText));
+  Free(saved);
+
+  // Loading takes the data back without applying the script.
+  const String fileName = Folder + u"data.zcs5proj";
+  Form->meToDo->SetText(u"Polish the buttons");
+  ASSERT_TRUE(Form->GetProject()->SaveToFile(fileName));
+  Form->meToDo->SetText(String());
+  TZEPHSEGlobalVariables::SetSource(String());
+  Form->GetProject()->OpenFile(fileName);
+  EXPECT_EQ(Form->meToDo->GetText(), u"Polish the buttons");
+  EXPECT_EQ(TZEPHSEGlobalVariables::GetSource(), u"const Speed = 3;");
+
+  // An invalid script fails saving, building and the modified test alike.
+  TZEPHSEGlobalVariables::SetSource(u"var = ;;(");
+  for (TClass resources : {TClass(TZSESkinResources::StaticClass()), TClass(TZSEOptimizedSkinResources::StaticClass())}) {
+    try {
+      Free(Form->GetProject()->CreateSkin(resources));
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.GetMessage(), u"Custom variables script is invalid");
+    }
+  }
+  EXPECT_ANY_THROW(Form->GetProject()->IsModified());
+  TZEPHSEGlobalVariables::SetSource(String());
+}
+
+TEST_F(MainFormTest, CoreEventsReachTheDesktopTools) {
+  Open();
+  TZEPHCore::Instance()->GetDispatcher()->Send(ZEPH_EVENT_STATE_CHANGED, 2, nullptr);
+  EXPECT_EQ(Form->icbPlayerState->GetItemIndex(), 2);
+  TZEPHCore::Instance()->GetDispatcher()->Send(ZEPH_EVENT_STATE_CHANGED, 1, nullptr);
+  EXPECT_EQ(Form->icbPlayerState->GetItemIndex(), 1);
+  Close();
+  // The window has left the dispatcher.
+  TZEPHCore::Instance()->GetDispatcher()->Send(ZEPH_EVENT_STATE_CHANGED, 2, nullptr);
+}
+
+TEST_F(MainFormTest, DebugMessagesAreTimedAndQuietWhileLoading) {
+  Open();
+  ScriptDebugOutput(u"hidden");
+  EXPECT_EQ(Form->tlLog->GetRootNode()->GetChildrenCount(), 0);
+  Form->Show();
+  Headless::RunUntilIdle();
+  Form->tlLog->GetRootNode()->DeleteChildren();
+  Form->DesignDesktop->BeginLoading();
+  ScriptDebugOutput(u"while loading");
+  Form->DesignDesktop->EndLoading();
+  EXPECT_EQ(Form->tlLog->GetRootNode()->GetChildrenCount(), 0);
+  ScriptDebugOutput(u"volume 40");
+  ASSERT_EQ(Form->tlLog->GetRootNode()->GetChildrenCount(), 1);
+  TZCLTreeListNode* row = Form->tlLog->GetRootNode()->GetChild(0);
+  EXPECT_EQ(row->GetValue(0), u"09:26:53");
+  EXPECT_EQ(row->GetValue(1), u"volume 40");
+  EXPECT_TRUE(Form->dpDebugMessages->GetVisible());
+}
+
+TEST_F(MainFormTest, TheInspectorCaptionNamesTheSelection) {
+  Open();
+  Form->GetProject()->NewFromTemplate(2);
+  Form->DesignDesktop->Select(nullptr);
+  Form->UpdateInspectorCaption();
+  EXPECT_EQ(Form->dpInspector->GetCaption(), u"Inspector");
+  TZSEBaseForm* main = SkinManager()->GetMainForm();
+  ASSERT_NE(main, nullptr);
+  Form->DesignDesktop->Select(main);
+  Form->UpdateInspectorCaption();
+  EXPECT_EQ(Form->dpInspector->GetCaption(), main->GetName() + u": " + main->ClassName());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ShortcutsReachTheMainMenu) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  ASSERT_FALSE(Form->dpLoupe->GetVisible());
+  // Ctrl+M: Windows > Loupe, an item of the menu bar with no action behind it.
+  Headless::KeyDown(VK_CONTROL);
+  Headless::KeyPress(Word('M'));
+  Headless::KeyUp(VK_CONTROL);
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(Form->dpLoupe->GetVisible());
+}
+
+TEST_F(MainFormTest, ALanguageRenamesTheTabsAndSharesTheApplyText) {
+  Open();
+  const String file = Folder + u"Test.lng";
+  const std::string text =
+      "[MSG]\n12=Everything|Layout items|Controls only\n43=All|Properties only|Events only\n"
+      "[Options]\nbOk=Apply now\n[ZEPHSEResourceManagerForm]\nseFilter.th=Search...\n";
+  std::ofstream(StringToUTF8(file), std::ios::binary) << text;
+  LangFile()->LoadFromFile(file);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Form->tcTree->GetTabs()->GetTab(1)->GetCaption(), u"Layout items");
+  EXPECT_EQ(Form->tcObjectInspector->GetTabs()->GetTab(2)->GetCaption(), u"Events only");
+  EXPECT_EQ(LangGet(u"Options", u"btnApply", u""), u"Apply now");
+  EXPECT_EQ(LangGet(u"CommonDialogs", u"B4", u""), u"Apply now");
+  EXPECT_EQ(Form->seStructure->GetTextHint(), u"Search...");
+  LangFile()->Clear();
+  LangFile()->LangChanged();
+  Headless::RunUntilIdle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, TheEditorDialogsReachTheWindow) {
+  Open();
+  // The pages in their order, the later ones of each group below the page before them.
+  const std::vector<std::pair<Integer, Byte>> pages = {
+      {TZEPHSESkinInfoForm::StaticFrameID(), 0},        {TZEPHSESkinHintsForm::StaticFrameID(), 1},
+      {TZEPHSESkinFontsForm::StaticFrameID(), 1},       {TZEPHSESkinTray::StaticFrameID(), 1},
+      {TZEPHSESkinEditorOptions::StaticFrameID(), 0},   {TZEPHSEOptionsEditingFrame::StaticFrameID(), 1},
+      {TZEPHOptionsFrameLang::StaticFrameID(), 1}};
+  ASSERT_EQ(OptionsFrames()->GetCount(), Integer(pages.size()));
+  for (Integer i = 0; i < OptionsFrames()->GetCount(); ++i) {
+    EXPECT_EQ(OptionsFrames()->GetInfo(i)->ID, pages[size_t(i)].first) << i;
+    EXPECT_EQ(OptionsFrames()->GetInfo(i)->ChildFlag, pages[size_t(i)].second) << i;
+  }
+  ASSERT_TRUE(ShowOptionsDialog(TZEPHSESkinInfoForm::StaticFrameID(), -1, true));
+  Headless::RunUntilIdle();
+  EXPECT_NE(dynamic_cast<TZEPHSEOptionsDialog*>(OptionsDialog()), nullptr);
+  EXPECT_TRUE(OptionsDialog()->GetAboutButton()->GetEnabled());
+  Free(OptionsDialog());
+  Headless::RunUntilIdle();
+
+  // The forms editor refreshes the window's desktop.
+  Form->GetProject()->NewFromTemplate(2);
+  ASSERT_TRUE(TZEPHSEFormsEditorDialog::RebuildDesktop);
+  Form->DesktopTabs->ClearTabs();
+  TZEPHSEFormsEditorDialog::RebuildDesktop();
+  EXPECT_GT(Form->DesktopTabs->GetTabCount(), 0);
+  Close();
+  EXPECT_FALSE(TZEPHSEFormsEditorDialog::RebuildDesktop);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, TheCompatibilityWarningShowsForEarlierModesAfterTheOptionsApply) {
+  Open();
+  Form->GetProject()->NewFromTemplate(2);
+  const struct {
+    TZSECompatibilityMode Mode;
+    bool Shown;
+  } cases[] = {{cmv450, true}, {cmvUndefined, true}, {cmv500, false}, {cmv300, true}};
+  for (const auto& c : cases) {
+    SkinManager()->GetManifest()->SetCompatibilityMode(c.Mode);
+    TZEPHCore::Instance()->GetDispatcher()->Send(ZEPH_EVENT_SETTINGS_APPLIED, 0, nullptr);
+    EXPECT_EQ(Form->lbCompatibilityWarning->GetVisible(), c.Shown) << Integer(c.Mode);
+  }
+  // Without a skin there is nothing to warn about.
+  Form->GetProject()->Close();
+  Form->UpdateCompatibilityWarning();
+  EXPECT_FALSE(Form->lbCompatibilityWarning->GetVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ThePaletteAndTheTabsFollowTheAppearance) {
+  Open();
+  EXPECT_FALSE(Form->cbPalette->GetDarkMode());
+  TZCLApplication::SetDarkMode(TZCLBoolean::True);
+  EXPECT_TRUE(Form->cbPalette->GetDarkMode());
+  EXPECT_TRUE(Form->DesktopTabs->GetDarkMode());
+  TZCLApplication::SetDarkMode(TZCLBoolean::Default);
+  EXPECT_FALSE(Form->cbPalette->GetDarkMode());
+  EXPECT_FALSE(Form->DesktopTabs->GetDarkMode());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ANewProjectFillsTheDesktopTheTabsAndTheStructure) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(SkinManager()->GetLoaded());
+  TZSEBaseForm* active = Form->DesignDesktop->GetActiveForm();
+  ASSERT_NE(active, nullptr);
+  EXPECT_TRUE(active->GetVisible());
+  EXPECT_TRUE(IsWindowVisible(active->GetHandle()));
+  EXPECT_GT(Form->DesktopTabs->GetTabCount(), 0);
+  EXPECT_GT(Form->tvStructure->GetRootNode()->GetChildrenCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Where Control shows on screen: its bounds cut by the client area of every parent up to the form.
+TRect VisibleScreenRect(TControl* Control) {
+  TRect r = Control->GetParent()->ClientToScreen(Control->GetBoundsRect());
+  for (TWinControl* p = Control->GetParent(); p; p = p->GetParent()) {
+    if (!p->GetVisible()) return TRect();
+    const TRect client = p->ClientToScreen(p->GetClientRect());
+    r = TRect(std::max(r.Left, client.Left), std::max(r.Top, client.Top), std::min(r.Right, client.Right),
+              std::min(r.Bottom, client.Bottom));
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return TRect();
+  }
+  return r;
+}
+
+// Each control shows whole, with a size, inside its panels.
+void ExpectWhollyShown(const std::vector<TControl*>& Controls) {
+  for (TControl* c : Controls) {
+    SCOPED_TRACE(StringToUTF8(c->GetName()));
+    EXPECT_TRUE(c->GetVisible());
+    const TRect bounds = c->GetParent()->ClientToScreen(c->GetBoundsRect());
+    EXPECT_GT(bounds.Width(), 0);
+    EXPECT_GT(bounds.Height(), 0);
+    EXPECT_EQ(VisibleScreenRect(c), bounds);
+  }
+}
+
+TEST_F(MainFormTest, ToolStripAndLoupeControlsLieWhollyInTheirPanels) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+
+  // The desktop's tool strip, left to right, none over the next.
+  const std::vector<TControl*> strip = {Form->pbDesktopColor, Form->icbPlayerState, Form->lbPlace,
+                                        Form->lbSize,         Form->lbZOrder,       Form->btnSnapshot,
+                                        Form->btnDockChildren, Form->cbZoomFactor};
+  ExpectWhollyShown(strip);
+  for (size_t i = 0; i + 1 < strip.size(); ++i)
+    EXPECT_LE(strip[i]->GetBoundsRect().Right, strip[i + 1]->GetBoundsRect().Left)
+        << StringToUTF8(strip[i]->GetName());
+
+  // The zoom box shows the desktop's zoom and sets it when the wheel picks the next item over it.
+  TZCLComboBox* box = Form->cbZoomFactor;
+  EXPECT_EQ(box->GetText(), u"100%");
+  Headless::Wheel(box->ClientToScreen(TPoint(box->GetWidth() / 2, box->GetHeight() / 2)), -1);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(box->GetText(), u"125%");
+  EXPECT_EQ(Form->DesignDesktop->GetZoomFactor(), 125);
+
+  // The loupe and the debug messages' buttons, once their panels show.
+  Form->dpLoupe->SetVisible(true);
+  Form->dpDebugMessages->SetVisible(true);
+  Headless::RunUntilIdle();
+  ExpectWhollyShown({Form->seZoom, Form->lbLoupeCursor, Form->pbLoupeColor, Form->lbLoupeColor, Form->cbShowGrid,
+                     Form->pbGridColor, Form->spZoom, Form->btnLogClear, Form->btnLogSave, Form->btnLogCopy});
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "PreviewTestSupport.h"
+#include "skinplayer/controls/ZSE.Controls.MusicLibrary.h"
+#include "skinplayer/controls/ZSE.Controls.Playlist.h"
+#include "skinplayer/providers/ZSE.Providers.Actions.h"
+#include "skinplayer/providers/ZSE.Providers.PlayerState.h"
+#include "skinplayer/providers/ZSE.Providers.Slider.h"
+#include "zeph/media/ZEPH.FileManager.h"
+#include "zeph/musiclibrary/ZEPH.ML.Manager.h"
+#include "zeph/playlists/ZEPH.Playlists.Controller.h"
+#include "zeph/playlists/ZEPH.Playlists.Queue.h"
+#include "zeph/playlists/ZEPH.Playlists.Storage.h"
+#include "zeph/playlists/ZEPH.Playlists.Types.h"
+#include "zephse/preview/ZEPHSE.Preview.Scenes.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Menus.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+
+namespace {
+
+// The scenes and the demonstration playlists, built once as the main window builds them.
+class PreviewScenes : public TPreviewFixture {
+ protected:
+  void SetUp() override {
+    TPreviewFixture::SetUp();
+    static bool built = false;
+    if (!built) {
+      built = true;
+      TZEPHSEProviders::CreateScenes();
+      TZEPHSEProviders::RegisterDemoFileType();
+    }
+    Main = dynamic_cast<TZEPHSEMainFormScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+    ASSERT_NE(Main, nullptr);
+  }
+  template <class T>
+  T* Find(const char16_t* Name) {
+    return dynamic_cast<T*>(Main->FindComponent(Name));
+  }
+  template <class I>
+  IPtr<I> Service(TZSEScene* Scene, const char16_t* Name) {
+    IPtr<I> service;
+    void* raw = nullptr;
+    if (Scene->GetProvider()->GetService(Name, I::IID, &raw)) service = IPtr<I>(static_cast<I*>(raw));
+    if (raw) static_cast<I*>(raw)->_Release();
+    return service;
+  }
+  TZEPHSEMainFormScene* Main = nullptr;
+};
+
+TEST(PreviewSliderTexts, ShowTheRealPlayersUnits) {
+  struct TCase {
+    Integer Tag;
+    Single Value;
+    const char16_t* Text;
+  };
+  const TCase cases[] = {
+      {4100, 0, u"(switched off)"}, {4100, 0.333f, u"33.00 %"}, {4101, 0.5f, u"50.00 %"},
+      // Widened, the 32-bit 0.29 and 0.57 lie just below: they still show what was set.
+      {4103, 0.29f, u"29.00 %"},    {4104, 0.57f, u"57.00 %"},  {4100, 1, u"100.00 %"},
+      {4106, 1, u"1.00 X"},         {4102, 0.25f, u"0.25 X"},   {4105, -2.5f, u"-2.50 st"},
+      {4099, 0.25f, u"R +25.0 %"},  {4099, -0.5f, u"L +50.0 %"}, {4099, 0, u"L = R"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(PreviewSliderValueText(c.Tag, c.Value), c.Text) << c.Tag << " " << c.Value;
+}
+
+TEST_F(PreviewScenes, TheMainSceneCarriesTheCatalogueInOrder) {
+  Integer actions = 0, autoCheck = 0, menus = 0;
+  std::vector<String> providers;
+  for (Integer i = 0; i < Main->GetComponentCount(); ++i) {
+    TComponent* c = Main->GetComponent(i);
+    if (auto* action = dynamic_cast<TZSEAction*>(c)) {
+      ++actions;
+      autoCheck += action->GetAutoCheck() ? 1 : 0;
+    }
+    if (dynamic_cast<TZSEPopupMenu*>(c)) ++menus;
+    if (dynamic_cast<TZSECustomProvider*>(c)) providers.push_back(c->GetName());
+  }
+  EXPECT_EQ(actions, 142);
+  EXPECT_EQ(autoCheck, 7);
+  EXPECT_EQ(menus, 28);
+  EXPECT_EQ(providers, (std::vector<String>{u"DSPPluginInfo", u"prvBookmarks", u"prvEqualizer", u"prvQFI", u"prvVisual",
+                                            u"prvPlaybackQueue", u"prvChorus", u"prvEcho", u"prvEnhancer",
+                                            u"prvFlanger", u"prvPitch", u"prvReverb", u"prvSpeed", u"prvTempo",
+                                            u"prvTrueBass", u"prvBalance", u"prvPlayerState", u"prvVolume",
+                                            u"prvSystemTime", u"prvScheduler"}));
+  for (const char16_t* name : {u"DropWheel", u"TrayControl", u"QFI", u"ContextMenu"})
+    EXPECT_NE(SkinManager()->FindForm(name), nullptr);
+  EXPECT_EQ(Find<TZSEAction>(u"acPlayerPlayPause")->GetTag(), 3);
+  EXPECT_EQ(Find<TZSEAction>(u"acPlayerStop")->ClassName(), u"TZSEFlashingAction");
+  EXPECT_EQ(Main->GetFloatArrowVert(), SkinManager()->GetTheme()->GetStyleMisc()->GetFloatArrowVert());
+}
+
+TEST_F(PreviewScenes, ThePlaylistHasItsMenu) {
+  auto* playlist = Find<TZSEPlaylist>(u"Playlist");
+  ASSERT_NE(playlist, nullptr);
+  EXPECT_EQ(playlist->GetPopupMenu(), Main->FindComponent(u"pmPlaylistMain"));
+}
+
+TEST_F(PreviewScenes, MusicLibraryViewsShowThePreviewLibraryGroupedByTheFirstColumn) {
+  auto* tree = Find<TZSEMusicLibraryGroupingTree>(u"MLGroupingTree");
+  auto* table = Find<TZSEMusicLibraryTable>(u"MLTable");
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(table, nullptr);
+  TZDLDataController* source = TZEPHSEProviders::MusicLibrary()->GetActiveDataSource();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(tree->GetDataController(), source);
+  EXPECT_EQ(table->GetDataController(), source);
+  TZSEMusicLibraryTableSubClass* view = table->GetTable();
+  ASSERT_GT(view->GetColumns()->GetCount(), 0);
+  TZCLTreeListColumnList* groups = view->GetGroupByList();
+  ASSERT_EQ(groups->GetCount(), 1);
+  EXPECT_EQ((*groups)[0], (*view->GetColumns())[0]);
+}
+
+TEST_F(PreviewScenes, DropWheelButtonsRegisterThemselvesAndResetToNoLinks) {
+  auto* wheel = dynamic_cast<TZSEScene*>(SkinManager()->FindForm(u"DropWheel"));
+  ASSERT_NE(wheel, nullptr);
+  const Integer before = SkinManager()->GetControlCount();
+  auto* button = Create<TZEPHDropWheelButton>(wheel);
+  EXPECT_EQ(SkinManager()->GetControlCount(), before + 1);
+  button->GetBindings()->AddLink(u"prvVolume", u"Action", u"Action");
+  ASSERT_EQ(button->GetBindings()->GetCount(), 1);
+  button->SetSchemaDefaults();
+  EXPECT_EQ(button->GetBindings()->GetCount(), 0);
+  Free(button);
+  EXPECT_EQ(SkinManager()->GetControlCount(), before);
+  EXPECT_NE(wheel->FindComponent(u"DropWheel_Cancel"), nullptr);
+}
+
+TEST_F(PreviewScenes, SlidersShowTheirRangesAndTexts) {
+  auto* speed = Find<TZSEProviderSlider>(u"prvSpeed");
+  ASSERT_NE(speed, nullptr);
+  EXPECT_FLOAT_EQ(speed->GetPositionMin(), 0.5f);
+  EXPECT_FLOAT_EQ(speed->GetPositionMax(), 3.0f);
+  EXPECT_EQ(speed->GetProgressText(), u"1.00 X");
+  auto* balance = Find<TZSEProviderSlider>(u"prvBalance");
+  balance->SetPosition(0.25f);
+  EXPECT_EQ(balance->GetProgressText(), u"R +25.0 %");
+  balance->SetPosition(0);
+  EXPECT_EQ(balance->GetProgressText(), u"L = R");
+  auto* chorus = Find<TZSEProviderSlider>(u"prvChorus");
+  chorus->SetPosition(0.29f);
+  EXPECT_EQ(chorus->GetProgressText(), u"29.00 %");
+  chorus->SetPosition(0);
+  EXPECT_EQ(chorus->GetProgressText(), u"(switched off)");
+}
+
+TEST_F(PreviewScenes, PlayerActionsDriveTheEmulatorAndTheRestDoNothing) {
+  Emulator()->SetState(PreviewStatePlaying);
+  Find<TZSEAction>(u"acPlayerNextTrack")->Execute();
+  EXPECT_EQ(Emulator()->GetState(), PreviewStatePlaying);
+  Find<TZSEAction>(u"acPlayerPause")->Execute();
+  EXPECT_EQ(Emulator()->GetState(), PreviewStatePaused);
+  Find<TZSEAction>(u"acPlayerStop")->Execute();
+  EXPECT_EQ(Emulator()->GetState(), PreviewStateStopped);
+  Find<TZSEAction>(u"acPlayerPlay")->Execute();
+  EXPECT_EQ(Emulator()->GetState(), PreviewStatePlaying);
+}
+
+TEST_F(PreviewScenes, PlayerStateKnowsTheTrackAndItsBookmarks) {
+  auto* state = Find<TZSEProviderPlayerState>(u"prvPlayerState");
+  ASSERT_NE(state, nullptr);
+  EXPECT_FLOAT_EQ(state->GetPositionMax(), 320.0f);
+  TZSEPlayerPositionMarkers* bookmarks = state->GetBookmarks();
+  ASSERT_EQ(bookmarks->Count(), 4);
+  const Integer positions[] = {33, 160, 166, 300};
+  for (Integer i = 0; i < 4; ++i) EXPECT_EQ(bookmarks->GetPosition(i), positions[i]);
+  EXPECT_EQ(bookmarks->GetName(3), u"Bookmark 4");
+}
+
+TEST_F(PreviewScenes, DemonstrationPlaylistsAndTheQueue) {
+  EXPECT_TRUE(GetFileManager()->GetKnownFormats()->IsSupported(u"/music/a.mp3"));
+  TZEPHPlaylistController* controller = PlaylistController();
+  Integer demo = 0;
+  for (Integer i = 0; i < controller->Count(); ++i) {
+    TZEPHPlaylistStorage* playlist = controller->Storages(i);
+    if (playlist->GetName().rfind(u"Playlist ", 0) != 0) continue;
+    ++demo;
+    SCOPED_TRACE(i);
+    TZEPHPlaylistItems* items = playlist->GetItems();
+    ASSERT_EQ(items->GetCount(), 10);
+    EXPECT_EQ(playlist->GetPlaybackCursorItem(), items->Get(2));
+    EXPECT_TRUE(items->Get(3)->HasItemFlag(zpifFileNotFound));
+    EXPECT_FALSE(items->Get(2)->HasItemFlag(zpifFileNotFound));
+    // Marks as the file manager's library answers them, entry by entry.
+    EXPECT_EQ(items->Get(0)->GetMark(), FileMarkFromFloat(2.5f, true));
+    EXPECT_EQ(items->Get(1)->GetMark(), FileMarkFromFloat(5, false));
+    EXPECT_EQ(FileMarkToFloat(items->Get(3)->GetMark()), 0);
+    EXPECT_EQ(items->Get(9)->GetMark(), FileMarkFromFloat(2.5f, true));
+    EXPECT_NE(items->Get(1)->GetFileName(), items->Get(3)->GetFileName());
+  }
+  EXPECT_EQ(demo, 5);
+  EXPECT_EQ(controller->GetActiveStorage()->GetName(), u"Playlist 5");
+  EXPECT_EQ(controller->GetQueue()->Count(), 1);
+}
+
+TEST_F(PreviewScenes, SceneServicesAnswerAsTheTrayAndMainWindowWould) {
+  auto atTray = Service<IZSEBindingServiceDataBoolean>(Main, u"IsMinimizedToTray");
+  ASSERT_NE(atTray, nullptr);
+  EXPECT_FALSE(atTray->GetBooleanValue());
+  auto* tray = dynamic_cast<TZSEScene*>(SkinManager()->FindForm(u"TrayControl"));
+  ASSERT_NE(tray, nullptr);
+  auto pin = Service<IZSEBindingServiceDataBoolean>(tray, u"PinChildren");
+  ASSERT_NE(pin, nullptr);
+  EXPECT_TRUE(pin->GetBooleanValue());
+  auto restore = Service<IZSEBindingServiceHint>(tray, u"RestoreFromTray");
+  ASSERT_NE(restore, nullptr);
+  EXPECT_EQ(restore->GetHint(), u"Restore from tray");
+  auto minimize = Service<IZSEBindingServiceMenu>(Main, u"Minimize");
+  ASSERT_NE(minimize, nullptr);
+  EXPECT_TRUE(minimize->CanShow(IZSEBindingServiceMenu::KindContext));
+  EXPECT_FALSE(minimize->CanShow(IZSEBindingServiceMenu::KindAction));
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include "ProjectTestSupport.h"
+#include "os/OS.Dialogs.h"
+#include "os/OS.Files.h"
+#include "os/OS.Input.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.Numbers.h"
+#include "support/TestSupport.h"
+#include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.Utils.Shell.h"
+#include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zeph/media/ZBL.RecentList.h"
+#include "zephse/project/ZEPHSE.Project.CheckSum.h"
+#include "zephse/project/ZEPHSE.Project.Format.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.Project.Validator.h"
+#include "zse/engine/ZSE.Forms.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
+#include "zse/formats/ZSE.Formats.ZCS5.h"
+
+namespace {
+
+// Fails the lock that the write of a project makes of its data.
+class TFailingData : public TInterfacedObject, public IZCLStreamContainer {
+  RTL_INTERFACES(TInterfacedObject, IZCLStreamContainer)
+ public:
+  Int64 GetSize() override { return 1000; }
+  TStream* LockStream() override { throw EWriteError(u"Disk full"); }
+  void UnlockStream() override {}
+};
+
+// The main window as the manager sees it: records the calls and adds the editor data.
+class TTestOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
+  ZCL_CLASS(TTestOwner, TInterfacedObject)
+  RTL_INTERFACES(TInterfacedObject, IZEPHSEProjectOwner)
+ public:
+  void ProjectSaving(TZSESkinResources* Resources, bool ForBuild) override {
+    Calls.push_back(ForBuild ? "saving for build" : "saving");
+    if (ForBuild) return;
+    Resources->SavePlainText(u"SkinEditor", u"guides " + EditorData);
+    if (FailWrite) Resources->GetFiles()->Add(u"Trap", sfkUnknown, IPtr<IZCLStreamContainer>(Create<TFailingData>()));
+  }
+  void ProjectLoading() override {
+    Calls.push_back("loading");
+    if (FailLoading) throw Exception(u"Window failed");
+  }
+  void ProjectLoaded(TZSESkinResources*) override { Calls.push_back("loaded"); }
+  void ProjectFileNameChanged() override { Calls.push_back("file name"); }
+  std::vector<std::string> Calls;
+  String EditorData = u"1";
+  bool FailWrite = false;
+  bool FailLoading = false;
+};
+
+TFileChooserAnswer Chosen(const String& File) {
+  TFileChooserAnswer a;
+  a.Outcome = TFileChooserOutcome::Chosen;
+  a.Files = {File};
+  a.FilterIndex = 1;
+  return a;
+}
+
+class ManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UIAnimationsEnabled = false;
+    Headless::ClearFileChooser();
+    ZEPHSEShowErrorDialog = [this](const String& Text) { Errors.push_back(Text); };
+    Owner = IPtr<TTestOwner>(Create<TTestOwner>());
+    Manager = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(Owner.get()));
+  }
+  void TearDown() override {
+    Free(Manager);
+    SkinManager()->UnloadSkin();
+    ZEPHSEShowErrorDialog = nullptr;
+    Headless::ClearFileChooser();
+    UIAnimationsEnabled = true;
+  }
+  // A project with the one form Main and a text of the given content.
+  void WriteProject(const String& FileName, const std::string& Text = "first") {
+    Manager->NewFromTemplate(2);
+    auto skin = Make<TZSESkin>();
+    SkinManager()->SaveToSkin(skin.get());
+    skin->GetDetails()->SetName(u"Nice");
+    AddFile(skin.get(), u"Note", sfkText, Text);
+    auto stream = Make<TMemoryStream>();
+    TZEPHSEProjectFormat::StaticClass()->Save(stream.get(), skin.get(), nullptr);
+    WriteFileBytes(FileName, StreamBytes(stream.get()));
+  }
+  // The editor data saved in a project file.
+  static String Note(const String& FileName) {
+    auto skin = Make<TZSESkin>();
+    TZSESkinManager::LoadFromFile(FileName, skin.get());
+    return skin->GetResources()->LoadText(u"SkinEditor");
+  }
+
+ public:
+  // Answers the modal box that is about to run with Enter.
+  void AnswerModal(TObject*) {
+    ++Answered;
+    Headless::KeyPress(VK_RETURN);
+  }
+  Integer Answered = 0;
+  TTempFolder Folder;
+  IPtr<TTestOwner> Owner;
+  TZEPHSEProjectManager* Manager = nullptr;
+  std::vector<String> Errors;
+};
+
+TEST_F(ManagerTest, SettingsKeepTheirKeyOrderDefaultsAndRecents) {
+  TOwned<TZCLIniFile> blank(TZCLIniFile::CreateInMemory(), &Free);
+  Manager->LoadSettings(blank.get());
+  EXPECT_TRUE(Manager->GetAutoLoadLastProject());
+  EXPECT_TRUE(Manager->GetBackupBeforeSave());
+  EXPECT_EQ(Manager->GetDefaultProjectIndex(), 0);
+
+  Manager->SetBackupBeforeSave(false);
+  Manager->SetDefaultProjectIndex(2);
+  Manager->SetPlayerFileName(u"/opt/zeph/ZEPH.exe");
+  Manager->SetBuildOutputPath(u"/out/");
+  for (Integer i = 0; i < 12; ++i) Manager->GetRecents()->Add(u"/p/" + IntToStr(i % 11) + u".zcs5proj");
+  TOwned<TZCLIniFile> saved(TZCLIniFile::CreateInMemory(), &Free);
+  Manager->SaveSettings(saved.get());
+  EXPECT_EQ(saved->ReadSection(u"SkinEditor"),
+            u"AutoLoadLastProject=1\r\nBackupBeforeSave=0\r\nDefaultProjectIndex=2\r\n"
+            u"PlayerFileName=/opt/zeph/ZEPH.exe\r\nBuildOutputPath=/out/\r\n");
+  TOwned<TZCLStringList> recents(Create<TZCLStringList>(), &Free);
+  recents->SetText(saved->ReadSection(u"SkinEditor.Recents"));
+  EXPECT_EQ(recents->GetCount(), 10);
+  EXPECT_EQ(recents->GetStrings(0), u"/p/0.zcs5proj");
+  EXPECT_EQ(recents->GetStrings(1), u"/p/10.zcs5proj");
+
+  auto other = Make<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(Owner.get()));
+  other->LoadSettings(saved.get());
+  EXPECT_FALSE(other->GetBackupBeforeSave());
+  EXPECT_EQ(other->GetPlayerFileName(), u"/opt/zeph/ZEPH.exe");
+  EXPECT_EQ(other->GetRecents()->GetCount(), 10);
+}
+
+TEST_F(ManagerTest, TemplatesLoadByClampedIndexWithoutAFileName) {
+  TOwned<TZCLStringList> names(Create<TZCLStringList>(), &Free);
+  TZEPHSEProjectManager::GetTemplateNames(names.get());
+  EXPECT_EQ(names->GetText(), u"Ember\r\nGlade 4K\r\nBlank\r\n");
+  struct TCase {
+    Integer Index;
+    const Char* Name;
+  };
+  for (const TCase& c : {TCase{5, u"Blank"}, TCase{-1, u"Ember"}, TCase{1, u"Glade 4K"}}) {
+    Manager->NewFromTemplate(c.Index);
+    EXPECT_EQ(SkinManager()->GetDetails()->GetName(), c.Name);
+    EXPECT_TRUE(Manager->IsSkinLoaded());
+    EXPECT_EQ(Manager->GetFileName(), u"");
+    EXPECT_EQ(Manager->ProjectName(), u"NewSkin.zcs5proj");
+    EXPECT_FALSE(Manager->IsModified());
+  }
+  EXPECT_EQ(Manager->GetRecents()->GetCount(), 0);  // unsaved projects have no name to remember
+  // Each load: the window hears of it, then the checksum skin is made with its data.
+  EXPECT_EQ(std::vector<std::string>(Owner->Calls.begin(), Owner->Calls.begin() + 3),
+            (std::vector<std::string>{"loading", "loaded", "saving"}));
+}
+
+TEST_F(ManagerTest, ModifiedFollowsTheFilesAndStaysUntilTheNextSave) {
+  Manager->NewFromTemplate(2);
+  // Added and removed again before a test: nothing changed.
+  TZSEScene* extra = SkinManager()->CreateForm(u"Extra");
+  Free(extra);
+  EXPECT_FALSE(Manager->IsModified());
+
+  Owner->EditorData = u"2";
+  EXPECT_TRUE(Manager->IsModified());
+  Owner->EditorData = u"1";
+  EXPECT_TRUE(Manager->IsModified());  // once found, kept
+
+  const String file = Folder.Path() + u"Nice.zcs5proj";
+  ASSERT_TRUE(Manager->SaveToFile(file));
+  EXPECT_FALSE(Manager->IsModified());
+  SkinManager()->GetForm(0)->SetName(u"Renamed");  // a rename changes the file set
+  EXPECT_TRUE(Manager->IsModified());
+}
+
+TEST_F(ManagerTest, SavingKeepsOneBackupAndAFailedWriteLeavesNoPartialFile) {
+  const String file = Folder.Path() + u"Nice.zcs5proj";
+  Manager->NewFromTemplate(2);
+  ASSERT_TRUE(Manager->SaveToFile(file));
+  EXPECT_EQ(Manager->GetFileName(), file);
+  EXPECT_EQ(Manager->GetRecents()->GetItem(0), file);
+
+  Owner->EditorData = u"2";
+  ASSERT_TRUE(Manager->Save());
+  Owner->EditorData = u"3";
+  ASSERT_TRUE(Manager->Save());
+  EXPECT_EQ(Note(file), u"guides 3");
+  EXPECT_EQ(Note(file + u".bak"), u"guides 2");
+
+  // Half-way failures: with a backup the old content waits in ".bak", without one in place.
+  Owner->FailWrite = true;
+  EXPECT_THROW(Manager->Save(), EWriteError);
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_FALSE(FileExists(file + u".tmp"));
+  EXPECT_EQ(Note(file + u".bak"), u"guides 3");
+
+  Owner->FailWrite = false;
+  ASSERT_TRUE(Manager->Save());
+  Manager->SetBackupBeforeSave(false);
+  Owner->FailWrite = true;
+  EXPECT_THROW(Manager->Save(), EWriteError);
+  EXPECT_EQ(Note(file), u"guides 3");
+  EXPECT_FALSE(Manager->GetProgress()->GetActive());
+}
+
+TEST_F(ManagerTest, OldGenerationsSaveThroughSaveAs) {
+  // The format follows the identity; only the extension sends the save to Save As.
+  const String old = Folder.Path() + u"Old.zcs4proj";
+  const String current = Folder.Path() + u"Cur.zcs5proj";
+  WriteProject(current);
+  ASSERT_TRUE(MoveFile(current, old, true));
+  TBytesVec bytes = ReadFileBytes(old);
+  Manager->OpenFile(old);
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors[0]);
+  EXPECT_EQ(Manager->GetFileName(), old);
+
+  const String chosen = Folder.Path() + u"New.zcs5proj";
+  Headless::ScriptFileChooser(Chosen(chosen));
+  ASSERT_TRUE(Manager->Save());
+  EXPECT_EQ(Manager->GetFileName(), chosen);
+  EXPECT_EQ(ReadFileBytes(old), bytes);
+  ASSERT_EQ(Headless::FileChooserRequests().size(), 1u);
+}
+
+TEST_F(ManagerTest, OpenFailuresAreShownAndNeverLeaveAFailedFileToSaveOver) {
+  const String good = Folder.Path() + u"Good.zcs5proj";
+  WriteProject(good);
+  Manager->OpenFile(good);
+  ASSERT_TRUE(Errors.empty());
+
+  // A bad checksum: message 10 with the reason on the next line; the project stays.
+  TBytesVec bytes = ReadFileBytes(good);
+  bytes.back() ^= 1;
+  const String bad = Folder.Path() + u"Bad.zcs5proj";
+  WriteFileBytes(bad, bytes);
+  Manager->OpenFile(bad);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find(u"Bad.zcs5proj"), String::npos);
+  EXPECT_EQ(Errors[0].substr(Errors[0].find(u"\r\n")), u"\r\nCRC32 not matchs");
+  EXPECT_EQ(Manager->GetFileName(), good);
+  EXPECT_TRUE(Manager->IsSkinLoaded());
+
+  // A failure while the skin is applied: the file name is cleared, so a save asks for a new one
+  // instead of writing a half-loaded skin over the file.
+  Owner->FailLoading = true;
+  Manager->OpenFile(good);
+  ASSERT_EQ(Errors.size(), 2u);
+  EXPECT_EQ(Errors[1].substr(Errors[1].find(u"\r\n")), u"\r\nWindow failed");
+  EXPECT_EQ(Manager->GetFileName(), u"");
+  bytes.back() ^= 1;
+  EXPECT_EQ(ReadFileBytes(good), bytes);
+}
+
+TEST_F(ManagerTest, ImportTakesAFolderWithAKnownVersionOnly) {
+  const String saved = Folder.Path() + u"Nice.zcs5proj";
+  WriteProject(saved);
+  Manager->OpenFile(saved);
+  // A schema without a "skin" element: the warning is answered, the project stays as it was.
+  TTempFolder unknown;
+  WriteFileBytes(unknown.Path() + u"Schema.xml", {'<', 'x', '/', '>'});
+  Headless::ScriptFileChooser(Chosen(unknown.Path() + u"Schema.xml"));
+  Application->OnModalBegin = {this, &ManagerTest::AnswerModal};
+  Manager->ImportFromFolder();
+  Application->OnModalBegin = nullptr;
+  EXPECT_GT(Answered, 0);
+  EXPECT_EQ(Manager->GetFileName(), saved);
+  EXPECT_EQ(SkinManager()->GetDetails()->GetName(), u"Nice");
+
+  // A template folder imports as a new, unsaved project.
+  Headless::ScriptFileChooser(Chosen(UTF8ToString(FixturePath("../resources/TEMPLATES/Ember/Schema.xml"))));
+  Manager->ImportFromFolder();
+  EXPECT_EQ(Manager->GetFileName(), u"");
+  EXPECT_EQ(SkinManager()->GetDetails()->GetName(), u"Ember");
+  EXPECT_EQ(Manager->GetRecents()->GetItem(0), saved);
+  EXPECT_FALSE(Manager->IsModified());
+}
+
+TEST_F(ManagerTest, OneProgressOperationAtATime) {
+  TZEPHSEProjectManagerProgressHelper* progress = Manager->GetProgress();
+  progress->BeginOperation(u"x", 2);
+  try {
+    Manager->NewFromTemplate(2);
+    ADD_FAILURE() << "second operation";
+  } catch (const EInvalidOperation& E) {
+    EXPECT_EQ(E.GetMessage(), u"Cannot start new operation because previous is not yet finished");
+  }
+  EXPECT_EQ(progress->GetDialog()->GetTitle(), u"ZEPH Skin Editor");
+  progress->EndOperation();
+  EXPECT_FALSE(progress->GetActive());
+  Manager->NewFromTemplate(2);
+  EXPECT_FALSE(progress->GetActive());
+}
+
+TEST_F(ManagerTest, CloseQueryAsksOnlyWhenModified) {
+  Manager->NewFromTemplate(2);
+  EXPECT_TRUE(Manager->CloseQuery());  // nothing to ask: no key is waiting, none consumed
+  Owner->EditorData = u"changed";
+  Headless::KeyPress(VK_ESCAPE);
+  EXPECT_FALSE(Manager->CloseQuery());
+  Headless::KeyPress(VK_TAB);
+  Headless::KeyPress(VK_RETURN);
+  EXPECT_TRUE(Manager->CloseQuery());  // No
+  EXPECT_TRUE(Manager->IsModified());
+  Manager->Close();
+  EXPECT_FALSE(Manager->IsSkinLoaded());
+  EXPECT_FALSE(Manager->IsModified());
+}
+
+TEST_F(ManagerTest, BuildsGoBesideTheProjectOrToTheOutputFolder) {
+  struct TCase {
+    const Char* FileName;
+    const Char* OutputPath;
+    const Char* Expected;
+  };
+  const TCase cases[] = {
+      {u"/skins/Nice.zcs5proj", u"", u"/skins/Nice.zcs5"},
+      {u"/skins/Nice.zcs5proj", u"/out/", u"/out/Nice.zcs5"},
+      {u"", u"/out/", u"/out/NewSkin.zcs5"},
+      {u"", u"", u""},
+  };
+  for (const TCase& c : cases) {
+    const String file = c.FileName;
+    if (!file.empty()) {
+      WriteProject(Folder.Path() + u"Nice.zcs5proj");
+      Manager->OpenFile(Folder.Path() + u"Nice.zcs5proj");
+    } else {
+      Manager->NewFromTemplate(2);
+    }
+    Manager->SetBuildOutputPath(c.OutputPath);
+    String expected = c.Expected;
+    if (!file.empty() && String(c.OutputPath).empty()) expected = Folder.Path() + u"Nice.zcs5";
+    EXPECT_EQ(Manager->BuildFileName(), expected);
+  }
+  EXPECT_EQ(TZEPHSEProjectManager::TempBuildFileName(), IncludeTrailingPathDelimiter(GetTempPath()) + u"NewSkin.zcs5");
+}
+
+class BuildTest : public ManagerTest {
+ protected:
+  void SetUp() override {
+    ManagerTest::SetUp();
+    Previous = detail::SetShellLauncher([this](const String& FileName, const String& Parameters) {
+      Launched.push_back(FileName + u" " + Parameters);
+      return true;
+    });
+  }
+  void TearDown() override {
+    detail::SetShellLauncher(Previous);
+    ManagerTest::TearDown();
+  }
+  detail::TShellLauncher Previous;
+  std::vector<String> Launched;
+};
+
+TEST_F(BuildTest, BuildWritesAPackageWithoutEditorDataAndStartsTheCompilerAndThePlayer) {
+  const String project = Folder.Path() + u"Nice.zcs5proj";
+  WriteProject(project);
+  Manager->OpenFile(project);
+  WriteFileBytes(Folder.Path() + u"Nice.rc", {'/', '/'});
+  Owner->Calls.clear();
+  Manager->Build();
+  const String package = Folder.Path() + u"Nice.zcs5";
+  ASSERT_TRUE(FileExists(package));
+  EXPECT_EQ(Owner->Calls, std::vector<std::string>{"saving for build"});
+  // Read as the player reads it (the editor's format list holds project formats only).
+  auto built = Make<TZSESkin>();
+  {
+    TFileStream stream(package, fmOpenRead);
+    stream.SetPosition(5);
+    TZSESkinFormatZCS5::StaticClass()->Load(&stream, built.get(), nullptr);
+  }
+  TZSESkinFile* file;
+  EXPECT_FALSE(built->GetFiles()->Find(u"SkinEditor", sfkText, file));
+  EXPECT_TRUE(built->GetFiles()->Find(u"Schema", sfkDocument, file));
+  ASSERT_EQ(Launched.size(), 1u);
+  EXPECT_EQ(Launched[0], String(ZEPHSEResourceCompiler) + u" \"" + Folder.Path() + u"Nice.rc\"");
+
+  // A stored player that is gone: message 20 and nothing built.
+  DeleteFile(package);
+  Manager->SetPlayerFileName(Folder.Path() + u"gone/ZEPH.exe");
+  Headless::KeyPress(VK_RETURN);
+  Manager->BuildAndRun();
+  EXPECT_FALSE(FileExists(package));
+  EXPECT_EQ(Launched.size(), 1u);
+
+  const String player = Folder.Path() + u"ZEPH.exe";
+  WriteFileBytes(player, {'#'});
+  Manager->SetPlayerFileName(player);
+  DeleteFile(Folder.Path() + u"Nice.rc");
+  Manager->BuildAndRun();
+  EXPECT_TRUE(FileExists(package));
+  ASSERT_EQ(Launched.size(), 2u);
+  EXPECT_EQ(Launched[1], player + u" /SKIN_APPLY=\"" + package + u"\"");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuildTest, ExportWritesTheProjectFolderBesideItAndOpensIt) {
+  const String project = Folder.Path() + u"Nice.zcs5proj";
+  WriteProject(project);
+  Manager->OpenFile(project);
+  Application->OnModalBegin = {this, &ManagerTest::AnswerModal};
+  Manager->ExportToFolder();
+  Application->OnModalBegin = nullptr;
+  EXPECT_TRUE(FileExists(Folder.Path() + u"Schema.xml"));
+  EXPECT_TRUE(FileExists(Folder.Path() + u"SkinEditor.txt"));  // the editor data goes along
+  ASSERT_EQ(Launched.size(), 1u);
+  EXPECT_EQ(Launched[0], Folder.Path() + u" ");
+}
+
+}  // namespace
