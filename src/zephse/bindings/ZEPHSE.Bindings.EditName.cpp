@@ -5,7 +5,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Manager.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditor.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditorClasses.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.CustomProvidersEditorCore.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Bindings.h"

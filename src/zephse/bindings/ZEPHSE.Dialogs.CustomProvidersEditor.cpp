@@ -28,7 +28,7 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Editor.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Map.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.CustomProvidersEditorCore.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Manager.h"

@@ -11,7 +11,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Layout.h"

@@ -18,7 +18,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 
 namespace {
 constexpr Integer CreateResourceImage = 30;

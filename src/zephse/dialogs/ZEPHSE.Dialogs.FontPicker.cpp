@@ -29,7 +29,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"

@@ -11,7 +11,7 @@
 #include "zephse/bindings/ZEPHSE.Bindings.EditName.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"

@@ -7,7 +7,7 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 
 namespace {
 // A guideline placed before the desktop's content cannot be seen or dragged back: it goes.

@@ -20,8 +20,8 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Dialogs.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/engine/ZSE.Manager.h"
 
 namespace {

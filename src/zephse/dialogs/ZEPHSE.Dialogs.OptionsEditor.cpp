@@ -21,6 +21,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceUtils.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Resources.h"

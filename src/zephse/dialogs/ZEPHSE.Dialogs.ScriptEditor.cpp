@@ -19,8 +19,8 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.CustomProvidersEditorCore.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Dialogs.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/script/ZSE.Script.Errors.h"
 

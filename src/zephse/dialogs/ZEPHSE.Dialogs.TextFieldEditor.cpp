@@ -15,7 +15,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/dialogs/controls/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"

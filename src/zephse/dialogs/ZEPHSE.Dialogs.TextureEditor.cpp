@@ -30,7 +30,6 @@
 #include "zephse/dialogs/controls/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/project/ZEPHSE.Project.Dialogs.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/engine/ZSE.Resources.h"
 
 // ---- scaled file names -------------------------------------------------------------------------

@@ -66,6 +66,7 @@
 #include "zephse/preview/ZEPHSE.Preview.ContextMenu.h"
 #include "zephse/preview/ZEPHSE.Preview.Providers.h"
 #include "zephse/project/ZEPHSE.Clipboard.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Dialogs.h"
 #include "zephse/project/ZEPHSE.Project.Helpers.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"

@@ -20,6 +20,7 @@
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.FolderBrowser.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/media/ZBL.RecentList.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/project/ZEPHSE.Project.Dialogs.h"
 #include "zephse/project/ZEPHSE.Project.Folders.h"
@@ -60,21 +61,6 @@ void WriteFileSafely(const String& FileName, const std::function<void(TStream*)>
 }
 
 }  // namespace
-
-HWND ZEPHSEMainWindow() {
-  TCustomForm* form = Application ? Application->GetMainForm() : nullptr;
-  return form ? form->GetHandle() : nullptr;
-}
-
-String ZEPHSEMainCaption() {
-  TCustomForm* form = Application ? Application->GetMainForm() : nullptr;
-  return form ? form->GetCaption() : String();
-}
-
-String ZEPHSEMessage(Integer Number, const String& Default) {
-  const String text = LangGetMsg(Number);
-  return text.empty() ? Default : text;
-}
 
 // ---- progress operation ---------------------------------------------------------------------
 

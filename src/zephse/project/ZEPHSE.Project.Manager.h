@@ -132,10 +132,5 @@ class TZEPHSEProjectManager : public TObject {
   TZBLRecentFileList* FRecents;
 };
 
-// The window the manager's dialogs belong to, and its caption (the main form's).
-HWND ZEPHSEMainWindow();
-String ZEPHSEMainCaption();
-// Message Number of the language file's section "MSG", else Default.
-String ZEPHSEMessage(Integer Number, const String& Default);
 // The resource compiler started beside a build: a program of ours found on the search path.
 extern const Char* const ZEPHSEResourceCompiler;

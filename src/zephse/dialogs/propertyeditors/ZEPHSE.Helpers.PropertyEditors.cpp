@@ -35,7 +35,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
-#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Containers.h"

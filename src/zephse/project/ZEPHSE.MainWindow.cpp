@@ -1,0 +1,19 @@
+#include "zephse/project/ZEPHSE.MainWindow.h"
+
+#include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.MUI.h"
+
+HWND ZEPHSEMainWindow() {
+  TCustomForm* form = Application ? Application->GetMainForm() : nullptr;
+  return form ? form->GetHandle() : nullptr;
+}
+
+String ZEPHSEMainCaption() {
+  TCustomForm* form = Application ? Application->GetMainForm() : nullptr;
+  return form ? form->GetCaption() : String();
+}
+
+String ZEPHSEMessage(Integer Number, const String& Default) {
+  const String text = LangGetMsg(Number);
+  return text.empty() ? Default : text;
+}
