@@ -14,9 +14,10 @@
 #include "rtl/RTL.Strings.h"
 
 namespace {
-// Every key and value below Key as text, read through the registry functions alone.
+// Every key and value below Key as text, read through the registry functions alone. One name
+// buffer serves every level: deep key paths would otherwise clear one of their own at each.
 void Dump(HKEY Key, const String& Path, String& Out) {
-  std::vector<Char> name(16384);
+  static std::vector<Char> name(16384);
   for (DWORD i = 0;; ++i) {
     DWORD length = DWORD(name.size());
     DWORD type = 0;
@@ -53,8 +54,12 @@ String DumpAll() {
 // save and a new load.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/zephse-fuzz-registry-XXXXXX";
-    const char* made = mkdtemp(pattern);
+    // Every change is written and synced to the store at once: on a disk that costs far more
+    // than the input, so the store lives in memory where the system has a place for it.
+    char shm[] = "/dev/shm/zephse-fuzz-registry-XXXXXX";
+    char tmp[] = "/tmp/zephse-fuzz-registry-XXXXXX";
+    const char* made = mkdtemp(shm);
+    if (!made) made = mkdtemp(tmp);
     if (!made) std::abort();
     setenv("XDG_CONFIG_HOME", made, 1);
     return StringToUTF8(RegistryStoreFolder());

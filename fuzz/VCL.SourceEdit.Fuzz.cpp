@@ -102,5 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (edit->CanUndo() != !undo.empty() || edit->CanRedo() != !redo.empty()) std::abort();
   }
   Free(edit);
+  // As a program's message loop would: what the destroyed window left behind is freed.
+  Headless::RunUntilIdle();
   return 0;
 }

@@ -147,10 +147,20 @@ void JpegErrorExit(j_common_ptr Info) {
   (*Info->err->format_message)(Info, error->Message);
   longjmp(error->Jump, 1);
 }
-// Warnings are silent; running out of data is remembered (libjpeg would pad with grey).
+// Warnings are silent; running out of data is remembered (libjpeg would pad with grey), at the
+// end of the file or at a marker that cuts the coded data short.
 void JpegMessage(j_common_ptr Info, int Level) {
-  if (Level < 0 && Info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<TJpegError*>(Info->err)->Truncated = true;
+  if (Level < 0 && (Info->err->msg_code == JWRN_JPEG_EOF || Info->err->msg_code == JWRN_HIT_MARKER))
+    reinterpret_cast<TJpegError*>(Info->err)->Truncated = true;
 }
+
+// Huffman coding spends at least one bit on each 8 x 8 block of the first component, so an image
+// has at most this many pixels per byte of its file (arithmetic coding may pack tighter; such
+// files are rare and refused beyond the free size).
+constexpr Int64 JpegMaxPixelsPerByte = 64 * 8;
+// An image up to this size is taken whatever its data; a larger one must be backed by data that
+// could code it, so a few bytes cannot claim buffers of hundreds of megabytes.
+constexpr Int64 JpegFreePixels = 2048 * 2048;
 
 // Long-jump-safe core: no object of this frame needs destroying. The pixels grow with the rows
 // decoded, and decoding stops where the data does: a truncated file costs no more than it holds,
@@ -165,6 +175,11 @@ bool JpegDecodeCore(jpeg_decompress_struct& Info, TJpegError& Error, std::span<c
       Info.image_height > JDIMENSION(MaxImageDimension) ||
       Int64(Info.image_width) * Info.image_height > MaxImagePixels) {
     std::strcpy(Error.Message, "image too large");
+    return false;
+  }
+  const Int64 pixels = Int64(Info.image_width) * Info.image_height;
+  if (pixels > JpegFreePixels && pixels > JpegMaxPixelsPerByte * Int64(Data.size())) {
+    std::strcpy(Error.Message, "image too large for the data in the file");
     return false;
   }
   const bool cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;

@@ -146,6 +146,9 @@ void CollectGarbage() {
   if (GDispatchDepth == 0 && WM().SendDepth == 0) GGraveyard.clear();
 }
 
+// Whether a window DC not yet released draws on Surface.
+bool WindowDCsDrawOn(const TSurface* Surface);
+
 // ---- z-order -----------------------------------------------------------------------------
 
 std::vector<TWindow*>& SiblingList(TWindow* W) { return W->IsChild() ? W->Parent->Children : WM().TopLevels; }
@@ -482,6 +485,10 @@ void FreeWindow(TWindow* W) {
   }
   PurgeQueued(handle);
   owned->Native.reset();
+  // The pixels go at once, so that a program that makes and destroys windows without running its
+  // message loop does not keep them all; only a DC still open on them (a paint that destroyed its
+  // own window) leaves them to the record.
+  if (!WindowDCsDrawOn(owned->Surface.get())) owned->Surface.reset();
   if (owned->Region) DeleteObject(owned->Region);
   owned->Region = nullptr;
   GGraveyard.push_back(std::move(owned));
@@ -2033,8 +2040,16 @@ TSurface& ScratchSurface() {
 struct TDCInfo {
   HWND Window = nullptr;
   TRect Dirty;  // top-level window coordinates
+  const TSurface* Surface = nullptr;
 };
 std::unordered_map<HDC, TDCInfo> GWindowDCs;
+
+bool WindowDCsDrawOn(const TSurface* Surface) {
+  if (!Surface) return false;
+  for (const auto& [dc, info] : GWindowDCs)
+    if (info.Surface == Surface) return true;
+  return false;
+}
 
 TRect ScreenRectOf(const TWindow* W, bool WindowArea) {
   return WindowArea ? TRect(WindowOrigin(W), W->Rect.Width(), W->Rect.Height())
@@ -2087,7 +2102,8 @@ HDC MakeWindowDC(TWindow* W, bool WindowArea, HRGN Extra, int ExtraMode, TRect* 
   TWindow* top = TopLevelOf(W);
   const bool drawable =
       top->Surface && IsShowing(W) && !top->UpdateLayered && (IgnoreLock || !GLockedWindow || !IsLocked(W));
-  HDC dc = CreateSurfaceDC(drawable ? top->Surface.get() : &ScratchSurface());
+  TSurface* surface = drawable ? top->Surface.get() : &ScratchSurface();
+  HDC dc = CreateSurfaceDC(surface);
   if (!dc) return nullptr;
   const TPoint origin = (WindowArea ? WindowOrigin(W) : ClientOrigin(W)) - WindowOrigin(top);
   HRGN clip = VisibleRegion(W, WindowArea, (W->Style & WS_CLIPCHILDREN) != 0);
@@ -2101,7 +2117,7 @@ HDC MakeWindowDC(TWindow* W, bool WindowArea, HRGN Extra, int ExtraMode, TRect* 
   GetRgnBox(clip, &box);
   DeleteObject(clip);
   box.Offset(origin);
-  GWindowDCs[dc] = TDCInfo{W->Handle, box};
+  GWindowDCs[dc] = TDCInfo{W->Handle, box, surface};
   if (ClipBox) *ClipBox = box;
   return dc;
 }

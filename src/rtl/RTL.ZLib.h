@@ -18,6 +18,9 @@ struct z_stream_s;
 RTL_EXCEPTION(EZLibError, Exception);
 RTL_EXCEPTION(EZCompressionError, EZLibError);
 RTL_EXCEPTION(EZDecompressionError, EZLibError);
+// The same failures as the skin images' packed pixels report them.
+RTL_EXCEPTION(EZLibCompressError, EZLibError);
+RTL_EXCEPTION(EZLibDecompressError, EZLibError);
 
 // zlib levels 0, 1, zlib's default (6) and 9.
 enum TZCompressionLevel : Byte { zcNone, zcFastest, zcDefault, zcMax };

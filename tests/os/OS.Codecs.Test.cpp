@@ -124,6 +124,26 @@ TEST(Codecs, LossyRoundTripsStayClose) {
   for (size_t i = 0; i < pixels.size(); ++i) ASSERT_LE(MaxChannelDifference(webp.Pixels[i], pixels[i]), 12) << i;
 }
 
+// A JPEG whose header claims more pixels than its coded data holds is refused, whether the data
+// ends at a marker early or the claim is beyond anything the file could code; decoding it would
+// cost the claimed size in rows of grey.
+TEST(Codecs, JpegLargerThanItsDataIsRefused) {
+  const std::vector<uint32_t> pixels = SamplePixels(16, 16);
+  const std::vector<Byte> file = EncodeJpeg(pixels.data(), 16, 16, false);
+  size_t sof = 2;
+  while (sof + 9 < file.size() && !(file[sof] == 0xFF && file[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 9, file.size());
+  for (int side : {64, 9000}) {
+    std::vector<Byte> claimed = file;
+    for (size_t at : {sof + 5, sof + 7}) {
+      claimed[at] = Byte(side >> 8);
+      claimed[at + 1] = Byte(side);
+    }
+    EXPECT_THROW(DecodeJpeg(claimed), EInvalidGraphic) << side;
+  }
+  EXPECT_EQ(DecodeJpeg(file).Width, 16);
+}
+
 TEST(Codecs, DamagedAndTruncatedFilesRaise) {
   const std::vector<uint32_t> pixels = SamplePixels(9, 9);
   std::vector<std::vector<Byte>> files = {EncodePng(pixels.data(), 9, 9, false), EncodeBmp(pixels.data(), 9, 9, false),

@@ -1,6 +1,17 @@
 #include <cstdio>
 #include <fstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEPHSE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEPHSE_TEST_ASAN 1
+#endif
+#endif
+#ifdef ZEPHSE_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
 #include "os/OS.Surface.h"
@@ -230,6 +241,39 @@ TEST_F(PaintTest, SavePngWritesTheWindowPixels) {
   in.read(signature, 8);
   EXPECT_EQ(std::string(signature + 1, 3), "PNG");
   EXPECT_FALSE(Headless::SavePng(nullptr, file));
+}
+
+// A window destroyed while the message loop does not run gives its pixels back at once (a
+// program that makes and destroys windows without running its loop would keep them all); a
+// paint that destroys its own window draws on until it ends.
+TEST_F(PaintTest, ADestroyedWindowGivesUpItsPixelsAtOnce) {
+  HWND h = Create(Bounds(0, 0, 64, 64), WS_POPUP | WS_VISIBLE, 0, nullptr, Painter(RGB(255, 0, 0)));
+  Headless::RunUntilIdle();
+  ASSERT_NE(GetWindowSurface(h), nullptr);
+  const uint32_t* bits = GetWindowSurface(h)->GetBits();
+  ASSERT_NE(bits, nullptr);
+  DestroyWindow(h);
+#ifdef ZEPHSE_TEST_ASAN
+  EXPECT_TRUE(__asan_address_is_poisoned(bits));
+#endif
+
+  bool drew = false;
+  HWND self = Create(Bounds(0, 0, 64, 64), WS_POPUP | WS_VISIBLE, 0, nullptr,
+                     [&](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                       if (m != WM_PAINT) return std::nullopt;
+                       PAINTSTRUCT ps;
+                       HDC dc = BeginPaint(w, ps);
+                       DestroyWindow(w);
+                       HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+                       const TRect all(0, 0, 64, 64);
+                       drew = FillRect(dc, &all, brush) != 0;
+                       DeleteObject(brush);
+                       EndPaint(w, ps);
+                       return 0;
+                     });
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(self));
+  EXPECT_TRUE(drew);
 }
 
 }  // namespace

@@ -1911,7 +1911,7 @@ class TFastParser {
 
   bool Run() {
     if (FEnd - FP >= 3 && FP[0] == 0xEF && FP[1] == 0xBB && FP[2] == 0xBF) FP += 3;
-    if (Starts("<?xml") && FEnd - FP > 5 && !NameByte(FP[5]) && !Declaration()) return false;
+    if (StartsWord("<?xml") && !Declaration()) return false;
     // Before the root: white space, comments and document type declarations.
     for (;;) {
       SkipWs();
@@ -1943,6 +1943,11 @@ class TFastParser {
   bool Starts(const char* S) const {
     const size_t n = std::strlen(S);
     return static_cast<size_t>(FEnd - FP) >= n && std::memcmp(FP, S, n) == 0;
+  }
+  // S followed by a byte that does not go on with the name; the text may not end right after it.
+  bool StartsWord(const char* S) const {
+    const size_t n = std::strlen(S);
+    return static_cast<size_t>(FEnd - FP) > n && std::memcmp(FP, S, n) == 0 && !NameByte(FP[n]);
   }
   // An ASCII name at FP: its length, 0 for none (or one that goes on beyond ASCII).
   size_t Name() const {
@@ -2022,7 +2027,7 @@ class TFastParser {
       if (FP == before) return false;
       int which = -1;
       for (int k = next; k < 3 && which < 0; ++k)
-        if (Starts(names[k]) && !NameByte(FP[std::strlen(names[k])])) which = k;
+        if (StartsWord(names[k])) which = k;
       if (which < 0 || (which == 0) != (next == 0)) return false;
       next = which + 1;
       FP += std::strlen(names[which]);

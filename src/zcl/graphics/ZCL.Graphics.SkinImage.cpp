@@ -145,7 +145,12 @@ void TZCLSkinImageTiledAreas::CalculateParts(TRect (&Parts)[5], const TRect& R, 
 TZCLSkinImageBitsStorage::TZCLSkinImageBitsStorage(const TZCLPixel32* Pixels, Integer Count, TZCLBoolean AHasAlpha,
                                                    bool APremultiplied)
     : HasAlpha(AHasAlpha), Premultiplied(APremultiplied) {
-  const TBytes packed = ZCompress(Pixels, size_t(Count) * 4, ZLibLevelOf(ZCLSkinImageCompression));
+  TBytes packed;
+  try {
+    packed = ZCompress(Pixels, size_t(Count) * 4, ZLibLevelOf(ZCLSkinImageCompression));
+  } catch (const EZCompressionError& E) {
+    throw EZLibCompressError(E.GetMessage());
+  }
   FData.assign(packed.begin(), packed.end());
 }
 
@@ -176,7 +181,8 @@ void TZCLSkinImageBitsStorage::Unpack(TZCLPixel32* Pixels, Integer Count, TZCLBo
                                       bool& APremultiplied) const {
   // Inflated into exactly the pixel buffer: a stream that wants more or gives less is corrupt.
   z_stream z{};
-  ZDecompressCheck(inflateInit(&z));
+  const int init = inflateInit(&z);
+  if (init != Z_OK) throw EZLibDecompressError(ZLibErrorMessage(init));
   z.next_in = const_cast<Bytef*>(FData.data());
   z.avail_in = uInt(FData.size());
   z.next_out = reinterpret_cast<Bytef*>(Pixels);
@@ -185,8 +191,7 @@ void TZCLSkinImageBitsStorage::Unpack(TZCLPixel32* Pixels, Integer Count, TZCLBo
   const uLong produced = z.total_out;
   inflateEnd(&z);
   // A preset dictionary is reported by zlib with a positive code: it is an error all the same.
-  if (code == Z_NEED_DICT) throw EZDecompressionError(ZLibErrorMessage(code));
-  if (code != Z_STREAM_END && code != Z_BUF_ERROR && code != Z_OK) ZDecompressCheck(code);
+  if (code == Z_NEED_DICT || (code < 0 && code != Z_BUF_ERROR)) throw EZLibDecompressError(ZLibErrorMessage(code));
   if (code != Z_STREAM_END || produced != uLong(Count) * 4)
     throw EZCLSkinImageException(u"Dormant data has been corrupted");
   AHasAlpha = HasAlpha;
@@ -661,12 +666,10 @@ void TZCLSkinImage::CheckUnpacked() {
     storage->Unpack(GetPixels(), FPixelCount, FHasAlpha, FPremultiplied);
     FDib->EndAccess();
   } catch (...) {
-    // Corrupt packed data leaves a cleared picture, never undefined pixels a save would keep.
-    std::memset(GetPixels(), 0, size_t(FPixelCount) * 4);
-    FDib->EndAccess();
-    FHasAlpha = zbTrue;
-    FPremultiplied = true;
+    // Packed data that does not unpack leaves an empty image: no pixels of undefined content
+    // that a drawing would show or a save would keep.
     delete storage;
+    ClearData();
     throw;
   }
   delete storage;
@@ -1021,17 +1024,19 @@ void TZCLSkinImage::ReadChunk(TStream& Stream, Cardinal Id, Integer Size) {
       throw EZCLSkinImageException(u"Dormant data has been corrupted");
     }
     ClearData();
-    FWidth = w;
-    FHeight = h;
-    FPixelCount = w * h;
     storage->HasAlpha = (flags & 1) ? zbTrue : zbFalse;
     storage->Premultiplied = (flags & 2) != 0;
     FHasAlpha = storage->HasAlpha;
     FPremultiplied = storage->Premultiplied;
-    if (FPixelCount > 0)
+    // As SetSize has it: a width or height of 0 is an empty image, 0 x 0.
+    if (w > 0 && h > 0) {
+      FWidth = w;
+      FHeight = h;
+      FPixelCount = w * h;
       FDormantStorage = storage;
-    else
+    } else {
       delete storage;
+    }
     FPixelChunkRead = true;
   } else if (Id == kDraw) {
     const Cardinal flags = ReadValue<Cardinal>(Stream);

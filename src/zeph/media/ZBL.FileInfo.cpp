@@ -99,8 +99,15 @@ bool MergeTakes(const String& D, const String& S, bool Prefer, bool Limited) {
   return S.size() > D.size();
 }
 
+// The text cut to at most Limit code units, never inside a surrogate pair. What the cut leaves at
+// the end would not survive the next reading of the value: white space and the separators of a
+// value list go with it.
 String CutTo(String Text, Integer Limit) {
-  if (Text.size() > static_cast<size_t>(Limit)) Text.resize(static_cast<size_t>(Limit));
+  size_t size = static_cast<size_t>(Limit);
+  if (Text.size() <= size) return Text;
+  if (Text[size] >= 0xDC00 && Text[size] <= 0xDFFF && Text[size - 1] >= 0xD800 && Text[size - 1] <= 0xDBFF) --size;
+  while (size > 0 && (Text[size - 1] < 33 || Text[size - 1] == u';')) --size;
+  Text.resize(size);
   return Text;
 }
 

@@ -234,6 +234,7 @@ void TZTLTagAPEv2::Load(TZTLTag* Tag, TStream* Stream) {
       ape->FRawItems.push_back(std::move(item));
     }
   }
+  filer.SettleValues();
   Tag->EndUpdate();
 }
 

@@ -99,6 +99,10 @@ Int64 TextToInt(const String& Text, Int64 Min, Int64 Max) {
   return static_cast<Int64>(v);
 }
 
+bool IsStringKind(TTypeKind Kind) {
+  return Kind == tkString || Kind == tkLString || Kind == tkWString || Kind == tkUString;
+}
+
 }  // namespace
 
 String TZTLTagFieldMapItem::DefaultGet(const TObject* Tag, const TZTLTagFieldMapItem& Item) {
@@ -303,6 +307,22 @@ void TZTLTagMappedFiler::ApplyValue(const TZTLTagFieldMapItem& Item, String Text
 }
 
 void TZTLTagMappedFiler::SetTagSize(Cardinal Size) { FTag->SetSize(Size); }
+
+void TZTLTagMappedFiler::SettleValues() {
+  for (const TZTLTagFieldMapItem* item : FFieldMap->GetPropItems()) {
+    if (!IsStringKind(item->PropInfo->PropType->Kind)) continue;
+    // Each round that changes the text makes it shorter or decodes it further; a few suffice.
+    for (int round = 0; round < 4; ++round) {
+      const String value = item->Getter(FTag, *item);
+      if (value.empty()) break;
+      String again = DecodeValue(EncodeValue(item->Multi ? JoinMultiValue(value, *item) : value, *item), *item);
+      if (item->Multi) again = NormalizeMultiValue(again, *item);
+      if (FilterValues) again = item->Multi ? TagsDecodeValues(FilterValue(again), u';') : FilterValue(again);
+      if (again == value) break;
+      item->Setter(FTag, *item, again);
+    }
+  }
+}
 
 void TZTLTagMappedFiler::EnumValues(const TProc<const AnsiString&, const RawByteString&>& Proc, bool SplitMulti) {
   for (const TZTLTagFieldMapItem* item : FFieldMap->GetPropItems()) {

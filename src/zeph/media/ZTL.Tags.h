@@ -131,6 +131,12 @@ class TZTLTagMappedFiler : public TObject {
   // Proc(name, bytes) for every native field to write: the mapped properties (one field per value
   // of a multi-value property with SplitMulti), then the custom fields as stored.
   void EnumValues(const TProc<const AnsiString&, const RawByteString&>& Proc, bool SplitMulti);
+  // For formats whose DecodeValue reads what their EncodeValue writes: every mapped text is read
+  // once more from the bytes a save writes for it, until it reads back as it stands. The record's
+  // length limits cut texts after they were decoded, and what a cut leaves may decode otherwise
+  // (text that now looks encoded twice, say); stored as the next load will see it, a tag saves
+  // and loads again unchanged.
+  void SettleValues();
 
   // A repeated multi-value field adds its value instead of replacing the earlier ones.
   bool AppendValues = true;

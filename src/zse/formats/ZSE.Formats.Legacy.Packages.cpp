@@ -142,15 +142,15 @@ void TZSESkinFormatZCS4::LoadFiles(Self, const IPtr<IZCLStreamContainer>& Body, 
       offsets[i] = ReadInt32(stream);
       sizes[i] = ReadInt32(stream);
     }
-    // Windows stay inside the data area, whatever offsets and sizes (negative ones included)
-    // the table gives.
+    // An entry outside the data area (a negative offset or size included) is damage, as a
+    // table cut short is: the package does not load with files cut to what is there.
     const Int64 dataStart = stream->GetPosition();
-    const Int64 total = stream->GetSize();
-    for (size_t i = 0; i < names.size(); ++i) {
-      const Int64 start = std::clamp<Int64>(dataStart + offsets[i], dataStart, total);
-      const Int64 size = std::clamp<Int64>(sizes[i], 0, total - start);
-      Skin->GetFiles()->AddFile(names[i], IPtr<IZCLStreamContainer>(Create<TZCLSubStreamContainer>(Body, start, size)));
-    }
+    const Int64 dataSize = stream->GetSize() - dataStart;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (offsets[i] < 0 || sizes[i] < 0 || Int64(offsets[i]) + sizes[i] > dataSize) RaiseReadError();
+    for (size_t i = 0; i < names.size(); ++i)
+      Skin->GetFiles()->AddFile(
+          names[i], IPtr<IZCLStreamContainer>(Create<TZCLSubStreamContainer>(Body, dataStart + offsets[i], sizes[i])));
   } catch (...) {
     Body->UnlockStream();
     throw;

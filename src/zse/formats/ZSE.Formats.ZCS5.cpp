@@ -94,7 +94,7 @@ class TDataLock {
 // ---- compressed entry ---------------------------------------------------------------------------
 
 TZSEZLibFileData::TZSEZLibFileData(TStream* Stream, Int64 AUnpackedSize, Int64 PackedSize)
-    : FUnpackedSize(AUnpackedSize) {
+    : FUnpackedSize(AUnpackedSize), FSizeKnown(AUnpackedSize != 0) {
   CheckLeft(Stream, PackedSize);
   FPacked = StreamReadMemoryStream(Stream, PackedSize);
 }
@@ -102,6 +102,19 @@ TZSEZLibFileData::TZSEZLibFileData(TStream* Stream, Int64 AUnpackedSize, Int64 P
 TZSEZLibFileData::~TZSEZLibFileData() {
   Free(FUnpacked);
   Free(FPacked);
+}
+
+Int64 TZSEZLibFileData::GetSize() {
+  if (!FSizeKnown) {
+    FSizeKnown = true;
+    FPacked->SetPosition(0);
+    try {
+      FUnpackedSize = SkinPackageGetUnpackedSize(FPacked);
+    } catch (const Exception&) {
+      // Damaged data reports its error when it is first unpacked.
+    }
+  }
+  return FUnpackedSize;
 }
 
 TStream* TZSEZLibFileData::LockStream() {
@@ -113,6 +126,10 @@ TStream* TZSEZLibFileData::LockStream() {
   FPacked->SetPosition(0);
   FUnpacked = SkinPackageUnpack(FPacked, nullptr, std::nullopt, FUnpackedSize);
   FUnpacked->SetPosition(0);
+  if (!FSizeKnown) {
+    FUnpackedSize = FUnpacked->GetSize();
+    FSizeKnown = true;
+  }
   return FUnpacked;
 }
 
@@ -146,6 +163,8 @@ void TZSESkinFormatZCS5::Load(Self, TStream* Stream, TZSESkin* Skin, const TZCLP
           break;
         }
         case 1: {
+          // An unpacked size below 0 is damage: the table cannot be trusted beyond it.
+          if (size < 0) throw EReadError(u"Stream read error");
           const Integer packed = ReadInt(body);
           data = IPtr<IZCLStreamContainer>(Create<TZSEZLibFileData>(body, Int64(size), Int64(packed)));
           break;

@@ -14,7 +14,8 @@ class TZSEZLibFileData : public TInterfacedObject, public IZCLStreamContainer {
   // Copies PackedSize bytes from the stream's position; raises EReadError when fewer remain.
   TZSEZLibFileData(TStream* Stream, Int64 AUnpackedSize, Int64 PackedSize);
   ~TZSEZLibFileData() override;
-  Int64 GetSize() override { return FUnpackedSize; }
+  // The stated unpacked size; a stated 0 leaves the size to the data, which is then counted.
+  Int64 GetSize() override;
   TStream* LockStream() override;
   void UnlockStream() override;
   Int64 GetPackedSize() const { return FPacked->GetSize(); }
@@ -23,6 +24,7 @@ class TZSEZLibFileData : public TInterfacedObject, public IZCLStreamContainer {
   TMemoryStream* FPacked;
   TMemoryStream* FUnpacked = nullptr;
   Int64 FUnpackedSize;
+  bool FSizeKnown;
 };
 
 class TZSESkinFormatZCS5 : public TZSESkinFormat {

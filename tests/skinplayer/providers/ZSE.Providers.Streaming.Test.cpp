@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ProviderTestSupport.h"
 #include "rtl/RTL.TypInfo.h"
 #include "skinplayer/providers/ZSE.Providers.Operators.h"
@@ -58,6 +61,20 @@ Variant OtherValue(TObject* Object, PPropInfo Prop) {
       return Variant(current.AsInt64() + 1);
   }
 }
+
+// Records the components it watches as they are destroyed.
+class TFreeWatch : public TComponent {
+  ZCL_CLASS(TFreeWatch, TComponent)
+ public:
+  TFreeWatch() : TComponent(nullptr) {}
+  std::vector<TComponent*> Freed;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove) Freed.push_back(AComponent);
+  }
+};
 
 }  // namespace
 
@@ -129,11 +146,16 @@ TEST(ProviderStreaming, OperatorsTravelThroughASkinAndComputeAfterLoading) {
   TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
   manager->SaveToSkin(skin.get());
 
+  // Loading the skin replaces the operators: the ones made here go, new ones are read. (Their
+  // addresses prove nothing: a new object may take the memory of a freed one.)
+  TOwned<TFreeWatch> watch(Create<TFreeWatch>(), &Free);
+  const std::vector<TComponent*> made = {counter, doubled};
+  for (TComponent* component : made) component->FreeNotification(watch.get());
   manager->LoadFromSkin(skin.get());
+  EXPECT_TRUE(std::is_permutation(made.begin(), made.end(), watch->Freed.begin(), watch->Freed.end()));
   auto* loaded = dynamic_cast<TZSELogicalOperatorCommutator*>(manager->FindObject(u"opDouble"));
   auto* loadedCounter = dynamic_cast<TZSELogicalOperatorCounter*>(manager->FindObject(u"cntTab"));
   ASSERT_TRUE(loaded && loadedCounter);
-  EXPECT_NE(loaded, doubled);
   EXPECT_EQ(loaded->GetExpression(), u"Value1 * 2");
   EXPECT_EQ(loadedCounter->GetModule(), 3);
   EXPECT_EQ(loaded->GetIntegerValue(), 2);  // from the counter's default position

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
@@ -15,33 +16,51 @@ namespace {
 
 using namespace zcl_xml_fast_test;
 
+const char* const kTaken[] = {
+    "<a/>",
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='yes'?>\n<a x='1'/>",
+    // References, the five entities, an undeclared entity kept as written, "_xHHHH_" escapes.
+    "<a t=\"&lt;&#x41;&#66;&quot;&apos;&gt;&amp;&unknown;_x0001_\">&#32;&#x1F600;&foo; x_x0007_y</a>",
+    // Line ends: CR LF and CR become LF in text and a space in attribute values; tab and LF too.
+    "<a v=\"1\r\n2\r3\t4\n5\">x\r\ny\rz</a>",
+    // White space alone: dropped between elements, kept where preserved and inside a text.
+    "<a>\n  <b> x </b>\n  <c xml:space=\"preserve\">  </c> <d xml:space='preserve'><e>\t</e></d>\n</a>",
+    // Text pieces parted by comments and CDATA form one text; an empty CDATA counts.
+    "<a> one <!-- c --> two <![CDATA[ <three> ]] ]]> four<b/>five<![CDATA[]]></a>",
+    "<a>&#32; <!-- --> &#9;</a><!-- after -->\n",
+    // Non-ASCII text, attribute values and comments; a character outside the BMP.
+    "<a n=\"\xC3\xBC\xE2\x82\xAC\">\xF0\x9F\x98\x80 \xC3\xA9t\xC3\xA9<!-- \xC2\xA9 --></a>",
+    // A document type declaration with an internal subset, skipped unread.
+    "<?xml version='1.0'?><!DOCTYPE a [<!ELEMENT a ANY><!ENTITY e \"]>\"><!-- ] --><?pi ]?>]>\n<a>&e;</a>",
+    "<!DOCTYPE a PUBLIC \"-//x\" 'y.dtd'><a/>",
+    "<!DOCTYPE a SYSTEM \"a.dtd\" ><a/>",
+    // Long names are shared, short ones copied; a colon is part of the name.
+    "<a:very-long-element-name some-long-attribute-name='v' "
+    "x:y='w'><a:very-long-element-name/></a:very-long-element-name>",
+    "<a b = 'q\"' c=\"q'>\" ></a >",
+};
+
 TEST(ZCLXMLFastLoad, TakesWhatItReadsAsTheReaderDoes) {
-  const char* const cases[] = {
-      "<a/>",
-      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='yes'?>\n<a x='1'/>",
-      // References, the five entities, an undeclared entity kept as written, "_xHHHH_" escapes.
-      "<a t=\"&lt;&#x41;&#66;&quot;&apos;&gt;&amp;&unknown;_x0001_\">&#32;&#x1F600;&foo; x_x0007_y</a>",
-      // Line ends: CR LF and CR become LF in text and a space in attribute values; tab and LF too.
-      "<a v=\"1\r\n2\r3\t4\n5\">x\r\ny\rz</a>",
-      // White space alone: dropped between elements, kept where preserved and inside a text.
-      "<a>\n  <b> x </b>\n  <c xml:space=\"preserve\">  </c> <d xml:space='preserve'><e>\t</e></d>\n</a>",
-      // Text pieces parted by comments and CDATA form one text; an empty CDATA counts.
-      "<a> one <!-- c --> two <![CDATA[ <three> ]] ]]> four<b/>five<![CDATA[]]></a>",
-      "<a>&#32; <!-- --> &#9;</a><!-- after -->\n",
-      // Non-ASCII text, attribute values and comments; a character outside the BMP.
-      "<a n=\"\xC3\xBC\xE2\x82\xAC\">\xF0\x9F\x98\x80 \xC3\xA9t\xC3\xA9<!-- \xC2\xA9 --></a>",
-      // A document type declaration with an internal subset, skipped unread.
-      "<?xml version='1.0'?><!DOCTYPE a [<!ELEMENT a ANY><!ENTITY e \"]>\"><!-- ] --><?pi ]?>]>\n<a>&e;</a>",
-      "<!DOCTYPE a PUBLIC \"-//x\" 'y.dtd'><a/>",
-      "<!DOCTYPE a SYSTEM \"a.dtd\" ><a/>",
-      // Long names are shared, short ones copied; a colon is part of the name.
-      "<a:very-long-element-name some-long-attribute-name='v' x:y='w'><a:very-long-element-name/></a:very-long-element-name>",
-      "<a b = 'q\"' c=\"q'>\" ></a >",
-  };
-  for (const char* text : cases) {
+  for (const char* text : kTaken) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(FastTakes(text));
     ExpectSameAsReader(text);
+  }
+}
+
+// Cut at every byte, each document must be read only up to its end, either way, and end as the
+// reader ends it. The bytes are copied to a block of their exact size so that a read past the end
+// is caught.
+TEST(ZCLXMLFastLoad, ReadsNoFurtherThanTheEndOfATruncatedText) {
+  for (const char* text : kTaken) {
+    const std::string whole = text;
+    for (size_t n = 0; n <= whole.size(); ++n) {
+      const std::string cut = whole.substr(0, n);
+      SCOPED_TRACE(cut);
+      const std::vector<Byte> exact(cut.begin(), cut.end());
+      zcXMLFastTakes(exact.data(), exact.size());
+      ExpectSameAsReader(cut);
+    }
   }
 }
 

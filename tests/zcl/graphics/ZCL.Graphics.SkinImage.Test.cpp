@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.ZLib.h"
@@ -310,29 +313,33 @@ TEST(ZclSkinImageFile, UnknownChunksAndDeclaredSizes) {
   EXPECT_TRUE(back.Equals(&image));
 }
 
+// A "ZCLIMG32" file of the given chunks.
+std::vector<Byte> file(std::initializer_list<std::vector<Byte>> Chunks) {
+  std::vector<Byte> d = {'Z', 'C', 'L', 'I', 'M', 'G', '3', '2', 1, 0, 0, 0};
+  const Integer n = Integer(Chunks.size());
+  d.insert(d.end(), reinterpret_cast<const Byte*>(&n), reinterpret_cast<const Byte*>(&n) + 4);
+  for (const auto& c : Chunks) d.insert(d.end(), c.begin(), c.end());
+  return d;
+}
+std::vector<Byte> chunk(const char* Id, std::vector<Byte> Payload) {
+  std::vector<Byte> c(Id, Id + 4);
+  const Integer size = Integer(Payload.size());
+  c.insert(c.end(), reinterpret_cast<const Byte*>(&size), reinterpret_cast<const Byte*>(&size) + 4);
+  c.insert(c.end(), Payload.begin(), Payload.end());
+  return c;
+}
+std::vector<Byte> i32(Integer v) {
+  return std::vector<Byte>(reinterpret_cast<Byte*>(&v), reinterpret_cast<Byte*>(&v) + 4);
+}
+std::vector<Byte> cat(std::initializer_list<std::vector<Byte>> Parts) {
+  std::vector<Byte> r;
+  for (const auto& p : Parts) r.insert(r.end(), p.begin(), p.end());
+  return r;
+}
+
 // Crafted chunks fail cleanly: sizes that do not hold their pixels, huge frame counts, huge
 // dimensions, packed data that is not what it says.
 TEST(ZclSkinImageFile, CraftedFilesFailCleanly) {
-  auto file = [](std::initializer_list<std::vector<Byte>> Chunks) {
-    std::vector<Byte> d = {'Z', 'C', 'L', 'I', 'M', 'G', '3', '2', 1, 0, 0, 0};
-    const Integer n = Integer(Chunks.size());
-    d.insert(d.end(), reinterpret_cast<const Byte*>(&n), reinterpret_cast<const Byte*>(&n) + 4);
-    for (const auto& c : Chunks) d.insert(d.end(), c.begin(), c.end());
-    return d;
-  };
-  auto chunk = [](const char* Id, std::vector<Byte> Payload) {
-    std::vector<Byte> c(Id, Id + 4);
-    const Integer size = Integer(Payload.size());
-    c.insert(c.end(), reinterpret_cast<const Byte*>(&size), reinterpret_cast<const Byte*>(&size) + 4);
-    c.insert(c.end(), Payload.begin(), Payload.end());
-    return c;
-  };
-  auto i32 = [](Integer v) { return std::vector<Byte>(reinterpret_cast<Byte*>(&v), reinterpret_cast<Byte*>(&v) + 4); };
-  auto cat = [](std::initializer_list<std::vector<Byte>> Parts) {
-    std::vector<Byte> r;
-    for (const auto& p : Parts) r.insert(r.end(), p.begin(), p.end());
-    return r;
-  };
   std::vector<Byte> layt = cat({{0}, i32(100000000), std::vector<Byte>(33, 0), i32(0), i32(0), i32(0), i32(0)});
   std::vector<Byte> garbage = {1, 2, 3, 4, 5, 6, 7, 8};
   const std::vector<std::vector<Byte>> files = {
@@ -348,32 +355,84 @@ TEST(ZclSkinImageFile, CraftedFilesFailCleanly) {
     TZCLSkinImage image;
     EXPECT_ANY_THROW(image.LoadFromStream(in));
   }
-  // Packed data that does not inflate to the pixels: the image reads as cleared pixels.
-  const std::vector<Byte> badPacked = file({chunk("bitz", cat({i32(0), i32(16), i32(16), i32(8), garbage}))});
-  TBytesStream in(TBytes(badPacked.begin(), badPacked.end()));
-  TZCLSkinImage image;
-  image.LoadFromStream(in);
-  EXPECT_TRUE(image.IsDormant());
-  TZCLPixel32 p{};
-  EXPECT_THROW(image.GetPixel(0, 0, p), Exception);
-  ASSERT_TRUE(image.GetPixel(3, 3, p));
-  EXPECT_EQ(p.A, 0);
-  EXPECT_EQ(p.R, 0);
-  // A packed stream that asks for a preset dictionary says so.
-  const std::vector<Byte> dict = {0x78, 0xBB, 0, 0, 0, 1, 0x4B, 0x4C, 0x4A, 0x06, 0x00};
-  const std::vector<Byte> needsDict = file({chunk("bitz", cat({i32(0), i32(16), i32(16), i32(Integer(dict.size())), dict}))});
-  TBytesStream dictIn(TBytes(needsDict.begin(), needsDict.end()));
-  image.LoadFromStream(dictIn);
-  try {
-    image.GetPixel(0, 0, p);
-    ADD_FAILURE() << "no error";
-  } catch (const EZDecompressionError& e) {
-    EXPECT_EQ(e.GetMessage(), u"need dictionary");
-  }
   // Fewer than 12 bytes: empty, no error.
   TBytesStream tiny(TBytes{'Z', 'C'});
+  TZCLSkinImage image;
   image.LoadFromStream(tiny);
   EXPECT_TRUE(image.Empty());
+}
+
+// Packed pixels that do not unpack raise when first needed and leave the image empty.
+TEST(ZclSkinImageFile, PackedPixelsThatDoNotUnpackLeaveAnEmptyImage) {
+  const std::vector<Byte> garbage = {1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<Byte> dict = {0x78, 0xBB, 0, 0, 0, 1, 0x4B, 0x4C, 0x4A, 0x06, 0x00};
+  const TBytes short16x16 = ZCompress(std::vector<Byte>(16 * 15 * 4, 7).data(), 16 * 15 * 4);
+  const std::vector<Byte> wrongSize(short16x16.begin(), short16x16.end());
+  struct {
+    const char* Label;
+    std::vector<Byte> Packed;
+    const char16_t* Zlib;  // the zlib error's message, or none for a wrong pixel count
+  } cases[] = {
+      {"damaged", garbage, u"data error"},
+      {"preset dictionary", dict, u"need dictionary"},
+      {"too few pixels", wrongSize, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::vector<Byte> data =
+        file({chunk("bitz", cat({i32(0), i32(16), i32(16), i32(Integer(c.Packed.size())), c.Packed}))});
+    TBytesStream in(TBytes(data.begin(), data.end()));
+    TZCLSkinImage image;
+    image.LoadFromStream(in);
+    EXPECT_TRUE(image.IsDormant());
+    EXPECT_EQ(image.GetWidth(), 16);
+    TZCLPixel32 p{};
+    try {
+      image.GetPixel(0, 0, p);
+      ADD_FAILURE() << "no error";
+    } catch (const EZLibDecompressError& e) {
+      EXPECT_TRUE(c.Zlib && e.GetMessage() == c.Zlib) << StringToUTF8(e.GetMessage());
+    } catch (const EZCLSkinImageException& e) {
+      EXPECT_FALSE(c.Zlib);
+      EXPECT_EQ(e.GetMessage(), u"Dormant data has been corrupted");
+    }
+    EXPECT_TRUE(image.Empty());
+    EXPECT_EQ(image.GetWidth(), 0);
+    EXPECT_EQ(image.GetHeight(), 0);
+    EXPECT_FALSE(image.GetPixel(3, 3, p));
+    TBytesStream out;
+    image.SaveToStream(out);
+    EXPECT_EQ(ChunkIds(Bytes(out)), (std::vector<std::string>{"draw", "layt", "ifam"}));
+  }
+}
+
+// A width or height of 0 is an empty image, whichever pixel chunk says so, and stays one through a
+// save.
+TEST(ZclSkinImageFile, AZeroWidthOrHeightIsAnEmptyImage) {
+  const TBytes packed = ZCompress(nullptr, 0);
+  const std::vector<Byte> none(packed.begin(), packed.end());
+  for (const char* kind : {"bits", "bitz"}) {
+    for (const auto& [w, h] : {std::pair<Integer, Integer>{7936, 0}, {0, 12}, {0, 0}}) {
+      SCOPED_TRACE(std::string(kind) + " " + std::to_string(w) + " x " + std::to_string(h));
+      const std::vector<Byte> payload = std::string(kind) == "bits"
+                                            ? cat({i32(0), i32(w), i32(h)})
+                                            : cat({i32(0), i32(w), i32(h), i32(Integer(none.size())), none});
+      const std::vector<Byte> data = file({chunk(kind, payload)});
+      TBytesStream in(TBytes(data.begin(), data.end()));
+      TZCLSkinImage image;
+      image.LoadFromStream(in);
+      EXPECT_TRUE(image.Empty());
+      EXPECT_EQ(image.GetWidth(), 0);
+      EXPECT_EQ(image.GetHeight(), 0);
+      TBytesStream out;
+      image.SaveToStream(out);
+      out.SetPosition(0);
+      TZCLSkinImage back;
+      back.LoadFromStream(out);
+      EXPECT_EQ(back.GetWidth(), 0);
+      EXPECT_EQ(back.GetHeight(), 0);
+    }
+  }
 }
 
 TEST(ZclSkinImageFile, LegacyRecords) {

@@ -75,6 +75,10 @@ TEST(FileInfo, SettingValuesNormalizes) {
       {fitTitle, u"", u"  a\tb  ", u"a b"},
       {fitTitle, u"", String(u"x\0y", 3), u"x y"},
       {fitGenre, u"", String(400, u'g'), String(360, u'g')},
+      // A cut leaves no blank or value separator at the end, and no half of a surrogate pair.
+      {fitGenre, u"", String(359, u'g') + u"  x", String(359, u'g')},
+      {fitArtist, u"", String(357, u'a') + u"; ;b", String(357, u'a')},
+      {fitTitle, u"", String(359, u't') + u"\U0001F600", String(359, u't')},
       {fitLyrics, u"", String(600000, u'l'), String(524288, u'l')},
       {fitLink, u"", String(3000, u'h'), String(2048, u'h')},
       {fitTrackGain, u"", u"-6.5 dB", u"-6.50 dB"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "rtl/RTL.Streams.h"
 #include "zeph/media/ZTL.Tags.APEv2.h"
@@ -152,5 +153,35 @@ TEST(APEv2, MultiValuesReadBackAsSaved) {
     TZTLTagAPEv2::Save(&tag, &f.Stream);
     TZTLTagAPEv2 again(&f.Stream);
     EXPECT_EQ(again.GetArtist(), tag.GetArtist()) << c.Value;
+  }
+}
+
+// Texts beyond the record's length limit are cut; whatever the cut leaves reads back as it was
+// loaded: no blank or separator at the end, no half of a surrogate pair, no text that now looks
+// encoded twice (an invalid byte beyond the limit made the whole value read as 8-bit text).
+TEST(APEv2, CutTextsReadBackAsLoaded) {
+  std::string encodedOnceThenDamaged;
+  for (int i = 0; i < 180; ++i) encodedOnceThenDamaged += "\xC3\xA9";
+  encodedOnceThenDamaged += "\xFF";
+  struct {
+    const char* Key;
+    std::string Value;
+    Integer Index;
+  } cases[] = {
+      {"Title", std::string(359, 't') + "  x", fitTitle},
+      {"Artist", std::string(359, 'a') + ";bb", fitArtist},
+      {"Title", std::string(359, 't') + "\xF0\x9F\x98\x80", fitTitle},
+      {"Title", encodedOnceThenDamaged, fitTitle},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    TFile f(Audio + Tag(Item(c.Key, c.Value), 1));
+    TZTLTagAPEv2 tag(&f.Stream);
+    const String loaded = tag.GetValue(c.Index);
+    EXPECT_FALSE(loaded.empty());
+    EXPECT_LE(loaded.size(), 360u);
+    TZTLTagAPEv2::Save(&tag, &f.Stream);
+    TZTLTagAPEv2 again(&f.Stream);
+    EXPECT_EQ(again.GetValue(c.Index), loaded);
   }
 }

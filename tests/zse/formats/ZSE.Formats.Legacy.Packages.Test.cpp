@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.ZLib.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -136,26 +139,30 @@ TEST(LegacyPackages, DetailsOnlyLeaveADamagedBodyAlone) {
 }
 
 // Sizes, counts and offsets from a package are checked before they are used.
-TEST(LegacyPackages, HostileNumbersAreCheckedOrClamped) {
-  // Entry windows reaching outside the data area are clamped to it, negative values included.
-  TBytes8 body;
-  PutInt(body, 3);
-  PutCounted(body, u"Far.txt");
-  PutInt(body, 2);
-  PutInt(body, 1000);
-  PutCounted(body, u"Back.txt");
-  PutInt(body, -100);
-  PutInt(body, 2);
-  PutCounted(body, u"Less.txt");
-  PutInt(body, 1);
-  PutInt(body, -5);
-  PutBytes(body, "wxyz");
-  TScrambledPackage windows;
-  windows.Body = body;
-  auto skin = LoadPackage(windows.Build());
-  EXPECT_EQ(DataOf(skin.get(), u"Far", sfkText), "yz");
-  EXPECT_EQ(DataOf(skin.get(), u"Back", sfkText), "wx");
-  EXPECT_EQ(DataOf(skin.get(), u"Less", sfkText), "");
+TEST(LegacyPackages, HostileNumbersAreChecked) {
+  // An entry window must lie inside the data area ("wxyz"); one that reaches outside it, negative
+  // values included, fails the load as a table cut short does.
+  auto package = [](Integer Offset, Integer Size) {
+    TBytes8 body;
+    PutInt(body, 2);
+    PutCounted(body, u"Fit.txt");
+    PutInt(body, 1);
+    PutInt(body, 3);
+    PutCounted(body, u"Odd.txt");
+    PutInt(body, Offset);
+    PutInt(body, Size);
+    PutBytes(body, "wxyz");
+    TScrambledPackage result;
+    result.Body = body;
+    return result.Build();
+  };
+  for (const auto& [offset, size] : {std::pair<Integer, Integer>{2, 1000}, {-100, 2}, {1, -5}, {4, 1}, {5, 0}}) {
+    SCOPED_TRACE(std::to_string(offset) + ", " + std::to_string(size));
+    EXPECT_THROW(LoadPackage(package(offset, size)), EReadError);
+  }
+  auto skin = LoadPackage(package(4, 0));
+  EXPECT_EQ(DataOf(skin.get(), u"Fit", sfkText), "xyz");
+  EXPECT_EQ(DataOf(skin.get(), u"Odd", sfkText), "");
 
   // A stated unpacked size that is negative, out of reach of a deflate stream of that length
   // (never allocated) or more than the body inflates to is damage.

@@ -245,6 +245,9 @@ TEST(SkinPackageZCS5, BadPackagesFailClearly) {
     expectMessage(patchInt(good, countAt, value), u"Stream read error", "entry count");
   }
   expectMessage(patchInt(good, sizeAt, 0x7FFFFFFF), u"Stream read error", "entry size");
+  // The unpacked size of the compressed entry, after "abc" and the second entry's name and kind.
+  for (int32_t value : {-1, INT32_MIN})
+    expectMessage(patchInt(good, sizeAt + 4 + 1 + 3 + 2 + 2 + 1, value), u"Stream read error", "unpacked size");
   for (size_t cut = 0; cut < good.size(); cut += 7)
     expectMessage(std::vector<Byte>(good.begin(), good.begin() + static_cast<long>(cut)), nullptr, "truncated");
 }
@@ -288,7 +291,7 @@ TEST(SkinPackageZCS5, WrongUnpackedSizeFailsWithUnpackError) {
   std::vector<Byte> data = WritePackage(key, {{u"Doc", 3, text, 1}});
   // The size field stands after the name (2 + 6 bytes) and the kind byte of the only entry.
   const size_t sizeAt = 11 + 16 + 4 + (2 + 10 + 2 + 18 + 2 + 8 + 1) + 4 + 8 + 1;
-  for (int32_t value : {-1, INT32_MIN, 617, 0x7FFFFFFF}) {
+  for (int32_t value : {617, 0x7FFFFFFF}) {
     for (size_t i = 0; i < 4; ++i)
       data[sizeAt + i] = static_cast<Byte>(static_cast<uint32_t>(value) >> (8 * i)) ^ key[(sizeAt + i) % 16];
     TOwned<TMemoryStream> stream = Stream(data);
@@ -301,6 +304,30 @@ TEST(SkinPackageZCS5, WrongUnpackedSizeFailsWithUnpackError) {
     } catch (const EZDecompressionError& e) {
       EXPECT_EQ(e.GetMessage(), u"Unpack Error") << value;
     }
+  }
+}
+
+// A stated unpacked size of 0 leaves the size to the data: the entry reports what it unpacks to,
+// before its first use and after.
+TEST(SkinPackageZCS5, UnstatedUnpackedSizeIsCounted) {
+  const std::vector<Byte> key(16, 0x42);
+  std::vector<Byte> data = WritePackage(key, {{u"Doc", 3, "sixsix", 1}, {u"Nil", 8, "", 1}});
+  const size_t sizeAt = 11 + 16 + 4 + (2 + 10 + 2 + 18 + 2 + 8 + 1) + 4 + 8 + 1;
+  for (size_t i = 0; i < 4; ++i) data[sizeAt + i] = Byte(0) ^ key[(sizeAt + i) % 16];
+  for (bool lockFirst : {false, true}) {
+    TOwned<TMemoryStream> stream = Stream(data);
+    TOwned<TZSESkin> skin = Load(stream.get());
+    TZSESkinFile* doc = nullptr;
+    TZSESkinFile* nil = nullptr;
+    ASSERT_TRUE(skin->GetFiles()->Find(u"Doc", 3, doc) && skin->GetFiles()->Find(u"Nil", 8, nil));
+    if (lockFirst) {
+      EXPECT_EQ(FileBytes(doc).size(), 6u);
+    }
+    EXPECT_EQ(doc->GetSize(), 6) << lockFirst;
+    const std::vector<Byte> bytes = FileBytes(doc);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "sixsix");
+    EXPECT_EQ(nil->GetSize(), 0);
+    EXPECT_TRUE(FileBytes(nil).empty());
   }
 }
 
