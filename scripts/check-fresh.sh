@@ -119,6 +119,10 @@ fi
 # The same suites as this machine (updates, security), as a newcomer's installed system has them.
 echo "$entries" | awk '{ print "deb", $1, $2, "main" }' >"$target/etc/apt/sources.list"
 cp -L /etc/resolv.conf "$target/etc/resolv.conf"
+# debootstrap writes no hosts file; the installer of a Debian system does.
+if [ ! -f "$target/etc/hosts" ]; then
+  printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$target/etc/hosts"
+fi
 
 mount_in -t proc proc /proc
 # /dev and /sys with what is mounted below them (pts, shm); as slaves, so that nothing done to
