@@ -96,7 +96,7 @@ TEST(StartOptions, DebugLogBesideTheProgramInProfile) {
 TEST(Program, HeadlessRunClosesItsMainFormAndExitsCleanly) {
   TZephseProcess zephse;
   EXPECT_EQ(zephse.Run({}, {"ZEPHSE_BACKEND=headless", CloseAtStart}), 0) << zephse.Stderr;
-  EXPECT_EQ(zephse.Stderr, "");
+  EXPECT_EQ(zephse.ProgramStderr(), "") << zephse.Stderr;
 
   // A file to open and the debug switch: the log's folder is made beside the program.
   TZephseProcess debug;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -94,6 +95,22 @@ class TZephseProcess {
   int Run(const std::vector<std::string>& Args, const std::vector<std::string>& Set = {},
           const std::vector<std::string>& Unset = {}) {
     return Start(Args, Set, Unset) ? Wait() : -1;
+  }
+
+  // Stderr less the lines of the sanitizers' runtime ("==<pid>==..."), which a sanitized program
+  // writes of its own accord, e.g. when the machine has no symbolizer.
+  std::string ProgramStderr() const {
+    std::string own;
+    for (size_t start = 0; start < Stderr.size();) {
+      size_t end = Stderr.find('\n', start);
+      end = end == std::string::npos ? Stderr.size() : end + 1;
+      const std::string_view line(Stderr.data() + start, end - start);
+      const size_t digits = line.starts_with("==") ? line.find_first_not_of("0123456789", 2) : 0;
+      const bool runtime = digits > 2 && digits != std::string_view::npos && line.substr(digits).starts_with("==");
+      if (!runtime) own.append(line);
+      start = end;
+    }
+    return own;
   }
 
   std::string Stderr;

@@ -7,6 +7,7 @@
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "MemoryProvider.h"
 #include "datalibrary/ZDL.GroupingTree.StandardProvider.h"
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 

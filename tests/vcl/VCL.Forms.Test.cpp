@@ -332,7 +332,7 @@ TEST_F(FormsTest, AModalFormFreedInsideItsLoopEndsItWithCancel) {
 TEST_F(FormsTest, AFormBeingDestroyedTakesNoActivation) {
   TForm* options = NewForm(TRect(100, 100, 400, 300));
   Forget(options);
-  auto* menu = Create<TBox>(options);
+  auto* menu = ::Create<TBox>(options);
   menu->SetName(u"Menu");
   menu->SetBoundsRect(TRect(10, 10, 60, 30));
   menu->SetParent(options);

@@ -55,8 +55,8 @@ struct EditorStartTest : THeadlessTest {
     CoreConfigGetIniFile()->Clear();
     CoreConfigGetIniFile()->WriteBool(u"SkinEditor", u"Rulers", true);
     // The data modules the program makes before its window.
-    DialogsData = Create<TdmDialogsData>(static_cast<TComponent*>(nullptr));
-    Data = Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr));
+    DialogsData = ::Create<TdmDialogsData>(static_cast<TComponent*>(nullptr));
+    Data = ::Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr));
   }
   void TearDown() override {
     Free(Form);
@@ -87,7 +87,7 @@ struct EditorStartTest : THeadlessTest {
     const char* argv[] = {"zephse", file.c_str()};
     TZCLCommandLineProcessor::SetCommandLine(2, argv);
     TZEPHSEMainForm::SetStartFile(ParseStartOptions(TZCLCommandLineProcessor::GetParams()).FileName);
-    Form = Create<TZEPHSEMainForm>(static_cast<TComponent*>(nullptr));
+    Form = ::Create<TZEPHSEMainForm>(static_cast<TComponent*>(nullptr));
     TZEPHSEMainForm::SetStartFile(String());
     Form->SetBounds(0, 0, 1280, 800);
     Form->Show();

@@ -82,7 +82,7 @@ struct MainFormTest : THeadlessTest {
     // Every test starts as a first run: no settings, no dock layout.
     Ini()->Clear();
     DeleteFile(LayoutFile());
-    Data = Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr));
+    Data = ::Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr));
   }
   void TearDown() override {
     Close();
@@ -105,7 +105,7 @@ struct MainFormTest : THeadlessTest {
   // The window as the program makes it, with the command line's file.
   void Open(const String& StartFile = String()) {
     TZEPHSEMainForm::SetStartFile(StartFile);
-    Form = Create<TZEPHSEMainForm>(static_cast<TComponent*>(nullptr));
+    Form = ::Create<TZEPHSEMainForm>(static_cast<TComponent*>(nullptr));
     TZEPHSEMainForm::SetStartFile(String());
   }
   void Close() {

@@ -20,7 +20,8 @@ void ZephseTestSetup() {
 }
 
 // The peer parser leaks small strings of its own (through GLib and libxml2, whose frames the fast
-// unwinder cannot follow); only this program links it.
+// unwinder cannot follow); only this program links it. Matched by library, not by function: a
+// machine without the symbolizer has no function names.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libtotem-plparser.so\nleak:g_malloc\nleak:xmlStrcat\n";
+  return "leak:libtotem-plparser.so\nleak:libglib-2.0.so\nleak:libxml2.so\n";
 }
