@@ -147,11 +147,10 @@ void JpegErrorExit(j_common_ptr Info) {
   (*Info->err->format_message)(Info, error->Message);
   longjmp(error->Jump, 1);
 }
-// Warnings are silent; running out of data is remembered (libjpeg would pad with grey), at the
-// end of the file or at a marker that cuts the coded data short.
+// Warnings are silent; running out of data is remembered (libjpeg would pad with grey). Coded data
+// cut short at a marker is decoded as the reference decoders do: damaged camera files rely on it.
 void JpegMessage(j_common_ptr Info, int Level) {
-  if (Level < 0 && (Info->err->msg_code == JWRN_JPEG_EOF || Info->err->msg_code == JWRN_HIT_MARKER))
-    reinterpret_cast<TJpegError*>(Info->err)->Truncated = true;
+  if (Level < 0 && Info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<TJpegError*>(Info->err)->Truncated = true;
 }
 
 // Huffman coding spends at least one bit on each 8 x 8 block of the first component, so an image

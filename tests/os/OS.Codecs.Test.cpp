@@ -124,9 +124,8 @@ TEST(Codecs, LossyRoundTripsStayClose) {
   for (size_t i = 0; i < pixels.size(); ++i) ASSERT_LE(MaxChannelDifference(webp.Pixels[i], pixels[i]), 12) << i;
 }
 
-// A JPEG whose header claims more pixels than its coded data holds is refused, whether the data
-// ends at a marker early or the claim is beyond anything the file could code; decoding it would
-// cost the claimed size in rows of grey.
+// A JPEG whose header claims more pixels than anything its data could code is refused: decoding
+// it would cost the claimed size in rows of grey. A modest claim is padded, as reference decoders do.
 TEST(Codecs, JpegLargerThanItsDataIsRefused) {
   const std::vector<uint32_t> pixels = SamplePixels(16, 16);
   const std::vector<Byte> file = EncodeJpeg(pixels.data(), 16, 16, false);
@@ -139,7 +138,10 @@ TEST(Codecs, JpegLargerThanItsDataIsRefused) {
       claimed[at] = Byte(side >> 8);
       claimed[at + 1] = Byte(side);
     }
-    EXPECT_THROW(DecodeJpeg(claimed), EInvalidGraphic) << side;
+    if (side > 2048)
+      EXPECT_THROW(DecodeJpeg(claimed), EInvalidGraphic) << side;
+    else
+      EXPECT_EQ(DecodeJpeg(claimed).Width, side);
   }
   EXPECT_EQ(DecodeJpeg(file).Width, 16);
 }
