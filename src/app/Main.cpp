@@ -16,8 +16,11 @@
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.CommandLine.h"
+#include "zcl/base/ZCL.Utils.Logger.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.DialogsData.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/main/ZEPHSE.Main.Units.h"
@@ -59,6 +62,28 @@ void RunEditor(const TEditorStartOptions& Options) {
   Free(dialogsData);
 }
 
+// A request the display refused (a window that went away meanwhile): nothing is lost, the editor
+// goes on, and the debug log keeps it.
+void DisplayRefused(const String& Text) {
+  std::fprintf(stderr, "zephse: %s\n", StringToUTF8(Text).c_str());
+  LogWrite(DefaultLogFile(), u"Display", Text, TZCLLogLevel::Error);
+}
+
+// The display is gone, and with it the windows: the settings are saved as a close would save
+// them, then the program ends.
+void DisplayLost() {
+  std::fprintf(stderr, "zephse: the connection to the display was lost\n");
+  LogWrite(DefaultLogFile(), u"Display", u"the connection to the display was lost", TZCLLogLevel::Error);
+  TZEPHSEMainForm* form = TZEPHSEMainForm::Instance();
+  if (!form) return;  // still starting: nothing to keep yet
+  try {
+    form->SaveSettings();
+    CoreConfigGetIniFile()->UpdateFile();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zephse: the settings were not saved: %s\n", e.what());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +96,7 @@ int main(int argc, char** argv) {
     // The component library creates its hidden windows when its units start: a display backend
     // must be there first.
     String backendError;
+    SetDisplayErrorHandlers(DisplayRefused, DisplayLost);
     if (InstallDisplayBackendForProgram(backendError) == TDisplayBackendKind::None) {
       std::fprintf(stderr, "zephse: %s\n", StringToUTF8(backendError).c_str());
       FinalizeUnits();

@@ -55,3 +55,7 @@ TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
   }
   return TDisplayBackendKind::None;
 }
+
+void SetDisplayErrorHandlers(void (*Refused)(const String& Text), void (*Lost)()) {
+  SetSdlDisplayErrorHandlers(Refused, Lost);
+}

@@ -15,3 +15,9 @@ TDisplayBackendKind ChooseDisplayBackend(const char* BackendVariable, bool HaveD
 // None with a message for the user in Error when there is no display to show windows on or the
 // desktop backend cannot start. The headless backend runs on the system clock here.
 TDisplayBackendKind InstallDisplayBackendForProgram(String& Error);
+
+// The program's answers to trouble with the desktop's display (the desktop backend has them; the
+// headless one never calls them). Refused gets a request the display refused as one line of text
+// and the program goes on; Lost runs when the connection to the display breaks, and the process
+// ends as soon as it returns: it saves what must not be lost and shows nothing.
+void SetDisplayErrorHandlers(void (*Refused)(const String& Text), void (*Lost)());

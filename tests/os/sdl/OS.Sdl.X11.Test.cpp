@@ -26,6 +26,9 @@
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
 
+bool DestroyX11Window(const std::string& Display, unsigned long Window);
+bool MakeRefusedX11Request(const std::string& Display);
+
 namespace {
 
 // Outlives the units (finalized at the end of main), so SDL leaves the server before it ends.
@@ -307,6 +310,69 @@ TEST_F(SdlX11, AnotherThreadEndsTheWait) {
   } while (msg.message != WM_USER + 7);
   poster.join();
   EXPECT_EQ(msg.wParam, 42u);
+}
+
+// Requests the display refused, as the backend's handler reports them.
+std::vector<std::string> GRefused;
+
+void RecordRefused(const String& Text) { GRefused.push_back(StringToUTF8(Text)); }
+
+// Xlib ends the process on an X error unless told otherwise: a refused request is reported and
+// the program goes on.
+TEST_F(SdlX11, RefusedRequestIsReportedNotFatal) {
+  GRefused.clear();
+  SetSdlDisplayErrorHandlers(RecordRefused, nullptr);
+  ASSERT_TRUE(MakeRefusedX11Request(Server().Display()));
+  SetSdlDisplayErrorHandlers(nullptr, nullptr);
+  ASSERT_EQ(GRefused.size(), 1u);
+  EXPECT_NE(GRefused[0].find("BadWindow"), std::string::npos) << GRefused[0];
+  EXPECT_NE(GRefused[0].find("X_MapWindow"), std::string::npos) << GRefused[0];
+}
+
+// Waking the wait addresses no window: the newest one (here hidden) may be gone from the server
+// already, as a popup closed by the click that woke the wait is. Input and wakes from another
+// thread then cost no error.
+TEST_F(SdlX11, WaitingAddressesNoWindow) {
+  HWND shown = Create(Bounds(100, 80, 200, 120), RGB(0, 128, 255));
+  HWND gone = CreateWindowEx(0, TestClass, u"gone window", WS_POPUP, 400, 80, 50, 50, nullptr);
+  ASSERT_TRUE(shown && gone);
+  FCreated.push_back(gone);
+  ExpectScreen({{{150, 100}, 0x0080FF}});
+  const std::string id = XWindowNamed("gone window");
+  ASSERT_FALSE(id.empty());
+  GRefused.clear();
+  SetSdlDisplayErrorHandlers(RecordRefused, nullptr);
+  ASSERT_TRUE(DestroyX11Window(Server().Display(), std::stoul(id)));
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(RunX11Tool(Server().Display(), {"xdotool", "mousemove", std::to_string(120 + 10 * i), "100"}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return Received(shown, WM_MOUSEMOVE); }));
+    GLog.clear();
+    // Posted once the wait runs; a wake that went astray would leave it to run out.
+    const auto start = std::chrono::steady_clock::now();
+    std::thread poster([shown] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      PostMessage(shown, WM_USER + 8, 0, 0);
+    });
+    bool posted = false;
+    MsgWaitForReady(
+        [&] {
+          MSG msg;
+          return posted = PeekMessage(msg, shown, WM_USER + 8, WM_USER + 8, PM_REMOVE) != 0;
+        },
+        30000, 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    poster.join();
+    ASSERT_TRUE(posted);
+    ASSERT_LT(waited, std::chrono::seconds(20)) << "the wake from another thread went astray";
+  }
+  Settle();
+  for (const std::string& refused : GRefused) ADD_FAILURE() << refused;
+  // Requests for the gone window itself are refused, and the program goes on.
+  DestroyWindow(gone);
+  Settle();
+  SetSdlDisplayErrorHandlers(nullptr, nullptr);
+  for (const std::string& refused : GRefused) EXPECT_NE(refused.find("BadWindow"), std::string::npos) << refused;
+  ExpectScreen({{{150, 100}, 0x0080FF}});
 }
 
 TEST_F(SdlX11, ClipboardTextReachesTheDesktopAndComesBack) {

@@ -2,11 +2,16 @@
 
 #include <SDL.h>
 #include <SDL_shape.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -16,8 +21,8 @@
 
 #include "os/OS.Backend.h"
 #include "os/OS.Clipboard.h"
-#include "os/OS.DragDrop.h"
 #include "os/OS.Codecs.h"
+#include "os/OS.DragDrop.h"
 #include "os/OS.Gdi.h"
 #include "os/OS.Icons.h"
 #include "os/OS.Input.h"
@@ -26,6 +31,7 @@
 #include "os/OS.Surface.h"
 #include "os/OS.Windows.h"
 #include "os/backends/sdl/OS.Sdl.Mapping.h"
+#include "os/backends/sdl/OS.Sdl.X11.h"
 #include "rtl/RTL.Threads.h"
 
 namespace {
@@ -144,6 +150,10 @@ class TSdlBackend : public TDisplayBackend {
   void ClipboardSetFiles(const std::vector<String>& Files);
 
   std::unordered_map<Uint32, TSdlWindow*> FWindows;
+  // Waking: on X11 an eventfd next to SDL's connection (FDisplayFd, known with the first
+  // window), elsewhere an SDL event that SDL's own wait ends for.
+  int FWakeFd = -1;
+  int FDisplayFd = -1;
   Uint32 FWakeEvent = 0;
   std::atomic<bool> FWakePending{false};
   Uint64 FLastFlush = 0;
@@ -471,6 +481,14 @@ void TSdlWindow::DesktopResized(TSize Size) {
 // ---- TSdlBackend -----------------------------------------------------------------------------
 
 TSdlBackend::TSdlBackend() {
+  // While SDL's own wait blocks, each event queued meanwhile (the X input it reads itself too)
+  // has SDL send a wake-up message to the window created last, over a second X connection. The
+  // UI thread may destroy that window (a popup the very click closes) over the first connection,
+  // and the server, which orders nothing across connections, may do that first: the message
+  // fails as BadWindow, which Xlib ends the process for, and a wake from another thread is lost.
+  // On X11 the backend waits itself, on SDL's connection and on an eventfd that Wake writes.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   FWakeEvent = SDL_RegisterEvents(1);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
@@ -488,6 +506,7 @@ TSdlBackend::~TSdlBackend() {
   for (SDL_Cursor*& cursor : FSystemCursors) SDL_FreeCursor(cursor);
   SDL_FreeCursor(FImageCursor);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (FWakeFd >= 0) close(FWakeFd);
 }
 
 std::vector<TMonitorDesc> TSdlBackend::GetMonitors() {
@@ -547,6 +566,7 @@ std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
   }
   if (!native) return nullptr;  // the window works on without a desktop side
   const bool activates = !traits.PopupMenu && !traits.Tooltip && !(exStyle & WS_EX_NOACTIVATE);
+  if (FWakeFd >= 0 && FDisplayFd < 0) FDisplayFd = SdlX11::ConnectionFd(SdlX11::DisplayOf(native));
   auto result = std::make_unique<TSdlWindow>(*this, Window, native, shapeable, activates);
   result->SetTitle(UTF8ToString(title));
   return result;
@@ -590,6 +610,14 @@ TPoint TSdlBackend::DropPoint(Uint32 WindowId) const {
 }
 
 void TSdlBackend::PumpEvents() {
+  if (FWakeFd >= 0) {
+    // Emptied before the flag clears: a wake in between finds the flag set and writes nothing,
+    // but its message was queued before it, and the layer looks at its queues after this.
+    uint64_t count = 0;
+    while (read(FWakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    FWakePending = false;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
   SyncKeyboardFocus();
@@ -600,6 +628,15 @@ void TSdlBackend::PumpEvents() {
 void TSdlBackend::Wait(Int64 TimeoutMs) {
   FlushAll();
   if (TimeoutMs == 0) return;
+  if (FWakeFd >= 0) {
+    // SDL reads what the connection holds and sends what we asked; what it queued is the layer's
+    // to take, and otherwise the connection or a wake ends the wait.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pollfd fds[2] = {{FWakeFd, POLLIN, 0}, {FDisplayFd, POLLIN, 0}};
+    poll(fds, FDisplayFd >= 0 ? 2 : 1, TimeoutMs < 0 ? -1 : static_cast<int>(std::min<Int64>(TimeoutMs, INT_MAX)));
+    return;
+  }
   // The event stays queued; PumpEvents takes it.
   if (TimeoutMs < 0)
     SDL_WaitEvent(nullptr);
@@ -611,6 +648,12 @@ void TSdlBackend::Wake() {
   // One wake event in the queue is enough; PumpEvents clears the flag before the layer looks
   // at its queues, so a wake that finds it set is never lost.
   if (FWakePending.exchange(true)) return;
+  if (FWakeFd >= 0) {
+    const uint64_t one = 1;
+    while (write(FWakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    return;
+  }
   SDL_Event event;
   SDL_zero(event);
   event.type = FWakeEvent;
@@ -885,9 +928,28 @@ void TSdlBackend::ClipboardSetFiles(const std::vector<String>& Files) {
   SDL_SetClipboardText(StringToUTF8(FFilesText).c_str());
 }
 
+std::atomic<void (*)(const String&)> GDisplayRefused{nullptr};
+std::atomic<void (*)()> GDisplayLost{nullptr};
+
 }  // namespace
 
+void SetSdlDisplayErrorHandlers(void (*Refused)(const String& Text), void (*Lost)()) {
+  GDisplayRefused = Refused;
+  GDisplayLost = Lost;
+}
+
 bool InstallSdlBackend(String* Error) {
+  // Before SDL opens the display: SDL keeps the handlers it finds and passes errors on to them.
+  SdlX11::InstallErrorHandlers(
+      [](const std::string& Text) {
+        if (auto* refused = GDisplayRefused.load())
+          refused(UTF8ToString(Text));
+        else
+          std::fprintf(stderr, "%s\n", Text.c_str());
+      },
+      [] {
+        if (auto* lost = GDisplayLost.load()) lost();
+      });
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // plain X11 images, no GL under Xvfb
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

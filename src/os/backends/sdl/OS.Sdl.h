@@ -9,3 +9,10 @@
 // initialized). False, with SDL's reason in Error, when no display can be opened; nothing is
 // installed then.
 bool InstallSdlBackend(String* Error = nullptr);
+
+// The program's answers to trouble with the display, set before or after the install. Refused
+// gets a request the display refused (typically one for a window that went away meanwhile) as
+// one line of text; nothing is lost and the program goes on (without a handler the line goes to
+// standard error). Lost runs when the connection to the display breaks: the process ends as soon
+// as it returns, so it saves what must not be lost and shows nothing.
+void SetSdlDisplayErrorHandlers(void (*Refused)(const String& Text), void (*Lost)());

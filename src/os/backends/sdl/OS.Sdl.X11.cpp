@@ -1,0 +1,76 @@
+#include "os/backends/sdl/OS.Sdl.X11.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<void (*)(const std::string&)> GRefused{nullptr};
+std::atomic<void (*)()> GLost{nullptr};
+
+std::string Hex(unsigned long Value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", Value);
+  return text;
+}
+
+// Called by Xlib with the error of a request sent earlier, when its answer is read. Xlib's own
+// handler would end the process; a refused request (typically one for a window that another
+// connection destroyed meanwhile) costs nothing we could not go on without.
+int OnError(Display* Connection, XErrorEvent* Error) {
+  char text[256] = "";
+  XGetErrorText(Connection, Error->error_code, text, sizeof text);
+  const std::string code = std::to_string(Error->request_code);
+  std::string line = std::string("X error ") + text + " in request " + code + "." + std::to_string(Error->minor_code);
+  if (Error->request_code < 128) {  // a core request: Xlib knows its name
+    char name[128] = "";
+    XGetErrorDatabaseText(Connection, "XRequest", code.c_str(), "", name, sizeof name);
+    if (*name) line += std::string(" (") + name + ")";
+  }
+  line += " for resource " + Hex(Error->resourceid) + ", serial " + std::to_string(Error->serial);
+  if (auto* refused = GRefused.load())
+    refused(line);
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
+  return 0;
+}
+
+// The connection is gone: nothing more can be shown, and Xlib ends the process if this returns.
+// The program saves what it can first; a second loss while it does ends at once.
+int OnIOError(Display*) {
+  static std::atomic<bool> entered{false};
+  if (!entered.exchange(true)) {
+    if (auto* lost = GLost.load())
+      lost();
+    else
+      std::fprintf(stderr, "the connection to the X server was lost\n");
+  }
+  _exit(1);  // no exit handlers: they would talk to the lost display again
+}
+
+}  // namespace
+
+namespace SdlX11 {
+
+void* DisplayOf(SDL_Window* Window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!Window || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+
+int ConnectionFd(void* Display) { return Display ? ConnectionNumber(static_cast<::Display*>(Display)) : -1; }
+
+void InstallErrorHandlers(void (*Refused)(const std::string& Text), void (*Lost)()) {
+  GRefused = Refused;
+  GLost = Lost;
+  XSetErrorHandler(OnError);
+  XSetIOErrorHandler(OnIOError);
+}
+
+}  // namespace SdlX11

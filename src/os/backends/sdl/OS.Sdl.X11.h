@@ -1,0 +1,24 @@
+#pragma once
+// The SDL backend's own dealings with Xlib, kept apart from the window layer's names (Xlib's
+// macros clash with them): the connection SDL reads its X events from, and the process's X error
+// handlers.
+
+#include <string>
+
+struct SDL_Window;
+
+namespace SdlX11 {
+
+// SDL's connection to the X server, found through one of its windows; null when SDL drives
+// another display system.
+void* DisplayOf(SDL_Window* Window);
+// The file descriptor the connection's events arrive on.
+int ConnectionFd(void* Display);
+
+// Xlib ends the process on any error unless told otherwise. Installed before SDL opens the
+// display, these are the handlers SDL passes on to: a refused request goes to Refused as one
+// line of text and the program goes on; a lost connection calls Lost, and the process ends when
+// it returns.
+void InstallErrorHandlers(void (*Refused)(const std::string& Text), void (*Lost)());
+
+}  // namespace SdlX11
