@@ -950,7 +950,6 @@ bool InstallSdlBackend(String* Error) {
       [] {
         if (auto* lost = GDisplayLost.load()) lost();
       });
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // plain X11 images, no GL under Xvfb
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -964,6 +963,10 @@ bool InstallSdlBackend(String* Error) {
     if (Error) *Error = UTF8ToString(SDL_GetError());
     return false;
   }
+  // Plain X11 images, no GL under Xvfb. Wayland has no such images: SDL's windows get their
+  // pixels through a renderer there, or none at all.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   InstallDisplayBackend(std::make_unique<TSdlBackend>());
   return true;
 }
