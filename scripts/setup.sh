@@ -3,7 +3,8 @@
 # Only missing packages are installed; a second run costs nothing.
 #   scripts/setup.sh            build, test and run dependencies
 #   scripts/setup.sh --fuzz     also the clang toolchain for the fuzz targets and sanitized tests
-#   scripts/setup.sh --x11      also Xvfb and X tools for the display tests
+#   scripts/setup.sh --x11      also Xvfb, X tools and a window manager (openbox) for the display
+#                               tests
 #   scripts/setup.sh --bench    also the peer libraries that only benchmarks compare against
 set -euo pipefail
 
@@ -24,7 +25,7 @@ for arg in "$@"; do
     # llvm-14 brings the symbolizer the sanitizers' runtime calls: without it their reports have
     # no function names and it warns on standard error.
     --fuzz) packages+=(clang libclang-rt-14-dev llvm-14) ;;
-    --x11) packages+=(xvfb x11-apps xdotool) ;;
+    --x11) packages+=(xvfb x11-apps xdotool openbox) ;;
     --bench) packages+=(qt6-base-dev libidn2-dev libsigc++-2.0-dev libavformat-dev libsqlite3-dev libgraphviz-dev) ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
   esac

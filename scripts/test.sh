@@ -9,7 +9,7 @@
 # ZEPHSE_JOBS sets the parallel build and test jobs (default: all processors).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" --x11 --fuzz  # Xvfb and the X tools for the display tests, clang
+"$root/scripts/setup.sh" --x11 --fuzz  # Xvfb, the X tools and openbox for the display tests, clang
 jobs=${ZEPHSE_JOBS:-$(nproc)}
 build=${ZEPHSE_ASAN_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the zephse program built beside the tests as a child process with a chosen environment.
-// The child ends itself with SIGALRM after a minute, so that a hung program cannot hang a test.
+// The child ends itself with SIGALRM after a minute (unless told otherwise), so that a hung
+// program cannot hang a test.
 
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -43,7 +45,7 @@ class TZephseProcess {
       if (!drop) env.push_back(entry);
     }
     env.insert(env.end(), Set.begin(), Set.end());
-    std::vector<std::string> args{ZEPHSE_PROGRAM};
+    std::vector<std::string> args{Program};
     args.insert(args.end(), Args.begin(), Args.end());
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
@@ -63,7 +65,7 @@ class TZephseProcess {
       dup2(fds[1], STDERR_FILENO);
       close(fds[0]);
       close(fds[1]);
-      alarm(60);  // survives exec
+      alarm(AlarmSeconds);  // survives exec
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
@@ -75,20 +77,38 @@ class TZephseProcess {
   // Waits for the program to end and returns its exit status (128 + signal when killed); its
   // standard error is in Stderr then. A program still running after TimeoutMs is killed.
   int Wait(int TimeoutMs = 30000) {
-    if (const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, FPid, 0)); pidfd >= 0) {
-      pollfd exited{pidfd, POLLIN, 0};
-      if (poll(&exited, 1, TimeoutMs) == 0) kill(FPid, SIGKILL);
-      close(pidfd);
+    if (FPid > 0) {
+      const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, FPid, 0));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+      // Standard error is read meanwhile: a program blocked on a full pipe would never end.
+      for (bool ended = pidfd < 0; !ended;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+          kill(FPid, SIGKILL);
+          break;
+        }
+        pollfd fds[2] = {{pidfd, POLLIN, 0}, {FErr, POLLIN, 0}};
+        if (poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) break;
+        ended = (fds[0].revents & POLLIN) != 0;
+        if (fds[1].revents & (POLLIN | POLLHUP)) ReadStderr(false);
+      }
+      if (pidfd >= 0) close(pidfd);
+      while (waitpid(FPid, &FStatus, 0) < 0 && errno == EINTR) {
+      }
+      FPid = -1;
     }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(FErr, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) Stderr.append(buffer, static_cast<size_t>(n));
-    int status = 0;
-    while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-    }
+    ReadStderr(true);
+    return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
+  }
+
+  // True while the program runs; once it ended, Wait returns at once.
+  bool Running() {
+    if (FPid <= 0) return false;
+    ReadStderr(false);
+    if (waitpid(FPid, &FStatus, WNOHANG) != FPid) return true;
     FPid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
   }
 
   // Runs the program to its end.
@@ -113,9 +133,31 @@ class TZephseProcess {
     return own;
   }
 
+  // The program run; the one built beside the tests unless a test runs a copy.
+  std::string Program = ZEPHSE_PROGRAM;
+  // The program ends itself with SIGALRM after this long.
+  unsigned AlarmSeconds = 60;
   std::string Stderr;
 
  private:
+  // Appends what the program wrote to standard error: all of it up to its end (ToEnd), or what
+  // is there now.
+  void ReadStderr(bool ToEnd) {
+    if (FErr < 0) return;
+    char buffer[4096];
+    for (;;) {
+      if (!ToEnd) {
+        pollfd ready{FErr, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0 || !(ready.revents & (POLLIN | POLLHUP))) return;
+      }
+      const ssize_t n = read(FErr, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      Stderr.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
   pid_t FPid = -1;
+  int FStatus = 0;
   int FErr = -1;
 };

@@ -43,6 +43,22 @@ pid_t Spawn(const std::vector<std::string>& Args, const std::string& Display, in
   _exit(127);
 }
 
+// Ends a child with SIGTERM and waits for it; one that does not end within moments is killed.
+void EndChild(pid_t& Pid) {
+  if (Pid <= 0) return;
+  kill(Pid, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(Pid, nullptr, WNOHANG) == Pid) {
+      Pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(Pid, SIGKILL);
+  waitpid(Pid, nullptr, 0);
+  Pid = -1;
+}
+
 uint32_t Be32(const uint8_t* P) { return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3]; }
 
 // Scales the masked bits of a pixel value to 0..255.
@@ -108,21 +124,44 @@ bool TXvfb::Start(std::string& Error, int Width, int Height, int TimeoutMs) {
   return true;
 }
 
-void TXvfb::Stop() {
-  if (FPid <= 0) return;
-  kill(FPid, SIGTERM);
-  // The server ends within moments of SIGTERM; one that does not is killed.
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(FPid, nullptr, WNOHANG) == FPid) {
-      FPid = -1;
-      FDisplay.clear();
-      return;
+bool TXvfb::StartWindowManager(std::string& Error, int TimeoutMs) {
+  if (FPid <= 0) {
+    Error = "no server";
+    return false;
+  }
+  // Openbox runs its start-up command once it manages the screen: that command leaves a mark.
+  char mark[] = "/tmp/zephse-wm-XXXXXX";
+  const int fd = mkstemp(mark);
+  if (fd < 0) {
+    Error = std::string("mkstemp: ") + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  unlink(mark);
+  FWindowManager = Spawn({"openbox", "--sm-disable", "--startup", std::string("touch ") + mark}, FDisplay, -1, -1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (access(mark, F_OK) != 0) {
+    int status = 0;
+    if (FWindowManager < 0 || waitpid(FWindowManager, &status, WNOHANG) == FWindowManager) {
+      FWindowManager = -1;
+      Error = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "openbox is not installed (scripts/setup.sh --x11)"
+                                                              : "openbox did not start";
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      EndChild(FWindowManager);
+      Error = "openbox did not start";
+      return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  kill(FPid, SIGKILL);
-  waitpid(FPid, nullptr, 0);
-  FPid = -1;
+  unlink(mark);
+  return true;
+}
+
+void TXvfb::Stop() {
+  EndChild(FWindowManager);
+  EndChild(FPid);
   FDisplay.clear();
 }
 

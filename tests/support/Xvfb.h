@@ -21,7 +21,10 @@ class TXvfb {
   // server accepts connections. False, with the reason in Error, when it cannot start (not
   // installed, refused, did not answer within TimeoutMs).
   bool Start(std::string& Error, int Width = 1024, int Height = 768, int TimeoutMs = 15000);
-  // Ends the server and waits for it (idempotent).
+  // Starts a window manager (openbox) on the running server; returns once it manages the screen.
+  // False, with the reason in Error, when it cannot start. It ends with the server.
+  bool StartWindowManager(std::string& Error, int TimeoutMs = 15000);
+  // Ends the window manager and the server and waits for them (idempotent).
   void Stop();
   bool IsRunning() const { return FPid > 0; }
   // ":N" while running.
@@ -31,6 +34,7 @@ class TXvfb {
 
  private:
   pid_t FPid = -1;
+  pid_t FWindowManager = -1;
   std::string FDisplay;
 };
 

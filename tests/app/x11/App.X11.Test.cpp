@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "app/ZephseProcess.h"
+#include "app/x11/X11Desktop.h"
+#include "app/x11/ZephseOnX11.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Geometry.h"
@@ -31,69 +33,33 @@
 #include "zse/formats/ZSE.Formats.Units.h"
 #include "zse/script/ZSE.Script.Units.h"
 
-// Sends the X window Window the close request of the window-manager protocol (WM_DELETE_WINDOW);
-// kept apart from GoogleTest, whose names Xlib's macros break.
-bool RequestClose(const std::string& Display, unsigned long Window);
-
 namespace {
 
-TXvfb& Server() {
-  static TXvfb server;
-  return server;
-}
 std::string GSkipReason;
 
-// Polls an outside process's state (nothing here to wait on) until Done or TimeoutMs passed.
-bool PollUntil(const std::function<bool()>& Done, int TimeoutMs = 60000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return true;
-}
-
-long ShellValue(const std::string& Shell, const std::string& Name) {
-  const size_t at = Shell.find(Name + "=");
-  return at == std::string::npos ? -1 : std::stol(Shell.substr(at + Name.size() + 1));
-}
-
-struct TX11Window {
-  std::string Id, Geometry;
-  long X = -1, Y = -1, Width = -1, Height = -1;
-};
-
-// The first window whose name matches the regular expression Name, with its place on the screen.
-bool FindWindow(const std::string& Display, const std::string& Name, TX11Window& Window) {
-  const bool found = PollUntil([&] {
-    std::string out;
-    if (RunX11Tool(Display, {"xdotool", "search", "--name", Name}, &out) != 0) return false;
-    Window.Id = out.substr(0, out.find('\n'));
-    return !Window.Id.empty();
-  });
-  if (!found || RunX11Tool(Display, {"xdotool", "getwindowgeometry", "--shell", Window.Id}, &Window.Geometry) != 0)
-    return false;
-  Window.X = ShellValue(Window.Geometry, "X");
-  Window.Y = ShellValue(Window.Geometry, "Y");
-  Window.Width = ShellValue(Window.Geometry, "WIDTH");
-  Window.Height = ShellValue(Window.Geometry, "HEIGHT");
-  return true;
-}
-
-// The program keeps its profile beside itself; a profile with the editor's settings section makes
-// no first start, whose language question would wait for an answer before the window shows.
-void KnownProfile() {
-  const std::string program = ZEPHSE_PROGRAM;
-  const std::string folder = program.substr(0, program.rfind('/')) + "/Profile";
-  const std::string config = folder + "/" + program.substr(program.rfind('/') + 1) + ".ini";
-  std::ifstream in(config);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.find("[SkinEditor]") != std::string::npos) return;
-  std::filesystem::create_directories(folder);
-  std::ofstream(config, std::ios::app) << "\r\n[SkinEditor]\r\n";
-}
+// The bare server of the tests below.
+TXvfb& Server() { return *Desktop(false, GSkipReason); }
 
 }  // namespace
+
+TXvfb* Desktop(bool WindowManager, std::string& SkipReason) {
+  struct TServer {
+    TXvfb Server;
+    std::string Error;
+    bool Tried = false;
+  };
+  static TServer servers[2];
+  TServer& s = servers[WindowManager ? 1 : 0];
+  if (!s.Tried) {
+    s.Tried = true;
+    if (!s.Server.Start(s.Error))
+      s.Error = "Xvfb cannot start: " + s.Error;
+    else if (WindowManager && !s.Server.StartWindowManager(s.Error))
+      s.Error = "no window manager: " + s.Error;
+  }
+  SkipReason = s.Error;
+  return s.Error.empty() ? &s.Server : nullptr;
+}
 
 void ZephseTestSetup() {
   InitializeUnits(RtlUnits());
@@ -110,15 +76,10 @@ void ZephseTestSetup() {
   InitializeUnits(ZseFormatsUnits());
   InitializeUnits(ZseControlsUnits());
   TZEPHSEHelper::RegisterProjectFormats();
-  if (::testing::GTEST_FLAG(list_tests)) return;  // test discovery needs no server
-  std::string error;
-  if (!Server().Start(error)) GSkipReason = "Xvfb cannot start: " + error;
 }
 
 TEST(ZephseX11, MainWindowShowsAndClosesCleanly) {
-  if (!GSkipReason.empty()) {
-    GTEST_SKIP() << GSkipReason << " (scripts/setup.sh --x11)";
-  }
+  if (!Desktop(false, GSkipReason)) GTEST_SKIP() << GSkipReason;
   const std::string display = Server().Display();
   KnownProfile();
   TZephseProcess zephse;
@@ -157,9 +118,7 @@ TEST(ZephseX11, MainWindowShowsAndClosesCleanly) {
 // The editor started with a project: its window carries the project's name, shows the project's
 // main form on the design desktop, and a close request ends it (nothing modified, nothing asked).
 TEST(ZephseX11, EditorShowsTheProjectOfItsCommandLine) {
-  if (!GSkipReason.empty()) {
-    GTEST_SKIP() << GSkipReason << " (scripts/setup.sh --x11)";
-  }
+  if (!Desktop(false, GSkipReason)) GTEST_SKIP() << GSkipReason;
   const std::string project = TempDir() + "/X11Skin.zcs5proj";
   WriteEditorTestProject(UTF8ToString(project));
   const std::string display = Server().Display();

@@ -1,6 +1,6 @@
-#include <X11/Xlib.h>
+#include "app/x11/X11Desktop.h"
 
-#include <string>
+#include <X11/Xlib.h>
 
 bool RequestClose(const std::string& Display, unsigned long Window) {
   ::Display* dpy = XOpenDisplay(Display.c_str());
@@ -15,4 +15,36 @@ bool RequestClose(const std::string& Display, unsigned long Window) {
   const bool sent = XSendEvent(dpy, Window, False, NoEventMask, &event) != 0;
   XCloseDisplay(dpy);  // flushes the request
   return sent;
+}
+
+namespace {
+
+// The program under test destroys its windows while we look at them: a window gone between the
+// listing and the question is simply not shown.
+int IgnoreErrors(::Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+TX11Watcher::TX11Watcher(const std::string& Display) : FDisplay(XOpenDisplay(Display.c_str())) {
+  if (FDisplay) XSetErrorHandler(IgnoreErrors);
+}
+
+TX11Watcher::~TX11Watcher() {
+  if (FDisplay) XCloseDisplay(static_cast<::Display*>(FDisplay));
+}
+
+int TX11Watcher::ShownWindows() {
+  auto* dpy = static_cast<::Display*>(FDisplay);
+  if (!dpy) return -1;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return -1;
+  int shown = 0;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(dpy, children[i], &attributes) && attributes.map_state == IsViewable) ++shown;
+  }
+  if (children) XFree(children);
+  return shown;
 }

@@ -1,0 +1,234 @@
+// The editor on a private X server, driven as a user drives it: clicks and keys through xdotool,
+// windows counted on the screen. Each case runs without a window manager and under openbox.
+// Menus and dialogs opened and closed in quick succession once ended the program with an X
+// error; a lost display must not lose the settings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ZephseProcess.h"
+#include "app/x11/X11Desktop.h"
+#include "app/x11/ZephseOnX11.h"
+#include "support/TestSupport.h"
+#include "support/Xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The editor on one of the servers, started from a copy of the program with a profile of its own.
+class EditorOnX11 : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    std::string skip;
+    FServer = Desktop(GetParam(), skip);
+    if (!FServer) GTEST_SKIP() << skip;
+    FDisplay = FServer->Display();
+    FProgram = CopyProgram(TempDir() + "/editor");
+  }
+
+  void TearDown() override {
+    if (FEditor.Running()) FEditor.Wait(0);
+  }
+
+  // Starts the editor and waits until its main window is painted. Fresh: no profile yet, so the
+  // first start asks for the language; Enter takes the one offered.
+  bool StartEditor(bool Fresh = false) {
+    if (!Fresh) KnownProfile(FProgram);
+    FEditor.Program = FProgram;
+    FEditor.AlarmSeconds = 600;
+    if (!FEditor.Start({}, {"DISPLAY=" + FDisplay, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"})) return false;
+    FWatcher = std::make_unique<TX11Watcher>(FDisplay);
+    if (Fresh) {
+      TX11Window question;
+      if (!FindWindow(FDisplay, "^Select Language$", question)) return Failed("no language question");
+      Focus(question);
+      Keys("Return");
+    }
+    if (!FindWindow(FDisplay, "^ZEPH Skin Editor - ", FMain)) return Failed("no editor window");
+    const int cx = static_cast<int>(FMain.X + FMain.Width / 2), cy = static_cast<int>(FMain.Y + FMain.Height / 2);
+    std::string error;
+    if (!PollUntil([&] { return CaptureScreen(FDisplay, FScreen, error) && FScreen.Pixel(cx, cy) != 0; }))
+      return Failed("the editor window stays black " + error);
+    FBaseline = FWatcher->ShownWindows();
+    return true;
+  }
+
+  bool Failed(const std::string& What) {
+    const bool running = FEditor.Running();
+    ADD_FAILURE() << What << (running ? "" : "; the editor ended") << ":\n" << FEditor.Stderr;
+    return false;
+  }
+
+  void Xdotool(const std::vector<std::string>& Args) {
+    std::vector<std::string> command{"xdotool"};
+    command.insert(command.end(), Args.begin(), Args.end());
+    EXPECT_EQ(RunX11Tool(FDisplay, command), 0);
+  }
+  // A window manager gives the keyboard to the window a user works in; without one the test
+  // does.
+  void Focus(const TX11Window& Window) {
+    if (!GetParam()) Xdotool({"windowfocus", "--sync", Window.Id});
+  }
+  void Keys(const std::string& Keys) { Xdotool({"key", "--clearmodifiers", Keys}); }
+  void Click(long X, long Y) { Xdotool({"mousemove", std::to_string(X), std::to_string(Y), "click", "1"}); }
+
+  // Waits until Count windows besides the main window are on the screen.
+  bool WaitShown(int Count, const std::string& What) {
+    const bool settled =
+        PollUntil([&] { return !FEditor.Running() || FWatcher->ShownWindows() == FBaseline + Count; }, 20000);
+    return settled && FEditor.Running() ? true : Failed(What);
+  }
+
+  // Ends the editor as its window's close button does; true when it ended cleanly.
+  bool CloseEditor() {
+    if (!RequestClose(FDisplay, std::stoul(FMain.Id))) return Failed("no close request");
+    const int status = FEditor.Wait(60000);
+    EXPECT_EQ(status, 0) << FEditor.Stderr;
+    return status == 0;
+  }
+
+  TXvfb* FServer = nullptr;
+  std::string FDisplay;
+  std::string FProgram;
+  TZephseProcess FEditor;
+  std::unique_ptr<TX11Watcher> FWatcher;
+  TX11Window FMain;
+  TXwdImage FScreen;  // as the editor first showed
+  int FBaseline = 0;
+};
+
+std::string Desktops(const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Openbox" : "NoWindowManager"; }
+
+// Refused requests are reported on standard error; none may happen at all.
+void ExpectNoXErrors(const std::string& Stderr) { EXPECT_EQ(Stderr.find("X error"), std::string::npos) << Stderr; }
+
+// The captions of a menu bar along the top of Window: the words of its first line, as
+// horizontal ranges of the screen, left to right.
+std::vector<std::pair<long, long>> MenuCaptions(const TXwdImage& Screen, const TX11Window& Window) {
+  const long left = std::max(0L, Window.X), right = std::min<long>(Screen.Width, Window.X + 600);
+  std::map<uint32_t, int> counts;
+  for (long x = left; x < right; ++x) ++counts[Screen.Pixel(static_cast<int>(x), static_cast<int>(Window.Y + 10))];
+  const uint32_t background =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  auto ink = [&](long X) {
+    for (long y = Window.Y + 2; y < Window.Y + 19; ++y) {
+      const uint32_t p = Screen.Pixel(static_cast<int>(X), static_cast<int>(y));
+      int difference = 0;
+      for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(background >> shift & 0xFF));
+      if (difference > 150) return true;
+    }
+    return false;
+  };
+  std::vector<std::pair<long, long>> words;
+  for (long x = left; x < right; ++x) {
+    if (!ink(x)) continue;
+    if (words.empty() || x - words.back().second > 5)
+      words.push_back({x, x});
+    else
+      words.back().second = x;
+  }
+  return words;
+}
+
+TEST_P(EditorOnX11, FirstStartAsksTheLanguageAndKeepsTheSettings) {
+  ASSERT_TRUE(StartEditor(true));
+  ASSERT_TRUE(CloseEditor());
+  EXPECT_TRUE(FileHasText(ConfigFile(FProgram), "[SkinEditor]"));
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// Each menu of the bar opened by a click and closed by a click beside it, the File menu sixty
+// times at a user's pace.
+TEST_P(EditorOnX11, MenusOpenAndCloseByMouse) {
+  ASSERT_TRUE(StartEditor());
+  const auto captions = MenuCaptions(FScreen, FMain);
+  ASSERT_GE(captions.size(), 5u) << "no menu bar in " << FMain.Geometry;
+  const long y = FMain.Y + 10, beside = captions[4].second + 150;
+  for (size_t menu = 0; menu < 5; ++menu) {
+    const long x = (captions[menu].first + captions[menu].second) / 2;
+    const int openings = menu == 0 ? 60 : 5;
+    for (int i = 0; i < openings; ++i) {
+      Click(x, y);
+      ASSERT_TRUE(WaitShown(1, "menu " + std::to_string(menu) + " did not open at opening " + std::to_string(i + 1)));
+      std::this_thread::sleep_for(100ms + 50ms * (i % 4));
+      Click(beside, y);
+      ASSERT_TRUE(WaitShown(0, "menu " + std::to_string(menu) + " did not close at opening " + std::to_string(i + 1)));
+    }
+  }
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+struct TDialog {
+  const char* Keys;
+  const char* Title;  // a regular expression; empty for a message box, named like the program
+  bool Ok;            // Enter takes the dialog's default button, at no cost
+};
+
+// The dialogs behind the main window's shortcuts, opened and closed with Escape (and with Enter
+// where that changes nothing), the options dialog twenty times in a row.
+TEST_P(EditorOnX11, DialogsOpenAndCloseFromTheirShortcuts) {
+  ASSERT_TRUE(StartEditor());
+  const TDialog dialogs[] = {
+      {"ctrl+p", "^Options$", true},
+      {"F4", "^Options$", true},  // the project's description
+      {"F7", "^Localizations$", false},
+      {"F10", "^Custom Providers$", false},
+      {"F12", "^Script Editor - Custom Variables", false},
+      {"F8", "^Resource Repository$", false},
+      {"F11", "^Forms$", false},
+      {"ctrl+o", "^Open$", false},
+      {"ctrl+shift+s", "^Save As$", false},
+      {"F9", "^Save As$", false},  // a project never saved is built to a file asked for
+      {"ctrl+shift+F9", "^Save As$", false},
+      {"ctrl+F9", "", true},  // no player to run the skin in: a message says so
+  };
+  auto round = [&](const TDialog& Dialog, const char* Close, int Number) {
+    const std::string what = std::string(Dialog.Keys) + " then " + Close + " (" + std::to_string(Number) + ")";
+    Focus(FMain);
+    Keys(Dialog.Keys);
+    if (!WaitShown(1, what + ": no dialog")) return false;
+    TX11Window dialog;
+    if (*Dialog.Title && !FindWindow(FDisplay, Dialog.Title, dialog, 5000)) return Failed(what + ": not the dialog");
+    Keys(Close);
+    return WaitShown(0, what + ": the dialog stays");
+  };
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(round(dialogs[0], "Escape", i + 1));
+  for (const TDialog& dialog : dialogs) {
+    ASSERT_TRUE(round(dialog, "Escape", 1));
+    if (dialog.Ok) ASSERT_TRUE(round(dialog, "Return", 1));
+  }
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, EditorOnX11, ::testing::Bool(), Desktops);
+
+// The X server goes away under the editor: it ends, but saves its settings first.
+TEST(EditorOnX11LostDisplay, SavesTheSettingsAndEnds) {
+  TXvfb server;
+  std::string error;
+  if (!server.Start(error)) GTEST_SKIP() << "Xvfb cannot start: " << error;
+  const std::string program = CopyProgram(TempDir() + "/editor");
+  KnownProfile(program);
+  ASSERT_FALSE(FileHasText(ConfigFile(program), "Zoom="));
+  TZephseProcess editor;
+  editor.Program = program;
+  ASSERT_TRUE(editor.Start({}, {"DISPLAY=" + server.Display(), "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"}));
+  TX11Window window;
+  ASSERT_TRUE(FindWindow(server.Display(), "^ZEPH Skin Editor - ", window)) << editor.Stderr;
+  server.Stop();
+  EXPECT_EQ(editor.Wait(), 1) << editor.Stderr;
+  EXPECT_NE(editor.Stderr.find("zephse: the connection to the display was lost"), std::string::npos) << editor.Stderr;
+  EXPECT_TRUE(FileHasText(ConfigFile(program), "Zoom="));
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// What the display tests ask of the X server itself, kept apart from GoogleTest and the window
+// layer, whose names Xlib's macros break.
+
+#include <string>
+
+// Sends the X window Window the close request of the window-manager protocol (WM_DELETE_WINDOW),
+// as a window manager does for its close button.
+bool RequestClose(const std::string& Display, unsigned long Window);
+
+// A connection of the test's own that watches the screen.
+class TX11Watcher {
+ public:
+  explicit TX11Watcher(const std::string& Display);
+  ~TX11Watcher();
+  TX11Watcher(const TX11Watcher&) = delete;
+  TX11Watcher& operator=(const TX11Watcher&) = delete;
+
+  bool IsOpen() const { return FDisplay != nullptr; }
+  // The top-level windows on the screen: the root window's viewable children (a window
+  // manager's frames stand for the windows they hold). -1 when the server does not answer.
+  int ShownWindows();
+
+ private:
+  void* FDisplay = nullptr;
+};

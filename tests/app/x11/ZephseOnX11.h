@@ -1,0 +1,94 @@
+#pragma once
+// Helpers of the display tests that run zephse on a private X server and drive it as a user
+// does: windows found by name, input through xdotool, the screen read back with xwd.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "support/Xvfb.h"
+
+// The program's private servers, started on first use: a bare one and one with a window
+// manager. Null, with the reason in SkipReason, when that server cannot start.
+TXvfb* Desktop(bool WindowManager, std::string& SkipReason);
+
+// Polls an outside process's state (nothing here to wait on) until Done or TimeoutMs passed.
+inline bool PollUntil(const std::function<bool()>& Done, int TimeoutMs = 60000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+inline long ShellValue(const std::string& Shell, const std::string& Name) {
+  const size_t at = Shell.find(Name + "=");
+  return at == std::string::npos ? -1 : std::stol(Shell.substr(at + Name.size() + 1));
+}
+
+struct TX11Window {
+  std::string Id, Geometry;
+  long X = -1, Y = -1, Width = -1, Height = -1;
+};
+
+// The first window whose name matches the regular expression Name, with its place on the screen.
+inline bool FindWindow(const std::string& Display, const std::string& Name, TX11Window& Window, int TimeoutMs = 60000) {
+  const bool found = PollUntil(
+      [&] {
+        std::string out;
+        if (RunX11Tool(Display, {"xdotool", "search", "--onlyvisible", "--name", Name}, &out) != 0) return false;
+        Window.Id = out.substr(0, out.find('\n'));
+        return !Window.Id.empty();
+      },
+      TimeoutMs);
+  if (!found || RunX11Tool(Display, {"xdotool", "getwindowgeometry", "--shell", Window.Id}, &Window.Geometry) != 0)
+    return false;
+  Window.X = ShellValue(Window.Geometry, "X");
+  Window.Y = ShellValue(Window.Geometry, "Y");
+  Window.Width = ShellValue(Window.Geometry, "WIDTH");
+  Window.Height = ShellValue(Window.Geometry, "HEIGHT");
+  return true;
+}
+
+inline std::string ReadText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Whether the text file at Path (UTF-8 or UTF-16LE, as the program writes its configuration)
+// holds the ASCII text Text.
+inline bool FileHasText(const std::string& Path, const std::string& Text) {
+  std::string wide;
+  for (char c : Text) wide += {c, '\0'};
+  const std::string content = ReadText(Path);
+  return content.find(Text) != std::string::npos || content.find(wide) != std::string::npos;
+}
+
+// The program keeps its profile beside itself: a copy in a folder of its own starts with an
+// empty profile. Returns the copy's path.
+inline std::string CopyProgram(const std::string& Folder) {
+  const std::string program = ZEPHSE_PROGRAM;
+  const std::string copy = Folder + program.substr(program.rfind('/'));
+  std::filesystem::create_directories(Folder);
+  std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
+// The configuration file of the program Program.
+inline std::string ConfigFile(const std::string& Program) {
+  return Program.substr(0, Program.rfind('/')) + "/Profile" + Program.substr(Program.rfind('/')) + ".ini";
+}
+
+// A profile with the editor's settings section makes no first start, whose language question
+// would wait for an answer before the window shows.
+inline void KnownProfile(const std::string& Program = ZEPHSE_PROGRAM) {
+  const std::string config = ConfigFile(Program);
+  if (FileHasText(config, "[SkinEditor]")) return;
+  std::filesystem::create_directories(config.substr(0, config.rfind('/')));
+  std::ofstream(config, std::ios::app) << "\r\n[SkinEditor]\r\n";
+}
