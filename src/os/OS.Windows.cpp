@@ -220,6 +220,8 @@ void UnionUpdate(TWindow* W, const TRect& R, bool Erase) {
   WakeUiThread();
 }
 
+bool HasNonClient(const TWindow* W) { return W->Client != TRect(0, 0, W->Rect.Width(), W->Rect.Height()); }
+
 // Invalidates R (client coordinates of W) and, unless W clips its children, the parts of its
 // visible children that R covers.
 void InvalidateTree(TWindow* W, const TRect& R, bool Erase, bool AllChildren) {
@@ -235,15 +237,23 @@ void InvalidateTree(TWindow* W, const TRect& R, bool Erase, bool AllChildren) {
 
 void InvalidateAll(TWindow* W) { InvalidateTree(W, ClientBounds(W), true, true); }
 
-// The parent's area that a child covered, so that it is painted again once the child moves away.
+// The parent's area that a child covered, so that it is painted again once the child moves away;
+// the siblings it lay over paint their part of it too (a parent that clips its children leaves
+// them alone otherwise).
 void InvalidateParentArea(TWindow* W, const TRect& RectInParent) {
   if (!W->IsChild()) return;
   InvalidateTree(W->Parent, RectInParent, true, false);
+  for (TWindow* sibling : W->Parent->Children) {
+    if (sibling == W || !sibling->IsVisible()) continue;
+    TRect inSibling = RectInParent;
+    inSibling.Offset(-(sibling->Rect.Left + sibling->Client.Left), -(sibling->Rect.Top + sibling->Client.Top));
+    InvalidateTree(sibling, inSibling, true, true);
+    if (TRect overlap; HasNonClient(sibling) && IntersectRect(overlap, RectInParent, sibling->Rect))
+      sibling->NcPaint = true;
+  }
 }
 
 bool NeedsPaint(const TWindow* W) { return !W->Update.IsEmpty() || W->InternalPaint || W->NcPaint; }
-
-bool HasNonClient(const TWindow* W) { return W->Client != TRect(0, 0, W->Rect.Width(), W->Rect.Height()); }
 
 bool IsShowing(const TWindow* W) {
   for (; W; W = W->IsChild() ? W->Parent : nullptr) {
@@ -2062,6 +2072,21 @@ void CombineRect(HRGN Target, const TRect& R, int Mode) {
   DeleteObject(r);
 }
 
+// Takes away what the window W covers (screen coordinates): its rectangle, cut to its region.
+void ExcludeWindow(HRGN Target, const TWindow* W) {
+  HRGN covered = CreateRectRgnIndirect(ScreenRectOf(W, true));
+  if (W->Region) {
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(shape, W->Region, nullptr, RGN_COPY);
+    const TPoint origin = WindowOrigin(W);
+    OffsetRgn(shape, origin.X, origin.Y);
+    CombineRgn(covered, covered, shape, RGN_AND);
+    DeleteObject(shape);
+  }
+  CombineRgn(Target, Target, covered, RGN_DIFF);
+  DeleteObject(covered);
+}
+
 // The part of W's client (or whole window) area that it may draw on, in screen coordinates.
 HRGN VisibleRegion(const TWindow* W, bool WindowArea, bool ClipChildren) {
   HRGN rgn = CreateRectRgnIndirect(ScreenRectOf(W, WindowArea));
@@ -2079,12 +2104,12 @@ HRGN VisibleRegion(const TWindow* W, bool WindowArea, bool ClipChildren) {
     if (child->Style & WS_CLIPSIBLINGS)
       for (const TWindow* sibling : parent->Children) {
         if (sibling == child) break;  // the rest lie below
-        if (sibling->IsVisible()) CombineRect(rgn, ScreenRectOf(sibling, true), RGN_DIFF);
+        if (sibling->IsVisible()) ExcludeWindow(rgn, sibling);
       }
   }
   if (ClipChildren)
     for (const TWindow* child : W->Children)
-      if (child->IsVisible()) CombineRect(rgn, ScreenRectOf(child, true), RGN_DIFF);
+      if (child->IsVisible()) ExcludeWindow(rgn, child);
   return rgn;
 }
 

@@ -86,6 +86,39 @@ TEST_F(PaintTest, SiblingsAboveClipThoseBelowWithClipSiblings) {
   EXPECT_EQ(GetWindow(parent, GW_CHILD), upper);
 }
 
+// A shaped child over a sibling (a selection frame over what it frames): the sibling below paints
+// through the shape's hole, and where the child was once it moves.
+TEST_F(PaintTest, ShapedSiblingsClipOnlyTheirShapeAndUncoverWhatTheyLeave) {
+  HWND parent = Create(Bounds(0, 0, 100, 100), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, nullptr, Painter(RGB(255, 0, 0)));
+  COLORREF lowerColor = RGB(0, 0, 255);
+  HWND lower = Create(Bounds(0, 0, 100, 100), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, parent,
+                      [&](HWND h, UINT m, WPARAM w, LPARAM l) { return Painter(lowerColor)(h, m, w, l); });
+  HWND ring = Create(Bounds(20, 20, 40, 40), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, parent, Painter(RGB(0, 255, 0)));
+  HRGN shape = CreateRectRgn(0, 0, 40, 40);
+  HRGN hole = CreateRectRgn(2, 2, 38, 38);
+  CombineRgn(shape, shape, hole, RGN_DIFF);
+  DeleteObject(hole);
+  SetWindowRgn(ring, shape, 1);
+  SetWindowPos(ring, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Headless::WindowPixel(parent, TPoint(20, 20)), Green);
+
+  lowerColor = RGB(255, 255, 0);
+  InvalidateRect(lower, nullptr, 1);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Headless::WindowPixel(parent, TPoint(40, 40)), 0xFFFFFF00u) << "inside the hole";
+  EXPECT_EQ(Headless::WindowPixel(parent, TPoint(20, 20)), Green);
+
+  MoveWindow(ring, 50, 50, 40, 40, 1);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Headless::WindowPixel(parent, TPoint(20, 20)), 0xFFFFFF00u) << "where the ring was";
+  EXPECT_EQ(Headless::WindowPixel(parent, TPoint(50, 50)), Green);
+  ShowWindow(ring, SW_HIDE);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Headless::WindowPixel(parent, TPoint(50, 50)), 0xFFFFFF00u);
+  DestroyWindow(parent);  // before the colour its painter reads goes
+}
+
 TEST_F(PaintTest, InvalidationErasesFirstAndValidatedWindowsAreNotPainted) {
   int paints = 0;
   HWND h = Create(Bounds(0, 0, 50, 50), WS_POPUP | WS_VISIBLE, 0, nullptr, Painter(RGB(0, 0, 255), &paints));

@@ -504,6 +504,13 @@ void TZCLCustomTabControl::SetHoverTab(TZCLTab* Value) {
   Invalidate();
 }
 
+void TZCLCustomTabControl::UpdateTransparency() {
+  inherited::UpdateTransparency();
+  TControlStyle style = GetControlStyle();
+  style.Exclude(csOpaque);
+  SetControlStyle(style);
+}
+
 void TZCLCustomTabControl::Paint() {
   TCanvas* canvas = GetCanvas();
   DrawContentArea(canvas);

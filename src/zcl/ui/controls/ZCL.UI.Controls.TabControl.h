@@ -167,6 +167,9 @@ class TZCLCustomTabControl : public TZCLCustomControl {
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void Paint() override;
+  // The strip beside the tabs shows the parent: the control is never opaque, whatever its
+  // Transparent says.
+  void UpdateTransparency() override;
   void CMChildKey(TMessage& Message);
   void CMDesignHitTest(TMessage& Message);
   void WMGetDlgCode(TMessage& Message);

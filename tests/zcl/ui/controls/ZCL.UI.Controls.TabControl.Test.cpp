@@ -66,6 +66,18 @@ TEST(TabControl, TabsAreCaptionPlusPaddingWithGapsAndShrinkWhenNarrow) {
   EXPECT_TRUE(narrow.Item(1).TextTruncated);
 }
 
+// Beside the tabs the parent shows through, also once the style's resources were applied.
+TEST(TabControl, TheStripBesideTheTabsShowsTheParent) {
+  TTabFixture f;
+  f.Form->SetColor(TColor(0x0000FF));  // red
+  f.Tabs->Invalidate();
+  Headless::RunUntilIdle();
+  const TRect area = f.Tabs->GetTabAreaRect();
+  const TPoint beside(f.Item(2).Bounds.Right + 20, area.Top + area.Height() / 2);
+  ASSERT_LT(beside.X, area.Right);
+  EXPECT_EQ(Headless::WindowPixel(f.Tabs->GetHandle(), beside), 0xFFFF0000u);
+}
+
 TEST(TabControl, ActiveIndexIsClampedAndSkipsHiddenTabs) {
   TTabFixture f;
   struct Case {
