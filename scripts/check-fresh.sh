@@ -81,7 +81,11 @@ fi
 
 mounts=()
 cleanup() {
-  local i
+  local i p
+  # What the scripts inside left running (a display server, a bus) holds the mounts.
+  for p in /proc/[0-9]*; do
+    if [ "$(readlink "$p/root" 2>/dev/null)" = "$target" ]; then kill -9 "${p#/proc/}" 2>/dev/null || true; fi
+  done
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     umount -R "${mounts[i]}" 2>/dev/null || umount -R -l "${mounts[i]}" 2>/dev/null || true
   done
@@ -96,6 +100,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 mount_in() {  # mount_in <mount arguments...> <place inside the folder>
   local place=$target/${*: -1}
   mkdir -p "$place"
