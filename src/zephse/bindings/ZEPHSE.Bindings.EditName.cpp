@@ -5,6 +5,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Layout.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Manager.h"
 
@@ -20,13 +21,7 @@ T* Place(TZEPHSEEditNameForm* Form, StringView Name, Integer Left, Integer Top, 
 }  // namespace
 
 TZEPHSEEditNameForm::TZEPHSEEditNameForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
-  SetName(u"ZEPHSEEditNameForm");
-  SetCaption(u"Name Property");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(TBorderIcons{biSystemMenu});
-  SetPosition(poMainFormCenter);
-  SetClientWidth(335);
-  SetClientHeight(120);
+  BindingsLayout::SetUpDialog(this, u"ZEPHSEEditNameForm", u"Name Property", poMainFormCenter, 335, 120);
 
   lbPrompt = Place<TZCLLabel>(this, u"lbPrompt", 8, 8, 319, 16);
   lbPrompt->SetAlign(alTop);

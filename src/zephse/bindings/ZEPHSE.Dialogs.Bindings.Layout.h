@@ -3,12 +3,25 @@
 // each named and attached in one call.
 
 #include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 
 // A namespace of its own: the editor dialogs' layout helpers above this library take in what they
 // share with these.
 namespace BindingsLayout {
+
+// A dialog of fixed size with only the system menu in its title bar.
+inline void SetUpDialog(TCustomForm* Form, StringView Name, const String& Caption, TPosition Position,
+                        Integer ClientWidth, Integer ClientHeight) {
+  Form->SetName(String(Name));
+  Form->SetCaption(Caption);
+  Form->SetBorderStyle(bsSingle);
+  Form->SetBorderIcons(TBorderIcons{biSystemMenu});
+  Form->SetPosition(Position);
+  Form->SetClientWidth(ClientWidth);
+  Form->SetClientHeight(ClientHeight);
+}
 
 inline TZCLButton* PlaceButton(TComponent* Owner, TWinControl* Parent, StringView Name, const TRect& R,
                                const String& Caption) {

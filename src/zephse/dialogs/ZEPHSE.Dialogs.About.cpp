@@ -169,26 +169,16 @@ void TZEPHAboutBanner::Paint() {
 // ---- form ----------------------------------------------------------------------------------------
 
 TZEPHAboutForm::TZEPHAboutForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
-  SetName(u"ZEPHAboutForm");
-  SetCaption(u"About");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(TBorderIcons{biSystemMenu});
-  SetPosition(poScreenCenter);
-  SetClientWidth(614);
-  SetClientHeight(471);
+  SetUpDialog(this, u"ZEPHAboutForm", u"About", poScreenCenter, 614, 471);
   GetConstraints()->SetMinWidth(620);
   GetConstraints()->SetMinHeight(500);
 
-  Background = PlaceControl<TZEPHBackground>(this, this, u"Background", 0, 0, 614, 471);
-  Background->SetAlign(alClient);
-  Main = PlaceControl<TZCLPanel>(this, Background, u"Main", 0, 0, 614, 420);
-  Main->SetAlign(alClient);
-  L1 = PlaceControl<TZCLLabel>(this, Main, u"L1", 10, 10, 60, 15);
-  L1->SetCaption(u"E-mail:");
+  Background = PlaceAligned<TZEPHBackground>(this, this, u"Background", 0, 0, 614, 471, alClient);
+  Main = PlaceAligned<TZCLPanel>(this, Background, u"Main", 0, 0, 614, 420, alClient);
+  L1 = PlaceCaptioned<TZCLLabel>(this, Main, u"L1", 10, 10, 60, 15, u"E-mail:");
   lbSupport = PlaceControl<TZCLLabel>(this, Main, u"lbSupport", 80, 10, 200, 15);
   lbSupport->SetCursor(crHandPoint);
-  L2 = PlaceControl<TZCLLabel>(this, Main, u"L2", 10, 28, 60, 15);
-  L2->SetCaption(u"Author:");
+  L2 = PlaceCaptioned<TZCLLabel>(this, Main, u"L2", 10, 28, 60, 15, u"Author:");
   L2->GetFont()->SetStyle(TFontStyles{fsBold});
   lbAuthor = PlaceControl<TZCLLabel>(this, Main, u"lbAuthor", 80, 28, 240, 15);
   lbAuthor->GetFont()->SetStyle(TFontStyles{fsBold});
@@ -198,16 +188,13 @@ TZEPHAboutForm::TZEPHAboutForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner)
   lbWindowsVersion->SetAlignment(taRightJustify);
   lbWindowsVersion->SetEnabled(false);
   lbWindowsVersion->GetFont()->SetHeight(GetFont()->GetHeight() * 8 / 10);
-  pnlLinks = PlaceControl<TZCLPanel>(this, Main, u"pnlLinks", 0, 396, 614, 24);
-  pnlLinks->SetAlign(alBottom);
+  pnlLinks = PlaceAligned<TZCLPanel>(this, Main, u"pnlLinks", 0, 396, 614, 24, alBottom);
   lbWeb = PlaceControl<TZCLLabel>(this, pnlLinks, u"lbWeb", 10, 4, 180, 15);
   lbWeb->SetCursor(crHandPoint);
-  L5 = PlaceControl<TZCLLabel>(this, pnlLinks, u"L5", 200, 4, 120, 15);
-  L5->SetCaption(u"License");
+  L5 = PlaceCaptioned<TZCLLabel>(this, pnlLinks, u"L5", 200, 4, 120, 15, u"License");
   L5->SetCursor(crHandPoint);
   L5->OnClick = TNotifyEvent(this, &TZEPHAboutForm::LinkClick);
-  L6 = PlaceControl<TZCLLabel>(this, pnlLinks, u"L6", 330, 4, 120, 15);
-  L6->SetCaption(u"History");
+  L6 = PlaceCaptioned<TZCLLabel>(this, pnlLinks, u"L6", 330, 4, 120, 15, u"History");
   L6->SetCursor(crHandPoint);
   L6->OnClick = TNotifyEvent(this, &TZEPHAboutForm::LinkClick);
 
@@ -222,8 +209,7 @@ TZEPHAboutForm::TZEPHAboutForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner)
   FBanner->SetAlign(alClient);
   FBanner->GetStyle()->GetColorContent1()->SetValue(Main->GetStyle()->GetColorContent1()->GetValue());
 
-  B1 = PlaceControl<TZCLButton>(this, Background, u"B1", 504, 436, 100, 25);
-  B1->SetCaption(u"Ok");
+  B1 = PlaceCaptioned<TZCLButton>(this, Background, u"B1", 504, 436, 100, 25, u"Ok");
   B1->SetDefault(true);
   B1->SetCancel(true);
   B1->SetModalResult(mrOk);
@@ -327,12 +313,10 @@ TZEPHSEAboutForm::TZEPHSEAboutForm(TComponent* AOwner) : TZEPHAboutForm(AOwner) 
   SetCaption(String());
   SetClientWidth(625);
   FBanner->GetMargins()->SetBottom(24);
-  L8 = PlaceControl<TZCLLabel>(this, Main, u"L8", 10, 370, 80, 15);
-  L8->SetCaption(u"Powered By");
+  L8 = PlaceCaptioned<TZCLLabel>(this, Main, u"L8", 10, 370, 80, 15, u"Powered By");
   L8->GetFont()->SetStyle(TFontStyles{fsBold});
   L8->SetAnchors(TAnchors{akLeft, akBottom});
-  L9 = PlaceControl<TZCLLabel>(this, Main, u"L9", 100, 370, 240, 15);
-  L9->SetCaption(u"ZEPH source editor");
+  L9 = PlaceCaptioned<TZCLLabel>(this, Main, u"L9", 100, 370, 240, 15, u"ZEPH source editor");
   L9->SetAnchors(TAnchors{akLeft, akBottom});
 }
 

@@ -82,13 +82,7 @@ void TZEPHSEParentPropertyLayoutItemAdapter::SetParent(TObject* Candidate) {
 // ---- dialog ---------------------------------------------------------------------------------------
 
 TZEPHSEParentEditorForm::TZEPHSEParentEditorForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
-  SetName(u"ZEPHSEParentEditorForm");
-  SetCaption(u"Change Parent...");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(TBorderIcons{biSystemMenu});
-  SetPosition(poMainFormCenter);
-  SetClientWidth(383);
-  SetClientHeight(439);
+  SetUpDialog(this, u"ZEPHSEParentEditorForm", u"Change Parent...", poMainFormCenter, 383, 439);
   tvParents = PlaceControl<TZCLTreeList>(this, this, u"tvParents", 8, 8, 367, 388);
   tvParents->GetColumns()->Add(u"");
   tvParents->GetOptionsView()->GetColumns()->SetVisible(false);
@@ -98,14 +92,8 @@ TZEPHSEParentEditorForm::TZEPHSEParentEditorForm(TComponent* AOwner) : TZCLLocal
   tvParents->GetSubClass()->OnNodeDblClicked = {this, &TZEPHSEParentEditorForm::NodeDblClicked};
   tvParents->GetSubClass()->OnGetNodeCellStyle = {this, &TZEPHSEParentEditorForm::GetNodeCellStyle};
   tvParents->OnKeyDown = {this, &TZEPHSEParentEditorForm::TreeKeyDown};
-  btnOk = PlaceControl<TZCLButton>(this, this, u"btnOk", 189, 406, 90, 25);
-  btnOk->SetCaption(u"OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = PlaceControl<TZCLButton>(this, this, u"btnCancel", 285, 406, 90, 25);
-  btnCancel->SetCaption(u"Cancel");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  btnOk = PlaceDialogButton(this, this, u"btnOk", 189, 406, 90, 25, u"OK", mrOk);
+  btnCancel = PlaceDialogButton(this, this, u"btnCancel", 285, 406, 90, 25, u"Cancel", mrCancel);
 }
 
 bool TZEPHSEParentEditorForm::Execute(TObject* Element, HWND OwnerWindow) {

@@ -42,8 +42,7 @@ TZEPHSEColorPickerForm::TZEPHSEColorPickerForm(TComponent* AOwner) : TZCLLocaliz
   SetClientHeight(660);
   FOpacityCaption = DefaultOpacityCaption;
 
-  GB1 = PlaceControl<TZCLGroupBox>(this, this, u"GB1", 8, 4, 494, 96, TAnchors{akLeft, akTop, akRight});
-  GB1->SetCaption(u"Resource");
+  GB1 = PlaceCaptioned<TZCLGroupBox>(this, this, u"GB1", 8, 4, 494, 96, u"Resource", TAnchors{akLeft, akTop, akRight});
   cbResources = PlaceControl<TZCLComboBox>(this, GB1, u"cbResources", 10, 24, 474, 23);
   cbResources->SetMode(cbmList);
   cbResources->OnCustomDrawItem = {this, &TZEPHSEColorPickerForm::cbResourcesDrawItem};
@@ -84,10 +83,7 @@ TZEPHSEColorPickerForm::TZEPHSEColorPickerForm(TComponent* AOwner) : TZCLLocaliz
   btnCancel->SetCaption(u"Cancel");
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
-  btnOK = PlaceControl<TZCLButton>(this, this, u"btnOK", 412, 627, 90, 25, TAnchors{akRight, akBottom});
-  btnOK->SetCaption(u"OK");
-  btnOK->SetDefault(true);
-  btnOK->SetModalResult(mrOk);
+  btnOK = PlaceDialogButton(this, this, u"btnOK", 412, 627, 90, 25, u"OK", mrOk, TAnchors{akRight, akBottom});
 
   UpdateOpacityLabel();
   TZEPHSEResourcesEditor::PopulateResources(cbResources, TZCLResourceColor::StaticClass());

@@ -33,10 +33,7 @@ TZEPHSECopySpecialDialog::TZEPHSECopySpecialDialog(TComponent* AOwner) : TZCLLoc
     part->OnClick = {this, &TZEPHSECopySpecialDialog::PartClick};
     FParts[i++] = part;
   }
-  btnOk = PlaceControl<TZCLButton>(this, this, u"btnOk", 135, 190, 90, 25);
-  btnOk->SetCaption(u"OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
+  btnOk = PlaceDialogButton(this, this, u"btnOk", 135, 190, 90, 25, u"OK", mrOk);
   SetActiveControl(cbAll);
 }
 

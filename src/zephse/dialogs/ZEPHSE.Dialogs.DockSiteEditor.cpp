@@ -19,13 +19,7 @@ TZSEBaseForm* NodeForm(TZCLTreeListNode* Node) { return static_cast<TZSEBaseForm
 }  // namespace
 
 TZEPHSEDockSiteEditorDialog::TZEPHSEDockSiteEditorDialog(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
-  SetName(u"ZEPHSEDockSiteEditorDialog");
-  SetCaption(u"Forms");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(TBorderIcons{biSystemMenu});
-  SetPosition(poMainFormCenter);
-  SetClientWidth(374);
-  SetClientHeight(470);
+  SetUpDialog(this, u"ZEPHSEDockSiteEditorDialog", u"Forms", poMainFormCenter, 374, 470);
   L1 = PlaceControl<TZCLLabel>(this, this, u"L1", 8, 8, 358, 32);
   L1->GetStyle()->SetWordWrap(true);
   L1->SetCaption(u"The forms this dock site may hold:");
@@ -35,18 +29,11 @@ TZEPHSEDockSiteEditorDialog::TZEPHSEDockSiteEditorDialog(TComponent* AOwner) : T
   lvTable->GetOptionsView()->GetColumns()->SetVisible(false);
   lvTable->GetOptionsView()->GetColumns()->SetAutoWidth(true);
   lvTable->GetSubClass()->OnNodeChecked = {this, &TZEPHSEDockSiteEditorDialog::NodeChecked};
-  L2 = PlaceControl<TZCLLabel>(this, this, u"L2", 8, 372, 358, 16);
-  L2->SetCaption(u"Default form:");
+  L2 = PlaceCaptioned<TZCLLabel>(this, this, u"L2", 8, 372, 358, 16, u"Default form:");
   cbDefaultForm = PlaceControl<TZCLComboBox>(this, this, u"cbDefaultForm", 8, 392, 358, 23);
   cbDefaultForm->SetMode(cbmList);
-  btnOK = PlaceControl<TZCLButton>(this, this, u"btnOK", 180, 437, 90, 25);
-  btnOK->SetCaption(u"Ok");
-  btnOK->SetDefault(true);
-  btnOK->SetModalResult(mrOk);
-  btnCancel = PlaceControl<TZCLButton>(this, this, u"btnCancel", 276, 437, 90, 25);
-  btnCancel->SetCaption(u"Cancel");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  btnOK = PlaceDialogButton(this, this, u"btnOK", 180, 437, 90, 25, u"Ok", mrOk);
+  btnCancel = PlaceDialogButton(this, this, u"btnCancel", 276, 437, 90, 25, u"Cancel", mrCancel);
 }
 
 bool TZEPHSEDockSiteEditorDialog::Execute(TZSELayoutDockSiteForms* Forms, HWND OwnerWindow) {

@@ -69,8 +69,7 @@ TZEPHFontPickerForm::TZEPHFontPickerForm(TComponent* AOwner) : TZCLLocalizableFo
   SetClientWidth(480);
   SetClientHeight(640);
 
-  gbResources = PlaceControl<TZCLGroupBox>(this, this, u"gbResources", 8, 4, 464, 54);
-  gbResources->SetCaption(u"Resource");
+  gbResources = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbResources", 8, 4, 464, 54, u"Resource");
   cbResources = PlaceControl<TZCLComboBox>(this, gbResources, u"cbResources", 10, 22, 444, 23);
   cbResources->SetMode(cbmList);
   cbResources->OnSelect = {this, &TZEPHFontPickerForm::ResourceSelect};
@@ -148,16 +147,11 @@ TZEPHFontPickerForm::TZEPHFontPickerForm(TComponent* AOwner) : TZCLLocalizableFo
   cbAllowColoration->SetCaption(u"Allow coloration");
   cbAllowColoration->OnClick = {this, &TZEPHFontPickerForm::AllowColorationClick};
 
-  btnApply = PlaceControl<TZCLButton>(this, this, u"btnApply", 190, 607, 90, 25);
-  btnApply->SetCaption(u"Apply");
+  btnApply = PlaceCaptioned<TZCLButton>(this, this, u"btnApply", 190, 607, 90, 25, u"Apply");
   btnApply->OnClick = {this, &TZEPHFontPickerForm::btnApplyClick};
-  bCancel = PlaceControl<TZCLButton>(this, this, u"bCancel", 286, 607, 90, 25);
-  bCancel->SetCaption(u"Cancel");
+  bCancel = PlaceCaptioned<TZCLButton>(this, this, u"bCancel", 286, 607, 90, 25, u"Cancel");
   bCancel->OnClick = {this, &TZEPHFontPickerForm::bCancelClick};
-  bOk = PlaceControl<TZCLButton>(this, this, u"bOk", 382, 607, 90, 25);
-  bOk->SetCaption(u"Ok");
-  bOk->SetDefault(true);
-  bOk->SetModalResult(mrOk);
+  bOk = PlaceDialogButton(this, this, u"bOk", 382, 607, 90, 25, u"Ok", mrOk);
 
   for (TZCLGroupBox* g : {lbColor, lbFontSize, lbQuality, lbFontName, lbFontStyles, gbShadow})
     g->OnCheckBoxStateChanged = {this, &TZEPHFontPickerForm::GroupCheckChanged};

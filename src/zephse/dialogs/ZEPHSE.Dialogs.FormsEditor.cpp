@@ -32,13 +32,7 @@ void DefaultDeleteForm(TZSEBaseForm* Form) {
 }  // namespace
 
 TZEPHSEFormsEditorDialog::TZEPHSEFormsEditorDialog(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
-  SetName(u"ZEPHSEFormsEditorDialog");
-  SetCaption(u"Forms");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(TBorderIcons{biSystemMenu});
-  SetPosition(poMainFormCenter);
-  SetClientWidth(545);
-  SetClientHeight(366);
+  SetUpDialog(this, u"ZEPHSEFormsEditorDialog", u"Forms", poMainFormCenter, 545, 366);
 
   alActions = Create<TActionList>(static_cast<TComponent*>(this));
   acEdit = Create<TAction>(static_cast<TComponent*>(this));
@@ -63,17 +57,13 @@ TZEPHSEFormsEditorDialog::TZEPHSEFormsEditorDialog(TComponent* AOwner) : TZCLLoc
   lvTable->GetOptionsBehavior()->SetDragSorting(true);
   lvTable->GetSubClass()->OnNodeDblClicked = {this, &TZEPHSEFormsEditorDialog::NodeDblClicked};
   lvTable->GetSubClass()->OnDragSorting = {this, &TZEPHSEFormsEditorDialog::TableDragSorted};
-  btnCreate = PlaceControl<TZCLButton>(this, this, u"btnCreate", 447, 8, 90, 25);
-  btnCreate->SetCaption(u"Create");
+  btnCreate = PlaceCaptioned<TZCLButton>(this, this, u"btnCreate", 447, 8, 90, 25, u"Create");
   btnCreate->OnClick = {this, &TZEPHSEFormsEditorDialog::btnCreateClick};
   btnEdit = PlaceControl<TZCLButton>(this, this, u"btnEdit", 447, 39, 90, 25);
   btnEdit->SetAction(acEdit);
   btnDelete = PlaceControl<TZCLButton>(this, this, u"btnDelete", 447, 70, 90, 25);
   btnDelete->SetAction(acDelete);
-  btnClose = PlaceControl<TZCLButton>(this, this, u"btnClose", 447, 333, 90, 25);
-  btnClose->SetCaption(u"Close");
-  btnClose->SetCancel(true);
-  btnClose->SetModalResult(mrCancel);
+  btnClose = PlaceDialogButton(this, this, u"btnClose", 447, 333, 90, 25, u"Close", mrCancel);
 }
 
 void TZEPHSEFormsEditorDialog::Execute(HWND OwnerWindow) {

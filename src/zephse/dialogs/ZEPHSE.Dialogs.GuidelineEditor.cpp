@@ -27,24 +27,16 @@ TZEPHSEGuidelineEditorDialog::TZEPHSEGuidelineEditorDialog(TComponent* AOwner) :
   SetClientHeight(178);
   GetPadding()->SetAll(5);
 
-  G1 = PlaceControl<TZCLGroupBox>(this, this, u"G1", 5, 5, 303, 64);
-  G1->SetCaption(u"Orientation");
-  R1 = PlaceControl<TZCLRadioBox>(this, G1, u"R1", 10, 24, 135, 25);
-  R1->SetCaption(u"Horizontal");
-  R2 = PlaceControl<TZCLRadioBox>(this, G1, u"R2", 155, 24, 135, 25);
-  R2->SetCaption(u"Vertical");
+  G1 = PlaceCaptioned<TZCLGroupBox>(this, this, u"G1", 5, 5, 303, 64, u"Orientation");
+  R1 = PlaceCaptioned<TZCLRadioBox>(this, G1, u"R1", 10, 24, 135, 25, u"Horizontal");
+  R2 = PlaceCaptioned<TZCLRadioBox>(this, G1, u"R2", 155, 24, 135, 25, u"Vertical");
 
-  G2 = PlaceControl<TZCLGroupBox>(this, this, u"G2", 5, 75, 303, 64);
-  G2->SetCaption(u"Offset");
-  L1 = PlaceControl<TZCLLabel>(this, G2, u"L1", 10, 28, 135, 16);
-  L1->SetCaption(u"Offset in pixels:");
+  G2 = PlaceCaptioned<TZCLGroupBox>(this, this, u"G2", 5, 75, 303, 64, u"Offset");
+  L1 = PlaceCaptioned<TZCLLabel>(this, G2, u"L1", 10, 28, 135, 16, u"Offset in pixels:");
   seOffset = PlaceControl<TZCLSpinEdit>(this, G2, u"seOffset", 155, 24, 135, 23);
   seOffset->OnKeyDown = {this, &TZEPHSEGuidelineEditorDialog::seOffsetKeyDown};
 
-  btnOk = PlaceControl<TZCLButton>(this, this, u"btnOk", 218, 148, 90, 25);
-  btnOk->SetCaption(u"OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
+  btnOk = PlaceDialogButton(this, this, u"btnOk", 218, 148, 90, 25, u"OK", mrOk);
   SetActiveControl(seOffset);
 }
 

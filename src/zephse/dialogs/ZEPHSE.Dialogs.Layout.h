@@ -3,6 +3,7 @@
 // the actions and popup-menu items of a form.
 
 #include "vcl/VCL.Controls.h"
+#include "vcl/VCL.Forms.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Layout.h"
 
 template <class T>
@@ -16,6 +17,36 @@ T* PlaceControl(TComponent* Owner, TWinControl* Parent, StringView Name, Integer
   return control;
 }
 
+// PlaceControl for a control that shows a caption from the start.
+template <class T>
+T* PlaceCaptioned(TComponent* Owner, TWinControl* Parent, StringView Name, Integer Left, Integer Top, Integer Width,
+                  Integer Height, const String& Caption, TAnchors Anchors = TAnchors{akLeft, akTop}) {
+  T* control = PlaceControl<T>(Owner, Parent, Name, Left, Top, Width, Height, Anchors);
+  control->SetCaption(Caption);
+  return control;
+}
+
+// PlaceControl for a control that fills a side or the rest of its parent.
+template <class T>
+T* PlaceAligned(TComponent* Owner, TWinControl* Parent, StringView Name, Integer Left, Integer Top, Integer Width,
+                Integer Height, TAlign Align) {
+  T* control = PlaceControl<T>(Owner, Parent, Name, Left, Top, Width, Height);
+  control->SetAlign(Align);
+  return control;
+}
+
+// A button that closes its dialog with Result: the default one for mrOk, the one Esc presses for
+// mrCancel.
+inline TZCLButton* PlaceDialogButton(TComponent* Owner, TWinControl* Parent, StringView Name, Integer Left, Integer Top,
+                                     Integer Width, Integer Height, const String& Caption, TModalResult Result,
+                                     TAnchors Anchors = TAnchors{akLeft, akTop}) {
+  auto* button = PlaceCaptioned<TZCLButton>(Owner, Parent, Name, Left, Top, Width, Height, Caption, Anchors);
+  if (Result == mrOk) button->SetDefault(true);
+  if (Result == mrCancel) button->SetCancel(true);
+  button->SetModalResult(Result);
+  return button;
+}
+
 // An action of Owner in List that runs OnExecute.
 inline TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Name, const String& Caption,
                             TNotifyEvent OnExecute) {
@@ -23,3 +54,4 @@ inline TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Nam
 }
 
 using BindingsLayout::PlaceMenuItem;
+using BindingsLayout::SetUpDialog;

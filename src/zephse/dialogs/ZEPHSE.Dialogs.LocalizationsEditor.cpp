@@ -89,8 +89,7 @@ TZEPHSELocalizationsEditorDialog::TZEPHSELocalizationsEditorDialog(TComponent* A
   miLanguageRemove = NewItem(pmLanguages, u"miLanguageRemove", u"Remove", nullptr,
                              &TZEPHSELocalizationsEditorDialog::miLanguageRemoveClick);
 
-  L1 = PlaceControl<TZCLLabel>(this, this, u"L1", 8, 12, 110, 16);
-  L1->SetCaption(u"Default language:");
+  L1 = PlaceCaptioned<TZCLLabel>(this, this, u"L1", 8, 12, 110, 16, u"Default language:");
   cbLanguages = PlaceControl<TZCLComboBox>(this, this, u"cbLanguages", 120, 8, 200, 23);
   cbLanguages->SetMode(cbmList);
   cbLanguages->OnSelect = {this, &TZEPHSELocalizationsEditorDialog::LanguagesSelect};
@@ -117,8 +116,7 @@ TZEPHSELocalizationsEditorDialog::TZEPHSELocalizationsEditorDialog(TComponent* A
 
   W1 = PlaceControl<TZCLLabel>(this, this, u"W1", 8, 508, 500, 16, TAnchors{akLeft, akBottom});
   W1->SetCaption(Format(u"Refer to a text from a skin text as %s", {String(u"@Lng:ID;")}));
-  btnOK = PlaceControl<TZCLButton>(this, this, u"btnOK", 494, 530, 90, 25, TAnchors{akRight, akBottom});
-  btnOK->SetCaption(u"OK");
+  btnOK = PlaceCaptioned<TZCLButton>(this, this, u"btnOK", 494, 530, 90, 25, u"OK", TAnchors{akRight, akBottom});
   btnOK->OnClick = {this, &TZEPHSELocalizationsEditorDialog::btnOKClick};
   btnCancel = PlaceControl<TZCLButton>(this, this, u"btnCancel", 590, 530, 90, 25, TAnchors{akRight, akBottom});
   btnCancel->SetCaption(u"Cancel");

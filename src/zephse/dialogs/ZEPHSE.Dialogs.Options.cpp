@@ -480,8 +480,7 @@ TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZCLLocalizableForm(AOw
   SetClientHeight(574);
   FModifiedLockCount = 1;
 
-  Background = PlaceControl<TZEPHBackground>(this, this, u"Background", 0, 0, 742, 574);
-  Background->SetAlign(alClient);
+  Background = PlaceAligned<TZEPHBackground>(this, this, u"Background", 0, 0, 742, 574, alClient);
   Background->SetMenuAreaWidth(226);
   Background->SetShowSearchBox(true);
   lbProfile = PlaceControl<TZCLLabel>(this, Background, u"lbProfile", 8, 60, 212, 15);
@@ -497,23 +496,18 @@ TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZCLLocalizableForm(AOw
   Container = PlaceControl<TZCLPanel>(this, Background, u"Container", 238, 60, 496, 460);
   Container->SetBorders({});
 
-  btnApply = PlaceControl<TZCLButton>(this, Background, u"btnApply", 634, 541, 100, 25);
-  btnApply->SetCaption(u"Apply");
+  btnApply = PlaceCaptioned<TZCLButton>(this, Background, u"btnApply", 634, 541, 100, 25, u"Apply");
   btnApply->SetEnabled(false);
   btnApply->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::ApplyClick);
-  btnCancel = PlaceControl<TZCLButton>(this, Background, u"btnCancel", 528, 541, 100, 25);
-  btnCancel->SetCaption(u"Cancel");
+  btnCancel = PlaceCaptioned<TZCLButton>(this, Background, u"btnCancel", 528, 541, 100, 25, u"Cancel");
   btnCancel->SetCancel(true);
   btnCancel->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::CancelClick);
-  btnOk = PlaceControl<TZCLButton>(this, Background, u"btnOk", 422, 541, 100, 25);
-  btnOk->SetCaption(u"OK");
+  btnOk = PlaceCaptioned<TZCLButton>(this, Background, u"btnOk", 422, 541, 100, 25, u"OK");
   btnOk->SetDefault(true);
   btnOk->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::OkClick);
-  btnAbout = PlaceControl<TZCLButton>(this, Background, u"btnAbout", 8, 541, 100, 25);
-  btnAbout->SetCaption(u"About");
+  btnAbout = PlaceCaptioned<TZCLButton>(this, Background, u"btnAbout", 8, 541, 100, 25, u"About");
   btnAbout->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::AboutClick);
-  btnReset = PlaceControl<TZCLButton>(this, Background, u"btnReset", 114, 541, 120, 25);
-  btnReset->SetCaption(u"Reset");
+  btnReset = PlaceCaptioned<TZCLButton>(this, Background, u"btnReset", 114, 541, 120, 25, u"Reset");
   btnReset->OnClick = TNotifyEvent(this, &TZEPHOptionsForm::ResetPageClick);
   pmResetOptions = Create<TPopupMenu>(this);
   pmResetOptions->SetName(u"pmResetOptions");

@@ -71,8 +71,7 @@ TZEPHSESkinEditorOptions::TZEPHSESkinEditorOptions(TComponent* AOwner) : TZEPHOp
   SetClientHeight(445);
   const TNotifyEvent changed(this, &TZEPHSESkinEditorOptions::Changed);
 
-  gbPaths = PlaceControl<TZCLGroupBox>(this, this, u"gbPaths", 8, 8, 398, 130);
-  gbPaths->SetCaption(u"Paths");
+  gbPaths = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbPaths", 8, 8, 398, 130, u"Paths");
   edOutputPath =
       PlaceButtonEdit(this, gbPaths, u"edOutputPath", 40, {this, &TZEPHSESkinEditorOptions::BrowseOutputPath},
                       {this, &TZEPHSESkinEditorOptions::ClearOutputPath});
@@ -83,15 +82,13 @@ TZEPHSESkinEditorOptions::TZEPHSESkinEditorOptions(TComponent* AOwner) : TZEPHOp
   edPathToPlayer->SetReadOnly(true);
   edPathToPlayer->OnChange = changed;
 
-  gbAppearance = PlaceControl<TZCLGroupBox>(this, this, u"gbAppearance", 8, 146, 398, 60);
-  gbAppearance->SetCaption(u"Appearance");
+  gbAppearance = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbAppearance", 8, 146, 398, 60, u"Appearance");
   cbNightMode = PlaceControl<TZCLComboBox>(this, gbAppearance, u"cbNightMode", 12, 24, 374, 23);
   cbNightMode->SetMode(cbmList);
   for (const Char* text : {u"System", u"Light", u"Dark"}) cbNightMode->AddItem(text, nullptr);
   cbNightMode->OnSelect = changed;
 
-  gbProjects = PlaceControl<TZCLGroupBox>(this, this, u"gbProjects", 8, 214, 398, 110);
-  gbProjects->SetCaption(u"Projects");
+  gbProjects = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbProjects", 8, 214, 398, 110, u"Projects");
   cbProjects = PlaceControl<TZCLComboBox>(this, gbProjects, u"cbProjects", 12, 24, 374, 23);
   cbProjects->SetMode(cbmList);
   for (const Char* text : {u"Ember", u"Glade 4K", u"Blank"}) cbProjects->AddItem(text, nullptr);
@@ -99,8 +96,7 @@ TZEPHSESkinEditorOptions::TZEPHSESkinEditorOptions(TComponent* AOwner) : TZEPHOp
   CB2 = PlaceCheckBox(this, gbProjects, u"CB2", 56, u"Back up the project before saving", changed);
   CB3 = PlaceCheckBox(this, gbProjects, u"CB3", 80, u"Open the last project at start", changed);
 
-  gbSystem = PlaceControl<TZCLGroupBox>(this, this, u"gbSystem", 8, 332, 398, 56);
-  gbSystem->SetCaption(u"System");
+  gbSystem = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbSystem", 8, 332, 398, 56, u"System");
   CB1 = PlaceCheckBox(this, gbSystem, u"CB1", 24, u"Open skin projects with this program", changed);
 }
 
@@ -189,16 +185,14 @@ TZEPHSEOptionsEditingFrame::TZEPHSEOptionsEditingFrame(TComponent* AOwner)
   SetClientWidth(516);
   SetClientHeight(510);
   const TNotifyEvent changed(this, &TZEPHSEOptionsEditingFrame::Changed);
-  C2 = PlaceControl<TZCLGroupBox>(this, this, u"C2", 8, 8, 500, 180);
-  C2->SetCaption(u"Behaviour");
+  C2 = PlaceCaptioned<TZCLGroupBox>(this, this, u"C2", 8, 8, 500, 180, u"Behaviour");
   CB3 = PlaceCheckBox(this, C2, u"CB3", 24, u"Allow keyboard shortcuts", changed);
   CB4 = PlaceCheckBox(this, C2, u"CB4", 48, u"Show sizing points", changed);
   CB5 = PlaceCheckBox(this, C2, u"CB5", 72, u"Offset cloned elements", changed);
   CB1 = PlaceCheckBox(this, C2, u"CB1", 96, u"Select elements with the right button", changed);
   CB6 = PlaceCheckBox(this, C2, u"CB6", 120, u"Show child forms in separate tabs", changed);
   CB7 = PlaceCheckBox(this, C2, u"CB7", 144, u"Snap elements to guidelines", changed);
-  C1 = PlaceControl<TZCLGroupBox>(this, this, u"C1", 8, 196, 500, 150);
-  C1->SetCaption(u"Colors");
+  C1 = PlaceCaptioned<TZCLGroupBox>(this, this, u"C1", 8, 196, 500, 150, u"Colors");
   static const Char* const labels[4] = {u"Desktop background", u"Magnifier grid lines", u"Desktop guidelines",
                                         u"Texture background"};
   static const Char* const names[2][4] = {{u"btnColor1", u"btnColor2", u"btnColor3", u"btnColor4"},

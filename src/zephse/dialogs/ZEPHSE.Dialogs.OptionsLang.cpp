@@ -98,12 +98,10 @@ TZEPHOptionsFrameLang::TZEPHOptionsFrameLang(TComponent* AOwner) : TZEPHOptionsD
   SetCaption(u"Options");
   SetClientWidth(474);
   SetClientHeight(427);
-  LangBox = PlaceControl<TZEPHLangBox>(this, this, u"LangBox", 0, 0, 474, 370);
-  LangBox->SetAlign(alClient);
+  LangBox = PlaceAligned<TZEPHLangBox>(this, this, u"LangBox", 0, 0, 474, 370, alClient);
   LangBox->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHOptionsFrameLang::LangBoxSelectItem};
   LangBox->GetSubClass()->OnNodeDblClicked = {this, &TZEPHOptionsFrameLang::NodeDblClicked};
-  L1 = PlaceControl<TZCLLabel>(this, this, u"L1", 0, 378, 474, 15);
-  L1->SetCaption(u"Default code page for non-Unicode texts:");
+  L1 = PlaceCaptioned<TZCLLabel>(this, this, u"L1", 0, 378, 474, 15, u"Default code page for non-Unicode texts:");
   L1->SetAlign(alBottom);
   cbCodePage = PlaceControl<TZCLComboBox>(this, this, u"cbCodePage", 0, 400, 474, 23);
   cbCodePage->SetMode(cbmList);

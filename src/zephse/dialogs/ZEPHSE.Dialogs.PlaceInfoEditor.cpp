@@ -45,13 +45,7 @@ void TZEPHSEPlaceInfoPreview::Paint() {
 }
 
 TZEPHSEPlaceInfoEditorForm::TZEPHSEPlaceInfoEditorForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
-  SetName(u"ZEPHSEPlaceInfoEditorForm");
-  SetCaption(u"Place Property");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(TBorderIcons{biSystemMenu});
-  SetPosition(poMainFormCenter);
-  SetClientWidth(557);
-  SetClientHeight(399);
+  SetUpDialog(this, u"ZEPHSEPlaceInfoEditorForm", u"Place Property", poMainFormCenter, 557, 399);
   FSaved = Create<TZSEPlaceInfo>();
   FScratch = Create<TZSEPlaceInfo>();
   FScratch->GetMargins()->SetValue(TRect(4, 4, 4, 4));
@@ -78,19 +72,11 @@ TZEPHSEPlaceInfoEditorForm::TZEPHSEPlaceInfoEditorForm(TComponent* AOwner) : TZC
   W1->SetCaption(u"The size of this control is fixed by its texture.");
   W1->SetVisible(false);
 
-  btnReset = PlaceControl<TZCLButton>(this, this, u"btnReset", 16, 366, 90, 25);
-  btnReset->SetCaption(u"Reset");
+  btnReset = PlaceCaptioned<TZCLButton>(this, this, u"btnReset", 16, 366, 90, 25, u"Reset");
   btnReset->OnClick = {this, &TZEPHSEPlaceInfoEditorForm::btnResetClick};
-  btnOk = PlaceControl<TZCLButton>(this, this, u"btnOk", 267, 366, 90, 25);
-  btnOk->SetCaption(u"OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = PlaceControl<TZCLButton>(this, this, u"btnCancel", 363, 366, 90, 25);
-  btnCancel->SetCaption(u"Cancel");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
-  btnApply = PlaceControl<TZCLButton>(this, this, u"btnApply", 459, 366, 90, 25);
-  btnApply->SetCaption(u"Apply");
+  btnOk = PlaceDialogButton(this, this, u"btnOk", 267, 366, 90, 25, u"OK", mrOk);
+  btnCancel = PlaceDialogButton(this, this, u"btnCancel", 363, 366, 90, 25, u"Cancel", mrCancel);
+  btnApply = PlaceCaptioned<TZCLButton>(this, this, u"btnApply", 459, 366, 90, 25, u"Apply");
   btnApply->OnClick = {this, &TZEPHSEPlaceInfoEditorForm::btnApplyClick};
 
   auto* actions = Create<TActionList>(static_cast<TComponent*>(this));

@@ -21,22 +21,14 @@ Integer SpinInt(TZCLSpinEdit* Spin) {
 }  // namespace
 
 TZEPHSEPlacementEditorForm::TZEPHSEPlacementEditorForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
-  SetName(u"ZEPHSEPlacementEditorForm");
-  SetCaption(u"Placement Property");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(TBorderIcons{biSystemMenu});
-  SetPosition(poMainFormCenter);
-  SetClientWidth(333);
-  SetClientHeight(400);
+  SetUpDialog(this, u"ZEPHSEPlacementEditorForm", u"Placement Property", poMainFormCenter, 333, 400);
 
-  gbMaster = PlaceControl<TZCLGroupBox>(this, this, u"gbMaster", 8, 8, 317, 60);
-  gbMaster->SetCaption(u"Master form");
+  gbMaster = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbMaster", 8, 8, 317, 60, u"Master form");
   cbMaster = PlaceControl<TZCLComboBox>(this, gbMaster, u"cbMaster", 8, 24, 297, 23);
   cbMaster->SetMode(cbmList);
   cbMaster->OnSelect = {this, &TZEPHSEPlacementEditorForm::cbMasterSelect};
 
-  gbPinToMaster = PlaceControl<TZCLGroupBox>(this, this, u"gbPinToMaster", 8, 76, 317, 280);
-  gbPinToMaster->SetCaption(u"Pin to master");
+  gbPinToMaster = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbPinToMaster", 8, 76, 317, 280, u"Pin to master");
   gbPinToMaster->GetCheckBox()->SetVisible(true);
   gbPinToMaster->GetCheckBox()->SetAction(cbaToggleChildrenEnableState);
   gbPinToMaster->OnCheckBoxStateChanged = {this, &TZEPHSEPlacementEditorForm::PinChanged};
@@ -46,8 +38,7 @@ TZEPHSEPlacementEditorForm::TZEPHSEPlacementEditorForm(TComponent* AOwner) : TZC
   for (const Char* side : {u"Left", u"Top", u"Right", u"Bottom"}) cbPosition->AddItem(side, nullptr);
   cbAutoPosition = PlaceControl<TZCLCheckBox>(this, gbPinToMaster, u"cbAutoPosition", 8, 56, 297, 36);
   cbAutoPosition->SetCaption(u"Move the window automatically to keep it on the screen");
-  gbIndents = PlaceControl<TZCLGroupBox>(this, gbPinToMaster, u"gbIndents", 8, 100, 297, 168);
-  gbIndents->SetCaption(u"Indents");
+  gbIndents = PlaceCaptioned<TZCLGroupBox>(this, gbPinToMaster, u"gbIndents", 8, 100, 297, 168, u"Indents");
   const TPoint places[4] = {{8, 64}, {104, 24}, {200, 64}, {104, 104}};
   const Char* names[4] = {u"seIndentLeft", u"seIndentTop", u"seIndentRight", u"seIndentBottom"};
   for (Integer i = 0; i < 4; ++i) {
@@ -55,18 +46,11 @@ TZEPHSEPlacementEditorForm::TZEPHSEPlacementEditorForm(TComponent* AOwner) : TZC
     FIndents[i]->GetOptionsValue()->SetMinValue(-8000);
     FIndents[i]->GetOptionsValue()->SetMaxValue(8000);
   }
-  btnReset = PlaceControl<TZCLButton>(this, gbIndents, u"btnReset", 200, 132, 80, 25);
-  btnReset->SetCaption(u"Reset");
+  btnReset = PlaceCaptioned<TZCLButton>(this, gbIndents, u"btnReset", 200, 132, 80, 25, u"Reset");
   btnReset->OnClick = {this, &TZEPHSEPlacementEditorForm::btnResetClick};
 
-  btnOk = PlaceControl<TZCLButton>(this, this, u"btnOk", 139, 367, 90, 25);
-  btnOk->SetCaption(u"Apply");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = PlaceControl<TZCLButton>(this, this, u"btnCancel", 235, 367, 90, 25);
-  btnCancel->SetCaption(u"Cancel");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  btnOk = PlaceDialogButton(this, this, u"btnOk", 139, 367, 90, 25, u"Apply", mrOk);
+  btnCancel = PlaceDialogButton(this, this, u"btnCancel", 235, 367, 90, 25, u"Cancel", mrCancel);
 
   auto* actions = Create<TActionList>(static_cast<TComponent*>(this));
   auto* acApply = Create<TAction>(static_cast<TComponent*>(this));

@@ -234,8 +234,7 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   tcFilter->OnTabChanged = {this, &TZEPHSEResourceManagerForm::TabChanged};
   seFilter = PlaceControl<TZCLSearchEdit>(this, this, u"seFilter", 8, 42, 608, 23, TAnchors{akLeft, akTop, akRight});
   seFilter->OnChange = {this, &TZEPHSEResourceManagerForm::FilterChanged};
-  cbShowReferences = PlaceControl<TZCLCheckBox>(this, this, u"cbShowReferences", 8, 70, 300, 21);
-  cbShowReferences->SetCaption(u"Show references");
+  cbShowReferences = PlaceCaptioned<TZCLCheckBox>(this, this, u"cbShowReferences", 8, 70, 300, 21, u"Show references");
   cbShowReferences->SetChecked(true);
   cbShowReferences->OnClick = {this, &TZEPHSEResourceManagerForm::FilterChanged};
 
@@ -268,8 +267,7 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   list->OnCustomDrawNodeCellValue = {this, &TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell};
   tlResources->OnKeyDown = {this, &TZEPHSEResourceManagerForm::tlResourcesKeyDown};
 
-  btnAdd = PlaceControl<TZCLButton>(this, this, u"btnAdd", 8, 408, 100, 25, TAnchors{akLeft, akBottom});
-  btnAdd->SetCaption(u"Add");
+  btnAdd = PlaceCaptioned<TZCLButton>(this, this, u"btnAdd", 8, 408, 100, 25, u"Add", TAnchors{akLeft, akBottom});
   btnAdd->SetDropDownMenu(pmAdd);
   btnAdd->OnClick = {this, &TZEPHSEResourceManagerForm::btnAddClick};
   btnDelete = PlaceControl<TZCLButton>(this, this, u"btnDelete", 114, 408, 100, 25, TAnchors{akLeft, akBottom});

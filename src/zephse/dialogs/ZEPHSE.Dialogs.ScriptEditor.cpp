@@ -112,15 +112,10 @@ TZEPHSEScriptEditorForm::TZEPHSEScriptEditorForm(TComponent* AOwner) : TZCLLocal
   btnImport->SetAction(acImport);
   btnExport = PlaceControl<TZCLButton>(this, this, u"btnExport", 200, 536, 90, 25, BottomLeft);
   btnExport->SetAction(acExport);
-  btnParams = PlaceControl<TZCLButton>(this, this, u"btnParams", 296, 536, 90, 25, BottomLeft);
-  btnParams->SetCaption(u"Parameters");
+  btnParams = PlaceCaptioned<TZCLButton>(this, this, u"btnParams", 296, 536, 90, 25, u"Parameters", BottomLeft);
   btnParams->SetVisible(false);
-  btnApply = PlaceControl<TZCLButton>(this, this, u"btnApply", 590, 536, 90, 25, BottomRight);
-  btnApply->SetCaption(u"OK");
-  btnApply->SetDefault(true);
-  btnApply->SetModalResult(mrOk);
-  btnClose = PlaceControl<TZCLButton>(this, this, u"btnClose", 686, 536, 90, 25, BottomRight);
-  btnClose->SetCaption(u"Close");
+  btnApply = PlaceDialogButton(this, this, u"btnApply", 590, 536, 90, 25, u"OK", mrOk, BottomRight);
+  btnClose = PlaceCaptioned<TZCLButton>(this, this, u"btnClose", 686, 536, 90, 25, u"Close", BottomRight);
   btnClose->SetModalResult(mrCancel);
   SetActiveControl(SynEditFrame);
 }

@@ -28,14 +28,11 @@ TZEPHSESkinFontsForm::TZEPHSESkinFontsForm(TComponent* AOwner) : TZEPHOptionsDia
   lvFonts->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHSESkinFontsForm::FocusedNodeChanged};
   lvFonts->OnKeyDown = {this, &TZEPHSESkinFontsForm::ListKeyDown};
   const TAnchors bottomLeft{akLeft, akBottom};
-  btnAdd = PlaceControl<TZCLButton>(this, this, u"btnAdd", 8, 387, 110, 25, bottomLeft);
-  btnAdd->SetCaption(u"Add Font...");
+  btnAdd = PlaceCaptioned<TZCLButton>(this, this, u"btnAdd", 8, 387, 110, 25, u"Add Font...", bottomLeft);
   btnAdd->OnClick = {this, &TZEPHSESkinFontsForm::AddClick};
-  btnRemove = PlaceControl<TZCLButton>(this, this, u"btnRemove", 124, 387, 110, 25, bottomLeft);
-  btnRemove->SetCaption(u"Remove Font");
+  btnRemove = PlaceCaptioned<TZCLButton>(this, this, u"btnRemove", 124, 387, 110, 25, u"Remove Font", bottomLeft);
   btnRemove->OnClick = {this, &TZEPHSESkinFontsForm::RemoveClick};
-  btnClear = PlaceControl<TZCLButton>(this, this, u"btnClear", 240, 387, 110, 25, bottomLeft);
-  btnClear->SetCaption(u"Clear All");
+  btnClear = PlaceCaptioned<TZCLButton>(this, this, u"btnClear", 240, 387, 110, 25, u"Clear All", bottomLeft);
   btnClear->OnClick = {this, &TZEPHSESkinFontsForm::ClearClick};
   UpdateButtons();
 }

@@ -30,13 +30,10 @@ TZEPHSESkinInfoForm::TZEPHSESkinInfoForm(TComponent* AOwner) : TZEPHOptionsDialo
   FPreview = Create<TZCLBitmap>();
   const TNotifyEvent changed(this, &TZEPHSESkinInfoForm::Changed);
 
-  GB1 = PlaceControl<TZCLGroupBox>(this, this, u"GB1", 8, 8, 487, 220);
-  GB1->SetCaption(u"Details");
-  bOpen = PlaceControl<TZCLButton>(this, GB1, u"bOpen", 12, 124, 58, 25);
-  bOpen->SetCaption(u"Open");
+  GB1 = PlaceCaptioned<TZCLGroupBox>(this, this, u"GB1", 8, 8, 487, 220, u"Details");
+  bOpen = PlaceCaptioned<TZCLButton>(this, GB1, u"bOpen", 12, 124, 58, 25, u"Open");
   bOpen->OnClick = {this, &TZEPHSESkinInfoForm::OpenClick};
-  bSave = PlaceControl<TZCLButton>(this, GB1, u"bSave", 74, 124, 58, 25);
-  bSave->SetCaption(u"Save");
+  bSave = PlaceCaptioned<TZCLButton>(this, GB1, u"bSave", 74, 124, 58, 25, u"Save");
   bSave->OnClick = {this, &TZEPHSESkinInfoForm::SaveClick};
   edSkinName = PlaceControl<TZCLEdit>(this, GB1, u"edSkinName", 148, 28, 327, 23);
   edSkinName->OnChange = changed;
@@ -61,12 +58,10 @@ TZEPHSESkinInfoForm::TZEPHSESkinInfoForm(TComponent* AOwner) : TZEPHOptionsDialo
   CB3->OnClick = changed;
 
   GB4 = PlaceControl<TZCLGroupBox>(this, this, u"GB4", 8, 354, 487, 52);
-  CB1 = PlaceControl<TZCLCheckBox>(this, GB4, u"CB1", 12, 24, 463, 19);
-  CB1->SetCaption(u"Allow coloration");
+  CB1 = PlaceCaptioned<TZCLCheckBox>(this, GB4, u"CB1", 12, 24, 463, 19, u"Allow coloration");
   CB1->OnClick = changed;
 
-  GB2 = PlaceControl<TZCLGroupBox>(this, this, u"GB2", 8, 414, 487, 60);
-  GB2->SetCaption(u"Compatibility");
+  GB2 = PlaceCaptioned<TZCLGroupBox>(this, this, u"GB2", 8, 414, 487, 60, u"Compatibility");
   cbCompatibilityMode = PlaceControl<TZCLComboBox>(this, GB2, u"cbCompatibilityMode", 12, 24, 463, 23);
   cbCompatibilityMode->SetMode(cbmList);
   for (Integer mode = cmv300; mode <= cmv500; ++mode)

@@ -32,13 +32,10 @@ TZEPHSESkinTray::TZEPHSESkinTray(TComponent* AOwner) : TZEPHOptionsDialogCustomF
   // Shown whenever enabled: the test box enables it.
   tiIcon->SetIconVisible(true);
 
-  B1 = PlaceControl<TZCLButton>(this, this, u"B1", 8, 8, 160, 25);
-  B1->SetCaption(u"Edit Icons...");
+  B1 = PlaceCaptioned<TZCLButton>(this, this, u"B1", 8, 8, 160, 25, u"Edit Icons...");
   B1->OnClick = {this, &TZEPHSESkinTray::EditClick};
-  btnTest = PlaceControl<TZCLGroupBox>(this, this, u"btnTest", 8, 44, 500, 60);
-  btnTest->SetCaption(u"Test");
-  lbFrame = PlaceControl<TZCLLabel>(this, btnTest, u"lbFrame", 12, 28, 80, 15);
-  lbFrame->SetCaption(u"Frame:");
+  btnTest = PlaceCaptioned<TZCLGroupBox>(this, this, u"btnTest", 8, 44, 500, 60, u"Test");
+  lbFrame = PlaceCaptioned<TZCLLabel>(this, btnTest, u"lbFrame", 12, 28, 80, 15, u"Frame:");
   seFrame = PlaceControl<TZCLSpinEdit>(this, btnTest, u"seFrame", 100, 24, 80, 23);
   seFrame->GetOptionsValue()->SetMinValue(0);
   seFrame->GetOptionsValue()->SetMaxValue(3);

@@ -58,22 +58,16 @@ TZEPHSETextFieldEditorDialog::TZEPHSETextFieldEditorDialog(TComponent* AOwner) :
     action->SetOnExecute(TNotifyEvent(this, handler));
   }
 
-  pnlBottomBar = PlaceControl<TZCLPanel>(this, this, u"pnlBottomBar", 0, 321, 584, 40);
-  pnlBottomBar->SetAlign(alBottom);
+  pnlBottomBar = PlaceAligned<TZCLPanel>(this, this, u"pnlBottomBar", 0, 321, 584, 40, alBottom);
   lbAutoCompleteNotes = PlaceControl<TZCLLabel>(this, pnlBottomBar, u"lbAutoCompleteNotes", 8, 12, 380, 16);
   lbAutoCompleteNotes->SetEnabled(false);
-  btnOK = PlaceControl<TZCLButton>(this, pnlBottomBar, u"btnOK", 400, 8, 84, 25, TAnchors{akRight, akTop});
-  btnOK->SetCaption(u"OK");
-  btnOK->SetDefault(true);
-  btnOK->SetModalResult(mrOk);
+  btnOK = PlaceDialogButton(this, pnlBottomBar, u"btnOK", 400, 8, 84, 25, u"OK", mrOk, TAnchors{akRight, akTop});
   btnCancel = PlaceControl<TZCLButton>(this, pnlBottomBar, u"btnCancel", 492, 8, 84, 25, TAnchors{akRight, akTop});
   btnCancel->SetCaption(u"Cancel");
   btnCancel->SetModalResult(mrCancel);
 
-  pnlPreview = PlaceControl<TZCLPanel>(this, this, u"pnlPreview", 0, 171, 584, 150);
-  pnlPreview->SetAlign(alBottom);
-  lbPlainPreview = PlaceControl<TZCLLabel>(this, pnlPreview, u"lbPlainPreview", 8, 8, 568, 134);
-  lbPlainPreview->SetAlign(alClient);
+  pnlPreview = PlaceAligned<TZCLPanel>(this, this, u"pnlPreview", 0, 171, 584, 150, alBottom);
+  lbPlainPreview = PlaceAligned<TZCLLabel>(this, pnlPreview, u"lbPlainPreview", 8, 8, 568, 134, alClient);
   lbPlainPreview->GetStyle()->SetWordWrap(true);
   lbFormattedPreview = PlaceControl<TZCLFormattedLabel>(this, pnlPreview, u"lbFormattedPreview", 8, 8, 568, 134);
   lbFormattedPreview->SetAlign(alClient);
@@ -83,8 +77,7 @@ TZEPHSETextFieldEditorDialog::TZEPHSETextFieldEditorDialog(TComponent* AOwner) :
   spPreview->SetParent(this);
   spPreview->SetControl(pnlPreview);
 
-  SynEditFrame = PlaceControl<TZCLSynEditFrame>(this, this, u"SynEditFrame", 0, 0, 584, 171);
-  SynEditFrame->SetAlign(alClient);
+  SynEditFrame = PlaceAligned<TZCLSynEditFrame>(this, this, u"SynEditFrame", 0, 0, 584, 171, alClient);
   SynEdit = Create<TSourceEdit>(static_cast<TComponent*>(this));
   SynEdit->SetName(u"SynEdit");
   SynEdit->GetGutter()->SetShowLineNumbers(true);

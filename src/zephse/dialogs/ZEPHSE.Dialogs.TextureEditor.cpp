@@ -190,20 +190,17 @@ void TZEPHSETextureEditorForm::CreateControls() {
   gbHitTest->OnCheckBoxStateChanged = {this, &TZEPHSETextureEditorForm::LayersChange};
   cbbHitTestMode = NewList(this, gbHitTest, u"cbbHitTestMode", 8, 22, 226, {u"Opaque", u"Mask", u"Transparent"});
   cbbHitTestMode->OnSelect = {this, &TZEPHSETextureEditorForm::LayersChange};
-  L1 = PlaceControl<TZCLLabel>(this, gbHitTest, u"L1", 8, 56, 100, 16);
-  L1->SetCaption(u"Frame:");
+  L1 = PlaceCaptioned<TZCLLabel>(this, gbHitTest, u"L1", 8, 56, 100, 16, u"Frame:");
   seHitTestMask = NewSpin(this, gbHitTest, u"seHitTestMask", 120, 52);
   gbMask = NewGroup(this, pnlLeft, u"gbMask", u"Mask", 238, 84, true);
   gbMask->OnCheckBoxStateChanged = {this, &TZEPHSETextureEditorForm::LayersChange};
   ccbMaskMode = NewList(this, gbMask, u"ccbMaskMode", 8, 22, 226, {u"Apply to all", u"Apply to content"});
   ccbMaskMode->OnSelect = {this, &TZEPHSETextureEditorForm::LayersChange};
-  L2 = PlaceControl<TZCLLabel>(this, gbMask, u"L2", 8, 56, 100, 16);
-  L2->SetCaption(u"Frame:");
+  L2 = PlaceCaptioned<TZCLLabel>(this, gbMask, u"L2", 8, 56, 100, 16, u"Frame:");
   seMaskLayer = NewSpin(this, gbMask, u"seMaskLayer", 120, 52);
   gbCover = NewGroup(this, pnlLeft, u"gbCover", u"Cover", 326, 54, true);
   gbCover->OnCheckBoxStateChanged = {this, &TZEPHSETextureEditorForm::LayersChange};
-  L3 = PlaceControl<TZCLLabel>(this, gbCover, u"L3", 8, 26, 100, 16);
-  L3->SetCaption(u"Frame:");
+  L3 = PlaceCaptioned<TZCLLabel>(this, gbCover, u"L3", 8, 26, 100, 16, u"Frame:");
   seCoverLayer = NewSpin(this, gbCover, u"seCoverLayer", 120, 22);
   for (TZCLSpinEdit* spin : {seHitTestMask, seMaskLayer, seCoverLayer}) {
     spin->SetOnGetDisplayText({this, &TZEPHSETextureEditorForm::IndexDisplayText});
@@ -220,8 +217,7 @@ void TZEPHSETextureEditorForm::CreateControls() {
 
   // Middle: the preview and its toolbar.
   auto* pnlPreview = PlaceControl<TZCLPanel>(this, this, u"pnlPreview", 250, 0, 508, 600, all);
-  cbShowGrid = PlaceControl<TZCLCheckBox>(this, pnlPreview, u"cbShowGrid", 4, 6, 90, 19);
-  cbShowGrid->SetCaption(u"Show Grid");
+  cbShowGrid = PlaceCaptioned<TZCLCheckBox>(this, pnlPreview, u"cbShowGrid", 4, 6, 90, 19, u"Show Grid");
   cbPreviewAllFrames = PlaceControl<TZCLCheckBox>(this, pnlPreview, u"cbPreviewAllFrames", 96, 6, 90, 19);
   cbPreviewAllFrames->SetCaption(u"All Frames");
   for (TZCLCheckBox* box : {cbShowGrid, cbPreviewAllFrames})
@@ -270,8 +266,7 @@ void TZEPHSETextureEditorForm::CreateControls() {
   cbFrameLayout = NewList(this, gbFrames, u"cbFrameLayout", 8, 22, 226, {u"Horz", u"Vert"});
   cbFrameLayout->GetButtons()->Add(u"<>")->OnClick = {this, &TZEPHSETextureEditorForm::ConvertLayoutClick};
   cbFrameLayout->OnSelect = {this, &TZEPHSETextureEditorForm::FrameLayoutChange};
-  lbFrameCount = PlaceControl<TZCLLabel>(this, gbFrames, u"lbFrameCount", 8, 56, 100, 16);
-  lbFrameCount->SetCaption(u"Count:");
+  lbFrameCount = PlaceCaptioned<TZCLLabel>(this, gbFrames, u"lbFrameCount", 8, 56, 100, 16, u"Count:");
   seFramesTotal = NewSpin(this, gbFrames, u"seFramesTotal", 120, 52);
   seFramesTotal->GetOptionsValue()->SetMinValue(1);
   seFramesTotal->OnChange = {this, &TZEPHSETextureEditorForm::FramesTotalChange};
@@ -312,16 +307,9 @@ void TZEPHSETextureEditorForm::CreateControls() {
 
   // Footer.
   const TAnchors footer{akRight, akBottom};
-  btnOk = PlaceControl<TZCLButton>(this, this, u"btnOk", 714, 608, 90, 25, footer);
-  btnOk->SetCaption(u"OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = PlaceControl<TZCLButton>(this, this, u"btnCancel", 810, 608, 90, 25, footer);
-  btnCancel->SetCaption(u"Cancel");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
-  btnApply = PlaceControl<TZCLButton>(this, this, u"btnApply", 906, 608, 90, 25, footer);
-  btnApply->SetCaption(u"Apply");
+  btnOk = PlaceDialogButton(this, this, u"btnOk", 714, 608, 90, 25, u"OK", mrOk, footer);
+  btnCancel = PlaceDialogButton(this, this, u"btnCancel", 810, 608, 90, 25, u"Cancel", mrCancel, footer);
+  btnApply = PlaceCaptioned<TZCLButton>(this, this, u"btnApply", 906, 608, 90, 25, u"Apply", footer);
   btnApply->OnClick = {this, &TZEPHSETextureEditorForm::ApplyClick};
 
   // Actions.

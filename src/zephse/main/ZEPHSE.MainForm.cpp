@@ -179,30 +179,23 @@ void TZEPHSEMainForm::CreateComponents() {
   SetPosition(poScreenCenter);
   SetKeyPreview(true);
 
-  pnlToolbar = PlaceControl<TZCLPanel>(this, this, u"pnlToolbar", 0, 0, 1280, 40);
-  pnlToolbar->SetAlign(alTop);
+  pnlToolbar = PlaceAligned<TZCLPanel>(this, this, u"pnlToolbar", 0, 0, 1280, 40, alTop);
   pnlToolbar->SetBorders({});
-  cbPalette = PlaceControl<TZEPHSEComponentBar>(this, this, u"cbPalette", 0, 40, 1280, 40);
-  cbPalette->SetAlign(alTop);
+  cbPalette = PlaceAligned<TZEPHSEComponentBar>(this, this, u"cbPalette", 0, 40, 1280, 40, alTop);
 
-  dpMain = PlaceControl<TZCLDockSite>(this, this, u"dpMain", 0, 80, 1280, 720);
-  dpMain->SetAlign(alClient);
+  dpMain = PlaceAligned<TZCLDockSite>(this, this, u"dpMain", 0, 80, 1280, 720, alClient);
 
   // Structure: the kind tabs, the search box and the tree.
   dpStructure = PlacePanel(this, u"dpStructure", u"Structure");
-  tcTree = PlaceControl<TZCLTabControl>(this, dpStructure, u"tcTree", 0, 0, 280, 28);
-  tcTree->SetAlign(alTop);
+  tcTree = PlaceAligned<TZCLTabControl>(this, dpStructure, u"tcTree", 0, 0, 280, 28, alTop);
   for (const Char* caption : {u"All", u"Layout", u"Controls"}) tcTree->GetTabs()->Add(caption);
   tcTree->SetActiveIndex(0);
-  seStructure = PlaceControl<TZCLSearchEdit>(this, dpStructure, u"seStructure", 0, 28, 280, 23);
-  seStructure->SetAlign(alTop);
-  tvStructure = PlaceControl<TZCLTreeList>(this, dpStructure, u"tvStructure", 0, 51, 280, 250);
-  tvStructure->SetAlign(alClient);
+  seStructure = PlaceAligned<TZCLSearchEdit>(this, dpStructure, u"seStructure", 0, 28, 280, 23, alTop);
+  tvStructure = PlaceAligned<TZCLTreeList>(this, dpStructure, u"tvStructure", 0, 51, 280, 250, alClient);
 
   // Inspector: the property kind tabs and the inspector.
   dpInspector = PlacePanel(this, u"dpInspector", u"Inspector");
-  tcObjectInspector = PlaceControl<TZCLTabControl>(this, dpInspector, u"tcObjectInspector", 0, 0, 280, 28);
-  tcObjectInspector->SetAlign(alTop);
+  tcObjectInspector = PlaceAligned<TZCLTabControl>(this, dpInspector, u"tcObjectInspector", 0, 0, 280, 28, alTop);
   for (const Char* caption : {u"All", u"Properties", u"Events"}) tcObjectInspector->GetTabs()->Add(caption);
   tcObjectInspector->SetActiveIndex(0);
   tvObjectInspector = PlaceControl<TZCLObjectInspector>(this, dpInspector, u"tvObjectInspector", 0, 28, 280, 300);
@@ -216,43 +209,33 @@ void TZEPHSEMainForm::CreateComponents() {
   // zoom box keeps the distance to the strip's right edge it had when placed, and in an unsized
   // panel that distance would put it far outside.
   dpClient->SetBounds(0, 0, 710, 600);
-  lbCompatibilityWarning = PlaceControl<TZCLLabel>(this, dpClient, u"lbCompatibilityWarning", 0, 0, 700, 22);
-  lbCompatibilityWarning->SetAlign(alTop);
+  lbCompatibilityWarning = PlaceAligned<TZCLLabel>(this, dpClient, u"lbCompatibilityWarning", 0, 0, 700, 22, alTop);
   lbCompatibilityWarning->SetCaption(
       u"The skin runs in a compatibility mode of an earlier version. Click here to learn more.");
   lbCompatibilityWarning->SetCursor(crHandPoint);
   lbCompatibilityWarning->SetVisible(false);
-  DesktopTabs = PlaceControl<TZEPHSEDesktopTabs>(this, dpClient, u"DesktopTabs", 0, 22, 700, 28);
-  DesktopTabs->SetAlign(alTop);
-  pnlDesktopTools = PlaceControl<TZCLPanel>(this, dpClient, u"pnlDesktopTools", 0, 560, 700, 30);
-  pnlDesktopTools->SetAlign(alBottom);
+  DesktopTabs = PlaceAligned<TZEPHSEDesktopTabs>(this, dpClient, u"DesktopTabs", 0, 22, 700, 28, alTop);
+  pnlDesktopTools = PlaceAligned<TZCLPanel>(this, dpClient, u"pnlDesktopTools", 0, 560, 700, 30, alBottom);
   pnlDesktopTools->SetBorders({});
   pbDesktopColor = PlaceControl<TZCLPaintBox>(this, pnlDesktopTools, u"pbDesktopColor", 4, 4, 22, 22);
   pbDesktopColor->SetCursor(crHandPoint);
   icbPlayerState = PlaceControl<TZCLImageComboBox>(this, pnlDesktopTools, u"icbPlayerState", 32, 4, 110, 22);
   for (const Char* state : {u"Stopped", u"Paused", u"Playing"}) icbPlayerState->GetItems()->Add(state);
   icbPlayerState->SetItemIndex(0);
-  lbPlace = PlaceControl<TZCLLabel>(this, pnlDesktopTools, u"lbPlace", 150, 8, 120, 15);
-  lbPlace->SetCaption(u"-");
-  lbSize = PlaceControl<TZCLLabel>(this, pnlDesktopTools, u"lbSize", 276, 8, 70, 15);
-  lbSize->SetCaption(u"-");
-  lbZOrder = PlaceControl<TZCLLabel>(this, pnlDesktopTools, u"lbZOrder", 352, 8, 40, 15);
-  lbZOrder->SetCaption(u"-");
-  btnSnapshot = PlaceControl<TZCLButton>(this, pnlDesktopTools, u"btnSnapshot", 400, 3, 90, 24);
-  btnSnapshot->SetCaption(u"Snapshot");
+  lbPlace = PlaceCaptioned<TZCLLabel>(this, pnlDesktopTools, u"lbPlace", 150, 8, 120, 15, u"-");
+  lbSize = PlaceCaptioned<TZCLLabel>(this, pnlDesktopTools, u"lbSize", 276, 8, 70, 15, u"-");
+  lbZOrder = PlaceCaptioned<TZCLLabel>(this, pnlDesktopTools, u"lbZOrder", 352, 8, 40, 15, u"-");
+  btnSnapshot = PlaceCaptioned<TZCLButton>(this, pnlDesktopTools, u"btnSnapshot", 400, 3, 90, 24, u"Snapshot");
   btnDockChildren = PlaceControl<TZCLButton>(this, pnlDesktopTools, u"btnDockChildren", 496, 3, 110, 24);
   btnDockChildren->SetCaption(u"Dock Children");
   cbZoomFactor = PlaceControl<TZCLComboBox>(this, pnlDesktopTools, u"cbZoomFactor",
                                             pnlDesktopTools->GetClientWidth() - 88, 4, 80, 22,
                                             TAnchors{akRight, akTop});
-  ruHorizontal = PlaceControl<TZEPHSERuler>(this, dpClient, u"ruHorizontal", 0, 50, 700, 20);
-  ruHorizontal->SetAlign(alTop);
+  ruHorizontal = PlaceAligned<TZEPHSERuler>(this, dpClient, u"ruHorizontal", 0, 50, 700, 20, alTop);
   ruHorizontal->SetOrientation(oHorizontal);
-  ruVertical = PlaceControl<TZEPHSERuler>(this, dpClient, u"ruVertical", 0, 70, 20, 490);
-  ruVertical->SetAlign(alLeft);
+  ruVertical = PlaceAligned<TZEPHSERuler>(this, dpClient, u"ruVertical", 0, 70, 20, 490, alLeft);
   ruVertical->SetOrientation(oVertical);
-  DesignDesktop = PlaceControl<TZEPHSEDesignDesktop>(this, dpClient, u"DesignDesktop", 20, 70, 680, 490);
-  DesignDesktop->SetAlign(alClient);
+  DesignDesktop = PlaceAligned<TZEPHSEDesignDesktop>(this, dpClient, u"DesignDesktop", 20, 70, 680, 490, alClient);
   DesignDesktop->SetRulerHorz(ruHorizontal);
   DesignDesktop->SetRulerVert(ruVertical);
   DesignDesktop->SetDesktopTabs(DesktopTabs);
@@ -263,16 +246,13 @@ void TZEPHSEMainForm::CreateComponents() {
 
   // Loupe: the magnifier over the cursor with its zoom, grid and the colour under the cursor.
   dpLoupe = PlacePanel(this, u"dpLoupe", u"Loupe");
-  seZoom = PlaceControl<TZCLMagnifierGlass>(this, dpLoupe, u"seZoom", 0, 0, 240, 200);
-  seZoom->SetAlign(alClient);
-  auto* loupeTools = PlaceControl<TZCLPanel>(this, dpLoupe, u"pnlLoupeTools", 0, 200, 240, 60);
-  loupeTools->SetAlign(alBottom);
+  seZoom = PlaceAligned<TZCLMagnifierGlass>(this, dpLoupe, u"seZoom", 0, 0, 240, 200, alClient);
+  auto* loupeTools = PlaceAligned<TZCLPanel>(this, dpLoupe, u"pnlLoupeTools", 0, 200, 240, 60, alBottom);
   loupeTools->SetBorders({});
   lbLoupeCursor = PlaceControl<TZCLLabel>(this, loupeTools, u"lbLoupeCursor", 4, 4, 120, 15);
   pbLoupeColor = PlaceControl<TZCLPaintBox>(this, loupeTools, u"pbLoupeColor", 4, 22, 16, 16);
   lbLoupeColor = PlaceControl<TZCLLabel>(this, loupeTools, u"lbLoupeColor", 24, 22, 200, 15);
-  cbShowGrid = PlaceControl<TZCLCheckBox>(this, loupeTools, u"cbShowGrid", 4, 40, 80, 19);
-  cbShowGrid->SetCaption(u"Grid");
+  cbShowGrid = PlaceCaptioned<TZCLCheckBox>(this, loupeTools, u"cbShowGrid", 4, 40, 80, 19, u"Grid");
   pbGridColor = PlaceControl<TZCLPaintBox>(this, loupeTools, u"pbGridColor", 88, 42, 16, 16);
   pbGridColor->SetCursor(crHandPoint);
   spZoom = PlaceControl<TZCLSpinEdit>(this, loupeTools, u"spZoom", 160, 38, 70, 22);
@@ -281,22 +261,16 @@ void TZEPHSEMainForm::CreateComponents() {
   spZoom->SetValue(2);
 
   dpToDo = PlacePanel(this, u"dpToDo", u"To-Do");
-  meToDo = PlaceControl<TZCLMemo>(this, dpToDo, u"meToDo", 0, 0, 240, 200);
-  meToDo->SetAlign(alClient);
+  meToDo = PlaceAligned<TZCLMemo>(this, dpToDo, u"meToDo", 0, 0, 240, 200, alClient);
 
   // Debug messages: time and text, with clear, save and copy.
   dpDebugMessages = PlacePanel(this, u"dpDebugMessages", u"Debug Messages");
-  auto* logTools = PlaceControl<TZCLPanel>(this, dpDebugMessages, u"pnlLogTools", 0, 0, 700, 30);
-  logTools->SetAlign(alTop);
+  auto* logTools = PlaceAligned<TZCLPanel>(this, dpDebugMessages, u"pnlLogTools", 0, 0, 700, 30, alTop);
   logTools->SetBorders({});
-  btnLogClear = PlaceControl<TZCLButton>(this, logTools, u"btnLogClear", 4, 3, 80, 24);
-  btnLogClear->SetCaption(u"Clear");
-  btnLogSave = PlaceControl<TZCLButton>(this, logTools, u"btnLogSave", 88, 3, 80, 24);
-  btnLogSave->SetCaption(u"Save");
-  btnLogCopy = PlaceControl<TZCLButton>(this, logTools, u"btnLogCopy", 172, 3, 80, 24);
-  btnLogCopy->SetCaption(u"Copy");
-  tlLog = PlaceControl<TZCLTreeList>(this, dpDebugMessages, u"tlLog", 0, 30, 700, 130);
-  tlLog->SetAlign(alClient);
+  btnLogClear = PlaceCaptioned<TZCLButton>(this, logTools, u"btnLogClear", 4, 3, 80, 24, u"Clear");
+  btnLogSave = PlaceCaptioned<TZCLButton>(this, logTools, u"btnLogSave", 88, 3, 80, 24, u"Save");
+  btnLogCopy = PlaceCaptioned<TZCLButton>(this, logTools, u"btnLogCopy", 172, 3, 80, 24, u"Copy");
+  tlLog = PlaceAligned<TZCLTreeList>(this, dpDebugMessages, u"tlLog", 0, 30, 700, 130, alClient);
   tlLog->GetColumns()->Add(u"Time");
   tlLog->GetColumns()->Add(u"Message");
 

@@ -68,17 +68,13 @@ TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TCompon
   cbImageSet->GetButtons()->Add(u"-")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bDeleteDPIClick};
 
   const TAnchors left{akLeft, akBottom}, right{akRight, akBottom};
-  bImlLoad = PlaceControl<TZCLButton>(this, this, u"bImlLoad", 5, 360, 70, 25, left);
-  bImlLoad->SetCaption(u"Load");
+  bImlLoad = PlaceCaptioned<TZCLButton>(this, this, u"bImlLoad", 5, 360, 70, 25, u"Load", left);
   bImlLoad->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlLoadClick};
-  bImlSave = PlaceControl<TZCLButton>(this, this, u"bImlSave", 80, 360, 70, 25, left);
-  bImlSave->SetCaption(u"Save");
+  bImlSave = PlaceCaptioned<TZCLButton>(this, this, u"bImlSave", 80, 360, 70, 25, u"Save", left);
   bImlSave->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlSaveClick};
-  bImlReset = PlaceControl<TZCLButton>(this, this, u"bImlReset", 155, 360, 70, 25, left);
-  bImlReset->SetCaption(u"Reset");
+  bImlReset = PlaceCaptioned<TZCLButton>(this, this, u"bImlReset", 155, 360, 70, 25, u"Reset", left);
   bImlReset->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlResetClick};
-  bImlRemove = PlaceControl<TZCLButton>(this, this, u"bImlRemove", 309, 360, 70, 25, right);
-  bImlRemove->SetCaption(u"Remove");
+  bImlRemove = PlaceCaptioned<TZCLButton>(this, this, u"bImlRemove", 309, 360, 70, 25, u"Remove", right);
   bImlRemove->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlRemoveClick};
 
   pbPreview = PlaceControl<TZCLPaintBox>(this, this, u"pbPreview", 5, 98, 354, 255, TAnchors{akLeft, akTop, akRight, akBottom});
@@ -87,14 +83,8 @@ TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TCompon
   sbScroll->SetKind(sbVertical);
   sbScroll->OnScroll = {this, &TZEPHSEPropertyEditorMenuImagesForm::sbScrollScroll};
 
-  bOK = PlaceControl<TZCLButton>(this, this, u"bOK", 218, 431, 78, 25, right);
-  bOK->SetCaption(u"OK");
-  bOK->SetDefault(true);
-  bOK->SetModalResult(mrOk);
-  bCancel = PlaceControl<TZCLButton>(this, this, u"bCancel", 301, 431, 78, 25, right);
-  bCancel->SetCaption(u"Cancel");
-  bCancel->SetCancel(true);
-  bCancel->SetModalResult(mrCancel);
+  bOK = PlaceDialogButton(this, this, u"bOK", 218, 431, 78, 25, u"OK", mrOk, right);
+  bCancel = PlaceDialogButton(this, this, u"bCancel", 301, 431, 78, 25, u"Cancel", mrCancel, right);
 
   // The menu style as the skin has it, resolved against the skin's resources.
   if (TZSEManager* manager = SkinManager())
