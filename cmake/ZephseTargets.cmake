@@ -47,9 +47,6 @@ function(zephse_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE zephse_test_main ${A_DEPS} GTest::gtest GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
-    ZEPHSE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ZEPHSE_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
   if(ZEPHSE_PCH)
     target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled.h)
   endif()
