@@ -10,7 +10,10 @@ namespace {
 const String PinDisplayValue = u"DisplayValue";
 }  // namespace
 
-TZSERating::TZSERating(TComponent* AOwner) : TZSECustomDisplay(AOwner) { SetControlStyle(ZSEControlStyleFixedSize); }
+TZSERating::TZSERating(TComponent* AOwner) : TZSECustomDisplay(AOwner) {
+  SetControlStyle(ZSEControlStyleFixedSize);
+  SetCursor(crHandPoint);  // a click sets the rating
+}
 
 void TZSERating::DeclareProperties(TClassDeclaration<TZSERating>& D) {
   using T = TZSERating;

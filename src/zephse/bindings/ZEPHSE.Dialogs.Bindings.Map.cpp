@@ -66,8 +66,8 @@ TZCLBindingDiagramObject* TZEPHSEBindingMapBuilder::Add(TObject* SkinObject) {
       TZCLBindingDiagramObjectPin* p = GetPin(object, link->GetTargetPin(), true);
       TZCLBindingDiagramObject* source = Add(link->GetSource());
       TZCLBindingDiagramObjectPin* q = GetPin(source, link->GetSourcePin(), false);
-      // A second binding between the same two pins draws the same line: shown once.
-      if (FDiagram->GetData()->ContainsLink(p, q)) continue;
+      // A second binding between the same two pins raises the diagram's error: the map is not
+      // shown, and the message names what the validator would report as a duplicate.
       FDiagram->GetData()->AddLink(p, q)->Hint = link->ToString();
     }
   }
@@ -111,6 +111,9 @@ void TZEPHSEBindingsMapForm::AfterConstruction() {
   SetCaption(u"Bindings Map");
   SetClientWidth(980);
   SetClientHeight(600);
+  GetConstraints()->SetMinWidth(720);
+  GetConstraints()->SetMinHeight(480);
+  SetBorderIcons(TBorderIcons{biSystemMenu, biMaximize});
   SetPosition(poMainFormCenter);
   SetShowHint(true);
   SetDoubleBuffered(true);

@@ -17,6 +17,7 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zeph/core/ZEPH.Core.Background.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Version.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 
@@ -230,7 +231,8 @@ void TZEPHAboutForm::LocalizeForm() {
   inherited::LocalizeForm();
   btnCheckForUpdates->SetCaption(LangGet(u"Updater", u"B1", btnCheckForUpdates->GetCaption()));
   lbAuthor->SetCaption(kAuthor);
-  Background->SetDescription(u"64-bit " + CoreBuildDateText());
+  // A profile beside the program (not per user) is what a portable copy runs on.
+  Background->SetDescription(String(u"64-bit") + (CoreIsUserMode() ? u"" : u", Portable") + u" " + CoreBuildDateText());
   Background->SetCaption(CoreVersionText());
   lbWindowsVersion->SetCaption(GetOSVersionText());
   lbWeb->SetCaption(kWebSite);

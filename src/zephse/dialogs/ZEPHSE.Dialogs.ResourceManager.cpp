@@ -215,6 +215,7 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   acFindUsages = PlaceAction(this, alActions, u"acFindUsages", u"Find usages",
                              TNotifyEvent(this, &TZEPHSEResourceManagerForm::acFindUsagesExecute));
   acFindUsages->SetShortCut(TShortCut(scAlt | VK_F3));
+  acFindUsages->GetSecondaryShortCuts()->Add(u"Alt+F7");
   acReplaceReferences = PlaceAction(this, alActions, u"acReplaceReferences", u"Replace references...",
                                     TNotifyEvent(this, &TZEPHSEResourceManagerForm::acReplaceReferencesExecute));
   for (TAction* a : {acEdit, acDelete, acFindUsages, acReplaceReferences})

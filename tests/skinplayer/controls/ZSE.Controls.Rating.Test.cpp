@@ -56,6 +56,7 @@ void SetFlatFrames(TZSETexture* Texture, Integer Frames) {
 TEST(Rating, DrawsAHalfStarAndSetsByClick) {
   TRatingSource* source = Create<TRatingSource>(nullptr);
   TZSERating* rating = Create<TZSERating>(nullptr);
+  EXPECT_EQ(rating->GetCursor(), crHandPoint);
   SetFlatFrames(rating->GetSkin(), 4);
   rating->GetBindings()->AddLink(source, u"Rating", u"DisplayValue");
   source->Service->Value = 3.5f;

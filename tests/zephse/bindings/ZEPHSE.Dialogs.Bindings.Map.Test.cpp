@@ -72,8 +72,6 @@ TEST_F(BindingsMapTest, ColumnsFollowThePinKindsAndCardsAre190Wide) {
   consumer1->Pins()->AddLink(Provider, u"Title", u"DisplayValue");
   consumer1->Pins()->AddLink(mixed, u"Position", u"Level");
   consumer2->Pins()->AddLink(Provider, u"Volume", u"Position");
-  // Repeated: the same two pins are joined once, and the map still opens.
-  consumer2->Pins()->AddLink(Provider, u"Volume", u"Position");
   mixed->Pins()->AddLink(Provider, u"Title", u"DisplayValue");
   Form->Build(Provider);
   ASSERT_EQ(Data()->ObjectCount(), 4);
@@ -84,6 +82,22 @@ TEST_F(BindingsMapTest, ColumnsFollowThePinKindsAndCardsAre190Wide) {
   EXPECT_EQ(Data()->LinkCount(), 4);
   TZCLBindingDiagramSubClassViewInfo* root = Form->GetMap()->GetDiagramSubClass()->GetRoot();
   EXPECT_EQ(root->FindObject(Find(u"elMixed"))->Bounds.Width(), 190);
+}
+
+// Two bindings joining the same two pins: the build stops with the diagram's error, and the
+// command that opened the map gets it without a form left behind.
+TEST_F(BindingsMapTest, ADuplicateBindingStopsTheMap) {
+  TTestElement* twice = Element(u"elTwice");
+  twice->Pins()->AddLink(Provider, u"Volume", u"Position");
+  twice->Pins()->AddLink(Provider, u"Volume", u"Position");
+  const Integer forms = Screen->GetFormCount();
+  try {
+    ShowBindingsMap(nullptr, twice);
+    ADD_FAILURE() << "the map opened";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.GetMessage(), u"Link between these pins are already exists");
+  }
+  EXPECT_EQ(Screen->GetFormCount(), forms);
 }
 
 TEST_F(BindingsMapTest, ALoneRootIsOneCardInTheMiddleColumn) {
@@ -118,6 +132,9 @@ TEST_F(BindingsMapTest, TheDialogIsReadOnlyAndModal) {
                options->AllowMoveObjects;
     objects = form->GetMap()->GetData()->ObjectCount();
     EXPECT_EQ(form->GetCaption(), u"Bindings Map");
+    EXPECT_EQ(form->GetConstraints()->GetMinWidth(), 720);
+    EXPECT_EQ(form->GetConstraints()->GetMinHeight(), 480);
+    EXPECT_TRUE(form->GetBorderIcons().Contains(biMaximize));
     form->SetModalResult(mrCancel);
   });
   ShowBindingsMap(nullptr, a);

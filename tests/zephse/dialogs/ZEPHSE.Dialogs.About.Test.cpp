@@ -11,6 +11,8 @@
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zeph/core/ZEPH.Core.Background.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 
@@ -144,6 +146,19 @@ TEST_F(AboutTest, AnUpdateActionShowsTheButtonWhichClosesTheBoxOnSuccess) {
   TZEPHSEAboutForm::Execute();
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(calls, 2);
+}
+
+// A copy that keeps its profile beside the program (not per user) says it is portable.
+TEST_F(AboutTest, TheDescriptionNamesAPortableCopy) {
+  TDialogDriver driver({[](TCustomForm* form) {
+    auto* background = dynamic_cast<TZEPHBackground*>(form->FindComponent(u"Background"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->GetDescription().rfind(u"64-bit, Portable ", 0), 0u) << StringToUTF8(background->GetDescription());
+    form->SetModalResult(mrOk);
+  }});
+  ASSERT_FALSE(CoreIsUserMode());
+  TZEPHSEAboutForm::Execute();
+  EXPECT_TRUE(driver.Done());
 }
 
 // The banner's style paints it; the text fades out over 50 pixels at either edge.

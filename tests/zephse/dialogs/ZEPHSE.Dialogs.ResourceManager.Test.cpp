@@ -352,7 +352,7 @@ TEST_F(ResourceManagerTest, ReplacingReferencesRefusesTargetsThatDangleOrCycle) 
   EXPECT_EQ(Theme()->GetItems()->FindItem(u"Back")->GetItemResource()->GetID(), u"Good");
 }
 
-TEST_F(ResourceManagerTest, FindUsagesListsThePlacesAndCtrlCCopiesTheListedIDs) {
+TEST_F(ResourceManagerTest, FindUsagesByEitherShortcutListsThePlacesAndCtrlCCopiesTheListedIDs) {
   ColorItem(u"Used.One", 0xFF000050);
   ColorItem(u"Used.None", 0xFF000051);
   Holder(u"Panel1")->GetColor()->SetID(u"Used.One");
@@ -371,7 +371,7 @@ TEST_F(ResourceManagerTest, FindUsagesListsThePlacesAndCtrlCCopiesTheListedIDs) 
       },
       [](TCustomForm* form) {
         Focus(form, u"Used.None");
-        TDialogDriver::KeyWith(VK_MENU, VK_F3);
+        TDialogDriver::KeyWith(VK_MENU, VK_F7);  // the second shortcut
       },
       [](TCustomForm* form) {
         auto* memo = dynamic_cast<TZCLMemoQueryDialog*>(form);
