@@ -59,6 +59,9 @@ constexpr Cardinal ZEPH_EVENT_NOTIFICATIONS_READY = 8210;
 constexpr Cardinal ZEPH_EVENT_RESET = 8211;
 constexpr Cardinal ZEPH_EVENT_POSITION_CHANGED = 8213;
 constexpr Cardinal ZEPH_EVENT_EQ_PRESET_CHANGED = 8214;
+// The player chose another equalizer preset (its name may follow with 8214). Its own number:
+// 8209 is the language change.
+constexpr Cardinal ZEPH_EVENT_EQ_PRESET_CHOSEN = 8215;
 
 // Delivers messages to the installed hooks, newest first. From another thread a message is
 // carried to the UI thread and the sender waits for its result.
