@@ -118,3 +118,6 @@ HRESULT WriteFloatParam(void* Param, Single Value);
 // Whether Size bytes at Address can be read (written) by this process, tested without faulting.
 bool zcIsMemoryReadable(const void* Address, size_t Size);
 bool zcIsMemoryWritable(void* Address, size_t Size);
+// Copies the zero-terminated text at Address into Text, tested without faulting; false when a
+// part of it cannot be read or no terminator comes within MaxLength code units.
+bool zcReadZeroTerminatedText(const Char* Address, size_t MaxLength, String& Text);
