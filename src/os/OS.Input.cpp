@@ -257,7 +257,12 @@ bool CookKey(const TInputEvent& E, MSG& Msg) {
   TWindowManager& wm = WM();
   HWND target = wm.Focus ? wm.Focus : wm.Active;
   TWindow* w = Find(target);
-  if (!w || !IsInputEnabled(w)) return false;
+  if (!w || !IsInputEnabled(w)) {
+    // No message carries the key, but it was pressed or released all the same: a release after
+    // its window went (Ctrl+Enter closing a dialog) must not leave the key held.
+    if (E.Kind == TInputKind::Key) SetKeyDown(wm.KeyState, E.VirtKey, E.Down);
+    return false;
+  }
   if (E.Kind == TInputKind::Char) {
     Msg = MSG();
     Msg.hwnd = target;

@@ -228,6 +228,33 @@ TEST_F(InputTest, KeysGoToTheFocusWindowAndTranslateToCharacters) {
   EXPECT_FALSE(GetKeyState(VK_MENU) < 0);
 }
 
+// Ctrl+Enter closes the window on the press: the releases find no window, yet Ctrl and Enter
+// must not read as held afterwards.
+TEST_F(InputTest, KeysReleasedAfterTheirWindowWentAreUpAgain) {
+  HWND h = Create(Bounds(0, 0, 100, 100), WS_POPUP | WS_VISIBLE, 0, nullptr,
+                  [](HWND Window, UINT Msg, WPARAM WParam, LPARAM) -> std::optional<LRESULT> {
+                    if (Msg == WM_KEYDOWN && WParam == VK_RETURN && GetKeyState(VK_CONTROL) < 0) {
+                      DestroyWindow(Window);
+                      return 0;
+                    }
+                    return std::nullopt;
+                  });
+  SetActiveWindow(h);
+  SetFocus(h);
+  Headless::KeyDown(VK_CONTROL);
+  Headless::KeyDown(VK_RETURN);
+  Headless::RunUntilIdle();
+  ASSERT_FALSE(IsWindow(h));
+  Headless::KeyUp(VK_RETURN);
+  Headless::KeyUp(VK_CONTROL);
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(GetKeyState(VK_CONTROL) < 0);
+  EXPECT_FALSE(GetKeyState(VK_RETURN) < 0);
+  Byte state[256] = {};
+  ASSERT_TRUE(GetKeyboardState(state));
+  EXPECT_FALSE(state[VK_CONTROL] & 0x80);
+}
+
 TEST_F(InputTest, KeyboardAndMouseHooksMayDiscardInput) {
   static int keys, mice;
   keys = mice = 0;

@@ -76,6 +76,31 @@ TEST_F(TimersTest, KilledOrDestroyedTimersDoNotFireAndIntervalsAreKeptInRange) {
   EXPECT_EQ(Ticks(g).size(), 1u);
 }
 
+// A window that finds paint work again in every paint (here until its animation ends at 100 ms)
+// is painted once a frame: the advance ends, and its timer fires on time all the same.
+TEST_F(TimersTest, AdvanceEndsWhileAWindowKeepsRepaintingAndItsTimersStillFire) {
+  static int paints;
+  paints = 0;
+  const UInt64 animationEnd = Headless::Clock()->NowMs() + 100;
+  HWND h = Create(Bounds(0, 0, 10, 10), WS_POPUP | WS_VISIBLE, 0, nullptr,
+                  [animationEnd](HWND Window, UINT Msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                    if (Msg != WM_PAINT) return std::nullopt;
+                    PAINTSTRUCT ps;
+                    BeginPaint(Window, ps);
+                    EndPaint(Window, ps);
+                    ++paints;
+                    if (Headless::Clock()->NowMs() < animationEnd) InvalidateRect(Window, nullptr, false);
+                    return 0;
+                  });
+  SetTimer(h, 1, 50, nullptr);
+  Headless::Advance(200);
+  EXPECT_EQ(Ticks(h), (std::vector<WPARAM>{1, 1, 1, 1}));
+  EXPECT_GT(paints, 2);
+  EXPECT_LT(paints, 50);
+  MSG msg;
+  EXPECT_FALSE(PeekMessage(msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));  // the animation ended
+}
+
 TEST_F(TimersTest, ThreadTimersCallTheirProcedure) {
   static std::vector<UINT_PTR> calls;
   calls.clear();

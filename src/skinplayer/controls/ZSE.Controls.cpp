@@ -142,8 +142,9 @@ TZSEControl::TZSEControl(TComponent* AOwner)
 
 void TZSEControl::AfterConstruction() {
   TZSECustomVisualItem::AfterConstruction();
-  if (IsLinked())
-    if (TZSEManager* manager = TZSEManager::Instance()) manager->RegisterControl(this);
+  // Every control, not only the linked ones: the manager finds controls by name and carries them
+  // through a skin reload.
+  if (TZSEManager* manager = TZSEManager::Instance()) manager->RegisterControl(this);
 }
 
 TZSEControl::~TZSEControl() {
@@ -161,8 +162,7 @@ void TZSEControl::BeforeDestruction() {
     SetHandler(*handler, nullptr);
   SetPopupMenu(nullptr);
   SetParent(nullptr);
-  if (IsLinked())
-    if (TZSEManager* manager = TZSEManager::Instance()) manager->UnregisterControl(this);
+  if (TZSEManager* manager = TZSEManager::Instance()) manager->UnregisterControl(this);
 }
 
 void TZSEControl::DeclareProperties(TClassDeclaration<TZSEControl>& D) {

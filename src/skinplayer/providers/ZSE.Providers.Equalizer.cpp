@@ -130,9 +130,6 @@ class TZSEProviderEqualizerServiceEnabled : public TZSEProviderEqualizerServiceS
   void Set(bool Value) override { Equalizer()->SetEnabled(Value); }
 };
 
-// The player chose another preset (its name may follow with 8214).
-constexpr Cardinal kPresetChosen = 8209;
-
 String BandName(Integer Band) { return u"Band" + IntToStr(Band); }
 
 }  // namespace
@@ -208,7 +205,8 @@ void TZSEProviderEqualizer::CoreMessage(Cardinal Message, Integer Param1, void* 
       else if (Param1 == static_cast<Integer>(ZEPH_PROP_EQ_AUTO_PRESETS))
         GetBinding()->Changed(u"Auto");
       break;
-    case kPresetChosen:
+    case ZEPH_EVENT_EQ_PRESET_CHOSEN:
+    case ZEPH_EVENT_LANGUAGE_CHANGED:  // the text shown for no preset is the language file's
       GetBinding()->Changed(u"Preset");
       break;
     case ZEPH_EVENT_EQ_PRESET_CHANGED: {

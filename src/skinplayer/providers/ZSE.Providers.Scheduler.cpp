@@ -106,12 +106,16 @@ void TZSEProviderScheduler::CoreMessage(Cardinal Message, Integer, void* Param2,
   if (!zcIsMemoryReadable(Param2, sizeof(TZSESchedulerNearestTask))) return;
   const auto* task = static_cast<const TZSESchedulerNearestTask*>(Param2);
   if (task->Size != sizeof(TZSESchedulerNearestTask)) return;
+  // The name comes from another module: a record whose name cannot be read whole is ignored.
+  constexpr size_t MaxTaskNameLength = 4096;
+  String name;
+  if (task->Name && !zcReadZeroTerminatedText(task->Name, MaxTaskNameLength, name)) return;
   FRemaining = static_cast<Single>(task->Seconds);
   SetValue(FRemaining * 1000.0 / 86400000.0);
   // While a task is scheduled each message flips the blink phase; without one the separators show.
   SetHideDots(FState && !GetHideDots());
   SetState(task->Name != nullptr);
-  SetTaskName(task->Name ? String(task->Name) : String());
+  SetTaskName(name);
 }
 
 void ProvidersSchedulerInitialization() {

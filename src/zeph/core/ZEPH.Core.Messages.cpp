@@ -30,6 +30,32 @@ bool zcIsMemoryReadable(const void* Address, size_t Size) {
   return true;
 }
 
+bool zcReadZeroTerminatedText(const Char* Address, size_t MaxLength, String& Text) {
+  if (!Address) return false;
+  // Page by page: a text that ends just before an unreadable page is still whole.
+  const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  String result;
+  const Char* p = Address;
+  while (result.size() < MaxLength) {
+    const uintptr_t pageEnd = (reinterpret_cast<uintptr_t>(p) / pageSize + 1) * pageSize;
+    size_t n = std::min<size_t>((pageEnd - reinterpret_cast<uintptr_t>(p) + sizeof(Char) - 1) / sizeof(Char),
+                                MaxLength + 1 - result.size());
+    String chunk(n, Char(0));
+    iovec local{chunk.data(), n * sizeof(Char)};
+    iovec remote{const_cast<Char*>(p), n * sizeof(Char)};
+    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != static_cast<ssize_t>(n * sizeof(Char))) return false;
+    const size_t end = chunk.find(Char(0));
+    if (end != String::npos) {
+      if (result.size() + end > MaxLength) return false;
+      Text = result + chunk.substr(0, end);
+      return true;
+    }
+    result += chunk;
+    p += n;
+  }
+  return false;
+}
+
 bool zcIsMemoryWritable(void* Address, size_t Size) {
   if (!zcIsMemoryReadable(Address, Size)) return false;
   // Writing the bytes back unchanged tests the page's protection.

@@ -59,6 +59,9 @@ constexpr Cardinal ZEPH_EVENT_NOTIFICATIONS_READY = 8210;
 constexpr Cardinal ZEPH_EVENT_RESET = 8211;
 constexpr Cardinal ZEPH_EVENT_POSITION_CHANGED = 8213;
 constexpr Cardinal ZEPH_EVENT_EQ_PRESET_CHANGED = 8214;
+// The player chose another equalizer preset (its name may follow with 8214). Its own number:
+// 8209 is the language change.
+constexpr Cardinal ZEPH_EVENT_EQ_PRESET_CHOSEN = 8215;
 
 // Delivers messages to the installed hooks, newest first. From another thread a message is
 // carried to the UI thread and the sender waits for its result.
@@ -115,3 +118,6 @@ HRESULT WriteFloatParam(void* Param, Single Value);
 // Whether Size bytes at Address can be read (written) by this process, tested without faulting.
 bool zcIsMemoryReadable(const void* Address, size_t Size);
 bool zcIsMemoryWritable(void* Address, size_t Size);
+// Copies the zero-terminated text at Address into Text, tested without faulting; false when a
+// part of it cannot be read or no terminator comes within MaxLength code units.
+bool zcReadZeroTerminatedText(const Char* Address, size_t MaxLength, String& Text);

@@ -247,11 +247,10 @@ void TZEPHSEProjectManager::UpdateCheckSum() {
 
 bool TZEPHSEProjectManager::Save() {
   if (!FFileName.empty() && SameText(ExtractFileExt(FFileName), TZEPHSEProjectFormat::GetExtension())) {
-    if (FBackupBeforeSave && FileExists(FFileName)) {
-      const String backup = FFileName + u".bak";
-      DeleteFile(backup);
-      MoveFile(FFileName, backup);
-    }
+    // A copy, not a rename: until the new file is renamed over it, the project stays under its name.
+    // The copy itself goes through a temporary name, so a failed one leaves the old backup.
+    if (FBackupBeforeSave && FileExists(FFileName) && !CopyFile(FFileName, FFileName + u".bak", false))
+      throw EFCreateError(Format(u"Cannot create file \"%s\"", {FFileName + u".bak"}));
     return SaveToFile(FFileName);
   }
   return SaveAs();

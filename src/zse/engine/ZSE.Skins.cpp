@@ -404,8 +404,14 @@ void TZSESkinResources::LoadImageForDpi(const String& Name, Integer DPI, TZCLSki
 
 void TZSESkinResources::LoadImage(const String& Name, TZCLSkinImageSet* ImageSet) {
   ImageSet->BeginUpdate();
+  // The cleared set keeps an empty 96-DPI item; loaded images without one of 96 DPI must not
+  // keep it, or it would be drawn, blank, wherever 96 DPI is the best fit. Held meanwhile, so
+  // that an item loaded later cannot take its address.
+  TZCLSkinImageSetItem* placeholder = nullptr;
   try {
     ImageSet->Clear();
+    placeholder = ImageSet->GetItem(0);
+    placeholder->AddRef();
     TZSESkinFile* file;
     if (FFiles->Find(Name, sfkImageSet, file)) {
       auto* doc = Create<TZCLXMLDocument>();
@@ -426,10 +432,15 @@ void TZSESkinResources::LoadImage(const String& Name, TZCLSkinImageSet* ImageSet
     } else {
       LoadImageForDpi(Name, 96, ImageSet);
     }
+    if (ImageSet->GetCount() > 1)
+      for (Integer i = 0; i < ImageSet->GetCount(); ++i)
+        if (ImageSet->GetItem(i) == placeholder) ImageSet->Delete(i);
   } catch (...) {
+    if (placeholder) placeholder->Release();
     ImageSet->EndUpdate();
     throw;
   }
+  placeholder->Release();
   ImageSet->EndUpdate();
 }
 

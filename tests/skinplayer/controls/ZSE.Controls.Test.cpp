@@ -348,4 +348,25 @@ TEST_F(ControlsXml, SavesAndLoadsTheControlList) {
   Free(doc);
 }
 
+// Every control of a loaded list joins the manager's controls, found by name until it is freed.
+TEST_F(ControlsXml, ControlsLoadedFromAListAreFoundByName) {
+  TZSESchema schema;
+  TZCLXMLDocument* doc = Create<TZCLXMLDocument>();
+  TZCLXMLNode* node = doc->Add(u"container");
+  TZSETestControl* a = Add();
+  a->SetName(u"Alpha");
+  Container->SaveControls(node, &schema);
+  Free(a);
+  TComponent* found = nullptr;
+  EXPECT_FALSE(SkinManager()->FindControl(u"Alpha", found));
+
+  Container->LoadControls(node, &schema);
+  ASSERT_EQ(Container->GetControls().size(), 1u);
+  ASSERT_TRUE(SkinManager()->FindControl(u"alpha", found));
+  EXPECT_EQ(found, Container->GetControls()[0]);
+  Container->ClearControls();
+  EXPECT_FALSE(SkinManager()->FindControl(u"Alpha", found));
+  Free(doc);
+}
+
 }  // namespace

@@ -62,6 +62,15 @@ TEST_F(TEqualizerTest, PresetAutoAndEnabled) {
   EXPECT_EQ(preset->GetTextValue(), u"Rock");
   CoreSendMessage(ZEPH_EVENT_EQ_PRESET_CHANGED, 0, nullptr);
   EXPECT_EQ(preset->GetTextValue(), u"Custom");
+  {
+    // A chosen preset and a language change each refresh the text, under numbers of their own.
+    EXPECT_NE(ZEPH_EVENT_EQ_PRESET_CHOSEN, ZEPH_EVENT_LANGUAGE_CHANGED);
+    TAttached client(eq.get());
+    CoreSendMessage(ZEPH_EVENT_EQ_PRESET_CHOSEN, 0, nullptr);
+    EXPECT_EQ(client.Take(), TNames{u"Preset"});
+    CoreSendMessage(ZEPH_EVENT_LANGUAGE_CHANGED, 0, nullptr);
+    EXPECT_EQ(client.Take(), TNames{u"Preset"});
+  }
   EXPECT_EQ(Service<IZSEBindingServiceHint>(eq.get(), u"Preamp")->GetHint(), u"Preamp [+0.00 dB]");
 
   Player->SetInt(ZEPH_PROP_EQ_ENABLED, 0);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "ProviderTestSupport.h"
 #include "skinplayer/providers/ZSE.Providers.Scheduler.h"
@@ -67,4 +71,34 @@ TEST_F(SchedulerTest, ARecordOfAnotherSizeChangesNothingAndHintsJoinLines) {
   EXPECT_EQ(Service<IZSEBindingServiceHint>(Scheduler.get(), u"Task")->GetHint(), u"Next task:\r\nT\r\n1:02:05");
   LangFile()->DeleteKey(u"ZEPH", u"N7");
   EXPECT_EQ(Service<IZSEBindingServiceHint>(Scheduler.get(), u"Time")->GetHint(), u"T\r\n1:02:05");
+}
+
+// The name is read only as far as it can be: one that runs into an unreadable page, or has no
+// end within reach, leaves the record ignored; one that ends right before such a page is whole.
+TEST_F(SchedulerTest, ANameThatCannotBeReadWholeLeavesTheRecordIgnored) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* mapping = mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapping, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(mapping) + 3 * page, page, PROT_NONE), 0);
+  Char* first = static_cast<Char*>(mapping);
+  Char* readableEnd = first + 3 * page / sizeof(Char);
+  std::fill(first, readableEnd, Char(u'x'));
+  const auto send = [&](const Char* Name) {
+    TZSESchedulerNearestTask task{sizeof(TZSESchedulerNearestTask), 0, Name, 60};
+    CoreSendMessage(Scheduler->GetNearestTaskMessage(), 0, &task);
+  };
+  send(readableEnd - 4);  // "xxxx" and then the unreadable page
+  EXPECT_FALSE(Scheduler->GetState());
+  EXPECT_EQ(Scheduler->GetRemaining(), 0);
+  send(readableEnd);  // the name itself is unreadable
+  EXPECT_FALSE(Scheduler->GetState());
+  readableEnd[-1] = 0;
+  send(first);  // thousands of units before the end
+  EXPECT_FALSE(Scheduler->GetState());
+
+  send(readableEnd - 4);
+  EXPECT_TRUE(Scheduler->GetState());
+  EXPECT_EQ(Text(u"Task"), u"xxx");
+  EXPECT_EQ(Scheduler->GetRemaining(), 60);
+  munmap(mapping, 4 * page);
 }

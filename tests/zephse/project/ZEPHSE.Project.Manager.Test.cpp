@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ProjectTestSupport.h"
 #include "os/OS.Dialogs.h"
@@ -184,8 +191,9 @@ TEST_F(ManagerTest, ModifiedFollowsTheFilesAndStaysUntilTheNextSave) {
   EXPECT_TRUE(Manager->IsModified());
 }
 
-TEST_F(ManagerTest, SavingKeepsOneBackupAndAFailedWriteLeavesNoPartialFile) {
+TEST_F(ManagerTest, SavingKeepsOneBackupAndAFailedSaveLosesNothing) {
   const String file = Folder.Path() + u"Nice.zcs5proj";
+  const String backup = file + u".bak";
   Manager->NewFromTemplate(2);
   ASSERT_TRUE(Manager->SaveToFile(file));
   EXPECT_EQ(Manager->GetFileName(), file);
@@ -196,21 +204,46 @@ TEST_F(ManagerTest, SavingKeepsOneBackupAndAFailedWriteLeavesNoPartialFile) {
   Owner->EditorData = u"3";
   ASSERT_TRUE(Manager->Save());
   EXPECT_EQ(Note(file), u"guides 3");
-  EXPECT_EQ(Note(file + u".bak"), u"guides 2");
+  EXPECT_EQ(Note(backup), u"guides 2");
 
-  // Half-way failures: with a backup the old content waits in ".bak", without one in place.
+  // Whatever fails, the project stays as it was, the backup holds the previous content or is
+  // untouched, and no temporary file is left beside them.
+  const auto expectNothingLost = [&](const TBytesVec& before, const TBytesVec& backupBefore) {
+    EXPECT_EQ(ReadFileBytes(file), before);
+    const TBytesVec backupAfter = ReadFileBytes(backup);
+    EXPECT_TRUE(backupAfter == before || backupAfter == backupBefore);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(StringToUTF8(Folder.Path())))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Nice.zcs5proj", "Nice.zcs5proj.bak"}));
+  };
+  TBytesVec before = ReadFileBytes(file), backupBefore = ReadFileBytes(backup);
   Owner->FailWrite = true;
   EXPECT_THROW(Manager->Save(), EWriteError);
-  EXPECT_FALSE(FileExists(file));
-  EXPECT_FALSE(FileExists(file + u".tmp"));
-  EXPECT_EQ(Note(file + u".bak"), u"guides 3");
+  expectNothingLost(before, backupBefore);
 
+  // A file size limit below the project's size fails the backup copy and the write alike.
   Owner->FailWrite = false;
+  Owner->EditorData = u"4";
+  backupBefore = ReadFileBytes(backup);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit lowered = limit;
+  lowered.rlim_cur = before.size() / 2;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  EXPECT_THROW(Manager->Save(), Exception);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, oldHandler);
+  expectNothingLost(before, backupBefore);
+
   ASSERT_TRUE(Manager->Save());
+  EXPECT_EQ(Note(file), u"guides 4");
   Manager->SetBackupBeforeSave(false);
   Owner->FailWrite = true;
   EXPECT_THROW(Manager->Save(), EWriteError);
-  EXPECT_EQ(Note(file), u"guides 3");
+  EXPECT_EQ(Note(file), u"guides 4");
   EXPECT_FALSE(Manager->GetProgress()->GetActive());
 }
 

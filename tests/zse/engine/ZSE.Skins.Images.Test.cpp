@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "os/OS.Files.h"
@@ -68,6 +69,27 @@ TEST(SkinImages, ImageSetsAsFiles) {
   // An empty name stores nothing.
   res->SaveImage(u"", set.get());
   EXPECT_EQ(skin->GetFiles()->GetCount(), 5);
+}
+
+// A set without a 96-DPI image loads back as just its images: no blank 96-DPI item is left
+// in front of them to be drawn at 96 DPI, whether it comes as a document or as one image.
+TEST(SkinImages, ASetWithoutA96DpiImageLoadsBackWithoutOne) {
+  TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
+  TZSESkinResources* res = skin->GetResources();
+  TOwned<TZCLSkinImageSet> set = ThreeDpiSet();
+  set->Delete(0);
+  res->SaveImage(u"High", set.get());
+  set->Delete(1);
+  res->SaveImage(u"One", set.get());
+  TOwned<TZCLSkinImageSet> back(Create<TZCLSkinImageSet>(), &Free);
+  const std::pair<const char16_t*, std::vector<Integer>> cases[] = {{u"High", {144, 192}}, {u"One", {144}}};
+  for (const auto& [name, dpis] : cases) {
+    res->LoadImage(name, back.get());
+    std::vector<Integer> loaded;
+    for (Integer i = 0; i < back->GetCount(); ++i) loaded.push_back(back->GetItem(i)->GetDPI());
+    EXPECT_EQ(loaded, dpis) << StringToUTF8(name);
+    EXPECT_EQ(back->GetBestFit(96)->GetWidth(), 12) << StringToUTF8(name);
+  }
 }
 
 class TNoHighDpi : public TZSESkinResources {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "os/OS.Backend.h"
 #include "os/OS.Surface.h"
@@ -348,19 +349,54 @@ int RunUntilIdle(int MaxMessages) {
   return count;
 }
 
+namespace {
+
+// How far the clock moves while a window keeps repainting and no timer is due sooner.
+constexpr UInt64 FrameMs = 16;
+
+// RunUntilIdle for one moment of the clock, except that a window asking to be painted again
+// before anything but paints came (a control that finds paint work in every paint) ends it: on a
+// screen that paint waits for the next frame. Paint comes before timers, so the timers due are
+// served at the end, or endless paint work would starve them.
+void RunFrame() {
+  std::unordered_set<HWND> painted;  // since the last message that was not a paint
+  MSG msg;
+  for (int count = 0; count < 100000 && PeekMessage(msg, nullptr, 0, 0, PM_NOREMOVE); ++count) {
+    if (msg.message == WM_QUIT) return;
+    if (msg.message != WM_PAINT)
+      painted.clear();
+    else if (!painted.insert(msg.hwnd).second)
+      break;
+    if (!PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) return;
+    TranslateMessage(msg);
+    DispatchMessage(msg);
+  }
+  while (PeekMessage(msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+    TranslateMessage(msg);
+    DispatchMessage(msg);
+  }
+}
+
+}  // namespace
+
 void Advance(UInt64 Ms) {
   TManualClock* clock = Clock();
   if (!clock) return;
   const UInt64 target = clock->NowMs() + Ms;
-  RunUntilIdle();
+  RunFrame();
   for (;;) {
-    const UInt64 due = detail::NextTimerDue();
-    if (due > target) break;
-    clock->SetNow(due);
-    RunUntilIdle();
+    const UInt64 now = clock->NowMs();
+    UInt64 next = detail::NextTimerDue();
+    MSG msg;
+    if (PeekMessage(msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE)) next = std::min(next, now + FrameMs);
+    // Whatever is left, the clock moves on: the advance always ends.
+    next = std::max(next, now + 1);
+    if (next > target) break;
+    clock->SetNow(next);
+    RunFrame();
   }
   clock->SetNow(target);
-  RunUntilIdle();
+  RunFrame();
 }
 
 uint32_t WindowPixel(HWND Window, TPoint Point) {

@@ -253,8 +253,7 @@ void TZCLTreeListColumns::Notify(TCollectionItem* Item, TCollectionNotification 
     FDrawingOrder.Add(column);
   } else {
     FDrawingOrder.Remove(column);
-    FTreeList->GetGroupByList()->Remove(column);
-    FTreeList->GetSortByList()->Remove(column);
+    FTreeList->ColumnRemoving(column);
   }
 }
 

@@ -94,6 +94,8 @@ struct IZCLTreeList : virtual IInterface {
   virtual TZCLTreeListColumnList* GetSortByList() = 0;
   virtual bool QueryChildInterface(TObject* Object, const TGUID& IID, void** Intf) = 0;
   virtual void GroupRemoving(TZCLTreeListGroup* Group) = 0;
+  // The column is about to be freed: nothing of the list may refer to it afterwards.
+  virtual void ColumnRemoving(TZCLTreeListColumn* Column) = 0;
   virtual void DoNodeChecked(TZCLTreeListNode* Node) = 0;
   virtual void DoGetNodeChildren(TZCLTreeListNode* Node) = 0;
   virtual void NodeRemoving(TZCLTreeListNode* Node) = 0;

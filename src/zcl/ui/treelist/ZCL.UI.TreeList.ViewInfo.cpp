@@ -251,6 +251,24 @@ void TZCLTreeListSubClass::GroupRemoving(TZCLTreeListGroup* Group) {
   if (GetPressedObject() == Group) SetPressedObject(nullptr);
 }
 
+void TZCLTreeListSubClass::ColumnRemoving(TZCLTreeListColumn* Column) {
+  if (auto* controller = dynamic_cast<TZCLTreeListDragAndDropController*>(GetDragAndDropController()))
+    controller->ObjectRemoving(Column);
+  FSortBy.Remove(Column);
+  FGroupBy.Remove(Column);
+  if (FocusedColumn == Column) {
+    FocusedColumn = nullptr;
+    Changed(0x400);
+  }
+  // The header's view infos name the column until the collection's change rebuilds them.
+  const auto namesColumn = [Column](TObject* Object) {
+    auto* header = dynamic_cast<TZCLTreeListColumnViewInfo*>(Object);
+    return header && header->GetColumn() == Column;
+  };
+  if (namesColumn(GetHoveredObject())) SetHoveredObject(nullptr, nullptr);
+  if (namesColumn(GetPressedObject())) SetPressedObject(nullptr);
+}
+
 Integer TZCLTreeListSubClass::GetColumnWidth(TZCLTreeListColumn* Column) {
   TZCLTreeListContentViewInfo* content = GetContent();
   TZCLTreeListColumnViewInfo* column = content->GetColumnBar()->FindColumnViewInfo(Column);

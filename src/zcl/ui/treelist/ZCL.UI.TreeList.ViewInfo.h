@@ -146,6 +146,7 @@ class TZCLTreeListSubClass : public TZCLCompoundControlSubClass, public IZCLTree
   // The interface of the object's row cell; false when the object has no row.
   bool QueryChildInterface(TObject* Object, const TGUID& IID, void** Obj) override;
   void GroupRemoving(TZCLTreeListGroup* Group) override;
+  void ColumnRemoving(TZCLTreeListColumn* Column) override;
   void DoNodeChecked(TZCLTreeListNode* Node) override;
   void DoGetNodeChildren(TZCLTreeListNode* Node) override;
   void NodeRemoving(TZCLTreeListNode* Node) override;

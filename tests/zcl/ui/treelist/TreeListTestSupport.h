@@ -44,6 +44,10 @@ class TFakeTreeList : public TZCLUnknownObject, public IZCLTreeList {
   TZCLTreeListColumnList* GetSortByList() override { return &SortBy; }
   bool QueryChildInterface(TObject*, const TGUID&, void**) override { return false; }
   void GroupRemoving(TZCLTreeListGroup*) override {}
+  void ColumnRemoving(TZCLTreeListColumn* Column) override {
+    GroupBy.Remove(Column);
+    SortBy.Remove(Column);
+  }
   void DoNodeChecked(TZCLTreeListNode* Node) override { CheckedEvents.push_back(Node); }
   void DoGetNodeChildren(TZCLTreeListNode* Node) override {
     ++ChildrenRequests;

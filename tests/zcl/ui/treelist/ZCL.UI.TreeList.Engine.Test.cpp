@@ -214,6 +214,28 @@ TEST_F(TreeListEngineTest, SingleSelectKeepsOneNodeAndPathsFindNodes) {
   EXPECT_EQ(Tree->FindByPath(u"b\\Deep\\none", false, false), deep);
 }
 
+// A column freed while the list waits behind an update lock is forgotten at once: a sort inside
+// the lock must not reach it through the focus or the sort list.
+TEST_F(TreeListEngineTest, ColumnDeletedInsideAnUpdateLeavesNoReferenceBehind) {
+  TZCLTreeListColumn* name = Tree->GetColumns()->Add(u"Name");
+  TZCLTreeListColumn* id = Tree->GetColumns()->Add(u"Id");
+  AddRows({{u"b", u"1"}, {u"c", u"2"}, {u"a", u"3"}});
+  Tree->SortBy(id, sdDescending, false);
+  Tree->SetFocusedNode(Tree->GetRootNode()->GetChild(0));
+  Tree->SetFocusedColumn(id);
+  ASSERT_EQ(Tree->FocusedColumn, id);
+
+  Tree->BeginUpdate();
+  Free(id);
+  EXPECT_EQ(Tree->FocusedColumn, nullptr);
+  EXPECT_EQ(Tree->GetSortByList()->GetCount(), 0);
+  Tree->SortBy(name, sdAscending, false);
+  Tree->EndUpdate();
+  EXPECT_EQ(Column(0), (std::vector<String>{u"a", u"b", u"c"}));
+  ASSERT_EQ(Tree->GetSortByList()->GetCount(), 1);
+  EXPECT_EQ(Tree->GetSortByList()->Items()[0], name);
+}
+
 TEST_F(TreeListEngineTest, LayoutLoadedWithSortingDisabledKeepsWidthsButNoSorting) {
   TZCLTreeListColumn* a = Tree->GetColumns()->Add(u"A");
   Tree->GetColumns()->Add(u"B")->SetWidth(33);
