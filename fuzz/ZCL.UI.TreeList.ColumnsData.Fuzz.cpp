@@ -34,6 +34,10 @@ class TFuzzTreeList : public TZCLUnknownObject, public IZCLTreeList {
   TZCLTreeListColumnList* GetSortByList() override { return &SortBy; }
   bool QueryChildInterface(TObject*, const TGUID&, void**) override { return false; }
   void GroupRemoving(TZCLTreeListGroup*) override {}
+  void ColumnRemoving(TZCLTreeListColumn* Column) override {
+    GroupBy.Remove(Column);
+    SortBy.Remove(Column);
+  }
   void DoNodeChecked(TZCLTreeListNode*) override {}
   void DoGetNodeChildren(TZCLTreeListNode*) override {}
   void NodeRemoving(TZCLTreeListNode*) override {}
