@@ -2,8 +2,8 @@
 # Sets up the machine, builds everything once with clang, AddressSanitizer and UBSan into
 # build-asan/ (or $ZEPHSE_ASAN_BUILD_DIR) and runs every test there. Exits non-zero on any failure.
 # The build is optimised for debugging (-Og, line tables only): it compiles about as fast as an
-# unoptimised one and runs the tests faster. It also links every fuzz target as a libFuzzer
-# program, so the fuzz build of scripts/fuzz.sh is checked by the same compilation. The optimised
+# unoptimised one and runs the tests faster. It also links a fuzz target over all libraries as a
+# libFuzzer program, so the fuzz build of scripts/fuzz.sh is checked by the same compilation. The optimised
 # build of scripts/build.sh (build/) is for running the program and the benchmarks; CI does not
 # need it.
 # ZEPHSE_JOBS sets the parallel build and test jobs (default: all processors).
