@@ -31,6 +31,11 @@ function(zephse_library name)
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(ZEPHSE_PCH_LIBRARIES)
+    # Parsing the standard and run-time library headers again in every source took about half the
+    # CPU time of compiling the libraries.
+    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/rtl/RTL.Precompiled.h)
+  endif()
 endfunction()
 
 # zephse_test(<name> LABEL <label> DIR <dir>... [DEPS <targets>...] [SHARDS <n>])

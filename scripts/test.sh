@@ -14,7 +14,8 @@ jobs=${ZEPHSE_JOBS:-$(nproc)}
 build=${ZEPHSE_ASAN_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DZEPHSE_SANITIZE=ON -DZEPHSE_FUZZ_LINK_CHECK=ON -DZEPHSE_BENCH=OFF \
-  -DBUILD_SHARED_LIBS=ON -DZEPHSE_PCH=ON "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g1" "-DCMAKE_C_FLAGS_DEBUG=-Og -g1" >/dev/null
+  -DBUILD_SHARED_LIBS=ON -DZEPHSE_PCH=ON -DZEPHSE_PCH_LIBRARIES=ON \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g1" "-DCMAKE_C_FLAGS_DEBUG=-Og -g1" >/dev/null
 cmake --build "$build" --parallel "$jobs"
 cd "$build"
 # Leaks of system libraries' process-wide caches are suppressed.
