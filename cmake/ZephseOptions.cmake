@@ -51,3 +51,12 @@ endif()
 
 # Backtraces in exception messages need the symbols of the executable.
 add_link_options(-rdynamic)
+
+# lld links the sanitized programs in a fraction of the time of the default linker (scripts/setup.sh
+# --fuzz installs it with clang).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_program(ZEPHSE_LLD NAMES ld.lld ld.lld-14)
+  if(ZEPHSE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()

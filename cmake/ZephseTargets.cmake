@@ -31,6 +31,11 @@ function(zephse_library name)
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(ZEPHSE_PCH_LIBRARIES)
+    # Parsing the standard and run-time library headers again in every source took about half the
+    # CPU time of compiling the libraries.
+    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/rtl/RTL.Precompiled.h)
+  endif()
 endfunction()
 
 # zephse_test(<name> LABEL <label> DIR <dir>... [DEPS <targets>...] [SHARDS <n>])
@@ -74,14 +79,15 @@ function(zephse_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
 
-# zephse_fuzzer(<name> SOURCES <files>... [DEPS <targets>...] [TESTDATA <folders>...])
+# zephse_fuzzer(<name> SOURCES <files>... [DEPS <targets>...] [TESTDATA <folders>...] [LINK_CHECK])
 # A fuzz target: <files> define LLVMFuzzerTestOneInput. With ZEPHSE_FUZZ it is a libFuzzer program;
 # otherwise (with ZEPHSE_TESTS) the same entry point is linked with a replay main and registered
 # with CTest (label fuzz) to run over fuzz/corpus/<name>/ (seeds and the inputs of fixed faults)
 # and over the given folders of ../shared/testdata, skipped when that is absent. See
-# fuzz/CMakeLists.txt.
+# fuzz/CMakeLists.txt. With ZEPHSE_FUZZ_LINK_CHECK the target marked LINK_CHECK is also linked as a
+# libFuzzer program by default; the others' <name>_libfuzzer programs only when named.
 function(zephse_fuzzer name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;TESTDATA" ${ARGN})
+  cmake_parse_arguments(A "LINK_CHECK" "" "SOURCES;DEPS;TESTDATA" ${ARGN})
   set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
   if(NOT EXISTS ${corpus} AND NOT A_TESTDATA)
     message(FATAL_ERROR "fuzz target ${name} has no seed corpus: add files to ${corpus}")
@@ -108,6 +114,11 @@ function(zephse_fuzzer name)
     add_executable(${name}_libfuzzer $<TARGET_OBJECTS:${name}_objects>)
     target_link_libraries(${name}_libfuzzer PRIVATE ${A_DEPS} zephse_fuzz_support)
     target_link_options(${name}_libfuzzer PRIVATE -fsanitize=fuzzer)
+    # The replay program links the same objects against the same libraries, so one libFuzzer link
+    # over the top layer checks what the others would: that libFuzzer's runtime links with ours.
+    if(NOT A_LINK_CHECK)
+      set_target_properties(${name}_libfuzzer PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   else()
     add_executable(${name} ${A_SOURCES})
   endif()

@@ -23,8 +23,8 @@ packages=(
 for arg in "$@"; do
   case "$arg" in
     # llvm-14 brings the symbolizer the sanitizers' runtime calls: without it their reports have
-    # no function names and it warns on standard error.
-    --fuzz) packages+=(clang libclang-rt-14-dev llvm-14) ;;
+    # no function names and it warns on standard error. lld links the clang builds faster.
+    --fuzz) packages+=(clang libclang-rt-14-dev llvm-14 lld) ;;
     --x11) packages+=(xvfb x11-apps xdotool openbox) ;;
     --bench) packages+=(qt6-base-dev libidn2-dev libsigc++-2.0-dev libavformat-dev libsqlite3-dev libgraphviz-dev) ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;

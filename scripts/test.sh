@@ -2,8 +2,8 @@
 # Sets up the machine, builds everything once with clang, AddressSanitizer and UBSan into
 # build-asan/ (or $ZEPHSE_ASAN_BUILD_DIR) and runs every test there. Exits non-zero on any failure.
 # The build is optimised for debugging (-Og, line tables only): it compiles about as fast as an
-# unoptimised one and runs the tests faster. It also links every fuzz target as a libFuzzer
-# program, so the fuzz build of scripts/fuzz.sh is checked by the same compilation. The optimised
+# unoptimised one and runs the tests faster. It also links a fuzz target over all libraries as a
+# libFuzzer program, so the fuzz build of scripts/fuzz.sh is checked by the same compilation. The optimised
 # build of scripts/build.sh (build/) is for running the program and the benchmarks; CI does not
 # need it.
 # ZEPHSE_JOBS sets the parallel build and test jobs (default: all processors).
@@ -14,7 +14,8 @@ jobs=${ZEPHSE_JOBS:-$(nproc)}
 build=${ZEPHSE_ASAN_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DZEPHSE_SANITIZE=ON -DZEPHSE_FUZZ_LINK_CHECK=ON -DZEPHSE_BENCH=OFF \
-  -DBUILD_SHARED_LIBS=ON -DZEPHSE_PCH=ON "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g1" "-DCMAKE_C_FLAGS_DEBUG=-Og -g1" >/dev/null
+  -DBUILD_SHARED_LIBS=ON -DZEPHSE_PCH=ON -DZEPHSE_PCH_LIBRARIES=ON \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g1" "-DCMAKE_C_FLAGS_DEBUG=-Og -g1" >/dev/null
 cmake --build "$build" --parallel "$jobs"
 cd "$build"
 # Leaks of system libraries' process-wide caches are suppressed.
