@@ -14,9 +14,11 @@
 #include "rtl/RTL.Strings.h"
 
 namespace {
-// Every key and value below Key as text, read through the registry functions alone. One name
-// buffer serves every level: deep key paths would otherwise clear one of their own at each.
-void Dump(HKEY Key, const String& Path, String& Out) {
+// Every key and value below Key as text, read through the registry functions alone: each key by
+// its own name between brackets around its contents, so the text grows with the store and not
+// with the square of its depth. One name buffer serves every level: deep key paths would
+// otherwise clear one of their own at each.
+void Dump(HKEY Key, String& Out) {
   static std::vector<Char> name(16384);
   for (DWORD i = 0;; ++i) {
     DWORD length = DWORD(name.size());
@@ -28,7 +30,7 @@ void Dump(HKEY Key, const String& Path, String& Out) {
     std::vector<Byte> data(size + 1);
     DWORD got = size;
     if (RegQueryValueEx(Key, valueName, &type, data.data(), &got) != ERROR_SUCCESS || got != size) std::abort();
-    Out += Path + u"|" + valueName + u"|" + IntToStr(Integer(type)) + u"|" + IntToStr(Integer(size)) + u"\n";
+    Out += u"|" + valueName + u"|" + IntToStr(Integer(type)) + u"|" + IntToStr(Integer(size)) + u"\n";
   }
   for (DWORD i = 0;; ++i) {
     DWORD length = DWORD(name.size());
@@ -36,15 +38,16 @@ void Dump(HKEY Key, const String& Path, String& Out) {
     const String child(name.data(), length);
     HKEY sub = nullptr;
     if (RegOpenKeyEx(Key, child, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
-    Out += Path + u"\\" + child + u"\n";
-    Dump(sub, Path + u"\\" + child, Out);
+    Out += u"[" + child + u"\n";
+    Dump(sub, Out);
+    Out += u"]\n";
     RegCloseKey(sub);
   }
 }
 
 String DumpAll() {
   String out;
-  Dump(HKEY_CURRENT_USER, String(), out);
+  Dump(HKEY_CURRENT_USER, out);
   return out;
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
@@ -25,7 +26,11 @@
 namespace {
 const std::string& Folder() {
   static const std::string folder = [] {
-    std::string path = (std::filesystem::temp_directory_path() / ("zeph-fuzz-playlists-" + std::to_string(getpid()))).string();
+    // Every input is written and saved again: in memory where the system has a place for it.
+    std::error_code ec;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string path = (base / ("zeph-fuzz-playlists-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(path);
     return path;
   }();

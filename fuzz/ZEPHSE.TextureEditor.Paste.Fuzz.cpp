@@ -27,7 +27,8 @@
 #include "zse/engine/ZSE.Engine.Units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized = [] {
+  // One editor serves every input: making its form costs far more than a paste.
+  static TZEPHSETextureEditorForm* const form = [] {
     InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
@@ -39,9 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     InitializeUnits(ZseEngineUnits());
     InitializeUnits(ZephCoreUnits());
     InitializeUnits(ZephseDialogsUnits());
-    return true;
+    auto* editor = TCustomForm::CreateNew<TZEPHSETextureEditorForm>(nullptr);
+    editor->Initialize(TZEPHSETextureEditorValueAdapters::Create(Create<TZCLSkinImageSet>()));
+    return editor;
   }();
-  (void)initialized;
   if (Size == 0) return 0;
   const Word format = (Data[0] & 1) ? Word(CF_BITMAP) : static_cast<Word>(CF_PNG());
   Clipboard()->Open();
@@ -49,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Clipboard()->SetBuffer(format, Data + 1, Size - 1);
   Clipboard()->Close();
 
-  TZCLSkinImageSet* value = Create<TZCLSkinImageSet>();
-  TZEPHSETextureEditorForm* form = TCustomForm::CreateNew<TZEPHSETextureEditorForm>(nullptr);
-  form->Initialize(TZEPHSETextureEditorValueAdapters::Create(value));
+  // Each input pastes into an empty image, as into a new editor.
   TZCLSkinImage* image = form->CurrentImage();
+  if (!image) std::abort();
+  if (!image->Empty()) image->Clear();
   bool raised = false;
   try {
     form->acPaste->Execute();
@@ -66,7 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TZCLPixel32 pixel;
     if (!image->GetPixel(image->GetWidth() - 1, image->GetHeight() - 1, pixel)) std::abort();
   }
-  Free(form);
-  Free(value);
   return 0;
 }

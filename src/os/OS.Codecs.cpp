@@ -78,6 +78,9 @@ void PngRead(png_structp Png, png_bytep Out, png_size_t Count) {
   reader->Position += Count;
 }
 
+// Deflate codes at most 1032 bytes per byte of its stream (258-byte matches at one bit each).
+constexpr Int64 PngMaxBytesPerByte = 1032;
+
 // The part of PNG decoding that may long-jump: no C++ objects with destructors live here.
 bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, std::vector<png_bytep>& Rows) {
   if (setjmp(png_jmpbuf(Png))) return false;
@@ -88,6 +91,12 @@ bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, std::v
   if (width == 0 || height == 0 || width > png_uint_32(MaxImageDimension) || height > png_uint_32(MaxImageDimension) ||
       Int64(width) * height > MaxImagePixels)
     png_error(Png, "image too large");
+  // The pixels are allocated before any is read: the rows must fit into what is left of the file
+  // at deflate's best ratio, so a few bytes cannot claim hundreds of megabytes.
+  const auto* reader = static_cast<const TPngReader*>(png_get_io_ptr(Png));
+  const Int64 rawBytes = Int64(width) * height * png_get_channels(Png, Info) * depth / 8;
+  if (rawBytes > PngMaxBytesPerByte * Int64(reader->Data.size() - reader->Position))
+    png_error(Png, "image too large for the data in the file");
   Image.HasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(Png, Info, PNG_INFO_tRNS);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(Png);
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(Png);
@@ -155,11 +164,9 @@ void JpegMessage(j_common_ptr Info, int Level) {
 
 // Huffman coding spends at least one bit on each 8 x 8 block of the first component, so an image
 // has at most this many pixels per byte of its file (arithmetic coding may pack tighter; such
-// files are rare and refused beyond the free size).
+// files are rare). A header claiming more is refused before any row is made: decoding it would
+// cost the claimed size in rows of grey, and a few bytes could claim millions of pixels.
 constexpr Int64 JpegMaxPixelsPerByte = 64 * 8;
-// An image up to this size is taken whatever its data; a larger one must be backed by data that
-// could code it, so a few bytes cannot claim buffers of hundreds of megabytes.
-constexpr Int64 JpegFreePixels = 2048 * 2048;
 
 // Long-jump-safe core: no object of this frame needs destroying. The pixels grow with the rows
 // decoded, and decoding stops where the data does: a truncated file costs no more than it holds,
@@ -177,7 +184,7 @@ bool JpegDecodeCore(jpeg_decompress_struct& Info, TJpegError& Error, std::span<c
     return false;
   }
   const Int64 pixels = Int64(Info.image_width) * Info.image_height;
-  if (pixels > JpegFreePixels && pixels > JpegMaxPixelsPerByte * Int64(Data.size())) {
+  if (pixels > JpegMaxPixelsPerByte * Int64(Data.size())) {
     std::strcpy(Error.Message, "image too large for the data in the file");
     return false;
   }

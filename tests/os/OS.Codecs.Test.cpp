@@ -125,20 +125,22 @@ TEST(Codecs, LossyRoundTripsStayClose) {
 }
 
 // A JPEG whose header claims more pixels than anything its data could code is refused: decoding
-// it would cost the claimed size in rows of grey. A modest claim is padded, as reference decoders do.
+// it would cost the claimed size in rows of grey, however small the claim. A claim the data could
+// code is padded where the data ends short, as reference decoders do.
 TEST(Codecs, JpegLargerThanItsDataIsRefused) {
   const std::vector<uint32_t> pixels = SamplePixels(16, 16);
   const std::vector<Byte> file = EncodeJpeg(pixels.data(), 16, 16, false);
   size_t sof = 2;
   while (sof + 9 < file.size() && !(file[sof] == 0xFF && file[sof + 1] == 0xC0)) ++sof;
   ASSERT_LT(sof + 9, file.size());
-  for (int side : {64, 9000}) {
+  ASSERT_LT(file.size(), 1500u);
+  for (int side : {64, 1024, 9000}) {
     std::vector<Byte> claimed = file;
     for (size_t at : {sof + 5, sof + 7}) {
       claimed[at] = Byte(side >> 8);
       claimed[at + 1] = Byte(side);
     }
-    if (side > 2048)
+    if (Int64(side) * side > 512 * Int64(file.size()))
       EXPECT_THROW(DecodeJpeg(claimed), EInvalidGraphic) << side;
     else
       EXPECT_EQ(DecodeJpeg(claimed).Width, side);
@@ -171,6 +173,33 @@ TEST(Codecs, SizesAreCheckedBeforeAllocating) {
   std::vector<Byte> png = EncodePng(SamplePixels(1, 1).data(), 1, 1, false);
   png[16] = 0x00, png[17] = 0x10;  // width 2^20, CRC now wrong too
   EXPECT_THROW(DecodePng(png), EInvalidGraphic);
+}
+
+// A 1 x 1 PNG whose header claims Width x Height, with the header's CRC made right again.
+std::vector<Byte> PngClaiming(uint32_t Width, uint32_t Height) {
+  std::vector<Byte> png = EncodePng(SamplePixels(1, 1).data(), 1, 1, false);
+  for (int i = 0; i < 4; ++i) png[16 + i] = Byte(Width >> (24 - 8 * i)), png[20 + i] = Byte(Height >> (24 - 8 * i));
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 12; i < 29; ++i) {
+    crc ^= png[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; ++i) png[29 + i] = Byte(crc >> (24 - 8 * i));
+  return png;
+}
+
+// PNG pixels are allocated before any row is read: a header claiming more than the file's data
+// could inflate to is refused first, for that reason.
+TEST(Codecs, PngSizeIsBoundByTheDataPresent) {
+  try {
+    DecodePng(PngClaiming(8000, 8000));
+    ADD_FAILURE() << "decoded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(e.GetMessage().find(u"data in the file"), String::npos) << StringToUTF8(e.GetMessage());
+  }
+  // Within what the data could hold, the header is believed until the data runs short.
+  EXPECT_THROW(DecodePng(PngClaiming(100, 100)), EInvalidGraphic);
 }
 
 // A GIF of Width x Height with one 1 x 1 frame of colour 1 (white), padded with a comment to 54 bytes.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <random>
 
 #include "rtl/RTL.Classes.h"
@@ -243,11 +246,28 @@ Integer TZCLStringComparer::GetHashCode(const String& Value) {
 TZCLStringSet::TZCLStringSet(bool IgnoreCase, Integer Capacity)
     : TZCLHashSet<String>(IPtr<IEqualityComparer<String>>(Create<TZCLStringComparer>(IgnoreCase)), Capacity) {}
 
-TZCLStringSharedTable::TZCLStringSharedTable() : FBuckets(new TItem*[BucketCount]()) {}
+namespace {
+// The buckets with the number of texts held, so that a table that holds few or none (every
+// playlist reader makes one) is freed without walking its buckets. The block comes from calloc:
+// one this large is fresh from the system and already zero, so it is not cleared either.
+struct TSharedTableBlock {
+  size_t Count;
+  TZCLStringSharedTable::TItem* Heads[TZCLStringSharedTable::BucketCount];
+};
+TSharedTableBlock* BlockOf(TZCLStringSharedTable::TItem** Buckets) {
+  return reinterpret_cast<TSharedTableBlock*>(reinterpret_cast<char*>(Buckets) - offsetof(TSharedTableBlock, Heads));
+}
+}  // namespace
+
+TZCLStringSharedTable::TZCLStringSharedTable() {
+  auto* block = static_cast<TSharedTableBlock*>(std::calloc(1, sizeof(TSharedTableBlock)));
+  if (!block) throw std::bad_alloc();
+  FBuckets = block->Heads;
+}
 
 TZCLStringSharedTable::~TZCLStringSharedTable() {
   Clear();
-  delete[] FBuckets;
+  std::free(BlockOf(FBuckets));
 }
 
 const String& TZCLStringSharedTable::Share(const Char* Run, Integer Length, const String* Source) {
@@ -269,16 +289,19 @@ const String& TZCLStringSharedTable::Share(const Char* Run, Integer Length, cons
   else
     item->Text.assign(Run, length);
   *link = item;
+  ++BlockOf(FBuckets)->Count;
   return item->Text;
 }
 
 void TZCLStringSharedTable::Clear() {
-  for (Cardinal i = 0; i < BucketCount; ++i) {
+  size_t& count = BlockOf(FBuckets)->Count;
+  for (Cardinal i = 0; i < BucketCount && count > 0; ++i) {
     TItem* item = FBuckets[i];
     FBuckets[i] = nullptr;
     while (item) {
       TItem* next = item->Next;
       delete item;
+      --count;
       item = next;
     }
   }

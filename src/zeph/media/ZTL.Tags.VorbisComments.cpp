@@ -164,6 +164,9 @@ void TZTLTagVorbisCommentsReader::Execute() {
       ReadField(std::string_view(comment).substr(0, eq), std::string_view(comment).substr(eq + 1));
     }
   }
+  // Texts cut to the record's limits are stored as a save will write them, so a saved block reads
+  // back as it was read.
+  SettleValues();
   SetTagSize(static_cast<Cardinal>(std::min<Int64>(FStream->GetPosition() - start, 0xFFFFFFFFll)));
 }
 

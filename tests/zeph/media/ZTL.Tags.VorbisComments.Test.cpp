@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
@@ -232,4 +234,36 @@ TEST(VorbisComments, EncodedPictureCarriesJpegMimeType) {
   EXPECT_EQ(b.substr(0, 4), std::string("\0\0\0\3", 4));
   EXPECT_EQ(b.substr(8, 10), "image/jpeg");
   EXPECT_EQ(b.substr(b.size() - Jpeg.size()), Jpeg);
+}
+
+// Texts beyond the record's length limit are cut; whatever the cut leaves reads back as it was
+// read: no blank or separator at the end, no half of a character, and no text that now looks
+// encoded twice (an invalid byte beyond the limit made the whole value read as 8-bit text).
+TEST(VorbisComments, CutTextsReadBackAsRead) {
+  std::string encodedOnceThenDamaged;
+  for (int i = 0; i < 180; ++i) encodedOnceThenDamaged += "\xC3\xA9";
+  encodedOnceThenDamaged += "\xFF";
+  struct {
+    std::string Comment;
+    Integer Index;
+  } cases[] = {
+      {"TITLE=" + std::string(359, 't') + "  x", fitTitle},
+      {"ARTIST=" + std::string(359, 'a') + ";bb", fitArtist},
+      {"TITLE=" + std::string(359, 't') + "\xF0\x9F\x98\x80", fitTitle},
+      {"TITLE=" + encodedOnceThenDamaged, fitTitle},
+      {"ARTIST=" + encodedOnceThenDamaged, fitArtist},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    TZTLTagVorbisComments tag;
+    Read(tag, Block("v", {c.Comment}));
+    const String read = tag.GetValue(c.Index);
+    EXPECT_FALSE(read.empty());
+    EXPECT_LE(read.size(), 360u);
+    TMemoryStream saved;
+    tag.WriteCommentBlock(&saved);
+    TZTLTagVorbisComments again;
+    Read(again, Bytes(saved));
+    EXPECT_EQ(again.GetValue(c.Index), read);
+  }
 }

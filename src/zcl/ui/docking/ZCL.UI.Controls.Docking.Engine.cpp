@@ -637,11 +637,26 @@ void TZCLFloatDockForm::LayoutSave(TZCLXMLNode* Node) {
   Node->GetAttributes()->AddString(u"visible", GetVisible() ? u"1" : u"0");
 }
 
+namespace {
+// A layout file may claim any place and size: a floating window never grows beyond the work area
+// of its monitor (its pixels cost memory) and stays where it can be seen and moved back.
+TRect FitIntoWorkArea(const TRect& Rect) {
+  const TPoint centre(Integer((Int64(Rect.Left) + Rect.Right) / 2), Integer((Int64(Rect.Top) + Rect.Bottom) / 2));
+  const TRect area = GetWorkAreaAtPoint(centre);
+  if (area.IsEmpty()) return Rect;
+  const Integer width = Integer(std::clamp<Int64>(Int64(Rect.Right) - Rect.Left, 0, area.Width()));
+  const Integer height = Integer(std::clamp<Int64>(Int64(Rect.Bottom) - Rect.Top, 0, area.Height()));
+  const Integer left = std::clamp(Rect.Left, area.Left, area.Right - width);
+  const Integer top = std::clamp(Rect.Top, area.Top, area.Bottom - height);
+  return TRect(left, top, left + width, top + height);
+}
+}  // namespace
+
 void TZCLFloatDockForm::LayoutLoad(TZCLXMLNode* Node) {
   const TRect r96 = Node->GetAttributes()->GetValueAsRect(u"pos");
   const Integer dpi = GetMonitorDPIAtPoint(r96.CenterPoint());
   if (dpi > 0 && dpi != GetCurrentPPI()) ScaleForPPI(dpi);
-  SetBoundsRect(ScaleRectByDPI(r96, GetCurrentPPI()));
+  SetBoundsRect(FitIntoWorkArea(ScaleRectByDPI(r96, GetCurrentPPI())));
   if (FGroup) {
     FGroup->LayoutLoad(Node);
     FGroup->SetAlign(alClient);

@@ -9,6 +9,7 @@
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/ui/ZCL.Utils.Desktop.h"
 
 namespace {
 
@@ -108,6 +109,29 @@ TEST(DockLayoutFile, SaveThenLoadGivesTheSameArrangement) {
   EXPECT_EQ(f.Site->GetFloatForm(0)->GetBoundsRect(), TRect(300, 200, 540, 380));
   EXPECT_EQ(f.Panels[3]->GetSideBar(), f.Site->GetSideBars()->GetBar(0));
   EXPECT_FALSE(f.Panels[2]->GetVisible());
+}
+
+// A layout file may claim any place and size for a floating window: it is loaded no larger than
+// the work area and inside it (its pixels cost memory; off the screen it could not be moved back).
+TEST(DockLayoutFile, FloatingWindowsFitIntoTheWorkArea) {
+  TDockFixture f(800, 600, 2);
+  f.Place(0, f.Site, alClient);
+  f.Show();
+  const TRect area = GetWorkAreaAtPoint(TPoint(0, 0));
+  ASSERT_FALSE(area.IsEmpty());
+  for (const char16_t* pos : {u"0,0,90000,90000", u"-2000000000,-2000000000,2000000000,2000000000",
+                              u"-50000,-50000,-49000,-49800"}) {
+    SCOPED_TRACE(StringToUTF8(pos));
+    Load(f.Site, String(u"<docking><float><item layout=\"Horizontal\" pos=\"") + pos +
+                     u"\" visible=\"1\"><item name=\"P2\" align=\"alClient\"/></item></float></docking>");
+    ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
+    const TRect r = f.Site->GetFloatForm(0)->GetBoundsRect();
+    EXPECT_GE(r.Left, area.Left);
+    EXPECT_GE(r.Top, area.Top);
+    EXPECT_LE(r.Right, area.Right);
+    EXPECT_LE(r.Bottom, area.Bottom);
+  }
+  EXPECT_EQ(f.Site->GetFloatForm(0)->GetBoundsRect().Size(), TSize(1000, 200));
 }
 
 TEST(DockLayoutFile, SizesAreStoredAt96Dpi) {
