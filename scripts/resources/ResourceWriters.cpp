@@ -1,8 +1,15 @@
 #include "ResourceWriters.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "os/OS.Files.h"
@@ -11,6 +18,8 @@
 #include "rtl/RTL.Streaming.h"
 #include "rtl/RTL.Streams.h"
 #include "vcl/VCL.Graphics.h"
+#include "zcl/base/ZCL.Colors.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
@@ -83,11 +92,235 @@ void WriteImageSet(const String& FileName, TBitmap* Bitmap, Integer Frames) {
   set.SaveToStream(file);
 }
 
-// ---- the glyphs and textures of the dialogs data module --------------------------------------
+// ---- strokes -----------------------------------------------------------------------------------
 
 struct TSegment {
   double X1, Y1, X2, Y2;
 };
+double SegmentDistance(double Px, double Py, const TSegment& S) {
+  const double dx = S.X2 - S.X1, dy = S.Y2 - S.Y1;
+  const double len = dx * dx + dy * dy;
+  double t = len > 0 ? ((Px - S.X1) * dx + (Py - S.Y1) * dy) / len : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(Px - (S.X1 + t * dx), Py - (S.Y1 + t * dy));
+}
+
+// ---- the glyphs of the built-in UI skins --------------------------------------------------------
+
+// A premultiplied colour; shapes are laid over each other with Over.
+struct TPaint {
+  double R = 0, G = 0, B = 0, A = 0;
+};
+
+TPaint Ink(uint32_t Rgb, double Alpha = 1) {
+  return {Alpha * ((Rgb >> 16) & 0xFF), Alpha * ((Rgb >> 8) & 0xFF), Alpha * (Rgb & 0xFF), Alpha};
+}
+
+TPaint Over(const TPaint& Top, const TPaint& Bottom) {
+  const double k = 1 - Top.A;
+  return {Top.R + k * Bottom.R, Top.G + k * Bottom.G, Top.B + k * Bottom.B, Top.A + k * Bottom.A};
+}
+
+// The state colours of one skin: normal, hover, pressed, disabled, focused.
+struct TSkinInks {
+  uint32_t Border[5], Fill[5], Mark[5];
+  uint32_t Expander;
+};
+
+const TSkinInks LightInks = {{0x767676, 0x0078D7, 0x005499, 0xBCBCBC, 0x0078D7},
+                             {0xFFFFFF, 0xE5F1FB, 0xCCE4F7, 0xF0F0F0, 0xFFFFFF},
+                             {0x202020, 0x202020, 0x202020, 0xA0A0A0, 0x202020},
+                             0x505050};
+const TSkinInks DarkInks = {{0x9A9A9A, 0x3AA0F3, 0x62B2F5, 0x555555, 0x3AA0F3},
+                            {0x2B2B2B, 0x3A3D41, 0x1E4F7A, 0x303030, 0x2B2B2B},
+                            {0xF0F0F0, 0xFFFFFF, 0xFFFFFF, 0x6E6E6E, 0xF0F0F0},
+                            0xC8C8C8};
+
+// Point (U, V) in a frame of W x H units, Frame its index; answers the colour there.
+using TGlyphShader = std::function<TPaint(double U, double V, double W, double H, Integer Frame)>;
+
+// Redraws every frame of Image, 4 x 4 samples a pixel; the frame is BaseW x BaseH units (its size
+// at 96 DPI), so that every DPI shows the same shape.
+void ShadeFrames(TZCLSkinImage* Image, double BaseW, double BaseH, const TGlyphShader& Shader) {
+  Image->CheckUnpacked();
+  const Integer w = Image->GetWidth(), h = Image->GetHeight();
+  const Integer fw = Image->FrameWidth(), fh = Image->FrameHeight();
+  if (fw <= 0 || fh <= 0) return;
+  const bool vertical = Image->GetLayout() == ilVertical;
+  const double sx = BaseW / fw, sy = BaseH / fh;
+  constexpr int samples = 4;
+  std::vector<TZCLPixel32> pixels(size_t(w) * size_t(h));
+  for (Integer y = 0; y < h; ++y)
+    for (Integer x = 0; x < w; ++x) {
+      const Integer frame = vertical ? y / fh : x / fw;
+      const Integer fx = vertical ? x : x % fw, fy = vertical ? y % fh : y;
+      TPaint sum;
+      for (int j = 0; j < samples; ++j)
+        for (int i = 0; i < samples; ++i) {
+          const TPaint p = Shader((fx + (i + 0.5) / samples) * sx, (fy + (j + 0.5) / samples) * sy, BaseW, BaseH, frame);
+          sum.R += p.R, sum.G += p.G, sum.B += p.B, sum.A += p.A;
+        }
+      const double n = samples * samples, a = sum.A / n;
+      // Straight colour unless the image keeps its pixels premultiplied.
+      const double k = Image->GetPremultiplied() || a <= 0 ? 1.0 / n : 1.0 / (n * a);
+      const auto byte = [](double V) { return Byte(std::lround(std::clamp(V, 0.0, 255.0))); };
+      pixels[size_t(y) * size_t(w) + size_t(x)] = {byte(sum.B * k), byte(sum.G * k), byte(sum.R * k), byte(a * 255)};
+    }
+  Image->LoadFromBits(pixels.data(), w, h);
+}
+
+bool InRoundRect(double U, double V, double L, double T, double R, double B, double Radius) {
+  if (U < L || U > R || V < T || V > B) return false;
+  const double cx = std::clamp(U, L + Radius, R - Radius), cy = std::clamp(V, T + Radius, B - Radius);
+  return std::hypot(U - cx, V - cy) <= Radius;
+}
+
+// Inside the triangle A B C (either winding).
+bool InTriangle(double U, double V, const double (&P)[6]) {
+  const auto side = [&](int a, int b) {
+    return (P[b] - P[a]) * (V - P[a + 1]) - (P[b + 1] - P[a + 1]) * (U - P[a]);
+  };
+  const double d1 = side(0, 2), d2 = side(2, 4), d3 = side(4, 0);
+  return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+}
+
+// A solid arrow head centred in the frame, pointing Dir (0 down, 1 up, 2 right), Size units wide.
+bool InArrow(double U, double V, double W, double H, int Dir, double Size) {
+  const double cx = W / 2, cy = H / 2, half = Size / 2, depth = Size / 2;
+  double p[6];
+  if (Dir == 0) {
+    const double top = cy - depth / 2;
+    p[0] = cx - half, p[1] = top, p[2] = cx + half, p[3] = top, p[4] = cx, p[5] = top + depth;
+  } else if (Dir == 1) {
+    const double bottom = cy + depth / 2;
+    p[0] = cx - half, p[1] = bottom, p[2] = cx + half, p[3] = bottom, p[4] = cx, p[5] = bottom - depth;
+  } else {
+    const double left = cx - depth / 2;
+    p[0] = left, p[1] = cy - half, p[2] = left, p[3] = cy + half, p[4] = left + depth, p[5] = cy;
+  }
+  return InTriangle(U, V, p);
+}
+
+// A box with a one-unit border; the hover, pressed and focused looks in the state's colours.
+TPaint ButtonFace(double U, double V, double W, double H, Integer State, const TSkinInks& Inks, bool Flat) {
+  if (Flat && State != 1 && State != 2) return {};
+  if (!InRoundRect(U, V, 0, 0, W, H, 2)) return {};
+  if (InRoundRect(U, V, 1, 1, W - 1, H - 1, 1)) return Ink(Inks.Fill[State]);
+  return Ink(Inks.Border[State]);
+}
+
+TPaint CheckBoxGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  const Integer state = Frame % 5, check = Frame / 5;
+  TPaint p = ButtonFace(U, V, W, H, state, Inks, false);
+  const double k = W / 13;
+  if (check == 1) {
+    // The check mark: a short stroke down to the right, then a long one up to the right.
+    const TSegment strokes[] = {{3 * k, 6.6 * k, 5.4 * k, 9 * k}, {5.4 * k, 9 * k, 10 * k, 3.9 * k}};
+    double d = 1e9;
+    for (const TSegment& s : strokes) d = std::min(d, SegmentDistance(U, V, s));
+    if (d <= 0.95 * k) p = Over(Ink(Inks.Mark[state]), p);
+  } else if (check == 2) {
+    if (InRoundRect(U, V, 3.5 * k, 3.5 * k, W - 3.5 * k, H - 3.5 * k, 0.5)) p = Over(Ink(Inks.Mark[state], 0.65), p);
+  }
+  return p;
+}
+
+TPaint RadioBoxGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  const Integer state = Frame % 5;
+  const double r = std::hypot(U - W / 2, V - H / 2), radius = std::min(W, H) / 2;
+  TPaint p;
+  if (r <= radius) p = Ink(Inks.Border[state]);
+  if (r <= radius - 1) p = Ink(Inks.Fill[state]);
+  if (Frame >= 5 && r <= radius * 0.42) p = Ink(Inks.Mark[state]);
+  return p;
+}
+
+// Two parts of five states: plain edit buttons, then drop-down buttons with an arrow.
+TPaint EditButtonGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  const Integer state = Frame % 5;
+  TPaint p = ButtonFace(U, V, W, H, state, Inks, true);
+  if (Frame >= 5 && InArrow(U, V, W, H, 0, 8)) p = Over(Ink(Inks.Mark[state]), p);
+  return p;
+}
+
+// The down button's five states, then the up button's.
+TPaint SpinButtonGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  const Integer state = Frame % 5;
+  TPaint p = ButtonFace(U, V, W, H, state, Inks, true);
+  if (InArrow(U, V, W, H, Frame < 5 ? 0 : 1, 7)) p = Over(Ink(Inks.Mark[state]), p);
+  return p;
+}
+
+// Collapsed (pointing right), then expanded (pointing down).
+TPaint ExpanderGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  return InArrow(U, V, W, H, Frame % 2 ? 0 : 2, std::min(W, H) * 0.8) ? Ink(Inks.Expander) : TPaint{};
+}
+
+// Frame = ascending x 2 + enabled: descending points down, ascending up.
+TPaint SortArrowGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  if (!InArrow(U, V, W, H, Frame >= 2 ? 1 : 0, 7)) return {};
+  return Ink(Frame % 2 ? Inks.Expander : Inks.Mark[3]);
+}
+
+struct TSkinGlyph {
+  const char* ID;
+  TPaint (*Shader)(double, double, double, double, Integer, const TSkinInks&);
+};
+
+const TSkinGlyph SkinGlyphs[] = {
+    {"Buttons.Textures.CheckBox", CheckBoxGlyph},
+    {"Buttons.Textures.RadioBox", RadioBoxGlyph},
+    {"EditBox.Textures.Button", EditButtonGlyph},
+    {"EditBox.Textures.SpinButton", SpinButtonGlyph},
+    {"TreeList.Textures.GroupHeaderExpandButton", ExpanderGlyph},
+    {"TreeList.Textures.RowExpandButton", ExpanderGlyph},
+    {"TreeList.Textures.ColumnHeaderSortingArrow", SortArrowGlyph},
+};
+
+// The stored image set of a texture as the skin's text holds it: hex digits, 32 bytes a line.
+std::string HexBlock(const TMemoryStream& Data) {
+  static const char digits[] = "0123456789ABCDEF";
+  const auto* bytes = static_cast<const Byte*>(Data.GetMemory());
+  const Int64 size = const_cast<TMemoryStream&>(Data).GetSize();
+  std::string out = "{";
+  for (Int64 i = 0; i < size; ++i) {
+    if (i % 32 == 0) out += "\n        ";
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out + "}";
+}
+
+void RedrawTexture(std::string& Text, const TSkinGlyph& Glyph, const TSkinInks& Inks) {
+  const std::string key = std::string("ID = '") + Glyph.ID + "'\n";
+  const size_t item = Text.find(key);
+  const size_t data = item == std::string::npos ? item : Text.find("Resource.Data = {", item);
+  const size_t end = data == std::string::npos ? data : Text.find('}', data);
+  if (end == std::string::npos || Text.find("\n    end", item) < data)
+    throw std::runtime_error(std::string("no image data for ") + Glyph.ID);
+  const size_t open = Text.find('{', data);
+  std::string hex;
+  for (size_t i = open + 1; i < end; ++i)
+    if (std::isxdigit(static_cast<unsigned char>(Text[i]))) hex += Text[i];
+  std::vector<Byte> bytes(hex.size() / 2);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = Byte(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  TCustomMemoryStream in(bytes.data(), NativeInt(bytes.size()));
+  TZCLSkinImageSet set;
+  set.LoadFromStream(in);
+  if (set.GetCount() == 0) throw std::runtime_error(std::string("an empty image set for ") + Glyph.ID);
+  TZCLSkinImageSetItem* base = set.GetItem(0);
+  const double w = base->FrameWidth() * 96.0 / base->GetDPI(), h = base->FrameHeight() * 96.0 / base->GetDPI();
+  for (Integer i = 0; i < set.GetCount(); ++i)
+    ShadeFrames(set.GetItem(i), w, h, [&](double U, double V, double W, double H, Integer Frame) {
+      return Glyph.Shader(U, V, W, H, Frame, Inks);
+    });
+  TMemoryStream out;
+  set.SaveToStream(out);
+  Text.replace(open, end + 1 - open, HexBlock(out));
+}
+
+// ---- the glyphs and textures of the dialogs data module --------------------------------------
+
 using TGlyph = std::vector<TSegment>;
 
 // Strokes on a 16 x 16 grid: plus, minus, cross, check, up, down, folder, magnifier.
@@ -108,14 +341,6 @@ std::vector<TGlyph> Glyphs() {
     lens.push_back({7 + 4 * std::cos(a), 7 + 4 * std::sin(a), 7 + 4 * std::cos(b), 7 + 4 * std::sin(b)});
   }
   return glyphs;
-}
-
-double SegmentDistance(double Px, double Py, const TSegment& S) {
-  const double dx = S.X2 - S.X1, dy = S.Y2 - S.Y1;
-  const double len = dx * dx + dy * dy;
-  double t = len > 0 ? ((Px - S.X1) * dx + (Py - S.Y1) * dy) / len : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(Px - (S.X1 + t * dx), Py - (S.Y1 + t * dy));
 }
 
 // The glyphs side by side at Size pixels, anti-aliased strokes of 1.5 grid units in Color.
@@ -218,4 +443,26 @@ void WriteDialogsDataForm(const String& Folder) {
   binary.SetPosition(0);
   TFileStream text(IncludeTrailingPathDelimiter(Folder) + u"TDMDIALOGSDATA.txt", fmCreate);
   ObjectBinaryToText(&binary, &text);
+}
+
+std::string RedrawSkinGlyphs(const std::string& SkinText, bool Dark) {
+  std::string text = SkinText;
+  for (const TSkinGlyph& glyph : SkinGlyphs) RedrawTexture(text, glyph, Dark ? DarkInks : LightInks);
+  return text;
+}
+
+void WriteDefaultSkinGlyphs(const String& Folder) {
+  for (bool dark : {false, true}) {
+    const std::string path =
+        StringToUTF8(IncludeTrailingPathDelimiter(Folder)) + (dark ? "ZCLDEFAULTSKIN_DARK.txt" : "ZCLDEFAULTSKIN.txt");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string redrawn = RedrawSkinGlyphs(text.str(), dark);
+    in.close();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << redrawn;
+    if (!out) throw std::runtime_error("cannot write " + path);
+  }
 }

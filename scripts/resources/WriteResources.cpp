@@ -1,6 +1,7 @@
 // zephse-write-resources <folder>: writes the drawn resources into folder (resources/RCDATA after
 // a change of a drawing; the tests check that the embedded ones are what this writes).
 #include <cstdio>
+#include <exception>
 
 #include "ResourceWriters.h"
 #include "os/OS.Units.h"
@@ -33,8 +34,12 @@ int main(int argc, char** argv) {
     const String folder = UTF8ToString(argv[1]);
     WriteBrandBoxImages(folder);
     WriteDialogsDataForm(folder);
+    WriteDefaultSkinGlyphs(folder);
   } catch (const Exception& e) {
     std::fprintf(stderr, "zephse-write-resources: %s\n", StringToUTF8(e.GetMessage()).c_str());
+    result = 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zephse-write-resources: %s\n", e.what());
     result = 1;
   }
   FinalizeUnits();

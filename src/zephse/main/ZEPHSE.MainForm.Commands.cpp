@@ -176,29 +176,29 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
   acGuidelinesToggle->OnUpdate = TNotifyEvent(this, &C::acGuidelinesToggleUpdate);
   acLockPosition->OnUpdate = TNotifyEvent(this, &C::acLockPositionUpdate);
   acUnlockPosition->OnUpdate = TNotifyEvent(this, &C::acLockPositionUpdate);
-  // Positions in the editor's action images.
+  // Positions in the editor's action images (0 open and 1 save are shared with the dialogs).
   const std::pair<TAction*, Integer> images[] = {
-      {acBuild, 0},
-      {acBuildAs, 1},
-      {acBuildAndRun, 2},
-      {acDescription, 3},
-      {acEditBindings, 4},
-      {acEditLocalizations, 5},
-      {acEditPlaceInfo, 6},
-      {acEmbededFonts, 7},
-      {acNew, 8},
-      {acOpen, 9},
-      {acOptions, 10},
-      {acSave, 11},
-      {acSaveAs, 12},
-      {acCopy, 13},
-      {acPaste, 14},
-      {acForms, 15},
+      {acOpen, 0},
+      {acSave, 1},
+      {acNew, 2},
+      {acSaveAs, 3},
+      {acBuild, 4},
+      {acBuildAs, 5},
+      {acBuildAndRun, 6},
+      {acDescription, 7},
+      {acEmbededFonts, 8},
+      {acEditLocalizations, 9},
+      {acCustomProviders, 10},
+      {acResourceRepository, 11},
+      {acForms, 12},
+      {acOptions, 13},
+      {acCopy, 14},
+      {acPaste, 15},
       {acHelp, 16},
-      {acCustomProviders, 17},
-      {acGuidelinesAdd, 18},
-      {acResourceRepository, 19},
-      {acBindingMap, 20},
+      {acGuidelinesAdd, 17},
+      {acBindingMap, 18},
+      {acEditBindings, 19},
+      {acEditPlaceInfo, 20},
       {acLockPosition, 21},
       {acUnlockPosition, 22},
   };
@@ -206,6 +206,9 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
   if (TdmSkinEditorData* dm = dmSkinEditorData()) alActions->SetImages(dm->GetImageList(u"ilActionImages"));
 
   CreateMenus();
+  // The menus show the glyphs of their actions.
+  if (TCustomImageList* images = alActions->GetImages())
+    for (TZCLPopupMenu* menu : {pmMainMenu, pmElements, pmGuidelines, pmRuler}) menu->SetImages(images);
   UpdateStates();
 }
 

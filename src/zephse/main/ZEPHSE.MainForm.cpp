@@ -1,5 +1,7 @@
 #include "zephse/main/ZEPHSE.MainForm.h"
 
+#include <algorithm>
+
 #include "os/OS.Files.h"
 #include "os/OS.Messages.h"
 #include "os/OS.Windows.h"
@@ -14,8 +16,10 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Parsers.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
@@ -381,13 +385,12 @@ void TZEPHSEMainForm::AttachCommands() {
   // The menu bar above the toolbar.
   if (FCommands->MainMenu) FCommands->MainMenu->SetTop(-1);
 
-  // The toolbar: the project commands, then the editing dialogs.
-  Integer left = 4;
-  const auto button = [&](TAction* Action, bool GapBefore = false) {
-    if (GapBefore) left += 8;
-    auto* b = PlaceControl<TZCLButton>(this, pnlToolbar, u"tb" + Action->GetName().substr(2), left, 4, 90, 30);
+  // The toolbar: the project commands, then the editing dialogs; groups apart by a gap.
+  const auto button = [&](TAction* Action, bool GroupStart = false) {
+    auto* b = PlaceControl<TZCLButton>(this, pnlToolbar, u"tb" + Action->GetName().substr(2), 0, 4, 90, 30);
+    b->SetTag(GroupStart);
+    b->SetImages(FCommands->alActions->GetImages());
     b->SetAction(Action);
-    left += 94;
   };
   button(FCommands->acNew);
   button(FCommands->acOpen);
@@ -398,6 +401,24 @@ void TZEPHSEMainForm::AttachCommands() {
   button(FCommands->acResourceRepository);
   button(FCommands->acCustomProviders);
   button(FCommands->acOptions, true);
+  LayoutToolbar();
+}
+
+void TZEPHSEMainForm::LayoutToolbar() {
+  // Each button as wide as its glyph and whole caption need, so that no caption is cut.
+  Integer left = 4;
+  for (Integer i = 0; i < pnlToolbar->GetControlCount(); ++i) {
+    auto* b = dynamic_cast<TZCLButton*>(pnlToolbar->GetControl(i));
+    if (!b) continue;
+    if (b->GetTag()) left += 8;
+    TZCLCustomButtonSubClass* sub = b->GetSubClass();
+    sub->Calculate(b->GetClientRect());
+    const Integer chrome = b->GetWidth() - sub->GetTextRect().Width();
+    const Integer text = MeasureTextSize(b->GetFont(), b->GetCaption()).cx;
+    b->SetBounds(left, b->GetTop(), std::max<Integer>(ScaleByDPI(60, GetCurrentPPI()), text + chrome + ScaleByDPI(8, GetCurrentPPI())), b->GetHeight());
+    sub->Calculate(b->GetClientRect());
+    left = b->GetLeft() + b->GetWidth() + 4;
+  }
 }
 
 void TZEPHSEMainForm::UpdateCommandStates() { FCommands->UpdateStates(); }
@@ -515,6 +536,7 @@ void TZEPHSEMainForm::LocalizeForm() {
   const String recents = GetLocalizedText(u"bsiRecentFiles");
   if (!recents.empty()) FCommands->bsiRecentFiles->SetCaption(recents);
   FCommands->RebuildTemplateMenu();
+  LayoutToolbar();
   UpdateInspectorCaption();
 }
 

@@ -61,6 +61,8 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   void RebuildDesktop();
   void UpdateCompatibilityWarning();
   void UpdateInspectorCaption();
+  // Places the toolbar buttons side by side, each wide enough for its glyph and caption.
+  void LayoutToolbar();
   // The file named on the command line, read by LoadSettings; the program sets it.
   static void SetStartFile(const String& FileName);
   // Appends a debug row; ignored while loading a project or while hidden.

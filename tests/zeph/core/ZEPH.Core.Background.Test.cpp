@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "ResourceWriters.h"
 #include "os/OS.Files.h"
@@ -84,6 +85,17 @@ TEST(ZephBackgroundResources, EmbeddedImagesAreWhatTheWriterDraws) {
     std::vector<Byte> bytes(static_cast<size_t>(written.GetSize()));
     written.ReadBuffer(bytes.data(), Integer(bytes.size()));
     EXPECT_EQ(std::memcmp(bytes.data(), embedded.GetMemory(), bytes.size()), 0);
+  }
+}
+
+// The built-in UI skins hold the glyphs the writer draws: redrawing them changes nothing.
+TEST(ZephBackgroundResources, EmbeddedSkinGlyphsAreWhatTheWriterDraws) {
+  for (bool dark : {false, true}) {
+    const String name = dark ? u"ZCLDEFAULTSKIN_DARK" : u"ZCLDEFAULTSKIN";
+    if (!FindEmbeddedResource(name, u"RCDATA")) GTEST_SKIP() << "the skins are not embedded";
+    TResourceStream embedded(name, u"RCDATA");
+    const std::string text(static_cast<const char*>(embedded.GetMemory()), size_t(embedded.GetSize()));
+    EXPECT_TRUE(RedrawSkinGlyphs(text, dark) == text) << StringToUTF8(name);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <vector>
 
@@ -11,13 +12,18 @@
 #include "rtl/RTL.DateTime.h"
 #include "support/HeadlessFixture.h"
 #include "support/TestSupport.h"
+#include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Graphics.h"
+#include "vcl/VCL.ImgList.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Application.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
@@ -545,6 +551,57 @@ TEST_F(MainFormTest, ToolStripAndLoupeControlsLieWhollyInTheirPanels) {
   Headless::RunUntilIdle();
   ExpectWhollyShown({Form->seZoom, Form->lbLoupeCursor, Form->pbLoupeColor, Form->lbLoupeColor, Form->cbShowGrid,
                      Form->pbGridColor, Form->spZoom, Form->btnLogClear, Form->btnLogSave, Form->btnLogCopy});
+}
+
+// Whether image Index of List has a visible pixel.
+bool HasInk(TCustomImageList* List, Integer Index) {
+  TBitmap bitmap;
+  if (!List->GetBitmap(Index, &bitmap)) return false;
+  for (Integer y = 0; y < bitmap.GetHeight(); ++y) {
+    const auto* row = static_cast<const uint32_t*>(bitmap.ScanLine(y));
+    for (Integer x = 0; x < bitmap.GetWidth(); ++x)
+      if (row[x] >> 24) return true;
+  }
+  return false;
+}
+
+TEST_F(MainFormTest, ToolbarButtonsShowTheirGlyphsAndWholeCaptions) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+
+  // Every action with a glyph finds it drawn, in each size and in both appearances.
+  TZEPHSEMainCommands* commands = Form->GetCommands();
+  TCustomImageList* images = commands->alActions->GetImages();
+  ASSERT_NE(images, nullptr);
+  Integer withGlyph = 0;
+  for (Integer i = 0; i < commands->alActions->GetActionCount(); ++i) {
+    auto* action = static_cast<TCustomAction*>(commands->alActions->GetAction(i));
+    if (action->GetImageIndex() < 0) continue;
+    ++withGlyph;
+    EXPECT_TRUE(HasInk(images, action->GetImageIndex())) << StringToUTF8(action->GetName());
+  }
+  EXPECT_GE(withGlyph, 20);
+  for (const char16_t* name : {u"ilActionImages", u"ilActionImages200", u"ilActionImagesDark", u"ilActionImagesDark150"})
+    EXPECT_TRUE(HasInk(Data->GetImageList(name), 45)) << StringToUTF8(name) << ": the debug messages' image";
+  EXPECT_EQ(commands->pmMainMenu->GetImages(), images);
+
+  // The toolbar: glyph and whole caption on every button, the buttons side by side.
+  Integer right = 0, buttons = 0;
+  for (Integer i = 0; i < Form->pnlToolbar->GetControlCount(); ++i) {
+    auto* b = dynamic_cast<TZCLButton*>(Form->pnlToolbar->GetControl(i));
+    if (!b) continue;
+    ++buttons;
+    SCOPED_TRACE(StringToUTF8(b->GetCaption()));
+    auto* sub = static_cast<TZCLButtonSubClass*>(b->GetSubClass());
+    EXPECT_EQ(b->GetImagesProperty(), images);
+    EXPECT_GE(sub->ImageIndex, 0);
+    EXPECT_FALSE(sub->GetImageRect().IsEmpty());
+    EXPECT_LE(MeasureTextSize(b->GetFont(), b->GetCaption()).cx, sub->GetTextRect().Width());
+    EXPECT_GE(b->GetLeft(), right);
+    right = b->GetLeft() + b->GetWidth();
+  }
+  EXPECT_EQ(buttons, 9);
 }
 
 }  // namespace

@@ -185,7 +185,12 @@ void TZEPHSEComponentKind::Initialize(TZSEControl* Control) const {
   if (FSetup) FSetup(Control);
 }
 
-void TZEPHSEComponentKind::GetGlyph(TZCLSkinImage* Image) const { Image->LoadFromResource(nullptr, FGlyph, u"BITMAP"); }
+void TZEPHSEComponentKind::GetGlyph(TZCLSkinImage* Image) const {
+  // Two square frames stacked: the light bar's glyph, then the dark bar's.
+  Image->LoadFromResource(nullptr, FGlyph, u"BITMAP");
+  Image->SetLayout(ilVertical);
+  Image->SetFrameCount(Image->GetHeight() >= 2 * Image->GetWidth() ? 2 : 1);
+}
 
 String TZEPHSEComponentKind::GetDisplayName() const { return TZEPHSEComponentInfo::GetDisplayName() + FSuffix; }
 

@@ -1,8 +1,11 @@
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 
+#include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
@@ -63,13 +66,28 @@ struct TImageFamily {
   const Char* Name;
   Integer Sizes[4];  // at 96, 120, 144 and 192 DPI
   bool LargestScalable;
+  const Char* Images = nullptr;  // bitmap resources of one row of images, named with their size
 };
 constexpr TImageFamily ImageFamilies[] = {
-    {u"ilActionImages", {16, 20, 24, 32}, true},   {u"ilActionImagesDark", {16, 20, 24, 32}, true},
+    {u"ilActionImages", {16, 20, 24, 32}, true, u"ACTIONIMAGES_"},
+    {u"ilActionImagesDark", {16, 20, 24, 32}, true, u"ACTIONIMAGES_DARK_"},
     {u"ilToolbar", {32, 40, 48, 64}, false},       {u"ilToolbarDark", {32, 40, 48, 64}, false},
     {u"ilStructure", {16, 20, 24, 32}, true},      {u"ilStructureDark", {16, 20, 24, 32}, true},
     {u"ilResourceState", {16, 16, 24, 32}, true},  {u"ilDesignToolPalette", {9, 11, 13, 18}, true},
 };
+// Adds the images of a bitmap resource; a missing one leaves the list empty.
+void AddResourceImages(TZCLImageList* List, const String& Resource) {
+  TZCLSkinImage* image = Create<TZCLSkinImage>();
+  try {
+    image->LoadFromResource(nullptr, Resource, u"BITMAP");
+    TBitmap bitmap;
+    image->SaveToBitmap(&bitmap);
+    List->AddBitmap(&bitmap);
+  } catch (const Exception&) {
+  }
+  Free(image);
+}
+
 constexpr const Char* ScaleSuffixes[4] = {u"", u"125", u"150", u"200"};
 constexpr Integer ScaleDPIs[4] = {96, 120, 144, 192};
 }  // namespace
@@ -112,6 +130,7 @@ void TdmSkinEditorData::CreateImageLists() {
       list->SetName(String(family.Name) + ScaleSuffixes[i]);
       list->TImageList::SetSize(family.Sizes[i], family.Sizes[i]);
       list->SetSourceDPI(i == 3 && !family.LargestScalable ? 0 : ScaleDPIs[i]);
+      if (family.Images) AddResourceImages(list, String(family.Images) + IntToStr(family.Sizes[i]));
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,11 +106,12 @@ TEST_F(ComponentsTest, KindsAreListedInPaletteOrderAndGroups) {
   for (size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].Group, expected[i].first) << i;
     EXPECT_EQ(StringToUTF8(list[i].Kind->GetDisplayName()), expected[i].second) << i;
-    // Every glyph is a 22 x 22 bitmap of the program.
+    // Every glyph is a bitmap of the program: 22 x 22 frames, light then dark.
     TZCLSkinImage* glyph = ::Create<TZCLSkinImage>();
     list[i].Kind->GetGlyph(glyph);
-    EXPECT_EQ(glyph->GetWidth(), 22) << expected[i].second;
-    EXPECT_EQ(glyph->GetHeight(), 22) << expected[i].second;
+    EXPECT_EQ(glyph->FrameWidth(), 22) << expected[i].second;
+    EXPECT_EQ(glyph->FrameHeight(), 22) << expected[i].second;
+    EXPECT_EQ(glyph->GetFrameCount(), 2) << expected[i].second;
     Free(glyph);
   }
   // The palette takes them in that order, groups included.
@@ -120,6 +122,48 @@ TEST_F(ComponentsTest, KindsAreListedInPaletteOrderAndGroups) {
   EXPECT_EQ(bar->GetItem(20)->GetDisplayName(), u"TZSEScrollBar (Horizontal)");
   EXPECT_EQ(bar->GetItem(25)->GetGroup(), 5);
   Free(host);
+}
+
+// The ink of one frame of a glyph as a grey-level mask: where the glyph laid over the bar stands
+// out from it, so that kinds told apart only by hue come out alike.
+std::vector<int> GlyphShape(TZCLSkinImage* Glyph, Integer Frame) {
+  std::vector<int> shape;
+  const TRect r = Glyph->GetFrameRect(Frame);
+  const int ground = Frame == 0 ? 240 : 43;  // the palette's light and dark background
+  for (Integer y = r.Top; y < r.Bottom; ++y)
+    for (Integer x = r.Left; x < r.Right; ++x) {
+      TZCLPixel32 p{};
+      Glyph->GetPixel(x, y, p);
+      const int grey = (p.R * 30 + p.G * 59 + p.B * 11) / 100 + ground * (255 - p.A) / 255;  // premultiplied
+      shape.push_back(std::abs(grey - ground) >= 48 ? 1 : 0);
+    }
+  return shape;
+}
+
+TEST_F(ComponentsTest, GlyphsDifferInShapeAndHaveADarkVariant) {
+  const auto& list = ComponentCatalogue();
+  std::vector<std::vector<int>> shapes;
+  for (const TZEPHSEComponentEntry& e : list) {
+    TZCLSkinImage* glyph = ::Create<TZCLSkinImage>();
+    e.Kind->GetGlyph(glyph);
+    ASSERT_EQ(glyph->GetFrameCount(), 2);
+    shapes.push_back(GlyphShape(glyph, 0));
+    // The dark frame shows the same pictogram against the dark bar.
+    const std::vector<int> dark = GlyphShape(glyph, 1);
+    Integer apart = 0, ink = 0;
+    for (size_t i = 0; i < dark.size(); ++i) apart += dark[i] != shapes.back()[i], ink += shapes.back()[i];
+    EXPECT_GT(ink, 20) << StringToUTF8(e.Kind->GetDisplayName());
+    EXPECT_LT(apart, ink / 3) << StringToUTF8(e.Kind->GetDisplayName());
+    Free(glyph);
+  }
+  // Pairwise: at least 8 % of the pixels differ.
+  for (size_t a = 0; a < shapes.size(); ++a)
+    for (size_t b = a + 1; b < shapes.size(); ++b) {
+      Integer differ = 0;
+      for (size_t i = 0; i < shapes[a].size(); ++i) differ += shapes[a][i] != shapes[b][i];
+      EXPECT_GE(differ, Integer(shapes[a].size()) * 8 / 100)
+          << StringToUTF8(list[a].Kind->GetDisplayName()) << " and " << StringToUTF8(list[b].Kind->GetDisplayName());
+    }
 }
 
 TEST_F(ComponentsTest, EveryKindCreatesItsControlAnchoredAtThePoint) {

@@ -1,0 +1,80 @@
+// The built-in skin's marks on a real X server: a checked check box shows a check mark and a combo
+// box's button an arrow pointing down (the screenshot is kept as test output).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "../UiTestSupport.h"
+#include "ZclX11.TestSupport.h"
+#include "os/OS.Backend.h"
+#include "os/OS.Windows.h"
+#include "support/GlyphShapes.h"
+#include "support/Xvfb.h"
+#include "vcl/VCL.Forms.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
+#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+
+namespace {
+
+void Settle() {
+  for (int round = 0; round < 3; ++round) {
+    MSG msg;
+    while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+    GetDisplayBackend()->Wait(0);
+  }
+}
+
+TEST(DefaultSkinGlyphsX11, CheckMarkAndDropDownArrowShowOnScreen) {
+  if (!ZclX11SkipReason().empty()) GTEST_SKIP() << ZclX11SkipReason();
+  TOwned<TZCLResourceCollection> skin(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
+  skin->LoadFromResource(nullptr, ZCLDefaultSkinResourceName(false));
+  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(60, 50, 200, 80);
+  form->SetColor(clWhite);
+  auto* check = Create<TZCLCheckBox>(form.get());
+  check->SetResourceCollection(skin.get());
+  check->SetParent(form.get());
+  check->SetBounds(10, 10, 20, 20);
+  check->SetCaption(u"");
+  check->SetChecked(true);
+  auto* combo = Create<TZCLComboBox>(form.get());
+  combo->SetResourceCollection(skin.get());
+  combo->SetParent(form.get());
+  combo->SetBounds(10, 40, 120, 22);
+  form->Show();
+  combo->SetFocus();  // no focus frame over the mark
+
+  const TPoint origin = form->ClientToScreen(TPoint(0, 0));
+  TXwdImage image;
+  std::string error;
+  bool marked = false, arrowed = false;
+  TInkMask mark, arrow;
+  const auto ink = [&](int X, int Y) {
+    const uint32_t p = image.Pixel(origin.X + X, origin.Y + Y);
+    const int grey = (int((p >> 16) & 0xFF) * 30 + int((p >> 8) & 0xFF) * 59 + int(p & 0xFF) * 11) / 100;
+    return p != 0xFFFFFFFFu && grey < 80;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(marked && arrowed) && std::chrono::steady_clock::now() < deadline) {
+    Settle();
+    error.clear();
+    if (!CaptureScreen(ZclX11Server().Display(), image, error)) continue;
+    mark = TInkMask::Of(10, 10, 20, 20, ink);
+    arrow = TInkMask::Of(130 - 22, 42, 20, 18, ink);
+    marked = LooksLikeCheckMark(mark);
+    arrowed = LooksLikeDownArrow(arrow);
+  }
+  ASSERT_TRUE(error.empty()) << error;
+  SavePpm(image, "zcl-default-skin-glyphs-x11.ppm");
+  std::printf("screenshot of the marks: zcl-default-skin-glyphs-x11.ppm (%dx%d)\n", image.Width, image.Height);
+  EXPECT_TRUE(marked) << mark.Picture();
+  EXPECT_TRUE(arrowed) << arrow.Picture();
+}
+
+}  // namespace
