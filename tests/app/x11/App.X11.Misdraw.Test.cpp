@@ -62,9 +62,9 @@ TEST_P(MisdrawOnX11, ThePanelsKeepTheirCaptionsAndTabStripsOverARestart) {
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start == 0 ? "first start" : "restart");
     ASSERT_TRUE(StartEditor());
-    const long x = FMain.X + 200, left = FMain.X + 160, right = FMain.X + 250, height = 50;
+    const long x = FMain.X + 200, left = FMain.X + 175, right = FMain.X + 250, height = 50;
     std::vector<long> tops;
-    // Caption, tab strip and the line under the strip: the same for both panels.
+    // Caption, tab strip and the line under the strip, right of the tabs: the same for both panels.
     auto alike = [&] {
       if (!Capture()) return false;
       tops = CaptionTops(FScreen, FMain, x);

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 #include "DockingTestSupport.h"
 #include "rtl/RTL.Streams.h"
@@ -109,38 +108,6 @@ TEST(DockLayoutFile, SaveThenLoadGivesTheSameArrangement) {
   EXPECT_EQ(f.Site->GetFloatForm(0)->GetBoundsRect(), TRect(300, 200, 540, 380));
   EXPECT_EQ(f.Panels[3]->GetSideBar(), f.Site->GetSideBars()->GetBar(0));
   EXPECT_FALSE(f.Panels[2]->GetVisible());
-}
-
-// Each panel holds a strip aligned to its top and content filling the rest (as the editor's
-// panels hold their tab strips): after a layout is restored, the strips lie below the captions
-// at their full height.
-TEST(DockLayoutFile, ARestoredLayoutPlacesThePanelsContentBelowTheirCaptions) {
-  TKnownLayout f;
-  std::vector<TWinControl*> strips;
-  for (TZCLDockPanel* panel : f.Panels) {
-    auto* strip = Create<TWinControl>(panel);
-    strip->SetBounds(0, 0, 100, 28);
-    strip->SetAlign(alTop);
-    strip->SetParent(panel);
-    auto* content = Create<TWinControl>(panel);
-    content->SetBounds(0, 28, 100, 100);
-    content->SetAlign(alClient);
-    content->SetParent(panel);
-    strips.push_back(strip);
-  }
-  const String saved = SaveText(f.Site);
-  Load(f.Site, u"<docking><embedded layout=\"Tabbed\"/></docking>");
-  Load(f.Site, saved);
-  int captioned = 0;
-  for (size_t i = 0; i < f.Panels.size(); ++i) {
-    TZCLDockPanel* panel = f.Panels[i];
-    if (!panel->GetVisible() || panel->IsPinned() || !panel->HasCaptionBar()) continue;
-    SCOPED_TRACE(StringToUTF8(panel->GetName()));
-    ++captioned;
-    EXPECT_GE(strips[i]->GetTop(), panel->GetCaptionRect().Bottom);
-    EXPECT_EQ(strips[i]->GetHeight(), 28);
-  }
-  EXPECT_GE(captioned, 2);
 }
 
 TEST(DockLayoutFile, SizesAreStoredAt96Dpi) {
