@@ -1925,18 +1925,20 @@ void TWinControl::ArrangeControl(TControl* AControl, TPoint ParentSize, TAlign A
   const Integer width = AControl->FWidth + mh;
   const Integer height = AControl->FHeight + mv;
   TRect r = Rect;
+  // An edge-aligned control keeps its depth when the space left is smaller (it is clipped, not
+  // squeezed): squeezed once, say in a parent not sized yet, it would stay that thin for good.
   switch (AAlign) {
     case alTop:
-      r.Bottom = std::min(Rect.Bottom, Rect.Top + height);
+      r.Bottom = Rect.Top + height;
       break;
     case alBottom:
-      r.Top = std::max(Rect.Top, Rect.Bottom - height);
+      r.Top = Rect.Bottom - height;
       break;
     case alLeft:
-      r.Right = std::min(Rect.Right, Rect.Left + width);
+      r.Right = Rect.Left + width;
       break;
     case alRight:
-      r.Left = std::max(Rect.Left, Rect.Right - width);
+      r.Left = Rect.Right - width;
       break;
     default:
       break;

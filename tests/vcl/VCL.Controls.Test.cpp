@@ -162,6 +162,25 @@ TEST_F(ControlsTest, AlignFillsTheClientAreaInsidePaddingAndMargins) {
   EXPECT_EQ(client->GetHeight(), 10);
 }
 
+// A parent squeezed below its edge-aligned children (an unsized panel, a layout being restored)
+// and grown again gives them back their depth.
+TEST_F(ControlsTest, EdgeAlignedControlsKeepTheirDepthThroughASqueeze) {
+  const TAlign aligns[] = {alTop, alBottom, alLeft, alRight};
+  for (TAlign align : aligns) {
+    auto parent = Make<TSolid>();
+    parent->SetBounds(0, 0, 100, 100);
+    auto* child = Child<TSolid>(parent, TRect(0, 0, 28, 28), align);
+    auto* client = Child<TSolid>(parent, TRect(0, 0, 10, 10), alClient);
+    parent->Show();
+    parent->SetBounds(0, 0, 10, 10);
+    EXPECT_EQ(client->GetWidth() * client->GetHeight(), 0) << int(align);
+    parent->SetBounds(0, 0, 100, 100);
+    const bool vertical = align == alTop || align == alBottom;
+    EXPECT_EQ(vertical ? child->GetHeight() : child->GetWidth(), 28) << int(align);
+    EXPECT_EQ(vertical ? client->GetHeight() : client->GetWidth(), 72) << int(align);
+  }
+}
+
 TEST_F(ControlsTest, AWindowSizedFromOutsideTakesTheNewBoundsAndRealigns) {
   auto root = Make<TSolid>();
   root->SetBounds(100, 100, 200, 100);

@@ -1146,7 +1146,9 @@ void TZCLDockPanel::AfterAlign() {
     if (GetDockStyle()->GetHeaderTextAlignment() == taCenter) left = FCaptionRect.Left + (FCaptionRect.Right - right);
     FCaptionTextRect = TRect(left, in.Top, right, in.Bottom);
   }
-  if (FCaptionRect.Bottom != oldBottom && !IsAligning()) Realign();
+  // The content starts below the caption: the panel's own children move with it, also while the
+  // group places the panel (as it does when a layout is restored).
+  if (FCaptionRect.Bottom != oldBottom && !GetAligning()) Realign();
 }
 
 TRect TZCLDockPanel::GetContentOffset() {

@@ -1,0 +1,89 @@
+// What the editor draws on a real display, read back pixel by pixel: the dock panels keep their
+// captions and tab strips over a restart.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+#include <string>
+
+#include "app/x11/EditorOnX11.h"
+#include "app/x11/ZephseOnX11.h"
+#include "support/TestSupport.h"
+#include "support/Xvfb.h"
+
+namespace {
+
+class MisdrawOnX11 : public EditorOnX11 {
+ protected:
+  bool Capture() {
+    std::string error;
+    return CaptureScreen(FDisplay, FScreen, error);
+  }
+};
+
+// The tops of the dock panels in the main window's left column, below the menu, tool and palette
+// bars: each caption bar is a vertical gradient, found as a run of rows whose colours step by one
+// or two levels of grey. Returns the first row of each, top down.
+std::vector<long> CaptionTops(const TXwdImage& Screen, const TX11Window& Main, long X) {
+  std::vector<long> tops;
+  const long below = Main.Y + 90;
+  long band = below, start = -1, steps = 0;  // band: the first row of the present colour
+  for (long y = below + 1; y < Main.Y + Main.Height; ++y) {
+    const uint32_t a = Screen.Pixel(static_cast<int>(X), static_cast<int>(y - 1));
+    const uint32_t b = Screen.Pixel(static_cast<int>(X), static_cast<int>(y));
+    if (a == b) continue;
+    const int step = int(a & 0xFF) - int(b & 0xFF);
+    const bool grey = (a >> 16 & 0xFF) == (a & 0xFF) && (b >> 16 & 0xFF) == (b & 0xFF);
+    if (grey && step >= 1 && step <= 2) {
+      if (start < 0) start = band;
+      if (++steps == 4) tops.push_back(start);
+    } else {
+      start = -1;
+      steps = 0;
+    }
+    band = y;
+  }
+  return tops;
+}
+
+// The rows from Top to Top + Height of the strip of columns [Left, Right).
+std::vector<uint32_t> Block(const TXwdImage& Screen, long Left, long Right, long Top, long Height) {
+  std::vector<uint32_t> block;
+  for (long y = Top; y < Top + Height; ++y)
+    for (long x = Left; x < Right; ++x) block.push_back(Screen.Pixel(static_cast<int>(x), static_cast<int>(y)));
+  return block;
+}
+
+// The Structure and the Inspector panels each show a caption with a tab strip under it, alike
+// at the first start and after a restart that restores the saved layout.
+TEST_P(MisdrawOnX11, ThePanelsKeepTheirCaptionsAndTabStripsOverARestart) {
+  std::vector<uint32_t> first;
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "first start" : "restart");
+    ASSERT_TRUE(StartEditor());
+    const long x = FMain.X + 200, left = FMain.X + 175, right = FMain.X + 250, height = 50;
+    std::vector<long> tops;
+    // Caption, tab strip and the line under the strip, right of the tabs: the same for both panels.
+    auto alike = [&] {
+      if (!Capture()) return false;
+      tops = CaptionTops(FScreen, FMain, x);
+      return tops.size() == 2 &&
+             Block(FScreen, left, right, tops[0], height) == Block(FScreen, left, right, tops[1], height);
+    };
+    const bool settled = PollUntil(alike, 10000);
+    EXPECT_TRUE(SavePpm(FScreen, start == 0 ? "app-x11-panels-first.ppm" : "app-x11-panels-restart.ppm"));
+    ASSERT_TRUE(settled) << tops.size() << " captions in the left column";
+    if (start == 0)
+      first = Block(FScreen, left, right, tops[0], height);
+    else
+      EXPECT_EQ(Block(FScreen, left, right, tops[0], height), first);
+    ASSERT_TRUE(CloseEditor());
+    FEditor.Wait(0);
+  }
+  EXPECT_TRUE(std::filesystem::exists(FProgram.substr(0, FProgram.rfind('/')) + "/Profile/zephseDesktop.layout"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MisdrawOnX11, ::testing::Bool(), Desktops);
+
+}  // namespace
