@@ -26,6 +26,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
@@ -221,14 +222,15 @@ TZEPHSEResourceManagerForm::TZEPHSEResourceManagerForm(TComponent* AOwner) : TZC
   for (TAction* a : {acEdit, acDelete, acFindUsages, acReplaceReferences})
     a->OnUpdate = {this, &TZEPHSEResourceManagerForm::ActionsUpdate};
 
-  pmResources = Create<TPopupMenu>(static_cast<TComponent*>(this));
+  // The program's own menus: a bare TPopupMenu shows nothing.
+  pmResources = Create<TZCLPopupMenu>(static_cast<TComponent*>(this));
   pmResources->SetName(u"pmResources");
   PlaceMenuItem(this, pmResources, u"miEdit", acEdit)->SetDefault(true);
   PlaceMenuItem(this, pmResources, u"miFindUsages", acFindUsages);
   PlaceMenuItem(this, pmResources, u"miReplaceReferences", acReplaceReferences);
   PlaceMenuItem(this, pmResources, u"N1", nullptr)->SetCaption(u"-");
   PlaceMenuItem(this, pmResources, u"miDelete", acDelete);
-  pmAdd = Create<TPopupMenu>(static_cast<TComponent*>(this));
+  pmAdd = Create<TZCLPopupMenu>(static_cast<TComponent*>(this));
   pmAdd->SetName(u"pmAdd");
 
   tcFilter = PlaceControl<TZCLTabControl>(this, this, u"tcFilter", 8, 8, 608, 28, TAnchors{akLeft, akTop, akRight});
@@ -503,8 +505,9 @@ void TZEPHSEResourceManagerForm::EditItem(TZCLResourceCollectionItem* Item) {
   }
   TZEPHSEResourcesEditor::SetEditedID(String());
   Free(editor);
+  // The row's text shows the value the dialog may have changed.
   if (FRepository->GetItems()->GetCount() == count)
-    tlResources->Invalidate();
+    RebuildList();
   else
     FullRefresh();
 }

@@ -83,6 +83,13 @@ namespace {
 
 constexpr const Char* kSection = u"ZEPHSETextureEditorForm";
 
+// The class of the repository items the edited value can refer to: the class it resolves its ID
+// by, so that a skin texture is offered the plain repository textures as well.
+TZCLResourceClass LinkableClass(TZEPHSETextureEditorValueAdapter* Adapter) {
+  auto* resource = dynamic_cast<TZCLResource*>(Adapter->GetValue());
+  return resource ? resource->GetResourceClass() : nullptr;
+}
+
 Integer SpinValue(TZCLSpinEdit* Spin) {
   const Variant& v = Spin->GetValue();
   return v.IsNull() ? 0 : static_cast<Integer>(v);
@@ -402,8 +409,7 @@ void TZEPHSETextureEditorForm::Initialize(TZEPHSETextureEditorValueAdapter* Adap
   gbColoration->SetVisible(features.Contains(tefColoration));
   gbResources->SetVisible(FAdapter->GetResourceClass() != nullptr);
   ++FLoading;
-  if (FAdapter->GetResourceClass())
-    TZEPHSEResourcesEditor::PopulateResources(cbResources, FAdapter->GetResourceClass());
+  if (FAdapter->GetResourceClass()) TZEPHSEResourcesEditor::PopulateResources(cbResources, LinkableClass(FAdapter));
   TZEPHSEResourcesEditor::PopulateResources(ccbColor, TZCLResourceColor::StaticClass());
   --FLoading;
   FAdapter->GetTexture()->SetTargetDPI(FDPI);
@@ -881,7 +887,7 @@ void TZEPHSETextureEditorForm::NewResourceClick(TObject*) {
     return;
   FAdapter->ApplyTo(resource);
   ++FLoading;
-  TZEPHSEResourcesEditor::PopulateResources(cbResources, FAdapter->GetResourceClass());
+  TZEPHSEResourcesEditor::PopulateResources(cbResources, LinkableClass(FAdapter));
   TZEPHSEResourcesEditor::PopulateResources(ccbColor, TZCLResourceColor::StaticClass());
   --FLoading;
   cbResources->SetItemIndex(cbResources->IndexOfObject(resource));

@@ -466,9 +466,10 @@ void TZEPHSEMainForm::LoadSettings() {
 
   String fileName = Trim(GStartFile);
   RemoveQuotes(fileName);
-  if (!IsProjectFileName(fileName) && FProject->GetAutoLoadLastProject())
-    fileName = ini->ReadString(SettingsSection, u"LastProject", u"");
-  if (!fileName.empty() && FileExists(fileName)) FProject->OpenFile(fileName);
+  const bool named = IsProjectFileName(fileName);
+  if (!named && FProject->GetAutoLoadLastProject()) fileName = ini->ReadString(SettingsSection, u"LastProject", u"");
+  // A file the user named that is not there is reported as any file that cannot be opened.
+  if (!fileName.empty() && (named || FileExists(fileName))) FProject->OpenFile(fileName);
 }
 
 void TZEPHSEMainForm::SaveSettings() {
@@ -486,7 +487,8 @@ void TZEPHSEMainForm::SaveSettings() {
   ini->WriteBool(SettingsSection, u"ZoomGrid", cbShowGrid->GetChecked());
   const Variant& zoom = spZoom->GetValue();
   ini->WriteInteger(SettingsSection, u"Zoom", zoom.IsNull() ? 2 : static_cast<Integer>(zoom));
-  ini->WriteString(SettingsSection, u"LastProject", FProject->GetFileName());
+  // A project that never opened (a damaged one, a new one) leaves the last one that did for the next start.
+  if (!FProject->GetFileName().empty()) ini->WriteString(SettingsSection, u"LastProject", FProject->GetFileName());
 }
 
 // ---- showing, closing, texts --------------------------------------------------------------------

@@ -153,19 +153,27 @@ void TZEPHSEExportHelper::Export(TZSESkin* Skin, const String& Folder, bool Imag
     TStream* data = file->GetData()->LockStream();
     try {
       data->SetPosition(0);
+      bool written = false;
       if (ImagesAsPNG && file->GetKind() == sfkImage) {
         TZCLSkinImage* image = Create<TZCLSkinImage>();
         try {
           image->LoadFromStream(*data);
-          path = ChangeFileExt(path, u".png");
-          image->SaveToFile(path, TZCLImageFormatPNG::Class());
-          SaveImageParams(image, ChangeFileExt(path, u".xml"));
+          // A PNG holds no image without pixels: such an image keeps its own form, which the
+          // import reads back as it is.
+          if (!image->Empty()) {
+            path = ChangeFileExt(path, u".png");
+            image->SaveToFile(path, TZCLImageFormatPNG::Class());
+            SaveImageParams(image, ChangeFileExt(path, u".xml"));
+            written = true;
+          }
         } catch (...) {
           Free(image);
           throw;
         }
         Free(image);
-      } else {
+        data->SetPosition(0);
+      }
+      if (!written) {
         TFileStream target(path, fmCreate);
         target.CopyFrom(data, data->GetSize());
       }

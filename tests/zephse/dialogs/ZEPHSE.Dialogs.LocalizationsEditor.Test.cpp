@@ -5,6 +5,7 @@
 #include "os/OS.Files.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
@@ -232,6 +233,26 @@ TEST_F(LocalizationsEditorTest, PlacementAndColumnLayoutLiveInTheEditorsConfigur
   Headless::RunUntilIdle();
   EXPECT_EQ(d->GetBoundsRect().TopLeft(), TPoint(60, 50));
   EXPECT_EQ((*d->GetTable()->GetColumns())[1]->GetWidth(), 123);
+}
+
+// The program ships no language file: one that names none of a dialog's actions (the program's
+// own links make the file non-empty) leaves the made captions on the action buttons, at every
+// opening.
+TEST_F(LocalizationsEditorTest, ActionButtonsKeepTheirCaptionsUnderALanguageThatDoesNotNameThem) {
+  const bool empty = LangFile()->IsEmpty();
+  if (empty) LangFile()->WriteString(u"CommonDialogs", u"B4", u"Apply");
+  for (int opening = 0; opening < 2; ++opening) {
+    TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+    auto* addLanguage = static_cast<TZCLButton*>(d->FindComponent(u"btnAddLanguage"));
+    auto* addLine = static_cast<TZCLButton*>(d->FindComponent(u"btnAddLine"));
+    EXPECT_EQ(addLanguage->GetCaption(), u"Add language...") << opening;
+    EXPECT_EQ(addLine->GetCaption(), u"Add line") << opening;
+    EXPECT_EQ(addLine->GetHint(), u"Add line") << opening;
+    d->SetModified(false);
+    d->Close();
+    Headless::RunUntilIdle();
+  }
+  if (empty) LangFile()->Clear();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -18,6 +19,8 @@
 #include "zephse/DialogDriver.h"
 #include "zephse/desktop/ZEPHSE.SkinAnalyzer.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
 
@@ -30,12 +33,17 @@ class TRecordingResourceEditor : public TZCLPropertyEditor, public IZCLPropertyE
   void Execute() override {
     Edited.push_back(TZEPHSEResourcesEditor::GetEditedID());
     TZCLResourceCollectionItem* item = nullptr;
+    if (NewColor != 0)
+      if (TZCLResourceCollectionItem* edited = SkinManager()->GetTheme()->GetItems()->FindItem(Edited.back()))
+        if (auto* color = dynamic_cast<TZCLResourceColor*>(edited->GetItemResource())) color->SetValue(NewColor);
     if (CreateInside)
       TZEPHSEResourcesEditor::ExecuteCreateNewResourceDialogEx(nullptr, TZCLResourceColor::StaticClass(), item);
   }
   static inline std::vector<String> Edited;
   // Creates a repository item from inside the dialog, as the texture editor's create button does.
   static inline bool CreateInside = false;
+  // The colour the dialog gives a colour item, when set.
+  static inline TAlphaColor NewColor = 0;
 };
 
 TZEPHSEResourceManagerForm* Manager(TCustomForm* Form) { return dynamic_cast<TZEPHSEResourceManagerForm*>(Form); }
@@ -112,6 +120,7 @@ class ResourceManagerTest : public SkinResourcesTest {
     SkinResourcesTest::SetUp();
     TRecordingResourceEditor::Edited.clear();
     TRecordingResourceEditor::CreateInside = false;
+    TRecordingResourceEditor::NewColor = 0;
   }
   TZCLIniFile Config;
 };
@@ -322,6 +331,49 @@ TEST_F(ResourceManagerTest, AddingSuggestsAFreeIDAndOpensTheNewItemsEditor) {
   EXPECT_EQ(item->GetResourceClassName(), u"TZCLResourceColor");
   EXPECT_EQ(TRecordingResourceEditor::Edited, (std::vector<String>{u"Skin.Color.New1"}));
   EXPECT_TRUE(TZEPHSEResourcesEditor::GetEditedID().empty());
+}
+
+// On the all-kinds tab Add opens the menu of kinds; the new row then shows the value its editor gave.
+TEST_F(ResourceManagerTest, AddOnTheAllTabOffersTheKindsAndTheRowShowsTheEditedValue) {
+  TRecordingResourceEditor::NewColor = 0xFF00FF00;
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Manager(form)->GetFilterTabs()->SetActiveIndex(0);
+        TDialogDriver::Click(Manager(form)->GetAddButton());
+      },
+      [](TCustomForm* form) {
+        auto* menu = dynamic_cast<TZCLPopupMenu*>(Manager(form)->GetAddMenu());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->IsShown());
+        TZCLMenuPopupWindow* window = menu->GetMenuWindow();
+        for (Integer i = 0; i < window->GetCount(); ++i)
+          if (window->GetItem(i)->Item->GetCaption() == u"Color") {
+            const TRect b = window->GetItem(i)->Bounds;
+            Headless::Click(window->ClientToScreen(TPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2)));
+            return;
+          }
+        ADD_FAILURE() << "no Color entry";
+        window->GetLooper()->CloseMenu(nullptr);
+      },
+      [](TCustomForm* form) {
+        ASSERT_NE(dynamic_cast<TZCLInputQueryDialog*>(form), nullptr);
+        TDialogDriver::Key(VK_RETURN);
+      },
+      [](TCustomForm* form) {
+        TZCLTreeListNode* node = Manager(form)->GetList()->GetFocusedNode();
+        ASSERT_NE(node, nullptr);
+        TZCLResourceCollectionItem* item = Manager(form)->GetFocusedItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetResourceID(), u"Skin.Color.New");
+        EXPECT_EQ(node->GetValue(0), item->GetItemResource()->GetValueText());
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+  TZCLResourceCollectionItem* item = Theme()->GetItems()->FindItem(u"Skin.Color.New");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(static_cast<TZCLResourceColor*>(item->GetItemResource())->GetValue(), 0xFF00FF00u);
 }
 
 TEST_F(ResourceManagerTest, AnItemCreatedFromInsideAnItemsEditorIsNamedAfterThatItem) {

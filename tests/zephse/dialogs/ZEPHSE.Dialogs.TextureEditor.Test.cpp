@@ -383,4 +383,28 @@ TEST_F(TextureEditorTest, WithoutAnImageForTheDpiImageEditsWaitUntilOneIsChosen)
   Free(color);
 }
 
+// A skin texture resolves its link by the plain texture class: every repository texture is offered,
+// and picking one links the value to it.
+TEST_F(TextureEditorTest, ASkinTextureIsOfferedThePlainRepositoryTextures) {
+  auto* plain = static_cast<TZCLResourceTexture*>(
+      SkinManager()->GetTheme()->GetItems()->Add(u"Test.Plain", TZCLResourceTexture::StaticClass()));
+  MakeFrames(plain->GetImageSet()->GetItem(0), 1, 6, 6);
+  SkinManager()->GetTheme()->GetItems()->Add(u"Test.Ex", TZSETexture::StaticClass());
+  TZSETexture* value = Create<TZSETexture>(static_cast<TObject*>(nullptr));
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZCLComboBox* combo = Editor(form)->cbResources;
+        EXPECT_NE(combo->IndexOf(u"Test.Plain"), -1);
+        EXPECT_NE(combo->IndexOf(u"Test.Ex"), -1);
+        combo->SetItemIndex(combo->IndexOf(u"Test.Plain"));
+        combo->OnSelect(combo);
+      },
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+  });
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(value->GetID(), u"Test.Plain");
+  Free(value);
+}
+
 }  // namespace

@@ -229,4 +229,31 @@ TEST_F(EditorStartTest, TheDesktopsRightClickOpensTheElementPopupAtThePointer) {
   EXPECT_EQ(seen.Bounds.TopLeft(), at);
 }
 
+// A project named on the command line that is not there is reported as a file that cannot be
+// opened; a start whose project does not open keeps the last one that did for the next start.
+TEST_F(EditorStartTest, AMissingOrDamagedProjectIsReportedAndTheLastProjectStays) {
+  const String folder = UTF8ToString(TempDir());
+  const String good = folder + u"/Good Skin.zcs5proj";
+  const String damaged = folder + u"/Damaged Skin.zcs5proj";
+  const String missing = folder + u"/Missing Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(good);
+  {
+    TFileStream out(damaged, fmCreate);
+    out.WriteBuffer("not a project", 13);
+  }
+  DeleteFile(missing);
+  CoreConfigGetIniFile()->WriteString(u"SkinEditor", u"LastProject", good);
+  for (const String& file : {damaged, missing}) {
+    SCOPED_TRACE(StringToUTF8(file));
+    Errors.clear();
+    Start(file);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors.front().find(file), String::npos) << StringToUTF8(Errors.front());
+    Free(Form);
+    Form = nullptr;
+    EXPECT_EQ(CoreConfigGetIniFile()->ReadString(u"SkinEditor", u"LastProject", u""), good);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <map>
+
 #include "ProjectTestSupport.h"
 #include "os/OS.Dialogs.h"
 #include "os/OS.Files.h"
@@ -20,6 +23,11 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/engine/ZSE.Resources.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/media/ZBL.RecentList.h"
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
@@ -439,6 +447,61 @@ TEST_F(BuildTest, BuildWritesAPackageWithoutEditorDataAndStartsTheCompilerAndThe
 }  // namespace
 
 namespace {
+
+// What the live skin would save, by file, without the files a folder does not carry back (kind 0)
+// or adds (the preview and the notes).
+std::map<std::string, TBytesVec> SavedFiles() {
+  auto skin = Make<TZSESkin>();
+  SkinManager()->SaveToSkin(skin.get());
+  std::map<std::string, TBytesVec> files;
+  for (Integer i = 0; i < skin->GetFiles()->GetCount(); ++i) {
+    TZSESkinFile* file = skin->GetFiles()->GetItem(i);
+    if (file->GetKind() == sfkUnknown || file->GetName() == u"Preview" || file->GetName() == u"Notes") continue;
+    files[StringToUTF8(file->GetFileName())] = FileBytes(file);
+  }
+  return files;
+}
+
+// A project exported to a folder and imported again is the same skin: its identity, documents and
+// images (an empty texture and half-transparent pixels included) come back unchanged, and every
+// file written is a file of its kind.
+TEST_F(BuildTest, AnExportedFolderImportsAsTheSameSkin) {
+  const String project = Folder.Path() + u"Nice.zcs5proj";
+  WriteProject(project);
+  Manager->OpenFile(project);
+  TZCLResourceCollectionItems* items = SkinManager()->GetTheme()->GetItems();
+  items->Add(u"Test.Empty", TZSETexture::StaticClass());
+  auto* glass = static_cast<TZSETexture*>(items->Add(u"Test.Glass", TZSETexture::StaticClass()));
+  TZCLSkinImage* image = glass->GetImageSet()->GetItem(0);
+  image->SetSize(4, 4);
+  for (Integer i = 0; i < 16; ++i)
+    image->GetPixels()[i] = TZCLPixel32{Byte(7 * i), Byte(3 * i), Byte(11 * i), Byte(16 * i + 5)};
+  image->SetAllowColoration(false);
+  // Saved and opened again: the import then asks nothing, and both sides have been loaded once.
+  ASSERT_TRUE(Manager->Save());
+  Manager->OpenFile(project);
+  const std::map<std::string, TBytesVec> before = SavedFiles();
+
+  // The folder browser opens on the project's folder and takes it.
+  const String target = Folder.Path();
+  Application->OnModalBegin = {this, &ManagerTest::AnswerModal};
+  Manager->ExportToFolder();
+  Application->OnModalBegin = nullptr;
+  ASSERT_TRUE(FileExists(target + u"Schema.xml"));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(StringToUTF8(target)))
+    if (entry.is_regular_file()) EXPECT_GT(entry.file_size(), 0u) << entry.path();
+  Headless::ScriptFileChooser(Chosen(target + u"Schema.xml"));
+  Manager->ImportFromFolder();
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
+  const std::map<std::string, TBytesVec> after = SavedFiles();
+  std::vector<std::string> names, namesAfter;
+  for (const auto& [name, bytes] : before) names.push_back(name);
+  for (const auto& [name, bytes] : after) namesAfter.push_back(name);
+  EXPECT_EQ(namesAfter, names);
+  for (const auto& [name, bytes] : before)
+    if (auto found = after.find(name); found != after.end())
+      EXPECT_TRUE(found->second == bytes) << name;
+}
 
 TEST_F(BuildTest, ExportWritesTheProjectFolderBesideItAndOpensIt) {
   const String project = Folder.Path() + u"Nice.zcs5proj";
