@@ -204,13 +204,15 @@ TEST_F(MainFormTest, TheStartFileOrTheLastProjectOpens) {
     SCOPED_TRACE(StringToUTF8(c.StartFile) + (c.AutoLoad ? " auto" : ""));
     Ini()->WriteString(u"SkinEditor", u"LastProject", last);
     Ini()->WriteBool(u"SkinEditor", u"AutoLoadLastProject", c.AutoLoad);
+    Errors.clear();
     Open(c.StartFile);
     EXPECT_EQ(Form->GetProject()->GetFileName(), c.Expected);
     if (!c.Expected.empty())
       EXPECT_EQ(Form->GetCaption(), u"ZEPH Skin Editor - " + ExtractFileName(c.Expected));
+    // Only a project file that is not there is worth a word; other start files are not projects.
+    EXPECT_EQ(Errors.size(), c.StartFile.find(u"missing") != String::npos ? 1u : 0u);
     Close();
   }
-  EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(MainFormTest, TheFirstShowTellsTheSkinFormsOrMakesANewProject) {
