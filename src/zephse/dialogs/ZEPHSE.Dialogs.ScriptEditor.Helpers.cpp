@@ -32,11 +32,16 @@ struct TStyleColorEntry {
   const Char* ID;  // null: the colour stays
 };
 const TStyleColorEntry StyleColors[] = {
-    {clBtnFace, u"Common.Colors.Background1"},   {clBtnText, u"Common.Colors.Text"},
-    {clGrayText, u"EditBox.Colors.TextDisabled"}, {clHighlight, nullptr},
-    {clHighlightText, nullptr},                   {clInfoBk, u"Hint.Colors.Background1"},
-    {clInfoText, u"Hint.Colors.Text"},            {clSilver, u"EditBox.Colors.TextDisabled"},
-    {clWindow, u"EditBox.Colors.Content"},        {clWindowText, u"EditBox.Colors.Text"},
+    {clBtnFace, u"Common.Colors.Background1"},
+    {clBtnText, u"Common.Colors.Text"},
+    {clGrayText, u"EditBox.Colors.TextDisabled"},
+    {clHighlight, nullptr},
+    {clHighlightText, nullptr},
+    {clInfoBk, u"Hint.Colors.Background1"},
+    {clInfoText, u"Hint.Colors.Text"},
+    {clSilver, u"EditBox.Colors.TextDisabled"},
+    {clWindow, u"EditBox.Colors.Content"},
+    {clWindowText, u"EditBox.Colors.Text"},
 };
 
 Single Lightness(TColor Color) {
@@ -137,12 +142,11 @@ void TSourceEditClipboardActions::Update(TObject* Sender) {
 // ---- code completion --------------------------------------------------------------------------
 
 namespace {
-const Char* const KeywordList[] = {u"and",    u"as",     u"begin", u"case",   u"const", u"div",       u"do",
-                                u"downto", u"else",   u"end",   u"except", u"finally", u"for",     u"function",
-                                u"if",     u"in",     u"is",    u"mod",    u"nil",   u"not",       u"of",
-                                u"on",     u"or",     u"procedure", u"record", u"repeat", u"set",   u"shl",
-                                u"shr",    u"string", u"then",  u"to",     u"try",   u"type",      u"until",
-                                u"var",    u"while",  u"with",  u"xor"};
+const Char* const KeywordList[] = {
+    u"and",    u"as",      u"begin", u"case",      u"const",  u"div",    u"do",    u"downto", u"else", u"end",
+    u"except", u"finally", u"for",   u"function",  u"if",     u"in",     u"is",    u"mod",    u"nil",  u"not",
+    u"of",     u"on",      u"or",    u"procedure", u"record", u"repeat", u"set",   u"shl",    u"shr",  u"string",
+    u"then",   u"to",      u"try",   u"type",      u"until",  u"var",    u"while", u"with",   u"xor"};
 const String Column = u"\\column{}";
 
 void AddObject(TAutoCompleteList& List, std::set<String>& Names, TComponent* Component) {
@@ -177,6 +181,23 @@ String TAutoCompleteHelper::PreviousToken(const String& Line, Integer Start) {
     --begin;
   }
   return Line.substr(size_t(begin), size_t(end - begin));
+}
+
+bool TAutoCompleteHelper::CanComplete(const String& Line, Integer Start) {
+  Integer dot = std::min<Integer>(Start, static_cast<Integer>(Line.size()));
+  while (dot > 0 && Line[size_t(dot - 1)] == u' ') --dot;
+  if (dot == 0 || Line[size_t(dot - 1)] != u'.') return true;
+  Integer end = dot - 1;
+  while (end > 0 && Line[size_t(end - 1)] == u' ') --end;
+  if (end == 0) return false;
+  const Char last = Line[size_t(end - 1)];
+  if (last == u')' || last == u']') return true;
+  auto isWordChar = [](Char c) {
+    return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c > 127;
+  };
+  Integer begin = end;
+  while (begin > 0 && isWordChar(Line[size_t(begin - 1)])) --begin;
+  return begin < end && !(Line[size_t(begin)] >= u'0' && Line[size_t(begin)] <= u'9');
 }
 
 Integer TAutoCompleteHelper::GetFlags(const String& PreviousToken) {
@@ -310,8 +331,6 @@ void TZEPHSEGlobalVariables::Finalize() {
 }
 
 namespace detail {
-void ScriptEditorHelpersInit() {
-  RegisterClasses({TZEPHSECustomVariablesScript::StaticClass()});
-}
+void ScriptEditorHelpersInit() { RegisterClasses({TZEPHSECustomVariablesScript::StaticClass()}); }
 void ScriptEditorHelpersFin() { TZEPHSEGlobalVariables::Finalize(); }
 }  // namespace detail

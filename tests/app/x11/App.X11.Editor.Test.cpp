@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ZephseProcess.h"
+#include "app/x11/EditorOnX11.h"
 #include "app/x11/X11Desktop.h"
 #include "app/x11/ZephseOnX11.h"
 #include "support/TestSupport.h"
@@ -22,121 +23,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The editor on one of the servers, started from a copy of the program with a profile of its own.
-class EditorOnX11 : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    std::string skip;
-    FServer = Desktop(GetParam(), skip);
-    if (!FServer) GTEST_SKIP() << skip;
-    FDisplay = FServer->Display();
-    FProgram = CopyProgram(TempDir() + "/editor");
-  }
-
-  void TearDown() override {
-    if (FEditor.Running()) FEditor.Wait(0);
-  }
-
-  // Starts the editor and waits until its main window is painted. Fresh: no profile yet, so the
-  // first start asks for the language; Enter takes the one offered.
-  bool StartEditor(bool Fresh = false) {
-    if (!Fresh) KnownProfile(FProgram);
-    FEditor.Program = FProgram;
-    FEditor.AlarmSeconds = 600;
-    if (!FEditor.Start({}, {"DISPLAY=" + FDisplay, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"})) return false;
-    FWatcher = std::make_unique<TX11Watcher>(FDisplay);
-    if (Fresh) {
-      TX11Window question;
-      if (!FindWindow(FDisplay, "^Select Language$", question)) return Failed("no language question");
-      Focus(question);
-      Keys("Return");
-    }
-    if (!FindWindow(FDisplay, "^ZEPH Skin Editor - ", FMain)) return Failed("no editor window");
-    const int cx = static_cast<int>(FMain.X + FMain.Width / 2), cy = static_cast<int>(FMain.Y + FMain.Height / 2);
-    std::string error;
-    if (!PollUntil([&] { return CaptureScreen(FDisplay, FScreen, error) && FScreen.Pixel(cx, cy) != 0; }))
-      return Failed("the editor window stays black " + error);
-    FBaseline = FWatcher->ShownWindows();
-    return true;
-  }
-
-  bool Failed(const std::string& What) {
-    const bool running = FEditor.Running();
-    ADD_FAILURE() << What << (running ? "" : "; the editor ended") << ":\n" << FEditor.Stderr;
-    return false;
-  }
-
-  void Xdotool(const std::vector<std::string>& Args) {
-    std::vector<std::string> command{"xdotool"};
-    command.insert(command.end(), Args.begin(), Args.end());
-    EXPECT_EQ(RunX11Tool(FDisplay, command), 0);
-  }
-  // A window manager gives the keyboard to the window a user works in; without one the test
-  // does.
-  void Focus(const TX11Window& Window) {
-    if (!GetParam()) Xdotool({"windowfocus", "--sync", Window.Id});
-  }
-  void Keys(const std::string& Keys) { Xdotool({"key", "--clearmodifiers", Keys}); }
-  void Click(long X, long Y) { Xdotool({"mousemove", std::to_string(X), std::to_string(Y), "click", "1"}); }
-
-  // Waits until Count windows besides the main window are on the screen.
-  bool WaitShown(int Count, const std::string& What) {
-    const bool settled =
-        PollUntil([&] { return !FEditor.Running() || FWatcher->ShownWindows() == FBaseline + Count; }, 20000);
-    return settled && FEditor.Running() ? true : Failed(What);
-  }
-
-  // Ends the editor as its window's close button does; true when it ended cleanly.
-  bool CloseEditor() {
-    if (!RequestClose(FDisplay, std::stoul(FMain.Id))) return Failed("no close request");
-    const int status = FEditor.Wait(60000);
-    EXPECT_EQ(status, 0) << FEditor.Stderr;
-    return status == 0;
-  }
-
-  TXvfb* FServer = nullptr;
-  std::string FDisplay;
-  std::string FProgram;
-  TZephseProcess FEditor;
-  std::unique_ptr<TX11Watcher> FWatcher;
-  TX11Window FMain;
-  TXwdImage FScreen;  // as the editor first showed
-  int FBaseline = 0;
-};
-
-std::string Desktops(const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Openbox" : "NoWindowManager"; }
-
-// Refused requests are reported on standard error; none may happen at all.
-void ExpectNoXErrors(const std::string& Stderr) { EXPECT_EQ(Stderr.find("X error"), std::string::npos) << Stderr; }
-
-// The captions of a menu bar along the top of Window: the words of its first line, as
-// horizontal ranges of the screen, left to right.
-std::vector<std::pair<long, long>> MenuCaptions(const TXwdImage& Screen, const TX11Window& Window) {
-  const long left = std::max(0L, Window.X), right = std::min<long>(Screen.Width, Window.X + 600);
-  std::map<uint32_t, int> counts;
-  for (long x = left; x < right; ++x) ++counts[Screen.Pixel(static_cast<int>(x), static_cast<int>(Window.Y + 10))];
-  const uint32_t background =
-      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-  auto ink = [&](long X) {
-    for (long y = Window.Y + 2; y < Window.Y + 19; ++y) {
-      const uint32_t p = Screen.Pixel(static_cast<int>(X), static_cast<int>(y));
-      int difference = 0;
-      for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(background >> shift & 0xFF));
-      if (difference > 150) return true;
-    }
-    return false;
-  };
-  std::vector<std::pair<long, long>> words;
-  for (long x = left; x < right; ++x) {
-    if (!ink(x)) continue;
-    if (words.empty() || x - words.back().second > 5)
-      words.push_back({x, x});
-    else
-      words.back().second = x;
-  }
-  return words;
-}
 
 TEST_P(EditorOnX11, FirstStartAsksTheLanguageAndKeepsTheSettings) {
   ASSERT_TRUE(StartEditor(true));
