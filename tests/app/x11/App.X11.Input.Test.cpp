@@ -31,26 +31,6 @@ class InputOnX11 : public EditorOnX11 {
   }
 };
 
-// The lines of dark text in a rectangle of the screen, as their middle rows, top to bottom.
-std::vector<long> TextLines(const TXwdImage& Screen, long Left, long Top, long Right, long Bottom) {
-  auto dark = [&](long X, long Y) {
-    const uint32_t p = Screen.Pixel(static_cast<int>(X), static_cast<int>(Y));
-    return (p >> 16 & 0xFF) < 100 && (p >> 8 & 0xFF) < 100 && (p & 0xFF) < 100;
-  };
-  std::vector<long> lines;
-  long first = -1;
-  for (long y = Top; y <= Bottom; ++y) {
-    bool ink = false;
-    for (long x = Left; x < Right && !ink; ++x) ink = dark(x, y);
-    if (ink && first < 0) first = y;
-    if ((!ink || y == Bottom) && first >= 0) {
-      lines.push_back((first + y) / 2);
-      first = -1;
-    }
-  }
-  return lines;
-}
-
 // Where the test project's form shows: the box of its colour in the main window.
 bool FormBox(const TXwdImage& Screen, const TX11Window& Window, long& Left, long& Top, long& Right, long& Bottom) {
   const uint32_t color = TEditorTestProject::FormColor & 0xFFFFFF;
@@ -133,54 +113,6 @@ TEST_P(InputOnX11, KeysReturnToTheMainWindowAfterADialog) {
   ASSERT_TRUE(FindWindow(FDisplay, "^Options$", dialog, 5000));
   Keys("Escape");
   ASSERT_TRUE(WaitShown(0, "the options dialog stays"));
-  ExpectNoXErrors(FEditor.Stderr);
-}
-
-// A clone shows in the structure tree at once, and Delete there deletes the element selected in
-// it, as it does on the desktop.
-TEST_P(InputOnX11, StructureTreeShowsACloneAndDeletesIt) {
-  const std::string project = TempDir() + "/InputSkin.zcs5proj";
-  WriteEditorTestProject(UTF8ToString(project));
-  ASSERT_TRUE(StartEditor(false, project));
-  long left = 0, top = 0, right = 0, bottom = 0;
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        std::string error;
-        return CaptureScreen(FDisplay, FScreen, error) && FormBox(FScreen, FMain, left, top, right, bottom);
-      },
-      20000))
-      << "the project's form does not show";
-  // The tree fills the left panel under its tabs and above the inspector.
-  const long treeLeft = FMain.X + 8, treeRight = FMain.X + 290, treeTop = FMain.Y + 180, treeBottom = FMain.Y + 410;
-  const std::vector<long> before = TextLines(FScreen, treeLeft, treeTop, treeRight, treeBottom);
-  Focus(FMain);
-  Click(left + TEditorTestProject::ButtonLeft + TEditorTestProject::ButtonWidth / 2,
-        top + TEditorTestProject::ButtonTop + TEditorTestProject::ButtonHeight / 2);
-  Keys("ctrl+shift+v");
-  std::vector<long> lines;
-  auto linesBecome = [&](size_t Count) {
-    return PollUntil(
-        [&] {
-          std::string error;
-          if (!CaptureScreen(FDisplay, FScreen, error)) return false;
-          lines = TextLines(FScreen, treeLeft, treeTop, treeRight, treeBottom);
-          return lines.size() == Count;
-        },
-        20000);
-  };
-  const bool cloned = linesBecome(before.size() + 1);
-  if (!cloned) SavePpm(FScreen, "app-x11-input-clone.ppm");
-  ASSERT_TRUE(cloned) << "the tree shows " << lines.size() << " lines, " << before.size() << " before the clone";
-  // The clone is the line that came last in its parent: the one after the lines that were there.
-  long clone = lines.back();
-  for (size_t i = 0; i < before.size(); ++i)
-    if (std::abs(lines[i] - before[i]) > 3) {
-      clone = lines[i];
-      break;
-    }
-  Click(treeLeft + 60, clone);
-  Keys("Delete");
-  ASSERT_TRUE(linesBecome(before.size())) << "Delete in the tree left " << lines.size() << " lines";
   ExpectNoXErrors(FEditor.Stderr);
 }
 

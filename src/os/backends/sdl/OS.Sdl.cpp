@@ -164,6 +164,7 @@ class TSdlBackend : public TDisplayBackend {
   bool FRestack = false;
   SDL_Window* FLastRaised = nullptr;
   SDL_Window* FKeyboardFocus = nullptr;
+  bool FFocusWindowGone = false;
   bool FCaptured = false;
   float FWheelX = 0;
   float FWheelY = 0;
@@ -591,7 +592,10 @@ std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
 void TSdlBackend::Unregister(TSdlWindow* Window) {
   FWindows.erase(SDL_GetWindowID(Window->Window()));
   if (FLastRaised == Window->Window()) FLastRaised = nullptr;
-  if (FKeyboardFocus == Window->Window()) FKeyboardFocus = nullptr;
+  if (FKeyboardFocus == Window->Window()) {
+    FKeyboardFocus = nullptr;
+    FFocusWindowGone = true;  // the desktop's focus went with it: decided anew on the next pump
+  }
 }
 
 TPoint TSdlBackend::ToScreen(Uint32 WindowId, int X, int Y) const {
@@ -820,7 +824,8 @@ void TSdlBackend::HandleWindowEvent(const SDL_WindowEvent& Event) {
 // application is.
 void TSdlBackend::SyncKeyboardFocus() {
   SDL_Window* focus = SDL_GetKeyboardFocus();
-  if (focus == FKeyboardFocus) return;
+  if (focus == FKeyboardFocus && !FFocusWindowGone) return;
+  FFocusWindowGone = false;
   FKeyboardFocus = focus;
   if (ReclaimFocus(focus)) return;
   if (!focus) {
