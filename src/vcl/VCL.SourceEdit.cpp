@@ -172,11 +172,11 @@ TCustomSourceEdit::~TCustomSourceEdit() {
 }
 
 const TMessageTable& TCustomSourceEdit::MessageTable() {
-  static const TMessageTable table(
-      &inherited::MessageTable(),
-      {VCL_MESSAGE(WM_GETDLGCODE, &TCustomSourceEdit::WMGetDlgCode),
-       VCL_MESSAGE(WM_VSCROLL, &TCustomSourceEdit::WMVScroll), VCL_MESSAGE(WM_HSCROLL, &TCustomSourceEdit::WMHScroll),
-       VCL_MESSAGE(CM_FONTCHANGED, &TCustomSourceEdit::CMFontChanged)});
+  static const TMessageTable table(&inherited::MessageTable(),
+                                   {VCL_MESSAGE(WM_GETDLGCODE, &TCustomSourceEdit::WMGetDlgCode),
+                                    VCL_MESSAGE(WM_VSCROLL, &TCustomSourceEdit::WMVScroll),
+                                    VCL_MESSAGE(WM_HSCROLL, &TCustomSourceEdit::WMHScroll),
+                                    VCL_MESSAGE(CM_FONTCHANGED, &TCustomSourceEdit::CMFontChanged)});
   return table;
 }
 
@@ -788,8 +788,7 @@ void TCustomSourceEdit::Resize() {
 
 void TCustomSourceEdit::WMVScroll(TMessage& Message) {
   TScrollGuard guard(this);
-  ScrollTo(ScrollRequestPos(GetHandle(), SB_VERT, Message.WParam, FTopRow, 1, GetVisibleRows(), MaxTopRow()),
-           FLeftChar);
+  ScrollTo(ScrollRequestPos(GetHandle(), SB_VERT, Message.WParam, FTopRow, 1, GetVisibleRows(), MaxTopRow()), FLeftChar);
   Message.Result = 0;
   if (!FOptions.Contains(seoShowScrollHint)) return;
   // While the thumb is dragged a hint beside the bar names the top line.
@@ -807,8 +806,7 @@ void TCustomSourceEdit::WMVScroll(TMessage& Message) {
 
 void TCustomSourceEdit::WMHScroll(TMessage& Message) {
   TScrollGuard guard(this);
-  ScrollTo(FTopRow,
-           ScrollRequestPos(GetHandle(), SB_HORZ, Message.WParam, FLeftChar, 1, GetVisibleColumns(), MaxColumns()));
+  ScrollTo(FTopRow, ScrollRequestPos(GetHandle(), SB_HORZ, Message.WParam, FLeftChar, 1, GetVisibleColumns(), MaxColumns()));
   Message.Result = 0;
 }
 
@@ -868,9 +866,9 @@ void TCustomSourceEdit::KeyDown(Word& Key, TShiftState Shift) {
   switch (Key) {
     case VK_LEFT:
       if (ctrl)
-        horizontal(FCaret.X > 0
-                       ? TPoint(WordStart(FCaret), FCaret.Y)
-                       : (FCaret.Y > 0 ? TPoint(Integer(FLines[size_t(FCaret.Y - 1)].size()), FCaret.Y - 1) : FCaret));
+        horizontal(FCaret.X > 0 ? TPoint(WordStart(FCaret), FCaret.Y)
+                                : (FCaret.Y > 0 ? TPoint(Integer(FLines[size_t(FCaret.Y - 1)].size()), FCaret.Y - 1)
+                                                : FCaret));
       else if (FCaret.X > 0)
         horizontal(TPoint(FCaret.X - (FCaret.X >= 2 && FCaret.X <= length && IsLow(line[size_t(FCaret.X - 1)]) &&
                                               IsHigh(line[size_t(FCaret.X - 2)])
@@ -1227,11 +1225,10 @@ void TCustomSourceEdit::PaintRow(TCanvas* Canvas, Integer Row, Integer Y) {
       if (a >= z) continue;
       const bool selected = a >= selFrom && z <= selTo && selFrom < selTo;
       const Integer x1 = left + PosToColumn(TPoint(a, line)) * cw, x2 = left + PosToColumn(TPoint(z, line)) * cw;
-      TColor background =
-          selected ? clHighlight : (Attr && Attr->GetBackground() != clNone ? Attr->GetBackground() : clNone);
-      TColor foreground =
-          selected ? clHighlightText
-                   : (Attr && Attr->GetForeground() != clNone ? Attr->GetForeground() : GetFont()->GetColor());
+      TColor background = selected ? clHighlight : (Attr && Attr->GetBackground() != clNone ? Attr->GetBackground()
+                                                                                         : clNone);
+      TColor foreground = selected ? clHighlightText : (Attr && Attr->GetForeground() != clNone ? Attr->GetForeground()
+                                                                                            : GetFont()->GetColor());
       if (background != clNone) {
         Canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
         Canvas->GetBrush()->SetColor(background);

@@ -318,9 +318,9 @@ void TZEPHSEDesignDesktop::RulerPress(bool HorizontalRuler, const TPoint& P) {
   // The offset counts from the unscrolled content origin, so that the new line shows under the
   // mouse whatever the scroll position.
   const TPoint scroll = GetScrollPos();
-  TZEPHSEDesignDesktopFormGuideline* g = HorizontalRuler
-                                             ? list->Add(UnscaleByDPI(P.Y - Origin + scroll.Y, FZoomDPI), false)
-                                             : list->Add(UnscaleByDPI(P.X - Origin + scroll.X, FZoomDPI), true);
+  TZEPHSEDesignDesktopFormGuideline* g =
+      HorizontalRuler ? list->Add(UnscaleByDPI(P.Y - Origin + scroll.Y, FZoomDPI), false)
+                      : list->Add(UnscaleByDPI(P.X - Origin + scroll.X, FZoomDPI), true);
   FDragHelper->BeginGuidelineDrag(P, g);
 }
 
@@ -532,22 +532,10 @@ TSize TZEPHSEDesignDesktopLayoutCalculator::RequiredSize(TZSEBaseForm* Form) {
       const TSize c = MinSize(child);
       const TRect m = pin->GetMargins();
       switch (pin->GetActualSide()) {
-        case 0:
-          size.cy = std::max<Integer>(size.cy, c.cy + m.Top);
-          size.cx += c.cx - m.Left;
-          break;
-        case 1:
-          size.cx = std::max<Integer>(size.cx, c.cx + m.Left);
-          size.cy += c.cy - m.Top;
-          break;
-        case 2:
-          size.cy = std::max<Integer>(size.cy, c.cy + m.Top);
-          size.cx += c.cx - m.Right;
-          break;
-        default:
-          size.cx = std::max<Integer>(size.cx, c.cx + m.Left);
-          size.cy += c.cy - m.Bottom;
-          break;
+        case 0: size.cy = std::max<Integer>(size.cy, c.cy + m.Top); size.cx += c.cx - m.Left; break;
+        case 1: size.cx = std::max<Integer>(size.cx, c.cx + m.Left); size.cy += c.cy - m.Top; break;
+        case 2: size.cy = std::max<Integer>(size.cy, c.cy + m.Top); size.cx += c.cx - m.Right; break;
+        default: size.cx = std::max<Integer>(size.cx, c.cx + m.Left); size.cy += c.cy - m.Bottom; break;
       }
     } else if (!FSeparateTabs && DocksInto(child, Form)) {
       size.cx = std::max<Integer>(size.cx, RequiredSize(child).cx);
@@ -577,8 +565,8 @@ void TZEPHSEDesignDesktopLayoutCalculator::Place(TZSEBaseForm* Active) {
   const TPoint at = Offset(Active);
   Active->SetBounds(FOrigin.X + at.X, FOrigin.Y + at.Y, size.cx, size.cy);
   const TSize required = RequiredSize(Active);
-  FContent =
-      TRect(FOrigin.X + Margin, FOrigin.Y + Margin, FOrigin.X + Margin + required.cx, FOrigin.Y + Margin + required.cy);
+  FContent = TRect(FOrigin.X + Margin, FOrigin.Y + Margin, FOrigin.X + Margin + required.cx,
+                   FOrigin.Y + Margin + required.cy);
   PlaceChildren(Active);
 }
 
@@ -593,18 +581,10 @@ void TZEPHSEDesignDesktopLayoutCalculator::PlaceChildren(TZSEBaseForm* Master) {
     if (pin->GetPinned()) {
       // Pinned children follow their master's edge.
       switch (pin->GetActualSide()) {
-        case 0:
-          child->SetBounds(m.Left - s.cx + pin->GetMargins().Left, m.Top, s.cx, s.cy);
-          break;
-        case 1:
-          child->SetBounds(m.Left, m.Top - s.cy + pin->GetMargins().Top, s.cx, s.cy);
-          break;
-        case 2:
-          child->SetBounds(m.Right - pin->GetMargins().Right, m.Top, s.cx, s.cy);
-          break;
-        default:
-          child->SetBounds(m.Left, m.Bottom - pin->GetMargins().Bottom, s.cx, s.cy);
-          break;
+        case 0: child->SetBounds(m.Left - s.cx + pin->GetMargins().Left, m.Top, s.cx, s.cy); break;
+        case 1: child->SetBounds(m.Left, m.Top - s.cy + pin->GetMargins().Top, s.cx, s.cy); break;
+        case 2: child->SetBounds(m.Right - pin->GetMargins().Right, m.Top, s.cx, s.cy); break;
+        default: child->SetBounds(m.Left, m.Bottom - pin->GetMargins().Bottom, s.cx, s.cy); break;
       }
     } else if (!child->GetDocked() && !FSeparateTabs) {
       if (DocksInto(child, Master)) {
@@ -625,8 +605,8 @@ void TZEPHSEDesignDesktop::LayoutForms() {
   FLayingOut = true;
   try {
     const TPoint scroll = GetScrollPos();
-    TZEPHSEDesignDesktopLayoutCalculator calculator(TPoint(-scroll.X, -scroll.Y),
-                                                    FOptions.ShowChildrenFormsInSeparateTabs, SkinForms(), FZoomDPI);
+    TZEPHSEDesignDesktopLayoutCalculator calculator(TPoint(-scroll.X, -scroll.Y), FOptions.ShowChildrenFormsInSeparateTabs,
+                                                    SkinForms(), FZoomDPI);
     calculator.Place(FActiveForm);
   } catch (...) {
     FLayingOut = false;
@@ -1314,8 +1294,7 @@ void TZEPHSEDesignDesktop::FormMouseDown(const TPoint& P) {
     TComponent* before = FSelected;
     Select(ElementAt(P));
     if (IsPositionUnlocked() && (FSelected == before || FOptions.AllowDragNonSelectedElements))
-      if (auto* control = dynamic_cast<TZSEControl*>(FSelected))
-        FDragHelper->BeginControlDrag(P, dkMove, control, false);
+      if (auto* control = dynamic_cast<TZSEControl*>(FSelected)) FDragHelper->BeginControlDrag(P, dkMove, control, false);
   } else {
     Select(ElementAt(P));
     DropComponent(P);

@@ -32,16 +32,11 @@ struct TStyleColorEntry {
   const Char* ID;  // null: the colour stays
 };
 const TStyleColorEntry StyleColors[] = {
-    {clBtnFace, u"Common.Colors.Background1"},
-    {clBtnText, u"Common.Colors.Text"},
-    {clGrayText, u"EditBox.Colors.TextDisabled"},
-    {clHighlight, nullptr},
-    {clHighlightText, nullptr},
-    {clInfoBk, u"Hint.Colors.Background1"},
-    {clInfoText, u"Hint.Colors.Text"},
-    {clSilver, u"EditBox.Colors.TextDisabled"},
-    {clWindow, u"EditBox.Colors.Content"},
-    {clWindowText, u"EditBox.Colors.Text"},
+    {clBtnFace, u"Common.Colors.Background1"},   {clBtnText, u"Common.Colors.Text"},
+    {clGrayText, u"EditBox.Colors.TextDisabled"}, {clHighlight, nullptr},
+    {clHighlightText, nullptr},                   {clInfoBk, u"Hint.Colors.Background1"},
+    {clInfoText, u"Hint.Colors.Text"},            {clSilver, u"EditBox.Colors.TextDisabled"},
+    {clWindow, u"EditBox.Colors.Content"},        {clWindowText, u"EditBox.Colors.Text"},
 };
 
 Single Lightness(TColor Color) {
@@ -142,11 +137,12 @@ void TSourceEditClipboardActions::Update(TObject* Sender) {
 // ---- code completion --------------------------------------------------------------------------
 
 namespace {
-const Char* const KeywordList[] = {
-    u"and",    u"as",      u"begin", u"case",      u"const",  u"div",    u"do",    u"downto", u"else", u"end",
-    u"except", u"finally", u"for",   u"function",  u"if",     u"in",     u"is",    u"mod",    u"nil",  u"not",
-    u"of",     u"on",      u"or",    u"procedure", u"record", u"repeat", u"set",   u"shl",    u"shr",  u"string",
-    u"then",   u"to",      u"try",   u"type",      u"until",  u"var",    u"while", u"with",   u"xor"};
+const Char* const KeywordList[] = {u"and",    u"as",     u"begin", u"case",   u"const", u"div",       u"do",
+                                u"downto", u"else",   u"end",   u"except", u"finally", u"for",     u"function",
+                                u"if",     u"in",     u"is",    u"mod",    u"nil",   u"not",       u"of",
+                                u"on",     u"or",     u"procedure", u"record", u"repeat", u"set",   u"shl",
+                                u"shr",    u"string", u"then",  u"to",     u"try",   u"type",      u"until",
+                                u"var",    u"while",  u"with",  u"xor"};
 const String Column = u"\\column{}";
 
 void AddObject(TAutoCompleteList& List, std::set<String>& Names, TComponent* Component) {
@@ -331,6 +327,8 @@ void TZEPHSEGlobalVariables::Finalize() {
 }
 
 namespace detail {
-void ScriptEditorHelpersInit() { RegisterClasses({TZEPHSECustomVariablesScript::StaticClass()}); }
+void ScriptEditorHelpersInit() {
+  RegisterClasses({TZEPHSECustomVariablesScript::StaticClass()});
+}
 void ScriptEditorHelpersFin() { TZEPHSEGlobalVariables::Finalize(); }
 }  // namespace detail

@@ -54,10 +54,8 @@ TZEPHSEScriptEditorForm::TZEPHSEScriptEditorForm(TComponent* AOwner) : TZCLLocal
 
   alActions = Create<TActionList>(static_cast<TComponent*>(this));
   acCompile = NewAction(u"acCompile", u"Compile", VK_F9, &TZEPHSEScriptEditorForm::acCompileExecute);
-  acImport =
-      NewAction(u"acImport", u"Import...", ShortCut(Word('O'), scCtrl), &TZEPHSEScriptEditorForm::acImportExecute);
-  acExport =
-      NewAction(u"acExport", u"Export...", ShortCut(Word('S'), scCtrl), &TZEPHSEScriptEditorForm::acExportExecute);
+  acImport = NewAction(u"acImport", u"Import...", ShortCut(Word('O'), scCtrl), &TZEPHSEScriptEditorForm::acImportExecute);
+  acExport = NewAction(u"acExport", u"Export...", ShortCut(Word('S'), scCtrl), &TZEPHSEScriptEditorForm::acExportExecute);
   // The editor wants every key, Escape too: the shortcut closes the dialog (or the open popup).
   NewAction(u"acClose", u"Close", VK_ESCAPE, &TZEPHSEScriptEditorForm::acCloseExecute);
   NewAction(u"acApply", u"OK", ShortCut(VK_RETURN, scCtrl), &TZEPHSEScriptEditorForm::acApplyExecute);
@@ -102,8 +100,7 @@ TZEPHSEScriptEditorForm::TZEPHSEScriptEditorForm(TComponent* AOwner) : TZCLLocal
   synAutoComplite->OnAfterCodeCompletion = {this, &TZEPHSEScriptEditorForm::CompletionAfter};
   synAutoComplite->SetEditor(synMemo);
 
-  lbValidationStatus =
-      PlaceControl<TZCLValidationLabel>(this, this, u"lbValidationStatus", 8, 514, 440, 20, BottomLeft);
+  lbValidationStatus = PlaceControl<TZCLValidationLabel>(this, this, u"lbValidationStatus", 8, 514, 440, 20, BottomLeft);
   lbValidationStatus->SetVisible(false);
   lbAutoCompleteNotes = PlaceControl<TZCLLabel>(this, this, u"lbAutoCompleteNotes", 456, 514, 320, 20, BottomRight);
   lbAutoCompleteNotes->SetAlignment(taRightJustify);

@@ -218,13 +218,9 @@ TEST(AutoCompleteHelperTest, TheTokenBeforeTheCaretChoosesTheGroups) {
     const Char* Line;
     Integer Flags;
   } cases[] = {
-      {u"x := FindResource(", 9},
-      {u"FINDOBJECT(", 10},
-      {u"BindingsGetDataAsString(", 10},
-      {u"var a: ", 16},
-      {u"  Self.", 12},
-      {u"", 60},
-      {u"  Wri", 60},
+      {u"x := FindResource(", 9},  {u"FINDOBJECT(", 10},        {u"BindingsGetDataAsString(", 10},
+      {u"var a: ", 16},            {u"  Self.", 12},
+      {u"", 60},                   {u"  Wri", 60},
   };
   for (const TCase& c : cases) {
     const String line = c.Line;
