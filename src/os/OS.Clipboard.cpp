@@ -184,12 +184,18 @@ BOOL CloseClipboard() {
   c.Open = false;
   if (c.Changed && c.Bridge) {
     auto text = c.Formats.find(CF_UNICODETEXT);
+    auto files = c.Formats.find(CF_HDROP);
     if (text != c.Formats.end() && c.Bridge->SetText) {
       c.PublishedText = BlockText(text->second);
       c.HavePublished = true;
       c.Bridge->SetText(c.PublishedText);
+    } else if (files == c.Formats.end() && !c.Formats.empty() && c.Bridge->SetText) {
+      // Only formats the desktop cannot carry: an empty text still makes ours the newest
+      // clipboard, or the desktop's older text would replace them at the next opening.
+      c.PublishedText.clear();
+      c.HavePublished = true;
+      c.Bridge->SetText(c.PublishedText);
     }
-    auto files = c.Formats.find(CF_HDROP);
     if (files != c.Formats.end() && c.Bridge->SetFiles) c.Bridge->SetFiles(ReadFileDropBlock(files->second));
   }
   return 1;

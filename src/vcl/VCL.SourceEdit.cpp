@@ -1249,7 +1249,17 @@ void TCustomSourceEdit::PaintRow(TCanvas* Canvas, Integer Row, Integer Y) {
       Canvas->GetFont()->SetColor(foreground);
       Canvas->GetFont()->SetStyle(Attr ? Attr->GetStyle() + baseStyle : baseStyle);
       Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-      Canvas->TextOut(x1, Y, piece);
+      // Caret, selection and clicks count cells: a glyph whose advance is not the cell's (another
+      // style, a fallback font) is drawn in its own cell rather than pushing the rest along.
+      if (Canvas->TextWidth(piece) == Integer(piece.size()) * cw) {
+        Canvas->TextOut(x1, Y, piece);
+        continue;
+      }
+      for (size_t k = 0; k < piece.size();) {
+        const size_t n = IsHigh(piece[k]) && k + 1 < piece.size() ? 2 : 1;
+        Canvas->TextOut(x1 + Integer(k) * cw, Y, piece.substr(k, n));
+        k += n;
+      }
     }
   };
   if (FHighlighter) {

@@ -1,9 +1,8 @@
-#include "os/OS.Clipboard.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "os/OS.Clipboard.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -100,6 +99,14 @@ TEST_F(ClipboardTest, DesktopBridgeExchangesText) {
   desktop = u"newer on the desktop";
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormat(u"ZEPHSE-OBJECT")));
+  // Only a private format copied: the desktop's older text gives way to it and does not come
+  // back over it.
+  EmptyClipboard();
+  SetClipboardData(RegisterClipboardFormat(u"ZEPHSE-OBJECT"), Bytes("<o/>"));
+  CloseClipboard();
+  EXPECT_EQ(desktop, u"");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormat(u"ZEPHSE-OBJECT")));
   CloseClipboard();
 }
 

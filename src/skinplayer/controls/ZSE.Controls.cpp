@@ -341,7 +341,9 @@ void TZSEControl::DoChanged(Byte Flags) {
   if (Flags & ZSEControlChangeParent) {
     TakeParentDpi();
     if (auto* controller = TZSEGlobalStateController::Existing()) controller->Reapply();
-    TZSEDesigner::ItemChanged(this);
+    // A control that arrives or leaves changes the structure the designer shows, as a layout
+    // item does.
+    TZSEDesigner::StructureChanged(this);
     Flags &= ~(ZSEControlChangeParent | ZSEControlChangeVisibility | ZSEControlChangeOrder);
   }
   if (Flags & ZSEControlChangeOrder) TZSEDesigner::ItemChanged(this);

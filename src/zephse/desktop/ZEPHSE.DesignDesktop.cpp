@@ -502,6 +502,11 @@ std::vector<TZSEBaseForm*> TZEPHSEDesignDesktopLayoutCalculator::ChildrenOf(TZSE
 TSize TZEPHSEDesignDesktopLayoutCalculator::MinSize(TZSEBaseForm* Form) {
   if (std::find(FRescaled.begin(), FRescaled.end(), Form) == FRescaled.end()) {
     FRescaled.push_back(Form);
+    // The form's own size scales with the zoom, as its content does.
+    const Integer old = Form->GetCurrentDpi();
+    if (old > 0 && old != FDpi)
+      Form->SetBounds(Form->GetLeft(), Form->GetTop(), MulDiv(Form->GetWidth(), FDpi, old),
+                      MulDiv(Form->GetHeight(), FDpi, old));
     Form->SetCurrentDpi(FDpi);
     if (auto* f = dynamic_cast<TZSEForm*>(Form)) SpreadDpiToControls(f->GetLayout());
   }
@@ -1105,7 +1110,17 @@ void TZEPHSEDesignDesktop::StructureKeyDown(TObject*, Word& Key, TShiftState Shi
   if (Key == VK_F3 && FSearchBox) {
     FSearchBox->Perform(WM_KEYDOWN, Key, 0);
     Key = 0;
+    return;
   }
+  // The element popup's keys (delete, copy, paste, clone) work on the selection from the tree as
+  // they do on the desktop.
+  auto* menu = dynamic_cast<TMenu*>(GetPopupMenuComponent());
+  if (!menu || Key == 0) return;
+  TShortCut modifiers = 0;
+  if (Shift.Contains(ssShift)) modifiers |= scShift;
+  if (Shift.Contains(ssCtrl)) modifiers |= scCtrl;
+  if (Shift.Contains(ssAlt)) modifiers |= scAlt;
+  if (menu->IsShortCut(ShortCut(Key, modifiers))) Key = 0;
 }
 
 void TZEPHSEDesignDesktop::SearchBoxChange(TObject*) { RebuildStructure(); }

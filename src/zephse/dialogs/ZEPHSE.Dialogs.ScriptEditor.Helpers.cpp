@@ -179,6 +179,23 @@ String TAutoCompleteHelper::PreviousToken(const String& Line, Integer Start) {
   return Line.substr(size_t(begin), size_t(end - begin));
 }
 
+bool TAutoCompleteHelper::CanComplete(const String& Line, Integer Start) {
+  Integer dot = std::min<Integer>(Start, static_cast<Integer>(Line.size()));
+  while (dot > 0 && Line[size_t(dot - 1)] == u' ') --dot;
+  if (dot == 0 || Line[size_t(dot - 1)] != u'.') return true;
+  Integer end = dot - 1;
+  while (end > 0 && Line[size_t(end - 1)] == u' ') --end;
+  if (end == 0) return false;
+  const Char last = Line[size_t(end - 1)];
+  if (last == u')' || last == u']') return true;
+  auto isWordChar = [](Char c) {
+    return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c > 127;
+  };
+  Integer begin = end;
+  while (begin > 0 && isWordChar(Line[size_t(begin - 1)])) --begin;
+  return begin < end && !(Line[size_t(begin)] >= u'0' && Line[size_t(begin)] <= u'9');
+}
+
 Integer TAutoCompleteHelper::GetFlags(const String& PreviousToken) {
   if (SameText(PreviousToken, u"FindObject") || StartsText(u"BindingsGetDataAs", PreviousToken))
     return Objects | Variables;

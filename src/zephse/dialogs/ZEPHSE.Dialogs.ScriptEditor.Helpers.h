@@ -74,6 +74,10 @@ class TAutoCompleteHelper {
   // The token before the word that starts at Start on Line: the non-blank run left of it, past one
   // "(" or "." and blanks.
   static String PreviousToken(const String& Line, Integer Start);
+  // Whether a word starting at Start on Line may be offered completions: not right after a "."
+  // unless an identifier or a closing bracket stands before it (after a number the dot is the
+  // decimal point).
+  static bool CanComplete(const String& Line, Integer Start);
 };
 
 // The project's custom variables script, whose constants and variables become global variables

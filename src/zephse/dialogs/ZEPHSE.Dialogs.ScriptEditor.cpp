@@ -267,6 +267,10 @@ bool TZEPHSEScriptEditorForm::CloseQuery() {
 
 void TZEPHSEScriptEditorForm::CompletionExecute(TObject*, bool& CanExecute) {
   const String& line = synMemo->GetLine(synMemo->GetCaretPos().Y);
+  if (!TAutoCompleteHelper::CanComplete(line, synAutoComplite->GetCompletionStart())) {
+    CanExecute = false;
+    return;
+  }
   const String token = TAutoCompleteHelper::PreviousToken(line, synAutoComplite->GetCompletionStart());
   TAutoCompleteHelper::Populate(FEntries, TAutoCompleteHelper::GetFlags(token));
   TStrings* items = synAutoComplite->GetItemList();

@@ -280,7 +280,10 @@ void TZEPHSEMainCommands::Detach() {
   for (TZCLPaintBox* box : {p.pbDesktopColor, p.pbLoupeColor, p.pbGridColor})
     if (box) box->OnPaint = nullptr;
   if (p.icbPlayerState) p.icbPlayerState->OnSelect = nullptr;
-  if (p.cbZoomFactor) p.cbZoomFactor->OnSelect = nullptr;
+  if (p.cbZoomFactor) {
+    p.cbZoomFactor->OnSelect = nullptr;
+    p.cbZoomFactor->OnKeyDown = nullptr;
+  }
   if (p.spZoom) p.spZoom->OnChange = nullptr;
   if (p.seZoom) p.seZoom->OnUpdate = nullptr;
   if (p.DropTarget) p.DropTarget->OnDrop = nullptr;
@@ -492,7 +495,10 @@ void TZEPHSEMainCommands::Attach(const TZEPHSEMainWindowParts& Parts) {
     FParts.pbDesktopColor->OnClick = TNotifyEvent(this, &C::DesktopColorClick);
   }
   if (FParts.icbPlayerState) FParts.icbPlayerState->OnSelect = TNotifyEvent(this, &C::PlayerStateSelect);
-  if (FParts.cbZoomFactor) FParts.cbZoomFactor->OnSelect = TNotifyEvent(this, &C::ZoomSelect);
+  if (FParts.cbZoomFactor) {
+    FParts.cbZoomFactor->OnSelect = TNotifyEvent(this, &C::ZoomSelect);
+    FParts.cbZoomFactor->OnKeyDown = TKeyEvent(this, &C::ZoomKeyDown);
+  }
   if (FParts.btnSnapshot) FParts.btnSnapshot->OnClick = TNotifyEvent(this, &C::SnapshotClick);
   if (FParts.btnDockChildren) FParts.btnDockChildren->OnClick = TNotifyEvent(this, &C::DockChildrenClick);
   if (TZCLSpinEdit* spin = FParts.spZoom) {
@@ -976,7 +982,10 @@ void TZEPHSEMainCommands::DesktopStructureChanged(TObject*) {
 void TZEPHSEMainCommands::DesktopPlaceInfo(TObject*) {
   TZEPHSESelectionGeometry g;
   const bool has = FParts.DesignDesktop && FParts.DesignDesktop->GetSelectionGeometry(g);
-  const TRect& r = g.Relative;
+  // The desktop shows the skin zoomed; the user reads and types skin pixels.
+  const Integer dpi = FParts.DesignDesktop ? FParts.DesignDesktop->GetDesignDpi() : 96;
+  auto unzoom = [dpi](Integer V) { return MulDiv(V, 96, dpi); };
+  const TRect r(unzoom(g.Relative.Left), unzoom(g.Relative.Top), unzoom(g.Relative.Right), unzoom(g.Relative.Bottom));
   if (FParts.lbPlace)
     FParts.lbPlace->SetCaption(has ? Format(u"%d,%d %d,%d", {r.Left, r.Top, r.Right, r.Bottom}) : String(u"-"));
   if (FParts.lbSize) FParts.lbSize->SetCaption(has ? Format(u"%d,%d", {r.Width(), r.Height()}) : String(u"-"));
@@ -1018,6 +1027,18 @@ void TZEPHSEMainCommands::ZoomSelect(TObject*) {
   if (FUpdatingZoom || !box || !FParts.DesignDesktop || box->GetItemIndex() < 0) return;
   FParts.DesignDesktop->SetZoomFactor(
       Integer(reinterpret_cast<NativeInt>(box->GetItems()->GetObjects(box->GetItemIndex()))));
+}
+
+// A zoom typed into the box ("200%", "150") applies on Enter; typing alone only completes the text.
+void TZEPHSEMainCommands::ZoomKeyDown(TObject*, Word& Key, TShiftState) {
+  TZCLComboBox* box = FParts.cbZoomFactor;
+  if (Key != VK_RETURN || !box || !FParts.DesignDesktop) return;
+  String text = Trim(box->GetText());
+  if (!text.empty() && text.back() == u'%') text.pop_back();
+  const Integer percent = StrToIntDef(Trim(text), 0);
+  Key = 0;
+  if (percent > 0) FParts.DesignDesktop->SetZoomFactor(percent);
+  DesktopZoomChanged(nullptr);  // the box shows the zoom the desktop took
 }
 
 void TZEPHSEMainCommands::InspectorTabChanged(TObject*, Integer) {

@@ -311,6 +311,7 @@ class TZEPHSEMainCommands : public TComponent {
   void DesktopColorClick(TObject* Sender);
   void PlayerStateSelect(TObject* Sender);
   void ZoomSelect(TObject* Sender);
+  void ZoomKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void SnapshotClick(TObject* Sender);
   void DockChildrenClick(TObject* Sender);
   void LoupeZoomChange(TObject* Sender);

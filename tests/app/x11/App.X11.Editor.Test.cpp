@@ -24,37 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Refused requests are reported on standard error; none may happen at all.
-void ExpectNoXErrors(const std::string& Stderr) { EXPECT_EQ(Stderr.find("X error"), std::string::npos) << Stderr; }
-
-// The captions of a menu bar along the top of Window: the words of its first line, as
-// horizontal ranges of the screen, left to right.
-std::vector<std::pair<long, long>> MenuCaptions(const TXwdImage& Screen, const TX11Window& Window) {
-  const long left = std::max(0L, Window.X), right = std::min<long>(Screen.Width, Window.X + 600);
-  std::map<uint32_t, int> counts;
-  for (long x = left; x < right; ++x) ++counts[Screen.Pixel(static_cast<int>(x), static_cast<int>(Window.Y + 10))];
-  const uint32_t background =
-      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-  auto ink = [&](long X) {
-    for (long y = Window.Y + 2; y < Window.Y + 19; ++y) {
-      const uint32_t p = Screen.Pixel(static_cast<int>(X), static_cast<int>(y));
-      int difference = 0;
-      for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(background >> shift & 0xFF));
-      if (difference > 150) return true;
-    }
-    return false;
-  };
-  std::vector<std::pair<long, long>> words;
-  for (long x = left; x < right; ++x) {
-    if (!ink(x)) continue;
-    if (words.empty() || x - words.back().second > 5)
-      words.push_back({x, x});
-    else
-      words.back().second = x;
-  }
-  return words;
-}
-
 TEST_P(EditorOnX11, FirstStartAsksTheLanguageAndKeepsTheSettings) {
   ASSERT_TRUE(StartEditor(true));
   ASSERT_TRUE(CloseEditor());

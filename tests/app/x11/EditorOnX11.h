@@ -1,11 +1,13 @@
 #pragma once
-// The fixture of the editor's display tests: the editor on one of the private servers (bare, or
-// under a window manager), started from a copy of the program with a profile of its own, driven
-// with xdotool and read back with screenshots.
+// The editor on one of the display tests' private servers (bare, or under openbox), started from a
+// copy of the program with a profile of its own and driven as a user drives it.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +33,9 @@ class EditorOnX11 : public ::testing::TestWithParam<bool> {
     if (FEditor.Running()) FEditor.Wait(0);
   }
 
-  // Starts the editor (with the project file Project, when given) and waits until its main window
-  // is painted. Fresh: no profile yet, so the first start asks for the language; Enter takes the
-  // one offered.
+  // Starts the editor and waits until its main window is painted. Fresh: no profile yet, so the
+  // first start asks for the language; Enter takes the one offered.
+  // Project: the file to open, none for a new skin.
   bool StartEditor(bool Fresh = false, const std::string& Project = {}) {
     if (!Fresh) KnownProfile(FProgram);
     FEditor.Program = FProgram;
@@ -103,4 +105,37 @@ class EditorOnX11 : public ::testing::TestWithParam<bool> {
 
 inline std::string Desktops(const ::testing::TestParamInfo<bool>& Info) {
   return Info.param ? "Openbox" : "NoWindowManager";
+}
+
+// Refused requests are reported on standard error; none may happen at all.
+inline void ExpectNoXErrors(const std::string& Stderr) {
+  EXPECT_EQ(Stderr.find("X error"), std::string::npos) << Stderr;
+}
+
+// The captions of a menu bar along the top of Window: the words of its first line, as
+// horizontal ranges of the screen, left to right.
+inline std::vector<std::pair<long, long>> MenuCaptions(const TXwdImage& Screen, const TX11Window& Window) {
+  const long left = std::max(0L, Window.X), right = std::min<long>(Screen.Width, Window.X + 600);
+  std::map<uint32_t, int> counts;
+  for (long x = left; x < right; ++x) ++counts[Screen.Pixel(static_cast<int>(x), static_cast<int>(Window.Y + 10))];
+  const uint32_t background =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  auto ink = [&](long X) {
+    for (long y = Window.Y + 2; y < Window.Y + 19; ++y) {
+      const uint32_t p = Screen.Pixel(static_cast<int>(X), static_cast<int>(y));
+      int difference = 0;
+      for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(background >> shift & 0xFF));
+      if (difference > 150) return true;
+    }
+    return false;
+  };
+  std::vector<std::pair<long, long>> words;
+  for (long x = left; x < right; ++x) {
+    if (!ink(x)) continue;
+    if (words.empty() || x - words.back().second > 5)
+      words.push_back({x, x});
+    else
+      words.back().second = x;
+  }
+  return words;
 }

@@ -1,6 +1,10 @@
 #include "app/x11/X11Desktop.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+
+#include <chrono>
 
 bool RequestClose(const std::string& Display, unsigned long Window) {
   ::Display* dpy = XOpenDisplay(Display.c_str());
@@ -15,6 +19,45 @@ bool RequestClose(const std::string& Display, unsigned long Window) {
   const bool sent = XSendEvent(dpy, Window, False, NoEventMask, &event) != 0;
   XCloseDisplay(dpy);  // flushes the request
   return sent;
+}
+
+bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return false;
+  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False), utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  const Atom property = XInternAtom(dpy, "ZEPHSE_TEST_CLIPBOARD", False);
+  const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  bool read = false;
+  if (XGetSelectionOwner(dpy, clipboard) != None) {
+    XConvertSelection(dpy, clipboard, utf8, property, window, CurrentTime);
+    XFlush(dpy);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    for (bool answered = false; !answered && std::chrono::steady_clock::now() < deadline;) {
+      XEvent event;
+      while (!answered && XCheckTypedWindowEvent(dpy, window, SelectionNotify, &event)) {
+        answered = true;
+        if (event.xselection.property == None) break;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, window, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success &&
+            format == 8) {
+          Text.assign(reinterpret_cast<const char*>(data), count);
+          read = true;
+        }
+        if (data) XFree(data);
+      }
+      if (!answered) {
+        pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&fd, 1, 10);
+      }
+    }
+  }
+  XDestroyWindow(dpy, window);
+  XCloseDisplay(dpy);
+  return read;
 }
 
 namespace {

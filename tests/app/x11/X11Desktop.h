@@ -8,6 +8,11 @@
 // as a window manager does for its close button.
 bool RequestClose(const std::string& Display, unsigned long Window);
 
+// The text on the display's clipboard (the CLIPBOARD selection as UTF-8), as a program that
+// pastes it gets it. False when no one holds the clipboard or its owner gave no text within
+// TimeoutMs.
+bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs = 5000);
+
 // A connection of the test's own that watches the screen.
 class TX11Watcher {
  public:

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "os/OS.Dialogs.h"
 #include "vcl/VCL.CompletionPopup.h"
@@ -229,6 +230,13 @@ TEST(AutoCompleteHelperTest, TheTokenBeforeTheCaretChoosesTheGroups) {
     EXPECT_EQ(TAutoCompleteHelper::GetFlags(TAutoCompleteHelper::PreviousToken(line, start)), c.Flags)
         << StringToUTF8(line);
   }
+  // A dot offers members after an identifier or a bracket, never in a number.
+  const std::pair<const Char*, bool> dots[] = {
+      {u"x := Play.", true}, {u"x := Items[1].", true}, {u"Foo().", true}, {u"  Wri", true},
+      {u"x := 1.", false},   {u"x := 12.5e3.", false},  {u".", false},     {u"a := b + .", false},
+  };
+  for (const auto& [text, can] : dots)
+    EXPECT_EQ(TAutoCompleteHelper::CanComplete(text, Integer(String(text).size())), can) << StringToUTF8(text);
   // Keywords come last and sorted; types only after a colon.
   TAutoCompleteList list;
   TAutoCompleteHelper::Populate(list, 60);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -65,6 +66,31 @@ void* DisplayOf(SDL_Window* Window) {
 }
 
 int ConnectionFd(void* Display) { return Display ? ConnectionNumber(static_cast<::Display*>(Display)) : -1; }
+
+bool HasWindowManager(void* Display) {
+  auto* dpy = static_cast<::Display*>(Display);
+  if (!dpy) return true;  // not ours to judge
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                        &count, &after, &data) == Success &&
+                     type == XA_WINDOW && count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+bool FocusIsNowhere(void* Display) {
+  auto* dpy = static_cast<::Display*>(Display);
+  if (!dpy) return false;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dpy, &focus, &revert);
+  return focus == None || focus == PointerRoot;
+}
 
 void InstallErrorHandlers(void (*Refused)(const std::string& Text), void (*Lost)()) {
   GRefused = Refused;

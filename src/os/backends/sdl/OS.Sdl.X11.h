@@ -14,6 +14,11 @@ namespace SdlX11 {
 void* DisplayOf(SDL_Window* Window);
 // The file descriptor the connection's events arrive on.
 int ConnectionFd(void* Display);
+// Whether a window manager runs on the display (it names its check window on the root window).
+bool HasWindowManager(void* Display);
+// Whether the display's keyboard focus is nowhere: on no window, or on whatever the pointer is
+// over. False for a focus on some client's window.
+bool FocusIsNowhere(void* Display);
 
 // Xlib ends the process on any error unless told otherwise. Installed before SDL opens the
 // display, these are the handlers SDL passes on to: a refused request goes to Refused as one

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -76,6 +78,7 @@ class TSdlWindow : public TNativeWindow {
   void DesktopResized(TSize Size);
 
  private:
+  bool IsEcho(const std::function<bool(const TRect&)>& Matches);
   bool UpdateShapeMask(TSurface& Source, const std::vector<TRect>& Areas, bool Whole);
   void ApplyShape();
 
@@ -140,6 +143,7 @@ class TSdlBackend : public TDisplayBackend {
   void Handle(const SDL_Event& Event);
   void HandleWindowEvent(const SDL_WindowEvent& Event);
   void SyncKeyboardFocus();
+  bool ReclaimFocus(SDL_Window* Focus);
   void SyncCapture();
   void FlushAll();
   void RaiseFront();
@@ -160,6 +164,7 @@ class TSdlBackend : public TDisplayBackend {
   bool FRestack = false;
   SDL_Window* FLastRaised = nullptr;
   SDL_Window* FKeyboardFocus = nullptr;
+  bool FFocusWindowGone = false;
   bool FCaptured = false;
   float FWheelX = 0;
   float FWheelY = 0;
@@ -277,7 +282,13 @@ void TSdlWindow::SetVisible(bool Visible) {
       // The desktop keeps an owned window above its visible owner.
       if (HWND owner = GetWindow(FHandle, GW_OWNER); owner && IsWindowVisible(owner))
         if (SDL_Window* native = FBackend.NativeOf(owner)) SDL_SetWindowModalFor(FWindow, native);
+      SDL_Window* focus = SDL_GetKeyboardFocus();
       SDL_ShowWindow(FWindow);
+      // Without a window manager SDL gives the keyboard to every window it maps: a window that
+      // does not activate (menus, completion lists) hands it straight back, before a key is lost
+      // to it or to nowhere once it hides.
+      if (!FActivates && focus && focus != FWindow && !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)))
+        SDL_SetWindowInputFocus(focus);
       FBackend.Restack();
     }
     return;
@@ -448,12 +459,22 @@ void TSdlWindow::ApplyShape() {
   }
 }
 
-void TSdlWindow::DesktopMoved(TPoint Position) {
+// A notification of a position asked for is an echo: it is ignored while a newer request is on
+// its way. The newest request's echo still places the layer's window, which may have followed
+// the desktop somewhere else meanwhile (a window manager places a window before it honours the
+// position asked for).
+bool TSdlWindow::IsEcho(const std::function<bool(const TRect&)>& Matches) {
   for (auto it = FRequested.begin(); it != FRequested.end(); ++it)
-    if (it->TopLeft() == Position) {
+    if (Matches(*it)) {
+      const bool newest = std::next(it) == FRequested.end();
       FRequested.erase(FRequested.begin(), it);  // older requests were overtaken
-      return;
+      return !newest;
     }
+  return false;
+}
+
+void TSdlWindow::DesktopMoved(TPoint Position) {
+  if (IsEcho([&](const TRect& R) { return R.TopLeft() == Position; })) return;
   TRect r;
   if (!GetWindowRect(FHandle, r) || r.TopLeft() == Position) return;
   FApplyingDesktop = true;
@@ -465,11 +486,7 @@ void TSdlWindow::DesktopMoved(TPoint Position) {
 
 void TSdlWindow::DesktopResized(TSize Size) {
   FNeedFull = true;
-  for (auto it = FRequested.begin(); it != FRequested.end(); ++it)
-    if (it->Width() == Size.cx && it->Height() == Size.cy) {
-      FRequested.erase(FRequested.begin(), it);
-      return;
-    }
+  if (IsEcho([&](const TRect& R) { return R.Width() == Size.cx && R.Height() == Size.cy; })) return;
   TRect r;
   if (!GetWindowRect(FHandle, r) || (r.Width() == Size.cx && r.Height() == Size.cy)) return;
   FApplyingDesktop = true;
@@ -575,7 +592,10 @@ std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
 void TSdlBackend::Unregister(TSdlWindow* Window) {
   FWindows.erase(SDL_GetWindowID(Window->Window()));
   if (FLastRaised == Window->Window()) FLastRaised = nullptr;
-  if (FKeyboardFocus == Window->Window()) FKeyboardFocus = nullptr;
+  if (FKeyboardFocus == Window->Window()) {
+    FKeyboardFocus = nullptr;
+    FFocusWindowGone = true;  // the desktop's focus went with it: decided anew on the next pump
+  }
 }
 
 TPoint TSdlBackend::ToScreen(Uint32 WindowId, int X, int Y) const {
@@ -804,8 +824,10 @@ void TSdlBackend::HandleWindowEvent(const SDL_WindowEvent& Event) {
 // application is.
 void TSdlBackend::SyncKeyboardFocus() {
   SDL_Window* focus = SDL_GetKeyboardFocus();
-  if (focus == FKeyboardFocus) return;
+  if (focus == FKeyboardFocus && !FFocusWindowGone) return;
+  FFocusWindowGone = false;
   FKeyboardFocus = focus;
+  if (ReclaimFocus(focus)) return;
   if (!focus) {
     if (GetActiveWindow()) InputAppActivation(false);
     return;
@@ -819,6 +841,35 @@ void TSdlBackend::SyncKeyboardFocus() {
     if (!target) return;
   }
   if (GetActiveWindow() != target) SetActiveWindow(target);
+}
+
+// Without a window manager nobody hands the desktop's keyboard focus on: it falls to nowhere when
+// the window that held it goes away (a closed dialog), and a window that does not activate may
+// hold it. The layer's active window takes it back. True when it was asked to.
+bool TSdlBackend::ReclaimFocus(SDL_Window* Focus) {
+  if (Focus) {
+    const TSdlWindow* holder = FindWindow(SDL_GetWindowID(Focus));
+    if (!holder || holder->Activates()) return false;
+  }
+  // The active window, or when it went away with the focus (a closed dialog) the front one.
+  const TSdlWindow* window = nullptr;
+  auto takes = [&](HWND Handle) {
+    SDL_Window* native = Handle ? NativeOf(Handle) : nullptr;
+    const TSdlWindow* w = native ? FindWindow(SDL_GetWindowID(native)) : nullptr;
+    if (!w || !w->IsShown() || !w->Activates() || !IsWindowEnabled(Handle)) return false;
+    window = w;
+    return true;
+  };
+  if (!takes(GetActiveWindow()))
+    EnumWindows([&](HWND h) { return IsWindowVisible(h) && !IsIconic(h) && takes(h) ? 0 : 1; });
+  SDL_Window* native = window ? window->Window() : nullptr;
+  if (!native || native == Focus) return false;
+  void* display = SdlX11::DisplayOf(native);
+  if (!display || SdlX11::HasWindowManager(display)) return false;
+  // A focus on another program's window is that program's.
+  if (!Focus && !SdlX11::FocusIsNowhere(display)) return false;
+  if (GetActiveWindow() != window->Handle()) SetActiveWindow(window->Handle());
+  return SDL_SetWindowInputFocus(native) == 0;
 }
 
 void TSdlBackend::SyncCapture() {
