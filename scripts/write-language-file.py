@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Writes Langs/English.lng, the English language file, from the texts built into the program: every
+text that the sources ask for with a literal section and key (LangGet), and every message they
+ask for by number (ZEPHSEMessage with its built-in text, LangGetMsg and LangGetMsgPart), with the
+built-in default as its value, so that loading the file changes nothing. The header carries the
+name, the language identifier (1033) and a 16 x 16 icon drawn here.
+
+    write-language-file.py           writes the file
+    write-language-file.py --check   fails when the file is not what the sources give now, or
+                                     when a text the program asks for is missing from it
+"""
+import os
+import re
+import struct
+import sys
+import zlib
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+TARGET = os.path.join(ROOT, "Langs", "English.lng")
+
+STRING = r'u"((?:[^"\\]|\\.)*)"'
+# LangGet(u"Section", u"Key", default) with a literal default (or an empty one).
+LANG_GET = re.compile(r'\bLangGet\(\s*' + STRING + r'\s*,\s*' + STRING + r'\s*,\s*(?:' + STRING + r'|String\(\))\s*\)')
+EDITOR_MESSAGE = re.compile(r'\bZEPHSEMessage\(\s*(\d+)\s*,\s*((?:' + STRING + r'\s*)+)\)')
+MESSAGE = re.compile(r'\bLangGetMsg(?:Part)?\(\s*(\d+)\b')
+
+
+def unescape(text):
+    return re.sub(r'\\(.)', lambda m: {"n": "\n", "r": "\r", "t": "\t"}.get(m.group(1), m.group(1)), text)
+
+
+def literal(chain):
+    """The value of adjacent string literals u"a" u"b"."""
+    return "".join(unescape(m.group(1)) for m in re.finditer(STRING, chain))
+
+
+def sources():
+    for folder, _, files in os.walk(os.path.join(ROOT, "src")):
+        for name in sorted(files):
+            if name.endswith((".cpp", ".h")):
+                with open(os.path.join(folder, name), encoding="utf-8") as f:
+                    yield os.path.relpath(os.path.join(folder, name), ROOT), f.read()
+
+
+def requests():
+    """texts maps (section, key) to the built-in text. A key whose default the code computes at run
+    time is left out: an entry for it would replace that text."""
+    texts, conflicts = {}, []
+
+    def put(section, key, value, where):
+        old = texts.get((section, key))
+        if old is not None and old != value and value and old:
+            conflicts.append("%s: [%s] %s is %r here and %r elsewhere" % (where, section, key, value, old))
+        if old is None or not old:
+            texts[(section, key)] = value
+
+    for path, text in sources():
+        flat = re.sub(r'"\s*\n\s*u"', '" u"', text)  # literals continued on the next line
+        for m in LANG_GET.finditer(flat):
+            put(unescape(m.group(1)), unescape(m.group(2)), unescape(m.group(3) or ""), path)
+        for m in EDITOR_MESSAGE.finditer(flat):
+            put("MSG", m.group(1), literal(m.group(2)), path)
+        for m in MESSAGE.finditer(flat):
+            put("MSG", m.group(1), "", path)
+    return texts, conflicts
+
+
+def icon():
+    """The language's 16 x 16 icon in the program's icon container ("ZICO", version, count, then
+    width, height, offset and size of each image, little-endian; the images are PNG files)."""
+    rows = []
+    for y in range(16):
+        row = []
+        for x in range(16):
+            if y < 2 or y > 13:
+                px = (0, 0, 0, 0)
+            elif x < 7 and y < 8:
+                px = (40, 62, 140, 255) if (x + y) % 3 else (236, 240, 250, 255)
+            else:
+                px = (196, 32, 44, 255) if (y - 2) % 4 < 2 else (246, 246, 246, 255)
+            if x in (0, 15) and 2 <= y <= 13:
+                px = (70, 70, 80, 255)
+            if y in (2, 13):
+                px = (70, 70, 80, 255)
+            row += px
+        rows.append(row)
+    raw = b"".join(b"\0" + bytes(r) for r in rows)
+
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 6, 0, 0, 0)) +
+           chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    return b"ZICO" + struct.pack("<HHHHII", 1, 1, 16, 16, 8 + 12, len(png)) + png
+
+
+def encode(value):
+    # Line breaks are written as backslash and n, which the program reads back as CR LF.
+    return value.replace("\r\n", "\n").replace("\r", "\n").replace("\n", "\\n")
+
+
+def render(texts):
+    lines = ["[File]", "Name=English", "Author=ZEPHSE", "LangId=1033", "VersionId=1",
+             "Icon=" + icon().hex().upper(), ""]
+    sections = sorted({s for s, _ in texts}, key=lambda s: (s != "MSG", s.lower()))
+    for section in sections:
+        lines.append("[%s]" % section)
+        keys = [k for s, k in texts if s == section]
+        keys.sort(key=lambda k: (int(k) if k.isdigit() else 1 << 30, k.lower()))
+        for key in keys:
+            lines.append("%s=%s" % (key, encode(texts[(section, key)])))
+        lines.append("")
+    return "\r\n".join(lines).encode("utf-8")
+
+
+def main():
+    texts, conflicts = requests()
+    data = render(texts)
+    if "--check" not in sys.argv[1:]:
+        os.makedirs(os.path.dirname(TARGET), exist_ok=True)
+        with open(TARGET, "wb") as f:
+            f.write(data)
+        for line in conflicts:
+            print("note:", line)
+        return 0
+    failures = []
+    try:
+        with open(TARGET, "rb") as f:
+            shipped = f.read().decode("utf-8")
+    except OSError as e:
+        print("FAIL: %s" % e)
+        print("0 passed, 1 failed")
+        return 1
+    present, section = set(), None
+    for line in shipped.split("\r\n"):
+        if line.startswith("[") and line.endswith("]"):
+            section = line[1:-1]
+        elif section and "=" in line and not line.startswith(";"):
+            present.add((section.lower(), line.split("=", 1)[0].lower()))
+    missing = [k for k in texts if (k[0].lower(), k[1].lower()) not in present]
+    if missing:
+        failures.append("texts the program asks for but %s lacks:\n  %s" % (
+            os.path.relpath(TARGET, ROOT), "\n  ".join("[%s] %s" % k for k in sorted(missing))))
+    if shipped.encode("utf-8") != data:
+        failures.append("%s is not what the sources give now: run scripts/write-language-file.py" %
+                        os.path.relpath(TARGET, ROOT))
+    for line in failures:
+        print("FAIL:", line)
+    print("%d passed, %d failed" % (2 - len(failures), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
