@@ -242,6 +242,17 @@ void TZSEPlaylistViewNavigator::DoLeftMouseDown(TShiftState Shift, const TPoint&
     case zpvhHeaderSwitch: row->Group()->SetSwitch(row->Group()->GetSwitchState() != 1); break;
     case zpvhMarks: SetRatingFromPoint(row, FView->ToContent(P).X); break;
     case zpvhEntrySwitch: row->Entry()->ToggleSwitch(); break;
+    case zpvhCalloutClose:
+    case zpvhCalloutSettings:
+    case zpvhCalloutYes:
+    case zpvhCalloutNo: {
+      static constexpr TZSEPlaylistViewCallout::TElement elements[] = {
+          TZSEPlaylistViewCallout::eClose, TZSEPlaylistViewCallout::eSettings, TZSEPlaylistViewCallout::eYes,
+          TZSEPlaylistViewCallout::eNo};
+      if (FView->OnCalloutClick) FView->OnCalloutClick(FView, elements[code - zpvhCalloutClose]);
+      FView->SetCallout(nullptr);
+      break;
+    }
     default: MouseSelect(nullptr, TShiftState());
   }
 }

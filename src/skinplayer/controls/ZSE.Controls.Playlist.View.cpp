@@ -160,6 +160,14 @@ TZSEPlaylistView::~TZSEPlaylistView() {
   Free(FPainter);
   Free(FItems);
   Free(FNavigator);
+  Free(FCallout);
+}
+
+void TZSEPlaylistView::SetCallout(TZSEPlaylistViewCallout* Value) {
+  if (Value == FCallout) return;
+  Free(FCallout);
+  FCallout = Value;
+  Invalidate();
 }
 
 void TZSEPlaylistView::AfterConstruction() {
@@ -405,6 +413,7 @@ void TZSEPlaylistView::MakeVisible(TZSEPlaylistViewItem* Row, bool WithMargin) {
 
 Integer TZSEPlaylistView::HitTest(const TPoint& P, TZSEPlaylistViewItem*& Row) {
   Row = nullptr;
+  if (FCallout && FCallout->Bounds.Contains(P)) return FCallout->HitTest(P);
   if (!GetClientRect().Contains(P) && FNavigator->GetDragDrop()->State != 2) return -1;
   Integer code = -1;
   Row = FItems->HitTest(ToContent(P), code);
@@ -646,7 +655,7 @@ String TZSEPlaylistView::RowHintText(TZSEPlaylistViewItem* Row, const TPoint& P)
 
 void TZSEPlaylistView::GetHint(const TPoint& P, TZSEHintData& Data) {
   TZSEControl::GetHint(P, Data);
-  if (FBusy || FNavigator->GetDragDrop()->State != 0) return;
+  if (FBusy || FCallout || FNavigator->GetDragDrop()->State != 0) return;
   TZSEPlaylistViewItem* row = nullptr;
   const Integer code = HitTest(P, row);
   if (row == nullptr || (code != zpvhHeader && code != zpvhEntry)) return;
@@ -721,6 +730,34 @@ void TZSEPlaylistView::DrawBackground(TZSERenderBuffer* Target) {
   else
     DrawRows(Target);
   FPainter->DrawForeground(Target, bounds);
+  if (FCallout)
+    FCallout->Draw(Target, FResources->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal));
+}
+
+// ---- the callout -----------------------------------------------------------------------------
+
+TZSEPlaylistViewCallout::TZSEPlaylistViewCallout() : FBackground(Create<TZSETexture>(this)) {}
+
+TZSEPlaylistViewCallout::~TZSEPlaylistViewCallout() { Free(FBackground); }
+
+Integer TZSEPlaylistViewCallout::HitTest(const TPoint& P) const {
+  static constexpr struct {
+    TElement Element;
+    Integer Code;
+  } order[] = {{eClose, zpvhCalloutClose}, {eYes, zpvhCalloutYes}, {eNo, zpvhCalloutNo},
+               {eSettings, zpvhCalloutSettings}, {eMessage, -1}};
+  for (const auto& e : order)
+    if (Elements[e.Element].Contains(P)) return e.Code;
+  return -1;
+}
+
+void TZSEPlaylistViewCallout::Draw(TZSERenderBuffer* Target, TZSEFont* Font) {
+  if (!FBackground->IsEmpty()) Target->DrawTexture(Bounds, FBackground, 0, 255);
+  Target->DrawText(Elements[eMessage], Message, GetTempFont(Font, MessageColor), taLeftJustify, taVerticalCenter, false);
+  TZCLFont* buttons = GetTempFont(Font, ButtonColor);
+  Target->DrawText(Elements[eSettings], SettingsText, buttons, taCenter, taVerticalCenter, false);
+  Target->DrawText(Elements[eYes], YesText, buttons, taCenter, taVerticalCenter, false);
+  Target->DrawText(Elements[eNo], NoText, buttons, taCenter, taVerticalCenter, false);
 }
 
 void ControlsPlaylistViewInitialization() {

@@ -534,11 +534,39 @@ class TZSEPlaylistViewNavigator : public TZSEPlaylistViewPersistent {
   Integer FLastPanY = 0;
 };
 
+// ---- the callout -----------------------------------------------------------------------------
+
+// A message with close, yes, no and settings buttons floating over the rows. Whoever shows it
+// fills in its geometry (control coordinates) and texts; the view draws it, hit-tests it and frees it.
+class TZSEPlaylistViewCallout : public TObject {
+  ZCL_CLASS(TZSEPlaylistViewCallout, TObject)
+ public:
+  enum TElement : Byte { eClose, eYes, eNo, eSettings, eMessage };
+  TZSEPlaylistViewCallout();
+  ~TZSEPlaylistViewCallout() override;
+
+  TRect Bounds;
+  TRect Elements[5];  // by TElement
+  String Message, YesText, NoText, SettingsText;
+  TAlphaColor MessageColor = 0xFF000000;
+  TAlphaColor ButtonColor = 0xFF000000;
+  // The background picture, stretched over Bounds.
+  TZSETexture* GetBackground() const { return FBackground; }
+
+  // Close, yes, no, settings and message in this order; -1 for the message and outside.
+  Integer HitTest(const TPoint& P) const;
+  void Draw(TZSERenderBuffer* Target, TZSEFont* Font);
+
+ private:
+  TZSETexture* FBackground;
+};
+
 // ---- the view --------------------------------------------------------------------------------
 
 using TZSEPlaylistViewShowInfoEvent = TDelegate<void(TObject* Sender, TZEPHPlaylistItem* Item)>;
 using TZSEPlaylistViewDropToPositionEvent =
     TDelegate<void(TObject* Sender, const TPoint& P, TZEPHPlaylistDropToPosition& Position, bool& Allow)>;
+using TZSEPlaylistViewCalloutClickEvent = TDelegate<void(TObject* Sender, TZSEPlaylistViewCallout::TElement Element)>;
 using TZSEPlaylistViewStartSearchEvent = TDelegate<void(Word Key, TShiftState Shift, bool& Accept)>;
 
 class TZSEPlaylistView : public TZSEControl,
@@ -602,6 +630,9 @@ class TZSEPlaylistView : public TZSEControl,
   void SaveViewport();
   void RestoreViewport();
   bool IsFocusedView() const { return IsFocusedControl(); }
+  TZSEPlaylistViewCallout* GetCallout() const { return FCallout; }
+  // Takes ownership, replacing a callout already shown; nil removes it.
+  void SetCallout(TZSEPlaylistViewCallout* Value);
 
   // TZSEControl
   void BoundsChanged() override;
@@ -652,6 +683,7 @@ class TZSEPlaylistView : public TZSEControl,
   // The shown playlist is being freed.
   void Removing(TZEPHPlaylistStorage* Storage) override;
 
+  TZSEPlaylistViewCalloutClickEvent OnCalloutClick;
   TZSEPlaylistViewDropToPositionEvent OnGetDropToIndex;
   TNotifyEvent OnItemDblClick;
   TZSEPlaylistViewShowInfoEvent OnShowInfo;
@@ -680,6 +712,7 @@ class TZSEPlaylistView : public TZSEControl,
   void DrawRows(TZSERenderBuffer* Target);
   void DrawMessage(TZSERenderBuffer* Target, const String& Text, bool WordWrap);
 
+  TZSEPlaylistViewCallout* FCallout = nullptr;
   TZSEPlaylistViewContentViewInfo FContentViewInfo;
   bool FBusy = true;
   bool FStorageLocked = false;

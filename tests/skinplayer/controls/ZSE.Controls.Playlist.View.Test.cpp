@@ -139,6 +139,60 @@ TEST(PlaylistViewResources, DefaultsAndTheDisplayAreaKeepsOnlyTopAndBottom) {
 }
 
 // Painting: flat colours, read back from the form.
+// A callout at the right of the view: settings and close on top, the message, then yes and no.
+TZSEPlaylistViewCallout* MakeCallout() {
+  auto* callout = Create<TZSEPlaylistViewCallout>();
+  callout->Bounds = TRect(100, 10, 190, 60);
+  callout->Elements[TZSEPlaylistViewCallout::eClose] = TRect(175, 12, 188, 24);
+  callout->Elements[TZSEPlaylistViewCallout::eSettings] = TRect(105, 12, 170, 24);
+  callout->Elements[TZSEPlaylistViewCallout::eMessage] = TRect(105, 26, 185, 38);
+  callout->Elements[TZSEPlaylistViewCallout::eYes] = TRect(105, 40, 135, 55);
+  callout->Elements[TZSEPlaylistViewCallout::eNo] = TRect(140, 40, 170, 55);
+  SetFrameStrip(callout->GetBackground(), 1, 4, 4);
+  return callout;
+}
+
+TEST_F(PlaylistView, ACalloutOverTheRowsReportsItsButtonsAndGoes) {
+  for (const Char* t : {u"A", u"B", u"C", u"D", u"E"}) AddEntry(u"m", t);
+  TZSEPlaylistView* view = MakeView();
+  std::vector<Integer> clicked;
+  struct TReceiver {
+    std::vector<Integer>* Clicked;
+    void Click(TObject*, TZSEPlaylistViewCallout::TElement Element) { Clicked->push_back(Element); }
+  } receiver{&clicked};
+  view->OnCalloutClick = {&receiver, &TReceiver::Click};
+  const struct {
+    TPoint P;
+    Integer Code;
+    Integer Element;  // -1: no event, and the callout stays
+  } cases[] = {
+      {TPoint(180, 18), zpvhCalloutClose, TZSEPlaylistViewCallout::eClose},
+      {TPoint(120, 18), zpvhCalloutSettings, TZSEPlaylistViewCallout::eSettings},
+      {TPoint(120, 48), zpvhCalloutYes, TZSEPlaylistViewCallout::eYes},
+      {TPoint(150, 48), zpvhCalloutNo, TZSEPlaylistViewCallout::eNo},
+      {TPoint(150, 30), -1, -1},  // the message
+      {TPoint(110, 58), -1, -1},  // the callout's own background, over a row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.P.X * 1000 + c.P.Y);
+    view->SetCallout(MakeCallout());
+    EXPECT_EQ(Pixel(c.P.X, c.P.Y) & 0xFFFFFF, 0x0000FFu);  // drawn over the rows
+    TZSEPlaylistViewItem* row = view->GetItems()->Get(0);
+    EXPECT_EQ(view->HitTest(c.P, row), c.Code);
+    EXPECT_EQ(row, nullptr);
+    clicked.clear();
+    view->MouseDown(mbLeft, {}, c.P);
+    view->MouseUp(mbLeft, {}, c.P);
+    EXPECT_EQ(clicked, c.Element < 0 ? std::vector<Integer>{} : std::vector<Integer>{c.Element});
+    EXPECT_EQ(view->GetCallout() == nullptr, c.Element >= 0);
+  }
+  // Gone, the rows answer again.
+  view->SetCallout(nullptr);
+  TZSEPlaylistViewItem* row = nullptr;
+  EXPECT_EQ(view->HitTest(RowPoint(view, 0, 0, 150), row), zpvhEntry);
+  EXPECT_NE(Pixel(150, RowPoint(view, 0).Y) & 0xFFFFFF, 0x0000FFu);
+}
+
 struct PlaylistPaint : PlaylistForm {
   TZSESkinManifest* Manifest = nullptr;
   void SetUp() override {

@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "ControlsTestForm.h"
 #include "skinplayer/controls/ZSE.Controls.Rating.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
 
@@ -15,9 +17,10 @@ class TRatingService : public TZCLUnknownObject, public IZSEBindingServiceRating
   RTL_INTERFACES(TZCLUnknownObject, IZSEBindingServiceRating)
  public:
   Single Value = 0;
+  bool Alternate = false;
   Integer Sets = 0;
   Single GetValue(bool& Flag) override {
-    Flag = false;
+    Flag = Alternate;
     return Value;
   }
   void SetValue(Single AValue) override {
@@ -78,6 +81,81 @@ TEST(Rating, DrawsAHalfStarAndSetsByClick) {
   EXPECT_EQ(source->Service->Sets, 1);
   EXPECT_EQ(source->Service->Value, 2);
   Free(rating);
+  Free(source);
+}
+
+// The frame each pixel of the middle row shows.
+String ShownFrames(TZSERating* Rating) {
+  const Integer w = Rating->GetWidth();
+  TZSERenderBuffer* b = TZSERenderBuffer::New(w, 4);
+  b->Reset();
+  Rating->PaintTo(b);
+  String frames;
+  for (Integer x = 0; x < w; ++x) frames += Char(u'0' + b->GetColors()[2 * w + x].R / 10);
+  Free(b);
+  return frames;
+}
+
+TEST(Rating, FramesByLayoutAlternateFlagAndEngine) {
+  const struct {
+    TZSERatingSkinLayout Layout;
+    TZSECompatibilityMode Mode;
+    Integer Frames;
+    Single Value;
+    bool Alternate;
+    const Char* Shown;
+  } cases[] = {
+      // One picture per rating, five further on for the alternate look.
+      {rslStatesAndValues, cmv500, 11, 3, false, u"3333"},
+      {rslStatesAndValues, cmv500, 11, 3, true, u"8888"},
+      {rslStatesAndValues, cmv500, 11, 4.6f, true, u"::::"},  // rounded: frame 10
+      {rslStatesAndValues, cmv300, 11, 0, true, u"5555"},     // the alternate look needs no engine version
+      // Stars: the alternate look fills with frame 2 from the 3.5 engine on.
+      {rslStates, cmv350, 4, 2, true, u"22222222000000000000"},
+      {rslStates, cmv300, 4, 2, true, u"11111111000000000000"},
+      {rslStates, cmv500, 4, 2, false, u"11111111000000000000"},
+      // The rest of a partly filled star: frame 3 from the 4.0 engine on, with a fourth frame.
+      {rslStates, cmv400, 4, 3.5f, false, u"11111111111111330000"},
+      {rslStates, cmv400, 4, 3.5f, true, u"22222222222222330000"},
+      {rslStates, cmv350, 4, 3.5f, false, u"11111111111111000000"},
+      {rslStates, cmv500, 3, 3.5f, false, u"11111111111111000000"},
+  };
+  TRatingSource* source = Create<TRatingSource>(nullptr);
+  TZSERating* rating = Create<TZSERating>(nullptr);
+  rating->GetBindings()->AddLink(source, u"Rating", u"DisplayValue");
+  TZSESkinManifest* manifest = Create<TZSESkinManifest>();
+  TZSESkinManifest::SetCurrent(manifest);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Shown));
+    manifest->SetCompatibilityMode(c.Mode);
+    SetFlatFrames(rating->GetSkin(), c.Frames);
+    rating->SetSkinLayout(c.Layout);
+    source->Service->Value = c.Value;
+    source->Service->Alternate = c.Alternate;
+    rating->DisplayValueChanged();
+    rating->SetBounds(TRect(0, 0, rating->GetSizeLimits().MinWidth, 4));
+    EXPECT_EQ(ShownFrames(rating), c.Shown);
+  }
+  TZSESkinManifest::SetCurrent(nullptr);
+  Free(manifest);
+  Free(rating);
+  Free(source);
+}
+
+TEST(Rating, AClickWithAnActionBoundRunsTheActionOnly) {
+  TRatingSource* source = Create<TRatingSource>(nullptr);
+  ctltest::TTestSource* actions = Create<ctltest::TTestSource>(nullptr);
+  TZSERating* rating = Create<TZSERating>(nullptr);
+  SetFlatFrames(rating->GetSkin(), 4);
+  rating->GetBindings()->AddLink(source, u"Rating", u"DisplayValue");
+  rating->GetBindings()->AddLink(actions, u"Click", u"Action");
+  rating->SetBounds(TRect(0, 0, 20, 4));
+  rating->MouseDown(mbLeft, {}, TPoint(7, 2));
+  rating->MouseUp(mbLeft, {}, TPoint(7, 2));
+  EXPECT_EQ(actions->Click().Runs, 1);
+  EXPECT_EQ(source->Service->Sets, 0);
+  Free(rating);
+  Free(actions);
   Free(source);
 }
 

@@ -39,6 +39,26 @@ TEST(ScriptableEventHandler, ScriptWithoutExecuteIgnoresEvents) {
   EXPECT_NO_THROW(handler->Execute(handler.get(), nullptr));
 }
 
+TEST(ScriptableEventHandler, ScriptGetsTheSenderAndTheArguments) {
+  TOwned<TZSEScriptableEventHandler> handler(Create<TZSEScriptableEventHandler>(nullptr), &Free);
+  handler->GetScript()->SetText(
+      u"var GotSender, GotArguments: Variant;\r\nprocedure Execute(Sender, Arguments: TComponent);\r\nbegin\r\n"
+      u"GotSender := Sender;\r\nGotArguments := Arguments;\r\nend;");
+  auto got = [&](const Char* Name) { return handler->GetScript()->GetProgram()->FindLocal(Name)->GetValue(); };
+  TOwned<TComponent> sender(Create<TComponent>(nullptr), &Free);
+  TZSEMouseEventArguments arguments(2, TPoint(3, 4));
+  // Known beforehand, so the handle still resolves after the run.
+  TzsObjectHandles::HandleOf(&arguments);
+  handler->Execute(sender.get(), &arguments);
+  EXPECT_EQ(TzsObjectHandles::ObjectOf(got(u"GotSender")), sender.get());
+  EXPECT_EQ(TzsObjectHandles::ObjectOf(got(u"GotArguments")), &arguments);
+  TzsObjectHandles::Release(&arguments);
+
+  handler->Execute(handler.get(), nullptr);
+  EXPECT_EQ(TzsObjectHandles::ObjectOf(got(u"GotSender")), handler.get());
+  EXPECT_EQ(got(u"GotArguments").AsInt64(), 0);
+}
+
 // A visualization handler whose script stores what it reads in the global Got.
 class ScriptableVisualization : public ::testing::Test {
  protected:
