@@ -5,6 +5,7 @@
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
@@ -205,6 +206,7 @@ TZEPHSEOptionsEditingFrame::TZEPHSEOptionsEditingFrame(TComponent* AOwner)
       swatch->SetCursor(crHandPoint);
       swatch->SetTag(mode * 4 + slot);
       swatch->OnClick = TNotifyEvent(this, &TZEPHSEOptionsEditingFrame::SwatchClick);
+      swatch->OnPaint = TNotifyEvent(this, &TZEPHSEOptionsEditingFrame::SwatchPaint);
       FSwatches[mode][slot] = swatch;
     }
   }
@@ -279,6 +281,22 @@ void TZEPHSEOptionsEditingFrame::SaveSettings() {
 }
 
 void TZEPHSEOptionsEditingFrame::Changed(TObject*) { DoModified(false); }
+
+// The panel's own style ignores its colour: the swatch paints it over the hatch, inside a grey frame.
+void TZEPHSEOptionsEditingFrame::SwatchPaint(TObject* Sender) {
+  auto* swatch = dynamic_cast<TZCLPanel*>(Sender);
+  if (!swatch) return;
+  const TAlphaColor color = FColors[swatch->GetTag() / 4][swatch->GetTag() % 4];
+  TCanvas* canvas = swatch->GetCanvas();
+  TRect r = swatch->GetClientRect();
+  canvas->GetBrush()->SetColor(clGray);
+  canvas->FrameRect(r);
+  InflateRect(r, -1, -1);
+  if (TdmSkinEditorData* data = dmSkinEditorData())
+    data->PaintColorSwatch(canvas, r, color);
+  else
+    FillRectAlpha(canvas, r, color);
+}
 
 void TZEPHSEOptionsEditingFrame::SwatchClick(TObject* Sender) {
   auto* swatch = dynamic_cast<TZCLPanel*>(Sender);

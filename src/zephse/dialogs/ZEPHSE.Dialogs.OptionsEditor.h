@@ -80,6 +80,7 @@ class TZEPHSEOptionsEditingFrame : public TZEPHOptionsDialogCustomFrameWindow {
  private:
   void Changed(TObject* Sender);
   void SwatchClick(TObject* Sender);
+  void SwatchPaint(TObject* Sender);
 
   TZCLGroupBox *C1, *C2;
   TZCLCheckBox *CB1, *CB3, *CB4, *CB5, *CB6, *CB7;

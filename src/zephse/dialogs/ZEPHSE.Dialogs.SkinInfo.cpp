@@ -8,6 +8,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
@@ -35,11 +36,15 @@ TZEPHSESkinInfoForm::TZEPHSESkinInfoForm(TComponent* AOwner) : TZEPHOptionsDialo
   bOpen->OnClick = {this, &TZEPHSESkinInfoForm::OpenClick};
   bSave = PlaceCaptioned<TZCLButton>(this, GB1, u"bSave", 74, 124, 58, 25, u"Save");
   bSave->OnClick = {this, &TZEPHSESkinInfoForm::SaveClick};
-  edSkinName = PlaceControl<TZCLEdit>(this, GB1, u"edSkinName", 148, 28, 327, 23);
+  // Each field under its caption.
+  PlaceCaptioned<TZCLLabel>(this, GB1, u"lbSkinName", 148, 22, 327, 15, u"Name:");
+  edSkinName = PlaceControl<TZCLEdit>(this, GB1, u"edSkinName", 148, 38, 327, 23);
   edSkinName->OnChange = changed;
-  edAuthorName = PlaceControl<TZCLEdit>(this, GB1, u"edAuthorName", 148, 72, 327, 23);
+  PlaceCaptioned<TZCLLabel>(this, GB1, u"lbAuthorName", 148, 66, 327, 15, u"Author:");
+  edAuthorName = PlaceControl<TZCLEdit>(this, GB1, u"edAuthorName", 148, 82, 327, 23);
   edAuthorName->OnChange = changed;
-  edSkinDetails = PlaceControl<TZCLMemo>(this, GB1, u"edSkinDetails", 148, 116, 327, 92);
+  PlaceCaptioned<TZCLLabel>(this, GB1, u"lbSkinDetails", 148, 110, 327, 15, u"Description:");
+  edSkinDetails = PlaceControl<TZCLMemo>(this, GB1, u"edSkinDetails", 148, 126, 327, 82);
   edSkinDetails->OnChange = changed;
 
   GB3 = PlaceControl<TZCLGroupBox>(this, this, u"GB3", 8, 236, 487, 110);

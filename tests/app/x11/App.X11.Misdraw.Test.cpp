@@ -84,6 +84,44 @@ TEST_P(MisdrawOnX11, ThePanelsKeepTheirCaptionsAndTabStripsOverARestart) {
   EXPECT_TRUE(std::filesystem::exists(FProgram.substr(0, FProgram.rfind('/')) + "/Profile/zephseDesktop.layout"));
 }
 
+// The rows of the screen's rectangle Window that still show what Below showed there: the same
+// pixels across the whole row, where Below's row is not of one colour (a plain row may match a
+// plain dialog by chance).
+std::vector<long> RowsShowingBelow(const TXwdImage& Screen, const TXwdImage& Below, const TX11Window& Window) {
+  std::vector<long> rows;
+  for (long y = Window.Y; y < Window.Y + Window.Height; ++y) {
+    bool same = true, plain = true;
+    const uint32_t first = Below.Pixel(static_cast<int>(Window.X), static_cast<int>(y));
+    for (long x = Window.X; x < Window.X + Window.Width && same; ++x) {
+      const uint32_t below = Below.Pixel(static_cast<int>(x), static_cast<int>(y));
+      same = Screen.Pixel(static_cast<int>(x), static_cast<int>(y)) == below;
+      plain = plain && below == first;
+    }
+    if (same && !plain) rows.push_back(y);
+  }
+  return rows;
+}
+
+// The options dialog paints its whole client area: no row of it shows the main window below.
+TEST_P(MisdrawOnX11, TheOptionsDialogCoversWhatLiesBelowIt) {
+  ASSERT_TRUE(StartEditor());
+  ASSERT_TRUE(PollUntil([&] { return Capture() && CaptionTops(FScreen, FMain, FMain.X + 200).size() == 2; }, 10000));
+  const TXwdImage below = FScreen;
+  Focus(FMain);
+  Keys("ctrl+p");
+  ASSERT_TRUE(WaitShown(1, "no options dialog"));
+  TX11Window dialog;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Options$", dialog, 5000));
+  std::vector<long> rows;
+  const bool covered = PollUntil([&] { return Capture() && (rows = RowsShowingBelow(FScreen, below, dialog)).empty(); }, 5000);
+  EXPECT_TRUE(SavePpm(FScreen, "app-x11-options-dialog.ppm"));
+  EXPECT_TRUE(covered) << rows.size() << " rows of the dialog show the main window, the first at "
+                       << (rows.empty() ? 0 : rows.front() - dialog.Y) << " of " << dialog.Geometry;
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the options dialog stays"));
+  ASSERT_TRUE(CloseEditor());
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, MisdrawOnX11, ::testing::Bool(), Desktops);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "os/OS.FileAssociation.h"
+#include "os/backends/headless/OS.Headless.h"
 #include "support/TestSupport.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -167,6 +168,23 @@ TEST_F(EditorOptionsTest, PathsAreStoredWithADelimiterAndResetRestoresTheStartCo
   EXPECT_TRUE(OptionsDialog()->GetApplyButton()->GetEnabled());
   Apply();
   EXPECT_EQ(Data->GetColor(1, SkinEditorColorDesktopBackground), start);
+}
+
+// Each swatch shows its colour inside a grey frame, and a new colour at once.
+TEST_F(EditorOptionsTest, SwatchesShowTheirColours) {
+  ASSERT_TRUE(ShowOptionsDialog(45, -1, false));
+  Headless::RunUntilIdle();
+  auto pixel = [](TZCLPanel* Swatch, Integer X, Integer Y) { return Headless::ScreenPixel(Swatch->ClientToScreen(TPoint(X, Y))); };
+  Editing->SetSwatchColor(0, 1, 0xFF12AB34);
+  Headless::RunUntilIdle();
+  for (Integer mode = 0; mode < 2; ++mode)
+    for (Integer slot = 0; slot < 4; ++slot) {
+      TZCLPanel* swatch = Editing->GetSwatch(mode, slot);
+      const TRect r = swatch->GetClientRect();
+      EXPECT_EQ(pixel(swatch, r.Width() / 2, r.Height() / 2), Editing->GetSwatchColor(mode, slot)) << mode << slot;
+      EXPECT_EQ(pixel(swatch, 0, r.Height() / 2), TAlphaColorHelper::FromColor(clGray)) << mode << slot;
+    }
+  EXPECT_EQ(Editing->GetSwatchColor(0, 1), 0xFF12AB34u);
 }
 
 }  // namespace

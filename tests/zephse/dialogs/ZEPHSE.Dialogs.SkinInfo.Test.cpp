@@ -7,6 +7,7 @@
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
@@ -78,6 +79,34 @@ TEST_F(SkinInfoTest, TheListsShowTheModesAndFactorsAndLoadTheManifest) {
   EXPECT_TRUE(Page->GetScaleFactorsBox()->GetChecked());
   EXPECT_EQ(Page->GetNameEdit()->GetText(), u"Skin");
   EXPECT_FALSE(Page->GetSaveButton()->GetEnabled());
+}
+
+// Each field of the details group has its caption just above it, clear of every other control.
+TEST_F(SkinInfoTest, TheDetailsFieldsHaveTheirCaptions) {
+  ASSERT_NE(Page, nullptr);
+  const std::pair<const Char*, const Char*> fields[] = {
+      {u"edSkinName", u"Name:"}, {u"edAuthorName", u"Author:"}, {u"edSkinDetails", u"Description:"}};
+  for (const auto& [name, caption] : fields) {
+    SCOPED_TRACE(StringToUTF8(name));
+    auto* field = dynamic_cast<TControl*>(Page->FindComponent(name));
+    ASSERT_NE(field, nullptr);
+    TWinControl* group = field->GetParent();
+    TZCLLabel* label = nullptr;
+    for (Integer i = 0; i < group->GetControlCount(); ++i)
+      if (auto* l = dynamic_cast<TZCLLabel*>(group->GetControl(i)); l && l->GetCaption() == caption) label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->GetVisible());
+    EXPECT_EQ(label->GetLeft(), field->GetLeft());
+    EXPECT_LE(label->GetTop() + label->GetHeight(), field->GetTop());
+    EXPECT_GE(label->GetTop() + label->GetHeight(), field->GetTop() - 4);
+    for (Integer i = 0; i < group->GetControlCount(); ++i) {
+      TControl* other = group->GetControl(i);
+      TRect overlap;
+      if (other != label)
+        EXPECT_FALSE(IntersectRect(overlap, other->GetBoundsRect(), label->GetBoundsRect())) << StringToUTF8(other->GetName());
+    }
+    EXPECT_LE(field->GetTop() + field->GetHeight(), group->GetClientHeight());
+  }
 }
 
 TEST_F(SkinInfoTest, AnUncheckedScaleGroupStoresNoFactorsAndAutomaticAdjustment) {
