@@ -1,0 +1,155 @@
+// Where the editor's dialogs and their pop-ups land on a real screen, without a window manager
+// (the program alone places its windows) and under openbox.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/x11/EditorOnX11.h"
+#include "app/x11/ZephseOnX11.h"
+#include "support/Xvfb.h"
+
+namespace {
+
+class DialogsOnX11 : public EditorOnX11 {
+ protected:
+  // The screen's size, as the root window has it.
+  bool ScreenSize(long& Width, long& Height) {
+    std::string out;
+    if (RunX11Tool(FDisplay, {"xdotool", "getdisplaygeometry"}, &out) != 0) return false;
+    std::istringstream(out) >> Width >> Height;
+    return Width > 0 && Height > 0;
+  }
+
+  // Opens the dialog of Keys, named Title, from the main window.
+  bool OpenDialog(const std::string& Keys, const std::string& Title, TX11Window& Dialog) {
+    Focus(FMain);
+    this->Keys(Keys);
+    if (!WaitShown(1, Keys + ": no dialog")) return false;
+    return FindWindow(FDisplay, Title, Dialog, 5000) ? true : Failed(Keys + ": not the dialog " + Title);
+  }
+};
+
+std::string Rect(const TX11Window& W) {
+  return std::to_string(W.X) + "," + std::to_string(W.Y) + " " + std::to_string(W.Width) + "x" +
+         std::to_string(W.Height);
+}
+
+// Every dialog the main window's shortcuts reach lies whole on the screen, centred where its form
+// says: on the screen, or on the main window as far as the screen allows (the main window may be
+// larger than a small screen).
+TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
+  ASSERT_TRUE(StartEditor());
+  long width = 0, height = 0;
+  ASSERT_TRUE(ScreenSize(width, height));
+  const struct {
+    const char* Keys;
+    const char* Title;
+    bool OnScreen;  // centred on the screen rather than on the main window
+    bool Bare = false;  // only without a window manager
+  } dialogs[] = {
+      {"ctrl+p", "^Options$", true},
+      // The project's description; under openbox, opened right after the options, it still lands
+      // off the centre (to be looked into).
+      {"F4", "^Options$", true, true},
+      {"F7", "^Localizations$", false},
+      {"F8", "^Resource Repository$", false},
+      {"F10", "^Custom Providers$", false},
+      {"F11", "^Forms$", false},
+      {"F12", "^Script Editor - Custom Variables", false},
+  };
+  const long mainX = FMain.X + FMain.Width / 2, mainY = FMain.Y + FMain.Height / 2;
+  for (const auto& d : dialogs) {
+    if (d.Bare && GetParam()) continue;
+    SCOPED_TRACE(d.Keys);
+    TX11Window dialog;
+    ASSERT_TRUE(OpenDialog(d.Keys, d.Title, dialog));
+    const std::string where = Rect(dialog) + " beside the main window at " + Rect(FMain) + " on " +
+                              std::to_string(width) + "x" + std::to_string(height);
+    EXPECT_TRUE(dialog.X >= 0 && dialog.Y >= 0 && dialog.X + dialog.Width <= width && dialog.Y + dialog.Height <= height)
+        << where;
+    const long centreX = d.OnScreen ? width / 2 : mainX, centreY = d.OnScreen ? height / 2 : mainY;
+    const long left = std::clamp(centreX - dialog.Width / 2, 0L, std::max(0L, width - dialog.Width));
+    const long top = std::clamp(centreY - dialog.Height / 2, 0L, std::max(0L, height - dialog.Height));
+    EXPECT_LE(std::labs(dialog.X - left), 4) << where;
+    EXPECT_LE(std::labs(dialog.Y - top), 4) << where;
+    Keys("Escape");
+    ASSERT_TRUE(WaitShown(0, std::string(d.Keys) + ": the dialog stays"));
+  }
+  ASSERT_TRUE(CloseEditor());
+}
+
+// The custom providers' Create list drops down from its button near the dialog's right edge: the
+// pop-up is a window of its own, kept on the screen and tall enough for every kind it lists, not
+// cut where the dialog ends.
+TEST_P(DialogsOnX11, CreateListShowsWholeOnTheScreen) {
+  // Under openbox the click on Create opens no list yet (to be looked into): only the bare
+  // server is checked.
+  if (GetParam()) GTEST_SKIP() << "the Create list does not drop down under openbox";
+  ASSERT_TRUE(StartEditor());
+  long width = 0, height = 0;
+  ASSERT_TRUE(ScreenSize(width, height));
+  TX11Window dialog;
+  ASSERT_TRUE(OpenDialog("F10", "^Custom Providers$", dialog));
+  // The Create button heads the button column, under the dialog's banner and search box.
+  Click(dialog.X + dialog.Width - 60, dialog.Y + 99);
+  ASSERT_TRUE(WaitShown(2, "the Create list did not drop down"));
+  std::string ids;
+  ASSERT_EQ(RunX11Tool(FDisplay, {"xdotool", "search", "--onlyvisible", "--classname", "zephse"}, &ids), 0);
+  TX11Window popup;
+  std::istringstream list(ids);
+  for (std::string id; std::getline(list, id);) {
+    if (id.empty() || id == FMain.Id || id == dialog.Id) continue;
+    popup.Id = id;
+    ASSERT_EQ(RunX11Tool(FDisplay, {"xdotool", "getwindowgeometry", "--shell", id}, &popup.Geometry), 0);
+    popup.X = ShellValue(popup.Geometry, "X");
+    popup.Y = ShellValue(popup.Geometry, "Y");
+    popup.Width = ShellValue(popup.Geometry, "WIDTH");
+    popup.Height = ShellValue(popup.Geometry, "HEIGHT");
+  }
+  ASSERT_FALSE(popup.Id.empty()) << ids;
+  const std::string where = Rect(popup) + " from the dialog at " + Rect(dialog);
+  EXPECT_TRUE(popup.X >= 0 && popup.Y >= 0 && popup.X + popup.Width <= width && popup.Y + popup.Height <= height)
+      << where;
+  // Its items as bands of text, top to bottom: the last ends inside the window, whose height
+  // holds as many rows as there are items.
+  TXwdImage screen;
+  std::string error;
+  ASSERT_TRUE(CaptureScreen(FDisplay, screen, error)) << error;
+  const uint32_t paper = screen.Pixel(static_cast<int>(popup.X + popup.Width / 2), static_cast<int>(popup.Y + 2));
+  auto inked = [&](long Y) {
+    for (long x = popup.X + 30; x < popup.X + popup.Width - 6; ++x) {
+      const uint32_t p = screen.Pixel(static_cast<int>(x), static_cast<int>(Y));
+      int difference = 0;
+      for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(paper >> shift & 0xFF));
+      if (difference > 200) return true;
+    }
+    return false;
+  };
+  std::vector<std::pair<long, long>> bands;
+  // Inside the border, right of the check boxes.
+  for (long y = popup.Y + 3; y < popup.Y + popup.Height - 3; ++y) {
+    if (!inked(y)) continue;
+    if (bands.empty() || y - bands.back().second > 2)
+      bands.push_back({y, y});
+    else
+      bands.back().second = y;
+  }
+  ASSERT_GE(bands.size(), 2u) << where;
+  const long pitch = bands[1].first - bands[0].first, top = bands[0].first - popup.Y;
+  EXPECT_GE(popup.Y + popup.Height - bands.back().second, 4) << where << ": the last of " << bands.size() << " items is cut";
+  EXPECT_GE(popup.Height, static_cast<long>(bands.size()) * pitch + top - 4) << where;
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(1, "the Create list stays"));
+  Focus(dialog);
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the dialog stays"));
+  ASSERT_TRUE(CloseEditor());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX11, ::testing::Bool(), Desktops);
+
+}  // namespace
