@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -184,8 +185,10 @@ bool InTriangle(double U, double V, const double (&P)[6]) {
   return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
 }
 
-// A solid arrow head centred in the frame, pointing Dir (0 down, 1 up, 2 right), Size units wide.
+// A solid arrow head centred in the frame, pointing Dir (0 down, 1 up, 2 right, 3 left), Size units
+// wide.
 bool InArrow(double U, double V, double W, double H, int Dir, double Size) {
+  if (Dir == 3) return InArrow(W - U, V, W, H, 2, Size);
   const double cx = W / 2, cy = H / 2, half = Size / 2, depth = Size / 2;
   double p[6];
   if (Dir == 0) {
@@ -262,6 +265,121 @@ TPaint SortArrowGlyph(double U, double V, double W, double H, Integer Frame, con
   return Ink(Frame % 2 ? Inks.Expander : Inks.Mark[3]);
 }
 
+// Within Width / 2 of one of the strokes.
+bool OnStrokes(double U, double V, std::initializer_list<TSegment> Strokes, double Width) {
+  for (const TSegment& s : Strokes)
+    if (SegmentDistance(U, V, s) <= Width / 2) return true;
+  return false;
+}
+
+// Back (left or up) in the four states normal, hot, pressed, disabled, then forward.
+TPaint ScrollButtonGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks, bool Vertical) {
+  const Integer state = Frame % 4;
+  TPaint p = ButtonFace(U, V, W, H, state, Inks, true);
+  const int dir = Vertical ? (Frame < 4 ? 1 : 0) : (Frame < 4 ? 3 : 2);
+  if (InArrow(U, V, W, H, dir, 7)) p = Over(Ink(Inks.Mark[state]), p);
+  return p;
+}
+TPaint HorzScrollButtonGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  return ScrollButtonGlyph(U, V, W, H, Frame, Inks, false);
+}
+TPaint VertScrollButtonGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  return ScrollButtonGlyph(U, V, W, H, Frame, Inks, true);
+}
+
+// An X of two strokes, Size units across, centred.
+bool InCross(double U, double V, double W, double H, double Size, double Width) {
+  const double cx = W / 2, cy = H / 2, r = Size / 2;
+  return OnStrokes(U, V, {{cx - r, cy - r, cx + r, cy + r}, {cx - r, cy + r, cx + r, cy - r}}, Width);
+}
+
+// The gutter of popup menus: plain and selected, then the checked check mark and radio dot (plain
+// and selected); unchecked items show nothing.
+TPaint GutterGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  const Integer state = Frame % 2 ? 1 : 0;
+  if (Frame < 2) return U >= W - 1 ? Ink(Inks.Border[3]) : TPaint{};
+  const double cx = W / 2, cy = H / 2, k = H / 13;
+  if (Frame < 4) {
+    const bool on = OnStrokes(U, V, {{cx - 3.5 * k, cy, cx - 1 * k, cy + 2.5 * k}, {cx - 1 * k, cy + 2.5 * k, cx + 3.8 * k, cy - 2.8 * k}}, 1.8 * k);
+    return on ? Ink(Inks.Mark[state]) : TPaint{};
+  }
+  if (Frame < 6) return std::hypot(U - cx, V - cy) <= 2.6 * k ? Ink(Inks.Mark[state]) : TPaint{};
+  return {};
+}
+
+// The validation icons: success, warning, error, critical warning, information.
+TPaint LabelIconGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks&) {
+  const double k = W / 16, cx = W / 2;
+  const TPaint white = Ink(0xFFFFFF);
+  if (Frame == 1 || Frame == 3) {
+    const double tri[6] = {cx, 1 * k, W - 0.5 * k, H - 1.5 * k, 0.5 * k, H - 1.5 * k};
+    if (!InTriangle(U, V, tri)) return {};
+    const bool mark = OnStrokes(U, V, {{cx, 5.5 * k, cx, 9.5 * k}}, 1.8 * k) || std::hypot(U - cx, V - 12 * k) <= 1 * k;
+    return mark ? (Frame == 1 ? Ink(0x202020) : white) : Ink(Frame == 1 ? 0xF2B600 : 0xD83B01);
+  }
+  const double r = std::hypot(U - cx, V - H / 2);
+  if (r > 7.5 * k) return {};
+  bool mark;
+  uint32_t fill;
+  if (Frame == 0) {
+    fill = 0x107C10;
+    mark = OnStrokes(U, V, {{4.5 * k, 8.2 * k, 7 * k, 10.8 * k}, {7 * k, 10.8 * k, 11.6 * k, 5.6 * k}}, 1.8 * k);
+  } else if (Frame == 2) {
+    fill = 0xE81123;
+    mark = InCross(U, V, W, H, 6 * k, 1.8 * k);
+  } else {
+    fill = 0x0078D7;
+    mark = OnStrokes(U, V, {{cx, 7 * k, cx, 12 * k}}, 1.8 * k) || std::hypot(U - cx, V - 4.5 * k) <= 1.1 * k;
+  }
+  return mark ? white : Ink(fill);
+}
+
+// The clear button of search boxes: an X, then the hot one on a round face.
+TPaint CancelGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  const double k = W / 16;
+  if (InCross(U, V, W, H, 7 * k, 1.5 * k)) return Ink(Frame ? Inks.Fill[0] : Inks.Expander);
+  if (Frame && std::hypot(U - W / 2, V - H / 2) <= 7 * k) return Ink(Inks.Expander);
+  return {};
+}
+
+// The glyphs of dock panel captions by button: close, maximize, pin.
+TPaint DockButtonGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  const TPaint ink = Ink(Inks.Mark[0]);
+  const double k = W / 9;
+  if (Frame == 0) return InCross(U, V, W, H, 7 * k, 1.4 * k) ? ink : TPaint{};
+  if (Frame == 1) {
+    const bool outer = U >= 0.5 * k && U <= W - 0.5 * k && V >= 0.5 * k && V <= H - 0.5 * k;
+    const bool inner = U > 1.5 * k && U < W - 1.5 * k && V > 2.5 * k && V < H - 1.5 * k;
+    return outer && !inner ? ink : TPaint{};
+  }
+  // A push pin upright: the head, its collar, the needle.
+  const bool head = U >= 2.5 * k && U <= 6.5 * k && V >= 0.5 * k && V <= 5 * k && !(U > 3.5 * k && U < 5.5 * k && V > 1.5 * k && V < 5 * k);
+  const bool collar = U >= 1 * k && U <= 8 * k && V >= 5 * k && V <= 6 * k;
+  const bool needle = std::abs(U - 4.5 * k) <= 0.6 * k && V >= 6 * k && V <= 8.8 * k;
+  return head || collar || needle ? ink : TPaint{};
+}
+
+// The caption buttons of forms: close, minimize, maximize, restore.
+TPaint FormGlyph(double U, double V, double W, double H, Integer Frame, const TSkinInks& Inks) {
+  const TPaint ink = Ink(Inks.Mark[0]);
+  const double k = W / 10;
+  const auto box = [&](double L, double T, double R, double B) {
+    const bool outer = U >= L && U <= R && V >= T && V <= B;
+    const bool inner = U > L + k && U < R - k && V > T + k && V < B - k;
+    return outer && !inner;
+  };
+  switch (Frame) {
+    case 0: return InCross(U, V, W, H, 8 * k, 1.3 * k) ? ink : TPaint{};
+    case 1: return U >= 1 * k && U <= 9 * k && V >= 7.5 * k && V <= 8.7 * k ? ink : TPaint{};
+    case 2: return box(1 * k, 1 * k, 9 * k, 9 * k) ? ink : TPaint{};
+    default: {
+      // The back window shows only its top and right edges.
+      const bool back = box(3 * k, 1 * k, 9 * k, 7 * k) && !(U < 7 * k && V > 3 * k);
+      return back || box(1 * k, 3 * k, 7 * k, 9 * k) ? ink : TPaint{};
+    }
+  }
+}
+
 struct TSkinGlyph {
   const char* ID;
   TPaint (*Shader)(double, double, double, double, Integer, const TSkinInks&);
@@ -275,6 +393,13 @@ const TSkinGlyph SkinGlyphs[] = {
     {"TreeList.Textures.GroupHeaderExpandButton", ExpanderGlyph},
     {"TreeList.Textures.RowExpandButton", ExpanderGlyph},
     {"TreeList.Textures.ColumnHeaderSortingArrow", SortArrowGlyph},
+    {"ScrollBox.Textures.Horz.Buttons", HorzScrollButtonGlyph},
+    {"ScrollBox.Textures.Vert.Buttons", VertScrollButtonGlyph},
+    {"Popup.Textures.Gutter", GutterGlyph},
+    {"Labels.Textures.Icons", LabelIconGlyph},
+    {"EditBox.Textures.Cancel", CancelGlyph},
+    {"Docking.Textures.HeaderButtonGlyphs", DockButtonGlyph},
+    {"Form.Textures.Glyphs", FormGlyph},
 };
 
 // The stored image set of a texture as the skin's text holds it: hex digits, 32 bytes a line.

@@ -31,6 +31,19 @@ struct TInkMask {
     }
     return rows;
   }
+  // Turned a quarter clockwise: an arrow pointing left then points up.
+  TInkMask TurnedClockwise() const {
+    TInkMask m;
+    m.Width = Height, m.Height = Width;
+    for (int y = 0; y < m.Height; ++y)
+      for (int x = 0; x < m.Width; ++x) m.Ink.push_back(At(y, Height - 1 - x) ? 1 : 0);
+    return m;
+  }
+  TInkMask Turned(int Quarters) const {
+    TInkMask m = *this;
+    for (int i = 0; i < Quarters; ++i) m = m.TurnedClockwise();
+    return m;
+  }
   std::string Picture() const {
     std::string s;
     for (int y = 0; y < Height; ++y) {
@@ -68,4 +81,23 @@ inline bool LooksLikeDownArrow(const TInkMask& M) {
     previous = width;
   }
   return previous <= 2;
+}
+
+// An X: the ink spans at least 5 x 5 pixels, the middle of its box is inked, the middles of the
+// box's four sides are not, and the four corners are.
+inline bool LooksLikeCross(const TInkMask& M) {
+  int left = M.Width, right = -1, top = M.Height, bottom = -1;
+  for (int y = 0; y < M.Height; ++y)
+    for (int x = 0; x < M.Width; ++x)
+      if (M.At(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  if (right - left < 4 || bottom - top < 4) return false;
+  const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+  const auto near = [&](int X, int Y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (X + dx >= 0 && X + dx < M.Width && Y + dy >= 0 && Y + dy < M.Height && M.At(X + dx, Y + dy)) return true;
+    return false;
+  };
+  return near(cx, cy) && near(left, top) && near(right, top) && near(left, bottom) && near(right, bottom) &&
+         !M.At(cx, top) && !M.At(cx, bottom) && !M.At(left, cy) && !M.At(right, cy);
 }

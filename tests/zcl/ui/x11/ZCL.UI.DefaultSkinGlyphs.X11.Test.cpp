@@ -1,5 +1,6 @@
 // The built-in skin's marks on a real X server: a checked check box shows a check mark and a combo
-// box's button an arrow pointing down (the screenshot is kept as test output).
+// box's button an arrow pointing down, a vertical scroll bar's buttons arrows up and down (the
+// screenshot is kept as test output).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 
 namespace {
 
@@ -47,21 +49,27 @@ TEST(DefaultSkinGlyphsX11, CheckMarkAndDropDownArrowShowOnScreen) {
   combo->SetResourceCollection(skin.get());
   combo->SetParent(form.get());
   combo->SetBounds(10, 40, 120, 22);
+  auto* bar = Create<TZCLScrollBar>(form.get());
+  bar->SetResourceCollection(skin.get());
+  bar->SetKind(sbVertical);
+  bar->SetParent(form.get());
+  bar->SetBounds(170, 5, 17, 70);
+  bar->SetScrollParams(0, 100, 50, 10);
   form->Show();
   combo->SetFocus();  // no focus frame over the mark
 
   const TPoint origin = form->ClientToScreen(TPoint(0, 0));
   TXwdImage image;
   std::string error;
-  bool marked = false, arrowed = false;
-  TInkMask mark, arrow;
+  bool marked = false, arrowed = false, scrollArrows = false;
+  TInkMask mark, arrow, up, down;
   const auto ink = [&](int X, int Y) {
     const uint32_t p = image.Pixel(origin.X + X, origin.Y + Y);
     const int grey = (int((p >> 16) & 0xFF) * 30 + int((p >> 8) & 0xFF) * 59 + int(p & 0xFF) * 11) / 100;
     return p != 0xFFFFFFFFu && grey < 80;
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(marked && arrowed) && std::chrono::steady_clock::now() < deadline) {
+  while (!(marked && arrowed && scrollArrows) && std::chrono::steady_clock::now() < deadline) {
     Settle();
     error.clear();
     if (!CaptureScreen(ZclX11Server().Display(), image, error)) continue;
@@ -69,12 +77,16 @@ TEST(DefaultSkinGlyphsX11, CheckMarkAndDropDownArrowShowOnScreen) {
     arrow = TInkMask::Of(130 - 22, 42, 20, 18, ink);
     marked = LooksLikeCheckMark(mark);
     arrowed = LooksLikeDownArrow(arrow);
+    up = TInkMask::Of(170, 5, 17, 17, ink);
+    down = TInkMask::Of(170, 75 - 17, 17, 17, ink);
+    scrollArrows = LooksLikeDownArrow(up.Turned(2)) && LooksLikeDownArrow(down);
   }
   ASSERT_TRUE(error.empty()) << error;
   SavePpm(image, "zcl-default-skin-glyphs-x11.ppm");
   std::printf("screenshot of the marks: zcl-default-skin-glyphs-x11.ppm (%dx%d)\n", image.Width, image.Height);
   EXPECT_TRUE(marked) << mark.Picture();
   EXPECT_TRUE(arrowed) << arrow.Picture();
+  EXPECT_TRUE(scrollArrows) << up.Picture() << '\n' << down.Picture();
 }
 
 }  // namespace
