@@ -97,7 +97,7 @@ void TZSEPageSelector::DrawBackground(TZSERenderBuffer* Target) {
 void TZSEPageSelector::MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) {
   TZSEControl::MouseDown(Button, Shift, P);
   const Integer page = ZSEPageSelectorPageAt(P.X, GetWidth(), GetPageCount());
-  if (page >= 0 && FService) FService->SetActiveItem(FPages[static_cast<size_t>(page)]);
+  if (page >= 0 && FService) FService->SetActiveItem(FPages[static_cast<size_t>(page)], 0);
 }
 
 String TZSEPageSelector::GetPageHint(const TPoint& P) {

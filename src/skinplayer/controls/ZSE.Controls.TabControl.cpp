@@ -828,8 +828,8 @@ void TZSETabControl::CoreMessage(Cardinal Message, Integer, void*, HRESULT&) {
   if (Message == SkinLoadedMessage) MakeTabVisible(FActiveTab, false);
 }
 
-void TZSETabControl::Activate(TZSETabControlTab* Tab) {
-  if (Tab && FService) FService->SetActiveItem(Tab->ID);
+void TZSETabControl::Activate(TZSETabControlTab* Tab, Integer Direction) {
+  if (Tab && FService) FService->SetActiveItem(Tab->ID, Direction);
 }
 
 // ---- painting ----------------------------------------------------------------------------------
@@ -1018,9 +1018,9 @@ void TZSETabControl::MouseWheel(TShiftState Shift, bool Up) {
   }
   const Integer i = std::max(IndexOfTab(FActiveTab), 0);
   if (Up && i > 0)
-    Activate(FTabs[size_t(i - 1)]);
+    Activate(FTabs[size_t(i - 1)], -1);
   else if (!Up && i < GetTabCount() - 1)
-    Activate(FTabs[size_t(i + 1)]);
+    Activate(FTabs[size_t(i + 1)], 1);
 }
 
 void TZSETabControl::GetHint(const TPoint& P, TZSEHintData& Data) {

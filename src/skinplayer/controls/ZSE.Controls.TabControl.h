@@ -294,7 +294,7 @@ class TZSETabControl : public TZSEControl,
   void HitTestForReorder(const TPoint& P);
   void HitTestForDrop(const TPoint& P);
   void CalculateDropIndicator();
-  void Activate(TZSETabControlTab* Tab);
+  void Activate(TZSETabControlTab* Tab, Integer Direction = 0);
   void TabsOffsetChanged(TObject*) { FullUpdate(); }
   void FontsChanged(TZSEOptionsPersistent*) { Changed(ChangeTabs); }
 

@@ -34,7 +34,7 @@ class TZSEMusicLibraryManagerServiceDataSources : public TZSEBindingProviderCust
   String GetItemCaption(TObject* Item) override {
     return DataSource(Item) ? DataSource(Item)->GetStorage()->GetCaption() : String();
   }
-  void SetActiveItem(TObject* Item) override { Library()->SetActiveDataSource(DataSource(Item)); }
+  void SetActiveItem(TObject* Item, Integer) override { Library()->SetActiveDataSource(DataSource(Item)); }
   void DropFilesOnItem(TObject* Item, const std::vector<String>& Files) override {
     IPtr<IZEPHMLDataStorageDropFiles> drop;
     if (DataSource(Item) && Supports(DataSource(Item)->GetStorage(), drop)) drop->DropFiles(Files);

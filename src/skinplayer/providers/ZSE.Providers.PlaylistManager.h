@@ -112,7 +112,7 @@ class TZSEProviderPlaylistManagerServiceTabControl : public TZSEProviderPlaylist
   void MoveItem(TObject* Item, Integer NewIndex) override;
   String GetItemCaption(TObject* Item) override;
   String GetItemHint(TObject* Item) override;
-  void SetActiveItem(TObject* Item) override { SelectItem(Item, 0); }
+  void SetActiveItem(TObject* Item, Integer Direction) override { SelectItem(Item, Direction); }
   void CloseItem(TObject* Item) override;
   // Asks for the new playlist's name.
   void NewItem() override;

@@ -159,7 +159,8 @@ struct IZSEBindingServiceTabControl : virtual IInterface {
   virtual void MoveItem(TObject* Item, Integer NewIndex) = 0;
   virtual String GetItemCaption(TObject* Item) = 0;
   virtual String GetItemHint(TObject* Item) = 0;
-  virtual void SetActiveItem(TObject* Item) = 0;
+  // Direction: -1 when the user stepped back to the item, +1 forward, 0 when picked directly.
+  virtual void SetActiveItem(TObject* Item, Integer Direction) = 0;
   virtual void CloseItem(TObject* Item) = 0;
   virtual void NewItem() = 0;
   virtual void DropFilesOnItem(TObject* Item, const std::vector<String>& Files) = 0;

@@ -279,7 +279,7 @@ bool TZSEBindingProviderCustomTabControlService::Show(Integer Kind, const TPoint
 }
 
 void TZSEBindingProviderCustomTabControlService::MenuItemClick(TObject* Sender) {
-  if (auto* item = dynamic_cast<TMenuItem*>(Sender)) SetActiveItem(reinterpret_cast<TObject*>(item->GetTag()));
+  if (auto* item = dynamic_cast<TMenuItem*>(Sender)) SetActiveItem(reinterpret_cast<TObject*>(item->GetTag()), 0);
 }
 
 // ---- texts ---------------------------------------------------------------------------------------

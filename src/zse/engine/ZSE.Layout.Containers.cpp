@@ -1158,7 +1158,7 @@ class TZSELayoutTabbedGroupServicePages : public TZSEBindingProviderCustomTabCon
     auto* page = dynamic_cast<TZSELayoutContainer*>(Item);
     return page ? page->GetActualDisplayName() : String();
   }
-  void SetActiveItem(TObject* Item) override {
+  void SetActiveItem(TObject* Item, Integer) override {
     for (Integer i = 0; i < Group()->GetPageCount(); ++i)
       if (Group()->GetPage(i) == Item) Group()->SetPageIndex(i);
   }

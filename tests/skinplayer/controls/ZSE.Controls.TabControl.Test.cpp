@@ -38,8 +38,10 @@ class TRecordingTabs : public TZCLUnknownObject, public IZSEBindingServiceTabCon
   std::map<Integer, String> Captions;
   String GetItemCaption(TObject* Item) override { return Captions[Num(Item)]; }
   String GetItemHint(TObject* Item) override { return u"hint " + IntToStr(Num(Item)); }
-  void SetActiveItem(TObject* Item) override {
+  Integer Direction = 0;
+  void SetActiveItem(TObject* Item, Integer ADirection) override {
     Active = Num(Item);
+    Direction = ADirection;
     Log.push_back("activate " + std::to_string(Active));
   }
   void CloseItem(TObject* Item) override { Log.push_back("close " + std::to_string(Num(Item))); }
@@ -373,11 +375,14 @@ TEST_F(TabControl, ClicksWheelAndCoreMessage) {
   // The wheel switches to the neighbouring tab; Ctrl+wheel scrolls by a key.
   Service->Active = 2;
   Tabs->ItemsChanged(nullptr);
+  EXPECT_EQ(Service->Direction, 0);  // a click picks the tab directly
   Tabs->MouseWheel({}, false);
   EXPECT_EQ(Service->Last(), "activate 3");
+  EXPECT_EQ(Service->Direction, 1);
   Tabs->ItemsChanged(nullptr);  // as the service tells of its new active item
   Tabs->MouseWheel({}, true);
   EXPECT_EQ(Service->Last(), "activate 2");
+  EXPECT_EQ(Service->Direction, -1);
   Tabs->ItemsChanged(nullptr);
   const size_t calls = Service->Log.size();
   Tabs->MouseWheel(TShiftState{ssCtrl}, false);

@@ -145,7 +145,7 @@ TEST_F(MusicLibraryProvider, PresentsTheDataSourcesAsTabs) {
   EXPECT_FALSE(tabs->CanDropOnItem(second));  // no storage takes dropped files
   EXPECT_FALSE(tabs->CanDropOnItem(nullptr));
 
-  tabs->SetActiveItem(second);
+  tabs->SetActiveItem(second, 0);
   EXPECT_EQ(Client->TakeWithoutTasks(), (std::vector<String>{u"ActiveDataSource", u"DataSources", u"sheet TOtherMLStorage",
                                                   u"GroupingPresets"}));
   EXPECT_EQ(tabs->GetActiveItem(), second);

@@ -518,7 +518,7 @@ class TTestTabs : public TZSEBindingProviderCustomTabControlService {
   String GetItemCaption(TObject* Item) override {
     return Item == Items[0] ? u"One" : Item == Items[1] ? u"Two" : u"Three";
   }
-  void SetActiveItem(TObject* Item) override { Active = Item; }
+  void SetActiveItem(TObject* Item, Integer) override { Active = Item; }
   void EnumItems(const TZSEBindingItemProc& Proc) override {
     for (TObject* item : Items) Proc(item);
   }

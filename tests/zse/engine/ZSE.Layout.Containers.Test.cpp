@@ -548,7 +548,7 @@ TEST_F(TabbedGroup, ServicesFollowTheActivePage) {
   std::vector<String> captions;
   pages->EnumItems([&](TObject* Item) { captions.push_back(pages->GetItemCaption(Item)); });
   EXPECT_EQ(captions, (std::vector<String>{u"P0", u"Second", u"P2"}));
-  pages->SetActiveItem(Pages[1]);
+  pages->SetActiveItem(Pages[1], 0);
   EXPECT_EQ(pages->GetActiveItem(), Pages[1]);
 
   Pages[2]->SetEnabled(false);
