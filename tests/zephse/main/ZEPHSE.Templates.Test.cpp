@@ -113,6 +113,12 @@ TEST_F(EditorTemplatesTest, EachTemplateLoadsBuildsAndLintsClean) {
   TZCLStringList names;
   TZEPHSEProjectManager::GetTemplateNames(&names);
   ASSERT_EQ(names.GetCount(), 3);
+  // An editor window that came and went before must leave the preview's scenes to the next one.
+  Free(Form);
+  Form = ::Create<TZEPHSEMainForm>(static_cast<TComponent*>(nullptr));
+  Form->SetBounds(0, 0, 1280, 800);
+  Form->Show();
+  Headless::RunUntilIdle();
   struct TCase {
     Integer Index;
     const Char* Name;
@@ -123,6 +129,7 @@ TEST_F(EditorTemplatesTest, EachTemplateLoadsBuildsAndLintsClean) {
     SCOPED_TRACE(StringToUTF8(c.Name));
     EXPECT_EQ(names.GetStrings(c.Index), c.Name);
     Open(c.Index);
+    EXPECT_EQ(Errors, std::vector<String>{}) << (Errors.empty() ? std::string() : StringToUTF8(Errors[0]));
     // Every form of a player skin holds the skin's own layout.
     if (c.Index != BlankIndex)
       for (const Char* name : {u"ZEPHMainForm", u"PlaylistFrame", u"QFI", u"TrayControl", u"DropWheel"}) {
