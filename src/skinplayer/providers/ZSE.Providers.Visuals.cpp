@@ -152,14 +152,15 @@ void TZSEProviderVisual::SetAutoSwitchInterval(Integer Minutes) {
   FAutoSwitchTimer->SetInterval(static_cast<Cardinal>(std::clamp(Minutes, 1, 60)) * 60000);
 }
 
-void TZSEProviderVisual::ActiveChanged(bool Active) {
-  {
-    TZCLLockGuard locked(*FLock);
-    FClients.clear();
-    if (Active)
-      GetBinding()->EnumClients<IZSEBindingClientVisual>(
-          [this](const IPtr<IZSEBindingClientVisual>& Client) { FClients.push_back(Client); });
-  }
+void TZSEProviderVisual::ClientsDropped() {
+  TZCLLockGuard locked(*FLock);
+  FClients.clear();
+  if (GetBinding()->HasClients())
+    GetBinding()->EnumClients<IZSEBindingClientVisual>(
+        [this](const IPtr<IZSEBindingClientVisual>& Client) { FClients.push_back(Client); });
+}
+
+void TZSEProviderVisual::ActiveChanged(bool) {
   UpdateSize();
   UpdateFlags();
   UpdateDataTimer();

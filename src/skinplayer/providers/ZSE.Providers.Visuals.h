@@ -37,6 +37,7 @@ class TZSEProviderVisual : public TZSECustomProvider,
   void BeforeDestruction() override;
 
   void ActiveChanged(bool Active) override;
+  void ClientsDropped() override;
   void CoreMessage(Cardinal Message, Integer Param1, void* Param2, HRESULT& Result) override;
 
   // IZSEBindingServiceVisual and its bases

@@ -13,6 +13,7 @@ TZSECustomProviderBinding::TZSECustomProviderBinding(TZSECustomProvider* AOwner)
 
 void TZSECustomProviderBinding::ClientsChanged() {
   auto* owner = static_cast<TZSECustomProvider*>(GetOwner());
+  owner->ClientsDropped();
   // Clients that let go while the provider is being destroyed concern nobody.
   if (owner->GetComponentState().Contains(csDestroying)) return;
   owner->ActiveChanged(HasClients());

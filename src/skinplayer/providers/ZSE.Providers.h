@@ -32,6 +32,9 @@ class TZSECustomProvider : public TZCLComponent, public TZSEBindingProviderDeleg
   TZSEBindingProvider* GetBinding() const { return GetProvider(); }
   // Whether any binding client is attached; called after every change of the client list.
   virtual void ActiveChanged(bool) {}
+  // After every change of the client list, also while the provider is being destroyed: what it
+  // holds of its clients must not outlive them.
+  virtual void ClientsDropped() {}
 };
 
 // Equal within Epsilon times the smaller magnitude of the two (at least Epsilon itself).

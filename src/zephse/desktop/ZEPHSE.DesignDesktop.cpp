@@ -148,6 +148,11 @@ void TZEPHSEDesignDesktop::BeforeDestruction() {
   SetRulerVert(nullptr);
   FActiveForm = nullptr;
   FStructureStates.clear();
+  // The skin manager owns the forms hosted here (the preview's scenes live for the whole process):
+  // a parent frees the children it still has, so they leave before it goes.
+  if (TZSEManager* manager = TZSEManager::Instance())
+    for (Integer i = 0; i < manager->GetFormCount(); ++i)
+      if (TZSEBaseForm* form = manager->GetForm(i); form->GetParent() == this) form->SetParent(nullptr);
   inherited::BeforeDestruction();
 }
 

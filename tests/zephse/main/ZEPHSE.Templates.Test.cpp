@@ -27,6 +27,8 @@
 #include "zephse/desktop/ZEPHSE.SkinAnalyzer.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
+#include "zephse/preview/ZEPHSE.Preview.Emulator.h"
+#include "zephse/preview/ZEPHSE.Preview.Providers.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Forms.h"
@@ -113,6 +115,12 @@ TEST_F(EditorTemplatesTest, EachTemplateLoadsBuildsAndLintsClean) {
   TZCLStringList names;
   TZEPHSEProjectManager::GetTemplateNames(&names);
   ASSERT_EQ(names.GetCount(), 3);
+  // An editor window that came and went before must leave the preview's scenes to the next one.
+  Free(Form);
+  Form = ::Create<TZEPHSEMainForm>(static_cast<TComponent*>(nullptr));
+  Form->SetBounds(0, 0, 1280, 800);
+  Form->Show();
+  Headless::RunUntilIdle();
   struct TCase {
     Integer Index;
     const Char* Name;
@@ -123,6 +131,7 @@ TEST_F(EditorTemplatesTest, EachTemplateLoadsBuildsAndLintsClean) {
     SCOPED_TRACE(StringToUTF8(c.Name));
     EXPECT_EQ(names.GetStrings(c.Index), c.Name);
     Open(c.Index);
+    EXPECT_EQ(Errors, std::vector<String>{}) << (Errors.empty() ? std::string() : StringToUTF8(Errors[0]));
     // Every form of a player skin holds the skin's own layout.
     if (c.Index != BlankIndex)
       for (const Char* name : {u"ZEPHMainForm", u"PlaylistFrame", u"QFI", u"TrayControl", u"DropWheel"}) {
@@ -189,6 +198,30 @@ TEST_F(EditorTemplatesTest, EmberMainFormDrawsAsItsReference) {
   // The running title stands elsewhere from one moment to the next, and text may move by a pixel
   // between font versions: the picture as a whole may not change.
   EXPECT_LE(total / Integer(shrunk.size()), 4) << "worst block channel " << worst;
+}
+
+// Playing animates "Ember" on the desktop: the time, the spectrum and the seek
+// bar each draw differently a few seconds on.
+TEST_F(EditorTemplatesTest, EmberAnimatesWhilePlaying) {
+  // Timers are due by the clock in effect, and Advance moves the backend's.
+  SetClock(Headless::Clock());
+  Open(EmberIndex);
+  ASSERT_NE(TZEPHSEProviders::PlayerEmulator(), nullptr);
+  TZEPHSEProviders::PlayerEmulator()->SetState(PreviewStatePlaying);
+  Headless::Advance(1000);
+  struct TArea {
+    const char* Name;
+    TRect Bounds;
+  };
+  const TArea areas[] = {{"time", TRect(24, 22, 84, 42)},
+                         {"spectrum", TRect(282, 42, 380, 72)},
+                         {"seek bar", TRect(12, 86, 388, 98)}};
+  std::vector<std::vector<uint32_t>> before;
+  for (const TArea& a : areas) before.push_back(FormArea(a.Bounds));
+  Headless::Advance(3000);
+  for (size_t i = 0; i < std::size(areas); ++i) EXPECT_NE(FormArea(areas[i].Bounds), before[i]) << areas[i].Name;
+  TZEPHSEProviders::PlayerEmulator()->SetState(PreviewStateStopped);
+  Headless::RunUntilIdle();
 }
 
 }  // namespace
