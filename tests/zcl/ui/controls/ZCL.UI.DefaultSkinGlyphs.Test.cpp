@@ -2,14 +2,10 @@
 // a combo box's button an arrow pointing down, in both the light and the dark skin.
 #include <gtest/gtest.h>
 
-#include "../UiTestSupport.h"
+#include "../SkinMarksForm.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "support/GlyphShapes.h"
-#include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
-#include "zcl/ui/ZCL.UI.Resources.Collection.h"
-#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
-#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 
 namespace {
 
@@ -17,22 +13,9 @@ class DefaultSkinGlyphs : public ::testing::TestWithParam<bool> {};
 
 TEST_P(DefaultSkinGlyphs, CheckMarkAndDropDownArrowHaveTheirShapes) {
   const bool dark = GetParam();
-  TOwned<TZCLResourceCollection> skin(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
-  skin->LoadFromResource(nullptr, ZCLDefaultSkinResourceName(dark));
-  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(100, 100, 200, 80);
-  form->SetColor(dark ? TColor(0x202020) : clWhite);
-  auto* check = Create<TZCLCheckBox>(form.get());
-  check->SetResourceCollection(skin.get());
-  check->SetParent(form.get());
-  check->SetBounds(10, 10, 20, 20);
-  check->SetCaption(u"");
-  check->SetChecked(true);
-  auto* combo = Create<TZCLComboBox>(form.get());
-  combo->SetResourceCollection(skin.get());
-  combo->SetParent(form.get());
-  combo->SetBounds(10, 40, 120, 22);
+  TSkinMarksForm marks = MakeSkinMarksForm(dark, TPoint(100, 100), dark ? TColor(0x202020) : clWhite);
+  TForm* form = marks.Form.get();
+  TZCLComboBox* combo = marks.Combo;
   form->Show();
   combo->SetFocus();  // no focus frame over the mark
   Headless::RunUntilIdle();

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "../UiTestSupport.h"
+#include "../SkinMarksForm.h"
 #include "ZclX11.TestSupport.h"
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
@@ -14,8 +14,6 @@
 #include "support/Xvfb.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
-#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
-#include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 
 namespace {
@@ -33,26 +31,13 @@ void Settle() {
 
 TEST(DefaultSkinGlyphsX11, CheckMarkAndDropDownArrowShowOnScreen) {
   if (!ZclX11SkipReason().empty()) GTEST_SKIP() << ZclX11SkipReason();
-  TOwned<TZCLResourceCollection> skin(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
-  skin->LoadFromResource(nullptr, ZCLDefaultSkinResourceName(false));
-  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(60, 50, 200, 80);
-  form->SetColor(clWhite);
-  auto* check = Create<TZCLCheckBox>(form.get());
-  check->SetResourceCollection(skin.get());
-  check->SetParent(form.get());
-  check->SetBounds(10, 10, 20, 20);
-  check->SetCaption(u"");
-  check->SetChecked(true);
-  auto* combo = Create<TZCLComboBox>(form.get());
-  combo->SetResourceCollection(skin.get());
-  combo->SetParent(form.get());
-  combo->SetBounds(10, 40, 120, 22);
-  auto* bar = Create<TZCLScrollBar>(form.get());
-  bar->SetResourceCollection(skin.get());
+  TSkinMarksForm marks = MakeSkinMarksForm(false, TPoint(60, 50), clWhite);
+  TForm* form = marks.Form.get();
+  TZCLComboBox* combo = marks.Combo;
+  auto* bar = Create<TZCLScrollBar>(form);
+  bar->SetResourceCollection(marks.Skin.get());
   bar->SetKind(sbVertical);
-  bar->SetParent(form.get());
+  bar->SetParent(form);
   bar->SetBounds(170, 5, 17, 70);
   bar->SetScrollParams(0, 100, 50, 10);
   form->Show();
