@@ -55,10 +55,18 @@ void ApplyTo(TZCLLocalization* Lang, const String& Section, TComponent* Componen
   const String name = Component->GetName();
   if (!name.empty()) {
     if (auto* action = dynamic_cast<TCustomAction*>(Component)) {
-      const String caption = Lang->ReadString(Section, name, String());
-      action->SetCaption(caption);
-      const String hint = Lang->ReadString(Section, name + u".h", String());
-      action->SetHint(hint.empty() ? caption : hint);
+      // Only what the file names: an action it leaves out keeps the texts it was made with, as
+      // other components do (a file lacking a key must not blank the program's commands). A
+      // caption without a hint of its own is its hint too.
+      String caption, hint;
+      const bool named = Lang->ReadValue(Section, name, caption);
+      if (named) action->SetCaption(caption);
+      if (Lang->ReadValue(Section, name + u".h", hint) && !hint.empty())
+        action->SetHint(hint);
+      else if (named)
+        action->SetHint(caption);
+      else if (action->GetHint().empty())
+        action->SetHint(action->GetCaption());
     } else if (!HasAssignedAction(Component)) {
       auto* item = dynamic_cast<TMenuItem*>(Component);
       if (item == nullptr || !item->IsLine()) {

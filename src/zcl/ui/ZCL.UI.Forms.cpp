@@ -5,7 +5,6 @@
 #include "os/OS.Input.h"
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Strings.h"
-#include "vcl/VCL.ActnList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
@@ -474,27 +473,8 @@ void TZCLLocalizableForm::AfterConstruction() {
 
 void TZCLLocalizableForm::LocalizeForm() {
   const String section = GetLocalizedSection();
-  // The program ships no language file of its own: an action the loaded file does not name keeps
-  // the texts it has (those it was made with), where the file would leave it blank.
-  struct TActionTexts {
-    TCustomAction* Action;
-    String Caption, Hint;
-  };
-  std::vector<TActionTexts> actions;
-  for (Integer i = 0; i < GetComponentCount(); ++i)
-    if (auto* action = dynamic_cast<TCustomAction*>(GetComponent(i)); action && !action->GetName().empty())
-      actions.push_back({action, action->GetCaption(), action->GetHint()});
   SetCaption(LangGet(section, u"Caption", GetCaption()));
   LangApplyTo(section, this);
-  TZCLLocalization* lang = LangFile();
-  if (lang->IsEmpty()) return;
-  for (const TActionTexts& a : actions) {
-    String value;
-    if (lang->ReadValue(section, a.Action->GetName(), value)) continue;
-    a.Action->SetCaption(a.Caption);
-    if (!lang->ReadValue(section, a.Action->GetName() + u".h", value))
-      a.Action->SetHint(a.Hint.empty() ? a.Caption : a.Hint);
-  }
 }
 
 String TZCLLocalizableForm::GetLocalizedText(const String& Key) { return LangGet(GetLocalizedSection(), Key, u""); }

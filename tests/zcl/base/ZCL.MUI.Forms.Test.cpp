@@ -124,8 +124,8 @@ TEST_F(MUIFormsTest, FormsAreLocalizedAndRelocalizedWhenTheLanguageChanges) {
   EXPECT_EQ(plain->GetCaption(), u"Plain");  // no key: unchanged
   EXPECT_EQ(open->GetCaption(), u"Oeffnen");
   EXPECT_EQ(open->GetHint(), u"Oeffnen");  // no hint key: the caption
-  EXPECT_EQ(save->GetCaption(), u"");      // an action without a key is emptied
-  EXPECT_EQ(save->GetHint(), u"");
+  EXPECT_EQ(save->GetCaption(), u"Save");  // an action without a key keeps its texts
+  EXPECT_EQ(save->GetHint(), u"Save hint");
   EXPECT_EQ(go->GetCaption(), u"Oeffnen");  // its action speaks for it
   EXPECT_EQ(file->GetCaption(), u"Datei");
   EXPECT_EQ(line->GetCaption(), u"-");
