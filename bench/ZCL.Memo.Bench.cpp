@@ -1,4 +1,4 @@
-// The memo with a text of about one megabyte (16,384 lines of 63 characters): setting the text and
+// The memo with a text of about one megabyte (16,384 lines of 63 characters): setting a changed text and
 // scrolling to its end with the vertical bar, the end painted; side by side with Qt 6's
 // QPlainTextEdit on its offscreen platform (that half is built only when Qt 6 is installed), also
 // without line wrapping and with both bars.
@@ -8,8 +8,8 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
-#include "support/ZclControlsBench.h"
 #include "support/MemoBenchData.h"
+#include "support/ZclControlsBench.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
@@ -26,7 +26,7 @@ void StopQtPeer();
 namespace {
 
 void BM_MemoSetTextScrollToEnd(benchmark::State& State) {
-  const std::u16string& text = memobench::Text();
+  const String texts[2] = {String(memobench::Text(0)), String(memobench::Text(1))};
   TForm* form = TCustomForm::CreateNew<TForm>(nullptr);
   form->SetBorderStyle(bsNone);
   form->SetBounds(0, 0, memobench::ViewWidth, memobench::ViewHeight);
@@ -36,8 +36,9 @@ void BM_MemoSetTextScrollToEnd(benchmark::State& State) {
   memo->SetScrollBars(ssBoth);
   form->Show();
   Headless::RunUntilIdle();
+  int variant = 0;
   for (auto _ : State) {
-    memo->SetText(String(text));
+    memo->SetText(texts[variant ^= 1]);
     memo->GetVertScrollBar()->GetSubClass()->Scroll(scBottom);
     form->Update();
     benchmark::DoNotOptimize(memo->GetInnerMemo()->GetTopLine());

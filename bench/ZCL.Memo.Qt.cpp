@@ -1,5 +1,5 @@
 // The Qt 6 half of the memo benchmark: a QPlainTextEdit without line wrapping on the offscreen
-// platform, given the same text and scrolled to its end with its vertical bar, the end painted.
+// platform, given the same changed text each time and scrolled to its end with its vertical bar, the end painted.
 // Kept apart from the library's headers; linked in only when Qt 6 is installed.
 #include <benchmark/benchmark.h>
 
@@ -18,8 +18,11 @@ char GName[] = "zcl_memo_bench";
 char* GArgv[] = {GName, nullptr};
 
 void BM_MemoSetTextScrollToEnd_Qt6(benchmark::State& State) {
-  const std::u16string& source = memobench::Text();
-  const QString text = QString::fromUtf16(source.data(), qsizetype(source.size()));
+  QString texts[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::u16string& source = memobench::Text(i);
+    texts[i] = QString::fromUtf16(source.data(), qsizetype(source.size()));
+  }
   QPlainTextEdit edit;
   edit.setLineWrapMode(QPlainTextEdit::NoWrap);
   edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -27,8 +30,9 @@ void BM_MemoSetTextScrollToEnd_Qt6(benchmark::State& State) {
   edit.resize(memobench::ViewWidth, memobench::ViewHeight);
   edit.show();
   QApplication::processEvents();
+  int variant = 0;
   for (auto _ : State) {
-    edit.setPlainText(text);
+    edit.setPlainText(texts[variant ^= 1]);
     QScrollBar* bar = edit.verticalScrollBar();
     bar->setValue(bar->maximum());
     edit.viewport()->repaint();
