@@ -1,22 +1,26 @@
 // Formatted text against Pango, and the stack blur against pixman's separable convolution with
 // the same triangular kernel. The layouts lay out 10,000 lines at a width of 800 pixels with word
-// wrap and paint the first 1000 pixels of height; Pango gets the same text without its tags.
+// wrap and paint the first 1000 pixels of height; Pango gets the same text without its tags, one
+// layout per line.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 #include <pixman.h>
+
+#include <string>
+#include <vector>
 
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Units.h"
+#include "support/BenchRatio.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Blend.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "support/BenchRatio.h"
 
 namespace {
 
@@ -29,13 +33,6 @@ String TaggedText(int Lines = LineCount) {
     text += u"Line " + IntToStr(i) +
             u": the [B]quick[/B] brown [COLOR=red]fox[/COLOR] jumps over the [I]lazy[/I] dog and "
             u"[URL=http://example.org]visits[/URL] a[U]nother[/U] page\n";
-  return text;
-}
-
-String PlainText(int Lines = LineCount) {
-  String text;
-  for (int i = 0; i < Lines; ++i)
-    text += u"Line " + IntToStr(i) + u": the quick brown fox jumps over the lazy dog and visits another page\n";
   return text;
 }
 
@@ -58,28 +55,41 @@ void BM_TextLayout_TaggedLayoutAndPaint(benchmark::State& State) {
 }
 BENCHMARK(BM_TextLayout_TaggedLayoutAndPaint)->Arg(LineCount)->Unit(benchmark::kMillisecond);
 
+// One Pango layout per line, as ours lays out each line on its own: one layout over all 10,000
+// lines would make Pango itemize and break one huge paragraph, work ours never does. Every line is
+// laid out and kept, those within the painted height are painted.
 void BM_Pango_PlainLayoutAndPaint(benchmark::State& State) {
-  const std::string text = StringToUTF8(PlainText(int(State.range(0))));
+  std::vector<std::string> lines;
+  for (int i = 0; i < int(State.range(0)); ++i)
+    lines.push_back(StringToUTF8(u"Line " + IntToStr(i) +
+                                 u": the quick brown fox jumps over the lazy dog and visits another page"));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, PaintHeight);
   cairo_t* cr = cairo_create(surface);
   PangoFontDescription* description = pango_font_description_from_string("DejaVu Sans");
   pango_font_description_set_absolute_size(description, 13 * PANGO_SCALE);
+  std::vector<PangoLayout*> layouts(lines.size());
   for (auto _ : State) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    pango_layout_set_font_description(layout, description);
-    pango_layout_set_width(layout, Width * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
-    pango_layout_set_text(layout, text.data(), int(text.size()));
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, layout);
-    benchmark::DoNotOptimize(h);
-    g_object_unref(layout);
+    int y = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      PangoLayout* layout = layouts[i] = pango_cairo_create_layout(cr);
+      pango_layout_set_font_description(layout, description);
+      pango_layout_set_width(layout, Width * PANGO_SCALE);
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+      pango_layout_set_text(layout, lines[i].data(), int(lines[i].size()));
+      int w = 0, h = 0;
+      pango_layout_get_pixel_size(layout, &w, &h);
+      if (y < PaintHeight) {
+        cairo_move_to(cr, 0, y);
+        pango_cairo_show_layout(cr, layout);
+      }
+      y += h;
+    }
+    benchmark::DoNotOptimize(y);
+    for (PangoLayout* layout : layouts) g_object_unref(layout);
   }
   pango_font_description_free(description);
   cairo_destroy(cr);
@@ -140,5 +150,3 @@ BENCHMARK(BM_Pixman_SeparableConvolution_1920x1080)->Arg(2)->Arg(10)->Unit(bench
 ZEPHSE_BENCH_RATIO("BM_TextLayout_TaggedLayoutAndPaint/10000", "BM_Pango_PlainLayoutAndPaint/10000", 1.0);
 ZEPHSE_BENCH_RATIO("BM_StackBlur_1920x1080/2", "BM_Pixman_SeparableConvolution_1920x1080/2", 1.0);
 ZEPHSE_BENCH_RATIO("BM_StackBlur_1920x1080/10", "BM_Pixman_SeparableConvolution_1920x1080/10", 1.0);
-
-
