@@ -1,7 +1,7 @@
 // Dragging a selected skin panel that holds 500 controls across the design desktop (1920 x 1080,
 // zoom 200 %): one frame is a DragTo of the drag helper and the repaint of the desktop and the
-// form. Side by side with Qt 6's QGraphicsView moving 500 selected items at scale 2 and rendering
-// the view into a QImage offscreen (built only when Qt 6 is installed). Goal: 60 frames a second.
+// form. Side by side with Qt 6's QGraphicsView moving its one selected panel item of 500 children at scale 2 and
+// rendering the view into a QImage offscreen (built only when Qt 6 is installed). Goal: 60 frames a second.
 #include <benchmark/benchmark.h>
 
 #include "os/OS.Units.h"

@@ -1,6 +1,7 @@
 // The Qt 6 half of the design desktop's drag benchmark: a QGraphicsView of 1920 x 1080 at scale 2
-// over a scene with a panel item holding 500 child items, all selected; one frame moves the
-// selected panel and renders the view into a QImage. Linked in only when Qt 6 is installed.
+// over a scene with a panel item holding 500 child items; only the panel is selected, as on our
+// desktop, so one selection outline is drawn. One frame moves the selected panel and renders the
+// view into a QImage. Linked in only when Qt 6 is installed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,7 +30,6 @@ void BM_DesktopDragPanelOf500_Qt6(benchmark::State& State) {
     item->setPos((i % 25) * 20, (i / 25) * 12);
     item->setBrush(QColor::fromRgb(static_cast<QRgb>(i * 2654435761u >> 8)));
     item->setFlag(QGraphicsItem::ItemIsSelectable);
-    item->setSelected(true);
   }
   panel->setSelected(true);
   QGraphicsView view(&scene);
