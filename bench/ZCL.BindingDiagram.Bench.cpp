@@ -1,6 +1,8 @@
 // Routing the links of a binding diagram against Graphviz's orthogonal splines on the same boxes
-// (fixed positions, the "nop2" layout with splines=ortho): diagrams of 40 links (every object an
-// obstacle, one grid for the pass) and of 200 links (each link around its own two objects).
+// (fixed positions, the "nop2" layout with splines=ortho), at 40 and 200 links. Like Graphviz, the
+// compared router takes every object as an obstacle (one grid for the pass) at both sizes. Above
+// 40 links the diagram itself switches to the router that avoids only each link's two end objects;
+// BM_Route_ZclEndObjects times that one at 200 links, with no peer beside it.
 #include <benchmark/benchmark.h>
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
@@ -53,15 +55,13 @@ struct TScene {
   std::vector<std::pair<Integer, Integer>> Pairs;
 };
 
-void BM_Route_Zcl(benchmark::State& State) {
+template <class TBuilder>
+void RouteAll(benchmark::State& State) {
   TScene scene(Integer(State.range(0)));
   TZCLListOf<TPoint> path;
   size_t points = 0;
   for (auto _ : State) {
-    TZCLBindingDiagramLinkCustomPathBuilder* builder =
-        Integer(scene.Pairs.size()) <= BindingDiagramComplexRoutingLimit
-            ? static_cast<TZCLBindingDiagramLinkCustomPathBuilder*>(new TZCLBindingDiagramComplexPathBuilder())
-            : new TZCLBindingDiagramSimplePathBuilder();
+    TZCLBindingDiagramLinkCustomPathBuilder* builder = new TBuilder();
     builder->Prepare(scene.Objects, 13);
     for (auto [from, to] : scene.Pairs) {
       builder->Route(path, scene.Objects[size_t(from)]->Pins[1], scene.Objects[size_t(to)]->Pins[0]);
@@ -71,6 +71,11 @@ void BM_Route_Zcl(benchmark::State& State) {
   }
   benchmark::DoNotOptimize(points);
 }
+
+// Every object an obstacle, as Graphviz's orthogonal router.
+void BM_Route_Zcl(benchmark::State& State) { RouteAll<TZCLBindingDiagramComplexPathBuilder>(State); }
+// Each link around its own two objects: what the diagram routes with above the limit.
+void BM_Route_ZclEndObjects(benchmark::State& State) { RouteAll<TZCLBindingDiagramSimplePathBuilder>(State); }
 
 char* Str(std::string& S) { return S.data(); }
 
@@ -109,6 +114,7 @@ void BM_Route_Graphviz(benchmark::State& State) {
 }
 
 BENCHMARK(BM_Route_Zcl)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Route_ZclEndObjects)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Route_Graphviz)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
 ZEPHSE_BENCH_RATIO("BM_Route_Zcl/40", "BM_Route_Graphviz/40", 1.0);
 ZEPHSE_BENCH_RATIO("BM_Route_Zcl/200", "BM_Route_Graphviz/200", 1.0);
