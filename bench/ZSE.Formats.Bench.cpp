@@ -1,7 +1,8 @@
 // Building and opening a skin package of about 5 MB (documents and scripts deflated at level 9,
-// images stored) side by side with `zip -9` and `unzip` of the same files (skipped when the tools
-// are absent). The tools run as child processes, so every benchmark here reports CPU time as its
-// manual time: ours the process's, the peer's its children's; the ratios compare those.
+// images stored) side by side with `zip -9` and `unzip` of the same files, zip also storing the
+// images (-n .img) and deflating the rest (skipped when the tools are absent). The tools run as child processes, so
+// every benchmark here reports CPU time as its manual time: ours the process's, the peer's its children's; the ratios
+// compare those.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -18,6 +19,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Units.h"
+#include "support/BenchRatio.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
@@ -27,7 +29,6 @@
 #include "zse/formats/ZSE.Formats.Units.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
 #include "zse/script/ZSE.Script.Units.h"
-#include "support/BenchRatio.h"
 
 namespace {
 
@@ -124,14 +125,19 @@ BENCHMARK(BM_Open_ZCS5)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 bool HaveZip() { return std::system("command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") == 0; }
 
+// zip of the files with the package's choice per file: images stored, everything else deflated.
+std::string ZipCommand() {
+  return "cd '" + (Folder() / "files").string() + "' && rm -f ../bench.zip && zip -9 -n " +
+         StringToUTF8(SkinFileKindToExt(sfkImage)) + " -q ../bench.zip *";
+}
+
 void BM_Build_Zip9(benchmark::State& State) {
   MakeSkin();
   if (!HaveZip()) {
     State.SkipWithError("zip is not installed");
     return;
   }
-  const std::string command =
-      "cd '" + (Folder() / "files").string() + "' && rm -f ../bench.zip && zip -9 -q ../bench.zip *";
+  const std::string command = ZipCommand();
   for (auto _ : State) {
     const double start = ChildrenCpu();
     if (std::system(command.c_str()) != 0) State.SkipWithError("zip failed");
@@ -147,7 +153,7 @@ void BM_Open_Unzip(benchmark::State& State) {
     return;
   }
   const std::string folder = Folder().string();
-  std::system(("cd '" + folder + "/files' && rm -f ../bench.zip && zip -9 -q ../bench.zip *").c_str());
+  std::system(ZipCommand().c_str());
   const std::string command = "unzip -qq -o '" + folder + "/bench.zip' -d '" + folder + "/out'";
   for (auto _ : State) {
     const double start = ChildrenCpu();
