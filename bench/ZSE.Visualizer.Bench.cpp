@@ -1,14 +1,14 @@
 // The 4096-point spectrum transform against a plain direct transform of the same sign (the
-// arithmetic it replaces) and the single-precision in-place transform of the reference FFT library
-// planned for this size (ours runs on that library's plans).
+// arithmetic it replaces). Ours runs on the plans of the reference FFT library, so its
+// single-precision in-place transform planned for this size is timed beside it but not set
+// against it as a peer: that row would compare the library with itself.
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <vector>
-
-#include <fftw3.h>
 
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
@@ -69,7 +69,6 @@ void BM_Fft4096_Fftw(benchmark::State& State) {
   fftwf_free(data);
 }
 BENCHMARK(BM_Fft4096_Fftw)->Unit(benchmark::kMicrosecond);
-ZEPHSE_BENCH_RATIO("BM_Fft4096_Zse", "BM_Fft4096_Fftw", 0.8);
 
 }  // namespace
 
