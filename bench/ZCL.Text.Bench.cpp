@@ -65,36 +65,40 @@ void BM_U16String_Append(benchmark::State& State) {
 BENCHMARK(BM_U16String_Append);
 ZEPHSE_BENCH_RATIO("BM_Builder_AppendSized", "BM_U16String_Append", 0);
 
+// The input is built before the timing starts (the first call makes it), for every benchmark of it.
 void BM_Crc32_Zcl(benchmark::State& State) {
+  const std::vector<Byte>& data = Data();
   for (auto _ : State)
-    benchmark::DoNotOptimize(TZCLHashCRC32::Calculate(Data().data(), static_cast<Integer>(Data().size())));
-  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Data().size()));
+    benchmark::DoNotOptimize(TZCLHashCRC32::Calculate(data.data(), static_cast<Integer>(data.size())));
+  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_Crc32_Zcl);
 
 void BM_Crc32_Zlib(benchmark::State& State) {
-  for (auto _ : State) benchmark::DoNotOptimize(crc32(0, Data().data(), static_cast<uInt>(Data().size())));
-  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Data().size()));
+  const std::vector<Byte>& data = Data();
+  for (auto _ : State) benchmark::DoNotOptimize(crc32(0, data.data(), static_cast<uInt>(data.size())));
+  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_Crc32_Zlib);
 ZEPHSE_BENCH_RATIO("BM_Crc32_Zcl", "BM_Crc32_Zlib", 1.0);
 
 void BM_Md5_Zcl(benchmark::State& State) {
-  for (auto _ : State)
-    benchmark::DoNotOptimize(TZCLHashMD5::Calculate(Data().data(), static_cast<Integer>(Data().size())));
-  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Data().size()));
+  const std::vector<Byte>& data = Data();
+  for (auto _ : State) benchmark::DoNotOptimize(TZCLHashMD5::Calculate(data.data(), static_cast<Integer>(data.size())));
+  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_Md5_Zcl);
 
 #ifdef ZEPHSE_HAVE_OPENSSL
 void BM_Md5_OpenSSL(benchmark::State& State) {
+  const std::vector<Byte>& data = Data();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   for (auto _ : State) {
-    EVP_Digest(Data().data(), Data().size(), digest, &length, EVP_md5(), nullptr);
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
     benchmark::DoNotOptimize(digest);
   }
-  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Data().size()));
+  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_Md5_OpenSSL);
 ZEPHSE_BENCH_RATIO("BM_Md5_Zcl", "BM_Md5_OpenSSL", 1.0);
