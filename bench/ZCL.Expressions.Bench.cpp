@@ -128,23 +128,33 @@ BENCHMARK(BM_MuparserEvaluate)->Arg(0)->Arg(1)->Iterations(KEvaluations);
 ZEPHSE_BENCH_RATIO("BM_ZephseEvaluate/0/iterations:1000000", "BM_MuparserEvaluate/0/iterations:1000000", 1 / 1.5);
 ZEPHSE_BENCH_RATIO("BM_ZephseEvaluate/1/iterations:1000000", "BM_MuparserEvaluate/1/iterations:1000000", 1 / 1.5);
 
+// Compiling one expression and evaluating it once (muparser compiles on its first evaluation and
+// cannot do one without the other), each with its dialect and variables set up beforehand.
 void BM_ZephseCompile(benchmark::State& State) {
   Initialize();
   TBindingFactory* factory = Create<TBindingFactory>();
-  for (auto _ : State) Free(factory->Compile(KExpression, true));
+  TValues values;
+  Variant result;
+  for (auto _ : State) {
+    TZCLExpression* expression = factory->Compile(KExpression, true);
+    expression->Evaluate(result, &values);
+    benchmark::DoNotOptimize(result);
+    Free(expression);
+  }
   Free(factory);
 }
 BENCHMARK(BM_ZephseCompile);
 
+// SetExpr drops the compiled form, so each Eval parses the text again.
 void BM_MuparserCompile(benchmark::State& State) {
   TValues values;
+  mu::Parser parser;
+  parser.DefineVar("x", &values.X);
+  parser.DefineVar("y", &values.Y);
+  parser.DefineVar("z", &values.Z);
   for (auto _ : State) {
-    mu::Parser parser;
-    parser.DefineVar("x", &values.X);
-    parser.DefineVar("y", &values.Y);
-    parser.DefineVar("z", &values.Z);
     parser.SetExpr(KMuExpression);
-    benchmark::DoNotOptimize(parser.Eval());  // muparser compiles on its first evaluation
+    benchmark::DoNotOptimize(parser.Eval());
   }
 }
 BENCHMARK(BM_MuparserCompile);
