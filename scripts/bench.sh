@@ -6,7 +6,9 @@
 #   scripts/bench.sh --min-time 0.5       seconds each benchmark runs (default 0.1)
 #   scripts/bench.sh --no-build           run what is built
 # The build goes to build-rel/ (or $ZEPHSE_BENCH_BUILD_DIR) with -DZEPHSE_BENCH=ON; the runs are pinned
-# to two processors when taskset is there (the thread pools' programs excepted). Each program's own output is kept in $build/bench-logs/.
+# to two processors when taskset is there (0,1, or the list in $ZEPHSE_BENCH_CPUS), the thread pools'
+# programs excepted. Each program's own output is kept in $build/bench-logs/; a benchmark timed on the
+# main thread's CPU while other threads worked is named after the table.
 # A speed ratio is peer time / our time (above 1: ours is faster); a growth row compares our time
 # on a larger input with a smaller one (at most the goal).
 set -euo pipefail
@@ -39,7 +41,7 @@ if [ $do_build -eq 1 ]; then
 fi
 
 pin=()
-if command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then pin=(taskset -c 0,1); fi
+if command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then pin=(taskset -c "${ZEPHSE_BENCH_CPUS:-0,1}"); fi
 logs=$build/bench-logs
 mkdir -p "$logs"
 table=$(mktemp)
@@ -75,4 +77,7 @@ rows=$(wc -l <"$table")
 missed=$(awk -F'\t' '$7 == "NOT MET"' "$table" | wc -l)
 echo
 echo "$rows rows, $missed below their goal"
+for t in "${targets[@]}"; do
+  [ -f "$logs/$t.log" ] && sed -n "s/^other threads: /$t: /p" "$logs/$t.log"
+done
 exit $failed

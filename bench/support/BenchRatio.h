@@ -9,6 +9,7 @@
 //   ZEPHSE_BENCH_GROWTH("BM_Load/100000", "BM_Load/10000", 12.0); // goal: at most 12 times the time
 //   int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstdio>
 #include <map>
@@ -32,17 +33,31 @@ inline bool Add(const char* Ours, const char* Peer, double Goal, bool Growth = f
   return true;
 }
 
-// The console reporter that also keeps each benchmark's time per iteration.
+// The console reporter that also keeps each benchmark's time per iteration, and watches the
+// process's CPU time: a benchmark timed on the main thread's CPU while other threads did a good
+// part of its work is named at the end, as it must ask for wall time (UseRealTime).
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
+  bool ReportContext(const Context& C) override {
+    Process = Clock(CLOCK_PROCESS_CPUTIME_ID), Thread = Clock(CLOCK_THREAD_CPUTIME_ID);
+    return ConsoleReporter::ReportContext(C);
+  }
   void ReportRuns(const std::vector<Run>& Runs) override {
     ConsoleReporter::ReportRuns(Runs);
+    // Since the last report: this benchmark's setup and runs, all on this thread but for what it
+    // hands to others.
+    const double process = Clock(CLOCK_PROCESS_CPUTIME_ID), thread = Clock(CLOCK_THREAD_CPUTIME_ID);
+    const double own = thread - Thread, others = process - Process - own;
+    Process = process, Thread = thread;
     for (const Run& run : Runs) {
       if (run.error_occurred) continue;
+      const std::string& type = run.run_name.time_type;
+      if (run.threads == 1 && type != "manual_time" && type != "real_time" && others > 0.01 && others > 0.25 * own)
+        OtherThreads[run.benchmark_name()] = others / own;
       if (run.run_type == Run::RT_Iteration)
-        Times[run.benchmark_name()] = Seconds(run);
+        Times[Key(run.benchmark_name())] = Seconds(run);
       else if (run.aggregate_name == "median")
-        Medians[run.run_name.str()] = Seconds(run);
+        Medians[Key(run.run_name.str())] = Seconds(run);
     }
   }
   void Finalize() override {
@@ -51,7 +66,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, time] : Medians) Times[name] = time;
     bool header = false;
     for (const TPair& pair : Pairs()) {
-      auto ours = Times.find(pair.Ours), peer = Times.find(pair.Peer);
+      auto ours = Times.find(Key(pair.Ours)), peer = Times.find(Key(pair.Peer));
       if (ours == Times.end() || peer == Times.end() || ours->second <= 0) continue;
       if (!header)
         std::printf("\n%-40s %-40s %11s %11s %8s %8s\n", "ours", "peer", "ours (s)", "peer (s)", "speed", "goal"),
@@ -67,6 +82,9 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (pair.Goal > 0) std::printf(" %7.2fx %s", pair.Goal, ratio >= pair.Goal ? "met" : "not met");
       std::printf("\n");
     }
+    for (const auto& [name, share] : OtherThreads)
+      std::printf("\nother threads: %s is timed on the main thread's CPU, other threads used %.0f%% as much again\n",
+                  name.c_str(), share * 100);
     std::fflush(stdout);
   }
 
@@ -78,7 +96,23 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     const double t = type == "manual_time" || type == "real_time" ? R.GetAdjustedRealTime() : R.GetAdjustedCPUTime();
     return t / benchmark::GetTimeUnitMultiplier(R.time_unit);
   }
-  std::map<std::string, double> Times, Medians;
+  // A benchmark's name without its minimum times, which say how long it runs, not what it does:
+  // pairs name it either way.
+  static std::string Key(std::string Name) {
+    for (const char* part : {"/min_time:", "/min_warmup_time:"})
+      for (size_t at; (at = Name.find(part)) != std::string::npos;) {
+        const size_t end = Name.find('/', at + 1);
+        Name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+      }
+    return Name;
+  }
+  static double Clock(clockid_t Id) {
+    timespec t{};
+    clock_gettime(Id, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+  }
+  std::map<std::string, double> Times, Medians, OtherThreads;
+  double Process = 0, Thread = 0;
 };
 }  // namespace benchratio
 
