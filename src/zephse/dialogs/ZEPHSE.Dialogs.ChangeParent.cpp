@@ -1,7 +1,5 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
 
-#include <memory>
-
 #include "skinplayer/controls/ZSE.Controls.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
@@ -22,6 +20,15 @@ TObject* NodeObject(TZCLTreeListNode* Node) { return Node ? static_cast<TObject*
 }  // namespace
 
 // ---- adapters -------------------------------------------------------------------------------------
+
+IPtr<IZEPHSEParentPropertyCustomAdapter> TZEPHSEParentPropertyCustomAdapter::For(TObject* Element) {
+  IPtr<IZEPHSEParentPropertyCustomAdapter> adapter;
+  if (auto* control = dynamic_cast<TZSEControl*>(Element))
+    adapter = IPtr<IZEPHSEParentPropertyCustomAdapter>(Create<TZEPHSEParentPropertyControlAdapter>(control));
+  else if (auto* item = dynamic_cast<TZSELayoutCustomItem*>(Element))
+    adapter = IPtr<IZEPHSEParentPropertyCustomAdapter>(Create<TZEPHSEParentPropertyLayoutItemAdapter>(item));
+  return adapter;
+}
 
 void TZEPHSEParentPropertyCustomAdapter::Populate(TZCLTreeList* Tree) {
   Tree->BeginUpdate();
@@ -97,14 +104,8 @@ TZEPHSEParentEditorForm::TZEPHSEParentEditorForm(TComponent* AOwner) : TZCLLocal
 }
 
 bool TZEPHSEParentEditorForm::Execute(TObject* Element, HWND OwnerWindow) {
-  std::unique_ptr<TZEPHSEParentPropertyCustomAdapter, void (*)(TZEPHSEParentPropertyCustomAdapter*)> adapter(
-      nullptr, [](TZEPHSEParentPropertyCustomAdapter* A) { Free(A); });
-  if (auto* control = dynamic_cast<TZSEControl*>(Element))
-    adapter.reset(Create<TZEPHSEParentPropertyControlAdapter>(control));
-  else if (auto* item = dynamic_cast<TZSELayoutCustomItem*>(Element))
-    adapter.reset(Create<TZEPHSEParentPropertyLayoutItemAdapter>(item));
-  else
-    return false;
+  const IPtr<IZEPHSEParentPropertyCustomAdapter> adapter = TZEPHSEParentPropertyCustomAdapter::For(Element);
+  if (!adapter) return false;
   TObject* chosen = nullptr;
   const bool confirmed = ExecuteDialog<TZEPHSEParentEditorForm>(
       OwnerWindow ? OwnerWindow : ZEPHSEMainWindow(),

@@ -3,6 +3,7 @@
 // take the selected element (a skin control or a layout item), the current parent focused; OK
 // moves the element. UI thread.
 
+#include "rtl/RTL.Interfaces.h"
 #include "zcl/graphics/ZCL.Graphics.Render.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
 
@@ -15,15 +16,25 @@ class TZSECustomVisualItem;
 class TZSELayoutCustomItem;
 
 // What the dialog asks of the element, by its kind.
-class TZEPHSEParentPropertyCustomAdapter : public TObject {
-  ZCL_CLASS(TZEPHSEParentPropertyCustomAdapter, TObject)
- public:
+struct IZEPHSEParentPropertyCustomAdapter : virtual IInterface {
+  RTL_INTERFACE(IZEPHSEParentPropertyCustomAdapter, IInterface, "{7C0B3E52-4A8D-4F1E-9B26-5D3E8A1C6F47}")
   // True for the current parent, and for any other object the element may move to.
   virtual bool IsValidParent(TObject* Candidate) = 0;
   virtual TObject* GetParent() = 0;
   virtual void SetParent(TObject* Candidate) = 0;
   // One node per form of the skin manager, with the valid parents of its layout below it.
-  void Populate(TZCLTreeList* Tree);
+  virtual void Populate(TZCLTreeList* Tree) = 0;
+};
+
+// The adapters are reference counted: the last reference frees them.
+class TZEPHSEParentPropertyCustomAdapter : public TInterfacedObject, public IZEPHSEParentPropertyCustomAdapter {
+  ZCL_CLASS(TZEPHSEParentPropertyCustomAdapter, TInterfacedObject)
+  RTL_INTERFACES(TInterfacedObject, IZEPHSEParentPropertyCustomAdapter)
+ public:
+  // The adapter for the element's kind (a skin control or a layout item); none for another kind.
+  static IPtr<IZEPHSEParentPropertyCustomAdapter> For(TObject* Element);
+  // The walk is the same for every kind: only the kinds' answers differ.
+  void Populate(TZCLTreeList* Tree) final;
 
  private:
   void Walk(TZCLTreeListNode* Node, TObject* Object);

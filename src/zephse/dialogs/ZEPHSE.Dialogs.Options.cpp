@@ -48,6 +48,7 @@ constexpr Cardinal kDefaultSecondButton = 0x100;
 constexpr Integer kSquareSize = 5;
 constexpr TColor kSquareTopLevel = static_cast<TColor>(0x808080);
 constexpr TColor kSquareChild = static_cast<TColor>(0x0068EF);
+constexpr WORD kVkExecute = 0x2B;
 
 TZCLIniFile* Config() { return CoreConfigGetIniFile(); }
 
@@ -398,14 +399,19 @@ TZEPHOptionsDialogFrames* OptionsFrames() {
 
 // ---- page tree -----------------------------------------------------------------------------------
 
+Integer TZEPHOptionsMenuSubClassSorter::Compare(TZCLTreeListNode* Left, TZCLTreeListNode* Right) {
+  Integer result = 0;
+  if (Left->GetParent() != FSubClass->GetRootNode()) result = zcLogicalCompare(Left->GetValue(0), Right->GetValue(0));
+  return result != 0 ? result : Left->RootIndex - Right->RootIndex;
+}
+
+TZCLCompoundControlSubClass* TZEPHOptionsMenu::CreateSubClass() { return Create<TZEPHOptionsMenuSubClass>(this); }
+
 void TZEPHOptionsMenu::AfterConstruction() {
   inherited::AfterConstruction();
-  SetOnGetNodeClass({this, &TZEPHOptionsMenu::GetNodeClass});
   GetSubClass()->OnGetNodeCellStyle = {this, &TZEPHOptionsMenu::GetCellStyle};
   GetSubClass()->OnCustomDrawNodeCellValue = {this, &TZEPHOptionsMenu::DrawCellValue};
 }
-
-void TZEPHOptionsMenu::GetNodeClass(TObject*, TClass& AClass) { AClass = TZEPHOptionsMenuItem::StaticClass(); }
 
 TZEPHOptionsMenuItem* TZEPHOptionsMenu::AddItem(TZCLTreeListNode* Parent, const String& Caption,
                                                 TZEPHOptionsDialogFrameInfo* Info) {
@@ -467,9 +473,184 @@ void TZEPHOptionsMenu::DrawCellValue(TObject*, TCanvas* Canvas, TZCLTreeListNode
   Data.Bounds.Left += row;
 }
 
+// ---- page container ------------------------------------------------------------------------------
+
+namespace {
+HHOOK GKeyHook = nullptr;
+std::vector<TZEPHOptionsDialogFrameContainer*> GContainers;
+}  // namespace
+
+TZEPHOptionsDialogFrameContainer::TZEPHOptionsDialogFrameContainer(TComponent* AOwner) : TZCLPanel(AOwner) {
+  SetBorders({});
+  // Keys reach a foreign window's own procedure only: the hook hands them to the container first.
+  if (GContainers.empty()) GKeyHook = SetWindowsHookEx(WH_GETMESSAGE, &KeyHook, nullptr, GetCurrentThreadId());
+  GContainers.push_back(this);
+}
+
+void TZEPHOptionsDialogFrameContainer::BeforeDestruction() {
+  GContainers.erase(std::remove(GContainers.begin(), GContainers.end(), this), GContainers.end());
+  if (GContainers.empty() && GKeyHook) {
+    UnhookWindowsHookEx(GKeyHook);
+    GKeyHook = nullptr;
+  }
+  inherited::BeforeDestruction();
+}
+
+void TZEPHOptionsDialogFrameContainer::FitChildWindows() {
+  if (!HandleAllocated()) return;
+  const TRect client = GetClientRect();
+  // Program pages are client-aligned controls already.
+  for (HWND child = GetWindow(GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (!FindControl(child))
+      SetWindowPos(child, nullptr, client.Left, client.Top, client.Width(), client.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TZEPHOptionsDialogFrameContainer::Resize() {
+  inherited::Resize();
+  FitChildWindows();
+}
+
+LRESULT TZEPHOptionsDialogFrameContainer::KeyHook(int Code, WPARAM WParam, LPARAM LParam) {
+  auto* msg = reinterpret_cast<MSG*>(LParam);
+  if (Code == HC_ACTION && (WParam & PM_REMOVE) && msg && msg->hwnd &&
+      (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN || msg->message == WM_CHAR ||
+       msg->message == WM_SYSCHAR) &&
+      !FindControl(msg->hwnd))
+    for (TZEPHOptionsDialogFrameContainer* container : GContainers)
+      if (container->HandleAllocated() && IsChild(container->GetHandle(), msg->hwnd)) {
+        if (container->Perform(CN_BASE + msg->message, msg->wParam, msg->lParam) != 0) msg->message = WM_NULL;
+        break;
+      }
+  return CallNextHookEx(GKeyHook, Code, WParam, LParam);
+}
+
+// ---- keyboard of the dialog ----------------------------------------------------------------------
+
+const TMessageTable& TZEPHOptionsCustomForm::MessageTable() {
+  static const TMessageTable table(&inherited::MessageTable(),
+                                   {VCL_MESSAGE(CM_DIALOGCHAR, &TZEPHOptionsCustomForm::CMDialogChar),
+                                    VCL_MESSAGE(CM_DIALOGKEY, &TZEPHOptionsCustomForm::CMDialogKey)});
+  return table;
+}
+
+IPtr<IZEPHOptionsFrameKeyboard> TZEPHOptionsCustomForm::ActiveKeyboard() const {
+  IPtr<IZEPHOptionsFrameKeyboard> keyboard;
+  if (TZEPHOptionsMenuItem* item = GetActiveItem())
+    if (TZEPHOptionsDialogFrameInfo* info = item->GetInfo(); info && info->Window && info->Frame)
+      Supports(static_cast<IInterface*>(info->Frame.get()), keyboard);
+  return keyboard;
+}
+
+bool TZEPHOptionsCustomForm::FocusInContainer() const {
+  TZEPHOptionsDialogFrameContainer* container = GetContainer();
+  const HWND focus = ::GetFocus();
+  return container && focus && container->HandleAllocated() && IsChild(container->GetHandle(), focus);
+}
+
+void TZEPHOptionsCustomForm::CMDialogChar(TMessage& Message) {
+  if (FocusInContainer())
+    if (IPtr<IZEPHOptionsFrameKeyboard> keyboard = ActiveKeyboard()) {
+      Message.Result = keyboard->DialogChar(static_cast<Integer>(Message.WParam), 0) ? 1 : 0;
+      return;
+    }
+  InheritedMessage(inherited::MessageTable(), Message);
+}
+
+bool TZEPHOptionsCustomForm::SelectNextStop(TWinControl* Current, bool Forward, bool Tab,
+                                            IZEPHOptionsFrameKeyboard* Keyboard) {
+  TZEPHOptionsDialogFrameContainer* container = GetContainer();
+  // The form's tab order with the container as one stop: its own children are skipped.
+  std::vector<TWinControl*> order;
+  GetTabOrderList(order);
+  std::erase_if(order, [&](TWinControl* C) { return C != container && container->ContainsControl(C); });
+  const auto at = std::find(order.begin(), order.end(), Current);
+  if (order.empty() || at == order.end()) return false;
+  const size_t count = order.size(), start = static_cast<size_t>(at - order.begin());
+  for (size_t step = 1; step < count; ++step) {
+    TWinControl* candidate = order[(Forward ? start + step : start + count - step) % count];
+    if (!candidate->CanFocus()) continue;
+    if (candidate == container) {
+      if (!Tab && candidate->GetParent() != Current->GetParent()) continue;
+      // Entering the page: at its first control, or at its last one going backwards when it can.
+      IPtr<IZEPHOptionsFrameKeyboard2> keyboard2;
+      const bool accepted = !Forward && Supports(static_cast<IInterface*>(Keyboard), keyboard2)
+                                ? keyboard2->SelectLastControl()
+                                : Keyboard->SelectFirstControl();
+      if (accepted) return true;
+      continue;
+    }
+    if (Tab ? !candidate->GetTabStop() : candidate->GetParent() != Current->GetParent()) continue;
+    candidate->SetFocus();
+    return true;
+  }
+  return false;
+}
+
+void TZEPHOptionsCustomForm::CMDialogKey(TMessage& Message) {
+  switch (RouteDialogKey(static_cast<Word>(Message.WParam))) {
+    case krHandled:
+      Message.Result = 1;
+      break;
+    case krLeftToControl:
+      Message.Result = 0;
+      break;
+    case krOrdinary:
+      InheritedMessage(inherited::MessageTable(), Message);
+      break;
+  }
+}
+
+TZEPHOptionsCustomForm::TKeyRoute TZEPHOptionsCustomForm::RouteDialogKey(Word Key) {
+  IPtr<IZEPHOptionsFrameKeyboard> keyboard = ActiveKeyboard();
+  TZEPHOptionsDialogFrameContainer* container = GetContainer();
+  if (!keyboard || !container) return krOrdinary;
+  const bool inside = FocusInContainer();
+  // A key the focused window keeps for itself is left to it.
+  LRESULT wanted = 0;
+  switch (Key) {
+    case VK_TAB:
+      wanted = DLGC_WANTTAB;
+      break;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+      wanted = DLGC_WANTARROWS;
+      break;
+    case VK_CANCEL:
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case kVkExecute:
+      wanted = DLGC_WANTALLKEYS;
+      break;
+    default:
+      break;
+  }
+  if (inside && wanted && (SendMessage(::GetFocus(), WM_GETDLGCODE, 0, 0) & wanted) != 0) return krLeftToControl;
+  const bool navigation = (wanted == DLGC_WANTTAB || wanted == DLGC_WANTARROWS) && GetKeyState(VK_MENU) >= 0 &&
+                          GetKeyState(VK_CONTROL) >= 0;
+  const bool tab = Key == VK_TAB;
+  const bool forward = tab ? GetKeyState(VK_SHIFT) >= 0 : Key == VK_RIGHT || Key == VK_DOWN;
+  if (inside) {
+    if (navigation) {
+      // Through the page's controls, and out of the page into the form when it has no more.
+      if (!keyboard->SelectNextControl(forward, tab)) SelectNextStop(container, forward, tab, keyboard.get());
+      return krHandled;
+    }
+    // Escape the page does not take closes the dialog as usual.
+    if (Key == VK_ESCAPE) return keyboard->DialogKey(Key, 0) ? krHandled : krOrdinary;
+    keyboard->DialogKey(Key, 0);
+    return krHandled;
+  }
+  TWinControl* active = GetActiveControl();
+  if (navigation && active && SelectNextStop(active, forward, tab, keyboard.get())) return krHandled;
+  return krOrdinary;
+}
+
 // ---- dialog --------------------------------------------------------------------------------------
 
-TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
+TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZEPHOptionsCustomForm(AOwner) {
   SetName(u"ZEPHOptionsForm");
   SetCaption(u"Options");
   SetBorderStyle(bsSingle);
@@ -493,7 +674,7 @@ TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZCLLocalizableForm(AOw
   Menu->GetOptionsView()->GetNodes()->SetGridLines(TZCLTreeListGridLines());
   Menu->GetOptionsBehavior()->SetAllowDefocus(false);
   Menu->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHOptionsForm::FocusedNodeChanged};
-  Container = PlaceControl<TZCLPanel>(this, Background, u"Container", 238, 60, 496, 460);
+  Container = PlaceControl<TZEPHOptionsDialogFrameContainer>(this, Background, u"Container", 238, 60, 496, 460);
   Container->SetBorders({});
 
   btnApply = PlaceCaptioned<TZCLButton>(this, Background, u"btnApply", 634, 541, 100, 25, u"Apply");
@@ -594,45 +775,30 @@ void TZEPHOptionsForm::RebuildTree() {
       throw;
     }
     Container->EnableAlign();
-    // Top-level pages keep their registration order; the pages below one are sorted by caption.
-    struct TEntry {
-      TZEPHOptionsDialogFrameInfo* Info;
-      String Name;
-    };
+    Container->FitChildWindows();
+    // The menu's sorter puts the pages below a top-level page in order.
     auto nameOf = [](TZEPHOptionsDialogFrameInfo* Info) {
       String name;
       if (Info->Frame->GetName(name) != S_OK) name = u"none";
       return name;
     };
-    auto addSorted = [this](TZCLTreeListNode* Parent, std::vector<TEntry>& Entries) {
-      std::stable_sort(Entries.begin(), Entries.end(),
-                       [](const TEntry& A, const TEntry& B) { return zcLogicalCompare(A.Name, B.Name) < 0; });
-      for (const TEntry& entry : Entries) Menu->AddItem(Parent, entry.Name, entry.Info);
-      Entries.clear();
-    };
     TZCLTreeListNode* lastTop = nullptr;
-    TZCLTreeListNode* extensionParent = nullptr;
-    std::vector<TEntry> children;
     for (Integer i = 0; i < frames->GetCount(); ++i) {
       TZEPHOptionsDialogFrameInfo* info = frames->GetInfo(i);
       if (!info->Window || info->IsExtension) continue;
-      if (info->ChildFlag && lastTop) {
-        children.push_back({info, nameOf(info)});
-        continue;
-      }
-      if (lastTop) addSorted(lastTop, children);
-      lastTop = Menu->AddItem(Menu->GetRootNode(), nameOf(info), info);
+      if (info->ChildFlag && lastTop)
+        Menu->AddItem(lastTop, nameOf(info), info);
+      else
+        lastTop = Menu->AddItem(Menu->GetRootNode(), nameOf(info), info);
     }
-    if (lastTop) addSorted(lastTop, children);
+    TZCLTreeListNode* extensionParent = nullptr;
     if (TZEPHOptionsDialogFrameInfo* host = frames->FindByID(21))
       extensionParent = Menu->GetRootNode()->FindNode(host, true);
-    if (extensionParent) {
+    if (extensionParent)
       for (Integer i = 0; i < frames->GetCount(); ++i) {
         TZEPHOptionsDialogFrameInfo* info = frames->GetInfo(i);
-        if (info->Window && info->IsExtension) children.push_back({info, nameOf(info)});
+        if (info->Window && info->IsExtension) Menu->AddItem(extensionParent, nameOf(info), info);
       }
-      addSorted(extensionParent, children);
-    }
     Menu->GetRootNode()->ExpandCollapseChildren(true, true);
   } catch (...) {
     Menu->EndUpdate();
@@ -648,6 +814,10 @@ void TZEPHOptionsForm::RebuildTree() {
 }
 
 TZEPHOptionsDialogFrameInfo* TZEPHOptionsForm::GetActiveInfo() const { return NodeInfo(Menu->GetFocusedNode()); }
+
+TZEPHOptionsMenuItem* TZEPHOptionsForm::GetActiveItem() const {
+  return dynamic_cast<TZEPHOptionsMenuItem*>(Menu->GetFocusedNode());
+}
 
 void TZEPHOptionsForm::FocusedNodeChanged(TObject*) {
   TZEPHOptionsDialogFrameInfo* active = GetActiveInfo();
@@ -845,8 +1015,8 @@ bool ShowOptionsDialog(Integer PageID, Integer TabIndex, bool Create) {
 
 namespace detail {
 void OptionsInit() {
-  RegisterClasses(
-      {TZEPHOptionsForm::StaticClass(), TZEPHSEOptionsDialog::StaticClass(), TZEPHOptionsMenu::StaticClass()});
+  RegisterClasses({TZEPHOptionsForm::StaticClass(), TZEPHSEOptionsDialog::StaticClass(),
+                   TZEPHOptionsMenu::StaticClass(), TZEPHOptionsDialogFrameContainer::StaticClass()});
   TZCLUIInsight::Register<TZEPHOptionsFormInsightAdapter>(TZEPHOptionsForm::StaticClass());
   TZCLUIInsight::Register<TZEPHOptionsMenuInsightAdapter>(TZEPHOptionsMenu::StaticClass());
   TZCLUIInsight::Register<TZEPHOptionsMenuItemInsightAdapter>(TZEPHOptionsMenuItem::StaticClass());

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Sorting.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
 
@@ -18,7 +20,6 @@ class TZCLIniFile;
 class TMenuItem;
 class TPopupMenu;
 class TZCLLabel;
-class TZCLPanel;
 class TZEPHBackground;
 struct TZCLTreeListNodeCustomDrawData;
 
@@ -54,6 +55,25 @@ struct IZEPHOptionsDialogFrame : virtual IInterface {
   virtual HWND CreateFrame(HWND Parent) = 0;
   virtual void DestroyFrame() = 0;
   virtual void Notification(Integer Code) = 0;
+};
+
+// What a foreign page offers for the keyboard: the dialog hands it the dialog characters and keys
+// typed in its windows, and moves the focus through its controls. Each answers whether the page
+// took it.
+struct IZEPHOptionsFrameKeyboard : virtual IInterface {
+  RTL_INTERFACE(IZEPHOptionsFrameKeyboard, IInterface, "{4E72E362-B0B9-4F75-8272-3F9E86149583}")
+  // Reserved: 0.
+  virtual bool DialogChar(Integer CharCode, Integer Reserved) = 0;
+  virtual bool DialogKey(Integer KeyCode, Integer Reserved) = 0;
+  virtual bool SelectFirstControl() = 0;
+  // False when the focus would leave the page. TabPressed: Tab moves it, not an arrow key.
+  virtual bool SelectNextControl(bool Forward, bool TabPressed) = 0;
+};
+
+// A foreign page that can also be entered backwards, at its last control.
+struct IZEPHOptionsFrameKeyboard2 : virtual IInterface {
+  RTL_INTERFACE(IZEPHOptionsFrameKeyboard2, IInterface, "{4E72E362-B0B9-4F75-8272-3F9E86149584}")
+  virtual bool SelectLastControl() = 0;
 };
 
 // The options service of the core: what plugins may ask of the dialog.
@@ -175,6 +195,29 @@ class TZEPHOptionsMenuItem : public TZCLTreeListStringNode {
   TZEPHOptionsDialogFrameInfo* GetInfo() const { return static_cast<TZEPHOptionsDialogFrameInfo*>(Data); }
 };
 
+// Top-level pages keep their registration order; the pages below one are ordered by caption
+// (numbers by value, case ignored), equal captions keeping the order they were added in.
+class TZEPHOptionsMenuSubClassSorter : public TZCLTreeListSorter {
+  ZCL_CLASS(TZEPHOptionsMenuSubClassSorter, TZCLTreeListSorter)
+ public:
+  using TZCLTreeListSorter::TZCLTreeListSorter;
+  bool IsSortingNeeded() override { return true; }
+  bool IsSortedBy(Integer ValueIndex) override { return ValueIndex <= 0; }
+  Integer Compare(TZCLTreeListNode* Left, TZCLTreeListNode* Right) override;
+};
+
+// The page tree's engine: its nodes are pages, kept in the sorter's order.
+class TZEPHOptionsMenuSubClass : public TZCLTreeListSubClass {
+  ZCL_CLASS(TZEPHOptionsMenuSubClass, TZCLTreeListSubClass)
+ public:
+  // The base made the root node before this class could name the node class: it is asked again.
+  explicit TZEPHOptionsMenuSubClass(TComponent* AOwner) : TZCLTreeListSubClass(AOwner) { FNodeClass = nullptr; }
+
+ protected:
+  TClass DoGetNodeClass() override { return TZEPHOptionsMenuItem::StaticClass(); }
+  TZCLTreeListSorter* CreateSorter() override { return new TZEPHOptionsMenuSubClassSorter(this); }
+};
+
 // The tree of pages: top-level captions in bold, a small square before every page without
 // sub-pages (grey at the top level, orange below).
 class TZEPHOptionsMenu : public TZCLTreeList {
@@ -182,6 +225,7 @@ class TZEPHOptionsMenu : public TZCLTreeList {
  public:
   using TZCLTreeList::TZCLTreeList;
   void AfterConstruction() override;
+  TZEPHOptionsMenuSubClass* GetMenuSubClass() const { return static_cast<TZEPHOptionsMenuSubClass*>(GetSubClass()); }
   TZEPHOptionsMenuItem* AddItem(TZCLTreeListNode* Parent, const String& Caption, TZEPHOptionsDialogFrameInfo* Info);
   // Reads every caption again from the pages.
   void UpdateCaptions();
@@ -191,16 +235,64 @@ class TZEPHOptionsMenu : public TZCLTreeList {
   // The node's row on screen; false when it is not shown.
   bool GetNodeScreenBounds(TZCLTreeListNode* Node, TRect& Bounds) const;
 
+ protected:
+  TZCLCompoundControlSubClass* CreateSubClass() override;
+
  private:
-  void GetNodeClass(TObject* Sender, TClass& AClass);
   void GetCellStyle(TObject* Sender, TZCLTreeListNode* Node, TZCLTreeListColumn* Column, TFontStyles& Styles,
                     TAlignment& Align);
   void DrawCellValue(TObject* Sender, TCanvas* Canvas, TZCLTreeListNodeCustomDrawData& Data, bool& Handled);
 };
 
-class TZEPHOptionsForm : public TZCLLocalizableForm, public IZEPHOptionsDialog, public IZEPHMessageHook {
-  ZCL_CLASS(TZEPHOptionsForm, TZCLLocalizableForm)
-  RTL_INTERFACES(TZCLLocalizableForm, IZEPHOptionsDialog, IZEPHMessageHook)
+// The panel that holds the pages' windows. It keeps each at its full client size, and keys typed
+// in a foreign page's windows go through it as through any windowed control of the dialog (menu
+// keys, child keys, then the dialog keys and characters it does not want go to the form).
+class TZEPHOptionsDialogFrameContainer : public TZCLPanel {
+  ZCL_CLASS(TZEPHOptionsDialogFrameContainer, TZCLPanel)
+ public:
+  explicit TZEPHOptionsDialogFrameContainer(TComponent* AOwner);
+  void BeforeDestruction() override;
+  // Sizes every child window to the client area.
+  void FitChildWindows();
+
+ protected:
+  void Resize() override;
+
+ private:
+  static LRESULT KeyHook(int Code, WPARAM WParam, LPARAM LParam);
+};
+
+// The dialog's keyboard: for a foreign page that offers IZEPHOptionsFrameKeyboard, the dialog
+// characters and keys typed in it go to the page, and Tab and the arrow keys move into, through
+// and out of it, the container counting as one stop of the form's tab order. Program pages keep
+// the ordinary tab order.
+class TZEPHOptionsCustomForm : public TZCLLocalizableForm {
+  ZCL_CLASS(TZEPHOptionsCustomForm, TZCLLocalizableForm)
+  VCL_MESSAGES()
+ public:
+  using TZCLLocalizableForm::TZCLLocalizableForm;
+  // The focused page, or null.
+  virtual TZEPHOptionsMenuItem* GetActiveItem() const { return nullptr; }
+  virtual TZEPHOptionsDialogFrameContainer* GetContainer() const { return nullptr; }
+
+ protected:
+  void CMDialogChar(TMessage& Message);
+  void CMDialogKey(TMessage& Message);
+
+ private:
+  enum TKeyRoute { krOrdinary, krLeftToControl, krHandled };
+  TKeyRoute RouteDialogKey(Word Key);
+  // The active page's keyboard, when it offers one.
+  IPtr<IZEPHOptionsFrameKeyboard> ActiveKeyboard() const;
+  bool FocusInContainer() const;
+  // Moves the focus from Current (the container when the focus is inside it) to the next stop of
+  // the form; true when a stop took it.
+  bool SelectNextStop(TWinControl* Current, bool Forward, bool Tab, IZEPHOptionsFrameKeyboard* Keyboard);
+};
+
+class TZEPHOptionsForm : public TZEPHOptionsCustomForm, public IZEPHOptionsDialog, public IZEPHMessageHook {
+  ZCL_CLASS(TZEPHOptionsForm, TZEPHOptionsCustomForm)
+  RTL_INTERFACES(TZEPHOptionsCustomForm, IZEPHOptionsDialog, IZEPHMessageHook)
  public:
   explicit TZEPHOptionsForm(TComponent* AOwner);
   void AfterConstruction() override;
@@ -225,6 +317,8 @@ class TZEPHOptionsForm : public TZCLLocalizableForm, public IZEPHOptionsDialog, 
   // IZEPHMessageHook
   void CoreMessage(Cardinal Message, Integer Param1, void* Param2, HRESULT& Result) override;
 
+  TZEPHOptionsMenuItem* GetActiveItem() const override;
+  TZEPHOptionsDialogFrameContainer* GetContainer() const override { return Container; }
   TZEPHOptionsMenu* GetMenu() const { return Menu; }
   TZCLLabel* GetProfileLabel() const { return lbProfile; }
   TPopupMenu* GetResetMenu() const { return pmResetOptions; }
@@ -264,7 +358,7 @@ class TZEPHOptionsForm : public TZCLLocalizableForm, public IZEPHOptionsDialog, 
   TZEPHBackground* Background;
   TZCLLabel* lbProfile;
   TZEPHOptionsMenu* Menu;
-  TZCLPanel* Container;
+  TZEPHOptionsDialogFrameContainer* Container;
   TZCLButton *btnApply, *btnCancel, *btnOk, *btnAbout, *btnReset;
   TPopupMenu* pmResetOptions;
   TMenuItem *miResetPage, *miResetSettings, *miResetProfile;

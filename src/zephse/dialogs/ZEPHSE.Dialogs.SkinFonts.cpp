@@ -16,24 +16,28 @@
 TZEPHSESkinFontsForm::TZEPHSESkinFontsForm(TComponent* AOwner) : TZEPHOptionsDialogCustomFrameWindow(AOwner) {
   SetName(u"ZEPHSESkinFontsForm");
   SetCaption(u"Fonts");
-  SetClientWidth(460);
-  SetClientHeight(420);
+  SetClientWidth(479);
+  SetClientHeight(387);
   FFonts = Create<TZSESkinFonts>();
   FFonts->SetKeepData(true);
-  lvFonts =
-      PlaceControl<TZCLTreeList>(this, this, u"lvFonts", 8, 8, 444, 370, TAnchors{akLeft, akTop, akRight, akBottom});
-  lvFonts->GetColumns()->Add(u"Name");
-  lvFonts->GetColumns()->Add(u"Family");
-  lvFonts->GetOptionsView()->GetColumns()->SetAutoWidth(true);
-  lvFonts->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHSESkinFontsForm::FocusedNodeChanged};
-  lvFonts->OnKeyDown = {this, &TZEPHSESkinFontsForm::ListKeyDown};
+  ListView =
+      PlaceControl<TZCLTreeList>(this, this, u"ListView", 8, 8, 463, 340, TAnchors{akLeft, akTop, akRight, akBottom});
+  ListView->GetColumns()->Add(u"Name");
+  ListView->GetColumns()->Add(u"Family");
+  ListView->GetOptionsView()->GetColumns()->SetAutoWidth(true);
+  ListView->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHSESkinFontsForm::FocusedNodeChanged};
+  ListView->OnKeyDown = {this, &TZEPHSESkinFontsForm::ListKeyDown};
   const TAnchors bottomLeft{akLeft, akBottom};
-  btnAdd = PlaceCaptioned<TZCLButton>(this, this, u"btnAdd", 8, 387, 110, 25, u"Add Font...", bottomLeft);
-  btnAdd->OnClick = {this, &TZEPHSESkinFontsForm::AddClick};
-  btnRemove = PlaceCaptioned<TZCLButton>(this, this, u"btnRemove", 124, 387, 110, 25, u"Remove Font", bottomLeft);
-  btnRemove->OnClick = {this, &TZEPHSESkinFontsForm::RemoveClick};
-  btnClear = PlaceCaptioned<TZCLButton>(this, this, u"btnClear", 240, 387, 110, 25, u"Clear All", bottomLeft);
-  btnClear->OnClick = {this, &TZEPHSESkinFontsForm::ClearClick};
+  bAddFont = PlaceCaptioned<TZCLButton>(this, this, u"bAddFont", 8, 355, 110, 25, u"Add Font", bottomLeft);
+  bAddFont->OnClick = {this, &TZEPHSESkinFontsForm::AddClick};
+  bRemoveFont = PlaceCaptioned<TZCLButton>(this, this, u"bRemoveFont", 124, 355, 110, 25, u"Remove Font", bottomLeft);
+  bRemoveFont->OnClick = {this, &TZEPHSESkinFontsForm::RemoveClick};
+  bClear = PlaceCaptioned<TZCLButton>(this, this, u"bClear", 240, 355, 110, 25, u"Clear All", bottomLeft);
+  bClear->OnClick = {this, &TZEPHSESkinFontsForm::ClearClick};
+  OpenDialog = Create<TZCLFileDialog>(this);
+  OpenDialog->SetName(u"OpenDialog");
+  OpenDialog->SetFilter(u"All Supported Fonts (*.ttf;*.otf;)|*.ttf;*.otf;");
+  OpenDialog->SetMRUId(u"SkinFonts");
   UpdateButtons();
 }
 
@@ -57,12 +61,12 @@ void TZEPHSESkinFontsForm::AddFontFile(const String& FileName) {
   }
   Free(stream);
   RefreshList();
-  lvFonts->SetFocusedNode(lvFonts->GetRootNode()->GetChild(lvFonts->GetRootNode()->GetChildrenCount() - 1));
+  ListView->SetFocusedNode(ListView->GetRootNode()->GetChild(ListView->GetRootNode()->GetChildrenCount() - 1));
   DoModified(false);
 }
 
 void TZEPHSESkinFontsForm::RemoveFocusedFont() {
-  TZCLTreeListNode* node = lvFonts->GetFocusedNode();
+  TZCLTreeListNode* node = ListView->GetFocusedNode();
   if (!node) return;
   FFonts->Delete(node->GetIndex());
   RefreshList();
@@ -76,31 +80,23 @@ void TZEPHSESkinFontsForm::ClearFonts() {
 }
 
 void TZEPHSESkinFontsForm::RefreshList() {
-  lvFonts->BeginUpdate();
-  lvFonts->GetRootNode()->DeleteChildren();
+  ListView->BeginUpdate();
+  ListView->GetRootNode()->DeleteChildren();
   for (Integer i = 0; i < FFonts->GetCount(); ++i)
-    lvFonts->GetRootNode()->AddChild({FFonts->GetItem(i)->GetFileName(), FFonts->GetItem(i)->GetName()});
-  lvFonts->EndUpdate();
+    ListView->GetRootNode()->AddChild({FFonts->GetItem(i)->GetFileName(), FFonts->GetItem(i)->GetName()});
+  ListView->EndUpdate();
   UpdateButtons();
 }
 
 void TZEPHSESkinFontsForm::UpdateButtons() {
-  btnClear->SetEnabled(lvFonts->GetRootNode()->GetChildrenCount() > 0);
-  btnRemove->SetEnabled(lvFonts->GetFocusedNode() != nullptr);
+  bClear->SetEnabled(ListView->GetRootNode()->GetChildrenCount() > 0);
+  bRemoveFont->SetEnabled(ListView->GetFocusedNode() != nullptr);
 }
 
 void TZEPHSESkinFontsForm::FocusedNodeChanged(TObject*) { UpdateButtons(); }
 
 void TZEPHSESkinFontsForm::AddClick(TObject*) {
-  auto* dialog = Create<TZCLFileDialog>(this);
-  try {
-    dialog->SetFilter(u"Fonts (*.ttf;*.otf)|*.ttf;*.otf");
-    if (dialog->Execute(false, GetHandle())) AddFontFile(dialog->GetFileName());
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
+  if (OpenDialog->Execute(false, GetHandle())) AddFontFile(OpenDialog->GetFileName());
 }
 
 void TZEPHSESkinFontsForm::RemoveClick(TObject*) { RemoveFocusedFont(); }

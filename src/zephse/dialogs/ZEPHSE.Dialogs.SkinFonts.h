@@ -5,6 +5,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 
 class TZCLButton;
+class TZCLFileDialog;
 class TZCLTreeList;
 class TZSESkinFonts;
 
@@ -25,9 +26,10 @@ class TZEPHSESkinFontsForm : public TZEPHOptionsDialogCustomFrameWindow {
   void ClearFonts();
 
   TZSESkinFonts* GetWorkingFonts() const { return FFonts; }
-  TZCLTreeList* GetList() const { return lvFonts; }
-  TZCLButton* GetRemoveButton() const { return btnRemove; }
-  TZCLButton* GetClearButton() const { return btnClear; }
+  TZCLTreeList* GetList() const { return ListView; }
+  TZCLButton* GetRemoveButton() const { return bRemoveFont; }
+  TZCLButton* GetClearButton() const { return bClear; }
+  TZCLFileDialog* GetOpenDialog() const { return OpenDialog; }
 
  private:
   void RefreshList();
@@ -39,8 +41,9 @@ class TZEPHSESkinFontsForm : public TZEPHOptionsDialogCustomFrameWindow {
   void FocusedNodeChanged(TObject* Sender);
 
   TZSESkinFonts* FFonts;
-  TZCLTreeList* lvFonts;
-  TZCLButton *btnAdd, *btnRemove, *btnClear;
+  TZCLTreeList* ListView;
+  TZCLButton *bAddFont, *bClear, *bRemoveFont;
+  TZCLFileDialog* OpenDialog;
 };
 
 namespace detail {

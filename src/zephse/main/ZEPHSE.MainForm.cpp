@@ -129,6 +129,9 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   TZEPHSEFormsEditorDialog::RebuildDesktop = [] {
     if (GMainForm) GMainForm->RebuildDesktop();
   };
+  TZEPHSESkinInfoForm::HelpCompatibilityMode = [] {
+    if (GMainForm && GMainForm->GetCommands()) GMainForm->GetCommands()->acHelpCompatibilityMode->Execute();
+  };
   // The stored form's create event: shortcut keys go to the main menu (its items and the actions
   // they serve), and the inspector's tree keeps only its top border.
   OnShortCut = {this, &TZEPHSEMainForm::FormShortCut};
@@ -161,6 +164,7 @@ void TZEPHSEMainForm::BeforeDestruction() {
   TZEPHSEFormsEditorDialog::CreateForm = nullptr;
   TZEPHSEFormsEditorDialog::DeleteForm = nullptr;
   TZEPHSEFormsEditorDialog::RebuildDesktop = nullptr;
+  TZEPHSESkinInfoForm::HelpCompatibilityMode = nullptr;
   TZCLMainThread::RemoveQueuedFor(this);
   if (GMainForm == this) GMainForm = nullptr;
   inherited::BeforeDestruction();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -10,7 +11,9 @@
 
 #include "app/x11/EditorOnX11.h"
 #include "app/x11/ZephseOnX11.h"
+#include "support/TestSupport.h"
 #include "support/Xvfb.h"
+#include "zephse/main/EditorTestProject.h"
 
 namespace {
 
@@ -145,6 +148,45 @@ TEST_P(DialogsOnX11, CreateListShowsWholeOnTheScreen) {
   Keys("Escape");
   ASSERT_TRUE(WaitShown(1, "the Create list stays"));
   Focus(dialog);
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the dialog stays"));
+  ASSERT_TRUE(CloseEditor());
+}
+
+// The project's description (F4) shows the skin's preview: the 120 x 90 of its colour whole, in
+// the page at the right of the page tree.
+TEST_P(DialogsOnX11, TheSkinPageShowsThePreview) {
+  const std::string project = TempDir() + "/Preview.zcs5proj";
+  WriteEditorTestProject(UTF8ToString(project), true);
+  ASSERT_TRUE(StartEditor(false, project));
+  TX11Window dialog;
+  ASSERT_TRUE(OpenDialog("F4", "^Options$", dialog));
+  const uint32_t color = TEditorTestProject::PreviewColor & 0xFFFFFF;
+  long count = 0, left = 0, top = 0, right = 0, bottom = 0;
+  TXwdImage screen;
+  auto find = [&] {
+    std::string error;
+    if (!CaptureScreen(FDisplay, screen, error)) return false;
+    count = 0;
+    left = top = LONG_MAX;
+    right = bottom = LONG_MIN;
+    for (long y = dialog.Y; y < dialog.Y + dialog.Height; ++y)
+      for (long x = dialog.X; x < dialog.X + dialog.Width; ++x)
+        if (screen.Pixel(static_cast<int>(x), static_cast<int>(y)) == color) {
+          ++count;
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x + 1);
+          bottom = std::max(bottom, y + 1);
+        }
+    return count == 120 * 90;
+  };
+  EXPECT_TRUE(PollUntil(find, 10000)) << count << " pixels of the preview's colour in " << Rect(dialog);
+  EXPECT_TRUE(SavePpm(screen, "app-x11-skin-page.ppm"));
+  EXPECT_EQ(right - left, 120);
+  EXPECT_EQ(bottom - top, 90);
+  // In the page, right of the tree (212 wide, from 8).
+  EXPECT_GT(left - dialog.X, 220);
   Keys("Escape");
   ASSERT_TRUE(WaitShown(0, "the dialog stays"));
   ASSERT_TRUE(CloseEditor());

@@ -4,6 +4,7 @@
 
 #include "skinplayer/controls/ZSE.Controls.Panel.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/DialogDriver.h"
@@ -110,6 +111,41 @@ TEST_F(ChangeParentTest, ALayoutItemIsOfferedLayoutItemsAndOtherElementsNothing)
   TDialogDriver none({});
   EXPECT_FALSE(TZEPHSEParentEditorForm::Execute(SkinManager()));
   EXPECT_EQ(none.StepsRun(), 0u);
+}
+
+// Each kind of element has its own counted adapter, which answers through the adapter interface.
+TEST_F(ChangeParentTest, AnElementsAdapterAnswersThroughItsInterface) {
+  const IPtr<IZEPHSEParentPropertyCustomAdapter> panel = TZEPHSEParentPropertyCustomAdapter::For(P);
+  const IPtr<IZEPHSEParentPropertyCustomAdapter> item = TZEPHSEParentPropertyCustomAdapter::For(A);
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(item);
+  EXPECT_FALSE(TZEPHSEParentPropertyCustomAdapter::For(SkinManager()));
+  EXPECT_FALSE(TZEPHSEParentPropertyCustomAdapter::For(nullptr));
+  EXPECT_TRUE(dynamic_cast<TZEPHSEParentPropertyControlAdapter*>(panel.get()));
+  EXPECT_TRUE(dynamic_cast<TZEPHSEParentPropertyLayoutItemAdapter*>(item.get()));
+  auto* object = dynamic_cast<TInterfacedObject*>(panel.get());
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->GetRefCount(), 1);
+  {
+    const IPtr<IZEPHSEParentPropertyCustomAdapter> copy = panel;
+    EXPECT_EQ(object->GetRefCount(), 2);
+  }
+  EXPECT_EQ(object->GetRefCount(), 1);
+
+  EXPECT_EQ(panel->GetParent(), A);
+  EXPECT_TRUE(panel->IsValidParent(A));
+  EXPECT_TRUE(panel->IsValidParent(Q));
+  EXPECT_FALSE(panel->IsValidParent(P));
+  EXPECT_FALSE(panel->IsValidParent(C));
+  EXPECT_TRUE(item->IsValidParent(D));
+  EXPECT_FALSE(item->IsValidParent(B));
+  auto* tree = Create<TZCLTreeList>(static_cast<TComponent*>(nullptr));
+  tree->GetColumns()->Add(u"");
+  panel->Populate(tree);
+  EXPECT_EQ(Outline(tree->GetRootNode()), u"Main\n  A\n    B\n    Q\nSide\n  D\n");
+  Free(tree);
+  panel->SetParent(Q);
+  EXPECT_EQ(P->GetParent(), Q);
 }
 
 }  // namespace

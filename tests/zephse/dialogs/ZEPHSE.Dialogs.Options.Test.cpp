@@ -118,6 +118,79 @@ class TExtensionFrame : public TInterfacedObject, public IZEPHOptionsDialogFrame
   bool Created = false;
 };
 
+// An extension's page made of foreign windows (no controls of the program): a frame window with
+// two fields, and the frame keyboard interfaces over them. Records what reached it.
+class TKeyboardFrame : public TInterfacedObject,
+                       public IZEPHOptionsDialogFrame,
+                       public IZEPHOptionsFrameKeyboard,
+                       public IZEPHOptionsFrameKeyboard2 {
+  ZCL_CLASS(TKeyboardFrame, TInterfacedObject)
+  RTL_INTERFACES(TInterfacedObject, IZEPHOptionsDialogFrame, IZEPHOptionsFrameKeyboard, IZEPHOptionsFrameKeyboard2)
+ public:
+  static constexpr const Char* ClassName = u"TestForeignField";
+  HRESULT GetName(String& Name) override {
+    Name = u"Foreign";
+    return S_OK;
+  }
+  HWND CreateFrame(HWND Parent) override {
+    WNDCLASS c;
+    if (!GetClassInfo(nullptr, ClassName, c)) {
+      c.lpfnWndProc = &FieldProc;
+      c.lpszClassName = ClassName;
+      RegisterClass(c);
+    }
+    Window = CreateWindowEx(0, ClassName, u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, Parent);
+    for (HWND& field : Fields) field = CreateWindowEx(0, ClassName, u"", WS_CHILD | WS_VISIBLE, 4, 4, 60, 20, Window);
+    return Window;
+  }
+  void DestroyFrame() override {
+    if (Window) DestroyWindow(Window);
+    Window = nullptr;
+  }
+  void Notification(Integer) override {}
+
+  bool DialogChar(Integer CharCode, Integer) override {
+    Calls += u"char " + String(1, Char(CharCode)) + u";";
+    return TakeChars;
+  }
+  bool DialogKey(Integer KeyCode, Integer) override {
+    Calls += u"key " + IntToStr(KeyCode) + u";";
+    return TakeKeys;
+  }
+  bool SelectFirstControl() override { return Select(0, u"first"); }
+  bool SelectLastControl() override { return Select(1, u"last"); }
+  bool SelectNextControl(bool Forward, bool TabPressed) override {
+    const Integer at = GetFocus() == Fields[1] ? 1 : 0;
+    Calls += String(u"next ") + (Forward ? u"+" : u"-") + (TabPressed ? u"tab;" : u"arrow;");
+    const Integer to = at + (Forward ? 1 : -1);
+    if (to < 0 || to > 1) return false;
+    SetFocus(Fields[to]);
+    return true;
+  }
+
+  static LRESULT FieldProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_GETDLGCODE) return GDlgCode;
+    if (Msg == WM_KEYDOWN) GReceived += u"down " + IntToStr(Integer(WParam)) + u";";
+    if (Msg == WM_CHAR) GReceived += u"char " + String(1, Char(WParam)) + u";";
+    return DefWindowProc(Window, Msg, WParam, LParam);
+  }
+  static inline LRESULT GDlgCode = 0;
+  static inline String GReceived;
+
+  HWND Window = nullptr;
+  HWND Fields[2] = {};
+  String Calls;
+  bool TakeChars = true;
+  bool TakeKeys = true;
+
+ private:
+  bool Select(Integer Index, const Char* What) {
+    Calls += String(What) + u";";
+    SetFocus(Fields[Index]);
+    return true;
+  }
+};
+
 class TMessageCounter : public TZCLUnknownObject, public IZEPHMessageHook {
   ZCL_CLASS(TMessageCounter, TZCLUnknownObject)
   RTL_INTERFACES(TZCLUnknownObject, IZEPHMessageHook)
@@ -514,6 +587,109 @@ TEST_F(OptionsDialogTest, TopLevelCaptionsAreBoldAndPagesWithoutSubPagesHaveASqu
   EXPECT_NE(menu->SquareColor(menu->GetRootNode()->GetChild(0)->GetChild(0)), TColor(0x0068EF));
   TZCLApplication::SetColorSchema(schema);
   TZCLApplication::SetUseNativeColorSchema(native);
+}
+
+// Pages below a top-level page are ordered by caption, numbers by value and case ignored, equal
+// captions in the order they came; top-level pages stay in registration order. A caption that
+// changes (a new language) moves its page.
+TEST_F(OptionsDialogTest, SubPagesAreSortedByCaptionAndTopLevelPagesKeepTheirOrder) {
+  OptionsFrames()->Clear();
+  OptionsFrames()->RegisterFrameClass<TTestPage<50>>(0);
+  OptionsFrames()->RegisterFrameClass<TTestPage<10>>(1);
+  OptionsFrames()->RegisterFrameClass<TTestPage<9>>(1);
+  OptionsFrames()->RegisterFrameClass<TTestPage<3>>(0);
+  OptionsFrames()->RegisterFrameClass<TTestPage<2>>(1);
+  TZEPHOptionsForm* d = Open();
+  TZCLTreeListNode* root = d->GetMenu()->GetRootNode();
+  EXPECT_EQ(Outline(root), u"Page 50\n  Page 9\n  Page 10\nPage 3\n  Page 2\n");
+  EXPECT_TRUE(dynamic_cast<TZEPHOptionsMenuSubClass*>(d->GetMenu()->GetSubClass()));
+  EXPECT_TRUE(dynamic_cast<TZEPHOptionsMenuItem*>(root->GetChild(0)));
+  Page<TTestPage<10>>(10)->SetCaption(u"page 1");
+  Page<TTestPage<50>>(50)->SetCaption(u"A first");
+  Page<TTestPage<3>>(3)->SetCaption(u"A before");
+  d->GetMenu()->UpdateCaptions();
+  EXPECT_EQ(Outline(root), u"A first\n  page 1\n  Page 9\nA before\n  Page 2\n");
+  Page<TTestPage<10>>(10)->SetCaption(u"Same");
+  Page<TTestPage<9>>(9)->SetCaption(u"same");
+  d->GetMenu()->UpdateCaptions();
+  EXPECT_EQ(root->GetChild(0)->GetChild(0)->Data, OptionsFrames()->FindByID(10));
+}
+
+// A foreign page that offers the frame keyboard: it fills the container, Tab and the arrows move
+// through its fields and out of it into the form, back in at its last field, and its dialog keys
+// and characters go to it first.
+TEST_F(OptionsDialogTest, KeysMoveThroughAForeignPageThatOffersTheFrameKeyboard) {
+  OptionsFrames()->Clear();
+  OptionsFrames()->RegisterFrameClass<TTestPage<21>>(0);
+  auto* frame = Create<TKeyboardFrame>();
+  IPtr<IZEPHOptionsDialogFrame> frameRef(frame);
+  OptionsFrames()->RegisterExtension(frame);
+  TZEPHOptionsForm* d = Open();
+  const Integer id = OptionsFrames()->GetInfo(1)->ID;
+  Focus(d, id);
+  ASSERT_EQ(d->GetActiveItem()->GetInfo()->ID, id);
+  ASSERT_TRUE(frame->Window);
+  TZEPHOptionsDialogFrameContainer* container = d->GetContainer();
+  TRect r;
+  GetClientRect(frame->Window, r);
+  EXPECT_EQ(r.Size(), container->GetClientRect().Size());
+  container->SetWidth(container->GetWidth() - 20);
+  GetClientRect(frame->Window, r);
+  EXPECT_EQ(r.Size(), container->GetClientRect().Size());
+
+  TKeyboardFrame::GReceived.clear();
+  SetFocus(frame->Fields[0]);
+  Headless::RunUntilIdle();
+  TDialogDriver::Key(VK_TAB);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(GetFocus(), frame->Fields[1]);
+  TDialogDriver::Key(VK_UP);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(GetFocus(), frame->Fields[0]);
+  TDialogDriver::Key(VK_DOWN);
+  Headless::RunUntilIdle();
+  // Past its last field Tab leaves the page for the form's next stop.
+  TDialogDriver::Key(VK_TAB);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(frame->Calls, u"next +tab;next -arrow;next +arrow;next +tab;");
+  const HWND outside = GetFocus();
+  ASSERT_TRUE(outside);
+  EXPECT_FALSE(IsChild(container->GetHandle(), outside));
+  EXPECT_TRUE(FindControl(outside));
+  // Shift+Tab comes back in at the last field; the fields never saw the keys.
+  frame->Calls.clear();
+  TDialogDriver::KeyWith(VK_SHIFT, VK_TAB);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(frame->Calls, u"last;");
+  EXPECT_EQ(GetFocus(), frame->Fields[1]);
+  EXPECT_EQ(TKeyboardFrame::GReceived, u"");
+
+  // Characters and dialog keys go to the page first; what it takes goes no further.
+  frame->Calls.clear();
+  TDialogDriver::Key(Word('A'), u'a');
+  Headless::RunUntilIdle();
+  frame->TakeChars = false;
+  TDialogDriver::Key(Word('B'), u'b');
+  TDialogDriver::Key(VK_RETURN);
+  TDialogDriver::Key(VK_ESCAPE);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(frame->Calls, u"char a;char b;key 13;key 27;");
+  EXPECT_EQ(TKeyboardFrame::GReceived, u"down 65;down 66;char b;");
+  EXPECT_EQ(OptionsDialog(), d);
+  // A field that wants Tab gets it, and the character it makes.
+  TKeyboardFrame::GDlgCode = DLGC_WANTTAB;
+  frame->Calls.clear();
+  TKeyboardFrame::GReceived.clear();
+  TDialogDriver::Key(VK_TAB);
+  Headless::RunUntilIdle();
+  TKeyboardFrame::GDlgCode = 0;
+  EXPECT_EQ(frame->Calls, u"");
+  EXPECT_EQ(TKeyboardFrame::GReceived, u"down 9;char \t;");
+  // Escape the page does not take closes the dialog.
+  frame->TakeKeys = false;
+  TDialogDriver::Key(VK_ESCAPE);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(OptionsDialog(), nullptr);
 }
 
 TEST_F(OptionsDialogTest, TheWindowKeepsItsPlaceAndFitsASmallScreen) {

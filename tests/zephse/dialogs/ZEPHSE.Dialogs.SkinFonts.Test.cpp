@@ -6,6 +6,7 @@
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Config.h"
@@ -63,6 +64,8 @@ TEST_F(SkinFontsTest, FontsAreAddedRemovedAndHandedToTheSkinOnApply) {
   ASSERT_EQ(root->GetChildrenCount(), 1);
   EXPECT_EQ(root->GetChild(0)->GetValue(0), u"Old");
   EXPECT_TRUE(page->GetClearButton()->GetEnabled());
+  EXPECT_EQ(page->GetOpenDialog()->GetFilter(), u"All Supported Fonts (*.ttf;*.otf;)|*.ttf;*.otf;");
+  EXPECT_EQ(page->GetOpenDialog()->GetMRUId(), u"SkinFonts");
 
   // Bytes that are no font still go in, under the file's name as their family.
   page->AddFontFile(Write("Broken Face.ttf", "not a font at all"));

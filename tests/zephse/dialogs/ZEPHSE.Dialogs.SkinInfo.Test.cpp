@@ -6,8 +6,11 @@
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
@@ -50,9 +53,11 @@ class SkinInfoTest : public ::testing::Test {
     OptionsDialog()->GetApplyButton()->Click();
     Headless::RunUntilIdle();
   }
-  String WriteBitmap(Integer Width, Integer Height) {
+  String WriteBitmap(Integer Width, Integer Height, TColor Color = clBlack) {
     TZCLBitmap* bitmap = Create<TZCLBitmap>();
     bitmap->SetSize(Width, Height);
+    bitmap->GetCanvas()->GetBrush()->SetColor(Color);
+    bitmap->GetCanvas()->FillRect(TRect(0, 0, Width, Height));
     const String name = UTF8ToString(FDir + "/p" + std::to_string(Width) + ".bmp");
     bitmap->SaveToFile(name);
     Free(bitmap);
@@ -76,7 +81,7 @@ TEST_F(SkinInfoTest, TheListsShowTheModesAndFactorsAndLoadTheManifest) {
   EXPECT_TRUE(factors->GetItem(0)->GetChecked());
   EXPECT_TRUE(factors->GetItem(1)->GetChecked());
   EXPECT_FALSE(factors->GetItem(2)->GetChecked());
-  EXPECT_TRUE(Page->GetScaleFactorsBox()->GetChecked());
+  EXPECT_TRUE(Page->GetScaleFactorsGroup()->GetCheckBox()->GetChecked());
   EXPECT_EQ(Page->GetNameEdit()->GetText(), u"Skin");
   EXPECT_FALSE(Page->GetSaveButton()->GetEnabled());
 }
@@ -110,9 +115,12 @@ TEST_F(SkinInfoTest, TheDetailsFieldsHaveTheirCaptions) {
 }
 
 TEST_F(SkinInfoTest, AnUncheckedScaleGroupStoresNoFactorsAndAutomaticAdjustment) {
-  TDialogDriver::Click(Page->GetScaleFactorsBox());
+  // The group's own check box turns its controls off with it.
+  Page->GetScaleFactorsGroup()->GetCheckBox()->SetChecked(false);
   Headless::RunUntilIdle();
-  EXPECT_FALSE(Page->GetScaleFactorsBox()->GetChecked());
+  EXPECT_FALSE(Page->GetScaleFactorsList()->GetEnabled());
+  EXPECT_FALSE(Page->GetAutoUnsupportedBox()->GetEnabled());
+  EXPECT_TRUE(OptionsDialog()->GetApplyButton()->GetEnabled());
   Page->GetCompatibilityList()->SetItemIndex(4);
   Apply();
   TZSESkinManifest* manifest = SkinManager()->GetManifest();
@@ -134,6 +142,65 @@ TEST_F(SkinInfoTest, APreviewOfAnySizeIsStoredAs120By90) {
   // An unreadable file raises and leaves the preview alone.
   EXPECT_ANY_THROW(Page->LoadPreview(UTF8ToString(FDir + "/missing.bmp")));
   EXPECT_EQ(Page->GetPreview()->GetWidth(), 120);
+}
+
+// The preview sits in its frame above the Open and Save buttons and shows the skin's preview, then
+// a loaded one, fitted into the 120 x 90 inside the frame.
+TEST_F(SkinInfoTest, ThePreviewImageShowsTheSkinsPreviewInItsFrame) {
+  TZCLImageBox* image = Page->GetPreviewImage();
+  ASSERT_NE(image, nullptr);
+  auto* frame = dynamic_cast<TZCLPanel*>(image->GetParent());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetParent(), Page->GetSaveButton()->GetParent());
+  EXPECT_LE(frame->GetTop() + frame->GetHeight(), Page->GetSaveButton()->GetTop());
+  const TRect at = image->GetBoundsRect();
+  EXPECT_EQ(at.Size(), TSize(120, 90));
+  EXPECT_EQ(at.Left, frame->GetWidth() - at.Right);
+  EXPECT_TRUE(image->GetPicture()->IsEmpty());  // the skin has no preview yet
+
+  TZCLBitmap* green = Create<TZCLBitmap>();
+  green->SetSize(120, 90);
+  green->GetCanvas()->GetBrush()->SetColor(clLime);
+  green->GetCanvas()->FillRect(TRect(0, 0, 120, 90));
+  SkinManager()->GetDetails()->GetPreview()->Assign(green);
+  Free(green);
+  Page->LoadSettings();
+  Headless::RunUntilIdle();
+  auto pixel = [&](Integer X, Integer Y) { return Headless::WindowPixel(frame->GetHandle(), TPoint(X, Y)) & 0xFFFFFF; };
+  EXPECT_EQ(pixel(at.Left + 60, at.Top + 45), 0x00FF00u);
+  EXPECT_EQ(pixel(at.Left, at.Top), 0x00FF00u);
+  EXPECT_NE(pixel(at.Left - 1, at.Top), 0x00FF00u);
+  EXPECT_TRUE(Page->GetSaveButton()->GetEnabled());
+
+  Page->LoadPreview(WriteBitmap(640, 480, clRed));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(image->GetPicture()->GetSize(), TSize(120, 90));
+  EXPECT_EQ(pixel(at.Left + 60, at.Top + 45), 0xFF0000u);
+  EXPECT_EQ(pixel(at.Right - 1, at.Bottom - 1), 0xFF0000u);
+  EXPECT_EQ(Page->GetFileDialog()->GetFilter(), u"Bitmap Image (*.bmp)|*.bmp;");
+  EXPECT_EQ(Page->GetFileDialog()->GetMRUId(), u"SkinDetails");
+}
+
+// The information link beside the compatibility list runs the main window's help on the
+// compatibility mode.
+TEST_F(SkinInfoTest, TheHelpLinkOpensTheCompatibilityHelp) {
+  TZCLValidationLabel* link = Page->GetHelpLink();
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetParent(), Page->GetCompatibilityList()->GetParent());
+  EXPECT_EQ(link->GetIcon(), vliInformation);
+  EXPECT_EQ(link->GetCursor(), crHandPoint);
+  TRect overlap;
+  EXPECT_FALSE(IntersectRect(overlap, link->GetBoundsRect(), Page->GetCompatibilityList()->GetBoundsRect()));
+  int shown = 0;
+  TZEPHSESkinInfoForm::HelpCompatibilityMode = [&] { ++shown; };
+  TDialogDriver::Click(link);
+  Headless::RunUntilIdle();
+  TZEPHSESkinInfoForm::HelpCompatibilityMode = nullptr;
+  EXPECT_EQ(shown, 1);
+  // Without a main window to ask, the click does nothing.
+  TDialogDriver::Click(link);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(shown, 1);
 }
 
 }  // namespace

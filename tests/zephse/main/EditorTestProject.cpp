@@ -3,11 +3,14 @@
 #include <stdexcept>
 
 #include "skinplayer/controls/ZSE.Controls.Buttons.h"
+#include "zcl/base/ZCL.Colors.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Skins.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ class TWriterOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
 
 }  // namespace
 
-void WriteEditorTestProject(const String& FileName) {
+void WriteEditorTestProject(const String& FileName, bool WithPreview) {
   IPtr<TWriterOwner> owner(Create<TWriterOwner>());
   auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
   bool written = false;
@@ -63,6 +66,12 @@ void WriteEditorTestProject(const String& FileName) {
     button->GetPlaceInfo()->GetSize()->SetValue(
         TSize(TEditorTestProject::ButtonWidth, TEditorTestProject::ButtonHeight));
     button->SetParent(client);
+    if (WithPreview) {
+      TZCLBitmap* preview = SkinManager()->GetDetails()->GetPreview();
+      preview->SetSize(120, 90);
+      preview->GetCanvas()->GetBrush()->SetColor(TAlphaColorHelper::ToColor(TEditorTestProject::PreviewColor));
+      preview->GetCanvas()->FillRect(TRect(0, 0, 120, 90));
+    }
     written = projects->SaveToFile(FileName);
     projects->Close();
   } catch (...) {

@@ -15,7 +15,10 @@ struct TEditorTestProject {
   // The button's place on the form, in skin pixels.
   static constexpr Integer ButtonLeft = 10, ButtonTop = 60, ButtonWidth = 60, ButtonHeight = 30;
   static constexpr Integer GuidelineX = 40;
+  // The preview a project gets when asked for one: 120 x 90 of this colour.
+  static constexpr TAlphaColor PreviewColor = 0xFFC71585;
 };
 
-// Writes the project to FileName; the engine is left without a skin.
-void WriteEditorTestProject(const String& FileName);
+// Writes the project to FileName, with the preview when WithPreview; the engine is left without a
+// skin.
+void WriteEditorTestProject(const String& FileName, bool WithPreview = false);

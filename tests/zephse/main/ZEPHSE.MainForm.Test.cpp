@@ -432,6 +432,19 @@ TEST_F(MainFormTest, TheEditorDialogsReachTheWindow) {
   Free(OptionsDialog());
   Headless::RunUntilIdle();
 
+  // The skin page's information link runs the window's help on the compatibility mode.
+  struct TCounter {
+    int Runs = 0;
+    void Run(TObject*) { ++Runs; }
+  } help;
+  TAction* helpAction = Form->GetCommands()->acHelpCompatibilityMode;
+  const TNotifyEvent previous = helpAction->GetOnExecute();
+  helpAction->SetOnExecute(TNotifyEvent(&help, &TCounter::Run));
+  ASSERT_TRUE(TZEPHSESkinInfoForm::HelpCompatibilityMode);
+  TZEPHSESkinInfoForm::HelpCompatibilityMode();
+  helpAction->SetOnExecute(previous);
+  EXPECT_EQ(help.Runs, 1);
+
   // The forms editor refreshes the window's desktop.
   Form->GetProject()->NewFromTemplate(2);
   ASSERT_TRUE(TZEPHSEFormsEditorDialog::RebuildDesktop);
@@ -440,6 +453,7 @@ TEST_F(MainFormTest, TheEditorDialogsReachTheWindow) {
   EXPECT_GT(Form->DesktopTabs->GetTabCount(), 0);
   Close();
   EXPECT_FALSE(TZEPHSEFormsEditorDialog::RebuildDesktop);
+  EXPECT_FALSE(TZEPHSESkinInfoForm::HelpCompatibilityMode);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "os/OS.Gdi.h"
+#include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.ImgList.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
@@ -101,6 +102,30 @@ void TZCLImagePictureImageList::DoAssign(TPersistent* Source) {
   } else {
     inherited::DoAssign(Source);
   }
+}
+
+TZCLImagePictureGraphic::TZCLImagePictureGraphic(TZCLImageBox* AOwner) : TZCLImagePicture(AOwner) {
+  FPicture = Create<TPicture>();
+  FPicture->OnChange = TNotifyEvent(this, &TZCLImagePictureGraphic::PictureChanged);
+}
+
+TZCLImagePictureGraphic::~TZCLImagePictureGraphic() { Free(FPicture); }
+
+void TZCLImagePictureGraphic::Draw(TCanvas* Canvas, const TRect& R, bool) {
+  if (!IsEmpty()) Canvas->StretchDraw(R, FPicture->GetGraphic());
+}
+
+bool TZCLImagePictureGraphic::IsEmpty() const { return !FPicture->GetGraphic() || FPicture->GetGraphic()->GetEmpty(); }
+
+TSize TZCLImagePictureGraphic::GetSize() const { return TSize(FPicture->GetWidth(), FPicture->GetHeight()); }
+
+void TZCLImagePictureGraphic::PictureChanged(TObject*) { Changed(ZCLResourceChangeContent); }
+
+void TZCLImagePictureGraphic::DoAssign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TZCLImagePictureGraphic*>(Source))
+    FPicture->Assign(source->FPicture);
+  else
+    inherited::DoAssign(Source);
 }
 
 namespace {
@@ -572,8 +597,10 @@ void RegisterPanelClasses() {
   RegisterProperties<TZCLImagePicture>();
   RegisterProperties<TZCLImagePictureGlyph>();
   RegisterProperties<TZCLImagePictureImageList>();
+  RegisterProperties<TZCLImagePictureGraphic>();
   RegisterImagePictureClass(TZCLImagePictureGlyph::StaticClass());
   RegisterImagePictureClass(TZCLImagePictureImageList::StaticClass());
+  RegisterImagePictureClass(TZCLImagePictureGraphic::StaticClass());
   RegisterProperties<TZCLImageBox>();
   RegisterProperties<TZCLStyleBevel>();
   RegisterProperties<TZCLBevel>();

@@ -10,6 +10,7 @@
 
 class TCustomImageList;
 class TChangeLink;
+class TPicture;
 class TZCLImageBox;
 
 // ---- image box --------------------------------------------------------------------------------
@@ -89,6 +90,27 @@ class TZCLImagePictureImageList : public TZCLImagePicture {
   Integer FImageIndex = -1;
   TCustomImageList* FImages = nullptr;
   TChangeLink* FLink;
+};
+
+// Any graphic of the platform's picture (a bitmap, a PNG image...), a copy of its own.
+class TZCLImagePictureGraphic : public TZCLImagePicture {
+  ZCL_CLASS(TZCLImagePictureGraphic, TZCLImagePicture)
+ public:
+  explicit TZCLImagePictureGraphic(TZCLImageBox* AOwner);
+  ~TZCLImagePictureGraphic() override;
+  TPicture* GetPicture() const { return FPicture; }
+
+  void Draw(TCanvas* Canvas, const TRect& R, bool Enabled) override;
+  String GetDescription() const override { return u"Graphic"; }
+  bool IsEmpty() const override;
+  TSize GetSize() const override;
+
+ protected:
+  void DoAssign(TPersistent* Source) override;
+
+ private:
+  void PictureChanged(TObject* Sender);
+  TPicture* FPicture;  // owned
 };
 
 // The picture classes an image box may switch to (each also known to the streaming registry).

@@ -3,6 +3,7 @@
 #include "ControlsTestSupport.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.ImgList.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
@@ -194,6 +195,38 @@ TEST_F(PanelsFormTest, ImageBoxFitsTheGlyphAndCopiesAnotherBoxsPicture) {
   EXPECT_NE(other->GetPicture(), box->GetPicture());
   EXPECT_EQ(other->GetPictureClassName(), u"TZCLImagePictureGlyph");
   EXPECT_EQ(other->GetPicture()->GetSize(), TSize(20, 10));
+}
+
+// A bitmap of 40 x 20 in a box of 100 x 100: stretched to the width, centred in the height, and
+// copied (not shared) into another box.
+TEST_F(PanelsFormTest, ImageBoxShowsAGraphicOfItsOwnProportionallyStretched) {
+  auto* box = Create<TZCLImageBox>(Form.get());
+  box->SetParent(Form.get());
+  box->SetBounds(0, 0, 100, 100);
+  box->SetPictureClassName(u"TZCLImagePictureGraphic");
+  auto* picture = static_cast<TZCLImagePictureGraphic*>(box->GetPicture());
+  EXPECT_TRUE(picture->IsEmpty());
+  EXPECT_EQ(picture->GetDescription(), u"Graphic");
+  TOwned<TBitmap> bitmap(Create<TBitmap>());
+  bitmap->SetSize(40, 20);
+  bitmap->GetCanvas()->GetBrush()->SetColor(clRed);
+  bitmap->GetCanvas()->FillRect(TRect(0, 0, 40, 20));
+  picture->GetPicture()->Assign(bitmap.get());
+  bitmap->SetSize(1, 1);
+  EXPECT_FALSE(picture->IsEmpty());
+  EXPECT_EQ(picture->GetSize(), TSize(40, 20));
+  EXPECT_EQ(box->GetImageRect(), TRect(0, 25, 100, 75));
+  Show();
+  EXPECT_EQ(Pixel(50, 50), Rgb(clRed));
+  EXPECT_EQ(Pixel(98, 27), Rgb(clRed));
+  EXPECT_NE(Pixel(50, 20), Rgb(clRed));
+
+  auto* other = Create<TZCLImageBox>(Form.get());
+  other->SetPicture(picture);
+  ASSERT_NE(other->GetPicture(), nullptr);
+  picture->GetPicture()->Assign(nullptr);
+  EXPECT_TRUE(picture->IsEmpty());
+  EXPECT_EQ(other->GetPicture()->GetSize(), TSize(40, 20));
 }
 
 TEST_F(PanelsFormTest, BevelDrawsOnlyTheChosenSides) {
