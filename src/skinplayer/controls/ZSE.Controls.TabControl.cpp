@@ -36,7 +36,6 @@ constexpr Cardinal SkinLoadedMessage = 0x200F;
 constexpr Cardinal HoverActivationDelay = 1000;
 constexpr Cardinal AutoScrollInterval = 200;
 constexpr Cardinal AnimationInterval = 10;
-constexpr UInt64 AnimationDuration = 200;
 constexpr Integer PanGesture = 260;
 // Colours an unset font resolves to.
 constexpr TAlphaColor UnsetFontColor = 0x00010203;
@@ -55,17 +54,27 @@ class TZSETabControlBindings : public TZSEBindings {
   TZSETabControl* Control() const { return static_cast<TZSETabControl*>(GetOwnerComponent()); }
 };
 
+// The base of the services the control offers about its own viewport.
+class TZSETabControlService : public TZSEBindingProviderCustomService {
+  ZCL_CLASS(TZSETabControlService, TZSEBindingProviderCustomService)
+ public:
+  explicit TZSETabControlService(TZSETabControl* AOwner) : TZSEBindingProviderCustomService(AOwner) {}
+
+ protected:
+  TZSETabControl* Control() const { return static_cast<TZSETabControl*>(FOwner); }
+};
+
 // "ScrollDown" (Direction 0) and "ScrollUp" (1): one key position back or forward.
-class TZSETabControlServiceAction : public TZSEBindingProviderCustomService,
+class TZSETabControlServiceAction : public TZSETabControlService,
                                     public IZSEBindingServiceHint,
                                     public IZSEBindingServiceAccessibility,
                                     public IZSEBindingServiceAction {
-  ZCL_CLASS(TZSETabControlServiceAction, TZSEBindingProviderCustomService)
-  RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceHint, IZSEBindingServiceAccessibility,
+  ZCL_CLASS(TZSETabControlServiceAction, TZSETabControlService)
+  RTL_INTERFACES(TZSETabControlService, IZSEBindingServiceHint, IZSEBindingServiceAccessibility,
                  IZSEBindingServiceAction)
  public:
   TZSETabControlServiceAction(TZSETabControl* AOwner, Byte ADirection)
-      : TZSEBindingProviderCustomService(AOwner), FDirection(ADirection) {}
+      : TZSETabControlService(AOwner), FDirection(ADirection) {}
   void Execute() override { Control()->ScrollByKey(FDirection); }
   bool GetAccessible() override {
     TZSETabControl* c = Control();
@@ -75,24 +84,23 @@ class TZSETabControlServiceAction : public TZSEBindingProviderCustomService,
   String GetHint() override { return GetActionText(FDirection == 0 ? u"Tabs.ScrollDown" : u"Tabs.ScrollUp"); }
 
  private:
-  TZSETabControl* Control() const { return static_cast<TZSETabControl*>(FOwner); }
   Byte FDirection;
 };
 
 // "Viewport": the scroll range, in key positions while AutoAlignTabs is on, else in pixels.
-class TZSETabControlServiceViewport : public TZSEBindingProviderCustomService,
+class TZSETabControlServiceViewport : public TZSETabControlService,
                                       public IZSEBindingServiceActionScroll,
                                       public IZSEBindingServiceAccessibility {
-  ZCL_CLASS(TZSETabControlServiceViewport, TZSEBindingProviderCustomService)
-  RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceActionScroll, IZSEBindingServiceAccessibility)
+  ZCL_CLASS(TZSETabControlServiceViewport, TZSETabControlService)
+  RTL_INTERFACES(TZSETabControlService, IZSEBindingServiceActionScroll, IZSEBindingServiceAccessibility)
  public:
-  explicit TZSETabControlServiceViewport(TZSETabControl* AOwner) : TZSEBindingProviderCustomService(AOwner) {}
+  using TZSETabControlService::TZSETabControlService;
   void GetScrollInfo(Integer& Max, Integer& Min, Integer& Page, Integer& Step, Integer& Position) override {
     TZSETabControl* c = Control();
     Min = 0;
     if (c->GetTabsOptions()->GetAutoAlignTabs()) {
       Page = Step = 1;
-      Position = ZSETabControlNearestKey(c->GetKeyPositions(), c->GetViewport());
+      Position = c->GetKeyPositions().Nearest(c->GetViewport());
       Max = static_cast<Integer>(c->GetKeyPositions().size()) - 1;
     } else {
       Step = ScaleByDPI(5, c->GetCurrentDpi());
@@ -131,7 +139,6 @@ class TZSETabControlServiceViewport : public TZSEBindingProviderCustomService,
     ~TZSETabControlAnimationLock() { FControl->UnlockViewportAnimation(); }
     TZSETabControl* FControl;
   };
-  TZSETabControl* Control() const { return static_cast<TZSETabControl*>(FOwner); }
 };
 
 }  // namespace
@@ -147,16 +154,13 @@ Integer ZSETabControlFrame(Byte State, Integer FrameCount) {
   return base + 2;
 }
 
-std::vector<Integer> ZSETabControlKeyPositions(const std::vector<std::pair<Integer, Integer>>& Tabs, Integer View,
-                                               bool ShowPartiallyVisible) {
-  std::vector<Integer> keys;
-  auto add = [&](Integer V) {
-    if (std::find(keys.begin(), keys.end(), V) == keys.end()) keys.push_back(V);
-  };
-  for (const auto& tab : Tabs) add(tab.first);
+TZSETabControlKeyPositions TZSETabControlKeyPositions::Calculate(const std::vector<std::pair<Integer, Integer>>& Tabs,
+                                                                 Integer View, bool ShowPartiallyVisible) {
+  TZSETabControlKeyPositions keys;
+  for (const auto& tab : Tabs) keys.AddUnique(tab.first);
   if (Tabs.empty()) return keys;
   const Integer content = Tabs.back().second - Tabs.front().first;
-  if (ShowPartiallyVisible && content - View > 0) add(content - View);
+  if (ShowPartiallyVisible && content - View > 0) keys.AddUnique(content - View);
   std::sort(keys.begin(), keys.end());
   // Keys from which the rest of the content fits into the view are of no use.
   for (size_t i = keys.size() - 1; i >= 1; --i)
@@ -164,20 +168,24 @@ std::vector<Integer> ZSETabControlKeyPositions(const std::vector<std::pair<Integ
   return keys;
 }
 
-Integer ZSETabControlNearestKey(const std::vector<Integer>& Keys, Integer Value) {
+void TZSETabControlKeyPositions::AddUnique(Integer Value) {
+  if (std::find(begin(), end(), Value) == end()) push_back(Value);
+}
+
+Integer TZSETabControlKeyPositions::Nearest(Integer Value) const {
   Integer best = 0;
-  for (size_t i = 1; i < Keys.size(); ++i)
-    if (std::abs(Int64(Keys[i]) - Value) < std::abs(Int64(Keys[size_t(best)]) - Value)) best = Integer(i);
+  for (size_t i = 1; i < size(); ++i)
+    if (std::abs(Int64((*this)[i]) - Value) < std::abs(Int64((*this)[size_t(best)]) - Value)) best = Integer(i);
   return best;
 }
 
-Integer ZSETabControlSnap(const std::vector<Integer>& Keys, Integer Current, Integer Requested) {
-  if (Keys.empty()) return Requested;
-  const Integer a = ZSETabControlNearestKey(Keys, Current);
-  Integer b = ZSETabControlNearestKey(Keys, Requested);
+Integer TZSETabControlKeyPositions::Snap(Integer Current, Integer Requested) const {
+  if (empty()) return Requested;
+  const Integer a = Nearest(Current);
+  Integer b = Nearest(Requested);
   const Integer d = Sign(Requested - Current);
-  if (Sign(b - a) != d || (Sign(Keys[size_t(b)] - Requested) != d && Keys[size_t(b)] != Requested)) b += d;
-  return Keys[size_t(std::clamp(b, 0, Integer(Keys.size()) - 1))];
+  if (Sign(b - a) != d || (Sign((*this)[size_t(b)] - Requested) != d && (*this)[size_t(b)] != Requested)) b += d;
+  return (*this)[size_t(std::clamp(b, 0, Integer(size()) - 1))];
 }
 
 String ZSETabControlDropName(TStream* ConfigData) {
@@ -311,14 +319,91 @@ void TZSETabControlOptions::SetZOrderSorting(TZSETabControlTabsZOrder Value) {
 
 // ---- tab ---------------------------------------------------------------------------------------
 
-TZSETabControlTab::~TZSETabControlTab() {
-  FDestroying = true;
-  TZSEAnimations::Stop(this);
-}
+TZSETabControlTab::~TZSETabControlTab() { TZSEAnimations::Stop(this); }
 
 void TZSETabControlTab::Animate() {
-  if (FDestroying || FControl->IsUpdating()) return;
+  if (GetIsDestroying() || FControl->IsUpdating()) return;
   FControl->InvalidateLocalRect(FControl->TabRect(this));
+}
+
+// ---- tab list ----------------------------------------------------------------------------------
+
+Integer TZSETabControlTabList::IndexOf(const TZSETabControlTab* Tab) const {
+  const auto it = std::find(begin(), end(), Tab);
+  return it == end() ? -1 : static_cast<Integer>(it - begin());
+}
+
+void TZSETabControlTabList::Remove(TZSETabControlTab* Tab) {
+  const Integer index = IndexOf(Tab);
+  if (index < 0) return;
+  erase(begin() + index);
+  if (FOwnsTabs) Free(Tab);
+}
+
+void TZSETabControlTabList::Move(Integer CurIndex, Integer NewIndex) {
+  TZSETabControlTab* tab = (*this)[size_t(CurIndex)];
+  erase(begin() + CurIndex);
+  insert(begin() + std::clamp(NewIndex, 0, Integer(size())), tab);
+}
+
+void TZSETabControlTabList::Clear() {
+  if (FOwnsTabs)
+    for (TZSETabControlTab* tab : *this) Free(tab);
+  clear();
+}
+
+// ---- scroll animation --------------------------------------------------------------------------
+
+TZSETabControlAnimationController::~TZSETabControlAnimationController() { Free(FTimer); }
+
+void TZSETabControlAnimationController::AnimateTo(Integer Target) {
+  TZSETabControl* c = FControl;
+  FTargetValue = c->FKeys.Snap(c->FViewport, Target);
+  if (FLockCount == 0 && ZSETabControlSmoothScrolling && !c->FPanning && FTargetValue != c->FViewport) {
+    if (FAnimating) return;  // the running animation heads for the new target
+    FStartTick = GetTickCount64();
+    FEndTick = FStartTick + Duration;
+    FStartValue = c->FViewport;
+    if (!FTimer)
+      FTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZSETabControlAnimationController::Tick), AnimationInterval, false,
+                                 false);
+    FAnimating = true;
+    FTimer->SetEnabled(true);
+    return;
+  }
+  Finish();
+  if (c->FViewport == FTargetValue) return;
+  c->FViewport = FTargetValue;
+  c->Changed(TZSETabControl::ChangeBounds);
+}
+
+Integer TZSETabControlAnimationController::GetValue() const {
+  if (FEndTick <= FStartTick) return FTargetValue;
+  const UInt64 now = std::min<UInt64>(GetTickCount64(), FEndTick);
+  return FStartValue + MulDiv(FTargetValue - FStartValue, Integer(now - FStartTick), Integer(FEndTick - FStartTick));
+}
+
+void TZSETabControlAnimationController::Tick(TObject*) {
+  if (GetTickCount64() < FEndTick)
+    FControl->Changed(TZSETabControl::ChangeAnimation);
+  else
+    Finish();
+}
+
+void TZSETabControlAnimationController::Finish() {
+  if (!FAnimating) return;
+  // The timer stays (it may be in its own tick); it is only stopped.
+  FAnimating = false;
+  FTimer->SetEnabled(false);
+  FControl->FViewport = FTargetValue;
+  FControl->ApplyViewport(FTargetValue, true);
+  FControl->Changed(TZSETabControl::ChangeBounds);
+  FControl->Invalidate();
+}
+
+void TZSETabControlAnimationController::Lock() {
+  ++FLockCount;
+  Finish();
 }
 
 // ---- control -----------------------------------------------------------------------------------
@@ -328,7 +413,8 @@ TZSETabControl::TZSETabControl(TComponent* AOwner)
       FDragDropIndicator(Create<TZCLResourceColor>(this)),
       FDragDropIndicatorBorder(Create<TZCLResourceColor>(this)),
       FTabsOffset(Create<TZCLRect>(TNotifyEvent(this, &TZSETabControl::TabsOffsetChanged))),
-      FOptions(Create<TZSETabControlOptions>(this, TZSEOptionsChangeEvent(this, &TZSETabControl::FontsChanged))) {
+      FOptions(Create<TZSETabControlOptions>(this, TZSEOptionsChangeEvent(this, &TZSETabControl::FontsChanged))),
+      FAnimation(Create<TZSETabControlAnimationController>(this)) {
   // Without a running core (tools, fuzzing) there is no skin-loaded message to hear.
   if (TZEPHCore* core = TZEPHCore::InstanceIfExists())
     if (IZEPHServiceMessageDispatcher* dispatcher = core->GetDispatcher()) FHooked = dispatcher->Hook(this) == S_OK;
@@ -345,19 +431,18 @@ TZSETabControl::~TZSETabControl() {
   FreeAndNil(FAutoScrollTimer);
   if (FHooked) ProviderUnhookCore(this);
   LockViewportAnimation();
-  FreeAndNil(FAnimationTimer);
   ++FUpdateLock;  // the tabs go without another update
   FService = nullptr;
   FActiveTab = FHotTab = FPlayingTab = FPressedTab = nullptr;
-  FDropInfo = TZSETabControlDropInfo();
+  FDropInfo = TZSETabControlDragDropHitTestInfo();
   FPaintOrder.clear();
-  for (TZSETabControlTab* tab : FTabs) Free(tab);
-  FTabs.clear();
+  FTabs.Clear();
   if (FBackgroundRegion) DeleteObject(FBackgroundRegion);
   Free(FDragDropIndicatorBorder);
   Free(FDragDropIndicator);
   Free(FOptions);
   Free(FTabsOffset);
+  Free(FAnimation);
   // The provider goes last: the base's destruction may still notify through it.
   TZSEBindingProvider* provider = GetProvider();
   SetDelegateProvider(nullptr);
@@ -401,7 +486,8 @@ void TZSETabControl::SetVerticalLayout(bool Value) {
     const TZCLSkinImageTiledAreasMode other = Value ? tpmHorizontal : tpmVertical;
     if (image->GetTiledAreasMode() == other) {
       GetSkin()->MakeUnique();
-      if (TZCLSkinImage* own = GetSkin()->GetCurrentImage()) own->SetTiledAreasMode(Value ? tpmVertical : tpmHorizontal);
+      if (TZCLSkinImage* own = GetSkin()->GetCurrentImage())
+        own->SetTiledAreasMode(Value ? tpmVertical : tpmHorizontal);
     }
   }
   FullUpdate();
@@ -417,10 +503,7 @@ TZSETabControlTab* TZSETabControl::FindTab(TObject* ID) const {
   return nullptr;
 }
 
-Integer TZSETabControl::IndexOfTab(TZSETabControlTab* Tab) const {
-  const auto it = std::find(FTabs.begin(), FTabs.end(), Tab);
-  return it == FTabs.end() ? -1 : static_cast<Integer>(it - FTabs.begin());
-}
+Integer TZSETabControl::IndexOfTab(TZSETabControlTab* Tab) const { return FTabs.IndexOf(Tab); }
 
 TRect TZSETabControl::GetTabArea() const {
   return TRect(FClientOrigin.X, FClientOrigin.Y, FClientOrigin.X + FAreaSize.cx, FClientOrigin.Y + FAreaSize.cy);
@@ -513,8 +596,7 @@ TSize TZSETabControl::MeasureTab(TZSETabControlTab* Tab) {
   } else {
     size.cx = std::max(size.cx, FAreaSize.cx);
     TZCLSkinImage* image = skin->GetCurrentImage();
-    if (image && image->GetActualSizingMode() != ismDefault)
-      size.cy = std::max(size.cy, o.Top + o.Bottom + text.cy);
+    if (image && image->GetActualSizingMode() != ismDefault) size.cy = std::max(size.cy, o.Top + o.Bottom + text.cy);
   }
   return size;
 }
@@ -544,7 +626,7 @@ void TZSETabControl::CalculateTabs() {
   }
   std::vector<std::pair<Integer, Integer>> extents;
   for (TZSETabControlTab* tab : FTabs) extents.emplace_back(TabStart(tab), TabEnd(tab));
-  FKeys = ZSETabControlKeyPositions(extents, ViewExtent(), FOptions->GetShowPartiallyVisibleTabs());
+  FKeys = TZSETabControlKeyPositions::Calculate(extents, ViewExtent(), FOptions->GetShowPartiallyVisibleTabs());
 }
 
 void TZSETabControl::CalculatePaintOrder() {
@@ -602,7 +684,7 @@ void TZSETabControl::Changed(Byte Flags) {
   FPending = 0;
   const bool layout = pending & (ChangeBounds | ChangeTabs);
   if (layout) {
-    FinishAnimation();
+    FAnimation->Finish();
     for (TZSETabControlTab* tab : FTabs) TZSEAnimations::Stop(tab);
   }
   if (pending & ChangeBounds) {
@@ -616,7 +698,7 @@ void TZSETabControl::Changed(Byte Flags) {
     CalculatePaintOrder();
   }
   if (layout) ApplyViewport(FViewport, true);
-  if (pending & ChangeAnimation) ApplyViewport(AnimationValue(), false);
+  if (pending & ChangeAnimation) ApplyViewport(FAnimation->GetValue(), false);
   Invalidate();
   EndUpdate();
   if (layout) ReportScrollServices();
@@ -643,13 +725,13 @@ void TZSETabControl::BoundsChanged() {
 // ---- viewport ----------------------------------------------------------------------------------
 
 void TZSETabControl::ApplyViewport(Integer Value, bool Snap) {
-  if (Snap && !FPanning && !IsAnimating()) Value = ZSETabControlSnap(FKeys, FViewport, Value);
+  if (Snap && !FPanning && !IsAnimating()) Value = FKeys.Snap(FViewport, Value);
   if (Snap && FKeys.empty() && !FPanning) Value = 0;
   FViewport = Value;
 }
 
 void TZSETabControl::SetViewport(Integer Value) {
-  if (!FPanning && !IsAnimating()) Value = ZSETabControlSnap(FKeys, FViewport, Value);
+  if (!FPanning && !IsAnimating()) Value = FKeys.Snap(FViewport, Value);
   if (Value == FViewport) return;
   FViewport = Value;
   Changed(ChangeBounds);
@@ -657,9 +739,8 @@ void TZSETabControl::SetViewport(Integer Value) {
 
 void TZSETabControl::ScrollByKey(Integer Direction) {
   if (FTabs.empty() || FKeys.empty()) return;
-  const Integer index = std::clamp(ZSETabControlNearestKey(FKeys, FViewport) + (Direction == 0 ? -1 : 1), 0,
-                                   Integer(FKeys.size()) - 1);
-  AnimateTo(FKeys[size_t(index)]);
+  const Integer index = std::clamp(FKeys.Nearest(FViewport) + (Direction == 0 ? -1 : 1), 0, Integer(FKeys.size()) - 1);
+  FAnimation->AnimateTo(FKeys[size_t(index)]);
 }
 
 void TZSETabControl::MakeTabVisible(TZSETabControlTab* Tab, bool Animate) {
@@ -674,57 +755,8 @@ void TZSETabControl::MakeTabVisible(TZSETabControlTab* Tab, bool Animate) {
     delta = std::min(e - ve, s - vs);
   if (delta == 0) return;
   if (!Animate) LockViewportAnimation();
-  AnimateTo(FViewport + delta);
+  FAnimation->AnimateTo(FViewport + delta);
   if (!Animate) UnlockViewportAnimation();
-}
-
-void TZSETabControl::AnimateTo(Integer Target) {
-  FAnimationTarget = ZSETabControlSnap(FKeys, FViewport, Target);
-  if (FAnimationLock == 0 && ZSETabControlSmoothScrolling && !FPanning && FAnimationTarget != FViewport) {
-    if (IsAnimating()) return;  // the running animation heads for the new target
-    FAnimationStart = GetTickCount64();
-    FAnimationEnd = FAnimationStart + AnimationDuration;
-    FAnimationFrom = FViewport;
-    if (!FAnimationTimer)
-      FAnimationTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZSETabControl::AnimationTick), AnimationInterval, false, false);
-    FAnimating = true;
-    FAnimationTimer->SetEnabled(true);
-    return;
-  }
-  FinishAnimation();
-  if (FViewport == FAnimationTarget) return;
-  FViewport = FAnimationTarget;
-  Changed(ChangeBounds);
-}
-
-Integer TZSETabControl::AnimationValue() const {
-  if (FAnimationEnd <= FAnimationStart) return FAnimationTarget;
-  const UInt64 now = std::min<UInt64>(GetTickCount64(), FAnimationEnd);
-  return FAnimationFrom + MulDiv(FAnimationTarget - FAnimationFrom, Integer(now - FAnimationStart),
-                                 Integer(FAnimationEnd - FAnimationStart));
-}
-
-void TZSETabControl::AnimationTick(TObject*) {
-  if (GetTickCount64() < FAnimationEnd)
-    Changed(ChangeAnimation);
-  else
-    FinishAnimation();
-}
-
-void TZSETabControl::FinishAnimation() {
-  if (!IsAnimating()) return;
-  // The timer stays (it may be in its own tick); it is only stopped.
-  FAnimating = false;
-  FAnimationTimer->SetEnabled(false);
-  FViewport = FAnimationTarget;
-  ApplyViewport(FViewport, true);
-  Changed(ChangeBounds);
-  Invalidate();
-}
-
-void TZSETabControl::LockViewportAnimation() {
-  ++FAnimationLock;
-  FinishAnimation();
 }
 
 // ---- tabs and states ---------------------------------------------------------------------------
@@ -772,10 +804,9 @@ void TZSETabControl::RemoveTab(TZSETabControlTab* Tab) {
   if (Tab == FHotTab) FHotTab = nullptr;
   if (Tab == FPlayingTab) FPlayingTab = nullptr;
   if (Tab == FPressedTab) FPressedTab = nullptr;
-  if (Tab == FDropInfo.Target) FDropInfo = TZSETabControlDropInfo();
-  FPaintOrder.erase(std::remove(FPaintOrder.begin(), FPaintOrder.end(), Tab), FPaintOrder.end());
-  FTabs.erase(std::remove(FTabs.begin(), FTabs.end(), Tab), FTabs.end());
-  Free(Tab);
+  if (Tab == FDropInfo.Target) FDropInfo = TZSETabControlDragDropHitTestInfo();
+  FPaintOrder.Remove(Tab);
+  FTabs.Remove(Tab);
   FullUpdate();
 }
 
@@ -792,7 +823,7 @@ void TZSETabControl::ReadService(bool Take) {
 
 void TZSETabControl::ItemAdded(TObject* Item) {
   if (!FService || FindTab(Item)) return;
-  FTabs.push_back(new TZSETabControlTab(this, Item));
+  FTabs.push_back(Create<TZSETabControlTab>(this, Item));
   FullUpdate();
 }
 
@@ -813,8 +844,7 @@ void TZSETabControl::ItemChanged(TObject* Item) {
 void TZSETabControl::ItemMoved(TObject* Item, Integer NewIndex) {
   TZSETabControlTab* tab = FService ? FindTab(Item) : nullptr;
   if (!tab) return;
-  FTabs.erase(FTabs.begin() + IndexOfTab(tab));
-  FTabs.insert(FTabs.begin() + std::clamp(NewIndex, 0, GetTabCount()), tab);
+  FTabs.Move(IndexOfTab(tab), NewIndex);
   Changed(ChangeTabs);
 }
 
@@ -1034,7 +1064,8 @@ void TZSETabControl::StartDragTimers() {
   if (!FHoverTimer)
     FHoverTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZSETabControl::HoverTick), HoverActivationDelay, true, false);
   if (!FAutoScrollTimer)
-    FAutoScrollTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZSETabControl::AutoScrollTick), AutoScrollInterval, true, false);
+    FAutoScrollTimer =
+        Create<TZCLTimer>(TNotifyEvent(this, &TZSETabControl::AutoScrollTick), AutoScrollInterval, true, false);
   FHoverTimer->SetEnabled(true);
   FAutoScrollTimer->SetEnabled(true);
 }
@@ -1043,7 +1074,7 @@ void TZSETabControl::EndDrag() {
   // The timers are only stopped: one of them may be in its own tick.
   if (FHoverTimer) FHoverTimer->SetEnabled(false);
   if (FAutoScrollTimer) FAutoScrollTimer->SetEnabled(false);
-  FDropInfo = TZSETabControlDropInfo();
+  FDropInfo = TZSETabControlDragDropHitTestInfo();
   FPressedTab = nullptr;
   FDragState = 0;
   SetCursor(crDefault);
@@ -1085,7 +1116,7 @@ void TZSETabControl::HitTestForReorder(const TPoint& P) {
     if (!pastCentre) --index;
   }
   FDropInfo.Index = index;
-  if (index == k) FDropInfo = TZSETabControlDropInfo();
+  if (index == k) FDropInfo = TZSETabControlDragDropHitTestInfo();
 }
 
 void TZSETabControl::HitTestForDrop(const TPoint& P) {
@@ -1159,8 +1190,8 @@ void TZSETabControl::CalculateDropIndicator() {
 }
 
 void TZSETabControl::UpdateDropInfo(const TPoint& P) {
-  const TZSETabControlDropInfo old = FDropInfo;
-  FDropInfo = TZSETabControlDropInfo();
+  const TZSETabControlDragDropHitTestInfo old = FDropInfo;
+  FDropInfo = TZSETabControlDragDropHitTestInfo();
   FLastDragPoint = P;
   TRect inner = GetClientRect();
   inner.Inflate(-Scaled(4), -Scaled(4));
