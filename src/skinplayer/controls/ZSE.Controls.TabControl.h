@@ -201,6 +201,45 @@ struct TZSETabControlDragDropHitTestInfo {
   }
 };
 
+// The layout of the tabs: their bounds in content coordinates (the first tab at 0, 0), the order
+// they are painted in, the snap positions and the viewport; and where a drag would drop.
+class TZSETabControlViewInfo : public TZSETabControlPersistent {
+  ZCL_CLASS(TZSETabControlViewInfo, TZSETabControlPersistent)
+ public:
+  using TZSETabControlPersistent::TZSETabControlPersistent;
+  // The tab bounds and the key positions.
+  virtual void Calculate();
+  // The tabs by the z-order setting around the active tab, which comes last (on top).
+  virtual void CalculatePaintOrder();
+  // The indicator of Info in control coordinates: the tab's rectangle for a drop onto it, else a
+  // bar (with an arrow beside a tab).
+  virtual void CalculateDropIndicator(TZSETabControlDragDropHitTestInfo& Info);
+  // Where the pressed tab would move at P; Info stays reset when it would stay where it is.
+  virtual void HitTestForReorder(const TPoint& P, TZSETabControlDragDropHitTestInfo& Info);
+  // Where files dropped at P go: onto the tab there, or before or after it near its edges.
+  virtual void HitTestForDrop(const TPoint& P, TZSETabControlDragDropHitTestInfo& Info);
+
+  // The tab area and a tab's rectangle, in control coordinates.
+  TRect GetTabArea() const;
+  TRect TabRect(const TZSETabControlTab* Tab) const;
+  // 0 invisible, 1 partly, 2 fully visible.
+  Integer TabVisibility(const TZSETabControlTab* Tab) const;
+  Integer Along(const TPoint& P) const { return Vertical ? P.Y : P.X; }
+  Integer TabStart(const TZSETabControlTab* Tab) const { return Vertical ? Tab->Bounds.Top : Tab->Bounds.Left; }
+  Integer TabEnd(const TZSETabControlTab* Tab) const { return Vertical ? Tab->Bounds.Bottom : Tab->Bounds.Right; }
+  Integer ViewExtent() const { return Vertical ? AreaSize.cy : AreaSize.cx; }
+
+  // The scaled TabsOffset's left and top: the origin of the tab area inside the control.
+  TPoint ClientOrigin;
+  TZSETabControlTabList Tabs{true};
+  TZSETabControlTabList PaintOrder{false};
+  bool Vertical = false;
+  TZSETabControlKeyPositions Keys;
+  // Content coordinates along the layout axis.
+  Integer Viewport = 0;
+  TSize AreaSize;
+};
+
 class TZSETabControl : public TZSEControl,
                        public TZSEBindingProviderDelegate,
                        public IZSEHandlerMouseWheel,
@@ -231,19 +270,20 @@ class TZSETabControl : public TZSEControl,
   void SetTabsOffset(TZCLRect* Value) { FTabsOffset->Assign(Value); }
   TZSETabControlOptions* GetTabsOptions() const { return FOptions; }
   void SetTabsOptions(TZSETabControlOptions* Value) { FOptions->Assign(Value); }
-  bool GetVerticalLayout() const { return FVertical; }
+  bool GetVerticalLayout() const { return FViewInfo->Vertical; }
   void SetVerticalLayout(bool Value);
   Integer GetSkinDrawingIndex() const { return FSkinDrawingIndex; }
   void SetSkinDrawingIndex(Integer Value);
 
   // The tabs in service order; the key positions; the viewport offset (content coordinates).
-  Integer GetTabCount() const { return static_cast<Integer>(FTabs.size()); }
-  TZSETabControlTab* GetTab(Integer Index) const { return FTabs[static_cast<size_t>(Index)]; }
+  Integer GetTabCount() const { return static_cast<Integer>(FViewInfo->Tabs.size()); }
+  TZSETabControlTab* GetTab(Integer Index) const { return FViewInfo->Tabs[static_cast<size_t>(Index)]; }
   TZSETabControlTab* FindTab(TObject* ID) const;
   Integer IndexOfTab(TZSETabControlTab* Tab) const;
-  const TZSETabControlKeyPositions& GetKeyPositions() const { return FKeys; }
-  const TZSETabControlTabList& GetPaintOrder() const { return FPaintOrder; }
-  Integer GetViewport() const { return FViewport; }
+  const TZSETabControlKeyPositions& GetKeyPositions() const { return FViewInfo->Keys; }
+  const TZSETabControlTabList& GetPaintOrder() const { return FViewInfo->PaintOrder; }
+  Integer GetViewport() const { return FViewInfo->Viewport; }
+  TZSETabControlViewInfo* GetViewInfo() const { return FViewInfo; }
   // Snapped unless a pan gesture or a scroll animation runs.
   void SetViewport(Integer Value);
   void ScrollByKey(Integer Direction);
@@ -328,17 +368,11 @@ class TZSETabControl : public TZSEControl,
  private:
   friend class TZSETabControlOptions;
   friend class TZSETabControlAnimationController;
+  friend class TZSETabControlViewInfo;
   Integer Scaled(Integer Value) const;
-  Integer Along(const TPoint& P) const { return FVertical ? P.Y : P.X; }
-  Integer TabStart(TZSETabControlTab* Tab) const { return FVertical ? Tab->Bounds.Top : Tab->Bounds.Left; }
-  Integer TabEnd(TZSETabControlTab* Tab) const { return FVertical ? Tab->Bounds.Bottom : Tab->Bounds.Right; }
-  Integer ViewExtent() const { return FVertical ? FAreaSize.cy : FAreaSize.cx; }
-  Integer ContentExtent() const;
   TZCLFont* StateFont(TZSETabControlTab* Tab) const;
   TRect TextOffsets(TZSETabControlTab* Tab) const;
   TSize MeasureTab(TZSETabControlTab* Tab);
-  void CalculateTabs();
-  void CalculatePaintOrder();
   void ApplyViewport(Integer Value, bool Snap);
   void SetActiveTab(TZSETabControlTab* Tab);
   void SetHotTab(TZSETabControlTab* Tab);
@@ -351,9 +385,6 @@ class TZSETabControl : public TZSEControl,
   void EndDrag();
   void HoverTick(TObject*);
   void AutoScrollTick(TObject*);
-  void HitTestForReorder(const TPoint& P);
-  void HitTestForDrop(const TPoint& P);
-  void CalculateDropIndicator();
   void Activate(TZSETabControlTab* Tab, Integer Direction = 0);
   void TabsOffsetChanged(TObject*) { FullUpdate(); }
   void FontsChanged(TZSEOptionsPersistent*) { Changed(ChangeTabs); }
@@ -363,15 +394,9 @@ class TZSETabControl : public TZSEControl,
   Integer FDragDropIndicatorIndent = 0;
   TZCLRect* FTabsOffset;            // owned
   TZSETabControlOptions* FOptions;  // owned
-  bool FVertical = false;
   Integer FSkinDrawingIndex = 0;
 
-  TZSETabControlTabList FTabs{true};
-  TZSETabControlTabList FPaintOrder{false};
-  TZSETabControlKeyPositions FKeys;
-  TPoint FClientOrigin;
-  TSize FAreaSize;
-  Integer FViewport = 0;
+  TZSETabControlViewInfo* FViewInfo;  // owned
 
   TZSETabControlAnimationController* FAnimation;  // owned
 
