@@ -11,6 +11,16 @@ namespace {
 const String PinDisplayValue = u"DisplayValue";
 }
 
+void TZSECoverArtDisplayBindings::BeforeRefresh() {
+  if (OwnerDestroying()) return;
+  static_cast<TZSECoverArtDisplay*>(GetOwnerComponent())->FImageService = nullptr;
+}
+
+void TZSECoverArtDisplayBindings::AfterRefresh() {
+  if (OwnerDestroying()) return;
+  GetService(PinDisplayValue, static_cast<TZSECoverArtDisplay*>(GetOwnerComponent())->FImageService);
+}
+
 TZSECoverArtDisplay::TZSECoverArtDisplay(TComponent* AOwner)
     : TZSECustomDisplay(AOwner), FPaperSlide(Create<TZSEPaperSlideAnimationOptions>()) {
   TZSETextureAssignedValues values = GetSkin()->GetSupportedValues();
@@ -28,6 +38,7 @@ TZSECoverArtDisplay::~TZSECoverArtDisplay() {
 void TZSECoverArtDisplay::BeforeDestruction() {
   TZSEAnimations::Stop(this);
   DropPrepared();
+  FImageService = nullptr;
   TZSECustomDisplay::BeforeDestruction();
 }
 
@@ -38,8 +49,7 @@ void TZSECoverArtDisplay::DeclareProperties(TClassDeclaration<TZSECoverArtDispla
   D.Property(u"AnimationTransitionMode", &T::GetAnimationTransitionMode, &T::SetAnimationTransitionMode)
       .Default(ateLinear);
   D.Property(u"AnimationOptionsPaperSlide", &T::GetAnimationOptionsPaperSlide, &T::SetAnimationOptionsPaperSlide);
-  D.Property(u"AutoAdjustContentBounds", &T::GetAutoAdjustContentBounds, &T::SetAutoAdjustContentBounds)
-      .Default(false);
+  D.Property(u"AutoAdjustContentBounds", &T::GetAutoAdjustContentBounds, &T::SetAutoAdjustContentBounds).Default(false);
   D.Property(u"BlurLevel", &T::GetBlurLevel, &T::SetBlurLevel).Default(0);
   D.Property(u"FlipHorizontally", &T::GetFlipHorizontally, &T::SetFlipHorizontally).Default(false);
   D.Property(u"FlipVertically", &T::GetFlipVertically, &T::SetFlipVertically).Default(false);
@@ -76,10 +86,11 @@ void TZSECoverArtDisplay::SetBlurLevel(Integer Value) {
 
 TZCLDib* TZSECoverArtDisplay::GetBlurBuffer() const { return FBlurBuffer; }
 
+TZSECustomBindings* TZSECoverArtDisplay::CreateBindings() { return Create<TZSECoverArtDisplayBindings>(this); }
+
 IPtr<IZSEBindingServiceImage> TZSECoverArtDisplay::AvailableImage() {
-  IPtr<IZSEBindingServiceImage> service;
-  if (!GetBindings()->GetService(PinDisplayValue, service) || !service->GetAccessible()) return nullptr;
-  return service;
+  if (!FImageService || !FImageService->GetAccessible()) return nullptr;
+  return FImageService;
 }
 
 TRect TZSECoverArtDisplay::GetImageRect() {
@@ -102,8 +113,7 @@ TRect TZSECoverArtDisplay::GetContentRect() {
 
 void TZSECoverArtDisplay::BoundsChanged() {
   TZSECustomDisplay::BoundsChanged();
-  IPtr<IZSEBindingServiceImage> service;
-  if (GetBindings()->GetService(PinDisplayValue, service)) service->Prepare();
+  if (FImageService) FImageService->Prepare();
 }
 
 void TZSECoverArtDisplay::DropPrepared() {
@@ -113,13 +123,20 @@ void TZSECoverArtDisplay::DropPrepared() {
 
 TZCLFramesAnimator* TZSECoverArtDisplay::CreateAnimator() {
   switch (FAnimation) {
-    case cdaFade: return new TZCLAnimatorCrossFade();
-    case cdaPaperSlide: return FPaperSlide->CreateAnimator(false);
-    case cdaSlideLeftToRight: return new TZCLAnimatorSlideLeftToRight();
-    case cdaSlideRightToLeft: return new TZCLAnimatorSlideRightToLeft();
-    case cdaSlideTopToBottom: return new TZCLAnimatorSlideTopToBottom();
-    case cdaSlideBottomToTop: return new TZCLAnimatorSlideBottomToTop();
-    default: throw EInvalidOperation(u"Atempt to create animator for unknown mode");
+    case cdaFade:
+      return new TZCLAnimatorCrossFade();
+    case cdaPaperSlide:
+      return FPaperSlide->CreateAnimator(false);
+    case cdaSlideLeftToRight:
+      return new TZCLAnimatorSlideLeftToRight();
+    case cdaSlideRightToLeft:
+      return new TZCLAnimatorSlideRightToLeft();
+    case cdaSlideTopToBottom:
+      return new TZCLAnimatorSlideTopToBottom();
+    case cdaSlideBottomToTop:
+      return new TZCLAnimatorSlideBottomToTop();
+    default:
+      throw EInvalidOperation(u"Atempt to create animator for unknown mode");
   }
 }
 

@@ -21,6 +21,18 @@ enum TZSECoverArtDisplayAnimation : Byte {
 ZCL_ENUM(TZSECoverArtDisplayAnimation, cdaNone, cdaFade, cdaPaperSlide, cdaSlideLeftToRight, cdaSlideRightToLeft,
          cdaSlideTopToBottom, cdaSlideBottomToTop);
 
+// Holds the display's image service while the links are in place: dropped before they are
+// refreshed, taken from pin "DisplayValue" after.
+class TZSECoverArtDisplayBindings : public TZSECustomDisplayBindings {
+  ZCL_CLASS(TZSECoverArtDisplayBindings, TZSECustomDisplayBindings)
+ public:
+  using TZSECustomDisplayBindings::TZSECustomDisplayBindings;
+
+ protected:
+  void BeforeRefresh() override;
+  void AfterRefresh() override;
+};
+
 class TZSECoverArtDisplay : public TZSECustomDisplay,
                             public IZSEBindingClientDisplay,
                             public IZSEBindingClientImage,
@@ -50,6 +62,8 @@ class TZSECoverArtDisplay : public TZSECustomDisplay,
 
   // The image service reached through "DisplayValue" that has an image, else null.
   IPtr<IZSEBindingServiceImage> AvailableImage();
+  // The image service of "DisplayValue" while linked, with or without an image.
+  IZSEBindingServiceImage* GetImageService() const { return FImageService.get(); }
   // The content area: the local rectangle less the texture's content offsets.
   TRect GetImageRect();
   bool HasPreparedTransition() const { return FPrepared != nullptr; }
@@ -71,7 +85,11 @@ class TZSECoverArtDisplay : public TZSECustomDisplay,
   void DrawCover(TZSERenderBuffer* Target) override;
   TCursor GetCursorAt(const TPoint&) override { return GetBindings()->HasAction() ? -21 : 0; }
 
+ protected:
+  TZSECustomBindings* CreateBindings() override;
+
  private:
+  friend class TZSECoverArtDisplayBindings;
   TZCLFramesAnimator* CreateAnimator();
   void DrawImage(TZSERenderBuffer* Target, const TRect& R);
   void PaintImageInto(TZSERenderBuffer* Buffer);
@@ -87,6 +105,7 @@ class TZSECoverArtDisplay : public TZSECustomDisplay,
   TZSERenderBuffer* FBlurBuffer = nullptr;  // owned; only while blurred
   bool FBlurDirty = true;
   TZCLBlurFilter* FBlurFilter = nullptr;  // owned; only while blurred
+  IPtr<IZSEBindingServiceImage> FImageService;
 };
 
 void ControlsCoverArtInitialization();

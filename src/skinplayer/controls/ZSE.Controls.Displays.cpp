@@ -5,11 +5,11 @@
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
-#include "skinplayer/providers/ZSE.Providers.Equalizer.h"
 #include "zcl/graphics/ZCL.Graphics.Blend.h"
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
+#include "zse/engine/ZSE.Hints.h"
 
 namespace {
 const String PinDisplayValue = u"DisplayValue";
@@ -259,48 +259,31 @@ void TZSEBlurredGlass::DrawBackground(TZSERenderBuffer* Target) {
 
 // ---- equalizer ---------------------------------------------------------------------------------
 
-bool ZSEEqualizerBandAt(const TRect& R, Integer Padding, const TPoint& Pt, Integer& Band, Single& Value) {
-  // A curve area without height would divide by zero and send NaN to the equalizer.
-  const Integer h = R.Height() - 2 * Padding - 1;
-  if (h <= 0 || R.Width() <= 0) return false;
-  Band = std::clamp(MulDiv(EqualizerBandCount - 1, Pt.X - R.Left, R.Width()), 0, EqualizerBandCount - 1);
-  const Integer y = std::clamp(Pt.Y - R.Top, Padding, Padding + h);
-  Value = 1.0f - static_cast<Single>(y - Padding) / static_cast<Single>(h);
-  return true;
+TZCLHintWindow* TZSEEqualizerDisplaySubClass::CreateHintWindow() {
+  return Create<TZSEHintWindow>(static_cast<TComponent*>(nullptr));
 }
 
-std::vector<TPoint> ZSEEqualizerCurvePoints(const TRect& R, Integer Padding, const Single* Values, Integer Count) {
-  const Integer h = R.Height() - 2 * Padding - 1;
-  std::vector<TPoint> points;
-  points.reserve(size_t(std::max(Count, 0)));
-  const Double step = Count > 1 ? static_cast<Double>(R.Width()) / (Count - 1) : 0;
-  Double x = R.Left;
-  for (Integer i = 0; i < Count; ++i) {
-    points.emplace_back(static_cast<Integer>(x), R.Top + Padding + static_cast<Integer>(h * (1 - Values[i])));
-    x += step;
-  }
-  return points;
+void TZSEEqualizerDisplayBindings::BeforeRefresh() {
+  if (OwnerDestroying()) return;
+  static_cast<TZSEEqualizerDisplay*>(GetOwnerComponent())->FEqualizerService = nullptr;
 }
 
-bool ZSEEqualizerColorIsSet(TAlphaColor Color) { return Color != 0 && Color != 0x00010203; }
-
-String ZSEEqualizerHintText(Single Decibel, Integer Band) {
-  return StringReplace(EqualizerBandValueText(Decibel, Band), u"+", u"", {rfReplaceAll});
+void TZSEEqualizerDisplayBindings::AfterRefresh() {
+  if (OwnerDestroying()) return;
+  GetService(PinAction, static_cast<TZSEEqualizerDisplay*>(GetOwnerComponent())->FEqualizerService);
 }
 
-TZSEEqualizerDisplay::TZSEEqualizerDisplay(TComponent* AOwner) : TZSECustomDisplay(AOwner) {
-  // The curve and preamp start opaque black, the areas unset.
-  for (auto [color, value] : {std::pair{&FColorCurve, 0xFF000000u}, std::pair{&FColorCurveArea1, 0u},
-                              std::pair{&FColorCurveArea2, 0u}, std::pair{&FColorPreamp, 0xFF000000u}}) {
-    *color = Create<TZCLResourceColor>(this);
-    (*color)->SetValue(value);
-  }
+TZSEEqualizerDisplay::TZSEEqualizerDisplay(TComponent* AOwner)
+    : TZSECustomDisplay(AOwner), FPainter(Create<TZSEEqualizerDisplaySubClass>(this, this)) {
   SetControlStyle(ZSEControlStyleFixedSize);
   GetSkin()->SetSupportedValues(TZSETextureAssignedValues{atavHitTest, atavCover, atavMask, atavColor});
 }
 
-TZSEEqualizerDisplay::~TZSEEqualizerDisplay() {
-  for (TZCLResourceColor* color : {FColorCurve, FColorCurveArea1, FColorCurveArea2, FColorPreamp}) Free(color);
+TZSEEqualizerDisplay::~TZSEEqualizerDisplay() { Free(FPainter); }
+
+void TZSEEqualizerDisplay::BeforeDestruction() {
+  FEqualizerService = nullptr;
+  TZSECustomDisplay::BeforeDestruction();
 }
 
 void TZSEEqualizerDisplay::DeclareProperties(TClassDeclaration<TZSEEqualizerDisplay>& D) {
@@ -311,45 +294,56 @@ void TZSEEqualizerDisplay::DeclareProperties(TClassDeclaration<TZSEEqualizerDisp
   D.Property(u"ColorPreamp", &T::GetColorPreampResource, &T::SetColorPreampResource);
 }
 
+TZCLResourceColor* TZSEEqualizerDisplay::GetColorCurveResource() const { return FPainter->GetColorCurve(); }
+TZCLResourceColor* TZSEEqualizerDisplay::GetColorCurveArea1Resource() const { return FPainter->GetColorCurveArea1(); }
+TZCLResourceColor* TZSEEqualizerDisplay::GetColorCurveArea2Resource() const { return FPainter->GetColorCurveArea2(); }
+TZCLResourceColor* TZSEEqualizerDisplay::GetColorPreampResource() const { return FPainter->GetColorPreamp(); }
+TAlphaColor TZSEEqualizerDisplay::GetColorCurve() const { return GetColorCurveResource()->GetValue(); }
+TAlphaColor TZSEEqualizerDisplay::GetColorCurveArea1() const { return GetColorCurveArea1Resource()->GetValue(); }
+TAlphaColor TZSEEqualizerDisplay::GetColorCurveArea2() const { return GetColorCurveArea2Resource()->GetValue(); }
+TAlphaColor TZSEEqualizerDisplay::GetColorPreamp() const { return GetColorPreampResource()->GetValue(); }
+
 void TZSEEqualizerDisplay::SetColorCurve(TAlphaColor Value) {
-  FColorCurve->SetValue(Value);
+  GetColorCurveResource()->SetValue(Value);
   Invalidate();
 }
 
 void TZSEEqualizerDisplay::SetColorCurveResource(TZCLResourceColor* Value) {
-  FColorCurve->Assign(Value);
+  GetColorCurveResource()->Assign(Value);
   Invalidate();
 }
 
 void TZSEEqualizerDisplay::SetColorCurveArea1(TAlphaColor Value) {
-  FColorCurveArea1->SetValue(Value);
+  GetColorCurveArea1Resource()->SetValue(Value);
   Invalidate();
 }
 
 void TZSEEqualizerDisplay::SetColorCurveArea1Resource(TZCLResourceColor* Value) {
-  FColorCurveArea1->Assign(Value);
+  GetColorCurveArea1Resource()->Assign(Value);
   Invalidate();
 }
 
 void TZSEEqualizerDisplay::SetColorCurveArea2(TAlphaColor Value) {
-  FColorCurveArea2->SetValue(Value);
+  GetColorCurveArea2Resource()->SetValue(Value);
   Invalidate();
 }
 
 void TZSEEqualizerDisplay::SetColorCurveArea2Resource(TZCLResourceColor* Value) {
-  FColorCurveArea2->Assign(Value);
+  GetColorCurveArea2Resource()->Assign(Value);
   Invalidate();
 }
 
 void TZSEEqualizerDisplay::SetColorPreamp(TAlphaColor Value) {
-  FColorPreamp->SetValue(Value);
+  GetColorPreampResource()->SetValue(Value);
   Invalidate();
 }
 
 void TZSEEqualizerDisplay::SetColorPreampResource(TZCLResourceColor* Value) {
-  FColorPreamp->Assign(Value);
+  GetColorPreampResource()->Assign(Value);
   Invalidate();
 }
+
+TZSECustomBindings* TZSEEqualizerDisplay::CreateBindings() { return Create<TZSEEqualizerDisplayBindings>(this); }
 
 void TZSEEqualizerDisplay::RegisterPins() {
   TZSECustomDisplay::RegisterPins();
@@ -357,27 +351,29 @@ void TZSEEqualizerDisplay::RegisterPins() {
 }
 
 Single TZSEEqualizerDisplay::GetBandValue(Integer Band) {
-  IPtr<IZSEBindingServiceActionEqualizer> service;
-  if (Band < 0 || Band >= EqualizerBandCount || !GetBindings()->GetService(PinAction, service)) return 0;
-  return EqualizerDecibelToPercent(service->GetBand(Band)) / 100;
+  if (Band < 0 || Band >= EqualizerBandCount || !FEqualizerService) return 0;
+  return EqualizerDecibelToPercent(FEqualizerService->GetBand(Band)) / 100;
 }
 
 void TZSEEqualizerDisplay::SetBandValue(Integer Band, Single Value) {
-  IPtr<IZSEBindingServiceActionEqualizer> service;
-  if (Band < 0 || Band >= EqualizerBandCount || !GetBindings()->GetService(PinAction, service)) return;
-  service->SetBand(Band, EqualizerPercentToDecibel(Value * 100));
+  if (Band < 0 || Band >= EqualizerBandCount || !FEqualizerService) return;
+  FEqualizerService->SetBand(Band, EqualizerPercentToDecibel(Value * 100));
 }
 
 Single TZSEEqualizerDisplay::GetPreampValue() {
-  IPtr<IZSEBindingServiceActionEqualizer> service;
-  if (!GetBindings()->GetService(PinAction, service)) return 0;
-  return EqualizerDecibelToPercent(service->GetPreamp()) / 100;
+  if (!FEqualizerService) return 0;
+  return EqualizerDecibelToPercent(FEqualizerService->GetPreamp()) / 100;
 }
+
+TRect TZSEEqualizerDisplay::GetCurveRect() const { return FPainter->GetRect(); }
+
+Integer TZSEEqualizerDisplay::GetPadding() const { return FPainter->GetPadding(); }
+
+String TZSEEqualizerDisplay::GetTrackingHint() const { return FPainter->GetTrackingHint(); }
 
 void TZSEEqualizerDisplay::UpdateCurveRect() {
   const TRect margins = GetSkin()->IsEmpty() ? TRect() : GetSkin()->GetContentOffsets();
-  FCurveRect = TRect(margins.Left, margins.Top, GetWidth() - margins.Right, GetHeight() - margins.Bottom);
-  FPadding = static_cast<Integer>(FCurveRect.Height() * 0.08);
+  FPainter->SetRect(TRect(margins.Left, margins.Top, GetWidth() - margins.Right, GetHeight() - margins.Bottom));
 }
 
 void TZSEEqualizerDisplay::BoundsChanged() {
@@ -391,74 +387,21 @@ void TZSEEqualizerDisplay::TextureChanged() {
 }
 
 void TZSEEqualizerDisplay::DrawContent(TZSERenderBuffer* Target) {
-  const TRect& r = FCurveRect;
-  const Integer h = r.Height() - 2 * FPadding - 1;
-  if (h <= 0 || r.Width() <= 0 || Target->Empty()) return;
-  Single values[EqualizerBandCount];
-  for (Integer i = 0; i < EqualizerBandCount; ++i) values[i] = GetBandValue(i);
-  std::vector<TPoint> points = ZSEEqualizerCurvePoints(r, FPadding, values, EqualizerBandCount);
-  TZCLCairoPaintCanvas* render = SharedPaintRender();
-  render->BeginPaint(Target->GetDC());
-  try {
-    void* clip = nullptr;
-    if (render->IntersectClip(r, clip)) {
-      if (!ZSEEqualizerColorIsSet(FColorCurveArea1->GetValue()) &&
-          !ZSEEqualizerColorIsSet(FColorCurveArea2->GetValue())) {
-        render->DrawCurve(FColorCurve->GetValue(), points.data(), Integer(points.size()) - 1, 0.3f, 1.0f);
-      } else {
-        // The curve runs on beyond both sides so that the areas close outside the rectangle.
-        points.insert(points.begin(), {TPoint(r.Left - 30, r.Top - 3), TPoint(r.Left - 3, points.front().Y)});
-        points.insert(points.end(), {TPoint(r.Right + 3, points.back().Y), TPoint(r.Right + 30, r.Top - 3)});
-        const Integer high = Integer(points.size()) - 1;
-        if (ZSEEqualizerColorIsSet(FColorCurveArea1->GetValue()))
-          render->FillCurve(FColorCurveArea1->GetValue(), points.data(), high, 0.3f);
-        points.front() = TPoint(r.Left - 30, r.Bottom + 3);
-        points.back() = TPoint(r.Right + 30, r.Bottom + 3);
-        if (ZSEEqualizerColorIsSet(FColorCurveArea2->GetValue()))
-          render->FillCurve(FColorCurveArea2->GetValue(), points.data(), high, 0.3f);
-        render->DrawCurve(FColorCurve->GetValue(), points.data(), high, 0.3f, 1.0f);
-      }
-      // The preamp's fraction is used as it is: +15 dB lies at the bottom of the range.
-      if (ZSEEqualizerColorIsSet(FColorPreamp->GetValue())) {
-        const Single y = Single(r.Top + FPadding + Round(h * GetPreampValue())) + 0.5f;
-        render->DrawLine(Single(r.Left), y, Single(r.Right), y, FColorPreamp->GetValue(), 1.0f, ssSolid);
-      }
-      render->RestoreClip(clip);
-    }
-  } catch (...) {
-    render->EndPaint();
-    throw;
-  }
-  render->EndPaint();
-}
-
-void TZSEEqualizerDisplay::Track(const TPoint& P) {
-  IPtr<IZSEBindingServiceActionEqualizer> service;
-  if (!GetBindings()->GetService(PinAction, service)) return;
-  Integer band = 0;
-  Single value = 0;
-  if (!ZSEEqualizerBandAt(FCurveRect, FPadding, P, band, value)) return;
-  if (value == GetBandValue(band)) return;
-  FTrackingHint = ZSEEqualizerHintText(value * 30 - 15, band);
-  SetBandValue(band, value);
-  Invalidate();
+  if (!Target->Empty()) FPainter->Paint(Target->GetDC());
 }
 
 void TZSEEqualizerDisplay::MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) {
   TZSECustomDisplay::MouseDown(Button, Shift, P);
-  if (Button != mbLeft || Shift.Contains(ssDouble)) return;
-  FTracking = true;
-  Track(P);
+  if (FEqualizerService && FPainter->MouseDown(Button, Shift, P)) Invalidate();
 }
 
 void TZSEEqualizerDisplay::MouseMove(TShiftState Shift, const TPoint& P) {
   TZSECustomDisplay::MouseMove(Shift, P);
-  if (FTracking) Track(P);
+  if (FEqualizerService && FPainter->MouseMove(Shift, P)) Invalidate();
 }
 
 void TZSEEqualizerDisplay::MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) {
-  FTracking = false;
-  FTrackingHint.clear();
+  FPainter->MouseUp(Button, Shift, P);
   TZSECustomDisplay::MouseUp(Button, Shift, P);
 }
 

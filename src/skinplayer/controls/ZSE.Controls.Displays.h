@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "skinplayer/controls/ZSE.Controls.h"
+#include "zeph/ui/ZEPH.UI.EqualizerDisplay.h"
+#include "zse/engine/ZSE.Bindings.Interfaces.h"
 
 class TZCLBlurFilter;
 
@@ -125,74 +127,86 @@ class TZSEBlurredGlass : public TZSEControl {
   TZSERenderBuffer* FWork = nullptr;      // owned
 };
 
-// The band under a point of an equalizer curve area R (padding P above and below) and its value
-// 0..1 (top 1). False when R has no height or width to edit in.
-bool ZSEEqualizerBandAt(const TRect& R, Integer Padding, const TPoint& Pt, Integer& Band, Single& Value);
-// The band points of a curve area R with padding P: x steps evenly over the width, y from the
-// top of the padded range (value 1) to its bottom (value 0).
-std::vector<TPoint> ZSEEqualizerCurvePoints(const TRect& R, Integer Padding, const Single* Values, Integer Count);
-// A colour for the curve's areas: neither zero nor the "none" sentinel.
-bool ZSEEqualizerColorIsSet(TAlphaColor Color);
-// "31Hz [3.00 dB]", "1.4 kHz [-1.50 dB]"; without a band just the gain.
-String ZSEEqualizerHintText(Single Decibel, Integer Band);
+// The equalizer painter of skins: its band hint is a skin hint window.
+class TZSEEqualizerDisplaySubClass : public TZEPHEqualizerDisplaySubClass {
+  ZCL_CLASS(TZSEEqualizerDisplaySubClass, TZEPHEqualizerDisplaySubClass)
+ public:
+  using TZEPHEqualizerDisplaySubClass::TZEPHEqualizerDisplaySubClass;
+
+ protected:
+  TZCLHintWindow* CreateHintWindow() override;
+};
+
+// Holds the equalizer service of pin "Action" while the links are in place.
+class TZSEEqualizerDisplayBindings : public TZSECustomDisplayBindings {
+  ZCL_CLASS(TZSEEqualizerDisplayBindings, TZSECustomDisplayBindings)
+ public:
+  using TZSECustomDisplayBindings::TZSECustomDisplayBindings;
+
+ protected:
+  void BeforeRefresh() override;
+  void AfterRefresh() override;
+};
 
 // Draws and edits a 20-band equalizer through the equalizer service of its pin "Action".
-class TZSEEqualizerDisplay : public TZSECustomDisplay {
+class TZSEEqualizerDisplay : public TZSECustomDisplay, public IZBLEqualizerDisplayDataProvider {
   ZCL_CLASS(TZSEEqualizerDisplay, TZSECustomDisplay)
+  RTL_INTERFACES(TZSECustomDisplay, IZBLEqualizerDisplayDataProvider)
  public:
   explicit TZSEEqualizerDisplay(TComponent* AOwner);
   ~TZSEEqualizerDisplay() override;
+  void BeforeDestruction() override;
   static void DeclareProperties(TClassDeclaration<TZSEEqualizerDisplay>& D);
-  TAlphaColor GetColorCurve() const { return FColorCurve->GetValue(); }
+  TZSEEqualizerDisplaySubClass* GetPainter() const { return FPainter; }
+  TAlphaColor GetColorCurve() const;
   void SetColorCurve(TAlphaColor Value);
-  TZCLResourceColor* GetColorCurveResource() const { return FColorCurve; }
+  TZCLResourceColor* GetColorCurveResource() const;
   void SetColorCurveResource(TZCLResourceColor* Value);
   // Filled above the curve.
-  TAlphaColor GetColorCurveArea1() const { return FColorCurveArea1->GetValue(); }
+  TAlphaColor GetColorCurveArea1() const;
   void SetColorCurveArea1(TAlphaColor Value);
-  TZCLResourceColor* GetColorCurveArea1Resource() const { return FColorCurveArea1; }
+  TZCLResourceColor* GetColorCurveArea1Resource() const;
   void SetColorCurveArea1Resource(TZCLResourceColor* Value);
   // Filled below the curve.
-  TAlphaColor GetColorCurveArea2() const { return FColorCurveArea2->GetValue(); }
+  TAlphaColor GetColorCurveArea2() const;
   void SetColorCurveArea2(TAlphaColor Value);
-  TZCLResourceColor* GetColorCurveArea2Resource() const { return FColorCurveArea2; }
+  TZCLResourceColor* GetColorCurveArea2Resource() const;
   void SetColorCurveArea2Resource(TZCLResourceColor* Value);
-  TAlphaColor GetColorPreamp() const { return FColorPreamp->GetValue(); }
+  TAlphaColor GetColorPreamp() const;
   void SetColorPreamp(TAlphaColor Value);
-  TZCLResourceColor* GetColorPreampResource() const { return FColorPreamp; }
+  TZCLResourceColor* GetColorPreampResource() const;
   void SetColorPreampResource(TZCLResourceColor* Value);
-  // Fractions 0..1 of the -15..15 dB range; 0 without a service.
-  Single GetBandValue(Integer Band);
-  void SetBandValue(Integer Band, Single Value);
-  Single GetPreampValue();
+  // The equalizer service of "Action" while linked.
+  IZSEBindingServiceActionEqualizer* GetEqualizerService() const { return FEqualizerService.get(); }
+  // IZBLEqualizerDisplayDataProvider: fractions 0..1 of the -15..15 dB range; 0 without a service.
+  Single GetBandValue(Integer Band) override;
+  void SetBandValue(Integer Band, Single Value) override;
+  TPoint DisplayToScreen(const TPoint& P) override { return ClientToScreen(P); }
+  Single GetPreampValue() override;
   // The curve area: the local rectangle less the texture's content margins; padding 8 %.
-  TRect GetCurveRect() const { return FCurveRect; }
-  Integer GetPadding() const { return FPadding; }
+  TRect GetCurveRect() const;
+  Integer GetPadding() const;
   // The hint shown while dragging; empty otherwise.
-  String GetTrackingHint() const { return FTrackingHint; }
+  String GetTrackingHint() const;
 
   void BoundsChanged() override;
   void TextureChanged() override;
   void DrawContent(TZSERenderBuffer* Target) override;
   Integer GetDragMode(const TPoint&) override { return 1; }
+  // Without a service the drags are ignored.
   void MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) override;
   void MouseMove(TShiftState Shift, const TPoint& P) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) override;
 
  protected:
+  TZSECustomBindings* CreateBindings() override;
   void RegisterPins() override;
 
  private:
+  friend class TZSEEqualizerDisplayBindings;
   void UpdateCurveRect();
-  void Track(const TPoint& P);
-  TRect FCurveRect;
-  Integer FPadding = 0;
-  TZCLResourceColor* FColorCurve;       // owned
-  TZCLResourceColor* FColorCurveArea1;  // owned
-  TZCLResourceColor* FColorCurveArea2;  // owned
-  TZCLResourceColor* FColorPreamp;      // owned
-  bool FTracking = false;
-  String FTrackingHint;
+  TZSEEqualizerDisplaySubClass* FPainter;  // owned
+  IPtr<IZSEBindingServiceActionEqualizer> FEqualizerService;
 };
 
 void ControlsDisplaysInitialization();

@@ -34,35 +34,35 @@ constexpr const Char* LocalizationSection = u"ZEPHML.Controls";
 
 TZSEMusicLibraryTable* TableOf(TObject* Owner) { return static_cast<TZSEMusicLibraryTable*>(Owner); }
 
-class TCountService : public TZSEBindingProviderCustomService, public IZSEBindingServiceDataInteger {
-  ZCL_CLASS(TCountService, TZSEBindingProviderCustomService)
+class TZSEMusicLibraryTableServiceCount : public TZSEBindingProviderCustomService,
+                                          public IZSEBindingServiceDataInteger {
+  ZCL_CLASS(TZSEMusicLibraryTableServiceCount, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceDataInteger)
  public:
   using TZSEBindingProviderCustomService::TZSEBindingProviderCustomService;
   Integer GetIntegerValue() override { return TableOf(FOwner)->GetStatistics().Count; }
 };
 
-class TContentInfoService : public TZSEBindingProviderCustomService,
-                            public IZSEBindingServiceDataText,
-                            public IZSEBindingServiceHint {
-  ZCL_CLASS(TContentInfoService, TZSEBindingProviderCustomService)
+class TZSEMusicLibraryTableServiceContentInfo : public TZSEBindingProviderCustomService,
+                                                public IZSEBindingServiceDataText,
+                                                public IZSEBindingServiceHint {
+  ZCL_CLASS(TZSEMusicLibraryTableServiceContentInfo, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceDataText, IZSEBindingServiceHint)
  public:
   using TZSEBindingProviderCustomService::TZSEBindingProviderCustomService;
   String GetTextValue() override {
     const TZSEMusicLibraryStatistics s = TableOf(FOwner)->GetStatistics();
-    const TZCLTimeParts parts =
-        TimePart(tpSeconds) | TimePart(tpMinutes) | TimePart(tpHours) | TimePart(tpDays);
+    const TZCLTimeParts parts = TimePart(tpSeconds) | TimePart(tpMinutes) | TimePart(tpHours) | TimePart(tpDays);
     return Format(u"%d / %s / %s", {s.Count, TZCLTimeFormat::Format(Single(s.Duration), parts, u":", false),
-                                     zcFormatSize(s.Size, true)});
+                                    zcFormatSize(s.Size, true)});
   }
   String GetHint() override {
     return LangGet(u"ZEPH", TableOf(FOwner)->GetStatistics().Selection ? u"N143" : u"N141", String());
   }
 };
 
-class TDurationService : public TZSEProviderTimeCustomService {
-  ZCL_CLASS(TDurationService, TZSEProviderTimeCustomService)
+class TZSEMusicLibraryTableServiceDuration : public TZSEProviderTimeCustomService {
+  ZCL_CLASS(TZSEMusicLibraryTableServiceDuration, TZSEProviderTimeCustomService)
  public:
   using TZSEProviderTimeCustomService::TZSEProviderTimeCustomService;
   Single GetSeconds() override { return Single(TableOf(FOwner)->GetStatistics().Duration); }
@@ -71,17 +71,17 @@ class TDurationService : public TZSEProviderTimeCustomService {
   }
 };
 
-class TSizeService : public TZSEProviderSizeCustomService {
-  ZCL_CLASS(TSizeService, TZSEProviderSizeCustomService)
+class TZSEMusicLibraryTableServiceFileSize : public TZSEProviderSizeCustomService {
+  ZCL_CLASS(TZSEMusicLibraryTableServiceFileSize, TZSEProviderSizeCustomService)
  public:
   using TZSEProviderSizeCustomService::TZSEProviderSizeCustomService;
   Int64 GetSize() override { return TableOf(FOwner)->GetStatistics().Size; }
 };
 
-class TGroupModeService : public TZSEBindingProviderCustomService,
-                          public IZSEBindingServiceDataInteger,
-                          public IZSEBindingServiceActionScroll {
-  ZCL_CLASS(TGroupModeService, TZSEBindingProviderCustomService)
+class TZSEMusicLibraryTableServiceGroupMode : public TZSEBindingProviderCustomService,
+                                              public IZSEBindingServiceDataInteger,
+                                              public IZSEBindingServiceActionScroll {
+  ZCL_CLASS(TZSEMusicLibraryTableServiceGroupMode, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceDataInteger, IZSEBindingServiceActionScroll)
  public:
   using TZSEBindingProviderCustomService::TZSEBindingProviderCustomService;
@@ -101,8 +101,9 @@ class TGroupModeService : public TZSEBindingProviderCustomService,
   }
 };
 
-class TGroupModeAvailableService : public TZSEBindingProviderCustomService, public IZSEBindingServiceDataBoolean {
-  ZCL_CLASS(TGroupModeAvailableService, TZSEBindingProviderCustomService)
+class TZSEMusicLibraryTableServiceGroupModeAvailable : public TZSEBindingProviderCustomService,
+                                                       public IZSEBindingServiceDataBoolean {
+  ZCL_CLASS(TZSEMusicLibraryTableServiceGroupModeAvailable, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceDataBoolean)
  public:
   using TZSEBindingProviderCustomService::TZSEBindingProviderCustomService;
@@ -113,8 +114,8 @@ class TGroupModeAvailableService : public TZSEBindingProviderCustomService, publ
   }
 };
 
-class TTableQuickSearchService : public TZSEMusicLibraryCustomQuickSearchService {
-  ZCL_CLASS(TTableQuickSearchService, TZSEMusicLibraryCustomQuickSearchService)
+class TZSEMusicLibraryTableServiceQuickSearch : public TZSEMusicLibraryCustomQuickSearchService {
+  ZCL_CLASS(TZSEMusicLibraryTableServiceQuickSearch, TZSEMusicLibraryCustomQuickSearchService)
  public:
   using TZSEMusicLibraryCustomQuickSearchService::TZSEMusicLibraryCustomQuickSearchService;
   String GetSearchText() override {
@@ -126,8 +127,8 @@ class TTableQuickSearchService : public TZSEMusicLibraryCustomQuickSearchService
   }
 };
 
-class TTreeQuickSearchService : public TZSEMusicLibraryCustomQuickSearchService {
-  ZCL_CLASS(TTreeQuickSearchService, TZSEMusicLibraryCustomQuickSearchService)
+class TZSEMusicLibraryGroupingTreeServiceQuickSearch : public TZSEMusicLibraryCustomQuickSearchService {
+  ZCL_CLASS(TZSEMusicLibraryGroupingTreeServiceQuickSearch, TZSEMusicLibraryCustomQuickSearchService)
  public:
   using TZSEMusicLibraryCustomQuickSearchService::TZSEMusicLibraryCustomQuickSearchService;
   String GetSearchText() override { return Tree()->GetSearchText(); }
@@ -221,7 +222,9 @@ void TZSECustomCompoundControl::FocusChanged() {
   if (FSubClass) FSubClass->Changed(ChangeContent);
 }
 
-bool TZSECustomCompoundControl::HasContextMenu(Integer Button) { return Button == 1 || inherited::HasContextMenu(Button); }
+bool TZSECustomCompoundControl::HasContextMenu(Integer Button) {
+  return Button == 1 || inherited::HasContextMenu(Button);
+}
 
 void TZSECustomCompoundControl::ShowContextMenu(Integer Button, const TPoint& ScreenPoint) {
   bool handled = false;
@@ -340,7 +343,9 @@ void TZSEMusicLibraryCustomControl::DeclareProperties(TClassDeclaration<TZSEMusi
   D.Property(u"StyleScrollBox", &T::GetStyleScrollBox);
 }
 
-void TZSEMusicLibraryCustomControl::SetDataController(TZDLDataController* Value) { GetView()->SetDataController(Value); }
+void TZSEMusicLibraryCustomControl::SetDataController(TZDLDataController* Value) {
+  GetView()->SetDataController(Value);
+}
 
 TZCLBorders TZSEMusicLibraryCustomControl::GetBorders() const { return GetView()->GetOptionsView()->GetBorders(); }
 void TZSEMusicLibraryCustomControl::SetBorders(TZCLBorders Value) { GetView()->GetOptionsView()->SetBorders(Value); }
@@ -439,7 +444,7 @@ void ZSEScaleFontToSkin(TFont* Font) {
 }
 
 TZCLHintWindow* TZSEMusicLibrarySubClassHintController::CreateHintWindow(TObject* HintObject,
-                                                                        const TZCLHintData& HintData) {
+                                                                         const TZCLHintData& HintData) {
   TZCLHintWindow* window = inherited::CreateHintWindow(HintObject, HintData);
   if (window) ZSEScaleFontToSkin(window->GetFont());
   return window;
@@ -454,7 +459,7 @@ void TZSEMusicLibraryGroupingTreeSubClass::SearchTextChanged() {
 
 void TZSEMusicLibraryGroupingTree::AfterConstruction() {
   inherited::AfterConstruction();
-  GetProvider()->RegisterService(u"QuickSearch", new TTreeQuickSearchService(this));
+  GetProvider()->RegisterService(u"QuickSearch", new TZSEMusicLibraryGroupingTreeServiceQuickSearch(this));
 }
 
 void TZSEMusicLibraryGroupingTree::DeclareProperties(TClassDeclaration<TZSEMusicLibraryGroupingTree>&) {}
@@ -552,9 +557,7 @@ TZSEMusicLibraryTablePresetsMenu::TZSEMusicLibraryTablePresetsMenu(TZSEMusicLibr
     : FView(AView), FRoot(ARoot) {
   FRoot->SetCaption(LangGet(u"OptionsFrameSort", u"Caption", String()));
   FRoot->OnClick = {this, &TZSEMusicLibraryTablePresetsMenu::RootClick};
-  Query = [](String& Name) {
-    return TZCLInputQueryDialog::Execute(LangGetMsg(58), LangGetMsg(2), Name);
-  };
+  Query = [](String& Name) { return TZCLInputQueryDialog::Execute(LangGetMsg(58), LangGetMsg(2), Name); };
 }
 
 void TZSEMusicLibraryTablePresetsMenu::Update() {
@@ -635,13 +638,13 @@ void TZSEMusicLibraryTable::AfterConstruction() {
                 filterBox->GetStyleTreeListScrollBox()});
   PlaylistCommonSettings()->AddListener(this);
   TZSEBindingProvider* provider = GetProvider();
-  provider->RegisterService(u"Count", new TCountService(this));
-  provider->RegisterService(u"ContentInfo", new TContentInfoService(this));
-  provider->RegisterService(u"Duration", new TDurationService(this));
-  provider->RegisterService(u"GroupMode", new TGroupModeService(this));
-  provider->RegisterService(u"GroupModeAvailable", new TGroupModeAvailableService(this));
-  provider->RegisterService(u"QuickSearch", new TTableQuickSearchService(this));
-  provider->RegisterService(u"Size", new TSizeService(this));
+  provider->RegisterService(u"Count", new TZSEMusicLibraryTableServiceCount(this));
+  provider->RegisterService(u"ContentInfo", new TZSEMusicLibraryTableServiceContentInfo(this));
+  provider->RegisterService(u"Duration", new TZSEMusicLibraryTableServiceDuration(this));
+  provider->RegisterService(u"GroupMode", new TZSEMusicLibraryTableServiceGroupMode(this));
+  provider->RegisterService(u"GroupModeAvailable", new TZSEMusicLibraryTableServiceGroupModeAvailable(this));
+  provider->RegisterService(u"QuickSearch", new TZSEMusicLibraryTableServiceQuickSearch(this));
+  provider->RegisterService(u"Size", new TZSEMusicLibraryTableServiceFileSize(this));
 }
 
 void TZSEMusicLibraryTable::BeforeDestruction() {
@@ -691,9 +694,9 @@ void TZSEMusicLibraryTable::PublishStatistics() {
 void TZSEMusicLibraryTable::SetSchemaDefaults() {
   inherited::SetSchemaDefaults();
   TZDLTableViewFilterBoxStyle* filterBox = GetStyleFilterBox();
-  for (TZCLStyle* style : std::initializer_list<TZCLStyle*>{filterBox->GetStyle(), filterBox->GetStyleButton(),
-                                                             filterBox->GetStyleTreeList(),
-                                                             filterBox->GetStyleTreeListScrollBox()})
+  for (TZCLStyle* style :
+       std::initializer_list<TZCLStyle*>{filterBox->GetStyle(), filterBox->GetStyleButton(),
+                                         filterBox->GetStyleTreeList(), filterBox->GetStyleTreeListScrollBox()})
     style->Reset();
 }
 
@@ -724,7 +727,9 @@ void TZSEMusicLibraryTable::WantKey(Word Key, TShiftState Shift, bool& Wanted) {
 TZBLRecentList* TZSEMusicLibraryCustomQuickSearchService::GetHistory() { return PlaylistSearchHistory(); }
 Integer TZSEMusicLibraryCustomQuickSearchService::GetHistoryCount() { return GetHistory()->GetCount(); }
 String TZSEMusicLibraryCustomQuickSearchService::GetHistoryItem(Integer Index) { return GetHistory()->GetItem(Index); }
-Integer TZSEMusicLibraryCustomQuickSearchService::IndexOfHistory(const String& Text) { return GetHistory()->GetItems()->IndexOf(Text); }
+Integer TZSEMusicLibraryCustomQuickSearchService::IndexOfHistory(const String& Text) {
+  return GetHistory()->GetItems()->IndexOf(Text);
+}
 void TZSEMusicLibraryCustomQuickSearchService::AddToHistory(const String& Text) { GetHistory()->Add(Text); }
 
 String TZSEMusicLibraryCustomQuickSearchService::GetHint() { return LangGet(u"Actions", u"QuickSearch", String()); }

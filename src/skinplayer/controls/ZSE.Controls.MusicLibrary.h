@@ -259,6 +259,9 @@ struct TZSEMusicLibraryStatistics {
   Int64 Size = 0;
 };
 
+// Asked before the table deletes files from disk; leaving Allow False keeps them.
+using TZEPHMLTableRemovePhysicallyConfirmationEvent = TZEPHMLCanDeleteFilesEvent;
+
 class TZSEMusicLibraryTable : public TZSEMusicLibraryCustomControl, public IZEPHPlaylistSettingsListener {
   ZCL_CLASS(TZSEMusicLibraryTable, TZSEMusicLibraryCustomControl)
   RTL_INTERFACES(TZSEMusicLibraryCustomControl, IZEPHPlaylistSettingsListener)
@@ -275,7 +278,9 @@ class TZSEMusicLibraryTable : public TZSEMusicLibraryCustomControl, public IZEPH
   TNotifyEvent& OnFocusedChanged() { return GetTable()->OnFocusedNodeChanged; }
   TZDLTableViewNodeContextPopupEvent& OnNodeContextPopup() { return GetTable()->OnNodeContextPopup; }
   TZCLTreeListNodeEvent& OnNodeDblClicked() { return GetTable()->OnNodeDblClicked; }
-  TZEPHMLCanDeleteFilesEvent& OnRemovePhysicallyConfirmation() { return GetTable()->OnCanDeleteFiles; }
+  TZEPHMLTableRemovePhysicallyConfirmationEvent& OnRemovePhysicallyConfirmation() {
+    return GetTable()->OnCanDeleteFiles;
+  }
   TNotifyEvent& OnSelectionChanged() { return GetTable()->OnSelectionChanged; }
 
   TZSEMusicLibraryStatistics GetStatistics() const;

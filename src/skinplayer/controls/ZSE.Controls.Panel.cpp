@@ -14,7 +14,7 @@ TZSEPanel::TZSEPanel(TComponent* AOwner) : TZSEControl(AOwner) {
 }
 
 TZSEPanel::~TZSEPanel() {
-  ZSEClearControls(FControls, this);
+  FControls.Clear();
   Free(GetProvider());
 }
 
@@ -32,93 +32,59 @@ void TZSEPanel::RegisterPins() {
 
 void TZSEPanel::Notification(TComponent* AComponent, TOperation Operation) {
   TZSEControl::Notification(AComponent, Operation);
-  if (Operation == opRemove) FControls.erase(std::remove(FControls.begin(), FControls.end(), AComponent), FControls.end());
+  if (Operation == opRemove) FControls.Forget(AComponent);
 }
 
 void TZSEPanel::AddControl(TZSECustomVisualItem* Control) {
-  if (!Control || std::find(FControls.begin(), FControls.end(), Control) != FControls.end()) return;
-  FControls.push_back(Control);
-  Control->FreeNotification(this);
-  Invalidate();
+  if (FControls.Add(Control)) Invalidate();
 }
 
 void TZSEPanel::RemoveControl(TZSECustomVisualItem* Control) {
-  const auto it = std::find(FControls.begin(), FControls.end(), Control);
-  if (it == FControls.end()) return;
-  FControls.erase(it);
-  Control->RemoveFreeNotification(this);
-  Invalidate();
+  if (FControls.Remove(Control)) Invalidate();
 }
 
 bool TZSEPanel::MoveControl(TZSECustomVisualItem* Control, Integer Index) {
-  const auto it = std::find(FControls.begin(), FControls.end(), Control);
-  if (it == FControls.end() || Index < 0 || Index >= static_cast<Integer>(FControls.size())) return false;
-  if (it - FControls.begin() == Index) return false;
-  FControls.erase(it);
-  FControls.insert(FControls.begin() + Index, Control);
+  if (!FControls.Move(Control, Index)) return false;
   Invalidate();
   return true;
 }
 
 bool TZSEPanel::HasChild(TZSECustomVisualItem* Item, bool Recursive) const {
-  for (TZSECustomVisualItem* control : FControls)
-    if (control == Item || (Recursive && control->HasChild(Item, true))) return true;
-  return false;
+  return FControls.Contains(Item, Recursive);
 }
-
-namespace {
-void ForEachControl(const std::vector<TZSECustomVisualItem*>& Controls, const std::function<void(TZSEControl*)>& Proc) {
-  for (TZSECustomVisualItem* item : std::vector<TZSECustomVisualItem*>(Controls))
-    if (auto* control = dynamic_cast<TZSEControl*>(item)) Proc(control);
-}
-}  // namespace
 
 void TZSEPanel::BoundsChanged() {
   TZSEControl::BoundsChanged();
-  ForEachControl(FControls, [](TZSEControl* C) { C->UpdateBounds(); });
+  FControls.ForEach([](TZSECustomVisualItem*, IZSEContainedControl* C) { C->UpdateControlBounds(); });
 }
 
 void TZSEPanel::DpiChanged() {
   TZSEControl::DpiChanged();
-  ForEachControl(FControls, [](TZSEControl* C) { C->TakeParentDpi(); });
+  FControls.ForEach([](TZSECustomVisualItem* C, IZSEContainedControl*) { C->TakeParentDpi(); });
 }
 
 void TZSEPanel::LocalizationChanged() {
   TZSEControl::LocalizationChanged();
-  ForEachControl(FControls, [](TZSEControl* C) { C->LocalizationChanged(); });
+  FControls.ForEach([](TZSECustomVisualItem*, IZSEContainedControl* C) { C->ControlLanguageChanged(); });
 }
 
 void TZSEPanel::SkinLoaded() {
   TZSEControl::SkinLoaded();
-  ForEachControl(FControls, [](TZSEControl* C) { C->SkinLoaded(); });
+  FControls.ForEach([](TZSECustomVisualItem*, IZSEContainedControl* C) { C->ControlSkinLoaded(); });
 }
 
 void TZSEPanel::DrawContent(TZSERenderBuffer* Target) {
   // The children are placed in the parent's coordinates; the target's origin is the panel's.
   const TPoint origin = Target->MoveOrigin(-GetBounds().Left, -GetBounds().Top);
-  for (TZSECustomVisualItem* item : FControls) {
-    IPtr<IZSEContainedControl> contained;
-    if (item->GetVisible() && Supports(static_cast<TObject*>(item), contained)) contained->DrawControl(Target);
-  }
+  FControls.Draw(Target);
   Target->RestoreOrigin(origin);
 }
 
 Integer TZSEPanel::GetBackdropMargin() {
-  Integer margin = TZSEControl::GetBackdropMargin();
-  ForEachControl(FControls, [&](TZSEControl* C) {
-    if (C->GetVisible()) margin = std::max(margin, C->GetBackdropMargin());
-  });
-  return margin;
+  return std::max(TZSEControl::GetBackdropMargin(), FControls.GetBackdropMargin());
 }
 
-TZSECustomVisualItem* TZSEPanel::ChildAt(const TPoint& P) {
-  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
-    IPtr<IZSEContainedControl> contained;
-    if ((*it)->IsVisibleAndEnabled() && Supports(static_cast<TObject*>(*it), contained) && contained->HitTestControl(P))
-      return *it;
-  }
-  return nullptr;
-}
+TZSECustomVisualItem* TZSEPanel::ChildAt(const TPoint& P) { return FControls.HitTest(P); }
 
 TZSECustomVisualItem* TZSEPanel::HitTestChild(const TPoint& P) {
   TZSECustomVisualItem* child = ChildAt(P);
@@ -150,14 +116,14 @@ void TZSEPanel::MouseLeave(const TPoint& P) {
 }
 
 void TZSEPanel::Load(TZCLXMLNode* Node, TZSESchema* Schema) {
-  ZSEClearControls(FControls, this);
+  FControls.Clear();
   TZSEControl::Load(Node, Schema);
-  ZSELoadControls(this, Node, Schema);
+  FControls.Load(Node, Schema);
 }
 
 void TZSEPanel::Save(TZCLXMLNode* Node, TZSESchema* Schema) {
   TZSEControl::Save(Node, Schema);
-  ZSESaveControls(FControls, Node, Schema);
+  FControls.Save(Node, Schema);
 }
 
 // ---- animator ----------------------------------------------------------------------------------

@@ -60,7 +60,7 @@ class TZSEPanel : public TZSEControl,
   void SetActive(bool Value);
   bool FHitTestByChildren = false;
   bool FIsActive = false;
-  std::vector<TZSECustomVisualItem*> FControls;  // owned (linked controls only held)
+  TZSEControls FControls{this};
 };
 
 class TZSEAnimator : public TZSEControl, public TZSEBindingProviderDelegate, public IZSEBindingServiceDataInteger {

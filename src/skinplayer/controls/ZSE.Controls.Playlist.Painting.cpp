@@ -48,17 +48,17 @@ bool RatingsSupported() {
 
 // ---- resources -------------------------------------------------------------------------------
 
-TZSEPlaylistViewColors::TZSEPlaylistViewColors(TObject* AOwner, TZSEOptionsChangeEvent AOnChange, Integer ACount)
+TZSEPlaylistViewCustomResources::TZSEPlaylistViewCustomResources(TObject* AOwner, TZSEOptionsChangeEvent AOnChange, Integer ACount)
     : TZSEOptionsPersistent(AOwner, AOnChange) {
   for (Integer i = 0; i < ACount; ++i) FColors.push_back(Create<TZCLResourceColor>(this));
 }
 
-TZSEPlaylistViewColors::~TZSEPlaylistViewColors() {
+TZSEPlaylistViewCustomResources::~TZSEPlaylistViewCustomResources() {
   for (TZCLResourceColor* color : FColors) Free(color);
 }
 
-void TZSEPlaylistViewColors::Assign(TPersistent* Source) {
-  auto* source = dynamic_cast<TZSEPlaylistViewColors*>(Source);
+void TZSEPlaylistViewCustomResources::Assign(TPersistent* Source) {
+  auto* source = dynamic_cast<TZSEPlaylistViewCustomResources*>(Source);
   if (source == nullptr || source->FColors.size() != FColors.size()) {
     TZSEOptionsPersistent::Assign(Source);
     return;
@@ -67,12 +67,12 @@ void TZSEPlaylistViewColors::Assign(TPersistent* Source) {
   SetCornerRadius(source->FCornerRadius);
 }
 
-void TZSEPlaylistViewColors::SetDefaults() {
+void TZSEPlaylistViewCustomResources::SetDefaults() {
   for (TZCLResourceColor* color : FColors) color->Reset();
   SetCornerRadius(0);
 }
 
-void TZSEPlaylistViewColors::SetCornerRadius(Integer Value) {
+void TZSEPlaylistViewCustomResources::SetCornerRadius(Integer Value) {
   if (Value == FCornerRadius) return;
   FCornerRadius = Value;
   Changed();
@@ -88,7 +88,7 @@ void TZSEPlaylistViewResourcesItemBackgroundColors::DeclareProperties(
 }
 
 void TZSEPlaylistViewResourcesItemBackgroundColors::SetDefaults() {
-  TZSEPlaylistViewColors::SetDefaults();
+  TZSEPlaylistViewCustomResources::SetDefaults();
   for (Integer i : {Selected, SelectedFocused, SelectedInactive}) GetColor(i)->SetValue(0xFFA6CAF0);
   for (Integer i : {PlayingSelected, PlayingSelectedFocused, PlayingSelectedInactive}) GetColor(i)->SetValue(0xFFC0C0C0);
   GetColor(Playing)->SetValue(0xFF808080);

@@ -76,12 +76,13 @@ TZEPHPlaylistStorage* ZSEPlaylistDragSource();
 
 // ---- resources -------------------------------------------------------------------------------
 
-// A group of colours by index with a corner radius; unset colours read claDefault.
-class TZSEPlaylistViewColors : public TZSEOptionsPersistent {
-  ZCL_CLASS(TZSEPlaylistViewColors, TZSEOptionsPersistent)
+// A resource group of the view: colours by index with a corner radius; unset colours read
+// claDefault.
+class TZSEPlaylistViewCustomResources : public TZSEOptionsPersistent {
+  ZCL_CLASS(TZSEPlaylistViewCustomResources, TZSEOptionsPersistent)
  public:
-  TZSEPlaylistViewColors(TObject* AOwner, TZSEOptionsChangeEvent AOnChange, Integer ACount);
-  ~TZSEPlaylistViewColors() override;
+  TZSEPlaylistViewCustomResources(TObject* AOwner, TZSEOptionsChangeEvent AOnChange, Integer ACount);
+  ~TZSEPlaylistViewCustomResources() override;
   void Assign(TPersistent* Source) override;
   virtual void SetDefaults();
 
@@ -96,25 +97,25 @@ class TZSEPlaylistViewColors : public TZSEOptionsPersistent {
   Integer FCornerRadius = 0;
 };
 
-class TZSEPlaylistViewResourcesItemBackgroundColors : public TZSEPlaylistViewColors {
-  ZCL_CLASS(TZSEPlaylistViewResourcesItemBackgroundColors, TZSEPlaylistViewColors)
+class TZSEPlaylistViewResourcesItemBackgroundColors : public TZSEPlaylistViewCustomResources {
+  ZCL_CLASS(TZSEPlaylistViewResourcesItemBackgroundColors, TZSEPlaylistViewCustomResources)
  public:
   enum : Integer {
     Normal, Normal2, Playing, PlayingSelected, PlayingSelectedFocused, PlayingSelectedInactive, Selected,
     SelectedFocused, SelectedInactive, Count
   };
   TZSEPlaylistViewResourcesItemBackgroundColors(TObject* AOwner, TZSEOptionsChangeEvent AOnChange)
-      : TZSEPlaylistViewColors(AOwner, AOnChange, Count) {}
+      : TZSEPlaylistViewCustomResources(AOwner, AOnChange, Count) {}
   static void DeclareProperties(TClassDeclaration<TZSEPlaylistViewResourcesItemBackgroundColors>& D);
   void SetDefaults() override;
 };
 
-class TZSEPlaylistViewResourcesHeaderBackgroundColors : public TZSEPlaylistViewColors {
-  ZCL_CLASS(TZSEPlaylistViewResourcesHeaderBackgroundColors, TZSEPlaylistViewColors)
+class TZSEPlaylistViewResourcesHeaderBackgroundColors : public TZSEPlaylistViewCustomResources {
+  ZCL_CLASS(TZSEPlaylistViewResourcesHeaderBackgroundColors, TZSEPlaylistViewCustomResources)
  public:
   enum : Integer { Selected, SelectedFocused, SelectedInactive, Count };
   TZSEPlaylistViewResourcesHeaderBackgroundColors(TObject* AOwner, TZSEOptionsChangeEvent AOnChange)
-      : TZSEPlaylistViewColors(AOwner, AOnChange, Count) {}
+      : TZSEPlaylistViewCustomResources(AOwner, AOnChange, Count) {}
   static void DeclareProperties(TClassDeclaration<TZSEPlaylistViewResourcesHeaderBackgroundColors>& D);
 };
 

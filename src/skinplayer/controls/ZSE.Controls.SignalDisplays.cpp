@@ -16,7 +16,9 @@ bool& ZSEVisualizationEnabled() {
   return enabled;
 }
 
-Integer ZSESignalRow(TZSESignalSource Source) { return Source == TZSESignalSource::ssLeft ? 0 : (Source == TZSESignalSource::ssRight ? 1 : 2); }
+Integer ZSESignalRow(TZSESignalSource Source) {
+  return Source == TZSESignalSource::ssLeft ? 0 : (Source == TZSESignalSource::ssRight ? 1 : 2);
+}
 
 TZCLPixel32 ZSEPremultipliedPixel(TAlphaColor Color) {
   const Byte a = Byte(Color >> 24);
@@ -407,43 +409,52 @@ bool TZSESpectrogramDisplay::DrawColumn(TZCLPixel32* Column, Integer Height, Int
 bool TZSEWaveformDisplay::DrawColumn(TZCLPixel32* Column, Integer Height, Integer Stride, const TZEPHVisualData& Data) {
   Single level;
   switch (GetSource()) {
-    case TZSESignalSource::ssLeft: level = Data.Waveform[0][0]; break;
-    case TZSESignalSource::ssRight: level = Data.Waveform[1][0]; break;
-    default: level = std::max(Data.Waveform[0][0], Data.Waveform[1][0]); break;
+    case TZSESignalSource::ssLeft:
+      level = Data.Waveform[0][0];
+      break;
+    case TZSESignalSource::ssRight:
+      level = Data.Waveform[1][0];
+      break;
+    default:
+      level = std::max(Data.Waveform[0][0], Data.Waveform[1][0]);
+      break;
   }
   return ZSEWaveformColumn(Column, Height, Stride, level, GetBackgroundPixel(), GetContentPixel());
 }
 
 // ---- visual display ------------------------------------------------------------------------------
 
-TZSEVisualDisplayAnimation::TZSEVisualDisplayAnimation(TZSEVisualDisplay* ADisplay, Integer AStartOffset,
-                                                       Integer AEndOffset)
+TZSEVisualDisplayAnimation::TZSEVisualDisplayAnimation(TZSEVisualDisplay* ADisplay)
     : TZCLAnimation(ADisplay, Duration, ateLinear),
       FDisplay(ADisplay),
-      FSnapshot(TZSERenderBuffer::New(ADisplay->GetWidth(), ADisplay->GetHeight())),
-      FCurrent(AStartOffset == AEndOffset ? TZSERenderBuffer::New(ADisplay->GetWidth(), ADisplay->GetHeight())
-                                          : nullptr),
-      FStartOffset(AStartOffset),
-      FEndOffset(AEndOffset) {
+      FSnapshot(TZSERenderBuffer::New(ADisplay->GetWidth(), ADisplay->GetHeight())) {
   // The display owns its transition and forgets it when it ends.
   SetFreeOnTerminate(false);
   FDisplay->RenderVisualization(FSnapshot, FSnapshot->ClientRect());
 }
 
-TZSEVisualDisplayAnimation::~TZSEVisualDisplayAnimation() {
-  Free(FCurrent);
-  Free(FSnapshot);
+TZSEVisualDisplayAnimation::~TZSEVisualDisplayAnimation() { Free(FSnapshot); }
+
+namespace {
+Byte StepAlpha(Single Progress) { return Byte(std::clamp<Int64>(Round(Progress * 255), 0, 255)); }
+}  // namespace
+
+TZSEVisualDisplayFadeAnimation::TZSEVisualDisplayFadeAnimation(TZSEVisualDisplay* ADisplay)
+    : TZSEVisualDisplayAnimation(ADisplay),
+      FCurrent(TZSERenderBuffer::New(ADisplay->GetWidth(), ADisplay->GetHeight())) {}
+
+TZSEVisualDisplayFadeAnimation::~TZSEVisualDisplayFadeAnimation() { Free(FCurrent); }
+
+void TZSEVisualDisplayFadeAnimation::DrawStep(TZSERenderBuffer* Target, Single Progress) {
+  const TRect r = FDisplay->GetClientRect();
+  FDisplay->RenderVisualization(FCurrent, FCurrent->ClientRect());
+  Target->DrawDib(r, FSnapshot, 255, bmNormal);
+  Target->DrawDib(r, FCurrent, StepAlpha(Progress), bmNormal);
 }
 
-void TZSEVisualDisplayAnimation::DrawStep(TZSERenderBuffer* Target, Single Progress) {
+void TZSEVisualDisplaySlideAnimation::DrawStep(TZSERenderBuffer* Target, Single Progress) {
   const TRect r = FDisplay->GetClientRect();
-  const Byte alpha = Byte(std::clamp<Int64>(Round(Progress * 255), 0, 255));
-  if (IsFade()) {
-    FDisplay->RenderVisualization(FCurrent, FCurrent->ClientRect());
-    Target->DrawDib(r, FSnapshot, 255, bmNormal);
-    Target->DrawDib(r, FCurrent, alpha, bmNormal);
-    return;
-  }
+  const Byte alpha = StepAlpha(Progress);
   Target->FillRect(r, 0xFF000000);
   const bool disappearing = FStartOffset < FEndOffset;
   if (!disappearing) FDisplay->RenderVisualization(FSnapshot, FSnapshot->ClientRect());
@@ -458,6 +469,22 @@ void TZSEVisualDisplayAnimation::DrawStep(TZSERenderBuffer* Target, Single Progr
   Target->ClipPop(clip);
 }
 
+void TZSEVisualDisplayBindings::BeforeRefresh() {
+  if (OwnerDestroying()) return;
+  auto* display = static_cast<TZSEVisualDisplay*>(GetOwnerComponent());
+  display->FImageService = nullptr;
+  display->SetSource(nullptr);
+}
+
+void TZSEVisualDisplayBindings::AfterRefresh() {
+  if (OwnerDestroying()) return;
+  auto* display = static_cast<TZSEVisualDisplay*>(GetOwnerComponent());
+  if (GetService(u"DisplayValue", display->FImageService))
+    display->DisplayValueChanged();
+  else
+    display->SetSource(nullptr);
+}
+
 TZSEVisualDisplay::TZSEVisualDisplay(TComponent* AOwner) : TZSECustomDisplay(AOwner) {}
 
 TZSEVisualDisplay::~TZSEVisualDisplay() {
@@ -465,9 +492,12 @@ TZSEVisualDisplay::~TZSEVisualDisplay() {
   Free(FBuffer);
 }
 
+TZSECustomBindings* TZSEVisualDisplay::CreateBindings() { return Create<TZSEVisualDisplayBindings>(this); }
+
 void TZSEVisualDisplay::BeforeDestruction() {
   FDestroying = true;
   DropTransition();
+  FImageService = nullptr;
   TZSECustomDisplay::BeforeDestruction();
 }
 
@@ -477,9 +507,8 @@ void TZSEVisualDisplay::DropTransition() {
 }
 
 void TZSEVisualDisplay::RenderVisualization(TZSERenderBuffer* Target, const TRect& R) {
-  IPtr<IZSEBindingServiceImage> service;
-  if (FVisualSource && GetBindings()->GetService(u"DisplayValue", service))
-    service->Draw(Target, R);
+  if (FVisualSource && FImageService)
+    FImageService->Draw(Target, R);
   else
     Target->FillRect(R, 0xFF000000);
 }
@@ -495,14 +524,15 @@ void TZSEVisualDisplay::StartTransition(Integer Transition) {
   if (Transition == FState) return;
   DropTransition();
   FState = Transition;
-  if (UIAnimationsEnabled && GetWidth() > 0 && GetHeight() > 0) {
+  if (UIAnimationsEnabled && GetWidth() > 0 && GetHeight() > 0 &&
+      !static_cast<TZSEVisualDisplayBindings*>(GetBindings())->InFullRefresh()) {
     const Integer h = GetHeight();
     if (Transition == StateAppearing)
-      FTransition = new TZSEVisualDisplayAnimation(this, 0, -h);
+      FTransition = new TZSEVisualDisplaySlideAnimation(this, 0, -h);
     else if (Transition == StateDisappearing)
-      FTransition = new TZSEVisualDisplayAnimation(this, -h, 0);
+      FTransition = new TZSEVisualDisplaySlideAnimation(this, -h, 0);
     else
-      FTransition = new TZSEVisualDisplayAnimation(this, 0, 0);
+      FTransition = new TZSEVisualDisplayFadeAnimation(this);
     FTransition->Run();
   } else {
     FinishTransition();
@@ -526,13 +556,11 @@ void TZSEVisualDisplay::Animate() {
 void TZSEVisualDisplay::BoundsChanged() {
   TZSECustomDisplay::BoundsChanged();
   FreeAndNil(FBuffer);
-  IPtr<IZSEBindingServiceImage> service;
-  if (GetBindings()->GetService(u"DisplayValue", service)) service->Prepare();
+  if (FImageService) FImageService->Prepare();
 }
 
 void TZSEVisualDisplay::DisplayValueChanged() {
-  IPtr<IZSEBindingServiceImage> service;
-  if (GetBindings()->GetService(u"DisplayValue", service) && service->GetAccessible())
+  if (FImageService && FImageService->GetAccessible())
     SetSource(GetBindings());
   else
     SetSource(nullptr);
@@ -541,7 +569,9 @@ void TZSEVisualDisplay::DisplayValueChanged() {
 
 void TZSEVisualDisplay::DrawBackground(TZSERenderBuffer* Target) {
   switch (FState) {
-    case StateStatic: TZSECustomDisplay::DrawBackground(Target); break;
+    case StateStatic:
+      TZSECustomDisplay::DrawBackground(Target);
+      break;
     case StateLive:
       if (!FBuffer) FBuffer = TZSERenderBuffer::New(GetWidth(), GetHeight());
       RenderVisualization(FBuffer, FBuffer->ClientRect());

@@ -30,8 +30,8 @@ TZCLPixel32 ZSEPremultipliedPixel(TAlphaColor Color);
 void ZSEScrollPixelsLeft(TZCLPixel32* Pixels, Integer Width, Integer Height);
 // One spectrogram column of Height pixels with Stride between rows, from the 256 bins of Row
 // blended from Background to Content; true when any bin is 256 or more.
-bool ZSESpectrogramColumn(TZCLPixel32* Column, Integer Height, Integer Stride, const Word* Row,
-                          TZCLPixel32 Background, TZCLPixel32 Content);
+bool ZSESpectrogramColumn(TZCLPixel32* Column, Integer Height, Integer Stride, const Word* Row, TZCLPixel32 Background,
+                          TZCLPixel32 Content);
 // A waveform column: a bar of Round(|Level| x Height) centred; true when the bar is not empty.
 bool ZSEWaveformColumn(TZCLPixel32* Column, Integer Height, Integer Stride, Single Level, TZCLPixel32 Background,
                        TZCLPixel32 Content);
@@ -99,8 +99,8 @@ class TZSESpectrumDisplay : public TZSECustomDisplay, public IZSEBindingClientVi
   Integer FColumnsIndent = 1;
   bool FDisablePeaks = false;
   TZCLResourceColor* FPeakColor;  // owned
-  TZSETexture* FPeakColumns;  // owned
-  TZSETexture* FPeakLimits;   // owned
+  TZSETexture* FPeakColumns;      // owned
+  TZSETexture* FPeakLimits;       // owned
   Integer FPeakColumnsSegmentation = 1;
   Integer FPeakLimitsSegmentation = 1;
   TZSESignalSource FSource = TZSESignalSource::ssCommon;
@@ -196,26 +196,61 @@ class TZSEWaveformDisplay : public TZSECustomSignalDisplay {
 
 class TZSEVisualDisplay;
 
-// A 300 ms transition of the visual display: a cross-fade between two visualizations, or the
-// skin's picture sliding away over a visualization fading in (and back).
+// A 300 ms transition of the visual display, over a snapshot of what it showed when it began.
 class TZSEVisualDisplayAnimation : public TZCLAnimation {
   ZCL_CLASS(TZSEVisualDisplayAnimation, TZCLAnimation)
  public:
   static constexpr Cardinal Duration = 300;
-  // StartOffset == EndOffset: a fade; otherwise a slide of the texture between the offsets.
-  TZSEVisualDisplayAnimation(TZSEVisualDisplay* ADisplay, Integer AStartOffset, Integer AEndOffset);
+  explicit TZSEVisualDisplayAnimation(TZSEVisualDisplay* ADisplay);
   ~TZSEVisualDisplayAnimation() override;
-  bool IsFade() const { return FStartOffset == FEndOffset; }
-  Integer GetStartOffset() const { return FStartOffset; }
-  Integer GetEndOffset() const { return FEndOffset; }
-  void DrawStep(TZSERenderBuffer* Target, Single Progress);
+  // Draws the step at Progress (0..1) over the display's client rectangle of Target.
+  virtual void DrawStep(TZSERenderBuffer* Target, Single Progress) = 0;
 
- private:
+ protected:
   TZSEVisualDisplay* FDisplay;
   TZSERenderBuffer* FSnapshot;  // owned
-  TZSERenderBuffer* FCurrent;   // owned; fades only
+};
+
+// Cross-fades from the snapshot to the current visualization.
+class TZSEVisualDisplayFadeAnimation : public TZSEVisualDisplayAnimation {
+  ZCL_CLASS(TZSEVisualDisplayFadeAnimation, TZSEVisualDisplayAnimation)
+ public:
+  explicit TZSEVisualDisplayFadeAnimation(TZSEVisualDisplay* ADisplay);
+  ~TZSEVisualDisplayFadeAnimation() override;
+  void DrawStep(TZSERenderBuffer* Target, Single Progress) override;
+
+ private:
+  TZSERenderBuffer* FCurrent;  // owned
+};
+
+// Slides the skin's picture vertically from StartOffset to EndOffset over the visualization,
+// which fades in when the picture slides away (up) and out when it comes back.
+class TZSEVisualDisplaySlideAnimation : public TZSEVisualDisplayAnimation {
+  ZCL_CLASS(TZSEVisualDisplaySlideAnimation, TZSEVisualDisplayAnimation)
+ public:
+  TZSEVisualDisplaySlideAnimation(TZSEVisualDisplay* ADisplay, Integer AStartOffset, Integer AEndOffset)
+      : TZSEVisualDisplayAnimation(ADisplay), FStartOffset(AStartOffset), FEndOffset(AEndOffset) {}
+  Integer GetStartOffset() const { return FStartOffset; }
+  Integer GetEndOffset() const { return FEndOffset; }
+  void DrawStep(TZSERenderBuffer* Target, Single Progress) override;
+
+ private:
   Integer FStartOffset;
   Integer FEndOffset;
+};
+
+// Holds the display's image service while the links are in place and turns the refresh of the
+// links into a change of the visual source.
+class TZSEVisualDisplayBindings : public TZSECustomDisplayBindings {
+  ZCL_CLASS(TZSEVisualDisplayBindings, TZSECustomDisplayBindings)
+ public:
+  using TZSECustomDisplayBindings::TZSECustomDisplayBindings;
+  // Transitions started meanwhile finish at once.
+  bool InFullRefresh() const { return IsRefreshing(); }
+
+ protected:
+  void BeforeRefresh() override;
+  void AfterRefresh() override;
 };
 
 // Shows the picture of the visualization bound to "DisplayValue"; the skin's own picture slides
@@ -240,6 +275,8 @@ class TZSEVisualDisplay : public TZSECustomDisplay,
   void SetSource(TObject* Source);
   // Draws the current visualization into Target's R, or opaque black without a source.
   void RenderVisualization(TZSERenderBuffer* Target, const TRect& R);
+  // The image service of "DisplayValue" while linked.
+  IZSEBindingServiceImage* GetImageService() const { return FImageService.get(); }
 
   // IZSEBindingClientVisual
   Integer GetDataKinds() override { return 0; }
@@ -261,7 +298,11 @@ class TZSEVisualDisplay : public TZSECustomDisplay,
   void MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) override;
 
+ protected:
+  TZSECustomBindings* CreateBindings() override;
+
  private:
+  friend class TZSEVisualDisplayBindings;
   void StartTransition(Integer Transition);
   void FinishTransition();
   void DropTransition();
@@ -270,6 +311,7 @@ class TZSEVisualDisplay : public TZSECustomDisplay,
   TZSERenderBuffer* FBuffer = nullptr;                // owned
   Integer FState = StateStatic;
   bool FDestroying = false;
+  IPtr<IZSEBindingServiceImage> FImageService;
 };
 
 void ControlsSignalDisplaysInitialization();

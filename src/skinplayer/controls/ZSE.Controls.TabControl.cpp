@@ -36,7 +36,6 @@ constexpr Cardinal SkinLoadedMessage = 0x200F;
 constexpr Cardinal HoverActivationDelay = 1000;
 constexpr Cardinal AutoScrollInterval = 200;
 constexpr Cardinal AnimationInterval = 10;
-constexpr UInt64 AnimationDuration = 200;
 constexpr Integer PanGesture = 260;
 // Colours an unset font resolves to.
 constexpr TAlphaColor UnsetFontColor = 0x00010203;
@@ -55,17 +54,27 @@ class TZSETabControlBindings : public TZSEBindings {
   TZSETabControl* Control() const { return static_cast<TZSETabControl*>(GetOwnerComponent()); }
 };
 
+// The base of the services the control offers about its own viewport.
+class TZSETabControlService : public TZSEBindingProviderCustomService {
+  ZCL_CLASS(TZSETabControlService, TZSEBindingProviderCustomService)
+ public:
+  explicit TZSETabControlService(TZSETabControl* AOwner) : TZSEBindingProviderCustomService(AOwner) {}
+
+ protected:
+  TZSETabControl* Control() const { return static_cast<TZSETabControl*>(FOwner); }
+};
+
 // "ScrollDown" (Direction 0) and "ScrollUp" (1): one key position back or forward.
-class TZSETabControlServiceAction : public TZSEBindingProviderCustomService,
+class TZSETabControlServiceAction : public TZSETabControlService,
                                     public IZSEBindingServiceHint,
                                     public IZSEBindingServiceAccessibility,
                                     public IZSEBindingServiceAction {
-  ZCL_CLASS(TZSETabControlServiceAction, TZSEBindingProviderCustomService)
-  RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceHint, IZSEBindingServiceAccessibility,
+  ZCL_CLASS(TZSETabControlServiceAction, TZSETabControlService)
+  RTL_INTERFACES(TZSETabControlService, IZSEBindingServiceHint, IZSEBindingServiceAccessibility,
                  IZSEBindingServiceAction)
  public:
   TZSETabControlServiceAction(TZSETabControl* AOwner, Byte ADirection)
-      : TZSEBindingProviderCustomService(AOwner), FDirection(ADirection) {}
+      : TZSETabControlService(AOwner), FDirection(ADirection) {}
   void Execute() override { Control()->ScrollByKey(FDirection); }
   bool GetAccessible() override {
     TZSETabControl* c = Control();
@@ -75,24 +84,23 @@ class TZSETabControlServiceAction : public TZSEBindingProviderCustomService,
   String GetHint() override { return GetActionText(FDirection == 0 ? u"Tabs.ScrollDown" : u"Tabs.ScrollUp"); }
 
  private:
-  TZSETabControl* Control() const { return static_cast<TZSETabControl*>(FOwner); }
   Byte FDirection;
 };
 
 // "Viewport": the scroll range, in key positions while AutoAlignTabs is on, else in pixels.
-class TZSETabControlServiceViewport : public TZSEBindingProviderCustomService,
+class TZSETabControlServiceViewport : public TZSETabControlService,
                                       public IZSEBindingServiceActionScroll,
                                       public IZSEBindingServiceAccessibility {
-  ZCL_CLASS(TZSETabControlServiceViewport, TZSEBindingProviderCustomService)
-  RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceActionScroll, IZSEBindingServiceAccessibility)
+  ZCL_CLASS(TZSETabControlServiceViewport, TZSETabControlService)
+  RTL_INTERFACES(TZSETabControlService, IZSEBindingServiceActionScroll, IZSEBindingServiceAccessibility)
  public:
-  explicit TZSETabControlServiceViewport(TZSETabControl* AOwner) : TZSEBindingProviderCustomService(AOwner) {}
+  using TZSETabControlService::TZSETabControlService;
   void GetScrollInfo(Integer& Max, Integer& Min, Integer& Page, Integer& Step, Integer& Position) override {
     TZSETabControl* c = Control();
     Min = 0;
     if (c->GetTabsOptions()->GetAutoAlignTabs()) {
       Page = Step = 1;
-      Position = ZSETabControlNearestKey(c->GetKeyPositions(), c->GetViewport());
+      Position = c->GetKeyPositions().Nearest(c->GetViewport());
       Max = static_cast<Integer>(c->GetKeyPositions().size()) - 1;
     } else {
       Step = ScaleByDPI(5, c->GetCurrentDpi());
@@ -131,7 +139,6 @@ class TZSETabControlServiceViewport : public TZSEBindingProviderCustomService,
     ~TZSETabControlAnimationLock() { FControl->UnlockViewportAnimation(); }
     TZSETabControl* FControl;
   };
-  TZSETabControl* Control() const { return static_cast<TZSETabControl*>(FOwner); }
 };
 
 }  // namespace
@@ -147,16 +154,13 @@ Integer ZSETabControlFrame(Byte State, Integer FrameCount) {
   return base + 2;
 }
 
-std::vector<Integer> ZSETabControlKeyPositions(const std::vector<std::pair<Integer, Integer>>& Tabs, Integer View,
-                                               bool ShowPartiallyVisible) {
-  std::vector<Integer> keys;
-  auto add = [&](Integer V) {
-    if (std::find(keys.begin(), keys.end(), V) == keys.end()) keys.push_back(V);
-  };
-  for (const auto& tab : Tabs) add(tab.first);
+TZSETabControlKeyPositions TZSETabControlKeyPositions::Calculate(const std::vector<std::pair<Integer, Integer>>& Tabs,
+                                                                 Integer View, bool ShowPartiallyVisible) {
+  TZSETabControlKeyPositions keys;
+  for (const auto& tab : Tabs) keys.AddUnique(tab.first);
   if (Tabs.empty()) return keys;
   const Integer content = Tabs.back().second - Tabs.front().first;
-  if (ShowPartiallyVisible && content - View > 0) add(content - View);
+  if (ShowPartiallyVisible && content - View > 0) keys.AddUnique(content - View);
   std::sort(keys.begin(), keys.end());
   // Keys from which the rest of the content fits into the view are of no use.
   for (size_t i = keys.size() - 1; i >= 1; --i)
@@ -164,20 +168,24 @@ std::vector<Integer> ZSETabControlKeyPositions(const std::vector<std::pair<Integ
   return keys;
 }
 
-Integer ZSETabControlNearestKey(const std::vector<Integer>& Keys, Integer Value) {
+void TZSETabControlKeyPositions::AddUnique(Integer Value) {
+  if (std::find(begin(), end(), Value) == end()) push_back(Value);
+}
+
+Integer TZSETabControlKeyPositions::Nearest(Integer Value) const {
   Integer best = 0;
-  for (size_t i = 1; i < Keys.size(); ++i)
-    if (std::abs(Int64(Keys[i]) - Value) < std::abs(Int64(Keys[size_t(best)]) - Value)) best = Integer(i);
+  for (size_t i = 1; i < size(); ++i)
+    if (std::abs(Int64((*this)[i]) - Value) < std::abs(Int64((*this)[size_t(best)]) - Value)) best = Integer(i);
   return best;
 }
 
-Integer ZSETabControlSnap(const std::vector<Integer>& Keys, Integer Current, Integer Requested) {
-  if (Keys.empty()) return Requested;
-  const Integer a = ZSETabControlNearestKey(Keys, Current);
-  Integer b = ZSETabControlNearestKey(Keys, Requested);
+Integer TZSETabControlKeyPositions::Snap(Integer Current, Integer Requested) const {
+  if (empty()) return Requested;
+  const Integer a = Nearest(Current);
+  Integer b = Nearest(Requested);
   const Integer d = Sign(Requested - Current);
-  if (Sign(b - a) != d || (Sign(Keys[size_t(b)] - Requested) != d && Keys[size_t(b)] != Requested)) b += d;
-  return Keys[size_t(std::clamp(b, 0, Integer(Keys.size()) - 1))];
+  if (Sign(b - a) != d || (Sign((*this)[size_t(b)] - Requested) != d && (*this)[size_t(b)] != Requested)) b += d;
+  return (*this)[size_t(std::clamp(b, 0, Integer(size()) - 1))];
 }
 
 String ZSETabControlDropName(TStream* ConfigData) {
@@ -311,14 +319,91 @@ void TZSETabControlOptions::SetZOrderSorting(TZSETabControlTabsZOrder Value) {
 
 // ---- tab ---------------------------------------------------------------------------------------
 
-TZSETabControlTab::~TZSETabControlTab() {
-  FDestroying = true;
-  TZSEAnimations::Stop(this);
-}
+TZSETabControlTab::~TZSETabControlTab() { TZSEAnimations::Stop(this); }
 
 void TZSETabControlTab::Animate() {
-  if (FDestroying || FControl->IsUpdating()) return;
+  if (GetIsDestroying() || FControl->IsUpdating()) return;
   FControl->InvalidateLocalRect(FControl->TabRect(this));
+}
+
+// ---- tab list ----------------------------------------------------------------------------------
+
+Integer TZSETabControlTabList::IndexOf(const TZSETabControlTab* Tab) const {
+  const auto it = std::find(begin(), end(), Tab);
+  return it == end() ? -1 : static_cast<Integer>(it - begin());
+}
+
+void TZSETabControlTabList::Remove(TZSETabControlTab* Tab) {
+  const Integer index = IndexOf(Tab);
+  if (index < 0) return;
+  erase(begin() + index);
+  if (FOwnsTabs) Free(Tab);
+}
+
+void TZSETabControlTabList::Move(Integer CurIndex, Integer NewIndex) {
+  TZSETabControlTab* tab = (*this)[size_t(CurIndex)];
+  erase(begin() + CurIndex);
+  insert(begin() + std::clamp(NewIndex, 0, Integer(size())), tab);
+}
+
+void TZSETabControlTabList::Clear() {
+  if (FOwnsTabs)
+    for (TZSETabControlTab* tab : *this) Free(tab);
+  clear();
+}
+
+// ---- scroll animation --------------------------------------------------------------------------
+
+TZSETabControlAnimationController::~TZSETabControlAnimationController() { Free(FTimer); }
+
+void TZSETabControlAnimationController::AnimateTo(Integer Target) {
+  TZSETabControl* c = FControl;
+  FTargetValue = c->FViewInfo->Keys.Snap(c->FViewInfo->Viewport, Target);
+  if (FLockCount == 0 && ZSETabControlSmoothScrolling && !c->FPanning && FTargetValue != c->FViewInfo->Viewport) {
+    if (FAnimating) return;  // the running animation heads for the new target
+    FStartTick = GetTickCount64();
+    FEndTick = FStartTick + Duration;
+    FStartValue = c->FViewInfo->Viewport;
+    if (!FTimer)
+      FTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZSETabControlAnimationController::Tick), AnimationInterval, false,
+                                 false);
+    FAnimating = true;
+    FTimer->SetEnabled(true);
+    return;
+  }
+  Finish();
+  if (c->FViewInfo->Viewport == FTargetValue) return;
+  c->FViewInfo->Viewport = FTargetValue;
+  c->Changed(TZSETabControl::ChangeBounds);
+}
+
+Integer TZSETabControlAnimationController::GetValue() const {
+  if (FEndTick <= FStartTick) return FTargetValue;
+  const UInt64 now = std::min<UInt64>(GetTickCount64(), FEndTick);
+  return FStartValue + MulDiv(FTargetValue - FStartValue, Integer(now - FStartTick), Integer(FEndTick - FStartTick));
+}
+
+void TZSETabControlAnimationController::Tick(TObject*) {
+  if (GetTickCount64() < FEndTick)
+    FControl->Changed(TZSETabControl::ChangeAnimation);
+  else
+    Finish();
+}
+
+void TZSETabControlAnimationController::Finish() {
+  if (!FAnimating) return;
+  // The timer stays (it may be in its own tick); it is only stopped.
+  FAnimating = false;
+  FTimer->SetEnabled(false);
+  FControl->FViewInfo->Viewport = FTargetValue;
+  FControl->ApplyViewport(FTargetValue, true);
+  FControl->Changed(TZSETabControl::ChangeBounds);
+  FControl->Invalidate();
+}
+
+void TZSETabControlAnimationController::Lock() {
+  ++FLockCount;
+  Finish();
 }
 
 // ---- control -----------------------------------------------------------------------------------
@@ -328,7 +413,9 @@ TZSETabControl::TZSETabControl(TComponent* AOwner)
       FDragDropIndicator(Create<TZCLResourceColor>(this)),
       FDragDropIndicatorBorder(Create<TZCLResourceColor>(this)),
       FTabsOffset(Create<TZCLRect>(TNotifyEvent(this, &TZSETabControl::TabsOffsetChanged))),
-      FOptions(Create<TZSETabControlOptions>(this, TZSEOptionsChangeEvent(this, &TZSETabControl::FontsChanged))) {
+      FOptions(Create<TZSETabControlOptions>(this, TZSEOptionsChangeEvent(this, &TZSETabControl::FontsChanged))),
+      FViewInfo(Create<TZSETabControlViewInfo>(this)),
+      FAnimation(Create<TZSETabControlAnimationController>(this)) {
   // Without a running core (tools, fuzzing) there is no skin-loaded message to hear.
   if (TZEPHCore* core = TZEPHCore::InstanceIfExists())
     if (IZEPHServiceMessageDispatcher* dispatcher = core->GetDispatcher()) FHooked = dispatcher->Hook(this) == S_OK;
@@ -345,19 +432,19 @@ TZSETabControl::~TZSETabControl() {
   FreeAndNil(FAutoScrollTimer);
   if (FHooked) ProviderUnhookCore(this);
   LockViewportAnimation();
-  FreeAndNil(FAnimationTimer);
   ++FUpdateLock;  // the tabs go without another update
   FService = nullptr;
   FActiveTab = FHotTab = FPlayingTab = FPressedTab = nullptr;
-  FDropInfo = TZSETabControlDropInfo();
-  FPaintOrder.clear();
-  for (TZSETabControlTab* tab : FTabs) Free(tab);
-  FTabs.clear();
+  FDropInfo = TZSETabControlDragDropHitTestInfo();
+  FViewInfo->PaintOrder.clear();
+  FViewInfo->Tabs.Clear();
   if (FBackgroundRegion) DeleteObject(FBackgroundRegion);
   Free(FDragDropIndicatorBorder);
   Free(FDragDropIndicator);
   Free(FOptions);
   Free(FTabsOffset);
+  Free(FAnimation);
+  Free(FViewInfo);
   // The provider goes last: the base's destruction may still notify through it.
   TZSEBindingProvider* provider = GetProvider();
   SetDelegateProvider(nullptr);
@@ -394,14 +481,15 @@ void TZSETabControl::SetSkinDrawingIndex(Integer Value) {
 }
 
 void TZSETabControl::SetVerticalLayout(bool Value) {
-  if (Value == FVertical) return;
-  FVertical = Value;
+  if (Value == FViewInfo->Vertical) return;
+  FViewInfo->Vertical = Value;
   // A background that tiles along the other axis is switched to tile along this one.
   if (TZCLSkinImage* image = GetSkin()->GetCurrentImage()) {
     const TZCLSkinImageTiledAreasMode other = Value ? tpmHorizontal : tpmVertical;
     if (image->GetTiledAreasMode() == other) {
       GetSkin()->MakeUnique();
-      if (TZCLSkinImage* own = GetSkin()->GetCurrentImage()) own->SetTiledAreasMode(Value ? tpmVertical : tpmHorizontal);
+      if (TZCLSkinImage* own = GetSkin()->GetCurrentImage())
+        own->SetTiledAreasMode(Value ? tpmVertical : tpmHorizontal);
     }
   }
   FullUpdate();
@@ -412,37 +500,18 @@ Integer TZSETabControl::Scaled(Integer Value) const {
 }
 
 TZSETabControlTab* TZSETabControl::FindTab(TObject* ID) const {
-  for (TZSETabControlTab* tab : FTabs)
+  for (TZSETabControlTab* tab : FViewInfo->Tabs)
     if (tab->ID == ID) return tab;
   return nullptr;
 }
 
-Integer TZSETabControl::IndexOfTab(TZSETabControlTab* Tab) const {
-  const auto it = std::find(FTabs.begin(), FTabs.end(), Tab);
-  return it == FTabs.end() ? -1 : static_cast<Integer>(it - FTabs.begin());
-}
+Integer TZSETabControl::IndexOfTab(TZSETabControlTab* Tab) const { return FViewInfo->Tabs.IndexOf(Tab); }
 
-TRect TZSETabControl::GetTabArea() const {
-  return TRect(FClientOrigin.X, FClientOrigin.Y, FClientOrigin.X + FAreaSize.cx, FClientOrigin.Y + FAreaSize.cy);
-}
+TRect TZSETabControl::GetTabArea() const { return FViewInfo->GetTabArea(); }
 
-TRect TZSETabControl::TabRect(TZSETabControlTab* Tab) const {
-  TRect r = Tab->Bounds;
-  r.Offset(FClientOrigin.X - (FVertical ? 0 : FViewport), FClientOrigin.Y - (FVertical ? FViewport : 0));
-  return r;
-}
+TRect TZSETabControl::TabRect(TZSETabControlTab* Tab) const { return FViewInfo->TabRect(Tab); }
 
-Integer TZSETabControl::ContentExtent() const {
-  if (FTabs.empty()) return 0;
-  return TabEnd(FTabs.back()) - TabStart(FTabs.front());
-}
-
-Integer TZSETabControl::TabVisibility(TZSETabControlTab* Tab) const {
-  const Integer vs = FViewport, ve = FViewport + ViewExtent();
-  const bool start = TabStart(Tab) >= vs && TabStart(Tab) <= ve;
-  const bool end = TabEnd(Tab) >= vs && TabEnd(Tab) <= ve;
-  return start && end ? 2 : start || end ? 1 : 0;
-}
+Integer TZSETabControl::TabVisibility(TZSETabControlTab* Tab) const { return FViewInfo->TabVisibility(Tab); }
 
 bool TZSETabControl::IsTabShown(TZSETabControlTab* Tab) const {
   if (!Tab->Visible) return false;
@@ -451,7 +520,7 @@ bool TZSETabControl::IsTabShown(TZSETabControlTab* Tab) const {
 }
 
 TZSETabControlTab* TZSETabControl::TabAt(const TPoint& P, bool UseSkin) const {
-  for (auto it = FPaintOrder.rbegin(); it != FPaintOrder.rend(); ++it) {
+  for (auto it = FViewInfo->PaintOrder.rbegin(); it != FViewInfo->PaintOrder.rend(); ++it) {
     TZSETabControlTab* tab = *it;
     if (!IsTabShown(tab)) continue;
     const TRect r = TabRect(tab);
@@ -506,65 +575,86 @@ TSize TZSETabControl::MeasureTab(TZSETabControlTab* Tab) {
   canvas->GetFont()->Assign(StateFont(Tab));
   const TSize text = CanvasTextSize(canvas, FService ? FService->GetItemCaption(Tab->ID) : String());
   const TRect o = TextOffsets(Tab);
-  if (!FVertical) {
-    size.cy = std::max(size.cy, FAreaSize.cy);
+  if (!FViewInfo->Vertical) {
+    size.cy = std::max(size.cy, FViewInfo->AreaSize.cy);
     size.cx = std::max(size.cx, o.Left + o.Right + text.cx);
     if (FOptions->GetAutoSizeMaxWidth() > 0) size.cx = std::min(size.cx, Scaled(FOptions->GetAutoSizeMaxWidth()));
   } else {
-    size.cx = std::max(size.cx, FAreaSize.cx);
+    size.cx = std::max(size.cx, FViewInfo->AreaSize.cx);
     TZCLSkinImage* image = skin->GetCurrentImage();
-    if (image && image->GetActualSizingMode() != ismDefault)
-      size.cy = std::max(size.cy, o.Top + o.Bottom + text.cy);
+    if (image && image->GetActualSizingMode() != ismDefault) size.cy = std::max(size.cy, o.Top + o.Bottom + text.cy);
   }
   return size;
 }
 
-void TZSETabControl::CalculateTabs() {
-  const Integer indent = Scaled(FOptions->GetIndentBetweenTabs());
+// ---- view info ---------------------------------------------------------------------------------
+
+TRect TZSETabControlViewInfo::GetTabArea() const {
+  return TRect(ClientOrigin.X, ClientOrigin.Y, ClientOrigin.X + AreaSize.cx, ClientOrigin.Y + AreaSize.cy);
+}
+
+TRect TZSETabControlViewInfo::TabRect(const TZSETabControlTab* Tab) const {
+  TRect r = Tab->Bounds;
+  r.Offset(ClientOrigin.X - (Vertical ? 0 : Viewport), ClientOrigin.Y - (Vertical ? Viewport : 0));
+  return r;
+}
+
+Integer TZSETabControlViewInfo::TabVisibility(const TZSETabControlTab* Tab) const {
+  const Integer vs = Viewport, ve = Viewport + ViewExtent();
+  const bool start = TabStart(Tab) >= vs && TabStart(Tab) <= ve;
+  const bool end = TabEnd(Tab) >= vs && TabEnd(Tab) <= ve;
+  return start && end ? 2 : start || end ? 1 : 0;
+}
+
+void TZSETabControlViewInfo::Calculate() {
+  TZSETabControlOptions* options = FControl->FOptions;
+  const Integer indent = FControl->Scaled(options->GetIndentBetweenTabs());
   std::vector<TSize> sizes;
-  sizes.reserve(FTabs.size());
-  for (TZSETabControlTab* tab : FTabs) sizes.push_back(MeasureTab(tab));
-  if (FVertical) {
+  sizes.reserve(Tabs.size());
+  for (TZSETabControlTab* tab : Tabs) sizes.push_back(FControl->MeasureTab(tab));
+  if (Vertical) {
     Integer top = 0;
-    for (size_t i = 0; i < FTabs.size(); ++i) {
-      FTabs[i]->Bounds = TRect(0, top, sizes[i].cx, top + sizes[i].cy);
+    for (size_t i = 0; i < Tabs.size(); ++i) {
+      Tabs[i]->Bounds = TRect(0, top, sizes[i].cx, top + sizes[i].cy);
       top += sizes[i].cy + indent;
     }
   } else {
     TZCLAutoSizeCalculator calculator;
-    for (const TSize& s : sizes) calculator.Add(s.cx, s.cx, 65535, FOptions->GetFillTheWidth());
-    calculator.AvailableSize = FAreaSize.cx;
+    for (const TSize& s : sizes) calculator.Add(s.cx, s.cx, 65535, options->GetFillTheWidth());
+    calculator.AvailableSize = AreaSize.cx;
     calculator.Calculate();
     Integer left = 0;
-    for (size_t i = 0; i < FTabs.size(); ++i) {
+    for (size_t i = 0; i < Tabs.size(); ++i) {
       const Integer width = calculator.GetItem(Integer(i))->Size;
-      FTabs[i]->Bounds = TRect(left, 0, left + width, sizes[i].cy);
+      Tabs[i]->Bounds = TRect(left, 0, left + width, sizes[i].cy);
       left += width + indent;
     }
   }
   std::vector<std::pair<Integer, Integer>> extents;
-  for (TZSETabControlTab* tab : FTabs) extents.emplace_back(TabStart(tab), TabEnd(tab));
-  FKeys = ZSETabControlKeyPositions(extents, ViewExtent(), FOptions->GetShowPartiallyVisibleTabs());
+  for (TZSETabControlTab* tab : Tabs) extents.emplace_back(TabStart(tab), TabEnd(tab));
+  Keys = TZSETabControlKeyPositions::Calculate(extents, ViewExtent(), options->GetShowPartiallyVisibleTabs());
 }
 
-void TZSETabControl::CalculatePaintOrder() {
-  FPaintOrder.clear();
-  const Integer n = GetTabCount(), a = IndexOfTab(FActiveTab);
+void TZSETabControlViewInfo::CalculatePaintOrder() {
+  TZSETabControlOptions* options = FControl->FOptions;
+  TZSETabControlTab* active = FControl->FActiveTab;
+  PaintOrder.clear();
+  const Integer n = static_cast<Integer>(Tabs.size()), a = Tabs.IndexOf(active);
   auto up = [&](Integer From, Integer To) {
-    for (Integer i = From; i <= To; ++i) FPaintOrder.push_back(FTabs[size_t(i)]);
+    for (Integer i = From; i <= To; ++i) PaintOrder.push_back(Tabs[size_t(i)]);
   };
   auto down = [&](Integer From, Integer To) {
-    for (Integer i = From; i >= To; --i) FPaintOrder.push_back(FTabs[size_t(i)]);
+    for (Integer i = From; i >= To; --i) PaintOrder.push_back(Tabs[size_t(i)]);
   };
   if (a < 0) {
     // No active tab: the order as though a virtual one stood past the end.
-    if (FOptions->GetZOrderSorting() == tctzFromRightToLeft)
+    if (options->GetZOrderSorting() == tctzFromRightToLeft)
       down(n - 1, 0);
     else
       up(0, n - 1);
     return;
   }
-  switch (FOptions->GetZOrderSorting()) {
+  switch (options->GetZOrderSorting()) {
     case tctzFromLeftToRight:
       up(0, a - 1);
       up(a + 1, n - 1);
@@ -578,7 +668,99 @@ void TZSETabControl::CalculatePaintOrder() {
       down(n - 1, a + 1);
       break;
   }
-  FPaintOrder.push_back(FActiveTab);
+  PaintOrder.push_back(active);
+}
+
+void TZSETabControlViewInfo::HitTestForReorder(const TPoint& P, TZSETabControlDragDropHitTestInfo& Info) {
+  TZSETabControl* c = FControl;
+  if (!c->FService || !c->FService->CanMoveItems()) return;
+  TZSETabControlTab* tab = FControl->TabAt(P, false);
+  if (!tab || tab == c->FPressedTab) return;
+  Integer index = Tabs.IndexOf(tab);
+  const Integer k = Tabs.IndexOf(c->FPressedTab);
+  const TRect r = TabRect(tab);
+  const bool pastCentre = Vertical ? P.Y > (r.Top + r.Bottom) / 2 : P.X > (r.Left + r.Right) / 2;
+  Info.Target = tab;
+  if (index < k) {
+    Info.Mode = pastCentre ? 2 : 1;
+    if (pastCentre) ++index;
+  } else {
+    Info.Mode = pastCentre ? 2 : 1;
+    if (!pastCentre) --index;
+  }
+  Info.Index = index;
+  if (index == k) Info = TZSETabControlDragDropHitTestInfo();
+}
+
+void TZSETabControlViewInfo::HitTestForDrop(const TPoint& P, TZSETabControlDragDropHitTestInfo& Info) {
+  TZSETabControlTab* tab = FControl->TabAt(P, false);
+  if (!tab) return;
+  TPoint c = P;
+  c.Offset(-ClientOrigin.X + (Vertical ? 0 : Viewport), -ClientOrigin.Y + (Vertical ? Viewport : 0));
+  TRect inner = tab->Bounds;
+  inner.Inflate(-tab->Bounds.Width() / 5, -tab->Bounds.Height() / 5);
+  Info.Target = tab;
+  const Integer p = Along(c);
+  if (p < (Vertical ? inner.Top : inner.Left))
+    Info.Mode = 1;
+  else if (p >= (Vertical ? inner.Bottom : inner.Right))
+    Info.Mode = 2;
+  else
+    Info.Mode = 0;
+}
+
+void TZSETabControlViewInfo::CalculateDropIndicator(TZSETabControlDragDropHitTestInfo& Info) {
+  TZSETabControl* c = FControl;
+  const Integer s4 = c->Scaled(4), s5 = c->Scaled(5), h = c->Scaled(1), e = c->Scaled(2);
+  const Integer indent = c->Scaled(c->FDragDropIndicatorIndent);
+  const TRect area = GetTabArea();
+  auto bar = [&](TPoint p) {
+    if (!Vertical) {
+      const Integer x = std::clamp(p.X - e / 2, area.Left + indent, std::max(area.Left + indent, area.Right - indent));
+      return TRect(x, p.Y, x + e, p.Y + area.Height());
+    }
+    const Integer y = std::clamp(p.Y - e / 2, area.Top + indent, std::max(area.Top + indent, area.Bottom - indent));
+    return TRect(p.X, y, p.X + area.Width(), y + e);
+  };
+  Info.Points.clear();
+  Info.Polygon = false;
+  if (!Info.Target) {
+    TZSETabControlTab* last = Tabs.empty() ? nullptr : Tabs.back();
+    if (last && TabVisibility(last) == 2) {
+      const TRect r = TabRect(last);
+      Info.Rect = bar(Vertical ? TPoint(r.Left, r.Bottom) : TPoint(r.Right, r.Top));
+    } else {
+      Info.Rect = bar(area.TopLeft());
+    }
+    return;
+  }
+  const TRect r = TabRect(Info.Target);
+  if (Info.Mode == 0) {
+    Info.Rect = r;
+    return;
+  }
+  Info.Polygon = true;
+  if (Info.Mode == 1) {
+    Info.Rect = bar(r.TopLeft());
+    const TPoint p(Info.Rect.Right, (Info.Rect.Top + Info.Rect.Bottom) / 2);
+    Info.Points = {p,
+                   TPoint(p.X + s5, p.Y - s5),
+                   TPoint(p.X + s5, p.Y - h),
+                   TPoint(p.X + s4 + s5, p.Y - h),
+                   TPoint(p.X + s4 + s5, p.Y + h + 1),
+                   TPoint(p.X + s5, p.Y + h + 1),
+                   TPoint(p.X + s5, p.Y + s5)};
+  } else {
+    Info.Rect = bar(Vertical ? TPoint(r.Left, r.Bottom) : TPoint(r.Right, r.Top));
+    const TPoint p(Info.Rect.Left, (Info.Rect.Top + Info.Rect.Bottom) / 2);
+    Info.Points = {p,
+                   TPoint(p.X - s5, p.Y - s5),
+                   TPoint(p.X - s5, p.Y - h),
+                   TPoint(p.X - s4 - s5, p.Y - h),
+                   TPoint(p.X - s4 - s5, p.Y + h + 1),
+                   TPoint(p.X - s5, p.Y + h + 1),
+                   TPoint(p.X - s5, p.Y + s5)};
+  }
 }
 
 // ---- change procedure --------------------------------------------------------------------------
@@ -602,21 +784,21 @@ void TZSETabControl::Changed(Byte Flags) {
   FPending = 0;
   const bool layout = pending & (ChangeBounds | ChangeTabs);
   if (layout) {
-    FinishAnimation();
-    for (TZSETabControlTab* tab : FTabs) TZSEAnimations::Stop(tab);
+    FAnimation->Finish();
+    for (TZSETabControlTab* tab : FViewInfo->Tabs) TZSEAnimations::Stop(tab);
   }
   if (pending & ChangeBounds) {
     const TRect o = FTabsOffset->GetValue();
-    FClientOrigin = TPoint(Scaled(o.Left), Scaled(o.Top));
-    FAreaSize = TSize(std::max(0, GetWidth() - Scaled(o.Left) - Scaled(o.Right)),
-                      std::max(0, GetHeight() - Scaled(o.Top) - Scaled(o.Bottom)));
+    FViewInfo->ClientOrigin = TPoint(Scaled(o.Left), Scaled(o.Top));
+    FViewInfo->AreaSize = TSize(std::max(0, GetWidth() - Scaled(o.Left) - Scaled(o.Right)),
+                                std::max(0, GetHeight() - Scaled(o.Top) - Scaled(o.Bottom)));
   }
   if (pending & ChangeTabs) {
-    CalculateTabs();
-    CalculatePaintOrder();
+    FViewInfo->Calculate();
+    FViewInfo->CalculatePaintOrder();
   }
-  if (layout) ApplyViewport(FViewport, true);
-  if (pending & ChangeAnimation) ApplyViewport(AnimationValue(), false);
+  if (layout) ApplyViewport(FViewInfo->Viewport, true);
+  if (pending & ChangeAnimation) ApplyViewport(FAnimation->GetValue(), false);
   Invalidate();
   EndUpdate();
   if (layout) ReportScrollServices();
@@ -643,28 +825,29 @@ void TZSETabControl::BoundsChanged() {
 // ---- viewport ----------------------------------------------------------------------------------
 
 void TZSETabControl::ApplyViewport(Integer Value, bool Snap) {
-  if (Snap && !FPanning && !IsAnimating()) Value = ZSETabControlSnap(FKeys, FViewport, Value);
-  if (Snap && FKeys.empty() && !FPanning) Value = 0;
-  FViewport = Value;
+  if (Snap && !FPanning && !IsAnimating()) Value = FViewInfo->Keys.Snap(FViewInfo->Viewport, Value);
+  if (Snap && FViewInfo->Keys.empty() && !FPanning) Value = 0;
+  FViewInfo->Viewport = Value;
 }
 
 void TZSETabControl::SetViewport(Integer Value) {
-  if (!FPanning && !IsAnimating()) Value = ZSETabControlSnap(FKeys, FViewport, Value);
-  if (Value == FViewport) return;
-  FViewport = Value;
+  if (!FPanning && !IsAnimating()) Value = FViewInfo->Keys.Snap(FViewInfo->Viewport, Value);
+  if (Value == FViewInfo->Viewport) return;
+  FViewInfo->Viewport = Value;
   Changed(ChangeBounds);
 }
 
 void TZSETabControl::ScrollByKey(Integer Direction) {
-  if (FTabs.empty() || FKeys.empty()) return;
-  const Integer index = std::clamp(ZSETabControlNearestKey(FKeys, FViewport) + (Direction == 0 ? -1 : 1), 0,
-                                   Integer(FKeys.size()) - 1);
-  AnimateTo(FKeys[size_t(index)]);
+  if (FViewInfo->Tabs.empty() || FViewInfo->Keys.empty()) return;
+  const Integer index = std::clamp(FViewInfo->Keys.Nearest(FViewInfo->Viewport) + (Direction == 0 ? -1 : 1), 0,
+                                   Integer(FViewInfo->Keys.size()) - 1);
+  FAnimation->AnimateTo(FViewInfo->Keys[size_t(index)]);
 }
 
 void TZSETabControl::MakeTabVisible(TZSETabControlTab* Tab, bool Animate) {
   if (!Tab || TabVisibility(Tab) == 2) return;
-  const Integer s = TabStart(Tab), e = TabEnd(Tab), vs = FViewport, ve = FViewport + ViewExtent();
+  const Integer s = FViewInfo->TabStart(Tab), e = FViewInfo->TabEnd(Tab), vs = FViewInfo->Viewport,
+                ve = FViewInfo->Viewport + FViewInfo->ViewExtent();
   Integer delta;
   if (s < vs)
     delta = s - vs;
@@ -674,57 +857,8 @@ void TZSETabControl::MakeTabVisible(TZSETabControlTab* Tab, bool Animate) {
     delta = std::min(e - ve, s - vs);
   if (delta == 0) return;
   if (!Animate) LockViewportAnimation();
-  AnimateTo(FViewport + delta);
+  FAnimation->AnimateTo(FViewInfo->Viewport + delta);
   if (!Animate) UnlockViewportAnimation();
-}
-
-void TZSETabControl::AnimateTo(Integer Target) {
-  FAnimationTarget = ZSETabControlSnap(FKeys, FViewport, Target);
-  if (FAnimationLock == 0 && ZSETabControlSmoothScrolling && !FPanning && FAnimationTarget != FViewport) {
-    if (IsAnimating()) return;  // the running animation heads for the new target
-    FAnimationStart = GetTickCount64();
-    FAnimationEnd = FAnimationStart + AnimationDuration;
-    FAnimationFrom = FViewport;
-    if (!FAnimationTimer)
-      FAnimationTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZSETabControl::AnimationTick), AnimationInterval, false, false);
-    FAnimating = true;
-    FAnimationTimer->SetEnabled(true);
-    return;
-  }
-  FinishAnimation();
-  if (FViewport == FAnimationTarget) return;
-  FViewport = FAnimationTarget;
-  Changed(ChangeBounds);
-}
-
-Integer TZSETabControl::AnimationValue() const {
-  if (FAnimationEnd <= FAnimationStart) return FAnimationTarget;
-  const UInt64 now = std::min<UInt64>(GetTickCount64(), FAnimationEnd);
-  return FAnimationFrom + MulDiv(FAnimationTarget - FAnimationFrom, Integer(now - FAnimationStart),
-                                 Integer(FAnimationEnd - FAnimationStart));
-}
-
-void TZSETabControl::AnimationTick(TObject*) {
-  if (GetTickCount64() < FAnimationEnd)
-    Changed(ChangeAnimation);
-  else
-    FinishAnimation();
-}
-
-void TZSETabControl::FinishAnimation() {
-  if (!IsAnimating()) return;
-  // The timer stays (it may be in its own tick); it is only stopped.
-  FAnimating = false;
-  FAnimationTimer->SetEnabled(false);
-  FViewport = FAnimationTarget;
-  ApplyViewport(FViewport, true);
-  Changed(ChangeBounds);
-  Invalidate();
-}
-
-void TZSETabControl::LockViewportAnimation() {
-  ++FAnimationLock;
-  FinishAnimation();
 }
 
 // ---- tabs and states ---------------------------------------------------------------------------
@@ -772,17 +906,16 @@ void TZSETabControl::RemoveTab(TZSETabControlTab* Tab) {
   if (Tab == FHotTab) FHotTab = nullptr;
   if (Tab == FPlayingTab) FPlayingTab = nullptr;
   if (Tab == FPressedTab) FPressedTab = nullptr;
-  if (Tab == FDropInfo.Target) FDropInfo = TZSETabControlDropInfo();
-  FPaintOrder.erase(std::remove(FPaintOrder.begin(), FPaintOrder.end(), Tab), FPaintOrder.end());
-  FTabs.erase(std::remove(FTabs.begin(), FTabs.end(), Tab), FTabs.end());
-  Free(Tab);
+  if (Tab == FDropInfo.Target) FDropInfo = TZSETabControlDragDropHitTestInfo();
+  FViewInfo->PaintOrder.Remove(Tab);
+  FViewInfo->Tabs.Remove(Tab);
   FullUpdate();
 }
 
 void TZSETabControl::ReadService(bool Take) {
   BeginUpdate();
   FService = nullptr;
-  while (!FTabs.empty()) RemoveTab(FTabs.back());
+  while (!FViewInfo->Tabs.empty()) RemoveTab(FViewInfo->Tabs.back());
   if (Take && GetBindings()->GetService(PinAction, FService)) {
     FService->EnumItems([this](TObject* Item) { ItemAdded(Item); });
     ItemsChanged(nullptr);
@@ -792,7 +925,7 @@ void TZSETabControl::ReadService(bool Take) {
 
 void TZSETabControl::ItemAdded(TObject* Item) {
   if (!FService || FindTab(Item)) return;
-  FTabs.push_back(new TZSETabControlTab(this, Item));
+  FViewInfo->Tabs.push_back(Create<TZSETabControlTab>(this, Item));
   FullUpdate();
 }
 
@@ -813,8 +946,7 @@ void TZSETabControl::ItemChanged(TObject* Item) {
 void TZSETabControl::ItemMoved(TObject* Item, Integer NewIndex) {
   TZSETabControlTab* tab = FService ? FindTab(Item) : nullptr;
   if (!tab) return;
-  FTabs.erase(FTabs.begin() + IndexOfTab(tab));
-  FTabs.insert(FTabs.begin() + std::clamp(NewIndex, 0, GetTabCount()), tab);
+  FViewInfo->Tabs.Move(IndexOfTab(tab), NewIndex);
   Changed(ChangeTabs);
 }
 
@@ -847,10 +979,11 @@ void TZSETabControl::DrawContent(TZSERenderBuffer* Target) {
   TZSERenderBufferClipState clip;
   TRect clipBox;
   if (!Target->ClipPush(GetTabArea(), clip, &clipBox)) return;
-  const TPoint shift(FClientOrigin.X - (FVertical ? 0 : FViewport), FClientOrigin.Y - (FVertical ? FViewport : 0));
+  const TPoint shift(FViewInfo->ClientOrigin.X - (FViewInfo->Vertical ? 0 : FViewInfo->Viewport),
+                     FViewInfo->ClientOrigin.Y - (FViewInfo->Vertical ? FViewInfo->Viewport : 0));
   const TPoint origin = Target->MoveOrigin(shift.X, shift.Y);
   clipBox.Offset(-shift.X, -shift.Y);
-  for (TZSETabControlTab* tab : FPaintOrder) {
+  for (TZSETabControlTab* tab : FViewInfo->PaintOrder) {
     if (!IsTabShown(tab)) continue;
     if (FBackgroundRegion) {
       const TRect r = TabRect(tab);
@@ -924,7 +1057,7 @@ void TZSETabControl::GetGestures(Integer& Gestures, Integer& Options) {
   // Pan, along the layout axis only (option bits as the layout's scroll view reads them:
   // 1 vertical, 2 horizontal).
   Gestures = 2;
-  Options = FVertical ? 1 : 2;
+  Options = FViewInfo->Vertical ? 1 : 2;
 }
 
 void TZSETabControl::Gesture(const TGestureEventInfo& Info) {
@@ -934,12 +1067,12 @@ void TZSETabControl::Gesture(const TGestureEventInfo& Info) {
     return;
   }
   FPanning = true;
-  const Integer delta = Along(Info.Location) - Along(FPanPoint);
+  const Integer delta = FViewInfo->Along(Info.Location) - FViewInfo->Along(FPanPoint);
   FPanPoint = Info.Location;
-  if (delta != 0) SetViewport(FViewport - delta);
+  if (delta != 0) SetViewport(FViewInfo->Viewport - delta);
   if (Info.Flags.Contains(gfEnd)) {
     FPanning = false;
-    ApplyViewport(FViewport, true);
+    ApplyViewport(FViewInfo->Viewport, true);
     Changed(ChangeBounds);
   }
 }
@@ -1018,9 +1151,9 @@ void TZSETabControl::MouseWheel(TShiftState Shift, bool Up) {
   }
   const Integer i = std::max(IndexOfTab(FActiveTab), 0);
   if (Up && i > 0)
-    Activate(FTabs[size_t(i - 1)], -1);
+    Activate(FViewInfo->Tabs[size_t(i - 1)], -1);
   else if (!Up && i < GetTabCount() - 1)
-    Activate(FTabs[size_t(i + 1)], 1);
+    Activate(FViewInfo->Tabs[size_t(i + 1)], 1);
 }
 
 void TZSETabControl::GetHint(const TPoint& P, TZSEHintData& Data) {
@@ -1034,7 +1167,8 @@ void TZSETabControl::StartDragTimers() {
   if (!FHoverTimer)
     FHoverTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZSETabControl::HoverTick), HoverActivationDelay, true, false);
   if (!FAutoScrollTimer)
-    FAutoScrollTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZSETabControl::AutoScrollTick), AutoScrollInterval, true, false);
+    FAutoScrollTimer =
+        Create<TZCLTimer>(TNotifyEvent(this, &TZSETabControl::AutoScrollTick), AutoScrollInterval, true, false);
   FHoverTimer->SetEnabled(true);
   FAutoScrollTimer->SetEnabled(true);
 }
@@ -1043,7 +1177,7 @@ void TZSETabControl::EndDrag() {
   // The timers are only stopped: one of them may be in its own tick.
   if (FHoverTimer) FHoverTimer->SetEnabled(false);
   if (FAutoScrollTimer) FAutoScrollTimer->SetEnabled(false);
-  FDropInfo = TZSETabControlDropInfo();
+  FDropInfo = TZSETabControlDragDropHitTestInfo();
   FPressedTab = nullptr;
   FDragState = 0;
   SetCursor(crDefault);
@@ -1057,8 +1191,9 @@ void TZSETabControl::HoverTick(TObject*) {
 void TZSETabControl::AutoScrollTick(TObject*) {
   const Integer depth = Scaled(20);
   const TRect area = GetTabArea();
-  const Integer p = Along(FLastDragPoint);
-  const Integer start = FVertical ? area.Top : area.Left, end = FVertical ? area.Bottom : area.Right;
+  const Integer p = FViewInfo->Along(FLastDragPoint);
+  const Integer start = FViewInfo->Vertical ? area.Top : area.Left,
+                end = FViewInfo->Vertical ? area.Bottom : area.Right;
   if (p >= start && p < start + depth) {
     ScrollByKey(0);
     UpdateDropInfo(FLastDragPoint);
@@ -1068,109 +1203,19 @@ void TZSETabControl::AutoScrollTick(TObject*) {
   }
 }
 
-void TZSETabControl::HitTestForReorder(const TPoint& P) {
-  if (!FService || !FService->CanMoveItems()) return;
-  TZSETabControlTab* tab = TabAt(P, false);
-  if (!tab || tab == FPressedTab) return;
-  Integer index = IndexOfTab(tab);
-  const Integer k = IndexOfTab(FPressedTab);
-  const TRect r = TabRect(tab);
-  const bool pastCentre = FVertical ? P.Y > (r.Top + r.Bottom) / 2 : P.X > (r.Left + r.Right) / 2;
-  FDropInfo.Target = tab;
-  if (index < k) {
-    FDropInfo.Mode = pastCentre ? 2 : 1;
-    if (pastCentre) ++index;
-  } else {
-    FDropInfo.Mode = pastCentre ? 2 : 1;
-    if (!pastCentre) --index;
-  }
-  FDropInfo.Index = index;
-  if (index == k) FDropInfo = TZSETabControlDropInfo();
-}
-
-void TZSETabControl::HitTestForDrop(const TPoint& P) {
-  TZSETabControlTab* tab = TabAt(P, false);
-  if (!tab) return;
-  TPoint c = P;
-  c.Offset(-FClientOrigin.X + (FVertical ? 0 : FViewport), -FClientOrigin.Y + (FVertical ? FViewport : 0));
-  TRect inner = tab->Bounds;
-  inner.Inflate(-tab->Bounds.Width() / 5, -tab->Bounds.Height() / 5);
-  FDropInfo.Target = tab;
-  const Integer p = Along(c);
-  if (p < (FVertical ? inner.Top : inner.Left))
-    FDropInfo.Mode = 1;
-  else if (p >= (FVertical ? inner.Bottom : inner.Right))
-    FDropInfo.Mode = 2;
-  else
-    FDropInfo.Mode = 0;
-}
-
-void TZSETabControl::CalculateDropIndicator() {
-  const Integer s4 = Scaled(4), s5 = Scaled(5), h = Scaled(1), e = Scaled(2);
-  const Integer indent = Scaled(FDragDropIndicatorIndent);
-  const TRect area = GetTabArea();
-  auto bar = [&](TPoint p) {
-    if (!FVertical) {
-      const Integer x = std::clamp(p.X - e / 2, area.Left + indent, std::max(area.Left + indent, area.Right - indent));
-      return TRect(x, p.Y, x + e, p.Y + area.Height());
-    }
-    const Integer y = std::clamp(p.Y - e / 2, area.Top + indent, std::max(area.Top + indent, area.Bottom - indent));
-    return TRect(p.X, y, p.X + area.Width(), y + e);
-  };
-  FDropInfo.Points.clear();
-  FDropInfo.Polygon = false;
-  if (!FDropInfo.Target) {
-    TZSETabControlTab* last = FTabs.empty() ? nullptr : FTabs.back();
-    if (last && TabVisibility(last) == 2) {
-      const TRect r = TabRect(last);
-      FDropInfo.Rect = bar(FVertical ? TPoint(r.Left, r.Bottom) : TPoint(r.Right, r.Top));
-    } else {
-      FDropInfo.Rect = bar(area.TopLeft());
-    }
-    return;
-  }
-  const TRect r = TabRect(FDropInfo.Target);
-  if (FDropInfo.Mode == 0) {
-    FDropInfo.Rect = r;
-    return;
-  }
-  FDropInfo.Polygon = true;
-  if (FDropInfo.Mode == 1) {
-    FDropInfo.Rect = bar(r.TopLeft());
-    const TPoint p(FDropInfo.Rect.Right, (FDropInfo.Rect.Top + FDropInfo.Rect.Bottom) / 2);
-    FDropInfo.Points = {p,
-                        TPoint(p.X + s5, p.Y - s5),
-                        TPoint(p.X + s5, p.Y - h),
-                        TPoint(p.X + s4 + s5, p.Y - h),
-                        TPoint(p.X + s4 + s5, p.Y + h + 1),
-                        TPoint(p.X + s5, p.Y + h + 1),
-                        TPoint(p.X + s5, p.Y + s5)};
-  } else {
-    FDropInfo.Rect = bar(FVertical ? TPoint(r.Left, r.Bottom) : TPoint(r.Right, r.Top));
-    const TPoint p(FDropInfo.Rect.Left, (FDropInfo.Rect.Top + FDropInfo.Rect.Bottom) / 2);
-    FDropInfo.Points = {p,
-                        TPoint(p.X - s5, p.Y - s5),
-                        TPoint(p.X - s5, p.Y - h),
-                        TPoint(p.X - s4 - s5, p.Y - h),
-                        TPoint(p.X - s4 - s5, p.Y + h + 1),
-                        TPoint(p.X - s5, p.Y + h + 1),
-                        TPoint(p.X - s5, p.Y + s5)};
-  }
-}
-
 void TZSETabControl::UpdateDropInfo(const TPoint& P) {
-  const TZSETabControlDropInfo old = FDropInfo;
-  FDropInfo = TZSETabControlDropInfo();
+  const TZSETabControlDragDropHitTestInfo old = FDropInfo;
+  FDropInfo = TZSETabControlDragDropHitTestInfo();
   FLastDragPoint = P;
   TRect inner = GetClientRect();
   inner.Inflate(-Scaled(4), -Scaled(4));
   if (PtInRect(inner, P)) {
     if (FDragState == 1)
-      HitTestForReorder(P);
+      FViewInfo->HitTestForReorder(P, FDropInfo);
     else
-      HitTestForDrop(P);
+      FViewInfo->HitTestForDrop(P, FDropInfo);
   }
-  if (FDragState != 1 || FDropInfo.Target) CalculateDropIndicator();
+  if (FDragState != 1 || FDropInfo.Target) FViewInfo->CalculateDropIndicator(FDropInfo);
   SetCursor(FDropInfo.Target ? crDrag : crNoDrop);
   if (FDropInfo == old) return;
   if (FHoverTimer && FHoverTimer->GetEnabled()) FHoverTimer->Restart();

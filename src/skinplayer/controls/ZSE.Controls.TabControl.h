@@ -29,14 +29,23 @@ constexpr Byte ZSETabStateActive = 4;
 // 3 active hot, 4 playing, 5 playing active, 6 playing hot, 7 playing active hot, each falling
 // back to the next simpler one when the image has too few frames.
 Integer ZSETabControlFrame(Byte State, Integer FrameCount);
-// The snap positions for tabs given as (start, end) along the layout axis in a view View long.
-std::vector<Integer> ZSETabControlKeyPositions(const std::vector<std::pair<Integer, Integer>>& Tabs, Integer View,
-                                               bool ShowPartiallyVisible);
-// The index of the key nearest to Value (the first of equally near ones); 0 for no keys.
-Integer ZSETabControlNearestKey(const std::vector<Integer>& Keys, Integer Value);
-// Requested snapped from Current: forward to the first key at or beyond it, backward to the first
-// key at or before it, and at least to the neighbouring key in its direction.
-Integer ZSETabControlSnap(const std::vector<Integer>& Keys, Integer Current, Integer Requested);
+// The snap positions of the viewport along the layout axis, ascending once calculated.
+class TZSETabControlKeyPositions : public std::vector<Integer> {
+ public:
+  using std::vector<Integer>::vector;
+  // The keys for tabs given as (start, end) along the layout axis in a view View long: the tab
+  // starts, and with ShowPartiallyVisible the start that shows the content's end, less the keys
+  // from which the rest of the content fits anyway.
+  static TZSETabControlKeyPositions Calculate(const std::vector<std::pair<Integer, Integer>>& Tabs, Integer View,
+                                              bool ShowPartiallyVisible);
+  // Appends Value unless it is present.
+  void AddUnique(Integer Value);
+  // The index of the key nearest to Value (the first of equally near ones); 0 for no keys.
+  Integer Nearest(Integer Value) const;
+  // Requested snapped from Current: forward to the first key at or beyond it, backward to the
+  // first key at or before it, and at least to the neighbouring key in its direction.
+  Integer Snap(Integer Current, Integer Requested) const;
+};
 // The value of "Name" in section "ZEPH:Playlists" of dropped configuration data; empty when the
 // data holds none or is no readable configuration.
 String ZSETabControlDropName(TStream* ConfigData);
@@ -104,37 +113,131 @@ class TZSETabControlOptions : public TZSEFonts {
   TZSETabControlTabsZOrder FZOrderSorting = tctzFromLeftAndRightToMain;
 };
 
+// The base of the control's companions (tabs, the scroll animation): the owner control.
+class TZSETabControlPersistent : public TZCLUnknownPersistent {
+  ZCL_CLASS(TZSETabControlPersistent, TZCLUnknownPersistent)
+ public:
+  explicit TZSETabControlPersistent(TZSETabControl* AControl) : FControl(AControl) {}
+  TZSETabControl* GetControl() const { return FControl; }
+
+ protected:
+  TZSETabControl* FControl;
+};
+
 // One tab: the service's item and its place in content coordinates (the first tab at 0, 0).
 // A running fade of the tab asks it to repaint through IZCLAnimateControl.
-class TZSETabControlTab : public TZCLUnknownObject, public IZCLAnimateControl {
-  ZCL_CLASS(TZSETabControlTab, TZCLUnknownObject)
-  RTL_INTERFACES(TZCLUnknownObject, IZCLAnimateControl)
+class TZSETabControlTab : public TZSETabControlPersistent, public IZCLAnimateControl {
+  ZCL_CLASS(TZSETabControlTab, TZSETabControlPersistent)
+  RTL_INTERFACES(TZSETabControlPersistent, IZCLAnimateControl)
  public:
-  TZSETabControlTab(TZSETabControl* AControl, TObject* AID) : ID(AID), FControl(AControl) {}
+  TZSETabControlTab(TZSETabControl* AControl, TObject* AID) : TZSETabControlPersistent(AControl), ID(AID) {}
   // Stops the tab's animations.
   ~TZSETabControlTab() override;
   void Animate() override;
   TObject* ID;
   TRect Bounds;
   bool Visible = true;
+};
+
+// Tabs in order. An owning list frees the tabs it removes, and those it holds when cleared or
+// freed; the paint order is a list that does not own.
+class TZSETabControlTabList : public std::vector<TZSETabControlTab*> {
+ public:
+  explicit TZSETabControlTabList(bool AOwnsTabs) : FOwnsTabs(AOwnsTabs) {}
+  ~TZSETabControlTabList() { Clear(); }
+  TZSETabControlTabList(const TZSETabControlTabList&) = delete;
+  TZSETabControlTabList& operator=(const TZSETabControlTabList&) = delete;
+  // -1 when Tab is not in the list.
+  Integer IndexOf(const TZSETabControlTab* Tab) const;
+  void Remove(TZSETabControlTab* Tab);
+  void Move(Integer CurIndex, Integer NewIndex);
+  void Clear();
 
  private:
-  TZSETabControl* FControl;
-  bool FDestroying = false;
+  bool FOwnsTabs;
+};
+
+// Scrolls the viewport to a target in 200 ms, linearly, on a 10 ms timer. While locked, or when
+// smooth scrolling is off or a pan gesture runs, the viewport jumps instead.
+class TZSETabControlAnimationController : public TZSETabControlPersistent {
+  ZCL_CLASS(TZSETabControlAnimationController, TZSETabControlPersistent)
+ public:
+  static constexpr UInt64 Duration = 200;
+  using TZSETabControlPersistent::TZSETabControlPersistent;
+  ~TZSETabControlAnimationController() override;
+  bool IsAnimating() const { return FAnimating; }
+  // The target is snapped to the key positions; a running animation heads for the new target.
+  void AnimateTo(Integer Target);
+  // The viewport at this moment of the animation (the target once it ended).
+  Integer GetValue() const;
+  // Jumps to the target.
+  void Finish();
+  // Locking finishes a running animation.
+  void Lock();
+  void Unlock() { --FLockCount; }
+
+ private:
+  void Tick(TObject*);
+  Integer FLockCount = 0;
+  UInt64 FStartTick = 0;
+  Integer FStartValue = 0;
+  UInt64 FEndTick = 0;
+  Integer FTargetValue = 0;
+  TZCLTimer* FTimer = nullptr;  // owned; made on the first animation
+  bool FAnimating = false;
 };
 
 // Where a drag would drop: onto a tab (mode 0) or before (1) or after (2) it, with the indicator
 // to paint (control coordinates).
-struct TZSETabControlDropInfo {
+struct TZSETabControlDragDropHitTestInfo {
   std::vector<TPoint> Points;
   TRect Rect;
   bool Polygon = false;
   TZSETabControlTab* Target = nullptr;
   Byte Mode = 0;
   Integer Index = -1;
-  bool operator==(const TZSETabControlDropInfo& O) const {
+  bool operator==(const TZSETabControlDragDropHitTestInfo& O) const {
     return Target == O.Target && Mode == O.Mode && Polygon == O.Polygon && Rect == O.Rect;
   }
+};
+
+// The layout of the tabs: their bounds in content coordinates (the first tab at 0, 0), the order
+// they are painted in, the snap positions and the viewport; and where a drag would drop.
+class TZSETabControlViewInfo : public TZSETabControlPersistent {
+  ZCL_CLASS(TZSETabControlViewInfo, TZSETabControlPersistent)
+ public:
+  using TZSETabControlPersistent::TZSETabControlPersistent;
+  // The tab bounds and the key positions.
+  virtual void Calculate();
+  // The tabs by the z-order setting around the active tab, which comes last (on top).
+  virtual void CalculatePaintOrder();
+  // The indicator of Info in control coordinates: the tab's rectangle for a drop onto it, else a
+  // bar (with an arrow beside a tab).
+  virtual void CalculateDropIndicator(TZSETabControlDragDropHitTestInfo& Info);
+  // Where the pressed tab would move at P; Info stays reset when it would stay where it is.
+  virtual void HitTestForReorder(const TPoint& P, TZSETabControlDragDropHitTestInfo& Info);
+  // Where files dropped at P go: onto the tab there, or before or after it near its edges.
+  virtual void HitTestForDrop(const TPoint& P, TZSETabControlDragDropHitTestInfo& Info);
+
+  // The tab area and a tab's rectangle, in control coordinates.
+  TRect GetTabArea() const;
+  TRect TabRect(const TZSETabControlTab* Tab) const;
+  // 0 invisible, 1 partly, 2 fully visible.
+  Integer TabVisibility(const TZSETabControlTab* Tab) const;
+  Integer Along(const TPoint& P) const { return Vertical ? P.Y : P.X; }
+  Integer TabStart(const TZSETabControlTab* Tab) const { return Vertical ? Tab->Bounds.Top : Tab->Bounds.Left; }
+  Integer TabEnd(const TZSETabControlTab* Tab) const { return Vertical ? Tab->Bounds.Bottom : Tab->Bounds.Right; }
+  Integer ViewExtent() const { return Vertical ? AreaSize.cy : AreaSize.cx; }
+
+  // The scaled TabsOffset's left and top: the origin of the tab area inside the control.
+  TPoint ClientOrigin;
+  TZSETabControlTabList Tabs{true};
+  TZSETabControlTabList PaintOrder{false};
+  bool Vertical = false;
+  TZSETabControlKeyPositions Keys;
+  // Content coordinates along the layout axis.
+  Integer Viewport = 0;
+  TSize AreaSize;
 };
 
 class TZSETabControl : public TZSEControl,
@@ -167,27 +270,28 @@ class TZSETabControl : public TZSEControl,
   void SetTabsOffset(TZCLRect* Value) { FTabsOffset->Assign(Value); }
   TZSETabControlOptions* GetTabsOptions() const { return FOptions; }
   void SetTabsOptions(TZSETabControlOptions* Value) { FOptions->Assign(Value); }
-  bool GetVerticalLayout() const { return FVertical; }
+  bool GetVerticalLayout() const { return FViewInfo->Vertical; }
   void SetVerticalLayout(bool Value);
   Integer GetSkinDrawingIndex() const { return FSkinDrawingIndex; }
   void SetSkinDrawingIndex(Integer Value);
 
   // The tabs in service order; the key positions; the viewport offset (content coordinates).
-  Integer GetTabCount() const { return static_cast<Integer>(FTabs.size()); }
-  TZSETabControlTab* GetTab(Integer Index) const { return FTabs[static_cast<size_t>(Index)]; }
+  Integer GetTabCount() const { return static_cast<Integer>(FViewInfo->Tabs.size()); }
+  TZSETabControlTab* GetTab(Integer Index) const { return FViewInfo->Tabs[static_cast<size_t>(Index)]; }
   TZSETabControlTab* FindTab(TObject* ID) const;
   Integer IndexOfTab(TZSETabControlTab* Tab) const;
-  const std::vector<Integer>& GetKeyPositions() const { return FKeys; }
-  const std::vector<TZSETabControlTab*>& GetPaintOrder() const { return FPaintOrder; }
-  Integer GetViewport() const { return FViewport; }
+  const TZSETabControlKeyPositions& GetKeyPositions() const { return FViewInfo->Keys; }
+  const TZSETabControlTabList& GetPaintOrder() const { return FViewInfo->PaintOrder; }
+  Integer GetViewport() const { return FViewInfo->Viewport; }
+  TZSETabControlViewInfo* GetViewInfo() const { return FViewInfo; }
   // Snapped unless a pan gesture or a scroll animation runs.
   void SetViewport(Integer Value);
   void ScrollByKey(Integer Direction);
   void MakeTabVisible(TZSETabControlTab* Tab, bool Animate);
-  bool IsAnimating() const { return FAnimating; }
+  bool IsAnimating() const { return FAnimation->IsAnimating(); }
   // While locked, viewport changes jump instead of animating; locking finishes a running animation.
-  void LockViewportAnimation();
-  void UnlockViewportAnimation() { --FAnimationLock; }
+  void LockViewportAnimation() { FAnimation->Lock(); }
+  void UnlockViewportAnimation() { FAnimation->Unlock(); }
   // The tab area (control coordinates) and a tab's rectangle in control coordinates.
   TRect GetTabArea() const;
   TRect TabRect(TZSETabControlTab* Tab) const;
@@ -200,7 +304,7 @@ class TZSETabControl : public TZSEControl,
   TZSETabControlTab* GetActiveTab() const { return FActiveTab; }
   TZSETabControlTab* GetHotTab() const { return FHotTab; }
   TZSETabControlTab* GetPlayingTab() const { return FPlayingTab; }
-  const TZSETabControlDropInfo& GetDropInfo() const { return FDropInfo; }
+  const TZSETabControlDragDropHitTestInfo& GetDropInfo() const { return FDropInfo; }
   // 0 none, 1 dragging a tab, 2 drag cancelled.
   Byte GetDragState() const { return FDragState; }
   IZSEBindingServiceTabControl* GetService() const { return FService.get(); }
@@ -263,17 +367,12 @@ class TZSETabControl : public TZSEControl,
 
  private:
   friend class TZSETabControlOptions;
+  friend class TZSETabControlAnimationController;
+  friend class TZSETabControlViewInfo;
   Integer Scaled(Integer Value) const;
-  Integer Along(const TPoint& P) const { return FVertical ? P.Y : P.X; }
-  Integer TabStart(TZSETabControlTab* Tab) const { return FVertical ? Tab->Bounds.Top : Tab->Bounds.Left; }
-  Integer TabEnd(TZSETabControlTab* Tab) const { return FVertical ? Tab->Bounds.Bottom : Tab->Bounds.Right; }
-  Integer ViewExtent() const { return FVertical ? FAreaSize.cy : FAreaSize.cx; }
-  Integer ContentExtent() const;
   TZCLFont* StateFont(TZSETabControlTab* Tab) const;
   TRect TextOffsets(TZSETabControlTab* Tab) const;
   TSize MeasureTab(TZSETabControlTab* Tab);
-  void CalculateTabs();
-  void CalculatePaintOrder();
   void ApplyViewport(Integer Value, bool Snap);
   void SetActiveTab(TZSETabControlTab* Tab);
   void SetHotTab(TZSETabControlTab* Tab);
@@ -281,19 +380,11 @@ class TZSETabControl : public TZSEControl,
   void ReadActiveAndPlaying();
   void RemoveTab(TZSETabControlTab* Tab);
   void ReportScrollServices();
-  // Animation of the viewport.
-  void AnimateTo(Integer Target);
-  Integer AnimationValue() const;
-  void AnimationTick(TObject*);
-  void FinishAnimation();
   // Drags.
   void StartDragTimers();
   void EndDrag();
   void HoverTick(TObject*);
   void AutoScrollTick(TObject*);
-  void HitTestForReorder(const TPoint& P);
-  void HitTestForDrop(const TPoint& P);
-  void CalculateDropIndicator();
   void Activate(TZSETabControlTab* Tab, Integer Direction = 0);
   void TabsOffsetChanged(TObject*) { FullUpdate(); }
   void FontsChanged(TZSEOptionsPersistent*) { Changed(ChangeTabs); }
@@ -303,28 +394,16 @@ class TZSETabControl : public TZSEControl,
   Integer FDragDropIndicatorIndent = 0;
   TZCLRect* FTabsOffset;            // owned
   TZSETabControlOptions* FOptions;  // owned
-  bool FVertical = false;
   Integer FSkinDrawingIndex = 0;
 
-  std::vector<TZSETabControlTab*> FTabs;  // owned
-  std::vector<TZSETabControlTab*> FPaintOrder;
-  std::vector<Integer> FKeys;
-  TPoint FClientOrigin;
-  TSize FAreaSize;
-  Integer FViewport = 0;
+  TZSETabControlViewInfo* FViewInfo;  // owned
 
-  Integer FAnimationLock = 0;
-  UInt64 FAnimationStart = 0;
-  Integer FAnimationFrom = 0;
-  UInt64 FAnimationEnd = 0;
-  Integer FAnimationTarget = 0;
-  TZCLTimer* FAnimationTimer = nullptr;  // owned; made on the first animation
-  bool FAnimating = false;
+  TZSETabControlAnimationController* FAnimation;  // owned
 
   TZCLTimer* FHoverTimer = nullptr;       // owned
   TZCLTimer* FAutoScrollTimer = nullptr;  // owned
   Byte FPending = 0;
-  TZSETabControlDropInfo FDropInfo;
+  TZSETabControlDragDropHitTestInfo FDropInfo;
   TZSETabControlTab* FPressedTab = nullptr;
   Byte FDragState = 0;
   TPoint FLastDragPoint;

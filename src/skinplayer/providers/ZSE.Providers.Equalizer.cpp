@@ -7,23 +7,6 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 
-// ---- band routines --------------------------------------------------------------------------------
-
-Single EqualizerDecibelToPercent(Single Decibel) { return (Decibel + 15) * 100 / 30; }
-
-Single EqualizerPercentToDecibel(Single Percent) { return Percent * 30 / 100 - 15; }
-
-String EqualizerBandValueText(Single Decibel, Integer Band) {
-  static const Double frequencies[EqualizerBandCount] = {31.5, 43,   63,   87,   125,  175,  250,  350,   500,   700,
-                                                         1000, 1400, 2000, 2800, 4000, 5600, 8000, 11200, 16000, 22000};
-  const String text = String(Decibel >= 0 ? u"+" : u"") + FormatFloat(u"0.00", Decibel) + u" dB";
-  if (Band < 0 || Band >= EqualizerBandCount) return text;
-  const Double frequency = frequencies[Band];
-  const String label =
-      frequency < 1000 ? IntToStr(static_cast<Integer>(frequency)) : FormatFloat(u"0.0", frequency / 1000) + u" k";
-  return label + u"Hz [" + text + u"]";
-}
-
 // ---- services -------------------------------------------------------------------------------------
 
 namespace {

@@ -2,16 +2,10 @@
 // The equalizer provider: the player's 20 bands and the preamplifier as sliders (decibels from
 // -15 to +15, shown in percent), the whole curve, the preset's name and the "auto preset" and
 // "equalizer on" switches. Values are cached from the player and change only when the player
-// reports them. Also the band routines that equalizer displays share.
+// reports them. The band routines it shares with the equalizer displays live with their painter.
 
 #include "skinplayer/providers/ZSE.Providers.h"
-
-constexpr Integer EqualizerBandCount = 20;
-
-Single EqualizerDecibelToPercent(Single Decibel);
-Single EqualizerPercentToDecibel(Single Percent);
-// "+3.50 dB" ("+" from 0 up); with a band index "31Hz [+3.00 dB]", "1.0 kHz [+3.00 dB]".
-String EqualizerBandValueText(Single Decibel, Integer Band = -1);
+#include "zeph/ui/ZEPH.UI.EqualizerDisplay.h"
 
 class TZSEProviderEqualizer : public TZSECustomProvider,
                               public IZSEBindingServiceActionEqualizer,

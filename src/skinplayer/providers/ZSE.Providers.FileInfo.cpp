@@ -23,18 +23,18 @@ class TFileInfoService : public TZSEBindingProviderCustomService {
   const TZBLStreamInfo& Stream() const { return Provider()->GetFileInfo()->GetStreamInfo(); }
 };
 
-class TBitrateService : public TFileInfoService, public IZSEBindingServiceDataInteger {
-  ZCL_CLASS(TBitrateService, TFileInfoService)
+class TZSEProviderFileInfoBitrateService : public TFileInfoService, public IZSEBindingServiceDataInteger {
+  ZCL_CLASS(TZSEProviderFileInfoBitrateService, TFileInfoService)
   RTL_INTERFACES(TFileInfoService, IZSEBindingServiceDataInteger)
  public:
   using TFileInfoService::TFileInfoService;
   Integer GetIntegerValue() override { return Stream().Bitrate; }
 };
 
-class TDurationService : public TFileInfoService,
-                         public IZSEBindingServiceDataText,
-                         public IZSEBindingServiceDataInteger {
-  ZCL_CLASS(TDurationService, TFileInfoService)
+class TZSEProviderFileInfoDurationService : public TFileInfoService,
+                                            public IZSEBindingServiceDataText,
+                                            public IZSEBindingServiceDataInteger {
+  ZCL_CLASS(TZSEProviderFileInfoDurationService, TFileInfoService)
   RTL_INTERFACES(TFileInfoService, IZSEBindingServiceDataText, IZSEBindingServiceDataInteger)
  public:
   using TFileInfoService::TFileInfoService;
@@ -45,8 +45,10 @@ class TDurationService : public TFileInfoService,
   }
 };
 
-class TFreqService : public TFileInfoService, public IZSEBindingServiceDataText, public IZSEBindingServiceDataInteger {
-  ZCL_CLASS(TFreqService, TFileInfoService)
+class TZSEProviderFileInfoFreqService : public TFileInfoService,
+                                        public IZSEBindingServiceDataText,
+                                        public IZSEBindingServiceDataInteger {
+  ZCL_CLASS(TZSEProviderFileInfoFreqService, TFileInfoService)
   RTL_INTERFACES(TFileInfoService, IZSEBindingServiceDataText, IZSEBindingServiceDataInteger)
  public:
   using TFileInfoService::TFileInfoService;
@@ -54,10 +56,10 @@ class TFreqService : public TFileInfoService, public IZSEBindingServiceDataText,
   String GetTextValue() override { return FormatFloat(u"000", GetIntegerValue()); }
 };
 
-class TBitDepthService : public TFileInfoService,
-                         public IZSEBindingServiceDataText,
-                         public IZSEBindingServiceDataInteger {
-  ZCL_CLASS(TBitDepthService, TFileInfoService)
+class TZSEProviderFileInfoBitDepthService : public TFileInfoService,
+                                            public IZSEBindingServiceDataText,
+                                            public IZSEBindingServiceDataInteger {
+  ZCL_CLASS(TZSEProviderFileInfoBitDepthService, TFileInfoService)
   RTL_INTERFACES(TFileInfoService, IZSEBindingServiceDataText, IZSEBindingServiceDataInteger)
  public:
   using TFileInfoService::TFileInfoService;
@@ -74,24 +76,27 @@ void DebugLog(const String& Text) { LogWrite(DefaultLogFile(), u"prvFileInfo", T
 
 const Char* BoolText(bool Value) { return Value ? u"True" : u"False"; }
 
-class TAlbumArtService : public TFileInfoService, public IZSEBindingServiceImage, public IZSEBindingServiceAction {
-  ZCL_CLASS(TAlbumArtService, TFileInfoService)
+class TZSEProviderFileInfoAlbumArtService : public TFileInfoService,
+                                            public IZSEBindingServiceImage,
+                                            public IZSEBindingServiceAction {
+  ZCL_CLASS(TZSEProviderFileInfoAlbumArtService, TFileInfoService)
   RTL_INTERFACES(TFileInfoService, IZSEBindingServiceImage, IZSEBindingServiceAction)
  public:
   using TFileInfoService::TFileInfoService;
   bool GetAccessible() override { return Provider()->GetAlbumArt() != nullptr; }
   void Prepare() override {}
   void Draw(TZSERenderBuffer* Target, const TRect& R) override {
-    if (TZSERenderBuffer* buffer = Provider()->GetCoverBuffer(R))
-      Target->DrawDib(R, buffer, 255, TZCLBlendMode{});
+    if (TZSERenderBuffer* buffer = Provider()->GetCoverBuffer(R)) Target->DrawDib(R, buffer, 255, TZCLBlendMode{});
   }
   TSize GetImageSize() override { return Provider()->GetAlbumArtSize(); }
   Integer GetState() override { return 0; }
   void Execute() override { Provider()->ShowAlbumArt(); }
 };
 
-class TMarkService : public TFileInfoService, public IZSEBindingServiceRating, public IZSEBindingServiceDataInteger {
-  ZCL_CLASS(TMarkService, TFileInfoService)
+class TZSEProviderFileInfoMarkService : public TFileInfoService,
+                                        public IZSEBindingServiceRating,
+                                        public IZSEBindingServiceDataInteger {
+  ZCL_CLASS(TZSEProviderFileInfoMarkService, TFileInfoService)
   RTL_INTERFACES(TFileInfoService, IZSEBindingServiceRating, IZSEBindingServiceDataInteger)
  public:
   using TFileInfoService::TFileInfoService;
@@ -104,8 +109,8 @@ class TMarkService : public TFileInfoService, public IZSEBindingServiceRating, p
   void SetValue(Single Value) override { Provider()->SetMark(Value); }
 };
 
-class TMarkAvailableService : public TFileInfoService, public IZSEBindingServiceDataBoolean {
-  ZCL_CLASS(TMarkAvailableService, TFileInfoService)
+class TZSEProviderFileInfoMarkAvailableService : public TFileInfoService, public IZSEBindingServiceDataBoolean {
+  ZCL_CLASS(TZSEProviderFileInfoMarkAvailableService, TFileInfoService)
   RTL_INTERFACES(TFileInfoService, IZSEBindingServiceDataBoolean)
  public:
   using TFileInfoService::TFileInfoService;
@@ -115,8 +120,8 @@ class TMarkAvailableService : public TFileInfoService, public IZSEBindingService
   }
 };
 
-class TSourceService : public TFileInfoService, public IZSEBindingServiceDataInteger {
-  ZCL_CLASS(TSourceService, TFileInfoService)
+class TZSEProviderFileInfoSourceService : public TFileInfoService, public IZSEBindingServiceDataInteger {
+  ZCL_CLASS(TZSEProviderFileInfoSourceService, TFileInfoService)
   RTL_INTERFACES(TFileInfoService, IZSEBindingServiceDataInteger)
  public:
   using TFileInfoService::TFileInfoService;
@@ -134,14 +139,14 @@ TZSEProviderFileInfo::TZSEProviderFileInfo(TComponent* AOwner)
   FCoverCache->OnRemove = {this, &TZSEProviderFileInfo::CoverRemoved};
   TZSEBindingProvider* binding = GetBinding();
   binding->RegisterService(u"FileInfo", this);
-  binding->RegisterService(u"Bitrate", new TBitrateService(this));
-  binding->RegisterService(u"Duration", new TDurationService(this));
-  binding->RegisterService(u"CoverArt", new TAlbumArtService(this));
-  binding->RegisterService(u"SampleRate", new TFreqService(this));
-  binding->RegisterService(u"BitDepth", new TBitDepthService(this));
-  binding->RegisterService(u"Mark", new TMarkService(this));
-  binding->RegisterService(u"MarkAvailable", new TMarkAvailableService(this));
-  binding->RegisterService(u"Source", new TSourceService(this));
+  binding->RegisterService(u"Bitrate", new TZSEProviderFileInfoBitrateService(this));
+  binding->RegisterService(u"Duration", new TZSEProviderFileInfoDurationService(this));
+  binding->RegisterService(u"CoverArt", new TZSEProviderFileInfoAlbumArtService(this));
+  binding->RegisterService(u"SampleRate", new TZSEProviderFileInfoFreqService(this));
+  binding->RegisterService(u"BitDepth", new TZSEProviderFileInfoBitDepthService(this));
+  binding->RegisterService(u"Mark", new TZSEProviderFileInfoMarkService(this));
+  binding->RegisterService(u"MarkAvailable", new TZSEProviderFileInfoMarkAvailableService(this));
+  binding->RegisterService(u"Source", new TZSEProviderFileInfoSourceService(this));
   ProviderHookCore(this);
 }
 
@@ -167,8 +172,7 @@ TZCLCustomExpressionFactory* TZSEProviderFileInfo::GetFormatter() {
 void TZSEProviderFileInfo::AlbumArtChanged() { GetBinding()->Changed(u"CoverArt"); }
 
 void TZSEProviderFileInfo::InfoChanged() {
-  for (const Char* name : {u"Bitrate", u"SampleRate", u"BitDepth", u"Duration", u"Source"})
-    GetBinding()->Changed(name);
+  for (const Char* name : {u"Bitrate", u"SampleRate", u"BitDepth", u"Duration", u"Source"}) GetBinding()->Changed(name);
   MarkChanged();
   TextChanged();
 }

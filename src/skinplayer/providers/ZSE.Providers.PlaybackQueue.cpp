@@ -17,8 +17,10 @@ class TQueueService : public TZSEBindingProviderCustomService {
   TZSEProviderCustomPlaybackQueue* Provider() const { return static_cast<TZSEProviderCustomPlaybackQueue*>(FOwner); }
 };
 
-class TNextTrackService : public TQueueService, public IZSEBindingServiceDataTextEx, public IZSEBindingServiceDataText {
-  ZCL_CLASS(TNextTrackService, TQueueService)
+class TZSEProviderCustomPlaybackQueueNextTrackService : public TQueueService,
+                                                        public IZSEBindingServiceDataTextEx,
+                                                        public IZSEBindingServiceDataText {
+  ZCL_CLASS(TZSEProviderCustomPlaybackQueueNextTrackService, TQueueService)
   RTL_INTERFACES(TQueueService, IZSEBindingServiceDataTextEx, IZSEBindingServiceDataText)
  public:
   using TQueueService::TQueueService;
@@ -30,8 +32,8 @@ class TNextTrackService : public TQueueService, public IZSEBindingServiceDataTex
   }
 };
 
-class TStatusService : public TQueueService, public IZSEBindingServiceDataText {
-  ZCL_CLASS(TStatusService, TQueueService)
+class TZSEProviderCustomPlaybackQueueStatusService : public TQueueService, public IZSEBindingServiceDataText {
+  ZCL_CLASS(TZSEProviderCustomPlaybackQueueStatusService, TQueueService)
   RTL_INTERFACES(TQueueService, IZSEBindingServiceDataText)
  public:
   using TQueueService::TQueueService;
@@ -47,8 +49,8 @@ class TStatusService : public TQueueService, public IZSEBindingServiceDataText {
 
 TZSEProviderCustomPlaybackQueue::TZSEProviderCustomPlaybackQueue(TComponent* AOwner)
     : TZSECustomProvider(AOwner), FNextTrackFileInfo(Create<TZBLFileInfo>()) {
-  GetBinding()->RegisterService(u"NextTrackInfo", new TNextTrackService(this));
-  GetBinding()->RegisterService(u"Status", new TStatusService(this));
+  GetBinding()->RegisterService(u"NextTrackInfo", new TZSEProviderCustomPlaybackQueueNextTrackService(this));
+  GetBinding()->RegisterService(u"Status", new TZSEProviderCustomPlaybackQueueStatusService(this));
 }
 
 TZSEProviderCustomPlaybackQueue::~TZSEProviderCustomPlaybackQueue() {

@@ -52,11 +52,11 @@ String SummaryLine(TZEPHPlaylistStorage* Storage, String& Percent) {
          u" / " + zcFormatSize(stats.Total.Size);
 }
 
-class TEnabledService : public TZSEBindingProviderCustomService,
-                        public IZSEBindingServiceHint,
-                        public IZSEBindingServiceDataBoolean,
-                        public IZSEBindingServiceAction {
-  ZCL_CLASS(TEnabledService, TZSEBindingProviderCustomService)
+class TZSEProviderQueueServiceEnabled : public TZSEBindingProviderCustomService,
+                                        public IZSEBindingServiceHint,
+                                        public IZSEBindingServiceDataBoolean,
+                                        public IZSEBindingServiceAction {
+  ZCL_CLASS(TZSEProviderQueueServiceEnabled, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceHint, IZSEBindingServiceDataBoolean,
                  IZSEBindingServiceAction)
  public:
@@ -68,8 +68,8 @@ class TEnabledService : public TZSEBindingProviderCustomService,
   }
 };
 
-class TSizeService : public TZSEBindingProviderCustomService, public IZSEBindingServiceDataInteger {
-  ZCL_CLASS(TSizeService, TZSEBindingProviderCustomService)
+class TZSEProviderQueueServiceSize : public TZSEBindingProviderCustomService, public IZSEBindingServiceDataInteger {
+  ZCL_CLASS(TZSEProviderQueueServiceSize, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceDataInteger)
  public:
   using TZSEBindingProviderCustomService::TZSEBindingProviderCustomService;
@@ -156,8 +156,7 @@ TTabs::TGroups* TTabs::BuildItems() {
     if (runActive) return;
     auto* group = Create<TGroup>(runName);
     const Integer first = result->GetCount() - runCount;
-    for (Integer i = first; i < result->GetCount(); ++i)
-      group->Add(static_cast<TZEPHPlaylistStorage*>(result->Get(i)));
+    for (Integer i = first; i < result->GetCount(); ++i) group->Add(static_cast<TZEPHPlaylistStorage*>(result->Get(i)));
     result->SetCount(first);
     result->Add(group);
     if (runPlaying) result->PlayingItem = group;
@@ -388,8 +387,8 @@ void TTabs::FocusActiveStorage(TZEPHPlaylistStorage* Storage) {
 // ---- queue -----------------------------------------------------------------------------------------
 
 TZSEProviderQueue::TZSEProviderQueue(TComponent* AOwner) : TZSECustomProvider(AOwner) {
-  GetBinding()->RegisterService(u"Enabled", new TEnabledService(this));
-  GetBinding()->RegisterService(u"Size", new TSizeService(this));
+  GetBinding()->RegisterService(u"Enabled", new TZSEProviderQueueServiceEnabled(this));
+  GetBinding()->RegisterService(u"Size", new TZSEProviderQueueServiceSize(this));
 }
 
 void TZSEProviderQueue::AfterConstruction() {

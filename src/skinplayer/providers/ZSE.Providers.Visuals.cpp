@@ -15,11 +15,11 @@
 
 namespace {
 
-class TLevelService : public TZSEBindingProviderCustomService, public IZSEBindingServiceDataInteger {
-  ZCL_CLASS(TLevelService, TZSEBindingProviderCustomService)
+class TZSEProviderVisualServiceLevel : public TZSEBindingProviderCustomService, public IZSEBindingServiceDataInteger {
+  ZCL_CLASS(TZSEProviderVisualServiceLevel, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceDataInteger)
  public:
-  TLevelService(TZSEProviderVisual* AOwner, Integer AChannel)
+  TZSEProviderVisualServiceLevel(TZSEProviderVisual* AOwner, Integer AChannel)
       : TZSEBindingProviderCustomService(AOwner), FChannel(AChannel) {}
   Integer GetIntegerValue() override {
     auto* provider = static_cast<TZSEProviderVisual*>(FOwner);
@@ -30,11 +30,11 @@ class TLevelService : public TZSEBindingProviderCustomService, public IZSEBindin
   Integer FChannel;
 };
 
-class TFullScreenService : public TZSEBindingProviderCustomService,
-                           public IZSEBindingServiceDataBoolean,
-                           public IZSEBindingServiceAccessibility,
-                           public IZSEBindingServiceAction {
-  ZCL_CLASS(TFullScreenService, TZSEBindingProviderCustomService)
+class TZSEProviderVisualServiceFullScreenState : public TZSEBindingProviderCustomService,
+                                                 public IZSEBindingServiceDataBoolean,
+                                                 public IZSEBindingServiceAccessibility,
+                                                 public IZSEBindingServiceAction {
+  ZCL_CLASS(TZSEProviderVisualServiceFullScreenState, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceDataBoolean, IZSEBindingServiceAccessibility,
                  IZSEBindingServiceAction)
  public:
@@ -47,14 +47,14 @@ class TFullScreenService : public TZSEBindingProviderCustomService,
   TZSEProviderVisual* Provider() const { return static_cast<TZSEProviderVisual*>(FOwner); }
 };
 
-class TMenuService : public TZSEBindingProviderCustomService,
-                     public IZSEBindingServiceHint,
-                     public IZSEBindingServiceMenu {
-  ZCL_CLASS(TMenuService, TZSEBindingProviderCustomService)
+class TZSEProviderVisualServiceMenu : public TZSEBindingProviderCustomService,
+                                      public IZSEBindingServiceHint,
+                                      public IZSEBindingServiceMenu {
+  ZCL_CLASS(TZSEProviderVisualServiceMenu, TZSEBindingProviderCustomService)
   RTL_INTERFACES(TZSEBindingProviderCustomService, IZSEBindingServiceHint, IZSEBindingServiceMenu)
  public:
   using TZSEBindingProviderCustomService::TZSEBindingProviderCustomService;
-  ~TMenuService() override { Free(FMenu); }
+  ~TZSEProviderVisualServiceMenu() override { Free(FMenu); }
   String GetHint() override { return GetActionText(u"Visuals.VisualMenu"); }
   bool CanShow(Integer) override { return true; }
   bool Show(Integer, const TPoint& Point, const TRect& R, TComponent* Element) override {
@@ -117,11 +117,11 @@ TZSEProviderVisual::TZSEProviderVisual(TComponent* AOwner)
 void TZSEProviderVisual::AfterConstruction() {
   TZSECustomProvider::AfterConstruction();
   TZSEBindingProvider* binding = GetBinding();
-  binding->RegisterService(u"ContextMenu", new TMenuService(this));
+  binding->RegisterService(u"ContextMenu", new TZSEProviderVisualServiceMenu(this));
   binding->RegisterService(u"DisplayValue", this);
-  binding->RegisterService(u"FullScreen", new TFullScreenService(this));
-  binding->RegisterService(u"LevelL", new TLevelService(this, 0));
-  binding->RegisterService(u"LevelR", new TLevelService(this, 1));
+  binding->RegisterService(u"FullScreen", new TZSEProviderVisualServiceFullScreenState(this));
+  binding->RegisterService(u"LevelL", new TZSEProviderVisualServiceLevel(this, 0));
+  binding->RegisterService(u"LevelR", new TZSEProviderVisualServiceLevel(this, 1));
   ProviderHookCore(this);
 }
 
@@ -257,7 +257,8 @@ void TZSEProviderVisual::UpdateSize() {
 void TZSEProviderVisual::UpdateFlags() {
   Integer flags = FVisualization ? static_cast<Integer>(FVisualization->GetFlags()) : 0;
   for (const IPtr<IZSEBindingClientVisual>& client : FClients) flags |= client->GetDataKinds();
-  for (Integer i = 0; i < FService->GetCustomCount(); ++i) flags |= static_cast<Integer>(FService->GetCustom(i)->GetFlags());
+  for (Integer i = 0; i < FService->GetCustomCount(); ++i)
+    flags |= static_cast<Integer>(FService->GetCustom(i)->GetFlags());
   FDataFlags = flags;
 }
 
@@ -310,9 +311,7 @@ void TZSEProviderVisual::SetFullScreen(bool Value) {
   if (!FDestroying) GetBinding()->Changed(u"FullScreen");
 }
 
-void TZSEProviderVisual::ToggleFullScreen() {
-  CorePropertySetInt(4127, CorePropertyGetInt(4127, 0) != 0 ? 0 : -1);
-}
+void TZSEProviderVisual::ToggleFullScreen() { CorePropertySetInt(4127, CorePropertyGetInt(4127, 0) != 0 ? 0 : -1); }
 
 void TZSEProviderVisual::LeaveFullScreen() { CorePropertySetInt(4127, 0); }
 
@@ -342,7 +341,7 @@ void TZSEProviderVisual::MenuItemClick(TObject* Sender) {
   if (!item) return;
   const NativeInt tag = item->GetTag();
   SetVisualization(tag >= 0 && tag < FService->GetEmbeddedCount() ? FService->GetEmbedded(static_cast<Integer>(tag))
-                                                                   : nullptr);
+                                                                  : nullptr);
 }
 
 void TZSEProviderVisual::CoreMessage(Cardinal Message, Integer Param1, void* Param2, HRESULT& Result) {
@@ -424,7 +423,8 @@ void LoadNoCursor() {
 
 TZSEFullScreenVisualDisplay::TZSEFullScreenVisualDisplay(TComponent* AOwner) : TZCLForm(AOwner) {}
 
-TZSEFullScreenVisualDisplay* TZSEFullScreenVisualDisplay::Make(TZSEProviderVisual* AProvider, const TRect& AMonitorRect) {
+TZSEFullScreenVisualDisplay* TZSEFullScreenVisualDisplay::Make(TZSEProviderVisual* AProvider,
+                                                               const TRect& AMonitorRect) {
   auto* form = TCustomForm::CreateNew<TZSEFullScreenVisualDisplay>(nullptr);
   form->FProvider = AProvider;
   form->FMonitorRect = AMonitorRect;
@@ -432,8 +432,7 @@ TZSEFullScreenVisualDisplay* TZSEFullScreenVisualDisplay::Make(TZSEProviderVisua
   form->FMenu = TZSEPopupMenus::CreateMenu();
   form->FMenu->OnPopup = {form, &TZSEFullScreenVisualDisplay::MenuPopup};
   LoadNoCursor();
-  form->FCursorTimer =
-      Create<TZCLTimer>(TNotifyEvent{form, &TZSEFullScreenVisualDisplay::CursorTimerTick}, 1000, true);
+  form->FCursorTimer = Create<TZCLTimer>(TNotifyEvent{form, &TZSEFullScreenVisualDisplay::CursorTimerTick}, 1000, true);
   AProvider->GetBinding()->AddClient(static_cast<IZSEBindingClient*>(form));
   form->SetStayOnTop(true);
   form->SetPopupMenu(form->FMenu);

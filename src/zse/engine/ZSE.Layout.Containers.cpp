@@ -58,11 +58,41 @@ TClass& ZSEControlBaseClass() {
   return base;
 }
 
-void ZSEClearControls(std::vector<TZSECustomVisualItem*>& Controls, TComponent* Container) {
-  while (!Controls.empty()) {
-    TZSECustomVisualItem* control = Controls.back();
-    Controls.pop_back();
-    control->RemoveFreeNotification(Container);
+Integer TZSEControls::IndexOf(const TComponent* Control) const {
+  const auto it = std::find(begin(), end(), Control);
+  return it == end() ? -1 : static_cast<Integer>(it - begin());
+}
+
+bool TZSEControls::Add(TZSECustomVisualItem* Control) {
+  if (!Control || IndexOf(Control) >= 0) return false;
+  push_back(Control);
+  Control->FreeNotification(FContainer);
+  return true;
+}
+
+bool TZSEControls::Remove(TZSECustomVisualItem* Control) {
+  const Integer index = IndexOf(Control);
+  if (index < 0) return false;
+  erase(begin() + index);
+  Control->RemoveFreeNotification(FContainer);
+  return true;
+}
+
+bool TZSEControls::Move(TZSECustomVisualItem* Control, Integer Index) {
+  const Integer from = IndexOf(Control);
+  if (from < 0 || Index < 0 || Index >= static_cast<Integer>(size()) || from == Index) return false;
+  erase(begin() + from);
+  insert(begin() + Index, Control);
+  return true;
+}
+
+void TZSEControls::Forget(TComponent* Control) { erase(std::remove(begin(), end(), Control), end()); }
+
+void TZSEControls::Clear() {
+  while (!empty()) {
+    TZSECustomVisualItem* control = back();
+    pop_back();
+    control->RemoveFreeNotification(FContainer);
     bool linked = false;
     {
       IPtr<IZSEContainedControl> contained;
@@ -75,7 +105,7 @@ void ZSEClearControls(std::vector<TZSECustomVisualItem*>& Controls, TComponent* 
   }
 }
 
-void ZSELoadControls(TZSECustomVisualItem* Container, TZCLXMLNode* Node, TZSESchema* Schema) {
+void TZSEControls::Load(TZCLXMLNode* Node, TZSESchema* Schema) {
   TZCLXMLNode* list = Node->FindNode(u"controls");
   if (!list) return;
   TZSEManager* manager = TZSEManager::Instance();
@@ -97,30 +127,65 @@ void ZSELoadControls(TZSECustomVisualItem* Container, TZCLXMLNode* Node, TZSESch
     }
     IPtr<IZSEContainedControl> contained;
     if (!control || !Supports(static_cast<TObject*>(control), contained)) continue;
-    contained->SetContainer(Container);
+    // The control joins the list through its container.
+    contained->SetContainer(FContainer);
     IPtr<IZSESchemaStoring> storing;
     if (Supports(static_cast<TObject*>(control), storing)) storing->Load(node, Schema);
   }
 }
 
-void ZSESaveControls(const std::vector<TZSECustomVisualItem*>& Controls, TZCLXMLNode* Node, TZSESchema* Schema) {
-  if (Controls.empty()) return;
+void TZSEControls::Save(TZCLXMLNode* Node, TZSESchema* Schema) const {
+  if (empty()) return;
   TZCLXMLNode* list = Node->Add(u"controls");
-  for (TZSECustomVisualItem* control : Controls) {
+  for (TZSECustomVisualItem* control : *this) {
     IPtr<IZSESchemaStoring> storing;
     if (Supports(static_cast<TObject*>(control), storing)) storing->Save(list->Add(u"control"), Schema);
   }
 }
 
-void TZSELayoutContainer::BoundsChanged() {
-  TZSELayoutTexture::BoundsChanged();
-  for (TZSECustomVisualItem* control : std::vector<TZSECustomVisualItem*>(FControls)) {
+void TZSEControls::Draw(TZSERenderBuffer* Canvas) const {
+  for (TZSECustomVisualItem* control : *this) {
     IPtr<IZSEContainedControl> contained;
-    if (Supports(static_cast<TObject*>(control), contained)) contained->UpdateControlBounds();
+    if (control->GetVisible() && Supports(static_cast<TObject*>(control), contained)) contained->DrawControl(Canvas);
   }
 }
 
-void TZSELayoutContainer::ClearControls() { ZSEClearControls(FControls, this); }
+TZSECustomVisualItem* TZSEControls::HitTest(const TPoint& P) const {
+  for (auto it = rbegin(); it != rend(); ++it) {
+    IPtr<IZSEContainedControl> contained;
+    if ((*it)->IsVisibleAndEnabled() && Supports(static_cast<TObject*>(*it), contained) && contained->HitTestControl(P))
+      return *it;
+  }
+  return nullptr;
+}
+
+bool TZSEControls::Contains(TZSECustomVisualItem* Item, bool Recursive) const {
+  for (TZSECustomVisualItem* control : *this)
+    if (control == Item || (Recursive && control->HasChild(Item, true))) return true;
+  return false;
+}
+
+Integer TZSEControls::GetBackdropMargin() const {
+  Integer margin = 0;
+  ForEach([&](TZSECustomVisualItem* V, IZSEContainedControl* C) {
+    if (V->GetVisible()) margin = std::max(margin, C->GetControlBackdropMargin());
+  });
+  return margin;
+}
+
+void TZSEControls::ForEach(const std::function<void(TZSECustomVisualItem*, IZSEContainedControl*)>& Proc) const {
+  for (TZSECustomVisualItem* control : std::vector<TZSECustomVisualItem*>(*this)) {
+    IPtr<IZSEContainedControl> contained;
+    if (Supports(static_cast<TObject*>(control), contained)) Proc(control, contained.get());
+  }
+}
+
+void TZSELayoutContainer::BoundsChanged() {
+  TZSELayoutTexture::BoundsChanged();
+  FControls.ForEach([](TZSECustomVisualItem*, IZSEContainedControl* C) { C->UpdateControlBounds(); });
+}
+
+void TZSELayoutContainer::ClearControls() { FControls.Clear(); }
 
 void TZSELayoutContainer::LoadProperties(TZCLXMLNode* Node, TZSESchema* Schema) {
   TZSELayoutTexture::LoadProperties(Node, Schema);
@@ -135,33 +200,21 @@ void TZSELayoutContainer::SaveProperties(TZCLXMLNode* Node, TZSESchema* Schema) 
 void TZSELayoutContainer::LoadControls(TZCLXMLNode* Node, TZSESchema* Schema) {
   ClearControls();
   ControlsChanged();
-  ZSELoadControls(this, Node, Schema);
+  FControls.Load(Node, Schema);
 }
 
-void TZSELayoutContainer::SaveControls(TZCLXMLNode* Node, TZSESchema* Schema) { ZSESaveControls(FControls, Node, Schema); }
+void TZSELayoutContainer::SaveControls(TZCLXMLNode* Node, TZSESchema* Schema) { FControls.Save(Node, Schema); }
 
 void TZSELayoutContainer::AddControl(TZSECustomVisualItem* Control) {
-  if (!Control || std::find(FControls.begin(), FControls.end(), Control) != FControls.end()) return;
-  FControls.push_back(Control);
-  Control->FreeNotification(this);
-  ControlsChanged();
+  if (FControls.Add(Control)) ControlsChanged();
 }
 
 void TZSELayoutContainer::RemoveControl(TZSECustomVisualItem* Control) {
-  const auto it = std::find(FControls.begin(), FControls.end(), Control);
-  if (it == FControls.end()) return;
-  FControls.erase(it);
-  Control->RemoveFreeNotification(this);
-  ControlsChanged();
+  if (FControls.Remove(Control)) ControlsChanged();
 }
 
 bool TZSELayoutContainer::MoveControl(TZSECustomVisualItem* Control, Integer Index) {
-  const auto it = std::find(FControls.begin(), FControls.end(), Control);
-  if (it == FControls.end() || Index < 0 || Index >= static_cast<Integer>(FControls.size())) return false;
-  const Integer from = static_cast<Integer>(it - FControls.begin());
-  if (from == Index) return false;
-  FControls.erase(it);
-  FControls.insert(FControls.begin() + Index, Control);
+  if (!FControls.Move(Control, Index)) return false;
   ControlsChanged();
   return true;
 }
@@ -169,78 +222,50 @@ bool TZSELayoutContainer::MoveControl(TZSECustomVisualItem* Control, Integer Ind
 void TZSELayoutContainer::Notification(TComponent* AComponent, TOperation Operation) {
   TZSELayoutTexture::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  FControls.erase(std::remove(FControls.begin(), FControls.end(), AComponent), FControls.end());
+  FControls.Forget(AComponent);
   if (AComponent == FPopupMenu) FPopupMenu = nullptr;
 }
 
 void TZSELayoutContainer::DrawContent(TZSERenderBuffer* Canvas, Integer Layer) {
-  if (Layer == 1)
-    for (TZSECustomVisualItem* control : FControls) {
-      IPtr<IZSEContainedControl> contained;
-      if (control->GetVisible() && Supports(static_cast<TObject*>(control), contained)) contained->DrawControl(Canvas);
-    }
+  if (Layer == 1) FControls.Draw(Canvas);
   TZSELayoutTexture::DrawContent(Canvas, Layer);
 }
 
 bool TZSELayoutContainer::HitTestChildren(TZSELayoutHitTestInfo& Info) {
   bool hit = TZSELayoutTexture::HitTestChildren(Info);
   if (Info.Control) return hit;
-  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
-    IPtr<IZSEContainedControl> contained;
-    if (!(*it)->IsVisibleAndEnabled() || !Supports(static_cast<TObject*>(*it), contained)) continue;
-    if (contained->HitTestControl(Info.Point)) {
-      TZSECustomVisualItem* child = contained->HitTestChild(Info.Point);
-      Info.Control = child ? child : *it;
-      return true;
-    }
-  }
-  return hit;
+  TZSECustomVisualItem* control = FControls.HitTest(Info.Point);
+  IPtr<IZSEContainedControl> contained;
+  if (!control || !Supports(static_cast<TObject*>(control), contained)) return hit;
+  TZSECustomVisualItem* child = contained->HitTestChild(Info.Point);
+  Info.Control = child ? child : control;
+  return true;
 }
-
-namespace {
-void ForEachContained(const std::vector<TZSECustomVisualItem*>& Controls,
-                      const std::function<void(TZSECustomVisualItem*, IZSEContainedControl*)>& Proc) {
-  // A copy: a control may leave the list meanwhile.
-  for (TZSECustomVisualItem* control : std::vector<TZSECustomVisualItem*>(Controls)) {
-    IPtr<IZSEContainedControl> contained;
-    if (Supports(static_cast<TObject*>(control), contained)) Proc(control, contained.get());
-  }
-}
-}  // namespace
 
 void TZSELayoutContainer::ApplyColorSchema(const TZCLColorSchema& Schema) {
   TZSELayoutTexture::ApplyColorSchema(Schema);
-  ForEachContained(FControls, [&](TZSECustomVisualItem* C, IZSEContainedControl*) { C->ApplyColorSchema(Schema); });
+  FControls.ForEach([&](TZSECustomVisualItem* C, IZSEContainedControl*) { C->ApplyColorSchema(Schema); });
 }
 
 void TZSELayoutContainer::DpiChanged() {
   TZSELayoutTexture::DpiChanged();
-  ForEachContained(FControls, [](TZSECustomVisualItem* C, IZSEContainedControl*) { C->TakeParentDpi(); });
+  FControls.ForEach([](TZSECustomVisualItem* C, IZSEContainedControl*) { C->TakeParentDpi(); });
 }
 
 void TZSELayoutContainer::LanguageChanged() {
   TZSELayoutTexture::LanguageChanged();
-  ForEachContained(FControls, [](TZSECustomVisualItem*, IZSEContainedControl* C) { C->ControlLanguageChanged(); });
+  FControls.ForEach([](TZSECustomVisualItem*, IZSEContainedControl* C) { C->ControlLanguageChanged(); });
 }
 
 void TZSELayoutContainer::SkinLoaded() {
   TZSELayoutTexture::SkinLoaded();
-  ForEachContained(FControls, [](TZSECustomVisualItem*, IZSEContainedControl* C) { C->ControlSkinLoaded(); });
+  FControls.ForEach([](TZSECustomVisualItem*, IZSEContainedControl* C) { C->ControlSkinLoaded(); });
 }
 
-Integer TZSELayoutContainer::GetControlsBackdropMargin() {
-  Integer margin = 0;
-  ForEachContained(FControls, [&](TZSECustomVisualItem* V, IZSEContainedControl* C) {
-    if (V->GetVisible()) margin = std::max(margin, C->GetControlBackdropMargin());
-  });
-  return margin;
-}
+Integer TZSELayoutContainer::GetControlsBackdropMargin() { return FControls.GetBackdropMargin(); }
 
 bool TZSELayoutContainer::HasChild(TZSECustomVisualItem* Item, bool Recursive) const {
-  if (TZSELayoutTexture::HasChild(Item, Recursive)) return true;
-  for (TZSECustomVisualItem* control : FControls)
-    if (control == Item || (Recursive && control->HasChild(Item, true))) return true;
-  return false;
+  return TZSELayoutTexture::HasChild(Item, Recursive) || FControls.Contains(Item, Recursive);
 }
 
 void TZSELayoutContainer::RegisterPins() {

@@ -48,13 +48,48 @@ struct IZSEContainedControl : virtual IInterface {
 // The class every skin control derives from; set by the controls' unit. Without it a container
 // loads no controls.
 TClass& ZSEControlBaseClass();
-// A control list's "controls" XML, for every kind of control container: clearing detaches linked
-// controls and frees the others; loading adds to Container the controls of Node's "controls"
-// child (a "class" deriving from the base class, else a "link" to a linked control, compared
-// ignoring ASCII case; other nodes are skipped); saving writes nothing for an empty list.
-void ZSEClearControls(std::vector<TZSECustomVisualItem*>& Controls, TComponent* Container);
-void ZSELoadControls(TZSECustomVisualItem* Container, TZCLXMLNode* Node, TZSESchema* Schema);
-void ZSESaveControls(const std::vector<TZSECustomVisualItem*>& Controls, TZCLXMLNode* Node, TZSESchema* Schema);
+// The control list of a container (the layout container, a panel), in z-order: index 0 is
+// painted first, the last one is on top. It owns its controls: clearing detaches linked controls
+// and frees the others. The container watches every control it holds (free notification) and
+// forgets one freed elsewhere.
+class TZSEControls : public std::vector<TZSECustomVisualItem*> {
+ public:
+  explicit TZSEControls(TZSECustomVisualItem* AContainer) : FContainer(AContainer) {}
+  TZSEControls(const TZSEControls&) = delete;
+  TZSEControls& operator=(const TZSEControls&) = delete;
+
+  // -1 when Control is not in the list.
+  Integer IndexOf(const TComponent* Control) const;
+  // Appends Control and watches it; false for null or a control already in the list.
+  bool Add(TZSECustomVisualItem* Control);
+  // Takes Control out without freeing it; false when it is not in the list.
+  bool Remove(TZSECustomVisualItem* Control);
+  // False when Control is not in the list, Index is out of range or Control is there already.
+  bool Move(TZSECustomVisualItem* Control, Integer Index);
+  // A control being freed leaves the list.
+  void Forget(TComponent* Control);
+  // From the top one down: linked controls are detached, the others freed.
+  void Clear();
+  // Adds the controls of Node's "controls" child: a "class" deriving from the controls' base
+  // class, else a "link" to a linked control (compared ignoring ASCII case); other nodes are
+  // skipped.
+  void Load(TZCLXMLNode* Node, TZSESchema* Schema);
+  // One "control" per control in a "controls" child; nothing for an empty list.
+  void Save(TZCLXMLNode* Node, TZSESchema* Schema) const;
+  // The visible controls in z-order.
+  void Draw(TZSERenderBuffer* Canvas) const;
+  // The topmost visible and enabled control hit at P (window points), else null.
+  TZSECustomVisualItem* HitTest(const TPoint& P) const;
+  // Item is one of the controls or, with Recursive, inside one.
+  bool Contains(TZSECustomVisualItem* Item, bool Recursive) const;
+  // The largest backdrop margin of the visible controls; 0 for none.
+  Integer GetBackdropMargin() const;
+  // Every control, over a copy of the list: a control may leave it meanwhile.
+  void ForEach(const std::function<void(TZSECustomVisualItem*, IZSEContainedControl*)>& Proc) const;
+
+ private:
+  TZSECustomVisualItem* FContainer;
+};
 
 // What a control's parent offers it: the control joins and leaves the parent's list, reports
 // that its placement changed, and finds its z-order (index 0 is painted first) in the list.
@@ -153,7 +188,7 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  std::vector<TZSECustomVisualItem*> FControls;
+  TZSEControls FControls{this};
   TPopupMenu* FPopupMenu = nullptr;
   String FDisplayName;
   bool FInitialVisible = true;

@@ -105,8 +105,10 @@ TEST_F(CoverArtForm, ImageInTheContentAreaOverTheSecondFrame) {
   EXPECT_EQ(At(b, 1, 1).R, 0);  // no image: frame 0, nothing inside
   EXPECT_EQ(At(b, 5, 5).R, 0);
   Free(b);
+  EXPECT_EQ(Display->GetImageService(), nullptr);
   Display->GetBindings()->AddLink(Source, u"AlbumArt", u"DisplayValue");
   Display->DisplayValueChanged();
+  EXPECT_NE(Display->GetImageService(), nullptr);
   EXPECT_EQ(Display->GetDisplaySize(), TSize(6, 6));
   b = Paint();
   EXPECT_EQ(At(b, 1, 1).R, 10);  // frame 1 while an image is there
@@ -130,6 +132,10 @@ TEST_F(CoverArtForm, ImageInTheContentAreaOverTheSecondFrame) {
   const Integer prepares = Source->Service->Prepares;
   Display->GetPlaceInfo()->GetSize()->SetValue(TSize(12, 12));
   EXPECT_GT(Source->Service->Prepares, prepares);
+  // The held service goes with its provider.
+  FreeAndNil(Source);
+  EXPECT_EQ(Display->GetImageService(), nullptr);
+  Display->GetPlaceInfo()->GetSize()->SetValue(TSize(10, 10));
 }
 
 TEST_F(CoverArtForm, AutoAdjustFitsTheImageProportionallyAndCentred) {

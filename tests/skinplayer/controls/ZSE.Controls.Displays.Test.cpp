@@ -52,9 +52,9 @@ TEST(Displays, BlurLevel) {
 }
 
 TEST(Displays, EqualizerHints) {
-  EXPECT_EQ(ZSEEqualizerHintText(3, 0), u"31Hz [3.00 dB]");
-  EXPECT_EQ(ZSEEqualizerHintText(-1.5f, 11), u"1.4 kHz [-1.50 dB]");
-  EXPECT_EQ(ZSEEqualizerHintText(15, -1), u"15.00 dB");
+  EXPECT_EQ(TZEPHEqualizerDisplaySubClass::BandHintText(3, 0), u"31Hz [3.00 dB]");
+  EXPECT_EQ(TZEPHEqualizerDisplaySubClass::BandHintText(-1.5f, 11), u"1.4 kHz [-1.50 dB]");
+  EXPECT_EQ(TZEPHEqualizerDisplaySubClass::BandHintText(15, -1), u"15.00 dB");
 }
 
 TEST(Displays, EqualizerEditing) {
@@ -71,7 +71,7 @@ TEST(Displays, EqualizerEditing) {
   for (const auto& c : cases) {
     Integer band = -1;
     Single value = -1;
-    ASSERT_TRUE(ZSEEqualizerBandAt(r, 8, c.P, band, value));
+    ASSERT_TRUE(TZEPHEqualizerDisplaySubClass::BandAt(r, 8, c.P, band, value));
     EXPECT_EQ(band, c.Band) << c.P.X;
     EXPECT_FLOAT_EQ(value, c.Value) << c.P.Y;
   }
@@ -79,7 +79,7 @@ TEST(Displays, EqualizerEditing) {
   for (const TRect& flat : {TRect(0, 0, 190, 17), TRect(0, 0, 190, 1), TRect(0, 0, 190, 0), TRect(0, 0, 0, 100)}) {
     Integer band = -1;
     Single value = -1;
-    EXPECT_FALSE(ZSEEqualizerBandAt(flat, 8, TPoint(10, 5), band, value)) << flat.Height();
+    EXPECT_FALSE(TZEPHEqualizerDisplaySubClass::BandAt(flat, 8, TPoint(10, 5), band, value)) << flat.Height();
     EXPECT_EQ(band, -1);
     EXPECT_FALSE(std::isnan(value));
   }
@@ -213,15 +213,15 @@ TEST(Displays, EqualizerCurvePoints) {
   Single values[20];
   for (Integer i = 0; i < 20; ++i) values[i] = i % 2 ? 1.0f : 0.0f;
   values[2] = 0.5f;
-  const std::vector<TPoint> points = ZSEEqualizerCurvePoints(TRect(5, 0, 195, 100), 8, values, 20);
+  const std::vector<TPoint> points = TZEPHEqualizerDisplaySubClass::CurvePoints(TRect(5, 0, 195, 100), 8, values, 20);
   ASSERT_EQ(points.size(), 20u);
   EXPECT_EQ(points[0], TPoint(5, 91));  // h = 83: value 0 at the bottom of the padded range
   EXPECT_EQ(points[1], TPoint(15, 8));
   EXPECT_EQ(points[2], TPoint(25, 49));
   EXPECT_EQ(points[19], TPoint(195, 8));
-  EXPECT_FALSE(ZSEEqualizerColorIsSet(0x00010203));
-  EXPECT_FALSE(ZSEEqualizerColorIsSet(0));
-  EXPECT_TRUE(ZSEEqualizerColorIsSet(0x00FF0000));
+  EXPECT_FALSE(TZEPHEqualizerDisplaySubClass::IsColorSet(0x00010203));
+  EXPECT_FALSE(TZEPHEqualizerDisplaySubClass::IsColorSet(0));
+  EXPECT_TRUE(TZEPHEqualizerDisplaySubClass::IsColorSet(0x00FF0000));
 }
 
 struct EqualizerForm : ::testing::Test {
@@ -251,6 +251,26 @@ struct EqualizerForm : ::testing::Test {
     return best;
   }
 };
+
+TEST_F(EqualizerForm, DraggingSetsTheBandsThroughTheHeldServiceAndClamps) {
+  TEqualizerSource* source = Create<TEqualizerSource>(nullptr);
+  Eq->GetBindings()->AddLink(source, u"Equalizer", u"Action");
+  ASSERT_NE(Eq->GetEqualizerService(), nullptr);
+  // Far above the top: band 0 at +15 dB; far below the bottom: band 19 at -15 dB.
+  Eq->MouseDown(mbLeft, {}, TPoint(0, -50));
+  EXPECT_FLOAT_EQ(source->Service->Bands[0], 15);
+  EXPECT_EQ(Eq->GetTrackingHint(), u"31Hz [15.00 dB]");
+  ASSERT_NE(Eq->GetPainter()->GetHintWindow(), nullptr);
+  Eq->MouseMove({ssLeft}, TPoint(199, 500));
+  EXPECT_FLOAT_EQ(source->Service->Bands[19], -15);
+  Eq->MouseUp(mbLeft, {}, TPoint(199, 500));
+  EXPECT_EQ(Eq->GetTrackingHint(), u"");
+  EXPECT_EQ(Eq->GetPainter()->GetHintWindow(), nullptr);
+  // The held service goes with its provider.
+  Free(source);
+  EXPECT_EQ(Eq->GetEqualizerService(), nullptr);
+  EXPECT_EQ(Eq->GetBandValue(0), 0);
+}
 
 TEST_F(EqualizerForm, FlatCurveAtTheBottomAndPreampLine) {
   ASSERT_EQ(Eq->GetCurveRect(), TRect(0, 0, 200, 100));

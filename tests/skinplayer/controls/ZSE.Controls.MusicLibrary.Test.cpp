@@ -72,6 +72,28 @@ struct MusicLibraryControls : ::testing::Test {
 
 }  // namespace
 
+TEST_F(MusicLibraryControls, EachServiceHasItsOwnClass) {
+  const struct {
+    TZSEMusicLibraryCustomControl* Control;
+    const Char* Service;
+    const Char* Class;
+  } cases[] = {
+      {Table, u"Count", u"TZSEMusicLibraryTableServiceCount"},
+      {Table, u"ContentInfo", u"TZSEMusicLibraryTableServiceContentInfo"},
+      {Table, u"Duration", u"TZSEMusicLibraryTableServiceDuration"},
+      {Table, u"GroupMode", u"TZSEMusicLibraryTableServiceGroupMode"},
+      {Table, u"GroupModeAvailable", u"TZSEMusicLibraryTableServiceGroupModeAvailable"},
+      {Table, u"QuickSearch", u"TZSEMusicLibraryTableServiceQuickSearch"},
+      {Table, u"Size", u"TZSEMusicLibraryTableServiceFileSize"},
+      {Tree, u"QuickSearch", u"TZSEMusicLibraryGroupingTreeServiceQuickSearch"},
+  };
+  for (const auto& c : cases) {
+    auto* service = dynamic_cast<TObject*>(c.Control->GetProvider()->FindService(c.Service));
+    ASSERT_NE(service, nullptr) << StringToUTF8(c.Service);
+    EXPECT_EQ(service->ClassName(), c.Class);
+  }
+}
+
 TEST_F(MusicLibraryControls, GroupModeOutsideItsRangeFallsBackToDefault) {
   Attach();
   IPtr<IZSEBindingServiceActionScroll> scroll = ServiceOf<IZSEBindingServiceActionScroll>(Table, u"GroupMode");
@@ -130,8 +152,9 @@ TEST_F(MusicLibraryControls, StatisticsFollowTheSelectionRules) {
   IPtr<IZSEBindingServiceDataText> info = ServiceOf<IZSEBindingServiceDataText>(Table, u"ContentInfo");
   const TZSEMusicLibraryStatistics s = Table->GetStatistics();
   const TZCLTimeParts parts = TimePart(tpSeconds) | TimePart(tpMinutes) | TimePart(tpHours) | TimePart(tpDays);
-  EXPECT_EQ(info->GetTextValue(), IntToStr(s.Count) + u" / " + TZCLTimeFormat::Format(Single(s.Duration), parts, u":", false) +
-                                      u" / " + zcFormatSize(s.Size, true));
+  EXPECT_EQ(info->GetTextValue(), IntToStr(s.Count) + u" / " +
+                                      TZCLTimeFormat::Format(Single(s.Duration), parts, u":", false) + u" / " +
+                                      zcFormatSize(s.Size, true));
 }
 
 TEST_F(MusicLibraryControls, PresetsMenuShowsSaveOrRemoveNeverBoth) {
@@ -298,8 +321,8 @@ TEST_F(MusicLibraryControls, KeysTheViewsWantAndGet) {
     bool Default, Thumbnails;
   };
   const Case cases[] = {
-      {VK_DOWN, {}, true, true},         {VK_HOME, {}, true, true},         {VK_NEXT, {ssShift}, true, true},
-      {VK_DOWN, {ssCtrl}, false, false}, {VK_UP, {ssAlt}, false, true},     {VK_LEFT, {}, false, true},
+      {VK_DOWN, {}, true, true},         {VK_HOME, {}, true, true},          {VK_NEXT, {ssShift}, true, true},
+      {VK_DOWN, {ssCtrl}, false, false}, {VK_UP, {ssAlt}, false, true},      {VK_LEFT, {}, false, true},
       {VK_RIGHT, {}, false, true},       {VK_LEFT, {ssShift}, false, false}, {VK_F5, {}, false, false},
   };
   for (TZDLTableViewMode mode : {tvmDefault, tvmAlbumThumbnails}) {

@@ -88,6 +88,47 @@ TEST(Animator, CyclesItsFrames) {
   Free(animator);
 }
 
+TEST(ControlList, KeepsZOrderAndFreesWhatItOwns) {
+  TZSELayoutContainer* container = Create<TZSELayoutContainer>();
+  TZSEControl* a = Create<TZSEControl>(nullptr);
+  TZSEControl* b = Create<TZSEControl>(nullptr);
+  TZSEControl* c = Create<TZSEControl>(nullptr);
+  {
+    TZSEControls list(container);
+    EXPECT_TRUE(list.Add(a));
+    EXPECT_FALSE(list.Add(a));
+    EXPECT_FALSE(list.Add(nullptr));
+    list.Add(b);
+    list.Add(c);
+    const struct {
+      TZSEControl* Control;
+      Integer Index;
+      bool Moved;
+      std::vector<TZSECustomVisualItem*> Order;
+    } moves[] = {{c, 0, true, {c, a, b}},
+                 {c, 0, false, {c, a, b}},
+                 {a, 3, false, {c, a, b}},
+                 {a, -1, false, {c, a, b}},
+                 {c, 2, true, {a, b, c}}};
+    for (const auto& m : moves) {
+      EXPECT_EQ(list.Move(m.Control, m.Index), m.Moved) << m.Index;
+      EXPECT_EQ(std::vector<TZSECustomVisualItem*>(list), m.Order);
+    }
+    EXPECT_TRUE(list.Remove(b));
+    EXPECT_FALSE(list.Remove(b));
+    EXPECT_EQ(list.IndexOf(c), 1);
+    EXPECT_TRUE(list.Contains(a, false));
+    list.Clear();  // frees a and c
+    EXPECT_TRUE(list.empty());
+  }
+  // A control freed elsewhere leaves its container's list.
+  b->SetParent(container);
+  ASSERT_EQ(container->GetControls().size(), 1u);
+  Free(b);
+  EXPECT_TRUE(container->GetControls().empty());
+  Free(container);
+}
+
 TEST(Panel, HoldsControlsAndCanBeHitOnlyThroughThem) {
   TZSELayoutContainer* container = Create<TZSELayoutContainer>();
   container->SetVisible(true);

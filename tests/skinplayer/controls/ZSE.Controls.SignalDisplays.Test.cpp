@@ -143,7 +143,8 @@ TEST(SignalColumns, SpectrogramBlendsBelowFullScale) {
     Word Value;
     Byte Channel;
     bool Content;
-  } cases[] = {{65279, 254, true}, {65280, 255, true}, {65535, 255, true}, {255, 0, false}, {256, 1, true}, {0, 0, false}};
+  } cases[] = {{65279, 254, true}, {65280, 255, true}, {65535, 255, true},
+               {255, 0, false},    {256, 1, true},     {0, 0, false}};
   for (const auto& c : cases) {
     std::fill(std::begin(row), std::end(row), c.Value);
     EXPECT_EQ(ZSESpectrogramColumn(column, 4, 1, row, black, white), c.Content) << c.Value;
@@ -297,6 +298,17 @@ TEST_F(VisualForm, ShowsTheVisualizationOrTheSkinPicture) {
   Free(b);
 }
 
+TEST_F(VisualForm, RefreshingTheLinksKeepsTheVisualizationWithoutATransition) {
+  ASSERT_NE(Display->GetImageService(), nullptr);
+  UIAnimationsEnabled = true;
+  Display->GetBindings()->FullRefresh();
+  EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateLive);
+  EXPECT_EQ(Display->GetTransition(), nullptr);
+  Display->GetBindings()->ClearLinks();
+  EXPECT_EQ(Display->GetImageService(), nullptr);
+  EXPECT_EQ(Display->GetVisualSource(), nullptr);
+}
+
 TEST_F(VisualForm, ClicksReachTheVisualServiceAsFractions) {
   Display->MouseDown(mbLeft, TShiftState{}, TPoint(5, 2));
   Display->MouseUp(mbLeft, TShiftState{}, TPoint(5, 2));
@@ -323,9 +335,10 @@ TEST_F(VisualForm, TransitionsSlideAndFade) {
   UIAnimationsEnabled = true;
   Display->DisplayValueChanged();
   ASSERT_EQ(Display->GetState(), TZSEVisualDisplay::StateAppearing);
-  ASSERT_NE(Display->GetTransition(), nullptr);
-  EXPECT_EQ(Display->GetTransition()->GetStartOffset(), 0);
-  EXPECT_EQ(Display->GetTransition()->GetEndOffset(), -10);
+  auto* slide = dynamic_cast<TZSEVisualDisplaySlideAnimation*>(Display->GetTransition());
+  ASSERT_NE(slide, nullptr);
+  EXPECT_EQ(slide->GetStartOffset(), 0);
+  EXPECT_EQ(slide->GetEndOffset(), -10);
   // Halfway: the skin's picture has slid up by half, over the visualization at half alpha.
   TZSERenderBuffer* b = TZSERenderBuffer::New(10, 10);
   b->Reset();
@@ -341,10 +354,20 @@ TEST_F(VisualForm, TransitionsSlideAndFade) {
   TVisualSource* other = Create<TVisualSource>(nullptr);
   Display->SetSource(other);
   EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateSwitching);
-  EXPECT_TRUE(Display->GetTransition()->IsFade());
+  ASSERT_NE(dynamic_cast<TZSEVisualDisplayFadeAnimation*>(Display->GetTransition()), nullptr);
+  // Halfway through the fade both pictures show, the new one at half alpha over the old.
+  Source->Service->Color = 0xFF0000FF;
+  b = TZSERenderBuffer::New(10, 10);
+  b->Reset();
+  Display->GetTransition()->DrawStep(b, 0.5f);
+  EXPECT_NEAR(At(b, 5, 5).G, 127, 2);
+  EXPECT_NEAR(At(b, 5, 5).B, 128, 2);
+  Free(b);
   Display->SetSource(nullptr);
   EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateDisappearing);
-  EXPECT_EQ(Display->GetTransition()->GetStartOffset(), -10);
+  slide = dynamic_cast<TZSEVisualDisplaySlideAnimation*>(Display->GetTransition());
+  ASSERT_NE(slide, nullptr);
+  EXPECT_EQ(slide->GetStartOffset(), -10);
   Display->GetTransition()->Terminate();
   EXPECT_EQ(Display->GetState(), TZSEVisualDisplay::StateStatic);
   Display->SetSource(nullptr);  // nothing shown, nothing to hide

@@ -105,21 +105,24 @@ struct TabControl : ::testing::Test {
 };
 
 TEST(TabControlLayout, SnappingAndKeyPositions) {
-  const std::vector<Integer> keys{0, 100, 200};
+  const TZSETabControlKeyPositions keys{0, 100, 200};
   const struct {
     Integer From, Request, Expected;
   } snaps[] = {{0, 130, 200}, {0, 100, 100}, {200, 150, 100}, {100, 100, 100}, {0, 500, 200}, {200, -40, 0}};
-  for (const auto& c : snaps) EXPECT_EQ(ZSETabControlSnap(keys, c.From, c.Request), c.Expected) << c.From << " " << c.Request;
-  EXPECT_EQ(ZSETabControlSnap({}, 10, 77), 77);
-  EXPECT_EQ(ZSETabControlNearestKey(keys, 150), 1);  // the first of equally near keys
-  EXPECT_EQ(ZSETabControlNearestKey({}, 150), 0);
+  for (const auto& c : snaps) EXPECT_EQ(keys.Snap(c.From, c.Request), c.Expected) << c.From << " " << c.Request;
+  EXPECT_EQ(TZSETabControlKeyPositions().Snap(10, 77), 77);
+  EXPECT_EQ(keys.Nearest(150), 1);  // the first of equally near keys
+  EXPECT_EQ(TZSETabControlKeyPositions().Nearest(150), 0);
+  TZSETabControlKeyPositions added;
+  for (Integer v : {30, 10, 30}) added.AddUnique(v);
+  EXPECT_EQ(added, (std::vector<Integer>{30, 10}));
 
   // Four tabs 125 wide: content 500 in a view of 300.
   const std::vector<std::pair<Integer, Integer>> tabs{{0, 125}, {125, 250}, {250, 375}, {375, 500}};
-  EXPECT_EQ(ZSETabControlKeyPositions(tabs, 300, false), (std::vector<Integer>{0, 125, 250}));
-  EXPECT_EQ(ZSETabControlKeyPositions(tabs, 300, true), (std::vector<Integer>{0, 125, 200}));
-  EXPECT_EQ(ZSETabControlKeyPositions(tabs, 600, true), (std::vector<Integer>{0}));
-  EXPECT_TRUE(ZSETabControlKeyPositions({}, 300, true).empty());
+  EXPECT_EQ(TZSETabControlKeyPositions::Calculate(tabs, 300, false), (std::vector<Integer>{0, 125, 250}));
+  EXPECT_EQ(TZSETabControlKeyPositions::Calculate(tabs, 300, true), (std::vector<Integer>{0, 125, 200}));
+  EXPECT_EQ(TZSETabControlKeyPositions::Calculate(tabs, 600, true), (std::vector<Integer>{0}));
+  EXPECT_TRUE(TZSETabControlKeyPositions::Calculate({}, 300, true).empty());
 }
 
 TEST(TabControlLayout, FramesFallBackToSimplerStates) {
@@ -128,12 +131,17 @@ TEST(TabControlLayout, FramesFallBackToSimplerStates) {
     Byte State;
     Integer Frames, Expected;
   } cases[] = {
-      {0, 8, 0},         {a, 8, 1},         {h, 8, 2},     {Byte(a | h), 8, 3}, {p, 8, 4},
-      {Byte(p | a), 8, 5}, {Byte(p | h), 8, 6}, {Byte(p | a | h), 8, 7},
+      {0, 8, 0},           {a, 8, 1},
+      {h, 8, 2},           {Byte(a | h), 8, 3},
+      {p, 8, 4},           {Byte(p | a), 8, 5},
+      {Byte(p | h), 8, 6}, {Byte(p | a | h), 8, 7},
       {Byte(p | h), 7, 4}, {Byte(p | a | h), 6, 5},  // a hot playing tab without hot playing frames
-      {Byte(p | h), 5, 2}, {Byte(p | a), 4, 1},  {h, 3, 0},     {Byte(a | h), 2, 1}, {p, 2, 0},
+      {Byte(p | h), 5, 2}, {Byte(p | a), 4, 1},
+      {h, 3, 0},           {Byte(a | h), 2, 1},
+      {p, 2, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(ZSETabControlFrame(c.State, c.Frames), c.Expected) << int(c.State) << "/" << c.Frames;
+  for (const auto& c : cases)
+    EXPECT_EQ(ZSETabControlFrame(c.State, c.Frames), c.Expected) << int(c.State) << "/" << c.Frames;
 }
 
 TEST(TabControlLayout, DropNameFromConfiguration) {
@@ -599,8 +607,9 @@ TEST_F(TabControlPaint, ReplacedBackgroundLeavesTheTabsOut) {
   // See-through tabs over an opaque background frame (red 30).
   ctltest::SetFrameStrip(Tabs->GetSkin(), 4, 180, 20);
   Tabs->SetSkinDrawingIndex(3);
-  ctltest::SetFrames(Tabs->GetTabsOptions()->GetSkin(), 1, 60, 20,
-                     [](Integer, Integer, Integer) { return TZCLPixel32{0, 0, 0, 0}; });
+  ctltest::SetFrames(Tabs->GetTabsOptions()->GetSkin(), 1, 60, 20, [](Integer, Integer, Integer) {
+    return TZCLPixel32{0, 0, 0, 0};
+  });
   Source->Service->Items = {1};
   Tabs->GetBindings()->AddLink(Source, u"Tabs", u"Action");
   Tabs->ReadService(true);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -173,6 +174,18 @@ IPtr<I> Service(IZSEBindingProvider* Provider, const String& Name) {
   IPtr<I> service;
   EXPECT_TRUE(GetBindingService(Provider, Name, service)) << "service missing";
   return service;
+}
+
+// The class names of the objects registered as Provider's services Names, in order; "" for a
+// name without a service object.
+template <class P>
+TNames ServiceClasses(P* Provider, std::initializer_list<const Char*> Names) {
+  TNames classes;
+  for (const Char* name : Names) {
+    auto* object = dynamic_cast<TObject*>(Provider->GetBinding()->FindService(name));
+    classes.push_back(object ? object->ClassName() : String());
+  }
+  return classes;
 }
 
 // A provider of settable values: each service answers an integer and a text.

@@ -73,6 +73,16 @@ TEST_F(FileInfoProvider, StreamValuesAsNumbersAndTexts) {
   }
 }
 
+TEST_F(FileInfoProvider, EachServiceHasItsOwnClass) {
+  EXPECT_EQ(
+      ServiceClasses(Provider.get(), {u"FileInfo", u"Bitrate", u"Duration", u"CoverArt", u"SampleRate", u"BitDepth",
+                                      u"Mark", u"MarkAvailable", u"Source"}),
+      (TNames{u"TZSEProviderFileInfo", u"TZSEProviderFileInfoBitrateService", u"TZSEProviderFileInfoDurationService",
+              u"TZSEProviderFileInfoAlbumArtService", u"TZSEProviderFileInfoFreqService",
+              u"TZSEProviderFileInfoBitDepthService", u"TZSEProviderFileInfoMarkService",
+              u"TZSEProviderFileInfoMarkAvailableService", u"TZSEProviderFileInfoSourceService"}));
+}
+
 TEST_F(FileInfoProvider, SourceTitleAndTextOfTheLoadedFile) {
   EXPECT_EQ(Provider->FormatText(u"%Title"), u"");
   Provider->LoadFileInfo(Record.get());
@@ -171,10 +181,10 @@ TEST_F(FileInfoProvider, RequestsAreTraced) {
     const size_t tag = line.find("D/prvFileInfo:\t");
     if (tag != std::string::npos) lines.push_back(line.substr(tag + 15, line.find_last_not_of('\r') - tag - 14));
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"LoadInfo(/music/a.flac)", "FetchAlbumArt(/music/a.flac)", "LoadInfo(nil)",
-                                             "CancelAlbumArtRequest", "CancelAlbumArtRequest.Done",
-                                             "LoadInfo(/music/a.flac)", "FetchAlbumArt(/music/a.flac)",
-                                             "AlbumArtReceived(True)"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"LoadInfo(/music/a.flac)", "FetchAlbumArt(/music/a.flac)", "LoadInfo(nil)",
+                                      "CancelAlbumArtRequest", "CancelAlbumArtRequest.Done", "LoadInfo(/music/a.flac)",
+                                      "FetchAlbumArt(/music/a.flac)", "AlbumArtReceived(True)"}));
   std::filesystem::remove_all(pattern);
 }
 

@@ -30,6 +30,12 @@ class PlaybackQueue : public ::testing::Test {
   TOwned<TTestQueue> Queue{nullptr, &Free};
 };
 
+TEST_F(PlaybackQueue, EachServiceHasItsOwnClass) {
+  EXPECT_EQ(
+      ServiceClasses(Queue.get(), {u"NextTrackInfo", u"Status"}),
+      (TNames{u"TZSEProviderCustomPlaybackQueueNextTrackService", u"TZSEProviderCustomPlaybackQueueStatusService"}));
+}
+
 TEST_F(PlaybackQueue, StatusText) {
   const struct {
     bool Enabled;

@@ -22,6 +22,8 @@ TEST(QueueProvider, HintNamesTheState) {
 TEST(QueueProvider, QueueChangesAnnounceEveryService) {
   TOwned<TZSEProviderQueue> provider(Create<TZSEProviderQueue>(nullptr), &Free);
   TAttached client(provider.get());
+  EXPECT_EQ(ServiceClasses(provider.get(), {u"Enabled", u"Size"}),
+            (TNames{u"TZSEProviderQueueServiceEnabled", u"TZSEProviderQueueServiceSize"}));
   provider->ControllerChanged(zpccPlayingStorage);
   EXPECT_TRUE(client.Take().empty());
   provider->ControllerChanged(zpccQueue);
@@ -117,10 +119,8 @@ TEST_F(PlaylistManager, NeighboursOfOneGroupShareATabUnlessOneIsActive) {
     bool HasGroups;
   };
   const TCase cases[] = {
-      {u".xx.", 3, u"A(x)D", true},
-      {u".xx.", 2, u"ABCD", true},  // the run stays expanded, yet counts as a group
-      {u".x..", 0, u"ABCD", false},
-      {u"xxyy", 0, u"AB(y)", true},
+      {u".xx.", 3, u"A(x)D", true}, {u".xx.", 2, u"ABCD", true},  // the run stays expanded, yet counts as a group
+      {u".x..", 0, u"ABCD", false}, {u"xxyy", 0, u"AB(y)", true},
       {u"x.x.", 3, u"ABCD", false},  // a name that recurs further on is a run of its own
   };
   for (const TCase& c : cases) {

@@ -32,7 +32,7 @@ class TFakeVisualization : public TInterfacedObject, public IZEPHExtensionEmbedd
   void Draw(HDC, const TZEPHVisualData*) override {}
   void Resize(Integer, Integer) override {}
 
- static inline std::vector<std::array<Integer, 3>> Clicks;
+  static inline std::vector<std::array<Integer, 3>> Clicks;
 
  private:
   String FName;
@@ -75,12 +75,22 @@ class VisualProvider : public TPlayerFixture {
   TOwned<TZSEProviderVisual> Provider{nullptr, &Free};
 };
 
+TEST_F(VisualProvider, EachServiceHasItsOwnClass) {
+  EXPECT_EQ(
+      ServiceClasses(Provider.get(), {u"ContextMenu", u"DisplayValue", u"FullScreen", u"LevelL", u"LevelR"}),
+      (TNames{u"TZSEProviderVisualServiceMenu", u"TZSEProviderVisual", u"TZSEProviderVisualServiceFullScreenState",
+              u"TZSEProviderVisualServiceLevel", u"TZSEProviderVisualServiceLevel"}));
+}
+
 TEST_F(VisualProvider, PeaksGiveLevels) {
   const Single nan = std::numeric_limits<Single>::quiet_NaN();
   const struct {
     Single Left, Right;
     Integer LevelL, LevelR;
-  } cases[] = {{0.5f, 1.2f, 50, 120}, {40.0f, -1.0f, 3000, 0}, {nan, 0.625f, 0, 62}, {0.375f, -nan, 38, 0},
+  } cases[] = {{0.5f, 1.2f, 50, 120},
+               {40.0f, -1.0f, 3000, 0},
+               {nan, 0.625f, 0, 62},
+               {0.375f, -nan, 38, 0},
                {std::numeric_limits<Single>::infinity(), 0, 3000, 0}};
   TAttached client(Provider.get());
   for (const auto& c : cases) {
@@ -117,8 +127,8 @@ TEST_F(VisualProvider, CommandsCycleStopAndStart) {
   const struct {
     Cardinal Message;
     const Char* Shown;
-  } steps[] = {{12, u"one"}, {12, u"two"}, {12, u""}, {12, u"one"}, {13, u""}, {13, u"two"},
-               {58, u""},    {57, u"two"}, {58, u""}, {57, u"two"}};
+  } steps[] = {{12, u"one"}, {12, u"two"}, {12, u""},    {12, u"one"}, {13, u""},
+               {13, u"two"}, {58, u""},    {57, u"two"}, {58, u""},    {57, u"two"}};
   for (const auto& s : steps) {
     Send(s.Message);
     EXPECT_EQ(Current(), s.Shown) << s.Message;
