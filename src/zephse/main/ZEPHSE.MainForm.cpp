@@ -19,6 +19,7 @@
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
@@ -196,6 +197,9 @@ void TZEPHSEMainForm::CreateComponents() {
   tcTree->SetActiveIndex(0);
   seStructure = PlaceAligned<TZCLSearchEdit>(this, dpStructure, u"seStructure", 0, 28, 280, 23, alTop);
   tvStructure = PlaceAligned<TZCLTreeList>(this, dpStructure, u"tvStructure", 0, 51, 280, 250, alClient);
+  // The form's image-list update swaps in the variant for its DPI and theme.
+  if (TdmSkinEditorData* data = dmSkinEditorData())
+    tvStructure->GetOptionsView()->GetNodes()->SetImages(data->GetImageList(u"ilStructure"));
 
   // Inspector: the property kind tabs and the inspector.
   dpInspector = PlacePanel(this, u"dpInspector", u"Inspector");
