@@ -128,6 +128,9 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
     auto* action = Create<TAction>(static_cast<TComponent*>(this));
     action->SetName(Name);
     action->SetCaption(Caption);
+    // As the language routine does for an action without a hint of its own, so that a language
+    // file repeating the built-in texts changes none.
+    action->SetHint(Caption);
     action->SetShortCut(Key);
     action->SetActionList(alActions);
     action->SetOnExecute(TNotifyEvent(this, Handler));

@@ -532,11 +532,9 @@ void TZEPHSEMainForm::LocalizeForm() {
     if (const String text = LangGetMsgPart(43, i); !text.empty())
       tcObjectInspector->GetTabs()->GetTab(i)->SetCaption(text);
   }
-  const String filterHint = LangGet(u"ZEPHSEResourceManagerForm", u"seFilter.th", u"");
-  if (!filterHint.empty()) {
-    seStructure->SetTextHint(filterHint);
-    tvObjectInspector->SetSearchBoxTextHint(filterHint);
-  }
+  const String filterHint = LangGet(u"ZEPHSEResourceManagerForm", u"seFilter.th", u"Search");
+  seStructure->SetTextHint(filterHint);
+  tvObjectInspector->SetSearchBoxTextHint(filterHint);
   const String mapCaption = LangGet(u"ZEPHSECustomProvidersEditorDialog", u"acMap", u"");
   if (!mapCaption.empty()) FCommands->acBindingMap->SetCaption(mapCaption);
   const String recents = GetLocalizedText(u"bsiRecentFiles");
