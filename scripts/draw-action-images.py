@@ -4,7 +4,9 @@ for light themes and light ink for dark ones (<NAME>_<size>.png and <NAME>_DARK_
 ACTIONIMAGES, 46 images at 16, 20, 24 and 32 pixels for 96, 120, 144 and 192 DPI; TOOLBAR, the same
 pictures at 32, 40, 48 and 64 pixels; STRUCTURE, the 11 kinds of node of the structure tree at 16,
 20, 24 and 32 pixels; RESOURCESTATE, the two states of a resource (its own value, a reference to
-another) at 16, 24 and 32 pixels, one ink for both themes. Shapes are laid out on a 16-unit grid and
+another) at 16, 24 and 32 pixels, and DESIGNTOOLS, the quick access toolbar's commands (place info,
+bindings, binding map, lock, unlock) at 9, 11, 13 and 18 pixels, one ink for both themes (the
+toolbar's buttons are light in both). Shapes are laid out on a 16-unit grid and
 sampled 4 x 4 times a pixel; positions without a picture stay transparent."""
 import math
 import os
@@ -155,6 +157,9 @@ RESOURCESTATE = {
     1: [(3, ring(5, 11, 2.4, 1.5)), (3, ring(11, 5, 2.4, 1.5)), (3, line(6.5, 9.5, 9.5, 6.5, 1.6))],
 }
 
+# The quick access toolbar beside the selection, in the order of its buttons.
+DESIGNTOOLS = {0: IMAGES[20], 1: IMAGES[19], 2: IMAGES[18], 3: IMAGES[21], 4: IMAGES[22]}
+
 
 def draw(images, count, size, inks):
     width = size * count
@@ -178,3 +183,4 @@ write("ACTIONIMAGES", IMAGES, COUNT, SIZES)
 write("TOOLBAR", IMAGES, COUNT, [32, 40, 48, 64])
 write("STRUCTURE", STRUCTURE, len(STRUCTURE), SIZES)
 write("RESOURCESTATE", RESOURCESTATE, len(RESOURCESTATE), [16, 24, 32], themes=(0,))
+write("DESIGNTOOLS", DESIGNTOOLS, len(DESIGNTOOLS), [9, 11, 13, 18], themes=(0,))

@@ -41,6 +41,7 @@
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.QAT.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/desktop/ZEPHSE.Palette.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
@@ -645,6 +646,7 @@ TEST_F(MainFormTest, EveryImageListHasDistinctGlyphs) {
       {u"ilStructure", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {u"ilStructureDark", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {u"ilResourceState", {0, 1}},
+      {u"ilDesignToolPalette", {0, 1, 2, 3, 4}},
   };
   for (const TFamily& family : families)
     for (const char16_t* scale : {u"", u"125", u"150", u"200"}) {
@@ -668,8 +670,14 @@ TEST_F(MainFormTest, EveryImageListHasDistinctGlyphs) {
           EXPECT_GE(differing, 4) << "images " << i << " and " << j << " look alike";
         }
     }
-  // The structure tree draws from the structure images.
+  // The structure tree draws from the structure images, the quick access toolbar from the design
+  // tools' images, one per button.
   EXPECT_EQ(Form->tvStructure->GetOptionsView()->GetNodes()->GetImages(), Data->GetImageList(u"ilStructure"));
+  EXPECT_EQ(Form->DesignDesktop->GetQuickAccessToolbarImages(), Data->GetImageList(u"ilDesignToolPalette"));
+  TZEPHSEDesignDesktopQuickAccessToolbarItems* items = Form->DesignDesktop->GetQuickAccessToolbarItems();
+  ASSERT_EQ(items->GetCount(), 5);
+  for (Integer i = 0; i < items->GetCount(); ++i)
+    EXPECT_EQ(static_cast<TZEPHSEDesignDesktopQuickAccessToolbarItem*>(items->GetItem(i))->GetImageIndex(), i);
 }
 
 }  // namespace

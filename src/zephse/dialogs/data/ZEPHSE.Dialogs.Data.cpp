@@ -76,7 +76,7 @@ constexpr TImageFamily ImageFamilies[] = {
     {u"ilStructure", {16, 20, 24, 32}, true, u"STRUCTURE_"},
     {u"ilStructureDark", {16, 20, 24, 32}, true, u"STRUCTURE_DARK_"},
     {u"ilResourceState", {16, 16, 24, 32}, true, u"RESOURCESTATE_"},
-    {u"ilDesignToolPalette", {9, 11, 13, 18}, true},
+    {u"ilDesignToolPalette", {9, 11, 13, 18}, true, u"DESIGNTOOLS_"},
 };
 // Adds the images of a bitmap resource; a missing one leaves the list empty.
 void AddResourceImages(TZCLImageList* List, const String& Resource) {
