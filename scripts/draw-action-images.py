@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""Draws the editor's action images (resources/BITMAP/ACTIONIMAGES_<size>.png and
-ACTIONIMAGES_DARK_<size>.png): one row of 46 square images at 16, 20, 24 and 32 pixels for 96, 120,
-144 and 192 DPI, dark ink for light themes and light ink for dark ones. Shapes are laid out on a
-16-unit grid and sampled 4 x 4 times a pixel; positions without a picture stay transparent."""
+"""Draws the editor's image lists into resources/BITMAP, one row of square images per file, dark ink
+for light themes and light ink for dark ones (<NAME>_<size>.png and <NAME>_DARK_<size>.png):
+ACTIONIMAGES, 46 images at 16, 20, 24 and 32 pixels for 96, 120, 144 and 192 DPI; TOOLBAR, the same
+pictures at 32, 40, 48 and 64 pixels; STRUCTURE, the 11 kinds of node of the structure tree at 16,
+20, 24 and 32 pixels; RESOURCESTATE, the two states of a resource (its own value, a reference to
+another) at 16, 24 and 32 pixels, and DESIGNTOOLS, the quick access toolbar's commands (place info,
+bindings, binding map, lock, unlock) at 9, 11, 13 and 18 pixels, one ink for both themes (the
+toolbar's buttons are light in both). Shapes are laid out on a 16-unit grid and
+sampled 4 x 4 times a pixel; positions without a picture stay transparent."""
 import math
 import os
 import struct
 import zlib
 
-from shapes import disc, frame, line, polygon, polyline, rect, ring, sample
+from shapes import disc, frame, line, polygon, polyline, rect, rframe, rrect, ring, sample
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "BITMAP")
 COUNT = 46
@@ -119,18 +124,63 @@ IMAGES = {
 }
 
 
-def draw(size, dark):
-    width = size * COUNT
+# The structure tree's nodes, in the order of their image indexes.
+def button(l, t, r, b):
+    return [(1, rframe(l, t, r, b, 1.5, 1.3)), (3, line(l + 2.5, (t + b) / 2, r - 2.5, (t + b) / 2, 1.3))]
+
+
+def dashed(l, t, r, b, level=1):
+    edge = frame(l, t, r, b, 1.3)
+    return [(level, lambda x, y: edge(x, y) and int((x + y) / 2.2) % 2 == 0)]
+
+
+STRUCTURE = {
+    0: window() + [(3, rect(3, 7, 13, 8.5)), (3, rect(3, 10, 9, 11.5))],  # form
+    1: button(1.5, 4.5, 14.5, 11.5),  # control
+    2: dashed(2, 2, 14, 14) + [(2, rect(5.5, 5.5, 10.5, 10.5))],  # another layout item
+    3: [(1, frame(1.5, 2.5, 14.5, 13.5, 1.3)), (4, polygon([(3, 12), (7, 6.5), (10, 10), (11.5, 8.5), (13, 12)])),
+        (3, disc(10.8, 5.5, 1.4))],  # texture
+    4: [(1, frame(1.5, 1.5, 14.5, 14.5, 1.3)), (2, frame(4.5, 4.5, 11.5, 11.5, 1.3))],  # container
+    5: [(1, frame(1.5, 5, 14.5, 14.5, 1.3)), (1, frame(1.5, 1.5, 7, 6.3, 1.3)), (2, frame(6, 2.5, 11, 6.3, 1.1))],  # tabs
+    6: [(1, frame(1.5, 1.5, 14.5, 14.5, 1.3)), (3, rect(2.5, 2.5, 6.5, 13.5)), (1, line(7, 2, 7, 14, 1.2))],  # dock site
+    7: [(1, frame(1.5, 1.5, 14.5, 14.5, 1.3))] + button(3.5, 3.5, 12.5, 7.5) + button(3.5, 9, 12.5, 13),  # holder
+    8: dashed(1.5, 4.5, 14.5, 11.5, 2) + [(3, disc(8, 8, 1.6))],  # control placed nowhere
+    9: [(1, frame(1.5, 2.5, 14.5, 13.5, 1.3)), (3, line(8, 2.5, 8, 13.5, 1.6)),
+        (2, polyline([(4.5, 6.5), (3, 8), (4.5, 9.5)], 1.1)), (2, polyline([(11.5, 6.5), (13, 8), (11.5, 9.5)], 1.1))],
+    10: [(1, frame(1.5, 1.5, 14.5, 14.5, 1.3)), (2, line(11.5, 2.5, 11.5, 13.5, 1.1)), (3, rect(12, 4, 13.5, 8)),
+         (2, line(4, 5, 9.5, 5, 1.2)), (2, line(4, 8, 9.5, 8, 1.2)), (2, line(4, 11, 9.5, 11, 1.2))],  # scroll view
+}
+
+# A resource's own value, and a reference to another resource.
+RESOURCESTATE = {
+    0: [(3, disc(8, 8, 4))],
+    1: [(3, ring(5, 11, 2.4, 1.5)), (3, ring(11, 5, 2.4, 1.5)), (3, line(6.5, 9.5, 9.5, 6.5, 1.6))],
+}
+
+# The quick access toolbar beside the selection, in the order of its buttons.
+DESIGNTOOLS = {0: IMAGES[20], 1: IMAGES[19], 2: IMAGES[18], 3: IMAGES[21], 4: IMAGES[22]}
+
+
+def draw(images, count, size, inks):
+    width = size * count
     rgba = bytearray(width * size * 4)
-    for index, layers in IMAGES.items():
+    for index, layers in images.items():
         for y in range(size):
             for x in range(size):
                 p = (y * width + index * size + x) * 4
-                rgba[p:p + 4] = bytes(sample(layers, x, y, 16.0 / size, INKS[dark]))
+                rgba[p:p + 4] = bytes(sample(layers, x, y, 16.0 / size, inks))
     return width, rgba
 
 
-for size in SIZES:
-    for dark in (0, 1):
-        w, data = draw(size, dark)
-        png("ACTIONIMAGES_%s%d" % ("DARK_" if dark else "", size), w, size, data)
+def write(name, images, count, sizes, themes=(0, 1)):
+    for size in sizes:
+        for dark in themes:
+            w, data = draw(images, count, size, INKS[dark])
+            png("%s_%s%d" % (name, "DARK_" if dark else "", size), w, size, data)
+
+
+write("ACTIONIMAGES", IMAGES, COUNT, SIZES)
+write("TOOLBAR", IMAGES, COUNT, [32, 40, 48, 64])
+write("STRUCTURE", STRUCTURE, len(STRUCTURE), SIZES)
+write("RESOURCESTATE", RESOURCESTATE, len(RESOURCESTATE), [16, 24, 32], themes=(0,))
+write("DESIGNTOOLS", DESIGNTOOLS, len(DESIGNTOOLS), [9, 11, 13, 18], themes=(0,))

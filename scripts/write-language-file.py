@@ -6,8 +6,10 @@ built-in default as its value, so that loading the file changes nothing. The hea
 name, the language identifier (1033) and a 16 x 16 icon drawn here.
 
     write-language-file.py           writes the file
-    write-language-file.py --check   fails when the file is not what the sources give now, or
-                                     when a text the program asks for is missing from it
+    write-language-file.py --check   fails when the file is not what the sources give now, when
+                                     a text the program asks for is missing from it, or when two
+                                     places give one key different built-in texts (the file can
+                                     hold only one of them, and loading it would change the other)
 """
 import os
 import re
@@ -140,12 +142,14 @@ def main():
     if missing:
         failures.append("texts the program asks for but %s lacks:\n  %s" % (
             os.path.relpath(TARGET, ROOT), "\n  ".join("[%s] %s" % k for k in sorted(missing))))
+    if conflicts:
+        failures.append("keys with more than one built-in text:\n  " + "\n  ".join(conflicts))
     if shipped.encode("utf-8") != data:
         failures.append("%s is not what the sources give now: run scripts/write-language-file.py" %
                         os.path.relpath(TARGET, ROOT))
     for line in failures:
         print("FAIL:", line)
-    print("%d passed, %d failed" % (2 - len(failures), len(failures)))
+    print("%d passed, %d failed" % (3 - len(failures), len(failures)))
     return 1 if failures else 0
 
 

@@ -535,7 +535,7 @@ void TZEPHSEResourceManagerForm::tlResourcesEditApply(TObject*, Integer ColumnIn
     item->SetDescription(Value);
   } else if (ColumnIndex == 1 && !Value.empty() && Value != item->GetResourceID()) {
     if (FRepository->GetItems()->FindItem(Value)) {
-      ShowMessageBox(GetHandle(), ZEPHSEMessage(22, u"A resource with this ID already exists."), GetCaption(), 16);
+      ShowMessageBox(GetHandle(), Format(ZEPHSEMessage(22, u"The name \"%s\" is already used."), {Value}), GetCaption(), 16);
       Value = item->GetResourceID();
       return;
     }
@@ -579,7 +579,7 @@ String ReferrersOf(const std::vector<TZCLResourceCollectionItem*>& Doomed) {
 
 void TZEPHSEResourceManagerForm::tlResourcesCanDeleteSelected(TObject*, bool& Allow) {
   Allow = false;
-  if (ShowMessageBox(GetHandle(), ZEPHSEMessage(14, u"Delete the selected resources?"), GetCaption(), 292) != mrYes)
+  if (ShowMessageBox(GetHandle(), ZEPHSEMessage(14, u"Delete the selected items?"), GetCaption(), 292) != mrYes)
     return;
   std::vector<TZCLResourceCollectionItem*> doomed;
   TZCLTreeListSubClass* list = tlResources->GetSubClass();

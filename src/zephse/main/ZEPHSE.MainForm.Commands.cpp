@@ -128,6 +128,9 @@ TZEPHSEMainCommands::TZEPHSEMainCommands(TComponent* AOwner) : TComponent(AOwner
     auto* action = Create<TAction>(static_cast<TComponent*>(this));
     action->SetName(Name);
     action->SetCaption(Caption);
+    // As the language routine does for an action without a hint of its own, so that a language
+    // file repeating the built-in texts changes none.
+    action->SetHint(Caption);
     action->SetShortCut(Key);
     action->SetActionList(alActions);
     action->SetOnExecute(TNotifyEvent(this, Handler));
@@ -462,13 +465,18 @@ void TZEPHSEMainCommands::Attach(const TZEPHSEMainWindowParts& Parts) {
     if (FParts.DesktopTabs) desktop->SetDesktopTabs(FParts.DesktopTabs);
     if (FParts.ruHorizontal) desktop->SetRulerHorz(FParts.ruHorizontal);
     if (FParts.ruVertical) desktop->SetRulerVert(FParts.ruVertical);
-    // The quick access toolbar beside the selection.
+    // The quick access toolbar beside the selection, with the small glyphs of its own list.
     if (TZEPHSEDesignDesktopQuickAccessToolbarItems* items = desktop->GetQuickAccessToolbarItems()) {
       items->Clear();
-      for (TAction* action : {acEditPlaceInfo, acEditBindings, acBindingMap, acLockPosition, acUnlockPosition})
-        static_cast<TZEPHSEDesignDesktopQuickAccessToolbarItem*>(items->Add())->SetAction(action);
+      Integer image = 0;
+      for (TAction* action : {acEditPlaceInfo, acEditBindings, acBindingMap, acLockPosition, acUnlockPosition}) {
+        auto* item = static_cast<TZEPHSEDesignDesktopQuickAccessToolbarItem*>(items->Add());
+        item->SetAction(action);
+        item->SetImageIndex(image++);
+      }
     }
-    if (alActions->GetImages()) desktop->SetQuickAccessToolbarImages(alActions->GetImages());
+    if (TdmSkinEditorData* dm = dmSkinEditorData())
+      desktop->SetQuickAccessToolbarImages(dm->GetImageList(u"ilDesignToolPalette"));
   }
   for (TZEPHSERuler* ruler : {FParts.ruHorizontal, FParts.ruVertical})
     if (ruler) ruler->SetPopupMenu(pmRuler);

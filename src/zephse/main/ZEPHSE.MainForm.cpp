@@ -19,6 +19,7 @@
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
@@ -200,6 +201,9 @@ void TZEPHSEMainForm::CreateComponents() {
   tcTree->SetActiveIndex(0);
   seStructure = PlaceAligned<TZCLSearchEdit>(this, dpStructure, u"seStructure", 0, 28, 280, 23, alTop);
   tvStructure = PlaceAligned<TZCLTreeList>(this, dpStructure, u"tvStructure", 0, 51, 280, 250, alClient);
+  // The form's image-list update swaps in the variant for its DPI and theme.
+  if (TdmSkinEditorData* data = dmSkinEditorData())
+    tvStructure->GetOptionsView()->GetNodes()->SetImages(data->GetImageList(u"ilStructure"));
 
   // Inspector: the property kind tabs and the inspector.
   dpInspector = PlacePanel(this, u"dpInspector", u"Inspector");
@@ -532,11 +536,9 @@ void TZEPHSEMainForm::LocalizeForm() {
     if (const String text = LangGetMsgPart(43, i); !text.empty())
       tcObjectInspector->GetTabs()->GetTab(i)->SetCaption(text);
   }
-  const String filterHint = LangGet(u"ZEPHSEResourceManagerForm", u"seFilter.th", u"");
-  if (!filterHint.empty()) {
-    seStructure->SetTextHint(filterHint);
-    tvObjectInspector->SetSearchBoxTextHint(filterHint);
-  }
+  const String filterHint = LangGet(u"ZEPHSEResourceManagerForm", u"seFilter.th", u"Search");
+  seStructure->SetTextHint(filterHint);
+  tvObjectInspector->SetSearchBoxTextHint(filterHint);
   const String mapCaption = LangGet(u"ZEPHSECustomProvidersEditorDialog", u"acMap", u"");
   if (!mapCaption.empty()) FCommands->acBindingMap->SetCaption(mapCaption);
   const String recents = GetLocalizedText(u"bsiRecentFiles");

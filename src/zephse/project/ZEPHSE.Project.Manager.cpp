@@ -283,7 +283,7 @@ bool TZEPHSEProjectManager::SaveToFile(const String& FileName) {
 
 bool TZEPHSEProjectManager::CloseQuery() {
   if (!IsModified()) return true;
-  switch (ShowMessageBox(ZEPHSEMainWindow(), ZEPHSEMessage(4, u"The project has been modified. Save the changes?"),
+  switch (ShowMessageBox(ZEPHSEMainWindow(), ZEPHSEMessage(4, u"Save changes?"),
                          ZEPHSEMainCaption(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return Save();
     case IDNO: return true;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,90 @@ TEST_P(EditorOnX11, DialogsOpenAndCloseFromTheirShortcuts) {
     ASSERT_TRUE(round(dialog, "Escape", 1));
     if (dialog.Ok) ASSERT_TRUE(round(dialog, "Return", 1));
   }
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+struct TBox {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+};
+
+// The bounding box of the largest 4-connected region of warm pixels (red above blue) of Screen
+// within Area: on the editor's cool-grey window, the skin form of a warm template.
+TBox WarmestRegion(const TXwdImage& Screen, const TBox& Area) {
+  auto warm = [&](int X, int Y) {
+    const uint32_t p = Screen.Pixel(X, Y);
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return r >= g && r - b >= 24;
+  };
+  std::vector<bool> seen(size_t(Screen.Width) * Screen.Height);
+  TBox best;
+  long bestCount = 0;
+  for (int y = Area.Top; y < Area.Bottom; ++y)
+    for (int x = Area.Left; x < Area.Right; ++x) {
+      if (seen[size_t(y) * Screen.Width + x] || !warm(x, y)) continue;
+      TBox box{x, y, x + 1, y + 1};
+      long count = 0;
+      std::vector<std::pair<int, int>> stack{{x, y}};
+      seen[size_t(y) * Screen.Width + x] = true;
+      while (!stack.empty()) {
+        auto [cx, cy] = stack.back();
+        stack.pop_back();
+        ++count;
+        box = {std::min(box.Left, cx), std::min(box.Top, cy), std::max(box.Right, cx + 1),
+               std::max(box.Bottom, cy + 1)};
+        for (auto [nx, ny] : {std::pair{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}}) {
+          if (nx < Area.Left || ny < Area.Top || nx >= Area.Right || ny >= Area.Bottom) continue;
+          const size_t at = size_t(ny) * Screen.Width + nx;
+          if (seen[at] || !warm(nx, ny)) continue;
+          seen[at] = true;
+          stack.push_back({nx, ny});
+        }
+      }
+      if (count > bestCount) bestCount = count, best = box;
+    }
+  return best;
+}
+
+// A first start with an empty profile takes the language offered and opens a new skin from the
+// first template: the design desktop shows Ember's main form (400 x 150) in its many colours, and
+// the structure tree beside it draws its nodes' glyphs.
+TEST_P(EditorOnX11, FirstStartShowsEmberOnTheDesktop) {
+  ASSERT_TRUE(StartEditor(true));
+  const TBox window{int(std::max(0L, FMain.X)), int(std::max(0L, FMain.Y)), int(FMain.X + FMain.Width),
+                    int(FMain.Y + FMain.Height)};
+  std::string error;
+  TBox form;
+  std::set<uint32_t> colours;
+  const bool shown = PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        const TBox area{window.Left, window.Top, std::min(window.Right, FScreen.Width),
+                        std::min(window.Bottom, FScreen.Height)};
+        form = WarmestRegion(FScreen, area);
+        colours.clear();
+        for (int y = form.Top; y < form.Bottom; ++y)
+          for (int x = form.Left; x < form.Right; ++x) colours.insert(FScreen.Pixel(x, y));
+        return std::abs(form.Width() - 400) <= 4 && std::abs(form.Height() - 150) <= 4 && colours.size() >= 300;
+      },
+      30000);
+  const std::string where = std::to_string(form.Left) + "," + std::to_string(form.Top) + " " +
+                            std::to_string(form.Width()) + " x " + std::to_string(form.Height());
+  if (!shown) SavePpm(FScreen, TempDir() + "/first-start.ppm");
+  EXPECT_TRUE(shown) << "the warmest region is " << where << " with " << colours.size() << " colours " << error;
+
+  // Left of the desktop and below its top edge lie the structure and inspector panels; of them
+  // only the structure glyphs carry the accent blue.
+  int accent = 0;
+  for (int y = form.Top; y < std::min(window.Bottom, FScreen.Height); ++y)
+    for (int x = window.Left; x < form.Left - 40; ++x) {
+      const uint32_t p = FScreen.Pixel(x, y);
+      accent += std::abs(int(p >> 16 & 0xFF) - 0) <= 12 && std::abs(int(p >> 8 & 0xFF) - 110) <= 12 &&
+                std::abs(int(p & 0xFF) - 200) <= 12;
+    }
+  EXPECT_GE(accent, 6) << "no structure glyphs left of the form at " << where;
   ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
 }

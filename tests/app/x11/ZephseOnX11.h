@@ -70,12 +70,17 @@ inline bool FileHasText(const std::string& Path, const std::string& Text) {
 }
 
 // The program keeps its profile beside itself: a copy in a folder of its own starts with an
-// empty profile. Returns the copy's path.
+// empty profile. The language files go with it, as they lie beside an installed program. Returns
+// the copy's path.
 inline std::string CopyProgram(const std::string& Folder) {
   const std::string program = ZEPHSE_PROGRAM;
   const std::string copy = Folder + program.substr(program.rfind('/'));
   std::filesystem::create_directories(Folder);
   std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+  const std::filesystem::path langs = std::filesystem::path(program).parent_path() / "Langs";
+  if (std::filesystem::is_directory(langs))
+    std::filesystem::copy(langs, Folder + "/Langs",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   return copy;
 }
 

@@ -1,13 +1,17 @@
 // The English language file that ships beside the program: the first start's question lists it
-// with its icon and takes it.
+// with its icon and takes it, and it changes no text of the main window.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "os/OS.Files.h"
 #include "os/OS.Timers.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.DateTime.h"
+#include "rtl/RTL.TypInfo.h"
 #include "support/HeadlessFixture.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.Forms.h"
@@ -16,6 +20,7 @@
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
@@ -109,6 +114,58 @@ TEST_F(ShippedLanguageTest, TheFirstStartOffersEnglishWithItsIconAndTakesIt) {
   EXPECT_EQ(Offered, std::vector<String>{u"English, image, selected"});
   EXPECT_EQ(LangFile()->GetShortFileName(), u"English.lng");
   EXPECT_EQ(LangGet(u"File", u"Name", u""), u"English");
+}
+
+// The texts a user reads on the main window, by component and property: the captions and hints
+// of its actions, menu items, toolbar buttons, panels and status labels, the text hints of its
+// search boxes, its tab captions and its own caption.
+std::map<std::string, String> WindowTexts(TZEPHSEMainForm* Form) {
+  std::map<std::string, String> texts;
+  texts["Caption"] = Form->GetCaption();
+  const std::function<void(TComponent*, const std::string&)> walk = [&](TComponent* C, const std::string& Path) {
+    for (Integer i = 0; i < C->GetComponentCount(); ++i) {
+      TComponent* child = C->GetComponent(i);
+      const std::string name =
+          Path + "/" + (child->GetName().empty() ? StringToUTF8(child->ClassName()) + std::to_string(i)
+                                                 : StringToUTF8(child->GetName()));
+      for (const Char* property : {u"Caption", u"Hint", u"TextHint"})
+        if (PPropInfo info = GetPropInfo(child, property); info && tkStrings.Contains(info->PropType->Kind))
+          texts[name + "." + StringToUTF8(property)] = GetStrProp(child, info);
+      walk(child, name);
+    }
+  };
+  walk(Form, "");
+  for (TZCLTabControl* tabs : {Form->tcTree, Form->tcObjectInspector})
+    for (Integer i = 0; i < tabs->GetTabs()->GetCount(); ++i)
+      texts[StringToUTF8(tabs->GetName()) + "[" + std::to_string(i) + "]"] = tabs->GetTabs()->GetTab(i)->GetCaption();
+  return texts;
+}
+
+// Loading English changes nothing a user reads: English.lng holds the built-in texts.
+TEST_F(ShippedLanguageTest, EnglishChangesNoTextOfTheMainWindow) {
+  const String shipped = UTF8ToString(FixturePath("../Langs/"));
+  const String none = UTF8ToString(TempDir()) + u"/no languages/";
+  ForceDirectories(none);
+  FirstStart(none);
+  ASSERT_TRUE(LangFile()->IsEmpty());
+  const std::map<std::string, String> builtIn = WindowTexts(Form);
+  EXPECT_GT(builtIn.size(), 100u);
+
+  // Loaded into the open window...
+  LangFile()->LoadFromFile(shipped + u"English.lng");
+  Headless::RunUntilIdle();
+  ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
+  const std::map<std::string, String> loaded = WindowTexts(Form);
+  for (const auto& [key, text] : builtIn) EXPECT_EQ(loaded.at(key), text) << key;
+  Close();
+  LangFile()->Clear();
+
+  // ...and taken at a first start.
+  FirstStart(shipped);
+  ASSERT_EQ(LangFile()->GetShortFileName(), u"English.lng");
+  const std::map<std::string, String> started = WindowTexts(Form);
+  for (const auto& [key, text] : builtIn)
+    if (auto it = started.find(key); it != started.end()) EXPECT_EQ(it->second, text) << key;
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.QAT.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/desktop/ZEPHSE.Palette.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
@@ -618,6 +619,79 @@ TEST_F(MainFormTest, ToolbarButtonsShowTheirGlyphsAndWholeCaptions) {
     right = b->GetLeft() + b->GetWidth();
   }
   EXPECT_EQ(buttons, 9);
+}
+
+// Image Index of List as grey levels over a mid-grey ground: its shape, whatever its colours.
+std::vector<Byte> GreyShape(TCustomImageList* List, Integer Index) {
+  std::vector<Byte> grey;
+  TBitmap bitmap;
+  if (!List->GetBitmap(Index, &bitmap)) return grey;
+  for (Integer y = 0; y < bitmap.GetHeight(); ++y) {
+    const auto* row = static_cast<const uint32_t*>(bitmap.ScanLine(y));
+    for (Integer x = 0; x < bitmap.GetWidth(); ++x) {
+      const uint32_t p = row[x];  // premultiplied
+      const Integer luma = (Integer(p >> 16 & 0xFF) * 3 + Integer(p >> 8 & 0xFF) * 6 + Integer(p & 0xFF)) / 10;
+      grey.push_back(Byte(luma + (255 - Integer(p >> 24)) * 128 / 255));
+    }
+  }
+  return grey;
+}
+
+// Every image list the editor draws from, in every size and appearance, holds a non-empty glyph at
+// each index the editor asks for, and no two of its glyphs have the same shape.
+TEST_F(MainFormTest, EveryImageListHasDistinctGlyphs) {
+  Open();
+  TZEPHSEMainCommands* commands = Form->GetCommands();
+  std::vector<Integer> actionImages;
+  for (Integer i = 0; i < commands->alActions->GetActionCount(); ++i)
+    if (Integer index = static_cast<TCustomAction*>(commands->alActions->GetAction(i))->GetImageIndex(); index >= 0)
+      actionImages.push_back(index);
+  std::vector<Integer> editorImages = actionImages;
+  editorImages.insert(editorImages.end(), {30, 41, 45});  // new resource, colour, debug message
+  struct TFamily {
+    const char16_t* Name;
+    std::vector<Integer> Used;
+  };
+  const TFamily families[] = {
+      {u"ilActionImages", editorImages},
+      {u"ilActionImagesDark", editorImages},
+      {u"ilToolbar", actionImages},
+      {u"ilToolbarDark", actionImages},
+      {u"ilStructure", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {u"ilStructureDark", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {u"ilResourceState", {0, 1}},
+      {u"ilDesignToolPalette", {0, 1, 2, 3, 4}},
+  };
+  for (const TFamily& family : families)
+    for (const char16_t* scale : {u"", u"125", u"150", u"200"}) {
+      const String name = String(family.Name) + scale;
+      SCOPED_TRACE(StringToUTF8(name));
+      TCustomImageList* list = Data->GetImageList(name);
+      ASSERT_NE(list, nullptr);
+      // A slot without a picture is one flat grey.
+      std::vector<std::vector<Byte>> shapes(size_t(list->GetCount()));
+      for (Integer i = 0; i < list->GetCount(); ++i) {
+        std::vector<Byte> grey = GreyShape(list, i);
+        if (std::any_of(grey.begin(), grey.end(), [&](Byte g) { return g != grey[0]; })) shapes[size_t(i)] = grey;
+      }
+      for (Integer index : family.Used)
+        EXPECT_TRUE(index < list->GetCount() && !shapes[size_t(index)].empty()) << "image " << index;
+      for (size_t i = 0; i < shapes.size(); ++i)
+        for (size_t j = i + 1; j < shapes.size(); ++j) {
+          if (shapes[i].empty() || shapes[j].empty()) continue;
+          Integer differing = 0;
+          for (size_t k = 0; k < shapes[i].size(); ++k) differing += std::abs(shapes[i][k] - shapes[j][k]) > 32;
+          EXPECT_GE(differing, 4) << "images " << i << " and " << j << " look alike";
+        }
+    }
+  // The structure tree draws from the structure images, the quick access toolbar from the design
+  // tools' images, one per button.
+  EXPECT_EQ(Form->tvStructure->GetOptionsView()->GetNodes()->GetImages(), Data->GetImageList(u"ilStructure"));
+  EXPECT_EQ(Form->DesignDesktop->GetQuickAccessToolbarImages(), Data->GetImageList(u"ilDesignToolPalette"));
+  TZEPHSEDesignDesktopQuickAccessToolbarItems* items = Form->DesignDesktop->GetQuickAccessToolbarItems();
+  ASSERT_EQ(items->GetCount(), 5);
+  for (Integer i = 0; i < items->GetCount(); ++i)
+    EXPECT_EQ(static_cast<TZEPHSEDesignDesktopQuickAccessToolbarItem*>(items->GetItem(i))->GetImageIndex(), i);
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
+#include "skinplayer/providers/ZSE.Providers.RunningLine.h"
 #include "support/HeadlessFixture.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.Timers.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.DialogsData.h"
@@ -200,11 +202,15 @@ TEST_F(EditorTemplatesTest, EmberMainFormDrawsAsItsReference) {
   EXPECT_LE(total / Integer(shrunk.size()), 4) << "worst block channel " << worst;
 }
 
-// Playing animates "Ember" on the desktop: the time, the spectrum and the seek
-// bar each draw differently a few seconds on.
+// Playing animates "Ember" on the desktop: the time, the spectrum, the seek bar and the running
+// title each draw differently a few seconds on.
 TEST_F(EditorTemplatesTest, EmberAnimatesWhilePlaying) {
-  // Timers are due by the clock in effect, and Advance moves the backend's.
+  // Timers are due by the clock in effect, and Advance moves the backend's. The running lines'
+  // shared timer outlives the tests: it starts again on this clock.
   SetClock(Headless::Clock());
+  TZCLTimer* lines = TZSERunningLineController::Instance()->GetTimer();
+  lines->SetEnabled(false);
+  lines->SetEnabled(true);
   Open(EmberIndex);
   ASSERT_NE(TZEPHSEProviders::PlayerEmulator(), nullptr);
   TZEPHSEProviders::PlayerEmulator()->SetState(PreviewStatePlaying);
@@ -215,12 +221,29 @@ TEST_F(EditorTemplatesTest, EmberAnimatesWhilePlaying) {
   };
   const TArea areas[] = {{"time", TRect(24, 22, 84, 42)},
                          {"spectrum", TRect(282, 42, 380, 72)},
-                         {"seek bar", TRect(12, 86, 388, 98)}};
+                         {"seek bar", TRect(12, 86, 388, 98)},
+                         {"title", TRect(98, 18, 378, 38)}};
   std::vector<std::vector<uint32_t>> before;
   for (const TArea& a : areas) before.push_back(FormArea(a.Bounds));
   Headless::Advance(3000);
   for (size_t i = 0; i < std::size(areas); ++i) EXPECT_NE(FormArea(areas[i].Bounds), before[i]) << areas[i].Name;
-  TZEPHSEProviders::PlayerEmulator()->SetState(PreviewStateStopped);
+
+  // Stopped from the player-state box, the title stands still; playing again, it runs.
+  TZSERunningLineAnimation* settings = TZSERunningLineController::Instance()->GetSettings();
+  const TZSERunningLineRunningAnimation running = settings->GetRunningAnimation();
+  const TRect title = areas[3].Bounds;
+  TZEPHSEProviders::SetPlayerState(PreviewStateStopped);
+  Headless::Advance(1000);
+  const std::vector<uint32_t> still = FormArea(title);
+  Headless::Advance(3000);
+  EXPECT_EQ(FormArea(title), still);
+  TZEPHSEProviders::SetPlayerState(PreviewStatePlaying);
+  Headless::Advance(1000);
+  const std::vector<uint32_t> moving = FormArea(title);
+  Headless::Advance(3000);
+  EXPECT_NE(FormArea(title), moving);
+  TZEPHSEProviders::SetPlayerState(PreviewStateStopped);
+  settings->SetRunningAnimation(running);
   Headless::RunUntilIdle();
 }
 

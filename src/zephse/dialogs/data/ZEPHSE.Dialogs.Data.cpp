@@ -71,9 +71,12 @@ struct TImageFamily {
 constexpr TImageFamily ImageFamilies[] = {
     {u"ilActionImages", {16, 20, 24, 32}, true, u"ACTIONIMAGES_"},
     {u"ilActionImagesDark", {16, 20, 24, 32}, true, u"ACTIONIMAGES_DARK_"},
-    {u"ilToolbar", {32, 40, 48, 64}, false},       {u"ilToolbarDark", {32, 40, 48, 64}, false},
-    {u"ilStructure", {16, 20, 24, 32}, true},      {u"ilStructureDark", {16, 20, 24, 32}, true},
-    {u"ilResourceState", {16, 16, 24, 32}, true},  {u"ilDesignToolPalette", {9, 11, 13, 18}, true},
+    {u"ilToolbar", {32, 40, 48, 64}, false, u"TOOLBAR_"},
+    {u"ilToolbarDark", {32, 40, 48, 64}, false, u"TOOLBAR_DARK_"},
+    {u"ilStructure", {16, 20, 24, 32}, true, u"STRUCTURE_"},
+    {u"ilStructureDark", {16, 20, 24, 32}, true, u"STRUCTURE_DARK_"},
+    {u"ilResourceState", {16, 16, 24, 32}, true, u"RESOURCESTATE_"},
+    {u"ilDesignToolPalette", {9, 11, 13, 18}, true, u"DESIGNTOOLS_"},
 };
 // Adds the images of a bitmap resource; a missing one leaves the list empty.
 void AddResourceImages(TZCLImageList* List, const String& Resource) {
