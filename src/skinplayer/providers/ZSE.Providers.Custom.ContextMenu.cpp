@@ -149,6 +149,16 @@ TZSECustomContextMenuItem::~TZSECustomContextMenuItem() {
   Free(FBindings);
 }
 
+HRESULT TZSECustomContextMenuItem::QueryInterface(const TGUID& IID, void** Obj) {
+  TZSEBindingLink* link = nullptr;
+  if (IID == IIDOf<IZCLMenuCheckableItem>() && FBindings && FBindings->FindLink(u"State", link)) {
+    if (Obj) *Obj = nullptr;
+    return E_NOINTERFACE;
+  }
+  if (InterfaceTableQuery<IZSESchemaStoring, IZCLResourceProvider>(this, IID, Obj)) return S_OK;
+  return inherited::QueryInterface(IID, Obj);
+}
+
 void TZSECustomContextMenuItem::AfterConstruction() {
   inherited::AfterConstruction();
   SetName(NewItemName(this));

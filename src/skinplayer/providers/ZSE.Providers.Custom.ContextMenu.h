@@ -45,12 +45,15 @@ class TZSECustomContextMenu : public TZSEPopupMenu,
 
 class TZSECustomContextMenuItem : public TZCLMenuItem, public IZSESchemaStoring, public IZCLResourceProvider {
   ZCL_CLASS(TZSECustomContextMenuItem, TZCLMenuItem)
-  RTL_INTERFACES(TZCLMenuItem, IZSESchemaStoring, IZCLResourceProvider)
  public:
   explicit TZSECustomContextMenuItem(TComponent* AOwner);
   ~TZSECustomContextMenuItem() override;
   void AfterConstruction() override;
   static void DeclareProperties(TClassDeclaration<TZSECustomContextMenuItem>& D);
+
+  // Its own interfaces. While "State" is linked the binding owns the check mark: the item is not
+  // checkable on its own (IZCLMenuCheckableItem is refused).
+  HRESULT QueryInterface(const TGUID& IID, void** Obj) override;
 
   TZSEBindings* GetBindings() const { return FBindings; }
   // The stored caption; TMenuItem::GetCaption is the shown one.

@@ -61,22 +61,24 @@ void TZEPHSEDesignDesktopQuickAccessToolbarItems::Update(TCollectionItem* Item) 
 
 // ---- button ----
 
-TColor TZEPHSEDesignDesktopQuickAccessToolbarButton::FaceColor() {
-  return GetMouseInControl() ? TColor(0xBBE6FF) : TColor(0xEBEBEB);
+TColor TZEPHSEDesignDesktopQuickAccessToolbarButtonViewInfo::FaceColor() const {
+  return FOwner->GetMouseInControl() ? TColor(0xBBE6FF) : TColor(0xEBEBEB);
 }
 
-void TZEPHSEDesignDesktopQuickAccessToolbarButton::Paint() {
-  TCanvas* canvas = GetCanvas();
-  const TRect r = GetClientRect();
-  canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-  canvas->GetBrush()->SetColor(FaceColor());
-  canvas->FillRect(r);
-  canvas->GetBrush()->SetColor(TColor(0));
-  canvas->FrameRect(r);
-  if (FImages && FImageIndex >= 0 && FImageIndex < FImages->GetCount())
-    FImages->Draw(canvas, (r.Width() - FImages->GetWidth()) / 2, (r.Height() - FImages->GetHeight()) / 2, FImageIndex,
-                  GetEnabled());
+void TZEPHSEDesignDesktopQuickAccessToolbarButtonViewInfo::Draw(TCanvas* Canvas, const TRect& R) const {
+  Canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+  Canvas->GetBrush()->SetColor(FaceColor());
+  Canvas->FillRect(R);
+  Canvas->GetBrush()->SetColor(TColor(0));
+  Canvas->FrameRect(R);
+  TCustomImageList* images = FOwner->GetImages();
+  const Integer index = FOwner->GetImageIndex();
+  if (images && index >= 0 && index < images->GetCount())
+    images->Draw(Canvas, R.Left + (R.Width() - images->GetWidth()) / 2, R.Top + (R.Height() - images->GetHeight()) / 2,
+                 index, FOwner->GetEnabled());
 }
+
+void TZEPHSEDesignDesktopQuickAccessToolbarButton::Paint() { FViewInfo.Draw(GetCanvas(), GetClientRect()); }
 
 void TZEPHSEDesignDesktopQuickAccessToolbarButton::Click() {
   if (TBasicAction* action = GetAction()) {

@@ -45,17 +45,33 @@ class TZEPHSEDesignDesktopQuickAccessToolbarItems : public TOwnedCollection {
   TZEPHSEDesignDesktopQuickAccessToolbar* FToolbar;
 };
 
+class TZEPHSEDesignDesktopQuickAccessToolbarButton;
+
+// The painter of a toolbar button: a flat face with a black frame and the image centred; no hover
+// fade.
+class TZEPHSEDesignDesktopQuickAccessToolbarButtonViewInfo {
+ public:
+  explicit TZEPHSEDesignDesktopQuickAccessToolbarButtonViewInfo(TZEPHSEDesignDesktopQuickAccessToolbarButton* AOwner)
+      : FOwner(AOwner) {}
+  // The face colour: $EBEBEB, or $BBE6FF in the hover state (blue-green-red).
+  TColor FaceColor() const;
+  void Draw(TCanvas* Canvas, const TRect& R) const;
+
+ private:
+  TZEPHSEDesignDesktopQuickAccessToolbarButton* FOwner;
+};
+
 // One item's button: the item's action, the toolbar's images, no caption.
 class TZEPHSEDesignDesktopQuickAccessToolbarButton : public TZCLCustomControl {
   ZCL_CLASS(TZEPHSEDesignDesktopQuickAccessToolbarButton, TZCLCustomControl)
  public:
-  using TZCLCustomControl::TZCLCustomControl;
+  explicit TZEPHSEDesignDesktopQuickAccessToolbarButton(TComponent* AOwner)
+      : TZCLCustomControl(AOwner), FViewInfo(this) {}
   Integer GetImageIndex() const { return FImageIndex; }
   void SetImageIndex(Integer Value) { FImageIndex = Value; }
   TCustomImageList* GetImages() const { return FImages; }
   void SetImages(TCustomImageList* Value) { FImages = Value; }
-  // The face colour: $EBEBEB, or $BBE6FF under the mouse (blue-green-red).
-  TColor FaceColor();
+  const TZEPHSEDesignDesktopQuickAccessToolbarButtonViewInfo& GetViewInfo() const { return FViewInfo; }
 
  protected:
   void Paint() override;
@@ -64,6 +80,7 @@ class TZEPHSEDesignDesktopQuickAccessToolbarButton : public TZCLCustomControl {
   void MouseLeave() override;
 
  private:
+  TZEPHSEDesignDesktopQuickAccessToolbarButtonViewInfo FViewInfo;
   Integer FImageIndex = -1;
   TCustomImageList* FImages = nullptr;
 };

@@ -562,8 +562,10 @@ void TZEPHSETextureEditorForm::ModifyImage(const std::function<void(TZCLSkinImag
   if (Loading() || !CurrentImage()) return;
   TZSETexture* texture = FAdapter->GetTexture();
   UpdateTexture([&] {
-    // The images become the texture's own: it no longer refers to a repository item.
+    // The images become the texture's own: it no longer refers to a repository item. An own,
+    // edited image lets the texture be coloured, as an overridden texture is by default.
     texture->MakeUnique();
+    if (TZCLSkinImageSetItem* image = CurrentImage()) image->SetAllowColoration(true);
     ++FLoading;
     cbResources->SetItemIndex(-1);
     --FLoading;

@@ -55,12 +55,10 @@ TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TCompon
 
   gbResources = PlaceControl<TZCLGroupBox>(this, this, u"gbResources", 5, 5, 374, 56, TAnchors{akLeft, akTop, akRight});
   gbResources->SetCaption(LangGet(u"ZEPHFontPickerForm", u"gbResources", u"Resource"));
-  cbResources = PlaceControl<TZCLComboBox>(this, gbResources, u"cbResources", 10, 22, 320, 23,
-                                           TAnchors{akLeft, akTop, akRight});
+  cbResources =
+      PlaceControl<TZCLComboBox>(this, gbResources, u"cbResources", 10, 22, 354, 23, TAnchors{akLeft, akTop, akRight});
   cbResources->OnSelect = {this, &TZEPHSEPropertyEditorMenuImagesForm::cbResourcesSelect};
-  bNewResource = PlaceControl<TZCLButton>(this, gbResources, u"bNewResource", 336, 22, 28, 23, TAnchors{akTop, akRight});
-  bNewResource->SetCaption(u"+");
-  bNewResource->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bNewResourceClick};
+  cbResources->GetButtons()->Add(u"+")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bNewResourceClick};
 
   cbImageSet = PlaceControl<TZCLComboBox>(this, this, u"cbImageSet", 5, 68, 374, 23, TAnchors{akLeft, akTop, akRight});
   cbImageSet->OnSelect = {this, &TZEPHSEPropertyEditorMenuImagesForm::cbImageSetSelect};
@@ -77,7 +75,8 @@ TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TCompon
   bImlRemove = PlaceCaptioned<TZCLButton>(this, this, u"bImlRemove", 309, 360, 70, 25, u"Remove", right);
   bImlRemove->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlRemoveClick};
 
-  pbPreview = PlaceControl<TZCLPaintBox>(this, this, u"pbPreview", 5, 98, 354, 255, TAnchors{akLeft, akTop, akRight, akBottom});
+  pbPreview =
+      PlaceControl<TZCLPaintBox>(this, this, u"pbPreview", 5, 98, 354, 255, TAnchors{akLeft, akTop, akRight, akBottom});
   pbPreview->OnPaint = {this, &TZEPHSEPropertyEditorMenuImagesForm::pbPreviewPaint};
   sbScroll = PlaceControl<TZCLScrollBar>(this, this, u"sbScroll", 359, 98, 20, 255, TAnchors{akTop, akRight, akBottom});
   sbScroll->SetKind(sbVertical);
@@ -92,6 +91,7 @@ TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TCompon
       FStyle->Assign(manager->GetTheme()->GetStyleMenu());
       FStyle->SetCollection(manager->GetTheme());
     }
+  FStyle->SetTargetDPI(GetCurrentPPI());
   if (TZCLCustomResourceCollection* resources = SkinResources()) {
     cbResources->GetItems()->Add(String());
     resources->EnumResources(TZCLResourceTexture::StaticClass(), [&](TZCLResourceCollectionItem* Item) {
@@ -126,9 +126,17 @@ bool TZEPHSEPropertyEditorMenuImagesForm::Execute(TZCLResourceTexture* Texture, 
       });
 }
 
+void TZEPHSEPropertyEditorMenuImagesForm::DPIChanged() {
+  inherited::DPIChanged();
+  // The preview draws the style at the dialog's density.
+  FStyle->SetTargetDPI(GetCurrentPPI());
+  if (pbPreview) pbPreview->Invalidate();
+}
+
 String TZEPHSEPropertyEditorMenuImagesForm::GetResourceID() const {
   const Integer index = cbResources->GetItemIndex();
-  return index > 0 && index < cbResources->GetItems()->GetCount() ? cbResources->GetItems()->GetStrings(index) : String();
+  return index > 0 && index < cbResources->GetItems()->GetCount() ? cbResources->GetItems()->GetStrings(index)
+                                                                  : String();
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::SetResourceID(const String& ID) {
@@ -144,7 +152,7 @@ String TZEPHSEPropertyEditorMenuImagesForm::RowText(Integer Row) {
 }
 
 void TZEPHSEPropertyEditorMenuImagesForm::ImageSetChanged(TObject*, TZCLPersistentChanges) {
-  FCurrentImage = FImageSet->Get(FStyleDPI);
+  FCurrentImage = FImageSet->Get(FStyle->GetTargetDPI());
   UpdateState();
 }
 
@@ -159,7 +167,7 @@ void TZEPHSEPropertyEditorMenuImagesForm::UpdateState() {
   const bool content = FCurrentImage && !FCurrentImage->Empty();
   bImlSave->SetEnabled(content);
   bImlRemove->SetEnabled(content);
-  bNewResource->SetEnabled(GetResourceID().empty());
+  cbResources->GetButtons()->GetItem(0)->SetEnabled(GetResourceID().empty());
   FillImageSetBox();
   const Integer item = std::max(1, FStyle->ItemHeight());
   const Integer page = pbPreview->GetHeight();
@@ -223,9 +231,10 @@ void TZEPHSEPropertyEditorMenuImagesForm::PaintPreview(TCanvas* Canvas, const TR
     FStyle->DrawItemText(Canvas, TRect(body.Left + gutter, body.Top, body.Right, body.Bottom), RowText(row + 1), 0,
                          false, false, true, false);
     if (row < frames)
-      FCurrentImage->Draw(Canvas, TRect(body.Left + (gutter - 16) / 2, y + (item - 16) / 2, body.Left + (gutter + 16) / 2,
-                                        y + (item + 16) / 2),
-                          row);
+      FCurrentImage->Draw(
+          Canvas,
+          TRect(body.Left + (gutter - 16) / 2, y + (item - 16) / 2, body.Left + (gutter + 16) / 2, y + (item + 16) / 2),
+          row);
   }
 }
 
@@ -234,8 +243,8 @@ void TZEPHSEPropertyEditorMenuImagesForm::cbResourcesSelect(TObject*) {
   const String id = GetResourceID();
   if (!id.empty())
     if (TZCLCustomResourceCollection* resources = SkinResources())
-      if (auto* texture = dynamic_cast<TZCLResourceTexture*>(
-              resources->GetResource(id, TZCLResourceTexture::StaticClass(), this)))
+      if (auto* texture =
+              dynamic_cast<TZCLResourceTexture*>(resources->GetResource(id, TZCLResourceTexture::StaticClass(), this)))
         FImageSet->Assign(texture->GetImageSet());
   UpdateState();
 }
@@ -252,7 +261,8 @@ void TZEPHSEPropertyEditorMenuImagesForm::bNewResourceClick(TObject*) {
   if (!resources) return;
   String id;
   for (Integer n = 1; id.empty() || resources->GetItems()->FindItem(id); ++n) id = u"MenuGlyphs" + IntToStr(n);
-  auto* texture = dynamic_cast<TZCLResourceTexture*>(resources->GetItems()->Add(id, TZCLResourceTexture::StaticClass()));
+  auto* texture =
+      dynamic_cast<TZCLResourceTexture*>(resources->GetItems()->Add(id, TZCLResourceTexture::StaticClass()));
   if (!texture) return;
   texture->SetOverriden(true);
   texture->GetImageSet()->Assign(FImageSet);

@@ -55,6 +55,11 @@ class TZEPHSEPropertyEditorMenuImagesForm : public TZCLLocalizableForm {
   TZCLScrollBar* GetScrollBar() const { return sbScroll; }
   TZCLButton* GetSaveButton() const { return bImlSave; }
   TZCLButton* GetRemoveButton() const { return bImlRemove; }
+  // The menu style the preview draws with (its target DPI is the dialog's).
+  TZCLStylePopupMenu* GetStyle() const { return FStyle; }
+
+ protected:
+  void DPIChanged() override;
 
  private:
   // Loads into the current image (made for 96 dpi when there is none) and lays its frames out.
@@ -75,9 +80,8 @@ class TZEPHSEPropertyEditorMenuImagesForm : public TZCLLocalizableForm {
   void sbScrollScroll(TObject*, TScrollCode, Integer& Position);
 
   TZCLGroupBox* gbResources;
-  TZCLComboBox* cbResources;
-  TZCLButton* bNewResource;
-  TZCLPaintBox* pbPreview;
+  TZCLComboBox* cbResources;  // button: a new texture resource
+  TZCLPaintBox* pbPreview = nullptr;
   TZCLScrollBar* sbScroll;
   TZCLComboBox* cbImageSet;  // buttons: add a DPI, delete the selected one
   TZCLButton* bImlLoad;
@@ -86,10 +90,9 @@ class TZEPHSEPropertyEditorMenuImagesForm : public TZCLLocalizableForm {
   TZCLButton* bImlRemove;
   TZCLButton* bOK;
   TZCLButton* bCancel;
-  TZCLSkinImageSet* FImageSet;      // owned: the working copy
-  TZCLStylePopupMenu* FStyle;       // owned: a copy of the theme's menu style
+  TZCLSkinImageSet* FImageSet;  // owned: the working copy
+  TZCLStylePopupMenu* FStyle;   // owned: a copy of the theme's menu style
   TZCLSkinImage* FCurrentImage = nullptr;
-  Integer FStyleDPI = 96;
   // Set while the program itself sets a box's selection: no select handler runs then.
   bool FFilling = false;
 };

@@ -67,7 +67,8 @@ String PreviewSliderValueText(Integer Tag, Single Value) {
 namespace {
 
 void SliderText(TObject* Sender, String& Text, Single Value) {
-  if (auto* slider = dynamic_cast<TComponent*>(Sender)) Text = PreviewSliderValueText(static_cast<Integer>(slider->GetTag()), Value);
+  if (auto* slider = dynamic_cast<TComponent*>(Sender))
+    Text = PreviewSliderValueText(static_cast<Integer>(slider->GetTag()), Value);
 }
 
 TZSEProviderSliderTextEvent SliderTextEvent() { return TZSEProviderSliderTextEvent(&SliderText); }
@@ -178,14 +179,25 @@ class TZEPHSEQuickFileInfoProviderServiceActionClose : public TZEPHSEQuickFileIn
   bool DoExecute() override { return true; }
 };
 
+// Copying and editing the file information: executing answers whether there is a file.
+class TZEPHSEQuickFileInfoProviderServiceActionCopyInfo : public TZEPHSEQuickFileInfoProviderServiceAction {
+  ZCL_CLASS(TZEPHSEQuickFileInfoProviderServiceActionCopyInfo, TZEPHSEQuickFileInfoProviderServiceAction)
+ public:
+  using TZEPHSEQuickFileInfoProviderServiceAction::TZEPHSEQuickFileInfoProviderServiceAction;
+};
+
+class TZEPHSEQuickFileInfoProviderServiceActionEditInfo : public TZEPHSEQuickFileInfoProviderServiceAction {
+  ZCL_CLASS(TZEPHSEQuickFileInfoProviderServiceActionEditInfo, TZEPHSEQuickFileInfoProviderServiceAction)
+ public:
+  using TZEPHSEQuickFileInfoProviderServiceAction::TZEPHSEQuickFileInfoProviderServiceAction;
+};
+
 class TZEPHSEQuickFileInfoProviderServiceActionCopyFile : public TZEPHSEQuickFileInfoProviderServiceAction {
   ZCL_CLASS(TZEPHSEQuickFileInfoProviderServiceActionCopyFile, TZEPHSEQuickFileInfoProviderServiceAction)
  public:
   using TZEPHSEQuickFileInfoProviderServiceAction::TZEPHSEQuickFileInfoProviderServiceAction;
   bool GetAccessible() override { return DoExecute(); }
-  bool DoExecute() override {
-    return FProvider->HasFile() && !zcIsURL(FProvider->GetFileInfo()->GetFileName());
-  }
+  bool DoExecute() override { return FProvider->HasFile() && !zcIsURL(FProvider->GetFileInfo()->GetFileName()); }
 };
 
 class TZEPHSEQuickFileInfoProviderServiceActionFileName : public TZEPHSEQuickFileInfoProviderServiceActionCopyFile,
@@ -203,56 +215,178 @@ class TZEPHSEQuickFileInfoProviderServiceActionFileName : public TZEPHSEQuickFil
   }
 };
 
-const char16_t* const kPlainActions[] = {
-    u"acFormsTogglePlaylistVisibility", u"acFormsToggleTrayControlVisibility", u"acHelp", u"acMainAbout",
-    u"acMainAddFiles", u"acMainAddFolder", u"acMainAddPlaylist", u"acMainAddURL", u"acMainBookmarksManager",
-    u"acMainDSPManager", u"acMainDSPManagerCrossMixing", u"acMainDSPManagerDSP", u"acMainDSPManagerEQ",
-    u"acMainDSPManagerSilenceRemover", u"acMainDSPManagerSoundEffects", u"acMainDSPManagerVolumeNormalization",
-    u"acMainExit", u"acMainMinimize", u"acMainOpenFiles", u"acMainOpenFolder", u"acMainOpenFolderInNewPlaylist",
-    u"acMainOpenPlaylist", u"acMLAddFiles", u"acMLGroupingTreeDeleteSelected", u"acMLPlaySelectedFiles",
-    u"acMLReloadTagsForAllFiles", u"acMLReloadTagsForSelectedFiles", u"acMLSendFilesToActivePlaylist",
-    u"acMLTableDeleteSelected", u"acMLTableDeleteSelectedPhysically", u"acMLTableFileFolder",
-    u"acMLTableFocusedItemShowQTE", u"acMLEditBookmark", u"acOptionHotkeys", u"acOptionLangs", u"acOptionPlugins",
-    u"acOptions", u"acOptionShutdown", u"acOptionSkins", u"acPlayableFileAddBookmark",
-    u"acPlayableFileCopyFileToClipboard", u"acPlayableFileCopyInfoToClipboard", u"acPlayableFileCopyToLastPath",
-    u"acPlayableFileDeletePhysically", u"acPlayableFileFindInML", u"acPlayableFileFolder",
-    u"acPlayableFileNextBookmark", u"acPlayableFilePrevBookmark", u"acPlayableFileSetMark0",
-    u"acPlayableFileSetMark1", u"acPlayableFileSetMark2", u"acPlayableFileSetMark3", u"acPlayableFileSetMark4",
-    u"acPlayableFileSetMark5", u"acPlayableFileShowFileInfo", u"acPlayableFileShowFileInfoAtCursor",
-    u"acPlayableFileShowQTE", u"acPlayableFileToggleSwitchInPlaylist", u"acPlayerAutoJumpToNextTrack",
-    u"acPlayerSpeedDecrease", u"acPlayerSpeedIncrease", u"acPlayerSpeedResetToDefaults", u"acPlayerTempoDecrease",
-    u"acPlayerTempoIncrease", u"acPlayerTempoResetToDefaults", u"acPlayerJumpToTime", u"acPlayerNextTrack",
-    u"acPlayerPause", u"acPlayerPlay", u"acPlayerPlayPause", u"acPlayerPrevTrack", u"acPlayerCrossMixing",
-    u"acPlayerRepeatPartAB", u"acPlayerSeekBackward", u"acPlayerSeekForward", u"acPlayerStop",
-    u"acPlayerStopAtEnd", u"acPlayerPauseOnNextTrack", u"acPlayerVolumeDown", u"acPlayerVolumeUp",
-    u"acPlaylistAddSelectedToBookmarks", u"acPlaylistAddSelectedToQueue", u"acPlaylistClose",
-    u"acPlaylistCloseOthers", u"acPlaylistCopySelectedToClipboard", u"acPlaylistDeleteAll",
-    u"acPlaylistDeleteDuplicates", u"acPlaylistDeleteNonExists", u"acPlaylistDeleteNonSelected",
-    u"acPlaylistDeleteSelected", u"acPlaylistDeleteSelectedPhysically", u"acPlaylistDeleteSwitchedOff",
-    u"acPlaylistDeleteSwitchedOffPhysically", u"acPlaylistFindInML", u"acPlaylistFindNewFiles",
-    u"acPlaylistFocusedItemShowQTE", u"acPlaylistInsertAfterPlayingItem", u"acPlaylistManager", u"acPlaylistNew",
-    u"acPlaylistNext", u"acPlaylistNextAndPlay", u"acPlaylistInsertToQueueBeginning",
-    u"acPlaylistOpenFolderWithSelectedFile", u"acPlaylistPlayFocusedItem", u"acPlaylistPlayPrevious",
-    u"acPlaylistPrev", u"acPlaylistPrevAndPlay", u"acPlaylistReloadFromPreimage", u"acPlaylistReloadTags",
-    u"acPlaylistReloadTagsForSelectedFiles", u"acPlaylistRemoveSelectedFromQueue", u"acPlaylistRename",
-    u"acPlaylistReverse", u"acPlaylistSave", u"acPlaylistSaveAsTrackList", u"acPlaylistShowPlayable",
-    u"acPlaylistSortByArtist", u"acPlaylistSortByDuration", u"acPlaylistSortByFileName", u"acPlaylistSortByTitle",
-    u"acPlaylistSortRandomize", u"acQueueClear", u"acQueueManager", u"acSearchAdvanced", u"acSearchQuick",
-    u"acCopyTo", u"acMoveTo", u"acSendToAudioConverter", u"acSendToTagEditor", u"acUtilsAudioConverter",
-    u"acUtilsAudioLibrary", u"acUtilsTagEditor", u"acVisualFullScreen", u"acVisualNext", u"acVisualPrev"};
+const char16_t* const kPlainActions[] = {u"acFormsTogglePlaylistVisibility",
+                                         u"acFormsToggleTrayControlVisibility",
+                                         u"acHelp",
+                                         u"acMainAbout",
+                                         u"acMainAddFiles",
+                                         u"acMainAddFolder",
+                                         u"acMainAddPlaylist",
+                                         u"acMainAddURL",
+                                         u"acMainBookmarksManager",
+                                         u"acMainDSPManager",
+                                         u"acMainDSPManagerCrossMixing",
+                                         u"acMainDSPManagerDSP",
+                                         u"acMainDSPManagerEQ",
+                                         u"acMainDSPManagerSilenceRemover",
+                                         u"acMainDSPManagerSoundEffects",
+                                         u"acMainDSPManagerVolumeNormalization",
+                                         u"acMainExit",
+                                         u"acMainMinimize",
+                                         u"acMainOpenFiles",
+                                         u"acMainOpenFolder",
+                                         u"acMainOpenFolderInNewPlaylist",
+                                         u"acMainOpenPlaylist",
+                                         u"acMLAddFiles",
+                                         u"acMLGroupingTreeDeleteSelected",
+                                         u"acMLPlaySelectedFiles",
+                                         u"acMLReloadTagsForAllFiles",
+                                         u"acMLReloadTagsForSelectedFiles",
+                                         u"acMLSendFilesToActivePlaylist",
+                                         u"acMLTableDeleteSelected",
+                                         u"acMLTableDeleteSelectedPhysically",
+                                         u"acMLTableFileFolder",
+                                         u"acMLTableFocusedItemShowQTE",
+                                         u"acMLEditBookmark",
+                                         u"acOptionHotkeys",
+                                         u"acOptionLangs",
+                                         u"acOptionPlugins",
+                                         u"acOptions",
+                                         u"acOptionShutdown",
+                                         u"acOptionSkins",
+                                         u"acPlayableFileAddBookmark",
+                                         u"acPlayableFileCopyFileToClipboard",
+                                         u"acPlayableFileCopyInfoToClipboard",
+                                         u"acPlayableFileCopyToLastPath",
+                                         u"acPlayableFileDeletePhysically",
+                                         u"acPlayableFileFindInML",
+                                         u"acPlayableFileFolder",
+                                         u"acPlayableFileNextBookmark",
+                                         u"acPlayableFilePrevBookmark",
+                                         u"acPlayableFileSetMark0",
+                                         u"acPlayableFileSetMark1",
+                                         u"acPlayableFileSetMark2",
+                                         u"acPlayableFileSetMark3",
+                                         u"acPlayableFileSetMark4",
+                                         u"acPlayableFileSetMark5",
+                                         u"acPlayableFileShowFileInfo",
+                                         u"acPlayableFileShowFileInfoAtCursor",
+                                         u"acPlayableFileShowQTE",
+                                         u"acPlayableFileToggleSwitchInPlaylist",
+                                         u"acPlayerAutoJumpToNextTrack",
+                                         u"acPlayerSpeedDecrease",
+                                         u"acPlayerSpeedIncrease",
+                                         u"acPlayerSpeedResetToDefaults",
+                                         u"acPlayerTempoDecrease",
+                                         u"acPlayerTempoIncrease",
+                                         u"acPlayerTempoResetToDefaults",
+                                         u"acPlayerJumpToTime",
+                                         u"acPlayerNextTrack",
+                                         u"acPlayerPause",
+                                         u"acPlayerPlay",
+                                         u"acPlayerPlayPause",
+                                         u"acPlayerPrevTrack",
+                                         u"acPlayerCrossMixing",
+                                         u"acPlayerRepeatPartAB",
+                                         u"acPlayerSeekBackward",
+                                         u"acPlayerSeekForward",
+                                         u"acPlayerStop",
+                                         u"acPlayerStopAtEnd",
+                                         u"acPlayerPauseOnNextTrack",
+                                         u"acPlayerVolumeDown",
+                                         u"acPlayerVolumeUp",
+                                         u"acPlaylistAddSelectedToBookmarks",
+                                         u"acPlaylistAddSelectedToQueue",
+                                         u"acPlaylistClose",
+                                         u"acPlaylistCloseOthers",
+                                         u"acPlaylistCopySelectedToClipboard",
+                                         u"acPlaylistDeleteAll",
+                                         u"acPlaylistDeleteDuplicates",
+                                         u"acPlaylistDeleteNonExists",
+                                         u"acPlaylistDeleteNonSelected",
+                                         u"acPlaylistDeleteSelected",
+                                         u"acPlaylistDeleteSelectedPhysically",
+                                         u"acPlaylistDeleteSwitchedOff",
+                                         u"acPlaylistDeleteSwitchedOffPhysically",
+                                         u"acPlaylistFindInML",
+                                         u"acPlaylistFindNewFiles",
+                                         u"acPlaylistFocusedItemShowQTE",
+                                         u"acPlaylistInsertAfterPlayingItem",
+                                         u"acPlaylistManager",
+                                         u"acPlaylistNew",
+                                         u"acPlaylistNext",
+                                         u"acPlaylistNextAndPlay",
+                                         u"acPlaylistInsertToQueueBeginning",
+                                         u"acPlaylistOpenFolderWithSelectedFile",
+                                         u"acPlaylistPlayFocusedItem",
+                                         u"acPlaylistPlayPrevious",
+                                         u"acPlaylistPrev",
+                                         u"acPlaylistPrevAndPlay",
+                                         u"acPlaylistReloadFromPreimage",
+                                         u"acPlaylistReloadTags",
+                                         u"acPlaylistReloadTagsForSelectedFiles",
+                                         u"acPlaylistRemoveSelectedFromQueue",
+                                         u"acPlaylistRename",
+                                         u"acPlaylistReverse",
+                                         u"acPlaylistSave",
+                                         u"acPlaylistSaveAsTrackList",
+                                         u"acPlaylistShowPlayable",
+                                         u"acPlaylistSortByArtist",
+                                         u"acPlaylistSortByDuration",
+                                         u"acPlaylistSortByFileName",
+                                         u"acPlaylistSortByTitle",
+                                         u"acPlaylistSortRandomize",
+                                         u"acQueueClear",
+                                         u"acQueueManager",
+                                         u"acSearchAdvanced",
+                                         u"acSearchQuick",
+                                         u"acCopyTo",
+                                         u"acMoveTo",
+                                         u"acSendToAudioConverter",
+                                         u"acSendToTagEditor",
+                                         u"acUtilsAudioConverter",
+                                         u"acUtilsAudioLibrary",
+                                         u"acUtilsTagEditor",
+                                         u"acVisualFullScreen",
+                                         u"acVisualNext",
+                                         u"acVisualPrev"};
 
-const char16_t* const kAutoCheckActions[] = {u"acEqualizerSwitch",    u"acMainStayOnTop",
-                                             u"acPlayerRepeat",       u"acPlayerShuffle",
-                                             u"acPlayerVolumeMute",   u"acPlayerRadioCapture",
+const char16_t* const kAutoCheckActions[] = {u"acEqualizerSwitch",
+                                             u"acMainStayOnTop",
+                                             u"acPlayerRepeat",
+                                             u"acPlayerShuffle",
+                                             u"acPlayerVolumeMute",
+                                             u"acPlayerRadioCapture",
                                              u"acPlayerRadioCaptureSingleTrack"};
 
-const char16_t* const kPopupMenus[] = {
-    u"pmAdd",         u"pmDelete",           u"pmDisplay",        u"pmEQPresets",       u"pmEqualizer",
-    u"pmJump",        u"pmMainMenu",         u"pmManagePlaylist", u"pmMisc",            u"pmMLDelete",
-    u"pmMLGroupingPresets", u"pmMLGroupingTree", u"pmMLMainMenu", u"pmMLMisc",          u"pmMLTable",
-    u"pmMLTableViews", u"pmMLTabs",          u"pmNewPlaylist",    u"pmOpenVariants",    u"pmPlaylistList",
-    u"pmPlaylistMain", u"pmPlaylistTabs",    u"pmPlayingFileBookmarks", u"pmQuickOptions", u"pmSorting",
-    u"pmStopOptions", u"pmTray",             u"pmUtilities"};
+const char16_t* const kPopupMenus[] = {u"pmAdd",
+                                       u"pmDelete",
+                                       u"pmDisplay",
+                                       u"pmEQPresets",
+                                       u"pmEqualizer",
+                                       u"pmJump",
+                                       u"pmMainMenu",
+                                       u"pmManagePlaylist",
+                                       u"pmMisc",
+                                       u"pmMLDelete",
+                                       u"pmMLGroupingPresets",
+                                       u"pmMLGroupingTree",
+                                       u"pmMLMainMenu",
+                                       u"pmMLMisc",
+                                       u"pmMLTable",
+                                       u"pmMLTableViews",
+                                       u"pmMLTabs",
+                                       u"pmNewPlaylist",
+                                       u"pmOpenVariants",
+                                       u"pmPlaylistList",
+                                       u"pmPlaylistMain",
+                                       u"pmPlaylistTabs",
+                                       u"pmPlayingFileBookmarks",
+                                       u"pmQuickOptions",
+                                       u"pmSorting",
+                                       u"pmStopOptions",
+                                       u"pmTray",
+                                       u"pmUtilities"};
 
 struct TSliderSetup {
   const char16_t* Name;
@@ -260,11 +394,11 @@ struct TSliderSetup {
   Single Min, Max, Default;
 };
 
-const TSliderSetup kSliders[] = {
-    {u"prvChorus", 4100, 0, 1, 0},     {u"prvEcho", 4101, 0, 1, 0},    {u"prvEnhancer", 4102, 0, 1, 0},
-    {u"prvFlanger", 4103, 0, 1, 0},    {u"prvPitch", 4105, -10, 10, 0}, {u"prvReverb", 4104, 0, 1, 0},
-    {u"prvSpeed", 4106, 0.5f, 3, 1},   {u"prvTempo", 4107, 0.8f, 3, 1}, {u"prvTrueBass", 4108, 0, 1, 0},
-    {u"prvBalance", 4099, -1, 1, 0}};
+const TSliderSetup kSliders[] = {{u"prvChorus", 4100, 0, 1, 0},   {u"prvEcho", 4101, 0, 1, 0},
+                                 {u"prvEnhancer", 4102, 0, 1, 0}, {u"prvFlanger", 4103, 0, 1, 0},
+                                 {u"prvPitch", 4105, -10, 10, 0}, {u"prvReverb", 4104, 0, 1, 0},
+                                 {u"prvSpeed", 4106, 0.5f, 3, 1}, {u"prvTempo", 4107, 0.8f, 3, 1},
+                                 {u"prvTrueBass", 4108, 0, 1, 0}, {u"prvBalance", 4099, -1, 1, 0}};
 
 // Action class and tag by name; the rest are plain actions with tag 0.
 TClass ActionClass(const String& Name, NativeInt& Tag) {
@@ -404,8 +538,8 @@ TZEPHSEBookmarkMenuProvider::TZEPHSEBookmarkMenuProvider(TComponent* AOwner) : T
 TZEPHSEQuickFileInfoProvider::TZEPHSEQuickFileInfoProvider(TComponent* AOwner) : TZSEProviderFileInfo(AOwner) {
   GetBinding()->RegisterService(u"ActionClose", Create<TZEPHSEQuickFileInfoProviderServiceActionClose>(this));
   GetBinding()->RegisterService(u"ActionCopyFile", Create<TZEPHSEQuickFileInfoProviderServiceActionCopyFile>(this));
-  GetBinding()->RegisterService(u"ActionCopyInfo", Create<TZEPHSEQuickFileInfoProviderServiceAction>(this));
-  GetBinding()->RegisterService(u"ActionEditInfo", Create<TZEPHSEQuickFileInfoProviderServiceAction>(this));
+  GetBinding()->RegisterService(u"ActionCopyInfo", Create<TZEPHSEQuickFileInfoProviderServiceActionCopyInfo>(this));
+  GetBinding()->RegisterService(u"ActionEditInfo", Create<TZEPHSEQuickFileInfoProviderServiceActionEditInfo>(this));
   GetBinding()->RegisterService(u"FileName", Create<TZEPHSEQuickFileInfoProviderServiceActionFileName>(this));
 }
 
@@ -465,8 +599,8 @@ void TZEPHSEProviders::CreateScenes() {
   BuildMainScene(manager);
 
   auto* wheel = Named(Create<TZSEScene>(manager), u"DropWheel");
-  for (const char16_t* name : {u"DropWheel_OK", u"DropWheel_RND", u"DropWheel_TOP", u"DropWheel_CUR",
-                               u"DropWheel_BTM", u"DropWheel_Cancel"})
+  for (const char16_t* name :
+       {u"DropWheel_OK", u"DropWheel_RND", u"DropWheel_TOP", u"DropWheel_CUR", u"DropWheel_BTM", u"DropWheel_Cancel"})
     Named(Create<TZEPHDropWheelButton>(wheel), name);
 
   auto* tray = Named(Create<TZSEScene>(manager), u"TrayControl");

@@ -1,5 +1,7 @@
 #include "zephse/project/ZEPHSE.Project.Folders.h"
 
+#include <algorithm>
+
 #include "os/OS.Files.h"
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Exceptions.h"
@@ -9,96 +11,33 @@
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
+#include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/ZCL.Utils.RTTI.h"
 
 namespace {
 
 String SubFolderOf(TZSESkinFileKind Kind) {
   switch (Kind) {
     case sfkImage:
-    case sfkImageSet: return u"Images/";
-    case sfkFont: return u"Fonts/";
-    case sfkIni: return u"Langs/";
-    case sfkScript: return u"Scripts/";
-    default: return String();
+    case sfkImageSet:
+      return u"Images/";
+    case sfkFont:
+      return u"Fonts/";
+    case sfkIni:
+      return u"Langs/";
+    case sfkScript:
+      return u"Scripts/";
+    default:
+      return String();
   }
 }
 
 bool LeavesFolder(const String& FileName) {
-  return FileName.empty() || FileName == u"." || FileName == u".." ||
-         FileName.find_first_of(u"/\\") != String::npos;
-}
-
-String RectText(const TRect& R) {
-  return IntToStr(R.Left) + u"," + IntToStr(R.Top) + u"," + IntToStr(R.Right) + u"," + IntToStr(R.Bottom);
-}
-
-TRect TextRect(const String& Text) {
-  Integer v[4] = {};
-  size_t at = 0;
-  for (Integer& value : v) {
-    const size_t end = std::min(Text.find(u',', at), Text.size());
-    value = StrToIntDef(Text.substr(at, end - at), 0);
-    at = end + 1;
-    if (at > Text.size()) break;
-  }
-  return TRect(v[0], v[1], v[2], v[3]);
-}
-
-// The sizing parameters of an image, as attributes of the root element "image".
-void SaveImageParams(TZCLSkinImage* Image, const String& FileName) {
-  TZCLXMLDocument* document = Create<TZCLXMLDocument>();
-  try {
-    TZCLXMLAttributes* a = document->Add(u"image")->GetAttributes();
-    a->AddInteger(u"Layout", Image->GetLayout());
-    a->AddInteger(u"AllowColoration", Image->GetAllowColoration());
-    a->AddString(u"ContentOffsets", RectText(Image->GetContentOffsets()));
-    a->AddInteger(u"FrameCount", Image->GetFrameCount());
-    a->AddInteger(u"HitTestMask", Image->GetHitTestMask() != 0);
-    a->AddInteger(u"HitTestMaskFrameIndex", Image->GetHitTestMaskFrameIndex());
-    a->AddInteger(u"HitTestMaskMode", Image->GetHitTestMask());
-    a->AddString(u"Margins", RectText(Image->GetMargins()));
-    a->AddInteger(u"StretchMode", Integer(Image->GetStretchMode()));
-    const TZCLSkinImageTiledAreas areas = Image->GetTiledAreas();
-    a->AddString(u"TiledAreas", IntToStr(areas.Area1Start) + u"," + IntToStr(areas.Area1Size) + u"," +
-                                    IntToStr(areas.Area2Start) + u"," + IntToStr(areas.Area2Size));
-    a->AddInteger(u"TiledAreasMode", Image->GetTiledAreasMode());
-    a->AddInteger(u"SizingMode", Image->GetSizingMode());
-    document->SaveToFile(FileName);
-  } catch (...) {
-    Free(document);
-    throw;
-  }
-  Free(document);
-}
-
-void LoadImageParams(TZCLSkinImage* Image, const String& FileName) {
-  TZCLXMLDocument* document = Create<TZCLXMLDocument>();
-  try {
-    document->LoadFromFile(FileName);
-    if (TZCLXMLNode* node = document->FindNode(u"image")) {
-      TZCLXMLAttributes* a = node->GetAttributes();
-      Image->SetFrameCount(std::max(1, a->GetValueAsInteger(u"FrameCount", 1)));
-      Image->SetLayout(TZCLSkinImageLayout(a->GetValueAsInteger(u"Layout", 0) != 0));
-      Image->SetAllowColoration(a->GetValueAsInteger(u"AllowColoration", 1) != 0);
-      Image->SetContentOffsets(TextRect(a->GetValueDef(u"ContentOffsets", String())));
-      Image->SetMargins(TextRect(a->GetValueDef(u"Margins", String())));
-      Image->SetHitTestMaskFrameIndex(a->GetValueAsInteger(u"HitTestMaskFrameIndex", -1));
-      Image->SetHitTestMask(TZCLSkinImageHitTestMode(a->GetValueAsInteger(u"HitTestMaskMode", 0)));
-      Image->SetStretchMode(TZCLStretchMode(a->GetValueAsInteger(u"StretchMode", 0)));
-      const TRect areas = TextRect(a->GetValueDef(u"TiledAreas", String()));
-      Image->SetTiledAreas({areas.Left, areas.Top, areas.Right, areas.Bottom});
-      Image->SetTiledAreasMode(TZCLSkinImageTiledAreasMode(a->GetValueAsInteger(u"TiledAreasMode", 0) != 0));
-      Image->SetSizingMode(TZCLSkinImageSizingMode(a->GetValueAsInteger(u"SizingMode", 0)));
-    }
-  } catch (...) {
-    Free(document);
-    throw;
-  }
-  Free(document);
+  return FileName.empty() || FileName == u"." || FileName == u".." || FileName.find_first_of(u"/\\") != String::npos;
 }
 
 void ReadFolder(TZSESkin* Skin, const String& Folder, std::initializer_list<const Char*> Extensions) {
@@ -112,12 +51,12 @@ void ReadFolder(TZSESkin* Skin, const String& Folder, std::initializer_list<cons
     if (!wanted) continue;
     const String path = Folder + rec.Name;
     if (ext == u".png") {
-      TZCLSkinImage* image = Create<TZCLSkinImage>();
+      TZSESkinImageHelper* image = Create<TZSESkinImageHelper>();
       try {
         // An image without pixels was exported as an empty file.
         if (rec.Size > 0) image->LoadFromFile(path);
         const String params = ChangeFileExt(path, u".xml");
-        if (FileExists(params)) LoadImageParams(image, params);
+        if (FileExists(params)) image->LoadParams(params);
         Skin->GetResources()->SaveImage(ChangeFileExt(rec.Name, u""), image);
       } catch (...) {
         Free(image);
@@ -140,6 +79,115 @@ void ReadFolder(TZSESkin* Skin, const String& Folder, std::initializer_list<cons
 
 }  // namespace
 
+// ---- TZSESkinImageHelper ------------------------------------------------------------------------
+
+TZSESkinImageHelper::TZSESkinImageHelper()
+    : FContentOffsets(Create<TZCLRect>()), FMargins(Create<TZCLRect>()), FTiledAreas(Create<TZCLRect>()) {}
+
+TZSESkinImageHelper::~TZSESkinImageHelper() {
+  Free(FTiledAreas);
+  Free(FMargins);
+  Free(FContentOffsets);
+}
+
+void TZSESkinImageHelper::DeclareProperties(TClassDeclaration<TZSESkinImageHelper>& D) {
+  using T = TZSESkinImageHelper;
+  D.Property(u"Layout", &T::GetLayoutValue, &T::SetLayoutValue);
+  D.Property(u"AllowColoration", &T::GetAllowColoration, &T::SetAllowColoration);
+  D.Property(u"ContentOffsets", &T::GetContentOffsetsRect);
+  D.Property(u"FrameCount", &T::GetFrameCount, &T::SetFrameCount);
+  D.Property(u"HitTestMask", &T::GetHitTestMaskEnabled, &T::SetHitTestMaskEnabled);
+  D.Property(u"HitTestMaskFrameIndex", &T::GetHitTestMaskFrameIndex, &T::SetHitTestMaskFrameIndex);
+  D.Property(u"HitTestMaskMode", &T::GetHitTestMaskModeValue, &T::SetHitTestMaskModeValue);
+  D.Property(u"Margins", &T::GetMarginsRect);
+  D.Property(u"StretchMode", &T::GetStretchModeValue, &T::SetStretchModeValue);
+  D.Property(u"TiledAreas", &T::GetTiledAreasRect);
+  D.Property(u"TiledAreasMode", &T::GetTiledAreasModeValue, &T::SetTiledAreasModeValue);
+  D.Property(u"SizingMode", &T::GetSizingModeValue, &T::SetSizingModeValue);
+}
+
+// Out-of-range ordinals from a hand-edited file take the nearest valid value.
+void TZSESkinImageHelper::SetLayoutValue(Integer Value) { SetLayout(TZCLSkinImageLayout(Value != 0)); }
+void TZSESkinImageHelper::SetHitTestMaskModeValue(Integer Value) {
+  SetHitTestMask(TZCLSkinImageHitTestMode(std::clamp(Value, 0, 2)));
+}
+void TZSESkinImageHelper::SetStretchModeValue(Integer Value) {
+  SetStretchMode(TZCLStretchMode(std::clamp(Value, 0, 2)));
+}
+void TZSESkinImageHelper::SetTiledAreasModeValue(Integer Value) {
+  SetTiledAreasMode(TZCLSkinImageTiledAreasMode(Value != 0));
+}
+void TZSESkinImageHelper::SetSizingModeValue(Integer Value) {
+  SetSizingMode(TZCLSkinImageSizingMode(std::clamp(Value, 0, 2)));
+}
+
+void TZSESkinImageHelper::FillRects() {
+  FContentOffsets->SetValue(GetContentOffsets());
+  FMargins->SetValue(GetMargins());
+  const TZCLSkinImageTiledAreas areas = GetTiledAreas();
+  FTiledAreas->SetValue(TRect(areas.Area1Start, areas.Area1Size, areas.Area2Start, areas.Area2Size));
+}
+
+void TZSESkinImageHelper::ApplyRects() {
+  SetContentOffsets(FContentOffsets->GetValue());
+  SetMargins(FMargins->GetValue());
+  const TRect areas = FTiledAreas->GetValue();
+  SetTiledAreas({areas.Left, areas.Top, areas.Right, areas.Bottom});
+}
+
+void TZSESkinImageHelper::SaveParams(const String& FileName) {
+  RegisterProperties<TZSESkinImageHelper>();
+  FillRects();
+  TZCLXMLDocument* document = Create<TZCLXMLDocument>();
+  try {
+    TZCLXMLAttributes* attributes = document->Add(u"image")->GetAttributes();
+    std::vector<PPropInfo> props;
+    TRTTI::GetPropList(this, props);
+    for (PPropInfo prop : props) {
+      if (auto* rect = dynamic_cast<TZCLRect*>(prop->PropType->Kind == tkClass ? GetObjectProp(this, prop) : nullptr))
+        attributes->AddString(prop->Name, zcRectToString(rect->GetValue()));
+      else
+        attributes->AddString(prop->Name, TRTTI::GetPropValueAsString(this, prop));
+    }
+    document->SaveToFile(FileName);
+  } catch (...) {
+    Free(document);
+    throw;
+  }
+  Free(document);
+}
+
+void TZSESkinImageHelper::LoadParams(const String& FileName) {
+  RegisterProperties<TZSESkinImageHelper>();
+  TZCLXMLDocument* document = Create<TZCLXMLDocument>();
+  try {
+    document->LoadFromFile(FileName);
+    if (TZCLXMLNode* node = document->FindNode(u"image")) {
+      FillRects();
+      TZCLXMLAttributes* attributes = node->GetAttributes();
+      std::vector<PPropInfo> props;
+      TRTTI::GetPropList(this, props);
+      // In declaration order: the layout before the frame count, the mask flag before its mode,
+      // the margins before the sizing mode (a rectangle reaches the image at once).
+      for (PPropInfo prop : props) {
+        if (!attributes->Exists(prop->Name)) continue;
+        const String value = attributes->GetValue(prop->Name);
+        if (auto* rect =
+                dynamic_cast<TZCLRect*>(prop->PropType->Kind == tkClass ? GetObjectProp(this, prop) : nullptr)) {
+          rect->SetValue(zcStringToRect(value));
+          ApplyRects();
+        } else {
+          TRTTI::SetPropValueFromString(this, prop, value);
+        }
+      }
+    }
+  } catch (...) {
+    Free(document);
+    throw;
+  }
+  Free(document);
+}
+
 void TZEPHSEExportHelper::Export(TZSESkin* Skin, const String& Folder, bool ImagesAsPNG,
                                  const TZCLProgressEvent& Progress) {
   TZSESkinFiles* files = Skin->GetFiles();
@@ -155,7 +203,7 @@ void TZEPHSEExportHelper::Export(TZSESkin* Skin, const String& Folder, bool Imag
       data->SetPosition(0);
       bool written = false;
       if (ImagesAsPNG && file->GetKind() == sfkImage) {
-        TZCLSkinImage* image = Create<TZCLSkinImage>();
+        TZSESkinImageHelper* image = Create<TZSESkinImageHelper>();
         try {
           image->LoadFromStream(*data);
           // A PNG holds no image without pixels: such an image keeps its own form, which the
@@ -163,7 +211,7 @@ void TZEPHSEExportHelper::Export(TZSESkin* Skin, const String& Folder, bool Imag
           if (!image->Empty()) {
             path = ChangeFileExt(path, u".png");
             image->SaveToFile(path, TZCLImageFormatPNG::Class());
-            SaveImageParams(image, ChangeFileExt(path, u".xml"));
+            image->SaveParams(ChangeFileExt(path, u".xml"));
             written = true;
           }
         } catch (...) {

@@ -7,6 +7,7 @@
 #include "rtl/RTL.Streams.h"
 #include "skinplayer/providers/ZSE.Providers.Custom.ContextMenu.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zse/engine/ZSE.Schema.h"
 
 namespace {
@@ -183,6 +184,27 @@ TEST_F(CustomContextMenu, CaptionEnabledStateAndClickFollowTheBindings) {
   Free(handler);
   EXPECT_EQ(item->GetOnClickHandler(), nullptr);
   item->Click();
+}
+
+// An item that says it is checkable whatever its flags.
+class TCheckableItem : public TMenuItem, public IZCLMenuCheckableItem {
+  ZCL_CLASS(TCheckableItem, TMenuItem)
+  RTL_INTERFACES(TMenuItem, IZCLMenuCheckableItem)
+ public:
+  using TMenuItem::TMenuItem;
+};
+
+TEST_F(CustomContextMenu, AnItemWhoseStateIsLinkedIsNotCheckableOnItsOwn) {
+  auto* checkable = AddItem<TCheckableItem>(Menu->GetItems(), Menu, u"itmCheckable");
+  EXPECT_TRUE(MenuItemIsCheckable(checkable));
+  auto* item = AddItem<TZSECustomContextMenuItem>(Menu->GetItems(), Menu, u"itmState");
+  EXPECT_FALSE(MenuItemIsCheckable(item));
+  item->GetBindings()->AddLink(u"prvPlayerState", u"Shuffle", u"State");
+  EXPECT_EQ(item->QueryInterface(IIDOf<IZCLMenuCheckableItem>(), nullptr), E_NOINTERFACE);
+  EXPECT_FALSE(MenuItemIsCheckable(item));
+  // Its own interfaces still answer.
+  EXPECT_TRUE(Supports<IZSESchemaStoring>(item));
+  EXPECT_TRUE(Supports<IZCLResourceProvider>(item));
 }
 
 TEST_F(CustomContextMenu, AnswersItsServiceAndItsNotes) {

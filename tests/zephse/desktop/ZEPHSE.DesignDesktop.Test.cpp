@@ -97,7 +97,8 @@ struct DesktopTest : THeadlessTest {
 
 TEST_F(DesktopTest, ZoomIsClampedAndReportedOncePerChange) {
   Integer fired = 0;
-  Desktop->OnZoomFactorChanged = TNotifyEvent(&fired, +[](Integer* N, TObject*) { ++*N; });
+  Desktop->OnZoomFactorChanged = TNotifyEvent(
+      &fired, +[](Integer* N, TObject*) { ++*N; });
   Desktop->SetZoomFactor(100);
   EXPECT_EQ(fired, 0);
   struct {
@@ -242,7 +243,8 @@ TEST_F(DesktopTest, GuidelinesPaintAtTheirScreenCoordinateAndRulersPullThemUnder
   Desktop->GetDragHelper()->BeginGuidelineDrag(TPoint(52, 250), g, true);
   Desktop->GetDragHelper()->DragTo(TPoint(20, 250));
   EXPECT_EQ(g->GetOffset(), 13);
-  auto* adapter = dynamic_cast<TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter*>(Desktop->GetDragHelper()->GetAdapter());
+  auto* adapter =
+      dynamic_cast<TZEPHSEDesignDesktopDragHelper::TGuidelineAdapter*>(Desktop->GetDragHelper()->GetAdapter());
   ASSERT_NE(adapter, nullptr);
   ASSERT_NE(adapter->GetHintWindow(), nullptr);
   EXPECT_EQ(adapter->GetHintWindow()->GetCaption(), u"13 px");
@@ -292,7 +294,6 @@ TEST_F(DesktopTest, ViewStateRoundTrips) {
   EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 0);
   Free(doc);
 }
-
 
 TEST_F(DesktopTest, SizingPointsFollowTheControlsSizeLimits) {
   MakeScene();
@@ -454,9 +455,9 @@ TEST_F(StructureTest, ImagesFollowTheClassesInTheirOrder) {
   struct {
     TZSELayoutCustomItem* Item;
     Integer Image;
-  } cases[] = {{::Create<TZSELayoutItem>(), siLayoutItem},         {::Create<TZSELayoutTexture>(), siTexture},
-               {::Create<TZSELayoutContainer>(), siContainer},      {::Create<TZSELayoutSplitView>(), siSplitView},
-               {::Create<TZSELayoutScrollView>(), siScrollView},    {::Create<TZSELayoutTabbedGroup>(), siTabbedGroup},
+  } cases[] = {{::Create<TZSELayoutItem>(), siLayoutItem},       {::Create<TZSELayoutTexture>(), siTexture},
+               {::Create<TZSELayoutContainer>(), siContainer},   {::Create<TZSELayoutSplitView>(), siSplitView},
+               {::Create<TZSELayoutScrollView>(), siScrollView}, {::Create<TZSELayoutTabbedGroup>(), siTabbedGroup},
                {::Create<TZSELayoutDockSite>(), siDockSite}};
   for (auto c : cases) {
     EXPECT_EQ(TZEPHSEDesignDesktopStructureBuilder::ImageOf(c.Item), c.Image);
@@ -494,8 +495,8 @@ TEST_F(StructureTest, TheTreeShowsTheFormAndFollowsTheSelectableKinds) {
   Tree->SetFocusedNode(Node(panel));
   EXPECT_EQ(Desktop->GetSelected(), panel);
   std::vector<TComponent*> changed;
-  Desktop->OnVisibleChanged =
-      TZEPHSEElementEvent(&changed, +[](std::vector<TComponent*>* L, TObject*, TComponent* E) { L->push_back(E); });
+  Desktop->OnVisibleChanged = TZEPHSEElementEvent(
+      &changed, +[](std::vector<TComponent*>* L, TObject*, TComponent* E) { L->push_back(E); });
   Node(Control)->SetChecked(false);
   EXPECT_FALSE(Control->GetVisible());
   EXPECT_EQ(changed, std::vector<TComponent*>{Control});
@@ -733,6 +734,8 @@ TEST_F(DesktopTest, TheQuickAccessToolbarStacksItsButtonsBesideTheFrame) {
   Headless::RunUntilIdle();
   toolbar->GetButton(0)->Repaint();
   EXPECT_EQ(Pixel(inHost), 0xFFFFE6BBu);
+  EXPECT_EQ(toolbar->GetButton(0)->GetViewInfo().FaceColor(), TColor(0xBBE6FF));
+  EXPECT_EQ(toolbar->GetButton(1)->GetViewInfo().FaceColor(), TColor(0xEBEBEB));
 
   // Gone with the option, and with the frame.
   Desktop->SetAllowUseShortcuts(false);
@@ -951,7 +954,8 @@ TEST_F(DesktopTest, ChildFormsDockIntoTheirSitesOnRequest) {
   std::function<bool(TZSEBaseForm*)> saved = TZSELayoutDockSite::IsSkinManagerForm;
   TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
   Integer fired = 0;
-  Desktop->OnDockChildrenForms = TNotifyEvent(&fired, +[](Integer* N, TObject*) { ++*N; });
+  Desktop->OnDockChildrenForms = TNotifyEvent(
+      &fired, +[](Integer* N, TObject*) { ++*N; });
   Desktop->Select(Control);
   Desktop->SetDockChildren(true);
   EXPECT_EQ(fired, 1);

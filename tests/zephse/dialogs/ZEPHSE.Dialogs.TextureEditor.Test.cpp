@@ -259,6 +259,32 @@ TEST_F(TextureEditorTest, AnImageEditUnlinksTheRepositoryItemAndCancelAfterApply
   Free(value);
 }
 
+TEST_F(TextureEditorTest, AnEditedImageOfTheTexturesOwnAllowsColoration) {
+  // The repository item's image forbids colouring; the copy the edit makes allows it.
+  auto* master =
+      static_cast<TZSETexture*>(SkinManager()->GetTheme()->GetItems()->Add(u"Test.Plain", TZSETexture::StaticClass()));
+  MakeFrames(master->GetImageSet()->GetItem(0), 2, 6, 6);
+  master->GetImageSet()->GetItem(0)->SetAllowColoration(false);
+  TZSETexture* value = Create<TZSETexture>(static_cast<TObject*>(nullptr));
+  value->SetID(u"Test.Plain");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        EXPECT_FALSE(Editor(form)->CurrentImage()->GetAllowColoration());
+        Editor(form)->seContentOffsetLeft->SetValue(1);
+      },
+      [](TCustomForm* form) {
+        EXPECT_TRUE(Editor(form)->CurrentImage()->GetAllowColoration());
+        TDialogDriver::Key(VK_RETURN);
+      },
+  });
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(value->GetID(), u"");
+  EXPECT_TRUE(value->GetImageSet()->GetItem(0)->GetAllowColoration());
+  EXPECT_FALSE(master->GetImageSet()->GetItem(0)->GetAllowColoration());
+  Free(value);
+}
+
 TEST_F(TextureEditorTest, AnAddedScaledImageIsTheBaseImageResizedWithItsMarginsAndLayout) {
   TZCLSkinImageSet* value = Create<TZCLSkinImageSet>();
   MakeFrames(value->GetItem(0), 2, 4, 3);

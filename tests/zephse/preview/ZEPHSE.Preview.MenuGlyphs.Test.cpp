@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "vcl/VCL.Graphics.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/preview/ZEPHSE.Preview.MenuGlyphs.h"
@@ -30,7 +34,8 @@ TEST(MenuGlyphsEditor, LoadedImagesAreCutIntoSquareFrames) {
     Integer Width, Height, Frames;
     TZCLSkinImageLayout Layout;
   };
-  const TCase cases[] = {{16, 864, 54, ilVertical}, {32, 32, 1, ilVertical}, {64, 16, 4, ilHorizontal}, {16, 40, 2, ilVertical}};
+  const TCase cases[] = {
+      {16, 864, 54, ilVertical}, {32, 32, 1, ilVertical}, {64, 16, 4, ilHorizontal}, {16, 40, 2, ilVertical}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height);
     auto* image = Create<TZCLSkinImage>();
@@ -122,54 +127,120 @@ TEST(MenuGlyphsEditor, DpiButtonsAddTheChosenDensityAndDeleteTheSelectedOne) {
   const Integer items = glyphs->GetImageSet()->GetCount();
   Integer before = -1;
   auto dialogOf = [](TCustomForm* form) { return dynamic_cast<TZEPHSEPropertyEditorMenuImagesForm*>(form); };
-  TDialogDriver driver(
-      {[&](TCustomForm* form) {
-         ASSERT_NE(dialogOf(form), nullptr);
-         ASSERT_EQ(dialogOf(form)->GetImageSetBox()->GetButtons()->GetCount(), 2);
-         before = dialogOf(form)->GetImageSet()->GetCount();
-         ClickButton(dialogOf(form)->GetImageSetBox(), 0);  // asks for a missing density
-       },
-       [](TCustomForm* form) {
-         auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
-         ASSERT_NE(selector, nullptr);
-         TZCLComboBox* factors = selector->GetComboBox();
-         Integer index = -1;
-         for (Integer i = 0; i < factors->GetItems()->GetCount(); ++i)
-           if (factors->GetItems()->GetStrings(i).find(u"144 dpi") != String::npos) index = i;
-         ASSERT_GE(index, 0);
-         factors->SetItemIndex(index);
-         static_cast<TZCLCheckBox*>(selector->FindComponent(u"cbScale"))->SetChecked(true);
-         TDialogDriver::Key(VK_RETURN);
-       },
-       [&](TCustomForm* form) {
-         TZEPHSEPropertyEditorMenuImagesForm* dialog = dialogOf(form);
-         ASSERT_NE(dialog, nullptr);
-         TZCLComboBox* box = dialog->GetImageSetBox();
-         ASSERT_EQ(dialog->GetImageSet()->GetCount(), before + 1);
-         TZCLSkinImageSetItem* added = dialog->GetImageSet()->Get(144);
-         ASSERT_NE(added, nullptr);
-         EXPECT_EQ(added->GetDPI(), 144);
-         // "Scale the base image" was ticked: the base's frames at one and a half times their size.
-         TZCLSkinImageSetItem* base = dialog->GetImageSet()->GetItem(0);
-         EXPECT_EQ(added->GetFrameCount(), base->GetFrameCount());
-         EXPECT_EQ(added->FrameWidth(), base->FrameWidth() * 3 / 2);
-         EXPECT_EQ(added->FrameHeight(), base->FrameHeight() * 3 / 2);
-         EXPECT_EQ(dialog->GetCurrentImage(), added);
-         EXPECT_EQ(box->GetItems()->GetCount(), before + 1);
-         EXPECT_EQ(box->GetSelectedObject(), added);
-         ClickButton(box, 1);  // deletes the selected density
-       },
-       [&](TCustomForm* form) {
-         TZEPHSEPropertyEditorMenuImagesForm* dialog = dialogOf(form);
-         ASSERT_NE(dialog, nullptr);
-         EXPECT_EQ(dialog->GetImageSet()->GetCount(), before);
-         for (Integer i = 0; i < dialog->GetImageSet()->GetCount(); ++i)
-           EXPECT_NE(dialog->GetImageSet()->GetItem(i)->GetDPI(), 144);
-         form->SetModalResult(mrCancel);
-       }});
+  TDialogDriver driver({[&](TCustomForm* form) {
+                          ASSERT_NE(dialogOf(form), nullptr);
+                          ASSERT_EQ(dialogOf(form)->GetImageSetBox()->GetButtons()->GetCount(), 2);
+                          before = dialogOf(form)->GetImageSet()->GetCount();
+                          ClickButton(dialogOf(form)->GetImageSetBox(), 0);  // asks for a missing density
+                        },
+                        [](TCustomForm* form) {
+                          auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
+                          ASSERT_NE(selector, nullptr);
+                          TZCLComboBox* factors = selector->GetComboBox();
+                          Integer index = -1;
+                          for (Integer i = 0; i < factors->GetItems()->GetCount(); ++i)
+                            if (factors->GetItems()->GetStrings(i).find(u"144 dpi") != String::npos) index = i;
+                          ASSERT_GE(index, 0);
+                          factors->SetItemIndex(index);
+                          static_cast<TZCLCheckBox*>(selector->FindComponent(u"cbScale"))->SetChecked(true);
+                          TDialogDriver::Key(VK_RETURN);
+                        },
+                        [&](TCustomForm* form) {
+                          TZEPHSEPropertyEditorMenuImagesForm* dialog = dialogOf(form);
+                          ASSERT_NE(dialog, nullptr);
+                          TZCLComboBox* box = dialog->GetImageSetBox();
+                          ASSERT_EQ(dialog->GetImageSet()->GetCount(), before + 1);
+                          TZCLSkinImageSetItem* added = dialog->GetImageSet()->Get(144);
+                          ASSERT_NE(added, nullptr);
+                          EXPECT_EQ(added->GetDPI(), 144);
+                          // "Scale the base image" was ticked: the base's frames at one and a half times their size.
+                          TZCLSkinImageSetItem* base = dialog->GetImageSet()->GetItem(0);
+                          EXPECT_EQ(added->GetFrameCount(), base->GetFrameCount());
+                          EXPECT_EQ(added->FrameWidth(), base->FrameWidth() * 3 / 2);
+                          EXPECT_EQ(added->FrameHeight(), base->FrameHeight() * 3 / 2);
+                          EXPECT_EQ(dialog->GetCurrentImage(), added);
+                          EXPECT_EQ(box->GetItems()->GetCount(), before + 1);
+                          EXPECT_EQ(box->GetSelectedObject(), added);
+                          ClickButton(box, 1);  // deletes the selected density
+                        },
+                        [&](TCustomForm* form) {
+                          TZEPHSEPropertyEditorMenuImagesForm* dialog = dialogOf(form);
+                          ASSERT_NE(dialog, nullptr);
+                          EXPECT_EQ(dialog->GetImageSet()->GetCount(), before);
+                          for (Integer i = 0; i < dialog->GetImageSet()->GetCount(); ++i)
+                            EXPECT_NE(dialog->GetImageSet()->GetItem(i)->GetDPI(), 144);
+                          form->SetModalResult(mrCancel);
+                        }});
   EXPECT_FALSE(TZEPHSEPropertyEditorMenuImagesForm::Execute(glyphs));
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(glyphs->GetImageSet()->GetCount(), items);
+}
+
+TEST(MenuGlyphsEditor, TheStyleDrawsAtTheDialogsDensityAndANewSetShowsItsImageForIt) {
+  auto* form = TCustomForm::CreateNew<TZEPHSEPropertyEditorMenuImagesForm>(nullptr);
+  EXPECT_EQ(form->GetStyle()->GetTargetDPI(), form->GetCurrentPPI());
+  form->ScaleForPPI(144);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(form->GetStyle()->GetTargetDPI(), 144);
+  // A working set with images for 96 and 144 dpi: the preview takes the one for the style.
+  auto* set = Create<TZCLSkinImageSet>();  // holds the 96 dpi image from the start
+  set->Add(144);
+  form->GetImageSet()->Assign(set);
+  Free(set);
+  ASSERT_NE(form->GetCurrentImage(), nullptr);
+  EXPECT_EQ(form->GetCurrentImage(), form->GetImageSet()->Get(144));
+  Free(form);
+}
+
+TEST(MenuGlyphsEditor, TheResourceBoxsButtonMakesANewTextureOnlyWhileNoneIsChosen) {
+  auto* form = TCustomForm::CreateNew<TZEPHSEPropertyEditorMenuImagesForm>(nullptr);
+  form->Show();
+  Headless::RunUntilIdle();
+  TZCLComboBox* box = form->GetResourcesBox();
+  EXPECT_EQ(form->FindComponent(u"bNewResource"), nullptr);
+  ASSERT_EQ(box->GetButtons()->GetCount(), 1);
+  EXPECT_TRUE(box->GetButtons()->GetItem(0)->GetEnabled());
+  form->ResetCurrentImage();
+  ClickButton(box, 0);
+  Headless::RunUntilIdle();
+  const String id = form->GetResourceID();
+  ASSERT_FALSE(id.empty());
+  auto* resources = dynamic_cast<TZCLResourceCollection*>(SkinManager()->GetTheme());
+  ASSERT_NE(resources, nullptr);
+  auto* texture =
+      dynamic_cast<TZCLResourceTexture*>(resources->GetItems()->FindResource(id, TZCLResourceTexture::StaticClass()));
+  ASSERT_NE(texture, nullptr);
+  EXPECT_TRUE(texture->GetOverriden());
+  ASSERT_NE(texture->GetImageSet()->Get(96), nullptr);
+  EXPECT_EQ(texture->GetImageSet()->Get(96)->GetFrameCount(), 54);
+  // With a texture chosen there is nothing to create.
+  EXPECT_FALSE(box->GetButtons()->GetItem(0)->GetEnabled());
+  Free(form);
+  Free(resources->GetItems()->FindItem(id));
+}
+
+TEST(MenuGlyphsEditor, TheDensityQuestionAsksWithMessage39) {
+  const String saved = LangGetMsg(39);
+  LangFile()->WriteString(u"MSG", u"39", u"Which density?");
+  TZCLResourceTexture* glyphs = SkinManager()->GetTheme()->GetStyleMenu()->GetGlyphs();
+  String prompt;
+  TDialogDriver driver({[](TCustomForm* form) {
+                          auto* dialog = dynamic_cast<TZEPHSEPropertyEditorMenuImagesForm*>(form);
+                          ASSERT_NE(dialog, nullptr);
+                          ClickButton(dialog->GetImageSetBox(), 0);
+                        },
+                        [&](TCustomForm* form) {
+                          ASSERT_NE(dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form), nullptr);
+                          for (Integer i = 0; i < form->GetComponentCount(); ++i)
+                            if (auto* label = dynamic_cast<TZCLLabel*>(form->GetComponent(i)))
+                              prompt = label->GetCaption();
+                          form->SetModalResult(mrCancel);
+                        },
+                        [](TCustomForm* form) { form->SetModalResult(mrCancel); }});
+  EXPECT_FALSE(TZEPHSEPropertyEditorMenuImagesForm::Execute(glyphs));
+  EXPECT_TRUE(driver.Done());
+  LangFile()->WriteString(u"MSG", u"39", saved);
+  EXPECT_EQ(prompt, u"Which density?");
 }
 
 }  // namespace

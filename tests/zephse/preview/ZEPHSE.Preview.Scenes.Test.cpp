@@ -11,6 +11,8 @@
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
 #include "zeph/playlists/ZEPH.Playlists.Types.h"
 #include "zephse/preview/ZEPHSE.Preview.Scenes.h"
+#include "zse/engine/ZSE.Bindings.Interfaces.h"
+#include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Menus.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -53,11 +55,19 @@ TEST(PreviewSliderTexts, ShowTheRealPlayersUnits) {
     const char16_t* Text;
   };
   const TCase cases[] = {
-      {4100, 0, u"(switched off)"}, {4100, 0.333f, u"33.00 %"}, {4101, 0.5f, u"50.00 %"},
+      {4100, 0, u"(switched off)"},
+      {4100, 0.333f, u"33.00 %"},
+      {4101, 0.5f, u"50.00 %"},
       // Widened, the 32-bit 0.29 and 0.57 lie just below: they still show what was set.
-      {4103, 0.29f, u"29.00 %"},    {4104, 0.57f, u"57.00 %"},  {4100, 1, u"100.00 %"},
-      {4106, 1, u"1.00 X"},         {4102, 0.25f, u"0.25 X"},   {4105, -2.5f, u"-2.50 st"},
-      {4099, 0.25f, u"R +25.0 %"},  {4099, -0.5f, u"L +50.0 %"}, {4099, 0, u"L = R"},
+      {4103, 0.29f, u"29.00 %"},
+      {4104, 0.57f, u"57.00 %"},
+      {4100, 1, u"100.00 %"},
+      {4106, 1, u"1.00 X"},
+      {4102, 0.25f, u"0.25 X"},
+      {4105, -2.5f, u"-2.50 st"},
+      {4099, 0.25f, u"R +25.0 %"},
+      {4099, -0.5f, u"L +50.0 %"},
+      {4099, 0, u"L = R"},
   };
   for (const TCase& c : cases) EXPECT_EQ(PreviewSliderValueText(c.Tag, c.Value), c.Text) << c.Tag << " " << c.Value;
 }
@@ -77,16 +87,36 @@ TEST_F(PreviewScenes, TheMainSceneCarriesTheCatalogueInOrder) {
   EXPECT_EQ(actions, 142);
   EXPECT_EQ(autoCheck, 7);
   EXPECT_EQ(menus, 28);
-  EXPECT_EQ(providers, (std::vector<String>{u"DSPPluginInfo", u"prvBookmarks", u"prvEqualizer", u"prvQFI", u"prvVisual",
-                                            u"prvPlaybackQueue", u"prvChorus", u"prvEcho", u"prvEnhancer",
-                                            u"prvFlanger", u"prvPitch", u"prvReverb", u"prvSpeed", u"prvTempo",
-                                            u"prvTrueBass", u"prvBalance", u"prvPlayerState", u"prvVolume",
-                                            u"prvSystemTime", u"prvScheduler"}));
+  EXPECT_EQ(providers,
+            (std::vector<String>{u"DSPPluginInfo",  u"prvBookmarks",     u"prvEqualizer",  u"prvQFI",
+                                 u"prvVisual",      u"prvPlaybackQueue", u"prvChorus",     u"prvEcho",
+                                 u"prvEnhancer",    u"prvFlanger",       u"prvPitch",      u"prvReverb",
+                                 u"prvSpeed",       u"prvTempo",         u"prvTrueBass",   u"prvBalance",
+                                 u"prvPlayerState", u"prvVolume",        u"prvSystemTime", u"prvScheduler"}));
   for (const char16_t* name : {u"DropWheel", u"TrayControl", u"QFI", u"ContextMenu"})
     EXPECT_NE(SkinManager()->FindForm(name), nullptr);
   EXPECT_EQ(Find<TZSEAction>(u"acPlayerPlayPause")->GetTag(), 3);
   EXPECT_EQ(Find<TZSEAction>(u"acPlayerStop")->ClassName(), u"TZSEFlashingAction");
   EXPECT_EQ(Main->GetFloatArrowVert(), SkinManager()->GetTheme()->GetStyleMisc()->GetFloatArrowVert());
+}
+
+TEST_F(PreviewScenes, TheQuickInfoProviderOffersItsFiveActionsUnderTheirOwnClasses) {
+  auto* qfi = Find<TZEPHSEQuickFileInfoProvider>(u"prvQFI");
+  ASSERT_NE(qfi, nullptr);
+  const std::pair<const char16_t*, const char16_t*> services[] = {
+      {u"ActionClose", u"TZEPHSEQuickFileInfoProviderServiceActionClose"},
+      {u"ActionCopyFile", u"TZEPHSEQuickFileInfoProviderServiceActionCopyFile"},
+      {u"ActionCopyInfo", u"TZEPHSEQuickFileInfoProviderServiceActionCopyInfo"},
+      {u"ActionEditInfo", u"TZEPHSEQuickFileInfoProviderServiceActionEditInfo"},
+      {u"FileName", u"TZEPHSEQuickFileInfoProviderServiceActionFileName"},
+  };
+  for (const auto& [name, className] : services) {
+    auto* service = dynamic_cast<TObject*>(qfi->GetBinding()->FindService(name));
+    ASSERT_NE(service, nullptr) << StringToUTF8(name);
+    EXPECT_EQ(service->ClassName(), className);
+    // Every one names itself in its hint.
+    if (String(name) != u"FileName") EXPECT_EQ(dynamic_cast<IZSEBindingServiceHint*>(service)->GetHint(), name);
+  }
 }
 
 TEST_F(PreviewScenes, ThePlaylistHasItsMenu) {

@@ -9,6 +9,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
 #include "support/TestSupport.h"
+#include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Hashes.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
@@ -83,13 +84,75 @@ TEST(ProjectFolders, RoundTripKeepsTheFileSetLessKindZeroPlusPreviewAndNotes) {
   EXPECT_EQ(image->GetFrameCount(), 2);
 }
 
+TEST(ProjectFolders, EveryImageParameterGoesThroughTheSchemaAndComesBack) {
+  TTempFolder folder;
+  auto skin = Make<TZSESkin>();
+  // More vertical frames than the image is wide: the layout must come before the frame count.
+  auto image = Make<TZCLSkinImage>();
+  image->SetSize(6, 48);
+  for (Integer i = 0; i < 6 * 48; ++i) image->GetPixels()[i] = TZCLPixel32{0x10, 0x20, 0x30, 0xFF};
+  image->SetLayout(ilVertical);
+  image->SetFrameCount(8);
+  image->SetAllowColoration(false);
+  image->SetContentOffsets(TRect(1, 1, 2, 2));
+  image->SetHitTestMask(ihtmTransparent);
+  image->SetHitTestMaskFrameIndex(1);
+  image->SetMargins(TRect(2, 0, 2, 0));
+  image->SetStretchMode(isTile);
+  image->SetTiledAreas({2, 3, 7, 1});
+  image->SetTiledAreasMode(tpmVertical);
+  image->SetSizingMode(ismTiledAreas);
+  skin->GetResources()->SaveImage(u"Knob", image.get());
+  TZEPHSEExportHelper::Export(skin.get(), folder.Path(), true, nullptr);
+
+  // The parameter document holds every published value, in declaration order.
+  auto document = Make<TZCLXMLDocument>();
+  document->LoadFromFile(folder.Path() + u"Images/Knob.xml");
+  TZCLXMLNode* root = document->FindNode(u"image");
+  ASSERT_NE(root, nullptr);
+  TZCLXMLAttributes* attributes = root->GetAttributes();
+  std::vector<String> names;
+  for (Integer i = 0; i < attributes->GetCount(); ++i) names.push_back(attributes->GetItem(i)->GetName());
+  EXPECT_EQ(names, (std::vector<String>{u"Layout", u"AllowColoration", u"ContentOffsets", u"FrameCount", u"HitTestMask",
+                                        u"HitTestMaskFrameIndex", u"HitTestMaskMode", u"Margins", u"StretchMode",
+                                        u"TiledAreas", u"TiledAreasMode", u"SizingMode"}));
+  EXPECT_EQ(attributes->GetValue(u"TiledAreas"), u"2,3,7,1");
+  EXPECT_EQ(attributes->GetValue(u"HitTestMaskMode"), u"2");
+
+  auto back = Make<TZSESkin>();
+  TZEPHSEImportHelper::Import(back.get(), folder.Path());
+  auto read = Make<TZCLSkinImage>();
+  back->GetResources()->LoadImage(u"Knob", read.get());
+  EXPECT_EQ(read->GetLayout(), ilVertical);
+  EXPECT_EQ(read->GetFrameCount(), 8);
+  EXPECT_FALSE(read->GetAllowColoration());
+  EXPECT_EQ(read->GetContentOffsets(), TRect(1, 1, 2, 2));
+  EXPECT_EQ(read->GetHitTestMask(), ihtmTransparent);
+  EXPECT_EQ(read->GetHitTestMaskFrameIndex(), 1);
+  EXPECT_EQ(read->GetMargins(), TRect(2, 0, 2, 0));
+  EXPECT_EQ(read->GetStretchMode(), isTile);
+  EXPECT_EQ(read->GetTiledAreas(), (TZCLSkinImageTiledAreas{2, 3, 7, 1}));
+  EXPECT_EQ(read->GetTiledAreasMode(), tpmVertical);
+  EXPECT_EQ(read->GetSizingMode(), ismTiledAreas);
+
+  // HitTestMask is the mask mode seen as a Boolean.
+  auto helper = Make<TZSESkinImageHelper>();
+  EXPECT_FALSE(helper->GetHitTestMaskEnabled());
+  helper->SetHitTestMaskEnabled(true);
+  EXPECT_EQ(helper->GetHitTestMask(), ihtmMask);
+  helper->SetHitTestMask(ihtmTransparent);
+  EXPECT_TRUE(helper->GetHitTestMaskEnabled());
+  helper->SetHitTestMaskEnabled(false);
+  EXPECT_EQ(helper->GetHitTestMask(), ihtmOpaque);
+}
+
 TEST(ProjectFolders, VersionComesFromTheSchemasSkinElement) {
   struct TCase {
     const char* Schema;
     Word Version;
   };
-  for (const TCase& c : {TCase{nullptr, 0}, TCase{"<skin/>", 350}, TCase{"<skin target=\"420\"/>", 420},
-                         TCase{"<other/>", 0}}) {
+  for (const TCase& c :
+       {TCase{nullptr, 0}, TCase{"<skin/>", 350}, TCase{"<skin target=\"420\"/>", 420}, TCase{"<other/>", 0}}) {
     TTempFolder folder;
     if (c.Schema) WriteFileBytes(folder.Path() + u"Schema.xml", TBytesVec(c.Schema, c.Schema + std::strlen(c.Schema)));
     auto skin = Make<TZSESkin>();
@@ -196,8 +259,7 @@ TEST(ProjectResources, CheckSumSkinKeepsAHashTextPerFile) {
   auto plain = Make<TZSESkin>();
   AddFile(plain.get(), u"Short", sfkText, "abc");
   // The short file's hash ignores what the longer one left in the shared buffer.
-  EXPECT_EQ(skin.GetResources()->LoadText(u"Short"),
-            IntToStr(TZCLHashBobJenkins::Calculate("abc", 3).AsInteger()));
+  EXPECT_EQ(skin.GetResources()->LoadText(u"Short"), IntToStr(TZCLHashBobJenkins::Calculate("abc", 3).AsInteger()));
   TZEPHSEProjectCheckSum sum;
   sum.Update(&skin);
   EXPECT_TRUE(sum.Matches(&skin));

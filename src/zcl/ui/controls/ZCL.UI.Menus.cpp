@@ -273,8 +273,7 @@ void MenuItemInitiateActions(TMenuItem* Item) {
 }
 
 bool MenuItemIsCheckable(TMenuItem* Item) {
-  // The checkable-item interface of the original design has no implementer: not asked.
-  return Item->GetChecked() || Item->GetAutoCheck() || Item->GetRadioItem();
+  return Item->GetChecked() || Item->GetAutoCheck() || Item->GetRadioItem() || Supports<IZCLMenuCheckableItem>(Item);
 }
 
 void MenuItemNotifyShowHandlers(TMenuItem* Item) {

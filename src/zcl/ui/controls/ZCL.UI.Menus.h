@@ -34,6 +34,12 @@ struct IZCLMenuShowHandler : virtual IInterface {
   virtual void MenuShow() = 0;
 };
 
+// A menu item that shows a check mark whatever its Checked, AutoCheck and RadioItem say. Known
+// by its identifier alone: no class of the system implements it.
+struct IZCLMenuCheckableItem : virtual IInterface {
+  RTL_INTERFACE(IZCLMenuCheckableItem, IInterface, "{2766C127-C0D6-462E-B632-D41D7186FA87}")
+};
+
 // ---- items --------------------------------------------------------------------------------------
 
 class TZCLMenuItem : public TMenuItem, public IZCLMenuShowHandler, public IZCLCurrentDpi, public IZCLGlyph {

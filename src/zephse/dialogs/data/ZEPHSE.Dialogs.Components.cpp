@@ -66,48 +66,12 @@ T* As(TZSEControl* C) {
   return static_cast<T*>(C);
 }
 
-void SetupAnimator(TZSEControl* C) {
-  LoadSkin(C->GetSkin(), u"COMPONENT_ANIMATOR", false, 12);
-  As<TZSEAnimator>(C)->SetAnimationInterval(100);
+// The spectrum-like displays' feed.
+void VisualLink(TZSEControl* C) {
+  Link(C, u"prvVisual", u"DisplayValue", u"DisplayValue");
+  Size(C, 100, 50);
 }
-void SetupBlurredGlass(TZSEControl* C) {
-  Size(C, 100, 100);
-  As<TZSEBlurredGlass>(C)->SetBlurLevel(20);
-}
-void SetupButton(TZSEControl* C) { LoadSkin(C->GetSkin(), u"COMPONENT_BUTTON", true, 4, TRect(4, 4, 4, 4)); }
-void SetupCoverArt(TZSEControl* C) {
-  Size(C, 200, 200);
-  Link(C, u"prvPlayingFileInfo", u"CoverArt", u"DisplayValue");
-}
-void SetupDigits(TZSEControl* C) {
-  LoadSkin(C->GetSkin(), u"COMPONENT_DIGITS", true, 13);
-  C->GetSkin()->SetHitTestMode(ihtmOpaque);
-}
-void SetupEQDisplay(TZSEControl* C) {
-  LoadSkin(C->GetSkin(), u"COMPONENT_EQDISPLAY", false);
-  As<TZSEEqualizerDisplay>(C)->SetColorPreamp(0xFF763600);
-  As<TZSEEqualizerDisplay>(C)->SetColorCurve(0xFFD06023);
-  Link(C, u"prvEqualizer", u"Curve", u"Action");
-}
-void SetupGauge(TZSEControl* C) { LoadSkin(C->GetSkin(), u"COMPONENT_GAUGE", true, 2); }
-void SetupPanel(TZSEControl* C) {
-  // The scheme's colour as it is now, stored as a plain colour.
-  C->SetColor(OpaqueColor(ColorToRGB(clBtnFace)));
-  Size(C, 100, 100);
-}
-void SetupPageSelector(TZSEControl* C) {
-  LoadSkin(C->GetSkin(), u"COMPONENT_PAGESELECTOR", true, 2);
-  Link(C, u"prvPlaylistManager", u"Action", u"Action");
-}
-void SetupRating(TZSEControl* C) {
-  LoadSkin(C->GetSkin(), u"COMPONENT_RATING", false, 4);
-  Link(C, u"prvPlayingFileInfo", u"Mark", u"DisplayValue");
-  Link(C, u"prvPlayingFileInfo", u"MarkAvailable", u"Visibility");
-}
-void SetupRunningLine(TZSEControl* C) {
-  LoadSkin(C->GetSkin(), u"COMPONENT_RUNNINGLINE", true, 2);
-  C->GetFont()->SetColor(0xFFFFFFFF);
-}
+
 void SetupScrollBar(TZSEControl* C, bool Vertical) {
   auto* bar = As<TZSEScrollBar>(C);
   bar->SetOrientation(Vertical ? oVertical : oHorizontal);
@@ -121,9 +85,137 @@ void SetupScrollBar(TZSEControl* C, bool Vertical) {
   else
     Size(C, 40, 16);
 }
-void SetupScrollBarV(TZSEControl* C) { SetupScrollBar(C, true); }
-void SetupScrollBarH(TZSEControl* C) { SetupScrollBar(C, false); }
-void SetupSeekBar(TZSEControl* C) {
+
+}  // namespace
+
+void TZEPHSEComponentKind::GetGlyph(TZCLSkinImage* Image) const {
+  // Two square frames stacked: the light bar's glyph, then the dark bar's.
+  Image->LoadFromResource(nullptr, FGlyph, u"BITMAP");
+  Image->SetLayout(ilVertical);
+  Image->SetFrameCount(Image->GetHeight() >= 2 * Image->GetWidth() ? 2 : 1);
+}
+
+String TZEPHSEComponentKind::GetDisplayName() const { return TZEPHSEComponentInfo::GetDisplayName() + FSuffix; }
+
+// ---- the kinds, in palette order ----
+
+TZEPHSEComponentButtonInfo::TZEPHSEComponentButtonInfo()
+    : TZEPHSEComponentKind(TZSEButton::StaticClass(), u"COMPONENT_BUTTON_GLYPH") {}
+void TZEPHSEComponentButtonInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_BUTTON", true, 4, TRect(4, 4, 4, 4));
+}
+
+TZEPHSEComponentPanelInfo::TZEPHSEComponentPanelInfo()
+    : TZEPHSEComponentKind(TZSEPanel::StaticClass(), u"COMPONENT_PANEL_GLYPH") {}
+void TZEPHSEComponentPanelInfo::Initialize(TZSEControl* C) const {
+  // The scheme's colour as it is now, stored as a plain colour.
+  C->SetColor(OpaqueColor(ColorToRGB(clBtnFace)));
+  Size(C, 100, 100);
+}
+
+TZEPHSEComponentRunningLineInfo::TZEPHSEComponentRunningLineInfo()
+    : TZEPHSEComponentKind(TZSERunningLine::StaticClass(), u"COMPONENT_RUNNINGLINE_GLYPH") {}
+void TZEPHSEComponentRunningLineInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_RUNNINGLINE", true, 2);
+  C->GetFont()->SetColor(0xFFFFFFFF);
+}
+
+TZEPHSEComponentSwitchInfo::TZEPHSEComponentSwitchInfo()
+    : TZEPHSEComponentKind(TZSESwitch::StaticClass(), u"COMPONENT_SWITCH_GLYPH") {}
+void TZEPHSEComponentSwitchInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_CHECKBOX", true, 8);
+}
+
+TZEPHSEComponentTextDisplayInfo::TZEPHSEComponentTextDisplayInfo()
+    : TZEPHSEComponentKind(TZSETextDisplay::StaticClass(), u"COMPONENT_TEXT_GLYPH") {}
+void TZEPHSEComponentTextDisplayInfo::Initialize(TZSEControl* C) const { Size(C, 120, 20); }
+
+TZEPHSEComponentTextDisplayExInfo::TZEPHSEComponentTextDisplayExInfo()
+    : TZEPHSEComponentTextDisplayInfo(TZSETextDisplayEx::StaticClass(), u"COMPONENT_TEXTEX_GLYPH") {}
+
+TZEPHSEComponentAnimatorInfo::TZEPHSEComponentAnimatorInfo()
+    : TZEPHSEComponentKind(TZSEAnimator::StaticClass(), u"COMPONENT_ANIMATOR_GLYPH") {}
+void TZEPHSEComponentAnimatorInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_ANIMATOR", false, 12);
+  As<TZSEAnimator>(C)->SetAnimationInterval(100);
+}
+
+TZEPHSEComponentBlurredGlassInfo::TZEPHSEComponentBlurredGlassInfo()
+    : TZEPHSEComponentKind(TZSEBlurredGlass::StaticClass(), u"COMPONENT_BLURREDGLASS_GLYPH") {}
+void TZEPHSEComponentBlurredGlassInfo::Initialize(TZSEControl* C) const {
+  Size(C, 100, 100);
+  As<TZSEBlurredGlass>(C)->SetBlurLevel(20);
+}
+
+TZEPHSEComponentStateDisplayInfo::TZEPHSEComponentStateDisplayInfo()
+    : TZEPHSEComponentKind(TZSEStateDisplay::StaticClass(), u"COMPONENT_STATEDISPLAY_GLYPH") {}
+void TZEPHSEComponentStateDisplayInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_STATEDISPLAY", true, 3);
+  C->GetSkin()->SetHitTestMode(ihtmOpaque);
+}
+
+TZEPHSEComponentCoverArtInfo::TZEPHSEComponentCoverArtInfo()
+    : TZEPHSEComponentKind(TZSECoverArtDisplay::StaticClass(), u"COMPONENT_COVERART_GLYPH") {}
+void TZEPHSEComponentCoverArtInfo::Initialize(TZSEControl* C) const {
+  Size(C, 200, 200);
+  Link(C, u"prvPlayingFileInfo", u"CoverArt", u"DisplayValue");
+}
+
+TZEPHSEComponentDigitsDisplayInfo::TZEPHSEComponentDigitsDisplayInfo()
+    : TZEPHSEComponentKind(TZSEDigitsDisplay::StaticClass(), u"COMPONENT_DIGITS_GLYPH") {}
+void TZEPHSEComponentDigitsDisplayInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_DIGITS", true, 13);
+  C->GetSkin()->SetHitTestMode(ihtmOpaque);
+}
+
+TZEPHSEComponentEQDisplayInfo::TZEPHSEComponentEQDisplayInfo()
+    : TZEPHSEComponentKind(TZSEEqualizerDisplay::StaticClass(), u"COMPONENT_EQDISPLAY_GLYPH") {}
+void TZEPHSEComponentEQDisplayInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_EQDISPLAY", false);
+  As<TZSEEqualizerDisplay>(C)->SetColorPreamp(0xFF763600);
+  As<TZSEEqualizerDisplay>(C)->SetColorCurve(0xFFD06023);
+  Link(C, u"prvEqualizer", u"Curve", u"Action");
+}
+
+TZEPHSEComponentRatingInfo::TZEPHSEComponentRatingInfo()
+    : TZEPHSEComponentKind(TZSERating::StaticClass(), u"COMPONENT_RATING_GLYPH") {}
+void TZEPHSEComponentRatingInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_RATING", false, 4);
+  Link(C, u"prvPlayingFileInfo", u"Mark", u"DisplayValue");
+  Link(C, u"prvPlayingFileInfo", u"MarkAvailable", u"Visibility");
+}
+
+TZEPHSEComponentTimeDisplayInfo::TZEPHSEComponentTimeDisplayInfo()
+    : TZEPHSEComponentDigitsDisplayInfo(TZSETimeDisplay::StaticClass(), u"COMPONENT_TIME_GLYPH") {}
+
+TZEPHSEComponentSpectrogramDisplayInfo::TZEPHSEComponentSpectrogramDisplayInfo()
+    : TZEPHSEComponentKind(TZSESpectrogramDisplay::StaticClass(), u"COMPONENT_SPECTROGRAMM_GLYPH") {}
+void TZEPHSEComponentSpectrogramDisplayInfo::Initialize(TZSEControl* C) const { VisualLink(C); }
+
+TZEPHSEComponentSpectrumInfo::TZEPHSEComponentSpectrumInfo()
+    : TZEPHSEComponentKind(TZSESpectrumDisplay::StaticClass(), u"COMPONENT_SPECTRUM_GLYPH") {}
+void TZEPHSEComponentSpectrumInfo::Initialize(TZSEControl* C) const { VisualLink(C); }
+
+TZEPHSEComponentVisualDisplayInfo::TZEPHSEComponentVisualDisplayInfo()
+    : TZEPHSEComponentKind(TZSEVisualDisplay::StaticClass(), u"COMPONENT_VISUAL_GLYPH") {}
+void TZEPHSEComponentVisualDisplayInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_VISUAL", false);
+  Popup(C, u"pmDisplay");
+  Link(C, u"prvVisual", u"DisplayValue", u"DisplayValue");
+}
+
+TZEPHSEComponentWaveFormDisplayInfo::TZEPHSEComponentWaveFormDisplayInfo()
+    : TZEPHSEComponentSpectrogramDisplayInfo(TZSEWaveformDisplay::StaticClass(), u"COMPONENT_WAVEFORM_GLYPH") {}
+
+TZEPHSEComponentGaugeInfo::TZEPHSEComponentGaugeInfo()
+    : TZEPHSEComponentKind(TZSEGauge::StaticClass(), u"COMPONENT_GAUGE_GLYPH") {}
+void TZEPHSEComponentGaugeInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_GAUGE", true, 2);
+}
+
+TZEPHSEComponentSeekBarInfo::TZEPHSEComponentSeekBarInfo()
+    : TZEPHSEComponentKind(TZSESeekBar::StaticClass(), u"COMPONENT_SEEKBAR_GLYPH") {}
+void TZEPHSEComponentSeekBarInfo::Initialize(TZSEControl* C) const {
   auto* bar = As<TZSESeekBar>(C);
   Size(C, 100, 50);
   Link(C, u"prvPlayingFileInfo", u"Waveform", u"Waveform");
@@ -145,96 +237,96 @@ void SetupSeekBar(TZSEControl* C) {
   Popup(C, u"pmJump");
   bar->GetWaveform()->GetOffsets()->SetValue(TRect(4, 4, 4, 4));
 }
-void SetupSliderH(TZSEControl* C) { LoadSkin(C->GetSkin(), u"COMPONENT_SLIDER_H", true, 2, TRect(2, 2, 2, 2)); }
-void SetupSliderM(TZSEControl* C) { LoadSkin(C->GetSkin(), u"COMPONENT_SLIDER_M", true, 9); }
-void SetupSliderV(TZSEControl* C) {
+
+TZEPHSEComponentScrollBarHorzInfo::TZEPHSEComponentScrollBarHorzInfo()
+    : TZEPHSEComponentKind(TZSEScrollBar::StaticClass(), u"COMPONENT_SCROLL_H_GLYPH", u" (Horizontal)") {}
+void TZEPHSEComponentScrollBarHorzInfo::Initialize(TZSEControl* C) const { SetupScrollBar(C, false); }
+
+TZEPHSEComponentScrollBarInfo::TZEPHSEComponentScrollBarInfo()
+    : TZEPHSEComponentKind(TZSEScrollBar::StaticClass(), u"COMPONENT_SCROLL_V_GLYPH", u" (Vertical)") {}
+void TZEPHSEComponentScrollBarInfo::Initialize(TZSEControl* C) const { SetupScrollBar(C, true); }
+
+TZEPHSEComponentSliderHInfo::TZEPHSEComponentSliderHInfo()
+    : TZEPHSEComponentKind(TZSESlider::StaticClass(), u"COMPONENT_SLIDER_H_GLYPH", u" (Horizontal)") {}
+void TZEPHSEComponentSliderHInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_SLIDER_H", true, 2, TRect(2, 2, 2, 2));
+}
+
+TZEPHSEComponentSliderVInfo::TZEPHSEComponentSliderVInfo()
+    : TZEPHSEComponentKind(TZSESlider::StaticClass(), u"COMPONENT_SLIDER_V_GLYPH", u" (Vertical)") {}
+void TZEPHSEComponentSliderVInfo::Initialize(TZSEControl* C) const {
   As<TZSESlider>(C)->SetOrientation(oVertical);
   LoadSkin(C->GetSkin(), u"COMPONENT_SLIDER_V", true, 2, TRect(2, 2, 2, 2));
 }
-void SetupVisualLink(TZSEControl* C) {
-  Link(C, u"prvVisual", u"DisplayValue", u"DisplayValue");
-  Size(C, 100, 50);
-}
-void SetupSwitch(TZSEControl* C) { LoadSkin(C->GetSkin(), u"COMPONENT_CHECKBOX", true, 8); }
-void SetupTextDisplay(TZSEControl* C) { Size(C, 120, 20); }
-void SetupVisualDisplay(TZSEControl* C) {
-  LoadSkin(C->GetSkin(), u"COMPONENT_VISUAL", false);
-  Popup(C, u"pmDisplay");
-  Link(C, u"prvVisual", u"DisplayValue", u"DisplayValue");
-}
-void SetupStateDisplay(TZSEControl* C) {
-  LoadSkin(C->GetSkin(), u"COMPONENT_STATEDISPLAY", true, 3);
-  C->GetSkin()->SetHitTestMode(ihtmOpaque);
+
+TZEPHSEComponentSliderMInfo::TZEPHSEComponentSliderMInfo()
+    : TZEPHSEComponentKind(TZSESliderMasked::StaticClass(), u"COMPONENT_SLIDER_M_GLYPH") {}
+void TZEPHSEComponentSliderMInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_SLIDER_M", true, 9);
 }
 
-void SetupTabControl(TZSEControl* C) {
-  TZSETabControlOptions* options = static_cast<TZSETabControl*>(C)->GetTabsOptions();
+TZEPHSEComponentPageSelectorInfo::TZEPHSEComponentPageSelectorInfo()
+    : TZEPHSEComponentKind(TZSEPageSelector::StaticClass(), u"COMPONENT_PAGESELECTOR_GLYPH") {}
+void TZEPHSEComponentPageSelectorInfo::Initialize(TZSEControl* C) const {
+  LoadSkin(C->GetSkin(), u"COMPONENT_PAGESELECTOR", true, 2);
+  Link(C, u"prvPlaylistManager", u"Action", u"Action");
+}
+
+TZEPHSEComponentTabControlInfo::TZEPHSEComponentTabControlInfo()
+    : TZEPHSEComponentKind(TZSETabControl::StaticClass(), u"COMPONENT_TABS_GLYPH") {}
+void TZEPHSEComponentTabControlInfo::Initialize(TZSEControl* C) const {
+  TZSETabControlOptions* options = As<TZSETabControl>(C)->GetTabsOptions();
   LoadSkin(options->GetSkin(), u"COMPONENT_TABS", true, 2);
   options->GetFontAt(0)->SetColor(OpaqueColor(static_cast<TColor>(0x808080)));  // Font
   options->GetFontAt(2)->SetColor(OpaqueColor(static_cast<TColor>(0x366CC7)));  // FontActive
   Size(C, 250, 23);
 }
-void SetupSearchEdit(TZSEControl* C) {
+
+TZEPHSEComponentSearchEditInfo::TZEPHSEComponentSearchEditInfo()
+    : TZEPHSEComponentKind(TZSESearchEdit::StaticClass(), u"COMPONENT_SEARCHEDIT_GLYPH") {}
+void TZEPHSEComponentSearchEditInfo::Initialize(TZSEControl* C) const {
   Size(C, 75, 21);
   Link(C, u"Playlist", u"QuickSearch", u"Action");
 }
 
-}  // namespace
-
-void TZEPHSEComponentKind::Initialize(TZSEControl* Control) const {
-  if (FSetup) FSetup(Control);
-}
-
-void TZEPHSEComponentKind::GetGlyph(TZCLSkinImage* Image) const {
-  // Two square frames stacked: the light bar's glyph, then the dark bar's.
-  Image->LoadFromResource(nullptr, FGlyph, u"BITMAP");
-  Image->SetLayout(ilVertical);
-  Image->SetFrameCount(Image->GetHeight() >= 2 * Image->GetWidth() ? 2 : 1);
-}
-
-String TZEPHSEComponentKind::GetDisplayName() const { return TZEPHSEComponentInfo::GetDisplayName() + FSuffix; }
-
 const std::vector<TZEPHSEComponentEntry>& ComponentCatalogue() {
-  // One line per kind, in palette order; the palette draws a separator where the group changes.
-  struct Row {
-    Integer Group;
-    TZEPHSEComponentKind Kind;
+  // The kinds live as long as the program; the palette draws a separator where the group changes.
+  static const TZEPHSEComponentButtonInfo button;
+  static const TZEPHSEComponentPanelInfo panel;
+  static const TZEPHSEComponentRunningLineInfo runningLine;
+  static const TZEPHSEComponentSwitchInfo switchKind;
+  static const TZEPHSEComponentTextDisplayInfo textDisplay;
+  static const TZEPHSEComponentTextDisplayExInfo textDisplayEx;
+  static const TZEPHSEComponentAnimatorInfo animator;
+  static const TZEPHSEComponentBlurredGlassInfo blurredGlass;
+  static const TZEPHSEComponentStateDisplayInfo stateDisplay;
+  static const TZEPHSEComponentCoverArtInfo coverArt;
+  static const TZEPHSEComponentDigitsDisplayInfo digitsDisplay;
+  static const TZEPHSEComponentEQDisplayInfo eqDisplay;
+  static const TZEPHSEComponentRatingInfo rating;
+  static const TZEPHSEComponentTimeDisplayInfo timeDisplay;
+  static const TZEPHSEComponentSpectrogramDisplayInfo spectrogramDisplay;
+  static const TZEPHSEComponentSpectrumInfo spectrum;
+  static const TZEPHSEComponentVisualDisplayInfo visualDisplay;
+  static const TZEPHSEComponentWaveFormDisplayInfo waveFormDisplay;
+  static const TZEPHSEComponentGaugeInfo gauge;
+  static const TZEPHSEComponentSeekBarInfo seekBar;
+  static const TZEPHSEComponentScrollBarHorzInfo scrollBarHorz;
+  static const TZEPHSEComponentScrollBarInfo scrollBar;
+  static const TZEPHSEComponentSliderHInfo sliderH;
+  static const TZEPHSEComponentSliderVInfo sliderV;
+  static const TZEPHSEComponentSliderMInfo sliderM;
+  static const TZEPHSEComponentPageSelectorInfo pageSelector;
+  static const TZEPHSEComponentTabControlInfo tabControl;
+  static const TZEPHSEComponentSearchEditInfo searchEdit;
+  static const std::vector<TZEPHSEComponentEntry> list = {
+      {0, &button},        {0, &panel},         {0, &runningLine},     {0, &switchKind},   {0, &textDisplay},
+      {0, &textDisplayEx}, {1, &animator},      {1, &blurredGlass},    {1, &stateDisplay}, {2, &coverArt},
+      {2, &digitsDisplay}, {2, &eqDisplay},     {2, &rating},          {2, &timeDisplay},  {3, &spectrogramDisplay},
+      {3, &spectrum},      {3, &visualDisplay}, {3, &waveFormDisplay}, {4, &gauge},        {4, &seekBar},
+      {4, &scrollBarHorz}, {4, &scrollBar},     {4, &sliderH},         {4, &sliderV},      {4, &sliderM},
+      {5, &pageSelector},  {5, &tabControl},    {5, &searchEdit},
   };
-  static const Row rows[] = {
-      {0, {TZSEButton::StaticClass(), u"COMPONENT_BUTTON_GLYPH", SetupButton}},
-      {0, {TZSEPanel::StaticClass(), u"COMPONENT_PANEL_GLYPH", SetupPanel}},
-      {0, {TZSERunningLine::StaticClass(), u"COMPONENT_RUNNINGLINE_GLYPH", SetupRunningLine}},
-      {0, {TZSESwitch::StaticClass(), u"COMPONENT_SWITCH_GLYPH", SetupSwitch}},
-      {0, {TZSETextDisplay::StaticClass(), u"COMPONENT_TEXT_GLYPH", SetupTextDisplay}},
-      {0, {TZSETextDisplayEx::StaticClass(), u"COMPONENT_TEXTEX_GLYPH", SetupTextDisplay}},
-      {1, {TZSEAnimator::StaticClass(), u"COMPONENT_ANIMATOR_GLYPH", SetupAnimator}},
-      {1, {TZSEBlurredGlass::StaticClass(), u"COMPONENT_BLURREDGLASS_GLYPH", SetupBlurredGlass}},
-      {1, {TZSEStateDisplay::StaticClass(), u"COMPONENT_STATEDISPLAY_GLYPH", SetupStateDisplay}},
-      {2, {TZSECoverArtDisplay::StaticClass(), u"COMPONENT_COVERART_GLYPH", SetupCoverArt}},
-      {2, {TZSEDigitsDisplay::StaticClass(), u"COMPONENT_DIGITS_GLYPH", SetupDigits}},
-      {2, {TZSEEqualizerDisplay::StaticClass(), u"COMPONENT_EQDISPLAY_GLYPH", SetupEQDisplay}},
-      {2, {TZSERating::StaticClass(), u"COMPONENT_RATING_GLYPH", SetupRating}},
-      {2, {TZSETimeDisplay::StaticClass(), u"COMPONENT_TIME_GLYPH", SetupDigits}},
-      {3, {TZSESpectrogramDisplay::StaticClass(), u"COMPONENT_SPECTROGRAMM_GLYPH", SetupVisualLink}},
-      {3, {TZSESpectrumDisplay::StaticClass(), u"COMPONENT_SPECTRUM_GLYPH", SetupVisualLink}},
-      {3, {TZSEVisualDisplay::StaticClass(), u"COMPONENT_VISUAL_GLYPH", SetupVisualDisplay}},
-      {3, {TZSEWaveformDisplay::StaticClass(), u"COMPONENT_WAVEFORM_GLYPH", SetupVisualLink}},
-      {4, {TZSEGauge::StaticClass(), u"COMPONENT_GAUGE_GLYPH", SetupGauge}},
-      {4, {TZSESeekBar::StaticClass(), u"COMPONENT_SEEKBAR_GLYPH", SetupSeekBar}},
-      {4, {TZSEScrollBar::StaticClass(), u"COMPONENT_SCROLL_H_GLYPH", SetupScrollBarH, u" (Horizontal)"}},
-      {4, {TZSEScrollBar::StaticClass(), u"COMPONENT_SCROLL_V_GLYPH", SetupScrollBarV, u" (Vertical)"}},
-      {4, {TZSESlider::StaticClass(), u"COMPONENT_SLIDER_H_GLYPH", SetupSliderH, u" (Horizontal)"}},
-      {4, {TZSESlider::StaticClass(), u"COMPONENT_SLIDER_V_GLYPH", SetupSliderV, u" (Vertical)"}},
-      {4, {TZSESliderMasked::StaticClass(), u"COMPONENT_SLIDER_M_GLYPH", SetupSliderM}},
-      {5, {TZSEPageSelector::StaticClass(), u"COMPONENT_PAGESELECTOR_GLYPH", SetupPageSelector}},
-      {5, {TZSETabControl::StaticClass(), u"COMPONENT_TABS_GLYPH", SetupTabControl}},
-      {5, {TZSESearchEdit::StaticClass(), u"COMPONENT_SEARCHEDIT_GLYPH", SetupSearchEdit}},
-  };
-  static const std::vector<TZEPHSEComponentEntry> list = [] {
-    std::vector<TZEPHSEComponentEntry> result;
-    for (const Row& row : rows) result.push_back({row.Group, &row.Kind});
-    return result;
-  }();
   return list;
 }
 

@@ -1,15 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "os/backends/headless/OS.Headless.h"
+#include "skinplayer/controls/ZSE.Controls.Buttons.h"
+#include "skinplayer/controls/ZSE.Controls.CoverArt.h"
 #include "skinplayer/controls/ZSE.Controls.Displays.h"
+#include "skinplayer/controls/ZSE.Controls.Edit.h"
+#include "skinplayer/controls/ZSE.Controls.PageSelector.h"
 #include "skinplayer/controls/ZSE.Controls.Panel.h"
+#include "skinplayer/controls/ZSE.Controls.Rating.h"
+#include "skinplayer/controls/ZSE.Controls.RunningLine.h"
 #include "skinplayer/controls/ZSE.Controls.ScrollBar.h"
 #include "skinplayer/controls/ZSE.Controls.SeekBar.h"
+#include "skinplayer/controls/ZSE.Controls.SignalDisplays.h"
+#include "skinplayer/controls/ZSE.Controls.Sliders.h"
 #include "skinplayer/controls/ZSE.Controls.TabControl.h"
+#include "skinplayer/controls/ZSE.Controls.TextDisplays.h"
 #include "support/HeadlessFixture.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
@@ -121,6 +133,63 @@ TEST_F(ComponentsTest, KindsAreListedInPaletteOrderAndGroups) {
   ASSERT_EQ(bar->GetItemCount(), Integer(list.size()));
   EXPECT_EQ(bar->GetItem(20)->GetDisplayName(), u"TZSEScrollBar (Horizontal)");
   EXPECT_EQ(bar->GetItem(25)->GetGroup(), 5);
+  Free(host);
+}
+
+TEST_F(ComponentsTest, EveryKindIsRegisteredAsItsOwnInfoClassAndCreatesItsControl) {
+  struct Case {
+    std::type_index Info;
+    TClass Control;
+  };
+  const Case cases[] = {
+      {typeid(TZEPHSEComponentButtonInfo), TZSEButton::StaticClass()},
+      {typeid(TZEPHSEComponentPanelInfo), TZSEPanel::StaticClass()},
+      {typeid(TZEPHSEComponentRunningLineInfo), TZSERunningLine::StaticClass()},
+      {typeid(TZEPHSEComponentSwitchInfo), TZSESwitch::StaticClass()},
+      {typeid(TZEPHSEComponentTextDisplayInfo), TZSETextDisplay::StaticClass()},
+      {typeid(TZEPHSEComponentTextDisplayExInfo), TZSETextDisplayEx::StaticClass()},
+      {typeid(TZEPHSEComponentAnimatorInfo), TZSEAnimator::StaticClass()},
+      {typeid(TZEPHSEComponentBlurredGlassInfo), TZSEBlurredGlass::StaticClass()},
+      {typeid(TZEPHSEComponentStateDisplayInfo), TZSEStateDisplay::StaticClass()},
+      {typeid(TZEPHSEComponentCoverArtInfo), TZSECoverArtDisplay::StaticClass()},
+      {typeid(TZEPHSEComponentDigitsDisplayInfo), TZSEDigitsDisplay::StaticClass()},
+      {typeid(TZEPHSEComponentEQDisplayInfo), TZSEEqualizerDisplay::StaticClass()},
+      {typeid(TZEPHSEComponentRatingInfo), TZSERating::StaticClass()},
+      {typeid(TZEPHSEComponentTimeDisplayInfo), TZSETimeDisplay::StaticClass()},
+      {typeid(TZEPHSEComponentSpectrogramDisplayInfo), TZSESpectrogramDisplay::StaticClass()},
+      {typeid(TZEPHSEComponentSpectrumInfo), TZSESpectrumDisplay::StaticClass()},
+      {typeid(TZEPHSEComponentVisualDisplayInfo), TZSEVisualDisplay::StaticClass()},
+      {typeid(TZEPHSEComponentWaveFormDisplayInfo), TZSEWaveformDisplay::StaticClass()},
+      {typeid(TZEPHSEComponentGaugeInfo), TZSEGauge::StaticClass()},
+      {typeid(TZEPHSEComponentSeekBarInfo), TZSESeekBar::StaticClass()},
+      {typeid(TZEPHSEComponentScrollBarHorzInfo), TZSEScrollBar::StaticClass()},
+      {typeid(TZEPHSEComponentScrollBarInfo), TZSEScrollBar::StaticClass()},
+      {typeid(TZEPHSEComponentSliderHInfo), TZSESlider::StaticClass()},
+      {typeid(TZEPHSEComponentSliderVInfo), TZSESlider::StaticClass()},
+      {typeid(TZEPHSEComponentSliderMInfo), TZSESliderMasked::StaticClass()},
+      {typeid(TZEPHSEComponentPageSelectorInfo), TZSEPageSelector::StaticClass()},
+      {typeid(TZEPHSEComponentTabControlInfo), TZSETabControl::StaticClass()},
+      {typeid(TZEPHSEComponentSearchEditInfo), TZSESearchEdit::StaticClass()},
+  };
+  // What the main window does: the palette holds one instance of each info class, in order.
+  TForm* host = TCustomForm::CreateNew<TForm>(nullptr);
+  auto* bar = ::Create<TZEPHSEComponentBar>(host);
+  RegisterComponentCatalogue(bar);
+  ASSERT_EQ(bar->GetItemCount(), Integer(std::size(cases)));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TZEPHSEComponentInfo* info = bar->GetItem(Integer(i))->GetInfo();
+    SCOPED_TRACE(StringToUTF8(info->GetDisplayName()));
+    EXPECT_EQ(std::type_index(typeid(*info)), cases[i].Info) << i;
+    EXPECT_EQ(info->GetControlClass(), cases[i].Control);
+    TZSEControl* c = info->CreateControl(Container, TPoint(1, 2));
+    Made.push_back(c);
+    EXPECT_EQ(c->ClassType(), cases[i].Control);
+  }
+  // Three kinds are refinements of another and take its defaults from it.
+  const auto& list = ComponentCatalogue();
+  EXPECT_NE(dynamic_cast<const TZEPHSEComponentTextDisplayInfo*>(list[5].Kind), nullptr);
+  EXPECT_NE(dynamic_cast<const TZEPHSEComponentDigitsDisplayInfo*>(list[13].Kind), nullptr);
+  EXPECT_NE(dynamic_cast<const TZEPHSEComponentSpectrogramDisplayInfo*>(list[17].Kind), nullptr);
   Free(host);
 }
 
