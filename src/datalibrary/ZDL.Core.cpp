@@ -43,6 +43,16 @@ Integer ReadIntegerAttribute(TZCLXMLNode* Node, StringView Name) {
     return 0;
   }
 }
+class TZDLDataTableContinuation : public TZCLInterfacedObject, public IZDLDataTableContinuation {
+  ZCL_CLASS(TZDLDataTableContinuation, TZCLInterfacedObject)
+  RTL_INTERFACES(TZCLInterfacedObject, IZDLDataTableContinuation)
+ public:
+  explicit TZDLDataTableContinuation(Cardinal ANextStart) : FNextStart(ANextStart) {}
+  Cardinal GetNextStart() override { return FNextStart; }
+
+ private:
+  Cardinal FNextStart;
+};
 }  // namespace
 
 Integer ZDLDayOf(TDateTime Value) { return static_cast<Integer>(std::floor(Value.Value)); }
@@ -1040,6 +1050,10 @@ void TZDLDataProvider::Fetch(TZDLDataTable* Table, TZDLFilter* Filter, const TZD
   request->SetFilter(Filter);
   request->CheckCanceled = CheckCanceled;
   request->PreviousState = Table->State;
+  IPtr<IZDLDataTableContinuation> continuation;
+  if (Table->State && Supports(Table->State, continuation)) request->GetFilter()->SetStart(continuation->GetNextStart());
+  const Cardinal start = request->GetFilter()->GetStart();
+  const Cardinal limit = request->GetFilter()->GetLimit();
   Table->SetFields(Fields);
   Table->PreviousState = Table->State;
   Table->State = nullptr;
@@ -1052,6 +1066,9 @@ void TZDLDataProvider::Fetch(TZDLDataTable* Table, TZDLFilter* Filter, const TZD
         result->CurrentRow = nullptr;
       } while (result->Next());
     Table->State = result->GetState();
+    if (!Table->State && result->GetLimitReached())
+      Table->State = IPtr<IInterface>(static_cast<IZDLDataTableContinuation*>(
+          Create<TZDLDataTableContinuation>(start + std::min(limit, 0xFFFFFFFFu - start))));
     Table->Text = result->Text;
   } catch (...) {
     Free(result);
@@ -1156,7 +1173,10 @@ bool TZDLDataRequestResult::First() {
 }
 
 bool TZDLDataRequestResult::Next() {
-  if (FLimitCounter > 0 && --FLimitCounter == 0) return false;
+  if (FLimitCounter > 0 && --FLimitCounter == 0) {
+    FLimitReached = true;
+    return false;
+  }
   FLastStep = NextStep();
   return FLastStep;
 }

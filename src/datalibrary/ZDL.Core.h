@@ -367,6 +367,14 @@ class TZDLDataTableRows : public TZCLFastObjectList {
   void Group(const TZDLFields* GroupBy);
 };
 
+// The state of a table whose last fetch its filter's Limit cut short: the next page of the same
+// fetch starts at the returned row (Start counts matching rows). The data table keeps it as its
+// State until that page is fetched; a provider's own state stands in its place.
+struct IZDLDataTableContinuation : virtual IInterface {
+  RTL_INTERFACE(IZDLDataTableContinuation, IInterface, "{90F16037-4BA9-48C9-A751-802A7E28E807}")
+  virtual Cardinal GetNextStart() = 0;
+};
+
 class TZDLDataProvider : public TZCLUnknownObject {
   ZCL_CLASS(TZDLDataProvider, TZCLUnknownObject)
  public:
@@ -384,7 +392,8 @@ class TZDLDataProvider : public TZCLUnknownObject {
   // Takes the request: nil (and the request freed) when nothing can be selected.
   class TZDLDataRequestResult* ExecuteRequest(TZDLDataRequest* Request);
   TZDLDataRequestResult* Select(TZDLField* Field, TZDLFilter* Filter, const TZDLCheckCanceled& CheckCanceled);
-  // Appends the matching rows to the table; Fields nil: all fields.
+  // Appends the matching rows to the table; Fields nil: all fields. A table that holds a
+  // continuation gets the next page: the filter's Start is taken from the continuation.
   void Fetch(TZDLDataTable* Table, TZDLFilter* Filter, const TZDLCheckCanceled& CheckCanceled,
              const TZDLFields* Fields = nullptr);
   // Each element of an array value is passed on its own.
@@ -442,6 +451,8 @@ class TZDLDataRequestResult : public TObject {
   bool First();
   bool Next();
   virtual IPtr<IInterface> GetState() { return nullptr; }
+  // The limit ended the rows, so more may follow.
+  bool GetLimitReached() const { return FLimitReached; }
 
   // The caller may take the row over and set this to nil.
   TZDLDataTableRow* CurrentRow = nullptr;
@@ -458,6 +469,7 @@ class TZDLDataRequestResult : public TObject {
   Integer FLimitCounter = -1;
   Integer FStart = 0;
   bool FLastStep = false;
+  bool FLimitReached = false;
 };
 
 class TZDLDataRequestDirectResult : public TZDLDataRequestResult {
