@@ -818,7 +818,7 @@ bool TZDLAlphabeticIndexFilter::Match(TZDLDataTableRow* Row) {
 TZDLAdvancedFilter::TZDLAdvancedFilter(TZDLDataProvider* AProvider)
     : TZDLFilter(AProvider),
       FAlphabeticIndex(Create<TZDLAlphabeticIndexFilter>()),
-      FSearchString(Create<TZCLSearchString>()) {
+      FSearchString(Create<TZDLFilterSearchString>()) {
   FAlphabeticIndex->OnChanged = {this, &TZDLAdvancedFilter::ChildChanged};
 }
 
@@ -869,18 +869,18 @@ void TZDLAdvancedFilter::DoAssign(TPersistent* Source) {
   FAlphabeticIndex->Assign(source->FAlphabeticIndex);
 }
 
-bool TZDLAdvancedFilter::MatchSearchString(const TZDLFields* Fields, TZDLDataTableRow* Row) {
-  if (FSearchString->GetIsEmpty()) return true;
-  FSearchString->BeginCompare();
+bool TZDLFilterSearchString::Match(const TZDLFields* Fields, TZDLDataTableRow* Row) {
+  if (GetIsEmpty()) return true;
+  BeginCompare();
   for (TZDLField* field : *Fields) {
     if (field->HasFlag(fflHidden) || field->GetValueKind() <= fvkFloat) continue;
-    FSearchString->CompareCore(field->GetDisplayText(Row->Values[static_cast<size_t>(field->GetIndex())]));
+    CompareCore(field->GetDisplayText(Row->Values[static_cast<size_t>(field->GetIndex())]));
   }
-  return FSearchString->EndCompare();
+  return EndCompare();
 }
 
 bool TZDLAdvancedFilter::MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Row, Integer Today) {
-  return FAlphabeticIndex->Match(Row) && Match(Row, Today) && MatchSearchString(Fields, Row);
+  return FAlphabeticIndex->Match(Row) && Match(Row, Today) && FSearchString->Match(Fields, Row);
 }
 
 // --- rows --------------------------------------------------------------------------------------

@@ -9,8 +9,8 @@
 
 #include "datalibrary/ZDL.Core.Fields.h"
 #include "rtl/RTL.Delegates.h"
+#include "zcl/base/ZCL.Utils.Strings.h"
 
-class TZCLSearchString;
 class TZCLStringSharedTable;
 class TZDLDataRequest;
 class TZDLDataTable;
@@ -312,6 +312,15 @@ class TZDLAlphabeticIndexFilter : public TPersistent {
   Char FChar = 0;
 };
 
+// The quick-search text of a filter: every word must occur in one of the searched fields.
+class TZDLFilterSearchString : public TZCLSearchString {
+  ZCL_CLASS(TZDLFilterSearchString, TZCLSearchString)
+ public:
+  // True for an empty mask, or when every word occurs in the display text of a field of the
+  // list that is not hidden and holds text.
+  bool Match(const TZDLFields* Fields, TZDLDataTableRow* Row);
+};
+
 class TZDLAdvancedFilter : public TZDLFilter {
   ZCL_CLASS(TZDLAdvancedFilter, TZDLFilter)
  public:
@@ -324,8 +333,6 @@ class TZDLAdvancedFilter : public TZDLFilter {
   bool IsEmpty() const override;
   // The alphabetic index, the tree, then the search string over Fields.
   bool MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Row, Integer Today);
-  // True when every word of the search string occurs in a searchable field of the row.
-  bool MatchSearchString(const TZDLFields* Fields, TZDLDataTableRow* Row);
 
   TZDLAlphabeticIndexFilter* GetAlphabeticIndex() const { return FAlphabeticIndex; }
   String GetSearchString() const;
@@ -336,7 +343,7 @@ class TZDLAdvancedFilter : public TZDLFilter {
 
  private:
   TZDLAlphabeticIndexFilter* FAlphabeticIndex;
-  TZCLSearchString* FSearchString;
+  TZDLFilterSearchString* FSearchString;
 };
 
 // ---------------------------------------------------------------------------------------------

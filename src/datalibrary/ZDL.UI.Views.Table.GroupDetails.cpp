@@ -148,7 +148,7 @@ void TZDLTableViewCustomGroupDetailsViewInfo::CalculateLayout(TRect R) {
     CreateItems(R, controller->GetStorage()->GetGroupDetails());
 }
 
-TClass TZDLTableViewCustomGroupDetailsViewInfo::GetItemClass(const TZDLDataStorageTableViewGroupDetails::TItem& Item) {
+TClass TZDLTableViewCustomGroupDetailsViewInfo::GetItemClass(const TZDLDataStorageTableViewGroupDetailsItem& Item) {
   if (dynamic_cast<TZDLMarkField*>(Item.Field)) return TZDLTableViewGroupDetailsMarkViewItem::StaticClass();
   return TZDLTableViewGroupDetailsViewItem::StaticClass();
 }

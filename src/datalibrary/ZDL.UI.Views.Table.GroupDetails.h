@@ -17,7 +17,7 @@ class TZDLTableViewGroupDetailsViewItem : public TObject {
   ZCL_CLASS(TZDLTableViewGroupDetailsViewItem, TObject)
  public:
   TZDLTableViewGroupDetailsViewItem(TZDLTableViewCustomGroupDetailsViewInfo* AOwner, Integer AIndex,
-                                    const TZDLDataStorageTableViewGroupDetails::TItem& AItem)
+                                    const TZDLDataStorageTableViewGroupDetailsItem& AItem)
       : Index(AIndex), Item(AItem), Owner(AOwner) {}
   virtual void Draw(TCanvas* Canvas);
   // P relative to the block; true when the item took the point.
@@ -27,7 +27,7 @@ class TZDLTableViewGroupDetailsViewItem : public TObject {
   String GetText() const;
   TRect Bounds;
   Integer Index;
-  TZDLDataStorageTableViewGroupDetails::TItem Item;
+  TZDLDataStorageTableViewGroupDetailsItem Item;
   TZDLTableViewCustomGroupDetailsViewInfo* Owner;
 };
 
@@ -73,7 +73,7 @@ class TZDLTableViewCustomGroupDetailsViewInfo : public TZCLCompoundControlBaseCh
   virtual void DrawPreview(TCanvas* Canvas, const TRect& R, const IPtr<IZBLImage>& Image) = 0;
   virtual void PrepareFont(TCanvas* Canvas) = 0;
   virtual TRect GetContentOffsets() { return TRect(); }
-  virtual TClass GetItemClass(const TZDLDataStorageTableViewGroupDetails::TItem& Item);
+  virtual TClass GetItemClass(const TZDLDataStorageTableViewGroupDetailsItem& Item);
   // The items and their hits, for a bound group; the picture too when it takes clicks of its own.
   void CalculateGroupHitTest(const TPoint& P, const TRect& Bounds, TZCLHitTestInfo* HitTest, bool PictureClickable);
   void ClearItems();

@@ -458,7 +458,7 @@ String TZDLTableViewSubClass::GetGroupDetailsText(TZDLTableViewGroup* Group, Int
   if (!FDataController) return String();
   TZDLDataStorageTableViewGroupDetails* details = FDataController->GetStorage()->GetGroupDetails();
   if (Index < 0 || Index >= details->GetCount()) return String();
-  const TZDLDataStorageTableViewGroupDetails::TItem& item = details->GetItem(Index);
+  const TZDLDataStorageTableViewGroupDetailsItem& item = details->GetItem(Index);
   TZCLTreeListNodeList* nodes = Group->GetLinks();
   Variant value;
   if (item.Kind == fskAverage || item.Kind == fskSum) {

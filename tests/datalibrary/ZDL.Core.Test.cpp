@@ -273,6 +273,27 @@ TEST_F(DataFixture, FilterMatchesRows) {
   }
 }
 
+TEST_F(DataFixture, SearchStringWordsMustEachOccurInATextField) {
+  TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+  P->Fetch(table.get(), nullptr, nullptr);
+  TZDLDataTableRow* show = table->GetRow(1);  // Queen, "The Show Must Go On", 1991
+  TOwned<TZDLFields> fields(Create<TZDLFields>());
+  for (TZDLField* f : {P->Artist, P->Title, P->Year, P->ID}) fields->Add(f);
+  struct TCase {
+    const char* Name;
+    const char16_t* Mask;
+    bool Match;
+  };
+  for (const TCase& c : {TCase{"empty", u"", true}, TCase{"words in two fields", u"QUEEN must", true},
+                         TCase{"one word missing", u"queen jazz", false}, TCase{"numbers are not searched", u"1991", false},
+                         TCase{"hidden fields are not searched", u"2", false}}) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TZDLFilterSearchString> search(Create<TZDLFilterSearchString>());
+    search->SetValue(c.Mask);
+    EXPECT_EQ(search->Match(fields.get(), show), c.Match);
+  }
+}
+
 TEST_F(DataFixture, FilterXmlRoundTrip) {
   TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
   filter->SetOperation(fgoAND);
