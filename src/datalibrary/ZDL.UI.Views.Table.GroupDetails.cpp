@@ -270,6 +270,12 @@ void TZDLTableViewGroupDetailsTitleViewInfo::DoDraw(TCanvas* Canvas) {
 
 // ---- the panel ------------------------------------------------------------------------------
 
+TRect TZDLTableViewGroupDetailsCells::GetClipRect() {
+  TRect r = TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails>::GetClipRect();
+  r.Right = 65535;
+  return r;
+}
+
 TZDLTableViewGroupDetailsAreaViewInfo::TZDLTableViewGroupDetailsAreaViewInfo(TZDLTableViewGroupDetailsContentViewInfo* AContent)
     : TZCLTreeListCustomViewInfo(AContent->GetSubClass()), FContent(AContent), FCells(this) {}
 
@@ -516,7 +522,9 @@ Integer TZDLTableViewGroupDetailsContentViewInfo::GetScrollLineUpDelta() {
 
 TZDLTableViewTitledGroupDetailsContentViewInfo::TZDLTableViewTitledGroupDetailsContentViewInfo(
     TZCLCompoundControlSubClass* ASubClass)
-    : TZDLTableViewGroupDetailsContentViewInfo(ASubClass) {}
+    : TZDLTableViewGroupDetailsContentViewInfo(ASubClass) {
+  SetGroupViewInfo(new TZDLTableViewTitledGroupViewInfo(this));
+}
 
 TZDLTableViewGroupDetailsAreaViewInfo* TZDLTableViewTitledGroupDetailsContentViewInfo::CreateAreaViewInfo() {
   return new TZDLTableViewTitledGroupDetailsAreaViewInfo(this);

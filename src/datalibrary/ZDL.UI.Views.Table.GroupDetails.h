@@ -138,6 +138,14 @@ class TZDLTableViewGroupDetails : public TZCLCompoundControlBaseContentCell {
 
 class TZDLTableViewGroupDetailsContentViewInfo;
 
+// The blocks and title rows of the panel. Title rows and the lines under titled blocks run on
+// across the rows, so the list is not cut at the panel's right edge.
+class TZDLTableViewGroupDetailsCells : public TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails> {
+ public:
+  using TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails>::TZCLCompoundControlContentCellListOf;
+  TRect GetClipRect() override;
+};
+
 // The panel at the left of the rows.
 class TZDLTableViewGroupDetailsAreaViewInfo : public TZCLTreeListCustomViewInfo,
                                               public IZCLCompoundControlSubClassContent,
@@ -162,7 +170,7 @@ class TZDLTableViewGroupDetailsAreaViewInfo : public TZCLTreeListCustomViewInfo,
   // The shared view infos at the panel's width.
   virtual void CalculateViewInfos();
   TZDLTableViewGroupDetailsViewInfo* GetDetailsViewInfo();
-  TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails>* GetCells() { return &FCells; }
+  TZDLTableViewGroupDetailsCells* GetCells() { return &FCells; }
   TZDLTableViewGroupDetailsContentViewInfo* GetContent() const { return FContent; }
   TZDLTableViewSubClass* GetView() const { return static_cast<TZDLTableViewSubClass*>(FSubClass); }
   // The strip above the blocks, level with the banner and the column headers.
@@ -178,7 +186,7 @@ class TZDLTableViewGroupDetailsAreaViewInfo : public TZCLTreeListCustomViewInfo,
 
   TZDLTableViewGroupDetailsContentViewInfo* FContent;
   TZDLTableViewGroupDetailsViewInfo* FDetails = nullptr;
-  TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails> FCells;
+  TZDLTableViewGroupDetailsCells FCells;
   bool FCalculated = false;
 };
 
@@ -227,6 +235,13 @@ class TZDLTableViewGroupDetailsContentViewInfo : public TZDLTableViewContentView
 
  private:
   TZDLTableViewGroupDetailsAreaViewInfo* FArea = nullptr;
+};
+
+// The group header of the titled mode; it draws as the plain group header.
+class TZDLTableViewTitledGroupViewInfo : public TZDLTableViewGroupViewInfo {
+  ZCL_CLASS(TZDLTableViewTitledGroupViewInfo, TZDLTableViewGroupViewInfo)
+ public:
+  using TZDLTableViewGroupViewInfo::TZDLTableViewGroupViewInfo;
 };
 
 class TZDLTableViewTitledGroupDetailsContentViewInfo : public TZDLTableViewGroupDetailsContentViewInfo {

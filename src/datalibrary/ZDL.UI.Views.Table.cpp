@@ -380,6 +380,10 @@ TZCLTreeListSorter* TZDLTableViewSubClass::CreateSorter() { return new TZDLTable
 TZCLCompoundControlCustomViewInfo* TZDLTableViewSubClass::CreateViewInfo() { return new TZDLTableViewViewInfo(this); }
 TZCLHitTestInfo* TZDLTableViewSubClass::CreateHitTest() { return new TZDLTableViewHitTest(this); }
 
+TZCLCompoundControlDragAndDropController* TZDLTableViewSubClass::CreateDragAndDropController() {
+  return new TZDLTableViewDragAndDropController(this);
+}
+
 void TZDLTableViewSubClass::FreeFilterBox() { FreeAndNil(FFilterBox); }
 
 bool TZDLTableViewSubClass::IsViewModeAvailable(TZDLTableViewMode Mode) {
