@@ -272,7 +272,9 @@ void TZDLTableViewGroupDetailsTitleViewInfo::DoDraw(TCanvas* Canvas) {
 
 TRect TZDLTableViewGroupDetailsCells::GetClipRect() {
   TRect r = TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails>::GetClipRect();
-  r.Right = 65535;
+  // On to the rows' right edge, never over the scroll bar or the border drawn before the panel.
+  if (auto* area = dynamic_cast<TZDLTableViewGroupDetailsAreaViewInfo*>(GetOwner()))
+    r.Right = std::max(r.Right, area->GetContent()->GetViewItemsArea().Right);
   return r;
 }
 

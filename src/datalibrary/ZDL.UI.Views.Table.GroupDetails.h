@@ -139,7 +139,7 @@ class TZDLTableViewGroupDetails : public TZCLCompoundControlBaseContentCell {
 class TZDLTableViewGroupDetailsContentViewInfo;
 
 // The blocks and title rows of the panel. Title rows and the lines under titled blocks run on
-// across the rows, so the list is not cut at the panel's right edge.
+// across the rows, so the list is cut at the rows' right edge, not at the panel's.
 class TZDLTableViewGroupDetailsCells : public TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails> {
  public:
   using TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails>::TZCLCompoundControlContentCellListOf;

@@ -175,6 +175,9 @@ TEST_F(GroupDetailsFixture, TitleRowsAndTheLinesUnderTitledBlocksRunAcrossTheRow
   EXPECT_GT(dark, 20);
   // The line under the block runs under the group's rows too.
   EXPECT_EQ(at(right + 60, block.Bottom - 1), TColor(0xC0C0C0));
+  const Integer rowsRight = Content()->GetViewItemsArea().Right;
+  // ...but not over the scroll bar beside them.
+  for (Integer x = rowsRight; x < rowsRight + 6; ++x) EXPECT_EQ(at(x, block.Bottom - 1), at(x, block.Bottom - 4)) << x;
   // A group header of the titled mode looks as in the plain mode.
   const auto headerPixels = [&](TZCLBitmap* B) {
     const TRect header = RowOf(GroupOf(u"Jazz"));
