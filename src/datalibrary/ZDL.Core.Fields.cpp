@@ -212,27 +212,27 @@ void TZDLIndexedStrings::Add(Integer ID, const String& Text, Integer Hash) {
     const std::string utf8 = StringToUTF8(Text);
     Hash = static_cast<Integer>(TZCLHashBobJenkins::HashLittle(utf8.data(), utf8.size(), 0));
   }
-  auto* item = new TItem{ID, Text, Hash, nullptr, nullptr};
-  TItem*& textHead = FByText[static_cast<Cardinal>(Hash) % BucketCount];
+  auto* item = new TZDLIndexedString{ID, Text, Hash, nullptr, nullptr};
+  TZDLIndexedString*& textHead = FByText[static_cast<Cardinal>(Hash) % BucketCount];
   item->NextByText = textHead;
   textHead = item;
-  TItem*& idHead = FByID[TZCLHashBobJenkins::HashLittle(&ID, sizeof(ID), 0) % BucketCount];
+  TZDLIndexedString*& idHead = FByID[TZCLHashBobJenkins::HashLittle(&ID, sizeof(ID), 0) % BucketCount];
   item->NextByID = idHead;
   idHead = item;
 }
 
 String TZDLIndexedStrings::GetString(Integer ID) const {
   if (ID <= 0) return String();
-  for (TItem* item = FByID[TZCLHashBobJenkins::HashLittle(&ID, sizeof(ID), 0) % BucketCount]; item;
+  for (TZDLIndexedString* item = FByID[TZCLHashBobJenkins::HashLittle(&ID, sizeof(ID), 0) % BucketCount]; item;
        item = item->NextByID)
     if (item->ID == ID) return item->Text;
   return String();
 }
 
 void TZDLIndexedStrings::Clear() {
-  for (TItem*& head : FByText)
+  for (TZDLIndexedString*& head : FByText)
     while (head) {
-      TItem* next = head->NextByText;
+      TZDLIndexedString* next = head->NextByText;
       delete head;
       head = next;
     }

@@ -215,18 +215,20 @@ class TZDLIndexedStringField : public TZDLField {
   TZDLIndexedStrings* FStrings;
 };
 
+// One entry of the indexed strings, in both of their chains.
+struct TZDLIndexedString {
+  Integer ID = 0;
+  String Text;
+  Integer Hash = 0;
+  TZDLIndexedString* NextByText = nullptr;
+  TZDLIndexedString* NextByID = nullptr;
+};
+
 // Distinct texts with positive IDs, chained by text hash and by ID hash.
 class TZDLIndexedStrings : public TObject {
   ZCL_CLASS(TZDLIndexedStrings, TObject)
  public:
   static constexpr Cardinal BucketCount = 65535;
-  struct TItem {
-    Integer ID = 0;
-    String Text;
-    Integer Hash = 0;
-    TItem* NextByText = nullptr;
-    TItem* NextByID = nullptr;
-  };
 
   TZDLIndexedStrings();
   ~TZDLIndexedStrings() override;
@@ -238,8 +240,8 @@ class TZDLIndexedStrings : public TObject {
   Integer GetMaxID() const { return FMaxID; }
 
  private:
-  std::vector<TItem*> FByText;  // owns the items
-  std::vector<TItem*> FByID;
+  std::vector<TZDLIndexedString*> FByText;  // owns the entries
+  std::vector<TZDLIndexedString*> FByID;
   Integer FMaxID = 0;
 };
 

@@ -43,6 +43,16 @@ Integer ReadIntegerAttribute(TZCLXMLNode* Node, StringView Name) {
     return 0;
   }
 }
+class TZDLDataTableContinuation : public TZCLInterfacedObject, public IZDLDataTableContinuation {
+  ZCL_CLASS(TZDLDataTableContinuation, TZCLInterfacedObject)
+  RTL_INTERFACES(TZCLInterfacedObject, IZDLDataTableContinuation)
+ public:
+  explicit TZDLDataTableContinuation(Cardinal ANextStart) : FNextStart(ANextStart) {}
+  Cardinal GetNextStart() override { return FNextStart; }
+
+ private:
+  Cardinal FNextStart;
+};
 }  // namespace
 
 Integer ZDLDayOf(TDateTime Value) { return static_cast<Integer>(std::floor(Value.Value)); }
@@ -808,7 +818,7 @@ bool TZDLAlphabeticIndexFilter::Match(TZDLDataTableRow* Row) {
 TZDLAdvancedFilter::TZDLAdvancedFilter(TZDLDataProvider* AProvider)
     : TZDLFilter(AProvider),
       FAlphabeticIndex(Create<TZDLAlphabeticIndexFilter>()),
-      FSearchString(Create<TZCLSearchString>()) {
+      FSearchString(Create<TZDLFilterSearchString>()) {
   FAlphabeticIndex->OnChanged = {this, &TZDLAdvancedFilter::ChildChanged};
 }
 
@@ -859,18 +869,18 @@ void TZDLAdvancedFilter::DoAssign(TPersistent* Source) {
   FAlphabeticIndex->Assign(source->FAlphabeticIndex);
 }
 
-bool TZDLAdvancedFilter::MatchSearchString(const TZDLFields* Fields, TZDLDataTableRow* Row) {
-  if (FSearchString->GetIsEmpty()) return true;
-  FSearchString->BeginCompare();
+bool TZDLFilterSearchString::Match(const TZDLFields* Fields, TZDLDataTableRow* Row) {
+  if (GetIsEmpty()) return true;
+  BeginCompare();
   for (TZDLField* field : *Fields) {
     if (field->HasFlag(fflHidden) || field->GetValueKind() <= fvkFloat) continue;
-    FSearchString->CompareCore(field->GetDisplayText(Row->Values[static_cast<size_t>(field->GetIndex())]));
+    CompareCore(field->GetDisplayText(Row->Values[static_cast<size_t>(field->GetIndex())]));
   }
-  return FSearchString->EndCompare();
+  return EndCompare();
 }
 
 bool TZDLAdvancedFilter::MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Row, Integer Today) {
-  return FAlphabeticIndex->Match(Row) && Match(Row, Today) && MatchSearchString(Fields, Row);
+  return FAlphabeticIndex->Match(Row) && Match(Row, Today) && FSearchString->Match(Fields, Row);
 }
 
 // --- rows --------------------------------------------------------------------------------------
@@ -1040,6 +1050,10 @@ void TZDLDataProvider::Fetch(TZDLDataTable* Table, TZDLFilter* Filter, const TZD
   request->SetFilter(Filter);
   request->CheckCanceled = CheckCanceled;
   request->PreviousState = Table->State;
+  IPtr<IZDLDataTableContinuation> continuation;
+  if (Table->State && Supports(Table->State, continuation)) request->GetFilter()->SetStart(continuation->GetNextStart());
+  const Cardinal start = request->GetFilter()->GetStart();
+  const Cardinal limit = request->GetFilter()->GetLimit();
   Table->SetFields(Fields);
   Table->PreviousState = Table->State;
   Table->State = nullptr;
@@ -1052,6 +1066,9 @@ void TZDLDataProvider::Fetch(TZDLDataTable* Table, TZDLFilter* Filter, const TZD
         result->CurrentRow = nullptr;
       } while (result->Next());
     Table->State = result->GetState();
+    if (!Table->State && result->GetLimitReached())
+      Table->State = IPtr<IInterface>(static_cast<IZDLDataTableContinuation*>(
+          Create<TZDLDataTableContinuation>(start + std::min(limit, 0xFFFFFFFFu - start))));
     Table->Text = result->Text;
   } catch (...) {
     Free(result);
@@ -1156,7 +1173,10 @@ bool TZDLDataRequestResult::First() {
 }
 
 bool TZDLDataRequestResult::Next() {
-  if (FLimitCounter > 0 && --FLimitCounter == 0) return false;
+  if (FLimitCounter > 0 && --FLimitCounter == 0) {
+    FLimitReached = true;
+    return false;
+  }
   FLastStep = NextStep();
   return FLastStep;
 }

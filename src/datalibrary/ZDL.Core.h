@@ -9,8 +9,8 @@
 
 #include "datalibrary/ZDL.Core.Fields.h"
 #include "rtl/RTL.Delegates.h"
+#include "zcl/base/ZCL.Utils.Strings.h"
 
-class TZCLSearchString;
 class TZCLStringSharedTable;
 class TZDLDataRequest;
 class TZDLDataTable;
@@ -312,6 +312,15 @@ class TZDLAlphabeticIndexFilter : public TPersistent {
   Char FChar = 0;
 };
 
+// The quick-search text of a filter: every word must occur in one of the searched fields.
+class TZDLFilterSearchString : public TZCLSearchString {
+  ZCL_CLASS(TZDLFilterSearchString, TZCLSearchString)
+ public:
+  // True for an empty mask, or when every word occurs in the display text of a field of the
+  // list that is not hidden and holds text.
+  bool Match(const TZDLFields* Fields, TZDLDataTableRow* Row);
+};
+
 class TZDLAdvancedFilter : public TZDLFilter {
   ZCL_CLASS(TZDLAdvancedFilter, TZDLFilter)
  public:
@@ -324,8 +333,6 @@ class TZDLAdvancedFilter : public TZDLFilter {
   bool IsEmpty() const override;
   // The alphabetic index, the tree, then the search string over Fields.
   bool MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Row, Integer Today);
-  // True when every word of the search string occurs in a searchable field of the row.
-  bool MatchSearchString(const TZDLFields* Fields, TZDLDataTableRow* Row);
 
   TZDLAlphabeticIndexFilter* GetAlphabeticIndex() const { return FAlphabeticIndex; }
   String GetSearchString() const;
@@ -336,7 +343,7 @@ class TZDLAdvancedFilter : public TZDLFilter {
 
  private:
   TZDLAlphabeticIndexFilter* FAlphabeticIndex;
-  TZCLSearchString* FSearchString;
+  TZDLFilterSearchString* FSearchString;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -367,6 +374,14 @@ class TZDLDataTableRows : public TZCLFastObjectList {
   void Group(const TZDLFields* GroupBy);
 };
 
+// The state of a table whose last fetch its filter's Limit cut short: the next page of the same
+// fetch starts at the returned row (Start counts matching rows). The data table keeps it as its
+// State until that page is fetched; a provider's own state stands in its place.
+struct IZDLDataTableContinuation : virtual IInterface {
+  RTL_INTERFACE(IZDLDataTableContinuation, IInterface, "{90F16037-4BA9-48C9-A751-802A7E28E807}")
+  virtual Cardinal GetNextStart() = 0;
+};
+
 class TZDLDataProvider : public TZCLUnknownObject {
   ZCL_CLASS(TZDLDataProvider, TZCLUnknownObject)
  public:
@@ -384,7 +399,8 @@ class TZDLDataProvider : public TZCLUnknownObject {
   // Takes the request: nil (and the request freed) when nothing can be selected.
   class TZDLDataRequestResult* ExecuteRequest(TZDLDataRequest* Request);
   TZDLDataRequestResult* Select(TZDLField* Field, TZDLFilter* Filter, const TZDLCheckCanceled& CheckCanceled);
-  // Appends the matching rows to the table; Fields nil: all fields.
+  // Appends the matching rows to the table; Fields nil: all fields. A table that holds a
+  // continuation gets the next page: the filter's Start is taken from the continuation.
   void Fetch(TZDLDataTable* Table, TZDLFilter* Filter, const TZDLCheckCanceled& CheckCanceled,
              const TZDLFields* Fields = nullptr);
   // Each element of an array value is passed on its own.
@@ -442,6 +458,8 @@ class TZDLDataRequestResult : public TObject {
   bool First();
   bool Next();
   virtual IPtr<IInterface> GetState() { return nullptr; }
+  // The limit ended the rows, so more may follow.
+  bool GetLimitReached() const { return FLimitReached; }
 
   // The caller may take the row over and set this to nil.
   TZDLDataTableRow* CurrentRow = nullptr;
@@ -458,6 +476,7 @@ class TZDLDataRequestResult : public TObject {
   Integer FLimitCounter = -1;
   Integer FStart = 0;
   bool FLastStep = false;
+  bool FLimitReached = false;
 };
 
 class TZDLDataRequestDirectResult : public TZDLDataRequestResult {

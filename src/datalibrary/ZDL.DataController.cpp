@@ -70,6 +70,8 @@ class TZDLDataControllerFetchDataTask : public TZDLDataControllerCustomTask {
             if (field->HasFlag(fflRequired)) Fields->Add(field);
           Fields->Remove(nullptr);
           Fields->RemoveDuplicates();
+          // A page has the table's columns: a new column needs every row again.
+          if (Continue && c->FTableData->CountFieldsIn(Fields) < Fields->GetCount()) Continue = false;
           c->FListeners->DoFetchTableDataStarted(Continue);
           filter = c->BuildTableFilter();
         },
@@ -99,6 +101,8 @@ class TZDLDataControllerFetchDataTask : public TZDLDataControllerCustomTask {
     TZCLMainThread::RunProc(
         [&] {
           if (c->FTableTask == handle) c->FTableTask = 0;
+          if (IsCanceled()) c->FTableData->State = nullptr;
+          c->FTablePaged = c->FTableData->HasAnyState();
           const Integer count = c->FTableData->GetRowCount();
           if (count > ReportedCount) {
             c->FListeners->DoFetchTableDataProgress(ReportedCount, count - 1);
@@ -457,7 +461,12 @@ TZDLField* TZDLDataController::GetAlphabeticIndexField() const {
 }
 
 void TZDLDataController::FetchTableData(bool Continue) {
-  if (Continue) return;  // results are never paged: there is no next page to continue with
+  if (Continue) {
+    // The running fetch owns the table; the views ask again when it has finished.
+    if (FTableTask != 0) return;
+    WaitForCanceled(FCanceledTableTasks);
+    if (FTableData->IsStateEmpty()) return;
+  }
   FFlags |= kTableOutdated;
   if (FTableFetchLock > 0) return;
   CancelTableDataFetch(true);
@@ -559,8 +568,10 @@ void TZDLDataController::SetPackEmptyGroupingLevels(bool Value) {
 }
 
 bool TZDLDataController::IsTableViewModeAvailable(TZDLTableViewMode Mode) {
-  if (Mode == tvmAlbumThumbnails) return FStorage->GetCapabilities() & ZDLCapabilityAlbumThumbnails;
-  return true;
+  if (Mode == tvmDefault) return true;
+  // Groups are made over every row: a paged table's groups would change with each page.
+  if (FTablePaged) return false;
+  return Mode != tvmAlbumThumbnails || (FStorage->GetCapabilities() & ZDLCapabilityAlbumThumbnails);
 }
 
 bool TZDLDataController::HasFilteredFields(const TZDLFields* Fields) const {

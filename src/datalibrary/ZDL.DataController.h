@@ -190,6 +190,8 @@ class TZDLDataController : public TZCLComponent, public IZDLDataStorageListener 
   bool FAlphabeticIndexAvailable = false;
   bool FDestroying = false;
   bool FOwnsStorage = false;
+  // The table holds a page or was continued; kept on the UI thread while a fetch writes the table.
+  bool FTablePaged = false;
   TZDLDataControllerBookmarks* FBookmarks;
   TZCLTimer* FChangesTimer = nullptr;
   TZDLDataControllerTreeData* FGroupingTreeData = nullptr;

@@ -277,7 +277,7 @@ void TZDLDataStorageTableViewGroupDetails::DoAssign(TPersistent* Source) {
   auto* source = dynamic_cast<TZDLDataStorageTableViewGroupDetails*>(Source);
   if (!source) return;
   Clear();
-  for (const TItem& item : source->FItems) Add(item.Field, item.Kind);
+  for (const TZDLDataStorageTableViewGroupDetailsItem& item : source->FItems) Add(item.Field, item.Kind);
   Changed(1);
 }
 
@@ -287,7 +287,7 @@ void TZDLDataStorageTableViewGroupDetails::DoChanged(TZCLPersistentChanges) {
 
 String TZDLDataStorageTableViewGroupDetails::ToText() const {
   String text;
-  for (const TItem& item : FItems) {
+  for (const TZDLDataStorageTableViewGroupDetailsItem& item : FItems) {
     text += static_cast<Char>(u'0' + item.Kind);
     text += item.Field->GetName();
     text += u';';

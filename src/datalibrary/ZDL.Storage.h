@@ -122,20 +122,22 @@ class TZDLDataStorageGroupingTreePresets : public TZCLObjectListOf<TZDLDataStora
   Integer FUpdateCount = 0;
 };
 
+// A field with the summary kind the table's group details show for it.
+struct TZDLDataStorageTableViewGroupDetailsItem {
+  TZDLField* Field;
+  TZDLFieldSummaryKind Kind;
+  bool operator==(const TZDLDataStorageTableViewGroupDetailsItem&) const = default;
+};
+
 // Fields with the summary kind the table's group details show for them.
 class TZDLDataStorageTableViewGroupDetails : public TZCLLockablePersistent {
   ZCL_CLASS(TZDLDataStorageTableViewGroupDetails, TZCLLockablePersistent)
  public:
-  struct TItem {
-    TZDLField* Field;
-    TZDLFieldSummaryKind Kind;
-    bool operator==(const TItem&) const = default;
-  };
   void Add(TZDLField* Field);
   void Add(TZDLField* Field, TZDLFieldSummaryKind Kind);
   void Clear();
   Integer GetCount() const { return static_cast<Integer>(FItems.size()); }
-  const TItem& GetItem(Integer Index) const { return FItems.at(static_cast<size_t>(Index)); }
+  const TZDLDataStorageTableViewGroupDetailsItem& GetItem(Integer Index) const { return FItems.at(static_cast<size_t>(Index)); }
   bool Equals(const TObject* Obj) const override;
   // "<kind digit><field name>;" per item.
   String ToText() const;
@@ -149,7 +151,7 @@ class TZDLDataStorageTableViewGroupDetails : public TZCLLockablePersistent {
   void DoChanged(TZCLPersistentChanges) override;
 
  private:
-  std::vector<TItem> FItems;
+  std::vector<TZDLDataStorageTableViewGroupDetailsItem> FItems;
 };
 
 class TZDLDataStorageTableViewPreset : public TObject {

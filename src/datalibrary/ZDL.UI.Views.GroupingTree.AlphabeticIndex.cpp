@@ -92,13 +92,54 @@ void TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo::Tick(TObject*) {
 // ---- bar ------------------------------------------------------------------------------------
 
 TZDLGroupingTreeViewAlphabeticIndexViewInfo::TZDLGroupingTreeViewAlphabeticIndexViewInfo(TZCLCompoundControlSubClass* ASubClass)
-    : TZCLTreeListCustomViewInfo(ASubClass) {}
+    : TZCLTreeListCustomViewInfo(ASubClass),
+      FPainter(Create<TZDLGroupingTreeViewAlphabeticIndexPainter>(static_cast<TZDLGroupingTreeViewSubClass*>(ASubClass))) {}
 
-TZDLGroupingTreeViewAlphabeticIndexViewInfo::~TZDLGroupingTreeViewAlphabeticIndexViewInfo() { FreeCells(); }
-
-TZDLGroupingTreeViewStyle* TZDLGroupingTreeViewAlphabeticIndexViewInfo::Style() const {
-  return static_cast<TZDLGroupingTreeViewStyle*>(View()->GetStyle());
+TZDLGroupingTreeViewAlphabeticIndexViewInfo::~TZDLGroupingTreeViewAlphabeticIndexViewInfo() {
+  FreeCells();
+  Free(FPainter);
 }
+
+// ---- painter ------------------------------------------------------------------------------
+
+TZDLGroupingTreeViewStyle* TZDLGroupingTreeViewAlphabeticIndexPainter::Style() const {
+  return static_cast<TZDLGroupingTreeViewStyle*>(FOwner->GetStyle());
+}
+
+void TZDLGroupingTreeViewAlphabeticIndexPainter::DrawBackground(TCanvas* Canvas, const TRect& R) {
+  Style()->GetAlphabeticIndex()->Draw(Canvas, R, 0);
+}
+
+TRect TZDLGroupingTreeViewAlphabeticIndexPainter::GetContentOffsets() { return Style()->GetAlphabeticIndex()->GetContentOffsets(); }
+
+TRect TZDLGroupingTreeViewAlphabeticIndexPainter::GetCellContentOffsets() {
+  return Style()->GetAlphabeticIndexCell()->GetContentOffsets();
+}
+
+Integer TZDLGroupingTreeViewAlphabeticIndexPainter::GetIndent() {
+  return ScaleByDPI(Style()->GetAlphabeticIndexIndentBetweenCells(), FOwner->GetCurrentDpi());
+}
+
+void TZDLGroupingTreeViewAlphabeticIndexPainter::DrawCell(TCanvas* Canvas, const TRect& R, Integer State) {
+  Style()->GetAlphabeticIndexCell()->Draw(Canvas, R, State);
+}
+
+TFont* TZDLGroupingTreeViewAlphabeticIndexPainter::GetCellFont(Integer State) {
+  TZCLResourceFont* font = Style()->GetFont(State == 1 ? 3 : (State == 2 ? 4 : 2));
+  return font->GetFont() ? font->GetFont() : FOwner->GetFont();
+}
+
+void TZDLGroupingTreeViewAlphabeticIndexPainter::DrawScroller(TCanvas* Canvas, const TRect& R, bool Down, Integer State) {
+  Style()->GetAlphabeticIndexScroller()->Draw(Canvas, R, State);
+  Style()->GetAlphabeticIndexScrollerGlyph()->Draw(Canvas, R, Down ? State + 4 : State);
+}
+
+Integer TZDLGroupingTreeViewAlphabeticIndexPainter::GetScrollerWidth() {
+  const TRect offsets = GetCellContentOffsets();
+  return Style()->GetAlphabeticIndexScrollerGlyph()->GetFrameWidth() + offsets.Left + offsets.Right;
+}
+
+// ---- bar ------------------------------------------------------------------------------------
 
 void TZDLGroupingTreeViewAlphabeticIndexViewInfo::FreeCells() {
   for (auto* cell : Cells) Free(cell);
@@ -118,11 +159,7 @@ void TZDLGroupingTreeViewAlphabeticIndexViewInfo::RecreateCells() {
   Cells.push_back(ScrollerUp = Create<TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo>(this, -1));
 }
 
-Integer TZDLGroupingTreeViewAlphabeticIndexViewInfo::GetIndent() {
-  return ScaleByDPI(Style()->GetAlphabeticIndexIndentBetweenCells(), FSubClass->GetCurrentDpi());
-}
-
-TRect TZDLGroupingTreeViewAlphabeticIndexViewInfo::ContentOffsets() { return Style()->GetAlphabeticIndex()->GetContentOffsets(); }
+Integer TZDLGroupingTreeViewAlphabeticIndexViewInfo::GetIndent() { return FPainter->GetIndent(); }
 
 void TZDLGroupingTreeViewAlphabeticIndexViewInfo::SetTopRow(Integer Value) {
   Value = std::max(0, std::min(Value, RowCount - VisibleRowCount));
@@ -141,14 +178,14 @@ void TZDLGroupingTreeViewAlphabeticIndexViewInfo::SetVisibleRowCount(Integer Val
 
 void TZDLGroupingTreeViewAlphabeticIndexViewInfo::CalculateHeight() {
   const Integer indent = GetIndent();
-  const TRect offsets = ContentOffsets();
+  const TRect offsets = FPainter->GetContentOffsets();
   FBounds.Bottom = FBounds.Top + std::min(RowCount, VisibleRowCount) * (indent + CellSize) + (RowCount > 0 ? indent : 0) +
                    offsets.Top + offsets.Bottom;
 }
 
 void TZDLGroupingTreeViewAlphabeticIndexViewInfo::PlaceScrollers(Integer Width) {
   CalculateHeight();
-  const TRect content = Shrunk(FBounds, ContentOffsets());
+  const TRect content = Shrunk(FBounds, FPainter->GetContentOffsets());
   const TRect strip(content.Right - Width, content.Top, content.Right, content.Bottom);
   const Integer half = strip.Height() / 2;
   ScrollerDown->Bounds = TRect(strip.Left, strip.Bottom - half, strip.Right, strip.Bottom);
@@ -189,13 +226,13 @@ Integer TZDLGroupingTreeViewAlphabeticIndexViewInfo::CalculateBar(const TRect& R
     bold.Include(fsBold);
     canvas->GetFont()->SetStyle(bold);
     const TSize w = CanvasTextSize(canvas, u"W");
-    const TRect cellOffsets = Style()->GetAlphabeticIndexCell()->GetContentOffsets();
+    const TRect cellOffsets = FPainter->GetCellContentOffsets();
     CellSize = std::max(w.cx, w.cy) + cellOffsets.Top + cellOffsets.Bottom;
-    const Integer scrollerWidth = Style()->GetAlphabeticIndexScrollerGlyph()->GetFrameWidth() + cellOffsets.Left + cellOffsets.Right;
+    const Integer scrollerWidth = FPainter->GetScrollerWidth();
     PlaceScrollers(0);
     for (Integer guard = 0; guard < 4; ++guard) {
       const bool shown = ScrollerDown->Bounds.Width() > 0;
-      TRect area = Shrunk(FBounds, ContentOffsets());
+      TRect area = Shrunk(FBounds, FPainter->GetContentOffsets());
       if (shown) area.Right = ScrollerDown->Bounds.Left;
       LayoutCells(area);
       PlaceScrollers(VisibleRowCount < RowCount ? scrollerWidth : 0);
@@ -218,7 +255,7 @@ bool TZDLGroupingTreeViewAlphabeticIndexViewInfo::CalculateHitTest(TZCLHitTestIn
     HitTest->SetHitObjectFlag(ZDLHitAlphabeticIndexResize, true);
     return true;
   }
-  if (!Shrunk(FBounds, ContentOffsets()).Contains(p)) return true;
+  if (!Shrunk(FBounds, FPainter->GetContentOffsets()).Contains(p)) return true;
   for (auto* cell : Cells) {
     if (!cell->Bounds.Contains(p)) continue;
     if (auto* value = dynamic_cast<TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo*>(cell)) {
@@ -263,22 +300,19 @@ bool TZDLGroupingTreeViewAlphabeticIndexValueCellDragObject::DragStart() {
 
 void TZDLGroupingTreeViewAlphabeticIndexViewInfo::DoDraw(TCanvas* Canvas) {
   if (FBounds.IsEmpty()) return;
-  TZDLGroupingTreeViewStyle* style = Style();
-  style->GetAlphabeticIndex()->Draw(Canvas, FBounds, 0);
+  FPainter->DrawBackground(Canvas, FBounds);
   HRGN saved = nullptr;
-  if (!ClipRegionPush(Canvas->GetHandle(), Shrunk(FBounds, ContentOffsets()), saved)) return;
+  if (!ClipRegionPush(Canvas->GetHandle(), Shrunk(FBounds, FPainter->GetContentOffsets()), saved)) return;
   for (auto* cell : Cells) {
     if (cell->Bounds.IsEmpty()) continue;
     if (auto* value = dynamic_cast<TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo*>(cell)) {
       const Integer state = value->IsSelected() ? 2 : (FSubClass->GetHoveredObject() == value ? 1 : 0);
-      style->GetAlphabeticIndexCell()->Draw(Canvas, value->Bounds, state);
-      TZCLResourceFont* font = style->GetFont(state == 1 ? 3 : (state == 2 ? 4 : 2));
-      AssignCanvasFont(Canvas, font->GetFont() ? font->GetFont() : View()->GetFont());
+      FPainter->DrawCell(Canvas, value->Bounds, state);
+      AssignCanvasFont(Canvas, FPainter->GetCellFont(state));
       TextDraw(Canvas, value->Letter ? String(1, value->Letter) : String(u"*"), value->Bounds, taCenter, taVerticalCenter);
     } else if (auto* scroller = dynamic_cast<TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo*>(cell)) {
       const Integer state = !scroller->CanScroll() ? 3 : (scroller->Pressed ? 2 : (FSubClass->GetHoveredObject() == scroller ? 1 : 0));
-      style->GetAlphabeticIndexScroller()->Draw(Canvas, scroller->Bounds, state);
-      style->GetAlphabeticIndexScrollerGlyph()->Draw(Canvas, scroller->Bounds, scroller->Delta > 0 ? state + 4 : state);
+      FPainter->DrawScroller(Canvas, scroller->Bounds, scroller->Delta > 0, state);
     }
   }
   ClipRegionPop(Canvas->GetHandle(), saved);

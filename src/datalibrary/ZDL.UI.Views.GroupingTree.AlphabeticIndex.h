@@ -37,6 +37,28 @@ class TZDLGroupingTreeViewStyle : public TZCLStyleTreeList {
   Integer FIndent = 1;
 };
 
+// Draws the bar and measures its parts from the view's style.
+class TZDLGroupingTreeViewAlphabeticIndexPainter : public TObject {
+  ZCL_CLASS(TZDLGroupingTreeViewAlphabeticIndexPainter, TObject)
+ public:
+  explicit TZDLGroupingTreeViewAlphabeticIndexPainter(TZDLGroupingTreeViewSubClass* AOwner) : FOwner(AOwner) {}
+  void DrawBackground(TCanvas* Canvas, const TRect& R);
+  TRect GetContentOffsets();
+  TRect GetCellContentOffsets();
+  // The space between cells at the view's DPI.
+  Integer GetIndent();
+  // State: 0 normal, 1 hot, 2 selected.
+  void DrawCell(TCanvas* Canvas, const TRect& R, Integer State);
+  TFont* GetCellFont(Integer State);
+  // State: 0 normal, 1 hot, 2 pressed, 3 unable to scroll.
+  void DrawScroller(TCanvas* Canvas, const TRect& R, bool Down, Integer State);
+  Integer GetScrollerWidth();
+  TZDLGroupingTreeViewStyle* Style() const;
+
+ private:
+  TZDLGroupingTreeViewSubClass* FOwner;
+};
+
 class TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo : public TZCLUnknownObject {
   ZCL_CLASS(TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo, TZCLUnknownObject)
  public:
@@ -103,14 +125,14 @@ class TZDLGroupingTreeViewAlphabeticIndexViewInfo : public TZCLTreeListCustomVie
   TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo* ScrollerUp = nullptr;
   std::vector<TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo*> Cells;
   TZDLGroupingTreeViewSubClass* View() const { return static_cast<TZDLGroupingTreeViewSubClass*>(FSubClass); }
-  TZDLGroupingTreeViewStyle* Style() const;
+  TZDLGroupingTreeViewAlphabeticIndexPainter* GetPainter() const { return FPainter; }
 
  protected:
   void DoDraw(TCanvas* Canvas) override;
 
  private:
   void FreeCells();
-  TRect ContentOffsets();
+  TZDLGroupingTreeViewAlphabeticIndexPainter* FPainter;
   void CalculateHeight();
   void PlaceScrollers(Integer Width);
   void LayoutCells(const TRect& Area);

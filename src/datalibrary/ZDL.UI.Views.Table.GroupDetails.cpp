@@ -148,7 +148,7 @@ void TZDLTableViewCustomGroupDetailsViewInfo::CalculateLayout(TRect R) {
     CreateItems(R, controller->GetStorage()->GetGroupDetails());
 }
 
-TClass TZDLTableViewCustomGroupDetailsViewInfo::GetItemClass(const TZDLDataStorageTableViewGroupDetails::TItem& Item) {
+TClass TZDLTableViewCustomGroupDetailsViewInfo::GetItemClass(const TZDLDataStorageTableViewGroupDetailsItem& Item) {
   if (dynamic_cast<TZDLMarkField*>(Item.Field)) return TZDLTableViewGroupDetailsMarkViewItem::StaticClass();
   return TZDLTableViewGroupDetailsViewItem::StaticClass();
 }
@@ -269,6 +269,14 @@ void TZDLTableViewGroupDetailsTitleViewInfo::DoDraw(TCanvas* Canvas) {
 }
 
 // ---- the panel ------------------------------------------------------------------------------
+
+TRect TZDLTableViewGroupDetailsCells::GetClipRect() {
+  TRect r = TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails>::GetClipRect();
+  // On to the rows' right edge, never over the scroll bar or the border drawn before the panel.
+  if (auto* area = dynamic_cast<TZDLTableViewGroupDetailsAreaViewInfo*>(GetOwner()))
+    r.Right = std::max(r.Right, area->GetContent()->GetViewItemsArea().Right);
+  return r;
+}
 
 TZDLTableViewGroupDetailsAreaViewInfo::TZDLTableViewGroupDetailsAreaViewInfo(TZDLTableViewGroupDetailsContentViewInfo* AContent)
     : TZCLTreeListCustomViewInfo(AContent->GetSubClass()), FContent(AContent), FCells(this) {}
@@ -516,7 +524,9 @@ Integer TZDLTableViewGroupDetailsContentViewInfo::GetScrollLineUpDelta() {
 
 TZDLTableViewTitledGroupDetailsContentViewInfo::TZDLTableViewTitledGroupDetailsContentViewInfo(
     TZCLCompoundControlSubClass* ASubClass)
-    : TZDLTableViewGroupDetailsContentViewInfo(ASubClass) {}
+    : TZDLTableViewGroupDetailsContentViewInfo(ASubClass) {
+  SetGroupViewInfo(new TZDLTableViewTitledGroupViewInfo(this));
+}
 
 TZDLTableViewGroupDetailsAreaViewInfo* TZDLTableViewTitledGroupDetailsContentViewInfo::CreateAreaViewInfo() {
   return new TZDLTableViewTitledGroupDetailsAreaViewInfo(this);

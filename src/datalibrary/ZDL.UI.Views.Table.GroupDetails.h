@@ -17,7 +17,7 @@ class TZDLTableViewGroupDetailsViewItem : public TObject {
   ZCL_CLASS(TZDLTableViewGroupDetailsViewItem, TObject)
  public:
   TZDLTableViewGroupDetailsViewItem(TZDLTableViewCustomGroupDetailsViewInfo* AOwner, Integer AIndex,
-                                    const TZDLDataStorageTableViewGroupDetails::TItem& AItem)
+                                    const TZDLDataStorageTableViewGroupDetailsItem& AItem)
       : Index(AIndex), Item(AItem), Owner(AOwner) {}
   virtual void Draw(TCanvas* Canvas);
   // P relative to the block; true when the item took the point.
@@ -27,7 +27,7 @@ class TZDLTableViewGroupDetailsViewItem : public TObject {
   String GetText() const;
   TRect Bounds;
   Integer Index;
-  TZDLDataStorageTableViewGroupDetails::TItem Item;
+  TZDLDataStorageTableViewGroupDetailsItem Item;
   TZDLTableViewCustomGroupDetailsViewInfo* Owner;
 };
 
@@ -73,7 +73,7 @@ class TZDLTableViewCustomGroupDetailsViewInfo : public TZCLCompoundControlBaseCh
   virtual void DrawPreview(TCanvas* Canvas, const TRect& R, const IPtr<IZBLImage>& Image) = 0;
   virtual void PrepareFont(TCanvas* Canvas) = 0;
   virtual TRect GetContentOffsets() { return TRect(); }
-  virtual TClass GetItemClass(const TZDLDataStorageTableViewGroupDetails::TItem& Item);
+  virtual TClass GetItemClass(const TZDLDataStorageTableViewGroupDetailsItem& Item);
   // The items and their hits, for a bound group; the picture too when it takes clicks of its own.
   void CalculateGroupHitTest(const TPoint& P, const TRect& Bounds, TZCLHitTestInfo* HitTest, bool PictureClickable);
   void ClearItems();
@@ -138,6 +138,14 @@ class TZDLTableViewGroupDetails : public TZCLCompoundControlBaseContentCell {
 
 class TZDLTableViewGroupDetailsContentViewInfo;
 
+// The blocks and title rows of the panel. Title rows and the lines under titled blocks run on
+// across the rows, so the list is cut at the rows' right edge, not at the panel's.
+class TZDLTableViewGroupDetailsCells : public TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails> {
+ public:
+  using TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails>::TZCLCompoundControlContentCellListOf;
+  TRect GetClipRect() override;
+};
+
 // The panel at the left of the rows.
 class TZDLTableViewGroupDetailsAreaViewInfo : public TZCLTreeListCustomViewInfo,
                                               public IZCLCompoundControlSubClassContent,
@@ -162,7 +170,7 @@ class TZDLTableViewGroupDetailsAreaViewInfo : public TZCLTreeListCustomViewInfo,
   // The shared view infos at the panel's width.
   virtual void CalculateViewInfos();
   TZDLTableViewGroupDetailsViewInfo* GetDetailsViewInfo();
-  TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails>* GetCells() { return &FCells; }
+  TZDLTableViewGroupDetailsCells* GetCells() { return &FCells; }
   TZDLTableViewGroupDetailsContentViewInfo* GetContent() const { return FContent; }
   TZDLTableViewSubClass* GetView() const { return static_cast<TZDLTableViewSubClass*>(FSubClass); }
   // The strip above the blocks, level with the banner and the column headers.
@@ -178,7 +186,7 @@ class TZDLTableViewGroupDetailsAreaViewInfo : public TZCLTreeListCustomViewInfo,
 
   TZDLTableViewGroupDetailsContentViewInfo* FContent;
   TZDLTableViewGroupDetailsViewInfo* FDetails = nullptr;
-  TZCLCompoundControlContentCellListOf<TZDLTableViewGroupDetails> FCells;
+  TZDLTableViewGroupDetailsCells FCells;
   bool FCalculated = false;
 };
 
@@ -227,6 +235,13 @@ class TZDLTableViewGroupDetailsContentViewInfo : public TZDLTableViewContentView
 
  private:
   TZDLTableViewGroupDetailsAreaViewInfo* FArea = nullptr;
+};
+
+// The group header of the titled mode; it draws as the plain group header.
+class TZDLTableViewTitledGroupViewInfo : public TZDLTableViewGroupViewInfo {
+  ZCL_CLASS(TZDLTableViewTitledGroupViewInfo, TZDLTableViewGroupViewInfo)
+ public:
+  using TZDLTableViewGroupViewInfo::TZDLTableViewGroupViewInfo;
 };
 
 class TZDLTableViewTitledGroupDetailsContentViewInfo : public TZDLTableViewGroupDetailsContentViewInfo {

@@ -208,11 +208,19 @@ void TZDLTableViewSubClass::ShowFilterBox(TZDLTableViewColumn* Column) {
   EndLongOperation();
 }
 
+TZDLTableViewPopupMenu::TZDLTableViewPopupMenu(TZDLTableViewSubClass* ATable)
+    : TZCLPopupMenu(static_cast<TComponent*>(ATable)), FTable(ATable) {}
+
+void TZDLTableViewPopupMenu::DoBeforePopup() {
+  TZCLStylePopupMenu* style = FTable->GetStylePopupMenu();
+  GetStyle()->Assign(style);
+  TZCLCustomResourceCollection* collection = style->GetStyleCollection();
+  GetStyle()->SetCollection(collection ? collection : FTable->GetCollection());
+  inherited::DoBeforePopup();
+}
+
 TZCLPopupMenu* TZDLTableViewSubClass::PrepareMenu(TZCLPopupMenu*& Menu) {
-  if (!Menu) Menu = ::Create<TZCLPopupMenu>(static_cast<TComponent*>(this));
-  Menu->GetStyle()->Assign(GetStylePopupMenu());
-  TZCLCustomResourceCollection* collection = GetStylePopupMenu()->GetStyleCollection();
-  Menu->GetStyle()->SetCollection(collection ? collection : GetCollection());
+  if (!Menu) Menu = ::Create<TZDLTableViewPopupMenu>(this);
   Menu->GetItems()->Clear();
   return Menu;
 }

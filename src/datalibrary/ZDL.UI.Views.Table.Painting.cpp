@@ -16,6 +16,7 @@
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
@@ -428,12 +429,17 @@ void TZDLTableViewGroupViewInfo::DoDraw(TCanvas* Canvas) {
 
 // ---- banner ---------------------------------------------------------------------------------
 
+TZDLTableViewBannerText::TZDLTableViewBannerText(TZDLTableViewSubClass* AView)
+    : TZCLTextLayout(AView->GetFont()), FView(AView) {}
+
+TColor TZDLTableViewBannerText::GetDefaultTextColor() { return FView->GetStyle()->GetTextColor(true); }
+
 TZDLTableViewBannerViewInfo::~TZDLTableViewBannerViewInfo() { Free(FText); }
 
 Integer TZDLTableViewBannerViewInfo::CalculateBanner(const TRect& R) {
   auto* view = ViewOf(FSubClass);
   if (!FText) {
-    FText = Create<TZCLTextLayout>(view->GetFont());
+    FText = Create<TZDLTableViewBannerText>(view);
     FText->SetHorzAlignment(taCenter);
     FText->SetOptions(1 | tloWordWrap);
   }
@@ -465,6 +471,14 @@ bool TZDLTableViewBannerViewInfo::CalculateHitTest(TZCLHitTestInfo* HitTest) {
     HitTest->HitObject = this;
   }
   return true;
+}
+
+// ---- drag and drop --------------------------------------------------------------------------
+
+void TZDLTableViewDragAndDropController::ProcessChanges(TZCLCompoundControlChanges Flags) {
+  if (GetIsActive() && dynamic_cast<TZCLCompoundControlScrollBarThumbnailDragObject*>(GetDragObject()))
+    Flags &= ~ChangeStruct;
+  inherited::ProcessChanges(Flags);
 }
 
 // ---- hit test -------------------------------------------------------------------------------

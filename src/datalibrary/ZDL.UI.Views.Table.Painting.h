@@ -8,8 +8,9 @@
 
 #include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 
+#include "zcl/graphics/ZCL.Graphics.TextLayout.h"
+
 class TZBLRatingStars;
-class TZCLTextLayout;
 
 // Hit flags of the table view.
 inline constexpr Integer ZDLHitGroupDetailsResize = 3;
@@ -148,6 +149,17 @@ class TZDLTableViewGroupViewInfo : public TZCLTreeListGroupViewInfo {
   void DoDraw(TCanvas* Canvas) override;
 };
 
+// The banner's text in the view's font; plain text takes the rows' text colour.
+class TZDLTableViewBannerText : public TZCLTextLayout {
+  ZCL_CLASS(TZDLTableViewBannerText, TZCLTextLayout)
+ public:
+  explicit TZDLTableViewBannerText(TZDLTableViewSubClass* AView);
+  TColor GetDefaultTextColor() override;
+
+ private:
+  TZDLTableViewSubClass* FView;
+};
+
 // The banner above the rows: the controller's selection text, with links.
 class TZDLTableViewBannerViewInfo : public TZCLTreeListCustomViewInfo {
   ZCL_CLASS(TZDLTableViewBannerViewInfo, TZCLTreeListCustomViewInfo)
@@ -157,13 +169,13 @@ class TZDLTableViewBannerViewInfo : public TZCLTreeListCustomViewInfo {
   // Lays the banner out at the top of R; returns its height.
   Integer CalculateBanner(const TRect& R);
   bool CalculateHitTest(TZCLHitTestInfo* HitTest) override;
-  TZCLTextLayout* GetText() const { return FText; }
+  TZDLTableViewBannerText* GetText() const { return FText; }
 
  protected:
   void DoDraw(TCanvas* Canvas) override;
 
  private:
-  TZCLTextLayout* FText = nullptr;
+  TZDLTableViewBannerText* FText = nullptr;
 };
 
 class TZDLTableViewContentViewInfo : public TZCLTreeListContentViewInfo {
@@ -201,6 +213,14 @@ class TZDLTableViewViewInfo : public TZCLTreeListViewInfo {
   void DoCalculate(TZCLCompoundControlChanges Changes) override;
   void DoDraw(TCanvas* Canvas) override;
   TZDLTableViewContentViewInfo* TableContent() const;
+};
+
+// Rows that load on demand while the scroll bar's thumb is dragged do not end that drag.
+class TZDLTableViewDragAndDropController : public TZCLTreeListDragAndDropController {
+  ZCL_CLASS(TZDLTableViewDragAndDropController, TZCLTreeListDragAndDropController)
+ public:
+  using TZCLTreeListDragAndDropController::TZCLTreeListDragAndDropController;
+  void ProcessChanges(TZCLCompoundControlChanges Flags) override;
 };
 
 class TZDLTableViewHitTest : public TZCLTreeListHitTest {

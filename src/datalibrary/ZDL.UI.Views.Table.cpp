@@ -380,6 +380,10 @@ TZCLTreeListSorter* TZDLTableViewSubClass::CreateSorter() { return new TZDLTable
 TZCLCompoundControlCustomViewInfo* TZDLTableViewSubClass::CreateViewInfo() { return new TZDLTableViewViewInfo(this); }
 TZCLHitTestInfo* TZDLTableViewSubClass::CreateHitTest() { return new TZDLTableViewHitTest(this); }
 
+TZCLCompoundControlDragAndDropController* TZDLTableViewSubClass::CreateDragAndDropController() {
+  return new TZDLTableViewDragAndDropController(this);
+}
+
 void TZDLTableViewSubClass::FreeFilterBox() { FreeAndNil(FFilterBox); }
 
 bool TZDLTableViewSubClass::IsViewModeAvailable(TZDLTableViewMode Mode) {
@@ -458,7 +462,7 @@ String TZDLTableViewSubClass::GetGroupDetailsText(TZDLTableViewGroup* Group, Int
   if (!FDataController) return String();
   TZDLDataStorageTableViewGroupDetails* details = FDataController->GetStorage()->GetGroupDetails();
   if (Index < 0 || Index >= details->GetCount()) return String();
-  const TZDLDataStorageTableViewGroupDetails::TItem& item = details->GetItem(Index);
+  const TZDLDataStorageTableViewGroupDetailsItem& item = details->GetItem(Index);
   TZCLTreeListNodeList* nodes = Group->GetLinks();
   Variant value;
   if (item.Kind == fskAverage || item.Kind == fskSum) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datalibrary/ZDL.UI.Views.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Sorting.h"
 #include "zeph/core/ZEPH.Core.Images.h"
 
@@ -15,10 +16,23 @@ class TZDLTableViewFilterBox;
 class TZDLTableViewFilterBoxStyle;
 class TZDLTableViewPainter;
 class TZDLTableViewSubClass;
-class TZCLPopupMenu;
 
 // Change flag of the table view: its columns changed.
 inline constexpr Cardinal TableViewChangeColumns = 0x40000;
+
+// A menu of the table: it takes the table's popup-menu style and resources each time it pops up,
+// so a skin changed since the menu was made shows.
+class TZDLTableViewPopupMenu : public TZCLPopupMenu {
+  ZCL_CLASS(TZDLTableViewPopupMenu, TZCLPopupMenu)
+ public:
+  explicit TZDLTableViewPopupMenu(TZDLTableViewSubClass* ATable);
+
+ protected:
+  void DoBeforePopup() override;
+
+ private:
+  TZDLTableViewSubClass* FTable;
+};
 
 class TZDLTableViewColumn : public TZCLTreeListColumn {
   ZCL_CLASS(TZDLTableViewColumn, TZCLTreeListColumn)
@@ -239,6 +253,7 @@ class TZDLTableViewSubClass : public TZDLCustomViewSubClass {
   TZCLTreeListSorter* CreateSorter() override;
   TZCLCompoundControlCustomViewInfo* CreateViewInfo() override;
   TZCLHitTestInfo* CreateHitTest() override;
+  TZCLCompoundControlDragAndDropController* CreateDragAndDropController() override;
   TClass DoGetNodeClass() override { return TZDLTableViewNode::StaticClass(); }
   // The rows come from the controller's table: the root's children are a reload.
   void DoGetNodeChildren(TZCLTreeListNode* Node) override;

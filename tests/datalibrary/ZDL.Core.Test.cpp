@@ -273,6 +273,27 @@ TEST_F(DataFixture, FilterMatchesRows) {
   }
 }
 
+TEST_F(DataFixture, SearchStringWordsMustEachOccurInATextField) {
+  TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+  P->Fetch(table.get(), nullptr, nullptr);
+  TZDLDataTableRow* show = table->GetRow(1);  // Queen, "The Show Must Go On", 1991
+  TOwned<TZDLFields> fields(Create<TZDLFields>());
+  for (TZDLField* f : {P->Artist, P->Title, P->Year, P->ID}) fields->Add(f);
+  struct TCase {
+    const char* Name;
+    const char16_t* Mask;
+    bool Match;
+  };
+  for (const TCase& c : {TCase{"empty", u"", true}, TCase{"words in two fields", u"QUEEN must", true},
+                         TCase{"one word missing", u"queen jazz", false}, TCase{"numbers are not searched", u"1991", false},
+                         TCase{"hidden fields are not searched", u"2", false}}) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TZDLFilterSearchString> search(Create<TZDLFilterSearchString>());
+    search->SetValue(c.Mask);
+    EXPECT_EQ(search->Match(fields.get(), show), c.Match);
+  }
+}
+
 TEST_F(DataFixture, FilterXmlRoundTrip) {
   TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
   filter->SetOperation(fgoAND);
@@ -473,6 +494,37 @@ TEST(DataRequests, SortedPageOfManyRows) {
   for (Integer i = 0; i < table->GetRowCount(); ++i)
     years.push_back(table->GetRow(i)->Values[static_cast<size_t>(p->Year->GetIndex())].AsInteger());
   EXPECT_EQ(years, (std::vector<Integer>{996, 995, 994, 993}));
+}
+
+TEST_F(DataFixture, PagesOfATableArriveInOrderOnce) {
+  // Every page is a fetch into the same table that continues where the last one stopped.
+  struct TCase {
+    const char* Name;
+    Cardinal Limit;
+    bool Sorted;
+  };
+  for (const TCase& c : {TCase{"direct", 5, false}, TCase{"sorted", 5, true}, TCase{"pages that end with the rows", 4, false},
+                         TCase{"unpaged", 0, false}}) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+    if (c.Sorted) filter->GetSortBy()->Add(P->Title, sdAscending);
+    const std::vector<String> all = Titles(filter.get());
+    filter->SetLimit(c.Limit);
+    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+    P->Fetch(table.get(), filter.get(), nullptr);
+    Integer pages = 1;
+    while (!table->IsStateEmpty() && pages < 10) {
+      P->Fetch(table.get(), filter.get(), nullptr);
+      ++pages;
+    }
+    std::vector<String> titles;
+    for (Integer i = 0; i < table->GetRowCount(); ++i)
+      titles.push_back(VarToStr(table->GetRow(i)->Values[static_cast<size_t>(P->Title->GetIndex())]));
+    EXPECT_EQ(titles, all);
+    // 12 rows: three pages of 5 (the last one short), or three of 4 and an empty one after them.
+    EXPECT_EQ(pages, c.Limit == 0 ? 1 : c.Limit == 5 ? 3 : 4);
+    EXPECT_EQ(table->HasAnyState(), c.Limit != 0);  // a paged table says so after its last page too
+  }
 }
 
 TEST(DataRequests, SeventyThousandRowsKeepTheirOrder) {

@@ -30,8 +30,10 @@ class TControllerRecorder : public TZCLUnknownObject,
   }
   void FetchGroupingDataStarted() override { Events.push_back(u"tree start"); }
   void FetchGroupingDataFinished(bool Canceled) override { Events.push_back(Canceled ? u"tree cancel" : u"tree end"); }
-  void FetchTableDataStarted(bool) override { Events.push_back(u"table start"); }
-  void FetchTableDataProgress(Integer, Integer Last) override { Events.push_back(u"rows " + IntToStr(Last + 1)); }
+  void FetchTableDataStarted(bool Continue) override { Events.push_back(Continue ? u"page start" : u"table start"); }
+  void FetchTableDataProgress(Integer First, Integer Last) override {
+    Events.push_back(u"rows " + (First > 0 ? IntToStr(First + 1) + u".." : String()) + IntToStr(Last + 1));
+  }
   void FetchTableDataFinished(bool Canceled) override { Events.push_back(Canceled ? u"table cancel" : u"table end"); }
   void GetRequiredFields(TZDLFields* Fields) override {
     for (TZDLField* f : Required) Fields->Add(f);
@@ -164,6 +166,46 @@ TEST_F(ControllerFixture, SelectionSearchAndColumnFilters) {
   Settle();
   EXPECT_EQ(C->GetGroupingTreePreset()->GetDisplayName(), u"Year");
   EXPECT_EQ(TableTitles(), (std::vector<String>{u"So What", u"Blue in Green"}));
+}
+
+TEST_F(ControllerFixture, ATableLongerThanAPageContinuesPageByPage) {
+  C->ConfigLoad(Ini.get(), u"Lib");
+  Settle();
+  const std::vector<String> all = TableTitles();
+  ASSERT_EQ(all.size(), 12u);
+  EXPECT_TRUE(C->IsTableViewModeAvailable(tvmGroupDetails));
+  C->GetGroupingFilter()->SetLimit(5);
+  C->FetchTableData(false);
+  Settle();
+  EXPECT_EQ(TableTitles().size(), 5u);
+  EXPECT_FALSE(C->IsTableViewModeAvailable(tvmGroupDetails));  // groups would change with every page
+  EXPECT_TRUE(C->IsTableViewModeAvailable(tvmDefault));
+  Recorder->Events.clear();
+  for (int i = 0; i < 5; ++i) {
+    C->FetchTableData(true);
+    Settle();
+  }
+  EXPECT_EQ(Recorder->Events, (std::vector<String>{u"page start", u"rows 6..10", u"table end", u"page start",
+                                                   u"rows 11..12", u"table end"}));
+  EXPECT_EQ(TableTitles(), all);
+  EXPECT_EQ(C->GetFlags(), 0);  // the complete table asks for nothing more
+  EXPECT_FALSE(C->IsTableViewModeAvailable(tvmGroupDetails));
+
+  // A fresh fetch starts at the first page again; a column the table lacks needs it from the start.
+  C->FetchTableData(false);
+  Settle();
+  Recorder->Required.push_back(P()->Year);
+  Recorder->Events.clear();
+  C->FetchTableData(true);
+  Settle();
+  EXPECT_EQ(Recorder->Events, (std::vector<String>{u"table start", u"rows 5", u"table end"}));
+  EXPECT_TRUE(C->GetTableData()->HasField(P()->Year));
+  // Without a limit the table is whole again.
+  C->GetGroupingFilter()->SetLimit(0);
+  C->FetchTableData(false);
+  Settle();
+  EXPECT_EQ(TableTitles(), all);
+  EXPECT_TRUE(C->IsTableViewModeAvailable(tvmGroupDetails));
 }
 
 TEST_F(ControllerFixture, BurstsOfChangesGiveOneFetch) {

@@ -21,6 +21,17 @@ struct GroupDetailsFixture : TableViewFixture {
     ASSERT_EQ(V->GetViewMode(), tvmGroupDetails);
     Headless::RunUntilIdle();
   }
+  // The titled mode with the artist as first details value, so runs of one artist share a title.
+  void EnterTitledByArtistAndAlbum() {
+    Enter(true);
+    S->GetGroupDetails()->Clear();
+    S->GetGroupDetails()->Add(P()->Artist);
+    S->GetGroupDetails()->Add(P()->Album);
+    Settle();
+    Headless::RunUntilIdle();
+    V->SetViewMode(tvmGroupDetails);
+    Headless::RunUntilIdle();
+  }
   TZDLTableViewGroupDetailsContentViewInfo* Content() const {
     return static_cast<TZDLTableViewGroupDetailsContentViewInfo*>(V->GetContent());
   }
@@ -126,15 +137,8 @@ TEST_F(GroupDetailsFixture, PanelPaintsItsBackgroundAndBorderBesideTheRows) {
 }
 
 TEST_F(GroupDetailsFixture, RunsOfGroupsWithOneFirstValueShareATitleRow) {
-  Enter(true);
+  EnterTitledByArtistAndAlbum();
   ASSERT_TRUE(dynamic_cast<TZDLTableViewTitledGroupDetailsContentViewInfo*>(V->GetContent()));
-  S->GetGroupDetails()->Clear();
-  S->GetGroupDetails()->Add(P()->Artist);
-  S->GetGroupDetails()->Add(P()->Album);
-  Settle();
-  Headless::RunUntilIdle();
-  V->SetViewMode(tvmGroupDetails);
-  Headless::RunUntilIdle();
   auto* area = static_cast<TZDLTableViewTitledGroupDetailsAreaViewInfo*>(Area());
   std::vector<String> titles;
   auto* cells = area->GetCells();
@@ -149,6 +153,47 @@ TEST_F(GroupDetailsFixture, RunsOfGroupsWithOneFirstValueShareATitleRow) {
   TZDLTableViewGroup* arrival = GroupOf(u"Arrival");
   EXPECT_EQ(RowOf(arrival).Top, Block(arrival)->AbsoluteBounds().Top);
   EXPECT_EQ(Block(GroupOf(u"Jazz"))->Top, Block(GroupOf(u"Innuendo"))->Top + Block(GroupOf(u"Innuendo"))->Height);
+}
+
+TEST_F(GroupDetailsFixture, TitleRowsAndTheLinesUnderTitledBlocksRunAcrossTheRows) {
+  for (Integer i : {0, 1, 2}) P()->Records[size_t(i)].Artist = u"Queen with a name far longer than the panel is wide";
+  EnterTitledByArtistAndAlbum();
+  auto* area = static_cast<TZDLTableViewTitledGroupDetailsAreaViewInfo*>(Area());
+  auto* cells = area->GetCells();
+  ASSERT_GT(cells->GetCount(), 0);
+  ASSERT_EQ((*cells)[0]->GetViewInfo(), area->GetTitleViewInfo());
+  const TRect title = (*cells)[0]->AbsoluteBounds();
+  const TRect block = Block(GroupOf(u"Innuendo"))->AbsoluteBounds();
+  const Integer right = area->GetBounds().Right;
+  std::unique_ptr<TZCLBitmap> bitmap = Paint();
+  const auto at = [&](Integer X, Integer Y) { return bitmap->GetCanvas()->GetPixel(X, Y) & 0xFFFFFF; };
+  // The title's text goes on past the panel.
+  Integer dark = 0;
+  for (Integer x = right + 2; x < right + 150; ++x)
+    for (Integer y = title.Top; y < title.Bottom; ++y)
+      if ((at(x, y) & 0xFF) < 100) ++dark;
+  EXPECT_GT(dark, 20);
+  // The line under the block runs under the group's rows too.
+  EXPECT_EQ(at(right + 60, block.Bottom - 1), TColor(0xC0C0C0));
+  const Integer rowsRight = Content()->GetViewItemsArea().Right;
+  // ...but not over the scroll bar beside them.
+  for (Integer x = rowsRight; x < rowsRight + 6; ++x) EXPECT_EQ(at(x, block.Bottom - 1), at(x, block.Bottom - 4)) << x;
+  // A group header of the titled mode looks as in the plain mode.
+  const auto headerPixels = [&](TZCLBitmap* B) {
+    const TRect header = RowOf(GroupOf(u"Jazz"));
+    std::vector<TColor> pixels;
+    for (Integer y = header.Top; y < header.Bottom; ++y)
+      for (Integer x = header.Left; x < header.Right; x += 3) pixels.push_back(B->GetCanvas()->GetPixel(x, y));
+    return pixels;
+  };
+  const std::vector<TColor> titled = headerPixels(bitmap.get());
+  S->Capabilities &= ~ZDLCapabilityAlbumThumbnails;
+  V->SetViewMode(tvmDefault);
+  V->SetViewMode(tvmGroupDetails);
+  Settle();
+  Headless::RunUntilIdle();
+  ASSERT_FALSE(dynamic_cast<TZDLTableViewTitledGroupDetailsContentViewInfo*>(V->GetContent()));
+  EXPECT_EQ(headerPixels(Paint().get()), titled);
 }
 
 TEST_F(GroupDetailsFixture, DraggingThePanelsEdgeResizesItAtTheViewsDpi) {

@@ -125,4 +125,10 @@ TEST_F(TableInputFixture, MarkClicksFilterBoxAndMenus) {
   menu->GetItems()->GetItem(0)->Click();
   Settle();
   EXPECT_FALSE(C->HasColumnFilters());
+
+  // A menu takes the table's menu style when it pops up, not only when it was made.
+  menu = V->GetCustomizePopupMenu();
+  V->GetStylePopupMenu()->GetColorItem()->SetValue(TAlphaColor(0xFF123456));
+  menu->MenuShow();
+  EXPECT_EQ(menu->GetStyle()->GetColorItem()->GetValue(), TAlphaColor(0xFF123456));
 }

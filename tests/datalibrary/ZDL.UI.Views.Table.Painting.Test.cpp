@@ -76,6 +76,22 @@ TEST_F(TablePaintingFixture, BannerTakesItsTextHeightPlusSixteen) {
   EXPECT_EQ(Content()->GetBounds().Top, Root()->GetContentBounds().Top);
 }
 
+TEST_F(TablePaintingFixture, BannerTextTakesTheRowsTextColour) {
+  Attach();
+  V->GetStyle()->GetColor(21)->SetValue(TAlphaColor(0xFFFF0000));  // RowColorText: red
+  Headless::RunUntilIdle();
+  const TRect banner = Content()->GetBanner()->GetBounds();
+  ASSERT_FALSE(banner.IsEmpty());
+  std::unique_ptr<TZCLBitmap> bitmap = Paint();
+  Integer red = 0;
+  for (Integer y = banner.Top; y < banner.Bottom; ++y)
+    for (Integer x = banner.Left; x < banner.Right; ++x) {
+      const TColor c = bitmap->GetCanvas()->GetPixel(x, y);
+      if ((c & 0xFF) > 150 && ((c >> 8) & 0xFF) < 90 && ((c >> 16) & 0xFF) < 90) ++red;
+    }
+  EXPECT_GT(red, 20);
+}
+
 TEST_F(TablePaintingFixture, FilterButtonShowsItsActiveFrameOnlyWithValues) {
   Attach();
   TZDLTableViewColumnViewInfo* year = Header(P()->Year);

@@ -141,6 +141,34 @@ TEST_F(TableViewFixture, OneContinuationPerLaidOutPage) {
   EXPECT_EQ(V->Helper()->PagesAsked, asked + 1);
 }
 
+TEST_F(TableViewFixture, ATableLongerThanAPageArrivesAsTheUserScrolls) {
+  for (Integer i = 0; i < 45; ++i) P()->Records.push_back(Record(u"Y", u"row " + IntToStr(i), 2000));
+  Attach();
+  std::vector<String> all = Titles();
+  ASSERT_EQ(all.size(), 57u);
+  C->GetGroupingFilter()->SetLimit(10);
+  C->FetchTableData(false);
+  Settle();
+  Headless::RunUntilIdle();
+  Settle();
+  Headless::RunUntilIdle();
+  // The first page fits, so the second one is asked for at once; the third waits for scrolling.
+  EXPECT_EQ(Titles().size(), 20u);
+  EXPECT_FALSE(V->IsViewModeAvailable(tvmGroupDetails));
+  for (int i = 0; i < 10 && Titles().size() < all.size(); ++i) {
+    V->MakeVisible(V->GetAbsoluteVisibleNodes()->Last());
+    Headless::RunUntilIdle();
+    Settle();
+    Headless::RunUntilIdle();
+  }
+  EXPECT_EQ(Titles(), all);
+  // Asking past the end changes nothing.
+  V->MakeVisible(V->GetAbsoluteVisibleNodes()->Last());
+  Headless::RunUntilIdle();
+  Settle();
+  EXPECT_EQ(Titles(), all);
+}
+
 TEST_F(TableViewFixture, AGroupingTreeAttachedBeforeTheFirstFetchesEndLeavesTheTableItsRows) {
   TViewHost::NextEngine = TZDLGroupingTreeViewSubClass::StaticClass();
   auto* treeHost = Create<TViewHost>(Form.get());

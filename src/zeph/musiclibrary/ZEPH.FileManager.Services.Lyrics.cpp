@@ -258,7 +258,7 @@ HRESULT TZEPHServiceLyricsImpl::CancelLyrics(TZEPHTaskHandle TaskID, Integer Fla
 }
 
 void TZEPHServiceLyricsImpl::Request(IZEPHFileInfo* FileInfo, Integer Flags, IZEPHLyricsReceiver* Receiver,
-                                     const TZEPHServiceLyricsReceiveProc& ReceiveProc,
+                                     const TZEPHServiceLyricsReceiveProcRef& ReceiveProc,
                                      TZEPHLyricsSearchOptions* Options, TObjHandle& Task) {
   Task = 0;
   if (IsTerminating()) return;
@@ -272,7 +272,7 @@ void TZEPHServiceLyricsImpl::Request(IZEPHFileInfo* FileInfo, Integer Flags, IZE
 
 TZEPHServiceLyricsAsyncTask::TZEPHServiceLyricsAsyncTask(TZEPHServiceLyricsImpl* AService, IZEPHFileInfo* AFileInfo,
                                                          Integer AFlags, IZEPHLyricsReceiver* AReceiver,
-                                                         TZEPHServiceLyricsReceiveProc AReceiveProc,
+                                                         TZEPHServiceLyricsReceiveProcRef AReceiveProc,
                                                          TZEPHLyricsSearchOptions* AOptions)
     : TZEPHAbstractExtraFileInfoTask(AService),
       FFileInfo(AFileInfo),

@@ -95,7 +95,7 @@ struct IZEPHLyricsReceiver : virtual IInterface {
 };
 
 // The lyrics text and the lyricist.
-using TZEPHServiceLyricsReceiveProc = std::function<void(const String& Text, const String& Lyricist)>;
+using TZEPHServiceLyricsReceiveProcRef = std::function<void(const String& Text, const String& Lyricist)>;
 
 // Flags of a request: wait until the result was delivered.
 constexpr Integer ZEPH_LYRICS_REQUEST_WAIT = 4;
@@ -104,7 +104,7 @@ struct IZEPHServiceLyricsImpl : virtual IZEPHCustomExtraFileInfoServiceImpl {
   RTL_INTERFACE(IZEPHServiceLyricsImpl, IZEPHCustomExtraFileInfoServiceImpl, "{123859C6-54C1-4B54-9951-1D273DC0D090}")
   // Options nil: the global ones. Task is 0 when the service terminates (nothing is delivered).
   virtual void Request(IZEPHFileInfo* FileInfo, Integer Flags, IZEPHLyricsReceiver* Receiver,
-                       const TZEPHServiceLyricsReceiveProc& ReceiveProc, TZEPHLyricsSearchOptions* Options,
+                       const TZEPHServiceLyricsReceiveProcRef& ReceiveProc, TZEPHLyricsSearchOptions* Options,
                        TObjHandle& Task) = 0;
 };
 
@@ -126,7 +126,7 @@ class TZEPHServiceLyricsImpl : public TZEPHCustomExtraFileInfoServiceImpl<IZEPHE
                     TZEPHTaskHandle& TaskID) override;
   HRESULT CancelLyrics(TZEPHTaskHandle TaskID, Integer Flags) override;
   void Request(IZEPHFileInfo* FileInfo, Integer Flags, IZEPHLyricsReceiver* Receiver,
-               const TZEPHServiceLyricsReceiveProc& ReceiveProc, TZEPHLyricsSearchOptions* Options,
+               const TZEPHServiceLyricsReceiveProcRef& ReceiveProc, TZEPHLyricsSearchOptions* Options,
                TObjHandle& Task) override;
 };
 
@@ -135,7 +135,7 @@ class TZEPHServiceLyricsAsyncTask : public TZEPHAbstractExtraFileInfoTask {
   ZCL_CLASS(TZEPHServiceLyricsAsyncTask, TZEPHAbstractExtraFileInfoTask)
  public:
   TZEPHServiceLyricsAsyncTask(TZEPHServiceLyricsImpl* AService, IZEPHFileInfo* AFileInfo, Integer AFlags,
-                              IZEPHLyricsReceiver* AReceiver, TZEPHServiceLyricsReceiveProc AReceiveProc,
+                              IZEPHLyricsReceiver* AReceiver, TZEPHServiceLyricsReceiveProcRef AReceiveProc,
                               TZEPHLyricsSearchOptions* AOptions);
   ~TZEPHServiceLyricsAsyncTask() override;
   void Execute() override;
@@ -150,7 +150,7 @@ class TZEPHServiceLyricsAsyncTask : public TZEPHAbstractExtraFileInfoTask {
   IPtr<IZEPHLyrics> FResult;
   TZEPHLyricsSearchOptions* FOptions;
   IPtr<IZEPHLyricsReceiver> FReceiver;
-  TZEPHServiceLyricsReceiveProc FReceiveProc;
+  TZEPHServiceLyricsReceiveProcRef FReceiveProc;
 };
 
 // The receiver of the program's own requests; Cancel drops the target first, so a late result

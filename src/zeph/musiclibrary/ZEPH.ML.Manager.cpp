@@ -26,7 +26,7 @@ TZEPHMusicLibrary::TZEPHMusicLibrary(TZCLIniFile* AConfig, TClass StorageClass)
       FConfig(AConfig),
       FStorageClass(StorageClass),
       FListeners(Create<TZCLListenerList>()),
-      FDataSources(Create<TZCLObjectList>(true)) {}
+      FDataSources(Create<TZEPHMusicLibraryDataSources>()) {}
 
 TZEPHMusicLibrary::~TZEPHMusicLibrary() {
   Free(FDataSources);
@@ -98,7 +98,7 @@ void TZEPHMusicLibrary::MoveDataSource(TZEPHMusicLibraryDataSource* DataSource, 
 Integer TZEPHMusicLibrary::DataSourceCount() const { return FDataSources->GetCount(); }
 
 TZEPHMusicLibraryDataSource* TZEPHMusicLibrary::GetDataSource(Integer Index) const {
-  return static_cast<TZEPHMusicLibraryDataSource*>(FDataSources->GetItems(Index));
+  return FDataSources->GetDataSource(Index);
 }
 
 Integer TZEPHMusicLibrary::IndexOfDataSource(TZEPHMusicLibraryDataSource* DataSource) const {

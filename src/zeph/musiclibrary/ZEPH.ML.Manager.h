@@ -6,8 +6,9 @@
 
 #include "zeph/musiclibrary/ZEPH.ML.Types.h"
 
+#include "zcl/base/ZCL.Classes.Collections.h"
+
 class TZCLIniFile;
-class TZCLObjectList;
 class TZEPHMusicLibraryDataSource;
 
 struct IZEPHMLListenerDataSource : virtual IInterface {
@@ -40,6 +41,16 @@ class TZEPHMusicLibraryDataSource : public TZEPHMLCustomDataController {
 
  private:
   bool FSettingsLoaded = false;
+};
+
+// The library's data sources in the user's order; owns them.
+class TZEPHMusicLibraryDataSources : public TZCLObjectList {
+  ZCL_CLASS(TZEPHMusicLibraryDataSources, TZCLObjectList)
+ public:
+  TZEPHMusicLibraryDataSources() : TZCLObjectList(true) {}
+  TZEPHMusicLibraryDataSource* GetDataSource(Integer Index) const {
+    return static_cast<TZEPHMusicLibraryDataSource*>(GetItems(Index));
+  }
 };
 
 class TZEPHMusicLibrary : public TZCLComponent,
@@ -86,5 +97,5 @@ class TZEPHMusicLibrary : public TZCLComponent,
   TZCLIniFile* FConfig;
   TClass FStorageClass;
   TZCLListenerList* FListeners;
-  TZCLObjectList* FDataSources;
+  TZEPHMusicLibraryDataSources* FDataSources;
 };

@@ -85,11 +85,19 @@ TZEPHMLGroupingTreeSubClass::TZEPHMLGroupingTreeSubClass(TComponent* AOwner) : T
   FStyle = Create<TZEPHMLGroupingTreeViewStyle>(static_cast<TObject*>(this));
 }
 
+TZEPHMLGroupingTreeSubClassContentViewInfo::TZEPHMLGroupingTreeSubClassContentViewInfo(
+    TZCLCompoundControlSubClass* ASubClass)
+    : TZCLTreeListContentViewInfo(ASubClass) {
+  SetNodeViewInfo(new TZEPHMLGroupingTreeSubClassNodeViewInfo(this));
+}
+
+TZEPHMLGroupingTreeSubClassViewInfo::TZEPHMLGroupingTreeSubClassViewInfo(TZCLCompoundControlSubClass* ASubClass)
+    : TZDLGroupingTreeViewViewInfo(ASubClass) {
+  SetContent(new TZEPHMLGroupingTreeSubClassContentViewInfo(ASubClass));
+}
+
 TZCLCompoundControlCustomViewInfo* TZEPHMLGroupingTreeSubClass::CreateViewInfo() {
-  auto* info = static_cast<TZCLTreeListViewInfo*>(inherited::CreateViewInfo());
-  TZCLTreeListContentViewInfo* content = info->GetContent();
-  content->SetNodeViewInfo(new TZEPHMLGroupingTreeSubClassNodeViewInfo(content));
-  return info;
+  return new TZEPHMLGroupingTreeSubClassViewInfo(this);
 }
 
 void TZEPHMLGroupingTreeSubClass::DataControllerAttached() {
@@ -223,8 +231,8 @@ class TZEPHMLTableFilterBoxStyle : public TZDLTableViewFilterBoxStyle {
 
 // Works on a copy of each group's key, first record and file name, so that nodes and groups may
 // go while it runs; pictures reach the groups by key on the UI thread.
-class TZEPHMLTableAlbumArtLoader : public TZCLTask {
-  ZCL_CLASS(TZEPHMLTableAlbumArtLoader, TZCLTask)
+class TZEPHMLTableSubClassAlbumArtLoadTask : public TZCLTask {
+  ZCL_CLASS(TZEPHMLTableSubClassAlbumArtLoadTask, TZCLTask)
  public:
   struct TItem {
     Variant Key;
@@ -232,7 +240,7 @@ class TZEPHMLTableAlbumArtLoader : public TZCLTask {
     std::unique_ptr<TZDLDataTableRow> Record;
   };
 
-  TZEPHMLTableAlbumArtLoader(std::shared_ptr<TZEPHMLTableSubClass::TAlbumArtLink> ALink, TZDLDataTable* ATable,
+  TZEPHMLTableSubClassAlbumArtLoadTask(std::shared_ptr<TZEPHMLTableSubClass::TAlbumArtLink> ALink, TZDLDataTable* ATable,
                              IPtr<IZEPHMLAlbumArtService> AService, Integer APictureSize)
       : FLink(std::move(ALink)), FTable(ATable), FService(std::move(AService)), FPictureSize(APictureSize) {}
   std::vector<TItem> Items;
@@ -502,12 +510,12 @@ void TZEPHMLTableSubClass::RequestGroupImage(TZDLTableViewGroup* Group) {
   Supports(static_cast<TObject*>(FDataController->GetStorage()), service);
   Integer size = 0;
   if (auto* info = dynamic_cast<TZDLTableViewViewInfo*>(GetViewInfo())) size = info->GetCellWidth();
-  auto* loader = Create<TZEPHMLTableAlbumArtLoader>(FAlbumArtLink, FDataController->GetTableData(), service, size);
+  auto* loader = Create<TZEPHMLTableSubClassAlbumArtLoadTask>(FAlbumArtLink, FDataController->GetTableData(), service, size);
   for (Integer i = first; i <= last; ++i) {
     auto* group = static_cast<TZDLTableViewGroup*>((*groups)[i]);
     auto* node = dynamic_cast<TZDLTableViewNode*>(group->GetLinks()->GetCount() > 0 ? group->GetLinks()->First() : nullptr);
     if (!node || !node->Record) continue;
-    TZEPHMLTableAlbumArtLoader::TItem item;
+    TZEPHMLTableSubClassAlbumArtLoadTask::TItem item;
     item.Key = group->Key();
     item.FileName = GetNodeFileName(node);
     item.Record = std::make_unique<TZDLDataTableRow>(0);

@@ -70,6 +70,19 @@ class TZEPHMLGroupingTreeSubClassNodeViewInfo : public TZCLTreeListNodeViewInfo 
   void DoDrawCell(TCanvas* Canvas, const TRect& R, TZCLTreeListColumnViewInfo* Column, bool First) override;
 };
 
+// The rows of the music library's grouping tree carry the nodes' pictures.
+class TZEPHMLGroupingTreeSubClassContentViewInfo : public TZCLTreeListContentViewInfo {
+  ZCL_CLASS(TZEPHMLGroupingTreeSubClassContentViewInfo, TZCLTreeListContentViewInfo)
+ public:
+  explicit TZEPHMLGroupingTreeSubClassContentViewInfo(TZCLCompoundControlSubClass* ASubClass);
+};
+
+class TZEPHMLGroupingTreeSubClassViewInfo : public TZDLGroupingTreeViewViewInfo {
+  ZCL_CLASS(TZEPHMLGroupingTreeSubClassViewInfo, TZDLGroupingTreeViewViewInfo)
+ public:
+  explicit TZEPHMLGroupingTreeSubClassViewInfo(TZCLCompoundControlSubClass* ASubClass);
+};
+
 class TZEPHMLGroupingTreeSubClass : public TZDLGroupingTreeViewSubClass {
   ZCL_CLASS(TZEPHMLGroupingTreeSubClass, TZDLGroupingTreeViewSubClass)
  public:
@@ -114,13 +127,13 @@ class TZEPHMLTableFetchDataHelper : public TZDLTableViewFetchDataHelper {
 };
 
 class TZEPHMLTableFilterBoxStyle;
-class TZEPHMLTableAlbumArtLoader;
+class TZEPHMLTableSubClassAlbumArtLoadTask;
 
 using TZEPHMLCanDeleteFilesEvent = TDelegate<void(TObject* Sender, TZCLStringList* Files, bool& Allow)>;
 
 class TZEPHMLTableSubClass : public TZDLTableViewSubClass {
   ZCL_CLASS(TZEPHMLTableSubClass, TZDLTableViewSubClass)
-  friend class TZEPHMLTableAlbumArtLoader;
+  friend class TZEPHMLTableSubClassAlbumArtLoadTask;
 
  public:
   explicit TZEPHMLTableSubClass(TComponent* AOwner);
