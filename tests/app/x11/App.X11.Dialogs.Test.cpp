@@ -49,12 +49,10 @@ TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
     const char* Keys;
     const char* Title;
     bool OnScreen;  // centred on the screen rather than on the main window
-    bool Bare = false;  // only without a window manager
   } dialogs[] = {
       {"ctrl+p", "^Options$", true},
-      // The project's description; under openbox, opened right after the options, it still lands
-      // off the centre (to be looked into).
-      {"F4", "^Options$", true, true},
+      // The project's description, opened right after the options.
+      {"F4", "^Options$", true},
       {"F7", "^Localizations$", false},
       {"F8", "^Resource Repository$", false},
       {"F10", "^Custom Providers$", false},
@@ -63,7 +61,6 @@ TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
   };
   const long mainX = FMain.X + FMain.Width / 2, mainY = FMain.Y + FMain.Height / 2;
   for (const auto& d : dialogs) {
-    if (d.Bare && GetParam()) continue;
     SCOPED_TRACE(d.Keys);
     TX11Window dialog;
     ASSERT_TRUE(OpenDialog(d.Keys, d.Title, dialog));
@@ -86,9 +83,6 @@ TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
 // pop-up is a window of its own, kept on the screen and tall enough for every kind it lists, not
 // cut where the dialog ends.
 TEST_P(DialogsOnX11, CreateListShowsWholeOnTheScreen) {
-  // Under openbox the click on Create opens no list yet (to be looked into): only the bare
-  // server is checked.
-  if (GetParam()) GTEST_SKIP() << "the Create list does not drop down under openbox";
   ASSERT_TRUE(StartEditor());
   long width = 0, height = 0;
   ASSERT_TRUE(ScreenSize(width, height));
