@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/x11/EditorOnX11.h"
+#include "app/x11/X11Desktop.h"
 #include "app/x11/ZephseOnX11.h"
 #include "support/Xvfb.h"
 
@@ -40,7 +41,8 @@ std::string Rect(const TX11Window& W) {
 
 // Every dialog the main window's shortcuts reach lies whole on the screen, centred where its form
 // says: on the screen, or on the main window as far as the screen allows (the main window may be
-// larger than a small screen).
+// larger than a small screen). Under a window manager it has the manager's frame with its caption
+// bar, as the main window has.
 TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
   ASSERT_TRUE(StartEditor());
   long width = 0, height = 0;
@@ -59,6 +61,18 @@ TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
       {"F11", "^Forms$", false},
       {"F12", "^Script Editor - Custom Variables", false},
   };
+  // Left, right, top, bottom; a caption bar is thicker than the sides.
+  auto expectCaptionBar = [&](const TX11Window& Window) {
+    long frame[4] = {};
+    const bool framed = FrameExtents(FDisplay, std::stoul(Window.Id), frame);
+    if (!GetParam()) {
+      EXPECT_FALSE(framed) << "a frame without a window manager";
+      return;
+    }
+    ASSERT_TRUE(framed) << "no frame around " << Rect(Window);
+    EXPECT_GT(frame[2], frame[3]) << "no caption bar above " << Rect(Window);
+  };
+  expectCaptionBar(FMain);
   const long mainX = FMain.X + FMain.Width / 2, mainY = FMain.Y + FMain.Height / 2;
   for (const auto& d : dialogs) {
     SCOPED_TRACE(d.Keys);
@@ -73,6 +87,7 @@ TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
     const long top = std::clamp(centreY - dialog.Height / 2, 0L, std::max(0L, height - dialog.Height));
     EXPECT_LE(std::labs(dialog.X - left), 4) << where;
     EXPECT_LE(std::labs(dialog.Y - top), 4) << where;
+    expectCaptionBar(dialog);
     Keys("Escape");
     ASSERT_TRUE(WaitShown(0, std::string(d.Keys) + ": the dialog stays"));
   }
@@ -98,11 +113,7 @@ TEST_P(DialogsOnX11, CreateListShowsWholeOnTheScreen) {
   for (std::string id; std::getline(list, id);) {
     if (id.empty() || id == FMain.Id || id == dialog.Id) continue;
     popup.Id = id;
-    ASSERT_EQ(RunX11Tool(FDisplay, {"xdotool", "getwindowgeometry", "--shell", id}, &popup.Geometry), 0);
-    popup.X = ShellValue(popup.Geometry, "X");
-    popup.Y = ShellValue(popup.Geometry, "Y");
-    popup.Width = ShellValue(popup.Geometry, "WIDTH");
-    popup.Height = ShellValue(popup.Geometry, "HEIGHT");
+    ASSERT_TRUE(ReadGeometry(FDisplay, popup));
   }
   ASSERT_FALSE(popup.Id.empty()) << ids;
   const std::string where = Rect(popup) + " from the dialog at " + Rect(dialog);

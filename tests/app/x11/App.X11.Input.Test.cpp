@@ -123,9 +123,11 @@ TEST_P(InputOnX11, ZoomTypedIntoTheBoxScalesTheForm) {
   WriteEditorTestProject(UTF8ToString(project));
   ASSERT_TRUE(StartEditor(false, project));
   // The window is larger than the screen: its bottom-right corner, with the zoom box, is brought
-  // onto it.
-  Xdotool({"windowmove", FMain.Id, std::to_string(FScreen.Width - FMain.Width),
-           std::to_string(FScreen.Height - FMain.Height)});
+  // onto it. A window manager puts the frame's corner where the window is moved to.
+  long frame[4] = {};  // left, right, top, bottom
+  FrameExtents(FDisplay, std::stoul(FMain.Id), frame);
+  Xdotool({"windowmove", FMain.Id, std::to_string(FScreen.Width - FMain.Width - frame[0]),
+           std::to_string(FScreen.Height - FMain.Height - frame[2])});
   ASSERT_TRUE(PollUntil(
       [&] {
         TX11Window moved;
