@@ -86,10 +86,12 @@ TEST(SdlMapping, StandardCursorsMapToSystemShapes) {
 TEST(SdlMapping, WindowStylesChooseHowWindowsAppear) {
   const TWindowTraits main = WindowTraits(WS_OVERLAPPEDWINDOW, 0, 0, false);
   EXPECT_FALSE(main.PopupMenu || main.Tooltip || main.Utility || main.SkipTaskbar || main.Topmost);
+  EXPECT_TRUE(main.Framed);
 
   const TWindowTraits menu = WindowTraits(WS_POPUP, WS_EX_NOACTIVATE | WS_EX_TOPMOST, 0, true);
   EXPECT_TRUE(menu.PopupMenu);
   EXPECT_TRUE(menu.Topmost);
+  EXPECT_FALSE(menu.Framed);
 
   const TWindowTraits hint = WindowTraits(WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, CS_DROPSHADOW, false);
   EXPECT_TRUE(hint.Tooltip);
@@ -98,6 +100,13 @@ TEST(SdlMapping, WindowStylesChooseHowWindowsAppear) {
   const TWindowTraits skinned = WindowTraits(WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 0, false);
   EXPECT_FALSE(skinned.Tooltip || skinned.PopupMenu);
   EXPECT_TRUE(skinned.Utility && skinned.SkipTaskbar && skinned.Topmost);
+  EXPECT_FALSE(skinned.Framed);
+
+  // Dialogs and tool windows have a caption the window manager's frame shows; a border alone
+  // asks for no frame.
+  EXPECT_TRUE(WindowTraits(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, 0, true).Framed);
+  EXPECT_TRUE(WindowTraits(WS_CAPTION | WS_BORDER, WS_EX_TOOLWINDOW, 0, true).Framed);
+  EXPECT_FALSE(WindowTraits(WS_POPUP | WS_BORDER, 0, 0, true).Framed);
 
   // A captioned window is never an unmanaged popup.
   EXPECT_FALSE(WindowTraits(WS_POPUP | WS_CAPTION, WS_EX_NOACTIVATE, 0, false).PopupMenu);

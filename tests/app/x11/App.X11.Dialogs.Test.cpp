@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/x11/EditorOnX11.h"
+#include "app/x11/X11Desktop.h"
 #include "app/x11/ZephseOnX11.h"
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
@@ -43,7 +44,8 @@ std::string Rect(const TX11Window& W) {
 
 // Every dialog the main window's shortcuts reach lies whole on the screen, centred where its form
 // says: on the screen, or on the main window as far as the screen allows (the main window may be
-// larger than a small screen).
+// larger than a small screen). Under a window manager it has the manager's frame with its caption
+// bar, as the main window has.
 TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
   ASSERT_TRUE(StartEditor());
   long width = 0, height = 0;
@@ -52,21 +54,30 @@ TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
     const char* Keys;
     const char* Title;
     bool OnScreen;  // centred on the screen rather than on the main window
-    bool Bare = false;  // only without a window manager
   } dialogs[] = {
       {"ctrl+p", "^Options$", true},
-      // The project's description; under openbox, opened right after the options, it still lands
-      // off the centre (to be looked into).
-      {"F4", "^Options$", true, true},
+      // The project's description, opened right after the options.
+      {"F4", "^Options$", true},
       {"F7", "^Localizations$", false},
       {"F8", "^Resource Repository$", false},
       {"F10", "^Custom Providers$", false},
       {"F11", "^Forms$", false},
       {"F12", "^Script Editor - Custom Variables", false},
   };
+  // Left, right, top, bottom; a caption bar is thicker than the sides.
+  auto expectCaptionBar = [&](const TX11Window& Window) {
+    long frame[4] = {};
+    const bool framed = FrameExtents(FDisplay, std::stoul(Window.Id), frame);
+    if (!GetParam()) {
+      EXPECT_FALSE(framed) << "a frame without a window manager";
+      return;
+    }
+    ASSERT_TRUE(framed) << "no frame around " << Rect(Window);
+    EXPECT_GT(frame[2], frame[3]) << "no caption bar above " << Rect(Window);
+  };
+  expectCaptionBar(FMain);
   const long mainX = FMain.X + FMain.Width / 2, mainY = FMain.Y + FMain.Height / 2;
   for (const auto& d : dialogs) {
-    if (d.Bare && GetParam()) continue;
     SCOPED_TRACE(d.Keys);
     TX11Window dialog;
     ASSERT_TRUE(OpenDialog(d.Keys, d.Title, dialog));
@@ -79,6 +90,7 @@ TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
     const long top = std::clamp(centreY - dialog.Height / 2, 0L, std::max(0L, height - dialog.Height));
     EXPECT_LE(std::labs(dialog.X - left), 4) << where;
     EXPECT_LE(std::labs(dialog.Y - top), 4) << where;
+    expectCaptionBar(dialog);
     Keys("Escape");
     ASSERT_TRUE(WaitShown(0, std::string(d.Keys) + ": the dialog stays"));
   }
@@ -89,9 +101,6 @@ TEST_P(DialogsOnX11, ShortcutDialogsOpenWholeAndCentred) {
 // pop-up is a window of its own, kept on the screen and tall enough for every kind it lists, not
 // cut where the dialog ends.
 TEST_P(DialogsOnX11, CreateListShowsWholeOnTheScreen) {
-  // Under openbox the click on Create opens no list yet (to be looked into): only the bare
-  // server is checked.
-  if (GetParam()) GTEST_SKIP() << "the Create list does not drop down under openbox";
   ASSERT_TRUE(StartEditor());
   long width = 0, height = 0;
   ASSERT_TRUE(ScreenSize(width, height));
@@ -107,11 +116,7 @@ TEST_P(DialogsOnX11, CreateListShowsWholeOnTheScreen) {
   for (std::string id; std::getline(list, id);) {
     if (id.empty() || id == FMain.Id || id == dialog.Id) continue;
     popup.Id = id;
-    ASSERT_EQ(RunX11Tool(FDisplay, {"xdotool", "getwindowgeometry", "--shell", id}, &popup.Geometry), 0);
-    popup.X = ShellValue(popup.Geometry, "X");
-    popup.Y = ShellValue(popup.Geometry, "Y");
-    popup.Width = ShellValue(popup.Geometry, "WIDTH");
-    popup.Height = ShellValue(popup.Geometry, "HEIGHT");
+    ASSERT_TRUE(ReadGeometry(FDisplay, popup));
   }
   ASSERT_FALSE(popup.Id.empty()) << ids;
   const std::string where = Rect(popup) + " from the dialog at " + Rect(dialog);

@@ -80,6 +80,65 @@ TEST_P(InputOnX11, ScriptEditorKeepsEveryTypedCharacter) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// The script editor writes in a monospaced face: a line of narrow letters ends where a line of as
+// many wide ones does. A line's end is the right edge of its ink, the caret kept out of the way at
+// the start of the last line; no dot, which would open the member list.
+TEST_P(InputOnX11, ScriptEditorWritesInCellsOfOneWidth) {
+  ASSERT_TRUE(StartEditor());
+  TX11Window dialog;
+  ASSERT_TRUE(OpenScriptEditor(dialog));
+  Keys("ctrl+a");
+  Type("iiii;");
+  Keys("Return");
+  Type("WWWW;");
+  Keys("Home");
+  // The start of the editor's text area, clear of its frame, wide enough for the lines typed.
+  const long left = dialog.X + 16, right = dialog.X + 200, top = dialog.Y + 12, bottom = dialog.Y + 200;
+  // The right end of each line's ink, top to bottom; a band of ink lower than a letter is none.
+  auto lineEnds = [&](const TXwdImage& Screen) {
+    std::vector<long> ends;
+    long lineTop = -1;
+    for (long y = top; y < bottom; ++y) {
+      const uint32_t paper = Screen.Pixel(static_cast<int>(right), static_cast<int>(y));
+      long end = -1;
+      for (long x = right; x >= left && end < 0; --x) {
+        const uint32_t p = Screen.Pixel(static_cast<int>(x), static_cast<int>(y));
+        int difference = 0;
+        for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(paper >> shift & 0xFF));
+        if (difference > 150) end = x;
+      }
+      if (end >= 0 && lineTop < 0) {
+        ends.push_back(end);
+        lineTop = y;
+      }
+      if (end >= 0) ends.back() = std::max(ends.back(), end);
+      if (end < 0 && lineTop >= 0) {
+        if (y - lineTop < 4) ends.pop_back();
+        lineTop = -1;
+      }
+    }
+    return ends;
+  };
+  std::vector<long> ends, last;
+  int same = 0;
+  TXwdImage screen;
+  // Settled: the same lines in three screens in a row.
+  PollUntil(
+      [&] {
+        std::string error;
+        if (!CaptureScreen(FDisplay, screen, error)) return false;
+        ends = lineEnds(screen);
+        same = ends == last ? same + 1 : 0;
+        last = ends;
+        return ends.size() == 2 && same >= 2;
+      },
+      10000);
+  ASSERT_EQ(ends.size(), 2u) << "not two lines of text in the editor: " << ::testing::PrintToString(ends);
+  EXPECT_LE(std::labs(ends[0] - ends[1]), 1)
+      << "\"iiii;\" ends at " << ends[0] - left << ", \"WWWW;\" at " << ends[1] - left;
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 // A click on a dialog's button reaches the button, and after the dialog the main window's menu
 // bar takes clicks again.
 TEST_P(InputOnX11, DialogAndMainWindowTakeClicks) {
@@ -123,9 +182,11 @@ TEST_P(InputOnX11, ZoomTypedIntoTheBoxScalesTheForm) {
   WriteEditorTestProject(UTF8ToString(project));
   ASSERT_TRUE(StartEditor(false, project));
   // The window is larger than the screen: its bottom-right corner, with the zoom box, is brought
-  // onto it.
-  Xdotool({"windowmove", FMain.Id, std::to_string(FScreen.Width - FMain.Width),
-           std::to_string(FScreen.Height - FMain.Height)});
+  // onto it. A window manager puts the frame's corner where the window is moved to.
+  long frame[4] = {};  // left, right, top, bottom
+  FrameExtents(FDisplay, std::stoul(FMain.Id), frame);
+  Xdotool({"windowmove", FMain.Id, std::to_string(FScreen.Width - FMain.Width - frame[0]),
+           std::to_string(FScreen.Height - FMain.Height - frame[2])});
   ASSERT_TRUE(PollUntil(
       [&] {
         TX11Window moved;

@@ -60,6 +60,41 @@ bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs)
   return read;
 }
 
+bool WindowGeometry(const std::string& Display, unsigned long Window, long Geometry[4]) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return false;
+  XWindowAttributes attributes;
+  int x = 0, y = 0;
+  ::Window child = None;
+  const bool read = XGetWindowAttributes(dpy, Window, &attributes) &&
+                    XTranslateCoordinates(dpy, Window, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  if (read) {
+    Geometry[0] = x;
+    Geometry[1] = y;
+    Geometry[2] = attributes.width;
+    Geometry[3] = attributes.height;
+  }
+  XCloseDisplay(dpy);
+  return read;
+}
+
+bool FrameExtents(const std::string& Display, unsigned long Window, long Extents[4]) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(dpy, Window, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                                        XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+                     type == XA_CARDINAL && format == 32 && count == 4;
+  if (found)
+    for (int i = 0; i < 4; ++i) Extents[i] = reinterpret_cast<const long*>(data)[i];
+  if (data) XFree(data);
+  XCloseDisplay(dpy);
+  return found;
+}
+
 namespace {
 
 // The program under test destroys its windows while we look at them: a window gone between the

@@ -13,6 +13,14 @@ bool RequestClose(const std::string& Display, unsigned long Window);
 // TimeoutMs.
 bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs = 5000);
 
+// Where the X window Window lies on the screen: left, top, width, height of the window itself,
+// inside a window manager's frame (xdotool counts a frame's offset twice).
+bool WindowGeometry(const std::string& Display, unsigned long Window, long Geometry[4]);
+
+// The frame a window manager put around the X window Window, as it announces it
+// (_NET_FRAME_EXTENTS: left, right, top, bottom). False when it announces none.
+bool FrameExtents(const std::string& Display, unsigned long Window, long Extents[4]);
+
 // A connection of the test's own that watches the screen.
 class TX11Watcher {
  public:

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/x11/X11Desktop.h"
 #include "support/Xvfb.h"
 
 // The program's private servers, started on first use: a bare one and one with a window
@@ -26,15 +27,23 @@ inline bool PollUntil(const std::function<bool()>& Done, int TimeoutMs = 60000) 
   return true;
 }
 
-inline long ShellValue(const std::string& Shell, const std::string& Name) {
-  const size_t at = Shell.find(Name + "=");
-  return at == std::string::npos ? -1 : std::stol(Shell.substr(at + Name.size() + 1));
-}
-
 struct TX11Window {
   std::string Id, Geometry;
   long X = -1, Y = -1, Width = -1, Height = -1;
 };
+
+// Reads where the window Window.Id lies on the screen.
+inline bool ReadGeometry(const std::string& Display, TX11Window& Window) {
+  long g[4] = {};
+  if (!WindowGeometry(Display, std::stoul(Window.Id), g)) return false;
+  Window.X = g[0];
+  Window.Y = g[1];
+  Window.Width = g[2];
+  Window.Height = g[3];
+  Window.Geometry = "X=" + std::to_string(g[0]) + " Y=" + std::to_string(g[1]) + " WIDTH=" + std::to_string(g[2]) +
+                    " HEIGHT=" + std::to_string(g[3]);
+  return true;
+}
 
 // The first window whose name matches the regular expression Name, with its place on the screen.
 inline bool FindWindow(const std::string& Display, const std::string& Name, TX11Window& Window, int TimeoutMs = 60000) {
@@ -46,13 +55,7 @@ inline bool FindWindow(const std::string& Display, const std::string& Name, TX11
         return !Window.Id.empty();
       },
       TimeoutMs);
-  if (!found || RunX11Tool(Display, {"xdotool", "getwindowgeometry", "--shell", Window.Id}, &Window.Geometry) != 0)
-    return false;
-  Window.X = ShellValue(Window.Geometry, "X");
-  Window.Y = ShellValue(Window.Geometry, "Y");
-  Window.Width = ShellValue(Window.Geometry, "WIDTH");
-  Window.Height = ShellValue(Window.Geometry, "HEIGHT");
-  return true;
+  return found && ReadGeometry(Display, Window);
 }
 
 inline std::string ReadText(const std::string& Path) {

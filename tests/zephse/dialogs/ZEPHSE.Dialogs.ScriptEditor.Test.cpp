@@ -7,6 +7,7 @@
 
 #include "os/OS.Dialogs.h"
 #include "vcl/VCL.CompletionPopup.h"
+#include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.SourceEdit.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
@@ -335,6 +336,28 @@ TEST_F(ScriptEditorTest, ImportReplacesTheTextAndExportWritesIt) {
   EXPECT_NE(content.find("Imported;"), std::string::npos);
   Headless::ClearFileChooser();
   std::filesystem::remove_all(folder);
+}
+
+// The editor lays text out in cells of one width: its font is a monospaced one, in which a run of
+// narrow letters is as wide as a run of wide ones.
+TEST_F(ScriptEditorTest, TheEditorsFontIsMonospaced) {
+  TOwned<TZSEScript> script = NewScript();
+  int narrow = 0, wide = 0;
+  String face;
+  TDialogDriver driver({[&](TCustomForm* form) {
+    TBitmap* bitmap = Create<TBitmap>();
+    TCanvas* canvas = bitmap->GetCanvas();
+    canvas->GetFont()->Assign(Editor(form)->GetEditor()->GetFont());
+    narrow = canvas->TextWidth(u"iiii");
+    wide = canvas->TextWidth(u"WWWW");
+    face = canvas->GetFont()->GetName();
+    Free(bitmap);
+    TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnClose")));
+  }});
+  TZEPHSEScriptEditorForm::Execute(script.get(), u"OnClick");
+  EXPECT_TRUE(driver.Done());
+  EXPECT_GT(narrow, 0);
+  EXPECT_EQ(narrow, wide) << StringToUTF8(face);
 }
 
 }  // namespace

@@ -92,6 +92,41 @@ bool FocusIsNowhere(void* Display) {
   return focus == None || focus == PointerRoot;
 }
 
+bool PlaceInsideFrame(SDL_Window* Window, int X, int Y) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!Window || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* dpy = info.info.x11.display;
+  const ::Window window = info.info.x11.window;
+  const Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = window;
+  request.xclient.message_type = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  long frame[4] = {};  // left, right, top, bottom
+  bool known = false;
+  // The manager answers at once when it supports the request; one that does not costs this wait.
+  for (int attempt = 0; attempt < 20 && !known; ++attempt) {
+    if (attempt) usleep(5000);
+    XSync(dpy, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    known = XGetWindowProperty(dpy, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            type == XA_CARDINAL && format == 32 && count == 4;
+    if (known)
+      for (int i = 0; i < 4; ++i) frame[i] = reinterpret_cast<const long*>(data)[i];
+    if (data) XFree(data);
+  }
+  if (!known || (frame[0] == 0 && frame[2] == 0)) return false;
+  XMoveWindow(dpy, window, X - static_cast<int>(frame[0]), Y - static_cast<int>(frame[2]));
+  return true;
+}
+
 void InstallErrorHandlers(void (*Refused)(const std::string& Text), void (*Lost)()) {
   GRefused = Refused;
   GLost = Lost;

@@ -20,6 +20,12 @@ bool HasWindowManager(void* Display);
 // over. False for a focus on some client's window.
 bool FocusIsNowhere(void* Display);
 
+// Before a window manager maps Window in a frame of its own it puts the frame's corner where the
+// window was asked to be (the usual gravity), and SDL learns the frame's size only afterwards.
+// Asks the manager for the frame's size (waiting briefly) and moves the unmapped window so that,
+// framed, it lands at X, Y. False when the manager names no frame.
+bool PlaceInsideFrame(SDL_Window* Window, int X, int Y);
+
 // Xlib ends the process on any error unless told otherwise. Installed before SDL opens the
 // display, these are the handlers SDL passes on to: a refused request goes to Refused as one
 // line of text and the program goes on; a lost connection calls Lost, and the process ends when

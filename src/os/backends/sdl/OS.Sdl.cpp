@@ -54,7 +54,7 @@ class TSdlBackend;
 
 class TSdlWindow : public TNativeWindow {
  public:
-  TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bool Shapeable, bool Activates);
+  TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bool Shapeable, bool Activates, bool Framed);
   ~TSdlWindow() override;
 
   void SetBounds(const TRect& ScreenRect) override;
@@ -87,6 +87,7 @@ class TSdlWindow : public TNativeWindow {
   SDL_Window* FWindow;
   const bool FShapeable;
   const bool FActivates;
+  const bool FFramed;          // a window manager frames it
   bool FShown = false;
   bool FTopmost = false;
   bool FApplyingDesktop = false;  // SetBounds echoes a geometry the desktop made
@@ -238,8 +239,14 @@ bool RegionRects(HWND Window, std::vector<TRect>& Rects) {
 
 // ---- TSdlWindow ------------------------------------------------------------------------------
 
-TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bool Shapeable, bool Activates)
-    : FBackend(Backend), FHandle(Handle), FWindow(Window), FShapeable(Shapeable), FActivates(Activates) {
+TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bool Shapeable, bool Activates,
+                       bool Framed)
+    : FBackend(Backend),
+      FHandle(Handle),
+      FWindow(Window),
+      FShapeable(Shapeable),
+      FActivates(Activates),
+      FFramed(Framed) {
   FTopmost = (GetWindowLong(Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   FBackend.Register(this);
 }
@@ -283,6 +290,13 @@ void TSdlWindow::SetVisible(bool Visible) {
       if (HWND owner = GetWindow(FHandle, GW_OWNER); owner && IsWindowVisible(owner))
         if (SDL_Window* native = FBackend.NativeOf(owner)) SDL_SetWindowModalFor(FWindow, native);
       SDL_Window* focus = SDL_GetKeyboardFocus();
+      // Until SDL knows the frame of a framed window it would put the frame where the window
+      // goes (the window layer's rectangles leave the frame out).
+      int top = 0, left = 0, bottom = 0, right = 0;
+      if (FFramed && SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) == 0 && top == 0 && left == 0)
+        if (TRect r; GetWindowRect(FHandle, r) && SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)) &&
+                     SdlX11::PlaceInsideFrame(FWindow, r.Left, r.Top))
+          SDL_PumpEvents();  // SDL reads the frame's size, which later moves take into account; events stay queued
       SDL_ShowWindow(FWindow);
       // Without a window manager SDL gives the keyboard to every window it maps: a window that
       // does not activate (menus, completion lists) hands it straight back, before a key is lost
@@ -560,8 +574,10 @@ std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
   // A window owned by a hidden one (an application's own hidden window) still gets a task-bar entry.
   const HWND owner = GetWindow(Window, GW_OWNER);
   const TWindowTraits traits = WindowTraits(style, exStyle, GetClassStyle(Window), owner && IsWindowVisible(owner));
-  // The window layer draws frames and captions itself: the desktop adds none.
-  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  // The window layer draws no frame around a top-level window: a captioned one gets the window
+  // manager's (with its title), the others none.
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (!traits.Framed) flags |= SDL_WINDOW_BORDERLESS;
   if (traits.PopupMenu) flags |= SDL_WINDOW_POPUP_MENU;
   if (traits.Tooltip) flags |= SDL_WINDOW_TOOLTIP;
   if (traits.Utility) flags |= SDL_WINDOW_UTILITY;
@@ -582,9 +598,11 @@ std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
     native = SDL_CreateWindow(title.c_str(), r.Left, r.Top, width, height, flags);
   }
   if (!native) return nullptr;  // the window works on without a desktop side
+  // SDL makes every shaped window borderless.
+  if (traits.Framed) SDL_SetWindowBordered(native, SDL_TRUE);
   const bool activates = !traits.PopupMenu && !traits.Tooltip && !(exStyle & WS_EX_NOACTIVATE);
   if (FWakeFd >= 0 && FDisplayFd < 0) FDisplayFd = SdlX11::ConnectionFd(SdlX11::DisplayOf(native));
-  auto result = std::make_unique<TSdlWindow>(*this, Window, native, shapeable, activates);
+  auto result = std::make_unique<TSdlWindow>(*this, Window, native, shapeable, activates, traits.Framed);
   result->SetTitle(UTF8ToString(title));
   return result;
 }

@@ -1,5 +1,6 @@
 #include "zcl/ui/controls/ZCL.SynEditFrame.h"
 
+#include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.SourceEdit.h"
 
 TZCLSynEditFrame::TZCLSynEditFrame(TComponent* AOwner) : TZCLCustomMemoContainer(AOwner) {
@@ -67,6 +68,19 @@ void TZCLSynEditFrame::WndProc(TMessage& Message) {
     return;
   }
   inherited::WndProc(Message);
+}
+
+// A host's font is an edit box's (proportional): the source editor lays its text out in cells of
+// one width and keeps the monospaced face it was given.
+void TZCLSynEditFrame::UpdateInnerControl() {
+  TCustomSourceEdit* editor = GetSynEdit();
+  TFont* own = editor ? Create<TFont>() : nullptr;
+  if (own) own->Assign(editor->GetFont());
+  inherited::UpdateInnerControl();
+  if (!own) return;
+  own->SetColor(editor->GetFont()->GetColor());
+  editor->GetFont()->Assign(own);
+  Free(own);
 }
 
 void RegisterSynEditFrameClasses() {

@@ -1,7 +1,8 @@
 #pragma once
 // A skinned frame around a source editor: the frame draws the edit border and shows the skinned
 // scroll bars, which mirror the hosted editor's scroll state (the editor reports changes with
-// WM_SCROLLUPDATE) and drive it. The editor is not owned; it may be freed at any time.
+// WM_SCROLLUPDATE) and drive it. The editor keeps its own font, with the frame's text colour. The
+// editor is not owned; it may be freed at any time.
 
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
 
@@ -24,6 +25,7 @@ class TZCLSynEditFrame : public TZCLCustomMemoContainer {
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void WndProc(TMessage& Message) override;
+  void UpdateInnerControl() override;
 };
 
 void RegisterSynEditFrameClasses();
