@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zcl/base/ZCL.Classes.Collections.h"
 #include "support/BenchRatio.h"
+#include "zcl/base/ZCL.Classes.Collections.h"
 
 namespace {
 constexpr int KeyCount = 1000000;
@@ -103,14 +103,14 @@ static void BM_UnorderedMapLookupString(benchmark::State& state) {
   LookupStd<String, TStringHash>(state, StringKeys());
 }
 
-BENCHMARK(BM_DictionaryFillInteger)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnorderedMapFillInteger)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DictionaryLookupInteger)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnorderedMapLookupInteger)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DictionaryFillString)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnorderedMapFillString)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DictionaryLookupString)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnorderedMapLookupString)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DictionaryFillInteger)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_UnorderedMapFillInteger)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_DictionaryLookupInteger)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_UnorderedMapLookupInteger)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_DictionaryFillString)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_UnorderedMapFillString)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_DictionaryLookupString)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_UnorderedMapLookupString)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
 ZEPHSE_BENCH_RATIO("BM_DictionaryFillInteger", "BM_UnorderedMapFillInteger", 0.0);
 ZEPHSE_BENCH_RATIO("BM_DictionaryLookupInteger", "BM_UnorderedMapLookupInteger", 0.0);

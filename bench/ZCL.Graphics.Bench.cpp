@@ -16,13 +16,13 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
+#include "support/BenchRatio.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "support/BenchRatio.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ void WriteRepository(benchmark::State& State, const char16_t* Extension) {
 }
 
 void BM_PngWriteRepository(benchmark::State& State) { WriteRepository(State, u".png"); }
-BENCHMARK(BM_PngWriteRepository)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngWriteRepository)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
 void BM_PngWriteLibpng(benchmark::State& State) {
   const std::vector<uint32_t>& pixels = Photo();
@@ -185,10 +185,10 @@ void BM_PngWriteLibpng(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_PngWriteLibpng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngWriteLibpng)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
 void BM_BmpWriteRepository(benchmark::State& State) { WriteRepository(State, u".bmp"); }
-BENCHMARK(BM_BmpWriteRepository)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpWriteRepository)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
 // A 32-bit BMP: the two headers, then the rows bottom-up.
 void BM_BmpWritePlain(benchmark::State& State) {
@@ -214,12 +214,10 @@ void BM_BmpWritePlain(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_BmpWritePlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpWritePlain)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
 }  // namespace
 ZEPHSE_BENCH_RATIO("BM_PngWriteRepository", "BM_PngWriteLibpng", 1.0);
 ZEPHSE_BENCH_RATIO("BM_BmpWriteRepository", "BM_BmpWritePlain", 0.5);
 ZEPHSE_BENCH_RATIO("BM_SkinImageNinePart1920x1080", "BM_CairoNinePart1920x1080", 1.0);
 ZEPHSE_BENCH_RATIO("BM_PngDecodeRepository", "BM_PngDecodeLibpng", 1.0);
-
-

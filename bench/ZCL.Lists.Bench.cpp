@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "zcl/base/ZCL.Classes.Collections.h"
 #include "support/BenchRatio.h"
+#include "zcl/base/ZCL.Classes.Collections.h"
 
 namespace {
 constexpr int TextCount = 1000000;
@@ -35,7 +35,7 @@ void BM_SharedTableShare(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * TextCount);
 }
-BENCHMARK(BM_SharedTableShare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedTableShare)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
 void BM_StdUnorderedSetIntern(benchmark::State& state) {
   const auto& texts = Texts();
@@ -45,7 +45,7 @@ void BM_StdUnorderedSetIntern(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * TextCount);
 }
-BENCHMARK(BM_StdUnorderedSetIntern)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdUnorderedSetIntern)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
 class TRow : public TObject {
  public:

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "rtl/RTL.Objects.h"
+#include "support/BenchRatio.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
-#include "support/BenchRatio.h"
 
 namespace {
 constexpr int NameCount = 100000;
@@ -60,7 +60,12 @@ void BM_StringListSortLogical(benchmark::State& State) {
   }
   State.SetLabel(threaded ? "threaded" : "single");
 }
-BENCHMARK(BM_StringListSortLogical)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StringListSortLogical)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_StdSortIcuNumericCollator(benchmark::State& State) {
   UErrorCode status = U_ZERO_ERROR;
@@ -86,7 +91,10 @@ void BM_StdSortIcuNumericCollator(benchmark::State& State) {
   }
   ucol_close(collator);
 }
-BENCHMARK(BM_StdSortIcuNumericCollator)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StdSortIcuNumericCollator)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(benchratio::SlowRepetitions);
 
 std::filesystem::path IniFilePath() { return std::filesystem::temp_directory_path() / "zephse-bench-50000.ini"; }
 

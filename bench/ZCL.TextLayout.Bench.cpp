@@ -53,7 +53,10 @@ void BM_TextLayout_TaggedLayoutAndPaint(benchmark::State& State) {
     benchmark::DoNotOptimize(layout.RowCount());
   }
 }
-BENCHMARK(BM_TextLayout_TaggedLayoutAndPaint)->Arg(LineCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextLayout_TaggedLayoutAndPaint)
+    ->Arg(LineCount)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 // One Pango layout per line, as ours lays out each line on its own: one layout over all 10,000
 // lines would make Pango itemize and break one huge paragraph, work ours never does. Every line is
@@ -95,7 +98,10 @@ void BM_Pango_PlainLayoutAndPaint(benchmark::State& State) {
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_Pango_PlainLayoutAndPaint)->Arg(LineCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pango_PlainLayoutAndPaint)
+    ->Arg(LineCount)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void FillPattern(TZCLPixel32* Pixels, int Count) {
   for (int i = 0; i < Count; ++i) {

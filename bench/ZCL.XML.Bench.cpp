@@ -160,7 +160,10 @@ void BM_ZCLDocumentLoad(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_ZCLDocumentLoad)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZCLDocumentLoad)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_Libxml2ReadMemory(benchmark::State& State) {
   const std::string& doc = Inputs()[State.range(0)];
@@ -176,7 +179,10 @@ void BM_Libxml2ReadMemory(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_Libxml2ReadMemory)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2ReadMemory)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_Pugixml(benchmark::State& State) {
   const std::string& doc = Inputs()[State.range(0)];
@@ -191,7 +197,7 @@ void BM_Pugixml(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_Pugixml)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pugixml)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
 // Goals: at least twice libxml2's speed, within five times pugixml's time.
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/0", "BM_Libxml2ReadMemory/0", 3.0);
@@ -253,7 +259,7 @@ void BM_ZCLDocumentSave(benchmark::State& State) {
   State.SetBytesProcessed(bytes);
   State.SetLabel(State.range(0) ? "text" : "SXML");
 }
-BENCHMARK(BM_ZCLDocumentSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZCLDocumentSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
 void BM_Libxml2Save(benchmark::State& State) {
   const std::string& text = Document();
@@ -269,7 +275,7 @@ void BM_Libxml2Save(benchmark::State& State) {
   xmlFreeDoc(d);
   State.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_Libxml2Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2Save)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 
 void BM_PugixmlSave(benchmark::State& State) {
   const std::string& text = Document();
@@ -283,7 +289,7 @@ void BM_PugixmlSave(benchmark::State& State) {
   }
   State.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_PugixmlSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlSave)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
 // Goal: saving as text at least as fast as pugixml.
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentSave/1", "BM_Libxml2Save", 0);
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentSave/1", "BM_PugixmlSave", 1.0);

@@ -153,7 +153,8 @@ void FillSortable(TZEPHPlaylistStorage& Playlist) {
 }
 }  // namespace
 
-// Sorting by a template: formatting both keys in every comparison.
+// Sorting by a template: formatting both keys in every comparison. The sort runs on the thread
+// pool, so this pair is timed on the wall clock.
 void BM_SortByTemplate(benchmark::State& State) {
   StartPlaylistUnits();
   TZEPHPlaylistStorage playlist;
@@ -165,7 +166,7 @@ void BM_SortByTemplate(benchmark::State& State) {
     playlist.SortByTemplate(u"%Artist - %Title");
   }
 }
-BENCHMARK(BM_SortByTemplate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortByTemplate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The floor: the same keys computed once, compared logically in a stable sort.
 void BM_SortPrecomputedKeysFloor(benchmark::State& State) {
@@ -184,7 +185,7 @@ void BM_SortPrecomputedKeysFloor(benchmark::State& State) {
     benchmark::DoNotOptimize(keys.data());
   }
 }
-BENCHMARK(BM_SortPrecomputedKeysFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortPrecomputedKeysFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 namespace {
 std::unique_ptr<TZCLStringList> FolderList(int Count) {
@@ -264,7 +265,7 @@ const std::string& ScanTree() {
 ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:3", "BM_ScanTreeOpenAndReadFloor/iterations:3", 0.67);
 ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:3", "BM_ScanTreeDirectoryIteratorFloor/iterations:3", 0);
 ZEPHSE_BENCH_RATIO("BM_ReadPlaylistV4", "BM_DecodeAndSplitFloor", 0);
-ZEPHSE_BENCH_RATIO("BM_SortByTemplate/iterations:3", "BM_SortPrecomputedKeysFloor/iterations:3", 0);
+ZEPHSE_BENCH_RATIO("BM_SortByTemplate/iterations:3/real_time", "BM_SortPrecomputedKeysFloor/iterations:3/real_time", 0);
 ZEPHSE_BENCH_RATIO("BM_SyncFromList/iterations:4", "BM_SyncNameDifferenceFloor/iterations:4", 0);
 
 }  // namespace

@@ -3,7 +3,9 @@
 // prints how fast ours is against the peer, measured in the same run (the machine is shared, so
 // only ratios of one run compare, and of CPU time, which other loads disturb least). A ratio
 // above 1 means ours is faster. Each row also gives both times (CPU seconds per iteration), which
-// scripts/bench.sh collects into one table across the programs.
+// scripts/bench.sh collects into one table across the programs. A benchmark too slow for more than
+// an iteration or two in the run's minimum time asks for Repetitions(benchratio::SlowRepetitions),
+// and its median stands for it; so does its partner in a pair.
 //
 //   ZEPHSE_BENCH_RATIO("BM_Crc32_Zcl", "BM_Crc32_Zlib", 1.0);   // goal: at least the peer's speed
 //   ZEPHSE_BENCH_GROWTH("BM_Load/100000", "BM_Load/10000", 12.0); // goal: at most 12 times the time
@@ -17,6 +19,8 @@
 #include <vector>
 
 namespace benchratio {
+inline constexpr int SlowRepetitions = 3;
+
 struct TPair {
   std::string Ours, Peer;
   double Goal;          // the speed ratio to reach; 0 when there is none
@@ -96,10 +100,10 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     const double t = type == "manual_time" || type == "real_time" ? R.GetAdjustedRealTime() : R.GetAdjustedCPUTime();
     return t / benchmark::GetTimeUnitMultiplier(R.time_unit);
   }
-  // A benchmark's name without its minimum times, which say how long it runs, not what it does:
-  // pairs name it either way.
+  // A benchmark's name without its minimum times and repetitions, which say how long it runs, not
+  // what it does: pairs name it either way.
   static std::string Key(std::string Name) {
-    for (const char* part : {"/min_time:", "/min_warmup_time:"})
+    for (const char* part : {"/min_time:", "/min_warmup_time:", "/repeats:"})
       for (size_t at; (at = Name.find(part)) != std::string::npos;) {
         const size_t end = Name.find('/', at + 1);
         Name.erase(at, end == std::string::npos ? std::string::npos : end - at);
