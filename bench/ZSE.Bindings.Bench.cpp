@@ -1,10 +1,13 @@
 // Bindings at skin scale: 20,000 links from 5,000 elements (four integer property pins each) to
-// 20,000 named services of 100 providers. Binding makes every link (name lookups, client and
-// remove-listener registration, one refresh per link) and frees it again; pushing changes every
-// service once, so that each change walks the provider's clients, finds the links of the service,
-// reads the value through the link and writes the element's property. The peer is what a user
-// would otherwise write: named signals of std::function slots, connected by name and emitted
-// with the value; and the same with libsigc++'s signals when it is installed.
+// 20,000 named services of 100 providers. Binding makes every link of the existing elements
+// (name lookups, client and remove-listener registration, one refresh per link that delivers the
+// service's value) and takes them all away again; the elements themselves live through the run on
+// both sides, as making a skin element is not binding work. Pushing changes every service once,
+// so that each change walks the provider's clients, finds the links of the service, reads the
+// value through the link and writes the element's property. The peer is what a user would
+// otherwise write: named signals of std::function slots, connected by name (the slot given the
+// current value once) and emitted with the value; and the same with libsigc++'s signals when it
+// is installed.
 #include <benchmark/benchmark.h>
 
 #ifdef ZEPHSE_HAVE_SIGC
@@ -100,25 +103,22 @@ struct TZseWorld {
 
   TZseWorld() {
     for (Integer i = 0; i < ProviderCount; ++i) Providers.push_back(Create<TBenchProvider>(nullptr));
+    for (Integer e = 0; e < ElementCount; ++e) Elements.push_back(Create<TBenchElement>(nullptr));
   }
   ~TZseWorld() {
-    Unbind();
+    for (TBenchElement* e : Elements) Free(e);
     for (TBenchProvider* p : Providers) Free(p);
   }
   void Bind() {
     Integer link = 0;
-    for (Integer e = 0; e < ElementCount; ++e) {
-      auto* element = Create<TBenchElement>(nullptr);
-      Elements.push_back(element);
+    for (TBenchElement* element : Elements)
       for (const String& pin : PinNames) {
         element->GetBindings()->AddLink(Providers[size_t(ProviderOf(link))], ServiceName(ServiceOf(link)), pin);
         ++link;
       }
-    }
   }
   void Unbind() {
-    for (TBenchElement* e : Elements) Free(e);
-    Elements.clear();
+    for (TBenchElement* e : Elements) e->GetBindings()->ClearLinks();
   }
   void Push(Integer Value) {
     for (TBenchProvider* p : Providers)
@@ -152,18 +152,22 @@ struct TSignal {
 struct TPeerElement {
   Integer Values[PinsPerElement] = {};
   std::vector<std::pair<TSignal*, Integer>> Connections;
-  ~TPeerElement() {
-    for (auto& [signal, id] : Connections) signal->Disconnect(id);
-  }
-  void Link(TSignal& Signal, Integer Pin) {
+  ~TPeerElement() { Unlink(); }
+  void Link(TSignal& Signal, Integer Pin, Integer Current) {
     Integer* target = &Values[Pin];
     Connections.emplace_back(&Signal, Signal.Connect([target](Integer V) { *target = V; }));
+    *target = Current;
+  }
+  void Unlink() {
+    for (auto& [signal, id] : Connections) signal->Disconnect(id);
+    Connections.clear();
   }
   static void Emit(const TSignal& Signal, Integer Value) { Signal.Emit(Value); }
 };
 
-// Named signals per provider, connected by name and emitted with the value (TElement links a pin
-// and emits); the element keeps its connections and undoes them when freed.
+// Named signals per provider, connected by name and emitted with the value (TElement links a pin,
+// given the current value, and emits); the element keeps its connections and undoes them when
+// unlinked or freed.
 template <class TElement, class TSignalType>
 struct TSignalWorld {
   struct TProvider {
@@ -178,19 +182,21 @@ struct TSignalWorld {
       p.Values.resize(size_t(ServicesPerProvider));
       for (Integer s = 0; s < ServicesPerProvider; ++s) p.Signals[ServiceName(s)];
     }
+    for (Integer e = 0; e < ElementCount; ++e) Elements.push_back(std::make_unique<TElement>());
   }
   void Bind() {
     Integer link = 0;
-    for (Integer e = 0; e < ElementCount; ++e) {
-      auto element = std::make_unique<TElement>();
+    for (auto& element : Elements)
       for (Integer pin = 0; pin < PinsPerElement; ++pin) {
-        element->Link(Providers[size_t(ProviderOf(link))].Signals[ServiceName(ServiceOf(link))], pin);
+        TProvider& provider = Providers[size_t(ProviderOf(link))];
+        const Integer service = ServiceOf(link);
+        element->Link(provider.Signals[ServiceName(service)], pin, provider.Values[size_t(service)]);
         ++link;
       }
-      Elements.push_back(std::move(element));
-    }
   }
-  void Unbind() { Elements.clear(); }
+  void Unbind() {
+    for (auto& element : Elements) element->Unlink();
+  }
   void Push(Integer Value) {
     for (TProvider& p : Providers)
       for (Integer s = 0; s < ServicesPerProvider; ++s) {
@@ -252,12 +258,15 @@ using TSigcSignal = sigc::signal<void(Integer)>;
 struct TSigcElement {
   Integer Values[PinsPerElement] = {};
   std::vector<sigc::connection> Connections;
-  ~TSigcElement() {
-    for (sigc::connection& c : Connections) c.disconnect();
-  }
-  void Link(TSigcSignal& Signal, Integer Pin) {
+  ~TSigcElement() { Unlink(); }
+  void Link(TSigcSignal& Signal, Integer Pin, Integer Current) {
     Integer* target = &Values[Pin];
     Connections.push_back(Signal.connect([target](Integer V) { *target = V; }));
+    *target = Current;
+  }
+  void Unlink() {
+    for (sigc::connection& c : Connections) c.disconnect();
+    Connections.clear();
   }
   static void Emit(TSigcSignal& Signal, Integer Value) { Signal.emit(Value); }
 };

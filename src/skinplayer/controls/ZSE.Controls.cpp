@@ -1,6 +1,7 @@
 #include "skinplayer/controls/ZSE.Controls.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "os/OS.Monitors.h"
 #include "rtl/RTL.Exceptions.h"
@@ -438,6 +439,51 @@ bool TZSEControl::IsPressedControl() const {
   return controller && controller->GetCapturedElement() == this;
 }
 
+namespace {
+// Layers of flipped or blended paints, kept for later paints: making a buffer (surface, device
+// context, canvas) costs more than drawing a small control into it. A control painted inside
+// another's layer takes a layer of its own. Only a few small layers are kept.
+constexpr size_t MaxKeptLayers = 8;
+constexpr Integer MaxKeptLayerPixels = 512 * 512;
+std::vector<TZSERenderBuffer*> GLayers;  // not in use
+
+TZSERenderBuffer* AcquireLayer(Integer Width, Integer Height) {
+  // One of that size first, as a control's layer keeps its size from paint to paint.
+  for (auto it = GLayers.begin(); it != GLayers.end(); ++it)
+    if ((*it)->GetWidth() == Width && (*it)->GetHeight() == Height) {
+      TZSERenderBuffer* buffer = *it;
+      GLayers.erase(it);
+      return buffer;
+    }
+  if (!GLayers.empty()) {
+    TZSERenderBuffer* buffer = GLayers.back();
+    GLayers.pop_back();
+    try {
+      buffer->Resize(Width, Height);
+    } catch (...) {
+      Free(buffer);
+      throw;
+    }
+    return buffer;
+  }
+  return TZSERenderBuffer::New(Width, Height);
+}
+
+void ReleaseLayer(TZSERenderBuffer* Buffer) {
+  // A buffer of another class than the one now made for temporary buffers is not kept.
+  if (GLayers.size() < MaxKeptLayers && Buffer->GetWidth() * Buffer->GetHeight() <= MaxKeptLayerPixels &&
+      Buffer->ClassType() == TZSERenderBuffer::ClassOfBuffer())
+    GLayers.push_back(Buffer);
+  else
+    Free(Buffer);
+}
+
+void FreeLayers() {
+  for (TZSERenderBuffer* buffer : GLayers) Free(buffer);
+  GLayers.clear();
+}
+}  // namespace
+
 void TZSEControl::PaintInParent(TZSERenderBuffer* Target) {
   if (!Target->IsVisible(FBounds)) return;
   const TPoint origin = Target->MoveOrigin(FBounds.Left, FBounds.Top);
@@ -451,7 +497,7 @@ void TZSEControl::PaintTo(TZSERenderBuffer* Target) {
     return;
   }
   if (GetWidth() <= 0 || GetHeight() <= 0) return;
-  TZSERenderBuffer* buffer = TZSERenderBuffer::New(GetWidth(), GetHeight());
+  TZSERenderBuffer* buffer = AcquireLayer(GetWidth(), GetHeight());
   try {
     buffer->Reset();
     DrawCore(buffer);
@@ -461,7 +507,7 @@ void TZSEControl::PaintTo(TZSERenderBuffer* Target) {
     Free(buffer);
     throw;
   }
-  Free(buffer);
+  ReleaseLayer(buffer);
 }
 
 void TZSEControl::DrawCore(TZSERenderBuffer* Target) {
@@ -711,6 +757,7 @@ void ControlsInitialization() {
 }
 
 void ControlsFinalization() {
+  FreeLayers();
   ZSEControlBaseClass() = nullptr;
   SchemaUnregisterClassAdapter(TZSEPlaceInfoSchemaAdapter::StaticClass());
 }
