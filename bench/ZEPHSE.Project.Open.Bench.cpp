@@ -35,6 +35,7 @@
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Resources.h"
@@ -170,6 +171,9 @@ int main(int argc, char** argv) {
   InitializeUnits(ZseControlsUnits());
   ZEPHSEDesignDesktopInitialization();
   TZEPHSEHelper::RegisterProjectFormats();
+  // The editor's actions and preview providers are not here, so the template's links to them do
+  // not resolve: the validation's report would wait for a click.
+  ZEPHSEShowErrorDialog = [](const String&) {};
   // OpenFile until the desktop shows the main form: reading with the format's CRC check, the
   // engine's load with the validation, the checksum snapshot, the desktop's rebuild (view state and
   // main form), its first paint.
