@@ -3,30 +3,28 @@
 // timed per stage through the owner's calls (read and CRC until ProjectLoading, engine load and
 // validation until ProjectLoaded, the desktop's rebuild inside it and its first paint, the checksum
 // snapshot after it). Goal: under 150 ms in all. No library does this work to set beside it, so
-// the counters give each stage's milliseconds and share.
+// each stage has a row of its own, and the stage table gives its milliseconds and share.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
-#include <vector>
+#include <memory>
 
 #include "os/OS.Files.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.Buttons.h"
-#include "skinplayer/controls/ZSE.Controls.Panel.h"
 #include "skinplayer/controls/ZSE.Controls.Units.h"
 #include "skinplayer/providers/ZSE.Providers.Units.h"
+#include "support/ProjectBenchData.h"
+#include "support/StageBench.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
-#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
@@ -37,11 +35,10 @@
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Engine.Units.h"
-#include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Resources.h"
-#include "zse/engine/ZSE.Scene.h"
 #include "zse/formats/ZSE.Formats.Legacy.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
 #include "zse/script/ZSE.Script.Units.h"
@@ -87,116 +84,68 @@ class TBenchOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
   TClock::time_point Loading, Loaded, Shown;
 };
 
-// Opaque pixels of a smooth gradient with noise in the low bits: compresses like artwork does.
-std::vector<TZCLPixel32> NoisyPixels(Integer W, Integer H, std::mt19937& Random) {
-  std::vector<TZCLPixel32> pixels(size_t(W * H));
-  for (Integer y = 0; y < H; ++y)
-    for (Integer x = 0; x < W; ++x) {
-      const unsigned noise = Random();
-      pixels[size_t(y * W + x)] = TZCLPixel32{Byte((x + (noise & 31)) & 255), Byte((y + (noise >> 5 & 31)) & 255),
-                                              Byte((x + y + (noise >> 10 & 31)) & 255), 255};
-    }
-  return pixels;
-}
+// The editor's window, desktop and structure tree, and the project written once.
+struct TOpenFixture {
+  TForm* Host = nullptr;
+  TZEPHSEDesignDesktop* Desktop = nullptr;
+  IPtr<TBenchOwner> Owner;
+  TZEPHSEProjectManager* Projects = nullptr;
+  String Folder, FileName;
+  double MB = 0;
 
-constexpr Integer FormCount = 40;
-constexpr Integer ControlsPerForm = 60;
-constexpr Integer TextureCount = 16;
-
-// Fills the engine with the project's forms and writes it to FileName.
-void WriteProject(TZEPHSEProjectManager* Manager, const String& FileName) {
-  Manager->NewFromTemplate(0);
-  TZSEManager* manager = SkinManager();
-  std::mt19937 random(11);
-  Integer textures = 0;
-  for (Integer f = 0; f < FormCount; ++f) {
-    TZSEScene* scene = manager->CreateForm(u"Form" + IntToStr(f));
-    scene->SetBounds(0, 0, 800, 600);
-    auto* client = Create<TZSELayoutContainer>();
-    client->SetName(u"Client" + IntToStr(f));
-    client->SetAlignment(laClient);
-    client->SetParent(scene->GetLayout());
-    for (Integer i = 0; i < ControlsPerForm; ++i) {
-      TZSEControl* control = i % 2 ? static_cast<TZSEControl*>(Create<TZSEButton>(nullptr))
-                                   : static_cast<TZSEControl*>(Create<TZSEPanel>(nullptr));
-      control->SetName((i % 2 ? u"Button" : u"Panel") + IntToStr(f) + u"x" + IntToStr(i));
-      control->GetPlaceInfo()->SetAnchors({akLeft, akTop});
-      control->GetPlaceInfo()->GetMargins()->SetValue(TRect((i % 10) * 78, (i / 10) * 96, 0, 0));
-      control->GetPlaceInfo()->GetSize()->SetValue(TSize(72, 90));
-      control->SetColor(0xFF000000 | static_cast<TAlphaColor>(random() & 0xFFFFFF));
-      if (i == 0 && textures < TextureCount) {
-        const std::vector<TZCLPixel32> pixels = NoisyPixels(256, 256, random);
-        control->GetSkin()->GetImageSet()->GetItem(0)->LoadFromBits(pixels.data(), 256, 256);
-        ++textures;
-      }
-      control->SetParent(client);
-    }
+  TOpenFixture() {
+    Host = TCustomForm::CreateNew<TForm>(nullptr);
+    Host->SetBorderStyle(bsNone);
+    Host->SetBounds(0, 0, 1280, 800);
+    Desktop = Create<TZEPHSEDesignDesktop>(Host);
+    Desktop->SetParent(Host);
+    Desktop->SetAlign(alClient);
+    // The structure tree is rebuilt with every load, as in the editor.
+    auto* structure = Create<TZCLTreeList>(Host);
+    structure->SetParent(Host);
+    structure->SetAlign(alLeft);
+    structure->SetWidth(240);
+    Desktop->SetStructureBrowser(structure);
+    ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(static_cast<IZSEDesignDesktop*>(Desktop)));
+    Host->Show();
+    Owner = IPtr<TBenchOwner>(Create<TBenchOwner>());
+    Owner->Desktop = Desktop;
+    Projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(Owner.get()));
+    Folder = GetTempPath() + u"zephse-open-bench-" + IntToStr(static_cast<Integer>(getpid()));
+    ForceDirectories(Folder);
+    FileName = Folder + u"/Big" + TZEPHSEProjectFormat::GetExtension();
+    projectbench::WriteProject(Projects, FileName);
+    MB = static_cast<double>(std::filesystem::file_size(StringToUTF8(FileName))) / 1e6;
   }
-  if (!Manager->SaveToFile(FileName)) std::fprintf(stderr, "cannot write %s\n", StringToUTF8(FileName).c_str());
-}
+  ~TOpenFixture() {
+    Desktop->SetActiveForm(nullptr);
+    Projects->Close();
+    Free(Projects);
+    ZSESetDesignDesktop(nullptr);
+    Free(Host);
+    std::error_code ec;
+    std::filesystem::remove_all(StringToUTF8(Folder), ec);
+  }
 
-void BM_OpenProjectToMainForm(benchmark::State& State) {
-  TForm* host = TCustomForm::CreateNew<TForm>(nullptr);
-  host->SetBorderStyle(bsNone);
-  host->SetBounds(0, 0, 1280, 800);
-  auto* desktop = Create<TZEPHSEDesignDesktop>(host);
-  desktop->SetParent(host);
-  desktop->SetAlign(alClient);
-  // The structure tree is rebuilt with every load, as in the editor.
-  auto* structure = Create<TZCLTreeList>(host);
-  structure->SetParent(host);
-  structure->SetAlign(alLeft);
-  structure->SetWidth(240);
-  desktop->SetStructureBrowser(structure);
-  ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(static_cast<IZSEDesignDesktop*>(desktop)));
-  host->Show();
-  IPtr<TBenchOwner> owner(Create<TBenchOwner>());
-  owner->Desktop = desktop;
-  auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
-  const String folder = GetTempPath() + u"zephse-open-bench-" + IntToStr(static_cast<Integer>(getpid()));
-  ForceDirectories(folder);
-  const String fileName = folder + u"/Big" + TZEPHSEProjectFormat::GetExtension();
-  WriteProject(projects, fileName);
-  const Int64 size = static_cast<Int64>(std::filesystem::file_size(StringToUTF8(fileName)));
-
-  double read = 0, engine = 0, desk = 0, checksum = 0;
-  bool shown = true;
-  for (auto _ : State) {
+  // One open, stage by stage.
+  stagebench::TSample Open() {
     const TClock::time_point start = TClock::now();
-    projects->OpenFile(fileName);
+    Projects->OpenFile(FileName);
     const TClock::time_point opened = TClock::now();
     Headless::RunUntilIdle();  // the first paint of the desktop and its form
     const TClock::time_point painted = TClock::now();
-    read += Ms(start, owner->Loading);
-    engine += Ms(owner->Loading, owner->Loaded);
-    desk += Ms(owner->Loaded, owner->Shown) + Ms(opened, painted);
-    checksum += Ms(owner->Shown, opened);
-    shown = shown && desktop->GetActiveForm() && desktop->GetActiveForm() == SkinManager()->GetMainForm() &&
-            desktop->GetActiveForm()->GetVisible();
+    stagebench::TSample s;
+    s.Ms = {Ms(start, Owner->Loading), Ms(Owner->Loading, Owner->Loaded), Ms(Owner->Shown, opened),
+            Ms(Owner->Loaded, Owner->Shown), Ms(opened, painted)};
+    s.Extra["MB"] = MB;
+    if (!Desktop->GetActiveForm() || Desktop->GetActiveForm() != SkinManager()->GetMainForm() ||
+        !Desktop->GetActiveForm()->GetVisible())
+      s.Error = "the desktop does not show the main form";
+    return s;
   }
-  if (!shown) State.SkipWithError("the desktop does not show the main form");
-  const double total = read + engine + desk + checksum;
-  const double n = static_cast<double>(State.iterations());
-  State.counters["MB"] = static_cast<double>(size) / 1e6;
-  State.counters["read+crc_ms"] = read / n;
-  State.counters["engine_ms"] = engine / n;
-  State.counters["checksum_ms"] = checksum / n;
-  State.counters["desktop_ms"] = desk / n;
-  State.counters["read+crc_%"] = 100 * read / total;
-  State.counters["engine_%"] = 100 * engine / total;
-  State.counters["checksum_%"] = 100 * checksum / total;
-  State.counters["desktop_%"] = 100 * desk / total;
-  State.SetBytesProcessed(State.iterations() * size);
+};
 
-  desktop->SetActiveForm(nullptr);
-  projects->Close();
-  Free(projects);
-  ZSESetDesignDesktop(nullptr);
-  Free(host);
-  std::error_code ec;
-  std::filesystem::remove_all(StringToUTF8(folder), ec);
-}
-BENCHMARK(BM_OpenProjectToMainForm)->Unit(benchmark::kMillisecond)->UseRealTime();
+std::unique_ptr<TOpenFixture> GFixture;
 
 }  // namespace
 
@@ -222,9 +171,21 @@ int main(int argc, char** argv) {
   InitializeUnits(ZseControlsUnits());
   ZEPHSEDesignDesktopInitialization();
   TZEPHSEHelper::RegisterProjectFormats();
+  // The editor's actions and preview providers are not here, so the template's links to them do
+  // not resolve: the validation's report would wait for a click.
+  ZEPHSEShowErrorDialog = [](const String&) {};
+  // OpenFile until the desktop shows the main form: reading with the format's CRC check, the
+  // engine's load with the validation, the checksum snapshot, the desktop's rebuild (view state and
+  // main form), its first paint.
+  stagebench::Add("open", {"read+crc", "engine", "checksum", "desktop_rebuild", "first_paint"}, 8, 150.0, [] {
+                     if (!GFixture) GFixture = std::make_unique<TOpenFixture>();
+                     return GFixture->Open();
+                   });
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  stagebench::PrintTable();
   benchmark::Shutdown();
+  GFixture.reset();
   FinalizeUnits();
   return 0;
 }

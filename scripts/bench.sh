@@ -10,7 +10,9 @@
 # programs excepted. Each program's own output is kept in $build/bench-logs/; a benchmark timed on the
 # main thread's CPU while other threads worked is named after the table.
 # A speed ratio is peer time / our time (above 1: ours is faster); a growth row compares our time
-# on a larger input with a smaller one (at most the goal).
+# on a larger input with a smaller one (at most the goal). Work without a peer (the editor's start,
+# opening a project) prints its stages instead: a second table gives each stage's milliseconds, its
+# share of the whole and the whole's goal. ZEPHSE_BENCH_CPUS names the processors to pin to.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZEPHSE_BENCH_BUILD_DIR:-$root/build-rel}
@@ -45,7 +47,8 @@ if command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then pin=(taskset -c "
 logs=$build/bench-logs
 mkdir -p "$logs"
 table=$(mktemp)
-trap 'rm -f "$table"' EXIT
+stages=$(mktemp)
+trap 'rm -f "$table" "$stages"' EXIT
 failed=0
 for t in "${targets[@]}"; do
   exe=$build/bench/$t
@@ -67,6 +70,14 @@ for t in "${targets[@]}"; do
       if ($0 ~ /at most/) { kind = "growth"; goal = "<=" goal } else if (goal != "-") goal = ">=" goal
       printf "%s\t%s vs %s\t%s\t%s\t%s\t%s\t%s\t%s\n", prog, $1, $2, $3, $4, $5, goal, verdict, kind
     }' "$logs/$t.log" >>"$table"
+  # The rows after the program's stage header: stage ms share goal verdict.
+  awk -v prog="$t" '
+    /^stage +ms +share/ { rows = 1; next }
+    rows && NF >= 5 && $3 ~ /%$/ {
+      verdict = $5; if (NF >= 6) verdict = $5 " " $6
+      if (verdict == "not met") verdict = "NOT MET"
+      printf "%s\t%s\t%s\t%s\t%s\t%s\n", prog, $1, $2, $3, $4, verdict
+    }' "$logs/$t.log" >>"$stages"
 done
 
 {
@@ -75,6 +86,12 @@ done
 } | column -t -s $'\t'
 rows=$(wc -l <"$table")
 missed=$(awk -F'\t' '$7 == "NOT MET"' "$table" | wc -l)
+if [ -s "$stages" ]; then
+  echo
+  { printf "program\tstage\tms\tshare\tgoal\tverdict\n"; cat "$stages"; } | column -t -s $'\t'
+  rows=$((rows + $(awk -F'\t' '$6 != "-"' "$stages" | wc -l)))
+  missed=$((missed + $(awk -F'\t' '$6 == "NOT MET"' "$stages" | wc -l)))
+fi
 echo
 echo "$rows rows, $missed below their goal"
 for t in "${targets[@]}"; do
