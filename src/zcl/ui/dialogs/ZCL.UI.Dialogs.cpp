@@ -737,13 +737,21 @@ void TZCLProgressDialog::Progress(Int64 Position, Int64 Total, const String& Tex
   if (FShowProgressInCaption)
     SetCaption(u"[" + IntToStr(static_cast<long long>(Position)) + u"/" + IntToStr(static_cast<long long>(Total)) +
                u"] " + FTitle);
+  // Callers report every step of long work (each resource of a project); painting at once only
+  // what changed keeps the dialog from costing more than the work it shows.
   if (FProgressBar) {
-    FProgressBar->SetProgress(Single(Percent(Position, Total)));
-    FProgressBar->Repaint();
+    const Single value = Single(Percent(Position, Total));
+    if (value != FProgressBar->GetProgress()) {
+      FProgressBar->SetProgress(value);
+      FProgressBar->Repaint();
+    }
   }
   if (FTextLabel) {
-    FTextLabel->SetCaption(Text.empty() ? FText : Text);
-    FTextLabel->Repaint();
+    const String& caption = Text.empty() ? FText : Text;
+    if (caption != FTextLabel->GetCaption()) {
+      FTextLabel->SetCaption(caption);
+      FTextLabel->Repaint();
+    }
   }
   if (FAeroPeek) FAeroPeek->SetProgress(Position, Total);
 }
