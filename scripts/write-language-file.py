@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Writes Langs/English.lng, the English language file, from the texts built into the program: every
 text that the sources ask for with a literal section and key (LangGet), and every message they
-ask for by number (ZEPHSEMessage with its built-in text, LangGetMsg and LangGetMsgPart), with the
-built-in default as its value, so that loading the file changes nothing. The header carries the
+ask for by number (ZEPHSEMessage with its built-in text, LangGetMsg and LangGetMsgPart from the
+editor's table "MSG", LangGetPlayerMsg and LangGetPlayerMsgPart from the player's table
+"ZEPH.MSG"), with the built-in default as its value, so that loading the file changes nothing. The header carries the
 name, the language identifier (1033) and a 16 x 16 icon drawn here.
 
     write-language-file.py           writes the file
     write-language-file.py --check   fails when the file is not what the sources give now, when
                                      a text the program asks for is missing from it, or when two
                                      places give one key different built-in texts (the file can
-                                     hold only one of them, and loading it would change the other)
+                                     hold only one of them, and loading it would change the other),
+                                     or when the player's units read the editor's table "MSG"
+                                     (the two number their messages differently)
 """
 import os
 import re
@@ -25,6 +28,11 @@ STRING = r'u"((?:[^"\\]|\\.)*)"'
 LANG_GET = re.compile(r'\bLangGet\(\s*' + STRING + r'\s*,\s*' + STRING + r'\s*,\s*(?:' + STRING + r'|String\(\))\s*\)')
 EDITOR_MESSAGE = re.compile(r'\bZEPHSEMessage\(\s*(\d+)\s*,\s*((?:' + STRING + r'\s*)+)\)')
 MESSAGE = re.compile(r'\bLangGetMsg(?:Part)?\(\s*(\d+)\b')
+PLAYER_MESSAGE = re.compile(r'\bLangGetPlayerMsg(?:Part)?\(\s*(\d+)\b')
+# Any read of the editor's table, numbered or not.
+EDITOR_TABLE = re.compile(r'\b(?:LangGetMsg(?:Part)?|ZEPHSEMessage)\(|\bLangGet\(\s*u"MSG"')
+PLAYER_SECTION = "ZEPH.MSG"
+EDITOR_FOLDERS = ("src/zephse/", "src/app/")
 
 
 def unescape(text):
@@ -47,7 +55,7 @@ def sources():
 def requests():
     """texts maps (section, key) to the built-in text. A key whose default the code computes at run
     time is left out: an entry for it would replace that text."""
-    texts, conflicts = {}, []
+    texts, conflicts, crossings = {}, [], []
 
     def put(section, key, value, where):
         old = texts.get((section, key))
@@ -64,7 +72,13 @@ def requests():
             put("MSG", m.group(1), literal(m.group(2)), path)
         for m in MESSAGE.finditer(flat):
             put("MSG", m.group(1), "", path)
-    return texts, conflicts
+        for m in PLAYER_MESSAGE.finditer(flat):
+            put(PLAYER_SECTION, m.group(1), "", path)
+        if not path.replace(os.sep, "/").startswith(EDITOR_FOLDERS) and not path.endswith(("ZCL.MUI.h", "ZCL.MUI.cpp")):
+            for m in EDITOR_TABLE.finditer(flat):
+                line = flat.count("\n", 0, m.start()) + 1
+                crossings.append("%s:%d reads the editor's table: use LangGetPlayerMsg" % (path, line))
+    return texts, conflicts, crossings
 
 
 def icon():
@@ -103,7 +117,7 @@ def encode(value):
 def render(texts):
     lines = ["[File]", "Name=English", "Author=ZEPHSE", "LangId=1033", "VersionId=1",
              "Icon=" + icon().hex().upper(), ""]
-    sections = sorted({s for s, _ in texts}, key=lambda s: (s != "MSG", s.lower()))
+    sections = sorted({s for s, _ in texts}, key=lambda s: (s != "MSG", s != PLAYER_SECTION, s.lower()))
     for section in sections:
         lines.append("[%s]" % section)
         keys = [k for s, k in texts if s == section]
@@ -115,7 +129,7 @@ def render(texts):
 
 
 def main():
-    texts, conflicts = requests()
+    texts, conflicts, crossings = requests()
     data = render(texts)
     if "--check" not in sys.argv[1:]:
         os.makedirs(os.path.dirname(TARGET), exist_ok=True)
@@ -144,6 +158,8 @@ def main():
             os.path.relpath(TARGET, ROOT), "\n  ".join("[%s] %s" % k for k in sorted(missing))))
     if conflicts:
         failures.append("keys with more than one built-in text:\n  " + "\n  ".join(conflicts))
+    if crossings:
+        failures.append("player units reading the editor's messages:\n  " + "\n  ".join(crossings))
     if shipped.encode("utf-8") != data:
         failures.append("%s is not what the sources give now: run scripts/write-language-file.py" %
                         os.path.relpath(TARGET, ROOT))

@@ -6,6 +6,7 @@
 #include "os/OS.Monitors.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Menus.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
@@ -439,7 +440,7 @@ void TZSECustomEdit::ShowContextMenu(Integer Button, const TPoint& ScreenPoint) 
   items->Clear();
   auto add = [&](Integer Message, bool Enabled, void (TZSECustomEdit::*Handler)(TObject*)) {
     TMenuItem* item = Create<TMenuItem>(FContextMenu);
-    item->SetCaption(LangGetMsg(Message));
+    item->SetCaption(LangGetPlayerMsg(Message));
     item->SetEnabled(Enabled);
     item->OnClick = TNotifyEvent(this, Handler);
     items->Add(item);

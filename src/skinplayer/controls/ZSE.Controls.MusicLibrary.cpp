@@ -8,6 +8,7 @@
 #include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/ui/ZCL.UI.HintWindow.h"
@@ -532,7 +533,7 @@ void TZSEMusicLibraryTableSubClass::UpdateBannerText() {
   TZDLDataController* controller = GetDataController();
   TZDLDataTable* data = controller ? controller->GetTableData() : nullptr;
   if (data && !controller->GetSearchString().empty() && data->GetRowCount() == 0 && data->Text.empty()) {
-    SetBannerText(LangGetMsg(160));
+    SetBannerText(LangGetPlayerMsg(160));
     return;
   }
   inherited::UpdateBannerText();
@@ -557,13 +558,13 @@ TZSEMusicLibraryTablePresetsMenu::TZSEMusicLibraryTablePresetsMenu(TZSEMusicLibr
     : FView(AView), FRoot(ARoot) {
   FRoot->SetCaption(LangGet(u"OptionsFrameSort", u"Caption", String()));
   FRoot->OnClick = {this, &TZSEMusicLibraryTablePresetsMenu::RootClick};
-  Query = [](String& Name) { return TZCLInputQueryDialog::Execute(LangGetMsg(58), LangGetMsg(2), Name); };
+  Query = [](String& Name) { return TZCLInputQueryDialog::Execute(LangGetPlayerMsg(58), LangGetPlayerMsg(2), Name); };
 }
 
 void TZSEMusicLibraryTablePresetsMenu::Update() {
   FRoot->Clear();
   SaveItem = Create<TZCLMenuItem>(FRoot);
-  SaveItem->SetCaption(LangGetMsg(58));
+  SaveItem->SetCaption(LangGetPlayerMsg(58));
   SaveItem->OnClick = {this, &TZSEMusicLibraryTablePresetsMenu::SaveClick};
   FRoot->Add(SaveItem);
   RemoveItem = Create<TZCLMenuItem>(FRoot);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "os/OS.Input.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
@@ -719,14 +720,14 @@ void TZSEPlaylistView::DrawRows(TZSERenderBuffer* Target) {
   if (!FSelectionFrame.IsEmpty()) FPainter->DrawSelectionFrame(Target, FSelectionFrame);
   Target->RestoreOrigin(saved);
   if (info.FirstVisible < 0 && !FSearchFilter->GetIsEmpty() && FStorage->GetItems()->GetCount() > 0)
-    DrawMessage(Target, LangGetMsg(160), true);
+    DrawMessage(Target, LangGetPlayerMsg(160), true);
 }
 
 void TZSEPlaylistView::DrawBackground(TZSERenderBuffer* Target) {
   const TRect bounds = GetClientRect();
   FPainter->DrawBackground(Target, bounds);
   if (FBusy)
-    DrawMessage(Target, LangGetMsg(73), false);
+    DrawMessage(Target, LangGetPlayerMsg(73), false);
   else
     DrawRows(Target);
   FPainter->DrawForeground(Target, bounds);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zeph/media/ZBL.RecentList.h"
@@ -64,7 +65,7 @@ TZSEPlaylist::TFigures TZSEPlaylist::GetFigures(bool Remaining) {
 bool TZSEPlaylist::IsScanning() const { return GetStorage() != nullptr && (GetStorage()->GetState() & zpsScanning); }
 
 String TZSEPlaylist::ScanningText() const {
-  return FormatFloat(u"00", GetStorage()->GetScanningProgress()) + u"% " + LangGetMsg(73);
+  return FormatFloat(u"00", GetStorage()->GetScanningProgress()) + u"% " + LangGetPlayerMsg(73);
 }
 
 void TZSEPlaylist::SetSchemaDefaults() {
@@ -133,7 +134,7 @@ String TZSEPlaylistServiceContentInfo::GetTextValue() {
 
 String TZSEPlaylistServiceContentInfo::GetHint() {
   TZSEPlaylist* control = Control();
-  if (control->IsScanning()) return LangGetMsg(73);
+  if (control->IsScanning()) return LangGetPlayerMsg(73);
   TZEPHPlaylistStorage* storage = control->GetStorage();
   const bool selection = storage != nullptr && CommonOption(zpoShowInfoAboutSelectedFiles) &&
                          storage->GetStatistics().Selected.Count > 1;

@@ -4,6 +4,7 @@
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.TypInfo.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 
@@ -157,7 +158,7 @@ void TZSEProviderEqualizer::SetBandValue(Integer Band, Single Value) { CoreEqual
 
 void TZSEProviderEqualizer::SetPreampValue(Single Value) { CorePropertySetFloat(ZEPH_PROP_EQ_PREAMP, Value); }
 
-String TZSEProviderEqualizer::GetPresetText() const { return FPresetName.empty() ? LangGetMsg(15) : FPresetName; }
+String TZSEProviderEqualizer::GetPresetText() const { return FPresetName.empty() ? LangGetPlayerMsg(15) : FPresetName; }
 
 void TZSEProviderEqualizer::Update() {
   bool changed = false;

@@ -1,6 +1,7 @@
 #include "skinplayer/providers/ZSE.Providers.MusicLibrary.h"
 
 #include "vcl/VCL.Menus.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zse/engine/ZSE.Bindings.h"
@@ -70,7 +71,7 @@ class TZSEMusicLibraryManagerServiceTaskCancelAction : public TZSEBindingProvide
                  IZSEBindingServiceAction)
  public:
   using TZSEBindingProviderCustomService::TZSEBindingProviderCustomService;
-  String GetHint() override { return LangGetMsg(70); }
+  String GetHint() override { return LangGetPlayerMsg(70); }
   bool GetAccessible() override {
     const IPtr<IZEPHMLBackgroundTask>& task = ManagerOf(FOwner)->GetBackgroundTask();
     return task && task->CanCancel();

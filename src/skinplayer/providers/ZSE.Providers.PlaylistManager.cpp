@@ -5,6 +5,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Common.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
@@ -408,7 +409,7 @@ void TZSEProviderQueue::ControllerChanged(Byte Kinds) {
 }
 
 String TZSEProviderQueue::Hint(bool Enabled) {
-  return LangGet(u"ZEPH", u"N20", String()) + u" [" + LangGetMsgPart(17, Enabled ? 1 : 0) + u"]";
+  return LangGet(u"ZEPH", u"N20", String()) + u" [" + LangGetPlayerMsgPart(17, Enabled ? 1 : 0) + u"]";
 }
 
 TZSEProviderPlaylistManager* ProviderPlaylistManager() { return GPlaylistManager; }

@@ -4,6 +4,7 @@
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.TypInfo.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 
@@ -224,7 +225,7 @@ Single TZSEProviderVolume::ToPercent(Single Value) const {
 Single TZSEProviderVolume::GetPositionPercent() const { return FMute ? 0 : inherited::GetPositionPercent(); }
 
 String TZSEProviderVolume::FormatValue(Single Value) {
-  return LangGetMsg(10) + u" " + IntToStr(static_cast<Integer>(std::trunc(ToPercent(Value)))) + u"%";
+  return LangGetPlayerMsg(10) + u" " + IntToStr(static_cast<Integer>(std::trunc(ToPercent(Value)))) + u"%";
 }
 
 void TZSEProviderVolume::SyncFromPlayer(const void* Data) {

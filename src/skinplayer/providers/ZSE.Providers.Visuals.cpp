@@ -6,6 +6,7 @@
 
 #include "os/OS.Timers.h"
 #include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
@@ -331,7 +332,7 @@ void TZSEProviderVisual::BuildMenu(TMenu* Menu) {
     item->OnClick = {this, &TZSEProviderVisual::MenuItemClick};
     Menu->GetItems()->Add(item);
   };
-  add(LangGetMsg(5), -1, FVisualization == nullptr);
+  add(LangGetPlayerMsg(5), -1, FVisualization == nullptr);
   for (Integer i = 0; i < FService->GetEmbeddedCount(); ++i)
     add(FService->GetEmbedded(i)->GetName(), i, FService->GetEmbedded(i) == FVisualization);
 }

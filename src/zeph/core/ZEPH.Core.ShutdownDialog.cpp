@@ -8,6 +8,7 @@
 #include "rtl/RTL.Streams.h"
 #include "vcl/VCL.Imaging.h"
 #include "vcl/VCL.Messages.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Services.h"
@@ -160,7 +161,7 @@ TZEPHShutdownDialogForm* TZEPHShutdownDialogForm::Execute(TZEPHPowerAction Actio
 }
 
 void TZEPHShutdownDialogForm::ShowCountdown(Integer Seconds) {
-  lbText->SetCaption(Format(LangGetMsg(139), {IntToStr(Seconds)}));
+  lbText->SetCaption(Format(LangGetPlayerMsg(139), {IntToStr(Seconds)}));
   btnOk->SetCaption(u"OK (" + IntToStr(Seconds) + u")");
 }
 

@@ -7,6 +7,7 @@
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zeph/musiclibrary/ZEPH.ML.Dialogs.PreimageSettings.h"
@@ -33,7 +34,7 @@ TZEPHPlaylistCustomPreimage* TZEPHMLPlaylistPreimageFactory::CreatePreimage() {
 String TZEPHMLPlaylistPreimageFactory::GetID() { return FStorage->GetID(); }
 
 String TZEPHMLPlaylistPreimageFactory::GetName() {
-  return LangGetMsgPart(143, 3) + u" - " + FStorage->GetCaption();
+  return LangGetPlayerMsgPart(143, 3) + u" - " + FStorage->GetCaption();
 }
 
 // ---------------------------------------------------------------------------------------------

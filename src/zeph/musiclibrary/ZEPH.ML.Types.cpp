@@ -2,6 +2,7 @@
 
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Threading.h"
 #include "zeph/musiclibrary/ZEPH.ML.Types.Preimage.h"
@@ -145,7 +146,7 @@ TZEPHMLBackgroundTask::TCancelProc TZEPHMLCustomDataController::CancelProc(bool 
 
 void TZEPHMLCustomDataController::FetchGroupingDataStarted() {
   FMLStorage->GetBackgroundTasks()->Add(IPtr<IZEPHMLBackgroundTask>(
-      Create<TZEPHMLBackgroundTask>(ZEPHMLTaskGroupingData, LangGetMsg(73), CancelProc(false))));
+      Create<TZEPHMLBackgroundTask>(ZEPHMLTaskGroupingData, LangGetPlayerMsg(73), CancelProc(false))));
 }
 
 void TZEPHMLCustomDataController::FetchGroupingDataFinished(bool) {
@@ -154,7 +155,7 @@ void TZEPHMLCustomDataController::FetchGroupingDataFinished(bool) {
 
 void TZEPHMLCustomDataController::FetchTableDataStarted(bool) {
   FMLStorage->GetBackgroundTasks()->Add(IPtr<IZEPHMLBackgroundTask>(
-      Create<TZEPHMLBackgroundTask>(ZEPHMLTaskTableData, LangGetMsg(73), CancelProc(true))));
+      Create<TZEPHMLBackgroundTask>(ZEPHMLTaskTableData, LangGetPlayerMsg(73), CancelProc(true))));
 }
 
 void TZEPHMLCustomDataController::FetchTableDataFinished(bool) {

@@ -9,6 +9,7 @@
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Threading.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
@@ -62,7 +63,7 @@ TZEPHFilesRemoverTool::TAskProc TZEPHFilesRemoverTool::Ask = AskWithForm;
 TZEPHFilesRemoverTool::TReportProc TZEPHFilesRemoverTool::Report = ReportToLog;
 
 String TZEPHFilesRemoverTool::ConfirmationText(const TZCLStringList* Files) {
-  String text = LangGetMsg(4) + u"\r\n";
+  String text = LangGetPlayerMsg(4) + u"\r\n";
   const Integer count = Files->GetCount();
   for (Integer i = 0; i < std::min<Integer>(count, 3); ++i) text += u"\r\n" + FileLine(Files, i);
   if (count >= 4) {
@@ -103,7 +104,7 @@ void TZEPHFilesRemoverToolTask::UpdateDialog(const String& FileName) {
       [&] {
         if (FDialog == nullptr) {
           FDialog = TCustomForm::CreateNew<TfrmFilesScannerDialog>(nullptr);
-          FDialog->BaseCaption = LangGetMsgPart(59, 0);
+          FDialog->BaseCaption = LangGetPlayerMsgPart(59, 0);
           FDialog->OnCancel = TNotifyEvent(this, &TZEPHFilesRemoverToolTask::CancelRequested);
           FDialog->Show();
         }
@@ -153,9 +154,9 @@ void TZEPHFilesRemoverToolTask::Execute() {
 void TZEPHFilesRemoverToolTask::Complete() {
   TZCLTask::Complete();
   if (FFiles->GetCount() == 0 || !(FFlags & zfrReportFailures) || IsCanceled()) return;
-  String text = LangGetMsgPart(59, 1) + u"\r\n";
+  String text = LangGetPlayerMsgPart(59, 1) + u"\r\n";
   for (Integer i = 0; i < FFiles->GetCount(); ++i) text += FFiles->GetStrings(i) + u"\r\n";
-  const String caption = LangGetMsgPart(59, 0);
+  const String caption = LangGetPlayerMsgPart(59, 0);
   TZCLMainThread::QueueProc([caption, text] {
     if (TZEPHFilesRemoverTool::Report) TZEPHFilesRemoverTool::Report(caption, text);
   });

@@ -2,6 +2,7 @@
 
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Threads.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Threading.h"
 #include "zcl/base/ZCL.Timers.h"
@@ -36,7 +37,7 @@ void TZEPHFilesScannerUIReceiver::HandleStarted(TZCLTask* Task) { FTaskHandle = 
 // ---------------------------------------------------------------------------------------------
 
 TfrmFilesScannerDialog::TfrmFilesScannerDialog(TComponent* AOwner) : TForm(AOwner) {
-  FText = LangGetMsg(36);
+  FText = LangGetPlayerMsg(36);
   SetKeyPreview(true);
   SetBounds(0, 0, 420, 110);
 }
@@ -49,7 +50,7 @@ void TfrmFilesScannerDialog::SetProgress(Integer Position, Integer Total, const 
   SetCaption(ProgressCaption(Position, Total, BaseCaption));
   const Integer total = Total > 0 ? Total : 1;
   FPercent = static_cast<Integer>(static_cast<Int64>(100) * Position / total);
-  FText = Text.empty() ? LangGetMsg(36) : Text;
+  FText = Text.empty() ? LangGetPlayerMsg(36) : Text;
   Invalidate();
 }
 

@@ -7,6 +7,7 @@
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Source.h"
@@ -163,7 +164,7 @@ bool TZEPHPlaylistController::NewPlaylistAsk(TZEPHPlaylistStorage*& Storage, TCo
   String name = u"<AutoName>";
   if (Ask) {
     TZEPHInputQueryProc query = GInputQuery != nullptr ? GInputQuery : PlaylistInputQuery;
-    if (!query(Owner, LangGetMsg(1), LangGetMsg(2), name)) return false;
+    if (!query(Owner, LangGetPlayerMsg(1), LangGetPlayerMsg(2), name)) return false;
   }
   Storage = NewPlaylist(name, true);
   return true;

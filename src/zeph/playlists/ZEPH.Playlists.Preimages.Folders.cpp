@@ -4,6 +4,7 @@
 
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.FileSystem.Watcher.h"
@@ -140,7 +141,7 @@ void TZEPHPlaylistFoldersPreimage::SaveToNode(TZCLXMLNode* Node, IZEPHPlaylistFi
   }
 }
 
-String TZEPHPlaylistFoldersPreimageFactory::GetName() { return LangGetMsgPart(143, 2); }
+String TZEPHPlaylistFoldersPreimageFactory::GetName() { return LangGetPlayerMsgPart(143, 2); }
 
 void detail::PlaylistPreimagesFoldersInitialization() {
   TZEPHPlaylistPreimageRepository::Register(new TZEPHPlaylistFoldersPreimageFactory());

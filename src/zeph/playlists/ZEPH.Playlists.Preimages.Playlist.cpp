@@ -5,6 +5,7 @@
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.FileSystem.Watcher.h"
@@ -100,7 +101,7 @@ TZEPHPlaylistCustomPreimage* TZEPHPlaylistBasedPreimageFactory::CreatePreimage()
   return new TZEPHPlaylistBasedPreimage(this);
 }
 
-String TZEPHPlaylistBasedPreimageFactory::GetName() { return LangGetMsgPart(143, 4); }
+String TZEPHPlaylistBasedPreimageFactory::GetName() { return LangGetPlayerMsgPart(143, 4); }
 
 void detail::PlaylistPreimagesPlaylistInitialization() {
   TZEPHPlaylistPreimageRepository::Register(new TZEPHPlaylistBasedPreimageFactory());

@@ -10,6 +10,7 @@
 #include "zcl/base/ZCL.Threading.Sorting.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Expressions.FormatString.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zeph/playlists/ZEPH.FilesScanner.Dialog.h"
@@ -368,7 +369,7 @@ class TZEPHPlaylistStorageAsyncFileAddingTask::TRemoveListener : public TInterfa
 TZEPHPlaylistStorageAsyncFileAddingTask::TZEPHPlaylistStorageAsyncFileAddingTask(
     TZEPHPlaylistStorage* AStorage, const TZCLStringList* Files, Integer AInsertIndex, Integer AFocusIndex,
     TZEPHFileManagerExpandAttributes* Attributes, Byte AFlags)
-    : TZEPHFilesScanner(Create<TfrmFilesScannerDialogHelper>(Format(u"%s - %s", {AStorage->GetName(), LangGetMsg(93)})),
+    : TZEPHFilesScanner(Create<TfrmFilesScannerDialogHelper>(Format(u"%s - %s", {AStorage->GetName(), LangGetPlayerMsg(93)})),
                         Files, Attributes),
       FResults(Create<TZCLStringList>()),
       FFocusIndex(AFocusIndex),

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/OS.Messages.h"
+#include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Colors.h"
@@ -71,11 +72,17 @@ class TZEPHOptionsDialogFrame : public TInterfacedObject, public IZEPHOptionsDia
     Name = FWindow->GetCaption();
     return S_OK;
   }
+  // The client size the page was made with, at the container's DPI: the dialog grows to hold it.
+  TPoint GetDesignSize() const { return FDesignSize; }
+
   HWND CreateFrame(HWND Parent) override {
     DestroyFrame();
     TWinControl* parent = FindControl(Parent);
     if (!parent) return 0;
     FWindow = FMake(nullptr);
+    const Integer ppi = std::max<Integer>(FWindow->GetCurrentPPI(), 1);
+    FDesignSize = TPoint(MulDiv(FWindow->GetClientWidth(), parent->GetCurrentPPI(), ppi),
+                         MulDiv(FWindow->GetClientHeight(), parent->GetCurrentPPI(), ppi));
     FWindow->SetBorderStyle(bsNone);
     FWindow->SetParent(parent);
     FWindow->SetAlign(alClient);
@@ -106,6 +113,7 @@ class TZEPHOptionsDialogFrame : public TInterfacedObject, public IZEPHOptionsDia
  private:
   TZEPHOptionsFrameClass FMake;
   TZEPHOptionsDialogCustomFrameWindow* FWindow = nullptr;
+  TPoint FDesignSize;
 };
 
 TZEPHOptionsDialogFrameInfo* NodeInfo(TZCLTreeListNode* Node) {
@@ -667,14 +675,16 @@ TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZEPHOptionsCustomForm(
   lbProfile = PlaceControl<TZCLLabel>(this, Background, u"lbProfile", 8, 60, 212, 15);
   lbProfile->GetFont()->SetStyle(TFontStyles{fsUnderline});
   lbProfile->SetCursor(crHandPoint);
-  Menu = PlaceControl<TZEPHOptionsMenu>(this, Background, u"Menu", 8, 80, 212, 440);
+  Menu = PlaceControl<TZEPHOptionsMenu>(this, Background, u"Menu", 8, 80, 212, 440,
+                                        TAnchors{akLeft, akTop, akBottom});
   Menu->GetColumns()->Add(u"");
   Menu->GetOptionsView()->GetColumns()->SetVisible(false);
   Menu->GetOptionsView()->GetColumns()->SetAutoWidth(true);
   Menu->GetOptionsView()->GetNodes()->SetGridLines(TZCLTreeListGridLines());
   Menu->GetOptionsBehavior()->SetAllowDefocus(false);
   Menu->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHOptionsForm::FocusedNodeChanged};
-  Container = PlaceControl<TZEPHOptionsDialogFrameContainer>(this, Background, u"Container", 238, 60, 496, 460);
+  Container = PlaceControl<TZEPHOptionsDialogFrameContainer>(this, Background, u"Container", 238, 60, 496, 460,
+                                                             TAnchors{akLeft, akTop, akRight, akBottom});
   Container->SetBorders({});
 
   btnApply = PlaceCaptioned<TZCLButton>(this, Background, u"btnApply", 634, 541, 100, 25, u"Apply");
@@ -724,8 +734,25 @@ void TZEPHOptionsForm::FitScreen(Integer ScreenHeight) {
   const Integer caption = Background->GetViewInfo().CaptionHeight;
   Background->SetShowCaption(false);
   lbProfile->SetTop(lbProfile->GetTop() - caption);
-  Menu->SetTop(Menu->GetTop() - caption);
+  Menu->SetBounds(Menu->GetLeft(), Menu->GetTop() - caption, Menu->GetWidth(), Menu->GetHeight() + caption);
+  // The pages move up with the tree, keeping their height while the form gets lower.
+  Container->SetBounds(Container->GetLeft(), Container->GetTop() - caption, Container->GetWidth(),
+                       Container->GetHeight() + caption);
   SetClientHeight(GetClientHeight() - caption);
+}
+
+void TZEPHOptionsForm::FitPages() {
+  TPoint need(0, 0);
+  for (Integer i = 0; i < OptionsFrames()->GetCount(); ++i)
+    if (auto* frame = dynamic_cast<TZEPHOptionsDialogFrame*>(OptionsFrames()->GetInfo(i)->Frame.get());
+        frame && frame->GetWindow()) {
+      need.X = std::max(need.X, frame->GetDesignSize().X);
+      need.Y = std::max(need.Y, frame->GetDesignSize().Y);
+    }
+  // The container and the tree are anchored to all the edges they share with the form.
+  const Integer dx = need.X - Container->GetClientWidth(), dy = need.Y - Container->GetClientHeight();
+  if (dx > 0) SetClientWidth(GetClientWidth() + dx);
+  if (dy > 0) SetClientHeight(GetClientHeight() + dy);
 }
 
 void TZEPHOptionsForm::BackgroundResourceChanged(TObject*) {
@@ -775,6 +802,7 @@ void TZEPHOptionsForm::RebuildTree() {
       throw;
     }
     Container->EnableAlign();
+    FitPages();
     Container->FitChildWindows();
     // The menu's sorter puts the pages below a top-level page in order.
     auto nameOf = [](TZEPHOptionsDialogFrameInfo* Info) {

@@ -309,6 +309,8 @@ class TZEPHOptionsForm : public TZEPHOptionsCustomForm, public IZEPHOptionsDialo
   // On a screen at most 800 pixels high the page caption goes and the tree moves up into its
   // place; the form gets that much lower. Applied once.
   void FitScreen(Integer ScreenHeight);
+  // Grows the form until the container holds the largest program page whole.
+  void FitPages();
 
   // IZEPHOptionsDialog
   void AddElevatedCommand(const String& Text) override;

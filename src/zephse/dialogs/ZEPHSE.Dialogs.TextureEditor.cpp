@@ -29,6 +29,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/controls/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Dialogs.h"
 #include "zse/engine/ZSE.Resources.h"
 
@@ -355,9 +356,9 @@ void TZEPHSETextureEditorForm::CreateControls() {
 
 void TZEPHSETextureEditorForm::LocalizeForm() {
   inherited::LocalizeForm();
-  cbAllowColoration->SetCaption(LangGetMsg(38));
+  cbAllowColoration->SetCaption(ZEPHSEMessage(38, u"Allow coloration"));
   cbFrameLayout->GetButtons()->GetItem(0)->SetHint(GetLocalizedText(u"M1"));
-  cbResources->GetButtons()->GetItem(0)->SetHint(LangGetMsg(42));
+  cbResources->GetButtons()->GetItem(0)->SetHint(ZEPHSEMessage(42, u"Create a new resource"));
   for (TZCLButton* button : {btnReset1, btnReset2, btnReset3}) button->SetHint(GetLocalizedText(u"M2"));
   for (TZCLLabel* label : {L1, L2, L3}) label->SetCaption(GetLocalizedText(u"M3"));
 }

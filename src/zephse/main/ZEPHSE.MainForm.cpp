@@ -78,6 +78,19 @@ constexpr const Char* SettingsSection = u"SkinEditor";
 
 TZCLIniFile* Config() { return CoreConfigGetIniFile(); }
 
+// The stored size suits a large screen; with no position saved yet, the window takes at most the
+// work area of its monitor, centred in it, rather than reaching below the screen's edge.
+void FitWorkArea(TCustomForm* Form) {
+  TMonitor* monitor = Screen ? Screen->MonitorFromRect(Form->GetBoundsRect()) : nullptr;
+  if (!monitor) return;
+  const TRect area = monitor->GetWorkareaRect();
+  const Integer width = std::min(Form->GetWidth(), area.Width());
+  const Integer height = std::min(Form->GetHeight(), area.Height());
+  if (width == Form->GetWidth() && height == Form->GetHeight()) return;
+  Form->SetPosition(poDesigned);
+  Form->SetBounds(area.Left + (area.Width() - width) / 2, area.Top + (area.Height() - height) / 2, width, height);
+}
+
 // True when FileName's extension is one of the project formats' masks.
 bool IsProjectFileName(const String& FileName) {
   const String ext = LowerCase(ExtractFileExt(FileName));
@@ -459,7 +472,9 @@ void TZEPHSEMainForm::LoadSettings() {
   if (!ini->ExistsSection(SettingsSection)) TZCLLanguageDialog::Execute(GetHandle());
   TZCLApplication::LoadSettings(ini, SettingsSection);
   if (TdmSkinEditorData* data = dmSkinEditorData()) data->LoadColors(ini, SettingsSection);
+  const bool placed = ini->ExistsKey(GetConfigSection(), u"WindowRect");
   LoadPosition(ini);
+  if (!placed) FitWorkArea(this);
   FProject->LoadSettings(ini);
   LoadDockLayoutFile(dpMain, ini->GetFileName());
   TZCLFolderBrowser::ConfigLoad(ini, u"SkinEditor.MRUPaths");

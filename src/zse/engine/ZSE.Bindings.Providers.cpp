@@ -10,6 +10,7 @@
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zse/engine/ZSE.Bindings.h"
 
@@ -299,7 +300,7 @@ String LocalizeSkinText(const String& Text) {
   return out;
 }
 
-String FormatStateSuffix(bool State) { return u" [" + LangGetMsgPart(17, State ? 1 : 0) + u"]"; }
+String FormatStateSuffix(bool State) { return u" [" + LangGetPlayerMsgPart(17, State ? 1 : 0) + u"]"; }
 
 String GetActionText(const String& Key) { return LangGet(u"Actions", Key, u""); }
 

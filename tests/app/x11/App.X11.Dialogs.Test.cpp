@@ -20,14 +20,6 @@ namespace {
 
 class DialogsOnX11 : public EditorOnX11 {
  protected:
-  // The screen's size, as the root window has it.
-  bool ScreenSize(long& Width, long& Height) {
-    std::string out;
-    if (RunX11Tool(FDisplay, {"xdotool", "getdisplaygeometry"}, &out) != 0) return false;
-    std::istringstream(out) >> Width >> Height;
-    return Width > 0 && Height > 0;
-  }
-
   // Opens the dialog of Keys, named Title, from the main window.
   bool OpenDialog(const std::string& Keys, const std::string& Title, TX11Window& Dialog) {
     Focus(FMain);
@@ -192,6 +184,14 @@ TEST_P(DialogsOnX11, TheSkinPageShowsThePreview) {
   EXPECT_EQ(bottom - top, 90);
   // In the page, right of the tree (212 wide, from 8).
   EXPECT_GT(left - dialog.X, 220);
+  // The page (511 high, the preview 34 below its top) ends above the footer (42 high), its lowest
+  // group's frame in sight, and the dialog lies on the screen.
+  const long pageBottom = top - 34 + 511;
+  EXPECT_LE(pageBottom, dialog.Y + dialog.Height - 42) << Rect(dialog);
+  long width = 0, height = 0;
+  ASSERT_TRUE(ScreenSize(width, height));
+  EXPECT_TRUE(dialog.X >= 0 && dialog.Y >= 0 && dialog.X + dialog.Width <= width && dialog.Y + dialog.Height <= height)
+      << Rect(dialog);
   Keys("Escape");
   ASSERT_TRUE(WaitShown(0, "the dialog stays"));
   ASSERT_TRUE(CloseEditor());

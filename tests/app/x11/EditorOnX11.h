@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,14 @@ class EditorOnX11 : public ::testing::TestWithParam<bool> {
       return Failed("the editor window stays black " + error);
     FBaseline = FWatcher->ShownWindows();
     return true;
+  }
+
+  // The screen's size, as the root window has it.
+  bool ScreenSize(long& Width, long& Height) {
+    std::string out;
+    if (RunX11Tool(FDisplay, {"xdotool", "getdisplaygeometry"}, &out) != 0) return false;
+    std::istringstream(out) >> Width >> Height;
+    return Width > 0 && Height > 0;
   }
 
   bool Failed(const std::string& What) {

@@ -5,6 +5,7 @@
 #include "datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "skinplayer/controls/ZSE.Controls.MusicLibrary.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Threading.Pool.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
@@ -248,7 +249,7 @@ TEST_F(MusicLibraryControls, OldSkinsLoseTheTreesHorizontalBarImages) {
 }
 
 TEST_F(MusicLibraryControls, AnEmptySearchShowsMessage160) {
-  LangFile()->WriteString(u"MSG", u"160", u"Nothing found");
+  LangFile()->WriteString(LangPlayerMsgSection, u"160", u"Nothing found");
   Attach();
   IPtr<IZSEBindingServiceSearchEdit> search = ServiceOf<IZSEBindingServiceSearchEdit>(Table, u"QuickSearch");
   ASSERT_TRUE(search);
@@ -267,7 +268,7 @@ TEST_F(MusicLibraryControls, AnEmptySearchShowsMessage160) {
   C->GetTableData()->Text.clear();
   View()->UpdateBannerText();
   EXPECT_EQ(View()->GetBannerText(), u"");
-  LangFile()->DeleteKey(u"MSG", u"160");
+  LangFile()->DeleteKey(LangPlayerMsgSection, u"160");
 }
 
 TEST_F(MusicLibraryControls, QuickSearchNavigatesAmongSiblings) {

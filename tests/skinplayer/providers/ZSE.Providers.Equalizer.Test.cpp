@@ -2,6 +2,7 @@
 
 #include "ProviderTestSupport.h"
 #include "skinplayer/providers/ZSE.Providers.Equalizer.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(TEqualizerTest, BandsFollowThePlayerAndSlidersWriteIt) {
 }
 
 TEST_F(TEqualizerTest, PresetAutoAndEnabled) {
-  LangFile()->WriteString(u"MSG", u"15", u"Custom");
+  LangFile()->WriteString(LangPlayerMsgSection, u"15", u"Custom");
   LangFile()->WriteString(u"DSPDialog", u"lbPreamp", u"Preamp");
   TOwned<TZSEProviderEqualizer> eq(Create<TZSEProviderEqualizer>(nullptr), &Free);
   auto preset = Service<IZSEBindingServiceDataText>(eq.get(), u"Preset");
@@ -85,6 +86,6 @@ TEST_F(TEqualizerTest, PresetAutoAndEnabled) {
   EXPECT_EQ(Player->GetInt(ZEPH_PROP_EQ_AUTO_PRESETS), -1);
   NotifyInt(ZEPH_PROP_EQ_AUTO_PRESETS, -1);
   EXPECT_EQ(client.Take(), TNames{u"Auto"});
-  LangFile()->DeleteKey(u"MSG", u"15");
+  LangFile()->DeleteKey(LangPlayerMsgSection, u"15");
   LangFile()->DeleteKey(u"DSPDialog", u"lbPreamp");
 }

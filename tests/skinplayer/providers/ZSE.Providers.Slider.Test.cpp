@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ProviderTestSupport.h"
 #include "rtl/RTL.TypInfo.h"
 #include "skinplayer/providers/ZSE.Providers.Slider.h"
+#include "support/TestSupport.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zse/engine/ZSE.Bindings.Providers.h"
 
 namespace {
 using TSliderTest = TPlayerFixture;
@@ -94,7 +99,7 @@ TEST_F(TSliderTest, TiedSliderReadsWritesAndFollowsThePlayer) {
 }
 
 TEST_F(TSliderTest, VolumeFollowsThePlayersVolumeAndMute) {
-  LangFile()->WriteString(u"MSG", u"10", u"Volume:");
+  LangFile()->WriteString(LangPlayerMsgSection, u"10", u"Volume:");
   Player->SetFloat(ZEPH_PROP_VOLUME, 0.456f);
   Player->SetInt(ZEPH_PROP_MUTE, 0);
   TOwned<TZSEProviderVolume> volume(Create<TZSEProviderVolume>(nullptr), &Free);
@@ -123,7 +128,29 @@ TEST_F(TSliderTest, VolumeFollowsThePlayersVolumeAndMute) {
   volume->SetMute(false);
   EXPECT_TRUE(volume->GetMute());
   EXPECT_FALSE(IsStoredProp(volume.get(), u"PositionMax"));
-  LangFile()->DeleteKey(u"MSG", u"10");
+  LangFile()->DeleteKey(LangPlayerMsgSection, u"10");
+}
+
+// The shipped English file also holds the editor's messages, whose numbers mean other texts to the
+// player's units: loading it leaves the volume hint and the on/off state suffix as they were.
+TEST_F(TSliderTest, ShippedEnglishLeavesThePlayersMessagesAlone) {
+  Player->SetFloat(ZEPH_PROP_VOLUME, 0.456f);
+  TOwned<TZSEProviderVolume> volume(Create<TZSEProviderVolume>(nullptr), &Free);
+  const auto texts = [&] {
+    return std::vector<String>{Service<IZSEBindingServiceHint>(volume.get(), u"Action")->GetHint(),
+                               FormatStateSuffix(false), FormatStateSuffix(true)};
+  };
+  const std::vector<String> builtIn = texts();
+  EXPECT_EQ(builtIn[0], u" 45%");
+
+  const String saved = GetLangsFolder();
+  SetLangsFolder(UTF8ToString(FixturePath("../Langs/")));
+  LangFile()->LoadFromFile(u"English.lng");
+  ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
+  EXPECT_EQ(texts(), builtIn);
+  LangFile()->Clear();
+  LangFile()->SetFileName(String());
+  SetLangsFolder(saved);
 }
 
 TEST_F(TSliderTest, HostEventsRewordTheTexts) {

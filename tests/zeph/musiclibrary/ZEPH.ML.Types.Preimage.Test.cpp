@@ -8,6 +8,7 @@
 #include "rtl/RTL.SyncObjs.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
@@ -83,9 +84,9 @@ struct PreimageFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(PreimageFixture, IsStoredAsAPreimageElementHoldingTheFilter) {
-  LangFile()->WriteString(u"MSG", u"143", u"a|b|c|Music library");
+  LangFile()->WriteString(LangPlayerMsgSection, u"143", u"a|b|c|Music library");
   EXPECT_EQ(Factory()->GetName(), u"Music library - Test library");
-  LangFile()->DeleteKey(u"MSG", u"143");
+  LangFile()->DeleteKey(LangPlayerMsgSection, u"143");
   TZEPHPlaylistPreimageFactory* found = nullptr;
   ASSERT_TRUE(TZEPHPlaylistPreimageRepository::FindFactory(u"TTestMLStorage", found));
   EXPECT_EQ(found, Factory());

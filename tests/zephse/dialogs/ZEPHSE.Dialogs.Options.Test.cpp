@@ -439,6 +439,32 @@ TEST_F(OptionsDialogTest, TheEditorsPagesFormTheirTree) {
   EXPECT_EQ(Outline(d->GetMenu()->GetRootNode()), u"Skin\n  Fonts\nEditor\n  Editing\n  Options\n  Page 42\n");
 }
 
+// The skin page is 503 x 511 and the editor page 516 wide, more than the stored container: the
+// dialog grows until the container holds each page whole, above the footer, on a screen at most
+// 800 pixels high too.
+TEST_F(OptionsDialogTest, TheContainerHoldsTheLargestPageWholeAboveTheFooter) {
+  OptionsFrames()->Clear();
+  OptionsFrames()->RegisterFrameClass<TZEPHSESkinInfoForm>(0);
+  OptionsFrames()->RegisterFrameClass<TZEPHSESkinFontsForm>(1);
+  OptionsFrames()->RegisterFrameClass<TZEPHSESkinEditorOptions>(0);
+  OptionsFrames()->RegisterFrameClass<TZEPHSEOptionsEditingFrame>(1);
+  OptionsFrames()->RegisterFrameClass<TZEPHOptionsFrameLang>(1);
+  for (const Integer screen : {1080, 768}) {
+    TZEPHOptionsForm* d = Open();
+    ASSERT_NE(d, nullptr);
+    d->FitScreen(screen);
+    Headless::RunUntilIdle();
+    TZEPHOptionsDialogFrameContainer* c = d->GetContainer();
+    EXPECT_GE(c->GetClientHeight(), 511) << screen;
+    EXPECT_GE(c->GetClientWidth(), 516) << screen;
+    EXPECT_LE(c->GetTop() + c->GetHeight(), d->GetBackground()->GetViewInfo().Footer.Top) << screen;
+    EXPECT_LE(c->GetLeft() + c->GetWidth(), d->GetBackground()->GetClientWidth()) << screen;
+    EXPECT_LE(d->GetHeight(), screen) << screen;
+    Free(d);
+    Headless::RunUntilIdle();
+  }
+}
+
 TEST_F(OptionsDialogTest, ResetAsksFirstAndTheEditorsDialogHasNoSettingsReset) {
   std::vector<bool> restarts;
   const TZEPHOptionsRestarter previous = SetOptionsRestarter([&](bool Profile) { restarts.push_back(Profile); });

@@ -7,11 +7,13 @@
 #include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.ColorPicker.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
@@ -431,6 +433,31 @@ TEST_F(TextureEditorTest, ASkinTextureIsOfferedThePlainRepositoryTextures) {
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(value->GetID(), u"Test.Plain");
   Free(value);
+}
+
+// The allow-coloration box and the new-resource button read their texts from messages; they are
+// there without a language file and read the same with the shipped English one.
+TEST_F(TextureEditorTest, TheColorationBoxAndTheNewResourceButtonHaveTheirTexts) {
+  const String saved = GetLangsFolder();
+  for (const bool english : {false, true}) {
+    if (english) {
+      SetLangsFolder(UTF8ToString(FixturePath("../Langs/")));
+      LangFile()->LoadFromFile(u"English.lng");
+      ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
+    }
+    TZSETexture* value = Create<TZSETexture>(static_cast<TObject*>(nullptr));
+    TDialogDriver driver({[english](TCustomForm* form) {
+      EXPECT_EQ(Editor(form)->cbAllowColoration->GetCaption(), u"Allow coloration") << english;
+      EXPECT_EQ(Editor(form)->cbResources->GetButtons()->GetItem(0)->GetHint(), u"Create a new resource") << english;
+      TDialogDriver::Key(VK_ESCAPE);
+    }});
+    TZEPHSETextureEditorForm::Execute(value);
+    EXPECT_TRUE(driver.Done());
+    Free(value);
+  }
+  LangFile()->Clear();
+  LangFile()->SetFileName(String());
+  SetLangsFolder(saved);
 }
 
 }  // namespace
