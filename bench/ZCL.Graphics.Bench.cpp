@@ -123,20 +123,22 @@ void BM_PngDecodeRepository(benchmark::State& State) {
 }
 BENCHMARK(BM_PngDecodeRepository)->Unit(benchmark::kMillisecond);
 
-void DecodeLibpng(const std::vector<Byte>& File, std::vector<uint32_t>& Pixels) {
+// Each decode gets a picture of its own, as a loaded image does.
+std::vector<uint32_t> DecodeLibpng(const std::vector<Byte>& File) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   png_image_begin_read_from_memory(&image, File.data(), File.size());
   image.format = PNG_FORMAT_BGRA;
-  png_image_finish_read(&image, nullptr, Pixels.data(), 0, nullptr);
+  std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+  png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+  return pixels;
 }
 
 void BM_PngDecodeLibpng(benchmark::State& State) {
   const std::vector<Byte>& file = PngFile();
-  std::vector<uint32_t> pixels(size_t(Width) * Height);
   for (auto _ : State) {
-    DecodeLibpng(file, pixels);
+    const std::vector<uint32_t> pixels = DecodeLibpng(file);
     benchmark::DoNotOptimize(pixels.data());
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
@@ -145,11 +147,7 @@ BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);
 
 // The decoded picture, the input of the writers.
 const std::vector<uint32_t>& Photo() {
-  static const std::vector<uint32_t> pixels = [] {
-    std::vector<uint32_t> p(size_t(Width) * Height);
-    DecodeLibpng(PngFile(), p);
-    return p;
-  }();
+  static const std::vector<uint32_t> pixels = DecodeLibpng(PngFile());
   return pixels;
 }
 

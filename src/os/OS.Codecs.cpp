@@ -82,7 +82,8 @@ void PngRead(png_structp Png, png_bytep Out, png_size_t Count) {
 constexpr Int64 PngMaxBytesPerByte = 1032;
 
 // The part of PNG decoding that may long-jump: no C++ objects with destructors live here.
-bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, std::vector<png_bytep>& Rows) {
+bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, std::vector<png_bytep>& Rows,
+                   const TPixelAllocator* Allocate) {
   if (setjmp(png_jmpbuf(Png))) return false;
   png_read_info(Png, Info);
   png_uint_32 width = 0, height = 0;
@@ -110,10 +111,15 @@ bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, std::v
   if (png_get_rowbytes(Png, Info) != size_t(width) * 4) png_error(Png, "unexpected row layout");
   Image.Width = int(width);
   Image.Height = int(height);
-  Image.Pixels.resize(size_t(width) * height);
+  uint32_t* pixels = nullptr;
+  if (Allocate) {
+    pixels = (*Allocate)(Image.Width, Image.Height);
+  } else {
+    Image.Pixels.resize(size_t(width) * height);
+    pixels = Image.Pixels.data();
+  }
   Rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y)
-    Rows[y] = reinterpret_cast<png_bytep>(Image.Pixels.data() + size_t(y) * width);
+  for (png_uint_32 y = 0; y < height; ++y) Rows[y] = reinterpret_cast<png_bytep>(pixels + size_t(y) * width);
   png_read_image(Png, Rows.data());
   png_read_end(Png, nullptr);
   return true;
@@ -463,7 +469,8 @@ TDecodedImage DecodeImage(std::span<const Byte> Data, TImageFormat Format) {
 
 // --- PNG ---------------------------------------------------------------------------------------
 
-TDecodedImage DecodePng(std::span<const Byte> Data) {
+namespace {
+TDecodedImage DecodePngWith(std::span<const Byte> Data, const TPixelAllocator* Allocate) {
   if (DetectImageFormat(Data) != TImageFormat::Png) Fail(u"PNG", u"not a PNG file");
   std::string error;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
@@ -476,9 +483,22 @@ TDecodedImage DecodePng(std::span<const Byte> Data) {
   TDecodedImage image;
   image.Format = TImageFormat::Png;
   std::vector<png_bytep> rows;
-  const bool ok = info && PngDecodeCore(png, info, image, rows);
+  const bool ok = info && PngDecodeCore(png, info, image, rows, Allocate);
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   if (!ok) Fail(u"PNG", error.empty() ? "damaged file" : error.c_str());
+  return image;
+}
+}  // namespace
+
+TDecodedImage DecodePng(std::span<const Byte> Data) { return DecodePngWith(Data, nullptr); }
+
+TDecodedImage DecodeImageInto(std::span<const Byte> Data, TImageFormat Format, const TPixelAllocator& Allocate) {
+  if (Format == TImageFormat::Unknown) Format = DetectImageFormat(Data);
+  if (Format == TImageFormat::Png) return DecodePngWith(Data, &Allocate);
+  TDecodedImage image = DecodeImage(Data, Format);
+  uint32_t* pixels = Allocate(image.Width, image.Height);
+  if (!image.Pixels.empty()) std::memcpy(pixels, image.Pixels.data(), image.Pixels.size() * 4);
+  image.Pixels = {};
   return image;
 }
 

@@ -11,6 +11,7 @@
 // MaxImageDimension and MaxImagePixels before any pixel memory is allocated.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -49,6 +50,11 @@ bool IsImageFormatAvailable(TImageFormat Format);
 // Detects the format (Format Unknown) or uses the given one.
 TDecodedImage DecodeImage(std::span<const Byte> Data, TImageFormat Format = TImageFormat::Unknown);
 TDecodedImage DecodePng(std::span<const Byte> Data);
+// Decodes into memory the caller gives once the size is known: Allocate(Width, Height) returns room
+// for Width * Height pixels, and Pixels of the result stays empty. A PNG is decoded straight into
+// that room, any other format is copied there.
+using TPixelAllocator = std::function<uint32_t*(Integer Width, Integer Height)>;
+TDecodedImage DecodeImageInto(std::span<const Byte> Data, TImageFormat Format, const TPixelAllocator& Allocate);
 TDecodedImage DecodeBmp(std::span<const Byte> Data);
 // The first frame on the logical screen; pixels outside it and transparent ones are 0.
 TDecodedImage DecodeGif(std::span<const Byte> Data);

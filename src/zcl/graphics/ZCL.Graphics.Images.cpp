@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "os/OS.Clipboard.h"
@@ -52,8 +53,22 @@ void EncodeTo(TStream& Stream, TZCLImage& Image, TImageFormat Format, const TZCL
 // ---- formats ----------------------------------------------------------------------------------
 
 void TZCLImageFormat::Load(TStream& Stream, TZCLImage& Image) const {
-  const std::vector<Byte> data = ReadRest(Stream);
-  TDecodedImage decoded = DecodeImage(std::span<const Byte>(data.data(), data.size()), CodecOf(this));
+  // A memory stream is decoded in place, and the decoder writes straight into the image's pixels.
+  std::vector<Byte> copy;
+  std::span<const Byte> data;
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&Stream)) {
+    const Int64 at = std::min(memory->GetPosition(), memory->GetSize());
+    data = std::span<const Byte>(static_cast<const Byte*>(memory->GetMemory()) + at, size_t(memory->GetSize() - at));
+    memory->SetPosition(memory->GetSize());
+  } else {
+    copy = ReadRest(Stream);
+    data = std::span<const Byte>(copy.data(), copy.size());
+  }
+  TZCLPixel32DynArray pixels;
+  TDecodedImage decoded = DecodeImageInto(data, CodecOf(this), [&](Integer Width, Integer Height) {
+    pixels.resize(size_t(Width) * size_t(Height));
+    return reinterpret_cast<uint32_t*>(pixels.data());
+  });
   TZCLImageFormatClass format = this;
   switch (decoded.Format) {
     case TImageFormat::Gif:
@@ -68,8 +83,6 @@ void TZCLImageFormat::Load(TStream& Stream, TZCLImage& Image) const {
     default:
       break;
   }
-  TZCLPixel32DynArray pixels(decoded.Pixels.size());
-  std::memcpy(pixels.data(), decoded.Pixels.data(), pixels.size() * 4);
   TZCLImagePixelFormat pixelFormat;
   if (format == TZCLImageFormatPNG::Class()) {
     // PNG pictures keep their own form: straight alpha, or opaque.

@@ -106,6 +106,15 @@ TEST(ZclImages, BitsRoundTripThroughPng) {
   EXPECT_EQ(back.GetFormat(), TZCLImageFormatPNG::Class());
   EXPECT_EQ(back.GetPixelFormat(), TZCLImagePixelFormat::Argb32);
   EXPECT_TRUE(back.Equals(&image));
+  // Read in place from a memory stream: from its position, which ends past the picture.
+  TBytesStream framed;
+  framed.WriteBuffer("abc", 3);
+  image.SaveToStreamAs(framed, TZCLImageFormatPNG::Class());
+  framed.SetPosition(3);
+  TZCLImage inPlace;
+  inPlace.LoadFromStream(framed);
+  EXPECT_TRUE(inPlace.Equals(&image));
+  EXPECT_EQ(framed.GetPosition(), framed.GetSize());
   TZCLImage empty;
   EXPECT_THROW(empty.SaveToStreamAs(stream, TZCLImageFormatPNG::Class()), EInvalidOperation);
   try {

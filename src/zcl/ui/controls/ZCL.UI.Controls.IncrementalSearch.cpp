@@ -1,7 +1,24 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.IncrementalSearch.h"
 
+#include <algorithm>
+
 #include "os/OS.Input.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+
+namespace {
+// Where Upper sits in the upper case of Text, found in place: plain ASCII text maps letter by
+// letter when the locale does, so a filter makes no upper-case copy of each row.
+size_t FindUpper(const String& Text, const String& Upper) {
+  if (std::any_of(Text.begin(), Text.end(), [](Char c) { return c >= 0x80; }) ||
+      zcUpperCase(u"i") != u"I")  // Turkish and Azeri map i apart
+    return zcUpperCase(Text).find(Upper);
+  if (Upper.size() > Text.size()) return String::npos;
+  const auto up = [](Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; };
+  const auto at = std::search(Text.begin(), Text.end(), Upper.begin(), Upper.end(),
+                              [&](Char a, Char b) { return up(a) == b; });
+  return at == Text.end() && !Upper.empty() ? String::npos : size_t(at - Text.begin());
+}
+}  // namespace
 
 void TZCLIncrementalSearch::SetText(const String& Value) {
   if (FLocked || Value == FText) return;
@@ -84,7 +101,7 @@ bool TZCLIncrementalSearch::GetHighlightBounds(const String& Text, Integer& Star
     if (!zcBeginsWith(Text, FText, true)) return false;
     Start = 0;
   } else {
-    const size_t at = zcUpperCase(Text).find(FUpperText);
+    const size_t at = FindUpper(Text, FUpperText);
     if (at == String::npos) return false;
     Start = static_cast<Integer>(at);
   }

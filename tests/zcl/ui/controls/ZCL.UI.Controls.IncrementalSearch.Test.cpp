@@ -28,6 +28,10 @@ TEST(IncrementalSearch, HighlightBoundsBySearchAndFilter) {
       {ismSearch, u"ab", u"cab", false, 0, 0},
       {ismFilter, u"ab", u"cab", true, 1, 3},
       {ismFilter, u"xy", u"cab", false, 0, 0},
+      {ismFilter, u"AB", u"xxab", true, 2, 4},
+      {ismFilter, u"b[", u"AB{", false, 0, 0},  // only letters fold
+      {ismFilter, u"abc", u"ab", false, 0, 0},
+      {ismFilter, u"é", u"CAFÉ", true, 3, 4},
   };
   for (const Case& c : cases) {
     TZCLIncrementalSearch search;
