@@ -24,13 +24,15 @@ BENCHMARK(BM_UTF8ToString);
 
 static void BM_IcuStrFromUTF8(benchmark::State& state) {
   std::string text = SampleUtf8();
-  std::u16string out(text.size(), u'\0');
   for (auto _ : state) {
+    // A fresh string per conversion, as UTF8ToString returns one: at most one unit per byte.
+    std::u16string out(text.size(), u'\0');
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &length, text.data(),
                          int32_t(text.size()), 0xFFFD, nullptr, &status);
-    benchmark::DoNotOptimize(length);
+    out.resize(size_t(length));
+    benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
 }

@@ -5,7 +5,7 @@
 // newest first, limit 500, as the playlist preimage's task selects them.
 // Records: Zipf-distributed artists (every one of the 20,000 at least once) and albums, genres
 // as ';' lists, files in folders 3 to 6 deep. The counter store_MB is the heap the records take
-// in each store.
+// in each store; result_MB the most heap a query's result or working set took on top of it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -202,8 +202,13 @@ TStores& Stores(int Count) {
   return s;
 }
 
+// The most SQLite memory the last RunSql took beyond what was in use when it began.
+double GSqlPeakMB = 0;
+
 // Steps through every result row, reading each column as the engine's rows would hold it.
 int64_t RunSql(sqlite3* Db, const char* Sql) {
+  sqlite3_int64 used = 0, peak = 0;
+  sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &peak, 1);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(Db, Sql, -1, &stmt, nullptr);
   int64_t rows = 0;
@@ -211,6 +216,9 @@ int64_t RunSql(sqlite3* Db, const char* Sql) {
     for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
     ++rows;
   }
+  sqlite3_int64 now = 0;
+  sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 0);
+  GSqlPeakMB = static_cast<double>(peak - used) / 1048576.0;
   sqlite3_finalize(stmt);
   return rows;
 }
@@ -221,18 +229,24 @@ TZDLFields* FieldList(std::initializer_list<TZDLField*> Fields) {
   return list;
 }
 
+// The heap the table of the last RunEngine held.
+double GEnginePeakMB = 0;
+
 // Fetches into a fresh table and counts the rows.
 int64_t RunEngine(TBenchProvider* P, TZDLFilter* Filter, TZDLFields* Fields) {
+  const size_t before = HeapInUse();
   TZDLDataTable* table = Create<TZDLDataTable>(P);
   P->Fetch(table, Filter, nullptr, Fields);
+  GEnginePeakMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
   const int64_t rows = table->GetRowCount();
   Free(table);
   return rows;
 }
 
-void Report(benchmark::State& State, int64_t Rows, double MB) {
+void Report(benchmark::State& State, int64_t Rows, double MB, double ResultMB) {
   State.counters["rows"] = static_cast<double>(Rows);
   State.counters["store_MB"] = MB;
+  State.counters["result_MB"] = ResultMB;
 }
 
 // (a)
@@ -250,7 +264,7 @@ void BM_FilterSortLimit_ZDL(benchmark::State& State) {
   TZDLFields* fields = FieldList({p->Artist, p->Album, p->Title, p->Year, p->Duration});
   int64_t rows = 0;
   for (auto _ : State) rows = RunEngine(p, filter, fields);
-  Report(State, rows, s.ProviderMB);
+  Report(State, rows, s.ProviderMB, GEnginePeakMB);
   Free(fields);
   Free(filter);
 }
@@ -261,7 +275,7 @@ void BM_FilterSortLimit_SQLite(benchmark::State& State) {
     rows = RunSql(s.Db,
                   "SELECT artist, album, title, year, duration FROM t WHERE year BETWEEN 1980 AND 2010 AND duration > 120 "
                   "ORDER BY artist COLLATE NOCASE, album COLLATE NOCASE, title COLLATE NOCASE LIMIT 1000");
-  Report(State, rows, s.SqliteMB);
+  Report(State, rows, s.SqliteMB, GSqlPeakMB);
 }
 
 // (b)
@@ -273,7 +287,7 @@ void BM_QuickSearch_ZDL(benchmark::State& State) {
   TZDLFields* fields = FieldList({p->Artist, p->Album, p->Title});
   int64_t rows = 0;
   for (auto _ : State) rows = RunEngine(p, filter, fields);
-  Report(State, rows, s.ProviderMB);
+  Report(State, rows, s.ProviderMB, GEnginePeakMB);
   Free(fields);
   Free(filter);
 }
@@ -285,10 +299,11 @@ void BM_QuickSearch_SQLite(benchmark::State& State) {
                   "SELECT artist, album, title FROM t WHERE "
                   "(artist LIKE '%love%' OR album LIKE '%love%' OR title LIKE '%love%') AND "
                   "(artist LIKE '%night%' OR album LIKE '%night%' OR title LIKE '%night%')");
-  Report(State, rows, s.SqliteMB);
+  Report(State, rows, s.SqliteMB, GSqlPeakMB);
 }
 
-// (c) The engine returns every row in its album's group; SQLite one row per album.
+// (c) Both return every row in its album's group (the engine's groups in order of first
+// appearance, SQLite's by name), rows in their stored order within a group.
 void BM_GroupByAlbum_ZDL(benchmark::State& State) {
   TStores& s = Stores(static_cast<int>(State.range(0)));
   TBenchProvider* p = s.Provider;
@@ -297,21 +312,22 @@ void BM_GroupByAlbum_ZDL(benchmark::State& State) {
   TZDLFields* fields = FieldList({p->Album, p->Duration});
   int64_t rows = 0;
   for (auto _ : State) rows = RunEngine(p, filter, fields);
-  Report(State, rows, s.ProviderMB);
+  Report(State, rows, s.ProviderMB, GEnginePeakMB);
   Free(fields);
   Free(filter);
 }
 void BM_GroupByAlbum_SQLite(benchmark::State& State) {
   TStores& s = Stores(static_cast<int>(State.range(0)));
   int64_t rows = 0;
-  for (auto _ : State) rows = RunSql(s.Db, "SELECT album, COUNT(*), SUM(duration) FROM t GROUP BY album");
-  Report(State, rows, s.SqliteMB);
+  for (auto _ : State) rows = RunSql(s.Db, "SELECT album, duration FROM t ORDER BY album, id");
+  Report(State, rows, s.SqliteMB, GSqlPeakMB);
 }
 
 // (d)
 void BM_TreeFirstLevel_ZDL(benchmark::State& State) {
   TStores& s = Stores(static_cast<int>(State.range(0)));
   TBenchProvider* p = s.Provider;
+  const size_t before = HeapInUse();
   TZDLGroupingTree* tree = Create<TZDLGroupingTree>();
   auto* levels = Create<TZDLGroupingTreeDataStandardProvider>(p);
   tree->SetProvider(IPtr<IZDLGroupingTreeDataProvider>(levels));
@@ -322,14 +338,15 @@ void BM_TreeFirstLevel_ZDL(benchmark::State& State) {
     tree->Refresh();
     rows = tree->GetChildren()->GetCount();
   }
-  Report(State, rows, s.ProviderMB);
+  GEnginePeakMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
+  Report(State, rows, s.ProviderMB, GEnginePeakMB);
   Free(tree);
 }
 void BM_TreeFirstLevel_SQLite(benchmark::State& State) {
   TStores& s = Stores(static_cast<int>(State.range(0)));
   int64_t rows = 0;
   for (auto _ : State) rows = RunSql(s.Db, "SELECT DISTINCT artist FROM t ORDER BY artist COLLATE NOCASE");
-  Report(State, rows, s.SqliteMB);
+  Report(State, rows, s.SqliteMB, GSqlPeakMB);
 }
 
 // (e) The preimage task walks the selection of the file-name field and keeps each row's text.
@@ -347,15 +364,17 @@ void BM_PreimageListing_ZDL(benchmark::State& State) {
   for (auto _ : State) {
     std::vector<String> files;
     files.reserve(10240);
+    const size_t before = HeapInUse();
     TZDLDataRequestResult* result = p->Select(p->File, filter, nullptr);
     const size_t column = static_cast<size_t>(p->File->GetIndex());
     for (bool more = result && result->First(); more; more = result->Next())
       if (result->CurrentRow) files.push_back(VarToStr(result->CurrentRow->Values[column]));
+    GEnginePeakMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
     Free(result);
     rows = static_cast<int64_t>(files.size());
   }
   SetWallClock(nullptr);
-  Report(State, rows, s.ProviderMB);
+  Report(State, rows, s.ProviderMB, GEnginePeakMB);
   Free(filter);
 }
 void BM_PreimageListing_SQLite(benchmark::State& State) {
@@ -363,14 +382,17 @@ void BM_PreimageListing_SQLite(benchmark::State& State) {
   int64_t rows = 0;
   for (auto _ : State)
     rows = RunSql(s.Db, "SELECT file FROM t WHERE added >= 46336 ORDER BY added DESC, artist COLLATE NOCASE LIMIT 500");
-  Report(State, rows, s.SqliteMB);
+  Report(State, rows, s.SqliteMB, GSqlPeakMB);
 }
 }  // namespace
 
+// Both sides are timed by the process's CPU time (the engine sorts on worker threads), so that a
+// busy machine's waits weigh on neither.
 #define ZDL_PAIR(Name)                                                                                          \
   BENCHMARK(BM_##Name##_ZDL)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime() \
       ->UseRealTime();                                                                                          \
-  BENCHMARK(BM_##Name##_SQLite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+  BENCHMARK(BM_##Name##_SQLite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime() \
+      ->UseRealTime();
 
 ZDL_PAIR(FilterSortLimit)
 ZDL_PAIR(QuickSearch)
@@ -378,13 +400,13 @@ ZDL_PAIR(GroupByAlbum)
 ZDL_PAIR(TreeFirstLevel)
 ZDL_PAIR(PreimageListing)
 
-ZEPHSE_BENCH_RATIO("BM_FilterSortLimit_ZDL/100000/process_time/real_time", "BM_FilterSortLimit_SQLite/100000/real_time", 0.0);
-ZEPHSE_BENCH_RATIO("BM_FilterSortLimit_ZDL/1000000/process_time/real_time", "BM_FilterSortLimit_SQLite/1000000/real_time", 0.0);
-ZEPHSE_BENCH_RATIO("BM_QuickSearch_ZDL/100000/process_time/real_time", "BM_QuickSearch_SQLite/100000/real_time", 0.0);
-ZEPHSE_BENCH_RATIO("BM_QuickSearch_ZDL/1000000/process_time/real_time", "BM_QuickSearch_SQLite/1000000/real_time", 0.0);
-ZEPHSE_BENCH_RATIO("BM_GroupByAlbum_ZDL/100000/process_time/real_time", "BM_GroupByAlbum_SQLite/100000/real_time", 0.0);
-ZEPHSE_BENCH_RATIO("BM_GroupByAlbum_ZDL/1000000/process_time/real_time", "BM_GroupByAlbum_SQLite/1000000/real_time", 0.0);
-ZEPHSE_BENCH_RATIO("BM_TreeFirstLevel_ZDL/100000/process_time/real_time", "BM_TreeFirstLevel_SQLite/100000/real_time", 0.0);
-ZEPHSE_BENCH_RATIO("BM_TreeFirstLevel_ZDL/1000000/process_time/real_time", "BM_TreeFirstLevel_SQLite/1000000/real_time", 0.0);
-ZEPHSE_BENCH_RATIO("BM_PreimageListing_ZDL/100000/process_time/real_time", "BM_PreimageListing_SQLite/100000/real_time", 0.0);
-ZEPHSE_BENCH_RATIO("BM_PreimageListing_ZDL/1000000/process_time/real_time", "BM_PreimageListing_SQLite/1000000/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_FilterSortLimit_ZDL/100000/process_time/real_time", "BM_FilterSortLimit_SQLite/100000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_FilterSortLimit_ZDL/1000000/process_time/real_time", "BM_FilterSortLimit_SQLite/1000000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_QuickSearch_ZDL/100000/process_time/real_time", "BM_QuickSearch_SQLite/100000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_QuickSearch_ZDL/1000000/process_time/real_time", "BM_QuickSearch_SQLite/1000000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_GroupByAlbum_ZDL/100000/process_time/real_time", "BM_GroupByAlbum_SQLite/100000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_GroupByAlbum_ZDL/1000000/process_time/real_time", "BM_GroupByAlbum_SQLite/1000000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_TreeFirstLevel_ZDL/100000/process_time/real_time", "BM_TreeFirstLevel_SQLite/100000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_TreeFirstLevel_ZDL/1000000/process_time/real_time", "BM_TreeFirstLevel_SQLite/1000000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_PreimageListing_ZDL/100000/process_time/real_time", "BM_PreimageListing_SQLite/100000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_PreimageListing_ZDL/1000000/process_time/real_time", "BM_PreimageListing_SQLite/1000000/process_time/real_time", 0.0);

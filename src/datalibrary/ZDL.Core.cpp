@@ -1,6 +1,7 @@
 #include "datalibrary/ZDL.Core.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <unordered_map>
 
@@ -889,17 +890,33 @@ void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy, Integer Needed) {
   if (Count < 2 || !SortBy || SortBy->GetCount() == 0) return;
   const std::vector<TZDLSortByList::TItem> items = SortBy->GetItems();
   const size_t keyCount = items.size(), rowCount = static_cast<size_t>(Count);
-  // Texts of text-compared keys are taken once per row rather than once per comparison.
+  // Texts of text-compared keys are taken once per row rather than once per comparison. The
+  // threaded sort needs them all up front; selecting the first rows reads the later keys of few
+  // rows, so there each text is taken when first compared.
+  const bool partial = Needed >= 0 && Needed < Count / 4;
   std::vector<String> texts;
-  std::vector<bool> byText(keyCount);
+  std::vector<bool> byText(keyCount), taken;
   for (size_t k = 0; k < keyCount; ++k) byText[k] = items[k].Field->ComparesTexts();
+  auto take = [&](size_t R, size_t K) {
+    texts[R * keyCount + K] = VarToStr(GetRow(static_cast<Integer>(R))->Values[static_cast<size_t>(items[K].Field->GetIndex())]);
+  };
   if (std::find(byText.begin(), byText.end(), true) != byText.end()) {
     texts.resize(rowCount * keyCount);
-    for (size_t r = 0; r < rowCount; ++r)
-      for (size_t k = 0; k < keyCount; ++k)
-        if (byText[k])
-          texts[r * keyCount + k] = VarToStr(GetRow(static_cast<Integer>(r))->Values[static_cast<size_t>(items[k].Field->GetIndex())]);
+    if (partial) {
+      taken.assign(rowCount * keyCount, false);
+    } else {
+      for (size_t r = 0; r < rowCount; ++r)
+        for (size_t k = 0; k < keyCount; ++k)
+          if (byText[k]) take(r, k);
+    }
   }
+  auto text = [&](size_t R, size_t K) -> const String& {
+    if (partial && !taken[R * keyCount + K]) {
+      take(R, K);
+      taken[R * keyCount + K] = true;
+    }
+    return texts[R * keyCount + K];
+  };
   // Row numbers (from 1) travel through the pointer sorter as pointer values.
   std::vector<Pointer> order(rowCount);
   for (size_t r = 0; r < rowCount; ++r) order[r] = reinterpret_cast<Pointer>(r + 1);
@@ -908,8 +925,8 @@ void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy, Integer Needed) {
     for (size_t k = 0; k < keyCount; ++k) {
       Integer c;
       if (byText[k]) {
-        const String& t1 = texts[i1 * keyCount + k];
-        const String& t2 = texts[i2 * keyCount + k];
+        const String& t1 = text(i1, k);
+        const String& t2 = text(i2, k);
         c = zcLogicalCompareBuf(t1.data(), t2.data(), static_cast<Integer>(t1.size()), static_cast<Integer>(t2.size()), true);
       } else {
         const size_t index = static_cast<size_t>(items[k].Field->GetIndex());
@@ -920,7 +937,7 @@ void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy, Integer Needed) {
     }
     return 0;
   };
-  if (Needed >= 0 && Needed < Count / 4) {
+  if (partial) {
     // Only the first rows are read: select them, the rest stays unordered behind them.
     std::partial_sort(order.begin(), order.begin() + Needed, order.end(),
                       [&](Pointer P1, Pointer P2) { return compare(P1, P2) < 0; });
@@ -1259,7 +1276,18 @@ bool TZDLDataRequestDirectResult::ReadRow(bool Moved) {
 
 TZDLDataRequestCachedResult::TZDLDataRequestCachedResult() : FRows(Create<TZDLDataTableRows>()) {}
 
-TZDLDataRequestCachedResult::~TZDLDataRequestCachedResult() { Free(FRows); }
+namespace {
+// Rows are freed in the order they lie in memory, about the order they were made: a sorted or
+// grouped table would otherwise free all over the heap, which costs far more than this sort.
+void PutRowsInMemoryOrder(TZDLDataTableRows* Rows) {
+  if (Rows->Count > 1) std::sort(Rows->Items.begin(), Rows->Items.begin() + Rows->Count, std::less<TObject*>());
+}
+}  // namespace
+
+TZDLDataRequestCachedResult::~TZDLDataRequestCachedResult() {
+  PutRowsInMemoryOrder(FRows);
+  Free(FRows);
+}
 
 bool TZDLDataRequestCachedResult::TakeRow(Integer Index) {
   if (Index < 0 || Index >= FRows->Count) return false;
@@ -1283,12 +1311,16 @@ TZDLDataTable::TZDLDataTable(TZDLDataProvider* Provider)
       FFields(static_cast<size_t>(FFieldCount), nullptr),
       FRows(Create<TZDLDataTableRows>()) {}
 
-TZDLDataTable::~TZDLDataTable() { Free(FRows); }
+TZDLDataTable::~TZDLDataTable() {
+  PutRowsInMemoryOrder(FRows);
+  Free(FRows);
+}
 
 void TZDLDataTable::Clear() {
   Text.clear();
   PreviousState = nullptr;
   State = nullptr;
+  PutRowsInMemoryOrder(FRows);
   if (static_cast<Int64>(FRows->Count) * FFieldCount <= 5000000)
     FRows->Clear();
   else

@@ -6,6 +6,7 @@
 #include <setjmp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -865,20 +866,22 @@ TDecodedImage DecodeBmp(std::span<const Byte> Data) {
 }
 
 std::vector<Byte> EncodeBmp(const uint32_t* Pixels, Integer Width, Integer Height, bool Premultiplied) {
-  std::vector<uint32_t> pixels = StraightCopy(u"BMP", Pixels, Width, Height, Premultiplied);
+  CheckSize(u"BMP", Width, Height);
+  if (!Pixels) Fail(u"BMP", u"no pixels");
   const uint32_t headerSize = 108, offset = 14 + headerSize, imageSize = uint32_t(Width) * Height * 4;
-  std::vector<Byte> out;
-  out.reserve(offset + imageSize);
+  // Sized once: the header and rows are stored in place, little-endian.
+  std::vector<Byte> out(size_t(offset) + imageSize);
+  Byte* p = out.data();
   auto u16 = [&](uint32_t v) {
-    out.push_back(Byte(v));
-    out.push_back(Byte(v >> 8));
+    *p++ = Byte(v);
+    *p++ = Byte(v >> 8);
   };
   auto u32 = [&](uint32_t v) {
     u16(v & 0xFFFF);
     u16(v >> 16);
   };
-  out.push_back('B');
-  out.push_back('M');
+  *p++ = 'B';
+  *p++ = 'M';
   u32(offset + imageSize);
   u32(0);
   u32(offset);
@@ -899,8 +902,15 @@ std::vector<Byte> EncodeBmp(const uint32_t* Pixels, Integer Width, Integer Heigh
   u32(0xFF000000);
   u32(0x73524742);                      // LCS_sRGB
   for (int i = 0; i < 12; ++i) u32(0);  // endpoints and gamma
-  for (int y = Height - 1; y >= 0; --y)
-    for (int x = 0; x < Width; ++x) u32(pixels[size_t(y) * Width + x]);
+  for (int y = Height - 1; y >= 0; --y) {
+    const uint32_t* row = Pixels + size_t(y) * Width;
+    if (!Premultiplied && std::endian::native == std::endian::little) {
+      std::memcpy(p, row, size_t(Width) * 4);
+      p += size_t(Width) * 4;
+    } else {
+      for (int x = 0; x < Width; ++x) u32(Premultiplied ? Unpremultiplied(row[x]) : row[x]);
+    }
+  }
   return out;
 }
 

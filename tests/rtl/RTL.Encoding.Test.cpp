@@ -213,6 +213,21 @@ TEST(Encoding, AnyBytesDecodeToWellFormedText) {
   }
 }
 
+// Texts of whole, cut and faulty sequences between ASCII runs long and short: UTF8ToString's
+// fast paths agree with the UTF-8 decoder.
+TEST(Encoding, Utf8PiecesDecodeAlikeBothWays) {
+  const char* const pieces[] = {"abcdefghij", "a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5", "\xC3",
+                                "\xE2\x82", "\xF0\x9F\x8E", "\xED\xA0\x80", "\xE0\x80\x80", "\xF4\x90\x80\x80",
+                                "\xC0\xAF", "\x80", "\xFF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xDF\xBF"};
+  std::mt19937 random(20261212);
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) text += pieces[random() % std::size(pieces)];
+    const TBytes bytes(text.begin(), text.end());
+    ASSERT_EQ(UTF8ToString(text), TEncoding::GetUTF8()->GetString(bytes)) << round;
+  }
+}
+
 TEST(Encoding, Utf16Decoding) {
   TEncoding* le = TEncoding::GetUnicode();
   TEncoding* be = TEncoding::GetBigEndianUnicode();

@@ -995,13 +995,45 @@ void TZCLSearchString::SetValue(StringView Mask) {
   FLock->Leave();
 }
 
+namespace {
+// Set by BeginCompare for the texts offered until EndCompare: whether upper case maps ASCII to
+// ASCII in the user's locale (not so where 'i' becomes a dotted capital).
+thread_local bool tAsciiUpper = true;
+// The prepared copy of the text being compared, kept to spare an allocation per text.
+thread_local String tPrepared;
+}  // namespace
+
 void TZCLSearchString::BeginCompare() {
   FLock->Enter();
   FFound.assign(FWords.size(), false);
+  tAsciiUpper = !IgnoreCase || AnsiUpperCase(u"i") == u"I";
 }
 
 void TZCLSearchString::CompareCore(StringView Text) {
-  String copy = PrepareText(Text);
+  if (std::all_of(FFound.begin(), FFound.end(), [](bool f) { return f; })) return;
+  String& copy = tPrepared;
+  // ASCII text (most file names and tags) is prepared in one pass; accents and case beyond ASCII
+  // go the general way.
+  bool ascii = tAsciiUpper;
+  if (ascii) {
+    copy.clear();
+    for (Char c : Text) {
+      if (c >= 0x80) {
+        ascii = false;
+        break;
+      }
+      if (IgnorePunctuation) {
+        if (c == u'-' || c == u'.' || c == u'\'') continue;
+        if (c == u'_') c = u' ';
+        else if (c == u'&') {
+          copy += u" & ";
+          continue;
+        }
+      }
+      copy += IgnoreCase && c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c;
+    }
+  }
+  if (!ascii) copy = PrepareText(Text);
   for (size_t i = 0; i < FWords.size(); ++i) {
     if (FFound[i]) continue;
     const String& word = FWords[i];
@@ -1106,8 +1138,13 @@ uint32_t DecodeDigit(char C) {
 bool IsHighSurrogate(uint32_t C) { return C >= 0xD800 && C <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
+// Letters, digits and hyphens (host name labels) are the same in every ANSI code page.
+bool IsLdh(unsigned C) { return (C >= '0' && C <= '9') || ((C | 0x20) >= 'a' && (C | 0x20) <= 'z') || C == '-'; }
+
 String Widen(std::string_view Bytes) {
   if (Bytes.empty()) return String();
+  if (std::all_of(Bytes.begin(), Bytes.end(), [](char c) { return IsLdh(static_cast<unsigned char>(c)); }))
+    return String(Bytes.begin(), Bytes.end());
   const auto count = static_cast<Integer>(Bytes.size());
   const Integer size = MultiByteToWideChar(CP_ACP, 0, Bytes.data(), count, nullptr, 0);
   if (size <= 0) return UTF8ToString(Bytes);
@@ -1119,6 +1156,7 @@ String Widen(std::string_view Bytes) {
 // A label the ANSI code page cannot hold goes as UTF-8 rather than losing characters.
 AnsiString Narrow(StringView Text) {
   if (Text.empty()) return AnsiString();
+  if (std::all_of(Text.begin(), Text.end(), [](Char c) { return IsLdh(c); })) return AnsiString(Text.begin(), Text.end());
   const auto count = static_cast<Integer>(Text.size());
   const Integer size = WideCharToMultiByte(CP_ACP, 0, Text.data(), count, nullptr, 0);
   if (size <= 0) return StringToUTF8(String(Text));
@@ -1273,12 +1311,12 @@ String TZCLPunycode::DecodeLabel(std::string_view Text) {
   const auto count = static_cast<Integer>(Text.size());
   Integer length = 0;
   // Any text that decodes to something is taken, even when as long as its encoding ("a" is U+0080).
-  if (Decode(Text.data(), count, length, nullptr) == Success && length > 0) {
-    String result(static_cast<size_t>(length), u'\0');
-    if (Decode(Text.data(), count, length, result.data()) == Success) {
-      result.resize(static_cast<size_t>(length));
-      return result;
-    }
+  // Every character yields at most one code point, at most two units: one pass fills the room.
+  String result(Text.size() * 2, u'\0');
+  length = static_cast<Integer>(result.size());
+  if (Decode(Text.data(), count, length, result.data()) == Success && length > 0) {
+    result.resize(static_cast<size_t>(length));
+    return result;
   }
   return puny::Widen(Text);
 }

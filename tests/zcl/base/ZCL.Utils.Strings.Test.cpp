@@ -310,12 +310,25 @@ TEST(SearchString, AllWordsEachStretchOnce) {
                {u"a a", u"a ba", true},
                {u"rock", u"ROCKET", true},
                {u"\u00E9l\u00E8ve", u"ELEVE", true},
-               {u"", u"anything", true}};
+               {u"", u"anything", true},
+               // Punctuation of the text: dropped, '_' a space, '&' a word of its own.
+               {u"rock roll", u"ROCK_ROLL", true},
+               {u"rock & roll", u"Rock&Roll", true},
+               {u"dont", u"Don't-stop", true},
+               {u"abc", u"a.b-c", true},
+               {u"ab", u"a_b", false},
+               {u"caf\u00E9", u"CAFE_au_lait", true},
+               {u"cafe", u"caf\u00E9", true}};
   for (const auto& c : cases) {
     TZCLSearchString* s = Create<TZCLSearchString>(c.mask, true);
     EXPECT_EQ(s->Compare(c.text), c.match) << U8(c.mask) << " / " << U8(c.text);
     Free(s);
   }
+  // Case kept: ASCII texts are not upper-cased.
+  TZCLSearchString* exact = Create<TZCLSearchString>(u"Rock", false);
+  EXPECT_TRUE(exact->Compare(u"Rock-n-Roll"));
+  EXPECT_FALSE(exact->Compare(u"rock"));
+  Free(exact);
   TZCLSearchString* s = Create<TZCLSearchString>(u"rock roll", true);
   s->BeginCompare();
   s->CompareCore(u"rock");
