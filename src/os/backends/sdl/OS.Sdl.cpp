@@ -273,7 +273,8 @@ TSdlWindow::~TSdlWindow() {
 
 // The form's size constraints become the frame's limits.
 void TSdlWindow::ApplySizeLimits() {
-  if (!FResizable) return;
+  // Without a window manager nothing resizes the window but the window layer.
+  if (!FResizable || !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow))) return;
   MINMAXINFO info{};
   SendMessage(FHandle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   const TPoint minSize(std::max(1, info.ptMinTrackSize.X), std::max(1, info.ptMinTrackSize.Y));
