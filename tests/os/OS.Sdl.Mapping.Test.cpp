@@ -108,6 +108,13 @@ TEST(SdlMapping, WindowStylesChooseHowWindowsAppear) {
   EXPECT_TRUE(WindowTraits(WS_CAPTION | WS_BORDER, WS_EX_TOOLWINDOW, 0, true).Framed);
   EXPECT_FALSE(WindowTraits(WS_POPUP | WS_BORDER, 0, 0, true).Framed);
 
+  // Only a sizing border lets the frame resize and maximize the window; a captionless one has no frame.
+  EXPECT_TRUE(main.Resizable);
+  EXPECT_TRUE(WindowTraits(WS_CAPTION | WS_THICKFRAME, WS_EX_TOOLWINDOW, 0, true).Resizable);
+  EXPECT_FALSE(WindowTraits(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, 0, true).Resizable);
+  EXPECT_FALSE(WindowTraits(WS_CAPTION | WS_BORDER, 0, 0, true).Resizable);
+  EXPECT_FALSE(WindowTraits(WS_POPUP | WS_THICKFRAME, 0, 0, false).Resizable);
+
   // A captioned window is never an unmanaged popup.
   EXPECT_FALSE(WindowTraits(WS_POPUP | WS_CAPTION, WS_EX_NOACTIVATE, 0, false).PopupMenu);
 

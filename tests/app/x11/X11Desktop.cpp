@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <chrono>
@@ -19,6 +20,22 @@ bool RequestClose(const std::string& Display, unsigned long Window) {
   const bool sent = XSendEvent(dpy, Window, False, NoEventMask, &event) != 0;
   XCloseDisplay(dpy);  // flushes the request
   return sent;
+}
+
+bool SizeHints(const std::string& Display, unsigned long Window, long Limits[4]) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return false;
+  XSizeHints hints{};
+  long supplied = 0;
+  const bool read = XGetWMNormalHints(dpy, Window, &hints, &supplied) != 0;
+  XCloseDisplay(dpy);
+  if (!read) return false;
+  const bool hasMin = hints.flags & PMinSize, hasMax = hints.flags & PMaxSize;
+  Limits[0] = hasMin ? hints.min_width : 0;
+  Limits[1] = hasMin ? hints.min_height : 0;
+  Limits[2] = hasMax ? hints.max_width : 0;
+  Limits[3] = hasMax ? hints.max_height : 0;
+  return true;
 }
 
 bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs) {

@@ -21,6 +21,10 @@ bool WindowGeometry(const std::string& Display, unsigned long Window, long Geome
 // (_NET_FRAME_EXTENTS: left, right, top, bottom). False when it announces none.
 bool FrameExtents(const std::string& Display, unsigned long Window, long Extents[4]);
 
+// The size limits a window asks of a window manager (WM_NORMAL_HINTS: minimum width, height,
+// maximum width, height; 0 where it sets none). False when it sets no hints.
+bool SizeHints(const std::string& Display, unsigned long Window, long Limits[4]);
+
 // A connection of the test's own that watches the screen.
 class TX11Watcher {
  public:

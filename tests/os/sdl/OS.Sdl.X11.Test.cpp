@@ -47,10 +47,16 @@ struct TRecorded {
 std::vector<TRecorded> GLog;
 
 constexpr const Char* TestClass = u"ZSdlTestWindow";
+// The smallest size the windows allow (WM_GETMINMAXINFO); none while 0.
+TPoint GMinTrack;
 
 // Paints the client area with the COLORREF kept in GWLP_USERDATA.
 LRESULT TestProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   GLog.push_back({Window, Msg, WParam, LParam});
+  if (Msg == WM_GETMINMAXINFO && GMinTrack.X > 0) {
+    reinterpret_cast<MINMAXINFO*>(LParam)->ptMinTrackSize = GMinTrack;
+    return 0;
+  }
   if (Msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(Window, ps);
@@ -92,6 +98,7 @@ class SdlX11 : public ::testing::Test {
       RegisterClass(c);
     }
     GLog.clear();
+    GMinTrack = TPoint();
   }
   void TearDown() override {
     for (HWND h : FCreated)
@@ -283,6 +290,42 @@ TEST_F(SdlX11, KeysComeBackAsKeyAndCharacterMessages) {
   const std::vector<std::pair<UINT, WPARAM>> expected{{WM_KEYDOWN, 'A'},       {WM_CHAR, u'a'},  {WM_KEYUP, 'A'},
                                                       {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, u'\r'}, {WM_KEYUP, VK_RETURN}};
   EXPECT_EQ(keys, expected);
+}
+
+// A captioned window gets a frame; a sizing border lets the frame resize it down to the window's
+// own minimum (under a window manager), and without one the frame keeps it at exactly its size.
+TEST_F(SdlX11, SizingBorderLetsTheFrameResize) {
+  GMinTrack = TPoint(320, 240);
+  const struct {
+    const Char* Title;
+    DWORD Style;
+    const char* Expected[2];
+    const char* Unexpected;
+  } cases[] = {
+      {u"sizeable window",
+       WS_CAPTION | WS_THICKFRAME | WS_SYSMENU,
+       {nullptr, nullptr},  // its limits go to a window manager only
+       "maximum size: 400 by 300"},
+      {u"fixed window",
+       WS_POPUP | WS_CAPTION | WS_SYSMENU,
+       {"minimum size: 400 by 300", "maximum size: 400 by 300"},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Title));
+    HWND h = CreateWindowEx(0, TestClass, c.Title, c.Style, 100, 80, 400, 300, nullptr);
+    ASSERT_TRUE(h);
+    FCreated.push_back(h);
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    Settle();
+    std::string hints;
+    ASSERT_EQ(RunX11Tool(Server().Display(), {"xprop", "-id", XWindowNamed(StringToUTF8(c.Title)), "WM_NORMAL_HINTS"},
+                         &hints),
+              0);
+    for (const char* expected : c.Expected)
+      if (expected) EXPECT_NE(hints.find(expected), std::string::npos) << hints;
+    if (c.Unexpected) EXPECT_EQ(hints.find(c.Unexpected), std::string::npos) << hints;
+  }
 }
 
 TEST_F(SdlX11, DesktopFocusActivatesTheWindow) {

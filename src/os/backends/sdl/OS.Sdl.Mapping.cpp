@@ -246,6 +246,7 @@ TWindowTraits WindowTraits(DWORD Style, DWORD ExStyle, DWORD ClassStyle, bool Ow
     return t;
   }
   t.Framed = (Style & WS_CAPTION) == WS_CAPTION;
+  t.Resizable = t.Framed && (Style & WS_THICKFRAME);
   const bool app = (ExStyle & WS_EX_APPWINDOW) != 0;
   t.Utility = (ExStyle & WS_EX_TOOLWINDOW) && !app;
   t.SkipTaskbar = t.Utility || (Owned && !app);

@@ -36,7 +36,8 @@ struct TWindowTraits {
   bool Utility = false;      // tool window: no task-bar entry
   bool SkipTaskbar = false;  // owned windows stay off the task bar unless they ask for it
   bool Topmost = false;
-  bool Framed = false;       // a captioned window: a window manager's frame shows its caption
+  bool Framed = false;     // a captioned window: a window manager's frame shows its caption
+  bool Resizable = false;  // a framed window with a sizing border: its frame resizes and maximizes it
 };
 // Owned: the window has an owner that is visible (a hidden owner gives no task-bar entry of its own).
 TWindowTraits WindowTraits(DWORD Style, DWORD ExStyle, DWORD ClassStyle, bool Owned);

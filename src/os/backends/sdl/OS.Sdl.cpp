@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "os/OS.Backend.h"
@@ -54,7 +55,8 @@ class TSdlBackend;
 
 class TSdlWindow : public TNativeWindow {
  public:
-  TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bool Shapeable, bool Activates, bool Framed);
+  TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bool Shapeable, bool Activates, bool Framed,
+             bool Resizable);
   ~TSdlWindow() override;
 
   void SetBounds(const TRect& ScreenRect) override;
@@ -76,8 +78,13 @@ class TSdlWindow : public TNativeWindow {
   // The desktop moved or resized the window itself: the window layer follows.
   void DesktopMoved(TPoint Position);
   void DesktopResized(TSize Size);
+  // A maximized window's geometry is the window manager's: once it maximized the window, the
+  // window layer takes the geometry over. True while it still waits for the manager.
+  bool FollowMaximized();
 
  private:
+  void ApplySizeLimits();
+  bool ManagedMaximize();
   bool IsEcho(const std::function<bool(const TRect&)>& Matches);
   bool UpdateShapeMask(TSurface& Source, const std::vector<TRect>& Areas, bool Whole);
   void ApplyShape();
@@ -87,7 +94,12 @@ class TSdlWindow : public TNativeWindow {
   SDL_Window* FWindow;
   const bool FShapeable;
   const bool FActivates;
-  const bool FFramed;          // a window manager frames it
+  const bool FFramed;     // a window manager frames it
+  const bool FResizable;  // its frame resizes and maximizes it
+  bool FFollowMaximized = false;
+  bool FZoomed = false;
+  TPoint FMinSize;
+  TPoint FMaxSize;
   bool FShown = false;
   bool FTopmost = false;
   bool FApplyingDesktop = false;  // SetBounds echoes a geometry the desktop made
@@ -128,6 +140,7 @@ class TSdlBackend : public TDisplayBackend {
   void Unregister(TSdlWindow* Window);
   void ShowCursorFor(HCURSOR Cursor);
   void Restack() { FRestack = true; }
+  void FollowMaximized() { FFollowMaximized = true; }
   SDL_Window* NativeOf(HWND Window) const {
     for (const auto& [id, window] : FWindows)
       if (window->Handle() == Window) return window->Window();
@@ -163,6 +176,7 @@ class TSdlBackend : public TDisplayBackend {
   std::atomic<bool> FWakePending{false};
   Uint64 FLastFlush = 0;
   bool FRestack = false;
+  bool FFollowMaximized = false;  // a window waits for the manager to maximize it
   SDL_Window* FLastRaised = nullptr;
   SDL_Window* FKeyboardFocus = nullptr;
   bool FFocusWindowGone = false;
@@ -240,13 +254,14 @@ bool RegionRects(HWND Window, std::vector<TRect>& Rects) {
 // ---- TSdlWindow ------------------------------------------------------------------------------
 
 TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bool Shapeable, bool Activates,
-                       bool Framed)
+                       bool Framed, bool Resizable)
     : FBackend(Backend),
       FHandle(Handle),
       FWindow(Window),
       FShapeable(Shapeable),
       FActivates(Activates),
-      FFramed(Framed) {
+      FFramed(Framed),
+      FResizable(Resizable) {
   FTopmost = (GetWindowLong(Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   FBackend.Register(this);
 }
@@ -256,8 +271,64 @@ TSdlWindow::~TSdlWindow() {
   SDL_DestroyWindow(FWindow);
 }
 
+// The form's size constraints become the frame's limits.
+void TSdlWindow::ApplySizeLimits() {
+  // Without a window manager nothing resizes the window but the window layer.
+  if (!FResizable || !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow))) return;
+  MINMAXINFO info{};
+  SendMessage(FHandle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  const TPoint minSize(std::max(1, info.ptMinTrackSize.X), std::max(1, info.ptMinTrackSize.Y));
+  // SDL cannot drop a maximum once set: an open side gets the largest size X allows.
+  constexpr int Unlimited = 32767;
+  const TPoint maxSize(info.ptMaxTrackSize.X > 0 ? std::max(info.ptMaxTrackSize.X, minSize.X) : Unlimited,
+                       info.ptMaxTrackSize.Y > 0 ? std::max(info.ptMaxTrackSize.Y, minSize.Y) : Unlimited);
+  if (maxSize != FMaxSize && (info.ptMaxTrackSize.X > 0 || info.ptMaxTrackSize.Y > 0 || FMaxSize != TPoint())) {
+    FMaxSize = maxSize;
+    SDL_SetWindowMaximumSize(FWindow, maxSize.X, maxSize.Y);
+  }
+  if (minSize != FMinSize) {
+    FMinSize = minSize;
+    SDL_SetWindowMinimumSize(FWindow, minSize.X, minSize.Y);
+  }
+}
+
+// Under a window manager a maximized framed window is maximized by the manager, which fits the
+// frame to the work area; the window layer's work-area rectangle leaves the frame out.
+bool TSdlWindow::ManagedMaximize() {
+  if (!FResizable) return false;
+  const bool zoomed = IsZoomed(FHandle);
+  // Only the window layer's own restore undoes a maximize: the manager's comes back as an event.
+  const bool wasZoomed = std::exchange(FZoomed, zoomed);
+  if ((!zoomed && !wasZoomed) || !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow))) return false;
+  const bool maximized = (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_MAXIMIZED) != 0;
+  if (!zoomed) {
+    if (maximized) SDL_RestoreWindow(FWindow);
+    return false;
+  }
+  if (!maximized) SDL_MaximizeWindow(FWindow);
+  FFollowMaximized = true;
+  FBackend.FollowMaximized();
+  return true;
+}
+
+bool TSdlWindow::FollowMaximized() {
+  if (!FFollowMaximized) return false;
+  if (!(SDL_GetWindowFlags(FWindow) & SDL_WINDOW_MAXIMIZED)) return IsZoomed(FHandle);  // not yet
+  FFollowMaximized = false;
+  FRequested.clear();
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(FWindow, &x, &y);
+  SDL_GetWindowSize(FWindow, &width, &height);
+  HWND handle = FHandle;
+  DesktopMoved(TPoint(x, y));
+  if (IsWindow(handle)) DesktopResized(TSize{width, height});
+  return false;
+}
+
 void TSdlWindow::SetBounds(const TRect& ScreenRect) {
   if (FApplyingDesktop) return;
+  ApplySizeLimits();
+  if (ManagedMaximize()) return;
   FRequested.push_back(ScreenRect);
   int x = 0, y = 0, width = 0, height = 0;
   SDL_GetWindowPosition(FWindow, &x, &y);
@@ -286,6 +357,7 @@ void TSdlWindow::SetVisible(bool Visible) {
     if (!FShown) {
       FShown = true;
       FNeedFull = true;
+      ApplySizeLimits();
       // The desktop keeps an owned window above its visible owner.
       if (HWND owner = GetWindow(FHandle, GW_OWNER); owner && IsWindowVisible(owner))
         if (SDL_Window* native = FBackend.NativeOf(owner)) SDL_SetWindowModalFor(FWindow, native);
@@ -600,9 +672,11 @@ std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
   if (!native) return nullptr;  // the window works on without a desktop side
   // SDL makes every shaped window borderless.
   if (traits.Framed) SDL_SetWindowBordered(native, SDL_TRUE);
+  if (traits.Resizable) SDL_SetWindowResizable(native, SDL_TRUE);
   const bool activates = !traits.PopupMenu && !traits.Tooltip && !(exStyle & WS_EX_NOACTIVATE);
   if (FWakeFd >= 0 && FDisplayFd < 0) FDisplayFd = SdlX11::ConnectionFd(SdlX11::DisplayOf(native));
-  auto result = std::make_unique<TSdlWindow>(*this, Window, native, shapeable, activates, traits.Framed);
+  auto result =
+      std::make_unique<TSdlWindow>(*this, Window, native, shapeable, activates, traits.Framed, traits.Resizable);
   result->SetTitle(UTF8ToString(title));
   return result;
 }
@@ -658,6 +732,11 @@ void TSdlBackend::PumpEvents() {
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
+  if (FFollowMaximized) {
+    FFollowMaximized = false;
+    for (const auto& [id, window] : std::vector(FWindows.begin(), FWindows.end()))
+      if (FindWindow(id) == window && window->FollowMaximized()) FFollowMaximized = true;
+  }
   SyncKeyboardFocus();
   SyncCapture();
   if (SDL_GetTicks64() - FLastFlush >= FlushIntervalMs) FlushAll();
