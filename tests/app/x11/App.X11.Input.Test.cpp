@@ -216,7 +216,7 @@ TEST_P(InputOnX11, ZoomTypedIntoTheBoxScalesTheForm) {
   const long width = right - left, height = bottom - top;
   const long boxX = FMain.X + FMain.Width - 50, boxY = FMain.Y + FMain.Height - 28;
   Focus(FMain);
-  for (const auto& [typed, percent] : {std::pair{"200%", 200}, std::pair{"225", 225}}) {
+  for (const auto& [typed, percent] : {std::pair{"200%", 200}, std::pair{"150", 150}}) {
     Click(boxX, boxY);
     Keys("ctrl+a");
     Type(typed);
