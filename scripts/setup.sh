@@ -25,7 +25,8 @@ for arg in "$@"; do
     # llvm-14 brings the symbolizer the sanitizers' runtime calls: without it their reports have
     # no function names and it warns on standard error. lld links the clang builds faster.
     --fuzz) packages+=(clang libclang-rt-14-dev llvm-14 lld) ;;
-    --x11) packages+=(xvfb x11-apps xdotool openbox) ;;
+    # The display tests drive and inspect windows: xdotool, xwd (x11-apps), xprop (x11-utils).
+    --x11) packages+=(xvfb x11-apps x11-utils xdotool openbox) ;;
     --bench) packages+=(qt6-base-dev libidn2-dev libsigc++-2.0-dev libavformat-dev libsqlite3-dev libgraphviz-dev libxtst-dev) ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
   esac
