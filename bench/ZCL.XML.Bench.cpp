@@ -19,6 +19,7 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
+#include "zcl/base/ZCL.FileFormats.XML.Fast.h"
 #include "zcl/base/ZCL.FileFormats.XML.Reader.h"
 #include "zcl/base/ZCL.FileFormats.XML.Writer.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
@@ -165,6 +166,21 @@ BENCHMARK(BM_ZCLDocumentLoad)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::SlowRepetitions);
 
+// The document load's scanner alone: the same bytes checked and decoded, values made, no tree
+// built. Shows how much of the load the scan takes.
+void BM_ZCLDocumentScan(benchmark::State& State) {
+  Init();
+  const std::string& doc = Inputs()[State.range(0)];
+  const auto* data = reinterpret_cast<const Byte*>(doc.data());
+  for (auto _ : State) benchmark::DoNotOptimize(zcXMLFastTakes(data, doc.size()));
+  State.SetLabel(KInputNames[State.range(0)]);
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_ZCLDocumentScan)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::SlowRepetitions);
+
 void BM_Libxml2ReadMemory(benchmark::State& State) {
   const std::string& doc = Inputs()[State.range(0)];
   size_t before = 0, after = 0;
@@ -208,6 +224,11 @@ ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/0", "BM_Pugixml/0", 0.33);
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/1", "BM_Pugixml/1", 0.33);
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/2", "BM_Pugixml/2", 0.33);
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/3", "BM_Pugixml/3", 0.33);
+// No goal: what the scan alone leaves of the load's share against pugixml.
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentScan/0", "BM_Pugixml/0", 0);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentScan/1", "BM_Pugixml/1", 0);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentScan/2", "BM_Pugixml/2", 0);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentScan/3", "BM_Pugixml/3", 0);
 
 void BM_ZCLWriter(benchmark::State& State) {
   Init();
