@@ -1,11 +1,12 @@
 // The data library's engine beside SQLite over the same synthetic music library, both in memory:
 // (a) filter, sort by three fields, limit 1000; (b) a two-word quick search vs LIKE; (c) grouping
-// by album vs GROUP BY; (d) the first tree level of 20,000 artists vs SELECT DISTINCT ORDER BY;
-// (e) a music-library playlist's listing: the file names of the records added in the last 30 days,
+// every row by album vs a window ORDER BY; (d) the first tree level of 20,000 artists vs SELECT
+// DISTINCT ORDER BY; (e) a music-library playlist's listing: the file names of the records added in the last 30 days,
 // newest first, limit 500, as the playlist preimage's task selects them.
 // Records: Zipf-distributed artists (every one of the 20,000 at least once) and albums, genres
 // as ';' lists, files in folders 3 to 6 deep. The counter store_MB is the heap the records take
-// in each store; result_MB the most heap a query's result or working set took on top of it.
+// in each store; result_MB the most heap a query's result or working set took on top of it (SQLite
+// by default spills a sort that outgrows its page cache to temporary files, which it does not count).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
