@@ -1,11 +1,12 @@
 // The data library's engine beside SQLite over the same synthetic music library, both in memory:
 // (a) filter, sort by three fields, limit 1000; (b) a two-word quick search vs LIKE; (c) grouping
-// by album vs GROUP BY; (d) the first tree level of 20,000 artists vs SELECT DISTINCT ORDER BY;
-// (e) a music-library playlist's listing: the file names of the records added in the last 30 days,
+// every row by album vs a window ORDER BY; (d) the first tree level of 20,000 artists vs SELECT
+// DISTINCT ORDER BY; (e) a music-library playlist's listing: the file names of the records added in the last 30 days,
 // newest first, limit 500, as the playlist preimage's task selects them.
 // Records: Zipf-distributed artists (every one of the 20,000 at least once) and albums, genres
 // as ';' lists, files in folders 3 to 6 deep. The counter store_MB is the heap the records take
-// in each store; result_MB the most heap a query's result or working set took on top of it.
+// in each store; result_MB the most heap a query's result or working set took on top of it (SQLite
+// by default spills a sort that outgrows its page cache to temporary files, which it does not count).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -21,6 +22,7 @@
 #include "datalibrary/ZDL.GroupingTree.StandardProvider.h"
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Encoding.h"
+#include "rtl/RTL.Types.h"
 #include "support/BenchRatio.h"
 
 namespace {
@@ -302,13 +304,49 @@ void BM_QuickSearch_SQLite(benchmark::State& State) {
   Report(State, rows, s.SqliteMB, GSqlPeakMB);
 }
 
-// (c) Both return every row in its album's group (the engine's groups in order of first
-// appearance, SQLite's by name), rows in their stored order within a group.
+// (c) Both return every row in its album's group, groups in the order of their first row, rows
+// in their stored order within a group: the same rows in the same order, checked once per size.
+const char* const kGroupSql = "SELECT album, duration FROM t ORDER BY MIN(id) OVER (PARTITION BY album), id";
+
+TZDLFilter* GroupFilter(TBenchProvider* P) {
+  TZDLFilter* filter = Create<TZDLFilter>(P);
+  filter->GetGroupBy()->Add(P->Album);
+  return filter;
+}
+
+// Whether the engine's grouped rows and SQLite's are the same albums and durations in one order.
+bool SameGroupedRows(TStores& S) {
+  TBenchProvider* p = S.Provider;
+  TZDLFilter* filter = GroupFilter(p);
+  TZDLFields* fields = FieldList({p->Album, p->Duration});
+  TZDLDataTable* table = Create<TZDLDataTable>(p);
+  p->Fetch(table, filter, nullptr, fields);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(S.Db, kGroupSql, -1, &stmt, nullptr);
+  bool same = true;
+  Integer i = 0;
+  for (; same && sqlite3_step(stmt) == SQLITE_ROW; ++i) {
+    if (i >= table->GetRowCount()) {
+      same = false;
+      break;
+    }
+    const TZDLDataTableRow* row = table->GetRow(i);
+    same = StringToUTF8(VarToStr(row->Values[static_cast<size_t>(p->Album->GetIndex())])) ==
+               reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) &&
+           row->Values[static_cast<size_t>(p->Duration->GetIndex())].AsDouble() == sqlite3_column_double(stmt, 1);
+  }
+  same = same && i == table->GetRowCount();
+  sqlite3_finalize(stmt);
+  Free(table);
+  Free(fields);
+  Free(filter);
+  return same;
+}
+
 void BM_GroupByAlbum_ZDL(benchmark::State& State) {
   TStores& s = Stores(static_cast<int>(State.range(0)));
   TBenchProvider* p = s.Provider;
-  TZDLFilter* filter = Create<TZDLFilter>(p);
-  filter->GetGroupBy()->Add(p->Album);
+  TZDLFilter* filter = GroupFilter(p);
   TZDLFields* fields = FieldList({p->Album, p->Duration});
   int64_t rows = 0;
   for (auto _ : State) rows = RunEngine(p, filter, fields);
@@ -318,8 +356,15 @@ void BM_GroupByAlbum_ZDL(benchmark::State& State) {
 }
 void BM_GroupByAlbum_SQLite(benchmark::State& State) {
   TStores& s = Stores(static_cast<int>(State.range(0)));
+  static std::map<int, bool> checked;
+  const auto [check, first] = checked.try_emplace(static_cast<int>(State.range(0)), false);
+  if (first) check->second = SameGroupedRows(s);
+  if (!check->second) {
+    State.SkipWithError("the engine and SQLite group differently");
+    return;
+  }
   int64_t rows = 0;
-  for (auto _ : State) rows = RunSql(s.Db, "SELECT album, duration FROM t ORDER BY album, id");
+  for (auto _ : State) rows = RunSql(s.Db, kGroupSql);
   Report(State, rows, s.SqliteMB, GSqlPeakMB);
 }
 

@@ -153,6 +153,11 @@ Variant TZDLStringField::GetValue(TZDLDataSelection* Selection, Integer Column) 
   return Variant(Selection->GetString(Column));
 }
 
+bool TZDLStringField::PeekText(TZDLDataSelection* Selection, Integer Column, const Char*& Buffer, Integer& Length) {
+  Selection->GetStringBuffer(Column, Buffer, Length);
+  return true;
+}
+
 Integer TZDLStringField::CompareValues(const Variant& V1, const Variant& V2) {
   return zcLogicalCompare(VarToStr(V1), VarToStr(V2), true);
 }

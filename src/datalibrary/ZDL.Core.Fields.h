@@ -51,6 +51,12 @@ class TZDLField : public TZCLUnknownObject {
   // True when CompareValues is the number-aware comparison of the values' texts ignoring case,
   // so sorting may take each row's text once; a class that compares otherwise answers False.
   virtual bool ComparesTexts() const { return false; }
+  // The text GetValue would hold for the column, without copying it: True with the characters,
+  // valid until the selection is read again; False when the value is no plain text of the column
+  // (a class that reads its value otherwise answers False).
+  virtual bool PeekText(TZDLDataSelection* Selection, Integer Column, const Char*& Buffer, Integer& Length) {
+    return false;
+  }
 
   const String& GetCaption() const { return FCaption; }
   void SetCaption(const String& Value) { FCaption = Value; }
@@ -184,6 +190,7 @@ class TZDLStringField : public TZDLField {
   Integer CompareValues(const Variant& V1, const Variant& V2) override;
   TZDLFieldValueKind GetValueKind() override { return fvkString; }
   bool ComparesTexts() const override { return true; }
+  bool PeekText(TZDLDataSelection* Selection, Integer Column, const Char*& Buffer, Integer& Length) override;
 };
 
 // A full path: shows its file name, groups by its folder, compares and hashes ignoring case.

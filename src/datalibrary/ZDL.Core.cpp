@@ -886,37 +886,21 @@ bool TZDLAdvancedFilter::MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Ro
 
 // --- rows --------------------------------------------------------------------------------------
 
-void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy, Integer Needed) {
+void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy) {
   if (Count < 2 || !SortBy || SortBy->GetCount() == 0) return;
   const std::vector<TZDLSortByList::TItem> items = SortBy->GetItems();
   const size_t keyCount = items.size(), rowCount = static_cast<size_t>(Count);
-  // Texts of text-compared keys are taken once per row rather than once per comparison. The
-  // threaded sort needs them all up front; selecting the first rows reads the later keys of few
-  // rows, so there each text is taken when first compared.
-  const bool partial = Needed >= 0 && Needed < Count / 4;
+  // Texts of text-compared keys are taken once per row rather than once per comparison.
   std::vector<String> texts;
-  std::vector<bool> byText(keyCount), taken;
+  std::vector<bool> byText(keyCount);
   for (size_t k = 0; k < keyCount; ++k) byText[k] = items[k].Field->ComparesTexts();
-  auto take = [&](size_t R, size_t K) {
-    texts[R * keyCount + K] = VarToStr(GetRow(static_cast<Integer>(R))->Values[static_cast<size_t>(items[K].Field->GetIndex())]);
-  };
   if (std::find(byText.begin(), byText.end(), true) != byText.end()) {
     texts.resize(rowCount * keyCount);
-    if (partial) {
-      taken.assign(rowCount * keyCount, false);
-    } else {
-      for (size_t r = 0; r < rowCount; ++r)
-        for (size_t k = 0; k < keyCount; ++k)
-          if (byText[k]) take(r, k);
-    }
+    for (size_t r = 0; r < rowCount; ++r)
+      for (size_t k = 0; k < keyCount; ++k)
+        if (byText[k])
+          texts[r * keyCount + k] = VarToStr(GetRow(static_cast<Integer>(r))->Values[static_cast<size_t>(items[k].Field->GetIndex())]);
   }
-  auto text = [&](size_t R, size_t K) -> const String& {
-    if (partial && !taken[R * keyCount + K]) {
-      take(R, K);
-      taken[R * keyCount + K] = true;
-    }
-    return texts[R * keyCount + K];
-  };
   // Row numbers (from 1) travel through the pointer sorter as pointer values.
   std::vector<Pointer> order(rowCount);
   for (size_t r = 0; r < rowCount; ++r) order[r] = reinterpret_cast<Pointer>(r + 1);
@@ -925,8 +909,8 @@ void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy, Integer Needed) {
     for (size_t k = 0; k < keyCount; ++k) {
       Integer c;
       if (byText[k]) {
-        const String& t1 = text(i1, k);
-        const String& t2 = text(i2, k);
+        const String& t1 = texts[i1 * keyCount + k];
+        const String& t2 = texts[i2 * keyCount + k];
         c = zcLogicalCompareBuf(t1.data(), t2.data(), static_cast<Integer>(t1.size()), static_cast<Integer>(t2.size()), true);
       } else {
         const size_t index = static_cast<size_t>(items[k].Field->GetIndex());
@@ -937,13 +921,7 @@ void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy, Integer Needed) {
     }
     return 0;
   };
-  if (partial) {
-    // Only the first rows are read: select them, the rest stays unordered behind them.
-    std::partial_sort(order.begin(), order.begin() + Needed, order.end(),
-                      [&](Pointer P1, Pointer P2) { return compare(P1, P2) < 0; });
-  } else {
-    TZCLMultithreadedListSorter::Sort(order.data(), Count, compare, Count > 100);
-  }
+  TZCLMultithreadedListSorter::Sort(order.data(), Count, compare, Count > 100);
   std::vector<TObject*> sorted(rowCount);
   for (size_t r = 0; r < rowCount; ++r) sorted[r] = Items[reinterpret_cast<size_t>(order[r]) - 1];
   std::copy(sorted.begin(), sorted.end(), Items.begin());
@@ -978,6 +956,123 @@ void TZDLDataTableRows::Group(const TZDLFields* GroupBy) {
   for (Integer i = 0; i < Count; ++i) data[starts[GetRow(i)->GroupIndex]++] = Items[static_cast<size_t>(i)];
   std::copy(data.begin(), data.end(), Items.begin());
 }
+
+// --- the first rows of a limited sort ----------------------------------------------------------
+
+// Keeps the first Needed rows of a sort while the rows are read, so that a limited sort holds no
+// more rows than it delivers: a record that cannot be among them is skipped before its other
+// columns are read, and the row it displaces is read into next. A kept row carries its key texts;
+// a record's texts are compared where the selection holds them. Rows whose keys are equal keep
+// the order they were read in.
+class TZDLTopRows {
+ public:
+  TZDLTopRows(const TZDLSortByList* SortBy, const TZDLFields* Fields, size_t Needed) : FNeeded(Needed) {
+    for (const TZDLSortByList::TItem& item : SortBy->GetItems())
+      FKeys.push_back({item.Field, static_cast<size_t>(item.Field->GetIndex()), Fields->IndexOf(item.Field),
+                       item.Direction == sdDescending, item.Field->ComparesTexts(), false});
+    FHeap.reserve(std::min<size_t>(Needed, 65536));
+  }
+  ~TZDLTopRows() {
+    for (TEntry& entry : FHeap) Free(entry.Row);
+  }
+
+  // The columns (request positions) a row holds before Admits is asked.
+  void SetColumnsRead(const std::vector<Integer>& Columns) {
+    for (TKey& key : FKeys) key.Read = std::find(Columns.begin(), Columns.end(), key.Column) != Columns.end();
+  }
+
+  // Whether the record the selection stands on comes before the last kept row. Row holds the
+  // columns read so far (all with Full); other values of keys are read into it.
+  bool Admits(TZDLDataSelection* Selection, TZDLDataTableRow* Row, bool Full) {
+    if (FHeap.size() < FNeeded) return true;
+    const TEntry& last = FHeap.front();
+    for (size_t k = 0; k < FKeys.size(); ++k) {
+      const TKey& key = FKeys[k];
+      Variant& ours = Row->Values[key.Index];
+      Integer c;
+      const Char* buffer;
+      Integer length;
+      if (key.ByText) {
+        const String& theirs = last.Texts[k];
+        if (key.Column >= 0 && key.Field->PeekText(Selection, key.Column, buffer, length)) {
+          c = zcLogicalCompareBuf(buffer, theirs.data(), length, static_cast<Integer>(theirs.size()), true);
+        } else {
+          if (!Full && !key.Read) ours = key.Field->GetValue(Selection, key.Column);
+          const String text = VarToStr(ours);
+          c = zcLogicalCompareBuf(text.data(), theirs.data(), static_cast<Integer>(text.size()),
+                                  static_cast<Integer>(theirs.size()), true);
+        }
+      } else {
+        if (!Full && !key.Read) ours = key.Field->GetValue(Selection, key.Column);
+        c = key.Field->CompareValues(ours, last.Row->Values[key.Index]);
+      }
+      if (c != 0) return (key.Descending ? -c : c) < 0;
+    }
+    return false;
+  }
+
+  // Keeps an admitted row, read in full; returns the row it displaced, or nil.
+  TZDLDataTableRow* Add(TZDLDataTableRow* Row) {
+    const auto later = [this](const TEntry& A, const TEntry& B) { return Before(A, B); };
+    TEntry entry{Row, FSequence++, {}};
+    entry.Texts.resize(FKeys.size());
+    for (size_t k = 0; k < FKeys.size(); ++k)
+      if (FKeys[k].ByText) entry.Texts[k] = VarToStr(Row->Values[FKeys[k].Index]);
+    if (FHeap.size() < FNeeded) {
+      FHeap.push_back(std::move(entry));
+      std::push_heap(FHeap.begin(), FHeap.end(), later);
+      return nullptr;
+    }
+    std::pop_heap(FHeap.begin(), FHeap.end(), later);
+    TZDLDataTableRow* displaced = FHeap.back().Row;
+    FHeap.back() = std::move(entry);
+    std::push_heap(FHeap.begin(), FHeap.end(), later);
+    return displaced;
+  }
+
+  // Moves the kept rows into Rows in sorted order.
+  void MoveTo(TZDLDataTableRows* Rows) {
+    std::sort_heap(FHeap.begin(), FHeap.end(), [this](const TEntry& A, const TEntry& B) { return Before(A, B); });
+    for (TEntry& entry : FHeap) {
+      Rows->Add(entry.Row);
+      entry.Row = nullptr;
+    }
+    FHeap.clear();
+  }
+
+ private:
+  struct TKey {
+    TZDLField* Field;
+    size_t Index;    // in the row's values
+    Integer Column;  // in the request's fields; -1 for a calculated field
+    bool Descending, ByText, Read;
+  };
+  struct TEntry {
+    TZDLDataTableRow* Row;
+    size_t Sequence;
+    std::vector<String> Texts;  // of the text-compared keys, by key
+  };
+
+  bool Before(const TEntry& A, const TEntry& B) const {
+    for (size_t k = 0; k < FKeys.size(); ++k) {
+      const TKey& key = FKeys[k];
+      Integer c;
+      if (key.ByText) {
+        const String &a = A.Texts[k], &b = B.Texts[k];
+        c = zcLogicalCompareBuf(a.data(), b.data(), static_cast<Integer>(a.size()), static_cast<Integer>(b.size()), true);
+      } else {
+        c = key.Field->CompareValues(A.Row->Values[key.Index], B.Row->Values[key.Index]);
+      }
+      if (c != 0) return (key.Descending ? -c : c) < 0;
+    }
+    return A.Sequence < B.Sequence;
+  }
+
+  std::vector<TKey> FKeys;
+  std::vector<TEntry> FHeap;  // a heap whose front is the last kept row
+  size_t FNeeded;
+  size_t FSequence = 0;
+};
 
 // --- provider ----------------------------------------------------------------------------------
 
@@ -1030,16 +1125,26 @@ TZDLDataRequestResult* TZDLDataProvider::ExecuteRequest(TZDLDataRequest* Request
     direct->FStart = 0;
     direct->FLimitCounter = -1;
     TZDLDataTableRows* rows = cached->GetRows();
-    if (direct->First()) do {
-        rows->Add(direct->CurrentRow);
-        direct->CurrentRow = nullptr;
-      } while (direct->Next());
+    if (cached->FLimitCounter > 0 && filter->GetGroupBy()->GetCount() == 0) {
+      // Without grouping only the rows up to the limit are kept, in order, as they are read.
+      TZDLTopRows top(filter->GetSortBy(), Request->GetFields(),
+                      static_cast<size_t>(cached->FStart) + static_cast<size_t>(cached->FLimitCounter));
+      top.SetColumnsRead(direct->FFilterColumns);
+      direct->FTop = &top;
+      if (direct->First()) do
+          direct->CurrentRow = top.Add(direct->CurrentRow);
+        while (direct->Next());
+      direct->FTop = nullptr;
+      top.MoveTo(rows);
+    } else {
+      if (direct->First()) do {
+          rows->Add(direct->CurrentRow);
+          direct->CurrentRow = nullptr;
+        } while (direct->Next());
+      rows->Sort(filter->GetSortBy());
+      rows->Group(filter->GetGroupBy());
+    }
     cached->FState = direct->GetState();
-    // Without grouping only the rows up to the limit are put in order.
-    const bool partial = cached->FLimitCounter > 0 && filter->GetGroupBy()->GetCount() == 0;
-    const Int64 needed = static_cast<Int64>(cached->FStart) + cached->FLimitCounter;
-    rows->Sort(filter->GetSortBy(), partial ? static_cast<Integer>(std::min<Int64>(needed, 0x7FFFFFFF)) : -1);
-    rows->Group(filter->GetGroupBy());
   } catch (...) {
     Free(direct);
     Free(cached);
@@ -1220,7 +1325,8 @@ TZDLDataRequestDirectResult::TZDLDataRequestDirectResult(TZDLDataRequest* AReque
                  FRequest->GetCalcFields()->GetCount() == 0;
   if (FFilterFirst) {
     TZDLFields* used = Create<TZDLFields>();
-    FFilter->PopulateUsedFields(used);
+    // The conditions' fields only: sorting and grouping read theirs with the passing rows.
+    FFilter->TZDLFieldFilterGroup::PopulateUsedFields(used);
     for (Integer i = 0; i < fields->GetCount(); ++i)
       (used->Contains(fields->GetItem(i)) ? FFilterColumns : FOtherColumns).push_back(i);
     Free(used);
@@ -1255,7 +1361,7 @@ bool TZDLDataRequestDirectResult::ReadRow(bool Moved) {
     if (FFilterFirst) {
       // A rejected row costs only the columns the filter reads.
       ReadColumns(FFilterColumns);
-      if (FFilter->Match(CurrentRow, Today)) {
+      if (FFilter->Match(CurrentRow, Today) && (!FTop || FTop->Admits(FSelection, CurrentRow, false))) {
         ReadColumns(FOtherColumns);
         return true;
       }
@@ -1268,7 +1374,9 @@ bool TZDLDataRequestDirectResult::ReadRow(bool Moved) {
     }
     for (TZDLField* field : *calcFields)
       CurrentRow->Values[static_cast<size_t>(field->GetIndex())] = static_cast<TZDLCalcField*>(field)->Calculate(CurrentRow);
-    if (!FFilter || FFilter->MatchRow(FRequest->GetRequestedFields(), CurrentRow, Today)) return true;
+    if ((!FFilter || FFilter->MatchRow(FRequest->GetRequestedFields(), CurrentRow, Today)) &&
+        (!FTop || FTop->Admits(FSelection, CurrentRow, true)))
+      return true;
     Moved = FSelection->Next();
   }
   return false;

@@ -14,6 +14,7 @@
 class TZCLStringSharedTable;
 class TZDLDataRequest;
 class TZDLDataTable;
+class TZDLTopRows;
 
 // ---------------------------------------------------------------------------------------------
 // Value lists and the sort-by list
@@ -86,7 +87,7 @@ class TZDLDataSelection : public TObject {
   virtual Double GetDouble(Integer Column) = 0;
   virtual Int64 GetInt64(Integer Column) = 0;
   virtual Integer GetInteger(Integer Column) = 0;
-  // The column's text.
+  // The column's text: the characters GetStringBuffer gives, which fields may also read in place.
   virtual String GetString(Integer Column);
   // The characters stay valid until the next call.
   virtual void GetStringBuffer(Integer Column, const Char*& Buffer, Integer& Length) = 0;
@@ -367,9 +368,8 @@ class TZDLDataTableRows : public TZCLFastObjectList {
   ZCL_CLASS(TZDLDataTableRows, TZCLFastObjectList)
  public:
   TZDLDataTableRow* GetRow(Integer Index) const { return static_cast<TZDLDataTableRow*>(Items[Index]); }
-  // By the pairs in order, on worker threads above 100 rows. Needed >= 0: only that many first
-  // rows need their place; the others follow in no particular order.
-  void Sort(const TZDLSortByList* SortBy, Integer Needed = -1);
+  // By the pairs in order, on worker threads above 100 rows.
+  void Sort(const TZDLSortByList* SortBy);
   // Rows with equal keys gather at their first row's place, keeping their order.
   void Group(const TZDLFields* GroupBy);
 };
@@ -492,6 +492,7 @@ class TZDLDataRequestDirectResult : public TZDLDataRequestResult {
   bool NextStep() override;
 
  private:
+  friend class TZDLDataProvider;
   bool ReadRow(bool Moved);
   void ReadColumns(const std::vector<Integer>& Columns);
   TZDLDataRequest* FRequest;
@@ -499,9 +500,11 @@ class TZDLDataRequestDirectResult : public TZDLDataRequestResult {
   TZDLAdvancedFilter* FFilter;  // nil when empty
   Integer FFieldCount;
   // With a plain filter (no quick search, no alphabetic index, no calculated fields) a row reads
-  // the columns the filter tests first and the others only when it passes.
+  // the columns the filter's conditions test first and the others only when it passes.
   bool FFilterFirst = false;
   std::vector<Integer> FFilterColumns, FOtherColumns;
+  // Set while a limited sort reads: a passing row that cannot be among the first is skipped.
+  TZDLTopRows* FTop = nullptr;
 };
 
 class TZDLDataRequestCachedResult : public TZDLDataRequestResult {

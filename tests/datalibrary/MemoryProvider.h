@@ -17,6 +17,7 @@ class TTestGenreField : public TZDLStringField {
  public:
   using TZDLStringField::TZDLStringField;
   Variant GetValue(TZDLDataSelection* Selection, Integer Column) override { return Selection->GetValues(Column); }
+  bool PeekText(TZDLDataSelection*, Integer, const Char*&, Integer&) override { return false; }
 };
 
 struct TTestRecord {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "MemoryProvider.h"
@@ -9,6 +10,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.Utils.Strings.h"
 
 namespace {
 // A selection over one text column, for the splitting of multi-valued texts.
@@ -494,6 +496,53 @@ TEST(DataRequests, SortedPageOfManyRows) {
   for (Integer i = 0; i < table->GetRowCount(); ++i)
     years.push_back(table->GetRow(i)->Values[static_cast<size_t>(p->Year->GetIndex())].AsInteger());
   EXPECT_EQ(years, (std::vector<Integer>{996, 995, 994, 993}));
+}
+
+TEST(DataRequests, LimitedSortPagesKeepEqualRowsInReadOrder) {
+  // Many rows share their keys (artists differ in case only), so a page boundary falls among
+  // equal rows: every page must continue the one order, each row once.
+  TOwned<TTestProvider> p(Create<TTestProvider>());
+  const String artists[] = {u"band 10", u"Band 2", u"BAND 2", u"band 9", u"Band 10", u"alpha"};
+  for (Integer i = 0; i < 3000; ++i) {
+    TTestRecord r;
+    r.Artist = artists[(i * 7) % 6];
+    r.Album = i % 3 == 0 ? u"x" : u"y";
+    r.Title = u"r" + IntToStr(i);
+    r.Year = 1990 + (i * 13) % 5;
+    p->Records.push_back(r);
+  }
+  struct TCase {
+    const char* Name;
+    Cardinal Limit;
+    bool Search;  // the quick search reads whole rows before the limit is applied
+  };
+  for (const TCase& c : {TCase{"small pages", 7, false}, TCase{"large pages", 250, false},
+                         TCase{"pages of a quick search", 40, true}}) {
+    SCOPED_TRACE(c.Name);
+    std::vector<const TTestRecord*> expected;
+    for (const TTestRecord& r : p->Records)
+      if (r.Year > 1990 && (!c.Search || r.Album == u"x")) expected.push_back(&r);
+    std::stable_sort(expected.begin(), expected.end(), [](const TTestRecord* A, const TTestRecord* B) {
+      const Integer order = zcLogicalCompare(A->Artist, B->Artist, true);
+      return order != 0 ? order < 0 : A->Year > B->Year;
+    });
+    TOwned<TZDLAdvancedFilter> filter(Create<TZDLAdvancedFilter>(p.get()));
+    filter->Add(p->Year, Variant(1990), Null(), ffoGreaterThan);
+    filter->GetSortBy()->Add(p->Artist, sdAscending);
+    filter->GetSortBy()->Add(p->Year, sdDescending);
+    if (c.Search) filter->SetSearchString(u"x");
+    filter->SetLimit(c.Limit);
+    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(p.get()));
+    do p->Fetch(table.get(), filter.get(), nullptr);
+    while (!table->IsStateEmpty());
+    ASSERT_EQ(static_cast<size_t>(table->GetRowCount()), expected.size());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (VarToStr(table->GetRow(static_cast<Integer>(i))->Values[static_cast<size_t>(p->Title->GetIndex())]) !=
+          expected[i]->Title)
+        ++mismatches;
+    EXPECT_EQ(mismatches, 0u);
+  }
 }
 
 TEST_F(DataFixture, PagesOfATableArriveInOrderOnce) {
