@@ -409,7 +409,11 @@ void TComponent::FreeNotification(TComponent* AComponent) {
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   if (!AComponent) return;
-  RemoveNotification(AComponent);
+  // The two lists hold each other in pairs: without an entry here the other has none for this
+  // one, and the owner passing on a removal to many siblings need not search the other's list.
+  auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);
+  if (it == FFreeNotifies.end()) return;
+  FFreeNotifies.erase(it);
   AComponent->RemoveNotification(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "os/OS.Files.h"
@@ -284,10 +285,18 @@ void TZSEManager::RegisterControl(TComponent* Control) {
   if (std::find(FControls.begin(), FControls.end(), Control) == FControls.end()) FControls.push_back(Control);
 }
 
+namespace {
+// Both lists hold a control once, and a skin's controls go last first: searched from the end,
+// one leaving is found at once instead of after a pass over every control of the skin.
+void EraseListed(std::vector<TComponent*>& List, TComponent* Item) {
+  const auto it = std::find(List.rbegin(), List.rend(), Item);
+  if (it != List.rend()) List.erase(std::next(it).base());
+}
+}  // namespace
+
 void TZSEManager::UnregisterControl(TComponent* Control) {
-  FControls.erase(std::remove(FControls.begin(), FControls.end(), Control), FControls.end());
-  FLoadingControls.erase(std::remove(FLoadingControls.begin(), FLoadingControls.end(), Control),
-                         FLoadingControls.end());
+  EraseListed(FControls, Control);
+  EraseListed(FLoadingControls, Control);
 }
 
 bool TZSEManager::IsCreatedForm(TZSEBaseForm* Form) const {
