@@ -333,23 +333,38 @@ TBrushFill ResolveBrush(const TPaint& P, const TBrushObject* Brush) {
   return f;
 }
 
+// Count pixels of one value. A pixel loop stores four bytes at a time; memset and memcpy store
+// whole cache lines, so the run is seeded by the loop and grown by copying its own start (the
+// copied block stays in the first-level cache).
+void FillPixels(uint32_t* Dest, size_t Count, uint32_t Pixel) {
+  if ((Pixel & 0xFF) * 0x01010101u == Pixel) {
+    std::memset(Dest, int(Pixel & 0xFF), Count * 4);
+    return;
+  }
+  constexpr size_t Seed = 16, Block = 1024;
+  size_t done = std::min(Count, Seed);
+  for (size_t i = 0; i < done; ++i) Dest[i] = Pixel;
+  while (done < Count) {
+    const size_t n = std::min({done, Count - done, Block});
+    std::memcpy(Dest + done, Dest, n * 4);
+    done += n;
+  }
+}
+
 void FillBoxes(const TPaint& P, const TRect& SurfaceRect, const TBrushFill& F) {
   if (F.Empty) return;
   const int width = P.Surface->GetWidth();
   P.ForEachBox(SurfaceRect, [&](int x1, int y1, int x2, int y2) {
     if (!F.Pattern) {
-      // Full-width boxes are one run of memory; a zero fill is a memset.
+      // Full-width boxes are one run of memory.
       if (x1 == 0 && x2 == width) {
         x2 = width * (y2 - y1);
         y2 = y1 + 1;
       }
-      for (int y = y1; y < y2; ++y) {
-        uint32_t* row = P.Pixel(0, y);
-        if (F.Solid == 0)
-          std::memset(row + x1, 0, size_t(x2 - x1) * 4);
-        else
-          std::fill(row + x1, row + x2, F.Solid);
-      }
+      // Later rows copy the first one.
+      const uint32_t* first = P.Pixel(0, y1) + x1;
+      FillPixels(P.Pixel(0, y1) + x1, size_t(x2 - x1), F.Solid);
+      for (int y = y1 + 1; y < y2; ++y) std::memcpy(P.Pixel(0, y) + x1, first, size_t(x2 - x1) * 4);
       return;
     }
     for (int y = y1; y < y2; ++y) {
@@ -1527,6 +1542,27 @@ int StretchDIBits(HDC DC, int XDest, int YDest, int DestWidth, int DestHeight, i
              : 0;
 }
 
+namespace {
+// Source pixels (Stride pixels a row, Height rows) from (SrcX, SrcY) over the surface rectangle
+// S of the paint, clipped, at the constant alpha. pixman's OVER with a constant mask is exactly
+// the arithmetic of a premultiplied blend (rounded division by 255, saturating add), and it is
+// vectorised.
+void CompositeOver(const TPaint& P, const uint32_t* Bits, int Stride, int Height, bool PerPixel, int SrcX, int SrcY,
+                   const TRect& S, uint32_t Alpha) {
+  pixman_image_t* source = pixman_image_create_bits(PerPixel ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, Stride, Height,
+                                                    const_cast<uint32_t*>(Bits), Stride * 4);
+  pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, P.Surface->GetWidth(), P.Surface->GetHeight(),
+                                                  P.Surface->GetBits(), P.Surface->GetStride());
+  pixman_color_t constant{0, 0, 0, uint16_t(Alpha * 257)};
+  pixman_image_t* mask = Alpha == 255 ? nullptr : pixman_image_create_solid_fill(&constant);
+  pixman_image_set_clip_region32(dest, const_cast<pixman_region32_t*>(&P.Clip));
+  pixman_image_composite32(PIXMAN_OP_OVER, source, mask, dest, SrcX, SrcY, 0, 0, S.Left, S.Top, S.Width(), S.Height());
+  if (mask) pixman_image_unref(mask);
+  pixman_image_unref(source);
+  pixman_image_unref(dest);
+}
+}  // namespace
+
 BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SrcX, int SrcY, int SrcWidth,
                 int SrcHeight, BLENDFUNCTION Blend) {
   TPaint p(Dest);
@@ -1552,23 +1588,10 @@ BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int S
     ox = src.OriginX;
     oy = src.OriginY;
   }
-  // pixman's OVER with a constant mask is exactly the arithmetic above (rounded division by
-  // 255, saturating add), and it is vectorised.
-  const uint32_t ca = Blend.SourceConstantAlpha;
-  const bool perPixel = (Blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-  TRect s = ToSurface(p, X, Y, X + Width, Y + Height);
+  const TRect s = ToSurface(p, X, Y, X + Width, Y + Height);
   const int sourceHeight = sampled.empty() ? src.Height : Height;
-  pixman_image_t* source = pixman_image_create_bits(perPixel ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, stride, sourceHeight,
-                                                    const_cast<uint32_t*>(bits), stride * 4);
-  pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, p.Surface->GetWidth(), p.Surface->GetHeight(),
-                                                  p.Surface->GetBits(), p.Surface->GetStride());
-  pixman_color_t constant{0, 0, 0, uint16_t(ca * 257)};
-  pixman_image_t* mask = ca == 255 ? nullptr : pixman_image_create_solid_fill(&constant);
-  pixman_image_set_clip_region32(dest, &p.Clip);
-  pixman_image_composite32(PIXMAN_OP_OVER, source, mask, dest, ox, oy, 0, 0, s.Left, s.Top, Width, Height);
-  if (mask) pixman_image_unref(mask);
-  pixman_image_unref(source);
-  pixman_image_unref(dest);
+  CompositeOver(p, bits, stride, sourceHeight, (Blend.AlphaFormat & AC_SRC_ALPHA) != 0, ox, oy, s,
+                Blend.SourceConstantAlpha);
   return 1;
 }
 
@@ -1655,6 +1678,19 @@ void FillSurfaceRect(HDC DC, const TRect& SurfaceRect, COLORREF Color) {
   f.Empty = false;
   f.Solid = OpaquePixel(Color);
   FillBoxes(p, SurfaceRect, f);
+}
+
+bool CompositeSurface(HDC Dest, const TRect& DestRect, TSurface* Source, const TPoint& SourcePoint, Byte Alpha) {
+  if (!Source || Source->IsEmpty() || DestRect.IsEmpty()) return false;
+  if (SourcePoint.X < 0 || SourcePoint.Y < 0 || SourcePoint.X + DestRect.Width() > Source->GetWidth() ||
+      SourcePoint.Y + DestRect.Height() > Source->GetHeight())
+    return false;
+  TPaint p(Dest);
+  if (!p.Ok() || p.Surface == Source) return false;
+  Source->BeginAccess();
+  CompositeOver(p, Source->GetBits(), Source->GetWidth(), Source->GetHeight(), true, SourcePoint.X, SourcePoint.Y,
+                ToSurface(p, DestRect.Left, DestRect.Top, DestRect.Right, DestRect.Bottom), Alpha);
+  return true;
 }
 
 TRect SurfaceClipBox(HDC DC) {

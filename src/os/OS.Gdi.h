@@ -367,4 +367,9 @@ HFONT CurrentFont(HDC DC);
 void FillSurfaceRect(HDC DC, const TRect& SurfaceRect, COLORREF Color);
 // Effective clip box in surface coordinates; empty when nothing can be drawn.
 TRect SurfaceClipBox(HDC DC);
+// Blends Source's premultiplied pixels from SourcePoint over DestRect (logical coordinates),
+// unscaled, clipped, at the constant Alpha: the pixels cairo paints for the same source with
+// the nearest filter at an integer offset. False, with nothing drawn, when Source does not
+// cover the rectangle from SourcePoint, is the DC's own surface, or the DC cannot be drawn on.
+bool CompositeSurface(HDC Dest, const TRect& DestRect, TSurface* Source, const TPoint& SourcePoint, Byte Alpha);
 }  // namespace detail

@@ -423,6 +423,18 @@ void TZCLCairoRender::FillRectangleByCheckerboard(const TRect& R, TAlphaColor Co
 
 void TZCLCairoRender::FillRectangle(float X1, float Y1, float X2, float Y2, TAlphaColor Color) {
   if (!ValidColor(Color) || X2 <= X1 || Y2 <= Y1) return;
+  // An opaque rectangle on whole pixels, moved by whole pixels, covers its pixels fully with
+  // the colour itself: filled directly, without a cairo context and its conversions.
+  const double x1 = X1 + FMatrix[4], y1 = Y1 + FMatrix[5], x2 = X2 + FMatrix[4], y2 = Y2 + FMatrix[5];
+  if ((Color >> 24) == 0xFF && FDC != nullptr && FMatrix[0] == 1 && FMatrix[1] == 0 && FMatrix[2] == 0 &&
+      FMatrix[3] == 1 && x1 == std::floor(x1) && y1 == std::floor(y1) && x2 == std::floor(x2) && y2 == std::floor(y2) &&
+      std::fabs(x1) < 1e9 && std::fabs(y1) < 1e9 && std::fabs(x2) < 1e9 && std::fabs(y2) < 1e9) {
+    const TPoint off = detail::LogicalToSurfaceOffset(FDC);
+    const TRect r(Integer(x1) - FOrigin.X + off.X, Integer(y1) - FOrigin.Y + off.Y, Integer(x2) - FOrigin.X + off.X,
+                  Integer(y2) - FOrigin.Y + off.Y);
+    detail::FillSurfaceRect(FDC, r, RGB(Byte(Color >> 16), Byte(Color >> 8), Byte(Color)));
+    return;
+  }
   cairo_t* cr = Begin(ckFill);
   if (cr == nullptr) return;
   cairo_rectangle(cr, X1, Y1, X2 - X1, Y2 - Y1);

@@ -714,23 +714,30 @@ class TZCLSkinImageRenderer {
   TZCLSkinImageRenderer(TZCLSkinImage* Image, TCanvas* Canvas, Integer Frame, Byte Alpha)
       : FImage(Image), FCanvas(Canvas), FFrame(Frame), FAlpha(Alpha) {
     RenderLock().Enter();
-    FImage->FDib->EndAccess();
     FDestDC = Canvas->GetHandle();
     FSource = GetBitmapSurface(FImage->FDib->GetHandle());
-    FCairo = FSource != nullptr ? detail::BeginCairo(FDestDC) : nullptr;
   }
   ~TZCLSkinImageRenderer() {
     if (FCairo != nullptr) detail::EndCairo(FDestDC, FCairo);
     RenderLock().Leave();
   }
-  bool IsReady() const { return FCairo != nullptr; }
+  bool IsReady() const { return FSource != nullptr; }
   void Draw(const TRect& R);
 
  private:
   void DrawPart(const TRect& Dest, const TRect& Source, bool Tile);
+  // The cairo context, made on the first part that needs one; null when nothing can be drawn.
+  cairo_t* Cairo() {
+    if (FCairo == nullptr && !FCairoTried) {
+      FCairoTried = true;
+      FImage->FDib->EndAccess();
+      FCairo = detail::BeginCairo(FDestDC);
+    }
+    return FCairo;
+  }
   // A one-colour part (straight colour), like FillRectAlpha.
   void FillSolid(const TRect& Dest, TAlphaColor Color) {
-    if (Dest.IsEmpty()) return;
+    if (Dest.IsEmpty() || Cairo() == nullptr) return;
     cairo_set_source_rgba(FCairo, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, (Color & 0xFF) / 255.0,
                           (Color >> 24) / 255.0);
     cairo_rectangle(FCairo, Dest.Left, Dest.Top, Dest.Width(), Dest.Height());
@@ -743,12 +750,19 @@ class TZCLSkinImageRenderer {
   Byte FAlpha;
   HDC FDestDC;
   TSurface* FSource;
-  cairo_t* FCairo;
+  cairo_t* FCairo = nullptr;
+  bool FCairoTried = false;
 };
 
 void TZCLSkinImageRenderer::DrawPart(const TRect& Dest, const TRect& Source, bool Tile) {
   if (Dest.IsEmpty() || Source.IsEmpty()) return;
-  cairo_t* cr = FCairo;
+  // A part shown at its own size is one tile and needs no scaling: blended straight from the
+  // image, without a cairo context (the same pixels, most parts of most skins).
+  if (Dest.Width() == Source.Width() && Dest.Height() == Source.Height() &&
+      detail::CompositeSurface(FDestDC, Dest, FSource, Source.TopLeft(), FAlpha))
+    return;
+  cairo_t* cr = Cairo();
+  if (cr == nullptr) return;
   cairo_surface_t* part = cairo_surface_create_for_rectangle(FSource->GetCairoSurface(), Source.Left, Source.Top,
                                                              Source.Width(), Source.Height());
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);

@@ -146,14 +146,15 @@ void TZSEControls::Save(TZCLXMLNode* Node, TZSESchema* Schema) const {
 void TZSEControls::Draw(TZSERenderBuffer* Canvas) const {
   for (TZSECustomVisualItem* control : *this) {
     IPtr<IZSEContainedControl> contained;
-    if (control->GetVisible() && Supports(static_cast<TObject*>(control), contained)) contained->DrawControl(Canvas);
+    // The item is an IInterface already: no cross cast from TObject on every paint.
+    if (control->GetVisible() && Supports(control, contained)) contained->DrawControl(Canvas);
   }
 }
 
 TZSECustomVisualItem* TZSEControls::HitTest(const TPoint& P) const {
   for (auto it = rbegin(); it != rend(); ++it) {
     IPtr<IZSEContainedControl> contained;
-    if ((*it)->IsVisibleAndEnabled() && Supports(static_cast<TObject*>(*it), contained) && contained->HitTestControl(P))
+    if ((*it)->IsVisibleAndEnabled() && Supports(*it, contained) && contained->HitTestControl(P))
       return *it;
   }
   return nullptr;
@@ -176,7 +177,7 @@ Integer TZSEControls::GetBackdropMargin() const {
 void TZSEControls::ForEach(const std::function<void(TZSECustomVisualItem*, IZSEContainedControl*)>& Proc) const {
   for (TZSECustomVisualItem* control : std::vector<TZSECustomVisualItem*>(*this)) {
     IPtr<IZSEContainedControl> contained;
-    if (Supports(static_cast<TObject*>(control), contained)) Proc(control, contained.get());
+    if (Supports(control, contained)) Proc(control, contained.get());
   }
 }
 

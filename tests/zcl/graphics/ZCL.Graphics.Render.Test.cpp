@@ -1,6 +1,12 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "os/OS.Gdi.h"
 
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.FontCache.h"
@@ -27,6 +33,62 @@ TEST(ZclRender, OriginShiftsDrawing) {
   EXPECT_EQ(PixelAt(dib, 11, 6).R, 255);
   EXPECT_EQ(PixelAt(dib, 12, 7).A, 0);
   EXPECT_EQ(PixelAt(dib, 0, 0).B, 255);
+}
+
+// Opaque rectangles on whole pixels are filled without cairo; every pixel must stay what cairo
+// fills: through the DC's window origin and clip, the render's origin and a translation, with
+// rectangles reaching past the picture. Half pixels and translucent colours still go to cairo.
+TEST(ZclRender, RectangleFillsMatchCairo) {
+  constexpr Integer W = 12, H = 9;
+  struct TCase {
+    TRect R;
+    TAlphaColor Color;
+    float DX, DY;  // world translation
+  };
+  const TCase cases[] = {{TRect(0, 0, 5, 4), 0xFF102030, 0, 0},  {TRect(-4, 2, 30, 7), 0xFFFFFFFF, 1, -1},
+                         {TRect(3, -5, 8, 20), 0xFF808080, 0, 0}, {TRect(2, 2, 6, 6), 0xFF00FF00, 0.5f, 0},
+                         {TRect(1, 1, 9, 5), 0x80FF0000, 0, 0},   {TRect(6, 3, 7, 4), 0xFF000000, -2, 3}};
+  for (const TCase& c : cases) {
+    TZCLDib dib(W, H);
+    dib.BeginAccess();
+    std::vector<uint32_t> expected(size_t(W) * H);
+    for (Integer i = 0; i < W * H; ++i) {
+      const uint32_t v = i % 2 ? 0 : 0x40102030u;
+      std::memcpy(&dib.GetColors()[i], &v, 4);
+      expected[size_t(i)] = v;
+    }
+    dib.EndAccess();
+    HDC dc = dib.GetDC();
+    SetWindowOrgEx(dc, 2, 1, nullptr);  // logical (2, 1) is the DIB's (0, 0)
+    IntersectClipRect(dc, 3, 2, 12, 9);  // DIB pixels (1, 1)-(10, 8)
+    TZCLCairoRender render;
+    render.BeginPaint(dc, dib.ClientRect());
+    render.ModifyOrigin(1, 2);
+    render.TranslateWorldTransform(c.DX, c.DY);
+    render.FillRectangle(c.R, c.Color);
+    render.EndPaint();
+
+    cairo_surface_t* to = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(expected.data()),
+                                                              CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_t* cr = cairo_create(to);
+    cairo_rectangle(cr, 1, 1, 9, 7);
+    cairo_clip(cr);
+    cairo_translate(cr, -2 + c.DX + 1, -1 + c.DY + 2);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, c.R.Left, c.R.Top, c.R.Width(), c.R.Height());
+    cairo_set_source_rgba(cr, ((c.Color >> 16) & 0xFF) / 255.0, ((c.Color >> 8) & 0xFF) / 255.0,
+                          (c.Color & 0xFF) / 255.0, (c.Color >> 24) / 255.0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(to);
+
+    dib.BeginAccess();
+    for (Integer i = 0; i < W * H; ++i) {
+      uint32_t got;
+      std::memcpy(&got, &dib.GetColors()[i], 4);
+      ASSERT_EQ(got, expected[size_t(i)]) << "at " << i % W << "," << i / W << " colour " << std::hex << c.Color;
+    }
+  }
 }
 
 TEST(ZclRender, PaintStages) {

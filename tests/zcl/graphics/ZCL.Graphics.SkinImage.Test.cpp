@@ -1,10 +1,13 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "os/OS.Gdi.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.ZLib.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -176,6 +179,81 @@ TEST(ZclSkinImage, TilesAndAlpha) {
   red.Draw(dib.GetCanvas(), TRect(0, 0, 2, 1), 0, false);
   EXPECT_EQ(PixelAt(dib, 0, 0).A, 128);
   EXPECT_EQ(PixelAt(dib, 0, 0).R, PixelAt(dib, 0, 0).B);
+}
+
+// Parts drawn at their own size skip cairo; every pixel must stay what cairo painted: the
+// frame blended at the constant alpha (nearest pixels, integer offset), inside the DC's clip and
+// window origin, with margins, tiles and destinations reaching past the picture.
+TEST(ZclSkinImage, PartsAtTheirOwnSizeBlendAsCairoPaintsThem) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto premultiplied = [&next] {
+    const uint32_t v = next(), a = v >> 24;
+    auto c = [a](uint32_t x) { return (x & 0xFF) * a / 255; };
+    return (a << 24) | (c(v >> 16) << 16) | (c(v >> 8) << 8) | c(v);
+  };
+  constexpr Integer FW = 7, FH = 5, DW = 16, DH = 12;
+  std::vector<TZCLPixel32> pixels(size_t(FW) * 2 * FH);
+  for (TZCLPixel32& p : pixels) {
+    const uint32_t v = premultiplied();
+    std::memcpy(&p, &v, 4);
+  }
+  struct TCase {
+    TPoint At;
+    Byte Alpha;
+    int Mode;  // 0 plain, 1 tiled, 2 margins
+  };
+  const TCase cases[] = {{{2, 3}, 255, 0}, {{2, 3}, 128, 0}, {{-3, 9}, 200, 1}, {{12, 1}, 1, 2},
+                         {{5, 5}, 0, 0},   {{0, 0}, 77, 2},   {{10, -2}, 255, 1}};
+  for (const TCase& c : cases) {
+    TZCLSkinImage image;
+    image.LoadFromBits(pixels.data(), FW * 2, FH);
+    image.SetAlphaFormat(true);
+    image.SetFrameCount(2);
+    if (c.Mode == 1) image.SetStretchMode(isTile);
+    if (c.Mode == 2) image.SetMargins({2, 1, 2, 1});
+    TZCLDib dib(DW, DH);
+    dib.BeginAccess();
+    std::vector<uint32_t> expected(size_t(DW) * DH);
+    for (Integer i = 0; i < DW * DH; ++i) {
+      const uint32_t v = i % 3 == 0 ? 0 : premultiplied();
+      std::memcpy(&dib.GetColors()[i], &v, 4);
+      expected[size_t(i)] = v;
+    }
+    dib.EndAccess();
+    // Logical (1, 2) is the DIB's (0, 0); the clip keeps DIB pixels (1, 1)-(13, 10).
+    HDC dc = dib.GetCanvas()->GetHandle();
+    SetWindowOrgEx(dc, 1, 2, nullptr);
+    IntersectClipRect(dc, 2, 3, 14, 12);
+    const TRect dest(c.At, FW, FH);
+    image.Draw(dib.GetCanvas(), dest, 1, true, c.Alpha);
+
+    image.CheckUnpacked();
+    cairo_surface_t* from = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.GetPixels()),
+                                                                CAIRO_FORMAT_ARGB32, FW * 2, FH, FW * 2 * 4);
+    cairo_surface_t* to = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(expected.data()),
+                                                              CAIRO_FORMAT_ARGB32, DW, DH, DW * 4);
+    cairo_t* cr = cairo_create(to);
+    cairo_rectangle(cr, 1, 1, 12, 9);
+    cairo_clip(cr);
+    cairo_translate(cr, -1, -2);
+    cairo_rectangle(cr, dest.Left, dest.Top, FW, FH);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, from, dest.Left - FW, dest.Top);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint_with_alpha(cr, c.Alpha / 255.0);
+    cairo_destroy(cr);
+    cairo_surface_destroy(to);
+    cairo_surface_destroy(from);
+
+    dib.BeginAccess();
+    for (Integer i = 0; i < DW * DH; ++i) {
+      uint32_t got;
+      std::memcpy(&got, &dib.GetColors()[i], 4);
+      ASSERT_EQ(got, expected[size_t(i)]) << "at " << i % DW << "," << i / DW << " case " << c.At.X << "," << c.At.Y
+                                          << " alpha " << int(c.Alpha) << " mode " << c.Mode;
+    }
+  }
 }
 
 TEST(ZclSkinImage, DormantAndEquality) {
