@@ -60,3 +60,17 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_link_options(-fuse-ld=lld)
   endif()
 endif()
+
+# The program's half a million pointers to itself (class records, property tables, vtables) are
+# moved by the loader at every start; packed, their list is a few kilobytes instead of 13 MB read
+# and walked before main. A linker that does not know the option (lld 14 only warns) keeps the
+# plain list.
+include(CheckLinkerFlag)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND ZEPHSE_LLD)
+  set(CMAKE_REQUIRED_FLAGS -fuse-ld=lld)
+endif()
+check_linker_flag(CXX "LINKER:--fatal-warnings,-z,pack-relative-relocs" ZEPHSE_LINKER_PACKS_RELATIVE)
+unset(CMAKE_REQUIRED_FLAGS)
+if(ZEPHSE_LINKER_PACKS_RELATIVE)
+  add_link_options("LINKER:-z,pack-relative-relocs")
+endif()

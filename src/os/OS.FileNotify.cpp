@@ -379,11 +379,56 @@ std::vector<TVolumeInfo> detail::ParseMountTable(std::istream& In, const std::ma
   return volumes;
 }
 
-std::vector<TVolumeInfo> GetVolumes() {
+namespace {
+
+std::vector<TVolumeInfo> ReadVolumes() {
   std::ifstream in("/proc/self/mountinfo");
   std::stringstream table;
   table << in.rdbuf();
   return VolumesOfMountTable(table.str());
+}
+
+// The time of the label folder's last change: a label added, removed or renamed.
+timespec LabelsChanged() {
+  struct stat st {};
+  if (stat("/dev/disk/by-label", &st) != 0) return {};
+  return st.st_mtim;
+}
+
+// Path lookups ask for the volumes once per file name (a playlist's layout once per entry), and
+// reading them costs a parse of the mount table with a look at every device. They change only
+// when something is mounted or unmounted, which the kernel marks on an open mount table with
+// POLLPRI, or when a label comes or goes; until then the last reading stands.
+struct TVolumeCache {
+  std::mutex Lock;
+  int Fd = -2;  // the watched mount table; -2 before the first use, -1 when it cannot be watched
+  bool Valid = false;
+  timespec Labels{};
+  std::vector<TVolumeInfo> Volumes;
+};
+
+TVolumeCache& VolumeCache() {
+  static TVolumeCache* cache = new TVolumeCache;  // kept to the end: threads may still ask while statics go
+  return *cache;
+}
+
+}  // namespace
+
+std::vector<TVolumeInfo> GetVolumes() {
+  TVolumeCache& cache = VolumeCache();
+  std::lock_guard guard(cache.Lock);
+  if (cache.Fd == -2) cache.Fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  if (cache.Fd < 0) return ReadVolumes();
+  // The mark is taken before the reading, so that a change during the reading is seen next time.
+  pollfd watch{cache.Fd, POLLPRI, 0};
+  const bool mounted = poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR));
+  const timespec labels = LabelsChanged();
+  if (!cache.Valid || mounted || labels.tv_sec != cache.Labels.tv_sec || labels.tv_nsec != cache.Labels.tv_nsec) {
+    cache.Volumes = ReadVolumes();
+    cache.Labels = labels;
+    cache.Valid = true;
+  }
+  return cache.Volumes;
 }
 
 std::vector<TVolumeInfo> VolumesOfMountTable(std::string_view Table) {
