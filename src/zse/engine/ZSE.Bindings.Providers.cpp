@@ -14,6 +14,7 @@
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zse/engine/ZSE.Bindings.h"
+#include "zse/engine/ZSE.Casts.h"
 
 namespace {
 TZCLComponentList* GProviders = nullptr;

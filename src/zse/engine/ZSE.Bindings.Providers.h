@@ -4,9 +4,7 @@
 // every live provider's component, through which links find a provider by name; the ready-made
 // service bases; and the small texts services show in hints.
 
-#include <cstddef>
 #include <functional>
-#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -18,32 +16,6 @@ class TPropInfo;
 class TPopupMenu;
 class TZCLComponentList;
 class TZCLSortedStrings;
-
-// dynamic_cast<To*>(Object), remembered for the last class and position of Object seen: the
-// result depends on nothing else, and the library's search through a class with many interfaces
-// is slow where links are made by the thousand.
-template <class To, class From>
-To* CachedDynamicCast(From* Object) {
-  if (Object == nullptr) return nullptr;
-  struct TEntry {
-    const std::type_info* Type = nullptr;
-    std::ptrdiff_t FromOffset = 0;  // of Object within the whole object
-    std::ptrdiff_t ToOffset = 0;    // of the result within the whole object; -1: none
-  };
-  thread_local TEntry last;
-  const std::type_info& type = typeid(*Object);
-  const char* whole = static_cast<const char*>(dynamic_cast<const void*>(Object));
-  const std::ptrdiff_t fromOffset = reinterpret_cast<const char*>(Object) - whole;
-  if (last.Type != &type || last.FromOffset != fromOffset) {
-    To* result = dynamic_cast<To*>(Object);
-    last.Type = &type;
-    last.FromOffset = fromOffset;
-    last.ToOffset = result != nullptr ? reinterpret_cast<const char*>(result) - whole : -1;
-    return result;
-  }
-  if (last.ToOffset < 0) return nullptr;
-  return reinterpret_cast<To*>(const_cast<char*>(whole) + last.ToOffset);
-}
 
 class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider {
   ZCL_CLASS(TZSEBindingProvider, TZCLUnknownObject)

@@ -18,6 +18,7 @@
 #include "zcl/base/ZCL.ObjectLinks.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
+#include "zse/engine/ZSE.Casts.h"
 #include "zse/engine/ZSE.Types.h"
 
 namespace {
@@ -248,7 +249,7 @@ void TZSEBindingLink::SetSource(TComponent* Value) {
   if (Value != nullptr) {
     if (FOwner != nullptr) FOwner->LinkKeysChanged();
     FSource = Value;
-    FSourceInterface = detail::InterfaceOf(Value);
+    FSourceInterface = CachedInterfaceOf(Value);
     try {
       RegisterWithSource();
     } catch (...) {
@@ -546,7 +547,7 @@ bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link)
     return false;
   }
   for (Integer i = 0, n = GetCount(); i < n; ++i) {
-    TZSEBindingLink* link = GetLink(i);
+    auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
     // The exact spelling is the common case and spares the case-blind comparison.
     if (link->FTargetPin == PinName || SameText(link->FTargetPin, PinName)) {
       Link = link;
