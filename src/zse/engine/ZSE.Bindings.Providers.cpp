@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Lists.h"
@@ -13,9 +14,32 @@
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zse/engine/ZSE.Bindings.h"
+#include "zse/engine/ZSE.Casts.h"
 
 namespace {
 TZCLComponentList* GProviders = nullptr;
+
+// A copy of the service name for one notification, in a buffer kept for the next one at the same
+// depth: most changes are told without allocating.
+class TNameCopy {
+ public:
+  explicit TNameCopy(const String& Name) {
+    thread_local std::vector<std::unique_ptr<String>> buffers;
+    thread_local size_t depth = 0;
+    FDepth = &depth;
+    if (depth == buffers.size()) buffers.push_back(std::make_unique<String>());
+    FName = buffers[depth++].get();
+    FName->assign(Name);
+  }
+  ~TNameCopy() { --*FDepth; }
+  TNameCopy(const TNameCopy&) = delete;
+  TNameCopy& operator=(const TNameCopy&) = delete;
+  const String& Name() const { return *FName; }
+
+ private:
+  size_t* FDepth;
+  String* FName;
+};
 
 }  // namespace
 
@@ -119,7 +143,8 @@ void TZSEBindingProvider::Changed(const String& ServiceName) {
   if (FClients == nullptr || FClients->empty()) return;
   // The owner is what clients know the provider by; the name is copied, as the provider may go.
   TComponent* owner = FOwner;
-  const String name = ServiceName;
+  TNameCopy copy(ServiceName);
+  const String& name = copy.Name();
   // A reader that does not read the service would do nothing when told: only the registrations
   // the index names are visited, in list order. Once a handler changes the client list or what
   // readers read, the positions are stale: the rest of the list is then walked entry by entry.
@@ -203,7 +228,7 @@ bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void*
 void TZSEBindingProvider::AddClient(IZSEBindingClient* Client) {
   if (Client == nullptr) return;
   if (FClients == nullptr) FClients = new std::vector<TRegistration>;
-  FClients->push_back({Client, dynamic_cast<const IZSEBindingServiceReader*>(Client)});
+  FClients->push_back({Client, CachedDynamicCast<const IZSEBindingServiceReader>(Client)});
   ++FClientsGeneration;
   ClientsChanged();
 }

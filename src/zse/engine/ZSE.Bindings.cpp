@@ -18,6 +18,7 @@
 #include "zcl/base/ZCL.ObjectLinks.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
+#include "zse/engine/ZSE.Casts.h"
 #include "zse/engine/ZSE.Types.h"
 
 namespace {
@@ -111,6 +112,21 @@ bool IsPlainTextTemplate(StringView Text) {
   return true;
 }
 
+template <class F>
+void TZSECustomBindings::EditLinks(F&& Work) {
+  WithinUpdate(this, [&] {
+    ++FExpandLock;
+    try {
+      Work();
+    } catch (...) {
+      --FExpandLock;
+      throw;
+    }
+    --FExpandLock;
+    LinkChanged();
+  });
+}
+
 // ---- TZSEBindingLink -----------------------------------------------------------------------------
 
 TZSEBindingLink::TZSEBindingLink(TZSECustomBindings* ABindings) : FOwner(ABindings) {}
@@ -189,6 +205,7 @@ void TZSEBindingLink::SetCompiledExpression(TZSEBindingLinkExpression* Value) {
 void TZSEBindingLink::SetSourcePin(const String& Value) {
   if (FSourcePin == Value) return;
   FSourcePin = Value;
+  if (FOwner != nullptr) FOwner->LinkKeysChanged();
   ForgetResolvedService();
   TZSEBindingProvider::ReadsChanged();
   if (FSource != nullptr) Changed();
@@ -197,6 +214,7 @@ void TZSEBindingLink::SetSourcePin(const String& Value) {
 void TZSEBindingLink::SetTargetPin(const String& Value) {
   if (FTargetPin == Value) return;
   FTargetPin = Value;
+  if (FOwner != nullptr) FOwner->LinkKeysChanged();
   if (FSource != nullptr) Changed();
 }
 
@@ -207,6 +225,7 @@ void TZSEBindingLink::SetTextFormat(const String& Value) {
 }
 
 void TZSEBindingLink::UnregisterFromSource() {
+  if (FSource != nullptr && FOwner != nullptr) FOwner->LinkKeysChanged();
   TComponent* source = std::exchange(FSource, nullptr);
   IInterface* sourceInterface = std::exchange(FSourceInterface, nullptr);
   ForgetResolvedService();
@@ -228,8 +247,9 @@ void TZSEBindingLink::SetSource(TComponent* Value) {
   if (FSource == Value) return;
   UnregisterFromSource();
   if (Value != nullptr) {
+    if (FOwner != nullptr) FOwner->LinkKeysChanged();
     FSource = Value;
-    FSourceInterface = detail::InterfaceOf(Value);
+    FSourceInterface = CachedInterfaceOf(Value);
     try {
       RegisterWithSource();
     } catch (...) {
@@ -254,11 +274,12 @@ bool TZSEBindingLink::ResolvedService(IInterface*& Service) const {
     FResolvedGeneration = generation;
     FResolvedProvider = nullptr;
     FResolvedService = nullptr;
+    FIntegerResolved = false;
     IPtr<IZSEBindingProvider> provider;
     if (Supports(FSourceInterface, provider)) {
-      FResolvedProvider = dynamic_cast<TZSEBindingProvider*>(provider.get());
+      FResolvedProvider = CachedDynamicCast<TZSEBindingProvider>(provider.get());
       if (FResolvedProvider == nullptr)
-        if (auto* delegate = dynamic_cast<TZSEBindingProviderDelegate*>(provider.get()))
+        if (auto* delegate = CachedDynamicCast<TZSEBindingProviderDelegate>(provider.get()))
           FResolvedProvider = delegate->GetProvider();
     }
     if (FResolvedProvider != nullptr) FResolvedService = FResolvedProvider->FindService(FSourcePin);
@@ -293,6 +314,28 @@ Variant TZSEBindingLink::EvaluateAction(const Variant& Value, const Variant& Del
   } catch (const EVariantError&) {
     return Value;
   }
+}
+
+bool TZSEBindingLink::ReadPlainInteger(const String& PinName, Integer& Value) const {
+  // Without an expression the service's integer is the value itself: no variant round trip.
+  if (FCompiled != nullptr || FSource == nullptr) return false;
+  IInterface* service;
+  if (!FSourcePin.empty() && ResolvedService(service)) {
+    if (service == nullptr) return false;
+    if (!FIntegerResolved) {
+      IPtr<IZSEBindingServiceDataInteger> data;
+      Supports(service, data);
+      FResolvedInteger = data.get();
+      FIntegerResolved = true;
+    }
+    if (FResolvedInteger == nullptr) return false;
+    Value = FResolvedInteger->GetIntegerValue();
+    return true;
+  }
+  IPtr<IZSEBindingServiceDataInteger> data;
+  if (!GetService(PinName, data)) return false;
+  Value = data->GetIntegerValue();
+  return true;
 }
 
 bool TZSEBindingLink::ReadBoolean(const String& PinName, const Variant* Current, Variant& Result) const {
@@ -340,6 +383,7 @@ bool TZSEBindingLink::GetDataAsBoolean(const String& PinName, bool& Value) const
 }
 
 bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer& Value) const {
+  if (ReadPlainInteger(PinName, Value)) return true;
   Variant result;
   if (!ReadInteger(PinName, nullptr, result) && !ReadBoolean(PinName, nullptr, result) &&
       !ReadText(PinName, nullptr, result))
@@ -349,6 +393,7 @@ bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer& Value) co
 }
 
 bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer Current, Integer& Value) const {
+  if (ReadPlainInteger(PinName, Value)) return true;
   const Variant current(Current);
   Variant result;
   if (!ReadInteger(PinName, &current, result) && !ReadBoolean(PinName, &current, result) &&
@@ -423,6 +468,7 @@ TZSEBindingLink* TZSECustomBindings::GetLink(Integer Index) const {
 }
 
 void TZSECustomBindings::AppendLink(TZSEBindingLink* Link) {
+  LinkKeysChanged();
   if (FLinks == nullptr) {
     FLinks = Create<TZCLObjectList>(true);
     FLinks->OnChanged = {this, &TZSECustomBindings::LinksChanged};
@@ -489,8 +535,19 @@ void TZSECustomBindings::ClearLinks() {
 }
 
 bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link) const {
+  if (LinkKeysValid()) {
+    for (size_t i = 0; i < FKeys.size(); ++i) {
+      const String& pin = FKeys[i].TargetPin;
+      if (pin == PinName || SameText(pin, PinName)) {
+        Link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
+        return true;
+      }
+    }
+    Link = nullptr;
+    return false;
+  }
   for (Integer i = 0, n = GetCount(); i < n; ++i) {
-    TZSEBindingLink* link = GetLink(i);
+    auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
     // The exact spelling is the common case and spares the case-blind comparison.
     if (link->FTargetPin == PinName || SameText(link->FTargetPin, PinName)) {
       Link = link;
@@ -508,6 +565,7 @@ void TZSECustomBindings::EndUpdate() {
 }
 
 void TZSECustomBindings::LinksChanged(TObject*) {
+  LinkKeysChanged();
   TZSEBindingProvider::ReadsChanged();
   LinkChanged();
 }
@@ -515,20 +573,6 @@ void TZSECustomBindings::LinksChanged(TObject*) {
 void TZSECustomBindings::LinkChanged() {
   WithinUpdate(this, [&] {
     if (FExpandLock == 0) TZSEBindingLegacyHelper::Expand(this);
-  });
-}
-
-void TZSECustomBindings::EditLinks(const std::function<void()>& Work) {
-  WithinUpdate(this, [&] {
-    ++FExpandLock;
-    try {
-      Work();
-    } catch (...) {
-      --FExpandLock;
-      throw;
-    }
-    --FExpandLock;
-    LinkChanged();
   });
 }
 
@@ -579,7 +623,11 @@ void TZSECustomBindings::PinChanged(const String&) {}
 void TZSECustomBindings::Changed(TComponent* Provider, const String& ServiceName) {
   // Handlers may change the links, or free the bindings: both are checked after every call.
   TAliveScope scope(this);
+  if (FLinks == nullptr) return;
+  if (!FKeysValid) BuildLinkKeys();
   for (Integer i = 0; FLinks != nullptr && i < FLinks->GetCount(); ++i) {
+    // While the links stay as they are, those of other sources are passed over unread.
+    if (FKeysValid && FKeys[size_t(i)].Source != Provider) continue;
     auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
     if (link->FSource == Provider && !link->FSourcePin.empty() &&
         (link->FSourcePin == ServiceName || SameText(link->FSourcePin, ServiceName))) {
@@ -588,6 +636,15 @@ void TZSECustomBindings::Changed(TComponent* Provider, const String& ServiceName
       if (!scope.Alive()) return;
     }
   }
+}
+
+void TZSECustomBindings::BuildLinkKeys() const {
+  FKeys.clear();
+  for (Integer i = 0, n = GetCount(); i < n; ++i) {
+    const TZSEBindingLink* link = GetLink(i);
+    FKeys.push_back({link->FSource, link->FTargetPin});
+  }
+  FKeysValid = true;
 }
 
 void TZSECustomBindings::EnumReadServices(TComponent* Provider,

@@ -7,6 +7,7 @@
 // action, slider and scroll services.
 
 #include <functional>
+#include <vector>
 
 #include "rtl/RTL.Variant.h"
 #include "zcl/base/ZCL.Classes.h"
@@ -99,6 +100,8 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
   friend class TZSECustomBindings;
   bool ReadBoolean(const String& PinName, const Variant* Current, Variant& Result) const;
   bool ReadInteger(const String& PinName, const Variant* Current, Variant& Result) const;
+  // An integer service's value on a link without expression; false otherwise.
+  bool ReadPlainInteger(const String& PinName, Integer& Value) const;
   bool ReadText(const String& PinName, const String* Format, Variant& Result) const;
   void SetCompiledExpression(TZSEBindingLinkExpression* Value);
   void RegisterWithSource();
@@ -119,6 +122,10 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
   mutable TZSEBindingProvider* FResolvedProvider = nullptr;
   mutable IInterface* FResolvedService = nullptr;
   mutable uint64_t FResolvedGeneration = 0;  // 0: not resolved
+  // FResolvedService as integer service (null when it is none), once asked: it lives as long as
+  // the service object.
+  mutable IZSEBindingServiceDataInteger* FResolvedInteger = nullptr;
+  mutable bool FIntegerResolved = false;
   String FSourcePin;
   String FTargetPin;
   String FTextFormat;
@@ -276,8 +283,21 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   void MarkDestroyed();
   // Runs Work (several settings of links) inside one update, with the legacy expansion held
   // back until all of them are made: a link half set up must not be replaced under the caller.
-  void EditLinks(const std::function<void()>& Work);
+  template <class F>
+  void EditLinks(F&& Work);
 
+  // What each link reads and the pin it drives, in list order: notifications and pin lookups
+  // pass over the links that cannot match without touching them. Valid until the links change.
+  struct TLinkKey {
+    TComponent* Source;
+    String TargetPin;
+  };
+  bool LinkKeysValid() const { return FKeysValid && FLinks != nullptr; }
+  void BuildLinkKeys() const;
+  void LinkKeysChanged() { FKeysValid = false; }
+
+  mutable std::vector<TLinkKey> FKeys;
+  mutable bool FKeysValid = false;
   TAliveScope* FScopes = nullptr;
   Integer FExpandLock = 0;
   Integer FUpdateCount = 0;

@@ -11,6 +11,7 @@
 #include "zcl/base/ZCL.Utils.Common.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/ui/ZCL.Utils.RTTI.h"
+#include "zse/engine/ZSE.Casts.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/engine/ZSE.Types.h"
 
@@ -176,10 +177,11 @@ TZSESchema::TZSESchema(TZSESkinResources* AResources) : FResources(AResources) {
 String TZSESchema::GetName(TZCLXMLNode* Node) { return Node->GetAttributes()->GetValue(SName); }
 
 void TZSESchema::Load(TObject* Object, TZCLXMLNode* Node) {
+  IInterface* intf = CachedInterfaceOf(Object);
   IPtr<IZSEAnnotations> annotations;
-  if (Supports(Object, annotations)) annotations->Load(Node->FindNode(SAnnotations));
+  if (Supports(intf, annotations)) annotations->Load(Node->FindNode(SAnnotations));
   IPtr<IZSESchemaCustomStoring> storing;
-  if (Supports(Object, storing)) {
+  if (Supports(intf, storing)) {
     storing->Load(Node, this);
     return;
   }
@@ -188,12 +190,13 @@ void TZSESchema::Load(TObject* Object, TZCLXMLNode* Node) {
 
 void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
   if (!Object) return;
+  IInterface* intf = CachedInterfaceOf(Object);
   IPtr<IZSESchemaLoaderListener> listener;
-  Supports(Object, listener);
+  Supports(intf, listener);
   if (listener) listener->BeginLoad();
   if (!FStoreAll) {
     IPtr<IZSESchemaDefaults> defaults;
-    if (Supports(Object, defaults)) defaults->SetSchemaDefaults();
+    if (Supports(intf, defaults)) defaults->SetSchemaDefaults();
   }
   std::vector<PPropInfo> props;
   TRTTI::GetPropList(Object, props);
@@ -218,7 +221,7 @@ void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
         AddReference(Object, prop->Name, child->GetAttributes()->GetValue(SValue));
       } else {
         IPtr<IZSESchemaCustomStoring> storing;
-        if (Supports(value, storing))
+        if (Supports(CachedInterfaceOf(value), storing))
           storing->Load(child, this);
         else
           LoadProperties(value, child);
