@@ -208,8 +208,17 @@ bool IsLow(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Replaces unpaired surrogates in place by U+FFFD; false when there was one.
 bool RepairSurrogates(Char* Chars, Integer Count) {
+  // Most text holds no surrogate at all: whole blocks are passed over by a test without branches
+  // (that vectorises). A block ends clean, so the scan below may start after it.
+  constexpr Integer Block = 64;
+  Integer start = 0;
+  for (; start + Block <= Count; start += Block) {
+    bool any = false;
+    for (Integer k = 0; k < Block; ++k) any |= (Chars[start + k] & 0xF800) == 0xD800;
+    if (any) break;
+  }
   bool clean = true;
-  for (Integer i = 0; i < Count; ++i) {
+  for (Integer i = start; i < Count; ++i) {
     if (IsHigh(Chars[i]) && i + 1 < Count && IsLow(Chars[i + 1])) {
       ++i;
     } else if (IsHigh(Chars[i]) || IsLow(Chars[i])) {

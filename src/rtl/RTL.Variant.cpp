@@ -751,6 +751,12 @@ void Variant::SetElement(Integer Index, const Variant& Value) {
   auto& array = Array();
   const Int64 i = Int64(Index) - array.Low;
   if (i < 0 || i >= static_cast<Int64>(array.Items.size())) BadIndex();
+  // A value of the element type needs no conversion (and, being no array, may be this very
+  // element).
+  if (Value.FType == array.ElementType && !Value.FArray) {
+    array.Items[static_cast<size_t>(i)] = Value;
+    return;
+  }
   // Convert before storing: Value may be this very element, and a failed conversion must
   // leave the element as it was.
   Variant stored = array.ElementType == varVariant ? Value : VarAsType(Value, array.ElementType);

@@ -129,8 +129,9 @@ class Variant {
   Variant() noexcept {}
   // Life cycle inline: scalars (no text, no array) copy and move as plain bits, which is what
   // expression evaluation does most.
-  Variant(const Variant& Other) : FType(Other.FType), FString(Other.FString) {
+  Variant(const Variant& Other) : FType(Other.FType) {
     FInt = Other.FInt;
+    if (!Other.FString.empty()) FString = Other.FString;
     if (Other.FArray) CopyArrayFrom(Other);
   }
   Variant(Variant&& Other) noexcept
@@ -142,7 +143,7 @@ class Variant {
   Variant& operator=(const Variant& Other) {
     // Without arrays Other cannot live inside this variant.
     if (FArray || Other.FArray) return AssignSlow(Other);
-    FString = Other.FString;
+    if (!FString.empty() || !Other.FString.empty()) FString = Other.FString;
     FType = Other.FType;
     FInt = Other.FInt;
     return *this;
@@ -186,7 +187,14 @@ class Variant {
   // A pointer would silently become a Boolean.
   Variant(const void*) = delete;
 
-  // Store a Double or an Integer in place: cheaper than assigning a new variant.
+  // Store a Double, an Integer or a Boolean in place: cheaper than assigning a new variant.
+  void SetBoolean(bool Value) {
+    if (FArray) [[unlikely]]
+      FArray.reset();
+    FString.clear();
+    FType = varBoolean;
+    FInt = Value;
+  }
   void SetDouble(double Value) {
     if (FArray) [[unlikely]]
       FArray.reset();

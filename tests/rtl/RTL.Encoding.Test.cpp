@@ -237,6 +237,12 @@ TEST(Encoding, Utf16Decoding) {
   EXPECT_EQ(le->GetString(TBytes{0x00, 0xDC, 0x41, 0x00}), u"\uFFFDA");
   EXPECT_EQ(le->GetString(TBytes{0x00, 0xD8, 0x41, 0x00}), u"\uFFFDA");
   EXPECT_THROW(Encoding(1200, true)->GetString(TBytes{0x00, 0xDC, 0x41, 0x00}), EEncodingError);
+  // Far into a long text: a pair across units 63 and 64, then lone ones after clean stretches.
+  const String text =
+      String(63, u'a') + u"\U0001F600" + String(100, u'b') + Char(0xDC00) + u"c" + Char(0xD800) + u"d";
+  TBytes raw;
+  for (Char c : text) raw.insert(raw.end(), {static_cast<Byte>(c & 0xFF), static_cast<Byte>(c >> 8)});
+  EXPECT_EQ(le->GetString(raw), String(63, u'a') + u"\U0001F600" + String(100, u'b') + u"\uFFFDc\uFFFDd");
   // An odd byte or a high surrogate at the very end is an incomplete character: a chunked
   // reader carries it over, so a pair split between two chunks decodes whole.
   const TBytes smiley = le->GetBytes(u"a\U0001F600");

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Format.h"
@@ -158,10 +160,7 @@ void TZCLIniFileSection::SetString(Integer Index, const String& Text) {
   inherited::SetString(Index, Text);
 }
 
-Cardinal TZCLIniFileSection::GetNameHash() {
-  if (FNameHash == 0) FNameHash = NameHash(FName);
-  return FNameHash;
-}
+Cardinal TZCLIniFileSection::ComputeNameHash() { return FNameHash = NameHash(FName); }
 
 void TZCLIniFileSection::SetName(const String& Value) {
   if (Value == FName) return;
@@ -439,11 +438,22 @@ void TZCLIniFile::LoadFromString(const Char* Text, Integer Length) {
   Locked(*this, [&] {
     Clear();
     TZCLIniFileSection* current = nullptr;
+    // The sections read so far (all there are, the file being cleared) by the hash of their name:
+    // a header finds its section, or that there is none, without going through all the others.
+    std::unordered_map<Cardinal, std::vector<TZCLIniFileSection*>> read;
+    auto sectionNamed = [&](const String& Name) {
+      std::vector<TZCLIniFileSection*>& candidates = read[NameHash(Name)];
+      for (TZCLIniFileSection* section : candidates)
+        if (SameName(section->GetName(), Name)) return FLastSection = section;
+      TZCLIniFileSection* section = AddSection(Name);
+      candidates.push_back(section);
+      return section;
+    };
     // Empty lines are ignored, so any run of break characters acts as one break.
     auto takeLine = [&](const Char* Start, Integer Count) {
       if (Count <= 0) return;
       if (Start[0] == u'[') {
-        current = GetSection(Count >= 2 ? String(Start + 1, static_cast<size_t>(Count - 2)) : String(), true);
+        current = sectionNamed(Count >= 2 ? String(Start + 1, static_cast<size_t>(Count - 2)) : String());
       } else if (current != nullptr) {
         current->Add(String(Start, static_cast<size_t>(Count)));
       }
@@ -511,6 +521,10 @@ TZCLIniFileSection* TZCLIniFile::GetSection(const String& Name, bool MayCreate) 
     }
   }
   if (!MayCreate) return nullptr;
+  return AddSection(Name);
+}
+
+TZCLIniFileSection* TZCLIniFile::AddSection(const String& Name) {
   CheckSectionName(Name);
   auto* section = Create<TZCLIniFileSection>(Name);
   section->OnChanged = {this, &TZCLIniFile::SectionChanged};

@@ -85,12 +85,14 @@ class TZCLIniFileSection : public TZCLStringList {
 
   const String& GetName() const { return FName; }
   void SetName(const String& Value);
-  Cardinal GetNameHash();
+  // Cached; section lookups compare it first.
+  Cardinal GetNameHash() { return FNameHash != 0 ? FNameHash : ComputeNameHash(); }
 
   TChangedEvent OnChanged;
 
  private:
   Cardinal LineHash(Integer Index);
+  Cardinal ComputeNameHash();
   Integer FUpdateCount = 0;
   String FName;
   Cardinal FNameHash = 0;
@@ -203,6 +205,8 @@ class TZCLIniFile : public TZCLUnknownObject {
  private:
   void SectionChanged(TZCLIniFileSection* Sender);
   TZCLIniFileSection* FindSection(const String& Name) { return GetSection(Name, false); }
+  // A new section at the end, without looking for one of that name.
+  TZCLIniFileSection* AddSection(const String& Name);
 
   bool FAutoSave;
   Integer FUpdateCount = 0;

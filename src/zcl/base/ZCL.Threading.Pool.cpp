@@ -35,13 +35,18 @@ void ReportTaskException(std::exception_ptr Error) noexcept {
 }
 
 // Low tasks run under SCHED_IDLE, the others under the normal policy; the setting stays on the
-// pool thread. Refusals (missing rights) leave the thread as it was.
+// pool thread. Refusals (missing rights) leave the thread as it was. The thread remembers the
+// policy set here last, so that a run of tasks of one kind costs no system call each (a task
+// that changes its thread's policy itself leaves it so for the tasks after it there).
 void ApplyTaskPriority(TZCLTaskPriority Priority) {
+  thread_local int applied = -1;  // unknown
+  const int wanted = Priority == TZCLTaskPriority::Low ? SCHED_IDLE : SCHED_OTHER;
+  if (applied == wanted) return;
   sched_param param{};
-  if (Priority == TZCLTaskPriority::Low)
-    sched_setscheduler(0, SCHED_IDLE, &param);
-  else if (sched_getscheduler(0) != SCHED_OTHER)
-    sched_setscheduler(0, SCHED_OTHER, &param);
+  if (wanted == SCHED_OTHER && sched_getscheduler(0) == SCHED_OTHER)
+    applied = SCHED_OTHER;
+  else
+    applied = sched_setscheduler(0, wanted, &param) == 0 ? wanted : -1;
 }
 
 // "TaskLock" is held briefly and taken once per task by every worker: a short spin before sleeping

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.FormatSettings.h"
@@ -1171,18 +1174,26 @@ AnsiString Narrow(StringView Text) {
 Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLength, char* Output) {
   using namespace puny;
   if (!Input || Count <= 0) return BadInput;
-  std::vector<uint32_t> points;
-  points.reserve(static_cast<size_t>(Count));
+  // Host name labels are short: their code points stay on the stack.
+  uint32_t local[64];
+  std::vector<uint32_t> heap;
+  uint32_t* first = local;
+  if (Count > static_cast<Integer>(std::size(local))) {
+    heap.resize(static_cast<size_t>(Count));
+    first = heap.data();
+  }
+  uint32_t* last = first;
   for (Integer j = 0; j < Count; ++j) {
     const uint32_t c = Input[j];
     if (IsHighSurrogate(c) && j + 1 < Count && IsLowSurrogate(Input[j + 1])) {
-      points.push_back(0x10000 + ((c - 0xD800) << 10) + (Input[++j] - 0xDC00u));
+      *last++ = 0x10000 + ((c - 0xD800) << 10) + (Input[++j] - 0xDC00u);
     } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
       return BadInput;
     } else {
-      points.push_back(c);
+      *last++ = c;
     }
   }
+  const std::span<const uint32_t> points(first, last);
   const uint64_t capacity = Output ? static_cast<uint64_t>(std::max<Integer>(OutputLength, 0)) : UINT64_MAX / 2;
   uint64_t out = 0;
   auto put = [&](char C) {
@@ -1207,7 +1218,9 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
     uint32_t m = MaxValue;
     for (uint32_t c : points)
       if (c >= n && c < m) m = c;
-    if (m - n > (MaxValue - delta) / (h + 1)) return Overflow;
+    // (m - n) * (h + 1) must fit what delta has left; in 64 bits it cannot wrap (and needs no
+    // division).
+    if (static_cast<uint64_t>(m - n) * (h + 1) > MaxValue - delta) return Overflow;
     delta += (m - n) * (h + 1);
     n = m;
     for (uint32_t c : points) {
@@ -1294,15 +1307,38 @@ Integer TZCLPunycode::Decode(const char* Input, Integer Count, Integer& OutputLe
   return Success;
 }
 
-bool TZCLPunycode::EncodeLabel(StringView Label, AnsiString& Output) {
+namespace {
+// Appends the label's encoding to Output; false, with Output as it was, when the label holds
+// nothing beyond ASCII or does not encode.
+bool AppendEncodedLabel(StringView Label, AnsiString& Output) {
   // Only labels beyond ASCII need it; the encoded length alone cannot tell ("\u0080x" gives "x-a").
   if (std::none_of(Label.begin(), Label.end(), [](Char c) { return c >= 0x80; })) return false;
   const auto count = static_cast<Integer>(Label.size());
-  Integer length = 0;
-  if (Encode(Label.data(), count, length, nullptr) != Success) return false;
-  AnsiString result(static_cast<size_t>(length), '\0');
-  if (Encode(Label.data(), count, length, result.data()) != Success) return false;
-  result.resize(static_cast<size_t>(length));
+  // One pass into a buffer that holds any host name label; a longer one is measured first.
+  char buffer[256];
+  Integer length = sizeof buffer;
+  const Integer code = TZCLPunycode::Encode(Label.data(), count, length, buffer);
+  if (code == TZCLPunycode::Success) {
+    Output.append(buffer, static_cast<size_t>(length));
+    return true;
+  }
+  if (code != TZCLPunycode::BigOutput) return false;
+  length = 0;
+  if (TZCLPunycode::Encode(Label.data(), count, length, nullptr) != TZCLPunycode::Success) return false;
+  const size_t at = Output.size();
+  Output.resize(at + static_cast<size_t>(length));
+  if (TZCLPunycode::Encode(Label.data(), count, length, Output.data() + at) != TZCLPunycode::Success) {
+    Output.resize(at);
+    return false;
+  }
+  Output.resize(at + static_cast<size_t>(length));
+  return true;
+}
+}  // namespace
+
+bool TZCLPunycode::EncodeLabel(StringView Label, AnsiString& Output) {
+  AnsiString result;
+  if (!AppendEncodedLabel(Label, result)) return false;
   Output = std::move(result);
   return true;
 }
@@ -1323,17 +1359,25 @@ String TZCLPunycode::DecodeLabel(std::string_view Text) {
 
 AnsiString TZCLPunycode::EncodeDomain(StringView Domain) {
   AnsiString result;
-  bool first = true;
-  zcExplodeString(Domain.data(), static_cast<Integer>(Domain.size()), u".", [&](const Char* b, const Char* e, bool&) {
-    if (!first) result += '.';
-    first = false;
+  // Room for what encoding usually adds: the name is built without reallocating.
+  result.reserve(Domain.size() * 2 + 16);
+  const Char* const end = Domain.data() + Domain.size();
+  for (const Char* b = Domain.data(); !Domain.empty(); ++b) {
+    const Char* e = std::find(b, end, u'.');
     const StringView label(b, static_cast<size_t>(e - b));
-    AnsiString encoded;
-    if (EncodeLabel(label, encoded))
-      result.append("xn--").append(encoded);
-    else
-      result += puny::Narrow(label);
-  });
+    const size_t at = result.size();
+    result += "xn--";
+    if (!AppendEncodedLabel(label, result)) {
+      result.resize(at);
+      if (std::all_of(label.begin(), label.end(), [](Char c) { return puny::IsLdh(c); }))
+        result.append(label.begin(), label.end());
+      else
+        result += puny::Narrow(label);
+    }
+    if (e == end) break;
+    result += '.';
+    b = e;
+  }
   return result;
 }
 

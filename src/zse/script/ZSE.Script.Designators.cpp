@@ -24,7 +24,7 @@ void TzsDesignator::Finalize() {
   FIsReadOnly = last->FIsReadOnly;
   FKind = dkOther;
   TzsCustomVariable* first = GetItem(0)->FRef;
-  if (Count() == 1 && dynamic_cast<TzsVariable*>(first)) {
+  if (Count() == 1 && (dynamic_cast<TzsVariable*>(first) || dynamic_cast<TzsParamItem*>(first))) {
     FKind = dkVariable;
     FRefItem = first;
   } else if (Count() == 2 && dynamic_cast<TzsStringVariable*>(first) && GetItem(1)->Count() > 0) {
@@ -96,6 +96,18 @@ class TzsSavedLocals {
   std::vector<std::pair<TzsCustomVariable*, Variant>> FValues;
 };
 
+// An argument that is only a stored value (a variable, a parameter, a constant) and not one of
+// Callee's own parameters: writing the parameters one by one cannot change it, so each is copied
+// straight from its place instead of through an evaluated temporary.
+bool IsPlainArgument(TzsCustomVariable* Arg, const TzsCustomVariable* Callee) {
+  const TClass c = Arg->ClassType();
+  if (c != TzsVariable::StaticClass() && c != TzsParamItem::StaticClass() && c != TzsOperandNode::StaticClass())
+    return false;
+  for (TObject* param : Callee->FItems)
+    if (param == Arg) return false;
+  return true;
+}
+
 }  // namespace
 
 Variant TzsDesignator::Walk(bool Write, const Variant& Value) {
@@ -112,11 +124,17 @@ Variant TzsDesignator::Walk(bool Write, const Variant& Value) {
       step->FAsProc = dynamic_cast<TzsProcVariable*>(s);
       step->FAsHelper = dynamic_cast<TzsCustomHelper*>(s);
       step->FArgs.clear();
+      step->FPlainArgs = !s->FIsMacro;
+      step->FVarParams = false;
+      for (Integer i = 0; i < s->Count() && i < step->Count(); ++i)
+        if (s->GetParam(i)->FIsVarParam) step->FVarParams = true;
       for (Integer i = 0; i < step->Count(); ++i) {
         TzsCustomExpression* e = step->GetItem(i);
         auto* x = dynamic_cast<TzsExpression*>(e);
         TzsCustomVariable* single = x ? x->SingleItem() : nullptr;
-        step->FArgs.push_back(single ? single : e);
+        TzsCustomVariable* arg = single ? single : e;
+        step->FArgs.push_back(arg);
+        if (!IsPlainArgument(arg, s)) step->FPlainArgs = false;
       }
       step->FKindsKnown = true;
     }
@@ -129,7 +147,10 @@ Variant TzsDesignator::Walk(bool Write, const Variant& Value) {
     TzsProcVariable* proc = step->FAsProc;
     if (proc && proc->FExecuting) saved = std::make_unique<TzsSavedLocals>(proc);
     const Integer params = s->Count();
-    if (params > 0) {
+    if (params > 0 && step->FPlainArgs) {
+      const Integer args = std::min(params, step->Count());
+      for (Integer i = 0; i < args; ++i) s->GetParam(i)->SetValue(step->FArgs[static_cast<size_t>(i)]->FValue);
+    } else if (params > 0) {
       const Integer args = std::min(params, step->Count());
       Variant temp[2];
       std::vector<Variant> more;
@@ -156,6 +177,10 @@ Variant TzsDesignator::Walk(bool Write, const Variant& Value) {
     previous = s;
     if (Write && k == n - 1) {
       s->SetValue(Value);
+    } else if (k == n - 1 && !step->FVarParams) {
+      // Nothing to write back: the value goes straight to the caller.
+      s->FNeedResult = FNeedResult;
+      return s->GetValue();
     } else {
       s->FNeedResult = k != n - 1 || FNeedResult;
       current = s->GetValue();
@@ -194,20 +219,25 @@ void TzsArrayDesignator::PrepareHelper() {
 
 // One index into a variable's own array is read and written in place; other forms go through
 // the array helper.
-TzsVariable* TzsArrayDesignator::DirectArray() const {
-  if (FRef2->Count() != 1 || FRef1->Count() != 1) return nullptr;
+TzsVariable* TzsArrayDesignator::DirectArray() {
+  if (FIndexOf != FRef2) {
+    // The form is fixed by the chain; only the variable's value is checked each time.
+    FIndex = nullptr;
+    if (FRef2->Count() == 1 && FRef1->Count() == 1) {
+      TzsCustomExpression* e = FRef2->GetItem(0);
+      auto* x = dynamic_cast<TzsExpression*>(e);
+      TzsCustomVariable* single = x ? x->SingleItem() : nullptr;
+      FIndex = single ? single : e;
+    }
+    FIndexOf = FRef2;
+  }
+  if (!FIndex) return nullptr;
   auto* v = static_cast<TzsVariable*>(FRefItem);
   return v->FValue.IsArray() ? v : nullptr;
 }
 
 Integer TzsArrayDesignator::DirectIndex() {
-  if (FIndexOf != FRef2) {
-    TzsCustomExpression* e = FRef2->GetItem(0);
-    auto* x = dynamic_cast<TzsExpression*>(e);
-    TzsCustomVariable* single = x ? x->SingleItem() : nullptr;
-    FIndex = single ? single : e;
-    FIndexOf = FRef2;
-  }
+  if (const Variant* index = FIndex->ValueRef()) return index->AsInteger();
   return FIndex->GetValue().AsInteger();
 }
 

@@ -28,6 +28,11 @@ class TzsDesignatorItem : public TzsItemList {
   TzsCustomHelper* FAsHelper = nullptr;
   // Per argument, the lone variable or constant it reduces to (read directly), else itself.
   std::vector<TzsCustomVariable*> FArgs;
+  // Every argument is a plain stored value (see IsPlainArgument): the parameters are set from
+  // the arguments in place.
+  bool FPlainArgs = false;
+  // Some argument goes to a var parameter and is written back after the call.
+  bool FVarParams = false;
 };
 
 // Its items are the steps.
@@ -85,8 +90,9 @@ class TzsArrayDesignator : public TzsDesignator {
 
  private:
   void PrepareHelper();
-  TzsVariable* DirectArray() const;
-  // The index of the direct form, read through what its expression reduces to.
+  TzsVariable* DirectArray();
+  // The index of the direct form (after DirectArray answered it), read through what its
+  // expression reduces to.
   Integer DirectIndex();
   TzsCustomVariable* FIndex = nullptr;
   TzsDesignatorItem* FIndexOf = nullptr;

@@ -132,22 +132,22 @@ template <class T>
 bool ZsCompareNumbers(TzsOperatorType Op, T A, T B, Variant& Result) {
   switch (Op) {
     case opGreat:
-      Result = Variant(A > B);
+      Result.SetBoolean(A > B);
       return true;
     case opLess:
-      Result = Variant(A < B);
+      Result.SetBoolean(A < B);
       return true;
     case opLessEq:
-      Result = Variant(A <= B);
+      Result.SetBoolean(A <= B);
       return true;
     case opGreatEq:
-      Result = Variant(A >= B);
+      Result.SetBoolean(A >= B);
       return true;
     case opNonEq:
-      Result = Variant(!(A == B));
+      Result.SetBoolean(!(A == B));
       return true;
     case opEq:
-      Result = Variant(A == B);
+      Result.SetBoolean(A == B);
       return true;
     default:
       return false;
@@ -177,7 +177,10 @@ bool ZsNumericOperation(TzsOperatorType Op, const Variant& L, const Variant& R, 
       default:
         return false;
     }
-    Result = v >= INT32_MIN && v <= INT32_MAX ? Variant(static_cast<Integer>(v)) : Variant(static_cast<long long>(v));
+    if (v >= INT32_MIN && v <= INT32_MAX)
+      Result.SetInteger(static_cast<Integer>(v));
+    else
+      Result = Variant(static_cast<long long>(v));
     return true;
   }
   if ((lt != varDouble && lt != varInteger) || (rt != varDouble && rt != varInteger)) return false;
@@ -185,17 +188,69 @@ bool ZsNumericOperation(TzsOperatorType Op, const Variant& L, const Variant& R, 
   if (ZsCompareNumbers(Op, a, b, Result)) return true;
   switch (Op) {
     case opPlus:
-      Result = Variant(a + b);
+      Result.SetDouble(a + b);
       return true;
     case opMinus:
-      Result = Variant(a - b);
+      Result.SetDouble(a - b);
       return true;
     case opMul:
-      Result = Variant(a * b);
+      Result.SetDouble(a * b);
       return true;
     default:
       return false;
   }
+}
+
+namespace {
+
+// The general rules of a binary operator.
+Variant ZsGeneralOperation(TzsOperatorType Op, const Variant& l, const Variant& r) {
+  switch (Op) {
+    case opGreat:
+      return Variant(l > r);
+    case opLess:
+      return Variant(l < r);
+    case opLessEq:
+      return Variant(l <= r);
+    case opGreatEq:
+      return Variant(l >= r);
+    case opNonEq:
+      return Variant(!(l == r));
+    case opEq:
+      return Variant(l == r);
+    case opPlus:
+      return l + r;
+    case opMinus:
+      return l - r;
+    case opOr:
+      return VarOr(l, r);
+    case opXor:
+      return VarXor(l, r);
+    case opMul:
+      return l * r;
+    case opDivFloat:
+      return l / r;
+    case opDivInt:
+      return VarIntDiv(l, r);
+    case opMod:
+      return VarMod(l, r);
+    case opAnd:
+      return VarAnd(l, r);
+    case opShl:
+      return Shift(l, r, true);
+    case opShr:
+      return Shift(l, r, false);
+    default:
+      throw EInvalidOperation(u"Invalid expression");
+  }
+}
+}  // namespace
+
+Variant ZsOperation(TzsOperatorType Op, const Variant& L, const Variant& R) {
+  // One result object throughout, built in place of the caller's.
+  Variant result;
+  if (!ZsNumericOperation(Op, L, R, result)) result = ZsGeneralOperation(Op, L, R);
+  return result;
 }
 
 Variant TzsOperatorNode::GetValue() {
@@ -242,64 +297,16 @@ Variant TzsOperatorNode::GetValue() {
     default:
       break;
   }
-  // Operands are read in place where that is a plain read; the left one is copied before the
-  // right one is evaluated, which may change it.
-  Variant lValue, rValue;
-  const Variant* lp = FLeft->ValueRef();
-  if (lp == nullptr) {
-    lValue = FLeft->GetValue();
-    lp = &lValue;
+  // Operands are read in place where that is a plain read (asking for the place evaluates
+  // nothing); the left one is copied before the right one is evaluated, which may change it.
+  if (const Variant* lp = FLeft->ValueRef()) {
+    if (const Variant* rp = FRight->ValueRef()) return ZsOperation(FOp, *lp, *rp);
+    const Variant l = *lp;
+    return ZsOperation(FOp, l, FRight->GetValue());
   }
-  const Variant* rp = FRight->ValueRef();
-  if (rp == nullptr) {
-    if (lp != &lValue) {
-      lValue = *lp;
-      lp = &lValue;
-    }
-    rValue = FRight->GetValue();
-    rp = &rValue;
-  }
-  const Variant& l = *lp;
-  const Variant& r = *rp;
-  if (Variant fast; ZsNumericOperation(FOp, l, r, fast)) return fast;
-  switch (FOp) {
-    case opGreat:
-      return Variant(l > r);
-    case opLess:
-      return Variant(l < r);
-    case opLessEq:
-      return Variant(l <= r);
-    case opGreatEq:
-      return Variant(l >= r);
-    case opNonEq:
-      return Variant(!(l == r));
-    case opEq:
-      return Variant(l == r);
-    case opPlus:
-      return l + r;
-    case opMinus:
-      return l - r;
-    case opOr:
-      return VarOr(l, r);
-    case opXor:
-      return VarXor(l, r);
-    case opMul:
-      return l * r;
-    case opDivFloat:
-      return l / r;
-    case opDivInt:
-      return VarIntDiv(l, r);
-    case opMod:
-      return VarMod(l, r);
-    case opAnd:
-      return VarAnd(l, r);
-    case opShl:
-      return Shift(l, r, true);
-    case opShr:
-      return Shift(l, r, false);
-    default:
-      throw EInvalidOperation(u"Invalid expression");
-  }
+  const Variant l = FLeft->GetValue();
+  if (const Variant* rp = FRight->ValueRef()) return ZsOperation(FOp, l, *rp);
+  return ZsOperation(FOp, l, FRight->GetValue());
 }
 
 Variant TStrCatNode::GetValue() {

@@ -135,6 +135,8 @@ class TStrCatNode : public TzsOperatorNode {
 // Op of two Integer or Double operands into Result, as the general operators compute it; false
 // for other operands and operators (the caller then uses the general ones).
 bool ZsNumericOperation(TzsOperatorType Op, const Variant& L, const Variant& R, Variant& Result);
+// Op of two operands as the binary operators compute it (comparisons, arithmetic, logic, shifts).
+Variant ZsOperation(TzsOperatorType Op, const Variant& L, const Variant& R);
 
 class TzsOperatorNodeFactory {
  public:

@@ -58,13 +58,16 @@ void TzsVariable::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
   switch (FTyp) {
     case zvtInt:
-      FValue = Variant(Value.AsInteger());
+      FValue.SetInteger(Value.AsInteger());
       break;
     case zvtBool:
       FValue = Variant(Value.AsBoolean());
       break;
     case zvtFloat:
-      FValue = Value.VarType() == varDate ? Value : Variant(Value.AsDouble());
+      if (Value.VarType() == varDate)
+        FValue = Value;
+      else
+        FValue.SetDouble(Value.AsDouble());
       break;
     case zvtString:
       FValue = Variant(Value.AsString());
@@ -329,9 +332,9 @@ Variant TzsMethodHelper::GetValue() {
   return OnCall(ParentObject(), this);
 }
 
-Variant TzsMethodHelper::GetVParam(Integer Index) const {
-  if (Index < 0 || Index >= Count()) return Null();
-  return GetParam(Index)->FValue;
+const Variant& TzsMethodHelper::NullParam() {
+  static const Variant null = Null();
+  return null;
 }
 
 void TzsMethodHelper::SetVParam(Integer Index, const Variant& Value) {

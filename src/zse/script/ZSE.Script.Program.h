@@ -214,14 +214,20 @@ class TzsMethodHelper : public TzsCustomHelper {
   TzsMethodHelper(const String& ASyntax, TzsScript* AProgram);
   Variant GetValue() override;
   void SetValue(const Variant&) override {}
-  // Arguments of the running call, by parameter index; var parameters are written back.
-  Variant GetVParam(Integer Index) const;
+  // Arguments of the running call, by parameter index (Null past the last); var parameters are
+  // written back.
+  const Variant& GetVParam(Integer Index) const {
+    return Index >= 0 && Index < Count() ? GetParam(Index)->FValue : NullParam();
+  }
   void SetVParam(Integer Index, const Variant& Value);
   Integer ParamCount() const { return Count(); }
 
   TzsClassVariable* FClassRef = nullptr;
   String FSyntax;
   TzsCallMethodEvent OnCall;
+
+ private:
+  static const Variant& NullParam();
 };
 
 // An indexed property of a registered class.

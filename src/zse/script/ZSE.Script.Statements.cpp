@@ -62,41 +62,21 @@ void TzsAssignOpStmt::Run() {
   const TzsOperatorType op = FOp == u'+' ? opPlus : FOp == u'-' ? opMinus : FOp == u'*' ? opMul : opDivFloat;
   // The result is complete before the write, so both operands may be read in place; the target's
   // value is copied before the operand is evaluated, which may change it.
-  Variant vValue, yValue;
-  const Variant* vp = FVar->ValueRef();
-  if (vp == nullptr) {
-    vValue = FVar->GetValue();
-    vp = &vValue;
-  }
-  const Variant* yp = FExpr->ValueRef();
-  if (yp == nullptr) {
-    if (vp != &vValue) {
-      vValue = *vp;
-      vp = &vValue;
+  if (const Variant* v = FVar->ValueRef()) {
+    if (const Variant* y = FExpr->ValueRef()) {
+      FVar->SetValue(ZsOperation(op, *v, *y));
+      return;
     }
-    yValue = FExpr->GetValue();
-    yp = &yValue;
-  }
-  const Variant& y = *yp;
-  if (Variant r; ZsNumericOperation(op, *vp, y, r)) {
-    FVar->SetValue(r);
+    const Variant copy = *v;
+    FVar->SetValue(ZsOperation(op, copy, FExpr->GetValue()));
     return;
   }
-  Variant v = *vp;
-  switch (FOp) {
-    case u'+':
-      v += y;
-      break;
-    case u'-':
-      v -= y;
-      break;
-    case u'*':
-      v *= y;
-      break;
-    default:
-      v /= y;
+  const Variant v = FVar->GetValue();
+  if (const Variant* y = FExpr->ValueRef()) {
+    FVar->SetValue(ZsOperation(op, v, *y));
+    return;
   }
-  FVar->SetValue(v);
+  FVar->SetValue(ZsOperation(op, v, FExpr->GetValue()));
 }
 
 // --- calls
@@ -196,7 +176,7 @@ void TzsForStmt::Run() {
   if (FDown ? from >= to : to >= from) {
     for (Int64 i = from;; i += step) {
       TzsRunLimits::Check();
-      FVariable->FValue = Variant(static_cast<Integer>(i));
+      FVariable->FValue.SetInteger(static_cast<Integer>(i));
       RunList();
       if (FProgram->FBreakCalled || FProgram->FExitCalled) break;
       FProgram->FContinueCalled = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <string>
 #include <vector>
 
 #include "zcl/base/ZCL.Utils.Strings.h"
@@ -192,6 +193,12 @@ TEST(Punycode, Domains) {
   EXPECT_EQ(TZCLPunycode::EncodeDomain(u"b\u00FCcher.b"), "xn--bcher-kva.b");
   EXPECT_EQ(TZCLPunycode::EncodeDomain(u""), "");
   EXPECT_EQ(TZCLPunycode::EncodeDomain(u"a..b"), "a..b");
+  // A label whose encoding is longer than any host name label's still encodes whole.
+  const String longName = u"a." + String(300, u'\u00FC') + u"x.b";
+  const std::string encoded = TZCLPunycode::EncodeDomain(longName);
+  EXPECT_GT(encoded.size(), 300u);
+  EXPECT_TRUE(encoded.starts_with("a.xn--") && encoded.ends_with(".b"));
+  EXPECT_TRUE(TZCLPunycode::DecodeDomain(encoded) == longName);
   EXPECT_TRUE(TZCLPunycode::DecodeDomain("xn--bcher-kva.b") == u"b\u00FCcher.b");
   EXPECT_TRUE(TZCLPunycode::DecodeDomain("XN--bcher-kva.b") == u"XN--bcher-kva.b");
   EXPECT_TRUE(TZCLPunycode::DecodeDomain("a..xn--bcher-kva") == u"a..b\u00FCcher");

@@ -164,14 +164,20 @@ TEST(ScriptEngine, RunTimeErrorsCarryTheInnermostPosition) {
 
 TEST(ScriptEngine, RoutinesRecursionAndVarParameters) {
   TScriptRun run(
-      u"var f, x, y: Integer; s: string;\n"
+      u"var f, x, y, p, q: Integer; s: string;\n"
       u"function Fact(n: Integer): Integer; var keep: Integer;\n"
       u"begin keep := n; if n <= 1 then Result := 1 else Result := Fact(n - 1) * keep end;\n"
       u"procedure Swap(var a, b: Integer); var t: Integer; begin t := a; a := b; b := t end;\n"
       u"procedure Later; begin Swap(x, y) end;\n"
       u"function Def(a: Integer; b: Integer = 5): Integer; begin Result := a + b end;\n"
-      u"begin f := Fact(5); x := 1; y := 2; Later; s := 'abc'; Delete(s, 2, 1); Inc(f, Def(1)) end.");
+      // Its own parameters passed on crosswise, and parameters updated from themselves.
+      u"function Pair(a, b: Integer): Integer;\n"
+      u"begin if q = 0 then Result := a * 10 + b else begin q := q - 1; Result := Pair(b, a) end end;\n"
+      u"function Twice(n: Integer): Integer; begin n := n + n; n := 1 + n; Result := n end;\n"
+      u"begin f := Fact(5); x := 1; y := 2; Later; s := 'abc'; Delete(s, 2, 1); Inc(f, Def(1));\n"
+      u"  q := 1; p := Pair(1, 2) * 100 + Twice(5) end.");
   EXPECT_EQ(run.Var(u"f").AsInteger(), 126);
+  EXPECT_EQ(run.Var(u"p").AsInteger(), 2111);
   EXPECT_EQ(run.Var(u"x").AsInteger(), 2);
   EXPECT_EQ(run.Var(u"y").AsInteger(), 1);
   EXPECT_EQ(run.Str(u"s"), "ac");
