@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "os/OS.Fonts.h"
@@ -130,6 +131,38 @@ TEST_F(Text, ExtentsAreStableAndAdditive) {
   Char face[LF_FACESIZE];
   GetTextFaceW(DC, LF_FACESIZE, face);
   EXPECT_EQ(String(face), u"DejaVu Sans");
+}
+
+// Printable ASCII is measured from a table of advances where the face allows it; the width must
+// be the one shaping gives (GetTextExtentExPoint still shapes), also for pairs that kern.
+TEST_F(Text, AsciiExtentsMatchShapedExtents) {
+  struct TCase {
+    const char16_t* Face;
+    LONG Height, Weight;
+    bool Italic, Monochrome;
+  } cases[] = {
+      {u"DejaVu Sans", -11, FW_NORMAL, false, false}, {u"DejaVu Sans", -13, FW_BOLD, false, false},
+      {u"DejaVu Serif", -12, FW_NORMAL, true, false}, {u"DejaVu Sans Mono", -10, FW_NORMAL, false, false},
+      {u"DejaVu Sans", -11, FW_NORMAL, false, true},
+  };
+  std::vector<String> texts = {u"The quick brown fox jumps over the lazy dog 0123456789",
+                               u"AVATAR Wa To fi ffl \"quoted\" {[(x)]} ~^`|", u"   "};
+  for (Char a = 0x20; a <= 0x7E; ++a)
+    for (Char b = 0x20; b <= 0x7E; ++b) texts.push_back(String{a, b});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Face) + " " + std::to_string(c.Height));
+    LOGFONTW log = MakeLogFont(c.Face, c.Height, c.Weight);
+    log.lfItalic = c.Italic;
+    if (c.Monochrome) log.lfQuality = NONANTIALIASED_QUALITY;
+    Select(log);
+    int mismatches = 0;
+    for (const String& text : texts) {
+      TSize shaped;
+      ASSERT_TRUE(GetTextExtentExPoint(DC, text.data(), int(text.size()), 0, nullptr, nullptr, &shaped));
+      if (Width(text) != shaped.cx && ++mismatches <= 5) ADD_FAILURE() << StringToUTF8(text);
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
 }
 
 TEST_F(Text, FitCountsAndCumulativeExtents) {
