@@ -210,16 +210,15 @@ bool PlainAscii(const TRealFont& Font) {
   return plain;
 }
 
-// The width of a text of printable ASCII in a font where that is a sum of advances; -1 otherwise.
-int PlainAsciiWidth(const TRealFont& Font, const Char* Text, int Count) {
-  if (!Font.Shaper) return -1;
+// Whether the text is printable ASCII in a font that measures it from its advances (see PlainAscii).
+bool PlainAsciiText(const TRealFont& Font, const Char* Text, int Count) {
+  if (!Font.Shaper) return false;
   for (int i = 0; i < Count; ++i)
-    if (Text[i] < 0x20 || Text[i] > 0x7E) return -1;
-  if (!PlainAscii(Font)) return -1;
-  int width = 0;
-  for (int i = 0; i < Count; ++i) width += Font.AsciiAdvance[size_t(Text[i] - 0x20)];
-  return width;
+    if (Text[i] < 0x20 || Text[i] > 0x7E) return false;
+  return PlainAscii(Font);
 }
+
+int AsciiAdvance(const TRealFont& Font, Char C) { return Font.AsciiAdvance[size_t(C - 0x20)]; }
 
 const TRealFont* FontOfDC(HDC DC) {
   const TRealFont* font = detail::RealizeFont(detail::CurrentFont(DC));
@@ -277,19 +276,25 @@ BOOL GetTextExtentPoint32W(HDC DC, const Char* Text, int Count, TSize* Size) {
     *Size = TSize(0, font->Metrics.tmHeight);
     return 1;
   }
-  const int plain = PlainAsciiWidth(*font, Text, Count);
-  *Size = TSize(plain >= 0 ? plain : Shape(*font, Text, Count).Width, font->Metrics.tmHeight);
+  int width = 0;
+  if (PlainAsciiText(*font, Text, Count))
+    for (int i = 0; i < Count; ++i) width += AsciiAdvance(*font, Text[i]);
+  else
+    width = Shape(*font, Text, Count).Width;
+  *Size = TSize(width, font->Metrics.tmHeight);
   return 1;
 }
 
 BOOL GetTextExtentExPointW(HDC DC, const Char* Text, int Count, int MaxExtent, int* Fit, int* Dx, TSize* Size) {
   const TRealFont* font = FontOfDC(DC);
   if (!font || Count < 0 || (!Text && Count > 0)) return 0;
-  TGlyphRun run = Shape(*font, Text, Count);
+  // Plain ASCII is one glyph per character, each its own cluster.
+  const bool plain = PlainAsciiText(*font, Text, Count);
+  const TGlyphRun run = plain ? TGlyphRun() : Shape(*font, Text, Count);
   int total = 0, fit = 0;
   bool fitting = true;
   for (int i = 0; i < Count; ++i) {
-    total += run.UnitAdvance[size_t(i)];
+    total += plain ? AsciiAdvance(*font, Text[i]) : run.UnitAdvance[size_t(i)];
     if (fitting && total <= MaxExtent)
       fit = i + 1;
     else

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <harfbuzz/hb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -133,9 +135,30 @@ TEST_F(Text, ExtentsAreStableAndAdditive) {
   EXPECT_EQ(String(face), u"DejaVu Sans");
 }
 
-// Printable ASCII is measured from a table of advances where the face allows it; the width must
-// be the one shaping gives (GetTextExtentExPoint still shapes), also for pairs that kern.
-TEST_F(Text, AsciiExtentsMatchShapedExtents) {
+// The width HarfBuzz alone gives the text in the DC's font, shaped as the backend shapes
+// (kerning and ligatures off): the reference for the measuring shortcuts.
+int ShapedWidth(HDC DC, const String& S) {
+  static const hb_feature_t features[] = {
+      {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+      {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+      {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+  };
+  const detail::TRealFont* font = detail::RealizeFont(detail::CurrentFont(DC));
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(S.data()), int(S.size()), 0, int(S.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font->Shaper, buffer, features, 3);
+  unsigned n = 0;
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+  int width = 0;
+  for (unsigned i = 0; i < n; ++i) width += int(std::lround(pos[i].x_advance / 64.0));
+  hb_buffer_destroy(buffer);
+  return width;
+}
+
+// Printable ASCII is measured from a table of advances where the face allows it; the extents
+// must be the ones shaping gives, also for pairs the face would kern or join.
+TEST_F(Text, AsciiExtentsMatchShaping) {
   struct TCase {
     const char16_t* Face;
     LONG Height, Weight;
@@ -151,15 +174,17 @@ TEST_F(Text, AsciiExtentsMatchShapedExtents) {
     for (Char b = 0x20; b <= 0x7E; ++b) texts.push_back(String{a, b});
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Face) + " " + std::to_string(c.Height));
-    LOGFONTW log = MakeLogFont(c.Face, c.Height, c.Weight);
-    log.lfItalic = c.Italic;
+    LOGFONTW log = MakeLogFont(c.Face, c.Height, c.Weight, c.Italic);
     if (c.Monochrome) log.lfQuality = NONANTIALIASED_QUALITY;
     Select(log);
     int mismatches = 0;
     for (const String& text : texts) {
-      TSize shaped;
-      ASSERT_TRUE(GetTextExtentExPoint(DC, text.data(), int(text.size()), 0, nullptr, nullptr, &shaped));
-      if (Width(text) != shaped.cx && ++mismatches <= 5) ADD_FAILURE() << StringToUTF8(text);
+      const int shaped = ShapedWidth(DC, text);
+      int dx[64] = {};
+      TSize size;
+      ASSERT_TRUE(GetTextExtentExPoint(DC, text.data(), int(text.size()), 0, nullptr, dx, &size));
+      const bool same = Width(text) == shaped && size.cx == shaped && dx[text.size() - 1] == shaped;
+      if (!same && ++mismatches <= 5) ADD_FAILURE() << StringToUTF8(text) << " shaped " << shaped;
     }
     EXPECT_EQ(mismatches, 0);
   }
