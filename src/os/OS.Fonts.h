@@ -7,6 +7,8 @@
 // positive one the cell height (ascent + descent), 0 a default of 12 pixels em. The device
 // resolution is 96 DPI.
 
+#include <array>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,11 @@ struct TRealFont {
   int StrikeOutPosition = 0;  // pixels above the baseline to the top of the line
   int StrikeOutThickness = 1;
   int LoadFlags = 0;
+  // Printable ASCII (U+0020..U+007E) when the face has a glyph for each and no lookup, mark class
+  // or AAT table of the face touches them: shaping such a text then gives each character its
+  // nominal glyph at its own advance, so its width is a sum of these. Filled on first measuring.
+  mutable std::atomic<int> AsciiState = 0;  // 0 not yet examined, 1 plain, -1 shaped
+  mutable std::array<int, 95> AsciiAdvance{};
 };
 // The realised font of a font handle (made on first use and kept with the handle); null for
 // a bad handle.

@@ -3,10 +3,14 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <harfbuzz/hb-aat.h>
+#include <harfbuzz/hb-ot.h>
 #include <harfbuzz/hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -105,6 +109,117 @@ TGlyphRun Shape(const TRealFont& Font, const Char* Text, int Count) {
   return run;
 }
 
+// The type of a lookup of a GSUB or GPOS table (an extension resolved to the type it wraps); 0
+// when the table does not say.
+unsigned LookupType(hb_blob_t* Table, unsigned Lookup, unsigned ExtensionType) {
+  unsigned length = 0;
+  const auto* data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(Table, &length));
+  auto u16 = [&](size_t At) -> unsigned { return At + 2 <= length ? unsigned(data[At] << 8 | data[At + 1]) : 0; };
+  const size_t list = u16(8);
+  if (list == 0 || Lookup >= u16(list)) return 0;
+  const size_t lookup = list + u16(list + 2 + 2 * Lookup);
+  const unsigned type = u16(lookup);
+  if (type != ExtensionType) return type;
+  unsigned wrapped = 0;
+  for (unsigned i = 0, n = u16(lookup + 4); i < n; ++i) {
+    const unsigned inner = u16(lookup + u16(lookup + 6 + 2 * i) + 2);
+    if (wrapped != 0 && inner != wrapped) return 0;
+    wrapped = inner;
+  }
+  return wrapped;
+}
+
+// Whether shaping printable ASCII with the font is the nominal glyph of each character at its own
+// advance (see TRealFont::AsciiState); fills the advances when it is. It is when, for the lookups
+// shaping applies to such a text (Latin or no script, left to right, kerning and ligatures off):
+// substitution can reach no other glyph and writes none of these (and no lookup of the face
+// deletes one of them), and positioning that involves them only attaches marks, which moves
+// offsets and leaves advances alone.
+bool PlainAscii(const TRealFont& Font) {
+  if (const int state = Font.AsciiState.load(std::memory_order_acquire)) return state > 0;
+  std::lock_guard<std::mutex> guard(ShapeLock());
+  if (const int state = Font.AsciiState.load(std::memory_order_relaxed)) return state > 0;
+  hb_face_t* face = hb_font_get_face(Font.Shaper);
+  bool plain = !hb_aat_layout_has_substitution(face) && !hb_aat_layout_has_positioning(face) &&
+               !hb_aat_layout_has_tracking(face);
+  hb_set_t* ascii = hb_set_create();
+  std::array<int, 95> advances{};
+  for (uint32_t c = 0x20; plain && c <= 0x7E; ++c) {
+    hb_codepoint_t glyph = 0;
+    plain = HasGlyph(Font, c) && hb_font_get_nominal_glyph(Font.Shaper, c, &glyph) &&
+            hb_ot_layout_get_glyph_class(face, glyph) != HB_OT_LAYOUT_GLYPH_CLASS_MARK;
+    hb_set_add(ascii, glyph);
+    advances[c - 0x20] = int(std::lround(hb_font_get_glyph_h_advance(Font.Shaper, glyph) / 64.0));
+  }
+  static const hb_feature_t features[] = {
+      {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+      {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+      {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+  };
+  hb_set_t* lookups[2] = {hb_set_create(), hb_set_create()};  // GSUB, GPOS
+  for (hb_script_t script : {HB_SCRIPT_LATIN, HB_SCRIPT_INVALID}) {
+    hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+    props.direction = HB_DIRECTION_LTR;
+    props.script = script;
+    props.language = hb_language_get_default();
+    hb_shape_plan_t* plan = hb_shape_plan_create_cached(face, &props, features, 3, nullptr);
+    hb_ot_shape_plan_collect_lookups(plan, HB_OT_TAG_GSUB, lookups[0]);
+    hb_ot_shape_plan_collect_lookups(plan, HB_OT_TAG_GPOS, lookups[1]);
+    hb_shape_plan_destroy(plan);
+  }
+  hb_set_t* touched = hb_set_create();
+  hb_set_t* output = hb_set_create();
+  auto touches = [&](hb_tag_t Table, unsigned Lookup) {
+    hb_set_clear(touched);
+    hb_set_clear(output);
+    hb_ot_layout_lookup_collect_glyphs(face, Table, Lookup, touched, touched, touched, output);
+    hb_set_union(touched, output);
+    hb_set_intersect(touched, ascii);
+    hb_set_intersect(output, ascii);
+    return !hb_set_is_empty(touched);
+  };
+  hb_blob_t* gsub = hb_face_reference_table(face, HB_OT_TAG_GSUB);
+  hb_blob_t* gpos = hb_face_reference_table(face, HB_OT_TAG_GPOS);
+  if (plain) {
+    hb_set_t* closure = hb_set_copy(ascii);
+    hb_ot_layout_lookups_substitute_closure(face, lookups[0], closure);
+    plain = hb_set_is_equal(closure, ascii);
+    hb_set_destroy(closure);
+  }
+  hb_codepoint_t lookup = HB_SET_VALUE_INVALID;
+  while (plain && hb_set_next(lookups[0], &lookup)) plain = !touches(HB_OT_TAG_GSUB, lookup) || hb_set_is_empty(output);
+  // A multiple substitution may delete a glyph, also when nested in a contextual one.
+  for (unsigned i = 0, n = hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GSUB); plain && i < n; ++i) {
+    const unsigned type = LookupType(gsub, i, 7);
+    plain = (type != 2 && type != 0) || !touches(HB_OT_TAG_GSUB, i);
+  }
+  lookup = HB_SET_VALUE_INVALID;
+  while (plain && hb_set_next(lookups[1], &lookup)) {
+    const unsigned type = LookupType(gpos, lookup, 9);
+    plain = (type >= 4 && type <= 6) || !touches(HB_OT_TAG_GPOS, lookup);
+  }
+  hb_blob_destroy(gpos);
+  hb_blob_destroy(gsub);
+  hb_set_destroy(output);
+  hb_set_destroy(touched);
+  hb_set_destroy(lookups[1]);
+  hb_set_destroy(lookups[0]);
+  hb_set_destroy(ascii);
+  Font.AsciiAdvance = advances;
+  Font.AsciiState.store(plain ? 1 : -1, std::memory_order_release);
+  return plain;
+}
+
+// Whether the text is printable ASCII in a font that measures it from its advances (see PlainAscii).
+bool PlainAsciiText(const TRealFont& Font, const Char* Text, int Count) {
+  if (!Font.Shaper) return false;
+  for (int i = 0; i < Count; ++i)
+    if (Text[i] < 0x20 || Text[i] > 0x7E) return false;
+  return PlainAscii(Font);
+}
+
+int AsciiAdvance(const TRealFont& Font, Char C) { return Font.AsciiAdvance[size_t(C - 0x20)]; }
+
 const TRealFont* FontOfDC(HDC DC) {
   const TRealFont* font = detail::RealizeFont(detail::CurrentFont(DC));
   return font && font->Face ? font : nullptr;
@@ -161,18 +276,25 @@ BOOL GetTextExtentPoint32W(HDC DC, const Char* Text, int Count, TSize* Size) {
     *Size = TSize(0, font->Metrics.tmHeight);
     return 1;
   }
-  *Size = TSize(Shape(*font, Text, Count).Width, font->Metrics.tmHeight);
+  int width = 0;
+  if (PlainAsciiText(*font, Text, Count))
+    for (int i = 0; i < Count; ++i) width += AsciiAdvance(*font, Text[i]);
+  else
+    width = Shape(*font, Text, Count).Width;
+  *Size = TSize(width, font->Metrics.tmHeight);
   return 1;
 }
 
 BOOL GetTextExtentExPointW(HDC DC, const Char* Text, int Count, int MaxExtent, int* Fit, int* Dx, TSize* Size) {
   const TRealFont* font = FontOfDC(DC);
   if (!font || Count < 0 || (!Text && Count > 0)) return 0;
-  TGlyphRun run = Shape(*font, Text, Count);
+  // Plain ASCII is one glyph per character, each its own cluster.
+  const bool plain = PlainAsciiText(*font, Text, Count);
+  const TGlyphRun run = plain ? TGlyphRun() : Shape(*font, Text, Count);
   int total = 0, fit = 0;
   bool fitting = true;
   for (int i = 0; i < Count; ++i) {
-    total += run.UnitAdvance[size_t(i)];
+    total += plain ? AsciiAdvance(*font, Text[i]) : run.UnitAdvance[size_t(i)];
     if (fitting && total <= MaxExtent)
       fit = i + 1;
     else

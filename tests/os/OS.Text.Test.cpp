@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <harfbuzz/hb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "os/OS.Fonts.h"
@@ -130,6 +133,61 @@ TEST_F(Text, ExtentsAreStableAndAdditive) {
   Char face[LF_FACESIZE];
   GetTextFaceW(DC, LF_FACESIZE, face);
   EXPECT_EQ(String(face), u"DejaVu Sans");
+}
+
+// The width HarfBuzz alone gives the text in the DC's font, shaped as the backend shapes
+// (kerning and ligatures off): the reference for the measuring shortcuts.
+int ShapedWidth(HDC DC, const String& S) {
+  static const hb_feature_t features[] = {
+      {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+      {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+      {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+  };
+  const detail::TRealFont* font = detail::RealizeFont(detail::CurrentFont(DC));
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(S.data()), int(S.size()), 0, int(S.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font->Shaper, buffer, features, 3);
+  unsigned n = 0;
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+  int width = 0;
+  for (unsigned i = 0; i < n; ++i) width += int(std::lround(pos[i].x_advance / 64.0));
+  hb_buffer_destroy(buffer);
+  return width;
+}
+
+// Printable ASCII is measured from a table of advances where the face allows it; the extents
+// must be the ones shaping gives, also for pairs the face would kern or join.
+TEST_F(Text, AsciiExtentsMatchShaping) {
+  struct TCase {
+    const char16_t* Face;
+    LONG Height, Weight;
+    bool Italic, Monochrome;
+  } cases[] = {
+      {u"DejaVu Sans", -11, FW_NORMAL, false, false}, {u"DejaVu Sans", -13, FW_BOLD, false, false},
+      {u"DejaVu Serif", -12, FW_NORMAL, true, false}, {u"DejaVu Sans Mono", -10, FW_NORMAL, false, false},
+      {u"DejaVu Sans", -11, FW_NORMAL, false, true},
+  };
+  std::vector<String> texts = {u"The quick brown fox jumps over the lazy dog 0123456789",
+                               u"AVATAR Wa To fi ffl \"quoted\" {[(x)]} ~^`|", u"   "};
+  for (Char a = 0x20; a <= 0x7E; ++a)
+    for (Char b = 0x20; b <= 0x7E; ++b) texts.push_back(String{a, b});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Face) + " " + std::to_string(c.Height));
+    LOGFONTW log = MakeLogFont(c.Face, c.Height, c.Weight, c.Italic);
+    if (c.Monochrome) log.lfQuality = NONANTIALIASED_QUALITY;
+    Select(log);
+    int mismatches = 0;
+    for (const String& text : texts) {
+      const int shaped = ShapedWidth(DC, text);
+      int dx[64] = {};
+      TSize size;
+      ASSERT_TRUE(GetTextExtentExPoint(DC, text.data(), int(text.size()), 0, nullptr, dx, &size));
+      const bool same = Width(text) == shaped && size.cx == shaped && dx[text.size() - 1] == shaped;
+      if (!same && ++mismatches <= 5) ADD_FAILURE() << StringToUTF8(text) << " shaped " << shaped;
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
 }
 
 TEST_F(Text, FitCountsAndCumulativeExtents) {
