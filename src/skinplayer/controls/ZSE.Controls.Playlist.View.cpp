@@ -761,14 +761,14 @@ void TZSEPlaylistView::DrawRows(TZSERenderBuffer* Target) {
   if (!FSelectionFrame.IsEmpty()) FPainter->DrawSelectionFrame(Target, FSelectionFrame);
   Target->RestoreOrigin(saved);
   if (info.FirstVisible < 0 && !FSearchFilter->GetIsEmpty() && FStorage->GetItems()->GetCount() > 0)
-    DrawMessage(Target, LangGetPlayerMsg(160), true);
+    DrawMessage(Target, LangGetPlayerMsg(160, u"Nothing found"), true);
 }
 
 void TZSEPlaylistView::DrawBackground(TZSERenderBuffer* Target) {
   const TRect bounds = GetClientRect();
   FPainter->DrawBackground(Target, bounds);
   if (FBusy)
-    DrawMessage(Target, LangGetPlayerMsg(73), false);
+    DrawMessage(Target, LangGetPlayerMsg(73, u"Loading..."), false);
   else
     DrawRows(Target);
   FPainter->DrawForeground(Target, bounds);
