@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes Langs/English.lng, the English language file, from the texts built into the program: every
 text that the sources ask for with a literal section and key (LangGet), and every message they
-ask for by number (ZEPHSEMessage with its built-in text, LangGetMsg and LangGetMsgPart from the
-editor's table "MSG", LangGetPlayerMsg and LangGetPlayerMsgPart from the player's table
-"ZEPH.MSG"), with the built-in default as its value, so that loading the file changes nothing. The header carries the
+ask for by number (ZEPHSEMessage and ZEPHSEMessagePart with their built-in texts, LangGetMsg and
+LangGetMsgPart from the editor's table "MSG", LangGetPlayerMsg and LangGetPlayerMsgPart, with or
+without a built-in text, from the player's table "ZEPH.MSG"), with the built-in default as its value, so that loading the file changes nothing. The header carries the
 name, the language identifier (1033) and a 16 x 16 icon drawn here.
 
     write-language-file.py           writes the file
@@ -26,11 +26,14 @@ TARGET = os.path.join(ROOT, "Langs", "English.lng")
 STRING = r'u"((?:[^"\\]|\\.)*)"'
 # LangGet(u"Section", u"Key", default) with a literal default (or an empty one).
 LANG_GET = re.compile(r'\bLangGet\(\s*' + STRING + r'\s*,\s*' + STRING + r'\s*,\s*(?:' + STRING + r'|String\(\))\s*\)')
-EDITOR_MESSAGE = re.compile(r'\bZEPHSEMessage\(\s*(\d+)\s*,\s*((?:' + STRING + r'\s*)+)\)')
+# ZEPHSEMessage(12, u"text") and ZEPHSEMessagePart(12, index, u"a|b"): the built-in text is the
+# literal last argument; LangGetPlayerMsg(Part) likewise for the player's table.
+EDITOR_MESSAGE = re.compile(r'\bZEPHSEMessage(?:Part)?\(\s*(\d+)\s*,\s*(?:[^,()"]+,\s*)?((?:' + STRING + r'\s*)+)\)')
+PLAYER_DEFAULT = re.compile(r'\bLangGetPlayerMsg(?:Part)?\(\s*(\d+)\s*,\s*(?:[^,()"]+,\s*)?((?:' + STRING + r'\s*)+)\)')
 MESSAGE = re.compile(r'\bLangGetMsg(?:Part)?\(\s*(\d+)\b')
 PLAYER_MESSAGE = re.compile(r'\bLangGetPlayerMsg(?:Part)?\(\s*(\d+)\b')
 # Any read of the editor's table, numbered or not.
-EDITOR_TABLE = re.compile(r'\b(?:LangGetMsg(?:Part)?|ZEPHSEMessage)\(|\bLangGet\(\s*u"MSG"')
+EDITOR_TABLE = re.compile(r'\b(?:LangGetMsg(?:Part)?|ZEPHSEMessage(?:Part)?)\(|\bLangGet\(\s*u"MSG"')
 PLAYER_SECTION = "ZEPH.MSG"
 EDITOR_FOLDERS = ("src/zephse/", "src/app/")
 
@@ -72,6 +75,8 @@ def requests():
             put("MSG", m.group(1), literal(m.group(2)), path)
         for m in MESSAGE.finditer(flat):
             put("MSG", m.group(1), "", path)
+        for m in PLAYER_DEFAULT.finditer(flat):
+            put(PLAYER_SECTION, m.group(1), literal(m.group(2)), path)
         for m in PLAYER_MESSAGE.finditer(flat):
             put(PLAYER_SECTION, m.group(1), "", path)
         if not path.replace(os.sep, "/").startswith(EDITOR_FOLDERS) and not path.endswith(("ZCL.MUI.h", "ZCL.MUI.cpp")):

@@ -438,16 +438,16 @@ void TZSECustomEdit::ShowContextMenu(Integer Button, const TPoint& ScreenPoint) 
   if (!FContextMenu) FContextMenu = Create<TZSEPopupMenu>(nullptr);
   TMenuItem* items = FContextMenu->GetItems();
   items->Clear();
-  auto add = [&](Integer Message, bool Enabled, void (TZSECustomEdit::*Handler)(TObject*)) {
+  auto add = [&](const String& Caption, bool Enabled, void (TZSECustomEdit::*Handler)(TObject*)) {
     TMenuItem* item = Create<TMenuItem>(FContextMenu);
-    item->SetCaption(LangGetPlayerMsg(Message));
+    item->SetCaption(Caption);
     item->SetEnabled(Enabled);
     item->OnClick = TNotifyEvent(this, Handler);
     items->Add(item);
   };
-  add(88, FSelLength > 0, &TZSECustomEdit::MenuCut);
-  add(86, FSelLength > 0, &TZSECustomEdit::MenuCopy);
-  add(87, CanPaste(), &TZSECustomEdit::MenuPaste);
+  add(LangGetPlayerMsg(88, u"Cut"), FSelLength > 0, &TZSECustomEdit::MenuCut);
+  add(LangGetPlayerMsg(86, u"Copy"), FSelLength > 0, &TZSECustomEdit::MenuCopy);
+  add(LangGetPlayerMsg(87, u"Paste"), CanPaste(), &TZSECustomEdit::MenuPaste);
   ShowPopupMenu(FContextMenu, true, ScreenPoint, ClientToScreen(GetClientRect()),
                 GetPopupComponent(ScreenToClient(ScreenPoint)), this);
 }

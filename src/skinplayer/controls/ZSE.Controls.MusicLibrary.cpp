@@ -533,7 +533,7 @@ void TZSEMusicLibraryTableSubClass::UpdateBannerText() {
   TZDLDataController* controller = GetDataController();
   TZDLDataTable* data = controller ? controller->GetTableData() : nullptr;
   if (data && !controller->GetSearchString().empty() && data->GetRowCount() == 0 && data->Text.empty()) {
-    SetBannerText(LangGetPlayerMsg(160));
+    SetBannerText(LangGetPlayerMsg(160, u"Nothing found"));
     return;
   }
   inherited::UpdateBannerText();
@@ -558,13 +558,15 @@ TZSEMusicLibraryTablePresetsMenu::TZSEMusicLibraryTablePresetsMenu(TZSEMusicLibr
     : FView(AView), FRoot(ARoot) {
   FRoot->SetCaption(LangGet(u"OptionsFrameSort", u"Caption", String()));
   FRoot->OnClick = {this, &TZSEMusicLibraryTablePresetsMenu::RootClick};
-  Query = [](String& Name) { return TZCLInputQueryDialog::Execute(LangGetPlayerMsg(58), LangGetPlayerMsg(2), Name); };
+  Query = [](String& Name) {
+    return TZCLInputQueryDialog::Execute(LangGetPlayerMsg(58, u"Save preset"), LangGetPlayerMsg(2, u"Name:"), Name);
+  };
 }
 
 void TZSEMusicLibraryTablePresetsMenu::Update() {
   FRoot->Clear();
   SaveItem = Create<TZCLMenuItem>(FRoot);
-  SaveItem->SetCaption(LangGetPlayerMsg(58));
+  SaveItem->SetCaption(LangGetPlayerMsg(58, u"Save preset"));
   SaveItem->OnClick = {this, &TZSEMusicLibraryTablePresetsMenu::SaveClick};
   FRoot->Add(SaveItem);
   RemoveItem = Create<TZCLMenuItem>(FRoot);

@@ -42,6 +42,7 @@ bool HasModifier(TShiftState Shift) {
 TZSEPlaylistViewNavigator::TZSEPlaylistViewNavigator(TZSEPlaylistView* AView)
     : TZSEPlaylistViewPersistent(AView),
       FDragDrop(Create<TZSEPlaylistViewDragDropHelper>(AView)),
+      FHintController(Create<TZSEPlaylistViewHintController>(AView)),
       FSearch(Create<TZCLIncrementalSearch>()) {
   FSearch->OnLookup = TZCLIncrementalSearchLookupEvent(this, &TZSEPlaylistViewNavigator::FindByIncrementalSearch);
   FSearch->OnChange = TNotifyEvent(this, &TZSEPlaylistViewNavigator::SearchChanged);
@@ -49,6 +50,7 @@ TZSEPlaylistViewNavigator::TZSEPlaylistViewNavigator(TZSEPlaylistView* AView)
 
 TZSEPlaylistViewNavigator::~TZSEPlaylistViewNavigator() {
   Free(FSearch);
+  Free(FHintController);
   Free(FDragDrop);
 }
 
@@ -57,6 +59,7 @@ TZSEPlaylistViewItem* TZSEPlaylistViewNavigator::GetFocused() const { return FFo
 TZSEPlaylistViewItem* TZSEPlaylistViewNavigator::GetAnchor() const { return FAnchor; }
 
 void TZSEPlaylistViewNavigator::ClearRowReferences() {
+  FHintController->Cancel();
   FFocused = FAnchor = FPressed = nullptr;
   FDragDrop->PressedRow = nullptr;
 }
@@ -214,6 +217,7 @@ void TZSEPlaylistViewNavigator::Gesture(const TGestureEventInfo& Info) {
 void TZSEPlaylistViewNavigator::MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) {
   FPendingClickSelection = false;
   FDragDrop->Reset();
+  FHintController->Cancel();
   if (Button == mbLeft && Shift.Contains(ssDouble))
     DoDblClick(Shift, P);
   else if (Button == mbLeft)
@@ -338,9 +342,14 @@ void TZSEPlaylistViewNavigator::MouseMove(TShiftState Shift, const TPoint& P) {
   const Integer code = FView->HitTest(P, row);
   const bool hand = IsHandPart(code);
   FView->SetCursor(hand ? crHandPoint : crDefault);
-  if (Shift.Contains(ssLeft) && !hand && FDragDrop->State == 1 &&
-      (row == nullptr || row->Data != FDragDrop->PressedData || FDragDrop->Mode == 1))
-    FDragDrop->StartDrag();
+  if (Shift.Contains(ssLeft) && !hand && FDragDrop->State == 1) {
+    FHintController->Cancel();
+    if (row == nullptr || row->Data != FDragDrop->PressedData || FDragDrop->Mode == 1) FDragDrop->StartDrag();
+  }
+  if (FDragDrop->State == 0 && FView->GetCallout() == nullptr && (code == zpvhHeader || code == zpvhEntry))
+    FHintController->ShowRowHint(row, P);
+  else
+    FHintController->Cancel();
 }
 
 // ---- keyboard --------------------------------------------------------------------------------

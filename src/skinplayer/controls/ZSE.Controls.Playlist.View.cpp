@@ -11,6 +11,7 @@
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
+#include "zse/engine/ZSE.Hints.h"
 
 namespace {
 
@@ -149,6 +150,74 @@ void TZSEPlaylistViewItemList::GetVisibleRange(const TRect& Visible, Integer& Fi
   while (Last + 1 < count && Get(Last + 1)->Origin.Y < Visible.Bottom) ++Last;
 }
 
+// ---- hints -----------------------------------------------------------------------------------
+
+TZSEPlaylistViewHintController::TZSEPlaylistViewHintController(TZSEPlaylistView* AView)
+    : TZCLHintController(nullptr), FView(AView) {}
+
+String TZSEPlaylistViewHintController::FontText() const {
+  return HintFontText(
+      FView->GetResources()->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal)->GetFont());
+}
+
+TZCLHintData TZSEPlaylistViewHintController::RowHint(TZSEPlaylistViewItem* Row, const TPoint& P) {
+  TZCLHintData data = InitHintInfo();
+  const TPoint content = FView->ToContent(P);
+  const TPoint local(content.X - Row->Origin.X, content.Y - Row->Origin.Y);
+  TZSEPlaylistViewPainter* painter = FView->GetPainter();
+  const Byte state = Row->GetState();
+  TRect area;
+  if (TZEPHPlaylistItem* entry = Row->Entry()) {
+    const TZSEPlaylistViewItemViewInfo* info = FView->GetItemViewInfo();
+    const String line1 = entry->GetDisplayText();
+    const bool two = !info->Line2Rect.IsEmpty();
+    const String line2 = two ? entry->GetDisplayText2() : String();
+    const bool over = (info->Line1Rect.Contains(local) && !line1.empty()) ||
+                      (two && info->Line2Rect.Contains(local) && !line2.empty());
+    const bool cut = MeasureText(painter->Line1Font(state), line1, 0).cx > info->Line1Rect.Width() ||
+                     (two && MeasureText(painter->Line2Font(state), line2, 0).cx > info->Line2Rect.Width());
+    if (!over || !cut) return data;
+    data.Text = two ? line1 + u"\r\n" + line2 : line1;
+    area = info->Line1Rect;
+    if (two) area.Bottom = info->Line2Rect.Bottom;
+  } else {
+    TZEPHPlaylistGroup* group = Row->Group();
+    area = FView->GetGroupViewInfo()->TextRect;
+    const String text =
+        painter->ViewFlag(zpvfShowDuration) && group->GetDuration() > 0 ? group->ToString() : group->GetDisplayText();
+    if (!area.Contains(local) || MeasureText(painter->HeaderFont(state), text, 0).cx <= area.Width()) return data;
+    data.Text = text;
+  }
+  // Content to control coordinates, as the rows are painted.
+  const TRect offsets = painter->DisplayAreaOffsets();
+  const TPoint viewport = FView->GetViewportPosition();
+  area.Offset(Row->Origin.X + offsets.Left - viewport.X, Row->Origin.Y + offsets.Top - viewport.Y);
+  const TPoint topLeft = FView->LocalToScreen(area.TopLeft());
+  data.ScreenBounds = TRect(topLeft.X, topLeft.Y, topLeft.X + area.Width(), topLeft.Y + area.Height());
+  data.AlignHorz = 0;
+  data.AlignVert = 1;
+  data.Font = FontText();
+  return data;
+}
+
+void TZSEPlaylistViewHintController::ShowRowHint(TZSEPlaylistViewItem* Row, const TPoint& P) {
+  const TZCLHintData data = RowHint(Row, P);
+  if (data.Text.empty())
+    Cancel();
+  else
+    Update(Row, FView->LocalToScreen(P), data);
+}
+
+TZCLHintWindow* TZSEPlaylistViewHintController::CreateHintWindow(TObject* HintObject, const TZCLHintData& HintData) {
+  TZCLHintWindow* window = Create<TZSEHintWindow>(static_cast<TComponent*>(GetOwnerControl(HintObject, HintData)));
+  window->UpdateFont(FontText());
+  return window;
+}
+
+TControl* TZSEPlaylistViewHintController::GetOwnerControl(TObject*, const TZCLHintData&) {
+  return FView->GetParent() ? dynamic_cast<TControl*>(FView->GetForm()) : nullptr;
+}
+
 // ---- the view --------------------------------------------------------------------------------
 
 TZSEPlaylistView::TZSEPlaylistView(TComponent* AOwner) : TZSEControl(AOwner) {}
@@ -270,6 +339,7 @@ void TZSEPlaylistView::UpdateBusy() {
 
 void TZSEPlaylistView::Changed(bool Rebuild) {
   if (!FConstructed || GetComponentState().Contains(csDestroying)) return;
+  FNavigator->GetHintController()->Cancel();
   if (Rebuild) RebuildItems();
   Calculate(3);
   ViewportChanged();
@@ -377,6 +447,7 @@ void TZSEPlaylistView::SetViewportPosition(const TPoint& Value) {
   const TPoint clamped(0, std::max(0, std::min(Value.Y, content - page)));
   if (clamped == FViewportPosition) return;
   FViewportPosition = clamped;
+  FNavigator->GetHintController()->Cancel();
   Calculate(2);
   ViewportChanged();
   Invalidate();
@@ -606,7 +677,10 @@ void TZSEPlaylistView::MouseUp(TMouseButton Button, TShiftState Shift, const TPo
   FNavigator->MouseUp(Button, Shift, P);
 }
 
-void TZSEPlaylistView::MouseLeave(const TPoint& P) { TZSEControl::MouseLeave(P); }
+void TZSEPlaylistView::MouseLeave(const TPoint& P) {
+  TZSEControl::MouseLeave(P);
+  if (!FBusy) FNavigator->MouseLeave();
+}
 
 void TZSEPlaylistView::GetGestures(Integer& Gestures, Integer& Options) {
   Gestures = 2;
@@ -629,39 +703,6 @@ void TZSEPlaylistView::Dispatch(TMessage& Message) {
     return;
   }
   TZSEControl::Dispatch(Message);
-}
-
-String TZSEPlaylistView::RowHintText(TZSEPlaylistViewItem* Row, const TPoint& P) {
-  const TPoint local(P.X - Row->Origin.X, P.Y - Row->Origin.Y);
-  const Byte state = Row->GetState();
-  if (TZEPHPlaylistItem* entry = Row->Entry()) {
-    const TZSEPlaylistViewItemViewInfo* info = FItemViewInfo;
-    const String line1 = entry->GetDisplayText();
-    const bool two = !info->Line2Rect.IsEmpty();
-    const String line2 = two ? entry->GetDisplayText2() : String();
-    const bool over = (info->Line1Rect.Contains(local) && !line1.empty()) ||
-                      (two && info->Line2Rect.Contains(local) && !line2.empty());
-    const bool cut = MeasureText(FPainter->Line1Font(state), line1, 0).cx > info->Line1Rect.Width() ||
-                     (two && MeasureText(FPainter->Line2Font(state), line2, 0).cx > info->Line2Rect.Width());
-    if (!over || !cut) return String();
-    return two ? line1 + u"\r\n" + line2 : line1;
-  }
-  TZEPHPlaylistGroup* group = Row->Group();
-  const TRect& r = FGroupViewInfo->TextRect;
-  const String text = FPainter->ViewFlag(zpvfShowDuration) && group->GetDuration() > 0 ? group->ToString()
-                                                                                       : group->GetDisplayText();
-  if (!r.Contains(local) || MeasureText(FPainter->HeaderFont(state), text, 0).cx <= r.Width()) return String();
-  return text;
-}
-
-void TZSEPlaylistView::GetHint(const TPoint& P, TZSEHintData& Data) {
-  TZSEControl::GetHint(P, Data);
-  if (FBusy || FCallout || FNavigator->GetDragDrop()->State != 0) return;
-  TZSEPlaylistViewItem* row = nullptr;
-  const Integer code = HitTest(P, row);
-  if (row == nullptr || (code != zpvhHeader && code != zpvhEntry)) return;
-  const String text = RowHintText(row, ToContent(P));
-  if (!text.empty()) Data.Text = text;
 }
 
 void TZSEPlaylistView::MouseWheel(TShiftState Shift, bool Up) {
@@ -720,14 +761,14 @@ void TZSEPlaylistView::DrawRows(TZSERenderBuffer* Target) {
   if (!FSelectionFrame.IsEmpty()) FPainter->DrawSelectionFrame(Target, FSelectionFrame);
   Target->RestoreOrigin(saved);
   if (info.FirstVisible < 0 && !FSearchFilter->GetIsEmpty() && FStorage->GetItems()->GetCount() > 0)
-    DrawMessage(Target, LangGetPlayerMsg(160), true);
+    DrawMessage(Target, LangGetPlayerMsg(160, u"Nothing found"), true);
 }
 
 void TZSEPlaylistView::DrawBackground(TZSERenderBuffer* Target) {
   const TRect bounds = GetClientRect();
   FPainter->DrawBackground(Target, bounds);
   if (FBusy)
-    DrawMessage(Target, LangGetPlayerMsg(73), false);
+    DrawMessage(Target, LangGetPlayerMsg(73, u"Loading..."), false);
   else
     DrawRows(Target);
   FPainter->DrawForeground(Target, bounds);

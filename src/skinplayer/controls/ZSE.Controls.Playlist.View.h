@@ -8,6 +8,7 @@
 
 #include "skinplayer/controls/ZSE.Controls.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Source.h"
+#include "zcl/ui/ZCL.UI.HintWindow.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.IncrementalSearch.h"
 #include "zeph/playlists/ZEPH.Playlists.Controller.h"
 #include "zse/engine/ZSE.Resources.h"
@@ -465,6 +466,33 @@ class TZSEPlaylistViewDragDropHelper : public TZCLUnknownObject, public IZCLDrop
   TZCLDropSource* FSource = nullptr;  // the running drag, until it ends
 };
 
+// ---- hints -----------------------------------------------------------------------------------
+
+// Shows the whole text of a row that cuts it off, over the row from the text's left edge, in the
+// entries' line 1 font, after the application's hint pause. Its window belongs to the view's form.
+class TZSEPlaylistViewHintController : public TZCLHintController {
+  ZCL_CLASS(TZSEPlaylistViewHintController, TZCLHintController)
+ public:
+  explicit TZSEPlaylistViewHintController(TZSEPlaylistView* AView);
+  // P in control coordinates over Row: waits for the hint when the text under P is cut off, else
+  // cancels any hint.
+  void ShowRowHint(TZSEPlaylistViewItem* Row, const TPoint& P);
+  // What ShowRowHint shows: an empty text when nothing under P is cut off; ScreenBounds is the
+  // row's text area on the screen.
+  TZCLHintData RowHint(TZSEPlaylistViewItem* Row, const TPoint& P);
+
+ protected:
+  TZCLHintWindow* CreateHintWindow(TObject* HintObject, const TZCLHintData& HintData) override;
+  // The view's form; none while the view has no parent.
+  TControl* GetOwnerControl(TObject*, const TZCLHintData&) override;
+
+ private:
+  // ItemLine1Fonts.Normal at the view's DPI. It travels in the hint data: showing a hint sets
+  // the window's font from the data.
+  String FontText() const;
+  TZSEPlaylistView* FView;
+};
+
 // ---- navigation ------------------------------------------------------------------------------
 
 class TZSEPlaylistViewNavigator : public TZSEPlaylistViewPersistent {
@@ -474,6 +502,7 @@ class TZSEPlaylistViewNavigator : public TZSEPlaylistViewPersistent {
   ~TZSEPlaylistViewNavigator() override;
 
   TZSEPlaylistViewDragDropHelper* GetDragDrop() const { return FDragDrop; }
+  TZSEPlaylistViewHintController* GetHintController() const { return FHintController; }
   TZCLIncrementalSearch* GetIncrementalSearch() const { return FSearch; }
   TZSEPlaylistViewItem* GetFocused() const;
   TZSEPlaylistViewItem* GetAnchor() const;
@@ -503,6 +532,7 @@ class TZSEPlaylistViewNavigator : public TZSEPlaylistViewPersistent {
   void MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P);
   void MouseMove(TShiftState Shift, const TPoint& P);
   void MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P);
+  void MouseLeave() { FHintController->Cancel(); }
   void KeyDown(Word& Key, TShiftState Shift);
   void KeyUp(Word& Key, TShiftState Shift);
   void KeyChar(Char& Key);
@@ -524,8 +554,9 @@ class TZSEPlaylistViewNavigator : public TZSEPlaylistViewPersistent {
   void SearchChanged(TObject*);
   void ApplyMode(TZSEPlaylistViewItem* Row, Byte Mode);
 
-  TZSEPlaylistViewDragDropHelper* FDragDrop;  // owned (not counted)
-  TZCLIncrementalSearch* FSearch;             // owned
+  TZSEPlaylistViewDragDropHelper* FDragDrop;        // owned (not counted)
+  TZSEPlaylistViewHintController* FHintController;  // owned
+  TZCLIncrementalSearch* FSearch;                   // owned
   TZSEPlaylistViewItem* FFocused = nullptr;
   TZSEPlaylistViewItem* FAnchor = nullptr;
   TZSEPlaylistViewItem* FPressed = nullptr;
@@ -657,11 +688,6 @@ class TZSEPlaylistView : public TZSEControl,
   void Gesture(const TGestureEventInfo& Info) override;
   void FocusChanged() override;
   void Dispatch(TMessage& Message) override;
-  // Over a header's caption or an entry whose text the row cuts off: the whole text (an entry's
-  // two lines, a header's description).
-  void GetHint(const TPoint& P, TZSEHintData& Data) override;
-  // The row's text when it does not fit its rectangle and P (content coordinates) lies on it.
-  String RowHintText(TZSEPlaylistViewItem* Row, const TPoint& P);
 
   // IZSEHandlerMouseWheel
   void MouseWheel(TShiftState Shift, bool Up) override;

@@ -65,7 +65,7 @@ TZSEPlaylist::TFigures TZSEPlaylist::GetFigures(bool Remaining) {
 bool TZSEPlaylist::IsScanning() const { return GetStorage() != nullptr && (GetStorage()->GetState() & zpsScanning); }
 
 String TZSEPlaylist::ScanningText() const {
-  return FormatFloat(u"00", GetStorage()->GetScanningProgress()) + u"% " + LangGetPlayerMsg(73);
+  return FormatFloat(u"00", GetStorage()->GetScanningProgress()) + u"% " + LangGetPlayerMsg(73, u"Loading...");
 }
 
 void TZSEPlaylist::SetSchemaDefaults() {
@@ -134,7 +134,7 @@ String TZSEPlaylistServiceContentInfo::GetTextValue() {
 
 String TZSEPlaylistServiceContentInfo::GetHint() {
   TZSEPlaylist* control = Control();
-  if (control->IsScanning()) return LangGetPlayerMsg(73);
+  if (control->IsScanning()) return LangGetPlayerMsg(73, u"Loading...");
   TZEPHPlaylistStorage* storage = control->GetStorage();
   const bool selection = storage != nullptr && CommonOption(zpoShowInfoAboutSelectedFiles) &&
                          storage->GetStatistics().Selected.Count > 1;

@@ -158,7 +158,9 @@ void TZSEProviderEqualizer::SetBandValue(Integer Band, Single Value) { CoreEqual
 
 void TZSEProviderEqualizer::SetPreampValue(Single Value) { CorePropertySetFloat(ZEPH_PROP_EQ_PREAMP, Value); }
 
-String TZSEProviderEqualizer::GetPresetText() const { return FPresetName.empty() ? LangGetPlayerMsg(15) : FPresetName; }
+String TZSEProviderEqualizer::GetPresetText() const {
+  return FPresetName.empty() ? LangGetPlayerMsg(15, u"Custom") : FPresetName;
+}
 
 void TZSEProviderEqualizer::Update() {
   bool changed = false;

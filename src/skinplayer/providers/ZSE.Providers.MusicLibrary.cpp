@@ -71,7 +71,7 @@ class TZSEMusicLibraryManagerServiceTaskCancelAction : public TZSEBindingProvide
                  IZSEBindingServiceAction)
  public:
   using TZSEBindingProviderCustomService::TZSEBindingProviderCustomService;
-  String GetHint() override { return LangGetPlayerMsg(70); }
+  String GetHint() override { return LangGetPlayerMsg(70, u"Cancel"); }
   bool GetAccessible() override {
     const IPtr<IZEPHMLBackgroundTask>& task = ManagerOf(FOwner)->GetBackgroundTask();
     return task && task->CanCancel();

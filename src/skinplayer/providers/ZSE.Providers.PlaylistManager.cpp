@@ -409,7 +409,7 @@ void TZSEProviderQueue::ControllerChanged(Byte Kinds) {
 }
 
 String TZSEProviderQueue::Hint(bool Enabled) {
-  return LangGet(u"ZEPH", u"N20", String()) + u" [" + LangGetPlayerMsgPart(17, Enabled ? 1 : 0) + u"]";
+  return LangGet(u"ZEPH", u"N20", String()) + u" [" + LangGetPlayerMsgPart(17, Enabled ? 1 : 0, u"off|on") + u"]";
 }
 
 TZSEProviderPlaylistManager* ProviderPlaylistManager() { return GPlaylistManager; }

@@ -225,7 +225,7 @@ Single TZSEProviderVolume::ToPercent(Single Value) const {
 Single TZSEProviderVolume::GetPositionPercent() const { return FMute ? 0 : inherited::GetPositionPercent(); }
 
 String TZSEProviderVolume::FormatValue(Single Value) {
-  return LangGetPlayerMsg(10) + u" " + IntToStr(static_cast<Integer>(std::trunc(ToPercent(Value)))) + u"%";
+  return LangGetPlayerMsg(10, u"Volume:") + u" " + IntToStr(static_cast<Integer>(std::trunc(ToPercent(Value)))) + u"%";
 }
 
 void TZSEProviderVolume::SyncFromPlayer(const void* Data) {

@@ -332,7 +332,7 @@ void TZSEProviderVisual::BuildMenu(TMenu* Menu) {
     item->OnClick = {this, &TZSEProviderVisual::MenuItemClick};
     Menu->GetItems()->Add(item);
   };
-  add(LangGetPlayerMsg(5), -1, FVisualization == nullptr);
+  add(LangGetPlayerMsg(5, u"None"), -1, FVisualization == nullptr);
   for (Integer i = 0; i < FService->GetEmbeddedCount(); ++i)
     add(FService->GetEmbedded(i)->GetName(), i, FService->GetEmbedded(i) == FVisualization);
 }

@@ -47,6 +47,30 @@ void TZCLStyleHint::Draw(TCanvas* Canvas, const TRect& Rect) {
   Canvas->RoundRect(Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1, FRadius, FRadius);
 }
 
+namespace {
+
+Integer FontStyleCode(TFontStyles Styles) {
+  return (Styles.Contains(fsItalic) ? zcFontStyleItalic : 0) | (Styles.Contains(fsBold) ? zcFontStyleBold : 0) |
+         (Styles.Contains(fsUnderline) ? zcFontStyleUnderline : 0) |
+         (Styles.Contains(fsStrikeOut) ? zcFontStyleStrikeOut : 0);
+}
+
+TFontStyles FontStylesOfCode(Integer Code) {
+  TFontStyles styles;
+  if (Code & zcFontStyleItalic) styles.Include(fsItalic);
+  if (Code & zcFontStyleBold) styles.Include(fsBold);
+  if (Code & zcFontStyleUnderline) styles.Include(fsUnderline);
+  if (Code & zcFontStyleStrikeOut) styles.Include(fsStrikeOut);
+  return styles;
+}
+
+}  // namespace
+
+String HintFontText(const TFont* Font) {
+  return zcFontToString(Font->GetName(), static_cast<Integer>(Font->GetColor()), Font->GetHeight(),
+                        FontStyleCode(Font->GetStyle()));
+}
+
 TZCLHintData InitHintInfo() {
   TZCLHintData data;
   data.Delay = Application ? Application->GetHintPause() : 500;
@@ -103,10 +127,7 @@ void TZCLHintWindow::UpdateFont(const String& FontText) {
     if (!name.empty()) font->SetName(name);
     font->SetColor(static_cast<TColor>(color));
     if (height != 0) font->SetHeight(height);
-    TFontStyles styles;
-    for (Integer bit = 0; bit < 4; ++bit)
-      if (style & (1 << bit)) styles.Include(static_cast<TFontStyle>(bit));
-    font->SetStyle(styles);
+    font->SetStyle(FontStylesOfCode(style));
   } else if (Screen && Screen->GetHintFont()) {
     font->Assign(Screen->GetHintFont());
     const Integer system = GetSystemDPI();

@@ -45,6 +45,9 @@ struct TZCLHintData {
 };
 // The defaults, with the application's hint pause as delay.
 TZCLHintData InitHintInfo();
+// Font in the text form of TZCLHintData::Font ("name,colour,height,style code"; the style code
+// has italic in its lowest bit where the style set has bold first).
+String HintFontText(const TFont* Font);
 
 class TZCLHintWindow : public THintWindow {
   ZCL_CLASS(TZCLHintWindow, THintWindow)

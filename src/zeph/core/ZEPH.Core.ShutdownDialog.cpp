@@ -161,7 +161,7 @@ TZEPHShutdownDialogForm* TZEPHShutdownDialogForm::Execute(TZEPHPowerAction Actio
 }
 
 void TZEPHShutdownDialogForm::ShowCountdown(Integer Seconds) {
-  lbText->SetCaption(Format(LangGetPlayerMsg(139), {IntToStr(Seconds)}));
+  lbText->SetCaption(Format(LangGetPlayerMsg(139, u"%s seconds left."), {IntToStr(Seconds)}));
   btnOk->SetCaption(u"OK (" + IntToStr(Seconds) + u")");
 }
 

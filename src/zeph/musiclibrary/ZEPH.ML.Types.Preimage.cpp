@@ -34,7 +34,7 @@ TZEPHPlaylistCustomPreimage* TZEPHMLPlaylistPreimageFactory::CreatePreimage() {
 String TZEPHMLPlaylistPreimageFactory::GetID() { return FStorage->GetID(); }
 
 String TZEPHMLPlaylistPreimageFactory::GetName() {
-  return LangGetPlayerMsgPart(143, 3) + u" - " + FStorage->GetCaption();
+  return LangGetPlayerMsgPart(143, 3, u"||Folders|Music library|Playlist") + u" - " + FStorage->GetCaption();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -146,7 +146,7 @@ TZEPHMLBackgroundTask::TCancelProc TZEPHMLCustomDataController::CancelProc(bool 
 
 void TZEPHMLCustomDataController::FetchGroupingDataStarted() {
   FMLStorage->GetBackgroundTasks()->Add(IPtr<IZEPHMLBackgroundTask>(
-      Create<TZEPHMLBackgroundTask>(ZEPHMLTaskGroupingData, LangGetPlayerMsg(73), CancelProc(false))));
+      Create<TZEPHMLBackgroundTask>(ZEPHMLTaskGroupingData, LangGetPlayerMsg(73, u"Loading..."), CancelProc(false))));
 }
 
 void TZEPHMLCustomDataController::FetchGroupingDataFinished(bool) {
@@ -155,7 +155,7 @@ void TZEPHMLCustomDataController::FetchGroupingDataFinished(bool) {
 
 void TZEPHMLCustomDataController::FetchTableDataStarted(bool) {
   FMLStorage->GetBackgroundTasks()->Add(IPtr<IZEPHMLBackgroundTask>(
-      Create<TZEPHMLBackgroundTask>(ZEPHMLTaskTableData, LangGetPlayerMsg(73), CancelProc(true))));
+      Create<TZEPHMLBackgroundTask>(ZEPHMLTaskTableData, LangGetPlayerMsg(73, u"Loading..."), CancelProc(true))));
 }
 
 void TZEPHMLCustomDataController::FetchTableDataFinished(bool) {

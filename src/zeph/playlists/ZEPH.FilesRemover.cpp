@@ -63,7 +63,7 @@ TZEPHFilesRemoverTool::TAskProc TZEPHFilesRemoverTool::Ask = AskWithForm;
 TZEPHFilesRemoverTool::TReportProc TZEPHFilesRemoverTool::Report = ReportToLog;
 
 String TZEPHFilesRemoverTool::ConfirmationText(const TZCLStringList* Files) {
-  String text = LangGetPlayerMsg(4) + u"\r\n";
+  String text = LangGetPlayerMsg(4, u"Delete these files?") + u"\r\n";
   const Integer count = Files->GetCount();
   for (Integer i = 0; i < std::min<Integer>(count, 3); ++i) text += u"\r\n" + FileLine(Files, i);
   if (count >= 4) {
@@ -104,7 +104,7 @@ void TZEPHFilesRemoverToolTask::UpdateDialog(const String& FileName) {
       [&] {
         if (FDialog == nullptr) {
           FDialog = TCustomForm::CreateNew<TfrmFilesScannerDialog>(nullptr);
-          FDialog->BaseCaption = LangGetPlayerMsgPart(59, 0);
+          FDialog->BaseCaption = LangGetPlayerMsgPart(59, 0, u"Deleting files|These files could not be deleted:");
           FDialog->OnCancel = TNotifyEvent(this, &TZEPHFilesRemoverToolTask::CancelRequested);
           FDialog->Show();
         }
@@ -154,9 +154,9 @@ void TZEPHFilesRemoverToolTask::Execute() {
 void TZEPHFilesRemoverToolTask::Complete() {
   TZCLTask::Complete();
   if (FFiles->GetCount() == 0 || !(FFlags & zfrReportFailures) || IsCanceled()) return;
-  String text = LangGetPlayerMsgPart(59, 1) + u"\r\n";
+  String text = LangGetPlayerMsgPart(59, 1, u"Deleting files|These files could not be deleted:") + u"\r\n";
   for (Integer i = 0; i < FFiles->GetCount(); ++i) text += FFiles->GetStrings(i) + u"\r\n";
-  const String caption = LangGetPlayerMsgPart(59, 0);
+  const String caption = LangGetPlayerMsgPart(59, 0, u"Deleting files|These files could not be deleted:");
   TZCLMainThread::QueueProc([caption, text] {
     if (TZEPHFilesRemoverTool::Report) TZEPHFilesRemoverTool::Report(caption, text);
   });

@@ -37,7 +37,7 @@ void TZEPHFilesScannerUIReceiver::HandleStarted(TZCLTask* Task) { FTaskHandle = 
 // ---------------------------------------------------------------------------------------------
 
 TfrmFilesScannerDialog::TfrmFilesScannerDialog(TComponent* AOwner) : TForm(AOwner) {
-  FText = LangGetPlayerMsg(36);
+  FText = LangGetPlayerMsg(36, u"Scanning files...");
   SetKeyPreview(true);
   SetBounds(0, 0, 420, 110);
 }
@@ -50,7 +50,7 @@ void TfrmFilesScannerDialog::SetProgress(Integer Position, Integer Total, const 
   SetCaption(ProgressCaption(Position, Total, BaseCaption));
   const Integer total = Total > 0 ? Total : 1;
   FPercent = static_cast<Integer>(static_cast<Int64>(100) * Position / total);
-  FText = Text.empty() ? LangGetPlayerMsg(36) : Text;
+  FText = Text.empty() ? LangGetPlayerMsg(36, u"Scanning files...") : Text;
   Invalidate();
 }
 

@@ -164,7 +164,7 @@ bool TZEPHPlaylistController::NewPlaylistAsk(TZEPHPlaylistStorage*& Storage, TCo
   String name = u"<AutoName>";
   if (Ask) {
     TZEPHInputQueryProc query = GInputQuery != nullptr ? GInputQuery : PlaylistInputQuery;
-    if (!query(Owner, LangGetPlayerMsg(1), LangGetPlayerMsg(2), name)) return false;
+    if (!query(Owner, LangGetPlayerMsg(1, u"New playlist"), LangGetPlayerMsg(2, u"Name:"), name)) return false;
   }
   Storage = NewPlaylist(name, true);
   return true;

@@ -141,7 +141,9 @@ void TZEPHPlaylistFoldersPreimage::SaveToNode(TZCLXMLNode* Node, IZEPHPlaylistFi
   }
 }
 
-String TZEPHPlaylistFoldersPreimageFactory::GetName() { return LangGetPlayerMsgPart(143, 2); }
+String TZEPHPlaylistFoldersPreimageFactory::GetName() {
+  return LangGetPlayerMsgPart(143, 2, u"||Folders|Music library|Playlist");
+}
 
 void detail::PlaylistPreimagesFoldersInitialization() {
   TZEPHPlaylistPreimageRepository::Register(new TZEPHPlaylistFoldersPreimageFactory());

@@ -101,7 +101,9 @@ TZEPHPlaylistCustomPreimage* TZEPHPlaylistBasedPreimageFactory::CreatePreimage()
   return new TZEPHPlaylistBasedPreimage(this);
 }
 
-String TZEPHPlaylistBasedPreimageFactory::GetName() { return LangGetPlayerMsgPart(143, 4); }
+String TZEPHPlaylistBasedPreimageFactory::GetName() {
+  return LangGetPlayerMsgPart(143, 4, u"||Folders|Music library|Playlist");
+}
 
 void detail::PlaylistPreimagesPlaylistInitialization() {
   TZEPHPlaylistPreimageRepository::Register(new TZEPHPlaylistBasedPreimageFactory());

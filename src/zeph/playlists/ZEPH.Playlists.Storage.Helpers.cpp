@@ -369,7 +369,8 @@ class TZEPHPlaylistStorageAsyncFileAddingTask::TRemoveListener : public TInterfa
 TZEPHPlaylistStorageAsyncFileAddingTask::TZEPHPlaylistStorageAsyncFileAddingTask(
     TZEPHPlaylistStorage* AStorage, const TZCLStringList* Files, Integer AInsertIndex, Integer AFocusIndex,
     TZEPHFileManagerExpandAttributes* Attributes, Byte AFlags)
-    : TZEPHFilesScanner(Create<TfrmFilesScannerDialogHelper>(Format(u"%s - %s", {AStorage->GetName(), LangGetPlayerMsg(93)})),
+    : TZEPHFilesScanner(Create<TfrmFilesScannerDialogHelper>(
+                            Format(u"%s - %s", {AStorage->GetName(), LangGetPlayerMsg(93, u"Adding files")})),
                         Files, Attributes),
       FResults(Create<TZCLStringList>()),
       FFocusIndex(AFocusIndex),

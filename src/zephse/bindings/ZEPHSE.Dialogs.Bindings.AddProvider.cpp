@@ -7,6 +7,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Layout.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -87,10 +88,7 @@ void TZEPHSEBindingPropertyEditorAdd::AfterConstruction() {
 }
 
 String TZEPHSEBindingPropertyEditorAdd::TabCaption(Integer Kind) {
-  if (Kind < 0) {
-    const String text = LangGetMsgPart(12, 0);
-    return text.empty() ? String(u"All") : text;
-  }
+  if (Kind < 0) return ZEPHSEMessagePart(12, 0, u"All|Layout|Controls");
   const String text = GetLocalizedTextPart(u"Group", Kind);
   return text.empty() ? String(DefaultGroups[Kind]) : text;
 }

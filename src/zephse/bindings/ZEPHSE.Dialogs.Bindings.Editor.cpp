@@ -28,11 +28,8 @@ namespace {
 
 using T = TZEPHSEBindingsEditorForm;
 
-// A part of message 23, or the English text for a run without a language file.
-String HintLabel(Integer Part, const Char* Default) {
-  const String text = LangGetMsgPart(23, Part);
-  return text.empty() ? String(Default) : text;
-}
+// The label before a link's expression (1) or text template (2).
+String HintLabel(Integer Part) { return ZEPHSEMessagePart(23, Part, u"Capabilities:|Expression:|Template:") + u" "; }
 
 bool OffersText(TZCLBindingSurfaceLink* Link) {
   if (!Link->GetSourceObject() || !Link->GetSourceProperty()) return false;
@@ -309,10 +306,9 @@ void TZEPHSEBindingsEditorForm::vbDisplayGetDirection(TObject*, TZCLBindingSurfa
 
 void TZEPHSEBindingsEditorForm::vbDisplayGetHint(TObject*, TZCLBindingSurfaceHitTest* HitTest, String& Hint) {
   if (TZCLBindingSurfaceLink* link = HitTest->GetHitLink()) {
-    Hint = HintLabel(1, u"Expression: ") + (link->GetExpression().empty() ? String(u"-") : link->GetExpression());
+    Hint = HintLabel(1) + (link->GetExpression().empty() ? String(u"-") : link->GetExpression());
     if (OffersText(link))
-      Hint += u"\r\n" + HintLabel(2, u"Template: ") +
-              (link->GetTextFormat().empty() ? String(u"-") : link->GetTextFormat());
+      Hint += u"\r\n" + HintLabel(2) + (link->GetTextFormat().empty() ? String(u"-") : link->GetTextFormat());
     return;
   }
   TZCLBindingSurfaceObject* card = HitTest->GetHitObject();

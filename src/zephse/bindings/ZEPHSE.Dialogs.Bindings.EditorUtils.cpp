@@ -4,6 +4,7 @@
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Bindings.h"
 
 namespace {
@@ -87,7 +88,7 @@ const Char* TZEPHSEBindingPropertyEditorHelper::CapabilityHintLine(TZEPHSEServic
 }
 
 String TZEPHSEBindingPropertyEditorHelper::GetServiceHint(TComponent* Provider, const String& ServiceName) {
-  String hint = LangGetMsgPart(23, 0);
+  String hint = ZEPHSEMessagePart(23, 0, u"Capabilities:|Expression:|Template:");
   const TZEPHSEServiceCapabilities capabilities = GetServiceCapabilities(Provider, ServiceName);
   for (Integer bit = scAction; bit <= scDataRange; ++bit)
     if (capabilities.Contains(TZEPHSEServiceCapability(bit)))

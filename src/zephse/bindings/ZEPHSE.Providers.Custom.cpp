@@ -11,6 +11,7 @@
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditor.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.LinkEditorClasses.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.CustomContextMenuEditor.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Schema.h"
 
 namespace {
@@ -21,11 +22,7 @@ HWND ActiveFormWindow() {
 }
 
 // Part Index of message 19 (module, default position, timer interval, delay).
-String Prompt(Integer Index) {
-  static const Char* const kDefaults[] = {u"Module", u"Default position", u"Interval", u"Delay"};
-  const String text = LangGetMsgPart(19, Index);
-  return text.empty() ? String(kDefaults[Index]) : text;
-}
+String Prompt(Integer Index) { return ZEPHSEMessagePart(19, Index, u"Module|Default position|Interval|Delay"); }
 
 String BindingsText(TComponent* Provider) {
   TZSEBindings* bindings = nullptr;

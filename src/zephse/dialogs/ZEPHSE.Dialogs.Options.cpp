@@ -31,6 +31,7 @@
 #include "zeph/core/ZEPH.Core.h"
 #include "zeph/playlists/ZEPH.FilesRemover.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 
 namespace {
 TZEPHOptionsDialogFrames* GFrames = nullptr;
@@ -782,7 +783,7 @@ void TZEPHOptionsForm::BeforeDestruction() {
 void TZEPHOptionsForm::LocalizeForm() {
   inherited::LocalizeForm();
   if (GFrames) GFrames->NotifyAll(ZEPH_OPTIONS_NOTIFY_LOCALIZE);
-  lbProfile->SetCaption(LangGetMsg(74));
+  lbProfile->SetCaption(ZEPHSEMessage(74, u"Open the profile folder"));
   // The pages have localized themselves by now; their names follow.
   Menu->UpdateCaptions();
   Background->SetCaption(Menu->GetFocusedNode() ? Menu->GetFocusedNode()->GetValue(0) : String());

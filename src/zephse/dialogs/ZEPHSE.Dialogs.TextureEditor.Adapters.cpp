@@ -16,6 +16,7 @@
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zeph/core/ZEPH.Core.Images.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Resources.h"
 
@@ -301,7 +302,7 @@ void TZEPHSETextureScaleFactorSelector::PrepareFactors(const String& Caption, TZ
   FScaleBox->SetParent(this);
   FScaleBox->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"C1", u"Scale the base image"));
   try {
-    Prepare(Caption, LangGetMsg(39), items, FFactors.empty() ? -1 : 0);
+    Prepare(Caption, ZEPHSEMessage(39, u"Choose the DPI of the new image:"), items, FFactors.empty() ? -1 : 0);
   } catch (...) {
     Free(items);
     throw;

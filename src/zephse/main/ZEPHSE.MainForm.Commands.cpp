@@ -1103,8 +1103,7 @@ void TZEPHSEMainCommands::InspectorPropertyChanged(TObject*, TObject*, PPropInfo
 
 void TZEPHSEMainCommands::InspectorGroupName(TObject*, TZCLTreeListNode* ANode, String& AGroupName) {
   const bool event = BeginsWithOn(ANode->GetValue(0));
-  AGroupName = LangGetMsgPart(40, event ? 1 : 0);
-  if (AGroupName.empty()) AGroupName = event ? u"Events" : u"Properties";
+  AGroupName = ZEPHSEMessagePart(40, event ? 1 : 0, u"Properties|Events");
 }
 
 void TZEPHSEMainCommands::InspectorPopulated(TObject*) {

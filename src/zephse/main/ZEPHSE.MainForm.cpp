@@ -61,6 +61,7 @@
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/preview/ZEPHSE.Preview.Providers.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Helpers.h"
 #include "zse/engine/ZSE.Forms.h"
@@ -547,9 +548,8 @@ void TZEPHSEMainForm::LocalizeForm() {
   }
   TZCLDialogsStrs::Localize();
   for (Integer i = 0; i < 3; ++i) {
-    if (const String text = LangGetMsgPart(12, i); !text.empty()) tcTree->GetTabs()->GetTab(i)->SetCaption(text);
-    if (const String text = LangGetMsgPart(43, i); !text.empty())
-      tcObjectInspector->GetTabs()->GetTab(i)->SetCaption(text);
+    tcTree->GetTabs()->GetTab(i)->SetCaption(ZEPHSEMessagePart(12, i, u"All|Layout|Controls"));
+    tcObjectInspector->GetTabs()->GetTab(i)->SetCaption(ZEPHSEMessagePart(43, i, u"All|Properties|Events"));
   }
   const String filterHint = LangGet(u"ZEPHSEResourceManagerForm", u"seFilter.th", u"Search");
   seStructure->SetTextHint(filterHint);

@@ -5,6 +5,7 @@
 
 #include "datalibrary/ZDL.Storage.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 
 namespace {
 std::mt19937& Random() {
@@ -110,7 +111,7 @@ TZEPHSEMLDataStorage::TZEPHSEMLDataStorage(TComponent* AOwner) : TZEPHMLCustomDa
 
 TZDLDataProvider* TZEPHSEMLDataStorage::CreateProvider() { return Create<TZEPHSEMLDataSourceEmulator>(); }
 
-String TZEPHSEMLDataStorage::GetCaption() { return LangGetMsg(34); }
+String TZEPHSEMLDataStorage::GetCaption() { return ZEPHSEMessage(34, u"Music library"); }
 
 void TZEPHSEMLDataStorage::PopulateDefaultPresets() {
   TZDLDataProvider* provider = GetProvider();

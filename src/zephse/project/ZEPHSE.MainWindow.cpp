@@ -1,6 +1,7 @@
 #include "zephse/project/ZEPHSE.MainWindow.h"
 
 #include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 
 HWND ZEPHSEMainWindow() {
@@ -13,7 +14,8 @@ String ZEPHSEMainCaption() {
   return form ? form->GetCaption() : String();
 }
 
-String ZEPHSEMessage(Integer Number, const String& Default) {
-  const String text = LangGetMsg(Number);
-  return text.empty() ? Default : text;
+String ZEPHSEMessage(Integer Number, const String& Default) { return LangTextOr(LangGetMsg(Number), Default); }
+
+String ZEPHSEMessagePart(Integer Number, Integer Index, const String& Default) {
+  return LangPartOr(LangGetMsg(Number), Index, Default);
 }

@@ -8,5 +8,8 @@
 // The window the dialogs belong to, and its caption (the main form's).
 HWND ZEPHSEMainWindow();
 String ZEPHSEMainCaption();
-// Message Number of the language file's section "MSG", else Default.
+// Message Number of the language file's section "MSG", else Default. scripts/write-language-file.py
+// reads Default at the call site: keep it a literal.
 String ZEPHSEMessage(Integer Number, const String& Default);
+// The 0-based Index-th "|"-separated part of message Number, else that part of Default.
+String ZEPHSEMessagePart(Integer Number, Integer Index, const String& Default);

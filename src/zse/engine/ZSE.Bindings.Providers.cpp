@@ -325,7 +325,7 @@ String LocalizeSkinText(const String& Text) {
   return out;
 }
 
-String FormatStateSuffix(bool State) { return u" [" + LangGetPlayerMsgPart(17, State ? 1 : 0) + u"]"; }
+String FormatStateSuffix(bool State) { return u" [" + LangGetPlayerMsgPart(17, State ? 1 : 0, u"off|on") + u"]"; }
 
 String GetActionText(const String& Key) { return LangGet(u"Actions", Key, u""); }
 

@@ -25,13 +25,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A first start on a screen smaller than the window's stored size keeps the window whole on it.
+// A first start on a screen smaller than the window's stored size keeps the window whole on it,
+// down to the status row at the bottom of the desktop area.
 TEST_P(EditorOnX11, FirstStartAsksTheLanguageAndKeepsTheSettings) {
   ASSERT_TRUE(StartEditor(true));
   long width = 0, height = 0;
   ASSERT_TRUE(ScreenSize(width, height));
   EXPECT_TRUE(FMain.X >= 0 && FMain.Y >= 0 && FMain.X + FMain.Width <= width && FMain.Y + FMain.Height <= height)
       << FMain.Geometry << " on " << width << " x " << height;
+  std::string error;
+  EXPECT_TRUE(
+      PollUntil([&] { return CaptureScreen(FDisplay, FScreen, error) && StatusRowOnScreen(FScreen, FMain); }, 20000))
+      << "the status row is cut at the screen's edge " << error;
   ASSERT_TRUE(CloseEditor());
   EXPECT_TRUE(FileHasText(ConfigFile(FProgram), "[SkinEditor]"));
   ExpectNoXErrors(FEditor.Stderr);

@@ -121,6 +121,33 @@ inline void ExpectNoXErrors(const std::string& Stderr) {
   EXPECT_EQ(Stderr.find("X error"), std::string::npos) << Stderr;
 }
 
+// The status row along the bottom of the desktop area (desktop colour, player state, place, size
+// and the zoom box at its right end) ends on the screen: in the column through the zoom box,
+// scanning up from the window's bottom (or the screen's, when the window reaches below it), the
+// box's face lies between two lines of its frame, and a line of the frame's colour below them, the
+// row's lower border, is on the screen too.
+inline bool StatusRowOnScreen(const TXwdImage& Screen, const TX11Window& Window) {
+  const int x = static_cast<int>(Window.X + Window.Width - 50);
+  const int bottom = static_cast<int>(std::min<long>(Window.Y + Window.Height, Screen.Height)) - 1;
+  std::vector<std::pair<uint32_t, int>> runs;  // colour and length, from the bottom up
+  for (int y = bottom; y >= std::max(0, bottom - 80); --y) {
+    const uint32_t p = Screen.Pixel(x, y);
+    if (!runs.empty() && runs.back().first == p)
+      ++runs.back().second;
+    else
+      runs.push_back({p, 1});
+  }
+  for (size_t face = 2; face + 1 < runs.size(); ++face) {
+    const uint32_t frame = runs[face - 1].first;
+    if (runs[face].second < 12 || runs[face - 1].second != 1 || runs[face + 1].second != 1 ||
+        runs[face + 1].first != frame)
+      continue;
+    for (size_t below = 0; below + 1 < face - 1; ++below)
+      if (runs[below].first == frame && runs[below].second == 1) return true;
+  }
+  return false;
+}
+
 // The captions of a menu bar along the top of Window: the words of its first line, as
 // horizontal ranges of the screen, left to right.
 inline std::vector<std::pair<long, long>> MenuCaptions(const TXwdImage& Screen, const TX11Window& Window) {

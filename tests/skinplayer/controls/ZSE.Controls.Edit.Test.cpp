@@ -339,8 +339,8 @@ TEST_F(Edit, ContextMenuOffersCutCopyAndPaste) {
   ASSERT_NE(E->GetContextMenu(), nullptr);
   TMenuItem* items = E->GetContextMenu()->GetItems();
   ASSERT_EQ(items->GetCount(), 3);
-  EXPECT_EQ(items->GetItem(0)->GetCaption(), LangGetMsg(88));
-  EXPECT_EQ(items->GetItem(2)->GetCaption(), LangGetMsg(87));
+  EXPECT_EQ(items->GetItem(0)->GetCaption(), u"Cut");
+  EXPECT_EQ(items->GetItem(2)->GetCaption(), u"Paste");
   EXPECT_TRUE(items->GetItem(0)->GetEnabled());
   EXPECT_TRUE(items->GetItem(1)->GetEnabled());
   EXPECT_TRUE(items->GetItem(2)->GetEnabled());  // a selection to replace

@@ -1,6 +1,9 @@
 // The playlist view's keyboard, mouse and type-ahead input.
 
+#include <functional>
+
 #include "PlaylistTestForm.h"
+#include "os/OS.Windows.h"
 
 namespace {
 
@@ -194,23 +197,97 @@ namespace {
 
 using namespace ctltest;
 
-struct PlaylistHint : PlaylistForm {};
+// The hint controller runs only for the active form.
+struct PlaylistHint : PlaylistForm {
+  void SetUp() override {
+    PlaylistForm::SetUp();
+    SetForegroundWindow(Form->GetHandle());
+    Headless::RunUntilIdle();
+  }
+  static TZSEPlaylistViewHintController* Hints(TZSEPlaylistView* View) {
+    return View->GetNavigator()->GetHintController();
+  }
+  void MoveTo(const TPoint& P) {
+    Headless::MouseMove(Screen(P.X, P.Y));
+    Headless::RunUntilIdle();
+  }
+  static constexpr const Char* Long = u"A title far too long for a row of eighty pixels";
+};
 
 TEST_F(PlaylistHint, OnlyCutOffTextsGetTheirWholeTextAsHint) {
   AddEntry(u"m", u"Short");
-  AddEntry(u"m", u"A title far too long for a row of eighty pixels");
+  AddEntry(u"m", Long);
   ViewFlags(zpvfShowDuration | zpvfShowNumbers | zpvfShowMarks | zpvfSecondLine, false);
   TZSEPlaylistView* view = MakeView(80, 100);
-  TZSEHintData data;
-  view->GetHint(RowPoint(view, 0, 0, 20), data);
-  EXPECT_EQ(data.Text, u"");
-  view->GetHint(RowPoint(view, 1, 0, 20), data);
-  EXPECT_EQ(data.Text, u"A title far too long for a row of eighty pixels");
+  TZSEPlaylistViewItemList* rows = view->GetItems();
+  EXPECT_EQ(Hints(view)->RowHint(rows->Get(0), RowPoint(view, 0, 0, 20)).Text, u"");
+  EXPECT_EQ(Hints(view)->RowHint(rows->Get(1), RowPoint(view, 1, 0, 20)).Text, Long);
   // With a second line both lines are shown.
   ViewFlags(zpvfSecondLine, true);
-  view->GetHint(RowPoint(view, 1, -view->GetItems()->Get(1)->Height() / 4, 20), data);
-  EXPECT_EQ(data.Text, u"A title far too long for a row of eighty pixels\r\n" +
-                           List->GetItems()->Get(1)->GetDisplayText2());
+  const TPoint line1 = RowPoint(view, 1, -rows->Get(1)->Height() / 4, 20);
+  EXPECT_EQ(Hints(view)->RowHint(rows->Get(1), line1).Text,
+            String(Long) + u"\r\n" + List->GetItems()->Get(1)->GetDisplayText2());
+}
+
+TEST_F(PlaylistHint, ACutOffRowShowsItsTextOverTheRowInTheLineFontAfterThePause) {
+  AddEntry(u"m", u"Short");
+  AddEntry(u"m", Long);
+  ViewFlags(zpvfShowDuration | zpvfShowNumbers | zpvfShowMarks | zpvfSecondLine, false);
+  TZSEPlaylistView* view = MakeView(80, 100);
+  TZSEFont* line1 = view->GetResources()->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal);
+  line1->SetName(u"DejaVu Serif");
+  line1->SetHeight(-15);
+  Headless::RunUntilIdle();
+  TZSEPlaylistViewHintController* hints = Hints(view);
+  const Integer pause = Application->GetHintPause();
+
+  MoveTo(RowPoint(view, 1, 0, 20));
+  Headless::Advance(Cardinal(pause - 20));
+  EXPECT_FALSE(hints->IsShown());
+  Headless::Advance(40);
+  ASSERT_TRUE(hints->IsShown());
+  TZCLHintWindow* window = hints->GetHintWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsWindowVisible(window->GetHandle()));
+  EXPECT_EQ(window->GetCaption(), Long);
+  EXPECT_EQ(window->GetFont()->GetName(), u"DejaVu Serif");
+  EXPECT_EQ(window->GetFont()->GetHeight(), line1->GetFont()->GetHeight());
+  EXPECT_EQ(window->GetOwner(), static_cast<TComponent*>(Form));
+  // Over the row, its text starting where the row's text starts.
+  TZSEPlaylistViewItem* row = view->GetItems()->Get(1);
+  const TRect text = view->GetItemViewInfo()->Line1Rect;
+  const TRect bounds = window->GetBoundsRect();
+  EXPECT_EQ(bounds.Left + 8, Screen(row->Origin.X + text.Left, 0).X);
+  const Integer rowMiddle = Screen(0, row->Origin.Y + row->Height() / 2).Y;
+  EXPECT_LT(bounds.Top, rowMiddle);
+  EXPECT_GT(bounds.Bottom, rowMiddle);
+
+  // Over a row whose text fits, no hint: the shown one goes and none follows.
+  MoveTo(RowPoint(view, 0, 0, 20));
+  EXPECT_FALSE(hints->IsShown());
+  EXPECT_EQ(hints->GetHintWindow(), nullptr);
+  Headless::Advance(Cardinal(pause + 50));
+  EXPECT_FALSE(hints->IsShown());
+
+  // Leaving the view, pressing a button and rebuilding the rows each end a shown hint.
+  const std::function<void()> enders[] = {
+      [&] {  // to where the form shows nothing, so the pointer leaves it
+        MoveTo(TPoint(150, 30));
+        Headless::Advance(100);
+      },
+      [&] { view->MouseDown(mbRight, {}, RowPoint(view, 1, 0, 20)); },
+      [&] { view->Changed(true); },
+  };
+  for (size_t i = 0; i < std::size(enders); ++i) {
+    SCOPED_TRACE(i);
+    MoveTo(RowPoint(view, 1, 0, 20));
+    MoveTo(RowPoint(view, 1, 0, 21));
+    Headless::Advance(Cardinal(pause + 10));
+    ASSERT_TRUE(hints->IsShown());
+    enders[i]();
+    EXPECT_FALSE(hints->IsShown());
+    EXPECT_EQ(hints->GetHintObject(), nullptr);
+  }
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ TEST_F(PlaylistServices, ScanningShowsTheProgress) {
   EXPECT_EQ(Int(u"ScanningProgress"), 0);
   List->ScanStarted(nullptr);
   List->ScanProgress(5.6);
-  EXPECT_EQ(Text(u"ContentInfo"), u"06% " + LangGetMsg(73));
-  EXPECT_EQ(Service<IZSEBindingServiceHint>(u"ContentInfo")->GetHint(), LangGetMsg(73));
+  EXPECT_EQ(Text(u"ContentInfo"), u"06% Loading...");
+  EXPECT_EQ(Service<IZSEBindingServiceHint>(u"ContentInfo")->GetHint(), u"Loading...");
   EXPECT_EQ(Int(u"ScanningProgress"), 5);
   EXPECT_EQ(Service<IZSEBindingServiceDataTextEx>(u"Duration")->GetValue(String()), u"06%");
   List->ScanProgress(0.5);

@@ -124,7 +124,7 @@ TEST_F(MusicLibraryProvider, ShowsTheActiveDataSourcesFirstTaskWithItsCancelActi
   Tasks()->Add(listed[1]);
   EXPECT_EQ(Text(u"BackgroundTask"), u"Sorting");
   EXPECT_FALSE(access->GetAccessible());
-  EXPECT_EQ(Service<IZSEBindingServiceHint>(u"BackgroundTaskCancelAction")->GetHint(), LangGetMsg(70));
+  EXPECT_EQ(Service<IZSEBindingServiceHint>(u"BackgroundTaskCancelAction")->GetHint(), u"Cancel");
   Tasks()->Remove(2);
 }
 

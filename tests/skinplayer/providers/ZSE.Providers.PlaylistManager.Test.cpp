@@ -15,8 +15,8 @@ namespace {
 
 TEST(QueueProvider, HintNamesTheState) {
   const String head = LangGet(u"ZEPH", u"N20", String()) + u" [";
-  EXPECT_EQ(TZSEProviderQueue::Hint(false), head + LangGetMsgPart(17, 0) + u"]");
-  EXPECT_EQ(TZSEProviderQueue::Hint(true), head + LangGetMsgPart(17, 1) + u"]");
+  EXPECT_EQ(TZSEProviderQueue::Hint(false), head + u"off]");
+  EXPECT_EQ(TZSEProviderQueue::Hint(true), head + u"on]");
 }
 
 TEST(QueueProvider, QueueChangesAnnounceEveryService) {

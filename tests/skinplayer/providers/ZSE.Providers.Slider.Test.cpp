@@ -141,7 +141,7 @@ TEST_F(TSliderTest, ShippedEnglishLeavesThePlayersMessagesAlone) {
                                FormatStateSuffix(false), FormatStateSuffix(true)};
   };
   const std::vector<String> builtIn = texts();
-  EXPECT_EQ(builtIn[0], u" 45%");
+  EXPECT_EQ(builtIn[0], u"Volume: 45%");
 
   const String saved = GetLangsFolder();
   SetLangsFolder(UTF8ToString(FixturePath("../Langs/")));

@@ -166,7 +166,7 @@ TEST_F(VisualProvider, MenuChoosesTheVisualization) {
     Provider->BuildMenu(popup.get());
     TMenuItem* items = popup->GetItems();
     ASSERT_EQ(items->GetCount(), 3);
-    EXPECT_EQ(items->GetItem(0)->GetCaption(), LangGetMsg(5));
+    EXPECT_EQ(items->GetItem(0)->GetCaption(), u"None");
     EXPECT_EQ(items->GetItem(0)->GetTag(), -1);
     EXPECT_EQ(items->GetItem(2)->GetCaption(), u"two");
     for (Integer i = 0; i < 3; ++i) {

@@ -131,7 +131,8 @@ TEST_F(MUITest, AnsiCodePageOnlyFromUsableValues) {
 
 TEST_F(MUITest, ListenersHearThreePhasesAndDefaultLinksAreMerged) {
   WriteEnglish();
-  Write(u"French.lng", "[MSG]\n69=Appliquer\n[CommonDialogs]\nL1=Dossier\n");
+  // The link of the common dialogs' Apply caption reads the player's message 69, not the editor's.
+  Write(u"French.lng", "[MSG]\n69=Editor message\n[ZEPH.MSG]\n69=Appliquer\n[CommonDialogs]\nL1=Dossier\n");
   std::vector<String> log;
   IPtr<IInterface> phases(static_cast<IZCLLocalizationListener2*>(Create<TMUIPhaseListener>(log)));
   IPtr<IInterface> last(static_cast<IZCLLocalizationListener*>(Create<TMUIFinalListener>(log)));

@@ -34,6 +34,23 @@ TEST(HintWindow, StaysInsideTheMonitor) {
   EXPECT_GE(hint->GetTop(), 0);
 }
 
+// The text form puts italic in the lowest bit, where the style set has bold.
+TEST(HintWindow, FontTextKeepsItalicAndBoldApart) {
+  auto hint = NewHint();
+  const struct {
+    const Char* Text;
+    TFontStyles Styles;
+  } cases[] = {{u"DejaVu Sans,0,-13,1", {fsItalic}},
+               {u"DejaVu Sans,0,-13,2", {fsBold}},
+               {u"DejaVu Sans,0,-13,15", {fsBold, fsItalic, fsUnderline, fsStrikeOut}}};
+  for (const auto& c : cases) {
+    hint->UpdateFont(c.Text);
+    EXPECT_EQ(hint->GetFont()->GetStyle(), c.Styles) << StringToUTF8(c.Text);
+    EXPECT_EQ(hint->GetFont()->GetHeight(), -13);
+    EXPECT_EQ(HintFontText(hint->GetFont()), c.Text);
+  }
+}
+
 TEST(HintWindow, LongWordsWrapAtAThirdOfTheScreen) {
   auto hint = NewHint();
   String text;

@@ -15,6 +15,7 @@
 #include "support/HeadlessFixture.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
@@ -157,6 +158,8 @@ TEST_F(ShippedLanguageTest, EnglishChangesNoTextOfTheMainWindow) {
   ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
   const std::map<std::string, String> loaded = WindowTexts(Form);
   for (const auto& [key, text] : builtIn) EXPECT_EQ(loaded.at(key), text) << key;
+  // The common dialogs' Apply caption follows a default link into the player's messages.
+  EXPECT_EQ(TZCLDialogsStrs::ApplyCaption, u"Apply");
   Close();
   LangFile()->Clear();
 
@@ -166,6 +169,22 @@ TEST_F(ShippedLanguageTest, EnglishChangesNoTextOfTheMainWindow) {
   const std::map<std::string, String> started = WindowTexts(Form);
   for (const auto& [key, text] : builtIn)
     if (auto it = started.find(key); it != started.end()) EXPECT_EQ(it->second, text) << key;
+}
+
+// Every message the program asks for by number has its English text in the file: prompts, tab
+// captions and labels read no blank where a file leaves a message empty.
+TEST_F(ShippedLanguageTest, EveryMessageHasAText) {
+  TZCLLocalization* lang = LangFile();
+  lang->LoadFromFile(UTF8ToString(FixturePath("../Langs/")) + u"English.lng");
+  ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
+  for (const Char* section : {u"MSG", u"ZEPH.MSG"}) {
+    TZCLStringList keys;
+    lang->ReadKeys(section, &keys);
+    EXPECT_GT(keys.GetCount(), 10) << StringToUTF8(section);
+    for (Integer i = 0; i < keys.GetCount(); ++i)
+      EXPECT_NE(lang->ReadString(section, keys.GetStrings(i), String()), u"")
+          << StringToUTF8(section) << " " << StringToUTF8(keys.GetStrings(i));
+  }
 }
 
 }  // namespace

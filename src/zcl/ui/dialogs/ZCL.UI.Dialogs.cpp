@@ -73,7 +73,11 @@ void TZCLDialogsStrs::Localize() { Localize(LangFile()); }
 void TZCLDialogsStrs::Localize(TZCLIniFile* Lang) {
   SetDefaults();
   if (!Lang) return;
-  auto read = [&](const char16_t* Key, String& Text) { Text = Lang->ReadString(CommonDialogsSection, Key, Text); };
+  // An empty text keeps the default too: a default link into a message the file lacks leaves its
+  // key empty.
+  auto read = [&](const char16_t* Key, String& Text) {
+    if (String text = Lang->ReadString(CommonDialogsSection, Key, String()); !text.empty()) Text = text;
+  };
   read(u"L1", BrowseFolderCaption);
   read(u"L2", IncludeSubFoldersCaption);
   read(u"B3", NewFolderCaption);

@@ -147,6 +147,7 @@ TEST_F(DialogsTest, LocalizeReplacesOnlyTheGivenParts) {
   lang->WriteString(u"CommonDialogs", u"B4", u"Anwenden");
   lang->WriteString(u"CommonDialogs", u"MsgBoxCaptions", u"Warnung");
   lang->WriteString(u"CommonDialogs", u"SizePrefixes", u"|KiB");
+  lang->WriteString(u"CommonDialogs", u"L1", u"");  // as a default link to a missing message leaves it
   TZCLDialogsStrs::ApplyCaption = u"stale";
   TZCLDialogsStrs::Localize(lang.get());
   EXPECT_EQ(TZCLDialogsStrs::ButtonCaptions[0], u"&Ja");
@@ -155,7 +156,7 @@ TEST_F(DialogsTest, LocalizeReplacesOnlyTheGivenParts) {
   EXPECT_EQ(TZCLDialogsStrs::ButtonCaptions[3], u"Abbrechen");
   EXPECT_EQ(TZCLDialogsStrs::ButtonCaptions[11], u"&Close");
   EXPECT_EQ(TZCLDialogsStrs::ApplyCaption, u"Anwenden");
-  EXPECT_EQ(TZCLDialogsStrs::BrowseFolderCaption, u"Browse Folder");
+  EXPECT_EQ(TZCLDialogsStrs::BrowseFolderCaption, u"Browse Folder");  // empty: the default
   EXPECT_EQ(TZCLDialogsStrs::MessageCaptions[0], u"Warnung");
   EXPECT_EQ(TZCLDialogsStrs::MessageCaptions[3], u"Confirm");
   // A second language starts again from the English texts.
