@@ -13,6 +13,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Units.h"
 #include "rtl/RTL.Variant.h"
+#include "support/HeadlessUnits.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
@@ -141,13 +142,7 @@ ZEPHSE_BENCH_RATIO("BM_ExpandTree_FileManager", "BM_ExpandTree_StdFilesystem", 0
 ZEPHSE_BENCH_RATIO("BM_DisplayLines_Templates", "BM_DisplayLines_HandWritten", 0.0);
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
-  InitializeUnits(OsUnits());
-  THeadlessConfig config;
-  config.ManualClock = false;
-  InstallHeadlessBackend(config);
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
+  StartHeadlessUnits();
   InitializeUnits(ZephMediaUnits());
   benchmark::Initialize(&argc, argv);
   RunSpecifiedBenchmarksWithRatios();

@@ -11,6 +11,7 @@
 #include "skinplayer/controls/ZSE.Controls.Units.h"
 #include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "support/BenchRatio.h"
+#include "support/HeadlessUnits.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
@@ -93,13 +94,7 @@ ZEPHSE_BENCH_RATIO("BM_DesktopDragPanelOf500", "BM_DesktopDragPanelOf500_Qt6", 1
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
-  InitializeUnits(OsUnits());
-  THeadlessConfig config;
-  config.ManualClock = false;
-  InstallHeadlessBackend(config);
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
+  StartHeadlessUnits();
   InitializeUnits(ZclGraphicsUnits());
   InitializeUnits(ZclUiUnits());
   InitializeUnits(ZclControlsUnits());

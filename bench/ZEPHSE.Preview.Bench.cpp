@@ -12,6 +12,7 @@
 #include "skinplayer/controls/ZSE.Controls.Units.h"
 #include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "support/BenchRatio.h"
+#include "support/HeadlessUnits.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
@@ -64,13 +65,7 @@ BENCHMARK(BM_PreviewSecondAt60Frames)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
-  InitializeUnits(OsUnits());
-  THeadlessConfig config;
-  config.ManualClock = false;
-  InstallHeadlessBackend(config);
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
+  StartHeadlessUnits();
   InitializeUnits(ZclGraphicsUnits());
   InitializeUnits(ZclUiUnits());
   InitializeUnits(ZclControlsUnits());

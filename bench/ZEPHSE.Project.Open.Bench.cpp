@@ -19,6 +19,7 @@
 #include "rtl/RTL.Units.h"
 #include "skinplayer/controls/ZSE.Controls.Units.h"
 #include "skinplayer/providers/ZSE.Providers.Units.h"
+#include "support/HeadlessUnits.h"
 #include "support/ProjectBenchData.h"
 #include "support/StageBench.h"
 #include "vcl/VCL.Forms.h"
@@ -150,13 +151,7 @@ std::unique_ptr<TOpenFixture> GFixture;
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
-  InitializeUnits(OsUnits());
-  THeadlessConfig config;
-  config.ManualClock = false;
-  InstallHeadlessBackend(config);
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
+  StartHeadlessUnits();
   InitializeUnits(ZclGraphicsUnits());
   InitializeUnits(ZclUiUnits());
   InitializeUnits(ZclControlsUnits());

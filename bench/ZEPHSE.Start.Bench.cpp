@@ -26,6 +26,7 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
+#include "support/HeadlessUnits.h"
 #include "support/ProjectBenchData.h"
 #include "support/StageBench.h"
 #include "vcl/VCL.Forms.h"
@@ -75,13 +76,7 @@ class TStampedMainForm : public TZEPHSEMainForm {
 // The units and the core as the program starts them, with the program folder (its profile and
 // languages) at Folder.
 void StartUnits(const String& Folder) {
-  InitializeUnits(RtlUnits());
-  InitializeUnits(OsUnits());
-  THeadlessConfig config;
-  config.ManualClock = false;
-  InstallHeadlessBackend(config);
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
+  StartHeadlessUnits();
   InitializeEditorUnits();
   Stamp("units");
   detail::CoreSetProgramFolder(Folder);

@@ -14,6 +14,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
+#include "support/HeadlessUnits.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
@@ -151,13 +152,7 @@ ZEPHSE_BENCH_RATIO("BM_SaveTitleInto100Files_Ours", "BM_SaveTitleInto100Files_Ta
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
-  InitializeUnits(OsUnits());
-  THeadlessConfig config;
-  config.ManualClock = false;
-  InstallHeadlessBackend(config);
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
+  StartHeadlessUnits();
   InitializeUnits(ZephMediaUnits());
   benchmark::Initialize(&argc, argv);
   RunSpecifiedBenchmarksWithRatios();
