@@ -70,7 +70,9 @@ String UTF8ToString(std::string_view Text) {
         out += 8;
         continue;
       }
-      const int ascii = std::countr_zero(high) >> 3;
+      // The first byte in memory is the low one of the word on little-endian machines.
+      const int ascii =
+          (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) >> 3;
       p += ascii;
       out += ascii;
     } else if (*p < 0x80) {
