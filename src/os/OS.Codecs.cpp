@@ -865,27 +865,26 @@ TDecodedImage DecodeBmp(std::span<const Byte> Data) {
   return image;
 }
 
-std::vector<Byte> EncodeBmp(const uint32_t* Pixels, Integer Width, Integer Height, bool Premultiplied) {
-  CheckSize(u"BMP", Width, Height);
-  if (!Pixels) Fail(u"BMP", u"no pixels");
-  const uint32_t headerSize = 108, offset = 14 + headerSize, imageSize = uint32_t(Width) * Height * 4;
-  // Sized once: the header and rows are stored in place, little-endian.
-  std::vector<Byte> out(size_t(offset) + imageSize);
-  Byte* p = out.data();
+namespace {
+constexpr uint32_t BmpHeaderSize = 14 + 108;
+
+// The file header and BITMAPV4HEADER of a 32-bit bottom-up picture, little-endian.
+void StoreBmpHeader(Byte* P, Integer Width, Integer Height) {
+  const uint32_t imageSize = uint32_t(Width) * Height * 4;
   auto u16 = [&](uint32_t v) {
-    *p++ = Byte(v);
-    *p++ = Byte(v >> 8);
+    *P++ = Byte(v);
+    *P++ = Byte(v >> 8);
   };
   auto u32 = [&](uint32_t v) {
     u16(v & 0xFFFF);
     u16(v >> 16);
   };
-  *p++ = 'B';
-  *p++ = 'M';
-  u32(offset + imageSize);
+  *P++ = 'B';
+  *P++ = 'M';
+  u32(BmpHeaderSize + imageSize);
   u32(0);
-  u32(offset);
-  u32(headerSize);
+  u32(BmpHeaderSize);
+  u32(BmpHeaderSize - 14);
   u32(uint32_t(Width));
   u32(uint32_t(Height));  // bottom-up
   u16(1);
@@ -902,16 +901,66 @@ std::vector<Byte> EncodeBmp(const uint32_t* Pixels, Integer Width, Integer Heigh
   u32(0xFF000000);
   u32(0x73524742);                      // LCS_sRGB
   for (int i = 0; i < 12; ++i) u32(0);  // endpoints and gamma
-  for (int y = Height - 1; y >= 0; --y) {
-    const uint32_t* row = Pixels + size_t(y) * Width;
-    if (!Premultiplied && std::endian::native == std::endian::little) {
-      std::memcpy(p, row, size_t(Width) * 4);
-      p += size_t(Width) * 4;
-    } else {
-      for (int x = 0; x < Width; ++x) u32(Premultiplied ? Unpremultiplied(row[x]) : row[x]);
+}
+
+// One row as stored: straight BGRA, little-endian.
+void StoreBmpRow(Byte* P, const uint32_t* Row, Integer Width, bool Premultiplied) {
+  if (!Premultiplied && std::endian::native == std::endian::little) {
+    std::memcpy(P, Row, size_t(Width) * 4);
+    return;
+  }
+  for (Integer x = 0; x < Width; ++x, P += 4) {
+    const uint32_t v = Premultiplied ? Unpremultiplied(Row[x]) : Row[x];
+    P[0] = Byte(v), P[1] = Byte(v >> 8), P[2] = Byte(v >> 16), P[3] = Byte(v >> 24);
+  }
+}
+}  // namespace
+
+std::vector<Byte> EncodeBmp(const uint32_t* Pixels, Integer Width, Integer Height, bool Premultiplied) {
+  CheckSize(u"BMP", Width, Height);
+  if (!Pixels) Fail(u"BMP", u"no pixels");
+  const size_t rowBytes = size_t(Width) * 4;
+  // Sized once: the header and rows are stored in place.
+  std::vector<Byte> out(BmpHeaderSize + rowBytes * size_t(Height));
+  StoreBmpHeader(out.data(), Width, Height);
+  Byte* p = out.data() + BmpHeaderSize;
+  for (Integer y = Height - 1; y >= 0; --y, p += rowBytes) StoreBmpRow(p, Pixels + size_t(y) * Width, Width, Premultiplied);
+  return out;
+}
+
+void EncodeBmp(TStream& Stream, const uint32_t* Pixels, Integer Width, Integer Height, bool Premultiplied) {
+  CheckSize(u"BMP", Width, Height);
+  if (!Pixels) Fail(u"BMP", u"no pixels");
+  const size_t rowBytes = size_t(Width) * 4;
+  Byte header[BmpHeaderSize];
+  StoreBmpHeader(header, Width, Height);
+  auto* memory = dynamic_cast<TMemoryStream*>(&Stream);
+  if (memory && memory->GetPosition() >= 0) {
+    // The room the whole file takes is made at once, as one write of it would.
+    const Int64 end = memory->GetPosition() + Int64(BmpHeaderSize + rowBytes * size_t(Height));
+    const NativeInt capacity = memory->GetCapacity();
+    if (end > memory->GetSize() && end > capacity)
+      memory->SetCapacity(NativeInt(std::max<Int64>(end, capacity + capacity / 4)));
+  }
+  if (memory && !Premultiplied && std::endian::native == std::endian::little) {
+    // Rows as they are go straight in: no picture-sized buffer in between.
+    Stream.WriteBuffer(header, BmpHeaderSize);
+    for (Integer y = Height - 1; y >= 0; --y) Stream.WriteBuffer(Pixels + size_t(y) * Width, Int64(rowBytes));
+    return;
+  }
+  // Other streams, and rows to convert, go through whole rows of about 256 KB per write.
+  const size_t rowsPerWrite = std::max<size_t>(1, (size_t(256) << 10) / rowBytes);
+  std::vector<Byte> buffer(BmpHeaderSize + rowBytes * std::min(rowsPerWrite, size_t(Height)));
+  std::memcpy(buffer.data(), header, BmpHeaderSize);
+  Byte* p = buffer.data() + BmpHeaderSize;
+  for (Integer y = Height - 1; y >= 0; --y) {
+    StoreBmpRow(p, Pixels + size_t(y) * Width, Width, Premultiplied);
+    p += rowBytes;
+    if (y == 0 || size_t(buffer.data() + buffer.size() - p) < rowBytes) {
+      Stream.WriteBuffer(buffer.data(), Int64(p - buffer.data()));
+      p = buffer.data();
     }
   }
-  return out;
 }
 
 // --- Shared ------------------------------------------------------------------------------------
@@ -947,6 +996,10 @@ TDecodedImage DecodeImage(TStream& Stream, TImageFormat Format) {
 
 void EncodeImage(TStream& Stream, TImageFormat Format, const uint32_t* Pixels, Integer Width, Integer Height,
                  bool Premultiplied) {
+  if (Format == TImageFormat::Bmp) {
+    EncodeBmp(Stream, Pixels, Width, Height, Premultiplied);
+    return;
+  }
   const std::vector<Byte> data = EncodeImage(Format, Pixels, Width, Height, Premultiplied);
   Stream.WriteBuffer(data.data(), Int64(data.size()));
 }

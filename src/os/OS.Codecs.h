@@ -67,6 +67,8 @@ constexpr Integer DefaultJpegQuality = 90;
 std::vector<Byte> EncodePng(const uint32_t* Pixels, Integer Width, Integer Height, bool Premultiplied);
 // 32-bit with an alpha mask (BITMAPV4HEADER, BI_BITFIELDS), bottom-up.
 std::vector<Byte> EncodeBmp(const uint32_t* Pixels, Integer Width, Integer Height, bool Premultiplied);
+// The same file written at the stream's position, row by row: a memory stream takes the rows straight.
+void EncodeBmp(TStream& Stream, const uint32_t* Pixels, Integer Width, Integer Height, bool Premultiplied);
 // Alpha is dropped (the colour is kept as it is stored).
 std::vector<Byte> EncodeJpeg(const uint32_t* Pixels, Integer Width, Integer Height, bool Premultiplied,
                              Integer Quality = DefaultJpegQuality);

@@ -1,5 +1,6 @@
 #include "rtl/RTL.Types.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -32,51 +33,78 @@ bool DecodeUtf8Sequence(const Byte*& p, const Byte* end, char32_t& cp) {
   return true;
 }
 
+namespace {
+// Stores the eight bytes of Word (read from Bytes) as eight UTF-16 units, in two 64-bit stores of
+// four units each where the byte order allows it.
+inline void WidenEight(uint64_t Word, const unsigned char* Bytes, Char* Out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    auto spread = [](uint64_t x) {
+      x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+      return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+    };
+    const uint64_t low = spread(Word & 0xFFFFFFFFu), high = spread(Word >> 32);
+    std::memcpy(Out, &low, 8);
+    std::memcpy(Out + 4, &high, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) Out[i] = static_cast<Char>(Bytes[i]);
+  }
+}
+}  // namespace
+
 String UTF8ToString(std::string_view Text) {
-  // Never more UTF-16 units than bytes: write through a raw pointer and trim at the end.
+  // Never more UTF-16 units than bytes: write through a raw pointer and trim at the end. The output
+  // never runs ahead of the input, so eight units may be stored wherever eight bytes are left.
   String Result(Text.size(), u'\0');
   Char* out = Result.data();
   const auto* p = reinterpret_cast<const unsigned char*>(Text.data());
   const auto* end = p + Text.size();
   while (p < end) {
-    // Runs of ASCII go eight bytes at a time.
-    while (end - p >= 8) {
+    if (end - p >= 8) {
+      // Eight bytes at a time: all of them widened, as many kept as lead the word in ASCII.
       uint64_t word;
       std::memcpy(&word, p, 8);
-      if (word & 0x8080808080808080ull) break;
-      for (int i = 0; i < 8; ++i) out[i] = static_cast<Char>(p[i]);
-      p += 8;
-      out += 8;
-    }
-    if (p >= end) break;
-    unsigned c = *p;
-    if (c < 0x80) {
-      *out++ = static_cast<Char>(c);
-      ++p;
-      continue;
-    }
-    // Well-formed sequences inline; faults go the checking way below.
-    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-      *out++ = static_cast<Char>(((c & 0x1F) << 6) | (p[1] & 0x3F));
-      p += 2;
-      continue;
-    }
-    if ((c & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-      const unsigned v = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-      if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
-        *out++ = static_cast<Char>(v);
-        p += 3;
+      WidenEight(word, p, out);
+      const uint64_t high = word & 0x8080808080808080ull;
+      if (high == 0) {
+        p += 8;
+        out += 8;
         continue;
       }
+      // The first byte in memory is the low one of the word on little-endian machines.
+      const int ascii =
+          (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) >> 3;
+      p += ascii;
+      out += ascii;
+    } else if (*p < 0x80) {
+      *out++ = static_cast<Char>(*p++);
+      continue;
     }
-    if (c >= 0xF0 && c <= 0xF4 && end - p >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
-        (p[3] & 0xC0) == 0x80) {
-      const unsigned v = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-      if (v >= 0x10000 && v <= 0x10FFFF) {
-        *out++ = static_cast<Char>(0xD800 + ((v - 0x10000) >> 10));
-        *out++ = static_cast<Char>(0xDC00 + ((v - 0x10000) & 0x3FF));
-        p += 4;
+    const unsigned c = *p;
+    // Well-formed sequences inline; faults go the checking way below.
+    if (end - p >= 4) {
+      const unsigned c1 = p[1], c2 = p[2];
+      if (c - 0xC2 <= 0xDF - 0xC2 && (c1 & 0xC0) == 0x80) {
+        *out++ = static_cast<Char>(((c & 0x1F) << 6) | (c1 & 0x3F));
+        p += 2;
         continue;
+      }
+      if ((c & 0xF0) == 0xE0 && ((c1 & 0xC0) | ((c2 & 0xC0) >> 2)) == 0xA0) {
+        const unsigned v = ((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
+        if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
+          *out++ = static_cast<Char>(v);
+          p += 3;
+          continue;
+        }
+      }
+      const unsigned c3 = p[3];
+      if (c - 0xF0 <= 4 && ((c1 & 0xC0) | ((c2 & 0xC0) >> 2) | ((c3 & 0xC0) >> 4)) == 0xA8) {
+        const unsigned v = ((c & 0x07) << 18) | ((c1 & 0x3F) << 12) | ((c2 & 0x3F) << 6) | (c3 & 0x3F);
+        if (v - 0x10000 <= 0x10FFFF - 0x10000) {
+          *out++ = static_cast<Char>(0xD800 + ((v - 0x10000) >> 10));
+          *out++ = static_cast<Char>(0xDC00 + ((v - 0x10000) & 0x3FF));
+          p += 4;
+          continue;
+        }
       }
     }
     char32_t cp;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,6 +108,44 @@ TEST(Codecs, StreamsDecodeFromTheirPositionAndEncodeAtIt) {
   EXPECT_EQ(image.Pixels, pixels);
   stream.SetPosition(0);
   EXPECT_THROW(DecodeImage(stream), EInvalidGraphic);  // "prefix" is no image
+}
+
+// A BMP written into a stream is the encoded file, byte for byte: into memory after other bytes
+// (taking the room one write of the file would) and into another kind of stream, for pictures
+// smaller and larger than one write of rows, straight and premultiplied.
+TEST(Codecs, BmpWrittenIntoStreamsIsTheEncodedFile) {
+  class TVectorStream : public TStream {
+   public:
+    std::vector<Byte> Bytes;
+    Integer Read(void*, Integer) override { return 0; }
+    Integer Write(const void* Buffer, Integer Count) override {
+      Bytes.insert(Bytes.end(), static_cast<const Byte*>(Buffer), static_cast<const Byte*>(Buffer) + Count);
+      return Count;
+    }
+    Int64 Seek(Int64, TSeekOrigin) override { return Int64(Bytes.size()); }
+  };
+  const struct {
+    int Width, Height;
+    bool Premultiplied;
+  } cases[] = {{7, 5, false}, {7, 5, true}, {300, 250, false}, {300, 250, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << (c.Premultiplied ? " premultiplied" : ""));
+    const std::vector<uint32_t> pixels = SamplePixels(c.Width, c.Height);
+    const std::vector<Byte> file = EncodeBmp(pixels.data(), c.Width, c.Height, c.Premultiplied);
+
+    TMemoryStream memory, once;
+    for (TMemoryStream* s : {&memory, &once}) s->WriteBuffer("prefix", 6);
+    EncodeImage(memory, TImageFormat::Bmp, pixels.data(), c.Width, c.Height, c.Premultiplied);
+    once.WriteBuffer(file.data(), Int64(file.size()));
+    ASSERT_EQ(memory.GetSize(), once.GetSize());
+    EXPECT_EQ(memory.GetPosition(), once.GetPosition());
+    EXPECT_EQ(memory.GetCapacity(), once.GetCapacity());
+    EXPECT_EQ(std::memcmp(memory.GetMemory(), once.GetMemory(), size_t(once.GetSize())), 0);
+
+    TVectorStream other;
+    EncodeBmp(other, pixels.data(), c.Width, c.Height, c.Premultiplied);
+    EXPECT_EQ(other.Bytes, file);
+  }
 }
 
 TEST(Codecs, LossyRoundTripsStayClose) {

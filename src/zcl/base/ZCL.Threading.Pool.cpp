@@ -96,6 +96,10 @@ struct TZCLTaskDispatcher::TState {
   std::deque<TQueuedTask> Queues[Levels];
   size_t QueuedCount = 0;
   std::vector<TZCLTask*> Active;
+  // How many tasks are queued or active, for a waiter to find the pool idle without the lock.
+  // Published under the lock once a change is whole: a task moving from the queue to the active
+  // ones never shows as gone.
+  std::atomic<size_t> Held{0};
   Integer Limit = 1;
   Integer BaseLimit = 1;
   // Work items handed to the system pool that have not returned; the dispatcher outlives them.
@@ -110,12 +114,14 @@ struct TZCLTaskDispatcher::TState {
   // Inserts by handle: at the end for a new task, at its old place for one put back.
   void Enqueue(int Level, TObjHandle Handle, TZCLTask* Task) {
     auto& queue = Queues[Level];
-    auto at = queue.end();
-    if (!queue.empty() && queue.back().Handle > Handle)
-      at = std::lower_bound(queue.begin(), queue.end(), Handle,
-                            [](const TQueuedTask& q, TObjHandle h) { return q.Handle < h; });
-    queue.insert(at, {Handle, Task});
+    if (queue.empty() || queue.back().Handle <= Handle)
+      queue.push_back({Handle, Task});
+    else
+      queue.insert(std::lower_bound(queue.begin(), queue.end(), Handle,
+                                    [](const TQueuedTask& q, TObjHandle h) { return q.Handle < h; }),
+                   {Handle, Task});
     ++QueuedCount;
+    PublishHeld();
   }
 
   // The level holding the handle and its position there; Level -1 when not queued.
@@ -143,10 +149,16 @@ struct TZCLTaskDispatcher::TState {
 
   TZCLTask* Take(const TFound& Found) {
     TZCLTask* task = Found.At->Task;
-    Queues[Found.Level].erase(Found.At);
+    auto& queue = Queues[Found.Level];
+    if (Found.At == queue.begin())
+      queue.pop_front();
+    else
+      queue.erase(Found.At);
     --QueuedCount;
     return task;
   }
+
+  void PublishHeld() { Held.store(QueuedCount + Active.size(), std::memory_order_release); }
 
   bool CanStartMore() const { return QueuedCount != 0 && static_cast<Integer>(Active.size()) < Limit; }
 };
@@ -174,12 +186,15 @@ TObjHandle TZCLTaskDispatcher::Run(TZCLTaskProc Proc, TThreadMethod Callback, TZ
 
 TObjHandle TZCLTaskDispatcher::RunCore(TZCLTask* Task, TZCLThreadCallback Callback, TZCLThreadCallMode Mode) {
   if (!Task) return 0;
-  TTaskLockGuard guard(F->Lock);
+  // Nobody else sees the task yet: it is set up before the lock, which is held for the queue alone.
   Task->FCallback = std::move(Callback);
   Task->FCallMode = Mode;
+  const int level = TState::LevelOf(Task->GetPriority());
+  TTaskLockGuard guard(F->Lock);
   const TObjHandle handle = Task->FHandle = ++GNextHandle;
-  F->Enqueue(TState::LevelOf(Task->GetPriority()), handle, Task);
-  ProcessQueue();
+  F->Enqueue(level, handle, Task);
+  // ProcessQueue's work, under the lock already held.
+  while (F->CanStartMore()) StartTask(F->Front().At->Task);
   return handle;
 }
 
@@ -196,6 +211,7 @@ void TZCLTaskDispatcher::StartTask(TZCLTask* Task) {
   const int level = found.Level;
   F->Take(found);
   F->Active.push_back(Task);
+  F->PublishHeld();
   F->InFlight.fetch_add(1);
   if (!::QueueWorkItem(
           [this, Task] {
@@ -240,6 +256,7 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
         next->FWorkerThreadId = self;
         F->Active.push_back(next);
       }
+      F->PublishHeld();
     }
     Free(Task);
     if (event) event->Signal();
@@ -257,6 +274,7 @@ TWaitResult TZCLTaskDispatcher::CancelCore(TObjHandle Handle, Cardinal Timeout) 
     const TState::TFound queued = F->Find(Handle);
     if (queued.Level >= 0) {
       canceled = F->Take(queued);
+      F->PublishHeld();
     } else {
       for (TZCLTask* task : F->Active)
         if (task->FHandle == Handle) {
@@ -316,6 +334,8 @@ void TZCLTaskDispatcher::CancelAll(bool WaitFor) {
 
 bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
   if (Handle == 0) return true;
+  // An idle pool holds no task: what it ran has ended (and is seen as ended after this load).
+  if (F->Held.load(std::memory_order_acquire) == 0) return true;
   std::shared_ptr<TZCLEvent> event;
   {
     std::lock_guard guard(F->Lock);

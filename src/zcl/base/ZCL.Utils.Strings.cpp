@@ -1255,12 +1255,19 @@ Integer TZCLPunycode::Decode(const char* Input, Integer Count, Integer& OutputLe
   const uint64_t capacity = Output ? static_cast<uint64_t>(std::max<Integer>(OutputLength, 0)) : UINT64_MAX;
   if (basicCount > capacity) return BigOutput;
 
-  std::vector<uint32_t> points;
-  points.reserve(size);
+  // Every input character gives at most one code point; a host name label's stay on the stack.
+  uint32_t local[64];
+  std::vector<uint32_t> heap;
+  uint32_t* points = local;
+  if (size > std::size(local)) {
+    heap.resize(size);
+    points = heap.data();
+  }
+  size_t count = 0;
   for (size_t j = 0; j < basicCount; ++j) {
     const auto c = static_cast<unsigned char>(text[j]);
     if (c >= 0x80) return BadInput;
-    points.push_back(c);
+    points[count++] = c;
   }
   uint64_t units = basicCount;
 
@@ -1279,22 +1286,24 @@ Integer TZCLPunycode::Decode(const char* Input, Integer Count, Integer& OutputLe
       if (w > MaxValue / (Base - t)) return Overflow;
       w *= Base - t;
     }
-    const auto count = static_cast<uint32_t>(points.size() + 1);
-    bias = Adapt(i - oldi, count, oldi == 0);
-    if (i / count > MaxValue - n) return Overflow;
-    n += i / count;
-    i %= count;
+    const auto next = static_cast<uint32_t>(count + 1);
+    bias = Adapt(i - oldi, next, oldi == 0);
+    if (i / next > MaxValue - n) return Overflow;
+    n += i / next;
+    i %= next;
     // Only real code points make text; a surrogate would come out as broken UTF-16.
     if (n > MaxCodePoint || (n >= 0xD800 && n <= 0xDFFF)) return BadInput;
     units += n > 0xFFFF ? 2 : 1;
     if (units > capacity) return BigOutput;
-    points.insert(points.begin() + i, n);
+    std::copy_backward(points + i, points + count, points + count + 1);
+    points[i] = n;
+    ++count;
     ++i;
   }
 
   if (Output) {
     Char* p = Output;
-    for (uint32_t c : points) {
+    for (uint32_t c : std::span<const uint32_t>(points, count)) {
       if (c > 0xFFFF) {
         *p++ = static_cast<Char>(0xD800 + ((c - 0x10000) >> 10));
         *p++ = static_cast<Char>(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -1381,18 +1390,46 @@ AnsiString TZCLPunycode::EncodeDomain(StringView Domain) {
   return result;
 }
 
+namespace {
+// Appends what Widen returns.
+void AppendWidened(std::string_view Bytes, String& Output) {
+  if (std::all_of(Bytes.begin(), Bytes.end(), [](char c) { return puny::IsLdh(static_cast<unsigned char>(c)); }))
+    Output.append(Bytes.begin(), Bytes.end());
+  else
+    Output += puny::Widen(Bytes);
+}
+
+// Appends what DecodeLabel returns; a host name label is decoded on the stack.
+void AppendDecodedLabel(std::string_view Text, String& Output) {
+  Char local[256];
+  if (Text.empty() || Text.size() * 2 > std::size(local)) {
+    Output += TZCLPunycode::DecodeLabel(Text);
+    return;
+  }
+  auto length = static_cast<Integer>(Text.size() * 2);
+  if (TZCLPunycode::Decode(Text.data(), static_cast<Integer>(Text.size()), length, local) == TZCLPunycode::Success &&
+      length > 0)
+    Output.append(local, static_cast<size_t>(length));
+  else
+    AppendWidened(Text, Output);
+}
+}  // namespace
+
 String TZCLPunycode::DecodeDomain(std::string_view Domain) {
   String result;
-  bool first = true;
-  zcExplodeString(Domain.data(), static_cast<Integer>(Domain.size()), ".", [&](const char* b, const char* e, bool&) {
-    if (!first) result += u'.';
-    first = false;
-    const std::string_view label(b, static_cast<size_t>(e - b));
+  if (Domain.empty()) return result;
+  result.reserve(Domain.size());
+  for (size_t at = 0;;) {
+    const size_t dot = Domain.find('.', at);
+    const std::string_view label = Domain.substr(at, dot == std::string_view::npos ? dot : dot - at);
     if (label.starts_with("xn--"))
-      result += DecodeLabel(label.substr(4));
+      AppendDecodedLabel(label.substr(4), result);
     else
-      result += puny::Widen(label);
-  });
+      AppendWidened(label, result);
+    if (dot == std::string_view::npos) break;
+    result += u'.';
+    at = dot + 1;
+  }
   return result;
 }
 

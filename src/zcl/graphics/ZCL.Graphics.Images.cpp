@@ -43,7 +43,17 @@ TImageFormat CodecOf(TZCLImageFormatClass Format) {
 void EncodeTo(TStream& Stream, TZCLImage& Image, TImageFormat Format, const TZCLImageFormat& Which) {
   if (Format == TImageFormat::Unknown || Format == TImageFormat::Gif)
     throw EZCLImageFormatError(u"No encoder for the \"%s\" mime-type", {Which.MimeType()});
+  if (Format == TImageFormat::Bmp && Image.GetPixelFormat() == TZCLImagePixelFormat::Argb32) {
+    // Straight pixels need no converted copy: the rows go from the image into the stream.
+    EncodeBmp(Stream, reinterpret_cast<const uint32_t*>(Image.GetPixels().data()), Image.GetWidth(),
+              Image.GetHeight(), false);
+    return;
+  }
   const TZCLPixel32DynArray pixels = Image.GetPixelsAs(false);
+  if (Format == TImageFormat::Bmp) {
+    EncodeBmp(Stream, reinterpret_cast<const uint32_t*>(pixels.data()), Image.GetWidth(), Image.GetHeight(), false);
+    return;
+  }
   std::vector<Byte> data =
       EncodeImage(Format, reinterpret_cast<const uint32_t*>(pixels.data()), Image.GetWidth(), Image.GetHeight(), false);
   Stream.WriteBuffer(data.data(), Int64(data.size()));

@@ -204,6 +204,12 @@ TEST(Punycode, Domains) {
   EXPECT_TRUE(TZCLPunycode::DecodeDomain("a..xn--bcher-kva") == u"a..b\u00FCcher");
   // A label that does not decode is shown without its prefix.
   EXPECT_TRUE(TZCLPunycode::DecodeDomain("xn--bcher-k!a.b") == u"bcher-k!a.b");
+  // Empty names and labels, an empty encoded label, a label that is not a host name's.
+  const struct {
+    const char* Ascii;
+    String Text;
+  } edges[] = {{"", u""}, {"a.", u"a."}, {".", u"."}, {"xn--", u""}, {"xn--.b", u".b"}, {"a b.xn--", u"a b."}};
+  for (const auto& e : edges) EXPECT_TRUE(TZCLPunycode::DecodeDomain(e.Ascii) == e.Text) << e.Ascii;
   // The basic part ends at the last "-".
   String decoded;
   ASSERT_EQ(DecodeTo("a-b-kva", decoded), TZCLPunycode::Success);

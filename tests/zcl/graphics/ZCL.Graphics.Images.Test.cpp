@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -126,6 +127,25 @@ TEST(ZclImages, BitsRoundTripThroughPng) {
   image.Resize(4, 4);
   EXPECT_EQ(image.GetWidth(), 4);
   EXPECT_EQ(image.GetPixelFormat(), TZCLImagePixelFormat::PArgb32);
+}
+
+// Saved as BMP at a stream's position, every stored form gives the file of its straight pixels.
+TEST(ZclImages, BmpSavesTheStraightPixelsOfEveryForm) {
+  const TZCLPixel32 pixels[] = {{0, 0, 255, 255}, {0, 64, 0, 128}, {0, 0, 0, 0},
+                                {10, 20, 30, 40}, {90, 80, 70, 200}, {1, 2, 3, 255}};
+  for (TZCLImagePixelFormat form :
+       {TZCLImagePixelFormat::Argb32, TZCLImagePixelFormat::PArgb32, TZCLImagePixelFormat::Rgb32}) {
+    SCOPED_TRACE(static_cast<int>(form));
+    TZCLImage image;
+    image.SetPixels(TZCLPixel32DynArray(std::begin(pixels), std::end(pixels)), 3, 2, form);
+    TBytesStream stream;
+    stream.WriteBuffer("abc", 3);
+    image.SaveToStreamAs(stream, TZCLImageFormatBMP::Class());
+    const TZCLPixel32DynArray straight = image.GetPixelsAs(false);
+    const std::vector<Byte> file = EncodeBmp(reinterpret_cast<const uint32_t*>(straight.data()), 3, 2, false);
+    ASSERT_EQ(stream.GetSize(), Int64(3 + file.size()));
+    EXPECT_EQ(std::memcmp(static_cast<const Byte*>(stream.GetMemory()) + 3, file.data(), file.size()), 0);
+  }
 }
 
 TEST(ZclImages, JpegLoadsPremultipliedWithItsOwnFormatClass) {
