@@ -1927,18 +1927,37 @@ inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table) {
   return P;
 }
 
-// ASCII bytes as UTF-16 units.
+// ASCII bytes as UTF-16 units. Nothing beyond the N bytes and units is touched: the last eight
+// or four are done again, overlapping, instead of one at a time.
 inline void WidenAscii(Char* D, const Byte* P, size_t N) {
-  size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= N; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i + 8), _mm_unpackhi_epi8(v, zero));
+  if (N >= 8) {
+    size_t i = 0;
+    for (; i + 16 <= N; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    auto eight = [&](size_t At) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + At));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + At), _mm_unpacklo_epi8(v, zero));
+    };
+    if (N - i > 8) eight(i);
+    if (i < N) eight(N - 8);
+    return;
+  }
+  if (N >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, P, 4);
+    std::memcpy(&tail, P + N - 4, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(head)), zero));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(D + N - 4),
+                     _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(tail)), zero));
+    return;
   }
 #endif
-  for (; i < N; ++i) D[i] = P[i];
+  for (size_t i = 0; i < N; ++i) D[i] = P[i];
 }
 
 bool HasUnderscore(const Byte* P, size_t N) { return N && std::memchr(P, '_', N); }

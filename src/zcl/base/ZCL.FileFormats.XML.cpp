@@ -605,16 +605,18 @@ void TZCLXMLAttributes::SetValueAsVariant(StringView Name, const Variant& Value)
 TZCLXMLNode::TZCLXMLNode(TZCLXMLNode* AParent) : FParent(AParent) {}
 
 namespace {
-// Frees the attributes last first, as clearing the list would, without a notification per item
-// when nobody listens for changes.
+// Frees the attributes of a node being destroyed last first, as clearing the list would, without
+// a notification per item when nobody listens for changes: the list's own destructor then only
+// releases its storage.
 void FreeAttributes(TZCLXMLAttributes& Attributes) {
   if (Attributes.GetCount() == 0) return;
   if (!Attributes.OnChanged && Attributes.GetOwnObjects()) {
     Pointer* items = Attributes.GetList();
     for (Integer i = Attributes.GetCount(); i-- > 0;) {
       Free(static_cast<TObject*>(items[i]));
-      items[i] = nullptr;  // a null item leaves the list without a notification
+      items[i] = nullptr;  // a null item is never notified, nor freed again
     }
+    return;
   }
   Attributes.Clear();
 }

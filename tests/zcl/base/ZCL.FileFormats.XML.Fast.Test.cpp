@@ -42,6 +42,10 @@ const char* const kTaken[] = {
     // make an "_xHHHH_" escape; CR in the white space before a text.
     "<a v='0123456789abcdef\"0123456789abcdef&amp;0123456789abcdef_x0001_\x7F'>0123456789abcdef\t\n]\x7F"
     "0123456789abcdef&#95;x0002_ \xC3\xA9 0123456789abcdef</a>",
+    // Names, values and texts of the lengths around the steps in which ASCII is widened.
+    "<abc d='efg' hijk='lmno' pqrstuv='wxyz012' abcdefgh='ijklmnop' abcdefghi='jklmnopqr' "
+    "abcdefghijklmno='pqrstuvwxyz0123' abcdefghijklmnop='qrstuvwxyz012345' abcdefghijklmnopq='rstuvwxyz0123456'>"
+    "<b>c</b><bc>de</bc><bcdefghijklmnopqrstuvwxyz>abcdefghijklmnopqrstuvwxyz0123456</bcdefghijklmnopqrstuvwxyz></abc>",
     "<a w=\"&#x5F;x005F_\">\r\n  \r  x <b>&#95;x0007_</b>\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t<c/></a>",
 };
 
