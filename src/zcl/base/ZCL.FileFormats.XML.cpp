@@ -907,17 +907,14 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         else if (Value == u"default")
           FScope = false;
       }
-      TZCLXMLAttribute* attr;
-      if (Name.size() > ShortName && FArena) {
-        attr = Create<TZCLXMLAttribute>(String(), std::move(Value));
-        if (ArenaOf(attr) == FArena)
-          attr->FNameAtom = Atom ? Atom : FArena->Atom(Name);
-        else
-          attr->FName = Name;
-      } else {
-        attr = Create<TZCLXMLAttribute>(String(Name), std::move(Value));
-      }
+      // The texts go straight into their fields, without a string in between.
+      TZCLXMLAttribute* attr = Create<TZCLXMLAttribute>();
       FPending.push_back(attr);
+      attr->FValue = std::move(Value);
+      if (Name.size() > ShortName && ArenaOf(attr) == FArena && FArena)
+        attr->FNameAtom = Atom ? Atom : FArena->Atom(Name);
+      else
+        attr->FName = Name;
     }
     void EndStartTag(bool Empty) override {
       if (!FPending.empty()) AddPending();
