@@ -32,7 +32,7 @@ bool IsNameChar(Char C) { return HasClass(C, xccNameChar); }
 
 // The length of the multi-byte UTF-8 sequence at P (N bytes there), with its code point in Cp;
 // 0 when the bytes there are no whole, valid, shortest sequence of a scalar value.
-size_t Utf8Sequence(const Byte* P, size_t N, uint32_t& Cp) {
+inline size_t Utf8Sequence(const Byte* P, size_t N, uint32_t& Cp) {
   const Byte b = P[0];
   size_t len;
   uint32_t min;
@@ -2062,6 +2062,34 @@ class TFastParser {
       S.push_back(Char(Cp));
     }
   }
+  // The run of multi-byte characters at FP onto S, FP moved past it; false for bytes that are no
+  // valid UTF-8 or a character below U+10000 outside Class. The run's bytes are room enough: no
+  // sequence gives more units than it has bytes.
+  bool DecodeRun(String& S, uint8_t Class) {
+    const Byte* end = FP;
+    while (end < FEnd && *end >= 0x80) ++end;
+    const size_t at = S.size();
+    S.resize(at + static_cast<size_t>(end - FP));
+    Char* d = S.data() + at;
+    while (FP < end) {
+      uint32_t cp;
+      // A sequence cut by the run's end meets an ASCII byte there and is refused.
+      const size_t len = Utf8Sequence(FP, static_cast<size_t>(FEnd - FP), cp);
+      if (len == 0) return false;
+      FP += len;
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        *d++ = Char(0xD800 + (cp >> 10));
+        *d++ = Char(0xDC00 + (cp & 0x3FF));
+      } else {
+        if (!HasClass(Char(cp), Class)) return false;
+        *d++ = Char(cp);
+      }
+    }
+    S.resize(static_cast<size_t>(d - S.data()));
+    return true;
+  }
+
   // Valid UTF-8 up to the end of the construct at Stop (not passed).
   bool SkipTo(const char* Stop) {
     const size_t n = std::strlen(Stop);
@@ -2312,9 +2340,7 @@ class TFastParser {
         // "_xHHHH_" escapes are decoded after references: only an underscore matters.
         underscore |= Value.back() == u'_';
       } else if (d >= 0x80) {
-        uint32_t cp;
-        if (!Decode(cp) || (cp < 0x10000 && !HasClass(Char(cp), xccAttrValue))) return false;
-        Append(Value, cp);
+        if (!DecodeRun(Value, xccAttrValue)) return false;
       } else {
         return false;
       }
@@ -2382,9 +2408,7 @@ class TFastParser {
         notBlank = true;
         ++FP;
       } else if (d >= 0x80) {
-        uint32_t cp;
-        if (!Decode(cp) || (cp < 0x10000 && !HasClass(Char(cp), xccCharData))) return false;
-        Append(value, cp);
+        if (!DecodeRun(value, xccCharData)) return false;
         notBlank = true;
       } else {
         return false;

@@ -88,6 +88,8 @@ TEST(ZCLXMLFastLoad, LeavesErrorsAndRareFormsToTheReader) {
       "<a>\x01</a>",
       "<a>0123456789abcdefgh\x01</a>",
       "<a x='0123456789abcdefgh\x01'/>",
+      "<a>\xC3\xA9\xEF\xBF\xBE</a>",
+      "<a x='\xC3\xA9\xEF\xBF\xBE'/>",
       "<a x='1'y='2'/>",
       "<a",
       "<?xml version='1.1'?><a/>",
