@@ -895,7 +895,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         else
           FNode->FNodeName = Name;
       }
-      FScope = Preserve();
+      FScope = FPreserve;
       return true;
     }
     void Attribute(StringView Name, String&& Value) override { AddAttribute(Name, std::move(Value), nullptr); }
@@ -929,7 +929,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       // Text outside the elements (fragments only) has nowhere to go: no form stores the
       // document's own value.
       if (FCurrent == FDocument) return;
-      const bool preserve = Preserve();
+      const bool preserve = FPreserve;
       // White space alone is content only where it is preserved or inside a text.
       const bool blank = Blank && !preserve;
       if (blank && !FInText) return;
