@@ -969,7 +969,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     }
 
    private:
-    bool Preserve() const { return !FScopes.empty() && FScopes.back(); }
+    bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
     void AddPending() {
       TZCLXMLAttributes* attrs = FNode->GetAttributes();
       attrs->EnsureCapacity(static_cast<Integer>(FPending.size()));
@@ -989,7 +989,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     bool FScope = false;           // whether that element's content is preserved
     // Per open element: whether its content is preserved. An xml:space attribute is kept like
     // any other, so the writer's own mark comes back as one (saving it again writes the same text).
-    std::vector<bool> FScopes;
+    std::vector<char> FScopes;  // bytes, not bits: read and written once per element
     bool FPreserve = false;  // the innermost scope's
     // The attributes of the start tag being read, made but not yet in their list.
     std::vector<TZCLXMLAttribute*> FPending;
