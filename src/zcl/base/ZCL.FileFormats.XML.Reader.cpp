@@ -32,7 +32,7 @@ bool IsNameChar(Char C) { return HasClass(C, xccNameChar); }
 
 // The length of the multi-byte UTF-8 sequence at P (N bytes there), with its code point in Cp;
 // 0 when the bytes there are no whole, valid, shortest sequence of a scalar value.
-size_t Utf8Sequence(const Byte* P, size_t N, uint32_t& Cp) {
+inline size_t Utf8Sequence(const Byte* P, size_t N, uint32_t& Cp) {
   const Byte b = P[0];
   size_t len;
   uint32_t min;
@@ -1905,6 +1905,82 @@ void TZCLXMLDocumentLoader::Load(TObject* Context, TStream* Stream) {
 
 namespace {
 
+// The end of the run from P on of printable ASCII other than A, B, C and D (with tab and line
+// feed when TabLf): sixteen bytes at a time, the rest by Table, which must say the same.
+template <char A, char B, char C, char D, bool TabLf>
+inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table) {
+#if defined(__SSE2__)
+  while (End - P >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    // Signed: the bytes from 0x80 on compare below 0x20 as well.
+    __m128i plain = _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F));
+    if (TabLf)
+      plain = _mm_or_si128(plain, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(C)), _mm_cmpeq_epi8(v, _mm_set1_epi8(D))));
+    const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, plain))) ^ 0xFFFFu;
+    if (other) return P + __builtin_ctz(other);
+    P += 16;
+  }
+#endif
+  while (P < End && Table[*P]) ++P;
+  return P;
+}
+
+// ASCII bytes as UTF-16 units. Nothing beyond the N bytes and units is touched: the last eight
+// or four are done again, overlapping, instead of one at a time.
+inline void WidenAscii(Char* D, const Byte* P, size_t N) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  if (N >= 8) {
+    size_t i = 0;
+    for (; i + 16 <= N; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    auto eight = [&](size_t At) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + At));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + At), _mm_unpacklo_epi8(v, zero));
+    };
+    if (N - i > 8) eight(i);
+    if (i < N) eight(N - 8);
+    return;
+  }
+  if (N >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, P, 4);
+    std::memcpy(&tail, P + N - 4, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(head)), zero));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(D + N - 4),
+                     _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(tail)), zero));
+    return;
+  }
+#endif
+  for (size_t i = 0; i < N; ++i) D[i] = P[i];
+}
+
+bool HasUnderscore(const Byte* P, size_t N) { return N && std::memchr(P, '_', N); }
+
+// Byte classes of the short way; ASCII only.
+struct TFastPlain {
+  bool Attr[256] = {}, Text[256] = {}, Ws[256] = {}, NameStart[256] = {}, Name[256] = {};
+  TFastPlain() {
+    for (int b = 0x20; b < 0x80; ++b) {
+      Attr[b] = HasClass(Char(b), xccAttrValue) && b != '"' && b != '\'' && b != '&' && b != '<';
+      Text[b] = HasClass(Char(b), xccCharData) && b != '<' && b != '&' && b != ']';
+    }
+    Attr[u'>'] = true;
+    Text[u'\t'] = Text[u'\n'] = true;
+    Ws[u' '] = Ws[u'\t'] = Ws[u'\n'] = Ws[u'\r'] = true;
+    for (int b = 0; b < 0x80; ++b) {
+      NameStart[b] = b == ':' || HasClass(Char(b), xccNameStart);
+      Name[b] = b == ':' || HasClass(Char(b), xccNameChar);
+    }
+  }
+};
+const TFastPlain FastPlain;
+
 class TFastParser {
  public:
   TFastParser(const Byte* Data, size_t Size, TZCLXMLFastSink& Sink) : FP(Data), FEnd(Data + Size), FSink(Sink) {}
@@ -1934,11 +2010,15 @@ class TFastParser {
   }
 
  private:
-  static bool Ws(Byte B) { return B == ' ' || B == '\t' || B == '\n' || B == '\r'; }
-  static bool NameStartByte(Byte B) { return B < 0x80 && (B == ':' || HasClass(B, xccNameStart)); }
-  static bool NameByte(Byte B) { return B < 0x80 && (B == ':' || HasClass(B, xccNameChar)); }
+  static bool Ws(Byte B) { return FastPlain.Ws[B]; }
+  static bool NameStartByte(Byte B) { return FastPlain.NameStart[B]; }
+  static bool NameByte(Byte B) { return FastPlain.Name[B]; }
   void SkipWs() {
     while (FP < FEnd && Ws(*FP)) ++FP;
+  }
+  template <size_t N>
+  bool Starts(const char (&S)[N]) const {
+    return static_cast<size_t>(FEnd - FP) >= N - 1 && std::memcmp(FP, S, N - 1) == 0;
   }
   bool Starts(const char* S) const {
     const size_t n = std::strlen(S);
@@ -1958,15 +2038,14 @@ class TFastParser {
     return static_cast<size_t>(p - FP);
   }
   StringView Widen(const Byte* P, size_t N) {
-    FName.resize(N);
-    for (size_t i = 0; i < N; ++i) FName[i] = P[i];
-    return FName;
+    if (FName.size() < N) FName.resize(N);
+    WidenAscii(FName.data(), P, N);
+    return StringView(FName.data(), N);
   }
   static void AppendAscii(String& S, const Byte* P, size_t N) {
     const size_t at = S.size();
     S.resize(at + N);
-    Char* d = S.data() + at;
-    for (size_t i = 0; i < N; ++i) d[i] = P[i];
+    WidenAscii(S.data() + at, P, N);
   }
   // The multi-byte character at FP, moved past; false for bytes that are no valid UTF-8.
   bool Decode(uint32_t& Cp) {
@@ -1983,6 +2062,34 @@ class TFastParser {
       S.push_back(Char(Cp));
     }
   }
+  // The run of multi-byte characters at FP onto S, FP moved past it; false for bytes that are no
+  // valid UTF-8 or a character below U+10000 outside Class. The run's bytes are room enough: no
+  // sequence gives more units than it has bytes.
+  bool DecodeRun(String& S, uint8_t Class) {
+    const Byte* end = FP;
+    while (end < FEnd && *end >= 0x80) ++end;
+    const size_t at = S.size();
+    S.resize(at + static_cast<size_t>(end - FP));
+    Char* d = S.data() + at;
+    while (FP < end) {
+      uint32_t cp;
+      // A sequence cut by the run's end meets an ASCII byte there and is refused.
+      const size_t len = Utf8Sequence(FP, static_cast<size_t>(FEnd - FP), cp);
+      if (len == 0) return false;
+      FP += len;
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        *d++ = Char(0xD800 + (cp >> 10));
+        *d++ = Char(0xDC00 + (cp & 0x3FF));
+      } else {
+        if (!HasClass(Char(cp), Class)) return false;
+        *d++ = Char(cp);
+      }
+    }
+    S.resize(static_cast<size_t>(d - S.data()));
+    return true;
+  }
+
   // Valid UTF-8 up to the end of the construct at Stop (not passed).
   bool SkipTo(const char* Stop) {
     const size_t n = std::strlen(Stop);
@@ -2146,16 +2253,34 @@ class TFastParser {
       Whitespace = v == ' ' || v == '\t' || v == '\n' || v == '\r';
       return true;
     }
-    static const struct {
-      const char* Name;
-      Char Value;
-    } predefined[] = {{"&amp;", u'&'}, {"&apos;", u'\''}, {"&gt;", u'>'}, {"&lt;", u'<'}, {"&quot;", u'"'}};
-    for (const auto& p : predefined)
-      if (Starts(p.Name)) {
-        Out.push_back(p.Value);
-        FP += std::strlen(p.Name);
+    if (FEnd - FP >= 4) {
+      const char* name = nullptr;
+      Char value = 0;
+      switch (FP[1]) {
+        case 'a':
+          if (FP[2] == 'm')
+            name = "&amp;", value = u'&';
+          else
+            name = "&apos;", value = u'\'';
+          break;
+        case 'g':
+          name = "&gt;", value = u'>';
+          break;
+        case 'l':
+          name = "&lt;", value = u'<';
+          break;
+        case 'q':
+          name = "&quot;", value = u'"';
+          break;
+        default:
+          break;
+      }
+      if (name && Starts(name)) {
+        Out.push_back(value);
+        FP += std::strlen(name);
         return true;
       }
+    }
     // A reference to another named entity stays in the text as written.
     const Byte* at = FP;
     ++FP;
@@ -2171,10 +2296,31 @@ class TFastParser {
     if (FP >= FEnd || (*FP != '"' && *FP != '\'')) return false;
     const Byte q = *FP++;
     bool underscore = false;
+    {
+      // Mostly the value is plain ASCII up to its quote: made at its size in one step.
+      const Byte* run = FP;
+      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain);
+      const size_t n = static_cast<size_t>(FP - run);
+      underscore = HasUnderscore(run, n);
+      if (FP < FEnd && *FP == q) {
+        ++FP;
+        Value.resize(n);
+        WidenAscii(Value.data(), run, n);
+        if (underscore) DecodeEscapes(Value);
+        return true;
+      }
+      const void* end = std::memchr(FP, q, static_cast<size_t>(FEnd - FP));
+      Value.reserve(n + (end ? static_cast<size_t>(static_cast<const Byte*>(end) - FP) : 0));
+      AppendAscii(Value, run, n);
+    }
     for (;;) {
       const Byte* run = FP;
-      while (FP < FEnd && FAttrPlain[*FP]) underscore |= *FP++ == '_';
-      if (FP > run) AppendAscii(Value, run, static_cast<size_t>(FP - run));
+      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain);
+      if (FP > run) {
+        const size_t n = static_cast<size_t>(FP - run);
+        underscore |= HasUnderscore(run, n);
+        AppendAscii(Value, run, n);
+      }
       if (FP >= FEnd) return false;
       const Byte d = *FP;
       if (d == q) {
@@ -2190,12 +2336,11 @@ class TFastParser {
         if (d == '\r' && FP < FEnd && *FP == '\n') ++FP;
       } else if (d == '&') {
         bool ws;
-        underscore = true;
         if (!Reference(Value, ws)) return false;
+        // "_xHHHH_" escapes are decoded after references: only an underscore matters.
+        underscore |= Value.back() == u'_';
       } else if (d >= 0x80) {
-        uint32_t cp;
-        if (!Decode(cp) || (cp < 0x10000 && !HasClass(Char(cp), xccAttrValue))) return false;
-        Append(Value, cp);
+        if (!DecodeRun(Value, xccAttrValue)) return false;
       } else {
         return false;
       }
@@ -2211,17 +2356,40 @@ class TFastParser {
     SkipWs();
     if (FP >= FEnd) return false;
     if (*FP == '<' && !FSink.KeepsBlank()) return true;
+    const Byte* const content = FP;
     FP = start;
     String value;
     bool notBlank = false, underscore = false;
+    {
+      // Mostly the text is plain ASCII up to the next tag: made at its size in one step. Its
+      // white space before content holds no CR then, so content is the first other character.
+      const Byte* run = FP;
+      FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain);
+      const size_t n = static_cast<size_t>(FP - run);
+      underscore = HasUnderscore(run, n);
+      if (FP < FEnd && *FP == '<') {
+        value.resize(n);
+        WidenAscii(value.data(), run, n);
+        if (underscore) DecodeEscapes(value);
+        FSink.Text(std::move(value), content >= FP);
+        return true;
+      }
+      // Room for the rest up to the next tag, which takes no more units than it has bytes, so that
+      // the pieces do not grow the text step by step.
+      const void* tag = std::memchr(FP, '<', static_cast<size_t>(FEnd - FP));
+      value.reserve(n + (tag ? static_cast<size_t>(static_cast<const Byte*>(tag) - FP) : 0));
+      AppendAscii(value, run, n);
+      notBlank = content < FP;
+    }
     for (;;) {
       const Byte* run = FP;
-      while (FP < FEnd && FTextPlain[*FP]) {
-        const Byte c = *FP++;
-        underscore |= c == '_';
-        notBlank |= c != ' ' && c != '\t' && c != '\n';
+      FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain);
+      if (FP > run) {
+        const size_t n = static_cast<size_t>(FP - run);
+        underscore |= HasUnderscore(run, n);
+        if (!notBlank) notBlank = NotBlank(run, n);
+        AppendAscii(value, run, n);
       }
-      if (FP > run) AppendAscii(value, run, static_cast<size_t>(FP - run));
       if (FP >= FEnd) return false;
       const Byte d = *FP;
       if (d == '<') break;
@@ -2231,8 +2399,8 @@ class TFastParser {
         if (FP < FEnd && *FP == '\n') ++FP;
       } else if (d == '&') {
         bool ws;
-        underscore = true;
         if (!Reference(value, ws)) return false;
+        underscore |= value.back() == u'_';
         notBlank |= !ws;
       } else if (d == ']') {
         if (FEnd - FP >= 3 && FP[1] == ']' && FP[2] == '>') return false;
@@ -2240,9 +2408,7 @@ class TFastParser {
         notBlank = true;
         ++FP;
       } else if (d >= 0x80) {
-        uint32_t cp;
-        if (!Decode(cp) || (cp < 0x10000 && !HasClass(Char(cp), xccCharData))) return false;
-        Append(value, cp);
+        if (!DecodeRun(value, xccCharData)) return false;
         notBlank = true;
       } else {
         return false;
@@ -2251,6 +2417,13 @@ class TFastParser {
     if (underscore) DecodeEscapes(value);
     FSink.Text(std::move(value), !notBlank);
     return true;
+  }
+
+  // Whether plain text bytes hold anything but white space.
+  static bool NotBlank(const Byte* P, size_t N) {
+    for (size_t i = 0; i < N; ++i)
+      if (P[i] != ' ' && P[i] != '\t' && P[i] != '\n') return true;
+    return false;
   }
 
   bool CData() {
@@ -2363,23 +2536,8 @@ class TFastParser {
     return true;
   }
 
-  struct TPlain {
-    bool Attr[256] = {}, Text[256] = {};
-    TPlain() {
-      for (int b = 0x20; b < 0x80; ++b) {
-        Attr[b] = HasClass(Char(b), xccAttrValue) && b != '"' && b != '\'' && b != '&' && b != '<';
-        Text[b] = HasClass(Char(b), xccCharData) && b != '<' && b != '&' && b != ']';
-      }
-      Attr[u'>'] = true;
-      Text[u'\t'] = Text[u'\n'] = true;
-    }
-  };
-  static const TPlain& Plain() {
-    static const TPlain plain;
-    return plain;
-  }
-  const bool* const FAttrPlain = Plain().Attr;
-  const bool* const FTextPlain = Plain().Text;
+  const bool* const FAttrPlain = FastPlain.Attr;
+  const bool* const FTextPlain = FastPlain.Text;
 
   const Byte* FP;
   const Byte* const FEnd;

@@ -605,16 +605,18 @@ void TZCLXMLAttributes::SetValueAsVariant(StringView Name, const Variant& Value)
 TZCLXMLNode::TZCLXMLNode(TZCLXMLNode* AParent) : FParent(AParent) {}
 
 namespace {
-// Frees the attributes last first, as clearing the list would, without a notification per item
-// when nobody listens for changes.
+// Frees the attributes of a node being destroyed last first, as clearing the list would, without
+// a notification per item when nobody listens for changes: the list's own destructor then only
+// releases its storage.
 void FreeAttributes(TZCLXMLAttributes& Attributes) {
   if (Attributes.GetCount() == 0) return;
   if (!Attributes.OnChanged && Attributes.GetOwnObjects()) {
     Pointer* items = Attributes.GetList();
     for (Integer i = Attributes.GetCount(); i-- > 0;) {
       Free(static_cast<TObject*>(items[i]));
-      items[i] = nullptr;  // a null item leaves the list without a notification
+      items[i] = nullptr;  // a null item is never notified, nor freed again
     }
+    return;
   }
   Attributes.Clear();
 }
@@ -893,41 +895,41 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         else
           FNode->FNodeName = Name;
       }
-      FScope = Preserve();
+      FScope = FPreserve;
       return true;
     }
-    void ReserveAttributes(Integer Count) { FNode->GetAttributes()->EnsureCapacity(Count); }
     void Attribute(StringView Name, String&& Value) override { AddAttribute(Name, std::move(Value), nullptr); }
+    // The attributes of a start tag wait for its end, so that the list is sized once.
     void AddAttribute(StringView Name, String&& Value, const String* Atom) {
-      if (Name == XmlSpace) {
+      if (Name == StringView(XmlSpace, std::size(XmlSpace) - 1)) {
         if (Value == PreserveValue)
           FScope = true;
         else if (Value == u"default")
           FScope = false;
       }
-      TZCLXMLAttributes* attrs = FNode->GetAttributes();
-      if (Name.size() > ShortName && FArena) {
-        TZCLXMLAttribute* attr = attrs->AddString(String(), std::move(Value));
-        if (ArenaOf(attr) == FArena)
-          attr->FNameAtom = Atom ? Atom : FArena->Atom(Name);
-        else
-          attr->FName = Name;
-      } else {
-        attrs->AddString(String(Name), std::move(Value));
-      }
+      // The texts go straight into their fields, without a string in between.
+      TZCLXMLAttribute* attr = Create<TZCLXMLAttribute>();
+      FPending.push_back(attr);
+      attr->FValue = std::move(Value);
+      if (Name.size() > ShortName && ArenaOf(attr) == FArena && FArena)
+        attr->FNameAtom = Atom ? Atom : FArena->Atom(Name);
+      else
+        attr->FName = Name;
     }
     void EndStartTag(bool Empty) override {
+      if (!FPending.empty()) AddPending();
       if (Empty) return;
       FScopes.push_back(FScope);
+      FPreserve = FScope;
       FCurrent = FNode;
       if (FNode != FDocument) FMarks.push_back(FChildren.size());
     }
-    bool KeepsBlank() const override { return FInText || Preserve(); }
+    bool KeepsBlank() const override { return FInText || FPreserve; }
     void Text(String&& Value, bool Blank) override {
       // Text outside the elements (fragments only) has nowhere to go: no form stores the
       // document's own value.
       if (FCurrent == FDocument) return;
-      const bool preserve = Preserve();
+      const bool preserve = FPreserve;
       // White space alone is content only where it is preserved or inside a text.
       const bool blank = Blank && !preserve;
       if (blank && !FInText) return;
@@ -953,17 +955,27 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     void EndElement() override {
       FInText = false;
       if (!FScopes.empty()) FScopes.pop_back();
+      FPreserve = Preserve();
       if (!FMarks.empty()) Adopt(FCurrent);
       FCurrent = FCurrent->GetParent();
     }
     bool Done() const { return !FCurrent; }
-    // The elements still open take the children read so far (the end, or a failed load).
+    // The elements still open take the children read so far (the end, or a failed load); the
+    // attributes of an unfinished start tag go.
     void AdoptOpen() {
+      for (TZCLXMLAttribute* attr : FPending) Free(attr);
+      FPending.clear();
       for (TZCLXMLNode* node = FCurrent; !FMarks.empty() && node; node = node->FParent) Adopt(node);
     }
 
    private:
-    bool Preserve() const { return !FScopes.empty() && FScopes.back(); }
+    bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
+    void AddPending() {
+      TZCLXMLAttributes* attrs = FNode->GetAttributes();
+      attrs->EnsureCapacity(static_cast<Integer>(FPending.size()));
+      for (TZCLXMLAttribute* attr : FPending) attrs->TZCLObjectList::Add(attr);
+      FPending.clear();
+    }
     void Adopt(TZCLXMLNode* Node) {
       Node->FChildren.assign(FChildren.begin() + static_cast<std::ptrdiff_t>(FMarks.back()), FChildren.end());
       FChildren.resize(FMarks.back());
@@ -977,7 +989,10 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     bool FScope = false;           // whether that element's content is preserved
     // Per open element: whether its content is preserved. An xml:space attribute is kept like
     // any other, so the writer's own mark comes back as one (saving it again writes the same text).
-    std::vector<bool> FScopes;
+    std::vector<char> FScopes;  // bytes, not bits: read and written once per element
+    bool FPreserve = false;  // the innermost scope's
+    // The attributes of the start tag being read, made but not yet in their list.
+    std::vector<TZCLXMLAttribute*> FPending;
     // Text pieces parted only by comments, instructions or CDATA form one text; a child element
     // starts a new one (the element keeps the last).
     String FText;
@@ -1058,7 +1073,6 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
             throw EZCLXMLException(Format(u"Elements are nested deeper than %d levels.", {MaxLoadDepth}), n->LineNumber,
                                    n->LinePosition);
           const bool empty = n->IsEmptyElement();
-          if (reader->GetAttrCount() > 0) builder.ReserveAttributes(reader->GetAttrCount());
           while (reader->MoveToNextAttribute()) {
             TZCLXMLNodeData* a = reader->Node();
             const bool plainAttr = a->Prefix.empty();

@@ -38,6 +38,15 @@ const char* const kTaken[] = {
     "<a:very-long-element-name some-long-attribute-name='v' "
     "x:y='w'><a:very-long-element-name/></a:very-long-element-name>",
     "<a b = 'q\"' c=\"q'>\" ></a >",
+    // Runs longer than a block of sixteen bytes, stopped inside a later block; references that
+    // make an "_xHHHH_" escape; CR in the white space before a text.
+    "<a v='0123456789abcdef\"0123456789abcdef&amp;0123456789abcdef_x0001_\x7F'>0123456789abcdef\t\n]\x7F"
+    "0123456789abcdef&#95;x0002_ \xC3\xA9 0123456789abcdef</a>",
+    // Names, values and texts of the lengths around the steps in which ASCII is widened.
+    "<abc d='efg' hijk='lmno' pqrstuv='wxyz012' abcdefgh='ijklmnop' abcdefghi='jklmnopqr' "
+    "abcdefghijklmno='pqrstuvwxyz0123' abcdefghijklmnop='qrstuvwxyz012345' abcdefghijklmnopq='rstuvwxyz0123456'>"
+    "<b>c</b><bc>de</bc><bcdefghijklmnopqrstuvwxyz>abcdefghijklmnopqrstuvwxyz0123456</bcdefghijklmnopqrstuvwxyz></abc>",
+    "<a w=\"&#x5F;x005F_\">\r\n  \r  x <b>&#95;x0007_</b>\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t<c/></a>",
 };
 
 TEST(ZCLXMLFastLoad, TakesWhatItReadsAsTheReaderDoes) {
@@ -77,6 +86,10 @@ TEST(ZCLXMLFastLoad, LeavesErrorsAndRareFormsToTheReader) {
       "<a>&#xZZ;</a>",
       "<a>& b</a>",
       "<a>\x01</a>",
+      "<a>0123456789abcdefgh\x01</a>",
+      "<a x='0123456789abcdefgh\x01'/>",
+      "<a>\xC3\xA9\xEF\xBF\xBE</a>",
+      "<a x='\xC3\xA9\xEF\xBF\xBE'/>",
       "<a x='1'y='2'/>",
       "<a",
       "<?xml version='1.1'?><a/>",
