@@ -437,6 +437,37 @@ void FindClose(TSearchRec& F) {
   }
 }
 
+bool ListFolder(StringView Folder, bool WithSizes, std::vector<TFolderEntry>& Entries) {
+  Entries.clear();
+  const std::string path = N(Folder.empty() ? String(u"./") : IncludeTrailingPathDelimiter(Folder));
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return false;
+  const int folder = dirfd(dir);
+  // Where entries cannot be looked up (no search right), a search skips them all: so does this.
+  const bool searchable = faccessat(folder, ".", X_OK, AT_EACCESS) == 0;
+  while (dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    if (!searchable) continue;
+    unsigned char type = entry->d_type;
+    Int64 size = -1;
+    if (type == DT_LNK || type == DT_UNKNOWN || (type == DT_REG && WithSizes)) {
+      struct stat st;
+      if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISLNK(st.st_mode) && fstatat(folder, name, &st, 0) != 0) continue;  // dangling link
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+      if (type == DT_REG && WithSizes) size = Int64(st.st_size);
+    }
+    if (type != DT_DIR && type != DT_REG) continue;
+    TFolderEntry& e = Entries.emplace_back();
+    e.Name = UTF8ToString(name);
+    e.IsFolder = type == DT_DIR;
+    e.Size = size;
+  }
+  closedir(dir);
+  return true;
+}
+
 String GetTempPath() { return GetUserFolder(TUserFolder::Temp); }
 
 String GetPrivateTempPath() {

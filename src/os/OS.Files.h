@@ -14,6 +14,7 @@
 // - Share modes do not exist on Linux; the attribute "hidden" means a name starting with ".".
 
 #include <functional>
+#include <vector>
 
 #include "os/OS.Types.h"
 
@@ -91,6 +92,18 @@ int FindFirst(StringView Path, DWORD Attr, TSearchRec& F);
 int FindNext(TSearchRec& F);
 void FindClose(TSearchRec& F);
 bool MatchesMask(StringView Name, StringView Mask);  // ignoring case
+
+// One folder's entries as a search of "<Folder>/*" with faAnyFile finds them, system entries
+// (neither file nor folder, dangling links) left out, in the system's order. The listing tells
+// most entries' kind, so an entry is looked up only for a link, a kind the listing leaves open, or
+// a file's size when WithSizes (otherwise, and for folders, Size is -1). False when the folder
+// cannot be opened.
+struct TFolderEntry {
+  String Name;
+  bool IsFolder = false;
+  Int64 Size = -1;
+};
+bool ListFolder(StringView Folder, bool WithSizes, std::vector<TFolderEntry>& Entries);
 
 String GetTempPath();  // with a trailing "/"
 // The user's own folder under the temporary folder, "zephse-<uid>/", made with mode 0700 when

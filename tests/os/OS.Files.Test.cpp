@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -145,6 +146,52 @@ TEST(Search, MasksMatchIgnoringCaseAndFilterByAttributes) {
   EXPECT_NE(FindFirst(dir + u"*.gif", 0, rec), 0);
   EXPECT_NE(FindFirst(dir + u"missing/*", 0, rec), 0);
   EXPECT_EQ(rec.FindHandle, nullptr);
+}
+
+// A listing reads kinds from the folder where a search looks each entry up: both must agree on
+// every kind of entry, also in a folder whose entries cannot be looked up.
+TEST(Search, FolderListingAgreesWithASearch) {
+  const String dir = Dir() + u"listing/";
+  ForceDirectories(dir + u"sub");
+  Write(dir + u"a.mp3", "abc");
+  Write(dir + u".hidden", "12345");
+  ASSERT_EQ(symlink("a.mp3", StringToUTF8(dir + u"to-file").c_str()), 0);
+  ASSERT_EQ(symlink("sub", StringToUTF8(dir + u"to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("gone", StringToUTF8(dir + u"dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(StringToUTF8(dir + u"pipe").c_str(), 0600), 0);
+  ForceDirectories(dir + u"closed/inner");
+  Write(dir + u"closed/f", "x");
+  const auto searched = [](const String& folder, bool sizes) {
+    std::vector<String> rows;
+    TSearchRec rec;
+    for (int r = FindFirst(folder + u"*", faAnyFile, rec); r == 0; r = FindNext(rec))
+      if (rec.Name != u"." && rec.Name != u".." && !(rec.Attr & faSysFile))
+        rows.push_back(rec.Name + ((rec.Attr & faDirectory) ? u"/" : u"=" + UTF8ToString(std::to_string(sizes ? rec.Size : -1))));
+    FindClose(rec);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  const auto listed = [](const String& folder, bool sizes) {
+    std::vector<String> rows;
+    std::vector<TFolderEntry> entries;
+    EXPECT_TRUE(ListFolder(folder, sizes, entries));
+    for (const TFolderEntry& e : entries)
+      rows.push_back(e.Name + (e.IsFolder ? u"/" : u"=" + UTF8ToString(std::to_string(sizes ? e.Size : -1))));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  EXPECT_EQ(listed(dir, true), (std::vector<String>{u".hidden=5", u"a.mp3=3", u"closed/", u"sub/", u"to-file=3",
+                                                    u"to-folder/"}));
+  EXPECT_EQ(listed(dir, true), searched(dir, true));
+  EXPECT_EQ(listed(dir, false), (std::vector<String>{u".hidden=-1", u"a.mp3=-1", u"closed/", u"sub/",
+                                                     u"to-file=-1", u"to-folder/"}));
+  // Readable but not searchable.
+  ASSERT_EQ(chmod(StringToUTF8(dir + u"closed").c_str(), 0400), 0);
+  for (bool sizes : {false, true}) EXPECT_EQ(listed(dir + u"closed/", sizes), searched(dir + u"closed/", sizes));
+  chmod(StringToUTF8(dir + u"closed").c_str(), 0700);
+  std::vector<TFolderEntry> entries(1);
+  EXPECT_FALSE(ListFolder(dir + u"missing/", false, entries));
+  EXPECT_TRUE(entries.empty());
 }
 
 TEST(Search, MaskTable) {

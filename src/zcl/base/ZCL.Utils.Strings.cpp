@@ -1002,7 +1002,8 @@ namespace {
 // Set by BeginCompare for the texts offered until EndCompare: whether upper case maps ASCII to
 // ASCII in the user's locale (not so where 'i' becomes a dotted capital).
 thread_local bool tAsciiUpper = true;
-// The prepared copy of the text being compared, kept to spare an allocation per text.
+// The prepared copy of the text being compared: a buffer that only grows, to spare an
+// allocation per text.
 thread_local String tPrepared;
 }  // namespace
 
@@ -1012,31 +1013,77 @@ void TZCLSearchString::BeginCompare() {
   tAsciiUpper = !IgnoreCase || AnsiUpperCase(u"i") == u"I";
 }
 
+namespace {
+// What ASCII preparation makes of each character: itself, upper-cased, kDrop or kExpandAmpersand
+// (" & "). One table per choice of case and punctuation.
+constexpr Char kDrop = 0xFFFE;
+constexpr Char kExpandAmpersand = 0xFFFF;
+struct TAsciiPreparation {
+  Char Map[128];
+  constexpr TAsciiPreparation(bool IgnoreCase, bool IgnorePunctuation) : Map() {
+    for (int c = 0; c < 128; ++c) {
+      Char m = static_cast<Char>(c);
+      if (IgnoreCase && c >= 'a' && c <= 'z') m = static_cast<Char>(c - 32);
+      if (IgnorePunctuation) {
+        if (c == '-' || c == '.' || c == '\'') m = kDrop;
+        else if (c == '_') m = u' ';
+        else if (c == '&') m = kExpandAmpersand;
+      }
+      Map[c] = m;
+    }
+  }
+};
+constexpr TAsciiPreparation kAsciiPreparations[4] = {{false, false}, {false, true}, {true, false}, {true, true}};
+
+// The first place of Word in Text: a scan for its first character, then the rest compared.
+size_t FindWord(const Char* Text, size_t Length, const String& Word) {
+  const size_t n = Word.size();
+  if (n > Length) return StringView::npos;
+  const Char* w = Word.data();
+  const Char first = w[0];
+  for (size_t i = 0, last = Length - n; i <= last; ++i)
+    if (Text[i] == first && std::char_traits<Char>::compare(Text + i + 1, w + 1, n - 1) == 0) return i;
+  return StringView::npos;
+}
+}  // namespace
+
 void TZCLSearchString::CompareCore(StringView Text) {
   if (std::all_of(FFound.begin(), FFound.end(), [](bool f) { return f; })) return;
-  String& copy = tPrepared;
   // ASCII text (most file names and tags) is prepared in one pass; accents and case beyond ASCII
-  // go the general way.
+  // go the general way. Runs per text of every entry a filter tries: written straight into the
+  // buffer, which holds the widest outcome ('&' becomes three characters).
   bool ascii = tAsciiUpper;
+  String general;
+  Char* prepared = nullptr;
+  size_t length = 0;
   if (ascii) {
-    copy.clear();
-    for (Char c : Text) {
+    if (tPrepared.size() < Text.size() * 3) tPrepared.resize(Text.size() * 3);
+    const Char* map = kAsciiPreparations[(IgnoreCase ? 2 : 0) + (IgnorePunctuation ? 1 : 0)].Map;
+    Char* const start = tPrepared.data();
+    Char* out = start;
+    for (const Char c : Text) {
       if (c >= 0x80) {
         ascii = false;
         break;
       }
-      if (IgnorePunctuation) {
-        if (c == u'-' || c == u'.' || c == u'\'') continue;
-        if (c == u'_') c = u' ';
-        else if (c == u'&') {
-          copy += u" & ";
-          continue;
-        }
+      const Char m = map[c];
+      if (m == kExpandAmpersand) {
+        out[0] = u' ';
+        out[1] = u'&';
+        out[2] = u' ';
+        out += 3;
+      } else if (m != kDrop) {
+        *out++ = m;
       }
-      copy += IgnoreCase && c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c;
     }
+    prepared = start;
+    length = static_cast<size_t>(out - start);
   }
-  if (!ascii) copy = PrepareText(Text);
+  if (!ascii) {
+    general = PrepareText(Text);
+    prepared = general.data();
+    length = general.size();
+  }
   for (size_t i = 0; i < FWords.size(); ++i) {
     if (FFound[i]) continue;
     const String& word = FWords[i];
@@ -1044,9 +1091,9 @@ void TZCLSearchString::CompareCore(StringView Text) {
       FFound[i] = true;
       continue;
     }
-    const size_t p = copy.find(word);
-    if (p != String::npos) {
-      std::fill_n(copy.begin() + static_cast<std::ptrdiff_t>(p), word.size(), Char(0));
+    const size_t p = FindWord(prepared, length, word);
+    if (p != StringView::npos) {
+      std::fill_n(prepared + p, word.size(), Char(0));
       FFound[i] = true;
     }
   }

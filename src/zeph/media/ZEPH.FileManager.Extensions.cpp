@@ -53,6 +53,7 @@ class TDirectoryScan {
   TDirectoryScan(IZEPHFileManagerFilesReceiver* AReceiver, TZEPHFileManagerExpandAttributes* AAttributes, bool& AStop)
       : Receiver(AReceiver), Attributes(AAttributes), Stop(AStop) {
     Supports(Receiver, PathReceiver);
+    Supports(Receiver, ListedReceiver);
   }
 
   void Scan(const String& Folder) {
@@ -67,12 +68,13 @@ class TDirectoryScan {
     if (Stop) return;
     std::vector<std::pair<String, Int64>> files;
     std::vector<String> folders;
-    TZCLFindFileInfo* info = nullptr;
-    for (bool found = zcFindFirst(Folder, zcfkAll, info); found; found = zcFindNext(info)) {
-      if (info->FileKind == zcfkFolder) {
-        if (Recursive) folders.push_back(zcIncludeTrailingPathDelimiter(info->GetFullFileName()));
-      } else if (Extensions.empty() || zcIsFileExtInList(Extensions, zcExtractFileExt(info->FileName))) {
-        files.emplace_back(info->GetFullFileName(), info->GetFileSize());
+    // Only a receiver of listed files takes the sizes, which cost a look-up per file.
+    ListFolder(Folder, static_cast<bool>(ListedReceiver), Entries);
+    for (TFolderEntry& entry : Entries) {
+      if (entry.IsFolder) {
+        if (Recursive) folders.push_back(zcIncludeTrailingPathDelimiter(Folder + entry.Name));
+      } else if (Extensions.empty() || zcIsFileExtInList(Extensions, zcExtractFileExt(entry.Name))) {
+        files.emplace_back(Folder + entry.Name, entry.Size);
       }
     }
     const auto logical = [](const String& A, const String& B) { return zcLogicalCompare(A, B, true) < 0; };
@@ -93,6 +95,8 @@ class TDirectoryScan {
 
   IZEPHFileManagerFilesReceiver* Receiver;
   IPtr<IZEPHFileManagerPathReceiver> PathReceiver;
+  IPtr<IZEPHFileManagerListedFilesReceiver> ListedReceiver;
+  std::vector<TFolderEntry> Entries;  // the folder being listed; reused
   TZEPHFileManagerExpandAttributes* Attributes;
   bool& Stop;
   String Extensions;
@@ -119,6 +123,12 @@ bool TZEPHFileManagerExpanderShortcut::Expand(const String& FileName, Integer Fi
                                               IZEPHFileManagerFilesReceiver* Receiver,
                                               TZEPHFileManagerExpandAttributes* Attributes, bool& Stop) {
   if (FileAttributes == -1 || TZEPHFileAttrs::IsDirectory(FileAttributes)) return false;
+  // Asked for every file of a listing: a name ending in a plain digit or a letter other than K
+  // cannot end ".lnk" in any collation (unlike spaces and marks, which some ignore), and spares
+  // the collator.
+  const Char last = FileName.empty() ? Char(0) : FileName.back();
+  const bool alnum = (last >= u'0' && last <= u'9') || (last >= u'a' && last <= u'z') || (last >= u'A' && last <= u'Z');
+  if (alnum && last != u'k' && last != u'K') return false;
   if (!zcEndsWith(FileName, u".lnk", true)) return false;
   String target;
   if (!ShellResolveLink(FileName, target)) return false;

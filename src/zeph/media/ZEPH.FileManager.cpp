@@ -169,10 +169,29 @@ void TZEPHFileManager::UnregisterExtension(IInterface* Extension) {
 
 template <class I, class F>
 void TZEPHFileManager::WalkExtensions(F&& Proc) {
-  IPtr<IInterface> item;
-  for (Integer i = 0; FExtensions->TryGetItem(i, item); ++i) {
+  // The list as one read found it: a walk runs per file of a listing, and a read per step would
+  // cost more than the steps. Few extensions are registered, so they mostly fit in place.
+  constexpr Integer InPlace = 8;
+  IPtr<IInterface> inPlace[InPlace];
+  std::vector<IPtr<IInterface>> beyond;
+  Integer count = 0;
+  {
+    const TZCLListOf<IPtr<IInterface>>* list = FExtensions->BeginRead();
+    try {
+      count = list->GetCount();
+      for (Integer i = 0; i < count; ++i)
+        if (i < InPlace) inPlace[i] = list->GetItem(i);
+        else beyond.push_back(list->GetItem(i));
+    } catch (...) {
+      FExtensions->EndRead();
+      throw;
+    }
+    FExtensions->EndRead();
+  }
+  for (Integer i = 0; i < count; ++i) {
     IPtr<I> extension;
-    if (Supports(item, extension) && !Proc(extension)) return;
+    if (Supports(i < InPlace ? inPlace[i] : beyond[static_cast<size_t>(i - InPlace)], extension) && !Proc(extension))
+      return;
   }
 }
 
@@ -220,7 +239,8 @@ bool TZEPHFileManager::OpenContainer(const String& FileName, IPtr<IZEPHFileConta
                                      TZEPHFileManagerExpandAttributes* Attributes, Integer FileAttributes) {
   Container = nullptr;
   if (UseCache && FContainerCache->TryGet(FileName, Container)) return true;
-  if (Attributes && !Attributes->GetBool(String(zfeaExpandContainers), true)) return false;
+  static const String expandContainers(zfeaExpandContainers);
+  if (Attributes && !Attributes->GetBool(expandContainers, true)) return false;
   if (FileAttributes == UnknownAttributes) FileAttributes = static_cast<Integer>(zcFileGetAttr(FileName));
   if (TZEPHFileAttrs::IsDirectory(FileAttributes)) return false;
   WalkExtensions<IZEPHExtensionFileExpander>([&](const IPtr<IZEPHExtensionFileExpander>& Expander) {
@@ -739,7 +759,8 @@ bool TZEPHFileManager::ExpandAsObject(const String& Name, Integer FileAttributes
 }
 
 bool TZEPHFileManager::CheckExt(const String& Name, TZEPHFileManagerExpandAttributes* Attributes) {
-  if (Attributes && !Attributes->GetBool(String(zfeaCheckExt), true)) return true;
+  static const String checkExt(zfeaCheckExt);
+  if (Attributes && !Attributes->GetBool(checkExt, true)) return true;
   return FKnownFormats->IsSupported(Name, zfkmAll);
 }
 
