@@ -1,6 +1,8 @@
 #include "datalibrary/ZDL.GroupingTree.StandardProvider.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Exceptions.h"
@@ -21,6 +23,61 @@ TZCLClassMap<TClass>* GHelperClasses = nullptr;
 bool IsDelimiter(Char C) { return C == u'\\' || C == u'/'; }
 
 TDateTime TodayOr(TDateTime Today) { return Today.Value != 0 ? Today : TDateTime(ZDLDayOf(Now())); }
+
+// Offers a level's values to its helper. A text comes on many rows (an artist on each of its
+// tracks), and offering it again only sets its node's caption once more: so each distinct text
+// is offered at its first row, in order, and then again in the order of the rows where each text
+// came last, which leaves every node as offering every row would. A value that is no text first
+// offers the texts gathered so far; it and every later value are offered at once, as are all the
+// values of helpers that group otherwise (ranges, folders).
+class TLevelValues {
+ public:
+  explicit TLevelValues(TZDLGroupingTreeFieldHelper* AHelper)
+      : FHelper(AHelper), FDirect(AHelper->ClassType() != TZDLGroupingTreeFieldHelper::StaticClass()) {}
+  TLevelValues(const TLevelValues&) = delete;
+  TLevelValues& operator=(const TLevelValues&) = delete;
+
+  void Add(const Variant& Value) {
+    if (FDirect || Value.VarType() != varUString) {
+      if (!FDirect) {
+        FDirect = true;
+        Flush();
+      }
+      FHelper->AddValue(Value);
+      return;
+    }
+    const auto [it, added] = FIndex.try_emplace(VarToStr(Value), FTexts.size());
+    if (added)
+      FTexts.push_back({&it->first, FRow});
+    else
+      FTexts[it->second].Last = FRow;
+    ++FRow;
+  }
+
+  // Offers the gathered texts; also after a failure, so that the nodes are those of the rows read.
+  void Flush() {
+    std::vector<TText> texts;
+    texts.swap(FTexts);
+    for (const TText& text : texts) FHelper->AddValue(Variant(*text.Value));
+    const auto byLast = [](const TText& A, const TText& B) { return A.Last < B.Last; };
+    if (!std::is_sorted(texts.begin(), texts.end(), byLast)) {
+      std::sort(texts.begin(), texts.end(), byLast);
+      for (const TText& text : texts) FHelper->AddValue(Variant(*text.Value));
+    }
+    FIndex.clear();
+  }
+
+ private:
+  struct TText {
+    const String* Value;  // the key in FIndex
+    size_t Last;          // the row where the text came last
+  };
+  TZDLGroupingTreeFieldHelper* FHelper;
+  bool FDirect;
+  std::unordered_map<String, size_t> FIndex;  // text -> position in FTexts
+  std::vector<TText> FTexts;                  // in the order of their first rows
+  size_t FRow = 0;
+};
 }  // namespace
 
 // --- base helper ---------------------------------------------------------------------------------
@@ -336,7 +393,14 @@ void TZDLGroupingTreeDataStandardProvider::PopulateChildren(TZDLGroupingTreeNode
     helper = TZDLGroupingTreeFieldHelpers::CreateHelper(field, Node, Node->GetOwner()->GetLoadDay());
     helper->HasNextLevel = FFields->IndexOf(field) < GetFieldCount() - 1;
     Node->BuildFilter(filter, false);
-    FDataProvider->EnumValues(field, filter, cancel, [helper](const Variant& V) { helper->AddValue(V); });
+    TLevelValues values(helper);
+    try {
+      FDataProvider->EnumValues(field, filter, cancel, [&values](const Variant& V) { values.Add(V); });
+    } catch (...) {
+      values.Flush();
+      throw;
+    }
+    values.Flush();
   } catch (...) {
   }
   Free(helper);
