@@ -1019,7 +1019,9 @@ void TZCLSearchString::CompareCore(StringView Text) {
   // go the general way.
   bool ascii = tAsciiUpper;
   if (ascii) {
-    copy.clear();
+    // Written in place: room for every character to become three (an '&'), trimmed after.
+    copy.resize(Text.size() * 3);
+    Char* out = copy.data();
     for (Char c : Text) {
       if (c >= 0x80) {
         ascii = false;
@@ -1029,12 +1031,15 @@ void TZCLSearchString::CompareCore(StringView Text) {
         if (c == u'-' || c == u'.' || c == u'\'') continue;
         if (c == u'_') c = u' ';
         else if (c == u'&') {
-          copy += u" & ";
+          *out++ = u' ';
+          *out++ = u'&';
+          *out++ = u' ';
           continue;
         }
       }
-      copy += IgnoreCase && c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c;
+      *out++ = IgnoreCase && c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c;
     }
+    copy.resize(static_cast<size_t>(out - copy.data()));
   }
   if (!ascii) copy = PrepareText(Text);
   for (size_t i = 0; i < FWords.size(); ++i) {
