@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <functional>
 
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Exceptions.h"
@@ -46,36 +46,65 @@ class TLevelValues {
       FHelper->AddValue(Value);
       return;
     }
-    const auto [it, added] = FIndex.try_emplace(VarToStr(Value), FTexts.size());
-    if (added)
-      FTexts.push_back({&it->first, FRow});
-    else
-      FTexts[it->second].Last = FRow;
+    const String text = VarToStr(Value);
+    const size_t hash = std::hash<StringView>()(text);
+    if (FTexts.size() * 2 >= FSlots.size()) Grow();
+    const size_t mask = FSlots.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (FSlots[slot] == 0) {
+        FSlots[slot] = static_cast<Cardinal>(FTexts.size() + 1);
+        FTexts.push_back({FPool.size(), text.size(), hash, FRow});
+        FPool += text;
+        break;
+      }
+      TText& known = FTexts[FSlots[slot] - 1];
+      if (known.Hash == hash && TextOf(FPool, known) == StringView(text)) {
+        known.Last = FRow;
+        break;
+      }
+    }
     ++FRow;
   }
 
   // Offers the gathered texts; also after a failure, so that the nodes are those of the rows read.
   void Flush() {
+    // Taken out first, so that a helper's failure leaves nothing to offer twice.
     std::vector<TText> texts;
     texts.swap(FTexts);
-    for (const TText& text : texts) FHelper->AddValue(Variant(*text.Value));
+    String pool;
+    pool.swap(FPool);
+    FSlots.clear();
+    for (const TText& text : texts) FHelper->AddValue(Variant(TextOf(pool, text)));
     const auto byLast = [](const TText& A, const TText& B) { return A.Last < B.Last; };
     if (!std::is_sorted(texts.begin(), texts.end(), byLast)) {
       std::sort(texts.begin(), texts.end(), byLast);
-      for (const TText& text : texts) FHelper->AddValue(Variant(*text.Value));
+      for (const TText& text : texts) FHelper->AddValue(Variant(TextOf(pool, text)));
     }
-    FIndex.clear();
   }
 
  private:
+  // The texts lie end to end in one pool, found through an open-addressed table of positions:
+  // a level of many values costs a few large allocations rather than two per value.
   struct TText {
-    const String* Value;  // the key in FIndex
-    size_t Last;          // the row where the text came last
+    size_t Start, Length;  // in FPool
+    size_t Hash;
+    size_t Last;  // the row where the text came last
   };
+  static StringView TextOf(const String& Pool, const TText& Text) { return StringView(Pool).substr(Text.Start, Text.Length); }
+  void Grow() {
+    FSlots.assign(std::max<size_t>(1024, FSlots.size() * 2), 0);
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = 0; i < FTexts.size(); ++i) {
+      size_t slot = FTexts[i].Hash & mask;
+      while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+      FSlots[slot] = static_cast<Cardinal>(i + 1);
+    }
+  }
   TZDLGroupingTreeFieldHelper* FHelper;
   bool FDirect;
-  std::unordered_map<String, size_t> FIndex;  // text -> position in FTexts
-  std::vector<TText> FTexts;                  // in the order of their first rows
+  String FPool;
+  std::vector<TText> FTexts;     // in the order of their first rows
+  std::vector<Cardinal> FSlots;  // position in FTexts + 1; 0: free
   size_t FRow = 0;
 };
 }  // namespace
