@@ -158,6 +158,11 @@ bool TZDLStringField::PeekText(TZDLDataSelection* Selection, Integer Column, con
   return true;
 }
 
+bool TZDLStringField::PeekDisplayText(TZDLDataSelection* Selection, Integer Column, const Char*& Buffer,
+                                      Integer& Length) {
+  return !DisplayTextProvider && PeekText(Selection, Column, Buffer, Length);
+}
+
 Integer TZDLStringField::CompareValues(const Variant& V1, const Variant& V2) {
   return zcLogicalCompare(VarToStr(V1), VarToStr(V2), true);
 }
@@ -174,6 +179,15 @@ Char TZDLFileNameField::GetAlphabeticIndex(const Variant& Value) { return TZDLAl
 String TZDLFileNameField::GetDisplayText(const Variant& Value) {
   const String text = VarToStr(Value);
   return text.substr(FolderLength(text));
+}
+
+bool TZDLFileNameField::PeekDisplayText(TZDLDataSelection* Selection, Integer Column, const Char*& Buffer,
+                                        Integer& Length) {
+  if (!PeekText(Selection, Column, Buffer, Length)) return false;
+  const Integer folder = static_cast<Integer>(FolderLength(StringView(Buffer, static_cast<size_t>(Length))));
+  Buffer += folder;
+  Length -= folder;
+  return true;
 }
 
 String TZDLFileNameField::GetGroupText(const Variant& Value) {

@@ -57,6 +57,12 @@ class TZDLField : public TZCLUnknownObject {
   virtual bool PeekText(TZDLDataSelection* Selection, Integer Column, const Char*& Buffer, Integer& Length) {
     return false;
   }
+  // GetDisplayText of the column's value, without reading it: True with the characters, valid
+  // until the selection is read again; False when the field cannot show it in place (a class
+  // that shows its values otherwise answers False).
+  virtual bool PeekDisplayText(TZDLDataSelection* Selection, Integer Column, const Char*& Buffer, Integer& Length) {
+    return false;
+  }
 
   const String& GetCaption() const { return FCaption; }
   void SetCaption(const String& Value) { FCaption = Value; }
@@ -191,6 +197,8 @@ class TZDLStringField : public TZDLField {
   TZDLFieldValueKind GetValueKind() override { return fvkString; }
   bool ComparesTexts() const override { return true; }
   bool PeekText(TZDLDataSelection* Selection, Integer Column, const Char*& Buffer, Integer& Length) override;
+  // The text itself unless a display-text provider is set.
+  bool PeekDisplayText(TZDLDataSelection* Selection, Integer Column, const Char*& Buffer, Integer& Length) override;
 };
 
 // A full path: shows its file name, groups by its folder, compares and hashes ignoring case.
@@ -204,6 +212,8 @@ class TZDLFileNameField : public TZDLStringField {
   TZDLFieldValueKind GetValueKind() override { return fvkFileName; }
   String GetGroupText(const Variant& Value) override;
   Int64 GetValueHash(const Variant& Value) override;
+  // The name after the folder.
+  bool PeekDisplayText(TZDLDataSelection* Selection, Integer Column, const Char*& Buffer, Integer& Length) override;
 };
 
 // The row holds the ID of a text of the strings table.

@@ -870,12 +870,39 @@ void TZDLAdvancedFilter::DoAssign(TPersistent* Source) {
   FAlphabeticIndex->Assign(source->FAlphabeticIndex);
 }
 
+bool TZDLFilterSearchString::Searches(TZDLField* Field) {
+  return !Field->HasFlag(fflHidden) && Field->GetValueKind() > fvkFloat;
+}
+
 bool TZDLFilterSearchString::Match(const TZDLFields* Fields, TZDLDataTableRow* Row) {
   if (GetIsEmpty()) return true;
   BeginCompare();
   for (TZDLField* field : *Fields) {
-    if (field->HasFlag(fflHidden) || field->GetValueKind() <= fvkFloat) continue;
+    if (!Searches(field)) continue;
     CompareCore(field->GetDisplayText(Row->Values[static_cast<size_t>(field->GetIndex())]));
+  }
+  return EndCompare();
+}
+
+bool TZDLFilterSearchString::Match(const std::vector<TColumn>& Columns, TZDLDataSelection* Selection,
+                                   TZDLDataTableRow* Row) {
+  if (GetIsEmpty()) return true;
+  BeginCompare();
+  try {
+    for (const TColumn& column : Columns) {
+      const Char* buffer;
+      Integer length;
+      if (column.Field->PeekDisplayText(Selection, column.Column, buffer, length)) {
+        CompareCore(StringView(buffer, static_cast<size_t>(length)));
+      } else {
+        Variant& value = Row->Values[static_cast<size_t>(column.Field->GetIndex())];
+        value = column.Field->GetValue(Selection, column.Column);
+        CompareCore(column.Field->GetDisplayText(value));
+      }
+    }
+  } catch (...) {
+    EndCompare();
+    throw;
   }
   return EndCompare();
 }
@@ -1321,8 +1348,15 @@ TZDLDataRequestDirectResult::TZDLDataRequestDirectResult(TZDLDataRequest* AReque
   FLimitCounter = static_cast<Integer>(std::min<Cardinal>(ARequest->GetFilter()->GetLimit(), 0x7FFFFFFF));
   Text = ASelection->Text;
   const TZDLFields* fields = FRequest->GetFields();
-  FFilterFirst = FFilter && FFilter->GetSearchString().empty() && !FFilter->GetAlphabeticIndex()->IsActive() &&
-                 FRequest->GetCalcFields()->GetCount() == 0;
+  FFilterFirst = FFilter && !FFilter->GetAlphabeticIndex()->IsActive() && FRequest->GetCalcFields()->GetCount() == 0;
+  if (FFilterFirst && !FFilter->GetSearchString().empty())
+    for (TZDLField* field : *FRequest->GetRequestedFields()) {
+      if (!TZDLFilterSearchString::Searches(field)) continue;
+      const Integer column = fields->IndexOf(field);
+      FFilterFirst = column >= 0;
+      if (!FFilterFirst) break;
+      FSearchColumns.push_back({field, column});
+    }
   if (FFilterFirst) {
     TZDLFields* used = Create<TZDLFields>();
     // The conditions' fields only: sorting and grouping read theirs with the passing rows.
@@ -1361,7 +1395,9 @@ bool TZDLDataRequestDirectResult::ReadRow(bool Moved) {
     if (FFilterFirst) {
       // A rejected row costs only the columns the filter reads.
       ReadColumns(FFilterColumns);
-      if (FFilter->Match(CurrentRow, Today) && (!FTop || FTop->Admits(FSelection, CurrentRow, false))) {
+      if (FFilter->Match(CurrentRow, Today) &&
+          FFilter->GetSearchMatcher()->Match(FSearchColumns, FSelection, CurrentRow) &&
+          (!FTop || FTop->Admits(FSelection, CurrentRow, false))) {
         ReadColumns(FOtherColumns);
         return true;
       }

@@ -320,6 +320,16 @@ class TZDLFilterSearchString : public TZCLSearchString {
   // True for an empty mask, or when every word occurs in the display text of a field of the
   // list that is not hidden and holds text.
   bool Match(const TZDLFields* Fields, TZDLDataTableRow* Row);
+  // Match over the record the selection stands on, given the searched fields of the list with
+  // their request positions, in the list's order. Texts are read in place where the field allows
+  // it; another field's value is read into Row.
+  struct TColumn {
+    TZDLField* Field;
+    Integer Column;
+  };
+  bool Match(const std::vector<TColumn>& Columns, TZDLDataSelection* Selection, TZDLDataTableRow* Row);
+  // Whether Match searches the field.
+  static bool Searches(TZDLField* Field);
 };
 
 class TZDLAdvancedFilter : public TZDLFilter {
@@ -336,6 +346,7 @@ class TZDLAdvancedFilter : public TZDLFilter {
   bool MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Row, Integer Today);
 
   TZDLAlphabeticIndexFilter* GetAlphabeticIndex() const { return FAlphabeticIndex; }
+  TZDLFilterSearchString* GetSearchMatcher() const { return FSearchString; }
   String GetSearchString() const;
   void SetSearchString(const String& Value);
 
@@ -499,10 +510,12 @@ class TZDLDataRequestDirectResult : public TZDLDataRequestResult {
   TZDLDataSelection* FSelection;
   TZDLAdvancedFilter* FFilter;  // nil when empty
   Integer FFieldCount;
-  // With a plain filter (no quick search, no alphabetic index, no calculated fields) a row reads
-  // the columns the filter's conditions test first and the others only when it passes.
+  // Without an alphabetic index or calculated fields a row reads the columns the filter's
+  // conditions test first, then matches the quick search on the texts in the selection, and reads
+  // the other columns only when it passes.
   bool FFilterFirst = false;
   std::vector<Integer> FFilterColumns, FOtherColumns;
+  std::vector<TZDLFilterSearchString::TColumn> FSearchColumns;
   // Set while a limited sort reads: a passing row that cannot be among the first is skipped.
   TZDLTopRows* FTop = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "datalibrary/ZDL.GroupingTree.StandardProvider.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Exceptions.h"
@@ -21,6 +23,90 @@ TZCLClassMap<TClass>* GHelperClasses = nullptr;
 bool IsDelimiter(Char C) { return C == u'\\' || C == u'/'; }
 
 TDateTime TodayOr(TDateTime Today) { return Today.Value != 0 ? Today : TDateTime(ZDLDayOf(Now())); }
+
+// Offers a level's values to its helper. A text comes on many rows (an artist on each of its
+// tracks), and offering it again only sets its node's caption once more: so each distinct text
+// is offered at its first row, in order, and then again in the order of the rows where each text
+// came last, which leaves every node as offering every row would. A value that is no text first
+// offers the texts gathered so far; it and every later value are offered at once, as are all the
+// values of helpers that group otherwise (ranges, folders).
+class TLevelValues {
+ public:
+  explicit TLevelValues(TZDLGroupingTreeFieldHelper* AHelper)
+      : FHelper(AHelper), FDirect(AHelper->ClassType() != TZDLGroupingTreeFieldHelper::StaticClass()) {}
+  TLevelValues(const TLevelValues&) = delete;
+  TLevelValues& operator=(const TLevelValues&) = delete;
+
+  void Add(const Variant& Value) {
+    if (FDirect || Value.VarType() != varUString) {
+      if (!FDirect) {
+        FDirect = true;
+        Flush();
+      }
+      FHelper->AddValue(Value);
+      return;
+    }
+    const String text = VarToStr(Value);
+    const size_t hash = std::hash<StringView>()(text);
+    if (FTexts.size() * 2 >= FSlots.size()) Grow();
+    const size_t mask = FSlots.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (FSlots[slot] == 0) {
+        FSlots[slot] = static_cast<Cardinal>(FTexts.size() + 1);
+        FTexts.push_back({FPool.size(), text.size(), hash, FRow});
+        FPool += text;
+        break;
+      }
+      TText& known = FTexts[FSlots[slot] - 1];
+      if (known.Hash == hash && TextOf(FPool, known) == StringView(text)) {
+        known.Last = FRow;
+        break;
+      }
+    }
+    ++FRow;
+  }
+
+  // Offers the gathered texts; also after a failure, so that the nodes are those of the rows read.
+  void Flush() {
+    // Taken out first, so that a helper's failure leaves nothing to offer twice.
+    std::vector<TText> texts;
+    texts.swap(FTexts);
+    String pool;
+    pool.swap(FPool);
+    FSlots.clear();
+    for (const TText& text : texts) FHelper->AddValue(Variant(TextOf(pool, text)));
+    const auto byLast = [](const TText& A, const TText& B) { return A.Last < B.Last; };
+    if (!std::is_sorted(texts.begin(), texts.end(), byLast)) {
+      std::sort(texts.begin(), texts.end(), byLast);
+      for (const TText& text : texts) FHelper->AddValue(Variant(TextOf(pool, text)));
+    }
+  }
+
+ private:
+  // The texts lie end to end in one pool, found through an open-addressed table of positions:
+  // a level of many values costs a few large allocations rather than two per value.
+  struct TText {
+    size_t Start, Length;  // in FPool
+    size_t Hash;
+    size_t Last;  // the row where the text came last
+  };
+  static StringView TextOf(const String& Pool, const TText& Text) { return StringView(Pool).substr(Text.Start, Text.Length); }
+  void Grow() {
+    FSlots.assign(std::max<size_t>(1024, FSlots.size() * 2), 0);
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = 0; i < FTexts.size(); ++i) {
+      size_t slot = FTexts[i].Hash & mask;
+      while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+      FSlots[slot] = static_cast<Cardinal>(i + 1);
+    }
+  }
+  TZDLGroupingTreeFieldHelper* FHelper;
+  bool FDirect;
+  String FPool;
+  std::vector<TText> FTexts;     // in the order of their first rows
+  std::vector<Cardinal> FSlots;  // position in FTexts + 1; 0: free
+  size_t FRow = 0;
+};
 }  // namespace
 
 // --- base helper ---------------------------------------------------------------------------------
@@ -336,7 +422,14 @@ void TZDLGroupingTreeDataStandardProvider::PopulateChildren(TZDLGroupingTreeNode
     helper = TZDLGroupingTreeFieldHelpers::CreateHelper(field, Node, Node->GetOwner()->GetLoadDay());
     helper->HasNextLevel = FFields->IndexOf(field) < GetFieldCount() - 1;
     Node->BuildFilter(filter, false);
-    FDataProvider->EnumValues(field, filter, cancel, [helper](const Variant& V) { helper->AddValue(V); });
+    TLevelValues values(helper);
+    try {
+      FDataProvider->EnumValues(field, filter, cancel, [&values](const Variant& V) { values.Add(V); });
+    } catch (...) {
+      values.Flush();
+      throw;
+    }
+    values.Flush();
   } catch (...) {
   }
   Free(helper);

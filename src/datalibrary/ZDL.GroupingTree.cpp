@@ -122,6 +122,9 @@ TZDLGroupingTreeNodes* TZDLGroupingTreeNode::GetChildren() {
     FChildren = Create<TZDLGroupingTreeNodes>(true);
     FChildren->SetCapacity(128);
     if (IsRoot() || MayHaveChildren) Populate();
+    // The index serves the many additions of a load; kept, it would hold a quarter of a large
+    // level's memory.
+    FChildIndex.reset();
   }
   if (!Sorted) {
     Sorted = true;

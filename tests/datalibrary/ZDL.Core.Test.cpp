@@ -296,6 +296,55 @@ TEST_F(DataFixture, SearchStringWordsMustEachOccurInATextField) {
   }
 }
 
+namespace {
+class TPrefixedText : public TZCLInterfacedObject, public IZDLFieldDisplayTextProvider {
+  ZCL_CLASS(TPrefixedText, TZCLInterfacedObject)
+  RTL_INTERFACES(TZCLInterfacedObject, IZDLFieldDisplayTextProvider)
+ public:
+  String GetDisplayText(const Variant& Value) override { return u"shown " + VarToStr(Value); }
+};
+}  // namespace
+
+TEST_F(DataFixture, QuickSearchOfAFetchSelectsTheRowsTheSearchStringMatches) {
+  // What a fetch selects is checked against the search string matching each fetched row: file
+  // names are searched by their names only, texts shown through a provider as shown, and
+  // conditions apply besides.
+  P->Album->DisplayTextProvider = IPtr<IZDLFieldDisplayTextProvider>(Create<TPrefixedText>());
+  TOwned<TZDLFields> fields(Create<TZDLFields>());
+  for (TZDLField* f : {P->Artist, P->Album, P->Title, P->FileName, P->Year}) fields->Add(f);
+  const auto titles = [&](TZDLFilter* Filter, TZDLFilterSearchString* Search) {
+    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+    P->Fetch(table.get(), Filter, nullptr, fields.get());
+    std::vector<String> result;
+    for (Integer i = 0; i < table->GetRowCount(); ++i)
+      if (!Search || Search->Match(fields.get(), table->GetRow(i)))
+        result.push_back(VarToStr(table->GetRow(i)->Values[static_cast<size_t>(P->Title->GetIndex())]));
+    return result;
+  };
+  struct TCase {
+    const char16_t* Mask;
+    bool Condition;  // Year > 1975
+    size_t Rows;
+  };
+  const TCase cases[] = {
+      {u"queen", false, 4}, {u"QUEEN innuendo", false, 2}, {u"mp3", false, 8},     {u"music", false, 0},
+      {u"jazz", false, 1},  {u"blue", false, 2},           {u"whos", false, 1},    {u"\"blue in\"", false, 1},
+      {u"zebra", false, 1}, {u"shown", false, 12},         {u"queen", true, 4},    {u"dancing queen", true, 1},
+      {u"shown", true, 6},  {u"echoes flac", false, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Mask) + (c.Condition ? " after 1975" : ""));
+    TOwned<TZDLAdvancedFilter> filter(Create<TZDLAdvancedFilter>(P.get()));
+    if (c.Condition) filter->Add(P->Year, Variant(1975), Null(), ffoGreaterThan);
+    TOwned<TZDLFilterSearchString> search(Create<TZDLFilterSearchString>());
+    search->SetValue(c.Mask);
+    const std::vector<String> expected = titles(filter.get(), search.get());
+    EXPECT_EQ(expected.size(), c.Rows);
+    filter->SetSearchString(c.Mask);
+    EXPECT_EQ(titles(filter.get(), nullptr), expected);
+  }
+}
+
 TEST_F(DataFixture, FilterXmlRoundTrip) {
   TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
   filter->SetOperation(fgoAND);

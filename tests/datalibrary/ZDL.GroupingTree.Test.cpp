@@ -38,6 +38,13 @@ struct TreeFixture : DataFixture {
   }
 };
 
+class TAngled : public TZCLInterfacedObject, public IZDLFieldDisplayTextProvider {
+  ZCL_CLASS(TAngled, TZCLInterfacedObject)
+  RTL_INTERFACES(TZCLInterfacedObject, IZDLFieldDisplayTextProvider)
+ public:
+  String GetDisplayText(const Variant& Value) override { return u"<" + VarToStr(Value) + u">"; }
+};
+
 String IndexOf(TZDLGroupingTree* Tree) {
   String text;
   for (Char c : *Tree->GetAlphabeticIndex()) text += c;
@@ -86,6 +93,33 @@ TEST_F(TreeFixture, LevelsPathsAndIndex) {
   for (Integer i = 0; i < 300; ++i) nodes.push_back(Tree->AddChild(P->Title, Variant(u"t" + IntToStr(i)), u'\\'));
   for (Integer i = 299; i >= 0; --i) EXPECT_EQ(Tree->AddChild(P->Title, Variant(u"t" + IntToStr(i)), u'\\'), nodes[static_cast<size_t>(i)]);
   EXPECT_EQ(Tree->GetChildrenList()->GetCount(), 300);
+}
+
+TEST_F(TreeFixture, UnsortedLevelsListEachValueOnceInTheOrderOfItsFirstRow) {
+  // The genres' parts include empty and unassigned ones (one node with the empty text), and the
+  // artists' captions come through a display-text provider.
+  struct TCase {
+    TZDLField* Field;
+    std::vector<String> Captions;
+  };
+  Use({});
+  P->Records.push_back(P->Records[0]);
+  P->Records.push_back(P->Records[3]);
+  const TCase cases[] = {
+      {P->Artist, {u"<Queen>", u"<ABBA>", u"<abba>", u"<Miles Davis>", u"<>", u"<Beethoven>", u"<Pink Floyd>", u"<Zebra>"}},
+      {P->Genre, {u"Rock", u"Pop", u"", u"Disco", u"Jazz", u"Classical"}},
+      {P->Year, {u"1991", u"1978", u"1976", u"1959", u"0", u"1824", u"1971", u"1983"}},
+  };
+  P->Artist->DisplayTextProvider = IPtr<IZDLFieldDisplayTextProvider>(Create<TAngled>());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Field->GetName()));
+    Levels->ClearLevels();
+    Levels->AddLevel(c.Field, sdDefault);
+    Levels->AddLevel(P->Title, sdAscending);
+    Tree->Refresh();
+    EXPECT_EQ(Captions(Tree.get()), c.Captions);
+    for (TZDLGroupingTreeNode* child : *Tree->GetChildren()) EXPECT_TRUE(child->HasChildren());
+  }
 }
 
 TEST_F(TreeFixture, AlphabeticIndexOfCaptions) {
