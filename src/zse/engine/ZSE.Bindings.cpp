@@ -49,6 +49,56 @@ Integer RoundToInteger(double Value) {
   return static_cast<Integer>(r);
 }
 
+Char FoldAscii(Char C) { return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C; }
+
+// SameText in line: pin and service names are short, and most comparisons end at the length.
+bool SameName(StringView A, StringView B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i] != B[i] && FoldAscii(A[i]) != FoldAscii(B[i])) return false;
+  return true;
+}
+
+// The length and the first, middle and last letters without case: names that SameName finds
+// equal have equal keys, and the pins of one element mostly have different ones.
+uint64_t PinKey(StringView Name) {
+  const size_t n = Name.size();
+  if (n == 0) return 0;
+  return static_cast<uint64_t>(n) << 48 | static_cast<uint64_t>(FoldAscii(Name[0])) << 32 |
+         static_cast<uint64_t>(FoldAscii(Name[n / 2])) << 16 | static_cast<uint64_t>(FoldAscii(Name[n - 1]));
+}
+
+// The pin names one full refresh visits, kept in a buffer for the next refresh at the same depth:
+// every edit of the links ends in a refresh, which then neither allocates the list nor the names.
+class TPinSnapshot {
+ public:
+  TPinSnapshot() {
+    thread_local std::vector<std::unique_ptr<std::vector<String>>> buffers;
+    thread_local size_t depth = 0;
+    FDepth = &depth;
+    if (depth == buffers.size()) buffers.push_back(std::make_unique<std::vector<String>>());
+    FNames = buffers[depth++].get();
+  }
+  ~TPinSnapshot() { --*FDepth; }
+  TPinSnapshot(const TPinSnapshot&) = delete;
+  TPinSnapshot& operator=(const TPinSnapshot&) = delete;
+
+  void Add(const String& Name) {
+    if (FCount < FNames->size())
+      (*FNames)[FCount].assign(Name);
+    else
+      FNames->push_back(Name);
+    ++FCount;
+  }
+  size_t Count() const { return FCount; }
+  const String& operator[](size_t Index) const { return (*FNames)[Index]; }
+
+ private:
+  size_t* FDepth;
+  std::vector<String>* FNames;
+  size_t FCount = 0;
+};
+
 // Runs Work inside one update of Bindings; the update ends also when Work fails.
 template <class F>
 void WithinUpdate(TZSECustomBindings* Bindings, F&& Work) {
@@ -374,6 +424,8 @@ bool TZSEBindingLink::ReadText(const String& PinName, const String* Format, Vari
 }
 
 bool TZSEBindingLink::GetDataAsBoolean(const String& PinName, bool& Value) const {
+  // Without a source every reader below finds no service.
+  if (FSource == nullptr) return false;
   Variant result;
   if (!ReadBoolean(PinName, nullptr, result) && !ReadInteger(PinName, nullptr, result) &&
       !ReadText(PinName, nullptr, result))
@@ -383,6 +435,7 @@ bool TZSEBindingLink::GetDataAsBoolean(const String& PinName, bool& Value) const
 }
 
 bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer& Value) const {
+  if (FSource == nullptr) return false;
   if (ReadPlainInteger(PinName, Value)) return true;
   Variant result;
   if (!ReadInteger(PinName, nullptr, result) && !ReadBoolean(PinName, nullptr, result) &&
@@ -393,6 +446,7 @@ bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer& Value) co
 }
 
 bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer Current, Integer& Value) const {
+  if (FSource == nullptr) return false;
   if (ReadPlainInteger(PinName, Value)) return true;
   const Variant current(Current);
   Variant result;
@@ -404,6 +458,7 @@ bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer Current, I
 }
 
 bool TZSEBindingLink::GetDataAsText(const String& PinName, const String& Format, String& Value) const {
+  if (FSource == nullptr) return false;
   Variant result;
   if (ReadText(PinName, &Format, result)) {
     Value = VariantToText(result);
@@ -536,20 +591,18 @@ void TZSECustomBindings::ClearLinks() {
 
 bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link) const {
   if (LinkKeysValid()) {
-    for (size_t i = 0; i < FKeys.size(); ++i) {
-      const String& pin = FKeys[i].TargetPin;
-      if (pin == PinName || SameText(pin, PinName)) {
-        Link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
+    const uint64_t key = PinKey(PinName);
+    for (const TLinkKey& k : FKeys)
+      if (k.PinKey == key && SameName(k.Link->FTargetPin, PinName)) {
+        Link = k.Link;
         return true;
       }
-    }
     Link = nullptr;
     return false;
   }
   for (Integer i = 0, n = GetCount(); i < n; ++i) {
     auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
-    // The exact spelling is the common case and spares the case-blind comparison.
-    if (link->FTargetPin == PinName || SameText(link->FTargetPin, PinName)) {
+    if (SameName(link->FTargetPin, PinName)) {
       Link = link;
       return true;
     }
@@ -588,13 +641,12 @@ void TZSECustomBindings::FullRefresh() {
     BeforeRefresh();
     if (!OwnerDestroying()) {
       // Handlers may register pins: visit a snapshot.
-      std::vector<String> pins;
-      pins.reserve(8);
+      TPinSnapshot pins;
       EnumPins([&](const String& Name, Integer Flags) {
-        if ((Flags & pfEvent) == 0) pins.push_back(Name);
+        if ((Flags & pfEvent) == 0) pins.Add(Name);
       });
-      for (const String& pin : pins) {
-        PinChanged(pin);
+      for (size_t i = 0; i < pins.Count(); ++i) {
+        PinChanged(pins[i]);
         if (!scope.Alive()) return;
       }
     }
@@ -625,12 +677,18 @@ void TZSECustomBindings::Changed(TComponent* Provider, const String& ServiceName
   TAliveScope scope(this);
   if (FLinks == nullptr) return;
   if (!FKeysValid) BuildLinkKeys();
-  for (Integer i = 0; FLinks != nullptr && i < FLinks->GetCount(); ++i) {
-    // While the links stay as they are, those of other sources are passed over unread.
-    if (FKeysValid && FKeys[size_t(i)].Source != Provider) continue;
-    auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
-    if (link->FSource == Provider && !link->FSourcePin.empty() &&
-        (link->FSourcePin == ServiceName || SameText(link->FSourcePin, ServiceName))) {
+  // While the links stay as they are, the keys mirror the list: the links of other sources are
+  // passed over unread, and neither the list nor its count is read again.
+  for (Integer i = 0; FLinks != nullptr && i < (FKeysValid ? Integer(FKeys.size()) : FLinks->GetCount()); ++i) {
+    TZSEBindingLink* link;
+    if (FKeysValid) {
+      const TLinkKey& key = FKeys[size_t(i)];
+      if (key.Source != Provider) continue;
+      link = key.Link;
+    } else {
+      link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
+    }
+    if (link->FSource == Provider && !link->FSourcePin.empty() && SameName(link->FSourcePin, ServiceName)) {
       const String pin = link->FTargetPin;
       PinChanged(pin);
       if (!scope.Alive()) return;
@@ -641,8 +699,8 @@ void TZSECustomBindings::Changed(TComponent* Provider, const String& ServiceName
 void TZSECustomBindings::BuildLinkKeys() const {
   FKeys.clear();
   for (Integer i = 0, n = GetCount(); i < n; ++i) {
-    const TZSEBindingLink* link = GetLink(i);
-    FKeys.push_back({link->FSource, link->FTargetPin});
+    TZSEBindingLink* link = GetLink(i);
+    FKeys.push_back({link->FSource, link, PinKey(link->FTargetPin)});
   }
   FKeysValid = true;
 }
@@ -864,29 +922,37 @@ class TZSEBindings::TPins {
   using TEntry = std::pair<String, TRecord>;
 
   const TRecord* Find(const String& Name) const {
-    for (const TEntry& entry : FEntries)
-      if (entry.first == Name) return &entry.second;
-    return nullptr;
+    const size_t i = IndexOf(Name);
+    return i < FEntries.size() ? &FEntries[i].second : nullptr;
   }
   void Store(const String& Name, TRecord Record) {
-    for (TEntry& entry : FEntries)
-      if (entry.first == Name) {
-        entry.second = std::move(Record);
-        return;
-      }
+    const size_t i = IndexOf(Name);
+    if (i < FEntries.size()) {
+      FEntries[i].second = std::move(Record);
+      return;
+    }
     FEntries.emplace_back(Name, std::move(Record));
+    FKeys.push_back(PinKey(Name));
   }
   void Erase(const String& Name) {
-    for (auto it = FEntries.begin(); it != FEntries.end(); ++it)
-      if (it->first == Name) {
-        FEntries.erase(it);
-        return;
-      }
+    const size_t i = IndexOf(Name);
+    if (i >= FEntries.size()) return;
+    FEntries.erase(FEntries.begin() + std::ptrdiff_t(i));
+    FKeys.erase(FKeys.begin() + std::ptrdiff_t(i));
   }
   const std::vector<TEntry>& Entries() const { return FEntries; }
 
  private:
+  // The entry of that exact name, or the count. The keys spare reading the names of the others.
+  size_t IndexOf(const String& Name) const {
+    const uint64_t key = PinKey(Name);
+    for (size_t i = 0; i < FKeys.size(); ++i)
+      if (FKeys[i] == key && FEntries[i].first == Name) return i;
+    return FEntries.size();
+  }
+
   std::vector<TEntry> FEntries;
+  std::vector<uint64_t> FKeys;  // PinKey of each entry's name
 };
 
 TZSEBindings::~TZSEBindings() { delete FPins; }

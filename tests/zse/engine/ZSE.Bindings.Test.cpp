@@ -161,6 +161,31 @@ TEST_F(ZseBindings, TheFirstLinkOnAPinWinsAndPinsAreFoundIgnoringAsciiCase) {
   EXPECT_EQ(Element->DisplayChanges, before + 2);  // registered once per link
 }
 
+TEST_F(ZseBindings, PinLookupsMatchWholeNamesIgnoringAsciiCaseAlsoOnceAChangeWasTold) {
+  // Names alike in length, first, middle and last letter, and names differing only in case.
+  const std::pair<const Char*, const Char*> links[] = {
+      {u"A", u"PaXb"}, {u"B", u"PcXb"}, {u"C", u"pAxB"}, {u"D", u"Pin"}, {u"E", u"Pin2"}};
+  Integer value = 1;
+  for (const auto& [service, pin] : links) {
+    P()->RegisterService(service, Create<TIntegerService>(value++));
+    B()->AddLink(Provider.get(), service, pin);
+  }
+  const std::pair<const Char*, Integer> cases[] = {{u"PAXB", 1}, {u"pcxb", 2}, {u"PIN", 4}, {u"pin2", 5},
+                                                   {u"PbXb", 0}, {u"Pi", 0},   {u"Pin22", 0}, {u"PaX", 0}};
+  auto check = [&](const char* When) {
+    for (size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_EQ(B()->GetDataAsIntegerDef(cases[i].first, 0), cases[i].second) << When << ", case " << i;
+  };
+  check("before any change");
+  P()->Changed(u"C");  // a change builds the links' lookup keys
+  check("after a change");
+  // A link whose pin is renamed is found by its new name only.
+  B()->GetLink(0)->SetTargetPin(u"Pin3");
+  P()->Changed(u"A");
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"PAXB", 0), 3);  // now the lowercase twin is the first
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"pin3", 0), 1);
+}
+
 TEST_F(ZseBindings, ChangesReachLinksOfTheServiceOncePerRegistration) {
   P()->RegisterService(u"TrackPosition", Create<TIntegerService>(3));
   TZSEBindingLink* first = B()->AddLink(Provider.get(), u"trackPOSITION", u"DisplayValue");
