@@ -874,18 +874,32 @@ void TZSECustomBindings::LoadLinksFromXML(TZCLXMLNode* Node, const TZSEBindingSo
     for (Integer i = 0; i < Node->GetCount(); ++i) {
       TZCLXMLNode* element = Node->GetNode(i);
       TZSEBindingLink* link = NewLink();
+      // The attributes read in one pass, each name looked up as the attribute list does (the
+      // first of a name, ASCII letters without case); a missing one reads empty.
+      enum { aSource, aExpression, aSourcePin, aTargetPin, aTextFormat, aCount };
+      static constexpr StringView names[aCount] = {u"Source", u"Expression", u"SourcePin", u"TargetPin", u"TextFormat"};
+      String values[aCount];
+      bool found[aCount] = {};
       const TZCLXMLAttributes* attributes = element->GetAttributes();
-      String source;
+      for (Integer a = 0, n = attributes->GetCount(); a < n; ++a) {
+        const TZCLXMLAttribute* attribute = attributes->GetItem(a);
+        for (int k = 0; k < aCount; ++k)
+          if (SameName(attribute->GetName(), names[k])) {
+            if (!found[k]) values[k] = attribute->GetValue();
+            found[k] = true;
+            break;
+          }
+      }
       // Without a source the link stays empty and is not written back.
-      if (!attributes->TryGetValue(u"Source", source)) continue;
+      if (!found[aSource]) continue;
       if (Resolve)
-        Resolve(link, source);
+        Resolve(link, values[aSource]);
       else
-        link->SetSource(TZSEBindingProviders::Find(source));
-      link->SetExpression(attributes->GetValue(u"Expression"));
-      link->SetSourcePin(attributes->GetValue(u"SourcePin"));
-      link->SetTargetPin(attributes->GetValue(u"TargetPin"));
-      link->SetTextFormat(attributes->GetValue(u"TextFormat"));
+        link->SetSource(TZSEBindingProviders::Find(values[aSource]));
+      link->SetExpression(values[aExpression]);
+      link->SetSourcePin(values[aSourcePin]);
+      link->SetTargetPin(values[aTargetPin]);
+      link->SetTextFormat(values[aTextFormat]);
       TZSEBindingLegacyHelper::PrepareLink(link);
     }
   });

@@ -468,6 +468,26 @@ TEST_F(ZseBindings, LinksWriteAndReadTheirXmlForm) {
   EXPECT_EQ(copy->GetBindings()->GetLink(0)->GetExpression(), u"Value");
 }
 
+TEST_F(ZseBindings, LinkAttributesAreReadByNameIgnoringAsciiCaseTheFirstOfANameWinning) {
+  TZCLXMLNode node;
+  TZCLXMLAttributes* a = node.Add(u"link")->GetAttributes();
+  a->AddString(u"targetpin", u"DisplayValue");
+  a->AddString(u"Unknown", u"x");
+  a->AddString(u"SOURCEPIN", u"Title");
+  a->AddString(u"TargetPin", u"Position");  // a second of the name: ignored
+  a->AddString(u"textFormat", u"[%v]");
+  a->AddString(u"source", u"PRVTEST");
+  a->AddString(u"Source", u"nothing");
+  B()->LoadLinksFromXML(&node);
+  ASSERT_EQ(B()->GetCount(), 1);
+  const TZSEBindingLink* link = B()->GetLink(0);
+  EXPECT_EQ(link->GetSource(), Provider.get());
+  EXPECT_EQ(link->GetSourcePin(), u"Title");
+  EXPECT_EQ(link->GetTargetPin(), u"DisplayValue");
+  EXPECT_EQ(link->GetTextFormat(), u"[%v]");
+  EXPECT_EQ(link->GetExpression(), u"");
+}
+
 TEST_F(ZseBindings, ALoneLegacyLinkExpandsToOneLinkPerMatchingService) {
   for (const char16_t* name : {u"Position", u"checked", u"Unrelated"})
     P()->RegisterService(name, Create<TIntegerService>(1));
