@@ -934,39 +934,48 @@ class TZSEBindings::TPins {
  public:
   using TRecord = std::shared_ptr<const TPinInfo>;
   using TEntry = std::pair<String, TRecord>;
+  // Beside each entry, its name's key and what refreshes and notifications ask of its record
+  // before they run it: a record is read only to run its handlers.
+  struct TSlot {
+    uint64_t Key;
+    Integer Flags;
+    bool SourceHandler;
+    bool ChangedHandler;
+  };
 
-  const TRecord* Find(const String& Name) const {
-    const size_t i = IndexOf(Name);
-    return i < FEntries.size() ? &FEntries[i].second : nullptr;
+  // The entry of that exact name, or Count(). The keys spare reading the names of the others.
+  size_t IndexOf(const String& Name) const {
+    const uint64_t key = PinKey(Name);
+    for (size_t i = 0; i < FSlots.size(); ++i)
+      if (FSlots[i].Key == key && FEntries[i].first == Name) return i;
+    return FEntries.size();
   }
+  size_t Count() const { return FEntries.size(); }
+  const String& Name(size_t Index) const { return FEntries[Index].first; }
+  const TRecord& Record(size_t Index) const { return FEntries[Index].second; }
+  const TSlot& Slot(size_t Index) const { return FSlots[Index]; }
+
   void Store(const String& Name, TRecord Record) {
+    const TSlot slot{PinKey(Name), Record->Flags, bool(Record->OnSourceChanged), bool(Record->OnChanged)};
     const size_t i = IndexOf(Name);
     if (i < FEntries.size()) {
       FEntries[i].second = std::move(Record);
+      FSlots[i] = slot;
       return;
     }
     FEntries.emplace_back(Name, std::move(Record));
-    FKeys.push_back(PinKey(Name));
+    FSlots.push_back(slot);
   }
   void Erase(const String& Name) {
     const size_t i = IndexOf(Name);
     if (i >= FEntries.size()) return;
     FEntries.erase(FEntries.begin() + std::ptrdiff_t(i));
-    FKeys.erase(FKeys.begin() + std::ptrdiff_t(i));
+    FSlots.erase(FSlots.begin() + std::ptrdiff_t(i));
   }
-  const std::vector<TEntry>& Entries() const { return FEntries; }
 
  private:
-  // The entry of that exact name, or the count. The keys spare reading the names of the others.
-  size_t IndexOf(const String& Name) const {
-    const uint64_t key = PinKey(Name);
-    for (size_t i = 0; i < FKeys.size(); ++i)
-      if (FKeys[i] == key && FEntries[i].first == Name) return i;
-    return FEntries.size();
-  }
-
   std::vector<TEntry> FEntries;
-  std::vector<uint64_t> FKeys;  // PinKey of each entry's name
+  std::vector<TSlot> FSlots;  // one per entry
 };
 
 TZSEBindings::~TZSEBindings() { delete FPins; }
@@ -1038,23 +1047,24 @@ void TZSEBindings::UnregisterPin(const String& Name) {
 
 bool TZSEBindings::FindPin(const String& Name, TPinInfo& Info) const {
   if (FPins == nullptr) return false;
-  const TPins::TRecord* record = FPins->Find(Name);
-  if (record == nullptr) return false;
-  Info = **record;
+  const size_t index = FPins->IndexOf(Name);
+  if (index == FPins->Count()) return false;
+  Info = *FPins->Record(index);
   return true;
 }
 
 void TZSEBindings::EnumPins(const TZSEBindingPinProc& Proc) const {
   if (FPins == nullptr) return;
-  for (const auto& [name, info] : FPins->Entries()) Proc(name, info->Flags);
+  for (size_t i = 0; i < FPins->Count(); ++i) Proc(FPins->Name(i), FPins->Slot(i).Flags);
 }
 
 void TZSEBindings::PinChanged(const String& PinName) {
   if (FPins == nullptr) return;
-  const TPins::TRecord* record = FPins->Find(PinName);
-  if (record == nullptr) return;
-  // Held: a handler may register or unregister pins.
-  const TPins::TRecord held = *record;
+  const size_t index = FPins->IndexOf(PinName);
+  if (index == FPins->Count()) return;
+  // Held: a handler may register or unregister pins. The slot tells of the held record.
+  const TPins::TRecord held = FPins->Record(index);
+  const TPins::TSlot slot = FPins->Slot(index);
   const TPinInfo& info = *held;
   TAliveScope scope(this);
   TZSEBindingLink* link;
@@ -1062,10 +1072,10 @@ void TZSEBindings::PinChanged(const String& PinName) {
     if (info.OnSetProperty) info.OnSetProperty(PinName, info.PropInfo, link);
     if (!scope.Alive()) return;
     // The property's setter may have changed the links.
-    if (info.OnSourceChanged && FindLink(PinName, link)) info.OnSourceChanged(link->GetSource());
+    if (slot.SourceHandler && FindLink(PinName, link)) info.OnSourceChanged(link->GetSource());
     if (!scope.Alive()) return;
   }
-  if (info.OnChanged) info.OnChanged();
+  if (slot.ChangedHandler) info.OnChanged();
 }
 
 // ---- legacy links --------------------------------------------------------------------------------

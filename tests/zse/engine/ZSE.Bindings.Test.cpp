@@ -186,6 +186,41 @@ TEST_F(ZseBindings, PinLookupsMatchWholeNamesIgnoringAsciiCaseAlsoOnceAChangeWas
   EXPECT_EQ(B()->GetDataAsIntegerDef(u"pin3", 0), 1);
 }
 
+TEST_F(ZseBindings, RegisteringAPinAgainReplacesItsHandlersAndFlags) {
+  P()->RegisterService(u"S", Create<TIntegerService>(7));
+  B()->AddLink(Provider.get(), u"S", u"Extra");
+  Integer sources = 0, changes = 0;
+  auto flagsOf = [&](const String& Pin) {
+    Integer flags = -1;
+    B()->EnumPins([&](const String& Name, Integer Flags) {
+      if (Name == Pin) flags = Flags;
+    });
+    return flags;
+  };
+  struct TStep {
+    std::function<void()> Register;
+    Integer Flags, SourcesOnChange, ChangesOnChange, ChangesOnRefresh;
+  };
+  const TStep steps[] = {
+      {[&] { Element->Pins()->RegisterPin(u"Extra", pfAction); }, pfAction, 0, 0, 0},
+      {[&] { Element->Pins()->RegisterPinSourceHandler(u"Extra", [&](TComponent*) { ++sources; }, pfEvent); },
+       pfEvent, 1, 0, 0},
+      {[&] { Element->Pins()->RegisterPinHandler(u"Extra", [&] { ++changes; }); }, 0, 0, 1, 1},
+      {[&] { Element->Pins()->UnregisterPin(u"Extra"); }, -1, 0, 0, 0},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].Register();
+    EXPECT_EQ(flagsOf(u"Extra"), steps[i].Flags) << "step " << i;
+    sources = changes = 0;
+    P()->Changed(u"S");
+    EXPECT_EQ(sources, steps[i].SourcesOnChange) << "step " << i;
+    EXPECT_EQ(changes, steps[i].ChangesOnChange) << "step " << i;
+    changes = 0;
+    B()->FullRefresh();
+    EXPECT_EQ(changes, steps[i].ChangesOnRefresh) << "step " << i;
+  }
+}
+
 TEST_F(ZseBindings, ChangesReachLinksOfTheServiceOncePerRegistration) {
   P()->RegisterService(u"TrackPosition", Create<TIntegerService>(3));
   TZSEBindingLink* first = B()->AddLink(Provider.get(), u"trackPOSITION", u"DisplayValue");
