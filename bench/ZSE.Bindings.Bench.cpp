@@ -294,7 +294,7 @@ void BM_Push_Sigc(benchmark::State& State) {
 BENCHMARK(BM_Push_Sigc)->Unit(benchmark::kMillisecond);
 
 ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_Sigc", 0.33);
-ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_Sigc", 0.5);
+ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_Sigc", 0.67);
 #endif
 
 }  // namespace

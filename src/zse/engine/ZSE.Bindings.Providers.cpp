@@ -125,12 +125,12 @@ void TZSEBindingProvider::BuildIndex() {
     for (size_t i = 0; i < FClients->size(); ++i) {
       const TRegistration& registration = (*FClients)[i];
       if (registration.Reader == nullptr) {
-        FIndex.Others.push_back(i);
+        FIndex.Others.push_back({i, registration.Client});
         continue;
       }
       registration.Reader->EnumReadServices(FOwner, [&](const String& Name) {
-        std::vector<size_t>& positions = FIndex.ByService[Name];
-        if (positions.empty() || positions.back() != i) positions.push_back(i);
+        TIndexEntries& entries = FIndex.ByService[Name];
+        if (entries.Size() == 0 || entries.Back().Position != i) entries.Add({i, registration.Client});
       });
     }
   }
@@ -151,19 +151,24 @@ void TZSEBindingProvider::Changed(const String& ServiceName) {
   if (!IndexCurrent()) BuildIndex();
   const uint64_t clientsGeneration = FClientsGeneration;
   const uint64_t readsGeneration = GReadsGeneration;
-  std::vector<size_t> merged;
-  const std::vector<size_t>* positions = &FIndex.Others;
+  std::vector<TIndexEntry> merged;
+  const TIndexEntry* entries = FIndex.Others.data();
+  size_t count = FIndex.Others.size();
   if (auto it = FIndex.ByService.find(StringView(name)); it != FIndex.ByService.end()) {
+    const TIndexEntries& readers = it->second;
     if (FIndex.Others.empty()) {
-      positions = &it->second;
+      entries = readers.Data();
+      count = readers.Size();
     } else {
-      merged.reserve(it->second.size() + FIndex.Others.size());
-      std::merge(it->second.begin(), it->second.end(), FIndex.Others.begin(), FIndex.Others.end(),
-                 std::back_inserter(merged));
-      positions = &merged;
+      merged.reserve(readers.Size() + FIndex.Others.size());
+      std::merge(readers.Data(), readers.Data() + readers.Size(), FIndex.Others.begin(), FIndex.Others.end(),
+                 std::back_inserter(merged),
+                 [](const TIndexEntry& A, const TIndexEntry& B) { return A.Position < B.Position; });
+      entries = merged.data();
+      count = merged.size();
     }
   }
-  if (positions->empty()) return;
+  if (count == 0) return;
   TWalk walk;
   walk.Outer = FWalks;
   FWalks = &walk;
@@ -174,15 +179,23 @@ void TZSEBindingProvider::Changed(const String& ServiceName) {
   try {
     size_t next = 0;
     bool indexed = true;
-    walk.Index = (*positions)[0];
-    while (!walk.ProviderGone && FClients != nullptr && walk.Index < FClients->size()) {
+    walk.Index = entries[0].Position;
+    IZSEBindingClient* client = entries[0].Client;
+    while (!walk.ProviderGone && FClients != nullptr) {
+      // While indexed, the entry names the client at its position.
+      if (!indexed) {
+        if (walk.Index >= FClients->size()) break;
+        client = (*FClients)[walk.Index].Client;
+      }
       walk.CurrentRemoved = false;
-      (*FClients)[walk.Index].Client->Changed(owner, name);
+      client->Changed(owner, name);
       if (walk.ProviderGone) break;
       if (!walk.CurrentRemoved) ++walk.Index;
-      // Nothing rebuilds the index while neither generation moved: positions stays valid.
+      // Nothing rebuilds the index while neither generation moved: the entries stay valid.
       if (indexed && FClientsGeneration == clientsGeneration && GReadsGeneration == readsGeneration) {
-        walk.Index = ++next < positions->size() ? (*positions)[next] : FClients->size();
+        if (++next == count) break;
+        walk.Index = entries[next].Position;
+        client = entries[next].Client;
       } else {
         indexed = false;
       }

@@ -104,12 +104,39 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
     using is_transparent = void;
     bool operator()(StringView A, StringView B) const { return SameText(A, B); }
   };
-  // The registrations (positions in the client list, ascending) to tell of a change: the
-  // readers by the services they read (compared as clients compare them), and every other
-  // client. Valid while neither the client list nor what readers read has changed.
+  // A registration to tell of a change: its position in the client list and its client, so that
+  // a change told along the index reads neither the list nor its entries.
+  struct TIndexEntry {
+    size_t Position;
+    IZSEBindingClient* Client;
+  };
+  // Entries in ascending positions, one of them kept in place: most services have one reader.
+  class TIndexEntries {
+   public:
+    size_t Size() const { return FCount; }
+    const TIndexEntry* Data() const { return FCount <= 1 ? &FFirst : FMore.data(); }
+    const TIndexEntry& Back() const { return Data()[FCount - 1]; }
+    void Add(const TIndexEntry& Entry) {
+      if (FCount == 0) {
+        FFirst = Entry;
+      } else {
+        if (FCount == 1) FMore.push_back(FFirst);
+        FMore.push_back(Entry);
+      }
+      ++FCount;
+    }
+
+   private:
+    TIndexEntry FFirst{};
+    size_t FCount = 0;
+    std::vector<TIndexEntry> FMore;
+  };
+  // The registrations to tell of a change: the readers by the services they read (compared as
+  // clients compare them), and every other client. Valid while neither the client list nor what
+  // readers read has changed.
   struct TReaderIndex {
-    std::unordered_map<String, std::vector<size_t>, THashText, TSameText> ByService;
-    std::vector<size_t> Others;
+    std::unordered_map<String, TIndexEntries, THashText, TSameText> ByService;
+    std::vector<TIndexEntry> Others;
     uint64_t ClientsGeneration = 0;
     uint64_t ReadsGeneration = 0;
     bool Valid = false;

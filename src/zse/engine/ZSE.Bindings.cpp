@@ -49,6 +49,56 @@ Integer RoundToInteger(double Value) {
   return static_cast<Integer>(r);
 }
 
+Char FoldAscii(Char C) { return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C; }
+
+// SameText in line: pin and service names are short, and most comparisons end at the length.
+bool SameName(StringView A, StringView B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i] != B[i] && FoldAscii(A[i]) != FoldAscii(B[i])) return false;
+  return true;
+}
+
+// The length and the first, middle and last letters without case: names that SameName finds
+// equal have equal keys, and the pins of one element mostly have different ones.
+uint64_t PinKey(StringView Name) {
+  const size_t n = Name.size();
+  if (n == 0) return 0;
+  return static_cast<uint64_t>(n) << 48 | static_cast<uint64_t>(FoldAscii(Name[0])) << 32 |
+         static_cast<uint64_t>(FoldAscii(Name[n / 2])) << 16 | static_cast<uint64_t>(FoldAscii(Name[n - 1]));
+}
+
+// The pin names one full refresh visits, kept in a buffer for the next refresh at the same depth:
+// every edit of the links ends in a refresh, which then neither allocates the list nor the names.
+class TPinSnapshot {
+ public:
+  TPinSnapshot() {
+    thread_local std::vector<std::unique_ptr<std::vector<String>>> buffers;
+    thread_local size_t depth = 0;
+    FDepth = &depth;
+    if (depth == buffers.size()) buffers.push_back(std::make_unique<std::vector<String>>());
+    FNames = buffers[depth++].get();
+  }
+  ~TPinSnapshot() { --*FDepth; }
+  TPinSnapshot(const TPinSnapshot&) = delete;
+  TPinSnapshot& operator=(const TPinSnapshot&) = delete;
+
+  void Add(const String& Name) {
+    if (FCount < FNames->size())
+      (*FNames)[FCount].assign(Name);
+    else
+      FNames->push_back(Name);
+    ++FCount;
+  }
+  size_t Count() const { return FCount; }
+  const String& operator[](size_t Index) const { return (*FNames)[Index]; }
+
+ private:
+  size_t* FDepth;
+  std::vector<String>* FNames;
+  size_t FCount = 0;
+};
+
 // Runs Work inside one update of Bindings; the update ends also when Work fails.
 template <class F>
 void WithinUpdate(TZSECustomBindings* Bindings, F&& Work) {
@@ -374,6 +424,8 @@ bool TZSEBindingLink::ReadText(const String& PinName, const String* Format, Vari
 }
 
 bool TZSEBindingLink::GetDataAsBoolean(const String& PinName, bool& Value) const {
+  // Without a source every reader below finds no service.
+  if (FSource == nullptr) return false;
   Variant result;
   if (!ReadBoolean(PinName, nullptr, result) && !ReadInteger(PinName, nullptr, result) &&
       !ReadText(PinName, nullptr, result))
@@ -383,6 +435,7 @@ bool TZSEBindingLink::GetDataAsBoolean(const String& PinName, bool& Value) const
 }
 
 bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer& Value) const {
+  if (FSource == nullptr) return false;
   if (ReadPlainInteger(PinName, Value)) return true;
   Variant result;
   if (!ReadInteger(PinName, nullptr, result) && !ReadBoolean(PinName, nullptr, result) &&
@@ -393,6 +446,7 @@ bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer& Value) co
 }
 
 bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer Current, Integer& Value) const {
+  if (FSource == nullptr) return false;
   if (ReadPlainInteger(PinName, Value)) return true;
   const Variant current(Current);
   Variant result;
@@ -404,6 +458,7 @@ bool TZSEBindingLink::GetDataAsInteger(const String& PinName, Integer Current, I
 }
 
 bool TZSEBindingLink::GetDataAsText(const String& PinName, const String& Format, String& Value) const {
+  if (FSource == nullptr) return false;
   Variant result;
   if (ReadText(PinName, &Format, result)) {
     Value = VariantToText(result);
@@ -536,20 +591,18 @@ void TZSECustomBindings::ClearLinks() {
 
 bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link) const {
   if (LinkKeysValid()) {
-    for (size_t i = 0; i < FKeys.size(); ++i) {
-      const String& pin = FKeys[i].TargetPin;
-      if (pin == PinName || SameText(pin, PinName)) {
-        Link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
+    const uint64_t key = PinKey(PinName);
+    for (const TLinkKey& k : FKeys)
+      if (k.PinKey == key && SameName(k.Link->FTargetPin, PinName)) {
+        Link = k.Link;
         return true;
       }
-    }
     Link = nullptr;
     return false;
   }
   for (Integer i = 0, n = GetCount(); i < n; ++i) {
     auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
-    // The exact spelling is the common case and spares the case-blind comparison.
-    if (link->FTargetPin == PinName || SameText(link->FTargetPin, PinName)) {
+    if (SameName(link->FTargetPin, PinName)) {
       Link = link;
       return true;
     }
@@ -588,13 +641,12 @@ void TZSECustomBindings::FullRefresh() {
     BeforeRefresh();
     if (!OwnerDestroying()) {
       // Handlers may register pins: visit a snapshot.
-      std::vector<String> pins;
-      pins.reserve(8);
+      TPinSnapshot pins;
       EnumPins([&](const String& Name, Integer Flags) {
-        if ((Flags & pfEvent) == 0) pins.push_back(Name);
+        if ((Flags & pfEvent) == 0) pins.Add(Name);
       });
-      for (const String& pin : pins) {
-        PinChanged(pin);
+      for (size_t i = 0; i < pins.Count(); ++i) {
+        PinChanged(pins[i]);
         if (!scope.Alive()) return;
       }
     }
@@ -625,12 +677,18 @@ void TZSECustomBindings::Changed(TComponent* Provider, const String& ServiceName
   TAliveScope scope(this);
   if (FLinks == nullptr) return;
   if (!FKeysValid) BuildLinkKeys();
-  for (Integer i = 0; FLinks != nullptr && i < FLinks->GetCount(); ++i) {
-    // While the links stay as they are, those of other sources are passed over unread.
-    if (FKeysValid && FKeys[size_t(i)].Source != Provider) continue;
-    auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
-    if (link->FSource == Provider && !link->FSourcePin.empty() &&
-        (link->FSourcePin == ServiceName || SameText(link->FSourcePin, ServiceName))) {
+  // While the links stay as they are, the keys mirror the list: the links of other sources are
+  // passed over unread, and neither the list nor its count is read again.
+  for (Integer i = 0; FLinks != nullptr && i < (FKeysValid ? Integer(FKeys.size()) : FLinks->GetCount()); ++i) {
+    TZSEBindingLink* link;
+    if (FKeysValid) {
+      const TLinkKey& key = FKeys[size_t(i)];
+      if (key.Source != Provider) continue;
+      link = key.Link;
+    } else {
+      link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
+    }
+    if (link->FSource == Provider && !link->FSourcePin.empty() && SameName(link->FSourcePin, ServiceName)) {
       const String pin = link->FTargetPin;
       PinChanged(pin);
       if (!scope.Alive()) return;
@@ -641,8 +699,8 @@ void TZSECustomBindings::Changed(TComponent* Provider, const String& ServiceName
 void TZSECustomBindings::BuildLinkKeys() const {
   FKeys.clear();
   for (Integer i = 0, n = GetCount(); i < n; ++i) {
-    const TZSEBindingLink* link = GetLink(i);
-    FKeys.push_back({link->FSource, link->FTargetPin});
+    TZSEBindingLink* link = GetLink(i);
+    FKeys.push_back({link->FSource, link, PinKey(link->FTargetPin)});
   }
   FKeysValid = true;
 }
@@ -816,18 +874,32 @@ void TZSECustomBindings::LoadLinksFromXML(TZCLXMLNode* Node, const TZSEBindingSo
     for (Integer i = 0; i < Node->GetCount(); ++i) {
       TZCLXMLNode* element = Node->GetNode(i);
       TZSEBindingLink* link = NewLink();
+      // The attributes read in one pass, each name looked up as the attribute list does (the
+      // first of a name, ASCII letters without case); a missing one reads empty.
+      enum { aSource, aExpression, aSourcePin, aTargetPin, aTextFormat, aCount };
+      static constexpr StringView names[aCount] = {u"Source", u"Expression", u"SourcePin", u"TargetPin", u"TextFormat"};
+      String values[aCount];
+      bool found[aCount] = {};
       const TZCLXMLAttributes* attributes = element->GetAttributes();
-      String source;
+      for (Integer a = 0, n = attributes->GetCount(); a < n; ++a) {
+        const TZCLXMLAttribute* attribute = attributes->GetItem(a);
+        for (int k = 0; k < aCount; ++k)
+          if (SameName(attribute->GetName(), names[k])) {
+            if (!found[k]) values[k] = attribute->GetValue();
+            found[k] = true;
+            break;
+          }
+      }
       // Without a source the link stays empty and is not written back.
-      if (!attributes->TryGetValue(u"Source", source)) continue;
+      if (!found[aSource]) continue;
       if (Resolve)
-        Resolve(link, source);
+        Resolve(link, values[aSource]);
       else
-        link->SetSource(TZSEBindingProviders::Find(source));
-      link->SetExpression(attributes->GetValue(u"Expression"));
-      link->SetSourcePin(attributes->GetValue(u"SourcePin"));
-      link->SetTargetPin(attributes->GetValue(u"TargetPin"));
-      link->SetTextFormat(attributes->GetValue(u"TextFormat"));
+        link->SetSource(TZSEBindingProviders::Find(values[aSource]));
+      link->SetExpression(values[aExpression]);
+      link->SetSourcePin(values[aSourcePin]);
+      link->SetTargetPin(values[aTargetPin]);
+      link->SetTextFormat(values[aTextFormat]);
       TZSEBindingLegacyHelper::PrepareLink(link);
     }
   });
@@ -862,31 +934,48 @@ class TZSEBindings::TPins {
  public:
   using TRecord = std::shared_ptr<const TPinInfo>;
   using TEntry = std::pair<String, TRecord>;
+  // Beside each entry, its name's key and what refreshes and notifications ask of its record
+  // before they run it: a record is read only to run its handlers.
+  struct TSlot {
+    uint64_t Key;
+    Integer Flags;
+    bool SourceHandler;
+    bool ChangedHandler;
+  };
 
-  const TRecord* Find(const String& Name) const {
-    for (const TEntry& entry : FEntries)
-      if (entry.first == Name) return &entry.second;
-    return nullptr;
+  // The entry of that exact name, or Count(). The keys spare reading the names of the others.
+  size_t IndexOf(const String& Name) const {
+    const uint64_t key = PinKey(Name);
+    for (size_t i = 0; i < FSlots.size(); ++i)
+      if (FSlots[i].Key == key && FEntries[i].first == Name) return i;
+    return FEntries.size();
   }
+  size_t Count() const { return FEntries.size(); }
+  const String& Name(size_t Index) const { return FEntries[Index].first; }
+  const TRecord& Record(size_t Index) const { return FEntries[Index].second; }
+  const TSlot& Slot(size_t Index) const { return FSlots[Index]; }
+
   void Store(const String& Name, TRecord Record) {
-    for (TEntry& entry : FEntries)
-      if (entry.first == Name) {
-        entry.second = std::move(Record);
-        return;
-      }
+    const TSlot slot{PinKey(Name), Record->Flags, bool(Record->OnSourceChanged), bool(Record->OnChanged)};
+    const size_t i = IndexOf(Name);
+    if (i < FEntries.size()) {
+      FEntries[i].second = std::move(Record);
+      FSlots[i] = slot;
+      return;
+    }
     FEntries.emplace_back(Name, std::move(Record));
+    FSlots.push_back(slot);
   }
   void Erase(const String& Name) {
-    for (auto it = FEntries.begin(); it != FEntries.end(); ++it)
-      if (it->first == Name) {
-        FEntries.erase(it);
-        return;
-      }
+    const size_t i = IndexOf(Name);
+    if (i >= FEntries.size()) return;
+    FEntries.erase(FEntries.begin() + std::ptrdiff_t(i));
+    FSlots.erase(FSlots.begin() + std::ptrdiff_t(i));
   }
-  const std::vector<TEntry>& Entries() const { return FEntries; }
 
  private:
   std::vector<TEntry> FEntries;
+  std::vector<TSlot> FSlots;  // one per entry
 };
 
 TZSEBindings::~TZSEBindings() { delete FPins; }
@@ -958,23 +1047,24 @@ void TZSEBindings::UnregisterPin(const String& Name) {
 
 bool TZSEBindings::FindPin(const String& Name, TPinInfo& Info) const {
   if (FPins == nullptr) return false;
-  const TPins::TRecord* record = FPins->Find(Name);
-  if (record == nullptr) return false;
-  Info = **record;
+  const size_t index = FPins->IndexOf(Name);
+  if (index == FPins->Count()) return false;
+  Info = *FPins->Record(index);
   return true;
 }
 
 void TZSEBindings::EnumPins(const TZSEBindingPinProc& Proc) const {
   if (FPins == nullptr) return;
-  for (const auto& [name, info] : FPins->Entries()) Proc(name, info->Flags);
+  for (size_t i = 0; i < FPins->Count(); ++i) Proc(FPins->Name(i), FPins->Slot(i).Flags);
 }
 
 void TZSEBindings::PinChanged(const String& PinName) {
   if (FPins == nullptr) return;
-  const TPins::TRecord* record = FPins->Find(PinName);
-  if (record == nullptr) return;
-  // Held: a handler may register or unregister pins.
-  const TPins::TRecord held = *record;
+  const size_t index = FPins->IndexOf(PinName);
+  if (index == FPins->Count()) return;
+  // Held: a handler may register or unregister pins. The slot tells of the held record.
+  const TPins::TRecord held = FPins->Record(index);
+  const TPins::TSlot slot = FPins->Slot(index);
   const TPinInfo& info = *held;
   TAliveScope scope(this);
   TZSEBindingLink* link;
@@ -982,10 +1072,10 @@ void TZSEBindings::PinChanged(const String& PinName) {
     if (info.OnSetProperty) info.OnSetProperty(PinName, info.PropInfo, link);
     if (!scope.Alive()) return;
     // The property's setter may have changed the links.
-    if (info.OnSourceChanged && FindLink(PinName, link)) info.OnSourceChanged(link->GetSource());
+    if (slot.SourceHandler && FindLink(PinName, link)) info.OnSourceChanged(link->GetSource());
     if (!scope.Alive()) return;
   }
-  if (info.OnChanged) info.OnChanged();
+  if (slot.ChangedHandler) info.OnChanged();
 }
 
 // ---- legacy links --------------------------------------------------------------------------------

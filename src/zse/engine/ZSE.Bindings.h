@@ -288,9 +288,13 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
 
   // What each link reads and the pin it drives, in list order: notifications and pin lookups
   // pass over the links that cannot match without touching them. Valid until the links change.
+  // Small, so that the keys of an element's links share a cache line or two.
   struct TLinkKey {
     TComponent* Source;
-    String TargetPin;
+    TZSEBindingLink* Link;
+    // The target pin's length and a few of its letters without case: pins of other names mostly
+    // differ here.
+    uint64_t PinKey;
   };
   bool LinkKeysValid() const { return FKeysValid && FLinks != nullptr; }
   void BuildLinkKeys() const;

@@ -161,6 +161,66 @@ TEST_F(ZseBindings, TheFirstLinkOnAPinWinsAndPinsAreFoundIgnoringAsciiCase) {
   EXPECT_EQ(Element->DisplayChanges, before + 2);  // registered once per link
 }
 
+TEST_F(ZseBindings, PinLookupsMatchWholeNamesIgnoringAsciiCaseAlsoOnceAChangeWasTold) {
+  // Names alike in length, first, middle and last letter, and names differing only in case.
+  const std::pair<const Char*, const Char*> links[] = {
+      {u"A", u"PaXb"}, {u"B", u"PcXb"}, {u"C", u"pAxB"}, {u"D", u"Pin"}, {u"E", u"Pin2"}};
+  Integer value = 1;
+  for (const auto& [service, pin] : links) {
+    P()->RegisterService(service, Create<TIntegerService>(value++));
+    B()->AddLink(Provider.get(), service, pin);
+  }
+  const std::pair<const Char*, Integer> cases[] = {{u"PAXB", 1}, {u"pcxb", 2}, {u"PIN", 4}, {u"pin2", 5},
+                                                   {u"PbXb", 0}, {u"Pi", 0},   {u"Pin22", 0}, {u"PaX", 0}};
+  auto check = [&](const char* When) {
+    for (size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_EQ(B()->GetDataAsIntegerDef(cases[i].first, 0), cases[i].second) << When << ", case " << i;
+  };
+  check("before any change");
+  P()->Changed(u"C");  // a change builds the links' lookup keys
+  check("after a change");
+  // A link whose pin is renamed is found by its new name only.
+  B()->GetLink(0)->SetTargetPin(u"Pin3");
+  P()->Changed(u"A");
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"PAXB", 0), 3);  // now the lowercase twin is the first
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"pin3", 0), 1);
+}
+
+TEST_F(ZseBindings, RegisteringAPinAgainReplacesItsHandlersAndFlags) {
+  P()->RegisterService(u"S", Create<TIntegerService>(7));
+  B()->AddLink(Provider.get(), u"S", u"Extra");
+  Integer sources = 0, changes = 0;
+  auto flagsOf = [&](const String& Pin) {
+    Integer flags = -1;
+    B()->EnumPins([&](const String& Name, Integer Flags) {
+      if (Name == Pin) flags = Flags;
+    });
+    return flags;
+  };
+  struct TStep {
+    std::function<void()> Register;
+    Integer Flags, SourcesOnChange, ChangesOnChange, ChangesOnRefresh;
+  };
+  const TStep steps[] = {
+      {[&] { Element->Pins()->RegisterPin(u"Extra", pfAction); }, pfAction, 0, 0, 0},
+      {[&] { Element->Pins()->RegisterPinSourceHandler(u"Extra", [&](TComponent*) { ++sources; }, pfEvent); },
+       pfEvent, 1, 0, 0},
+      {[&] { Element->Pins()->RegisterPinHandler(u"Extra", [&] { ++changes; }); }, 0, 0, 1, 1},
+      {[&] { Element->Pins()->UnregisterPin(u"Extra"); }, -1, 0, 0, 0},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].Register();
+    EXPECT_EQ(flagsOf(u"Extra"), steps[i].Flags) << "step " << i;
+    sources = changes = 0;
+    P()->Changed(u"S");
+    EXPECT_EQ(sources, steps[i].SourcesOnChange) << "step " << i;
+    EXPECT_EQ(changes, steps[i].ChangesOnChange) << "step " << i;
+    changes = 0;
+    B()->FullRefresh();
+    EXPECT_EQ(changes, steps[i].ChangesOnRefresh) << "step " << i;
+  }
+}
+
 TEST_F(ZseBindings, ChangesReachLinksOfTheServiceOncePerRegistration) {
   P()->RegisterService(u"TrackPosition", Create<TIntegerService>(3));
   TZSEBindingLink* first = B()->AddLink(Provider.get(), u"trackPOSITION", u"DisplayValue");
@@ -441,6 +501,26 @@ TEST_F(ZseBindings, LinksWriteAndReadTheirXmlForm) {
   copy->GetBindings()->Assign(B());
   EXPECT_EQ(copy->GetBindings()->GetCount(), 2);
   EXPECT_EQ(copy->GetBindings()->GetLink(0)->GetExpression(), u"Value");
+}
+
+TEST_F(ZseBindings, LinkAttributesAreReadByNameIgnoringAsciiCaseTheFirstOfANameWinning) {
+  TZCLXMLNode node;
+  TZCLXMLAttributes* a = node.Add(u"link")->GetAttributes();
+  a->AddString(u"targetpin", u"DisplayValue");
+  a->AddString(u"Unknown", u"x");
+  a->AddString(u"SOURCEPIN", u"Title");
+  a->AddString(u"TargetPin", u"Position");  // a second of the name: ignored
+  a->AddString(u"textFormat", u"[%v]");
+  a->AddString(u"source", u"PRVTEST");
+  a->AddString(u"Source", u"nothing");
+  B()->LoadLinksFromXML(&node);
+  ASSERT_EQ(B()->GetCount(), 1);
+  const TZSEBindingLink* link = B()->GetLink(0);
+  EXPECT_EQ(link->GetSource(), Provider.get());
+  EXPECT_EQ(link->GetSourcePin(), u"Title");
+  EXPECT_EQ(link->GetTargetPin(), u"DisplayValue");
+  EXPECT_EQ(link->GetTextFormat(), u"[%v]");
+  EXPECT_EQ(link->GetExpression(), u"");
 }
 
 TEST_F(ZseBindings, ALoneLegacyLinkExpandsToOneLinkPerMatchingService) {
