@@ -3,9 +3,9 @@
 // with many interfaces makes the library search the object's whole class graph, thousands of
 // instructions, and loading, saving or freeing a skin asks it for every control and resource
 // several times. The answer depends only on the table of virtual functions the object points at
-// (a class, or a base under construction inside another, has one of its own), so the answers for
-// a few recent tables are kept, a slot each, and the classes that alternate in a list of controls
-// do not push each other out.
+// (a class, or a base under construction inside another, has one of its own), so the answers are
+// kept in slots chosen by the table's address, and the classes that alternate in a list of
+// controls do not push each other out.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +24,9 @@ To* ZCLCachedCast(From* Object) {
     std::ptrdiff_t Offset = 0;  // of the result from Object; Missing when there is none
   };
   constexpr std::ptrdiff_t Missing = PTRDIFF_MIN;
-  constexpr unsigned SlotBits = 4;
+  // Loading a skin cycles through a few dozen layouts (controls, their resources, fonts and
+  // textures, each also under construction): room for some hundreds keeps them from colliding.
+  constexpr unsigned SlotBits = 8;
   thread_local TEntry entries[1u << SlotBits];
   const void* table = *reinterpret_cast<const void* const*>(Object);
   const auto key = reinterpret_cast<std::uintptr_t>(table);
