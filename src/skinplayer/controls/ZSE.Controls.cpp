@@ -7,6 +7,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
@@ -186,7 +187,7 @@ void TZSEControl::DeclareProperties(TClassDeclaration<TZSEControl>& D) {
 
 IPtr<IZSEControlContainer> TZSEControl::Container() const {
   IPtr<IZSEControlContainer> container;
-  if (FParent) Supports(static_cast<TObject*>(FParent), container);
+  if (FParent) Supports(ZCLInterfaceOf(static_cast<TObject*>(FParent)), container);
   return container;
 }
 
@@ -200,9 +201,15 @@ void TZSEControl::SetHandler(TZSEEventHandler*& Field, TZSEEventHandler* Value) 
 void TZSEControl::Notification(TComponent* AComponent, TOperation Operation) {
   TZSECustomVisualItem::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  for (TZSEEventHandler** handler : {&FOnMouseDown, &FOnMouseUp, &FOnMouseEnter, &FOnMouseLeave, &FOnMouseMove, &FOnClick})
-    if (*handler == AComponent) *handler = nullptr;
-  if (AComponent == FPopupMenu) FPopupMenu = nullptr;
+  // Field by field: the owner passes every sibling's removal to every control, so this runs
+  // thousands of times per control when a skin goes.
+  if (FOnMouseDown == AComponent) FOnMouseDown = nullptr;
+  if (FOnMouseUp == AComponent) FOnMouseUp = nullptr;
+  if (FOnMouseEnter == AComponent) FOnMouseEnter = nullptr;
+  if (FOnMouseLeave == AComponent) FOnMouseLeave = nullptr;
+  if (FOnMouseMove == AComponent) FOnMouseMove = nullptr;
+  if (FOnClick == AComponent) FOnClick = nullptr;
+  if (FPopupMenu == AComponent) FPopupMenu = nullptr;
 }
 
 void TZSEControl::SetPopupMenu(TZCLPopupMenu* Value) {
@@ -363,7 +370,7 @@ void TZSEControl::DoChanged(Byte Flags) {
 void TZSEControl::SetParent(TZSECustomVisualItem* Value) {
   if (Value == FParent) return;
   IPtr<IZSEControlContainer> container;
-  if (Value == this || (Value && (!Supports(static_cast<TObject*>(Value), container) || HasChild(Value, true))))
+  if (Value == this || (Value && (!Supports(ZCLInterfaceOf(static_cast<TObject*>(Value)), container) || HasChild(Value, true))))
     throw EInvalidOperation(ClassName());
   if (IPtr<IZSEControlContainer> old = Container()) {
     old->RemoveControl(this);

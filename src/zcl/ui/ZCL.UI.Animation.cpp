@@ -5,6 +5,7 @@
 
 #include "os/OS.Timers.h"
 #include "vcl/VCL.Graphics.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 
@@ -314,7 +315,7 @@ bool TZCLAnimationManager::Draw(IZCLAnimateControl* Owner, TCanvas* Canvas, cons
 
 void TZCLAnimationManager::RemoveOwner(TObject* Object) {
   IPtr<IZCLAnimateControl> owner;
-  if (!Object || !Supports(Object, owner)) return;
+  if (!Object || !Supports(ZCLInterfaceOf(Object), owner)) return;
   TZCLAnimation* animation = nullptr;
   while (Find(owner.get(), animation, nullptr)) {
     // Taken out first, so that an animation that does not free itself is not found again.

@@ -4,6 +4,7 @@
 
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 
@@ -51,14 +52,14 @@ void TZCLResource::AfterConstruction() {
   CancelUpdate();
   inherited::AfterConstruction();
   IPtr<IZCLResourceChangeNotifier> notifier;
-  if (FOwner && Supports(FOwner, notifier)) notifier->ListenerAdd(this);
+  if (FOwner && Supports(ZCLInterfaceOf(FOwner), notifier)) notifier->ListenerAdd(this);
 }
 
 void TZCLResource::BeforeDestruction() {
   BeginUpdate();  // never closed: nothing is reported from here on
   inherited::BeforeDestruction();
   IPtr<IZCLResourceChangeNotifier> notifier;
-  if (FOwner && Supports(FOwner, notifier)) notifier->ListenerRemove(this);
+  if (FOwner && Supports(ZCLInterfaceOf(FOwner), notifier)) notifier->ListenerRemove(this);
   FListeners->NotifyRemoving(this);
   SetReference(nullptr);
 }
@@ -169,13 +170,13 @@ void TZCLResource::DoChanged(TZCLPersistentChanges /*Changes*/) {
   FlushCache();
   FListeners->NotifyResourceChanged(this, this);
   IPtr<IZCLResourceChangeListener> listener;
-  if (FOwner && Supports(FOwner, listener)) listener->ResourceChanged(this, this);
+  if (FOwner && Supports(ZCLInterfaceOf(FOwner), listener)) listener->ResourceChanged(this, this);
 }
 
 TZCLResource* TZCLResource::FindReference() {
   if (FID.empty()) return nullptr;
   IPtr<IZCLResourceProvider> provider;
-  if (!FOwner || !Supports(FOwner, provider)) return nullptr;
+  if (!FOwner || !Supports(ZCLInterfaceOf(FOwner), provider)) return nullptr;
   TZCLResource* result = provider->GetResource(FID, GetResourceClass(), this);
   if (result == this) return nullptr;
   // A reference chain leading back here would make every value read recurse without end.

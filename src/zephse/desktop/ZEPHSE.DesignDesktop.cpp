@@ -15,6 +15,7 @@
 #include "vcl/VCL.StdCtrls.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
@@ -349,7 +350,7 @@ bool TZEPHSEDesignDesktop::IsFormShownSeparately(TZSEBaseForm* Form) const {
 std::vector<TZSEBaseForm*> TZEPHSEDesignDesktop::SkinForms() const {
   std::vector<TZSEBaseForm*> forms;
   for (Integer i = 0; i < GetControlCount(); ++i)
-    if (auto* form = dynamic_cast<TZSEBaseForm*>(GetControl(i))) forms.push_back(form);
+    if (auto* form = ZCLCachedCast<TZSEBaseForm>(GetControl(i))) forms.push_back(form);
   return forms;
 }
 
@@ -1053,10 +1054,10 @@ void TZEPHSEDesignDesktop::DockSiteChanged(TObject*) {
 void TZEPHSEDesignDesktop::NameChanged(TComponent* Component) {
   if (FStructureBrowser)
     if (TZCLTreeListNode* node = FStructureBrowser->GetRootNode()->FindNode(Component, true))
-      node->SetValue(0, dynamic_cast<TZSEBaseForm*>(Component) ? Component->GetName()
-                                                               : TZEPHSEDesignDesktopHelper::DisplayText(Component));
+      node->SetValue(0, ZCLCachedCast<TZSEBaseForm>(Component) ? Component->GetName()
+                                                                 : TZEPHSEDesignDesktopHelper::DisplayText(Component));
   if (Component == FActiveForm) FGuidelines->SelectForm(Component->GetName());
-  if (dynamic_cast<TZSEBaseForm*>(Component)) UpdateDesktopTabs();
+  if (ZCLCachedCast<TZSEBaseForm>(Component)) UpdateDesktopTabs();
   if (OnRename) OnRename(this, Component);
 }
 
@@ -1233,7 +1234,7 @@ LRESULT TZEPHSEDesignDesktop::KeyboardHookProc(int Code, WPARAM WParam, LPARAM L
 }
 
 bool TZEPHSEDesignDesktop::HookMessage(TMessage& Message, TComponent* Form) {
-  auto* form = dynamic_cast<TZSEBaseForm*>(Form);
+  auto* form = ZCLCachedCast<TZSEBaseForm>(Form);
   if (!form || FDestroying) return false;
   const UINT msg = Message.Msg;
   const bool mouse = msg >= WM_MOUSEFIRST && msg <= WM_MBUTTONDBLCLK;

@@ -4,6 +4,7 @@
 #include "rtl/RTL.Format.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
@@ -127,7 +128,7 @@ void TZEPHSEValidator::CheckComponents(TComponent* Root, TZCLStringList* Message
     TComponent* component = Root->GetComponent(i);
     TZSEBindings* bindings;
     if (TryGetBindings(component, bindings)) CheckBindings(bindings, Messages);
-    if (auto* scene = dynamic_cast<TZSEScene*>(component); scene && scene->GetLayout())
+    if (auto* scene = ZCLCachedCast<TZSEScene>(component); scene && scene->GetLayout())
       CheckLayoutItem(scene->GetLayout(), Messages);
     CheckComponents(component, Messages);
   }

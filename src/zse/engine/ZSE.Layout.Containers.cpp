@@ -9,6 +9,7 @@
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/ui/ZCL.UI.Controls.Utils.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zse/engine/ZSE.Animations.h"
@@ -96,7 +97,7 @@ void TZSEControls::Clear() {
     bool linked = false;
     {
       IPtr<IZSEContainedControl> contained;
-      if (Supports(static_cast<TObject*>(control), contained) && contained->IsLinkedControl()) {
+      if (Supports(ZCLInterfaceOf(static_cast<TObject*>(control)), contained) && contained->IsLinkedControl()) {
         linked = true;
         contained->SetContainer(nullptr);
       }
@@ -126,11 +127,11 @@ void TZSEControls::Load(TZCLXMLNode* Node, TZSESchema* Schema) {
       control = TZSECustomVisualItem::AsVisualItem(linked);
     }
     IPtr<IZSEContainedControl> contained;
-    if (!control || !Supports(static_cast<TObject*>(control), contained)) continue;
+    if (!control || !Supports(ZCLInterfaceOf(static_cast<TObject*>(control)), contained)) continue;
     // The control joins the list through its container.
     contained->SetContainer(FContainer);
     IPtr<IZSESchemaStoring> storing;
-    if (Supports(static_cast<TObject*>(control), storing)) storing->Load(node, Schema);
+    if (Supports(ZCLInterfaceOf(static_cast<TObject*>(control)), storing)) storing->Load(node, Schema);
   }
 }
 
@@ -139,7 +140,7 @@ void TZSEControls::Save(TZCLXMLNode* Node, TZSESchema* Schema) const {
   TZCLXMLNode* list = Node->Add(u"controls");
   for (TZSECustomVisualItem* control : *this) {
     IPtr<IZSESchemaStoring> storing;
-    if (Supports(static_cast<TObject*>(control), storing)) storing->Save(list->Add(u"control"), Schema);
+    if (Supports(ZCLInterfaceOf(static_cast<TObject*>(control)), storing)) storing->Save(list->Add(u"control"), Schema);
   }
 }
 
@@ -237,7 +238,7 @@ bool TZSELayoutContainer::HitTestChildren(TZSELayoutHitTestInfo& Info) {
   if (Info.Control) return hit;
   TZSECustomVisualItem* control = FControls.HitTest(Info.Point);
   IPtr<IZSEContainedControl> contained;
-  if (!control || !Supports(static_cast<TObject*>(control), contained)) return hit;
+  if (!control || !Supports(ZCLInterfaceOf(static_cast<TObject*>(control)), contained)) return hit;
   TZSECustomVisualItem* child = contained->HitTestChild(Info.Point);
   Info.Control = child ? child : control;
   return true;

@@ -6,6 +6,7 @@
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Calculator.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
@@ -30,9 +31,9 @@ void ApplyColorSchemaTo(TObject* Object, const TZCLColorSchema& Schema, Integer 
   for (PPropInfo prop : GetPropList(Object)) {
     if (prop->PropType->Kind != tkClass) continue;
     TObject* value = GetObjectProp(Object, prop);
-    if (!value || dynamic_cast<TComponent*>(value)) continue;
+    if (!value || ZCLCachedCast<TComponent>(value)) continue;
     IPtr<IZCLColorSchema> target;
-    if (Supports(value, target))
+    if (Supports(ZCLInterfaceOf(value), target))
       target->ApplyColorSchema(Schema);
     else
       ApplyColorSchemaTo(value, Schema, Depth + 1);
@@ -153,7 +154,7 @@ TRect TZSECustomVisualItem::ScreenToClient(const TRect& R) {
 }
 
 TZSECustomVisualItem* TZSECustomVisualItem::AsVisualItem(TComponent* Component) {
-  return dynamic_cast<TZSECustomVisualItem*>(Component);
+  return ZCLCachedCast<TZSECustomVisualItem>(Component);
 }
 
 // ---- TZSELayoutSize ---------------------------------------------------------------------------------

@@ -8,10 +8,10 @@
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Parsers.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/base/ZCL.Utils.Common.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/ui/ZCL.Utils.RTTI.h"
-#include "zse/engine/ZSE.Casts.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/engine/ZSE.Types.h"
 
@@ -177,7 +177,7 @@ TZSESchema::TZSESchema(TZSESkinResources* AResources) : FResources(AResources) {
 String TZSESchema::GetName(TZCLXMLNode* Node) { return Node->GetAttributes()->GetValue(SName); }
 
 void TZSESchema::Load(TObject* Object, TZCLXMLNode* Node) {
-  IInterface* intf = CachedInterfaceOf(Object);
+  IInterface* intf = ZCLInterfaceOf(Object);
   IPtr<IZSEAnnotations> annotations;
   if (Supports(intf, annotations)) annotations->Load(Node->FindNode(SAnnotations));
   IPtr<IZSESchemaCustomStoring> storing;
@@ -190,7 +190,7 @@ void TZSESchema::Load(TObject* Object, TZCLXMLNode* Node) {
 
 void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
   if (!Object) return;
-  IInterface* intf = CachedInterfaceOf(Object);
+  IInterface* intf = ZCLInterfaceOf(Object);
   IPtr<IZSESchemaLoaderListener> listener;
   Supports(intf, listener);
   if (listener) listener->BeginLoad();
@@ -221,7 +221,7 @@ void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
         AddReference(Object, prop->Name, child->GetAttributes()->GetValue(SValue));
       } else {
         IPtr<IZSESchemaCustomStoring> storing;
-        if (Supports(CachedInterfaceOf(value), storing))
+        if (Supports(ZCLInterfaceOf(value), storing))
           storing->Load(child, this);
         else
           LoadProperties(value, child);
@@ -240,12 +240,13 @@ String TZSESchema::GetObjectPath(TObject* Object) {
 }
 
 void TZSESchema::Save(TObject* Object, TZCLXMLNode* Node) {
+  IInterface* intf = ZCLInterfaceOf(Object);
   if (!FResources || !FResources->GetOptimized()) {
     IPtr<IZSEAnnotations> annotations;
-    if (Supports(Object, annotations)) annotations->Save(Node->Add(SAnnotations));
+    if (Supports(intf, annotations)) annotations->Save(Node->Add(SAnnotations));
   }
   IPtr<IZSESchemaCustomStoring> storing;
-  if (Supports(Object, storing)) {
+  if (Supports(intf, storing)) {
     if (FStoreAll || storing->IsStored()) storing->Save(Node, this);
     return;
   }
@@ -288,7 +289,7 @@ void TZSESchema::SaveProperty(TObject* Object, TZCLXMLNode* Node, PPropInfo Prop
       adapter->Save(value, XMLNodeAddProperty(Node, Prop->Name), this, Path + Prop->Name);
     return;
   }
-  if (auto* component = dynamic_cast<TComponent*>(value); component && Prop->HasSetter()) {
+  if (auto* component = ZCLCachedCast<TComponent>(value); component && Prop->HasSetter()) {
     const String& name = component->GetName();
     if (name.empty()) return;
     if (FStoreAll) AddReference(Object, Prop->Name, name);
@@ -296,7 +297,7 @@ void TZSESchema::SaveProperty(TObject* Object, TZCLXMLNode* Node, PPropInfo Prop
     return;
   }
   IPtr<IZSESchemaCustomStoring> storing;
-  if (Supports(value, storing)) {
+  if (Supports(ZCLInterfaceOf(value), storing)) {
     if (FStoreAll || storing->IsStored()) storing->Save(XMLNodeAddProperty(Node, Prop->Name), this);
     return;
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "os/OS.Monitors.h"
 #include "rtl/RTL.Exceptions.h"
@@ -166,6 +168,33 @@ TEST(ControlProperties, OpacityIsClamped) {
     EXPECT_EQ(c->GetBlendingModeOpacity(), expected) << value;
   }
   Free(c);
+}
+
+TEST(ControlHandlers, AFreedSiblingIsDroppedFromItsOwnSlotOnly) {
+  using TGet = TZSEEventHandler* (TZSEControl::*)() const;
+  using TSet = void (TZSEControl::*)(TZSEEventHandler*);
+  const std::pair<TGet, TSet> slots[] = {
+      {&TZSEControl::GetOnClick, &TZSEControl::SetOnClick},
+      {&TZSEControl::GetOnMouseDown, &TZSEControl::SetOnMouseDown},
+      {&TZSEControl::GetOnMouseUp, &TZSEControl::SetOnMouseUp},
+      {&TZSEControl::GetOnMouseMove, &TZSEControl::SetOnMouseMove},
+      {&TZSEControl::GetOnMouseEnter, &TZSEControl::SetOnMouseEnter},
+      {&TZSEControl::GetOnMouseLeave, &TZSEControl::SetOnMouseLeave},
+  };
+  // Handlers of the control's own owner: only the owner tells the control of their removal.
+  TComponent* owner = Create<TComponent>(nullptr);
+  TZSEControl* c = Create<TZSEControl>(owner);
+  std::vector<TZSEEventHandler*> handlers;
+  for (const auto& slot : slots) {
+    handlers.push_back(Create<TCountingHandler>(owner));
+    (c->*slot.second)(handlers.back());
+  }
+  for (size_t freed = 0; freed < std::size(slots); ++freed) {
+    Free(handlers[freed]);
+    for (size_t i = 0; i < std::size(slots); ++i)
+      EXPECT_EQ((c->*slots[i].first)(), i <= freed ? nullptr : handlers[i]) << "freed " << freed << ", slot " << i;
+  }
+  Free(owner);
 }
 
 TEST_F(Control, ClickNeedsAReleaseInsideWithoutMoving) {
