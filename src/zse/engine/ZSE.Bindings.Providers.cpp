@@ -13,8 +13,8 @@
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zse/engine/ZSE.Bindings.h"
-#include "zse/engine/ZSE.Casts.h"
 
 namespace {
 TZCLComponentList* GProviders = nullptr;
@@ -241,7 +241,7 @@ bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void*
 void TZSEBindingProvider::AddClient(IZSEBindingClient* Client) {
   if (Client == nullptr) return;
   if (FClients == nullptr) FClients = new std::vector<TRegistration>;
-  FClients->push_back({Client, CachedDynamicCast<const IZSEBindingServiceReader>(Client)});
+  FClients->push_back({Client, ZCLCachedCast<const IZSEBindingServiceReader>(Client)});
   ++FClientsGeneration;
   ClientsChanged();
 }

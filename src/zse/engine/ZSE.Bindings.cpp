@@ -16,9 +16,9 @@
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.ObjectLinks.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
-#include "zse/engine/ZSE.Casts.h"
 #include "zse/engine/ZSE.Types.h"
 
 namespace {
@@ -299,7 +299,7 @@ void TZSEBindingLink::SetSource(TComponent* Value) {
   if (Value != nullptr) {
     if (FOwner != nullptr) FOwner->LinkKeysChanged();
     FSource = Value;
-    FSourceInterface = CachedInterfaceOf(Value);
+    FSourceInterface = ZCLInterfaceOf(Value);
     try {
       RegisterWithSource();
     } catch (...) {
@@ -327,9 +327,9 @@ bool TZSEBindingLink::ResolvedService(IInterface*& Service) const {
     FIntegerResolved = false;
     IPtr<IZSEBindingProvider> provider;
     if (Supports(FSourceInterface, provider)) {
-      FResolvedProvider = CachedDynamicCast<TZSEBindingProvider>(provider.get());
+      FResolvedProvider = ZCLCachedCast<TZSEBindingProvider>(provider.get());
       if (FResolvedProvider == nullptr)
-        if (auto* delegate = CachedDynamicCast<TZSEBindingProviderDelegate>(provider.get()))
+        if (auto* delegate = ZCLCachedCast<TZSEBindingProviderDelegate>(provider.get()))
           FResolvedProvider = delegate->GetProvider();
     }
     if (FResolvedProvider != nullptr) FResolvedService = FResolvedProvider->FindService(FSourcePin);
