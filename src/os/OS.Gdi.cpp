@@ -355,6 +355,25 @@ void FillPixels(uint32_t* Dest, size_t Count, uint32_t Pixel) {
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+constexpr size_t StreamedFill = size_t(1) << 18;
+
+// Count pixels of one value written past the caches: a fill larger than they hold would only
+// read every line in first and push the rest out.
+__attribute__((target("avx2"))) void StreamPixels(uint32_t* Dest, size_t Count, uint32_t Pixel) {
+  size_t i = 0;
+  for (; i < Count && (reinterpret_cast<uintptr_t>(Dest + i) & 31) != 0; ++i) Dest[i] = Pixel;
+  const __m256i v = _mm256_set1_epi32(int(Pixel));
+  for (; i + 8 <= Count; i += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(Dest + i), v);
+  for (; i < Count; ++i) Dest[i] = Pixel;
+}
+#endif
+
 void FillBoxes(const TPaint& P, const TRect& SurfaceRect, const TBrushFill& F) {
   if (F.Empty) return;
   const int width = P.Surface->GetWidth();
@@ -365,6 +384,15 @@ void FillBoxes(const TPaint& P, const TRect& SurfaceRect, const TBrushFill& F) {
         x2 = width * (y2 - y1);
         y2 = y1 + 1;
       }
+#if defined(__x86_64__) && defined(__GNUC__)
+      // A quarter of a million pixels (a megabyte) in rows of four cache lines or more.
+      if ((F.Solid & 0xFF) * 0x01010101u != F.Solid && x2 - x1 >= 64 && size_t(x2 - x1) * (y2 - y1) >= StreamedFill &&
+          HasAvx2()) {
+        for (int y = y1; y < y2; ++y) StreamPixels(P.Pixel(x1, y), size_t(x2 - x1), F.Solid);
+        _mm_sfence();
+        return;
+      }
+#endif
       // Later rows copy the first one.
       const uint32_t* first = P.Pixel(0, y1) + x1;
       FillPixels(P.Pixel(0, y1) + x1, size_t(x2 - x1), F.Solid);
@@ -1604,10 +1632,6 @@ __attribute__((target("avx2"))) void OverRow(uint32_t* Dest, const uint32_t* Sou
   }
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 void CompositeOver(const TPaint& P, const uint32_t* Bits, int Stride, int Height, bool PerPixel, int SrcX, int SrcY,

@@ -70,6 +70,26 @@ TEST(Gdi, FillRectAlphaAndStockBlack) {
   EXPECT_EQ(c.At(2, 2), 0u);
 }
 
+// Fills beyond the caches' size, a part of the rows and whole rows, next to small ones: every
+// pixel inside and none outside, from unaligned starts and ends.
+TEST(Gdi, LargeFillsCoverExactlyTheirRectangles) {
+  constexpr int W = 701, H = 409;
+  const TRect rects[] = {TRect(3, 1, 690, 408), TRect(0, 5, W, 400), TRect(1, 0, 9, H), TRect(600, 2, 700, 3)};
+  for (const TRect& r : rects) {
+    SCOPED_TRACE(testing::Message() << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom);
+    TCanvasFixture c(W, H);
+    c.Fill(0x11223344u);
+    TBrush brush(RGB(0x20, 0x40, 0x60));
+    FillRect(c.DC, &r, brush.H);
+    c.Surface.BeginAccess();
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        wrong += c.Surface.GetPixel(x, y) != (PtInRect(r, TPoint(x, y)) ? 0xFF204060u : 0x11223344u);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(Gdi, OriginsShiftDrawingButNotClipping) {
   TCanvasFixture c(20, 20);
   TBrush blue(RGB(0, 0, 255));
