@@ -9,6 +9,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "os/OS.Fonts.h"
 #include "os/OS.Surface.h"
 
@@ -351,6 +355,25 @@ void FillPixels(uint32_t* Dest, size_t Count, uint32_t Pixel) {
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+constexpr size_t StreamedFill = size_t(1) << 18;
+
+// Count pixels of one value written past the caches: a fill larger than they hold would only
+// read every line in first and push the rest out.
+__attribute__((target("avx2"))) void StreamPixels(uint32_t* Dest, size_t Count, uint32_t Pixel) {
+  size_t i = 0;
+  for (; i < Count && (reinterpret_cast<uintptr_t>(Dest + i) & 31) != 0; ++i) Dest[i] = Pixel;
+  const __m256i v = _mm256_set1_epi32(int(Pixel));
+  for (; i + 8 <= Count; i += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(Dest + i), v);
+  for (; i < Count; ++i) Dest[i] = Pixel;
+}
+#endif
+
 void FillBoxes(const TPaint& P, const TRect& SurfaceRect, const TBrushFill& F) {
   if (F.Empty) return;
   const int width = P.Surface->GetWidth();
@@ -361,6 +384,15 @@ void FillBoxes(const TPaint& P, const TRect& SurfaceRect, const TBrushFill& F) {
         x2 = width * (y2 - y1);
         y2 = y1 + 1;
       }
+#if defined(__x86_64__) && defined(__GNUC__)
+      // A quarter of a million pixels (a megabyte) in rows of four cache lines or more.
+      if ((F.Solid & 0xFF) * 0x01010101u != F.Solid && x2 - x1 >= 64 && size_t(x2 - x1) * (y2 - y1) >= StreamedFill &&
+          HasAvx2()) {
+        for (int y = y1; y < y2; ++y) StreamPixels(P.Pixel(x1, y), size_t(x2 - x1), F.Solid);
+        _mm_sfence();
+        return;
+      }
+#endif
       // Later rows copy the first one.
       const uint32_t* first = P.Pixel(0, y1) + x1;
       FillPixels(P.Pixel(0, y1) + x1, size_t(x2 - x1), F.Solid);
@@ -1547,8 +1579,76 @@ namespace {
 // S of the paint, clipped, at the constant alpha. pixman's OVER with a constant mask is exactly
 // the arithmetic of a premultiplied blend (rounded division by 255, saturating add), and it is
 // vectorised.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZEPHSE_OVER_ROWS 1
+// pixman's byte product: (a * b + 128), then (t + t / 256) / 256.
+__attribute__((target("avx2"))) inline __m256i MulBytes(__m256i A, __m256i B) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(A, B), _mm256_set1_epi16(0x80));
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x101));
+}
+
+inline uint32_t MulByte(uint32_t A, uint32_t B) {
+  const uint32_t t = A * B + 0x80;
+  return ((t >> 8) + t) >> 8;
+}
+
+// One row of premultiplied OVER at a constant alpha, byte for byte pixman's result (the source
+// scaled by Alpha first, then dest * (255 - alpha) / 255 + source, saturated). Opaque ignores the
+// source's alpha. Eight pixels at a time: a small control's blend costs less than pixman's set-up.
+__attribute__((target("avx2"))) void OverRow(uint32_t* Dest, const uint32_t* Source, int Count, uint32_t Alpha,
+                                             bool Opaque) {
+  const __m256i spread = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7, 7,
+                                          11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
+  const __m256i alpha = _mm256_set1_epi16(short(Alpha)), fill = _mm256_set1_epi32(Opaque ? int(0xFF000000u) : 0);
+  int i = 0;
+  for (; i + 8 <= Count; i += 8) {
+    __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + i)), fill);
+    if (Alpha != 255)
+      s = _mm256_packus_epi16(MulBytes(_mm256_unpacklo_epi8(s, zero), alpha),
+                              MulBytes(_mm256_unpackhi_epi8(s, zero), alpha));
+    const __m256i a = _mm256_shuffle_epi8(s, spread);
+    if (_mm256_testc_si256(a, ones)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest + i), s);
+      continue;
+    }
+    if (_mm256_testz_si256(s, s)) continue;
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Dest + i));
+    const __m256i inv = _mm256_xor_si256(a, ones);
+    const __m256i kept = _mm256_packus_epi16(MulBytes(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(inv, zero)),
+                                             MulBytes(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(inv, zero)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest + i), _mm256_adds_epu8(kept, s));
+  }
+  for (; i < Count; ++i) {
+    uint32_t s = Source[i] | (Opaque ? 0xFF000000u : 0);
+    if (Alpha != 255)
+      s = MulByte(s & 0xFF, Alpha) | MulByte((s >> 8) & 0xFF, Alpha) << 8 | MulByte((s >> 16) & 0xFF, Alpha) << 16 |
+          MulByte(s >> 24, Alpha) << 24;
+    const uint32_t inv = 255 - (s >> 24), d = Dest[i];
+    uint32_t r = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      r |= std::min<uint32_t>(MulByte((d >> shift) & 0xFF, inv) + ((s >> shift) & 0xFF), 255) << shift;
+    Dest[i] = r;
+  }
+}
+
+#endif
+
 void CompositeOver(const TPaint& P, const uint32_t* Bits, int Stride, int Height, bool PerPixel, int SrcX, int SrcY,
                    const TRect& S, uint32_t Alpha) {
+#ifdef ZEPHSE_OVER_ROWS
+  if (HasAvx2()) {
+    // Only where the source has pixels: outside it pixman blends nothing.
+    const TRect inside(std::max(S.Left, S.Left - SrcX), std::max(S.Top, S.Top - SrcY),
+                       std::min(S.Right, S.Left - SrcX + Stride), std::min(S.Bottom, S.Top - SrcY + Height));
+    P.ForEachBox(inside, [&](int x1, int y1, int x2, int y2) {
+      for (int y = y1; y < y2; ++y)
+        OverRow(P.Pixel(x1, y), Bits + size_t(SrcY + y - S.Top) * Stride + (SrcX + x1 - S.Left), x2 - x1, Alpha,
+                !PerPixel);
+    });
+    return;
+  }
+#endif
   pixman_image_t* source = pixman_image_create_bits(PerPixel ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, Stride, Height,
                                                     const_cast<uint32_t*>(Bits), Stride * 4);
   pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, P.Surface->GetWidth(), P.Surface->GetHeight(),

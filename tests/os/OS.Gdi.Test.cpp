@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <pixman.h>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "os/OS.Gdi.h"
 #include "os/OS.Surface.h"
@@ -65,6 +68,26 @@ TEST(Gdi, FillRectAlphaAndStockBlack) {
   TRect inverted(3, 3, 1, 1);
   FillRect(c.DC, &inverted, red.H);  // nothing for inverted rectangles
   EXPECT_EQ(c.At(2, 2), 0u);
+}
+
+// Fills beyond the caches' size, a part of the rows and whole rows, next to small ones: every
+// pixel inside and none outside, from unaligned starts and ends.
+TEST(Gdi, LargeFillsCoverExactlyTheirRectangles) {
+  constexpr int W = 701, H = 409;
+  const TRect rects[] = {TRect(3, 1, 690, 408), TRect(0, 5, W, 400), TRect(1, 0, 9, H), TRect(600, 2, 700, 3)};
+  for (const TRect& r : rects) {
+    SCOPED_TRACE(testing::Message() << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom);
+    TCanvasFixture c(W, H);
+    c.Fill(0x11223344u);
+    TBrush brush(RGB(0x20, 0x40, 0x60));
+    FillRect(c.DC, &r, brush.H);
+    c.Surface.BeginAccess();
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        wrong += c.Surface.GetPixel(x, y) != (PtInRect(r, TPoint(x, y)) ? 0xFF204060u : 0x11223344u);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(Gdi, OriginsShiftDrawingButNotClipping) {
@@ -262,6 +285,67 @@ TEST(Gdi, AlphaBlendKnownPixels) {
   EXPECT_TRUE(AlphaBlend(dst.DC, 0, 0, 4, 4, src.DC, 0, 0, 2, 2, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
   EXPECT_EQ(dst.At(3, 3), 0xFFFF0000u);
   EXPECT_FALSE(AlphaBlend(dst.DC, 0, 0, 4, 4, src.DC, 1, 1, 2, 2, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
+}
+
+// Wide rows blended under a clip of two boxes through a window origin: every pixel as pixman's
+// OVER gives it, whatever the source (opaque, clear, translucent, or colour above its alpha).
+TEST(Gdi, AlphaBlendMatchesPixmanOver) {
+  constexpr int SW = 41, SH = 9, DW = 53, DH = 13;
+  std::mt19937 random(79);
+  std::vector<uint32_t> source(SW * SH), dest(DW * DH);
+  for (uint32_t& p : source) {
+    const uint32_t a = random() % 4 == 0 ? 255 : random() % 5 == 0 ? 0 : random() & 255, c = random();
+    p = random() % 7 == 0 ? c : (a << 24) | ((c & 255) * a / 255) << 16 | ((c >> 8 & 255) * a / 255) << 8 |
+                                    ((c >> 16 & 255) * a / 255);
+  }
+  for (uint32_t& p : dest) p = random();
+  const struct {
+    Byte Constant, Format;
+  } cases[] = {{255, AC_SRC_ALPHA}, {128, AC_SRC_ALPHA}, {1, AC_SRC_ALPHA}, {0, AC_SRC_ALPHA}, {255, 0}, {77, 0}};
+  // Logical (-3, -2) is device (0, 0); the blend lands at device (4, 2) from source (3, 1).
+  const TRect clipA(2, 1, 30, 8), clipB(10, 8, 50, 12);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.Constant) << "/" << int(c.Format));
+    TCanvasFixture src(SW, SH), dst(DW, DH);
+    {
+      TSurfaceAccess a(src.Surface), b(dst.Surface);
+      std::copy(source.begin(), source.end(), src.Surface.GetBits());
+      std::copy(dest.begin(), dest.end(), dst.Surface.GetBits());
+    }
+    HRGN clip = CreateRectRgn(clipA.Left, clipA.Top, clipA.Right, clipA.Bottom);
+    HRGN more = CreateRectRgn(clipB.Left, clipB.Top, clipB.Right, clipB.Bottom);
+    CombineRgn(clip, clip, more, RGN_OR);
+    SelectClipRgn(dst.DC, clip);
+    DeleteObject(more);
+    DeleteObject(clip);
+    SetWindowOrgEx(dst.DC, -3, -2, nullptr);
+    EXPECT_TRUE(AlphaBlend(dst.DC, 1, 0, 38, 8, src.DC, 3, 1, 38, 8, {AC_SRC_OVER, 0, c.Constant, c.Format}));
+
+    std::vector<uint32_t> expected(dest), bits(source);
+    pixman_image_t* from = pixman_image_create_bits(c.Format ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, SW, SH,
+                                                    bits.data(), SW * 4);
+    pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, DW, DH, expected.data(), DW * 4);
+    pixman_region32_t region;
+    pixman_box32_t boxes[2] = {{clipA.Left, clipA.Top, clipA.Right, clipA.Bottom},
+                               {clipB.Left, clipB.Top, clipB.Right, clipB.Bottom}};
+    pixman_region32_init_rects(&region, boxes, 2);
+    pixman_image_set_clip_region32(to, &region);
+    pixman_color_t constant{0, 0, 0, uint16_t(c.Constant * 257)};
+    pixman_image_t* mask = c.Constant == 255 ? nullptr : pixman_image_create_solid_fill(&constant);
+    pixman_image_composite32(PIXMAN_OP_OVER, from, mask, to, 3, 1, 0, 0, 4, 2, 38, 8);
+    if (mask) pixman_image_unref(mask);
+    pixman_image_unref(from);
+    pixman_image_unref(to);
+    pixman_region32_fini(&region);
+
+    dst.Surface.BeginAccess();
+    int wrong = 0;
+    for (int i = 0; i < DW * DH; ++i)
+      if (dst.Surface.GetBits()[i] != expected[i] && wrong++ < 3)
+        ADD_FAILURE() << "pixel (" << i % DW << ", " << i / DW << "): " << std::hex << dst.Surface.GetBits()[i]
+                      << " instead of " << expected[i];
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(Gdi, GradientFillRectangles) {
