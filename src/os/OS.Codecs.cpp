@@ -362,16 +362,25 @@ int MaskBits(uint32_t Mask) {
   }
   return n;
 }
-// A masked channel scaled to 0..255.
-uint32_t Channel(uint32_t Value, uint32_t Mask) {
-  if (!Mask) return 0;
-  const int bits = MaskBits(Mask);
-  const uint32_t v = (Value & Mask) >> MaskShift(Mask);
-  if (bits == 0) return 0;
-  if (bits >= 8) return v >> (bits - 8);
-  const uint32_t max = (1u << bits) - 1;
-  return (v * 255 + max / 2) / max;
-}
+// A masked channel scaled to 0..255; the mask's place and width are found once per image, not
+// per pixel.
+struct TMaskedChannel {
+  explicit TMaskedChannel(uint32_t AMask) : Mask(AMask) {
+    if (!Mask) return;
+    Shift = MaskShift(Mask);
+    Bits = MaskBits(Mask);
+  }
+  uint32_t operator()(uint32_t Value) const {
+    if (!Mask || Bits == 0) return 0;
+    const uint32_t v = (Value & Mask) >> Shift;
+    if (Bits >= 8) return v >> (Bits - 8);
+    const uint32_t max = (1u << Bits) - 1;
+    return (v * 255 + max / 2) / max;
+  }
+  uint32_t Mask;
+  int Shift = 0;
+  int Bits = 0;
+};
 
 }  // namespace
 
@@ -830,6 +839,7 @@ TDecodedImage DecodeBmp(std::span<const Byte> Data) {
   r.Need(pixelOffset, stride * size_t(h - 1) + (size_t(w) * bits + 7) / 8);
   image.Pixels.resize(size_t(w) * h);
   image.HasAlpha = haveAlphaMask;
+  const TMaskedChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
   for (int fy = 0; fy < h; ++fy) {
     const Byte* row = r.At(pixelOffset + stride * size_t(fy));
     uint32_t* out = image.Pixels.data() + size_t(rowOf(fy)) * w;
@@ -855,8 +865,8 @@ TDecodedImage DecodeBmp(std::span<const Byte> Data) {
           const uint32_t v = bits == 16 ? uint32_t(row[x * 2] | (row[x * 2 + 1] << 8))
                                         : uint32_t(row[x * 4]) | (uint32_t(row[x * 4 + 1]) << 8) |
                                               (uint32_t(row[x * 4 + 2]) << 16) | (uint32_t(row[x * 4 + 3]) << 24);
-          const uint32_t a = haveAlphaMask ? Channel(v, masks[3]) : 255;
-          p = (a << 24) | (Channel(v, masks[0]) << 16) | (Channel(v, masks[1]) << 8) | Channel(v, masks[2]);
+          const uint32_t a = haveAlphaMask ? alpha(v) : 255;
+          p = (a << 24) | (red(v) << 16) | (green(v) << 8) | blue(v);
         }
       }
       out[x] = p;

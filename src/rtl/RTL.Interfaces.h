@@ -48,7 +48,10 @@
 #include <atomic>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "rtl/RTL.Objects.h"
@@ -328,6 +331,35 @@ struct std::hash<IPtr<I>> {
 // ---- queries ---------------------------------------------------------------------------------
 
 namespace detail {
+// The cross-cast from an object to its IInterface searches the object's whole class tree, which
+// for a class with many bases costs thousands of instructions. Its answer depends only on the
+// table of virtual functions the object points at (a class, or a base under construction inside
+// another, has a table of its own) and on the pointer's static type, so each thread remembers the
+// offset per table in a small direct-mapped cache.
+struct TInterfaceCastEntry {
+  const void* Table = nullptr;
+  const std::type_info* Static = nullptr;
+  std::ptrdiff_t Offset = 0;  // of the IInterface from the object; InterfaceCastMissing when none
+};
+inline constexpr std::ptrdiff_t InterfaceCastMissing = PTRDIFF_MIN;
+inline thread_local TInterfaceCastEntry GInterfaceCasts[64];
+
+template <class X>
+IInterface* CrossCastToInterface(X* Instance) {
+  if (!Instance) return nullptr;
+  const void* table = *reinterpret_cast<const void* const*>(Instance);
+  TInterfaceCastEntry& entry = GInterfaceCasts[(reinterpret_cast<uintptr_t>(table) >> 3) % std::size(GInterfaceCasts)];
+  char* from = reinterpret_cast<char*>(Instance);
+  if (entry.Table != table || entry.Static != &typeid(X)) {
+    IInterface* result = dynamic_cast<IInterface*>(Instance);
+    entry.Table = table;
+    entry.Static = &typeid(X);
+    entry.Offset = result ? reinterpret_cast<char*>(result) - from : InterfaceCastMissing;
+    return result;
+  }
+  return entry.Offset == InterfaceCastMissing ? nullptr : reinterpret_cast<IInterface*>(from + entry.Offset);
+}
+
 // The IInterface of an object pointer, an interface pointer or an IPtr; null when it has none.
 template <class X>
 IInterface* InterfaceOf(X* Instance) {
@@ -335,7 +367,7 @@ IInterface* InterfaceOf(X* Instance) {
   if constexpr (std::is_convertible_v<X*, const IInterface*>)
     return instance;
   else if constexpr (std::is_polymorphic_v<X>)
-    return dynamic_cast<IInterface*>(instance);
+    return CrossCastToInterface(instance);
   else
     static_assert(std::is_polymorphic_v<X>, "Supports needs an object or interface pointer");
 }

@@ -1,12 +1,25 @@
 #include "rtl/RTL.Objects.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
 
 #include "rtl/RTL.Delegates.h"
+
+// The slot every pure virtual function fills in a vtable. Defined in the program itself, the tens
+// of thousands of such slots are addresses inside it, packed with its other relative relocations,
+// rather than a symbol the loader looks up for each slot at every start. It does what the C++
+// runtime's own does.
+extern "C" [[noreturn]] void __cxa_pure_virtual() {
+  static constexpr char message[] = "pure virtual method called\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+  std::terminate();
+}
 
 namespace {
 Char FoldAscii(Char C) { return (C >= u'a' && C <= u'z') ? static_cast<Char>(C - (u'a' - u'A')) : C; }

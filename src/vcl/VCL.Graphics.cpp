@@ -622,8 +622,14 @@ void TBitmap::SetSize(Integer AWidth, Integer AHeight) {
   AWidth = std::max<Integer>(AWidth, 0);
   AHeight = std::max<Integer>(AHeight, 0);
   if (AWidth == FWidth && AHeight == FHeight) return;
+  if (!FBits) {
+    // Nothing to keep: a new surface starts cleared.
+    Recreate(AWidth, AHeight, nullptr);
+    Changed();
+    return;
+  }
   std::vector<uint32_t> pixels(size_t(AWidth) * AHeight);
-  if (FBits) {
+  {
     if (TSurface* s = GetBitmapSurface(FHandle)) s->BeginAccess();
     const Integer w = std::min(AWidth, FWidth), h = std::min(AHeight, FHeight);
     for (Integer y = 0; y < h; ++y) std::memcpy(&pixels[size_t(y) * AWidth], FBits + size_t(y) * FWidth, size_t(w) * 4);

@@ -43,14 +43,6 @@ uint32_t Grey(uint32_t P) {
   return (P & 0xFF000000u) | (y << 16) | (y << 8) | y;
 }
 
-// The bitmap's pixel as straight BGRA, whatever its format says about alpha.
-uint32_t StraightPixel(TBitmap* Bitmap, uint32_t P) {
-  if (Bitmap->GetPixelFormat() != TPixelFormat::pf32bit || Bitmap->GetAlphaFormat() == afIgnored)
-    return P | 0xFF000000u;
-  if (Bitmap->GetAlphaFormat() == afPremultiplied) return Unpremultiply(P);
-  return P;
-}
-
 LRESULT DragWindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_NCHITTEST) return HTTRANSPARENT;
   if (Msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
@@ -140,19 +132,39 @@ std::vector<TCustomImageList::TPixels> TCustomImageList::CutImages(TBitmap* Imag
   }
   const bool useMask = Mask && !Mask->GetEmpty();
   const Integer rows = std::min(bh, FHeight);
+  // Each scan line once for all cells: taking one flushes the bitmap's surface.
+  std::vector<const uint32_t*> srcRows(static_cast<size_t>(rows)), maskRows(static_cast<size_t>(rows), nullptr);
+  for (Integer y = 0; y < rows; ++y) {
+    srcRows[size_t(y)] = static_cast<const uint32_t*>(Image->ScanLine(y));
+    if (useMask && y < Mask->GetHeight()) maskRows[size_t(y)] = static_cast<const uint32_t*>(Mask->ScanLine(y));
+  }
+  const Integer maskWidth = useMask ? Mask->GetWidth() : 0;
+  const bool opaque = Image->GetPixelFormat() != TPixelFormat::pf32bit || Image->GetAlphaFormat() == afIgnored;
+  const bool premultiplied = !opaque && Image->GetAlphaFormat() == afPremultiplied;
+  result.reserve(size_t(cells));
   for (Integer cell = 0; cell < cells; ++cell) {
     TPixels pixels(size_t(FWidth) * FHeight, 0);
     const Integer x0 = cell * FWidth;
     const Integer cols = std::min(FWidth, bw - x0);
+    const Integer maskCols = std::clamp(maskWidth - x0, 0, std::max(cols, 0));
     for (Integer y = 0; y < rows; ++y) {
-      const auto* src = static_cast<const uint32_t*>(Image->ScanLine(y));
-      const uint32_t* mask =
-          useMask && y < Mask->GetHeight() ? static_cast<const uint32_t*>(Mask->ScanLine(y)) : nullptr;
+      const uint32_t* src = srcRows[size_t(y)] + x0;
+      const uint32_t* mask = maskRows[size_t(y)] ? maskRows[size_t(y)] + x0 : nullptr;
+      uint32_t* dst = pixels.data() + size_t(y) * FWidth;
+      if (!keyed && !mask) {
+        if (opaque)
+          for (Integer x = 0; x < cols; ++x) dst[x] = src[x] | 0xFF000000u;
+        else if (premultiplied)
+          for (Integer x = 0; x < cols; ++x) dst[x] = Unpremultiply(src[x]);
+        else if (cols > 0)
+          std::memcpy(dst, src, size_t(cols) * 4);
+        continue;
+      }
       for (Integer x = 0; x < cols; ++x) {
-        const uint32_t raw = src[x0 + x];
+        const uint32_t raw = src[x];
         if (keyed && (raw & 0x00FFFFFFu) == key) continue;
-        if (mask && x0 + x < Mask->GetWidth() && (mask[x0 + x] & 0x00FFFFFFu) != 0) continue;
-        pixels[size_t(y) * FWidth + x] = StraightPixel(Image, raw);
+        if (mask && x < maskCols && (mask[x] & 0x00FFFFFFu) != 0) continue;
+        dst[x] = opaque ? raw | 0xFF000000u : premultiplied ? Unpremultiply(raw) : raw;
       }
     }
     result.push_back(std::move(pixels));

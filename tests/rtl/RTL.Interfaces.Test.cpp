@@ -109,6 +109,29 @@ class TOuter : public TInterfacedObject, public IShape {
   TStaticName* FName;
 };
 
+// Notes what a query through its object pointer finds while its own constructor runs.
+class TQueriedInConstructor : public TInterfacedObject, public IShape {
+  RTL_INTERFACES(TInterfacedObject, IShape)
+ public:
+  TQueriedInConstructor() {
+    ++GLiving;
+    auto* object = static_cast<TObject*>(this);
+    FNamedWhileBuilt = Supports<INamed>(object);
+    FInterfaceWhileBuilt = detail::InterfaceOf(object) == static_cast<IInterface*>(this);
+  }
+  ~TQueriedInConstructor() override { --GLiving; }
+  Double Area() override { return 5; }
+  bool FNamedWhileBuilt = true;
+  bool FInterfaceWhileBuilt = false;
+};
+
+// Places its base's object part elsewhere than the base alone has it, and adds an interface.
+class TNamedLater : public IUnused, public TQueriedInConstructor, public INamed {
+  RTL_INTERFACES(TQueriedInConstructor, INamed)
+ public:
+  String Name() override { return u"later"; }
+};
+
 class InterfacesTest : public ::testing::Test {
  protected:
   void SetUp() override { GLiving = 0; }
@@ -332,6 +355,37 @@ TEST_F(InterfacesTest, TestingAnObjectNobodyHoldsDoesNotFreeIt) {
   TObject* plain = Create<TObject>();
   EXPECT_FALSE(Supports<IInterface>(plain));
   Free(plain);
+}
+
+// Queries through object pointers of different classes, and of a class under construction
+// inside another, each find their own object's interfaces however often they alternate.
+TEST_F(InterfacesTest, ObjectQueriesFindEachObjectsOwnInterfaces) {
+  TQueriedInConstructor* alone = Create<TQueriedInConstructor>();
+  TNamedLater* derived = Create<TNamedLater>();
+  TSquare* square = Create<TSquare>();
+  TObject* plain = Create<TObject>();
+  EXPECT_FALSE(alone->FNamedWhileBuilt);
+  EXPECT_FALSE(derived->FNamedWhileBuilt);  // its own part is not built yet
+  EXPECT_TRUE(alone->FInterfaceWhileBuilt);
+  EXPECT_TRUE(derived->FInterfaceWhileBuilt);
+  const struct {
+    TObject* Object;
+    IInterface* Expected;
+    bool Named;
+  } cases[] = {{alone, static_cast<IInterface*>(static_cast<IShape*>(alone)), false},
+               {derived, static_cast<IInterface*>(static_cast<INamed*>(derived)), true},
+               {square, static_cast<IInterface*>(static_cast<IShape*>(square)), false},
+               {plain, nullptr, false}};
+  for (int round = 0; round < 3; ++round)
+    for (const auto& c : cases) {
+      EXPECT_EQ(detail::InterfaceOf(c.Object), c.Expected) << StringToUTF8(c.Object->ClassName());
+      EXPECT_EQ(Supports<INamed>(c.Object), c.Named) << StringToUTF8(c.Object->ClassName());
+    }
+  EXPECT_EQ(detail::InterfaceOf(static_cast<TQueriedInConstructor*>(derived)), cases[1].Expected);
+  Free(plain);
+  Free(square);
+  Free(derived);
+  Free(alone);
 }
 
 TEST_F(InterfacesTest, DelegatedInterfaceCountsOnItsController) {

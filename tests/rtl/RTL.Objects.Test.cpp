@@ -222,6 +222,25 @@ using TValueEvent = TDelegate<int()>;
 int Twice(int* Data, int X) { return *Data * X; }
 }  // namespace
 
+namespace {
+// Calls its pure virtual function from its constructor, through a call the compiler cannot see
+// through, as a program's fault would.
+struct TCallsPureInConstructor {
+  TCallsPureInConstructor() { (*FCall)(this); }
+  virtual ~TCallsPureInConstructor() = default;
+  virtual void Pure() = 0;
+  static void Call(TCallsPureInConstructor* Self) { Self->Pure(); }
+  static inline void (*volatile FCall)(TCallsPureInConstructor*) = &Call;
+};
+struct TPureImplemented : TCallsPureInConstructor {
+  void Pure() override {}
+};
+}  // namespace
+
+TEST(ObjectsDeathTest, PureVirtualCallReportsAndEndsTheProgram) {
+  EXPECT_DEATH(TPureImplemented(), "pure virtual method called");
+}
+
 TEST(Delegates, AssignCallAndClear) {
   TListener a;
   TNotifyEvent onClick;

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -173,6 +174,47 @@ TEST_F(ImageListTest, StreamFormRoundTripsAndRefusesDamage) {
   });
   damaged([](TMemoryStream& S) { S.SetSize(3); });  // not even a signature
   Free(copy);
+}
+
+// A strip's pixels enter as straight colours whatever the strip's format says about alpha; a mask
+// bitmap (here narrower than the strip) and a mask colour leave their pixels transparent.
+TEST(ImageListCutTest, PixelsEnterStraightPastMasks) {
+  const uint32_t raw[4] = {0xFFFF0000, 0x80000080, 0x40102030, 0x00000000};
+  const struct {
+    const char* Name;
+    TPixelFormat Format;
+    TAlphaFormat Alpha;
+    bool Masked;
+    TColor Key;
+    uint32_t Expected[4];
+  } cases[] = {
+      {"alpha ignored", TPixelFormat::pf32bit, afIgnored, false, clNone, {0xFFFF0000, 0xFF000080, 0xFF102030, 0xFF000000}},
+      {"24 bit", TPixelFormat::pf24bit, afDefined, false, clNone, {0xFFFF0000, 0xFF000080, 0xFF102030, 0xFF000000}},
+      {"straight", TPixelFormat::pf32bit, afDefined, false, clNone, {0xFFFF0000, 0x80000080, 0x40102030, 0}},
+      {"premultiplied", TPixelFormat::pf32bit, afPremultiplied, false, clNone, {0xFFFF0000, 0x800000FF, 0x404080BF, 0}},
+      {"mask bitmap", TPixelFormat::pf32bit, afDefined, true, clNone, {0, 0x80000080, 0x40102030, 0}},
+      {"mask colour", TPixelFormat::pf32bit, afIgnored, false, TColor(0x302010), {0xFFFF0000, 0xFF000080, 0, 0xFF000000}},
+  };
+  for (const auto& c : cases) {
+    TBitmap strip;
+    strip.SetPixelFormat(c.Format);
+    strip.SetSize(4, 1);
+    strip.SetAlphaFormat(c.Alpha);
+    std::copy(raw, raw + 4, static_cast<uint32_t*>(strip.ScanLine(0)));
+    strip.Modified();
+    TBitmap mask(3, 1);  // black keeps, any colour masks; the strip's last cell lies beyond it
+    static_cast<uint32_t*>(mask.ScanLine(0))[0] = 0xFFFFFFFF;
+    mask.Modified();
+    TImageList* list = Create<TImageList>(nullptr, 2, 1);
+    if (c.Key != clNone)
+      list->AddMasked(&strip, c.Key);
+    else
+      list->Add(&strip, c.Masked ? &mask : nullptr);
+    ASSERT_EQ(list->GetCount(), 2) << c.Name;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(list->GetImagePixels(i / 2)[size_t(i % 2)], c.Expected[i]) << c.Name << " pixel " << i << std::hex;
+    Free(list);
+  }
 }
 
 // The largest image size with no image costs nothing: nothing is allocated before an image's
