@@ -49,7 +49,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -342,13 +341,17 @@ struct TInterfaceCastEntry {
   std::ptrdiff_t Offset = 0;  // of the IInterface from the object; InterfaceCastMissing when none
 };
 inline constexpr std::ptrdiff_t InterfaceCastMissing = PTRDIFF_MIN;
-inline thread_local TInterfaceCastEntry GInterfaceCasts[64];
+// Loading a skin cycles through a few dozen layouts (controls, their resources, fonts and
+// textures, each also under construction): room for some hundreds keeps them from colliding.
+inline constexpr unsigned InterfaceCastSlotBits = 8;
+inline thread_local TInterfaceCastEntry GInterfaceCasts[1u << InterfaceCastSlotBits];
 
 template <class X>
 IInterface* CrossCastToInterface(X* Instance) {
   if (!Instance) return nullptr;
   const void* table = *reinterpret_cast<const void* const*>(Instance);
-  TInterfaceCastEntry& entry = GInterfaceCasts[(reinterpret_cast<uintptr_t>(table) >> 3) % std::size(GInterfaceCasts)];
+  const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(table));
+  TInterfaceCastEntry& entry = GInterfaceCasts[(key * 0x9E3779B97F4A7C15ull) >> (64 - InterfaceCastSlotBits)];
   char* from = reinterpret_cast<char*>(Instance);
   if (entry.Table != table || entry.Static != &typeid(X)) {
     IInterface* result = dynamic_cast<IInterface*>(Instance);

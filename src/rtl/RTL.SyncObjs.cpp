@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <deque>
 #include <thread>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "rtl/RTL.Threads.h"
 #include "rtl/RTL.Units.h"
@@ -175,12 +176,18 @@ TWaitResult WaitForMultipleObjects(TWaitableObject* const* Objects, size_t Count
 struct TMultiReadExclusiveWriteSynchronizer::TState {
   std::mutex Lock;
   std::condition_variable Changed;
-  std::unordered_map<TThreadID, int> Reads;  // read depth of each reading thread
-  int TotalReads = 0;                        // read depths summed, of threads not waiting to write
+  // Read depth of each reading thread. Few threads read at once, and a list that keeps its room
+  // makes a read allocate nothing, where a hash map made a node for every read.
+  std::vector<std::pair<TThreadID, int>> Reads;
+  int TotalReads = 0;  // read depths summed, of threads not waiting to write
   TThreadID Writer = 0;
   int WriteDepth = 0;
   int WaitingWriters = 0;
   Cardinal Revision = 0;
+
+  std::vector<std::pair<TThreadID, int>>::iterator FindReads(TThreadID Thread) {
+    return std::find_if(Reads.begin(), Reads.end(), [Thread](const auto& r) { return r.first == Thread; });
+  }
 };
 
 TMultiReadExclusiveWriteSynchronizer::TMultiReadExclusiveWriteSynchronizer() : FState(new TState) {}
@@ -190,23 +197,30 @@ TMultiReadExclusiveWriteSynchronizer::~TMultiReadExclusiveWriteSynchronizer() { 
 void TMultiReadExclusiveWriteSynchronizer::BeginRead() {
   const TThreadID self = GetCurrentThreadId();
   std::unique_lock lock(FState->Lock);
-  auto it = FState->Reads.find(self);
+  auto it = FState->FindReads(self);
   // A thread that writes or already reads goes on at once: making it wait for a waiting writer
   // would deadlock.
   if (FState->Writer != self && it == FState->Reads.end())
     FState->Changed.wait(lock, [&] { return FState->Writer == 0 && FState->WaitingWriters == 0; });
-  ++FState->Reads[self];
+  if (it == FState->Reads.end())
+    FState->Reads.emplace_back(self, 1);
+  else
+    ++it->second;
   ++FState->TotalReads;
 }
 
 void TMultiReadExclusiveWriteSynchronizer::EndRead() {
   const TThreadID self = GetCurrentThreadId();
   std::lock_guard lock(FState->Lock);
-  auto it = FState->Reads.find(self);
+  auto it = FState->FindReads(self);
   if (it == FState->Reads.end()) return;  // unbalanced EndRead: nothing is held
   --FState->TotalReads;
-  if (--it->second == 0) FState->Reads.erase(it);
-  FState->Changed.notify_all();
+  if (--it->second == 0) {
+    *it = FState->Reads.back();
+    FState->Reads.pop_back();
+  }
+  // Only a writer waits for reads to end.
+  if (FState->TotalReads == 0 && FState->WaitingWriters > 0) FState->Changed.notify_all();
 }
 
 bool TMultiReadExclusiveWriteSynchronizer::BeginWrite() {
@@ -217,7 +231,7 @@ bool TMultiReadExclusiveWriteSynchronizer::BeginWrite() {
     return true;
   }
   const Cardinal revision = FState->Revision;
-  auto it = FState->Reads.find(self);
+  auto it = FState->FindReads(self);
   const int ownReads = it == FState->Reads.end() ? 0 : it->second;
   // Let our own reads go while we wait, so that two readers asking to write cannot block each other.
   FState->TotalReads -= ownReads;

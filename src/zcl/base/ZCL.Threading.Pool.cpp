@@ -230,7 +230,11 @@ void TZCLTaskDispatcher::StartTask(TZCLTask* Task) {
 // one hand-over to the system pool serves many tasks.
 void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
   const TThreadID self = GetCurrentThreadId();
-  Task->FWorkerThreadId = self;
+  {
+    // GetCurrentTask reads the active tasks' threads under the lock from any thread.
+    TTaskLockGuard guard(F->Lock);
+    Task->FWorkerThreadId = self;
+  }
   while (Task) {
     try {
       ApplyTaskPriority(Task->GetPriority());

@@ -42,11 +42,8 @@ To* ZCLCachedCast(From* Object) {
   return reinterpret_cast<To*>(const_cast<char*>(from + entry.Offset));
 }
 
-// The object's IInterface, as Supports finds it.
+// The object's IInterface, as Supports finds it (which remembers it the same way).
 template <class X>
 IInterface* ZCLInterfaceOf(X* Instance) {
-  if constexpr (std::is_convertible_v<X*, const IInterface*>)
-    return const_cast<std::remove_const_t<X>*>(Instance);
-  else
-    return ZCLCachedCast<IInterface>(const_cast<std::remove_const_t<X>*>(Instance));
+  return detail::InterfaceOf(Instance);
 }
