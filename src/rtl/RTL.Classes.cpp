@@ -1,10 +1,14 @@
 #include "rtl/RTL.Classes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
+#include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
 
@@ -137,10 +141,9 @@ struct TComponent::TNameIndex {
   }
 };
 
-// Whether the component's Notification is TComponent's own. Read from the virtual table as the
-// Itanium C++ ABI lays it out (a pointer to a virtual member holds its table offset plus one);
-// where that does not hold, every component counts as having its own.
-static bool HasBaseNotification(const TComponent* C, void (TComponent::*Member)(TComponent*, TOperation)) {
+// The entry of Member in the component's virtual table, read as the Itanium C++ ABI lays it out (a
+// pointer to a virtual member holds its table offset plus one); null where that does not hold.
+static const void* VirtualEntry(const TComponent* C, void (TComponent::*Member)(TComponent*, TOperation)) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__) || defined(__i386__))
   struct TMemberPointer {
     uintptr_t Ptr;
@@ -148,23 +151,97 @@ static bool HasBaseNotification(const TComponent* C, void (TComponent::*Member)(
   } pointer;
   static_assert(sizeof(Member) == sizeof(pointer));
   std::memcpy(&pointer, &Member, sizeof(pointer));
-  if (!(pointer.Ptr & 1) || pointer.Adj != 0) return false;
-  const size_t slot = (pointer.Ptr - 1) / sizeof(void*);
-  auto slotOf = [slot](const TComponent* Object) {
-    void* const* table;
-    // The object's first word is its vtable pointer, read on purpose.
-    std::memcpy(&table, static_cast<const void*>(Object), sizeof(table));
-    return table[slot];
-  };
-  static const void* const base = [&] {
-    const TComponent plain(nullptr);
-    return slotOf(&plain);
-  }();
-  return slotOf(C) == base;
+  if (!(pointer.Ptr & 1) || pointer.Adj != 0) return nullptr;
+  void* const* table;
+  // The object's first word is its vtable pointer, read on purpose.
+  std::memcpy(&table, static_cast<const void*>(C), sizeof(table));
+  return table[(pointer.Ptr - 1) / sizeof(void*)];
 #else
   (void)C, (void)Member;
-  return false;
+  return nullptr;
 #endif
+}
+
+namespace {
+// The implementations of Notification (their virtual-table entries) that react to nothing but the
+// removal of a component they watch: TComponent's own and those their classes declare. Entries are
+// only added, each once, and read without a lock; beyond the last slot a class counts as reacting
+// to everything.
+class TWatchingNotifications {
+ public:
+  bool Contains(const void* Entry) const {
+    const Integer count = FCount.load(std::memory_order_acquire);
+    for (Integer i = 0; i < count; ++i)
+      if (FEntries[i].load(std::memory_order_relaxed) == Entry) return true;
+    return false;
+  }
+  void Add(const void* Entry) {
+    if (!Entry || Contains(Entry)) return;
+    std::lock_guard<std::mutex> lock(FLock);
+    if (Contains(Entry)) return;
+    const Integer count = FCount.load(std::memory_order_relaxed);
+    if (count == KSlots) return;
+    FEntries[count].store(Entry, std::memory_order_relaxed);
+    FCount.store(count + 1, std::memory_order_release);
+  }
+
+ private:
+  static constexpr Integer KSlots = 64;
+  std::atomic<const void*> FEntries[KSlots] = {};
+  std::atomic<Integer> FCount{0};
+  std::mutex FLock;
+};
+
+// Names TComponent's Notification, which is protected, for the reading of virtual tables.
+struct TNotificationMember : TComponent {
+  static constexpr void (TComponent::*Member)(TComponent*, TOperation) = &TNotificationMember::Notification;
+};
+
+TWatchingNotifications& WatchingNotifications() {
+  static TWatchingNotifications* list = [] {
+    auto* l = new TWatchingNotifications;
+    const TComponent plain(nullptr);
+    l->Add(VirtualEntry(&plain, TNotificationMember::Member));
+    return l;
+  }();
+  return *list;
+}
+
+// The components that watch a sibling through FreeNotification: whatever their Notification,
+// they hear removals through their owner, also after moving to another one.
+class TSiblingWatchers {
+ public:
+  bool Contains(const TComponent* C) {
+    if (FCount.load(std::memory_order_acquire) == 0) return false;
+    std::lock_guard<std::mutex> lock(FLock);
+    return FSet.count(C) != 0;
+  }
+  bool Add(const TComponent* C) {
+    std::lock_guard<std::mutex> lock(FLock);
+    const bool added = FSet.insert(C).second;
+    FCount.store(FSet.size(), std::memory_order_release);
+    return added;
+  }
+  void Remove(const TComponent* C) {
+    if (FCount.load(std::memory_order_acquire) == 0) return;
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FSet.erase(C)) FCount.store(FSet.size(), std::memory_order_release);
+  }
+
+ private:
+  std::mutex FLock;
+  std::unordered_set<const TComponent*> FSet;
+  std::atomic<size_t> FCount{0};
+};
+
+TSiblingWatchers& SiblingWatchers() {
+  static auto* watchers = new TSiblingWatchers;
+  return *watchers;
+}
+}  // namespace
+
+void DeclareWatchingNotification(TComponent* Component) {
+  WatchingNotifications().Add(VirtualEntry(Component, TNotificationMember::Member));
 }
 
 TComponent::TComponent(TComponent* AOwner) {
@@ -176,7 +253,10 @@ TComponent::TComponent(TComponent* AOwner) {
   }
 }
 
-TComponent::~TComponent() { Dismantle(); }
+TComponent::~TComponent() {
+  Dismantle();
+  SiblingWatchers().Remove(this);
+}
 
 void TComponent::AfterConstruction() {
   inherited::AfterConstruction();
@@ -270,7 +350,15 @@ void TComponent::ChangeName(const TComponentName& NewName) {
 }
 
 bool TComponent::HearsNotifications() const {
-  return !FComponents.empty() || !FFreeNotifies.empty() || !HasBaseNotification(this, &TComponent::Notification);
+  if (!FComponents.empty() || !WatchingNotifications().Contains(VirtualEntry(this, &TComponent::Notification)))
+    return true;
+  if (SiblingWatchers().Contains(this)) return true;
+  // Only the removal of a component it is paired with can reach it through the owner, and only
+  // when that one is a sibling: one of another owner tells it directly.
+  if (FOwner)
+    for (const TComponent* c : FFreeNotifies)
+      if (c->FOwner == FOwner) return true;
+  return false;
 }
 
 void TComponent::ListNotified(TComponent* AComponent) {
@@ -320,6 +408,10 @@ void TComponent::Insert(TComponent* AComponent) {
   // construction does not yet show its own Notification.
   ListNotified(AComponent);
   if (FOwner && FComponents.size() == 1) FOwner->ListNotified(this);
+  // Components paired with it by free notification become its siblings: they hear its removal
+  // through this owner now.
+  for (TComponent* c : AComponent->FFreeNotifies)
+    if (c->FOwner == this) ListNotified(c);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
@@ -398,11 +490,14 @@ void TComponent::SetSubComponent(bool IsSubComponent) {
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
   if (!FOwner || AComponent->FOwner != FOwner) {
+    // Paired with a component of another owner (or of none): each tells the other directly.
     if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
       FFreeNotifies.push_back(AComponent);
-      if (FOwner) FOwner->ListNotified(this);
       AComponent->FreeNotification(this);
     }
+  } else if (SiblingWatchers().Add(AComponent)) {
+    // A sibling hears of this one's removal through the owner.
+    FOwner->ListNotified(AComponent);
   }
   FComponentState.Include(csFreeNotification);
 }

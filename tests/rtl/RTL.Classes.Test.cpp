@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rtl/RTL.Classes.h"
+#include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
 
@@ -244,6 +245,83 @@ TEST_F(Classes, NotificationsReachEveryComponentThatMayReactInListOrder) {
             (std::vector<String>{u"+:alive", u"Inner+:alive", u"B+:alive", u"A+:alive", u"C+:alive", u"Root+:alive"}));
   (void)a, (void)b, (void)d;
   Free(root);
+}
+
+namespace {
+// Drops the component it watches and reacts to nothing else, and says so.
+class TWatching : public TComponent {
+  ZCL_CLASS(TWatching, TComponent)
+ public:
+  explicit TWatching(TComponent* AOwner) : TComponent(AOwner) { DeclareWatchingNotification(this); }
+  int Calls = 0;
+  TComponent* Watched = nullptr;
+  void Watch(TComponent* Other) {
+    Watched = Other;
+    Other->FreeNotification(this);
+  }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    ++Calls;
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Watched) Watched = nullptr;
+  }
+};
+
+// Overrides it again without saying so: hears everything.
+class TWatchingLogged : public TWatching {
+  ZCL_CLASS(TWatchingLogged, TWatching)
+ public:
+  using TWatching::TWatching;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    inherited::Notification(AComponent, Operation);
+    GLog.push_back(GetName() + (Operation == opInsert ? u"+" : u"-") + AComponent->GetName());
+  }
+};
+}  // namespace
+
+// A declared watcher is spared what it cannot react to, yet hears the removal of whatever it
+// watches: a sibling, a component of another owner, one that became its sibling later.
+TEST_F(Classes, DeclaredWatchersHearTheRemovalOfWhatTheyWatch) {
+  TComponent* root = Create<TComponent>(nullptr);
+  TComponent* other = Create<TComponent>(nullptr);
+  std::vector<TWatching*> idle;
+  for (int i = 0; i < 10; ++i) idle.push_back(Create<TWatching>(root));
+  TWatching* bySibling = Create<TWatching>(root);
+  TWatching* byStranger = Create<TWatching>(root);
+  TWatching* byMoved = Create<TWatching>(root);
+  TWatching* loud = Create<TWatchingLogged>(root);
+  loud->SetName(u"Loud");
+  TComponent* sibling = Create<TComponent>(root);
+  TComponent* stranger = Create<TComponent>(other);
+  TComponent* moved = Create<TComponent>(other);
+  sibling->SetName(u"Sibling");
+  moved->SetName(u"Moved");
+  bySibling->Watch(sibling);
+  byStranger->Watch(stranger);
+  byMoved->Watch(moved);
+  root->InsertComponent(moved);
+  for (TWatching* w : idle) w->Calls = 0;
+  GLog.clear();
+
+  TComponent* extra = Create<TComponent>(root);
+  extra->SetName(u"Extra");
+  Free(extra);
+  EXPECT_EQ(GLog, (std::vector<String>{u"Loud+", u"Loud-Extra"}));
+  // Moved out again: the owner's removal reaches its watcher, which lets go of it.
+  other->InsertComponent(moved);
+  EXPECT_EQ(byMoved->Watched, nullptr);
+  Free(sibling);
+  EXPECT_EQ(bySibling->Watched, nullptr);
+  Free(stranger);
+  EXPECT_EQ(byStranger->Watched, nullptr);
+  EXPECT_EQ(GLog, (std::vector<String>{u"Loud+", u"Loud-Extra", u"Loud-Moved", u"Loud-Sibling"}));
+  for (TWatching* w : idle) EXPECT_EQ(w->Calls, 0);
+  // Nothing is left paired with the freed watchers.
+  Free(root);
+  Free(other);
 }
 
 TEST_F(Classes, NamesAreIdentifiersUniqueAmongSiblings) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rtl/RTL.Classes.Notifications.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 
 // ---- panel -------------------------------------------------------------------------------------
@@ -11,6 +12,8 @@ TZSEPanel::TZSEPanel(TComponent* AOwner) : TZSEControl(AOwner) {
   SetControlStyle(ZSEControlStyleBackdrop);
   SetDelegateProvider(new TZSEBindingProvider(this));
   GetProvider()->RegisterService(u"IsActive", this);
+  // Notification only forgets a child control, each watched.
+  DeclareWatchingNotification(this);
 }
 
 TZSEPanel::~TZSEPanel() {

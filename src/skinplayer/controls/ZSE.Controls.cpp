@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "os/OS.Monitors.h"
+#include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
@@ -140,6 +141,8 @@ TZSEControl::TZSEControl(TComponent* AOwner)
   FFont->OnChange = TZSEFontChangeEvent(this, &TZSEControl::FontResourceChanged);
   FEnabled = true;
   FVisible = true;
+  // Notification only drops the handlers and the menu, each watched.
+  DeclareWatchingNotification(this);
 }
 
 void TZSEControl::AfterConstruction() {

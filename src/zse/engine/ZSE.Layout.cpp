@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
@@ -50,7 +51,11 @@ inline Integer Scaled(Integer Value, Integer Dpi) {
 
 // ---- TZSECustomVisualItem -----------------------------------------------------------------------
 
-TZSECustomVisualItem::TZSECustomVisualItem(TComponent* AOwner) : TZSEComponent(AOwner) {}
+TZSECustomVisualItem::TZSECustomVisualItem(TComponent* AOwner) : TZSEComponent(AOwner) {
+  // Notification only drops the resize handler: thousands of sibling items need not hear of
+  // one another.
+  DeclareWatchingNotification(this);
+}
 
 void TZSECustomVisualItem::BeforeDestruction() {
   SetOnResize(nullptr);
