@@ -196,9 +196,14 @@ IPtr<IZSEControlContainer> TZSEControl::Container() const {
 
 void TZSEControl::SetHandler(TZSEEventHandler*& Field, TZSEEventHandler* Value) {
   if (Field == Value) return;
-  if (Field) Field->RemoveFreeNotification(this);
+  TZSEEventHandler* old = Field;
   Field = Value;
   if (Field) Field->FreeNotification(this);
+  // One handler may serve several events: the pairing goes with the last of them, or the others
+  // would keep it after it is freed.
+  if (old && old != FOnClick && old != FOnMouseDown && old != FOnMouseEnter && old != FOnMouseLeave &&
+      old != FOnMouseMove && old != FOnMouseUp)
+    old->RemoveFreeNotification(this);
 }
 
 void TZSEControl::Notification(TComponent* AComponent, TOperation Operation) {

@@ -197,6 +197,24 @@ TEST(ControlHandlers, AFreedSiblingIsDroppedFromItsOwnSlotOnly) {
   Free(owner);
 }
 
+TEST(ControlHandlers, AHandlerServingTwoEventsIsDroppedAfterOneIsCleared) {
+  // Handlers of the control's owner and of another: either way the control must not keep the
+  // second slot's handler once it is freed.
+  for (const bool sameOwner : {true, false}) {
+    TComponent* owner = Create<TComponent>(nullptr);
+    TComponent* other = Create<TComponent>(nullptr);
+    TZSEControl* c = Create<TZSEControl>(owner);
+    TZSEEventHandler* handler = Create<TCountingHandler>(sameOwner ? owner : other);
+    c->SetOnClick(handler);
+    c->SetOnMouseDown(handler);
+    c->SetOnClick(nullptr);
+    Free(handler);
+    EXPECT_EQ(c->GetOnMouseDown(), nullptr) << "same owner " << sameOwner;
+    Free(owner);
+    Free(other);
+  }
+}
+
 TEST_F(Control, ClickNeedsAReleaseInsideWithoutMoving) {
   TZSETestControl* c = Add();
   TCountingHandler* onClick = Create<TCountingHandler>(nullptr);
