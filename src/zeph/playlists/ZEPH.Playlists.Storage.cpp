@@ -104,8 +104,9 @@ const String& TZEPHPlaylistItem::GetDisplayText() {
   return FDisplayText;
 }
 
-String TZEPHPlaylistItem::GetDisplayText2() {
-  if (HasItemFlag(zpifFileNotFound)) return u"< not found >";
+const String& TZEPHPlaylistItem::GetDisplayText2() {
+  static const String notFound = u"< not found >";
+  if (HasItemFlag(zpifFileNotFound)) return notFound;
   if (HasItemFlag(zpifIsInternetStream)) return GetFileName();
   if (FDisplayText2.empty())
     FDisplayText2 = TZEPHPlaylistItemFormatStringFactory::Format(FStorage->GetSettings()->GetFormatSecondLine(), this,
