@@ -1147,7 +1147,11 @@ void TZEPHPlaylistStorage::SetFocusedObject(TObject* Value) {
 
 void TZEPHPlaylistStorage::DeselectAll() {
   BeginUpdate();
-  for (Integer i = 0; i < FItems->GetCount(); ++i) FItems->Get(i)->SetSelected(false);
+  // Read straight from the list: a filter deselects every entry at each key, and few are selected.
+  for (Integer i = 0; i < FItems->GetCount(); ++i) {
+    auto* entry = static_cast<TZEPHPlaylistItem*>(FItems->GetList()[i]);
+    if (entry->IsSelected()) entry->SetSelected(false);
+  }
   EndUpdate();
 }
 
