@@ -114,6 +114,50 @@ void TZSEPlaylistViewItem::Draw(TZSERenderBuffer* Target, Integer RowIndex) {
   }
 }
 
+TZSEPlaylistViewItemList::~TZSEPlaylistViewItemList() { ReleaseSpares(); }
+
+void TZSEPlaylistViewItemList::Recycle() {
+  Pointer* rows = GetList();
+  const Integer count = GetCount();
+  FSpares.reserve(FSpares.size() + static_cast<size_t>(count));
+  // Nulled first: a null item leaves the list unnotified, so the row is not freed. Taken last
+  // first, so the next build fills the rows in their old order.
+  for (Integer i = count - 1; i >= 0; --i) {
+    FSpares.push_back(static_cast<TZSEPlaylistViewItem*>(rows[i]));
+    rows[i] = nullptr;
+  }
+  SetCount(0);
+}
+
+TZSEPlaylistViewItem* TZSEPlaylistViewItemList::AddRow(TObject* AData, bool AIsEntry,
+                                                        TZSEPlaylistViewItemCustomViewInfo* AViewInfo,
+                                                        const TPoint& AOrigin) {
+  TZSEPlaylistViewItem* row;
+  if (FSpares.empty()) {
+    row = Create<TZSEPlaylistViewItem>(this, AData, AViewInfo, AOrigin);
+  } else {
+    row = FSpares.back();
+    FSpares.pop_back();
+    row->Data = AData;
+    row->IsEntry = AIsEntry;
+    row->Origin = AOrigin;
+    row->ViewInfo = AViewInfo;
+  }
+  try {
+    Add(row);
+  } catch (...) {
+    Free(row);
+    throw;
+  }
+  return row;
+}
+
+void TZSEPlaylistViewItemList::ReleaseSpares() {
+  for (TZSEPlaylistViewItem* row : FSpares) Free(row);
+  FSpares.clear();
+  FSpares.shrink_to_fit();
+}
+
 TZSEPlaylistViewItem* TZSEPlaylistViewItemList::Find(const TObject* Data) const {
   if (Data == nullptr) return nullptr;
   for (Integer i = 0; i < GetCount(); ++i)
@@ -311,6 +355,7 @@ void TZSEPlaylistView::DetachStorage() {
   FNavigator->ClearRowReferences();
   FContentViewInfo.FirstVisible = FContentViewInfo.LastVisible = -1;
   FItems->Clear();
+  FItems->ReleaseSpares();
   FStorage = nullptr;
   FStorageLocked = false;
 }
@@ -379,7 +424,7 @@ void TZSEPlaylistView::RebuildItems() {
   TObject* anchor = anchorRow ? anchorRow->Data : nullptr;
   FNavigator->ClearRowReferences();
   // The rows may point at entries that are gone: nothing reads them before they are cleared.
-  FItems->Clear();
+  FItems->Recycle();
   Calculate(1);
   try {
     if (FStorage != nullptr) {
@@ -389,28 +434,36 @@ void TZSEPlaylistView::RebuildItems() {
       const bool filtered = !FSearchFilter->GetIsEmpty();
       const bool numeric = filtered && FSearchFilter->IsNumeric();
       TZEPHPlaylistItems* entries = FStorage->GetItems();
-      for (Integer i = 0; i < entries->GetCount(); ++i) {
-        TZEPHPlaylistItem* entry = entries->Get(i);
-        TZEPHPlaylistGroup* group = entry->GetGroup();
-        if (filtered) {
-          FSearchFilter->BeginCompare();
-          FSearchFilter->CompareCore(entry->GetFileName());
-          FSearchFilter->CompareCore(entry->GetDisplayText());
-          FSearchFilter->CompareCore(entry->GetDisplayText2());
-          if (group != nullptr && group->GetItems()->First() == entry) FSearchFilter->CompareCore(group->GetName());
-          if (numeric) FSearchFilter->CompareCore(IntToStr(i + 1));
-          if (!FSearchFilter->EndCompare()) continue;
+      // One comparison bracket for the whole list: the lock and the locale are taken once.
+      if (filtered) FSearchFilter->BeginCompare();
+      try {
+        for (Integer i = 0; i < entries->GetCount(); ++i) {
+          TZEPHPlaylistItem* entry = entries->Get(i);
+          TZEPHPlaylistGroup* group = entry->GetGroup();
+          if (filtered) {
+            FSearchFilter->RestartCompare();
+            FSearchFilter->CompareCore(entry->GetFileName());
+            FSearchFilter->CompareCore(entry->GetDisplayText());
+            FSearchFilter->CompareCore(entry->GetDisplayText2());
+            if (group != nullptr && group->GetItems()->First() == entry) FSearchFilter->CompareCore(group->GetName());
+            if (numeric) FSearchFilter->CompareCore(IntToStr(i + 1));
+            if (!FSearchFilter->GetAllFound()) continue;
+          }
+          if (group != nullptr && group != lastGroup) {
+            FItems->AddRow(group, false, FGroupViewInfo, origin);
+            origin.Y += FGroupViewInfo->Height;
+            lastGroup = group;
+          }
+          if (group == nullptr || group->GetExpanded() || filtered) {
+            FItems->AddRow(entry, true, FItemViewInfo, origin);
+            origin.Y += FItemViewInfo->Height;
+          }
         }
-        if (group != nullptr && group != lastGroup) {
-          FItems->Add(Create<TZSEPlaylistViewItem>(FItems, group, FGroupViewInfo, origin));
-          origin.Y += FGroupViewInfo->Height;
-          lastGroup = group;
-        }
-        if (group == nullptr || group->GetExpanded() || filtered) {
-          FItems->Add(Create<TZSEPlaylistViewItem>(FItems, entry, FItemViewInfo, origin));
-          origin.Y += FItemViewInfo->Height;
-        }
+      } catch (...) {
+        if (filtered) FSearchFilter->EndCompare();
+        throw;
       }
+      if (filtered) FSearchFilter->EndCompare();
     }
   } catch (...) {
     FNavigator->SetFocused(FItems->Find(focused), false);

@@ -386,7 +386,14 @@ class TZSEPlaylistViewItemList : public TZCLObjectList {
   ZCL_CLASS(TZSEPlaylistViewItemList, TZCLObjectList)
  public:
   explicit TZSEPlaylistViewItemList(TZSEPlaylistView* AView) : TZCLObjectList(true), FView(AView) {}
+  ~TZSEPlaylistViewItemList() override;
   TZSEPlaylistViewItem* Get(Integer Index) const { return static_cast<TZSEPlaylistViewItem*>(GetItems(Index)); }
+  // Rebuilding at every key of a filter: Recycle empties the list but keeps its rows, which AddRow
+  // fills in again before it allocates new ones; ReleaseSpares frees the rows kept.
+  void Recycle();
+  TZSEPlaylistViewItem* AddRow(TObject* AData, bool AIsEntry, TZSEPlaylistViewItemCustomViewInfo* AViewInfo,
+                               const TPoint& AOrigin);
+  void ReleaseSpares();
   TZSEPlaylistViewItem* Last() const { return GetCount() > 0 ? Get(GetCount() - 1) : nullptr; }
   TZSEPlaylistViewItem* Find(const TObject* Data) const;
   // P in content coordinates; -1 and nil when no row answers.
@@ -396,6 +403,7 @@ class TZSEPlaylistViewItemList : public TZCLObjectList {
 
  private:
   TZSEPlaylistView* FView;
+  std::vector<TZSEPlaylistViewItem*> FSpares;  // owned; last out first in
 };
 
 // ---- drag and drop -----------------------------------------------------------------------------

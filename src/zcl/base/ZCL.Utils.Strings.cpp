@@ -18,6 +18,10 @@
 #include "rtl/RTL.DateTime.h"
 #include "zcl/base/ZCL.Threading.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // String builder
 
@@ -991,6 +995,7 @@ void TZCLSearchString::SetValue(StringView Mask) {
       }
     }
     FFound.assign(FWords.size(), false);
+    FRemaining = FWords.size();
   } catch (...) {
     FLock->Leave();
     throw;
@@ -1009,8 +1014,13 @@ thread_local String tPrepared;
 
 void TZCLSearchString::BeginCompare() {
   FLock->Enter();
-  FFound.assign(FWords.size(), false);
+  RestartCompare();
   tAsciiUpper = !IgnoreCase || AnsiUpperCase(u"i") == u"I";
+}
+
+void TZCLSearchString::RestartCompare() {
+  std::fill(FFound.begin(), FFound.end(), false);
+  FRemaining = FFound.size();
 }
 
 namespace {
@@ -1041,14 +1051,106 @@ size_t FindWord(const Char* Text, size_t Length, const String& Word) {
   if (n > Length) return StringView::npos;
   const Char* w = Word.data();
   const Char first = w[0];
-  for (size_t i = 0, last = Length - n; i <= last; ++i)
+  const size_t last = Length - n;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Eight places at a time for the first character; the candidates in order.
+  const __m128i f = _mm_set1_epi16(static_cast<short>(first));
+  auto candidates = [&](size_t At) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + At)), f)));
+  };
+  for (; i + 8 <= last + 1; i += 8) {
+    for (unsigned bits = candidates(i); bits != 0; bits &= bits - 1, bits &= bits - 1) {
+      const size_t k = static_cast<size_t>(__builtin_ctz(bits)) / 2;
+      if (std::char_traits<Char>::compare(Text + i + k + 1, w + 1, n - 1) == 0) return i + k;
+    }
+  }
+  // The last places: eight ending at the last one, those already tried masked off.
+  if (i <= last && last >= 7) {
+    const size_t at = last - 7;
+    for (unsigned bits = candidates(at) & ~((1u << (2 * (i - at))) - 1); bits != 0; bits &= bits - 1, bits &= bits - 1) {
+      const size_t k = static_cast<size_t>(__builtin_ctz(bits)) / 2;
+      if (std::char_traits<Char>::compare(Text + at + k + 1, w + 1, n - 1) == 0) return at + k;
+    }
+    return StringView::npos;
+  }
+#endif
+  for (; i <= last; ++i)
     if (Text[i] == first && std::char_traits<Char>::compare(Text + i + 1, w + 1, n - 1) == 0) return i;
   return StringView::npos;
+}
+
+// Prepares Count ASCII units through Map into Out (advanced); false at the first unit beyond ASCII.
+inline bool PrepareAsciiUnits(const Char* In, size_t Count, const Char* Map, Char*& Out) {
+  Char* out = Out;
+  for (size_t i = 0; i < Count; ++i) {
+    const Char c = In[i];
+    if (c >= 0x80) return false;
+    const Char m = Map[c];
+    if (m == kExpandAmpersand) {
+      out[0] = u' ';
+      out[1] = u'&';
+      out[2] = u' ';
+      out += 3;
+    } else if (m != kDrop) {
+      *out++ = m;
+    }
+  }
+  Out = out;
+  return true;
+}
+
+// The whole text as PrepareAsciiUnits does it; false when it is not all ASCII (Out is then
+// undefined). Eight units that are ASCII and hold nothing to drop or expand only change case, all
+// at once.
+bool PrepareAscii(StringView Text, bool IgnoreCase, bool IgnorePunctuation, Char*& Out) {
+  const Char* map = kAsciiPreparations[(IgnoreCase ? 2 : 0) + (IgnorePunctuation ? 1 : 0)].Map;
+  const Char* in = Text.data();
+  size_t left = Text.size();
+#if defined(__SSE2__)
+  const __m128i beyondAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i belowA = _mm_set1_epi16(u'a' - 1);
+  const __m128i aboveZ = _mm_set1_epi16(u'z' + 1);
+  const __m128i caseBit = _mm_set1_epi16(IgnoreCase ? 0x20 : 0);
+  // False when the eight units at P hold something else than a change of case; else their
+  // prepared form is stored at Q.
+  auto plain = [&](const Char* P, Char* Q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    __m128i special = _mm_cmpeq_epi16(_mm_and_si128(v, beyondAscii), zero);  // ASCII units
+    special = _mm_xor_si128(special, _mm_cmpeq_epi16(zero, zero));
+    if (IgnorePunctuation)
+      special = _mm_or_si128(
+          _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'-')),
+                                             _mm_cmpeq_epi16(v, _mm_set1_epi16(u'.')))),
+          _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\'')),
+                       _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'_')), _mm_cmpeq_epi16(v, _mm_set1_epi16(u'&')))));
+    if (_mm_movemask_epi8(special) != 0) return false;
+    // Below 0x80 here, so the signed comparisons hold.
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(v, belowA), _mm_cmplt_epi16(v, aboveZ));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Q), _mm_sub_epi16(v, _mm_and_si128(lower, caseBit)));
+    return true;
+  };
+  for (; left >= 8; in += 8, left -= 8) {
+    if (plain(in, Out))
+      Out += 8;
+    else if (!PrepareAsciiUnits(in, 8, map, Out))
+      return false;
+  }
+  // The rest as the last eight units of the text when those only change case: the ones done
+  // again each gave one unit, the last ones written.
+  if (left > 0 && Text.size() >= 8 && plain(in + left - 8, Out - (8 - left))) {
+    Out += left;
+    return true;
+  }
+#endif
+  return PrepareAsciiUnits(in, left, map, Out);
 }
 }  // namespace
 
 void TZCLSearchString::CompareCore(StringView Text) {
-  if (std::all_of(FFound.begin(), FFound.end(), [](bool f) { return f; })) return;
+  if (FRemaining == 0) return;
   // ASCII text (most file names and tags) is prepared in one pass; accents and case beyond ASCII
   // go the general way. Runs per text of every entry a filter tries: written straight into the
   // buffer, which holds the widest outcome ('&' becomes three characters).
@@ -1058,24 +1160,9 @@ void TZCLSearchString::CompareCore(StringView Text) {
   size_t length = 0;
   if (ascii) {
     if (tPrepared.size() < Text.size() * 3) tPrepared.resize(Text.size() * 3);
-    const Char* map = kAsciiPreparations[(IgnoreCase ? 2 : 0) + (IgnorePunctuation ? 1 : 0)].Map;
     Char* const start = tPrepared.data();
     Char* out = start;
-    for (const Char c : Text) {
-      if (c >= 0x80) {
-        ascii = false;
-        break;
-      }
-      const Char m = map[c];
-      if (m == kExpandAmpersand) {
-        out[0] = u' ';
-        out[1] = u'&';
-        out[2] = u' ';
-        out += 3;
-      } else if (m != kDrop) {
-        *out++ = m;
-      }
-    }
+    ascii = PrepareAscii(Text, IgnoreCase, IgnorePunctuation, out);
     prepared = start;
     length = static_cast<size_t>(out - start);
   }
@@ -1089,18 +1176,20 @@ void TZCLSearchString::CompareCore(StringView Text) {
     const String& word = FWords[i];
     if (word.empty()) {
       FFound[i] = true;
+      --FRemaining;
       continue;
     }
     const size_t p = FindWord(prepared, length, word);
     if (p != StringView::npos) {
       std::fill_n(prepared + p, word.size(), Char(0));
       FFound[i] = true;
+      --FRemaining;
     }
   }
 }
 
 bool TZCLSearchString::EndCompare() {
-  const bool result = std::all_of(FFound.begin(), FFound.end(), [](bool f) { return f; });
+  const bool result = FRemaining == 0;
   FLock->Leave();
   return result;
 }

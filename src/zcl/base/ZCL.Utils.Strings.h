@@ -246,6 +246,11 @@ class TZCLSearchString : public TObject {
   void BeginCompare();
   void CompareCore(StringView Text);
   bool EndCompare();
+  // Starts over with the next item inside one BeginCompare/EndCompare bracket: a filter over many
+  // items takes the lock and reads the locale once. GetAllFound tells whether every word was found
+  // in the texts offered since.
+  void RestartCompare();
+  bool GetAllFound() const { return FRemaining == 0; }
   bool IsNumeric() const;
   String PrepareText(StringView Text) const;
   const std::vector<String>& GetWords() const { return FWords; }
@@ -260,6 +265,7 @@ class TZCLSearchString : public TObject {
   bool FIsEmpty = true;
   std::vector<String> FWords;
   std::vector<bool> FFound;
+  size_t FRemaining = 0;  // words not found yet
   String FValue;
 };
 

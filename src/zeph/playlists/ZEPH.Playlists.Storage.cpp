@@ -104,8 +104,9 @@ const String& TZEPHPlaylistItem::GetDisplayText() {
   return FDisplayText;
 }
 
-String TZEPHPlaylistItem::GetDisplayText2() {
-  if (HasItemFlag(zpifFileNotFound)) return u"< not found >";
+const String& TZEPHPlaylistItem::GetDisplayText2() {
+  static const String notFound = u"< not found >";
+  if (HasItemFlag(zpifFileNotFound)) return notFound;
   if (HasItemFlag(zpifIsInternetStream)) return GetFileName();
   if (FDisplayText2.empty())
     FDisplayText2 = TZEPHPlaylistItemFormatStringFactory::Format(FStorage->GetSettings()->GetFormatSecondLine(), this,
@@ -1146,7 +1147,11 @@ void TZEPHPlaylistStorage::SetFocusedObject(TObject* Value) {
 
 void TZEPHPlaylistStorage::DeselectAll() {
   BeginUpdate();
-  for (Integer i = 0; i < FItems->GetCount(); ++i) FItems->Get(i)->SetSelected(false);
+  // Read straight from the list: a filter deselects every entry at each key, and few are selected.
+  for (Integer i = 0; i < FItems->GetCount(); ++i) {
+    auto* entry = static_cast<TZEPHPlaylistItem*>(FItems->GetList()[i]);
+    if (entry->IsSelected()) entry->SetSelected(false);
+  }
   EndUpdate();
 }
 

@@ -76,7 +76,7 @@ class TZEPHPlaylistItem : public TZEPHPlaylistCustomItem, public IZCLObjectLinks
   const String& GetDisplayText();
   // "< not found >" for a missing file, the name of an internet stream, else the second-line
   // template's text, formatted once.
-  String GetDisplayText2();
+  const String& GetDisplayText2();
   void ClearDisplayTexts();
 
   bool IsFirstInGroup() const;

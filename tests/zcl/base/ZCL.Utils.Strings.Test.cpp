@@ -318,7 +318,20 @@ TEST(SearchString, AllWordsEachStretchOnce) {
                {u"abc", u"a.b-c", true},
                {u"ab", u"a_b", false},
                {u"caf\u00E9", u"CAFE_au_lait", true},
-               {u"cafe", u"caf\u00E9", true}};
+               {u"cafe", u"caf\u00E9", true},
+               // Longer texts, read in blocks: what the blocks after the first hold still counts.
+               {u"zeta", u"alpha beta gamma delta zeta", true},
+               {u"zeta", u"alpha beta gamma delta zet", false},
+               {u"aab", u"aaaaaaaaaaaaaaaaab", true},
+               {u"dont stop now", u"Greatest hits: Don't-stop-me-NOW", true},
+               {u"rock & roll", u"The best of ROCK&ROLL, vol. 2", true},
+               {u"ab", u"xxxxxxxxxxxxxxa_b", false},
+               {u"eleve journal", u"Le journal d'un \u00E9l\u00E8ve", true},
+               {u"a a", u"banana split and a", true},
+               {u"a a", u"bnn split and x y z", false},
+               {u"cdefghijk", u"ab.cdefghijk", true},
+               {u"fgh ij", u"abcdefg.hij", true},
+               {u"k", u"abcdefghij", false}};
   for (const auto& c : cases) {
     TZCLSearchString* s = Create<TZCLSearchString>(c.mask, true);
     EXPECT_EQ(s->Compare(c.text), c.match) << U8(c.mask) << " / " << U8(c.text);
@@ -328,12 +341,25 @@ TEST(SearchString, AllWordsEachStretchOnce) {
   TZCLSearchString* exact = Create<TZCLSearchString>(u"Rock", false);
   EXPECT_TRUE(exact->Compare(u"Rock-n-Roll"));
   EXPECT_FALSE(exact->Compare(u"rock"));
+  EXPECT_TRUE(exact->Compare(u"the ROCK and the Rock"));
+  EXPECT_FALSE(exact->Compare(u"the ROCK and the rock"));
   Free(exact);
   TZCLSearchString* s = Create<TZCLSearchString>(u"rock roll", true);
   s->BeginCompare();
   s->CompareCore(u"rock");
   s->CompareCore(u"and roll");
   EXPECT_TRUE(s->EndCompare());
+  // Items one after another in one bracket: each starts with no word found.
+  s->BeginCompare();
+  s->CompareCore(u"rock and roll");
+  EXPECT_TRUE(s->GetAllFound());
+  s->RestartCompare();
+  s->CompareCore(u"rock");
+  EXPECT_FALSE(s->GetAllFound());
+  s->CompareCore(u"roll");
+  EXPECT_TRUE(s->GetAllFound());
+  s->RestartCompare();
+  EXPECT_FALSE(s->EndCompare());
   EXPECT_FALSE(s->IsNumeric());
   s->SetValue(u"42");
   EXPECT_TRUE(s->IsNumeric());
