@@ -112,19 +112,23 @@ class TXMLArena {
     }
   }
 
-  // Size bytes aligned like the heap's.
+  // Size bytes aligned like the heap's, for an object.
   void* Allocate(size_t Size) {
+    ++FLoaded;
+    return AllocateRoom(Size);
+  }
+  // While the load runs only its thread sees the objects: they are counted without atomics, and
+  // one freed meanwhile (on that thread) takes its count back there.
+  void ReleaseLoaded() { --FLoaded; }
+  // Room for the objects' own arrays: not counted, it goes with the arena.
+  void* AllocateRoom(size_t Size) {
     const size_t need = (Size + Align - 1) & ~(Align - 1);
     if (static_cast<size_t>(FEnd - FNext) < need) NewBlock(need);
     char* p = FNext;
     FNext += need;
     UnpoisonArena(p, need);
-    ++FLoaded;
     return p;
   }
-  // While the load runs only its thread sees the objects: they are counted without atomics, and
-  // one freed meanwhile (on that thread) takes its count back there.
-  void ReleaseLoaded() { --FLoaded; }
   // The load ends: its objects become references.
   void EndLoad() {
     FLive.fetch_add(FLoaded, std::memory_order_relaxed);
@@ -602,6 +606,21 @@ void TZCLXMLAttributes::SetValueAsVariant(StringView Name, const Variant& Value)
 // ---------------------------------------------------------------------------------------------
 // TZCLXMLNode
 
+void detail::TZCLXMLChildList::Grow() {
+  const uint32_t capacity = FCount < 2 ? 4 : FCount * 2;  // skips the smallest steps of growth
+  auto** items = static_cast<TZCLXMLNode**>(std::malloc(capacity * sizeof(TZCLXMLNode*)));
+  if (!items) throw std::bad_alloc();
+  if (FCount) std::memcpy(items, FItems, FCount * sizeof(TZCLXMLNode*));
+  if (FCapacity) std::free(FItems);
+  FItems = items;
+  FCapacity = capacity;
+}
+
+void detail::TZCLXMLChildList::erase(size_t Index) {
+  std::memmove(FItems + Index, FItems + Index + 1, (FCount - Index - 1) * sizeof(TZCLXMLNode*));
+  --FCount;
+}
+
 TZCLXMLNode::TZCLXMLNode(TZCLXMLNode* AParent) : FParent(AParent) {}
 
 namespace {
@@ -638,29 +657,28 @@ TZCLXMLNode* TZCLXMLNode::Add(const String& Name) {
 
 void TZCLXMLNode::AttachChild(TZCLXMLNode* Node) {
   Node->FParent = this;
-  if (FChildren.capacity() == 0) FChildren.reserve(4);  // skips the smallest steps of growth
   FChildren.push_back(Node);
 }
 
 void TZCLXMLNode::DetachChild(TZCLXMLNode* Node) {
   for (size_t i = FChildren.size(); i-- > 0;)
     if (FChildren[i] == Node) {
-      FChildren.erase(FChildren.begin() + static_cast<std::ptrdiff_t>(i));
+      FChildren.erase(i);
       return;
     }
 }
 
 void TZCLXMLNode::Clear() {
   // Without recursion: every freed node hands its children to the work list first.
-  std::vector<TZCLXMLNode*> work = std::move(FChildren);
-  FChildren.clear();
-  if (work.empty()) return;
+  if (FChildren.empty()) return;
+  std::vector<TZCLXMLNode*> work(FChildren.begin(), FChildren.end());
+  FChildren.Reset();
   TXMLFreeScope batch(ArenaOf(work.front()));
   while (!work.empty()) {
     TZCLXMLNode* node = work.back();
     work.pop_back();
-    for (TZCLXMLNode* child : node->FChildren) work.push_back(child);
-    node->FChildren.clear();
+    work.insert(work.end(), node->FChildren.begin(), node->FChildren.end());
+    node->FChildren.Reset();
     node->FParent = nullptr;
     Free(node);
   }
@@ -972,13 +990,25 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
     void AddPending() {
       TZCLXMLAttributes* attrs = FNode->GetAttributes();
-      attrs->EnsureCapacity(static_cast<Integer>(FPending.size()));
+      const size_t n = FPending.size();
+      if (FArena && ArenaOf(FNode) == FArena)
+        attrs->UseStorage(static_cast<Pointer*>(FArena->AllocateRoom(n * sizeof(Pointer))), static_cast<Integer>(n));
+      else
+        attrs->EnsureCapacity(static_cast<Integer>(n));
       for (TZCLXMLAttribute* attr : FPending) attrs->TZCLObjectList::Add(attr);
       FPending.clear();
     }
     void Adopt(TZCLXMLNode* Node) {
-      Node->FChildren.assign(FChildren.begin() + static_cast<std::ptrdiff_t>(FMarks.back()), FChildren.end());
-      FChildren.resize(FMarks.back());
+      const size_t mark = FMarks.back(), n = FChildren.size() - mark;
+      if (n && FArena && ArenaOf(Node) == FArena) {
+        auto** items = static_cast<TZCLXMLNode**>(FArena->AllocateRoom(n * sizeof(TZCLXMLNode*)));
+        std::memcpy(items, FChildren.data() + mark, n * sizeof(TZCLXMLNode*));
+        Node->FChildren.Borrow(items, n);
+      } else {
+        Node->FChildren.Reset();
+        for (size_t i = mark; i < FChildren.size(); ++i) Node->FChildren.push_back(FChildren[i]);
+      }
+      FChildren.resize(mark);
       FMarks.pop_back();
     }
 
