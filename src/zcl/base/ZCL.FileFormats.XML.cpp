@@ -112,7 +112,7 @@ class TXMLArena {
     }
   }
 
-  // Size bytes aligned like the heap's, for an object.
+  // Size bytes for an object.
   void* Allocate(size_t Size) {
     ++FLoaded;
     return AllocateRoom(Size);
@@ -146,7 +146,8 @@ class TXMLArena {
   void Poison(void* P, size_t Size) { PoisonArena(P, (Size + Align - 1) & ~(Align - 1)); }
 
  private:
-  static constexpr size_t Align = alignof(std::max_align_t);
+  // The objects and arrays cut here need no more than a word's alignment.
+  static constexpr size_t Align = alignof(void*);
   struct TBlock {
     TBlock* Next;
     size_t Size;
@@ -217,8 +218,10 @@ class TXMLFreeScope {
   bool FActive;
 };
 
-// The word before an object, padded to keep the object aligned like the heap's blocks.
-constexpr size_t ArenaHeader = alignof(std::max_align_t);
+// The word before an object: the classes made here need no more alignment than that word.
+constexpr size_t ArenaHeader = sizeof(void*);
+static_assert(alignof(TZCLXMLNode) <= ArenaHeader && alignof(TZCLXMLDocument) <= ArenaHeader &&
+              alignof(TZCLXMLAttribute) <= ArenaHeader);
 
 void* ArenaNew(size_t Size) {
   void** p;
@@ -631,6 +634,8 @@ void FreeAttributes(TZCLXMLAttributes& Attributes) {
   if (Attributes.GetCount() == 0) return;
   if (!Attributes.OnChanged && Attributes.GetOwnObjects()) {
     Pointer* items = Attributes.GetList();
+    // Out of the cache in a large tree: all are asked for before the first is read.
+    for (Integer i = Attributes.GetCount(); i-- > 0;) __builtin_prefetch(items[i]);
     for (Integer i = Attributes.GetCount(); i-- > 0;) {
       Free(static_cast<TObject*>(items[i]));
       items[i] = nullptr;  // a null item is never notified, nor freed again
@@ -679,6 +684,11 @@ void TZCLXMLNode::Clear() {
     work.pop_back();
     work.insert(work.end(), node->FChildren.begin(), node->FChildren.end());
     node->FChildren.Reset();
+    // A large tree is mostly out of the cache: the next nodes are fetched while this one goes.
+    for (size_t i = work.size(), ahead = 0; i-- > 0 && ahead < 3; ++ahead) {
+      const char* next = reinterpret_cast<const char*>(work[i]);
+      for (size_t line = 0; line < sizeof(TZCLXMLNode); line += 64) __builtin_prefetch(next + line);
+    }
     node->FParent = nullptr;
     Free(node);
   }
