@@ -1001,11 +1001,16 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     void AddPending() {
       TZCLXMLAttributes* attrs = FNode->GetAttributes();
       const size_t n = FPending.size();
-      if (FArena && ArenaOf(FNode) == FArena)
+      if (FArena && ArenaOf(FNode) == FArena && attrs->GetCount() == 0 && !attrs->OnChanged) {
+        // A new list that nobody listens to: the attributes are written in as its items at once
+        // (null items come unnotified, and being added tells nobody anything either).
         attrs->UseStorage(static_cast<Pointer*>(FArena->AllocateRoom(n * sizeof(Pointer))), static_cast<Integer>(n));
-      else
+        attrs->SetCount(static_cast<Integer>(n));
+        std::memcpy(attrs->GetList(), FPending.data(), n * sizeof(Pointer));
+      } else {
         attrs->EnsureCapacity(static_cast<Integer>(n));
-      for (TZCLXMLAttribute* attr : FPending) attrs->TZCLObjectList::Add(attr);
+        for (TZCLXMLAttribute* attr : FPending) attrs->TZCLObjectList::Add(attr);
+      }
       FPending.clear();
     }
     void Adopt(TZCLXMLNode* Node) {
