@@ -61,7 +61,9 @@ void QuickSort(Pointer* Items, Integer L, Integer R, const Compare& Cmp) {
 
 // --- TList ---
 
-TList::~TList() { std::free(FList); }
+TList::~TList() {
+  if (FOwnsList) std::free(FList);
+}
 
 void TList::BeforeDestruction() {
   Clear();
@@ -217,8 +219,15 @@ void TList::SetCapacity(Integer NewCapacity) {
   if (NewCapacity < FCount || NewCapacity > MaxListSize) Error(SListCapacityError, NewCapacity);
   if (NewCapacity == FCapacity) return;
   if (NewCapacity == 0) {
-    std::free(FList);
+    if (FOwnsList) std::free(FList);
     FList = nullptr;
+    FOwnsList = true;
+  } else if (!FOwnsList) {
+    auto* own = static_cast<Pointer*>(std::malloc(size_t(NewCapacity) * sizeof(Pointer)));
+    if (!own) throw EOutOfMemory(u"Out of memory");
+    if (FCount) std::memcpy(own, FList, size_t(FCount) * sizeof(Pointer));
+    FList = own;
+    FOwnsList = true;
   } else {
     auto* grown = static_cast<Pointer*>(std::realloc(FList, size_t(NewCapacity) * sizeof(Pointer)));
     if (!grown) throw EOutOfMemory(u"Out of memory");
@@ -254,6 +263,14 @@ void TList::SetItems(Integer Index, Pointer Item) {
 void TList::Grow() { SetCapacity(GrowCapacity(FCapacity, FCount + 1)); }
 
 void TList::Notify(Pointer, TListNotification) {}
+
+void TList::UseStorage(Pointer* Items, Integer Capacity) {
+  if (FCount != 0 || Capacity < 0 || Capacity > MaxListSize) Error(SListCapacityError, Capacity);
+  if (FOwnsList) std::free(FList);
+  FList = Items;
+  FCapacity = Capacity;
+  FOwnsList = false;
+}
 
 // --- TObjectList ---
 

@@ -96,12 +96,16 @@ class TList : public TObject {
   virtual void Grow();
   // Told after an item entered (lnAdded) or left the list; null items are never notified.
   virtual void Notify(Pointer Ptr, TListNotification Action);
+  // Puts the empty list on room it does not own (Capacity items, from an arena say): that room is
+  // never freed nor resized; the first change of capacity moves the items to storage of the list.
+  void UseStorage(Pointer* Items, Integer Capacity);
 
  private:
   void CheckIndex(Integer Index) const;
   Pointer* FList = nullptr;
   Integer FCount = 0;
   Integer FCapacity = 0;
+  bool FOwnsList = true;
 };
 
 // A list of objects that frees the objects it deletes while OwnsObjects is set (the default).

@@ -142,6 +142,37 @@ TEST(List, GrowsLikeThePlatform) {
   EXPECT_EQ(Values(list), (std::vector<intptr_t>{1, 2}));
 }
 
+// A list on room it does not own: the items move to storage of the list on the first change of
+// capacity, and the room is never freed (the sanitizers see a free of the stack array).
+TEST(List, StartsOnRoomItDoesNotOwn) {
+  class TBorrowing : public TList {
+   public:
+    using TList::UseStorage;
+  };
+  Pointer room[3] = {};
+  TBorrowing list;
+  list.UseStorage(room, 3);
+  EXPECT_EQ(list.GetCapacity(), 3);
+  for (int i = 1; i <= 3; ++i) list.Add(P(i));
+  EXPECT_EQ(list.GetList(), room);
+  list.Delete(0);
+  list.Insert(0, P(7));
+  EXPECT_EQ(list.GetList(), room);  // room enough: still in place
+  list.Add(P(4));
+  EXPECT_NE(list.GetList(), room);
+  EXPECT_EQ(Values(list), (std::vector<intptr_t>{7, 2, 3, 4}));
+  EXPECT_EQ(V(room[0]), 7);  // left as it was
+
+  TBorrowing cleared;
+  cleared.UseStorage(room, 3);
+  cleared.Add(P(1));
+  cleared.Clear();
+  EXPECT_EQ(cleared.GetCapacity(), 0);
+  cleared.Add(P(2));
+  EXPECT_NE(cleared.GetList(), room);
+  ExpectListError([&] { cleared.UseStorage(room, 3); }, u"List capacity out of bounds (3)");  // not empty
+}
+
 TEST(List, EditsInPlace) {
   TList list;
   Fill(list, {10, 20, 30, 40, 20});

@@ -112,19 +112,23 @@ class TXMLArena {
     }
   }
 
-  // Size bytes aligned like the heap's.
+  // Size bytes for an object.
   void* Allocate(size_t Size) {
+    ++FLoaded;
+    return AllocateRoom(Size);
+  }
+  // While the load runs only its thread sees the objects: they are counted without atomics, and
+  // one freed meanwhile (on that thread) takes its count back there.
+  void ReleaseLoaded() { --FLoaded; }
+  // Room for the objects' own arrays: not counted, it goes with the arena.
+  void* AllocateRoom(size_t Size) {
     const size_t need = (Size + Align - 1) & ~(Align - 1);
     if (static_cast<size_t>(FEnd - FNext) < need) NewBlock(need);
     char* p = FNext;
     FNext += need;
     UnpoisonArena(p, need);
-    ++FLoaded;
     return p;
   }
-  // While the load runs only its thread sees the objects: they are counted without atomics, and
-  // one freed meanwhile (on that thread) takes its count back there.
-  void ReleaseLoaded() { --FLoaded; }
   // The load ends: its objects become references.
   void EndLoad() {
     FLive.fetch_add(FLoaded, std::memory_order_relaxed);
@@ -142,7 +146,8 @@ class TXMLArena {
   void Poison(void* P, size_t Size) { PoisonArena(P, (Size + Align - 1) & ~(Align - 1)); }
 
  private:
-  static constexpr size_t Align = alignof(std::max_align_t);
+  // The objects and arrays cut here need no more than a word's alignment.
+  static constexpr size_t Align = alignof(void*);
   struct TBlock {
     TBlock* Next;
     size_t Size;
@@ -213,8 +218,10 @@ class TXMLFreeScope {
   bool FActive;
 };
 
-// The word before an object, padded to keep the object aligned like the heap's blocks.
-constexpr size_t ArenaHeader = alignof(std::max_align_t);
+// The word before an object: the classes made here need no more alignment than that word.
+constexpr size_t ArenaHeader = sizeof(void*);
+static_assert(alignof(TZCLXMLNode) <= ArenaHeader && alignof(TZCLXMLDocument) <= ArenaHeader &&
+              alignof(TZCLXMLAttribute) <= ArenaHeader);
 
 void* ArenaNew(size_t Size) {
   void** p;
@@ -602,6 +609,21 @@ void TZCLXMLAttributes::SetValueAsVariant(StringView Name, const Variant& Value)
 // ---------------------------------------------------------------------------------------------
 // TZCLXMLNode
 
+void detail::TZCLXMLChildList::Grow() {
+  const uint32_t capacity = FCount < 2 ? 4 : FCount * 2;  // skips the smallest steps of growth
+  auto** items = static_cast<TZCLXMLNode**>(std::malloc(capacity * sizeof(TZCLXMLNode*)));
+  if (!items) throw std::bad_alloc();
+  if (FCount) std::memcpy(items, FItems, FCount * sizeof(TZCLXMLNode*));
+  if (FCapacity) std::free(FItems);
+  FItems = items;
+  FCapacity = capacity;
+}
+
+void detail::TZCLXMLChildList::erase(size_t Index) {
+  std::memmove(FItems + Index, FItems + Index + 1, (FCount - Index - 1) * sizeof(TZCLXMLNode*));
+  --FCount;
+}
+
 TZCLXMLNode::TZCLXMLNode(TZCLXMLNode* AParent) : FParent(AParent) {}
 
 namespace {
@@ -612,6 +634,8 @@ void FreeAttributes(TZCLXMLAttributes& Attributes) {
   if (Attributes.GetCount() == 0) return;
   if (!Attributes.OnChanged && Attributes.GetOwnObjects()) {
     Pointer* items = Attributes.GetList();
+    // Out of the cache in a large tree: all are asked for before the first is read.
+    for (Integer i = Attributes.GetCount(); i-- > 0;) __builtin_prefetch(items[i]);
     for (Integer i = Attributes.GetCount(); i-- > 0;) {
       Free(static_cast<TObject*>(items[i]));
       items[i] = nullptr;  // a null item is never notified, nor freed again
@@ -638,29 +662,33 @@ TZCLXMLNode* TZCLXMLNode::Add(const String& Name) {
 
 void TZCLXMLNode::AttachChild(TZCLXMLNode* Node) {
   Node->FParent = this;
-  if (FChildren.capacity() == 0) FChildren.reserve(4);  // skips the smallest steps of growth
   FChildren.push_back(Node);
 }
 
 void TZCLXMLNode::DetachChild(TZCLXMLNode* Node) {
   for (size_t i = FChildren.size(); i-- > 0;)
     if (FChildren[i] == Node) {
-      FChildren.erase(FChildren.begin() + static_cast<std::ptrdiff_t>(i));
+      FChildren.erase(i);
       return;
     }
 }
 
 void TZCLXMLNode::Clear() {
   // Without recursion: every freed node hands its children to the work list first.
-  std::vector<TZCLXMLNode*> work = std::move(FChildren);
-  FChildren.clear();
-  if (work.empty()) return;
+  if (FChildren.empty()) return;
+  std::vector<TZCLXMLNode*> work(FChildren.begin(), FChildren.end());
+  FChildren.Reset();
   TXMLFreeScope batch(ArenaOf(work.front()));
   while (!work.empty()) {
     TZCLXMLNode* node = work.back();
     work.pop_back();
-    for (TZCLXMLNode* child : node->FChildren) work.push_back(child);
-    node->FChildren.clear();
+    work.insert(work.end(), node->FChildren.begin(), node->FChildren.end());
+    node->FChildren.Reset();
+    // A large tree is mostly out of the cache: the next nodes are fetched while this one goes.
+    for (size_t i = work.size(), ahead = 0; i-- > 0 && ahead < 3; ++ahead) {
+      const char* next = reinterpret_cast<const char*>(work[i]);
+      for (size_t line = 0; line < sizeof(TZCLXMLNode); line += 64) __builtin_prefetch(next + line);
+    }
     node->FParent = nullptr;
     Free(node);
   }
@@ -972,13 +1000,30 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
     void AddPending() {
       TZCLXMLAttributes* attrs = FNode->GetAttributes();
-      attrs->EnsureCapacity(static_cast<Integer>(FPending.size()));
-      for (TZCLXMLAttribute* attr : FPending) attrs->TZCLObjectList::Add(attr);
+      const size_t n = FPending.size();
+      if (FArena && ArenaOf(FNode) == FArena && attrs->GetCount() == 0 && !attrs->OnChanged) {
+        // A new list that nobody listens to: the attributes are written in as its items at once
+        // (null items come unnotified, and being added tells nobody anything either).
+        attrs->UseStorage(static_cast<Pointer*>(FArena->AllocateRoom(n * sizeof(Pointer))), static_cast<Integer>(n));
+        attrs->SetCount(static_cast<Integer>(n));
+        std::memcpy(attrs->GetList(), FPending.data(), n * sizeof(Pointer));
+      } else {
+        attrs->EnsureCapacity(static_cast<Integer>(n));
+        for (TZCLXMLAttribute* attr : FPending) attrs->TZCLObjectList::Add(attr);
+      }
       FPending.clear();
     }
     void Adopt(TZCLXMLNode* Node) {
-      Node->FChildren.assign(FChildren.begin() + static_cast<std::ptrdiff_t>(FMarks.back()), FChildren.end());
-      FChildren.resize(FMarks.back());
+      const size_t mark = FMarks.back(), n = FChildren.size() - mark;
+      if (n && FArena && ArenaOf(Node) == FArena) {
+        auto** items = static_cast<TZCLXMLNode**>(FArena->AllocateRoom(n * sizeof(TZCLXMLNode*)));
+        std::memcpy(items, FChildren.data() + mark, n * sizeof(TZCLXMLNode*));
+        Node->FChildren.Borrow(items, n);
+      } else {
+        Node->FChildren.Reset();
+        for (size_t i = mark; i < FChildren.size(); ++i) Node->FChildren.push_back(FChildren[i]);
+      }
+      FChildren.resize(mark);
       FMarks.pop_back();
     }
 

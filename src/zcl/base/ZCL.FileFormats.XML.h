@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -119,9 +120,55 @@ class TZCLXMLAttributes : public TZCLObjectList {
   void SetValueAsSize(StringView Name, const TSize& Value);
   // Also writes the "<Name>Type" companion; empty and null remove both.
   void SetValueAsVariant(StringView Name, const Variant& Value);
+
+ private:
+  friend class TZCLXMLDocument;  // puts a loaded list on room from the load's arena
 };
 
 class TZCLXMLNode;
+
+namespace detail {
+// A node's children. A loaded element's are put on room from the load's arena when it closes (that
+// room goes with the arena, never on its own); a list that grows beyond it moves to the heap.
+class TZCLXMLChildList {
+ public:
+  TZCLXMLChildList() = default;
+  TZCLXMLChildList(const TZCLXMLChildList&) = delete;
+  TZCLXMLChildList& operator=(const TZCLXMLChildList&) = delete;
+  ~TZCLXMLChildList() { Reset(); }
+
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  TZCLXMLNode* operator[](size_t Index) const { return FItems[Index]; }
+  TZCLXMLNode** begin() const { return FItems; }
+  TZCLXMLNode** end() const { return FItems + FCount; }
+  void push_back(TZCLXMLNode* Node) {
+    if (FCount >= FCapacity) Grow();
+    FItems[FCount++] = Node;
+  }
+  void erase(size_t Index);
+  // Empties the list and releases heap room.
+  void Reset() {
+    if (FCapacity) std::free(FItems);
+    FItems = nullptr;
+    FCount = FCapacity = 0;
+  }
+  // Count children on room the list does not own.
+  void Borrow(TZCLXMLNode** Items, size_t Count) {
+    Reset();
+    FItems = Items;
+    FCount = static_cast<uint32_t>(Count);
+  }
+
+ private:
+  void Grow();
+
+  TZCLXMLNode** FItems = nullptr;
+  uint32_t FCount = 0;
+  uint32_t FCapacity = 0;  // 0 with items: borrowed room, exactly as long as they are
+};
+}  // namespace detail
+
 using TZCLXMLNodeEnumProc = std::function<void(TZCLXMLNode* Node)>;
 using TZCLXMLNodePath = std::vector<String>;
 
@@ -193,7 +240,7 @@ class TZCLXMLNode : public TObject {
   friend class TZCLXMLDocument;  // loads children straight in
   void DetachChild(TZCLXMLNode* Node);
 
-  std::vector<TZCLXMLNode*> FChildren;  // owned
+  detail::TZCLXMLChildList FChildren;  // owned
   mutable TZCLXMLAttributes FAttributes;
   String FNodeName, FNodeValue;
   // A loaded name too long for the string's own buffer is kept once per load, by the arena the

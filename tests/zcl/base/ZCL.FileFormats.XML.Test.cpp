@@ -376,6 +376,30 @@ TEST(ZCLXMLDocument, LoadedNodesOutliveTheirDocument) {
   EXPECT_EQ(Saved(*copy), Saved(*Loaded(Saved(*copy))));
 }
 
+// A loaded element's children and attributes sit on room of the load: changing them after the
+// load moves them to the heap, and freeing them never frees that room.
+TEST(ZCLXMLDocument, LoadedListsChangeAfterTheLoad) {
+  TDocPtr doc = Loaded("<r><e a='1' b='2'><c1/><c2/></e><f x='1'/></r>");
+  TZCLXMLNode* e = doc->GetNode(0)->GetNode(0);
+  e->Add(u"c3");
+  e->Add(u"c4");
+  Free(e->GetNode(0));
+  e->GetNode(2)->SetIndex(0);
+  TZCLXMLAttributes* attrs = e->GetAttributes();
+  attrs->SetValue(u"c", u"3");
+  attrs->Remove(u"a");
+  attrs->AddString(u"d", u"4");
+  TZCLXMLNode* f = doc->GetNode(0)->GetNode(1);
+  f->GetAttributes()->Remove(u"x");
+  f->GetAttributes()->SetValue(u"y", u"2");
+  f->Add(u"g");
+  EXPECT_EQ(Saved(*doc),
+            Saved(*Loaded("<r><e b='2' c='3' d='4'><c4/><c2/><c3/></e><f y='2'><g/></f></r>")));
+  doc->GetNode(0)->GetAttributes()->Clear();
+  Free(f);
+  EXPECT_EQ(doc->GetNode(0)->GetCount(), 1);
+}
+
 // A tree holding nodes of two loads gives each load's storage back exactly once, whichever goes
 // first (the sanitizers see a storage freed early or never).
 TEST(ZCLXMLDocument, ATreeOfTwoLoadsFreesBoth) {
