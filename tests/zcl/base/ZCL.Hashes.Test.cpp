@@ -46,7 +46,7 @@ TEST(Hashes, Crc32FastPathsMatchByteLoop) {
     TZCLHashCRC32::Update(state, data.data() + Offset + Split, static_cast<Integer>(Size - Split));
     return TZCLHashCRC32::Finalize(state).AsInt64();
   };
-  for (size_t size : {0, 7, 8, 63, 64, 127, 128, 129, 191, 200, 255, 256, 1000, 4097, 69990})
+  for (size_t size : {0, 7, 8, 63, 64, 127, 128, 129, 191, 200, 255, 256, 383, 511, 767, 768, 1000, 1101, 4097, 69990})
     for (size_t offset : {0, 1, 5})
       for (Cardinal init : {0u, 0xFFFFFFFFu, 0x12345678u}) {
         const size_t split = size / 3;
