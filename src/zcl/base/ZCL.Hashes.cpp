@@ -12,6 +12,7 @@
 #include <openssl/md5.h>
 
 #include "rtl/RTL.Encoding.h"
+#include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 
 namespace detail {
@@ -393,21 +394,29 @@ Variant TZCLHashMD5::Finalize(TZCLHashState& State) {
 
 // ELF -----------------------------------------------------------------------------------------
 
-Cardinal ElfHash(const Char* Data, Integer Length, bool IgnoreCase) {
-  String upper;
-  if (IgnoreCase && Length > 0) {
-    upper = zcUpperCase(StringView(Data, static_cast<size_t>(Length)));
-    Data = upper.data();
-    Length = static_cast<Integer>(upper.size());
-  }
+namespace {
+template <class TMap>
+Cardinal ElfHashOf(const Char* Data, Integer Length, TMap Map) {
   Cardinal h = 0;
   for (Integer i = 0; i < Length; ++i) {
-    h = (h << 4) + Data[i];
+    h = (h << 4) + Map(Data[i]);
     const Cardinal g = h & 0xF0000000u;
     h ^= g >> 24;
     h &= ~g;
   }
   return h;
+}
+}  // namespace
+
+Cardinal ElfHash(const Char* Data, Integer Length, bool IgnoreCase) {
+  auto same = [](Char C) { return C; };
+  if (!IgnoreCase || Length <= 0) return ElfHashOf(Data, Length, same);
+  const StringView text(Data, static_cast<size_t>(Length));
+  // Most names are ASCII: upper-cased as they are hashed, without a copy.
+  if (AnsiCaseMapsAsAscii(text))
+    return ElfHashOf(Data, Length, [](Char C) { return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C; });
+  const String upper = zcUpperCase(text);
+  return ElfHashOf(upper.data(), static_cast<Integer>(upper.size()), same);
 }
 
 Cardinal ElfHash(StringView Text, bool IgnoreCase) {
