@@ -169,6 +169,8 @@ bool MapsAsAscii(StringView S) {
 }
 }  // namespace
 
+bool AnsiCaseMapsAsAscii(StringView S) { return MapsAsAscii(S); }
+
 String AnsiUpperCase(StringView S) {
   if (MapsAsAscii(S)) {
     String out(S);

@@ -37,6 +37,8 @@ String UpperCase(StringView S);
 String LowerCase(StringView S);
 String AnsiUpperCase(StringView S);
 String AnsiLowerCase(StringView S);
+// True when the Ansi forms map S as UpperCase/LowerCase do: ASCII text outside Turkic locales.
+bool AnsiCaseMapsAsAscii(StringView S);
 Char UpCase(Char C);  // ASCII only
 
 // Ordinal comparison by UTF-16 code units: negative, 0 or positive.

@@ -1715,10 +1715,34 @@ void TWinControl::SetZOrderPosition(TControl* AControl, Integer Position) {
   FControls.erase(it);
   FControls.insert(FControls.begin() + Position, AControl);
   if (IsWinControl(AControl)) {
-    // Windows follow the list: each one, back to front, goes on top of those before it.
+    // Windows follow the list: each one, back to front, goes on top of those before it. The
+    // bottom ones already stacked so, under nothing but ours, keep their place (the order comes
+    // out the same): restacking a window repaints it and what it covers.
+    std::vector<HWND> windows;
     for (TControl* c : FControls)
-      if (auto* w = dynamic_cast<TWinControl*>(c); w && w->FHandle)
-        SetWindowPos(w->FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      if (auto* w = dynamic_cast<TWinControl*>(c); w && w->FHandle) windows.push_back(w->FHandle);
+    std::vector<HWND> stack;  // the parent's windows, top first
+    if (FHandle)
+      for (HWND h = GetWindow(FHandle, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) stack.push_back(h);
+    auto at = [&](HWND H) -> std::ptrdiff_t {
+      auto found = std::find(stack.begin(), stack.end(), H);
+      return found == stack.end() ? -1 : found - stack.begin();
+    };
+    size_t keep = 0;
+    if (!windows.empty()) {
+      std::ptrdiff_t below = at(windows[0]);
+      bool ours = below >= 0;
+      for (std::ptrdiff_t i = 0; ours && i < below; ++i)
+        ours = std::find(windows.begin(), windows.end(), stack[i]) != windows.end();
+      if (ours)
+        for (keep = 1; keep < windows.size(); ++keep) {
+          const std::ptrdiff_t above = at(windows[keep]);
+          if (above < 0 || above >= below) break;
+          below = above;
+        }
+    }
+    for (size_t i = keep; i < windows.size(); ++i)
+      SetWindowPos(windows[i], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   } else {
     AControl->Invalidate();
   }

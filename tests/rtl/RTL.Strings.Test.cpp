@@ -80,9 +80,12 @@ TEST(Strings, CaseMappingOfPlainAsciiFollowsTheLocale) {
   // Turkish maps i and I to the dotted capital and the dotless small letter.
   const icu::Locale saved = icu::Locale::getDefault();
   UErrorCode status = U_ZERO_ERROR;
+  EXPECT_TRUE(AnsiCaseMapsAsAscii(u"item 9, Z!"));
+  EXPECT_FALSE(AnsiCaseMapsAsAscii(u"stra\u00DFe"));
   icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
   EXPECT_EQ(AnsiUpperCase(u"i"), u"\u0130");
   EXPECT_EQ(AnsiLowerCase(u"I"), u"\u0131");
+  EXPECT_FALSE(AnsiCaseMapsAsAscii(u"item 9, Z!"));
   icu::Locale::setDefault(saved, status);
   EXPECT_EQ(AnsiUpperCase(u"i"), u"I");
 }

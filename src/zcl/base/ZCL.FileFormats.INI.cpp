@@ -97,6 +97,7 @@ bool IsControl(Char C) { return C < 0x20 || (C >= 0x7F && C <= 0x9F); }
 // one name: such characters must stand at the same places in both.
 bool SameName(StringView A, StringView B) {
   if (A.size() != B.size()) return false;
+  if (A == B) return true;  // the locale's comparison finds equal texts equal
   for (size_t i = 0; i < A.size(); ++i)
     if ((IsControl(A[i]) || IsControl(B[i])) && A[i] != B[i]) return false;
   return zcCompareStringsBuf(A.data(), B.data(), static_cast<Integer>(A.size()), static_cast<Integer>(B.size()),

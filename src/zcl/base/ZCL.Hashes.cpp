@@ -12,6 +12,7 @@
 #include <openssl/md5.h>
 
 #include "rtl/RTL.Encoding.h"
+#include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 
 namespace detail {
@@ -250,6 +251,61 @@ bool HasClmul() {
   static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
   return has;
 }
+
+// The same folding four lanes at a time per register where the processor multiplies 512-bit
+// registers: four registers 2048 bits ahead, then into one, then into the 128-bit lanes above.
+#define ZEPHSE_CRC_TARGET512 __attribute__((target("pclmul,ssse3,avx512f,avx512bw,vpclmulqdq")))
+ZEPHSE_CRC_TARGET512 inline __m512i CrcLoad512(const Byte* P) {
+  const __m512i swap = _mm512_set_epi64(0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F,
+                                        0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F);
+  return _mm512_shuffle_epi8(_mm512_loadu_si512(P), swap);
+}
+
+// K's two halves in every lane.
+ZEPHSE_CRC_TARGET512 inline __m512i CrcConstant512(int Distance) {
+  const auto low = static_cast<long long>(PowerOfX(Distance + 64)), high = static_cast<long long>(PowerOfX(Distance));
+  return _mm512_set_epi64(high, low, high, low, high, low, high, low);
+}
+
+ZEPHSE_CRC_TARGET512 inline __m512i CrcFold512(__m512i X, __m512i K) {
+  return _mm512_xor_si512(_mm512_clmulepi64_epi128(X, K, 0x01), _mm512_clmulepi64_epi128(X, K, 0x10));
+}
+
+// Size is at least 256.
+ZEPHSE_CRC_TARGET512 Cardinal CrcFolded512(Cardinal Crc, const Byte* P, size_t Size) {
+  static const __m512i k2048 = CrcConstant512(2048);
+  static const __m512i k512 = CrcConstant512(512);
+  static const __m128i k128 = _mm_set_epi64x(PowerOfX(128), PowerOfX(192));
+  const __m512i crc = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(Crc), 0, 0, 0);
+  __m512i x0 = _mm512_xor_si512(CrcLoad512(P), crc);
+  __m512i x1 = CrcLoad512(P + 64), x2 = CrcLoad512(P + 128), x3 = CrcLoad512(P + 192);
+  P += 256, Size -= 256;
+  for (; Size >= 256; P += 256, Size -= 256) {
+    x0 = _mm512_xor_si512(CrcFold512(x0, k2048), CrcLoad512(P));
+    x1 = _mm512_xor_si512(CrcFold512(x1, k2048), CrcLoad512(P + 64));
+    x2 = _mm512_xor_si512(CrcFold512(x2, k2048), CrcLoad512(P + 128));
+    x3 = _mm512_xor_si512(CrcFold512(x3, k2048), CrcLoad512(P + 192));
+  }
+  x1 = _mm512_xor_si512(CrcFold512(x0, k512), x1);
+  x2 = _mm512_xor_si512(CrcFold512(x1, k512), x2);
+  x3 = _mm512_xor_si512(CrcFold512(x2, k512), x3);
+  for (; Size >= 64; P += 64, Size -= 64) x3 = _mm512_xor_si512(CrcFold512(x3, k512), CrcLoad512(P));
+  alignas(64) __m128i lanes[4];
+  _mm512_store_si512(lanes, x3);
+  __m128i y = lanes[0];
+  for (int i = 1; i < 4; ++i) y = _mm_xor_si128(CrcFold(y, k128), lanes[i]);
+  for (; Size >= 16; P += 16, Size -= 16) y = _mm_xor_si128(CrcFold(y, k128), CrcLoad(P));
+  alignas(16) Byte rest[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rest),
+                  _mm_shuffle_epi8(y, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)));
+  return CrcSliced(CrcSliced(0, rest, 16), P, Size);
+}
+
+bool HasClmul512() {
+  static const bool has = HasClmul() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("vpclmulqdq");
+  return has;
+}
 #endif
 }  // namespace
 
@@ -278,6 +334,8 @@ void TZCLHashCRC32::Update(TZCLHashState& State, const void* Data, Integer Size)
   // A caller's own table may be any polynomial: only the built-in one has the fast paths.
   if (s->Table != DefaultTable()) s->Crc = CrcBytes(s->Crc, p, size, s->Table);
 #ifdef ZEPHSE_CRC_CLMUL
+  else if (size >= 256 && HasClmul512())
+    s->Crc = CrcFolded512(s->Crc, p, size);
   else if (size >= 128 && HasClmul())
     s->Crc = CrcFolded(s->Crc, p, size);
 #endif
@@ -336,21 +394,29 @@ Variant TZCLHashMD5::Finalize(TZCLHashState& State) {
 
 // ELF -----------------------------------------------------------------------------------------
 
-Cardinal ElfHash(const Char* Data, Integer Length, bool IgnoreCase) {
-  String upper;
-  if (IgnoreCase && Length > 0) {
-    upper = zcUpperCase(StringView(Data, static_cast<size_t>(Length)));
-    Data = upper.data();
-    Length = static_cast<Integer>(upper.size());
-  }
+namespace {
+template <class TMap>
+Cardinal ElfHashOf(const Char* Data, Integer Length, TMap Map) {
   Cardinal h = 0;
   for (Integer i = 0; i < Length; ++i) {
-    h = (h << 4) + Data[i];
+    h = (h << 4) + Map(Data[i]);
     const Cardinal g = h & 0xF0000000u;
     h ^= g >> 24;
     h &= ~g;
   }
   return h;
+}
+}  // namespace
+
+Cardinal ElfHash(const Char* Data, Integer Length, bool IgnoreCase) {
+  auto same = [](Char C) { return C; };
+  if (!IgnoreCase || Length <= 0) return ElfHashOf(Data, Length, same);
+  const StringView text(Data, static_cast<size_t>(Length));
+  // Most names are ASCII: upper-cased as they are hashed, without a copy.
+  if (AnsiCaseMapsAsAscii(text))
+    return ElfHashOf(Data, Length, [](Char C) { return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C; });
+  const String upper = zcUpperCase(text);
+  return ElfHashOf(upper.data(), static_cast<Integer>(upper.size()), same);
 }
 
 Cardinal ElfHash(StringView Text, bool IgnoreCase) {

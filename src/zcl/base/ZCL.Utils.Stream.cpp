@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Variant.h"
@@ -473,31 +474,52 @@ void StreamReplaceRange(TStream* Stream, TMemoryStream* Replacement, Int64 Posit
     Stream->SetPosition(Position);
     Stream->WriteBuffer(Replacement->GetMemory(), newLength);
   };
-  std::vector<Byte> buffer;
+  const Int64 tail = sizeBefore - Position - Length;
+  // A plain memory stream moves its tail in place, without a trip through a block buffer; with
+  // a progress handler the blocks keep their reports.
+  if (delta != 0 && !OnProgress && Position >= 0 && Length >= 0 && tail >= 0 &&
+      Stream->ClassType() == TMemoryStream::StaticClass()) {
+    auto* memory = static_cast<TMemoryStream*>(Stream);
+    // Where the block moves leave the position: after the replacement, written last when the
+    // stream grows, else after the moved tail.
+    const Int64 endPosition = delta > 0 || (tail == 0 && newLength > 0) ? Position + newLength
+                              : tail > 0                                 ? sizeBefore + delta
+                                                                         : Stream->GetPosition();
+    if (delta > 0) memory->SetSize(sizeBefore + delta);
+    Byte* bytes = static_cast<Byte*>(memory->GetMemory());
+    if (tail > 0) std::memmove(bytes + Position + newLength, bytes + Position + Length, static_cast<size_t>(tail));
+    if (newLength > 0) std::memcpy(bytes + Position, Replacement->GetMemory(), static_cast<size_t>(newLength));
+    if (delta < 0) memory->SetSize(sizeBefore + delta);
+    memory->SetPosition(std::min(endPosition, sizeBefore + delta));
+    return;
+  }
+  // Uninitialised: every block is read before it is written.
+  std::unique_ptr<Byte[]> buffer;
+  const size_t bufferSize = static_cast<size_t>(std::min(Block, std::max<Int64>(tail, 1)));
   if (delta > 0) {
-    buffer.resize(static_cast<size_t>(std::min(Block, std::max<Int64>(sizeBefore - Position - Length, 1))));
+    buffer.reset(new Byte[bufferSize]);
     Int64 end = sizeBefore;
     const Int64 tailStart = Position + Length;
     while (end > tailStart) {
-      const Int64 begin = std::max(tailStart, end - static_cast<Int64>(buffer.size()));
+      const Int64 begin = std::max(tailStart, end - static_cast<Int64>(bufferSize));
       Stream->SetPosition(begin);
-      Stream->ReadBuffer(buffer.data(), end - begin);
+      Stream->ReadBuffer(buffer.get(), end - begin);
       Stream->SetPosition(begin + delta);
-      Stream->WriteBuffer(buffer.data(), end - begin);
+      Stream->WriteBuffer(buffer.get(), end - begin);
       progress(sizeBefore - begin);
       end = begin;
     }
     writeReplacement();
   } else if (delta < 0) {
     writeReplacement();
-    buffer.resize(static_cast<size_t>(std::min(Block, std::max<Int64>(sizeBefore - Position - Length, 1))));
+    buffer.reset(new Byte[bufferSize]);
     Int64 source = Position + Length, target = Position + newLength;
     while (source < sizeBefore) {
-      const Int64 n = std::min<Int64>(static_cast<Int64>(buffer.size()), sizeBefore - source);
+      const Int64 n = std::min<Int64>(static_cast<Int64>(bufferSize), sizeBefore - source);
       Stream->SetPosition(source);
-      Stream->ReadBuffer(buffer.data(), n);
+      Stream->ReadBuffer(buffer.get(), n);
       Stream->SetPosition(target);
-      Stream->WriteBuffer(buffer.data(), n);
+      Stream->WriteBuffer(buffer.get(), n);
       source += n;
       target += n;
       progress(source);

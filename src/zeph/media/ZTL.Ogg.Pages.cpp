@@ -75,26 +75,45 @@ bool TZBLOggPage::FillPage(TStream* Source, Cardinal Sequence, bool Continued, b
   return true;
 }
 
-std::unique_ptr<TMemoryStream> TZBLOggPage::BuildPage() {
+void TZBLOggPage::UpdateChecksum() {
   PutLE32(FHeader + 22, 0);
-  auto page = std::make_unique<TMemoryStream>();
-  page->WriteBuffer(FHeader, HeaderSize);
-  page->WriteBuffer(FSegments, GetSegmentCount());
-  page->WriteBuffer(FData.get(), FDataSize);
   TZCLHashState state;
   TZCLHashCRC32::Initialize(state);
-  TZCLHashCRC32::Update(state, page->GetMemory(), static_cast<Integer>(page->GetSize()));
+  TZCLHashCRC32::Update(state, FHeader, HeaderSize);
+  TZCLHashCRC32::Update(state, FSegments, GetSegmentCount());
+  TZCLHashCRC32::Update(state, FData.get(), FDataSize);
   PutLE32(FHeader + 22, static_cast<Cardinal>(TZCLHashCRC32::Finalize(state).AsInt64()));
-  page->SetPosition(0);
-  page->WriteBuffer(FHeader, HeaderSize);
-  page->SetPosition(0);
+}
+
+std::unique_ptr<TMemoryStream> TZBLOggPage::BuildPage() {
+  UpdateChecksum();
+  auto page = std::make_unique<TMemoryStream>();
+  page->SetSize(HeaderSize + GetSegmentCount() + FDataSize);
+  auto* bytes = static_cast<Byte*>(page->GetMemory());
+  std::memcpy(bytes, FHeader, HeaderSize);
+  std::memcpy(bytes + HeaderSize, FSegments, static_cast<size_t>(GetSegmentCount()));
+  if (FDataSize > 0) std::memcpy(bytes + HeaderSize + GetSegmentCount(), FData.get(), static_cast<size_t>(FDataSize));
   return page;
 }
 
 void TZBLOggPage::WritePage(TStream* Target, Int64 Position) {
-  std::unique_ptr<TMemoryStream> page = BuildPage();
+  UpdateChecksum();
+  // One write: a file takes the page in one call.
+  const Integer size = HeaderSize + GetSegmentCount() + FDataSize;
+  if (FPageBuffer.size() < static_cast<size_t>(size)) FPageBuffer.resize(static_cast<size_t>(HeaderSize + 255 + MaxBody));
+  std::memcpy(FPageBuffer.data(), FHeader, HeaderSize);
+  std::memcpy(FPageBuffer.data() + HeaderSize, FSegments, static_cast<size_t>(GetSegmentCount()));
+  if (FDataSize > 0)
+    std::memcpy(FPageBuffer.data() + HeaderSize + GetSegmentCount(), FData.get(), static_cast<size_t>(FDataSize));
   if (Position >= 0) Target->SetPosition(Position);
-  Target->WriteBuffer(page->GetMemory(), page->GetSize());
+  Target->WriteBuffer(FPageBuffer.data(), size);
+}
+
+void TZBLOggPage::WriteHeader(TStream* Target) {
+  UpdateChecksum();
+  Target->SetPosition(FPosition);
+  Target->WriteBuffer(FHeader, HeaderSize);
+  Target->SetPosition(GetPageEnd());
 }
 
 // ---- stream ----------------------------------------------------------------------------------------
@@ -194,7 +213,7 @@ void TZBLOggStream::ReplaceData(Int64 Start, Int64 Finish, TStream* FirstData, T
     if (FPage.GetSerialNumber() != serial) continue;
     if (FPage.GetSequenceNumber() == sequence) break;
     FPage.SetSequenceNumber(sequence++);
-    FPage.WritePage(FStream, FPage.GetPosition());
+    FPage.WriteHeader(FStream);
     if (FPage.GetHeaderType() & OggPageLast) break;
   }
   buffer.SetPosition(0);

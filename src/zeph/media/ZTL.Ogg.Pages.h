@@ -43,6 +43,9 @@ class TZBLOggPage {
   std::unique_ptr<TMemoryStream> BuildPage();
   // At Position, or at the stream's position when it is negative.
   void WritePage(TStream* Target, Int64 Position);
+  // Only the header, with a fresh CRC, over the page read last (its lacing values and body are
+  // there already); the stream is left at the page's end.
+  void WriteHeader(TStream* Target);
 
   Byte GetHeaderType() const { return FHeader[5]; }
   Int64 GetGranulePosition() const;
@@ -72,7 +75,10 @@ class TZBLOggPage {
   }
 
  private:
+  // Sets the CRC field for the header, lacing values and body.
+  void UpdateChecksum();
   std::unique_ptr<Byte[]> FData;
+  std::vector<Byte> FPageBuffer;  // WritePage's, kept for the next page
   Integer FDataSize = 0;
   Byte FHeader[HeaderSize] = {};
   Byte FSegments[255] = {};

@@ -627,6 +627,9 @@ void TZEPHSEDesignDesktop::LayoutForms() {
 
 void TZEPHSEDesignDesktop::Select(TComponent* Value) {
   if (FSelected == Value) return;
+  // The desktop itself paints only a selected scene's marks; the frame and the toolbar are
+  // windows of their own that damage what they leave and cover.
+  const bool marks = dynamic_cast<TZSEScene*>(FSelected) || dynamic_cast<TZSEScene*>(Value);
   TComponent* field = FSelected;
   Hold(field, Value);
   FSelected = Value;
@@ -640,7 +643,7 @@ void TZEPHSEDesignDesktop::Select(TComponent* Value) {
   if (FInspector) FInspector->SetInspectedObject(FSelected);
   if (OnSelectionChanged) OnSelectionChanged(this);
   UpdateSelection();
-  TControl::Invalidate();
+  if (marks) TControl::Invalidate();
 }
 
 bool TZEPHSEDesignDesktop::GetSelectionGeometry(TZEPHSESelectionGeometry& Geometry) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <vector>
 
+#include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Hashes.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 
@@ -46,7 +48,7 @@ TEST(Hashes, Crc32FastPathsMatchByteLoop) {
     TZCLHashCRC32::Update(state, data.data() + Offset + Split, static_cast<Integer>(Size - Split));
     return TZCLHashCRC32::Finalize(state).AsInt64();
   };
-  for (size_t size : {0, 7, 8, 63, 64, 127, 128, 129, 191, 200, 255, 256, 1000, 4097, 69990})
+  for (size_t size : {0, 7, 8, 63, 64, 127, 128, 129, 191, 200, 255, 256, 383, 511, 767, 768, 1000, 1101, 4097, 69990})
     for (size_t offset : {0, 1, 5})
       for (Cardinal init : {0u, 0xFFFFFFFFu, 0x12345678u}) {
         const size_t split = size / 3;
@@ -131,4 +133,12 @@ TEST(Hashes, ElfHash) {
   EXPECT_EQ(ElfHash(u"abc", true), 0x4563u);
   EXPECT_EQ(ElfHash(u"ABC"), 0x4563u);
   EXPECT_EQ(ElfHash(String(100, u'z')) & 0xF0000000u, 0u);
+  // Ignoring case hashes the locale's upper case, also where it is not ASCII's.
+  for (const Char* text : {u"Section12", u"stra\u00DFe", u"\u00FCber", u""})
+    EXPECT_EQ(ElfHash(text, true), ElfHash(AnsiUpperCase(text))) << StringToUTF8(text);
+  const icu::Locale saved = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+  EXPECT_EQ(ElfHash(u"file", true), ElfHash(u"F\u0130LE"));
+  icu::Locale::setDefault(saved, status);
 }

@@ -193,6 +193,29 @@ TEST(StreamHelpers, ReplaceRangeGrowsAndShrinks) {
   EXPECT_EQ(Bytes(s), expected);
 }
 
+// A plain memory stream moves its tail in place; a wrapped one goes block by block. Bytes, size
+// and position come out the same.
+TEST(StreamHelpers, ReplaceRangeInPlaceMatchesBlockMoves) {
+  struct TCase {
+    Int64 Position, Length, NewLength, StartPosition;
+  };
+  const TCase cases[] = {{2, 4, 10, 0},  {2, 10, 4, 7},   {0, 20, 3, 20}, {20, 0, 5, 3},   {5, 15, 0, 19},
+                         {5, 15, 2, 1},  {3, 5, 0, 11},   {0, 0, 7, 0},   {19, 1, 9, 20},  {4, 4, 4, 2}};
+  for (const TCase& c : cases) {
+    TMemoryStream direct, inner, replacement;
+    Fill(direct, 20);
+    Fill(inner, 20);
+    for (Int64 i = 0; i < c.NewLength; ++i) replacement.WriteBufferData(static_cast<Byte>(100 + i));
+    direct.SetPosition(c.StartPosition);
+    TPlainStream wrapped(&inner);
+    wrapped.SetPosition(c.StartPosition);
+    StreamReplaceRange(&direct, &replacement, c.Position, c.Length);
+    StreamReplaceRange(&wrapped, &replacement, c.Position, c.Length);
+    EXPECT_EQ(Bytes(direct), Bytes(inner)) << c.Position << " " << c.Length << " " << c.NewLength;
+    EXPECT_EQ(direct.GetPosition(), wrapped.GetPosition()) << c.Position << " " << c.Length << " " << c.NewLength;
+  }
+}
+
 TEST(StreamClasses, BufferedStreamShrinkIsNotUndone) {
   TMemoryStream inner;
   Fill(inner, 100);
