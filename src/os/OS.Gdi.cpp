@@ -246,7 +246,9 @@ void InitState(TDCObject* dc) {
 // logical-to-surface offset. Flushes cairo before and marks the surface dirty after.
 class TPaint {
  public:
-  explicit TPaint(HDC DC) : FDC(DCOf(DC)) {
+  // A paint for solid fills (ForFill) leaves deferred fills alone: FillBoxes defers its own or
+  // reaches the pixels through the surface's accessors, which write them first.
+  explicit TPaint(HDC DC, bool ForFill = false) : FDC(DCOf(DC)) {
     pixman_region32_init(&Clip);
     if (!FDC) return;
     Surface = FDC->Target();
@@ -254,7 +256,10 @@ class TPaint {
     FDC->DeviceClip(&Clip);
     pixman_region32_translate(&Clip, FDC->DeviceOrigin.X, FDC->DeviceOrigin.Y);
     Offset = FDC->Offset();
-    Surface->BeginAccess();
+    if (ForFill)
+      Surface->BeginFill();
+    else
+      Surface->BeginAccess();
     FActive = true;
   }
   ~TPaint() {
@@ -337,40 +342,10 @@ TBrushFill ResolveBrush(const TPaint& P, const TBrushObject* Brush) {
   return f;
 }
 
-// Count pixels of one value. A pixel loop stores four bytes at a time; memset and memcpy store
-// whole cache lines, so the run is seeded by the loop and grown by copying its own start (the
-// copied block stays in the first-level cache).
-void FillPixels(uint32_t* Dest, size_t Count, uint32_t Pixel) {
-  if ((Pixel & 0xFF) * 0x01010101u == Pixel) {
-    std::memset(Dest, int(Pixel & 0xFF), Count * 4);
-    return;
-  }
-  constexpr size_t Seed = 16, Block = 1024;
-  size_t done = std::min(Count, Seed);
-  for (size_t i = 0; i < done; ++i) Dest[i] = Pixel;
-  while (done < Count) {
-    const size_t n = std::min({done, Count - done, Block});
-    std::memcpy(Dest + done, Dest, n * 4);
-    done += n;
-  }
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
-}
-
-constexpr size_t StreamedFill = size_t(1) << 18;
-
-// Count pixels of one value written past the caches: a fill larger than they hold would only
-// read every line in first and push the rest out.
-__attribute__((target("avx2"))) void StreamPixels(uint32_t* Dest, size_t Count, uint32_t Pixel) {
-  size_t i = 0;
-  for (; i < Count && (reinterpret_cast<uintptr_t>(Dest + i) & 31) != 0; ++i) Dest[i] = Pixel;
-  const __m256i v = _mm256_set1_epi32(int(Pixel));
-  for (; i + 8 <= Count; i += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(Dest + i), v);
-  for (; i < Count; ++i) Dest[i] = Pixel;
 }
 #endif
 
@@ -379,24 +354,9 @@ void FillBoxes(const TPaint& P, const TRect& SurfaceRect, const TBrushFill& F) {
   const int width = P.Surface->GetWidth();
   P.ForEachBox(SurfaceRect, [&](int x1, int y1, int x2, int y2) {
     if (!F.Pattern) {
-      // Full-width boxes are one run of memory.
-      if (x1 == 0 && x2 == width) {
-        x2 = width * (y2 - y1);
-        y2 = y1 + 1;
-      }
-#if defined(__x86_64__) && defined(__GNUC__)
-      // A quarter of a million pixels (a megabyte) in rows of four cache lines or more.
-      if ((F.Solid & 0xFF) * 0x01010101u != F.Solid && x2 - x1 >= 64 && size_t(x2 - x1) * (y2 - y1) >= StreamedFill &&
-          HasAvx2()) {
-        for (int y = y1; y < y2; ++y) StreamPixels(P.Pixel(x1, y), size_t(x2 - x1), F.Solid);
-        _mm_sfence();
-        return;
-      }
-#endif
-      // Later rows copy the first one.
-      const uint32_t* first = P.Pixel(0, y1) + x1;
-      FillPixels(P.Pixel(0, y1) + x1, size_t(x2 - x1), F.Solid);
-      for (int y = y1 + 1; y < y2; ++y) std::memcpy(P.Pixel(0, y) + x1, first, size_t(x2 - x1) * 4);
+      // A large fill waits for the next one over it or for the copy that presents it.
+      if (!P.Surface->DeferFill(TRect(x1, y1, x2, y2), F.Solid))
+        FillPixelRows(P.Pixel(x1, y1), size_t(width), x2 - x1, y2 - y1, F.Solid);
       return;
     }
     for (int y = y1; y < y2; ++y) {
@@ -1152,7 +1112,7 @@ BOOL PtVisible(HDC DC, int X, int Y) {
 // --- Drawing -------------------------------------------------------------------------------------
 
 int FillRect(HDC DC, const TRect* R, HBRUSH Brush) {
-  TPaint p(DC);
+  TPaint p(DC, true);
   if (!p.ValidDC() || !R) return 0;
   TBrushObject* brush = BrushOf(Brush);
   if (!brush) {
@@ -1773,7 +1733,7 @@ HFONT CurrentFont(HDC DC) {
 }
 
 void FillSurfaceRect(HDC DC, const TRect& SurfaceRect, COLORREF Color) {
-  TPaint p(DC);
+  TPaint p(DC, true);
   TBrushFill f;
   f.Empty = false;
   f.Solid = OpaquePixel(Color);

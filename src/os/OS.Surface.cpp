@@ -2,9 +2,15 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "rtl/RTL.Exceptions.h"
 
@@ -60,8 +66,151 @@ TSurface::~TSurface() {
 
 void TSurface::BeginAccess() {
   if (FCairo) cairo_surface_flush(FCairo);
+  WriteDeferred();
+}
+
+void TSurface::BeginFill() {
+  if (FCairo) cairo_surface_flush(FCairo);
 }
 
 void TSurface::EndAccess() {
   if (FCairo) cairo_surface_mark_dirty(FCairo);
+}
+
+// ---- deferred fills ----------------------------------------------------------------------------
+
+namespace {
+
+// Whichever reader comes first writes the fills; readers may be on other threads.
+std::mutex& DeferredLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// A megabyte: smaller fills are written at once.
+constexpr int64_t DeferredFillPixels = int64_t(1) << 18;
+constexpr size_t MaxDeferredFills = 16;
+
+bool Contains(const TRect& Outer, const TRect& Inner) {
+  return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
+         Inner.Bottom <= Outer.Bottom;
+}
+
+}  // namespace
+
+bool TSurface::DeferFill(const TRect& Box, uint32_t Pixel) {
+  if (!FOwnsBits || !FBits || !FCairo || Box.Right <= Box.Left || Box.Bottom <= Box.Top) return false;
+  if (int64_t(Box.Width()) * Box.Height() < DeferredFillPixels || !Contains(TRect(0, 0, FWidth, FHeight), Box))
+    return false;
+  // A context or pattern holding the surface would draw or read past the record.
+  if (cairo_surface_get_reference_count(FCairo) != 1) return false;
+  std::lock_guard<std::mutex> lock(DeferredLock());
+  // Earlier fills keep only what the new one leaves uncovered, so the boxes stay disjoint.
+  std::vector<TDeferredFill> next;
+  next.reserve(FDeferred.size() + 4);
+  for (const TDeferredFill& f : FDeferred) {
+    const TRect& b = f.Box;
+    const TRect cut(std::max(b.Left, Box.Left), std::max(b.Top, Box.Top), std::min(b.Right, Box.Right),
+                    std::min(b.Bottom, Box.Bottom));
+    if (cut.Right <= cut.Left || cut.Bottom <= cut.Top) {
+      next.push_back(f);
+      continue;
+    }
+    if (b.Top < cut.Top) next.push_back({TRect(b.Left, b.Top, b.Right, cut.Top), f.Pixel});
+    if (b.Left < cut.Left) next.push_back({TRect(b.Left, cut.Top, cut.Left, cut.Bottom), f.Pixel});
+    if (cut.Right < b.Right) next.push_back({TRect(cut.Right, cut.Top, b.Right, cut.Bottom), f.Pixel});
+    if (cut.Bottom < b.Bottom) next.push_back({TRect(b.Left, cut.Bottom, b.Right, b.Bottom), f.Pixel});
+  }
+  if (next.size() >= MaxDeferredFills) return false;
+  next.push_back({Box, Pixel});
+  FDeferred.swap(next);
+  FHasDeferred.store(true, std::memory_order_release);
+  return true;
+}
+
+void TSurface::WriteDeferredFills() const {
+  std::lock_guard<std::mutex> lock(DeferredLock());
+  if (!FHasDeferred.load(std::memory_order_relaxed)) return;
+  for (const TDeferredFill& f : FDeferred)
+    FillPixelRows(FBits + size_t(f.Box.Top) * FWidth + f.Box.Left, size_t(FWidth), f.Box.Width(), f.Box.Height(),
+                  f.Pixel);
+  FDeferred.clear();
+  FHasDeferred.store(false, std::memory_order_release);
+}
+
+std::vector<TSurface::TDeferredFill> TSurface::TakeDeferredFills(const TRect& Within) {
+  std::vector<TDeferredFill> result;
+  if (!FHasDeferred.load(std::memory_order_acquire)) return result;
+  std::lock_guard<std::mutex> lock(DeferredLock());
+  for (const TDeferredFill& f : FDeferred)
+    if (!Contains(Within, f.Box)) return result;
+  result.swap(FDeferred);
+  FHasDeferred.store(false, std::memory_order_release);
+  return result;
+}
+
+// ---- solid fills -------------------------------------------------------------------------------
+
+namespace {
+
+// Count pixels of one value. A pixel loop stores four bytes at a time; memset and memcpy store
+// whole cache lines, so the run is seeded by the loop and grown by copying its own start (the
+// copied block stays in the first-level cache).
+void FillPixels(uint32_t* Dest, size_t Count, uint32_t Pixel) {
+  constexpr size_t Seed = 16, Block = 1024;
+  size_t done = std::min(Count, Seed);
+  for (size_t i = 0; i < done; ++i) Dest[i] = Pixel;
+  while (done < Count) {
+    const size_t n = std::min({done, Count - done, Block});
+    std::memcpy(Dest + done, Dest, n * 4);
+    done += n;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+constexpr size_t StreamedFill = size_t(1) << 18;
+
+// Count pixels of one value written past the caches: a fill larger than they hold would only
+// read every line in first and push the rest out.
+__attribute__((target("avx2"))) void StreamPixels(uint32_t* Dest, size_t Count, uint32_t Pixel) {
+  size_t i = 0;
+  for (; i < Count && (reinterpret_cast<uintptr_t>(Dest + i) & 31) != 0; ++i) Dest[i] = Pixel;
+  const __m256i v = _mm256_set1_epi32(int(Pixel));
+  for (; i + 8 <= Count; i += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(Dest + i), v);
+  for (; i < Count; ++i) Dest[i] = Pixel;
+}
+#endif
+
+}  // namespace
+
+void FillPixelRows(uint32_t* First, size_t Stride, Integer Width, Integer Height, uint32_t Pixel, bool Unread) {
+  if (Width <= 0 || Height <= 0) return;
+  size_t count = size_t(Width), rows = size_t(Height);
+  // Whole rows are one run of memory.
+  if (count == Stride) {
+    count *= rows;
+    rows = 1;
+  }
+  const bool byteRepeating = (Pixel & 0xFF) * 0x01010101u == Pixel;
+#if defined(__x86_64__) && defined(__GNUC__)
+  // A quarter of a million pixels (a megabyte) in rows of four cache lines or more. A clear is
+  // usually drawn over next, so it stays in the caches unless nothing reads it soon.
+  if ((!byteRepeating || Unread) && count >= 64 && count * rows >= StreamedFill && HasAvx2()) {
+    for (size_t y = 0; y < rows; ++y) StreamPixels(First + y * Stride, count, Pixel);
+    _mm_sfence();
+    return;
+  }
+#endif
+  if (byteRepeating) {
+    for (size_t y = 0; y < rows; ++y) std::memset(First + y * Stride, int(Pixel & 0xFF), count * 4);
+    return;
+  }
+  // Later rows copy the first one.
+  FillPixels(First, count, Pixel);
+  for (size_t y = 1; y < rows; ++y) std::memcpy(First + y * Stride, First, count * 4);
 }

@@ -9,9 +9,16 @@
 //
 // Raw access: cairo may cache; call BeginAccess() before reading or writing pixels directly
 // and EndAccess() afterwards (TSurfaceAccess does both).
+//
+// A solid fill of a megabyte or more may be recorded instead of written (DeferFill): a later fill
+// over it or the copy that presents the frame then writes those pixels once. BeginAccess and
+// every accessor of the pixels write what is recorded first.
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
+#include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Types.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -37,27 +44,66 @@ class TSurface {
   bool OwnsBits() const { return FOwnsBits; }
 
   // First pixel; null for an empty surface. Bracket direct access with BeginAccess/EndAccess.
-  uint32_t* GetBits() const { return FBits; }
-  uint32_t* GetScanLine(Integer Y) const { return FBits + static_cast<size_t>(Y) * FWidth; }
-  uint32_t GetPixel(Integer X, Integer Y) const { return FBits[static_cast<size_t>(Y) * FWidth + X]; }
+  uint32_t* GetBits() const {
+    WriteDeferred();
+    return FBits;
+  }
+  uint32_t* GetScanLine(Integer Y) const {
+    WriteDeferred();
+    return FBits + static_cast<size_t>(Y) * FWidth;
+  }
+  uint32_t GetPixel(Integer X, Integer Y) const {
+    WriteDeferred();
+    return FBits[static_cast<size_t>(Y) * FWidth + X];
+  }
 
-  // Flushes pending cairo drawing so that the memory is current.
+  // Flushes pending cairo drawing and writes deferred fills so that the memory is current.
   void BeginAccess();
+  // Flushes pending cairo drawing only: for a solid fill that may be deferred and otherwise
+  // reaches the pixels through GetScanLine.
+  void BeginFill();
   // Tells cairo the memory changed behind its back.
   void EndAccess();
 
   // The cairo image surface over the pixels (never null; a 0 x 0 surface has one too).
-  cairo_surface_t* GetCairoSurface() const { return FCairo; }
+  cairo_surface_t* GetCairoSurface() const {
+    WriteDeferred();
+    return FCairo;
+  }
+
+  // Records a solid fill of Box (surface pixels, inside the surface) to be written later; false
+  // when the caller is to write it now: a small box, memory the surface does not own, a cairo
+  // context or pattern holding the surface, or too many pieces recorded.
+  bool DeferFill(const TRect& Box, uint32_t Pixel);
+  struct TDeferredFill {
+    TRect Box;
+    uint32_t Pixel;
+  };
+  // Hands the deferred fills (disjoint boxes) to a caller that writes them itself, when they
+  // all lie inside Within; otherwise hands over none and keeps them.
+  std::vector<TDeferredFill> TakeDeferredFills(const TRect& Within);
 
  private:
   void SetCheckedSize(Integer Width, Integer Height);
   void CreateCairo();
+  void WriteDeferred() const {
+    if (FHasDeferred.load(std::memory_order_acquire)) [[unlikely]]
+      WriteDeferredFills();
+  }
+  void WriteDeferredFills() const;
+  mutable std::vector<TDeferredFill> FDeferred;
+  mutable std::atomic<bool> FHasDeferred{false};
   uint32_t* FBits = nullptr;
   Integer FWidth = 0;
   Integer FHeight = 0;
   bool FOwnsBits = false;
   cairo_surface_t* FCairo = nullptr;
 };
+
+// Pixels of one value in Height rows of Width, Stride pixels apart. A megabyte or more goes past
+// the caches where the processor allows, except a byte-repeating value (a clear, usually drawn
+// over next) unless Unread: nothing reads those pixels soon.
+void FillPixelRows(uint32_t* First, size_t Stride, Integer Width, Integer Height, uint32_t Pixel, bool Unread = false);
 
 // Scoped raw access: flushes on entry, marks dirty on exit.
 class TSurfaceAccess {

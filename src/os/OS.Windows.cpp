@@ -1,5 +1,6 @@
 #include "os/OS.Windows.h"
 
+#include <pixman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1731,17 +1732,39 @@ BOOL UpdateLayeredWindow(HWND Window, const TPoint* Position, const TSize* Size,
     if (!sameSize) fresh = std::make_unique<TSurface>(size.cx, size.cy);
     TSurface& dst = fresh ? *fresh : *w->Surface;
     TSurface& src = const_cast<TSurface&>(*Source);
+    const bool opaque = (Flags & ULW_OPAQUE) || !(Flags & ULW_ALPHA);
+    // Fills the source still owes are written into both at once, so those pixels are never read
+    // back; the rest is copied.
+    const TRect area(srcPt, size.cx, size.cy);
+    const std::vector<TSurface::TDeferredFill> fills = src.TakeDeferredFills(area);
     TSurfaceAccess srcAccess(src);
     TSurfaceAccess dstAccess(dst);
-    const bool opaque = (Flags & ULW_OPAQUE) || !(Flags & ULW_ALPHA);
-    for (int y = 0; y < size.cy; ++y) {
-      const uint32_t* from = src.GetScanLine(srcPt.Y + y) + srcPt.X;
-      uint32_t* to = dst.GetScanLine(y);
-      if (opaque)
-        for (int x = 0; x < size.cx; ++x) to[x] = from[x] | 0xFF000000u;
-      else
-        std::memcpy(to, from, size_t(size.cx) * 4);
+    pixman_region32_t copied;
+    pixman_region32_init_rect(&copied, area.Left, area.Top, unsigned(size.cx), unsigned(size.cy));
+    for (const TSurface::TDeferredFill& f : fills) {
+      const TRect& b = f.Box;
+      FillPixelRows(src.GetScanLine(b.Top) + b.Left, size_t(src.GetWidth()), b.Width(), b.Height(), f.Pixel, true);
+      FillPixelRows(dst.GetScanLine(b.Top - srcPt.Y) + (b.Left - srcPt.X), size_t(dst.GetWidth()), b.Width(),
+                    b.Height(), opaque ? f.Pixel | 0xFF000000u : f.Pixel, true);
+      pixman_region32_t box;
+      pixman_region32_init_rect(&box, b.Left, b.Top, unsigned(b.Width()), unsigned(b.Height()));
+      pixman_region32_subtract(&copied, &copied, &box);
+      pixman_region32_fini(&box);
     }
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(&copied, &count);
+    for (int i = 0; i < count; ++i) {
+      const int x1 = boxes[i].x1, x2 = boxes[i].x2;
+      for (int y = boxes[i].y1; y < boxes[i].y2; ++y) {
+        const uint32_t* from = src.GetScanLine(y) + x1;
+        uint32_t* to = dst.GetScanLine(y - srcPt.Y) + (x1 - srcPt.X);
+        if (opaque)
+          for (int x = 0; x < x2 - x1; ++x) to[x] = from[x] | 0xFF000000u;
+        else
+          std::memcpy(to, from, size_t(x2 - x1) * 4);
+      }
+    }
+    pixman_region32_fini(&copied);
     if (fresh) w->Surface = std::move(fresh);
   } else if (!sameSize) {
     w->Surface = std::make_unique<TSurface>(size.cx, size.cy);

@@ -1,6 +1,8 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -87,6 +89,69 @@ TEST(Gdi, LargeFillsCoverExactlyTheirRectangles) {
       for (int x = 0; x < W; ++x)
         wrong += c.Surface.GetPixel(x, y) != (PtInRect(r, TPoint(x, y)) ? 0xFF204060u : 0x11223344u);
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Large fills wait in the surface until its pixels are reached; small ones are written at once.
+// Random sequences of both, with clears and more overlapping pieces than are kept, against fills
+// written pixel by pixel.
+TEST(Gdi, LargeFillsOverEachOtherKeepTheirOrder) {
+  constexpr int W = 701, H = 409;
+  std::mt19937 random(7);
+  for (int sequence = 0; sequence < 12; ++sequence) {
+    SCOPED_TRACE(sequence);
+    TCanvasFixture c(W, H);
+    c.Fill(0x11223344u);
+    std::vector<uint32_t> expected(size_t(W) * H, 0x11223344u);
+    const int fills = 1 + int(random() % 24);
+    for (int i = 0; i < fills; ++i) {
+      const bool large = random() % 4 != 0;
+      const int w = large ? 520 + int(random() % (W - 519)) : 1 + int(random() % 60);
+      const int h = large ? 320 + int(random() % (H - 319)) : 1 + int(random() % 60);
+      const int x = int(random() % (W - w + 1)), y = int(random() % (H - h + 1));
+      const TRect r(x, y, x + w, y + h);
+      const bool clear = random() % 3 == 0;
+      const COLORREF color = RGB(random() % 256, random() % 256, random() % 256);
+      const uint32_t pixel =
+          clear ? 0u : 0xFF000000u | (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+      TBrush brush(color);
+      FillRect(c.DC, &r, clear ? static_cast<HBRUSH>(static_cast<void*>(GetStockObject(BLACK_BRUSH))) : brush.H);
+      for (int py = r.Top; py < r.Bottom; ++py) std::fill_n(expected.begin() + ptrdiff_t(py) * W + r.Left, w, pixel);
+    }
+    c.Surface.BeginAccess();
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), c.Surface.GetBits()));
+  }
+}
+
+// Memory taken before a large fill (as a DIB's bits are) holds it once any accessor of the
+// surface or BeginAccess has been called; a surface a cairo context holds is filled at once.
+TEST(Gdi, EveryAccessWritesDeferredFills) {
+  constexpr int W = 800, H = 600;
+  const TRect whole(0, 0, W, H), left(0, 0, W / 2, H);
+  using TAccess = void (*)(TSurface&);
+  const TAccess accesses[] = {
+      [](TSurface& S) { S.BeginAccess(); },
+      [](TSurface& S) { (void)S.GetBits(); },
+      [](TSurface& S) { (void)S.GetScanLine(1); },
+      [](TSurface& S) { (void)S.GetPixel(0, 0); },
+      [](TSurface& S) { (void)S.GetCairoSurface(); },
+      nullptr,  // none: a cairo context holds the surface
+  };
+  for (size_t i = 0; i < std::size(accesses); ++i) {
+    SCOPED_TRACE(i);
+    TCanvasFixture c(W, H);
+    c.Fill(0x11223344u);
+    const uint32_t* memory = c.Surface.GetBits();
+    cairo_t* held = accesses[i] ? nullptr : cairo_create(c.Surface.GetCairoSurface());
+    TBrush brush(RGB(0x20, 0x40, 0x60));
+    FillRect(c.DC, &whole, static_cast<HBRUSH>(static_cast<void*>(GetStockObject(BLACK_BRUSH))));
+    FillRect(c.DC, &left, brush.H);
+    if (accesses[i]) accesses[i](c.Surface);
+    EXPECT_EQ(memory[0], 0xFF204060u);
+    EXPECT_EQ(memory[size_t(H - 1) * W + W / 2 - 1], 0xFF204060u);
+    EXPECT_EQ(memory[W / 2], 0u);
+    EXPECT_EQ(memory[size_t(W) * H - 1], 0u);
+    if (held) cairo_destroy(held);
   }
 }
 

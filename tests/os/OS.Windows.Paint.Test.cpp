@@ -175,6 +175,50 @@ TEST_F(PaintTest, LayeredWindowsBlendWithPerPixelAndConstantAlpha) {
   EXPECT_FALSE(UpdateLayeredWindow(layered, nullptr, &tooBig, &pixels, nullptr, 0, nullptr, ULW_ALPHA));
 }
 
+// Large fills still owed by the source are written into it and into the window together, the
+// rest is copied; a source point that leaves part of them outside copies the written source.
+TEST_F(PaintTest, LayeredWindowTakesTheFillsItsSourceOwes) {
+  constexpr int W = 1000, H = 600;
+  HWND layered = Create(Bounds(0, 0, 10, 10), WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
+  const auto drawn = [](int X, int Y) { return 0x80000000u | uint32_t(Y << 10 | X); };
+  const TRect cleared(0, 0, W, H - 100), left(0, 0, W / 2, H - 100);
+  struct TCase {
+    DWORD Flags;
+    TPoint Source;
+  };
+  for (const TCase& c :
+       {TCase{ULW_ALPHA, TPoint(0, 0)}, TCase{ULW_OPAQUE, TPoint(0, 0)}, TCase{ULW_ALPHA, TPoint(30, 20)}}) {
+    SCOPED_TRACE(testing::Message() << c.Flags << " " << c.Source.X);
+    TSurface pixels(W, H);
+    {
+      TSurfaceAccess access(pixels);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) pixels.GetScanLine(y)[x] = drawn(x, y);
+    }
+    HDC dc = CreateSurfaceDC(&pixels);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &cleared, static_cast<HBRUSH>(static_cast<void*>(GetStockObject(BLACK_BRUSH))));
+    FillRect(dc, &left, blue);
+    DeleteObject(blue);
+    DeleteDC(dc);
+    const TSize size(W - c.Source.X - 5, H - c.Source.Y);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, &size, &pixels, &c.Source, 0, &blend, c.Flags));
+    const uint32_t* window = GetWindowSurface(layered)->GetBits();
+    int wrong = 0, wrongSource = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const uint32_t want = PtInRect(left, TPoint(x, y)) ? Blue : PtInRect(cleared, TPoint(x, y)) ? 0u : drawn(x, y);
+        wrongSource += pixels.GetPixel(x, y) != want;
+        const int wx = x - c.Source.X, wy = y - c.Source.Y;
+        if (wx >= 0 && wy >= 0 && wx < size.cx && wy < size.cy)
+          wrong += window[size_t(wy) * size.cx + wx] != (c.Flags == ULW_OPAQUE ? want | 0xFF000000u : want);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongSource, 0);
+  }
+}
+
 TEST_F(PaintTest, LayeredWindowWithConstantAlphaShowsWhatItPaints) {
   Create(Bounds(0, 0, 100, 100), WS_POPUP | WS_VISIBLE, 0, nullptr, Painter(RGB(255, 0, 0)));
   HWND layered = Create(Bounds(10, 10, 20, 20), WS_POPUP, WS_EX_LAYERED | WS_EX_TOPMOST, nullptr, Painter(RGB(0, 255, 0)));

@@ -458,7 +458,8 @@ void TZSEBaseForm::PresentLayered(TZCLDib* Image) {
   if (!HandleAllocated() || !Image) return;
   TRect r;
   GetWindowRect(GetHandle(), r);
-  Image->BeginAccess();
+  // No BeginAccess here: the window takes the pixels itself and writes fills the buffer still
+  // owes into both at once.
   UpdateLayeredWindowAlpha(GetHandle(), Image->GetDC(), TRect(r.TopLeft(), Image->GetWidth(), Image->GetHeight()),
                            FAlphaValue);
 }
