@@ -993,6 +993,11 @@ void TZSECustomBindings::Save(TZCLXMLNode* Node, TZSESchema* Schema) {
 // ---- TZSEBindings --------------------------------------------------------------------------------
 
 namespace {
+// Most elements register a few pins.
+constexpr size_t PinsReserved = 4;
+}  // namespace
+
+namespace {
 // Records a handler replaced or unregistered (or whose bindings it freed) while pins are told on
 // this thread: kept until the outermost notification ends, so that a running record outlives its
 // handlers without a reference counted on every notification.
@@ -1031,7 +1036,11 @@ class TZSEBindings::TPins {
  public:
   using TRecord = std::shared_ptr<const TPinInfo>;
   using TEntry = std::pair<String, TRecord>;
-  TPins() = default;
+  // Room for Reserved pins: elements register theirs one after another.
+  explicit TPins(size_t Reserved) {
+    FEntries.reserve(Reserved);
+    FSlots.reserve(Reserved);
+  }
   ~TPins() {
     for (TEntry& entry : FEntries) TRetiredPins::Retire(std::move(entry.second));
   }
@@ -1095,7 +1104,7 @@ class TZSEBindings::TPins {
 TZSEBindings::~TZSEBindings() { delete FPins; }
 
 void TZSEBindings::StorePin(const String& Name, TPinInfo&& Info) {
-  if (FPins == nullptr) FPins = new TPins;
+  if (FPins == nullptr) FPins = new TPins(PinsReserved);
   FPins->Store(Name, std::make_shared<const TPinInfo>(std::move(Info)));
 }
 
@@ -1264,7 +1273,8 @@ void TZSEBindingClient::DeclareProperties(TClassDeclaration<TZSEBindingClient>& 
 
 TZSECustomBindings* TZSEBindingClient::CreateBindings() { return Create<TZSEBindings>(this); }
 
-TZSEBindings* TZSEBindingClient::PinBindings() const { return dynamic_cast<TZSEBindings*>(FBindings); }
+// Asked once per pin an element registers: the cast is remembered per class.
+TZSEBindings* TZSEBindingClient::PinBindings() const { return ZCLCachedCast<TZSEBindings>(FBindings); }
 
 void TZSEComponent::SetName(const TComponentName& NewName) {
   inherited::SetName(NewName);
