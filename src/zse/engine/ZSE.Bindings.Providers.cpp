@@ -128,6 +128,14 @@ void TZSEBindingProvider::BuildIndex() {
         FIndex.Others.push_back({i, registration.Client});
         continue;
       }
+      if (TZSECustomBindings* bindings = registration.Bindings) {
+        bindings->EnumReadKeys(FOwner, [&](const String& Name, Integer Key, uint64_t Stamp) {
+          TIndexEntries& entries = FIndex.ByService[Name];
+          if (entries.Size() == 0 || entries.Back().Position != i)
+            entries.Add({i, registration.Client, bindings, Key, Stamp});
+        });
+        continue;
+      }
       registration.Reader->EnumReadServices(FOwner, [&](const String& Name) {
         TIndexEntries& entries = FIndex.ByService[Name];
         if (entries.Size() == 0 || entries.Back().Position != i) entries.Add({i, registration.Client});
@@ -181,6 +189,7 @@ void TZSEBindingProvider::Changed(const String& ServiceName) {
     bool indexed = true;
     walk.Index = entries[0].Position;
     IZSEBindingClient* client = entries[0].Client;
+    const TIndexEntry* entry = &entries[0];
     while (!walk.ProviderGone && FClients != nullptr) {
       // While indexed, the entry names the client at its position.
       if (!indexed) {
@@ -188,7 +197,10 @@ void TZSEBindingProvider::Changed(const String& ServiceName) {
         client = (*FClients)[walk.Index].Client;
       }
       walk.CurrentRemoved = false;
-      client->Changed(owner, name);
+      if (indexed && entry->Bindings != nullptr)
+        entry->Bindings->ChangedAt(owner, name, entry->Key, entry->Stamp);
+      else
+        client->Changed(owner, name);
       if (walk.ProviderGone) break;
       if (!walk.CurrentRemoved) ++walk.Index;
       // Nothing rebuilds the index while neither generation moved: the entries stay valid.
@@ -196,6 +208,7 @@ void TZSEBindingProvider::Changed(const String& ServiceName) {
         if (++next == count) break;
         walk.Index = entries[next].Position;
         client = entries[next].Client;
+        entry = &entries[next];
       } else {
         indexed = false;
       }
@@ -241,7 +254,8 @@ bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void*
 void TZSEBindingProvider::AddClient(IZSEBindingClient* Client) {
   if (Client == nullptr) return;
   if (FClients == nullptr) FClients = new std::vector<TRegistration>;
-  FClients->push_back({Client, ZCLCachedCast<const IZSEBindingServiceReader>(Client)});
+  FClients->push_back(
+      {Client, ZCLCachedCast<const IZSEBindingServiceReader>(Client), ZCLCachedCast<TZSECustomBindings>(Client)});
   ++FClientsGeneration;
   ClientsChanged();
 }

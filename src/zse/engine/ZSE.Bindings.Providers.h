@@ -16,6 +16,7 @@ class TPropInfo;
 class TPopupMenu;
 class TZCLComponentList;
 class TZCLSortedStrings;
+class TZSECustomBindings;
 
 class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider {
   ZCL_CLASS(TZSEBindingProvider, TZCLUnknownObject)
@@ -95,6 +96,7 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   struct TRegistration {
     IZSEBindingClient* Client;
     const IZSEBindingServiceReader* Reader;  // the client as service reader, or null
+    TZSECustomBindings* Bindings;            // the client as bindings object, or null
   };
   struct THashText {
     using is_transparent = void;
@@ -109,6 +111,11 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   struct TIndexEntry {
     size_t Position;
     IZSEBindingClient* Client;
+    // A bindings client is told through ChangedAt, with the first of its links that reads the
+    // service and the stamp of its links then.
+    TZSECustomBindings* Bindings = nullptr;
+    Integer Key = -1;
+    uint64_t Stamp = 0;
   };
   // Entries in ascending positions, one of them kept in place: most services have one reader.
   class TIndexEntries {

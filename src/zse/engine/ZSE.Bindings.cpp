@@ -59,6 +59,14 @@ bool SameName(StringView A, StringView B) {
   return true;
 }
 
+// Exact equality in line: the library's comparison of wide strings orders them, unit by unit.
+bool SameSpelling(StringView A, StringView B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i] != B[i]) return false;
+  return true;
+}
+
 // The length and the first, middle and last letters without case: names that SameName finds
 // equal have equal keys, and the pins of one element mostly have different ones.
 uint64_t PinKey(StringView Name) {
@@ -68,34 +76,40 @@ uint64_t PinKey(StringView Name) {
          static_cast<uint64_t>(FoldAscii(Name[n / 2])) << 16 | static_cast<uint64_t>(FoldAscii(Name[n - 1]));
 }
 
-// The pin names one full refresh visits, kept in a buffer for the next refresh at the same depth:
-// every edit of the links ends in a refresh, which then neither allocates the list nor the names.
+// The pin names one full refresh visits, with the position each was enumerated at (the pin
+// registry's guess of its slot), kept in a buffer for the next refresh at the same depth: every
+// edit of the links ends in a refresh, which then neither allocates the list nor the names.
 class TPinSnapshot {
  public:
+  using TEntry = std::pair<String, Integer>;
   TPinSnapshot() {
-    thread_local std::vector<std::unique_ptr<std::vector<String>>> buffers;
+    thread_local std::vector<std::unique_ptr<std::vector<TEntry>>> buffers;
     thread_local size_t depth = 0;
     FDepth = &depth;
-    if (depth == buffers.size()) buffers.push_back(std::make_unique<std::vector<String>>());
+    if (depth == buffers.size()) buffers.push_back(std::make_unique<std::vector<TEntry>>());
     FNames = buffers[depth++].get();
   }
   ~TPinSnapshot() { --*FDepth; }
   TPinSnapshot(const TPinSnapshot&) = delete;
   TPinSnapshot& operator=(const TPinSnapshot&) = delete;
 
-  void Add(const String& Name) {
-    if (FCount < FNames->size())
-      (*FNames)[FCount].assign(Name);
-    else
-      FNames->push_back(Name);
+  void Add(const String& Name, Integer Position) {
+    if (FCount < FNames->size()) {
+      // Elements of one kind refresh the same pins one after another: mostly nothing to copy.
+      if (!SameSpelling((*FNames)[FCount].first, Name)) (*FNames)[FCount].first.assign(Name);
+      (*FNames)[FCount].second = Position;
+    } else {
+      FNames->emplace_back(Name, Position);
+    }
     ++FCount;
   }
   size_t Count() const { return FCount; }
-  const String& operator[](size_t Index) const { return (*FNames)[Index]; }
+  const String& operator[](size_t Index) const { return (*FNames)[Index].first; }
+  Integer Position(size_t Index) const { return (*FNames)[Index].second; }
 
  private:
   size_t* FDepth;
-  std::vector<String>* FNames;
+  std::vector<TEntry>* FNames;
   size_t FCount = 0;
 };
 
@@ -277,20 +291,19 @@ void TZSEBindingLink::SetTextFormat(const String& Value) {
 void TZSEBindingLink::UnregisterFromSource() {
   if (FSource != nullptr && FOwner != nullptr) FOwner->LinkKeysChanged();
   TComponent* source = std::exchange(FSource, nullptr);
-  IInterface* sourceInterface = std::exchange(FSourceInterface, nullptr);
+  FSourceInterface = nullptr;
+  IZSEBindingProvider* provider = std::exchange(FSourceProvider, nullptr);
   ForgetResolvedService();
   if (source == nullptr) return;
   TZSEBindingProvider::ReadsChanged();
-  IPtr<IZSEBindingProvider> provider;
-  if (FOwner != nullptr && Supports(sourceInterface, provider)) provider->RemoveClient(FOwner);
+  if (FOwner != nullptr && provider != nullptr) provider->RemoveClient(FOwner);
   TZCLObjectLinks::UnregisterRemoveListener(this, source);
 }
 
 void TZSEBindingLink::RegisterWithSource() {
   TZSEBindingProvider::ReadsChanged();
   TZCLObjectLinks::RegisterRemoveListener(FSource, this);
-  IPtr<IZSEBindingProvider> provider;
-  if (FOwner != nullptr && Supports(FSourceInterface, provider)) provider->AddClient(FOwner);
+  if (FOwner != nullptr && FSourceProvider != nullptr) FSourceProvider->AddClient(FOwner);
 }
 
 void TZSEBindingLink::SetSource(TComponent* Value) {
@@ -300,6 +313,8 @@ void TZSEBindingLink::SetSource(TComponent* Value) {
     if (FOwner != nullptr) FOwner->LinkKeysChanged();
     FSource = Value;
     FSourceInterface = ZCLInterfaceOf(Value);
+    IPtr<IZSEBindingProvider> provider;
+    if (Supports(FSourceInterface, provider)) FSourceProvider = provider.get();
     try {
       RegisterWithSource();
     } catch (...) {
@@ -325,11 +340,10 @@ bool TZSEBindingLink::ResolvedService(IInterface*& Service) const {
     FResolvedProvider = nullptr;
     FResolvedService = nullptr;
     FIntegerResolved = false;
-    IPtr<IZSEBindingProvider> provider;
-    if (Supports(FSourceInterface, provider)) {
-      FResolvedProvider = ZCLCachedCast<TZSEBindingProvider>(provider.get());
+    if (FSourceProvider != nullptr) {
+      FResolvedProvider = ZCLCachedCast<TZSEBindingProvider>(FSourceProvider);
       if (FResolvedProvider == nullptr)
-        if (auto* delegate = ZCLCachedCast<TZSEBindingProviderDelegate>(provider.get()))
+        if (auto* delegate = ZCLCachedCast<TZSEBindingProviderDelegate>(FSourceProvider))
           FResolvedProvider = delegate->GetProvider();
     }
     if (FResolvedProvider != nullptr) FResolvedService = FResolvedProvider->FindService(FSourcePin);
@@ -642,12 +656,16 @@ void TZSECustomBindings::FullRefresh() {
     if (!OwnerDestroying()) {
       // Handlers may register pins: visit a snapshot.
       TPinSnapshot pins;
+      Integer position = 0;
       EnumPins([&](const String& Name, Integer Flags) {
-        if ((Flags & pfEvent) == 0) pins.Add(Name);
+        if ((Flags & pfEvent) == 0) pins.Add(Name, position);
+        ++position;
       });
       for (size_t i = 0; i < pins.Count(); ++i) {
+        FPinGuess = pins.Position(i);
         PinChanged(pins[i]);
         if (!scope.Alive()) return;
+        FPinGuess = -1;
       }
     }
   } catch (...) {
@@ -673,13 +691,24 @@ void TZSECustomBindings::EnumPins(const TZSEBindingPinProc&) const {}
 void TZSECustomBindings::PinChanged(const String&) {}
 
 void TZSECustomBindings::Changed(TComponent* Provider, const String& ServiceName) {
+  ChangedFrom(Provider, ServiceName, 0, false);
+}
+
+void TZSECustomBindings::ChangedAt(TComponent* Provider, const String& ServiceName, Integer Key, uint64_t Stamp) {
+  if (LinkKeysValid() && FKeysStamp == Stamp && Key >= 0 && size_t(Key) < FKeys.size())
+    ChangedFrom(Provider, ServiceName, Key, true);
+  else
+    ChangedFrom(Provider, ServiceName, 0, false);
+}
+
+void TZSECustomBindings::ChangedFrom(TComponent* Provider, const String& ServiceName, Integer First, bool FirstReads) {
   // Handlers may change the links, or free the bindings: both are checked after every call.
   TAliveScope scope(this);
   if (FLinks == nullptr) return;
   if (!FKeysValid) BuildLinkKeys();
   // While the links stay as they are, the keys mirror the list: the links of other sources are
   // passed over unread, and neither the list nor its count is read again.
-  for (Integer i = 0; FLinks != nullptr && i < (FKeysValid ? Integer(FKeys.size()) : FLinks->GetCount()); ++i) {
+  for (Integer i = First; FLinks != nullptr && i < (FKeysValid ? Integer(FKeys.size()) : FLinks->GetCount()); ++i) {
     TZSEBindingLink* link;
     if (FKeysValid) {
       const TLinkKey& key = FKeys[size_t(i)];
@@ -688,10 +717,20 @@ void TZSECustomBindings::Changed(TComponent* Provider, const String& ServiceName
     } else {
       link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
     }
-    if (link->FSource == Provider && !link->FSourcePin.empty() && SameName(link->FSourcePin, ServiceName)) {
+    // The first link the provider named reads the service: the keys are as they were then.
+    const bool reads = FirstReads && i == First;
+    if (reads ||
+        (link->FSource == Provider && !link->FSourcePin.empty() && SameName(link->FSourcePin, ServiceName))) {
       const String pin = link->FTargetPin;
+      // The registry's slot of the pin, remembered on the key while the keys stay as they are.
+      const bool keyed = FKeysValid;
+      const uint64_t stamp = FKeysStamp;
+      FPinGuess = keyed ? FKeys[size_t(i)].PinSlot : -1;
+      FPinFound = -1;
       PinChanged(pin);
       if (!scope.Alive()) return;
+      FPinGuess = -1;
+      if (keyed && FKeysValid && FKeysStamp == stamp) FKeys[size_t(i)].PinSlot = FPinFound;
     }
   }
 }
@@ -699,10 +738,36 @@ void TZSECustomBindings::Changed(TComponent* Provider, const String& ServiceName
 void TZSECustomBindings::BuildLinkKeys() const {
   FKeys.clear();
   for (Integer i = 0, n = GetCount(); i < n; ++i) {
-    TZSEBindingLink* link = GetLink(i);
-    FKeys.push_back({link->FSource, link, PinKey(link->FTargetPin)});
+    auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
+    FKeys.push_back({link->FSource, link, PinKey(link->FTargetPin), -1});
   }
   FKeysValid = true;
+  ++FKeysStamp;
+}
+
+TZSEBindingLink* TZSECustomBindings::FirstLink(const String& PinName, TZSEBindingLink*& Link, uint64_t& Stamp) const {
+  // Links being edited are looked up afresh: the keys are built by the next notification.
+  if (!LinkKeysValid()) {
+    TZSEBindingLink* link;
+    FindLink(PinName, link);
+    return link;
+  }
+  if (Stamp != FKeysStamp) {
+    FindLink(PinName, Link);
+    Stamp = FKeysStamp;
+  }
+  return Link;
+}
+
+void TZSECustomBindings::EnumReadKeys(TComponent* Provider,
+                                      const std::function<void(const String&, Integer, uint64_t)>& Proc) const {
+  if (FLinks == nullptr) return;
+  if (!FKeysValid) BuildLinkKeys();
+  const uint64_t stamp = FKeysStamp;
+  for (size_t i = 0; i < FKeys.size(); ++i) {
+    const TZSEBindingLink* link = FKeys[i].Link;
+    if (link->FSource == Provider && !link->FSourcePin.empty()) Proc(link->FSourcePin, Integer(i), stamp);
+  }
 }
 
 void TZSECustomBindings::EnumReadServices(TComponent* Provider,
@@ -927,13 +992,60 @@ void TZSECustomBindings::Save(TZCLXMLNode* Node, TZSESchema* Schema) {
 
 // ---- TZSEBindings --------------------------------------------------------------------------------
 
-// Shared records: a notification keeps the record it runs even when a handler replaces or
-// unregisters the pin, without copying its handlers. A flat list in registration order: elements
-// have a few pins, and a notification looks one up by name.
+namespace {
+// Most elements register a few pins.
+constexpr size_t PinsReserved = 4;
+}  // namespace
+
+namespace {
+// Records a handler replaced or unregistered (or whose bindings it freed) while pins are told on
+// this thread: kept until the outermost notification ends, so that a running record outlives its
+// handlers without a reference counted on every notification.
+class TRetiredPins {
+ public:
+  using TRecord = std::shared_ptr<const TZSEBindings::TPinInfo>;
+  // Held while a pin's handlers run.
+  class TScope {
+   public:
+    TScope() { ++GDepth; }
+    ~TScope() {
+      if (--GDepth == 0 && GRetired != nullptr) {
+        // Freed outside the list: a record's handlers may be destroyed with it.
+        std::unique_ptr<std::vector<TRecord>> retired(std::exchange(GRetired, nullptr));
+      }
+    }
+    TScope(const TScope&) = delete;
+    TScope& operator=(const TScope&) = delete;
+  };
+  static void Retire(TRecord&& Record) {
+    if (GDepth == 0 || !Record) return;
+    if (GRetired == nullptr) GRetired = new std::vector<TRecord>;
+    GRetired->push_back(std::move(Record));
+  }
+
+ private:
+  static thread_local inline size_t GDepth = 0;
+  static thread_local inline std::vector<TRecord>* GRetired = nullptr;
+};
+}  // namespace
+
+// Shared records (FindPin copies one out); a notification runs its record in place, the retired
+// records keeping it alive. A flat list in registration order: elements have a few pins, and a
+// notification looks one up by name.
 class TZSEBindings::TPins {
  public:
   using TRecord = std::shared_ptr<const TPinInfo>;
   using TEntry = std::pair<String, TRecord>;
+  // Room for Reserved pins: elements register theirs one after another.
+  explicit TPins(size_t Reserved) {
+    FEntries.reserve(Reserved);
+    FSlots.reserve(Reserved);
+  }
+  ~TPins() {
+    for (TEntry& entry : FEntries) TRetiredPins::Retire(std::move(entry.second));
+  }
+  TPins(const TPins&) = delete;
+  TPins& operator=(const TPins&) = delete;
   // Beside each entry, its name's key and what refreshes and notifications ask of its record
   // before they run it: a record is read only to run its handlers.
   struct TSlot {
@@ -941,25 +1053,35 @@ class TZSEBindings::TPins {
     Integer Flags;
     bool SourceHandler;
     bool ChangedHandler;
+    // The first link on the pin, found under LinkStamp (FirstLink).
+    TZSEBindingLink* Link = nullptr;
+    uint64_t LinkStamp = 0;
   };
 
   // The entry of that exact name, or Count(). The keys spare reading the names of the others.
   size_t IndexOf(const String& Name) const {
     const uint64_t key = PinKey(Name);
     for (size_t i = 0; i < FSlots.size(); ++i)
-      if (FSlots[i].Key == key && FEntries[i].first == Name) return i;
+      if (FSlots[i].Key == key && SameSpelling(FEntries[i].first, Name)) return i;
     return FEntries.size();
+  }
+  // IndexOf, trying Guess first: names are unique, so a slot of that name is the one.
+  size_t IndexOf(const String& Name, Integer Guess) const {
+    if (Guess >= 0 && size_t(Guess) < FEntries.size() && SameSpelling(FEntries[size_t(Guess)].first, Name))
+      return size_t(Guess);
+    return IndexOf(Name);
   }
   size_t Count() const { return FEntries.size(); }
   const String& Name(size_t Index) const { return FEntries[Index].first; }
   const TRecord& Record(size_t Index) const { return FEntries[Index].second; }
   const TSlot& Slot(size_t Index) const { return FSlots[Index]; }
+  TSlot& Slot(size_t Index) { return FSlots[Index]; }
 
   void Store(const String& Name, TRecord Record) {
     const TSlot slot{PinKey(Name), Record->Flags, bool(Record->OnSourceChanged), bool(Record->OnChanged)};
     const size_t i = IndexOf(Name);
     if (i < FEntries.size()) {
-      FEntries[i].second = std::move(Record);
+      TRetiredPins::Retire(std::exchange(FEntries[i].second, std::move(Record)));
       FSlots[i] = slot;
       return;
     }
@@ -969,6 +1091,7 @@ class TZSEBindings::TPins {
   void Erase(const String& Name) {
     const size_t i = IndexOf(Name);
     if (i >= FEntries.size()) return;
+    TRetiredPins::Retire(std::move(FEntries[i].second));
     FEntries.erase(FEntries.begin() + std::ptrdiff_t(i));
     FSlots.erase(FSlots.begin() + std::ptrdiff_t(i));
   }
@@ -981,7 +1104,7 @@ class TZSEBindings::TPins {
 TZSEBindings::~TZSEBindings() { delete FPins; }
 
 void TZSEBindings::StorePin(const String& Name, TPinInfo&& Info) {
-  if (FPins == nullptr) FPins = new TPins;
+  if (FPins == nullptr) FPins = new TPins(PinsReserved);
   FPins->Store(Name, std::make_shared<const TPinInfo>(std::move(Info)));
 }
 
@@ -1059,16 +1182,20 @@ void TZSEBindings::EnumPins(const TZSEBindingPinProc& Proc) const {
 }
 
 void TZSEBindings::PinChanged(const String& PinName) {
+  const Integer guess = std::exchange(FPinGuess, -1);
   if (FPins == nullptr) return;
-  const size_t index = FPins->IndexOf(PinName);
+  const size_t index = FPins->IndexOf(PinName, guess);
   if (index == FPins->Count()) return;
-  // Held: a handler may register or unregister pins. The slot tells of the held record.
-  const TPins::TRecord held = FPins->Record(index);
-  const TPins::TSlot slot = FPins->Slot(index);
-  const TPinInfo& info = *held;
+  FPinFound = Integer(index);
+  // A handler may register or unregister pins, or free the bindings: the record is retired then,
+  // not destroyed. The slot tells of the record run.
+  TRetiredPins::TScope running;
+  const TPinInfo& info = *FPins->Record(index);
+  TPins::TSlot& cached = FPins->Slot(index);
+  TZSEBindingLink* link = FirstLink(PinName, cached.Link, cached.LinkStamp);
+  const TPins::TSlot slot = cached;
   TAliveScope scope(this);
-  TZSEBindingLink* link;
-  if (FindLink(PinName, link)) {
+  if (link != nullptr) {
     if (info.OnSetProperty) info.OnSetProperty(PinName, info.PropInfo, link);
     if (!scope.Alive()) return;
     // The property's setter may have changed the links.
@@ -1146,7 +1273,8 @@ void TZSEBindingClient::DeclareProperties(TClassDeclaration<TZSEBindingClient>& 
 
 TZSECustomBindings* TZSEBindingClient::CreateBindings() { return Create<TZSEBindings>(this); }
 
-TZSEBindings* TZSEBindingClient::PinBindings() const { return dynamic_cast<TZSEBindings*>(FBindings); }
+// Asked once per pin an element registers: the cast is remembered per class.
+TZSEBindings* TZSEBindingClient::PinBindings() const { return ZCLCachedCast<TZSEBindings>(FBindings); }
 
 void TZSEComponent::SetName(const TComponentName& NewName) {
   inherited::SetName(NewName);

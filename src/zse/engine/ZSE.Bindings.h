@@ -119,6 +119,9 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
   TComponent* FSource = nullptr;
   // FSource as interface, found once: reads query it for every value.
   IInterface* FSourceInterface = nullptr;
+  // FSource as provider (null when it is none), asked once: the source lives as long as the link
+  // holds it.
+  IZSEBindingProvider* FSourceProvider = nullptr;
   mutable TZSEBindingProvider* FResolvedProvider = nullptr;
   mutable IInterface* FResolvedService = nullptr;
   mutable uint64_t FResolvedGeneration = 0;  // 0: not resolved
@@ -236,7 +239,15 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   // skip a client for services it does not read (IZSEBindingServiceReader).
   void Changed(TComponent* Provider, const String& ServiceName) final;
   // IZSEBindingServiceReader: the source pins of the links on Provider, as Changed matches them.
-  void EnumReadServices(TComponent* Provider, const std::function<void(const String&)>& Proc) const override;
+  // Final: EnumReadKeys tells the same.
+  void EnumReadServices(TComponent* Provider, const std::function<void(const String&)>& Proc) const final;
+  // EnumReadServices with the position of each link among the links and the stamp of the list it
+  // was read from, for ChangedAt.
+  void EnumReadKeys(TComponent* Provider, const std::function<void(const String&, Integer, uint64_t)>& Proc) const;
+  // Changed, told by a provider that has looked the service up: the link at Key (as EnumReadKeys
+  // told it under Stamp) is the first that reads it. While the links are as they were then, the
+  // links before it are passed over and its name is not compared again.
+  void ChangedAt(TComponent* Provider, const String& ServiceName, Integer Key, uint64_t Stamp);
 
   // IZSESchemaCustomStoring: the links as "link" elements of the "Bindings" property node; their
   // sources are resolved by the schema once the whole skin is read. Stored while links exist.
@@ -281,6 +292,8 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   void AppendLink(TZSEBindingLink* Link);
 
   void MarkDestroyed();
+  // Changed from link First on; FirstReads: that link is known to read the service.
+  void ChangedFrom(TComponent* Provider, const String& ServiceName, Integer First, bool FirstReads);
   // Runs Work (several settings of links) inside one update, with the legacy expansion held
   // back until all of them are made: a link half set up must not be replaced under the caller.
   template <class F>
@@ -295,6 +308,9 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
     // The target pin's length and a few of its letters without case: pins of other names mostly
     // differ here.
     uint64_t PinKey;
+    // Where the pin registry found the target pin last time (-1: not yet), handed to PinChanged
+    // as its guess.
+    Integer PinSlot;
   };
   bool LinkKeysValid() const { return FKeysValid && FLinks != nullptr; }
   void BuildLinkKeys() const;
@@ -302,6 +318,21 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
 
   mutable std::vector<TLinkKey> FKeys;
   mutable bool FKeysValid = false;
+  // Moves with every build of the keys: a link found through them is current while the keys are
+  // valid and the stamp is the one it was found under.
+  mutable uint64_t FKeysStamp = 0;
+
+ protected:
+  // The pin registry's guess for the next PinChanged: the slot where the caller expects the pin
+  // (-1: none). The registry checks the name at that slot, takes the guess back (-1) and leaves
+  // the slot it found in FPinFound; a wrong guess costs one name comparison.
+  Integer FPinGuess = -1;
+  Integer FPinFound = -1;
+  // The first link on the pin (FindLink), cached by the caller in Link under Stamp: taken from
+  // there while the links are as they were.
+  TZSEBindingLink* FirstLink(const String& PinName, TZSEBindingLink*& Link, uint64_t& Stamp) const;
+
+ private:
   TAliveScope* FScopes = nullptr;
   Integer FExpandLock = 0;
   Integer FUpdateCount = 0;
