@@ -870,6 +870,16 @@ void TZDLAdvancedFilter::DoAssign(TPersistent* Source) {
   FAlphabeticIndex->Assign(source->FAlphabeticIndex);
 }
 
+namespace {
+// A multi-valued field is searched value by value, each as the field shows it.
+void CompareValue(TZCLSearchString* Search, TZDLField* Field, const Variant& Value) {
+  AnyValue(Value, [&](const Variant& V) {
+    Search->CompareCore(Field->GetDisplayText(V));
+    return false;
+  });
+}
+}  // namespace
+
 bool TZDLFilterSearchString::Searches(TZDLField* Field) {
   return !Field->HasFlag(fflHidden) && Field->GetValueKind() > fvkFloat;
 }
@@ -877,9 +887,12 @@ bool TZDLFilterSearchString::Searches(TZDLField* Field) {
 bool TZDLFilterSearchString::Match(const TZDLFields* Fields, TZDLDataTableRow* Row) {
   if (GetIsEmpty()) return true;
   BeginCompare();
-  for (TZDLField* field : *Fields) {
-    if (!Searches(field)) continue;
-    CompareCore(field->GetDisplayText(Row->Values[static_cast<size_t>(field->GetIndex())]));
+  try {
+    for (TZDLField* field : *Fields)
+      if (Searches(field)) CompareValue(this, field, Row->Values[static_cast<size_t>(field->GetIndex())]);
+  } catch (...) {
+    EndCompare();
+    throw;
   }
   return EndCompare();
 }
@@ -897,7 +910,7 @@ bool TZDLFilterSearchString::Match(const std::vector<TColumn>& Columns, TZDLData
       } else {
         Variant& value = Row->Values[static_cast<size_t>(column.Field->GetIndex())];
         value = column.Field->GetValue(Selection, column.Column);
-        CompareCore(column.Field->GetDisplayText(value));
+        CompareValue(this, column.Field, value);
       }
     }
   } catch (...) {

@@ -345,6 +345,44 @@ TEST_F(DataFixture, QuickSearchOfAFetchSelectsTheRowsTheSearchStringMatches) {
   }
 }
 
+TEST_F(DataFixture, QuickSearchOverAMultiValuedFieldSearchesEachValue) {
+  // Genres read as arrays of their ';'-separated parts: a word may match any part, and the words
+  // of one search different parts.
+  TOwned<TZDLFields> fields(Create<TZDLFields>());
+  for (TZDLField* f : {P->Title, P->Genre}) fields->Add(f);
+  struct TCase {
+    const char16_t* Mask;
+    std::vector<String> Titles;
+  };
+  const TCase cases[] = {
+      {u"disco", {u"Money, Money, Money"}},
+      {u"pop rock", {u"The Show Must Go On"}},
+      {u"jazz", {u"So What", u"Blue in Green"}},
+      {u"pop", {u"The Show Must Go On", u"Dancing Queen", u"Money, Money, Money"}},
+      {u"classical ode", {u"Ode"}},
+      {u"rock queen", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Mask));
+    TOwned<TZDLAdvancedFilter> filter(Create<TZDLAdvancedFilter>(P.get()));
+    filter->SetSearchString(c.Mask);
+    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+    P->Fetch(table.get(), filter.get(), nullptr, fields.get());
+    std::vector<String> titles;
+    for (Integer i = 0; i < table->GetRowCount(); ++i)
+      titles.push_back(VarToStr(table->GetRow(i)->Values[static_cast<size_t>(P->Title->GetIndex())]));
+    EXPECT_EQ(titles, c.Titles);
+    // A fetched row matches the same way.
+    TOwned<TZDLDataTable> all(Create<TZDLDataTable>(P.get()));
+    P->Fetch(all.get(), nullptr, nullptr, fields.get());
+    TOwned<TZDLFilterSearchString> search(Create<TZDLFilterSearchString>());
+    search->SetValue(c.Mask);
+    size_t matched = 0;
+    for (Integer i = 0; i < all->GetRowCount(); ++i) matched += search->Match(fields.get(), all->GetRow(i));
+    EXPECT_EQ(matched, c.Titles.size());
+  }
+}
+
 TEST_F(DataFixture, FilterXmlRoundTrip) {
   TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
   filter->SetOperation(fgoAND);
