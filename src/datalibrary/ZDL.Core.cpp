@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "rtl/RTL.DateTime.h"
@@ -1173,7 +1174,10 @@ class TZDLTopRows {
       const size_t mask = FSlots.size() - 1;
       for (size_t slot = Hash & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
         const TText& known = FTexts[FSlots[slot] - 1];
-        if (known.Hash == Hash && StringView(FPool).substr(known.Start, known.Length) == Text) return true;
+        // memcmp: the character traits compare char by char.
+        if (known.Hash == Hash && known.Length == Text.size() &&
+            std::memcmp(FPool.data() + known.Start, Text.data(), Text.size() * sizeof(Char)) == 0)
+          return true;
       }
       return false;
     }
