@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "rtl/RTL.DateTime.h"
@@ -338,7 +339,53 @@ bool TZDLFieldFilter::Match(TZDLDataTableRow* Row, Integer Today) {
   return AnyValue(value, [&](const Variant& X) { return MatchValue(X, Today); });
 }
 
+namespace {
+constexpr int kUnordered = 2, kNotPlain = 3;
+
+inline int RelateDoubles(double A, double B) { return A < B ? -1 : A > B ? 1 : A == B ? 0 : kUnordered; }
+
+// VarCompareValue of two plain numbers (Integer, Int64 or Double), which a filter over a large
+// table asks once per row and value: -1, 0, 1, kUnordered (NaN), or kNotPlain for other kinds.
+inline int RelateNumbers(const Variant& A, const Variant& B) {
+  const TVarType ta = A.VarType(), tb = B.VarType();
+  const bool intA = ta == varInteger || ta == varInt64, intB = tb == varInteger || tb == varInt64;
+  if (intA && intB) {
+    const Int64 a = A.AsInt64(), b = B.AsInt64();
+    return a < b ? -1 : a > b ? 1 : 0;
+  }
+  if ((!intA && ta != varDouble) || (!intB && tb != varDouble)) return kNotPlain;
+  return RelateDoubles(A.AsDouble(), B.AsDouble());
+}
+
+// A >= B (Lower) or A <= B as the variant operators answer, False where they raise.
+inline bool InRange(const Variant& A, const Variant& B, bool Lower) {
+  const int r = RelateNumbers(A, B);
+  if (r != kNotPlain) return r == 0 || r == (Lower ? 1 : -1);
+  try {
+    return Lower ? A >= B : A <= B;
+  } catch (const EVariantError&) {
+    return false;
+  }
+}
+}  // namespace
+
 bool TZDLFieldFilter::MatchValue(const Variant& X, Integer Today) {
+  if (FNumeric && !FCompareDisplayTexts) {
+    // The common numeric tests without a copy of the value.
+    if (FOperation == ffoBetween) return InRange(X, Value, true) && InRange(X, FValue2, false);
+    const int r = FOperation <= ffoGreaterThanOrEquals ? RelateNumbers(X, Value) : kNotPlain;
+    if (r != kNotPlain) {
+      if (r == kUnordered) return FOperation == ffoNotEquals;
+      switch (FOperation) {
+        case ffoEquals: return r == 0;
+        case ffoNotEquals: return r != 0;
+        case ffoLessThan: return r < 0;
+        case ffoLessThanOrEquals: return r <= 0;
+        case ffoGreaterThan: return r > 0;
+        default: return r >= 0;
+      }
+    }
+  }
   const Variant text = FCompareDisplayTexts ? Variant(FField->GetDisplayText(X)) : Variant();
   const Variant& x = FCompareDisplayTexts ? text : X;
   switch (FOperation) {
@@ -870,6 +917,16 @@ void TZDLAdvancedFilter::DoAssign(TPersistent* Source) {
   FAlphabeticIndex->Assign(source->FAlphabeticIndex);
 }
 
+namespace {
+// A multi-valued field is searched value by value, each as the field shows it.
+void CompareValue(TZCLSearchString* Search, TZDLField* Field, const Variant& Value) {
+  AnyValue(Value, [&](const Variant& V) {
+    Search->CompareCore(Field->GetDisplayText(V));
+    return false;
+  });
+}
+}  // namespace
+
 bool TZDLFilterSearchString::Searches(TZDLField* Field) {
   return !Field->HasFlag(fflHidden) && Field->GetValueKind() > fvkFloat;
 }
@@ -877,9 +934,12 @@ bool TZDLFilterSearchString::Searches(TZDLField* Field) {
 bool TZDLFilterSearchString::Match(const TZDLFields* Fields, TZDLDataTableRow* Row) {
   if (GetIsEmpty()) return true;
   BeginCompare();
-  for (TZDLField* field : *Fields) {
-    if (!Searches(field)) continue;
-    CompareCore(field->GetDisplayText(Row->Values[static_cast<size_t>(field->GetIndex())]));
+  try {
+    for (TZDLField* field : *Fields)
+      if (Searches(field)) CompareValue(this, field, Row->Values[static_cast<size_t>(field->GetIndex())]);
+  } catch (...) {
+    EndCompare();
+    throw;
   }
   return EndCompare();
 }
@@ -897,7 +957,7 @@ bool TZDLFilterSearchString::Match(const std::vector<TColumn>& Columns, TZDLData
       } else {
         Variant& value = Row->Values[static_cast<size_t>(column.Field->GetIndex())];
         value = column.Field->GetValue(Selection, column.Column);
-        CompareCore(column.Field->GetDisplayText(value));
+        CompareValue(this, column.Field, value);
       }
     }
   } catch (...) {
@@ -1021,14 +1081,18 @@ class TZDLTopRows {
       Integer length;
       if (key.ByText) {
         const String& theirs = last.Texts[k];
-        if (key.Column >= 0 && key.Field->PeekText(Selection, key.Column, buffer, length)) {
-          c = zcLogicalCompareBuf(buffer, theirs.data(), length, static_cast<Integer>(theirs.size()), true);
-        } else {
+        String text;
+        if (key.Column < 0 || !key.Field->PeekText(Selection, key.Column, buffer, length)) {
           if (!Full && !key.Read) ours = key.Field->GetValue(Selection, key.Column);
-          const String text = VarToStr(ours);
-          c = zcLogicalCompareBuf(text.data(), theirs.data(), static_cast<Integer>(text.size()),
-                                  static_cast<Integer>(theirs.size()), true);
+          text = VarToStr(ours);
+          buffer = text.data();
+          length = static_cast<Integer>(text.size());
         }
+        const StringView view(buffer, static_cast<size_t>(length));
+        const size_t hash = k == 0 ? TTextSet::HashOf(view) : 0;
+        if (k == 0 && FAfterLast.Contains(view, hash)) return false;
+        c = zcLogicalCompareBuf(buffer, theirs.data(), length, static_cast<Integer>(theirs.size()), true);
+        if (k == 0 && (key.Descending ? -c : c) > 0) FAfterLast.Add(view, hash);
       } else {
         if (!Full && !key.Read) ours = key.Field->GetValue(Selection, key.Column);
         c = key.Field->CompareValues(ours, last.Row->Values[key.Index]);
@@ -1094,6 +1158,58 @@ class TZDLTopRows {
     }
     return A.Sequence < B.Sequence;
   }
+
+  // First-key texts that came after the last kept row. That row only moves forward, so a record
+  // with such a text can never be admitted: it is rejected without comparing texts again. The
+  // texts lie end to end in one pool, found through an open-addressed table.
+  class TTextSet {
+   public:
+    static size_t HashOf(StringView Text) {
+      size_t h = 14695981039346656037ull;
+      for (Char c : Text) h = (h ^ c) * 1099511628211ull;
+      return h;
+    }
+    bool Contains(StringView Text, size_t Hash) const {
+      if (FSlots.empty()) return false;
+      const size_t mask = FSlots.size() - 1;
+      for (size_t slot = Hash & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+        const TText& known = FTexts[FSlots[slot] - 1];
+        // memcmp: the character traits compare char by char.
+        if (known.Hash == Hash && known.Length == Text.size() &&
+            std::memcmp(FPool.data() + known.Start, Text.data(), Text.size() * sizeof(Char)) == 0)
+          return true;
+      }
+      return false;
+    }
+    // Adds a text that is not there; a full set adds nothing.
+    void Add(StringView Text, size_t Hash) {
+      if (FTexts.size() >= kLimit) return;
+      if (FTexts.size() * 2 >= FSlots.size()) Grow();
+      FTexts.push_back({FPool.size(), Text.size(), Hash});
+      FPool += Text;
+      Place(FTexts.size() - 1);
+    }
+
+   private:
+    static constexpr size_t kLimit = 1 << 16;
+    struct TText {
+      size_t Start, Length, Hash;
+    };
+    void Place(size_t Index) {
+      const size_t mask = FSlots.size() - 1;
+      size_t slot = FTexts[Index].Hash & mask;
+      while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+      FSlots[slot] = static_cast<Cardinal>(Index + 1);
+    }
+    void Grow() {
+      FSlots.assign(std::max<size_t>(1024, FSlots.size() * 2), 0);
+      for (size_t i = 0; i < FTexts.size(); ++i) Place(i);
+    }
+    String FPool;
+    std::vector<TText> FTexts;
+    std::vector<Cardinal> FSlots;  // position in FTexts + 1; 0: free
+  };
+  TTextSet FAfterLast;
 
   std::vector<TKey> FKeys;
   std::vector<TEntry> FHeap;  // a heap whose front is the last kept row
@@ -1358,6 +1474,16 @@ TZDLDataRequestDirectResult::TZDLDataRequestDirectResult(TZDLDataRequest* AReque
       FSearchColumns.push_back({field, column});
     }
   if (FFilterFirst) {
+    // The number fields of this unit read their columns as they are: their values are set in
+    // place rather than made and moved.
+    for (TZDLField* field : *fields) {
+      const TClass type = field->ClassType();
+      FColumnKinds.push_back(type == TZDLIntegerField::StaticClass() || type == TZDLMarkField::StaticClass() ? ckInteger
+                             : type == TZDLDoubleField::StaticClass() || type == TZDLDurationField::StaticClass() ||
+                                     type == TZDLDateTimeField::StaticClass()
+                                 ? ckDouble
+                                 : ckValue);
+    }
     TZDLFields* used = Create<TZDLFields>();
     // The conditions' fields only: sorting and grouping read theirs with the passing rows.
     FFilter->TZDLFieldFilterGroup::PopulateUsedFields(used);
@@ -1382,7 +1508,12 @@ void TZDLDataRequestDirectResult::ReadColumns(const std::vector<Integer>& Column
   const TZDLFields* fields = FRequest->GetFields();
   for (Integer i : Columns) {
     TZDLField* field = fields->GetItem(i);
-    CurrentRow->Values[static_cast<size_t>(field->GetIndex())] = field->GetValue(FSelection, i);
+    Variant& value = CurrentRow->Values[static_cast<size_t>(field->GetIndex())];
+    switch (FColumnKinds[static_cast<size_t>(i)]) {
+      case ckInteger: value.SetInteger(FSelection->GetInteger(i)); break;
+      case ckDouble: value.SetDouble(FSelection->GetDouble(i)); break;
+      default: value = field->GetValue(FSelection, i);
+    }
   }
 }
 

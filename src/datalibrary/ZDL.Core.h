@@ -515,6 +515,9 @@ class TZDLDataRequestDirectResult : public TZDLDataRequestResult {
   // the other columns only when it passes.
   bool FFilterFirst = false;
   std::vector<Integer> FFilterColumns, FOtherColumns;
+  // By request column, how ReadColumns reads it.
+  enum TColumnKind : Byte { ckValue, ckInteger, ckDouble };
+  std::vector<TColumnKind> FColumnKinds;
   std::vector<TZDLFilterSearchString::TColumn> FSearchColumns;
   // Set while a limited sort reads: a passing row that cannot be among the first is skipped.
   TZDLTopRows* FTop = nullptr;

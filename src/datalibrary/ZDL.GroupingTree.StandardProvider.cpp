@@ -116,8 +116,18 @@ TZDLGroupingTreeFieldHelper::TZDLGroupingTreeFieldHelper(TZDLField* AField, TZDL
     : FField(AField), FParentNode(AParentNode), FToday(AToday) {}
 
 void TZDLGroupingTreeFieldHelper::AddValue(const Variant& AValue) {
+  TZCLObjectListOf<TZDLGroupingTreeNode>* siblings = FParentNode->GetChildrenList();
+  const Integer count = siblings ? siblings->GetCount() : 0;
   TZDLGroupingTreeNode* node = FParentNode->AddChild(FField, AValue, u'\\');
-  node->DisplayText = GetDisplayText(AValue);
+  String text = GetDisplayText(AValue);
+  // A caption that is what the node's own value shows is not kept: the node shows its value
+  // without it, and a large level would otherwise hold every text twice. A new node holds this
+  // very value; the base helper shows values as the field does.
+  const bool added = FParentNode->GetChildrenList() != siblings || siblings->GetCount() != count;
+  if (ClassType() == TZDLGroupingTreeFieldHelper::StaticClass() && node->Value.Field == FField &&
+      (added || text == FField->GetDisplayText(node->Value.Value)))
+    text.clear();
+  node->DisplayText = std::move(text);
   node->MayHaveChildren = HasNextLevel;
   node->Packed = true;
 }

@@ -1,5 +1,7 @@
 #include "datalibrary/ZDL.GroupingTree.h"
 
+#include <vector>
+
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Exceptions.h"
 #include "zcl/base/ZCL.Threading.h"
@@ -216,7 +218,24 @@ void TZDLGroupingTreeNode::Sort() {
   const TZCLSortDirection direction = provider->GetSortDirection(level);
   if (direction == sdDefault) return;
   const TZDLGroupingTreeNodeComparer comparer(direction, provider->GetSortByValue(level));
-  FChildren->Sort([&](TZDLGroupingTreeNode* const& A, TZDLGroupingTreeNode* const& B) { return comparer.Compare(A, B); });
+  // Nodes that keep no caption of their own get one for the sort, so that each text is made
+  // once rather than at every comparison; the comparer sees the same texts either way.
+  std::vector<TZDLGroupingTreeNode*> captioned;
+  try {
+    if (!comparer.SortByValue)
+      for (TZDLGroupingTreeNode* child : *FChildren)
+        if (child->DisplayText.empty() && child->Value.Field) {
+          String text = child->GetDisplayText();
+          if (text.empty()) continue;
+          captioned.push_back(child);
+          child->DisplayText = std::move(text);
+        }
+    FChildren->Sort([&](TZDLGroupingTreeNode* const& A, TZDLGroupingTreeNode* const& B) { return comparer.Compare(A, B); });
+  } catch (...) {
+    for (TZDLGroupingTreeNode* child : captioned) String().swap(child->DisplayText);
+    throw;
+  }
+  for (TZDLGroupingTreeNode* child : captioned) String().swap(child->DisplayText);
 }
 
 void TZDLGroupingTreeNode::Pack() {

@@ -107,13 +107,15 @@ class TZDLGroupingTreeNode : public TObject {
   // The children list as it is, without loading; nil before the first load.
   TZDLGroupingTreeNodes* GetChildrenList() const { return FChildren; }
 
+  // The small members lie together: a large level holds many nodes.
   Char Delimiter = u'\\';
-  String DisplayText;
   bool MayHaveChildren = false;
   bool Packed = false;
-  Integer ImageIndex = -1;
   bool Sorted = false;
   bool ValueIsFullPath = false;
+  Integer ImageIndex = -1;
+  // Empty when the node shows its value as its field does.
+  String DisplayText;
   TZDLGroupingTreeNodeValue Value;
 
  protected:

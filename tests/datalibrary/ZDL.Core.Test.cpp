@@ -345,6 +345,44 @@ TEST_F(DataFixture, QuickSearchOfAFetchSelectsTheRowsTheSearchStringMatches) {
   }
 }
 
+TEST_F(DataFixture, QuickSearchOverAMultiValuedFieldSearchesEachValue) {
+  // Genres read as arrays of their ';'-separated parts: a word may match any part, and the words
+  // of one search different parts.
+  TOwned<TZDLFields> fields(Create<TZDLFields>());
+  for (TZDLField* f : {P->Title, P->Genre}) fields->Add(f);
+  struct TCase {
+    const char16_t* Mask;
+    std::vector<String> Titles;
+  };
+  const TCase cases[] = {
+      {u"disco", {u"Money, Money, Money"}},
+      {u"pop rock", {u"The Show Must Go On"}},
+      {u"jazz", {u"So What", u"Blue in Green"}},
+      {u"pop", {u"The Show Must Go On", u"Dancing Queen", u"Money, Money, Money"}},
+      {u"classical ode", {u"Ode"}},
+      {u"rock queen", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Mask));
+    TOwned<TZDLAdvancedFilter> filter(Create<TZDLAdvancedFilter>(P.get()));
+    filter->SetSearchString(c.Mask);
+    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+    P->Fetch(table.get(), filter.get(), nullptr, fields.get());
+    std::vector<String> titles;
+    for (Integer i = 0; i < table->GetRowCount(); ++i)
+      titles.push_back(VarToStr(table->GetRow(i)->Values[static_cast<size_t>(P->Title->GetIndex())]));
+    EXPECT_EQ(titles, c.Titles);
+    // A fetched row matches the same way.
+    TOwned<TZDLDataTable> all(Create<TZDLDataTable>(P.get()));
+    P->Fetch(all.get(), nullptr, nullptr, fields.get());
+    TOwned<TZDLFilterSearchString> search(Create<TZDLFilterSearchString>());
+    search->SetValue(c.Mask);
+    size_t matched = 0;
+    for (Integer i = 0; i < all->GetRowCount(); ++i) matched += search->Match(fields.get(), all->GetRow(i));
+    EXPECT_EQ(matched, c.Titles.size());
+  }
+}
+
 TEST_F(DataFixture, FilterXmlRoundTrip) {
   TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
   filter->SetOperation(fgoAND);
@@ -564,20 +602,21 @@ TEST(DataRequests, LimitedSortPagesKeepEqualRowsInReadOrder) {
     const char* Name;
     Cardinal Limit;
     bool Search;  // the quick search reads whole rows before the limit is applied
+    bool Descending = false;  // artists last to first
   };
   for (const TCase& c : {TCase{"small pages", 7, false}, TCase{"large pages", 250, false},
-                         TCase{"pages of a quick search", 40, true}}) {
+                         TCase{"pages of a quick search", 40, true}, TCase{"artists descending", 60, false, true}}) {
     SCOPED_TRACE(c.Name);
     std::vector<const TTestRecord*> expected;
     for (const TTestRecord& r : p->Records)
       if (r.Year > 1990 && (!c.Search || r.Album == u"x")) expected.push_back(&r);
-    std::stable_sort(expected.begin(), expected.end(), [](const TTestRecord* A, const TTestRecord* B) {
+    std::stable_sort(expected.begin(), expected.end(), [&](const TTestRecord* A, const TTestRecord* B) {
       const Integer order = zcLogicalCompare(A->Artist, B->Artist, true);
-      return order != 0 ? order < 0 : A->Year > B->Year;
+      return order != 0 ? (c.Descending ? order > 0 : order < 0) : A->Year > B->Year;
     });
     TOwned<TZDLAdvancedFilter> filter(Create<TZDLAdvancedFilter>(p.get()));
     filter->Add(p->Year, Variant(1990), Null(), ffoGreaterThan);
-    filter->GetSortBy()->Add(p->Artist, sdAscending);
+    filter->GetSortBy()->Add(p->Artist, c.Descending ? sdDescending : sdAscending);
     filter->GetSortBy()->Add(p->Year, sdDescending);
     if (c.Search) filter->SetSearchString(u"x");
     filter->SetLimit(c.Limit);
@@ -591,6 +630,41 @@ TEST(DataRequests, LimitedSortPagesKeepEqualRowsInReadOrder) {
           expected[i]->Title)
         ++mismatches;
     EXPECT_EQ(mismatches, 0u);
+  }
+}
+
+TEST(DataRequests, LimitedSortOfManyDistinctTextsKeepsTheFirstRowsOfAFullSort) {
+  // Hundreds of artists in mixed case with numbers, most of them on several rows: the first rows
+  // of a limited sort are those of the whole table sorted, in either direction.
+  TOwned<TTestProvider> p(Create<TTestProvider>());
+  for (Integer i = 0; i < 6000; ++i) {
+    TTestRecord r;
+    const Integer a = (i * 7919) % 701 * ((i % 5) + 1) % 701;
+    r.Artist = (a % 3 == 0 ? u"Band " : a % 3 == 1 ? u"band " : u"BAND x") + IntToStr(a % 97) + u" " + IntToStr(a);
+    r.Title = u"t" + IntToStr(i);
+    r.Year = 1990 + (i * 31) % 20;
+    p->Records.push_back(r);
+  }
+  const auto titles = [&](TZCLSortDirection Direction, Cardinal Start, Cardinal Limit) {
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(p.get()));
+    filter->Add(p->Year, Variant(1995), Null(), ffoGreaterThan);
+    filter->GetSortBy()->Add(p->Artist, Direction);
+    filter->GetSortBy()->Add(p->Title, sdAscending);
+    filter->SetStart(Start);
+    filter->SetLimit(Limit);
+    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(p.get()));
+    p->Fetch(table.get(), filter.get(), nullptr);
+    std::vector<String> result;
+    for (Integer i = 0; i < table->GetRowCount(); ++i)
+      result.push_back(VarToStr(table->GetRow(i)->Values[static_cast<size_t>(p->Title->GetIndex())]));
+    return result;
+  };
+  for (TZCLSortDirection direction : {sdAscending, sdDescending}) {
+    SCOPED_TRACE(direction == sdAscending ? "ascending" : "descending");
+    const std::vector<String> all = titles(direction, 0, 0);
+    ASSERT_GT(all.size(), 1000u);
+    EXPECT_EQ(titles(direction, 0, 60), std::vector<String>(all.begin(), all.begin() + 60));
+    EXPECT_EQ(titles(direction, 500, 40), std::vector<String>(all.begin() + 500, all.begin() + 540));
   }
 }
 
