@@ -53,6 +53,7 @@ void TZCLDib::CreateHandles(Integer AWidth, Integer AHeight) {
     throw ENotEnoughGraphicResources(u"DIB", AWidth, AHeight);
   }
   FColors = static_cast<TZCLPixel32*>(bits);
+  FSurface = GetBitmapSurface(FHandle);
   DeleteObject(ToGdiObject(SelectObject(FDC, FHandle)));
 }
 
@@ -66,6 +67,7 @@ void TZCLDib::FreeHandles() {
   FHandle = nullptr;
   FDC = nullptr;
   FColors = nullptr;
+  FSurface = nullptr;
   FColorCount = 0;
   FWidth = 0;
   FHeight = 0;

@@ -3,6 +3,7 @@
 // device context (drawn on with GDI calls or cairo, blended onto other DCs, read and written as
 // a pixel array), and TZCLBitmap, the platform bitmap with a few conveniences.
 
+#include "os/OS.Surface.h"
 #include "os/OS.Types.h"
 #include "rtl/RTL.Geometry.h"
 #include "vcl/VCL.ExtCtrls.h"
@@ -87,7 +88,8 @@ class TZCLDib : public TObject {
   TSize Size() const { return TSize(Integer(FWidth), Integer(FHeight)); }
   Integer GetWidth() const { return Integer(FWidth); }
   Integer GetHeight() const { return Integer(FHeight); }
-  TZCLPixel32* GetColors() const { return FColors; }
+  // Current pixels: a large fill the surface still owes is written first.
+  TZCLPixel32* GetColors() const { return FSurface ? reinterpret_cast<TZCLPixel32*>(FSurface->GetBits()) : FColors; }
   Integer GetColorCount() const { return FColorCount; }
   HDC GetDC() const { return FDC; }
   HBITMAP GetHandle() const { return FHandle; }
@@ -100,6 +102,7 @@ class TZCLDib : public TObject {
   TZCLDibCanvas* FCanvas = nullptr;
   Integer FColorCount = 0;
   TZCLPixel32* FColors = nullptr;
+  TSurface* FSurface = nullptr;
   HDC FDC = nullptr;
   Cardinal FHeight = 0;
   Cardinal FWidth = 0;

@@ -31,6 +31,19 @@ TEST(ZclDib, FillKeepsTransparentPixels) {
   EXPECT_EQ(dib.GetColors()[1].R, 0);
 }
 
+TEST(ZclDib, ColorsShowALargeFillDrawnThroughTheDC) {
+  // A fill of a megabyte or more may wait in the surface: the pixels read directly must show it.
+  TZCLDib dib(1024, 512);
+  dib.Reset();
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+  const TRect r(0, 0, 1024, 512);
+  FillRect(dib.GetDC(), &r, brush);
+  DeleteObject(brush);
+  const TZCLPixel32 p = dib.GetColors()[1024 * 300 + 7];
+  EXPECT_EQ(p.B, 255);
+  EXPECT_EQ(p.R, 0);
+}
+
 TEST(ZclDib, EqualsAndAssign) {
   TZCLDib a(3, 2), b;
   a.Reset();
