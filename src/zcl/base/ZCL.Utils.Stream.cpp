@@ -329,11 +329,29 @@ Int64 StreamGetBytesLeft(TStream* Stream) { return Stream->GetSize() - Stream->G
 
 void StreamCopyPart(TStream* Target, TStream* Source, Int64 Count) {
   if (Count < 1) return;
-  if (auto* memory = dynamic_cast<TMemoryStream*>(Target)) {
-    const Int64 needed = memory->GetSize() + Count;
-    if (memory->GetCapacity() < needed) memory->SetCapacity(static_cast<NativeInt>(needed));
+  auto* target = dynamic_cast<TMemoryStream*>(Target);
+  if (target) {
+    const Int64 needed = target->GetSize() + Count;
+    if (target->GetCapacity() < needed) target->SetCapacity(static_cast<NativeInt>(needed));
   }
   const Int64 block = std::min<Int64>(Count, 0xF000);
+  // From memory into another memory stream that holds the whole part: the blocks go straight
+  // across, without a cleared buffer to pass them through (a project's every file comes so).
+  auto* source = dynamic_cast<TCustomMemoryStream*>(Source);
+  if (target && source && static_cast<TStream*>(source) != Target) {
+    const Int64 position = source->GetPosition();
+    if (position >= 0 && source->GetSize() - position >= Count) {
+      const Byte* from = static_cast<const Byte*>(source->GetMemory()) + position;
+      while (Count > 0) {
+        const Int64 n = std::min(Count, block);
+        source->Seek(n, soCurrent);
+        Target->WriteBuffer(from, n);
+        from += n;
+        Count -= n;
+      }
+      return;
+    }
+  }
   std::vector<Byte> buffer(static_cast<size_t>(block), 0);
   while (Count > 0) {
     const Int64 n = std::min(Count, block);

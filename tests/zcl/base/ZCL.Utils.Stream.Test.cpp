@@ -175,6 +175,37 @@ struct TProgressRecorder {
   void Note(TObject*, Single Progress) { Values.push_back(Progress); }
 };
 
+// A part of several blocks, copied from memory and through a plain stream, lands the same: after
+// the target's own bytes, both positions moved past it; a source too short throws after the same
+// whole blocks as the plain path.
+TEST(StreamHelpers, CopyPartFromMemoryMatchesPlainSource) {
+  TMemoryStream source;
+  Fill(source, 200000);
+  for (const Int64 count : {Int64(1), Int64(0xF000), Int64(150001)}) {
+    TMemoryStream direct, plain;
+    Fill(direct, 3);
+    Fill(plain, 3);
+    source.SetPosition(7);
+    StreamCopyPart(&direct, &source, count);
+    EXPECT_EQ(source.GetPosition(), 7 + count);
+    TPlainStream wrapped(&source);
+    source.SetPosition(7);
+    StreamCopyPart(&plain, &wrapped, count);
+    EXPECT_EQ(Bytes(direct), Bytes(plain)) << count;
+    EXPECT_EQ(direct.GetSize(), 3 + count);
+    EXPECT_EQ(direct.GetPosition(), 3 + count);
+    EXPECT_EQ(static_cast<const Byte*>(direct.GetMemory())[3], Byte(7));
+  }
+  TMemoryStream direct, plain;
+  source.SetPosition(100000);
+  EXPECT_THROW(StreamCopyPart(&direct, &source, 150000), EReadError);
+  TPlainStream wrapped(&source);
+  source.SetPosition(100000);
+  EXPECT_THROW(StreamCopyPart(&plain, &wrapped, 150000), EReadError);
+  EXPECT_EQ(direct.GetSize(), 0xF000);
+  EXPECT_EQ(Bytes(direct), Bytes(plain));
+}
+
 TEST(StreamHelpers, ReplaceRangeGrowsAndShrinks) {
   TMemoryStream s, replacement, shorter;
   Fill(s, 20);
