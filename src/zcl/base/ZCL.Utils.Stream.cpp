@@ -689,9 +689,35 @@ TZCLStreamContainer::TZCLStreamContainer() : TZCLStreamContainer(Create<TMemoryS
 
 TZCLStreamContainer::TZCLStreamContainer(TStream* Stream, TOwn) : FStream(Stream), FLock(Create<TZCLCriticalSection>()) {}
 
-TZCLStreamContainer::TZCLStreamContainer(TStream* Source, Int64 Size) : TZCLStreamContainer() {
-  StreamCopyPart(FStream, Source, Size < 0 ? StreamGetBytesLeft(Source) : Size);
+namespace {
+
+// Count bytes from Source's position in a stream of just that capacity: a growing stream rounds
+// its first room up to 8 KB, and a project's thousands of small files would take three times
+// their size, each new page touched once more.
+TMemoryStream* ExactCopy(TStream* Source, Int64 Count) {
+  if (Count < 1) return Create<TMemoryStream>();
+  TBytes bytes;
+  try {
+    auto* memory = dynamic_cast<TCustomMemoryStream*>(Source);
+    const Int64 position = memory ? memory->GetPosition() : -1;
+    if (memory && position >= 0 && memory->GetSize() - position >= Count) {
+      const Byte* from = static_cast<const Byte*>(memory->GetMemory()) + position;
+      bytes.assign(from, from + Count);
+      memory->Seek(Count, soCurrent);
+    } else {
+      bytes.resize(static_cast<size_t>(Count));
+      Source->ReadBuffer(bytes.data(), Count);
+    }
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(u"Out of memory while expanding memory stream");
+  }
+  return Create<TBytesStream>(std::move(bytes));
 }
+
+}  // namespace
+
+TZCLStreamContainer::TZCLStreamContainer(TStream* Source, Int64 Size)
+    : TZCLStreamContainer(ExactCopy(Source, Size < 0 ? StreamGetBytesLeft(Source) : Size), TOwn{}) {}
 
 TZCLStreamContainer::TZCLStreamContainer(const std::function<void(TStream*)>& Writer) : TZCLStreamContainer() {
   Writer(FStream);

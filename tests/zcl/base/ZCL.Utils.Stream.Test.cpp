@@ -308,6 +308,37 @@ TEST(StreamClasses, ContainersShareRanges) {
   text->UnlockStream();
 }
 
+// A part taken from memory or through a plain stream is held at its own size, no room rounded up,
+// moves the source past it, and still grows when written; a short source fails the read.
+TEST(StreamClasses, ContainerOfPartHoldsJustThePart) {
+  TMemoryStream source;
+  Fill(source, 5000);
+  TPlainStream plain(&source);
+  for (TStream* from : {static_cast<TStream*>(&source), static_cast<TStream*>(&plain)}) {
+    source.SetPosition(10);
+    IPtr<IZCLStreamContainer> part = Create<TZCLStreamContainer>(from, Int64(300));
+    EXPECT_EQ(source.GetPosition(), 310);
+    auto* held = dynamic_cast<TMemoryStream*>(part->LockStream());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->GetPosition(), 0);
+    EXPECT_EQ(held->GetCapacity(), 300);
+    const std::vector<Byte> bytes = Bytes(*held);
+    ASSERT_EQ(bytes.size(), 300u);
+    EXPECT_EQ(bytes[0], 10);
+    EXPECT_EQ(bytes[299], Byte(309));
+    held->Seek(0, soEnd);
+    held->WriteBufferData(Byte(1));
+    EXPECT_EQ(part->GetSize(), 301);
+    part->UnlockStream();
+    source.SetPosition(4990);
+    EXPECT_THROW(Create<TZCLStreamContainer>(from, Int64(11)), EReadError);
+    source.SetPosition(4990);
+    IPtr<IZCLStreamContainer> empty = Create<TZCLStreamContainer>(from, Int64(0));
+    EXPECT_EQ(empty->GetSize(), 0);
+    EXPECT_EQ(source.GetPosition(), 4990);
+  }
+}
+
 TEST(StreamClasses, AnsiStringStreamReadsAndGrowsItsString) {
   TZCLAnsiStringStream s("hello");
   EXPECT_EQ(s.GetSize(), 5);
