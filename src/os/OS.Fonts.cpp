@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +84,9 @@ void AddPrivateToConfig(FcConfig* Config, const TPrivateFont& Font) {
 struct TFontObject : TGdiObject {
   TFontObject() : TGdiObject(TGdiKind::Font) {}
   LOGFONTW Log{};
-  std::once_flag Realized;
+  // Set once Real is final; the state's lock guards the realizing. A once-flag would cost a
+  // wake-up system call for every font handle, and the controls make thousands at start.
+  std::atomic<bool> Realized{false};
   std::shared_ptr<const TRealFont> Real;
   int Describe(int Size, void* Buffer) const override {
     if (!Buffer) return sizeof(LOGFONTW);
@@ -569,7 +572,13 @@ const TRealFont* FallbackFont(const TRealFont& Base, uint32_t CodePoint) {
 const TRealFont* RealizeFont(HFONT Font) {
   TFontObject* font = FontOf(Font);
   if (!font) return nullptr;
-  std::call_once(font->Realized, [font] { Realize(*font); });
+  if (!font->Realized.load(std::memory_order_acquire)) {
+    std::lock_guard<std::recursive_mutex> guard(State().Lock);
+    if (!font->Realized.load(std::memory_order_relaxed)) {
+      Realize(*font);
+      font->Realized.store(true, std::memory_order_release);
+    }
+  }
   return font->Real.get();
 }
 

@@ -330,11 +330,29 @@ Int64 StreamGetBytesLeft(TStream* Stream) { return Stream->GetSize() - Stream->G
 
 void StreamCopyPart(TStream* Target, TStream* Source, Int64 Count) {
   if (Count < 1) return;
-  if (auto* memory = dynamic_cast<TMemoryStream*>(Target)) {
-    const Int64 needed = memory->GetSize() + Count;
-    if (memory->GetCapacity() < needed) memory->SetCapacity(static_cast<NativeInt>(needed));
+  auto* target = dynamic_cast<TMemoryStream*>(Target);
+  if (target) {
+    const Int64 needed = target->GetSize() + Count;
+    if (target->GetCapacity() < needed) target->SetCapacity(static_cast<NativeInt>(needed));
   }
   const Int64 block = std::min<Int64>(Count, 0xF000);
+  // From memory into another memory stream that holds the whole part: the blocks go straight
+  // across, without a cleared buffer to pass them through (a project's every file comes so).
+  auto* source = dynamic_cast<TCustomMemoryStream*>(Source);
+  if (target && source && static_cast<TStream*>(source) != Target) {
+    const Int64 position = source->GetPosition();
+    if (position >= 0 && source->GetSize() - position >= Count) {
+      const Byte* from = static_cast<const Byte*>(source->GetMemory()) + position;
+      while (Count > 0) {
+        const Int64 n = std::min(Count, block);
+        source->Seek(n, soCurrent);
+        Target->WriteBuffer(from, n);
+        from += n;
+        Count -= n;
+      }
+      return;
+    }
+  }
   std::vector<Byte> buffer(static_cast<size_t>(block), 0);
   while (Count > 0) {
     const Int64 n = std::min(Count, block);
@@ -693,9 +711,35 @@ TZCLStreamContainer::TZCLStreamContainer() : TZCLStreamContainer(Create<TMemoryS
 
 TZCLStreamContainer::TZCLStreamContainer(TStream* Stream, TOwn) : FStream(Stream), FLock(Create<TZCLCriticalSection>()) {}
 
-TZCLStreamContainer::TZCLStreamContainer(TStream* Source, Int64 Size) : TZCLStreamContainer() {
-  StreamCopyPart(FStream, Source, Size < 0 ? StreamGetBytesLeft(Source) : Size);
+namespace {
+
+// Count bytes from Source's position in a stream of just that capacity: a growing stream rounds
+// its first room up to 8 KB, and a project's thousands of small files would take three times
+// their size, each new page touched once more.
+TMemoryStream* ExactCopy(TStream* Source, Int64 Count) {
+  if (Count < 1) return Create<TMemoryStream>();
+  TBytes bytes;
+  try {
+    auto* memory = dynamic_cast<TCustomMemoryStream*>(Source);
+    const Int64 position = memory ? memory->GetPosition() : -1;
+    if (memory && position >= 0 && memory->GetSize() - position >= Count) {
+      const Byte* from = static_cast<const Byte*>(memory->GetMemory()) + position;
+      bytes.assign(from, from + Count);
+      memory->Seek(Count, soCurrent);
+    } else {
+      bytes.resize(static_cast<size_t>(Count));
+      Source->ReadBuffer(bytes.data(), Count);
+    }
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(u"Out of memory while expanding memory stream");
+  }
+  return Create<TBytesStream>(std::move(bytes));
 }
+
+}  // namespace
+
+TZCLStreamContainer::TZCLStreamContainer(TStream* Source, Int64 Size)
+    : TZCLStreamContainer(ExactCopy(Source, Size < 0 ? StreamGetBytesLeft(Source) : Size), TOwn{}) {}
 
 TZCLStreamContainer::TZCLStreamContainer(const std::function<void(TStream*)>& Writer) : TZCLStreamContainer() {
   Writer(FStream);

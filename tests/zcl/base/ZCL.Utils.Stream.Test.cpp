@@ -175,6 +175,37 @@ struct TProgressRecorder {
   void Note(TObject*, Single Progress) { Values.push_back(Progress); }
 };
 
+// A part of several blocks, copied from memory and through a plain stream, lands the same: after
+// the target's own bytes, both positions moved past it; a source too short throws after the same
+// whole blocks as the plain path.
+TEST(StreamHelpers, CopyPartFromMemoryMatchesPlainSource) {
+  TMemoryStream source;
+  Fill(source, 200000);
+  for (const Int64 count : {Int64(1), Int64(0xF000), Int64(150001)}) {
+    TMemoryStream direct, plain;
+    Fill(direct, 3);
+    Fill(plain, 3);
+    source.SetPosition(7);
+    StreamCopyPart(&direct, &source, count);
+    EXPECT_EQ(source.GetPosition(), 7 + count);
+    TPlainStream wrapped(&source);
+    source.SetPosition(7);
+    StreamCopyPart(&plain, &wrapped, count);
+    EXPECT_EQ(Bytes(direct), Bytes(plain)) << count;
+    EXPECT_EQ(direct.GetSize(), 3 + count);
+    EXPECT_EQ(direct.GetPosition(), 3 + count);
+    EXPECT_EQ(static_cast<const Byte*>(direct.GetMemory())[3], Byte(7));
+  }
+  TMemoryStream direct, plain;
+  source.SetPosition(100000);
+  EXPECT_THROW(StreamCopyPart(&direct, &source, 150000), EReadError);
+  TPlainStream wrapped(&source);
+  source.SetPosition(100000);
+  EXPECT_THROW(StreamCopyPart(&plain, &wrapped, 150000), EReadError);
+  EXPECT_EQ(direct.GetSize(), 0xF000);
+  EXPECT_EQ(Bytes(direct), Bytes(plain));
+}
+
 TEST(StreamHelpers, ReplaceRangeGrowsAndShrinks) {
   TMemoryStream s, replacement, shorter;
   Fill(s, 20);
@@ -298,6 +329,37 @@ TEST(StreamClasses, ContainersShareRanges) {
   IPtr<IZCLStreamContainer> text = Create<TZCLStreamContainer>(StringView(u"a"));
   EXPECT_EQ(Bytes(*static_cast<TMemoryStream*>(text->LockStream())), (std::vector<Byte>{0xFF, 0xFE, 'a', 0}));
   text->UnlockStream();
+}
+
+// A part taken from memory or through a plain stream is held at its own size, no room rounded up,
+// moves the source past it, and still grows when written; a short source fails the read.
+TEST(StreamClasses, ContainerOfPartHoldsJustThePart) {
+  TMemoryStream source;
+  Fill(source, 5000);
+  TPlainStream plain(&source);
+  for (TStream* from : {static_cast<TStream*>(&source), static_cast<TStream*>(&plain)}) {
+    source.SetPosition(10);
+    IPtr<IZCLStreamContainer> part = Create<TZCLStreamContainer>(from, Int64(300));
+    EXPECT_EQ(source.GetPosition(), 310);
+    auto* held = dynamic_cast<TMemoryStream*>(part->LockStream());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->GetPosition(), 0);
+    EXPECT_EQ(held->GetCapacity(), 300);
+    const std::vector<Byte> bytes = Bytes(*held);
+    ASSERT_EQ(bytes.size(), 300u);
+    EXPECT_EQ(bytes[0], 10);
+    EXPECT_EQ(bytes[299], Byte(309));
+    held->Seek(0, soEnd);
+    held->WriteBufferData(Byte(1));
+    EXPECT_EQ(part->GetSize(), 301);
+    part->UnlockStream();
+    source.SetPosition(4990);
+    EXPECT_THROW(Create<TZCLStreamContainer>(from, Int64(11)), EReadError);
+    source.SetPosition(4990);
+    IPtr<IZCLStreamContainer> empty = Create<TZCLStreamContainer>(from, Int64(0));
+    EXPECT_EQ(empty->GetSize(), 0);
+    EXPECT_EQ(source.GetPosition(), 4990);
+  }
 }
 
 TEST(StreamClasses, AnsiStringStreamReadsAndGrowsItsString) {
