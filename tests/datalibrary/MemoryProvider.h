@@ -37,6 +37,8 @@ class TTestProvider : public TZDLDataProvider {
   bool Available = true;
   // Runs at the start of every selection, on the thread that fetches.
   std::function<void()> OnExecute;
+  // What every selection says of itself (the data's own message).
+  String SelectionText = u"memory";
   TZDLField *Artist, *Album, *Title, *Genre, *FileName, *Year, *Duration, *Size, *Added, *Mark, *ID;
 
  protected:
@@ -106,7 +108,7 @@ class TTestProvider : public TZDLDataProvider {
     if (!Available) return false;
     if (OnExecute) OnExecute();
     Selection = Create<TSelection>(this, Request);
-    Selection->Text = u"memory";
+    Selection->Text = SelectionText;
     return true;
   }
 };

@@ -28,7 +28,12 @@ class TZCLObjectLink {
   TObject* Object;
   std::vector<TZCLObjectLink*> Links;
   std::vector<IPtr<IInterface>> Extensions;
+  // Unregistered listeners leave a null in place (the walk skips them) until half are gone, so
+  // that a provider dropping its many listeners in the order they came does not shift the rest
+  // at each one; none before FirstListener is live.
   std::vector<IPtr<IZCLObjectRemoveNotify>> RemoveListeners;
+  size_t FirstListener = 0;
+  size_t ListenerHoles = 0;
   std::vector<TWeakReference> WeakReferences;
 };
 
@@ -78,6 +83,21 @@ template <class T>
 void RemoveFirst(std::vector<T>& List, const T& Item) {
   auto it = std::find(List.begin(), List.end(), Item);
   if (it != List.end()) List.erase(it);
+}
+
+// The first registration of Listener leaves the record's listeners; the order of the others holds.
+void ForgetRemoveListener(TZCLObjectLink& Link, const IPtr<IZCLObjectRemoveNotify>& Listener) {
+  if (!Listener) return;
+  auto& listeners = Link.RemoveListeners;
+  const auto it = std::find(listeners.begin() + std::ptrdiff_t(Link.FirstListener), listeners.end(), Listener);
+  if (it == listeners.end()) return;
+  *it = nullptr;
+  if (++Link.ListenerHoles * 2 > listeners.size()) {
+    std::erase_if(listeners, [](const IPtr<IZCLObjectRemoveNotify>& L) { return !L; });
+    Link.FirstListener = Link.ListenerHoles = 0;
+    return;
+  }
+  while (Link.FirstListener < listeners.size() && !listeners[Link.FirstListener]) ++Link.FirstListener;
 }
 
 // A record whose listeners are being told. A listener that unregisters meanwhile (freed by an
@@ -193,11 +213,11 @@ void TZCLObjectLinks::UnregisterRemoveListener(const IPtr<IZCLObjectRemoveNotify
   TZCLLockGuard guard(*GLock);
   if (!GDyingWalks.empty() && ForgetDyingListener(Listener, Object) && Object) return;
   if (Object) {
-    if (TZCLObjectLink* link = FindLink(Object)) RemoveFirst(link->RemoveListeners, Listener);
+    if (TZCLObjectLink* link = FindLink(Object)) ForgetRemoveListener(*link, Listener);
     return;
   }
   for (const auto& item : GRegistry->GetTable())
-    if (item.Hash != -1) RemoveFirst(item.Value->RemoveListeners, Listener);
+    if (item.Hash != -1) ForgetRemoveListener(*item.Value, Listener);
 }
 
 void TZCLObjectLinks::RegisterExtension(TObject* Object, const IPtr<IInterface>& Extension) {

@@ -250,6 +250,7 @@ TEST_F(MusicLibraryControls, OldSkinsLoseTheTreesHorizontalBarImages) {
 
 TEST_F(MusicLibraryControls, AnEmptySearchShowsMessage160) {
   LangFile()->WriteString(LangPlayerMsgSection, u"160", u"Nothing found");
+  S->Data()->SelectionText.clear();  // a data library with no message of its own
   Attach();
   IPtr<IZSEBindingServiceSearchEdit> search = ServiceOf<IZSEBindingServiceSearchEdit>(Table, u"QuickSearch");
   ASSERT_TRUE(search);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "zcl/base/ZCL.Base.TestUtil.h"
@@ -86,6 +87,29 @@ TEST(ZclObjectLinks, RemoveListenersRunNewestFirstExactlyOnce) {
   EXPECT_EQ(log, (std::vector<std::string>{"second:Obj", "first:Obj"}));
   TZCLObjectLinks::Release(obj);  // the record is gone: nobody is told twice
   EXPECT_EQ(log.size(), 2u);
+}
+
+TEST(ZclObjectLinks, ListenersLeftAfterManyUnregistrationsRunNewestFirst) {
+  // Unregistered in the order they came, newest first, every other one; one listener twice.
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8}, {9, 8, 7, 6, 5, 4}, {0, 2, 4, 6, 8, 1}, {3, 3, 0, 1, 2, 4, 5}};
+  for (const std::vector<int>& order : orders) {
+    std::vector<std::string> log;
+    auto* obj = Named(u"Obj");
+    std::vector<IPtr<IZCLObjectRemoveNotify>> listeners;
+    for (int i = 0; i < 10; ++i) listeners.push_back(Listener(log, std::to_string(i)));
+    for (const auto& l : listeners) TZCLObjectLinks::RegisterRemoveListener(obj, l);
+    TZCLObjectLinks::RegisterRemoveListener(obj, listeners[3]);  // 3 twice: twice to go
+    std::vector<int> left = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 3};
+    for (int i : order) {
+      TZCLObjectLinks::UnregisterRemoveListener(listeners[size_t(i)], obj);
+      left.erase(std::find(left.begin(), left.end(), i));
+    }
+    Free(obj);
+    std::vector<std::string> expected;
+    for (auto it = left.rbegin(); it != left.rend(); ++it) expected.push_back(std::to_string(*it) + ":Obj");
+    EXPECT_EQ(log, expected) << "first unregistered " << order[0];
+  }
 }
 
 // A listener its owner frees; it unregisters as it goes.
