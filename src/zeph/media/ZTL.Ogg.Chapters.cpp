@@ -10,7 +10,7 @@ namespace {
 constexpr Integer MaxChapter = 999;
 
 AnsiString ChapterName(Integer Number) {
-  char buf[16];
+  char buf[24];  // room for any Integer, so the compiler sees no truncation
   std::snprintf(buf, sizeof buf, "CHAPTER%03d", Number);
   return AnsiString(buf);
 }
