@@ -225,6 +225,16 @@ ZEPHSE_CRC_TARGET inline __m128i CrcFold(__m128i X, __m128i K) {
   return _mm_xor_si128(_mm_clmulepi64_si128(X, K, 0x01), _mm_clmulepi64_si128(X, K, 0x10));
 }
 
+// Folds the remaining whole 16-byte blocks into X, then the rest byte by byte.
+ZEPHSE_CRC_TARGET Cardinal CrcFoldedTail(__m128i X, const Byte* P, size_t Size) {
+  static const __m128i k128 = _mm_set_epi64x(PowerOfX(128), PowerOfX(192));
+  for (; Size >= 16; P += 16, Size -= 16) X = _mm_xor_si128(CrcFold(X, k128), CrcLoad(P));
+  alignas(16) Byte rest[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rest),
+                  _mm_shuffle_epi8(X, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)));
+  return CrcSliced(CrcSliced(0, rest, 16), P, Size);
+}
+
 ZEPHSE_CRC_TARGET Cardinal CrcFolded(Cardinal Crc, const Byte* P, size_t Size) {
   static const __m128i k512 = _mm_set_epi64x(PowerOfX(512), PowerOfX(576));
   static const __m128i k128 = _mm_set_epi64x(PowerOfX(128), PowerOfX(192));
@@ -240,11 +250,7 @@ ZEPHSE_CRC_TARGET Cardinal CrcFolded(Cardinal Crc, const Byte* P, size_t Size) {
   x1 = _mm_xor_si128(CrcFold(x0, k128), x1);
   x2 = _mm_xor_si128(CrcFold(x1, k128), x2);
   x3 = _mm_xor_si128(CrcFold(x2, k128), x3);
-  for (; Size >= 16; P += 16, Size -= 16) x3 = _mm_xor_si128(CrcFold(x3, k128), CrcLoad(P));
-  alignas(16) Byte rest[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(rest),
-                  _mm_shuffle_epi8(x3, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)));
-  return CrcSliced(CrcSliced(0, rest, 16), P, Size);
+  return CrcFoldedTail(x3, P, Size);
 }
 
 bool HasClmul() {
@@ -294,11 +300,7 @@ ZEPHSE_CRC_TARGET512 Cardinal CrcFolded512(Cardinal Crc, const Byte* P, size_t S
   _mm512_store_si512(lanes, x3);
   __m128i y = lanes[0];
   for (int i = 1; i < 4; ++i) y = _mm_xor_si128(CrcFold(y, k128), lanes[i]);
-  for (; Size >= 16; P += 16, Size -= 16) y = _mm_xor_si128(CrcFold(y, k128), CrcLoad(P));
-  alignas(16) Byte rest[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(rest),
-                  _mm_shuffle_epi8(y, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)));
-  return CrcSliced(CrcSliced(0, rest, 16), P, Size);
+  return CrcFoldedTail(y, P, Size);
 }
 
 bool HasClmul512() {
