@@ -231,15 +231,17 @@ TZDLFields* FieldList(std::initializer_list<TZDLField*> Fields) {
   return list;
 }
 
-// The heap the table of the last RunEngine held.
+// The heap the table of the last measured RunEngine held.
 double GEnginePeakMB = 0;
 
-// Fetches into a fresh table and counts the rows.
-int64_t RunEngine(TBenchProvider* P, TZDLFilter* Filter, TZDLFields* Fields) {
-  const size_t before = HeapInUse();
+// Fetches into a fresh table and counts the rows. The heap is read only when Measure is set, in a
+// pass outside the timed loop: reading it walks (and consolidates) the allocator's arenas, which
+// the peer's counter does not.
+int64_t RunEngine(TBenchProvider* P, TZDLFilter* Filter, TZDLFields* Fields, bool Measure = false) {
+  const size_t before = Measure ? HeapInUse() : 0;
   TZDLDataTable* table = Create<TZDLDataTable>(P);
   P->Fetch(table, Filter, nullptr, Fields);
-  GEnginePeakMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
+  if (Measure) GEnginePeakMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
   const int64_t rows = table->GetRowCount();
   Free(table);
   return rows;
@@ -266,6 +268,7 @@ void BM_FilterSortLimit_ZDL(benchmark::State& State) {
   TZDLFields* fields = FieldList({p->Artist, p->Album, p->Title, p->Year, p->Duration});
   int64_t rows = 0;
   for (auto _ : State) rows = RunEngine(p, filter, fields);
+  RunEngine(p, filter, fields, true);
   Report(State, rows, s.ProviderMB, GEnginePeakMB);
   Free(fields);
   Free(filter);
@@ -289,6 +292,7 @@ void BM_QuickSearch_ZDL(benchmark::State& State) {
   TZDLFields* fields = FieldList({p->Artist, p->Album, p->Title});
   int64_t rows = 0;
   for (auto _ : State) rows = RunEngine(p, filter, fields);
+  RunEngine(p, filter, fields, true);
   Report(State, rows, s.ProviderMB, GEnginePeakMB);
   Free(fields);
   Free(filter);
@@ -350,6 +354,7 @@ void BM_GroupByAlbum_ZDL(benchmark::State& State) {
   TZDLFields* fields = FieldList({p->Album, p->Duration});
   int64_t rows = 0;
   for (auto _ : State) rows = RunEngine(p, filter, fields);
+  RunEngine(p, filter, fields, true);
   Report(State, rows, s.ProviderMB, GEnginePeakMB);
   Free(fields);
   Free(filter);
@@ -406,18 +411,21 @@ void BM_PreimageListing_ZDL(benchmark::State& State) {
   filter->GetSortBy()->Add(p->Artist, sdAscending);
   filter->SetLimit(500);
   int64_t rows = 0;
-  for (auto _ : State) {
+  // The heap is read in one pass after the timed ones (see RunEngine).
+  auto list = [&](bool Measure) {
     std::vector<String> files;
     files.reserve(10240);
-    const size_t before = HeapInUse();
+    const size_t before = Measure ? HeapInUse() : 0;
     TZDLDataRequestResult* result = p->Select(p->File, filter, nullptr);
     const size_t column = static_cast<size_t>(p->File->GetIndex());
     for (bool more = result && result->First(); more; more = result->Next())
       if (result->CurrentRow) files.push_back(VarToStr(result->CurrentRow->Values[column]));
-    GEnginePeakMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
+    if (Measure) GEnginePeakMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
     Free(result);
-    rows = static_cast<int64_t>(files.size());
-  }
+    return static_cast<int64_t>(files.size());
+  };
+  for (auto _ : State) rows = list(false);
+  list(true);
   SetWallClock(nullptr);
   Report(State, rows, s.ProviderMB, GEnginePeakMB);
   Free(filter);
