@@ -200,8 +200,11 @@ void TMultiReadExclusiveWriteSynchronizer::BeginRead() {
   auto it = FState->FindReads(self);
   // A thread that writes or already reads goes on at once: making it wait for a waiting writer
   // would deadlock.
-  if (FState->Writer != self && it == FState->Reads.end())
+  if (FState->Writer != self && it == FState->Reads.end()) {
     FState->Changed.wait(lock, [&] { return FState->Writer == 0 && FState->WaitingWriters == 0; });
+    // Other readers came and went while we waited: the list may have moved.
+    it = FState->FindReads(self);
+  }
   if (it == FState->Reads.end())
     FState->Reads.emplace_back(self, 1);
   else

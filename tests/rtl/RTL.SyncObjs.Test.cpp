@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -223,6 +224,39 @@ TEST(ReadWriteSync, MultiReadLetsReadersShareAndPromote) {
   for (auto& t : writers) t.join();
   EXPECT_EQ(unchanged.load(), 1);
   EXPECT_EQ(sync.GetRevisionLevel(), 2u);
+}
+
+TEST(ReadWriteSync, MultiReadReadersReleasedTogetherLeaveNoReadBehind) {
+  // Readers that queue behind a writer and then enter together each record their own read:
+  // afterwards a writer must get in. Each round starts a writer on its own thread so that a
+  // read left behind shows up as a failed wait, not a hung test.
+  auto* sync = new TMultiReadExclusiveWriteSynchronizer;
+  sync->BeginRead();  // gives the read list room, as in long use
+  sync->EndRead();
+  for (int round = 0; round < 20; ++round) {
+    sync->BeginWrite();
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+      readers.emplace_back([sync] {
+        sync->BeginRead();
+        sync->EndRead();
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let them queue
+    sync->EndWrite();
+    for (auto& t : readers) t.join();
+    auto written = std::make_shared<TEvent>(true, false);
+    std::thread writer([sync, written] {
+      sync->BeginWrite();
+      sync->EndWrite();
+      written->SetEvent();
+    });
+    if (written->WaitFor(5000) != wrSignaled) {
+      writer.detach();  // it waits for a read nobody holds; the sync is leaked with it
+      FAIL() << "a writer could not get in after round " << round;
+    }
+    writer.join();
+  }
+  delete sync;
 }
 
 TEST(Interlocked, Operations) {
