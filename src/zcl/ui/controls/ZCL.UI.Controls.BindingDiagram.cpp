@@ -341,22 +341,22 @@ void TZCLBindingDiagramComplexPathBuilder::Route(TZCLListOf<TPoint>& Path, TZCLB
   const Integer savedTarget = targetInside ? at(target.X, target.Y) : 0;
   at(start.X, start.Y) = 1;
   if (targetInside) at(target.X, target.Y) = 0;
-  TRect box(start.X, start.Y, start.X, start.Y);
-  for (Integer i = 1;; ++i) {
-    bool marked = false;
-    const TRect current = box;
-    for (Integer r = current.Top; r <= current.Bottom; ++r)
-      for (Integer c = current.Left; c <= current.Right; ++c) {
-        if (at(c, r) != i) continue;
-        const TPoint next[] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
-        for (const TPoint& n : next)
-          if (Mark(n.X, n.Y, i + 1)) {
-            marked = true;
-            box = TRect(std::min(box.Left, n.X), std::min(box.Top, n.Y), std::max(box.Right, n.X),
-                        std::max(box.Bottom, n.Y));
-          }
-      }
-    if (!marked || (targetInside && at(target.X, target.Y) > 0)) break;
+  // The wave spreads one ring per step from the cells the last step reached (each cell is
+  // reached once); the cells it marked are kept to be cleared afterwards.
+  const size_t width = FX.size();
+  FWave.clear();
+  FWave.push_back(size_t(start.Y) * width + size_t(start.X));
+  for (size_t first = 0, i = 1;; ++i) {
+    const size_t last = FWave.size();
+    for (size_t k = first; k < last; ++k) {
+      if (FGrid[FWave[k]] != Integer(i)) continue;  // the start cell when it is the target too
+      const Integer c = Integer(FWave[k] % width), r = Integer(FWave[k] / width);
+      const TPoint next[] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
+      for (const TPoint& n : next)
+        if (Mark(n.X, n.Y, Integer(i) + 1)) FWave.push_back(size_t(n.Y) * width + size_t(n.X));
+    }
+    first = last;
+    if (FWave.size() == last || (targetInside && at(target.X, target.Y) > 0)) break;
   }
   AppendPoint(Path, tp);
   bool traced = false;
@@ -387,7 +387,7 @@ void TZCLBindingDiagramComplexPathBuilder::Route(TZCLListOf<TPoint>& Path, TZCLB
     AppendPoint(Path, TPoint(mx, sp.Y));
   }
   AppendPoint(Path, sp);
-  ResetWave();
+  for (size_t cell : FWave) FGrid[cell] = 0;
   at(start.X, start.Y) = savedStart;
   if (targetInside) at(target.X, target.Y) = savedTarget;
 }

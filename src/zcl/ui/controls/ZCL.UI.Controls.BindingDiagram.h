@@ -177,6 +177,8 @@ class TZCLBindingDiagramComplexPathBuilder : public TZCLBindingDiagramLinkCustom
   std::vector<Integer> FX;
   std::vector<Integer> FGrid;
   std::vector<Integer> FY;
+  // The cells the wave of the current route reached, in the order it reached them.
+  std::vector<size_t> FWave;
   Integer FMargin = 0;
 };
 
