@@ -1,5 +1,7 @@
 #include "zeph/media/ZTL.Core.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -87,10 +89,15 @@ void TZTLTagsContainer::LoadFromStream(TStream* Stream) {
 
 void TZTLTagsContainer::Save() {
   if (GetContainerClass()->Capabilities().Contains(tccVirtual)) throw EZTLError(u"Cannot modify virtual container");
-  // A read-only file is written too; its attributes come back afterwards.
+  // A read-only file is written too; its attributes come back afterwards. A file its owner may
+  // write already keeps its mode through both changes, so they are left out (each costs a
+  // metadata write).
+  struct stat info;
+  const bool ownerWritable = ::stat(StringToUTF8(FFileName).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                             (info.st_mode & S_IWUSR) != 0;
   Cardinal attributes = 0;
-  const bool hadAttributes = zcFileGetAttr(FFileName, attributes);
-  zcFileSetAttr(FFileName, 0);
+  const bool hadAttributes = !ownerWritable && zcFileGetAttr(FFileName, attributes);
+  if (!ownerWritable) zcFileSetAttr(FFileName, 0);
   try {
     TFileStream stream(FFileName, fmOpenReadWrite | fmShareExclusive);
     if (!DoSave(&stream)) throw EZTLError(u"Something goes wrong while saving the file");

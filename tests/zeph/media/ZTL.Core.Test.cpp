@@ -204,6 +204,32 @@ TEST(TagsContainer, PlainFileSavesAllThreeTagsAndKeepsAttributes) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), audio);
 }
 
+// A save opens the file for writing with its owner's write permission: a file that has it keeps
+// its mode, one that has only another's gets it, one that has none gets its read-only mode back.
+TEST(TagsContainer, SaveLeavesTheModeAsTheOwnerWritePermissionMakesIt) {
+  const std::string path = TempDir() + "/modes.mp3";
+  const std::string audio = "\xFF\xFB\x90\x00" + std::string(3000, 'a');
+  const String name = UTF8ToString(path);
+  const struct {
+    mode_t Before, After;
+  } cases[] = {{0644, 0644}, {0600, 0600}, {0464, 0664}, {0444, 0444}};
+  for (const auto& m : cases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(audio.data(), static_cast<std::streamsize>(audio.size()));
+    chmod(path.c_str(), m.Before);
+    std::unique_ptr<TPlainContainer> c(
+        static_cast<TPlainContainer*>(TZTLTagsContainer::Create(TPlainContainer::StaticClass(), name, nullptr)));
+    c->GetID3v1()->SetTitle(u"Title");
+    c->Save();
+    struct stat st {};
+    stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, m.After) << std::oct << m.Before;
+    chmod(path.c_str(), 0644);
+    std::unique_ptr<TPlainContainer> back(
+        static_cast<TPlainContainer*>(TZTLTagsContainer::Create(TPlainContainer::StaticClass(), name, nullptr)));
+    EXPECT_EQ(back->GetID3v1()->GetTitle(), u"Title") << std::oct << m.Before;
+  }
+}
+
 // The head check only rules out files the class cannot read: every file of the public corpus that
 // a probing class reads passes that class's check, and files too short for any format pass none.
 TEST(TagsManager, SignatureCheckRefusesNoFileItsClassReads) {
