@@ -4,6 +4,7 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "rtl/RTL.DateTime.h"
@@ -973,6 +974,90 @@ bool TZDLAdvancedFilter::MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Ro
 
 // --- rows --------------------------------------------------------------------------------------
 
+TZDLDataTableRowLayout::TZDLDataTableRowLayout(Integer AFieldCount, const std::vector<Integer>& Fields)
+    : FSlotOf(static_cast<size_t>(AFieldCount), -1) {
+  for (Integer field : Fields)
+    if (field >= 0 && field < AFieldCount && FSlotOf[static_cast<size_t>(field)] < 0)
+      FSlotOf[static_cast<size_t>(field)] = FSlotCount++;
+}
+
+TZDLDataTableRowLayout::TZDLDataTableRowLayout(Integer AFieldCount)
+    : FSlotCount(AFieldCount), FSlotOf(static_cast<size_t>(AFieldCount)) {
+  for (Integer i = 0; i < AFieldCount; ++i) FSlotOf[static_cast<size_t>(i)] = i;
+}
+
+void TZDLDataTableRowLayout::Release() {
+  if (FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+const Variant TZDLDataTableRowValues::FUnread;
+
+TZDLDataTableRowValues::TZDLDataTableRowValues(Integer FieldCount)
+    : TZDLDataTableRowValues(new TZDLDataTableRowLayout(FieldCount)) {}
+
+TZDLDataTableRowValues::TZDLDataTableRowValues(TZDLDataTableRowLayout* Layout) : FLayout(nullptr), FSlots(nullptr) {
+  Assign(Layout, nullptr);
+}
+
+TZDLDataTableRowValues::TZDLDataTableRowValues(const TZDLDataTableRowValues& Other) : FLayout(nullptr), FSlots(nullptr) {
+  Assign(Other.FLayout, Other.FSlots);
+}
+
+TZDLDataTableRowValues& TZDLDataTableRowValues::operator=(const TZDLDataTableRowValues& Other) {
+  if (this != &Other) {
+    // Other's layout stays referenced while this one lets go of its own.
+    TZDLDataTableRowLayout* layout = Other.FLayout;
+    layout->AddRef();
+    Reset();
+    Assign(layout, Other.FSlots);
+    layout->Release();
+  }
+  return *this;
+}
+
+TZDLDataTableRowValues::~TZDLDataTableRowValues() { Reset(); }
+
+void TZDLDataTableRowValues::Assign(TZDLDataTableRowLayout* Layout, const Variant* Slots) {
+  const size_t count = static_cast<size_t>(Layout->GetSlotCount());
+  Variant* slots = count ? static_cast<Variant*>(::operator new(count * sizeof(Variant))) : nullptr;
+  try {
+    if (Slots)
+      std::uninitialized_copy_n(Slots, count, slots);
+    else
+      std::uninitialized_value_construct_n(slots, count);
+  } catch (...) {
+    ::operator delete(slots);
+    throw;
+  }
+  Layout->AddRef();
+  FLayout = Layout;
+  FSlots = slots;
+}
+
+void TZDLDataTableRowValues::Reset() {
+  if (!FLayout) return;
+  std::destroy_n(FSlots, static_cast<size_t>(FLayout->GetSlotCount()));
+  ::operator delete(FSlots);
+  FSlots = nullptr;
+  std::exchange(FLayout, nullptr)->Release();
+}
+
+Variant& TZDLDataTableRowValues::Widen(size_t Field) {
+  TZDLDataTableRowLayout* narrow = FLayout;
+  const Integer fieldCount = narrow->GetFieldCount();
+  auto* wide = new TZDLDataTableRowLayout(fieldCount);
+  wide->AddRef();
+  TZDLDataTableRowValues values(wide);
+  wide->Release();
+  for (Integer i = 0; i < fieldCount; ++i) {
+    const Integer slot = narrow->SlotOf(static_cast<size_t>(i));
+    if (slot >= 0) values.FSlots[i] = std::move(FSlots[slot]);
+  }
+  std::swap(FLayout, values.FLayout);
+  std::swap(FSlots, values.FSlots);
+  return FSlots[Field];
+}
+
 void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy) {
   if (Count < 2 || !SortBy || SortBy->GetCount() == 0) return;
   const std::vector<TZDLSortByList::TItem> items = SortBy->GetItems();
@@ -1491,11 +1576,17 @@ TZDLDataRequestDirectResult::TZDLDataRequestDirectResult(TZDLDataRequest* AReque
       (used->Contains(fields->GetItem(i)) ? FFilterColumns : FOtherColumns).push_back(i);
     Free(used);
   }
+  std::vector<Integer> read;
+  for (const TZDLFields* list : {fields, static_cast<const TZDLFields*>(FRequest->GetCalcFields())})
+    for (TZDLField* field : *list) read.push_back(field->GetIndex());
+  FLayout = new TZDLDataTableRowLayout(FFieldCount, read);
+  FLayout->AddRef();
 }
 
 TZDLDataRequestDirectResult::~TZDLDataRequestDirectResult() {
   Free(FSelection);
   Free(FRequest);
+  FLayout->Release();
 }
 
 IPtr<IInterface> TZDLDataRequestDirectResult::GetState() { return FSelection->State; }
@@ -1522,7 +1613,7 @@ bool TZDLDataRequestDirectResult::ReadRow(bool Moved) {
   const TZDLFields* calcFields = FRequest->GetCalcFields();
   while (Moved) {
     if (FRequest->CheckCanceled && FRequest->CheckCanceled()) return false;
-    if (!CurrentRow) CurrentRow = Create<TZDLDataTableRow>(FFieldCount);
+    if (!CurrentRow) CurrentRow = Create<TZDLDataTableRow>(FLayout);
     if (FFilterFirst) {
       // A rejected row costs only the columns the filter reads.
       ReadColumns(FFilterColumns);

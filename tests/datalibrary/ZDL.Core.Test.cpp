@@ -540,6 +540,38 @@ TEST_F(DataFixture, RequestsGroupByTwoFields) {
   EXPECT_TRUE(table->HasField(P->ID));  // required fields come along
 }
 
+TEST_F(DataFixture, FetchedRowsHoldTheFieldsTheyReadAndTakeAnyOtherWhenWritten) {
+  TOwned<TZDLFields> fields(Create<TZDLFields>());
+  fields->Add(P->Title);
+  fields->Add(P->Year);
+  TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+  P->Fetch(table.get(), nullptr, nullptr, fields.get());
+  ASSERT_EQ(table->GetRowCount(), 12);
+  const auto index = [](TZDLField* F) { return static_cast<size_t>(F->GetIndex()); };
+  TZDLDataTableRow* row = table->GetRow(1);
+  const TZDLDataTableRow* read = row;
+  EXPECT_EQ(read->Values.size(), static_cast<size_t>(P->GetFields()->GetCount()));
+  EXPECT_TRUE(read->Values[index(P->Artist)].IsEmpty());
+  EXPECT_EQ(read->Values[index(P->ID)].AsInteger(), 2);  // required
+  // A copy outlives the table and keeps its values when the row changes.
+  TOwned<TZDLDataTableRow> copy(Create<TZDLDataTableRow>(0));
+  copy->Values = row->Values;
+  row->Values[index(P->Artist)] = Variant(u"written");
+  row->Values[index(P->Year)] = Variant(2000);
+  table.reset();
+  const TZDLDataTableRow* kept = copy.get();
+  EXPECT_EQ(VarToStr(kept->Values[index(P->Title)]), u"The Show Must Go On");
+  EXPECT_EQ(kept->Values[index(P->Year)].AsInteger(), 1991);
+  EXPECT_TRUE(kept->Values[index(P->Artist)].IsEmpty());
+  TOwned<TZDLDataTableRow> wide(Create<TZDLDataTableRow>(0));
+  wide->Values = copy->Values;
+  copy->Values[index(P->Artist)] = Variant(u"written");
+  EXPECT_EQ(VarToStr(copy->Values[index(P->Artist)]), u"written");
+  EXPECT_EQ(VarToStr(copy->Values[index(P->Title)]), u"The Show Must Go On");
+  EXPECT_EQ(copy->Values[index(P->ID)].AsInteger(), 2);
+  EXPECT_TRUE(static_cast<const TZDLDataTableRow*>(wide.get())->Values[index(P->Artist)].IsEmpty());
+}
+
 TEST_F(DataFixture, RequestsFailuresAndCancel) {
   TOwned<TTestProvider> other(CreateTestProvider());
   TZDLDataRequest* foreign = other->CreateRequest();
