@@ -32,6 +32,24 @@ bool AnyValue(const Variant& Value, F&& Proc) {
   return false;
 }
 
+// The text a sort or grouping takes of a value: a multi-valued field's values each by TextOf,
+// joined by ';' as the table shows them.
+template <class F>
+String JoinedText(const Variant& Value, F&& TextOf) {
+  if (!Value.IsArray()) return TextOf(Value);
+  String text;
+  const Integer low = VarArrayLowBound(Value, 1), high = VarArrayHighBound(Value, 1);
+  for (Integer i = low; i <= high; ++i) {
+    if (i > low) text += u';';
+    text += TextOf(Value.GetElement(i));
+  }
+  return text;
+}
+
+String SortText(const Variant& Value) {
+  return JoinedText(Value, [](const Variant& V) { return VarToStr(V); });
+}
+
 // The folder part of a file name: up to its last '\' or '/', or without one up to its ':'.
 StringView FolderOf(StringView Text) {
   size_t p = Text.find_last_of(u"\\/");
@@ -1071,7 +1089,7 @@ void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy) {
     for (size_t r = 0; r < rowCount; ++r)
       for (size_t k = 0; k < keyCount; ++k)
         if (byText[k])
-          texts[r * keyCount + k] = VarToStr(GetRow(static_cast<Integer>(r))->Values[static_cast<size_t>(items[k].Field->GetIndex())]);
+          texts[r * keyCount + k] = SortText(GetRow(static_cast<Integer>(r))->Values[static_cast<size_t>(items[k].Field->GetIndex())]);
   }
   // Row numbers (from 1) travel through the pointer sorter as pointer values.
   std::vector<Pointer> order(rowCount);
@@ -1109,10 +1127,12 @@ void TZDLDataTableRows::Group(const TZDLFields* GroupBy) {
     key.clear();
     if (GroupBy->GetCount() == 1) {
       TZDLField* field = GroupBy->GetItem(0);
-      key = field->GetDisplayText(row->Values[static_cast<size_t>(field->GetIndex())]);
+      key = JoinedText(row->Values[static_cast<size_t>(field->GetIndex())],
+                       [field](const Variant& V) { return field->GetDisplayText(V); });
     } else {
       for (TZDLField* field : *GroupBy) {
-        key += field->GetGroupText(row->Values[static_cast<size_t>(field->GetIndex())]);
+        key += JoinedText(row->Values[static_cast<size_t>(field->GetIndex())],
+                          [field](const Variant& V) { return field->GetGroupText(V); });
         key += u" / ";
       }
     }
@@ -1169,7 +1189,7 @@ class TZDLTopRows {
         String text;
         if (key.Column < 0 || !key.Field->PeekText(Selection, key.Column, buffer, length)) {
           if (!Full && !key.Read) ours = key.Field->GetValue(Selection, key.Column);
-          text = VarToStr(ours);
+          text = SortText(ours);
           buffer = text.data();
           length = static_cast<Integer>(text.size());
         }
@@ -1193,7 +1213,7 @@ class TZDLTopRows {
     TEntry entry{Row, FSequence++, {}};
     entry.Texts.resize(FKeys.size());
     for (size_t k = 0; k < FKeys.size(); ++k)
-      if (FKeys[k].ByText) entry.Texts[k] = VarToStr(Row->Values[FKeys[k].Index]);
+      if (FKeys[k].ByText) entry.Texts[k] = SortText(Row->Values[FKeys[k].Index]);
     if (FHeap.size() < FNeeded) {
       FHeap.push_back(std::move(entry));
       std::push_heap(FHeap.begin(), FHeap.end(), later);

@@ -540,6 +540,35 @@ TEST_F(DataFixture, RequestsGroupByTwoFields) {
   EXPECT_TRUE(table->HasField(P->ID));  // required fields come along
 }
 
+TEST_F(DataFixture, SortAndGroupByAMultiValuedFieldTakeItsTextAsShown) {
+  // Genres read as arrays of their ';'-separated parts; sorting and grouping take the parts
+  // joined again, as the table shows them. A limited sort keeps the first rows of the full one.
+  const std::vector<String> sorted = {u"track 9",       u"Track 10",     u"Ode",          u"So What",
+                                      u"Blue in Green", u"Dancing Queen", u"Money, Money, Money",
+                                      u"Bicycle Race",  u"Echoes",       u"Innuendo",     u"Who's Behind the Door",
+                                      u"The Show Must Go On"};
+  for (Cardinal limit : {0u, 5u}) {
+    SCOPED_TRACE(limit);
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+    filter->Add(P->Year, Variant(-1), Null(), ffoGreaterThan);
+    filter->GetSortBy()->Add(P->Genre, sdAscending);
+    filter->GetSortBy()->Add(P->Title, sdAscending);
+    filter->SetLimit(limit);
+    EXPECT_EQ(Titles(filter.get()), limit ? std::vector<String>(sorted.begin(), sorted.begin() + limit) : sorted);
+  }
+  TOwned<TZDLFilter> grouped(Create<TZDLFilter>(P.get()));
+  grouped->GetGroupBy()->Add(P->Genre);
+  EXPECT_EQ(Titles(grouped.get()),
+            (std::vector<String>{u"Innuendo", u"Bicycle Race", u"Echoes", u"Who's Behind the Door",
+                                 u"The Show Must Go On", u"Dancing Queen", u"Money, Money, Money", u"So What",
+                                 u"Blue in Green", u"Track 10", u"track 9", u"Ode"}));
+  grouped->GetGroupBy()->Add(P->Artist);
+  EXPECT_EQ(Titles(grouped.get()),
+            (std::vector<String>{u"Innuendo", u"Bicycle Race", u"The Show Must Go On", u"Dancing Queen",
+                                 u"Money, Money, Money", u"So What", u"Blue in Green", u"Track 10", u"track 9",
+                                 u"Ode", u"Echoes", u"Who's Behind the Door"}));
+}
+
 TEST_F(DataFixture, FetchedRowsHoldTheFieldsTheyReadAndTakeAnyOtherWhenWritten) {
   TOwned<TZDLFields> fields(Create<TZDLFields>());
   fields->Add(P->Title);
