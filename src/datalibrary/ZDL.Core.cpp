@@ -1011,69 +1011,60 @@ void TZDLDataTableRowLayout::Release() {
 const Variant TZDLDataTableRowValues::FUnread;
 
 TZDLDataTableRowValues::TZDLDataTableRowValues(Integer FieldCount)
-    : TZDLDataTableRowValues(new TZDLDataTableRowLayout(FieldCount)) {}
+    : FBlock(NewBlock(new TZDLDataTableRowLayout(FieldCount), nullptr)) {}
 
-TZDLDataTableRowValues::TZDLDataTableRowValues(TZDLDataTableRowLayout* Layout) : FLayout(nullptr), FSlots(nullptr) {
-  Assign(Layout, nullptr);
-}
+TZDLDataTableRowValues::TZDLDataTableRowValues(TZDLDataTableRowLayout* Layout) : FBlock(NewBlock(Layout, nullptr)) {}
 
-TZDLDataTableRowValues::TZDLDataTableRowValues(const TZDLDataTableRowValues& Other) : FLayout(nullptr), FSlots(nullptr) {
-  Assign(Other.FLayout, Other.FSlots);
-}
+TZDLDataTableRowValues::TZDLDataTableRowValues(const TZDLDataTableRowValues& Other)
+    : FBlock(NewBlock(Other.FBlock->Layout, Other.FBlock->Slots())) {}
 
 TZDLDataTableRowValues& TZDLDataTableRowValues::operator=(const TZDLDataTableRowValues& Other) {
   if (this != &Other) {
-    // Other's layout stays referenced while this one lets go of its own.
-    TZDLDataTableRowLayout* layout = Other.FLayout;
-    layout->AddRef();
-    Reset();
-    Assign(layout, Other.FSlots);
-    layout->Release();
+    TBlock* block = NewBlock(Other.FBlock->Layout, Other.FBlock->Slots());
+    FreeBlock(std::exchange(FBlock, block));
   }
   return *this;
 }
 
-TZDLDataTableRowValues::~TZDLDataTableRowValues() { Reset(); }
+TZDLDataTableRowValues::~TZDLDataTableRowValues() { FreeBlock(FBlock); }
 
-void TZDLDataTableRowValues::Assign(TZDLDataTableRowLayout* Layout, const Variant* Slots) {
+// A new layout without references is freed when the block cannot be made.
+TZDLDataTableRowValues::TBlock* TZDLDataTableRowValues::NewBlock(TZDLDataTableRowLayout* Layout, const Variant* Slots) {
+  Layout->AddRef();
   const size_t count = static_cast<size_t>(Layout->GetSlotCount());
-  Variant* slots = count ? static_cast<Variant*>(::operator new(count * sizeof(Variant))) : nullptr;
+  void* memory = nullptr;
   try {
+    memory = ::operator new(sizeof(TBlock) + count * sizeof(Variant));
+    auto* block = new (memory) TBlock{Layout};
     if (Slots)
-      std::uninitialized_copy_n(Slots, count, slots);
+      std::uninitialized_copy_n(Slots, count, block->Slots());
     else
-      std::uninitialized_value_construct_n(slots, count);
+      std::uninitialized_value_construct_n(block->Slots(), count);
+    return block;
   } catch (...) {
-    ::operator delete(slots);
+    ::operator delete(memory);
+    Layout->Release();
     throw;
   }
-  Layout->AddRef();
-  FLayout = Layout;
-  FSlots = slots;
 }
 
-void TZDLDataTableRowValues::Reset() {
-  if (!FLayout) return;
-  std::destroy_n(FSlots, static_cast<size_t>(FLayout->GetSlotCount()));
-  ::operator delete(FSlots);
-  FSlots = nullptr;
-  std::exchange(FLayout, nullptr)->Release();
+void TZDLDataTableRowValues::FreeBlock(TBlock* Block) {
+  TZDLDataTableRowLayout* layout = Block->Layout;
+  std::destroy_n(Block->Slots(), static_cast<size_t>(layout->GetSlotCount()));
+  ::operator delete(Block);
+  layout->Release();
 }
 
 Variant& TZDLDataTableRowValues::Widen(size_t Field) {
-  TZDLDataTableRowLayout* narrow = FLayout;
+  TZDLDataTableRowLayout* narrow = FBlock->Layout;
   const Integer fieldCount = narrow->GetFieldCount();
-  auto* wide = new TZDLDataTableRowLayout(fieldCount);
-  wide->AddRef();
-  TZDLDataTableRowValues values(wide);
-  wide->Release();
+  TBlock* wide = NewBlock(new TZDLDataTableRowLayout(fieldCount), nullptr);
   for (Integer i = 0; i < fieldCount; ++i) {
     const Integer slot = narrow->SlotOf(static_cast<size_t>(i));
-    if (slot >= 0) values.FSlots[i] = std::move(FSlots[slot]);
+    if (slot >= 0) wide->Slots()[i] = std::move(FBlock->Slots()[slot]);
   }
-  std::swap(FLayout, values.FLayout);
-  std::swap(FSlots, values.FSlots);
-  return FSlots[Field];
+  FreeBlock(std::exchange(FBlock, wide));
+  return FBlock->Slots()[Field];
 }
 
 void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy) {

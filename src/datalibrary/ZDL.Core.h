@@ -398,23 +398,28 @@ class TZDLDataTableRowValues {
   TZDLDataTableRowValues& operator=(const TZDLDataTableRowValues& Other);
   ~TZDLDataTableRowValues();
 
-  size_t size() const { return static_cast<size_t>(FLayout->GetFieldCount()); }
+  size_t size() const { return static_cast<size_t>(FBlock->Layout->GetFieldCount()); }
   const Variant& operator[](size_t Field) const {
-    const Integer slot = FLayout->SlotOf(Field);
-    return slot >= 0 ? FSlots[slot] : FUnread;
+    const Integer slot = FBlock->Layout->SlotOf(Field);
+    return slot >= 0 ? FBlock->Slots()[slot] : FUnread;
   }
   Variant& operator[](size_t Field) {
-    const Integer slot = FLayout->SlotOf(Field);
-    return slot >= 0 ? FSlots[slot] : Widen(Field);
+    const Integer slot = FBlock->Layout->SlotOf(Field);
+    return slot >= 0 ? FBlock->Slots()[slot] : Widen(Field);
   }
 
  private:
+  // The layout, then its slot count of values: one allocation, so that a row is two.
+  struct TBlock {
+    TZDLDataTableRowLayout* Layout;
+    Variant* Slots() { return reinterpret_cast<Variant*>(this + 1); }
+  };
+  static_assert(sizeof(TBlock) % alignof(Variant) == 0);
   static const Variant FUnread;
-  void Assign(TZDLDataTableRowLayout* Layout, const Variant* Slots);
-  void Reset();
+  static TBlock* NewBlock(TZDLDataTableRowLayout* Layout, const Variant* Slots);
+  static void FreeBlock(TBlock* Block);
   Variant& Widen(size_t Field);
-  TZDLDataTableRowLayout* FLayout;
-  Variant* FSlots;  // FLayout->GetSlotCount() of them
+  TBlock* FBlock;
 };
 
 class TZDLDataTableRow : public TObject {
