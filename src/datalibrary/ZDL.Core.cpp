@@ -195,7 +195,12 @@ void TZDLSortByList::SaveToXML(TZCLXMLNode* Node) const {
 
 // --- data selection --------------------------------------------------------------------------
 
-TZDLDataSelection::TZDLDataSelection() : FSharedStrings(Create<TZCLStringSharedTable>()) {}
+TZDLDataSelection::TZDLDataSelection() = default;
+
+TZCLStringSharedTable* TZDLDataSelection::GetSharedStrings() const {
+  if (!FSharedStrings) FSharedStrings = Create<TZCLStringSharedTable>();
+  return FSharedStrings;
+}
 
 TZDLDataSelection::~TZDLDataSelection() { Free(FSharedStrings); }
 
@@ -213,15 +218,16 @@ Variant TZDLDataSelection::GetValues(Integer Column) {
   Integer length = 0;
   GetStringBuffer(Column, buffer, length);
   const Integer separators = static_cast<Integer>(std::count(buffer, buffer + length, u';'));
-  if (separators == 0) return Variant(FSharedStrings->Share(buffer, length));
+  TZCLStringSharedTable* shared = GetSharedStrings();
+  if (separators == 0) return Variant(shared->Share(buffer, length));
   Variant result = VarArrayCreate({0, separators}, varVariant);
   Integer index = 0, start = 0;
   for (Integer i = 0; i < length; ++i)
     if (buffer[i] == u';') {
-      result.SetElement(index++, Variant(FSharedStrings->Share(buffer + start, i - start)));
+      result.SetElement(index++, Variant(shared->Share(buffer + start, i - start)));
       start = i + 1;
     }
-  if (start < length) result.SetElement(index, Variant(FSharedStrings->Share(buffer + start, length - start)));
+  if (start < length) result.SetElement(index, Variant(shared->Share(buffer + start, length - start)));
   return result;
 }
 

@@ -97,12 +97,13 @@ class TZDLDataSelection : public TObject {
   virtual bool First() = 0;
   virtual bool Next() = 0;
 
-  TZCLStringSharedTable* GetSharedStrings() const { return FSharedStrings; }
+  // Made on first use: its buckets take half a megabyte, and most selections split no text.
+  TZCLStringSharedTable* GetSharedStrings() const;
   String Text;
   IPtr<IInterface> State;
 
  private:
-  TZCLStringSharedTable* FSharedStrings;
+  mutable TZCLStringSharedTable* FSharedStrings = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
