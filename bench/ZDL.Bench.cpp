@@ -387,6 +387,41 @@ void BM_QuickSearch_SQLite(benchmark::State& State) {
   Report(State, rows, s.SqliteMB, GSqlPeakMB);
 }
 
+// (b) as a stage: the same search through the result a fetch reads from, which holds one row at a
+// time as SQLite's cursor does, each row's values read and none kept. Its result_MB is the search's
+// own working set; the row above holds besides the table the rows are kept in.
+void BM_QuickSearchStream_ZDL(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  TBenchProvider* p = s.Provider;
+  TZDLAdvancedFilter* filter = Create<TZDLAdvancedFilter>(p);
+  filter->SetSearchString(u"love night");
+  TZDLFields* fields = FieldList({p->Artist, p->Album, p->Title});
+  // The heap is read in one pass after the timed ones (see RunEngine), while the last row is held.
+  auto run = [&](bool Measure) {
+    const size_t before = Measure ? HeapInUse() : 0;
+    TZDLDataRequest* request = p->CreateRequest();
+    request->AddFields(fields, false);
+    request->AddFields(p->GetFields(), true);
+    request->SetFilter(filter);
+    TZDLDataRequestResult* result = p->ExecuteRequest(request);
+    int64_t rows = 0;
+    for (bool more = result && result->First(); more; more = result->Next()) {
+      for (TZDLField* field : *fields)
+        benchmark::DoNotOptimize(&result->CurrentRow->Values[static_cast<size_t>(field->GetIndex())]);
+      ++rows;
+    }
+    if (Measure) GEnginePeakMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
+    Free(result);
+    return rows;
+  };
+  int64_t rows = 0;
+  for (auto _ : State) rows = run(false);
+  run(true);
+  Report(State, rows, s.ProviderMB, GEnginePeakMB);
+  Free(fields);
+  Free(filter);
+}
+
 // (c) Both return every row in its album's group, groups in the order of their first row, rows
 // in their stored order within a group: the same rows in the same order, checked once per size.
 const char* const kGroupSql = "SELECT album, duration FROM t ORDER BY MIN(id) OVER (PARTITION BY album), id";
@@ -528,6 +563,8 @@ void BM_PreimageListing_SQLite(benchmark::State& State) {
 
 ZDL_PAIR(FilterSortLimit)
 ZDL_PAIR(QuickSearch)
+BENCHMARK(BM_QuickSearchStream_ZDL)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+    ->UseRealTime();
 ZDL_PAIR(GroupByAlbum)
 ZDL_PAIR(TreeFirstLevel)
 ZDL_PAIR(PreimageListing)
@@ -536,6 +573,8 @@ ZEPHSE_BENCH_RATIO("BM_FilterSortLimit_ZDL/100000/process_time/real_time", "BM_F
 ZEPHSE_BENCH_RATIO("BM_FilterSortLimit_ZDL/1000000/process_time/real_time", "BM_FilterSortLimit_SQLite/1000000/process_time/real_time", 0.0);
 ZEPHSE_BENCH_RATIO("BM_QuickSearch_ZDL/100000/process_time/real_time", "BM_QuickSearch_SQLite/100000/process_time/real_time", 0.0);
 ZEPHSE_BENCH_RATIO("BM_QuickSearch_ZDL/1000000/process_time/real_time", "BM_QuickSearch_SQLite/1000000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_QuickSearchStream_ZDL/100000/process_time/real_time", "BM_QuickSearch_SQLite/100000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_QuickSearchStream_ZDL/1000000/process_time/real_time", "BM_QuickSearch_SQLite/1000000/process_time/real_time", 0.0);
 ZEPHSE_BENCH_RATIO("BM_GroupByAlbum_ZDL/100000/process_time/real_time", "BM_GroupByAlbum_SQLite/100000/process_time/real_time", 0.0);
 ZEPHSE_BENCH_RATIO("BM_GroupByAlbum_ZDL/1000000/process_time/real_time", "BM_GroupByAlbum_SQLite/1000000/process_time/real_time", 0.0);
 ZEPHSE_BENCH_RATIO("BM_TreeFirstLevel_ZDL/100000/process_time/real_time", "BM_TreeFirstLevel_SQLite/100000/process_time/real_time", 0.0);
