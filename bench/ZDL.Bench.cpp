@@ -5,8 +5,9 @@
 // newest first, limit 500, as the playlist preimage's task selects them.
 // Records: Zipf-distributed artists (every one of the 20,000 at least once) and albums, genres
 // as ';' lists, files in folders 3 to 6 deep. The counter store_MB is the heap the records take
-// in each store; result_MB the most heap a query's result or working set took on top of it (SQLite
-// by default spills a sort that outgrows its page cache to temporary files, which it does not count).
+// in each store; result_MB the most heap a query's result or working set took on top of it (for
+// SQLite with the temporary files a sort that outgrows its page cache spills to: they hold its
+// working set as the heap would).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -87,6 +88,81 @@ std::vector<TRecord> MakeRecords(int Count) {
 }
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// --- SQLite's temporary files ------------------------------------------------------------------
+
+// The default file system of SQLite, wrapped to count the bytes its temporary files hold: the
+// most heap plus temporary bytes it holds while a query runs is sampled at every write.
+namespace temp_files {
+sqlite3_vfs* GReal = nullptr;
+sqlite3_vfs GVfs;
+sqlite3_int64 GBytes = 0, GPeak = 0;
+
+struct TFile {
+  sqlite3_file Base;
+  sqlite3_int64 Size;
+  sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+TFile* Of(sqlite3_file* F) { return reinterpret_cast<TFile*>(F); }
+
+void Resize(TFile* F, sqlite3_int64 Size) {
+  GBytes += Size - F->Size;
+  F->Size = Size;
+  GPeak = std::max(GPeak, sqlite3_memory_used() + GBytes);
+}
+
+int Close(sqlite3_file* F) {
+  Resize(Of(F), 0);
+  return Of(F)->Real()->pMethods->xClose(Of(F)->Real());
+}
+int Read(sqlite3_file* F, void* Buffer, int Amount, sqlite3_int64 Offset) {
+  return Of(F)->Real()->pMethods->xRead(Of(F)->Real(), Buffer, Amount, Offset);
+}
+int Write(sqlite3_file* F, const void* Buffer, int Amount, sqlite3_int64 Offset) {
+  const int rc = Of(F)->Real()->pMethods->xWrite(Of(F)->Real(), Buffer, Amount, Offset);
+  if (rc == SQLITE_OK && Offset + Amount > Of(F)->Size) Resize(Of(F), Offset + Amount);
+  return rc;
+}
+int Truncate(sqlite3_file* F, sqlite3_int64 Size) {
+  const int rc = Of(F)->Real()->pMethods->xTruncate(Of(F)->Real(), Size);
+  if (rc == SQLITE_OK && Size < Of(F)->Size) Resize(Of(F), Size);
+  return rc;
+}
+int Sync(sqlite3_file* F, int Flags) { return Of(F)->Real()->pMethods->xSync(Of(F)->Real(), Flags); }
+int FileSize(sqlite3_file* F, sqlite3_int64* Size) { return Of(F)->Real()->pMethods->xFileSize(Of(F)->Real(), Size); }
+int Lock(sqlite3_file* F, int Level) { return Of(F)->Real()->pMethods->xLock(Of(F)->Real(), Level); }
+int Unlock(sqlite3_file* F, int Level) { return Of(F)->Real()->pMethods->xUnlock(Of(F)->Real(), Level); }
+int CheckLock(sqlite3_file* F, int* Out) { return Of(F)->Real()->pMethods->xCheckReservedLock(Of(F)->Real(), Out); }
+int Control(sqlite3_file* F, int Op, void* Arg) { return Of(F)->Real()->pMethods->xFileControl(Of(F)->Real(), Op, Arg); }
+int SectorSize(sqlite3_file* F) { return Of(F)->Real()->pMethods->xSectorSize(Of(F)->Real()); }
+int Characteristics(sqlite3_file* F) { return Of(F)->Real()->pMethods->xDeviceCharacteristics(Of(F)->Real()); }
+// Version 1: SQLite then neither maps nor shares these files' pages, so every byte is written.
+const sqlite3_io_methods kMethods = {1,       Close,   Read,    Write,   Truncate,   Sync,
+                                     FileSize, Lock,   Unlock,  CheckLock, Control, SectorSize,
+                                     Characteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+int Open(sqlite3_vfs*, sqlite3_filename Name, sqlite3_file* F, int Flags, int* OutFlags) {
+  TFile* file = Of(F);
+  file->Base.pMethods = nullptr;
+  file->Size = 0;
+  const int rc = GReal->xOpen(GReal, Name, file->Real(), Flags, OutFlags);
+  if (file->Real()->pMethods) file->Base.pMethods = &kMethods;
+  return rc;
+}
+
+// Installs the wrapper as the default file system, before any database opens.
+void Install() {
+  if (GReal) return;
+  GReal = sqlite3_vfs_find(nullptr);
+  GVfs = *GReal;
+  GVfs.iVersion = 1;
+  GVfs.szOsFile = static_cast<int>(sizeof(TFile)) + GReal->szOsFile;
+  GVfs.zName = "zdl-bench-counted";
+  GVfs.pAppData = nullptr;
+  GVfs.xOpen = Open;
+  sqlite3_vfs_register(&GVfs, 1);
+}
+}  // namespace temp_files
 
 // --- the data library's side -------------------------------------------------------------------
 
@@ -180,6 +256,7 @@ TStores& Stores(int Count) {
   s.ProviderMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
 
   before = HeapInUse();
+  temp_files::Install();
   sqlite3_open(":memory:", &s.Db);
   sqlite3_exec(s.Db,
                "CREATE TABLE t(id INTEGER PRIMARY KEY, artist TEXT, album TEXT, title TEXT, genre TEXT, file TEXT, "
@@ -204,13 +281,15 @@ TStores& Stores(int Count) {
   return s;
 }
 
-// The most SQLite memory the last RunSql took beyond what was in use when it began.
+// The most SQLite memory and temporary bytes the last RunSql took beyond what was in use when it
+// began.
 double GSqlPeakMB = 0;
 
 // Steps through every result row, reading each column as the engine's rows would hold it.
 int64_t RunSql(sqlite3* Db, const char* Sql) {
   sqlite3_int64 used = 0, peak = 0;
   sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &peak, 1);
+  temp_files::GPeak = used + temp_files::GBytes;
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(Db, Sql, -1, &stmt, nullptr);
   int64_t rows = 0;
@@ -220,7 +299,7 @@ int64_t RunSql(sqlite3* Db, const char* Sql) {
   }
   sqlite3_int64 now = 0;
   sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 0);
-  GSqlPeakMB = static_cast<double>(peak - used) / 1048576.0;
+  GSqlPeakMB = static_cast<double>(std::max(peak, temp_files::GPeak) - used) / 1048576.0;
   sqlite3_finalize(stmt);
   return rows;
 }
@@ -306,6 +385,41 @@ void BM_QuickSearch_SQLite(benchmark::State& State) {
                   "(artist LIKE '%love%' OR album LIKE '%love%' OR title LIKE '%love%') AND "
                   "(artist LIKE '%night%' OR album LIKE '%night%' OR title LIKE '%night%')");
   Report(State, rows, s.SqliteMB, GSqlPeakMB);
+}
+
+// (b) as a stage: the same search through the result a fetch reads from, which holds one row at a
+// time as SQLite's cursor does, each row's values read and none kept. Its result_MB is the search's
+// own working set; the row above holds besides the table the rows are kept in.
+void BM_QuickSearchStream_ZDL(benchmark::State& State) {
+  TStores& s = Stores(static_cast<int>(State.range(0)));
+  TBenchProvider* p = s.Provider;
+  TZDLAdvancedFilter* filter = Create<TZDLAdvancedFilter>(p);
+  filter->SetSearchString(u"love night");
+  TZDLFields* fields = FieldList({p->Artist, p->Album, p->Title});
+  // The heap is read in one pass after the timed ones (see RunEngine), while the last row is held.
+  auto run = [&](bool Measure) {
+    const size_t before = Measure ? HeapInUse() : 0;
+    TZDLDataRequest* request = p->CreateRequest();
+    request->AddFields(fields, false);
+    request->AddFields(p->GetFields(), true);
+    request->SetFilter(filter);
+    TZDLDataRequestResult* result = p->ExecuteRequest(request);
+    int64_t rows = 0;
+    for (bool more = result && result->First(); more; more = result->Next()) {
+      for (TZDLField* field : *fields)
+        benchmark::DoNotOptimize(&result->CurrentRow->Values[static_cast<size_t>(field->GetIndex())]);
+      ++rows;
+    }
+    if (Measure) GEnginePeakMB = static_cast<double>(HeapInUse() - before) / 1048576.0;
+    Free(result);
+    return rows;
+  };
+  int64_t rows = 0;
+  for (auto _ : State) rows = run(false);
+  run(true);
+  Report(State, rows, s.ProviderMB, GEnginePeakMB);
+  Free(fields);
+  Free(filter);
 }
 
 // (c) Both return every row in its album's group, groups in the order of their first row, rows
@@ -449,6 +563,8 @@ void BM_PreimageListing_SQLite(benchmark::State& State) {
 
 ZDL_PAIR(FilterSortLimit)
 ZDL_PAIR(QuickSearch)
+BENCHMARK(BM_QuickSearchStream_ZDL)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+    ->UseRealTime();
 ZDL_PAIR(GroupByAlbum)
 ZDL_PAIR(TreeFirstLevel)
 ZDL_PAIR(PreimageListing)
@@ -457,6 +573,8 @@ ZEPHSE_BENCH_RATIO("BM_FilterSortLimit_ZDL/100000/process_time/real_time", "BM_F
 ZEPHSE_BENCH_RATIO("BM_FilterSortLimit_ZDL/1000000/process_time/real_time", "BM_FilterSortLimit_SQLite/1000000/process_time/real_time", 0.0);
 ZEPHSE_BENCH_RATIO("BM_QuickSearch_ZDL/100000/process_time/real_time", "BM_QuickSearch_SQLite/100000/process_time/real_time", 0.0);
 ZEPHSE_BENCH_RATIO("BM_QuickSearch_ZDL/1000000/process_time/real_time", "BM_QuickSearch_SQLite/1000000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_QuickSearchStream_ZDL/100000/process_time/real_time", "BM_QuickSearch_SQLite/100000/process_time/real_time", 0.0);
+ZEPHSE_BENCH_RATIO("BM_QuickSearchStream_ZDL/1000000/process_time/real_time", "BM_QuickSearch_SQLite/1000000/process_time/real_time", 0.0);
 ZEPHSE_BENCH_RATIO("BM_GroupByAlbum_ZDL/100000/process_time/real_time", "BM_GroupByAlbum_SQLite/100000/process_time/real_time", 0.0);
 ZEPHSE_BENCH_RATIO("BM_GroupByAlbum_ZDL/1000000/process_time/real_time", "BM_GroupByAlbum_SQLite/1000000/process_time/real_time", 0.0);
 ZEPHSE_BENCH_RATIO("BM_TreeFirstLevel_ZDL/100000/process_time/real_time", "BM_TreeFirstLevel_SQLite/100000/process_time/real_time", 0.0);

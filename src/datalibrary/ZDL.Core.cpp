@@ -4,6 +4,7 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "rtl/RTL.DateTime.h"
@@ -29,6 +30,24 @@ bool AnyValue(const Variant& Value, F&& Proc) {
   for (Integer i = VarArrayLowBound(Value, 1); i <= high; ++i)
     if (Proc(Value.GetElement(i))) return true;
   return false;
+}
+
+// The text a sort or grouping takes of a value: a multi-valued field's values each by TextOf,
+// joined by ';' as the table shows them.
+template <class F>
+String JoinedText(const Variant& Value, F&& TextOf) {
+  if (!Value.IsArray()) return TextOf(Value);
+  String text;
+  const Integer low = VarArrayLowBound(Value, 1), high = VarArrayHighBound(Value, 1);
+  for (Integer i = low; i <= high; ++i) {
+    if (i > low) text += u';';
+    text += TextOf(Value.GetElement(i));
+  }
+  return text;
+}
+
+String SortText(const Variant& Value) {
+  return JoinedText(Value, [](const Variant& V) { return VarToStr(V); });
 }
 
 // The folder part of a file name: up to its last '\' or '/', or without one up to its ':'.
@@ -176,7 +195,12 @@ void TZDLSortByList::SaveToXML(TZCLXMLNode* Node) const {
 
 // --- data selection --------------------------------------------------------------------------
 
-TZDLDataSelection::TZDLDataSelection() : FSharedStrings(Create<TZCLStringSharedTable>()) {}
+TZDLDataSelection::TZDLDataSelection() = default;
+
+TZCLStringSharedTable* TZDLDataSelection::GetSharedStrings() const {
+  if (!FSharedStrings) FSharedStrings = Create<TZCLStringSharedTable>();
+  return FSharedStrings;
+}
 
 TZDLDataSelection::~TZDLDataSelection() { Free(FSharedStrings); }
 
@@ -194,15 +218,16 @@ Variant TZDLDataSelection::GetValues(Integer Column) {
   Integer length = 0;
   GetStringBuffer(Column, buffer, length);
   const Integer separators = static_cast<Integer>(std::count(buffer, buffer + length, u';'));
-  if (separators == 0) return Variant(FSharedStrings->Share(buffer, length));
+  TZCLStringSharedTable* shared = GetSharedStrings();
+  if (separators == 0) return Variant(shared->Share(buffer, length));
   Variant result = VarArrayCreate({0, separators}, varVariant);
   Integer index = 0, start = 0;
   for (Integer i = 0; i < length; ++i)
     if (buffer[i] == u';') {
-      result.SetElement(index++, Variant(FSharedStrings->Share(buffer + start, i - start)));
+      result.SetElement(index++, Variant(shared->Share(buffer + start, i - start)));
       start = i + 1;
     }
-  if (start < length) result.SetElement(index, Variant(FSharedStrings->Share(buffer + start, length - start)));
+  if (start < length) result.SetElement(index, Variant(shared->Share(buffer + start, length - start)));
   return result;
 }
 
@@ -973,6 +998,81 @@ bool TZDLAdvancedFilter::MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Ro
 
 // --- rows --------------------------------------------------------------------------------------
 
+TZDLDataTableRowLayout::TZDLDataTableRowLayout(Integer AFieldCount, const std::vector<Integer>& Fields)
+    : FSlotOf(static_cast<size_t>(AFieldCount), -1) {
+  for (Integer field : Fields)
+    if (field >= 0 && field < AFieldCount && FSlotOf[static_cast<size_t>(field)] < 0)
+      FSlotOf[static_cast<size_t>(field)] = FSlotCount++;
+}
+
+TZDLDataTableRowLayout::TZDLDataTableRowLayout(Integer AFieldCount)
+    : FSlotCount(AFieldCount), FSlotOf(static_cast<size_t>(AFieldCount)) {
+  for (Integer i = 0; i < AFieldCount; ++i) FSlotOf[static_cast<size_t>(i)] = i;
+}
+
+void TZDLDataTableRowLayout::Release() {
+  if (FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+const Variant TZDLDataTableRowValues::FUnread;
+
+TZDLDataTableRowValues::TZDLDataTableRowValues(Integer FieldCount)
+    : FBlock(NewBlock(new TZDLDataTableRowLayout(FieldCount), nullptr)) {}
+
+TZDLDataTableRowValues::TZDLDataTableRowValues(TZDLDataTableRowLayout* Layout) : FBlock(NewBlock(Layout, nullptr)) {}
+
+TZDLDataTableRowValues::TZDLDataTableRowValues(const TZDLDataTableRowValues& Other)
+    : FBlock(NewBlock(Other.FBlock->Layout, Other.FBlock->Slots())) {}
+
+TZDLDataTableRowValues& TZDLDataTableRowValues::operator=(const TZDLDataTableRowValues& Other) {
+  if (this != &Other) {
+    TBlock* block = NewBlock(Other.FBlock->Layout, Other.FBlock->Slots());
+    FreeBlock(std::exchange(FBlock, block));
+  }
+  return *this;
+}
+
+TZDLDataTableRowValues::~TZDLDataTableRowValues() { FreeBlock(FBlock); }
+
+// A new layout without references is freed when the block cannot be made.
+TZDLDataTableRowValues::TBlock* TZDLDataTableRowValues::NewBlock(TZDLDataTableRowLayout* Layout, const Variant* Slots) {
+  Layout->AddRef();
+  const size_t count = static_cast<size_t>(Layout->GetSlotCount());
+  void* memory = nullptr;
+  try {
+    memory = ::operator new(sizeof(TBlock) + count * sizeof(Variant));
+    auto* block = new (memory) TBlock{Layout};
+    if (Slots)
+      std::uninitialized_copy_n(Slots, count, block->Slots());
+    else
+      std::uninitialized_value_construct_n(block->Slots(), count);
+    return block;
+  } catch (...) {
+    ::operator delete(memory);
+    Layout->Release();
+    throw;
+  }
+}
+
+void TZDLDataTableRowValues::FreeBlock(TBlock* Block) {
+  TZDLDataTableRowLayout* layout = Block->Layout;
+  std::destroy_n(Block->Slots(), static_cast<size_t>(layout->GetSlotCount()));
+  ::operator delete(Block);
+  layout->Release();
+}
+
+Variant& TZDLDataTableRowValues::Widen(size_t Field) {
+  TZDLDataTableRowLayout* narrow = FBlock->Layout;
+  const Integer fieldCount = narrow->GetFieldCount();
+  TBlock* wide = NewBlock(new TZDLDataTableRowLayout(fieldCount), nullptr);
+  for (Integer i = 0; i < fieldCount; ++i) {
+    const Integer slot = narrow->SlotOf(static_cast<size_t>(i));
+    if (slot >= 0) wide->Slots()[i] = std::move(FBlock->Slots()[slot]);
+  }
+  FreeBlock(std::exchange(FBlock, wide));
+  return FBlock->Slots()[Field];
+}
+
 void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy) {
   if (Count < 2 || !SortBy || SortBy->GetCount() == 0) return;
   const std::vector<TZDLSortByList::TItem> items = SortBy->GetItems();
@@ -986,7 +1086,7 @@ void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy) {
     for (size_t r = 0; r < rowCount; ++r)
       for (size_t k = 0; k < keyCount; ++k)
         if (byText[k])
-          texts[r * keyCount + k] = VarToStr(GetRow(static_cast<Integer>(r))->Values[static_cast<size_t>(items[k].Field->GetIndex())]);
+          texts[r * keyCount + k] = SortText(GetRow(static_cast<Integer>(r))->Values[static_cast<size_t>(items[k].Field->GetIndex())]);
   }
   // Row numbers (from 1) travel through the pointer sorter as pointer values.
   std::vector<Pointer> order(rowCount);
@@ -1024,10 +1124,12 @@ void TZDLDataTableRows::Group(const TZDLFields* GroupBy) {
     key.clear();
     if (GroupBy->GetCount() == 1) {
       TZDLField* field = GroupBy->GetItem(0);
-      key = field->GetDisplayText(row->Values[static_cast<size_t>(field->GetIndex())]);
+      key = JoinedText(row->Values[static_cast<size_t>(field->GetIndex())],
+                       [field](const Variant& V) { return field->GetDisplayText(V); });
     } else {
       for (TZDLField* field : *GroupBy) {
-        key += field->GetGroupText(row->Values[static_cast<size_t>(field->GetIndex())]);
+        key += JoinedText(row->Values[static_cast<size_t>(field->GetIndex())],
+                          [field](const Variant& V) { return field->GetGroupText(V); });
         key += u" / ";
       }
     }
@@ -1084,7 +1186,7 @@ class TZDLTopRows {
         String text;
         if (key.Column < 0 || !key.Field->PeekText(Selection, key.Column, buffer, length)) {
           if (!Full && !key.Read) ours = key.Field->GetValue(Selection, key.Column);
-          text = VarToStr(ours);
+          text = SortText(ours);
           buffer = text.data();
           length = static_cast<Integer>(text.size());
         }
@@ -1108,7 +1210,7 @@ class TZDLTopRows {
     TEntry entry{Row, FSequence++, {}};
     entry.Texts.resize(FKeys.size());
     for (size_t k = 0; k < FKeys.size(); ++k)
-      if (FKeys[k].ByText) entry.Texts[k] = VarToStr(Row->Values[FKeys[k].Index]);
+      if (FKeys[k].ByText) entry.Texts[k] = SortText(Row->Values[FKeys[k].Index]);
     if (FHeap.size() < FNeeded) {
       FHeap.push_back(std::move(entry));
       std::push_heap(FHeap.begin(), FHeap.end(), later);
@@ -1491,11 +1593,17 @@ TZDLDataRequestDirectResult::TZDLDataRequestDirectResult(TZDLDataRequest* AReque
       (used->Contains(fields->GetItem(i)) ? FFilterColumns : FOtherColumns).push_back(i);
     Free(used);
   }
+  std::vector<Integer> read;
+  for (const TZDLFields* list : {fields, static_cast<const TZDLFields*>(FRequest->GetCalcFields())})
+    for (TZDLField* field : *list) read.push_back(field->GetIndex());
+  FLayout = new TZDLDataTableRowLayout(FFieldCount, read);
+  FLayout->AddRef();
 }
 
 TZDLDataRequestDirectResult::~TZDLDataRequestDirectResult() {
   Free(FSelection);
   Free(FRequest);
+  FLayout->Release();
 }
 
 IPtr<IInterface> TZDLDataRequestDirectResult::GetState() { return FSelection->State; }
@@ -1522,7 +1630,7 @@ bool TZDLDataRequestDirectResult::ReadRow(bool Moved) {
   const TZDLFields* calcFields = FRequest->GetCalcFields();
   while (Moved) {
     if (FRequest->CheckCanceled && FRequest->CheckCanceled()) return false;
-    if (!CurrentRow) CurrentRow = Create<TZDLDataTableRow>(FFieldCount);
+    if (!CurrentRow) CurrentRow = Create<TZDLDataTableRow>(FLayout);
     if (FFilterFirst) {
       // A rejected row costs only the columns the filter reads.
       ReadColumns(FFilterColumns);

@@ -4,6 +4,7 @@
 // data provider with its requests, results and data table. Sorting, grouping and paging run in
 // memory over whatever the provider's selection reads.
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -96,12 +97,13 @@ class TZDLDataSelection : public TObject {
   virtual bool First() = 0;
   virtual bool Next() = 0;
 
-  TZCLStringSharedTable* GetSharedStrings() const { return FSharedStrings; }
+  // Made on first use: its buckets take half a megabyte, and most selections split no text.
+  TZCLStringSharedTable* GetSharedStrings() const;
   String Text;
   IPtr<IInterface> State;
 
  private:
-  TZCLStringSharedTable* FSharedStrings;
+  mutable TZCLStringSharedTable* FSharedStrings = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -364,15 +366,72 @@ class TZDLAdvancedFilter : public TZDLFilter {
 using TZDLCheckCanceled = std::function<bool()>;
 using TZDLEnumValuesProc = std::function<void(const Variant& Value)>;
 
+// Which fields of the provider rows keep a value for, and where: the rows a request reads share
+// the layout of its fields, so that a row of a wide provider holds only the values it read.
+class TZDLDataTableRowLayout {
+ public:
+  // Places for the given fields (by Index, each below FieldCount), in their order.
+  TZDLDataTableRowLayout(Integer AFieldCount, const std::vector<Integer>& Fields);
+  // A place for every field.
+  explicit TZDLDataTableRowLayout(Integer AFieldCount);
+  Integer GetFieldCount() const { return static_cast<Integer>(FSlotOf.size()); }
+  Integer GetSlotCount() const { return FSlotCount; }
+  // The place of the field, or -1.
+  Integer SlotOf(size_t Field) const { return FSlotOf[Field]; }
+  void AddRef() { FRefs.fetch_add(1, std::memory_order_relaxed); }
+  // Frees the layout with its last reference.
+  void Release();
+
+ private:
+  std::atomic<Integer> FRefs{0};
+  Integer FSlotCount = 0;
+  std::vector<Integer> FSlotOf;  // by field index
+};
+
+// The values of a row, one per field of the provider by the field's Index; unread fields stay
+// unassigned. Reading a field the row has no place for gives an unassigned value; writing one
+// gives the row a place for every field.
+class TZDLDataTableRowValues {
+ public:
+  explicit TZDLDataTableRowValues(Integer FieldCount);
+  explicit TZDLDataTableRowValues(TZDLDataTableRowLayout* Layout);
+  TZDLDataTableRowValues(const TZDLDataTableRowValues& Other);
+  TZDLDataTableRowValues& operator=(const TZDLDataTableRowValues& Other);
+  ~TZDLDataTableRowValues();
+
+  size_t size() const { return static_cast<size_t>(FBlock->Layout->GetFieldCount()); }
+  const Variant& operator[](size_t Field) const {
+    const Integer slot = FBlock->Layout->SlotOf(Field);
+    return slot >= 0 ? FBlock->Slots()[slot] : FUnread;
+  }
+  Variant& operator[](size_t Field) {
+    const Integer slot = FBlock->Layout->SlotOf(Field);
+    return slot >= 0 ? FBlock->Slots()[slot] : Widen(Field);
+  }
+
+ private:
+  // The layout, then its slot count of values: one allocation, so that a row is two.
+  struct TBlock {
+    TZDLDataTableRowLayout* Layout;
+    Variant* Slots() { return reinterpret_cast<Variant*>(this + 1); }
+  };
+  static_assert(sizeof(TBlock) % alignof(Variant) == 0);
+  static const Variant FUnread;
+  static TBlock* NewBlock(TZDLDataTableRowLayout* Layout, const Variant* Slots);
+  static void FreeBlock(TBlock* Block);
+  Variant& Widen(size_t Field);
+  TBlock* FBlock;
+};
+
 class TZDLDataTableRow : public TObject {
   ZCL_CLASS(TZDLDataTableRow, TObject)
  public:
-  explicit TZDLDataTableRow(Integer FieldCount) : Values(static_cast<size_t>(FieldCount)) {}
+  explicit TZDLDataTableRow(Integer FieldCount) : Values(FieldCount) {}
+  explicit TZDLDataTableRow(TZDLDataTableRowLayout* Layout) : Values(Layout) {}
   // 32-bit, so ordering and grouping hold past 65,535 rows.
   Cardinal GroupIndex = 0;
   Cardinal Position = 0;
-  // One per field of the provider, by the field's Index; unread fields stay unassigned.
-  std::vector<Variant> Values;
+  TZDLDataTableRowValues Values;
 };
 
 class TZDLDataTableRows : public TZCLFastObjectList {
@@ -521,6 +580,8 @@ class TZDLDataRequestDirectResult : public TZDLDataRequestResult {
   std::vector<TZDLFilterSearchString::TColumn> FSearchColumns;
   // Set while a limited sort reads: a passing row that cannot be among the first is skipped.
   TZDLTopRows* FTop = nullptr;
+  // Places for the request's fields and calculated fields, in every row it reads.
+  TZDLDataTableRowLayout* FLayout;
 };
 
 class TZDLDataRequestCachedResult : public TZDLDataRequestResult {

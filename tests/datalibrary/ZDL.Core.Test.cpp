@@ -540,6 +540,67 @@ TEST_F(DataFixture, RequestsGroupByTwoFields) {
   EXPECT_TRUE(table->HasField(P->ID));  // required fields come along
 }
 
+TEST_F(DataFixture, SortAndGroupByAMultiValuedFieldTakeItsTextAsShown) {
+  // Genres read as arrays of their ';'-separated parts; sorting and grouping take the parts
+  // joined again, as the table shows them. A limited sort keeps the first rows of the full one.
+  const std::vector<String> sorted = {u"track 9",       u"Track 10",     u"Ode",          u"So What",
+                                      u"Blue in Green", u"Dancing Queen", u"Money, Money, Money",
+                                      u"Bicycle Race",  u"Echoes",       u"Innuendo",     u"Who's Behind the Door",
+                                      u"The Show Must Go On"};
+  for (Cardinal limit : {0u, 5u}) {
+    SCOPED_TRACE(limit);
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+    filter->Add(P->Year, Variant(-1), Null(), ffoGreaterThan);
+    filter->GetSortBy()->Add(P->Genre, sdAscending);
+    filter->GetSortBy()->Add(P->Title, sdAscending);
+    filter->SetLimit(limit);
+    EXPECT_EQ(Titles(filter.get()), limit ? std::vector<String>(sorted.begin(), sorted.begin() + limit) : sorted);
+  }
+  TOwned<TZDLFilter> grouped(Create<TZDLFilter>(P.get()));
+  grouped->GetGroupBy()->Add(P->Genre);
+  EXPECT_EQ(Titles(grouped.get()),
+            (std::vector<String>{u"Innuendo", u"Bicycle Race", u"Echoes", u"Who's Behind the Door",
+                                 u"The Show Must Go On", u"Dancing Queen", u"Money, Money, Money", u"So What",
+                                 u"Blue in Green", u"Track 10", u"track 9", u"Ode"}));
+  grouped->GetGroupBy()->Add(P->Artist);
+  EXPECT_EQ(Titles(grouped.get()),
+            (std::vector<String>{u"Innuendo", u"Bicycle Race", u"The Show Must Go On", u"Dancing Queen",
+                                 u"Money, Money, Money", u"So What", u"Blue in Green", u"Track 10", u"track 9",
+                                 u"Ode", u"Echoes", u"Who's Behind the Door"}));
+}
+
+TEST_F(DataFixture, FetchedRowsHoldTheFieldsTheyReadAndTakeAnyOtherWhenWritten) {
+  TOwned<TZDLFields> fields(Create<TZDLFields>());
+  fields->Add(P->Title);
+  fields->Add(P->Year);
+  TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+  P->Fetch(table.get(), nullptr, nullptr, fields.get());
+  ASSERT_EQ(table->GetRowCount(), 12);
+  const auto index = [](TZDLField* F) { return static_cast<size_t>(F->GetIndex()); };
+  TZDLDataTableRow* row = table->GetRow(1);
+  const TZDLDataTableRow* read = row;
+  EXPECT_EQ(read->Values.size(), static_cast<size_t>(P->GetFields()->GetCount()));
+  EXPECT_TRUE(read->Values[index(P->Artist)].IsEmpty());
+  EXPECT_EQ(read->Values[index(P->ID)].AsInteger(), 2);  // required
+  // A copy outlives the table and keeps its values when the row changes.
+  TOwned<TZDLDataTableRow> copy(Create<TZDLDataTableRow>(0));
+  copy->Values = row->Values;
+  row->Values[index(P->Artist)] = Variant(u"written");
+  row->Values[index(P->Year)] = Variant(2000);
+  table.reset();
+  const TZDLDataTableRow* kept = copy.get();
+  EXPECT_EQ(VarToStr(kept->Values[index(P->Title)]), u"The Show Must Go On");
+  EXPECT_EQ(kept->Values[index(P->Year)].AsInteger(), 1991);
+  EXPECT_TRUE(kept->Values[index(P->Artist)].IsEmpty());
+  TOwned<TZDLDataTableRow> wide(Create<TZDLDataTableRow>(0));
+  wide->Values = copy->Values;
+  copy->Values[index(P->Artist)] = Variant(u"written");
+  EXPECT_EQ(VarToStr(copy->Values[index(P->Artist)]), u"written");
+  EXPECT_EQ(VarToStr(copy->Values[index(P->Title)]), u"The Show Must Go On");
+  EXPECT_EQ(copy->Values[index(P->ID)].AsInteger(), 2);
+  EXPECT_TRUE(static_cast<const TZDLDataTableRow*>(wide.get())->Values[index(P->Artist)].IsEmpty());
+}
+
 TEST_F(DataFixture, RequestsFailuresAndCancel) {
   TOwned<TTestProvider> other(CreateTestProvider());
   TZDLDataRequest* foreign = other->CreateRequest();

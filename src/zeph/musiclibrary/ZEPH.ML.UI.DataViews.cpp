@@ -28,7 +28,7 @@ struct TFreeDeleter {
   void operator()(TObject* Obj) const { Free(Obj); }
 };
 
-String FileNameOf(TZDLDataTableRow* Row, TZDLField* Field) {
+String FileNameOf(const TZDLDataTableRow* Row, TZDLField* Field) {
   if (!Row || !Field) return String();
   const size_t index = static_cast<size_t>(Field->GetIndex());
   return index < Row->Values.size() ? VarToStr(Row->Values[index]) : String();
