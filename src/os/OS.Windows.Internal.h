@@ -23,6 +23,27 @@ struct TWindowClass {
   int WindowCount = 0;
 };
 
+// A window's update region: a few rectangles (client coordinates) and their bounding box, so that
+// a window damaged at places far apart repaints and presents those places only. A rectangle that
+// overlaps or nearly touches another merges with it; past MaxRects the pair whose union wastes
+// least merges.
+class TUpdateArea {
+ public:
+  static constexpr size_t MaxRects = 8;
+  void Add(const TRect& R);  // R is not empty
+  void Clear() {
+    FRects.clear();
+    FBounds = TRect();
+  }
+  bool IsEmpty() const { return FRects.empty(); }
+  const TRect& Bounds() const { return FBounds; }
+  const std::vector<TRect>& Rects() const { return FRects; }
+
+ private:
+  std::vector<TRect> FRects;
+  TRect FBounds;
+};
+
 struct TWindow {
   HWND Handle = nullptr;
   TWindowClass* Class = nullptr;
@@ -41,8 +62,7 @@ struct TWindow {
   TRect Client;              // client rectangle relative to the window's top-left
   bool Destroying = false;
   bool Created = false;      // WM_CREATE answered
-  // Update region kept as its bounding rectangle (client coordinates).
-  TRect Update;
+  TUpdateArea Update;
   bool UpdateErase = false;
   bool InternalPaint = false;
   bool NcPaint = false;

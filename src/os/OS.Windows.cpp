@@ -103,6 +103,52 @@ LRESULT CallHooks(int Kind, int Code, WPARAM WParam, LPARAM LParam) {
   return 0;
 }
 
+namespace {
+
+Int64 Area(const TRect& R) { return R.IsEmpty() ? 0 : Int64(R.Width()) * R.Height(); }
+
+TRect Union(const TRect& A, const TRect& B) {
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
+}
+
+// Area the union of A and B covers that neither does (overlap counted once).
+Int64 Waste(const TRect& A, const TRect& B) {
+  const TRect common(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+                     std::min(A.Bottom, B.Bottom));
+  return Area(Union(A, B)) - Area(A) - Area(B) + Area(common);
+}
+}  // namespace
+
+void TUpdateArea::Add(const TRect& R) {
+  FBounds = FRects.empty() ? R : Union(FBounds, R);
+  // Absorb every rectangle whose merge costs at most a quarter of the merged area: painting and
+  // presenting one rectangle is cheaper than two that nearly touch.
+  TRect r = R;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < FRects.size(); ++i)
+      if (Waste(FRects[i], r) * 4 <= Area(Union(FRects[i], r))) {
+        r = Union(FRects[i], r);
+        FRects.erase(FRects.begin() + static_cast<std::ptrdiff_t>(i));
+        merged = true;
+        break;
+      }
+  }
+  FRects.push_back(r);
+  if (FRects.size() <= MaxRects) return;
+  size_t bestA = 0, bestB = 1;
+  Int64 best = INT64_MAX;
+  for (size_t a = 0; a < FRects.size(); ++a)
+    for (size_t b = a + 1; b < FRects.size(); ++b)
+      if (const Int64 w = Waste(FRects[a], FRects[b]); w < best) {
+        best = w;
+        bestA = a;
+        bestB = b;
+      }
+  FRects[bestA] = Union(FRects[bestA], FRects[bestB]);
+  FRects.erase(FRects.begin() + static_cast<std::ptrdiff_t>(bestB));
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -212,11 +258,7 @@ void UnionUpdate(TWindow* W, const TRect& R, bool Erase) {
     if (Erase && !W->Update.IsEmpty()) W->UpdateErase = true;
     return;
   }
-  if (W->Update.IsEmpty())
-    W->Update = r;
-  else
-    W->Update = TRect(std::min(W->Update.Left, r.Left), std::min(W->Update.Top, r.Top),
-                      std::max(W->Update.Right, r.Right), std::max(W->Update.Bottom, r.Bottom));
+  W->Update.Add(r);
   if (Erase) W->UpdateErase = true;
   WakeUiThread();
 }
@@ -1390,7 +1432,7 @@ BOOL SetWindowPos(HWND Window, HWND InsertAfter, int X, int Y, int Cx, int Cy, U
       (!wasShowing || sized || (wp.flags & SWP_FRAMECHANGED) || (moved && w->IsChild())))
     w->NcPaint = true;
   if (!wasShowing && !nowShowing && !w->IsVisible()) {
-    w->Update = TRect();
+    w->Update.Clear();
     w->UpdateErase = false;
   }
   // Activation.
@@ -1575,8 +1617,8 @@ BOOL InvalidateRgn(HWND Window, HRGN Region, BOOL Erase) {
 BOOL ValidateRect(HWND Window, const TRect* Rect) {
   TWindow* w = Find(Window);
   if (!w) return 0;
-  if (!Rect || Rect->Contains(w->Update)) {
-    w->Update = TRect();
+  if (!Rect || Rect->Contains(w->Update.Bounds())) {
+    w->Update.Clear();
     w->UpdateErase = false;
     w->InternalPaint = false;
   }
@@ -1586,7 +1628,7 @@ BOOL ValidateRect(HWND Window, const TRect* Rect) {
 BOOL GetUpdateRect(HWND Window, TRect* Rect, BOOL) {
   TWindow* w = Find(Window);
   if (!w) return 0;
-  if (Rect) *Rect = w->Update;
+  if (Rect) *Rect = w->Update.Bounds();
   return w->Update.IsEmpty() ? 0 : 1;
 }
 
@@ -1769,7 +1811,7 @@ BOOL UpdateLayeredWindow(HWND Window, const TPoint* Position, const TSize* Size,
   } else if (!sameSize) {
     w->Surface = std::make_unique<TSurface>(size.cx, size.cy);
   }
-  w->Update = TRect();
+  w->Update.Clear();
   PresentWindow(w, TRect(0, 0, size.cx, size.cy));
   return 1;
 }
@@ -2074,6 +2116,9 @@ struct TDCInfo {
   HWND Window = nullptr;
   TRect Dirty;  // top-level window coordinates
   const TSurface* Surface = nullptr;
+  // A paint of an update region of several rectangles presents those (top-level window
+  // coordinates, within Dirty) instead of their bounding box.
+  std::vector<TRect> DirtyAreas;
 };
 std::unordered_map<HDC, TDCInfo> GWindowDCs;
 
@@ -2137,7 +2182,8 @@ HRGN VisibleRegion(const TWindow* W, bool WindowArea, bool ClipChildren) {
 }
 
 // A DC over the top-level window's pixels with W's origin and visible area; Extra (device
-// coordinates) intersects or excludes.
+// coordinates) intersects or excludes. Areas (device coordinates, covering what Extra leaves) are
+// what the DC presents when released, instead of its clip box.
 HWND GLockedWindow = nullptr;
 
 bool IsLocked(const TWindow* W) {
@@ -2146,7 +2192,8 @@ bool IsLocked(const TWindow* W) {
   return false;
 }
 
-HDC MakeWindowDC(TWindow* W, bool WindowArea, HRGN Extra, int ExtraMode, TRect* ClipBox, bool IgnoreLock = false) {
+HDC MakeWindowDC(TWindow* W, bool WindowArea, HRGN Extra, int ExtraMode, TRect* ClipBox, bool IgnoreLock = false,
+                 const std::vector<TRect>* Areas = nullptr) {
   TWindow* top = TopLevelOf(W);
   const bool drawable =
       top->Surface && IsShowing(W) && !top->UpdateLayered && (IgnoreLock || !GLockedWindow || !IsLocked(W));
@@ -2165,7 +2212,13 @@ HDC MakeWindowDC(TWindow* W, bool WindowArea, HRGN Extra, int ExtraMode, TRect* 
   GetRgnBox(clip, &box);
   DeleteObject(clip);
   box.Offset(origin);
-  GWindowDCs[dc] = TDCInfo{W->Handle, box, surface};
+  TDCInfo& info = GWindowDCs[dc];
+  info = TDCInfo{W->Handle, box, surface, {}};
+  if (Areas)
+    for (TRect a : *Areas) {
+      a.Offset(origin);
+      if (IntersectRect(a, a, box)) info.DirtyAreas.push_back(a);
+    }
   if (ClipBox) *ClipBox = box;
   return dc;
 }
@@ -2173,10 +2226,16 @@ HDC MakeWindowDC(TWindow* W, bool WindowArea, HRGN Extra, int ExtraMode, TRect* 
 void FinishWindowDC(HDC DC) {
   auto it = GWindowDCs.find(DC);
   if (it == GWindowDCs.end()) return;
-  const TDCInfo info = it->second;
+  const TDCInfo info = std::move(it->second);
   GWindowDCs.erase(it);
   DeleteDC(DC);
-  if (TWindow* w = Find(info.Window); w && !info.Dirty.IsEmpty()) PresentWindow(w, info.Dirty);
+  TWindow* w = Find(info.Window);
+  if (!w || info.Dirty.IsEmpty()) return;
+  if (info.DirtyAreas.empty()) {
+    PresentWindow(w, info.Dirty);
+    return;
+  }
+  for (const TRect& a : info.DirtyAreas) PresentWindow(w, a);
 }
 
 }  // namespace
@@ -2190,13 +2249,18 @@ HDC BeginPaint(HWND Window, PAINTSTRUCT& Paint) {
     CallProc(w, WM_NCPAINT, 1, 0);
     if (!(w = Find(Window))) return nullptr;
   }
-  const TRect update = w->Update;
+  const TRect update = w->Update.Bounds();
+  const std::vector<TRect> areas = w->Update.Rects();
   const bool erase = w->UpdateErase;
-  w->Update = TRect();
+  w->Update.Clear();
   w->UpdateErase = false;
   w->InternalPaint = false;
   HRGN updateRgn = CreateRectRgnIndirect(update);
-  HDC dc = MakeWindowDC(w, false, updateRgn, RGN_AND, nullptr);
+  if (areas.size() > 1) {
+    SetRectRgn(updateRgn, 0, 0, 0, 0);
+    for (const TRect& a : areas) CombineRect(updateRgn, a, RGN_OR);
+  }
+  HDC dc = MakeWindowDC(w, false, updateRgn, RGN_AND, nullptr, false, areas.size() > 1 ? &areas : nullptr);
   DeleteObject(updateRgn);
   Paint.hdc = dc;
   Paint.rcPaint = update;

@@ -1,6 +1,7 @@
 #include "vcl/VCL.Controls.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <unordered_map>
@@ -31,7 +32,26 @@ TControlsState& State() {
 TPoint PointFromLParam(LPARAM L) { return TPoint(GET_X_LPARAM(L), GET_Y_LPARAM(L)); }
 LPARAM PointToLParam(TPoint P) { return MAKELPARAM(P.X, P.Y); }
 
-bool IsWinControl(const TControl* C) { return dynamic_cast<const TWinControl*>(C) != nullptr; }
+// The cast searches the control's class graph, hundreds of instructions, and restacking one window
+// asks it of every sibling. The answer depends only on the table of virtual functions the control
+// points at (a base under construction has its own), so each thread remembers it per table.
+bool IsWinControl(const TControl* C) {
+  if (!C) return false;
+  struct TEntry {
+    const void* Table = nullptr;
+    bool Windowed = false;
+  };
+  constexpr unsigned SlotBits = 6;
+  thread_local TEntry entries[1u << SlotBits];
+  const void* table = *reinterpret_cast<const void* const*>(C);
+  const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(table));
+  TEntry& entry = entries[(key * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits)];
+  if (entry.Table != table) {
+    entry.Table = table;
+    entry.Windowed = dynamic_cast<const TWinControl*>(C) != nullptr;
+  }
+  return entry.Windowed;
+}
 
 // Releases the control from the process-wide references when it goes away.
 void ForgetControl(TControl* Control) {
@@ -1720,7 +1740,8 @@ void TWinControl::SetZOrderPosition(TControl* AControl, Integer Position) {
     // out the same): restacking a window repaints it and what it covers.
     std::vector<HWND> windows;
     for (TControl* c : FControls)
-      if (auto* w = dynamic_cast<TWinControl*>(c); w && w->FHandle) windows.push_back(w->FHandle);
+      if (IsWinControl(c))
+        if (HWND h = static_cast<TWinControl*>(c)->FHandle) windows.push_back(h);
     std::vector<HWND> stack;  // the parent's windows, top first
     if (FHandle)
       for (HWND h = GetWindow(FHandle, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) stack.push_back(h);

@@ -143,6 +143,47 @@ TEST_F(PaintTest, InvalidationErasesFirstAndValidatedWindowsAreNotPainted) {
   EXPECT_FALSE(GetUpdateRect(lazy, nullptr, 0));
 }
 
+// Damage at places far apart repaints those places, not the box around them, and each is
+// presented; the update rectangle and the paint's rectangle are still that box. Damage in more
+// places than the window keeps apart merges, and all of it is painted.
+TEST_F(PaintTest, DamageFarApartRepaintsOnlyItsPlaces) {
+  COLORREF color = RGB(255, 0, 0);
+  TRect painted;
+  HWND h = Create(Bounds(0, 0, 100, 100), WS_POPUP | WS_VISIBLE, 0, nullptr,
+                  [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+                    if (m != WM_PAINT) return std::nullopt;
+                    TRect update;
+                    GetUpdateRect(w, &update, 0);
+                    painted = update;
+                    return Painter(color)(w, m, wp, lp);
+                  });
+  Headless::RunUntilIdle();
+  color = RGB(0, 0, 255);
+  const int presents = Headless::PresentCount(h);
+  const TRect a(5, 5, 15, 15), b(80, 70, 90, 80);
+  InvalidateRect(h, &a, 0);
+  InvalidateRect(h, &b, 0);
+  TRect update;
+  EXPECT_TRUE(GetUpdateRect(h, &update, 0));
+  EXPECT_EQ(update, TRect(5, 5, 90, 80));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(painted, TRect(5, 5, 90, 80));
+  EXPECT_EQ(Headless::WindowPixel(h, TPoint(5, 5)), Blue);
+  EXPECT_EQ(Headless::WindowPixel(h, TPoint(89, 79)), Blue);
+  EXPECT_EQ(Headless::WindowPixel(h, TPoint(50, 40)), Red) << "between the two";
+  EXPECT_EQ(Headless::WindowPixel(h, TPoint(15, 15)), Red);
+  EXPECT_EQ(Headless::PresentCount(h) - presents, 2);
+
+  color = RGB(0, 255, 0);
+  for (int i = 0; i < 12; ++i) {
+    const TRect spot(i * 8, 90 - i * 7, i * 8 + 2, 92 - i * 7);
+    InvalidateRect(h, &spot, 0);
+  }
+  Headless::RunUntilIdle();
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(Headless::WindowPixel(h, TPoint(i * 8 + 1, 91 - i * 7)), Green) << i;
+  DestroyWindow(h);  // before the colour its painter reads goes
+}
+
 TEST_F(PaintTest, LayeredWindowsBlendWithPerPixelAndConstantAlpha) {
   Create(Bounds(0, 0, 100, 100), WS_POPUP | WS_VISIBLE, 0, nullptr, Painter(RGB(255, 0, 0)));
   HWND layered = Create(Bounds(0, 0, 10, 10), WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TOPMOST);

@@ -237,8 +237,9 @@ void TZEPHSEDesignDesktopSelection::SetTarget(const TRect& R, TZSEControl* Contr
   r.Inflate(HalfPoint, HalfPoint);
   SetBoundsRect(r);
   UpdatePoints();
+  const bool shaped = HandleAllocated();  // UpdatePoints gave the window its region
   SetVisible(true);
-  UpdateRegion();  // the window may have been made just now
+  if (!shaped) UpdateRegion();  // the window was made just now
   BringToFront();
 }
 

@@ -42,8 +42,8 @@ TPoint PointFromLParam(LPARAM L) { return TPoint(GET_X_LPARAM(L), GET_Y_LPARAM(L
 LPARAM PointToLParam(const TPoint& P) { return MAKELPARAM(P.X, P.Y); }
 
 TZSEBaseForm* FormOf(TComponent* Element) {
-  if (auto* form = dynamic_cast<TZSEBaseForm*>(Element)) return form;
-  if (auto* item = dynamic_cast<TZSECustomVisualItem*>(Element)) return dynamic_cast<TZSEBaseForm*>(item->GetForm());
+  if (auto* form = ZCLCachedCast<TZSEBaseForm>(Element)) return form;
+  if (auto* item = ZCLCachedCast<TZSECustomVisualItem>(Element)) return ZCLCachedCast<TZSEBaseForm>(item->GetForm());
   return nullptr;
 }
 
@@ -629,7 +629,7 @@ void TZEPHSEDesignDesktop::Select(TComponent* Value) {
   if (FSelected == Value) return;
   // The desktop itself paints only a selected scene's marks; the frame and the toolbar are
   // windows of their own that damage what they leave and cover.
-  const bool marks = dynamic_cast<TZSEScene*>(FSelected) || dynamic_cast<TZSEScene*>(Value);
+  const bool marks = ZCLCachedCast<TZSEScene>(FSelected) || ZCLCachedCast<TZSEScene>(Value);
   TComponent* field = FSelected;
   Hold(field, Value);
   FSelected = Value;
@@ -648,17 +648,17 @@ void TZEPHSEDesignDesktop::Select(TComponent* Value) {
 
 bool TZEPHSEDesignDesktop::GetSelectionGeometry(TZEPHSESelectionGeometry& Geometry) {
   Geometry = TZEPHSESelectionGeometry();
-  if (auto* control = dynamic_cast<TZSEControl*>(FSelected)) {
+  if (auto* control = ZCLCachedCast<TZSEControl>(FSelected)) {
     if (!control->GetVisible() || !control->GetParent()) return false;
     Geometry.Element = control->GetBounds();
     Geometry.Parent = control->GetParent()->GetBounds();
     Geometry.ZOrder = control->GetZOrder();
-  } else if (auto* item = dynamic_cast<TZSELayoutCustomItem*>(FSelected)) {
+  } else if (auto* item = ZCLCachedCast<TZSELayoutCustomItem>(FSelected)) {
     if (!item->GetVisible()) return false;
     Geometry.Element = item->GetBounds();
     Geometry.Parent = item->GetParentItem() ? item->GetParentItem()->GetBounds() : item->GetBounds();
     Geometry.ZOrder = item->GetZOrder();
-  } else if (auto* form = dynamic_cast<TZSEBaseForm*>(FSelected); form && !dynamic_cast<TZSEScene*>(form)) {
+  } else if (auto* form = ZCLCachedCast<TZSEBaseForm>(FSelected); form && !ZCLCachedCast<TZSEScene>(form)) {
     Geometry.Element = Geometry.Parent = Geometry.Relative = form->GetClientRect();
     return true;
   } else {
@@ -686,7 +686,7 @@ void TZEPHSEDesignDesktop::UpdateSelection() {
   if (FAltMode || !form || !GetSelectionGeometry(g)) {
     FSelection->SetVisible(false);
   } else {
-    FSelection->SetTarget(FormToDesktop(form, g.Element), dynamic_cast<TZSEControl*>(FSelected));
+    FSelection->SetTarget(FormToDesktop(form, g.Element), ZCLCachedCast<TZSEControl>(FSelected));
   }
   if (FQuickAccessToolbar) {
     const bool show = FSelection->GetVisible() && FOptions.AllowUseShortcuts;
@@ -725,19 +725,19 @@ TComponent* TZEPHSEDesignDesktop::ElementAt(const TPoint& P) {
     TControl* c = GetControl(i);
     if (c->GetVisible() && c != FSelection && c != FQuickAccessToolbar && c->GetBoundsRect().Contains(P)) control = c;
   }
-  auto* form = dynamic_cast<TZSEForm*>(control);
+  auto* form = ZCLCachedCast<TZSEForm>(control);
   if (!form) return control;
   TZSELayoutHitTestInfo info;
   info.Point = DesktopToForm(form, P);
   form->GetLayout()->HitTest(info);
   TZSECustomVisualItem* hit = info.Control ? info.Control : info.Item;
-  if (!hit || dynamic_cast<TZSELayout*>(hit)) return form;
-  if (auto* item = dynamic_cast<TZSELayoutCustomItem*>(hit))
+  if (!hit || ZCLCachedCast<TZSELayout>(hit)) return form;
+  if (auto* item = ZCLCachedCast<TZSELayoutCustomItem>(hit))
     return (FSelectableKinds & ZEPHSESelectLayoutItems) ? item : nullptr;
-  if (auto* c = dynamic_cast<TZSEControl*>(hit)) {
+  if (auto* c = ZCLCachedCast<TZSEControl>(hit)) {
     if (FSelectableKinds & ZEPHSESelectControls) return c;
     for (TZSECustomVisualItem* e = c->GetParent(); e; e = e->GetParent())
-      if (auto* item = dynamic_cast<TZSELayoutCustomItem*>(e)) return item;
+      if (auto* item = ZCLCachedCast<TZSELayoutCustomItem>(e)) return item;
   }
   return nullptr;
 }
@@ -988,7 +988,7 @@ void TZEPHSEDesignDesktop::Paint() {
 }
 
 void TZEPHSEDesignDesktop::PaintSceneMarks(TCanvas* Canvas) {
-  auto* scene = dynamic_cast<TZSEScene*>(FSelected);
+  auto* scene = ZCLCachedCast<TZSEScene>(FSelected);
   if (!scene || !scene->GetVisible() || scene->GetParent() != this) return;
   const TRect client = GetClientRect();
   const TRect r = scene->GetBoundsRect();

@@ -969,9 +969,15 @@ bool TSdlBackend::ReclaimFocus(SDL_Window* Focus) {
   return SDL_SetWindowInputFocus(native) == 0;
 }
 
+// The desktop's pointer is captured while the layer captures it or a button is held. SDL's own
+// capture on a press is off: it grabbed and let go within the one read that brought a click, two
+// round trips each way. A capture the layer takes while button messages still wait in its queue
+// waits for them: a click's release gives it back before the desktop needs to know.
 void TSdlBackend::SyncCapture() {
-  const bool want = GetCapture() != nullptr;
+  const bool held = SDL_GetMouseState(nullptr, nullptr) != 0;
+  const bool want = held || GetCapture() != nullptr;
   if (want == FCaptured) return;
+  if (want && !held && (GetQueueStatus(QS_MOUSEBUTTON) >> 16) != 0) return;
   FCaptured = want;
   SDL_CaptureMouse(want ? SDL_TRUE : SDL_FALSE);  // fails harmlessly without keyboard focus
 }
@@ -1104,6 +1110,8 @@ bool InstallSdlBackend(String* Error) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The backend captures the pointer while a button is held itself (SyncCapture).
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   // A desktop display only: SDL would otherwise fall back to drawing into nothing. A driver the
   // user names in SDL_VIDEODRIVER still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
