@@ -1907,9 +1907,12 @@ namespace {
 
 // The end of the run from P on of printable ASCII other than A, B, C and D (with tab and line
 // feed when TabLf): sixteen bytes at a time, the rest by Table, which must say the same.
+// Underscore is set when the run may hold an underscore: the sixteen-byte steps also look at the
+// bytes after the run's end, which at worst makes the caller look for escapes in vain.
 template <char A, char B, char C, char D, bool TabLf>
-inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table) {
+inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table, bool& Underscore) {
 #if defined(__SSE2__)
+  unsigned underscores = 0;
   while (End - P >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     // Signed: the bytes from 0x80 on compare below 0x20 as well.
@@ -1918,12 +1921,20 @@ inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table) {
       plain = _mm_or_si128(plain, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
     const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B))),
                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(C)), _mm_cmpeq_epi8(v, _mm_set1_epi8(D))));
+    underscores |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
     const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, plain))) ^ 0xFFFFu;
-    if (other) return P + __builtin_ctz(other);
+    if (other) {
+      Underscore |= underscores != 0;
+      return P + __builtin_ctz(other);
+    }
     P += 16;
   }
+  Underscore |= underscores != 0;
 #endif
-  while (P < End && Table[*P]) ++P;
+  while (P < End && Table[*P]) {
+    Underscore |= *P == '_';
+    ++P;
+  }
   return P;
 }
 
@@ -1959,8 +1970,6 @@ inline void WidenAscii(Char* D, const Byte* P, size_t N) {
 #endif
   for (size_t i = 0; i < N; ++i) D[i] = P[i];
 }
-
-bool HasUnderscore(const Byte* P, size_t N) { return N && std::memchr(P, '_', N); }
 
 // Byte classes of the short way; ASCII only.
 struct TFastPlain {
@@ -2042,10 +2051,26 @@ class TFastParser {
     WidenAscii(FName.data(), P, N);
     return StringView(FName.data(), N);
   }
-  static void AppendAscii(String& S, const Byte* P, size_t N) {
-    const size_t at = S.size();
-    S.resize(at + N);
-    WidenAscii(S.data() + at, P, N);
+  // A text beyond the string's own buffer is widened in the parser's own room and copied in: a
+  // string made at its size first would be filled with zeros only to be written over.
+  Char* Wide(size_t N) {
+    if (FWide.size() < N) FWide.resize(std::max(N, FWide.size() * 2));
+    return FWide.data();
+  }
+  void AssignAscii(String& S, const Byte* P, size_t N) {
+    if (N <= ShortText) {
+      S.resize(N);
+      WidenAscii(S.data(), P, N);
+      return;
+    }
+    Char* w = Wide(N);
+    WidenAscii(w, P, N);
+    S.assign(w, N);
+  }
+  void AppendAscii(String& S, const Byte* P, size_t N) {
+    Char* w = Wide(N);
+    WidenAscii(w, P, N);
+    S.append(w, N);
   }
   // The multi-byte character at FP, moved past; false for bytes that are no valid UTF-8.
   bool Decode(uint32_t& Cp) {
@@ -2068,9 +2093,8 @@ class TFastParser {
   bool DecodeRun(String& S, uint8_t Class) {
     const Byte* end = FP;
     while (end < FEnd && *end >= 0x80) ++end;
-    const size_t at = S.size();
-    S.resize(at + static_cast<size_t>(end - FP));
-    Char* d = S.data() + at;
+    Char* const first = Wide(static_cast<size_t>(end - FP));
+    Char* d = first;
     while (FP < end) {
       uint32_t cp;
       // A sequence cut by the run's end meets an ASCII byte there and is refused.
@@ -2086,7 +2110,7 @@ class TFastParser {
         *d++ = Char(cp);
       }
     }
-    S.resize(static_cast<size_t>(d - S.data()));
+    S.append(first, static_cast<size_t>(d - first));
     return true;
   }
 
@@ -2299,13 +2323,11 @@ class TFastParser {
     {
       // Mostly the value is plain ASCII up to its quote: made at its size in one step.
       const Byte* run = FP;
-      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain);
+      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain, underscore);
       const size_t n = static_cast<size_t>(FP - run);
-      underscore = HasUnderscore(run, n);
       if (FP < FEnd && *FP == q) {
         ++FP;
-        Value.resize(n);
-        WidenAscii(Value.data(), run, n);
+        AssignAscii(Value, run, n);
         if (underscore) DecodeEscapes(Value);
         return true;
       }
@@ -2315,12 +2337,8 @@ class TFastParser {
     }
     for (;;) {
       const Byte* run = FP;
-      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain);
-      if (FP > run) {
-        const size_t n = static_cast<size_t>(FP - run);
-        underscore |= HasUnderscore(run, n);
-        AppendAscii(Value, run, n);
-      }
+      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain, underscore);
+      if (FP > run) AppendAscii(Value, run, static_cast<size_t>(FP - run));
       if (FP >= FEnd) return false;
       const Byte d = *FP;
       if (d == q) {
@@ -2364,12 +2382,10 @@ class TFastParser {
       // Mostly the text is plain ASCII up to the next tag: made at its size in one step. Its
       // white space before content holds no CR then, so content is the first other character.
       const Byte* run = FP;
-      FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain);
+      FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain, underscore);
       const size_t n = static_cast<size_t>(FP - run);
-      underscore = HasUnderscore(run, n);
       if (FP < FEnd && *FP == '<') {
-        value.resize(n);
-        WidenAscii(value.data(), run, n);
+        AssignAscii(value, run, n);
         if (underscore) DecodeEscapes(value);
         FSink.Text(std::move(value), content >= FP);
         return true;
@@ -2383,10 +2399,9 @@ class TFastParser {
     }
     for (;;) {
       const Byte* run = FP;
-      FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain);
+      FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain, underscore);
       if (FP > run) {
         const size_t n = static_cast<size_t>(FP - run);
-        underscore |= HasUnderscore(run, n);
         if (!notBlank) notBlank = NotBlank(run, n);
         AppendAscii(value, run, n);
       }
@@ -2543,6 +2558,8 @@ class TFastParser {
   const Byte* const FEnd;
   TZCLXMLFastSink& FSink;
   String FName;
+  std::vector<Char> FWide;
+  static constexpr size_t ShortText = 7;  // what the string holds without heap room
   std::vector<std::pair<const Byte*, size_t>> FOpen, FAttrNames;
 };
 
