@@ -2506,9 +2506,9 @@ class TFastParser {
       if (FP >= FEnd || *FP != '=') return false;
       ++FP;
       SkipWs();
-      String value;
-      if (!AttributeValue(value)) return false;
-      FSink.Attribute(Widen(name, an), std::move(value));
+      // Read straight into its place: no string is made and moved in between.
+      if (!AttributeValue(FSink.BeginAttribute(Widen(name, an)))) return false;
+      FSink.EndAttribute();
     }
   }
 
@@ -2574,11 +2574,18 @@ bool zcXMLFastTakes(const Byte* Data, size_t Size) {
   class TNullSink final : public TZCLXMLFastSink {
    public:
     bool StartElement(StringView) override { return true; }
-    void Attribute(StringView, String&&) override {}
+    String& BeginAttribute(StringView) override {
+      FValue.clear();
+      return FValue;
+    }
+    void EndAttribute() override {}
     void EndStartTag(bool) override {}
     bool KeepsBlank() const override { return true; }
     void Text(String&&, bool) override {}
     void EndElement() override {}
+
+   private:
+    String FValue;
   } sink;
   return zcXMLFastParse(Data, Size, sink);
 }

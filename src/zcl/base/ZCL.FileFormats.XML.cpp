@@ -915,34 +915,29 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       if (FCurrent == FDocument) {
         FNode = FDocument->Add(String(Name));
       } else {
-        // Below the root no Add is overridden: the child is made directly.
-        FNode = Create<TZCLXMLNode>(FCurrent);
+        // Below the root no Add is overridden: the child is made directly, with its name. It
+        // comes from the load's arena when one runs (so it may share the arena's atom).
+        FNode = new TZCLXMLNode(FCurrent, Name, AtomFor(Name, Atom));
         FChildren.push_back(FNode);
-        if (Name.size() > ShortName && ArenaOf(FNode) == FArena)
-          FNode->FNodeNameAtom = Atom ? Atom : FArena->Atom(Name);
-        else
-          FNode->FNodeName = Name;
+        Initialized(FNode);
       }
       FScope = FPreserve;
       return true;
     }
-    void Attribute(StringView Name, String&& Value) override { AddAttribute(Name, std::move(Value), nullptr); }
+    // The short way reads the value straight into the attribute's field.
+    String& BeginAttribute(StringView Name) override {
+      TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AtomFor(Name, nullptr));
+      Pend(attr);
+      return attr->FValue;
+    }
+    void EndAttribute() override {
+      const TZCLXMLAttribute* attr = FPending.back();
+      XmlSpaceScope(attr->GetName(), attr->FValue);
+    }
     // The attributes of a start tag wait for its end, so that the list is sized once.
     void AddAttribute(StringView Name, String&& Value, const String* Atom) {
-      if (Name == StringView(XmlSpace, std::size(XmlSpace) - 1)) {
-        if (Value == PreserveValue)
-          FScope = true;
-        else if (Value == u"default")
-          FScope = false;
-      }
-      // The texts go straight into their fields, without a string in between.
-      TZCLXMLAttribute* attr = Create<TZCLXMLAttribute>();
-      FPending.push_back(attr);
-      attr->FValue = std::move(Value);
-      if (Name.size() > ShortName && ArenaOf(attr) == FArena && FArena)
-        attr->FNameAtom = Atom ? Atom : FArena->Atom(Name);
-      else
-        attr->FName = Name;
+      XmlSpaceScope(Name, Value);
+      NewAttribute(Name, std::move(Value), Atom);
     }
     void EndStartTag(bool Empty) override {
       if (!FPending.empty()) AddPending();
@@ -997,6 +992,40 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     }
 
    private:
+    // What Create does after the constructor, for the objects made here with their fields. The
+    // object is already where the load frees it, should this raise.
+    static void Initialized(TObject* Obj) { Obj->AfterConstruction(); }
+    void XmlSpaceScope(StringView Name, StringView Value) {
+      if (Name == StringView(XmlSpace, std::size(XmlSpace) - 1)) {
+        if (Value == PreserveValue)
+          FScope = true;
+        else if (Value == u"default")
+          FScope = false;
+      }
+    }
+    // The texts go straight into their fields, without a string in between.
+    void NewAttribute(StringView Name, String&& Value, const String* Atom) {
+      Pend(new TZCLXMLAttribute(Name, AtomFor(Name, Atom), std::move(Value)));
+    }
+    void Pend(TZCLXMLAttribute* Attr) {
+      FPending.push_back(Attr);
+      Initialized(Attr);
+    }
+    // The atom a new object from the load's arena uses for a long name (Atom: the reader's);
+    // null for a short name or an object from the heap.
+    const String* AtomFor(StringView Name, const String* Atom) {
+      if (Name.size() <= ShortName || !FArena || GLoadArena != FArena) return nullptr;
+      return Atom ? Atom : AtomOf(Name);
+    }
+    // The arena's atom of a long name. A document repeats a few names over and over: the one
+    // last met in a slot is compared before the name table is asked.
+    const String* AtomOf(StringView Name) {
+      const size_t n = Name.size();
+      const String*& slot = FAtoms[(n * 7 + Name[n - 1] + Name[n / 2] * 3) % std::size(FAtoms)];
+      if (!slot || slot->size() != n || std::memcmp(slot->data(), Name.data(), n * sizeof(Char)) != 0)
+        slot = FArena->Atom(Name);
+      return slot;
+    }
     bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
     void AddPending() {
       TZCLXMLAttributes* attrs = FNode->GetAttributes();
@@ -1049,6 +1078,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     // child.
     std::vector<TZCLXMLNode*> FChildren;
     std::vector<size_t> FMarks;
+    const String* FAtoms[32] = {};
   };
 
   std::optional<TXMLArenaScope> retry;
