@@ -2097,10 +2097,22 @@ class TFastParser {
     Char* d = first;
     while (FP < end) {
       uint32_t cp;
-      // A sequence cut by the run's end meets an ASCII byte there and is refused.
-      const size_t len = Utf8Sequence(FP, static_cast<size_t>(FEnd - FP), cp);
-      if (len == 0) return false;
-      FP += len;
+      // A sequence cut by the run's end meets an ASCII byte there and is refused. Two and three
+      // bytes, nearly every character here, are decoded in place, as Utf8Sequence would.
+      const Byte b = FP[0];
+      if ((b & 0xF0) == 0xE0 && end - FP >= 3 && (FP[1] & 0xC0) == 0x80 && (FP[2] & 0xC0) == 0x80) {
+        cp = (uint32_t(b & 0x0F) << 12) | (uint32_t(FP[1] & 0x3F) << 6) | (FP[2] & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        FP += 3;
+      } else if ((b & 0xE0) == 0xC0 && end - FP >= 2 && (FP[1] & 0xC0) == 0x80) {
+        cp = (uint32_t(b & 0x1F) << 6) | (FP[1] & 0x3F);
+        if (cp < 0x80) return false;
+        FP += 2;
+      } else {
+        const size_t len = Utf8Sequence(FP, static_cast<size_t>(FEnd - FP), cp);
+        if (len == 0) return false;
+        FP += len;
+      }
       if (cp >= 0x10000) {
         cp -= 0x10000;
         *d++ = Char(0xD800 + (cp >> 10));

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 #include "rtl/RTL.Encoding.h"
@@ -242,6 +243,20 @@ TXMLArena* ArenaOf(const void* P) {
 
 // Names up to this length fit the string's own buffer: copying them costs less than sharing.
 constexpr size_t ShortName = 7;
+
+// Obj, when it is exactly a T from the arena whose tree is being freed: destroyed without the
+// virtual calls of Free (neither class has work to do before destruction) and counted back to
+// the arena at once. False leaves it to Free.
+template <class T>
+bool FreeFromFreeArena(TObject* Obj) {
+  TXMLArena* const arena = GFreeArena;
+  // The type first: only these classes carry the arena's word before them.
+  if (!arena || typeid(*Obj) != typeid(T) || ArenaOf(Obj) != arena) return false;
+  static_cast<T*>(Obj)->T::~T();
+  arena->Poison(reinterpret_cast<char*>(Obj) - ArenaHeader, sizeof(T) + ArenaHeader);
+  ++GFreed;
+  return true;
+}
 
 void ArenaDelete(void* P, size_t Size) {
   if (!P) return;
@@ -637,7 +652,8 @@ void FreeAttributes(TZCLXMLAttributes& Attributes) {
     // Out of the cache in a large tree: all are asked for before the first is read.
     for (Integer i = Attributes.GetCount(); i-- > 0;) __builtin_prefetch(items[i]);
     for (Integer i = Attributes.GetCount(); i-- > 0;) {
-      Free(static_cast<TObject*>(items[i]));
+      auto* attr = static_cast<TObject*>(items[i]);
+      if (attr && !FreeFromFreeArena<TZCLXMLAttribute>(attr)) Free(attr);
       items[i] = nullptr;  // a null item is never notified, nor freed again
     }
     return;
@@ -690,7 +706,7 @@ void TZCLXMLNode::Clear() {
       for (size_t line = 0; line < sizeof(TZCLXMLNode); line += 64) __builtin_prefetch(next + line);
     }
     node->FParent = nullptr;
-    Free(node);
+    if (!FreeFromFreeArena<TZCLXMLNode>(node)) Free(node);
   }
 }
 
