@@ -2524,11 +2524,25 @@ class TFastParser {
     }
   }
 
+  // Whether N bytes at A and B are the same; a short name (nearly every one) is compared in one
+  // step when eight bytes can be read at both.
+  bool SameBytes(const Byte* A, const Byte* B, size_t N) const {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (N <= 8 && FEnd - A >= 8 && FEnd - B >= 8) {
+      uint64_t a, b;
+      std::memcpy(&a, A, 8);
+      std::memcpy(&b, B, 8);
+      const uint64_t mask = N == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * N)) - 1;  // the first N bytes
+      return ((a ^ b) & mask) == 0;
+    }
+#endif
+    return std::memcmp(A, B, N) == 0;
+  }
+
   bool EndTag() {
     FP += 2;
     const auto [name, n] = FOpen.back();
-    if (static_cast<size_t>(FEnd - FP) <= n || std::memcmp(FP, name, n) != 0 || FP[n] >= 0x80 || NameByte(FP[n]))
-      return false;
+    if (static_cast<size_t>(FEnd - FP) <= n || !SameBytes(FP, name, n) || FP[n] >= 0x80 || NameByte(FP[n])) return false;
     FP += n;
     SkipWs();
     if (FP >= FEnd || *FP != '>') return false;

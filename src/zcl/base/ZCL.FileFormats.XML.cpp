@@ -250,8 +250,9 @@ constexpr size_t ShortName = 7;
 template <class T>
 bool FreeFromFreeArena(TObject* Obj) {
   TXMLArena* const arena = GFreeArena;
-  // The type first: only these classes carry the arena's word before them.
-  if (!arena || typeid(*Obj) != typeid(T) || ArenaOf(Obj) != arena) return false;
+  // The type first: only these classes carry the arena's word before them. The records are
+  // compared by address: one of a copy in another module only takes the longer way.
+  if (!arena || &typeid(*Obj) != &typeid(T) || ArenaOf(Obj) != arena) return false;
   static_cast<T*>(Obj)->T::~T();
   arena->Poison(reinterpret_cast<char*>(Obj) - ArenaHeader, sizeof(T) + ArenaHeader);
   ++GFreed;
@@ -944,11 +945,11 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     String& BeginAttribute(StringView Name) override {
       TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AtomFor(Name, nullptr));
       Pend(attr);
+      FSpaceAttribute = IsXmlSpace(Name);
       return attr->FValue;
     }
     void EndAttribute() override {
-      const TZCLXMLAttribute* attr = FPending.back();
-      XmlSpaceScope(attr->GetName(), attr->FValue);
+      if (FSpaceAttribute) XmlSpaceScope(XmlSpace, FPending.back()->FValue);
     }
     // The attributes of a start tag wait for its end, so that the list is sized once.
     void AddAttribute(StringView Name, String&& Value, const String* Atom) {
@@ -1011,8 +1012,9 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     // What Create does after the constructor, for the objects made here with their fields. The
     // object is already where the load frees it, should this raise.
     static void Initialized(TObject* Obj) { Obj->AfterConstruction(); }
+    static bool IsXmlSpace(StringView Name) { return Name == StringView(XmlSpace, std::size(XmlSpace) - 1); }
     void XmlSpaceScope(StringView Name, StringView Value) {
-      if (Name == StringView(XmlSpace, std::size(XmlSpace) - 1)) {
+      if (IsXmlSpace(Name)) {
         if (Value == PreserveValue)
           FScope = true;
         else if (Value == u"default")
@@ -1095,6 +1097,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     std::vector<TZCLXMLNode*> FChildren;
     std::vector<size_t> FMarks;
     const String* FAtoms[32] = {};
+    bool FSpaceAttribute = false;  // the attribute being read is xml:space
   };
 
   std::optional<TXMLArenaScope> retry;
