@@ -2088,9 +2088,11 @@ class TFastParser {
     }
   }
   // The run of multi-byte characters at FP onto S, FP moved past it; false for bytes that are no
-  // valid UTF-8 or a character below U+10000 outside Class. The run's bytes are room enough: no
-  // sequence gives more units than it has bytes.
-  bool DecodeRun(String& S, uint8_t Class) {
+  // valid UTF-8 or a character U+FFFE or U+FFFF, the only ones from U+0080 on that character
+  // data and attribute values cannot hold (surrogates are no UTF-8): the class table need not be
+  // read per character. The run's bytes are room enough: no sequence gives more units than it has
+  // bytes.
+  bool DecodeRun(String& S) {
     const Byte* end = FP;
     while (end < FEnd && *end >= 0x80) ++end;
     Char* const first = Wide(static_cast<size_t>(end - FP));
@@ -2118,7 +2120,7 @@ class TFastParser {
         *d++ = Char(0xD800 + (cp >> 10));
         *d++ = Char(0xDC00 + (cp & 0x3FF));
       } else {
-        if (!HasClass(Char(cp), Class)) return false;
+        if (cp > 0xFFFD) return false;
         *d++ = Char(cp);
       }
     }
@@ -2370,7 +2372,7 @@ class TFastParser {
         // "_xHHHH_" escapes are decoded after references: only an underscore matters.
         underscore |= Value.back() == u'_';
       } else if (d >= 0x80) {
-        if (!DecodeRun(Value, xccAttrValue)) return false;
+        if (!DecodeRun(Value)) return false;
       } else {
         return false;
       }
@@ -2435,7 +2437,7 @@ class TFastParser {
         notBlank = true;
         ++FP;
       } else if (d >= 0x80) {
-        if (!DecodeRun(value, xccCharData)) return false;
+        if (!DecodeRun(value)) return false;
         notBlank = true;
       } else {
         return false;
