@@ -657,6 +657,8 @@ void FreeAttributes(TZCLXMLAttributes& Attributes) {
       if (attr && !FreeFromFreeArena<TZCLXMLAttribute>(attr)) Free(attr);
       items[i] = nullptr;  // a null item is never notified, nor freed again
     }
+    // Nothing is left to own: the list's destructor need not walk the null items.
+    Attributes.SetOwnObjects(false);
     return;
   }
   Attributes.Clear();
