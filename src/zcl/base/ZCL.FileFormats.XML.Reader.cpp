@@ -1907,8 +1907,7 @@ namespace {
 
 // The end of the run from P on of printable ASCII other than A, B, C and D (with tab and line
 // feed when TabLf): sixteen bytes at a time, the rest by Table, which must say the same.
-// Underscore is set when the run may hold an underscore: the sixteen-byte steps also look at the
-// bytes after the run's end, which at worst makes the caller look for escapes in vain.
+// Underscore is set when the run holds an underscore.
 template <char A, char B, char C, char D, bool TabLf>
 inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table, bool& Underscore) {
 #if defined(__SSE2__)
@@ -1921,12 +1920,14 @@ inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table, b
       plain = _mm_or_si128(plain, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
     const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B))),
                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(C)), _mm_cmpeq_epi8(v, _mm_set1_epi8(D))));
-    underscores |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    const unsigned under = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
     const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, plain))) ^ 0xFFFFu;
     if (other) {
-      Underscore |= underscores != 0;
+      // Only the bytes before the run's end count.
+      Underscore |= (underscores | (under & ((other & -other) - 1))) != 0;
       return P + __builtin_ctz(other);
     }
+    underscores |= under;
     P += 16;
   }
   Underscore |= underscores != 0;
@@ -2057,15 +2058,11 @@ class TFastParser {
     if (FWide.size() < N) FWide.resize(std::max(N, FWide.size() * 2));
     return FWide.data();
   }
+  // S is empty.
   void AssignAscii(String& S, const Byte* P, size_t N) {
-    if (N <= ShortText) {
-      S.resize(N);
-      WidenAscii(S.data(), P, N);
-      return;
-    }
     Char* w = Wide(N);
     WidenAscii(w, P, N);
-    S.assign(w, N);
+    S.append(w, N);
   }
   void AppendAscii(String& S, const Byte* P, size_t N) {
     Char* w = Wide(N);
@@ -2587,7 +2584,6 @@ class TFastParser {
   TZCLXMLFastSink& FSink;
   String FName;
   std::vector<Char> FWide;
-  static constexpr size_t ShortText = 7;  // what the string holds without heap room
   std::vector<std::pair<const Byte*, size_t>> FOpen, FAttrNames;
 };
 
