@@ -1054,8 +1054,13 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         // A new list that nobody listens to: the attributes are written in as its items at once
         // (null items come unnotified, and being added tells nobody anything either).
         attrs->UseStorage(static_cast<Pointer*>(FArena->AllocateRoom(n * sizeof(Pointer))), static_cast<Integer>(n));
-        attrs->SetCount(static_cast<Integer>(n));
-        std::memcpy(attrs->GetList(), FPending.data(), n * sizeof(Pointer));
+        if (n == 1) {
+          // The common lone attribute: one add costs less than sizing the list and copying in.
+          attrs->TZCLObjectList::Add(FPending.front());
+        } else {
+          attrs->SetCount(static_cast<Integer>(n));
+          std::memcpy(attrs->GetList(), FPending.data(), n * sizeof(Pointer));
+        }
       } else {
         attrs->EnsureCapacity(static_cast<Integer>(n));
         for (TZCLXMLAttribute* attr : FPending) attrs->TZCLObjectList::Add(attr);
