@@ -14,7 +14,10 @@ class TZCLXMLFastSink {
   virtual ~TZCLXMLFastSink() = default;
   // False refuses the element, and with it the short way.
   virtual bool StartElement(StringView Name) = 0;
-  virtual void Attribute(StringView Name, String&& Value) = 0;
+  // An attribute of the start tag: its value is read into the empty string given back, which
+  // stays in place until EndAttribute.
+  virtual String& BeginAttribute(StringView Name) = 0;
+  virtual void EndAttribute() = 0;
   // The start tag is complete; Empty for "<name/>".
   virtual void EndStartTag(bool Empty) = 0;
   // Whether white space alone between tags is content at this point; otherwise it is not passed.

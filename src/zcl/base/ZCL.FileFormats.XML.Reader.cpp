@@ -1907,9 +1907,11 @@ namespace {
 
 // The end of the run from P on of printable ASCII other than A, B, C and D (with tab and line
 // feed when TabLf): sixteen bytes at a time, the rest by Table, which must say the same.
+// Underscore is set when the run holds an underscore.
 template <char A, char B, char C, char D, bool TabLf>
-inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table) {
+inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table, bool& Underscore) {
 #if defined(__SSE2__)
+  unsigned underscores = 0;
   while (End - P >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     // Signed: the bytes from 0x80 on compare below 0x20 as well.
@@ -1918,12 +1920,22 @@ inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table) {
       plain = _mm_or_si128(plain, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
     const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B))),
                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(C)), _mm_cmpeq_epi8(v, _mm_set1_epi8(D))));
+    const unsigned under = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
     const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, plain))) ^ 0xFFFFu;
-    if (other) return P + __builtin_ctz(other);
+    if (other) {
+      // Only the bytes before the run's end count.
+      Underscore |= (underscores | (under & ((other & -other) - 1))) != 0;
+      return P + __builtin_ctz(other);
+    }
+    underscores |= under;
     P += 16;
   }
+  Underscore |= underscores != 0;
 #endif
-  while (P < End && Table[*P]) ++P;
+  while (P < End && Table[*P]) {
+    Underscore |= *P == '_';
+    ++P;
+  }
   return P;
 }
 
@@ -1959,8 +1971,6 @@ inline void WidenAscii(Char* D, const Byte* P, size_t N) {
 #endif
   for (size_t i = 0; i < N; ++i) D[i] = P[i];
 }
-
-bool HasUnderscore(const Byte* P, size_t N) { return N && std::memchr(P, '_', N); }
 
 // Byte classes of the short way; ASCII only.
 struct TFastPlain {
@@ -2042,10 +2052,22 @@ class TFastParser {
     WidenAscii(FName.data(), P, N);
     return StringView(FName.data(), N);
   }
-  static void AppendAscii(String& S, const Byte* P, size_t N) {
-    const size_t at = S.size();
-    S.resize(at + N);
-    WidenAscii(S.data() + at, P, N);
+  // A text beyond the string's own buffer is widened in the parser's own room and copied in: a
+  // string made at its size first would be filled with zeros only to be written over.
+  Char* Wide(size_t N) {
+    if (FWide.size() < N) FWide.resize(std::max(N, FWide.size() * 2));
+    return FWide.data();
+  }
+  // S is empty.
+  void AssignAscii(String& S, const Byte* P, size_t N) {
+    Char* w = Wide(N);
+    WidenAscii(w, P, N);
+    S.append(w, N);
+  }
+  void AppendAscii(String& S, const Byte* P, size_t N) {
+    Char* w = Wide(N);
+    WidenAscii(w, P, N);
+    S.append(w, N);
   }
   // The multi-byte character at FP, moved past; false for bytes that are no valid UTF-8.
   bool Decode(uint32_t& Cp) {
@@ -2063,30 +2085,43 @@ class TFastParser {
     }
   }
   // The run of multi-byte characters at FP onto S, FP moved past it; false for bytes that are no
-  // valid UTF-8 or a character below U+10000 outside Class. The run's bytes are room enough: no
-  // sequence gives more units than it has bytes.
-  bool DecodeRun(String& S, uint8_t Class) {
+  // valid UTF-8 or a character U+FFFE or U+FFFF, the only ones from U+0080 on that character
+  // data and attribute values cannot hold (surrogates are no UTF-8): the class table need not be
+  // read per character. The run's bytes are room enough: no sequence gives more units than it has
+  // bytes.
+  bool DecodeRun(String& S) {
     const Byte* end = FP;
     while (end < FEnd && *end >= 0x80) ++end;
-    const size_t at = S.size();
-    S.resize(at + static_cast<size_t>(end - FP));
-    Char* d = S.data() + at;
+    Char* const first = Wide(static_cast<size_t>(end - FP));
+    Char* d = first;
     while (FP < end) {
       uint32_t cp;
-      // A sequence cut by the run's end meets an ASCII byte there and is refused.
-      const size_t len = Utf8Sequence(FP, static_cast<size_t>(FEnd - FP), cp);
-      if (len == 0) return false;
-      FP += len;
+      // A sequence cut by the run's end meets an ASCII byte there and is refused. Two and three
+      // bytes, nearly every character here, are decoded in place, as Utf8Sequence would.
+      const Byte b = FP[0];
+      if ((b & 0xF0) == 0xE0 && end - FP >= 3 && (FP[1] & 0xC0) == 0x80 && (FP[2] & 0xC0) == 0x80) {
+        cp = (uint32_t(b & 0x0F) << 12) | (uint32_t(FP[1] & 0x3F) << 6) | (FP[2] & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        FP += 3;
+      } else if ((b & 0xE0) == 0xC0 && end - FP >= 2 && (FP[1] & 0xC0) == 0x80) {
+        cp = (uint32_t(b & 0x1F) << 6) | (FP[1] & 0x3F);
+        if (cp < 0x80) return false;
+        FP += 2;
+      } else {
+        const size_t len = Utf8Sequence(FP, static_cast<size_t>(FEnd - FP), cp);
+        if (len == 0) return false;
+        FP += len;
+      }
       if (cp >= 0x10000) {
         cp -= 0x10000;
         *d++ = Char(0xD800 + (cp >> 10));
         *d++ = Char(0xDC00 + (cp & 0x3FF));
       } else {
-        if (!HasClass(Char(cp), Class)) return false;
+        if (cp > 0xFFFD) return false;
         *d++ = Char(cp);
       }
     }
-    S.resize(static_cast<size_t>(d - S.data()));
+    S.append(first, static_cast<size_t>(d - first));
     return true;
   }
 
@@ -2299,13 +2334,11 @@ class TFastParser {
     {
       // Mostly the value is plain ASCII up to its quote: made at its size in one step.
       const Byte* run = FP;
-      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain);
+      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain, underscore);
       const size_t n = static_cast<size_t>(FP - run);
-      underscore = HasUnderscore(run, n);
       if (FP < FEnd && *FP == q) {
         ++FP;
-        Value.resize(n);
-        WidenAscii(Value.data(), run, n);
+        AssignAscii(Value, run, n);
         if (underscore) DecodeEscapes(Value);
         return true;
       }
@@ -2315,12 +2348,8 @@ class TFastParser {
     }
     for (;;) {
       const Byte* run = FP;
-      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain);
-      if (FP > run) {
-        const size_t n = static_cast<size_t>(FP - run);
-        underscore |= HasUnderscore(run, n);
-        AppendAscii(Value, run, n);
-      }
+      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain, underscore);
+      if (FP > run) AppendAscii(Value, run, static_cast<size_t>(FP - run));
       if (FP >= FEnd) return false;
       const Byte d = *FP;
       if (d == q) {
@@ -2340,7 +2369,7 @@ class TFastParser {
         // "_xHHHH_" escapes are decoded after references: only an underscore matters.
         underscore |= Value.back() == u'_';
       } else if (d >= 0x80) {
-        if (!DecodeRun(Value, xccAttrValue)) return false;
+        if (!DecodeRun(Value)) return false;
       } else {
         return false;
       }
@@ -2364,12 +2393,10 @@ class TFastParser {
       // Mostly the text is plain ASCII up to the next tag: made at its size in one step. Its
       // white space before content holds no CR then, so content is the first other character.
       const Byte* run = FP;
-      FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain);
+      FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain, underscore);
       const size_t n = static_cast<size_t>(FP - run);
-      underscore = HasUnderscore(run, n);
       if (FP < FEnd && *FP == '<') {
-        value.resize(n);
-        WidenAscii(value.data(), run, n);
+        AssignAscii(value, run, n);
         if (underscore) DecodeEscapes(value);
         FSink.Text(std::move(value), content >= FP);
         return true;
@@ -2383,10 +2410,9 @@ class TFastParser {
     }
     for (;;) {
       const Byte* run = FP;
-      FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain);
+      FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain, underscore);
       if (FP > run) {
         const size_t n = static_cast<size_t>(FP - run);
-        underscore |= HasUnderscore(run, n);
         if (!notBlank) notBlank = NotBlank(run, n);
         AppendAscii(value, run, n);
       }
@@ -2408,7 +2434,7 @@ class TFastParser {
         notBlank = true;
         ++FP;
       } else if (d >= 0x80) {
-        if (!DecodeRun(value, xccCharData)) return false;
+        if (!DecodeRun(value)) return false;
         notBlank = true;
       } else {
         return false;
@@ -2491,17 +2517,31 @@ class TFastParser {
       if (FP >= FEnd || *FP != '=') return false;
       ++FP;
       SkipWs();
-      String value;
-      if (!AttributeValue(value)) return false;
-      FSink.Attribute(Widen(name, an), std::move(value));
+      // Read straight into its place: no string is made and moved in between.
+      if (!AttributeValue(FSink.BeginAttribute(Widen(name, an)))) return false;
+      FSink.EndAttribute();
     }
+  }
+
+  // Whether N bytes at A and B are the same; a short name (nearly every one) is compared in one
+  // step when eight bytes can be read at both.
+  bool SameBytes(const Byte* A, const Byte* B, size_t N) const {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (N <= 8 && FEnd - A >= 8 && FEnd - B >= 8) {
+      uint64_t a, b;
+      std::memcpy(&a, A, 8);
+      std::memcpy(&b, B, 8);
+      const uint64_t mask = N == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * N)) - 1;  // the first N bytes
+      return ((a ^ b) & mask) == 0;
+    }
+#endif
+    return std::memcmp(A, B, N) == 0;
   }
 
   bool EndTag() {
     FP += 2;
     const auto [name, n] = FOpen.back();
-    if (static_cast<size_t>(FEnd - FP) <= n || std::memcmp(FP, name, n) != 0 || FP[n] >= 0x80 || NameByte(FP[n]))
-      return false;
+    if (static_cast<size_t>(FEnd - FP) <= n || !SameBytes(FP, name, n) || FP[n] >= 0x80 || NameByte(FP[n])) return false;
     FP += n;
     SkipWs();
     if (FP >= FEnd || *FP != '>') return false;
@@ -2543,6 +2583,7 @@ class TFastParser {
   const Byte* const FEnd;
   TZCLXMLFastSink& FSink;
   String FName;
+  std::vector<Char> FWide;
   std::vector<std::pair<const Byte*, size_t>> FOpen, FAttrNames;
 };
 
@@ -2557,11 +2598,18 @@ bool zcXMLFastTakes(const Byte* Data, size_t Size) {
   class TNullSink final : public TZCLXMLFastSink {
    public:
     bool StartElement(StringView) override { return true; }
-    void Attribute(StringView, String&&) override {}
+    String& BeginAttribute(StringView) override {
+      FValue.clear();
+      return FValue;
+    }
+    void EndAttribute() override {}
     void EndStartTag(bool) override {}
     bool KeepsBlank() const override { return true; }
     void Text(String&&, bool) override {}
     void EndElement() override {}
+
+   private:
+    String FValue;
   } sink;
   return zcXMLFastParse(Data, Size, sink);
 }

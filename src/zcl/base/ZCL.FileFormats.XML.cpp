@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 #include "rtl/RTL.Encoding.h"
@@ -242,6 +243,21 @@ TXMLArena* ArenaOf(const void* P) {
 
 // Names up to this length fit the string's own buffer: copying them costs less than sharing.
 constexpr size_t ShortName = 7;
+
+// Obj, when it is exactly a T from the arena whose tree is being freed: destroyed without the
+// virtual calls of Free (neither class has work to do before destruction) and counted back to
+// the arena at once. False leaves it to Free.
+template <class T>
+bool FreeFromFreeArena(TObject* Obj) {
+  TXMLArena* const arena = GFreeArena;
+  // The type first: only these classes carry the arena's word before them. The records are
+  // compared by address: one of a copy in another module only takes the longer way.
+  if (!arena || &typeid(*Obj) != &typeid(T) || ArenaOf(Obj) != arena) return false;
+  static_cast<T*>(Obj)->T::~T();
+  arena->Poison(reinterpret_cast<char*>(Obj) - ArenaHeader, sizeof(T) + ArenaHeader);
+  ++GFreed;
+  return true;
+}
 
 void ArenaDelete(void* P, size_t Size) {
   if (!P) return;
@@ -637,9 +653,12 @@ void FreeAttributes(TZCLXMLAttributes& Attributes) {
     // Out of the cache in a large tree: all are asked for before the first is read.
     for (Integer i = Attributes.GetCount(); i-- > 0;) __builtin_prefetch(items[i]);
     for (Integer i = Attributes.GetCount(); i-- > 0;) {
-      Free(static_cast<TObject*>(items[i]));
+      auto* attr = static_cast<TObject*>(items[i]);
+      if (attr && !FreeFromFreeArena<TZCLXMLAttribute>(attr)) Free(attr);
       items[i] = nullptr;  // a null item is never notified, nor freed again
     }
+    // Nothing is left to own: the list's destructor need not walk the null items.
+    Attributes.SetOwnObjects(false);
     return;
   }
   Attributes.Clear();
@@ -690,7 +709,7 @@ void TZCLXMLNode::Clear() {
       for (size_t line = 0; line < sizeof(TZCLXMLNode); line += 64) __builtin_prefetch(next + line);
     }
     node->FParent = nullptr;
-    Free(node);
+    if (!FreeFromFreeArena<TZCLXMLNode>(node)) Free(node);
   }
 }
 
@@ -915,34 +934,29 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       if (FCurrent == FDocument) {
         FNode = FDocument->Add(String(Name));
       } else {
-        // Below the root no Add is overridden: the child is made directly.
-        FNode = Create<TZCLXMLNode>(FCurrent);
+        // Below the root no Add is overridden: the child is made directly, with its name. It
+        // comes from the load's arena when one runs (so it may share the arena's atom).
+        FNode = new TZCLXMLNode(FCurrent, Name, AtomFor(Name, Atom));
         FChildren.push_back(FNode);
-        if (Name.size() > ShortName && ArenaOf(FNode) == FArena)
-          FNode->FNodeNameAtom = Atom ? Atom : FArena->Atom(Name);
-        else
-          FNode->FNodeName = Name;
+        Initialized(FNode);
       }
       FScope = FPreserve;
       return true;
     }
-    void Attribute(StringView Name, String&& Value) override { AddAttribute(Name, std::move(Value), nullptr); }
+    // The short way reads the value straight into the attribute's field.
+    String& BeginAttribute(StringView Name) override {
+      TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AtomFor(Name, nullptr));
+      Pend(attr);
+      FSpaceAttribute = IsXmlSpace(Name);
+      return attr->FValue;
+    }
+    void EndAttribute() override {
+      if (FSpaceAttribute) XmlSpaceScope(XmlSpace, FPending.back()->FValue);
+    }
     // The attributes of a start tag wait for its end, so that the list is sized once.
     void AddAttribute(StringView Name, String&& Value, const String* Atom) {
-      if (Name == StringView(XmlSpace, std::size(XmlSpace) - 1)) {
-        if (Value == PreserveValue)
-          FScope = true;
-        else if (Value == u"default")
-          FScope = false;
-      }
-      // The texts go straight into their fields, without a string in between.
-      TZCLXMLAttribute* attr = Create<TZCLXMLAttribute>();
-      FPending.push_back(attr);
-      attr->FValue = std::move(Value);
-      if (Name.size() > ShortName && ArenaOf(attr) == FArena && FArena)
-        attr->FNameAtom = Atom ? Atom : FArena->Atom(Name);
-      else
-        attr->FName = Name;
+      XmlSpaceScope(Name, Value);
+      NewAttribute(Name, std::move(Value), Atom);
     }
     void EndStartTag(bool Empty) override {
       if (!FPending.empty()) AddPending();
@@ -997,6 +1011,41 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     }
 
    private:
+    // What Create does after the constructor, for the objects made here with their fields. The
+    // object is already where the load frees it, should this raise.
+    static void Initialized(TObject* Obj) { Obj->AfterConstruction(); }
+    static bool IsXmlSpace(StringView Name) { return Name == StringView(XmlSpace, std::size(XmlSpace) - 1); }
+    void XmlSpaceScope(StringView Name, StringView Value) {
+      if (IsXmlSpace(Name)) {
+        if (Value == PreserveValue)
+          FScope = true;
+        else if (Value == u"default")
+          FScope = false;
+      }
+    }
+    // The texts go straight into their fields, without a string in between.
+    void NewAttribute(StringView Name, String&& Value, const String* Atom) {
+      Pend(new TZCLXMLAttribute(Name, AtomFor(Name, Atom), std::move(Value)));
+    }
+    void Pend(TZCLXMLAttribute* Attr) {
+      FPending.push_back(Attr);
+      Initialized(Attr);
+    }
+    // The atom a new object from the load's arena uses for a long name (Atom: the reader's);
+    // null for a short name or an object from the heap.
+    const String* AtomFor(StringView Name, const String* Atom) {
+      if (Name.size() <= ShortName || !FArena || GLoadArena != FArena) return nullptr;
+      return Atom ? Atom : AtomOf(Name);
+    }
+    // The arena's atom of a long name. A document repeats a few names over and over: the one
+    // last met in a slot is compared before the name table is asked.
+    const String* AtomOf(StringView Name) {
+      const size_t n = Name.size();
+      const String*& slot = FAtoms[(n * 7 + Name[n - 1] + Name[n / 2] * 3) % std::size(FAtoms)];
+      if (!slot || slot->size() != n || std::memcmp(slot->data(), Name.data(), n * sizeof(Char)) != 0)
+        slot = FArena->Atom(Name);
+      return slot;
+    }
     bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
     void AddPending() {
       TZCLXMLAttributes* attrs = FNode->GetAttributes();
@@ -1005,8 +1054,13 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         // A new list that nobody listens to: the attributes are written in as its items at once
         // (null items come unnotified, and being added tells nobody anything either).
         attrs->UseStorage(static_cast<Pointer*>(FArena->AllocateRoom(n * sizeof(Pointer))), static_cast<Integer>(n));
-        attrs->SetCount(static_cast<Integer>(n));
-        std::memcpy(attrs->GetList(), FPending.data(), n * sizeof(Pointer));
+        if (n == 1) {
+          // The common lone attribute: one add costs less than sizing the list and copying in.
+          attrs->TZCLObjectList::Add(FPending.front());
+        } else {
+          attrs->SetCount(static_cast<Integer>(n));
+          std::memcpy(attrs->GetList(), FPending.data(), n * sizeof(Pointer));
+        }
       } else {
         attrs->EnsureCapacity(static_cast<Integer>(n));
         for (TZCLXMLAttribute* attr : FPending) attrs->TZCLObjectList::Add(attr);
@@ -1049,6 +1103,8 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     // child.
     std::vector<TZCLXMLNode*> FChildren;
     std::vector<size_t> FMarks;
+    const String* FAtoms[32] = {};
+    bool FSpaceAttribute = false;  // the attribute being read is xml:space
   };
 
   std::optional<TXMLArenaScope> retry;

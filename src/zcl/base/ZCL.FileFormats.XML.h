@@ -63,6 +63,12 @@ class TZCLXMLAttribute : public TObject {
 
  private:
   friend class TZCLXMLDocument;
+  // A loaded attribute made at once: the name is copied unless its atom stands for it.
+  TZCLXMLAttribute(StringView AName, const String* ANameAtom, String&& AValue)
+      : FName(ANameAtom ? StringView() : AName), FValue(std::move(AValue)), FNameAtom(ANameAtom) {}
+  // The same with the value still to be read into it.
+  TZCLXMLAttribute(StringView AName, const String* ANameAtom)
+      : FName(ANameAtom ? StringView() : AName), FNameAtom(ANameAtom) {}
   String FName, FValue;
   // A long name shared by the objects of one load, in place of FName (see TZCLXMLNode).
   const String* FNameAtom = nullptr;
@@ -238,6 +244,9 @@ class TZCLXMLNode : public TObject {
 
  private:
   friend class TZCLXMLDocument;  // loads children straight in
+  // A loaded element made at once, as the attribute's constructor above.
+  TZCLXMLNode(TZCLXMLNode* AParent, StringView AName, const String* ANameAtom)
+      : FNodeName(ANameAtom ? StringView() : AName), FNodeNameAtom(ANameAtom), FParent(AParent) {}
   void DetachChild(TZCLXMLNode* Node);
 
   detail::TZCLXMLChildList FChildren;  // owned
