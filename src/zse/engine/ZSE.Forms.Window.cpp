@@ -459,7 +459,7 @@ void TZSEBaseForm::PresentLayered(TZCLDib* Image) {
   TRect r;
   GetWindowRect(GetHandle(), r);
   // No BeginAccess here: the window takes the pixels itself and writes fills the buffer still
-  // owes into both at once.
+  // owes into its own pixels only.
   UpdateLayeredWindowAlpha(GetHandle(), Image->GetDC(), TRect(r.TopLeft(), Image->GetWidth(), Image->GetHeight()),
                            FAlphaValue);
 }
