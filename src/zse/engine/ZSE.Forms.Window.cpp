@@ -431,7 +431,7 @@ void TZSEBaseForm::PaintToDC(HDC DC) {
   UpdateContent(false);
   TZSERenderBuffer* shown = GetShownBuffer();
   if (!shown || shown->Empty()) return;
-  shown->BeginAccess();
+  // No BeginAccess here: the copy writes fills the buffer still owes into the window alone.
   BitBlt(DC, 0, 0, shown->GetWidth(), shown->GetHeight(), shown->GetDC(), 0, 0, SRCCOPY);
   FPresented = true;
 }
