@@ -46,6 +46,55 @@ void BM_PresentFrame_Zse(benchmark::State& State) {
 }
 BENCHMARK(BM_PresentFrame_Zse)->Unit(benchmark::kMicrosecond);
 
+// The same frame from a form placed on another window (as on the design desktop): not layered,
+// its buffer is copied onto its DC, that is into the parent's pixels. A stage row without a goal.
+void BM_PresentFrame_Zse_Child(benchmark::State& State) {
+  auto* parent = TCustomForm::CreateNew<TForm>(nullptr);
+  parent->SetBounds(0, 0, W, H);
+  parent->SetVisible(true);
+  auto* form = TCustomForm::CreateNew<TBenchForm>(nullptr);
+  form->SetParent(parent);
+  form->SetBounds(0, 0, W, H);
+  form->SetVisible(true);
+  form->UpdateContent(true);
+  for (auto _ : State) {
+    form->UpdateContent(true);
+    HDC dc = GetDC(form->GetHandle());
+    form->PaintToDC(dc);
+    ReleaseDC(form->GetHandle(), dc);
+  }
+  State.SetBytesProcessed(State.iterations() * W * H * 4);
+  Free(form);
+  Free(parent);
+}
+BENCHMARK(BM_PresentFrame_Zse_Child)->Unit(benchmark::kMicrosecond);
+
+// The same frame in a window of its own that is not layered (layered windows switched off): the
+// window takes its shape from the frame's alpha, and the buffer is copied onto its DC. A stage
+// row without a goal.
+class TBenchShapedForm : public TBenchForm {
+  ZCL_CLASS(TBenchShapedForm, TBenchForm)
+ public:
+  using TBenchForm::TBenchForm;
+  bool UseLayeredWindow() override { return false; }
+};
+
+void BM_PresentFrame_Zse_Shaped(benchmark::State& State) {
+  auto* form = TCustomForm::CreateNew<TBenchShapedForm>(nullptr);
+  form->SetBounds(0, 0, W, H);
+  form->SetVisible(true);
+  form->UpdateContent(true);
+  for (auto _ : State) {
+    form->UpdateContent(true);
+    HDC dc = GetDC(form->GetHandle());
+    form->PaintToDC(dc);
+    ReleaseDC(form->GetHandle(), dc);
+  }
+  State.SetBytesProcessed(State.iterations() * W * H * 4);
+  Free(form);
+}
+BENCHMARK(BM_PresentFrame_Zse_Shaped)->Unit(benchmark::kMicrosecond);
+
 void BM_PresentFrame_Copy(benchmark::State& State) {
   std::vector<uint32_t> frame(static_cast<size_t>(W) * H, 0x80204060u), window(frame.size());
   for (auto _ : State) {

@@ -1381,12 +1381,19 @@ struct TSourcePixels {
   uint32_t At(int X, int Y) const { return Bits[size_t(Y) * Stride + X]; }
 };
 
-bool GetSource(HDC Source, int SrcX, int SrcY, TSurface* DestSurface, TSourcePixels& Out) {
+// With Owed, a source other than the destination hands over the fills it still owes (and keeps
+// owing them) for the caller to write from their values; its memory elsewhere is current.
+bool GetSource(HDC Source, int SrcX, int SrcY, TSurface* DestSurface, TSourcePixels& Out,
+               std::vector<TSurface::TDeferredFill>* Owed = nullptr) {
   TDCObject* dc = DCOf(Source);
   if (!dc) return false;
   TSurface* s = dc->Target();
   if (!s) return false;
-  s->BeginAccess();
+  if (s == DestSurface) Owed = nullptr;
+  if (Owed)
+    *Owed = s->ShareDeferredFills(TRect(0, 0, s->GetWidth(), s->GetHeight()));
+  else
+    s->BeginAccess();
   TPoint off = dc->Offset();
   Out.OriginX = SrcX + off.X;
   Out.OriginY = SrcY + off.Y;
@@ -1397,9 +1404,34 @@ bool GetSource(HDC Source, int SrcX, int SrcY, TSurface* DestSurface, TSourcePix
     Out.Copy.assign(s->GetBits(), s->GetBits() + size_t(s->GetWidth()) * s->GetHeight());
     Out.Bits = Out.Copy.data();
   } else {
-    Out.Bits = s->GetBits();
+    Out.Bits = Owed ? s->GetOwingBits() : s->GetBits();
   }
   return true;
+}
+
+// A plain copy of Box (destination surface pixels; the source lies DX, DY away) from a source
+// that owes Owed: those parts are filled, the rest copied.
+void CopyOwingBox(const TPaint& P, const TSourcePixels& Src, const std::vector<TSurface::TDeferredFill>& Owed, int DX,
+                  int DY, const TRect& Box) {
+  pixman_region32_t rest;
+  pixman_region32_init_rect(&rest, Box.Left, Box.Top, unsigned(Box.Width()), unsigned(Box.Height()));
+  for (const TSurface::TDeferredFill& f : Owed) {
+    const TRect cut = IntersectRect(TRect(f.Box.Left - DX, f.Box.Top - DY, f.Box.Right - DX, f.Box.Bottom - DY), Box);
+    if (cut.IsEmpty()) continue;
+    // A copy's destination is rarely drawn over next: even a clear goes past the caches.
+    FillPixelRows(P.Pixel(cut.Left, cut.Top), size_t(P.Surface->GetWidth()), cut.Width(), cut.Height(), f.Pixel, true);
+    pixman_region32_t piece;
+    pixman_region32_init_rect(&piece, cut.Left, cut.Top, unsigned(cut.Width()), unsigned(cut.Height()));
+    pixman_region32_subtract(&rest, &rest, &piece);
+    pixman_region32_fini(&piece);
+  }
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&rest, &n);
+  for (int i = 0; i < n; ++i)
+    for (int y = boxes[i].y1; y < boxes[i].y2; ++y)
+      std::memcpy(P.Pixel(boxes[i].x1, y), Src.Bits + size_t(y + DY) * Src.Stride + (boxes[i].x1 + DX),
+                  size_t(boxes[i].x2 - boxes[i].x1) * 4);
+  pixman_region32_fini(&rest);
 }
 }  // namespace
 
@@ -1409,7 +1441,9 @@ BOOL BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SrcX,
   const uint8_t code = uint8_t(Rop >> 16);
   if (!RopUsesSource(code)) return PatBlt(Dest, X, Y, Width, Height, Rop);
   TSourcePixels src;
-  if (!GetSource(Source, SrcX, SrcY, p.Surface, src)) return 0;
+  // A plain copy writes the fills the source owes from their values: the source keeps owing them.
+  std::vector<TSurface::TDeferredFill> owed;
+  if (!GetSource(Source, SrcX, SrcY, p.Surface, src, code == 0xCC ? &owed : nullptr)) return 0;
   if (!p.Ok()) return 1;
   TRect s = ToSurface(p, X, Y, X + Width, Y + Height);
   const int dx = src.OriginX - (X + p.Offset.X), dy = src.OriginY - (Y + p.Offset.Y);
@@ -1418,6 +1452,10 @@ BOOL BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SrcX,
   TBrushFill brush;
   if (RopUsesPattern(code)) brush = ResolveBrush(p, static_cast<TBrushObject*>(p.DC()->State.Brush));
   p.ForEachBox(s, [&](int x1, int y1, int x2, int y2) {
+    if (!owed.empty()) {
+      CopyOwingBox(p, src, owed, dx, dy, TRect(x1, y1, x2, y2));
+      return;
+    }
     for (int y = y1; y < y2; ++y) {
       uint32_t* d = p.Pixel(0, y);
       const uint32_t* sr = src.Bits + size_t(y + dy) * src.Stride + dx;

@@ -138,14 +138,20 @@ void TSurface::WriteDeferredFills() const {
   FHasDeferred.store(false, std::memory_order_release);
 }
 
-std::vector<TSurface::TDeferredFill> TSurface::TakeDeferredFills(const TRect& Within) {
+std::vector<TSurface::TDeferredFill> TSurface::ShareDeferredFills(const TRect& Within) {
+  BeginFill();
   std::vector<TDeferredFill> result;
   if (!FHasDeferred.load(std::memory_order_acquire)) return result;
-  std::lock_guard<std::mutex> lock(DeferredLock());
-  for (const TDeferredFill& f : FDeferred)
-    if (!Contains(Within, f.Box)) return result;
-  result.swap(FDeferred);
-  FHasDeferred.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(DeferredLock());
+    bool inside = true;
+    for (const TDeferredFill& f : FDeferred) inside = inside && Contains(Within, f.Box);
+    if (inside) {
+      result = FDeferred;
+      return result;
+    }
+  }
+  WriteDeferred();
   return result;
 }
 

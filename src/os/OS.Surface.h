@@ -11,8 +11,8 @@
 // and EndAccess() afterwards (TSurfaceAccess does both).
 //
 // A solid fill of a megabyte or more may be recorded instead of written (DeferFill): a later fill
-// over it or the copy that presents the frame then writes those pixels once. BeginAccess and
-// every accessor of the pixels write what is recorded first.
+// over it makes it moot, and the copy that presents the frame writes it into the window alone.
+// BeginAccess and every accessor of the pixels write what is recorded first.
 
 #include <atomic>
 #include <cstdint>
@@ -79,9 +79,12 @@ class TSurface {
     TRect Box;
     uint32_t Pixel;
   };
-  // Hands the deferred fills (disjoint boxes) to a caller that writes them itself, when they
-  // all lie inside Within; otherwise hands over none and keeps them.
-  std::vector<TDeferredFill> TakeDeferredFills(const TRect& Within);
+  // For a caller that writes the deferred fills (disjoint boxes) elsewhere and reads the rest of
+  // Within through GetOwingBits: a copy of them when they all lie inside Within, and they stay
+  // owed here; otherwise they are written now and none is handed out. Flushes cairo's drawing.
+  std::vector<TDeferredFill> ShareDeferredFills(const TRect& Within);
+  // The memory with the deferred fills unwritten: only the pixels outside them are current.
+  const uint32_t* GetOwingBits() const { return FBits; }
 
  private:
   void SetCheckedSize(Integer Width, Integer Height);

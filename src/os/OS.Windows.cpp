@@ -1775,17 +1775,17 @@ BOOL UpdateLayeredWindow(HWND Window, const TPoint* Position, const TSize* Size,
     TSurface& dst = fresh ? *fresh : *w->Surface;
     TSurface& src = const_cast<TSurface&>(*Source);
     const bool opaque = (Flags & ULW_OPAQUE) || !(Flags & ULW_ALPHA);
-    // Fills the source still owes are written into both at once, so those pixels are never read
-    // back; the rest is copied.
+    // Fills the source still owes are written into the window alone: the source keeps owing them
+    // until its own pixels are reached, so presenting writes each pixel once. The rest is copied.
     const TRect area(srcPt, size.cx, size.cy);
-    const std::vector<TSurface::TDeferredFill> fills = src.TakeDeferredFills(area);
-    TSurfaceAccess srcAccess(src);
+    const std::vector<TSurface::TDeferredFill> fills = src.ShareDeferredFills(area);
+    const uint32_t* bits = src.GetOwingBits();
+    const size_t srcStride = size_t(src.GetWidth());
     TSurfaceAccess dstAccess(dst);
     pixman_region32_t copied;
     pixman_region32_init_rect(&copied, area.Left, area.Top, unsigned(size.cx), unsigned(size.cy));
     for (const TSurface::TDeferredFill& f : fills) {
       const TRect& b = f.Box;
-      FillPixelRows(src.GetScanLine(b.Top) + b.Left, size_t(src.GetWidth()), b.Width(), b.Height(), f.Pixel, true);
       FillPixelRows(dst.GetScanLine(b.Top - srcPt.Y) + (b.Left - srcPt.X), size_t(dst.GetWidth()), b.Width(),
                     b.Height(), opaque ? f.Pixel | 0xFF000000u : f.Pixel, true);
       pixman_region32_t box;
@@ -1798,7 +1798,7 @@ BOOL UpdateLayeredWindow(HWND Window, const TPoint* Position, const TSize* Size,
     for (int i = 0; i < count; ++i) {
       const int x1 = boxes[i].x1, x2 = boxes[i].x2;
       for (int y = boxes[i].y1; y < boxes[i].y2; ++y) {
-        const uint32_t* from = src.GetScanLine(y) + x1;
+        const uint32_t* from = bits + size_t(y) * srcStride + x1;
         uint32_t* to = dst.GetScanLine(y - srcPt.Y) + (x1 - srcPt.X);
         if (opaque)
           for (int x = 0; x < x2 - x1; ++x) to[x] = from[x] | 0xFF000000u;

@@ -285,6 +285,48 @@ TEST(Gdi, BitBltCopiesAllBytesAndRops) {
   EXPECT_EQ(GetPixel(row.DC, 3, 0), RGB(2, 0, 0));
 }
 
+// A plain copy from a source still owing large fills writes them from their values and copies
+// the rest, through a clip with a hole and at offsets on both sides; other operations read the
+// written source. Each copy must match one from the same drawing with its pixels written first,
+// and the source must read the same afterwards.
+TEST(Gdi, BitBltFromASourceOwingFills) {
+  constexpr int W = 900, H = 700;
+  const TRect cleared(0, 0, W, H - 100), left(0, 0, W / 2, H - 100);  // both large enough to be owed
+  struct TCase {
+    TPoint Dest, Source;
+    DWORD Rop;
+  };
+  for (const TCase& c : {TCase{TPoint(0, 0), TPoint(0, 0), SRCCOPY}, TCase{TPoint(-20, 13), TPoint(7, 0), SRCCOPY},
+                         TCase{TPoint(5, 5), TPoint(0, 9), SRCINVERT}}) {
+    SCOPED_TRACE(testing::Message() << c.Dest.X << " " << c.Source.X << " " << c.Rop);
+    TCanvasFixture owing(W, H), written(W, H), fromOwing(W, H), fromWritten(W, H);
+    for (TCanvasFixture* f : {&owing, &written}) {
+      {
+        TSurfaceAccess access(f->Surface);
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x) f->Surface.GetScanLine(y)[x] = 0x80000000u | uint32_t(y << 10 | x);
+      }
+      TBrush blue(RGB(0, 0, 255));
+      FillRect(f->DC, &cleared, static_cast<HBRUSH>(static_cast<void*>(GetStockObject(BLACK_BRUSH))));
+      FillRect(f->DC, &left, blue.H);
+    }
+    written.Surface.BeginAccess();
+    for (TCanvasFixture* f : {&fromOwing, &fromWritten}) {
+      f->Fill(0x11223344u);
+      IntersectClipRect(f->DC, 3, 2, W - 40, H - 1);
+      ExcludeClipRect(f->DC, W / 2 - 30, 100, W / 2 + 50, 300);
+    }
+    ASSERT_TRUE(BitBlt(fromOwing.DC, c.Dest.X, c.Dest.Y, W, H, owing.DC, c.Source.X, c.Source.Y, c.Rop));
+    ASSERT_TRUE(BitBlt(fromWritten.DC, c.Dest.X, c.Dest.Y, W, H, written.DC, c.Source.X, c.Source.Y, c.Rop));
+    fromOwing.Surface.BeginAccess();
+    fromWritten.Surface.BeginAccess();
+    owing.Surface.BeginAccess();
+    EXPECT_TRUE(
+        std::equal(fromWritten.Surface.GetBits(), fromWritten.Surface.GetBits() + W * H, fromOwing.Surface.GetBits()));
+    EXPECT_TRUE(std::equal(written.Surface.GetBits(), written.Surface.GetBits() + W * H, owing.Surface.GetBits()));
+  }
+}
+
 TEST(Gdi, StretchBltNearestAndHalftone) {
   TCanvasFixture src(2, 1), dst(4, 2);
   SetPixel(src.DC, 0, 0, RGB(255, 0, 0));

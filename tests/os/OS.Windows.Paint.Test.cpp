@@ -216,20 +216,24 @@ TEST_F(PaintTest, LayeredWindowsBlendWithPerPixelAndConstantAlpha) {
   EXPECT_FALSE(UpdateLayeredWindow(layered, nullptr, &tooBig, &pixels, nullptr, 0, nullptr, ULW_ALPHA));
 }
 
-// Large fills still owed by the source are written into it and into the window together, the
-// rest is copied; a source point that leaves part of them outside copies the written source.
+// Large fills still owed by the source are written into the window, the rest is copied; the
+// source keeps owing them, so a small fill drawn over them afterwards and a second present (with
+// nothing owed then) still show every pixel. A source area that leaves part of the fills outside
+// copies the written source.
 TEST_F(PaintTest, LayeredWindowTakesTheFillsItsSourceOwes) {
-  constexpr int W = 1000, H = 600;
+  // Both fills are large enough to be owed.
+  constexpr int W = 1200, H = 600;
   HWND layered = Create(Bounds(0, 0, 10, 10), WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
-  const auto drawn = [](int X, int Y) { return 0x80000000u | uint32_t(Y << 10 | X); };
-  const TRect cleared(0, 0, W, H - 100), left(0, 0, W / 2, H - 100);
+  const auto drawn = [](int X, int Y) { return 0x80000000u | uint32_t(Y << 11 | X); };
+  const TRect cleared(0, 0, W, H - 100), left(0, 0, W / 2, H - 100), small(W / 2 - 8, 40, W / 2 + 8, 56);
   struct TCase {
     DWORD Flags;
     TPoint Source;
+    int Short;  // columns of the source right of the window
   };
-  for (const TCase& c :
-       {TCase{ULW_ALPHA, TPoint(0, 0)}, TCase{ULW_OPAQUE, TPoint(0, 0)}, TCase{ULW_ALPHA, TPoint(30, 20)}}) {
-    SCOPED_TRACE(testing::Message() << c.Flags << " " << c.Source.X);
+  for (const TCase& c : {TCase{ULW_ALPHA, TPoint(0, 0), 0}, TCase{ULW_OPAQUE, TPoint(0, 0), 0},
+                         TCase{ULW_ALPHA, TPoint(0, 0), 5}, TCase{ULW_OPAQUE, TPoint(30, 20), 5}}) {
+    SCOPED_TRACE(testing::Message() << c.Flags << " " << c.Source.X << " " << c.Short);
     TSurface pixels(W, H);
     {
       TSurfaceAccess access(pixels);
@@ -238,25 +242,44 @@ TEST_F(PaintTest, LayeredWindowTakesTheFillsItsSourceOwes) {
     }
     HDC dc = CreateSurfaceDC(&pixels);
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     FillRect(dc, &cleared, static_cast<HBRUSH>(static_cast<void*>(GetStockObject(BLACK_BRUSH))));
     FillRect(dc, &left, blue);
+    const TSize size(W - c.Source.X - c.Short, H - c.Source.Y);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    for (int present = 0; present < 3; ++present) {
+      SCOPED_TRACE(present);
+      // The second present follows a small fill over the owed ones, the third follows nothing.
+      if (present == 1) FillRect(dc, &small, red);
+      ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, &size, &pixels, &c.Source, 0, &blend, c.Flags));
+      const TSurface& surface = *GetWindowSurface(layered);
+      int wrong = 0, wrongSource = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          const TPoint p(x, y);
+          const uint32_t want = present > 0 && PtInRect(small, p) ? Red
+                                : PtInRect(left, p)                ? Blue
+                                : PtInRect(cleared, p)             ? 0u
+                                                                   : drawn(x, y);
+          const int wx = x - c.Source.X, wy = y - c.Source.Y;
+          if (wx >= 0 && wy >= 0 && wx < size.cx && wy < size.cy)
+            wrong += surface.GetPixel(wx, wy) != (c.Flags == ULW_OPAQUE ? want | 0xFF000000u : want);
+        }
+      // The source is read only after the window: reading it writes what it owes.
+      for (int y = 0; y < H && present == 2; ++y)
+        for (int x = 0; x < W; ++x) {
+          const TPoint p(x, y);
+          wrongSource += pixels.GetPixel(x, y) != (PtInRect(small, p)     ? Red
+                                                   : PtInRect(left, p)    ? Blue
+                                                   : PtInRect(cleared, p) ? 0u
+                                                                          : drawn(x, y));
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(wrongSource, 0);
+    }
+    DeleteObject(red);
     DeleteObject(blue);
     DeleteDC(dc);
-    const TSize size(W - c.Source.X - 5, H - c.Source.Y);
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, &size, &pixels, &c.Source, 0, &blend, c.Flags));
-    const uint32_t* window = GetWindowSurface(layered)->GetBits();
-    int wrong = 0, wrongSource = 0;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const uint32_t want = PtInRect(left, TPoint(x, y)) ? Blue : PtInRect(cleared, TPoint(x, y)) ? 0u : drawn(x, y);
-        wrongSource += pixels.GetPixel(x, y) != want;
-        const int wx = x - c.Source.X, wy = y - c.Source.Y;
-        if (wx >= 0 && wy >= 0 && wx < size.cx && wy < size.cy)
-          wrong += window[size_t(wy) * size.cx + wx] != (c.Flags == ULW_OPAQUE ? want | 0xFF000000u : want);
-      }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(wrongSource, 0);
   }
 }
 

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "os/OS.Gdi.h"
 #include "os/OS.Input.h"
 #include "os/OS.Monitors.h"
@@ -21,6 +25,25 @@ namespace {
 constexpr Integer MaxWindowSize = 8200;
 }  // namespace
 
+namespace {
+// The first pixel from X on whose alpha is at least Threshold (Inside) or below it; W when none.
+// A frame's rows are mostly long runs, so four pixels are tested at a time.
+Integer FindAlphaEdge(const TZCLPixel32* Row, Integer X, Integer W, Byte Threshold, bool Inside) {
+#if defined(__SSE2__)
+  // Only the alpha bytes hold the threshold: the others always equal their maximum with 0.
+  const __m128i threshold = _mm_set1_epi32(int(uint32_t(Threshold) << 24));
+  for (; X + 4 <= W; X += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + X));
+    const int atLeast = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, threshold), v)) & 0x8888;
+    const int hit = Inside ? atLeast : ~atLeast & 0x8888;
+    if (hit) return X + __builtin_ctz(unsigned(hit)) / 4;
+  }
+#endif
+  while (X < W && (Row[X].A >= Threshold) != Inside) ++X;
+  return X;
+}
+}  // namespace
+
 HRGN ZSECreateRegionFromAlpha(const TZCLDib* Image, Byte Threshold) {
   std::vector<TRect> runs;
   if (Image && !Image->Empty()) {
@@ -28,16 +51,14 @@ HRGN ZSECreateRegionFromAlpha(const TZCLDib* Image, Byte Threshold) {
     const Integer w = Image->GetWidth(), h = Image->GetHeight();
     const TZCLPixel32* row = Image->GetColors();
     for (Integer y = 0; y < h; ++y, row += w) {
-      Integer start = -1;
-      for (Integer x = 0; x < w; ++x) {
-        const bool inside = row[x].A >= Threshold;
-        if (inside && start < 0) start = x;
-        if (!inside && start >= 0) {
-          runs.emplace_back(start, y, x, y + 1);
-          start = -1;
-        }
+      Integer x = 0;
+      while (x < w) {
+        x = FindAlphaEdge(row, x, w, Threshold, true);
+        if (x == w) break;
+        const Integer start = x;
+        x = FindAlphaEdge(row, x, w, Threshold, false);
+        runs.emplace_back(start, y, x, y + 1);
       }
-      if (start >= 0) runs.emplace_back(start, y, w, y + 1);
     }
   }
   if (runs.empty()) return CreateRectRgn(0, 0, 1, 1);
@@ -431,7 +452,7 @@ void TZSEBaseForm::PaintToDC(HDC DC) {
   UpdateContent(false);
   TZSERenderBuffer* shown = GetShownBuffer();
   if (!shown || shown->Empty()) return;
-  shown->BeginAccess();
+  // No BeginAccess here: the copy writes fills the buffer still owes into the window alone.
   BitBlt(DC, 0, 0, shown->GetWidth(), shown->GetHeight(), shown->GetDC(), 0, 0, SRCCOPY);
   FPresented = true;
 }
@@ -459,7 +480,7 @@ void TZSEBaseForm::PresentLayered(TZCLDib* Image) {
   TRect r;
   GetWindowRect(GetHandle(), r);
   // No BeginAccess here: the window takes the pixels itself and writes fills the buffer still
-  // owes into both at once.
+  // owes into its own pixels only.
   UpdateLayeredWindowAlpha(GetHandle(), Image->GetDC(), TRect(r.TopLeft(), Image->GetWidth(), Image->GetHeight()),
                            FAlphaValue);
 }

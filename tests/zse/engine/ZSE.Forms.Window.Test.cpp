@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "os/OS.Gdi.h"
@@ -69,6 +70,31 @@ TEST(ZseFormWindow, RegionFromAlphaIsTheUnionOfOpaqueRuns) {
   GetRgnBox(none, &box);
   EXPECT_EQ(box, TRect(0, 0, 1, 1));
   DeleteObject(none);
+}
+
+// Rows of runs of every length around the four pixels tested at a time, with alphas either side
+// of the threshold, against the pixels one by one.
+TEST(ZseFormWindow, RegionFromAlphaMatchesEveryPixel) {
+  std::mt19937 random(11);
+  const Byte alphas[] = {0, 127, 128, 255, 1, 200};
+  for (int image = 0; image < 40; ++image) {
+    const Integer w = 1 + Integer(random() % 41), h = 1 + Integer(random() % 4);
+    std::vector<Byte> alpha;
+    while (Integer(alpha.size()) < w * h) alpha.insert(alpha.end(), 1 + random() % 9, alphas[random() % 6]);
+    alpha.resize(size_t(w * h));
+    std::unique_ptr<TZCLDib> dib(MakeAlphaImage(w, h, alpha));
+    HRGN r = ZSECreateRegionFromAlpha(dib.get());
+    int wrong = 0;
+    bool any = false;
+    for (Integer y = 0; y < h; ++y)
+      for (Integer x = 0; x < w; ++x) {
+        const bool inside = alpha[size_t(y * w + x)] >= 128;
+        any = any || inside;
+        wrong += inside != Inside(r, x, y);
+      }
+    EXPECT_EQ(wrong, any ? 0 : 1) << image;  // with nothing inside the region is the top-left pixel
+    DeleteObject(r);
+  }
 }
 
 struct FormWindowFixture : ::testing::Test {
