@@ -12,6 +12,7 @@ pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# The transfer library is opened at run time; only its headers are used at build time.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # MD5 through libcrypto's tuned block function.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)

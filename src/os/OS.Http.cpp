@@ -1,6 +1,7 @@
 #include "os/OS.Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,30 +13,67 @@ namespace {
 
 std::string N(StringView s) { return StringToUTF8(s); }
 
-// The process's cookie store: one curl share handle, its data guarded by one mutex per kind.
-struct TShared {
+// libcurl is opened at the first transfer, not linked: its TLS, LDAP and SSH dependencies cost
+// every start thousands of symbol lookups. Loaded once with the process's cookie store (one share
+// handle, its data guarded by one mutex per kind); every call reaches libcurl through it, so none
+// can come before its global set-up.
+struct TCurl {
+  void* Library = nullptr;
+  decltype(&curl_global_init) GlobalInit = nullptr;
+  decltype(&curl_easy_init) EasyInit = nullptr;
+  decltype(&curl_easy_setopt) EasySetOpt = nullptr;
+  decltype(&curl_easy_perform) EasyPerform = nullptr;
+  decltype(&curl_easy_cleanup) EasyCleanup = nullptr;
+  decltype(&curl_easy_strerror) EasyStrError = nullptr;
+  decltype(&curl_share_init) ShareInit = nullptr;
+  decltype(&curl_share_setopt) ShareSetOpt = nullptr;
+  decltype(&curl_slist_append) SListAppend = nullptr;
+  decltype(&curl_slist_free_all) SListFreeAll = nullptr;
+  decltype(&curl_url) Url = nullptr;
+  decltype(&curl_url_set) UrlSet = nullptr;
+  decltype(&curl_url_get) UrlGet = nullptr;
+  decltype(&curl_url_cleanup) UrlCleanup = nullptr;
+  decltype(&curl_free) Free = nullptr;
+  bool Available = false;
   CURLSH* Share = nullptr;
   std::mutex Locks[CURL_LOCK_DATA_LAST];
 
-  TShared() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    Share = curl_share_init();
-    curl_share_setopt(Share, CURLSHOPT_LOCKFUNC, &Lock);
-    curl_share_setopt(Share, CURLSHOPT_UNLOCKFUNC, &Unlock);
-    curl_share_setopt(Share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(Share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(Share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  TCurl() {
+    Library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!Library) return;
+    Available = Bind(GlobalInit, "curl_global_init") && Bind(EasyInit, "curl_easy_init") &&
+                Bind(EasySetOpt, "curl_easy_setopt") && Bind(EasyPerform, "curl_easy_perform") &&
+                Bind(EasyCleanup, "curl_easy_cleanup") && Bind(EasyStrError, "curl_easy_strerror") &&
+                Bind(ShareInit, "curl_share_init") && Bind(ShareSetOpt, "curl_share_setopt") &&
+                Bind(SListAppend, "curl_slist_append") && Bind(SListFreeAll, "curl_slist_free_all") &&
+                Bind(Url, "curl_url") && Bind(UrlSet, "curl_url_set") && Bind(UrlGet, "curl_url_get") &&
+                Bind(UrlCleanup, "curl_url_cleanup") && Bind(Free, "curl_free");
+    if (!Available) return;
+    GlobalInit(CURL_GLOBAL_DEFAULT);
+    Share = ShareInit();
+    ShareSetOpt(Share, CURLSHOPT_LOCKFUNC, &Lock);
+    ShareSetOpt(Share, CURLSHOPT_UNLOCKFUNC, &Unlock);
+    ShareSetOpt(Share, CURLSHOPT_USERDATA, this);
+    ShareSetOpt(Share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    ShareSetOpt(Share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  }
+
+  template <class F>
+  bool Bind(F& Function, const char* Name) {
+    Function = reinterpret_cast<F>(dlsym(Library, Name));
+    return Function != nullptr;
   }
 
   static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-    static_cast<TShared*>(self)->Locks[data].lock();
+    static_cast<TCurl*>(self)->Locks[data].lock();
   }
-  static void Unlock(CURL*, curl_lock_data data, void* self) { static_cast<TShared*>(self)->Locks[data].unlock(); }
+  static void Unlock(CURL*, curl_lock_data data, void* self) { static_cast<TCurl*>(self)->Locks[data].unlock(); }
 };
 
-TShared& Shared() {
-  static TShared shared;
-  return shared;
+// Kept for the process: the share handle and libcurl stay until it ends.
+TCurl& Curl() {
+  static TCurl* curl = new TCurl;
+  return *curl;
 }
 
 struct TContext {
@@ -178,46 +216,48 @@ THttpResult HttpPerform(const THttpRequest& Request) {
   TContext ctx;
   ctx.Request = &Request;
   ctx.Result = &result;
-  CURL* curl = curl_easy_init();
+  TCurl& lib = Curl();
+  CURL* curl = lib.Available ? lib.EasyInit() : nullptr;
   if (!curl) {
     result.ErrorCode = -1;
-    result.ErrorText = u"Internal connection error (curl_easy_init failed)";
+    result.ErrorText = lib.Available ? u"Internal connection error (curl_easy_init failed)"
+                                     : u"Internal connection error (libcurl.so.4 could not be loaded)";
     return result;
   }
   char error[CURL_ERROR_SIZE] = {};
   std::string url = N(Request.Url), method = N(Request.Method);
-  curl_easy_setopt(curl, CURLOPT_SHARE, Shared().Share);
-  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // turn the cookie engine on
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, long(HttpBlockSize));
-  curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, long(HttpBlockSize));
+  lib.EasySetOpt(curl, CURLOPT_SHARE, lib.Share);
+  lib.EasySetOpt(curl, CURLOPT_COOKIEFILE, "");  // turn the cookie engine on
+  lib.EasySetOpt(curl, CURLOPT_URL, url.c_str());
+  lib.EasySetOpt(curl, CURLOPT_ERRORBUFFER, error);
+  lib.EasySetOpt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib.EasySetOpt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.EasySetOpt(curl, CURLOPT_MAXREDIRS, 10L);
+  lib.EasySetOpt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.EasySetOpt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib.EasySetOpt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  lib.EasySetOpt(curl, CURLOPT_BUFFERSIZE, long(HttpBlockSize));
+  lib.EasySetOpt(curl, CURLOPT_UPLOAD_BUFFERSIZE, long(HttpBlockSize));
   if (Request.TimeOutMs > 0) {
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(Request.TimeOutMs));
+    lib.EasySetOpt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(Request.TimeOutMs));
     // Send and receive time-outs: the transfer may not stall longer than that.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(Request.TimeOutMs / 1000)));
+    lib.EasySetOpt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib.EasySetOpt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(Request.TimeOutMs / 1000)));
   }
   std::string proxy;
   switch (Request.Proxy.Mode) {
-    case THttpProxyMode::Direct: curl_easy_setopt(curl, CURLOPT_PROXY, ""); break;
+    case THttpProxyMode::Direct: lib.EasySetOpt(curl, CURLOPT_PROXY, ""); break;
     case THttpProxyMode::System: break;  // libcurl reads http_proxy, https_proxy and no_proxy
     case THttpProxyMode::Custom:
       proxy = N(Request.Proxy.Server);
       if (Request.Proxy.Port > 0) proxy += ":" + std::to_string(Request.Proxy.Port);
-      curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+      lib.EasySetOpt(curl, CURLOPT_PROXY, proxy.c_str());
       break;
   }
   std::string proxyUser = N(Request.Proxy.UserName), proxyPass = N(Request.Proxy.Password);
   if (Request.Proxy.Mode == THttpProxyMode::Custom && !proxyUser.empty()) {
-    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPass.c_str());
+    lib.EasySetOpt(curl, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+    lib.EasySetOpt(curl, CURLOPT_PROXYPASSWORD, proxyPass.c_str());
   }
   curl_slist* headers = nullptr;
   {
@@ -227,37 +267,37 @@ THttpResult HttpPerform(const THttpRequest& Request) {
       size_t end = text.find("\r\n", start);
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(start, end - start);
-      if (!TrimLine(line).empty()) headers = curl_slist_append(headers, line.c_str());
+      if (!TrimLine(line).empty()) headers = lib.SListAppend(headers, line.c_str());
       start = end + 2;
     }
   }
   // libcurl adds "Expect: 100-continue" to large bodies; the server is not asked to confirm.
-  headers = curl_slist_append(headers, "Expect:");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  headers = lib.SListAppend(headers, "Expect:");
+  lib.EasySetOpt(curl, CURLOPT_HTTPHEADER, headers);
   if (method == "GET") {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    lib.EasySetOpt(curl, CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    lib.EasySetOpt(curl, CURLOPT_NOBODY, 1L);
   } else {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    lib.EasySetOpt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
   if (Request.BodySize >= 0) {
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(Request.BodySize));
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &OnReadBody);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &ctx);
+    lib.EasySetOpt(curl, CURLOPT_UPLOAD, 1L);
+    lib.EasySetOpt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(Request.BodySize));
+    lib.EasySetOpt(curl, CURLOPT_READFUNCTION, &OnReadBody);
+    lib.EasySetOpt(curl, CURLOPT_READDATA, &ctx);
     // UPLOAD means PUT unless a method is named: keep the caller's method.
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    lib.EasySetOpt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &ctx);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ctx);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ctx);
+  lib.EasySetOpt(curl, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+  lib.EasySetOpt(curl, CURLOPT_HEADERDATA, &ctx);
+  lib.EasySetOpt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+  lib.EasySetOpt(curl, CURLOPT_WRITEDATA, &ctx);
+  lib.EasySetOpt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib.EasySetOpt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  lib.EasySetOpt(curl, CURLOPT_XFERINFODATA, &ctx);
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = lib.EasyPerform(curl);
   result.Head = ctx.Head;
   if (ctx.StopReason) {
     // A callback ended the transfer; Outcome says why.
@@ -268,45 +308,46 @@ THttpResult HttpPerform(const THttpRequest& Request) {
   } else {
     result.Outcome = THttpOutcome::Failed;
     result.ErrorCode = SystemCode(code);
-    result.ErrorText = UTF8ToString(error[0] ? error : curl_easy_strerror(code));
+    result.ErrorText = UTF8ToString(error[0] ? error : lib.EasyStrError(code));
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  lib.SListFreeAll(headers);
+  lib.EasyCleanup(curl);
   return result;
 }
 
 bool HttpSetCookie(StringView Url, StringView Cookie) {
-  CURL* curl = curl_easy_init();
+  TCurl& lib = Curl();
+  CURL* curl = lib.Available ? lib.EasyInit() : nullptr;
   if (!curl) return false;
   std::string url = N(Url);
   // The cookie engine wants the host in a "Set-Cookie:" line with a domain: take it from the URL.
-  CURLU* parsed = curl_url();
-  bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  CURLU* parsed = lib.Url();
+  bool ok = lib.UrlSet(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
   char* host = nullptr;
-  if (ok) ok = curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+  if (ok) ok = lib.UrlGet(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK;
   if (ok) {
     std::string line = "Set-Cookie: " + N(Cookie);
     if (N(Cookie).find("domain=") == std::string::npos) line += "; domain=" + std::string(host);
     if (N(Cookie).find("path=") == std::string::npos) line += "; path=/";
-    curl_easy_setopt(curl, CURLOPT_SHARE, Shared().Share);
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    ok = curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.c_str()) == CURLE_OK;
+    lib.EasySetOpt(curl, CURLOPT_SHARE, lib.Share);
+    lib.EasySetOpt(curl, CURLOPT_COOKIEFILE, "");
+    ok = lib.EasySetOpt(curl, CURLOPT_COOKIELIST, line.c_str()) == CURLE_OK;
   }
-  curl_free(host);
-  curl_url_cleanup(parsed);
-  curl_easy_cleanup(curl);
+  lib.Free(host);
+  lib.UrlCleanup(parsed);
+  lib.EasyCleanup(curl);
   return ok;
 }
 
 void HttpClearCookies() {
-  CURL* curl = curl_easy_init();
+  TCurl& lib = Curl();
+  CURL* curl = lib.Available ? lib.EasyInit() : nullptr;
   if (!curl) return;
-  curl_easy_setopt(curl, CURLOPT_SHARE, Shared().Share);
-  curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
-  curl_easy_cleanup(curl);
+  lib.EasySetOpt(curl, CURLOPT_SHARE, lib.Share);
+  lib.EasySetOpt(curl, CURLOPT_COOKIELIST, "ALL");
+  lib.EasyCleanup(curl);
 }
 
-void detail::HttpInitialization() { Shared(); }
 
 void detail::ReadHeaderLine(std::string_view Line, THttpResponseHead& Head, std::string& HeaderText) {
   const std::string line(Line);

@@ -76,8 +76,6 @@ bool HttpSetCookie(StringView Url, StringView Cookie);
 void HttpClearCookies();
 
 namespace detail {
-// Sets libcurl up once, before any thread can start a request.
-void HttpInitialization();
 // Takes one header line of a response (status line included) into Head; HeaderText keeps the
 // lines read so far.
 void ReadHeaderLine(std::string_view Line, THttpResponseHead& Head, std::string& HeaderText);

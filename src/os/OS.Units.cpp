@@ -12,7 +12,7 @@
 namespace {
 const TUnit GOsUnits[] = {
     {"OS.Units", nullptr, nullptr},
-    {"OS.Http", detail::HttpInitialization, nullptr},
+    {"OS.Http", nullptr, nullptr},
     {"OS.FileNotify", nullptr, detail::FileNotifyFinalization},
     {"OS.Monitors", detail::InitializeMonitors, detail::FinalizeMonitors},
     {"OS.Windows", detail::InitializeWindows, detail::FinalizeWindows},

@@ -72,6 +72,8 @@
 namespace {
 
 TZEPHSEMainForm* GMainForm = nullptr;
+// Waits for the start's first input or timer message while its project's baseline is pending.
+HHOOK GCheckSumHook = nullptr;
 String GStartFile;
 bool GPreviewStarted = false;
 
@@ -181,6 +183,10 @@ void TZEPHSEMainForm::BeforeDestruction() {
   TZEPHSEFormsEditorDialog::RebuildDesktop = nullptr;
   TZEPHSESkinInfoForm::HelpCompatibilityMode = nullptr;
   TZCLMainThread::RemoveQueuedFor(this);
+  if (GMainForm == this && GCheckSumHook) {
+    UnhookWindowsHookEx(GCheckSumHook);
+    GCheckSumHook = nullptr;
+  }
   if (GMainForm == this) GMainForm = nullptr;
   inherited::BeforeDestruction();
 }
@@ -493,7 +499,40 @@ void TZEPHSEMainForm::LoadSettings() {
   const bool named = IsProjectFileName(fileName);
   if (!named && FProject->GetAutoLoadLastProject()) fileName = ini->ReadString(SettingsSection, u"LastProject", u"");
   // A file the user named that is not there is reported as any file that cannot be opened.
-  if (!fileName.empty() && (named || FileExists(fileName))) FProject->OpenFile(fileName);
+  // The first frame does not wait for the baseline of the modified state: it is taken once the
+  // loop first goes idle (everything painted) or before it hands out the first input or timer
+  // message, whichever comes first. Only CloseQuery, saving and the user's edits need it, and no
+  // edit can come before either.
+  if (!fileName.empty() && (named || FileExists(fileName))) FProject->OpenFile(fileName, true);
+  if (FProject->IsCheckSumPending() && !GCheckSumHook)
+    GCheckSumHook = SetWindowsHookEx(WH_GETMESSAGE, &CheckSumHook, nullptr, GetCurrentThreadId());
+  if (!GCheckSumHook) FProject->TakePendingCheckSum();
+}
+
+LRESULT TZEPHSEMainForm::CheckSumHook(int Code, WPARAM WParam, LPARAM LParam) {
+  const HHOOK hook = GCheckSumHook;
+  const auto* msg = reinterpret_cast<const MSG*>(LParam);
+  const bool due = Code == HC_ACTION && (WParam & PM_REMOVE) && msg &&
+                   ((msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) ||
+                    (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) ||
+                    (msg->message >= WM_NCMOUSEMOVE && msg->message <= WM_NCMBUTTONDBLCLK) || msg->message == WM_TIMER);
+  if (due && GMainForm) GMainForm->FProject->TakePendingCheckSum();
+  const LRESULT result = CallNextHookEx(hook, Code, WParam, LParam);
+  if (due && GCheckSumHook) {
+    UnhookWindowsHookEx(GCheckSumHook);
+    GCheckSumHook = nullptr;
+  }
+  return result;
+}
+
+void TZEPHSEMainForm::UpdateActions() {
+  // The loop's first idle: the start's first frame is complete.
+  FProject->TakePendingCheckSum();
+  if (GCheckSumHook) {
+    UnhookWindowsHookEx(GCheckSumHook);
+    GCheckSumHook = nullptr;
+  }
+  inherited::UpdateActions();
 }
 
 void TZEPHSEMainForm::SaveSettings() {

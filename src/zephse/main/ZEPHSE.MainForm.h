@@ -113,6 +113,7 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
  protected:
   void LocalizeForm() override;
   void DoShow() override;
+  void UpdateActions() override;
   bool CloseQuery() override;
   void ApplicationSettingsChanged(Byte Flags) override;
 
@@ -126,6 +127,7 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   void UpdateDarkMode();
   void ShowFirstForm();
   void WMNewProject(TMessage& Message);
+  static LRESULT CheckSumHook(int Code, WPARAM WParam, LPARAM LParam);
 
   TZEPHSEProjectManager* FProject = nullptr;       // owned
   TZCLXMLDocument* FDefaultLayout = nullptr;      // owned

@@ -44,6 +44,11 @@ struct TTemplate {
 constexpr TTemplate Templates[] = {
     {u"Ember", u"TEMPLATE_EMBER"}, {u"Glade 4K", u"TEMPLATE_GLADE4K"}, {u"Blank", u"TEMPLATE_BLANK"}};
 
+void ShowOpenError(const String& FileName, const String& Error) {
+  if (ZEPHSEShowErrorDialog)
+    ZEPHSEShowErrorDialog(Format(ZEPHSEMessage(10, u"Cannot open the \"%s\" project."), {FileName}) + u"\r\n" + Error);
+}
+
 // Writes a file through a temporary name beside it, renamed over the target only once complete:
 // a failure leaves no partial file and whatever stood under the name before.
 void WriteFileSafely(const String& FileName, const std::function<void(TStream*)>& Writer) {
@@ -181,7 +186,7 @@ void TZEPHSEProjectManager::Open() {
     OpenFile(fileName);
 }
 
-void TZEPHSEProjectManager::OpenFile(const String& FileName) {
+void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum) {
   String error;
   bool failed = false;
   FProgress->BeginOperation(FileName, 3);
@@ -197,7 +202,7 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName) {
     AddRecent(FileName);
     SetFileName(FileName);
     try {
-      ApplySkin(skin);
+      ApplySkin(skin, !DeferCheckSum);
     } catch (...) {
       // The engine holds a half-loaded skin now: never let a save write it over the file that failed.
       SetFileName(String());
@@ -213,12 +218,11 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName) {
   Free(skin);
   FProgress->EndOperation();
   if (!failed) return;
-  if (ZEPHSEShowErrorDialog)
-    ZEPHSEShowErrorDialog(Format(ZEPHSEMessage(10, u"Cannot open the \"%s\" project."), {FileName}) + u"\r\n" + error);
+  ShowOpenError(FileName, error);
   if (!IsSkinLoaded()) New();
 }
 
-void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin) {
+void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, bool TakeCheckSum) {
   FOwner->ProjectLoading();
   try {
     TZEPHSEValidator::BeginValidation();
@@ -235,11 +239,13 @@ void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin) {
   }
   FOwner->ProjectLoaded(Skin->GetResources());
   FProgress->NextStage();
-  UpdateCheckSum();
+  FCheckSumPending = !TakeCheckSum;
+  if (TakeCheckSum) UpdateCheckSum();
   FModified = false;
 }
 
 void TZEPHSEProjectManager::UpdateCheckSum() {
+  FCheckSumPending = false;
   TZSESkin* skin = CreateSkin(TZSECheckSumSkinResources::StaticClass());
   FCheckSum->Update(skin);
   Free(skin);
@@ -291,7 +297,23 @@ bool TZEPHSEProjectManager::CloseQuery() {
   }
 }
 
+void TZEPHSEProjectManager::TakePendingCheckSum() {
+  if (!FCheckSumPending) return;
+  String error;
+  try {
+    UpdateCheckSum();
+    return;
+  } catch (const Exception& E) {
+    error = E.GetMessage();
+  } catch (const std::exception& E) {
+    error = UTF8ToString(E.what());
+  }
+  ShowOpenError(FFileName, error);
+}
+
 void TZEPHSEProjectManager::Close() {
+  // The baseline of a skin that is gone is never read: the next load takes its own.
+  FCheckSumPending = false;
   AddRecent(FFileName);
   SkinManager()->UnloadSkin();
   SetFileName(String());
@@ -299,6 +321,7 @@ void TZEPHSEProjectManager::Close() {
 
 bool TZEPHSEProjectManager::IsModified() {
   if (!IsSkinLoaded()) return false;
+  TakePendingCheckSum();
   if (!FModified) {
     TZSESkin* skin = CreateSkin(TZSECheckSumSkinResources::StaticClass());
     FModified = !FCheckSum->Matches(skin);

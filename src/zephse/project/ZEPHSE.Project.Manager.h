@@ -67,8 +67,13 @@ class TZEPHSEProjectManager : public TObject {
   // The index is clamped to the templates.
   void NewFromTemplate(Integer Index);
   void Open();
-  // Never raises: a failure is shown, and a new project follows when nothing is loaded.
-  void OpenFile(const String& FileName);
+  // Never raises: a failure is shown, and a new project follows when nothing is loaded. With
+  // DeferCheckSum the baseline for IsModified stays pending until TakePendingCheckSum (the start
+  // draws its first frame without it).
+  void OpenFile(const String& FileName, bool DeferCheckSum = false);
+  // Takes a pending baseline now; a failure is shown as the open's own would have been.
+  void TakePendingCheckSum();
+  bool IsCheckSumPending() const { return FCheckSumPending; }
   bool Save();
   bool SaveAs();
   // Written under a temporary name and renamed over FileName once complete.
@@ -108,11 +113,14 @@ class TZEPHSEProjectManager : public TObject {
   Integer GetDefaultProjectIndex() const { return FDefaultProjectIndex; }
   void SetDefaultProjectIndex(Integer Value) { FDefaultProjectIndex = Value; }
   TZBLRecentFileList* GetRecents() const { return FRecents; }
-  TZEPHSEProjectCheckSum* GetCheckSum() const { return FCheckSum; }
+  TZEPHSEProjectCheckSum* GetCheckSum() {
+    TakePendingCheckSum();
+    return FCheckSum;
+  }
   TZEPHSEProjectManagerProgressHelper* GetProgress() const { return FProgress; }
 
  private:
-  void ApplySkin(TZSESkin* Skin);
+  void ApplySkin(TZSESkin* Skin, bool TakeCheckSum = true);
   // Body runs inside one progress operation; the skin it leaves in Skin is freed afterwards.
   void InOperation(const String& Text, Integer StageCount, const std::function<void(TZSESkin*& Skin)>& Body);
   void LoadStream(TStream* Stream, TZSESkin* Skin);
@@ -127,6 +135,7 @@ class TZEPHSEProjectManager : public TObject {
   Integer FDefaultProjectIndex = 0;
   String FFileName;
   bool FModified = false;
+  bool FCheckSumPending = false;
   TZEPHSEProjectCheckSum* FCheckSum;
   TZEPHSEProjectManagerProgressHelper* FProgress;
   TZBLRecentFileList* FRecents;

@@ -81,8 +81,9 @@ struct EditorStartTest : THeadlessTest {
     });
   }
 
-  // The program's start: the command line's file, then the main window, shown.
-  void Start(const String& FileName) {
+  // The program's start: the command line's file, then the main window, shown; the message loop
+  // runs until idle unless Run is false.
+  void Start(const String& FileName, bool Run = true) {
     const std::string file = StringToUTF8(FileName);
     const char* argv[] = {"zephse", file.c_str()};
     TZCLCommandLineProcessor::SetCommandLine(2, argv);
@@ -91,7 +92,7 @@ struct EditorStartTest : THeadlessTest {
     TZEPHSEMainForm::SetStartFile(String());
     Form->SetBounds(0, 0, 1280, 800);
     Form->Show();
-    Headless::RunUntilIdle();
+    if (Run) Headless::RunUntilIdle();
   }
   // A point of the design desktop on the screen.
   TPoint Desk(Integer X, Integer Y) const { return Form->DesignDesktop->ClientToScreen(TPoint(X, Y)); }
@@ -201,6 +202,28 @@ TEST_F(EditorStartTest, ProjectOfTheCommandLineIsEditedSavedAndBuilt) {
   Free(built);
   ASSERT_NE(Button(), nullptr);
   EXPECT_EQ(Button()->GetPlaceInfo()->GetMargins()->GetValue().Left, TEditorTestProject::GuidelineX);
+}
+
+// The start draws its first frame before it takes the baseline of the modified state; input that
+// waited in the queue since before the first frame still counts as a change.
+TEST_F(EditorStartTest, InputQueuedBeforeTheFirstFrameIsAChange) {
+  const String project = UTF8ToString(TempDir()) + u"/Queued Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(project);
+  Start(project, false);
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
+  // Selected by a click, then dragged 10 pixels to the right by a press further down.
+  const TPoint grip = Desk(8 + TEditorTestProject::ButtonLeft + 5, 8 + TEditorTestProject::ButtonTop + 5);
+  const TPoint press(grip.X, grip.Y + 12);
+  Headless::Click(grip);
+  Headless::MouseDown(press);
+  Headless::MouseMove(TPoint(press.X + 5, press.Y));
+  Headless::MouseMove(TPoint(press.X + 10, press.Y));
+  Headless::MouseUp(TPoint(press.X + 10, press.Y));
+  Headless::RunUntilIdle();
+  ASSERT_NE(Button(), nullptr);
+  ASSERT_NE(Button()->GetPlaceInfo()->GetMargins()->GetValue().Left, TEditorTestProject::ButtonLeft);
+  EXPECT_TRUE(Form->GetProject()->IsModified());
 }
 
 TEST_F(EditorStartTest, TheDesktopsRightClickOpensTheElementPopupAtThePointer) {
