@@ -211,14 +211,6 @@ Integer CompareText(StringView S1, StringView S2) {
   return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
 }
 
-bool SameText(StringView S1, StringView S2) {
-  if (S1.size() != S2.size()) return false;
-  // Equality alone: equal code units need no folding, and the first difference ends it.
-  for (size_t i = 0; i < S1.size(); ++i)
-    if (S1[i] != S2[i] && AsciiUpper(S1[i]) != AsciiUpper(S2[i])) return false;
-  return true;
-}
-
 size_t HashText(StringView S) {
   size_t h = 14695981039346656037ull;  // FNV-1a
   for (Char c : S) h = (h ^ AsciiUpper(c)) * 1099511628211ull;

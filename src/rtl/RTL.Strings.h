@@ -46,7 +46,18 @@ Integer CompareStr(StringView S1, StringView S2);
 bool SameStr(StringView S1, StringView S2);
 // Ordinal comparison with a-z folded to A-Z.
 Integer CompareText(StringView S1, StringView S2);
-bool SameText(StringView S1, StringView S2);
+// In line: names compared in hot lookups are short, and most comparisons end at the length.
+// Equal code units need no folding, and the first difference ends it.
+inline bool SameText(StringView S1, StringView S2) {
+  if (S1.size() != S2.size()) return false;
+  for (size_t i = 0; i < S1.size(); ++i)
+    if (S1[i] != S2[i]) {
+      const Char a = S1[i] >= u'a' && S1[i] <= u'z' ? static_cast<Char>(S1[i] - 32) : S1[i];
+      const Char b = S2[i] >= u'a' && S2[i] <= u'z' ? static_cast<Char>(S2[i] - 32) : S2[i];
+      if (a != b) return false;
+    }
+  return true;
+}
 // The same on bytes (keywords and tag names read from files): a-z folded to A-Z, nothing else.
 bool SameTextAscii(std::string_view S1, std::string_view S2);
 // A hash that agrees with SameText: ASCII letters without case.

@@ -34,15 +34,6 @@ namespace {
 constexpr const char16_t XmlSpace[] = u"xml:space";
 constexpr const char16_t PreserveValue[] = u"preserve";
 
-Char FoldAscii(Char C) { return (C >= u'a' && C <= u'z') ? static_cast<Char>(C - 32) : C; }
-
-bool SameName(StringView A, StringView B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i)
-    if (A[i] != B[i] && FoldAscii(A[i]) != FoldAscii(B[i])) return false;
-  return true;
-}
-
 String Pad(Integer Value, int Digits) {
   String s = IntToStr(Value);
   if (static_cast<int>(s.size()) < Digits) s.insert(0, Digits - s.size(), u'0');
@@ -424,10 +415,10 @@ bool TZCLXMLAttributes::Equals(const TObject* Obj) const {
     const TZCLXMLAttribute* a = GetItem(i);
     Integer occurrence = 0;
     for (Integer j = 0; j < i; ++j)
-      if (SameName(GetItem(j)->GetName(), a->GetName())) ++occurrence;
+      if (SameText(GetItem(j)->GetName(), a->GetName())) ++occurrence;
     const TZCLXMLAttribute* match = nullptr;
     for (Integer j = 0; j < other->GetCount() && !match; ++j)
-      if (SameName(other->GetItem(j)->GetName(), a->GetName()) && occurrence-- == 0) match = other->GetItem(j);
+      if (SameText(other->GetItem(j)->GetName(), a->GetName()) && occurrence-- == 0) match = other->GetItem(j);
     if (!match || match->GetValue() != a->GetValue()) return false;
   }
   return true;
@@ -435,7 +426,7 @@ bool TZCLXMLAttributes::Equals(const TObject* Obj) const {
 
 Integer TZCLXMLAttributes::IndexOfName(StringView Name) const {
   for (Integer i = 0; i < GetCount(); ++i)
-    if (SameName(GetItem(i)->GetName(), Name)) return i;
+    if (SameText(GetItem(i)->GetName(), Name)) return i;
   return -1;
 }
 
@@ -786,7 +777,7 @@ bool TZCLXMLNode::IsChild(const TZCLXMLNode* Node) const {
 
 TZCLXMLNode* TZCLXMLNode::FindNode(StringView Name) const {
   for (TZCLXMLNode* child : FChildren)
-    if (SameName(child->GetNodeName(), Name)) return child;
+    if (SameText(child->GetNodeName(), Name)) return child;
   return nullptr;
 }
 

@@ -51,13 +51,6 @@ Integer RoundToInteger(double Value) {
 
 Char FoldAscii(Char C) { return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C; }
 
-// SameText in line: pin and service names are short, and most comparisons end at the length.
-bool SameName(StringView A, StringView B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i)
-    if (A[i] != B[i] && FoldAscii(A[i]) != FoldAscii(B[i])) return false;
-  return true;
-}
 
 // Exact equality in line: the library's comparison of wide strings orders them, unit by unit.
 bool SameSpelling(StringView A, StringView B) {
@@ -67,7 +60,7 @@ bool SameSpelling(StringView A, StringView B) {
   return true;
 }
 
-// The length and the first, middle and last letters without case: names that SameName finds
+// The length and the first, middle and last letters without case: names that SameText finds
 // equal have equal keys, and the pins of one element mostly have different ones.
 uint64_t PinKey(StringView Name) {
   const size_t n = Name.size();
@@ -607,7 +600,7 @@ bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link)
   if (LinkKeysValid()) {
     const uint64_t key = PinKey(PinName);
     for (const TLinkKey& k : FKeys)
-      if (k.PinKey == key && SameName(k.Link->FTargetPin, PinName)) {
+      if (k.PinKey == key && SameText(k.Link->FTargetPin, PinName)) {
         Link = k.Link;
         return true;
       }
@@ -616,7 +609,7 @@ bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link)
   }
   for (Integer i = 0, n = GetCount(); i < n; ++i) {
     auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
-    if (SameName(link->FTargetPin, PinName)) {
+    if (SameText(link->FTargetPin, PinName)) {
       Link = link;
       return true;
     }
@@ -720,7 +713,7 @@ void TZSECustomBindings::ChangedFrom(TComponent* Provider, const String& Service
     // The first link the provider named reads the service: the keys are as they were then.
     const bool reads = FirstReads && i == First;
     if (reads ||
-        (link->FSource == Provider && !link->FSourcePin.empty() && SameName(link->FSourcePin, ServiceName))) {
+        (link->FSource == Provider && !link->FSourcePin.empty() && SameText(link->FSourcePin, ServiceName))) {
       const String pin = link->FTargetPin;
       // The registry's slot of the pin, remembered on the key while the keys stay as they are.
       const bool keyed = FKeysValid;
@@ -949,7 +942,7 @@ void TZSECustomBindings::LoadLinksFromXML(TZCLXMLNode* Node, const TZSEBindingSo
       for (Integer a = 0, n = attributes->GetCount(); a < n; ++a) {
         const TZCLXMLAttribute* attribute = attributes->GetItem(a);
         for (int k = 0; k < aCount; ++k)
-          if (SameName(attribute->GetName(), names[k])) {
+          if (SameText(attribute->GetName(), names[k])) {
             if (!found[k]) values[k] = attribute->GetValue();
             found[k] = true;
             break;
