@@ -383,6 +383,13 @@ Variant TZSEBindingLink::EvaluateAction(const Variant& Value, const Variant& Del
 bool TZSEBindingLink::ReadPlainInteger(const String& PinName, Integer& Value) const {
   // Without an expression the service's integer is the value itself: no variant round trip.
   if (FCompiled != nullptr || FSource == nullptr) return false;
+  // The integer service found under the providers' present services (found only for a source
+  // pin, and forgotten with any change of the source or its pin): read at once.
+  if (FIntegerResolved && FResolvedInteger != nullptr &&
+      FResolvedGeneration == TZSEBindingProvider::ServicesGeneration()) {
+    Value = FResolvedInteger->GetIntegerValue();
+    return true;
+  }
   IInterface* service;
   if (!FSourcePin.empty() && ResolvedService(service)) {
     if (service == nullptr) return false;
