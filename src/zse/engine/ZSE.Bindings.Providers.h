@@ -118,17 +118,30 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
         h = (h ^ (units | 0x0020002000200020ull)) * mix;
         h ^= h >> 29;
       }
-      for (; i < S.size(); ++i) h = (h ^ (uint64_t(S[i]) | 0x20)) * mix;
+      if (i < S.size()) {
+        uint64_t units = 0;
+        std::memcpy(&units, S.data() + i, (S.size() - i) * sizeof(Char));
+        h = (h ^ (units | 0x0020002000200020ull)) * mix;
+      }
       return size_t(h ^ (h >> 32));
     }
   };
-  // SameText in line.
+  // SameText in line, four units at a time while they are spelt alike (as names mostly are).
   struct TSameText {
     using is_transparent = void;
     static Char Fold(Char C) { return C >= u'a' && C <= u'z' ? Char(C - 32) : C; }
     bool operator()(StringView A, StringView B) const {
       if (A.size() != B.size()) return false;
-      for (size_t i = 0; i < A.size(); ++i)
+      size_t i = 0;
+      for (; i + 4 <= A.size(); i += 4) {
+        uint64_t a, b;
+        std::memcpy(&a, A.data() + i, sizeof a);
+        std::memcpy(&b, B.data() + i, sizeof b);
+        if (a == b) continue;
+        for (size_t k = i; k < i + 4; ++k)
+          if (A[k] != B[k] && Fold(A[k]) != Fold(B[k])) return false;
+      }
+      for (; i < A.size(); ++i)
         if (A[i] != B[i] && Fold(A[i]) != Fold(B[i])) return false;
       return true;
     }
