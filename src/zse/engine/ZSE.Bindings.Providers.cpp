@@ -233,14 +233,29 @@ void TZSEBindingProvider::EnumServices(TZCLStringList* List) {
   for (Integer i = 0; i < FServices->GetCount(); ++i) List->Add(FServices->GetStrings(i));
 }
 
+void TZSEBindingProvider::FillServiceCache() const {
+  // Names are unique ignoring case, so a name spelt as registered can only find its own entry.
+  FServiceCache.reserve(FServiceCache.size() + size_t(FServices->GetCount()));
+  for (Integer i = 0, n = FServices->GetCount(); i < n; ++i) {
+    TObject* service = FServices->GetObjects(i);
+    FServiceCache.try_emplace(FServices->GetStrings(i), service ? detail::InterfaceOf(service) : nullptr);
+  }
+}
+
 IInterface* TZSEBindingProvider::FindService(const String& Name) const {
   auto cached = FServiceCache.find(Name);
-  if (cached == FServiceCache.end()) {
-    Integer index;
-    TObject* found = FServices->Find(Name, index) ? FServices->GetObjects(index) : nullptr;
-    cached = FServiceCache.emplace(Name, found ? detail::InterfaceOf(found) : nullptr).first;
+  if (cached != FServiceCache.end()) return cached->second;
+  // Filled once the misses reach an eighth of the table (at least 4): a table that changes
+  // between a few lookups is not entered over and over.
+  if (FServiceCacheMisses >= 0 && ++FServiceCacheMisses >= std::max<Integer>(4, FServices->GetCount() / 8)) {
+    FServiceCacheMisses = -1;  // filled until the table changes
+    FillServiceCache();
+    cached = FServiceCache.find(Name);
+    if (cached != FServiceCache.end()) return cached->second;
   }
-  return cached->second;
+  Integer index;
+  TObject* found = FServices->Find(Name, index) ? FServices->GetObjects(index) : nullptr;
+  return FServiceCache.emplace(Name, found ? detail::InterfaceOf(found) : nullptr).first->second;
 }
 
 bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void** Service) {

@@ -4,6 +4,8 @@
 // every live provider's component, through which links find a provider by name; the ready-made
 // service bases; and the small texts services show in hints.
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -90,21 +92,59 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   bool Walk(F&& Proc);
   void ServicesChanged() {
     FServiceCache.clear();
+    FServiceCacheMisses = 0;
     ++GServicesGeneration;
   }
+  // Enters every registered name, as spelt, in the service cache.
+  void FillServiceCache() const;
 
   struct TRegistration {
     IZSEBindingClient* Client;
     const IZSEBindingServiceReader* Reader;  // the client as service reader, or null
     TZSECustomBindings* Bindings;            // the client as bindings object, or null
   };
+  // In line, as every change told looks its service up: names are short. Each unit is hashed
+  // with bit 5 set, so that ASCII letters of either case hash alike (other pairs merely collide);
+  // the map is only looked into, so the hash decides no order.
   struct THashText {
     using is_transparent = void;
-    size_t operator()(StringView S) const { return HashText(S); }
+    size_t operator()(StringView S) const {
+      constexpr uint64_t mix = 0x9E3779B97F4A7C15ull;
+      uint64_t h = S.size() * mix;
+      size_t i = 0;
+      for (; i + 4 <= S.size(); i += 4) {
+        uint64_t units;
+        std::memcpy(&units, S.data() + i, sizeof units);
+        h = (h ^ (units | 0x0020002000200020ull)) * mix;
+        h ^= h >> 29;
+      }
+      if (i < S.size()) {
+        uint64_t units = 0;
+        std::memcpy(&units, S.data() + i, (S.size() - i) * sizeof(Char));
+        h = (h ^ (units | 0x0020002000200020ull)) * mix;
+      }
+      return size_t(h ^ (h >> 32));
+    }
   };
+  // SameText in line, four units at a time while they are spelt alike (as names mostly are).
   struct TSameText {
     using is_transparent = void;
-    bool operator()(StringView A, StringView B) const { return SameText(A, B); }
+    static Char Fold(Char C) { return C >= u'a' && C <= u'z' ? Char(C - 32) : C; }
+    bool operator()(StringView A, StringView B) const {
+      if (A.size() != B.size()) return false;
+      size_t i = 0;
+      for (; i + 4 <= A.size(); i += 4) {
+        uint64_t a, b;
+        std::memcpy(&a, A.data() + i, sizeof a);
+        std::memcpy(&b, B.data() + i, sizeof b);
+        if (a == b) continue;
+        for (size_t k = i; k < i + 4; ++k)
+          if (A[k] != B[k] && Fold(A[k]) != Fold(B[k])) return false;
+      }
+      for (; i < A.size(); ++i)
+        if (A[i] != B[i] && Fold(A[i]) != Fold(B[i])) return false;
+      return true;
+    }
   };
   // A registration to tell of a change: its position in the client list and its client, so that
   // a change told along the index reads neither the list nor its entries.
@@ -169,6 +209,10 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   // no such service, or it has none): the table's own lookup collates and the object's cast to
   // its interface searches its classes, which are slow. Cleared whenever the table changes.
   mutable std::unordered_map<String, IInterface*> FServiceCache;
+  // Lookups the cache missed since the table changed: past a share of the table, every name is
+  // entered at once (a skin reads many services of a provider, and the table's own lookup
+  // collates each name several times).
+  mutable Integer FServiceCacheMisses = 0;
 };
 
 // Answers IZSEBindingProvider through a provider object that the deriving component owns and

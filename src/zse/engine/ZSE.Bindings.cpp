@@ -376,6 +376,13 @@ Variant TZSEBindingLink::EvaluateAction(const Variant& Value, const Variant& Del
 bool TZSEBindingLink::ReadPlainInteger(const String& PinName, Integer& Value) const {
   // Without an expression the service's integer is the value itself: no variant round trip.
   if (FCompiled != nullptr || FSource == nullptr) return false;
+  // The integer service found under the providers' present services (found only for a source
+  // pin, and forgotten with any change of the source or its pin): read at once.
+  if (FIntegerResolved && FResolvedInteger != nullptr &&
+      FResolvedGeneration == TZSEBindingProvider::ServicesGeneration()) {
+    Value = FResolvedInteger->GetIntegerValue();
+    return true;
+  }
   IInterface* service;
   if (!FSourcePin.empty() && ResolvedService(service)) {
     if (service == nullptr) return false;
@@ -1122,6 +1129,49 @@ void TZSEBindings::RegisterPinSourceHandler(const String& Name, const TZSEBindin
   StorePin(Name, std::move(info));
 }
 
+namespace {
+// Whether the property's setter may be called directly for an owner of class Class, with values
+// from Low to High: what SetOrdProp or SetFloatProp would check at every write (a setter, the
+// owner's class, the kind, the range of the type's width) holds for all of them. Null when not;
+// the writes then go through the checking calls.
+const TPropInfo* UncheckedWrites(TComponent* Owner, const TPropInfo* Prop, Int64 Low, Int64 High) {
+  if (!Prop->HasSetter() || !Owner->InheritsFrom(Prop->DeclaringClass)) return nullptr;
+  const TTypeData& data = Prop->PropType->Data;
+  switch (Prop->PropType->Kind) {
+    case tkFloat:
+    case tkInt64:
+      return Prop;
+    case tkEnumeration:
+      return Low >= data.MinInt64Value && High <= data.MaxInt64Value ? Prop : nullptr;
+    case tkInteger: {
+      const bool wide = data.OrdType == otSLong || data.OrdType == otULong;
+      return wide && Low >= INT32_MIN && High <= UINT32_MAX ? Prop : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// A pin's property write: straight to the setter while the owner is of the class the checks were
+// made for (it is, but while it is being destroyed), else through the checking call.
+struct TPinPropertyWriter {
+  TClass Class;
+  const TPropInfo* Unchecked;
+  void SetOrd(TComponent* Owner, const TPropInfo* Prop, Int64 Value) const {
+    if (Unchecked == Prop && Owner->ClassType() == Class)
+      Prop->Accessor().SetOrd(Owner, Value);
+    else
+      SetOrdProp(Owner, Prop, Value);
+  }
+  void SetFloat(TComponent* Owner, const TPropInfo* Prop, double Value) const {
+    if (Unchecked == Prop && Owner->ClassType() == Class)
+      Prop->Accessor().SetFloat(Owner, Value);
+    else
+      SetFloatProp(Owner, Prop, Value);
+  }
+};
+}  // namespace
+
 void TZSEBindings::RegisterPinProperty(const String& Name, const String& PropertyName, Integer Flags) {
   TComponent* owner = GetOwnerComponent();
   const TPropInfo* prop = owner != nullptr ? GetPropInfo(owner, PropertyName) : nullptr;
@@ -1131,27 +1181,30 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
   info.PropInfo = prop;
   const TTypeKind kind = prop->PropType->Kind;
   if (prop->PropType == TypeInfo<bool>()) {
-    info.OnSetProperty = [this](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+    const TPinPropertyWriter writer{owner->ClassType(), UncheckedWrites(owner, prop, 0, 1)};
+    info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       bool value;
-      if (Link->GetDataAsBoolean(Name, value)) SetOrdProp(GetOwnerComponent(), Prop, value ? 1 : 0);
+      if (Link->GetDataAsBoolean(Name, value)) writer.SetOrd(GetOwnerComponent(), Prop, value ? 1 : 0);
     };
   } else if (kind != tkInteger && kind != tkInt64 && kind != tkFloat) {
     throw ENotSupportedException(Format(u"Handler for the %s was not registered", {PropertyName}));
   } else if (kind != tkFloat && (Flags & pfCurrentValue) != 0) {
-    info.OnSetProperty = [this](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+    const TPinPropertyWriter writer{owner->ClassType(), UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
+    info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       TComponent* component = GetOwnerComponent();
       const Integer current = IsRefreshing() ? 0 : static_cast<Integer>(GetOrdProp(component, Prop));
       Integer value;
-      if (Link->GetDataAsInteger(Name, current, value)) SetOrdProp(component, Prop, value);
+      if (Link->GetDataAsInteger(Name, current, value)) writer.SetOrd(component, Prop, value);
     };
   } else {
-    info.OnSetProperty = [this, kind](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+    const TPinPropertyWriter writer{owner->ClassType(), UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
+    info.OnSetProperty = [this, kind, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       Integer value;
       if (!Link->GetDataAsInteger(Name, value)) return;
       if (kind == tkFloat)
-        SetFloatProp(GetOwnerComponent(), Prop, value);
+        writer.SetFloat(GetOwnerComponent(), Prop, value);
       else
-        SetOrdProp(GetOwnerComponent(), Prop, value);
+        writer.SetOrd(GetOwnerComponent(), Prop, value);
     };
   }
   StorePin(Name, std::move(info));
@@ -1180,12 +1233,14 @@ void TZSEBindings::PinChanged(const String& PinName) {
   const size_t index = FPins->IndexOf(PinName, guess);
   if (index == FPins->Count()) return;
   FPinFound = Integer(index);
+  TPins::TSlot& cached = FPins->Slot(index);
+  TZSEBindingLink* link = FirstLink(PinName, cached.Link, cached.LinkStamp);
+  // A pin without link or change handler has nothing to run: its record is not read.
+  if (link == nullptr && !cached.ChangedHandler) return;
   // A handler may register or unregister pins, or free the bindings: the record is retired then,
   // not destroyed. The slot tells of the record run.
   TRetiredPins::TScope running;
   const TPinInfo& info = *FPins->Record(index);
-  TPins::TSlot& cached = FPins->Slot(index);
-  TZSEBindingLink* link = FirstLink(PinName, cached.Link, cached.LinkStamp);
   const TPins::TSlot slot = cached;
   TAliveScope scope(this);
   if (link != nullptr) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ZSE.BindingsTestSupport.h"
+#include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
@@ -58,6 +59,36 @@ TEST_F(ZseBindings, ProviderFindsServicesIgnoringCaseAndKeepsTheFirstOfAName) {
   TZSEBindingLink* orphan = B()->AddLink(u"prvMissing", u"A", u"DisplayValue");
   EXPECT_EQ(orphan->GetSource(), nullptr);
   EXPECT_EQ(B()->AddLink(u"prvtest", u"A", u"DisplayValue")->GetSource(), Provider.get());
+}
+
+TEST_F(ZseBindings, ServicesOfALargeTableAreFoundByAnySpellingAlsoAfterTheTableChanges) {
+  // Enough lookups that the provider takes the whole table in at once, before and after changes.
+  constexpr Integer count = 40;
+  auto check = [&](Integer Services) {
+    for (const bool upper : {false, true})
+      for (Integer i = 0; i < Services; ++i) {
+        const String name = (upper ? u"SVC" : u"svc") + IntToStr(i);
+        IPtr<IZSEBindingServiceDataInteger> service;
+        ASSERT_TRUE(GetBindingService(P(), name, service)) << i;
+        EXPECT_EQ(service->GetIntegerValue(), 100 + i) << i;
+        ASSERT_TRUE(GetBindingService(P(), u"Svc" + IntToStr(i), service)) << i;
+        EXPECT_EQ(service->GetIntegerValue(), 100 + i) << i;
+      }
+    IPtr<IZSEBindingServiceDataInteger> missing;
+    EXPECT_FALSE(GetBindingService(P(), u"Svc" + IntToStr(Services), missing));
+  };
+  for (Integer i = 0; i < count; ++i)
+    ASSERT_TRUE(P()->RegisterService(u"Svc" + IntToStr(i), Create<TIntegerService>(100 + i)));
+  check(count);
+  ASSERT_TRUE(P()->RegisterService(u"Svc" + IntToStr(count), Create<TIntegerService>(100 + count)));
+  EXPECT_FALSE(P()->RegisterService(u"SVC3", Create<TIntegerService>(0)));
+  check(count + 1);
+  P()->ClearServices();
+  IPtr<IZSEBindingServiceDataInteger> gone;
+  EXPECT_FALSE(GetBindingService(P(), u"Svc1", gone));
+  for (Integer i = 0; i < 2; ++i)
+    ASSERT_TRUE(P()->RegisterService(u"svc" + IntToStr(i), Create<TIntegerService>(100 + i)));
+  check(2);
 }
 
 TEST_F(ZseBindings, DestroyingAProviderThatServesItselfLeavesTheOwnerAlone) {
