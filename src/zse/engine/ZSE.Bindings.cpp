@@ -51,7 +51,6 @@ Integer RoundToInteger(double Value) {
 
 Char FoldAscii(Char C) { return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C; }
 
-
 // Exact equality in line: the library's comparison of wide strings orders them, unit by unit.
 bool SameSpelling(StringView A, StringView B) {
   if (A.size() != B.size()) return false;
