@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/OS.Backend.h"
+#include "os/OS.DirtyRects.h"
 #include "os/OS.Input.h"
 #include "os/OS.Windows.h"
 
@@ -24,23 +25,20 @@ struct TWindowClass {
 };
 
 // A window's update region: a few rectangles (client coordinates) and their bounding box, so that
-// a window damaged at places far apart repaints and presents those places only. A rectangle that
-// overlaps or nearly touches another merges with it; past MaxRects the pair whose union wastes
-// least merges.
+// a window damaged at places far apart repaints and presents those places only.
 class TUpdateArea {
  public:
-  static constexpr size_t MaxRects = 8;
   void Add(const TRect& R);  // R is not empty
   void Clear() {
-    FRects.clear();
+    FRects.Clear();
     FBounds = TRect();
   }
-  bool IsEmpty() const { return FRects.empty(); }
+  bool IsEmpty() const { return FRects.IsEmpty(); }
   const TRect& Bounds() const { return FBounds; }
-  const std::vector<TRect>& Rects() const { return FRects; }
+  const std::vector<TRect>& Rects() const { return FRects.Rects(); }
 
  private:
-  std::vector<TRect> FRects;
+  TDirtyRects FRects;
   TRect FBounds;
 };
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "os/OS.DirtyRects.h"
 #include "os/OS.Types.h"
 #include "rtl/RTL.Geometry.h"
 
@@ -45,21 +46,6 @@ TWindowTraits WindowTraits(DWORD Style, DWORD ExStyle, DWORD ClassStyle, bool Ow
 // Display DPI as reported (often a physical measure such as 93.7) snapped to the steps the
 // layout scales to: multiples of 24 from 96 up to 480. Unusable values give 96.
 UINT SnapDpi(float Dpi);
-
-// Dirty rectangles of one window collected between two pushes to the screen. Overlapping and
-// nearby rectangles are merged when the merged one wastes little area; the list never grows
-// beyond MaxRects (the closest pair is merged instead).
-class TDirtyRects {
- public:
-  static constexpr size_t MaxRects = 8;
-  void Add(const TRect& Rect);
-  void Clear() { FRects.clear(); }
-  bool IsEmpty() const { return FRects.empty(); }
-  const std::vector<TRect>& Rects() const { return FRects; }
-
- private:
-  std::vector<TRect> FRects;
-};
 
 // Updates a one-byte-per-pixel visibility mask (Width x Height, 1: shown) from premultiplied
 // pixels within Area: a pixel is shown when its alpha is at least Cutoff and Clip (same layout,
