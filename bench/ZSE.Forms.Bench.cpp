@@ -46,6 +46,18 @@ void BM_PresentFrame_Zse(benchmark::State& State) {
 }
 BENCHMARK(BM_PresentFrame_Zse)->Unit(benchmark::kMicrosecond);
 
+// Paints a frame and copies the form's buffer onto its DC, as a window that is not layered shows it.
+void PresentOnDC(benchmark::State& State, TZSEForm* Form) {
+  Form->UpdateContent(true);
+  for (auto _ : State) {
+    Form->UpdateContent(true);
+    HDC dc = GetDC(Form->GetHandle());
+    Form->PaintToDC(dc);
+    ReleaseDC(Form->GetHandle(), dc);
+  }
+  State.SetBytesProcessed(State.iterations() * W * H * 4);
+}
+
 // The same frame from a form placed on another window (as on the design desktop): not layered,
 // its buffer is copied onto its DC, that is into the parent's pixels. A stage row without a goal.
 void BM_PresentFrame_Zse_Child(benchmark::State& State) {
@@ -56,14 +68,7 @@ void BM_PresentFrame_Zse_Child(benchmark::State& State) {
   form->SetParent(parent);
   form->SetBounds(0, 0, W, H);
   form->SetVisible(true);
-  form->UpdateContent(true);
-  for (auto _ : State) {
-    form->UpdateContent(true);
-    HDC dc = GetDC(form->GetHandle());
-    form->PaintToDC(dc);
-    ReleaseDC(form->GetHandle(), dc);
-  }
-  State.SetBytesProcessed(State.iterations() * W * H * 4);
+  PresentOnDC(State, form);
   Free(form);
   Free(parent);
 }
@@ -83,14 +88,7 @@ void BM_PresentFrame_Zse_Shaped(benchmark::State& State) {
   auto* form = TCustomForm::CreateNew<TBenchShapedForm>(nullptr);
   form->SetBounds(0, 0, W, H);
   form->SetVisible(true);
-  form->UpdateContent(true);
-  for (auto _ : State) {
-    form->UpdateContent(true);
-    HDC dc = GetDC(form->GetHandle());
-    form->PaintToDC(dc);
-    ReleaseDC(form->GetHandle(), dc);
-  }
-  State.SetBytesProcessed(State.iterations() * W * H * 4);
+  PresentOnDC(State, form);
   Free(form);
 }
 BENCHMARK(BM_PresentFrame_Zse_Shaped)->Unit(benchmark::kMicrosecond);
