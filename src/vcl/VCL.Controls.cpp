@@ -1,13 +1,13 @@
 #include "vcl/VCL.Controls.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <unordered_map>
 
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
+#include "rtl/RTL.Casts.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
@@ -32,26 +32,8 @@ TControlsState& State() {
 TPoint PointFromLParam(LPARAM L) { return TPoint(GET_X_LPARAM(L), GET_Y_LPARAM(L)); }
 LPARAM PointToLParam(TPoint P) { return MAKELPARAM(P.X, P.Y); }
 
-// The cast searches the control's class graph, hundreds of instructions, and restacking one window
-// asks it of every sibling. The answer depends only on the table of virtual functions the control
-// points at (a base under construction has its own), so each thread remembers it per table.
-bool IsWinControl(const TControl* C) {
-  if (!C) return false;
-  struct TEntry {
-    const void* Table = nullptr;
-    bool Windowed = false;
-  };
-  constexpr unsigned SlotBits = 6;
-  thread_local TEntry entries[1u << SlotBits];
-  const void* table = *reinterpret_cast<const void* const*>(C);
-  const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(table));
-  TEntry& entry = entries[(key * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits)];
-  if (entry.Table != table) {
-    entry.Table = table;
-    entry.Windowed = dynamic_cast<const TWinControl*>(C) != nullptr;
-  }
-  return entry.Windowed;
-}
+// Restacking one window asks this of every sibling: the cast is remembered per class layout.
+bool IsWinControl(const TControl* C) { return CachedCast<const TWinControl>(C) != nullptr; }
 
 // Releases the control from the process-wide references when it goes away.
 void ForgetControl(TControl* Control) {
