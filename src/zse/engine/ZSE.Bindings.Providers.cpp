@@ -162,11 +162,14 @@ void TZSEBindingProvider::Changed(const String& ServiceName) {
   std::vector<TIndexEntry> merged;
   const TIndexEntry* entries = FIndex.Others.data();
   size_t count = FIndex.Others.size();
+  // Whether entries are the index's own (not merged copies): plans are kept there.
+  bool inPlace = false;
   if (auto it = FIndex.ByService.find(StringView(name)); it != FIndex.ByService.end()) {
     const TIndexEntries& readers = it->second;
     if (FIndex.Others.empty()) {
       entries = readers.Data();
       count = readers.Size();
+      inPlace = true;
     } else {
       merged.reserve(readers.Size() + FIndex.Others.size());
       std::merge(readers.Data(), readers.Data() + readers.Size(), FIndex.Others.begin(), FIndex.Others.end(),
@@ -197,10 +200,21 @@ void TZSEBindingProvider::Changed(const String& ServiceName) {
         client = (*FClients)[walk.Index].Client;
       }
       walk.CurrentRemoved = false;
-      if (indexed && entry->Bindings != nullptr)
-        entry->Bindings->ChangedAt(owner, name, entry->Key, entry->Stamp);
-      else
+      if (indexed && entry->Bindings != nullptr) {
+        const TZSEBindingDirectWrite& direct = entry->Direct;
+        if (direct.Generation == GDirectWritesGeneration && direct.Service != nullptr) {
+          TZSECustomBindings::ChangedDirect(entry->Bindings, owner, name, entry->Key, direct);
+        } else {
+          const bool plan = inPlace && direct.Generation != GDirectWritesGeneration;
+          entry->Bindings->ChangedAt(owner, name, entry->Key, entry->Stamp);
+          // Planned once the bindings are known to be as they were told, in the index's own entry.
+          if (plan && !walk.ProviderGone && !walk.CurrentRemoved && FClientsGeneration == clientsGeneration &&
+              GReadsGeneration == readsGeneration)
+            entry->Bindings->PlanDirectWrite(owner, name, entry->Key, entry->Stamp, entry->Direct);
+        }
+      } else {
         client->Changed(owner, name);
+      }
       if (walk.ProviderGone) break;
       if (!walk.CurrentRemoved) ++walk.Index;
       // Nothing rebuilds the index while neither generation moved: the entries stay valid.

@@ -20,6 +20,21 @@ class TZCLComponentList;
 class TZCLSortedStrings;
 class TZSECustomBindings;
 
+// A change of one service to one bindings client when all it does is write one integer service's
+// value to a number property of the element: the few objects the write reads, so that telling the
+// change reads neither the bindings, nor its links, pins and handlers. Planned by the bindings
+// (PlanDirectWrite) and valid while the generation of direct writes stays as it was then.
+struct TZSEBindingDirectWrite {
+  uint64_t Generation = 0;  // 0: not planned
+  // Null when planned as no direct write: the change is told through the bindings.
+  IZSEBindingServiceDataInteger* Service = nullptr;
+  TComponent* Target = nullptr;
+  // The setter is called directly while Target is of this class, else through the checking call.
+  TClass Class = nullptr;
+  const TPropInfo* Prop = nullptr;
+  bool Float = false;
+};
+
 class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider {
   ZCL_CLASS(TZSEBindingProvider, TZCLUnknownObject)
   RTL_INTERFACES(TZCLUnknownObject, IZSEBindingProvider)
@@ -49,6 +64,10 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   bool HasClients() const;
   // What some service reader reads has changed: every provider's index of readers is stale.
   static void ReadsChanged() { ++GReadsGeneration; }
+  // What a planned direct write relies on has changed (links, pins, expressions, services): every
+  // plan is stale.
+  static void DirectWritesChanged() { ++GDirectWritesGeneration; }
+  static uint64_t DirectWritesGeneration() { return GDirectWritesGeneration; }
 
   // Calls Proc for every client that answers I.
   template <InterfaceType I, class F>
@@ -94,6 +113,7 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
     FServiceCache.clear();
     FServiceCacheMisses = 0;
     ++GServicesGeneration;
+    DirectWritesChanged();
   }
   // Enters every registered name, as spelt, in the service cache.
   void FillServiceCache() const;
@@ -156,6 +176,9 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
     TZSECustomBindings* Bindings = nullptr;
     Integer Key = -1;
     uint64_t Stamp = 0;
+    // Planned after the first change told through ChangedAt; the entry is the one place a change
+    // reads then.
+    mutable TZSEBindingDirectWrite Direct{};
   };
   // Entries in ascending positions, one of them kept in place: most services have one reader.
   class TIndexEntries {
@@ -194,6 +217,7 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   void BuildIndex();
 
   static inline uint64_t GReadsGeneration = 0;
+  static inline uint64_t GDirectWritesGeneration = 1;
   static inline uint64_t GServicesGeneration = 1;
 
   // Made with the first client and kept (clients come and go in bulk as skins are built and

@@ -105,6 +105,15 @@ class TPinSnapshot {
   size_t FCount = 0;
 };
 
+// A direct write's watch on the bindings it wrote for, kept on the stack of the thread rather than
+// in the bindings (which the write does not read): MarkDestroyed tells it.
+struct TDetachedAliveScope {
+  const TZSECustomBindings* Bindings;
+  bool Destroyed;
+  TDetachedAliveScope* Outer;
+};
+thread_local TDetachedAliveScope* GDetachedScopes = nullptr;
+
 // Runs Work inside one update of Bindings; the update ends also when Work fails.
 template <class F>
 void WithinUpdate(TZSECustomBindings* Bindings, F&& Work) {
@@ -251,7 +260,10 @@ void TZSEBindingLink::SetCompiledExpression(TZSEBindingLinkExpression* Value) {
     FListening = false;
   }
   TZSEBindingLinkExpression* old = std::exchange(FCompiled, Value);
-  if (old != Value) Free(old);
+  if (old != Value) {
+    TZSEBindingProvider::DirectWritesChanged();
+    Free(old);
+  }
   if (FCompiled != nullptr && FCompiled->UsesGlobalVariables()) {
     TZSEExpressionGlobalVariables::AddListener(this);
     FListening = true;
@@ -500,6 +512,8 @@ TZSECustomBindings::TAliveScope::~TAliveScope() {
 void TZSECustomBindings::MarkDestroyed() {
   for (TAliveScope* scope = FScopes; scope != nullptr; scope = scope->FOuter) scope->FDestroyed = true;
   FScopes = nullptr;
+  for (TDetachedAliveScope* scope = GDetachedScopes; scope != nullptr; scope = scope->Outer)
+    if (scope->Bindings == this) scope->Destroyed = true;
 }
 
 TZSECustomBindings::~TZSECustomBindings() {
@@ -700,11 +714,12 @@ void TZSECustomBindings::ChangedAt(TComponent* Provider, const String& ServiceNa
     ChangedFrom(Provider, ServiceName, 0, false);
 }
 
-void TZSECustomBindings::ChangedFrom(TComponent* Provider, const String& ServiceName, Integer First, bool FirstReads) {
+void TZSECustomBindings::ChangedFrom(TComponent* Provider, const String& ServiceName, Integer First, bool FirstReads,
+                                     bool Keys) {
   // Handlers may change the links, or free the bindings: both are checked after every call.
   TAliveScope scope(this);
   if (FLinks == nullptr) return;
-  if (!FKeysValid) BuildLinkKeys();
+  if (Keys && !FKeysValid) BuildLinkKeys();
   // While the links stay as they are, the keys mirror the list: the links of other sources are
   // passed over unread, and neither the list nor its count is read again.
   for (Integer i = First; FLinks != nullptr && i < (FKeysValid ? Integer(FKeys.size()) : FLinks->GetCount()); ++i) {
@@ -732,6 +747,65 @@ void TZSECustomBindings::ChangedFrom(TComponent* Provider, const String& Service
       if (keyed && FKeysValid && FKeysStamp == stamp) FKeys[size_t(i)].PinSlot = FPinFound;
     }
   }
+}
+
+void TZSECustomBindings::LinkKeysChanged() {
+  FKeysValid = false;
+  TZSEBindingProvider::DirectWritesChanged();
+}
+
+void TZSECustomBindings::PlanDirectWrite(TComponent* Provider, const String& ServiceName, Integer Key, uint64_t Stamp,
+                                         TZSEBindingDirectWrite& Write) const {
+  Write = TZSEBindingDirectWrite{};
+  Write.Generation = TZSEBindingProvider::DirectWritesGeneration();
+  // Only the registry's own PinChanged is known to do no more than its handlers.
+  if (ClassType() != TZSEBindings::StaticClass()) return;
+  if (!LinkKeysValid() || FKeysStamp != Stamp || Key < 0 || size_t(Key) >= FKeys.size()) return;
+  TLinkKey& key = FKeys[size_t(Key)];
+  const TZSEBindingLink* link = key.Link;
+  if (key.Source != Provider) return;
+  // ChangedFrom goes on with the links after it: none of them may read the service as well.
+  for (size_t i = size_t(Key) + 1; i < FKeys.size(); ++i) {
+    const TZSEBindingLink* other = FKeys[i].Link;
+    if (FKeys[i].Source == Provider && !other->FSourcePin.empty() && SameText(other->FSourcePin, ServiceName)) return;
+  }
+  // The value is the integer service's own (ReadPlainInteger's first case).
+  if (link->FCompiled != nullptr || !link->FIntegerResolved || link->FResolvedInteger == nullptr ||
+      link->FResolvedGeneration != TZSEBindingProvider::ServicesGeneration())
+    return;
+  TZSEBindingDirectWrite write = Write;
+  Integer slot = key.PinSlot;
+  if (!static_cast<const TZSEBindings*>(this)->PlanPinWrite(link->FTargetPin, link, FKeysStamp, write, slot)) return;
+  // What ChangedFrom would remember after telling the pin: the write leaves the keys unread.
+  key.PinSlot = slot;
+  write.Service = link->FResolvedInteger;
+  Write = write;
+}
+
+void TZSECustomBindings::ChangedDirect(TZSECustomBindings* Bindings, TComponent* Provider, const String& ServiceName,
+                                       Integer Key, TZSEBindingDirectWrite Write) {
+  TDetachedAliveScope scope{Bindings, false, GDetachedScopes};
+  GDetachedScopes = &scope;
+  struct TPop {
+    TDetachedAliveScope& Scope;
+    ~TPop() { GDetachedScopes = Scope.Outer; }
+  } pop{scope};
+  // As the pin's property handler writes (TPinPropertyWriter).
+  const Integer value = Write.Service->GetIntegerValue();
+  if (Write.Target->ClassType() == Write.Class) {
+    if (Write.Float)
+      Write.Prop->Accessor().SetFloat(Write.Target, value);
+    else
+      Write.Prop->Accessor().SetOrd(Write.Target, value);
+  } else if (Write.Float) {
+    SetFloatProp(Write.Target, Write.Prop, value);
+  } else {
+    SetOrdProp(Write.Target, Write.Prop, value);
+  }
+  // The setter may have changed the links (or pins): ChangedFrom then goes on after the link as
+  // it would have.
+  if (TZSEBindingProvider::DirectWritesGeneration() != Write.Generation && !scope.Destroyed)
+    Bindings->ChangedFrom(Provider, ServiceName, Key + 1, false, false);
 }
 
 void TZSECustomBindings::BuildLinkKeys() const {
@@ -1041,6 +1115,7 @@ class TZSEBindings::TPins {
     FSlots.reserve(Reserved);
   }
   ~TPins() {
+    TZSEBindingProvider::DirectWritesChanged();
     for (TEntry& entry : FEntries) TRetiredPins::Retire(std::move(entry.second));
   }
   TPins(const TPins&) = delete;
@@ -1052,6 +1127,10 @@ class TZSEBindings::TPins {
     Integer Flags;
     bool SourceHandler;
     bool ChangedHandler;
+    // A property pin's integer write without expression straight to the setter while the owner is
+    // of this class (null: the pin writes otherwise); WriteFloat: to a floating-point property.
+    TClass WriteClass = nullptr;
+    bool WriteFloat = false;
     // The first link on the pin, found under LinkStamp (FirstLink).
     TZSEBindingLink* Link = nullptr;
     uint64_t LinkStamp = 0;
@@ -1076,8 +1155,10 @@ class TZSEBindings::TPins {
   const TSlot& Slot(size_t Index) const { return FSlots[Index]; }
   TSlot& Slot(size_t Index) { return FSlots[Index]; }
 
-  void Store(const String& Name, TRecord Record) {
-    const TSlot slot{PinKey(Name), Record->Flags, bool(Record->OnSourceChanged), bool(Record->OnChanged)};
+  void Store(const String& Name, TRecord Record, TClass WriteClass, bool WriteFloat) {
+    TZSEBindingProvider::DirectWritesChanged();
+    const TSlot slot{PinKey(Name), Record->Flags, bool(Record->OnSourceChanged), bool(Record->OnChanged), WriteClass,
+                     WriteFloat};
     const size_t i = IndexOf(Name);
     if (i < FEntries.size()) {
       TRetiredPins::Retire(std::exchange(FEntries[i].second, std::move(Record)));
@@ -1090,6 +1171,7 @@ class TZSEBindings::TPins {
   void Erase(const String& Name) {
     const size_t i = IndexOf(Name);
     if (i >= FEntries.size()) return;
+    TZSEBindingProvider::DirectWritesChanged();
     TRetiredPins::Retire(std::move(FEntries[i].second));
     FEntries.erase(FEntries.begin() + std::ptrdiff_t(i));
     FSlots.erase(FSlots.begin() + std::ptrdiff_t(i));
@@ -1102,9 +1184,9 @@ class TZSEBindings::TPins {
 
 TZSEBindings::~TZSEBindings() { delete FPins; }
 
-void TZSEBindings::StorePin(const String& Name, TPinInfo&& Info) {
+void TZSEBindings::StorePin(const String& Name, TPinInfo&& Info, TClass WriteClass, bool WriteFloat) {
   if (FPins == nullptr) FPins = new TPins(PinsReserved);
-  FPins->Store(Name, std::make_shared<const TPinInfo>(std::move(Info)));
+  FPins->Store(Name, std::make_shared<const TPinInfo>(std::move(Info)), WriteClass, WriteFloat);
 }
 
 void TZSEBindings::RegisterPin(const String& Name, Integer Flags) {
@@ -1205,6 +1287,11 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
       else
         writer.SetOrd(GetOwnerComponent(), Prop, value);
     };
+    // A change of a plain integer service may be told as this write alone (PlanPinWrite).
+    if (writer.Unchecked == prop) {
+      StorePin(Name, std::move(info), writer.Class, kind == tkFloat);
+      return;
+    }
   }
   StorePin(Name, std::move(info));
 }
@@ -1224,6 +1311,26 @@ bool TZSEBindings::FindPin(const String& Name, TPinInfo& Info) const {
 void TZSEBindings::EnumPins(const TZSEBindingPinProc& Proc) const {
   if (FPins == nullptr) return;
   for (size_t i = 0; i < FPins->Count(); ++i) Proc(FPins->Name(i), FPins->Slot(i).Flags);
+}
+
+bool TZSEBindings::PlanPinWrite(const String& PinName, const TZSEBindingLink* Link, uint64_t Stamp,
+                                TZSEBindingDirectWrite& Write, Integer& Slot) const {
+  if (FPins == nullptr || Link == nullptr) return false;
+  const size_t index = FPins->IndexOf(PinName, Slot);
+  if (index == FPins->Count()) return false;
+  const TPins::TSlot& slot = FPins->Slot(index);
+  if (slot.WriteClass == nullptr || slot.SourceHandler || slot.ChangedHandler) return false;
+  // The pin's handler reads its first link, which the slot remembers once it was told under the
+  // present keys: it must be this one.
+  TZSEBindingLink* first = slot.Link;
+  if (slot.LinkStamp != Stamp) FindLink(PinName, first);
+  if (first != Link) return false;
+  Write.Target = GetOwnerComponent();
+  Write.Class = slot.WriteClass;
+  Write.Prop = FPins->Record(index)->PropInfo;
+  Write.Float = slot.WriteFloat;
+  Slot = Integer(index);
+  return true;
 }
 
 void TZSEBindings::PinChanged(const String& PinName) {

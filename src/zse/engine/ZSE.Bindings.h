@@ -23,6 +23,7 @@ class TZSECustomBindings;
 class TZSEBindings;
 class TZSEBindingLinkExpression;
 class TZSEBindingProvider;
+struct TZSEBindingDirectWrite;
 
 // ---- links -------------------------------------------------------------------------------------
 
@@ -248,6 +249,14 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   // told it under Stamp) is the first that reads it. While the links are as they were then, the
   // links before it are passed over and its name is not compared again.
   void ChangedAt(TComponent* Provider, const String& ServiceName, Integer Key, uint64_t Stamp);
+  // Plans what ChangedAt(Provider, ServiceName, Key, Stamp), just told, does as a direct write
+  // when that is all it does; else Write is planned as none. Valid for the present generation.
+  void PlanDirectWrite(TComponent* Provider, const String& ServiceName, Integer Key, uint64_t Stamp,
+                       TZSEBindingDirectWrite& Write) const;
+  // ChangedAt, told by a provider whose plan for it is current: writes the value without reading
+  // Bindings, which are read again only when the write changed what the plan relies on.
+  static void ChangedDirect(TZSECustomBindings* Bindings, TComponent* Provider, const String& ServiceName, Integer Key,
+                            TZSEBindingDirectWrite Write);
 
   // IZSESchemaCustomStoring: the links as "link" elements of the "Bindings" property node; their
   // sources are resolved by the schema once the whole skin is read. Stored while links exist.
@@ -292,8 +301,11 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   void AppendLink(TZSEBindingLink* Link);
 
   void MarkDestroyed();
-  // Changed from link First on; FirstReads: that link is known to read the service.
-  void ChangedFrom(TComponent* Provider, const String& ServiceName, Integer First, bool FirstReads);
+  // Changed from link First on; FirstReads: that link is known to read the service. Keys: the
+  // link keys are built first when they are not valid (a walk that goes on after a handler's edit
+  // does not build them).
+  void ChangedFrom(TComponent* Provider, const String& ServiceName, Integer First, bool FirstReads,
+                   bool Keys = true);
   // Runs Work (several settings of links) inside one update, with the legacy expansion held
   // back until all of them are made: a link half set up must not be replaced under the caller.
   template <class F>
@@ -314,7 +326,8 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   };
   bool LinkKeysValid() const { return FKeysValid && FLinks != nullptr; }
   void BuildLinkKeys() const;
-  void LinkKeysChanged() { FKeysValid = false; }
+  // Also makes every planned direct write stale.
+  void LinkKeysChanged();
 
   mutable std::vector<TLinkKey> FKeys;
   mutable bool FKeysValid = false;
@@ -370,8 +383,16 @@ class TZSEBindings : public TZSECustomBindings {
   void PinChanged(const String& PinName) override;
 
  private:
+  friend class TZSECustomBindings;
   class TPins;
-  void StorePin(const String& Name, TPinInfo&& Info);
+  // What PinChanged(PinName) does, as a direct write, when the pin reads Link (the keys being
+  // those of Stamp); false when it does more or another write. Slot: the guess of the pin's place
+  // in the registry, then the place.
+  bool PlanPinWrite(const String& PinName, const TZSEBindingLink* Link, uint64_t Stamp, TZSEBindingDirectWrite& Write,
+                    Integer& Slot) const;
+  // WriteClass: the pin writes a plain integer straight to the owner's setter while the owner is
+  // of that class (RegisterPinProperty).
+  void StorePin(const String& Name, TPinInfo&& Info, TClass WriteClass = nullptr, bool WriteFloat = false);
   TPins* FPins = nullptr;  // owned; exists once a pin is registered
 };
 

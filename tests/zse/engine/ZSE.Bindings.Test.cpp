@@ -735,6 +735,138 @@ TEST_F(ZseBindings, AnElementFreedWhenItsProviderGoesLetsGoOfItsOtherLinks) {
   EXPECT_EQ(Element, nullptr);
 }
 
+// Every change is told twice after each edit: the first time the long way, then as planned.
+TEST_F(ZseBindings, ChangesToldOverAndOverFollowEveryEditOfLinksPinsExpressionsAndServices) {
+  auto* a = Create<TIntegerService>(1);
+  auto* b = Create<TIntegerService>(2);
+  P()->RegisterService(u"A", a);
+  P()->RegisterService(u"B", b);
+  TZSEBindingLink* link = B()->AddLink(Provider.get(), u"A", u"Position");
+  auto tell = [&](Integer A, Integer B) {
+    a->Value = A;
+    b->Value = B;
+    for (int i = 0; i < 2; ++i) {
+      P()->Changed(u"A");
+      P()->Changed(u"B");
+    }
+  };
+  tell(10, 20);
+  EXPECT_EQ(Element->FPosition, 10);
+  link->SetTargetPin(u"Level");
+  Element->FPosition = -1;
+  tell(11, 21);
+  EXPECT_EQ(Element->FPosition, -1);
+  EXPECT_EQ(Element->FLevel, 11.0);
+  link->SetSourcePin(u"B");
+  tell(12, 22);
+  EXPECT_EQ(Element->FLevel, 22.0);
+  link->SetExpression(u"Value * 2");
+  tell(13, 23);
+  EXPECT_EQ(Element->FLevel, 46.0);
+  link->SetExpression(u"");
+  tell(14, 24);
+  EXPECT_EQ(Element->FLevel, 24.0);
+  // A second link on the pin is not read until the first goes.
+  B()->AddLink(Provider.get(), u"A", u"Level");
+  tell(15, 25);
+  EXPECT_EQ(Element->FLevel, 25.0);
+  B()->RemoveLink(link);
+  tell(16, 26);
+  EXPECT_EQ(Element->FLevel, 16.0);
+  // The pin unregistered, registered as a handler, then as the property again.
+  Element->Pins()->UnregisterPin(u"Level");
+  tell(17, 27);
+  EXPECT_EQ(Element->FLevel, 16.0);
+  Integer handled = 0;
+  Element->Pins()->RegisterPinHandler(u"Level", [&] { ++handled; });
+  tell(18, 28);
+  EXPECT_EQ(Element->FLevel, 16.0);
+  EXPECT_EQ(handled, 2);
+  Element->Pins()->RegisterPinProperty(u"Level", u"Level");
+  tell(19, 29);
+  EXPECT_EQ(Element->FLevel, 19.0);
+  // The services replaced (the old ones are freed).
+  P()->ClearServices();
+  auto* replaced = Create<TIntegerService>(30);
+  P()->RegisterService(u"A", replaced);
+  P()->Changed(u"A");
+  EXPECT_EQ(Element->FLevel, 30.0);
+  replaced->Value = 31;
+  P()->Changed(u"A");
+  P()->Changed(u"A");
+  EXPECT_EQ(Element->FLevel, 31.0);
+}
+
+// An element whose property setter runs a hook: a setter may edit the links or free the element.
+class TSettingElement : public TZSEComponent {
+  ZCL_CLASS(TSettingElement, TZSEComponent)
+ public:
+  using TZSEComponent::TZSEComponent;
+  static void DeclareProperties(TClassDeclaration<TSettingElement>& D) {
+    D.Property(u"Value", &TSettingElement::GetValue, &TSettingElement::SetValue);
+  }
+  Integer GetValue() const { return FValue; }
+  void SetValue(Integer Value) {
+    FValue = Value;
+    if (OnSet) OnSet(this, Value);
+  }
+  static inline std::function<void(TSettingElement*, Integer)> OnSet;
+  Integer FValue = 0;
+  Integer Ticks = 0;
+
+ protected:
+  void RegisterPins() override {
+    inherited::RegisterPins();
+    PinBindings()->RegisterPinProperty(u"Value", u"Value");
+    PinBindings()->RegisterPinHandler(u"Tick", [this] { ++Ticks; }, pfEvent);
+  }
+};
+
+TEST_F(ZseBindings, ASetterThatFreesItsElementOrEditsTheLinksIsFollowedByTheChange) {
+  static const bool registered = (RegisterProperties<TSettingElement>(), true);
+  (void)registered;
+  auto* v = Create<TIntegerService>(1);
+  P()->RegisterService(u"V", v);
+  TOwned<TSettingElement> setting(Create<TSettingElement>(nullptr));
+  TOwned<TTestElement> after(Create<TTestElement>(nullptr));
+  setting->GetBindings()->AddLink(Provider.get(), u"V", u"Value");
+  after->GetBindings()->AddLink(Provider.get(), u"V", u"Position");
+  P()->Changed(u"V");
+  P()->Changed(u"V");
+  EXPECT_EQ(setting->FValue, 1);
+
+  // The setter frees its own element: the next client is still told.
+  TSettingElement::OnSet = [&](TSettingElement*, Integer Value) {
+    if (Value == 2) setting.reset();
+  };
+  v->Value = 2;
+  P()->Changed(u"V");
+  EXPECT_EQ(setting, nullptr);
+  EXPECT_EQ(after->FPosition, 2);
+
+  // The setter adds a link that reads the same service: the change goes on to it, and to the
+  // element's new registration.
+  TSettingElement::OnSet = nullptr;
+  setting.reset(Create<TSettingElement>(nullptr));
+  setting->GetBindings()->AddLink(Provider.get(), u"V", u"Value");
+  P()->Changed(u"V");
+  P()->Changed(u"V");
+  bool armed = true;
+  TSettingElement::OnSet = [&](TSettingElement* Element, Integer) {
+    if (std::exchange(armed, false)) Element->GetBindings()->AddLink(Provider.get(), u"V", u"Tick");
+  };
+  v->Value = 3;
+  P()->Changed(u"V");
+  EXPECT_EQ(setting->Ticks, 2);
+  EXPECT_EQ(after->FPosition, 3);
+  v->Value = 4;
+  P()->Changed(u"V");
+  P()->Changed(u"V");
+  TSettingElement::OnSet = nullptr;
+  EXPECT_EQ(setting->Ticks, 6);
+  EXPECT_EQ(setting->FValue, 4);
+}
+
 TEST(ZseBindingTexts, SkinTextsTurnEscapedLineBreaksIntoLineBreaks) {
   EXPECT_EQ(LocalizeSkinText(u"One\\nTwo"), u"One\r\nTwo");
   EXPECT_EQ(LocalizeSkinText(u"50\\%"), u"50\\%");
