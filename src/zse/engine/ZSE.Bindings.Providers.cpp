@@ -119,9 +119,12 @@ void TZSEBindingProvider::EnumClients(const TZSEBindingClientProc& Proc) {
 }
 
 void TZSEBindingProvider::BuildIndex() {
-  FIndex.ByService.clear();
+  FIndex.ByService.Clear();
   FIndex.Others.clear();
   if (FClients != nullptr) {
+    // Most registrations read a service of their own: the records are not moved while they are
+    // entered.
+    FIndex.ByService.Reserve(FClients->size());
     for (size_t i = 0; i < FClients->size(); ++i) {
       const TRegistration& registration = (*FClients)[i];
       if (registration.Reader == nullptr) {
@@ -164,8 +167,8 @@ void TZSEBindingProvider::Changed(const String& ServiceName) {
   size_t count = FIndex.Others.size();
   // Whether entries are the index's own (not merged copies): plans are kept there.
   bool inPlace = false;
-  if (auto it = FIndex.ByService.find(StringView(name)); it != FIndex.ByService.end()) {
-    const TIndexEntries& readers = it->second;
+  if (const TIndexEntries* found = FIndex.ByService.Find(StringView(name))) {
+    const TIndexEntries& readers = *found;
     if (FIndex.Others.empty()) {
       entries = readers.Data();
       count = readers.Size();

@@ -4,6 +4,7 @@
 // every live provider's component, through which links find a provider by name; the ready-made
 // service bases; and the small texts services show in hints.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -201,11 +202,69 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
     size_t FCount = 0;
     std::vector<TIndexEntry> FMore;
   };
-  // The registrations to tell of a change: the readers by the services they read (compared as
-  // clients compare them), and every other client. Valid while neither the client list nor what
-  // readers read has changed.
+  // The readers' entries by service name (compared as clients compare them), kept in the order the
+  // names were entered and found through a table of hashes (open addressing): a change reads a
+  // slot, its record and the name, rather than a bucket, the node before its own and its own.
+  class TServiceIndex {
+   public:
+    // Keeps the table's size: an index is built again for about as many services.
+    void Clear() {
+      FRecords.clear();
+      std::fill(FSlots.begin(), FSlots.end(), TSlot{});
+    }
+    void Reserve(size_t Count) { FRecords.reserve(Count); }
+    const TIndexEntries* Find(StringView Name) const {
+      if (FRecords.empty()) return nullptr;
+      const size_t hash = THashText()(Name);
+      for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
+        const TSlot& slot = FSlots[i];
+        if (slot.Record == 0) return nullptr;
+        if (slot.Hash == uint32_t(hash) && TSameText()(FRecords[slot.Record - 1].Name, Name))
+          return &FRecords[slot.Record - 1].Entries;
+      }
+    }
+    // The entries of that name, entered (empty) when there are none. Valid until the next entry.
+    TIndexEntries& operator[](const String& Name) {
+      if ((FRecords.size() + 1) * 2 > FSlots.size()) Grow();
+      const size_t hash = THashText()(Name);
+      size_t i = hash & FMask;
+      for (; FSlots[i].Record != 0; i = (i + 1) & FMask)
+        if (FSlots[i].Hash == uint32_t(hash) && TSameText()(FRecords[FSlots[i].Record - 1].Name, Name))
+          return FRecords[FSlots[i].Record - 1].Entries;
+      FRecords.push_back({Name, TIndexEntries()});
+      FSlots[i] = {uint32_t(hash), uint32_t(FRecords.size())};
+      return FRecords.back().Entries;
+    }
+
+   private:
+    struct TRecord {
+      String Name;
+      TIndexEntries Entries;
+    };
+    struct TSlot {
+      uint32_t Hash = 0;
+      uint32_t Record = 0;  // its index + 1; 0: empty
+    };
+    // At most half full.
+    void Grow() {
+      const size_t size = std::max<size_t>(16, FSlots.size() * 2);
+      FSlots.assign(size, TSlot{});
+      FMask = size - 1;
+      for (size_t r = 0; r < FRecords.size(); ++r) {
+        const size_t hash = THashText()(FRecords[r].Name);
+        size_t i = hash & FMask;
+        while (FSlots[i].Record != 0) i = (i + 1) & FMask;
+        FSlots[i] = {uint32_t(hash), uint32_t(r + 1)};
+      }
+    }
+    std::vector<TRecord> FRecords;
+    std::vector<TSlot> FSlots;  // a power of two of them
+    size_t FMask = 0;
+  };
+  // The registrations to tell of a change: the readers by the services they read, and every other
+  // client. Valid while neither the client list nor what readers read has changed.
   struct TReaderIndex {
-    std::unordered_map<String, TIndexEntries, THashText, TSameText> ByService;
+    TServiceIndex ByService;
     std::vector<TIndexEntry> Others;
     uint64_t ClientsGeneration = 0;
     uint64_t ReadsGeneration = 0;

@@ -797,6 +797,27 @@ TEST_F(ZseBindings, ChangesToldOverAndOverFollowEveryEditOfLinksPinsExpressionsA
   EXPECT_EQ(Element->FLevel, 31.0);
 }
 
+TEST_F(ZseBindings, EachOfManyServicesIsToldToItsReaderWhateverTheSpellingOfItsName) {
+  std::vector<TIntegerService*> services;
+  std::vector<TOwned<TTestElement>> elements;
+  for (Integer i = 0; i < 40; ++i) {
+    services.push_back(Create<TIntegerService>(i));
+    P()->RegisterService(u"Service" + IntToStr(i), services.back());
+    elements.emplace_back(Create<TTestElement>(nullptr));
+    elements.back()->GetBindings()->AddLink(Provider.get(), u"SERVICE" + IntToStr(i), u"Position");
+  }
+  for (Integer round = 1; round <= 2; ++round)
+    for (Integer i = 0; i < 40; ++i) {
+      services[size_t(i)]->Value = 100 * round + i;
+      P()->Changed(u"service" + IntToStr(i));
+      for (Integer k = 0; k < 40; ++k)
+        ASSERT_EQ(elements[size_t(k)]->FPosition, k <= i ? 100 * round + k : 100 * (round - 1) + k)
+            << "round " << round << ", service " << i << ", element " << k;
+    }
+  P()->Changed(u"Service40");  // read by none
+  elements.clear();
+}
+
 // An element whose property setter runs a hook: a setter may edit the links or free the element.
 class TSettingElement : public TZSEComponent {
   ZCL_CLASS(TSettingElement, TZSEComponent)
