@@ -939,17 +939,19 @@ void TZSECustomBindings::LoadLinksFromXML(TZCLXMLNode* Node, const TZSEBindingSo
       TZCLXMLNode* element = Node->GetNode(i);
       TZSEBindingLink* link = NewLink();
       // The attributes read in one pass, each name looked up as the attribute list does (the
-      // first of a name, ASCII letters without case); a missing one reads empty.
+      // first of a name, ASCII letters without case); a missing one reads empty. The values are
+      // read in place: the link copies what it keeps.
       enum { aSource, aExpression, aSourcePin, aTargetPin, aTextFormat, aCount };
       static constexpr StringView names[aCount] = {u"Source", u"Expression", u"SourcePin", u"TargetPin", u"TextFormat"};
-      String values[aCount];
+      static const String empty;
+      const String* values[aCount] = {&empty, &empty, &empty, &empty, &empty};
       bool found[aCount] = {};
       const TZCLXMLAttributes* attributes = element->GetAttributes();
       for (Integer a = 0, n = attributes->GetCount(); a < n; ++a) {
         const TZCLXMLAttribute* attribute = attributes->GetItem(a);
         for (int k = 0; k < aCount; ++k)
           if (SameText(attribute->GetName(), names[k])) {
-            if (!found[k]) values[k] = attribute->GetValue();
+            if (!found[k]) values[k] = &attribute->GetValue();
             found[k] = true;
             break;
           }
@@ -957,13 +959,13 @@ void TZSECustomBindings::LoadLinksFromXML(TZCLXMLNode* Node, const TZSEBindingSo
       // Without a source the link stays empty and is not written back.
       if (!found[aSource]) continue;
       if (Resolve)
-        Resolve(link, values[aSource]);
+        Resolve(link, *values[aSource]);
       else
-        link->SetSource(TZSEBindingProviders::Find(values[aSource]));
-      link->SetExpression(values[aExpression]);
-      link->SetSourcePin(values[aSourcePin]);
-      link->SetTargetPin(values[aTargetPin]);
-      link->SetTextFormat(values[aTextFormat]);
+        link->SetSource(TZSEBindingProviders::Find(*values[aSource]));
+      link->SetExpression(*values[aExpression]);
+      link->SetSourcePin(*values[aSourcePin]);
+      link->SetTargetPin(*values[aTargetPin]);
+      link->SetTextFormat(*values[aTextFormat]);
       TZSEBindingLegacyHelper::PrepareLink(link);
     }
   });
