@@ -1236,8 +1236,12 @@ void TZSEBindings::PinChanged(const String& PinName) {
   FPinFound = Integer(index);
   TPins::TSlot& cached = FPins->Slot(index);
   TZSEBindingLink* link = FirstLink(PinName, cached.Link, cached.LinkStamp);
-  // A pin without link or change handler has nothing to run: its record is not read.
-  if (link == nullptr && !cached.ChangedHandler) return;
+  // A link without source gives no value: the property handlers then read nothing (but the
+  // property's current value outside refreshes) and write nothing, so they are not run.
+  const bool reads = link != nullptr && (link->GetSource() != nullptr ||
+                                         ((cached.Flags & pfCurrentValue) != 0 && !IsRefreshing()));
+  // A pin with nothing to run: its record is not read.
+  if (!reads && !(link != nullptr && cached.SourceHandler) && !cached.ChangedHandler) return;
   // A handler may register or unregister pins, or free the bindings: the record is retired then,
   // not destroyed. The slot tells of the record run.
   TRetiredPins::TScope running;
@@ -1245,7 +1249,7 @@ void TZSEBindings::PinChanged(const String& PinName) {
   const TPins::TSlot slot = cached;
   TAliveScope scope(this);
   if (link != nullptr) {
-    if (info.OnSetProperty) info.OnSetProperty(PinName, info.PropInfo, link);
+    if (reads && info.OnSetProperty) info.OnSetProperty(PinName, info.PropInfo, link);
     if (!scope.Alive()) return;
     // The property's setter may have changed the links.
     if (slot.SourceHandler && FindLink(PinName, link)) info.OnSourceChanged(link->GetSource());
