@@ -1153,19 +1153,20 @@ const TPropInfo* UncheckedWrites(TComponent* Owner, const TPropInfo* Prop, Int64
   }
 }
 
-// A pin's property write: straight to the setter while the owner is of the class the checks were
-// made for (it is, but while it is being destroyed), else through the checking call.
+// A pin's property write: straight to the setter when Unchecked is the property written and the
+// owner is of a class that declares it (asked at each write: it is, but while the owner is being
+// destroyed), else through the checking call. A pointer in size, so that a handler holding it and
+// its bindings is kept inside the function object, not in a block of its own.
 struct TPinPropertyWriter {
-  TClass Class;
   const TPropInfo* Unchecked;
   void SetOrd(TComponent* Owner, const TPropInfo* Prop, Int64 Value) const {
-    if (Unchecked == Prop && Owner->ClassType() == Class)
+    if (Unchecked == Prop && Owner->InheritsFrom(Prop->DeclaringClass))
       Prop->Accessor().SetOrd(Owner, Value);
     else
       SetOrdProp(Owner, Prop, Value);
   }
   void SetFloat(TComponent* Owner, const TPropInfo* Prop, double Value) const {
-    if (Unchecked == Prop && Owner->ClassType() == Class)
+    if (Unchecked == Prop && Owner->InheritsFrom(Prop->DeclaringClass))
       Prop->Accessor().SetFloat(Owner, Value);
     else
       SetFloatProp(Owner, Prop, Value);
@@ -1182,7 +1183,7 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
   info.PropInfo = prop;
   const TTypeKind kind = prop->PropType->Kind;
   if (prop->PropType == TypeInfo<bool>()) {
-    const TPinPropertyWriter writer{owner->ClassType(), UncheckedWrites(owner, prop, 0, 1)};
+    const TPinPropertyWriter writer{UncheckedWrites(owner, prop, 0, 1)};
     info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       bool value;
       if (Link->GetDataAsBoolean(Name, value)) writer.SetOrd(GetOwnerComponent(), Prop, value ? 1 : 0);
@@ -1190,22 +1191,24 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
   } else if (kind != tkInteger && kind != tkInt64 && kind != tkFloat) {
     throw ENotSupportedException(Format(u"Handler for the %s was not registered", {PropertyName}));
   } else if (kind != tkFloat && (Flags & pfCurrentValue) != 0) {
-    const TPinPropertyWriter writer{owner->ClassType(), UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
+    const TPinPropertyWriter writer{UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
     info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       TComponent* component = GetOwnerComponent();
       const Integer current = IsRefreshing() ? 0 : static_cast<Integer>(GetOrdProp(component, Prop));
       Integer value;
       if (Link->GetDataAsInteger(Name, current, value)) writer.SetOrd(component, Prop, value);
     };
-  } else {
-    const TPinPropertyWriter writer{owner->ClassType(), UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
-    info.OnSetProperty = [this, kind, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+  } else if (kind == tkFloat) {
+    const TPinPropertyWriter writer{UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
+    info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       Integer value;
-      if (!Link->GetDataAsInteger(Name, value)) return;
-      if (kind == tkFloat)
-        writer.SetFloat(GetOwnerComponent(), Prop, value);
-      else
-        writer.SetOrd(GetOwnerComponent(), Prop, value);
+      if (Link->GetDataAsInteger(Name, value)) writer.SetFloat(GetOwnerComponent(), Prop, value);
+    };
+  } else {
+    const TPinPropertyWriter writer{UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
+    info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+      Integer value;
+      if (Link->GetDataAsInteger(Name, value)) writer.SetOrd(GetOwnerComponent(), Prop, value);
     };
   }
   StorePin(Name, std::move(info));
