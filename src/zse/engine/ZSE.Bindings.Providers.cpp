@@ -285,7 +285,7 @@ bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void*
 
 void TZSEBindingProvider::AddClient(IZSEBindingClient* Client) {
   if (Client == nullptr) return;
-  if (FClients == nullptr) FClients = new std::vector<TRegistration>;
+  if (FClients == nullptr) FClients = new std::deque<TRegistration>;
   FClients->push_back(
       {Client, ZCLCachedCast<const IZSEBindingServiceReader>(Client), ZCLCachedCast<TZSECustomBindings>(Client)});
   ++FClientsGeneration;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -281,8 +282,9 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
 
   // Made with the first client and kept (clients come and go in bulk as skins are built and
   // freed). Clients are not counted: each lets go of the provider (RemoveClient) before it is
-  // destroyed.
-  std::vector<TRegistration>* FClients = nullptr;
+  // destroyed. A deque: a skin's elements are freed last first, as its links' sources were set,
+  // so its clients leave from the front, which a vector would shift down at each one.
+  std::deque<TRegistration>* FClients = nullptr;
   uint64_t FClientsGeneration = 0;
   TReaderIndex FIndex;
   TWalk* FWalks = nullptr;

@@ -1013,17 +1013,19 @@ void TZSECustomBindings::LoadLinksFromXML(TZCLXMLNode* Node, const TZSEBindingSo
       TZCLXMLNode* element = Node->GetNode(i);
       TZSEBindingLink* link = NewLink();
       // The attributes read in one pass, each name looked up as the attribute list does (the
-      // first of a name, ASCII letters without case); a missing one reads empty.
+      // first of a name, ASCII letters without case); a missing one reads empty. The values are
+      // read in place: the link copies what it keeps.
       enum { aSource, aExpression, aSourcePin, aTargetPin, aTextFormat, aCount };
       static constexpr StringView names[aCount] = {u"Source", u"Expression", u"SourcePin", u"TargetPin", u"TextFormat"};
-      String values[aCount];
+      static const String empty;
+      const String* values[aCount] = {&empty, &empty, &empty, &empty, &empty};
       bool found[aCount] = {};
       const TZCLXMLAttributes* attributes = element->GetAttributes();
       for (Integer a = 0, n = attributes->GetCount(); a < n; ++a) {
         const TZCLXMLAttribute* attribute = attributes->GetItem(a);
         for (int k = 0; k < aCount; ++k)
           if (SameText(attribute->GetName(), names[k])) {
-            if (!found[k]) values[k] = attribute->GetValue();
+            if (!found[k]) values[k] = &attribute->GetValue();
             found[k] = true;
             break;
           }
@@ -1031,13 +1033,13 @@ void TZSECustomBindings::LoadLinksFromXML(TZCLXMLNode* Node, const TZSEBindingSo
       // Without a source the link stays empty and is not written back.
       if (!found[aSource]) continue;
       if (Resolve)
-        Resolve(link, values[aSource]);
+        Resolve(link, *values[aSource]);
       else
-        link->SetSource(TZSEBindingProviders::Find(values[aSource]));
-      link->SetExpression(values[aExpression]);
-      link->SetSourcePin(values[aSourcePin]);
-      link->SetTargetPin(values[aTargetPin]);
-      link->SetTextFormat(values[aTextFormat]);
+        link->SetSource(TZSEBindingProviders::Find(*values[aSource]));
+      link->SetExpression(*values[aExpression]);
+      link->SetSourcePin(*values[aSourcePin]);
+      link->SetTargetPin(*values[aTargetPin]);
+      link->SetTextFormat(*values[aTextFormat]);
       TZSEBindingLegacyHelper::PrepareLink(link);
     }
   });
@@ -1233,19 +1235,20 @@ const TPropInfo* UncheckedWrites(TComponent* Owner, const TPropInfo* Prop, Int64
   }
 }
 
-// A pin's property write: straight to the setter while the owner is of the class the checks were
-// made for (it is, but while it is being destroyed), else through the checking call.
+// A pin's property write: straight to the setter when Unchecked is the property written and the
+// owner is of a class that declares it (asked at each write: it is, but while the owner is being
+// destroyed), else through the checking call. A pointer in size, so that a handler holding it and
+// its bindings is kept inside the function object, not in a block of its own.
 struct TPinPropertyWriter {
-  TClass Class;
   const TPropInfo* Unchecked;
   void SetOrd(TComponent* Owner, const TPropInfo* Prop, Int64 Value) const {
-    if (Unchecked == Prop && Owner->ClassType() == Class)
+    if (Unchecked == Prop && Owner->InheritsFrom(Prop->DeclaringClass))
       Prop->Accessor().SetOrd(Owner, Value);
     else
       SetOrdProp(Owner, Prop, Value);
   }
   void SetFloat(TComponent* Owner, const TPropInfo* Prop, double Value) const {
-    if (Unchecked == Prop && Owner->ClassType() == Class)
+    if (Unchecked == Prop && Owner->InheritsFrom(Prop->DeclaringClass))
       Prop->Accessor().SetFloat(Owner, Value);
     else
       SetFloatProp(Owner, Prop, Value);
@@ -1262,7 +1265,7 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
   info.PropInfo = prop;
   const TTypeKind kind = prop->PropType->Kind;
   if (prop->PropType == TypeInfo<bool>()) {
-    const TPinPropertyWriter writer{owner->ClassType(), UncheckedWrites(owner, prop, 0, 1)};
+    const TPinPropertyWriter writer{UncheckedWrites(owner, prop, 0, 1)};
     info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       bool value;
       if (Link->GetDataAsBoolean(Name, value)) writer.SetOrd(GetOwnerComponent(), Prop, value ? 1 : 0);
@@ -1270,22 +1273,24 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
   } else if (kind != tkInteger && kind != tkInt64 && kind != tkFloat) {
     throw ENotSupportedException(Format(u"Handler for the %s was not registered", {PropertyName}));
   } else if (kind != tkFloat && (Flags & pfCurrentValue) != 0) {
-    const TPinPropertyWriter writer{owner->ClassType(), UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
+    const TPinPropertyWriter writer{UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
     info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       TComponent* component = GetOwnerComponent();
       const Integer current = IsRefreshing() ? 0 : static_cast<Integer>(GetOrdProp(component, Prop));
       Integer value;
       if (Link->GetDataAsInteger(Name, current, value)) writer.SetOrd(component, Prop, value);
     };
-  } else {
-    const TPinPropertyWriter writer{owner->ClassType(), UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
-    info.OnSetProperty = [this, kind, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+  } else if (kind == tkFloat) {
+    const TPinPropertyWriter writer{UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
+    info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       Integer value;
-      if (!Link->GetDataAsInteger(Name, value)) return;
-      if (kind == tkFloat)
-        writer.SetFloat(GetOwnerComponent(), Prop, value);
-      else
-        writer.SetOrd(GetOwnerComponent(), Prop, value);
+      if (Link->GetDataAsInteger(Name, value)) writer.SetFloat(GetOwnerComponent(), Prop, value);
+    };
+  } else {
+    const TPinPropertyWriter writer{UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
+    info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+      Integer value;
+      if (Link->GetDataAsInteger(Name, value)) writer.SetOrd(GetOwnerComponent(), Prop, value);
     };
     // A change of a plain integer service may be told as this write alone (PlanPinWrite).
     if (writer.Unchecked == prop) {
@@ -1341,8 +1346,12 @@ void TZSEBindings::PinChanged(const String& PinName) {
   FPinFound = Integer(index);
   TPins::TSlot& cached = FPins->Slot(index);
   TZSEBindingLink* link = FirstLink(PinName, cached.Link, cached.LinkStamp);
-  // A pin without link or change handler has nothing to run: its record is not read.
-  if (link == nullptr && !cached.ChangedHandler) return;
+  // A link without source gives no value: the property handlers then read nothing (but the
+  // property's current value outside refreshes) and write nothing, so they are not run.
+  const bool reads = link != nullptr && (link->GetSource() != nullptr ||
+                                         ((cached.Flags & pfCurrentValue) != 0 && !IsRefreshing()));
+  // A pin with nothing to run: its record is not read.
+  if (!reads && !(link != nullptr && cached.SourceHandler) && !cached.ChangedHandler) return;
   // A handler may register or unregister pins, or free the bindings: the record is retired then,
   // not destroyed. The slot tells of the record run.
   TRetiredPins::TScope running;
@@ -1350,7 +1359,7 @@ void TZSEBindings::PinChanged(const String& PinName) {
   const TPins::TSlot slot = cached;
   TAliveScope scope(this);
   if (link != nullptr) {
-    if (info.OnSetProperty) info.OnSetProperty(PinName, info.PropInfo, link);
+    if (reads && info.OnSetProperty) info.OnSetProperty(PinName, info.PropInfo, link);
     if (!scope.Alive()) return;
     // The property's setter may have changed the links.
     if (slot.SourceHandler && FindLink(PinName, link)) info.OnSourceChanged(link->GetSource());

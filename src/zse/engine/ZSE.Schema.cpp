@@ -312,8 +312,19 @@ void TZSESchema::AddReference(TObject* Object, const String& PropertyName, const
 }
 
 void TZSESchema::ResolveReferences(const TZSESchemaResolver& Resolver) {
+  // A skin's references mostly name one property of one class after another (the sources of its
+  // links): the property is looked up once for each run of them.
+  TClass lastClass = nullptr;
+  const String* lastName = nullptr;
+  PPropInfo lastProp = nullptr;
   for (auto it = FReferences.rbegin(); it != FReferences.rend(); ++it) {
-    PPropInfo prop = GetPropInfo(it->Object, it->PropertyName);
+    const TClass objectClass = it->Object ? it->Object->ClassType() : nullptr;
+    if (objectClass == nullptr || objectClass != lastClass || it->PropertyName != *lastName) {
+      lastProp = GetPropInfo(it->Object, it->PropertyName);
+      lastClass = objectClass;
+      lastName = &it->PropertyName;
+    }
+    PPropInfo prop = lastProp;
     if (!prop || prop->PropType->Kind != tkClass) continue;
     TObject* target = Resolver ? Resolver(it->ObjectName) : nullptr;
     // A component of another class than the property takes cannot be the one meant.
