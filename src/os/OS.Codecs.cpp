@@ -82,9 +82,33 @@ void PngRead(png_structp Png, png_bytep Out, png_size_t Count) {
 // Deflate codes at most 1032 bytes per byte of its stream (258-byte matches at one bit each).
 constexpr Int64 PngMaxBytesPerByte = 1032;
 
+// Widens a row of 8-bit RGB, read into the start of its own 32-bit row, to opaque BGRA in place
+// (little-endian): from the last pixel back, so each pixel's bytes are read before a wider store
+// reaches them. One pass instead of libpng's byte swap and filler passes.
+void PngRgbRowToBgra(Byte* Row, png_uint_32 Width) {
+  // Pixel x (x > 0): its red, green and blue come after the previous pixel's blue.
+  auto widen = [Row](size_t x) {
+    uint32_t v;
+    std::memcpy(&v, Row + x * 3 - 1, 4);
+    v = __builtin_bswap32(v) | 0xFF000000u;
+    std::memcpy(Row + x * 4, &v, 4);
+  };
+  size_t x = Width - 1;
+  for (; x >= 4; x -= 4) {
+    widen(x);
+    widen(x - 1);
+    widen(x - 2);
+    widen(x - 3);
+  }
+  for (; x > 0; --x) widen(x);
+  uint32_t v;  // red, green, blue, then a byte of the next pixel
+  std::memcpy(&v, Row, 4);
+  v = __builtin_bswap32(v << 8) | 0xFF000000u;
+  std::memcpy(Row, &v, 4);
+}
+
 // The part of PNG decoding that may long-jump: no C++ objects with destructors live here.
-bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, std::vector<png_bytep>& Rows,
-                   const TPixelAllocator* Allocate) {
+bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, const TPixelAllocator* Allocate) {
   if (setjmp(png_jmpbuf(Png))) return false;
   png_read_info(Png, Info);
   png_uint_32 width = 0, height = 0;
@@ -100,16 +124,21 @@ bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, std::v
   if (rawBytes > PngMaxBytesPerByte * Int64(reader->Data.size() - reader->Position))
     png_error(Png, "image too large for the data in the file");
   Image.HasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(Png, Info, PNG_INFO_tRNS);
-  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(Png);
-  if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(Png);
-  if (png_get_valid(Png, Info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(Png);
-  if (depth == 16) png_set_strip_16(Png);
-  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(Png);
-  png_set_bgr(Png);
-  png_set_filler(Png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(Png);
+  // Plain 8-bit RGB, the common opaque picture, is widened to BGRA here, each row as it is complete.
+  const bool widenRgb = std::endian::native == std::endian::little && colorType == PNG_COLOR_TYPE_RGB && depth == 8 &&
+                        !png_get_valid(Png, Info, PNG_INFO_tRNS);
+  if (!widenRgb) {
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(Png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(Png);
+    if (png_get_valid(Png, Info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(Png);
+    if (depth == 16) png_set_strip_16(Png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(Png);
+    png_set_bgr(Png);
+    png_set_filler(Png, 0xFF, PNG_FILLER_AFTER);
+  }
+  const int passes = png_set_interlace_handling(Png);
   png_read_update_info(Png, Info);
-  if (png_get_rowbytes(Png, Info) != size_t(width) * 4) png_error(Png, "unexpected row layout");
+  if (png_get_rowbytes(Png, Info) != size_t(width) * (widenRgb ? 3 : 4)) png_error(Png, "unexpected row layout");
   Image.Width = int(width);
   Image.Height = int(height);
   uint32_t* pixels = nullptr;
@@ -119,9 +148,13 @@ bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, std::v
     Image.Pixels.resize(size_t(width) * height);
     pixels = Image.Pixels.data();
   }
-  Rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) Rows[y] = reinterpret_cast<png_bytep>(pixels + size_t(y) * width);
-  png_read_image(Png, Rows.data());
+  // As png_read_image does: every row in every pass; a row is complete once the last pass read it.
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) {
+      const auto row = reinterpret_cast<png_bytep>(pixels + size_t(y) * width);
+      png_read_row(Png, row, nullptr);
+      if (widenRgb && pass == passes - 1) PngRgbRowToBgra(row, width);
+    }
   png_read_end(Png, nullptr);
   return true;
 }
@@ -492,8 +525,7 @@ TDecodedImage DecodePngWith(std::span<const Byte> Data, const TPixelAllocator* A
   png_set_chunk_malloc_max(png, 64u << 20);
   TDecodedImage image;
   image.Format = TImageFormat::Png;
-  std::vector<png_bytep> rows;
-  const bool ok = info && PngDecodeCore(png, info, image, rows, Allocate);
+  const bool ok = info && PngDecodeCore(png, info, image, Allocate);
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   if (!ok) Fail(u"PNG", error.empty() ? "damaged file" : error.c_str());
   return image;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,48 @@ TEST(Codecs, LosslessRoundTripsKeepStraightAlpha) {
   EXPECT_EQ(image.Pixels[0], 0x80800000u);
   PremultiplyPixels(image.Pixels.data(), 1);
   EXPECT_EQ(image.Pixels[0], 0x80400000u);
+}
+
+// An 8-bit RGB file (colour type 2) of the opaque pixels, written by libpng itself.
+std::vector<Byte> RgbPng(const std::vector<uint32_t>& Pixels, int W, int H, bool Interlaced) {
+  std::vector<Byte> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp P, png_bytep Data, png_size_t Count) {
+        auto* o = static_cast<std::vector<Byte>*>(png_get_io_ptr(P));
+        o->insert(o->end(), Data, Data + Count);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(W), png_uint_32(H), 8, PNG_COLOR_TYPE_RGB,
+               Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<Byte> rgb;
+  for (uint32_t p : Pixels) rgb.insert(rgb.end(), {Byte(p >> 16), Byte(p >> 8), Byte(p)});
+  std::vector<png_bytep> rows(static_cast<size_t>(H));
+  for (int y = 0; y < H; ++y) rows[size_t(y)] = rgb.data() + size_t(y) * size_t(W) * 3;
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// Opaque RGB rows are widened to BGRA by the decoder itself: every width modulo 4, the
+// interlaced passes of pictures smaller than their 8 x 8 tiles.
+TEST(Codecs, OpaqueRgbPngDecodesToTheSamePixels) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {2, 3}, {3, 1}, {4, 2}, {5, 9}, {6, 4}, {7, 7}, {9, 5}, {33, 2}};
+  for (bool interlaced : {false, true})
+    for (auto [w, h] : sizes) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h << (interlaced ? " interlaced" : ""));
+      std::vector<uint32_t> pixels = SamplePixels(w, h);
+      for (uint32_t& p : pixels) p |= 0xFF000000u;
+      TDecodedImage image = DecodePng(RgbPng(pixels, w, h, interlaced));
+      EXPECT_FALSE(image.HasAlpha);
+      EXPECT_EQ(image.Pixels, pixels);
+      if (!interlaced) EXPECT_EQ(DecodePng(EncodePng(pixels.data(), w, h, false)).Pixels, pixels);
+    }
 }
 
 TEST(Codecs, StreamsDecodeFromTheirPositionAndEncodeAtIt) {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Variant.h"
-#include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Threading.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 
@@ -564,11 +564,12 @@ TStream* TZCLStreamWrapper::Unwrap(TStream* Stream) {
 
 TZCLBufferedStream::TZCLBufferedStream(TStream* AStream, TStreamOwnership AOwnership, Integer BufferSize)
     : TZCLStreamWrapper(AStream, AOwnership),
-      FBuffer(Create<TZCLByteBuffer>(BufferSize > 1023 ? BufferSize : 0x40000)) {
+      FBufferSize(BufferSize > 1023 ? BufferSize : 0x40000) {
+  FBuffer.reset(new (std::nothrow) Byte[static_cast<size_t>(FBufferSize)]);
+  if (!FBuffer) throw EOutOfMemory(u"Out of memory");
   try {
     Fill();
   } catch (...) {
-    Free(FBuffer);
     FOwnership = soReference;
     throw;
   }
@@ -580,13 +581,12 @@ TZCLBufferedStream::~TZCLBufferedStream() {
   } catch (...) {
     // A destructor cannot report the failed write-back.
   }
-  Free(FBuffer);
 }
 
 void TZCLBufferedStream::Flush() {
   if (!FBufferModified) return;
   FStream->SetPosition(FBufferOffset);
-  FStream->WriteBuffer(FBuffer->GetMemory(), FBuffer->GetUsed());
+  FStream->WriteBuffer(FBuffer.get(), FBufferUsed);
   FBufferModified = false;
   FStreamSize = -1;
 }
@@ -597,18 +597,19 @@ void TZCLBufferedStream::Fill() {
   // At or past the known end there is nothing to read: probing readers ask there often (every
   // format looks for a tag at the end of a file, many files are smaller than the buffer).
   if (FStreamSize >= 0 && FPosition >= FStreamSize) {
-    FBuffer->SetUsed(0);
+    FBufferUsed = 0;
     return;
   }
   FStream->SetPosition(FPosition);
-  FBuffer->SetUsed(std::max(FStream->Read(FBuffer->GetMemory(), FBuffer->GetSize()), 0));
+  FBufferUsed = std::clamp(FStream->Read(FBuffer.get(), FBufferSize), 0, FBufferSize);
+  FBufferWritten = std::max(FBufferWritten, FBufferUsed);
 }
 
 Int64 TZCLBufferedStream::GetSize() {
   // Readers seek and ask for the size often; the wrapped stream only changes through us.
   if (FStreamSize < 0) FStreamSize = FStream->GetSize();
   const Int64 size = FStreamSize;
-  return FBufferModified ? std::max(size, FBufferOffset + FBuffer->GetUsed()) : size;
+  return FBufferModified ? std::max(size, FBufferOffset + FBufferUsed) : size;
 }
 
 void TZCLBufferedStream::SetSize(Int64 NewSize) {
@@ -616,7 +617,7 @@ void TZCLBufferedStream::SetSize(Int64 NewSize) {
   FStreamSize = -1;
   FStream->SetSize(NewSize);
   // Bytes cached beyond the new end must not come back.
-  FBuffer->SetUsed(static_cast<Integer>(std::clamp<Int64>(NewSize - FBufferOffset, 0, FBuffer->GetUsed())));
+  FBufferUsed = static_cast<Integer>(std::clamp<Int64>(NewSize - FBufferOffset, 0, FBufferUsed));
   if (FPosition > NewSize) FPosition = NewSize;
 }
 
@@ -624,10 +625,10 @@ Integer TZCLBufferedStream::Read(void* Buffer, Integer Count) {
   Byte* out = static_cast<Byte*>(Buffer);
   Integer done = 0;
   while (done < Count) {
-    if (FPosition < FBufferOffset || FPosition >= FBufferOffset + FBuffer->GetUsed()) {
+    if (FPosition < FBufferOffset || FPosition >= FBufferOffset + FBufferUsed) {
       // A read of a buffer's size or more goes straight to the caller's memory: filling first
       // would read the same bytes twice and copy them once more.
-      if (Count - done >= FBuffer->GetSize()) {
+      if (Count - done >= FBufferSize) {
         Flush();
         FStream->SetPosition(FPosition);
         const Integer n = std::max(FStream->Read(out + done, Count - done), 0);
@@ -636,11 +637,11 @@ Integer TZCLBufferedStream::Read(void* Buffer, Integer Count) {
         break;
       }
       Fill();
-      if (FBuffer->GetUsed() == 0) break;
+      if (FBufferUsed == 0) break;
     }
     const Integer offset = static_cast<Integer>(FPosition - FBufferOffset);
-    const Integer n = std::min(Count - done, FBuffer->GetUsed() - offset);
-    std::memcpy(out + done, FBuffer->GetMemory() + offset, static_cast<size_t>(n));
+    const Integer n = std::min(Count - done, FBufferUsed - offset);
+    std::memcpy(out + done, FBuffer.get() + offset, static_cast<size_t>(n));
     done += n;
     FPosition += n;
   }
@@ -651,11 +652,14 @@ Integer TZCLBufferedStream::Write(const void* Buffer, Integer Count) {
   const Byte* in = static_cast<const Byte*>(Buffer);
   Integer done = 0;
   while (done < Count) {
-    if (FPosition < FBufferOffset || FPosition >= FBufferOffset + FBuffer->GetSize()) Fill();
+    if (FPosition < FBufferOffset || FPosition >= FBufferOffset + FBufferSize) Fill();
     const Integer offset = static_cast<Integer>(FPosition - FBufferOffset);
-    const Integer n = std::min(Count - done, FBuffer->GetSize() - offset);
-    std::memcpy(FBuffer->GetMemory() + offset, in + done, static_cast<size_t>(n));
-    FBuffer->SetUsed(std::max(FBuffer->GetUsed(), offset + n));
+    const Integer n = std::min(Count - done, FBufferSize - offset);
+    if (offset > FBufferWritten)
+      std::memset(FBuffer.get() + FBufferWritten, 0, static_cast<size_t>(offset - FBufferWritten));
+    std::memcpy(FBuffer.get() + offset, in + done, static_cast<size_t>(n));
+    FBufferWritten = std::max(FBufferWritten, offset + n);
+    FBufferUsed = std::max(FBufferUsed, offset + n);
     FBufferModified = true;
     done += n;
     FPosition += n;

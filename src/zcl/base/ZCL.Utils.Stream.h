@@ -6,6 +6,7 @@
 //   variant        tag (1 byte) | payload (see StreamWriteVariant)
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "rtl/RTL.Exceptions.h"
@@ -16,7 +17,6 @@
 
 class TEncoding;
 class Variant;
-class TZCLByteBuffer;
 class TZCLCriticalSection;
 
 RTL_EXCEPTION(EZCLCannotModifyReadOnlyStream, EInvalidOperation);
@@ -114,7 +114,13 @@ class TZCLBufferedStream : public TZCLStreamWrapper {
 
  private:
   void Fill();
-  TZCLByteBuffer* FBuffer;
+  // The cached block: FBufferUsed bytes of the wrapped stream from FBufferOffset. It is not
+  // cleared when allocated: bytes from FBufferWritten on were never written, and read as zero
+  // when a write past the cached bytes leaves a gap that goes back to the stream.
+  std::unique_ptr<Byte[]> FBuffer;
+  Integer FBufferSize;
+  Integer FBufferUsed = 0;
+  Integer FBufferWritten = 0;
   Int64 FBufferOffset = 0;
   bool FBufferModified = false;
   Int64 FPosition = 0;

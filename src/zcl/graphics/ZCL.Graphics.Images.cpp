@@ -34,6 +34,16 @@ uint32_t Le32(const Byte* P) {
 }
 uint32_t Be32(const Byte* P) { return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3]; }
 
+// Sizes an empty pixel array for a decoder to write into, all pixels zero. resize() would
+// value-initialise the pixels one at a time; blocks of zeros are appended as plain memory copies,
+// several times faster on a picture of megabytes.
+void ResizeZeroed(TZCLPixel32DynArray& Pixels, size_t Count) {
+  static const TZCLPixel32 zeros[16384] = {};
+  Pixels.reserve(Count);
+  while (Pixels.size() < Count)
+    Pixels.insert(Pixels.end(), zeros, zeros + std::min(std::size(zeros), Count - Pixels.size()));
+}
+
 TImageFormat CodecOf(TZCLImageFormatClass Format) {
   if (Format == nullptr) return TImageFormat::Unknown;
   const String mime = Format->MimeType();
@@ -76,7 +86,7 @@ void TZCLImageFormat::Load(TStream& Stream, TZCLImage& Image) const {
   }
   TZCLPixel32DynArray pixels;
   TDecodedImage decoded = DecodeImageInto(data, CodecOf(this), [&](Integer Width, Integer Height) {
-    pixels.resize(size_t(Width) * size_t(Height));
+    ResizeZeroed(pixels, size_t(Width) * size_t(Height));
     return reinterpret_cast<uint32_t*>(pixels.data());
   });
   TZCLImageFormatClass format = this;

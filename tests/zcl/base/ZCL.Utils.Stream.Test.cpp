@@ -291,6 +291,24 @@ TEST(StreamClasses, BufferedStreamReadsItsOwnWritesAndWritesBack) {
   EXPECT_EQ(std::string(static_cast<const char*>(inner.GetMemory()) + 1020, 10), "0123456789");
 }
 
+// A write past the cached bytes, into a grown stream, leaves a gap in the block that goes back
+// to the stream as zeros.
+TEST(StreamClasses, BufferedStreamGapsAreWrittenBackAsZeros) {
+  TMemoryStream inner;
+  Fill(inner, 100);
+  {
+    TZCLBufferedStream buffered(&inner, soReference, 1024);
+    buffered.SetSize(700);
+    buffered.SetPosition(600);
+    buffered.WriteBuffer("AB", 2);
+  }
+  ASSERT_EQ(inner.GetSize(), 700);
+  const Byte* p = static_cast<const Byte*>(inner.GetMemory());
+  EXPECT_EQ(p[99], 99);
+  for (int i = 100; i < 600; ++i) ASSERT_EQ(p[i], 0) << i;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p) + 600, 2), "AB");
+}
+
 TEST(StreamClasses, SubStreamWindow) {
   TMemoryStream inner;
   Fill(inner, 100);
