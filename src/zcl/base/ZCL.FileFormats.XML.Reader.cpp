@@ -2047,11 +2047,7 @@ class TFastParser {
     if (p < FEnd && *p >= 0x80) return 0;
     return static_cast<size_t>(p - FP);
   }
-  StringView Widen(const Byte* P, size_t N) {
-    if (FName.size() < N) FName.resize(N);
-    WidenAscii(FName.data(), P, N);
-    return StringView(FName.data(), N);
-  }
+  static std::string_view AsciiView(const Byte* P, size_t N) { return std::string_view(reinterpret_cast<const char*>(P), N); }
   // A text beyond the string's own buffer is widened in the parser's own room and copied in: a
   // string made at its size first would be filled with zeros only to be written over.
   Char* Wide(size_t N) {
@@ -2327,24 +2323,42 @@ class TFastParser {
     return true;
   }
 
-  bool AttributeValue(String& Value) {
+  // An attribute's value and the attribute to the sink.
+  bool Attribute(std::string_view Name) {
     if (FP >= FEnd || (*FP != '"' && *FP != '\'')) return false;
     const Byte q = *FP++;
     bool underscore = false;
+    // Mostly the value is plain ASCII up to its quote: made from its bytes at once.
+    const Byte* run = FP;
+    FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain, underscore);
+    const size_t n = static_cast<size_t>(FP - run);
+    if (FP < FEnd && *FP == q && !underscore) {
+      ++FP;
+      FSink.PlainAttribute(Name, AsciiView(run, n));
+      return true;
+    }
+    // Read straight into its place: no string is made and moved in between.
+    if (!AttributeValue(FSink.BeginAttribute(Name), q, run, underscore)) return false;
+    FSink.EndAttribute();
+    return true;
+  }
+
+  // The value from Run on, whose plain ASCII part ends at FP (Underscore: one is in it), up to
+  // the Quote.
+  bool AttributeValue(String& Value, Byte Quote, const Byte* Run, bool Underscore) {
+    const Byte q = Quote;
+    bool underscore = Underscore;
     {
-      // Mostly the value is plain ASCII up to its quote: made at its size in one step.
-      const Byte* run = FP;
-      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain, underscore);
-      const size_t n = static_cast<size_t>(FP - run);
+      const size_t n = static_cast<size_t>(FP - Run);
       if (FP < FEnd && *FP == q) {
         ++FP;
-        AssignAscii(Value, run, n);
+        AssignAscii(Value, Run, n);
         if (underscore) DecodeEscapes(Value);
         return true;
       }
       const void* end = std::memchr(FP, q, static_cast<size_t>(FEnd - FP));
       Value.reserve(n + (end ? static_cast<size_t>(static_cast<const Byte*>(end) - FP) : 0));
-      AppendAscii(Value, run, n);
+      AppendAscii(Value, Run, n);
     }
     for (;;) {
       const Byte* run = FP;
@@ -2486,7 +2500,7 @@ class TFastParser {
     const size_t n = Name();
     if (n == 0) return false;
     FOpen.emplace_back(FP, n);
-    if (!FSink.StartElement(Widen(FP, n))) return false;
+    if (!FSink.StartElement(AsciiView(FP, n))) return false;
     FP += n;
     FAttrNames.clear();
     for (;;) {
@@ -2517,9 +2531,7 @@ class TFastParser {
       if (FP >= FEnd || *FP != '=') return false;
       ++FP;
       SkipWs();
-      // Read straight into its place: no string is made and moved in between.
-      if (!AttributeValue(FSink.BeginAttribute(Widen(name, an)))) return false;
-      FSink.EndAttribute();
+      if (!Attribute(AsciiView(name, an))) return false;
     }
   }
 
@@ -2582,7 +2594,6 @@ class TFastParser {
   const Byte* FP;
   const Byte* const FEnd;
   TZCLXMLFastSink& FSink;
-  String FName;
   std::vector<Char> FWide;
   std::vector<std::pair<const Byte*, size_t>> FOpen, FAttrNames;
 };
@@ -2597,8 +2608,9 @@ bool zcXMLFastParse(const Byte* Data, size_t Size, TZCLXMLFastSink& Sink) {
 bool zcXMLFastTakes(const Byte* Data, size_t Size) {
   class TNullSink final : public TZCLXMLFastSink {
    public:
-    bool StartElement(StringView) override { return true; }
-    String& BeginAttribute(StringView) override {
+    bool StartElement(std::string_view) override { return true; }
+    void PlainAttribute(std::string_view, std::string_view Value) override { FValue.assign(Value.begin(), Value.end()); }
+    String& BeginAttribute(std::string_view) override {
       FValue.clear();
       return FValue;
     }
