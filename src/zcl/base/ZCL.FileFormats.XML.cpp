@@ -1057,17 +1057,23 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         slot = FArena->Atom(Name);
       return slot;
     }
+    struct TAsciiAtom {
+      std::string_view Bytes;
+      const String* Atom = nullptr;
+    };
     // The same for a name given as its ASCII bytes, which stay in place while the text is read:
     // the slot keeps the bytes it was last met as, so that a repeat compares bytes.
-    const String* AsciiAtom(std::string_view Name) {
+    [[gnu::always_inline]] const String* AsciiAtom(std::string_view Name) {
       const size_t n = Name.size();
       if (n <= ShortName || !FArena || GLoadArena != FArena) return nullptr;
       TAsciiAtom& slot = FAsciiAtoms[(n * 7 + Byte(Name[n - 1]) + Byte(Name[n / 2]) * 3) % std::size(FAsciiAtoms)];
-      if (slot.Bytes.size() != n || !SameAscii(slot.Bytes.data(), Name.data(), n)) {
-        slot.Atom = FArena->Atom(WideName(Name));
-        slot.Bytes = Name;
-      }
+      if (slot.Bytes.size() != n || !SameAscii(slot.Bytes.data(), Name.data(), n)) NewAsciiAtom(slot, Name);
       return slot.Atom;
+    }
+    // Apart, so that the common repeat above stays in line with its caller.
+    [[gnu::noinline]] void NewAsciiAtom(TAsciiAtom& Slot, std::string_view Name) {
+      Slot.Atom = FArena->Atom(WideName(Name));
+      Slot.Bytes = Name;
     }
     // Names longer than eight bytes and up to sixteen are compared in two overlapping steps.
     static bool SameAscii(const char* A, const char* B, size_t N) {
@@ -1137,10 +1143,6 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     std::vector<TZCLXMLNode*> FChildren;
     std::vector<size_t> FMarks;
     const String* FAtoms[32] = {};
-    struct TAsciiAtom {
-      std::string_view Bytes;
-      const String* Atom = nullptr;
-    };
     TAsciiAtom FAsciiAtoms[32];
     String FWideName;
     bool FSpaceAttribute = false;  // the attribute being read is xml:space
