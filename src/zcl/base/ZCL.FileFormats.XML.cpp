@@ -1011,8 +1011,10 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
 
    private:
     // What Create does after the constructor, for the objects made here with their fields. The
-    // object is already where the load frees it, should this raise.
-    static void Initialized(TObject* Obj) { Obj->AfterConstruction(); }
+    // object is already where the load frees it, should this raise. Made here, the object is
+    // exactly of its class: the call needs no dispatch.
+    static void Initialized(TZCLXMLNode* Obj) { Obj->TZCLXMLNode::AfterConstruction(); }
+    static void Initialized(TZCLXMLAttribute* Obj) { Obj->TZCLXMLAttribute::AfterConstruction(); }
     // Below the root no Add is overridden: the child is made directly, with its name. It comes
     // from the load's arena when one runs (so it may share the arena's atom).
     void Child(TZCLXMLNode* Node) {
