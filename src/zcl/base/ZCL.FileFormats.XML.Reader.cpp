@@ -2087,6 +2087,14 @@ class TFastParser {
   // bytes.
   bool DecodeRun(String& S) {
     const Byte* end = FP;
+#if defined(__SSE2__)
+    // The bytes' high bits are the mask: sixteen at a time while they last.
+    for (unsigned high; FEnd - end >= 16; end += 16)
+      if ((high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end))))) != 0xFFFFu) {
+        end += __builtin_ctz(~high);
+        break;
+      }
+#endif
     while (end < FEnd && *end >= 0x80) ++end;
     Char* const first = Wide(static_cast<size_t>(end - FP));
     Char* d = first;
