@@ -2071,6 +2071,17 @@ class TFastParser {
     FP += len;
     return len != 0;
   }
+  // Cp as one or two units at D; the end of them.
+  static Char* Put(Char* D, uint32_t Cp) {
+    if (Cp >= 0x10000) {
+      Cp -= 0x10000;
+      *D++ = Char(0xD800 + (Cp >> 10));
+      *D++ = Char(0xDC00 + (Cp & 0x3FF));
+    } else {
+      *D++ = Char(Cp);
+    }
+    return D;
+  }
   static void Append(String& S, uint32_t Cp) {
     if (Cp >= 0x10000) {
       Cp -= 0x10000;
@@ -2086,6 +2097,15 @@ class TFastParser {
   // read per character. The run's bytes are room enough: no sequence gives more units than it has
   // bytes.
   bool DecodeRun(String& S) {
+    const Byte* end = RunEnd();
+    Char* const first = Wide(static_cast<size_t>(end - FP));
+    Char* const d = DecodeRun(first, end);
+    if (!d) return false;
+    S.append(first, static_cast<size_t>(d - first));
+    return true;
+  }
+  // The end of the run of multi-byte characters at FP.
+  const Byte* RunEnd() const {
     const Byte* end = FP;
 #if defined(__SSE2__)
     // The bytes' high bits are the mask: sixteen at a time while they last.
@@ -2096,8 +2116,12 @@ class TFastParser {
       }
 #endif
     while (end < FEnd && *end >= 0x80) ++end;
-    Char* const first = Wide(static_cast<size_t>(end - FP));
-    Char* d = first;
+    return end;
+  }
+  // The same into D, up to the run's End: the end of the units written, null for a refusal.
+  Char* DecodeRun(Char* D, const Byte* End) {
+    Char* d = D;
+    const Byte* const end = End;
     while (FP < end) {
       uint32_t cp;
       // A sequence cut by the run's end meets an ASCII byte there and is refused. Two and three
@@ -2105,15 +2129,15 @@ class TFastParser {
       const Byte b = FP[0];
       if ((b & 0xF0) == 0xE0 && end - FP >= 3 && (FP[1] & 0xC0) == 0x80 && (FP[2] & 0xC0) == 0x80) {
         cp = (uint32_t(b & 0x0F) << 12) | (uint32_t(FP[1] & 0x3F) << 6) | (FP[2] & 0x3F);
-        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
         FP += 3;
       } else if ((b & 0xE0) == 0xC0 && end - FP >= 2 && (FP[1] & 0xC0) == 0x80) {
         cp = (uint32_t(b & 0x1F) << 6) | (FP[1] & 0x3F);
-        if (cp < 0x80) return false;
+        if (cp < 0x80) return nullptr;
         FP += 2;
       } else {
         const size_t len = Utf8Sequence(FP, static_cast<size_t>(FEnd - FP), cp);
-        if (len == 0) return false;
+        if (len == 0) return nullptr;
         FP += len;
       }
       if (cp >= 0x10000) {
@@ -2121,12 +2145,11 @@ class TFastParser {
         *d++ = Char(0xD800 + (cp >> 10));
         *d++ = Char(0xDC00 + (cp & 0x3FF));
       } else {
-        if (cp > 0xFFFD) return false;
+        if (cp > 0xFFFD) return nullptr;
         *d++ = Char(cp);
       }
     }
-    S.append(first, static_cast<size_t>(d - first));
-    return true;
+    return d;
   }
 
   // Valid UTF-8 up to the end of the construct at Stop (not passed).
@@ -2268,6 +2291,13 @@ class TFastParser {
 
   // At "&": the referenced text onto Out, FP past it. Whitespace: one white-space character.
   bool Reference(String& Out, bool& Whitespace) {
+    uint32_t cp;
+    if (!Reference(cp, Whitespace)) return false;
+    Append(Out, cp);
+    return true;
+  }
+  // The same giving the character.
+  bool Reference(uint32_t& Cp, bool& Whitespace) {
     Whitespace = false;
     if (FEnd - FP >= 2 && FP[1] == '#') {
       const bool hex = FEnd - FP >= 3 && FP[2] == 'x';
@@ -2288,7 +2318,7 @@ class TFastParser {
       }
       if (FP == first || FP >= FEnd || *FP != ';') return false;
       ++FP;
-      Append(Out, v);
+      Cp = v;
       Whitespace = v == ' ' || v == '\t' || v == '\n' || v == '\r';
       return true;
     }
@@ -2315,7 +2345,7 @@ class TFastParser {
           break;
       }
       if (name && Starts(name)) {
-        Out.push_back(value);
+        Cp = value;
         FP += std::strlen(name);
         return true;
       }
@@ -2326,7 +2356,7 @@ class TFastParser {
     const size_t n = Name();
     FP = at;
     if (n == 0 || at + 1 + n >= FEnd || at[1 + n] != ';') return false;
-    Out.push_back(u'&');
+    Cp = u'&';
     ++FP;
     return true;
   }
@@ -2423,45 +2453,54 @@ class TFastParser {
         FSink.Text(std::move(value), content >= FP);
         return true;
       }
-      // Room for the rest up to the next tag, which takes no more units than it has bytes, so that
-      // the pieces do not grow the text step by step.
+      // The rest up to the next tag goes into the parser's room, which it cannot outgrow (no
+      // piece gives more units than it has bytes), and becomes the text at once. Without a tag
+      // ahead the text cannot end well.
       const void* tag = std::memchr(FP, '<', static_cast<size_t>(FEnd - FP));
-      value.reserve(n + (tag ? static_cast<size_t>(static_cast<const Byte*>(tag) - FP) : 0));
-      AppendAscii(value, run, n);
+      if (!tag) return false;
+      if (FRoom.size() < static_cast<size_t>(static_cast<const Byte*>(tag) - run))
+        FRoom.resize(static_cast<size_t>(static_cast<const Byte*>(tag) - run));
+      WidenAscii(FRoom.data(), run, n);
       notBlank = content < FP;
     }
+    Char* const first = FRoom.data();
+    Char* d = first + (FP - start);
     for (;;) {
       const Byte* run = FP;
       FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain, underscore);
       if (FP > run) {
         const size_t n = static_cast<size_t>(FP - run);
         if (!notBlank) notBlank = NotBlank(run, n);
-        AppendAscii(value, run, n);
+        WidenAscii(d, run, n);
+        d += n;
       }
       if (FP >= FEnd) return false;
-      const Byte d = *FP;
-      if (d == '<') break;
-      if (d == '\r') {
-        value.push_back(u'\n');
+      const Byte c = *FP;
+      if (c == '<') break;
+      if (c == '\r') {
+        *d++ = u'\n';
         ++FP;
         if (FP < FEnd && *FP == '\n') ++FP;
-      } else if (d == '&') {
+      } else if (c == '&') {
+        uint32_t cp;
         bool ws;
-        if (!Reference(value, ws)) return false;
-        underscore |= value.back() == u'_';
+        if (!Reference(cp, ws)) return false;
+        d = Put(d, cp);
+        underscore |= d[-1] == u'_';
         notBlank |= !ws;
-      } else if (d == ']') {
+      } else if (c == ']') {
         if (FEnd - FP >= 3 && FP[1] == ']' && FP[2] == '>') return false;
-        value.push_back(u']');
+        *d++ = u']';
         notBlank = true;
         ++FP;
-      } else if (d >= 0x80) {
-        if (!DecodeRun(value)) return false;
+      } else if (c >= 0x80) {
+        if (!(d = DecodeRun(d, RunEnd()))) return false;
         notBlank = true;
       } else {
         return false;
       }
     }
+    value.assign(first, static_cast<size_t>(d - first));
     if (underscore) DecodeEscapes(value);
     FSink.Text(std::move(value), !notBlank);
     return true;
@@ -2602,7 +2641,7 @@ class TFastParser {
   const Byte* FP;
   const Byte* const FEnd;
   TZCLXMLFastSink& FSink;
-  std::vector<Char> FWide;
+  std::vector<Char> FWide, FRoom;
   std::vector<std::pair<const Byte*, size_t>> FOpen, FAttrNames;
 };
 
