@@ -2656,7 +2656,11 @@ bool zcXMLFastTakes(const Byte* Data, size_t Size) {
   class TNullSink final : public TZCLXMLFastSink {
    public:
     bool StartElement(std::string_view) override { return true; }
-    void PlainAttribute(std::string_view, std::string_view Value) override { FValue.assign(Value.begin(), Value.end()); }
+    // The value made in the one string, as the others are.
+    void PlainAttribute(std::string_view, std::string_view Value) override {
+      FValue.resize(Value.size());
+      std::copy(Value.begin(), Value.end(), FValue.begin());
+    }
     String& BeginAttribute(std::string_view) override {
       FValue.clear();
       return FValue;
