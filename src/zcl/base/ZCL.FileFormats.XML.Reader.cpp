@@ -2656,8 +2656,9 @@ bool zcXMLFastTakes(const Byte* Data, size_t Size) {
   class TNullSink final : public TZCLXMLFastSink {
    public:
     bool StartElement(std::string_view) override { return true; }
-    // The value made in the one string, as the others are.
-    void PlainAttribute(std::string_view, std::string_view Value) override {
+    // The value made in the one string, as the others are. Kept apart, so that the parser's
+    // guess at this sink does not take its room for inlining from the document's.
+    [[gnu::noinline]] void PlainAttribute(std::string_view, std::string_view Value) override {
       FValue.resize(Value.size());
       std::copy(Value.begin(), Value.end(), FValue.begin());
     }
