@@ -6,17 +6,23 @@
 // decides and reports.
 
 #include <cstddef>
+#include <string_view>
 
 #include "rtl/RTL.Types.h"
 
+// Names come as their ASCII bytes (the short way takes no other), so that a short one is made
+// straight into its string.
 class TZCLXMLFastSink {
  public:
   virtual ~TZCLXMLFastSink() = default;
   // False refuses the element, and with it the short way.
-  virtual bool StartElement(StringView Name) = 0;
-  // An attribute of the start tag: its value is read into the empty string given back, which
-  // stays in place until EndAttribute.
-  virtual String& BeginAttribute(StringView Name) = 0;
+  virtual bool StartElement(std::string_view Name) = 0;
+  // An attribute of the start tag whose value is ASCII text standing for itself (no reference,
+  // line end or escape in it): mostly they are.
+  virtual void PlainAttribute(std::string_view Name, std::string_view Value) = 0;
+  // Any other attribute: its value is read into the empty string given back, which stays in place
+  // until EndAttribute.
+  virtual String& BeginAttribute(std::string_view Name) = 0;
   virtual void EndAttribute() = 0;
   // The start tag is complete; Empty for "<name/>".
   virtual void EndStartTag(bool Empty) = 0;

@@ -2047,11 +2047,7 @@ class TFastParser {
     if (p < FEnd && *p >= 0x80) return 0;
     return static_cast<size_t>(p - FP);
   }
-  StringView Widen(const Byte* P, size_t N) {
-    if (FName.size() < N) FName.resize(N);
-    WidenAscii(FName.data(), P, N);
-    return StringView(FName.data(), N);
-  }
+  static std::string_view AsciiView(const Byte* P, size_t N) { return std::string_view(reinterpret_cast<const char*>(P), N); }
   // A text beyond the string's own buffer is widened in the parser's own room and copied in: a
   // string made at its size first would be filled with zeros only to be written over.
   Char* Wide(size_t N) {
@@ -2075,6 +2071,17 @@ class TFastParser {
     FP += len;
     return len != 0;
   }
+  // Cp as one or two units at D; the end of them.
+  static Char* Put(Char* D, uint32_t Cp) {
+    if (Cp >= 0x10000) {
+      Cp -= 0x10000;
+      *D++ = Char(0xD800 + (Cp >> 10));
+      *D++ = Char(0xDC00 + (Cp & 0x3FF));
+    } else {
+      *D++ = Char(Cp);
+    }
+    return D;
+  }
   static void Append(String& S, uint32_t Cp) {
     if (Cp >= 0x10000) {
       Cp -= 0x10000;
@@ -2090,10 +2097,31 @@ class TFastParser {
   // read per character. The run's bytes are room enough: no sequence gives more units than it has
   // bytes.
   bool DecodeRun(String& S) {
-    const Byte* end = FP;
-    while (end < FEnd && *end >= 0x80) ++end;
+    const Byte* end = RunEnd();
     Char* const first = Wide(static_cast<size_t>(end - FP));
-    Char* d = first;
+    Char* const d = DecodeRun(first, end);
+    if (!d) return false;
+    S.append(first, static_cast<size_t>(d - first));
+    return true;
+  }
+  // The end of the run of multi-byte characters at FP.
+  const Byte* RunEnd() const {
+    const Byte* end = FP;
+#if defined(__SSE2__)
+    // The bytes' high bits are the mask: sixteen at a time while they last.
+    for (unsigned high; FEnd - end >= 16; end += 16)
+      if ((high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end))))) != 0xFFFFu) {
+        end += __builtin_ctz(~high);
+        break;
+      }
+#endif
+    while (end < FEnd && *end >= 0x80) ++end;
+    return end;
+  }
+  // The same into D, up to the run's End: the end of the units written, null for a refusal.
+  Char* DecodeRun(Char* D, const Byte* End) {
+    Char* d = D;
+    const Byte* const end = End;
     while (FP < end) {
       uint32_t cp;
       // A sequence cut by the run's end meets an ASCII byte there and is refused. Two and three
@@ -2101,15 +2129,15 @@ class TFastParser {
       const Byte b = FP[0];
       if ((b & 0xF0) == 0xE0 && end - FP >= 3 && (FP[1] & 0xC0) == 0x80 && (FP[2] & 0xC0) == 0x80) {
         cp = (uint32_t(b & 0x0F) << 12) | (uint32_t(FP[1] & 0x3F) << 6) | (FP[2] & 0x3F);
-        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
         FP += 3;
       } else if ((b & 0xE0) == 0xC0 && end - FP >= 2 && (FP[1] & 0xC0) == 0x80) {
         cp = (uint32_t(b & 0x1F) << 6) | (FP[1] & 0x3F);
-        if (cp < 0x80) return false;
+        if (cp < 0x80) return nullptr;
         FP += 2;
       } else {
         const size_t len = Utf8Sequence(FP, static_cast<size_t>(FEnd - FP), cp);
-        if (len == 0) return false;
+        if (len == 0) return nullptr;
         FP += len;
       }
       if (cp >= 0x10000) {
@@ -2117,12 +2145,11 @@ class TFastParser {
         *d++ = Char(0xD800 + (cp >> 10));
         *d++ = Char(0xDC00 + (cp & 0x3FF));
       } else {
-        if (cp > 0xFFFD) return false;
+        if (cp > 0xFFFD) return nullptr;
         *d++ = Char(cp);
       }
     }
-    S.append(first, static_cast<size_t>(d - first));
-    return true;
+    return d;
   }
 
   // Valid UTF-8 up to the end of the construct at Stop (not passed).
@@ -2264,6 +2291,13 @@ class TFastParser {
 
   // At "&": the referenced text onto Out, FP past it. Whitespace: one white-space character.
   bool Reference(String& Out, bool& Whitespace) {
+    uint32_t cp;
+    if (!Reference(cp, Whitespace)) return false;
+    Append(Out, cp);
+    return true;
+  }
+  // The same giving the character.
+  bool Reference(uint32_t& Cp, bool& Whitespace) {
     Whitespace = false;
     if (FEnd - FP >= 2 && FP[1] == '#') {
       const bool hex = FEnd - FP >= 3 && FP[2] == 'x';
@@ -2284,7 +2318,7 @@ class TFastParser {
       }
       if (FP == first || FP >= FEnd || *FP != ';') return false;
       ++FP;
-      Append(Out, v);
+      Cp = v;
       Whitespace = v == ' ' || v == '\t' || v == '\n' || v == '\r';
       return true;
     }
@@ -2311,7 +2345,7 @@ class TFastParser {
           break;
       }
       if (name && Starts(name)) {
-        Out.push_back(value);
+        Cp = value;
         FP += std::strlen(name);
         return true;
       }
@@ -2322,29 +2356,47 @@ class TFastParser {
     const size_t n = Name();
     FP = at;
     if (n == 0 || at + 1 + n >= FEnd || at[1 + n] != ';') return false;
-    Out.push_back(u'&');
+    Cp = u'&';
     ++FP;
     return true;
   }
 
-  bool AttributeValue(String& Value) {
+  // An attribute's value and the attribute to the sink.
+  bool Attribute(std::string_view Name) {
     if (FP >= FEnd || (*FP != '"' && *FP != '\'')) return false;
     const Byte q = *FP++;
     bool underscore = false;
+    // Mostly the value is plain ASCII up to its quote: made from its bytes at once.
+    const Byte* run = FP;
+    FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain, underscore);
+    const size_t n = static_cast<size_t>(FP - run);
+    if (FP < FEnd && *FP == q && !underscore) {
+      ++FP;
+      FSink.PlainAttribute(Name, AsciiView(run, n));
+      return true;
+    }
+    // Read straight into its place: no string is made and moved in between.
+    if (!AttributeValue(FSink.BeginAttribute(Name), q, run, underscore)) return false;
+    FSink.EndAttribute();
+    return true;
+  }
+
+  // The value from Run on, whose plain ASCII part ends at FP (Underscore: one is in it), up to
+  // the Quote.
+  bool AttributeValue(String& Value, Byte Quote, const Byte* Run, bool Underscore) {
+    const Byte q = Quote;
+    bool underscore = Underscore;
     {
-      // Mostly the value is plain ASCII up to its quote: made at its size in one step.
-      const Byte* run = FP;
-      FP = PlainRun<'"', '\'', '&', '<', false>(FP, FEnd, FAttrPlain, underscore);
-      const size_t n = static_cast<size_t>(FP - run);
+      const size_t n = static_cast<size_t>(FP - Run);
       if (FP < FEnd && *FP == q) {
         ++FP;
-        AssignAscii(Value, run, n);
+        AssignAscii(Value, Run, n);
         if (underscore) DecodeEscapes(Value);
         return true;
       }
       const void* end = std::memchr(FP, q, static_cast<size_t>(FEnd - FP));
       Value.reserve(n + (end ? static_cast<size_t>(static_cast<const Byte*>(end) - FP) : 0));
-      AppendAscii(Value, run, n);
+      AppendAscii(Value, Run, n);
     }
     for (;;) {
       const Byte* run = FP;
@@ -2401,45 +2453,54 @@ class TFastParser {
         FSink.Text(std::move(value), content >= FP);
         return true;
       }
-      // Room for the rest up to the next tag, which takes no more units than it has bytes, so that
-      // the pieces do not grow the text step by step.
+      // The rest up to the next tag goes into the parser's room, which it cannot outgrow (no
+      // piece gives more units than it has bytes), and becomes the text at once. Without a tag
+      // ahead the text cannot end well.
       const void* tag = std::memchr(FP, '<', static_cast<size_t>(FEnd - FP));
-      value.reserve(n + (tag ? static_cast<size_t>(static_cast<const Byte*>(tag) - FP) : 0));
-      AppendAscii(value, run, n);
+      if (!tag) return false;
+      if (FRoom.size() < static_cast<size_t>(static_cast<const Byte*>(tag) - run))
+        FRoom.resize(static_cast<size_t>(static_cast<const Byte*>(tag) - run));
+      WidenAscii(FRoom.data(), run, n);
       notBlank = content < FP;
     }
+    Char* const first = FRoom.data();
+    Char* d = first + (FP - start);
     for (;;) {
       const Byte* run = FP;
       FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain, underscore);
       if (FP > run) {
         const size_t n = static_cast<size_t>(FP - run);
         if (!notBlank) notBlank = NotBlank(run, n);
-        AppendAscii(value, run, n);
+        WidenAscii(d, run, n);
+        d += n;
       }
       if (FP >= FEnd) return false;
-      const Byte d = *FP;
-      if (d == '<') break;
-      if (d == '\r') {
-        value.push_back(u'\n');
+      const Byte c = *FP;
+      if (c == '<') break;
+      if (c == '\r') {
+        *d++ = u'\n';
         ++FP;
         if (FP < FEnd && *FP == '\n') ++FP;
-      } else if (d == '&') {
+      } else if (c == '&') {
+        uint32_t cp;
         bool ws;
-        if (!Reference(value, ws)) return false;
-        underscore |= value.back() == u'_';
+        if (!Reference(cp, ws)) return false;
+        d = Put(d, cp);
+        underscore |= d[-1] == u'_';
         notBlank |= !ws;
-      } else if (d == ']') {
+      } else if (c == ']') {
         if (FEnd - FP >= 3 && FP[1] == ']' && FP[2] == '>') return false;
-        value.push_back(u']');
+        *d++ = u']';
         notBlank = true;
         ++FP;
-      } else if (d >= 0x80) {
-        if (!DecodeRun(value)) return false;
+      } else if (c >= 0x80) {
+        if (!(d = DecodeRun(d, RunEnd()))) return false;
         notBlank = true;
       } else {
         return false;
       }
     }
+    value.assign(first, static_cast<size_t>(d - first));
     if (underscore) DecodeEscapes(value);
     FSink.Text(std::move(value), !notBlank);
     return true;
@@ -2486,7 +2547,7 @@ class TFastParser {
     const size_t n = Name();
     if (n == 0) return false;
     FOpen.emplace_back(FP, n);
-    if (!FSink.StartElement(Widen(FP, n))) return false;
+    if (!FSink.StartElement(AsciiView(FP, n))) return false;
     FP += n;
     FAttrNames.clear();
     for (;;) {
@@ -2517,9 +2578,7 @@ class TFastParser {
       if (FP >= FEnd || *FP != '=') return false;
       ++FP;
       SkipWs();
-      // Read straight into its place: no string is made and moved in between.
-      if (!AttributeValue(FSink.BeginAttribute(Widen(name, an)))) return false;
-      FSink.EndAttribute();
+      if (!Attribute(AsciiView(name, an))) return false;
     }
   }
 
@@ -2582,8 +2641,7 @@ class TFastParser {
   const Byte* FP;
   const Byte* const FEnd;
   TZCLXMLFastSink& FSink;
-  String FName;
-  std::vector<Char> FWide;
+  std::vector<Char> FWide, FRoom;
   std::vector<std::pair<const Byte*, size_t>> FOpen, FAttrNames;
 };
 
@@ -2597,8 +2655,14 @@ bool zcXMLFastParse(const Byte* Data, size_t Size, TZCLXMLFastSink& Sink) {
 bool zcXMLFastTakes(const Byte* Data, size_t Size) {
   class TNullSink final : public TZCLXMLFastSink {
    public:
-    bool StartElement(StringView) override { return true; }
-    String& BeginAttribute(StringView) override {
+    bool StartElement(std::string_view) override { return true; }
+    // The value made in the one string, as the others are. Kept apart, so that the parser's
+    // guess at this sink does not take its room for inlining from the document's.
+    [[gnu::noinline]] void PlainAttribute(std::string_view, std::string_view Value) override {
+      FValue.resize(Value.size());
+      std::copy(Value.begin(), Value.end(), FValue.begin());
+    }
+    String& BeginAttribute(std::string_view) override {
       FValue.clear();
       return FValue;
     }

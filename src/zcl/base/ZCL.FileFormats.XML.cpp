@@ -32,6 +32,7 @@
 namespace {
 
 constexpr const char16_t XmlSpace[] = u"xml:space";
+constexpr std::string_view AsciiXmlSpace = "xml:space";
 constexpr const char16_t PreserveValue[] = u"preserve";
 
 String Pad(Integer Value, int Digits) {
@@ -917,28 +918,35 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
    public:
     TBuilder(TZCLXMLDocument* ADocument, TXMLArena* AArena) : FDocument(ADocument), FArena(AArena), FCurrent(ADocument) {}
 
-    bool StartElement(StringView Name) override { return Start(Name, nullptr); }
+    bool StartElement(std::string_view Name) override {
+      if (FCurrent == FDocument) return Start(WideName(Name), nullptr);
+      if (static_cast<Integer>(FScopes.size()) >= MaxLoadDepth) return false;
+      FInText = false;
+      Child(new TZCLXMLNode(FCurrent, Name, AsciiAtom(Name)));
+      FScope = FPreserve;
+      return true;
+    }
     // Atom: the name table's copy of Name, when the reader has one.
     bool Start(StringView Name, const String* Atom) {
       if (static_cast<Integer>(FScopes.size()) >= MaxLoadDepth) return false;
       FInText = false;
-      if (FCurrent == FDocument) {
+      if (FCurrent == FDocument)
         FNode = FDocument->Add(String(Name));
-      } else {
-        // Below the root no Add is overridden: the child is made directly, with its name. It
-        // comes from the load's arena when one runs (so it may share the arena's atom).
-        FNode = new TZCLXMLNode(FCurrent, Name, AtomFor(Name, Atom));
-        FChildren.push_back(FNode);
-        Initialized(FNode);
-      }
+      else
+        Child(new TZCLXMLNode(FCurrent, Name, AtomFor(Name, Atom)));
       FScope = FPreserve;
       return true;
     }
-    // The short way reads the value straight into the attribute's field.
-    String& BeginAttribute(StringView Name) override {
-      TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AtomFor(Name, nullptr));
+    void PlainAttribute(std::string_view Name, std::string_view Value) override {
+      TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AsciiAtom(Name), Value);
       Pend(attr);
-      FSpaceAttribute = IsXmlSpace(Name);
+      if (Name == AsciiXmlSpace) XmlSpaceScope(XmlSpace, attr->FValue);
+    }
+    // The short way reads the value straight into the attribute's field.
+    String& BeginAttribute(std::string_view Name) override {
+      TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AsciiAtom(Name), std::string_view());
+      Pend(attr);
+      FSpaceAttribute = Name == AsciiXmlSpace;
       return attr->FValue;
     }
     void EndAttribute() override {
@@ -1003,8 +1011,22 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
 
    private:
     // What Create does after the constructor, for the objects made here with their fields. The
-    // object is already where the load frees it, should this raise.
-    static void Initialized(TObject* Obj) { Obj->AfterConstruction(); }
+    // object is already where the load frees it, should this raise. Made here, the object is
+    // exactly of its class: the call needs no dispatch.
+    static void Initialized(TZCLXMLNode* Obj) { Obj->TZCLXMLNode::AfterConstruction(); }
+    static void Initialized(TZCLXMLAttribute* Obj) { Obj->TZCLXMLAttribute::AfterConstruction(); }
+    // Below the root no Add is overridden: the child is made directly, with its name. It comes
+    // from the load's arena when one runs (so it may share the arena's atom).
+    void Child(TZCLXMLNode* Node) {
+      FNode = Node;
+      FChildren.push_back(Node);
+      Initialized(Node);
+    }
+    // An ASCII name widened, in room of the builder's.
+    StringView WideName(std::string_view Name) {
+      FWideName.assign(Name.begin(), Name.end());
+      return FWideName;
+    }
     static bool IsXmlSpace(StringView Name) { return Name == StringView(XmlSpace, std::size(XmlSpace) - 1); }
     void XmlSpaceScope(StringView Name, StringView Value) {
       if (IsXmlSpace(Name)) {
@@ -1036,6 +1058,34 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       if (!slot || slot->size() != n || std::memcmp(slot->data(), Name.data(), n * sizeof(Char)) != 0)
         slot = FArena->Atom(Name);
       return slot;
+    }
+    struct TAsciiAtom {
+      std::string_view Bytes;
+      const String* Atom = nullptr;
+    };
+    // The same for a name given as its ASCII bytes, which stay in place while the text is read:
+    // the slot keeps the bytes it was last met as, so that a repeat compares bytes.
+    [[gnu::always_inline]] const String* AsciiAtom(std::string_view Name) {
+      const size_t n = Name.size();
+      if (n <= ShortName || !FArena || GLoadArena != FArena) return nullptr;
+      TAsciiAtom& slot = FAsciiAtoms[(n * 7 + Byte(Name[n - 1]) + Byte(Name[n / 2]) * 3) % std::size(FAsciiAtoms)];
+      if (slot.Bytes.size() != n || !SameAscii(slot.Bytes.data(), Name.data(), n)) NewAsciiAtom(slot, Name);
+      return slot.Atom;
+    }
+    // Apart, so that the common repeat above stays in line with its caller.
+    [[gnu::noinline]] void NewAsciiAtom(TAsciiAtom& Slot, std::string_view Name) {
+      Slot.Atom = FArena->Atom(WideName(Name));
+      Slot.Bytes = Name;
+    }
+    // Names longer than eight bytes and up to sixteen are compared in two overlapping steps.
+    static bool SameAscii(const char* A, const char* B, size_t N) {
+      if (N < 8 || N > 16) return std::memcmp(A, B, N) == 0;
+      uint64_t a[2], b[2];
+      std::memcpy(&a[0], A, 8);
+      std::memcpy(&a[1], A + N - 8, 8);
+      std::memcpy(&b[0], B, 8);
+      std::memcpy(&b[1], B + N - 8, 8);
+      return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
     }
     bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
     void AddPending() {
@@ -1095,6 +1145,8 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     std::vector<TZCLXMLNode*> FChildren;
     std::vector<size_t> FMarks;
     const String* FAtoms[32] = {};
+    TAsciiAtom FAsciiAtoms[32];
+    String FWideName;
     bool FSpaceAttribute = false;  // the attribute being read is xml:space
   };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "rtl/RTL.DateTime.h"
@@ -66,9 +67,11 @@ class TZCLXMLAttribute : public TObject {
   // A loaded attribute made at once: the name is copied unless its atom stands for it.
   TZCLXMLAttribute(StringView AName, const String* ANameAtom, String&& AValue)
       : FName(ANameAtom ? StringView() : AName), FValue(std::move(AValue)), FNameAtom(ANameAtom) {}
-  // The same with the value still to be read into it.
-  TZCLXMLAttribute(StringView AName, const String* ANameAtom)
-      : FName(ANameAtom ? StringView() : AName), FNameAtom(ANameAtom) {}
+  // The same from ASCII bytes, made straight into the strings.
+  TZCLXMLAttribute(std::string_view AName, const String* ANameAtom, std::string_view AValue)
+      : FName(ANameAtom ? AName.end() : AName.begin(), AName.end()),
+        FValue(AValue.begin(), AValue.end()),
+        FNameAtom(ANameAtom) {}
   String FName, FValue;
   // A long name shared by the objects of one load, in place of FName (see TZCLXMLNode).
   const String* FNameAtom = nullptr;
@@ -247,6 +250,9 @@ class TZCLXMLNode : public TObject {
   // A loaded element made at once, as the attribute's constructor above.
   TZCLXMLNode(TZCLXMLNode* AParent, StringView AName, const String* ANameAtom)
       : FNodeName(ANameAtom ? StringView() : AName), FNodeNameAtom(ANameAtom), FParent(AParent) {}
+  // The same from an ASCII name's bytes.
+  TZCLXMLNode(TZCLXMLNode* AParent, std::string_view AName, const String* ANameAtom)
+      : FNodeName(ANameAtom ? AName.end() : AName.begin(), AName.end()), FNodeNameAtom(ANameAtom), FParent(AParent) {}
   void DetachChild(TZCLXMLNode* Node);
 
   detail::TZCLXMLChildList FChildren;  // owned
