@@ -1294,7 +1294,7 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
     };
     // A change of a plain integer service may be told as this write alone (PlanPinWrite).
     if (writer.Unchecked == prop) {
-      StorePin(Name, std::move(info), writer.Class, kind == tkFloat);
+      StorePin(Name, std::move(info), owner->ClassType(), kind == tkFloat);
       return;
     }
   }
