@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <unordered_set>
 
 #include "os/OS.Files.h"
 #include "os/OS.Windows.h"
@@ -424,9 +425,10 @@ void TZSEManager::ResetDefaults(TComponent* Component) {
 void TZSEManager::NotifyUnloading() {
   FLoaded = false;
   Broadcast(ZSEMessageNotify, ZSEFormNotifySkinUnloading, 0);
+  // Looked up in a set: a pass over the loading list per control is quadratic in a skin's controls.
+  std::unordered_set<TComponent*> loading(FLoadingControls.begin(), FLoadingControls.end());
   for (TComponent* c : std::vector<TComponent*>(FControls))
-    if (auto* item = TZSECustomVisualItem::AsVisualItem(c);
-        item && std::find(FLoadingControls.begin(), FLoadingControls.end(), c) == FLoadingControls.end()) {
+    if (auto* item = TZSECustomVisualItem::AsVisualItem(c); item && loading.insert(c).second) {
       FLoadingControls.push_back(c);
       item->BeginSkinLoad();
     }
