@@ -283,7 +283,7 @@ void TZSEManager::FloatArrowTick(TObject*) {
 }
 
 void TZSEManager::RegisterControl(TComponent* Control) {
-  if (std::find(FControls.begin(), FControls.end(), Control) == FControls.end()) FControls.push_back(Control);
+  if (FControlSet.insert(Control).second) FControls.push_back(Control);
 }
 
 namespace {
@@ -296,7 +296,7 @@ void EraseListed(std::vector<TComponent*>& List, TComponent* Item) {
 }  // namespace
 
 void TZSEManager::UnregisterControl(TComponent* Control) {
-  EraseListed(FControls, Control);
+  if (FControlSet.erase(Control)) EraseListed(FControls, Control);
   EraseListed(FLoadingControls, Control);
 }
 
@@ -440,7 +440,7 @@ void TZSEManager::NotifyLoaded() {
   const std::vector<TComponent*> loading = std::move(FLoadingControls);
   FLoadingControls.clear();
   for (TComponent* c : loading)
-    if (std::find(FControls.begin(), FControls.end(), c) != FControls.end())
+    if (FControlSet.count(c))
       if (auto* item = TZSECustomVisualItem::AsVisualItem(c)) item->EndSkinLoad();
   FLoadErrorText.clear();
   FLoaded = true;
