@@ -70,10 +70,11 @@ for t in "${targets[@]}"; do
       if ($0 ~ /at most/) { kind = "growth"; goal = "<=" goal } else if (goal != "-") goal = ">=" goal
       printf "%s\t%s vs %s\t%s\t%s\t%s\t%s\t%s\t%s\n", prog, $1, $2, $3, $4, $5, goal, verdict, kind
     }' "$logs/$t.log" >>"$table"
-  # The rows after the program's stage header: stage ms share goal verdict.
+  # The rows after the program's stage header: stage ms share goal verdict (share "after": work
+  # that follows the whole, not counted in it).
   awk -v prog="$t" '
     /^stage +ms +share/ { rows = 1; next }
-    rows && NF >= 5 && $3 ~ /%$/ {
+    rows && NF >= 5 && ($3 ~ /%$/ || $3 == "after") {
       verdict = $5; if (NF >= 6) verdict = $5 " " $6
       if (verdict == "not met") verdict = "NOT MET"
       printf "%s\t%s\t%s\t%s\t%s\t%s\n", prog, $1, $2, $3, $4, verdict

@@ -717,7 +717,7 @@ void TZEPHSEMainCommands::acNewExecute(TObject*) {
   if (CloseQuery()) FParts.Project->New();
 }
 
-void TZEPHSEMainCommands::acOpenExecute(TObject*) { FParts.Project->Open(); }
+void TZEPHSEMainCommands::acOpenExecute(TObject*) { FParts.Project->Open(FParts.DeferCheckSum); }
 void TZEPHSEMainCommands::acSaveExecute(TObject*) { FParts.Project->Save(); }
 void TZEPHSEMainCommands::acSaveAsExecute(TObject*) { FParts.Project->SaveAs(); }
 void TZEPHSEMainCommands::acCopyExecute(TObject*) { TZEPHSEClipboard::Copy(Selection()); }
@@ -830,7 +830,7 @@ void TZEPHSEMainCommands::RecentFilesShow(TObject*) {
 void TZEPHSEMainCommands::RecentFileClick(TObject* Sender) {
   // The hint keeps the name as it is; the caption has its "&" doubled.
   const String fileName = static_cast<TMenuItem*>(Sender)->GetHint();
-  if (CloseQuery()) FParts.Project->OpenFile(fileName);
+  if (CloseQuery()) FParts.Project->OpenFile(fileName, FParts.DeferCheckSum);
 }
 
 void TZEPHSEMainCommands::ExitClick(TObject*) {
@@ -1260,5 +1260,5 @@ void TZEPHSEMainCommands::LogSaveClick(TObject*) {
 void TZEPHSEMainCommands::FilesDropped(TZCLDropTarget* Sender, TShiftState, TPoint, TZCLDropAction) {
   std::unique_ptr<TZCLStringList, void (*)(TObject*)> files(Create<TZCLStringList>(), &Free);
   if (!Sender->GetFiles(files.get()) || files->GetCount() == 0) return;
-  if (CloseQuery()) FParts.Project->OpenFile(files->GetStrings(0));
+  if (CloseQuery()) FParts.Project->OpenFile(files->GetStrings(0), FParts.DeferCheckSum);
 }

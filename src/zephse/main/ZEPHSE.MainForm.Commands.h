@@ -50,6 +50,9 @@ class TZEPHSERuler;
 struct TZEPHSEMainWindowParts {
   TZCLLocalizableForm* Window = nullptr;
   TZEPHSEProjectManager* Project = nullptr;
+  // The user's opens leave the baseline of the modified state pending: the window takes it once
+  // their first frame is drawn.
+  bool DeferCheckSum = false;
   TZEPHSEDesignDesktop* DesignDesktop = nullptr;
   TZCLXMLDocument* DefaultLayout = nullptr;
 

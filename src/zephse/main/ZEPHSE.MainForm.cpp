@@ -72,7 +72,7 @@
 namespace {
 
 TZEPHSEMainForm* GMainForm = nullptr;
-// Waits for the start's first input or timer message while its project's baseline is pending.
+// Takes a project's pending baseline before the first input or timer message after its open.
 HHOOK GCheckSumHook = nullptr;
 String GStartFile;
 bool GPreviewStarted = false;
@@ -120,6 +120,12 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   TZEPHSEHelper::RegisterProjectFormats();
   SetOptionsAboutAction(about);
   FProject = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(static_cast<IZEPHSEProjectOwner*>(this)));
+  // The first frame of an opened project does not wait for the baseline of its modified state: it
+  // is taken once the loop next goes idle (everything painted) or before it hands out the next
+  // input or timer message, whichever comes first. Only CloseQuery, saving and the user's edits
+  // need it, and no edit can come before either. The hook stays while the window lives, so that
+  // every open of the user's defers it.
+  if (!GCheckSumHook) GCheckSumHook = SetWindowsHookEx(WH_GETMESSAGE, &CheckSumHook, nullptr, GetCurrentThreadId());
   TZEPHCore::Instance()->GetDispatcher()->Hook(this);
   FHooked = true;
   FDefaultLayout = Create<TZCLXMLDocument>();
@@ -367,6 +373,7 @@ void TZEPHSEMainForm::AttachCommands() {
   TZEPHSEMainWindowParts p;
   p.Window = this;
   p.Project = FProject;
+  p.DeferCheckSum = GCheckSumHook != nullptr;
   p.DesignDesktop = DesignDesktop;
   p.DefaultLayout = FDefaultLayout;
   p.dpMain = dpMain;
@@ -499,14 +506,7 @@ void TZEPHSEMainForm::LoadSettings() {
   const bool named = IsProjectFileName(fileName);
   if (!named && FProject->GetAutoLoadLastProject()) fileName = ini->ReadString(SettingsSection, u"LastProject", u"");
   // A file the user named that is not there is reported as any file that cannot be opened.
-  // The first frame does not wait for the baseline of the modified state: it is taken once the
-  // loop first goes idle (everything painted) or before it hands out the first input or timer
-  // message, whichever comes first. Only CloseQuery, saving and the user's edits need it, and no
-  // edit can come before either.
-  if (!fileName.empty() && (named || FileExists(fileName))) FProject->OpenFile(fileName, true);
-  if (FProject->IsCheckSumPending() && !GCheckSumHook)
-    GCheckSumHook = SetWindowsHookEx(WH_GETMESSAGE, &CheckSumHook, nullptr, GetCurrentThreadId());
-  if (!GCheckSumHook) FProject->TakePendingCheckSum();
+  if (!fileName.empty() && (named || FileExists(fileName))) FProject->OpenFile(fileName, GCheckSumHook != nullptr);
 }
 
 LRESULT TZEPHSEMainForm::CheckSumHook(int Code, WPARAM WParam, LPARAM LParam) {
@@ -516,22 +516,13 @@ LRESULT TZEPHSEMainForm::CheckSumHook(int Code, WPARAM WParam, LPARAM LParam) {
                    ((msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) ||
                     (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) ||
                     (msg->message >= WM_NCMOUSEMOVE && msg->message <= WM_NCMBUTTONDBLCLK) || msg->message == WM_TIMER);
-  if (due && GMainForm) GMainForm->FProject->TakePendingCheckSum();
-  const LRESULT result = CallNextHookEx(hook, Code, WParam, LParam);
-  if (due && GCheckSumHook) {
-    UnhookWindowsHookEx(GCheckSumHook);
-    GCheckSumHook = nullptr;
-  }
-  return result;
+  if (due && GMainForm && GMainForm->FProject) GMainForm->FProject->TakePendingCheckSum();
+  return CallNextHookEx(hook, Code, WParam, LParam);
 }
 
 void TZEPHSEMainForm::UpdateActions() {
-  // The loop's first idle: the start's first frame is complete.
+  // The loop's idle: an opened project's first frame is complete.
   FProject->TakePendingCheckSum();
-  if (GCheckSumHook) {
-    UnhookWindowsHookEx(GCheckSumHook);
-    GCheckSumHook = nullptr;
-  }
   inherited::UpdateActions();
 }
 

@@ -147,6 +147,7 @@ void TZEPHSEProjectManager::New() { NewFromTemplate(FDefaultProjectIndex); }
 
 void TZEPHSEProjectManager::NewFromTemplate(Integer Index) {
   Index = std::clamp<Integer>(Index, 0, Integer(std::size(Templates)) - 1);
+  TakePendingCheckSum();  // as in OpenFile
   TResourceStream stream(Templates[Index].Resource, RT_RCDATA);
   InOperation(String(), 3, [&](TZSESkin*& Skin) {
     Skin = Create<TZSESkin>();
@@ -178,15 +179,17 @@ void TZEPHSEProjectManager::LoadStream(TStream* Stream, TZSESkin* Skin) {
   FProgress->NextStage();
 }
 
-void TZEPHSEProjectManager::Open() {
+void TZEPHSEProjectManager::Open(bool DeferCheckSum) {
   if (!CloseQuery()) return;
   const String masks = TZSESkinManager::GetFileMasks();
   String fileName;
   if (OpenFileDialog(Format(u"All Supports (%s)|%s", {masks, masks}), u"LoadSave", fileName, ZEPHSEMainWindow()))
-    OpenFile(fileName);
+    OpenFile(fileName, DeferCheckSum);
 }
 
 void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum) {
+  // Its own baseline, as the previous open would have taken it at once (after CloseQuery there is none).
+  TakePendingCheckSum();
   String error;
   bool failed = false;
   FProgress->BeginOperation(FileName, 3);
@@ -308,7 +311,10 @@ void TZEPHSEProjectManager::TakePendingCheckSum() {
   } catch (const std::exception& E) {
     error = UTF8ToString(E.what());
   }
-  ShowOpenError(FFileName, error);
+  // As a failure inside the open: reported under the file's name, which a save may not write over.
+  const String fileName = FFileName;
+  SetFileName(String());
+  ShowOpenError(fileName, error);
 }
 
 void TZEPHSEProjectManager::Close() {

@@ -66,12 +66,14 @@ class TZEPHSEProjectManager : public TObject {
   void New();
   // The index is clamped to the templates.
   void NewFromTemplate(Integer Index);
-  void Open();
+  // The file asked for in the open dialog, opened as OpenFile does.
+  void Open(bool DeferCheckSum = false);
   // Never raises: a failure is shown, and a new project follows when nothing is loaded. With
-  // DeferCheckSum the baseline for IsModified stays pending until TakePendingCheckSum (the start
-  // draws its first frame without it).
+  // DeferCheckSum the baseline for IsModified stays pending until TakePendingCheckSum (the editor
+  // draws the opened project's first frame without it). A baseline still pending from the skin
+  // loaded before is taken first: a failed load may leave that skin.
   void OpenFile(const String& FileName, bool DeferCheckSum = false);
-  // Takes a pending baseline now; a failure is shown as the open's own would have been.
+  // Takes a pending baseline now; a failure is shown and handled as the open's own would have been.
   void TakePendingCheckSum();
   bool IsCheckSumPending() const { return FCheckSumPending; }
   bool Save();

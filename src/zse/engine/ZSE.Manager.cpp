@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <unordered_set>
 
 #include "os/OS.Files.h"
 #include "os/OS.Windows.h"
@@ -282,7 +283,7 @@ void TZSEManager::FloatArrowTick(TObject*) {
 }
 
 void TZSEManager::RegisterControl(TComponent* Control) {
-  if (std::find(FControls.begin(), FControls.end(), Control) == FControls.end()) FControls.push_back(Control);
+  if (FControlSet.insert(Control).second) FControls.push_back(Control);
 }
 
 namespace {
@@ -295,7 +296,7 @@ void EraseListed(std::vector<TComponent*>& List, TComponent* Item) {
 }  // namespace
 
 void TZSEManager::UnregisterControl(TComponent* Control) {
-  EraseListed(FControls, Control);
+  if (FControlSet.erase(Control)) EraseListed(FControls, Control);
   EraseListed(FLoadingControls, Control);
 }
 
@@ -424,9 +425,10 @@ void TZSEManager::ResetDefaults(TComponent* Component) {
 void TZSEManager::NotifyUnloading() {
   FLoaded = false;
   Broadcast(ZSEMessageNotify, ZSEFormNotifySkinUnloading, 0);
+  // Looked up in a set: a pass over the loading list per control is quadratic in a skin's controls.
+  std::unordered_set<TComponent*> loading(FLoadingControls.begin(), FLoadingControls.end());
   for (TComponent* c : std::vector<TComponent*>(FControls))
-    if (auto* item = TZSECustomVisualItem::AsVisualItem(c);
-        item && std::find(FLoadingControls.begin(), FLoadingControls.end(), c) == FLoadingControls.end()) {
+    if (auto* item = TZSECustomVisualItem::AsVisualItem(c); item && loading.insert(c).second) {
       FLoadingControls.push_back(c);
       item->BeginSkinLoad();
     }
@@ -438,7 +440,7 @@ void TZSEManager::NotifyLoaded() {
   const std::vector<TComponent*> loading = std::move(FLoadingControls);
   FLoadingControls.clear();
   for (TComponent* c : loading)
-    if (std::find(FControls.begin(), FControls.end(), c) != FControls.end())
+    if (FControlSet.count(c))
       if (auto* item = TZSECustomVisualItem::AsVisualItem(c)) item->EndSkinLoad();
   FLoadErrorText.clear();
   FLoaded = true;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "os/OS.Windows.h"
@@ -184,6 +185,7 @@ class TZSEManager : public TComponent, public IZCLApplicationListener, public IZ
   std::vector<TZSEBaseForm*> FForms;
   std::vector<TZSEBaseForm*> FCreatedForms;  // owned
   std::vector<TComponent*> FControls;
+  std::unordered_set<TComponent*> FControlSet;  // FControls, to look a control up
   std::vector<TComponent*> FLoadingControls;  // between the unload and the loaded notice
   std::vector<TZSEBaseForm*> FMenuForms;
   std::vector<TZSEBaseForm*> FToolbarForms;

@@ -44,6 +44,16 @@ class TContainerLock {
   TStream* FStream;
 };
 
+// Reads a file that was found; false when it has no data.
+bool ReadFile(TZSESkinFile* File, const TZSESkinFileReader& Reader) {
+  if (!File->GetData()) return false;
+  // The container may be shared with another skin: hold a reference while it is read.
+  const IPtr<IZCLStreamContainer> data = File->GetData();
+  TContainerLock lock(data.get());
+  Reader(lock.Stream());
+  return true;
+}
+
 IPtr<IZCLStreamContainer> NewContainer(const TZSESkinFileWriter& Writer) {
   return IPtr<IZCLStreamContainer>(Create<TZCLStreamContainer>(std::function<void(TStream*)>(Writer)));
 }
@@ -56,6 +66,7 @@ bool IsBlank(StringView Text) {
 // in more than case (ignorable characters) are told apart by their upper-case forms, so that two
 // such files never collapse into one.
 Integer CompareNames(StringView A, StringView B) {
+  if (A == B) return 0;  // the usual end of a look-up, without the collation
   const Integer c = zcCompareStrings(A, B, true);
   if (c != 0) return c;
   const String a = zcUpperCase(A), b = zcUpperCase(B);
@@ -145,8 +156,16 @@ bool TZSESkinFiles::Search(StringView Name, TZSESkinFileKind Kind, Integer& Inde
 }
 
 TZSESkinFile* TZSESkinFiles::Add(const String& Name, TZSESkinFileKind Kind, const IPtr<IZCLStreamContainer>& Data) {
-  Integer index;
-  if (Search(Name, Kind, index)) {
+  // Files read in their stored order come sorted: one that sorts after the last goes last
+  // without a search.
+  Integer index = GetCount();
+  bool after = false;
+  if (index > 0) {
+    const TZSESkinFile* last = GetItem(index - 1);
+    const Integer c = Integer(last->FKind) - Integer(Kind);
+    after = c < 0 || (c == 0 && CompareNames(last->FName, Name) < 0);
+  }
+  if (!after && Search(Name, Kind, index)) {
     TZSESkinFile* file = GetItem(index);
     file->FData = Data;
     return file;
@@ -342,12 +361,7 @@ void TZSESkinResources::Save(const String& Name, TZSESkinFileKind Kind, const TZ
 bool TZSESkinResources::Load(const String& Name, TZSESkinFileKind Kind, const TZSESkinFileReader& Reader) {
   if (Name.empty()) return false;
   TZSESkinFile* file;
-  if (!FFiles->Find(Name, Kind, file) || !file->GetData()) return false;
-  // The container may be shared with another skin: hold a reference while it is read.
-  const IPtr<IZCLStreamContainer> data = file->GetData();
-  TContainerLock lock(data.get());
-  Reader(lock.Stream());
-  return true;
+  return FFiles->Find(Name, Kind, file) && ReadFile(file, Reader);
 }
 
 void TZSESkinResources::LoadBitmap(const String& Name, TBitmap* Bitmap) {
@@ -394,7 +408,8 @@ void TZSESkinResources::LoadImageForDpi(const String& Name, Integer DPI, TZCLSki
   auto* item = Create<TZCLSkinImageSetItem>();
   try {
     item->SetDPI(DPI);
-    Load(Name, kind, [&](TStream* Stream) { item->LoadFromStream(*Stream); });
+    // The file found above, not looked up again.
+    if (!Name.empty()) ReadFile(file, [&](TStream* Stream) { item->LoadFromStream(*Stream); });
   } catch (...) {
     Free(item);
     throw;
@@ -416,7 +431,7 @@ void TZSESkinResources::LoadImage(const String& Name, TZCLSkinImageSet* ImageSet
     if (FFiles->Find(Name, sfkImageSet, file)) {
       auto* doc = Create<TZCLXMLDocument>();
       try {
-        Load(Name, sfkImageSet, [&](TStream* Stream) { doc->LoadFromStream(Stream); });
+        if (!Name.empty()) ReadFile(file, [&](TStream* Stream) { doc->LoadFromStream(Stream); });
         if (TZCLXMLNode* root = doc->FindNode(u"imageSet")) {
           for (Integer i = 0; i < root->GetCount(); ++i) {
             TZCLXMLNode* image = root->GetNode(i);

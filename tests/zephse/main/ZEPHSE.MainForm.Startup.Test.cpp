@@ -5,6 +5,9 @@
 
 #include "EditorTestProject.h"
 #include "app/App.Startup.h"
+#include "os/OS.Clipboard.h"
+#include "os/OS.Dialogs.h"
+#include "os/OS.DragDrop.h"
 #include "os/OS.Files.h"
 #include "os/OS.Input.h"
 #include "os/OS.Timers.h"
@@ -18,6 +21,7 @@
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "zeph/core/ZEPH.Core.Config.h"
@@ -26,6 +30,7 @@
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
+#include "zephse/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Forms.h"
@@ -34,6 +39,7 @@
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
+#include "zeph/media/ZBL.RecentList.h"
 
 namespace {
 
@@ -224,6 +230,109 @@ TEST_F(EditorStartTest, InputQueuedBeforeTheFirstFrameIsAChange) {
   ASSERT_NE(Button(), nullptr);
   ASSERT_NE(Button()->GetPlaceInfo()->GetMargins()->GetValue().Left, TEditorTestProject::ButtonLeft);
   EXPECT_TRUE(Form->GetProject()->IsModified());
+}
+
+// The ways a user opens a project in the running editor; the loop does not run after it.
+enum class TOpenWay { Dialog, Recent, Drop };
+
+void OpenAsTheUser(TZEPHSEMainForm* Form, TOpenWay Way, const String& FileName) {
+  switch (Way) {
+    case TOpenWay::Dialog: {
+      TFileChooserAnswer answer;
+      answer.Outcome = TFileChooserOutcome::Chosen;
+      answer.Files = {FileName};
+      answer.FilterIndex = 1;
+      Headless::ScriptFileChooser(answer);
+      Form->GetCommands()->acOpen->Execute();
+      break;
+    }
+    case TOpenWay::Recent: {
+      Form->GetProject()->GetRecents()->Add(FileName);
+      auto* recents = static_cast<TZCLMenuItem*>(Form->GetCommands()->bsiRecentFiles);
+      recents->DoShow();
+      ASSERT_GT(recents->GetCount(), 0);
+      ASSERT_EQ(recents->GetItem(0)->GetHint(), FileName);
+      recents->GetItem(0)->Click();
+      break;
+    }
+    case TOpenWay::Drop: {
+      IPtr<IDataObject> data = CreateDataObject({{CF_HDROP, CreateFileDropBlock({FileName})}});
+      IDropTarget* hook = TZCLDropTargetHookManager::FindHook(Form);
+      ASSERT_NE(hook, nullptr);
+      const TPoint at = Form->ClientToScreen(TPoint(400, 300));
+      DWORD effect = 7;
+      ASSERT_EQ(hook->DragEnter(data.get(), MK_LBUTTON, at, &effect), S_OK);
+      hook->DragOver(MK_LBUTTON, at, &effect);
+      hook->Drop(data.get(), MK_LBUTTON, at, &effect);
+      break;
+    }
+  }
+}
+
+// An open in the running editor draws its first frame before it takes the baseline of the
+// modified state, and takes the one it would have taken at once; unchanged, Exit asks nothing.
+TEST_F(EditorStartTest, AUsersOpenTakesTheBaselineAfterItsFirstFrame) {
+  const String first = UTF8ToString(TempDir()) + u"/First Skin.zcs5proj";
+  const String second = UTF8ToString(TempDir()) + u"/Second Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(first);
+  WriteEditorTestProject(second, true);
+  for (TOpenWay way : {TOpenWay::Dialog, TOpenWay::Recent, TOpenWay::Drop}) {
+    SCOPED_TRACE(int(way));
+    Start(first);
+    ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
+    Application->HandleMessage();  // the loop's idle turn
+    ASSERT_FALSE(Form->GetProject()->IsCheckSumPending());
+    OpenAsTheUser(Form, way, second);
+    ASSERT_EQ(Form->GetProject()->GetFileName(), second);
+    // What the open would have taken at once.
+    TZSESkin* atOnce = Form->GetProject()->CreateSkin(TZSECheckSumSkinResources::StaticClass());
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(Form->GetProject()->IsCheckSumPending()) << "painted first";
+    Application->HandleMessage();
+    EXPECT_FALSE(Form->GetProject()->IsCheckSumPending());
+    EXPECT_TRUE(Form->GetProject()->GetCheckSum()->Matches(atOnce));
+    Free(atOnce);
+    EXPECT_FALSE(Form->GetProject()->IsModified());
+    Form->Close();
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Modals, std::vector<String>{});
+    EXPECT_FALSE(Form->GetVisible());
+    EXPECT_TRUE(Errors.empty());
+    Free(Form);
+    Form = nullptr;
+  }
+}
+
+// Input queued right after an open is a change, and Exit asks to save it; a second open while a
+// baseline is pending leaves the one of the file that opened.
+TEST_F(EditorStartTest, InputQueuedAfterAUsersOpenIsAChange) {
+  const String first = UTF8ToString(TempDir()) + u"/One Skin.zcs5proj";
+  const String second = UTF8ToString(TempDir()) + u"/Two Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(first);
+  WriteEditorTestProject(second, true);
+  Start(first, false);
+  ASSERT_TRUE(Form->GetProject()->IsCheckSumPending());
+  OpenAsTheUser(Form, TOpenWay::Recent, second);
+  ASSERT_EQ(Form->GetProject()->GetFileName(), second);
+  ASSERT_TRUE(Form->GetProject()->IsCheckSumPending());
+  const TPoint grip = Desk(8 + TEditorTestProject::ButtonLeft + 5, 8 + TEditorTestProject::ButtonTop + 5);
+  const TPoint press(grip.X, grip.Y + 12);
+  Headless::Click(grip);
+  Headless::MouseDown(press);
+  Headless::MouseMove(TPoint(press.X + 5, press.Y));
+  Headless::MouseMove(TPoint(press.X + 10, press.Y));
+  Headless::MouseUp(TPoint(press.X + 10, press.Y));
+  Headless::RunUntilIdle();
+  ASSERT_NE(Button(), nullptr);
+  ASSERT_NE(Button()->GetPlaceInfo()->GetMargins()->GetValue().Left, TEditorTestProject::ButtonLeft);
+  EXPECT_TRUE(Form->GetProject()->IsModified());
+  Form->Close();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Modals.size(), 1u);
+  EXPECT_TRUE(Form->GetVisible());
+  EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(EditorStartTest, TheDesktopsRightClickOpensTheElementPopupAtThePointer) {

@@ -58,6 +58,7 @@ class TTestOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
   void ProjectSaving(TZSESkinResources* Resources, bool ForBuild) override {
     Calls.push_back(ForBuild ? "saving for build" : "saving");
     if (ForBuild) return;
+    if (FailSaving) throw Exception(u"Editor data failed");
     Resources->SavePlainText(u"SkinEditor", u"guides " + EditorData);
     if (FailWrite) Resources->GetFiles()->Add(u"Trap", sfkUnknown, IPtr<IZCLStreamContainer>(Create<TFailingData>()));
   }
@@ -71,6 +72,7 @@ class TTestOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
   String EditorData = u"1";
   bool FailWrite = false;
   bool FailLoading = false;
+  bool FailSaving = false;
 };
 
 TFileChooserAnswer Chosen(const String& File) {
@@ -301,6 +303,49 @@ TEST_F(ManagerTest, OpenFailuresAreShownAndNeverLeaveAFailedFileToSaveOver) {
   EXPECT_EQ(Manager->GetFileName(), u"");
   bytes.back() ^= 1;
   EXPECT_EQ(ReadFileBytes(good), bytes);
+}
+
+// A deferred baseline is the one the open takes at once, and a failure to take it is reported and
+// handled alike; a load that fails before the engine is touched keeps the pending one's skin, so
+// that one is taken first.
+TEST_F(ManagerTest, ADeferredBaselineIsTheOneTakenAtOnce) {
+  const String good = Folder.Path() + u"Good.zcs5proj";
+  WriteProject(good);
+  TBytesVec bytes = ReadFileBytes(good);
+  bytes.back() ^= 1;
+  const String bad = Folder.Path() + u"Bad.zcs5proj";
+  WriteFileBytes(bad, bytes);
+  std::vector<String> reports;
+  for (bool defer : {false, true}) {
+    SCOPED_TRACE(defer);
+    Manager->NewFromTemplate(0);
+    Errors.clear();
+    Manager->OpenFile(good, defer);
+    EXPECT_EQ(Manager->IsCheckSumPending(), defer);
+    Manager->OpenFile(bad, defer);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_FALSE(Manager->IsCheckSumPending());
+    EXPECT_EQ(Manager->GetFileName(), good);
+    EXPECT_FALSE(Manager->IsModified());
+    Owner->EditorData = u"2";
+    EXPECT_TRUE(Manager->IsModified());
+    Owner->EditorData = u"1";
+
+    Errors.clear();
+    Owner->FailSaving = true;
+    Manager->OpenFile(good, defer);
+    EXPECT_EQ(Errors.size(), defer ? 0u : 1u);
+    Manager->TakePendingCheckSum();
+    Owner->FailSaving = false;
+    ASSERT_EQ(Errors.size(), 1u);
+    reports.push_back(Errors[0]);
+    EXPECT_FALSE(Manager->IsCheckSumPending());
+    EXPECT_EQ(Manager->GetFileName(), u"");
+    EXPECT_TRUE(Manager->IsSkinLoaded());
+  }
+  EXPECT_EQ(reports[0], reports[1]);
+  EXPECT_NE(reports[0].find(u"Good.zcs5proj"), String::npos);
+  EXPECT_EQ(reports[0].substr(reports[0].find(u"\r\n")), u"\r\nEditor data failed");
 }
 
 TEST_F(ManagerTest, ImportTakesAFolderWithAKnownVersionOnly) {
