@@ -601,6 +601,100 @@ TEST_F(DataFixture, FetchedRowsHoldTheFieldsTheyReadAndTakeAnyOtherWhenWritten) 
   EXPECT_TRUE(static_cast<const TZDLDataTableRow*>(wide.get())->Values[index(P->Artist)].IsEmpty());
 }
 
+namespace {
+// A value of another kind by the row's ID, for every kind a row may be given.
+class TKindsField : public TZDLCalcField {
+  ZCL_CLASS(TKindsField, TZDLCalcField)
+ public:
+  TKindsField(TZDLField* AID) : TZDLCalcField(u"Kinds"), FID(AID) { GetSourceFields()->Add(AID); }
+  Variant Calculate(TZDLDataTableRow* Row) override {
+    switch (Row->Values[static_cast<size_t>(FID->GetIndex())].AsInteger() % 12) {
+      case 0: return Null();
+      case 1: return Variant(true);
+      case 2: return Variant(false);
+      case 3: return Variant(Currency::FromScaled(12345));
+      case 4: return Variant(1.5f);
+      case 5: return Variant(TDateTime(46000.25));
+      case 6: return Variant(u"");
+      case 7: return Variant(static_cast<short>(-7));
+      case 8: return VarArrayOf({Variant(1), Variant(u"x")});
+      case 9: return Variant(static_cast<UInt64>(1) << 63);
+      case 10: return Variant(static_cast<Int64>(-1) << 40);
+      default: return Variant();
+    }
+  }
+
+ private:
+  TZDLField* FID;
+};
+
+bool SameValue(const Variant& A, const Variant& B) {
+  if (A.VarType() != B.VarType()) return false;
+  if (A.IsArray()) {
+    if (VarArrayLowBound(A, 1) != VarArrayLowBound(B, 1) || VarArrayHighBound(A, 1) != VarArrayHighBound(B, 1))
+      return false;
+    for (Integer i = VarArrayLowBound(A, 1); i <= VarArrayHighBound(A, 1); ++i)
+      if (!SameValue(A[i], B[i])) return false;
+    return true;
+  }
+  if (VarIsClear(A)) return true;
+  if (VarIsFloat(A) || A.VarType() == varDate) return A.AsDouble() == B.AsDouble() && VarToStr(A) == VarToStr(B);
+  return VarToStr(A) == VarToStr(B);
+}
+}  // namespace
+
+// Kept rows hold their values compact: every kind reads back as it was read, through every way of
+// reading it, unsorted, sorted and sorted with a limit; a reference to a value stays good while
+// other values of the row are read and written.
+TEST_F(DataFixture, KeptRowsGiveBackEveryKindOfValueAsItWasRead) {
+  auto* kinds = Create<TKindsField>(P->ID);
+  P->AddField(kinds);
+  const size_t fieldCount = static_cast<size_t>(P->GetFields()->GetCount());
+  const size_t id = static_cast<size_t>(P->ID->GetIndex());
+  // The values by ID as a streamed request reads them.
+  std::vector<std::vector<Variant>> expected(P->Records.size() + 1);
+  {
+    TZDLDataRequest* request = P->CreateRequest();
+    request->AddFields(P->GetFields(), false);
+    TOwned<TZDLDataRequestResult> result(P->ExecuteRequest(request));
+    for (bool more = result->First(); more; more = result->Next()) {
+      const TZDLDataTableRow* row = result->CurrentRow;
+      std::vector<Variant>& values = expected[static_cast<size_t>(row->Values[id].AsInteger())];
+      for (size_t f = 0; f < fieldCount; ++f) values.push_back(row->Values[f]);
+    }
+  }
+  for (const auto& [sortBy, limit] : std::vector<std::pair<TZDLField*, Cardinal>>{
+           {nullptr, 0}, {P->Title, 0}, {P->Title, 5}, {P->Year, 0}}) {
+    SCOPED_TRACE(sortBy ? StringToUTF8(sortBy->GetName()) + " " + std::to_string(limit) : "unsorted");
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+    if (sortBy) filter->GetSortBy()->Add(sortBy, sdAscending);
+    filter->SetLimit(limit);
+    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+    P->Fetch(table.get(), filter.get(), nullptr);
+    ASSERT_EQ(table->GetRowCount(), limit ? static_cast<Integer>(limit) : static_cast<Integer>(P->Records.size()));
+    for (Integer r = 0; r < table->GetRowCount(); ++r) {
+      TZDLDataTableRow* row = table->GetRow(r);
+      const std::vector<Variant>& values = expected[static_cast<size_t>(row->Values.Get(id).AsInteger())];
+      ASSERT_EQ(values.size(), fieldCount);
+      for (size_t f = 0; f < fieldCount; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(SameValue(row->Values.Get(f), values[f]));
+        EXPECT_TRUE(row->Values.Read(f, [&](const Variant& V) { return SameValue(V, values[f]); }));
+        EXPECT_TRUE(SameValue(static_cast<const TZDLDataTableRow*>(row)->Values[f], values[f]));
+        EXPECT_TRUE(SameValue(row->Values[f], values[f]));
+      }
+    }
+    TZDLDataTableRow* row = table->GetRow(0);
+    const Variant& title = row->Values[static_cast<size_t>(P->Title->GetIndex())];
+    const String before = VarToStr(title);
+    row->Values[static_cast<size_t>(P->Year->GetIndex())] = Variant(u"written");
+    EXPECT_EQ(VarToStr(static_cast<const TZDLDataTableRow*>(row)->Values[static_cast<size_t>(P->Album->GetIndex())]),
+              VarToStr(expected[static_cast<size_t>(row->Values.Get(id).AsInteger())][static_cast<size_t>(P->Album->GetIndex())]));
+    EXPECT_EQ(VarToStr(title), before);
+    EXPECT_EQ(VarToStr(row->Values.Get(static_cast<size_t>(P->Year->GetIndex()))), u"written");
+  }
+}
+
 TEST_F(DataFixture, RequestsFailuresAndCancel) {
   TOwned<TTestProvider> other(CreateTestProvider());
   TZDLDataRequest* foreign = other->CreateRequest();
