@@ -1856,10 +1856,9 @@ TZDLDataRequestCachedResult::~TZDLDataRequestCachedResult() {
 
 bool TZDLDataRequestCachedResult::TakeRow(Integer Index) {
   if (Index < 0 || Index >= FRows->Count) return false;
-  TObject*& slot = FRows->Items[static_cast<size_t>(Index)];
-  TObject* previous = CurrentRow;
-  CurrentRow = static_cast<TZDLDataTableRow*>(slot);
-  slot = previous;
+  // The row passed is freed, unless the caller took it over: a forward-only cursor holds only the
+  // rows to come.
+  Free(std::exchange(CurrentRow, static_cast<TZDLDataTableRow*>(std::exchange(FRows->Items[static_cast<size_t>(Index)], nullptr))));
   return true;
 }
 

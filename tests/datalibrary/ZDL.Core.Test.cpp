@@ -516,6 +516,25 @@ TEST_F(DataFixture, RequestsLimitStartAndSort) {
   EXPECT_EQ(Titles(descending.get()), (std::vector<String>{u"Track 10", u"track 9"}));
 }
 
+// A sorted result frees the rows it has passed; the rows its caller took over stay the caller's.
+TEST_F(DataFixture, RowsTakenOverFromASortedResultOutliveIt) {
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+  filter->GetSortBy()->Add(P->Title, sdAscending);
+  TOwned<TZDLDataRequestResult> result(P->Select(P->Title, filter.get(), nullptr));
+  std::vector<TOwned<TZDLDataTableRow>> taken;
+  std::vector<String> passed;
+  const size_t title = static_cast<size_t>(P->Title->GetIndex());
+  for (bool more = result->First(); more; more = result->Next()) {
+    passed.push_back(VarToStr(result->CurrentRow->Values[title]));
+    if (passed.size() % 3 == 1) taken.emplace_back(std::exchange(result->CurrentRow, nullptr));
+  }
+  result.reset();
+  ASSERT_EQ(passed.size(), P->Records.size());
+  ASSERT_EQ(taken.size(), 4u);
+  for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(VarToStr(taken[i]->Values[title]), passed[i * 3]);
+  EXPECT_EQ(passed.front(), u"Bicycle Race");
+}
+
 TEST_F(DataFixture, RequestsGroupByTwoFields) {
   TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
   filter->GetGroupBy()->Add(P->Artist);
