@@ -998,6 +998,97 @@ bool TZDLAdvancedFilter::MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Ro
 
 // --- rows --------------------------------------------------------------------------------------
 
+// The texts the compact rows of one request share: a text read again is kept once, in chunks that
+// live as long as the layout. The index that finds them lives while the request reads; a column
+// whose texts seldom repeat is no longer looked up, and its rows keep their own texts.
+class TZDLSharedTexts {
+ public:
+  explicit TZDLSharedTexts(size_t SlotCount) : FColumns(SlotCount) {}
+  // The kept text equal to Text (not empty), kept now if it was not; nil when the column at Slot
+  // keeps its own texts.
+  const Char* Find(StringView Text, size_t Slot) {
+    TColumn& column = FColumns[Slot];
+    if (column.Off) return nullptr;
+    // Looked up while at least a quarter of the column's texts were there already.
+    if (column.Lookups >= 1024 && column.Hits < column.Lookups / 4) {
+      column.Off = true;
+      return nullptr;
+    }
+    ++column.Lookups;
+    Cardinal hash = 2166136261u;
+    for (Char c : Text) hash = (hash ^ c) * 16777619u;
+    if (FCount * 2 >= FIndex.size()) Grow();
+    const size_t mask = FIndex.size() - 1;
+    size_t place = hash & mask;
+    for (; FIndex[place].Text; place = (place + 1) & mask) {
+      const TEntry& entry = FIndex[place];
+      // memcmp: the character traits compare char by char.
+      if (entry.Hash == hash && entry.Length == Text.size() &&
+          std::memcmp(entry.Text, Text.data(), Text.size() * sizeof(Char)) == 0) {
+        ++column.Hits;
+        return entry.Text;
+      }
+    }
+    const Char* kept = Keep(Text);
+    FIndex[place] = {kept, static_cast<Cardinal>(Text.size()), hash};
+    ++FCount;
+    return kept;
+  }
+  void EndSharing() {
+    std::vector<TEntry>().swap(FIndex);
+    FCount = 0;
+    for (TColumn& column : FColumns) column.Off = true;
+  }
+
+ private:
+  struct TColumn {
+    Cardinal Lookups = 0, Hits = 0;
+    bool Off = false;
+  };
+  struct TEntry {
+    const Char* Text;
+    Cardinal Length, Hash;
+  };
+  void Grow() {
+    std::vector<TEntry> index(std::max<size_t>(1024, FIndex.size() * 2), TEntry{nullptr, 0, 0});
+    const size_t mask = index.size() - 1;
+    for (const TEntry& entry : FIndex)
+      if (entry.Text) {
+        size_t place = entry.Hash & mask;
+        while (index[place].Text) place = (place + 1) & mask;
+        index[place] = entry;
+      }
+    FIndex.swap(index);
+  }
+  // Chunks grow to 64K characters; a long text takes a chunk of its own.
+  const Char* Keep(StringView Text) {
+    const size_t length = Text.size();
+    Char* kept;
+    if (length > FChunkSize / 4) {
+      FChunks.emplace_back(new Char[length]);
+      kept = FChunks.back().get();
+    } else {
+      if (FLeft < length) {
+        FChunkSize = std::min<size_t>(FChunkSize * 2, 65536);
+        FChunks.emplace_back(new Char[FChunkSize]);
+        FNext = FChunks.back().get();
+        FLeft = FChunkSize;
+      }
+      kept = FNext;
+      FNext += length;
+      FLeft -= length;
+    }
+    std::memcpy(kept, Text.data(), length * sizeof(Char));
+    return kept;
+  }
+  std::vector<TColumn> FColumns;
+  std::vector<TEntry> FIndex;  // open-addressed; a nil text is a free place
+  size_t FCount = 0;
+  std::vector<std::unique_ptr<Char[]>> FChunks;
+  Char* FNext = nullptr;
+  size_t FLeft = 0, FChunkSize = 128;
+};
+
 TZDLDataTableRowLayout::TZDLDataTableRowLayout(Integer AFieldCount, const std::vector<Integer>& Fields, bool ACompact)
     : FCompact(ACompact), FSlotOf(static_cast<size_t>(AFieldCount), -1) {
   for (Integer field : Fields)
@@ -1011,7 +1102,15 @@ TZDLDataTableRowLayout::TZDLDataTableRowLayout(Integer AFieldCount)
 }
 
 TZDLDataTableRowLayout::TZDLDataTableRowLayout(const TZDLDataTableRowLayout& Source, bool ACompact)
-    : FSlotCount(Source.FSlotCount), FCompact(ACompact), FSlotOf(Source.FSlotOf) {}
+    : FSlotCount(Source.FSlotCount), FCompact(ACompact), FSlotOf(Source.FSlotOf) {
+  if (FCompact) FSharedTexts = new TZDLSharedTexts(static_cast<size_t>(FSlotCount));
+}
+
+TZDLDataTableRowLayout::~TZDLDataTableRowLayout() { delete FSharedTexts; }
+
+void TZDLDataTableRowLayout::EndSharing() {
+  if (FSharedTexts) FSharedTexts->EndSharing();
+}
 
 void TZDLDataTableRowLayout::Release() {
   if (FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
@@ -1021,7 +1120,7 @@ void TZDLDataTableRowLayout::Release() {
 
 // Plain kinds the fields of this library give are kept in place: their variants are made again
 // bit for bit. Any other kind is kept as a variant of its own.
-void TZDLDataTableRowValues::TCompactSlot::Assign(const Variant& Source) {
+void TZDLDataTableRowValues::TCompactSlot::Assign(const Variant& Source, TZDLSharedTexts* Texts, size_t Slot) {
   Type = Source.VarType();
   Form = fPlain;
   Length = 0;
@@ -1037,6 +1136,12 @@ void TZDLDataTableRowValues::TCompactSlot::Assign(const Variant& Source) {
     case varUString: {
       // Made before the slot says it holds a text, so that a failure leaves it plain.
       const String text = Source.AsString();
+      if (const Char* shared = Texts && !text.empty() ? Texts->Find(text, Slot) : nullptr) {
+        Form = fSharedText;
+        Length = static_cast<Cardinal>(text.size());
+        Text = const_cast<Char*>(shared);
+        return;
+      }
       Char* chars = nullptr;
       if (!text.empty()) {
         chars = static_cast<Char*>(::operator new(text.size() * sizeof(Char)));
@@ -1080,7 +1185,8 @@ void TZDLDataTableRowValues::TCompactSlot::Destroy() {
 
 Variant TZDLDataTableRowValues::TCompactSlot::Value() const {
   switch (Form) {
-    case fText: return Variant(StringView(Text, Length));
+    case fText:
+    case fSharedText: return Variant(StringView(Text, Length));
     case fBoxed: return *Box;
     default: break;
   }
@@ -1107,15 +1213,19 @@ TZDLDataTableRowValues::TZDLDataTableRowValues(TZDLDataTableRowLayout* Layout) :
 TZDLDataTableRowValues::TZDLDataTableRowValues(const TZDLDataTableRowValues& Source, TZDLDataTableRowLayout* Layout)
     : FBlock(NewBlock(Layout, nullptr)) {
   // The new block's values are plain Empty: filled slot by slot, a failure frees what it holds.
+  // Shared texts are copied as they are only within their layout.
   const TZDLDataTableRowLayout* from = Source.FBlock->Layout;
   const size_t count = static_cast<size_t>(Layout->GetSlotCount());
   TCompactSlot* slots = FBlock->CompactSlots();
+  TZDLSharedTexts* texts = Layout->GetSharedTexts();
   try {
     for (size_t i = 0; i < count; ++i)
-      if (from->IsCompact())
+      if (from == Layout)
         slots[i].CopyFrom(Source.FBlock->CompactSlots()[i]);
+      else if (from->IsCompact())
+        slots[i].Assign(Source.FBlock->CompactSlots()[i].Value(), texts, i);
       else
-        slots[i].Assign(Source.FBlock->Slots()[i]);
+        slots[i].Assign(Source.FBlock->Slots()[i], texts, i);
   } catch (...) {
     FreeBlock(FBlock);
     throw;
@@ -1772,6 +1882,7 @@ TZDLDataRequestDirectResult::TZDLDataRequestDirectResult(TZDLDataRequest* AReque
 TZDLDataRequestDirectResult::~TZDLDataRequestDirectResult() {
   Free(FSelection);
   Free(FRequest);
+  FCompactLayout->EndSharing();
   FCompactLayout->Release();
   FLayout->Release();
 }

@@ -14,6 +14,7 @@
 
 class TZCLStringSharedTable;
 class TZDLDataRequest;
+class TZDLSharedTexts;
 class TZDLDataTable;
 class TZDLTopRows;
 
@@ -377,9 +378,16 @@ class TZDLDataTableRowLayout {
   explicit TZDLDataTableRowLayout(Integer AFieldCount);
   // The same places in the compact form.
   TZDLDataTableRowLayout(const TZDLDataTableRowLayout& Source, bool ACompact);
+  ~TZDLDataTableRowLayout();
+  TZDLDataTableRowLayout(const TZDLDataTableRowLayout&) = delete;
+  TZDLDataTableRowLayout& operator=(const TZDLDataTableRowLayout&) = delete;
   Integer GetFieldCount() const { return static_cast<Integer>(FSlotOf.size()); }
   Integer GetSlotCount() const { return FSlotCount; }
   bool IsCompact() const { return FCompact; }
+  // The texts the compact rows of this layout share; nil for a layout of variants.
+  TZDLSharedTexts* GetSharedTexts() const { return FSharedTexts; }
+  // No more texts are shared after this: the index that finds them is freed.
+  void EndSharing();
   // The place of the field, or -1.
   Integer SlotOf(size_t Field) const { return FSlotOf[Field]; }
   void AddRef() { FRefs.fetch_add(1, std::memory_order_relaxed); }
@@ -391,6 +399,7 @@ class TZDLDataTableRowLayout {
   Integer FSlotCount = 0;
   bool FCompact = false;
   std::vector<Integer> FSlotOf;  // by field index
+  TZDLSharedTexts* FSharedTexts = nullptr;
 };
 
 // The values of a row, one per field of the provider by the field's Index; unread fields stay
@@ -441,10 +450,11 @@ class TZDLDataTableRowValues {
   const TZDLDataTableRowLayout* GetLayout() const { return FBlock->Layout; }
 
  private:
-  // A value of the compact form: a number or other plain kind in place, a text (owned) beside it,
-  // anything else or a value a reference was asked for in a variant of its own.
+  // A value of the compact form: a number or other plain kind in place, a text beside it (its own,
+  // or one the rows of its layout share), anything else or a value a reference was asked for in a
+  // variant of its own.
   struct TCompactSlot {
-    enum TForm : Byte { fPlain, fText, fBoxed };
+    enum TForm : Byte { fPlain, fText, fSharedText, fBoxed };
     TVarType Type;
     TForm Form;
     Cardinal Length;  // of a text
@@ -454,7 +464,8 @@ class TZDLDataTableRowValues {
       Char* Text;
       Variant* Box;
     };
-    void Assign(const Variant& Source);
+    // Texts may be shared through Texts (nil: none), Slot being this value's place.
+    void Assign(const Variant& Source, TZDLSharedTexts* Texts, size_t Slot);
     void CopyFrom(const TCompactSlot& Source);
     void Destroy();
     Variant Value() const;
