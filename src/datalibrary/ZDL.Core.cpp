@@ -1374,12 +1374,24 @@ void TZDLDataTableRows::Group(const TZDLFields* GroupBy) {
   if (Count < 2 || !GroupBy || GroupBy->GetCount() == 0) return;
   std::unordered_map<String, Cardinal> groups;
   groups.reserve(static_cast<size_t>(Count));
+  // By one field, rows sharing a text share its group: its key is made once.
+  std::unordered_map<const Char*, Cardinal> groupOfText;
   String key;
   for (Integer i = 0; i < Count; ++i) {
     TZDLDataTableRow* row = GetRow(i);
     key.clear();
+    const Char* shared = nullptr;
     if (GroupBy->GetCount() == 1) {
       TZDLField* field = GroupBy->GetItem(0);
+      shared = row->Values.GetSharedText(static_cast<size_t>(field->GetIndex()));
+      if (shared) {
+        const auto found = groupOfText.find(shared);
+        if (found != groupOfText.end()) {
+          row->GroupIndex = found->second;
+          row->Position = static_cast<Cardinal>(i);
+          continue;
+        }
+      }
       key = row->Values.Read(static_cast<size_t>(field->GetIndex()), [field](const Variant& Value) {
         return JoinedText(Value, [field](const Variant& V) { return field->GetDisplayText(V); });
       });
@@ -1392,6 +1404,7 @@ void TZDLDataTableRows::Group(const TZDLFields* GroupBy) {
       }
     }
     auto [it, added] = groups.try_emplace(key, static_cast<Cardinal>(groups.size()));
+    if (shared) groupOfText.emplace(shared, it->second);
     row->GroupIndex = it->second;
     row->Position = static_cast<Cardinal>(i);
   }

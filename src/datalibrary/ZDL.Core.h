@@ -448,6 +448,14 @@ class TZDLDataTableRowValues {
     return Proc(static_cast<const Variant&>(compact.Value()));
   }
   const TZDLDataTableRowLayout* GetLayout() const { return FBlock->Layout; }
+  // The text of the field when it is one its layout's rows share, else nil: rows whose values
+  // give the same pointer hold equal texts.
+  const Char* GetSharedText(size_t Field) const {
+    const Integer slot = FBlock->Layout->SlotOf(Field);
+    if (slot < 0 || !FBlock->Layout->IsCompact()) return nullptr;
+    const TCompactSlot& compact = FBlock->CompactSlots()[slot];
+    return compact.Form == TCompactSlot::fSharedText ? compact.Text : nullptr;
+  }
 
  private:
   // A value of the compact form: a number or other plain kind in place, a text beside it (its own,

@@ -873,6 +873,31 @@ TEST_F(DataFixture, PagesOfATableArriveInOrderOnce) {
   }
 }
 
+// Rows whose group text repeats, interleaved: each joins its text's group, groups in the order of
+// their first rows, rows in read order within them.
+TEST(DataRequests, GroupingByOneTextGathersInterleavedRows) {
+  TOwned<TTestProvider> p(Create<TTestProvider>());
+  const char16_t* const albums[] = {u"B", u"A", u"B", u"", u"C", u"A", u"", u"B"};
+  for (Integer i = 0; i < 8; ++i) {
+    TTestRecord r;
+    r.Album = albums[i];
+    r.Title = String(albums[i]) + u"#" + IntToStr(i);
+    p->Records.push_back(r);
+  }
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(p.get()));
+  filter->GetGroupBy()->Add(p->Album);
+  TOwned<TZDLDataTable> table(Create<TZDLDataTable>(p.get()));
+  p->Fetch(table.get(), filter.get(), nullptr);
+  std::vector<String> titles;
+  std::vector<Cardinal> groups;
+  for (Integer i = 0; i < table->GetRowCount(); ++i) {
+    titles.push_back(VarToStr(table->GetRow(i)->Values[static_cast<size_t>(p->Title->GetIndex())]));
+    groups.push_back(table->GetRow(i)->GroupIndex);
+  }
+  EXPECT_EQ(titles, (std::vector<String>{u"B#0", u"B#2", u"B#7", u"A#1", u"A#5", u"#3", u"#6", u"C#4"}));
+  EXPECT_EQ(groups, (std::vector<Cardinal>{0, 0, 0, 1, 1, 2, 2, 3}));
+}
+
 TEST(DataRequests, SeventyThousandRowsKeepTheirOrder) {
   TOwned<TTestProvider> p(Create<TTestProvider>());
   for (Integer i = 0; i < 70000; ++i) {
