@@ -998,8 +998,99 @@ bool TZDLAdvancedFilter::MatchRow(const TZDLFields* Fields, TZDLDataTableRow* Ro
 
 // --- rows --------------------------------------------------------------------------------------
 
-TZDLDataTableRowLayout::TZDLDataTableRowLayout(Integer AFieldCount, const std::vector<Integer>& Fields)
-    : FSlotOf(static_cast<size_t>(AFieldCount), -1) {
+// The texts the compact rows of one request share: a text read again is kept once, in chunks that
+// live as long as the layout. The index that finds them lives while the request reads; a column
+// whose texts seldom repeat is no longer looked up, and its rows keep their own texts.
+class TZDLSharedTexts {
+ public:
+  explicit TZDLSharedTexts(size_t SlotCount) : FColumns(SlotCount) {}
+  // The kept text equal to Text (not empty), kept now if it was not; nil when the column at Slot
+  // keeps its own texts.
+  const Char* Find(StringView Text, size_t Slot) {
+    TColumn& column = FColumns[Slot];
+    if (column.Off) return nullptr;
+    // Looked up while at least a quarter of the column's texts were there already.
+    if (column.Lookups >= 1024 && column.Hits < column.Lookups / 4) {
+      column.Off = true;
+      return nullptr;
+    }
+    ++column.Lookups;
+    Cardinal hash = 2166136261u;
+    for (Char c : Text) hash = (hash ^ c) * 16777619u;
+    if (FCount * 2 >= FIndex.size()) Grow();
+    const size_t mask = FIndex.size() - 1;
+    size_t place = hash & mask;
+    for (; FIndex[place].Text; place = (place + 1) & mask) {
+      const TEntry& entry = FIndex[place];
+      // memcmp: the character traits compare char by char.
+      if (entry.Hash == hash && entry.Length == Text.size() &&
+          std::memcmp(entry.Text, Text.data(), Text.size() * sizeof(Char)) == 0) {
+        ++column.Hits;
+        return entry.Text;
+      }
+    }
+    const Char* kept = Keep(Text);
+    FIndex[place] = {kept, static_cast<Cardinal>(Text.size()), hash};
+    ++FCount;
+    return kept;
+  }
+  void EndSharing() {
+    std::vector<TEntry>().swap(FIndex);
+    FCount = 0;
+    for (TColumn& column : FColumns) column.Off = true;
+  }
+
+ private:
+  struct TColumn {
+    Cardinal Lookups = 0, Hits = 0;
+    bool Off = false;
+  };
+  struct TEntry {
+    const Char* Text;
+    Cardinal Length, Hash;
+  };
+  void Grow() {
+    std::vector<TEntry> index(std::max<size_t>(1024, FIndex.size() * 2), TEntry{nullptr, 0, 0});
+    const size_t mask = index.size() - 1;
+    for (const TEntry& entry : FIndex)
+      if (entry.Text) {
+        size_t place = entry.Hash & mask;
+        while (index[place].Text) place = (place + 1) & mask;
+        index[place] = entry;
+      }
+    FIndex.swap(index);
+  }
+  // Chunks grow to 64K characters; a long text takes a chunk of its own.
+  const Char* Keep(StringView Text) {
+    const size_t length = Text.size();
+    Char* kept;
+    if (length > FChunkSize / 4) {
+      FChunks.emplace_back(new Char[length]);
+      kept = FChunks.back().get();
+    } else {
+      if (FLeft < length) {
+        FChunkSize = std::min<size_t>(FChunkSize * 2, 65536);
+        FChunks.emplace_back(new Char[FChunkSize]);
+        FNext = FChunks.back().get();
+        FLeft = FChunkSize;
+      }
+      kept = FNext;
+      FNext += length;
+      FLeft -= length;
+    }
+    std::memcpy(kept, Text.data(), length * sizeof(Char));
+    return kept;
+  }
+  std::vector<TColumn> FColumns;
+  std::vector<TEntry> FIndex;  // open-addressed; a nil text is a free place
+  size_t FCount = 0;
+  std::vector<std::unique_ptr<Char[]>> FChunks;
+  Char* FNext = nullptr;
+  size_t FLeft = 0, FChunkSize = 128;
+};
+
+TZDLDataTableRowLayout::TZDLDataTableRowLayout(Integer AFieldCount, const std::vector<Integer>& Fields, bool ACompact)
+    : FCompact(ACompact), FSlotOf(static_cast<size_t>(AFieldCount), -1) {
   for (Integer field : Fields)
     if (field >= 0 && field < AFieldCount && FSlotOf[static_cast<size_t>(field)] < 0)
       FSlotOf[static_cast<size_t>(field)] = FSlotCount++;
@@ -1010,9 +1101,107 @@ TZDLDataTableRowLayout::TZDLDataTableRowLayout(Integer AFieldCount)
   for (Integer i = 0; i < AFieldCount; ++i) FSlotOf[static_cast<size_t>(i)] = i;
 }
 
+TZDLDataTableRowLayout::TZDLDataTableRowLayout(const TZDLDataTableRowLayout& Source, bool ACompact)
+    : FSlotCount(Source.FSlotCount), FCompact(ACompact), FSlotOf(Source.FSlotOf) {
+  if (FCompact) FSharedTexts = new TZDLSharedTexts(static_cast<size_t>(FSlotCount));
+}
+
+TZDLDataTableRowLayout::~TZDLDataTableRowLayout() { delete FSharedTexts; }
+
+void TZDLDataTableRowLayout::EndSharing() {
+  if (FSharedTexts) FSharedTexts->EndSharing();
+}
+
 void TZDLDataTableRowLayout::Release() {
   if (FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
+
+// --- the compact form of a value
+
+// Plain kinds the fields of this library give are kept in place: their variants are made again
+// bit for bit. Any other kind is kept as a variant of its own.
+void TZDLDataTableRowValues::TCompactSlot::Assign(const Variant& Source, TZDLSharedTexts* Texts, size_t Slot) {
+  Type = Source.VarType();
+  Form = fPlain;
+  Length = 0;
+  Bits = 0;
+  switch (Type) {
+    case varEmpty:
+    case varNull: return;
+    case varInteger: Bits = Source.AsInteger(); return;
+    case varInt64: Bits = Source.AsInt64(); return;
+    case varBoolean: Bits = Source.AsBoolean(); return;
+    case varDouble:
+    case varDate: Real = Source.AsDouble(); return;
+    case varUString: {
+      // Made before the slot says it holds a text, so that a failure leaves it plain.
+      const String text = Source.AsString();
+      if (const Char* shared = Texts && !text.empty() ? Texts->Find(text, Slot) : nullptr) {
+        Form = fSharedText;
+        Length = static_cast<Cardinal>(text.size());
+        Text = const_cast<Char*>(shared);
+        return;
+      }
+      Char* chars = nullptr;
+      if (!text.empty()) {
+        chars = static_cast<Char*>(::operator new(text.size() * sizeof(Char)));
+        std::memcpy(chars, text.data(), text.size() * sizeof(Char));
+      }
+      Form = fText;
+      Length = static_cast<Cardinal>(text.size());
+      Text = chars;
+      return;
+    }
+    default: {
+      Variant* box = new Variant(Source);
+      Form = fBoxed;
+      Box = box;
+    }
+  }
+}
+
+// Into a plain slot; a failure leaves it plain.
+void TZDLDataTableRowValues::TCompactSlot::CopyFrom(const TCompactSlot& Source) {
+  if (Source.Form == fText && Source.Length) {
+    Char* chars = static_cast<Char*>(::operator new(Source.Length * sizeof(Char)));
+    std::memcpy(chars, Source.Text, Source.Length * sizeof(Char));
+    *this = Source;
+    Text = chars;
+  } else if (Source.Form == fBoxed) {
+    Variant* box = new Variant(*Source.Box);
+    *this = Source;
+    Box = box;
+  } else {
+    *this = Source;
+  }
+}
+
+void TZDLDataTableRowValues::TCompactSlot::Destroy() {
+  if (Form == fText)
+    ::operator delete(Text);
+  else if (Form == fBoxed)
+    delete Box;
+}
+
+Variant TZDLDataTableRowValues::TCompactSlot::Value() const {
+  switch (Form) {
+    case fText:
+    case fSharedText: return Variant(StringView(Text, Length));
+    case fBoxed: return *Box;
+    default: break;
+  }
+  switch (Type) {
+    case varNull: return Null();
+    case varInteger: return Variant(static_cast<Integer>(Bits));
+    case varInt64: return Variant(static_cast<Int64>(Bits));
+    case varBoolean: return Variant(Bits != 0);
+    case varDouble: return Variant(Real);
+    case varDate: return Variant(TDateTime(Real));
+    default: return Variant();
+  }
+}
+
+// --- row values
 
 const Variant TZDLDataTableRowValues::FUnread;
 
@@ -1021,12 +1210,34 @@ TZDLDataTableRowValues::TZDLDataTableRowValues(Integer FieldCount)
 
 TZDLDataTableRowValues::TZDLDataTableRowValues(TZDLDataTableRowLayout* Layout) : FBlock(NewBlock(Layout, nullptr)) {}
 
+TZDLDataTableRowValues::TZDLDataTableRowValues(const TZDLDataTableRowValues& Source, TZDLDataTableRowLayout* Layout)
+    : FBlock(NewBlock(Layout, nullptr)) {
+  // The new block's values are plain Empty: filled slot by slot, a failure frees what it holds.
+  // Shared texts are copied as they are only within their layout.
+  const TZDLDataTableRowLayout* from = Source.FBlock->Layout;
+  const size_t count = static_cast<size_t>(Layout->GetSlotCount());
+  TCompactSlot* slots = FBlock->CompactSlots();
+  TZDLSharedTexts* texts = Layout->GetSharedTexts();
+  try {
+    for (size_t i = 0; i < count; ++i)
+      if (from == Layout)
+        slots[i].CopyFrom(Source.FBlock->CompactSlots()[i]);
+      else if (from->IsCompact())
+        slots[i].Assign(Source.FBlock->CompactSlots()[i].Value(), texts, i);
+      else
+        slots[i].Assign(Source.FBlock->Slots()[i], texts, i);
+  } catch (...) {
+    FreeBlock(FBlock);
+    throw;
+  }
+}
+
 TZDLDataTableRowValues::TZDLDataTableRowValues(const TZDLDataTableRowValues& Other)
-    : FBlock(NewBlock(Other.FBlock->Layout, Other.FBlock->Slots())) {}
+    : FBlock(NewBlock(Other.FBlock->Layout, Other.FBlock)) {}
 
 TZDLDataTableRowValues& TZDLDataTableRowValues::operator=(const TZDLDataTableRowValues& Other) {
   if (this != &Other) {
-    TBlock* block = NewBlock(Other.FBlock->Layout, Other.FBlock->Slots());
+    TBlock* block = NewBlock(Other.FBlock->Layout, Other.FBlock);
     FreeBlock(std::exchange(FBlock, block));
   }
   return *this;
@@ -1034,20 +1245,33 @@ TZDLDataTableRowValues& TZDLDataTableRowValues::operator=(const TZDLDataTableRow
 
 TZDLDataTableRowValues::~TZDLDataTableRowValues() { FreeBlock(FBlock); }
 
-// A new layout without references is freed when the block cannot be made.
-TZDLDataTableRowValues::TBlock* TZDLDataTableRowValues::NewBlock(TZDLDataTableRowLayout* Layout, const Variant* Slots) {
+// A new layout without references is freed when the block cannot be made. Source: a block of the
+// same layout to copy, else the values start unassigned.
+TZDLDataTableRowValues::TBlock* TZDLDataTableRowValues::NewBlock(TZDLDataTableRowLayout* Layout, const TBlock* Source) {
   Layout->AddRef();
   const size_t count = static_cast<size_t>(Layout->GetSlotCount());
   void* memory = nullptr;
+  size_t copied = 0;
   try {
+    if (Layout->IsCompact()) {
+      memory = ::operator new(sizeof(TBlock) + count * sizeof(TCompactSlot));
+      auto* block = new (memory) TBlock{Layout};
+      TCompactSlot* slots = block->CompactSlots();
+      for (size_t i = 0; i < count; ++i) new (&slots[i]) TCompactSlot{varEmpty, TCompactSlot::fPlain, 0, {0}};
+      if (Source)
+        for (; copied < count; ++copied) slots[copied].CopyFrom(const_cast<TBlock*>(Source)->CompactSlots()[copied]);
+      return block;
+    }
     memory = ::operator new(sizeof(TBlock) + count * sizeof(Variant));
     auto* block = new (memory) TBlock{Layout};
-    if (Slots)
-      std::uninitialized_copy_n(Slots, count, block->Slots());
+    if (Source)
+      std::uninitialized_copy_n(const_cast<TBlock*>(Source)->Slots(), count, block->Slots());
     else
       std::uninitialized_value_construct_n(block->Slots(), count);
     return block;
   } catch (...) {
+    if (Layout->IsCompact() && memory)
+      for (size_t i = 0; i < copied; ++i) static_cast<TBlock*>(memory)->CompactSlots()[i].Destroy();
     ::operator delete(memory);
     Layout->Release();
     throw;
@@ -1056,18 +1280,46 @@ TZDLDataTableRowValues::TBlock* TZDLDataTableRowValues::NewBlock(TZDLDataTableRo
 
 void TZDLDataTableRowValues::FreeBlock(TBlock* Block) {
   TZDLDataTableRowLayout* layout = Block->Layout;
-  std::destroy_n(Block->Slots(), static_cast<size_t>(layout->GetSlotCount()));
+  const size_t count = static_cast<size_t>(layout->GetSlotCount());
+  if (layout->IsCompact())
+    for (size_t i = 0; i < count; ++i) Block->CompactSlots()[i].Destroy();
+  else
+    std::destroy_n(Block->Slots(), count);
   ::operator delete(Block);
   layout->Release();
+}
+
+Variant& TZDLDataTableRowValues::Boxed(Integer Slot) const {
+  TCompactSlot& slot = FBlock->CompactSlots()[Slot];
+  if (slot.Form != TCompactSlot::fBoxed) {
+    auto* box = new Variant(slot.Value());
+    slot.Destroy();
+    slot.Form = TCompactSlot::fBoxed;
+    slot.Box = box;
+  }
+  return *slot.Box;
 }
 
 Variant& TZDLDataTableRowValues::Widen(size_t Field) {
   TZDLDataTableRowLayout* narrow = FBlock->Layout;
   const Integer fieldCount = narrow->GetFieldCount();
   TBlock* wide = NewBlock(new TZDLDataTableRowLayout(fieldCount), nullptr);
-  for (Integer i = 0; i < fieldCount; ++i) {
-    const Integer slot = narrow->SlotOf(static_cast<size_t>(i));
-    if (slot >= 0) wide->Slots()[i] = std::move(FBlock->Slots()[slot]);
+  if (narrow->IsCompact()) {
+    // Copied, so that a failure leaves the row as it was.
+    try {
+      for (Integer i = 0; i < fieldCount; ++i) {
+        const Integer slot = narrow->SlotOf(static_cast<size_t>(i));
+        if (slot >= 0) wide->Slots()[i] = FBlock->CompactSlots()[slot].Value();
+      }
+    } catch (...) {
+      FreeBlock(wide);
+      throw;
+    }
+  } else {
+    for (Integer i = 0; i < fieldCount; ++i) {
+      const Integer slot = narrow->SlotOf(static_cast<size_t>(i));
+      if (slot >= 0) wide->Slots()[i] = std::move(FBlock->Slots()[slot]);
+    }
   }
   FreeBlock(std::exchange(FBlock, wide));
   return FBlock->Slots()[Field];
@@ -1086,7 +1338,8 @@ void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy) {
     for (size_t r = 0; r < rowCount; ++r)
       for (size_t k = 0; k < keyCount; ++k)
         if (byText[k])
-          texts[r * keyCount + k] = SortText(GetRow(static_cast<Integer>(r))->Values[static_cast<size_t>(items[k].Field->GetIndex())]);
+          texts[r * keyCount + k] = GetRow(static_cast<Integer>(r))->Values.Read(
+              static_cast<size_t>(items[k].Field->GetIndex()), [](const Variant& V) { return SortText(V); });
   }
   // Row numbers (from 1) travel through the pointer sorter as pointer values.
   std::vector<Pointer> order(rowCount);
@@ -1101,8 +1354,11 @@ void TZDLDataTableRows::Sort(const TZDLSortByList* SortBy) {
         c = zcLogicalCompareBuf(t1.data(), t2.data(), static_cast<Integer>(t1.size()), static_cast<Integer>(t2.size()), true);
       } else {
         const size_t index = static_cast<size_t>(items[k].Field->GetIndex());
-        c = items[k].Field->CompareValues(GetRow(static_cast<Integer>(i1))->Values[index],
-                                          GetRow(static_cast<Integer>(i2))->Values[index]);
+        // Read, not referenced: workers compare rows at once, and a reference boxes a compact value.
+        c = GetRow(static_cast<Integer>(i1))->Values.Read(index, [&](const Variant& V1) {
+          return GetRow(static_cast<Integer>(i2))->Values.Read(
+              index, [&](const Variant& V2) { return items[k].Field->CompareValues(V1, V2); });
+        });
       }
       if (c != 0) return items[k].Direction == sdDescending ? -c : c;
     }
@@ -1118,22 +1374,37 @@ void TZDLDataTableRows::Group(const TZDLFields* GroupBy) {
   if (Count < 2 || !GroupBy || GroupBy->GetCount() == 0) return;
   std::unordered_map<String, Cardinal> groups;
   groups.reserve(static_cast<size_t>(Count));
+  // By one field, rows sharing a text share its group: its key is made once.
+  std::unordered_map<const Char*, Cardinal> groupOfText;
   String key;
   for (Integer i = 0; i < Count; ++i) {
     TZDLDataTableRow* row = GetRow(i);
     key.clear();
+    const Char* shared = nullptr;
     if (GroupBy->GetCount() == 1) {
       TZDLField* field = GroupBy->GetItem(0);
-      key = JoinedText(row->Values[static_cast<size_t>(field->GetIndex())],
-                       [field](const Variant& V) { return field->GetDisplayText(V); });
+      shared = row->Values.GetSharedText(static_cast<size_t>(field->GetIndex()));
+      if (shared) {
+        const auto found = groupOfText.find(shared);
+        if (found != groupOfText.end()) {
+          row->GroupIndex = found->second;
+          row->Position = static_cast<Cardinal>(i);
+          continue;
+        }
+      }
+      key = row->Values.Read(static_cast<size_t>(field->GetIndex()), [field](const Variant& Value) {
+        return JoinedText(Value, [field](const Variant& V) { return field->GetDisplayText(V); });
+      });
     } else {
       for (TZDLField* field : *GroupBy) {
-        key += JoinedText(row->Values[static_cast<size_t>(field->GetIndex())],
-                          [field](const Variant& V) { return field->GetGroupText(V); });
+        key += row->Values.Read(static_cast<size_t>(field->GetIndex()), [field](const Variant& Value) {
+          return JoinedText(Value, [field](const Variant& V) { return field->GetGroupText(V); });
+        });
         key += u" / ";
       }
     }
     auto [it, added] = groups.try_emplace(key, static_cast<Cardinal>(groups.size()));
+    if (shared) groupOfText.emplace(shared, it->second);
     row->GroupIndex = it->second;
     row->Position = static_cast<Cardinal>(i);
   }
@@ -1223,10 +1494,12 @@ class TZDLTopRows {
     return displaced;
   }
 
-  // Moves the kept rows into Rows in sorted order.
-  void MoveTo(TZDLDataTableRows* Rows) {
+  // Moves the kept rows into Rows in sorted order, each as Keep(row) gives it to keep.
+  template <class F>
+  void MoveTo(TZDLDataTableRows* Rows, F&& Keep) {
     std::sort_heap(FHeap.begin(), FHeap.end(), [this](const TEntry& A, const TEntry& B) { return Before(A, B); });
     for (TEntry& entry : FHeap) {
+      entry.Row = Keep(entry.Row);
       Rows->Add(entry.Row);
       entry.Row = nullptr;
     }
@@ -1380,11 +1653,16 @@ TZDLDataRequestResult* TZDLDataProvider::ExecuteRequest(TZDLDataRequest* Request
           direct->CurrentRow = top.Add(direct->CurrentRow);
         while (direct->Next());
       direct->FTop = nullptr;
-      top.MoveTo(rows);
+      top.MoveTo(rows, [direct](TZDLDataTableRow* Row) { return direct->Compacted(Row); });
     } else {
       if (direct->First()) do {
-          rows->Add(direct->CurrentRow);
-          direct->CurrentRow = nullptr;
+          TZDLDataTableRow* row = direct->TakeCurrentRow();
+          try {
+            rows->Add(row);
+          } catch (...) {
+            Free(row);
+            throw;
+          }
         } while (direct->Next());
       rows->Sort(filter->GetSortBy());
       rows->Group(filter->GetGroupBy());
@@ -1429,8 +1707,13 @@ void TZDLDataProvider::Fetch(TZDLDataTable* Table, TZDLFilter* Filter, const TZD
   try {
     TZDLDataTableRows* rows = Table->GetRows();
     if (result->First()) do {
-        rows->Add(result->CurrentRow);
-        result->CurrentRow = nullptr;
+        TZDLDataTableRow* row = result->TakeCurrentRow();
+        try {
+          rows->Add(row);
+        } catch (...) {
+          Free(row);
+          throw;
+        }
       } while (result->Next());
     Table->State = result->GetState();
     if (!Table->State && result->GetLimitReached())
@@ -1451,9 +1734,11 @@ void TZDLDataProvider::EnumValues(TZDLField* Field, TZDLFilter* Filter, const TZ
   try {
     const size_t index = static_cast<size_t>(Field->GetIndex());
     if (result->First()) do {
-        AnyValue(result->CurrentRow->Values[index], [&](const Variant& V) {
-          Proc(V);
-          return false;
+        result->CurrentRow->Values.Read(index, [&](const Variant& Value) {
+          return AnyValue(Value, [&](const Variant& V) {
+            Proc(V);
+            return false;
+          });
         });
       } while (result->Next());
   } catch (...) {
@@ -1598,12 +1883,33 @@ TZDLDataRequestDirectResult::TZDLDataRequestDirectResult(TZDLDataRequest* AReque
     for (TZDLField* field : *list) read.push_back(field->GetIndex());
   FLayout = new TZDLDataTableRowLayout(FFieldCount, read);
   FLayout->AddRef();
+  try {
+    FCompactLayout = new TZDLDataTableRowLayout(*FLayout, true);
+  } catch (...) {
+    FLayout->Release();
+    throw;
+  }
+  FCompactLayout->AddRef();
 }
 
 TZDLDataRequestDirectResult::~TZDLDataRequestDirectResult() {
   Free(FSelection);
   Free(FRequest);
+  FCompactLayout->EndSharing();
+  FCompactLayout->Release();
   FLayout->Release();
+}
+
+TZDLDataTableRow* TZDLDataRequestDirectResult::TakeCurrentRow() {
+  if (CurrentRow->Values.GetLayout() != FLayout) return std::exchange(CurrentRow, nullptr);
+  return Create<TZDLDataTableRow>(*CurrentRow, FCompactLayout);
+}
+
+TZDLDataTableRow* TZDLDataRequestDirectResult::Compacted(TZDLDataTableRow* Row) {
+  if (Row->Values.GetLayout() != FLayout) return Row;
+  TZDLDataTableRow* compact = Create<TZDLDataTableRow>(*Row, FCompactLayout);
+  Free(Row);
+  return compact;
 }
 
 IPtr<IInterface> TZDLDataRequestDirectResult::GetState() { return FSelection->State; }
@@ -1674,10 +1980,9 @@ TZDLDataRequestCachedResult::~TZDLDataRequestCachedResult() {
 
 bool TZDLDataRequestCachedResult::TakeRow(Integer Index) {
   if (Index < 0 || Index >= FRows->Count) return false;
-  TObject*& slot = FRows->Items[static_cast<size_t>(Index)];
-  TObject* previous = CurrentRow;
-  CurrentRow = static_cast<TZDLDataTableRow*>(slot);
-  slot = previous;
+  // The row passed is freed, unless the caller took it over: a forward-only cursor holds only the
+  // rows to come.
+  Free(std::exchange(CurrentRow, static_cast<TZDLDataTableRow*>(std::exchange(FRows->Items[static_cast<size_t>(Index)], nullptr))));
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 class TZCLStringSharedTable;
 class TZDLDataRequest;
+class TZDLSharedTexts;
 class TZDLDataTable;
 class TZDLTopRows;
 
@@ -370,12 +371,23 @@ using TZDLEnumValuesProc = std::function<void(const Variant& Value)>;
 // the layout of its fields, so that a row of a wide provider holds only the values it read.
 class TZDLDataTableRowLayout {
  public:
-  // Places for the given fields (by Index, each below FieldCount), in their order.
-  TZDLDataTableRowLayout(Integer AFieldCount, const std::vector<Integer>& Fields);
+  // Places for the given fields (by Index, each below FieldCount), in their order. Compact: the
+  // places are of the compact form kept rows hold (see TZDLDataTableRowValues).
+  TZDLDataTableRowLayout(Integer AFieldCount, const std::vector<Integer>& Fields, bool ACompact = false);
   // A place for every field.
   explicit TZDLDataTableRowLayout(Integer AFieldCount);
+  // The same places in the compact form.
+  TZDLDataTableRowLayout(const TZDLDataTableRowLayout& Source, bool ACompact);
+  ~TZDLDataTableRowLayout();
+  TZDLDataTableRowLayout(const TZDLDataTableRowLayout&) = delete;
+  TZDLDataTableRowLayout& operator=(const TZDLDataTableRowLayout&) = delete;
   Integer GetFieldCount() const { return static_cast<Integer>(FSlotOf.size()); }
   Integer GetSlotCount() const { return FSlotCount; }
+  bool IsCompact() const { return FCompact; }
+  // The texts the compact rows of this layout share; nil for a layout of variants.
+  TZDLSharedTexts* GetSharedTexts() const { return FSharedTexts; }
+  // No more texts are shared after this: the index that finds them is freed.
+  void EndSharing();
   // The place of the field, or -1.
   Integer SlotOf(size_t Field) const { return FSlotOf[Field]; }
   void AddRef() { FRefs.fetch_add(1, std::memory_order_relaxed); }
@@ -385,40 +397,99 @@ class TZDLDataTableRowLayout {
  private:
   std::atomic<Integer> FRefs{0};
   Integer FSlotCount = 0;
+  bool FCompact = false;
   std::vector<Integer> FSlotOf;  // by field index
+  TZDLSharedTexts* FSharedTexts = nullptr;
 };
 
 // The values of a row, one per field of the provider by the field's Index; unread fields stay
 // unassigned. Reading a field the row has no place for gives an unassigned value; writing one
 // gives the row a place for every field.
+// The rows a fetch keeps hold their values in a compact form, 16 bytes a value with texts beside
+// it; a value is made into a variant of its own the first time a reference to it is asked for, and
+// stays one. Get and Read make none, so that they may read a row from several threads at once.
 class TZDLDataTableRowValues {
  public:
   explicit TZDLDataTableRowValues(Integer FieldCount);
   explicit TZDLDataTableRowValues(TZDLDataTableRowLayout* Layout);
+  // The values of Source in the compact Layout, which has Source's places.
+  TZDLDataTableRowValues(const TZDLDataTableRowValues& Source, TZDLDataTableRowLayout* Layout);
   TZDLDataTableRowValues(const TZDLDataTableRowValues& Other);
   TZDLDataTableRowValues& operator=(const TZDLDataTableRowValues& Other);
   ~TZDLDataTableRowValues();
 
   size_t size() const { return static_cast<size_t>(FBlock->Layout->GetFieldCount()); }
   const Variant& operator[](size_t Field) const {
-    const Integer slot = FBlock->Layout->SlotOf(Field);
-    return slot >= 0 ? FBlock->Slots()[slot] : FUnread;
+    const TZDLDataTableRowLayout* layout = FBlock->Layout;
+    const Integer slot = layout->SlotOf(Field);
+    if (slot < 0) return FUnread;
+    return layout->IsCompact() ? Boxed(slot) : FBlock->Slots()[slot];
   }
   Variant& operator[](size_t Field) {
+    const TZDLDataTableRowLayout* layout = FBlock->Layout;
+    const Integer slot = layout->SlotOf(Field);
+    if (slot < 0) return Widen(Field);
+    return layout->IsCompact() ? Boxed(slot) : FBlock->Slots()[slot];
+  }
+  // The value, made on the stack where the row holds it compact.
+  Variant Get(size_t Field) const {
     const Integer slot = FBlock->Layout->SlotOf(Field);
-    return slot >= 0 ? FBlock->Slots()[slot] : Widen(Field);
+    if (slot < 0) return FUnread;
+    return FBlock->Layout->IsCompact() ? FBlock->CompactSlots()[slot].Value() : FBlock->Slots()[slot];
+  }
+  // Proc(const Variant&) on the value without copying a variant the row holds.
+  template <class F>
+  decltype(auto) Read(size_t Field, F&& Proc) const {
+    const Integer slot = FBlock->Layout->SlotOf(Field);
+    if (slot < 0) return Proc(FUnread);
+    if (!FBlock->Layout->IsCompact()) return Proc(static_cast<const Variant&>(FBlock->Slots()[slot]));
+    const TCompactSlot& compact = FBlock->CompactSlots()[slot];
+    if (compact.Form == TCompactSlot::fBoxed) return Proc(static_cast<const Variant&>(*compact.Box));
+    return Proc(static_cast<const Variant&>(compact.Value()));
+  }
+  const TZDLDataTableRowLayout* GetLayout() const { return FBlock->Layout; }
+  // The text of the field when it is one its layout's rows share, else nil: rows whose values
+  // give the same pointer hold equal texts.
+  const Char* GetSharedText(size_t Field) const {
+    const Integer slot = FBlock->Layout->SlotOf(Field);
+    if (slot < 0 || !FBlock->Layout->IsCompact()) return nullptr;
+    const TCompactSlot& compact = FBlock->CompactSlots()[slot];
+    return compact.Form == TCompactSlot::fSharedText ? compact.Text : nullptr;
   }
 
  private:
+  // A value of the compact form: a number or other plain kind in place, a text beside it (its own,
+  // or one the rows of its layout share), anything else or a value a reference was asked for in a
+  // variant of its own.
+  struct TCompactSlot {
+    enum TForm : Byte { fPlain, fText, fSharedText, fBoxed };
+    TVarType Type;
+    TForm Form;
+    Cardinal Length;  // of a text
+    union {
+      Int64 Bits;
+      double Real;
+      Char* Text;
+      Variant* Box;
+    };
+    // Texts may be shared through Texts (nil: none), Slot being this value's place.
+    void Assign(const Variant& Source, TZDLSharedTexts* Texts, size_t Slot);
+    void CopyFrom(const TCompactSlot& Source);
+    void Destroy();
+    Variant Value() const;
+  };
+  static_assert(sizeof(TCompactSlot) == 16);
   // The layout, then its slot count of values: one allocation, so that a row is two.
   struct TBlock {
     TZDLDataTableRowLayout* Layout;
     Variant* Slots() { return reinterpret_cast<Variant*>(this + 1); }
+    TCompactSlot* CompactSlots() { return reinterpret_cast<TCompactSlot*>(this + 1); }
   };
   static_assert(sizeof(TBlock) % alignof(Variant) == 0);
   static const Variant FUnread;
-  static TBlock* NewBlock(TZDLDataTableRowLayout* Layout, const Variant* Slots);
+  static TBlock* NewBlock(TZDLDataTableRowLayout* Layout, const TBlock* Source);
   static void FreeBlock(TBlock* Block);
+  Variant& Boxed(Integer Slot) const;
   Variant& Widen(size_t Field);
   TBlock* FBlock;
 };
@@ -428,6 +499,9 @@ class TZDLDataTableRow : public TObject {
  public:
   explicit TZDLDataTableRow(Integer FieldCount) : Values(FieldCount) {}
   explicit TZDLDataTableRow(TZDLDataTableRowLayout* Layout) : Values(Layout) {}
+  // A copy of Source in the compact Layout (see TZDLDataTableRowValues).
+  TZDLDataTableRow(const TZDLDataTableRow& Source, TZDLDataTableRowLayout* Layout)
+      : GroupIndex(Source.GroupIndex), Position(Source.Position), Values(Source.Values, Layout) {}
   // 32-bit, so ordering and grouping hold past 65,535 rows.
   Cardinal GroupIndex = 0;
   Cardinal Position = 0;
@@ -542,6 +616,8 @@ class TZDLDataRequestResult : public TObject {
   virtual bool FirstStep() = 0;
   virtual bool NextStep() = 0;
   virtual bool Skip();
+  // The current row for the caller to keep: CurrentRow, set to nil, or a compact copy of it.
+  virtual TZDLDataTableRow* TakeCurrentRow() { return std::exchange(CurrentRow, nullptr); }
   bool FStarted = false;
   Integer FLimitCounter = -1;
   Integer FStart = 0;
@@ -560,9 +636,13 @@ class TZDLDataRequestDirectResult : public TZDLDataRequestResult {
  protected:
   bool FirstStep() override;
   bool NextStep() override;
+  // A compact copy: the current row stays to read the next record into.
+  TZDLDataTableRow* TakeCurrentRow() override;
 
  private:
   friend class TZDLDataProvider;
+  // Row, read by this result, in the compact form (Row freed), or Row itself if it was widened.
+  TZDLDataTableRow* Compacted(TZDLDataTableRow* Row);
   bool ReadRow(bool Moved);
   void ReadColumns(const std::vector<Integer>& Columns);
   TZDLDataRequest* FRequest;
@@ -580,8 +660,10 @@ class TZDLDataRequestDirectResult : public TZDLDataRequestResult {
   std::vector<TZDLFilterSearchString::TColumn> FSearchColumns;
   // Set while a limited sort reads: a passing row that cannot be among the first is skipped.
   TZDLTopRows* FTop = nullptr;
-  // Places for the request's fields and calculated fields, in every row it reads.
+  // Places for the request's fields and calculated fields, in every row it reads, and the same
+  // places in the rows it gives to be kept.
   TZDLDataTableRowLayout* FLayout;
+  TZDLDataTableRowLayout* FCompactLayout;
 };
 
 class TZDLDataRequestCachedResult : public TZDLDataRequestResult {

@@ -117,8 +117,7 @@ TZCLTreeListGroup* TZDLTableViewGroups::CreateGroup(const String& Caption) { ret
 Variant TZDLTableViewNode::GetFieldValue(TZDLField* Field) const {
   if (!Record || !Field || Field->GetIndex() < 0 || size_t(Field->GetIndex()) >= Record->Values.size())
     return Null();
-  const TZDLDataTableRow* record = Record;
-  return record->Values[size_t(Field->GetIndex())];
+  return Record->Values.Get(size_t(Field->GetIndex()));
 }
 
 String TZDLTableViewNode::GetValue(Integer Index) {

@@ -516,6 +516,25 @@ TEST_F(DataFixture, RequestsLimitStartAndSort) {
   EXPECT_EQ(Titles(descending.get()), (std::vector<String>{u"Track 10", u"track 9"}));
 }
 
+// A sorted result frees the rows it has passed; the rows its caller took over stay the caller's.
+TEST_F(DataFixture, RowsTakenOverFromASortedResultOutliveIt) {
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+  filter->GetSortBy()->Add(P->Title, sdAscending);
+  TOwned<TZDLDataRequestResult> result(P->Select(P->Title, filter.get(), nullptr));
+  std::vector<TOwned<TZDLDataTableRow>> taken;
+  std::vector<String> passed;
+  const size_t title = static_cast<size_t>(P->Title->GetIndex());
+  for (bool more = result->First(); more; more = result->Next()) {
+    passed.push_back(VarToStr(result->CurrentRow->Values[title]));
+    if (passed.size() % 3 == 1) taken.emplace_back(std::exchange(result->CurrentRow, nullptr));
+  }
+  result.reset();
+  ASSERT_EQ(passed.size(), P->Records.size());
+  ASSERT_EQ(taken.size(), 4u);
+  for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(VarToStr(taken[i]->Values[title]), passed[i * 3]);
+  EXPECT_EQ(passed.front(), u"Bicycle Race");
+}
+
 TEST_F(DataFixture, RequestsGroupByTwoFields) {
   TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
   filter->GetGroupBy()->Add(P->Artist);
@@ -599,6 +618,100 @@ TEST_F(DataFixture, FetchedRowsHoldTheFieldsTheyReadAndTakeAnyOtherWhenWritten) 
   EXPECT_EQ(VarToStr(copy->Values[index(P->Title)]), u"The Show Must Go On");
   EXPECT_EQ(copy->Values[index(P->ID)].AsInteger(), 2);
   EXPECT_TRUE(static_cast<const TZDLDataTableRow*>(wide.get())->Values[index(P->Artist)].IsEmpty());
+}
+
+namespace {
+// A value of another kind by the row's ID, for every kind a row may be given.
+class TKindsField : public TZDLCalcField {
+  ZCL_CLASS(TKindsField, TZDLCalcField)
+ public:
+  TKindsField(TZDLField* AID) : TZDLCalcField(u"Kinds"), FID(AID) { GetSourceFields()->Add(AID); }
+  Variant Calculate(TZDLDataTableRow* Row) override {
+    switch (Row->Values[static_cast<size_t>(FID->GetIndex())].AsInteger() % 12) {
+      case 0: return Null();
+      case 1: return Variant(true);
+      case 2: return Variant(false);
+      case 3: return Variant(Currency::FromScaled(12345));
+      case 4: return Variant(1.5f);
+      case 5: return Variant(TDateTime(46000.25));
+      case 6: return Variant(u"");
+      case 7: return Variant(static_cast<short>(-7));
+      case 8: return VarArrayOf({Variant(1), Variant(u"x")});
+      case 9: return Variant(static_cast<UInt64>(1) << 63);
+      case 10: return Variant(static_cast<Int64>(-1) << 40);
+      default: return Variant();
+    }
+  }
+
+ private:
+  TZDLField* FID;
+};
+
+bool SameValue(const Variant& A, const Variant& B) {
+  if (A.VarType() != B.VarType()) return false;
+  if (A.IsArray()) {
+    if (VarArrayLowBound(A, 1) != VarArrayLowBound(B, 1) || VarArrayHighBound(A, 1) != VarArrayHighBound(B, 1))
+      return false;
+    for (Integer i = VarArrayLowBound(A, 1); i <= VarArrayHighBound(A, 1); ++i)
+      if (!SameValue(A[i], B[i])) return false;
+    return true;
+  }
+  if (VarIsClear(A)) return true;
+  if (VarIsFloat(A) || A.VarType() == varDate) return A.AsDouble() == B.AsDouble() && VarToStr(A) == VarToStr(B);
+  return VarToStr(A) == VarToStr(B);
+}
+}  // namespace
+
+// Kept rows hold their values compact: every kind reads back as it was read, through every way of
+// reading it, unsorted, sorted and sorted with a limit; a reference to a value stays good while
+// other values of the row are read and written.
+TEST_F(DataFixture, KeptRowsGiveBackEveryKindOfValueAsItWasRead) {
+  auto* kinds = Create<TKindsField>(P->ID);
+  P->AddField(kinds);
+  const size_t fieldCount = static_cast<size_t>(P->GetFields()->GetCount());
+  const size_t id = static_cast<size_t>(P->ID->GetIndex());
+  // The values by ID as a streamed request reads them.
+  std::vector<std::vector<Variant>> expected(P->Records.size() + 1);
+  {
+    TZDLDataRequest* request = P->CreateRequest();
+    request->AddFields(P->GetFields(), false);
+    TOwned<TZDLDataRequestResult> result(P->ExecuteRequest(request));
+    for (bool more = result->First(); more; more = result->Next()) {
+      const TZDLDataTableRow* row = result->CurrentRow;
+      std::vector<Variant>& values = expected[static_cast<size_t>(row->Values[id].AsInteger())];
+      for (size_t f = 0; f < fieldCount; ++f) values.push_back(row->Values[f]);
+    }
+  }
+  for (const auto& [sortBy, limit] : std::vector<std::pair<TZDLField*, Cardinal>>{
+           {nullptr, 0}, {P->Title, 0}, {P->Title, 5}, {P->Year, 0}}) {
+    SCOPED_TRACE(sortBy ? StringToUTF8(sortBy->GetName()) + " " + std::to_string(limit) : "unsorted");
+    TOwned<TZDLFilter> filter(Create<TZDLFilter>(P.get()));
+    if (sortBy) filter->GetSortBy()->Add(sortBy, sdAscending);
+    filter->SetLimit(limit);
+    TOwned<TZDLDataTable> table(Create<TZDLDataTable>(P.get()));
+    P->Fetch(table.get(), filter.get(), nullptr);
+    ASSERT_EQ(table->GetRowCount(), limit ? static_cast<Integer>(limit) : static_cast<Integer>(P->Records.size()));
+    for (Integer r = 0; r < table->GetRowCount(); ++r) {
+      TZDLDataTableRow* row = table->GetRow(r);
+      const std::vector<Variant>& values = expected[static_cast<size_t>(row->Values.Get(id).AsInteger())];
+      ASSERT_EQ(values.size(), fieldCount);
+      for (size_t f = 0; f < fieldCount; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(SameValue(row->Values.Get(f), values[f]));
+        EXPECT_TRUE(row->Values.Read(f, [&](const Variant& V) { return SameValue(V, values[f]); }));
+        EXPECT_TRUE(SameValue(static_cast<const TZDLDataTableRow*>(row)->Values[f], values[f]));
+        EXPECT_TRUE(SameValue(row->Values[f], values[f]));
+      }
+    }
+    TZDLDataTableRow* row = table->GetRow(0);
+    const Variant& title = row->Values[static_cast<size_t>(P->Title->GetIndex())];
+    const String before = VarToStr(title);
+    row->Values[static_cast<size_t>(P->Year->GetIndex())] = Variant(u"written");
+    EXPECT_EQ(VarToStr(static_cast<const TZDLDataTableRow*>(row)->Values[static_cast<size_t>(P->Album->GetIndex())]),
+              VarToStr(expected[static_cast<size_t>(row->Values.Get(id).AsInteger())][static_cast<size_t>(P->Album->GetIndex())]));
+    EXPECT_EQ(VarToStr(title), before);
+    EXPECT_EQ(VarToStr(row->Values.Get(static_cast<size_t>(P->Year->GetIndex()))), u"written");
+  }
 }
 
 TEST_F(DataFixture, RequestsFailuresAndCancel) {
@@ -758,6 +871,31 @@ TEST_F(DataFixture, PagesOfATableArriveInOrderOnce) {
     EXPECT_EQ(pages, c.Limit == 0 ? 1 : c.Limit == 5 ? 3 : 4);
     EXPECT_EQ(table->HasAnyState(), c.Limit != 0);  // a paged table says so after its last page too
   }
+}
+
+// Rows whose group text repeats, interleaved: each joins its text's group, groups in the order of
+// their first rows, rows in read order within them.
+TEST(DataRequests, GroupingByOneTextGathersInterleavedRows) {
+  TOwned<TTestProvider> p(Create<TTestProvider>());
+  const char16_t* const albums[] = {u"B", u"A", u"B", u"", u"C", u"A", u"", u"B"};
+  for (Integer i = 0; i < 8; ++i) {
+    TTestRecord r;
+    r.Album = albums[i];
+    r.Title = String(albums[i]) + u"#" + IntToStr(i);
+    p->Records.push_back(r);
+  }
+  TOwned<TZDLFilter> filter(Create<TZDLFilter>(p.get()));
+  filter->GetGroupBy()->Add(p->Album);
+  TOwned<TZDLDataTable> table(Create<TZDLDataTable>(p.get()));
+  p->Fetch(table.get(), filter.get(), nullptr);
+  std::vector<String> titles;
+  std::vector<Cardinal> groups;
+  for (Integer i = 0; i < table->GetRowCount(); ++i) {
+    titles.push_back(VarToStr(table->GetRow(i)->Values[static_cast<size_t>(p->Title->GetIndex())]));
+    groups.push_back(table->GetRow(i)->GroupIndex);
+  }
+  EXPECT_EQ(titles, (std::vector<String>{u"B#0", u"B#2", u"B#7", u"A#1", u"A#5", u"#3", u"#6", u"C#4"}));
+  EXPECT_EQ(groups, (std::vector<Cardinal>{0, 0, 0, 1, 1, 2, 2, 3}));
 }
 
 TEST(DataRequests, SeventyThousandRowsKeepTheirOrder) {

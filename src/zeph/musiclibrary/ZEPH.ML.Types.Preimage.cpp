@@ -218,7 +218,7 @@ void TZEPHMLPlaylistPreimageTask::ListFiles(TZDLDataProvider* Provider) {
   try {
     const size_t column = static_cast<size_t>(field->GetIndex());
     for (bool more = result->First(); more; more = result->Next())
-      if (result->CurrentRow) FFiles->Add(VarToStr(result->CurrentRow->Values[column]));
+      if (result->CurrentRow) FFiles->Add(result->CurrentRow->Values.Read(column, [](const Variant& V) { return VarToStr(V); }));
   } catch (...) {
     Free(result);
     throw;

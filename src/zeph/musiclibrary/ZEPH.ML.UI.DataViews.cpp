@@ -31,7 +31,7 @@ struct TFreeDeleter {
 String FileNameOf(const TZDLDataTableRow* Row, TZDLField* Field) {
   if (!Row || !Field) return String();
   const size_t index = static_cast<size_t>(Field->GetIndex());
-  return index < Row->Values.size() ? VarToStr(Row->Values[index]) : String();
+  return index < Row->Values.size() ? Row->Values.Read(index, [](const Variant& V) { return VarToStr(V); }) : String();
 }
 
 }  // namespace
