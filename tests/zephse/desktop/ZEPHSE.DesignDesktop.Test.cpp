@@ -431,6 +431,17 @@ TEST_F(DesktopTest, PressingAControlSelectsItAndDraggingMovesIt) {
   Headless::MouseUp(Screen(TPoint(40, 35)));
   Headless::RunUntilIdle();
   EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(25, 20));
+  // Esc while dragging takes the move back; once released, a move stays (there is no undo).
+  Headless::Advance(1000);
+  Headless::MouseDown(Screen(TPoint(40, 35)));
+  Headless::MouseMove(Screen(TPoint(90, 85)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(75, 70));
+  Headless::KeyPress(VK_ESCAPE);
+  Headless::MouseUp(Screen(TPoint(90, 85)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(25, 20));
+  EXPECT_EQ(Desktop->GetSelected(), Control);
 }
 
 struct StructureTest : DesktopTest {
