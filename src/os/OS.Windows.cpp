@@ -1956,6 +1956,13 @@ LRESULT DefWindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_CONTEXTMENU:
       if (w->IsChild()) return SendMessage(w->Parent->Handle, Msg, WParam, LParam);
       return 0;
+    case WM_RBUTTONUP: {
+      // Releasing the right button asks for the context menu, at the screen point of the release.
+      TPoint p(GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam));
+      ClientToScreen(Window, p);
+      SendMessage(Window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Window), MAKELPARAM(p.X, p.Y));
+      return 0;
+    }
     case WM_CLOSE:
       DestroyWindow(Window);
       return 0;

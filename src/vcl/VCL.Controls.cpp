@@ -1136,7 +1136,11 @@ void TControl::WMRButtonDblClk(TMessage& Message) {
   DoMouseDown(Message, mbRight, {ssDouble});
 }
 
-void TControl::WMRButtonUp(TMessage& Message) { DoMouseUp(Message, mbRight); }
+void TControl::WMRButtonUp(TMessage& Message) {
+  // The window's default handling asks for the context menu first, as the release ends the click.
+  DefaultHandler(Message);
+  DoMouseUp(Message, mbRight);
+}
 
 void TControl::WMMButtonDown(TMessage& Message) {
   SendCancelMode(this);
@@ -1191,6 +1195,8 @@ void TControl::WMContextMenu(TMessage& Message) {
     SendCancelMode(nullptr);
     if (GState->Hooks.PopupMenuPopup(this, FPopupMenu, screen)) Message.Result = 1;
   }
+  // Without a menu of its own the window passes the request to its parent.
+  if (Message.Result == 0) DefaultHandler(Message);
 }
 
 void TControl::CMEnabledChanged(TMessage& /*Message*/) { Invalidate(); }

@@ -281,6 +281,27 @@ TEST_F(InputTest, KeyboardAndMouseHooksMayDiscardInput) {
   EXPECT_EQ(Find(h, WM_RBUTTONUP).size(), 1u);
 }
 
+// The default handling of a right release asks for a context menu at the screen point; a child
+// that does not answer passes the request to its parent, naming itself.
+TEST_F(InputTest, ARightReleaseAsksForTheContextMenuUpTheParentChain) {
+  HWND parent = Create(Bounds(100, 100, 300, 200));
+  HWND child = Create(Bounds(10, 20, 100, 50), WS_CHILD | WS_VISIBLE, 0, parent);
+  Headless::RunUntilIdle();
+  Log.clear();
+  Headless::MouseDown(TPoint(115, 125), TMouseButton::Right);
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(Find(child, WM_CONTEXTMENU).empty());
+  Headless::MouseUp(TPoint(115, 125), TMouseButton::Right);
+  Headless::RunUntilIdle();
+  for (HWND window : {child, parent}) {
+    auto menu = Find(window, WM_CONTEXTMENU);
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0].WParam, reinterpret_cast<WPARAM>(child));
+    EXPECT_EQ(TPoint(GET_X_LPARAM(menu[0].LParam), GET_Y_LPARAM(menu[0].LParam)), TPoint(115, 125));
+  }
+  EXPECT_EQ(Messages(child, {WM_RBUTTONUP, WM_CONTEXTMENU}), (std::vector<UINT>{WM_RBUTTONUP, WM_CONTEXTMENU}));
+}
+
 TEST_F(InputTest, MouseLeaveIsPostedOnceWhenTheCursorLeaves) {
   HWND a = Create(Bounds(0, 0, 100, 100));
   HWND b = Create(Bounds(100, 0, 100, 100));

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -26,21 +27,54 @@ std::string FixturePath(const std::string& Relative) {
   return (fs::path(ZEPHSE_SOURCE_DIR) / "tests" / Relative).string();
 }
 
+namespace {
+
+// The process the program started as; a forked death-test child runs under another id.
+const pid_t GProgramProcess = getpid();
+
+// A death-test child, forked or re-executed to run one death test, is often killed before it can
+// clean up: it makes its folder under a name the parent can tell by its own process id.
+bool IsDeathTestChild() { return getpid() != GProgramProcess || !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+std::string ChildFolderPrefix(pid_t Parent) { return "zephse-test-" + std::to_string(Parent) + "-child-"; }
+
+}  // namespace
+
+pid_t TestProcess() { return IsDeathTestChild() ? getppid() : getpid(); }
+
 std::string TempDir() {
   static std::string root;
-  if (root.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "zephse-test-XXXXXX").string();
+  static pid_t owner = 0;
+  // A forked child inherits the parent's root; it must not work in the parent's folders.
+  if (root.empty() || owner != getpid()) {
+    const std::string prefix = IsDeathTestChild() ? ChildFolderPrefix(TestProcess()) : "zephse-test-";
+    std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
     if (!mkdtemp(pattern.data())) std::abort();
+    const bool first = root.empty();
     root = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(root, ec);
-    });
+    owner = getpid();
+    if (first)
+      std::atexit([] {
+        // A forked child inherits this handler: the parent's root is the parent's to remove.
+        if (owner != getpid()) return;
+        std::error_code ec;
+        fs::remove_all(root, ec);
+      });
   }
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   fs::path dir = fs::path(root) / (info ? std::string(info->test_suite_name()) + "." + info->name() : "global");
   fs::create_directories(dir);
   return dir.string();
+}
+
+void RemoveDeathTestFolders() {
+  if (IsDeathTestChild()) return;
+  const std::string prefix = ChildFolderPrefix(getpid());
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::temp_directory_path(), ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().starts_with(prefix)) found.push_back(it->path());
+  for (const fs::path& folder : found) fs::remove_all(folder, ec);
 }
 
 int LoopbackConnect(uint16_t Port) {

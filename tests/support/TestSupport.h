@@ -2,6 +2,7 @@
 // Shared helpers of the test programs.
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -22,8 +23,14 @@ std::string TestDataDir();
 bool TestDataExists(const std::string& Sub);
 // The project's own small fixtures under tests/.
 std::string FixturePath(const std::string& Relative);
-// A fresh temporary folder for the current test, removed at the end of the program.
+// A fresh temporary folder for the current test, removed at the end of the program. A death-test
+// child gets a folder of its own, which the parent removes after the test.
 std::string TempDir();
+// The process whose test runs: a death-test child's parent, else this one. A folder that a killed
+// child shares with its parent is named after it, so that the parent can remove it.
+pid_t TestProcess();
+// Removes the folders of this program's death-test children; the shared main calls it after each test.
+void RemoveDeathTestFolders();
 
 // A connected client socket to 127.0.0.1:Port, or -1.
 int LoopbackConnect(uint16_t Port);

@@ -76,6 +76,30 @@ TEST_F(MenuFormsTest, ThePopupMenuOfTheFocusedControlTakesShortCutsAndContextReq
   EXPECT_EQ(popups.Count, 1);
 }
 
+TEST_F(MenuFormsTest, ARightClickPopsTheMenuOfTheControlOrElseOfItsParentAtThePointer) {
+  auto* boxMenu = ::Create<TPopupMenu>(FForm);
+  auto* formMenu = ::Create<TPopupMenu>(FForm);
+  TCounter boxPopups, formPopups;
+  boxMenu->OnPopup = {&boxPopups, &TCounter::Count1};
+  formMenu->OnPopup = {&formPopups, &TCounter::Count1};
+  FBox->SetPopupMenu(boxMenu);
+  FForm->SetPopupMenu(formMenu);
+  ShowWithFocusOnTheBox();
+  const TPoint onBox = FBox->ClientToScreen(TPoint(20, 10));
+  Headless::Click(onBox, TMouseButton::Right);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(boxPopups.Count, 1);
+  EXPECT_EQ(formPopups.Count, 0);
+  EXPECT_EQ(boxMenu->GetPopupPoint(), onBox);
+  // Without a menu of its own the box passes the request to the form.
+  FBox->SetPopupMenuComponent(nullptr);
+  Headless::Click(onBox, TMouseButton::Right);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(boxPopups.Count, 1);
+  EXPECT_EQ(formPopups.Count, 1);
+  EXPECT_EQ(formMenu->GetPopupPoint(), onBox);
+}
+
 TEST_F(MenuFormsTest, MainMenuActionsRunByShortCutAndFollowTheIdleUpdate) {
   auto* menu = ::Create<TMainMenu>(FForm);
   auto* list = ::Create<TActionList>(FForm);

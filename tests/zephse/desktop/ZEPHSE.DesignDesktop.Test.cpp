@@ -431,6 +431,17 @@ TEST_F(DesktopTest, PressingAControlSelectsItAndDraggingMovesIt) {
   Headless::MouseUp(Screen(TPoint(40, 35)));
   Headless::RunUntilIdle();
   EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(25, 20));
+  // Esc while dragging takes the move back; once released, a move stays (there is no undo).
+  Headless::Advance(1000);
+  Headless::MouseDown(Screen(TPoint(40, 35)));
+  Headless::MouseMove(Screen(TPoint(90, 85)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(75, 70));
+  Headless::KeyPress(VK_ESCAPE);
+  Headless::MouseUp(Screen(TPoint(90, 85)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Control->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(25, 20));
+  EXPECT_EQ(Desktop->GetSelected(), Control);
 }
 
 struct StructureTest : DesktopTest {
@@ -791,6 +802,31 @@ TEST_F(DesktopTest, ADoubleClickOnAGuidelineRunsItsMenusDefaultItem) {
   Headless::RunUntilIdle();
   EXPECT_EQ(clicked, g);
   EXPECT_EQ(Desktop->CurrentGuidelines()->GetCount(), 1);  // the press began no removing drag
+}
+
+TEST_F(DesktopTest, ARightClickOnTheDesktopPopsTheGuidelinesMenuOnALineElseTheElementMenu) {
+  MakeScene();
+  struct TPopups {
+    Integer Count = 0;
+    void Popup(TObject*) { ++Count; }
+  } elementPopups, guidelinePopups;
+  auto* elements = ::Create<TPopupMenu>(Host);
+  auto* guidelines = ::Create<TPopupMenu>(Host);
+  elements->OnPopup = TNotifyEvent(&elementPopups, &TPopups::Popup);
+  guidelines->OnPopup = TNotifyEvent(&guidelinePopups, &TPopups::Popup);
+  Desktop->SetPopupMenu(elements);
+  Desktop->SetPopupMenuForGuideline(guidelines);
+  TZEPHSEDesignDesktopFormGuideline* g = Desktop->CurrentGuidelines()->Add(300, true);
+  Headless::Click(Screen(TPoint(307, 250)), TMouseButton::Right);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(guidelinePopups.Count, 1);
+  EXPECT_EQ(guidelines->GetPopupComponent(), g);
+  EXPECT_EQ(elementPopups.Count, 0);
+  // Beside the skin's forms, where a control dragged out of its form still has its frame.
+  Headless::Click(Screen(TPoint(400, 250)), TMouseButton::Right);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(elementPopups.Count, 1);
+  EXPECT_EQ(elements->GetPopupPoint(), Screen(TPoint(400, 250)));
 }
 
 TEST_F(DesktopTest, HoldingAltHandsTheMouseToTheSkin) {

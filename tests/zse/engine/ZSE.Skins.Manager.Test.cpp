@@ -351,15 +351,16 @@ TEST_F(TFormatsFixture, FailedSaveLeavesOldPackage) {
   EXPECT_EQ(ReadAll(user + u"Blue.slw.bak"), oldBytes);
 }
 
-// The folder the parent and the re-executed child both use: named after the parent's process.
-String KillFolder(pid_t Parent) {
-  const String path = u"/tmp/zse-engine-kill-" + IntToStr(static_cast<Integer>(Parent)) + u"/";
+// The folder the parent and the re-executed child both use, the child's rerun of the test included:
+// named after the parent's process.
+String KillFolder() {
+  const String path = u"/tmp/zse-engine-kill-" + IntToStr(static_cast<Integer>(TestProcess())) + u"/";
   ForceDirectories(path);
   return path;
 }
 
 void SaveAndDie(Integer KillAt) {
-  SetSkinFolders(KillFolder(getppid()), KillFolder(getppid()) + u"program/");
+  SetSkinFolders(KillFolder(), KillFolder() + u"program/");
   TSlowFormat::KillAt = KillAt;
   TOwned<TZSESkin> converted = SampleSkin(u"New");
   TZSESkinPackage package = TZSESkinPackage::Create(u"Blue.slw");
@@ -369,7 +370,7 @@ void SaveAndDie(Integer KillAt) {
 
 TEST_F(TFormatsFixture, KilledSaveLeavesOldPackage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const String user = KillFolder(getpid());
+  const String user = KillFolder();
   SetSkinFolders(user, user + u"program/");
   TOwned<TZSESkin> skin = SampleSkin(u"Old");
   WriteSkinFile(user + u"Blue.slw", skin.get());

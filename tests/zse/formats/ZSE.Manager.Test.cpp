@@ -100,7 +100,9 @@ TZCLXMLDocument* Schema(TZSESkin* Skin) { return Skin->GetResources()->LoadDocum
 class TManagerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    FFolder = UTF8ToString(TempDir()) + u"/skins-" + IntToStr(static_cast<Integer>(getpid())) + u"/";
+    // Named after the test's process: a killed death-test child converts in the folder its parent checks.
+    FFolder = UTF8ToString(std::filesystem::temp_directory_path().string()) + u"/zse-formats-skins-" +
+              IntToStr(static_cast<Integer>(TestProcess())) + u"/";
     ForceDirectories(FFolder);
     SetSkinFolders(FFolder, FFolder + u"program/");
     SkinFormats()->Add(TOldFormat::StaticClass());
