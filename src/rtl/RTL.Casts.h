@@ -28,14 +28,23 @@ To* CachedCast(From* Object) {
   thread_local TEntry entries[1u << SlotBits];
   const void* table = *reinterpret_cast<const void* const*>(Object);
   const auto key = reinterpret_cast<std::uintptr_t>(table);
-  TEntry& entry = entries[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits))];
+  // Two ways per slot: two tables used in turn that the load address puts into one slot would
+  // otherwise push each other out at every cast.
+  const auto slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits));
+  TEntry* entry = &entries[slot];
   auto* from = reinterpret_cast<const char*>(Object);
-  if (entry.Table != table) {
-    auto* result = dynamic_cast<TTarget*>(Object);
-    entry.Table = table;
-    entry.Offset = result != nullptr ? reinterpret_cast<const char*>(result) - from : Missing;
-    return const_cast<To*>(result);
+  if (entry->Table != table) {
+    TEntry& other = entries[slot ^ 1u];
+    if (other.Table == table) {
+      entry = &other;
+    } else {
+      other = *entry;
+      auto* result = dynamic_cast<TTarget*>(Object);
+      entry->Table = table;
+      entry->Offset = result != nullptr ? reinterpret_cast<const char*>(result) - from : Missing;
+      return const_cast<To*>(result);
+    }
   }
-  if (entry.Offset == Missing) return nullptr;
-  return reinterpret_cast<To*>(const_cast<char*>(from + entry.Offset));
+  if (entry->Offset == Missing) return nullptr;
+  return reinterpret_cast<To*>(const_cast<char*>(from + entry->Offset));
 }

@@ -334,7 +334,8 @@ namespace detail {
 // for a class with many bases costs thousands of instructions. Its answer depends only on the
 // table of virtual functions the object points at (a class, or a base under construction inside
 // another, has a table of its own) and on the pointer's static type, so each thread remembers the
-// offset per table in a small direct-mapped cache.
+// offset per table in a small two-way cache: where the load address puts two tables that are
+// used in turn (an element and its bindings) into one slot, each keeps a way of its own.
 struct TInterfaceCastEntry {
   const void* Table = nullptr;
   const std::type_info* Static = nullptr;
@@ -351,16 +352,24 @@ IInterface* CrossCastToInterface(X* Instance) {
   if (!Instance) return nullptr;
   const void* table = *reinterpret_cast<const void* const*>(Instance);
   const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(table));
-  TInterfaceCastEntry& entry = GInterfaceCasts[(key * 0x9E3779B97F4A7C15ull) >> (64 - InterfaceCastSlotBits)];
+  const std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - InterfaceCastSlotBits));
+  TInterfaceCastEntry* entry = &GInterfaceCasts[slot];
   char* from = reinterpret_cast<char*>(Instance);
-  if (entry.Table != table || entry.Static != &typeid(X)) {
-    IInterface* result = dynamic_cast<IInterface*>(Instance);
-    entry.Table = table;
-    entry.Static = &typeid(X);
-    entry.Offset = result ? reinterpret_cast<char*>(result) - from : InterfaceCastMissing;
-    return result;
+  if (entry->Table != table || entry->Static != &typeid(X)) {
+    TInterfaceCastEntry& other = GInterfaceCasts[slot ^ 1u];
+    if (other.Table == table && other.Static == &typeid(X)) {
+      entry = &other;
+    } else {
+      // The older way gives room: the slot's entry moves over to its neighbour.
+      other = *entry;
+      IInterface* result = dynamic_cast<IInterface*>(Instance);
+      entry->Table = table;
+      entry->Static = &typeid(X);
+      entry->Offset = result ? reinterpret_cast<char*>(result) - from : InterfaceCastMissing;
+      return result;
+    }
   }
-  return entry.Offset == InterfaceCastMissing ? nullptr : reinterpret_cast<IInterface*>(from + entry.Offset);
+  return entry->Offset == InterfaceCastMissing ? nullptr : reinterpret_cast<IInterface*>(from + entry->Offset);
 }
 
 // The IInterface of an object pointer, an interface pointer or an IPtr; null when it has none.
