@@ -602,7 +602,17 @@ void TZCLBufferedStream::Fill() {
   }
   FStream->SetPosition(FPosition);
   FBufferUsed = std::clamp(FStream->Read(FBuffer.get(), FBufferSize), 0, FBufferSize);
-  FBufferWritten = std::max(FBufferWritten, FBufferUsed);
+}
+
+void TZCLBufferedStream::FillGap(Integer Offset) {
+  // The block's bytes past FBufferUsed may be left from before a shrink: the gap up to Offset is
+  // what the wrapped stream holds there (a grown stream's zeros), as an unbuffered write leaves it.
+  Byte* gap = FBuffer.get() + FBufferUsed;
+  const Integer count = Offset - FBufferUsed;
+  FStream->SetPosition(FBufferOffset + FBufferUsed);
+  const Integer n = std::clamp(FStream->Read(gap, count), 0, count);
+  std::memset(gap + n, 0, static_cast<size_t>(count - n));
+  FBufferUsed = Offset;
 }
 
 Int64 TZCLBufferedStream::GetSize() {
@@ -655,10 +665,8 @@ Integer TZCLBufferedStream::Write(const void* Buffer, Integer Count) {
     if (FPosition < FBufferOffset || FPosition >= FBufferOffset + FBufferSize) Fill();
     const Integer offset = static_cast<Integer>(FPosition - FBufferOffset);
     const Integer n = std::min(Count - done, FBufferSize - offset);
-    if (offset > FBufferWritten)
-      std::memset(FBuffer.get() + FBufferWritten, 0, static_cast<size_t>(offset - FBufferWritten));
+    if (offset > FBufferUsed) FillGap(offset);
     std::memcpy(FBuffer.get() + offset, in + done, static_cast<size_t>(n));
-    FBufferWritten = std::max(FBufferWritten, offset + n);
     FBufferUsed = std::max(FBufferUsed, offset + n);
     FBufferModified = true;
     done += n;

@@ -114,13 +114,13 @@ class TZCLBufferedStream : public TZCLStreamWrapper {
 
  private:
   void Fill();
-  // The cached block: FBufferUsed bytes of the wrapped stream from FBufferOffset. It is not
-  // cleared when allocated: bytes from FBufferWritten on were never written, and read as zero
-  // when a write past the cached bytes leaves a gap that goes back to the stream.
+  void FillGap(Integer Offset);
+  // The cached block: FBufferUsed bytes of the wrapped stream from FBufferOffset. Bytes past
+  // them are left from earlier blocks or never set: a write past them first brings the gap in
+  // from the wrapped stream (zeros beyond its end).
   std::unique_ptr<Byte[]> FBuffer;
   Integer FBufferSize;
   Integer FBufferUsed = 0;
-  Integer FBufferWritten = 0;
   Int64 FBufferOffset = 0;
   bool FBufferModified = false;
   Int64 FPosition = 0;

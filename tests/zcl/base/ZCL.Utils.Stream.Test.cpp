@@ -309,6 +309,32 @@ TEST(StreamClasses, BufferedStreamGapsAreWrittenBackAsZeros) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p) + 600, 2), "AB");
 }
 
+// Bytes cached before a shrink must not come back when the stream grows again and a write
+// leaves a gap over them: the gap holds what the wrapped stream holds there.
+TEST(StreamClasses, BufferedStreamGapAfterShrinkAndGrowIsNotStale) {
+  TMemoryStream inner;
+  Fill(inner, 100);
+  {
+    TZCLBufferedStream buffered(&inner, soReference, 1024);
+    Byte b[100];
+    ASSERT_EQ(buffered.Read(b, 100), 100);
+    buffered.SetSize(10);
+    buffered.SetSize(700);
+    buffered.SetPosition(600);
+    buffered.WriteBuffer("AB", 2);
+    buffered.SetPosition(0);
+    Byte back[602];
+    ASSERT_EQ(buffered.Read(back, 602), 602);
+    EXPECT_EQ(back[9], 9);
+    for (int i = 10; i < 600; ++i) ASSERT_EQ(back[i], 0) << i;
+  }
+  ASSERT_EQ(inner.GetSize(), 700);
+  const Byte* p = static_cast<const Byte*>(inner.GetMemory());
+  EXPECT_EQ(p[9], 9);
+  for (int i = 10; i < 600; ++i) ASSERT_EQ(p[i], 0) << i;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p) + 600, 2), "AB");
+}
+
 TEST(StreamClasses, SubStreamWindow) {
   TMemoryStream inner;
   Fill(inner, 100);
