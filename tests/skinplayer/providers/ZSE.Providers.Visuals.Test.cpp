@@ -189,11 +189,14 @@ TEST_F(VisualProvider, FullScreenFormCoversTheMonitorAndLeavesThroughTheCore) {
   EXPECT_EQ(Provider->GetImageSize().cx, form->GetWidth());  // the form is a display of the provider
   EXPECT_TRUE(Sent("8199:4127"));
 
-  // A left click reaches the visualization at its place; a right click does not.
+  // A left click reaches the visualization at its place; a right click does not: it opens the
+  // form's menu, which the Escape queued behind it closes.
   const TPoint origin = form->ClientToScreen(TPoint(0, 0));
   Headless::Click(TPoint(origin.X + form->GetWidth() / 2, origin.Y + form->GetHeight() / 4));
   Headless::Click(TPoint(origin.X + 1, origin.Y + 1), TMouseButton::Right);
+  Headless::KeyPress(VK_ESCAPE);
   Headless::RunUntilIdle();
+  EXPECT_TRUE(Provider->GetFullScreen());
   ASSERT_EQ(TFakeVisualization::Clicks.size(), 1u);
   EXPECT_NEAR(TFakeVisualization::Clicks[0][0], form->GetWidth() / 2, 1);
   EXPECT_NEAR(TFakeVisualization::Clicks[0][1], form->GetHeight() / 4, 1);
