@@ -116,6 +116,17 @@ struct EditorStartTest : THeadlessTest {
           if (control->GetName() == TEditorTestProject::ButtonName) return dynamic_cast<TZSEControl*>(control);
     return nullptr;
   }
+  // Selects the button with a click, then drags it 10 pixels to the right by a press further down.
+  void DragButtonRight() const {
+    const TPoint grip = Desk(8 + TEditorTestProject::ButtonLeft + 5, 8 + TEditorTestProject::ButtonTop + 5);
+    const TPoint press(grip.X, grip.Y + 12);
+    Headless::Click(grip);
+    Headless::MouseDown(press);
+    Headless::MouseMove(TPoint(press.X + 5, press.Y));
+    Headless::MouseMove(TPoint(press.X + 10, press.Y));
+    Headless::MouseUp(TPoint(press.X + 10, press.Y));
+    Headless::RunUntilIdle();
+  }
   static TZSELayoutContainer* Background() {
     auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(TEditorTestProject::FormName));
     return form && form->GetLayout()->GetCount() ? dynamic_cast<TZSELayoutContainer*>(form->GetLayout()->GetItem(0))
@@ -218,15 +229,7 @@ TEST_F(EditorStartTest, InputQueuedBeforeTheFirstFrameIsAChange) {
   WriteEditorTestProject(project);
   Start(project, false);
   ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
-  // Selected by a click, then dragged 10 pixels to the right by a press further down.
-  const TPoint grip = Desk(8 + TEditorTestProject::ButtonLeft + 5, 8 + TEditorTestProject::ButtonTop + 5);
-  const TPoint press(grip.X, grip.Y + 12);
-  Headless::Click(grip);
-  Headless::MouseDown(press);
-  Headless::MouseMove(TPoint(press.X + 5, press.Y));
-  Headless::MouseMove(TPoint(press.X + 10, press.Y));
-  Headless::MouseUp(TPoint(press.X + 10, press.Y));
-  Headless::RunUntilIdle();
+  DragButtonRight();
   ASSERT_NE(Button(), nullptr);
   ASSERT_NE(Button()->GetPlaceInfo()->GetMargins()->GetValue().Left, TEditorTestProject::ButtonLeft);
   EXPECT_TRUE(Form->GetProject()->IsModified());
@@ -317,14 +320,7 @@ TEST_F(EditorStartTest, InputQueuedAfterAUsersOpenIsAChange) {
   OpenAsTheUser(Form, TOpenWay::Recent, second);
   ASSERT_EQ(Form->GetProject()->GetFileName(), second);
   ASSERT_TRUE(Form->GetProject()->IsCheckSumPending());
-  const TPoint grip = Desk(8 + TEditorTestProject::ButtonLeft + 5, 8 + TEditorTestProject::ButtonTop + 5);
-  const TPoint press(grip.X, grip.Y + 12);
-  Headless::Click(grip);
-  Headless::MouseDown(press);
-  Headless::MouseMove(TPoint(press.X + 5, press.Y));
-  Headless::MouseMove(TPoint(press.X + 10, press.Y));
-  Headless::MouseUp(TPoint(press.X + 10, press.Y));
-  Headless::RunUntilIdle();
+  DragButtonRight();
   ASSERT_NE(Button(), nullptr);
   ASSERT_NE(Button()->GetPlaceInfo()->GetMargins()->GetValue().Left, TEditorTestProject::ButtonLeft);
   EXPECT_TRUE(Form->GetProject()->IsModified());
