@@ -1985,9 +1985,20 @@ LRESULT DefWindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
       }
       return 0;
     case WM_SYSKEYDOWN:
+      // Shift+F10 asks for the context menu from the keyboard (point -1,-1), not for the menu bar.
+      if (WParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
+        GLastSysKeyDown = 0;
+        SendMessage(Window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Window), MAKELPARAM(-1, -1));
+        return 0;
+      }
       GLastSysKeyDown = static_cast<Char>(WParam);
       if (WParam == VK_F4 && (GetKeyState(VK_MENU) & 0x8000))
         SendMessage(GetAncestor(Window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_KEYUP:
+      // The menu key asks for the context menu on its release, as Shift+F10 does.
+      if (WParam == VK_APPS)
+        SendMessage(Window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Window), MAKELPARAM(-1, -1));
       return 0;
     case WM_SYSKEYUP:
       // Alt or F10 pressed and released alone opens the menu.

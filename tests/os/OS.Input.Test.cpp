@@ -302,6 +302,35 @@ TEST_F(InputTest, ARightReleaseAsksForTheContextMenuUpTheParentChain) {
   EXPECT_EQ(Messages(child, {WM_RBUTTONUP, WM_CONTEXTMENU}), (std::vector<UINT>{WM_RBUTTONUP, WM_CONTEXTMENU}));
 }
 
+// From the keyboard, Shift+F10 and the menu key ask for the context menu at (-1,-1) up the same
+// chain; Shift+F10 does not open the menu bar, F10 alone still does.
+TEST_F(InputTest, ShiftF10AndTheMenuKeyAskForTheContextMenu) {
+  HWND parent = Create(Bounds(100, 100, 300, 200));
+  HWND child = Create(Bounds(10, 20, 100, 50), WS_CHILD | WS_VISIBLE, 0, parent);
+  SetFocus(child);
+  Headless::RunUntilIdle();
+  Log.clear();
+  Headless::KeyDown(VK_SHIFT);
+  Headless::KeyPress(VK_F10);
+  Headless::KeyUp(VK_SHIFT);
+  Headless::KeyPress(VK_APPS);
+  Headless::RunUntilIdle();
+  for (HWND window : {child, parent}) {
+    auto menu = Find(window, WM_CONTEXTMENU);
+    ASSERT_EQ(menu.size(), 2u);
+    for (const auto& m : menu) {
+      EXPECT_EQ(m.WParam, reinterpret_cast<WPARAM>(child));
+      EXPECT_EQ(TPoint(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)), TPoint(-1, -1));
+    }
+  }
+  EXPECT_TRUE(Find(parent, WM_SYSCOMMAND).empty());
+  Headless::KeyPress(VK_F10);
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Find(parent, WM_SYSCOMMAND).size(), 1u);
+  EXPECT_EQ(Find(parent, WM_SYSCOMMAND)[0].WParam & 0xFFF0, SC_KEYMENU);
+  EXPECT_EQ(Find(child, WM_CONTEXTMENU).size(), 2u);
+}
+
 TEST_F(InputTest, MouseLeaveIsPostedOnceWhenTheCursorLeaves) {
   HWND a = Create(Bounds(0, 0, 100, 100));
   HWND b = Create(Bounds(100, 0, 100, 100));
