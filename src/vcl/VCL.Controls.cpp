@@ -1547,6 +1547,18 @@ void TWinControl::WndProc(TMessage& Message) {
       }
       break;
     }
+    case WM_CONTEXTMENU:
+      // A request of this window's own at a point over a windowless child goes to the child first.
+      if (FHandle && Message.Result == 0 && Message.WParam == reinterpret_cast<WPARAM>(FHandle)) {
+        const TPoint screen = PointFromLParam(Message.LParam);
+        if (screen != TPoint(-1, -1)) {
+          if (TControl* child = ControlAtPos(ScreenToClient(screen), false)) {
+            Message.Result = child->Perform(WM_CONTEXTMENU, Message.WParam, Message.LParam);
+            if (Message.Result != 0) return;
+          }
+        }
+      }
+      break;
     case WM_CANCELMODE:
       if (FHandle && GetCapture() == FHandle && GState && GState->CaptureControl &&
           GState->CaptureControl->GetParent() == this)
@@ -1566,7 +1578,15 @@ void TWinControl::WndProc(TMessage& Message) {
         }
         if (child) {
           const TPoint p = PointFromLParam(Message.LParam) - TPoint(child->GetLeft(), child->GetTop());
+          // A windowless control has no window whose default handling asks for its context menu:
+          // this window asks after the release, and finds the control at the point (WM_CONTEXTMENU).
+          // The handle, not this object, is checked afterwards: the release may have freed both.
+          const HWND window = Message.Msg == WM_RBUTTONUP ? FHandle : nullptr;
+          TPoint screen = PointFromLParam(Message.LParam);
+          if (window) ::ClientToScreen(window, screen);
           Message.Result = child->Perform(Message.Msg, Message.WParam, PointToLParam(p));
+          if (window && Message.Result == 0 && IsWindow(window))
+            SendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), PointToLParam(screen));
           return;
         }
       }

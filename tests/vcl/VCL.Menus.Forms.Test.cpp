@@ -100,6 +100,45 @@ TEST_F(MenuFormsTest, ARightClickPopsTheMenuOfTheControlOrElseOfItsParentAtThePo
   EXPECT_EQ(formMenu->GetPopupPoint(), onBox);
 }
 
+// A windowless control has no window of its own: its parent asks for the menu after the release
+// and hands the request to the control under the point, then takes it itself.
+TEST_F(MenuFormsTest, ARightClickOnAWindowlessControlPopsItsMenuOrElseItsParents) {
+  auto* mark = ::Create<TGraphicControl>(FForm);
+  mark->SetBoundsRect(TRect(150, 10, 200, 40));
+  mark->SetParent(FForm);
+  auto* markMenu = ::Create<TPopupMenu>(FForm);
+  auto* formMenu = ::Create<TPopupMenu>(FForm);
+  TCounter markPopups, formPopups, releases;
+  markMenu->OnPopup = {&markPopups, &TCounter::Count1};
+  formMenu->OnPopup = {&formPopups, &TCounter::Count1};
+  struct TReleases {
+    TCounter* Counter;
+    void Up(TObject*, TMouseButton, TShiftState, Integer, Integer) { ++Counter->Count; }
+  } up{&releases};
+  mark->OnMouseUp = {&up, &TReleases::Up};
+  mark->SetPopupMenu(markMenu);
+  FForm->SetPopupMenu(formMenu);
+  ShowWithFocusOnTheBox();
+  const TPoint onMark = FForm->ClientToScreen(TPoint(160, 20));
+  Headless::Click(onMark, TMouseButton::Right);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(releases.Count, 1);
+  EXPECT_EQ(markPopups.Count, 1);
+  EXPECT_EQ(formPopups.Count, 0);
+  EXPECT_EQ(markMenu->GetPopupComponent(), mark);
+  EXPECT_EQ(markMenu->GetPopupPoint(), onMark);
+  mark->SetPopupMenuComponent(nullptr);
+  Headless::Click(onMark, TMouseButton::Right);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(markPopups.Count, 1);
+  EXPECT_EQ(formPopups.Count, 1);
+  EXPECT_EQ(formMenu->GetPopupPoint(), onMark);
+  // A click beside it is the form's own.
+  Headless::Click(FForm->ClientToScreen(TPoint(250, 100)), TMouseButton::Right);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(formPopups.Count, 2);
+}
+
 TEST_F(MenuFormsTest, MainMenuActionsRunByShortCutAndFollowTheIdleUpdate) {
   auto* menu = ::Create<TMainMenu>(FForm);
   auto* list = ::Create<TActionList>(FForm);
