@@ -1,15 +1,12 @@
 #include "zcl/base/ZCL.Hashes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
-
-// The MD5_* context interface is marked deprecated in favour of the provider interface.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/md5.h>
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Strings.h"
@@ -356,28 +353,167 @@ Variant TZCLHashCRC32::Finalize(TZCLHashState& State) {
 // MD5 (RFC 1321) -------------------------------------------------------------------------------
 
 namespace {
-// libcrypto's block function is tuned per processor; its one-shot context interface is kept
-// for that (the provider interface would add a lookup per state).
 struct TMd5State {
-  MD5_CTX Context;
+  Cardinal H[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  UInt64 Length = 0;  // bytes fed so far
+  Byte Buffer[64];
 };
+
+// Each step's chain runs through b: the message word, the constant and a are summed off it.
+template <int S>
+inline Cardinal Md5F(Cardinal a, Cardinal b, Cardinal c, Cardinal d, Cardinal mk) {
+  return std::rotl(a + mk + (d ^ (b & (c ^ d))), S) + b;
+}
+// (b & d) | (c & ~d) has no bits in common: the two halves are added, and c & ~d before b is ready.
+template <int S>
+inline Cardinal Md5G(Cardinal a, Cardinal b, Cardinal c, Cardinal d, Cardinal mk) {
+  a += mk + (c & ~d);
+  return std::rotl(a + (b & d), S) + b;
+}
+template <int S>
+inline Cardinal Md5H(Cardinal a, Cardinal b, Cardinal c, Cardinal d, Cardinal mk) {
+  return std::rotl(a + mk + (b ^ (c ^ d)), S) + b;
+}
+template <int S>
+inline Cardinal Md5I(Cardinal a, Cardinal b, Cardinal c, Cardinal d, Cardinal mk) {
+  return std::rotl(a + mk + (c ^ (b | ~d)), S) + b;
+}
+
+constexpr Cardinal KMd5Constants[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+};
+// Read through a pointer the compiler cannot see through: with the constants as immediates clang
+// moves each one after the round function, one more add on every step's chain.
+const Cardinal* volatile Md5Constants = KMd5Constants;
+
+void Md5Blocks(Cardinal* H, const Byte* p, size_t Count) {
+  const Cardinal* k = Md5Constants;
+  Cardinal a = H[0], b = H[1], c = H[2], d = H[3];
+  for (; Count > 0; --Count, p += 64) {
+    const Cardinal x0 = Le32(p), x1 = Le32(p + 4), x2 = Le32(p + 8), x3 = Le32(p + 12), x4 = Le32(p + 16),
+                   x5 = Le32(p + 20), x6 = Le32(p + 24), x7 = Le32(p + 28), x8 = Le32(p + 32), x9 = Le32(p + 36),
+                   x10 = Le32(p + 40), x11 = Le32(p + 44), x12 = Le32(p + 48), x13 = Le32(p + 52), x14 = Le32(p + 56),
+                   x15 = Le32(p + 60);
+    const Cardinal a0 = a, b0 = b, c0 = c, d0 = d;
+    a = Md5F<7>(a, b, c, d, x0 + k[0]);
+    d = Md5F<12>(d, a, b, c, x1 + k[1]);
+    c = Md5F<17>(c, d, a, b, x2 + k[2]);
+    b = Md5F<22>(b, c, d, a, x3 + k[3]);
+    a = Md5F<7>(a, b, c, d, x4 + k[4]);
+    d = Md5F<12>(d, a, b, c, x5 + k[5]);
+    c = Md5F<17>(c, d, a, b, x6 + k[6]);
+    b = Md5F<22>(b, c, d, a, x7 + k[7]);
+    a = Md5F<7>(a, b, c, d, x8 + k[8]);
+    d = Md5F<12>(d, a, b, c, x9 + k[9]);
+    c = Md5F<17>(c, d, a, b, x10 + k[10]);
+    b = Md5F<22>(b, c, d, a, x11 + k[11]);
+    a = Md5F<7>(a, b, c, d, x12 + k[12]);
+    d = Md5F<12>(d, a, b, c, x13 + k[13]);
+    c = Md5F<17>(c, d, a, b, x14 + k[14]);
+    b = Md5F<22>(b, c, d, a, x15 + k[15]);
+    a = Md5G<5>(a, b, c, d, x1 + k[16]);
+    d = Md5G<9>(d, a, b, c, x6 + k[17]);
+    c = Md5G<14>(c, d, a, b, x11 + k[18]);
+    b = Md5G<20>(b, c, d, a, x0 + k[19]);
+    a = Md5G<5>(a, b, c, d, x5 + k[20]);
+    d = Md5G<9>(d, a, b, c, x10 + k[21]);
+    c = Md5G<14>(c, d, a, b, x15 + k[22]);
+    b = Md5G<20>(b, c, d, a, x4 + k[23]);
+    a = Md5G<5>(a, b, c, d, x9 + k[24]);
+    d = Md5G<9>(d, a, b, c, x14 + k[25]);
+    c = Md5G<14>(c, d, a, b, x3 + k[26]);
+    b = Md5G<20>(b, c, d, a, x8 + k[27]);
+    a = Md5G<5>(a, b, c, d, x13 + k[28]);
+    d = Md5G<9>(d, a, b, c, x2 + k[29]);
+    c = Md5G<14>(c, d, a, b, x7 + k[30]);
+    b = Md5G<20>(b, c, d, a, x12 + k[31]);
+    a = Md5H<4>(a, b, c, d, x5 + k[32]);
+    d = Md5H<11>(d, a, b, c, x8 + k[33]);
+    c = Md5H<16>(c, d, a, b, x11 + k[34]);
+    b = Md5H<23>(b, c, d, a, x14 + k[35]);
+    a = Md5H<4>(a, b, c, d, x1 + k[36]);
+    d = Md5H<11>(d, a, b, c, x4 + k[37]);
+    c = Md5H<16>(c, d, a, b, x7 + k[38]);
+    b = Md5H<23>(b, c, d, a, x10 + k[39]);
+    a = Md5H<4>(a, b, c, d, x13 + k[40]);
+    d = Md5H<11>(d, a, b, c, x0 + k[41]);
+    c = Md5H<16>(c, d, a, b, x3 + k[42]);
+    b = Md5H<23>(b, c, d, a, x6 + k[43]);
+    a = Md5H<4>(a, b, c, d, x9 + k[44]);
+    d = Md5H<11>(d, a, b, c, x12 + k[45]);
+    c = Md5H<16>(c, d, a, b, x15 + k[46]);
+    b = Md5H<23>(b, c, d, a, x2 + k[47]);
+    a = Md5I<6>(a, b, c, d, x0 + k[48]);
+    d = Md5I<10>(d, a, b, c, x7 + k[49]);
+    c = Md5I<15>(c, d, a, b, x14 + k[50]);
+    b = Md5I<21>(b, c, d, a, x5 + k[51]);
+    a = Md5I<6>(a, b, c, d, x12 + k[52]);
+    d = Md5I<10>(d, a, b, c, x3 + k[53]);
+    c = Md5I<15>(c, d, a, b, x10 + k[54]);
+    b = Md5I<21>(b, c, d, a, x1 + k[55]);
+    a = Md5I<6>(a, b, c, d, x8 + k[56]);
+    d = Md5I<10>(d, a, b, c, x15 + k[57]);
+    c = Md5I<15>(c, d, a, b, x6 + k[58]);
+    b = Md5I<21>(b, c, d, a, x13 + k[59]);
+    a = Md5I<6>(a, b, c, d, x4 + k[60]);
+    d = Md5I<10>(d, a, b, c, x11 + k[61]);
+    c = Md5I<15>(c, d, a, b, x2 + k[62]);
+    b = Md5I<21>(b, c, d, a, x9 + k[63]);
+    a += a0;
+    b += b0;
+    c += c0;
+    d += d0;
+  }
+  H[0] = a;
+  H[1] = b;
+  H[2] = c;
+  H[3] = d;
+}
 }  // namespace
 
-void TZCLHashMD5::Initialize(TZCLHashState& State) {
-  auto* s = new TMd5State;
-  MD5_Init(&s->Context);
-  State = reinterpret_cast<TZCLHashState>(s);
-}
+void TZCLHashMD5::Initialize(TZCLHashState& State) { State = reinterpret_cast<TZCLHashState>(new TMd5State); }
 
 void TZCLHashMD5::Update(TZCLHashState& State, const void* Data, Integer Size) {
   if (Size <= 0) return;
-  MD5_Update(&reinterpret_cast<TMd5State*>(State)->Context, Data, static_cast<size_t>(Size));
+  auto* s = reinterpret_cast<TMd5State*>(State);
+  const Byte* p = static_cast<const Byte*>(Data);
+  auto n = static_cast<size_t>(Size);
+  const auto used = static_cast<size_t>(s->Length % 64);
+  s->Length += n;
+  if (used > 0) {
+    const size_t take = std::min(64 - used, n);
+    std::memcpy(s->Buffer + used, p, take);
+    p += take;
+    n -= take;
+    if (used + take < 64) return;
+    Md5Blocks(s->H, s->Buffer, 1);
+  }
+  Md5Blocks(s->H, p, n / 64);
+  std::memcpy(s->Buffer, p + (n & ~size_t(63)), n % 64);
 }
 
 void TZCLHashMD5::FinalizeToBytes(TZCLHashState& State, TBytes& Bytes) {
   auto* s = reinterpret_cast<TMd5State*>(State);
-  Bytes.resize(MD5_DIGEST_LENGTH);
-  MD5_Final(Bytes.data(), &s->Context);
+  auto used = static_cast<size_t>(s->Length % 64);
+  s->Buffer[used++] = 0x80;
+  if (used > 56) {
+    std::memset(s->Buffer + used, 0, 64 - used);
+    Md5Blocks(s->H, s->Buffer, 1);
+    used = 0;
+  }
+  std::memset(s->Buffer + used, 0, 56 - used);
+  const UInt64 bits = s->Length * 8;
+  for (int i = 0; i < 8; ++i) s->Buffer[56 + i] = static_cast<Byte>(bits >> (8 * i));
+  Md5Blocks(s->H, s->Buffer, 1);
+  Bytes.resize(16);
+  for (int i = 0; i < 16; ++i) Bytes[i] = static_cast<Byte>(s->H[i / 4] >> (8 * (i % 4)));
   delete s;
   State = 0;
 }

@@ -1278,7 +1278,13 @@ bool IsHighSurrogate(uint32_t C) { return C >= 0xD800 && C <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 // Letters, digits and hyphens (host name labels) are the same in every ANSI code page.
-bool IsLdh(unsigned C) { return (C >= '0' && C <= '9') || ((C | 0x20) >= 'a' && (C | 0x20) <= 'z') || C == '-'; }
+constexpr auto KLdh = [] {
+  std::array<bool, 128> t{};
+  for (unsigned c = 0; c < 128; ++c)
+    t[c] = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '-';
+  return t;
+}();
+bool IsLdh(unsigned C) { return C < KLdh.size() && KLdh[C]; }
 
 String Widen(std::string_view Bytes) {
   if (Bytes.empty()) return String();
@@ -1321,12 +1327,12 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
   uint32_t* last = first;
   for (Integer j = 0; j < Count; ++j) {
     const uint32_t c = Input[j];
-    if (IsHighSurrogate(c) && j + 1 < Count && IsLowSurrogate(Input[j + 1])) {
-      *last++ = 0x10000 + ((c - 0xD800) << 10) + (Input[++j] - 0xDC00u);
-    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-      return BadInput;
-    } else {
+    if ((c & 0xF800) != 0xD800) {  // not a surrogate: one test for most text
       *last++ = c;
+    } else if (IsHighSurrogate(c) && j + 1 < Count && IsLowSurrogate(Input[j + 1])) {
+      *last++ = 0x10000 + ((c - 0xD800) << 10) + (Input[++j] - 0xDC00u);
+    } else {
+      return BadInput;
     }
   }
   const std::span<const uint32_t> points(first, last);
@@ -1366,8 +1372,10 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
       for (uint32_t k = Base;; k += Base) {
         const uint32_t t = Threshold(k, bias);
         if (q < t) break;
-        if (!put(EncodeDigit(t + (q - t) % (Base - t)))) return BigOutput;
+        // Quotient and remainder before the write: one division gives both.
+        const uint32_t digit = t + (q - t) % (Base - t);
         q = (q - t) / (Base - t);
+        if (!put(EncodeDigit(digit))) return BigOutput;
       }
       if (!put(EncodeDigit(q))) return BigOutput;
       bias = Adapt(delta, h + 1, h == b);
@@ -1511,13 +1519,15 @@ AnsiString TZCLPunycode::EncodeDomain(StringView Domain) {
     const Char* e = std::find(b, end, u'.');
     const StringView label(b, static_cast<size_t>(e - b));
     const size_t at = result.size();
-    result += "xn--";
-    if (!AppendEncodedLabel(label, result)) {
-      result.resize(at);
-      if (std::all_of(label.begin(), label.end(), [](Char c) { return puny::IsLdh(c); }))
-        result.append(label.begin(), label.end());
-      else
+    // A host name label of letters, digits and hyphens goes as it is, without a try at encoding.
+    if (std::all_of(label.begin(), label.end(), [](Char c) { return puny::IsLdh(c); })) {
+      result.append(label.begin(), label.end());
+    } else {
+      result += "xn--";
+      if (!AppendEncodedLabel(label, result)) {
+        result.resize(at);
         result += puny::Narrow(label);
+      }
     }
     if (e == end) break;
     result += '.';

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <unicode/locid.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "rtl/RTL.Strings.h"
@@ -92,6 +94,33 @@ TEST(Hashes, Md5Rfc1321Suite) {
     EXPECT_EQ(digest[15], 0x7a);
   }
   EXPECT_EQ(Md5(std::string(1000000, 'a')), "7707d6ae4e027c70eea2a935c2296f21");
+}
+
+// Against libcrypto's digest: every length across the padding boundaries, and a long input fed
+// in pieces that start and end inside blocks.
+TEST(Hashes, Md5MatchesLibcrypto) {
+  std::vector<Byte> data(5000);
+  uint32_t x = 99;
+  for (auto& b : data) b = static_cast<Byte>((x = x * 1103515245 + 12345) >> 24);
+  auto reference = [&](size_t Offset, size_t Size) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data() + Offset, Size, digest, &length, EVP_md5(), nullptr);
+    return TBytes(digest, digest + length);
+  };
+  auto ours = [&](size_t Offset, size_t Size, size_t Piece) {
+    TZCLHashState state;
+    TZCLHashMD5::Initialize(state);
+    for (size_t done = 0; done < Size; done += Piece)
+      TZCLHashMD5::Update(state, data.data() + Offset + done, static_cast<Integer>(std::min(Piece, Size - done)));
+    TBytes digest;
+    TZCLHashMD5::FinalizeToBytes(state, digest);
+    return digest;
+  };
+  for (size_t size = 0; size <= 200; ++size)
+    for (size_t offset : {0, 3}) EXPECT_EQ(ours(offset, size, 1000), reference(offset, size)) << size << " " << offset;
+  for (size_t piece : {1, 7, 55, 56, 63, 64, 65, 200, 1000, 4999})
+    EXPECT_EQ(ours(1, 4999, piece), reference(1, 4999)) << piece;
 }
 
 TEST(Hashes, TextAndStreamFeeding) {

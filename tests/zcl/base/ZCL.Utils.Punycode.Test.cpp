@@ -165,9 +165,20 @@ TEST(Punycode, BadInputAndOverflowFailCleanly) {
     String out;
     EXPECT_EQ(DecodeTo(c.Text, out), c.Code);
   }
-  // A lone surrogate is no code point.
-  const Char lone[] = {u'a', 0xD800, u'b'};
-  EXPECT_EQ(TZCLPunycode::Encode(lone, 3, length, nullptr), TZCLPunycode::BadInput);
+  // A lone surrogate is no code point; the units just outside the surrogates are.
+  const struct {
+    String Text;
+    Integer Code;
+  } units[] = {{String{u'a', Char(0xD800), u'b'}, TZCLPunycode::BadInput},
+               {String{u'a', Char(0xDBFF)}, TZCLPunycode::BadInput},
+               {String{Char(0xDFFF), u'a'}, TZCLPunycode::BadInput},
+               {String{Char(0xDBFF), Char(0xDBFF), Char(0xDC00)}, TZCLPunycode::BadInput},
+               {String{Char(0xD7FF), Char(0xE000)}, TZCLPunycode::Success}};
+  for (const auto& u : units) {
+    length = 0;
+    EXPECT_EQ(TZCLPunycode::Encode(u.Text.data(), static_cast<Integer>(u.Text.size()), length, nullptr), u.Code)
+        << u.Text.size();
+  }
 }
 
 TEST(Punycode, OutputCapacity) {
