@@ -64,6 +64,16 @@ void TzsAssignOpStmt::Run() {
   // value is copied before the operand is evaluated, which may change it.
   if (const Variant* v = FVar->ValueRef()) {
     if (const Variant* y = FExpr->ValueRef()) {
+      // A Double total of a plain Double variable (what a loop sums) is stored in place: the
+      // result ZsOperation gives, as SetValue would store it.
+      if (FPlainTarget && FVar->FTyp == zvtFloat && !FVar->FIsReadOnly && op != opDivFloat) {
+        const TVarType vt = v->VarType(), yt = y->VarType();
+        if ((vt == varDouble && (yt == varDouble || yt == varInteger)) || (vt == varInteger && yt == varDouble)) {
+          const double a = v->AsDouble(), b = y->AsDouble();
+          FVar->FValue.SetDouble(op == opPlus ? a + b : op == opMinus ? a - b : a * b);
+          return;
+        }
+      }
       FVar->SetValue(ZsOperation(op, *v, *y));
       return;
     }
@@ -105,7 +115,7 @@ TzsIfStmt::~TzsIfStmt() {
 }
 
 void TzsIfStmt::Run() {
-  if (FCondition->GetValue().AsBoolean())
+  if (FCondition->IsTrue())
     RunList();
   else
     FElseStmt->Execute();
@@ -145,7 +155,7 @@ void TzsRepeatStmt::Run() {
     RunList();
     if (FProgram->FBreakCalled || FProgram->FExitCalled) break;
     FProgram->FContinueCalled = false;
-    if (FCondition->GetValue().AsBoolean() != FInverseCondition) break;
+    if (FCondition->IsTrue() != FInverseCondition) break;
   }
   FProgram->FBreakCalled = false;
 }
@@ -155,7 +165,7 @@ TzsWhileStmt::~TzsWhileStmt() { delete FCondition; }
 void TzsWhileStmt::Run() {
   for (;;) {
     TzsRunLimits::Check();
-    if (!FCondition->GetValue().AsBoolean()) break;
+    if (!FCondition->IsTrue()) break;
     RunList();
     if (FProgram->FBreakCalled || FProgram->FExitCalled) break;
     FProgram->FContinueCalled = false;
