@@ -7,6 +7,14 @@
 void TzsStatement::Execute() {
   try {
     Run();
+  } catch (...) {
+    RaiseHere();
+  }
+}
+
+void TzsStatement::RaiseHere() const {
+  try {
+    throw;
   } catch (const EZScriptLimitError& e) {
     if (e.GetPosition().Y == 0 && !FSourcePos.empty()) throw EZScriptLimitError(FSourcePos, e.GetScriptMessage());
     throw;
@@ -21,10 +29,17 @@ void TzsStatement::Execute() {
 
 void TzsStatement::Run() { RunList(); }
 
+// Each child as its Execute runs it, without a call of its own per child.
 void TzsStatement::RunList() {
-  for (TObject* child : FItems) {
-    static_cast<TzsStatement*>(child)->Execute();
-    if (Stopped()) return;
+  TzsStatement* child = nullptr;
+  try {
+    for (TObject* item : FItems) {
+      child = static_cast<TzsStatement*>(item);
+      child->Run();
+      if (Stopped()) return;
+    }
+  } catch (...) {
+    child->RaiseHere();
   }
 }
 
@@ -118,7 +133,7 @@ void TzsIfStmt::Run() {
   if (FCondition->IsTrue())
     RunList();
   else
-    FElseStmt->Execute();
+    FElseStmt->Run();  // its errors are this statement's: the two have one position
 }
 
 TzsCaseSelector::~TzsCaseSelector() { delete FSetExpression; }

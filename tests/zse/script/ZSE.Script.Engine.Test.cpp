@@ -189,6 +189,9 @@ TEST(ScriptEngine, TryExceptAndFinally) {
 TEST(ScriptEngine, RunTimeErrorsCarryTheInnermostPosition) {
   EXPECT_EQ(ScriptError(u"var i: Integer;\nbegin\n  if True then\n    i := 1 div i\nend."),
             "Error at 4:5 - Division by zero");
+  EXPECT_EQ(ScriptError(u"var i: Integer;\nbegin\n  if False then i := 0 else\n    while True do begin\n      i := 1;\n"
+                        u"      i := 1 div (i - 1)\n    end\nend."),
+            "Error at 6:7 - Division by zero");
   EXPECT_EQ(ScriptError(u"var i: Integer;\nprocedure P; begin i := StrToInt('x') end;\nbegin P end."),
             "Error at 2:20 - 'x' is not a valid integer value");
 }
