@@ -69,7 +69,9 @@ Variant TzsDesignator::GetValue() {
 Variant TzsDesignator::CallDirect(TzsDesignatorItem* Step) {
   TzsCustomVariable* s = Step->FRef;
   const Integer args = std::min(s->Count(), Step->Count());
-  for (Integer i = 0; i < args; ++i) s->GetParam(i)->SetValue(Step->FArgs[static_cast<size_t>(i)]->FValue);
+  // The parameters are plain ones: SetValue is this store.
+  for (Integer i = 0; i < args; ++i)
+    if (TzsParamItem* p = s->GetParam(i); !p->FIsReadOnly) p->FValue = Step->FArgs[static_cast<size_t>(i)]->FValue;
   TzsCustomHelper* helper = Step->FAsHelper;
   helper->FParentRef = nullptr;
   if (!helper->FParentValue.IsNull()) helper->FParentValue = Null();
@@ -153,6 +155,8 @@ Variant TzsDesignator::Walk(bool Write, const Variant& Value) {
       }
       step->FDirectCall = step->FAsHelper && !step->FAsDesignator && !step->FAsProc && !step->FVarParams &&
                           (step->FPlainArgs || s->Count() == 0);
+      for (TObject* param : s->FItems)
+        if (param->ClassType() != TzsParamItem::StaticClass()) step->FDirectCall = false;
       step->FKindsKnown = true;
     }
     if (TzsDesignator* d = step->FAsDesignator) {

@@ -33,8 +33,8 @@ class TzsDesignatorItem : public TzsItemList {
   bool FPlainArgs = false;
   // Some argument goes to a var parameter and is written back after the call.
   bool FVarParams = false;
-  // A host helper called with plain arguments and nothing written back: as the only step it is
-  // called directly, without the walk.
+  // A host helper with plain parameters, called with plain arguments and nothing written back:
+  // as the only step it is called directly, without the walk.
   bool FDirectCall = false;
 };
 
