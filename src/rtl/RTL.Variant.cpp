@@ -361,12 +361,13 @@ Variant Variant::MakeNull() {
 Variant Null() { return Variant::MakeNull(); }
 Variant Unassigned() { return Variant(); }
 
-const Variant::TArray& Variant::Array() const {
+// Inline: every element access starts here.
+inline const Variant::TArray& Variant::Array() const {
   if (!FArray) NotAnArray();
   return *FArray;
 }
 
-Variant::TArray& Variant::Array() {
+inline Variant::TArray& Variant::Array() {
   if (!FArray) NotAnArray();
   return *FArray;
 }
@@ -751,9 +752,9 @@ void Variant::SetElement(Integer Index, const Variant& Value) {
   auto& array = Array();
   const Int64 i = Int64(Index) - array.Low;
   if (i < 0 || i >= static_cast<Int64>(array.Items.size())) BadIndex();
-  // A value of the element type needs no conversion (and, being no array, may be this very
-  // element).
-  if (Value.FType == array.ElementType && !Value.FArray) {
+  // A value of the element type, or any value of a variant array, needs no conversion (and,
+  // being no array, may be this very element).
+  if ((Value.FType == array.ElementType || array.ElementType == varVariant) && !Value.FArray) {
     array.Items[static_cast<size_t>(i)] = Value;
     return;
   }

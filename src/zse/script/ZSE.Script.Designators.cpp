@@ -60,7 +60,24 @@ void TzsDesignator::ResolveLateBinding() {
 
 Variant TzsDesignator::GetValue() {
   if (FLateBindingXmlSource) ResolveLateBinding();
+  if (FItems.size() == 1)
+    if (auto* step = static_cast<TzsDesignatorItem*>(FItems[0]); step->FDirectCall) return CallDirect(step);
   return Walk(false, Variant());
+}
+
+// What Walk does for one such step: no value before it, nothing to write back.
+Variant TzsDesignator::CallDirect(TzsDesignatorItem* Step) {
+  TzsCustomVariable* s = Step->FRef;
+  const Integer args = std::min(s->Count(), Step->Count());
+  // The parameters are plain ones: SetValue is this store.
+  for (Integer i = 0; i < args; ++i)
+    if (TzsParamItem* p = s->GetParam(i); !p->FIsReadOnly) p->FValue = Step->FArgs[static_cast<size_t>(i)]->FValue;
+  TzsCustomHelper* helper = Step->FAsHelper;
+  helper->FParentRef = nullptr;
+  if (!helper->FParentValue.IsNull()) helper->FParentValue = Null();
+  helper->FProgram = FProgram;
+  s->FNeedResult = FNeedResult;
+  return s->GetValue();
 }
 
 void TzsDesignator::SetValue(const Variant& Value) {
@@ -136,6 +153,10 @@ Variant TzsDesignator::Walk(bool Write, const Variant& Value) {
         step->FArgs.push_back(arg);
         if (!IsPlainArgument(arg, s)) step->FPlainArgs = false;
       }
+      step->FDirectCall = step->FAsHelper && !step->FAsDesignator && !step->FAsProc && !step->FVarParams &&
+                          (step->FPlainArgs || s->Count() == 0);
+      for (TObject* param : s->FItems)
+        if (param->ClassType() != TzsParamItem::StaticClass()) step->FDirectCall = false;
       step->FKindsKnown = true;
     }
     if (TzsDesignator* d = step->FAsDesignator) {
@@ -219,24 +240,28 @@ void TzsArrayDesignator::PrepareHelper() {
 
 // One index into a variable's own array is read and written in place; other forms go through
 // the array helper.
-TzsVariable* TzsArrayDesignator::DirectArray() {
-  if (FIndexOf != FRef2) {
-    // The form is fixed by the chain; only the variable's value is checked each time.
-    FIndex = nullptr;
-    if (FRef2->Count() == 1 && FRef1->Count() == 1) {
-      TzsCustomExpression* e = FRef2->GetItem(0);
-      auto* x = dynamic_cast<TzsExpression*>(e);
-      TzsCustomVariable* single = x ? x->SingleItem() : nullptr;
-      FIndex = single ? single : e;
-    }
-    FIndexOf = FRef2;
+void TzsArrayDesignator::PrepareDirect() {
+  FIndex = nullptr;
+  if (FRef2->Count() == 1 && FRef1->Count() == 1) {
+    TzsCustomExpression* e = FRef2->GetItem(0);
+    auto* x = dynamic_cast<TzsExpression*>(e);
+    TzsCustomVariable* single = x ? x->SingleItem() : nullptr;
+    FIndex = single ? single : e;
   }
+  FIndexOf = FRef2;
+}
+
+// Inline: every element read and write of a loop passes here.
+inline TzsVariable* TzsArrayDesignator::DirectArray() {
+  // The form is fixed by the chain; only the variable's value is checked each time.
+  if (FIndexOf != FRef2) [[unlikely]]
+    PrepareDirect();
   if (!FIndex) return nullptr;
   auto* v = static_cast<TzsVariable*>(FRefItem);
   return v->FValue.IsArray() ? v : nullptr;
 }
 
-Integer TzsArrayDesignator::DirectIndex() {
+inline Integer TzsArrayDesignator::DirectIndex() {
   if (const Variant* index = FIndex->ValueRef()) return index->AsInteger();
   return FIndex->GetValue().AsInteger();
 }

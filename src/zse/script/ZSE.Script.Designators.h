@@ -33,6 +33,9 @@ class TzsDesignatorItem : public TzsItemList {
   bool FPlainArgs = false;
   // Some argument goes to a var parameter and is written back after the call.
   bool FVarParams = false;
+  // A host helper with plain parameters, called with plain arguments and nothing written back:
+  // as the only step it is called directly, without the walk.
+  bool FDirectCall = false;
 };
 
 // Its items are the steps.
@@ -60,6 +63,8 @@ class TzsDesignator : public TzsCustomVariable {
  protected:
   void ResolveLateBinding();
   Variant Walk(bool Write, const Variant& Value);
+  // The walk of a lone FDirectCall step.
+  Variant CallDirect(TzsDesignatorItem* Step);
 };
 
 class TzsVariableDesignator : public TzsDesignator {
@@ -91,6 +96,8 @@ class TzsArrayDesignator : public TzsDesignator {
  private:
   void PrepareHelper();
   TzsVariable* DirectArray();
+  // Finds the form of the chain for DirectArray (when the chain is new).
+  void PrepareDirect();
   // The index of the direct form (after DirectArray answered it), read through what its
   // expression reduces to.
   Integer DirectIndex();

@@ -127,31 +127,42 @@ bool InArray(const Variant& Value, const Variant& Array) {
   return false;
 }
 
-// The six comparisons over one number type; NaN compares unequal and unordered.
+bool IsComparisonOp(TzsOperatorType Op) { return Op >= opGreat && Op <= opEq; }
+
+// One of the six comparisons (IsComparisonOp) over one number type; NaN compares unequal and
+// unordered.
 template <class T>
-bool ZsCompareNumbers(TzsOperatorType Op, T A, T B, Variant& Result) {
+bool ZsCompare(TzsOperatorType Op, T A, T B) {
   switch (Op) {
     case opGreat:
-      Result.SetBoolean(A > B);
-      return true;
+      return A > B;
     case opLess:
-      Result.SetBoolean(A < B);
-      return true;
+      return A < B;
     case opLessEq:
-      Result.SetBoolean(A <= B);
-      return true;
+      return A <= B;
     case opGreatEq:
-      Result.SetBoolean(A >= B);
-      return true;
+      return A >= B;
     case opNonEq:
-      Result.SetBoolean(!(A == B));
-      return true;
-    case opEq:
-      Result.SetBoolean(A == B);
-      return true;
+      return !(A == B);
     default:
-      return false;
+      return A == B;
   }
+}
+
+template <class T>
+bool ZsCompareNumbers(TzsOperatorType Op, T A, T B, Variant& Result) {
+  if (!IsComparisonOp(Op)) return false;
+  Result.SetBoolean(ZsCompare(Op, A, B));
+  return true;
+}
+
+// ZsOperation(Op, L, R).AsBoolean() for a comparison, without the variant for two numbers.
+bool ZsComparisonTrue(TzsOperatorType Op, const Variant& L, const Variant& R) {
+  const TVarType lt = L.VarType(), rt = R.VarType();
+  if (lt == varInteger && rt == varInteger) return ZsCompare<Int64>(Op, L.AsInteger(), R.AsInteger());
+  if ((lt == varDouble || lt == varInteger) && (rt == varDouble || rt == varInteger))
+    return ZsCompare(Op, L.AsDouble(), R.AsDouble());
+  return ZsOperation(Op, L, R).AsBoolean();
 }
 }  // namespace
 
@@ -307,6 +318,19 @@ Variant TzsOperatorNode::GetValue() {
   const Variant l = FLeft->GetValue();
   if (const Variant* rp = FRight->ValueRef()) return ZsOperation(FOp, l, *rp);
   return ZsOperation(FOp, l, FRight->GetValue());
+}
+
+bool TzsOperatorNode::IsTrue() {
+  if (!IsComparisonOp(FOp)) return GetValue().AsBoolean();
+  // The operands as GetValue reads them.
+  if (const Variant* lp = FLeft->ValueRef()) {
+    if (const Variant* rp = FRight->ValueRef()) return ZsComparisonTrue(FOp, *lp, *rp);
+    const Variant l = *lp;
+    return ZsComparisonTrue(FOp, l, FRight->GetValue());
+  }
+  const Variant l = FLeft->GetValue();
+  if (const Variant* rp = FRight->ValueRef()) return ZsComparisonTrue(FOp, l, *rp);
+  return ZsComparisonTrue(FOp, l, FRight->GetValue());
 }
 
 Variant TStrCatNode::GetValue() {

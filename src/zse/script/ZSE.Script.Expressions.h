@@ -43,6 +43,8 @@ class TzsExpressionNode : public TzsCustomVariable {
   ~TzsExpressionNode() override;
   // A lower number binds tighter.
   virtual Integer Priority() const = 0;
+  // GetValue().AsBoolean().
+  virtual bool IsTrue() { return GetValue().AsBoolean(); }
   void AddNode(TzsExpressionNode* Node);
   void RemoveNode(TzsExpressionNode* Node);
 
@@ -87,6 +89,7 @@ class TzsOperatorNode : public TzsExpressionNode {
   explicit TzsOperatorNode(TzsOperatorType AOp) : FOp(AOp) {}
   Integer Priority() const override;
   Variant GetValue() override;
+  bool IsTrue() override;
   bool FOptimizeBool = false;
   TzsOperatorType FOp;
   TzsScript* FScript = nullptr;  // for the class test of "is"
@@ -168,6 +171,7 @@ class TzsExpression : public TzsCustomExpression {
   String Optimize(TzsDesignator* D);
   Variant GetValue() override { return FNode->GetValue(); }
   const Variant* ValueRef() override { return FNode->ValueRef(); }
+  bool IsTrue() override { return FNode->IsTrue(); }
   void SetValue(const Variant& Value) override;
   TzsExpressionNode* GetRoot() const { return FNode; }
 

@@ -164,6 +164,8 @@ class TzsCustomExpression : public TzsCustomVariable {
   ZCL_CLASS(TzsCustomExpression, TzsCustomVariable)
  public:
   using TzsCustomVariable::TzsCustomVariable;
+  // GetValue().AsBoolean(), what a condition asks; a comparison may answer it without a variant.
+  virtual bool IsTrue() { return GetValue().AsBoolean(); }
 };
 
 // Acts on the value before it in a designator chain.

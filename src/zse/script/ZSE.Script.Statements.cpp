@@ -7,6 +7,14 @@
 void TzsStatement::Execute() {
   try {
     Run();
+  } catch (...) {
+    RaiseHere();
+  }
+}
+
+void TzsStatement::RaiseHere() const {
+  try {
+    throw;
   } catch (const EZScriptLimitError& e) {
     if (e.GetPosition().Y == 0 && !FSourcePos.empty()) throw EZScriptLimitError(FSourcePos, e.GetScriptMessage());
     throw;
@@ -21,10 +29,17 @@ void TzsStatement::Execute() {
 
 void TzsStatement::Run() { RunList(); }
 
+// Each child as its Execute runs it, without a call of its own per child.
 void TzsStatement::RunList() {
-  for (TObject* child : FItems) {
-    static_cast<TzsStatement*>(child)->Execute();
-    if (Stopped()) return;
+  TzsStatement* child = nullptr;
+  try {
+    for (TObject* item : FItems) {
+      child = static_cast<TzsStatement*>(item);
+      child->Run();
+      if (Stopped()) return;
+    }
+  } catch (...) {
+    child->RaiseHere();
   }
 }
 
@@ -64,6 +79,16 @@ void TzsAssignOpStmt::Run() {
   // value is copied before the operand is evaluated, which may change it.
   if (const Variant* v = FVar->ValueRef()) {
     if (const Variant* y = FExpr->ValueRef()) {
+      // A Double total of a plain Double variable (what a loop sums) is stored in place: the
+      // result ZsOperation gives, as SetValue would store it.
+      if (FPlainTarget && FVar->FTyp == zvtFloat && !FVar->FIsReadOnly && op != opDivFloat) {
+        const TVarType vt = v->VarType(), yt = y->VarType();
+        if ((vt == varDouble && (yt == varDouble || yt == varInteger)) || (vt == varInteger && yt == varDouble)) {
+          const double a = v->AsDouble(), b = y->AsDouble();
+          FVar->FValue.SetDouble(op == opPlus ? a + b : op == opMinus ? a - b : a * b);
+          return;
+        }
+      }
       FVar->SetValue(ZsOperation(op, *v, *y));
       return;
     }
@@ -105,10 +130,10 @@ TzsIfStmt::~TzsIfStmt() {
 }
 
 void TzsIfStmt::Run() {
-  if (FCondition->GetValue().AsBoolean())
+  if (FCondition->IsTrue())
     RunList();
   else
-    FElseStmt->Execute();
+    FElseStmt->Run();  // its errors are this statement's: the two have one position
 }
 
 TzsCaseSelector::~TzsCaseSelector() { delete FSetExpression; }
@@ -145,7 +170,7 @@ void TzsRepeatStmt::Run() {
     RunList();
     if (FProgram->FBreakCalled || FProgram->FExitCalled) break;
     FProgram->FContinueCalled = false;
-    if (FCondition->GetValue().AsBoolean() != FInverseCondition) break;
+    if (FCondition->IsTrue() != FInverseCondition) break;
   }
   FProgram->FBreakCalled = false;
 }
@@ -155,7 +180,7 @@ TzsWhileStmt::~TzsWhileStmt() { delete FCondition; }
 void TzsWhileStmt::Run() {
   for (;;) {
     TzsRunLimits::Check();
-    if (!FCondition->GetValue().AsBoolean()) break;
+    if (!FCondition->IsTrue()) break;
     RunList();
     if (FProgram->FBreakCalled || FProgram->FExitCalled) break;
     FProgram->FContinueCalled = false;

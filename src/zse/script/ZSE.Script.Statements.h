@@ -26,6 +26,8 @@ class TzsStatement : public TzsItemList {
  protected:
   // The plain-list action.
   void RunList();
+  // In a handler: raises the error being handled as Execute does, as one of this statement.
+  [[noreturn]] void RaiseHere() const;
   bool Stopped() const { return FProgram->FBreakCalled || FProgram->FContinueCalled || FProgram->FExitCalled; }
 };
 

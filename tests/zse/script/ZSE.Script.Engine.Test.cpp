@@ -60,6 +60,37 @@ TEST(ScriptEngine, NumbersAndOperandOrder) {
   EXPECT_EQ(run.Var(u"w").AsInteger(), 2);
 }
 
+// Conditions that compare two numbers and Double totals of numbers take shorter paths: they must
+// answer what the general rules answer, for every mix of operands, errors included.
+TEST(ScriptEngine, ConditionsAndDoubleTotalsFollowTheGeneralRules) {
+  const char16_t* conditions[] = {u"i < 3", u"i >= d", u"d <> 2.5", u"i = 2.0", u"d > i",
+                                  u"s < 'b'", u"v <= 3", u"e = 0"};
+  for (const char16_t* c : conditions) {
+    TScriptRun run(u"var i: Integer; d: Double; s: string; v, e: Variant; r, b: Boolean;\n"
+                   u"begin i := 2; d := 2.5; s := 'a'; v := 3; b := " +
+                   String(c) + u"; r := False; while " + String(c) + u" do begin r := True; break end end.");
+    EXPECT_EQ(run.Var(u"r").AsBoolean(), run.Var(u"b").AsBoolean()) << Utf8(c);
+  }
+  auto message = [](const char16_t* Statement) {
+    const std::string e = ScriptError(u"var v: Variant; b: Boolean; begin v := 'x'; " + String(Statement) + u" end.");
+    return e.substr(e.find(" - ") + 1);
+  };
+  EXPECT_NE(message(u"b := v > 1"), "");
+  EXPECT_EQ(message(u"if v > 1 then b := True"), message(u"b := v > 1"));
+
+  TScriptRun run(u"var d, e: Double; g, h: Variant; i: Integer;\n"
+                 u"procedure P(p: Double); begin p := p - 0.25; g := p end;\n"
+                 u"procedure Q(p: Double); begin p := p + 1; h := p end;\n"
+                 u"begin i := 3; d := 0.5; d := d + i; d := i * d; d := d - 0.5; e := 1; e := e + 1; P(2); Q(2) end.");
+  EXPECT_EQ(run.Var(u"d").VarType(), varDouble);
+  EXPECT_EQ(run.Var(u"d").AsDouble(), 10.0);
+  EXPECT_EQ(run.Var(u"e").AsDouble(), 2.0);
+  EXPECT_EQ(run.Var(u"g").VarType(), varDouble);
+  EXPECT_EQ(run.Var(u"g").AsDouble(), 1.75);
+  EXPECT_EQ(run.Var(u"h").VarType(), varInteger);  // an Integer parameter value plus an Integer stays one
+  EXPECT_EQ(run.Var(u"h").AsInteger(), 3);
+}
+
 TEST(ScriptEngine, StaticTypes) {
   TzsScript prog(nullptr);
   prog.SetParent(GlobalScriptProgram());
@@ -158,6 +189,9 @@ TEST(ScriptEngine, TryExceptAndFinally) {
 TEST(ScriptEngine, RunTimeErrorsCarryTheInnermostPosition) {
   EXPECT_EQ(ScriptError(u"var i: Integer;\nbegin\n  if True then\n    i := 1 div i\nend."),
             "Error at 4:5 - Division by zero");
+  EXPECT_EQ(ScriptError(u"var i: Integer;\nbegin\n  if False then i := 0 else\n    while True do begin\n      i := 1;\n"
+                        u"      i := 1 div (i - 1)\n    end\nend."),
+            "Error at 6:7 - Division by zero");
   EXPECT_EQ(ScriptError(u"var i: Integer;\nprocedure P; begin i := StrToInt('x') end;\nbegin P end."),
             "Error at 2:20 - 'x' is not a valid integer value");
 }
