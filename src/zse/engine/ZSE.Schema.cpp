@@ -65,6 +65,14 @@ class TChildIndex {
   std::vector<TItem> FItems;
 };
 
+// The value of the node's first attribute of that name (ASCII letters without case), read in
+// place; empty when there is none. As GetValue, without the copy.
+const String& AttributeValue(TZCLXMLNode* Node, StringView Name) {
+  static const String empty;
+  TZCLXMLAttribute* attribute;
+  return Node->GetAttributes()->Find(Name, attribute) ? attribute->GetValue() : empty;
+}
+
 bool IsComponentClass(PPropInfo Prop) {
   const TTypeData* data = GetTypeData(Prop->PropType);
   return data && data->ClassType && data->ClassType->InheritsFrom(TComponent::StaticClass());
@@ -207,18 +215,22 @@ void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
       TZCLXMLNode* child = children.Find(prop->Name);
       if (!child) continue;
       if (IsRectProp(prop)) {
-        SetPropAs<TRect>(Object, prop, zcStringToRect(child->GetAttributes()->GetValue(SValue)));
+        SetPropAs<TRect>(Object, prop, zcStringToRect(AttributeValue(child, SValue)));
         continue;
       }
       if (prop->PropType->Kind != tkClass) {
-        TRTTI::SetPropValueFromString(Object, prop, child->GetAttributes()->GetValue(SValue));
+        // A text property takes the text as it is: what the conversion through a variant ends in.
+        if (tkStrings.Contains(prop->PropType->Kind) && prop->HasSetter())
+          SetStrProp(Object, prop, AttributeValue(child, SValue));
+        else
+          TRTTI::SetPropValueFromString(Object, prop, AttributeValue(child, SValue));
         continue;
       }
       TObject* value = GetObjectProp(Object, prop);
       if (TZSESchemaClassAdapterClass adapter = value ? SchemaFindClassAdapter(value) : nullptr) {
         adapter->Load(value, child, this);
       } else if (prop->HasSetter() && IsComponentClass(prop)) {
-        AddReference(Object, prop->Name, child->GetAttributes()->GetValue(SValue));
+        AddReference(Object, prop->Name, AttributeValue(child, SValue));
       } else {
         IPtr<IZSESchemaCustomStoring> storing;
         if (Supports(ZCLInterfaceOf(value), storing))
@@ -308,7 +320,16 @@ void TZSESchema::SaveProperty(TObject* Object, TZCLXMLNode* Node, PPropInfo Prop
 
 void TZSESchema::AddReference(TObject* Object, const String& PropertyName, const String& ObjectName) {
   if (ObjectName.empty()) return;
-  FReferences.push_back({Object, PropertyName, ObjectName});
+  // Built in place: a skin holds a reference for every link's source.
+  TReference& reference = FReferences.emplace_back();
+  reference.Object = Object;
+  try {
+    reference.PropertyName = PropertyName;
+    reference.ObjectName = ObjectName;
+  } catch (...) {
+    FReferences.pop_back();
+    throw;
+  }
 }
 
 void TZSESchema::ResolveReferences(const TZSESchemaResolver& Resolver) {
