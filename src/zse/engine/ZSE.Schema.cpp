@@ -1,6 +1,8 @@
 #include "zse/engine/ZSE.Schema.h"
 
 #include <algorithm>
+#include <atomic>
+#include <unordered_map>
 
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Geometry.h"
@@ -25,6 +27,8 @@ const String SValue = u"value";
 const String SClass = u"class";
 
 TZCLDictionary<TClass, TZSESchemaClassAdapterClass>* GAdapters = nullptr;
+// Moves with every change of the adapters: what a thread remembers of an earlier one is dropped.
+std::atomic<uint64_t> GAdaptersGeneration{1};
 
 bool SameAsciiText(StringView A, StringView B) {
   return SameTokenText(A.data(), B.data(), static_cast<Integer>(A.size()), static_cast<Integer>(B.size()));
@@ -156,27 +160,45 @@ void TZSEAnnotations::SetValueAsAlphaColor(const String& Name, TAlphaColor Value
 void SchemaRegisterClassAdapter(TZSESchemaClassAdapterClass AdapterClass) {
   if (!GAdapters) GAdapters = Create<TZCLDictionary<TClass, TZSESchemaClassAdapterClass>>();
   GAdapters->AddOrSetValue(AdapterClass->GetAdaptedClass(), AdapterClass);
+  ++GAdaptersGeneration;
 }
 
 void SchemaUnregisterClassAdapter(TZSESchemaClassAdapterClass AdapterClass) {
   TZSESchemaClassAdapterClass registered = nullptr;
-  if (GAdapters && GAdapters->TryGetValue(AdapterClass->GetAdaptedClass(), registered) && registered == AdapterClass)
+  if (GAdapters && GAdapters->TryGetValue(AdapterClass->GetAdaptedClass(), registered) && registered == AdapterClass) {
     GAdapters->Remove(AdapterClass->GetAdaptedClass());
+    ++GAdaptersGeneration;
+  }
 }
 
 TZSESchemaClassAdapterClass SchemaFindClassAdapter(const TObject* Object) {
   if (!Object || !GAdapters) return nullptr;
+  // A load asks for the classes of its few kinds of property objects over and over: the answer
+  // for each class is remembered by the thread instead of searching the class chain again.
+  thread_local std::unordered_map<TClass, TZSESchemaClassAdapterClass> remembered;
+  thread_local uint64_t rememberedGeneration = 0;
+  const uint64_t generation = GAdaptersGeneration.load(std::memory_order_acquire);
+  if (rememberedGeneration != generation) {
+    remembered.clear();
+    rememberedGeneration = generation;
+  }
+  const TClass objectClass = Object->ClassType();
+  if (auto it = remembered.find(objectClass); it != remembered.end()) return it->second;
   TZSESchemaClassAdapterClass adapter = nullptr;
-  for (TClass c = Object->ClassType(); c; c = c->ClassParent())
-    if (GAdapters->TryGetValue(c, adapter)) return adapter;
-  return nullptr;
+  for (TClass c = objectClass; c && !adapter; c = c->ClassParent()) GAdapters->TryGetValue(c, adapter);
+  remembered.emplace(objectClass, adapter);
+  return adapter;
 }
 
 void SchemaInitialize() {
   if (!GAdapters) GAdapters = Create<TZCLDictionary<TClass, TZSESchemaClassAdapterClass>>();
+  ++GAdaptersGeneration;
 }
 
-void SchemaFinalize() { FreeAndNil(GAdapters); }
+void SchemaFinalize() {
+  FreeAndNil(GAdapters);
+  ++GAdaptersGeneration;
+}
 
 // ---- schema ------------------------------------------------------------------------------------
 
