@@ -41,6 +41,14 @@ bool LessAscii(StringView A, StringView B) {
                                       [](Char x, Char y) { return FoldAscii(x) < FoldAscii(y); });
 }
 
+// The value of the node's first attribute of that name (ASCII letters without case), read in
+// place; empty when there is none. As GetValue, without the copy.
+const String& AttributeValue(TZCLXMLNode* Node, StringView Name) {
+  static const String empty;
+  TZCLXMLAttribute* attribute;
+  return Node->GetAttributes()->Find(Name, attribute) ? attribute->GetValue() : empty;
+}
+
 // The "property" children by their names, for lookups ignoring ASCII case. Of two children with
 // one name the first wins.
 class TChildIndex {
@@ -50,10 +58,22 @@ class TChildIndex {
     FItems.reserve(static_cast<size_t>(count));
     for (Integer i = 0; i < count; ++i) {
       TZCLXMLNode* child = Node->GetNode(i);
-      FItems.push_back({child->GetAttributes()->GetValue(SName), child});
+      FItems.push_back({AttributeValue(child, SName), child});
     }
-    std::stable_sort(FItems.begin(), FItems.end(),
-                     [](const TItem& a, const TItem& b) { return LessAscii(a.Name, b.Name); });
+    const auto less = [](const TItem& a, const TItem& b) { return LessAscii(a.Name, b.Name); };
+    // An object has a few properties: sorted in place, where the stable sort would take a buffer
+    // for each object. Both keep children of one name in their order.
+    if (FItems.size() > SmallCount) {
+      std::stable_sort(FItems.begin(), FItems.end(), less);
+      return;
+    }
+    for (size_t i = 1; i < FItems.size(); ++i) {
+      if (!less(FItems[i], FItems[i - 1])) continue;
+      TItem item = std::move(FItems[i]);
+      size_t j = i;
+      for (; j > 0 && less(item, FItems[j - 1]); --j) FItems[j] = std::move(FItems[j - 1]);
+      FItems[j] = std::move(item);
+    }
   }
   TZCLXMLNode* Find(StringView Name) const {
     auto it = std::lower_bound(FItems.begin(), FItems.end(), Name,
@@ -62,20 +82,13 @@ class TChildIndex {
   }
 
  private:
+  static constexpr size_t SmallCount = 16;
   struct TItem {
     String Name;
     TZCLXMLNode* Node;
   };
   std::vector<TItem> FItems;
 };
-
-// The value of the node's first attribute of that name (ASCII letters without case), read in
-// place; empty when there is none. As GetValue, without the copy.
-const String& AttributeValue(TZCLXMLNode* Node, StringView Name) {
-  static const String empty;
-  TZCLXMLAttribute* attribute;
-  return Node->GetAttributes()->Find(Name, attribute) ? attribute->GetValue() : empty;
-}
 
 bool IsComponentClass(PPropInfo Prop) {
   const TTypeData* data = GetTypeData(Prop->PropType);
