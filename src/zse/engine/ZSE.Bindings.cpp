@@ -1051,8 +1051,9 @@ void TZSECustomBindings::Load(TZCLXMLNode* Node, TZSESchema* Schema) {
     return;
   }
   // The schema sets each Source once every object of the skin exists.
+  static const String source = u"Source";
   LoadLinksFromXML(Node, [Schema](TZSEBindingLink* Link, const String& SourceName) {
-    Schema->AddReference(Link, u"Source", SourceName);
+    Schema->AddReference(Link, source, SourceName);
   });
 }
 

@@ -1,6 +1,8 @@
 #include "zse/engine/ZSE.Schema.h"
 
 #include <algorithm>
+#include <atomic>
+#include <unordered_map>
 
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Geometry.h"
@@ -25,6 +27,8 @@ const String SValue = u"value";
 const String SClass = u"class";
 
 TZCLDictionary<TClass, TZSESchemaClassAdapterClass>* GAdapters = nullptr;
+// Moves with every change of the adapters: what a thread remembers of an earlier one is dropped.
+std::atomic<uint64_t> GAdaptersGeneration{1};
 
 bool SameAsciiText(StringView A, StringView B) {
   return SameTokenText(A.data(), B.data(), static_cast<Integer>(A.size()), static_cast<Integer>(B.size()));
@@ -37,6 +41,14 @@ bool LessAscii(StringView A, StringView B) {
                                       [](Char x, Char y) { return FoldAscii(x) < FoldAscii(y); });
 }
 
+// The value of the node's first attribute of that name (ASCII letters without case), read in
+// place; empty when there is none. As GetValue, without the copy.
+const String& AttributeValue(TZCLXMLNode* Node, StringView Name) {
+  static const String empty;
+  TZCLXMLAttribute* attribute;
+  return Node->GetAttributes()->Find(Name, attribute) ? attribute->GetValue() : empty;
+}
+
 // The "property" children by their names, for lookups ignoring ASCII case. Of two children with
 // one name the first wins.
 class TChildIndex {
@@ -46,10 +58,22 @@ class TChildIndex {
     FItems.reserve(static_cast<size_t>(count));
     for (Integer i = 0; i < count; ++i) {
       TZCLXMLNode* child = Node->GetNode(i);
-      FItems.push_back({child->GetAttributes()->GetValue(SName), child});
+      FItems.push_back({AttributeValue(child, SName), child});
     }
-    std::stable_sort(FItems.begin(), FItems.end(),
-                     [](const TItem& a, const TItem& b) { return LessAscii(a.Name, b.Name); });
+    const auto less = [](const TItem& a, const TItem& b) { return LessAscii(a.Name, b.Name); };
+    // An object has a few properties: sorted in place, where the stable sort would take a buffer
+    // for each object. Both keep children of one name in their order.
+    if (FItems.size() > SmallCount) {
+      std::stable_sort(FItems.begin(), FItems.end(), less);
+      return;
+    }
+    for (size_t i = 1; i < FItems.size(); ++i) {
+      if (!less(FItems[i], FItems[i - 1])) continue;
+      TItem item = std::move(FItems[i]);
+      size_t j = i;
+      for (; j > 0 && less(item, FItems[j - 1]); --j) FItems[j] = std::move(FItems[j - 1]);
+      FItems[j] = std::move(item);
+    }
   }
   TZCLXMLNode* Find(StringView Name) const {
     auto it = std::lower_bound(FItems.begin(), FItems.end(), Name,
@@ -58,6 +82,7 @@ class TChildIndex {
   }
 
  private:
+  static constexpr size_t SmallCount = 16;
   struct TItem {
     String Name;
     TZCLXMLNode* Node;
@@ -148,27 +173,45 @@ void TZSEAnnotations::SetValueAsAlphaColor(const String& Name, TAlphaColor Value
 void SchemaRegisterClassAdapter(TZSESchemaClassAdapterClass AdapterClass) {
   if (!GAdapters) GAdapters = Create<TZCLDictionary<TClass, TZSESchemaClassAdapterClass>>();
   GAdapters->AddOrSetValue(AdapterClass->GetAdaptedClass(), AdapterClass);
+  ++GAdaptersGeneration;
 }
 
 void SchemaUnregisterClassAdapter(TZSESchemaClassAdapterClass AdapterClass) {
   TZSESchemaClassAdapterClass registered = nullptr;
-  if (GAdapters && GAdapters->TryGetValue(AdapterClass->GetAdaptedClass(), registered) && registered == AdapterClass)
+  if (GAdapters && GAdapters->TryGetValue(AdapterClass->GetAdaptedClass(), registered) && registered == AdapterClass) {
     GAdapters->Remove(AdapterClass->GetAdaptedClass());
+    ++GAdaptersGeneration;
+  }
 }
 
 TZSESchemaClassAdapterClass SchemaFindClassAdapter(const TObject* Object) {
   if (!Object || !GAdapters) return nullptr;
+  // A load asks for the classes of its few kinds of property objects over and over: the answer
+  // for each class is remembered by the thread instead of searching the class chain again.
+  thread_local std::unordered_map<TClass, TZSESchemaClassAdapterClass> remembered;
+  thread_local uint64_t rememberedGeneration = 0;
+  const uint64_t generation = GAdaptersGeneration.load(std::memory_order_acquire);
+  if (rememberedGeneration != generation) {
+    remembered.clear();
+    rememberedGeneration = generation;
+  }
+  const TClass objectClass = Object->ClassType();
+  if (auto it = remembered.find(objectClass); it != remembered.end()) return it->second;
   TZSESchemaClassAdapterClass adapter = nullptr;
-  for (TClass c = Object->ClassType(); c; c = c->ClassParent())
-    if (GAdapters->TryGetValue(c, adapter)) return adapter;
-  return nullptr;
+  for (TClass c = objectClass; c && !adapter; c = c->ClassParent()) GAdapters->TryGetValue(c, adapter);
+  remembered.emplace(objectClass, adapter);
+  return adapter;
 }
 
 void SchemaInitialize() {
   if (!GAdapters) GAdapters = Create<TZCLDictionary<TClass, TZSESchemaClassAdapterClass>>();
+  ++GAdaptersGeneration;
 }
 
-void SchemaFinalize() { FreeAndNil(GAdapters); }
+void SchemaFinalize() {
+  FreeAndNil(GAdapters);
+  ++GAdaptersGeneration;
+}
 
 // ---- schema ------------------------------------------------------------------------------------
 
@@ -207,18 +250,22 @@ void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
       TZCLXMLNode* child = children.Find(prop->Name);
       if (!child) continue;
       if (IsRectProp(prop)) {
-        SetPropAs<TRect>(Object, prop, zcStringToRect(child->GetAttributes()->GetValue(SValue)));
+        SetPropAs<TRect>(Object, prop, zcStringToRect(AttributeValue(child, SValue)));
         continue;
       }
       if (prop->PropType->Kind != tkClass) {
-        TRTTI::SetPropValueFromString(Object, prop, child->GetAttributes()->GetValue(SValue));
+        // A text property takes the text as it is: what the conversion through a variant ends in.
+        if (tkStrings.Contains(prop->PropType->Kind) && prop->HasSetter())
+          SetStrProp(Object, prop, AttributeValue(child, SValue));
+        else
+          TRTTI::SetPropValueFromString(Object, prop, AttributeValue(child, SValue));
         continue;
       }
       TObject* value = GetObjectProp(Object, prop);
       if (TZSESchemaClassAdapterClass adapter = value ? SchemaFindClassAdapter(value) : nullptr) {
         adapter->Load(value, child, this);
       } else if (prop->HasSetter() && IsComponentClass(prop)) {
-        AddReference(Object, prop->Name, child->GetAttributes()->GetValue(SValue));
+        AddReference(Object, prop->Name, AttributeValue(child, SValue));
       } else {
         IPtr<IZSESchemaCustomStoring> storing;
         if (Supports(ZCLInterfaceOf(value), storing))
@@ -308,7 +355,16 @@ void TZSESchema::SaveProperty(TObject* Object, TZCLXMLNode* Node, PPropInfo Prop
 
 void TZSESchema::AddReference(TObject* Object, const String& PropertyName, const String& ObjectName) {
   if (ObjectName.empty()) return;
-  FReferences.push_back({Object, PropertyName, ObjectName});
+  // Built in place: a skin holds a reference for every link's source.
+  TReference& reference = FReferences.emplace_back();
+  reference.Object = Object;
+  try {
+    reference.PropertyName = PropertyName;
+    reference.ObjectName = ObjectName;
+  } catch (...) {
+    FReferences.pop_back();
+    throw;
+  }
 }
 
 void TZSESchema::ResolveReferences(const TZSESchemaResolver& Resolver) {
