@@ -353,4 +353,11 @@ ZEPHSE_BENCH_RATIO("BM_ZCLDocumentSave/1", "BM_PugixmlSave", 1.0);
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }
+int main(int argc, char** argv) {
+  // Every side runs with the reserve the editor's start keeps at the heap's top. Without it a tree
+  // beyond the trim threshold, freed at the end of a round, goes back to the system and is faulted
+  // in again page by page in the next round, which costs ten times the load here; and whether a
+  // side paid for it hung on what an earlier row had left at the top of the heap.
+  mallopt(M_TOP_PAD, 256 << 20);
+  return RunBenchmarksWithRatios(argc, argv);
+}
