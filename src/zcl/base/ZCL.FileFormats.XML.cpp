@@ -372,7 +372,9 @@ String TZCLXMLDateTime::ToString() const {
 // TZCLXMLAttribute, TZCLXMLAttributes
 
 void TZCLXMLAttribute::TakeValueText() const {
-  FValue.assign(FValueText->View());
+  // Made at its size and moved in: assigning to the empty string takes the longer way of a
+  // replacement.
+  FValue = String(FValueText->View());
   FValueText = nullptr;
 }
 
@@ -731,7 +733,7 @@ void TZCLXMLNode::Assign(const TZCLXMLNode* Source) {
 }
 
 void TZCLXMLNode::TakeNodeValueText() const {
-  FNodeValue.assign(FNodeValueText->View());
+  FNodeValue = String(FNodeValueText->View());
   FNodeValueText = nullptr;
 }
 
