@@ -166,6 +166,37 @@ BENCHMARK(BM_ZCLDocumentLoad)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::SlowRepetitions);
 
+// The same, reading every element's value and every attribute's value once through their getters
+// before the tree is freed: what a reader of the whole document pays, wherever the load leaves
+// the making of those strings.
+void ReadValues(const TZCLXMLNode* Node, size_t& Units) {
+  Units += Node->GetNodeValue().size();
+  const TZCLXMLAttributes* attrs = Node->GetAttributes();
+  for (Integer i = 0; i < attrs->GetCount(); ++i) Units += attrs->GetItem(i)->GetValue().size();
+  for (Integer i = 0; i < Node->GetCount(); ++i) ReadValues(Node->GetNode(i), Units);
+}
+
+void BM_ZCLDocumentLoadAndRead(benchmark::State& State) {
+  Init();
+  const std::string& doc = Inputs()[State.range(0)];
+  TBytesStream stream(TBytes(doc.begin(), doc.end()));
+  for (auto _ : State) {
+    stream.SetPosition(0);
+    TZCLXMLDocument* d = Create<TZCLXMLDocument>();
+    d->LoadFromStream(&stream);
+    size_t units = 0;
+    for (Integer i = 0; i < d->GetCount(); ++i) ReadValues(d->GetNode(i), units);
+    benchmark::DoNotOptimize(units);
+    Free(d);
+  }
+  State.SetLabel(KInputNames[State.range(0)]);
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_ZCLDocumentLoadAndRead)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::SlowRepetitions);
+
 // The document load's scanner alone: the same bytes checked and decoded, values made, no tree
 // built. Shows how much of the load the scan takes.
 void BM_ZCLDocumentScan(benchmark::State& State) {
@@ -224,6 +255,11 @@ ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/0", "BM_Pugixml/0", 0.33);
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/1", "BM_Pugixml/1", 0.33);
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/2", "BM_Pugixml/2", 0.33);
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/3", "BM_Pugixml/3", 0.33);
+// No goal: the load with every value read once.
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoadAndRead/0", "BM_Pugixml/0", 0);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoadAndRead/1", "BM_Pugixml/1", 0);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoadAndRead/2", "BM_Pugixml/2", 0);
+ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoadAndRead/3", "BM_Pugixml/3", 0);
 // No goal: what the scan alone leaves of the load's share against pugixml.
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentScan/0", "BM_Pugixml/0", 0);
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentScan/1", "BM_Pugixml/1", 0);
@@ -317,4 +353,11 @@ ZEPHSE_BENCH_RATIO("BM_ZCLDocumentSave/1", "BM_PugixmlSave", 1.0);
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }
+int main(int argc, char** argv) {
+  // Every side runs with the reserve the editor's start keeps at the heap's top. Without it a tree
+  // beyond the trim threshold, freed at the end of a round, goes back to the system and is faulted
+  // in again page by page in the next round, which costs ten times the load here; and whether a
+  // side paid for it hung on what an earlier row had left at the top of the heap.
+  mallopt(M_TOP_PAD, 256 << 20);
+  return RunBenchmarksWithRatios(argc, argv);
+}

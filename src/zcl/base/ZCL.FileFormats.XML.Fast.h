@@ -6,7 +6,11 @@
 // decides and reports.
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rtl/RTL.Types.h"
 
@@ -29,8 +33,8 @@ class TZCLXMLFastSink {
   // Whether white space alone between tags is content at this point; otherwise it is not passed.
   virtual bool KeepsBlank() const = 0;
   // A piece of character data, with line ends and references resolved. Blank: white space only
-  // (never for CDATA).
-  virtual void Text(String&& Value, bool Blank) = 0;
+  // (never for CDATA). The units stay in place only during the call.
+  virtual void Text(StringView Value, bool Blank) = 0;
   virtual void EndElement() = 0;
 };
 
@@ -39,3 +43,36 @@ class TZCLXMLFastSink {
 bool zcXMLFastParse(const Byte* Data, size_t Size, TZCLXMLFastSink& Sink);
 // Whether the short way takes the text at all; nothing is built.
 bool zcXMLFastTakes(const Byte* Data, size_t Size);
+
+// ASCII bytes as UTF-16 units. Nothing beyond the N bytes and units is touched: the last eight
+// or four are done again, overlapping, instead of one at a time.
+inline void zcXMLWidenAscii(Char* D, const Byte* P, size_t N) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  if (N >= 8) {
+    size_t i = 0;
+    for (; i + 16 <= N; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    auto eight = [&](size_t At) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + At));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + At), _mm_unpacklo_epi8(v, zero));
+    };
+    if (N - i > 8) eight(i);
+    if (i < N) eight(N - 8);
+    return;
+  }
+  if (N >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, P, 4);
+    std::memcpy(&tail, P + N - 4, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(head)), zero));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(D + N - 4),
+                     _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(tail)), zero));
+    return;
+  }
+#endif
+  for (size_t i = 0; i < N; ++i) D[i] = P[i];
+}

@@ -1939,38 +1939,7 @@ inline const Byte* PlainRun(const Byte* P, const Byte* End, const bool* Table, b
   return P;
 }
 
-// ASCII bytes as UTF-16 units. Nothing beyond the N bytes and units is touched: the last eight
-// or four are done again, overlapping, instead of one at a time.
-inline void WidenAscii(Char* D, const Byte* P, size_t N) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  if (N >= 8) {
-    size_t i = 0;
-    for (; i + 16 <= N; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i + 8), _mm_unpackhi_epi8(v, zero));
-    }
-    auto eight = [&](size_t At) {
-      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + At));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + At), _mm_unpacklo_epi8(v, zero));
-    };
-    if (N - i > 8) eight(i);
-    if (i < N) eight(N - 8);
-    return;
-  }
-  if (N >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, P, 4);
-    std::memcpy(&tail, P + N - 4, 4);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(head)), zero));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(D + N - 4),
-                     _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(tail)), zero));
-    return;
-  }
-#endif
-  for (size_t i = 0; i < N; ++i) D[i] = P[i];
-}
+inline void WidenAscii(Char* D, const Byte* P, size_t N) { zcXMLWidenAscii(D, P, N); }
 
 // Byte classes of the short way; ASCII only.
 struct TFastPlain {
@@ -2448,9 +2417,16 @@ class TFastParser {
       FP = PlainRun<'<', '&', ']', ']', true>(FP, FEnd, FTextPlain, underscore);
       const size_t n = static_cast<size_t>(FP - run);
       if (FP < FEnd && *FP == '<') {
-        AssignAscii(value, run, n);
-        if (underscore) DecodeEscapes(value);
-        FSink.Text(std::move(value), content >= FP);
+        if (underscore) {
+          AssignAscii(value, run, n);
+          DecodeEscapes(value);
+          FSink.Text(value, content >= FP);
+        } else {
+          // Widened in the parser's room: the sink keeps a copy where it likes.
+          Char* w = Wide(n);
+          WidenAscii(w, run, n);
+          FSink.Text(StringView(w, n), content >= FP);
+        }
         return true;
       }
       // The rest up to the next tag goes into the parser's room, which it cannot outgrow (no
@@ -2500,9 +2476,13 @@ class TFastParser {
         return false;
       }
     }
+    if (!underscore) {
+      FSink.Text(StringView(first, static_cast<size_t>(d - first)), !notBlank);
+      return true;
+    }
     value.assign(first, static_cast<size_t>(d - first));
-    if (underscore) DecodeEscapes(value);
-    FSink.Text(std::move(value), !notBlank);
+    DecodeEscapes(value);
+    FSink.Text(value, !notBlank);
     return true;
   }
 
@@ -2538,7 +2518,7 @@ class TFastParser {
       }
     }
     FP += 3;
-    FSink.Text(std::move(value), false);
+    FSink.Text(value, false);
     return true;
   }
 
@@ -2669,7 +2649,7 @@ bool zcXMLFastTakes(const Byte* Data, size_t Size) {
     void EndAttribute() override {}
     void EndStartTag(bool) override {}
     bool KeepsBlank() const override { return true; }
-    void Text(String&&, bool) override {}
+    void Text(StringView, bool) override {}
     void EndElement() override {}
 
    private:

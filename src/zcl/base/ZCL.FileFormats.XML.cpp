@@ -371,12 +371,21 @@ String TZCLXMLDateTime::ToString() const {
 // ---------------------------------------------------------------------------------------------
 // TZCLXMLAttribute, TZCLXMLAttributes
 
-void TZCLXMLAttribute::Assign(const TZCLXMLAttribute* Source) {
-  SetName(Source->GetName());
-  FValue = Source->FValue;
+void TZCLXMLAttribute::TakeValueText() const {
+  // Made at its size and moved in: assigning to the empty string takes the longer way of a
+  // replacement.
+  FValue = String(FValueText->View());
+  FValueText = nullptr;
 }
 
-Integer TZCLXMLAttribute::GetValueAsInteger(Integer Default) const { return StrToIntDef(FValue, Default); }
+void TZCLXMLAttribute::Assign(const TZCLXMLAttribute* Source) {
+  SetName(Source->GetName());
+  // A copy of the text: the source's arena need not outlive this one.
+  FValue.assign(Source->ValueText());
+  FValueText = nullptr;
+}
+
+Integer TZCLXMLAttribute::GetValueAsInteger(Integer Default) const { return StrToIntDef(GetValue(), Default); }
 
 TZCLXMLAttribute* TZCLXMLAttributes::Add() { return AddString(String(), String()); }
 
@@ -420,7 +429,7 @@ bool TZCLXMLAttributes::Equals(const TObject* Obj) const {
     const TZCLXMLAttribute* match = nullptr;
     for (Integer j = 0; j < other->GetCount() && !match; ++j)
       if (SameText(other->GetItem(j)->GetName(), a->GetName()) && occurrence-- == 0) match = other->GetItem(j);
-    if (!match || match->GetValue() != a->GetValue()) return false;
+    if (!match || match->ValueText() != a->ValueText()) return false;
   }
   return true;
 }
@@ -718,13 +727,21 @@ void TZCLXMLNode::Assign(const TZCLXMLNode* Source) {
   FAttributes.Assign(&Source->FAttributes);
   for (const TZCLXMLNode* child : Source->FChildren) Add(child->GetNodeName())->Assign(child);
   SetNodeName(Source->GetNodeName());
-  FNodeValue = Source->FNodeValue;
+  // A copy of the text: the source's arena need not outlive this one.
+  FNodeValue.assign(Source->NodeValueText());
+  FNodeValueText = nullptr;
+}
+
+void TZCLXMLNode::TakeNodeValueText() const {
+  FNodeValue = String(FNodeValueText->View());
+  FNodeValueText = nullptr;
 }
 
 bool TZCLXMLNode::Equals(const TObject* Obj) const {
   auto* other = dynamic_cast<const TZCLXMLNode*>(Obj);
   if (!other || other->ClassType() != ClassType()) return false;
-  if (!FAttributes.Equals(&other->FAttributes) || GetNodeName() != other->GetNodeName() || FNodeValue != other->FNodeValue ||
+  if (!FAttributes.Equals(&other->FAttributes) || GetNodeName() != other->GetNodeName() ||
+      NodeValueText() != other->NodeValueText() ||
       FChildren.size() != other->FChildren.size())
     return false;
   for (size_t i = 0; i < FChildren.size(); ++i)
@@ -734,7 +751,7 @@ bool TZCLXMLNode::Equals(const TObject* Obj) const {
 
 String TZCLXMLNode::GetNodeValue(StringView Name) const {
   TZCLXMLNode* node = FindNode(Name);
-  return node ? node->FNodeValue : String();
+  return node ? String(node->NodeValueText()) : String();
 }
 
 TZCLXMLNode* TZCLXMLNode::GetNode(Integer Index) const {
@@ -916,7 +933,8 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
   // text and ends. Made here so that it reaches the nodes' fields.
   class TBuilder final : public TZCLXMLFastSink {
    public:
-    TBuilder(TZCLXMLDocument* ADocument, TXMLArena* AArena) : FDocument(ADocument), FArena(AArena), FCurrent(ADocument) {}
+    TBuilder(TZCLXMLDocument* ADocument, TXMLArena* AArena)
+        : FDocument(ADocument), FArena(AArena), FCurrent(ADocument), FInArena(AArena && AArena == GLoadArena) {}
 
     bool StartElement(std::string_view Name) override {
       if (FCurrent == FDocument) return Start(WideName(Name), nullptr);
@@ -938,19 +956,32 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       return true;
     }
     void PlainAttribute(std::string_view Name, std::string_view Value) override {
+      if (Value.size() > ShortName && FInArena) {
+        // Widened straight into the arena, where the attribute keeps it.
+        TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AsciiAtom(Name), std::string_view());
+        detail::TZCLXMLLoadedText* text = NewText(Value.size());
+        zcXMLWidenAscii(UnitsOf(text), reinterpret_cast<const Byte*>(Value.data()), Value.size());
+        attr->FValueText = text;
+        Pend(attr);
+        if (Name == AsciiXmlSpace) XmlSpaceScope(XmlSpace, text->View());
+        return;
+      }
       TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AsciiAtom(Name), Value);
       Pend(attr);
       if (Name == AsciiXmlSpace) XmlSpaceScope(XmlSpace, attr->FValue);
     }
-    // The short way reads the value straight into the attribute's field.
+    // The short way reads the value into the builder's string, which keeps its room from one
+    // value to the next; the attribute takes a copy.
     String& BeginAttribute(std::string_view Name) override {
-      TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AsciiAtom(Name), std::string_view());
-      Pend(attr);
+      Pend(new TZCLXMLAttribute(Name, AsciiAtom(Name), std::string_view()));
       FSpaceAttribute = Name == AsciiXmlSpace;
-      return attr->FValue;
+      FValue.clear();
+      return FValue;
     }
     void EndAttribute() override {
-      if (FSpaceAttribute) XmlSpaceScope(XmlSpace, FPending.back()->FValue);
+      TZCLXMLAttribute* attr = FPending.back();
+      SetText(attr->FValue, attr->FValueText, FInArena, FValue);
+      if (FSpaceAttribute) XmlSpaceScope(XmlSpace, FValue);
     }
     // The attributes of a start tag wait for its end, so that the list is sized once.
     void AddAttribute(StringView Name, String&& Value, const String* Atom) {
@@ -966,7 +997,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       if (FNode != FDocument) FMarks.push_back(FChildren.size());
     }
     bool KeepsBlank() const override { return FInText || FPreserve; }
-    void Text(String&& Value, bool Blank) override {
+    void Text(StringView Value, bool Blank) override {
       // Text outside the elements (fragments only) has nowhere to go: no form stores the
       // document's own value.
       if (FCurrent == FDocument) return;
@@ -978,20 +1009,25 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         FInText = true;
         if (!blank && (preserve || !detail::XMLValueNeedsPreserve(Value))) {
           // The common case: one piece that needs no trimming becomes the value as it is.
-          FCurrent->FNodeValue = std::move(Value);
+          SetNodeText(FCurrent, Value);
           FTextInNode = true;
           return;
         }
-        FText = std::move(Value);
+        FText.assign(Value);
         FTextInNode = false;
       } else {
         if (FTextInNode) {
-          FText = FCurrent->FNodeValue;
+          FText.assign(FCurrent->NodeValueText());
           FTextInNode = false;
         }
         FText += Value;
       }
-      if (!blank) FCurrent->SetNodeValue(preserve ? FText : Trim(FText));
+      if (blank) return;
+      // The joined text is kept as one block again (the arena keeps the first piece's too).
+      if (preserve)
+        SetNodeText(FCurrent, FText);
+      else
+        SetNodeText(FCurrent, Trim(FText));
     }
     void EndElement() override {
       FInText = false;
@@ -1035,6 +1071,31 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         else if (Value == u"default")
           FScope = false;
       }
+    }
+    // Room in the load's arena for a loaded text of N units.
+    detail::TZCLXMLLoadedText* NewText(size_t N) {
+      auto* text = static_cast<detail::TZCLXMLLoadedText*>(
+          FArena->AllocateRoom(sizeof(detail::TZCLXMLLoadedText) + N * sizeof(Char)));
+      text->Length = N;
+      return text;
+    }
+    static Char* UnitsOf(detail::TZCLXMLLoadedText* Text) { return reinterpret_cast<Char*>(Text + 1); }
+    // A loaded value into an object's fields: beyond the string's own buffer, and for an object
+    // of the load's arena (InArena), a block of the arena the object points at; otherwise the
+    // string. Without a heap block per value, a large tree loads and frees in far fewer calls.
+    void SetText(String& Field, const detail::TZCLXMLLoadedText*& Text, bool InArena, StringView Value) {
+      if (Value.size() > ShortName && InArena) {
+        detail::TZCLXMLLoadedText* text = NewText(Value.size());
+        std::memcpy(UnitsOf(text), Value.data(), Value.size() * sizeof(Char));
+        Field.clear();
+        Text = text;
+      } else {
+        Field.assign(Value);
+        Text = nullptr;
+      }
+    }
+    void SetNodeText(TZCLXMLNode* Node, StringView Value) {
+      SetText(Node->FNodeValue, Node->FNodeValueText, FInArena && ArenaOf(Node) == FArena, Value);
     }
     // The texts go straight into their fields, without a string in between.
     void NewAttribute(StringView Name, String&& Value, const String* Atom) {
@@ -1148,6 +1209,9 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     TAsciiAtom FAsciiAtoms[32];
     String FWideName;
     bool FSpaceAttribute = false;  // the attribute being read is xml:space
+    String FValue;                 // the attribute value the short way reads
+    // Objects made now come from the load's arena (FArena): long values can be kept there.
+    const bool FInArena;
   };
 
   std::optional<TXMLArenaScope> retry;
@@ -1231,7 +1295,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         case xntCData:
         case xntSignificantWhitespace:
         case xntWhitespace:
-          builder.Text(std::move(n->Value), n->NodeType == xntWhitespace);
+          builder.Text(n->Value, n->NodeType == xntWhitespace);
           break;
         case xntEndElement:
           builder.EndElement();

@@ -41,6 +41,15 @@ struct TZCLXMLDateTime {
   String ToString() const;
 };
 
+namespace detail {
+// A loaded value too long for the string's own buffer, kept in the arena of its load (which lives
+// as long as any object of that load): its length, then its UTF-16 units.
+struct TZCLXMLLoadedText {
+  size_t Length;
+  StringView View() const { return StringView(reinterpret_cast<const Char*>(this + 1), Length); }
+};
+}  // namespace detail
+
 class TZCLXMLAttribute : public TObject {
   ZCL_CLASS(TZCLXMLAttribute, TObject)
  public:
@@ -53,8 +62,18 @@ class TZCLXMLAttribute : public TObject {
     FName = Value;
     FNameAtom = nullptr;
   }
-  const String& GetValue() const { return FValue; }
-  void SetValue(const String& Value) { FValue = Value; }
+  // A loaded value becomes a string when first asked for. Documents are loaded, read and edited
+  // on one thread each (the task pool's users load their own), so the first read need not be
+  // guarded; a document read by two threads at once would have to be read through once first.
+  const String& GetValue() const {
+    if (FValueText) [[unlikely]]
+      TakeValueText();
+    return FValue;
+  }
+  void SetValue(const String& Value) {
+    FValue = Value;
+    FValueText = nullptr;
+  }
   void Assign(const TZCLXMLAttribute* Source);
   Integer GetValueAsInteger(Integer Default) const;
 
@@ -64,6 +83,7 @@ class TZCLXMLAttribute : public TObject {
 
  private:
   friend class TZCLXMLDocument;
+  friend class TZCLXMLAttributes;  // compares the texts as they are kept
   // A loaded attribute made at once: the name is copied unless its atom stands for it.
   TZCLXMLAttribute(StringView AName, const String* ANameAtom, String&& AValue)
       : FName(ANameAtom ? StringView() : AName), FValue(std::move(AValue)), FNameAtom(ANameAtom) {}
@@ -72,9 +92,15 @@ class TZCLXMLAttribute : public TObject {
       : FName(ANameAtom ? AName.end() : AName.begin(), AName.end()),
         FValue(AValue.begin(), AValue.end()),
         FNameAtom(ANameAtom) {}
-  String FName, FValue;
+  void TakeValueText() const;
+  // The value, as it is kept.
+  StringView ValueText() const { return FValueText ? FValueText->View() : StringView(FValue); }
+  String FName;
+  mutable String FValue;
   // A long name shared by the objects of one load, in place of FName (see TZCLXMLNode).
   const String* FNameAtom = nullptr;
+  // A loaded value not yet made into FValue (which is empty meanwhile).
+  mutable const detail::TZCLXMLLoadedText* FValueText = nullptr;
 };
 
 // Owns its attributes. Names match when equal after folding ASCII letters only; nothing prevents
@@ -203,8 +229,16 @@ class TZCLXMLNode : public TObject {
     FNodeName = Value;
     FNodeNameAtom = nullptr;
   }
-  const String& GetNodeValue() const { return FNodeValue; }
-  void SetNodeValue(const String& Value) { FNodeValue = Value; }
+  // A loaded value becomes a string when first asked for (see TZCLXMLAttribute::GetValue).
+  const String& GetNodeValue() const {
+    if (FNodeValueText) [[unlikely]]
+      TakeNodeValueText();
+    return FNodeValue;
+  }
+  void SetNodeValue(const String& Value) {
+    FNodeValue = Value;
+    FNodeValueText = nullptr;
+  }
   // The value of the first child of that name, or empty.
   String GetNodeValue(StringView Name) const;
   TZCLXMLAttributes* GetAttributes() const { return &FAttributes; }
@@ -254,13 +288,19 @@ class TZCLXMLNode : public TObject {
   TZCLXMLNode(TZCLXMLNode* AParent, std::string_view AName, const String* ANameAtom)
       : FNodeName(ANameAtom ? AName.end() : AName.begin(), AName.end()), FNodeNameAtom(ANameAtom), FParent(AParent) {}
   void DetachChild(TZCLXMLNode* Node);
+  void TakeNodeValueText() const;
+  // The value, as it is kept.
+  StringView NodeValueText() const { return FNodeValueText ? FNodeValueText->View() : StringView(FNodeValue); }
 
   detail::TZCLXMLChildList FChildren;  // owned
   mutable TZCLXMLAttributes FAttributes;
-  String FNodeName, FNodeValue;
+  String FNodeName;
+  mutable String FNodeValue;
   // A loaded name too long for the string's own buffer is kept once per load, by the arena the
   // node lives in, and used in place of FNodeName.
   const String* FNodeNameAtom = nullptr;
+  // A loaded value not yet made into FNodeValue (as TZCLXMLAttribute's).
+  mutable const detail::TZCLXMLLoadedText* FNodeValueText = nullptr;
   TZCLXMLNode* FParent;
 };
 

@@ -416,6 +416,94 @@ TEST(ZCLXMLDocument, ATreeOfTwoLoadsFreesBoth) {
   EXPECT_EQ(a->GetCount(), 0);
 }
 
+// Long loaded values are kept by their load and made into strings when first read: comparisons,
+// copies and saves of values never read, edits around them, moves to another document and the
+// end of their own document all see the same texts.
+TEST(ZCLXMLDocument, LoadedLongValuesSurviveEditsMovesAndCopies) {
+  struct TCase {
+    bool Attribute;  // in an attribute, else as the element's text
+    const char* Xml;
+    const char16_t* Value;
+  };
+  const TCase cases[] = {
+      {true, "a value well beyond seven units", u"a value well beyond seven units"},
+      {false, "a value well beyond seven units", u"a value well beyond seven units"},
+      {true, "Fish &amp; chips &lt;hot&gt; &#x263A;&#65;", u"Fish & chips <hot> \u263A" u"A"},
+      {false, "Fish &amp; chips &lt;hot&gt; &#x263A;&#65;", u"Fish & chips <hot> \u263A" u"A"},
+      {true, "Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5", u"Gr\u00F6\u00DFe \u2013 \u65E5\u672C \U0001F3B5"},
+      {false, "Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5", u"Gr\u00F6\u00DFe \u2013 \u65E5\u672C \U0001F3B5"},
+      {true, "tab\there and\r\nthere", u"tab here and there"},
+      {false, "<![CDATA[raw <b>bold</b> &amp; more]]>", u"raw <b>bold</b> &amp; more"},
+      {false, "first piece<!-- between -->, second <![CDATA[and third]]>", u"first piece, second and third"},
+      {false, "\n   trimmed long text\n  ", u"trimmed long text"},
+      {true, "0000000000042", u"0000000000042"},
+  };
+  std::string xml = "<root>";
+  TDocPtr expected = NewDoc();
+  TZCLXMLNode* expectedRoot = expected->Add(u"root");
+  for (const TCase& c : cases) {
+    xml += "<gone>another long value that goes</gone>";
+    expectedRoot->Add(u"gone")->SetNodeValue(u"another long value that goes");
+    TZCLXMLNode* node = expectedRoot->Add(u"v");
+    if (c.Attribute) {
+      xml += std::string("<v a=\"") + c.Xml + "\"/>";
+      node->GetAttributes()->AddString(u"a", c.Value);
+    } else {
+      xml += std::string("<v>") + c.Xml + "</v>";
+      node->SetNodeValue(c.Value);
+    }
+  }
+  xml += "</root>";
+
+  // Nothing below is read before it is compared, copied or saved.
+  EXPECT_TRUE(Loaded(xml)->Equals(expected.get()));
+  EXPECT_TRUE(expected->Equals(Loaded(xml).get()));
+  EXPECT_EQ(Saved(*Loaded(xml)), Saved(*expected));
+  EXPECT_EQ(Saved(*Loaded(xml), TZCLXMLDocumentFormat::Binary()), Saved(*expected, TZCLXMLDocumentFormat::Binary()));
+  EXPECT_EQ(Loaded(xml)->GetNode(0)->GetNode(21)->GetAttributes()->GetValueAsInteger(u"a"), 42);
+  EXPECT_EQ(Loaded(xml)->GetNode(0)->GetNodeValue(u"gone"), u"another long value that goes");
+  {
+    TDocPtr changed = Loaded(xml);
+    changed->GetNode(0)->GetNode(1)->GetAttributes()->GetItem(0)->SetValue(u"a value well beyond seven unitz");
+    changed->GetNode(0)->GetNode(3)->SetNodeValue(u"a value well beyond seven unitz");
+    EXPECT_FALSE(changed->Equals(expected.get()));
+    changed->GetNode(0)->GetNode(1)->GetAttributes()->GetItem(0)->Assign(
+        expected->GetNode(0)->GetNode(1)->GetAttributes()->GetItem(0));
+    EXPECT_FALSE(changed->Equals(expected.get()));
+    changed->GetNode(0)->GetNode(3)->Assign(expected->GetNode(0)->GetNode(3));
+    EXPECT_TRUE(changed->Equals(expected.get()));
+  }
+
+  TDocPtr source = Loaded(xml);
+  TDocPtr copy = NewDoc();
+  copy->Assign(source.get());
+  TDocPtr other = Loaded("<elsewhere/>");
+  TZCLXMLNode* root = source->GetNode(0);
+  for (Integer i = root->GetCount(); i-- > 0;)
+    if (root->GetNode(i)->GetNodeName() == u"gone") Free(root->GetNode(i));
+  while (root->GetCount() > 0) root->GetNode(0)->SetParent(other->GetNode(0));
+  source.reset();
+  TZCLXMLNode* moved = other->GetNode(0);
+  ASSERT_EQ(moved->GetCount(), static_cast<Integer>(std::size(cases)));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Xml);
+    const TZCLXMLNode* node = moved->GetNode(static_cast<Integer>(i));
+    EXPECT_EQ(cases[i].Attribute ? node->GetAttributes()->GetValue(u"a") : node->GetNodeValue(), cases[i].Value);
+    EXPECT_EQ(copy->GetNode(0)->GetNode(static_cast<Integer>(2 * i + 1))->Equals(node), true);
+  }
+  // Read once, a value is a string like any other: setting it replaces the loaded text.
+  TZCLXMLNode* first = moved->GetNode(1);
+  const String& before = first->GetNodeValue();
+  EXPECT_EQ(before, u"a value well beyond seven units");
+  first->SetNodeValue(u"short");
+  EXPECT_EQ(first->GetNodeValue(), u"short");
+  TZCLXMLAttribute* attr = moved->GetNode(0)->GetAttributes()->GetItem(0);
+  attr->SetValue(u"another text beyond the buffer");
+  EXPECT_EQ(attr->GetValue(), u"another text beyond the buffer");
+  other.reset();
+  EXPECT_TRUE(copy->Equals(expected.get()));
+}
+
 TEST(ZCLXMLDocument, EnumVisitsLevelByLevelAndAbortEndsOneLevel) {
   TDocPtr doc = NewDoc();
   TZCLXMLNode* r = doc->Add(u"r");
