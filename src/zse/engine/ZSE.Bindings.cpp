@@ -651,6 +651,9 @@ void TZSECustomBindings::LinksChanged(TObject*) {
 }
 
 void TZSECustomBindings::LinkChanged() {
+  // Inside an update the update below would end without a refresh, and nothing expands while the
+  // expansion is held back or the list is not a lone link: every step of an edit comes here.
+  if (FUpdateCount > 0 && (FExpandLock > 0 || GetCount() != 1)) return;
   WithinUpdate(this, [&] {
     if (FExpandLock == 0) TZSEBindingLegacyHelper::Expand(this);
   });
