@@ -663,45 +663,6 @@ bool TZSECustomBindings::OwnerDestroying() const {
   return FOwner != nullptr && FOwner->GetComponentState().Contains(csDestroying);
 }
 
-void TZSECustomBindings::FullRefresh() {
-  if (FRefreshing) return;
-  TAliveScope scope(this);
-  FRefreshing = true;
-  try {
-    BeforeRefresh();
-    if (!OwnerDestroying()) {
-      // Handlers may register pins: visit a snapshot.
-      TPinSnapshot pins;
-      Integer position = 0;
-      EnumPins([&](const String& Name, Integer Flags) {
-        if ((Flags & pfEvent) == 0) pins.Add(Name, position);
-        ++position;
-      });
-      for (size_t i = 0; i < pins.Count(); ++i) {
-        FPinGuess = pins.Position(i);
-        PinChanged(pins[i]);
-        if (!scope.Alive()) return;
-        FPinGuess = -1;
-      }
-    }
-  } catch (...) {
-    if (!scope.Alive()) throw;
-    try {
-      AfterRefresh();
-    } catch (...) {
-    }
-    FRefreshing = false;
-    throw;
-  }
-  try {
-    AfterRefresh();
-  } catch (...) {
-    if (scope.Alive()) FRefreshing = false;
-    throw;
-  }
-  if (scope.Alive()) FRefreshing = false;
-}
-
 void TZSECustomBindings::EnumPins(const TZSEBindingPinProc&) const {}
 
 void TZSECustomBindings::PinChanged(const String&) {}
@@ -1186,6 +1147,53 @@ class TZSEBindings::TPins {
   std::vector<TEntry> FEntries;
   std::vector<TSlot> FSlots;  // one per entry
 };
+
+// After the pin registry: a refresh of the registry itself reads its pins in place.
+void TZSECustomBindings::FullRefresh() {
+  if (FRefreshing) return;
+  TAliveScope scope(this);
+  FRefreshing = true;
+  try {
+    BeforeRefresh();
+    if (!OwnerDestroying()) {
+      // Handlers may register pins: visit a snapshot.
+      TPinSnapshot pins;
+      if (ClassType() == TZSEBindings::StaticClass()) {
+        // The registry's own EnumPins, read in place rather than through a call per pin.
+        if (const TZSEBindings::TPins* registry = static_cast<const TZSEBindings*>(this)->FPins)
+          for (size_t i = 0; i < registry->Count(); ++i)
+            if ((registry->Slot(i).Flags & pfEvent) == 0) pins.Add(registry->Name(i), Integer(i));
+      } else {
+        Integer position = 0;
+        EnumPins([&](const String& Name, Integer Flags) {
+          if ((Flags & pfEvent) == 0) pins.Add(Name, position);
+          ++position;
+        });
+      }
+      for (size_t i = 0; i < pins.Count(); ++i) {
+        FPinGuess = pins.Position(i);
+        PinChanged(pins[i]);
+        if (!scope.Alive()) return;
+        FPinGuess = -1;
+      }
+    }
+  } catch (...) {
+    if (!scope.Alive()) throw;
+    try {
+      AfterRefresh();
+    } catch (...) {
+    }
+    FRefreshing = false;
+    throw;
+  }
+  try {
+    AfterRefresh();
+  } catch (...) {
+    if (scope.Alive()) FRefreshing = false;
+    throw;
+  }
+  if (scope.Alive()) FRefreshing = false;
+}
 
 TZSEBindings::~TZSEBindings() { delete FPins; }
 
