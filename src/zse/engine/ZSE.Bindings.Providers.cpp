@@ -268,9 +268,9 @@ void TZSEBindingProvider::TServiceCache::Grow(size_t Count) {
   old.swap(FSlots);
   FMask = size - 1;
   for (const TSlot& slot : old) {
-    if (slot.Used == 0) continue;
+    if (slot.Size == 0) continue;
     size_t i = slot.Hash & FMask;
-    while (FSlots[i].Used != 0) i = (i + 1) & FMask;
+    while (FSlots[i].Size != 0) i = (i + 1) & FMask;
     FSlots[i] = slot;
   }
 }
@@ -280,9 +280,8 @@ bool TZSEBindingProvider::TServiceCache::Find(StringView Name, IInterface*& Serv
   const uint32_t hash = uint32_t(THashText()(Name));
   for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
     const TSlot& slot = FSlots[i];
-    if (slot.Used == 0) return false;
-    if (slot.Hash == hash && slot.Length == Name.size() &&
-        std::memcmp(FLetters.data() + slot.Offset, Name.data(), Name.size() * sizeof(Char)) == 0) {
+    if (slot.Size == 0) return false;
+    if (slot.Hash == hash && SameName(slot, Name)) {
       Service = slot.Service;
       return true;
     }
@@ -293,14 +292,18 @@ IInterface* TZSEBindingProvider::TServiceCache::Add(StringView Name, IInterface*
   if ((FCount + 1) * 2 > FSlots.size()) Grow(FCount + 1);
   const uint32_t hash = uint32_t(THashText()(Name));
   size_t i = hash & FMask;
-  for (; FSlots[i].Used != 0; i = (i + 1) & FMask) {
-    const TSlot& slot = FSlots[i];
-    if (slot.Hash == hash && slot.Length == Name.size() &&
-        std::memcmp(FLetters.data() + slot.Offset, Name.data(), Name.size() * sizeof(Char)) == 0)
-      return slot.Service;
+  for (; FSlots[i].Size != 0; i = (i + 1) & FMask)
+    if (FSlots[i].Hash == hash && SameName(FSlots[i], Name)) return FSlots[i].Service;
+  TSlot& slot = FSlots[i];
+  slot.Hash = hash;
+  slot.Size = uint32_t(Name.size() + 1);
+  slot.Service = Service;
+  if (Name.size() <= InlineLength) {
+    std::copy(Name.begin(), Name.end(), slot.Name.Letters);
+  } else {
+    slot.Name.Offset = FLetters.size();
+    FLetters.insert(FLetters.end(), Name.begin(), Name.end());
   }
-  FSlots[i] = {hash, 1, uint32_t(FLetters.size()), uint32_t(Name.size()), Service};
-  FLetters.insert(FLetters.end(), Name.begin(), Name.end());
   ++FCount;
   return Service;
 }

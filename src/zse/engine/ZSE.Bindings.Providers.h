@@ -304,13 +304,23 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
     IInterface* Add(StringView Name, IInterface* Service);
 
    private:
+    // A name of up to InlineLength letters is kept in its slot, so that finding it reads the slot
+    // alone; a longer one is in FLetters.
+    static constexpr size_t InlineLength = 8;
     struct TSlot {
       uint32_t Hash = 0;
-      uint32_t Used = 0;
-      uint32_t Offset = 0;  // of the name in FLetters
-      uint32_t Length = 0;
+      uint32_t Size = 0;  // the name's length + 1; 0: empty
       IInterface* Service = nullptr;
+      union {
+        Char Letters[InlineLength];
+        size_t Offset;  // of a longer name in FLetters
+      } Name{};
     };
+    bool SameName(const TSlot& Slot, StringView Name) const {
+      if (Slot.Size != Name.size() + 1) return false;
+      const Char* letters = Name.size() <= InlineLength ? Slot.Name.Letters : FLetters.data() + Slot.Name.Offset;
+      return std::memcmp(letters, Name.data(), Name.size() * sizeof(Char)) == 0;
+    }
     // At most half full.
     void Grow(size_t Count);
     std::vector<TSlot> FSlots;  // a power of two of them
