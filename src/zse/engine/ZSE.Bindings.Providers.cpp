@@ -250,29 +250,87 @@ void TZSEBindingProvider::EnumServices(TZCLStringList* List) {
   for (Integer i = 0; i < FServices->GetCount(); ++i) List->Add(FServices->GetStrings(i));
 }
 
+void TZSEBindingProvider::TServiceCache::Clear() {
+  if (FCount == 0) return;
+  std::fill(FSlots.begin(), FSlots.end(), TSlot{});
+  FLetters.clear();
+  FCount = 0;
+}
+
+void TZSEBindingProvider::TServiceCache::Reserve(size_t Count) {
+  if (Count * 2 > FSlots.size()) Grow(Count);
+}
+
+void TZSEBindingProvider::TServiceCache::Grow(size_t Count) {
+  size_t size = std::max<size_t>(16, FSlots.size());
+  while (size < Count * 2) size *= 2;
+  std::vector<TSlot> old(size);
+  old.swap(FSlots);
+  FMask = size - 1;
+  for (const TSlot& slot : old) {
+    if (slot.Size == 0) continue;
+    size_t i = slot.Hash & FMask;
+    while (FSlots[i].Size != 0) i = (i + 1) & FMask;
+    FSlots[i] = slot;
+  }
+}
+
+bool TZSEBindingProvider::TServiceCache::Find(StringView Name, IInterface*& Service) const {
+  if (FCount == 0) return false;
+  const uint32_t hash = uint32_t(THashText()(Name));
+  for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
+    const TSlot& slot = FSlots[i];
+    if (slot.Size == 0) return false;
+    if (slot.Hash == hash && SameName(slot, Name)) {
+      Service = slot.Service;
+      return true;
+    }
+  }
+}
+
+IInterface* TZSEBindingProvider::TServiceCache::Add(StringView Name, IInterface* Service) {
+  if ((FCount + 1) * 2 > FSlots.size()) Grow(FCount + 1);
+  const uint32_t hash = uint32_t(THashText()(Name));
+  size_t i = hash & FMask;
+  for (; FSlots[i].Size != 0; i = (i + 1) & FMask)
+    if (FSlots[i].Hash == hash && SameName(FSlots[i], Name)) return FSlots[i].Service;
+  TSlot& slot = FSlots[i];
+  slot.Hash = hash;
+  slot.Size = uint32_t(Name.size() + 1);
+  slot.Service = Service;
+  if (Name.size() <= InlineLength) {
+    std::copy(Name.begin(), Name.end(), slot.Name.Letters);
+  } else {
+    slot.Name.Offset = FLetters.size();
+    FLetters.insert(FLetters.end(), Name.begin(), Name.end());
+  }
+  ++FCount;
+  return Service;
+}
+
 void TZSEBindingProvider::FillServiceCache() const {
   // Names are unique ignoring case, so a name spelt as registered can only find its own entry.
-  FServiceCache.reserve(FServiceCache.size() + size_t(FServices->GetCount()));
-  for (Integer i = 0, n = FServices->GetCount(); i < n; ++i) {
+  const Integer count = FServices->GetCount();
+  FServiceCache.Reserve(FServiceCache.Size() + size_t(count));
+  for (Integer i = 0; i < count; ++i) {
     TObject* service = FServices->GetObjects(i);
-    FServiceCache.try_emplace(FServices->GetStrings(i), service ? detail::InterfaceOf(service) : nullptr);
+    FServiceCache.Add(FServices->GetStrings(i), service ? detail::InterfaceOf(service) : nullptr);
   }
 }
 
 IInterface* TZSEBindingProvider::FindService(const String& Name) const {
-  auto cached = FServiceCache.find(Name);
-  if (cached != FServiceCache.end()) return cached->second;
+  IInterface* cached;
+  if (FServiceCache.Find(Name, cached)) return cached;
   // Filled once the misses reach an eighth of the table (at least 4): a table that changes
   // between a few lookups is not entered over and over.
   if (FServiceCacheMisses >= 0 && ++FServiceCacheMisses >= std::max<Integer>(4, FServices->GetCount() / 8)) {
     FServiceCacheMisses = -1;  // filled until the table changes
     FillServiceCache();
-    cached = FServiceCache.find(Name);
-    if (cached != FServiceCache.end()) return cached->second;
+    if (FServiceCache.Find(Name, cached)) return cached;
   }
   Integer index;
   TObject* found = FServices->Find(Name, index) ? FServices->GetObjects(index) : nullptr;
-  return FServiceCache.emplace(Name, found ? detail::InterfaceOf(found) : nullptr).first->second;
+  return FServiceCache.Add(Name, found ? detail::InterfaceOf(found) : nullptr);
 }
 
 bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void** Service) {

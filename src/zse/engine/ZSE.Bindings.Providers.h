@@ -112,7 +112,7 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   template <class F>
   bool Walk(F&& Proc);
   void ServicesChanged() {
-    FServiceCache.clear();
+    FServiceCache.Clear();
     FServiceCacheMisses = 0;
     ++GServicesGeneration;
     DirectWritesChanged();
@@ -290,10 +290,48 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   TWalk* FWalks = nullptr;
   TComponent* FOwner;
   TZCLSortedStrings* FServices;
+  // Names spelt exactly as entered, each with its service's interface: a table of hashes (open
+  // addressing) whose slots hold the interface and where the name's letters are in one buffer, so
+  // that a lookup reads a slot and the letters, rather than a bucket, two nodes and a string.
+  class TServiceCache {
+   public:
+    // Keeps the table's size: the cache is filled again for about as many names.
+    void Clear();
+    void Reserve(size_t Count);
+    size_t Size() const { return FCount; }
+    bool Find(StringView Name, IInterface*& Service) const;
+    // The interface entered for Name, which is entered with Service when it is not there yet.
+    IInterface* Add(StringView Name, IInterface* Service);
+
+   private:
+    // A name of up to InlineLength letters is kept in its slot, so that finding it reads the slot
+    // alone; a longer one is in FLetters.
+    static constexpr size_t InlineLength = 8;
+    struct TSlot {
+      uint32_t Hash = 0;
+      uint32_t Size = 0;  // the name's length + 1; 0: empty
+      IInterface* Service = nullptr;
+      union {
+        Char Letters[InlineLength];
+        size_t Offset;  // of a longer name in FLetters
+      } Name{};
+    };
+    bool SameName(const TSlot& Slot, StringView Name) const {
+      if (Slot.Size != Name.size() + 1) return false;
+      const Char* letters = Name.size() <= InlineLength ? Slot.Name.Letters : FLetters.data() + Slot.Name.Offset;
+      return std::memcmp(letters, Name.data(), Name.size() * sizeof(Char)) == 0;
+    }
+    // At most half full.
+    void Grow(size_t Count);
+    std::vector<TSlot> FSlots;  // a power of two of them
+    std::vector<Char> FLetters;
+    size_t FCount = 0;
+    size_t FMask = 0;
+  };
   // Service lookups by the exact spelling asked, to the service's interface (null when there is
   // no such service, or it has none): the table's own lookup collates and the object's cast to
   // its interface searches its classes, which are slow. Cleared whenever the table changes.
-  mutable std::unordered_map<String, IInterface*> FServiceCache;
+  mutable TServiceCache FServiceCache;
   // Lookups the cache missed since the table changed: past a share of the table, every name is
   // entered at once (a skin reads many services of a provider, and the table's own lookup
   // collates each name several times).

@@ -651,6 +651,9 @@ void TZSECustomBindings::LinksChanged(TObject*) {
 }
 
 void TZSECustomBindings::LinkChanged() {
+  // Inside an update the update below would end without a refresh, and nothing expands while the
+  // expansion is held back or the list is not a lone link: every step of an edit comes here.
+  if (FUpdateCount > 0 && (FExpandLock > 0 || GetCount() != 1)) return;
   WithinUpdate(this, [&] {
     if (FExpandLock == 0) TZSEBindingLegacyHelper::Expand(this);
   });
@@ -658,45 +661,6 @@ void TZSECustomBindings::LinkChanged() {
 
 bool TZSECustomBindings::OwnerDestroying() const {
   return FOwner != nullptr && FOwner->GetComponentState().Contains(csDestroying);
-}
-
-void TZSECustomBindings::FullRefresh() {
-  if (FRefreshing) return;
-  TAliveScope scope(this);
-  FRefreshing = true;
-  try {
-    BeforeRefresh();
-    if (!OwnerDestroying()) {
-      // Handlers may register pins: visit a snapshot.
-      TPinSnapshot pins;
-      Integer position = 0;
-      EnumPins([&](const String& Name, Integer Flags) {
-        if ((Flags & pfEvent) == 0) pins.Add(Name, position);
-        ++position;
-      });
-      for (size_t i = 0; i < pins.Count(); ++i) {
-        FPinGuess = pins.Position(i);
-        PinChanged(pins[i]);
-        if (!scope.Alive()) return;
-        FPinGuess = -1;
-      }
-    }
-  } catch (...) {
-    if (!scope.Alive()) throw;
-    try {
-      AfterRefresh();
-    } catch (...) {
-    }
-    FRefreshing = false;
-    throw;
-  }
-  try {
-    AfterRefresh();
-  } catch (...) {
-    if (scope.Alive()) FRefreshing = false;
-    throw;
-  }
-  if (scope.Alive()) FRefreshing = false;
 }
 
 void TZSECustomBindings::EnumPins(const TZSEBindingPinProc&) const {}
@@ -1184,6 +1148,53 @@ class TZSEBindings::TPins {
   std::vector<TEntry> FEntries;
   std::vector<TSlot> FSlots;  // one per entry
 };
+
+// After the pin registry: a refresh of the registry itself reads its pins in place.
+void TZSECustomBindings::FullRefresh() {
+  if (FRefreshing) return;
+  TAliveScope scope(this);
+  FRefreshing = true;
+  try {
+    BeforeRefresh();
+    if (!OwnerDestroying()) {
+      // Handlers may register pins: visit a snapshot.
+      TPinSnapshot pins;
+      if (ClassType() == TZSEBindings::StaticClass()) {
+        // The registry's own EnumPins, read in place rather than through a call per pin.
+        if (const TZSEBindings::TPins* registry = static_cast<const TZSEBindings*>(this)->FPins)
+          for (size_t i = 0; i < registry->Count(); ++i)
+            if ((registry->Slot(i).Flags & pfEvent) == 0) pins.Add(registry->Name(i), Integer(i));
+      } else {
+        Integer position = 0;
+        EnumPins([&](const String& Name, Integer Flags) {
+          if ((Flags & pfEvent) == 0) pins.Add(Name, position);
+          ++position;
+        });
+      }
+      for (size_t i = 0; i < pins.Count(); ++i) {
+        FPinGuess = pins.Position(i);
+        PinChanged(pins[i]);
+        if (!scope.Alive()) return;
+        FPinGuess = -1;
+      }
+    }
+  } catch (...) {
+    if (!scope.Alive()) throw;
+    try {
+      AfterRefresh();
+    } catch (...) {
+    }
+    FRefreshing = false;
+    throw;
+  }
+  try {
+    AfterRefresh();
+  } catch (...) {
+    if (scope.Alive()) FRefreshing = false;
+    throw;
+  }
+  if (scope.Alive()) FRefreshing = false;
+}
 
 TZSEBindings::~TZSEBindings() { delete FPins; }
 
