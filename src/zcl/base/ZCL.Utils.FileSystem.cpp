@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 
@@ -150,8 +151,15 @@ String zcExcludeTrailingPathDelimiter(const String& Path) {
 }
 
 Integer zcLastDelimiter(StringView Delimiters, StringView Text) {
-  for (size_t i = Text.size(); i > 0; --i)
-    if (Delimiters.find(Text[i - 1]) != StringView::npos) return static_cast<Integer>(i);
+  // Every file name and extension asks: ASCII delimiters are looked up in a bit set.
+  uint64_t ascii[2] = {0, 0};
+  for (Char d : Delimiters)
+    if (d < 128) ascii[d >> 6] |= uint64_t(1) << (d & 63);
+  for (size_t i = Text.size(); i > 0; --i) {
+    const Char c = Text[i - 1];
+    if (c < 128 ? (ascii[c >> 6] >> (c & 63)) & 1 : Delimiters.find(c) != StringView::npos)
+      return static_cast<Integer>(i);
+  }
   return 0;
 }
 
@@ -255,18 +263,19 @@ bool zcHasDoubleFileExt(const String& Path) {
 
 bool zcIsFileExtInList(const String& ExtFilter, const String& Ext) {
   if (ExtFilter.size() < 3 || Ext.empty()) return false;
-  // Runs once per enumerated file: an allocation-free scan when both texts are ASCII.
-  const auto ascii = [](const String& Text) {
-    return std::all_of(Text.begin(), Text.end(), [](Char C) { return C < 128; });
-  };
-  if (!ascii(ExtFilter) || !ascii(Ext))
-    return AnsiUpperCase(ExtFilter).find(AnsiUpperCase(u"*" + Ext + u";")) != String::npos;
+  // Runs several times per enumerated file: an allocation-free scan when both texts are ASCII.
+  Char high = 0;
+  for (Char c : ExtFilter) high |= c;
+  for (Char c : Ext) high |= c;
+  if (high >= 128) return AnsiUpperCase(ExtFilter).find(AnsiUpperCase(u"*" + Ext + u";")) != String::npos;
   const auto fold = [](Char C) { return C >= u'A' && C <= u'Z' ? static_cast<Char>(C + 32) : C; };
   const size_t n = Ext.size();
-  for (size_t star = ExtFilter.find(u'*'); star != String::npos; star = ExtFilter.find(u'*', star + 1)) {
-    if (star + n + 1 >= ExtFilter.size() || ExtFilter[star + n + 1] != u';') continue;
+  const Char* filter = ExtFilter.data();
+  // A match is '*', the extension and ';': only stars with room for both are candidates.
+  for (size_t star = 0; star + n + 1 < ExtFilter.size(); ++star) {
+    if (filter[star] != u'*' || filter[star + n + 1] != u';') continue;
     size_t i = 0;
-    while (i < n && fold(ExtFilter[star + 1 + i]) == fold(Ext[i])) ++i;
+    while (i < n && fold(filter[star + 1 + i]) == fold(Ext[i])) ++i;
     if (i == n) return true;
   }
   return false;
