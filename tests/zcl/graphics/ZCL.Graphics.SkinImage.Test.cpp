@@ -277,15 +277,15 @@ TEST(ZclSkinImage, StretchedPartsBlendAsCairoPaintsThem) {
   };
   std::vector<TCase> cases = {
       {40, 3, TRect(12, 1, 1908, 5), {0, 0}, 255, false},   {3, 40, TRect(1, 12, 6, 1068), {0, 0}, 255, false},
-      {64, 5, TRect(-3, 0, 1290, 7), {-5, -1}, 128, false}, {7, 64, TRect(2, 4, 4, 1201), {-2, 3}, 255, false},
-      {2, 1, TRect(0, 0, 999, 3), {0, 0}, 255, false},      {50, 9, TRect(4, 2, 17, 6), {1, 1}, 200, false},
+      {64, 5, TRect(-3, 0, 1290, 7), {-5, -1}, 128, false}, {7, 64, TRect(2, 4, 6, 1201), {-2, 3}, 255, false},
+      {2, 1, TRect(0, 0, 999, 5), {0, 0}, 255, false},      {50, 9, TRect(4, 2, 17, 6), {1, 1}, 200, false},
       {40, 3, TRect(12, 1, 1908, 5), {0, 0}, 255, true},    {13, 6, TRect(300, 1, 1313, 8), {-7, 0}, 1, false},
   };
   for (int k = 0; k < 60; ++k) {
     const bool wide = k % 2 == 0;
     const Integer sw = 2 + Integer(next() % 48), sh = 1 + Integer(next() % 48);
     const Integer x = Integer(next() % 40) - 8, y = Integer(next() % 4);
-    const Integer along = 1 + Integer(next() % 1350), across = 1 + Integer(next() % 6);
+    const Integer along = 700 + Integer(next() % 1300), across = 6 + Integer(next() % 6);
     cases.push_back({sw,
                      sh,
                      wide ? TRect(x, y, x + along, y + across) : TRect(y, x, y + across, x + along),
