@@ -1815,8 +1815,12 @@ bool ProbeStretch(const TPaint& P, const TRect& S, const TRect& DestRect, const 
   }
   std::vector<uint32_t> saved;
   saved.reserve(size_t(strip.Width()) * strip.Height());
-  for (int y = strip.Top; y < strip.Bottom; ++y)
+  // Cleared first: a pixel cairo leaves alone has no alpha and refuses the probe.
+  for (int y = strip.Top; y < strip.Bottom; ++y) {
     saved.insert(saved.end(), P.Pixel(strip.Left, y), P.Pixel(strip.Right, y));
+    std::fill(P.Pixel(strip.Left, y), P.Pixel(strip.Right, y), 0u);
+  }
+  P.Surface->EndAccess();
   cairo_surface_t* image =
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(indices.data()), CAIRO_FORMAT_ARGB32,
                                           Columns ? sw : 1, Columns ? 1 : sh, (Columns ? sw : 1) * 4);
