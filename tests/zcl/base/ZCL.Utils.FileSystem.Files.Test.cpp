@@ -150,6 +150,7 @@ TEST(FileSystemPaths, ValidateFileNameAndFilters) {
   EXPECT_TRUE(zcIsFileExtInList(u"*.\u00C4b;", u".\u00E4B"));
   EXPECT_FALSE(zcIsFileExtInList(u"*.mp3;*", u".mp3;*"));
   EXPECT_TRUE(zcIsFileExtInList(u"*.\u00C4b;*.mp3;", u".MP3"));
+  EXPECT_TRUE(zcIsFileExtInList(u"*.mp3;*.\u00C4b;", u".\u00E4B"));
   EXPECT_FALSE(zcIsFileExtInList(u"*.mp3;*.og", u".og"));
   EXPECT_TRUE(zcIsFileExtInList(u"*.og;", u".og"));
 }
