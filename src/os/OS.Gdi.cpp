@@ -1791,6 +1791,111 @@ bool CompositeSurface(HDC Dest, const TRect& DestRect, TSurface* Source, const T
   return true;
 }
 
+namespace {
+#ifdef ZEPHSE_OVER_ROWS
+// The source column (or row) cairo samples for each device column (row) of S when it paints
+// SourceRect stretched over DestRect with the nearest filter, padded: the pattern is set up as
+// the skin image renderer sets it, and painted, clipped to a strip through the middle of S (the
+// centre decides pixman's rounding of the transform), from an image of the source's indices onto
+// the strip, whose pixels are put back afterwards.
+bool ProbeStretch(const TPaint& P, const TRect& S, const TRect& DestRect, const TRect& SourceRect, bool Columns,
+                  std::vector<int>& Map) {
+  const int sw = SourceRect.Width(), sh = SourceRect.Height();
+  const int count = Columns ? S.Width() : S.Height();
+  std::vector<uint32_t> indices(size_t(Columns ? sw : sh));
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = 0xFF000000u | uint32_t(i);
+  // An even extent takes two lines about the centre, an odd one the middle line.
+  TRect strip = S;
+  if (Columns) {
+    strip.Top = S.Top + (S.Height() - 1) / 2;
+    strip.Bottom = strip.Top + (S.Height() % 2 == 0 ? 2 : 1);
+  } else {
+    strip.Left = S.Left + (S.Width() - 1) / 2;
+    strip.Right = strip.Left + (S.Width() % 2 == 0 ? 2 : 1);
+  }
+  std::vector<uint32_t> saved;
+  saved.reserve(size_t(strip.Width()) * strip.Height());
+  // Cleared first: a pixel cairo leaves alone has no alpha and refuses the probe.
+  for (int y = strip.Top; y < strip.Bottom; ++y) {
+    saved.insert(saved.end(), P.Pixel(strip.Left, y), P.Pixel(strip.Right, y));
+    std::fill(P.Pixel(strip.Left, y), P.Pixel(strip.Right, y), 0u);
+  }
+  P.Surface->EndAccess();
+  cairo_surface_t* image =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(indices.data()), CAIRO_FORMAT_ARGB32,
+                                          Columns ? sw : 1, Columns ? 1 : sh, (Columns ? sw : 1) * 4);
+  cairo_t* cr = cairo_create(P.Surface->GetCairoSurface());
+  cairo_rectangle(cr, strip.Left, strip.Top, strip.Width(), strip.Height());
+  cairo_clip(cr);
+  cairo_translate(cr, P.Offset.X, P.Offset.Y);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+  cairo_matrix_t m, scale;
+  cairo_matrix_init_translate(&m, -DestRect.Left, -DestRect.Top);
+  cairo_matrix_init_scale(&scale, double(sw) / DestRect.Width(), double(sh) / DestRect.Height());
+  cairo_matrix_multiply(&m, &m, &scale);
+  cairo_pattern_set_matrix(pattern, &m);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_set_source(cr, pattern);
+  cairo_paint(cr);
+  cairo_pattern_destroy(pattern);
+  cairo_destroy(cr);
+  cairo_surface_destroy(image);
+  P.Surface->BeginAccess();
+  Map.resize(size_t(count));
+  bool inside = true;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t v = Columns ? *P.Pixel(S.Left + i, strip.Top) : *P.Pixel(strip.Left, S.Top + i);
+    Map[size_t(i)] = int(v & 0xFFFFFF);
+    inside = inside && (v >> 24) == 0xFF && Map[size_t(i)] < (Columns ? sw : sh);
+  }
+  auto from = saved.begin();
+  for (int y = strip.Top; y < strip.Bottom; from += strip.Width(), ++y)
+    std::copy_n(from, strip.Width(), P.Pixel(strip.Left, y));
+  return inside;
+}
+#endif
+}  // namespace
+
+bool CompositeSurfaceStretched(HDC Dest, const TRect& DestRect, TSurface* Source, const TRect& SourceRect, Byte Alpha) {
+#ifdef ZEPHSE_OVER_ROWS
+  if (!HasAvx2() || !Source || Source->IsEmpty() || DestRect.IsEmpty() || SourceRect.IsEmpty()) return false;
+  if (SourceRect.Left < 0 || SourceRect.Top < 0 || SourceRect.Right > Source->GetWidth() ||
+      SourceRect.Bottom > Source->GetHeight())
+    return false;
+  TPaint p(Dest);
+  if (!p.Ok() || p.Surface == Source) return false;
+  const TRect s = ToSurface(p, DestRect.Left, DestRect.Top, DestRect.Right, DestRect.Bottom);
+  // Only a rectangle wholly drawn: a clipped one makes cairo centre its transform elsewhere.
+  const pixman_box32_t box{s.Left, s.Top, s.Right, s.Bottom};
+  if (s.Left < 0 || s.Top < 0 || s.Right > p.Surface->GetWidth() || s.Bottom > p.Surface->GetHeight() ||
+      pixman_region32_contains_rectangle(&p.Clip, &box) != PIXMAN_REGION_IN)
+    return false;
+  std::vector<int> columns, rows;
+  if (!ProbeStretch(p, s, DestRect, SourceRect, true, columns) ||
+      !ProbeStretch(p, s, DestRect, SourceRect, false, rows))
+    return false;
+  Source->BeginAccess();
+  const uint32_t* bits = Source->GetBits();
+  const size_t stride = size_t(Source->GetWidth());
+  // Rows that sample the same source row blend the same stretched row.
+  std::vector<uint32_t> line(size_t(s.Width()));
+  int lineRow = -1;
+  for (int y = 0; y < s.Height(); ++y) {
+    if (rows[size_t(y)] != lineRow) {
+      lineRow = rows[size_t(y)];
+      const uint32_t* from = bits + size_t(SourceRect.Top + lineRow) * stride + SourceRect.Left;
+      for (size_t x = 0; x < line.size(); ++x) line[x] = from[columns[x]];
+    }
+    OverRow(p.Pixel(s.Left, s.Top + y), line.data(), s.Width(), Alpha, false);
+  }
+  return true;
+#else
+  (void)Dest, (void)DestRect, (void)Source, (void)SourceRect, (void)Alpha;
+  return false;
+#endif
+}
+
 TRect SurfaceClipBox(HDC DC) {
   TDCObject* dc = DCOf(DC);
   if (!dc || !dc->Target()) return TRect();

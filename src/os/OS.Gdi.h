@@ -372,4 +372,8 @@ TRect SurfaceClipBox(HDC DC);
 // the nearest filter at an integer offset. False, with nothing drawn, when Source does not
 // cover the rectangle from SourcePoint, is the DC's own surface, or the DC cannot be drawn on.
 bool CompositeSurface(HDC Dest, const TRect& DestRect, TSurface* Source, const TPoint& SourcePoint, Byte Alpha);
+// The same for SourceRect of Source stretched over DestRect: the pixels cairo paints for it with the
+// nearest filter, padded. False, with nothing drawn, where that cannot be done here (the rectangle
+// not wholly inside the clip and the surface, no vector unit, ...).
+bool CompositeSurfaceStretched(HDC Dest, const TRect& DestRect, TSurface* Source, const TRect& SourceRect, Byte Alpha);
 }  // namespace detail

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "os/OS.Environment.h"
 #include "os/OS.Files.h"
@@ -150,8 +154,15 @@ String zcExcludeTrailingPathDelimiter(const String& Path) {
 }
 
 Integer zcLastDelimiter(StringView Delimiters, StringView Text) {
-  for (size_t i = Text.size(); i > 0; --i)
-    if (Delimiters.find(Text[i - 1]) != StringView::npos) return static_cast<Integer>(i);
+  // Every file name and extension asks: ASCII delimiters are looked up in a bit set.
+  uint64_t ascii[2] = {0, 0};
+  for (Char d : Delimiters)
+    if (d < 128) ascii[d >> 6] |= uint64_t(1) << (d & 63);
+  for (size_t i = Text.size(); i > 0; --i) {
+    const Char c = Text[i - 1];
+    if (c < 128 ? (ascii[c >> 6] >> (c & 63)) & 1 : Delimiters.find(c) != StringView::npos)
+      return static_cast<Integer>(i);
+  }
   return 0;
 }
 
@@ -255,20 +266,46 @@ bool zcHasDoubleFileExt(const String& Path) {
 
 bool zcIsFileExtInList(const String& ExtFilter, const String& Ext) {
   if (ExtFilter.size() < 3 || Ext.empty()) return false;
-  // Runs once per enumerated file: an allocation-free scan when both texts are ASCII.
-  const auto ascii = [](const String& Text) {
-    return std::all_of(Text.begin(), Text.end(), [](Char C) { return C < 128; });
-  };
-  if (!ascii(ExtFilter) || !ascii(Ext))
-    return AnsiUpperCase(ExtFilter).find(AnsiUpperCase(u"*" + Ext + u";")) != String::npos;
+  // Runs several times per enumerated file: an allocation-free scan when both texts are ASCII.
+  Char high = 0;
+  size_t at = 0;
+#if defined(__SSE2__)
+  // The filters are long lists of formats: eight characters at a time.
+  __m128i any = _mm_setzero_si128();
+  for (; at + 8 <= ExtFilter.size(); at += 8)
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ExtFilter.data() + at)));
+  const __m128i beyond = _mm_and_si128(any, _mm_set1_epi16(static_cast<short>(0xFF80)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF) high = 128;
+#endif
+  for (; at < ExtFilter.size(); ++at) high |= ExtFilter[at];
+  for (Char c : Ext) high |= c;
+  if (high >= 128) return AnsiUpperCase(ExtFilter).find(AnsiUpperCase(u"*" + Ext + u";")) != String::npos;
   const auto fold = [](Char C) { return C >= u'A' && C <= u'Z' ? static_cast<Char>(C + 32) : C; };
-  const size_t n = Ext.size();
-  for (size_t star = ExtFilter.find(u'*'); star != String::npos; star = ExtFilter.find(u'*', star + 1)) {
-    if (star + n + 1 >= ExtFilter.size() || ExtFilter[star + n + 1] != u';') continue;
+  const size_t n = Ext.size(), size = ExtFilter.size();
+  const Char* filter = ExtFilter.data();
+  // A match is '*', the extension and ';': only stars with room for both are candidates.
+  const auto matches = [&](size_t Star) {
+    if (Star + n + 1 >= size || filter[Star + n + 1] != u';') return false;
     size_t i = 0;
-    while (i < n && fold(ExtFilter[star + 1 + i]) == fold(Ext[i])) ++i;
-    if (i == n) return true;
+    while (i < n && fold(filter[Star + 1 + i]) == fold(Ext[i])) ++i;
+    return i == n;
+  };
+  size_t star = 0;
+#if defined(__SSE2__)
+  const __m128i asterisk = _mm_set1_epi16(static_cast<short>(u'*'));
+  for (; star + 8 <= size; star += 8) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(filter + star)), asterisk)));
+    while (mask != 0) {
+      const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask)) / 2;
+      mask &= mask - 1;  // the two bytes of the lane
+      mask &= mask - 1;
+      if (matches(star + lane)) return true;
+    }
   }
+#endif
+  for (; star < size; ++star)
+    if (filter[star] == u'*' && matches(star)) return true;
   return false;
 }
 

@@ -761,6 +761,11 @@ void TZCLSkinImageRenderer::DrawPart(const TRect& Dest, const TRect& Source, boo
   if (Dest.Width() == Source.Width() && Dest.Height() == Source.Height() &&
       detail::CompositeSurface(FDestDC, Dest, FSource, Source.TopLeft(), FAlpha))
     return;
+  // A large stretched part takes cairo's sampled columns and rows and blends each stretched source
+  // row once; finding them costs about what pixman's composite of a few thousand pixels does.
+  if (!Tile && Dest.Width() * Dest.Height() >= 4096 &&
+      detail::CompositeSurfaceStretched(FDestDC, Dest, FSource, Source, FAlpha))
+    return;
   cairo_t* cr = Cairo();
   if (cr == nullptr) return;
   cairo_surface_t* part = cairo_surface_create_for_rectangle(FSource->GetCairoSurface(), Source.Left, Source.Top,

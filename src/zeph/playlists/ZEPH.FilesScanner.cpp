@@ -56,8 +56,16 @@ TZEPHFilesScanner::~TZEPHFilesScanner() {
 }
 
 bool TZEPHFilesScanner::IsSkippedPath(const String& Path) {
-  for (const char16_t* marker : {u"/__MACOSX", u"/.AppleDouble", u"/._", u"\\__MACOSX", u"\\.AppleDouble", u"\\._"})
-    if (Path.find(marker) != String::npos) return true;
+  // Runs twice for every file: one pass over the delimiters instead of a search for each marker.
+  const StringView path(Path);
+  for (size_t i = 1; i < path.size(); ++i) {
+    // Every marker starts with '_' or '.' after a delimiter.
+    if ((path[i] != u'_' && path[i] != u'.') || (path[i - 1] != u'/' && path[i - 1] != u'\\')) continue;
+    const StringView rest = path.substr(i);
+    if (rest.starts_with(StringView(u"__MACOSX")) || rest.starts_with(StringView(u"._")) ||
+        rest.starts_with(StringView(u".AppleDouble")))
+      return true;
+  }
   return false;
 }
 

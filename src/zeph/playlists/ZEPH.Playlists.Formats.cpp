@@ -23,6 +23,8 @@ struct TFormatInfo {
   TZEPHPlaylistFormats::TWriterFactory Writer;
 };
 std::vector<TFormatInfo>* GFormats = nullptr;
+// The extensions of the formats that can be read, kept with the list: every scanned file asks.
+String GReadableExtensions;
 TZEPHFileManagerKnownFormatInfo* GKnownFormat = nullptr;
 IPtr<IInterface>* GExpander = nullptr;
 
@@ -188,6 +190,7 @@ void TZEPHPlaylistFormats::Register(const String& Extensions, const String& Desc
                                     TReaderFactory Reader, TWriterFactory Writer) {
   if (GFormats == nullptr) GFormats = new std::vector<TFormatInfo>();
   GFormats->push_back({Extensions, Description, Signature, std::move(Reader), std::move(Writer)});
+  if (GFormats->back().Reader) GReadableExtensions += Extensions;
   TZEPHFileManagerKnownFormats* known = GetFileManager()->GetKnownFormats();
   if (GKnownFormat != nullptr) known->Unregister(GKnownFormat);
   GKnownFormat = known->Register(u"Playlists", GetExtensions(), 2);
@@ -203,19 +206,14 @@ void TZEPHPlaylistFormats::Finalize() {
   GKnownFormat = nullptr;
   delete GFormats;
   GFormats = nullptr;
+  GReadableExtensions.clear();
 }
 
-String TZEPHPlaylistFormats::GetExtensions() {
-  String r;
-  if (GFormats != nullptr)
-    for (const TFormatInfo& f : *GFormats)
-      if (f.Reader) r += f.Extensions;
-  return r;
-}
+String TZEPHPlaylistFormats::GetExtensions() { return GReadableExtensions; }
 
 bool TZEPHPlaylistFormats::IsPlaylistFile(const String& FileName) {
   const String ext = zcExtractFileExt(FileName);
-  return !ext.empty() && zcIsFileExtInList(GetExtensions(), ext);
+  return !ext.empty() && zcIsFileExtInList(GReadableExtensions, ext);
 }
 
 bool TZEPHPlaylistFormats::IsPlaylist(const String& FileName) { return !zcIsURL(FileName) && IsPlaylistFile(FileName); }

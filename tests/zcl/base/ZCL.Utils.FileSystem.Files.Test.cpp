@@ -75,6 +75,10 @@ TEST(FileSystemPaths, Components) {
   EXPECT_EQ(U(zcExcludeTrailingPathDelimiter(u"/")), "/");
   EXPECT_EQ(zcLastDelimiter(u"\\/", u"a/b\\c"), 4);
   EXPECT_EQ(zcLastDelimiter(u"\\/", u"abc"), 0);
+  // Delimiters and text beyond ASCII; a character is never taken for a delimiter it shares low bits with.
+  EXPECT_EQ(zcLastDelimiter(u"/\u00E9", u"a/b\u00E9c"), 4);
+  EXPECT_EQ(zcLastDelimiter(u"/", u"a/b\u00AFc\u012F"), 2);
+  EXPECT_EQ(zcLastDelimiter(u"/o", u"a/bO"), 2);
   EXPECT_EQ(U(zcExpandFileName(u"/a/b/../c/./d")), "/a/c/d");
   EXPECT_EQ(U(zcExpandFileName(u"/a\\b\\..\\c")), "/a/c");
   EXPECT_EQ(U(zcExpandFileName(u"plain.txt")), "plain.txt");
@@ -145,6 +149,10 @@ TEST(FileSystemPaths, ValidateFileNameAndFilters) {
   EXPECT_TRUE(zcIsFileExtInList(u"*.ogg;*.Mp3;", u".mP3"));
   EXPECT_TRUE(zcIsFileExtInList(u"*.\u00C4b;", u".\u00E4B"));
   EXPECT_FALSE(zcIsFileExtInList(u"*.mp3;*", u".mp3;*"));
+  EXPECT_TRUE(zcIsFileExtInList(u"*.\u00C4b;*.mp3;", u".MP3"));
+  EXPECT_TRUE(zcIsFileExtInList(u"*.mp3;*.\u00C4b;", u".\u00E4B"));
+  EXPECT_FALSE(zcIsFileExtInList(u"*.mp3;*.og", u".og"));
+  EXPECT_TRUE(zcIsFileExtInList(u"*.og;", u".og"));
 }
 
 TEST(FileSystemFiles, AttributesCopyMoveReplaceAndUniqueNames) {

@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -252,6 +253,104 @@ TEST(ZclSkinImage, PartsAtTheirOwnSizeBlendAsCairoPaintsThem) {
       std::memcpy(&got, &dib.GetColors()[i], 4);
       ASSERT_EQ(got, expected[size_t(i)]) << "at " << i % DW << "," << i / DW << " case " << c.At.X << "," << c.At.Y
                                           << " alpha " << int(c.Alpha) << " mode " << c.Mode;
+    }
+  }
+}
+
+// A stretched frame blends the source pixels cairo's nearest filter picks, pixel for pixel: long
+// stretches and shrinks of either axis (where pixman's rounding of the scale shows), window
+// origins, the constant alpha, and a clip that cuts the destination.
+TEST(ZclSkinImage, StretchedPartsBlendAsCairoPaintsThem) {
+  uint32_t seed = 54321;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto premultiplied = [&next] {
+    const uint32_t v = next(), a = v % 3 == 0 ? 255 : (v >> 24) % 2 == 0 ? 0 : v >> 24;
+    auto c = [a](uint32_t x) { return (x & 0xFF) * a / 255; };
+    return (a << 24) | (c(v >> 16) << 16) | (c(v >> 8) << 8) | c(v);
+  };
+  struct TCase {
+    Integer SW, SH;
+    TRect Dest;
+    TPoint Origin;
+    Byte Alpha;
+    bool Clip;
+  };
+  std::vector<TCase> cases = {
+      {40, 3, TRect(12, 1, 1908, 5), {0, 0}, 255, false},   {3, 40, TRect(1, 12, 6, 1068), {0, 0}, 255, false},
+      {64, 5, TRect(-3, 0, 1290, 7), {-5, -1}, 128, false}, {7, 64, TRect(2, 4, 6, 1201), {-2, 3}, 255, false},
+      {2, 1, TRect(0, 0, 999, 5), {0, 0}, 255, false},      {50, 9, TRect(4, 2, 17, 6), {1, 1}, 200, false},
+      {40, 3, TRect(12, 1, 1908, 5), {0, 0}, 255, true},    {13, 6, TRect(300, 1, 1313, 8), {-7, 0}, 1, false},
+  };
+  for (int k = 0; k < 60; ++k) {
+    const bool wide = k % 2 == 0;
+    const Integer sw = 2 + Integer(next() % 48), sh = 1 + Integer(next() % 48);
+    const Integer x = Integer(next() % 40) - 8, y = Integer(next() % 4);
+    const Integer along = 700 + Integer(next() % 1300), across = 6 + Integer(next() % 6);
+    cases.push_back({sw,
+                     sh,
+                     wide ? TRect(x, y, x + along, y + across) : TRect(y, x, y + across, x + along),
+                     {Integer(next() % 5), Integer(next() % 5)},
+                     Byte(next() % 4 == 0 ? next() : 255),
+                     false});
+  }
+  for (const TCase& c : cases) {
+    std::vector<TZCLPixel32> pixels(size_t(c.SW) * c.SH);
+    for (TZCLPixel32& p : pixels) {
+      const uint32_t v = premultiplied();
+      std::memcpy(&p, &v, 4);
+    }
+    TZCLSkinImage image;
+    image.LoadFromBits(pixels.data(), c.SW, c.SH);
+    image.SetAlphaFormat(true);
+    const Integer dw = std::max<Integer>(c.Dest.Right, 8) + 8, dh = std::max<Integer>(c.Dest.Bottom, 8) + 8;
+    TZCLDib got(dw, dh), expected(dw, dh);
+    got.BeginAccess();
+    expected.BeginAccess();
+    for (Integer i = 0; i < dw * dh; ++i) {
+      const uint32_t v = premultiplied();
+      std::memcpy(&got.GetColors()[i], &v, 4);
+      std::memcpy(&expected.GetColors()[i], &v, 4);
+    }
+    got.EndAccess();
+    expected.EndAccess();
+    for (TZCLDib* dib : {&got, &expected}) {
+      HDC dc = dib->GetCanvas()->GetHandle();
+      SetWindowOrgEx(dc, c.Origin.X, c.Origin.Y, nullptr);
+      if (c.Clip) IntersectClipRect(dc, 0, 0, dw, 3);
+    }
+    image.Draw(got.GetCanvas(), c.Dest, 0, true, c.Alpha);
+
+    image.CheckUnpacked();
+    cairo_surface_t* from = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.GetPixels()),
+                                                                CAIRO_FORMAT_ARGB32, c.SW, c.SH, c.SW * 4);
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(from, 0, 0, c.SW, c.SH);
+    cairo_t* cr = detail::BeginCairo(expected.GetCanvas()->GetHandle());
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
+    cairo_matrix_t m, scale;
+    cairo_matrix_init_translate(&m, -c.Dest.Left, -c.Dest.Top);
+    cairo_matrix_init_scale(&scale, double(c.SW) / c.Dest.Width(), double(c.SH) / c.Dest.Height());
+    cairo_matrix_multiply(&m, &m, &scale);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, c.Dest.Left, c.Dest.Top, c.Dest.Width(), c.Dest.Height());
+    cairo_clip(cr);
+    cairo_set_source(cr, pattern);
+    cairo_paint_with_alpha(cr, c.Alpha / 255.0);
+    cairo_pattern_destroy(pattern);
+    detail::EndCairo(expected.GetCanvas()->GetHandle(), cr);
+    cairo_surface_destroy(part);
+    cairo_surface_destroy(from);
+
+    got.BeginAccess();
+    expected.BeginAccess();
+    for (Integer i = 0; i < dw * dh; ++i) {
+      uint32_t a, b;
+      std::memcpy(&a, &got.GetColors()[i], 4);
+      std::memcpy(&b, &expected.GetColors()[i], 4);
+      ASSERT_EQ(a, b) << "at " << i % dw << "," << i / dw << " source " << c.SW << "x" << c.SH << " onto "
+                      << c.Dest.Left << "," << c.Dest.Top << "," << c.Dest.Right << "," << c.Dest.Bottom << " origin "
+                      << c.Origin.X << "," << c.Origin.Y << " alpha " << int(c.Alpha);
     }
   }
 }

@@ -162,6 +162,20 @@ class FoundInfo : public TInterfacedObject, public IZEPHFilesScannerReceiver {
 
 // A file found in a folder's listing reads as the same file named alone; a file no format claims
 // comes without information either way.
+// A marker counts only as a whole path part's start, after either delimiter.
+TEST(FilesScanner, SkippedPathsAreMarkersAfterADelimiter) {
+  const struct {
+    const char16_t* Path;
+    bool Skipped;
+  } cases[] = {{u"/a/__MACOSX/b.mp3", true},    {u"C:\\a\\.AppleDouble\\b.mp3", true},
+               {u"/a/._b.mp3", true},            {u"/a\\._", true},
+               {u"__MACOSX/b.mp3", false},       {u"._b.mp3", false},
+               {u"/a/x__MACOSX/b.mp3", false},   {u"/a/.Apple/b.mp3", false},
+               {u"/a/_b.mp3", false},            {u"/a/.b.mp3", false},
+               {u"/a/b.mp3/", false},            {u"", false}};
+  for (const auto& c : cases) EXPECT_EQ(TZEPHFilesScanner::IsSkippedPath(c.Path), c.Skipped) << StringToUTF8(c.Path);
+}
+
 TEST_F(ScanTree, ListedFilesReadLikeFilesNamedAlone) {
   // Two copies: the information cache keeps what the first run read, by name.
   for (const char* sub : {"/listed", "/named"}) {
