@@ -940,7 +940,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       if (FCurrent == FDocument) return Start(WideName(Name), nullptr);
       if (static_cast<Integer>(FScopes.size()) >= MaxLoadDepth) return false;
       FInText = false;
-      Child(new TZCLXMLNode(FCurrent, Name, AsciiAtom(Name)));
+      Child(MakeNode(Name, AsciiAtom(Name)));
       FScope = FPreserve;
       return true;
     }
@@ -951,14 +951,14 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       if (FCurrent == FDocument)
         FNode = FDocument->Add(String(Name));
       else
-        Child(new TZCLXMLNode(FCurrent, Name, AtomFor(Name, Atom)));
+        Child(MakeNode(Name, AtomFor(Name, Atom)));
       FScope = FPreserve;
       return true;
     }
     void PlainAttribute(std::string_view Name, std::string_view Value) override {
       if (Value.size() > ShortName && FInArena) {
         // Widened straight into the arena, where the attribute keeps it.
-        TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AsciiAtom(Name), std::string_view());
+        TZCLXMLAttribute* attr = MakeAttribute(Name, AsciiAtom(Name), std::string_view());
         detail::TZCLXMLLoadedText* text = NewText(Value.size());
         zcXMLWidenAscii(UnitsOf(text), reinterpret_cast<const Byte*>(Value.data()), Value.size());
         attr->FValueText = text;
@@ -966,14 +966,14 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         if (Name == AsciiXmlSpace) XmlSpaceScope(XmlSpace, text->View());
         return;
       }
-      TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AsciiAtom(Name), Value);
+      TZCLXMLAttribute* attr = MakeAttribute(Name, AsciiAtom(Name), Value);
       Pend(attr);
       if (Name == AsciiXmlSpace) XmlSpaceScope(XmlSpace, attr->FValue);
     }
     // The short way reads the value into the builder's string, which keeps its room from one
     // value to the next; the attribute takes a copy.
     String& BeginAttribute(std::string_view Name) override {
-      Pend(new TZCLXMLAttribute(Name, AsciiAtom(Name), std::string_view()));
+      Pend(MakeAttribute(Name, AsciiAtom(Name), std::string_view()));
       FSpaceAttribute = Name == AsciiXmlSpace;
       FValue.clear();
       return FValue;
@@ -1046,6 +1046,32 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     }
 
    private:
+    // Room for a new object, cut from the load's arena here in line rather than through the
+    // class's operator new (a call per object), laid out as that operator lays it out so that
+    // its operator delete frees it alike. The objects made in it cannot throw: in the arena a
+    // name longer than the string's own buffer is an atom, and a value is short or moved in.
+    void* Room(size_t Size) {
+      void** p = static_cast<void**>(FArena->Allocate(Size + ArenaHeader));
+      *p = FArena;
+      return p + 1;
+    }
+    // The atom comes as an argument, found before the room is cut: finding it may throw.
+    TZCLXMLNode* MakeNode(std::string_view Name, const String* Atom) {
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Name, Atom);
+      return new TZCLXMLNode(FCurrent, Name, Atom);
+    }
+    TZCLXMLNode* MakeNode(StringView Name, const String* Atom) {
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Name, Atom);
+      return new TZCLXMLNode(FCurrent, Name, Atom);
+    }
+    TZCLXMLAttribute* MakeAttribute(std::string_view Name, const String* Atom, std::string_view Value) {
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Name, Atom, Value);
+      return new TZCLXMLAttribute(Name, Atom, Value);
+    }
+    TZCLXMLAttribute* MakeAttribute(StringView Name, const String* Atom, String&& Value) {
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Name, Atom, std::move(Value));
+      return new TZCLXMLAttribute(Name, Atom, std::move(Value));
+    }
     // What Create does after the constructor, for the objects made here with their fields. The
     // object is already where the load frees it, should this raise. Made here, the object is
     // exactly of its class: the call needs no dispatch.
@@ -1099,7 +1125,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     }
     // The texts go straight into their fields, without a string in between.
     void NewAttribute(StringView Name, String&& Value, const String* Atom) {
-      Pend(new TZCLXMLAttribute(Name, AtomFor(Name, Atom), std::move(Value)));
+      Pend(MakeAttribute(Name, AtomFor(Name, Atom), std::move(Value)));
     }
     void Pend(TZCLXMLAttribute* Attr) {
       FPending.push_back(Attr);
