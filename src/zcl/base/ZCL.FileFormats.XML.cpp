@@ -236,18 +236,18 @@ TXMLArena* ArenaOf(const void* P) {
 // Names up to this length fit the string's own buffer: copying them costs less than sharing.
 constexpr size_t ShortName = 7;
 
-// Obj, when it is exactly a T from the arena whose tree is being freed: destroyed without the
-// virtual calls of Free (neither class has work to do before destruction) and counted back to
-// the arena at once. False leaves it to Free.
+// Obj, when it is exactly a T from Arena (the one whose tree is being freed, GFreeArena):
+// destroyed without the virtual calls of Free (neither class has work to do before
+// destruction) and counted in Freed, which the caller adds to GFreed at the end of its loop
+// rather than a thread-local step per object. False leaves it to Free.
 template <class T>
-bool FreeFromFreeArena(TObject* Obj) {
-  TXMLArena* const arena = GFreeArena;
+bool FreeFromFreeArena(TObject* Obj, TXMLArena* Arena, size_t& Freed) {
   // The type first: only these classes carry the arena's word before them. The records are
   // compared by address: one of a copy in another module only takes the longer way.
-  if (!arena || &typeid(*Obj) != &typeid(T) || ArenaOf(Obj) != arena) return false;
+  if (!Arena || &typeid(*Obj) != &typeid(T) || ArenaOf(Obj) != Arena) return false;
   static_cast<T*>(Obj)->T::~T();
-  arena->Poison(reinterpret_cast<char*>(Obj) - ArenaHeader, sizeof(T) + ArenaHeader);
-  ++GFreed;
+  Arena->Poison(reinterpret_cast<char*>(Obj) - ArenaHeader, sizeof(T) + ArenaHeader);
+  ++Freed;
   return true;
 }
 
@@ -653,11 +653,14 @@ void FreeAttributes(TZCLXMLAttributes& Attributes) {
     Pointer* items = Attributes.GetList();
     // Out of the cache in a large tree: all are asked for before the first is read.
     for (Integer i = Attributes.GetCount(); i-- > 0;) __builtin_prefetch(items[i]);
+    TXMLArena* const arena = GFreeArena;
+    size_t freed = 0;
     for (Integer i = Attributes.GetCount(); i-- > 0;) {
       auto* attr = static_cast<TObject*>(items[i]);
-      if (attr && !FreeFromFreeArena<TZCLXMLAttribute>(attr)) Free(attr);
+      if (attr && !FreeFromFreeArena<TZCLXMLAttribute>(attr, arena, freed)) Free(attr);
       items[i] = nullptr;  // a null item is never notified, nor freed again
     }
+    GFreed += freed;
     // Nothing is left to own: the list's destructor need not walk the null items.
     Attributes.SetOwnObjects(false);
     return;
@@ -699,6 +702,8 @@ void TZCLXMLNode::Clear() {
   std::vector<TZCLXMLNode*> work(FChildren.begin(), FChildren.end());
   FChildren.Reset();
   TXMLFreeScope batch(ArenaOf(work.front()));
+  TXMLArena* const arena = GFreeArena;
+  size_t freed = 0;
   while (!work.empty()) {
     TZCLXMLNode* node = work.back();
     work.pop_back();
@@ -710,8 +715,9 @@ void TZCLXMLNode::Clear() {
       for (size_t line = 0; line < sizeof(TZCLXMLNode); line += 64) __builtin_prefetch(next + line);
     }
     node->FParent = nullptr;
-    if (!FreeFromFreeArena<TZCLXMLNode>(node)) Free(node);
+    if (!FreeFromFreeArena<TZCLXMLNode>(node, arena, freed)) Free(node);
   }
+  GFreed += freed;  // before the scope gives the count back
 }
 
 void TZCLXMLNode::Assign(const TZCLXMLNode* Source) {
