@@ -710,10 +710,10 @@ void TZCLXMLNode::Clear() {
     work.insert(work.end(), node->FChildren.begin(), node->FChildren.end());
     node->FChildren.Reset();
     // A large tree is mostly out of the cache: the next nodes are fetched while this one goes.
-    for (size_t i = work.size(), ahead = 0; i-- > 0 && ahead < 3; ++ahead) {
-      const char* next = reinterpret_cast<const char*>(work[i]);
-      for (size_t line = 0; line < sizeof(TZCLXMLNode); line += 64) __builtin_prefetch(next + line);
-    }
+    TZCLXMLNode* const* const last = work.data() + work.size();
+    for (TZCLXMLNode* const* next = last - std::min<size_t>(work.size(), 3); next != last; ++next)
+      for (size_t line = 0; line < sizeof(TZCLXMLNode); line += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(*next) + line);
     node->FParent = nullptr;
     if (!FreeFromFreeArena<TZCLXMLNode>(node, arena, freed)) Free(node);
   }
