@@ -236,18 +236,18 @@ TXMLArena* ArenaOf(const void* P) {
 // Names up to this length fit the string's own buffer: copying them costs less than sharing.
 constexpr size_t ShortName = 7;
 
-// Obj, when it is exactly a T from the arena whose tree is being freed: destroyed without the
-// virtual calls of Free (neither class has work to do before destruction) and counted back to
-// the arena at once. False leaves it to Free.
+// Obj, when it is exactly a T from Arena (the one whose tree is being freed, GFreeArena):
+// destroyed without the virtual calls of Free (neither class has work to do before
+// destruction) and counted in Freed, which the caller adds to GFreed at the end of its loop
+// rather than a thread-local step per object. False leaves it to Free.
 template <class T>
-bool FreeFromFreeArena(TObject* Obj) {
-  TXMLArena* const arena = GFreeArena;
+bool FreeFromFreeArena(TObject* Obj, TXMLArena* Arena, size_t& Freed) {
   // The type first: only these classes carry the arena's word before them. The records are
   // compared by address: one of a copy in another module only takes the longer way.
-  if (!arena || &typeid(*Obj) != &typeid(T) || ArenaOf(Obj) != arena) return false;
+  if (!Arena || &typeid(*Obj) != &typeid(T) || ArenaOf(Obj) != Arena) return false;
   static_cast<T*>(Obj)->T::~T();
-  arena->Poison(reinterpret_cast<char*>(Obj) - ArenaHeader, sizeof(T) + ArenaHeader);
-  ++GFreed;
+  Arena->Poison(reinterpret_cast<char*>(Obj) - ArenaHeader, sizeof(T) + ArenaHeader);
+  ++Freed;
   return true;
 }
 
@@ -653,11 +653,14 @@ void FreeAttributes(TZCLXMLAttributes& Attributes) {
     Pointer* items = Attributes.GetList();
     // Out of the cache in a large tree: all are asked for before the first is read.
     for (Integer i = Attributes.GetCount(); i-- > 0;) __builtin_prefetch(items[i]);
+    TXMLArena* const arena = GFreeArena;
+    size_t freed = 0;
     for (Integer i = Attributes.GetCount(); i-- > 0;) {
       auto* attr = static_cast<TObject*>(items[i]);
-      if (attr && !FreeFromFreeArena<TZCLXMLAttribute>(attr)) Free(attr);
+      if (attr && !FreeFromFreeArena<TZCLXMLAttribute>(attr, arena, freed)) Free(attr);
       items[i] = nullptr;  // a null item is never notified, nor freed again
     }
+    GFreed += freed;
     // Nothing is left to own: the list's destructor need not walk the null items.
     Attributes.SetOwnObjects(false);
     return;
@@ -699,19 +702,22 @@ void TZCLXMLNode::Clear() {
   std::vector<TZCLXMLNode*> work(FChildren.begin(), FChildren.end());
   FChildren.Reset();
   TXMLFreeScope batch(ArenaOf(work.front()));
+  TXMLArena* const arena = GFreeArena;
+  size_t freed = 0;
   while (!work.empty()) {
     TZCLXMLNode* node = work.back();
     work.pop_back();
     work.insert(work.end(), node->FChildren.begin(), node->FChildren.end());
     node->FChildren.Reset();
     // A large tree is mostly out of the cache: the next nodes are fetched while this one goes.
-    for (size_t i = work.size(), ahead = 0; i-- > 0 && ahead < 3; ++ahead) {
-      const char* next = reinterpret_cast<const char*>(work[i]);
-      for (size_t line = 0; line < sizeof(TZCLXMLNode); line += 64) __builtin_prefetch(next + line);
-    }
+    TZCLXMLNode* const* const last = work.data() + work.size();
+    for (TZCLXMLNode* const* next = last - std::min<size_t>(work.size(), 3); next != last; ++next)
+      for (size_t line = 0; line < sizeof(TZCLXMLNode); line += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(*next) + line);
     node->FParent = nullptr;
-    if (!FreeFromFreeArena<TZCLXMLNode>(node)) Free(node);
+    if (!FreeFromFreeArena<TZCLXMLNode>(node, arena, freed)) Free(node);
   }
+  GFreed += freed;  // before the scope gives the count back
 }
 
 void TZCLXMLNode::Assign(const TZCLXMLNode* Source) {
@@ -940,7 +946,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       if (FCurrent == FDocument) return Start(WideName(Name), nullptr);
       if (static_cast<Integer>(FScopes.size()) >= MaxLoadDepth) return false;
       FInText = false;
-      Child(new TZCLXMLNode(FCurrent, Name, AsciiAtom(Name)));
+      Child(MakeNode(Name, AsciiAtom(Name)));
       FScope = FPreserve;
       return true;
     }
@@ -951,14 +957,14 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       if (FCurrent == FDocument)
         FNode = FDocument->Add(String(Name));
       else
-        Child(new TZCLXMLNode(FCurrent, Name, AtomFor(Name, Atom)));
+        Child(MakeNode(Name, AtomFor(Name, Atom)));
       FScope = FPreserve;
       return true;
     }
     void PlainAttribute(std::string_view Name, std::string_view Value) override {
       if (Value.size() > ShortName && FInArena) {
         // Widened straight into the arena, where the attribute keeps it.
-        TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AsciiAtom(Name), std::string_view());
+        TZCLXMLAttribute* attr = MakeAttribute(Name, AsciiAtom(Name), std::string_view());
         detail::TZCLXMLLoadedText* text = NewText(Value.size());
         zcXMLWidenAscii(UnitsOf(text), reinterpret_cast<const Byte*>(Value.data()), Value.size());
         attr->FValueText = text;
@@ -966,14 +972,14 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
         if (Name == AsciiXmlSpace) XmlSpaceScope(XmlSpace, text->View());
         return;
       }
-      TZCLXMLAttribute* attr = new TZCLXMLAttribute(Name, AsciiAtom(Name), Value);
+      TZCLXMLAttribute* attr = MakeAttribute(Name, AsciiAtom(Name), Value);
       Pend(attr);
       if (Name == AsciiXmlSpace) XmlSpaceScope(XmlSpace, attr->FValue);
     }
     // The short way reads the value into the builder's string, which keeps its room from one
     // value to the next; the attribute takes a copy.
     String& BeginAttribute(std::string_view Name) override {
-      Pend(new TZCLXMLAttribute(Name, AsciiAtom(Name), std::string_view()));
+      Pend(MakeAttribute(Name, AsciiAtom(Name), std::string_view()));
       FSpaceAttribute = Name == AsciiXmlSpace;
       FValue.clear();
       return FValue;
@@ -1046,6 +1052,32 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     }
 
    private:
+    // Room for a new object, cut from the load's arena here in line rather than through the
+    // class's operator new (a call per object), laid out as that operator lays it out so that
+    // its operator delete frees it alike. The objects made in it cannot throw: in the arena a
+    // name longer than the string's own buffer is an atom, and a value is short or moved in.
+    void* Room(size_t Size) {
+      void** p = static_cast<void**>(FArena->Allocate(Size + ArenaHeader));
+      *p = FArena;
+      return p + 1;
+    }
+    // The atom comes as an argument, found before the room is cut: finding it may throw.
+    TZCLXMLNode* MakeNode(std::string_view Name, const String* Atom) {
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Name, Atom);
+      return new TZCLXMLNode(FCurrent, Name, Atom);
+    }
+    TZCLXMLNode* MakeNode(StringView Name, const String* Atom) {
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Name, Atom);
+      return new TZCLXMLNode(FCurrent, Name, Atom);
+    }
+    TZCLXMLAttribute* MakeAttribute(std::string_view Name, const String* Atom, std::string_view Value) {
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Name, Atom, Value);
+      return new TZCLXMLAttribute(Name, Atom, Value);
+    }
+    TZCLXMLAttribute* MakeAttribute(StringView Name, const String* Atom, String&& Value) {
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Name, Atom, std::move(Value));
+      return new TZCLXMLAttribute(Name, Atom, std::move(Value));
+    }
     // What Create does after the constructor, for the objects made here with their fields. The
     // object is already where the load frees it, should this raise. Made here, the object is
     // exactly of its class: the call needs no dispatch.
@@ -1099,7 +1131,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     }
     // The texts go straight into their fields, without a string in between.
     void NewAttribute(StringView Name, String&& Value, const String* Atom) {
-      Pend(new TZCLXMLAttribute(Name, AtomFor(Name, Atom), std::move(Value)));
+      Pend(MakeAttribute(Name, AtomFor(Name, Atom), std::move(Value)));
     }
     void Pend(TZCLXMLAttribute* Attr) {
       FPending.push_back(Attr);
