@@ -370,6 +370,8 @@ class TZCLExpression : public TObject {
       Double D;
       Int64 I;
     };
+    // A number fused into an operation's step, as a real.
+    Double Real;
     TZCLExpressionElement* Element;
     TZCLExpressionFunctionInfo* Info;
   };
