@@ -423,6 +423,15 @@ TZCLExpression::TZCLExpression(TZCLCustomExpressionFactory* AFactory, TZCLExpres
     end.Kind = skEnd;
     FSteps.push_back(end);
   }
+  // After these kinds the top level and the value in hand are the same, so the next step need
+  // not store it again.
+  for (size_t i = 1; i < FSteps.size(); ++i) {
+    const Byte kind = FSteps[i - 1].Kind;
+    FSteps[i].TopStored = kind == skConstant || kind == skRead || kind == skCall || kind == skElement || kind == skValue;
+  }
+  for (const TStep& step : FSteps)
+    if (step.Kind == skFirst || step.Kind == skFirstAnd || step.Kind == skFirstInteger)
+      FSteps[static_cast<size_t>(step.Count)].TopStored = false;
 }
 
 TZCLExpression::~TZCLExpression() { Free(FRoot); }
@@ -679,6 +688,8 @@ void TZCLExpression::RunSteps(Variant& Result, TZCLExpressionContext Context) co
   const TStep* step = steps;
 #define ZCL_FLAT_NEXT goto* labels[(++step)->Kind]
 #define ZCL_FLAT_STORE Copy(scalars[top - 1], last)
+#define ZCL_FLAT_STORE_UNLESS_STORED \
+  if (!step->TopStored) ZCL_FLAT_STORE
 #define ZCL_FLAT_OP(Op)                                                                       \
   op_##Op : {                                                                                 \
     if constexpr (IsUnaryOp(Op)) {                                                            \
@@ -738,48 +749,45 @@ void TZCLExpression::RunSteps(Variant& Result, TZCLExpressionContext Context) co
     ZCL_FLAT_NEXT;
   goto* labels[step->Kind];
 real:
-  ZCL_FLAT_STORE;
+  ZCL_FLAT_STORE_UNLESS_STORED;
   last.Type = varDouble;
   last.D = step->D;
   ++top;
   ZCL_FLAT_NEXT;
 integer:
-  ZCL_FLAT_STORE;
+  ZCL_FLAT_STORE_UNLESS_STORED;
   last.Type = varInteger;
   last.I = step->I;
   ++top;
   ZCL_FLAT_NEXT;
 constant:
-  ZCL_FLAT_STORE;
+  ZCL_FLAT_STORE_UNLESS_STORED;
   stack.Constant(top, step->Element);
   Copy(last, scalars[top++]);
   ZCL_FLAT_NEXT;
 read:
-  ZCL_FLAT_STORE;
+  ZCL_FLAT_STORE_UNLESS_STORED;
   stack.Read(top, static_cast<TZCLExpressionElementFunction*>(step->Element), Context);
   Copy(last, scalars[top++]);
   ZCL_FLAT_NEXT;
 call:
-  ZCL_FLAT_STORE;
+  ZCL_FLAT_STORE_UNLESS_STORED;
   stack.Call(top, static_cast<TZCLExpressionElementFunction*>(step->Element), Context);
   Copy(last, scalars[top++]);
   ZCL_FLAT_NEXT;
 element:
-  ZCL_FLAT_STORE;
+  ZCL_FLAT_STORE_UNLESS_STORED;
   stack.Evaluate(top, step->Element, Context);
   Copy(last, scalars[top++]);
   ZCL_FLAT_NEXT;
 value : {
-  ZCL_FLAT_STORE;
+  ZCL_FLAT_STORE_UNLESS_STORED;
   const Integer base = top - step->Count;
+  const TZCLExpressionScalarProc proc = step->Info->ScalarProc;
+  bool plain = proc && last.Type != KBoxed;
+  for (Integer i = base; plain && i < top - 1; ++i) plain = scalars[i].Type != KBoxed;
   top = base + 1;
-  bool done = false;
-  if (step->Info->ScalarProc) {
-    bool plain = true;
-    for (Integer i = base; i < base + step->Count; ++i) plain = plain && scalars[i].Type != KBoxed;
-    done = plain && step->Info->ScalarProc(scalars + base);
-  }
-  if (!done) stack.General(step->Info, base, step->Count);
+  if (!plain || !proc(scalars + base)) stack.General(step->Info, base, step->Count);
   Copy(last, scalars[base]);
   ZCL_FLAT_NEXT;
 }
@@ -833,6 +841,7 @@ firstInteger:
   ZCL_FLAT_OP(soXor)
   ZCL_FLAT_OP(soNot)
 #undef ZCL_FLAT_OP
+#undef ZCL_FLAT_STORE_UNLESS_STORED
 #undef ZCL_FLAT_STORE
 #undef ZCL_FLAT_NEXT
 end:
