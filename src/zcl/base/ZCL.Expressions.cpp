@@ -471,6 +471,7 @@ bool TZCLExpression::AddSteps(TZCLExpressionElement* Element, Integer Depth) {
   step.Info = info;
   if (count == 0 && info->ScalarReadProc) {
     step.Kind = skRead;
+    step.ReadProc = info->ScalarReadProc;
     FSteps.push_back(step);
     return true;
   }
@@ -504,6 +505,7 @@ bool TZCLExpression::AddSteps(TZCLExpressionElement* Element, Integer Depth) {
                static_cast<TZCLExpressionElementFunction*>(right)->GetInfo()->ScalarReadProc) {
       fused = skOpRead;
       step.Element = right;
+      step.ReadProc = static_cast<TZCLExpressionElementFunction*>(right)->GetInfo()->ScalarReadProc;
     }
   }
   if (Depth + 1 >= KFlatStackSize) fused = 0;
@@ -587,8 +589,9 @@ struct TFlatStack {
     Take(I);
   }
   // A function's scalar read, else its procedure, as level I.
-  [[gnu::always_inline]] void Read(Integer I, TZCLExpressionElementFunction* Function, TZCLExpressionContext Context) {
-    if (!Function->GetInfo()->ScalarReadProc(Scalar(I), Context)) [[unlikely]]
+  [[gnu::always_inline]] void Read(Integer I, TZCLExpressionScalarReadProc Proc, TZCLExpressionElementFunction* Function,
+                                   TZCLExpressionContext Context) {
+    if (!Proc(Scalar(I), Context)) [[unlikely]]
       Call(I, Function, Context);
   }
   // The value procedure on levels Base .. Base + Count - 1, boxed.
@@ -740,7 +743,8 @@ void TZCLExpression::RunSteps(Variant& Result, TZCLExpressionContext Context) co
     ZCL_FLAT_NEXT;                                                                            \
   }                                                                                           \
   opRead_##Op:                                                                                \
-    stack.Read(top, static_cast<TZCLExpressionElementFunction*>(step->Element), Context);     \
+    stack.Read(top, step->ReadProc,                                                           \
+               static_cast<TZCLExpressionElementFunction*>(step->Element), Context);          \
     if (!ScalarOp<Op>(last, scalars[top])) [[unlikely]] {                                     \
       ZCL_FLAT_STORE;                                                                         \
       stack.General(step->Info, top - 1, 2);                                                  \
@@ -767,7 +771,7 @@ constant:
   ZCL_FLAT_NEXT;
 read:
   ZCL_FLAT_STORE_UNLESS_STORED;
-  stack.Read(top, static_cast<TZCLExpressionElementFunction*>(step->Element), Context);
+  stack.Read(top, step->ReadProc, static_cast<TZCLExpressionElementFunction*>(step->Element), Context);
   Copy(last, scalars[top++]);
   ZCL_FLAT_NEXT;
 call:

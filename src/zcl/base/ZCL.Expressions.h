@@ -373,8 +373,13 @@ class TZCLExpression : public TObject {
       Double D;
       Int64 I;
     };
-    // A number fused into an operation's step, as a real.
-    Double Real;
+    union {
+      // A number fused into an operation's step, as a real.
+      Double Real;
+      // The scalar read of a read step's function, or of the function fused into an operation's
+      // step.
+      TZCLExpressionScalarReadProc ReadProc;
+    };
     TZCLExpressionElement* Element;
     TZCLExpressionFunctionInfo* Info;
   };
