@@ -271,24 +271,25 @@ constexpr TVarType KBoxed = varVariant;
 using TScalar = TZCLExpressionScalar;
 
 // Both operands as reals; without AnyIntegers, one of them must be a Double.
-[[gnu::always_inline]] inline bool RealOperands(const TScalar* V, bool AnyIntegers, Double& A, Double& B) {
-  const TVarType a = V[0].Type, b = V[1].Type;
+[[gnu::always_inline]] inline bool RealOperands(const TScalar& L, const TScalar& R, bool AnyIntegers, Double& A,
+                                                Double& B) {
+  const TVarType a = L.Type, b = R.Type;
   if (a == varDouble && b == varDouble) [[likely]] {
-    A = V[0].D;
-    B = V[1].D;
+    A = L.D;
+    B = R.D;
     return true;
   }
   if (!AnyIntegers && a != varDouble && b != varDouble) return false;
   if (a == varDouble)
-    A = V[0].D;
+    A = L.D;
   else if (a == varInteger)
-    A = static_cast<Double>(V[0].I);
+    A = static_cast<Double>(L.I);
   else
     return false;
   if (b == varDouble)
-    B = V[1].D;
+    B = R.D;
   else if (b == varInteger)
-    B = static_cast<Double>(V[1].I);
+    B = static_cast<Double>(R.I);
   else
     return false;
   return true;
@@ -311,53 +312,82 @@ using TScalar = TZCLExpressionScalar;
   return true;
 }
 
+constexpr bool IsRealOp(int Op) { return Op >= soAdd && Op <= soDivide; }
+constexpr bool IsComparison(int Op) { return Op >= soGreater && Op <= soNotEqual; }
+
+// Two reals added .. divided, or compared (1 or 0; a NaN is only "not equal").
 template <int Op>
-[[gnu::always_inline]] inline bool ScalarOp(TScalar* V) {
+[[gnu::always_inline]] inline auto RealOp(Double A, Double B) {
+  if constexpr (IsRealOp(Op))
+    return Op == soAdd ? A + B : Op == soSubtract ? A - B : Op == soMultiply ? A * B : A / B;
+  else
+    return Int64(Op == soGreater ? A > B : Op == soGreaterOrEqual ? A >= B : Op == soLess ? A < B
+               : Op == soLessOrEqual ? A <= B : Op == soEqual ? A == B : A != B);
+}
+
+// The operation on L (and R for two operands), the result in L; L stays as it was when the
+// operation leaves the case to the value procedure.
+template <int Op>
+[[gnu::always_inline]] inline bool ScalarOp(TScalar& L, const TScalar& R) {
   if constexpr (Op == soAdd || Op == soSubtract || Op == soMultiply || Op == soDivide) {
     Double a, b;
-    if (!RealOperands(V, Op == soDivide, a, b)) return false;
-    const Double r = Op == soAdd ? a + b : Op == soSubtract ? a - b : Op == soMultiply ? a * b : a / b;
+    if (!RealOperands(L, R, Op == soDivide, a, b)) return false;
+    const Double r = RealOp<Op>(a, b);
     if (!std::isfinite(r)) return false;
-    V[0].Type = varDouble;
-    V[0].D = r;
+    L.Type = varDouble;
+    L.D = r;
     return true;
   } else if constexpr (Op == soNegate) {
-    if (V[0].Type == varDouble) {
-      if (!std::isfinite(V[0].D)) return false;
-      V[0].D = -V[0].D;
+    if (L.Type == varDouble) {
+      if (!std::isfinite(L.D)) return false;
+      L.D = -L.D;
       return true;
     }
-    if (V[0].Type != varInteger || V[0].I == INT32_MIN) return false;
-    V[0].I = -V[0].I;
+    if (L.Type != varInteger || L.I == INT32_MIN) return false;
+    L.I = -L.I;
     return true;
   } else if constexpr (Op >= soGreater && Op <= soNotEqual) {
     bool r;
-    if (V[0].Type == varInteger && V[1].Type == varInteger) {
-      const Int64 a = V[0].I, b = V[1].I;
+    if (L.Type == varInteger && R.Type == varInteger) {
+      const Int64 a = L.I, b = R.I;
       r = Op == soGreater ? a > b : Op == soGreaterOrEqual ? a >= b : Op == soLess ? a < b
         : Op == soLessOrEqual ? a <= b : Op == soEqual ? a == b : a != b;
     } else {
       Double a, b;
-      if (!RealOperands(V, true, a, b)) return false;
+      if (!RealOperands(L, R, true, a, b)) return false;
       // Unordered (NaN) operands are only "not equal".
-      r = Op == soGreater ? a > b : Op == soGreaterOrEqual ? a >= b : Op == soLess ? a < b
-        : Op == soLessOrEqual ? a <= b : Op == soEqual ? a == b : a != b;
+      r = RealOp<Op>(a, b);
     }
-    V[0].Type = varInteger;
-    V[0].I = r;
+    L.Type = varInteger;
+    L.I = r;
     return true;
   } else if constexpr (Op == soAnd || Op == soOr || Op == soXor) {
     Int64 a, b;
-    if (!ScalarInteger(V[0], a) || !ScalarInteger(V[1], b)) return false;
-    V[0].Type = varInteger;
-    V[0].I = static_cast<Integer>(Op == soAnd ? a & b : Op == soOr ? a | b : a ^ b);
+    if (!ScalarInteger(L, a) || !ScalarInteger(R, b)) return false;
+    L.Type = varInteger;
+    L.I = static_cast<Integer>(Op == soAnd ? a & b : Op == soOr ? a | b : a ^ b);
     return true;
   } else {
     static_assert(Op == soNot);
-    if (V[0].Type != varInteger) return false;
-    V[0].I = V[0].I == 0;
+    if (L.Type != varInteger) return false;
+    L.I = L.I == 0;
     return true;
   }
+}
+
+constexpr bool IsUnaryOp(int Op) { return Op == soNegate || Op == soNot; }
+
+// The scalar procedure of an operation, on Values[0] (and Values[1]).
+template <int Op>
+bool ScalarOp(TScalar* V) {
+  return ScalarOp<Op>(V[0], V[IsUnaryOp(Op) ? 0 : 1]);
+}
+
+// Field by field: a copy of the whole struct would read its padding, and a read wider than the
+// last write to those bytes (a procedure storing Type alone) waits for that write to complete.
+[[gnu::always_inline]] inline void Copy(TScalar& To, const TScalar& From) {
+  To.Type = From.Type;
+  To.I = From.I;
 }
 
 // -1 not handled, 0 go on, 1 decided (and's 0).
@@ -393,6 +423,15 @@ TZCLExpression::TZCLExpression(TZCLCustomExpressionFactory* AFactory, TZCLExpres
     end.Kind = skEnd;
     FSteps.push_back(end);
   }
+  // After these kinds the top level and the value in hand are the same, so the next step need
+  // not store it again.
+  for (size_t i = 1; i < FSteps.size(); ++i) {
+    const Byte kind = FSteps[i - 1].Kind;
+    FSteps[i].TopStored = kind == skConstant || kind == skRead || kind == skCall || kind == skElement || kind == skValue;
+  }
+  for (const TStep& step : FSteps)
+    if (step.Kind == skFirst || step.Kind == skFirstAnd || step.Kind == skFirstInteger)
+      FSteps[static_cast<size_t>(step.Count)].TopStored = false;
 }
 
 TZCLExpression::~TZCLExpression() { Free(FRoot); }
@@ -432,6 +471,7 @@ bool TZCLExpression::AddSteps(TZCLExpressionElement* Element, Integer Depth) {
   step.Info = info;
   if (count == 0 && info->ScalarReadProc) {
     step.Kind = skRead;
+    step.ReadProc = info->ScalarReadProc;
     FSteps.push_back(step);
     return true;
   }
@@ -440,9 +480,11 @@ bool TZCLExpression::AddSteps(TZCLExpressionElement* Element, Integer Depth) {
     FSteps.push_back(step);
     return true;
   }
+  // In line only with the operation's own number of operands (the run keeps the last in hand).
+  const bool inlineOp = info->ScalarOp != soNone && count == (IsUnaryOp(info->ScalarOp) ? 1 : 2);
   // A right operand that is a number or a scalar read joins the operation's step.
   Byte fused = 0;
-  if (info->ScalarOp != soNone && count == 2) {
+  if (inlineOp && count == 2) {
     TZCLExpressionElement* right = arguments->GetItems(1);
     const TClass rightClass = right->ClassType();
     if (rightClass == TZCLExpressionElementConstant::StaticClass()) {
@@ -451,16 +493,19 @@ bool TZCLExpression::AddSteps(TZCLExpressionElement* Element, Integer Depth) {
         fused = skOpConstant;
         step.ConstantType = varDouble;
         step.D = value.AsDouble();
+        step.Real = step.D;
       } else if (value.VarType() == varInteger) {
         fused = skOpConstant;
         step.ConstantType = varInteger;
         step.I = value.AsInteger();
+        step.Real = static_cast<Double>(step.I);
       }
     } else if (rightClass == TZCLExpressionElementFunction::StaticClass() &&
                static_cast<TZCLExpressionElementFunction*>(right)->GetArguments()->GetCount() == 0 &&
                static_cast<TZCLExpressionElementFunction*>(right)->GetInfo()->ScalarReadProc) {
       fused = skOpRead;
       step.Element = right;
+      step.ReadProc = static_cast<TZCLExpressionElementFunction*>(right)->GetInfo()->ScalarReadProc;
     }
   }
   if (Depth + 1 >= KFlatStackSize) fused = 0;
@@ -478,7 +523,7 @@ bool TZCLExpression::AddSteps(TZCLExpressionElement* Element, Integer Depth) {
     }
   }
   step.Kind = skValue;
-  if (info->ScalarOp != soNone) step.Kind = static_cast<Byte>((fused ? fused : Byte(skOp)) + Byte(info->ScalarOp));
+  if (inlineOp) step.Kind = static_cast<Byte>((fused ? fused : Byte(skOp)) + Byte(info->ScalarOp));
   step.Count = count;
   FSteps.push_back(step);
   if (first) FSteps[first].Count = static_cast<Integer>(FSteps.size());
@@ -488,9 +533,10 @@ bool TZCLExpression::AddSteps(TZCLExpressionElement* Element, Integer Depth) {
 namespace {
 // The stack of a running flat form. Each level holds an Integer or Double as a scalar, anything
 // else in its variant box (the level's kind is then KBoxed). The boxes are made as they are
-// first needed: numbers alone need none. Out-of-line members are the rare paths.
+// first needed: numbers alone need none. Out-of-line members are the rare paths. Level I is
+// Levels[I + 1]: the run stores its top level before each push, and an empty stack's is Levels[0].
 struct TFlatStack {
-  TScalar Scalars[KFlatStackSize];
+  TScalar Levels[KFlatStackSize + 1];
   Integer Made = 0;
   alignas(Variant) unsigned char Raw[KFlatStackSize * sizeof(Variant)];
 
@@ -500,6 +546,7 @@ struct TFlatStack {
   ~TFlatStack() {
     for (Integer i = 0; i < Made; ++i) Box(i).~Variant();
   }
+  TScalar& Scalar(Integer I) { return Levels[I + 1]; }
   Variant& Box(Integer I) { return reinterpret_cast<Variant*>(Raw)[I]; }
   Variant& Boxed(Integer I) {
     if (Made <= I) [[unlikely]]
@@ -511,25 +558,25 @@ struct TFlatStack {
   }
   // Level I's value into its box.
   void ToBox(Integer I) {
-    if (Scalars[I].Type == KBoxed) return;
-    if (Scalars[I].Type == varDouble)
-      Boxed(I) = Scalars[I].D;
+    if (Scalar(I).Type == KBoxed) return;
+    if (Scalar(I).Type == varDouble)
+      Boxed(I) = Scalar(I).D;
     else
-      Boxed(I) = static_cast<Integer>(Scalars[I].I);
-    Scalars[I].Type = KBoxed;
+      Boxed(I) = static_cast<Integer>(Scalar(I).I);
+    Scalar(I).Type = KBoxed;
   }
   // Takes the value in level I's box: a number becomes a scalar.
   void Take(Integer I) {
     const Variant& value = Box(I);
     const TVarType type = value.VarType();
     if (type == varDouble) {
-      Scalars[I].Type = varDouble;
-      Scalars[I].D = value.AsDouble();
+      Scalar(I).Type = varDouble;
+      Scalar(I).D = value.AsDouble();
     } else if (type == varInteger) {
-      Scalars[I].Type = varInteger;
-      Scalars[I].I = value.AsInteger();
+      Scalar(I).Type = varInteger;
+      Scalar(I).I = value.AsInteger();
     } else {
-      Scalars[I].Type = KBoxed;
+      Scalar(I).Type = KBoxed;
     }
   }
   // What a procedure gives on its argument elements, as level I.
@@ -542,8 +589,9 @@ struct TFlatStack {
     Take(I);
   }
   // A function's scalar read, else its procedure, as level I.
-  [[gnu::always_inline]] void Read(Integer I, TZCLExpressionElementFunction* Function, TZCLExpressionContext Context) {
-    if (!Function->GetInfo()->ScalarReadProc(Scalars[I], Context)) [[unlikely]]
+  [[gnu::always_inline]] void Read(Integer I, TZCLExpressionScalarReadProc Proc, TZCLExpressionElementFunction* Function,
+                                   TZCLExpressionContext Context) {
+    if (!Proc(Scalar(I), Context)) [[unlikely]]
       Call(I, Function, Context);
   }
   // The value procedure on levels Base .. Base + Count - 1, boxed.
@@ -561,7 +609,7 @@ struct TFlatStack {
   }
   [[gnu::noinline]] void Constant(Integer I, TZCLExpressionElement* Element) {
     Boxed(I) = static_cast<TZCLExpressionElementConstant*>(Element)->GetValue();
-    Scalars[I].Type = KBoxed;
+    Scalar(I).Type = KBoxed;
   }
 };
 }  // namespace
@@ -632,77 +680,154 @@ void TZCLExpression::RunSteps(Variant& Result, TZCLExpressionContext Context) co
   static_assert(sizeof(labels) / sizeof(labels[0]) == skEnd + 1);
   // The stack lives in this call: an expression may be evaluated by several threads at once.
   TFlatStack stack;
-  TScalar* const scalars = stack.Scalars;
+  TScalar* const scalars = stack.Levels + 1;
+  // The top level's value stays here rather than in scalars[top - 1], which is stale until a
+  // push, or a procedure that reads the levels, stores it.
+  TScalar last;
+  last.Type = KBoxed;
+  last.I = 0;
   Integer top = 0;
   const TStep* const steps = FSteps.data();
   const TStep* step = steps;
 #define ZCL_FLAT_NEXT goto* labels[(++step)->Kind]
+#define ZCL_FLAT_STORE Copy(scalars[top - 1], last)
+#define ZCL_FLAT_STORE_UNLESS_STORED \
+  if (!step->TopStored) ZCL_FLAT_STORE
 #define ZCL_FLAT_OP(Op)                                                                       \
   op_##Op : {                                                                                 \
-    const Integer base = top - step->Count;                                                   \
-    top = base + 1;                                                                           \
-    if (!ScalarOp<Op>(scalars + base)) [[unlikely]]                                           \
-      stack.General(step->Info, base, step->Count);                                           \
+    if constexpr (IsUnaryOp(Op)) {                                                            \
+      if (!ScalarOp<Op>(last, last)) [[unlikely]] {                                           \
+        ZCL_FLAT_STORE;                                                                       \
+        stack.General(step->Info, top - 1, 1);                                                \
+        Copy(last, scalars[top - 1]);                                                         \
+      }                                                                                       \
+    } else {                                                                                  \
+      TScalar left;                                                                           \
+      Copy(left, scalars[top - 2]);                                                           \
+      if (ScalarOp<Op>(left, last)) [[likely]] {                                              \
+        Copy(last, left);                                                                     \
+      } else {                                                                                \
+        ZCL_FLAT_STORE;                                                                       \
+        stack.General(step->Info, top - 2, 2);                                                \
+        Copy(last, scalars[top - 2]);                                                         \
+      }                                                                                       \
+      --top;                                                                                  \
+    }                                                                                         \
     ZCL_FLAT_NEXT;                                                                            \
   }                                                                                           \
-  opConstant_##Op:                                                                            \
-    scalars[top].Type = step->ConstantType;                                                   \
-    scalars[top].I = step->I;                                                                 \
-    if (!ScalarOp<Op>(scalars + top - 1)) [[unlikely]]                                        \
+  opConstant_##Op : {                                                                         \
+    if constexpr (IsRealOp(Op)) {                                                             \
+      if (last.Type == varDouble) [[likely]] {                                                \
+        const Double r = RealOp<Op>(last.D, step->Real);                                      \
+        if (std::isfinite(r)) [[likely]] {                                                    \
+          last.D = r;                                                                         \
+          ZCL_FLAT_NEXT;                                                                      \
+        }                                                                                     \
+      }                                                                                       \
+    } else if constexpr (IsComparison(Op)) {                                                  \
+      if (last.Type == varDouble) [[likely]] {                                                \
+        last.I = RealOp<Op>(last.D, step->Real);                                              \
+        last.Type = varInteger;                                                               \
+        ZCL_FLAT_NEXT;                                                                        \
+      }                                                                                       \
+    }                                                                                         \
+    TScalar right;                                                                            \
+    right.Type = step->ConstantType;                                                          \
+    right.I = step->I;                                                                        \
+    if (!ScalarOp<Op>(last, right)) [[unlikely]] {                                            \
+      ZCL_FLAT_STORE;                                                                         \
+      Copy(scalars[top], right);                                                              \
       stack.General(step->Info, top - 1, 2);                                                  \
+      Copy(last, scalars[top - 1]);                                                           \
+    }                                                                                         \
     ZCL_FLAT_NEXT;                                                                            \
+  }                                                                                           \
   opRead_##Op:                                                                                \
-    stack.Read(top, static_cast<TZCLExpressionElementFunction*>(step->Element), Context);     \
-    if (!ScalarOp<Op>(scalars + top - 1)) [[unlikely]]                                        \
+    stack.Read(top, step->ReadProc,                                                           \
+               static_cast<TZCLExpressionElementFunction*>(step->Element), Context);          \
+    if (!ScalarOp<Op>(last, scalars[top])) [[unlikely]] {                                     \
+      ZCL_FLAT_STORE;                                                                         \
       stack.General(step->Info, top - 1, 2);                                                  \
+      Copy(last, scalars[top - 1]);                                                           \
+    }                                                                                         \
     ZCL_FLAT_NEXT;
   goto* labels[step->Kind];
 real:
-  scalars[top].Type = varDouble;
-  scalars[top++].D = step->D;
+  ZCL_FLAT_STORE_UNLESS_STORED;
+  last.Type = varDouble;
+  last.D = step->D;
+  ++top;
   ZCL_FLAT_NEXT;
 integer:
-  scalars[top].Type = varInteger;
-  scalars[top++].I = step->I;
+  ZCL_FLAT_STORE_UNLESS_STORED;
+  last.Type = varInteger;
+  last.I = step->I;
+  ++top;
   ZCL_FLAT_NEXT;
 constant:
-  stack.Constant(top++, step->Element);
+  ZCL_FLAT_STORE_UNLESS_STORED;
+  stack.Constant(top, step->Element);
+  Copy(last, scalars[top++]);
   ZCL_FLAT_NEXT;
 read:
-  stack.Read(top++, static_cast<TZCLExpressionElementFunction*>(step->Element), Context);
+  ZCL_FLAT_STORE_UNLESS_STORED;
+  stack.Read(top, step->ReadProc, static_cast<TZCLExpressionElementFunction*>(step->Element), Context);
+  Copy(last, scalars[top++]);
   ZCL_FLAT_NEXT;
 call:
-  stack.Call(top++, static_cast<TZCLExpressionElementFunction*>(step->Element), Context);
+  ZCL_FLAT_STORE_UNLESS_STORED;
+  stack.Call(top, static_cast<TZCLExpressionElementFunction*>(step->Element), Context);
+  Copy(last, scalars[top++]);
   ZCL_FLAT_NEXT;
 element:
-  stack.Evaluate(top++, step->Element, Context);
+  ZCL_FLAT_STORE_UNLESS_STORED;
+  stack.Evaluate(top, step->Element, Context);
+  Copy(last, scalars[top++]);
   ZCL_FLAT_NEXT;
 value : {
+  ZCL_FLAT_STORE_UNLESS_STORED;
   const Integer base = top - step->Count;
+  const TZCLExpressionScalarProc proc = step->Info->ScalarProc;
+  bool plain = proc && last.Type != KBoxed;
+  for (Integer i = base; plain && i < top - 1; ++i) plain = scalars[i].Type != KBoxed;
   top = base + 1;
-  if (step->Info->ScalarProc) {
-    bool plain = true;
-    for (Integer i = base; i < base + step->Count; ++i) plain = plain && scalars[i].Type != KBoxed;
-    if (plain && step->Info->ScalarProc(scalars + base)) ZCL_FLAT_NEXT;
-  }
-  stack.General(step->Info, base, step->Count);
+  if (!plain || !proc(scalars + base)) stack.General(step->Info, base, step->Count);
+  Copy(last, scalars[base]);
   ZCL_FLAT_NEXT;
 }
 first : {
-  const Integer i = top - 1;
   int decided = -1;
-  if (scalars[i].Type != KBoxed && step->Info->FirstScalarProc) decided = step->Info->FirstScalarProc(scalars[i]);
-  if (decided == 1 || (decided == -1 && stack.First(step->Info, i))) step = steps + step->Count - 1;
+  if (last.Type != KBoxed && step->Info->FirstScalarProc) {
+    TScalar value;
+    Copy(value, last);
+    decided = step->Info->FirstScalarProc(value);
+    Copy(last, value);
+  }
+  if (decided == -1) {
+    ZCL_FLAT_STORE;
+    decided = stack.First(step->Info, top - 1);
+    Copy(last, scalars[top - 1]);
+  }
+  if (decided == 1) step = steps + step->Count - 1;
   ZCL_FLAT_NEXT;
 }
 firstAnd : {
-  const int decided = FirstScalarOp<true>(scalars[top - 1]);
-  if (decided == 1 || (decided == -1 && stack.First(step->Info, top - 1))) step = steps + step->Count - 1;
+  int decided = FirstScalarOp<true>(last);
+  if (decided == -1) {
+    ZCL_FLAT_STORE;
+    decided = stack.First(step->Info, top - 1);
+    Copy(last, scalars[top - 1]);
+  }
+  if (decided == 1) step = steps + step->Count - 1;
   ZCL_FLAT_NEXT;
 }
 firstInteger:
-  if (FirstScalarOp<false>(scalars[top - 1]) == -1 && stack.First(step->Info, top - 1))
-    step = steps + step->Count - 1;
+  if (FirstScalarOp<false>(last) == -1) {
+    ZCL_FLAT_STORE;
+    const bool decided = stack.First(step->Info, top - 1);
+    Copy(last, scalars[top - 1]);
+    if (decided) step = steps + step->Count - 1;
+  }
   ZCL_FLAT_NEXT;
   ZCL_FLAT_OP(soAdd)
   ZCL_FLAT_OP(soSubtract)
@@ -720,12 +845,14 @@ firstInteger:
   ZCL_FLAT_OP(soXor)
   ZCL_FLAT_OP(soNot)
 #undef ZCL_FLAT_OP
+#undef ZCL_FLAT_STORE_UNLESS_STORED
+#undef ZCL_FLAT_STORE
 #undef ZCL_FLAT_NEXT
 end:
-  if (scalars[0].Type == varDouble)
-    Result.SetDouble(scalars[0].D);
-  else if (scalars[0].Type == varInteger)
-    Result.SetInteger(static_cast<Integer>(scalars[0].I));
+  if (last.Type == varDouble)
+    Result.SetDouble(last.D);
+  else if (last.Type == varInteger)
+    Result.SetInteger(static_cast<Integer>(last.I));
   else
     Result = std::move(stack.Box(0));
 }

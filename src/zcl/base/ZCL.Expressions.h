@@ -361,6 +361,9 @@ class TZCLExpression : public TObject {
  private:
   struct TStep {
     Byte Kind;
+    // The stack's top level already holds the value the run keeps in hand: the step before
+    // left both the same, and no step jumps here.
+    bool TopStored;
     // The kind of the number the step pushes.
     TVarType ConstantType;
     // A value step's argument count; a first-value step's target when it decides.
@@ -369,6 +372,13 @@ class TZCLExpression : public TObject {
     union {
       Double D;
       Int64 I;
+    };
+    union {
+      // A number fused into an operation's step, as a real.
+      Double Real;
+      // The scalar read of a read step's function, or of the function fused into an operation's
+      // step.
+      TZCLExpressionScalarReadProc ReadProc;
     };
     TZCLExpressionElement* Element;
     TZCLExpressionFunctionInfo* Info;
