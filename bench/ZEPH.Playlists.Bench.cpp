@@ -262,8 +262,8 @@ const std::string& ScanTree() {
   }()};
   return tree.Root;
 }
-ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:3", "BM_ScanTreeOpenAndReadFloor/iterations:3", 0.67);
-ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:3", "BM_ScanTreeDirectoryIteratorFloor/iterations:3", 0);
+ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:12", "BM_ScanTreeOpenAndReadFloor/iterations:12", 0.67);
+ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:12", "BM_ScanTreeDirectoryIteratorFloor/iterations:12", 0);
 ZEPHSE_BENCH_RATIO("BM_ReadPlaylistV4", "BM_DecodeAndSplitFloor", 0);
 ZEPHSE_BENCH_RATIO("BM_SortByTemplate/iterations:3/real_time", "BM_SortPrecomputedKeysFloor/iterations:3/real_time", 0);
 ZEPHSE_BENCH_RATIO("BM_SyncFromList/iterations:4", "BM_SyncNameDifferenceFloor/iterations:4", 0);
@@ -286,7 +286,7 @@ void BM_ScanTree(benchmark::State& State) {
     TZCLTaskDispatcher::RunInCurrentThread(scanner);
   }
 }
-BENCHMARK(BM_ScanTree)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanTree)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // The floor: listing the same tree.
 void BM_ScanTreeDirectoryIteratorFloor(benchmark::State& State) {
@@ -297,7 +297,7 @@ void BM_ScanTreeDirectoryIteratorFloor(benchmark::State& State) {
     if (files != 10000) State.SkipWithError("wrong file count");
   }
 }
-BENCHMARK(BM_ScanTreeDirectoryIteratorFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanTreeDirectoryIteratorFloor)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // The like-for-like floor: listing the tree and, as reading tags must, opening each file, taking
 // its size, reading its head and its last 128 bytes.
@@ -323,6 +323,6 @@ void BM_ScanTreeOpenAndReadFloor(benchmark::State& State) {
     if (files != 10000) State.SkipWithError("wrong file count");
   }
 }
-BENCHMARK(BM_ScanTreeOpenAndReadFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanTreeOpenAndReadFloor)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }
