@@ -100,7 +100,7 @@ class TZCLXMLWriter : public TObject {
   void Close() override;                                                                              \
   void Flush() override;
 
-class TZCLXMLRawWriter : public TZCLXMLWriter {
+class TZCLXMLRawWriter final : public TZCLXMLWriter {
  public:
   TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings);
   ~TZCLXMLRawWriter() override;
@@ -117,8 +117,10 @@ class TZCLXMLRawWriter : public TZCLXMLWriter {
   };
   void CheckState(int Token);
   void Append(const Char* P, size_t N);
+  void AppendEncoded(const Char* P, size_t N);
   void Put(Char C);
   void Put(StringView S);
+  void PutPiece(StringView S);
   void PutLineBreakIndent();
   void PutName(const String& Prefix, const String& LocalName);
   void CopyText(const Char* P, Integer Count, TCopyMode Mode);
@@ -140,6 +142,7 @@ class TZCLXMLRawWriter : public TZCLXMLWriter {
   bool FInSpaceAttr = false;  // the open attribute is xml:space
   String FSpaceValue;
   String FIndents;  // the line break, then the indentation text once per level reached
+  const uint8_t* FProps;  // the character classes
 };
 
 class TZCLXMLWellFormedWriter : public TZCLXMLWriter {
