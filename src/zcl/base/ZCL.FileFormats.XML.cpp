@@ -1393,7 +1393,7 @@ TZCLTextXMLBuilder::TZCLTextXMLBuilder(TStream* Stream, TZCLXMLDocumentFormat Fo
   settings.IndentElements = Form.GetByte(2) != 0;
   // CR in text as "&#xD;": replacing it by a line break would not load back.
   settings.LineBreakMode = 1;
-  FWriter = TZCLXMLWriter::Create(Stream, settings).release();
+  FWriter = new TZCLXMLRawWriter(Stream, settings);
 }
 
 TZCLTextXMLBuilder::~TZCLTextXMLBuilder() { Free(FWriter); }
@@ -1460,13 +1460,17 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
     mark = true;
     Preserve = true;
   }
-  FWriter->WriteStartElement(name);
+  static const String noText;
+  FWriter->WriteStartElement(noText, name, noText);
   for (Integer i = 0; i < count; ++i) {
     const TZCLXMLAttribute* a = item(i);
-    FWriter->WriteAttributeString(a->GetName(), a->GetValue());
+    const String& attrValue = a->GetValue();
+    FWriter->WriteStartAttribute(noText, a->GetName());
+    FWriter->WriteChars(attrValue.data(), static_cast<Integer>(attrValue.size()));
+    FWriter->WriteEndAttribute();
   }
   if (mark) FWriter->WriteAttributeString(XmlSpace, PreserveValue);
-  if (!value.empty()) FWriter->WriteString(value);
+  if (!value.empty()) FWriter->WriteChars(value.data(), static_cast<Integer>(value.size()));
   for (Integer i = 0; i < Node->GetCount(); ++i) WriteNode(Node->GetNode(i), Preserve);
   FWriter->WriteEndElement();
 }

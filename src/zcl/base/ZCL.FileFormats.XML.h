@@ -22,6 +22,7 @@ class TStream;
 class TEncoding;
 class Variant;
 class TZCLXMLWriter;
+class TZCLXMLRawWriter;
 enum class TZCLBoolean : uint8_t;
 
 RTL_EXCEPTION(EZCLXMLDocument, Exception);
@@ -394,7 +395,7 @@ class TZCLTextXMLBuilder : public TZCLXMLBuilder {
  private:
   void WriteNode(const TZCLXMLNode* Node, bool Preserve);
 
-  TZCLXMLWriter* FWriter;  // owned
+  TZCLXMLRawWriter* FWriter;  // owned; called directly, not through the interface
 };
 
 namespace detail {
