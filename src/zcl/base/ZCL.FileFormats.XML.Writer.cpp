@@ -27,8 +27,13 @@ enum : int { tStartDocument = 0, tStartElement = 2, tEndElement = 3, tStartAttr 
 
 String QName(const String& Prefix, const String& Local) { return Prefix.empty() ? Local : Prefix + u":" + Local; }
 
-void Require(bool Condition, const char16_t* What) {
-  if (!Condition) throw EAssertionFailed(Format(u"Assertion failed: %s", {String(What)}));
+[[noreturn, gnu::noinline]] void RequireFailed(const char16_t* What) {
+  throw EAssertionFailed(Format(u"Assertion failed: %s", {String(What)}));
+}
+
+inline void Require(bool Condition, const char16_t* What) {
+  if (!Condition) [[unlikely]]
+    RequireFailed(What);
 }
 
 
@@ -314,7 +319,8 @@ inline void TZCLXMLRawWriter::Put(Char C) {
   FLastChar = C;
 }
 
-inline void TZCLXMLRawWriter::Put(StringView S) {
+// Out of line: inlined with a literal, the wide copies draw false bounds warnings.
+[[gnu::noinline]] void TZCLXMLRawWriter::Put(StringView S) {
   // A short ASCII piece that leaves the buffer below the flush mark, inline.
   const size_t n = S.size();
   if (n - 1 < 16 && !FHighSurrogate && FLength + n < static_cast<size_t>(BufferSize) &&
@@ -331,6 +337,18 @@ void TZCLXMLRawWriter::PutPiece(StringView S) {
   Append(S.data(), S.size());
   FLastChar = S.back();
   if (static_cast<Integer>(FLength) >= BufferSize) DoFlush();
+}
+
+inline bool TZCLXMLRawWriter::PutMarkup(StringView Before, StringView Name, StringView After) {
+  const size_t b = Before.size(), n = Name.size(), a = After.size();
+  if (n - 1 >= 16 || FHighSurrogate || FLength + b + n + a >= static_cast<size_t>(BufferSize)) return false;
+  Byte* const o = FBuffer.data() + FLength;
+  if (!CopyAscii(Name.data(), n, o + b)) return false;
+  for (size_t i = 0; i < b; ++i) o[i] = static_cast<Byte>(Before[i]);
+  for (size_t i = 0; i < a; ++i) o[b + n + i] = static_cast<Byte>(After[i]);
+  FLength += b + n + a;
+  FLastChar = a ? After[a - 1] : Name[n - 1];
+  return true;
 }
 
 inline void TZCLXMLRawWriter::PutLineBreakIndent() {
@@ -388,8 +406,10 @@ void TZCLXMLRawWriter::WriteStartElement(const String& Prefix, const String& Loc
   const bool preserve = !FScopes.empty() && FScopes.back().Preserve;
   if ((FIndentLevel > 0 && FSettings.IndentElements && !preserve) || (FIndentLevel == 0 && !FSettings.NoDeclaration))
     PutLineBreakIndent();
-  Put(u'<');
-  PutName(Prefix, LocalName);
+  if (!Prefix.empty() || !PutMarkup(u"<", LocalName, {})) {
+    Put(u'<');
+    PutName(Prefix, LocalName);
+  }
   FScopes.push_back({FScopeNames.size(), preserve});
   if (!Prefix.empty()) {
     FScopeNames += Prefix;
@@ -418,24 +438,56 @@ void TZCLXMLRawWriter::WriteFullEndElement() {
   if (FSettings.IndentElements && FLastChar == u'>' && !FScopes.back().Preserve) PutLineBreakIndent();
   const size_t start = FScopes.back().NameStart;
   FScopes.pop_back();
-  Put(u"</");
-  Put(StringView(FScopeNames).substr(start));
-  Put(u'>');
+  const StringView name = StringView(FScopeNames).substr(start);
+  if (!PutMarkup(u"</", name, u">")) {
+    Put(u"</");
+    Put(name);
+    Put(u'>');
+  }
   FScopeNames.resize(start);
 }
 
 void TZCLXMLRawWriter::WriteStartAttribute(const String& Prefix, const String& LocalName) {
   Require(!LocalName.empty(), u"LocalName");
   CheckState(tStartAttr);
-  if (FSettings.BreakBeforeAttributes)
-    PutLineBreakIndent();
-  else
-    Put(u' ');
-  PutName(Prefix, LocalName);
-  Put(u"=\"");
+  if (FSettings.BreakBeforeAttributes || !Prefix.empty() || !PutMarkup(u" ", LocalName, u"=\"")) {
+    if (FSettings.BreakBeforeAttributes)
+      PutLineBreakIndent();
+    else
+      Put(u' ');
+    PutName(Prefix, LocalName);
+    Put(u"=\"");
+  }
   FInSpaceAttr = Prefix.empty() ? LocalName.size() == 9 && LocalName == u"xml:space"
                                 : LocalName.size() == 5 && Prefix == u"xml" && LocalName == u"space";
   FSpaceValue.clear();
+}
+
+void TZCLXMLRawWriter::WriteAttribute(const String& LocalName, const Char* Value, Integer Count) {
+  // The common attribute in one step: a short ASCII name, a short value of plain ASCII, all of it
+  // below the flush mark. Name first: the wide copies may write past their ends.
+  const size_t n = LocalName.size(), count = static_cast<size_t>(Count);
+  if (FState == sStartTag && !FSettings.BreakBeforeAttributes && !FHighSurrogate && n - 1 < 16 && Count > 0 &&
+      Count <= 16 && FLength + n + count + 4 < static_cast<size_t>(BufferSize) &&
+      !(n == 9 && LocalName == u"xml:space")) {
+    Byte* const o = FBuffer.data() + FLength;
+    const bool underscore = FSettings.UnderscoreEscapes;
+    if (CopyAscii(LocalName.data(), n, o + 1) &&
+        CopyPlainShort(Value, count, underscore, PlainAscii(underscore ? 1 : 0), o + n + 3)) {
+      o[0] = ' ';
+      o[n + 1] = '=';
+      o[n + 2] = '"';
+      o[n + 3 + count] = '"';
+      FLength += n + count + 4;
+      FLastChar = u'"';
+      FInSpaceAttr = false;
+      FSpaceValue.clear();
+      return;
+    }
+  }
+  WriteStartAttribute(NoText, LocalName);
+  WriteChars(Value, Count);
+  WriteEndAttribute();
 }
 
 void TZCLXMLRawWriter::WriteEndAttribute() {

@@ -107,6 +107,10 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
 
   ZCL_XML_WRITER_OVERRIDES()
 
+  // An attribute without prefix, written as WriteStartAttribute, WriteChars and WriteEndAttribute
+  // write it.
+  void WriteAttribute(const String& LocalName, const Char* Value, Integer Count);
+
  private:
   enum class TCopyMode { Attr, Text, CData, Comment, Raw };
   struct TElementScope {
@@ -121,6 +125,9 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
   void Put(Char C);
   void Put(StringView S);
   void PutPiece(StringView S);
+  // Before, Name and After (short ASCII markup) as one piece when Name is short ASCII and all of it
+  // stays below the flush mark; false, with nothing written, otherwise.
+  bool PutMarkup(StringView Before, StringView Name, StringView After);
   void PutLineBreakIndent();
   void PutName(const String& Prefix, const String& LocalName);
   void CopyText(const Char* P, Integer Count, TCopyMode Mode);
