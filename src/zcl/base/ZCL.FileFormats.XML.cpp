@@ -1465,9 +1465,7 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
   for (Integer i = 0; i < count; ++i) {
     const TZCLXMLAttribute* a = item(i);
     const String& attrValue = a->GetValue();
-    FWriter->WriteStartAttribute(noText, a->GetName());
-    FWriter->WriteChars(attrValue.data(), static_cast<Integer>(attrValue.size()));
-    FWriter->WriteEndAttribute();
+    FWriter->WriteAttribute(a->GetName(), attrValue.data(), static_cast<Integer>(attrValue.size()));
   }
   if (mark) FWriter->WriteAttributeString(XmlSpace, PreserveValue);
   if (!value.empty()) FWriter->WriteChars(value.data(), static_cast<Integer>(value.size()));
