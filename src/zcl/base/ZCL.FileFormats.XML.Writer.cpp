@@ -257,7 +257,10 @@ std::unique_ptr<TZCLXMLWriter> TZCLXMLWriter::Create(TStream* Stream, const TZCL
 // TZCLXMLRawWriter
 
 TZCLXMLRawWriter::TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings)
-    : FStream(Stream), FSettings(Settings), FProps(zcXMLCharProperties()) {
+    : FStream(Stream),
+      FSettings(Settings),
+      FProps(zcXMLCharProperties()),
+      FPlainAttr(PlainAscii(Settings.UnderscoreEscapes ? 1 : 0)) {
   FScopes.reserve(8);
   FBuffer.resize(BufferSize + 64);
 }
@@ -472,8 +475,7 @@ void TZCLXMLRawWriter::WriteAttribute(const String& LocalName, const Char* Value
       !(n == 9 && LocalName == u"xml:space")) {
     Byte* const o = FBuffer.data() + FLength;
     const bool underscore = FSettings.UnderscoreEscapes;
-    if (CopyAscii(LocalName.data(), n, o + 1) &&
-        CopyPlainShort(Value, count, underscore, PlainAscii(underscore ? 1 : 0), o + n + 3)) {
+    if (CopyAscii(LocalName.data(), n, o + 1) && CopyPlainShort(Value, count, underscore, FPlainAttr, o + n + 3)) {
       o[0] = ' ';
       o[n + 1] = '=';
       o[n + 2] = '"';

@@ -150,6 +150,7 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
   String FSpaceValue;
   String FIndents;  // the line break, then the indentation text once per level reached
   const uint8_t* FProps;  // the character classes
+  const uint8_t* FPlainAttr;  // the ASCII units an attribute value copies as they are
 };
 
 class TZCLXMLWellFormedWriter : public TZCLXMLWriter {
