@@ -1443,13 +1443,14 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
     }
     if (attrName.size() == std::size(XmlSpace) - 1 && attrName == XmlSpace) {
       ownSpace = true;
-      if (a->GetValue() == PreserveValue)
+      if (a->ValueText() == PreserveValue)
         Preserve = true;
-      else if (a->GetValue() == u"default")
+      else if (a->ValueText() == u"default")
         Preserve = false;
     }
   }
-  const String& value = Node->GetNodeValue();
+  // The values as they are kept: a loaded value never read is written without being made a string.
+  const StringView value = Node->NodeValueText();
   bool mark = false;
   if (!Preserve && detail::XMLValueNeedsPreserve(value)) {
     if (ownSpace)
@@ -1464,11 +1465,11 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
   FWriter->WriteStartElement(noText, name, noText);
   for (Integer i = 0; i < count; ++i) {
     const TZCLXMLAttribute* a = item(i);
-    const String& attrValue = a->GetValue();
+    const StringView attrValue = a->ValueText();
     FWriter->WriteAttribute(a->GetName(), attrValue.data(), static_cast<Integer>(attrValue.size()));
   }
   if (mark) FWriter->WriteAttributeString(XmlSpace, PreserveValue);
   if (!value.empty()) FWriter->WriteChars(value.data(), static_cast<Integer>(value.size()));
-  for (Integer i = 0; i < Node->GetCount(); ++i) WriteNode(Node->GetNode(i), Preserve);
+  for (const TZCLXMLNode* child : Node->FChildren) WriteNode(child, Preserve);
   FWriter->WriteEndElement();
 }
