@@ -1,6 +1,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -1398,21 +1399,37 @@ TZCLTextXMLBuilder::TZCLTextXMLBuilder(TStream* Stream, TZCLXMLDocumentFormat Fo
 
 TZCLTextXMLBuilder::~TZCLTextXMLBuilder() { Free(FWriter); }
 
-void TZCLTextXMLBuilder::CheckName(const String& Name, const char16_t* What) {
+namespace {
+
+[[noreturn, gnu::noinline]] void ThrowNameError(const String& Name, const char16_t* What, size_t Index) {
   if (Name.empty()) throw EZCLXMLDocument(Format(u"An %s name cannot be empty.", {String(What)}));
-  static const uint8_t* const classes = zcXMLCharProperties();
-  const Char* const p = Name.data();
-  const size_t n = Name.size();
-  size_t i = 0;
-  if (p[0] == u':' || (classes[p[0]] & xccNameStart)) {
-    for (i = 1; i < n && (p[i] == u':' || (classes[p[i]] & xccNameChar)); ++i) {
-    }
-    if (i == n) return;
-  }
   throw EZCLXMLDocument(
       Format(u"Invalid %s name \"%s\": the character at %d, hexadecimal value %s, cannot be "
              u"included in a name.",
-             {String(What), Name, static_cast<Integer>(i), zcXMLHex4(p[i])}));
+             {String(What), Name, static_cast<Integer>(Index), zcXMLHex4(Name[Index])}));
+}
+
+}  // namespace
+
+void TZCLTextXMLBuilder::CheckName(const String& Name, const char16_t* What) {
+  static const uint8_t* const classes = zcXMLCharProperties();
+  // The ASCII units by the same classes, the colon allowed anywhere: 2 may start a name, 1 may
+  // follow. Names are mostly ASCII: one small table, no test for the colon.
+  static const auto ascii = [] {
+    std::array<uint8_t, 128> t{};
+    for (size_t c = 0; c < t.size(); ++c)
+      t[c] = c == u':' || (classes[c] & xccNameStart) ? 2 : (classes[c] & xccNameChar) ? 1 : 0;
+    return t;
+  }();
+  const Char* const p = Name.data();
+  const size_t n = Name.size();
+  size_t i = 0;
+  if (n != 0 && (p[0] < 0x80 ? ascii[p[0]] == 2 : (classes[p[0]] & xccNameStart) != 0)) {
+    for (i = 1; i < n && (p[i] < 0x80 ? ascii[p[i]] != 0 : (classes[p[i]] & xccNameChar) != 0); ++i) {
+    }
+    if (i == n) return;
+  }
+  ThrowNameError(Name, What, i);
 }
 
 void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
