@@ -1,7 +1,12 @@
 #include "zcl/base/ZCL.FileFormats.XML.Writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
@@ -22,8 +27,13 @@ enum : int { tStartDocument = 0, tStartElement = 2, tEndElement = 3, tStartAttr 
 
 String QName(const String& Prefix, const String& Local) { return Prefix.empty() ? Local : Prefix + u":" + Local; }
 
-void Require(bool Condition, const char16_t* What) {
-  if (!Condition) throw EAssertionFailed(Format(u"Assertion failed: %s", {String(What)}));
+[[noreturn, gnu::noinline]] void RequireFailed(const char16_t* What) {
+  throw EAssertionFailed(Format(u"Assertion failed: %s", {String(What)}));
+}
+
+inline void Require(bool Condition, const char16_t* What) {
+  if (!Condition) [[unlikely]]
+    RequireFailed(What);
 }
 
 
@@ -104,6 +114,106 @@ Byte* EncodeUtf8(const Char* P, size_t N, Byte* O, Char& High) {
   return O;
 }
 
+[[noreturn, gnu::noinline]] void StateError(int& State, int Token) {
+  const int old = State;
+  State = sError;
+  throw Exception(u"Invalid state (FState = %d, AToken = %d)", {old, Token});
+}
+
+// Copies N units to O as bytes when all of them are ASCII; otherwise returns false, O's bytes
+// then being of no use. O has room for N + 8 bytes.
+inline bool CopyAscii(const Char* P, size_t N, Byte* O) {
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  if (N >= 8) {
+    // Eight at a time, the last eight overlapping the ones before.
+    for (size_t i = 0;; i += 8) {
+      if (i + 8 > N) i = N - 8;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) return false;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(O + i), _mm_packus_epi16(v, v));
+      if (i + 8 == N) return true;
+    }
+  }
+  if (N >= 4) {
+    // Two fours, overlapping for fewer than eight.
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + N - 4));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_unpacklo_epi64(a, b), high), _mm_setzero_si128()))) != 0xFFFF)
+      return false;
+    const int lo = _mm_cvtsi128_si32(_mm_packus_epi16(a, a)), hi = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
+    std::memcpy(O, &lo, 4);
+    std::memcpy(O + N - 4, &hi, 4);
+    return true;
+  }
+#endif
+  Char all = 0;
+  for (size_t i = 0; i < N; ++i) {
+    all |= P[i];
+    O[i] = static_cast<Byte>(P[i]);
+  }
+  return all < 0x80;
+}
+
+// Which ASCII units a text piece copies as they are, by kind: attribute values and text without
+// and with "_" escaped, comments and raw text, comments without "-".
+const uint8_t* PlainAscii(int Kind) {
+  static const auto tables = [] {
+    std::array<std::array<uint8_t, 128>, 4> t{};
+    const uint8_t* props = zcXMLCharProperties();
+    for (int c = 0; c < 128; ++c) {
+      t[0][c] = (props[c] & xccAttrValue) != 0;
+      t[1][c] = t[0][c] && c != u'_';
+      t[2][c] = (props[c] & xccText) != 0;
+      t[3][c] = t[2][c] && c != u'-';
+    }
+    return t;
+  }();
+  return tables[Kind].data();
+}
+
+#if defined(__SSE2__)
+// The units of V that an attribute value or text does not copy as they are (see PlainAscii), and
+// every unit from U+0080 on.
+inline __m128i AttrStops(__m128i V, bool Underscore) {
+  const auto eq = [&V](char16_t C) { return _mm_cmpeq_epi16(V, _mm_set1_epi16(static_cast<short>(C))); };
+  // Units from U+8000 on are negative here and stop as controls do.
+  __m128i stop = _mm_or_si128(_mm_cmplt_epi16(V, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(V, _mm_set1_epi16(0x7F)));
+  stop = _mm_or_si128(stop, _mm_or_si128(_mm_or_si128(eq(u'"'), eq(u'&')), _mm_or_si128(eq(u'\''), eq(u'<'))));
+  stop = _mm_or_si128(stop, eq(u'>'));
+  return Underscore ? _mm_or_si128(stop, eq(u'_')) : stop;
+}
+#endif
+
+// Copies an attribute value or text of N units, 1 to 16, to O as bytes when every unit is copied as
+// it is; otherwise returns false, O's bytes then being of no use. O has room for N + 8 bytes.
+inline bool CopyPlainShort(const Char* P, size_t N, bool Underscore, const uint8_t* Plain, Byte* O) {
+#if defined(__SSE2__)
+  if (N >= 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + N - 8));
+    if (_mm_movemask_epi8(_mm_or_si128(AttrStops(a, Underscore), AttrStops(b, Underscore)))) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(O), _mm_packus_epi16(a, a));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(O + N - 8), _mm_packus_epi16(b, b));
+    return true;
+  }
+  if (N >= 4) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + N - 4));
+    if (_mm_movemask_epi8(AttrStops(_mm_unpacklo_epi64(a, b), Underscore))) return false;
+    const int lo = _mm_cvtsi128_si32(_mm_packus_epi16(a, a)), hi = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
+    std::memcpy(O, &lo, 4);
+    std::memcpy(O + N - 4, &hi, 4);
+    return true;
+  }
+#endif
+  for (size_t i = 0; i < N; ++i) {
+    if (P[i] >= 0x80 || !Plain[P[i]]) return false;
+    O[i] = static_cast<Byte>(P[i]);
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -147,7 +257,10 @@ std::unique_ptr<TZCLXMLWriter> TZCLXMLWriter::Create(TStream* Stream, const TZCL
 // TZCLXMLRawWriter
 
 TZCLXMLRawWriter::TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings)
-    : FStream(Stream), FSettings(Settings) {
+    : FStream(Stream),
+      FSettings(Settings),
+      FProps(zcXMLCharProperties()),
+      FPlainAttr(PlainAscii(Settings.UnderscoreEscapes ? 1 : 0)) {
   FScopes.reserve(8);
   FBuffer.resize(BufferSize + 64);
 }
@@ -165,67 +278,43 @@ TZCLXMLWriteState TZCLXMLRawWriter::GetWriteState() {
   return map[FState];
 }
 
-void TZCLXMLRawWriter::CheckState(int Token) {
-  if (FState == sStartTag && (Token == tStartElement || Token == tContent)) Put(u'>');
-  int next = -1;
-  switch (Token) {
-    case tStartDocument:
-      if (FState == sStart) next = sProlog;
-      break;
-    case tStartElement:
-      if (FState == sStart || FState == sProlog || FState == sStartTag || FState == sContent) next = sStartTag;
-      break;
-    case tEndElement:
-      if (FState == sStartTag || FState == sContent) next = FScopes.size() == 1 ? sAfterRoot : sContent;
-      break;
-    case tStartAttr:
-      if (FState == sStartTag) next = sAttrName;
-      break;
-    case tEndAttr:
-      if (FState == sAttrName || FState == sAttrValue) next = sStartTag;
-      break;
-    case tContent:
-      if (FState == sStartTag || FState == sContent) next = sContent;
-      else if (FState == sAttrName || FState == sAttrValue) next = sAttrValue;
-      break;
-  }
-  if (next < 0) {
-    int old = FState;
-    FState = sError;
-    throw Exception(u"Invalid state (FState = %d, AToken = %d)", {old, Token});
-  }
-  FState = next;
+inline void TZCLXMLRawWriter::CheckState(int Token) {
+  // By token and state: the next state, -1 for a token not allowed there; Gt: ">" closes the start
+  // tag first; Scope: after the root or in content, by the elements still open.
+  constexpr int8_t X = -1, Gt = 16, Scope = 15;
+  static constexpr int8_t next[7][9] = {
+      {sProlog, X, X, X, X, X, X, X, X},                                 // tStartDocument
+      {X, X, X, X, X, X, X, X, X},                                       // (none)
+      {sStartTag, X, sStartTag, Gt | sStartTag, sStartTag, X, X, X, X},  // tStartElement
+      {X, X, X, Scope, Scope, X, X, X, X},                               // tEndElement
+      {X, X, X, sAttrName, X, X, X, X, X},                               // tStartAttr
+      {X, X, X, X, X, sStartTag, sStartTag, X, X},                       // tEndAttr
+      {X, X, X, Gt | sContent, sContent, sAttrValue, sAttrValue, X, X},  // tContent
+  };
+  int e = next[Token][FState];
+  if (e < 0) [[unlikely]]
+    StateError(FState, Token);
+  if (e & Gt) Put(u'>');
+  e &= 15;
+  FState = e == Scope ? (FScopes.size() == 1 ? sAfterRoot : sContent) : e;
 }
 
-void TZCLXMLRawWriter::Append(const Char* P, size_t N) {
+inline void TZCLXMLRawWriter::Append(const Char* P, size_t N) {
   // Markup is mostly short ASCII pieces: they are copied as they are, without the encoder.
-  if (!FHighSurrogate && N <= 64 && FLength + N <= FBuffer.size()) {
-    Byte* const o = FBuffer.data() + FLength;
-    size_t i = 0;
-    for (; N - i >= 4; i += 4) {
-      uint64_t units;
-      std::memcpy(&units, P + i, 8);
-      if (units & 0xFF80FF80FF80FF80ull) break;
-      o[i] = static_cast<Byte>(P[i]);
-      o[i + 1] = static_cast<Byte>(P[i + 1]);
-      o[i + 2] = static_cast<Byte>(P[i + 2]);
-      o[i + 3] = static_cast<Byte>(P[i + 3]);
-    }
-    while (i < N && P[i] < 0x80) {
-      o[i] = static_cast<Byte>(P[i]);
-      ++i;
-    }
-    FLength += i;
-    if (i == N) return;
-    P += i;
-    N -= i;
+  if (!FHighSurrogate && FLength + N + 8 <= FBuffer.size() && CopyAscii(P, N, FBuffer.data() + FLength)) [[likely]] {
+    FLength += N;
+    return;
   }
+  AppendEncoded(P, N);
+}
+
+void TZCLXMLRawWriter::AppendEncoded(const Char* P, size_t N) {
   const size_t need = FLength + 3 * N + 3;
   if (need > FBuffer.size()) FBuffer.resize(std::max(need, FBuffer.size() * 2));
   FLength = static_cast<size_t>(EncodeUtf8(P, N, FBuffer.data() + FLength, FHighSurrogate) - FBuffer.data());
 }
 
-void TZCLXMLRawWriter::Put(Char C) {
+inline void TZCLXMLRawWriter::Put(Char C) {
   if (C < 0x80 && !FHighSurrogate && FLength < FBuffer.size())
     FBuffer[FLength++] = static_cast<Byte>(C);
   else
@@ -233,14 +322,39 @@ void TZCLXMLRawWriter::Put(Char C) {
   FLastChar = C;
 }
 
-void TZCLXMLRawWriter::Put(StringView S) {
+// Out of line: inlined with a literal, the wide copies draw false bounds warnings.
+[[gnu::noinline]] void TZCLXMLRawWriter::Put(StringView S) {
+  // A short ASCII piece that leaves the buffer below the flush mark, inline.
+  const size_t n = S.size();
+  if (n - 1 < 16 && !FHighSurrogate && FLength + n < static_cast<size_t>(BufferSize) &&
+      CopyAscii(S.data(), n, FBuffer.data() + FLength)) [[likely]] {
+    FLength += n;
+    FLastChar = S[n - 1];
+    return;
+  }
+  PutPiece(S);
+}
+
+void TZCLXMLRawWriter::PutPiece(StringView S) {
   if (S.empty()) return;
   Append(S.data(), S.size());
   FLastChar = S.back();
   if (static_cast<Integer>(FLength) >= BufferSize) DoFlush();
 }
 
-void TZCLXMLRawWriter::PutLineBreakIndent() {
+inline bool TZCLXMLRawWriter::PutMarkup(StringView Before, StringView Name, StringView After) {
+  const size_t b = Before.size(), n = Name.size(), a = After.size();
+  if (n - 1 >= 16 || FHighSurrogate || FLength + b + n + a >= static_cast<size_t>(BufferSize)) return false;
+  Byte* const o = FBuffer.data() + FLength;
+  if (!CopyAscii(Name.data(), n, o + b)) return false;
+  for (size_t i = 0; i < b; ++i) o[i] = static_cast<Byte>(Before[i]);
+  for (size_t i = 0; i < a; ++i) o[b + n + i] = static_cast<Byte>(After[i]);
+  FLength += b + n + a;
+  FLastChar = a ? After[a - 1] : Name[n - 1];
+  return true;
+}
+
+inline void TZCLXMLRawWriter::PutLineBreakIndent() {
   // The line break and the indentation of every level so far, kept end to end: one piece each time.
   const size_t length = FSettings.LineBreak.size() + FSettings.IndentText.size() * static_cast<size_t>(FIndentLevel);
   if (FIndents.empty()) FIndents = FSettings.LineBreak;
@@ -248,7 +362,7 @@ void TZCLXMLRawWriter::PutLineBreakIndent() {
   Put(StringView(FIndents).substr(0, length));
 }
 
-void TZCLXMLRawWriter::PutName(const String& Prefix, const String& LocalName) {
+inline void TZCLXMLRawWriter::PutName(const String& Prefix, const String& LocalName) {
   if (!Prefix.empty()) {
     Put(Prefix);
     Put(u':');
@@ -295,8 +409,10 @@ void TZCLXMLRawWriter::WriteStartElement(const String& Prefix, const String& Loc
   const bool preserve = !FScopes.empty() && FScopes.back().Preserve;
   if ((FIndentLevel > 0 && FSettings.IndentElements && !preserve) || (FIndentLevel == 0 && !FSettings.NoDeclaration))
     PutLineBreakIndent();
-  Put(u'<');
-  PutName(Prefix, LocalName);
+  if (!Prefix.empty() || !PutMarkup(u"<", LocalName, {})) {
+    Put(u'<');
+    PutName(Prefix, LocalName);
+  }
   FScopes.push_back({FScopeNames.size(), preserve});
   if (!Prefix.empty()) {
     FScopeNames += Prefix;
@@ -325,24 +441,55 @@ void TZCLXMLRawWriter::WriteFullEndElement() {
   if (FSettings.IndentElements && FLastChar == u'>' && !FScopes.back().Preserve) PutLineBreakIndent();
   const size_t start = FScopes.back().NameStart;
   FScopes.pop_back();
-  Put(u"</");
-  Put(StringView(FScopeNames).substr(start));
-  Put(u'>');
+  const StringView name = StringView(FScopeNames).substr(start);
+  if (!PutMarkup(u"</", name, u">")) {
+    Put(u"</");
+    Put(name);
+    Put(u'>');
+  }
   FScopeNames.resize(start);
 }
 
 void TZCLXMLRawWriter::WriteStartAttribute(const String& Prefix, const String& LocalName) {
   Require(!LocalName.empty(), u"LocalName");
   CheckState(tStartAttr);
-  if (FSettings.BreakBeforeAttributes)
-    PutLineBreakIndent();
-  else
-    Put(u' ');
-  PutName(Prefix, LocalName);
-  Put(u"=\"");
+  if (FSettings.BreakBeforeAttributes || !Prefix.empty() || !PutMarkup(u" ", LocalName, u"=\"")) {
+    if (FSettings.BreakBeforeAttributes)
+      PutLineBreakIndent();
+    else
+      Put(u' ');
+    PutName(Prefix, LocalName);
+    Put(u"=\"");
+  }
   FInSpaceAttr = Prefix.empty() ? LocalName.size() == 9 && LocalName == u"xml:space"
                                 : LocalName.size() == 5 && Prefix == u"xml" && LocalName == u"space";
   FSpaceValue.clear();
+}
+
+void TZCLXMLRawWriter::WriteAttribute(const String& LocalName, const Char* Value, Integer Count) {
+  // The common attribute in one step: a short ASCII name, a short value of plain ASCII, all of it
+  // below the flush mark. Name first: the wide copies may write past their ends.
+  const size_t n = LocalName.size(), count = static_cast<size_t>(Count);
+  if (FState == sStartTag && !FSettings.BreakBeforeAttributes && !FHighSurrogate && n - 1 < 16 && Count > 0 &&
+      Count <= 16 && FLength + n + count + 4 < static_cast<size_t>(BufferSize) &&
+      !(n == 9 && LocalName == u"xml:space")) {
+    Byte* const o = FBuffer.data() + FLength;
+    const bool underscore = FSettings.UnderscoreEscapes;
+    if (CopyAscii(LocalName.data(), n, o + 1) && CopyPlainShort(Value, count, underscore, FPlainAttr, o + n + 3)) {
+      o[0] = ' ';
+      o[n + 1] = '=';
+      o[n + 2] = '"';
+      o[n + 3 + count] = '"';
+      FLength += n + count + 4;
+      FLastChar = u'"';
+      FInSpaceAttr = false;
+      FSpaceValue.clear();
+      return;
+    }
+  }
+  WriteStartAttribute(NoText, LocalName);
+  WriteChars(Value, Count);
+  WriteEndAttribute();
 }
 
 void TZCLXMLRawWriter::WriteEndAttribute() {
@@ -394,22 +541,75 @@ void TZCLXMLRawWriter::SpecialChar(const Char* P, Integer Count, Integer& I, boo
 }
 
 void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
-  const uint8_t* props = zcXMLCharProperties();
+  const uint8_t* props = FProps;
   const bool comment = Mode == TCopyMode::Comment;
   const bool escapeUnderscore = FSettings.UnderscoreEscapes && (Mode == TCopyMode::Attr || Mode == TCopyMode::Text);
   uint8_t fast = (Mode == TCopyMode::Comment || Mode == TCopyMode::Raw) ? xccText : xccAttrValue;
+  const uint8_t* plain = PlainAscii(fast == xccText ? (comment ? 3 : 2) : (escapeUnderscore ? 1 : 0));
+  // A short value of plain ASCII, the most common kind, in one step below the flush mark.
+  if (fast == xccAttrValue && !FHighSurrogate && Count > 0 && Count <= 16 && FLength + static_cast<size_t>(Count) < static_cast<size_t>(BufferSize) &&
+      CopyPlainShort(P, static_cast<size_t>(Count), escapeUnderscore, plain, FBuffer.data() + FLength)) {
+    FLength += static_cast<size_t>(Count);
+    FLastChar = P[Count - 1];
+    return;
+  }
+  const auto copiesAsIs = [&](Char C) { return C < 0x80 ? plain[C] != 0 : (props[C] & fast) != 0; };
   const Byte mode = FSettings.LineBreakMode;
   for (Integer i = 0; i < Count; ++i) {
     Integer run = i;
-    while (run < Count && (props[P[run]] & fast) && !(comment && P[run] == u'-') &&
-           !(escapeUnderscore && P[run] == u'_'))
-      ++run;
+    // A high surrogate left by the last piece takes the encoder's way with the unit after it.
+    if (FHighSurrogate && copiesAsIs(P[run])) Append(P + run++, 1);
+    if (!FHighSurrogate) {
+      // The run is encoded straight into the buffer, one pass over the units.
+      if (FLength + 4 > FBuffer.size()) FBuffer.resize(FBuffer.size() * 2);
+      Byte* const base = FBuffer.data();
+      Byte* o = base + FLength;
+      Byte* const limit = base + FBuffer.size() - 3;
+      for (; run < Count && o < limit; ++run) {
+#if defined(__SSE2__)
+        // Attribute values and text eight units at a time, up to the first that is not plain ASCII.
+        if (fast == xccAttrValue && Count - run >= 8 && base + FBuffer.size() - o >= 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + run));
+          const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(AttrStops(v, escapeUnderscore)));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+          const int plainUnits = bits ? __builtin_ctz(bits) / 2 : 8;
+          o += plainUnits;
+          run += plainUnits;
+          if (plainUnits == 8) {
+            --run;  // the loop's step
+            continue;
+          }
+        }
+#endif
+        const Char c = P[run];
+        if (c < 0x80) {
+          if (!plain[c]) break;
+          *o++ = static_cast<Byte>(c);
+        } else if (!(props[c] & fast)) {
+          break;
+        } else if (c < 0x800) {
+          o[0] = static_cast<Byte>(0xC0 | (c >> 6));
+          o[1] = static_cast<Byte>(0x80 | (c & 0x3F));
+          o += 2;
+        } else {
+          o[0] = static_cast<Byte>(0xE0 | (c >> 12));
+          o[1] = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
+          o[2] = static_cast<Byte>(0x80 | (c & 0x3F));
+          o += 3;
+        }
+      }
+      FLength = static_cast<size_t>(o - base);
+    }
     if (run > i) {
-      Append(P + i, static_cast<size_t>(run - i));
       FLastChar = P[run - 1];
       if (static_cast<Integer>(FLength) >= BufferSize) DoFlush();
       i = run;
       if (i >= Count) break;
+      // Stopped at the buffer's end: the run goes on.
+      if (copiesAsIs(P[i])) {
+        --i;
+        continue;
+      }
     }
     Char c = P[i];
     if (c == u'_' && escapeUnderscore) {

@@ -100,12 +100,16 @@ class TZCLXMLWriter : public TObject {
   void Close() override;                                                                              \
   void Flush() override;
 
-class TZCLXMLRawWriter : public TZCLXMLWriter {
+class TZCLXMLRawWriter final : public TZCLXMLWriter {
  public:
   TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings);
   ~TZCLXMLRawWriter() override;
 
   ZCL_XML_WRITER_OVERRIDES()
+
+  // An attribute without prefix, written as WriteStartAttribute, WriteChars and WriteEndAttribute
+  // write it.
+  void WriteAttribute(const String& LocalName, const Char* Value, Integer Count);
 
  private:
   enum class TCopyMode { Attr, Text, CData, Comment, Raw };
@@ -117,8 +121,13 @@ class TZCLXMLRawWriter : public TZCLXMLWriter {
   };
   void CheckState(int Token);
   void Append(const Char* P, size_t N);
+  void AppendEncoded(const Char* P, size_t N);
   void Put(Char C);
   void Put(StringView S);
+  void PutPiece(StringView S);
+  // Before, Name and After (short ASCII markup) as one piece when Name is short ASCII and all of it
+  // stays below the flush mark; false, with nothing written, otherwise.
+  bool PutMarkup(StringView Before, StringView Name, StringView After);
   void PutLineBreakIndent();
   void PutName(const String& Prefix, const String& LocalName);
   void CopyText(const Char* P, Integer Count, TCopyMode Mode);
@@ -140,6 +149,8 @@ class TZCLXMLRawWriter : public TZCLXMLWriter {
   bool FInSpaceAttr = false;  // the open attribute is xml:space
   String FSpaceValue;
   String FIndents;  // the line break, then the indentation text once per level reached
+  const uint8_t* FProps;  // the character classes
+  const uint8_t* FPlainAttr;  // the ASCII units an attribute value copies as they are
 };
 
 class TZCLXMLWellFormedWriter : public TZCLXMLWriter {

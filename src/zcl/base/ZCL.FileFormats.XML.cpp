@@ -1,6 +1,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -1393,26 +1394,42 @@ TZCLTextXMLBuilder::TZCLTextXMLBuilder(TStream* Stream, TZCLXMLDocumentFormat Fo
   settings.IndentElements = Form.GetByte(2) != 0;
   // CR in text as "&#xD;": replacing it by a line break would not load back.
   settings.LineBreakMode = 1;
-  FWriter = TZCLXMLWriter::Create(Stream, settings).release();
+  FWriter = new TZCLXMLRawWriter(Stream, settings);
 }
 
 TZCLTextXMLBuilder::~TZCLTextXMLBuilder() { Free(FWriter); }
 
-void TZCLTextXMLBuilder::CheckName(const String& Name, const char16_t* What) {
+namespace {
+
+[[noreturn, gnu::noinline]] void ThrowNameError(const String& Name, const char16_t* What, size_t Index) {
   if (Name.empty()) throw EZCLXMLDocument(Format(u"An %s name cannot be empty.", {String(What)}));
-  static const uint8_t* const classes = zcXMLCharProperties();
-  const Char* const p = Name.data();
-  const size_t n = Name.size();
-  size_t i = 0;
-  if (p[0] == u':' || (classes[p[0]] & xccNameStart)) {
-    for (i = 1; i < n && (p[i] == u':' || (classes[p[i]] & xccNameChar)); ++i) {
-    }
-    if (i == n) return;
-  }
   throw EZCLXMLDocument(
       Format(u"Invalid %s name \"%s\": the character at %d, hexadecimal value %s, cannot be "
              u"included in a name.",
-             {String(What), Name, static_cast<Integer>(i), zcXMLHex4(p[i])}));
+             {String(What), Name, static_cast<Integer>(Index), zcXMLHex4(Name[Index])}));
+}
+
+}  // namespace
+
+void TZCLTextXMLBuilder::CheckName(const String& Name, const char16_t* What) {
+  static const uint8_t* const classes = zcXMLCharProperties();
+  // The ASCII units by the same classes, the colon allowed anywhere: 2 may start a name, 1 may
+  // follow. Names are mostly ASCII: one small table, no test for the colon.
+  static const auto ascii = [] {
+    std::array<uint8_t, 128> t{};
+    for (size_t c = 0; c < t.size(); ++c)
+      t[c] = c == u':' || (classes[c] & xccNameStart) ? 2 : (classes[c] & xccNameChar) ? 1 : 0;
+    return t;
+  }();
+  const Char* const p = Name.data();
+  const size_t n = Name.size();
+  size_t i = 0;
+  if (n != 0 && (p[0] < 0x80 ? ascii[p[0]] == 2 : (classes[p[0]] & xccNameStart) != 0)) {
+    for (i = 1; i < n && (p[i] < 0x80 ? ascii[p[i]] != 0 : (classes[p[i]] & xccNameChar) != 0); ++i) {
+    }
+    if (i == n) return;
+  }
+  ThrowNameError(Name, What, i);
 }
 
 void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
@@ -1443,13 +1460,14 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
     }
     if (attrName.size() == std::size(XmlSpace) - 1 && attrName == XmlSpace) {
       ownSpace = true;
-      if (a->GetValue() == PreserveValue)
+      if (a->ValueText() == PreserveValue)
         Preserve = true;
-      else if (a->GetValue() == u"default")
+      else if (a->ValueText() == u"default")
         Preserve = false;
     }
   }
-  const String& value = Node->GetNodeValue();
+  // The values as they are kept: a loaded value never read is written without being made a string.
+  const StringView value = Node->NodeValueText();
   bool mark = false;
   if (!Preserve && detail::XMLValueNeedsPreserve(value)) {
     if (ownSpace)
@@ -1460,13 +1478,15 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
     mark = true;
     Preserve = true;
   }
-  FWriter->WriteStartElement(name);
+  static const String noText;
+  FWriter->WriteStartElement(noText, name, noText);
   for (Integer i = 0; i < count; ++i) {
     const TZCLXMLAttribute* a = item(i);
-    FWriter->WriteAttributeString(a->GetName(), a->GetValue());
+    const StringView attrValue = a->ValueText();
+    FWriter->WriteAttribute(a->GetName(), attrValue.data(), static_cast<Integer>(attrValue.size()));
   }
   if (mark) FWriter->WriteAttributeString(XmlSpace, PreserveValue);
-  if (!value.empty()) FWriter->WriteString(value);
-  for (Integer i = 0; i < Node->GetCount(); ++i) WriteNode(Node->GetNode(i), Preserve);
+  if (!value.empty()) FWriter->WriteChars(value.data(), static_cast<Integer>(value.size()));
+  for (const TZCLXMLNode* child : Node->FChildren) WriteNode(child, Preserve);
   FWriter->WriteEndElement();
 }

@@ -22,6 +22,7 @@ class TStream;
 class TEncoding;
 class Variant;
 class TZCLXMLWriter;
+class TZCLXMLRawWriter;
 enum class TZCLBoolean : uint8_t;
 
 RTL_EXCEPTION(EZCLXMLDocument, Exception);
@@ -84,6 +85,7 @@ class TZCLXMLAttribute : public TObject {
  private:
   friend class TZCLXMLDocument;
   friend class TZCLXMLAttributes;  // compares the texts as they are kept
+  friend class TZCLTextXMLBuilder;  // writes the value as it is kept
   // A loaded attribute made at once: the name is copied unless its atom stands for it.
   TZCLXMLAttribute(StringView AName, const String* ANameAtom, String&& AValue)
       : FName(ANameAtom ? StringView() : AName), FValue(std::move(AValue)), FNameAtom(ANameAtom) {}
@@ -281,6 +283,7 @@ class TZCLXMLNode : public TObject {
 
  private:
   friend class TZCLXMLDocument;  // loads children straight in
+  friend class TZCLTextXMLBuilder;  // writes the value as it is kept, walks the children in place
   // A loaded element made at once, as the attribute's constructor above.
   TZCLXMLNode(TZCLXMLNode* AParent, StringView AName, const String* ANameAtom)
       : FNodeName(ANameAtom ? StringView() : AName), FNodeNameAtom(ANameAtom), FParent(AParent) {}
@@ -394,7 +397,7 @@ class TZCLTextXMLBuilder : public TZCLXMLBuilder {
  private:
   void WriteNode(const TZCLXMLNode* Node, bool Preserve);
 
-  TZCLXMLWriter* FWriter;  // owned
+  TZCLXMLRawWriter* FWriter;  // owned; called directly, not through the interface
 };
 
 namespace detail {
