@@ -662,8 +662,8 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
           continue;
         }
         if (Mode == TCopyMode::CData && c == u'>') {
-          size_t n = FLength;
-          if (n >= 2 && FBuffer[n - 1] == ']' && FBuffer[n - 2] == ']') Put(u"]]><![CDATA[");
+          // Read from the text, not the buffer: a flush may lie between the "]]" and the ">".
+          if (i >= 2 && P[i - 1] == u']' && P[i - 2] == u']') Put(u"]]><![CDATA[");
           Put(c);
           continue;
         }

@@ -242,6 +242,20 @@ TEST(ZCLXMLWriter, CheckingWriterRejectsBadNamesAndDuplicates) {
             "<p:a xmlns:p=\"urn:x\" xml:space=\"preserve\"/>");
 }
 
+// A CDATA section is split before every "]]>" in its text, also where the writer's buffer was
+// flushed between the "]]" and the ">".
+TEST(ZCLXMLWriter, CDataSplitAcrossFlushes) {
+  for (size_t pad = 65500; pad < 65560; ++pad) {
+    const String text = String(pad, u'x') + u"]]>y";
+    std::string out = Written(NoDecl(false), [&](TZCLXMLWriter& w) {
+      w.WriteStartElement(u"r");
+      w.WriteCData(text);
+      w.WriteEndElement();
+    });
+    EXPECT_EQ(out, "<r><![CDATA[" + std::string(pad, 'x') + "]]]]><![CDATA[>y]]></r>") << pad;
+  }
+}
+
 // The output is UTF-8 across buffer flushes, with pairs kept whole and lone surrogates replaced
 // as the run-time library's encoder does.
 TEST(ZCLXMLWriter, Utf8AcrossFlushes) {
