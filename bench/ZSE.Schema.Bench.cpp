@@ -319,7 +319,13 @@ void BM_Schema_LoadBindings5000(benchmark::State& State) {
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_Schema_LoadBindings5000)->Unit(benchmark::kMillisecond);
+// Both sides of the pair warm up on their own work first: a load's first passes fault in the heap,
+// and one pass or two at the run's minimum time would time the heap state the rows before leave.
+constexpr double BindingsWarmUpTime = 0.2, BindingsMinTime = 0.5;
+BENCHMARK(BM_Schema_LoadBindings5000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(BindingsWarmUpTime)
+    ->MinTime(BindingsMinTime);
 
 void BM_Libxml2_PlainTreeBindings5000(benchmark::State& State) {
   const std::string& text = BoundSkinText();
@@ -332,7 +338,10 @@ void BM_Libxml2_PlainTreeBindings5000(benchmark::State& State) {
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_Libxml2_PlainTreeBindings5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2_PlainTreeBindings5000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(BindingsWarmUpTime)
+    ->MinTime(BindingsMinTime);
 
 ZEPHSE_BENCH_RATIO("BM_Schema_LoadBindings5000", "BM_Libxml2_PlainTreeBindings5000", 1.0);
 

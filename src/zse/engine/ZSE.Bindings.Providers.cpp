@@ -343,7 +343,7 @@ bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void*
 
 void TZSEBindingProvider::AddClient(IZSEBindingClient* Client) {
   if (Client == nullptr) return;
-  if (FClients == nullptr) FClients = new std::deque<TRegistration>;
+  if (FClients == nullptr) FClients = new TClientList;
   FClients->push_back(
       {Client, ZCLCachedCast<const IZSEBindingServiceReader>(Client), ZCLCachedCast<TZSECustomBindings>(Client)});
   ++FClientsGeneration;
@@ -361,7 +361,7 @@ void TZSEBindingProvider::RemoveClient(IZSEBindingClient* Client) {
       else if (i == walk->Index)
         walk->CurrentRemoved = true;
     }
-    FClients->erase(FClients->begin() + std::ptrdiff_t(i));
+    FClients->erase(i);
     ++FClientsGeneration;
     break;
   }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -280,11 +279,46 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   static inline uint64_t GDirectWritesGeneration = 1;
   static inline uint64_t GServicesGeneration = 1;
 
+  // The registrations in order. A skin's elements are freed last first, as its links' sources
+  // were set, so its clients leave from the front: the list then moves its start past them
+  // rather than shift the others down. It keeps its room, so that a skin freed and built again
+  // neither frees nor allocates here, where a deque gave back a block every few clients.
+  class TClientList {
+   public:
+    size_t size() const { return FItems.size() - FStart; }
+    bool empty() const { return FItems.size() == FStart; }
+    const TRegistration& operator[](size_t Index) const { return FItems[FStart + Index]; }
+    void push_back(const TRegistration& Registration) {
+      // The room before the start is taken back before the storage would grow.
+      if (FStart > 0 && FItems.size() == FItems.capacity()) {
+        FItems.erase(FItems.begin(), FItems.begin() + std::ptrdiff_t(FStart));
+        FStart = 0;
+      }
+      FItems.push_back(Registration);
+    }
+    // The registrations before Index move up one, or those after it down one: the fewer.
+    void erase(size_t Index) {
+      const auto at = FItems.begin() + std::ptrdiff_t(FStart + Index);
+      if (Index < size() / 2) {
+        std::move_backward(FItems.begin() + std::ptrdiff_t(FStart), at, at + 1);
+        ++FStart;
+      } else {
+        FItems.erase(at);
+      }
+      if (empty()) {
+        FItems.clear();
+        FStart = 0;
+      }
+    }
+
+   private:
+    std::vector<TRegistration> FItems;
+    size_t FStart = 0;  // the first registration; those before it have left
+  };
   // Made with the first client and kept (clients come and go in bulk as skins are built and
   // freed). Clients are not counted: each lets go of the provider (RemoveClient) before it is
-  // destroyed. A deque: a skin's elements are freed last first, as its links' sources were set,
-  // so its clients leave from the front, which a vector would shift down at each one.
-  std::deque<TRegistration>* FClients = nullptr;
+  // destroyed.
+  TClientList* FClients = nullptr;
   uint64_t FClientsGeneration = 0;
   TReaderIndex FIndex;
   TWalk* FWalks = nullptr;

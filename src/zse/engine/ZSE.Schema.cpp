@@ -355,16 +355,20 @@ void TZSESchema::SaveProperty(TObject* Object, TZCLXMLNode* Node, PPropInfo Prop
 
 void TZSESchema::AddReference(TObject* Object, const String& PropertyName, const String& ObjectName) {
   if (ObjectName.empty()) return;
+  if (FReferences.empty() || FReferences.back().size() == ReferenceBlock)
+    FReferences.emplace_back().reserve(ReferenceBlock);
   // Built in place: a skin holds a reference for every link's source.
-  TReference& reference = FReferences.emplace_back();
+  std::vector<TReference>& block = FReferences.back();
+  TReference& reference = block.emplace_back();
   reference.Object = Object;
   try {
     reference.PropertyName = PropertyName;
     reference.ObjectName = ObjectName;
   } catch (...) {
-    FReferences.pop_back();
+    block.pop_back();
     throw;
   }
+  ++FReferenceCount;
 }
 
 void TZSESchema::ResolveReferences(const TZSESchemaResolver& Resolver) {
@@ -373,24 +377,25 @@ void TZSESchema::ResolveReferences(const TZSESchemaResolver& Resolver) {
   TClass lastClass = nullptr;
   const String* lastName = nullptr;
   PPropInfo lastProp = nullptr;
-  for (auto it = FReferences.rbegin(); it != FReferences.rend(); ++it) {
-    const TClass objectClass = it->Object ? it->Object->ClassType() : nullptr;
-    if (objectClass == nullptr || objectClass != lastClass || it->PropertyName != *lastName) {
-      lastProp = GetPropInfo(it->Object, it->PropertyName);
-      lastClass = objectClass;
-      lastName = &it->PropertyName;
+  for (auto block = FReferences.rbegin(); block != FReferences.rend(); ++block)
+    for (auto it = block->rbegin(); it != block->rend(); ++it) {
+      const TClass objectClass = it->Object ? it->Object->ClassType() : nullptr;
+      if (objectClass == nullptr || objectClass != lastClass || it->PropertyName != *lastName) {
+        lastProp = GetPropInfo(it->Object, it->PropertyName);
+        lastClass = objectClass;
+        lastName = &it->PropertyName;
+      }
+      PPropInfo prop = lastProp;
+      if (!prop || prop->PropType->Kind != tkClass) continue;
+      TObject* target = Resolver ? Resolver(it->ObjectName) : nullptr;
+      // A component of another class than the property takes cannot be the one meant.
+      const TTypeData* data = GetTypeData(prop->PropType);
+      if (target && data->ClassType && !target->InheritsFrom(data->ClassType)) target = nullptr;
+      SetObjectProp(it->Object, prop, target);
+      if (!target)
+        if (IZSEErrorHandler* handler = ZSEGetErrorHandler())
+          handler->ReferenceNotFound(it->Object, it->PropertyName, it->ObjectName);
     }
-    PPropInfo prop = lastProp;
-    if (!prop || prop->PropType->Kind != tkClass) continue;
-    TObject* target = Resolver ? Resolver(it->ObjectName) : nullptr;
-    // A component of another class than the property takes cannot be the one meant.
-    const TTypeData* data = GetTypeData(prop->PropType);
-    if (target && data->ClassType && !target->InheritsFrom(data->ClassType)) target = nullptr;
-    SetObjectProp(it->Object, prop, target);
-    if (!target)
-      if (IZSEErrorHandler* handler = ZSEGetErrorHandler())
-        handler->ReferenceNotFound(it->Object, it->PropertyName, it->ObjectName);
-  }
 }
 
 // ---- XML helpers -------------------------------------------------------------------------------

@@ -174,7 +174,7 @@ class TZSESchema : public TObject {
   // Sets every pending reference, the last added first, also to null when the name is unknown
   // (then told to the error handler). The pending list stays.
   void ResolveReferences(const TZSESchemaResolver& Resolver);
-  Integer GetReferenceCount() const { return static_cast<Integer>(FReferences.size()); }
+  Integer GetReferenceCount() const { return static_cast<Integer>(FReferenceCount); }
 
   // The path that Save hands down for an object: its name followed by ".".
   String GetObjectPath(TObject* Object);
@@ -193,7 +193,12 @@ class TZSESchema : public TObject {
     String ObjectName;
   };
   TZSESkinResources* FResources;
-  std::vector<TReference> FReferences;
+  // In blocks that stay where they are, the last one filling: a skin holds a reference for every
+  // link's source, and one list grown by copying would move the references made so far again and
+  // again, and give back ever larger blocks (each making the allocator sweep its free lists).
+  static constexpr size_t ReferenceBlock = 256;
+  std::vector<std::vector<TReference>> FReferences;
+  size_t FReferenceCount = 0;
   // Unnamed objects saved so far in this pass.
   Integer FUnnamedCount = 0;
 };

@@ -315,6 +315,33 @@ TEST_F(ZseBindings, ClientsLeavingOrJoiningDuringTheWalkAreHandledSafely) {
   EXPECT_FALSE(P()->HasClients());
 }
 
+TEST_F(ZseBindings, ClientsAreToldInRegistrationOrderAfterOthersLeftAnywhere) {
+  std::vector<TOwned<TCountingClient>> clients;
+  std::vector<Integer> told;
+  auto join = [&](Integer Id) {
+    clients.emplace_back(Create<TCountingClient>());
+    clients.back()->OnChanged = [&told, Id] { told.push_back(Id); };
+    P()->AddClient(clients.back().get());
+  };
+  for (Integer id = 0; id < 8; ++id) join(id);
+  // Leaving from the front, then from the back half; those joining later go after the others.
+  for (Integer id : {0, 1, 2, 5, 7}) P()->RemoveClient(clients[size_t(id)].get());
+  for (Integer id = 8; id < 20; ++id) join(id);
+  P()->RemoveClient(clients[3].get());
+  P()->Changed(u"S");
+  std::vector<Integer> expected = {4, 6};
+  for (Integer id = 8; id < 20; ++id) expected.push_back(id);
+  EXPECT_EQ(told, expected);
+
+  for (auto& client : clients) P()->RemoveClient(client.get());
+  EXPECT_FALSE(P()->HasClients());
+  join(20);
+  told.clear();
+  P()->Changed(u"S");
+  EXPECT_EQ(told, std::vector<Integer>{20});
+  P()->RemoveClient(clients.back().get());
+}
+
 TEST_F(ZseBindings, ChangesReachReadersAndOtherClientsInRegistrationOrder) {
   P()->RegisterService(u"A", Create<TIntegerService>(1));
   P()->RegisterService(u"B", Create<TIntegerService>(2));
