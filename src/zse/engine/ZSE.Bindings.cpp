@@ -1368,6 +1368,18 @@ void TZSEBindings::PinChanged(const String& PinName) {
   // not destroyed. The slot tells of the record run.
   TRetiredPins::TScope running;
   const TPinInfo& info = *FPins->Record(index);
+  // A plain integer property pin whose link reads a provider's integer service without expression:
+  // its handler would read that value and write it, which is done here without the calls between
+  // (a link of another kind, or whose service is no integer, is left to the handler).
+  if (reads && cached.WriteClass != nullptr && !cached.SourceHandler && !cached.ChangedHandler &&
+      link->FCompiled == nullptr && link->FSource != nullptr && !link->FSourcePin.empty()) {
+    IInterface* service;
+    Integer value;
+    if (link->ResolvedService(service) && link->ReadPlainInteger(PinName, value)) {
+      TPinPropertyWriter{info.PropInfo}.SetOrd(GetOwnerComponent(), info.PropInfo, value);
+      return;
+    }
+  }
   const TPins::TSlot slot = cached;
   TAliveScope scope(this);
   if (link != nullptr) {

@@ -99,6 +99,7 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
 
  private:
   friend class TZSECustomBindings;
+  friend class TZSEBindings;
   bool ReadBoolean(const String& PinName, const Variant* Current, Variant& Result) const;
   bool ReadInteger(const String& PinName, const Variant* Current, Variant& Result) const;
   // An integer service's value on a link without expression; false otherwise.
