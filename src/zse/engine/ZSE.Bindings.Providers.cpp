@@ -361,7 +361,11 @@ void TZSEBindingProvider::RemoveClient(IZSEBindingClient* Client) {
       else if (i == walk->Index)
         walk->CurrentRemoved = true;
     }
-    FClients->erase(FClients->begin() + std::ptrdiff_t(i));
+    // Clients mostly leave from the front (see FClients), which the deque drops without moving any.
+    if (i == 0)
+      FClients->pop_front();
+    else
+      FClients->erase(FClients->begin() + std::ptrdiff_t(i));
     ++FClientsGeneration;
     break;
   }
