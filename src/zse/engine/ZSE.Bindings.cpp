@@ -500,15 +500,6 @@ bool TZSEBindingLink::GetDataAsText(const String& PinName, const String& Format,
 
 TZSECustomBindings::TZSECustomBindings(TComponent* AOwner) : FOwner(AOwner) {}
 
-TZSECustomBindings::TAliveScope::TAliveScope(TZSECustomBindings* ABindings)
-    : FBindings(ABindings), FOuter(ABindings->FScopes) {
-  ABindings->FScopes = this;
-}
-
-TZSECustomBindings::TAliveScope::~TAliveScope() {
-  if (!FDestroyed) FBindings->FScopes = FOuter;
-}
-
 void TZSECustomBindings::MarkDestroyed() {
   for (TAliveScope* scope = FScopes; scope != nullptr; scope = scope->FOuter) scope->FDestroyed = true;
   FScopes = nullptr;
@@ -627,7 +618,7 @@ bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link)
     Link = nullptr;
     return false;
   }
-  for (Integer i = 0, n = GetCount(); i < n; ++i) {
+  for (Integer i = 0, n = FLinks != nullptr ? FLinks->GetCount() : 0; i < n; ++i) {
     auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
     if (SameText(link->FTargetPin, PinName)) {
       Link = link;
@@ -657,10 +648,6 @@ void TZSECustomBindings::LinkChanged() {
   WithinUpdate(this, [&] {
     if (FExpandLock == 0) TZSEBindingLegacyHelper::Expand(this);
   });
-}
-
-bool TZSECustomBindings::OwnerDestroying() const {
-  return FOwner != nullptr && FOwner->GetComponentState().Contains(csDestroying);
 }
 
 void TZSECustomBindings::EnumPins(const TZSEBindingPinProc&) const {}
@@ -1368,6 +1355,18 @@ void TZSEBindings::PinChanged(const String& PinName) {
   // not destroyed. The slot tells of the record run.
   TRetiredPins::TScope running;
   const TPinInfo& info = *FPins->Record(index);
+  // A plain integer property pin whose link reads a provider's integer service without expression:
+  // its handler would read that value and write it, which is done here without the calls between
+  // (a link of another kind, or whose service is no integer, is left to the handler).
+  if (reads && cached.WriteClass != nullptr && !cached.SourceHandler && !cached.ChangedHandler &&
+      link->FCompiled == nullptr && link->FSource != nullptr && !link->FSourcePin.empty()) {
+    IInterface* service;
+    Integer value;
+    if (link->ResolvedService(service) && link->ReadPlainInteger(PinName, value)) {
+      TPinPropertyWriter{info.PropInfo}.SetOrd(GetOwnerComponent(), info.PropInfo, value);
+      return;
+    }
+  }
   const TPins::TSlot slot = cached;
   TAliveScope scope(this);
   if (link != nullptr) {

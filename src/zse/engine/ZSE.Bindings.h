@@ -99,6 +99,7 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
 
  private:
   friend class TZSECustomBindings;
+  friend class TZSEBindings;
   bool ReadBoolean(const String& PinName, const Variant* Current, Variant& Result) const;
   bool ReadInteger(const String& PinName, const Variant* Current, Variant& Result) const;
   // An integer service's value on a link without expression; false otherwise.
@@ -275,15 +276,19 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   virtual void BeforeRefresh() {}
   virtual void AfterRefresh() {}
   void LinkChanged();
-  bool OwnerDestroying() const;
+  bool OwnerDestroying() const { return FOwner != nullptr && FOwner->GetComponentState().Contains(csDestroying); }
   bool IsRefreshing() const { return FRefreshing; }
 
   // Tells a notification in progress whether a handler destroyed the bindings meanwhile (an
   // element freed by its own handler), so that it stops before touching them again.
   class TAliveScope {
    public:
-    explicit TAliveScope(TZSECustomBindings* ABindings);
-    ~TAliveScope();
+    explicit TAliveScope(TZSECustomBindings* ABindings) : FBindings(ABindings), FOuter(ABindings->FScopes) {
+      ABindings->FScopes = this;
+    }
+    ~TAliveScope() {
+      if (!FDestroyed) FBindings->FScopes = FOuter;
+    }
     TAliveScope(const TAliveScope&) = delete;
     TAliveScope& operator=(const TAliveScope&) = delete;
     bool Alive() const { return !FDestroyed; }

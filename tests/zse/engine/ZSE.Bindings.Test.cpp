@@ -915,6 +915,73 @@ TEST_F(ZseBindings, ASetterThatFreesItsElementOrEditsTheLinksIsFollowedByTheChan
   EXPECT_EQ(setting->FValue, 4);
 }
 
+// Three integer property pins with a plain handler pin between them; every setter call and
+// handler run is logged as (pin, value), the handler as (-1, 0).
+class TLoggingElement : public TZSEComponent {
+  ZCL_CLASS(TLoggingElement, TZSEComponent)
+ public:
+  using TZSEComponent::TZSEComponent;
+  static void DeclareProperties(TClassDeclaration<TLoggingElement>& D) {
+    D.Property(u"A", 0, &TLoggingElement::GetValue, &TLoggingElement::SetValue);
+    D.Property(u"B", 1, &TLoggingElement::GetValue, &TLoggingElement::SetValue);
+    D.Property(u"C", 2, &TLoggingElement::GetValue, &TLoggingElement::SetValue);
+  }
+  Integer GetValue(Integer Index) const { return FValues[Index]; }
+  void SetValue(Integer Index, Integer Value) {
+    FValues[Index] = Value;
+    Log.emplace_back(Index, Value);
+  }
+  std::vector<std::pair<Integer, Integer>> TakeLog() { return std::exchange(Log, {}); }
+  std::vector<std::pair<Integer, Integer>> Log;
+
+ protected:
+  void RegisterPins() override {
+    inherited::RegisterPins();
+    PinBindings()->RegisterPinProperty(u"A", u"A");
+    PinBindings()->RegisterPinHandler(u"Tick", [this] { Log.emplace_back(-1, 0); });
+    PinBindings()->RegisterPinProperty(u"B", u"B");
+    PinBindings()->RegisterPinProperty(u"C", u"C");
+  }
+
+ private:
+  Integer FValues[3] = {};
+};
+
+TEST_F(ZseBindings, EveryEditRewritesEveryLinkedPinInRegistrationOrderWhateverItsLinkReads) {
+  static const bool registered = (RegisterProperties<TLoggingElement>(), true);
+  (void)registered;
+  using TLog = std::vector<std::pair<Integer, Integer>>;
+  auto* one = Create<TIntegerService>(1);
+  auto* two = Create<TIntegerService>(2);
+  P()->RegisterService(u"One", one);
+  P()->RegisterService(u"Two", two);
+  P()->RegisterService(u"Seven", Create<TTextService>(u"7"));
+  TOwned<TLoggingElement> element(Create<TLoggingElement>(nullptr));
+  TZSECustomBindings* bindings = element->GetBindings();
+  bindings->AddLink(Provider.get(), u"Two", u"C");
+  EXPECT_EQ(element->TakeLog(), (TLog{{-1, 0}, {2, 2}}));
+  // A text service read as an integer, then an integer through an expression.
+  bindings->AddLink(Provider.get(), u"Seven", u"A");
+  EXPECT_EQ(element->TakeLog(), (TLog{{0, 7}, {-1, 0}, {2, 2}}));
+  TZSEBindingLink* link = bindings->AddLink(Provider.get(), u"One", u"B");
+  EXPECT_EQ(element->TakeLog(), (TLog{{0, 7}, {-1, 0}, {1, 1}, {2, 2}}));
+  link->SetExpression(u"Value + 10");
+  EXPECT_EQ(element->TakeLog(), (TLog{{0, 7}, {-1, 0}, {1, 11}, {2, 2}}));
+  // Values changed without a word are read again by the next refresh; a change told writes its pin
+  // alone, once per registration of the element (one per link).
+  two->Value = 5;
+  bindings->FullRefresh();
+  EXPECT_EQ(element->TakeLog(), (TLog{{0, 7}, {-1, 0}, {1, 11}, {2, 5}}));
+  one->Value = 3;
+  P()->Changed(u"One");
+  EXPECT_EQ(element->TakeLog(), (TLog{{1, 13}, {1, 13}, {1, 13}}));
+  // A link without source writes nothing; the others are written again.
+  link->SetSource(nullptr);
+  EXPECT_EQ(element->TakeLog(), (TLog{{0, 7}, {-1, 0}, {2, 5}}));
+  bindings->ClearLinks();
+  EXPECT_EQ(element->TakeLog(), (TLog{{-1, 0}}));
+}
+
 TEST(ZseBindingTexts, SkinTextsTurnEscapedLineBreaksIntoLineBreaks) {
   EXPECT_EQ(LocalizeSkinText(u"One\\nTwo"), u"One\r\nTwo");
   EXPECT_EQ(LocalizeSkinText(u"50\\%"), u"50\\%");
