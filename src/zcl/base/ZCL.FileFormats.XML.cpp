@@ -214,7 +214,7 @@ class TXMLFreeScope {
 // The word before an object: the classes made here need no more alignment than that word.
 constexpr size_t ArenaHeader = sizeof(void*);
 static_assert(alignof(TZCLXMLNode) <= ArenaHeader && alignof(TZCLXMLDocument) <= ArenaHeader &&
-              alignof(TZCLXMLAttribute) <= ArenaHeader);
+              alignof(TZCLXMLAttribute) <= ArenaHeader && alignof(TZCLXMLAttributes) <= ArenaHeader);
 
 void* ArenaNew(size_t Size) {
   void** p;
@@ -271,6 +271,8 @@ void ArenaDelete(void* P, size_t Size) {
 
 void* TZCLXMLAttribute::operator new(size_t Size) { return ArenaNew(Size); }
 void TZCLXMLAttribute::operator delete(void* P, size_t Size) { ArenaDelete(P, Size); }
+void* TZCLXMLAttributes::operator new(size_t Size) { return ArenaNew(Size); }
+void TZCLXMLAttributes::operator delete(void* P, size_t Size) { ArenaDelete(P, Size); }
 void* TZCLXMLNode::operator new(size_t Size) { return ArenaNew(Size); }
 void TZCLXMLNode::operator delete(void* P, size_t Size) { ArenaDelete(P, Size); }
 
@@ -647,7 +649,7 @@ namespace {
 // Frees the attributes of a node being destroyed last first, as clearing the list would, without
 // a notification per item when nobody listens for changes: the list's own destructor then only
 // releases its storage.
-void FreeAttributes(TZCLXMLAttributes& Attributes) {
+void FreeAttributeItems(TZCLXMLAttributes& Attributes) {
   if (Attributes.GetCount() == 0) return;
   if (!Attributes.OnChanged && Attributes.GetOwnObjects()) {
     Pointer* items = Attributes.GetList();
@@ -667,13 +669,68 @@ void FreeAttributes(TZCLXMLAttributes& Attributes) {
   }
   Attributes.Clear();
 }
+
+// The same, then the list.
+void FreeAttributes(TZCLXMLAttributes* Attributes) {
+  FreeAttributeItems(*Attributes);
+  TXMLArena* const arena = GFreeArena;
+  size_t freed = 0;
+  if (FreeFromFreeArena<TZCLXMLAttributes>(Attributes, arena, freed))
+    GFreed += freed;
+  else
+    Free(Attributes);
+}
+
+// Loaded attributes without their list, freed last first as the list would free them.
+void FreeLoadedAttributes(detail::TZCLXMLLoadedAttributes* Loaded) {
+  TZCLXMLAttribute** items = Loaded->Items();
+  for (size_t i = Loaded->Count; i-- > 0;) __builtin_prefetch(items[i]);
+  TXMLArena* const arena = GFreeArena;
+  size_t freed = 0;
+  for (size_t i = Loaded->Count; i-- > 0;)
+    if (!FreeFromFreeArena<TZCLXMLAttribute>(items[i], arena, freed)) Free(items[i]);
+  GFreed += freed;
+}
+
 }  // namespace
+
+TZCLXMLAttributes* TZCLXMLNode::NewAttributes() const {
+  if (!(FAttributes & LoadedAttributes)) {
+    FAttributes = reinterpret_cast<uintptr_t>(Create<TZCLXMLAttributes>());
+    return reinterpret_cast<TZCLXMLAttributes*>(FAttributes);
+  }
+  // The loaded items become the list's on their room in the arena (null items come unnotified,
+  // and a new list has nobody to tell). Sizing the list clears that room: they are put aside.
+  auto* loaded = reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(FAttributes & ~LoadedAttributes);
+  const auto n = static_cast<Integer>(loaded->Count);
+  Pointer few[16];
+  std::vector<Pointer> many;
+  Pointer* items = few;
+  if (n > Integer(std::size(few))) items = (many.resize(n), many.data());
+  std::memcpy(items, loaded->Items(), n * sizeof(Pointer));
+  TZCLXMLAttributes* list = Create<TZCLXMLAttributes>();
+  list->UseStorage(reinterpret_cast<Pointer*>(loaded->Items()), n);
+  list->SetCount(n);
+  std::memcpy(list->GetList(), items, n * sizeof(Pointer));
+  FAttributes = reinterpret_cast<uintptr_t>(list);
+  return list;
+}
+
+const TZCLXMLAttributes* TZCLXMLNode::ReadAttributes() const {
+  // From the heap whatever runs: never freed, never changed.
+  static const TZCLXMLAttributes* const empty = ::new TZCLXMLAttributes();
+  return FAttributes ? GetAttributes() : empty;
+}
 
 TZCLXMLNode::~TZCLXMLNode() {
   if (FParent) FParent->DetachChild(this);
   FParent = nullptr;
   TZCLXMLNode::Clear();
-  FreeAttributes(FAttributes);
+  const uintptr_t attributes = std::exchange(FAttributes, 0);
+  if (attributes & LoadedAttributes)
+    FreeLoadedAttributes(reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(attributes & ~LoadedAttributes));
+  else if (attributes)
+    FreeAttributes(reinterpret_cast<TZCLXMLAttributes*>(attributes));
 }
 
 TZCLXMLNode* TZCLXMLNode::Add(const String& Name) {
@@ -730,7 +787,8 @@ void TZCLXMLNode::Assign(const TZCLXMLNode* Source) {
     return;
   }
   Clear();
-  FAttributes.Assign(&Source->FAttributes);
+  // No list is made to copy none into.
+  if (FAttributes || Source->ReadAttributes()->GetCount() > 0) GetAttributes()->Assign(Source->ReadAttributes());
   for (const TZCLXMLNode* child : Source->FChildren) Add(child->GetNodeName())->Assign(child);
   SetNodeName(Source->GetNodeName());
   // A copy of the text: the source's arena need not outlive this one.
@@ -746,9 +804,8 @@ void TZCLXMLNode::TakeNodeValueText() const {
 bool TZCLXMLNode::Equals(const TObject* Obj) const {
   auto* other = dynamic_cast<const TZCLXMLNode*>(Obj);
   if (!other || other->ClassType() != ClassType()) return false;
-  if (!FAttributes.Equals(&other->FAttributes) || GetNodeName() != other->GetNodeName() ||
-      NodeValueText() != other->NodeValueText() ||
-      FChildren.size() != other->FChildren.size())
+  if (!ReadAttributes()->Equals(other->ReadAttributes()) || GetNodeName() != other->GetNodeName() ||
+      NodeValueText() != other->NodeValueText() || FChildren.size() != other->FChildren.size())
     return false;
   for (size_t i = 0; i < FChildren.size(); ++i)
     if (!FChildren[i]->Equals(other->FChildren[i])) return false;
@@ -1182,8 +1239,18 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     }
     bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
     void AddPending() {
-      TZCLXMLAttributes* attrs = FNode->GetAttributes();
       const size_t n = FPending.size();
+      if (FArena && ArenaOf(FNode) == FArena && !FNode->FAttributes) {
+        // No list yet: the attributes wait for one in the arena (see TZCLXMLLoadedAttributes).
+        auto* loaded = static_cast<detail::TZCLXMLLoadedAttributes*>(
+            FArena->AllocateRoom(sizeof(detail::TZCLXMLLoadedAttributes) + n * sizeof(TZCLXMLAttribute*)));
+        loaded->Count = n;
+        std::memcpy(loaded->Items(), FPending.data(), n * sizeof(TZCLXMLAttribute*));
+        FNode->FAttributes = reinterpret_cast<uintptr_t>(loaded) | TZCLXMLNode::LoadedAttributes;
+        FPending.clear();
+        return;
+      }
+      TZCLXMLAttributes* attrs = FNode->GetAttributes();
       if (FArena && ArenaOf(FNode) == FArena && attrs->GetCount() == 0 && !attrs->OnChanged) {
         // A new list that nobody listens to: the attributes are written in as its items at once
         // (null items come unnotified, and being added tells nobody anything either).
@@ -1223,7 +1290,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     // Per open element: whether its content is preserved. An xml:space attribute is kept like
     // any other, so the writer's own mark comes back as one (saving it again writes the same text).
     std::vector<char> FScopes;  // bytes, not bits: read and written once per element
-    bool FPreserve = false;  // the innermost scope's
+    bool FPreserve = false;     // the innermost scope's
     // The attributes of the start tag being read, made but not yet in their list.
     std::vector<TZCLXMLAttribute*> FPending;
     // Text pieces parted only by comments, instructions or CDATA form one text; a child element
@@ -1425,7 +1492,7 @@ void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
 void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
   const String& name = Node->GetNodeName();
   CheckName(name, u"element");
-  const TZCLXMLAttributes* attrs = Node->GetAttributes();
+  const TZCLXMLAttributes* attrs = Node->ReadAttributes();
   // The list's own array: every index below is in range.
   const auto item = [items = attrs->GetList()](Integer I) { return static_cast<const TZCLXMLAttribute*>(items[I]); };
   const Integer count = attrs->GetCount();
@@ -1438,8 +1505,7 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
       const String& other = item(j)->GetName();
       // Lengths and first characters part nearly every pair before the whole names are compared.
       if (other.size() == attrName.size() && other[0] == attrName[0] && other == attrName)
-        throw EZCLXMLDocument(
-            Format(u"The attribute \"%s\" appears twice in the element \"%s\".", {attrName, name}));
+        throw EZCLXMLDocument(Format(u"The attribute \"%s\" appears twice in the element \"%s\".", {attrName, name}));
     }
     if (attrName.size() == std::size(XmlSpace) - 1 && attrName == XmlSpace) {
       ownSpace = true;

@@ -156,13 +156,25 @@ class TZCLXMLAttributes : public TZCLObjectList {
   // Also writes the "<Name>Type" companion; empty and null remove both.
   void SetValueAsVariant(StringView Name, const Variant& Value);
 
+  // A node's list, as its attributes, comes from the loading document's arena while it loads.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size);
+
  private:
   friend class TZCLXMLDocument;  // puts a loaded list on room from the load's arena
+  friend class TZCLXMLNode;      // the same, when a loaded element's list is first asked for
 };
 
 class TZCLXMLNode;
 
 namespace detail {
+// A loaded element's attributes until their list is first asked for, in the arena of the load:
+// their count, then the attributes. Most loaded lists are never edited nor listened to.
+struct TZCLXMLLoadedAttributes {
+  size_t Count;
+  TZCLXMLAttribute** Items() { return reinterpret_cast<TZCLXMLAttribute**>(this + 1); }
+};
+
 // A node's children. A loaded element's are put on room from the load's arena when it closes (that
 // room goes with the arena, never on its own); a list that grows beyond it moves to the heap.
 class TZCLXMLChildList {
@@ -241,7 +253,11 @@ class TZCLXMLNode : public TObject {
   }
   // The value of the first child of that name, or empty.
   String GetNodeValue(StringView Name) const;
-  TZCLXMLAttributes* GetAttributes() const { return &FAttributes; }
+  // Made when first asked for: most elements of a large document have none.
+  TZCLXMLAttributes* GetAttributes() const {
+    return FAttributes && !(FAttributes & LoadedAttributes) ? reinterpret_cast<TZCLXMLAttributes*>(FAttributes)
+                                                            : NewAttributes();
+  }
   TZCLXMLNode* GetParent() const { return FParent; }
 
   Integer GetCount() const { return static_cast<Integer>(FChildren.size()); }
@@ -280,7 +296,9 @@ class TZCLXMLNode : public TObject {
   void AttachChild(TZCLXMLNode* Node);
 
  private:
-  friend class TZCLXMLDocument;  // loads children straight in
+  friend class TZCLXMLDocument;     // loads children straight in
+  friend class TZCLTextXMLBuilder;  // the savers read the attributes without making a list
+  friend class TZCLBinaryXMLBuilder;
   // A loaded element made at once, as the attribute's constructor above.
   TZCLXMLNode(TZCLXMLNode* AParent, StringView AName, const String* ANameAtom)
       : FNodeName(ANameAtom ? StringView() : AName), FNodeNameAtom(ANameAtom), FParent(AParent) {}
@@ -288,12 +306,17 @@ class TZCLXMLNode : public TObject {
   TZCLXMLNode(TZCLXMLNode* AParent, std::string_view AName, const String* ANameAtom)
       : FNodeName(ANameAtom ? AName.end() : AName.begin(), AName.end()), FNodeNameAtom(ANameAtom), FParent(AParent) {}
   void DetachChild(TZCLXMLNode* Node);
+  TZCLXMLAttributes* NewAttributes() const;
+  // The list, or a shared empty one when none was made: for reading only.
+  const TZCLXMLAttributes* ReadAttributes() const;
   void TakeNodeValueText() const;
   // The value, as it is kept.
   StringView NodeValueText() const { return FNodeValueText ? FNodeValueText->View() : StringView(FNodeValue); }
 
   detail::TZCLXMLChildList FChildren;  // owned
-  mutable TZCLXMLAttributes FAttributes;
+  // The owned list, or with LoadedAttributes set a detail::TZCLXMLLoadedAttributes; 0 for none.
+  static constexpr uintptr_t LoadedAttributes = 1;
+  mutable uintptr_t FAttributes = 0;
   String FNodeName;
   mutable String FNodeValue;
   // A loaded name too long for the string's own buffer is kept once per load, by the arena the
