@@ -233,7 +233,7 @@ TXMLArena* ArenaOf(const void* P) {
   return *reinterpret_cast<TXMLArena* const*>(static_cast<const char*>(P) - ArenaHeader);
 }
 
-// Names up to this length fit the string's own buffer: copying them costs less than sharing.
+// Texts up to this length fit the string's own buffer: copying them costs less than sharing.
 constexpr size_t ShortName = 7;
 
 // Obj, when it is exactly a T from Arena (the one whose tree is being freed, GFreeArena):
@@ -277,6 +277,33 @@ void* TZCLXMLNode::operator new(size_t Size) { return ArenaNew(Size); }
 void TZCLXMLNode::operator delete(void* P, size_t Size) { ArenaDelete(P, Size); }
 
 namespace detail {
+const String& TZCLXMLName::Empty() {
+  static const String* const empty = new String();  // never freed: names are read while others go
+  return *empty;
+}
+
+void TZCLXMLName::Release() { delete reinterpret_cast<String*>(FBits & ~Owned); }
+
+void TZCLXMLName::Set(StringView Value) {
+  if (FBits & Owned) {
+    // In place: Value may be this very string.
+    reinterpret_cast<String*>(FBits & ~Owned)->assign(Value);
+  } else if (Value.empty()) {
+    FBits = 0;
+  } else {
+    FBits = reinterpret_cast<uintptr_t>(new String(Value)) | Owned;
+  }
+}
+
+void TZCLXMLName::Set(String&& Value) {
+  if (FBits & Owned)
+    *reinterpret_cast<String*>(FBits & ~Owned) = std::move(Value);
+  else if (Value.empty())
+    FBits = 0;
+  else
+    FBits = reinterpret_cast<uintptr_t>(new String(std::move(Value))) | Owned;
+}
+
 bool XMLValueNeedsPreserve(StringView Value) { return !Value.empty() && (Value.front() < 0x21 || Value.back() < 0x21); }
 }  // namespace detail
 
@@ -682,10 +709,19 @@ void FreeAttributes(TZCLXMLAttributes* Attributes) {
 }
 
 // Loaded attributes without their list, freed last first as the list would free them.
-void FreeLoadedAttributes(detail::TZCLXMLLoadedAttributes* Loaded) {
+// Node: their element, which is of the same arena.
+void FreeLoadedAttributes(detail::TZCLXMLLoadedAttributes* Loaded, const TZCLXMLNode* Node) {
   TZCLXMLAttribute** items = Loaded->Items();
-  for (size_t i = Loaded->Count; i-- > 0;) __builtin_prefetch(items[i]);
   TXMLArena* const arena = GFreeArena;
+  if (Loaded->Plain && arena && ArenaOf(Node) == arena) {
+    // Never handed out (no list was made for them) and owning nothing: they go with the arena,
+    // without a destructor each, and are not even read.
+    for (size_t i = Loaded->Count; i-- > 0;)
+      arena->Poison(reinterpret_cast<char*>(items[i]) - ArenaHeader, sizeof(TZCLXMLAttribute) + ArenaHeader);
+    GFreed += Loaded->Count;
+    return;
+  }
+  for (size_t i = Loaded->Count; i-- > 0;) __builtin_prefetch(items[i]);
   size_t freed = 0;
   for (size_t i = Loaded->Count; i-- > 0;)
     if (!FreeFromFreeArena<TZCLXMLAttribute>(items[i], arena, freed)) Free(items[i]);
@@ -728,14 +764,14 @@ TZCLXMLNode::~TZCLXMLNode() {
   TZCLXMLNode::Clear();
   const uintptr_t attributes = std::exchange(FAttributes, 0);
   if (attributes & LoadedAttributes)
-    FreeLoadedAttributes(reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(attributes & ~LoadedAttributes));
+    FreeLoadedAttributes(reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(attributes & ~LoadedAttributes), this);
   else if (attributes)
     FreeAttributes(reinterpret_cast<TZCLXMLAttributes*>(attributes));
 }
 
 TZCLXMLNode* TZCLXMLNode::Add(const String& Name) {
   TZCLXMLNode* node = Create<TZCLXMLNode>(this);
-  node->FNodeName = Name;
+  node->FNodeName.Set(StringView(Name));
   AttachChild(node);
   return node;
 }
@@ -1119,21 +1155,29 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       return p + 1;
     }
     // The atom comes as an argument, found before the room is cut: finding it may throw.
+    // In the arena the name is the atom (never null there); on the heap the object's own copy.
     TZCLXMLNode* MakeNode(std::string_view Name, const String* Atom) {
-      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Name, Atom);
-      return new TZCLXMLNode(FCurrent, Name, Atom);
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Atom);
+      return MakeNode(WideName(Name), nullptr);
     }
     TZCLXMLNode* MakeNode(StringView Name, const String* Atom) {
-      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Name, Atom);
-      return new TZCLXMLNode(FCurrent, Name, Atom);
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Atom);
+      std::unique_ptr<TZCLXMLNode> node(new TZCLXMLNode(FCurrent));
+      node->FNodeName.Set(Name);
+      return node.release();
     }
     TZCLXMLAttribute* MakeAttribute(std::string_view Name, const String* Atom, std::string_view Value) {
-      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Name, Atom, Value);
-      return new TZCLXMLAttribute(Name, Atom, Value);
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Atom, Value);
+      return Named(new TZCLXMLAttribute(nullptr, Value), WideName(Name));
     }
     TZCLXMLAttribute* MakeAttribute(StringView Name, const String* Atom, String&& Value) {
-      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Name, Atom, std::move(Value));
-      return new TZCLXMLAttribute(Name, Atom, std::move(Value));
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Atom, std::move(Value));
+      return Named(new TZCLXMLAttribute(nullptr, std::move(Value)), Name);
+    }
+    static TZCLXMLAttribute* Named(TZCLXMLAttribute* Attr, StringView Name) {
+      std::unique_ptr<TZCLXMLAttribute> attr(Attr);
+      attr->FName.Set(Name);
+      return attr.release();
     }
     // What Create does after the constructor, for the objects made here with their fields. The
     // object is already where the load frees it, should this raise. Made here, the object is
@@ -1194,11 +1238,11 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       FPending.push_back(Attr);
       Initialized(Attr);
     }
-    // The atom a new object from the load's arena uses for a long name (Atom: the reader's);
-    // null for a short name or an object from the heap.
+    // The atom a new object from the load's arena is named by (Atom: the reader's); null for an
+    // object from the heap.
     const String* AtomFor(StringView Name, const String* Atom) {
-      if (Name.size() <= ShortName || !FArena || GLoadArena != FArena) return nullptr;
-      return Atom ? Atom : AtomOf(Name);
+      if (!FArena || GLoadArena != FArena) return nullptr;
+      return Atom ? Atom : Name.empty() ? FArena->Atom(Name) : AtomOf(Name);
     }
     // The arena's atom of a long name. A document repeats a few names over and over: the one
     // last met in a slot is compared before the name table is asked.
@@ -1217,8 +1261,10 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     // the slot keeps the bytes it was last met as, so that a repeat compares bytes.
     [[gnu::always_inline]] const String* AsciiAtom(std::string_view Name) {
       const size_t n = Name.size();
-      if (n <= ShortName || !FArena || GLoadArena != FArena) return nullptr;
-      TAsciiAtom& slot = FAsciiAtoms[(n * 7 + Byte(Name[n - 1]) + Byte(Name[n / 2]) * 3) % std::size(FAsciiAtoms)];
+      if (!FArena || GLoadArena != FArena) return nullptr;
+      if (n == 0) return FArena->Atom(StringView());
+      TAsciiAtom& slot =
+          FAsciiAtoms[(n * 7 + Byte(Name[0]) * 5 + Byte(Name[n / 2]) * 3 + Byte(Name[n - 1])) % std::size(FAsciiAtoms)];
       if (slot.Bytes.size() != n || !SameAscii(slot.Bytes.data(), Name.data(), n)) NewAsciiAtom(slot, Name);
       return slot.Atom;
     }
@@ -1227,9 +1273,23 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       Slot.Atom = FArena->Atom(WideName(Name));
       Slot.Bytes = Name;
     }
-    // Names longer than eight bytes and up to sixteen are compared in two overlapping steps.
-    static bool SameAscii(const char* A, const char* B, size_t N) {
-      if (N < 8 || N > 16) return std::memcmp(A, B, N) == 0;
+    // Names of four bytes and up to sixteen are compared in two overlapping steps, shorter ones
+    // byte by byte.
+    [[gnu::always_inline]] static bool SameAscii(const char* A, const char* B, size_t N) {
+      if (N > 16) return std::memcmp(A, B, N) == 0;
+      if (N < 4) {
+        for (size_t i = 0; i < N; ++i)
+          if (A[i] != B[i]) return false;
+        return true;
+      }
+      if (N < 8) {
+        uint32_t a[2], b[2];
+        std::memcpy(&a[0], A, 4);
+        std::memcpy(&a[1], A + N - 4, 4);
+        std::memcpy(&b[0], B, 4);
+        std::memcpy(&b[1], B + N - 4, 4);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+      }
       uint64_t a[2], b[2];
       std::memcpy(&a[0], A, 8);
       std::memcpy(&a[1], A + N - 8, 8);
@@ -1238,13 +1298,22 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
     }
     bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
+    // Whether destroying the attribute would free heap memory: its own name, or a value beyond
+    // the string's own buffer.
+    static bool OwnsHeap(const TZCLXMLAttribute* Attr) {
+      const auto* units = reinterpret_cast<const char*>(Attr->FValue.data());
+      const auto* field = reinterpret_cast<const char*>(&Attr->FValue);
+      return Attr->FName.IsOwned() || units < field || units >= field + sizeof(String);
+    }
     void AddPending() {
       const size_t n = FPending.size();
       if (FArena && ArenaOf(FNode) == FArena && !FNode->FAttributes) {
         // No list yet: the attributes wait for one in the arena (see TZCLXMLLoadedAttributes).
         auto* loaded = static_cast<detail::TZCLXMLLoadedAttributes*>(
             FArena->AllocateRoom(sizeof(detail::TZCLXMLLoadedAttributes) + n * sizeof(TZCLXMLAttribute*)));
-        loaded->Count = n;
+        loaded->Count = static_cast<uint32_t>(n);
+        loaded->Plain = true;
+        for (const TZCLXMLAttribute* attr : FPending) loaded->Plain &= !OwnsHeap(attr);
         std::memcpy(loaded->Items(), FPending.data(), n * sizeof(TZCLXMLAttribute*));
         FNode->FAttributes = reinterpret_cast<uintptr_t>(loaded) | TZCLXMLNode::LoadedAttributes;
         FPending.clear();
@@ -1305,7 +1374,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     std::vector<TZCLXMLNode*> FChildren;
     std::vector<size_t> FMarks;
     const String* FAtoms[32] = {};
-    TAsciiAtom FAsciiAtoms[32];
+    TAsciiAtom FAsciiAtoms[64];  // every name is an atom: the few of a document should not meet
     String FWideName;
     bool FSpaceAttribute = false;  // the attribute being read is xml:space
     String FValue;                 // the attribute value the short way reads
