@@ -110,6 +110,12 @@ class TXMLArena {
     ++FLoaded;
     return AllocateRoom(Size);
   }
+  // The same after the load, for an object of one made then (on the one thread that uses that
+  // document, as any first read): it is a reference at once.
+  void* AllocateLate(size_t Size) {
+    FLive.fetch_add(1, std::memory_order_relaxed);
+    return AllocateRoom(Size);
+  }
   // While the load runs only its thread sees the objects: they are counted without atomics, and
   // one freed meanwhile (on that thread) takes its count back there.
   void ReleaseLoaded() { --FLoaded; }
@@ -735,27 +741,35 @@ TZCLXMLAttributes* TZCLXMLNode::NewAttributes() const {
     FAttributes = reinterpret_cast<uintptr_t>(Create<TZCLXMLAttributes>());
     return reinterpret_cast<TZCLXMLAttributes*>(FAttributes);
   }
+  // A loaded element's list comes from its load's arena too: a reader asking every element for
+  // its attributes makes no heap block each.
+  auto* loaded = reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(FAttributes & ~LoadedAttributes);
+  TXMLArena* const arena = ArenaOf(this);
+  void** room = static_cast<void**>(arena == GLoadArena ? arena->Allocate(sizeof(TZCLXMLAttributes) + ArenaHeader)
+                                                        : arena->AllocateLate(sizeof(TZCLXMLAttributes) + ArenaHeader));
+  *room = arena;
+  auto* made = ::new (room + 1) TZCLXMLAttributes();
+  FAttributes = reinterpret_cast<uintptr_t>(made);
+  made->AfterConstruction();
+  if (!loaded) return made;
   // The loaded items become the list's on their room in the arena (null items come unnotified,
   // and a new list has nobody to tell). Sizing the list clears that room: they are put aside.
-  auto* loaded = reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(FAttributes & ~LoadedAttributes);
   const auto n = static_cast<Integer>(loaded->Count);
   Pointer few[16];
   std::vector<Pointer> many;
   Pointer* items = few;
   if (n > Integer(std::size(few))) items = (many.resize(n), many.data());
   std::memcpy(items, loaded->Items(), n * sizeof(Pointer));
-  TZCLXMLAttributes* list = Create<TZCLXMLAttributes>();
-  list->UseStorage(reinterpret_cast<Pointer*>(loaded->Items()), n);
-  list->SetCount(n);
-  std::memcpy(list->GetList(), items, n * sizeof(Pointer));
-  FAttributes = reinterpret_cast<uintptr_t>(list);
-  return list;
+  made->UseStorage(reinterpret_cast<Pointer*>(loaded->Items()), n);
+  made->SetCount(n);
+  std::memcpy(made->GetList(), items, n * sizeof(Pointer));
+  return made;
 }
 
 const TZCLXMLAttributes* TZCLXMLNode::ReadAttributes() const {
   // From the heap whatever runs: never freed, never changed.
   static const TZCLXMLAttributes* const empty = ::new TZCLXMLAttributes();
-  return FAttributes ? GetAttributes() : empty;
+  return FAttributes & ~LoadedAttributes ? GetAttributes() : empty;
 }
 
 TZCLXMLNode::~TZCLXMLNode() {
@@ -763,10 +777,12 @@ TZCLXMLNode::~TZCLXMLNode() {
   FParent = nullptr;
   TZCLXMLNode::Clear();
   const uintptr_t attributes = std::exchange(FAttributes, 0);
-  if (attributes & LoadedAttributes)
-    FreeLoadedAttributes(reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(attributes & ~LoadedAttributes), this);
-  else if (attributes)
+  if (attributes & LoadedAttributes) {
+    if (attributes != LoadedAttributes)
+      FreeLoadedAttributes(reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(attributes & ~LoadedAttributes), this);
+  } else if (attributes) {
     FreeAttributes(reinterpret_cast<TZCLXMLAttributes*>(attributes));
+  }
 }
 
 TZCLXMLNode* TZCLXMLNode::Add(const String& Name) {
@@ -824,7 +840,8 @@ void TZCLXMLNode::Assign(const TZCLXMLNode* Source) {
   }
   Clear();
   // No list is made to copy none into.
-  if (FAttributes || Source->ReadAttributes()->GetCount() > 0) GetAttributes()->Assign(Source->ReadAttributes());
+  if (FAttributes & ~LoadedAttributes || Source->ReadAttributes()->GetCount() > 0)
+    GetAttributes()->Assign(Source->ReadAttributes());
   for (const TZCLXMLNode* child : Source->FChildren) Add(child->GetNodeName())->Assign(child);
   SetNodeName(Source->GetNodeName());
   // A copy of the text: the source's arena need not outlive this one.
@@ -1157,11 +1174,11 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     // The atom comes as an argument, found before the room is cut: finding it may throw.
     // In the arena the name is the atom (never null there); on the heap the object's own copy.
     TZCLXMLNode* MakeNode(std::string_view Name, const String* Atom) {
-      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Atom);
+      if (FInArena) return Loaded(::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Atom));
       return MakeNode(WideName(Name), nullptr);
     }
     TZCLXMLNode* MakeNode(StringView Name, const String* Atom) {
-      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Atom);
+      if (FInArena) return Loaded(::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Atom));
       std::unique_ptr<TZCLXMLNode> node(new TZCLXMLNode(FCurrent));
       node->FNodeName.Set(Name);
       return node.release();
@@ -1173,6 +1190,11 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     TZCLXMLAttribute* MakeAttribute(StringView Name, const String* Atom, String&& Value) {
       if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Atom, std::move(Value));
       return Named(new TZCLXMLAttribute(nullptr, std::move(Value)), Name);
+    }
+    // Marked as an element of the arena, so that its list is made there when first asked for.
+    static TZCLXMLNode* Loaded(TZCLXMLNode* Node) {
+      Node->FAttributes = TZCLXMLNode::LoadedAttributes;
+      return Node;
     }
     static TZCLXMLAttribute* Named(TZCLXMLAttribute* Attr, StringView Name) {
       std::unique_ptr<TZCLXMLAttribute> attr(Attr);
@@ -1307,7 +1329,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     }
     void AddPending() {
       const size_t n = FPending.size();
-      if (FArena && ArenaOf(FNode) == FArena && !FNode->FAttributes) {
+      if (FArena && ArenaOf(FNode) == FArena && !(FNode->FAttributes & ~TZCLXMLNode::LoadedAttributes)) {
         // No list yet: the attributes wait for one in the arena (see TZCLXMLLoadedAttributes).
         auto* loaded = static_cast<detail::TZCLXMLLoadedAttributes*>(
             FArena->AllocateRoom(sizeof(detail::TZCLXMLLoadedAttributes) + n * sizeof(TZCLXMLAttribute*)));

@@ -328,7 +328,8 @@ class TZCLXMLNode : public TObject {
   StringView NodeValueText() const { return FNodeValueText ? FNodeValueText->View() : StringView(FNodeValue); }
 
   detail::TZCLXMLChildList FChildren;  // owned
-  // The owned list, or with LoadedAttributes set a detail::TZCLXMLLoadedAttributes; 0 for none.
+  // The owned list, or with LoadedAttributes set an element of a load's arena and its
+  // detail::TZCLXMLLoadedAttributes (null for none); 0 for none.
   static constexpr uintptr_t LoadedAttributes = 1;
   mutable uintptr_t FAttributes = 0;
   detail::TZCLXMLName FNodeName;
