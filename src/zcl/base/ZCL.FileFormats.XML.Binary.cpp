@@ -178,7 +178,7 @@ void TZCLBinaryXMLBuilder::WriteNodes(const TZCLXMLNode* Parent) {
   PutVarint(FOut, static_cast<uint32_t>(Parent->GetCount()));
   for (Integer i = 0; i < Parent->GetCount(); ++i) {
     const TZCLXMLNode* node = Parent->GetNode(i);
-    const TZCLXMLAttributes* attrs = node->GetAttributes();
+    const TZCLXMLAttributes* attrs = node->ReadAttributes();
     PutVarint(FOut, static_cast<uint32_t>(NameIndex(node->GetNodeName())));
     Byte flags =
         (attrs->GetCount() > 0 ? 1 : 0) | (node->GetCount() > 0 ? 2 : 0) | (node->GetNodeValue().empty() ? 0 : 4);

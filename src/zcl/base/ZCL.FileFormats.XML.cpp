@@ -111,6 +111,12 @@ class TXMLArena {
     ++FLoaded;
     return AllocateRoom(Size);
   }
+  // The same after the load, for an object of one made then (on the one thread that uses that
+  // document, as any first read): it is a reference at once.
+  void* AllocateLate(size_t Size) {
+    FLive.fetch_add(1, std::memory_order_relaxed);
+    return AllocateRoom(Size);
+  }
   // While the load runs only its thread sees the objects: they are counted without atomics, and
   // one freed meanwhile (on that thread) takes its count back there.
   void ReleaseLoaded() { --FLoaded; }
@@ -215,7 +221,7 @@ class TXMLFreeScope {
 // The word before an object: the classes made here need no more alignment than that word.
 constexpr size_t ArenaHeader = sizeof(void*);
 static_assert(alignof(TZCLXMLNode) <= ArenaHeader && alignof(TZCLXMLDocument) <= ArenaHeader &&
-              alignof(TZCLXMLAttribute) <= ArenaHeader);
+              alignof(TZCLXMLAttribute) <= ArenaHeader && alignof(TZCLXMLAttributes) <= ArenaHeader);
 
 void* ArenaNew(size_t Size) {
   void** p;
@@ -234,7 +240,7 @@ TXMLArena* ArenaOf(const void* P) {
   return *reinterpret_cast<TXMLArena* const*>(static_cast<const char*>(P) - ArenaHeader);
 }
 
-// Names up to this length fit the string's own buffer: copying them costs less than sharing.
+// Texts up to this length fit the string's own buffer: copying them costs less than sharing.
 constexpr size_t ShortName = 7;
 
 // Obj, when it is exactly a T from Arena (the one whose tree is being freed, GFreeArena):
@@ -272,10 +278,39 @@ void ArenaDelete(void* P, size_t Size) {
 
 void* TZCLXMLAttribute::operator new(size_t Size) { return ArenaNew(Size); }
 void TZCLXMLAttribute::operator delete(void* P, size_t Size) { ArenaDelete(P, Size); }
+void* TZCLXMLAttributes::operator new(size_t Size) { return ArenaNew(Size); }
+void TZCLXMLAttributes::operator delete(void* P, size_t Size) { ArenaDelete(P, Size); }
 void* TZCLXMLNode::operator new(size_t Size) { return ArenaNew(Size); }
 void TZCLXMLNode::operator delete(void* P, size_t Size) { ArenaDelete(P, Size); }
 
 namespace detail {
+const String& TZCLXMLName::Empty() {
+  static const String* const empty = new String();  // never freed: names are read while others go
+  return *empty;
+}
+
+void TZCLXMLName::Release() { delete reinterpret_cast<String*>(FBits & ~Owned); }
+
+void TZCLXMLName::Set(StringView Value) {
+  if (FBits & Owned) {
+    // In place: Value may be this very string.
+    reinterpret_cast<String*>(FBits & ~Owned)->assign(Value);
+  } else if (Value.empty()) {
+    FBits = 0;
+  } else {
+    FBits = reinterpret_cast<uintptr_t>(new String(Value)) | Owned;
+  }
+}
+
+void TZCLXMLName::Set(String&& Value) {
+  if (FBits & Owned)
+    *reinterpret_cast<String*>(FBits & ~Owned) = std::move(Value);
+  else if (Value.empty())
+    FBits = 0;
+  else
+    FBits = reinterpret_cast<uintptr_t>(new String(std::move(Value))) | Owned;
+}
+
 bool XMLValueNeedsPreserve(StringView Value) { return !Value.empty() && (Value.front() < 0x21 || Value.back() < 0x21); }
 }  // namespace detail
 
@@ -648,7 +683,7 @@ namespace {
 // Frees the attributes of a node being destroyed last first, as clearing the list would, without
 // a notification per item when nobody listens for changes: the list's own destructor then only
 // releases its storage.
-void FreeAttributes(TZCLXMLAttributes& Attributes) {
+void FreeAttributeItems(TZCLXMLAttributes& Attributes) {
   if (Attributes.GetCount() == 0) return;
   if (!Attributes.OnChanged && Attributes.GetOwnObjects()) {
     Pointer* items = Attributes.GetList();
@@ -668,18 +703,92 @@ void FreeAttributes(TZCLXMLAttributes& Attributes) {
   }
   Attributes.Clear();
 }
+
+// The same, then the list.
+void FreeAttributes(TZCLXMLAttributes* Attributes) {
+  FreeAttributeItems(*Attributes);
+  TXMLArena* const arena = GFreeArena;
+  size_t freed = 0;
+  if (FreeFromFreeArena<TZCLXMLAttributes>(Attributes, arena, freed))
+    GFreed += freed;
+  else
+    Free(Attributes);
+}
+
+// Loaded attributes without their list, freed last first as the list would free them.
+// Node: their element, which is of the same arena.
+void FreeLoadedAttributes(detail::TZCLXMLLoadedAttributes* Loaded, const TZCLXMLNode* Node) {
+  TZCLXMLAttribute** items = Loaded->Items();
+  TXMLArena* const arena = GFreeArena;
+  if (Loaded->Plain && arena && ArenaOf(Node) == arena) {
+    // Never handed out (no list was made for them) and owning nothing: they go with the arena,
+    // without a destructor each, and are not even read.
+    for (size_t i = Loaded->Count; i-- > 0;)
+      arena->Poison(reinterpret_cast<char*>(items[i]) - ArenaHeader, sizeof(TZCLXMLAttribute) + ArenaHeader);
+    GFreed += Loaded->Count;
+    return;
+  }
+  for (size_t i = Loaded->Count; i-- > 0;) __builtin_prefetch(items[i]);
+  size_t freed = 0;
+  for (size_t i = Loaded->Count; i-- > 0;)
+    if (!FreeFromFreeArena<TZCLXMLAttribute>(items[i], arena, freed)) Free(items[i]);
+  GFreed += freed;
+}
+
 }  // namespace
+
+TZCLXMLAttributes* TZCLXMLNode::NewAttributes() const {
+  if (!(FAttributes & LoadedAttributes)) {
+    FAttributes = reinterpret_cast<uintptr_t>(Create<TZCLXMLAttributes>());
+    return reinterpret_cast<TZCLXMLAttributes*>(FAttributes);
+  }
+  // A loaded element's list comes from its load's arena too: a reader asking every element for
+  // its attributes makes no heap block each.
+  auto* loaded = reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(FAttributes & ~LoadedAttributes);
+  TXMLArena* const arena = ArenaOf(this);
+  void** room = static_cast<void**>(arena == GLoadArena ? arena->Allocate(sizeof(TZCLXMLAttributes) + ArenaHeader)
+                                                        : arena->AllocateLate(sizeof(TZCLXMLAttributes) + ArenaHeader));
+  *room = arena;
+  auto* made = ::new (room + 1) TZCLXMLAttributes();
+  FAttributes = reinterpret_cast<uintptr_t>(made);
+  made->AfterConstruction();
+  if (!loaded) return made;
+  // The loaded items become the list's on their room in the arena (null items come unnotified,
+  // and a new list has nobody to tell). Sizing the list clears that room: they are put aside.
+  const auto n = static_cast<Integer>(loaded->Count);
+  Pointer few[16];
+  std::vector<Pointer> many;
+  Pointer* items = few;
+  if (n > Integer(std::size(few))) items = (many.resize(n), many.data());
+  std::memcpy(items, loaded->Items(), n * sizeof(Pointer));
+  made->UseStorage(reinterpret_cast<Pointer*>(loaded->Items()), n);
+  made->SetCount(n);
+  std::memcpy(made->GetList(), items, n * sizeof(Pointer));
+  return made;
+}
+
+const TZCLXMLAttributes* TZCLXMLNode::ReadAttributes() const {
+  // From the heap whatever runs: never freed, never changed.
+  static const TZCLXMLAttributes* const empty = ::new TZCLXMLAttributes();
+  return FAttributes & ~LoadedAttributes ? GetAttributes() : empty;
+}
 
 TZCLXMLNode::~TZCLXMLNode() {
   if (FParent) FParent->DetachChild(this);
   FParent = nullptr;
   TZCLXMLNode::Clear();
-  FreeAttributes(FAttributes);
+  const uintptr_t attributes = std::exchange(FAttributes, 0);
+  if (attributes & LoadedAttributes) {
+    if (attributes != LoadedAttributes)
+      FreeLoadedAttributes(reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(attributes & ~LoadedAttributes), this);
+  } else if (attributes) {
+    FreeAttributes(reinterpret_cast<TZCLXMLAttributes*>(attributes));
+  }
 }
 
 TZCLXMLNode* TZCLXMLNode::Add(const String& Name) {
   TZCLXMLNode* node = Create<TZCLXMLNode>(this);
-  node->FNodeName = Name;
+  node->FNodeName.Set(StringView(Name));
   AttachChild(node);
   return node;
 }
@@ -731,7 +840,9 @@ void TZCLXMLNode::Assign(const TZCLXMLNode* Source) {
     return;
   }
   Clear();
-  FAttributes.Assign(&Source->FAttributes);
+  // No list is made to copy none into.
+  if (FAttributes & ~LoadedAttributes || Source->ReadAttributes()->GetCount() > 0)
+    GetAttributes()->Assign(Source->ReadAttributes());
   for (const TZCLXMLNode* child : Source->FChildren) Add(child->GetNodeName())->Assign(child);
   SetNodeName(Source->GetNodeName());
   // A copy of the text: the source's arena need not outlive this one.
@@ -747,9 +858,8 @@ void TZCLXMLNode::TakeNodeValueText() const {
 bool TZCLXMLNode::Equals(const TObject* Obj) const {
   auto* other = dynamic_cast<const TZCLXMLNode*>(Obj);
   if (!other || other->ClassType() != ClassType()) return false;
-  if (!FAttributes.Equals(&other->FAttributes) || GetNodeName() != other->GetNodeName() ||
-      NodeValueText() != other->NodeValueText() ||
-      FChildren.size() != other->FChildren.size())
+  if (!ReadAttributes()->Equals(other->ReadAttributes()) || GetNodeName() != other->GetNodeName() ||
+      NodeValueText() != other->NodeValueText() || FChildren.size() != other->FChildren.size())
     return false;
   for (size_t i = 0; i < FChildren.size(); ++i)
     if (!FChildren[i]->Equals(other->FChildren[i])) return false;
@@ -1063,21 +1173,34 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       return p + 1;
     }
     // The atom comes as an argument, found before the room is cut: finding it may throw.
+    // In the arena the name is the atom (never null there); on the heap the object's own copy.
     TZCLXMLNode* MakeNode(std::string_view Name, const String* Atom) {
-      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Name, Atom);
-      return new TZCLXMLNode(FCurrent, Name, Atom);
+      if (FInArena) return Loaded(::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Atom));
+      return MakeNode(WideName(Name), nullptr);
     }
     TZCLXMLNode* MakeNode(StringView Name, const String* Atom) {
-      if (FInArena) return ::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Name, Atom);
-      return new TZCLXMLNode(FCurrent, Name, Atom);
+      if (FInArena) return Loaded(::new (Room(sizeof(TZCLXMLNode))) TZCLXMLNode(FCurrent, Atom));
+      std::unique_ptr<TZCLXMLNode> node(new TZCLXMLNode(FCurrent));
+      node->FNodeName.Set(Name);
+      return node.release();
     }
     TZCLXMLAttribute* MakeAttribute(std::string_view Name, const String* Atom, std::string_view Value) {
-      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Name, Atom, Value);
-      return new TZCLXMLAttribute(Name, Atom, Value);
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Atom, Value);
+      return Named(new TZCLXMLAttribute(nullptr, Value), WideName(Name));
     }
     TZCLXMLAttribute* MakeAttribute(StringView Name, const String* Atom, String&& Value) {
-      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Name, Atom, std::move(Value));
-      return new TZCLXMLAttribute(Name, Atom, std::move(Value));
+      if (FInArena) return ::new (Room(sizeof(TZCLXMLAttribute))) TZCLXMLAttribute(Atom, std::move(Value));
+      return Named(new TZCLXMLAttribute(nullptr, std::move(Value)), Name);
+    }
+    // Marked as an element of the arena, so that its list is made there when first asked for.
+    static TZCLXMLNode* Loaded(TZCLXMLNode* Node) {
+      Node->FAttributes = TZCLXMLNode::LoadedAttributes;
+      return Node;
+    }
+    static TZCLXMLAttribute* Named(TZCLXMLAttribute* Attr, StringView Name) {
+      std::unique_ptr<TZCLXMLAttribute> attr(Attr);
+      attr->FName.Set(Name);
+      return attr.release();
     }
     // What Create does after the constructor, for the objects made here with their fields. The
     // object is already where the load frees it, should this raise. Made here, the object is
@@ -1138,11 +1261,11 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       FPending.push_back(Attr);
       Initialized(Attr);
     }
-    // The atom a new object from the load's arena uses for a long name (Atom: the reader's);
-    // null for a short name or an object from the heap.
+    // The atom a new object from the load's arena is named by (Atom: the reader's); null for an
+    // object from the heap.
     const String* AtomFor(StringView Name, const String* Atom) {
-      if (Name.size() <= ShortName || !FArena || GLoadArena != FArena) return nullptr;
-      return Atom ? Atom : AtomOf(Name);
+      if (!FArena || GLoadArena != FArena) return nullptr;
+      return Atom ? Atom : Name.empty() ? FArena->Atom(Name) : AtomOf(Name);
     }
     // The arena's atom of a long name. A document repeats a few names over and over: the one
     // last met in a slot is compared before the name table is asked.
@@ -1161,8 +1284,10 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     // the slot keeps the bytes it was last met as, so that a repeat compares bytes.
     [[gnu::always_inline]] const String* AsciiAtom(std::string_view Name) {
       const size_t n = Name.size();
-      if (n <= ShortName || !FArena || GLoadArena != FArena) return nullptr;
-      TAsciiAtom& slot = FAsciiAtoms[(n * 7 + Byte(Name[n - 1]) + Byte(Name[n / 2]) * 3) % std::size(FAsciiAtoms)];
+      if (!FArena || GLoadArena != FArena) return nullptr;
+      if (n == 0) return FArena->Atom(StringView());
+      TAsciiAtom& slot =
+          FAsciiAtoms[(n * 7 + Byte(Name[0]) * 5 + Byte(Name[n / 2]) * 3 + Byte(Name[n - 1])) % std::size(FAsciiAtoms)];
       if (slot.Bytes.size() != n || !SameAscii(slot.Bytes.data(), Name.data(), n)) NewAsciiAtom(slot, Name);
       return slot.Atom;
     }
@@ -1171,9 +1296,23 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       Slot.Atom = FArena->Atom(WideName(Name));
       Slot.Bytes = Name;
     }
-    // Names longer than eight bytes and up to sixteen are compared in two overlapping steps.
-    static bool SameAscii(const char* A, const char* B, size_t N) {
-      if (N < 8 || N > 16) return std::memcmp(A, B, N) == 0;
+    // Names of four bytes and up to sixteen are compared in two overlapping steps, shorter ones
+    // byte by byte.
+    [[gnu::always_inline]] static bool SameAscii(const char* A, const char* B, size_t N) {
+      if (N > 16) return std::memcmp(A, B, N) == 0;
+      if (N < 4) {
+        for (size_t i = 0; i < N; ++i)
+          if (A[i] != B[i]) return false;
+        return true;
+      }
+      if (N < 8) {
+        uint32_t a[2], b[2];
+        std::memcpy(&a[0], A, 4);
+        std::memcpy(&a[1], A + N - 4, 4);
+        std::memcpy(&b[0], B, 4);
+        std::memcpy(&b[1], B + N - 4, 4);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+      }
       uint64_t a[2], b[2];
       std::memcpy(&a[0], A, 8);
       std::memcpy(&a[1], A + N - 8, 8);
@@ -1182,9 +1321,28 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
       return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
     }
     bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
+    // Whether destroying the attribute would free heap memory: its own name, or a value beyond
+    // the string's own buffer.
+    static bool OwnsHeap(const TZCLXMLAttribute* Attr) {
+      const auto* units = reinterpret_cast<const char*>(Attr->FValue.data());
+      const auto* field = reinterpret_cast<const char*>(&Attr->FValue);
+      return Attr->FName.IsOwned() || units < field || units >= field + sizeof(String);
+    }
     void AddPending() {
-      TZCLXMLAttributes* attrs = FNode->GetAttributes();
       const size_t n = FPending.size();
+      if (FArena && ArenaOf(FNode) == FArena && !(FNode->FAttributes & ~TZCLXMLNode::LoadedAttributes)) {
+        // No list yet: the attributes wait for one in the arena (see TZCLXMLLoadedAttributes).
+        auto* loaded = static_cast<detail::TZCLXMLLoadedAttributes*>(
+            FArena->AllocateRoom(sizeof(detail::TZCLXMLLoadedAttributes) + n * sizeof(TZCLXMLAttribute*)));
+        loaded->Count = static_cast<uint32_t>(n);
+        loaded->Plain = true;
+        for (const TZCLXMLAttribute* attr : FPending) loaded->Plain &= !OwnsHeap(attr);
+        std::memcpy(loaded->Items(), FPending.data(), n * sizeof(TZCLXMLAttribute*));
+        FNode->FAttributes = reinterpret_cast<uintptr_t>(loaded) | TZCLXMLNode::LoadedAttributes;
+        FPending.clear();
+        return;
+      }
+      TZCLXMLAttributes* attrs = FNode->GetAttributes();
       if (FArena && ArenaOf(FNode) == FArena && attrs->GetCount() == 0 && !attrs->OnChanged) {
         // A new list that nobody listens to: the attributes are written in as its items at once
         // (null items come unnotified, and being added tells nobody anything either).
@@ -1224,7 +1382,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     // Per open element: whether its content is preserved. An xml:space attribute is kept like
     // any other, so the writer's own mark comes back as one (saving it again writes the same text).
     std::vector<char> FScopes;  // bytes, not bits: read and written once per element
-    bool FPreserve = false;  // the innermost scope's
+    bool FPreserve = false;     // the innermost scope's
     // The attributes of the start tag being read, made but not yet in their list.
     std::vector<TZCLXMLAttribute*> FPending;
     // Text pieces parted only by comments, instructions or CDATA form one text; a child element
@@ -1239,7 +1397,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
     std::vector<TZCLXMLNode*> FChildren;
     std::vector<size_t> FMarks;
     const String* FAtoms[32] = {};
-    TAsciiAtom FAsciiAtoms[32];
+    TAsciiAtom FAsciiAtoms[64];  // every name is an atom: the few of a document should not meet
     String FWideName;
     bool FSpaceAttribute = false;  // the attribute being read is xml:space
     String FValue;                 // the attribute value the short way reads
@@ -1442,7 +1600,7 @@ void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
 void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
   const String& name = Node->GetNodeName();
   CheckName(name, u"element");
-  const TZCLXMLAttributes* attrs = Node->GetAttributes();
+  const TZCLXMLAttributes* attrs = Node->ReadAttributes();
   // The list's own array: every index below is in range.
   const auto item = [items = attrs->GetList()](Integer I) { return static_cast<const TZCLXMLAttribute*>(items[I]); };
   const Integer count = attrs->GetCount();
@@ -1455,8 +1613,7 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
       const String& other = item(j)->GetName();
       // Lengths and first characters part nearly every pair before the whole names are compared.
       if (other.size() == attrName.size() && other[0] == attrName[0] && other == attrName)
-        throw EZCLXMLDocument(
-            Format(u"The attribute \"%s\" appears twice in the element \"%s\".", {attrName, name}));
+        throw EZCLXMLDocument(Format(u"The attribute \"%s\" appears twice in the element \"%s\".", {attrName, name}));
     }
     if (attrName.size() == std::size(XmlSpace) - 1 && attrName == XmlSpace) {
       ownSpace = true;

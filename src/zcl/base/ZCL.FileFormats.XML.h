@@ -49,20 +49,44 @@ struct TZCLXMLLoadedText {
   size_t Length;
   StringView View() const { return StringView(reinterpret_cast<const Char*>(this + 1), Length); }
 };
+
+// A node's or attribute's name in one word: a loaded object shares the atom of its load (which
+// lives as long as the objects of that load), any other keeps its own string on the heap.
+class TZCLXMLName {
+ public:
+  TZCLXMLName() = default;
+  explicit TZCLXMLName(const String* Atom) : FBits(reinterpret_cast<uintptr_t>(Atom)) {}
+  explicit TZCLXMLName(StringView Value) { Set(Value); }
+  explicit TZCLXMLName(String&& Value) { Set(std::move(Value)); }
+  TZCLXMLName(const TZCLXMLName&) = delete;
+  TZCLXMLName& operator=(const TZCLXMLName&) = delete;
+  ~TZCLXMLName() {
+    if (FBits & Owned) Release();
+  }
+
+  const String& Get() const { return FBits ? *reinterpret_cast<const String*>(FBits & ~Owned) : Empty(); }
+  bool IsOwned() const { return FBits & Owned; }
+  void Set(StringView Value);
+  void Set(String&& Value);
+
+ private:
+  static constexpr uintptr_t Owned = 1;
+  static const String& Empty();
+  void Release();
+
+  uintptr_t FBits = 0;  // the string, marked Owned when it is this name's own; 0 for empty
+};
 }  // namespace detail
 
 class TZCLXMLAttribute : public TObject {
   ZCL_CLASS(TZCLXMLAttribute, TObject)
  public:
   TZCLXMLAttribute() = default;
-  TZCLXMLAttribute(const String& AName, const String& AValue) : FName(AName), FValue(AValue) {}
+  TZCLXMLAttribute(const String& AName, const String& AValue) : FName(StringView(AName)), FValue(AValue) {}
   TZCLXMLAttribute(String&& AName, String&& AValue) : FName(std::move(AName)), FValue(std::move(AValue)) {}
 
-  const String& GetName() const { return FNameAtom ? *FNameAtom : FName; }
-  void SetName(const String& Value) {
-    FName = Value;
-    FNameAtom = nullptr;
-  }
+  const String& GetName() const { return FName.Get(); }
+  void SetName(const String& Value) { FName.Set(StringView(Value)); }
   // A loaded value becomes a string when first asked for. Documents are loaded, read and edited
   // on one thread each (the task pool's users load their own), so the first read need not be
   // guarded; a document read by two threads at once would have to be read through once first.
@@ -86,21 +110,16 @@ class TZCLXMLAttribute : public TObject {
   friend class TZCLXMLDocument;
   friend class TZCLXMLAttributes;  // compares the texts as they are kept
   friend class TZCLTextXMLBuilder;  // writes the value as it is kept
-  // A loaded attribute made at once: the name is copied unless its atom stands for it.
-  TZCLXMLAttribute(StringView AName, const String* ANameAtom, String&& AValue)
-      : FName(ANameAtom ? StringView() : AName), FValue(std::move(AValue)), FNameAtom(ANameAtom) {}
-  // The same from ASCII bytes, made straight into the strings.
-  TZCLXMLAttribute(std::string_view AName, const String* ANameAtom, std::string_view AValue)
-      : FName(ANameAtom ? AName.end() : AName.begin(), AName.end()),
-        FValue(AValue.begin(), AValue.end()),
-        FNameAtom(ANameAtom) {}
+  // A loaded attribute made at once: the name is its atom.
+  TZCLXMLAttribute(const String* ANameAtom, String&& AValue) : FName(ANameAtom), FValue(std::move(AValue)) {}
+  // The same with a value of ASCII bytes, made straight into the string.
+  TZCLXMLAttribute(const String* ANameAtom, std::string_view AValue)
+      : FName(ANameAtom), FValue(AValue.begin(), AValue.end()) {}
   void TakeValueText() const;
   // The value, as it is kept.
   StringView ValueText() const { return FValueText ? FValueText->View() : StringView(FValue); }
-  String FName;
+  detail::TZCLXMLName FName;
   mutable String FValue;
-  // A long name shared by the objects of one load, in place of FName (see TZCLXMLNode).
-  const String* FNameAtom = nullptr;
   // A loaded value not yet made into FValue (which is empty meanwhile).
   mutable const detail::TZCLXMLLoadedText* FValueText = nullptr;
 };
@@ -158,13 +177,27 @@ class TZCLXMLAttributes : public TZCLObjectList {
   // Also writes the "<Name>Type" companion; empty and null remove both.
   void SetValueAsVariant(StringView Name, const Variant& Value);
 
+  // A node's list, as its attributes, comes from the loading document's arena while it loads.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size);
+
  private:
   friend class TZCLXMLDocument;  // puts a loaded list on room from the load's arena
+  friend class TZCLXMLNode;      // the same, when a loaded element's list is first asked for
 };
 
 class TZCLXMLNode;
 
 namespace detail {
+// A loaded element's attributes until their list is first asked for, in the arena of the load:
+// their count, then the attributes. Most loaded lists are never edited nor listened to.
+struct TZCLXMLLoadedAttributes {
+  uint32_t Count;
+  // None of them owns heap memory: a tree freed with its arena need not touch them.
+  bool Plain;
+  TZCLXMLAttribute** Items() { return reinterpret_cast<TZCLXMLAttribute**>(this + 1); }
+};
+
 // A node's children. A loaded element's are put on room from the load's arena when it closes (that
 // room goes with the arena, never on its own); a list that grows beyond it moves to the heap.
 class TZCLXMLChildList {
@@ -226,11 +259,8 @@ class TZCLXMLNode : public TObject {
   // Same class, equal attributes, exactly equal name and value, and equal children in order.
   bool Equals(const TObject* Obj) const override;
 
-  const String& GetNodeName() const { return FNodeNameAtom ? *FNodeNameAtom : FNodeName; }
-  void SetNodeName(const String& Value) {
-    FNodeName = Value;
-    FNodeNameAtom = nullptr;
-  }
+  const String& GetNodeName() const { return FNodeName.Get(); }
+  void SetNodeName(const String& Value) { FNodeName.Set(StringView(Value)); }
   // A loaded value becomes a string when first asked for (see TZCLXMLAttribute::GetValue).
   const String& GetNodeValue() const {
     if (FNodeValueText) [[unlikely]]
@@ -243,7 +273,11 @@ class TZCLXMLNode : public TObject {
   }
   // The value of the first child of that name, or empty.
   String GetNodeValue(StringView Name) const;
-  TZCLXMLAttributes* GetAttributes() const { return &FAttributes; }
+  // Made when first asked for: most elements of a large document have none.
+  TZCLXMLAttributes* GetAttributes() const {
+    return FAttributes && !(FAttributes & LoadedAttributes) ? reinterpret_cast<TZCLXMLAttributes*>(FAttributes)
+                                                            : NewAttributes();
+  }
   TZCLXMLNode* GetParent() const { return FParent; }
 
   Integer GetCount() const { return static_cast<Integer>(FChildren.size()); }
@@ -282,26 +316,26 @@ class TZCLXMLNode : public TObject {
   void AttachChild(TZCLXMLNode* Node);
 
  private:
-  friend class TZCLXMLDocument;  // loads children straight in
-  friend class TZCLTextXMLBuilder;  // writes the value as it is kept, walks the children in place
-  // A loaded element made at once, as the attribute's constructor above.
-  TZCLXMLNode(TZCLXMLNode* AParent, StringView AName, const String* ANameAtom)
-      : FNodeName(ANameAtom ? StringView() : AName), FNodeNameAtom(ANameAtom), FParent(AParent) {}
-  // The same from an ASCII name's bytes.
-  TZCLXMLNode(TZCLXMLNode* AParent, std::string_view AName, const String* ANameAtom)
-      : FNodeName(ANameAtom ? AName.end() : AName.begin(), AName.end()), FNodeNameAtom(ANameAtom), FParent(AParent) {}
+  friend class TZCLXMLDocument;     // loads children straight in
+  friend class TZCLTextXMLBuilder;  // the savers read values as kept and attributes without a list
+  friend class TZCLBinaryXMLBuilder;
+  // A loaded element made at once, named by its atom.
+  TZCLXMLNode(TZCLXMLNode* AParent, const String* ANameAtom) : FNodeName(ANameAtom), FParent(AParent) {}
   void DetachChild(TZCLXMLNode* Node);
+  TZCLXMLAttributes* NewAttributes() const;
+  // The list, or a shared empty one when none was made: for reading only.
+  const TZCLXMLAttributes* ReadAttributes() const;
   void TakeNodeValueText() const;
   // The value, as it is kept.
   StringView NodeValueText() const { return FNodeValueText ? FNodeValueText->View() : StringView(FNodeValue); }
 
   detail::TZCLXMLChildList FChildren;  // owned
-  mutable TZCLXMLAttributes FAttributes;
-  String FNodeName;
+  // The owned list, or with LoadedAttributes set an element of a load's arena and its
+  // detail::TZCLXMLLoadedAttributes (null for none); 0 for none.
+  static constexpr uintptr_t LoadedAttributes = 1;
+  mutable uintptr_t FAttributes = 0;
+  detail::TZCLXMLName FNodeName;
   mutable String FNodeValue;
-  // A loaded name too long for the string's own buffer is kept once per load, by the arena the
-  // node lives in, and used in place of FNodeName.
-  const String* FNodeNameAtom = nullptr;
   // A loaded value not yet made into FNodeValue (as TZCLXMLAttribute's).
   mutable const detail::TZCLXMLLoadedText* FNodeValueText = nullptr;
   TZCLXMLNode* FParent;
