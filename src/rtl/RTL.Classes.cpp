@@ -141,21 +141,10 @@ struct TComponent::TNameIndex {
   }
 };
 
-struct TComponent::TLinks {
-  // The owned components by name, ignoring case: built by the first look-up in a long list and
-  // kept in step from then on; dropped while two owned components share a name.
-  std::unique_ptr<TNameIndex> NameIndex;
-  // The owned components that a notification is passed on to, in list order unless
-  // NotifiedUnordered. A component whose Notification is the base one and that has nothing
-  // to pass on or unlink is left out, so that many plain siblings are not told of one another.
-  std::vector<TComponent*> Notified;
-  bool NotifiedUnordered = false;
-  // The components of other owners (or of none) paired with this one by free notification.
-  std::vector<TComponent*> FreeNotifies;
-};
+const std::vector<TComponent*> TComponent::NoComponents;
 
-TComponent::TLinks& TComponent::Links() {
-  if (!FLinks) FLinks = std::make_unique<TLinks>();
+TComponent::TLinks& TComponent::MakeLinks() {
+  FLinks = std::make_unique<TLinks>();
   return *FLinks;
 }
 
@@ -313,19 +302,20 @@ HRESULT TComponent::QueryInterface(const TGUID& IID, void** Obj) {
 
 TComponent* TComponent::GetComponent(Integer Index) const {
   if (Index < 0 || Index >= GetComponentCount()) RaiseIndex(Index);
-  return FComponents[Index];
+  return FLinks->Components[Index];
 }
 
 Integer TComponent::GetComponentIndex() const {
   if (!FOwner) return -1;
-  auto it = std::find(FOwner->FComponents.begin(), FOwner->FComponents.end(), this);
-  return it == FOwner->FComponents.end() ? -1 : static_cast<Integer>(it - FOwner->FComponents.begin());
+  const auto& list = FOwner->Components();
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
 }
 
 void TComponent::SetComponentIndex(Integer Value) {
   const Integer current = GetComponentIndex();
   if (current < 0) return;
-  auto& list = FOwner->FComponents;
+  auto& list = FOwner->Links().Components;
   Value = std::clamp(Value, 0, static_cast<Integer>(list.size()) - 1);
   if (Value == current) return;
   list.erase(list.begin() + current);
@@ -336,11 +326,12 @@ void TComponent::SetComponentIndex(Integer Value) {
 TComponent* TComponent::FindComponent(StringView AName) const {
   if (AName.empty()) return nullptr;
   // A dying owner's list only shrinks: it is searched as it is rather than indexed anew.
-  if ((!FLinks || !FLinks->NameIndex) && FComponents.size() >= KNameIndexFrom &&
+  const auto& components = Components();
+  if ((!FLinks || !FLinks->NameIndex) && components.size() >= KNameIndexFrom &&
       !FComponentState.Contains(csDestroying)) {
     auto index = std::make_unique<TNameIndex>();
     bool unique = true;
-    for (TComponent* c : FComponents)
+    for (TComponent* c : components)
       if (!c->FName.empty() && !index->Add(c)) {
         unique = false;
         break;
@@ -348,7 +339,7 @@ TComponent* TComponent::FindComponent(StringView AName) const {
     if (unique) const_cast<TComponent*>(this)->Links().NameIndex = std::move(index);
   }
   if (FLinks && FLinks->NameIndex) return FLinks->NameIndex->Find(AName);
-  for (TComponent* c : FComponents)
+  for (TComponent* c : components)
     if (SameText(c->FName, AName)) return c;
   return nullptr;
 }
@@ -369,7 +360,7 @@ void TComponent::ChangeName(const TComponentName& NewName) {
 }
 
 bool TComponent::HearsNotifications() const {
-  if (!FComponents.empty() || !WatchingNotifications().Contains(VirtualEntry(this, &TComponent::Notification)))
+  if (!Components().empty() || !WatchingNotifications().Contains(VirtualEntry(this, &TComponent::Notification)))
     return true;
   if (SiblingWatchers().Contains(this)) return true;
   // Only the removal of a component it is paired with can reach it through the owner, and only
@@ -385,7 +376,7 @@ void TComponent::ListNotified(TComponent* AComponent) {
   if (AComponent->FListedNotified) return;
   AComponent->FListedNotified = true;
   TLinks& links = Links();
-  if (!FComponents.empty() && FComponents.back() != AComponent) links.NotifiedUnordered = true;
+  if (!links.Components.empty() && links.Components.back() != AComponent) links.NotifiedUnordered = true;
   links.Notified.push_back(AComponent);
 }
 
@@ -424,13 +415,14 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::Insert(TComponent* AComponent) {
-  FComponents.push_back(AComponent);
+  auto& components = Links().Components;
+  components.push_back(AComponent);
   AComponent->FOwner = this;
   NameIndexAdd(AComponent);
   // Listed until it is whole (AfterConstruction, InsertComponent): a component under
   // construction does not yet show its own Notification.
   ListNotified(AComponent);
-  if (FOwner && FComponents.size() == 1) FOwner->ListNotified(this);
+  if (FOwner && components.size() == 1) FOwner->ListNotified(this);
   // Components paired with it by free notification become its siblings: they hear its removal
   // through this owner now.
   if (AComponent->FLinks)
@@ -442,16 +434,19 @@ void TComponent::Remove(TComponent* AComponent) {
   NameIndexRemove(AComponent);
   UnlistNotified(AComponent);
   AComponent->FOwner = nullptr;
-  auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
-  if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
+  auto& components = Links().Components;
+  auto it = std::find(components.rbegin(), components.rend(), AComponent);
+  if (it != components.rend()) components.erase(std::next(it).base());
 }
 
 void TComponent::DestroyComponents() {
   // Every owned component goes: a dying owner drops its name index at once instead of taking
   // each name out of it.
-  if (FLinks && FComponentState.Contains(csDestroying)) FLinks->NameIndex.reset();
-  while (!FComponents.empty()) {
-    TComponent* instance = FComponents.back();
+  if (!FLinks) return;
+  if (FComponentState.Contains(csDestroying)) FLinks->NameIndex.reset();
+  auto& components = FLinks->Components;
+  while (!components.empty()) {
+    TComponent* instance = components.back();
     if (instance->FComponentState.Contains(csFreeNotification) ||
         (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
       RemoveComponent(instance);
@@ -464,7 +459,8 @@ void TComponent::DestroyComponents() {
 void TComponent::Destroying() {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
-  for (TComponent* c : FComponents) c->Destroying();
+  if (FLinks)
+    for (TComponent* c : FLinks->Components) c->Destroying();
 }
 
 void TComponent::SetName(const TComponentName& NewName) {
@@ -501,7 +497,7 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
   else
     FComponentState.Exclude(csDesigning);
   if (SetChildren)
-    for (TComponent* c : FComponents) c->SetDesigning(Value);
+    for (TComponent* c : Components()) c->SetDesigning(Value);
 }
 
 void TComponent::SetSubComponent(bool IsSubComponent) {
@@ -567,7 +563,7 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   auto& notified = FLinks->Notified;
   if (FLinks->NotifiedUnordered) {
     notified.clear();
-    for (TComponent* c : FComponents)
+    for (TComponent* c : FLinks->Components)
       if (c->FListedNotified) notified.push_back(c);
     FLinks->NotifiedUnordered = false;
   }
