@@ -141,6 +141,13 @@ struct TComponent::TNameIndex {
   }
 };
 
+const std::vector<TComponent*> TComponent::NoComponents;
+
+TComponent::TLinks& TComponent::MakeLinks() {
+  FLinks = std::make_unique<TLinks>();
+  return *FLinks;
+}
+
 // The entry of Member in the component's virtual table, read as the Itanium C++ ABI lays it out (a
 // pointer to a virtual member holds its table offset plus one); null where that does not hold.
 static const void* VirtualEntry(const TComponent* C, void (TComponent::*Member)(TComponent*, TOperation)) {
@@ -295,52 +302,55 @@ HRESULT TComponent::QueryInterface(const TGUID& IID, void** Obj) {
 
 TComponent* TComponent::GetComponent(Integer Index) const {
   if (Index < 0 || Index >= GetComponentCount()) RaiseIndex(Index);
-  return FComponents[Index];
+  return FLinks->Components[Index];
 }
 
 Integer TComponent::GetComponentIndex() const {
   if (!FOwner) return -1;
-  auto it = std::find(FOwner->FComponents.begin(), FOwner->FComponents.end(), this);
-  return it == FOwner->FComponents.end() ? -1 : static_cast<Integer>(it - FOwner->FComponents.begin());
+  const auto& list = FOwner->Components();
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
 }
 
 void TComponent::SetComponentIndex(Integer Value) {
   const Integer current = GetComponentIndex();
   if (current < 0) return;
-  auto& list = FOwner->FComponents;
+  auto& list = FOwner->Links().Components;
   Value = std::clamp(Value, 0, static_cast<Integer>(list.size()) - 1);
   if (Value == current) return;
   list.erase(list.begin() + current);
   list.insert(list.begin() + Value, this);
-  if (FListedNotified) FOwner->FNotifiedUnordered = true;
+  if (FListedNotified) FOwner->Links().NotifiedUnordered = true;
 }
 
 TComponent* TComponent::FindComponent(StringView AName) const {
   if (AName.empty()) return nullptr;
   // A dying owner's list only shrinks: it is searched as it is rather than indexed anew.
-  if (!FNameIndex && FComponents.size() >= KNameIndexFrom && !FComponentState.Contains(csDestroying)) {
+  const auto& components = Components();
+  if ((!FLinks || !FLinks->NameIndex) && components.size() >= KNameIndexFrom &&
+      !FComponentState.Contains(csDestroying)) {
     auto index = std::make_unique<TNameIndex>();
     bool unique = true;
-    for (TComponent* c : FComponents)
+    for (TComponent* c : components)
       if (!c->FName.empty() && !index->Add(c)) {
         unique = false;
         break;
       }
-    if (unique) const_cast<TComponent*>(this)->FNameIndex = std::move(index);
+    if (unique) const_cast<TComponent*>(this)->Links().NameIndex = std::move(index);
   }
-  if (FNameIndex) return FNameIndex->Find(AName);
-  for (TComponent* c : FComponents)
+  if (FLinks && FLinks->NameIndex) return FLinks->NameIndex->Find(AName);
+  for (TComponent* c : components)
     if (SameText(c->FName, AName)) return c;
   return nullptr;
 }
 
 void TComponent::NameIndexAdd(TComponent* AComponent) {
-  if (FNameIndex && !AComponent->FName.empty() && !FNameIndex->Add(AComponent))
-    FNameIndex.reset();  // a second component of that name: the first in the list must win
+  if (FLinks && FLinks->NameIndex && !AComponent->FName.empty() && !FLinks->NameIndex->Add(AComponent))
+    FLinks->NameIndex.reset();  // a second component of that name: the first in the list must win
 }
 
 void TComponent::NameIndexRemove(TComponent* AComponent) {
-  if (FNameIndex && !AComponent->FName.empty()) FNameIndex->Remove(AComponent);
+  if (FLinks && FLinks->NameIndex && !AComponent->FName.empty()) FLinks->NameIndex->Remove(AComponent);
 }
 
 void TComponent::ChangeName(const TComponentName& NewName) {
@@ -350,29 +360,33 @@ void TComponent::ChangeName(const TComponentName& NewName) {
 }
 
 bool TComponent::HearsNotifications() const {
-  if (!FComponents.empty() || !WatchingNotifications().Contains(VirtualEntry(this, &TComponent::Notification)))
+  if (!Components().empty() || !WatchingNotifications().Contains(VirtualEntry(this, &TComponent::Notification)))
     return true;
   if (SiblingWatchers().Contains(this)) return true;
   // Only the removal of a component it is paired with can reach it through the owner, and only
   // when that one is a sibling: one of another owner tells it directly.
   if (FOwner)
-    for (const TComponent* c : FFreeNotifies)
-      if (c->FOwner == FOwner) return true;
+    if (FLinks)
+      for (const TComponent* c : FLinks->FreeNotifies)
+        if (c->FOwner == FOwner) return true;
   return false;
 }
 
 void TComponent::ListNotified(TComponent* AComponent) {
   if (AComponent->FListedNotified) return;
   AComponent->FListedNotified = true;
-  if (!FComponents.empty() && FComponents.back() != AComponent) FNotifiedUnordered = true;
-  FNotified.push_back(AComponent);
+  TLinks& links = Links();
+  if (!links.Components.empty() && links.Components.back() != AComponent) links.NotifiedUnordered = true;
+  links.Notified.push_back(AComponent);
 }
 
 void TComponent::UnlistNotified(TComponent* AComponent) {
   if (!AComponent->FListedNotified) return;
   AComponent->FListedNotified = false;
-  auto it = std::find(FNotified.rbegin(), FNotified.rend(), AComponent);
-  if (it != FNotified.rend()) FNotified.erase(std::next(it).base());
+  if (!FLinks) return;
+  auto& notified = FLinks->Notified;
+  auto it = std::find(notified.rbegin(), notified.rend(), AComponent);
+  if (it != notified.rend()) notified.erase(std::next(it).base());
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
@@ -401,33 +415,38 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::Insert(TComponent* AComponent) {
-  FComponents.push_back(AComponent);
+  auto& components = Links().Components;
+  components.push_back(AComponent);
   AComponent->FOwner = this;
   NameIndexAdd(AComponent);
   // Listed until it is whole (AfterConstruction, InsertComponent): a component under
   // construction does not yet show its own Notification.
   ListNotified(AComponent);
-  if (FOwner && FComponents.size() == 1) FOwner->ListNotified(this);
+  if (FOwner && components.size() == 1) FOwner->ListNotified(this);
   // Components paired with it by free notification become its siblings: they hear its removal
   // through this owner now.
-  for (TComponent* c : AComponent->FFreeNotifies)
-    if (c->FOwner == this) ListNotified(c);
+  if (AComponent->FLinks)
+    for (TComponent* c : AComponent->FLinks->FreeNotifies)
+      if (c->FOwner == this) ListNotified(c);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
   NameIndexRemove(AComponent);
   UnlistNotified(AComponent);
   AComponent->FOwner = nullptr;
-  auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
-  if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
+  auto& components = Links().Components;
+  auto it = std::find(components.rbegin(), components.rend(), AComponent);
+  if (it != components.rend()) components.erase(std::next(it).base());
 }
 
 void TComponent::DestroyComponents() {
   // Every owned component goes: a dying owner drops its name index at once instead of taking
   // each name out of it.
-  if (FComponentState.Contains(csDestroying)) FNameIndex.reset();
-  while (!FComponents.empty()) {
-    TComponent* instance = FComponents.back();
+  if (!FLinks) return;
+  if (FComponentState.Contains(csDestroying)) FLinks->NameIndex.reset();
+  auto& components = FLinks->Components;
+  while (!components.empty()) {
+    TComponent* instance = components.back();
     if (instance->FComponentState.Contains(csFreeNotification) ||
         (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
       RemoveComponent(instance);
@@ -440,7 +459,8 @@ void TComponent::DestroyComponents() {
 void TComponent::Destroying() {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
-  for (TComponent* c : FComponents) c->Destroying();
+  if (FLinks)
+    for (TComponent* c : FLinks->Components) c->Destroying();
 }
 
 void TComponent::SetName(const TComponentName& NewName) {
@@ -477,7 +497,7 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
   else
     FComponentState.Exclude(csDesigning);
   if (SetChildren)
-    for (TComponent* c : FComponents) c->SetDesigning(Value);
+    for (TComponent* c : Components()) c->SetDesigning(Value);
 }
 
 void TComponent::SetSubComponent(bool IsSubComponent) {
@@ -491,8 +511,9 @@ void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
   if (!FOwner || AComponent->FOwner != FOwner) {
     // Paired with a component of another owner (or of none): each tells the other directly.
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
-      FFreeNotifies.push_back(AComponent);
+    auto& notifies = Links().FreeNotifies;
+    if (std::find(notifies.begin(), notifies.end(), AComponent) == notifies.end()) {
+      notifies.push_back(AComponent);
       AComponent->FreeNotification(this);
     }
   } else if (SiblingWatchers().Add(AComponent)) {
@@ -506,21 +527,27 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   if (!AComponent) return;
   // The two lists hold each other in pairs: without an entry here the other has none for this
   // one, and the owner passing on a removal to many siblings need not search the other's list.
-  auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);
-  if (it == FFreeNotifies.end()) return;
-  FFreeNotifies.erase(it);
+  if (!FLinks) return;
+  auto& notifies = FLinks->FreeNotifies;
+  auto it = std::find(notifies.begin(), notifies.end(), AComponent);
+  if (it == notifies.end()) return;
+  notifies.erase(it);
   AComponent->RemoveNotification(this);
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent) {
-  auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);
-  if (it != FFreeNotifies.end()) FFreeNotifies.erase(it);
+  if (!FLinks) return;
+  auto& notifies = FLinks->FreeNotifies;
+  auto it = std::find(notifies.begin(), notifies.end(), AComponent);
+  if (it != notifies.end()) notifies.erase(it);
 }
 
 void TComponent::RemoveFreeNotifications() {
-  while (!FFreeNotifies.empty()) {
-    TComponent* watcher = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
+  if (!FLinks) return;
+  auto& notifies = FLinks->FreeNotifies;
+  while (!notifies.empty()) {
+    TComponent* watcher = notifies.back();
+    notifies.pop_back();
     watcher->Notification(this, opRemove);
     // Also when an override did not pass the notification on: the watcher must never keep
     // a pointer to this component.
@@ -530,18 +557,22 @@ void TComponent::RemoveFreeNotifications() {
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
-  if (FNotifiedUnordered) {
-    FNotified.clear();
-    for (TComponent* c : FComponents)
-      if (c->FListedNotified) FNotified.push_back(c);
-    FNotifiedUnordered = false;
+  if (!FLinks) return;
+  // The links stay for the component's lifetime, so the reference holds while the owned
+  // components react.
+  auto& notified = FLinks->Notified;
+  if (FLinks->NotifiedUnordered) {
+    notified.clear();
+    for (TComponent* c : FLinks->Components)
+      if (c->FListedNotified) notified.push_back(c);
+    FLinks->NotifiedUnordered = false;
   }
   // Last first, as the list runs; it may shrink while the owned components react.
-  Integer i = static_cast<Integer>(FNotified.size()) - 1;
+  Integer i = static_cast<Integer>(notified.size()) - 1;
   while (i >= 0) {
-    FNotified[i]->Notification(AComponent, Operation);
+    notified[i]->Notification(AComponent, Operation);
     --i;
-    if (i >= static_cast<Integer>(FNotified.size())) i = static_cast<Integer>(FNotified.size()) - 1;
+    if (i >= static_cast<Integer>(notified.size())) i = static_cast<Integer>(notified.size()) - 1;
   }
 }
 

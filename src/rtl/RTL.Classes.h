@@ -102,7 +102,7 @@ class TComponent : public TPersistent, public virtual IInterface {
   Integer _Release() override { return -1; }
 
   TComponent* GetOwner() const override { return FOwner; }
-  Integer GetComponentCount() const { return static_cast<Integer>(FComponents.size()); }
+  Integer GetComponentCount() const { return FLinks ? static_cast<Integer>(FLinks->Components.size()) : 0; }
   // Raises EListError "List index out of bounds (%d)" outside 0 .. ComponentCount - 1.
   TComponent* GetComponent(Integer Index) const;
   // The position in the owner's list; -1 without an owner.
@@ -174,7 +174,7 @@ class TComponent : public TPersistent, public virtual IInterface {
   // The owner-tree and notification work of destruction; runs once.
   void Dismantle();
   // Whether the component may do anything when its owner passes on a notification; see
-  // FNotified.
+  // TLinks::Notified.
   bool HearsNotifications() const;
   void ListNotified(TComponent* AComponent);
   void UnlistNotified(TComponent* AComponent);
@@ -182,27 +182,40 @@ class TComponent : public TPersistent, public virtual IInterface {
   void NameIndexAdd(TComponent* AComponent);
   void NameIndexRemove(TComponent* AComponent);
 
-  TComponent* FOwner = nullptr;
-  TComponentName FName;
-  NativeInt FTag = 0;
-  Integer FDesignInfo = 0;
-  std::vector<TComponent*> FComponents;
-  // The owned components by name, ignoring case: built by the first look-up in a long list and
-  // kept in step from then on; dropped while two owned components share a name.
   struct TNameIndex;
-  std::unique_ptr<TNameIndex> FNameIndex;
-  // The owned components that a notification is passed on to, in list order unless
-  // FNotifiedUnordered. A component whose Notification is the base one and that has nothing
-  // to pass on or unlink is left out, so that many plain siblings are not told of one another.
-  std::vector<TComponent*> FNotified;
-  bool FNotifiedUnordered = false;
-  bool FListedNotified = false;  // in the owner's FNotified
-  std::vector<TComponent*> FFreeNotifies;
+  // What only owners and components paired by free notification need, made on first use, so
+  // that the many plain components of a large tree stay small; it lives as long as the component.
+  struct TLinks {
+    std::vector<TComponent*> Components;
+    // The owned components by name, ignoring case: built by the first look-up in a long list
+    // and kept in step from then on; dropped while two owned components share a name.
+    std::unique_ptr<TNameIndex> NameIndex;
+    // The owned components that a notification is passed on to, in list order unless
+    // NotifiedUnordered. A component whose Notification is the base one and that has nothing
+    // to pass on or unlink is left out, so that many plain siblings are not told of one another.
+    std::vector<TComponent*> Notified;
+    bool NotifiedUnordered = false;
+    // The components of other owners (or of none) paired with this one by free notification.
+    std::vector<TComponent*> FreeNotifies;
+  };
+  TLinks& Links() { return FLinks ? *FLinks : MakeLinks(); }
+  TLinks& MakeLinks();
+  // The owned components; an empty list for a component that never owned any.
+  const std::vector<TComponent*>& Components() const { return FLinks ? FLinks->Components : NoComponents; }
+  static const std::vector<TComponent*> NoComponents;
+
+  // The fields each component of a dying owner is visited for come first, side by side.
+  TComponent* FOwner = nullptr;
   TComponentState FComponentState;
+  std::unique_ptr<TLinks> FLinks;
   TComponentStyle FComponentStyle{csInheritable};
+  bool FListedNotified = false;  // in the owner's list of notified components
   bool FDismantled = false;
   // Set while the owner has not yet been told of this component's insertion.
   bool FInsertPending = false;
+  Integer FDesignInfo = 0;
+  NativeInt FTag = 0;
+  TComponentName FName;
 };
 
 // ---- collections ---------------------------------------------------------------------------------
