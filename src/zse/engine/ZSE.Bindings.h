@@ -283,9 +283,18 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   // element freed by its own handler), so that it stops before touching them again.
   class TAliveScope {
    public:
+    // GCC takes the scope's address outliving it for a dangling pointer; the destructor unlinks it
+    // unless the bindings are gone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     explicit TAliveScope(TZSECustomBindings* ABindings) : FBindings(ABindings), FOuter(ABindings->FScopes) {
       ABindings->FScopes = this;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     ~TAliveScope() {
       if (!FDestroyed) FBindings->FScopes = FOuter;
     }
