@@ -1045,6 +1045,19 @@ void TZCLXMLDocument::Load(TStream* Stream, TEncoding* Encoding, bool AllowBinar
   }
 }
 
+namespace {
+// The first and the last sizeof(T) bytes of two names of N >= sizeof(T) bytes.
+template <class T>
+[[gnu::always_inline]] inline bool SameEnds(const char* A, const char* B, size_t N) {
+  T a[2], b[2];
+  std::memcpy(&a[0], A, sizeof(T));
+  std::memcpy(&a[1], A + N - sizeof(T), sizeof(T));
+  std::memcpy(&b[0], B, sizeof(T));
+  std::memcpy(&b[1], B + N - sizeof(T), sizeof(T));
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+}
+}  // namespace
+
 void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
   // Builds the tree from what either reader passes: elements with their attributes, pieces of
   // text and ends. Made here so that it reaches the nodes' fields.
@@ -1305,20 +1318,7 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
           if (A[i] != B[i]) return false;
         return true;
       }
-      if (N < 8) {
-        uint32_t a[2], b[2];
-        std::memcpy(&a[0], A, 4);
-        std::memcpy(&a[1], A + N - 4, 4);
-        std::memcpy(&b[0], B, 4);
-        std::memcpy(&b[1], B + N - 4, 4);
-        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
-      }
-      uint64_t a[2], b[2];
-      std::memcpy(&a[0], A, 8);
-      std::memcpy(&a[1], A + N - 8, 8);
-      std::memcpy(&b[0], B, 8);
-      std::memcpy(&b[1], B + N - 8, 8);
-      return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+      return N < 8 ? SameEnds<uint32_t>(A, B, N) : SameEnds<uint64_t>(A, B, N);
     }
     bool Preserve() const { return !FScopes.empty() && FScopes.back() != 0; }
     // Whether destroying the attribute would free heap memory: its own name, or a value beyond
