@@ -1,11 +1,13 @@
 #pragma once
 // The round trip every tags container goes through under the fuzzers: a file in any state loads
 // or fails with a stream error; one that loads is saved with a changed title into a copy, which
-// loads again with that title and the same sample rate.
+// loads again with that title and the same sample rate. A writer may refuse a file it cannot
+// rewrite (returning false or raising its own error), and then leaves the copy as it was.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "rtl/RTL.Streams.h"
@@ -38,10 +40,16 @@ void RoundTrip(const uint8_t* Data, size_t Size, const std::function<void(C&, TS
   copy.WriteBuffer(Data, static_cast<Int64>(Size));
   file.TZTLTagsContainer::GetTag(0)->SetValue(fitTitle, u"Fuzzed title");
   copy.SetPosition(0);
+  auto untouched = [&] {
+    if (static_cast<size_t>(copy.GetSize()) != Size || (Size > 0 && std::memcmp(copy.GetMemory(), Data, Size) != 0))
+      std::abort();
+  };
   try {
-    if (!file.SaveTo(&copy)) return;
+    if (!file.SaveTo(&copy)) return untouched();
   } catch (const EReadError&) {
     return;
+  } catch (const EInvalidOperation&) {
+    return untouched();
   }
   TOpen<C> again;
   again.LoadFromStream(&copy);

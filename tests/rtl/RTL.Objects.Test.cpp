@@ -222,9 +222,11 @@ using TValueEvent = TDelegate<int()>;
 int Twice(int* Data, int X) { return *Data * X; }
 }  // namespace
 
-namespace {
 // Calls its pure virtual function from its constructor, through a call the compiler cannot see
-// through, as a program's fault would.
+// through, as a program's fault would. The classes have external linkage on purpose: in an unnamed
+// namespace the compiler knows every class derived from them, takes the call of a pure function for
+// impossible and binds it to the one override (GCC does at -O2), so nothing reaches the pure slot.
+namespace PureVirtualFault {
 struct TCallsPureInConstructor {
   TCallsPureInConstructor() { (*FCall)(this); }
   virtual ~TCallsPureInConstructor() = default;
@@ -235,10 +237,10 @@ struct TCallsPureInConstructor {
 struct TPureImplemented : TCallsPureInConstructor {
   void Pure() override {}
 };
-}  // namespace
+}  // namespace PureVirtualFault
 
 TEST(ObjectsDeathTest, PureVirtualCallReportsAndEndsTheProgram) {
-  EXPECT_DEATH(TPureImplemented(), "pure virtual method called");
+  EXPECT_DEATH(PureVirtualFault::TPureImplemented(), "pure virtual method called");
 }
 
 TEST(Delegates, AssignCallAndClear) {

@@ -1,5 +1,7 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -489,7 +491,11 @@ bool TZCLIniFile::SaveToFile(const String& AFileName, TEncoding* AEncoding) {
   if (!StreamCreateFileWriter(AFileName, stream)) return false;
   std::unique_ptr<TStream> owner(stream);
   SaveToStream(stream, AEncoding);
-  owner.reset();  // writes back; a failure raises here
+  // Written back and to the disk here: a failed write (a full disk) raises instead of being lost in
+  // the destructor, which would leave a cut file that a safe save then puts in place of a whole one.
+  static_cast<TZCLBufferedFileStream*>(stream)->Flush();
+  if (auto* file = dynamic_cast<THandleStream*>(TZCLStreamWrapper::Unwrap(stream)); file && ::fsync(file->GetHandle()) != 0)
+    throw EWriteError(u"Stream write error");
   return true;
 }
 
@@ -796,7 +802,13 @@ bool TZCLSyncSafeIniFile::UpdateFile() {
   if (!GetModified()) return true;
   if (GetFileName().empty()) return false;
   const String newFile = GetFileName() + u".new";
-  if (!SaveToFile(newFile, GetEncoding())) return false;
+  try {
+    if (!SaveToFile(newFile, GetEncoding())) return false;
+  } catch (const Exception&) {
+    // A write that failed part way (a full disk): the main file and its backup stay as they were.
+    zcDeleteFile(newFile);
+    return false;
+  }
   // An empty main file is no backup worth keeping: the backup on disk stays the last good one.
   if (zcFileExists(GetFileName()) && zcFileSize(GetFileName()) == 0) zcDeleteFile(GetFileName());
   if (!zcReplaceFile(newFile, GetFileName(), GetBackupFileName())) return false;

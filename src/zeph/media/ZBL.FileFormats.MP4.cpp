@@ -665,7 +665,9 @@ void TMP4Track::ReadALAC(std::string_view Entry) {
 // ---- seek table ------------------------------------------------------------------------------------
 
 TMP4TrackSeekTable::TMP4TrackSeekTable(TMP4Track* ATrack) : Track(ATrack) {
-  BytesPerFrame = std::max(1, Track->Channels * Track->BitsPerSample / 8);
+  // A damaged sample entry may hold any 16-bit counts: their product does not fit 32 bits.
+  BytesPerFrame = static_cast<Integer>(
+      std::clamp<Int64>(static_cast<Int64>(Track->Channels) * Track->BitsPerSample / 8, 1, MaxInt));
   auto table = [&](const char (&Name)[5], std::string_view& Bytes) {
     TMP4AtomRaw* raw = nullptr;
     if (!Track->GetAtom({MP4ID("mdia"), MP4ID("minf"), MP4ID("stbl"), MP4ID(Name)}, raw)) return false;

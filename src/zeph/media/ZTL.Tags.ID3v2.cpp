@@ -665,7 +665,12 @@ class TZTLTagID3v2Reader : public TZTLTagMappedFiler {
 
   String NormalizeMultiValue(const String& Text, const TZTLTagFieldMapItem& Item) override {
     if (Text.find(u'\0') != String::npos) return TagsDecodeValues(Text, u'\0');
-    if (FBeforeV24 && Item.ID != Code("TPE1") && Item.ID != Code("TPE2")) return TagsDecodeValues(Text, u'/');
+    if (FBeforeV24 && Item.ID != Code("TPE1") && Item.ID != Code("TPE2")) {
+      // A value made of slashes only ("/", a genre of version 4 saved as 3) is a value, not a list
+      // of empty ones: it stays rather than being lost.
+      String values = TagsDecodeValues(Text, u'/');
+      return values.empty() ? Text : values;
+    }
     return Text;
   }
 

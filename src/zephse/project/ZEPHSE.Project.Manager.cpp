@@ -1,7 +1,10 @@
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "os/OS.Files.h"
 #include "os/OS.Registry.h"
@@ -13,6 +16,7 @@
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Registry.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
@@ -57,11 +61,26 @@ void WriteFileSafely(const String& FileName, const std::function<void(TStream*)>
     {
       TFileStream file(temp, fmCreate);
       Writer(&file);
+      // On the disk before the rename: after a crash the name holds the old file or the whole new one.
+      if (::fsync(file.GetHandle()) != 0) throw EWriteError(u"Stream write error");
     }
     if (!MoveFile(temp, FileName, true)) throw EFCreateError(Format(u"Cannot create file \"%s\"", {FileName}));
   } catch (...) {
     DeleteFile(temp);
     throw;
+  }
+}
+
+// A document of the skin that stops early (a cut file) loads as far as it goes and would give a
+// skin with parts missing, which the next save writes over the file: it fails the open instead.
+void CheckDocuments(TZSESkin* Skin) {
+  TZSESkinFiles* files = Skin->GetFiles();
+  for (Integer i = 0; i < files->GetCount(); ++i) {
+    TZSESkinFile* file = files->GetItem(i);
+    if (file->GetKind() != sfkDocument) continue;
+    std::unique_ptr<TZCLXMLDocument, void (*)(TObject*)> document(Skin->GetResources()->LoadDocument(file->GetName()),
+                                                                   &Free);
+    if (document->HasLoadError()) throw Exception(file->GetFileName() + u": " + document->GetLoadError());
   }
 }
 
@@ -202,6 +221,7 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
       data.LoadFromStream(&file);
     }
     LoadStream(&data, skin);
+    CheckDocuments(skin);
     AddRecent(FileName);
     SetFileName(FileName);
     try {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "rtl/RTL.Encoding.h"
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
+#include "support/SaveFaults.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
@@ -396,6 +398,55 @@ TEST_F(IniFileTest, SyncSafeFilesKeepABackupAndFallBackToIt) {
   EXPECT_EQ(main->ReadString(u"S", u"v", u""), u"1");
   TOwned<TZCLIniFile> kept(Create<TZCLIniFile>(Path("safe.ini.bak")));
   EXPECT_EQ(kept->ReadString(u"S", u"v", u""), u"1");
+}
+
+// A safe save killed between any two of its writes, or failing on a full disk, leaves the old file
+// or the new one whole under the name, and reports a failed save as failed.
+TEST_F(IniFileTest, SafeSavesKilledOrOnAFullDiskLeaveTheOldFileOrTheNewOneWhole) {
+  constexpr Integer KeyCount = 60;
+  const String name = Path("faults.ini");
+  const auto fill = [](TZCLIniFile* Ini, const String& Generation) {
+    for (Integer i = 0; i < KeyCount; ++i) Ini->WriteString(u"Main", u"Key" + IntToStr(i), Generation + IntToStr(i));
+  };
+  // The generation every key of the file holds, "mixed" when they differ, "" when there is none.
+  const auto generation = [&](const String& FileName) {
+    TOwned<TZCLIniFile> ini(Create<TZCLIniFile>(FileName));
+    String found = ini->ReadString(u"Main", u"Key0", u"");
+    if (found.size() < 3) return String();
+    found.resize(3);
+    for (Integer i = 0; i < KeyCount; ++i)
+      if (ini->ReadString(u"Main", u"Key" + IntToStr(i), u"") != found + IntToStr(i)) return String(u"mixed");
+    return found;
+  };
+  {
+    TOwned<TZCLSyncSafeIniFile> ini(Create<TZCLSyncSafeIniFile>(name));
+    fill(ini.get(), u"old");
+    ASSERT_TRUE(ini->UpdateFile());
+  }
+  const std::string oldBytes = [&] {
+    std::ifstream in(FDir / "faults.ini", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  for (const bool kill : {true, false}) {
+    for (const uint64_t limit : SaveFaultLimits(oldBytes.size())) {
+      std::filesystem::remove(FDir / "faults.ini.new");
+      std::filesystem::remove(FDir / "faults.ini.bak");
+      WriteBytes(FDir / "faults.ini", oldBytes);
+      const TSaveEnd end = RunSaveWithSizeLimit(limit, kill, [&] {
+        TOwned<TZCLSyncSafeIniFile> ini(Create<TZCLSyncSafeIniFile>(name));
+        fill(ini.get(), u"new");
+        return ini->UpdateFile();
+      });
+      SCOPED_TRACE(std::string(kill ? "killed" : "disk full") + " at byte " + std::to_string(limit) + ", " +
+                   SaveEndName(end));
+      const String found = generation(name);
+      EXPECT_TRUE(found == u"old" || found == u"new") << StringToUTF8(found);
+      EXPECT_EQ(found == u"new", end == TSaveEnd::Saved);
+      EXPECT_EQ(end == TSaveEnd::Killed, kill && limit < oldBytes.size());
+      TOwned<TZCLSyncSafeIniFile> reread(Create<TZCLSyncSafeIniFile>(name));
+      EXPECT_EQ(reread->ReadString(u"Main", u"Key9", u""), found + u"9");
+    }
+  }
 }
 
 }  // namespace

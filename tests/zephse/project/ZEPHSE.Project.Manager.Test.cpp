@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
+#include "support/SaveFaults.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
@@ -305,6 +307,47 @@ TEST_F(ManagerTest, OpenFailuresAreShownAndNeverLeaveAFailedFileToSaveOver) {
   EXPECT_EQ(ReadFileBytes(good), bytes);
 }
 
+// A project whose skin document is cut short does not open as the part that could be read: the
+// XML error is shown, and nothing is left under its name for a save to write over.
+TEST_F(ManagerTest, ACutSkinDocumentFailsTheOpenWithTheXMLError) {
+  const String good = Folder.Path() + u"Good.zcs5proj";
+  WriteProject(good);
+  const String cut = Folder.Path() + u"Cut.zcs5proj";
+  {
+    auto skin = Make<TZSESkin>();
+    TZSESkinManager::LoadFromFile(good, skin.get());
+    skin->GetFiles()->Delete(u"Schema", sfkDocument);
+    AddFile(skin.get(), u"Schema", sfkDocument, "<skin target=\"500\"><forms>");
+    auto stream = Make<TMemoryStream>();
+    TZEPHSEProjectFormat::StaticClass()->Save(stream.get(), skin.get(), nullptr);
+    WriteFileBytes(cut, StreamBytes(stream.get()));
+  }
+  const TBytesVec bytes = ReadFileBytes(cut);
+  for (const bool withProject : {true, false}) {
+    SCOPED_TRACE(withProject ? "over an open project" : "with nothing open");
+    Errors.clear();
+    if (withProject) {
+      Manager->OpenFile(good);
+    } else {
+      Manager->Close();
+    }
+    Manager->OpenFile(cut);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find(u"Cut.zcs5proj"), String::npos);
+    EXPECT_NE(Errors[0].find(u"\r\nSchema.xml: Unexpected end of file has occurred."), String::npos)
+        << StringToUTF8(Errors[0]);
+    EXPECT_EQ(Manager->GetFileName(), withProject ? good : u"");
+    EXPECT_TRUE(Manager->IsSkinLoaded());
+  }
+  // Save asks for a name; cancelled, the file stays as it was.
+  TFileChooserAnswer cancel;
+  cancel.Outcome = TFileChooserOutcome::Cancelled;
+  Headless::ScriptFileChooser(cancel);
+  EXPECT_FALSE(Manager->Save());
+  EXPECT_EQ(Headless::FileChooserRequests().size(), 1u);
+  EXPECT_EQ(ReadFileBytes(cut), bytes);
+}
+
 // A deferred baseline is the one the open takes at once, and a failure to take it is reported and
 // handled alike; a load that fails before the engine is touched keeps the pending one's skin, so
 // that one is taken first.
@@ -546,6 +589,74 @@ TEST_F(BuildTest, AnExportedFolderImportsAsTheSameSkin) {
   for (const auto& [name, bytes] : before)
     if (auto found = after.find(name); found != after.end())
       EXPECT_TRUE(found->second == bytes) << name;
+}
+
+// Runs Write in a child process stopped at many points of its writes, killed or on a full disk,
+// starting from OldBytes under FileName each time: the file is then the old one or the new one
+// whole (as a whole write leaves it), and only a write that reports success leaves the new one.
+void ExpectOldOrNewWhole(const String& FileName, const TBytesVec& OldBytes, const std::function<bool()>& Write) {
+  const auto restore = [&] {
+    WriteFileBytes(FileName, OldBytes);
+    DeleteFile(FileName + u".tmp");
+    DeleteFile(FileName + u".bak");
+  };
+  restore();
+  ASSERT_EQ(RunSaveWithSizeLimit(RLIM_INFINITY, true, Write), TSaveEnd::Saved);
+  const TBytesVec newBytes = ReadFileBytes(FileName);
+  ASSERT_NE(newBytes, OldBytes);
+  for (const bool kill : {true, false}) {
+    for (const uint64_t limit : SaveFaultLimits(std::max(OldBytes.size(), newBytes.size()))) {
+      restore();
+      const TSaveEnd end = RunSaveWithSizeLimit(limit, kill, Write);
+      SCOPED_TRACE(std::string(kill ? "killed" : "disk full") + " at byte " + std::to_string(limit) + ", " +
+                   SaveEndName(end));
+      const TBytesVec bytes = ReadFileBytes(FileName);
+      EXPECT_TRUE(bytes == OldBytes || bytes == newBytes) << bytes.size() << " bytes";
+      EXPECT_EQ(bytes == newBytes, end == TSaveEnd::Saved);
+    }
+  }
+  restore();
+}
+
+TEST_F(ManagerTest, SavesKilledOrOnAFullDiskLeaveTheOldProjectOrTheNewOneWhole) {
+  const String file = Folder.Path() + u"Nice.zcs5proj";
+  Manager->NewFromTemplate(2);
+  ASSERT_TRUE(Manager->SaveToFile(file));
+  const TBytesVec oldBytes = ReadFileBytes(file);
+  // Larger than the old file, so that the backup copy made first fits where the write does not.
+  Owner->EditorData = String(2000, u'n');
+  for (const bool backup : {true, false}) {
+    Manager->SetBackupBeforeSave(backup);
+    ExpectOldOrNewWhole(file, oldBytes, [&] { return Manager->Save(); });
+  }
+  // The editor's reader takes both.
+  EXPECT_EQ(Note(file), u"guides 1");
+  ASSERT_TRUE(Manager->Save());
+  EXPECT_EQ(Note(file), u"guides " + Owner->EditorData);
+}
+
+TEST_F(BuildTest, BuildsKilledOrOnAFullDiskLeaveTheOldPackageOrTheNewOneWhole) {
+  const String project = Folder.Path() + u"Nice.zcs5proj";
+  WriteProject(project);
+  Manager->OpenFile(project);
+  const String package = Folder.Path() + u"Nice.zcs5";
+  Manager->Build();
+  const TBytesVec oldBytes = ReadFileBytes(package);
+  SkinManager()->CreateForm(u"Extra");
+  ExpectOldOrNewWhole(package, oldBytes, [&] {
+    Manager->Build();
+    return true;
+  });
+  // Read as the player reads it: both are whole packages.
+  for (const bool rebuilt : {false, true}) {
+    if (rebuilt) Manager->Build();
+    auto built = Make<TZSESkin>();
+    TFileStream stream(package, fmOpenRead);
+    stream.SetPosition(5);
+    TZSESkinFormatZCS5::StaticClass()->Load(&stream, built.get(), nullptr);
+    TZSESkinFile* file;
+    EXPECT_TRUE(built->GetFiles()->Find(u"Schema", sfkDocument, file));
+  }
 }
 
 TEST_F(BuildTest, ExportWritesTheProjectFolderBesideItAndOpensIt) {
