@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rtl/RTL.Streams.h"
+#include "zeph/media/ZTL.Genres.h"
 #include "zeph/media/ZTL.Tags.ID3v1.h"
 
 namespace {
@@ -102,6 +103,20 @@ TEST(ID3v1, DamagedLyrics3SizeNeverCutsAudio) {
     EXPECT_EQ(v.Size, 128u);
     TZTLID3v1Codec::Write(&f.Stream, v, true);
     EXPECT_EQ(f.Bytes(), Audio + trailer);
+  }
+}
+
+// Every genre of the list survives a read and a save of the tag, "Top " (read without its blank)
+// included.
+TEST(ID3v1, EveryListedGenreKeepsItsIndexThroughASave) {
+  for (int genre = 0; genre < GenreCount; ++genre) {
+    TFile f(Audio + Block("T", "", -1, genre));
+    TZTLTagID3v1 tag(&f.Stream);
+    ASSERT_FALSE(tag.GetValue(fitGenre).empty()) << genre;
+    TZTLTagID3v1::Save(&tag, &f.Stream);
+    const std::string bytes = f.Bytes();
+    ASSERT_EQ(bytes.size(), Audio.size() + 128);
+    EXPECT_EQ(static_cast<Byte>(bytes.back()), genre) << StringToUTF8(tag.GetValue(fitGenre));
   }
 }
 

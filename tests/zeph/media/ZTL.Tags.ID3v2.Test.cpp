@@ -294,3 +294,22 @@ TEST(ID3v2, ReplaceMovesAudioOnlyWhenTheSizeChanges) {
   TZTLID3v2Codec::Replace(&g.Stream, "");
   EXPECT_EQ(g.Bytes(), Audio);
 }
+
+namespace {
+
+// A version-4 genre made of slashes, saved (as version 3, where "/" parts values), reads back as it
+// was instead of as no genre.
+TEST(ID3v2, SlashGenresSurviveASaveAsVersion3) {
+  for (const char* genre : {"/", "//", "Rock"}) {
+    TFile f(Tag(4, Frame(4, "TCON", std::string(1, '\0') + genre)) + Audio);
+    TZTLTagID3v2 tag;
+    TZTLTagID3v2::Load(&tag, &f.Stream);
+    ASSERT_EQ(tag.GetValue(fitGenre), UTF8ToString(genre));
+    TZTLTagID3v2::Save(&tag, &f.Stream);
+    TZTLTagID3v2 again;
+    TZTLTagID3v2::Load(&again, &f.Stream);
+    EXPECT_EQ(again.GetValue(fitGenre), UTF8ToString(genre)) << genre;
+  }
+}
+
+}  // namespace
