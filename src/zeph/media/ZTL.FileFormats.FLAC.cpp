@@ -1,5 +1,6 @@
 #include "zeph/media/ZTL.FileFormats.FLAC.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "rtl/RTL.Streams.h"
@@ -47,6 +48,9 @@ void TZTLTagFlacWriter::WriteFields() {
 
 namespace {
 
+// The size of a STREAMINFO body, fixed by the format.
+constexpr Int64 StreamInfoLength = 34;
+
 Int64 BlockLength(const Byte* Header) {
   return static_cast<Int64>(Header[1]) << 16 | static_cast<Int64>(Header[2]) << 8 | Header[3];
 }
@@ -81,9 +85,11 @@ bool TZTLTagsContainerFLAC::ReadBlocks(TStream* Stream) {
   Byte head[8];
   if (Stream->Read(head, 8) != 8 || std::memcmp(head, "fLaC", 4) != 0) return false;
   std::memcpy(FStreamInfoBlock.Header, head + 4, 4);
-  const Int64 infoLength = BlockLength(head + 4);
-  // The fields in use take the first 18 bytes of the body.
-  if (infoLength < 18 || infoLength > StreamGetBytesLeft(Stream)) return false;
+  // STREAMINFO has 34 bytes whatever its header says: a header that declares fewer (a faulty
+  // writer's) does not move the blocks behind it, which would otherwise be read from the middle of
+  // the body and lose every tag. The fields in use take the first 18 bytes of the body.
+  const Int64 infoLength = std::max<Int64>(StreamInfoLength, BlockLength(head + 4));
+  if (infoLength > StreamGetBytesLeft(Stream)) return false;
   FStreamInfoBlock.Body = ReadBody(Stream, infoLength);
   RawByteString fields = FStreamInfoBlock.Body.substr(0, 18);
   bool last = (head[4] & 0x80) != 0;

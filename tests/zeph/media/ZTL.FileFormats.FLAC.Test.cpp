@@ -202,6 +202,24 @@ TEST(FlacContainer, LeadingID3v2AndBareStreamInfo) {
   EXPECT_EQ(rest, Audio);
 }
 
+// A STREAMINFO header that declares fewer bytes than the body's fixed 34: the blocks behind it are
+// found all the same, and a save writes the header right.
+TEST(FlacContainer, AStreamInfoHeaderDeclaringTooFewBytesKeepsTheTags) {
+  for (const size_t declared : {0u, 18u, 33u}) {
+    TFile file("fLaC" + Header(0, declared, false) + StreamInfo() + Block(4, Comments({"TITLE=kept"}), true) + Audio);
+    auto flac = file.Load();
+    ASSERT_TRUE(flac->GetLoaded()) << declared;
+    EXPECT_EQ(flac->GetTag()->GetValue(fitTitle), u"kept");
+    EXPECT_EQ(flac->GetStreamInfo().SampleRate, 44100u);
+    flac->Save();
+    std::string rest;
+    const std::vector<TParsedBlock> blocks = Blocks(file.Bytes(), rest);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks[0].Body, StreamInfo());
+    EXPECT_EQ(rest, Audio);
+  }
+}
+
 TEST(FlacContainer, DamagedFilesFailCleanly) {
   const std::string good = "fLaC" + Block(0, StreamInfo()) + Block(4, Comments({"TITLE=x"}), true);
   const std::string cases[] = {
