@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 enum class TSaveEnd { Saved, Refused, Killed };
@@ -65,3 +68,36 @@ inline std::vector<uint64_t> SaveFaultLimits(uint64_t Size) {
   for (uint64_t at = 0; at < 4; ++at) limits.insert({at, Size + 1 - std::min(Size + 1, at)});
   return {limits.begin(), limits.end()};
 }
+
+// A folder that cannot be written to, with the files Prepare writes into it first. A process that
+// is not root gets a folder without write permission; root, which ignores that, a small file
+// system mounted read-only (Available is false where it may not mount).
+class TReadOnlyFolder {
+ public:
+  TReadOnlyFolder(const std::string& Path, const std::function<void()>& Prepare) : FPath(Path) {
+    mkdir(Path.c_str(), 0755);
+    if (geteuid() != 0) {
+      Prepare();
+      FAvailable = chmod(Path.c_str(), 0555) == 0;
+      return;
+    }
+    if (mount("tmpfs", Path.c_str(), "tmpfs", 0, "size=4m") != 0) return;
+    FMounted = true;
+    Prepare();
+    FAvailable = mount("tmpfs", Path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=4m") == 0;
+  }
+  ~TReadOnlyFolder() {
+    if (FMounted)
+      umount(FPath.c_str());
+    else
+      chmod(FPath.c_str(), 0755);
+  }
+  TReadOnlyFolder(const TReadOnlyFolder&) = delete;
+  TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
+  bool Available() const { return FAvailable; }
+
+ private:
+  std::string FPath;
+  bool FMounted = false;
+  bool FAvailable = false;
+};

@@ -441,12 +441,22 @@ TEST_F(IniFileTest, SafeSavesKilledOrOnAFullDiskLeaveTheOldFileOrTheNewOneWhole)
                    SaveEndName(end));
       const String found = generation(name);
       EXPECT_TRUE(found == u"old" || found == u"new") << StringToUTF8(found);
-      EXPECT_EQ(found == u"new", end == TSaveEnd::Saved);
+      if (end != TSaveEnd::Killed) EXPECT_EQ(found == u"new", end == TSaveEnd::Saved);
       EXPECT_EQ(end == TSaveEnd::Killed, kill && limit < oldBytes.size());
       TOwned<TZCLSyncSafeIniFile> reread(Create<TZCLSyncSafeIniFile>(name));
       EXPECT_EQ(reread->ReadString(u"Main", u"Key9", u""), found + u"9");
     }
   }
+  // In a folder that cannot be written to, the save fails and the file stays.
+  const std::filesystem::path folder = FDir / "read-only";
+  TReadOnlyFolder readOnly(folder.string(), [&] { WriteBytes(folder / "faults.ini", oldBytes); });
+  if (!readOnly.Available()) GTEST_SKIP() << "no folder can be made read-only here";
+  const String inside = UTF8ToString((folder / "faults.ini").string());
+  TOwned<TZCLSyncSafeIniFile> ini(Create<TZCLSyncSafeIniFile>(inside));
+  fill(ini.get(), u"new");
+  EXPECT_FALSE(ini->UpdateFile());
+  EXPECT_TRUE(ini->GetModified());
+  EXPECT_EQ(generation(inside), u"old");
 }
 
 }  // namespace

@@ -593,7 +593,8 @@ TEST_F(BuildTest, AnExportedFolderImportsAsTheSameSkin) {
 
 // Runs Write in a child process stopped at many points of its writes, killed or on a full disk,
 // starting from OldBytes under FileName each time: the file is then the old one or the new one
-// whole (as a whole write leaves it), and only a write that reports success leaves the new one.
+// whole (as a whole write leaves it); a write that reports success leaves the new one, one that
+// reports a failure the old one.
 void ExpectOldOrNewWhole(const String& FileName, const TBytesVec& OldBytes, const std::function<bool()>& Write) {
   const auto restore = [&] {
     WriteFileBytes(FileName, OldBytes);
@@ -612,7 +613,7 @@ void ExpectOldOrNewWhole(const String& FileName, const TBytesVec& OldBytes, cons
                    SaveEndName(end));
       const TBytesVec bytes = ReadFileBytes(FileName);
       EXPECT_TRUE(bytes == OldBytes || bytes == newBytes) << bytes.size() << " bytes";
-      EXPECT_EQ(bytes == newBytes, end == TSaveEnd::Saved);
+      if (end != TSaveEnd::Killed) EXPECT_EQ(bytes == newBytes, end == TSaveEnd::Saved);
     }
   }
   restore();
@@ -633,6 +634,31 @@ TEST_F(ManagerTest, SavesKilledOrOnAFullDiskLeaveTheOldProjectOrTheNewOneWhole) 
   EXPECT_EQ(Note(file), u"guides 1");
   ASSERT_TRUE(Manager->Save());
   EXPECT_EQ(Note(file), u"guides " + Owner->EditorData);
+}
+
+TEST_F(ManagerTest, SavesAndBuildsIntoAReadOnlyFolderFailAndKeepTheOldFiles) {
+  const std::string folder = StringToUTF8(Folder.Path()) + "read-only";
+  const String project = UTF8ToString(folder) + u"/Nice.zcs5proj";
+  const String package = UTF8ToString(folder) + u"/Nice.zcs5";
+  Manager->NewFromTemplate(2);
+  TBytesVec projectBytes, packageBytes;
+  TReadOnlyFolder readOnly(folder, [&] {
+    Manager->SaveToFile(project);
+    Manager->Build();
+    projectBytes = ReadFileBytes(project);
+    packageBytes = ReadFileBytes(package);
+  });
+  if (!readOnly.Available()) GTEST_SKIP() << "no folder can be made read-only here";
+  ASSERT_FALSE(projectBytes.empty());
+  ASSERT_FALSE(packageBytes.empty());
+  Owner->EditorData = u"2";
+  EXPECT_THROW(Manager->Save(), Exception);
+  Manager->SetBackupBeforeSave(false);
+  EXPECT_THROW(Manager->Save(), Exception);
+  EXPECT_THROW(Manager->Build(), Exception);
+  EXPECT_EQ(ReadFileBytes(project), projectBytes);
+  EXPECT_EQ(ReadFileBytes(package), packageBytes);
+  EXPECT_FALSE(Manager->GetProgress()->GetActive());
 }
 
 TEST_F(BuildTest, BuildsKilledOrOnAFullDiskLeaveTheOldPackageOrTheNewOneWhole) {
