@@ -1,5 +1,6 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -491,11 +492,9 @@ bool TZCLIniFile::SaveToFile(const String& AFileName, TEncoding* AEncoding) {
   if (!StreamCreateFileWriter(AFileName, stream)) return false;
   std::unique_ptr<TStream> owner(stream);
   SaveToStream(stream, AEncoding);
-  // Written back and to the disk here: a failed write (a full disk) raises instead of being lost in
-  // the destructor, which would leave a cut file that a safe save then puts in place of a whole one.
+  // Written back here: a failed write (a full disk) raises instead of being lost in the destructor,
+  // which would leave a cut file that a safe save then puts in place of a whole one.
   static_cast<TZCLBufferedFileStream*>(stream)->Flush();
-  if (auto* file = dynamic_cast<THandleStream*>(TZCLStreamWrapper::Unwrap(stream)); file && ::fsync(file->GetHandle()) != 0)
-    throw EWriteError(u"Stream write error");
   return true;
 }
 
@@ -806,6 +805,14 @@ bool TZCLSyncSafeIniFile::UpdateFile() {
     if (!SaveToFile(newFile, GetEncoding())) return false;
   } catch (const Exception&) {
     // A write that failed part way (a full disk): the main file and its backup stay as they were.
+    zcDeleteFile(newFile);
+    return false;
+  }
+  // On the disk before it takes the main file's name: after a crash the name holds a whole file.
+  const int handle = ::open(StringToUTF8(newFile).c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = handle >= 0 && ::fsync(handle) == 0;
+  if (handle >= 0) ::close(handle);
+  if (!synced) {
     zcDeleteFile(newFile);
     return false;
   }
