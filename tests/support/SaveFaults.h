@@ -61,10 +61,10 @@ inline TSaveEnd RunSaveWithSizeLimit(uint64_t Limit, bool Kill, const std::funct
 }
 
 // The limits to stop a write of Size bytes at: every byte of the first few and the last few, and
-// about 40 points in between.
-inline std::vector<uint64_t> SaveFaultLimits(uint64_t Size) {
+// about Points in between.
+inline std::vector<uint64_t> SaveFaultLimits(uint64_t Size, uint64_t Points = 40) {
   std::set<uint64_t> limits;
-  for (uint64_t at = 0; at <= Size + 1; at += Size / 40 + 1) limits.insert(at);
+  for (uint64_t at = 0; at <= Size + 1; at += Size / Points + 1) limits.insert(at);
   for (uint64_t at = 0; at < 4; ++at) limits.insert({at, Size + 1 - std::min(Size + 1, at)});
   return {limits.begin(), limits.end()};
 }

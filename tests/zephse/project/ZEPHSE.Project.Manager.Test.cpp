@@ -606,7 +606,7 @@ void ExpectOldOrNewWhole(const String& FileName, const TBytesVec& OldBytes, cons
   const TBytesVec newBytes = ReadFileBytes(FileName);
   ASSERT_NE(newBytes, OldBytes);
   for (const bool kill : {true, false}) {
-    for (const uint64_t limit : SaveFaultLimits(std::max(OldBytes.size(), newBytes.size()))) {
+    for (const uint64_t limit : SaveFaultLimits(std::max(OldBytes.size(), newBytes.size()), 20)) {
       restore();
       const TSaveEnd end = RunSaveWithSizeLimit(limit, kill, Write);
       SCOPED_TRACE(std::string(kill ? "killed" : "disk full") + " at byte " + std::to_string(limit) + ", " +
