@@ -230,4 +230,8 @@ TEST(MP4Tracks, SeekTableOfHugeSpansDoesNotOverflow) {
   EXPECT_EQ(duration, delta);
   table.SampleTime(0xFFFFFFFF, time, duration);
   EXPECT_EQ(time, last);
+  // The 16-bit channels and bits per sample of a damaged entry: their product needs more than 32 bits.
+  tracks[0]->Channels = 65535;
+  tracks[0]->BitsPerSample = 65535;
+  EXPECT_EQ(TMP4TrackSeekTable(tracks[0].get()).BytesPerFrame, static_cast<Integer>(Int64{65535} * 65535 / 8));
 }
