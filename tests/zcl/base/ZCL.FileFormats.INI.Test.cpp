@@ -428,7 +428,7 @@ TEST_F(IniFileTest, SafeSavesKilledOrOnAFullDiskLeaveTheOldFileOrTheNewOneWhole)
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
   for (const bool kill : {true, false}) {
-    for (const uint64_t limit : SaveFaultLimits(oldBytes.size())) {
+    for (const uint64_t limit : SaveFaultLimits(oldBytes.size(), 16)) {
       std::filesystem::remove(FDir / "faults.ini.new");
       std::filesystem::remove(FDir / "faults.ini.bak");
       WriteBytes(FDir / "faults.ini", oldBytes);
