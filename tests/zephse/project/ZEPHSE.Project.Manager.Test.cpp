@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
@@ -39,6 +41,7 @@
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Schema.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
 
 namespace {
@@ -592,28 +595,37 @@ TEST_F(BuildTest, AnExportedFolderImportsAsTheSameSkin) {
 }
 
 // Runs Write in a child process stopped at many points of its writes, killed or on a full disk,
-// starting from OldBytes under FileName each time: the file is then the old one or the new one
-// whole (as a whole write leaves it); a write that reports success leaves the new one, one that
-// reports a failure the old one.
-void ExpectOldOrNewWhole(const String& FileName, const TBytesVec& OldBytes, const std::function<bool()>& Write) {
+// starting from OldBytes under FileName each time: the file is then the old one, or a new one that
+// the program's own reader takes whole (ReadsAsNew; saves differ in their bytes, a package's key is
+// new each time); a write that reports success leaves a new one, one that reports a failure the old.
+void ExpectOldOrNewWhole(const String& FileName, const TBytesVec& OldBytes, const std::function<bool()>& Write,
+                         const std::function<bool()>& ReadsAsNew) {
   const auto restore = [&] {
     WriteFileBytes(FileName, OldBytes);
     DeleteFile(FileName + u".tmp");
     DeleteFile(FileName + u".bak");
   };
+  const auto isNew = [&] {
+    try {
+      return ReadsAsNew();
+    } catch (const Exception&) {
+      return false;
+    }
+  };
   restore();
   ASSERT_EQ(RunSaveWithSizeLimit(RLIM_INFINITY, true, Write), TSaveEnd::Saved);
-  const TBytesVec newBytes = ReadFileBytes(FileName);
-  ASSERT_NE(newBytes, OldBytes);
+  ASSERT_TRUE(isNew());
+  const size_t newSize = ReadFileBytes(FileName).size();
   for (const bool kill : {true, false}) {
-    for (const uint64_t limit : SaveFaultLimits(std::max(OldBytes.size(), newBytes.size()), 20)) {
+    for (const uint64_t limit : SaveFaultLimits(std::max(OldBytes.size(), newSize), 20)) {
       restore();
       const TSaveEnd end = RunSaveWithSizeLimit(limit, kill, Write);
       SCOPED_TRACE(std::string(kill ? "killed" : "disk full") + " at byte " + std::to_string(limit) + ", " +
                    SaveEndName(end));
-      const TBytesVec bytes = ReadFileBytes(FileName);
-      EXPECT_TRUE(bytes == OldBytes || bytes == newBytes) << bytes.size() << " bytes";
-      if (end != TSaveEnd::Killed) EXPECT_EQ(bytes == newBytes, end == TSaveEnd::Saved);
+      const bool old = ReadFileBytes(FileName) == OldBytes;
+      const bool whole = !old && isNew();
+      EXPECT_TRUE(old || whole) << ReadFileBytes(FileName).size() << " bytes";
+      if (end != TSaveEnd::Killed) EXPECT_EQ(whole, end == TSaveEnd::Saved);
     }
   }
   restore();
@@ -628,7 +640,8 @@ TEST_F(ManagerTest, SavesKilledOrOnAFullDiskLeaveTheOldProjectOrTheNewOneWhole) 
   Owner->EditorData = String(2000, u'n');
   for (const bool backup : {true, false}) {
     Manager->SetBackupBeforeSave(backup);
-    ExpectOldOrNewWhole(file, oldBytes, [&] { return Manager->Save(); });
+    ExpectOldOrNewWhole(file, oldBytes, [&] { return Manager->Save(); },
+                        [&] { return Note(file) == u"guides " + Owner->EditorData; });
   }
   // The editor's reader takes both.
   EXPECT_EQ(Note(file), u"guides 1");
@@ -669,20 +682,21 @@ TEST_F(BuildTest, BuildsKilledOrOnAFullDiskLeaveTheOldPackageOrTheNewOneWhole) {
   Manager->Build();
   const TBytesVec oldBytes = ReadFileBytes(package);
   SkinManager()->CreateForm(u"Extra");
-  ExpectOldOrNewWhole(package, oldBytes, [&] {
-    Manager->Build();
-    return true;
-  });
-  // Read as the player reads it: both are whole packages.
-  for (const bool rebuilt : {false, true}) {
-    if (rebuilt) Manager->Build();
+  // Read as the player reads it: whole, with the new form.
+  const auto readsAsNew = [&] {
     auto built = Make<TZSESkin>();
     TFileStream stream(package, fmOpenRead);
     stream.SetPosition(5);
     TZSESkinFormatZCS5::StaticClass()->Load(&stream, built.get(), nullptr);
-    TZSESkinFile* file;
-    EXPECT_TRUE(built->GetFiles()->Find(u"Schema", sfkDocument, file));
-  }
+    std::unique_ptr<TZCLXMLDocument, void (*)(TObject*)> schema(built->GetResources()->LoadDocument(u"Schema"), &Free);
+    TZCLXMLNode *skin = nullptr, *forms = nullptr, *form = nullptr;
+    return !schema->HasLoadError() && schema->TryFindNode(u"skin", skin) && skin->TryFindNode(u"forms", forms) &&
+           XMLNodeFindByName(forms, u"Extra", form);
+  };
+  ExpectOldOrNewWhole(package, oldBytes, [&] {
+    Manager->Build();
+    return true;
+  }, readsAsNew);
 }
 
 TEST_F(BuildTest, ExportWritesTheProjectFolderBesideItAndOpensIt) {
