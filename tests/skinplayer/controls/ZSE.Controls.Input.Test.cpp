@@ -2,6 +2,7 @@
 
 #include "ControlsTestForm.h"
 #include "skinplayer/controls/ZSE.Controls.Buttons.h"
+#include "skinplayer/controls/ZSE.Controls.Displays.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
@@ -108,6 +109,36 @@ TEST_F(ControlInput, HintText) {
     TZSEHintData data;
     Control->GetHint(TPoint(), data);
     EXPECT_EQ(data.Text, c.Expected) << c.Name;
+  }
+}
+
+// Digits and state displays: the value's hint service stands in for a missing hint, and a value
+// that leads to an action gives the hand.
+TEST_F(ControlInput, DisplaysTakeHintAndHandFromTheirValue) {
+  for (TZSECustomDisplay* display : {static_cast<TZSECustomDisplay*>(Create<TZSEDigitsDisplay>(nullptr)),
+                                     static_cast<TZSECustomDisplay*>(Create<TZSEStateDisplay>(nullptr))}) {
+    const std::string name = StringToUTF8(display->ClassName());
+    TZSEHintData data;
+    display->GetHint(TPoint(), data);
+    EXPECT_EQ(data.Text, u"") << name;
+    EXPECT_EQ(display->GetCursorAt(TPoint()), crDefault) << name;
+
+    display->GetBindings()->AddLink(Source, u"Hint", u"DisplayValue");
+    display->GetHint(TPoint(), data);
+    EXPECT_EQ(data.Text, u"from the service") << name;
+    EXPECT_EQ(display->GetCursorAt(TPoint()), crDefault) << name;
+    display->SetHint(u"own");
+    display->GetHint(TPoint(), data);
+    EXPECT_EQ(data.Text, u"own") << name;
+
+    display->SetHint(u"");
+    display->GetBindings()->ClearLinks();
+    display->GetBindings()->AddLink(Source, u"Menu", u"DisplayValue");
+    Source->Menu->Hint = u"Play";
+    display->GetHint(TPoint(), data);
+    EXPECT_EQ(data.Text, u"Play") << name;
+    EXPECT_EQ(display->GetCursorAt(TPoint()), crHandPoint) << name;
+    Free(display);
   }
 }
 
