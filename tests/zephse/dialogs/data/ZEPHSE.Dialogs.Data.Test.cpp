@@ -82,7 +82,7 @@ TEST(SkinEditorDataTest, TheFlatButtonHasItsOwnFrames) {
     EXPECT_EQ(texture->GetFrameCount(), 15);
     EXPECT_EQ(texture->GetFrameSize(), TSize(20, 21));
     TBitmap bitmap;
-    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetPixelFormat(TPixelFormat::pf32bit);
     bitmap.SetSize(20, 21);
     auto alphaAt = [&](Integer Frame) {
       bitmap.GetCanvas()->GetBrush()->SetColor(clBlack);
