@@ -3,6 +3,7 @@
 #include "ControlsTestForm.h"
 #include "skinplayer/controls/ZSE.Controls.Buttons.h"
 #include "skinplayer/controls/ZSE.Controls.Displays.h"
+#include "skinplayer/controls/ZSE.Controls.Panel.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
@@ -140,6 +141,28 @@ TEST_F(ControlInput, DisplaysTakeHintAndHandFromTheirValue) {
     EXPECT_EQ(display->GetCursorAt(TPoint()), crHandPoint) << name;
     Free(display);
   }
+}
+
+class TIdleHandler : public TZSEEventHandler {
+  ZCL_CLASS(TIdleHandler, TZSEEventHandler)
+ public:
+  using TZSEEventHandler::TZSEEventHandler;
+  void Execute(TObject*, TPersistent*) override {}
+};
+
+// An animation claims a button only for what it does with it (left 1, right 2).
+TEST_F(ControlInput, AnAnimatorTakesOnlyTheButtonsItHasAUseFor) {
+  TZSEAnimator* animator = Create<TZSEAnimator>(nullptr);
+  EXPECT_EQ(animator->GetHandledMouseButtons(), 0);
+  animator->GetBindings()->AddLink(Source, u"Action", u"Action");
+  EXPECT_EQ(animator->GetHandledMouseButtons(), 0x01);
+  animator->GetBindings()->ClearLinks();
+  animator->GetBindings()->AddLink(Source, u"Action", u"ContextMenu");
+  EXPECT_EQ(animator->GetHandledMouseButtons(), 0x02);
+  animator->GetBindings()->ClearLinks();
+  animator->SetOnMouseUp(Create<TIdleHandler>(animator));
+  EXPECT_EQ(animator->GetHandledMouseButtons(), Control->GetHandledMouseButtons());
+  Free(animator);
 }
 
 TEST_F(ControlInput, ContextMenus) {
