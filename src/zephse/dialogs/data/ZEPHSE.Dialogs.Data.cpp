@@ -202,6 +202,13 @@ TZCLImageListReplacer* TdmSkinEditorData::CreateImageListReplacer(TComponent* Fo
   return new TZCLImageListReplacer(dpi, TZCLApplication::IsDarkMode());
 }
 
+TZCLImageList* TdmSkinEditorData::GetResourceStateImages(TComponent* Form) const {
+  auto* form = dynamic_cast<TCustomForm*>(Form);
+  const Integer dpi = form ? TZCLApplication::GetTargetDPI(form) : 96;
+  return dynamic_cast<TZCLImageList*>(
+      TZCLImageListReplacer::FindReplacement(GetImageList(u"ilResourceState"), dpi, TZCLApplication::IsDarkMode()));
+}
+
 void TdmSkinEditorData::SetDarkMode(bool Dark) { FCollection->SetMasterCollection(Dark ? FDark : FLight); }
 
 TZCLImageList* TdmSkinEditorData::GetImageList(const String& Name) const {

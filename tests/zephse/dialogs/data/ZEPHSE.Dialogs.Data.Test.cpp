@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Application.h"
@@ -66,6 +67,24 @@ TEST(SkinEditorDataTest, TheSwitchingCollectionFollowsTheDarkMode) {
   EXPECT_EQ(data->GetImageList(u"ilToolbarDark200")->GetSourceDPI(), 0);
   EXPECT_EQ(data->GetImageList(u"ilResourceState125")->GetHeight(), 16);
   EXPECT_EQ(data->GetImageList(u"ilDesignToolPalette200")->GetWidth(), 18);
+}
+
+// Each form gets the resource-state images of its DPI; without a form those of 96 DPI.
+TEST(SkinEditorDataTest, ResourceStateImagesFollowTheFormsDpi) {
+  TOwned<TdmSkinEditorData> data(Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr)), &Free);
+  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr), &Free);
+  const Integer before = TZCLApplication::GetTargetDPI();
+  const struct {
+    Integer Dpi, Size;
+  } cases[] = {{96, 16}, {120, 16}, {144, 24}, {192, 32}};
+  for (const auto& c : cases) {
+    TZCLApplication::SetTargetDPI(c.Dpi);
+    TZCLImageList* images = data->GetResourceStateImages(form.get());
+    ASSERT_NE(images, nullptr) << c.Dpi;
+    EXPECT_EQ(images->GetWidth(), c.Size) << c.Dpi;
+  }
+  TZCLApplication::SetTargetDPI(before);
+  EXPECT_EQ(data->GetResourceStateImages(nullptr), data->GetImageList(u"ilResourceState"));
 }
 
 // The flat button's texture has its own image in both appearances: a transparent normal state
