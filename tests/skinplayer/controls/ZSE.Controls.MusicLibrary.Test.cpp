@@ -408,7 +408,8 @@ TEST_F(MusicLibraryControls, CancelModeEndsTheViewsDrag) {
   Attach();
   GlobalStateController()->SetCapturedElement(Table);
   TZCLCompoundControlDragAndDropController* controller = View()->GetDragAndDropController();
-  for (Integer y = 0; y < 60 && !controller->GetIsActive(); y += 2) {
+  // Along the column headers: dragging a header moves its column inside the view.
+  for (Integer y = 0; y < 16 && !controller->GetIsActive(); y += 2) {
     Table->MouseDown(mbLeft, TShiftState{ssLeft}, TPoint(60, y));
     Table->MouseMove(TShiftState{ssLeft}, TPoint(100, y));
     if (!controller->GetIsActive()) Table->MouseUp(mbLeft, TShiftState(), TPoint(100, y));
