@@ -104,7 +104,8 @@ TEST_F(GroupingViewFixture, TheExpandButtonOfANewStyleTurnsTheBestFitOn) {
   TZCLBitmap image(9, 18);
   image.GetCanvas()->GetBrush()->SetColor(clBlue);
   image.GetCanvas()->FillRect(image.GetClientRect());
-  TZCLSkinImageSetItem* item = button->GetImageSet()->Add(96);
+  TZCLSkinImageSet* set = button->GetImageSet();
+  TZCLSkinImageSetItem* item = set->FindByDPI(96) ? set->FindByDPI(96) : set->Add(96);
   item->LoadFromBitmap(&image);
   item->SetFrameCount(2);
   Headless::RunUntilIdle();
