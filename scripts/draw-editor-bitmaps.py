@@ -168,3 +168,23 @@ TEXTURES = [
 SHADES = [(70 + 12 * i, 110 + 9 * i, 170 - 6 * i) for i in range(13)]
 for name, w, h, alpha, count, vertical in TEXTURES:
     png(name, w, h, frames(w, h, count, vertical, SHADES, [(40, 40, 40)] * 13), alpha)
+
+# The editor's flat button ("ZEPHSE.FlatButton"): 20 x 21 frames stacked, the five states normal,
+# hover, pressed, disabled and focused for the plain, the down and the mixed button. Grey and blue
+# washes over the parent, so one image serves the light and the dark appearance.
+GREY, BLUE = (128, 128, 128), (0, 120, 215)
+FLAT_STATES = [None, (GREY, 40, 110), (GREY, 80, 150), None, (BLUE, 0, 160)]
+FLAT_DOWN = [(BLUE, 50, 140), (BLUE, 70, 160), (BLUE, 100, 180), (GREY, 40, 90), (BLUE, 50, 200)]
+
+
+def flat_button(x, y):
+    i, fy = y // 21, y % 21
+    look = (FLAT_STATES + FLAT_DOWN + FLAT_DOWN)[i]
+    corner = x in (0, 19) and fy in (0, 20)
+    if look is None or corner:
+        return (0, 0, 0, 0)
+    colour, fill, border = look
+    return colour + ((border if x in (0, 19) or fy in (0, 20) else fill),)
+
+
+png("ZEPHSE_FLATBUTTON", 20, 21 * 15, flat_button)

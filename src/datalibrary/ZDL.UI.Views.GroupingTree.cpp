@@ -135,6 +135,18 @@ HRESULT TZDLGroupingTreeViewSubClass::QueryInterface(const TGUID& IID, void** Ob
   return inherited::QueryInterface(IID, Obj);
 }
 
+void TZDLGroupingTreeViewSubClass::ResourceChanged() {
+  BeginUpdate();
+  try {
+    UpdateAutoBestFit();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  inherited::ResourceChanged();
+}
+
 void TZDLGroupingTreeViewSubClass::UpdateAutoBestFit() {
   GetOptionsBehavior()->SetAutoBestFit(!GetStyle()->GetRowExpandButton()->IsEmpty());
 }

@@ -50,6 +50,8 @@ class TZDLGroupingTreeViewSubClass : public TZDLCustomViewSubClass,
   explicit TZDLGroupingTreeViewSubClass(TComponent* AOwner);
   void AfterConstruction() override;
   HRESULT QueryInterface(const TGUID& IID, void** Obj) override;
+  // A new style may bring or take the row expand button, and with it the best fit.
+  void ResourceChanged() override;
 
   // IZDLDataControllerGroupingDataListener: reload keeping the state; focus follows the filter.
   void GroupingDataChanged() override;

@@ -369,8 +369,10 @@ void TZDLTableViewGroupDetailsAreaViewInfo::DrawBackground(TCanvas* Canvas) {
 void TZDLTableViewGroupDetailsAreaViewInfo::DoDraw(TCanvas* Canvas) {
   const TRect header = GetHeaderBounds();
   if (!header.IsEmpty()) {
-    // The header strip continues the column headers: no left or top edge.
-    GetTreeList()->GetStyle()->GetColumnHeader()->DrawClipped(Canvas, header, 0, 12);
+    // The header strip continues the column headers: never a left edge, and a top edge only
+    // where the view has no top border of its own.
+    const bool top = GetTreeList()->GetOptionsView()->GetBorders().Contains(mTop);
+    GetTreeList()->GetStyle()->GetColumnHeader()->DrawClipped(Canvas, header, 0, top ? 12 : 14);
   }
   DrawBackground(Canvas);
   FCells.Draw(Canvas);

@@ -6,6 +6,7 @@
 
 #include "datalibrary/ZDL.UI.Views.Table.AlbumThumbnails.h"
 #include "datalibrary/ZDL.UI.Views.Table.FilterBox.h"
+#include "datalibrary/ZDL.UI.Views.Table.GroupDetails.h"
 #include "datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Menus.h"
@@ -57,6 +58,12 @@ void TZDLTableViewSubClass::ProcessMouseClick(TMouseButton Button, TShiftState S
     DoMarkClick();
   } else if (hit->GetHitObjectFlag(ZDLHitBannerLink)) {
     DoBannerLinkClick(hit->HitObject);
+  } else if (auto* details = hit->GetHitObjectFlag(ZDLHitGroupPreview)
+                                 ? dynamic_cast<TZDLTableViewCustomGroupDetailsViewInfo*>(hit->HitObject)
+                                 : nullptr;
+             details && details->GetGroup()) {
+    TZDLTableViewGroup* group = details->GetGroup();
+    DoGroupPreviewClick(dynamic_cast<TZDLTableViewNode*>(group->GetLinks()->First()), group->Image);
   } else {
     inherited::ProcessMouseClick(Button, Shift);
   }
@@ -192,6 +199,8 @@ void TZDLTableViewSubClass::ShowFilterBox(TZDLTableViewColumn* Column) {
       if (FFilterBox->GetField() != Column->Field || FFilterBox->GetOwnerWindow() != owner) FreeFilterBox();
     }
     if (!FFilterBox) FFilterBox = TZDLTableViewFilterBox::CreateBox(owner, FDataController, Column->Field, Column->Filter);
+    // The values' hints look like the view's own.
+    FFilterBox->GetList()->SetStyleHint(GetStyleHint());
     FFilterBox->ScaleForPPIRect(GetCurrentDpi(), nullptr);
     FFilterBox->GetFont()->Assign(GetFont());
     FFilterBox->Localize(FLocalizationSection);

@@ -2,6 +2,9 @@
 // headless backend and without a display.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/App.Startup.h"
@@ -119,6 +122,19 @@ TEST(Program, WithoutADisplaySaysSoAndFails) {
     TZephseProcess zephse;
     EXPECT_EQ(zephse.Run({}, c.Set, {"DISPLAY", "WAYLAND_DISPLAY", "ZEPHSE_BACKEND"}), 1);
     EXPECT_NE(zephse.Stderr.find(c.Says), std::string::npos) << zephse.Stderr;
+  }
+}
+
+// The about box links to a licence and a change history of the current language beside the
+// program; the build puts them there.
+TEST(Program, TheLicenceAndHistoryOfEachLanguageLieBesideIt) {
+  const std::string folder = std::string(ZEPHSE_PROGRAM).substr(0, std::string(ZEPHSE_PROGRAM).rfind('/') + 1);
+  for (const char* name : {"History-en.txt", "History-ru.txt", "License-en.rtf", "License-ru.rtf"}) {
+    std::ifstream file(folder + name, std::ios::binary);
+    ASSERT_TRUE(file) << name;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ZEPH Skin Editor"), std::string::npos) << name;
+    if (std::string(name).ends_with(".rtf")) EXPECT_TRUE(text.starts_with("{\\rtf1")) << name;
   }
 }
 

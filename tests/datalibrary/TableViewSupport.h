@@ -29,7 +29,11 @@ class TTestTableView : public TZDLTableViewSubClass {
   void SetNodeMark(TZDLTableViewNode* Node, Single Value) override {
     Marks.push_back(VarToStr(Node->GetFieldValue(GetDataController()->FieldByName(u"Title"))) + u"=" + FloatToStr(Value));
   }
+  void DoGroupPreviewClick(TZDLTableViewNode* Node, const IPtr<IZBLImage>&) override {
+    PreviewClicks.push_back(Node ? VarToStr(Node->GetFieldValue(GetDataController()->FieldByName(u"Title"))) : u"-");
+  }
   std::vector<String> Marks;
+  std::vector<String> PreviewClicks;
   TTestFetchHelper* Helper() const { return static_cast<TTestFetchHelper*>(GetFetchDataHelper()); }
   using TZDLTableViewSubClass::BookmarkCreate;
   using TZDLTableViewSubClass::BookmarkRestore;

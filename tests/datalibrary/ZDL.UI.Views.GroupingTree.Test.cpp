@@ -3,6 +3,10 @@
 #include "ViewSupport.h"
 #include "datalibrary/ZDL.UI.Views.GroupingTree.h"
 #include "rtl/RTL.Types.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 
 namespace {
 std::vector<Byte> BytesOf(TMemoryStream* Stream) {
@@ -86,6 +90,29 @@ TEST_F(GroupingViewFixture, NodesAllEntriesLettersAndSelection) {
   EXPECT_EQ(Shown(Find(u"Queen\\")), std::vector<String>{u"Jazz"});
   V->SetSearchText(u"");
   EXPECT_GT(Shown().size(), 2u);
+}
+
+// The rows fit their text exactly when the style draws an expand button; a style changed after
+// the view is attached (a skin applied later) switches that too.
+TEST_F(GroupingViewFixture, TheExpandButtonOfANewStyleTurnsTheBestFitOn) {
+  Attach();
+  TZCLResourceTexture* button = V->GetStyle()->GetRowExpandButton();
+  button->MakeUnique();
+  button->GetImageSet()->Clear();
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(V->GetOptionsBehavior()->GetAutoBestFit());
+  TZCLBitmap image(9, 18);
+  image.GetCanvas()->GetBrush()->SetColor(clBlue);
+  image.GetCanvas()->FillRect(image.GetClientRect());
+  TZCLSkinImageSet* set = button->GetImageSet();
+  TZCLSkinImageSetItem* item = set->FindByDPI(96) ? set->FindByDPI(96) : set->Add(96);
+  item->LoadFromBitmap(&image);
+  item->SetFrameCount(2);
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(V->GetOptionsBehavior()->GetAutoBestFit());
+  button->GetImageSet()->Clear();
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(V->GetOptionsBehavior()->GetAutoBestFit());
 }
 
 TEST_F(GroupingViewFixture, BookmarkBytesAndRestore) {

@@ -123,6 +123,26 @@ TEST_F(GroupDetailsFixture, PreviewItemTextAndTheSpaceBesideItAreHitApart) {
   EXPECT_FALSE(hit->GetHitObjectFlag(ZDLHitShortLink));
 }
 
+// A click on a group's picture opens it with the group's first row; a click on an item does not.
+TEST_F(GroupDetailsFixture, AClickOnTheGroupsPictureOpensIt) {
+  Enter(false);
+  TZDLTableViewGroup* jazz = GroupOf(u"Jazz");
+  V->MakeVisible(jazz);
+  Headless::RunUntilIdle();
+  const TRect block = Block(jazz)->AbsoluteBounds();
+  const TPoint picture(block.Left + 100, block.Top + 100);
+  V->MouseDown(TMouseButton::Left, {}, picture.X, picture.Y);
+  V->MouseUp(TMouseButton::Left, {}, picture.X, picture.Y);
+  const String first = VarToStr(static_cast<TZDLTableViewNode*>(jazz->GetLinks()->First())->GetFieldValue(P()->Title));
+  EXPECT_EQ(V->PreviewClicks, std::vector<String>{first});
+
+  const TRect item = Area()->GetDetailsViewInfo()->GetItems()[0]->Bounds;
+  const TPoint text(block.Left + item.Left + 2, block.Top + item.Top + 2);
+  V->MouseDown(TMouseButton::Left, {}, text.X, text.Y);
+  V->MouseUp(TMouseButton::Left, {}, text.X, text.Y);
+  EXPECT_EQ(V->PreviewClicks.size(), 1u);
+}
+
 TEST_F(GroupDetailsFixture, PanelPaintsItsBackgroundAndBorderBesideTheRows) {
   Enter(false);
   // The second block: the first one's separator lies under the header strip.
@@ -134,6 +154,39 @@ TEST_F(GroupDetailsFixture, PanelPaintsItsBackgroundAndBorderBesideTheRows) {
   EXPECT_EQ(at(Area()->GetBounds().Right - 1, below), TColor(0xC0C0C0));
   EXPECT_EQ(at(block.Left + 100, block.Top - 1), TColor(0xC0C0C0));  // the separator above a block
   EXPECT_NE(at(Area()->GetBounds().Right + 20, below), TColor(0xF0F0F0));
+}
+
+// The header strip beside the column headers draws the header texture's top edge only when the
+// view has no top border of its own to close it.
+TEST_F(GroupDetailsFixture, TheHeaderStripHasATopEdgeOnlyWithoutTheViewsTopBorder) {
+  Enter(false);
+  TZCLBitmap edged(10, 10);
+  edged.GetCanvas()->GetBrush()->SetColor(clRed);
+  edged.GetCanvas()->FillRect(edged.GetClientRect());
+  edged.GetCanvas()->GetBrush()->SetColor(clWhite);
+  edged.GetCanvas()->FillRect(TRect(1, 1, 9, 9));
+  TZCLResourceTexture* header = V->GetStyle()->GetColumnHeader();
+  header->MakeUnique();
+  TZCLSkinImageSet* set = header->GetImageSet();
+  set->BeginUpdate();
+  TZCLSkinImageSetItem* item = set->FindByDPI(96) ? set->FindByDPI(96) : set->Add(96);
+  item->LoadFromBitmap(&edged);
+  item->SetFrameCount(1);
+  item->SetMargins(TRect(2, 2, 2, 2));
+  set->EndUpdate();
+  const struct {
+    TZCLBorders Borders;
+    TColor Top;
+  } cases[] = {{TZCLBorders{mLeft, mTop, mRight, mBottom}, clWhite}, {TZCLBorders{mLeft, mRight, mBottom}, clRed}};
+  for (const auto& c : cases) {
+    V->GetOptionsView()->SetBorders(c.Borders);
+    Headless::RunUntilIdle();
+    const TRect strip = Area()->GetHeaderBounds();
+    ASSERT_FALSE(strip.IsEmpty());
+    std::unique_ptr<TZCLBitmap> bitmap = Paint();
+    EXPECT_EQ(bitmap->GetCanvas()->GetPixel((strip.Left + strip.Right) / 2, strip.Top) & 0xFFFFFF, c.Top);
+    EXPECT_EQ(bitmap->GetCanvas()->GetPixel(strip.Right - 1, (strip.Top + strip.Bottom) / 2) & 0xFFFFFF, clRed);
+  }
 }
 
 TEST_F(GroupDetailsFixture, RunsOfGroupsWithOneFirstValueShareATitleRow) {

@@ -4,6 +4,7 @@
 #include "datalibrary/ZDL.UI.Views.Table.FilterBox.h"
 #include "datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "vcl/VCL.Menus.h"
+#include "zcl/ui/ZCL.UI.HintWindow.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 
 namespace {
@@ -100,13 +101,16 @@ TEST_F(TableInputFixture, MarkClicksFilterBoxAndMenus) {
   V->MouseUp(TMouseButton::Left, {}, at.X, at.Y);
   EXPECT_EQ(V->Marks, std::vector<String>{u"Innuendo=5"});
 
-  // The filter box opens under the header and is kept for the same column.
+  // The filter box opens under the header, with the view's hint style, and is kept for the same
+  // column.
+  V->GetStyleHint()->GetColorContent1()->SetValue(0xFF123456);
   TZDLTableViewColumn* year = V->GetTableColumns()->FindByField(P()->Year);
   V->ShowFilterBox(year);
   TZDLTableViewFilterBox* box = V->GetFilterBox();
   ASSERT_TRUE(box);
   EXPECT_TRUE(box->GetVisible());
   EXPECT_EQ(box->GetField(), P()->Year);
+  EXPECT_EQ(box->GetList()->GetStyleHint()->GetColorContent1()->GetValue(), 0xFF123456u);
   box->ClosePopup();
   V->ShowFilterBox(year);
   EXPECT_EQ(V->GetFilterBox(), box);

@@ -81,6 +81,16 @@ void TZSECustomDisplay::DisplayValueChanged() {
   Invalidate();
 }
 
+void TZSECustomDisplay::GetHint(const TPoint& P, TZSEHintData& Data) {
+  TZSEControl::GetHint(P, Data);
+  IPtr<IZSEBindingServiceHint> hint;
+  if (Data.Text.empty() && GetBindings()->GetService(PinDisplayValue, hint)) Data.Text = hint->GetHint();
+}
+
+TCursor TZSECustomDisplay::ActionCursorAt(const TPoint& P) {
+  return GetBindings()->HasAction() ? TCursor(crHandPoint) : TZSEControl::GetCursorAt(P);
+}
+
 // ---- digits --------------------------------------------------------------------------------------
 
 TZSEDigitsDisplay::TZSEDigitsDisplay(TComponent* AOwner) : TZSECustomDisplay(AOwner) {

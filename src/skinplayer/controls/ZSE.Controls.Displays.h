@@ -37,10 +37,14 @@ class TZSECustomDisplay : public TZSEControl {
  public:
   using TZSEControl::TZSEControl;
   virtual void DisplayValueChanged();
+  // Without a hint of its own, the hint service behind pin "DisplayValue" gives it.
+  void GetHint(const TPoint& P, TZSEHintData& Data) override;
 
  protected:
   TZSECustomBindings* CreateBindings() override;
   void RegisterPins() override;
+  // The hand when the bindings lead to an action, else the control's own cursor.
+  TCursor ActionCursorAt(const TPoint& P);
 };
 
 class TZSEDigitsDisplay : public TZSECustomDisplay {
@@ -63,6 +67,7 @@ class TZSEDigitsDisplay : public TZSECustomDisplay {
   void DisplayValueChanged() override;
   void DrawBackground(TZSERenderBuffer* Target) override;
   TZSESizeLimits GetSizeLimits() override;
+  TCursor GetCursorAt(const TPoint& P) override { return ActionCursorAt(P); }
 
  protected:
   void Refit();
@@ -101,6 +106,7 @@ class TZSEStateDisplay : public TZSECustomDisplay {
   Integer GetStates() const;
   void DisplayValueChanged() override;
   void DrawBackground(TZSERenderBuffer* Target) override;
+  TCursor GetCursorAt(const TPoint& P) override { return ActionCursorAt(P); }
 
  private:
   Integer FState = 0;

@@ -7,6 +7,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Messages.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
@@ -15,6 +16,7 @@
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
@@ -290,6 +292,15 @@ void TZSECustomCompoundControl::MouseMove(TShiftState Shift, const TPoint& P) {
 void TZSECustomCompoundControl::MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) {
   inherited::MouseUp(Button, Shift, P);
   if (FSubClass) FSubClass->MouseUp(Button, Shift, P.X, P.Y);
+}
+
+void TZSECustomCompoundControl::Dispatch(TMessage& Message) {
+  if (Message.Msg == CM_CANCELMODE && FSubClass) {
+    // A drag handed to a drop source ends with it, not here.
+    TZCLCompoundControlDragAndDropController* controller = FSubClass->GetDragAndDropController();
+    if (!controller->IsDropSourceActive()) controller->Cancel();
+  }
+  inherited::Dispatch(Message);
 }
 
 void TZSECustomCompoundControl::MouseLeave(const TPoint& P) {

@@ -63,6 +63,8 @@ class TZSECustomCompoundControl : public TZSEControl,
   void MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) override;
   void MouseLeave(const TPoint& P) override;
   TCursor GetCursorAt(const TPoint& P) override;
+  // A lost capture (cancel mode) ends the engine's drag before the default handling.
+  void Dispatch(TMessage& Message) override;
   // IZSEHandlerMouseWheel
   void MouseWheel(TShiftState Shift, bool Up) override;
 

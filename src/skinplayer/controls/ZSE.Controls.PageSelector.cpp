@@ -27,6 +27,7 @@ Integer ZSEPageSelectorPageAt(Integer X, Integer Width, Integer Pages) {
 
 TZSEPageSelector::TZSEPageSelector(TComponent* AOwner) : TZSEControl(AOwner) {
   SetControlStyle(ZSEControlStyleFixedSize);
+  SetCursor(crHandPoint);
 }
 
 TZSECustomBindings* TZSEPageSelector::CreateBindings() { return Create<TZSEPageSelectorBindings>(this); }
@@ -103,6 +104,11 @@ void TZSEPageSelector::MouseDown(TMouseButton Button, TShiftState Shift, const T
 String TZSEPageSelector::GetPageHint(const TPoint& P) {
   const Integer page = ZSEPageSelectorPageAt(P.X, GetWidth(), GetPageCount());
   return page >= 0 && FService ? FService->GetItemHint(FPages[static_cast<size_t>(page)]) : String();
+}
+
+void TZSEPageSelector::GetHint(const TPoint& P, TZSEHintData& Data) {
+  TZSEControl::GetHint(P, Data);
+  if (FService && ZSEPageSelectorPageAt(P.X, GetWidth(), GetPageCount()) >= 0) Data.Text = GetPageHint(P);
 }
 
 void ControlsPageSelectorInitialization() {

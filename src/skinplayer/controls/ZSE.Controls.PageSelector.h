@@ -27,6 +27,10 @@ class TZSEPageSelector : public TZSEControl, public IZSEBindingClientTabControl 
   void MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) override;
   // The service's hint for the page under P, else empty.
   String GetPageHint(const TPoint& P);
+  // Over a page its hint, elsewhere the control's.
+  void GetHint(const TPoint& P, TZSEHintData& Data) override;
+  // The left button switches pages, so only the right one opens a menu.
+  bool HasContextMenu(Integer Button) override { return Button == 1 && TZSEControl::HasContextMenu(Button); }
 
   // IZSEBindingClientTabControl
   void ItemAdded(TObject* Item) override;

@@ -197,6 +197,14 @@ void TZSEAnimator::DrawBackground(TZSERenderBuffer* Target) {
   if (!GetSkin()->IsEmpty() && FFrameIndex >= 0) Target->DrawTexture(GetClientRect(), GetSkin(), FFrameIndex, 255);
 }
 
+Byte TZSEAnimator::GetHandledMouseButtons() {
+  if (GetOnMouseDown() || GetOnMouseUp()) return TZSEControl::GetHandledMouseButtons();
+  Byte buttons = 0;
+  if (HasContextMenu(0) || GetBindings()->HasAction()) buttons |= 0x01;
+  if (HasContextMenu(1)) buttons |= 0x02;
+  return buttons;
+}
+
 void TZSEAnimator::TextureChanged() {
   TZSEControl::TextureChanged();
   UpdateTimer();

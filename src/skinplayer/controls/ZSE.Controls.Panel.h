@@ -86,6 +86,9 @@ class TZSEAnimator : public TZSEControl, public TZSEBindingProviderDelegate, pub
 
   void DrawBackground(TZSERenderBuffer* Target) override;
   void TextureChanged() override;
+  // Only the buttons it has a use for, so that a decorative animation leaves presses to what
+  // lies under it: both with mouse handlers; else left for a menu or an action, right for a menu.
+  Byte GetHandledMouseButtons() override;
   // IZSEBindingServiceDataInteger ("AnimationFrameIndex")
   Integer GetIntegerValue() override { return FFrameIndex; }
 

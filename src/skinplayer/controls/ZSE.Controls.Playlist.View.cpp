@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "os/OS.Input.h"
+#include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
@@ -650,7 +651,10 @@ void TZSEPlaylistView::FollowPlayback() {
       TPoint cursor;
       GetCursorPos(cursor);
       cursor = ScreenToLocal(cursor);
-      const bool working = IsFocusedView() && (GetViewportRect().Contains(cursor) || FContextMenuShown);
+      // The user is at work in the list only while the program has the activation: a focused
+      // view left under the pointer of an inactive program still follows.
+      const bool working = Application && Application->GetActive() && IsFocusedView() &&
+                           (GetViewportRect().Contains(cursor) || FContextMenuShown);
       allowed = !working;
     }
   }

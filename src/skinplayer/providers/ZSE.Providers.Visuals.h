@@ -142,7 +142,8 @@ class TZSEFullScreenVisualDisplay : public TZCLForm,
   void Changed(TComponent*, const String&) override {}
   Integer GetDataKinds() override { return 0; }
   void UpdateData(TObject*) override { Invalidate(); }
-  void ResetData() override {}
+  // A reset of the visual data ends the full screen (through the core, as every way out does).
+  void ResetData() override { TZSEProviderVisual::LeaveFullScreen(); }
   TSize GetDisplaySize() override { return TSize{GetWidth(), GetHeight()}; }
 
   // Once placed, the form covers its monitor whatever bounds it is given.

@@ -32,6 +32,8 @@ HRESULT TZEPHLyricsServiceFileBasedProvider::Get(IZEPHTaskOwner*, IZEPHFileInfo*
       for (Integer i = 0; i < TZBLSubTitlesFormatRepository::Count(); ++i) {
         const String candidate =
             ResolveRelativeFileName(realFile, expanded + TZBLSubTitlesFormatRepository::Items(i)->GetExtension());
+        // A file that is there but cannot be read is a failure, not empty lyrics: the providers
+        // after this one still get their turn.
         if (manager->FileExists(candidate) && !manager->IsForeignURL(candidate))
           return Lyrics->LoadFromFile(MakePluginString(candidate).get());
       }

@@ -320,6 +320,8 @@ TZEPHSEAboutForm::TZEPHSEAboutForm(TComponent* AOwner) : TZEPHAboutForm(AOwner) 
   L8->SetAnchors(TAnchors{akLeft, akBottom});
   L9 = PlaceCaptioned<TZCLLabel>(this, Main, u"L9", 100, 370, 240, 15, u"ZEPH source editor");
   L9->SetAnchors(TAnchors{akLeft, akBottom});
+  // The source editor is the project's own component: its page is the project's.
+  L9->SetURL(kWebSite);
 }
 
 String TZEPHSEAboutForm::GetHistoryFileName() {

@@ -74,6 +74,7 @@ class TZEPHAboutForm : public TZCLLocalizableForm {
   TZCLButton* GetUpdateButton() const { return btnCheckForUpdates; }
   TZCLLabel* GetLicenseLink() const { return L5; }
   TZCLLabel* GetHistoryLink() const { return L6; }
+  TZCLLabel* GetWebLink() const { return lbWeb; }
   TZCLLabel* GetAuthorLabel() const { return lbAuthor; }
   TZEPHBackground* GetBackground() const { return Background; }
 
@@ -110,6 +111,8 @@ class TZEPHSEAboutForm : public TZEPHAboutForm {
 
   // Creates the box without owner, shows it modally and frees it.
   static void Execute();
+
+  TZCLLabel* GetPoweredByLink() const { return L9; }
 
  private:
   TZCLLabel *L8, *L9;

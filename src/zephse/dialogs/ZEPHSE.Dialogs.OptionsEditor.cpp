@@ -82,6 +82,10 @@ TZEPHSESkinEditorOptions::TZEPHSESkinEditorOptions(TComponent* AOwner) : TZEPHOp
                       {this, &TZEPHSESkinEditorOptions::ClearPlayer});
   edPathToPlayer->SetReadOnly(true);
   edPathToPlayer->OnChange = changed;
+  fdDialog = Create<TZCLFileDialog>(this);
+  fdDialog->SetName(u"fdDialog");
+  fdDialog->SetFilter(u"ZEPH.exe|ZEPH.exe");
+  fdDialog->SetMRUId(u"TestApp");
 
   gbAppearance = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbAppearance", 8, 146, 398, 60, u"Appearance");
   cbNightMode = PlaceControl<TZCLComboBox>(this, gbAppearance, u"cbNightMode", 12, 24, 374, 23);
@@ -163,16 +167,8 @@ void TZEPHSESkinEditorOptions::BrowseOutputPath(TObject*) {
 void TZEPHSESkinEditorOptions::ClearOutputPath(TObject*) { edOutputPath->SetText(String()); }
 
 void TZEPHSESkinEditorOptions::BrowsePlayer(TObject*) {
-  auto* dialog = Create<TZCLFileDialog>(this);
-  try {
-    dialog->SetFilter(u"ZEPH.exe|ZEPH.exe");
-    dialog->SetFileName(edPathToPlayer->GetText());
-    if (dialog->Execute(false, GetHandle())) edPathToPlayer->SetText(dialog->GetFileName());
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
+  fdDialog->SetFileName(edPathToPlayer->GetText());
+  if (fdDialog->Execute(false, GetHandle())) edPathToPlayer->SetText(fdDialog->GetFileName());
 }
 
 void TZEPHSESkinEditorOptions::ClearPlayer(TObject*) { edPathToPlayer->SetText(String()); }

@@ -10,6 +10,7 @@
 class TZCLCheckBox;
 class TZCLComboBox;
 class TZCLEdit;
+class TZCLFileDialog;
 class TZCLGroupBox;
 class TZCLLabel;
 class TZCLPanel;
@@ -36,6 +37,7 @@ class TZEPHSESkinEditorOptions : public TZEPHOptionsDialogCustomFrameWindow {
 
   TZCLEdit* GetOutputPathEdit() const { return edOutputPath; }
   TZCLEdit* GetPlayerPathEdit() const { return edPathToPlayer; }
+  TZCLFileDialog* GetPlayerDialog() const { return fdDialog; }
   TZCLComboBox* GetProjectsCombo() const { return cbProjects; }
   TZCLComboBox* GetNightModeCombo() const { return cbNightMode; }
   TZCLCheckBox* GetAssociationBox() const { return CB1; }
@@ -55,6 +57,7 @@ class TZEPHSESkinEditorOptions : public TZEPHOptionsDialogCustomFrameWindow {
   TZCLGroupBox *gbPaths, *gbAppearance, *gbProjects, *gbSystem;
   TZCLEdit* edOutputPath;
   TZCLEdit* edPathToPlayer;
+  TZCLFileDialog* fdDialog;
   TZCLComboBox* cbProjects;
   TZCLComboBox* cbNightMode;
   TZCLCheckBox *CB1, *CB2, *CB3;

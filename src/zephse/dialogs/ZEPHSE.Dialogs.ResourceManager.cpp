@@ -711,7 +711,7 @@ void TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell(TObject*, TCanvas* Ca
     }
     case 3:
       if (dmSkinEditorData())
-        if (TZCLImageList* images = dmSkinEditorData()->GetImageList(u"ilResourceState"))
+        if (TZCLImageList* images = dmSkinEditorData()->GetResourceStateImages(this))
           images->Draw(Canvas, r.Left, r.Top, resource->GetID().empty() ? 0 : 1);
       Handled = true;
       break;

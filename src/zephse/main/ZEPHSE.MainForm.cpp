@@ -271,8 +271,11 @@ void TZEPHSEMainForm::CreateComponents() {
                                             TAnchors{akRight, akTop});
   ruHorizontal = PlaceAligned<TZEPHSERuler>(this, dpClient, u"ruHorizontal", 0, 50, 700, 20, alTop);
   ruHorizontal->SetOrientation(oHorizontal);
+  // Each ruler draws only the border it shares with the desktop.
+  ruHorizontal->GetRulerStyle()->SetBorders(TZCLBorders{mBottom});
   ruVertical = PlaceAligned<TZEPHSERuler>(this, dpClient, u"ruVertical", 0, 70, 20, 490, alLeft);
   ruVertical->SetOrientation(oVertical);
+  ruVertical->GetRulerStyle()->SetBorders(TZCLBorders{mRight});
   DesignDesktop = PlaceAligned<TZEPHSEDesignDesktop>(this, dpClient, u"DesignDesktop", 20, 70, 680, 490, alClient);
   DesignDesktop->SetRulerHorz(ruHorizontal);
   DesignDesktop->SetRulerVert(ruVertical);

@@ -2,6 +2,8 @@
 
 #include "ControlsTestForm.h"
 #include "skinplayer/controls/ZSE.Controls.Buttons.h"
+#include "skinplayer/controls/ZSE.Controls.Displays.h"
+#include "skinplayer/controls/ZSE.Controls.Panel.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
@@ -109,6 +111,58 @@ TEST_F(ControlInput, HintText) {
     Control->GetHint(TPoint(), data);
     EXPECT_EQ(data.Text, c.Expected) << c.Name;
   }
+}
+
+// Digits and state displays: the value's hint service stands in for a missing hint, and a value
+// that leads to an action gives the hand.
+TEST_F(ControlInput, DisplaysTakeHintAndHandFromTheirValue) {
+  for (TZSECustomDisplay* display : {static_cast<TZSECustomDisplay*>(Create<TZSEDigitsDisplay>(nullptr)),
+                                     static_cast<TZSECustomDisplay*>(Create<TZSEStateDisplay>(nullptr))}) {
+    const std::string name = StringToUTF8(display->ClassName());
+    TZSEHintData data;
+    display->GetHint(TPoint(), data);
+    EXPECT_EQ(data.Text, u"") << name;
+    EXPECT_EQ(display->GetCursorAt(TPoint()), crDefault) << name;
+
+    display->GetBindings()->AddLink(Source, u"Hint", u"DisplayValue");
+    display->GetHint(TPoint(), data);
+    EXPECT_EQ(data.Text, u"from the service") << name;
+    EXPECT_EQ(display->GetCursorAt(TPoint()), crDefault) << name;
+    display->SetHint(u"own");
+    display->GetHint(TPoint(), data);
+    EXPECT_EQ(data.Text, u"own") << name;
+
+    display->SetHint(u"");
+    display->GetBindings()->ClearLinks();
+    display->GetBindings()->AddLink(Source, u"Menu", u"DisplayValue");
+    Source->Menu->Hint = u"Play";
+    display->GetHint(TPoint(), data);
+    EXPECT_EQ(data.Text, u"Play") << name;
+    EXPECT_EQ(display->GetCursorAt(TPoint()), crHandPoint) << name;
+    Free(display);
+  }
+}
+
+class TIdleHandler : public TZSEEventHandler {
+  ZCL_CLASS(TIdleHandler, TZSEEventHandler)
+ public:
+  using TZSEEventHandler::TZSEEventHandler;
+  void Execute(TObject*, TPersistent*) override {}
+};
+
+// An animation claims a button only for what it does with it (left 1, right 2).
+TEST_F(ControlInput, AnAnimatorTakesOnlyTheButtonsItHasAUseFor) {
+  TZSEAnimator* animator = Create<TZSEAnimator>(nullptr);
+  EXPECT_EQ(animator->GetHandledMouseButtons(), 0);
+  animator->GetBindings()->AddLink(Source, u"Action", u"Action");
+  EXPECT_EQ(animator->GetHandledMouseButtons(), 0x01);
+  animator->GetBindings()->ClearLinks();
+  animator->GetBindings()->AddLink(Source, u"Action", u"ContextMenu");
+  EXPECT_EQ(animator->GetHandledMouseButtons(), 0x02);
+  animator->GetBindings()->ClearLinks();
+  animator->SetOnMouseUp(Create<TIdleHandler>(animator));
+  EXPECT_EQ(animator->GetHandledMouseButtons(), Control->GetHandledMouseButtons());
+  Free(animator);
 }
 
 TEST_F(ControlInput, ContextMenus) {

@@ -1,6 +1,9 @@
 // The playlist view: rows, filter, visible range, viewport, numbering, resources and row painting.
 
 #include "PlaylistTestForm.h"
+#include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Messages.h"
+#include "zeph/playlists/ZEPH.Playlists.Storage.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
@@ -111,6 +114,29 @@ TEST_F(PlaylistView, FollowsTheActivePlaylistAndIsBusyWithoutOne) {
   EXPECT_TRUE(view->GetBusy());
   List->EndUpdate();
   EXPECT_FALSE(view->GetBusy());
+}
+
+// A started track in another playlist brings that playlist into view, unless the user is at work
+// in this one: the program active, the view focused and the pointer over its rows.
+TEST_F(PlaylistView, FollowsPlaybackUnlessTheUserWorksInTheActiveProgram) {
+  AddEntry(u"a", u"One");
+  TZSEPlaylistView* view = MakeView();
+  TZEPHPlaylistStorage* other = Controller->NewPlaylist(u"Other", false);
+  IPtr<IZEPHPlaybackQueueItemInternal> item(Create<TZEPHPlaybackQueueItem>());
+  item->SetEntry(other->AddEntry(u"/music/b/Two.mp3"), other);
+  GlobalStateController()->SetFocusedElement(view);
+  ASSERT_TRUE(view->IsFocusedView());
+  Headless::MouseMove(Screen(50, 50));
+  Headless::RunUntilIdle();
+  const bool wasActive = Application->GetActive();
+  Form->Perform(WM_ACTIVATEAPP, 1, 0);
+  Controller->PlaybackStarted(item.get());
+  EXPECT_EQ(Controller->GetActiveStorage(), List);
+  Form->Perform(WM_ACTIVATEAPP, 0, 0);
+  Controller->PlaybackStarted(item.get());
+  EXPECT_EQ(Controller->GetActiveStorage(), other);
+  Form->Perform(WM_ACTIVATEAPP, wasActive ? 1 : 0, 0);
+  GlobalStateController()->SetFocusedElement(nullptr);
 }
 
 TEST_F(PlaylistView, KeepsItsPlaceInEveryPlaylist) {

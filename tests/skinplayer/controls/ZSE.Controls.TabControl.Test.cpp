@@ -4,6 +4,7 @@
 
 #include "ControlsTestForm.h"
 #include "rtl/RTL.Streams.h"
+#include "skinplayer/controls/ZSE.Controls.PageSelector.h"
 #include "skinplayer/controls/ZSE.Controls.ScrollBar.h"
 #include "skinplayer/controls/ZSE.Controls.TabControl.h"
 #include "vcl/VCL.Messages.h"
@@ -646,6 +647,44 @@ TEST_F(TabControlPaint, DropHighlightIsSeeThrough) {
   Tabs->DragOver(nullptr, {}, TPoint(90, 10), accept);
   EXPECT_EQ(Pixel(10 + 60, 20) & 0xFFFFFF, 0xFF0000u);
   Tabs->DragLeave(nullptr);
+}
+
+// The page selector over the same service: a hand over its marks, each mark's hint from the
+// service, and a click activates the mark's page.
+TEST(PageSelectorOnTabs, HandHintAndClickPerPage) {
+  TTabSource* source = Create<TTabSource>(nullptr);
+  TZSEPageSelector* selector = Create<TZSEPageSelector>(nullptr);
+  selector->SetBounds(TRect(0, 0, 40, 10));
+  EXPECT_EQ(selector->GetCursorAt(TPoint(5, 5)), crHandPoint);
+  source->Service->Items = {1, 2, 3, 4};
+  source->Service->Active = 2;
+  selector->GetBindings()->AddLink(source, u"Tabs", u"Action");
+  selector->ReadService(true);
+  ASSERT_EQ(selector->GetPageCount(), 4);
+  EXPECT_EQ(selector->GetActiveIndex(), 1);
+  selector->SetHint(u"own");
+  const struct {
+    Integer X;
+    const Char* Hint;
+  } cases[] = {{0, u"hint 1"}, {15, u"hint 2"}, {39, u"hint 4"}, {60, u"hint 4"}};
+  for (const auto& c : cases) {
+    TZSEHintData data;
+    selector->GetHint(TPoint(c.X, 5), data);
+    EXPECT_EQ(data.Text, c.Hint) << c.X;
+  }
+  selector->MouseDown(mbLeft, {}, TPoint(25, 5));
+  EXPECT_EQ(source->Service->Last(), "activate 3");
+  // With one page there are no marks: the control's own hint.
+  source->Service->Items = {1};
+  selector->ReadService(true);
+  TZSEHintData data;
+  selector->GetHint(TPoint(5, 5), data);
+  EXPECT_EQ(data.Text, u"own");
+  // The left button is the page switch, never a menu.
+  EXPECT_FALSE(selector->HasContextMenu(0));
+  EXPECT_FALSE(selector->HasContextMenu(2));
+  Free(selector);
+  Free(source);
 }
 
 }  // namespace

@@ -217,6 +217,14 @@ TEST_F(VisualProvider, FullScreenFormCoversTheMonitorAndLeavesThroughTheCore) {
   EXPECT_FALSE(Provider->GetFullScreen());
   EXPECT_EQ(Provider->GetFullScreenForm(), nullptr);
   EXPECT_EQ(Current(), u"one");
+
+  // A reset of the form's visual data leaves full screen the same way.
+  Provider->SetFullScreen(true);
+  ASSERT_NE(Provider->GetFullScreenForm(), nullptr);
+  Provider->GetFullScreenForm()->ResetData();
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(Provider->GetFullScreen());
+  EXPECT_EQ(Provider->GetFullScreenForm(), nullptr);
 }
 
 // A skin form that counts the wheel messages it receives.

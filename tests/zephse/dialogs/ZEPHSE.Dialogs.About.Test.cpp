@@ -126,6 +126,11 @@ TEST_F(AboutTest, LinksOpenTheFilesOfTheCurrentLanguage) {
       About(form)->GetLicenseLink()->Click();
       About(form)->GetHistoryLink()->Click();
       EXPECT_FALSE(About(form)->GetUpdateButton()->GetVisible());
+      // The "Powered By" line is a link too, with the hand cursor of one.
+      TZCLLabel* powered = About(form)->GetPoweredByLink();
+      EXPECT_EQ(powered->GetURL(), About(form)->GetWebLink()->GetURL());
+      EXPECT_FALSE(powered->GetURL().empty());
+      EXPECT_EQ(powered->GetCursor(), crHandPoint);
       TDialogDriver::Key(VK_ESCAPE);
     }});
     TZEPHSEAboutForm::Execute();

@@ -12,6 +12,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Config.h"
@@ -146,6 +147,9 @@ TEST_F(EditorOptionsTest, PathsAreStoredWithADelimiterAndResetRestoresTheStartCo
     Apply();
     EXPECT_EQ(Manager->GetBuildOutputPath(), c.Stored);
   }
+  // The player is looked for only as its program, from the folder it was last found in.
+  EXPECT_EQ(Page->GetPlayerDialog()->GetFilter(), u"ZEPH.exe|ZEPH.exe");
+  EXPECT_EQ(Page->GetPlayerDialog()->GetMRUId(), u"TestApp");
   TDialogDriver::Click(Page->GetBackupBox());
   Headless::RunUntilIdle();
   Apply();

@@ -570,6 +570,12 @@ TEST_F(MainFormTest, ToolStripAndLoupeControlsLieWhollyInTheirPanels) {
                      Form->pbGridColor, Form->spZoom, Form->btnLogClear, Form->btnLogSave, Form->btnLogCopy});
 }
 
+TEST_F(MainFormTest, TheRulersBorderOnlyTheDesktopSide) {
+  Open();
+  EXPECT_EQ(Form->ruHorizontal->GetRulerStyle()->GetBorders(), TZCLBorders{mBottom});
+  EXPECT_EQ(Form->ruVertical->GetRulerStyle()->GetBorders(), TZCLBorders{mRight});
+}
+
 // Whether image Index of List has a visible pixel.
 bool HasInk(TCustomImageList* List, Integer Index) {
   TBitmap bitmap;

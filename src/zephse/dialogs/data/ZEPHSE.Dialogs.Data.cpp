@@ -121,8 +121,17 @@ void TdmSkinEditorData::FillCollection(TZCLResourceCollection* Collection, bool 
         Collection->GetItems()->AddItem(e.ID, TZCLResourceColor::StaticClass())->GetItemResource());
     color->SetValue(Dark ? e.Dark : e.Light);
   }
-  // FIXME: the flat button's texture has no image of its own yet; controls fall back to the UI skin.
-  Collection->GetItems()->AddItem(u"ZEPHSE.FlatButton", TZCLResourceTexture::StaticClass());
+  // The flat button: five states of the plain, the down and the mixed button, washes that suit
+  // both appearances.
+  auto* flat = static_cast<TZCLResourceTexture*>(
+      Collection->GetItems()->AddItem(u"ZEPHSE.FlatButton", TZCLResourceTexture::StaticClass())->GetItemResource());
+  TZCLSkinImage* image = flat->GetImageSet()->Add(96);
+  image->LoadFromResource(nullptr, u"ZEPHSE_FLATBUTTON", u"BITMAP");
+  image->SetLayout(ilVertical);
+  image->SetFrameCount(15);
+  image->SetMargins(TRect(4, 4, 4, 4));
+  image->SetContentOffsets(TRect(3, 3, 3, 3));
+  image->SetStretchMode(isStretch);
   Collection->EndUpdate();
 }
 
@@ -191,6 +200,13 @@ TZCLImageListReplacer* TdmSkinEditorData::CreateImageListReplacer(TComponent* Fo
   auto* form = dynamic_cast<TCustomForm*>(Form);
   const Integer dpi = form ? TZCLApplication::GetTargetDPI(form) : 96;
   return new TZCLImageListReplacer(dpi, TZCLApplication::IsDarkMode());
+}
+
+TZCLImageList* TdmSkinEditorData::GetResourceStateImages(TComponent* Form) const {
+  auto* form = dynamic_cast<TCustomForm*>(Form);
+  const Integer dpi = form ? TZCLApplication::GetTargetDPI(form) : 96;
+  return dynamic_cast<TZCLImageList*>(
+      TZCLImageListReplacer::FindReplacement(GetImageList(u"ilResourceState"), dpi, TZCLApplication::IsDarkMode()));
 }
 
 void TdmSkinEditorData::SetDarkMode(bool Dark) { FCollection->SetMasterCollection(Dark ? FDark : FLight); }

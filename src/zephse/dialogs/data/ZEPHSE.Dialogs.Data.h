@@ -54,6 +54,9 @@ class TdmSkinEditorData : public TDataModule, public IZCLApplicationListener {
   TZCLResourceCollection* GetResourceCollectionLight() const { return FLight; }
   TZCLResourceCollection* GetResourceCollectionDark() const { return FDark; }
   TZCLImageList* GetImageList(const String& Name) const;
+  // The resource-state images (own value, reference) in the variant for Form's DPI and the
+  // current appearance.
+  TZCLImageList* GetResourceStateImages(TComponent* Form) const;
   TZCLStyleHatch* GetHatch() const { return FHatch; }
 
   // IZCLApplicationListener

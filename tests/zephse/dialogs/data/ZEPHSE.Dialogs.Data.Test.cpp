@@ -2,11 +2,14 @@
 
 #include <memory>
 
+#include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 
 namespace {
@@ -64,6 +67,53 @@ TEST(SkinEditorDataTest, TheSwitchingCollectionFollowsTheDarkMode) {
   EXPECT_EQ(data->GetImageList(u"ilToolbarDark200")->GetSourceDPI(), 0);
   EXPECT_EQ(data->GetImageList(u"ilResourceState125")->GetHeight(), 16);
   EXPECT_EQ(data->GetImageList(u"ilDesignToolPalette200")->GetWidth(), 18);
+}
+
+// Each form gets the resource-state images of its DPI; without a form those of 96 DPI.
+TEST(SkinEditorDataTest, ResourceStateImagesFollowTheFormsDpi) {
+  TOwned<TdmSkinEditorData> data(Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr)), &Free);
+  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr), &Free);
+  const Integer before = TZCLApplication::GetTargetDPI();
+  const struct {
+    Integer Dpi, Size;
+  } cases[] = {{96, 16}, {120, 16}, {144, 24}, {192, 32}};
+  for (const auto& c : cases) {
+    TZCLApplication::SetTargetDPI(c.Dpi);
+    TZCLImageList* images = data->GetResourceStateImages(form.get());
+    ASSERT_NE(images, nullptr) << c.Dpi;
+    EXPECT_EQ(images->GetWidth(), c.Size) << c.Dpi;
+  }
+  TZCLApplication::SetTargetDPI(before);
+  EXPECT_EQ(data->GetResourceStateImages(nullptr), data->GetImageList(u"ilResourceState"));
+}
+
+// The flat button's texture has its own image in both appearances: a transparent normal state
+// and a visible wash when the pointer is over it.
+TEST(SkinEditorDataTest, TheFlatButtonHasItsOwnFrames) {
+  TOwned<TdmSkinEditorData> data(Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr)), &Free);
+  const TZCLBoolean before = TZCLApplication::GetDarkMode();
+  for (TZCLBoolean dark : {TZCLBoolean::False, TZCLBoolean::True}) {
+    TZCLApplication::SetDarkMode(dark);
+    auto* texture = dynamic_cast<TZCLResourceTexture*>(
+        data->GetResourceCollection()->GetResource(u"ZEPHSE.FlatButton", TZCLResourceTexture::StaticClass(), nullptr));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_FALSE(texture->IsEmpty());
+    EXPECT_EQ(texture->GetFrameCount(), 15);
+    EXPECT_EQ(texture->GetFrameSize(), TSize(20, 21));
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(TPixelFormat::pf32bit);
+    bitmap.SetSize(20, 21);
+    auto alphaAt = [&](Integer Frame) {
+      bitmap.GetCanvas()->GetBrush()->SetColor(clBlack);
+      bitmap.GetCanvas()->FillRect(TRect(0, 0, 20, 21));
+      texture->Draw(bitmap.GetCanvas(), TRect(0, 0, 20, 21), Frame);
+      return static_cast<const uint32_t*>(bitmap.ScanLine(10))[10] & 0xFFFFFFu;
+    };
+    EXPECT_EQ(alphaAt(0), 0u);  // normal: nothing over the parent
+    EXPECT_NE(alphaAt(1), 0u);  // hover
+    EXPECT_NE(alphaAt(5), 0u);  // down
+  }
+  TZCLApplication::SetDarkMode(before);
 }
 
 }  // namespace
