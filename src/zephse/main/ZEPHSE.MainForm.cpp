@@ -115,6 +115,9 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   auto about = [](TObject*) { TZEPHSEAboutForm::Execute(); };
   CreateComponents();
   SetCaption(ZEPHSEMainFormCaption);
+  // Names the windows shown before this one is the application's main form (an error opening
+  // the project of the command line).
+  if (Application && Application->GetTitle().empty()) Application->SetTitle(ZEPHSEMainFormCaption);
   GMainForm = this;
   ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(static_cast<IZSEDesignDesktop*>(DesignDesktop)));
   TZEPHSEHelper::RegisterProjectFormats();

@@ -38,15 +38,15 @@ bool SizeHints(const std::string& Display, unsigned long Window, long Limits[4])
   return true;
 }
 
-bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs) {
+bool ReadClipboardTarget(const std::string& Display, const std::string& Target, std::string& Bytes, int TimeoutMs) {
   ::Display* dpy = XOpenDisplay(Display.c_str());
   if (!dpy) return false;
-  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False), utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False), target = XInternAtom(dpy, Target.c_str(), False);
   const Atom property = XInternAtom(dpy, "ZEPHSE_TEST_CLIPBOARD", False);
   const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
   bool read = false;
   if (XGetSelectionOwner(dpy, clipboard) != None) {
-    XConvertSelection(dpy, clipboard, utf8, property, window, CurrentTime);
+    XConvertSelection(dpy, clipboard, target, property, window, CurrentTime);
     XFlush(dpy);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     for (bool answered = false; !answered && std::chrono::steady_clock::now() < deadline;) {
@@ -59,10 +59,19 @@ bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs)
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(dpy, window, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success &&
-            format == 8) {
-          Text.assign(reinterpret_cast<const char*>(data), count);
-          read = true;
+                               &data) == Success) {
+          if (format == 8) {
+            Bytes.assign(reinterpret_cast<const char*>(data), count);
+            read = true;
+          } else if (format == 32 && type == XA_ATOM) {
+            Bytes.clear();
+            for (unsigned long i = 0; i < count; ++i) {
+              char* name = XGetAtomName(dpy, reinterpret_cast<const Atom*>(data)[i]);
+              Bytes += std::string(name ? name : "") + "\n";
+              if (name) XFree(name);
+            }
+            read = true;
+          }
         }
         if (data) XFree(data);
       }
@@ -75,6 +84,44 @@ bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs)
   XDestroyWindow(dpy, window);
   XCloseDisplay(dpy);
   return read;
+}
+
+bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs) {
+  return ReadClipboardTarget(Display, "UTF8_STRING", Text, TimeoutMs);
+}
+
+unsigned long TransientFor(const std::string& Display, unsigned long Window) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return 0;
+  ::Window owner = None;
+  if (!XGetTransientForHint(dpy, Window, &owner)) owner = None;
+  XCloseDisplay(dpy);
+  return owner;
+}
+
+int StackingIndex(const std::string& Display, unsigned long Window) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return -1;
+  // Up from Window to the root's child that holds it.
+  ::Window top = Window, root = None, parent = None, *children = nullptr;
+  unsigned int count = 0;
+  for (;;) {
+    if (!XQueryTree(dpy, top, &root, &parent, &children, &count)) {
+      XCloseDisplay(dpy);
+      return -1;
+    }
+    if (children) XFree(children);
+    if (parent == root || parent == None) break;
+    top = parent;
+  }
+  int index = -1;
+  if (XQueryTree(dpy, root, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i)
+      if (children[i] == top) index = static_cast<int>(i);
+    if (children) XFree(children);
+  }
+  XCloseDisplay(dpy);
+  return index;
 }
 
 bool WindowGeometry(const std::string& Display, unsigned long Window, long Geometry[4]) {

@@ -34,6 +34,7 @@
 #include "os/OS.Surface.h"
 #include "os/OS.Windows.h"
 #include "os/backends/sdl/OS.Sdl.Mapping.h"
+#include "os/backends/sdl/OS.Sdl.Selection.h"
 #include "os/backends/sdl/OS.Sdl.X11.h"
 #include "rtl/RTL.Threads.h"
 
@@ -166,6 +167,8 @@ class TSdlBackend : public TDisplayBackend {
   void ClipboardSetText(const String& Text);
   bool ClipboardGetText(String& Text);
   void ClipboardSetFiles(const std::vector<String>& Files);
+  void ClipboardPublish(const TClipboardContent& Content);
+  bool ClipboardFetch(const std::vector<String>& Names, TClipboardContent& Content);
 
   std::unordered_map<Uint32, TSdlWindow*> FWindows;
   // Waking: on X11 an eventfd next to SDL's connection (FDisplayFd, known with the first
@@ -198,6 +201,8 @@ class TSdlBackend : public TDisplayBackend {
   TClipboardBridge FBridge;
   String FFilesText;
   bool FTextPublished = false;
+  // On X11 the clipboard with every format, over a connection of its own.
+  std::unique_ptr<SdlX11::TSelection> FSelection;
 };
 
 // ---- pixels ----------------------------------------------------------------------------------
@@ -590,8 +595,10 @@ TSdlBackend::TSdlBackend() {
   // and the server, which orders nothing across connections, may do that first: the message
   // fails as BadWindow, which Xlib ends the process for, and a wake from another thread is lost.
   // On X11 the backend waits itself, on SDL's connection and on an eventfd that Wake writes.
-  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0) {
     FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    FSelection = SdlX11::TSelection::Open();
+  }
   FWakeEvent = SDL_RegisterEvents(1);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
@@ -599,12 +606,19 @@ TSdlBackend::TSdlBackend() {
   FBridge.SetText = [this](const String& Text) { ClipboardSetText(Text); };
   FBridge.GetText = [this](String& Text) { return ClipboardGetText(Text); };
   FBridge.SetFiles = [this](const std::vector<String>& Files) { ClipboardSetFiles(Files); };
+  if (FSelection) {
+    FBridge.Publish = [this](const TClipboardContent& Content) { ClipboardPublish(Content); };
+    FBridge.Fetch = [this](const std::vector<String>& Names, TClipboardContent& Content) {
+      return ClipboardFetch(Names, Content);
+    };
+  }
   SetClipboardBridge(&FBridge);
   FLastFlush = SDL_GetTicks64();
 }
 
 TSdlBackend::~TSdlBackend() {
   SetClipboardBridge(nullptr);
+  FSelection.reset();
   SDL_SetCursor(SDL_GetDefaultCursor());
   for (SDL_Cursor*& cursor : FSystemCursors) SDL_FreeCursor(cursor);
   SDL_FreeCursor(FImageCursor);
@@ -730,6 +744,7 @@ void TSdlBackend::PumpEvents() {
     }
     FWakePending = false;
   }
+  if (FSelection) FSelection->Pump();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
   if (FFollowMaximized) {
@@ -749,9 +764,9 @@ void TSdlBackend::Wait(Int64 TimeoutMs) {
     // SDL reads what the connection holds and sends what we asked; what it queued is the layer's
     // to take, and otherwise the connection or a wake ends the wait.
     SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    pollfd fds[2] = {{FWakeFd, POLLIN, 0}, {FDisplayFd, POLLIN, 0}};
-    poll(fds, FDisplayFd >= 0 ? 2 : 1, TimeoutMs < 0 ? -1 : static_cast<int>(std::min<Int64>(TimeoutMs, INT_MAX)));
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (FSelection && FSelection->Pending())) return;
+    pollfd fds[3] = {{FWakeFd, POLLIN, 0}, {FSelection ? FSelection->Fd() : -1, POLLIN, 0}, {FDisplayFd, POLLIN, 0}};
+    poll(fds, FDisplayFd >= 0 ? 3 : 2, TimeoutMs < 0 ? -1 : static_cast<int>(std::min<Int64>(TimeoutMs, INT_MAX)));
     return;
   }
   // The event stays queued; PumpEvents takes it.
@@ -1080,6 +1095,30 @@ void TSdlBackend::ClipboardSetFiles(const std::vector<String>& Files) {
   if (!IsUiThread() || Files.empty() || FTextPublished) return;
   FFilesText = FileListText(Files);
   SDL_SetClipboardText(StringToUTF8(FFilesText).c_str());
+}
+
+void TSdlBackend::ClipboardPublish(const TClipboardContent& Content) {
+  if (!IsUiThread()) return;
+  // A file list without text goes to a program that pastes text as its names, one a line.
+  const bool hasText = Content.HasText || !Content.Files.empty();
+  const String text = Content.HasText ? TextToDesktop(Content.Text) : FileListText(Content.Files);
+  SdlX11::TSelection::TTargets targets;
+  for (const auto& [name, bytes] : Content.Named) targets.emplace_back(StringToUTF8(name), bytes);
+  FSelection->Own(hasText, StringToUTF8(text), std::move(targets));
+}
+
+bool TSdlBackend::ClipboardFetch(const std::vector<String>& Names, TClipboardContent& Content) {
+  if (!IsUiThread()) return false;
+  std::vector<std::string> wanted;
+  for (const String& name : Names) wanted.push_back(StringToUTF8(name));
+  bool hasText = false;
+  std::string text;
+  SdlX11::TSelection::TTargets targets;
+  if (!FSelection->Fetch(wanted, hasText, text, targets)) return false;
+  Content.HasText = hasText;
+  if (hasText) Content.Text = TextFromDesktop(UTF8ToString(text));
+  for (auto& [name, bytes] : targets) Content.Named.emplace_back(UTF8ToString(name), std::move(bytes));
+  return true;
 }
 
 std::atomic<void (*)(const String&)> GDisplayRefused{nullptr};
