@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 
 bool RequestClose(const std::string& Display, unsigned long Window) {
@@ -189,4 +190,34 @@ int TX11Watcher::ShownWindows() {
   }
   if (children) XFree(children);
   return shown;
+}
+
+int TX11Watcher::BlackWindows() {
+  auto* dpy = static_cast<::Display*>(FDisplay);
+  if (!dpy) return -1;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return -1;
+  int black = 0;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || a.width < 16 || a.height < 16)
+      continue;
+    // Read from the screen (the root window): what a user sees there.
+    const int x = std::max(0, a.x + a.width / 4), y = std::max(0, a.y + a.height / 4);
+    XWindowAttributes r;
+    XGetWindowAttributes(dpy, root, &r);
+    const int w = std::min(a.width / 2, r.width - x), h = std::min(a.height / 2, r.height - y);
+    if (w <= 0 || h <= 0) continue;
+    XImage* image = XGetImage(dpy, root, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) continue;
+    bool dark = true;
+    for (int py = 0; py < h && dark; ++py)
+      for (int px = 0; px < w && dark; ++px) dark = (XGetPixel(image, px, py) & 0xFFFFFF) == 0;
+    XDestroyImage(image);
+    black += dark;
+  }
+  if (children) XFree(children);
+  return black;
 }

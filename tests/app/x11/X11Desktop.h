@@ -47,6 +47,9 @@ class TX11Watcher {
   // The top-level windows on the screen: the root window's viewable children (a window
   // manager's frames stand for the windows they hold). -1 when the server does not answer.
   int ShownWindows();
+  // The shown top-level windows whose middle (the middle half of each side) shows nothing but
+  // black, as a window mapped before its first frame does. -1 when the server does not answer.
+  int BlackWindows();
 
  private:
   void* FDisplay = nullptr;

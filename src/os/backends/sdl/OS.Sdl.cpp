@@ -85,6 +85,8 @@ class TSdlWindow : public TNativeWindow {
 
  private:
   void ApplySizeLimits();
+  // Maps the window on the desktop.
+  void Show();
   bool ManagedMaximize();
   bool IsEcho(const std::function<bool(const TRect&)>& Matches);
   bool UpdateShapeMask(TSurface& Source, const std::vector<TRect>& Areas, bool Whole);
@@ -102,6 +104,7 @@ class TSdlWindow : public TNativeWindow {
   TPoint FMinSize;
   TPoint FMaxSize;
   bool FShown = false;
+  bool FShowPending = false;  // shown by the layer, mapped with its first frame
   bool FTopmost = false;
   bool FApplyingDesktop = false;  // SetBounds echoes a geometry the desktop made
   String FTitle;
@@ -359,31 +362,14 @@ void TSdlWindow::SetVisible(bool Visible) {
   if (Visible) {
     if (String title = GetWindowText(FHandle); title != FTitle) SetTitle(title);
     if ((SDL_GetWindowFlags(FWindow) & SDL_WINDOW_MINIMIZED) && !IsIconic(FHandle)) SDL_RestoreWindow(FWindow);
+    // Shown once painted (Flush): the desktop never shows the window empty.
     if (!FShown) {
-      FShown = true;
+      FShowPending = true;
       FNeedFull = true;
-      ApplySizeLimits();
-      // The desktop keeps an owned window above its visible owner.
-      if (HWND owner = GetWindow(FHandle, GW_OWNER); owner && IsWindowVisible(owner))
-        if (SDL_Window* native = FBackend.NativeOf(owner)) SDL_SetWindowModalFor(FWindow, native);
-      SDL_Window* focus = SDL_GetKeyboardFocus();
-      // Until SDL knows the frame of a framed window it would put the frame where the window
-      // goes (the window layer's rectangles leave the frame out).
-      int top = 0, left = 0, bottom = 0, right = 0;
-      if (FFramed && SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) == 0 && top == 0 && left == 0)
-        if (TRect r; GetWindowRect(FHandle, r) && SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)) &&
-                     SdlX11::PlaceInsideFrame(FWindow, r.Left, r.Top))
-          SDL_PumpEvents();  // SDL reads the frame's size, which later moves take into account; events stay queued
-      SDL_ShowWindow(FWindow);
-      // Without a window manager SDL gives the keyboard to every window it maps: a window that
-      // does not activate (menus, completion lists) hands it straight back, before a key is lost
-      // to it or to nowhere once it hides.
-      if (!FActivates && focus && focus != FWindow && !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)))
-        SDL_SetWindowInputFocus(focus);
-      FBackend.Restack();
     }
     return;
   }
+  FShowPending = false;
   // A minimized window stays on the desktop's task bar; anything else is hidden.
   if (IsIconic(FHandle) && FShown && FActivates) {
     SDL_MinimizeWindow(FWindow);
@@ -393,6 +379,31 @@ void TSdlWindow::SetVisible(bool Visible) {
     FShown = false;
     SDL_HideWindow(FWindow);
   }
+}
+
+void TSdlWindow::Show() {
+  FShown = true;
+  FShowPending = false;
+  FNeedFull = true;
+  ApplySizeLimits();
+  // The desktop keeps an owned window above its visible owner.
+  if (HWND owner = GetWindow(FHandle, GW_OWNER); owner && IsWindowVisible(owner))
+    if (SDL_Window* native = FBackend.NativeOf(owner)) SDL_SetWindowModalFor(FWindow, native);
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  // Until SDL knows the frame of a framed window it would put the frame where the window
+  // goes (the window layer's rectangles leave the frame out).
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (FFramed && SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) == 0 && top == 0 && left == 0)
+    if (TRect r; GetWindowRect(FHandle, r) && SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)) &&
+                 SdlX11::PlaceInsideFrame(FWindow, r.Left, r.Top))
+      SDL_PumpEvents();  // SDL reads the frame's size, which later moves take into account; events stay queued
+  SDL_ShowWindow(FWindow);
+  // Without a window manager SDL gives the keyboard to every window it maps: a window that
+  // does not activate (menus, completion lists) hands it straight back, before a key is lost
+  // to it or to nowhere once it hides.
+  if (!FActivates && focus && focus != FWindow && !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)))
+    SDL_SetWindowInputFocus(focus);
+  FBackend.Restack();
 }
 
 void TSdlWindow::ZOrderChanged() {
@@ -436,6 +447,11 @@ void TSdlWindow::SetIcon(HICON Icon) {
 }
 
 void TSdlWindow::Flush() {
+  // A window shown while the layer still owes it paint waits for its first frame.
+  if (FShowPending) {
+    if (GetQueueStatus(QS_PAINT) & QS_PAINT) return;
+    Show();
+  }
   std::vector<TRect> regionRects;
   const bool hasRegion = FShapeable && RegionRects(FHandle, regionRects);
   const bool regionChanged = hasRegion != FHasRegion || regionRects != FRegionRects;
