@@ -312,8 +312,12 @@ void TZEPHSEMainForm::CreateComponents() {
   btnLogSave = PlaceCaptioned<TZCLButton>(this, logTools, u"btnLogSave", 88, 3, 80, 24, u"Save");
   btnLogCopy = PlaceCaptioned<TZCLButton>(this, logTools, u"btnLogCopy", 172, 3, 80, 24, u"Copy");
   tlLog = PlaceAligned<TZCLTreeList>(this, dpDebugMessages, u"tlLog", 0, 30, 700, 130, alClient);
-  tlLog->GetColumns()->Add(u"Time");
+  // The time keeps its width; the message takes the rest of the panel, as wide as it grows.
+  TZCLTreeListColumn* time = tlLog->GetColumns()->Add(u"Time");
+  time->SetWidth(70);
+  time->SetCanResize(false);
   tlLog->GetColumns()->Add(u"Message");
+  tlLog->GetOptionsView()->GetColumns()->SetAutoWidth(true);
 
   CreateDefaultLayout();
 
