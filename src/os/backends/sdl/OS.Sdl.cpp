@@ -447,18 +447,18 @@ void TSdlWindow::SetIcon(HICON Icon) {
 }
 
 void TSdlWindow::Flush() {
-  // A window shown while the layer still owes it paint waits for its first frame.
-  if (FShowPending) {
-    if (GetQueueStatus(QS_PAINT) & QS_PAINT) return;
-    Show();
-  }
+  // A window shown while the layer still owes it paint waits for its first frame, and is mapped
+  // with it.
+  if (FShowPending && (GetQueueStatus(QS_PAINT) & QS_PAINT)) return;
+  const bool mapping = FShowPending;
   std::vector<TRect> regionRects;
   const bool hasRegion = FShapeable && RegionRects(FHandle, regionRects);
   const bool regionChanged = hasRegion != FHasRegion || regionRects != FRegionRects;
-  if (!FNeedFull && FDirty.IsEmpty() && !regionChanged && !FShapeDirty) return;
+  if (!mapping && !FNeedFull && FDirty.IsEmpty() && !regionChanged && !FShapeDirty) return;
   const TSurface* source = GetWindowSurface(FHandle);
   SDL_Surface* target = source && !source->IsEmpty() ? SDL_GetWindowSurface(FWindow) : nullptr;
   if (!target) {
+    if (mapping) Show();
     // Hidden, or no surface yet: everything goes when it can be shown.
     FDirty.Clear();
     FNeedFull = true;
@@ -487,9 +487,20 @@ void TSdlWindow::Flush() {
   pixels.EndAccess();
   if (FShapeDirty) ApplyShape();
 
+  // Until the frame arrives, the desktop shows the window's background: the colour of its
+  // middle rather than whatever lay below.
+  if (mapping && bounds.Width() > 0 && bounds.Height() > 0) {
+    pixels.BeginAccess();
+    const uint32_t middle = pixels.GetScanLine(bounds.Height() / 2)[bounds.Width() / 2];
+    pixels.EndAccess();
+    SdlX11::SetBackground(FWindow, true, Unpremultiply(middle) & 0xFFFFFF);
+  }
+  if (mapping) Show();
   std::vector<SDL_Rect> rects;
   for (const TRect& a : areas) rects.push_back({a.Left, a.Top, a.Width(), a.Height()});
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, rects.data(), static_cast<int>(rects.size()));
+  // Later exposures wait for the frame pushed again rather than flash the background.
+  if (mapping) SdlX11::SetBackground(FWindow, false, 0);
   FTarget = target;
   FTargetWidth = target->w;
   FTargetHeight = target->h;
