@@ -24,6 +24,13 @@ bool Above(const std::string& Display, const TX11Window& Upper, const TX11Window
 
 TEST_P(StackingOnX11, DialogsStayAboveTheMainWindow) {
   ASSERT_TRUE(StartEditor());
+  // The keyboard to a window, as a user's click on its caption gives it.
+  auto activate = [&](const TX11Window& Window) {
+    if (GetParam())
+      Xdotool({"windowactivate", "--sync", Window.Id});
+    else
+      Focus(Window);
+  };
   const auto captions = MenuCaptions(FScreen, FMain);
   ASSERT_GE(captions.size(), 1u) << "no menu bar in " << FMain.Geometry;
   Focus(FMain);
@@ -53,12 +60,12 @@ TEST_P(StackingOnX11, DialogsStayAboveTheMainWindow) {
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(FWatcher->ShownWindows(), FBaseline + 2) << "the main window's menu opened under a modal dialog";
   EXPECT_TRUE(Above(FDisplay, script, FMain)) << "the main window came over the modal dialog";
-  Focus(script);
+  activate(script);
   Keys("Escape");
   ASSERT_TRUE(WaitShown(1, "Escape did not close the script editor"));
   TX11Window still;
   EXPECT_TRUE(FindWindow(FDisplay, "^Options$", still, 2000)) << "Escape closed the options dialog";
-  Focus(options);
+  activate(options);
   Keys("Escape");
   ASSERT_TRUE(WaitShown(0, "the options dialog stays"));
   ExpectNoXErrors(FEditor.Stderr);

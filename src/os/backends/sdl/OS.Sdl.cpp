@@ -48,6 +48,8 @@ constexpr Byte ShapeCutoff = 128;
 // Pixels are pushed to the screen when the UI thread goes idle, and at least this often while
 // it stays busy.
 constexpr Uint64 FlushIntervalMs = 16;
+// Flushes a shown window waits for its first frame before it is mapped all the same.
+constexpr int MaxPendingFlushes = 20;
 // Where SDL parks a shaped window while it resizes it.
 constexpr int ParkedX = -1000;
 constexpr int ParkedY = -1000;
@@ -105,6 +107,7 @@ class TSdlWindow : public TNativeWindow {
   TPoint FMaxSize;
   bool FShown = false;
   bool FShowPending = false;  // shown by the layer, mapped with its first frame
+  int FPendingFlushes = 0;    // flushes that found the first frame unfinished
   bool FTopmost = false;
   bool FApplyingDesktop = false;  // SetBounds echoes a geometry the desktop made
   String FTitle;
@@ -259,6 +262,17 @@ bool RegionRects(HWND Window, std::vector<TRect>& Rects) {
   return true;
 }
 
+// Whether the layer still owes Window or one of its visible children a paint.
+bool OwesPaint(HWND Window) {
+  bool owes = GetUpdateRect(Window, nullptr, 0) != 0;
+  if (!owes)
+    EnumChildWindows(Window, [&](HWND Child) {
+      owes = IsWindowVisible(Child) && GetUpdateRect(Child, nullptr, 0) != 0;
+      return owes ? 0 : 1;
+    });
+  return owes;
+}
+
 // ---- TSdlWindow ------------------------------------------------------------------------------
 
 TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bool Shapeable, bool Activates,
@@ -363,8 +377,9 @@ void TSdlWindow::SetVisible(bool Visible) {
     if (String title = GetWindowText(FHandle); title != FTitle) SetTitle(title);
     if ((SDL_GetWindowFlags(FWindow) & SDL_WINDOW_MINIMIZED) && !IsIconic(FHandle)) SDL_RestoreWindow(FWindow);
     // Shown once painted (Flush): the desktop never shows the window empty.
-    if (!FShown) {
+    if (!FShown && !FShowPending) {
       FShowPending = true;
+      FPendingFlushes = 0;
       FNeedFull = true;
     }
     return;
@@ -448,8 +463,8 @@ void TSdlWindow::SetIcon(HICON Icon) {
 
 void TSdlWindow::Flush() {
   // A window shown while the layer still owes it paint waits for its first frame, and is mapped
-  // with it.
-  if (FShowPending && (GetQueueStatus(QS_PAINT) & QS_PAINT)) return;
+  // with it; one that never stops asking for paint (an animation) is mapped after a few tries.
+  if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) return;
   const bool mapping = FShowPending;
   std::vector<TRect> regionRects;
   const bool hasRegion = FShapeable && RegionRects(FHandle, regionRects);
