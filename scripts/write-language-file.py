@@ -36,9 +36,12 @@ PLAYER_MESSAGE = re.compile(r'\bLangGetPlayerMsg(?:Part)?\(\s*(\d+)\b')
 # Any read of the editor's table, numbered or not.
 EDITOR_TABLE = re.compile(r'\b(?:LangGetMsg(?:Part)?|ZEPHSEMessage(?:Part)?)\(|\bLangGet\(\s*u"MSG"')
 PLAYER_SECTION = "ZEPH.MSG"
-# English captions for built-in texts that are identifiers or misspelt: the program keeps its
-# built-in texts, the English file shows these instead.
+# English captions for built-in texts that are identifiers or misspelt, and for keys read with an
+# empty default that also name a component (an empty entry would blank its caption): the program
+# keeps its built-in texts, the English file shows these instead.
 CAPTIONS = {
+    ("ZEPHSECustomProvidersEditorDialog", "acMap"): "Usage Map",
+    ("ZEPHSEScriptEditorForm", "btnParams"): "Parameters",
     ("ZEPHSEMainForm", "acCopyResources"): "Copy Resources",
     ("ZEPHSEMainForm", "acCopySpecial"): "Copy Special...",
     ("ZEPHSEMainForm", "acEmbededFonts"): "Embedded Fonts",
