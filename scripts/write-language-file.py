@@ -40,7 +40,7 @@ PLAYER_SECTION = "ZEPH.MSG"
 # empty default that also name a component (an empty entry would blank its caption): the program
 # keeps its built-in texts, the English file shows these instead.
 CAPTIONS = {
-    ("ZEPHSECustomProvidersEditorDialog", "acMap"): "Usage Map",
+    ("ZEPHSECustomProvidersEditorDialog", "acMap"): "Binding Map",
     ("ZEPHSEScriptEditorForm", "btnParams"): "Parameters",
     ("ZEPHSEMainForm", "acCopyResources"): "Copy Resources",
     ("ZEPHSEMainForm", "acCopySpecial"): "Copy Special...",
