@@ -224,12 +224,6 @@ HWND TCustomForm::GetPopupOwnerWindow() {
       if (!owner && Application) owner = Application->GetMainForm();
       break;
     case pmNone:
-      // With the main form on the task bar, every other form belongs to it: it stays above the
-      // main form and goes with it.
-      if (Application && Application->GetMainFormOnTaskBar()) {
-        owner = Application->GetMainForm();
-        if (owner && !owner->HandleAllocated()) owner = nullptr;
-      }
       break;
   }
   if (owner == this || !owner) return nullptr;
