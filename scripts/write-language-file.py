@@ -3,7 +3,8 @@
 text that the sources ask for with a literal section and key (LangGet), and every message they
 ask for by number (ZEPHSEMessage and ZEPHSEMessagePart with their built-in texts, LangGetMsg and
 LangGetMsgPart from the editor's table "MSG", LangGetPlayerMsg and LangGetPlayerMsgPart, with or
-without a built-in text, from the player's table "ZEPH.MSG"), with the built-in default as its value, so that loading the file changes nothing. The header carries the
+without a built-in text, from the player's table "ZEPH.MSG"), with the built-in default as its value, so that loading the file changes nothing, and the English
+captions of CAPTIONS where a built-in text is an identifier or misspelt. The header carries the
 name, the language identifier (1033) and a 16 x 16 icon drawn here.
 
     write-language-file.py           writes the file
@@ -35,6 +36,23 @@ PLAYER_MESSAGE = re.compile(r'\bLangGetPlayerMsg(?:Part)?\(\s*(\d+)\b')
 # Any read of the editor's table, numbered or not.
 EDITOR_TABLE = re.compile(r'\b(?:LangGetMsg(?:Part)?|ZEPHSEMessage(?:Part)?)\(|\bLangGet\(\s*u"MSG"')
 PLAYER_SECTION = "ZEPH.MSG"
+# English captions for built-in texts that are identifiers or misspelt, and for keys read with an
+# empty default that also name a component (an empty entry would blank its caption): the program
+# keeps its built-in texts, the English file shows these instead.
+CAPTIONS = {
+    ("ZEPHSECustomProvidersEditorDialog", "acMap"): "Binding Map",
+    ("ZEPHSEScriptEditorForm", "btnParams"): "Parameters",
+    ("ZEPHSEMainForm", "acCopyResources"): "Copy Resources",
+    ("ZEPHSEMainForm", "acCopySpecial"): "Copy Special...",
+    ("ZEPHSEMainForm", "acEmbededFonts"): "Embedded Fonts",
+    ("ZEPHSEMainForm", "acGuidelinesAdd"): "Add Guideline...",
+    ("ZEPHSEMainForm", "acGuidelinesToggle"): "Show Guidelines",
+    ("ZEPHSEMainForm", "acHelpCompatibilityMode"): "Compatibility Mode",
+    ("ZEPHSEMainForm", "acRename"): "Rename...",
+    ("ZEPHSEMainForm", "miAdjustToTexture"): "Adjust to Texture",
+    ("ZEPHSEMainForm", "miDelete"): "Delete",
+    ("ZEPHSEMainForm", "miWindow3"): "Debug Messages",
+}
 EDITOR_FOLDERS = ("src/zephse/", "src/app/")
 
 
@@ -83,6 +101,8 @@ def requests():
             for m in EDITOR_TABLE.finditer(flat):
                 line = flat.count("\n", 0, m.start()) + 1
                 crossings.append("%s:%d reads the editor's table: use LangGetPlayerMsg" % (path, line))
+    for key, caption in CAPTIONS.items():
+        texts[key] = caption
     return texts, conflicts, crossings
 
 

@@ -84,6 +84,46 @@ String BlockText(HGLOBAL h) {
   return text;
 }
 
+HGLOBAL BytesBlock(const std::vector<Byte>& Bytes);
+
+// A newer clipboard of another program replaces ours, in every format it shares with us.
+void TakeFromDesktop(TClipboard& c) {
+  TClipboardContent content;
+  if (!c.Bridge->Fetch(c.Names, content)) return;
+  ClearLocked(c);
+  if (content.HasText) c.Formats[CF_UNICODETEXT] = TextBlock(content.Text);
+  if (!content.Files.empty()) c.Formats[CF_HDROP] = CreateFileDropBlock(content.Files);
+  for (const auto& [name, bytes] : content.Named)
+    for (size_t i = 0; i < c.Names.size(); ++i)
+      if (SameName(c.Names[i], name)) {
+        if (HGLOBAL block = BytesBlock(bytes)) c.Formats[UINT(0xC000 + i)] = block;
+        break;
+      }
+  c.PublishedText = content.Text;
+  c.HavePublished = true;
+  ++c.Sequence;
+}
+
+void PublishToDesktop(TClipboard& c) {
+  TClipboardContent content;
+  for (const auto& [format, block] : c.Formats) {
+    if (format == CF_UNICODETEXT) {
+      content.HasText = true;
+      content.Text = BlockText(block);
+    } else if (format == CF_HDROP) {
+      content.Files = ReadFileDropBlock(block);
+    } else if (format >= 0xC000 && format - 0xC000 < c.Names.size()) {
+      const auto* data = static_cast<const Byte*>(GlobalLock(block));
+      content.Named.emplace_back(c.Names[format - 0xC000],
+                                 data ? std::vector<Byte>(data, data + GlobalSize(block)) : std::vector<Byte>());
+      GlobalUnlock(block);
+    }
+  }
+  c.PublishedText = content.Text;
+  c.HavePublished = true;
+  c.Bridge->Publish(content);
+}
+
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT Flags, size_t Size) {
@@ -126,6 +166,17 @@ size_t GlobalSize(HGLOBAL h) {
   return b ? b->Data.size() : 0;
 }
 
+namespace {
+
+HGLOBAL BytesBlock(const std::vector<Byte>& Bytes) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, Bytes.size());
+  if (h && !Bytes.empty()) std::memcpy(GlobalLock(h), Bytes.data(), Bytes.size());
+  if (h) GlobalUnlock(h);
+  return h;
+}
+
+}  // namespace
+
 HGLOBAL GlobalFree(HGLOBAL h) {
   if (!h) return nullptr;
   TLiveBlocks& live = LiveBlocks();
@@ -162,7 +213,9 @@ BOOL OpenClipboard(HWND Owner) {
   c.Open = true;
   c.Owner = Owner;
   c.Changed = false;
-  if (c.Bridge && c.Bridge->GetText) {
+  if (c.Bridge && c.Bridge->Fetch) {
+    TakeFromDesktop(c);
+  } else if (c.Bridge && c.Bridge->GetText) {
     String text;
     bool has = c.Bridge->GetText(text);
     // The desktop's clipboard changed since we published ours: it is the newer one.
@@ -182,7 +235,9 @@ BOOL CloseClipboard() {
   std::lock_guard guard(c.Lock);
   if (!c.Open) return 0;
   c.Open = false;
-  if (c.Changed && c.Bridge) {
+  if (c.Changed && c.Bridge && c.Bridge->Publish) {
+    PublishToDesktop(c);
+  } else if (c.Changed && c.Bridge) {
     auto text = c.Formats.find(CF_UNICODETEXT);
     auto files = c.Formats.find(CF_HDROP);
     if (text != c.Formats.end() && c.Bridge->SetText) {
@@ -234,6 +289,8 @@ HGLOBAL GetClipboardData(UINT Format) {
 BOOL IsClipboardFormatAvailable(UINT Format) {
   TClipboard& c = Clip();
   std::lock_guard guard(c.Lock);
+  // Asked without opening (to enable a paste command): another program's newer clipboard counts.
+  if (!c.Open && c.Bridge && c.Bridge->Fetch) TakeFromDesktop(c);
   return c.Formats.count(Format) ? 1 : 0;
 }
 

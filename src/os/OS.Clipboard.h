@@ -9,6 +9,7 @@
 // formats (CF_TEXT is not made from CF_UNICODETEXT).
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "os/OS.Types.h"
@@ -54,11 +55,27 @@ HWND GetClipboardOwner();
 // Raised by every change of the clipboard's content.
 DWORD GetClipboardSequenceNumber();
 
-// The desktop's side, installed by a display backend that has one.
+// What goes to or comes from the desktop's clipboard: text, a file list and the registered
+// formats, each under its registered name.
+struct TClipboardContent {
+  bool HasText = false;
+  String Text;
+  std::vector<String> Files;
+  std::vector<std::pair<String, std::vector<Byte>>> Named;
+};
+
+// The desktop's side, installed by a display backend that has one. A bridge that carries every
+// format sets Publish and Fetch, which take the place of the text-only calls.
 struct TClipboardBridge {
   std::function<void(const String& Text)> SetText;
   std::function<bool(String& Text)> GetText;  // false when the desktop clipboard holds no text
   std::function<void(const std::vector<String>& Files)> SetFiles;  // may be empty
+  // Makes Content the desktop's clipboard (called when a changed clipboard is closed).
+  std::function<void(const TClipboardContent& Content)> Publish;
+  // The desktop's clipboard when another program put it there since the last call: its text and
+  // those of the registered formats Names that it holds. False while it is still ours, or
+  // unchanged.
+  std::function<bool(const std::vector<String>& Names, TClipboardContent& Content)> Fetch;
 };
 void SetClipboardBridge(const TClipboardBridge* Bridge);
 

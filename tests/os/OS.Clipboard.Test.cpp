@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "os/OS.Clipboard.h"
 #include "support/TestSupport.h"
@@ -108,6 +112,53 @@ TEST_F(ClipboardTest, DesktopBridgeExchangesText) {
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormat(u"ZEPHSE-OBJECT")));
   CloseClipboard();
+}
+
+// A desktop that carries every format: the registered ones go out under their names with the
+// text, and another program's clipboard comes back in the formats registered here, seen at once by
+// a paste command's check that does not open the clipboard.
+TEST_F(ClipboardTest, DesktopBridgeCarriesRegisteredFormatsByName) {
+  const UINT object = RegisterClipboardFormat(u"ZEPHSE-OBJECT");
+  TClipboardContent published, offered;
+  bool newer = false;
+  int publishes = 0;
+  std::vector<String> asked;
+  TClipboardBridge bridge;
+  bridge.Publish = [&](const TClipboardContent& Content) {
+    published = Content;
+    ++publishes;
+  };
+  bridge.Fetch = [&](const std::vector<String>& Names, TClipboardContent& Content) {
+    asked = Names;
+    if (!std::exchange(newer, false)) return false;
+    Content = offered;
+    return true;
+  };
+  SetClipboardBridge(&bridge);
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(object, Bytes("<object/>"));
+  CloseClipboard();
+  EXPECT_FALSE(published.HasText) << "nothing offers text that was not copied";
+  ASSERT_EQ(published.Named.size(), 1u);
+  EXPECT_EQ(published.Named[0].first, u"ZEPHSE-OBJECT");
+  EXPECT_EQ(std::string(published.Named[0].second.begin(), published.Named[0].second.end()), "<object/>");
+  EXPECT_TRUE(IsClipboardFormatAvailable(object)) << "our own clipboard stays while the desktop has no newer one";
+
+  // Another program's clipboard: its block under our name (spelt otherwise), and a name unknown here.
+  offered.HasText = true;
+  offered.Text = u"text";
+  offered.Named = {{u"zephse-object", {'\0', 'x'}}, {u"image/unknown", {'y'}}};
+  newer = true;
+  EXPECT_TRUE(IsClipboardFormatAvailable(object));
+  EXPECT_NE(std::find(asked.begin(), asked.end(), String(u"ZEPHSE-OBJECT")), asked.end());
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(Read(GetClipboardData(object)), std::string("\0x", 2));
+  EXPECT_NE(GetClipboardData(CF_UNICODETEXT), nullptr);
+  EXPECT_EQ(CountClipboardFormats(), 2);
+  CloseClipboard();
+  EXPECT_EQ(publishes, 1) << "closing an unchanged clipboard publishes nothing";
 }
 
 TEST(FileDropBlock, RoundTripAndBoundedDecoding) {

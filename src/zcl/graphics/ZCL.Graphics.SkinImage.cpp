@@ -711,8 +711,8 @@ Integer TZCLSkinImage::GetHashCode() const {
 // at full alpha gives the same pixels as a plain copy.
 class TZCLSkinImageRenderer {
  public:
-  TZCLSkinImageRenderer(TZCLSkinImage* Image, TCanvas* Canvas, Integer Frame, Byte Alpha)
-      : FImage(Image), FCanvas(Canvas), FFrame(Frame), FAlpha(Alpha) {
+  TZCLSkinImageRenderer(TZCLSkinImage* Image, TCanvas* Canvas, Integer Frame, Byte Alpha, const TRect* BorderMargins)
+      : FImage(Image), FCanvas(Canvas), FFrame(Frame), FAlpha(Alpha), FBorderMargins(BorderMargins) {
     RenderLock().Enter();
     FDestDC = Canvas->GetHandle();
     FSource = GetBitmapSurface(FImage->FDib->GetHandle());
@@ -748,6 +748,7 @@ class TZCLSkinImageRenderer {
   TCanvas* FCanvas;
   Integer FFrame;
   Byte FAlpha;
+  const TRect* FBorderMargins;
   HDC FDestDC;
   TSurface* FSource;
   cairo_t* FCairo = nullptr;
@@ -800,7 +801,8 @@ void TZCLSkinImageRenderer::Draw(const TRect& R) {
   switch (FImage->GetActualSizingMode()) {
     case ismMargins: {
       TZCLMarginParts dest, src;
-      CalculateMarginParts(dest, FImage->FMargins, R, source, FImage->FStretchMode);
+      CalculateMarginParts(dest, FBorderMargins ? *FBorderMargins : FImage->FMargins, R, source,
+                           FImage->FStretchMode);
       CalculateMarginParts(src, FImage->FMargins, source, source, FImage->FStretchMode);
       for (Integer i = 0; i < mzClient; ++i) DrawPart(dest[i], src[i], tile);
       const TZCLSkinImageFrameState inner = FImage->GetInnerFrameInfo(FFrame);
@@ -829,7 +831,7 @@ void TZCLSkinImageRenderer::Draw(const TRect& R) {
   }
 }
 
-void TZCLSkinImage::DoDraw(TCanvas* Canvas, const TRect& R, Integer Frame, Byte Alpha) {
+void TZCLSkinImage::DoDraw(TCanvas* Canvas, const TRect& R, Integer Frame, Byte Alpha, const TRect* BorderMargins) {
   if (Empty() || !IsRectVisible(Canvas, R)) return;
   CheckUnpacked();
   SetAlphaFormat(true);
@@ -842,19 +844,20 @@ void TZCLSkinImage::DoDraw(TCanvas* Canvas, const TRect& R, Integer Frame, Byte 
     FillRectAlpha(Canvas, r, state);
     return;
   }
-  TZCLSkinImageRenderer renderer(this, Canvas, Frame, Alpha);
+  TZCLSkinImageRenderer renderer(this, Canvas, Frame, Alpha, BorderMargins);
   if (renderer.IsReady()) renderer.Draw(R);
 }
 
-void TZCLSkinImage::Draw(TCanvas* Canvas, const TRect& R, Integer Frame, bool Enabled, Byte Alpha) {
+void TZCLSkinImage::Draw(TCanvas* Canvas, const TRect& R, Integer Frame, bool Enabled, Byte Alpha,
+                         const TRect* BorderMargins) {
   if (Enabled) {
-    DoDraw(Canvas, R, Frame, Alpha);
+    DoDraw(Canvas, R, Frame, Alpha, BorderMargins);
     return;
   }
   if (R.IsEmpty()) return;
   TZCLDib dib(R.Width(), R.Height());
   dib.Reset();
-  DoDraw(dib.GetCanvas(), dib.ClientRect(), Frame, 255);
+  DoDraw(dib.GetCanvas(), dib.ClientRect(), Frame, 255, BorderMargins);
   dib.Grayscale(false);
   dib.DrawBlend(Canvas, R, Alpha, false);
 }

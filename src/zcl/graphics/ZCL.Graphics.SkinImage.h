@@ -141,8 +141,11 @@ class TZCLSkinImage : public TZCLUnknownPersistent, public IZCLColorSchema {
   TZCLPixel32* GetPixels() const;
 
   // Drawing and hit testing.
-  void DoDraw(TCanvas* Canvas, const TRect& R, Integer Frame, Byte Alpha = 255);
-  void Draw(TCanvas* Canvas, const TRect& R, Integer Frame, bool Enabled = true, Byte Alpha = 255);
+  // BorderMargins: where a nine-part image's border parts end in R (its margins scaled to the
+  // DPI it is drawn at); null for the image's own margins.
+  void DoDraw(TCanvas* Canvas, const TRect& R, Integer Frame, Byte Alpha = 255, const TRect* BorderMargins = nullptr);
+  void Draw(TCanvas* Canvas, const TRect& R, Integer Frame, bool Enabled = true, Byte Alpha = 255,
+            const TRect* BorderMargins = nullptr);
   bool HitTest(const TRect& R, Integer X, Integer Y);
   bool HitTestFrame(const TRect& R, Integer Frame, Integer X, Integer Y);
 

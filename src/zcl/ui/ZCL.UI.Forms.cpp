@@ -392,7 +392,9 @@ void TZCLCustomForm::CreateParams(TCreateParams& Params) {
   if (FOwnerWindow) {
     Params.WndParent = FOwnerWindow;
   } else if (!Params.WndParent && Application && Application->GetMainForm() && Application->GetMainForm() != this &&
-             Application->GetMainForm()->HandleAllocated() && GetPopupMode() != pmNone) {
+             Application->GetMainForm()->HandleAllocated()) {
+    // A form the platform gave no owner (no popup parent) belongs to the main form: it stays
+    // above the main form on the desktop.
     Params.WndParent = Application->GetMainForm()->GetHandle();
   }
 }

@@ -64,7 +64,15 @@ TZCLSkinImageSet* TZCLResourceTexture::GetImageSet() const {
 }
 
 void TZCLResourceTexture::Draw(TCanvas* Canvas, const TRect& R, Integer FrameIndex, bool Enabled, Byte Alpha) {
-  if (FCurrentImage) FCurrentImage->Draw(Canvas, R, FrameIndex, Enabled, Alpha);
+  if (!FCurrentImage) return;
+  // An image of another DPI than the target's keeps its borders in proportion: a nine-part
+  // image's border parts take the margins scaled as GetMargins reports them.
+  if (FScaleDPI != 96 && FCurrentImage->GetActualSizingMode() == ismMargins) {
+    const TRect margins = GetMargins();
+    FCurrentImage->Draw(Canvas, R, FrameIndex, Enabled, Alpha, &margins);
+    return;
+  }
+  FCurrentImage->Draw(Canvas, R, FrameIndex, Enabled, Alpha);
 }
 
 void TZCLResourceTexture::DrawClipped(TCanvas* Canvas, const TRect& R, Integer FrameIndex, Byte Borders) {

@@ -705,16 +705,9 @@ void TZEPHSEDesignDesktop::UpdateSelection() {
 
 void TZEPHSEDesignDesktop::UpdatePlaceInfo() {
   if (FDestroying) return;
-  if (FInspector) {
-    TZCLTreeListNode* root = FInspector->GetSubClass()->GetRootNode();
-    for (Integer i = 0; i < root->GetChildrenCount(); ++i) {
-      auto* node = dynamic_cast<TZCLObjectInspectorNode*>(root->GetChild(i));
-      if (node && node->Editor && node->Editor->GetName() == u"PlaceInfo" && node->GetExpanded()) {
-        FInspector->Invalidate();
-        break;
-      }
-    }
-  }
+  // The rows read their values as they paint: the place info's, and those of the size and
+  // place it feeds (wherever the inspector's grouping puts them), show the new geometry.
+  if (FInspector) FInspector->Invalidate();
   if (OnUpdatePlaceInfo) OnUpdatePlaceInfo(this);
 }
 
@@ -1061,6 +1054,7 @@ void TZEPHSEDesignDesktop::NameChanged(TComponent* Component) {
                                                                  : TZEPHSEDesignDesktopHelper::DisplayText(Component));
   if (Component == FActiveForm) FGuidelines->SelectForm(Component->GetName());
   if (ZCLCachedCast<TZSEBaseForm>(Component)) UpdateDesktopTabs();
+  if (FInspector) FInspector->Invalidate();
   if (OnRename) OnRename(this, Component);
 }
 

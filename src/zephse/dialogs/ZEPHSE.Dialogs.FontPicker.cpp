@@ -131,6 +131,7 @@ TZEPHFontPickerForm::TZEPHFontPickerForm(TComponent* AOwner) : TZCLLocalizableFo
   for (Integer i = 0; i < 9; ++i) {
     SD[i] = PlaceControl<TZCLRadioBox>(this, gbShadow, u"SD" + IntToStr(i + 1), 90 + (i % 3) * 24, 24 + (i / 3) * 24,
                                        22, 22);
+    SD[i]->SetCaption(String());  // a grid of bare boxes: the name would spill over the next one
     SD[i]->SetTag(ShadowDirections[i]);
     SD[i]->OnClick = {this, &TZEPHFontPickerForm::ShadowDirectionClick};
   }

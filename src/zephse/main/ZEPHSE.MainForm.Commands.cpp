@@ -253,6 +253,7 @@ void TZEPHSEMainCommands::Detach() {
     desktop->OnSelectionChanged = nullptr;
     desktop->OnStructureChanged = nullptr;
     desktop->OnUpdatePlaceInfo = nullptr;
+    desktop->OnRename = nullptr;
     desktop->OnZoomFactorChanged = nullptr;
     desktop->OnDockChildrenForms = nullptr;
     if (desktop->GetPopupMenuComponent() == pmElements) desktop->SetPopupMenuComponent(nullptr);
@@ -454,6 +455,7 @@ void TZEPHSEMainCommands::Attach(const TZEPHSEMainWindowParts& Parts) {
     desktop->OnSelectionChanged = TNotifyEvent(this, &C::DesktopSelectionChanged);
     desktop->OnStructureChanged = TNotifyEvent(this, &C::DesktopStructureChanged);
     desktop->OnUpdatePlaceInfo = TNotifyEvent(this, &C::DesktopPlaceInfo);
+    desktop->OnRename = TZEPHSEElementEvent(this, &C::DesktopRename);
     desktop->OnZoomFactorChanged = TNotifyEvent(this, &C::DesktopZoomChanged);
     desktop->OnDockChildrenForms = TNotifyEvent(this, &C::DesktopDockChildren);
     desktop->SetPopupMenu(pmElements);
@@ -811,7 +813,11 @@ void TZEPHSEMainCommands::TemplateClick(TObject* Sender) {
   if (CloseQuery()) FParts.Project->NewFromTemplate(Integer(static_cast<TMenuItem*>(Sender)->GetTag()));
 }
 
-void TZEPHSEMainCommands::ImportClick(TObject*) { FParts.Project->ImportFromFolder(); }
+void TZEPHSEMainCommands::ImportClick(TObject*) {
+  FParts.Project->ImportFromFolder();
+  // The imported skin replaced the elements: the inspector's header follows the selection now.
+  DesktopSelectionChanged(nullptr);
+}
 void TZEPHSEMainCommands::ExportClick(TObject*) { FParts.Project->ExportToFolder(); }
 
 void TZEPHSEMainCommands::RecentFilesShow(TObject*) {
@@ -981,6 +987,11 @@ void TZEPHSEMainCommands::GuidelineRemoveClick(TObject*) {
 void TZEPHSEMainCommands::DesktopSelectionChanged(TObject*) {
   UpdateStates();
   if (FParts.UpdateInspectorCaption) FParts.UpdateInspectorCaption();
+}
+
+void TZEPHSEMainCommands::DesktopRename(TObject*, TComponent* Element) {
+  // The inspector's header names the selection.
+  if (Element == Selection() && FParts.UpdateInspectorCaption) FParts.UpdateInspectorCaption();
 }
 
 void TZEPHSEMainCommands::DesktopStructureChanged(TObject*) {

@@ -296,6 +296,7 @@ class TZEPHSEMainCommands : public TComponent {
   void DesktopSelectionChanged(TObject* Sender);
   void DesktopStructureChanged(TObject* Sender);
   void DesktopPlaceInfo(TObject* Sender);
+  void DesktopRename(TObject* Sender, TComponent* Element);
   void DesktopZoomChanged(TObject* Sender);
   void DesktopDockChildren(TObject* Sender);
   void WindowMouseWheel(TObject* Sender, TShiftState Shift, Integer WheelDelta, TPoint MousePos, bool& Handled);

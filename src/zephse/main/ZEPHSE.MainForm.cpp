@@ -115,6 +115,9 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   auto about = [](TObject*) { TZEPHSEAboutForm::Execute(); };
   CreateComponents();
   SetCaption(ZEPHSEMainFormCaption);
+  // Names the windows shown before this one is the application's main form (an error opening
+  // the project of the command line).
+  if (Application && Application->GetTitle().empty()) Application->SetTitle(ZEPHSEMainFormCaption);
   GMainForm = this;
   ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(static_cast<IZSEDesignDesktop*>(DesignDesktop)));
   TZEPHSEHelper::RegisterProjectFormats();
@@ -312,8 +315,12 @@ void TZEPHSEMainForm::CreateComponents() {
   btnLogSave = PlaceCaptioned<TZCLButton>(this, logTools, u"btnLogSave", 88, 3, 80, 24, u"Save");
   btnLogCopy = PlaceCaptioned<TZCLButton>(this, logTools, u"btnLogCopy", 172, 3, 80, 24, u"Copy");
   tlLog = PlaceAligned<TZCLTreeList>(this, dpDebugMessages, u"tlLog", 0, 30, 700, 130, alClient);
-  tlLog->GetColumns()->Add(u"Time");
+  // The time keeps its width; the message takes the rest of the panel, as wide as it grows.
+  TZCLTreeListColumn* time = tlLog->GetColumns()->Add(u"Time");
+  time->SetWidth(70);
+  time->SetCanResize(false);
   tlLog->GetColumns()->Add(u"Message");
+  tlLog->GetOptionsView()->GetColumns()->SetAutoWidth(true);
 
   CreateDefaultLayout();
 

@@ -52,8 +52,33 @@ void TZEPHErrorReport::SetText(const String& Value) {
     if (end == String::npos) break;
     start = end + 1;
   }
+  FRowsWidth = -1;
   FTopLine = 0;
   Invalidate();
+}
+
+const std::vector<String>& TZEPHErrorReport::Rows() {
+  const Integer width = GetClientWidth();
+  if (width == FRowsWidth) return FRows;
+  FRowsWidth = width;
+  FRows.clear();
+  TCanvas* canvas = GetCanvas();
+  auto fits = [&](const String& Text) { return width <= 0 || canvas->TextWidth(Text) <= width; };
+  for (const String& line : FLines) {
+    String rest = line;
+    while (!rest.empty() && !fits(rest)) {
+      // The longest start that fits, ended at a space when there is one; at least a character.
+      size_t count = 1;
+      while (count < rest.size() && fits(rest.substr(0, count + 1))) ++count;
+      const size_t space = rest.find_last_of(u' ', count);
+      const size_t cut = space != String::npos && space > 0 ? space : count;
+      FRows.push_back(rest.substr(0, cut));
+      const size_t next = rest.find_first_not_of(u' ', cut);
+      rest = next == String::npos ? String() : rest.substr(next);
+    }
+    if (!rest.empty() || line.empty()) FRows.push_back(rest);
+  }
+  return FRows;
 }
 
 Integer TZEPHErrorReport::LineHeight() { return std::max(1, GetCanvas()->TextHeight(u"Wy")); }
@@ -72,8 +97,9 @@ void TZEPHErrorReport::Paint() {
   canvas->GetBrush()->SetColor(GetColor());
   canvas->FillRect(GetClientRect());
   const Integer height = LineHeight();
+  const std::vector<String>& rows = Rows();
   for (Integer i = FTopLine, y = 0; i < GetLineCount() && y < GetClientHeight(); ++i, y += height)
-    canvas->TextOut(0, y, FLines[static_cast<size_t>(i)]);
+    canvas->TextOut(0, y, rows[static_cast<size_t>(i)]);
 }
 
 void TZEPHErrorReport::KeyDown(Word& Key, TShiftState Shift) {
@@ -210,5 +236,9 @@ void ShowErrorDialogEx(const String& Text, const String& Caption, TComponent* Ow
 
 void ShowErrorDialog(const String& Text, TComponent* Owner) {
   TCustomForm* main = Application ? Application->GetMainForm() : nullptr;
-  ShowErrorDialogEx(Text, main ? main->GetCaption() : String(), Owner);
+  // Before the main window has its caption (an error while the program starts) the program's
+  // title names the dialog.
+  String caption = main ? main->GetCaption() : String();
+  if (caption.empty() && Application) caption = Application->GetTitle();
+  ShowErrorDialogEx(Text, caption, Owner);
 }

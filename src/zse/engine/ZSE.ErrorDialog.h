@@ -25,7 +25,8 @@ class TZEPHErrorReport : public TCustomControl {
   // Kept unchanged; shown split at its line breaks.
   const String& GetText() const { return FText; }
   void SetText(const String& Value);
-  Integer GetLineCount() const { return static_cast<Integer>(FLines.size()); }
+  // Lines as shown: a line wider than the report continues on the next.
+  Integer GetLineCount() { return static_cast<Integer>(Rows().size()); }
   Integer GetTopLine() const { return FTopLine; }
   void SetTopLine(Integer Value);
   Integer GetVisibleLineCount();
@@ -37,8 +38,12 @@ class TZEPHErrorReport : public TCustomControl {
 
  private:
   Integer LineHeight();
+  // The text's lines wrapped at words to the client width: the lines shown and scrolled.
+  const std::vector<String>& Rows();
   String FText;
   std::vector<String> FLines;
+  std::vector<String> FRows;
+  Integer FRowsWidth = -1;
   Integer FTopLine = 0;
 };
 

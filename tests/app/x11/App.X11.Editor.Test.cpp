@@ -191,6 +191,65 @@ TEST_P(EditorOnX11, FirstStartShowsEmberOnTheDesktop) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// The height of the dark display panel across the top of Ember's main form whose box on the
+// screen is Form, shown at Scale times its size: down the column a little inside the form's left
+// edge (left of every control), from the first nearly black row to the lighter frame below it.
+int DisplayPanelHeight(const TXwdImage& Screen, const TBox& Form, int Scale) {
+  const int x = Form.Left + 20 * Scale;
+  auto sum = [&](int Y) {
+    const uint32_t p = Screen.Pixel(x, Y);
+    return int(p >> 16 & 0xFF) + int(p >> 8 & 0xFF) + int(p & 0xFF);
+  };
+  int top = -1;
+  for (int y = Form.Top + 4 * Scale; y < std::min(Form.Bottom, Screen.Height); ++y) {
+    if (top < 0 && sum(y) < 70) top = y;
+    if (top >= 0 && sum(y) > 90) return y - top;
+  }
+  return -1;
+}
+
+// Zoomed to 200 %, Ember's main form is its picture at twice the size: the display panel drawn
+// by its background's border parts doubles with the controls on it.
+TEST_P(EditorOnX11, ZoomScalesTheBackgroundsBordersWithTheForm) {
+  ASSERT_TRUE(StartEditor(true));
+  const TBox window{int(std::max(0L, FMain.X)), int(std::max(0L, FMain.Y)), int(FMain.X + FMain.Width),
+                    int(FMain.Y + FMain.Height)};
+  std::string error;
+  TBox form;
+  auto formIs = [&](int Width, int Height) {
+    return PollUntil(
+        [&] {
+          if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+          form = WarmestRegion(FScreen, {window.Left, window.Top, std::min(window.Right, FScreen.Width),
+                                         std::min(window.Bottom, FScreen.Height)});
+          return std::abs(form.Width() - Width) <= 4 && std::abs(form.Height() - Height) <= 4;
+        },
+        30000);
+  };
+  ASSERT_TRUE(formIs(400, 150)) << "Ember's form does not show";
+  const int panel = DisplayPanelHeight(FScreen, form, 1);
+  ASSERT_GT(panel, 40) << "no display panel at the form's top";
+  Focus(FMain);
+  Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+  Keys("ctrl+a");
+  Xdotool({"type", "--delay", "25", "200%"});
+  Keys("Return");
+  // The form may reach beyond the desktop area: its top-left part shows.
+  int zoomed = -1;
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        form = WarmestRegion(FScreen, {window.Left, window.Top, std::min(window.Right, FScreen.Width),
+                                       std::min(window.Bottom, FScreen.Height)});
+        zoomed = form.Height() >= 250 ? DisplayPanelHeight(FScreen, form, 2) : -1;
+        return std::abs(zoomed - 2 * panel) <= 4;
+      },
+      20000))
+      << "the display panel is " << zoomed << " high at 200 %, " << panel << " at 100 %";
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, EditorOnX11, ::testing::Bool(), Desktops);
 
 // The X server goes away under the editor: it ends, but saves its settings first.

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 
 bool RequestClose(const std::string& Display, unsigned long Window) {
@@ -38,15 +39,15 @@ bool SizeHints(const std::string& Display, unsigned long Window, long Limits[4])
   return true;
 }
 
-bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs) {
+bool ReadClipboardTarget(const std::string& Display, const std::string& Target, std::string& Bytes, int TimeoutMs) {
   ::Display* dpy = XOpenDisplay(Display.c_str());
   if (!dpy) return false;
-  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False), utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False), target = XInternAtom(dpy, Target.c_str(), False);
   const Atom property = XInternAtom(dpy, "ZEPHSE_TEST_CLIPBOARD", False);
   const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
   bool read = false;
   if (XGetSelectionOwner(dpy, clipboard) != None) {
-    XConvertSelection(dpy, clipboard, utf8, property, window, CurrentTime);
+    XConvertSelection(dpy, clipboard, target, property, window, CurrentTime);
     XFlush(dpy);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     for (bool answered = false; !answered && std::chrono::steady_clock::now() < deadline;) {
@@ -59,10 +60,19 @@ bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs)
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(dpy, window, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success &&
-            format == 8) {
-          Text.assign(reinterpret_cast<const char*>(data), count);
-          read = true;
+                               &data) == Success) {
+          if (format == 8) {
+            Bytes.assign(reinterpret_cast<const char*>(data), count);
+            read = true;
+          } else if (format == 32 && type == XA_ATOM) {
+            Bytes.clear();
+            for (unsigned long i = 0; i < count; ++i) {
+              char* name = XGetAtomName(dpy, reinterpret_cast<const Atom*>(data)[i]);
+              Bytes += std::string(name ? name : "") + "\n";
+              if (name) XFree(name);
+            }
+            read = true;
+          }
         }
         if (data) XFree(data);
       }
@@ -75,6 +85,44 @@ bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs)
   XDestroyWindow(dpy, window);
   XCloseDisplay(dpy);
   return read;
+}
+
+bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs) {
+  return ReadClipboardTarget(Display, "UTF8_STRING", Text, TimeoutMs);
+}
+
+unsigned long TransientFor(const std::string& Display, unsigned long Window) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return 0;
+  ::Window owner = None;
+  if (!XGetTransientForHint(dpy, Window, &owner)) owner = None;
+  XCloseDisplay(dpy);
+  return owner;
+}
+
+int StackingIndex(const std::string& Display, unsigned long Window) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return -1;
+  // Up from Window to the root's child that holds it.
+  ::Window top = Window, root = None, parent = None, *children = nullptr;
+  unsigned int count = 0;
+  for (;;) {
+    if (!XQueryTree(dpy, top, &root, &parent, &children, &count)) {
+      XCloseDisplay(dpy);
+      return -1;
+    }
+    if (children) XFree(children);
+    if (parent == root || parent == None) break;
+    top = parent;
+  }
+  int index = -1;
+  if (XQueryTree(dpy, root, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i)
+      if (children[i] == top) index = static_cast<int>(i);
+    if (children) XFree(children);
+  }
+  XCloseDisplay(dpy);
+  return index;
 }
 
 bool WindowGeometry(const std::string& Display, unsigned long Window, long Geometry[4]) {
@@ -142,4 +190,34 @@ int TX11Watcher::ShownWindows() {
   }
   if (children) XFree(children);
   return shown;
+}
+
+int TX11Watcher::BlackWindows() {
+  auto* dpy = static_cast<::Display*>(FDisplay);
+  if (!dpy) return -1;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return -1;
+  int black = 0;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || a.width < 16 || a.height < 16)
+      continue;
+    // Read from the screen (the root window): what a user sees there.
+    const int x = std::max(0, a.x + a.width / 4), y = std::max(0, a.y + a.height / 4);
+    XWindowAttributes r;
+    XGetWindowAttributes(dpy, root, &r);
+    const int w = std::min(a.width / 2, r.width - x), h = std::min(a.height / 2, r.height - y);
+    if (w <= 0 || h <= 0) continue;
+    XImage* image = XGetImage(dpy, root, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) continue;
+    bool dark = true;
+    for (int py = 0; py < h && dark; ++py)
+      for (int px = 0; px < w && dark; ++px) dark = (XGetPixel(image, px, py) & 0xFFFFFF) == 0;
+    XDestroyImage(image);
+    black += dark;
+  }
+  if (children) XFree(children);
+  return black;
 }

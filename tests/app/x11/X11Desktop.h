@@ -12,6 +12,16 @@ bool RequestClose(const std::string& Display, unsigned long Window);
 // pastes it gets it. False when no one holds the clipboard or its owner gave no text within
 // TimeoutMs.
 bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs = 5000);
+// The clipboard converted to the target named Target, as its owner gives the bytes; the targets
+// it offers with Target "TARGETS" (their names, one a line). False as ReadClipboard.
+bool ReadClipboardTarget(const std::string& Display, const std::string& Target, std::string& Bytes,
+                         int TimeoutMs = 5000);
+
+// The window a window names as its owner (WM_TRANSIENT_FOR); 0 when it names none.
+unsigned long TransientFor(const std::string& Display, unsigned long Window);
+// The top-level window of the screen that holds Window (a window manager's frame, or Window
+// itself), and its place in the stacking order, bottom first; -1 when it is not on the screen.
+int StackingIndex(const std::string& Display, unsigned long Window);
 
 // Where the X window Window lies on the screen: left, top, width, height of the window itself,
 // inside a window manager's frame (xdotool counts a frame's offset twice).
@@ -37,6 +47,9 @@ class TX11Watcher {
   // The top-level windows on the screen: the root window's viewable children (a window
   // manager's frames stand for the windows they hold). -1 when the server does not answer.
   int ShownWindows();
+  // The shown top-level windows whose middle (the middle half of each side) shows nothing but
+  // black, as a window mapped before its first frame does. -1 when the server does not answer.
+  int BlackWindows();
 
  private:
   void* FDisplay = nullptr;

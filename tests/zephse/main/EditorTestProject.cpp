@@ -37,7 +37,7 @@ class TWriterOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
 
 }  // namespace
 
-void WriteEditorTestProject(const String& FileName, bool WithPreview) {
+void WriteEditorTestProject(const String& FileName, bool WithPreview, TAlphaColor Color) {
   IPtr<TWriterOwner> owner(Create<TWriterOwner>());
   auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
   bool written = false;
@@ -57,7 +57,7 @@ void WriteEditorTestProject(const String& FileName, bool WithPreview) {
       client->SetAlignment(laClient);
       client->SetParent(scene->GetLayout());
     }
-    client->GetColor()->SetValue(TEditorTestProject::FormColor);
+    client->GetColor()->SetValue(Color);
     auto* button = Create<TZSEButton>(nullptr);
     button->SetName(TEditorTestProject::ButtonName);
     button->GetPlaceInfo()->SetAnchors({akLeft, akTop});

@@ -19,6 +19,7 @@ struct TEditorTestProject {
   static constexpr TAlphaColor PreviewColor = 0xFFC71585;
 };
 
-// Writes the project to FileName, with the preview when WithPreview; the engine is left without a
-// skin.
-void WriteEditorTestProject(const String& FileName, bool WithPreview = false);
+// Writes the project to FileName, with the preview when WithPreview and the form filled with Color;
+// the engine is left without a skin.
+void WriteEditorTestProject(const String& FileName, bool WithPreview = false,
+                            TAlphaColor Color = TEditorTestProject::FormColor);

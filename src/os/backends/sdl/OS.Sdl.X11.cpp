@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -125,6 +126,33 @@ bool PlaceInsideFrame(SDL_Window* Window, int X, int Y) {
   if (!known || (frame[0] == 0 && frame[2] == 0)) return false;
   XMoveWindow(dpy, window, X - static_cast<int>(frame[0]), Y - static_cast<int>(frame[2]));
   return true;
+}
+
+void SetBackground(SDL_Window* Window, bool Set, unsigned Rgb) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!Window || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* dpy = info.info.x11.display;
+  const ::Window window = info.info.x11.window;
+  if (!Set) {
+    XSetWindowBackgroundPixmap(dpy, window, None);
+    return;
+  }
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(dpy, window, &attributes) || !attributes.visual) return;
+  const Visual* v = attributes.visual;
+  // Each channel into its place in the visual's pixel (TrueColor).
+  auto channel = [](unsigned Value, unsigned long Mask) {
+    if (!Mask) return 0UL;
+    int shift = 0;
+    while (!(Mask >> shift & 1)) ++shift;
+    int bits = 0;
+    while (Mask >> (shift + bits) & 1) ++bits;
+    return (static_cast<unsigned long>(Value) >> (8 - std::min(bits, 8))) << shift & Mask;
+  };
+  const unsigned long pixel =
+      channel(Rgb >> 16 & 0xFF, v->red_mask) | channel(Rgb >> 8 & 0xFF, v->green_mask) | channel(Rgb & 0xFF, v->blue_mask);
+  XSetWindowBackground(dpy, window, pixel);
 }
 
 void InstallErrorHandlers(void (*Refused)(const std::string& Text), void (*Lost)()) {

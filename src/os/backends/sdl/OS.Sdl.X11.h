@@ -26,6 +26,10 @@ bool FocusIsNowhere(void* Display);
 // framed, it lands at X, Y. False when the manager names no frame.
 bool PlaceInsideFrame(SDL_Window* Window, int X, int Y);
 
+// The colour (0xRRGGBB) the X server fills Window with where it shows nothing of its own yet,
+// when Set; otherwise none (what lies there stays until the window draws).
+void SetBackground(SDL_Window* Window, bool Set, unsigned Rgb);
+
 // Xlib ends the process on any error unless told otherwise. Installed before SDL opens the
 // display, these are the handlers SDL passes on to: a refused request goes to Refused as one
 // line of text and the program goes on; a lost connection calls Lost, and the process ends when

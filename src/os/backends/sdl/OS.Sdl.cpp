@@ -34,6 +34,7 @@
 #include "os/OS.Surface.h"
 #include "os/OS.Windows.h"
 #include "os/backends/sdl/OS.Sdl.Mapping.h"
+#include "os/backends/sdl/OS.Sdl.Selection.h"
 #include "os/backends/sdl/OS.Sdl.X11.h"
 #include "rtl/RTL.Threads.h"
 
@@ -47,6 +48,8 @@ constexpr Byte ShapeCutoff = 128;
 // Pixels are pushed to the screen when the UI thread goes idle, and at least this often while
 // it stays busy.
 constexpr Uint64 FlushIntervalMs = 16;
+// Flushes a shown window waits for its first frame before it is mapped all the same.
+constexpr int MaxPendingFlushes = 20;
 // Where SDL parks a shaped window while it resizes it.
 constexpr int ParkedX = -1000;
 constexpr int ParkedY = -1000;
@@ -84,6 +87,8 @@ class TSdlWindow : public TNativeWindow {
 
  private:
   void ApplySizeLimits();
+  // Maps the window on the desktop.
+  void Show();
   bool ManagedMaximize();
   bool IsEcho(const std::function<bool(const TRect&)>& Matches);
   bool UpdateShapeMask(TSurface& Source, const std::vector<TRect>& Areas, bool Whole);
@@ -101,6 +106,8 @@ class TSdlWindow : public TNativeWindow {
   TPoint FMinSize;
   TPoint FMaxSize;
   bool FShown = false;
+  bool FShowPending = false;  // shown by the layer, mapped with its first frame
+  int FPendingFlushes = 0;    // flushes that found the first frame unfinished
   bool FTopmost = false;
   bool FApplyingDesktop = false;  // SetBounds echoes a geometry the desktop made
   String FTitle;
@@ -166,6 +173,8 @@ class TSdlBackend : public TDisplayBackend {
   void ClipboardSetText(const String& Text);
   bool ClipboardGetText(String& Text);
   void ClipboardSetFiles(const std::vector<String>& Files);
+  void ClipboardPublish(const TClipboardContent& Content);
+  bool ClipboardFetch(const std::vector<String>& Names, TClipboardContent& Content);
 
   std::unordered_map<Uint32, TSdlWindow*> FWindows;
   // Waking: on X11 an eventfd next to SDL's connection (FDisplayFd, known with the first
@@ -198,6 +207,8 @@ class TSdlBackend : public TDisplayBackend {
   TClipboardBridge FBridge;
   String FFilesText;
   bool FTextPublished = false;
+  // On X11 the clipboard with every format, over a connection of its own.
+  std::unique_ptr<SdlX11::TSelection> FSelection;
 };
 
 // ---- pixels ----------------------------------------------------------------------------------
@@ -249,6 +260,17 @@ bool RegionRects(HWND Window, std::vector<TRect>& Rects) {
   Rects.resize(count);
   std::memcpy(Rects.data(), data->Buffer, count * sizeof(TRect));
   return true;
+}
+
+// Whether the layer still owes Window or one of its visible children a paint.
+bool OwesPaint(HWND Window) {
+  bool owes = GetUpdateRect(Window, nullptr, 0) != 0;
+  if (!owes)
+    EnumChildWindows(Window, [&](HWND Child) {
+      owes = IsWindowVisible(Child) && GetUpdateRect(Child, nullptr, 0) != 0;
+      return owes ? 0 : 1;
+    });
+  return owes;
 }
 
 // ---- TSdlWindow ------------------------------------------------------------------------------
@@ -354,31 +376,15 @@ void TSdlWindow::SetVisible(bool Visible) {
   if (Visible) {
     if (String title = GetWindowText(FHandle); title != FTitle) SetTitle(title);
     if ((SDL_GetWindowFlags(FWindow) & SDL_WINDOW_MINIMIZED) && !IsIconic(FHandle)) SDL_RestoreWindow(FWindow);
-    if (!FShown) {
-      FShown = true;
+    // Shown once painted (Flush): the desktop never shows the window empty.
+    if (!FShown && !FShowPending) {
+      FShowPending = true;
+      FPendingFlushes = 0;
       FNeedFull = true;
-      ApplySizeLimits();
-      // The desktop keeps an owned window above its visible owner.
-      if (HWND owner = GetWindow(FHandle, GW_OWNER); owner && IsWindowVisible(owner))
-        if (SDL_Window* native = FBackend.NativeOf(owner)) SDL_SetWindowModalFor(FWindow, native);
-      SDL_Window* focus = SDL_GetKeyboardFocus();
-      // Until SDL knows the frame of a framed window it would put the frame where the window
-      // goes (the window layer's rectangles leave the frame out).
-      int top = 0, left = 0, bottom = 0, right = 0;
-      if (FFramed && SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) == 0 && top == 0 && left == 0)
-        if (TRect r; GetWindowRect(FHandle, r) && SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)) &&
-                     SdlX11::PlaceInsideFrame(FWindow, r.Left, r.Top))
-          SDL_PumpEvents();  // SDL reads the frame's size, which later moves take into account; events stay queued
-      SDL_ShowWindow(FWindow);
-      // Without a window manager SDL gives the keyboard to every window it maps: a window that
-      // does not activate (menus, completion lists) hands it straight back, before a key is lost
-      // to it or to nowhere once it hides.
-      if (!FActivates && focus && focus != FWindow && !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)))
-        SDL_SetWindowInputFocus(focus);
-      FBackend.Restack();
     }
     return;
   }
+  FShowPending = false;
   // A minimized window stays on the desktop's task bar; anything else is hidden.
   if (IsIconic(FHandle) && FShown && FActivates) {
     SDL_MinimizeWindow(FWindow);
@@ -388,6 +394,31 @@ void TSdlWindow::SetVisible(bool Visible) {
     FShown = false;
     SDL_HideWindow(FWindow);
   }
+}
+
+void TSdlWindow::Show() {
+  FShown = true;
+  FShowPending = false;
+  FNeedFull = true;
+  ApplySizeLimits();
+  // The desktop keeps an owned window above its visible owner.
+  if (HWND owner = GetWindow(FHandle, GW_OWNER); owner && IsWindowVisible(owner))
+    if (SDL_Window* native = FBackend.NativeOf(owner)) SDL_SetWindowModalFor(FWindow, native);
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  // Until SDL knows the frame of a framed window it would put the frame where the window
+  // goes (the window layer's rectangles leave the frame out).
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (FFramed && SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) == 0 && top == 0 && left == 0)
+    if (TRect r; GetWindowRect(FHandle, r) && SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)) &&
+                 SdlX11::PlaceInsideFrame(FWindow, r.Left, r.Top))
+      SDL_PumpEvents();  // SDL reads the frame's size, which later moves take into account; events stay queued
+  SDL_ShowWindow(FWindow);
+  // Without a window manager SDL gives the keyboard to every window it maps: a window that
+  // does not activate (menus, completion lists) hands it straight back, before a key is lost
+  // to it or to nowhere once it hides.
+  if (!FActivates && focus && focus != FWindow && !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)))
+    SDL_SetWindowInputFocus(focus);
+  FBackend.Restack();
 }
 
 void TSdlWindow::ZOrderChanged() {
@@ -431,13 +462,18 @@ void TSdlWindow::SetIcon(HICON Icon) {
 }
 
 void TSdlWindow::Flush() {
+  // A window shown while the layer still owes it paint waits for its first frame, and is mapped
+  // with it; one that never stops asking for paint (an animation) is mapped after a few tries.
+  if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) return;
+  const bool mapping = FShowPending;
   std::vector<TRect> regionRects;
   const bool hasRegion = FShapeable && RegionRects(FHandle, regionRects);
   const bool regionChanged = hasRegion != FHasRegion || regionRects != FRegionRects;
-  if (!FNeedFull && FDirty.IsEmpty() && !regionChanged && !FShapeDirty) return;
+  if (!mapping && !FNeedFull && FDirty.IsEmpty() && !regionChanged && !FShapeDirty) return;
   const TSurface* source = GetWindowSurface(FHandle);
   SDL_Surface* target = source && !source->IsEmpty() ? SDL_GetWindowSurface(FWindow) : nullptr;
   if (!target) {
+    if (mapping) Show();
     // Hidden, or no surface yet: everything goes when it can be shown.
     FDirty.Clear();
     FNeedFull = true;
@@ -466,9 +502,20 @@ void TSdlWindow::Flush() {
   pixels.EndAccess();
   if (FShapeDirty) ApplyShape();
 
+  // Until the frame arrives, the desktop shows the window's background: the colour of its
+  // middle rather than whatever lay below.
+  if (mapping && bounds.Width() > 0 && bounds.Height() > 0) {
+    pixels.BeginAccess();
+    const uint32_t middle = pixels.GetScanLine(bounds.Height() / 2)[bounds.Width() / 2];
+    pixels.EndAccess();
+    SdlX11::SetBackground(FWindow, true, Unpremultiply(middle) & 0xFFFFFF);
+  }
+  if (mapping) Show();
   std::vector<SDL_Rect> rects;
   for (const TRect& a : areas) rects.push_back({a.Left, a.Top, a.Width(), a.Height()});
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, rects.data(), static_cast<int>(rects.size()));
+  // Later exposures wait for the frame pushed again rather than flash the background.
+  if (mapping) SdlX11::SetBackground(FWindow, false, 0);
   FTarget = target;
   FTargetWidth = target->w;
   FTargetHeight = target->h;
@@ -590,8 +637,10 @@ TSdlBackend::TSdlBackend() {
   // and the server, which orders nothing across connections, may do that first: the message
   // fails as BadWindow, which Xlib ends the process for, and a wake from another thread is lost.
   // On X11 the backend waits itself, on SDL's connection and on an eventfd that Wake writes.
-  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0) {
     FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    FSelection = SdlX11::TSelection::Open();
+  }
   FWakeEvent = SDL_RegisterEvents(1);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
@@ -599,12 +648,19 @@ TSdlBackend::TSdlBackend() {
   FBridge.SetText = [this](const String& Text) { ClipboardSetText(Text); };
   FBridge.GetText = [this](String& Text) { return ClipboardGetText(Text); };
   FBridge.SetFiles = [this](const std::vector<String>& Files) { ClipboardSetFiles(Files); };
+  if (FSelection) {
+    FBridge.Publish = [this](const TClipboardContent& Content) { ClipboardPublish(Content); };
+    FBridge.Fetch = [this](const std::vector<String>& Names, TClipboardContent& Content) {
+      return ClipboardFetch(Names, Content);
+    };
+  }
   SetClipboardBridge(&FBridge);
   FLastFlush = SDL_GetTicks64();
 }
 
 TSdlBackend::~TSdlBackend() {
   SetClipboardBridge(nullptr);
+  FSelection.reset();
   SDL_SetCursor(SDL_GetDefaultCursor());
   for (SDL_Cursor*& cursor : FSystemCursors) SDL_FreeCursor(cursor);
   SDL_FreeCursor(FImageCursor);
@@ -730,6 +786,7 @@ void TSdlBackend::PumpEvents() {
     }
     FWakePending = false;
   }
+  if (FSelection) FSelection->Pump();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
   if (FFollowMaximized) {
@@ -749,9 +806,9 @@ void TSdlBackend::Wait(Int64 TimeoutMs) {
     // SDL reads what the connection holds and sends what we asked; what it queued is the layer's
     // to take, and otherwise the connection or a wake ends the wait.
     SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    pollfd fds[2] = {{FWakeFd, POLLIN, 0}, {FDisplayFd, POLLIN, 0}};
-    poll(fds, FDisplayFd >= 0 ? 2 : 1, TimeoutMs < 0 ? -1 : static_cast<int>(std::min<Int64>(TimeoutMs, INT_MAX)));
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (FSelection && FSelection->Pending())) return;
+    pollfd fds[3] = {{FWakeFd, POLLIN, 0}, {FSelection ? FSelection->Fd() : -1, POLLIN, 0}, {FDisplayFd, POLLIN, 0}};
+    poll(fds, FDisplayFd >= 0 ? 3 : 2, TimeoutMs < 0 ? -1 : static_cast<int>(std::min<Int64>(TimeoutMs, INT_MAX)));
     return;
   }
   // The event stays queued; PumpEvents takes it.
@@ -1080,6 +1137,30 @@ void TSdlBackend::ClipboardSetFiles(const std::vector<String>& Files) {
   if (!IsUiThread() || Files.empty() || FTextPublished) return;
   FFilesText = FileListText(Files);
   SDL_SetClipboardText(StringToUTF8(FFilesText).c_str());
+}
+
+void TSdlBackend::ClipboardPublish(const TClipboardContent& Content) {
+  if (!IsUiThread()) return;
+  // A file list without text goes to a program that pastes text as its names, one a line.
+  const bool hasText = Content.HasText || !Content.Files.empty();
+  const String text = Content.HasText ? TextToDesktop(Content.Text) : FileListText(Content.Files);
+  SdlX11::TSelection::TTargets targets;
+  for (const auto& [name, bytes] : Content.Named) targets.emplace_back(StringToUTF8(name), bytes);
+  FSelection->Own(hasText, StringToUTF8(text), std::move(targets));
+}
+
+bool TSdlBackend::ClipboardFetch(const std::vector<String>& Names, TClipboardContent& Content) {
+  if (!IsUiThread()) return false;
+  std::vector<std::string> wanted;
+  for (const String& name : Names) wanted.push_back(StringToUTF8(name));
+  bool hasText = false;
+  std::string text;
+  SdlX11::TSelection::TTargets targets;
+  if (!FSelection->Fetch(wanted, hasText, text, targets)) return false;
+  Content.HasText = hasText;
+  if (hasText) Content.Text = TextFromDesktop(UTF8ToString(text));
+  for (auto& [name, bytes] : targets) Content.Named.emplace_back(UTF8ToString(name), std::move(bytes));
+  return true;
 }
 
 std::atomic<void (*)(const String&)> GDisplayRefused{nullptr};

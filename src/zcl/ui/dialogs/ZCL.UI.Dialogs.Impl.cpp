@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/OS.Dialogs.h"
+#include "os/OS.Environment.h"
 #include "os/OS.Files.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
@@ -41,6 +42,14 @@ TZCLFileDialogImpl::TZCLFileDialogImpl(TZCLFileDialog* ADialog, bool ASaveDialog
 }
 
 namespace {
+
+// Where a dialog that knows no folder of its own starts: the user's documents (or home), as a
+// user keeps files there, not in whatever folder the program was started from.
+String DefaultFolder() {
+  for (TUserFolder folder : {TUserFolder::Documents, TUserFolder::Home})
+    if (String path = GetUserFolder(folder); !path.empty() && DirectoryExists(path)) return path;
+  return GetCurrentDir();
+}
 
 std::vector<TFileChooserFilter> FilterPairs(const String& Filter) {
   std::vector<TFileChooserFilter> pairs;
@@ -215,7 +224,7 @@ void TZCLFileDialogForm::Prepare(TZCLFileDialog* Dialog, bool SaveDialog, const 
   FTypeList->OnChange = TNotifyEvent(this, &TZCLFileDialogForm::TypeChange);
   FNameEdit->SetText(NamePart(Dialog->GetFileName()));
   CreateControls();
-  SetFolder(!Folder.empty() && DirectoryExists(Folder) ? Folder : GetCurrentDir());
+  SetFolder(!Folder.empty() && DirectoryExists(Folder) ? Folder : DefaultFolder());
   SetActiveControl(FNameEdit);
 }
 
