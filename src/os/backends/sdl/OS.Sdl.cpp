@@ -33,6 +33,7 @@
 #include "os/OS.Regions.h"
 #include "os/OS.Surface.h"
 #include "os/OS.Windows.h"
+#include "os/backends/sdl/OS.Sdl.DragDrop.h"
 #include "os/backends/sdl/OS.Sdl.Mapping.h"
 #include "os/backends/sdl/OS.Sdl.X11.h"
 #include "rtl/RTL.Threads.h"
@@ -183,6 +184,8 @@ class TSdlBackend : public TDisplayBackend {
   bool FCaptured = false;
   float FWheelX = 0;
   float FWheelY = 0;
+  // Drags with other programs on X11; SDL's own drop events where it is missing.
+  std::unique_ptr<TSdlDesktopDrags> FDrags;
   // Files of a drop in progress (between SDL_DROPBEGIN and SDL_DROPCOMPLETE).
   std::vector<String> FDropFiles;
   Uint32 FDropWindow = 0;
@@ -600,10 +603,12 @@ TSdlBackend::TSdlBackend() {
   FBridge.GetText = [this](String& Text) { return ClipboardGetText(Text); };
   FBridge.SetFiles = [this](const std::vector<String>& Files) { ClipboardSetFiles(Files); };
   SetClipboardBridge(&FBridge);
+  FDrags = TSdlDesktopDrags::Open();
   FLastFlush = SDL_GetTicks64();
 }
 
 TSdlBackend::~TSdlBackend() {
+  FDrags.reset();
   SetClipboardBridge(nullptr);
   SDL_SetCursor(SDL_GetDefaultCursor());
   for (SDL_Cursor*& cursor : FSystemCursors) SDL_FreeCursor(cursor);
@@ -675,6 +680,7 @@ std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
   if (traits.Resizable) SDL_SetWindowResizable(native, SDL_TRUE);
   const bool activates = !traits.PopupMenu && !traits.Tooltip && !(exStyle & WS_EX_NOACTIVATE);
   if (FWakeFd >= 0 && FDisplayFd < 0) FDisplayFd = SdlX11::ConnectionFd(SdlX11::DisplayOf(native));
+  if (FDrags) FDrags->AddWindow(native);
   auto result =
       std::make_unique<TSdlWindow>(*this, Window, native, shapeable, activates, traits.Framed, traits.Resizable);
   result->SetTitle(UTF8ToString(title));
@@ -732,6 +738,7 @@ void TSdlBackend::PumpEvents() {
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
+  if (FDrags) FDrags->Process();
   if (FFollowMaximized) {
     FFollowMaximized = false;
     for (const auto& [id, window] : std::vector(FWindows.begin(), FWindows.end()))
@@ -750,8 +757,8 @@ void TSdlBackend::Wait(Int64 TimeoutMs) {
     // to take, and otherwise the connection or a wake ends the wait.
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    pollfd fds[2] = {{FWakeFd, POLLIN, 0}, {FDisplayFd, POLLIN, 0}};
-    poll(fds, FDisplayFd >= 0 ? 2 : 1, TimeoutMs < 0 ? -1 : static_cast<int>(std::min<Int64>(TimeoutMs, INT_MAX)));
+    pollfd fds[3] = {{FWakeFd, POLLIN, 0}, {FDisplayFd, POLLIN, 0}, {FDrags ? FDrags->Fd() : -1, POLLIN, 0}};
+    poll(fds, 3, TimeoutMs < 0 ? -1 : static_cast<int>(std::min<Int64>(TimeoutMs, INT_MAX)));
     return;
   }
   // The event stays queued; PumpEvents takes it.
