@@ -255,11 +255,9 @@ HRESULT DragLoop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD*
     HRESULT answer = source->QueryContinueDrag(escape, keys);
     if (answer == DRAGDROP_S_DROP) {
       if (outside) {
-        if (effect == DROPEFFECT_NONE) {
-          desktop->Leave();
-          return finish(DRAGDROP_S_CANCEL, DROPEFFECT_NONE);
-        }
-        return finish(DRAGDROP_S_DROP, desktop->Drop(data, okEffects) & okEffects);
+        // The other program may not have answered the last move yet: the host decides.
+        const DWORD chosen = desktop->Drop(data, okEffects) & okEffects;
+        return finish(chosen ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL, chosen);
       }
       if (target && (effect & ~DROPEFFECT_SCROLL) != DROPEFFECT_NONE) {
         DWORD chosen = okEffects;

@@ -139,7 +139,8 @@ class TDesktopDragHost {
   virtual DWORD Over(IDataObject* Data, TPoint Point, DWORD OkEffects) = 0;
   // The drag came back to the program's windows or was cancelled.
   virtual void Leave() = 0;
-  // Dropped where the last Over was: the effect the other program performed.
+  // Released where the last Over was: the effect the other program performed; DROPEFFECT_NONE
+  // when it refused (the drag is then cancelled).
   virtual DWORD Drop(IDataObject* Data, DWORD OkEffects) = 0;
 };
 // The backend keeps the host alive while installed; null removes it.

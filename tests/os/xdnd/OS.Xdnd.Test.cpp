@@ -1,10 +1,12 @@
 // Drags between the program's windows (SDL backend) and another program's on a private Xvfb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "XdndPeer.h"
@@ -65,21 +67,19 @@ class TTextTarget : public TInterfacedObject, public IDropTarget {
   bool FHasText = false;
 };
 
-// Drops when the drag has had the feedback it waits for; records every feedback.
+// Drops when the button goes up, as a control's drag does. Moves the pointer at the first question
+// and lets the button go once the drag outside had its feedback; records every feedback.
 class TScriptedSource : public TInterfacedObject, public IDropSource {
   RTL_INTERFACES(TInterfacedObject, IDropSource)
  public:
-  std::function<void()> First;  // run at the first question, inside the drag
+  std::function<void()> Move, Release;
   std::vector<DWORD> Feedback;
-  HRESULT QueryContinueDrag(BOOL Escape, DWORD) override {
-    if (First) {
-      auto first = std::move(First);
-      First = nullptr;
-      first();
-    }
-    if (Escape || ++FAsked > 100000) return DRAGDROP_S_CANCEL;  // a guard only
-    for (DWORD effect : Feedback)
-      if (effect & DROPEFFECT_COPY) return DRAGDROP_S_DROP;
+  HRESULT QueryContinueDrag(BOOL Escape, DWORD Keys) override {
+    if (Escape) return DRAGDROP_S_CANCEL;
+    if (!(Keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
+    if (Move) std::exchange(Move, nullptr)();
+    // The first feedback is the start's, inside our window; the next one the move's.
+    else if (Release && Feedback.size() >= 2) std::exchange(Release, nullptr)();
     return S_OK;
   }
   HRESULT GiveFeedback(DWORD Effect) override {
@@ -179,10 +179,10 @@ TEST_F(SdlXdnd, FilesDraggedOutReachAnotherProgramsTarget) {
 
   IPtr<IDataObject> data = CreateDataObject({{CF_HDROP, CreateFileDropBlock({u"/tmp/a b.png", u"/tmp/c.zsk"})}});
   IPtr<TScriptedSource> source(::Create<TScriptedSource>());
-  source->First = [] { RunX11Tool(XdndServer().Display(), {"xdotool", "mousemove", "600", "200"}); };
+  source->Move = [] { RunX11Tool(XdndServer().Display(), {"xdotool", "mousemove", "600", "200"}); };
+  source->Release = [] { RunX11Tool(XdndServer().Display(), {"xdotool", "mouseup", "1"}); };
   DWORD effect = DROPEFFECT_NONE;
   const HRESULT result = DoDragDrop(data.get(), source.get(), DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
-  RunX11Tool(XdndServer().Display(), {"xdotool", "mouseup", "1"});
   ReleaseCapture();
 
   EXPECT_EQ(result, DRAGDROP_S_DROP);

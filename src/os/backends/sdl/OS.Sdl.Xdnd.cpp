@@ -12,7 +12,7 @@ namespace SdlXdnd {
 namespace {
 
 constexpr long XdndVersion = 5;
-constexpr int StatusWaitMs = 250;   // a target's answer to a position
+constexpr int StatusWaitMs = 1000;  // a target's answer to a position
 constexpr int DataWaitMs = 2000;    // a source's data, a target's end of a drop
 constexpr unsigned ScrollBit = 0x80000000u;
 
@@ -125,13 +125,14 @@ class TXdnd : public TConnection {
       for (size_t i = 0; i < types.size() && i < 3; ++i) data[2 + i] = long(types[i]);
       Send(FOutDest, FOutTarget, FA.Enter, data);
     }
-    FOutAccepted = false;
-    FOutAction = 0;
     const Atom action = (Allowed & 1) ? FA.Copy : (Allowed & 2) ? FA.Move : FA.Link;
     long data[5] = {long(FProxy), 0, (long(X) << 16) | (Y & 0xFFFF), CurrentTime, long(action)};
     Send(FOutDest, FOutTarget, FA.Position, data);
+    // The answer usually comes at once. A target that let the last one wait costs no more waits:
+    // its answer counts when it comes, and the drop waits for it.
+    const bool wait = !FOutWaiting;
     FOutWaiting = true;
-    WaitFor([this] { return !FOutWaiting; }, StatusWaitMs);
+    if (wait) WaitFor([this] { return !FOutWaiting; }, StatusWaitMs);
     return FOutAccepted ? FOutAction & Allowed : 0;
   }
 
@@ -141,11 +142,13 @@ class TXdnd : public TConnection {
     Send(FOutDest, FOutTarget, FA.Leave, data);
     XFlush(FD);
     FOutTarget = FOutDest = None;
-    FOutAccepted = false;
+    FOutAccepted = FOutWaiting = false;
+    FOutAction = 0;
   }
 
   unsigned DragDrop() override {
     if (FOutTarget == None) return 0;
+    if (FOutWaiting) WaitFor([this] { return !FOutWaiting; }, DataWaitMs);
     if (!FOutAccepted) {
       DragLeave();
       return 0;
