@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -125,6 +126,26 @@ bool PlaceInsideFrame(SDL_Window* Window, int X, int Y) {
   if (!known || (frame[0] == 0 && frame[2] == 0)) return false;
   XMoveWindow(dpy, window, X - static_cast<int>(frame[0]), Y - static_cast<int>(frame[2]));
   return true;
+}
+
+bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<uint32_t>& Pixels) {
+  auto* dpy = static_cast<::Display*>(Display);
+  if (!dpy || Width <= 0 || Height <= 0) return false;
+  const int screen = DefaultScreen(dpy);
+  if (X < 0 || Y < 0 || X + Width > DisplayWidth(dpy, screen) || Y + Height > DisplayHeight(dpy, screen)) return false;
+  XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), X, Y, unsigned(Width), unsigned(Height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  const bool trueColour = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                          image->blue_mask == 0xFF;
+  if (trueColour) {
+    Pixels.resize(size_t(Width) * size_t(Height));
+    for (int y = 0; y < Height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(image->data + size_t(y) * size_t(image->bytes_per_line));
+      for (int x = 0; x < Width; ++x) Pixels[size_t(y) * size_t(Width) + size_t(x)] = 0xFF000000u | row[x];
+    }
+  }
+  XDestroyImage(image);
+  return trueColour;
 }
 
 void InstallErrorHandlers(void (*Refused)(const std::string& Text), void (*Lost)()) {

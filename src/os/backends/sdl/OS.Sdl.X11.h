@@ -3,7 +3,9 @@
 // macros clash with them): the connection SDL reads its X events from, and the process's X error
 // handlers.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -25,6 +27,11 @@ bool FocusIsNowhere(void* Display);
 // Asks the manager for the frame's size (waiting briefly) and moves the unmapped window so that,
 // framed, it lands at X, Y. False when the manager names no frame.
 bool PlaceInsideFrame(SDL_Window* Window, int X, int Y);
+
+// The root window's pixels of the rectangle at X, Y (what the screen shows, every program's
+// windows included) as 0xAARRGGBB, opaque, row by row. False on a display that is not a 24 or
+// 32 bit true-colour screen, or when the rectangle is not wholly on it.
+bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<uint32_t>& Pixels);
 
 // Xlib ends the process on any error unless told otherwise. Installed before SDL opens the
 // display, these are the handlers SDL passes on to: a refused request goes to Refused as one

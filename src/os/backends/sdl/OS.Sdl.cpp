@@ -136,6 +136,7 @@ class TSdlBackend : public TDisplayBackend {
   void Wait(Int64 TimeoutMs) override;
   void Wake() override;
   void CursorMoved(TPoint Point) override;
+  bool ReadScreen(const TRect& Rect, std::vector<uint32_t>& Pixels) override;
 
   void Register(TSdlWindow* Window) { FWindows[SDL_GetWindowID(Window->Window())] = Window; }
   void Unregister(TSdlWindow* Window);
@@ -785,6 +786,15 @@ void TSdlBackend::Wake() {
 }
 
 void TSdlBackend::CursorMoved(TPoint Point) { SDL_WarpMouseGlobal(Point.X, Point.Y); }
+
+bool TSdlBackend::ReadScreen(const TRect& Rect, std::vector<uint32_t>& Pixels) {
+  // The X server holds what the screen shows; our own pixels reach it first, in order on the
+  // same connection.
+  FlushAll();
+  if (FWindows.empty()) return false;
+  void* display = SdlX11::DisplayOf(FWindows.begin()->second->Window());
+  return SdlX11::ReadRoot(display, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), Pixels);
+}
 
 void TSdlBackend::Handle(const SDL_Event& Event) {
   switch (Event.type) {

@@ -1,5 +1,5 @@
-// Drag and drop with other programs on a private Xvfb server: the SDL backend against a small
-// XDND peer the tests run on their own X connection. Without a server every test skips.
+// The SDL backend with another program's windows on a private Xvfb server: a small peer the tests
+// run on their own X connection. Without a server every test skips.
 #include <string>
 
 #include "XdndPeer.h"

@@ -1,4 +1,5 @@
-// Drags between the program's windows (SDL backend) and another program's on a private Xvfb.
+// The program's windows (SDL backend) with another program's on a private Xvfb: drags both ways and
+// reading the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "os/OS.Clipboard.h"
 #include "os/OS.DragDrop.h"
 #include "os/OS.Input.h"
+#include "os/OS.Screen.h"
 #include "os/OS.Windows.h"
 #include "support/TestSupport.h"
 
@@ -91,7 +93,7 @@ class TScriptedSource : public TInterfacedObject, public IDropSource {
   int FAsked = 0;
 };
 
-class SdlXdnd : public ::testing::Test {
+class SdlDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!XdndSkipReason().empty()) GTEST_SKIP() << XdndSkipReason();
@@ -141,7 +143,7 @@ class SdlXdnd : public ::testing::Test {
   std::vector<HWND> FCreated;
 };
 
-TEST_F(SdlXdnd, TextFromAnotherProgramIsOfferedAcceptedOrRefusedAndDropped) {
+TEST_F(SdlDesktop, TextFromAnotherProgramIsOfferedAcceptedOrRefusedAndDropped) {
   HWND taking = Create(100, 80, 200, 120);
   HWND refusing = Create(100, 300, 200, 120);  // no target: drags over it are refused
   IPtr<TTextTarget> target(::Create<TTextTarget>());
@@ -169,7 +171,7 @@ TEST_F(SdlXdnd, TextFromAnotherProgramIsOfferedAcceptedOrRefusedAndDropped) {
   RevokeDragDrop(taking);
 }
 
-TEST_F(SdlXdnd, FilesDraggedOutReachAnotherProgramsTarget) {
+TEST_F(SdlDesktop, FilesDraggedOutReachAnotherProgramsTarget) {
   HWND h = Create(100, 80, 200, 120);
   FPeer->ShowTarget(500, 100, 200, 200);
   ASSERT_TRUE(PumpUntil([&] { return FPeer->AwareAt(150, 120) && FPeer->AwareAt(600, 200); }));
@@ -194,6 +196,15 @@ TEST_F(SdlXdnd, FilesDraggedOutReachAnotherProgramsTarget) {
   // The hover feedback came from the other program's answer.
   EXPECT_NE(std::find(source->Feedback.begin(), source->Feedback.end(), DROPEFFECT_COPY), source->Feedback.end());
   EXPECT_EQ(target.Uris, (std::vector<std::string>{"file:///tmp/a%20b.png", "file:///tmp/c.zsk"}));
+}
+
+TEST_F(SdlDesktop, TheScreenShowsOtherProgramsWindows) {
+  Create(100, 80, 200, 120);
+  FPeer->ShowTarget(500, 100, 200, 200);  // green
+  ASSERT_TRUE(PumpUntil([&] { return FPeer->AwareAt(600, 200); }));
+  const std::vector<uint32_t> green(3, 0xFF00FF00u);
+  EXPECT_TRUE(PumpUntil([&] { return ReadScreenPixels(TRect(550, 150, 553, 151)) == green; }));
+  EXPECT_EQ(ReadScreenPixels(TRect(700, 150, 701, 151)), std::vector<uint32_t>{0xFF000000u});  // the bare desktop
 }
 
 }  // namespace
