@@ -17,9 +17,9 @@ using TStrError = const char* (*)(int);
 // The library and one context for the process; both live as long as a sink refers to them.
 class TSoundTheme {
  public:
+  // The library stays loaded: its sound drivers keep process-wide state that outlives a context.
   ~TSoundTheme() {
     if (FContext) FDestroy(FContext);
-    if (FLibrary) dlclose(FLibrary);
   }
 
   bool Open(const std::string& Library) {

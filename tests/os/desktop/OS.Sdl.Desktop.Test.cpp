@@ -32,6 +32,7 @@ class TTextTarget : public TInterfacedObject, public IDropTarget {
   RTL_INTERFACES(TInterfacedObject, IDropTarget)
  public:
   int Enters = 0, Overs = 0, Leaves = 0;
+  bool Scrolls = false;  // says it scrolls, as a list near its edge does
   String Text;
   TPoint Point;
   HRESULT DragEnter(IDataObject* Data, DWORD, TPoint, DWORD* Effect) override {
@@ -44,7 +45,7 @@ class TTextTarget : public TInterfacedObject, public IDropTarget {
   }
   HRESULT DragOver(DWORD, TPoint, DWORD* Effect) override {
     ++Overs;
-    *Effect = FHasText ? (*Effect & DROPEFFECT_COPY) : DROPEFFECT_NONE;
+    *Effect = (FHasText ? (*Effect & DROPEFFECT_COPY) : DROPEFFECT_NONE) | (Scrolls ? DROPEFFECT_SCROLL : 0);
     return S_OK;
   }
   HRESULT DragLeave() override {
@@ -163,9 +164,14 @@ TEST_F(SdlDesktop, TextFromAnotherProgramIsOfferedAcceptedOrRefusedAndDropped) {
   EXPECT_EQ(target->Text, u"dropped \u2713 text");
   EXPECT_EQ(target->Point, TPoint(160, 130));
 
-  // Left without a drop: the target hears the leave and gets nothing.
+  // A target that scrolls is asked again while the pointer rests; left without a drop, it hears
+  // the leave and gets nothing.
   target->Text.clear();
-  FPeer->DragText(text, {{150, 120}}, false);
+  target->Scrolls = true;
+  target->Overs = 0;
+  FPeer->DragText(text, {{150, 120}}, false, true);
+  EXPECT_TRUE(PumpUntil([&] { return target->Overs >= 3; }));
+  FPeer->Release();
   ASSERT_TRUE(PumpUntil([&] { return FPeer->Source().Finished && target->Leaves == 1; }));
   EXPECT_EQ(target->Text, u"");
   RevokeDragDrop(taking);

@@ -74,13 +74,16 @@ class TPeer : public TXdndPeer {
     return aware;
   }
 
-  void DragText(const std::string& Text, const std::vector<std::pair<int, int>>& Points, bool Drop) override {
+  void DragText(const std::string& Text, const std::vector<std::pair<int, int>>& Points, bool Drop,
+                bool Hold) override {
     {
       std::lock_guard lock(FLock);
       FSource = TSourceState();
     }
+    FReleased = !Hold;
     Post([=, this] { RunDrag(Text, Points, Drop); });
   }
+  void Release() override { FReleased = true; }
   TSourceState Source() override {
     std::lock_guard lock(FLock);
     return FSource;
@@ -211,6 +214,7 @@ class TPeer : public TXdndPeer {
       std::lock_guard lock(FLock);
       FSource.Accepted.push_back(answer);
     }
+    Until([this] { return FReleased.load(); });
     bool dropAccepted = false;
     if (target != None && Drop && accepted) {
       FFinishedSeen = false;
@@ -307,6 +311,7 @@ class TPeer : public TXdndPeer {
   bool FTargetAcceptsFiles = false;
   std::thread FThread;
   std::atomic<bool> FStop{false};
+  std::atomic<bool> FReleased{true};
   std::mutex FLock;  // guards the queue and the states
   std::deque<std::function<void()>> FQueue;
   TTargetState FTarget;

@@ -36,8 +36,10 @@ class TXdndPeer {
   // Whether a window knowing XDND is at X, Y (the proxy of our windows counts).
   virtual bool AwareAt(int X, int Y) = 0;
   // Drags Text over each point in turn, then drops at the last (Drop) or leaves; runs on the
-  // peer's thread.
-  virtual void DragText(const std::string& Text, const std::vector<std::pair<int, int>>& Points, bool Drop) = 0;
+  // peer's thread. Hold: the pointer rests at the last point until Release.
+  virtual void DragText(const std::string& Text, const std::vector<std::pair<int, int>>& Points, bool Drop,
+                        bool Hold = false) = 0;
+  virtual void Release() = 0;
   struct TSourceState {
     std::vector<int> Accepted;  // per point: 1 accepted, 0 refused, -1 no answer
     bool Finished = false;      // the drag ended (drop finished or left)

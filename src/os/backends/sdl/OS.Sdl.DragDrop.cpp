@@ -154,6 +154,10 @@ int TSdlDesktopDrags::Fd() const { return FConnection->Fd(); }
 
 void TSdlDesktopDrags::Process() { FConnection->Process(); }
 
+bool TSdlDesktopDrags::Ticking() const { return FConnection->Ticking(); }
+
+int TSdlDesktopDrags::TickMs() { return SdlXdnd::TConnection::TickMs; }
+
 void TSdlDesktopDrags::AddWindow(SDL_Window* Window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

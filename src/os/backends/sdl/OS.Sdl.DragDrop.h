@@ -22,6 +22,9 @@ class TSdlDesktopDrags : public TDesktopDragHost {
 
   int Fd() const;
   void Process();
+  // Whether the pump must come back soon (a drag is coming in), and when.
+  bool Ticking() const;
+  static int TickMs();
   void AddWindow(SDL_Window* Window);
 
   DWORD Over(IDataObject* Data, TPoint Point, DWORD OkEffects) override;

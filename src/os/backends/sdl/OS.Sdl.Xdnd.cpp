@@ -93,7 +93,10 @@ class TXdnd : public TConnection {
       XNextEvent(FD, &event);
       Handle(event);
     }
+    if (Ticking() && std::chrono::steady_clock::now() - FIn.Asked >= std::chrono::milliseconds(TickMs)) AskTarget();
   }
+
+  bool Ticking() const override { return FIn.Source != None && FIn.Read; }
 
   void AddWindow(unsigned long W) override {
     SetAware(W);
@@ -268,11 +271,7 @@ class TXdnd : public TConnection {
       FIn.Allowed = ActionBits(Atom(m.data.l[4]));
       if (!FIn.Allowed) FIn.Allowed = 1;
       if (!FIn.Read) Read(Time(m.data.l[3]));
-      const unsigned answer = FCallbacks.Over ? FCallbacks.Over(FIn.Offer, FIn.X, FIn.Y, FIn.Allowed) : 0;
-      FIn.Accepted = answer & ~ScrollBit;
-      // Every move is wanted (bit 1): the target's answer changes within a window.
-      long data[5] = {long(FIn.Target), (FIn.Accepted ? 1 : 0) | 2, 0, 0, long(ActionAtom(FIn.Accepted))};
-      Send(FIn.Source, FIn.Source, FA.StatusMessage, data);
+      AskTarget();
     } else if (type == FA.Leave) {
       if (Window(m.data.l[0]) != FIn.Source) return;
       if (FCallbacks.Leave) FCallbacks.Leave();
@@ -286,6 +285,16 @@ class TXdnd : public TConnection {
       Send(FIn.Source, FIn.Source, FA.Finished, data);
       FIn = TIncoming();
     }
+  }
+
+  // The target under the drag says what it accepts; the source hears it.
+  void AskTarget() {
+    FIn.Asked = std::chrono::steady_clock::now();
+    FIn.Answer = FCallbacks.Over ? FCallbacks.Over(FIn.Offer, FIn.X, FIn.Y, FIn.Allowed) : 0;
+    FIn.Accepted = FIn.Answer & ~ScrollBit;
+    // Every move is wanted (bit 1): the target's answer changes within a window.
+    long data[5] = {long(FIn.Target), (FIn.Accepted ? 1 : 0) | 2, 0, 0, long(ActionAtom(FIn.Accepted))};
+    Send(FIn.Source, FIn.Source, FA.StatusMessage, data);
   }
 
   // The source's data in the forms we read: its URI list and its text.
@@ -365,7 +374,8 @@ class TXdnd : public TConnection {
     bool Read = false;
     TOffer Offer;
     int X = 0, Y = 0;
-    unsigned Allowed = 0, Accepted = 0;
+    unsigned Allowed = 0, Accepted = 0, Answer = 0;
+    std::chrono::steady_clock::time_point Asked;
   };
 
   Display* FD;

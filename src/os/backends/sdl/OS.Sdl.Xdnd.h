@@ -39,8 +39,13 @@ class TConnection {
 
   // The descriptor to wait on beside SDL's.
   virtual int Fd() const = 0;
-  // Handles what arrived (the backend's pump, UI thread).
+  // Handles what arrived (the backend's pump, UI thread). The target under a drag coming in is
+  // asked again every TickMs, moved or not, as the system's own drag loop does: a list near its
+  // edge goes on scrolling while the pointer rests.
   virtual void Process() = 0;
+  static constexpr int TickMs = 50;
+  // Whether the pump must come back within TickMs (a drag is coming in).
+  virtual bool Ticking() const = 0;
   // A top-level window of ours (its X id) takes drops through the proxy.
   virtual void AddWindow(unsigned long Window) = 0;
 

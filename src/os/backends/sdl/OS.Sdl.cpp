@@ -752,6 +752,8 @@ void TSdlBackend::PumpEvents() {
 
 void TSdlBackend::Wait(Int64 TimeoutMs) {
   FlushAll();
+  if (FDrags && FDrags->Ticking())
+    TimeoutMs = TimeoutMs < 0 ? TSdlDesktopDrags::TickMs() : std::min<Int64>(TimeoutMs, TSdlDesktopDrags::TickMs());
   if (TimeoutMs == 0) return;
   if (FWakeFd >= 0) {
     // SDL reads what the connection holds and sends what we asked; what it queued is the layer's
