@@ -35,6 +35,8 @@ class TNativeWindow {
   virtual void SetCursor(HCURSOR) {}
   // The window's big icon (WM_SETICON); null for none. The window keeps the icon alive.
   virtual void SetIcon(HICON) {}
+  // The window manager's frame around it: dark or light.
+  virtual void SetDarkFrame(bool) {}
 };
 
 class TDisplayBackend {

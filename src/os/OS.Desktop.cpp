@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "os/OS.Messages.h"
+#include "os/OS.Backend.h"
+#include "os/OS.Windows.Internal.h"
 #include "os/OS.Windows.h"
 
 namespace {
@@ -16,6 +19,11 @@ std::mutex GAppearanceLock;
 TDesktopAppearance GAppearance;  // guarded by GAppearanceLock
 // After the lock and the appearance: freed before them at exit, while its thread may report.
 std::unique_ptr<TAppearanceHost> GAppearanceHost;
+
+std::map<HWND, bool>& DarkFrames() {  // UI thread
+  static auto* frames = new std::map<HWND, bool>;
+  return *frames;
+}
 
 bool Request(TPowerAction Action, bool Force) {
   std::lock_guard lock(GPowerLock);
@@ -72,6 +80,26 @@ void SetDesktopAppearance(const TDesktopAppearance& Appearance) {
     GAppearance = Appearance;
   }
   PostMessage(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0);
+}
+
+HRESULT DwmSetWindowAttribute(HWND Window, DWORD Attribute, const void* Value, DWORD Size) {
+  if (Attribute != DWMWA_USE_IMMERSIVE_DARK_MODE || !Value || Size != sizeof(BOOL) || !IsWindow(Window) ||
+      (GetWindowLong(Window, GWL_STYLE) & WS_CHILD))
+    return E_INVALIDARG;
+  auto& frames = DarkFrames();
+  std::erase_if(frames, [](const auto& Entry) { return !IsWindow(Entry.first); });  // windows gone meanwhile
+  const bool dark = *static_cast<const BOOL*>(Value) != 0;
+  frames[Window] = dark;
+  if (detail::TWindow* w = detail::Find(Window); w && w->Native) w->Native->SetDarkFrame(dark);
+  return S_OK;
+}
+
+HRESULT DwmGetWindowAttribute(HWND Window, DWORD Attribute, void* Value, DWORD Size) {
+  if (Attribute != DWMWA_USE_IMMERSIVE_DARK_MODE || !Value || Size != sizeof(BOOL) || !IsWindow(Window))
+    return E_INVALIDARG;
+  auto it = DarkFrames().find(Window);
+  *static_cast<BOOL*>(Value) = it != DarkFrames().end() && it->second ? 1 : 0;
+  return S_OK;
 }
 
 std::unique_ptr<TAppearanceHost> InstallAppearanceHost(std::unique_ptr<TAppearanceHost> Host) {

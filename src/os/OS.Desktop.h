@@ -66,6 +66,13 @@ TDesktopAppearance GetDesktopAppearance();
 // top-level window is sent WM_SYSCOLORCHANGE, as after a change of the system's colours.
 void SetDesktopAppearance(const TDesktopAppearance& Appearance);
 
+// The frame the window manager draws around a top-level window: dark or light, where the manager
+// takes the hint (the GTK theme variant of the window). Only DWMWA_USE_IMMERSIVE_DARK_MODE (a BOOL)
+// is known; E_INVALIDARG for other attributes, sizes or windows. UI thread.
+inline constexpr DWORD DWMWA_USE_IMMERSIVE_DARK_MODE = 20;
+HRESULT DwmSetWindowAttribute(HWND Window, DWORD Attribute, const void* Value, DWORD Size);
+HRESULT DwmGetWindowAttribute(HWND Window, DWORD Attribute, void* Value, DWORD Size);
+
 // Watches the desktop's appearance and reports it through SetDesktopAppearance while it lives.
 class TAppearanceHost {
  public:

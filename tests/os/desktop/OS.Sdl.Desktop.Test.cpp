@@ -13,6 +13,7 @@
 #include "XdndPeer.h"
 #include "os/OS.Backend.h"
 #include "os/OS.Clipboard.h"
+#include "os/OS.Desktop.h"
 #include "os/OS.DragDrop.h"
 #include "os/OS.Input.h"
 #include "os/OS.Screen.h"
@@ -211,6 +212,17 @@ TEST_F(SdlDesktop, TheScreenShowsOtherProgramsWindows) {
   const std::vector<uint32_t> green(3, 0xFF00FF00u);
   EXPECT_TRUE(PumpUntil([&] { return ReadScreenPixels(TRect(550, 150, 553, 151)) == green; }));
   EXPECT_EQ(ReadScreenPixels(TRect(700, 150, 701, 151)), std::vector<uint32_t>{0xFF000000u});  // the bare desktop
+}
+
+TEST_F(SdlDesktop, TheFrameFollowsTheDarkModeAttribute) {
+  HWND h = Create(100, 80, 200, 120);
+  ASSERT_TRUE(PumpUntil([&] { return FPeer->AwareAt(150, 120); }));
+  for (BOOL dark : {1, 0}) {
+    ASSERT_EQ(DwmSetWindowAttribute(h, DWMWA_USE_IMMERSIVE_DARK_MODE, &dark, sizeof dark), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return FPeer->TextAt(150, 120, "_GTK_THEME_VARIANT") == (dark ? "dark" : "light"); }));
+  }
+  const DWORD other = 0;
+  EXPECT_EQ(DwmSetWindowAttribute(h, 33, &other, sizeof other), E_INVALIDARG);  // only the dark frame is known
 }
 
 }  // namespace

@@ -65,6 +65,25 @@ class TPeer : public TXdndPeer {
     return FTarget;
   }
 
+  std::string TextAt(int X, int Y, const std::string& Property) override {
+    std::string text;
+    Do([&, this] {
+      Window dest = None;
+      const Window w = Find(X, Y, dest);
+      if (w == None) return;
+      Atom actual = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(FD, w, XInternAtom(FD, Property.c_str(), False), 0, 1024, False, AnyPropertyType, &actual,
+                             &format, &count, &after, &data) == Success &&
+          data && format == 8)
+        text.assign(reinterpret_cast<char*>(data), count);
+      if (data) XFree(data);
+    });
+    return text;
+  }
+
   bool AwareAt(int X, int Y) override {
     bool aware = false;
     Do([&, this] {

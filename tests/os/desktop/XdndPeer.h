@@ -33,6 +33,8 @@ class TXdndPeer {
   virtual TTargetState Target() = 0;
 
   // ---- source ----
+  // A text property of the window knowing XDND at X, Y (our windows know it); empty when none.
+  virtual std::string TextAt(int X, int Y, const std::string& Property) = 0;
   // Whether a window knowing XDND is at X, Y (the proxy of our windows counts).
   virtual bool AwareAt(int X, int Y) = 0;
   // Drags Text over each point in turn, then drops at the last (Drop) or leaves; runs on the

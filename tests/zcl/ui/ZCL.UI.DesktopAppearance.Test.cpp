@@ -56,6 +56,9 @@ TEST(ZclDesktopAppearance, ThePortalsSchemeAndAccentReachAnOpenForm) {
   auto host = CreateDBusAppearanceHost(bus.Address());
   ASSERT_NE(host, nullptr);
   EXPECT_TRUE(WaitUntil([] { return TZCLApplication::IsDarkMode(); }));
+  BOOL darkFrame = 0;
+  ASSERT_EQ(DwmGetWindowAttribute(form->GetHandle(), DWMWA_USE_IMMERSIVE_DARK_MODE, &darkFrame, sizeof darkFrame), S_OK);
+  EXPECT_TRUE(darkFrame);
   EXPECT_EQ(TZCLApplication::GetAccentColor(), 0xFF336699u);
   ASSERT_FALSE(probe->Seen.empty());
   EXPECT_EQ(probe->Seen.back(), TZCLColorSchema::FromColor(0xFF336699u));

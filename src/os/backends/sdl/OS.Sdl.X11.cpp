@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -146,6 +147,18 @@ bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<ui
   }
   XDestroyImage(image);
   return trueColour;
+}
+
+void SetThemeVariant(SDL_Window* Window, bool Dark) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!Window || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* dpy = info.info.x11.display;
+  const char* variant = Dark ? "dark" : "light";
+  XChangeProperty(dpy, info.info.x11.window, XInternAtom(dpy, "_GTK_THEME_VARIANT", False),
+                  XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(variant), int(std::strlen(variant)));
+  XFlush(dpy);
 }
 
 void InstallErrorHandlers(void (*Refused)(const std::string& Text), void (*Lost)()) {

@@ -33,6 +33,9 @@ bool PlaceInsideFrame(SDL_Window* Window, int X, int Y);
 // 32 bit true-colour screen, or when the rectangle is not wholly on it.
 bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<uint32_t>& Pixels);
 
+// Names the theme variant ("dark" or "light") that window managers draw a window's frame in.
+void SetThemeVariant(SDL_Window* Window, bool Dark);
+
 // Xlib ends the process on any error unless told otherwise. Installed before SDL opens the
 // display, these are the handlers SDL passes on to: a refused request goes to Refused as one
 // line of text and the program goes on; a lost connection calls Lost, and the process ends when

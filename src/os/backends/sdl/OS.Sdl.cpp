@@ -67,6 +67,7 @@ class TSdlWindow : public TNativeWindow {
   void SetTitle(StringView Title) override;
   void SetCursor(HCURSOR Cursor) override;
   void SetIcon(HICON Icon) override;
+  void SetDarkFrame(bool Dark) override { SdlX11::SetThemeVariant(FWindow, Dark); }
 
   HWND Handle() const { return FHandle; }
   SDL_Window* Window() const { return FWindow; }
