@@ -35,6 +35,8 @@ class TNativeWindow {
   virtual void SetCursor(HCURSOR) {}
   // The window's big icon (WM_SETICON); null for none. The window keeps the icon alive.
   virtual void SetIcon(HICON) {}
+  // The window manager's frame around it: dark or light.
+  virtual void SetDarkFrame(bool) {}
 };
 
 class TDisplayBackend {
@@ -52,6 +54,9 @@ class TDisplayBackend {
   virtual void Wake() = 0;
   // The cursor moved by the program (SetCursorPos).
   virtual void CursorMoved(TPoint) {}
+  // The pixels of Rect as the display shows them, other programs' windows included (opaque
+  // premultiplied BGRA, row by row); false where the display lets no program read it.
+  virtual bool ReadScreen(const TRect&, std::vector<uint32_t>&) { return false; }
 };
 
 // Installs the backend (UI thread, once the OS units are initialized); the layer owns it and

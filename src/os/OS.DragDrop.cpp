@@ -1,5 +1,6 @@
 #include "os/OS.DragDrop.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -200,6 +201,8 @@ DWORD CurrentKeys() {
   return keys;
 }
 
+std::atomic<TDesktopDragHost*> GDesktopHost{nullptr};
+
 HRESULT DragLoop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effectOut) {
   DWORD keys = CurrentKeys();
   bool escape = false;
@@ -208,10 +211,25 @@ HRESULT DragLoop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD*
   HWND targetWindow = nullptr;
   IPtr<IDropTarget> target;
   DWORD effect = DROPEFFECT_NONE;
+  TDesktopDragHost* const desktop = GDesktopHost.load();
+  bool outside = false;  // over another program's window, through the desktop host
 
   auto track = [&] {
     HWND window = nullptr;
     IPtr<IDropTarget> now = TargetAt(point, window);
+    if (desktop && !window && !WindowFromPoint(point)) {
+      if (target) target->DragLeave();
+      target = nullptr;
+      targetWindow = nullptr;
+      outside = true;
+      effect = desktop->Over(data, point, okEffects) & okEffects;
+      source->GiveFeedback(effect);
+      return;
+    }
+    if (outside) {
+      desktop->Leave();
+      outside = false;
+    }
     if (window != targetWindow) {
       if (target) target->DragLeave();
       target = now;
@@ -236,6 +254,11 @@ HRESULT DragLoop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD*
   for (;;) {
     HRESULT answer = source->QueryContinueDrag(escape, keys);
     if (answer == DRAGDROP_S_DROP) {
+      if (outside) {
+        // The other program may not have answered the last move yet: the host decides.
+        const DWORD chosen = desktop->Drop(data, okEffects) & okEffects;
+        return finish(chosen ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL, chosen);
+      }
       if (target && (effect & ~DROPEFFECT_SCROLL) != DROPEFFECT_NONE) {
         DWORD chosen = okEffects;
         if (target->Drop(data, keys, point, &chosen) != S_OK) chosen = DROPEFFECT_NONE;
@@ -246,6 +269,7 @@ HRESULT DragLoop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD*
     }
     if (answer != S_OK) {
       if (target) target->DragLeave();
+      if (outside) desktop->Leave();
       return finish(answer == DRAGDROP_S_CANCEL ? DRAGDROP_S_CANCEL : answer, DROPEFFECT_NONE);
     }
     MSG msg;
@@ -257,6 +281,7 @@ HRESULT DragLoop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD*
       // The loop above ours must see the quit too.
       PostQuitMessage(int(msg.wParam));
       if (target) target->DragLeave();
+      if (outside) desktop->Leave();
       return finish(DRAGDROP_S_CANCEL, DROPEFFECT_NONE);
     }
     if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
@@ -351,4 +376,60 @@ DWORD DropFilesFromDesktop(const std::vector<String>& Files, TPoint ScreenPoint)
   effect = allowed;
   if (target->Drop(data.get(), 0, ScreenPoint, &effect) != S_OK) return DROPEFFECT_NONE;
   return effect & allowed;
+}
+
+void InstallDesktopDragHost(TDesktopDragHost* Host) { GDesktopHost = Host; }
+
+namespace {
+
+// The drag of another program in progress over our windows: the target it is over.
+struct TDesktopDrag {
+  HWND Window = nullptr;
+  IPtr<IDropTarget> Target;
+};
+TDesktopDrag& DesktopDrag() {
+  static auto* drag = new TDesktopDrag;  // UI thread only
+  return *drag;
+}
+
+}  // namespace
+
+DWORD DesktopDragOver(IDataObject* Data, TPoint Point, DWORD Allowed) {
+  TDesktopDrag& d = DesktopDrag();
+  HWND window = nullptr;
+  IPtr<IDropTarget> now = TargetAt(Point, window);
+  const DWORD keys = CurrentKeys() | MK_LBUTTON;
+  DWORD effect = Allowed;
+  if (window != d.Window) {
+    if (d.Target) d.Target->DragLeave();
+    d.Target = now;
+    d.Window = window;
+    if (d.Target && d.Target->DragEnter(Data, keys, Point, &effect) != S_OK) effect = DROPEFFECT_NONE;
+  } else if (d.Target) {
+    if (d.Target->DragOver(keys, Point, &effect) != S_OK) effect = DROPEFFECT_NONE;
+  }
+  if (!d.Target) effect = DROPEFFECT_NONE;
+  return effect & (Allowed | DROPEFFECT_SCROLL);
+}
+
+void DesktopDragLeave() {
+  TDesktopDrag& d = DesktopDrag();
+  IPtr<IDropTarget> target = std::move(d.Target);
+  d = TDesktopDrag();
+  if (target) target->DragLeave();
+}
+
+DWORD DesktopDrop(IDataObject* Data, TPoint Point, DWORD Allowed) {
+  const DWORD accepted = DesktopDragOver(Data, Point, Allowed) & Allowed;
+  TDesktopDrag& d = DesktopDrag();
+  IPtr<IDropTarget> target = std::move(d.Target);
+  d = TDesktopDrag();
+  if (!target) return DROPEFFECT_NONE;
+  if (accepted == DROPEFFECT_NONE) {
+    target->DragLeave();
+    return DROPEFFECT_NONE;
+  }
+  DWORD effect = Allowed;
+  if (target->Drop(Data, CurrentKeys(), Point, &effect) != S_OK) return DROPEFFECT_NONE;
+  return effect & Allowed;
 }

@@ -126,3 +126,30 @@ IPtr<IDataObject> CreateDataObject(const std::vector<std::pair<UINT, HGLOBAL>>& 
 // Delivers a drop of files from the desktop at a screen point: the target of the window there gets
 // DragEnter and Drop with a data object offering CF_HDROP. The effect it chose, or DROPEFFECT_NONE.
 DWORD DropFilesFromDesktop(const std::vector<String>& Files, TPoint ScreenPoint);
+
+// ---- drags with other programs ------------------------------------------------------------------
+
+// The desktop beyond the program's windows (a display backend's): where a drag of the program
+// goes when it leaves them. Calls come from the drag loop on the UI thread.
+class TDesktopDragHost {
+ public:
+  virtual ~TDesktopDragHost() = default;
+  // The drag is at Point, over no window of the program: the effect another program's window
+  // there accepts (of OkEffects), DROPEFFECT_NONE for none.
+  virtual DWORD Over(IDataObject* Data, TPoint Point, DWORD OkEffects) = 0;
+  // The drag came back to the program's windows or was cancelled.
+  virtual void Leave() = 0;
+  // Released where the last Over was: the effect the other program performed; DROPEFFECT_NONE
+  // when it refused (the drag is then cancelled).
+  virtual DWORD Drop(IDataObject* Data, DWORD OkEffects) = 0;
+};
+// The backend keeps the host alive while installed; null removes it.
+void InstallDesktopDragHost(TDesktopDragHost* Host);
+
+// A drag of another program over the program's windows, as the display backend reports it (UI
+// thread). Over: the pointer is at Point; the target of the window there is entered or moved
+// over, and the effect it accepts is returned (DROPEFFECT_SCROLL tells that it scrolls). Leave:
+// the drag left or was cancelled. Drop: the effect the target performed.
+DWORD DesktopDragOver(IDataObject* Data, TPoint Point, DWORD Allowed);
+void DesktopDragLeave();
+DWORD DesktopDrop(IDataObject* Data, TPoint Point, DWORD Allowed);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "os/OS.Desktop.h"
 #include "os/OS.Environment.h"
 
 namespace {
@@ -366,10 +367,18 @@ bool SystemValue(const std::vector<String>& path, StringView name, TValue& value
   };
   if (joined == u"SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\THEMES\\PERSONALIZE" &&
       (SameName(name, u"AppsUseLightTheme") || SameName(name, u"SystemUsesLightTheme"))) {
-    // GTK_THEME names a variant after ":" ("Adwaita:dark"); without it the desktop is light.
+    // The desktop's own choice first; else GTK_THEME names a variant after ":" ("Adwaita:dark");
+    // without either the desktop is light.
+    const TColorScheme scheme = GetDesktopAppearance().Scheme;
+    if (scheme == TColorScheme::Dark || scheme == TColorScheme::Light) return dword(scheme == TColorScheme::Light);
     String theme = GetEnvironmentVariable(u"GTK_THEME");
     for (Char& c : theme) c = FoldCase(c);
     return dword(theme.find(u"DARK") == String::npos ? 1 : 0);
+  }
+  if (joined == u"SOFTWARE\\MICROSOFT\\WINDOWS\\DWM" && SameName(name, u"AccentColor")) {
+    const TDesktopAppearance appearance = GetDesktopAppearance();
+    if (!appearance.HasAccent) return false;
+    return dword(0xFF000000u | appearance.Accent);  // 0xAABBGGRR
   }
   if (joined == u"SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\EXPLORER\\ADVANCED" && SameName(name, u"Hidden"))
     return dword(2);  // hidden files are not shown
@@ -407,7 +416,8 @@ LSTATUS RegOpenKeyEx(HKEY Root, StringView SubKey, DWORD, REGSAM Access, HKEY* R
   if (LSTATUS status = StartOpening(Root, SubKey, Result, file, path); status != ERROR_SUCCESS) return status;
   // The desktop-settings keys exist even when the store has never written them.
   TValue probe;
-  bool systemKey = SystemValue(path, u"AppsUseLightTheme", probe) || SystemValue(path, u"Hidden", probe);
+  bool systemKey = SystemValue(path, u"AppsUseLightTheme", probe) || SystemValue(path, u"Hidden", probe) ||
+                   SystemValue(path, u"AccentColor", probe);
   if (!Walk(file, path, false) && !systemKey) return ERROR_FILE_NOT_FOUND;
   *Result = reinterpret_cast<HKEY>(new TOpenKey{file, std::move(path), Access});
   return ERROR_SUCCESS;

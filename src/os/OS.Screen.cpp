@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "os/OS.Backend.h"
 #include "os/OS.Surface.h"
 #include "os/OS.Windows.h"
 
@@ -31,6 +32,10 @@ std::vector<uint32_t> ReadScreenPixels(const TRect& Rect) {
   const Integer width = std::max(0, Rect.Width()), height = std::max(0, Rect.Height());
   std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF000000u);
   if (pixels.empty()) return pixels;
+  if (TDisplayBackend* backend = GetDisplayBackend()) {
+    std::vector<uint32_t> shown;
+    if (backend->ReadScreen(Rect, shown) && shown.size() == pixels.size()) return shown;
+  }
   std::vector<HWND> tops;
   EnumWindows([&](HWND h) {
     tops.push_back(h);

@@ -1,7 +1,8 @@
 #pragma once
-// Reading screen pixels. What a program may read of the desktop differs by display: here the
-// screen is what this program's own visible top-level windows show, composed back to front
-// (layered windows blended) over an opaque black desktop; other programs' windows are not seen.
+// Reading screen pixels. What a program may read of the desktop differs by display: where the
+// display backend reads the screen (X11), it is what the display shows, other programs' windows
+// included; elsewhere it is what this program's own visible top-level windows show, composed back
+// to front (layered windows blended) over an opaque black desktop.
 
 #include <cstdint>
 #include <vector>

@@ -151,6 +151,13 @@ bool TrayIconEvent(UInt64 Key, TTrayEvent Event, TPoint ScreenPoint) {
     case TTrayEvent::BalloonClick:
       post(NIN_BALLOONUSERCLICK);
       break;
+    case TTrayEvent::MiddleClick:
+      post(WM_MBUTTONDOWN);
+      post(WM_MBUTTONUP);
+      break;
+    case TTrayEvent::Hover:
+      detail::PostInternal(window, message, WPARAM(id), LPARAM(WM_MOUSEMOVE));
+      break;
   }
   return true;
 }

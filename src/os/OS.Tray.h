@@ -96,8 +96,9 @@ class TTrayHost {
 // the previous host, which knows nothing more from then on (freeing it is the caller's).
 std::unique_ptr<TTrayHost> InstallTrayHost(std::unique_ptr<TTrayHost> Host);
 
-enum class TTrayEvent { Click, MenuRequest, BalloonClick };
-// A host reports what the user did (any thread); false when the icon is gone.
+enum class TTrayEvent { Click, MenuRequest, BalloonClick, MiddleClick, Hover };
+// A host reports what the user did (any thread); false when the icon is gone. A hover's point
+// is the cursor's, whatever ScreenPoint says.
 bool TrayIconEvent(UInt64 Key, TTrayEvent Event, TPoint ScreenPoint);
 
 namespace detail {

@@ -408,4 +408,47 @@ TEST_F(DBusTrayTest, WithoutAWatcherNothingFailsAndNoBalloonShows) {
   EXPECT_EQ(desktop.NoteCount(), 0u);
 }
 
+TEST_F(DBusTrayTest, APanelStartedLaterGetsTheIconAndReportsMiddleClickAndWheel) {
+  TClient client(FBus->Address());
+  ASSERT_TRUE(client.Ok());
+  UseBus();
+  FWindow = Create(Bounds(0, 0, 10, 10), WS_POPUP);
+  NOTIFYICONDATA d = Data(NIF_MESSAGE | NIF_TIP);
+  d.szTip = u"late";
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &d));
+  // The icon is on the bus before any panel is.
+  std::string service;
+  ASSERT_TRUE(client.WaitSignal([&](DBusMessage* M) {
+    const char *name = "", *from = "", *to = "";
+    if (!dbus_message_is_signal(M, DBUS_INTERFACE_DBUS, "NameOwnerChanged") ||
+        !dbus_message_get_args(M, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &from, DBUS_TYPE_STRING, &to,
+                               DBUS_TYPE_INVALID))
+      return false;
+    service = name;
+    return service.rfind("org.kde.StatusNotifierItem-", 0) == 0 && *to;
+  }));
+  TDesktop desktop(FBus->Address(), true);
+  ASSERT_TRUE(desktop.Ok());
+  ASSERT_TRUE(desktop.WaitFor([&] { return !desktop.Items.empty(); }));
+  EXPECT_EQ(desktop.Items[0], service);
+
+  // The secondary activation is the middle click; a wheel over the icon is a hover.
+  dbus_int32_t x = 7, y = 8;
+  DBusMessage* reply = client.Call(service, "org.kde.StatusNotifierItem", "SecondaryActivate", DBUS_TYPE_INT32, &x,
+                                   DBUS_TYPE_INT32, &y, DBUS_TYPE_INVALID);
+  ASSERT_NE(reply, nullptr);
+  dbus_message_unref(reply);
+  dbus_int32_t delta = 120;
+  const char* orientation = "vertical";
+  reply = client.Call(service, "org.kde.StatusNotifierItem", "Scroll", DBUS_TYPE_INT32, &delta, DBUS_TYPE_STRING,
+                      &orientation, DBUS_TYPE_INVALID);
+  ASSERT_NE(reply, nullptr);
+  dbus_message_unref(reply);
+  const auto events = Events(FWindow, 3);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], std::make_pair(LPARAM(WM_MBUTTONDOWN), TPoint(7, 8)));
+  EXPECT_EQ(events[1], std::make_pair(LPARAM(WM_MBUTTONUP), TPoint(7, 8)));
+  EXPECT_EQ(events[2].first, LPARAM(WM_MOUSEMOVE));
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/backends/OS.SoundTheme.h"
 #include "os/backends/dbus/OS.DBusFileChooser.h"
+#include "os/backends/dbus/OS.DBusLogind.h"
+#include "os/backends/dbus/OS.DBusPortal.h"
 #include "os/backends/dbus/OS.DBusTray.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "os/backends/sdl/OS.Sdl.h"
@@ -42,6 +45,9 @@ TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
       if (InstallSdlBackend(&reason)) {
         InstallTrayHost(CreateDBusTrayHost());  // none without a session bus: icons then show nowhere
         InstallFileChooserHost(CreateDBusFileChooserHost());  // without a portal our own dialog opens
+        InstallAppearanceHost(CreateDBusAppearanceHost());  // without a portal: what the environment says
+        InstallPowerHost(CreateLogindPowerHost());          // without logind power actions fail
+        if (TMessageBeepSink sounds = CreateSoundThemeSink()) InstallMessageBeepSink(sounds);  // else the bell
         return kind;
       }
       const char* display = std::getenv("DISPLAY");

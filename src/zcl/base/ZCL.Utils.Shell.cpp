@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "os/OS.Desktop.h"
 #include "os/OS.Environment.h"
 #include "os/OS.Registry.h"
 #include "os/OS.Shell.h"
@@ -408,9 +409,26 @@ TZCLStringList* TZCLShellSearchPaths::CreatePathList() const {
   return result;
 }
 
-bool ShellEnableShutdownPrivilege() { return false; }
+bool ShellEnableShutdownPrivilege() { return EnableShutdownPrivilege() != 0; }
 
-bool ShellShutdown(Integer) { return false; }
+bool ShellShutdown(Integer Kind) {
+  if (!ShellEnableShutdownPrivilege()) return false;
+  constexpr DWORD Reason = 0x7FFFFFFF;
+  switch (Kind) {
+    case 0:
+      return ExitWindowsEx(EWX_POWEROFF | EWX_FORCEIFHUNG, Reason) != 0;
+    case 1:
+      return ExitWindowsEx(EWX_LOGOFF | EWX_FORCEIFHUNG, Reason) != 0;
+    case 2:
+      return SetSuspendState(1, 0, 0) != 0;
+    case 3:
+      return SetSuspendState(0, 0, 0) != 0;
+    case 4:
+      return ExitWindowsEx(EWX_REBOOT | EWX_FORCEIFHUNG, Reason) != 0;
+    default:
+      return false;
+  }
+}
 
 // TPIDLHelper -----------------------------------------------------------------------------------
 

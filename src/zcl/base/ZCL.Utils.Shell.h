@@ -125,7 +125,8 @@ class TZCLShellSearchPaths : public TZCLSearchPaths {
   TZCLStringList* CreatePathList() const override;
 };
 
-// Shut-down: not available here, always false.
+// Shut-down through the session manager (0 power off, 1 log off, 2 hibernate, 3 sleep, 4 restart);
+// false without one, when it refuses, or for any other kind.
 bool ShellEnableShutdownPrivilege();
 bool ShellShutdown(Integer Kind);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "os/OS.Desktop.h"
 #include "os/OS.Input.h"
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Strings.h"
@@ -151,9 +152,21 @@ void TZCLBasicForm::ApplicationSettingsChanged(Byte Flags) {
   if (Flags & ZCLAppChangeColorSchema) ApplyColorSchemaToComponents();
 }
 
+namespace {
+
+// The frame around a top-level form follows the application's dark mode.
+void ApplyDarkFrame(TWinControl* Form) {
+  if (!Form->HandleAllocated() || Form->GetParent()) return;
+  const BOOL dark = TZCLApplication::IsDarkMode() ? 1 : 0;
+  DwmSetWindowAttribute(Form->GetHandle(), DWMWA_USE_IMMERSIVE_DARK_MODE, &dark, sizeof dark);
+}
+
+}  // namespace
+
 void TZCLBasicForm::DoShow() {
   inherited::DoShow();
   ScaleForCurrentDPI();
+  if (dynamic_cast<TZCLCustomForm*>(this)) ApplyDarkFrame(this);
 }
 
 void TZCLBasicForm::AlignControls(TControl*, TRect& Rect) { ZCLOrderedAlign(this, Rect); }
@@ -382,7 +395,10 @@ void TZCLCustomForm::DPIChanged() {
 
 void TZCLCustomForm::ApplicationSettingsChanged(Byte Flags) {
   inherited::ApplicationSettingsChanged(Flags);
-  if (Flags & ZCLAppChangeDarkMode) UpdateImageLists();
+  if (Flags & ZCLAppChangeDarkMode) {
+    ApplyDarkFrame(this);
+    UpdateImageLists();
+  }
 }
 
 void TZCLCustomForm::CreateParams(TCreateParams& Params) {

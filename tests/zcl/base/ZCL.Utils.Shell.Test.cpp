@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "os/OS.Desktop.h"
 #include "os/OS.Registry.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
@@ -157,6 +158,36 @@ TEST(ZclShell, WhatThisSystemLacksFailsByResult) {
   ASSERT_FALSE(music.empty());
   EXPECT_EQ(music.back(), u'/');
   EXPECT_EQ(ShellGetAppDataPath().back(), u'/');
+}
+
+TEST(ZclShell, ShutdownAsksTheSessionManagerForEachKind) {
+  struct TRecorder : TPowerHost {
+    std::vector<std::pair<TPowerAction, bool>>* Requests;
+    bool Agree = true;
+    bool Request(TPowerAction Action, bool Force) override {
+      Requests->emplace_back(Action, Force);
+      return Agree;
+    }
+  };
+  std::vector<std::pair<TPowerAction, bool>> requests;
+  auto host = std::make_unique<TRecorder>();
+  host->Requests = &requests;
+  TRecorder* recorder = host.get();
+  InstallPowerHost(std::move(host));
+  EXPECT_TRUE(ShellEnableShutdownPrivilege());
+  // 0 power off, 1 log off, 2 hibernate, 3 sleep, 4 restart; the exits are forced if hung.
+  for (Integer kind = 0; kind <= 5; ++kind) EXPECT_EQ(ShellShutdown(kind), kind != 5) << kind;
+  using R = std::pair<TPowerAction, bool>;
+  EXPECT_EQ(requests, (std::vector<R>{{TPowerAction::PowerOff, true},
+                                      {TPowerAction::LogOff, true},
+                                      {TPowerAction::Hibernate, false},
+                                      {TPowerAction::Suspend, false},
+                                      {TPowerAction::Reboot, true}}));
+  recorder->Agree = false;  // refused: the result says so
+  EXPECT_FALSE(ShellShutdown(3));
+  InstallPowerHost(nullptr);
+  EXPECT_FALSE(ShellShutdown(3));
+  EXPECT_EQ(requests.size(), 6u);
 }
 
 TEST(ZclShell, HiddenFilesFollowTheExplorerSetting) {

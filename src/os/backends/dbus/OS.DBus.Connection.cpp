@@ -2,10 +2,10 @@
 
 namespace dbusconn {
 
-DBusConnection* Connect(const std::string& Address) {
+DBusConnection* Connect(const std::string& Address, DBusBusType Bus) {
   DBusError error;
   dbus_error_init(&error);
-  DBusConnection* c = Address.empty() ? dbus_bus_get_private(DBUS_BUS_SESSION, &error)
+  DBusConnection* c = Address.empty() ? dbus_bus_get_private(Bus, &error)
                                       : dbus_connection_open_private(Address.c_str(), &error);
   if (c && !Address.empty() && !dbus_bus_register(c, &error)) {
     dbus_connection_close(c);

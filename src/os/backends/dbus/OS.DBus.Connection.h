@@ -8,9 +8,9 @@
 
 namespace dbusconn {
 
-// A private connection to the bus at Address (empty: the session bus of the environment),
+// A private connection to the bus at Address (empty: the environment's bus of type Bus),
 // registered with the bus; null when it cannot be reached. Close it with Close.
-DBusConnection* Connect(const std::string& Address);
+DBusConnection* Connect(const std::string& Address, DBusBusType Bus = DBUS_BUS_SESSION);
 void Close(DBusConnection* C);
 
 void AppendString(DBusMessageIter* It, const std::string& S);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "os/OS.Codecs.h"
+#include "os/OS.Desktop.h"
 #include "os/backends/dbus/OS.DBus.Connection.h"
 
 namespace {
@@ -143,25 +144,43 @@ class TItem {
     dbus_connection_add_filter(FConnection, FilterThunk, this, nullptr);
     dbus_bus_add_match(FConnection, "type='signal',interface='org.freedesktop.Notifications'", &error);
     dbus_error_free(&error);
-
-    // Without a watcher the call fails: the icon is then nowhere and its balloons are dropped.
-    DBusMessage* call =
-        dbus_message_new_method_call(WatcherName, WatcherPath, WatcherName, "RegisterStatusNotifierItem");
-    const char* service = name.c_str();
-    dbus_message_append_args(call, DBUS_TYPE_STRING, &service, DBUS_TYPE_INVALID);
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(FConnection, call, CallTimeoutMs, &error);
-    FRegistered = reply != nullptr;
-    if (reply) dbus_message_unref(reply);
-    dbus_message_unref(call);
+    // A panel that starts or restarts later brings a new watcher: the icon registers again there.
+    dbus_bus_add_match(FConnection,
+                       "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                       "member='NameOwnerChanged',arg0='org.kde.StatusNotifierWatcher'",
+                       &error);
     dbus_error_free(&error);
+    FName = name;
+    Register();
 
     while (!FStop && dbus_connection_get_is_connected(FConnection)) {
+      if (FWatcherAppeared) {
+        FWatcherAppeared = false;
+        Register();
+      }
       SendPending();
       dbus_connection_read_write_dispatch(FConnection, PollMs);
     }
     dbus_connection_remove_filter(FConnection, FilterThunk, this);
     Close(FConnection);  // the watcher sees the name go: the icon leaves the notification area
     FFinished = true;
+  }
+
+  // Without a watcher the call fails: the icon is then nowhere and its balloons are dropped until
+  // one appears.
+  void Register() {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* call =
+        dbus_message_new_method_call(WatcherName, WatcherPath, WatcherName, "RegisterStatusNotifierItem");
+    const char* service = FName.c_str();
+    dbus_message_append_args(call, DBUS_TYPE_STRING, &service, DBUS_TYPE_INVALID);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(FConnection, call, CallTimeoutMs, &error);
+    FRegistered = reply != nullptr;
+    if (!FRegistered) OutputDebugString(u"tray icon not shown: no notification area (" + UTF8ToString(FName) + u")");
+    if (reply) dbus_message_unref(reply);
+    dbus_message_unref(call);
+    dbus_error_free(&error);
   }
 
   void SendPending() {
@@ -224,6 +243,16 @@ class TItem {
   }
 
   DBusHandlerResult Filter(DBusMessage* M) {
+    if (dbus_message_is_signal(M, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+      const char *name = "", *from = "", *to = "";
+      if (dbus_message_get_args(M, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &from, DBUS_TYPE_STRING, &to,
+                                DBUS_TYPE_INVALID) &&
+          std::string(name) == WatcherName) {
+        if (*to) FWatcherAppeared = true;
+        else FRegistered = false;
+      }
+      return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }
     if (!dbus_message_is_signal(M, NotificationsName, "ActionInvoked") &&
         !dbus_message_is_signal(M, NotificationsName, "NotificationClosed"))
       return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
@@ -296,8 +325,15 @@ class TItem {
       dbus_error_free(&error);
       TrayIconEvent(Key(), member == "Activate" ? TTrayEvent::Click : TTrayEvent::MenuRequest, TPoint(x, y));
       reply = dbus_message_new_method_return(M);
-    } else if (interface == ItemInterface && (member == "SecondaryActivate" || member == "Scroll")) {
-      reply = dbus_message_new_method_return(M);  // nothing of ours answers these
+    } else if (interface == ItemInterface && member == "SecondaryActivate") {
+      dbus_int32_t x = 0, y = 0;
+      dbus_message_get_args(M, nullptr, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_INVALID);
+      TrayIconEvent(Key(), TTrayEvent::MiddleClick, TPoint(x, y));
+      reply = dbus_message_new_method_return(M);
+    } else if (interface == ItemInterface && member == "Scroll") {
+      // The panel tells no hover: a wheel turned over the icon says the cursor is there.
+      TrayIconEvent(Key(), TTrayEvent::Hover, TPoint());
+      reply = dbus_message_new_method_return(M);
     } else {
       return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     }
@@ -310,7 +346,9 @@ class TItem {
   std::thread FThread;
   std::atomic<bool> FStop{false};
   std::atomic<bool> FFinished{false};
+  std::string FName;                       // the item thread's: its bus name
   bool FRegistered = false;                // the item thread's
+  bool FWatcherAppeared = false;           // the item thread's
   std::set<dbus_uint32_t> FNotifications;  // the item thread's: balloons shown and not closed
   std::mutex FLock;                        // guards what follows
   TTrayIconState FState;

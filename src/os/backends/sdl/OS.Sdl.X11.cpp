@@ -4,11 +4,13 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -153,6 +155,38 @@ void SetBackground(SDL_Window* Window, bool Set, unsigned Rgb) {
   const unsigned long pixel =
       channel(Rgb >> 16 & 0xFF, v->red_mask) | channel(Rgb >> 8 & 0xFF, v->green_mask) | channel(Rgb & 0xFF, v->blue_mask);
   XSetWindowBackground(dpy, window, pixel);
+}
+
+bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<uint32_t>& Pixels) {
+  auto* dpy = static_cast<::Display*>(Display);
+  if (!dpy || Width <= 0 || Height <= 0) return false;
+  const int screen = DefaultScreen(dpy);
+  if (X < 0 || Y < 0 || X + Width > DisplayWidth(dpy, screen) || Y + Height > DisplayHeight(dpy, screen)) return false;
+  XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), X, Y, unsigned(Width), unsigned(Height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  const bool trueColour = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                          image->blue_mask == 0xFF;
+  if (trueColour) {
+    Pixels.resize(size_t(Width) * size_t(Height));
+    for (int y = 0; y < Height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(image->data + size_t(y) * size_t(image->bytes_per_line));
+      for (int x = 0; x < Width; ++x) Pixels[size_t(y) * size_t(Width) + size_t(x)] = 0xFF000000u | row[x];
+    }
+  }
+  XDestroyImage(image);
+  return trueColour;
+}
+
+void SetThemeVariant(SDL_Window* Window, bool Dark) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!Window || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* dpy = info.info.x11.display;
+  const char* variant = Dark ? "dark" : "light";
+  XChangeProperty(dpy, info.info.x11.window, XInternAtom(dpy, "_GTK_THEME_VARIANT", False),
+                  XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(variant), int(std::strlen(variant)));
+  XFlush(dpy);
 }
 
 void InstallErrorHandlers(void (*Refused)(const std::string& Text), void (*Lost)()) {

@@ -3,7 +3,9 @@
 // macros clash with them): the connection SDL reads its X events from, and the process's X error
 // handlers.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -29,6 +31,14 @@ bool PlaceInsideFrame(SDL_Window* Window, int X, int Y);
 // The colour (0xRRGGBB) the X server fills Window with where it shows nothing of its own yet,
 // when Set; otherwise none (what lies there stays until the window draws).
 void SetBackground(SDL_Window* Window, bool Set, unsigned Rgb);
+
+// The root window's pixels of the rectangle at X, Y (what the screen shows, every program's
+// windows included) as 0xAARRGGBB, opaque, row by row. False on a display that is not a 24 or
+// 32 bit true-colour screen, or when the rectangle is not wholly on it.
+bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<uint32_t>& Pixels);
+
+// Names the theme variant ("dark" or "light") that window managers draw a window's frame in.
+void SetThemeVariant(SDL_Window* Window, bool Dark);
 
 // Xlib ends the process on any error unless told otherwise. Installed before SDL opens the
 // display, these are the handlers SDL passes on to: a refused request goes to Refused as one

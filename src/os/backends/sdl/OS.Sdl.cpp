@@ -33,6 +33,7 @@
 #include "os/OS.Regions.h"
 #include "os/OS.Surface.h"
 #include "os/OS.Windows.h"
+#include "os/backends/sdl/OS.Sdl.DragDrop.h"
 #include "os/backends/sdl/OS.Sdl.Mapping.h"
 #include "os/backends/sdl/OS.Sdl.Selection.h"
 #include "os/backends/sdl/OS.Sdl.X11.h"
@@ -69,6 +70,7 @@ class TSdlWindow : public TNativeWindow {
   void SetTitle(StringView Title) override;
   void SetCursor(HCURSOR Cursor) override;
   void SetIcon(HICON Icon) override;
+  void SetDarkFrame(bool Dark) override { SdlX11::SetThemeVariant(FWindow, Dark); }
 
   HWND Handle() const { return FHandle; }
   SDL_Window* Window() const { return FWindow; }
@@ -142,6 +144,7 @@ class TSdlBackend : public TDisplayBackend {
   void Wait(Int64 TimeoutMs) override;
   void Wake() override;
   void CursorMoved(TPoint Point) override;
+  bool ReadScreen(const TRect& Rect, std::vector<uint32_t>& Pixels) override;
 
   void Register(TSdlWindow* Window) { FWindows[SDL_GetWindowID(Window->Window())] = Window; }
   void Unregister(TSdlWindow* Window);
@@ -192,6 +195,8 @@ class TSdlBackend : public TDisplayBackend {
   bool FCaptured = false;
   float FWheelX = 0;
   float FWheelY = 0;
+  // Drags with other programs on X11; SDL's own drop events where it is missing.
+  std::unique_ptr<TSdlDesktopDrags> FDrags;
   // Files of a drop in progress (between SDL_DROPBEGIN and SDL_DROPCOMPLETE).
   std::vector<String> FDropFiles;
   Uint32 FDropWindow = 0;
@@ -655,10 +660,12 @@ TSdlBackend::TSdlBackend() {
     };
   }
   SetClipboardBridge(&FBridge);
+  FDrags = TSdlDesktopDrags::Open();
   FLastFlush = SDL_GetTicks64();
 }
 
 TSdlBackend::~TSdlBackend() {
+  FDrags.reset();
   SetClipboardBridge(nullptr);
   FSelection.reset();
   SDL_SetCursor(SDL_GetDefaultCursor());
@@ -731,6 +738,7 @@ std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
   if (traits.Resizable) SDL_SetWindowResizable(native, SDL_TRUE);
   const bool activates = !traits.PopupMenu && !traits.Tooltip && !(exStyle & WS_EX_NOACTIVATE);
   if (FWakeFd >= 0 && FDisplayFd < 0) FDisplayFd = SdlX11::ConnectionFd(SdlX11::DisplayOf(native));
+  if (FDrags) FDrags->AddWindow(native);
   auto result =
       std::make_unique<TSdlWindow>(*this, Window, native, shapeable, activates, traits.Framed, traits.Resizable);
   result->SetTitle(UTF8ToString(title));
@@ -789,6 +797,7 @@ void TSdlBackend::PumpEvents() {
   if (FSelection) FSelection->Pump();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
+  if (FDrags) FDrags->Process();
   if (FFollowMaximized) {
     FFollowMaximized = false;
     for (const auto& [id, window] : std::vector(FWindows.begin(), FWindows.end()))
@@ -801,14 +810,20 @@ void TSdlBackend::PumpEvents() {
 
 void TSdlBackend::Wait(Int64 TimeoutMs) {
   FlushAll();
+  if (FDrags && FDrags->Ticking())
+    TimeoutMs = TimeoutMs < 0 ? TSdlDesktopDrags::TickMs() : std::min<Int64>(TimeoutMs, TSdlDesktopDrags::TickMs());
   if (TimeoutMs == 0) return;
   if (FWakeFd >= 0) {
     // SDL reads what the connection holds and sends what we asked; what it queued is the layer's
     // to take, and otherwise the connection or a wake ends the wait.
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (FSelection && FSelection->Pending())) return;
-    pollfd fds[3] = {{FWakeFd, POLLIN, 0}, {FSelection ? FSelection->Fd() : -1, POLLIN, 0}, {FDisplayFd, POLLIN, 0}};
-    poll(fds, FDisplayFd >= 0 ? 3 : 2, TimeoutMs < 0 ? -1 : static_cast<int>(std::min<Int64>(TimeoutMs, INT_MAX)));
+    // poll skips the entries whose descriptor is negative.
+    pollfd fds[4] = {{FWakeFd, POLLIN, 0},
+                     {FSelection ? FSelection->Fd() : -1, POLLIN, 0},
+                     {FDisplayFd, POLLIN, 0},
+                     {FDrags ? FDrags->Fd() : -1, POLLIN, 0}};
+    poll(fds, 4, TimeoutMs < 0 ? -1 : static_cast<int>(std::min<Int64>(TimeoutMs, INT_MAX)));
     return;
   }
   // The event stays queued; PumpEvents takes it.
@@ -835,6 +850,15 @@ void TSdlBackend::Wake() {
 }
 
 void TSdlBackend::CursorMoved(TPoint Point) { SDL_WarpMouseGlobal(Point.X, Point.Y); }
+
+bool TSdlBackend::ReadScreen(const TRect& Rect, std::vector<uint32_t>& Pixels) {
+  // The X server holds what the screen shows; our own pixels reach it first, in order on the
+  // same connection.
+  FlushAll();
+  if (FWindows.empty()) return false;
+  void* display = SdlX11::DisplayOf(FWindows.begin()->second->Window());
+  return SdlX11::ReadRoot(display, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), Pixels);
+}
 
 void TSdlBackend::Handle(const SDL_Event& Event) {
   switch (Event.type) {
