@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   while (THttpHeaders::Extract(headers, u"Cookie", value)) {
   }
 
-  // Unpaired surrogates encode as U+FFFD, so only well-formed text must come back unchanged.
-  if (UTF8ToString(StringToUTF8(text)) == text && zcURLDecode(zcURLEncode(text)) != text) std::abort();
+  // Encoding escapes only ASCII characters, so any text comes back unchanged.
+  if (zcURLDecode(zcURLEncode(text)) != text) std::abort();
   (void)zcURLDecode(text);
   return 0;
 }

@@ -282,18 +282,7 @@ bool TZCLIniFileSection::ReadFont(const String& Key, TFont* Font) {
   String text;
   if (!ReadValue(Key, text)) return false;
   if (Font == nullptr) return true;
-  String name;
-  Integer color = 0, height = 0, style = 0;
-  zcStringToFont(text, name, color, height, style);
-  TFontStyles styles;
-  if (style & zcFontStyleItalic) styles.Include(fsItalic);
-  if (style & zcFontStyleBold) styles.Include(fsBold);
-  if (style & zcFontStyleUnderline) styles.Include(fsUnderline);
-  if (style & zcFontStyleStrikeOut) styles.Include(fsStrikeOut);
-  Font->SetName(name);
-  Font->SetColor(color);
-  Font->SetHeight(height);
-  Font->SetStyle(styles);
+  zcStringToFont(text, Font);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.DateTime.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Threading.h"
 
 #if defined(__SSE2__)
@@ -268,6 +269,29 @@ TRect zcStringToRect(StringView S) {
 
 String zcFontToString(StringView Name, Integer Color, Integer Height, Integer StyleCode) {
   return Format(u"%s,%d,%d,%d", {String(Name), Color, Height, StyleCode});
+}
+
+String zcFontToString(const TFont* Font) {
+  const TFontStyles styles = Font->GetStyle();
+  const Integer code = (styles.Contains(fsItalic) ? zcFontStyleItalic : 0) | (styles.Contains(fsBold) ? zcFontStyleBold : 0) |
+                       (styles.Contains(fsUnderline) ? zcFontStyleUnderline : 0) |
+                       (styles.Contains(fsStrikeOut) ? zcFontStyleStrikeOut : 0);
+  return zcFontToString(Font->GetName(), static_cast<Integer>(Font->GetColor()), Font->GetHeight(), code);
+}
+
+void zcStringToFont(StringView S, TFont* Font) {
+  String name;
+  Integer color = 0, height = 0, code = 0;
+  zcStringToFont(S, name, color, height, code);
+  TFontStyles styles;
+  if (code & zcFontStyleItalic) styles.Include(fsItalic);
+  if (code & zcFontStyleBold) styles.Include(fsBold);
+  if (code & zcFontStyleUnderline) styles.Include(fsUnderline);
+  if (code & zcFontStyleStrikeOut) styles.Include(fsStrikeOut);
+  Font->SetName(name);
+  Font->SetColor(static_cast<TColor>(color));
+  Font->SetHeight(height);
+  Font->SetStyle(styles);
 }
 
 void zcStringToFont(StringView S, String& Name, Integer& Color, Integer& Height, Integer& StyleCode) {

@@ -12,6 +12,7 @@
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
 
+class TFont;
 class TStream;
 class TZCLCriticalSection;
 
@@ -98,6 +99,9 @@ TRect zcStringToRect(StringView S);
 String zcFontToString(StringView Name, Integer Color, Integer Height, Integer StyleCode);
 // Name, colour, height and style code of "<name>,<colour>,<height>,<style>".
 void zcStringToFont(StringView S, String& Name, Integer& Color, Integer& Height, Integer& StyleCode);
+// The same with a font object; the style set maps to the style code and back.
+String zcFontToString(const TFont* Font);
+void zcStringToFont(StringView S, TFont* Font);
 
 String zcFormatFloat(StringView Fmt, Double Value);
 String zcFormatFloat(StringView Fmt, Double Value, bool ShowPlusSign);

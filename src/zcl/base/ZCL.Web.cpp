@@ -57,25 +57,14 @@ bool DecodeUtf8Strict(const std::string& Bytes, String& Out) {
 }  // namespace
 
 String zcURLEncode(StringView Text) {
+  // Letters beyond ASCII stay as they are: the receiving side takes them as text.
   String result;
   result.reserve(Text.size());
-  size_t i = 0;
-  while (i < Text.size()) {
-    const Char c = Text[i];
-    if (c < 0x80) {
-      if (IsReserved(c))
-        AppendEscape(result, static_cast<Byte>(c));
-      else
-        result += c;
-      ++i;
-      continue;
-    }
-    // A surrogate pair encodes as one code point; an unpaired surrogate as U+FFFD.
-    size_t n =
-        (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) ? 2 : 1;
-    for (char b : StringToUTF8(Text.substr(i, n))) AppendEscape(result, static_cast<Byte>(b));
-    i += n;
-  }
+  for (const Char c : Text)
+    if (c < 0x80 && IsReserved(c))
+      AppendEscape(result, static_cast<Byte>(c));
+    else
+      result += c;
   return result;
 }
 

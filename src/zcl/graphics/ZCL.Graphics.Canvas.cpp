@@ -423,6 +423,16 @@ TFont* FontClone(TFont* Font) {
   return clone;
 }
 
+void FontAssignScaled(TFont* Font, TFont* Source, Integer SourceDpi, Integer TargetDpi) {
+  Font->Assign(Source);
+  Integer height = Source->GetHeight();
+  if (SourceDpi != TargetDpi) {
+    if (SourceDpi != 96) height = MulDiv(height, 96, SourceDpi);
+    if (TargetDpi != 96) height = MulDiv(height, TargetDpi, 96);
+  }
+  Font->SetHeight(height);
+}
+
 void FontResolveHeight(TFont* Font) {
   if (Font->GetHeight() != 0) return;
   LOGFONTW lf{};

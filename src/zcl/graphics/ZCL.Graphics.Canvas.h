@@ -137,6 +137,8 @@ TColor ColorOrDefault(TColor Color, TColor Fallback);
 TFont* FontClone(TFont* Font);
 // A height of 0 becomes the height the font's handle was made with.
 void FontResolveHeight(TFont* Font);
+// Font assigned from Source, its height converted from SourceDpi through 96 dpi to TargetDpi.
+void FontAssignScaled(TFont* Font, TFont* Source, Integer SourceDpi, Integer TargetDpi);
 
 // Fills, frames and shapes.
 void FillRectColor(TCanvas* Canvas, const TRect& R, TColor Color);

@@ -93,6 +93,12 @@ void FontSetHeightForDPI(TFont* Font, Integer Height, Integer Dpi) {
   Font->SetHeight(Height);
 }
 
+void FontCopyTo(TFont* Font, TFont* Target) {
+  if (Font == Target) return;
+  Target->Assign(Font);
+  Target->SetHeight(Font->GetHeight());
+}
+
 TFont* TZCLFontCache::GetFont(const String& Name, TFontStyles Style, Integer Height, Integer TargetDPI,
                               TFontQuality Quality) {
   TZCLFontData data;

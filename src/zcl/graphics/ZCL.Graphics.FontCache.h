@@ -54,3 +54,6 @@ class TZCLFontCache {
 Integer FontHeightToCharHeight(TFont* Font, Integer Height);
 // Height scaled from 96 dpi to Dpi (cell heights converted first).
 void FontSetHeightForDPI(TFont* Font, Integer Height, Integer Dpi);
+// Target assigned from Font with Font's pixel height exactly, whatever their pixel densities;
+// nothing when they are one font.
+void FontCopyTo(TFont* Font, TFont* Target);

@@ -84,9 +84,15 @@ const TCairoPen* GetPen(TAlphaColor Color, float Width, TZCL2DRenderStrokeStyle 
 bool ValidColor(TAlphaColor Color) { return TAlphaColorHelper::IsValid(Color); }
 }  // namespace
 
-void TZCLCairoRender::FinalizeCaches() {
+void TZCLCairoRender::FinalizeCaches() { FlushCaches(); }
+
+void TZCLCairoRender::FlushCaches() {
   delete GCache;
   GCache = nullptr;
+}
+
+Integer TZCLCairoRender::CachedResourceCount() {
+  return GCache == nullptr ? 0 : GCache->Brushes.GetCount() + GCache->Pens.GetCount();
 }
 
 // ---- images and paths -------------------------------------------------------------------------

@@ -113,6 +113,11 @@ class TZCLCairoRender : public TZCL2DRender, public IZCL2DRenderGdiCompatible {
   void ExecuteGdi(const std::function<void(HDC)>& Proc) override;
 
   static void FinalizeCaches();
+  // Frees the shared brush and pen caches; the next request makes fresh ones. Done when a skin
+  // starts loading, so that the colours of the last skin do not hold the cache slots.
+  static void FlushCaches();
+  // Brushes and pens the shared caches hold.
+  static Integer CachedResourceCount();
 
  protected:
   bool IsPainting() const { return FDC != nullptr; }

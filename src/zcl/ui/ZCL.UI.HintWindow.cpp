@@ -49,12 +49,6 @@ void TZCLStyleHint::Draw(TCanvas* Canvas, const TRect& Rect) {
 
 namespace {
 
-Integer FontStyleCode(TFontStyles Styles) {
-  return (Styles.Contains(fsItalic) ? zcFontStyleItalic : 0) | (Styles.Contains(fsBold) ? zcFontStyleBold : 0) |
-         (Styles.Contains(fsUnderline) ? zcFontStyleUnderline : 0) |
-         (Styles.Contains(fsStrikeOut) ? zcFontStyleStrikeOut : 0);
-}
-
 TFontStyles FontStylesOfCode(Integer Code) {
   TFontStyles styles;
   if (Code & zcFontStyleItalic) styles.Include(fsItalic);
@@ -66,10 +60,7 @@ TFontStyles FontStylesOfCode(Integer Code) {
 
 }  // namespace
 
-String HintFontText(const TFont* Font) {
-  return zcFontToString(Font->GetName(), static_cast<Integer>(Font->GetColor()), Font->GetHeight(),
-                        FontStyleCode(Font->GetStyle()));
-}
+String HintFontText(const TFont* Font) { return zcFontToString(Font); }
 
 TZCLHintData InitHintInfo() {
   TZCLHintData data;

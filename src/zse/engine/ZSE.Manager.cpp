@@ -19,6 +19,7 @@
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
@@ -572,6 +573,8 @@ void TZSESkinLoader::BeginLoad() {
   FSavedFormAnimations = TZSEBaseForm::GetAnimationsEnabled();
   FSavedToolbarSlide = TZSEFormToolBar::GetSlideEnabled();
   ZCLSkinImageSetPackReleasedItems = false;
+  // The brushes and pens of the last skin's colours are of no use to the next one.
+  TZCLCairoRender::FlushCaches();
   TZSEBaseForm::SetAnimationsEnabled(false);
   TZSEFormToolBar::SetSlideEnabled(false);
   // The windows glued to the main window, kept by name across the load.

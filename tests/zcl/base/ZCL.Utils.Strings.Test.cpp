@@ -5,6 +5,7 @@
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.FormatSettings.h"
 #include "rtl/RTL.Streams.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Base.TestUtil.h"
 
 namespace {
@@ -162,6 +163,28 @@ TEST(StringRoutines, TextFormsOfValues) {
   zcStringToFont(u"Arial", name, color, height, style);
   EXPECT_EQ(name, u"Arial");
   EXPECT_EQ(color, 0);
+}
+
+// The font forms swap the italic and bold bits between the style code and the style set.
+TEST(StringRoutines, FontObjectsInTextForm) {
+  TFont font;
+  zcStringToFont(u"Segoe UI,255,-12,3", &font);
+  EXPECT_EQ(font.GetName(), u"Segoe UI");
+  EXPECT_EQ(font.GetColor(), TColor(255));
+  EXPECT_EQ(font.GetHeight(), -12);
+  EXPECT_EQ(font.GetStyle(), (TFontStyles{fsBold, fsItalic}));
+  EXPECT_EQ(zcFontToString(&font), u"Segoe UI,255,-12,3");
+  struct {
+    TFontStyles Styles;
+    const char16_t* Text;
+  } cases[] = {{TFontStyles{fsBold}, u"Arial,0,-10,2"},
+               {TFontStyles{fsItalic}, u"Arial,0,-10,1"},
+               {TFontStyles{fsUnderline, fsStrikeOut}, u"Arial,0,-10,12"}};
+  for (const auto& c : cases) {
+    zcStringToFont(c.Text, &font);
+    EXPECT_EQ(font.GetStyle(), c.Styles) << StringToUTF8(c.Text);
+    EXPECT_EQ(zcFontToString(&font), c.Text);
+  }
 }
 
 TEST(StringRoutines, StrPLCopyAlwaysTerminates) {

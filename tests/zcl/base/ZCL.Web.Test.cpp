@@ -10,7 +10,7 @@ namespace {
 
 std::string U8(const String& S) { return StringToUTF8(S); }
 
-TEST(WebEncoding, EncodeEscapesReservedCharactersPlusAndNonAscii) {
+TEST(WebEncoding, EncodeEscapesReservedCharactersAndPlusAndKeepsNonAscii) {
   const struct {
     String Text, Expected;
   } cases[] = {
@@ -18,9 +18,8 @@ TEST(WebEncoding, EncodeEscapesReservedCharactersPlusAndNonAscii) {
       {u"1+1=2", u"1%2b1%3d2"},
       {u"%<>#{}|\\^~\r\n[]`;/?:@=&$", u"%25%3c%3e%23%7b%7d%7c%5c%5e%7e%0d%0a%5b%5d%60%3b%2f%3f%3a%40%3d%26%24"},
       {u"AZaz09-_.!*'(),", u"AZaz09-_.!*'(),"},
-      {u"caf\u00e9", u"caf%c3%a9"},
-      {u"\u20ac", u"%e2%82%ac"},
-      {u"\U0001F600", u"%f0%9f%98%80"},
+      {u"caf\u00e9 \u20ac", u"caf\u00e9%20\u20ac"},
+      {u"\U0001F600", u"\U0001F600"},
       {u"", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(U8(zcURLEncode(c.Text)), U8(c.Expected)) << U8(c.Text);

@@ -8,6 +8,7 @@
 #include "os/OS.Text.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/graphics/ZCL.Graphics.FontCache.h"
 
 namespace {
 
@@ -185,6 +186,26 @@ TEST(ZclCanvas, FontCloneKeepsDensity) {
 }  // namespace
 
 namespace {
+// A plain Assign rescales between pixel densities; these keep or convert the height on purpose.
+TEST(ZclCanvas, FontCopyAndScaledAssignSetTheHeightExactly) {
+  TFont source, target;
+  source.SetPixelsPerInch(96);
+  source.SetName(u"DejaVu Sans");
+  source.SetHeight(-12);
+  target.SetPixelsPerInch(192);
+  FontCopyTo(&source, &target);
+  EXPECT_EQ(target.GetHeight(), -12);
+  EXPECT_EQ(target.GetName(), u"DejaVu Sans");
+  struct {
+    Integer SourceDpi, TargetDpi, Height;
+  } cases[] = {{96, 96, -12}, {120, 120, -12}, {96, 144, -18}, {144, 96, -8}, {120, 240, -25}};
+  for (const auto& c : cases) {
+    target.SetHeight(0);
+    FontAssignScaled(&target, &source, c.SourceDpi, c.TargetDpi);
+    EXPECT_EQ(target.GetHeight(), c.Height) << c.SourceDpi << " -> " << c.TargetDpi;
+  }
+}
+
 TEST(ZclCanvas, VerticalTextRunsUpFromTheBottom) {
   TZCLDib dib(20, 60);
   dib.Reset();

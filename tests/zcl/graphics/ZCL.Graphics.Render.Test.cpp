@@ -125,6 +125,25 @@ TEST(ZclRender, RectangleOutlineCoversWholePixels) {
   EXPECT_EQ(PixelAt(dib, 5, 5).A, 0);
 }
 
+TEST(ZclRender, FlushedCachesAreMadeAgainOnTheNextRequest) {
+  TZCLDib dib(12, 12);
+  dib.Reset();
+  TZCLCairoRender render;
+  const auto draw = [&](TAlphaColor Color) {
+    render.BeginPaint(dib.GetDC(), dib.ClientRect());
+    render.FillRectangle(0, 0, 4, 4, Color);
+    render.DrawRectangle(0, 0, 10, 10, Color, 1, ssDash);
+    render.EndPaint();
+  };
+  draw(0xFF102030);
+  EXPECT_GT(TZCLCairoRender::CachedResourceCount(), 0);
+  TZCLCairoRender::FlushCaches();
+  EXPECT_EQ(TZCLCairoRender::CachedResourceCount(), 0);
+  draw(0xFF405060);  // a fresh cache serves the next paint
+  EXPECT_EQ(PixelAt(dib, 1, 1).R, 0x40);
+  EXPECT_GT(TZCLCairoRender::CachedResourceCount(), 0);
+}
+
 TEST(ZclRender, ImagesBelongToTheirRender) {
   TZCLDib target(8, 8), source(2, 2);
   target.Reset();

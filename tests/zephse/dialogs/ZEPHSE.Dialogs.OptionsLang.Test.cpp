@@ -14,6 +14,7 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
+#include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -105,6 +106,15 @@ TEST_F(OptionsLangTest, CompleteLanguagesComeFirstAndOutdatedOnesLast) {
   EXPECT_EQ(root->GetChild(0)->GetValue(0).substr(0, 3), u"1. ");
   EXPECT_EQ(Page->FocusedLanguage(), Find(u"English"));
   EXPECT_EQ(Page->GetCodePageList()->GetItems()->GetStrings(0), u"Default");
+}
+
+// Names begin with the code page number: "874 (...)" comes before "1250 (...)".
+TEST_F(OptionsLangTest, CodePagesFollowDefaultInLogicalOrder) {
+  ASSERT_NE(Page, nullptr);
+  auto* items = Page->GetCodePageList()->GetItems();
+  ASSERT_GT(items->GetCount(), 2);
+  for (Integer i = 2; i < items->GetCount(); ++i)
+    EXPECT_LE(zcLogicalCompare(items->GetStrings(i - 1), items->GetStrings(i), true), 0) << i;
 }
 
 TEST_F(OptionsLangTest, ApplyLoadsAnotherLanguageAndOtherwiseOnlyTheCodePage) {

@@ -398,6 +398,12 @@ void TZCLCompoundControlSubClass::KeyPress(Char& Key) {
   ProcessKeyPress(Key);
 }
 
+void TZCLCompoundControlSubClass::Gesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+  if (!FEnabled) return;
+  TActionScope scope(this, 2);
+  ProcessGesture(EventInfo, Handled);
+}
+
 void TZCLCompoundControlSubClass::KeyUp(Word& Key, TShiftState Shift) {
   if (!FEnabled) return;
   TActionScope scope(this, 3);

@@ -42,7 +42,7 @@ class TZCLHitTestInfo : public TZCLUnknownObject {
   bool GetHitObjectFlag(Integer Flag) const;
   void SetHitObjectFlag(Integer Flag, bool On);
   TObject* GetHitObjectData(const String& Key) const;
-  void SetHitObjectData(const String& Key, TObject* Object);
+  virtual void SetHitObjectData(const String& Key, TObject* Object);
 
   TCursor Cursor = crDefault;
   TObject* HitObject = nullptr;
@@ -163,6 +163,7 @@ class TZCLCompoundControlSubClass : public TComponent,
   void KeyDown(Word& Key, TShiftState Shift);
   void KeyPress(Char& Key);
   void KeyUp(Word& Key, TShiftState Shift);
+  void Gesture(const TGestureEventInfo& EventInfo, bool& Handled);
   void ContextPopup(const TPoint& P, bool& Handled);
   TCursor GetCursor(const TPoint& P);
 

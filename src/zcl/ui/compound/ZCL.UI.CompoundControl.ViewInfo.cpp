@@ -124,14 +124,17 @@ void TZCLCompoundControlBaseContentCellViewInfo::Draw(TCanvas* Canvas, TObject* 
   RestoreWindowOrg(Canvas->GetHandle(), saved);
 }
 
+TObject* CheckBoxSubPart() {
+  static TObject marker;
+  return &marker;
+}
+
 void TZCLCompoundControlBaseCheckableContentCellViewInfo::DoCalculateHitTest(const TPoint& P, const TRect&,
                                                                               TZCLHitTestInfo* HitTest) {
   if (CheckBoxRect.Contains(P) && IsCheckBoxEnabled()) {
     HitTest->Cursor = crHandPoint;
     HitTest->SetHitObjectFlag(HitFlagCheckBox, true);
-    // Any non-null object marks the check-box sub part; one shared object keeps it comparable.
-    static TObject checkBoxSubPart;
-    HitTest->SetHitObjectData(u"SubPart", &checkBoxSubPart);
+    HitTest->SetHitObjectData(u"SubPart", CheckBoxSubPart());
   } else if (ExpandButtonVisible && ExpandButtonRect.Contains(P)) {
     HitTest->Cursor = crHandPoint;
     HitTest->SetHitObjectFlag(HitFlagExpandButton, true);

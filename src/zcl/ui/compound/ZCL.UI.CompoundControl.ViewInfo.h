@@ -103,6 +103,10 @@ class TZCLCompoundControlBaseContentCellViewInfo : public TZCLUnknownObject {
   Integer FWidth = 0;
 };
 
+// The "SubPart" a check-box hit stores: one shared marker, so that hover and press states of a
+// check box can be told from those of the rest of its row or header.
+TObject* CheckBoxSubPart();
+
 class TZCLCompoundControlBaseCheckableContentCellViewInfo : public TZCLCompoundControlBaseContentCellViewInfo {
   ZCL_CLASS(TZCLCompoundControlBaseCheckableContentCellViewInfo, TZCLCompoundControlBaseContentCellViewInfo)
  public:

@@ -195,7 +195,7 @@ void TZCLCompoundControl::CMFontChanged(TMessage& Message) {
 
 void TZCLCompoundControl::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
   inherited::DoGesture(EventInfo, Handled);
-  if (!Handled && FSubClass && FSubClass->GetEnabled()) FSubClass->ProcessGesture(EventInfo, Handled);
+  if (!Handled && FSubClass) FSubClass->Gesture(EventInfo, Handled);
 }
 
 void TZCLCompoundControl::CMWantSpecialKey(TMessage& Message) {

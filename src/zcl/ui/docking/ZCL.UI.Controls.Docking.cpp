@@ -1852,7 +1852,13 @@ void TZCLDockSite::SaveToFile(const String& FileName) {
 void TZCLDockSite::LoadFromFile(const String& FileName) {
   TZCLXMLDocument* doc = new TZCLXMLDocument();
   try {
-    doc->LoadFromFile(FileName);
+    try {
+      doc->LoadFromFile(FileName);
+    } catch (const Exception&) {
+      // A damaged binary file is read as a document without a layout, as a damaged text file is:
+      // the arrangement stays as it is and the program starts with it.
+      doc->Clear();
+    }
     LoadFromXML(doc);
   } catch (...) {
     Free(doc);

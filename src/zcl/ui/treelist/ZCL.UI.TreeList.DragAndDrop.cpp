@@ -4,6 +4,7 @@
 
 #include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.Timers.h"
+#include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Locks.h"
@@ -87,6 +88,41 @@ TZCLCompoundControlDragObject* TZCLTreeListHitTest::CreateDragObject() {
   if (content && HitObject == content && content->GetCells()->GetCount() > 0)
     return new TZCLTreeListSelectionRectDragObject(nullptr);
   return inherited::CreateDragObject();
+}
+
+void TZCLTreeListHitTest::SetHitObjectData(const String& Key, TObject* Object) {
+  if (Object && zcSameText(Key, u"ColumnViewInfo") && !dynamic_cast<TZCLTreeListNode*>(HitObject))
+    throw EInvalidOperation(ClassName());
+  inherited::SetHitObjectData(Key, Object);
+}
+
+bool TZCLTreeListHitTest::IsHitAtButton() const {
+  return GetHitObjectFlag(HitFlagCheckBox) || GetHitObjectFlag(HitFlagExpandButton) ||
+         GetHitObjectFlag(HitFlagResizeZone);
+}
+
+bool TZCLTreeListHitTest::GetHitAtColumn() const { return dynamic_cast<TZCLTreeListColumnViewInfo*>(HitObject); }
+
+bool TZCLTreeListHitTest::GetHitAtColumnBar() const {
+  return dynamic_cast<TZCLTreeListColumnBarViewInfo*>(HitObject);
+}
+
+bool TZCLTreeListHitTest::GetHitAtContent() const { return dynamic_cast<TZCLTreeListContentViewInfo*>(HitObject); }
+
+bool TZCLTreeListHitTest::GetHitAtGroup() const { return dynamic_cast<TZCLTreeListGroup*>(HitObject); }
+
+bool TZCLTreeListHitTest::GetHitAtNode() const { return dynamic_cast<TZCLTreeListNode*>(HitObject); }
+
+TZCLTreeListColumnViewInfo* TZCLTreeListHitTest::GetColumnViewInfo() const {
+  if (auto* header = dynamic_cast<TZCLTreeListColumnViewInfo*>(HitObject)) return header;
+  if (!GetHitAtNode()) return nullptr;
+  return dynamic_cast<TZCLTreeListColumnViewInfo*>(GetHitObjectData(u"ColumnViewInfo"));
+}
+
+TZCLTreeListColumn* TZCLTreeListHitTest::GetColumn() const {
+  if (auto* column = dynamic_cast<TZCLTreeListColumn*>(GetHitObjectData(u"Column"))) return column;
+  TZCLTreeListColumnViewInfo* header = GetColumnViewInfo();
+  return header ? header->GetColumn() : nullptr;
 }
 
 // ---- controller -----------------------------------------------------------------------------

@@ -28,6 +28,22 @@ class TZCLTreeListHitTest : public TZCLHitTestInfo {
   explicit TZCLTreeListHitTest(TZCLTreeListSubClass* ASubClass) : FSubClass(ASubClass) {}
   // A header: resize or move; a group row, a node row; empty content: the rubber band.
   TZCLCompoundControlDragObject* CreateDragObject() override;
+  // "ColumnViewInfo" belongs to node hits only: EInvalidOperation for any other hit object.
+  void SetHitObjectData(const String& Key, TObject* Object) override;
+
+  // A check box, an expand button or a column's resize zone.
+  bool IsHitAtButton() const;
+  bool GetHitAtColumn() const;
+  bool GetHitAtColumnBar() const;
+  // Empty space of the content.
+  bool GetHitAtContent() const;
+  bool GetHitAtGroup() const;
+  bool GetHitAtNode() const;
+  TObject* GetHitObject() const { return HitObject; }
+  // "Column" when stored, else the column of the hit header or of the node cell under the point.
+  TZCLTreeListColumn* GetColumn() const;
+  // The hit header, or for a node hit the header of the cell under the point.
+  TZCLTreeListColumnViewInfo* GetColumnViewInfo() const;
 
  private:
   TZCLTreeListSubClass* FSubClass;

@@ -70,7 +70,15 @@ void TZCLTreeListSubClass::SetFocusedNode(TZCLTreeListNode* Node) {
 void TZCLTreeListSubClass::SetFocusedObject(TObject* Object, bool DropSelection, bool MakeVisible) {
   if (Object && Object == FRoot) return;
   if (!GetEnabled()) Object = nullptr;
+  // SelectNone below, and handlers reached by expanding, move focus themselves: those calls must
+  // not fight this one.
+  if (FFocusChanging) return;
   TLockedUpdate update(this);
+  struct TGuard {
+    bool& Flag;
+    explicit TGuard(bool& AFlag) : Flag(AFlag) { Flag = true; }
+    ~TGuard() { Flag = false; }
+  } guard(FFocusChanging);
   // Focus moved by other means ends a search; a filter stays until the user clears it.
   if (FIncSearch->GetMode() != ismFilter) FIncSearch->Cancel();
   if (DropSelection && (FSelection.GetCount() > 1 || (FSelection.GetCount() == 1 && FSelection.First() != Object)))

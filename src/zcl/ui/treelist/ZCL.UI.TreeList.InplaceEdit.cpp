@@ -1,5 +1,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.InplaceEdit.h"
 
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Sorting.h"
+
 #include "vcl/VCL.Messages.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
@@ -190,6 +192,7 @@ void TZCLTreeListEditingController::Close(TZCLCompoundControlChanges Flags, bool
   // Never inside the editor's own handlers: it may be closing itself from its key handler.
   TZCLMainThread::QueueProc([edit] { Free(edit); }, this);
   if (ValueChanged) tree->NodeValuesChanged(FParams.ColumnIndex);
+  if (const Cardinal deferred = tree->GetSorter()->TakeDeferred()) tree->Changed(deferred);
   if (!(Flags & ChangeLayout) && tree->FocusedObject) tree->Changed(0x800);
   if (tree->IsFocused() && tree->GetContainer()->ContainerCanFocus()) {
     try {

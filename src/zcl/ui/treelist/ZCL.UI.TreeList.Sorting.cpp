@@ -1,5 +1,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Sorting.h"
 
+#include "zcl/ui/treelist/ZCL.UI.TreeList.InplaceEdit.h"
+
 #include <climits>
 
 #include "rtl/RTL.Numbers.h"
@@ -109,11 +111,22 @@ String TZCLTreeListSorter::GetGroupName(TZCLTreeListNode* Node) {
   return name;
 }
 
+Cardinal TZCLTreeListSorter::TakeDeferred() {
+  const Cardinal flags = FDeferred;
+  FDeferred = 0;
+  return flags;
+}
+
 bool TZCLTreeListSorter::Sort(bool Regroup) {
   TZCLTreeListNode* root = FSubClass->GetRootNode();
   // Children supplied on demand are sorted when they arrive.
   if (!root || !root->GetChildrenList() || root->GetChildrenList()->GetCount() == 0) return false;
   if (!(Regroup && (IsGroupMode() || FSubClass->GetGroups()->GetCount() > 0)) && !IsSortingNeeded()) return false;
+  // Rows must not move under an open editor (a handler of OnEditing may ask for a resort).
+  if (TZCLTreeListEditingController* editing = FSubClass->GetEditingController(); editing && editing->IsEditing()) {
+    FDeferred |= Regroup ? 0x880 : 0x840;
+    return false;
+  }
   FSubClass->DoSorting();
   try {
     FSubClass->BeginUpdate();

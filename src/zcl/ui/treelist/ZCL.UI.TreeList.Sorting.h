@@ -21,8 +21,11 @@ class TZCLTreeListSorter : public TZCLUnknownObject {
   // For descendants: nodes without a group come first, then by caption.
   virtual Integer CompareGroups(TZCLTreeListNode* Left, TZCLTreeListNode* Right);
 
-  // False when there was nothing to sort or group: the order stands as it was.
+  // False when there was nothing to sort or group: the order stands as it was. Never under an
+  // open in-place editor: the request is kept until the editor closes (TakeDeferred).
   bool Sort(bool Regroup);
+  // The change flags of sorts skipped while an editor was open; cleared by the call.
+  Cardinal TakeDeferred();
   String GetGroupName(TZCLTreeListNode* Node);
   bool IsGroupMode();
   void UpdateGroups();
@@ -35,4 +38,7 @@ class TZCLTreeListSorter : public TZCLUnknownObject {
 
  protected:
   TZCLTreeListSubClass* FSubClass;
+
+ private:
+  Cardinal FDeferred = 0;
 };

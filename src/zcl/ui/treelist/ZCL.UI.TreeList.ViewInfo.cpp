@@ -281,8 +281,10 @@ Integer TZCLTreeListSubClass::GetColumnWidth(TZCLTreeListColumn* Column) {
 }
 
 void TZCLTreeListSubClass::Changed(Cardinal Flags) {
-  // The search follows the mode option; a filter change rebuilds the rows.
+  // New search options end a running search; the mode follows the option and a filter change
+  // rebuilds the rows.
   if ((Flags & 0x4000) && FIncSearch && FOptionsBehavior) {
+    FIncSearch->Cancel();
     FIncSearch->SetMode(FOptionsBehavior->GetIncSearchMode());
     Flags |= ChangeStruct;
   }
@@ -548,7 +550,7 @@ Integer TZCLTreeListColumnViewInfo::GetBestFitWidth() {
 void TZCLTreeListColumnViewInfo::DoDraw(TCanvas* Canvas) {
   TZCLStyleTreeList* style = GetTreeList()->GetStyle();
   style->DrawHeader(Canvas, FBounds, Borders);
-  style->DrawCheckBox(Canvas, CheckBoxRect, FSubClass->CalculateState(this), CheckBoxState);
+  style->DrawCheckBox(Canvas, CheckBoxRect, FSubClass->CalculateState(this, CheckBoxSubPart()), CheckBoxState);
   if (!ImageRect.IsEmpty())
     DrawImageListItem(Canvas, ImageRect, GetTreeList()->GetOptionsView()->GetColumns()->GetImages(),
                       FColumn->GetImageIndex());
@@ -562,9 +564,17 @@ void TZCLTreeListColumnViewInfo::DoDraw(TCanvas* Canvas) {
 bool TZCLTreeListColumnViewInfo::CalculateHitTest(TZCLHitTestInfo* HitTest) {
   if (!inherited::CalculateHitTest(HitTest)) return false;
   const TPoint p = HitTest->HitPoint;
+  // A cut or hidden caption is shown in a hint over the caption's place.
+  const bool textVisible = FColumn->GetTextVisible();
+  if (!textVisible || FBounds.Width() < GetRequiredWidth()) {
+    HitTest->HintData.Text = FColumn->GetCaption();
+    HitTest->HintData.ScreenBounds = FSubClass->ClientToScreenRect(textVisible ? TextRect : FBounds);
+    HitTest->HintData.Font = HintFontText(GetTreeList()->GetStyle()->GetColumnHeaderFont()->GetFont());
+  }
   if (CheckBoxRect.Contains(p)) {
     HitTest->Cursor = crHandPoint;
     HitTest->SetHitObjectFlag(HitFlagCheckBox, true);
+    HitTest->SetHitObjectData(u"SubPart", CheckBoxSubPart());
     return true;
   }
   TZCLTreeListSubClass* tree = GetTreeList();
@@ -603,11 +613,22 @@ void TZCLTreeListGroupViewInfo::Calculate(Integer AWidth, Integer AHeight) {
   }
   CheckBoxRect = TRect();
   if (GetTreeList()->GetOptionsView()->GetCheckBoxes()) {
-    CheckBoxRect = CentredVert(TextRect.Left, style->GetCheckMark()->GetFrameSize(), TextRect);
+    // In the check-box column of level-0 rows: after their content offset and expand button.
+    Integer left = ScaleMargins(style->GetRowContentOffsets(), dpi).Left;
+    if (FContent->GetHasSubLevels()) left += style->GetRowExpandButton()->GetFrameWidth() + ScaleByDPI(5, dpi);
+    CheckBoxRect = CentredVert(left, style->GetCheckMark()->GetFrameSize(), TextRect);
     TextRect.Left = CheckBoxRect.Right + ScaleByDPI(5, dpi);
   }
   BackgroundRect = GetBounds();
   BackgroundRect.Top -= 1;
+}
+
+void TZCLTreeListGroupViewInfo::Initialize(TObject* AData) {
+  inherited::Initialize(AData);
+  // The expand button stays at the right edge of the visible area, not of the whole content.
+  if (!ExpandButtonVisible) return;
+  const Integer width = FContent->GetViewItemsArea().Width() + FContent->GetViewport().X;
+  if (width != FWidth) Calculate(width, FHeight);
 }
 
 Integer TZCLTreeListGroupViewInfo::CalculateAutoHeight() {
@@ -625,7 +646,9 @@ void TZCLTreeListGroupViewInfo::DoDraw(TCanvas* Canvas) {
   auto* group = static_cast<TZCLTreeListGroup*>(FData);
   TZCLStyleTreeList* style = GetTreeList()->GetStyle();
   style->DrawGroupHeader(Canvas, BackgroundRect, TZCLBorders{mTop, mBottom});
-  if (group) style->DrawCheckBox(Canvas, CheckBoxRect, GetTreeList()->CalculateState(group), group->GetCheckBoxState());
+  if (group)
+    style->DrawCheckBox(Canvas, CheckBoxRect, GetTreeList()->CalculateState(group, CheckBoxSubPart()),
+                        group->GetCheckBoxState());
   if (ExpandButtonVisible && group) style->DrawGroupExpandButton(Canvas, ExpandButtonRect, group->GetExpanded());
   if (group) {
     AssignCanvasFont(Canvas, style->GetGroupHeaderFont()->GetFont());
@@ -793,7 +816,8 @@ void TZCLTreeListNodeViewInfo::DoDrawCell(TCanvas* Canvas, const TRect& R, TZCLT
   if (First) {
     if (ExpandButtonVisible && !ExpandButtonRect.IsEmpty())
       style->DrawRowExpandButton(Canvas, ExpandButtonRect, node->GetExpanded(), node->GetSelected());
-    style->DrawCheckBox(Canvas, CheckBoxRect, node->GetCheckBoxEnabled() ? tree->CalculateState(node) : bstDisabled,
+    style->DrawCheckBox(Canvas, CheckBoxRect,
+                        node->GetCheckBoxEnabled() ? tree->CalculateState(node, CheckBoxSubPart()) : bstDisabled,
                         node->GetCheckState());
     if (!ImageRect.IsEmpty())
       DrawImageListItem(Canvas, ImageRect, tree->GetOptionsView()->GetNodes()->GetImages(), node->GetImageIndex());
@@ -845,6 +869,7 @@ void TZCLTreeListNodeViewInfo::DoCalculateHitTest(const TPoint& P, const TRect& 
     TRect screen = Deflate(cell, GetCellMargins(column));
     screen.Offset(Bounds.Left, Bounds.Top);
     HitTest->HintData.ScreenBounds = GetTreeList()->ClientToScreenRect(screen);
+    HitTest->HintData.Font = HintFontText(GetTreeList()->GetFont());
   }
   const TRect text = Deflate(cell, GetCellMargins(column));
   if (text.Contains(P)) {

@@ -373,6 +373,7 @@ class TZCLTreeListSubClass : public TZCLCompoundControlSubClass, public IZCLTree
   void FinalizeEditing();
   TObject* FLastHovered = nullptr;
   TObject* FLastHoveredSubPart = nullptr;
+  bool FFocusChanging = false;
 };
 
 class TZCLTreeListCustomViewInfo : public TZCLCompoundControlCustomViewInfo {
@@ -461,6 +462,8 @@ class TZCLTreeListGroupViewInfo : public TZCLTreeListContentCellViewInfo {
  public:
   using TZCLTreeListContentCellViewInfo::TZCLTreeListContentCellViewInfo;
   void Calculate(Integer AWidth, Integer AHeight) override;
+  using TZCLTreeListContentCellViewInfo::Initialize;
+  void Initialize(TObject* AData) override;
   virtual Integer CalculateAutoHeight();
   TRect BackgroundRect, TextRect;
 

@@ -103,6 +103,7 @@ class TTestSubClass : public TZCLCompoundControlSubClass {
   std::vector<TRow*> Rows;
   std::vector<TZCLCompoundControlChanges> Processed;
   Integer WheelDowns = 0, WheelUps = 0;
+  std::vector<Byte> GestureActions;
   bool FreeOnMouseDown = false;
   TListContent* Content() const { return static_cast<TListContent*>(GetViewInfo()); }
 
@@ -115,6 +116,10 @@ class TTestSubClass : public TZCLCompoundControlSubClass {
   void ProcessMouseDown(TMouseButton Button, TShiftState Shift) override {
     if (FreeOnMouseDown) Free(this);
     inherited::ProcessMouseDown(Button, Shift);
+  }
+  void ProcessGesture(const TGestureEventInfo&, bool& Handled) override {
+    GestureActions.push_back(GetCurrentAction());
+    Handled = true;
   }
   void ProcessMouseWheel(TMouseWheelDirection Direction, TShiftState Shift) override {
     ++(Direction == mwdDown ? WheelDowns : WheelUps);
@@ -205,6 +210,18 @@ TEST_F(CompoundControlTest, OwnerWithoutContainerAndFreeingInsideAMouseAction) {
   }
   Control->Sub()->FreeOnMouseDown = false;
   EXPECT_EQ(Control->Sub()->GetCurrentAction(), 0);
+}
+
+// Gestures reach the sub-class as an action of their own, and only while it is enabled.
+TEST_F(CompoundControlTest, GesturesRunAsTheirOwnAction) {
+  TGestureEventInfo pan;
+  pan.GestureID = igiPan;
+  EXPECT_TRUE(SendGesture(Control, pan));
+  EXPECT_EQ(Control->Sub()->GestureActions, std::vector<Byte>{2});
+  EXPECT_EQ(Control->Sub()->GetCurrentAction(), 0);
+  Control->Sub()->SetEnabled(false);
+  EXPECT_FALSE(SendGesture(Control, pan));
+  EXPECT_EQ(Control->Sub()->GestureActions.size(), 1u);
 }
 
 TEST_F(CompoundControlTest, ScrollBarsAppearOnlyForContentLargerThanThePage) {

@@ -243,6 +243,12 @@ TEST(DockLayoutFile, FileNextToTheConfigurationOnlyWhereTheFolderExists) {
   EXPECT_EQ(SaveText(f.Site), before);
   LoadDockLayoutFile(f.Site, dir + u"/base.ini");
   EXPECT_EQ(SaveText(f.Site), before);
+  // Damaged binary files change nothing either.
+  for (const char* damaged : {"SXML\x05\xff\xff\xff\xff\x7f", "BXML\x01"}) {
+    std::ofstream(TempDir() + "/damagedDesktop.layout", std::ios::binary) << damaged;
+    EXPECT_NO_THROW(LoadDockLayoutFile(f.Site, dir + u"/damaged.ini")) << damaged;
+    EXPECT_EQ(SaveText(f.Site), before) << damaged;
+  }
 }
 
 }  // namespace

@@ -259,4 +259,24 @@ TEST_F(TreeListEngineTest, LayoutLoadedWithSortingDisabledKeepsWidthsButNoSortin
   }
 }
 
+// Dropping a selection while focusing clears the focus on the way (SelectNone): that inner call must
+// not count as a change of the focused object.
+TEST_F(TreeListEngineTest, FocusingIsNotReenteredFromDroppingTheSelection) {
+  struct TCounter {
+    Integer Count = 0;
+    void Changed(TObject*) { ++Count; }
+  } focusChanges;
+  Tree->GetOptionsSelection()->SetMultiSelect(true);
+  AddRows({{u"a"}, {u"b"}});
+  TZCLTreeListNode* a = Tree->GetRootNode()->GetChild(0);
+  TZCLTreeListNode* b = Tree->GetRootNode()->GetChild(1);
+  Tree->SetFocusedNode(a);
+  b->SetSelected(true);
+  Tree->OnFocusedNodeChanged = TNotifyEvent(&focusChanges, &TCounter::Changed);
+  Tree->SetFocusedObject(a, true, false);
+  EXPECT_EQ(focusChanges.Count, 0);
+  EXPECT_EQ(Tree->FocusedObject, a);
+  EXPECT_EQ(Tree->GetSelectedCount(), 1);
+}
+
 }  // namespace

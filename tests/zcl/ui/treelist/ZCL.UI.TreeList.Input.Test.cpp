@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "zcl/ui/controls/ControlsTestSupport.h"
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
@@ -329,6 +331,24 @@ TEST_F(TreeListInputTest, TypeAheadFocusesMatchesAndRefusesTextWithoutOne) {
   type(u'a');
   EXPECT_EQ(Tree->GetAbsoluteVisibleNodes()->GetCount(), 1);
   EXPECT_EQ(Tree->FocusedObject, banana);
+}
+
+TEST_F(TreeListInputTest, ChangedSearchOptionsEndTheSearch) {
+  Tree->GetRootNode()->AddChild({u"banana"});
+  Tree->GetOptionsBehavior()->SetIncSearchColumnIndex(0);
+  struct Case {
+    std::function<void()> Change;
+  } cases[] = {
+      {[&] { Tree->GetOptionsBehavior()->SetIncSearchColumnIndex(1); }},
+      {[&] { Tree->GetOptionsBehavior()->SetIncSearchMode(ismFilter); }},
+  };
+  for (const Case& c : cases) {
+    Char b = u'b';
+    Tree->KeyPress(b);
+    ASSERT_TRUE(Tree->GetIncSearch()->Active());
+    c.Change();
+    EXPECT_FALSE(Tree->GetIncSearch()->Active());
+  }
 }
 
 // ---- mouse ------------------------------------------------------------------------------------

@@ -236,8 +236,9 @@ TEST_F(TreeListControlTest, EditingTheSortedColumnResortsOthersDoNot) {
   EXPECT_EQ(Row(2)->GetValue(0), u"d");
 }
 
-// The rows move under the editor while OnEditing runs: the value still reaches the edited node.
-TEST_F(TreeListControlTest, AValueStoredAfterTheRowsMovedGoesToTheEditedNode) {
+// A resort asked for while OnEditing runs waits for the editor to close: the value is stored in
+// the row the editor was on, and the rows move afterwards.
+TEST_F(TreeListControlTest, AResortFromOnEditingWaitsForTheEditorToClose) {
   TZCLTreeListNode* edited = Row(0);
   EditRow(0, u"resort");
   Key(VK_RETURN);
@@ -245,7 +246,7 @@ TEST_F(TreeListControlTest, AValueStoredAfterTheRowsMovedGoesToTheEditedNode) {
   EXPECT_EQ(Row(0)->GetValue(1), u"3");
   EXPECT_EQ(Row(1), edited);
   EXPECT_EQ(edited->GetValue(1), u"resort");
-  EXPECT_EQ(Log.back(), u"edited 1 1");
+  EXPECT_EQ(Log.back(), u"edited 1 0");
 }
 
 TEST_F(TreeListControlTest, NoEditorForHiddenCellsDisabledEditingOrAHandledNilEditor) {

@@ -6,6 +6,7 @@
 #include "vcl/VCL.ImgList.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 
 namespace {
@@ -499,6 +500,149 @@ TEST_F(TreeListViewTest, HoverRepaintsRowsOnlyWithHotTrackOrSubParts) {
     EXPECT_EQ(Tree->WasInvalidated(from), c.OldRow) << c.HotTrack;
     EXPECT_EQ(Tree->WasInvalidated(to), c.NewRow) << c.HotTrack;
     Tree->SetHoveredObject(nullptr, nullptr);
+  }
+}
+
+// A check box shows hover and press only while the pointer is on the check box itself.
+TEST_F(TreeListViewTest, CheckBoxesLightUpOnlyForTheirOwnSubPart) {
+  Tree->GetColumns()->Add(u"Name");
+  Tree->GetOptionsView()->SetCheckBoxes(true);
+  TZCLTreeListNode* a = Tree->GetRootNode()->AddChild({u"a"});
+  Form->Show();
+  Headless::RunUntilIdle();
+  auto* content = List->Content();
+  TZCLTreeListColumnViewInfo* header = content->GetColumnBar()->GetColumnViewInfo(0);
+  const TRect row = (*content->GetCells())[0]->AbsoluteBounds();
+  content->GetNodeViewInfo()->Initialize(a);
+  const TPoint nodeBox = content->GetNodeViewInfo()->CheckBoxRect.CenterPoint() + row.TopLeft();
+  const TPoint headerBox = header->CheckBoxRect.CenterPoint();
+  // The hit tests name the check box as the sub-part, for rows and for the header.
+  for (TPoint p : {nodeBox, headerBox}) {
+    Tree->UpdateHitTest(p);
+    EXPECT_EQ(Tree->GetHitTest()->GetHitObjectData(u"SubPart"), CheckBoxSubPart()) << p.X << "," << p.Y;
+  }
+  struct Case {
+    TObject* Hovered;
+    TObject* SubPart;
+    Integer NodeState, HeaderState;
+  } cases[] = {
+      {a, nullptr, 0, 0},
+      {a, CheckBoxSubPart(), 1, 0},
+      {header, nullptr, 0, 0},
+      {header, CheckBoxSubPart(), 0, 1},
+  };
+  for (const Case& c : cases) {
+    Tree->SetHoveredObject(c.Hovered, c.SubPart);
+    List->Invalidate();
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Headless::WindowPixel(Form->GetHandle(), nodeBox) & 0xFFFFFF, PixelOf(FrameColor(kCheckBox, c.NodeState)))
+        << (c.Hovered == a) << (c.SubPart != nullptr);
+    EXPECT_EQ(Headless::WindowPixel(Form->GetHandle(), headerBox) & 0xFFFFFF,
+              PixelOf(FrameColor(kCheckBox, c.HeaderState)))
+        << (c.Hovered == a) << (c.SubPart != nullptr);
+    Tree->SetHoveredObject(nullptr, nullptr);
+  }
+}
+
+// A cut or hidden header caption comes as a hint in the header font; a whole one does not.
+TEST_F(TreeListViewTest, ColumnHeaderHintsShowCutCaptions) {
+  TZCLTreeListColumn* column = Tree->GetColumns()->Add(u"A caption far too long for the header");
+  const auto header = [this] { return List->Content()->GetColumnBar()->GetColumnViewInfo(0); };
+  const auto hintAtHeader = [&] {
+    Tree->UpdateHitTest(header()->GetBounds().CenterPoint());
+    EXPECT_EQ(Tree->GetHitTest()->HitObject, header());
+    return Tree->GetHitTest()->HintData;
+  };
+  column->SetWidth(40);
+  TZCLHintData hint = hintAtHeader();
+  EXPECT_EQ(hint.Text, column->GetCaption());
+  EXPECT_EQ(hint.Font, HintFontText(Tree->GetStyle()->GetColumnHeaderFont()->GetFont()));
+  EXPECT_EQ(hint.ScreenBounds, Tree->ClientToScreenRect(header()->TextRect));
+  column->SetWidth(280);
+  EXPECT_TRUE(hintAtHeader().Text.empty());
+  column->SetTextVisible(false);
+  hint = hintAtHeader();
+  EXPECT_EQ(hint.Text, column->GetCaption());
+  EXPECT_EQ(hint.ScreenBounds, Tree->ClientToScreenRect(header()->GetBounds()));
+  // Cell hints carry the control's font.
+  column->SetTextVisible(true);
+  column->SetWidth(40);
+  TZCLTreeListNode* node = Tree->GetRootNode()->AddChild({u"a text far too long for its narrow cell"});
+  Tree->UpdateHitTest((*List->Content()->GetCells())[0]->AbsoluteBounds().TopLeft() + TPoint(20, 3));
+  EXPECT_EQ(Tree->GetHitTest()->HitObject, node);
+  EXPECT_EQ(Tree->GetHitTest()->HintData.Font, HintFontText(Tree->GetFont()));
+}
+
+TEST_F(TreeListViewTest, HitTestQueriesNameWhatIsUnderThePoint) {
+  TZCLTreeListColumn* name = Tree->GetColumns()->Add(u"Name");
+  TZCLTreeListColumn* size = Tree->GetColumns()->Add(u"Size");
+  name->SetWidth(100);
+  size->SetWidth(100);
+  Tree->GetOptionsView()->SetCheckBoxes(true);
+  TZCLTreeListNode* a = Tree->GetRootNode()->AddChild({u"a", u"1"});
+  TZCLTreeListNode* b = Tree->GetRootNode()->AddChild({u"b", u"2"});
+  TZCLTreeListGroup* group = Tree->GetGroups()->Add(u"G");  // an empty group goes at the next change
+  b->SetGroup(group);
+  Tree->FullRefresh();
+  auto* content = List->Content();
+  auto* hit = static_cast<TZCLTreeListHitTest*>(Tree->GetHitTest());
+  TZCLTreeListColumnViewInfo* sizeHeader = content->GetColumnBar()->GetColumnViewInfo(1);
+  TRect rowA, rowGroup;
+  for (Integer i = 0; i < content->GetCells()->GetCount(); ++i) {
+    auto* cell = (*content->GetCells())[i];
+    if (cell->GetData() == a) rowA = cell->AbsoluteBounds();
+    if (cell->GetData() == group) rowGroup = cell->AbsoluteBounds();
+  }
+  content->GetNodeViewInfo()->Initialize(a);
+  struct Case {
+    TPoint P;
+    bool Column, Node, Group, Content, Button;
+    TZCLTreeListColumn* HitColumn;
+  } cases[] = {
+      {sizeHeader->GetBounds().CenterPoint(), true, false, false, false, false, size},
+      {TPoint(150, (rowA.Top + rowA.Bottom) / 2), false, true, false, false, false, size},
+      {content->GetNodeViewInfo()->CheckBoxRect.CenterPoint() + rowA.TopLeft(), false, true, false, false, true, name},
+      {TPoint(150, (rowGroup.Top + rowGroup.Bottom) / 2), false, false, true, false, false, nullptr},
+      {TPoint(150, 190), false, false, false, true, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    Tree->UpdateHitTest(c.P);
+    EXPECT_EQ(hit->GetHitAtColumn(), c.Column) << c.P.Y;
+    EXPECT_EQ(hit->GetHitAtNode(), c.Node) << c.P.Y;
+    EXPECT_EQ(hit->GetHitAtGroup(), c.Group) << c.P.Y;
+    EXPECT_EQ(hit->GetHitAtContent(), c.Content) << c.P.Y;
+    EXPECT_EQ(hit->IsHitAtButton(), c.Button) << c.P.Y;
+    EXPECT_EQ(hit->GetColumn(), c.HitColumn) << c.P.Y;
+  }
+  // The cell's column belongs to node hits only.
+  Tree->UpdateHitTest(sizeHeader->GetBounds().CenterPoint());
+  EXPECT_THROW(hit->SetHitObjectData(u"ColumnViewInfo", sizeHeader), EInvalidOperation);
+}
+
+// Group check boxes share the column of level-0 row check boxes; the group expand button stays
+// at the right edge of the visible area when the content is wider.
+TEST_F(TreeListViewTest, GroupHeaderCheckBoxAndExpandButtonPlaces) {
+  Tree->GetOptionsView()->SetCheckBoxes(true);
+  Tree->GetColumns()->Add(u"Name")->SetWidth(600);
+  TZCLTreeListNode* a = Tree->GetRootNode()->AddChild({u"a"});
+  a->AddChild({u"child"});
+  a->SetGroup(Tree->GetGroups()->Add(u"G"));
+  Tree->GetOptionsBehavior()->SetGroupsAllowCollapse(true);
+  Tree->FullRefresh();
+  auto* content = List->Content();
+  ASSERT_TRUE(content->GetHasSubLevels());
+  TZCLTreeListGroupViewInfo* groupInfo = content->GetGroupViewInfo();
+  TZCLTreeListNodeViewInfo* nodeInfo = content->GetNodeViewInfo();
+  nodeInfo->Initialize(a);
+  groupInfo->Initialize(a->GetGroup());
+  EXPECT_EQ(groupInfo->CheckBoxRect.Left, nodeInfo->CheckBoxRect.Left);
+  EXPECT_EQ(groupInfo->CheckBoxRect.Width(), nodeInfo->CheckBoxRect.Width());
+  const TRect offsets = Tree->GetStyle()->GetGroupHeaderContentOffsets();
+  for (Integer viewportX : {0, 50}) {
+    Tree->SetViewportX(viewportX);
+    groupInfo->Initialize(a->GetGroup());
+    EXPECT_EQ(groupInfo->ExpandButtonRect.Right,
+              content->GetViewItemsArea().Width() + viewportX - offsets.Right) << viewportX;
   }
 }
 
