@@ -323,19 +323,18 @@ Integer TextShortenEnd(TCanvas* Canvas, String& Text, TSize& Size, Integer MaxWi
 }
 
 void ShortenPathText(TCanvas* Canvas, Integer MaxWidth, String& Path) {
-  const size_t first = Path.find(u'\\');
+  // Paths of this system use "/"; names from elsewhere may still use "\\".
+  const size_t first = Path.find_first_of(u"\\/");
   if (first == String::npos) return;
+  const Char delimiter = Path[first];
   const String head = Path.substr(0, first + 1);
   String tail = Path.substr(first + 1);
-  bool shortened = false;
   while (CanvasTextSize(Canvas, Path).cx > MaxWidth) {
-    const size_t next = tail.find(u'\\');
+    const size_t next = tail.find(delimiter);
     if (next == String::npos) break;
     tail = tail.substr(next + 1);
-    shortened = true;
-    Path = head + u"...\\" + tail;
+    Path = head + u"..." + delimiter + tail;
   }
-  (void)shortened;
 }
 
 void TextDraw(TCanvas* Canvas, const String& Text, const TRect& R, TAlignment Horizontal, TVerticalAlignment Vertical,

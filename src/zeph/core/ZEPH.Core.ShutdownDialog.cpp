@@ -7,83 +7,27 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
 #include "vcl/VCL.Imaging.h"
+#include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Messages.h"
+#include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Services.h"
-
-// ---- label, image and button ---------------------------------------------------------------------
-
-TZEPHDialogLabel::TZEPHDialogLabel(TComponent* AOwner) : TGraphicControl(AOwner) {}
-
-void TZEPHDialogLabel::Paint() {
-  TCanvas* canvas = GetCanvas();
-  canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-  TRect r = GetClientRect();
-  DrawText(canvas->GetHandle(), GetCaption(), &r, DT_WORDBREAK | DT_LEFT | DT_TOP);
-}
-
-TZEPHDialogImage::TZEPHDialogImage(TComponent* AOwner) : TGraphicControl(AOwner), FPicture(Create<TPicture>()) {}
-
-TZEPHDialogImage::~TZEPHDialogImage() { Free(FPicture); }
-
-void TZEPHDialogImage::Paint() { GetCanvas()->Draw(0, 0, FPicture->GetGraphic()); }
-
-TZEPHDialogButton::TZEPHDialogButton(TComponent* AOwner) : TCustomControl(AOwner) { SetTabStop(true); }
-
-const TMessageTable& TZEPHDialogButton::MessageTable() {
-  static const TMessageTable table(&inherited::MessageTable(),
-                                   {VCL_MESSAGE(CM_DIALOGKEY, &TZEPHDialogButton::CMDialogKey),
-                                    VCL_MESSAGE(CM_TEXTCHANGED, &TZEPHDialogButton::CMTextChanged)});
-  return table;
-}
-
-void TZEPHDialogButton::CMDialogKey(TMessage& Message) {
-  if ((Message.WParam == VK_RETURN && FDefault) || (Message.WParam == VK_ESCAPE && FCancel)) {
-    if (GetEnabled() && GetVisible()) {
-      Click();
-      Message.Result = 1;
-      return;
-    }
-  }
-  InheritedMessage(inherited::MessageTable(), Message);
-}
-
-void TZEPHDialogButton::CMTextChanged(TMessage&) { Invalidate(); }
-
-void TZEPHDialogButton::Paint() {
-  TCanvas* canvas = GetCanvas();
-  const TRect r = GetClientRect();
-  canvas->GetBrush()->SetColor(clBtnFace);
-  canvas->FillRect(r);
-  canvas->GetBrush()->SetColor(FDefault ? clHighlight : clBtnShadow);
-  canvas->FrameRect(r);
-  canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-  TRect text = r;
-  DrawText(canvas->GetHandle(), GetCaption(), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-}
-
-void TZEPHDialogButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TCustomControl::MouseUp(Button, Shift, X, Y);
-  if (Button == mbLeft && GetClientRect().Contains(TPoint(X, Y))) Click();
-}
-
-void TZEPHDialogButton::KeyDown(Word& Key, TShiftState Shift) {
-  TCustomControl::KeyDown(Key, Shift);
-  if (Key == VK_SPACE) Click();
-}
 
 // ---- form ----------------------------------------------------------------------------------------
 
 namespace {
 template <class T>
-T* Place(TZEPHShutdownDialogForm* Form, T* Control, StringView Name, Integer Left, Integer Top, Integer Width,
-         Integer Height) {
-  Control->SetName(String(Name));
-  Control->SetParent(Form);
-  Control->SetBounds(Left, Top, Width, Height);
-  return Control;
+T* Place(TZEPHShutdownDialogForm* Form, StringView Name, Integer Left, Integer Top, Integer Width, Integer Height) {
+  T* control = Create<T>(static_cast<TComponent*>(Form));
+  control->SetName(String(Name));
+  control->SetParent(Form);
+  control->SetBounds(Left, Top, Width, Height);
+  return control;
 }
 // The power glyph; a program built without its resources shows the dialog without it.
 void LoadLogo(TPicture* Picture) {
@@ -98,7 +42,7 @@ void LoadLogo(TPicture* Picture) {
 }
 }  // namespace
 
-TZEPHShutdownDialogForm::TZEPHShutdownDialogForm(TComponent* AOwner) : TForm(AOwner) {
+TZEPHShutdownDialogForm::TZEPHShutdownDialogForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
   SetName(u"ZEPHShutdownDialogForm");
   SetBorderStyle(bsSingle);
   SetBorderIcons(TBorderIcons{biSystemMenu});
@@ -108,9 +52,12 @@ TZEPHShutdownDialogForm::TZEPHShutdownDialogForm(TComponent* AOwner) : TForm(AOw
   SetDoubleBuffered(true);
   OnClose = {this, &TZEPHShutdownDialogForm::FormClose};
 
-  lbText = Place(this, Create<TZEPHDialogLabel>(this), u"lbText", 46, 8, 316, 49);
-  imLogo = Place(this, Create<TZEPHDialogImage>(this), u"imLogo", 8, 8, 32, 32);
-  LoadLogo(imLogo->GetPicture());
+  lbText = Place<TZCLLabel>(this, u"lbText", 46, 8, 316, 49);
+  lbText->SetAutoSize(false);
+  lbText->GetStyle()->SetWordWrap(true);
+  imLogo = Place<TZCLImageBox>(this, u"imLogo", 8, 8, 32, 32);
+  imLogo->SetPictureClass(TZCLImagePictureGraphic::StaticClass());
+  LoadLogo(static_cast<TZCLImagePictureGraphic*>(imLogo->GetPicture())->GetPicture());
 
   Actions = Create<TActionList>(this);
   Actions->SetName(u"Actions");
@@ -121,11 +68,11 @@ TZEPHShutdownDialogForm::TZEPHShutdownDialogForm(TComponent* AOwner) : TForm(AOw
   acCancel->SetShortCut(VK_ESCAPE);
   acCancel->SetOnExecute({this, &TZEPHShutdownDialogForm::acCancelExecute});
 
-  btnOk = Place(this, Create<TZEPHDialogButton>(this), u"btnOk", 88, 70, 98, 25);
+  btnOk = Place<TZCLButton>(this, u"btnOk", 88, 70, 98, 25);
   btnOk->SetAnchors(TAnchors{akLeft, akBottom});
   btnOk->SetTabOrder(0);
   btnOk->OnClick = {this, &TZEPHShutdownDialogForm::btnOkClick};
-  btnCancel = Place(this, Create<TZEPHDialogButton>(this), u"btnCancel", 192, 70, 98, 25);
+  btnCancel = Place<TZCLButton>(this, u"btnCancel", 192, 70, 98, 25);
   btnCancel->SetAnchors(TAnchors{akLeft, akBottom});
   btnCancel->SetTabOrder(1);
   btnCancel->SetAction(acCancel);
@@ -133,19 +80,22 @@ TZEPHShutdownDialogForm::TZEPHShutdownDialogForm(TComponent* AOwner) : TForm(AOw
   btnCancel->SetCancel(true);
   SetActiveControl(btnCancel);
 
-  tmTimer = Create<TTimer>(this);
+  tmTimer = Create<TZCLTimer>(static_cast<TComponent*>(this));
   tmTimer->SetName(u"tmTimer");
   tmTimer->SetEnabled(false);
   tmTimer->SetOnTimer({this, &TZEPHShutdownDialogForm::tmTimerTimer});
-  Localize();
 }
 
-void TZEPHShutdownDialogForm::Localize() {
-  LangApplyTo(GetName(), this);
+void TZEPHShutdownDialogForm::LocalizeForm() {
+  TZCLLocalizableForm::LocalizeForm();
   acCancel->SetCaption(LangGet(GetName(), u"btnCancel", acCancel->GetCaption()));
   btnCancel->SetCaption(acCancel->GetCaption());
   if (Application && Application->GetMainForm() && Application->GetMainForm() != this)
     SetCaption(Application->GetMainForm()->GetCaption());
+}
+
+TGraphic* TZEPHShutdownDialogForm::GetLogo() const {
+  return static_cast<TZCLImagePictureGraphic*>(imLogo->GetPicture())->GetPicture()->GetGraphic();
 }
 
 TZEPHShutdownDialogForm* TZEPHShutdownDialogForm::Execute(TZEPHPowerAction Action, bool CloseApplication) {

@@ -9,6 +9,8 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
+#include "os/OS.Input.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.SubClass.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
 #include "zeph/core/ZEPH.Core.Actions.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
@@ -24,10 +26,13 @@ String LegendItemText(const String& Hint, const String& Caption) {
   return zcStringReplace(text, u"(..)", u"()");
 }
 
-TZEPHFileInfoFormatterLegend::TZEPHFileInfoFormatterLegend(TComponent* AOwner) : TPopupMenu(AOwner) {}
+TZEPHFileInfoFormatterLegend::TZEPHFileInfoFormatterLegend(TComponent* AOwner) : TZCLPopupMenu(AOwner) {}
 
 TZEPHFileInfoFormatterLegend* TZEPHFileInfoFormatterLegend::Instance() {
-  if (!GLegend) GLegend = Create<TZEPHFileInfoFormatterLegend>(nullptr);
+  if (!GLegend) {
+    GLegend = Create<TZEPHFileInfoFormatterLegend>(nullptr);
+    GLegend->GetStyle()->SetAllowTextFormatting(true);
+  }
   return GLegend;
 }
 
@@ -48,7 +53,7 @@ void TZEPHFileInfoFormatterLegend::Popup(const TRect& Rect, IInterface* Listener
   FOnInsert = nullptr;
   FListener = IPtr<IInterface>(Listener);
   SetTarget(nullptr);
-  TPopupMenu::Popup(Rect.Left, Rect.Bottom);
+  PopupAt(Rect);
 }
 
 void TZEPHFileInfoFormatterLegend::PopupForControl(TControl* Control, const TPoint& Point,
@@ -57,7 +62,17 @@ void TZEPHFileInfoFormatterLegend::PopupForControl(TControl* Control, const TPoi
   FOnInsert = nullptr;
   FListener = nullptr;
   SetTarget(Control);
-  TPopupMenu::Popup(Point.X, Point.Y);
+  Popup(Point.X, Point.Y);
+}
+
+void TZEPHFileInfoFormatterLegend::PopupAtCursor(TZCLCompoundControlSubClass* Engine,
+                                                 TZBLFileInfoFormatStringFactory* Factory) {
+  TWinControl* control =
+      Engine != nullptr && Engine->GetContainer() != nullptr ? Engine->GetContainer()->ContainerGetControl() : nullptr;
+  if (control == nullptr) return;
+  TPoint point;
+  GetCursorPos(point);
+  PopupForControl(control, point, Factory);
 }
 
 void TZEPHFileInfoFormatterLegend::SetTarget(TControl* Value) {
@@ -88,11 +103,11 @@ void TZEPHFileInfoFormatterLegend::Build() {
     if (Info->Category == ExpressionCategoryAlias) return;
     TMenuItem*& category = categories[Info->Category];
     if (!category) {
-      category = Create<TMenuItem>(this);
+      category = CreateMenuItem();
       category->SetCaption(LangGet(u"Templates.Categories", IntToStr(Info->Category), IntToStr(Info->Category)));
       root->Add(category);
     }
-    auto* item = Create<TMenuItem>(this);
+    TMenuItem* item = CreateMenuItem();
     const String description = LangGet(u"Templates", Info->Name, String());
     item->SetCaption(Format(FormattedCaptions ? u"[B]%s[/B]%s" : u"%s%s", {DisplayText, description}));
     item->SetHint(DisplayText);

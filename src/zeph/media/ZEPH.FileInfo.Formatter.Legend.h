@@ -1,21 +1,21 @@
 #pragma once
 // The macro legend: a popup menu that lists a template factory's macros and functions by
 // category and hands the chosen one ("%Title", "%FileParentDir()") to whoever asked for it.
-// Built on the UI class library's popup menu; the styled menu of the controls takes its place
-// when it exists.
+// A styled popup menu, so the macro names stand out in bold.
 
 #include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.Interfaces.h"
-#include "vcl/VCL.Menus.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 
 class TControl;
 class TZBLFileInfoFormatStringFactory;
+class TZCLCompoundControlSubClass;
 
 // Receives the text of the chosen macro.
 using TZEPHLegendInsertEvent = TDelegate<void(TObject* Sender, const String& Text)>;
 
-class TZEPHFileInfoFormatterLegend : public TPopupMenu {
-  ZCL_CLASS(TZEPHFileInfoFormatterLegend, TPopupMenu)
+class TZEPHFileInfoFormatterLegend : public TZCLPopupMenu {
+  ZCL_CLASS(TZEPHFileInfoFormatterLegend, TZCLPopupMenu)
  public:
   explicit TZEPHFileInfoFormatterLegend(TComponent* AOwner);
 
@@ -26,12 +26,14 @@ class TZEPHFileInfoFormatterLegend : public TPopupMenu {
   // Opens at the point for the factory (the shared player factory when null); OnInsert receives
   // the chosen macro.
   void PopupFor(Integer X, Integer Y, TZBLFileInfoFormatStringFactory* Factory, TZEPHLegendInsertEvent OnInsert);
-  using TPopupMenu::Popup;
+  using TZCLPopupMenu::Popup;
   // Below the screen rectangle, for a plugin's listener.
   void Popup(const TRect& Rect, IInterface* Listener, TZBLFileInfoFormatStringFactory* Factory);
   // At the screen point; the chosen macro goes into Control until the legend opens for someone
   // else or the control goes.
   void PopupForControl(TControl* Control, const TPoint& Point, TZBLFileInfoFormatStringFactory* Factory);
+  // At the mouse pointer for the engine's control, when that is a windowed control.
+  void PopupAtCursor(TZCLCompoundControlSubClass* Engine, TZBLFileInfoFormatStringFactory* Factory);
   // Fills the items: one submenu a category ("Templates.Categories"), one item a macro with its
   // description ("Templates"); aliases are left out.
   void Build();
@@ -48,6 +50,7 @@ class TZEPHFileInfoFormatterLegend : public TPopupMenu {
   void ItemClick(TObject* Sender);
 
  protected:
+  Integer CalculateTargetDpi() override { return FDPI; }
   void DoPopup(TObject* Sender) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 

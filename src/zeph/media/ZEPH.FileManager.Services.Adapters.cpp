@@ -7,6 +7,7 @@
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "zeph/core/ZEPH.Core.Images.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
 
 namespace {
@@ -208,8 +209,13 @@ void TZEPHFileInfoAdapter::DoSetValueAsVariant(Integer PropertyID, const Variant
 }
 
 IPtr<IInterface> TZEPHFileInfoAdapter::DoGetValueAsObject(Integer PropertyID) {
-  // Album art travels as an image container once the plugin image adapters exist.
-  if (PropertyID == 2) return nullptr;
+  if (PropertyID == 2) {
+    // The album art as an image container sharing the record's bytes.
+    auto* info = dynamic_cast<TZBLFileInfo*>(FRecord);
+    if (!info || !info->GetAlbumArt()) return nullptr;
+    return IPtr<IInterface>(
+        static_cast<IZEPHImageContainer*>(Create<TZEPHImageContainerAdapter>(info->GetAlbumArt().get())));
+  }
   if (PropertyID == 0) return inherited::DoGetValueAsObject(PropertyID);
   // Texts as string objects of the program's own, so no core object factory is needed.
   Variant value;
@@ -222,11 +228,29 @@ IPtr<IInterface> TZEPHFileInfoAdapter::DoGetValueAsObject(Integer PropertyID) {
 void TZEPHFileInfoAdapter::DoSetValueAsObject(Integer PropertyID, IInterface* Value, HRESULT& Result) {
   if (PropertyID == 2) {
     auto* info = dynamic_cast<TZBLFileInfo*>(FRecord);
-    if (Value || !info) {
+    if (!info) {
       Result = E_INVALIDARG;
       return;
     }
-    info->SetAlbumArt(nullptr);
+    if (!Value) {
+      info->SetAlbumArt(nullptr);
+      return;
+    }
+    // An image container gives its data; an image is wrapped into one first.
+    IPtr<IInterface> container;
+    void* obj = nullptr;
+    if (Value->QueryInterface(IIDOf<IZEPHImageContainer>(), &obj) >= 0 && obj) {
+      container = IPtr<IInterface>::Adopt(static_cast<IZEPHImageContainer*>(obj));
+    } else if (obj = nullptr; Value->QueryInterface(IIDOf<IZEPHImage>(), &obj) >= 0 && obj) {
+      IPtr<IZEPHImage> image = IPtr<IZEPHImage>::Adopt(static_cast<IZEPHImage*>(obj));
+      container = IPtr<IInterface>(static_cast<IZEPHImageContainer*>(Create<TZEPHImageContainerAdapter>(image.get())));
+    }
+    obj = nullptr;
+    if (!container || container->QueryInterface(IIDOf<IZCLDataContainer>(), &obj) < 0 || !obj) {
+      Result = E_INVALIDARG;
+      return;
+    }
+    info->SetAlbumArt(IPtr<IZCLDataContainer>::Adopt(static_cast<IZCLDataContainer*>(obj)));
     return;
   }
   inherited::DoSetValueAsObject(PropertyID, Value, Result);

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "os/OS.Environment.h"
+#include "os/OS.Input.h"
+#include "os/OS.Windows.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Threads.h"
@@ -20,32 +22,26 @@
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/media/ZEPH.FileManager.VirtualFiles.h"
 #include "zeph/playlists/ZEPH.FilesScanner.Dialog.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 
 namespace {
-// A plain question window: the text; Enter answers OK, Escape cancels.
-class TZEPHQuestionForm : public TForm {
-  ZCL_CLASS(TZEPHQuestionForm, TForm)
- public:
-  explicit TZEPHQuestionForm(TComponent* AOwner) : TForm(AOwner) { SetKeyPreview(true); }
+// OK and Cancel, the question icon, system-modal.
+constexpr Cardinal ConfirmationFlags = 0x1021;
+// OK with the error icon.
+constexpr Cardinal FailureFlags = 0x10;
 
- protected:
-  void KeyDown(Word& Key, TShiftState Shift) override {
-    if (Key == 13) SetModalResult(mrOk);
-    if (Key == 27) SetModalResult(mrCancel);
-    TForm::KeyDown(Key, Shift);
-  }
-};
-
-bool AskWithForm(const String& Caption, const String& Text) {
-  std::unique_ptr<TZEPHQuestionForm, void (*)(TZEPHQuestionForm*)> form(
-      TCustomForm::CreateNew<TZEPHQuestionForm>(nullptr), [](TZEPHQuestionForm* F) { Free(F); });
-  form->SetCaption(Caption + u" - " + Text);
-  form->SetBounds(0, 0, 520, 200);
-  return form->ShowModal() == mrOk;
+// The focus goes back where it was once the box is answered.
+bool AskWithMessageBox(const String& Caption, const String& Text) {
+  HWND focus = GetFocus();
+  if (focus == nullptr) focus = GetForegroundWindow();
+  const Integer answer = ShowMessageBox(focus, Text, Caption, ConfirmationFlags);
+  if (focus != nullptr && IsWindow(focus)) SetFocus(focus);
+  return answer == mrOk;
 }
 
-void ReportToLog(const String& Caption, const String& Text) {
+void ReportWithMessageBox(const String& Caption, const String& Text) {
   LogWrite(DefaultLogFile(), u"FilesRemover", Caption + u": " + Text, TZCLLogLevel::Error);
+  ShowMessageBox(nullptr, Text, Caption, FailureFlags);
 }
 
 String FileLine(const TZCLStringList* Files, Integer Index) {
@@ -59,8 +55,8 @@ String FileLine(const TZCLStringList* Files, Integer Index) {
 }
 }  // namespace
 
-TZEPHFilesRemoverTool::TAskProc TZEPHFilesRemoverTool::Ask = AskWithForm;
-TZEPHFilesRemoverTool::TReportProc TZEPHFilesRemoverTool::Report = ReportToLog;
+TZEPHFilesRemoverTool::TAskProc TZEPHFilesRemoverTool::Ask = AskWithMessageBox;
+TZEPHFilesRemoverTool::TReportProc TZEPHFilesRemoverTool::Report = ReportWithMessageBox;
 
 String TZEPHFilesRemoverTool::ConfirmationText(const TZCLStringList* Files) {
   String text = LangGetPlayerMsg(4, u"Delete these files?") + u"\r\n";
@@ -103,8 +99,8 @@ void TZEPHFilesRemoverToolTask::UpdateDialog(const String& FileName) {
   TZCLMainThread::RunProc(
       [&] {
         if (FDialog == nullptr) {
-          FDialog = TCustomForm::CreateNew<TfrmFilesScannerDialog>(nullptr);
-          FDialog->BaseCaption = LangGetPlayerMsgPart(59, 0, u"Deleting files|These files could not be deleted:");
+          FDialog = Create<TfrmFilesScannerDialog>(static_cast<TComponent*>(Application));
+          FDialog->SetTitle(LangGetPlayerMsgPart(59, 0, u"Deleting files|These files could not be deleted:"));
           FDialog->OnCancel = TNotifyEvent(this, &TZEPHFilesRemoverToolTask::CancelRequested);
           FDialog->Show();
         }

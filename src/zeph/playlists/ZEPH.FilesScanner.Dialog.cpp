@@ -7,6 +7,9 @@
 #include "zcl/base/ZCL.Threading.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
 
 void TZEPHFilesScannerUIReceiver::Started(TZCLTask* Task) {
   TZCLMainThread::RunProc(
@@ -36,10 +39,12 @@ void TZEPHFilesScannerUIReceiver::HandleStarted(TZCLTask* Task) { FTaskHandle = 
 
 // ---------------------------------------------------------------------------------------------
 
-TfrmFilesScannerDialog::TfrmFilesScannerDialog(TComponent* AOwner) : TForm(AOwner) {
-  FText = LangGetPlayerMsg(36, u"Scanning files...");
-  SetKeyPreview(true);
-  SetBounds(0, 0, 420, 110);
+TfrmFilesScannerDialog::TfrmFilesScannerDialog(TComponent* AOwner) : TZCLProgressDialog(AOwner) {}
+
+void TfrmFilesScannerDialog::AfterConstruction() {
+  inherited::AfterConstruction();
+  SetText(LangGetPlayerMsg(36, u"Scanning files..."));
+  SetShowProgressInCaption(true);
 }
 
 String TfrmFilesScannerDialog::ProgressCaption(Integer Position, Integer Total, const String& Caption) {
@@ -47,17 +52,19 @@ String TfrmFilesScannerDialog::ProgressCaption(Integer Position, Integer Total, 
 }
 
 void TfrmFilesScannerDialog::SetProgress(Integer Position, Integer Total, const String& Text) {
-  SetCaption(ProgressCaption(Position, Total, BaseCaption));
-  const Integer total = Total > 0 ? Total : 1;
-  FPercent = static_cast<Integer>(static_cast<Int64>(100) * Position / total);
-  FText = Text.empty() ? LangGetPlayerMsg(36, u"Scanning files...") : Text;
-  Invalidate();
+  String text = Text;
+  if (!text.empty()) {
+    if (TCanvas* canvas = MeasureCanvas()) {
+      canvas->GetFont()->Assign(GetFont());
+      ShortenPathText(canvas, GetClientWidth() - 2 * GetTextLabel()->GetLeft(), text);
+    }
+  }
+  Progress(Position, Total, text);
 }
 
-void TfrmFilesScannerDialog::KeyDown(Word& Key, TShiftState Shift) {
-  if (Key == 27 && OnCancel.Assigned()) OnCancel(this);
-  TForm::KeyDown(Key, Shift);
-}
+String TfrmFilesScannerDialog::GetText() const { return GetTextLabel()->GetCaption(); }
+
+Integer TfrmFilesScannerDialog::GetPercent() const { return static_cast<Integer>(GetProgressBar()->GetProgress()); }
 
 TfrmFilesScannerDialogHelper::TfrmFilesScannerDialogHelper(const String& ACaption) : FCaption(ACaption) {
   ReportFiles = false;
@@ -73,9 +80,8 @@ void TfrmFilesScannerDialogHelper::HandleStarted(TZCLTask* Task) {
 void TfrmFilesScannerDialogHelper::TimerTick(TObject*) {
   FreeAndNil(FTimer);
   if (FForm != nullptr) return;
-  FForm = TCustomForm::CreateNew<TfrmFilesScannerDialog>(nullptr);
-  FForm->BaseCaption = FCaption;
-  FForm->SetCaption(FCaption);
+  FForm = Create<TfrmFilesScannerDialog>(static_cast<TComponent*>(nullptr));
+  FForm->SetTitle(FCaption);
   FForm->OnCancel = TNotifyEvent(this, &TfrmFilesScannerDialogHelper::CancelTask);
   FForm->Show();
 }

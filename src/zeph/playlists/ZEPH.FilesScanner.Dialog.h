@@ -2,7 +2,7 @@
 // Carries a scan's reports to the UI thread, and the progress window that opens when a scan
 // lasts longer than a second.
 
-#include "vcl/VCL.Forms.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/playlists/ZEPH.FilesScanner.h"
 
 class TZCLTimer;
@@ -33,24 +33,19 @@ class TZEPHFilesScannerUIReceiver : public TInterfacedObject, public IZEPHFilesS
   TObjHandle FTaskHandle = 0;
 };
 
-class TfrmFilesScannerDialog : public TForm {
-  ZCL_CLASS(TfrmFilesScannerDialog, TForm)
+// The progress window: the shared progress dialog with the scan's file in its label and the
+// progress in its caption.
+class TfrmFilesScannerDialog : public TZCLProgressDialog {
+  ZCL_CLASS(TfrmFilesScannerDialog, TZCLProgressDialog)
  public:
   explicit TfrmFilesScannerDialog(TComponent* AOwner);
+  void AfterConstruction() override;
   // "[position/total] caption"; Total below 1 counts as 1.
   static String ProgressCaption(Integer Position, Integer Total, const String& Caption);
+  // The file name is shortened to the label's width.
   void SetProgress(Integer Position, Integer Total, const String& Text);
-  const String& GetText() const { return FText; }
-  Integer GetPercent() const { return FPercent; }
-  String BaseCaption;
-  TNotifyEvent OnCancel;
-
- protected:
-  void KeyDown(Word& Key, TShiftState Shift) override;
-
- private:
-  String FText;
-  Integer FPercent = 0;
+  String GetText() const;
+  Integer GetPercent() const;
 };
 
 // Opens the progress window one second after the scan started, unless it ended before.

@@ -11,57 +11,18 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Source.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 
 namespace {
 TZEPHPlaylistController* GController = nullptr;
 TZEPHInputQueryProc GInputQuery = nullptr;
-
-// The name prompt: the prompt above the text being typed; Enter accepts, Escape cancels.
-class TZEPHPlaylistNameBox : public TCustomControl {
-  ZCL_CLASS(TZEPHPlaylistNameBox, TCustomControl)
- public:
-  explicit TZEPHPlaylistNameBox(TComponent* AOwner) : TCustomControl(AOwner) {}
-  String Prompt;
-  String Value;
-
- protected:
-  void Paint() override {
-    TCanvas* canvas = GetCanvas();
-    canvas->FillRect(GetClientRect());
-    canvas->TextOut(8, 8, Prompt);
-    canvas->TextOut(8, 32, Value + u"_");
-  }
-  void KeyPress(Char& Key) override {
-    auto* form = static_cast<TCustomForm*>(GetOwner());
-    if (Key == u'\r')
-      form->SetModalResult(mrOk);
-    else if (Key == 27)
-      form->SetModalResult(mrCancel);
-    else if (Key == u'\b') {
-      if (!Value.empty()) Value.pop_back();
-    } else if (Key >= u' ') {
-      Value += Key;
-    }
-    Invalidate();
-  }
-};
 }  // namespace
 
 bool PlaylistInputQuery(TComponent* Owner, const String& Caption, const String& Prompt, String& Value) {
-  // Freed through Free so that the form's BeforeDestruction runs.
-  std::unique_ptr<TForm, void (*)(TForm*)> form(TCustomForm::CreateNew<TForm>(Owner), [](TForm* F) { Free(F); });
-  form->SetCaption(Caption);
-  form->SetBounds(0, 0, 360, 96);
-  auto* box = Create<TZEPHPlaylistNameBox>(form.get());
-  box->SetParent(form.get());
-  box->SetAlign(alClient);
-  box->Prompt = Prompt;
-  box->Value = Value;
-  form->SetActiveControl(box);
-  if (form->ShowModal() != mrOk) return false;
-  Value = box->Value;
-  return true;
+  auto* owner = dynamic_cast<TWinControl*>(Owner);
+  return TZCLInputQueryDialog::Execute(Caption, Prompt, Value,
+                                       owner != nullptr && owner->HandleAllocated() ? owner->GetHandle() : nullptr);
 }
 
 void SetPlaylistInputQuery(TZEPHInputQueryProc Proc) { GInputQuery = Proc; }

@@ -85,6 +85,10 @@ String TZEPHPlaylistItemFormatStringFactory::Format(const String& Template, TZEP
 }
 
 String TZEPHPlaylistItemFormatStringContext::GetFileFormat() { return Entry != nullptr ? Entry->GetFileFormat() : String(); }
+TZEPHFileMark TZEPHPlaylistItemFormatStringContext::GetMark() {
+  return Entry != nullptr ? Entry->GetMark() : TZEPHFileInfoFormatStringContext::GetMark();
+}
+
 Integer TZEPHPlaylistItemFormatStringContext::GetIndex() { return Entry != nullptr ? Entry->GetIndex() + 1 : 0; }
 Integer TZEPHPlaylistItemFormatStringContext::GetTotal() {
   return Entry != nullptr ? Entry->GetStorage()->GetItems()->GetCount() : 0;

@@ -47,6 +47,8 @@ class TZEPHPlaylistItemFormatStringContext : public TZEPHFileInfoFormatStringCon
   String GetFileFormat() override;
   Integer GetIndex() override;
   Integer GetTotal() override;
+  // The entry's cached mark, so a long list is not asked of the library line by line.
+  TZEPHFileMark GetMark() override;
   TZEPHPlaylistItem* Entry = nullptr;
 };
 

@@ -26,6 +26,7 @@
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "rtl/RTL.Streams.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.FilesRemover.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.Folders.h"
@@ -111,6 +112,13 @@ const String& TZEPHPlaylistItem::GetDisplayText2() {
   if (FDisplayText2.empty())
     FDisplayText2 = TZEPHPlaylistItemFormatStringFactory::Format(FStorage->GetSettings()->GetFormatSecondLine(), this,
                                                                  zfcfDisplayForms);
+  if (CoreIsDebugMode()) {
+    // The order of play shows beside each entry while the player is debugged; not cached, the
+    // cursor moves without touching the entries.
+    static thread_local String debugText;
+    debugText = Format(u"%d (>%d) %s", {GetPlaybackQueueIndex(), FStorage->GetPlaybackCursor(), FDisplayText2});
+    return debugText;
+  }
   return FDisplayText2;
 }
 
@@ -708,6 +716,7 @@ void TZEPHPlaylistStorage::SetPlaybackCursorAutoBookmark(Integer Value) {
 
 const TZEPHPlaylistStatistics& TZEPHPlaylistStorage::GetStatistics() {
   if (FStatisticsValid) return FStatistics;
+  EnsureLoaded();
   FStatistics = TZEPHPlaylistStatistics();
   FStatistics.Total.Count = FItems->GetCount();
   for (Integer i = 0; i < FItems->GetCount(); ++i) {
@@ -955,7 +964,15 @@ void TZEPHPlaylistStorage::SaveTo(const String& FileName, bool AbsoluteFileNames
   {
     TFileStream file(temp, fmCreate);
     std::unique_ptr<TZEPHPlaylistFormatCustomTextWriter> writer(TZEPHPlaylistFormats::CreateWriter(temp, &file));
-    if (!AbsoluteFileNames) writer->SetBasePath(zcExtractFilePath(FileName));
+    if (!AbsoluteFileNames) {
+      // A writer that records its own base path gets the entries' common folder, so that a list
+      // kept away from its files still names them relatively.
+      const String folder = zcExtractFilePath(FileName);
+      String base;
+      if (!writer->StoresBasePath() || !FItems->GetCommonPath(base, true) || base.empty() || StartsText(folder, base))
+        base = folder;
+      writer->SetBasePath(base);
+    }
     writer->SetFileName(FileName);
     TZEPHPlaylistSummary summary;
     GetFileSummary(summary);
@@ -1001,13 +1018,23 @@ void TZEPHPlaylistStorage::Regroup() {
   EndUpdate();
 }
 
+namespace {
+
+// A group is named from the entry's full folder, so folders that only share their last name stay
+// apart; only the caption shows the short "%FileDir" form.
+String GroupNameOf(const String& Format, TZEPHPlaylistItem* Item) {
+  return TZEPHPlaylistItemFormatStringFactory::Format(Format, Item, zfcfDisplayForms);
+}
+
+}  // namespace
+
 void TZEPHPlaylistStorage::GroupConsecutive() {
   const String& format = FSettings->GetGroupFormatLine();
   for (Integer i = 0; i < FGroups->GetCount(); ++i) FGroups->Get(i)->GetItems()->Clear();
   TZEPHPlaylistGroup* current = nullptr;
   for (Integer i = 0; i < FItems->GetCount(); ++i) {
     TZEPHPlaylistItem* item = FItems->Get(i);
-    const String name = TZEPHPlaylistItemFormatStringFactory::Format(format, item, zfcfDisplayForms | zfcfFileDirAsParentDir);
+    const String name = GroupNameOf(format, item);
     if (current == nullptr || !SameText(current->GetName(), name)) {
       current = FGroups->Add(name);
       TZEPHPlaylistGroup* previous = item->GetGroup();
@@ -1024,8 +1051,7 @@ void TZEPHPlaylistStorage::GroupByName() {
   for (Integer i = 0; i < FGroups->GetCount(); ++i) FGroups->Get(i)->Detach();
   for (Integer i = 0; i < FItems->GetCount(); ++i) {
     TZEPHPlaylistItem* item = FItems->Get(i);
-    item->SetGroup(FGroups->FindOrAdd(
-        TZEPHPlaylistItemFormatStringFactory::Format(format, item, zfcfDisplayForms | zfcfFileDirAsParentDir)));
+    item->SetGroup(FGroups->FindOrAdd(GroupNameOf(format, item)));
   }
   FGroups->Rebuild();
   RebuildListFromGroups();

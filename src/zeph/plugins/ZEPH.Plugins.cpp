@@ -247,6 +247,12 @@ void TZEPHPluginManagerInfoCache::Update(const String& FileName, TZEPHPlugin* Pl
 
 // ---- TZEPHPluginManager --------------------------------------------------------------------------
 
+namespace {
+TZEPHPluginFolderHook GPluginFolderHook;
+}  // namespace
+
+const TZEPHPluginFolderHook& PluginFolderHook() { return GPluginFolderHook; }
+
 TZEPHPluginManager::TZEPHPluginManager()
     : FDisabledList(Create<TZCLStringList>()),
       FPluginFolders(Create<TZCLStringList>()),
@@ -254,12 +260,16 @@ TZEPHPluginManager::TZEPHPluginManager()
       FPluginsLock(this, u"PluginManager.Plugins") {
   GManager = this;
   CoreSetLogHandler(ManagerLogHandler);
+  GPluginFolderHook = [this](const String& Path, const TZEPHPluginFolderEntry& Entry) {
+    return PluginFolderFound(Path, Entry);
+  };
   TZEPHCore::Instance()->RegisterService(static_cast<IZEPHCoreSystemNotification*>(this));
   RegisterPluginClass(TZEPHPlugin::StaticClass(), ZEPH_PLUGIN_CATEGORY_BASE);
 }
 
 TZEPHPluginManager::~TZEPHPluginManager() {
   CoreSetLogHandler(nullptr);
+  GPluginFolderHook = nullptr;
   TZCLMainThread::RemoveQueuedFor(this);
   const std::vector<TZEPHPlugin*> plugins = SnapshotPlugins();
   for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) (*it)->Finalize();

@@ -6,6 +6,7 @@
 // No folder is scanned and no library loaded here: a loader would use IsPluginLibrary, CreatePlugin,
 // the disabled list, IZEPHPlugin::Initialize with the presenter and SetInitialized.
 
+#include <functional>
 #include <atomic>
 #include <vector>
 
@@ -155,6 +156,11 @@ class TZEPHPluginManager : public TZCLUnknownObject, public IZEPHCoreSystemNotif
   TZEPHPluginClass FSpecialClass = nullptr;
   std::vector<TZEPHPluginClass> FPluginClasses;
 };
+
+// The process-wide plugin-folder hook a folder scan reports to: the manager's PluginFolderFound
+// while a manager exists, else empty.
+using TZEPHPluginFolderHook = std::function<bool(const String& Path, const TZEPHPluginFolderEntry& Entry)>;
+const TZEPHPluginFolderHook& PluginFolderHook();
 
 // The singleton, created on first call.
 TZEPHPluginManager* PluginManager();

@@ -1,9 +1,12 @@
 #include "zeph/pluginui/ZEPH.Core.UI.Forms.h"
 
+#include <algorithm>
+
 #include "os/OS.Icons.h"
 #include "os/OS.Windows.h"
 #include "vcl/VCL.Imaging.h"
 #include "vcl/VCL.Messages.h"
+#include "rtl/RTL.Numbers.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 
@@ -12,6 +15,7 @@
 void TZEPHUIForm::DeclareProperties(TClassDeclaration<TZEPHUIForm>& D) {
   D.Property(u"CloseByEscape", &TZEPHUIForm::GetCloseByEscape, &TZEPHUIForm::SetCloseByEscape).Default(false);
   D.Property(u"Style", &TZEPHUIForm::GetStyleValue);
+  D.Property(u"BorderWidth", &TZEPHUIForm::GetBorderWidth, &TZEPHUIForm::SetBorderWidth).Default(0);
 }
 
 TZEPHUIForm* TZEPHUIForm::CreateForPlugin(HWND OwnerWindow, Integer Flags) {
@@ -37,6 +41,34 @@ void TZEPHUIForm::LocalizeForm() {
   if (OnLocalized) OnLocalized(this);
 }
 
+Integer TZEPHUIForm::GetBorderWidth() const {
+  const Integer dpi = GetPixelsPerInch() > 0 ? GetPixelsPerInch() : 96;
+  return MulDiv(FBorderPixels, 96, dpi);
+}
+
+void TZEPHUIForm::SetBorderWidth(Integer Value) {
+  const Integer dpi = GetPixelsPerInch() > 0 ? GetPixelsPerInch() : 96;
+  const Integer pixels = std::max(0, MulDiv(Value, dpi, 96));
+  if (pixels == FBorderPixels) return;
+  FBorderPixels = pixels;
+  Realign();
+}
+
+void TZEPHUIForm::DoShow() {
+  TZCLLocalizableForm::DoShow();
+  LocalizeForm();
+}
+
+void TZEPHUIForm::ApplicationSettingsChanged(Byte Flags) {
+  TZCLLocalizableForm::ApplicationSettingsChanged(Flags);
+  if ((Flags & (ZCLAppChangeDarkMode | ZCLAppChangeColorSchema)) && OnStyleChanged) OnStyleChanged(this);
+}
+
+void TZEPHUIForm::AlignControls(TControl* AControl, TRect& Rect) {
+  Rect.Inflate(-FBorderPixels, -FBorderPixels);
+  TZCLLocalizableForm::AlignControls(AControl, Rect);
+}
+
 void TZEPHUIForm::CreateParams(TCreateParams& Params) {
   TZCLLocalizableForm::CreateParams(Params);
   if ((FFlags & ZEPH_UI_FORM_EMBEDDED) && !GetParent() && FOwnerWindow) {
@@ -49,6 +81,7 @@ void TZEPHUIForm::ScaleForPPI(Integer NewPPI) {
   const Integer current = GetPixelsPerInch();
   DisableAlign();
   try {
+    if (current > 0 && NewPPI > 0) FBorderPixels = MulDiv(FBorderPixels, NewPPI, current);
     TZCLLocalizableForm::ScaleForPPI(NewPPI);
     if (OnDPIChange) OnDPIChange(this, NewPPI, current);
   } catch (...) {
@@ -97,6 +130,7 @@ void TZEPHUIFormControl::BindEvents() {
   form->OnShortCut = TShortCutEvent(this, &TZEPHUIFormControl::FormShortCut);
   form->OnLocalized = TNotifyEvent(this, &TZEPHUIFormControl::FormLocalized);
   form->OnDPIChange = decltype(form->OnDPIChange)(this, &TZEPHUIFormControl::FormDPIChange);
+  form->OnStyleChanged = TNotifyEvent(this, &TZEPHUIFormControl::FormStyleChanged);
 }
 
 void TZEPHUIFormControl::UnbindEvents() {
@@ -110,6 +144,11 @@ void TZEPHUIFormControl::UnbindEvents() {
   form->OnShortCut = nullptr;
   form->OnLocalized = nullptr;
   form->OnDPIChange = nullptr;
+  form->OnStyleChanged = nullptr;
+}
+
+void TZEPHUIFormControl::FormStyleChanged(TObject*) {
+  if (auto events = Events<IZEPHUIFormEvents3>()) events->OnStyleChanged(this, AsForm()->GetStyleValue());
 }
 
 void TZEPHUIFormControl::FormActivate(TObject*) {

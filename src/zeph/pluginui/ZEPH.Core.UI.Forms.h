@@ -45,6 +45,12 @@ struct IZEPHUIFormEvents2 : virtual IInterface {
   virtual void OnDPIChanged(IZEPHUIForm* Sender, Integer NewDPI, Integer CurrentDPI) = 0;
 };
 
+struct IZEPHUIFormEvents3 : virtual IInterface {
+  RTL_INTERFACE(IZEPHUIFormEvents3, IInterface, "{7E2A1C40-5D11-4B8E-9F60-1A2B3C4D0119}")
+  // Style: 1 dark, 0 light.
+  virtual void OnStyleChanged(IZEPHUIForm* Sender, Integer Style) = 0;
+};
+
 class TZEPHUIForm : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHUIForm, TZCLLocalizableForm)
  public:
@@ -64,17 +70,26 @@ class TZEPHUIForm : public TZCLLocalizableForm {
   }
   void SetSectionName(const String& Value) { FSectionName = Value; }
   void LocalizeForm() override;
+  // The space kept free inside the form's edges, in 96-DPI units; the form holds it in pixels.
+  Integer GetBorderWidth() const;
+  void SetBorderWidth(Integer Value);
 
   TNotifyEvent OnLocalized;
+  TNotifyEvent OnStyleChanged;
   TDelegate<void(TObject* Sender, Integer NewDPI, Integer CurrentDPI)> OnDPIChange;
 
  protected:
   bool CanCloseByEscape() override { return FCloseByEscape; }
   void CreateParams(TCreateParams& Params) override;
   void ScaleForPPI(Integer NewPPI) override;
+  // Localized again each time it shows, so a section set after creation takes effect.
+  void DoShow() override;
+  void ApplicationSettingsChanged(Byte Flags) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
 
  private:
   HWND FOwnerWindow = nullptr;
+  Integer FBorderPixels = 0;
   Integer FFlags = 0;
   bool FCloseByEscape = false;
   String FSectionName;
@@ -115,6 +130,7 @@ class TZEPHUIFormControl : public TZEPHUIWinControl, public virtual IZEPHUIForm 
   void FormShortCut(TMessage& Msg, bool& Handled);
   void FormLocalized(TObject* Sender);
   void FormDPIChange(TObject* Sender, Integer NewDPI, Integer CurrentDPI);
+  void FormStyleChanged(TObject* Sender);
 
   String FName;
   HWND FOwnerWindow;

@@ -7,6 +7,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
+#include "zse/engine/ZSE.Forms.Placement.h"
 #include "zse/engine/ZSE.Forms.Utils.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
@@ -249,12 +250,54 @@ TZSEFormDragger::TZSEFormDragger(TZSEBaseForm* AForm, const TPoint& PressPoint) 
 
 TZSEFormDragger::~TZSEFormDragger() { delete FGlued; }
 
+namespace {
+// A user's move or resize: the form's place anchors follow it.
+struct TAnchorTrackingScope {
+  TZSEBaseForm* Form;
+  explicit TAnchorTrackingScope(TZSEBaseForm* AForm) : Form(AForm) { Form->BeginAnchorTracking(); }
+  ~TAnchorTrackingScope() { Form->EndAnchorTracking(); }
+  TAnchorTrackingScope(const TAnchorTrackingScope&) = delete;
+  TAnchorTrackingScope& operator=(const TAnchorTrackingScope&) = delete;
+};
+}  // namespace
+
+TZSEFormCustomDragger::~TZSEFormCustomDragger() { Free(FImage); }
+
+void TZSEFormCustomDragger::UpdateDragImage(const TPoint& CursorScreen) {
+  TRect r;
+  TZSEScreenEdgePlacement place;
+  if (TZSELayoutDockSite* site = FTargeting.GetDockSite()) {
+    r = site->GetScreenBounds();
+  } else if (TZSEToolbarHelper::GetEdgeAtPoint(CursorScreen, MulDiv(10, DpiOf(FForm), 96), place) &&
+             (FForm->GetToolBar()->GetAllowedEdges() & (1 << place.Edge)) && Screen != nullptr) {
+    if (TMonitor* monitor = Screen->MonitorFromPoint(CursorScreen)) {
+      const TSizeConstraints* c = FForm->GetConstraints();
+      r = ZSEToolbarCalculateRect(monitor->GetWorkareaRect(), static_cast<Byte>(place.Edge),
+                                  TSize(FForm->GetWidth(), FForm->GetHeight()),
+                                  {c->GetMinWidth(), c->GetMinHeight(), c->GetMaxWidth(), c->GetMaxHeight()});
+    }
+  } else {
+    r = CalcPreviewRect(CursorScreen);
+  }
+  if (r.IsEmpty()) {
+    if (FImage) FImage->HideImage();
+    return;
+  }
+  if (!FImage) FImage = TZSEDragImage::CreateImage(true, FForm);
+  FImage->SetBoundsRect(r);
+  FImage->ShowImage();
+}
+
 void TZSEFormDragger::Move(const TPoint& CursorScreen) {
   FCursorPoint = CursorScreen;
   FTargeting.Update(CursorScreen);
+  UpdateDragImage(CursorScreen);
   TPoint delta(CursorScreen.X - FLastPoint.X, CursorScreen.Y - FLastPoint.Y);
   if (EngineSnapEnabled) FGlued->SnapGroup(FForm, delta);
-  FGlued->MoveGroup(FForm, delta);
+  {
+    TAnchorTrackingScope tracking(FForm);
+    FGlued->MoveGroup(FForm, delta);
+  }
   // The next delta is measured from where the grab point now is.
   FLastPoint = TPoint(FForm->GetLeft() + static_cast<Integer>(std::lround(FGrabX * FForm->GetWidth())),
                       FForm->GetTop() + static_cast<Integer>(std::lround(FGrabY * FForm->GetHeight())));
@@ -287,6 +330,13 @@ TZSEFormDraggerDocked::TZSEFormDraggerDocked(TZSEBaseForm* AForm, const TPoint& 
 void TZSEFormDraggerDocked::Move(const TPoint& CursorScreen) {
   FCursorPoint = CursorScreen;
   FTargeting.Update(CursorScreen);
+  UpdateDragImage(CursorScreen);
+}
+
+TRect TZSEFormDraggerDocked::CalcPreviewRect(const TPoint& CursorScreen) {
+  const TRect m = FForm->GetMagnetMargins();
+  const TPoint topLeft(CursorScreen.X - FGrab.X + m.Left, CursorScreen.Y - FGrab.Y + m.Top);
+  return TRect(topLeft, FForm->GetWidth() - m.Left - m.Right, FForm->GetHeight() - m.Top - m.Bottom);
 }
 
 void TZSEFormDraggerDocked::Finish() {
@@ -302,7 +352,10 @@ void TZSEFormDraggerDocked::Finish() {
     return;
   }
   if (own) own->Undock();
-  FForm->SetBoundsRect(TRect(TPoint(FCursorPoint.X - FGrab.X, FCursorPoint.Y - FGrab.Y), size.cx, size.cy));
+  {
+    TAnchorTrackingScope tracking(FForm);
+    FForm->SetBoundsRect(TRect(TPoint(FCursorPoint.X - FGrab.X, FCursorPoint.Y - FGrab.Y), size.cx, size.cy));
+  }
   DockAtToolbarEdge(FForm, FCursorPoint);
 }
 
@@ -328,12 +381,29 @@ TZSEFormResizer::TZSEFormResizer(TZSEBaseForm* AForm, const TPoint& PressScreen,
   }
 }
 
-TZSEFormResizer::~TZSEFormResizer() { delete FTracker; }
+TZSEFormResizer::~TZSEFormResizer() {
+  Free(FImage);
+  delete FTracker;
+}
+
+void TZSEFormResizer::PlaceDragImage() {
+  const TRect r = FTracker->GetRect();
+  const TRect m = ScaledMargins(FForm);
+  if (!FImage) FImage = TZSEDragImage::CreateImage(false, FForm);
+  FImage->SetBoundsRect(TRect(r.Left + m.Left, r.Top + m.Top, r.Right - m.Right, r.Bottom - m.Bottom));
+  FImage->ShowImage();
+}
 
 void TZSEFormResizer::Move(const TPoint& CursorScreen) {
   const TPoint applied = FTracker->Move(TPoint(CursorScreen.X - FLastPoint.X, CursorScreen.Y - FLastPoint.Y));
   // What was clamped or snapped away is measured again at the next move.
   FLastPoint = TPoint(FLastPoint.X + applied.X, FLastPoint.Y + applied.Y);
+  PlaceDragImage();
 }
 
-void TZSEFormResizer::Finish() { FForm->SetBoundsRect(FTracker->GetRect()); }
+void TZSEFormResizer::Finish() {
+  TRect r = FTracker->GetRect();
+  FForm->Notify(ZSEFormNotifyResizing, reinterpret_cast<NativeInt>(&r));
+  FForm->SetBoundsRect(r);
+  FForm->Notify(ZSEFormNotifyResized);
+}

@@ -26,6 +26,7 @@ Byte ZSEGetSizingCode(const TZSESizingBorder& B, const TPoint& P);
 TCursor ZSESizingCursor(Byte Code);
 
 // Wheel deltas of one element collected into notches of 120; another element starts afresh.
+class TZSEDragImage;
 class TZSEWheelAccumulator {
  public:
   // Notch gets true for up (the remainder is not negative), false for down, once per notch.
@@ -102,17 +103,29 @@ class TZSEFormDockTargeting {
   std::vector<std::pair<TZSEBaseForm*, TRect>> FSaved;
 };
 
-// What both movers share: the moving cursor and the dock-site targeting.
+// What both movers share: the moving cursor, the dock-site targeting and the translucent drag
+// image that shows where a drop would dock the form (a dock site, a screen edge).
 class TZSEFormCustomDragger : public TZSECustomFormDragger {
  public:
   explicit TZSEFormCustomDragger(TZSEBaseForm* AForm) : FForm(AForm), FTargeting(AForm) {}
+  ~TZSEFormCustomDragger() override;
   TCursor GetCursor() const override { return crSizeAll; }
   const TZSEFormDockTargeting& GetTargeting() const { return FTargeting; }
+  // Null until the pointer first moves.
+  TZSEDragImage* GetDragImage() const { return FImage; }
 
  protected:
+  // The screen rectangle a drop at the point would give the form; empty for a plain move.
+  virtual TRect CalcPreviewRect(const TPoint& CursorScreen) { return TRect(); }
+  // The drag image takes the dock site under the pointer, else the toolbar strip of the screen
+  // edge there, else the preview; it hides when that is empty.
+  void UpdateDragImage(const TPoint& CursorScreen);
   TZSEBaseForm* FForm;
   TZSEFormDockTargeting FTargeting;
   TPoint FCursorPoint;
+
+ private:
+  TZSEDragImage* FImage = nullptr;
 };
 
 // A user move of a free form: the form and the forms glued to it follow the pointer, snapping
@@ -143,6 +156,10 @@ class TZSEFormDraggerDocked : public TZSEFormCustomDragger {
   void Move(const TPoint& CursorScreen) override;
   void Finish() override;
 
+ protected:
+  // Where the form would float: under the pointer at its own size.
+  TRect CalcPreviewRect(const TPoint& CursorScreen) override;
+
  private:
   TPoint FGrab;
 };
@@ -158,10 +175,14 @@ class TZSEFormResizer : public TZSECustomFormDragger {
   void Finish() override;
   // The window rectangle being formed.
   TRect GetRect() const { return FTracker->GetRect(); }
+  // The hollow frame round the visible body of the rectangle being formed.
+  TZSEDragImage* GetDragImage() const { return FImage; }
 
  private:
+  void PlaceDragImage();
   TZSEBaseForm* FForm;
   TZSEResizeTracker* FTracker;
+  TZSEDragImage* FImage = nullptr;
   TPoint FLastPoint;
   Byte FCode;
 };

@@ -5,6 +5,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
 
 namespace {
 
@@ -358,8 +359,18 @@ void TZSEBaseForm::LoadSettingsSection(TZCLIniFileSection* Section) {
       Maximize();
       loadVisible();
       return;
-    default:
+    default: {
+      // The site whose default form this is docks it as the settings (else the site) say; a form
+      // in any other site it may leave floats centred.
+      TZSELayoutDockSite* site = nullptr;
+      TZSEManager* manager = TZSEManager::Instance();
+      if (managed && manager != nullptr && manager->FindDockSite(this, site) &&
+          Section->ReadBool(u"Docked", site->GetInitialDocked()))
+        Dock(site);
+      else if (TZSELayoutDockSite* own = GetDockSite(); own != nullptr && own->CanRelease())
+        UndockCentered();
       loadVisible();
+    }
       // Twice: the first move may take the form to a monitor of another DPI.
       SetBoundsRect(position);
       SetBoundsRect(position);

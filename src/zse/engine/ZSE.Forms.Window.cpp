@@ -16,6 +16,7 @@
 #include "rtl/RTL.Threads.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
@@ -221,6 +222,8 @@ void TZSEBaseForm::SystemMoveChanging(WINDOWPOS& Pos) {
 
 void TZSEBaseForm::HandleNotification(Integer Code, NativeInt Argument) {
   if (Code == ZSEFormNotifyLayoutReset) ValidateState();
+  if (Code == ZSEFormNotifyResizing) BeginAnchorTracking();
+  if (Code == ZSEFormNotifyResized) EndAnchorTracking();
   // A loading skin holds no strip; the loaded one takes it again.
   if (Code == ZSEFormNotifySkinUnloading || Code == ZSEFormNotifySkinLoaded) {
     HandleLoadNotification(Code);
@@ -242,6 +245,12 @@ void TZSEBaseForm::HandleLoadNotification(Integer Code) {
 }
 
 void TZSEBaseForm::InvalidateContent(const TRect& R) {
+  // A docked form has no window of its own: its host draws it inside the site.
+  if (FDocked) {
+    if (TZSELayoutDockSite* site = GetDockSite())
+      if (auto* host = dynamic_cast<TZSEBaseForm*>(site->GetForm())) host->InvalidateContent(site->GetBounds());
+    return;
+  }
   const TRect client = GetClientRect();
   const TRect r = R.IsEmpty() ? client : R;
   FInvalid = FInvalid.IsEmpty() ? r : UnionRect(FInvalid, r);
@@ -553,6 +562,12 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
     CheckContentRect();
   }
   if (Message.Msg == CM_VISIBLECHANGED) UpdateAppBar();
+  // Another monitor set or resolution: the form goes back to the screen edges it kept to.
+  if (Message.Msg == WM_DISPLAYCHANGE) {
+    UpdateMaximizedFrame();
+    ApplyPlaceAnchors();
+    Notify(3);
+  }
   // Forms attached to this one show and hide with its window.
   if (Message.Msg == CM_VISIBLECHANGED && Screen)
     for (Integer i = 0; i < Screen->GetFormCount(); ++i)

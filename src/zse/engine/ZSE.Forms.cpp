@@ -1,14 +1,18 @@
 #include "zse/engine/ZSE.Forms.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.TypInfo.h"
+#include "zse/engine/ZSE.Animations.h"
 #include "zse/engine/ZSE.Forms.Placement.h"
 #include "zse/engine/ZSE.Layout.Calculator.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
 
 // ---- placement objects ---------------------------------------------------------------------------------
 
@@ -113,7 +117,13 @@ void TZSEBaseForm::DeclareProperties(TClassDeclaration<TZSEBaseForm>& D) {
 void TZSEBaseForm::SetFormVisible(bool Value) {
   if (Value == FFormVisible || !TZSEDesigner::CanChangeSceneVisibility(this)) return;
   FFormVisible = Value;
-  UpdateVisibility();
+  {
+    struct TGuard {
+      bool& Flag;
+      ~TGuard() { Flag = false; }
+    } guard{FSettingVisible = true};
+    UpdateVisibility();
+  }
   VisibilityApplied();
 }
 
@@ -131,7 +141,13 @@ void TZSEBaseForm::UpdateVisibility() {
       bool& Flag;
       ~TGuard() { Flag = false; }
     } guard{FApplyingVisibility = true};
-    SetVisible(show);
+    Byte direction = 0;
+    if (GetAnimationsEnabled() && !TZSEDesigner::IsDesigning() && GetSlideDirection(direction)) {
+      std::unique_ptr<TZSEFormShowHideAnimation> slide(CreateShowHideAnimation());
+      slide->Run(show, direction);
+    } else {
+      SetVisible(show);
+    }
   }
   if (Screen)
     for (Integer i = 0; i < Screen->GetFormCount(); ++i)
@@ -139,16 +155,140 @@ void TZSEBaseForm::UpdateVisibility() {
         f->UpdateVisibility();
 }
 
+bool TZSEBaseForm::GetSlideDirection(Byte& Direction) const {
+  if (FMasterFormPin->IsEffective()) {
+    if (!FSettingVisible || !FMasterForm->GetVisible()) return false;
+    const Integer side = FMasterFormPin->GetActualSide();
+    if (side == 0 || side == 2)
+      Direction = FMasterForm->GetLeft() < GetLeft() ? 1 : 0;
+    else
+      Direction = FMasterForm->GetTop() < GetTop() ? 3 : 2;
+    return true;
+  }
+  return FToolBar->FDocked && FToolBar->GetSlideDirection(Direction);
+}
+
+TZSEFormShowHideAnimation* TZSEBaseForm::CreateShowHideAnimation() { return new TZSEFormShowHideAnimation(this); }
+
 void TZSEBaseForm::DoClose(TCloseAction& Action) {
   if (FMasterForm) SetFormVisible(false);
   TForm::DoClose(Action);
 }
 
 void TZSEBaseForm::SetDocked(bool Value) {
+  if (Value)
+    DockToDefaultSite();
+  else
+    UndockCentered();
+}
+
+void TZSEBaseForm::SetDockedState(bool Value) {
   if (Value == FDocked) return;
   FDocked = Value;
   UpdateVisibility();
   PlacementStateChanged();
+}
+
+TZSELayoutDockSite* TZSEBaseForm::GetDockSite() const {
+  if (!FDocked) return nullptr;
+  if (TZSEManager* manager = TZSEManager::Instance())
+    for (TZSELayoutDockSite* site : manager->GetDockSites())
+      if (site->GetDockedForm() == this) return site;
+  return nullptr;
+}
+
+void TZSEBaseForm::Dock(TZSELayoutDockSite* Site) {
+  if (Site == nullptr || Site == GetDockSite()) return;
+  if (!TZSELayoutDockSite::IsSkinManagerForm(this))
+    throw EZSEDockingError(u"The \"%s\" form cannot be docked", {GetName()});
+  if (!Site->CanAccept(this))
+    throw EZSEDockSiteCannotAcceptForm(u"The \"%s\" docksite cannot accept the \"%s\" form",
+                                       {Site->GetName(), GetName()});
+  if (TZSELayoutDockSite* old = GetDockSite()) old->Undock();
+  if (GetPlacementKind() != fpkNormal) Restore();
+  Site->Dock(this);
+}
+
+void TZSEBaseForm::DockToDefaultSite() {
+  TZSELayoutDockSite* site = nullptr;
+  if (TZSEManager* manager = TZSEManager::Instance()) manager->FindDockSite(this, site);
+  Dock(site);
+}
+
+void TZSEBaseForm::UndockTo(const TRect& Bounds) {
+  TZSELayoutDockSite* site = GetDockSite();
+  if (site == nullptr) return;
+  site->Undock();
+  SetBoundsRect(Bounds);
+}
+
+void TZSEBaseForm::UndockCentered() {
+  TZSELayoutDockSite* site = GetDockSite();
+  if (site == nullptr) return;
+  TRect area = GetBoundsRect();
+  if (Screen != nullptr)
+    if (TMonitor* monitor = Screen->MonitorFromRect(site->GetScreenBounds())) area = monitor->GetBoundsRect();
+  const Integer w = GetWidth(), h = GetHeight();
+  const Integer left = area.Left + (area.Width() - w) / 2, top = area.Top + (area.Height() - h) / 2;
+  UndockTo(TRect(left, top, left + w, top + h));
+}
+
+void TZSEBaseForm::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  TRect r(ALeft, ATop, ALeft + AWidth, ATop + AHeight);
+  AdjustBounds(r);
+  const TRect before = GetBoundsRect();
+  TForm::SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  if (GetBoundsRect() == before) return;
+  if (FAnchorTracking > 0) CaptureAnchors();
+  AdjustPinnedForms();
+}
+
+void TZSEBaseForm::AdjustBounds(TRect& Bounds) {
+  if (GetWindowState() != wsNormal || TZSEDesigner::IsDesigning() || !FMasterFormPin->IsEffective()) return;
+  Bounds = CalculatePinnedBounds();
+}
+
+TRect TZSEBaseForm::CalculatePinnedBounds(Integer* CurrentSide) {
+  TZSEPinGeometry g;
+  TZSEBaseForm* master = FMasterForm;
+  if (master == nullptr) return GetBoundsRect();
+  g.Master = master->GetBoundsRect();
+  g.MasterMargins = master->GetMagnetMargins();
+  g.MasterMaximized = master->GetWindowState() == wsMaximized;
+  const TRect m = FMasterFormPin->GetMargins();
+  const Integer dpi = GetCurrentDpi() > 0 ? GetCurrentDpi() : 96;
+  g.Margins = TRect(ScaleByDPI(m.Left, dpi), ScaleByDPI(m.Top, dpi), ScaleByDPI(m.Right, dpi), ScaleByDPI(m.Bottom, dpi));
+  g.FormMargins = GetMagnetMargins();
+  const TSizeConstraints* c = GetConstraints();
+  g.Limits = {c->GetMinWidth(), c->GetMinHeight(), c->GetMaxWidth(), c->GetMaxHeight()};
+  g.Width = GetWidth();
+  g.Height = GetHeight();
+  // Skins older than 3.50 never stretch their pinned forms along the master.
+  const TZSESkinManifest* manifest = TZSESkinManifest::GetCurrent();
+  g.Stretch = manifest != nullptr && manifest->GetCompatibilityMode() >= cmv350;
+  g.PreventExceedScreenEdges = FMasterFormPin->GetPreventExceedScreenEdges();
+  if (Screen != nullptr && !TZSEDesigner::IsDesigning())
+    if (TMonitor* monitor = Screen->MonitorFromRect(GetBoundsRect())) {
+      TRect work;
+      for (Integer i = 0; i < Screen->GetMonitorCount(); ++i) {
+        const TRect area = Screen->GetMonitors(i)->GetWorkareaRect();
+        work = work.IsEmpty() ? area : TRect(std::min(work.Left, area.Left), std::min(work.Top, area.Top),
+                                             std::max(work.Right, area.Right), std::max(work.Bottom, area.Bottom));
+      }
+      const TRect b = monitor->GetBoundsRect();
+      g.Available = TRect(std::max(b.Left, work.Left), std::max(b.Top, work.Top), std::min(b.Right, work.Right),
+                          std::min(b.Bottom, work.Bottom));
+      if (g.Available.Left >= g.Available.Right || g.Available.Top >= g.Available.Bottom) g.Available = TRect();
+    }
+  return ZSEPinCalculateBounds(g, FMasterFormPin->GetActualSide(), CurrentSide);
+}
+
+void TZSEBaseForm::AdjustPinnedForms() {
+  if (Screen == nullptr || GetComponentState().Contains(csDestroying)) return;
+  for (Integer i = 0; i < Screen->GetFormCount(); ++i)
+    if (auto* f = dynamic_cast<TZSEBaseForm*>(Screen->GetForms(i));
+        f != nullptr && f->FMasterForm == this && f->FMasterFormPin->IsEffective())
+      f->SetBoundsRect(f->GetBoundsRect());
 }
 
 void TZSEBaseForm::SetLocked(bool Value) {
@@ -171,6 +311,7 @@ void TZSEBaseForm::SetMasterForm(TZSEBaseForm* Value) {
   if (FMasterForm) FMasterForm->RemoveFreeNotification(this);
   FMasterForm = Value;
   if (FMasterForm) FMasterForm->FreeNotification(this);
+  if (FMasterFormPin->IsEffective()) SetBoundsRect(GetBoundsRect());
   MasterFormPinChanged();
   UpdateVisibility();
 }
@@ -306,6 +447,7 @@ void TZSEBaseForm::SetCurrentDpi(Integer Value) {
 
 void TZSEBaseForm::PlacementObjectChanged(TZSEFormPersistent* Sender) {
   if (Sender == FMasterFormPin) {
+    if (FMasterFormPin->IsEffective()) SetBoundsRect(GetBoundsRect());
     MasterFormPinChanged();
     return;
   }

@@ -29,6 +29,7 @@ class TZSEFormPlaceAnchors;
 class TZSERenderBuffer;
 class TZSECustomFormDragger;
 class TZSELayoutDockSite;
+class TZSEFormShowHideAnimation;
 class TMenuItem;
 
 // The shape of a top-level skin window without layered windows: one rectangle per run of pixels
@@ -46,6 +47,10 @@ constexpr Integer ZSEFormNotifySkinLoaded = 7;
 constexpr Integer ZSEFormNotifyResetStoredSizes = 10;
 constexpr Integer ZSEFormNotifyBeginUpdate = 11;
 constexpr Integer ZSEFormNotifyEndUpdate = 12;
+// Around a user's resize being applied (the argument of the first: the new TRect*); the place
+// anchors follow the bounds in between.
+constexpr Integer ZSEFormNotifyResizing = 13;
+constexpr Integer ZSEFormNotifyResized = 14;
 
 // Placement kinds of a skin form.
 enum TZSEFormPlacementKind : Byte { fpkNormal, fpkToolBar, fpkMinimized, fpkMaximized };
@@ -157,12 +162,38 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   // Not while docked (the host draws the form) nor unwanted; a form with a master shows only
   // while its master's window does (outside the designer and toolbar mode).
   virtual bool ShouldBeVisible();
-  // Shows or hides the window as ShouldBeVisible says, then the attached forms follow.
+  // Shows or hides the window as ShouldBeVisible says (sliding when the form has a direction to
+  // slide in), then the attached forms follow.
   void UpdateVisibility();
+  // The direction a show or hide slides in: a pinned form's from its master while its wanted
+  // visibility changes, else an auto-hide toolbar's away from its edge. 0 left, 1 right, 2 up,
+  // 3 down.
+  bool GetSlideDirection(Byte& Direction) const;
   bool GetDocked() const { return FDocked; }
+  // The published setter: true docks into the form's default site, false undocks centred.
   void SetDocked(bool Value);
+  // The state alone, as a dock site sets it when it takes or releases the form.
+  void SetDockedState(bool Value);
+  // The site that holds the form, or null.
+  TZSELayoutDockSite* GetDockSite() const;
+  // Nothing for a null site or the form's own; EZSEDockingError for a form the skin manager did
+  // not create; the site's own error when it cannot take the form.
+  void Dock(TZSELayoutDockSite* Site);
+  void DockToDefaultSite();
+  // Out of its site to Bounds.
+  void UndockTo(const TRect& Bounds);
+  // Out of its site, centred on its monitor at its own size.
+  void UndockCentered();
   bool GetLocked() const { return FLocked; }
   void SetLocked(bool Value);
+  // Outside the designer, a form whose pin is active keeps to its master: every move or resize
+  // passes through AdjustBounds, and the master's own moves carry its pinned forms along.
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+  void AdjustBounds(TRect& Bounds);
+  // The rectangle beside the master that the pin gives (the side used goes to CurrentSide).
+  TRect CalculatePinnedBounds(Integer* CurrentSide = nullptr);
+  // Each form pinned to this one fits itself again.
+  void AdjustPinnedForms();
   bool GetStayOnTop() const { return GetFormStyle() == fsStayOnTop; }
   void SetStayOnTop(bool Value);
   TZSEBaseForm* GetMasterForm() const { return FMasterForm; }
@@ -249,6 +280,9 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   // The anchors take the current bounds / the bounds follow the anchors on the current screens.
   void CaptureAnchors();
   void ApplyPlaceAnchors();
+  // While tracking (a user's drag or resize), every move makes the anchors take the new bounds.
+  void BeginAnchorTracking() { ++FAnchorTracking; }
+  void EndAnchorTracking() { --FAnchorTracking; }
 
   // ---- the image and the window
   // Top-level forms are layered windows with per-pixel alpha while this is on (the skin
@@ -329,6 +363,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   virtual void HandleNotification(Integer Code, NativeInt Argument);
   void HandleLoadNotification(Integer Code);
   virtual void LayeredApplied() {}
+  // The caller frees it after Run.
+  virtual TZSEFormShowHideAnimation* CreateShowHideAnimation();
   virtual void MasterFormPinChanged() {}
   virtual void PlacementStateChanged() {}
   virtual void VisibilityApplied() {}
@@ -380,6 +416,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   bool FInitialVisible = true;
   bool FLoading = false;
   bool FApplyingVisibility = false;
+  bool FSettingVisible = false;
+  Integer FAnchorTracking = 0;
   bool FCanMaximize = true;
   bool FDocked = false;
   bool FLocked = false;

@@ -973,7 +973,7 @@ void TZSELayoutDockSite::BeforeDestruction() {
   if (FDockedForm) {
     TZSEForm* form = FDockedForm;
     FDockedForm = nullptr;
-    form->SetDocked(false);
+    form->SetDockedState(false);
   }
   FAllowedForms->Clear();
   TZSELayoutItem::BeforeDestruction();
@@ -1001,7 +1001,7 @@ void TZSELayoutDockSite::Notification(TComponent* AComponent, TOperation Operati
 void TZSELayoutDockSite::FormLeft(TZSEBaseForm* Form) {
   if (Form && Form == FDockedForm) {
     FDockedForm = nullptr;
-    Form->SetDocked(false);
+    Form->SetDockedState(false);
     if (!FDestroying) UpdateDockState();
   }
   if (Form && !FAllowedForms->Contains(Form)) Form->RemoveFreeNotification(this);
@@ -1025,7 +1025,7 @@ void TZSELayoutDockSite::Dock(TZSEBaseForm* Form) {
   if (form == FDockedForm) return;
   if (FDockedForm) Undock();
   FDockedForm = form;
-  form->SetDocked(true);
+  form->SetDockedState(true);
   UpdateDockState();
 }
 
@@ -1034,7 +1034,7 @@ void TZSELayoutDockSite::Undock() {
   if (!CanRelease()) throw EZSEDockSiteCannotReleaseForm(u"Docksite cannot release the \"%s\" form", {FDockedForm->GetName()});
   TZSEForm* form = FDockedForm;
   FDockedForm = nullptr;
-  form->SetDocked(false);
+  form->SetDockedState(false);
   if (!form->GetComponentState().Contains(csDestroying)) form->SetBoundsRect(GetScreenBounds());
   UpdateDockState();
 }
@@ -1077,7 +1077,7 @@ void TZSELayoutDockSite::SetRestriction(TZSELayoutDockSiteRestriction Value) {
   if (Value == ldsrNoDocking && FDockedForm) {
     TZSEForm* form = FDockedForm;
     FDockedForm = nullptr;
-    form->SetDocked(false);
+    form->SetDockedState(false);
     UpdateDockState();
   } else if (Value == ldsrNoUndocking && !FDockedForm && FAllowedForms->GetDefault()) {
     Dock(FAllowedForms->GetDefault());

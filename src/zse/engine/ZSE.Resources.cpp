@@ -617,3 +617,9 @@ void ZSEResourcesFinalize() {
   Free(GTempFont);
   GTempFont = nullptr;
 }
+
+String ZSEResourceTypeName(TZCLResourceClass ResourceClass) {
+  if (ResourceClass != nullptr && ResourceClass->InheritsFrom(TZSEFont::StaticClass())) return u"FontEx";
+  if (ResourceClass != nullptr && ResourceClass->InheritsFrom(TZSETexture::StaticClass())) return u"TextureEx";
+  return TZCLResource::GetTypeName(ResourceClass);
+}

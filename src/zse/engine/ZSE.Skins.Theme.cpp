@@ -16,6 +16,7 @@
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Schema.h"
 
 // ---- scale factors -----------------------------------------------------------------------------
@@ -501,7 +502,7 @@ void TZSESkinTheme::SaveToXML(TZSESchema* Schema, TZCLXMLNode* Document) {
 }
 
 String TZSESkinTheme::GenerateResourceID(TZCLResourceClass ResourceClass, const String& Base) {
-  const String base = !Base.empty() ? Base : u"Skin." + TZCLResource::GetTypeName(ResourceClass) + u".New";
+  const String base = !Base.empty() ? Base : u"Skin." + ZSEResourceTypeName(ResourceClass) + u".New";
   String id = base;
   for (Integer n = 1; GetItems()->FindItem(id); ++n) id = base + IntToStr(n);
   return id;
