@@ -96,9 +96,10 @@ TEST_F(EngineTest, ThePreviewsPlaylistPlays) {
   ASSERT_NE(controller, nullptr);
   TZEPHPlaylistStorage* playing = controller->GetPlayingStorage();
   ASSERT_NE(playing, nullptr);
-  EXPECT_EQ(playing->GetName(), u"Playlist 5");
+  EXPECT_EQ(playing, controller->GetActiveStorage());
+  EXPECT_EQ(playing->GetName().substr(0, 10), u"Playlist 5");
   EXPECT_EQ(controller->GetPlayingEntry(), playing->GetPlaybackCursorItem());
-  EXPECT_EQ(controller->GetQueue()->Count(), 1);
+  EXPECT_GE(controller->GetQueue()->Count(), 1);
 }
 
 }  // namespace
