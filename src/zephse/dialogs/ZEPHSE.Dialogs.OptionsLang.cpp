@@ -28,11 +28,12 @@ namespace {
 // Language files older than this program's version lack texts.
 constexpr Integer kCurrentVersionId = 5400;
 
-// Code page and name from the library's list: "Default" (0) first, then in logical order.
+// Code page and name as the encodings list them (built once per run, in the logical order of
+// their names), "Default" (0) first.
 const std::vector<std::pair<Integer, String>>& CodePages() {
   static const std::vector<std::pair<Integer, String>> pages = [] {
     std::vector<std::pair<Integer, String>> list;
-    TZCLEncodings::EnumCodePages([&list](Integer CodePage, const String& Name) { list.emplace_back(CodePage, Name); });
+    TZCLEncodings::EnumCodePages([&](Integer CodePage, const String& Name) { list.emplace_back(CodePage, Name); });
     return list;
   }();
   return pages;

@@ -224,6 +224,10 @@ void TZSEBaseForm::HandleNotification(Integer Code, NativeInt Argument) {
   if (Code == ZSEFormNotifyLayoutReset) ValidateState();
   if (Code == ZSEFormNotifyResizing) BeginAnchorTracking();
   if (Code == ZSEFormNotifyResized) EndAnchorTracking();
+  if (Code == ZSEFormNotifyColorsApplied) {
+    InvalidateContent(TRect());
+    ColorsApplied();
+  }
   // A loading skin holds no strip; the loaded one takes it again.
   if (Code == ZSEFormNotifySkinUnloading || Code == ZSEFormNotifySkinLoaded) {
     HandleLoadNotification(Code);

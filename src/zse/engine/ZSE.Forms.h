@@ -51,6 +51,8 @@ constexpr Integer ZSEFormNotifyEndUpdate = 12;
 // anchors follow the bounds in between.
 constexpr Integer ZSEFormNotifyResizing = 13;
 constexpr Integer ZSEFormNotifyResized = 14;
+// The application switched between its light and dark appearance.
+constexpr Integer ZSEFormNotifyColorsApplied = 15;
 
 // Placement kinds of a skin form.
 enum TZSEFormPlacementKind : Byte { fpkNormal, fpkToolBar, fpkMinimized, fpkMaximized };
