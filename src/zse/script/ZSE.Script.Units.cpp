@@ -1,6 +1,7 @@
 #include "zse/script/ZSE.Script.Units.h"
 
 #include "zse/script/ZSE.Script.Compiler.h"
+#include "zse/script/ZSE.Script.EngineHost.h"
 #include "zse/script/ZSE.Script.Host.h"
 #include "zse/script/ZSE.Script.Program.h"
 #include "zse/script/ZSE.Script.Skin.h"
@@ -12,6 +13,7 @@ const TUnit GZseScriptUnits[] = {
     {"ZSE.Script.Program", ZsRuntimeInitialize, ZsRuntimeFinalize},
     {"ZSE.Script.Host", RegisterScriptHostModule, nullptr},
     {"ZSE.Script.Skin", ScriptSkinInitialize, ScriptSkinFinalize},
+    {"ZSE.Script.EngineHost", ScriptEngineHostInitialize, ScriptEngineHostFinalize},
 };
 }  // namespace
 
