@@ -163,6 +163,11 @@ TEST_F(EngineHost, FindsObjectsThemeStylesAndResourcesOfTheRunningSkin) {
   Run(u"FindObject('Button1').Set('Buddy', 'Main')");
   EXPECT_EQ(button->FBuddy, menu);
 
+  // The bindings helpers read a pin of the object of that name.
+  EXPECT_EQ(Eval(u"BindingsGetDataAsText('Main', 'CurrentDPI')"), "96");
+  EXPECT_EQ(Eval(u"BindingsGetDataAsInteger('Main', 'CurrentDPI') + 1"), "97");
+  EXPECT_EQ(Eval(u"BindingsGetDataAsText('Nothing', 'CurrentDPI')"), "");
+
   // Resource updates are bracketed on the theme's items.
   Run(u"BeginUpdateResources()");
   EXPECT_EQ(theme->GetItems()->GetLockCount(), 1);
