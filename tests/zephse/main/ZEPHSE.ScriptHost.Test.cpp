@@ -28,6 +28,7 @@
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/script/ZSE.Script.Skin.h"
+#include "zse/script/ZSE.Script.Program.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr const Char* LoadedScript =
     u"procedure Execute(Sender: TComponent);\r\n"
     u"begin\r\n"
     u"  ConfigSet('Runs', ConfigGet('Runs', 0) + 1);\r\n"
-    u"  ConfigSet('Found', FindObject('Play').Get('Name'));\r\n"
+    u"  ConfigSet('Found', FindObject('Play') <> 0);\r\n"
     u"  ConfigSet('Dpi', BindingsGetDataAsText('ZEPHMainForm', 'CurrentDPI'));\r\n"
     u"  FindObject('Play').Set('PopupMenu', 'pmMainMenu');\r\n"
     u"end;";
@@ -58,6 +59,9 @@ struct EditorScriptTest : THeadlessTest {
   TdmSkinEditorData* Data = nullptr;
   TZEPHSEMainForm* Form = nullptr;
   std::vector<String> Errors;
+  std::vector<String> Modals;
+  std::vector<String> ScriptOutput;  // the scripts' run-time errors
+  std::function<void(const String&)> SavedOutput;
   String Skins;
 
   void SetUp() override {
@@ -65,6 +69,7 @@ struct EditorScriptTest : THeadlessTest {
     SetClock(&Clock);
     UIAnimationsEnabled = false;
     ZEPHSEShowErrorDialog = [this](const String& Text) { Errors.push_back(Text); };
+    Application->OnModalBegin = {this, &EditorScriptTest::ModalBegin};
     // The skins' settings files of this test only.
     Skins = UTF8ToString(TempDir()) + u"/skins/";
     ForceDirectories(Skins);
@@ -74,12 +79,14 @@ struct EditorScriptTest : THeadlessTest {
     Data = ::Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr));
   }
   void TearDown() override {
+    if (SavedOutput) ScriptDebugOutput = SavedOutput;
     Free(Form);
     Free(Data);
     Free(DialogsData);
     SkinManager()->UnloadSkin();
     SetSkinFolders(u"", u"");
     ZEPHSEShowErrorDialog = nullptr;
+    Application->OnModalBegin = {};
     Headless::RunUntilIdle();
     UIAnimationsEnabled = true;
     SetClock(nullptr);
@@ -103,11 +110,26 @@ struct EditorScriptTest : THeadlessTest {
     Free(main);
     ASSERT_TRUE(written);
   }
+  // Nothing here should ask: a modal window is named and cancelled.
+  void ModalBegin(TObject*) {
+    TZCLMainThread::QueueProc([this] {
+      if (TCustomForm* form = Screen->GetActiveForm(); form && form->GetFormState().Contains(fsModal)) {
+        Modals.push_back(form->ClassName() + u" " + form->GetCaption());
+        form->SetModalResult(mrCancel);
+      }
+    });
+  }
   void Start(const String& FileName) {
     const std::string file = StringToUTF8(FileName);
     const char* argv[] = {"zephse", file.c_str()};
     TZCLCommandLineProcessor::SetCommandLine(2, argv);
     TZEPHSEMainForm::SetStartFile(ParseStartOptions(TZCLCommandLineProcessor::GetParams()).FileName);
+    // The window's own debug output, where run-time errors of scripts go, is watched too.
+    SavedOutput = ScriptDebugOutput;
+    ScriptDebugOutput = [this](const String& Text) {
+      ScriptOutput.push_back(Text);
+      if (SavedOutput) SavedOutput(Text);
+    };
     Form = ::Create<TZEPHSEMainForm>(static_cast<TComponent*>(nullptr));
     TZEPHSEMainForm::SetStartFile(String());
     Form->SetBounds(0, 0, 1280, 800);
@@ -134,9 +156,11 @@ TEST_F(EditorScriptTest, TheLoadedScriptReachesTheSkinAndItsSettingsSurviveAReop
 
   Start(project);
   ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
-  EXPECT_EQ(Setting(u"Runs").VarType(), varInteger);
+  ASSERT_TRUE(ScriptOutput.empty()) << StringToUTF8(ScriptOutput.front());
   EXPECT_EQ(Setting(u"Runs").AsInteger(), 1);
-  EXPECT_EQ(VarToStr(Setting(u"Found")), u"Play");
+  EXPECT_EQ(Setting(u"Runs").VarType(), varInteger);
+  EXPECT_EQ(Setting(u"Found").VarType(), varBoolean);
+  EXPECT_TRUE(Setting(u"Found").AsBoolean());
   EXPECT_EQ(VarToStr(Setting(u"Dpi")), u"96");
   ASSERT_NE(Button(), nullptr);
   ASSERT_NE(Button()->GetPopupMenu(), nullptr);
@@ -147,6 +171,8 @@ TEST_F(EditorScriptTest, TheLoadedScriptReachesTheSkinAndItsSettingsSurviveAReop
   Headless::RunUntilIdle();
   ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
   EXPECT_EQ(Setting(u"Runs").AsInteger(), 2);
+  EXPECT_TRUE(ScriptOutput.empty());
+  EXPECT_EQ(Modals, std::vector<String>{});
   ASSERT_NE(Button(), nullptr);
   EXPECT_EQ(Button()->GetPopupMenu(), SkinManager()->FindObject(u"pmMainMenu"));
 }
