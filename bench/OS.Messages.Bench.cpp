@@ -77,7 +77,6 @@ BENCHMARK(BM_CrossThreadSend)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   THeadlessConfig config;
   config.ManualClock = false;

@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.Controls.h"
@@ -59,8 +58,6 @@ BENCHMARK(BM_PerformDispatch)->DenseRange(0, 2);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
-  InitializeUnits(OsUnits());
   InitializeUnits(VclUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
   benchmark::Initialize(&argc, argv);

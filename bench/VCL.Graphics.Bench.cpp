@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "os/OS.Units.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.Graphics.h"
@@ -87,8 +86,6 @@ BENCHMARK(BM_PngRoundTrip);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
-  InitializeUnits(OsUnits());
   InitializeUnits(VclUnits());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.Graphics.h"
@@ -15,8 +14,6 @@ namespace {
 
 void Setup() {
   static const bool done = [] {
-    InitializeUnits(RtlUnits());
-    InitializeUnits(OsUnits());
     InitializeUnits(VclUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
     return true;

@@ -68,7 +68,6 @@ ZEPHSE_BENCH_RATIO("BM_SourceEditSetTextScrollToEnd", "BM_SourceEditSetTextScrol
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   THeadlessConfig config;
   config.ManualClock = false;

@@ -10,10 +10,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.Graphics.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
@@ -70,12 +67,8 @@ ZEPHSE_BENCH_RATIO("BM_WrapperDraw", "BM_CairoDraw", 0.67);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
   InitializeUnits(ZclUiUnits());
   benchmark::Initialize(&argc, argv);
   RunSpecifiedBenchmarksWithRatios();

@@ -16,9 +16,6 @@
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zeph/media/ZBL.FileInfo.h"
 #include "zeph/media/ZEPH.FileManager.h"
@@ -104,9 +101,6 @@ void BM_RegroupByAlbum(benchmark::State& State) {
     PlaylistFile();  // starts the run-time library's units
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZephMediaUnits());
     InitializeUnits(ZephPlaylistsUnits());
     return true;
   }();
@@ -129,9 +123,6 @@ void StartPlaylistUnits() {
     PlaylistFile();
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZephMediaUnits());
     InitializeUnits(ZephPlaylistsUnits());
     PlaylistCommonSettings()->SetOption(zpoAllowUndo, false);
     PlaylistCommonSettings()->SetOption(zpoAutoScanPlaylists, false);

@@ -13,9 +13,6 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Formats.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "support/BenchRatio.h"
@@ -39,12 +36,8 @@ std::string Name(int I) {
 // The three files, written once into a folder of their own.
 const std::string& Folder() {
   static const std::string folder = [] {
-    InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZephMediaUnits());
     InitializeUnits(ZephPlaylistsUnits());
     const std::string dir = std::filesystem::temp_directory_path() / ("zeph-formats-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

@@ -4,29 +4,16 @@
 // rendering the view into a QImage offscreen (built only when Qt 6 is installed). Goal: 60 frames a second.
 #include <benchmark/benchmark.h>
 
-#include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "skinplayer/controls/ZSE.Controls.Panel.h"
-#include "skinplayer/controls/ZSE.Controls.Units.h"
-#include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "support/BenchRatio.h"
 #include "support/HeadlessUnits.h"
 #include "vcl/VCL.Forms.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zeph/core/ZEPH.Core.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
-#include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
-#include "zse/engine/ZSE.Engine.Units.h"
+#include "zephse/desktop/ZEPHSE.Desktop.Units.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Scene.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
 
 #ifdef ZEPHSE_HAVE_QT6
 void StartQtPeer();
@@ -95,18 +82,7 @@ ZEPHSE_BENCH_RATIO("BM_DesktopDragPanelOf500", "BM_DesktopDragPanelOf500_Qt6", 1
 
 int main(int argc, char** argv) {
   StartHeadlessUnits();
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
-  InitializeUnits(ZseEngineUnits());
-  InitializeUnits(ZseScriptUnits());
-  InitializeUnits(ZseFormatsUnits());
-  InitializeUnits(ZephCoreUnits());
-  InitializeUnits(ZephMediaUnits());
-  InitializeUnits(ZephPlaylistsUnits());
-  InitializeUnits(ZseProvidersUnits());
-  InitializeUnits(ZseControlsUnits());
-  ZEPHSEDesignDesktopInitialization();
+  InitializeUnits(ZephseDesktopUnits());
 #ifdef ZEPHSE_HAVE_QT6
   StartQtPeer();
 #endif

@@ -15,27 +15,15 @@
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Units.h"
 #include "skinplayer/controls/ZSE.Controls.Panel.h"
-#include "skinplayer/controls/ZSE.Controls.Units.h"
-#include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "support/BenchRatio.h"
 #include "support/DesktopClickBench.h"
 #include "support/XClick.h"
 #include "support/Xvfb.h"
 #include "vcl/VCL.Forms.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zeph/core/ZEPH.Core.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
-#include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
-#include "zse/engine/ZSE.Engine.Units.h"
+#include "zephse/desktop/ZEPHSE.Desktop.Units.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Scene.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
 
 namespace {
 
@@ -110,7 +98,6 @@ int main(int argc, char** argv) {
   // Outlives the units, so that SDL leaves the server before it ends.
   static TXvfb server;
   static TXClick x;
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   std::string error;
   bool sdl = false;
@@ -127,20 +114,7 @@ int main(int argc, char** argv) {
   if (!sdl) InstallHeadlessBackend(THeadlessConfig::Single(96));
   if (!GSkipReason.empty()) std::fprintf(stderr, "skipping the click benchmarks: %s\n", GSkipReason.c_str());
   GX = &x;
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
-  InitializeUnits(ZseEngineUnits());
-  InitializeUnits(ZseScriptUnits());
-  InitializeUnits(ZseFormatsUnits());
-  InitializeUnits(ZephCoreUnits());
-  InitializeUnits(ZephMediaUnits());
-  InitializeUnits(ZephPlaylistsUnits());
-  InitializeUnits(ZseProvidersUnits());
-  InitializeUnits(ZseControlsUnits());
-  ZEPHSEDesignDesktopInitialization();
+  InitializeUnits(ZephseDesktopUnits());
 #ifdef ZEPHSE_HAVE_QT6
   if (GSkipReason.empty()) StartQtClickPeer(&x);
 #endif

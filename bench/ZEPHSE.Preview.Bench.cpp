@@ -5,32 +5,16 @@
 // (counter "ui_share", goal: a few percent).
 #include <benchmark/benchmark.h>
 
-#include "datalibrary/ZDL.Units.h"
-#include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.Units.h"
-#include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "support/BenchRatio.h"
 #include "support/HeadlessUnits.h"
 #include "vcl/VCL.Graphics.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zeph/core/ZEPH.Core.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
-#include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
-#include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/preview/ZEPHSE.Preview.Companions.h"
 #include "zephse/preview/ZEPHSE.Preview.Emulator.h"
 #include "zephse/preview/ZEPHSE.Preview.Providers.h"
 #include "zephse/preview/ZEPHSE.Preview.Units.h"
-#include "zse/engine/ZSE.Engine.Units.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
 
 namespace {
 
@@ -66,20 +50,6 @@ BENCHMARK(BM_PreviewSecondAt60Frames)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   StartHeadlessUnits();
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
-  InitializeUnits(ZseEngineUnits());
-  InitializeUnits(ZseScriptUnits());
-  InitializeUnits(ZseFormatsUnits());
-  InitializeUnits(ZephCoreUnits());
-  InitializeUnits(ZephMediaUnits());
-  InitializeUnits(ZephPlaylistsUnits());
-  InitializeUnits(MusicLibraryDataLibraryUnits());
-  InitializeUnits(ZephMusicLibraryUnits());
-  InitializeUnits(ZseProvidersUnits());
-  InitializeUnits(ZseControlsUnits());
-  ZEPHSEDesignDesktopInitialization();
   InitializeUnits(ZephsePreviewUnits());
   const int result = RunBenchmarksWithRatios(argc, argv);
   FinalizeUnits();

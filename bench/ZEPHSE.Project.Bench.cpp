@@ -12,18 +12,10 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Hashes.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
-#include "zse/engine/ZSE.Engine.Units.h"
-#include "zse/formats/ZSE.Formats.Legacy.Units.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
+#include "zephse/project/ZEPHSE.Project.Units.h"
 
 namespace {
 
@@ -114,19 +106,9 @@ BENCHMARK(BM_Peer_ZLibCRC32)->Unit(benchmark::kMillisecond);
 ZEPHSE_BENCH_RATIO("BM_Project_CRC32", "BM_Peer_ZLibCRC32", 0.0);
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
-  InitializeUnits(ZseEngineUnits());
-  InitializeUnits(ZseScriptUnits());
-  InitializeUnits(ZseFormatsUnits());
-  InitializeUnits(ZseFormatsLegacyUnits());
-  TZEPHSEHelper::RegisterProjectFormats();
+  InitializeUnits(ZephseProjectUnits());
   benchmark::Initialize(&argc, argv);
   RunSpecifiedBenchmarksWithRatios();
   benchmark::Shutdown();

@@ -16,37 +16,23 @@
 #include <memory>
 
 #include "os/OS.Files.h"
-#include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.Units.h"
-#include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "support/HeadlessUnits.h"
 #include "support/ProjectBenchData.h"
 #include "support/StageBench.h"
 #include "vcl/VCL.Forms.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
-#include "zeph/core/ZEPH.Core.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
-#include "zeph/playlists/ZEPH.Playlists.Units.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/desktop/ZEPHSE.Desktop.Units.h"
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
-#include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Resources.h"
-#include "zse/formats/ZSE.Formats.Legacy.Units.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
 
 namespace {
 
@@ -161,20 +147,7 @@ std::unique_ptr<TOpenFixture> GFixture;
 
 int main(int argc, char** argv) {
   StartHeadlessUnits();
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
-  InitializeUnits(ZseEngineUnits());
-  InitializeUnits(ZseScriptUnits());
-  InitializeUnits(ZseFormatsUnits());
-  InitializeUnits(ZseFormatsLegacyUnits());
-  InitializeUnits(ZephCoreUnits());
-  InitializeUnits(ZephMediaUnits());
-  InitializeUnits(ZephPlaylistsUnits());
-  InitializeUnits(ZseProvidersUnits());
-  InitializeUnits(ZseControlsUnits());
-  ZEPHSEDesignDesktopInitialization();
-  TZEPHSEHelper::RegisterProjectFormats();
+  InitializeUnits(ZephseDesktopUnits());
   // The editor's actions and preview providers are not here, so the template's links to them do
   // not resolve: the validation's report would wait for a click.
   ZEPHSEShowErrorDialog = [](const String&) {};

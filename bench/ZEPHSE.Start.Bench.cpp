@@ -77,7 +77,7 @@ class TStampedMainForm : public TZEPHSEMainForm {
 // languages) at Folder.
 void StartUnits(const String& Folder) {
   StartHeadlessUnits();
-  InitializeEditorUnits();
+  InitializeUnits(ZephseMainUnits());
   Stamp("units");
   detail::CoreSetProgramFolder(Folder);
   detail::CoreSetExecutableBaseName(u"zephse");

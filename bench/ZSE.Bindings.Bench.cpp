@@ -25,11 +25,6 @@
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Engine.Units.h"
@@ -300,14 +295,8 @@ ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_Sigc", 0.67);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
   InitializeUnits(ZseEngineUnits());
   RegisterProperties<TBenchElement>();
   const int result = RunBenchmarksWithRatios(argc, argv);

@@ -8,20 +8,8 @@
 #include "rtl/RTL.Units.h"
 #include "skinplayer/controls/ZSE.Controls.Playlist.View.h"
 #include "skinplayer/controls/ZSE.Controls.Units.h"
-#include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "support/BenchRatio.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zeph/core/ZEPH.Core.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
-#include "zeph/playlists/ZEPH.Playlists.Units.h"
-#include "zse/engine/ZSE.Engine.Units.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
 
 namespace {
 
@@ -96,21 +84,8 @@ ZEPHSE_BENCH_RATIO("BM_PlaylistQuickSearch_Zse", "BM_PlaylistQuickSearch_Qt6", 1
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
-  InitializeUnits(ZseEngineUnits());
-  InitializeUnits(ZseScriptUnits());
-  InitializeUnits(ZseFormatsUnits());
-  InitializeUnits(ZephCoreUnits());
-  InitializeUnits(ZephMediaUnits());
-  InitializeUnits(ZephPlaylistsUnits());
-  InitializeUnits(ZseProvidersUnits());
   InitializeUnits(ZseControlsUnits());
   const int result = RunBenchmarksWithRatios(argc, argv);
   FinalizeUnits();

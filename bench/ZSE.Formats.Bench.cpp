@@ -20,15 +20,9 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/formats/ZSE.Formats.Units.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
-#include "zse/script/ZSE.Script.Units.h"
 
 namespace {
 
@@ -170,15 +164,8 @@ ZEPHSE_BENCH_RATIO("BM_Open_ZCS5/manual_time", "BM_Open_Unzip/manual_time", 1.0)
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZseEngineUnits());
-  InitializeUnits(ZseScriptUnits());
   InitializeUnits(ZseFormatsUnits());
   benchmark::Initialize(&argc, argv);
   RunSpecifiedBenchmarksWithRatios();

@@ -19,14 +19,9 @@
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Engine.Units.h"
@@ -351,14 +346,8 @@ ZEPHSE_BENCH_RATIO("BM_Schema_Load5000", "BM_Libxml2_PlainTree5000", 0.5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
   InitializeUnits(ZseEngineUnits());
   RegisterProperties<TBenchStyle>();
   RegisterProperties<TBenchItem>();

@@ -14,8 +14,6 @@ extern "C" {
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zse/script/ZSE.Script.Skin.h"
 #include "zse/script/ZSE.Script.Units.h"
 #include "support/BenchRatio.h"
@@ -108,11 +106,8 @@ ZEPHSE_BENCH_RATIO("BM_SkinScriptFrame", "BM_LuaFrame", 0.67);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
   InitializeUnits(ZseScriptUnits());
   benchmark::Initialize(&argc, argv);
   RunSpecifiedBenchmarksWithRatios();

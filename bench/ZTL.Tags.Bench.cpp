@@ -18,10 +18,7 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/media/ZTL.FileFormats.Common.h"
 #include "zeph/media/ZTL.Tags.APEv2.h"
@@ -114,12 +111,8 @@ ZEPHSE_BENCH_RATIO("BM_OursReadTags", "BM_PeerReadTags", 1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
   InitializeUnits(ZephMediaUnits());
   MakeFiles();
   benchmark::Initialize(&argc, argv);

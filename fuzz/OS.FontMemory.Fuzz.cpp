@@ -10,7 +10,6 @@
 // font gives no handle, and an added one is removed again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
-    InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     return true;
   }();

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "os/OS.Clipboard.h"
-#include "os/OS.Units.h"
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Units.h"
@@ -14,8 +13,6 @@
 // and any content. Reading the text stays inside the block and stops at the first zero.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
-    InitializeUnits(RtlUnits());
-    InitializeUnits(OsUnits());
     InitializeUnits(VclUnits());
     return true;
   }();

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "os/OS.Codecs.h"
-#include "os/OS.Units.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.Graphics.h"
@@ -16,8 +15,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
-    InitializeUnits(RtlUnits());
-    InitializeUnits(OsUnits());
     InitializeUnits(VclUnits());
     return true;
   }();

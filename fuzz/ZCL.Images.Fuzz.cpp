@@ -6,11 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "os/OS.Units.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 
@@ -22,10 +19,6 @@ void Check(const TZCLImage& Image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
-    InitializeUnits(RtlUnits());
-    InitializeUnits(OsUnits());
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
     InitializeUnits(ZclGraphicsUnits());
     return true;
   }();

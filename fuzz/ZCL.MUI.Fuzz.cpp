@@ -7,7 +7,6 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.Imaging.h"
-#include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.MUI.h"
@@ -16,10 +15,8 @@
 // and every text, link, part, default link and header of the result can be read.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
-    InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
     InitializeUnits(ZclBaseUnits());
     SetLangsFolder(u"/nonexistent/zephse-fuzz-langs/");
     return true;

@@ -11,22 +11,13 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static TZCLCheckComboBox* box = [] {
-    InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZclGraphicsUnits());
-    InitializeUnits(ZclUiUnits());
     InitializeUnits(ZclControlsUnits());
     auto* result = Create<TZCLCheckComboBox>(static_cast<TComponent*>(nullptr));
     for (const char16_t* s : {u"A", u"B", u"a b", u"", u"C;D", u"\u00E9"}) result->GetItems()->Add(s);

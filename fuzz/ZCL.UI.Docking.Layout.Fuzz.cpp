@@ -13,11 +13,7 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.Forms.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.Engine.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
@@ -58,13 +54,8 @@ bool IsPlaced(TZCLDockPanel* Panel, TZCLDockSite* Site) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static THost* host = [] {
-    InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZclGraphicsUnits());
-    InitializeUnits(ZclUiUnits());
     InitializeUnits(ZclControlsUnits());
     return new THost();
   }();

@@ -7,24 +7,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "os/OS.Units.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "support/FuzzIni.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
-    InitializeUnits(RtlUnits());
-    InitializeUnits(OsUnits());
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZclGraphicsUnits());
     InitializeUnits(ZclUiUnits());
     return true;
   }();

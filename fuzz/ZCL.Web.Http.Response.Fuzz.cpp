@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "os/OS.Units.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
@@ -78,8 +77,7 @@ constexpr Int64 Limit = 64 * 1024;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized = (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()),
-                                   InitializeUnits(ZclBaseUnits()), true);
+  static const bool initialized = (InitializeUnits(ZclBaseUnits()), true);
   (void)initialized;
   static TRawServer server;
   server.SetAnswer(std::string(reinterpret_cast<const char*>(Data), Size));

@@ -6,22 +6,11 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 
 inline void ZDLFuzzInitializeViewUnits() {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
   InitializeUnits(MusicLibraryDataLibraryUnits());
 }
 

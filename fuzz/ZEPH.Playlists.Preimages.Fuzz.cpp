@@ -12,8 +12,6 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.Forms.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zeph/musiclibrary/ZEPH.ML.Types.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.Folders.h"
 
@@ -35,11 +33,8 @@ void IgnoreMessageBox(const String&, const String&, Cardinal, Integer& Result) {
 // preimages hold filters over the library's fields, unknown ones among them.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
-    InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
     InitializeUnits(MusicLibraryDataLibraryUnits());
     TZEPHPlaylistPreimageRepository::Register(new TZEPHPlaylistFoldersPreimageFactory());
     // Registers the music library's factory; a filter that fails to load is reported quietly.

@@ -16,10 +16,6 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
 
@@ -40,9 +36,8 @@ const std::string& Folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized =
-      (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(VclUnits()), InitializeUnits(ZclBaseUnits()), InitializeUnits(ZclGraphicsUnits()),
-       InitializeUnits(ZephMediaUnits()), InitializeUnits(ZephPlaylistsUnits()), true);
+      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+       InitializeUnits(ZephPlaylistsUnits()), true);
   (void)initialized;
   if (Size == 0) return 0;
   static const char* const extensions[] = {"zephpl4", "zephpl", "m3u", "m3u8", "pls", "asx", "wpl", "xspf"};

@@ -11,33 +11,15 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Hashes.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
-#include "zse/engine/ZSE.Engine.Units.h"
-#include "zse/formats/ZSE.Formats.Legacy.Units.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
+#include "zephse/project/ZEPHSE.Project.Units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
-    InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZclGraphicsUnits());
-    InitializeUnits(ZclUiUnits());
-    InitializeUnits(ZclControlsUnits());
-    InitializeUnits(ZseEngineUnits());
-    InitializeUnits(ZseScriptUnits());
-    InitializeUnits(ZseFormatsUnits());
-    InitializeUnits(ZseFormatsLegacyUnits());
-    TZEPHSEHelper::RegisterProjectFormats();
+    InitializeUnits(ZephseProjectUnits());
     return true;
   }();
   (void)initialized;

@@ -11,29 +11,16 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Classes.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zephse/desktop/ZEPHSE.SkinAnalyzer.h"
-#include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/script/ZSE.Script.Skin.h"
 #include "zse/script/ZSE.Script.Units.h"
 #include "zse/script/ZSE.Script.XML.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
-    InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZclGraphicsUnits());
-    InitializeUnits(ZclUiUnits());
-    InitializeUnits(ZclControlsUnits());
-    InitializeUnits(ZseEngineUnits());
     InitializeUnits(ZseScriptUnits());
     return true;
   }();

@@ -13,32 +13,17 @@
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zeph/core/ZEPH.Core.Images.h"
-#include "zeph/core/ZEPH.Core.Units.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
-#include "zse/engine/ZSE.Engine.Units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // One editor serves every input: making its form costs far more than a paste.
   static TZEPHSETextureEditorForm* const form = [] {
-    InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZclGraphicsUnits());
-    InitializeUnits(ZclUiUnits());
-    InitializeUnits(ZclControlsUnits());
-    InitializeUnits(ZseEngineUnits());
-    InitializeUnits(ZephCoreUnits());
     InitializeUnits(ZephseDialogsUnits());
     auto* editor = TCustomForm::CreateNew<TZEPHSETextureEditorForm>(nullptr);
     editor->Initialize(TZEPHSETextureEditorValueAdapters::Create(Create<TZCLSkinImageSet>()));

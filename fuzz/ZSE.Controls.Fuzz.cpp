@@ -8,13 +8,7 @@
 #include "rtl/RTL.Units.h"
 #include "skinplayer/controls/ZSE.Controls.Units.h"
 #include "skinplayer/controls/ZSE.Controls.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 
 namespace {
@@ -30,9 +24,7 @@ class TZSEFuzzControl : public TZSEControl {
 // painted, and what loaded saves and loads back to as many controls.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized =
-      (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(VclUnits()), InitializeUnits(ZclBaseUnits()), InitializeUnits(ZclGraphicsUnits()),
-       InitializeUnits(ZclUiUnits()), InitializeUnits(ZclControlsUnits()), InitializeUnits(ZseEngineUnits()),
+      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
        InitializeUnits(ZseControlsUnits()), RegisterClass(TZSEFuzzControl::StaticClass()), true);
   (void)initialized;
   TBytesStream input(TBytes(Data, Data + Size));

@@ -11,12 +11,6 @@
 #include "skinplayer/controls/ZSE.Controls.Edit.h"
 #include "skinplayer/controls/ZSE.Controls.Units.h"
 #include "vcl/VCL.Clipbrd.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zse/engine/ZSE.Engine.Units.h"
 
 namespace {
 
@@ -38,9 +32,7 @@ void Check(TZSESearchEdit* Edit) {
 // inside the text, whatever its length.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized =
-      (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(VclUnits()), InitializeUnits(ZclBaseUnits()), InitializeUnits(ZclGraphicsUnits()),
-       InitializeUnits(ZclUiUnits()), InitializeUnits(ZclControlsUnits()), InitializeUnits(ZseEngineUnits()),
+      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
        InitializeUnits(ZseControlsUnits()), true);
   (void)initialized;
   TZSESearchEdit* edit = Create<TZSESearchEdit>(nullptr);

@@ -7,15 +7,14 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "skinplayer/controls/ZSE.Controls.TabControl.h"
-#include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 
 // The configuration another program drags onto the tab strip: any bytes give a name or none, one
 // line long and no longer than the data.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized =
-      (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(VclUnits()), InitializeUnits(ZclBaseUnits()), true);
+      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+       InitializeUnits(ZclBaseUnits()), true);
   (void)initialized;
   TBytesStream input(TBytes(Data, Data + Size));
   const String name = ZSETabControlDropName(&input);

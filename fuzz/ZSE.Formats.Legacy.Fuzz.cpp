@@ -2,19 +2,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "os/OS.Units.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/formats/ZSE.Formats.Legacy.Packages.h"
 #include "zse/formats/ZSE.Formats.Legacy.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
 
 // The first byte picks the package reader; the rest is the package after its identity. A skin
 // that loads is then converted as far as the older generations' converters take it.
@@ -37,10 +30,7 @@ TZSESkinFormatClass Reader(Byte Selector) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized = (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InitializeUnits(VclUnits()),
-                                   InitializeUnits(ZclBaseUnits()), InitializeUnits(ZclGraphicsUnits()),
-                                   InitializeUnits(ZclUiUnits()), InitializeUnits(ZseEngineUnits()),
-                                   InitializeUnits(ZseScriptUnits()), InitializeUnits(ZseFormatsLegacyUnits()), true);
+  static const bool initialized = (InitializeUnits(ZseFormatsLegacyUnits()), true);
   (void)initialized;
   if (Size == 0) return 0;
   const TZSESkinFormatClass reader = Reader(Data[0]);

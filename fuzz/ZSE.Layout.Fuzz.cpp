@@ -6,11 +6,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Layout.h"
 
@@ -26,9 +22,8 @@ Integer CountItems(TZSELayoutCustomItem* Item) {
 // sizes, and what loaded saves and loads back to a tree of the same size.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized =
-      (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(VclUnits()), InitializeUnits(ZclBaseUnits()), InitializeUnits(ZclGraphicsUnits()),
-       InitializeUnits(ZclUiUnits()), InitializeUnits(ZseEngineUnits()), true);
+      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+       InitializeUnits(ZseEngineUnits()), true);
   (void)initialized;
   TBytesStream input(TBytes(Data, Data + Size));
   TZCLXMLDocument* doc = Create<TZCLXMLDocument>();

@@ -11,11 +11,7 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
 #include "support/FuzzIni.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Layout.h"
 
@@ -48,9 +44,8 @@ TZSELayout* LoadLayout(TZSESchema* Schema) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized =
-      (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(VclUnits()), InitializeUnits(ZclBaseUnits()), InitializeUnits(ZclGraphicsUnits()),
-       InitializeUnits(ZclUiUnits()), InitializeUnits(ZseEngineUnits()), true);
+      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+       InitializeUnits(ZseEngineUnits()), true);
   (void)initialized;
   const std::unique_ptr<TZCLIniFile> ini = FuzzIniInput(Data, Size);
   if (!ini) return 0;

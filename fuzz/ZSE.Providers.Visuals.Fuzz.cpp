@@ -13,18 +13,6 @@
 #include "rtl/RTL.Units.h"
 #include "skinplayer/providers/ZSE.Providers.Units.h"
 #include "skinplayer/providers/ZSE.Providers.Visuals.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zeph/core/ZEPH.Core.Units.h"
-#include "zeph/media/ZEPH.Media.Units.h"
-#include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
-#include "zeph/playlists/ZEPH.Playlists.Units.h"
-#include "zse/engine/ZSE.Engine.Units.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
 
 namespace {
 
@@ -63,21 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static TFuzzFrames* frames = Create<TFuzzFrames>();
   static TFuzzClient* client = nullptr;
   static TZSEProviderVisual* provider = [] {
-    InitializeUnits(RtlUnits());
     InitializeUnits(OsUnits());
     InstallHeadlessBackend(THeadlessConfig::Single(96));
-    InitializeUnits(VclUnits());
-    InitializeUnits(ZclBaseUnits());
-    InitializeUnits(ZclGraphicsUnits());
-    InitializeUnits(ZclUiUnits());
-    InitializeUnits(ZclControlsUnits());
-    InitializeUnits(ZseEngineUnits());
-    InitializeUnits(ZseScriptUnits());
-    InitializeUnits(ZseFormatsUnits());
-    InitializeUnits(ZephCoreUnits());
-    InitializeUnits(ZephMediaUnits());
-    InitializeUnits(ZephPlaylistsUnits());
-    InitializeUnits(ZephMusicLibraryUnits());
     InitializeUnits(ZseProvidersUnits());
     auto* p = Create<TZSEProviderVisual>(nullptr);
     p->OnGetData = {frames, &TFuzzFrames::GetData};

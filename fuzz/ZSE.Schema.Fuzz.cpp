@@ -4,20 +4,15 @@
 #include <memory>
 #include <vector>
 
-#include "os/OS.Units.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
-#include "zcl/ui/ZCL.UI.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Schema.h"
 #include "zse/engine/ZSE.Skins.h"
@@ -150,9 +145,7 @@ TZCLXMLDocument* LoadAndSave(TZCLXMLDocument* Input, TZSESkin* Skin, TComponent*
 // loads or fails with an exception, and what it saves loads and saves again to the same text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized =
-      (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InitializeUnits(VclUnits()),
-       InitializeUnits(ZclBaseUnits()), InitializeUnits(ZclGraphicsUnits()), InitializeUnits(ZclUiUnits()),
-       InitializeUnits(ZseEngineUnits()), RegisterProperties<TFuzzStyle>(), RegisterProperties<TFuzzItem>(), true);
+      (InitializeUnits(ZseEngineUnits()), RegisterProperties<TFuzzStyle>(), RegisterProperties<TFuzzItem>(), true);
   (void)initialized;
   TOwned<TMemoryStream> input(Create<TMemoryStream>());
   if (Size > 0) input->WriteBuffer(Data, static_cast<Integer>(Size));

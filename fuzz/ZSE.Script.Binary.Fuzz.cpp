@@ -1,12 +1,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "os/OS.Units.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zse/script/ZSE.Script.Program.h"
 #include "zse/script/ZSE.Script.Units.h"
 #include "zse/script/ZSE.Script.XML.h"
@@ -14,8 +11,7 @@
 // A stored program (the bytes follow the "ZSXMLBIN" signature): it loads or fails cleanly, what
 // loads saves and loads back to the same bytes, and building it into a program fails cleanly.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized = (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InitializeUnits(VclUnits()),
-                                   InitializeUnits(ZclBaseUnits()), InitializeUnits(ZseScriptUnits()), true);
+  static const bool initialized = (InitializeUnits(ZseScriptUnits()), true);
   (void)initialized;
   TBytes bytes{'Z', 'S', 'X', 'M', 'L', 'B', 'I', 'N'};
   bytes.insert(bytes.end(), Data, Data + Size);

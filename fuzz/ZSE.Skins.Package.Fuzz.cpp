@@ -5,14 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "os/OS.Units.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Skins.Utils.h"
 #include "zse/engine/ZSE.Skins.h"
@@ -82,9 +77,7 @@ void Details(TMemoryStream* Input) {
 // key, the file set, the details, a font's family name), the rest is its input. Nothing but
 // the documented exceptions may come out, and what loads round-trips.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized = (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InitializeUnits(VclUnits()),
-                                   InitializeUnits(ZclBaseUnits()), InitializeUnits(ZclGraphicsUnits()),
-                                   InitializeUnits(ZclUiUnits()), InitializeUnits(ZseEngineUnits()), true);
+  static const bool initialized = (InitializeUnits(ZseEngineUnits()), true);
   (void)initialized;
   if (Size == 0) return 0;
   TOwned<TMemoryStream> input(Create<TMemoryStream>());

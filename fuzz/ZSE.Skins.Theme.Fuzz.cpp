@@ -6,12 +6,8 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/ZSE.Schema.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -21,9 +17,8 @@
 // loads back the same. The same bytes as a configuration file feed the custom settings.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized =
-      (InitializeUnits(RtlUnits()), InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(VclUnits()), InitializeUnits(ZclBaseUnits()), InitializeUnits(ZclGraphicsUnits()),
-       InitializeUnits(ZclUiUnits()), InitializeUnits(ZseEngineUnits()), true);
+      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+       InitializeUnits(ZseEngineUnits()), true);
   (void)initialized;
   TBytesStream input(TBytes(Data, Data + Size));
   TZCLXMLDocument* doc = Create<TZCLXMLDocument>();

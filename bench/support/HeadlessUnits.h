@@ -5,15 +5,12 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 
 inline void StartHeadlessUnits() {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   THeadlessConfig config;
   config.ManualClock = false;
   InstallHeadlessBackend(config);
-  InitializeUnits(VclUnits());
   InitializeUnits(ZclBaseUnits());
 }

@@ -9,7 +9,6 @@
 #include "zcl/base/ZCL.Base.Units.h"
 
 int main(int argc, char** argv) {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   THeadlessConfig config;
   config.ManualClock = false;

@@ -1,11 +1,21 @@
 #include "app/App.Startup.h"
 
+#include <cstdio>
 #include <memory>
 
+#include "app/App.Exceptions.h"
+#include "os/OS.Environment.h"
 #include "os/OS.Files.h"
+#include "os/OS.Units.h"
+#include "rtl/RTL.Exceptions.h"
+#include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Parsers.h"
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
+#include "zeph/core/ZEPH.Core.DialogsData.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
+#include "zephse/main/ZEPHSE.Main.Units.h"
+#include "zephse/main/ZEPHSE.MainForm.h"
 
 TEditorStartOptions ParseStartOptions(const String& Params) {
   TEditorStartOptions options;
@@ -30,4 +40,49 @@ bool StartDebugLog(const String& LogFileName) {
   if (!ForceDirectories(ExtractFilePath(LogFileName))) return false;
   SetDefaultLogFile(LogFileName, DebugLogMaxSize);
   return true;
+}
+
+namespace {
+const TUnit GProgramUnits[] = {
+    UsesUnits(ZephseMainUnits),
+    {"App.Exceptions", ProgramExceptionsInitialize, ProgramExceptionsFinalize},
+};
+}  // namespace
+
+TUnitList ProgramUnits() { return GProgramUnits; }
+
+bool StartProgram(int Argc, const char* const* Argv, TInstallDisplayBackend InstallBackend,
+                  TEditorStartOptions& Options, String& Error) {
+  InitializeUnits(OsUnits());
+  if (InstallBackend(Error) == TDisplayBackendKind::None) return false;
+  InitializeUnits(ProgramUnits());
+  TZCLCommandLineProcessor::SetCommandLine(Argc, Argv);
+  Options = ParseStartOptions(TZCLCommandLineProcessor::GetParams());
+  if (Options.Debug) {
+    const String logFile = DebugLogFileName(GetModuleFileName());
+    if (!StartDebugLog(logFile))
+      std::fprintf(stderr, "zephse: cannot create the folder of the debug log %s\n", StringToUTF8(logFile).c_str());
+  }
+  ZEPHSEStartCore();
+  return true;
+}
+
+void CreateEditorWindows(const TEditorStartOptions& Options, TEditorWindows& Windows) {
+  Application->Initialize();
+  Application->SetMainFormOnTaskBar(true);
+  Application->CreateForm(TdmDialogsData::StaticClass(), Windows.DialogsData);
+  Application->CreateForm(TdmSkinEditorData::StaticClass(), Windows.EditorData);
+  TZEPHSEMainForm::SetStartFile(Options.FileName);
+  Application->CreateForm(TZEPHSEMainForm::StaticClass(), Windows.MainForm);
+}
+
+// The window saves its settings as it goes, so it goes (with the data modules after it) while the
+// core still runs, before the units' finalisation would free what the application still owns.
+void FreeEditorWindows(TEditorWindows& Windows) {
+  Free(Windows.MainForm);
+  Windows.MainForm = nullptr;
+  Free(Windows.EditorData);
+  Windows.EditorData = nullptr;
+  Free(Windows.DialogsData);
+  Windows.DialogsData = nullptr;
 }

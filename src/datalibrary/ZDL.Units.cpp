@@ -4,9 +4,11 @@
 #include "datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
 #include "datalibrary/ZDL.UI.Views.Table.FilterBox.h"
 #include "datalibrary/ZDL.UI.Views.Table.Painting.h"
+#include "zeph/core/ZEPH.Core.Units.h"
 
 namespace {
 const TUnit GDataLibraryUnits[] = {
+    UsesUnits(ZephCoreUnits),
     {"ZDL.GroupingTree.StandardProvider", TZDLGroupingTreeFieldHelpers::Initialize, TZDLGroupingTreeFieldHelpers::Finalize},
     {"ZDL.UI.Views", RegisterTableViewFilterBoxClasses, nullptr},
     {"ZDL.UI.Views.Table.Painting", RegisterTableViewPaintingClasses, nullptr},

@@ -8,9 +8,11 @@
 #include "os/OS.Monitors.h"
 #include "os/OS.Tray.h"
 #include "os/OS.Windows.Internal.h"
+#include "rtl/RTL.Units.h"
 
 namespace {
 const TUnit GOsUnits[] = {
+    UsesUnits(RtlUnits),
     {"OS.Units", nullptr, nullptr},
     {"OS.Http", nullptr, nullptr},
     {"OS.FileNotify", nullptr, detail::FileNotifyFinalization},

@@ -7,6 +7,7 @@
 
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Encoding.h"
+#include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.FormatSettings.h"
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.TypInfo.h"
@@ -49,11 +50,39 @@ bool IsUnitInitialized(const char* Name) {
   return false;
 }
 
+namespace {
+
+// The lists being started, innermost last: a list met again among them uses itself.
+std::vector<const TUnit*>& Starting() {
+  static std::vector<const TUnit*> lists;
+  return lists;
+}
+
+void StartUses(TUnitList Units) {
+  auto& starting = Starting();
+  for (const TUnit* list : starting)
+    if (list == Units.data()) throw EInvalidOperation(u"A list of units uses itself");
+  starting.push_back(Units.data());
+  try {
+    InitializeUnits(Units);
+  } catch (...) {
+    starting.pop_back();
+    throw;
+  }
+  starting.pop_back();
+}
+
+}  // namespace
+
 void InitializeUnits(TUnitList Units) {
   auto& done = Initialized();
   const size_t mark = done.size();
   try {
     for (const TUnit& unit : Units) {
+      if (unit.Uses) {
+        StartUses(unit.Uses());
+        continue;
+      }
       if (IsUnitInitialized(unit.Name)) continue;
       if (unit.Initialization) unit.Initialization();
       done.push_back(&unit);

@@ -1,5 +1,6 @@
 #include "vcl/VCL.Units.h"
 
+#include "os/OS.Units.h"
 #include "vcl/VCL.Controls.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.Imaging.h"
@@ -17,6 +18,7 @@
 
 namespace {
 const TUnit GVclUnits[] = {
+    UsesUnits(OsUnits),
     {"VCL.Units", nullptr, nullptr},
     {"VCL.Graphics", detail::GraphicsInit, detail::GraphicsFin},
     {"VCL.Imaging", detail::ImagingInit, nullptr},

@@ -5,7 +5,6 @@
 
 // One 1920 x 1080 monitor at 96 DPI and a manual clock: tests advance time themselves.
 void ZephseTestSetup() {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
 }

@@ -68,6 +68,41 @@ TEST(Units, InitializeInOrderAndFinalizeInReverse) {
   EXPECT_TRUE(IsUnitInitialized("Test.B"));
 }
 
+namespace UsesCase {
+std::string log;
+TUnitList Base();
+TUnitList Left();
+TUnitList Right();
+TUnitList Top();
+TUnitList Loop();
+const TUnit GBase[] = {{"Uses.Base", [] { log += "+Base"; }, [] { log += "-Base"; }}};
+const TUnit GLeft[] = {UsesUnits(Base), {"Uses.Left", [] { log += "+Left"; }, [] { log += "-Left"; }}};
+const TUnit GRight[] = {UsesUnits(Base), {"Uses.Right", [] { log += "+Right"; }, [] { log += "-Right"; }}};
+const TUnit GTop[] = {UsesUnits(Left), UsesUnits(Right), {"Uses.Top", [] { log += "+Top"; }, nullptr}};
+const TUnit GLoop[] = {UsesUnits(Top), UsesUnits(Loop)};
+TUnitList Base() { return GBase; }
+TUnitList Left() { return GLeft; }
+TUnitList Right() { return GRight; }
+TUnitList Top() { return GTop; }
+TUnitList Loop() { return GLoop; }
+}  // namespace UsesCase
+
+// A list starts what it stands on first, a shared list once; finalizing undoes it in reverse; a
+// failure rolls back what the failed call started, the lists it used included.
+TEST(Units, UsesStartsWhatAListStandsOnOnceAndInOrder) {
+  using namespace UsesCase;
+  static const TUnit failing[] = {UsesUnits(Top), {"Uses.Failing", [] { throw EAbort(u""); }, nullptr}};
+  EXPECT_THROW(InitializeUnits(failing), EAbort);
+  EXPECT_EQ(log, "+Base+Left+Right+Top-Right-Left-Base");
+  EXPECT_FALSE(IsUnitInitialized("Uses.Base"));
+  log.clear();
+  InitializeUnits(Top());
+  EXPECT_EQ(log, "+Base+Left+Right+Top");
+  EXPECT_TRUE(IsUnitInitialized("Uses.Right"));
+  EXPECT_THROW(InitializeUnits(Loop()), EInvalidOperation);
+  EXPECT_TRUE(IsUnitInitialized("Uses.Top"));  // started before the loop: the failure keeps them
+}
+
 TEST(Resources, EmbeddedFilesAreFoundByNameAndType) {
   const TEmbeddedResource* r = FindEmbeddedResource(u"zephse_selftest", u"rcdata");
   ASSERT_NE(r, nullptr);

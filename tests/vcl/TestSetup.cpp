@@ -1,4 +1,3 @@
-#include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
@@ -6,8 +5,6 @@
 
 // One 1920 x 1080 monitor at 96 DPI and a manual clock: tests advance time themselves.
 void ZephseTestSetup() {
-  InitializeUnits(RtlUnits());
-  InitializeUnits(OsUnits());
   InitializeUnits(VclUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
 }

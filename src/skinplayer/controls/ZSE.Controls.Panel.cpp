@@ -66,6 +66,11 @@ void TZSEPanel::DpiChanged() {
   FControls.ForEach([](TZSECustomVisualItem* C, IZSEContainedControl*) { C->TakeParentDpi(); });
 }
 
+void TZSEPanel::ApplyColorSchema(const TZCLColorSchema& Schema) {
+  TZSEControl::ApplyColorSchema(Schema);
+  FControls.ForEach([&](TZSECustomVisualItem* C, IZSEContainedControl*) { C->ApplyColorSchema(Schema); });
+}
+
 void TZSEPanel::LocalizationChanged() {
   TZSEControl::LocalizationChanged();
   FControls.ForEach([](TZSECustomVisualItem*, IZSEContainedControl* C) { C->ControlLanguageChanged(); });

@@ -38,6 +38,7 @@ class TZSEPanel : public TZSEControl,
   bool HasChild(TZSECustomVisualItem* Item, bool Recursive) const override;
   void BoundsChanged() override;
   void DpiChanged() override;
+  void ApplyColorSchema(const TZCLColorSchema& Schema) override;
   void LocalizationChanged() override;
   void SkinLoaded() override;
   void DrawContent(TZSERenderBuffer* Target) override;

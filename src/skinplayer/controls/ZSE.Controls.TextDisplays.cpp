@@ -126,6 +126,11 @@ String TZSEAbstractTextDisplay::GetHintAt(const TPoint&) {
   return FTruncated ? GetDisplayText() : String();
 }
 
+void TZSEAbstractTextDisplay::GetHint(const TPoint& P, TZSEHintData& Data) {
+  TZSECustomDisplay::GetHint(P, Data);
+  if (String text = GetHintAt(P); !text.empty()) Data.Text = std::move(text);
+}
+
 TCursor TZSEAbstractTextDisplay::GetCursorAt(const TPoint& P) {
   return GetBindings()->HasAction() ? TCursor(CursorHand) : TZSECustomDisplay::GetCursorAt(P);
 }

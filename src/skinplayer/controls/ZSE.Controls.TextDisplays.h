@@ -42,6 +42,9 @@ class TZSEAbstractTextDisplay : public TZSECustomDisplay, public IZSEHandlerCopy
   void CopyToClipboard() override;
   // The own hint, else the whole text when it is shown cut.
   virtual String GetHintAt(const TPoint& P);
+  // The form's hint: the control's, with the text of GetHintAt in place of its text when there is one.
+  using TZSECustomDisplay::GetHint;
+  void GetHint(const TPoint& P, TZSEHintData& Data) override;
   // The hand (-21) when the bindings have an action, else the default cursor (0).
   TCursor GetCursorAt(const TPoint& P) override;
   // Copies the size the text needs into PlaceInfo.Size for the axes in AutoSize.

@@ -20,9 +20,11 @@
 #include "skinplayer/controls/ZSE.Controls.Playlist.View.h"
 #include "skinplayer/controls/ZSE.Controls.Playlist.h"
 #include "skinplayer/controls/ZSE.Controls.h"
+#include "skinplayer/providers/ZSE.Providers.Units.h"
 
 namespace {
 const TUnit GZseControlsUnits[] = {
+    UsesUnits(ZseProvidersUnits),
     {"ZSE.Controls", ControlsInitialization, ControlsFinalization},
     {"ZSE.Controls.Displays", ControlsDisplaysInitialization, ControlsDisplaysFinalization},
     {"ZSE.Controls.TextDisplays", ControlsTextDisplaysInitialization, ControlsTextDisplaysFinalization},

@@ -26,8 +26,8 @@ TZSEProviderPlaylistFileInfo::~TZSEProviderPlaylistFileInfo() = default;
 
 void TZSEProviderPlaylistFileInfo::AfterConstruction() {
   TZSEProviderFileInfo::AfterConstruction();
-  if (TZEPHPlaylistController* controller = PlaylistControllerIfExists())
-    controller->AddListener(static_cast<IZEPHPlaylistControllerListener*>(this));
+  // The provider starts with the core, before anything else asks for the controller.
+  PlaylistController()->AddListener(static_cast<IZEPHPlaylistControllerListener*>(this));
   Update();
 }
 

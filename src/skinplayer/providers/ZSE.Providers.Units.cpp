@@ -16,9 +16,13 @@
 #include "skinplayer/providers/ZSE.Providers.Slider.h"
 #include "skinplayer/providers/ZSE.Providers.Time.h"
 #include "skinplayer/providers/ZSE.Providers.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
+#include "zse/formats/ZSE.Formats.Units.h"
 
 namespace {
 const TUnit GZseProvidersUnits[] = {
+    UsesUnits(ZseFormatsUnits),
+    UsesUnits(ZephMusicLibraryUnits),
     {"ZSE.Providers", ProvidersInitialization, ProvidersFinalization},
     {"ZSE.Providers.Time", ProvidersTimeInitialization, nullptr},
     {"ZSE.Providers.Notification", ProvidersNotificationInitialization, ProvidersNotificationFinalization},

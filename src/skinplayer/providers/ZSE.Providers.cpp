@@ -6,6 +6,7 @@
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
+#include "zse/engine/ZSE.Manager.h"
 
 // ---- TZSECustomProviderBinding --------------------------------------------------------------------
 
@@ -89,13 +90,28 @@ void StartLocalization() {
 }
 
 void StopLocalization() { FreeAndNil(GLocalization); }
+
+// While the core runs, every skin the engine loads is announced to the core's receivers (tab
+// controls select their page again).
+void StartSkinLoadedNotice() {
+  SkinManager()->OnSkinLoaded = [] { CoreSendMessage(ZEPH_EVENT_SKIN_LOADED, 0, nullptr); };
+}
+
+void StopSkinLoadedNotice() { SkinManager()->OnSkinLoaded = nullptr; }
 }  // namespace
 
 TZSEProviderLocalization* ProviderLocalization() { return GLocalization; }
 
-void ProvidersInitialization() { TZEPHCore::Instance()->RegisterStartStopProcs(&StartLocalization, &StopLocalization); }
+void ProvidersInitialization() {
+  TZEPHCore::Instance()->RegisterStartStopProcs(&StartLocalization, &StopLocalization);
+  TZEPHCore::Instance()->RegisterStartStopProcs(&StartSkinLoadedNotice, &StopSkinLoadedNotice);
+}
 
 void ProvidersFinalization() {
-  if (TZEPHCore* core = TZEPHCore::InstanceIfExists()) core->UnregisterStopProc(&StopLocalization);
+  if (TZEPHCore* core = TZEPHCore::InstanceIfExists()) {
+    core->UnregisterStopProc(&StopSkinLoadedNotice);
+    core->UnregisterStopProc(&StopLocalization);
+  }
+  StopSkinLoadedNotice();
   StopLocalization();
 }

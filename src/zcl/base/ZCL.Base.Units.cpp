@@ -1,5 +1,6 @@
 #include "zcl/base/ZCL.Base.Units.h"
 
+#include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Expressions.Math.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
@@ -19,6 +20,7 @@
 
 namespace {
 const TUnit GZclBaseUnits[] = {
+    UsesUnits(VclUnits),
     {"ZCL.Base.Units", nullptr, nullptr},
     {"ZCL.Threading", TZCLMultithreadedOperation::Initialize, TZCLMultithreadedOperation::Finalize},
     {"ZCL.Utils.Logger", TZCLLogger::Initialize, TZCLLogger::Finalize},

@@ -1,5 +1,6 @@
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 
+#include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Blend.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Font.h"
@@ -15,6 +16,7 @@ void FinalizeBlend() {
 }
 
 const TUnit GZclGraphicsUnits[] = {
+    UsesUnits(ZclBaseUnits),
     {"ZCL.Graphics.Units", nullptr, nullptr},
     {"ZCL.Graphics.FontCache", TZCLFontCache::Initialize, TZCLFontCache::Finalize},
     {"ZCL.Graphics.Render.Cairo", nullptr, FinalizeSharedPaintRender},

@@ -1,5 +1,6 @@
 #include "zcl/ui/ZCL.UI.Units.h"
 
+#include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
@@ -14,6 +15,7 @@
 
 namespace {
 const TUnit GZclUiUnits[] = {
+    UsesUnits(ZclGraphicsUnits),
     {"ZCL.UI.Units", nullptr, nullptr},
     {"ZCL.UI.Application", TZCLApplication::Initialize, TZCLApplication::Finalize},
     {"ZCL.UI.Resources", TZCLResourceClassRepository::Initialize, TZCLResourceClassRepository::Finalize},

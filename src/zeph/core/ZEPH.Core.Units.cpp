@@ -1,5 +1,6 @@
 #include "zeph/core/ZEPH.Core.Units.h"
 
+#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zeph/core/ZEPH.Core.Actions.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
 #include "zeph/core/ZEPH.Core.Background.h"
@@ -20,6 +21,7 @@
 
 namespace {
 const TUnit GZephCoreUnits[] = {
+    UsesUnits(ZclControlsUnits),
     {"ZEPH.Core.Config", nullptr,
      [] {
        CoreFinalize();

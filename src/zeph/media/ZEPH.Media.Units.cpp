@@ -1,5 +1,6 @@
 #include "zeph/media/ZEPH.Media.Units.h"
 
+#include "zeph/core/ZEPH.Core.Units.h"
 #include "zeph/media/ZBL.FileChangeNotifier.h"
 #include "zeph/media/ZBL.FileInfo.Formatter.h"
 #include "zeph/media/ZBL.FileInfo.h"
@@ -16,6 +17,7 @@
 
 namespace {
 const TUnit GZephMediaUnits[] = {
+    UsesUnits(ZephCoreUnits),
     {"ZBL.FileInfo", detail::ZBLFileInfoInitialization, nullptr},
     {"ZBL.FileInfo.Formatter", nullptr, TZBLFileInfoPreview::FinalizeInstance},
     {"ZBL.FileChangeNotifier", nullptr, TZBLFileChangeNotifier::FinalizeInstance},

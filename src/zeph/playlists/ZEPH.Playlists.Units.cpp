@@ -1,5 +1,6 @@
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
 
+#include "zeph/media/ZEPH.Media.Units.h"
 #include "zeph/playlists/ZEPH.Playlists.Controller.h"
 #include "zeph/playlists/ZEPH.Playlists.Formats.ASX.h"
 #include "zeph/playlists/ZEPH.Playlists.Formats.M3U.h"
@@ -16,6 +17,7 @@
 
 namespace {
 const TUnit GZephPlaylistsUnits[] = {
+    UsesUnits(ZephMediaUnits),
     {"ZEPH.Playlists.Settings", detail::PlaylistSettingsInitialization, detail::PlaylistSettingsFinalization},
     {"ZEPH.Playlists.Tools", detail::PlaylistToolsInitialization, detail::PlaylistToolsFinalization},
     {"ZEPH.Playlists.Formats", detail::PlaylistFormatsInitialization, TZEPHPlaylistFormats::Finalize},

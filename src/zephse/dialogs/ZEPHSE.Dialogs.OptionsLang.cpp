@@ -28,16 +28,12 @@ namespace {
 // Language files older than this program's version lack texts.
 constexpr Integer kCurrentVersionId = 5400;
 
-// Code page and name, built once per run, "Default" (0) first.
+// Code page and name as the encodings list them (built once per run, in the logical order of
+// their names), "Default" (0) first.
 const std::vector<std::pair<Integer, String>>& CodePages() {
   static const std::vector<std::pair<Integer, String>> pages = [] {
     std::vector<std::pair<Integer, String>> list;
-    for (Integer cp : GetInstalledCodePages()) {
-      TCodePageInfo info;
-      if (cp > 0 && GetCodePageInfo(cp, info)) list.emplace_back(cp, info.CodePageName);
-    }
-    std::sort(list.begin(), list.end(), [](const auto& A, const auto& B) { return A.second < B.second; });
-    list.insert(list.begin(), {0, u"Default"});
+    TZCLEncodings::EnumCodePages([&](Integer CodePage, const String& Name) { list.emplace_back(CodePage, Name); });
     return list;
   }();
   return pages;

@@ -1,5 +1,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 
+#include "zephse/desktop/ZEPHSE.Desktop.Units.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
@@ -33,6 +34,7 @@
 
 namespace {
 const TUnit GZephseDialogsUnits[] = {
+    UsesUnits(ZephseDesktopUnits),
     {"ZEPHSE.Dialogs.Data", detail::SkinEditorDataInit, nullptr},
     {"ZEPHSE.Dialogs.ScriptEditor.Helpers", detail::ScriptEditorHelpersInit, detail::ScriptEditorHelpersFin},
     {"ZEPHSE.Dialogs.ScriptEditor", detail::ScriptEditorInit, nullptr},

@@ -1,10 +1,6 @@
 #pragma once
 #include "rtl/RTL.Units.h"
 
-// The main window's units, in dependency order; the program starts them after the preview's.
+// The main window's units, with every library of the editor under them (component library,
+// skin engine, formats, player core, project, desktop, dialogs, preview) in dependency order.
 TUnitList ZephseMainUnits();
-
-// Starts the units of every library above the component library's base (graphics, interface,
-// controls, skin engine, player core, preview, dialogs) and the main window's last, in
-// dependency order. The program calls it, and the main window's tests.
-void InitializeEditorUnits();

@@ -117,7 +117,6 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   SetCaption(ZEPHSEMainFormCaption);
   GMainForm = this;
   ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(static_cast<IZSEDesignDesktop*>(DesignDesktop)));
-  TZEPHSEHelper::RegisterProjectFormats();
   SetOptionsAboutAction(about);
   FProject = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(static_cast<IZEPHSEProjectOwner*>(this)));
   // The first frame of an opened project does not wait for the baseline of its modified state: it

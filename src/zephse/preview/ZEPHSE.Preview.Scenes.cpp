@@ -644,8 +644,14 @@ void TZEPHSEProviders::CreateDemoPlaylists() {
   TZEPHPlaylistController* controller = PlaylistController();
   if (!controller) return;
   for (Integer i = 1; i <= 5; ++i) FillDemoPlaylist(controller->NewPlaylist(u"Playlist " + IntToStr(i), true));
-  if (TZEPHPlaylistStorage* active = controller->GetActiveStorage())
-    if (TZEPHPlaylistItem* entry = active->GetPlaybackCursorItem()) controller->GetQueue()->Add({entry}, false);
+  TZEPHPlaylistStorage* active = controller->GetActiveStorage();
+  TZEPHPlaylistItem* entry = active ? active->GetPlaybackCursorItem() : nullptr;
+  if (!entry) return;
+  controller->GetQueue()->Add({entry}, false);
+  // The emulated player plays the cursor entry: its playlist becomes the playing one.
+  IPtr<IZEPHPlaybackQueueItemInternal> item(Create<TZEPHPlaybackQueueItem>());
+  item->SetEntry(entry, active);
+  controller->PlaybackStarted(item.get());
 }
 
 void ZEPHSEPreviewScenesInitialization() {

@@ -1,5 +1,6 @@
 #include "zephse/preview/ZEPHSE.Preview.Units.h"
 
+#include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
 #include "zephse/preview/ZEPHSE.Preview.ContextMenu.h"
 #include "zephse/preview/ZEPHSE.Preview.MenuGlyphs.h"
 #include "zephse/preview/ZEPHSE.Preview.MusicLibrary.h"
@@ -10,6 +11,7 @@ namespace {
 void PreviewProvidersFin() { TZEPHSEProviders::Finalize(); }
 
 const TUnit GZephsePreviewUnits[] = {
+    UsesUnits(ZephseDialogsUnits),
     {"ZEPHSE.Preview.MusicLibrary", ZEPHSEPreviewMusicLibraryInitialization, nullptr},
     {"ZEPHSE.Preview.ContextMenu", ZEPHSEPreviewContextMenuInitialization, nullptr},
     {"ZEPHSE.Preview.MenuGlyphs", ZEPHSEPreviewMenuGlyphsInitialization, nullptr},

@@ -1,5 +1,6 @@
 #include "zse/engine/ZSE.Engine.Units.h"
 
+#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zse/engine/ZSE.Animations.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Expressions.h"
@@ -36,6 +37,7 @@ void FormsFinalization() {
 }
 
 const TUnit GZseEngineUnits[] = {
+    UsesUnits(ZclControlsUnits),
     {"ZSE.Engine.Units", nullptr, nullptr},
     {"ZSE.Types", nullptr, ZSETypesFinalize},
     {"ZSE.Expressions", ExpressionsInitialization, ExpressionsFinalization},

@@ -92,14 +92,21 @@ class TFreeWatch : public TComponent {
   }
 };
 
+// A control that takes the focus, then the controls it holds itself (a panel's), in their order.
+void CollectFocusableControls(TZSECustomVisualItem* Control, std::vector<TZSECustomVisualItem*>& List) {
+  if (!TZSEGlobalStateController::IsAvailable(Control)) return;
+  if (TZSEGlobalStateController::CanFocus(Control)) List.push_back(Control);
+  if (auto* container = dynamic_cast<IZSEControlContainer*>(Control))
+    for (TZSECustomVisualItem* child : container->GetControls()) CollectFocusableControls(child, List);
+}
+
 // The elements of the tree that take the focus, visible and enabled, in tree order.
 void CollectFocusable(TZSELayoutCustomItem* Item, std::vector<TZSECustomVisualItem*>& List) {
   if (!Item->GetVisible() || !Item->GetEnabled()) return;
   if (TZSEGlobalStateController::CanFocus(Item)) List.push_back(Item);
   // A container's controls come before its child items.
   if (auto* container = dynamic_cast<TZSELayoutContainer*>(Item))
-    for (TZSECustomVisualItem* control : container->GetControls())
-      if (TZSEGlobalStateController::CanFocus(control)) List.push_back(control);
+    for (TZSECustomVisualItem* control : container->GetControls()) CollectFocusableControls(control, List);
   for (Integer i = 0; i < Item->GetCount(); ++i) CollectFocusable(Item->GetItem(i), List);
 }
 

@@ -221,6 +221,10 @@ void TZSEBaseForm::SystemMoveChanging(WINDOWPOS& Pos) {
 
 void TZSEBaseForm::HandleNotification(Integer Code, NativeInt Argument) {
   if (Code == ZSEFormNotifyLayoutReset) ValidateState();
+  if (Code == ZSEFormNotifyColorsApplied) {
+    InvalidateContent(TRect());
+    ColorsApplied();
+  }
   // A loading skin holds no strip; the loaded one takes it again.
   if (Code == ZSEFormNotifySkinUnloading || Code == ZSEFormNotifySkinLoaded) {
     HandleLoadNotification(Code);

@@ -46,6 +46,8 @@ constexpr Integer ZSEFormNotifySkinLoaded = 7;
 constexpr Integer ZSEFormNotifyResetStoredSizes = 10;
 constexpr Integer ZSEFormNotifyBeginUpdate = 11;
 constexpr Integer ZSEFormNotifyEndUpdate = 12;
+// The application switched between its light and dark appearance.
+constexpr Integer ZSEFormNotifyColorsApplied = 14;
 
 // Placement kinds of a skin form.
 enum TZSEFormPlacementKind : Byte { fpkNormal, fpkToolBar, fpkMinimized, fpkMaximized };

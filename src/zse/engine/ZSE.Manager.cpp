@@ -80,7 +80,10 @@ TZSEManager::TZSEManager(TComponent* AOwner)
       FProviders(new TZSECustomProviders()),
       FCustomSettings(Create<TZSECustomSettings>()) {
   TZSESkinTheme::SetCurrent(FTheme);
+  // Skin controls, popup menus and the package builder read the loaded skin's manifest.
+  TZSESkinManifest::SetCurrent(FManifest);
   TZCLApplication::ListenerAdd(this);
+  LangAddListener(IPtr<IInterface>(static_cast<IZCLLocalizationListener*>(this)));
   FTheme->ListenerAdd(this);
   TZSEScene::OnRegisterInMenuChanged = {this, &TZSEManager::RegisterInMenuChanged};
 }
@@ -90,9 +93,11 @@ TZSEManager::~TZSEManager() {
   FToolbarForms.clear();
   ToolbarFormsChanged();
   FTheme->ListenerRemove(this);
+  LangRemoveListener(IPtr<IInterface>(static_cast<IZCLLocalizationListener*>(this)));
   TZCLApplication::ListenerRemove(this);
   Clear();
   if (TZSESkinTheme::GetCurrent() == FTheme) TZSESkinTheme::SetCurrent(nullptr);
+  if (TZSESkinManifest::GetCurrent() == FManifest) TZSESkinManifest::SetCurrent(nullptr);
   Free(FCustomSettings);
   delete FProviders;
   delete FLocalizations;
@@ -553,6 +558,7 @@ void TZSEManager::ApplyColoration() {
 
 void TZSEManager::Changed(Byte Changes) {
   if (Changes & ZCLAppChangeColorSchema) ApplyColoration();
+  if (Changes & ZCLAppChangeDarkMode) Broadcast(ZSEMessageNotify, ZSEFormNotifyColorsApplied, 0);
 }
 
 void TZSEManager::ResourceChanged(TObject*, TZCLResource*) { Broadcast(ZSEMessageNotify, ZSENotifyThemeChanged, 0); }

@@ -14,6 +14,7 @@
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Classes.h"
 #include "zcl/base/ZCL.Classes.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zse/engine/ZSE.Skins.h"
@@ -48,9 +49,12 @@ constexpr Integer ZSENotifyThemeChanged = 13;
 
 using TZSEFindObjectEvent = std::function<TObject*(const String& Name)>;
 
-class TZSEManager : public TComponent, public IZCLApplicationListener, public IZCLResourceChangeListener {
+class TZSEManager : public TComponent,
+                    public IZCLApplicationListener,
+                    public IZCLResourceChangeListener,
+                    public IZCLLocalizationListener {
   ZCL_CLASS(TZSEManager, TComponent)
-  RTL_INTERFACES(TComponent, IZCLApplicationListener, IZCLResourceChangeListener)
+  RTL_INTERFACES(TComponent, IZCLApplicationListener, IZCLResourceChangeListener, IZCLLocalizationListener)
  public:
   explicit TZSEManager(TComponent* AOwner = nullptr);
   ~TZSEManager() override;
@@ -135,6 +139,8 @@ class TZSEManager : public TComponent, public IZCLApplicationListener, public IZ
   void ApplyColoration();
   // The program's colour schema changed.
   void Changed(Byte Changes) override;
+  // IZCLLocalizationListener: the skin's texts join the new language.
+  void LanguageChanged() override { ApplyLocalizations(); }
   // The theme's resources changed: the forms hear of it.
   void ResourceChanged(TObject* Sender, TZCLResource* Resource) override;
 

@@ -1,5 +1,6 @@
 #include "zse/script/ZSE.Script.Units.h"
 
+#include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/script/ZSE.Script.Compiler.h"
 #include "zse/script/ZSE.Script.EngineHost.h"
 #include "zse/script/ZSE.Script.Host.h"
@@ -8,6 +9,7 @@
 
 namespace {
 const TUnit GZseScriptUnits[] = {
+    UsesUnits(ZseEngineUnits),
     {"ZSE.Script.Units", nullptr, nullptr},
     {"ZSE.Script.Compiler", nullptr, TzsGramma::Finalize},
     {"ZSE.Script.Program", ZsRuntimeInitialize, ZsRuntimeFinalize},

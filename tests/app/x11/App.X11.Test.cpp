@@ -19,19 +19,11 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.Units.h"
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zephse/main/EditorTestProject.h"
-#include "zephse/project/ZEPHSE.Project.Format.h"
-#include "zse/engine/ZSE.Engine.Units.h"
-#include "zse/formats/ZSE.Formats.Units.h"
-#include "zse/script/ZSE.Script.Units.h"
+#include "zephse/project/ProjectTestSupport.h"
+#include "zephse/project/ZEPHSE.Project.Units.h"
 
 namespace {
 
@@ -62,20 +54,10 @@ TXvfb* Desktop(bool WindowManager, std::string& SkipReason) {
 }
 
 void ZephseTestSetup() {
-  InitializeUnits(RtlUnits());
   // The project the editor is started with is written here, on the headless backend.
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
-  InitializeUnits(ZseEngineUnits());
-  InitializeUnits(ZseScriptUnits());
-  InitializeUnits(ZseFormatsUnits());
-  InitializeUnits(ZseControlsUnits());
-  TZEPHSEHelper::RegisterProjectFormats();
+  InitializeUnits(ZephseProjectUnits());
 }
 
 TEST(ZephseX11, MainWindowShowsAndClosesCleanly) {
@@ -161,6 +143,35 @@ TEST(ZephseX11, EditorShowsTheProjectOfItsCommandLine) {
   std::printf("screenshot of the editor: %s (%dx%d)\n", screenshot.c_str(), image.Width, image.Height);
   EXPECT_TRUE(found) << hits << " pixels of 0x" << std::hex << color << " in " << window.Geometry;
 
+  ASSERT_TRUE(RequestClose(display, std::stoul(window.Id)));
+  EXPECT_EQ(zephse.Wait(), 0) << zephse.Stderr;
+}
+
+// A project of an older skin generation named on the command line opens, converted: the window
+// carries its name (with the error of a failed open, the editor would start a new skin instead).
+TEST(ZephseX11, EditorOpensAnOlderProject) {
+  if (!Desktop(false, GSkipReason)) GTEST_SKIP() << GSkipReason;
+  const std::string project = TempDir() + "/Classic.zcs3proj";
+  TBytesVec entries;
+  PutInt(entries, 1);
+  PutText(entries, u"Main.ini");
+  const std::string ini = "[FILE]\r\nAuthor=Bo\r\nSkinName=Classic\r\n";
+  PutInt(entries, Cardinal(ini.size()));
+  PutData(entries, ini);
+  WriteFileBytes(UTF8ToString(project), OldProject(1, entries));
+  const std::string display = Server().Display();
+  KnownProfile();
+  TZephseProcess zephse;
+  ASSERT_TRUE(zephse.Start({project}, {"DISPLAY=" + display, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"}));
+
+  TX11Window window;
+  if (!FindWindow(display, "^ZEPH Skin Editor - Classic\\.zcs3proj$", window)) {
+    std::string names;
+    RunX11Tool(display, {"xdotool", "search", "--name", ".", "getwindowname", "%@"}, &names);
+    const int status = zephse.Wait(0);
+    FAIL() << "the older project did not open; windows:\n" << names << "zephse ended with " << status << ": "
+           << zephse.Stderr;
+  }
   ASSERT_TRUE(RequestClose(display, std::stoul(window.Id)));
   EXPECT_EQ(zephse.Wait(), 0) << zephse.Stderr;
 }

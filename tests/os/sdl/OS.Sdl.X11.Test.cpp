@@ -74,7 +74,6 @@ LRESULT TestProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
 }  // namespace
 
 void ZephseTestSetup() {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   if (::testing::GTEST_FLAG(list_tests)) return;  // test discovery needs no server
   std::string error;

@@ -105,6 +105,11 @@ TEST_F(OptionsLangTest, CompleteLanguagesComeFirstAndOutdatedOnesLast) {
   EXPECT_EQ(root->GetChild(0)->GetValue(0).substr(0, 3), u"1. ");
   EXPECT_EQ(Page->FocusedLanguage(), Find(u"English"));
   EXPECT_EQ(Page->GetCodePageList()->GetItems()->GetStrings(0), u"Default");
+  // The names run in logical order: the numbers in them compare as numbers.
+  const Integer thai = CodePageIndex(874), centralEuropean = CodePageIndex(1250);
+  ASSERT_GE(thai, 0);
+  ASSERT_GE(centralEuropean, 0);
+  EXPECT_LT(thai, centralEuropean);
 }
 
 TEST_F(OptionsLangTest, ApplyLoadsAnotherLanguageAndOtherwiseOnlyTheCodePage) {

@@ -2,18 +2,12 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
 #include "zeph/core/ZEPH.Core.Config.h"
-#include "zephse/main/ZEPHSE.Main.Units.h"
 
 void ZephseTestSetup() {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeEditorUnits();
+  InitializeUnits(ZephseMainUnits());
   // The editor's configuration file, where the main window and dialogs keep their settings, in a
   // profile of the test's own.
   CoreConfigSetPath(UTF8ToString(TempDir()) + u"/profile/");

@@ -1,5 +1,6 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 
+#include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.SynEditFrame.h"
 #include "zcl/ui/controls/ZCL.UI.AeroPeek.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
@@ -45,6 +46,7 @@
 
 namespace {
 const TUnit GZclControlsUnits[] = {
+    UsesUnits(ZclUiUnits),
     {"ZCL.UI.Controls.Units", nullptr, nullptr},
     {"ZCL.UI.Controls.Buttons", RegisterButtonClasses, nullptr},
     {"ZCL.UI.Controls.ScrollBar", RegisterScrollBarClasses, nullptr},

@@ -7,10 +7,6 @@
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
 #include "support/XvfbBackend.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 
 TXvfb& ZclX11Server() {
@@ -25,12 +21,7 @@ std::string& ZclX11SkipReason() {
 }
 
 void ZephseTestSetup() {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallXvfbOrHeadlessBackend(ZclX11Server(), ZclX11SkipReason());
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
   InitializeUnits(ZclControlsUnits());
 }

@@ -6,11 +6,6 @@
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
 #include "support/XvfbBackend.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
-#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zephse/bindings/x11/BindingsX11.TestSupport.h"
 #include "zse/engine/ZSE.BindingsTestSupport.h"
 #include "zse/engine/ZSE.Engine.Units.h"
@@ -27,14 +22,8 @@ std::string& BindingsX11SkipReason() {
 }
 
 void ZephseTestSetup() {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallXvfbOrHeadlessBackend(BindingsX11Server(), BindingsX11SkipReason());
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
-  InitializeUnits(ZclControlsUnits());
   InitializeUnits(ZseEngineUnits());
   RegisterBindingTestClasses();
 }

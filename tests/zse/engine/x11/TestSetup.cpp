@@ -6,10 +6,6 @@
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
 #include "support/XvfbBackend.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "zcl/ui/ZCL.UI.Units.h"
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/engine/x11/ZSE.X11.TestSupport.h"
 
@@ -25,12 +21,7 @@ std::string& ZseX11SkipReason() {
 }
 
 void ZephseTestSetup() {
-  InitializeUnits(RtlUnits());
   InitializeUnits(OsUnits());
   InstallXvfbOrHeadlessBackend(ZseX11Server(), ZseX11SkipReason());
-  InitializeUnits(VclUnits());
-  InitializeUnits(ZclBaseUnits());
-  InitializeUnits(ZclGraphicsUnits());
-  InitializeUnits(ZclUiUnits());
   InitializeUnits(ZseEngineUnits());
 }
