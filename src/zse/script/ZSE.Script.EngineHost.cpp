@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "os/OS.Files.h"
 #include "rtl/RTL.Strings.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
@@ -132,6 +133,7 @@ void TZSEScriptEngineHost::ConfigSet(StringView Key, const Variant& Value) {
   // The file keeps the other sections as they are; the identity makes the next load read it. A
   // file that cannot be written keeps the setting for this session only: the script goes on.
   try {
+    ForceDirectories(ExtractFilePath(manager->GetPackage().GetSettingsFileName()));
     TOwned<TZCLIniFile> ini(manager->OpenSettings(), &Free);
     ini->WriteString(u"!", u"ID", manager->GetManifest()->GetID());
     settings->ConfigSave(ini.get());
