@@ -39,7 +39,7 @@ class TZSEAbstractTextDisplay : public TZSECustomDisplay, public IZSEHandlerCopy
   // Lays the text out again while it is dirty.
   void UpdateText();
   // Puts the display text on the clipboard.
-  void CopyToClipboard();
+  void CopyToClipboard() override;
   // The own hint, else the whole text when it is shown cut.
   virtual String GetHintAt(const TPoint& P);
   // The form's hint: the control's, with the text of GetHintAt in place of its text when there is one.

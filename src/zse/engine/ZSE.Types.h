@@ -130,6 +130,8 @@ struct IZSEHandlerGestures : virtual IInterface {
 };
 struct IZSEHandlerCopyToClipboard : virtual IInterface {
   RTL_INTERFACE(IZSEHandlerCopyToClipboard, IInterface, "{EA05D4B3-7F6C-4B8D-8E9A-4C5D6E7F8015}")
+  // Puts the object's content on the clipboard.
+  virtual void CopyToClipboard() = 0;
 };
 struct IZSEHandlerHint : virtual IInterface {
   RTL_INTERFACE(IZSEHandlerHint, IInterface, "{FB16E5C4-807D-4C9E-9FAB-5D6E7F809116}")

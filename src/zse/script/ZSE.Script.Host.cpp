@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "rtl/RTL.Numbers.h"
@@ -66,7 +67,7 @@ T* PropResource(TObject* Obj, PPropInfo Info) {
 }  // namespace
 
 IZSEScriptHost* ScriptHost() { return GHost ? GHost : &GNullHost; }
-void SetScriptHost(IZSEScriptHost* Host) { GHost = Host; }
+IZSEScriptHost* SetScriptHost(IZSEScriptHost* Host) { return std::exchange(GHost, Host); }
 
 // --- global variables
 

@@ -45,8 +45,9 @@ class IZSEScriptHost {
 };
 
 IZSEScriptHost* ScriptHost();
-// Installs the engine's host (not owned); null restores the one that finds nothing.
-void SetScriptHost(IZSEScriptHost* Host);
+// Installs the engine's host (not owned); null restores the one that finds nothing. Answers the
+// host installed before (null for the one that finds nothing), for a caller that puts it back.
+IZSEScriptHost* SetScriptHost(IZSEScriptHost* Host);
 
 // A skin global variable seen as a script variable: it reads and writes the skin's value.
 class TZSEGlobalVariable : public TzsVariable {

@@ -2,6 +2,7 @@
 
 #include "zse/engine/ZSE.Engine.Units.h"
 #include "zse/script/ZSE.Script.Compiler.h"
+#include "zse/script/ZSE.Script.EngineHost.h"
 #include "zse/script/ZSE.Script.Host.h"
 #include "zse/script/ZSE.Script.Program.h"
 #include "zse/script/ZSE.Script.Skin.h"
@@ -14,6 +15,7 @@ const TUnit GZseScriptUnits[] = {
     {"ZSE.Script.Program", ZsRuntimeInitialize, ZsRuntimeFinalize},
     {"ZSE.Script.Host", RegisterScriptHostModule, nullptr},
     {"ZSE.Script.Skin", ScriptSkinInitialize, ScriptSkinFinalize},
+    {"ZSE.Script.EngineHost", ScriptEngineHostInitialize, ScriptEngineHostFinalize},
 };
 }  // namespace
 

@@ -58,10 +58,10 @@ struct ScriptHostModule : ::testing::Test {
     Buddy = new THostTestItem(nullptr);
     Buddy->SetName(u"Other");
     Host.Objects = {Item, Buddy};
-    SetScriptHost(&Host);
+    Previous = SetScriptHost(&Host);
   }
   ~ScriptHostModule() override {
-    SetScriptHost(nullptr);
+    SetScriptHost(Previous);
     delete Item;
     delete Buddy;
   }
@@ -70,6 +70,7 @@ struct ScriptHostModule : ::testing::Test {
     return run.Str(u"r");
   }
   TTestHost Host;
+  IZSEScriptHost* Previous = nullptr;
   THostTestItem* Item;
   THostTestItem* Buddy;
 };

@@ -1,0 +1,101 @@
+// Skin scripts in the running editor: a skin whose main form runs a script when it has loaded is
+// made, saved and opened again as a user does, and the script reaches the skin through the
+// program's own script host.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "os/OS.Files.h"
+#include "program/ProgramFixture.h"
+#include "skinplayer/controls/ZSE.Controls.Buttons.h"
+#include "skinplayer/controls/ZSE.Controls.h"
+#include "support/TestSupport.h"
+#include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zephse/main/ZEPHSE.MainForm.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/engine/ZSE.Skins.h"
+#include "zse/script/ZSE.Script.Skin.h"
+
+namespace {
+
+// Counts its runs in the skin's custom settings, records what it found, and links the button to
+// one of the player's popup menus by name.
+constexpr const Char* LoadedScript =
+    u"procedure Execute(Sender: TComponent);\r\n"
+    u"begin\r\n"
+    u"  ConfigSet('Runs', ConfigGet('Runs', 0) + 1);\r\n"
+    u"  ConfigSet('Found', FindObject('Play') <> 0);\r\n"
+    u"  ConfigSet('Dpi', BindingsGetDataAsText('ZEPHMainForm', 'CurrentDPI'));\r\n"
+    u"  FindObject('Play').Set('PopupMenu', 'pmMainMenu');\r\n"
+    u"end;";
+
+struct ScriptsTest : TProgramTest {
+  std::vector<String> ScriptOutput;  // the scripts' run-time errors
+  std::function<void(const String&)> SavedOutput;
+
+  void SetUp() override {
+    TProgramTest::SetUp();
+    // The editor's debug output, where run-time errors of scripts go, is watched too.
+    SavedOutput = ScriptDebugOutput;
+    ScriptDebugOutput = [this](const String& Text) {
+      ScriptOutput.push_back(Text);
+      if (SavedOutput) SavedOutput(Text);
+    };
+    // The settings the script keeps start empty.
+    DeleteFile(TZSESkinPackage().GetSettingsFileName());
+  }
+  void TearDown() override {
+    ScriptDebugOutput = SavedOutput;
+    TProgramTest::TearDown();
+  }
+  static TZSEControl* Button() { return dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"Play")); }
+  static Variant Setting(const String& Key) { return SkinManager()->GetCustomSettings()->GetValueAsVariant(Key); }
+};
+
+TEST_F(ScriptsTest, TheLoadedScriptReachesTheSkinAndItsSettingsSurviveAReopen) {
+  StartEditor();
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  auto* script = dynamic_cast<TZSEScript*>(main->GetOnLoadedObject());
+  ASSERT_NE(script, nullptr);
+  // A button on a container of the main form, and the script.
+  auto* client = ::Create<TZSELayoutContainer>();
+  client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
+  client->SetAlignment(laClient);
+  client->SetParent(main->GetLayout());
+  auto* button = ::Create<TZSEButton>(nullptr);
+  button->SetName(u"Play");
+  button->SetParent(client);
+  script->SetText(LoadedScript);
+  const String file = UTF8ToString(TempDir()) + u"/Scripted.zcs5proj";
+  TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
+  ASSERT_TRUE(project->SaveToFile(file));
+
+  project->OpenFile(file);
+  RunUntilIdle();
+  ASSERT_TRUE(ScriptOutput.empty()) << StringToUTF8(ScriptOutput.front());
+  EXPECT_EQ(Setting(u"Runs").VarType(), varInteger);
+  EXPECT_EQ(Setting(u"Runs").AsInteger(), 1);
+  EXPECT_EQ(Setting(u"Found").VarType(), varBoolean);
+  EXPECT_TRUE(Setting(u"Found").AsBoolean());
+  EXPECT_EQ(VarToStr(Setting(u"Dpi")), u"96");
+  ASSERT_NE(Button(), nullptr);
+  ASSERT_NE(Button()->GetPopupMenu(), nullptr);
+  EXPECT_EQ(Button()->GetPopupMenu(), SkinManager()->FindObject(u"pmMainMenu"));
+
+  // Opened again, the script finds what it stored the time before.
+  project->OpenFile(file);
+  RunUntilIdle();
+  EXPECT_TRUE(ScriptOutput.empty());
+  EXPECT_EQ(Setting(u"Runs").AsInteger(), 2);
+  ASSERT_NE(Button(), nullptr);
+  EXPECT_EQ(Button()->GetPopupMenu(), SkinManager()->FindObject(u"pmMainMenu"));
+  EXPECT_EQ(Modals, std::vector<String>{});
+}
+
+}  // namespace
