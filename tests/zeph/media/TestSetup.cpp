@@ -5,6 +5,8 @@
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
+#include "zcl/ui/ZCL.UI.Units.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 
 void ZephseTestSetup() {
@@ -14,5 +16,8 @@ void ZephseTestSetup() {
   InitializeUnits(VclUnits());
   InitializeUnits(ZclBaseUnits());
   InitializeUnits(ZclGraphicsUnits());
+  // The macro legend is the controls' styled popup menu.
+  InitializeUnits(ZclUiUnits());
+  InitializeUnits(ZclControlsUnits());
   InitializeUnits(ZephMediaUnits());
 }
