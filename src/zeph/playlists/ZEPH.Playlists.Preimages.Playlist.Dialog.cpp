@@ -87,7 +87,7 @@ void TZEPHPlaylistPreimageDialog::FilesDropped(const std::vector<String>& Files)
 void TZEPHPlaylistPreimageDialog::BrowseForFile() {
   fdFilename->SetFilter(GetFileManager()->GetKnownFormats()->GetFilter(zfkmPlaylists, true));
   const String current = edFileURI->GetText();
-  if (!zcIsURL(current)) fdFilename->SetFileName(current);
+  fdFilename->SetFileName(zcIsURL(current) ? String() : current);
   if (fdFilename->Execute(false, GetHandle())) edFileURI->SetText(fdFilename->GetFileName());
 }
 

@@ -566,6 +566,11 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
     CheckContentRect();
   }
   if (Message.Msg == CM_VISIBLECHANGED) UpdateAppBar();
+  // Moved as the window system reports it (a batch of glued forms moves this way too).
+  if (Message.Msg == WM_WINDOWPOSCHANGED) {
+    if (FAnchorTracking > 0) CaptureAnchors();
+    AdjustPinnedForms();
+  }
   // Another monitor set or resolution: the form goes back to the screen edges it kept to.
   if (Message.Msg == WM_DISPLAYCHANGE) {
     UpdateMaximizedFrame();

@@ -151,6 +151,10 @@ TEST(ZclCanvas, ShortenPathText) {
   String p = path;
   ShortenPathText(c, 1, p);
   EXPECT_EQ(p, u"C:\\...\\file");
+  // A path of this system keeps its root and its own delimiter.
+  String unix = u"/home/user/music/file";
+  ShortenPathText(c, 1, unix);
+  EXPECT_EQ(unix, u"/.../file");
 }
 
 }  // namespace

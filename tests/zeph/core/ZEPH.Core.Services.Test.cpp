@@ -9,7 +9,10 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Web.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.Services.h"
@@ -211,7 +214,7 @@ TEST_F(ZephShutdownService, DialogCountsDownThenActs) {
 
 TEST_F(ZephShutdownService, DialogShowsThePowerGlyph) {
   TZEPHShutdownDialogForm* dialog = TZEPHShutdownDialogForm::Execute(TZEPHPowerAction::PowerOff, false);
-  TGraphic* glyph = dialog->imLogo->GetPicture()->GetGraphic();
+  TGraphic* glyph = dialog->GetLogo();
   ASSERT_NE(glyph, nullptr);
   EXPECT_EQ(glyph->GetWidth(), 32);
   TBitmap* shot = Create<TBitmap>();

@@ -7,6 +7,7 @@
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zeph/core/ZEPH.Core.Actions.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Edits.h"
@@ -29,6 +30,23 @@ class TDpiEdit : public TEdit, public IZCLCurrentDpi {
   Integer GetCurrentDpi() override { return 144; }
 };
 
+// Leaves the legend's menu loop on its first idle turn, noting what the open window listed.
+struct TMenuCloser {
+  TZCLPopupMenu* Menu;
+  int Shown = 0;
+  Integer Listed = 0;
+  explicit TMenuCloser(TZCLPopupMenu* AMenu) : Menu(AMenu) { Application->OnIdle = TIdleEvent(this, &TMenuCloser::Idle); }
+  ~TMenuCloser() { Application->OnIdle = nullptr; }
+  void Idle(TObject*, bool& Done) {
+    Done = false;
+    TZCLMenuPopupWindow* window = Menu->GetMenuWindow();
+    if (window == nullptr || window->GetLooper() == nullptr) return;
+    ++Shown;
+    Listed = window->GetCount();
+    window->GetLooper()->CloseMenu(nullptr);
+  }
+};
+
 TMenuItem* FindItem(TMenuItem* Parent, StringView Hint) {
   for (Integer i = 0; i < Parent->GetCount(); ++i) {
     if (Parent->GetItem(i)->GetHint() == Hint) return Parent->GetItem(i);
@@ -40,6 +58,7 @@ TMenuItem* FindItem(TMenuItem* Parent, StringView Hint) {
 
 TEST(FormatterLegend, ListsMacrosByCategoryAndInsertsTheChosenOne) {
   TZEPHFileInfoFormatterLegend* legend = TZEPHFileInfoFormatterLegend::Instance();
+  TMenuCloser closer(legend);
   TInserted inserted;
   legend->PopupFor(10, 10, nullptr, TZEPHLegendInsertEvent(&inserted, &TInserted::Handle));
   TMenuItem* root = legend->GetItems();
@@ -70,6 +89,7 @@ TEST(FormatterLegend, ChosenMacroReplacesTheSelectionOfTheTargetEdit) {
   edit->SetSelLength(3);
   EXPECT_FALSE(InsertIntoEdit(u"x", nullptr));  // nothing has the focus
   TZEPHFileInfoFormatterLegend* legend = TZEPHFileInfoFormatterLegend::Instance();
+  TMenuCloser closer(legend);
   legend->PopupForControl(edit, TPoint(5, 5), nullptr);
   TMenuItem* item = FindItem(legend->GetItems(), u"%FileParentDir(..)");
   ASSERT_NE(item, nullptr);
@@ -84,6 +104,7 @@ TEST(FormatterLegend, ChosenMacroReplacesTheSelectionOfTheTargetEdit) {
 
 TEST(FormatterLegend, ServiceShowsTheLegendOnTheMainThreadForKnownFactories) {
   IPtr<IZEPHServiceFileInfoFormatterUtils> utils(Create<TZEPHFileInfoFormatterService>());
+  TMenuCloser closer(TZEPHFileInfoFormatterLegend::Instance());
   const TRect rect(10, 10, 50, 30);
   EXPECT_EQ(utils->ShowMacrosLegend(rect, 0, nullptr), S_OK);
   EXPECT_GT(TZEPHFileInfoFormatterLegend::Instance()->GetItems()->GetCount(), 3);
@@ -96,9 +117,22 @@ TEST(FormatterLegend, ServiceShowsTheLegendOnTheMainThreadForKnownFactories) {
 TEST(FormatterLegend, TakesTheTargetsDpiElseTheMonitors) {
   TDpiEdit* edit = Create<TDpiEdit>(nullptr);
   TZEPHFileInfoFormatterLegend* legend = TZEPHFileInfoFormatterLegend::Instance();
+  TMenuCloser closer(legend);
   legend->PopupForControl(edit, TPoint(5, 5), nullptr);
   EXPECT_EQ(legend->GetDPI(), 144);
+  EXPECT_EQ(legend->GetCurrentDpi(), 144);
   legend->PopupFor(5, 5, nullptr, nullptr);
   EXPECT_EQ(legend->GetDPI(), GetMonitorDPIAtPoint(TPoint(5, 5)));
   Free(edit);
+}
+
+TEST(FormatterLegend, OpensAMenuWindowWithBoldMacroNames) {
+  TZEPHFileInfoFormatterLegend* legend = TZEPHFileInfoFormatterLegend::Instance();
+  EXPECT_TRUE(legend->GetStyle()->GetAllowTextFormatting());
+  TMenuCloser closer(legend);
+  legend->PopupFor(20, 20, nullptr, nullptr);
+  EXPECT_EQ(closer.Shown, 1);
+  EXPECT_EQ(closer.Listed, legend->GetItems()->GetCount());
+  EXPECT_GT(closer.Listed, 3);
+  EXPECT_FALSE(legend->IsShown());
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "rtl/RTL.Streams.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
+#include "zeph/core/ZEPH.Core.Images.h"
+#include "zeph/media/ZBL.FileInfo.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
 #include "zeph/media/ZEPH.FileManager.Services.Adapters.h"
 
@@ -95,4 +100,34 @@ TEST(PluginFileInfo, FileNameMask) {
   EXPECT_EQ(FormatFileNameMask(u"%artist% - %album%.jpg", record), u"AC,DC - Unknown.jpg");
   EXPECT_EQ(FormatFileNameMask(u"%filename%/%title%/%Artist%", record), u"Back in Black/Unknown/%Artist%");
   Free(record);
+}
+
+TEST(PluginFileInfo, AlbumArtTravelsAsAnImageContainer) {
+  IPtr<IZEPHFileInfo> info(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>()));
+  auto* record = dynamic_cast<TZBLFileInfo*>(QueryIntf<IZEPHFileInfoInternal>(info)->GetRecord());
+  ASSERT_NE(record, nullptr);
+  void* obj = reinterpret_cast<void*>(1);
+  info->GetValueAsObject(2, IIDOf<IZEPHImageContainer>(), &obj);
+  EXPECT_EQ(obj, nullptr) << "no album art yet";
+
+  TMemoryStream bytes;
+  bytes.Write("picture", 7);
+  bytes.SetPosition(0);
+  IPtr<IZEPHImageContainer> art(static_cast<IZEPHImageContainer*>(Create<TZEPHImageContainerAdapter>(&bytes)));
+  ASSERT_EQ(info->SetValueAsObject(2, art.get()), S_OK);
+  ASSERT_TRUE(record->GetAlbumArt());
+  EXPECT_EQ(record->GetAlbumArt()->GetDataSize(), 7);
+
+  obj = nullptr;
+  ASSERT_EQ(info->GetValueAsObject(2, IIDOf<IZEPHImageContainer>(), &obj), S_OK);
+  ASSERT_NE(obj, nullptr);
+  IPtr<IZEPHImageContainer> back = IPtr<IZEPHImageContainer>::Adopt(static_cast<IZEPHImageContainer*>(obj));
+  ASSERT_EQ(back->GetDataSize(), 7);
+  EXPECT_EQ(std::string(static_cast<const char*>(back->GetData()), 7), "picture");
+
+  IPtr<IZEPHString> text(static_cast<IZEPHString*>(Create<TZEPHStringAdapter>(u"not a picture")));
+  EXPECT_EQ(info->SetValueAsObject(2, text.get()), E_INVALIDARG);
+  EXPECT_TRUE(record->GetAlbumArt());
+  EXPECT_EQ(info->SetValueAsObject(2, nullptr), S_OK);
+  EXPECT_FALSE(record->GetAlbumArt());
 }

@@ -8,6 +8,7 @@
 #include "zeph/core/ZEPH.Core.Actions.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.Legend.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Edits.h"
 
 namespace {
@@ -27,10 +28,22 @@ TMenuItem* FindItem(TMenuItem* Parent, StringView Hint) {
   }
   return nullptr;
 }
+// Leaves the legend's menu loop on its first idle turn.
+struct TMenuCloser {
+  TZCLPopupMenu* Menu;
+  explicit TMenuCloser(TZCLPopupMenu* AMenu) : Menu(AMenu) { Application->OnIdle = TIdleEvent(this, &TMenuCloser::Idle); }
+  ~TMenuCloser() { Application->OnIdle = nullptr; }
+  void Idle(TObject*, bool& Done) {
+    Done = false;
+    if (TZCLMenuPopupWindow* w = Menu->GetMenuWindow(); w != nullptr && w->GetLooper() != nullptr)
+      w->GetLooper()->CloseMenu(nullptr);
+  }
+};
 }  // namespace
 
 TEST(FormatterLegendPlugins, ChosenMacroGoesToTheActionListenerOrThePluginsEdit) {
   TZEPHFileInfoFormatterLegend* legend = TZEPHFileInfoFormatterLegend::Instance();
+  TMenuCloser closer(legend);
   const TRect rect(10, 10, 50, 30);
   // Not reference-counted: freed at the end.
   auto* action = Create<TPluginActionEvent>();

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 
+#include "os/OS.Input.h"
+#include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.SyncObjs.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
@@ -131,4 +133,22 @@ TEST_F(Remover, PlaylistDeletionWithFilesAsksFirst) {
   EXPECT_FALSE(TZEPHElevator::Execute(u"assoc"));
   EXPECT_THROW(TZEPHElevator::Execute(u""), EInvalidOperation);
   PlaylistCommonSettings()->SetOption(zpoAllowUndo, true);
+}
+
+TEST_F(Remover, TheUserAnswersAQuestionBoxAndSeesAnErrorBox) {
+  // The program's own boxes: OK/Cancel with the question icon, then the error icon for what
+  // could not be deleted.
+  std::unique_ptr<TZCLStringList> files(Create<TZCLStringList>());
+  files->Add(u"/a.mp3");
+  TZEPHFilesRemoverTool::Ask = SavedAsk;
+  for (const auto& [key, answer] : {std::pair<WORD, bool>{VK_RETURN, true}, {VK_ESCAPE, false}}) {
+    Headless::ClearBeeps();
+    Headless::KeyPress(key);
+    EXPECT_EQ(TZEPHFilesRemoverTool::Confirm(files.get()), answer) << key;
+    EXPECT_EQ(Headless::Beeps(), std::vector<UINT>{0x20}) << key;
+  }
+  Headless::ClearBeeps();
+  Headless::KeyPress(VK_RETURN);
+  SavedReport(u"Deleting files", u"These files could not be deleted:\r\n/a.mp3\r\n");
+  EXPECT_EQ(Headless::Beeps(), std::vector<UINT>{0x10});
 }

@@ -14,6 +14,7 @@
 #include "rtl/RTL.SyncObjs.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Source.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zeph/media/ZBL.FileInfo.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.FilesScanner.Dialog.h"
@@ -230,6 +231,36 @@ TEST(FilesScannerDialog, OpensOnlyAfterASecondAndShowsTheProgressCaption) {
   EXPECT_EQ(TfrmFilesScannerDialog::ProgressCaption(0, 0, u"c"), u"[0/0] c");
   helper->HandleFinished(false);
   EXPECT_EQ(helper->GetForm(), nullptr);
+}
+
+TEST(FilesScannerDialog, ShowsTheFileInItsLabelAndCancelsFromItsButton) {
+  IPtr<OpenDialogHelper> helper(Create<OpenDialogHelper>(u"Adding"));
+  TZCLSimpleTask task({});
+  helper->HandleStarted(&task);
+  helper->TimerTick(nullptr);
+  TfrmFilesScannerDialog* form = helper->GetForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->GetText(), u"Scanning files...");
+  EXPECT_TRUE(form->GetCancelButton()->GetEnabled());
+  helper->HandleProgress(u"/m/a.mp3", 1, 4);
+  EXPECT_EQ(form->GetText(), u"/m/a.mp3");
+  EXPECT_EQ(form->GetPercent(), 25);
+  // A path wider than the window gives up middle folders for "...".
+  String deep = u"/music";
+  for (int i = 0; i < 60; ++i) deep += u"/folder" + IntToStr(i);
+  deep += u"/song.mp3";
+  helper->HandleProgress(deep, 2, 4);
+  EXPECT_LT(form->GetText().size(), deep.size());
+  EXPECT_NE(form->GetText().find(u"..."), String::npos) << StringToUTF8(form->GetText());
+  EXPECT_TRUE(EndsText(u"song.mp3", form->GetText()));
+  struct TCanceled {
+    bool Value = false;
+    void Handle(TObject*) { Value = true; }
+  } canceled;
+  form->OnCancel = TNotifyEvent(&canceled, &TCanceled::Handle);
+  form->GetCancelButton()->Click();
+  EXPECT_TRUE(canceled.Value);
+  helper->HandleFinished(true);
 }
 
 TEST_F(ScanTree, AddingAFolderFocusesItsFirstFileThatPasses) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "os/OS.Input.h"
+#include "os/backends/headless/OS.Headless.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -145,4 +148,15 @@ TEST_F(ControllerFixture, NamePromptAndPlaybackStart) {
   // Closing the playing playlist forgets it.
   Controller->ClosePlaylist(other, 2);
   EXPECT_EQ(Controller->GetPlayingStorage(), nullptr);
+}
+
+TEST_F(ControllerFixture, TheNamePromptIsTheProgramsInputDialog) {
+  TZEPHPlaylistStorage* created = nullptr;
+  Headless::KeyPress(VK_ESCAPE);
+  EXPECT_FALSE(Controller->NewPlaylistAsk(created, nullptr));
+  EXPECT_EQ(created, nullptr);
+  Headless::KeyPress(VK_RETURN);
+  ASSERT_TRUE(Controller->NewPlaylistAsk(created, nullptr));
+  ASSERT_NE(created, nullptr);
+  EXPECT_FALSE(created->GetName().empty());
 }

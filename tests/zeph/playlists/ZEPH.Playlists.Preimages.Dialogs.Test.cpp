@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "os/OS.Dialogs.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
@@ -19,10 +20,12 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.Legend.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.Folders.Dialog.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.Folders.h"
@@ -208,6 +211,20 @@ TEST_F(FoldersDialog, ExcludedTypesOfferTheKnownMasksAndKeepStoredOnesItDoesNotK
   EXPECT_EQ(Preimage->GetIgnoredExts(), u"*.MP3;*.xyz;");
 }
 
+namespace {
+// Leaves the legend's menu loop on its first idle turn.
+struct TMenuCloser {
+  TZCLPopupMenu* Menu;
+  explicit TMenuCloser(TZCLPopupMenu* AMenu) : Menu(AMenu) { Application->OnIdle = TIdleEvent(this, &TMenuCloser::Idle); }
+  ~TMenuCloser() { Application->OnIdle = nullptr; }
+  void Idle(TObject*, bool& Done) {
+    Done = false;
+    if (TZCLMenuPopupWindow* w = Menu->GetMenuWindow(); w != nullptr && w->GetLooper() != nullptr)
+      w->GetLooper()->CloseMenu(nullptr);
+  }
+};
+}  // namespace
+
 TEST_F(FoldersDialog, TheTemplateButtonOpensTheLegendThatTypesIntoTheEdit) {
   TOwned<TZEPHPlaylistFoldersPreimageDialog> dialog(
       TCustomForm::CreateNew<TZEPHPlaylistFoldersPreimageDialog>(nullptr));
@@ -215,6 +232,7 @@ TEST_F(FoldersDialog, TheTemplateButtonOpensTheLegendThatTypesIntoTheEdit) {
   dialog->edSortTemplate->SetText(u"");
   TZCLEditButton* button = dialog->edSortTemplate->GetButtons()->GetItem(0);
   ASSERT_TRUE(button->OnClick);
+  TMenuCloser closer(TZEPHFileInfoFormatterLegend::Instance());
   button->OnClick(button);
   TZEPHFileInfoFormatterLegend* legend = TZEPHFileInfoFormatterLegend::Instance();
   EXPECT_EQ(legend->GetTarget(), dialog->edSortTemplate);
@@ -373,6 +391,52 @@ TEST_F(PlaylistDialog, OnlyADroppedPlaylistFileIsTaken) {
   EXPECT_EQ(dialog->edFileURI->GetText(), u"/music/list.m3u");
   dialog->FilesDropped({u"/music/dropped.pls", u"/music/song.txt"});
   EXPECT_EQ(dialog->edFileURI->GetText(), u"/music/dropped.pls");
+}
+
+// Answers the file chooser with one file and keeps what it was asked.
+class TChooser : public TFileChooserHost {
+ public:
+  explicit TChooser(TFileChooserRequest* ARequest) : FRequest(ARequest) {}
+  TFileChooserAnswer Run(const TFileChooserRequest& Request) override {
+    *FRequest = Request;
+    return {TFileChooserOutcome::Chosen, {u"/music/chosen.xspf"}, 1};
+  }
+
+ private:
+  TFileChooserRequest* FRequest;
+};
+
+TEST_F(PlaylistDialog, BrowsingOffersPlaylistFilesAndTheTemplateButtonOpensTheLegend) {
+  TOwned<TZEPHPlaylistPreimageDialog> dialog(TCustomForm::CreateNew<TZEPHPlaylistPreimageDialog>(nullptr));
+  dialog->LoadFrom(Preimage.get());
+  EXPECT_EQ(dialog->B1->GetCaption(), TZCLDialogsStrs::ButtonCaptions[dbOK]);
+  EXPECT_EQ(dialog->B2->GetCaption(), TZCLDialogsStrs::ButtonCaptions[dbCancel]);
+  EXPECT_FALSE(dialog->L1->GetCaption().empty());
+  EXPECT_FALSE(dialog->L2->GetEnabled());
+
+  TFileChooserRequest request;
+  auto previous = InstallFileChooserHost(std::make_unique<TChooser>(&request));
+  dialog->edFileURI->GetButtons()->GetItem(0)->OnClick(nullptr);
+  EXPECT_EQ(dialog->edFileURI->GetText(), u"/music/chosen.xspf");
+  EXPECT_EQ(request.FileName, u"list.m3u");
+  bool offersM3U = false, offersAudio = false;
+  for (const TFileChooserFilter& f : request.Filters) {
+    offersM3U = offersM3U || f.Patterns.find(u"*.m3u") != String::npos;
+    offersAudio = offersAudio || f.Patterns.find(u"*.mp3") != String::npos;
+  }
+  EXPECT_TRUE(offersM3U);
+  EXPECT_FALSE(offersAudio);
+
+  // An address is not proposed as a file name.
+  dialog->edFileURI->SetText(u"http://example.org/list.m3u");
+  dialog->BrowseForFile();
+  InstallFileChooserHost(std::move(previous));
+  EXPECT_EQ(request.FileName, u"");
+
+  dialog->cbSortTemplate->Click();
+  TMenuCloser closer(TZEPHFileInfoFormatterLegend::Instance());
+  dialog->edSortTemplate->GetButtons()->GetItem(0)->OnClick(nullptr);
+  EXPECT_EQ(TZEPHFileInfoFormatterLegend::Instance()->GetTarget(), dialog->edSortTemplate);
 }
 
 }  // namespace

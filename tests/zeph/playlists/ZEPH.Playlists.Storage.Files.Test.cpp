@@ -91,3 +91,15 @@ TEST_F(StorageFolder, FailedLoadLeavesTheFileAlone) {
   ASSERT_TRUE(opened.EnsureLoaded());  // the next access tries again
   EXPECT_EQ(opened.GetItems()->GetCount(), 1);
 }
+
+TEST_F(StorageFolder, StatisticsOfAPlaylistNotYetReadComeFromItsFile) {
+  auto p = NewPlaylist(u"Stats");
+  p->AddEntry(u"/m/one.mp3");
+  p->AddEntry(u"/m/two.mp3");
+  p->AddEntry(u"http://radio.example/stream");
+  p->Save();
+  TZEPHPlaylistStorage opened;
+  opened.SetStoragePath(Path);
+  opened.Init(String(), p->GetFileName());
+  EXPECT_EQ(opened.GetStatistics().Total.Count, 3);
+}

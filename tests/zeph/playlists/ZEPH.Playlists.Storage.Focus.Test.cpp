@@ -146,3 +146,22 @@ TEST(PlaylistInvertTemplate, TogglesReverseMarkers) {
     EXPECT_EQ(t, c.Out) << StringToUTF8(c.In);
   }
 }
+
+TEST(PlaylistGrouping, FoldersOfTheSameLastNameFormSeparateGroupsUnderTheShortCaption) {
+  PlaylistCommonSettings()->SetOption(zpoAllowUndo, false);
+  TZEPHPlaylistStorage playlist;
+  TZEPHPlaylistSettings* settings = playlist.GetSettings();
+  settings->SetFlag(zpsfInheritGrouping, false);
+  settings->SetGroupFormatLine(u"%FileDir");
+  settings->SetFlag(zpsfGroupByName, true);
+  settings->SetFlag(zpsfGrouping, true);
+  playlist.BeginUpdate();
+  for (const char16_t* name : {u"/x/Live/a.mp3", u"/y/Live/b.mp3", u"/x/Live/c.mp3"}) playlist.AddEntry(name);
+  playlist.EndUpdate();
+  PlaylistCommonSettings()->SetOption(zpoAllowUndo, true);
+  TZEPHPlaylistGroups* groups = playlist.GetGroups();
+  ASSERT_EQ(groups->GetCount(), 2);
+  EXPECT_EQ(groups->Get(0)->GetItems()->GetCount(), 2);
+  EXPECT_EQ(groups->Get(1)->GetItems()->GetCount(), 1);
+  for (Integer g = 0; g < 2; ++g) EXPECT_EQ(groups->Get(g)->GetDisplayText(), u"Live") << g;
+}

@@ -10,6 +10,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Hashes.h"
+#include "zcl/base/ZCL.Utils.CommandLine.h"
 
 namespace {
 
@@ -83,6 +84,21 @@ TEST_F(PlaylistFixture, NewEntryStateAndTexts) {
   EXPECT_TRUE(Items()->FindByFileName(u"/MUSIC/b.MP3", 0, index));
   EXPECT_EQ(index, 1);
   EXPECT_FALSE(Items()->FindByFileName(u"/music/b.mp3", 2, index));
+}
+
+TEST_F(PlaylistFixture, DebuggedPlayerShowsTheOrderOfPlayOnTheSecondLine) {
+  AddMany(2);
+  Playlist->GetSettings()->SetFlag(zpsfInheritLineFormats, false);
+  Playlist->GetSettings()->SetFormatSecondLine(u"two");
+  TZEPHPlaylistItem* item = Items()->Get(1);
+  EXPECT_EQ(item->GetDisplayText2(), u"two");
+  const char* argv[] = {"zeph", "/DEBUG"};
+  TZCLCommandLineProcessor::SetCommandLine(2, argv);
+  Playlist->SetPlaybackCursor(0);
+  const String debugged = item->GetDisplayText2();
+  TZCLCommandLineProcessor::SetCommandLine(0, nullptr);
+  EXPECT_EQ(debugged, u"1 (>0) two");
+  EXPECT_EQ(item->GetDisplayText2(), u"two");
 }
 
 TEST_F(PlaylistFixture, ChangesCollectInOneNotification) {

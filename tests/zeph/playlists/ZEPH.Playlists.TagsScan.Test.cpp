@@ -12,6 +12,7 @@
 #include "rtl/RTL.SyncObjs.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
+#include "zeph/playlists/ZEPH.Playlists.Storage.Helpers.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
 
 namespace {
@@ -29,6 +30,7 @@ class FakeLibrary : public TInterfacedObject, public IZEPHMusicLibrary {
   }
   bool GetLibraryText(const String&, String&) override { return false; }
   bool GetFileMark(const String&, TZEPHFileMark& Mark) override {
+    ++MarkAsks;
     Mark = FileMarkFromInt(4);
     return true;
   }
@@ -36,6 +38,7 @@ class FakeLibrary : public TInterfacedObject, public IZEPHMusicLibrary {
   bool SetLibraryText(const String&, const String&) override { return false; }
   bool SetFileMark(const String&, TZEPHFileMark) override { return true; }
   void UpdateFileInfo(TZBLCustomFileInfo*) override {}
+  static inline int MarkAsks = 0;
 };
 
 class ScanRecorder : public TZCLUnknownObject, public IZEPHPlaylistStorageScanningListener {
@@ -122,4 +125,12 @@ TEST_F(TagsScan, EntriesFreedOrClearedDuringTheScanAreLeftAlone) {
   Playlist->EndUpdate();
   Playlist->StartTagsScan(1);
   Playlist.reset();
+}
+
+TEST_F(TagsScan, EntryLinesTakeTheEntrysCachedMark) {
+  TZEPHPlaylistItem* entry = Playlist->AddEntry(File("song.mp3"));
+  WaitForScan();
+  FakeLibrary::MarkAsks = 0;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(TZEPHPlaylistItemFormatStringFactory::Format(u"%Mark", entry, 0), u"4.00") << i;
+  EXPECT_EQ(FakeLibrary::MarkAsks, 1);
 }

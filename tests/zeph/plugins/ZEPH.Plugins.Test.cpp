@@ -198,6 +198,10 @@ TEST(PluginHost, ClassesAndFolderReports) {
   EXPECT_FALSE(manager->PluginFolderFound(u"/e/vis", {1, 16}));
   ASSERT_EQ(folders->GetCount(), 1);
   EXPECT_EQ(folders->GetStrings(0), u"/d/Q/vis");
+  // A folder scan reaches the manager through the process-wide hook.
+  ASSERT_TRUE(PluginFolderHook());
+  EXPECT_TRUE(PluginFolderHook()(u"/f/R/fx", {0, 16}));
+  EXPECT_EQ(folders->GetStrings(folders->GetCount() - 1), u"/f/R/fx");
 }
 
 class PluginFailure : public testing::Test {

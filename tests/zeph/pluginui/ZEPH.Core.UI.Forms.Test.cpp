@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "support/TestSupport.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "vcl/VCL.Forms.h"
+#include "rtl/RTL.Numbers.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Forms.h"
 
 namespace {
 // A plugin's form events: records them and answers the close query as told.
-class TFormEvents : public TInterfacedObject, public IZEPHUIFormEvents {
+class TFormEvents : public TInterfacedObject, public IZEPHUIFormEvents, public IZEPHUIFormEvents3 {
   ZCL_CLASS(TFormEvents, TInterfacedObject)
-  RTL_INTERFACES(TInterfacedObject, IZEPHUIFormEvents)
+  RTL_INTERFACES(TInterfacedObject, IZEPHUIFormEvents, IZEPHUIFormEvents3)
  public:
   LongBool CloseAnswer = 0;
-  Integer Created = 0, Destroyed = 0;
+  Integer Created = 0, Destroyed = 0, Localized = 0;
+  std::vector<Integer> Styles;
   std::function<void(IZEPHUIForm*)> Activated;
 
   void OnActivated(IZEPHUIForm* Sender) override {
@@ -23,7 +28,8 @@ class TFormEvents : public TInterfacedObject, public IZEPHUIFormEvents {
   void OnCreated(IZEPHUIForm*) override { ++Created; }
   void OnDestroyed(IZEPHUIForm*) override { ++Destroyed; }
   void OnCloseQuery(IZEPHUIForm*, LongBool& CanClose) override { CanClose = CloseAnswer; }
-  void OnLocalize(IZEPHUIForm*) override {}
+  void OnLocalize(IZEPHUIForm*) override { ++Localized; }
+  void OnStyleChanged(IZEPHUIForm*, Integer Style) override { Styles.push_back(Style); }
   void OnShortCut(IZEPHUIForm*, Word, Integer, LongBool&) override {}
 };
 
@@ -112,4 +118,33 @@ TEST_F(PluginFormTest, AgreedCloseOfANonModalFormReleasesIt) {
   ASSERT_EQ(form->Close(), S_OK);
   Application->ProcessMessages();
   EXPECT_EQ(Events->Destroyed, 1);
+}
+
+TEST_F(PluginFormTest, BorderWidthIsKeptIn96DpiUnitsAndInsetsTheControls) {
+  auto form = NewForm();
+  TZEPHUIForm* f = form->AsForm();
+  ASSERT_EQ(form->SetValueAsInt32(ZEPH_UI_FORM_PROP_BORDER_WIDTH, 10), S_OK);
+  TZCLPanel* panel = Create<TZCLPanel>(static_cast<TComponent*>(f));
+  panel->SetParent(f);
+  panel->SetAlign(alClient);
+  EXPECT_EQ(panel->GetLeft(), MulDiv(10, f->GetPixelsPerInch(), 96));
+  static_cast<TCustomForm*>(f)->ScaleForPPI(f->GetPixelsPerInch() * 2);
+  Integer value = -1;
+  ASSERT_EQ(form->GetValueAsInt32(ZEPH_UI_FORM_PROP_BORDER_WIDTH, value), S_OK);
+  EXPECT_EQ(value, 10);
+  EXPECT_EQ(panel->GetLeft(), MulDiv(10, f->GetPixelsPerInch(), 96));
+  EXPECT_EQ(form->Release(0), S_OK);
+}
+
+TEST_F(PluginFormTest, ShowingLocalizesAgainAndAStyleChangeIsTold) {
+  auto form = NewForm();
+  const Integer before = Events->Localized;
+  form->AsForm()->Show();
+  EXPECT_GT(Events->Localized, before);
+  form->AsForm()->Changed(ZCLAppChangeDarkMode);
+  EXPECT_EQ(Events->Styles, std::vector<Integer>{TZCLApplication::IsDarkMode() ? 1 : 0});
+  form->AsForm()->Changed(ZCLAppChangeTargetDPI);
+  EXPECT_EQ(Events->Styles.size(), 1u);
+  form->AsForm()->Hide();
+  EXPECT_EQ(form->Release(0), S_OK);
 }

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "os/OS.Input.h"
+#include "os/OS.Windows.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zse/engine/ZSE.Forms.Input.h"
+#include "zse/engine/ZSE.Forms.Utils.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Forms.Placement.h"
 
@@ -370,9 +372,9 @@ TEST(ZseFormVisibility, AFormShowsOnlyWithItsMaster) {
   master->SetVisible(true);
   EXPECT_TRUE(child->GetVisible());
   // Docked: drawn by its host, no window of its own.
-  child->SetDocked(true);
+  child->SetDockedState(true);
   EXPECT_FALSE(child->GetVisible());
-  child->SetDocked(false);
+  child->SetDockedState(false);
   EXPECT_TRUE(child->GetVisible());
   Free(child);
   Free(master);
@@ -727,6 +729,249 @@ TEST(ZseFormBorder, NegativeWidthsAndOffsetsAreZero) {
   EXPECT_EQ(form->GetBorderWidth(), 0);
   form->SetMagnetRectOffsets(TRect(-1, 4, -2, 3));
   EXPECT_EQ(form->GetMagnetRectOffsets(), TRect(0, 4, 0, 3));
+  Free(form);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the times it lays its content out for painting.
+class TCountingHolder : public TZSEForm {
+  ZCL_CLASS(TCountingHolder, TZSEForm)
+ public:
+  using TZSEForm::TZSEForm;
+  int Paints = 0;
+
+ protected:
+  void PaintLayout(TZSERenderBuffer* Buffer) override {
+    ++Paints;
+    TZSEForm::PaintLayout(Buffer);
+  }
+};
+
+// A holder form whose dock site takes the scene form by default.
+struct DefaultDockSite : FormState {
+  TCountingHolder* Holder = nullptr;
+  TZSELayoutDockSite* Site = nullptr;
+  void SetUp() override {
+    FormState::SetUp();
+    Holder = TCustomForm::CreateNew<TCountingHolder>(nullptr);
+    Holder->SetBounds(400, 100, 200, 100);
+    Site = Create<TZSELayoutDockSite>();
+    Site->SetName(u"Site");
+    Site->SetParent(Holder->GetLayout());
+    Site->SetAlignment(laClient);
+    Site->GetAllowedForms()->Add(Form);
+    Site->GetAllowedForms()->SetDefault(Form);
+    Holder->SetFormVisible(true);
+    Holder->FitLayout();
+  }
+  void TearDown() override {
+    Free(Form);
+    Form = nullptr;
+    Free(Holder);
+    FormState::TearDown();
+  }
+};
+
+TEST_F(DefaultDockSite, TheDockedPropertyDocksAndUndocksCentred) {
+  Form->SetDocked(true);
+  EXPECT_TRUE(Form->GetDocked());
+  EXPECT_EQ(Site->GetDockedForm(), Form);
+  EXPECT_EQ(Form->GetDockSite(), Site);
+  Form->SetBoundsRect(TRect(0, 0, 200, 80));  // the size it leaves with
+  Form->SetDocked(false);
+  EXPECT_FALSE(Form->GetDocked());
+  EXPECT_EQ(Site->GetDockedForm(), nullptr);
+  const TRect monitor = Screen->MonitorFromRect(Site->GetScreenBounds())->GetBoundsRect();
+  EXPECT_EQ(Form->GetBoundsRect(), TRect(monitor.Left + (monitor.Width() - 200) / 2,
+                                         monitor.Top + (monitor.Height() - 80) / 2,
+                                         monitor.Left + (monitor.Width() - 200) / 2 + 200,
+                                         monitor.Top + (monitor.Height() - 80) / 2 + 80));
+  // A form the skin manager did not make never docks.
+  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return false; };
+  EXPECT_THROW(Form->Dock(Site), EZSEDockingError);
+  EXPECT_FALSE(Form->GetDocked());
+}
+
+TEST_F(DefaultDockSite, ADockedFormsRepaintIsTheHostsToDo) {
+  Form->SetDocked(true);
+  Headless::RunUntilIdle();
+  Holder->Paints = 0;
+  Form->InvalidateContent();
+  Headless::RunUntilIdle();
+  EXPECT_GT(Holder->Paints, 0);
+}
+
+TEST_F(DefaultDockSite, TheDragImageShowsTheSiteADropWouldDockInto) {
+  Form->SetFormVisible(true);
+  auto* mover = new TZSEFormDragger(Form, TPoint(10, 10));
+  mover->Move(TPoint(450, 150));
+  ASSERT_EQ(mover->GetTargeting().GetDockSite(), Site);
+  ASSERT_NE(mover->GetDragImage(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(mover->GetDragImage()->GetHandle()));
+  EXPECT_EQ(mover->GetDragImage()->GetBoundsRect(), Site->GetScreenBounds());
+  mover->Move(TPoint(900, 500));
+  EXPECT_FALSE(IsWindowVisible(mover->GetDragImage()->GetHandle())) << "a plain move shows no image";
+  delete mover;
+}
+
+TEST_F(DefaultDockSite, SettingsDockAsStoredElseAsTheSiteSays) {
+  struct TCase {
+    const char16_t* Stored;  // "Docked", null for none
+    bool InitialDocked, Docked;
+  } cases[] = {{nullptr, true, true}, {nullptr, false, false}, {u"0", true, false}, {u"1", false, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    Site->SetInitialDocked(c.InitialDocked);
+    if (Form->GetDocked()) Form->UndockCentered();
+    Ini->Clear();
+    Ini->WriteRect(u"Library", u"Position", TRect(10, 10, 210, 90));
+    if (c.Stored) Ini->WriteString(u"Library", u"Docked", c.Stored);
+    Form->LoadSettings(Ini);
+    EXPECT_EQ(Form->GetDocked(), c.Docked);
+    EXPECT_EQ(Site->GetDockedForm() == Form, c.Docked);
+  }
+  // Saved and read back.
+  Form->SaveSettings(Ini);
+  EXPECT_TRUE(Ini->ReadBool(u"Library", u"Docked", false));
+}
+
+}  // namespace
+
+#include "zse/engine/ZSE.Skins.Theme.h"
+
+namespace {
+
+TEST(PinnedForm, KeepsBesideItsMasterWhereverEitherMoves) {
+  auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  master->SetBounds(100, 100, 300, 200);
+  form->SetBounds(0, 0, 120, 80);
+  form->SetMasterForm(master);
+  TZSEFormMasterFormPin* pin = form->GetMasterFormPin();
+  pin->SetSide(2);
+  pin->SetPinned(true);
+  EXPECT_EQ(form->GetBoundsRect(), TRect(400, 100, 520, 180)) << "right of the master, its size kept";
+  master->SetBounds(200, 150, 300, 200);
+  EXPECT_EQ(form->GetBoundsRect(), TRect(500, 150, 620, 230)) << "carried along";
+  form->SetBounds(0, 0, 120, 80);
+  EXPECT_EQ(form->GetBoundsRect(), TRect(500, 150, 620, 230)) << "a pinned form is not moved away";
+
+  // Skins from 3.50 on stretch the form along the master's side.
+  auto* manifest = Create<TZSESkinManifest>();
+  manifest->SetCompatibilityMode(cmv500);
+  TZSESkinManifest::SetCurrent(manifest);
+  pin->SetSide(3);
+  EXPECT_EQ(form->GetBoundsRect(), TRect(200, 350, 500, 430));
+  TZSESkinManifest::SetCurrent(nullptr);
+  Free(manifest);
+
+  pin->SetPinned(false);
+  form->SetBounds(0, 0, 120, 80);
+  EXPECT_EQ(form->GetBoundsRect(), TRect(0, 0, 120, 80)) << "unpinned it goes where it is put";
+  Free(form);
+  Free(master);
+}
+
+}  // namespace
+
+#include "zse/engine/ZSE.Animations.h"
+
+namespace {
+
+// Counts the slides it runs.
+class TSlidingForm : public TZSEForm {
+  ZCL_CLASS(TSlidingForm, TZSEForm)
+ public:
+  using TZSEForm::TZSEForm;
+  std::vector<Byte> Directions;
+
+ protected:
+  TZSEFormShowHideAnimation* CreateShowHideAnimation() override {
+    Byte direction = 255;
+    GetSlideDirection(direction);
+    Directions.push_back(direction);
+    return TZSEForm::CreateShowHideAnimation();
+  }
+};
+
+TEST(FormSlide, APinnedFormSlidesFromItsMasterWhenShownOrHidden) {
+  auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  auto* form = TCustomForm::CreateNew<TSlidingForm>(nullptr);
+  master->SetBounds(100, 100, 300, 200);
+  master->SetFormVisible(true);
+  form->SetMasterForm(master);
+  form->GetMasterFormPin()->SetSide(2);
+  form->GetMasterFormPin()->SetPinned(true);
+  form->SetFormVisible(true);
+  EXPECT_TRUE(form->GetVisible());
+  form->SetFormVisible(false);
+  EXPECT_FALSE(form->GetVisible());
+  // Out of the master's right side: the master lies to the left.
+  EXPECT_EQ(form->Directions, (std::vector<Byte>{1, 1}));
+  Byte direction = 0;
+  EXPECT_FALSE(form->GetSlideDirection(direction)) << "only while its wanted visibility changes";
+
+  TZSEBaseForm::SetAnimationsEnabled(false);
+  form->SetFormVisible(true);
+  TZSEBaseForm::SetAnimationsEnabled(true);
+  EXPECT_TRUE(form->GetVisible());
+  EXPECT_EQ(form->Directions.size(), 2u);
+  Free(form);
+  Free(master);
+}
+
+}  // namespace
+
+#include "os/OS.Monitors.h"
+#include "zse/engine/ZSE.Forms.Input.h"
+
+namespace {
+
+TEST(PlaceAnchors, AFormDraggedToTheScreenEdgeKeepsToItWhenTheDisplayChanges) {
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  form->SetBounds(100, 100, 200, 80);
+  form->SetFormVisible(true);
+  const TRect work = Screen->GetPrimaryMonitor()->GetWorkareaRect();
+  // Dragged so that its right side comes within a few pixels of the work area's right.
+  auto* mover = new TZSEFormDragger(form, TPoint(10, 10));
+  mover->Move(TPoint(work.Right - 200 + 10 - 4, 110));
+  mover->Finish();
+  delete mover;
+  EXPECT_TRUE(form->GetPlaceAnchors()->GetMagnets() & ZSEAnchorRight);
+  const Integer gap = work.Right - form->GetBoundsRect().Right;
+
+  // A wider screen: the form stays at the same distance from the right edge.
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> wider = saved;
+  wider[0].Bounds.Right += 640;
+  wider[0].WorkArea.Right += 640;
+  SetMonitors(wider);
+  EXPECT_EQ(form->GetBoundsRect().Right, work.Right + 640 - gap);
+  SetMonitors(saved);
+  Free(form);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormResize, OnlyTheFrameMovesUntilTheSizeIsApplied) {
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  form->SetBounds(100, 100, 200, 80);
+  form->SetFormVisible(true);
+  auto* resizer = new TZSEFormResizer(form, TPoint(300, 140), 3);
+  resizer->Move(TPoint(340, 140));
+  ASSERT_NE(resizer->GetDragImage(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(resizer->GetDragImage()->GetHandle()));
+  EXPECT_FALSE(resizer->GetDragImage()->GetTranslucent()) << "a hollow frame while sizing";
+  EXPECT_EQ(resizer->GetDragImage()->GetBoundsRect(), TRect(100, 100, 340, 180));
+  EXPECT_EQ(form->GetBoundsRect(), TRect(100, 100, 300, 180));
+  resizer->Finish();
+  delete resizer;
+  EXPECT_EQ(form->GetBoundsRect(), TRect(100, 100, 340, 180));
   Free(form);
 }
 

@@ -102,9 +102,9 @@ TEST_F(SceneFixture, PinnedToTheMaster) {
   Scene->SetMasterForm(Master);
   EXPECT_EQ(ReadInteger(u"MasterPort"), 3);
   EXPECT_EQ(ReadInteger(u"State"), 4);
-  Scene->SetDocked(true);
+  Scene->SetDockedState(true);
   EXPECT_EQ(ReadInteger(u"MasterPort"), 0);
-  Scene->SetDocked(false);
+  Scene->SetDockedState(false);
   // Freeing the master drops the pin's effect.
   Free(Master);
   Master = nullptr;

@@ -6,6 +6,7 @@
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Hints.h"
 #include "zse/engine/ZSE.Schema.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -168,6 +169,9 @@ TEST(SkinTheme, GeneratedIdentifiersAreUnused) {
   theme->GetItems()->Add(u"Skin.Texture.New1", TZCLResourceTexture::StaticClass());
   EXPECT_EQ(theme->GenerateResourceID(TZCLResourceTexture::StaticClass()), u"Skin.Texture.New2");
   EXPECT_EQ(theme->GenerateResourceID(TZCLResourceColor::StaticClass(), u"Mine"), u"Mine");
+  // The engine's own font and texture are named as the skin shows them.
+  EXPECT_EQ(theme->GenerateResourceID(TZSEFont::StaticClass()), u"Skin.FontEx.New");
+  EXPECT_EQ(theme->GenerateResourceID(TZSETexture::StaticClass()), u"Skin.TextureEx.New");
   // A menu style change marks the glyph lists for rebuilding.
   theme->GetStyleMenu()->GetGlyphsDrawOptions()->SetAutoColoration(true);
   theme->GetStyleMenu()->Reset();
