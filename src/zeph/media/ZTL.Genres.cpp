@@ -173,14 +173,6 @@ Integer IndexOfGenre(StringView Text) {
     StringView name = StandardGenres[i];
     if (name.size() == Text.size() && zcSameText(name, Text)) return i;
   }
-  // Tag values are kept trimmed: a name of the list with a trailing blank ("Top ") reads back
-  // without it and must still find its index, or every save would lose the genre.
-  for (Integer i = 0; i < GenreCount; ++i) {
-    StringView name = StandardGenres[i];
-    if (name.empty() || name.back() != u' ') continue;
-    while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
-    if (name.size() == Text.size() && zcSameText(name, Text)) return i;
-  }
   return -1;
 }
 

@@ -163,7 +163,13 @@ void TZTLID3v1Codec::Write(TStream* Stream, const TZTLID3v1Values& Values, bool 
 }
 
 Byte TZTLID3v1Codec::GenreIndex(StringView Name) {
-  const Integer index = IndexOfGenre(Name);
+  Integer index = IndexOfGenre(Name);
+  // Tag values are kept trimmed: a name of the list with a blank at its end (60, "Top ") reads back
+  // without it and must still find its number, or every save would lose the genre.
+  for (Integer i = 0; index < 0 && i < GenreCount; ++i) {
+    const String name = GetGenreName(i), trimmed = zcTrim(name);
+    if (trimmed.size() != name.size() && zcSameText(Name, trimmed)) index = i;
+  }
   return index < 0 ? 255 : static_cast<Byte>(index);
 }
 
