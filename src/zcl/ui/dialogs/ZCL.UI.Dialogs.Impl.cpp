@@ -117,7 +117,7 @@ bool TZCLFileDialogOwnImpl::Execute() {
     form->Prepare(Dialog, SaveDialog, Dialog->GetStartFolder());
     confirmed = form->ShowModal() == mrOk;
     if (confirmed) {
-      Dialog->GetFiles()->Add(form->ChosenPath());
+      for (const String& path : form->ChosenPaths()) Dialog->GetFiles()->Add(path);
       if (form->ChosenFilterIndex() > 0) Dialog->SetFilterIndex(form->ChosenFilterIndex());
     }
   } catch (...) {
@@ -209,6 +209,10 @@ void TZCLFileDialogForm::Prepare(TZCLFileDialog* Dialog, bool SaveDialog, const 
   FFileList->GetSubClass()->OnFocusedNodeChanged = TNotifyEvent(this, &TZCLFileDialogForm::FileFocused);
   FFileList->GetSubClass()->OnNodeDblClicked = TZCLTreeListNodeEvent(this, &TZCLFileDialogForm::FileDblClicked);
   FFileList->OnKeyDown = TKeyEvent(this, &TZCLFileDialogForm::FileKeyDown);
+  if (MultiSelect()) {
+    FFileList->GetSubClass()->GetOptionsSelection()->SetMultiSelect(true);
+    FFileList->GetSubClass()->OnSelectionChanged = TNotifyEvent(this, &TZCLFileDialogForm::FileSelectionChanged);
+  }
   FTypeList = Create<TZCLComboBox>(static_cast<TComponent*>(this));
   FTypeList->SetParent(this);
   FTypeList->SetMode(cbmList);
@@ -279,10 +283,61 @@ String TZCLFileDialogForm::ChosenPath() {
   return IsPathDelimiter(name[0]) ? name : FFolder + name;
 }
 
+namespace {
+
+// The names of a name box holding several in double quotes; empty when it holds one plain name.
+std::vector<String> QuotedNames(const String& Text) {
+  std::vector<String> names;
+  size_t at = Text.find_first_not_of(u' ');
+  if (at == String::npos || Text[at] != u'"') return names;
+  while (at != String::npos && at < Text.size()) {
+    if (Text[at] != u'"') return {};  // text between the quoted names: not a list
+    const size_t end = Text.find(u'"', at + 1);
+    if (end == String::npos) return {};
+    if (end > at + 1) names.push_back(Text.substr(at + 1, end - at - 1));
+    at = Text.find_first_not_of(u' ', end + 1);
+  }
+  return names;
+}
+
+}  // namespace
+
+bool TZCLFileDialogForm::MultiSelect() const {
+  return !FSave && FDialog && FDialog->GetOptions().Contains(ofAllowMultiSelect);
+}
+
+std::vector<String> TZCLFileDialogForm::ChosenPaths() {
+  std::vector<String> paths;
+  if (MultiSelect())
+    for (const String& name : QuotedNames(FNameEdit->GetText()))
+      paths.push_back(IsPathDelimiter(name[0]) ? name : FFolder + name);
+  if (paths.empty() && !ChosenPath().empty()) paths.push_back(ChosenPath());
+  return paths;
+}
+
+void TZCLFileDialogForm::FileSelectionChanged(TObject*) {
+  String names;
+  Integer count = 0;
+  TZCLTreeListNode* root = FFileList->GetRootNode();
+  for (Integer i = 0; i < root->GetChildrenCount(); ++i)
+    if (root->GetChild(i)->GetSelected()) {
+      if (count++) names += u' ';
+      names += u'"' + root->GetChild(i)->GetValue(0) + u'"';
+    }
+  if (count > 1) FNameEdit->SetText(names);
+}
+
 Integer TZCLFileDialogForm::ChosenFilterIndex() { return FTypeList->GetItemIndex() + 1; }
 
 bool TZCLFileDialogForm::CanApply() {
   if (!FNameEdit) return false;
+  const std::vector<String> paths = ChosenPaths();
+  if (paths.size() > 1) {
+    const bool mustExist = FDialog->GetOptions().Contains(ofFileMustExist);
+    return std::all_of(paths.begin(), paths.end(), [&](const String& P) {
+      return !DirectoryExists(P) && (!mustExist || FileExists(P)) && DirectoryExists(ExtractFilePath(P));
+    });
+  }
   const String path = ChosenPath();
   if (path.empty()) return false;
   if (DirectoryExists(path)) return true;  // applying opens the folder
@@ -293,8 +348,8 @@ bool TZCLFileDialogForm::CanApply() {
 }
 
 void TZCLFileDialogForm::DoApply() {
-  const String path = ChosenPath();
-  if (DirectoryExists(path)) {
+  const String path = ChosenPaths().size() > 1 ? String() : ChosenPath();
+  if (!path.empty() && DirectoryExists(path)) {
     // A folder typed or chosen is opened, not returned.
     FNameEdit->SetText(String());
     SetFolder(path);
@@ -328,6 +383,7 @@ void TZCLFileDialogForm::FolderActivate() {
 }
 
 void TZCLFileDialogForm::FileFocused(TObject*) {
+  if (MultiSelect() && FFileList->GetSubClass()->GetSelectedCount() > 1) return;  // the selection names them
   if (TZCLTreeListNode* node = FFileList->GetFocusedNode()) FNameEdit->SetText(node->GetValue(0));
 }
 

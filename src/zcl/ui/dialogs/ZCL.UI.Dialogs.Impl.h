@@ -64,6 +64,9 @@ class TZCLFileDialogForm : public TZCLCustomInputDialog {
   }
   // The full path the name box stands for.
   String ChosenPath();
+  // The full paths the name box stands for: with several files chosen it holds their names in
+  // double quotes ("a.png" "b.png"), else one name.
+  std::vector<String> ChosenPaths();
   Integer ChosenFilterIndex();
   bool CanApply() override;
   void DoApply() override;
@@ -82,6 +85,8 @@ class TZCLFileDialogForm : public TZCLCustomInputDialog {
   void FolderKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void FileKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void FileFocused(TObject* Sender);
+  void FileSelectionChanged(TObject* Sender);
+  bool MultiSelect() const;
   void TypeChange(TObject* Sender);
   void NameChange(TObject* Sender) { UpdateButtonsState(); }
   TZCLFileDialog* FDialog = nullptr;

@@ -445,6 +445,49 @@ TEST_F(DialogsTest, OwnFileDialogListsTheFolderAndSaves) {
   EXPECT_EQ(dialog->GetFileName(), UTF8ToString(dir) + u"/a.png");
 }
 
+// Without a chooser on the desktop our own dialog opens several files too.
+TEST_F(DialogsTest, OwnFileDialogOpensSeveralFiles) {
+  namespace fs = std::filesystem;
+  const std::string dir = TempDir() + "/several";
+  fs::create_directories(dir);
+  for (const char* name : {"a.png", "b c.png", "d.txt"}) std::ofstream(dir + "/" + name) << "x";
+  const String folder = UTF8ToString(dir) + u"/";
+
+  TOwned<TZCLFileDialog> dialog(Create<TZCLFileDialog>(static_cast<TComponent*>(nullptr)));
+  dialog->SetFilter(u"All files|*.*");
+  dialog->SetInitialDir(UTF8ToString(dir));
+  dialog->SetOptions({ofAllowMultiSelect, ofFileMustExist});
+  {
+    auto* form = TZCLCustomForm::CreateDialog<TZCLFileDialogForm>(nullptr);
+    TOwned<TZCLFileDialogForm> owned(form);
+    form->Prepare(dialog.get(), false, dialog->GetStartFolder());
+    TZCLTreeListNode* root = form->GetFileList()->GetRootNode();
+    root->GetChild(0)->SetSelected(true);
+    root->GetChild(1)->SetSelected(true);
+    // Several chosen in the list: the name box holds them quoted, in the list's order.
+    EXPECT_EQ(form->GetNameEdit()->GetText(), u"\"a.png\" \"b c.png\"");
+    EXPECT_EQ(form->ChosenPaths(), (std::vector<String>{folder + u"a.png", folder + u"b c.png"}));
+    EXPECT_TRUE(form->CanApply());
+    struct TCase {
+      const char16_t* Text;
+      bool CanApply;
+    } cases[] = {
+        {u"\"a.png\" \"missing.png\"", false},  // every file must exist
+        {u"\"a.png\"  \"/elsewhere/x\"", false},
+        {u"\"a.png\" \"d.txt\"", true},
+        {u"a.png", true},  // one plain name
+    };
+    for (const TCase& c : cases) {
+      form->GetNameEdit()->SetText(c.Text);
+      EXPECT_EQ(form->CanApply(), c.CanApply) << StringToUTF8(c.Text);
+    }
+  }
+  Headless::TypeText(u"\"d.txt\" \"a.png\"");
+  Headless::KeyPress(VK_RETURN);
+  ASSERT_TRUE(dialog->Execute(false));
+  EXPECT_EQ(dialog->GetFiles()->ToArray(), (std::vector<String>{folder + u"d.txt", folder + u"a.png"}));
+}
+
 // ---- progress dialog ---------------------------------------------------------------------------
 
 TEST(ProgressDialogPercent, SixtyFourBitsAndClipping) {
