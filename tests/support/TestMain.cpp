@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
@@ -14,6 +16,9 @@ class TDeathTestFolders : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The power actions go to the session manager on the system bus: no test, and no editor a test
+  // starts, may reach the machine's own. A test that needs the bus starts a private one.
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/zephse-tests-have-no-system-bus", 1);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TDeathTestFolders);
   Exception::SetStackTraceCapture(true);
