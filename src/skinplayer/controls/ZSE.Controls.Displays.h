@@ -38,6 +38,7 @@ class TZSECustomDisplay : public TZSEControl {
   using TZSEControl::TZSEControl;
   virtual void DisplayValueChanged();
   // Without a hint of its own, the hint service behind pin "DisplayValue" gives it.
+  using TZSEControl::GetHint;
   void GetHint(const TPoint& P, TZSEHintData& Data) override;
 
  protected:
