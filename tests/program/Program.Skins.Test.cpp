@@ -19,16 +19,17 @@ using SkinsTest = TProgramTest;
 TEST_F(SkinsTest, AnOlderProjectOpensFromTheCommandLine) {
   const String file = UTF8ToString(TempDir()) + u"/classic.zcs3proj";
   WriteFileBytes(file, OldProject(1, [] {
-    TBytesVec entries;
-    PutInt(entries, 2);
-    for (auto [name, data] : {std::pair<const Char*, std::string>{u"Main.ini", "[FILE]\r\nAuthor=Bo\r\nSkinName=Classic\r\n"},
-                              {u"Info.txt", "About"}}) {
-      PutText(entries, name);
-      PutInt(entries, Cardinal(data.size()));
-      PutData(entries, data);
-    }
-    return entries;
-  }()));
+                   TBytesVec entries;
+                   PutInt(entries, 2);
+                   for (auto [name, data] : {std::pair<const Char*, std::string>{
+                                                 u"Main.ini", "[FILE]\r\nAuthor=Bo\r\nSkinName=Classic\r\n"},
+                                             {u"Info.txt", "About"}}) {
+                     PutText(entries, name);
+                     PutInt(entries, Cardinal(data.size()));
+                     PutData(entries, data);
+                   }
+                   return entries;
+                 }()));
   StartEditor(file);
   EXPECT_EQ(Modals, std::vector<String>());
   EXPECT_EQ(Windows.MainForm->GetProject()->GetFileName(), file);
