@@ -9,12 +9,12 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "support/BenchRatio.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
+#include "support/BenchRatio.h"
 
 namespace {
 constexpr Integer KSize = 32;

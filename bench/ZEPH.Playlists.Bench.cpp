@@ -9,23 +9,23 @@
 #include <unordered_set>
 #include <vector>
 
-#include "os/OS.Units.h"
-#include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "support/BenchRatio.h"
-#include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "os/OS.Units.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
 #include "zeph/media/ZBL.FileInfo.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.FilesScanner.h"
 #include "zeph/playlists/ZEPH.Playlists.Formats.PL4.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
-#include "zeph/playlists/ZEPH.Playlists.Types.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
+#include "zeph/playlists/ZEPH.Playlists.Types.h"
+#include "support/BenchRatio.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "support/BenchRatio.h"
 #include "zeph/playlists/ZEPH.Playlists.Formats.h"
 #include "zeph/playlists/ZEPH.Playlists.Units.h"
+#include "support/BenchRatio.h"
 
 namespace {
 constexpr int kEntries = 100000;

@@ -14,9 +14,9 @@ extern "C" {
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "support/BenchRatio.h"
 #include "zse/script/ZSE.Script.Skin.h"
 #include "zse/script/ZSE.Script.Units.h"
+#include "support/BenchRatio.h"
 
 namespace {
 

@@ -9,8 +9,7 @@
 namespace {
 const TUnit GDataLibraryUnits[] = {
     UsesUnits(ZephCoreUnits),
-    {"ZDL.GroupingTree.StandardProvider", TZDLGroupingTreeFieldHelpers::Initialize,
-     TZDLGroupingTreeFieldHelpers::Finalize},
+    {"ZDL.GroupingTree.StandardProvider", TZDLGroupingTreeFieldHelpers::Initialize, TZDLGroupingTreeFieldHelpers::Finalize},
     {"ZDL.UI.Views", RegisterTableViewFilterBoxClasses, nullptr},
     {"ZDL.UI.Views.Table.Painting", RegisterTableViewPaintingClasses, nullptr},
     {"ZDL.UI.Views.GroupingTree", RegisterGroupingTreeViewClasses, nullptr},

@@ -1,8 +1,8 @@
 #include "os/OS.Units.h"
 
-#include "os/OS.Codecs.h"
 #include "os/OS.Dialogs.h"
 #include "os/OS.FileNotify.h"
+#include "os/OS.Codecs.h"
 #include "os/OS.Fonts.h"
 #include "os/OS.Http.h"
 #include "os/OS.Monitors.h"

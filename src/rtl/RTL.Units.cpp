@@ -10,9 +10,9 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.FormatSettings.h"
 #include "rtl/RTL.Objects.h"
+#include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.SyncObjs.h"
 #include "rtl/RTL.Threads.h"
-#include "rtl/RTL.TypInfo.h"
 
 namespace {
 std::vector<const TUnit*>& Initialized() {

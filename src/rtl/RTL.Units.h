@@ -29,8 +29,8 @@ constexpr TUnit UsesUnits(TUnitList (*List)()) { return {nullptr, nullptr, nullp
 
 // Runs the initialization of each unit of the list that has not run yet, in list order, and
 // starts the lists its uses entries name where they stand. A list that uses itself, directly or
-// through others, raises EInvalidOperation. If one raises, the units initialized by this call are finalized again and
-// the exception propagates.
+// through others, raises EInvalidOperation. If one raises, the units initialized by this call are finalized again and the exception
+// propagates.
 void InitializeUnits(TUnitList Units);
 // Runs the finalization of every initialized unit, last initialized first.
 void FinalizeUnits();

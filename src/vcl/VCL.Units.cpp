@@ -1,20 +1,20 @@
 #include "vcl/VCL.Units.h"
 
 #include "os/OS.Units.h"
-#include "vcl/VCL.ActnList.h"
-#include "vcl/VCL.Clipbrd.h"
-#include "vcl/VCL.CompletionPopup.h"
 #include "vcl/VCL.Controls.h"
-#include "vcl/VCL.ExtCtrls.h"
-#include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.Imaging.h"
 #include "vcl/VCL.ImgList.h"
+#include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Menus.h"
+#include "vcl/VCL.Clipbrd.h"
+#include "vcl/VCL.ExtCtrls.h"
+#include "vcl/VCL.StdCtrls.h"
+#include "vcl/VCL.Forms.h"
+#include "vcl/VCL.SourceHighlighter.h"
 #include "vcl/VCL.PascalHighlighter.h"
 #include "vcl/VCL.SourceEdit.h"
-#include "vcl/VCL.SourceHighlighter.h"
-#include "vcl/VCL.StdCtrls.h"
+#include "vcl/VCL.CompletionPopup.h"
 
 namespace {
 const TUnit GVclUnits[] = {

@@ -38,7 +38,8 @@ const TUnit GZseProvidersUnits[] = {
     {"ZSE.Providers.Custom.ContextMenu", ProvidersCustomContextMenuInitialization,
      ProvidersCustomContextMenuFinalization},
     {"ZSE.Providers.PlayingFileInfo", ProvidersPlayingFileInfoInitialization, ProvidersPlayingFileInfoFinalization},
-    {"ZSE.Providers.PlaylistFileInfo", ProvidersPlaylistFileInfoInitialization, ProvidersPlaylistFileInfoFinalization},
+    {"ZSE.Providers.PlaylistFileInfo", ProvidersPlaylistFileInfoInitialization,
+     ProvidersPlaylistFileInfoFinalization},
     {"ZSE.Providers.PlaylistManager", ProvidersPlaylistManagerInitialization, ProvidersPlaylistManagerFinalization},
 };
 }  // namespace
