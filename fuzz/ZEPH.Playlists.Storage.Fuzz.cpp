@@ -35,9 +35,8 @@ const std::string& Folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized =
-      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(ZephPlaylistsUnits()), true);
+  static const bool initialized = (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+                                   InitializeUnits(ZephPlaylistsUnits()), true);
   (void)initialized;
   if (Size == 0) return 0;
   static const char* const extensions[] = {"zephpl4", "zephpl", "m3u", "m3u8", "pls", "asx", "wpl", "xspf"};

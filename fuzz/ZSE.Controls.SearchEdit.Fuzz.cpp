@@ -31,9 +31,8 @@ void Check(TZSESearchEdit* Edit) {
 // Random keys, characters, pastes and mouse gestures: the caret and the selection always stay
 // inside the text, whatever its length.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized =
-      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(ZseControlsUnits()), true);
+  static const bool initialized = (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+                                   InitializeUnits(ZseControlsUnits()), true);
   (void)initialized;
   TZSESearchEdit* edit = Create<TZSESearchEdit>(nullptr);
   edit->SetBounds(TRect(0, 0, 120, 20));

@@ -12,9 +12,8 @@
 // The configuration another program drags onto the tab strip: any bytes give a name or none, one
 // line long and no longer than the data.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized =
-      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(ZclBaseUnits()), true);
+  static const bool initialized = (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+                                   InitializeUnits(ZclBaseUnits()), true);
   (void)initialized;
   TBytesStream input(TBytes(Data, Data + Size));
   const String name = ZSETabControlDropName(&input);

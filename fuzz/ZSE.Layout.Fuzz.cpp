@@ -21,9 +21,8 @@ Integer CountItems(TZSELayoutCustomItem* Item) {
 // A window's layout document: it loads or fails with an exception, the tree lays out at two
 // sizes, and what loaded saves and loads back to a tree of the same size.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized =
-      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(ZseEngineUnits()), true);
+  static const bool initialized = (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+                                   InitializeUnits(ZseEngineUnits()), true);
   (void)initialized;
   TBytesStream input(TBytes(Data, Data + Size));
   TZCLXMLDocument* doc = Create<TZCLXMLDocument>();

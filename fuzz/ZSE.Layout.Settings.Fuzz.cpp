@@ -43,9 +43,8 @@ TZSELayout* LoadLayout(TZSESchema* Schema) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized =
-      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(ZseEngineUnits()), true);
+  static const bool initialized = (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+                                   InitializeUnits(ZseEngineUnits()), true);
   (void)initialized;
   const std::unique_ptr<TZCLIniFile> ini = FuzzIniInput(Data, Size);
   if (!ini) return 0;

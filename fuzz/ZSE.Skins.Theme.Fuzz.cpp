@@ -16,9 +16,8 @@
 // manifest answers the scaling for any DPI with a positive ratio, and what loaded saves and
 // loads back the same. The same bytes as a configuration file feed the custom settings.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool initialized =
-      (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
-       InitializeUnits(ZseEngineUnits()), true);
+  static const bool initialized = (InitializeUnits(OsUnits()), InstallHeadlessBackend(THeadlessConfig::Single(96)),
+                                   InitializeUnits(ZseEngineUnits()), true);
   (void)initialized;
   TBytesStream input(TBytes(Data, Data + Size));
   TZCLXMLDocument* doc = Create<TZCLXMLDocument>();

@@ -2,12 +2,11 @@
 // backend at 96 DPI, so fonts and surfaces measure as in the tests.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
-#include "BenchRatio.h"
-
 
 int main(int argc, char** argv) {
   InitializeUnits(OsUnits());

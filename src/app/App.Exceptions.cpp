@@ -15,17 +15,35 @@ void (*GPreviousQueuedCallHandler)(std::exception_ptr) = nullptr;
 
 // Errors of the kind a user can meet in normal use (a file that cannot be opened, a value that
 // does not convert, a server that does not answer): no report of a fault.
-const Char* const PassOverClasses[] = {
-    u"EZCLExpressionCompiler", u"EZCLSQLiteError", u"EZCLWebError", u"EZCLXMLException",
-    u"EZSEDockSiteCannotReleaseForm", u"EZSOException", u"EClipboardException", u"EConvertError",
-    u"EDBEditError", u"EExternalException", u"EFOpenError", u"EHelpSystemException", u"EHttpError",
-    u"EIniFileException", u"EInvalidGraphicOperation", u"EInvalidInsert", u"EInvalidOp",
-    u"ENotSupportedException", u"EOleException", u"ERangeError", u"EScrobblerServiceConnectionError",
-    u"EVariantTypeCastError", u"EVKError", u"EWriteError", u"EZipException", u"Unknown"};
+const Char* const PassOverClasses[] = {u"EZCLExpressionCompiler",
+                                       u"EZCLSQLiteError",
+                                       u"EZCLWebError",
+                                       u"EZCLXMLException",
+                                       u"EZSEDockSiteCannotReleaseForm",
+                                       u"EZSOException",
+                                       u"EClipboardException",
+                                       u"EConvertError",
+                                       u"EDBEditError",
+                                       u"EExternalException",
+                                       u"EFOpenError",
+                                       u"EHelpSystemException",
+                                       u"EHttpError",
+                                       u"EIniFileException",
+                                       u"EInvalidGraphicOperation",
+                                       u"EInvalidInsert",
+                                       u"EInvalidOp",
+                                       u"ENotSupportedException",
+                                       u"EOleException",
+                                       u"ERangeError",
+                                       u"EScrobblerServiceConnectionError",
+                                       u"EVariantTypeCastError",
+                                       u"EVKError",
+                                       u"EWriteError",
+                                       u"EZipException",
+                                       u"Unknown"};
 
 // The system ran out of something: what follows is likely to fail too, and is not reported.
-const Char* const ResourceClasses[] = {u"ENotEnoughGraphicResources", u"EOSError", u"EOutOfMemory",
-                                       u"EOutOfResources"};
+const Char* const ResourceClasses[] = {u"ENotEnoughGraphicResources", u"EOSError", u"EOutOfMemory", u"EOutOfResources"};
 
 template <size_t N>
 bool Listed(const Char* const (&List)[N], const String& Name) {

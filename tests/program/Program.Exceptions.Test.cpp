@@ -18,7 +18,8 @@ namespace {
 template <class E>
 class TFailingTimer : public TObject {
  public:
-  explicit TFailingTimer(const String& AMessage) : FMessage(AMessage), FTimer(TNotifyEvent(this, &TFailingTimer::Tick), 10) {}
+  explicit TFailingTimer(const String& AMessage)
+      : FMessage(AMessage), FTimer(TNotifyEvent(this, &TFailingTimer::Tick), 10) {}
 
  private:
   void Tick(TObject*) {

@@ -169,8 +169,8 @@ TEST(ZephseX11, EditorOpensAnOlderProject) {
     std::string names;
     RunX11Tool(display, {"xdotool", "search", "--name", ".", "getwindowname", "%@"}, &names);
     const int status = zephse.Wait(0);
-    FAIL() << "the older project did not open; windows:\n" << names << "zephse ended with " << status << ": "
-           << zephse.Stderr;
+    FAIL() << "the older project did not open; windows:\n"
+           << names << "zephse ended with " << status << ": " << zephse.Stderr;
   }
   ASSERT_TRUE(RequestClose(display, std::stoul(window.Id)));
   EXPECT_EQ(zephse.Wait(), 0) << zephse.Stderr;

@@ -3,6 +3,7 @@
 #include "rtl/RTL.Units.h"
 #include "support/TestSupport.h"
 #include "zeph/core/ZEPH.Core.Config.h"
+#include "zephse/main/ZEPHSE.Main.Units.h"
 
 void ZephseTestSetup() {
   InitializeUnits(OsUnits());

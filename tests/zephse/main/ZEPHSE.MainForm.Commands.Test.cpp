@@ -364,7 +364,7 @@ TEST_F(CommandsTest, DesktopAndWindowsMenusToggleRulersAndPanels) {
 
 TEST_F(CommandsTest, DroppedFilesOpenTheFirstOne) {
   UIAnimationsEnabled = false;
-  TZEPHSEHelper::RegisterProjectFormats();  // the window does it as it is made
+  TZEPHSEHelper::RegisterProjectFormats();  // as the project's units left it
   IPtr<TQuietOwner> owner(::Create<TQuietOwner>());
   std::unique_ptr<TZEPHSEProjectManager, void (*)(TObject*)> owned(
       ::Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get())), &Free);

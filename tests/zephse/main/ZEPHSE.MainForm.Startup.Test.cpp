@@ -153,7 +153,7 @@ TEST_F(EditorStartTest, ProjectOfTheCommandLineIsEditedSavedAndBuilt) {
   const String folder = UTF8ToString(TempDir()) + u"/my skins/";
   ForceDirectories(folder);
   const String project = folder + u"Start Skin.zcs5proj";
-  TZEPHSEHelper::RegisterProjectFormats();  // the window does it again when it is created
+  TZEPHSEHelper::RegisterProjectFormats();  // as the project's units left it
   WriteEditorTestProject(project);
 
   Start(project);
