@@ -35,7 +35,8 @@ template <class T>
 T* CastOrRaise(TObject* Obj) {
   if (!Obj) return nullptr;
   auto* result = dynamic_cast<T*>(Obj);
-  if (!result) throw EInvalidCast(u"Invalid class typecast: %s is not %s", {Obj->ClassName(), T::StaticClass()->ClassName()});
+  if (!result)
+    throw EInvalidCast(u"Invalid class typecast: %s is not %s", {Obj->ClassName(), T::StaticClass()->ClassName()});
   return result;
 }
 
