@@ -27,9 +27,11 @@ namespace {
 // one of the player's popup menus by name.
 constexpr const Char* LoadedScript =
     u"procedure Execute(Sender: TComponent);\r\n"
+    u"var Play: Variant;\r\n"
     u"begin\r\n"
     u"  ConfigSet('Runs', ConfigGet('Runs', 0) + 1);\r\n"
-    u"  ConfigSet('Found', FindObject('Play') <> 0);\r\n"
+    u"  Play := FindObject('Play');\r\n"
+    u"  ConfigSet('Found', Play <> 0);\r\n"
     u"  ConfigSet('Dpi', BindingsGetDataAsText('ZEPHMainForm', 'CurrentDPI'));\r\n"
     u"  FindObject('Play').Set('PopupMenu', 'pmMainMenu');\r\n"
     u"end;";
@@ -51,6 +53,7 @@ struct ScriptsTest : TProgramTest {
   }
   void TearDown() override {
     ScriptDebugOutput = SavedOutput;
+    DeleteFile(TZSESkinPackage().GetSettingsFileName());
     TProgramTest::TearDown();
   }
   static TZSEControl* Button() { return dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"Play")); }

@@ -35,7 +35,8 @@ template <class T>
 T* CastOrRaise(TObject* Obj) {
   if (!Obj) return nullptr;
   auto* result = dynamic_cast<T*>(Obj);
-  if (!result) throw EInvalidCast(u"Invalid class typecast: %s is not %s", {Obj->ClassName(), T::StaticClass()->ClassName()});
+  if (!result)
+    throw EInvalidCast(u"Invalid class typecast: %s is not %s", {Obj->ClassName(), T::StaticClass()->ClassName()});
   return result;
 }
 
@@ -127,16 +128,23 @@ Variant TZSEScriptEngineHost::ConfigGet(StringView Key) {
 void TZSEScriptEngineHost::ConfigSet(StringView Key, const Variant& Value) {
   TZSEManager* manager = Manager();
   if (!manager) return;
-  TZSECustomSettings* settings = manager->GetCustomSettings();
-  settings->SetValueAsVariant(Key, Value);
-  if (!TZSEDesigner::IsDesigning() || !manager->GetPackage().Exists()) return;
+  manager->GetCustomSettings()->SetValueAsVariant(Key, Value);
+  if (!TZSEDesigner::IsDesigning()) return;
+  // After the running script and the load around it, which writes the settings file it opened.
+  TZCLMainThread::RemoveQueuedFor(this);
+  TZCLMainThread::QueueProc([] { WriteCustomSettings(); }, this);
+}
+
+void TZSEScriptEngineHost::WriteCustomSettings() {
+  TZSEManager* manager = Manager();
+  if (!manager || !manager->GetPackage().Exists()) return;
   // The file keeps the other sections as they are; the identity makes the next load read it. A
-  // file that cannot be written keeps the setting for this session only: the script goes on.
+  // file that cannot be written keeps the setting for this session only.
   try {
     ForceDirectories(ExtractFilePath(manager->GetPackage().GetSettingsFileName()));
     TOwned<TZCLIniFile> ini(manager->OpenSettings(), &Free);
     ini->WriteString(u"!", u"ID", manager->GetManifest()->GetID());
-    settings->ConfigSave(ini.get());
+    manager->GetCustomSettings()->ConfigSave(ini.get());
     ini->UpdateFile();
   } catch (const Exception&) {
   }

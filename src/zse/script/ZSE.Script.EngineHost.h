@@ -29,8 +29,8 @@ class TZSEScriptEngineHost : public TObject, public IZSEScriptHost {
   bool ExecuteColorPicker(TObject* ColorResource) override;
   bool ExecuteFontPicker(TObject* FontResource) override;
   Variant ConfigGet(StringView Key) override;
-  // In the designer no settings are saved when the skin unloads, so a change goes straight into
-  // the skin's settings file; otherwise it is saved with the other settings.
+  // In the designer no settings are saved when the skin unloads, so a change goes into the skin's
+  // settings file once the script is done; otherwise it is saved with the other settings.
   void ConfigSet(StringView Key, const Variant& Value) override;
   bool Dock(TObject* Form, StringView DockSiteName) override;
   bool Undock(TObject* Form) override;
@@ -41,6 +41,8 @@ class TZSEScriptEngineHost : public TObject, public IZSEScriptHost {
  private:
   // The running skin's manager; null before one exists (never creates it).
   static TZSEManager* Manager();
+  // The custom settings into the skin's settings file.
+  static void WriteCustomSettings();
 };
 
 // Unit hooks: install the host, and take it out again when it is still the one installed.

@@ -234,7 +234,7 @@ TEST_F(EngineHost, DockAndUndockThroughTheManagersSites) {
   site->GetAllowedForms()->Add(library);
   site->GetAllowedForms()->SetDefault(library);
 
-  EXPECT_EQ(Eval(u"FindObject('Main').Dock('')"), "False");  // no site takes it by default
+  EXPECT_EQ(Eval(u"FindObject('Main').Dock('')"), "False");      // no site takes it by default
   EXPECT_EQ(Eval(u"FindObject('Main').Dock('Site')"), "False");  // not one of the site's forms
   EXPECT_EQ(Eval(u"FindObject('Library').Dock('Nowhere')"), "False");
   EXPECT_EQ(Eval(u"FindObject('Library').Undock"), "False");  // floating
