@@ -15,11 +15,11 @@
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
+#include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/ZCL.UI.Units.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Units.h"
-#include "zeph/core/ZEPH.Core.Images.h"
 #include "zeph/core/ZEPH.Core.Units.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return editor;
   }();
   if (Size == 0) return 0;
-  const Word format = (Data[0] & 1) ? Word(CF_BITMAP) : static_cast<Word>(CF_PNG());
+  const Word format = (Data[0] & 1) ? Word(CF_BITMAP) : TZCLImageTools::PngClipboardFormat();
   Clipboard()->Open();
   Clipboard()->Clear();
   Clipboard()->SetBuffer(format, Data + 1, Size - 1);
