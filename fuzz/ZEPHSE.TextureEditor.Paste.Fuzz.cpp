@@ -13,8 +13,8 @@
 #include "rtl/RTL.Units.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
+#include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
-#include "zeph/core/ZEPH.Core.Images.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Units.h"
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return editor;
   }();
   if (Size == 0) return 0;
-  const Word format = (Data[0] & 1) ? Word(CF_BITMAP) : static_cast<Word>(CF_PNG());
+  const Word format = (Data[0] & 1) ? Word(CF_BITMAP) : TZCLImageTools::PngClipboardFormat();
   Clipboard()->Open();
   Clipboard()->Clear();
   Clipboard()->SetBuffer(format, Data + 1, Size - 1);

@@ -634,7 +634,8 @@ bool TZCLImageTools::HasImage() {
 }
 
 void TZCLImageTools::CopyToClipboard(TZCLImage* Image) {
-  if (Image == nullptr || Image->Empty()) return;
+  // An empty picture fails before the clipboard is cleared, so what the user had there stays.
+  if (Image == nullptr || Image->Empty()) throw EInvalidOperation(u"Image is empty");
   TBytesStream png;
   TZCLImageFormatPNG::Class()->Save(png, *Image);
   std::unique_ptr<TBitmap> bitmap(Image->ToBitmap(afPremultiplied));

@@ -210,7 +210,7 @@ class TZCLImage : public TPersistent, public IZCLColorSchema {
   TZCLImageFormatClass FFormat = nullptr;
 };
 
-// Pictures on the clipboard: put as a bitmap and as PNG data, taken back as PNG bytes.
+// Pictures on the clipboard: put as a bitmap and as PNG data (an empty one raises), taken back as PNG bytes.
 class TZCLImageTools {
  public:
   TZCLImageTools() = delete;

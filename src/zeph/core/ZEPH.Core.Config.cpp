@@ -1,11 +1,5 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
-
 #include "os/OS.Environment.h"
 #include "os/OS.Files.h"
 #include "os/OS.Messages.h"
@@ -16,6 +10,7 @@
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/base/ZCL.SimpleIPC.h"
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Common.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
@@ -35,7 +30,7 @@ struct TCoreConfigState {
   String ProfileFolder;
   TZCLSyncSafeIniFile* IniFile = nullptr;
   Cardinal FolderMask = ZEPH_FOLDERS_DEFAULT;
-  TZEPHCoreAtom* Atom = nullptr;
+  TZCLAppAtom* Atom = nullptr;
   bool RestartRequested = false;
   String RestartParameters;
   Integer ResetMode = 0;
@@ -220,28 +215,6 @@ void CoreResetAndRestart(bool Profile) {
   CoreRestart(u"");
 }
 
-// ---- atom ----------------------------------------------------------------------------------------
-
-TZEPHCoreAtom::TZEPHCoreAtom(const String& Name) {
-  // An abstract local socket name is the machine-wide name; the system drops it with the process.
-  const std::string name = StringToUTF8(Name);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const size_t length = std::min(name.size(), sizeof(address.sun_path) - 1);
-  std::memcpy(address.sun_path + 1, name.data(), length);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0) {
-    close(fd);
-    return;
-  }
-  FHandle = fd;
-}
-
-TZEPHCoreAtom::~TZEPHCoreAtom() {
-  if (FHandle >= 0) close(FHandle);
-}
-
 // ---- start-up and shut-down ----------------------------------------------------------------------
 
 void CoreInitialize() {
@@ -256,8 +229,9 @@ void CoreInitialize() {
     Log(GetOSVersionText());
     Log(u"Initializing");
   }
-  delete state.Atom;
-  state.Atom = new TZEPHCoreAtom(u"TZEPHCoreAtom:" + UpperCase(CoreExecutableBaseName()));
+  // The first instance holds the mark; a later one runs on without it.
+  Free(state.Atom);
+  state.Atom = new TZCLAppAtom(u"TZEPHCoreAtom:" + CoreExecutableBaseName());
   TZCLWebSettings::SetUserAgentProduct(CoreUserAgentPrefix());
   CoreConfigSetPath(ProfileFolderFor(state.UserMode));
   SetLangsFolder(CoreConfigGetPath(ZEPH_PATH_LANGS));
@@ -288,7 +262,7 @@ void CoreFinalize() {
     state.IniFile = nullptr;
     Free(ini);
     if (state.RestartRequested && state.ResetMode == 2) TZCLRecycleBin::Delete(ExcludeTrailingPathDelimiter(profile));
-    delete state.Atom;
+    Free(state.Atom);
     state.Atom = nullptr;
     if (state.LanguageListener) {
       LangRemoveListener(state.LanguageListener);

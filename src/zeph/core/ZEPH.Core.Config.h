@@ -68,19 +68,6 @@ String CoreExecutableBaseName();
 String CoreGlobalSettingsFileName();
 String CoreLogFileName();
 
-// A one-byte named lock held while the core runs; a second holder of the same name gets none.
-class TZEPHCoreAtom {
- public:
-  explicit TZEPHCoreAtom(const String& Name);
-  ~TZEPHCoreAtom();
-  TZEPHCoreAtom(const TZEPHCoreAtom&) = delete;
-  TZEPHCoreAtom& operator=(const TZEPHCoreAtom&) = delete;
-  bool HasHandle() const { return FHandle >= 0; }
-
- private:
-  int FHandle = -1;
-};
-
 namespace detail {
 // Where the program lives and how its file is named; tests point them elsewhere. Empty restores
 // the real values.

@@ -1,19 +1,14 @@
 #include "zeph/core/ZEPH.Core.Images.h"
 
-#include "os/OS.Clipboard.h"
 #include "os/OS.Gdi.h"
 #include "rtl/RTL.Exceptions.h"
-#include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Hashes.h"
-#include "zcl/base/ZCL.Utils.Clipboard.h"
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 #include "zcl/graphics/ZCL.Graphics.Render.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zeph/core/ZEPH.Core.h"
-
-UINT CF_PNG() { return RegisterClipboardFormat(u"PNG"); }
 
 // ---- program-side image --------------------------------------------------------------------------
 
@@ -115,27 +110,8 @@ void TZBLImage::Clone(IPtr<IZBLImage>& Image) {
 }
 
 void TZBLImage::CopyToClipboard() {
-  TBitmap* bitmap = ToBitmap();
-  TMemoryStream png;
-  try {
-    SaveToStream(&png, TZCLImageFormatPNG::Class());
-  } catch (...) {
-    Free(bitmap);
-    throw;
-  }
-  TClipboard* clipboard = Clipboard();
-  clipboard->Open();
-  try {
-    clipboard->Clear();
-    clipboard->Assign(bitmap);
-    clipboard->SetBuffer(static_cast<Word>(CF_PNG()), png.GetMemory(), static_cast<size_t>(png.GetSize()));
-  } catch (...) {
-    clipboard->Close();
-    Free(bitmap);
-    throw;
-  }
-  clipboard->Close();
-  Free(bitmap);
+  TZCLLockGuard guard(FLock);
+  TZCLImageTools::CopyToClipboard(FImage);
 }
 
 TBitmap* TZBLImage::ToBitmap() {
@@ -344,33 +320,15 @@ HRESULT TZEPHImageAdapter::CopyToClipboard() {
 }
 
 HRESULT TZEPHImageAdapter::CanPasteFromClipboard() {
-  return Guard(E_FAIL, [&] {
-    TClipboard* clipboard = Clipboard();
-    return clipboard->HasFormat(static_cast<Word>(CF_PNG())) || clipboard->HasFormat(CF_BITMAP) ? S_OK : E_FAIL;
-  });
+  return Guard(E_FAIL, [&] { return TZCLImageTools::HasImage() ? S_OK : E_FAIL; });
 }
 
 HRESULT TZEPHImageAdapter::PasteFromClipboard() {
   return Guard(E_UNEXPECTED, [&] {
-    TClipboard* clipboard = Clipboard();
-    IPtr<IZBLImage> image;
-    clipboard->Open();
-    try {
-      if (HGLOBAL png = clipboard->GetAsHandle(static_cast<Word>(CF_PNG()))) {
-        TZCLGlobalMemoryStream stream(png);
-        image = IPtr<IZBLImage>(Create<TZBLImage>(static_cast<TStream*>(&stream)));
-      } else if (clipboard->HasFormat(CF_BITMAP)) {
-        TBitmap bitmap;
-        bitmap.Assign(clipboard);
-        image = IPtr<IZBLImage>(Create<TZBLImage>(&bitmap));
-      }
-    } catch (...) {
-      clipboard->Close();
-      throw;
-    }
-    clipboard->Close();
-    if (!image) return E_FAIL;
-    FImage = image;
+    // Pasted pictures arrive as PNG bytes, a bitmap on the clipboard included.
+    IPtr<IZCLDataContainer> data = TZCLImageTools::Paste();
+    if (!data) return E_FAIL;
+    FImage = IPtr<IZBLImage>(Create<TZBLImage>(data.get()));
     FFileName.clear();
     return S_OK;
   });

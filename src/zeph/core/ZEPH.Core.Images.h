@@ -27,8 +27,8 @@ constexpr Integer ZEPH_DRAW_TILE = 4;
 constexpr Integer ZEPH_DRAW_LOW_QUALITY = 8;
 constexpr Integer ZEPH_DRAW_HIGH_QUALITY = 16;
 
-// The program-side image. Every operation but ApplyColorSchema and CopyToClipboard holds the
-// image's recursive lock; operations raise to their (program-side) callers.
+// The program-side image. Every operation but ApplyColorSchema holds the image's recursive lock
+// (the clipboard copy too, so it reads one picture); operations raise to their (program-side) callers.
 struct IZBLImage : virtual IInterface {
   RTL_INTERFACE(IZBLImage, IInterface, "{7E2A1C40-5D11-4B8E-9F60-1A2B3C4D0070}")
   virtual void ApplyColorSchema(const TZCLColorSchema& Schema) = 0;
@@ -36,6 +36,7 @@ struct IZBLImage : virtual IInterface {
   // Never raises: a failing drawing stops quietly.
   virtual void DrawOnRender(TZCL2DRender* Render, const TRect& R, TZCLFitMode FitMode, Byte Quality, bool Tile) = 0;
   virtual void Clone(IPtr<IZBLImage>& Image) = 0;
+  // Puts the picture on the clipboard as a bitmap and as PNG data; "Image is empty" for an empty one.
   virtual void CopyToClipboard() = 0;
   // A new 32-bit bitmap with straight alpha; the caller owns it.
   virtual TBitmap* ToBitmap() = 0;
@@ -205,7 +206,5 @@ class TZEPHImageContainer {
   static bool GetImageContainer(IInterface* Object, IPtr<IZEPHImageContainer>& Container);
 };
 
-// The PNG clipboard format ("PNG").
-UINT CF_PNG();
 // Registers the image factories with the core.
 void RegisterImageFactories();

@@ -11,11 +11,11 @@
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Clipboard.h"
+#include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
-#include "zeph/core/ZEPH.Core.Images.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Resources.h"
@@ -202,7 +202,7 @@ void TZEPHSETextureEditorHelper::CopyToClipboard(TZCLSkinImage* Image) {
   clipboard->Open();
   try {
     clipboard->Clear();
-    clipboard->SetBuffer(static_cast<Word>(CF_PNG()), png.GetMemory(), static_cast<size_t>(png.GetSize()));
+    clipboard->SetBuffer(TZCLImageTools::PngClipboardFormat(), png.GetMemory(), static_cast<size_t>(png.GetSize()));
   } catch (...) {
     clipboard->Close();
     throw;
@@ -216,7 +216,7 @@ void TZEPHSETextureEditorHelper::PasteFromClipboard(TZCLSkinImage* Image) {
   std::unique_ptr<TZCLSkinImage> loaded;
   clipboard->Open();
   try {
-    if (HGLOBAL png = clipboard->GetAsHandle(static_cast<Word>(CF_PNG()))) {
+    if (HGLOBAL png = clipboard->GetAsHandle(TZCLImageTools::PngClipboardFormat())) {
       TZCLGlobalMemoryStream stream(png);
       stream.SetPosition(0);
       loaded.reset(::Create<TZCLSkinImage>());

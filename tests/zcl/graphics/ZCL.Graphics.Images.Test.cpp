@@ -6,9 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "os/OS.Clipboard.h"
 #include "os/OS.Codecs.h"
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
+#include "vcl/VCL.Clipbrd.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
 
@@ -299,5 +302,35 @@ TEST(ZclImages, ClipboardCarriesPngBytes) {
   back.LoadFromStream(*stream);
   data->UnlockData();
   EXPECT_TRUE(back.Equals(&image));
+}
+
+// A bitmap alone on the clipboard still pastes as PNG bytes; an empty picture is refused before the
+// clipboard is cleared; nothing pasteable gives nothing.
+TEST(ZclImages, ClipboardBitmapPastesAsPngAndEmptyImagesAreRefused) {
+  const TZCLPixel32 pixels[] = {{0, 0, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}};
+  TZCLImage image;
+  image.LoadFromBits(pixels, 3, 1, afIgnored);
+  std::unique_ptr<TBitmap> bitmap(image.ToBitmap(afPremultiplied));
+  Clipboard()->Assign(bitmap.get());
+  ASSERT_FALSE(Clipboard()->HasFormat(TZCLImageTools::PngClipboardFormat()));
+  ASSERT_TRUE(TZCLImageTools::HasImage());
+  IPtr<IZCLDataContainer> data = TZCLImageTools::Paste();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(TZCLImageFormatRepository::GetMimeTypeOf(data.get()), u"image/png");
+  TMemoryStream* stream = data->LockData();
+  stream->SetPosition(0);
+  TZCLImage back;
+  back.LoadFromStream(*stream);
+  data->UnlockData();
+  EXPECT_TRUE(back.Equals(&image));
+
+  TZCLImage empty;
+  EXPECT_THROW(TZCLImageTools::CopyToClipboard(&empty), EInvalidOperation);
+  EXPECT_THROW(TZCLImageTools::CopyToClipboard(nullptr), EInvalidOperation);
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+
+  Clipboard()->SetAsText(u"text");
+  EXPECT_FALSE(TZCLImageTools::HasImage());
+  EXPECT_FALSE(TZCLImageTools::Paste());
 }
 }  // namespace

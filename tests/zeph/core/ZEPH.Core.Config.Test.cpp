@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "os/OS.Environment.h"
 #include "os/OS.Files.h"
+#include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/base/ZCL.SimpleIPC.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
@@ -173,9 +177,28 @@ TEST_F(ZephCoreConfig, SettingsResetCallsTheHookWithTheConfigurationAndKeepsTheP
   EXPECT_TRUE(DirectoryExists(FProgram + u"Profile"));
 }
 
-TEST(ZephCoreAtom, SecondHolderOfANameGetsNoHandle) {
-  TZEPHCoreAtom first(u"TZEPHCoreAtom:ZEPHTESTATOM");
-  TZEPHCoreAtom second(u"TZEPHCoreAtom:ZEPHTESTATOM");
-  EXPECT_TRUE(first.HasHandle());
-  EXPECT_FALSE(second.HasHandle());
+TEST_F(ZephCoreConfig, RunningCoreHoldsTheInstanceMarkForItsExecutable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A name of this test's own, so that other test processes' cores do not hold it.
+  const String base = u"AtomTest" + IntToStr(Integer(getpid()));
+  const String mark = u"TZEPHCoreAtom:" + LowerCase(base);
+  detail::CoreSetExecutableBaseName(base);
+  RestartCore(FProgram);
+  {
+    TZCLAppAtom second(mark);
+    EXPECT_EQ(second.GetHandle(), nullptr);
+  }
+  // Another instance of the program sees the mark too.
+  EXPECT_EXIT(
+      {
+        TZCLAppAtom other(mark);
+        _exit(other.GetHandle() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  CoreFinalize();
+  {
+    TZCLAppAtom after(mark);
+    EXPECT_NE(after.GetHandle(), nullptr);
+  }
+  detail::CoreSetExecutableBaseName(u"");
 }

@@ -2,9 +2,11 @@
 
 #include <fstream>
 
+#include "os/OS.Clipboard.h"
 #include "os/OS.Codecs.h"
 #include "os/OS.Files.h"
 #include "support/TestSupport.h"
+#include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Graphics.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
 #include "zeph/core/ZEPH.Core.Images.h"
@@ -190,5 +192,33 @@ TEST(ZephImages, ClipboardRoundTrip) {
   TSize size;
   pasted->GetSize(size);
   EXPECT_EQ(size, TSize(2, 1));
+  EXPECT_EQ(pasted->GetFormatID(), 4);
+}
+
+TEST(ZephImages, ClipboardBitmapPastesAsPngAndEmptyImagesFail) {
+  // A bitmap put there by anyone else arrives as PNG, and the pasted image forgets its file.
+  TBitmap* bitmap = TZEPHImageHelper::ToBitmap(ImageFrom(EncodeBmp(KPixels, 2, 1, false)).get());
+  ASSERT_TRUE(bitmap);
+  Clipboard()->Assign(bitmap);
+  Free(bitmap);
+  const String name = UTF8ToString(TempDir()) + u"/paste-target.png";
+  WriteFile(name, EncodePng(KPixels, 2, 1, false));
+  IPtr<IZEPHImage2> pasted = NewImage();
+  ASSERT_EQ(pasted->LoadFromFile(MakePluginString(name).get()), S_OK);
+  EXPECT_EQ(pasted->CanPasteFromClipboard(), S_OK);
+  ASSERT_EQ(pasted->PasteFromClipboard(), S_OK);
+  EXPECT_EQ(pasted->GetFormatID(), 4);
+  EXPECT_EQ(FileNameOf(pasted.get()), u"");
+  TSize size;
+  pasted->GetSize(size);
+  EXPECT_EQ(size, TSize(2, 1));
+
+  // An empty image copies nothing and leaves the clipboard as it was.
+  EXPECT_EQ(NewImage()->CopyToClipboard(), E_UNEXPECTED);
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+
+  Clipboard()->SetAsText(u"text");
+  EXPECT_EQ(pasted->CanPasteFromClipboard(), E_FAIL);
+  EXPECT_EQ(pasted->PasteFromClipboard(), E_FAIL);
   EXPECT_EQ(pasted->GetFormatID(), 4);
 }

@@ -6,11 +6,11 @@
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
-#include "zeph/core/ZEPH.Core.Images.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/TextureTestImages.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
@@ -223,7 +223,7 @@ TEST(TextureEditorAdaptersTest, TheClipboardCarriesThePixelsAndBadDataLeavesTheI
   const char garbage[] = "\x89PNG\r\n\x1a\nnot really";
   Clipboard()->Open();
   Clipboard()->Clear();
-  Clipboard()->SetBuffer(static_cast<Word>(CF_PNG()), garbage, sizeof garbage);
+  Clipboard()->SetBuffer(TZCLImageTools::PngClipboardFormat(), garbage, sizeof garbage);
   Clipboard()->Close();
   EXPECT_ANY_THROW(TZEPHSETextureEditorHelper::PasteFromClipboard(pasted.get()));
   EXPECT_EQ(pasted->GetWidth(), 6);
