@@ -39,6 +39,7 @@ class TZSECustomDisplay : public TZSEControl {
   virtual void DisplayValueChanged();
   // Without a hint of its own, the hint service behind pin "DisplayValue" gives it.
   void GetHint(const TPoint& P, TZSEHintData& Data) override;
+  using TZSEControl::GetHint;
 
  protected:
   TZSECustomBindings* CreateBindings() override;
