@@ -29,6 +29,7 @@ class TZSEPageSelector : public TZSEControl, public IZSEBindingClientTabControl 
   String GetPageHint(const TPoint& P);
   // Over a page its hint, elsewhere the control's.
   void GetHint(const TPoint& P, TZSEHintData& Data) override;
+  using TZSEControl::GetHint;
   // The left button switches pages, so only the right one opens a menu.
   bool HasContextMenu(Integer Button) override { return Button == 1 && TZSEControl::HasContextMenu(Button); }
 

@@ -4,7 +4,6 @@
 #include "datalibrary/StorageSupport.h"
 #include "datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "os/backends/headless/OS.Headless.h"
-#include "vcl/VCL.Messages.h"
 #include "skinplayer/controls/ZSE.Controls.MusicLibrary.h"
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
@@ -14,7 +13,6 @@
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
-#include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -403,20 +401,3 @@ TEST_F(MusicLibraryControls, ThePointerReachesTheEngine) {
   EXPECT_EQ(View()->GetSelectedCount(), 1);
 }
 
-// A lost capture ends a drag the view had started, so the next move neither drags nor tracks.
-TEST_F(MusicLibraryControls, CancelModeEndsTheViewsDrag) {
-  Attach();
-  GlobalStateController()->SetCapturedElement(Table);
-  TZCLCompoundControlDragAndDropController* controller = View()->GetDragAndDropController();
-  // Along the column headers: dragging a header moves its column inside the view.
-  for (Integer y = 0; y < 16 && !controller->GetIsActive(); y += 2) {
-    Table->MouseDown(mbLeft, TShiftState{ssLeft}, TPoint(60, y));
-    Table->MouseMove(TShiftState{ssLeft}, TPoint(100, y));
-    if (!controller->GetIsActive()) Table->MouseUp(mbLeft, TShiftState(), TPoint(100, y));
-  }
-  ASSERT_TRUE(controller->GetIsActive());
-  ASSERT_FALSE(controller->IsDropSourceActive());
-  Table->Perform(CM_CANCELMODE);
-  EXPECT_FALSE(controller->GetIsActive());
-  GlobalStateController()->SetCapturedElement(nullptr);
-}

@@ -10,6 +10,7 @@
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
 
 namespace {
 TdmSkinEditorData* GSkinEditorData = nullptr;
@@ -125,7 +126,8 @@ void TdmSkinEditorData::FillCollection(TZCLResourceCollection* Collection, bool 
   // both appearances.
   auto* flat = static_cast<TZCLResourceTexture*>(
       Collection->GetItems()->AddItem(u"ZEPHSE.FlatButton", TZCLResourceTexture::StaticClass())->GetItemResource());
-  TZCLSkinImage* image = flat->GetImageSet()->Add(96);
+  TZCLSkinImageSet* set = flat->GetImageSet();
+  TZCLSkinImage* image = set->FindByDPI(96) ? set->FindByDPI(96) : set->Add(96);
   image->LoadFromResource(nullptr, u"ZEPHSE_FLATBUTTON", u"BITMAP");
   image->SetLayout(ilVertical);
   image->SetFrameCount(15);
