@@ -56,9 +56,7 @@ bool FormShows(const std::string& Display, const TX11Window& Window, uint32_t Co
 // The form's background (a container filling it) copied in one editor and pasted onto the
 // background of another editor's form: the second form takes the first one's colour. Between the
 // two the clipboard offers the editor's own format, and no text (the format has no text form).
-// FIXME: on the display the copy still reaches SDL's text-only clipboard (the owner offers
-// UTF8_STRING and no "ZEPHSE-OBJECT"): the backend's own selection is not in use yet.
-TEST_P(ClipboardOnX11, DISABLED_ASkinObjectCopiedInOneEditorPastesInAnother) {
+TEST_P(ClipboardOnX11, ASkinObjectCopiedInOneEditorPastesInAnother) {
   constexpr uint32_t OtherColor = 0xFF4169E1;
   const std::string copyProject = TempDir() + "/CopySkin.zcs5proj", pasteProject = TempDir() + "/PasteSkin.zcs5proj";
   WriteEditorTestProject(UTF8ToString(copyProject));
