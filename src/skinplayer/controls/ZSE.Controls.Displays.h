@@ -40,7 +40,6 @@ class TZSECustomDisplay : public TZSEControl {
   // Without a hint of its own, the hint service behind pin "DisplayValue" gives it.
   using TZSEControl::GetHint;
   void GetHint(const TPoint& P, TZSEHintData& Data) override;
-  using TZSEControl::GetHint;
 
  protected:
   TZSECustomBindings* CreateBindings() override;
