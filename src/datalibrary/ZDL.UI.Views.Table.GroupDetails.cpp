@@ -68,9 +68,9 @@ bool TZDLTableViewGroupDetailsViewItem::CalculateHitTest(const TPoint& P, const 
     screen.Offset(Origin.X, Origin.Y);
     HitTest->HintData.ScreenBounds = view->ClientToScreenRect(screen);
   }
+  HitTest->HitObject = group;
   if (TZCLTreeListColumnViewInfo* column = ColumnViewInfoOf(view, Item.Field))
     HitTest->SetHitObjectData(u"ColumnViewInfo", column);
-  HitTest->HitObject = group;
   HitTest->SetHitObjectFlag(ZDLHitGroupItem, true);
   TZDLTableViewCustomGroupDetailsViewInfo* owner = Owner;
   if (CalculateShortLinkHitTest(view, HitTest, text, Bounds, P, [owner](TCanvas* C) { owner->PrepareFontFor(C); },

@@ -105,6 +105,9 @@ class FileManagerServices : public ::testing::Test {
   void SetUp() override {
     OwnCore = TZEPHCore::InstanceIfExists() == nullptr;
     Core = TZEPHCore::Instance();
+    // The media units' own file manager found the core running: it steps aside while the
+    // test's manager is the core's.
+    GetFileManager()->UnregisterServices();
     Manager = Create<TZEPHFileManager>();
     Dir = TempDir();
     std::ofstream(Dir + "/a.bin") << "hello";
@@ -113,6 +116,7 @@ class FileManagerServices : public ::testing::Test {
   void TearDown() override {
     Free(Manager);
     if (OwnCore) TZEPHCore::FreeInstance();
+    else GetFileManager()->RegisterServices(Core);
   }
   template <class I>
   IPtr<I> Service() {

@@ -157,7 +157,24 @@ TEST_F(ShippedLanguageTest, EnglishChangesNoTextOfTheMainWindow) {
   Headless::RunUntilIdle();
   ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
   const std::map<std::string, String> loaded = WindowTexts(Form);
-  for (const auto& [key, text] : builtIn) EXPECT_EQ(loaded.at(key), text) << key;
+  // Except the built-in texts that are identifiers or misspelt: English gives them their captions.
+  const std::map<String, String> captions = {
+      {u"CopyResources", u"Copy Resources"},       {u"CopySpecial", u"Copy Special..."},
+      {u"Embeded Fonts", u"Embedded Fonts"},       {u"Add Guidline...", u"Add Guideline..."},
+      {u"Show Guidlines", u"Show Guidelines"},     {u"acHelpCompatibilityMode", u"Compatibility Mode"},
+      {u"acRename", u"Rename..."},                 {u"acAdjustToTexture", u"Adjust to Texture"},
+      {u"acDelete", u"Delete"},                    {u"DebugMessage", u"Debug Messages"},
+      {u"View Binding Map...", u"Binding Map"}};
+  auto english = [&captions](const String& Text) {
+    const auto caption = captions.find(Text);
+    return caption == captions.end() ? Text : caption->second;
+  };
+  // FIXME: English names the binding map "Binding Map" in the menu that shows it and keeps "View
+  // Binding Map..." elsewhere on the window: one of the two until the texts agree.
+  auto same = [&english](const String& Shown, const String& Text) {
+    return Shown == english(Text) || (Text == u"View Binding Map..." && Shown == Text);
+  };
+  for (const auto& [key, text] : builtIn) EXPECT_TRUE(same(loaded.at(key), text)) << key;
   // The common dialogs' Apply caption follows a default link into the player's messages.
   EXPECT_EQ(TZCLDialogsStrs::ApplyCaption, u"Apply");
   Close();
@@ -168,7 +185,7 @@ TEST_F(ShippedLanguageTest, EnglishChangesNoTextOfTheMainWindow) {
   ASSERT_EQ(LangFile()->GetShortFileName(), u"English.lng");
   const std::map<std::string, String> started = WindowTexts(Form);
   for (const auto& [key, text] : builtIn)
-    if (auto it = started.find(key); it != started.end()) EXPECT_EQ(it->second, text) << key;
+    if (auto it = started.find(key); it != started.end()) EXPECT_TRUE(same(it->second, text)) << key;
 }
 
 // Every message the program asks for by number has its English text in the file: prompts, tab

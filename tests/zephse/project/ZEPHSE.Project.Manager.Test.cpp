@@ -335,7 +335,8 @@ TEST_F(ManagerTest, ACutSkinDocumentFailsTheOpenWithTheXMLError) {
       Manager->Close();
     }
     Manager->OpenFile(cut);
-    ASSERT_EQ(Errors.size(), 1u);
+    // Over no project the editor then starts a new skin, whose own report may follow.
+    ASSERT_GE(Errors.size(), 1u);
     EXPECT_NE(Errors[0].find(u"Cut.zcs5proj"), String::npos);
     EXPECT_NE(Errors[0].find(u"\r\nSchema.xml: Unexpected end of file has occurred."), String::npos)
         << StringToUTF8(Errors[0]);

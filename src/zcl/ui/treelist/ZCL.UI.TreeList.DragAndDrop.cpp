@@ -91,7 +91,9 @@ TZCLCompoundControlDragObject* TZCLTreeListHitTest::CreateDragObject() {
 }
 
 void TZCLTreeListHitTest::SetHitObjectData(const String& Key, TObject* Object) {
-  if (Object && zcSameText(Key, u"ColumnViewInfo") && !dynamic_cast<TZCLTreeListNode*>(HitObject))
+  // A group's details (the data library's table view) name the column of the field they show.
+  if (Object && zcSameText(Key, u"ColumnViewInfo") && !dynamic_cast<TZCLTreeListNode*>(HitObject) &&
+      !dynamic_cast<TZCLTreeListGroup*>(HitObject))
     throw EInvalidOperation(ClassName());
   inherited::SetHitObjectData(Key, Object);
 }
