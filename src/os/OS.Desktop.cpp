@@ -9,6 +9,7 @@
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.Internal.h"
 #include "os/OS.Windows.h"
+#include "rtl/RTL.Interfaces.h"
 
 namespace {
 
