@@ -332,9 +332,32 @@ TWindow* HitTest(TPoint Pt, LRESULT* Hit) {
 }
 
 bool CookInput(const TInputEvent& Event, MSG& Msg) {
+  if (Event.Kind == TInputKind::Touch) {
+    CookTouch(Event);
+    return false;
+  }
   if (Event.Kind == TInputKind::Key || Event.Kind == TInputKind::Char) return CookKey(Event, Msg);
   return CookMouse(Event, Msg);
 }
+
+TInputEvent MouseInputFromTouch(TInputKind Kind, bool Down, TPoint ScreenPoint) {
+  TWindowManager& wm = WM();
+  TInputEvent e;
+  e.Kind = Kind;
+  e.Pt = ScreenPoint;
+  e.Down = Down;
+  if (Kind == TInputKind::MouseButton) SetDown(wm.AsyncKeyState, VK_LBUTTON, Down);
+  {
+    std::lock_guard<std::mutex> lock(wm.Lock);
+    wm.CursorPos = ScreenPoint;
+  }
+  e.Time = static_cast<DWORD>(GetClock().NowMs());
+  e.Keys = KeyFlags(wm.AsyncKeyState);
+  e.Alt = IsDown(wm.AsyncKeyState, VK_MENU);
+  return e;
+}
+
+void QueueTouchInput(const TInputEvent& Event) { QueueInput(Event); }
 
 void UpdateKeyStateFromMessage(const MSG& Msg) {
   TWindowManager& wm = WM();
@@ -397,6 +420,7 @@ void InputWindowDestroyed(TWindow* W) {
   if (wm.MouseTrack == h) wm.MouseTrack = nullptr;
   if (wm.LastMouseWindow == h) wm.LastMouseWindow = nullptr;
   if (wm.LastClickWindow == h) wm.LastClickWindow = nullptr;
+  TouchWindowDestroyed(W);
 }
 
 void InitializeInput() {

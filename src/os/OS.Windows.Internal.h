@@ -13,6 +13,7 @@
 #include "os/OS.Backend.h"
 #include "os/OS.DirtyRects.h"
 #include "os/OS.Input.h"
+#include "os/OS.Touch.h"
 #include "os/OS.Windows.h"
 
 class TSurface;
@@ -78,6 +79,7 @@ struct TWindow {
   std::unique_ptr<TSurface> Surface;
   std::unique_ptr<TNativeWindow> Native;
   UINT Dpi = 96;
+  DWORD PanGestures = 0;  // SetGestureConfig's GC_PAN* bits
   // SB_HORZ and SB_VERT.
   struct TScrollState {
     int Min = 0, Max = 0, Pos = 0, TrackPos = 0;
@@ -101,7 +103,7 @@ struct TCrossSend {
   bool Abandoned = false;  // the sender gave up (timeout); skip it
 };
 
-enum class TInputKind { MouseMove, MouseButton, MouseWheel, Key, Char };
+enum class TInputKind { MouseMove, MouseButton, MouseWheel, Key, Char, Touch };
 
 struct TInputEvent {
   TInputKind Kind = TInputKind::MouseMove;
@@ -113,6 +115,8 @@ struct TInputEvent {
   WORD VirtKey = 0;
   Char Character = 0;
   bool Repeat = false;
+  Int64 Finger = 0;
+  TTouchPhase Phase = TTouchPhase::Down;
   DWORD Time = 0;
   // The state when the event happened: MK_* flags and whether Alt was down.
   WPARAM Keys = 0;
@@ -198,6 +202,13 @@ LRESULT CallHooks(int Kind, int Code, WPARAM WParam, LPARAM LParam);
 // Takes the first input event and turns it into a message; false when the input queue is empty
 // or the event produced no message (it is then consumed and the caller asks again).
 bool CookInput(const TInputEvent& Event, MSG& Msg);
+// A mouse event made from touch as it is cooked (the input state follows it), to be cooked next.
+TInputEvent MouseInputFromTouch(TInputKind Kind, bool Down, TPoint ScreenPoint);
+void QueueTouchInput(const TInputEvent& Event);
+// Touch input (OS.Touch.cpp): follows the finger, sends gestures and puts the mouse input a
+// touch stands for at the front of the input queue.
+void CookTouch(const TInputEvent& Event);
+void TouchWindowDestroyed(TWindow* W);
 void InputWindowDestroyed(TWindow* W);
 void ActivateWindow(HWND Window, WORD How);
 void UpdateKeyStateFromMessage(const MSG& Msg);

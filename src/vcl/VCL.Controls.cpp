@@ -7,6 +7,7 @@
 
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
+#include "os/OS.Touch.h"
 #include "rtl/RTL.Casts.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
@@ -1559,6 +1560,34 @@ void TWinControl::WndProc(TMessage& Message) {
         }
       }
       break;
+    case WM_GESTURENOTIFY:
+      // A control that takes gestures pans with one finger either way and glides on; any other
+      // control takes touches as the mouse.
+      if (FHandle) {
+        GESTURECONFIG config;
+        config.dwID = GID_PAN;
+        const DWORD pan =
+            GC_PAN | GC_PAN_WITH_SINGLE_FINGER_VERTICALLY | GC_PAN_WITH_SINGLE_FINGER_HORIZONTALLY | GC_PAN_WITH_INERTIA;
+        (GetControlStyle().Contains(csGestures) ? config.dwWant : config.dwBlock) = pan;
+        SetGestureConfig(FHandle, 0, 1, &config, sizeof config);
+      }
+      break;
+    case WM_GESTURE: {
+      GESTUREINFO info;
+      if (!GetGestureInfo(Message.LParam, info)) break;
+      TGestureEventInfo event;
+      event.GestureID = static_cast<Integer>(256 + info.dwID);
+      event.Location = ScreenToClient(info.ptsLocation);
+      if (info.dwFlags & GF_BEGIN) event.Flags.Include(gfBegin);
+      if (info.dwFlags & GF_INERTIA) event.Flags.Include(gfInertia);
+      if (info.dwFlags & GF_END) event.Flags.Include(gfEnd);
+      if (info.dwID == GID_PAN && (info.dwFlags & GF_INERTIA)) {
+        const auto vector = static_cast<LPARAM>(info.ullArguments & 0xFFFFFFFF);
+        event.InertiaVector = TPoint(GET_X_LPARAM(vector), GET_Y_LPARAM(vector));
+      }
+      Message.Result = Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&event)) != 0 ? 1 : 0;
+      return;
+    }
     case WM_CANCELMODE:
       if (FHandle && GetCapture() == FHandle && GState && GState->CaptureControl &&
           GState->CaptureControl->GetParent() == this)

@@ -32,6 +32,7 @@
 #include "os/OS.Monitors.h"
 #include "os/OS.Regions.h"
 #include "os/OS.Surface.h"
+#include "os/OS.Touch.h"
 #include "os/OS.Windows.h"
 #include "os/backends/sdl/OS.Sdl.DragDrop.h"
 #include "os/backends/sdl/OS.Sdl.Mapping.h"
@@ -891,6 +892,23 @@ void TSdlBackend::Handle(const SDL_Event& Event) {
                        ToScreen(Event.button.windowID, Event.button.x, Event.button.y));
       break;
     }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Fingers come in fractions of the window they touch; the window layer turns them into
+      // gestures or the mouse input they stand for.
+      SDL_Window* window = SDL_GetWindowFromID(Event.tfinger.windowID);
+      if (!window) break;
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window, &w, &h);
+      const TTouchPhase phase = Event.type == SDL_FINGERDOWN   ? TTouchPhase::Down
+                                : Event.type == SDL_FINGERUP ? TTouchPhase::Up
+                                                             : TTouchPhase::Move;
+      InputTouch(static_cast<Int64>(Event.tfinger.fingerId), phase,
+                 ToScreen(Event.tfinger.windowID, static_cast<int>(std::lround(Event.tfinger.x * w)),
+                          static_cast<int>(std::lround(Event.tfinger.y * h))));
+      break;
+    }
     case SDL_MOUSEWHEEL: {
       const float sign = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
       const TPoint at = ToScreen(Event.wheel.windowID, Event.wheel.mouseX, Event.wheel.mouseY);
@@ -1217,6 +1235,8 @@ bool InstallSdlBackend(String* Error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The backend captures the pointer while a button is held itself (SyncCapture).
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  // The window layer makes the mouse input of touches itself, after it knows whether they pan.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   // A desktop display only: SDL would otherwise fall back to drawing into nothing. A driver the
   // user names in SDL_VIDEODRIVER still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");

@@ -11,6 +11,10 @@ const TMessageTable& TZCLCustomTreeList::MessageTable() {
 }
 
 TZCLCustomTreeList::TZCLCustomTreeList(TComponent* AOwner) : TZCLCompoundControl(AOwner) {
+  // Touch pans the rows with one finger either way, gliding on when flung.
+  TControlStyle style = GetControlStyle();
+  style.Include(csGestures);
+  SetControlStyle(style);
   SetFocusOnClick(true);
   SetTabStop(true);
 }

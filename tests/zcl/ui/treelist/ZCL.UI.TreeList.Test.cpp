@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "zcl/ui/controls/ControlsTestSupport.h"
+#include "os/OS.Touch.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streaming.h"
@@ -286,6 +287,46 @@ TEST_F(TreeListControlTest, ControlAnswersDialogCodesAndOpacityFollowsTheBackgro
   translucent->GetColor(1)->SetValue(0xFFFFFFFF);
   List->SetStyle(translucent.get());
   EXPECT_TRUE(List->GetControlStyle().Contains(csOpaque));
+}
+
+TEST_F(TreeListControlTest, AFingerPansTheRowsGlidesWhenFlungAndATapFocusesARow) {
+  for (Integer i = 0; i < 60; ++i) List->GetRootNode()->AddChild({u"row" + IntToStr(i), u""});
+  Headless::RunUntilIdle();
+  const TPoint from = List->ClientToScreen(TPoint(150, 150));
+  auto swipe = [&](Integer Distance, UInt64 StepMs, UInt64 RestMs) {
+    InputTouch(1, TTouchPhase::Down, from);
+    Headless::RunUntilIdle();
+    for (Integer i = 1; i <= 4; ++i) {
+      Headless::Clock()->Advance(StepMs);
+      InputTouch(1, TTouchPhase::Move, from - TPoint(0, Distance * i / 4));
+      Headless::RunUntilIdle();
+    }
+    Headless::Clock()->Advance(RestMs);
+    InputTouch(1, TTouchPhase::Up, from - TPoint(0, Distance));
+    Headless::RunUntilIdle();
+  };
+  // The rows follow a finger that lifts at rest, and no row is pressed on the way.
+  TZCLTreeListNode* focused = List->GetFocusedNode();
+  swipe(60, 20, 300);
+  EXPECT_EQ(List->GetViewportY(), 60);
+  EXPECT_EQ(List->GetFocusedNode(), focused);
+  Headless::Advance(1000);
+  EXPECT_EQ(List->GetViewportY(), 60);
+  // A fling glides on after the finger lifts.
+  List->SetViewportY(0);
+  swipe(60, 10, 0);
+  EXPECT_EQ(List->GetViewportY(), 60);
+  Headless::Advance(3000);
+  EXPECT_GT(List->GetViewportY(), 300);
+  // A tap is a click: the row under it takes the focus.
+  const Integer y = 30;
+  TZCLTreeListNode* tapped = dynamic_cast<TZCLTreeListNode*>(List->ObjectAtPos(150, y));
+  ASSERT_NE(tapped, nullptr);
+  ASSERT_NE(tapped, List->GetFocusedNode());
+  InputTouch(2, TTouchPhase::Down, List->ClientToScreen(TPoint(150, y)));
+  InputTouch(2, TTouchPhase::Up, List->ClientToScreen(TPoint(150, y)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(List->GetFocusedNode(), tapped);
 }
 
 TEST_F(TreeListControlTest, PublishedEventsReachTheEngine) {
