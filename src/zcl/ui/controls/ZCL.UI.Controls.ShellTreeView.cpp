@@ -4,6 +4,7 @@
 
 #include "os/OS.Environment.h"
 #include "os/OS.Files.h"
+#include "os/OS.Shell.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
@@ -14,6 +15,7 @@
 #include "zcl/base/ZCL.Utils.Logger.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Locks.h"
@@ -428,6 +430,57 @@ void TZCLShellTreeViewSubClass::ProcessKeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   inherited::ProcessKeyDown(Key, Shift);
+}
+
+// ---- folder menu -----------------------------------------------------------------------------
+
+void TZCLShellTreeViewSubClass::ProcessContextPopup(bool& Handled) {
+  inherited::ProcessContextPopup(Handled);
+  if (Handled || !FShellOptionsBehavior->GetSystemMenu()) return;
+  TZCLHitTestInfo* hitTest = GetHitTest();
+  auto* node = dynamic_cast<TZCLTreeListNode*>(hitTest->HitObject);
+  if (!node || GetPath(node).empty()) return;
+  FMenuFolder = AbsoluteComponents(GetFolder(node));
+  GetFolderMenu()->PopupAt(ClientToScreen(hitTest->HitPoint));
+  Handled = true;
+}
+
+TZCLPopupMenu* TZCLShellTreeViewSubClass::GetFolderMenu() {
+  if (!FFolderMenu) {
+    FFolderMenu = ::Create<TZCLPopupMenu>(this);
+    TMenuItem* items = FFolderMenu->GetItems();
+    for (Integer command : {fcOpen, fcOpenInFileManager, fcMoveToTrash})
+      MenuItemAddEx(items, TZCLDialogsStrs::FolderMenuCaptions[command], command,
+                    TNotifyEvent(this, &TZCLShellTreeViewSubClass::FolderMenuClick));
+  }
+  TZCLPopupMenuStyle* style = FFolderMenu->GetStyle();
+  style->Assign(GetStylePopupMenu());
+  TZCLCustomResourceCollection* collection = GetStylePopupMenu()->GetStyleCollection();
+  style->SetCollection(collection ? collection : GetCollection());
+  return FFolderMenu;
+}
+
+void TZCLShellTreeViewSubClass::FolderMenuClick(TObject* Sender) {
+  TZCLTreeListNode* node = FindNode(FMenuFolder);
+  if (!node || AbsoluteComponents(GetFolder(node)) != FMenuFolder) return;
+  RunFolderCommand(static_cast<TFolderCommand>(static_cast<TMenuItem*>(Sender)->GetTag()), node);
+}
+
+void TZCLShellTreeViewSubClass::RunFolderCommand(TFolderCommand Command, TZCLTreeListNode* Node) {
+  const String path = GetPath(Node);
+  if (path.empty()) return;
+  switch (Command) {
+    case fcOpen:
+      Node->SetExpanded(true);
+      return;
+    case fcOpenInFileManager:
+      ShellOpen(path);
+      break;
+    case fcMoveToTrash:
+      MoveToTrash(zcExcludeTrailingPathDelimiter(path));
+      break;
+  }
+  ReloadData();
 }
 
 void TZCLShellTreeViewSubClass::DriveChanged(const TZCLDriveInfo&, bool) {

@@ -11,6 +11,7 @@ struct TZCLDriveInfo;
 class TZCLIniFile;
 class TZCLShellFolder;
 class TZCLShellTreeViewSubClass;
+class TZCLPopupMenu;
 
 // One folder icon of ours, 16 x 16.
 class TZCLShellImageList : public TZCLImageList {
@@ -58,7 +59,8 @@ class TZCLShellTreeViewOptionsBehavior : public TZCLShellTreeViewCustomOptions {
   void SetAutoCheckChildren(bool Value) { Options()->SetAutoCheckChildren(Value); }
   bool GetAutoCheckParents() const { return Options()->GetAutoCheckParents(); }
   void SetAutoCheckParents(bool Value) { Options()->SetAutoCheckParents(Value); }
-  // Kept for stored forms: there is no shell context menu here.
+  // A right click on a folder shows the folder menu: open (expands it), open in the file manager,
+  // move to the trash.
   bool GetSystemMenu() const { return FSystemMenu; }
   void SetSystemMenu(bool Value) { FSystemMenu = Value; }
 
@@ -131,6 +133,12 @@ class TZCLShellTreeViewSubClass : public TZCLTreeListSubClass {
   // Rebuilds the nodes from the root and selects the selected path again.
   void ReloadData() override;
   bool IsLoading() const { return FLoadCount > 0; }
+  // The folder menu (made on first use); its items' tags are the TFolderCommand values.
+  TZCLPopupMenu* GetFolderMenu();
+  enum TFolderCommand : Integer { fcOpen, fcOpenInFileManager, fcMoveToTrash };
+  // Runs a folder menu command on the folder of Node: open expands the node, the others act on
+  // the folder and reload the tree.
+  void RunFolderCommand(TFolderCommand Command, TZCLTreeListNode* Node);
 
  protected:
   virtual TZCLShellTreeViewOptionsBehavior* CreateOptionsBehavior();
@@ -142,6 +150,7 @@ class TZCLShellTreeViewSubClass : public TZCLTreeListSubClass {
   void NodeRemoving(TZCLTreeListNode* Node) override;
   void DoFocusedNodeChanged() override;
   void ProcessKeyDown(Word& Key, TShiftState Shift) override;
+  void ProcessContextPopup(bool& Handled) override;
   // Takes ownership of Folder.
   TZCLTreeListNode* AddFolder(TZCLShellFolder* Folder, TZCLTreeListNode* Parent);
   // The deepest node on the way to Components (absolute, from "/"); the "/" node for none.
@@ -150,6 +159,11 @@ class TZCLShellTreeViewSubClass : public TZCLTreeListSubClass {
  private:
   void DriveChanged(const TZCLDriveInfo& Info, bool Mounted);
   void LoadQuickAccess(TZCLTreeListNode* Node);
+  void FolderMenuClick(TObject* Sender);
+  TZCLPopupMenu* FFolderMenu = nullptr;
+  // The folder the menu was shown for, found again when an item is chosen (the tree may have
+  // been rebuilt meanwhile).
+  std::vector<String> FMenuFolder;
   TZCLShellTreeViewOptionsBehavior* FShellOptionsBehavior = nullptr;
   TZCLShellTreeViewOptionsView* FShellOptionsView = nullptr;
   TZCLShellImageList* FImages = nullptr;

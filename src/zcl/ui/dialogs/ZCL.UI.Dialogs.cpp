@@ -62,6 +62,8 @@ void TZCLDialogsStrs::SetDefaults() {
   for (int i = 0; i < 12; ++i) ButtonCaptions[i] = buttons[i];
   const char16_t* messages[5] = {u"Warning", u"Error", u"Information", u"Confirm", u""};
   for (int i = 0; i < 5; ++i) MessageCaptions[i] = messages[i];
+  const char16_t* folderMenu[3] = {u"&Open", u"Open in File &Manager", u"Move to &Trash"};
+  for (int i = 0; i < 3; ++i) FolderMenuCaptions[i] = folderMenu[i];
   zcSizeUnitBytes = u"B";
   zcSizeUnitKB = u"KB";
   zcSizeUnitMB = u"MB";
@@ -90,6 +92,7 @@ void TZCLDialogsStrs::Localize(TZCLIniFile* Lang) {
   };
   parts(u"BS", ButtonCaptions, 12);
   parts(u"MsgBoxCaptions", MessageCaptions, 5);
+  parts(u"FolderMenu", FolderMenuCaptions, 3);
   String sizes[4] = {zcSizeUnitBytes, zcSizeUnitKB, zcSizeUnitMB, zcSizeUnitGB};
   parts(u"SizePrefixes", sizes, 4);
   zcSizeUnitBytes = sizes[0];

@@ -51,6 +51,7 @@ class TZCLDialogsStrs {
   static inline String IncludeSubFoldersCaption;
   static inline String ButtonCaptions[12];  // by TZCLDialogButton
   static inline String MessageCaptions[5];  // by TZCLDialogIconKind
+  static inline String FolderMenuCaptions[3];  // the shell folder tree's menu: open, file manager, trash
   // The English texts.
   static void SetDefaults();
   // The defaults, then the section "CommonDialogs" of the language file (or of Lang).

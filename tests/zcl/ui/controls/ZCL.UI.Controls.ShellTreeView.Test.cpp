@@ -15,6 +15,7 @@
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ShellTreeView.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +154,74 @@ TEST_F(ShellTreeViewTest, F5ReloadsTheTreeAndKeepsTheFocusedFolder) {
   TZCLDriveManager::Changed(drive.Root, false, &drive);
   ASSERT_NE(Focused(), nullptr);
   EXPECT_EQ(Captions(Focused()), (std::vector<String>{u"added", u"b", u"d", u"mounted"}));
+}
+
+// The folder menu runs its own loop: the probe looks at it from there and closes it, choosing
+// the item Choose (none when -1).
+struct TMenuProbe {
+  TZCLPopupMenu* Menu = nullptr;
+  Integer Choose = -1;
+  std::vector<String> Captions;
+};
+
+TEST_F(ShellTreeViewTest, ARightClickOnAFolderShowsItsMenuWhenAskedFor) {
+  Tree->SetSelectedPath(S(Dir + "/a"));
+  TZCLShellTreeViewSubClass* sub = Tree->GetShellSubClass();
+  TMenuProbe probe;
+  probe.Menu = sub->GetFolderMenu();
+  Application->OnIdle = TIdleEvent(
+      &probe, +[](TMenuProbe* P, TObject*, bool& Done) {
+        Done = false;
+        TZCLMenuPopupWindow* w = P->Menu->GetMenuWindow();
+        if (!w || !w->GetLooper()) return;
+        P->Captions.clear();
+        for (Integer i = 0; i < w->GetCount(); ++i) P->Captions.push_back(w->GetItem(i)->Item->GetCaption());
+        if (P->Choose >= 0)
+          w->GetLooper()->CloseMenuAndSelect(P->Menu->GetItems()->GetItem(P->Choose));
+        else
+          w->GetLooper()->CloseMenu(nullptr);
+      });
+  struct TRestoreIdle {
+    ~TRestoreIdle() { Application->OnIdle = TIdleEvent(); }
+  } restoreIdle;
+  auto rightClick = [&](TZCLTreeListNode* Node, Integer Choose) {
+    probe.Choose = Choose;
+    probe.Captions.clear();
+    Headless::Advance(1000);  // no double click
+    sub->MakeVisible(Node);
+    Headless::RunUntilIdle();
+    TZCLCompoundControlBaseContentCell* cell = nullptr;
+    EXPECT_TRUE(sub->GetContent()->GetCells()->Find(Node, cell));
+    const TRect r = cell ? cell->AbsoluteBounds() : TRect();
+    Headless::Click(Tree->ClientToScreen(TPoint(r.Right - 10, (r.Top + r.Bottom) / 2)), TMouseButton::Right);
+    Headless::RunUntilIdle();
+  };
+  rightClick(Focused(), -1);
+  EXPECT_TRUE(probe.Captions.empty());  // off by default
+  Tree->GetOptionsBehavior()->SetSystemMenu(true);
+  rightClick(Focused(), -1);
+  EXPECT_EQ(probe.Captions, (std::vector<String>{u"&Open", u"Open in File &Manager", u"Move to &Trash"}));
+
+  // Open only expands; moving to the trash takes the folder away and reloads the tree.
+  const std::string data = Dir + "/data";
+  const char* oldData = std::getenv("XDG_DATA_HOME");
+  struct TRestore {
+    std::string Data;
+    bool Had;
+    ~TRestore() { Had ? (void)setenv("XDG_DATA_HOME", Data.c_str(), 1) : (void)unsetenv("XDG_DATA_HOME"); }
+  } restore{oldData ? oldData : "", oldData != nullptr};
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  Focused()->SetExpanded(false);
+  rightClick(Focused(), TZCLShellTreeViewSubClass::fcOpen);
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_TRUE(Focused()->GetExpanded());
+  EXPECT_EQ(Tree->GetSelectedPath(), S(Dir + "/a"));
+  rightClick(Focused()->GetChild(1), TZCLShellTreeViewSubClass::fcMoveToTrash);
+  EXPECT_FALSE(fs::exists(Dir + "/a/d"));
+  EXPECT_TRUE(fs::exists(data + "/Trash/files/d"));
+  Tree->SetSelectedPath(S(Dir + "/a"));
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(Captions(Focused()), (std::vector<String>{u"b"}));
 }
 
 TEST_F(ShellTreeViewTest, FavouritesListTheHomeAndUserFoldersAndRememberTheirState) {
