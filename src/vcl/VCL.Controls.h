@@ -259,8 +259,8 @@ inline constexpr Integer igiPressAndTap = 263;
 enum TInteractiveGestureFlag : Byte { gfBegin, gfInertia, gfEnd };
 using TInteractiveGestureFlags = TSet<TInteractiveGestureFlag>;
 
-// CM_GESTURE's LParam. Location is in screen coordinates; Distance is the zoom distance, Angle the
-// rotation (radians), InertiaVector the pan's speed while Flags has gfInertia.
+// CM_GESTURE's LParam. Location: client coordinates of the window the gesture began on; Distance
+// the zoom distance; Angle the rotation (radians); InertiaVector the pan's speed (gfInertia).
 struct TGestureEventInfo {
   Integer GestureID = 0;
   TPoint Location;
