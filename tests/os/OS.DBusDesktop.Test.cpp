@@ -1,10 +1,16 @@
-// Power actions and the desktop's appearance against a private bus with a fake session manager
-// and a fake settings portal. Never the machine's own buses.
+// Power actions, the task-bar entry and the desktop's appearance against a private bus with a
+// fake session manager and a fake settings portal. Never the machine's own buses.
 
 #include <dbus/dbus.h>
 
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+
 #include "os/OS.Desktop.h"
 #include "os/OS.Registry.h"
+#include "os/backends/dbus/OS.DBusLauncher.h"
 #include "os/backends/dbus/OS.DBusLogind.h"
 #include "os/backends/dbus/OS.DBusPortal.h"
 #include "FakePortal.h"
@@ -79,6 +85,85 @@ TEST_F(DBusDesktopTest, PowerActionsReachTheSessionManager) {
     EXPECT_EQ(calls.back().Member, c.Member);
     EXPECT_EQ(calls.back().Args, c.Args);
   }
+}
+
+// ---- task-bar entry ------------------------------------------------------------------------------
+
+// The launcher-entry signals a dock would read: the entry's name and its properties as text.
+struct TEntryUpdate {
+  std::string Uri;
+  std::map<std::string, std::string> Properties;
+};
+
+std::optional<TEntryUpdate> NextEntryUpdate(DBusConnection* Listener) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs);
+  while (std::chrono::steady_clock::now() < end) {
+    dbus_connection_read_write(Listener, 50);
+    while (DBusMessage* m = dbus_connection_pop_message(Listener)) {
+      std::optional<TEntryUpdate> update;
+      DBusMessageIter args, dict;
+      if (dbus_message_is_signal(m, "com.canonical.Unity.LauncherEntry", "Update") &&
+          dbus_message_iter_init(m, &args) && dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_STRING) {
+        update.emplace();
+        const char* uri = nullptr;
+        dbus_message_iter_get_basic(&args, &uri);
+        update->Uri = uri;
+        dbus_message_iter_next(&args);
+        dbus_message_iter_recurse(&args, &dict);
+        for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&dict)) {
+          DBusMessageIter pair, value;
+          dbus_message_iter_recurse(&dict, &pair);
+          const char* key = nullptr;
+          dbus_message_iter_get_basic(&pair, &key);
+          dbus_message_iter_next(&pair);
+          dbus_message_iter_recurse(&pair, &value);
+          if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_DOUBLE) {
+            double d = 0;
+            dbus_message_iter_get_basic(&value, &d);
+            update->Properties[key] = std::to_string(d);
+          } else if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_BOOLEAN) {
+            dbus_bool_t b = 0;
+            dbus_message_iter_get_basic(&value, &b);
+            update->Properties[key] = b ? "true" : "false";
+          }
+        }
+      }
+      dbus_message_unref(m);
+      if (update) return update;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST_F(DBusDesktopTest, TheTaskbarEntryShowsProgressThroughTheLauncherSignal) {
+  EXPECT_EQ(CreateDBusLauncherHost("unix:path=/nonexistent/zephse-bus"), nullptr);
+  std::unique_ptr<DBusConnection, void (*)(DBusConnection*)> listening(Open(FBus->Address()), CloseConnection);
+  DBusConnection* listener = listening.get();
+  ASSERT_NE(listener, nullptr);
+  DBusError error;
+  dbus_error_init(&error);
+  dbus_bus_add_match(listener, "type='signal',interface='com.canonical.Unity.LauncherEntry'", &error);
+  ASSERT_FALSE(dbus_error_is_set(&error));
+  auto host = CreateDBusLauncherHost(FBus->Address(), "application://test.desktop");
+  ASSERT_NE(host, nullptr);
+  host->SetProgress(true, 0.25, false);
+  auto update = NextEntryUpdate(listener);
+  ASSERT_TRUE(update.has_value());
+  EXPECT_EQ(update->Uri, "application://test.desktop");
+  EXPECT_EQ(update->Properties, (std::map<std::string, std::string>{
+                                    {"progress", std::to_string(0.25)}, {"progress-visible", "true"}, {"urgent", "false"}}));
+  host->SetProgress(true, 0.25, false);  // unchanged: nothing sent
+  host->SetProgress(true, 3.0, true);    // clamped
+  update = NextEntryUpdate(listener);
+  ASSERT_TRUE(update.has_value());
+  EXPECT_EQ(update->Properties["progress"], std::to_string(1.0));
+  EXPECT_EQ(update->Properties["urgent"], "true");
+  // A host that goes takes its bar off the entry.
+  host.reset();
+  update = NextEntryUpdate(listener);
+  ASSERT_TRUE(update.has_value());
+  EXPECT_EQ(update->Properties["progress-visible"], "false");
+  EXPECT_EQ(update->Properties["urgent"], "false");
 }
 
 // ---- appearance ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "os/backends/OS.SoundTheme.h"
 #include "os/backends/dbus/OS.DBusFileChooser.h"
+#include "os/backends/dbus/OS.DBusLauncher.h"
 #include "os/backends/dbus/OS.DBusLogind.h"
 #include "os/backends/dbus/OS.DBusPortal.h"
 #include "os/backends/dbus/OS.DBusTray.h"
@@ -47,6 +48,7 @@ TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
         InstallFileChooserHost(CreateDBusFileChooserHost());  // without a portal our own dialog opens
         InstallAppearanceHost(CreateDBusAppearanceHost());  // without a portal: what the environment says
         InstallPowerHost(CreateLogindPowerHost());          // without logind power actions fail
+        InstallTaskbarHost(CreateDBusLauncherHost());       // without a session bus no task-bar progress
         if (TMessageBeepSink sounds = CreateSoundThemeSink()) InstallMessageBeepSink(sounds);  // else the bell
         return kind;
       }

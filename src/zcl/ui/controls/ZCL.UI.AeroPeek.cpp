@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/OS.Messages.h"
+#include "os/OS.Taskbar.h"
 #include "os/OS.Windows.h"
 #include "vcl/VCL.Controls.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
@@ -16,6 +17,38 @@ TZCLTaskbarListFactory& Factory() {
 }
 
 UINT GTaskbarButtonCreated = 0;
+
+// The desktop's task-bar entry of the program, where the window layer has one: it shows the
+// progress (paused as normal, an error asks for attention). There are no thumbnail toolbars.
+class THostTaskbarList : public TZCLTaskbarList {
+ public:
+  ~THostTaskbarList() override {
+    // The entry is the program's and stays when the window goes: its bar goes with the window.
+    if (TTaskbarHost* host = GetTaskbarHost()) host->SetProgress(false, 0, false);
+  }
+  void SetProgressState(HWND, Integer State) override {
+    FState = State;
+    Show();
+  }
+  void SetProgressValue(HWND, UInt64 Completed, UInt64 Total) override {
+    FFraction = Total ? static_cast<double>(std::min(Completed, Total)) / static_cast<double>(Total) : 0;
+    Show();
+  }
+  void ThumbBarSetImageList(HWND, TZCLImageList*) override {}
+  void ThumbBarAddButtons(HWND, Integer, const TZCLThumbButton*) override {}
+  void ThumbBarUpdateButtons(HWND, Integer, const TZCLThumbButton*) override {}
+
+ private:
+  void Show() {
+    TTaskbarHost* host = GetTaskbarHost();
+    if (!host) return;
+    // The entry has no running-without-end bar: an indeterminate state shows none.
+    const bool visible = FState == TBPF_NORMAL || FState == TBPF_PAUSED || FState == TBPF_ERROR;
+    host->SetProgress(visible, visible ? FFraction : 0, FState == TBPF_ERROR);
+  }
+  Integer FState = TBPF_NOPROGRESS;
+  double FFraction = 0;
+};
 
 }  // namespace
 
@@ -60,7 +93,10 @@ TZCLAeroPeek::TZCLAeroPeek(TWinControl* AForm) : FForm(AForm) {
   FButtons = Create<TZCLAeroPeekButtons>(this);
   FPreviousWndProc = FForm->WindowProc;
   FForm->WindowProc = TDelegate<void(TMessage&)>(this, &TZCLAeroPeek::HookWndProc);
-  if (Factory()) FTaskbarList = Factory()();
+  if (Factory())
+    FTaskbarList = Factory()();
+  else if (GetTaskbarHost())
+    FTaskbarList = std::make_unique<THostTaskbarList>();
   if (FForm->HandleAllocated()) DoInitialize();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The taskbar button of a form: the progress it shows (a percentage or a state colour) and a
 // thumbnail toolbar of up to seven buttons. The taskbar is reached through TZCLTaskbarList, made
-// by a factory that the desktop integration installs; without one (as on this system's desktops)
-// the component stays unavailable and every operation does nothing. UI thread.
+// by an installed factory; without one, the window layer's task-bar host (OS.Taskbar.h) shows the
+// progress on the program's entry (no desktop here has thumbnail toolbars); without either the
+// component stays unavailable and every operation does nothing. UI thread.
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ControlsTestSupport.h"
 #include "os/OS.Messages.h"
+#include "os/OS.Taskbar.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/controls/ZCL.UI.AeroPeek.h"
@@ -128,6 +131,44 @@ TEST_F(AeroPeekTest, WithoutATaskbarNothingHappens) {
   peek.reset();
   // The form's window procedure is its own again.
   Form->Perform(WM_COMMAND, WPARAM(2) | (WPARAM(THBN_CLICKED) << 16), 0);
+}
+
+// The program's task-bar entry as the window layer serves it: what it was last told.
+struct TEntryLog {
+  std::vector<std::tuple<bool, double, bool>> Shown;
+};
+
+class TStandInEntry : public TTaskbarHost {
+ public:
+  explicit TStandInEntry(TEntryLog* Log) : FLog(Log) {}
+  void SetProgress(bool Visible, double Fraction, bool Urgent) override { FLog->Shown.emplace_back(Visible, Fraction, Urgent); }
+
+ private:
+  TEntryLog* FLog;
+};
+
+TEST_F(AeroPeekTest, WithoutAFactoryTheProgramsEntryShowsTheProgressUntilTheWindowGoes) {
+  SetTaskbarListFactory(nullptr);
+  TEntryLog entry;
+  InstallTaskbarHost(std::make_unique<TStandInEntry>(&entry));
+  struct TRemove {
+    ~TRemove() { InstallTaskbarHost(nullptr); }
+  } remove;
+  TOwned<TZCLAeroPeek> peek(Create<TZCLAeroPeek>(static_cast<TWinControl*>(Form.get())));
+  EXPECT_TRUE(peek->GetAvailable());
+  peek->SetProgress(50, 200);
+  ASSERT_FALSE(entry.Shown.empty());
+  EXPECT_EQ(entry.Shown.back(), std::make_tuple(true, 0.25, false));
+  peek->SetState(2);  // an error asks for attention
+  EXPECT_EQ(entry.Shown.back(), std::make_tuple(true, 0.25, true));
+  peek->SetState(0);
+  peek->SetProgress(7, 0);  // no total: indeterminate, which the entry cannot show
+  EXPECT_FALSE(std::get<0>(entry.Shown.back()));
+  peek->SetProgress(3, 4);
+  EXPECT_EQ(entry.Shown.back(), std::make_tuple(true, 0.75, false));
+  peek->GetButtons()->Add<TZCLAeroPeekButton>();  // no thumbnail toolbar: nothing breaks
+  peek.reset();
+  EXPECT_EQ(entry.Shown.back(), std::make_tuple(false, 0.0, false));
 }
 
 TEST_F(AeroPeekTest, TheProgressDialogShowsItsStepsOnTheTaskbar) {
