@@ -12,3 +12,7 @@ std::unique_ptr<TTaskbarHost> InstallTaskbarHost(std::unique_ptr<TTaskbarHost> H
 }
 
 TTaskbarHost* GetTaskbarHost() { return GTaskbar.get(); }
+
+namespace detail {
+void TaskbarFinalization() { InstallTaskbarHost(nullptr).reset(); }
+}  // namespace detail

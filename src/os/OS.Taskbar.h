@@ -20,3 +20,8 @@ class TTaskbarHost {
 std::unique_ptr<TTaskbarHost> InstallTaskbarHost(std::unique_ptr<TTaskbarHost> Host);
 // Null when none is installed.
 TTaskbarHost* GetTaskbarHost();
+
+namespace detail {
+// Unit finalization: the host goes while the layer still runs (its bar comes off the entry).
+void TaskbarFinalization();
+}  // namespace detail

@@ -6,6 +6,7 @@
 #include "os/OS.Fonts.h"
 #include "os/OS.Http.h"
 #include "os/OS.Monitors.h"
+#include "os/OS.Taskbar.h"
 #include "os/OS.Tray.h"
 #include "os/OS.Windows.Internal.h"
 #include "rtl/RTL.Units.h"
@@ -20,6 +21,7 @@ const TUnit GOsUnits[] = {
     {"OS.Windows", detail::InitializeWindows, detail::FinalizeWindows},
     {"OS.Tray", nullptr, detail::TrayFinalization},
     {"OS.Dialogs", nullptr, detail::DialogsFinalization},
+    {"OS.Taskbar", nullptr, detail::TaskbarFinalization},
     {"OS.Fonts", FontsInitialization, FontsFinalization},
     {"OS.Codecs", nullptr, CodecsFinalization},
 };
