@@ -1,0 +1,110 @@
+// The shell folder tree in the built-in skin on a real X server: a right click given by xdotool on
+// a folder opens the folder menu on screen where the pointer is.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "../UiTestSupport.h"
+#include "ZclX11.TestSupport.h"
+#include "os/OS.Backend.h"
+#include "os/OS.Windows.h"
+#include "support/TestSupport.h"
+#include "support/Xvfb.h"
+#include "vcl/VCL.Forms.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.ShellTreeView.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
+
+namespace {
+
+void Settle() {
+  for (int round = 0; round < 3; ++round) {
+    MSG msg;
+    while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+    GetDisplayBackend()->Wait(0);
+  }
+}
+
+// Looks at the screen from inside the menu's own loop: once the menu window's pixels differ from
+// what was there before, or after a guard time, it closes the menu.
+struct TMenuOnScreen {
+  TZCLPopupMenu* Menu = nullptr;
+  std::string Display;
+  TXwdImage Before;
+  TRect Bounds;
+  bool Shown = false, Done = false;
+  int Idle = 0;
+  std::chrono::steady_clock::time_point Deadline;
+  std::string Error;
+
+  void Look() {
+    TZCLMenuPopupWindow* w = Menu->GetMenuWindow();
+    if (Done || !w || !w->GetLooper()) return;
+    if (Deadline == std::chrono::steady_clock::time_point())
+      Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    if (++Idle % 20 != 0) return;  // let the window paint and reach the server
+    Bounds = w->GetBoundsRect();
+    TXwdImage now;
+    if (!CaptureScreen(Display, now, Error)) Done = true;
+    for (Integer y = Bounds.Top + 2; !Done && y < Bounds.Bottom - 2; y += 3)
+      for (Integer x = Bounds.Left + 2; x < Bounds.Right - 2; x += 3)
+        if (now.Pixel(x, y) != Before.Pixel(x, y)) Shown = Done = true;
+    if (std::chrono::steady_clock::now() > Deadline) Done = true;
+    if (Done) w->GetLooper()->CloseMenu(nullptr);
+  }
+};
+
+TEST(ShellTreeViewX11, ARightClickOnAFolderOpensItsMenuOnScreen) {
+  if (!ZclX11SkipReason().empty()) GTEST_SKIP() << ZclX11SkipReason();
+  const std::string dir = TempDir() + "/x11-folder-menu/folder";
+  std::filesystem::create_directories(dir);
+  TOwned<TZCLResourceCollection> skin(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
+  skin->LoadFromResource(nullptr, ZCLDefaultSkinResourceName(false));
+  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(60, 50, 320, 260);
+  auto* tree = Create<TZCLShellTreeView>(form.get());
+  tree->SetResourceCollection(skin.get());
+  tree->SetParent(form.get());
+  tree->SetBounds(0, 0, 320, 260);
+  tree->GetOptionsBehavior()->SetSystemMenu(true);
+  form->Show();
+  Settle();
+  tree->SetSelectedPath(UTF8ToString(dir));
+  TZCLTreeListNode* node = tree->GetFocusedNode();
+  ASSERT_NE(node, nullptr);
+  TZCLShellTreeViewSubClass* sub = tree->GetShellSubClass();
+  sub->MakeVisible(node);
+  Settle();
+  TZCLCompoundControlBaseContentCell* cell = nullptr;
+  ASSERT_TRUE(sub->GetContent()->GetCells()->Find(node, cell));
+  const TRect row = cell->AbsoluteBounds();
+  const TPoint at = tree->ClientToScreen(TPoint(row.Right - 40, (row.Top + row.Bottom) / 2));
+
+  TMenuOnScreen probe;
+  probe.Menu = sub->GetFolderMenu();
+  probe.Display = ZclX11Server().Display();
+  ASSERT_TRUE(CaptureScreen(probe.Display, probe.Before, probe.Error)) << probe.Error;
+  Application->OnIdle = TIdleEvent(
+      &probe, +[](TMenuOnScreen* P, TObject*, bool& Done) {
+        Done = false;
+        P->Look();
+      });
+  struct TRestoreIdle {
+    ~TRestoreIdle() { Application->OnIdle = TIdleEvent(); }
+  } restoreIdle;
+  RunX11Tool(probe.Display, {"xdotool", "mousemove", std::to_string(at.X), std::to_string(at.Y), "click", "3"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!probe.Done && std::chrono::steady_clock::now() < deadline) Settle();
+  EXPECT_EQ(probe.Error, "");
+  EXPECT_TRUE(probe.Shown);
+  EXPECT_EQ(probe.Bounds.TopLeft(), at);  // the menu opens at the pointer
+  EXPECT_FALSE(probe.Menu->IsShown());
+}
+
+}  // namespace
