@@ -896,9 +896,10 @@ void TSdlBackend::Handle(const SDL_Event& Event) {
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
       // Fingers come in fractions of the window they touch; the window layer turns them into
-      // gestures or the mouse input they stand for.
+      // gestures or the mouse input they stand for. A touch pad's fingers move the pointer as well:
+      // only a touch screen's are touches.
       SDL_Window* window = SDL_GetWindowFromID(Event.tfinger.windowID);
-      if (!window) break;
+      if (!window || SDL_GetTouchDeviceType(Event.tfinger.touchId) != SDL_TOUCH_DEVICE_DIRECT) break;
       int w = 0, h = 0;
       SDL_GetWindowSize(window, &w, &h);
       const TTouchPhase phase = Event.type == SDL_FINGERDOWN   ? TTouchPhase::Down
