@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "os/OS.ScrollBars.h"
+#include "os/OS.Touch.h"
 #include "support/HeadlessFixture.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Forms.h"
@@ -191,6 +196,72 @@ TEST(Gestures, APanGoesUpToTheFirstControlThatHandlesIt) {
   panel->OnGesture = TGestureEvent();
   EXPECT_FALSE(SendGesture(panel, pan));
   Free(form);
+}
+
+TEST(Gestures, TouchPansAControlThatTakesGesturesAndIsTheMouseElsewhere) {
+  struct TFreeForm {
+    void operator()(TForm* F) const { Free(F); }
+  };
+  std::unique_ptr<TForm, TFreeForm> form(TCustomForm::CreateNew<TForm>(nullptr));
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(100, 100, 500, 300);
+  auto* panning = ::Create<TCustomControl>(form.get());
+  panning->SetParent(form.get());
+  panning->SetBounds(20, 30, 200, 200);
+  TControlStyle style = panning->GetControlStyle();
+  style.Include(csGestures);
+  panning->SetControlStyle(style);
+  auto* plain = ::Create<TCustomControl>(form.get());
+  plain->SetParent(form.get());
+  plain->SetBounds(250, 30, 200, 200);
+  std::vector<TGestureEventInfo> gestures;
+  const TGestureEvent record(&gestures, +[](std::vector<TGestureEventInfo>* G, TObject*, const TGestureEventInfo& E,
+                                            bool& Handled) {
+    G->push_back(E);
+    Handled = true;
+  });
+  panning->OnGesture = record;
+  plain->OnGesture = record;
+  Integer presses = 0;
+  plain->OnMouseDown = TMouseEvent(&presses, +[](Integer* C, TObject*, TMouseButton, TShiftState, Integer, Integer) {
+    ++*C;
+  });
+  form->Show();
+  Headless::RunUntilIdle();
+  // A fling upwards, 30 pixels every 10 ms, from the client point (50, 150).
+  auto swipe = [](TPoint From) {
+    InputTouch(1, TTouchPhase::Down, From);
+    for (Integer i = 1; i <= 4; ++i) {
+      Headless::Clock()->Advance(10);
+      InputTouch(1, TTouchPhase::Move, From - TPoint(0, 30 * i));
+      Headless::RunUntilIdle();
+    }
+    InputTouch(1, TTouchPhase::Up, From - TPoint(0, 120));
+    Headless::RunUntilIdle();
+    Headless::Advance(3000);
+  };
+  swipe(panning->ClientToScreen(TPoint(50, 150)));
+  ASSERT_GE(gestures.size(), 5u);
+  EXPECT_EQ(gestures.front().GestureID, igiPan - GID_PAN + GID_BEGIN);
+  EXPECT_EQ(gestures[1].GestureID, igiPan);
+  EXPECT_TRUE(gestures[1].Flags.Contains(gfBegin));
+  EXPECT_EQ(gestures[1].Location, TPoint(50, 150));  // client coordinates
+  const auto fling = std::find_if(gestures.begin(), gestures.end(),
+                                  [](const TGestureEventInfo& E) { return E.Flags.Contains(gfInertia); });
+  ASSERT_NE(fling, gestures.end());
+  EXPECT_EQ(fling->Location, TPoint(50, 30));
+  EXPECT_EQ(fling->InertiaVector, TPoint(0, -300));  // pixels per 100 ms
+  EXPECT_EQ(gestures.back().GestureID, igiPan - GID_PAN + GID_END);
+  const TGestureEventInfo& last = gestures[gestures.size() - 2];
+  EXPECT_TRUE(last.Flags.Contains(gfEnd));
+  EXPECT_LT(last.Location.Y, 30 - 500);  // glided on well past where the finger lifted
+
+  // The same swipe over a control that takes no gestures is a mouse drag.
+  gestures.clear();
+  swipe(plain->ClientToScreen(TPoint(50, 150)));
+  EXPECT_TRUE(gestures.empty());
+  EXPECT_EQ(presses, 1);
+  EXPECT_FALSE(GetKeyState(VK_LBUTTON) < 0);
 }
 
 // A parent that records the edit notifications its children send.
