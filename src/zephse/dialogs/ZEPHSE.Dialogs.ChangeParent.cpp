@@ -36,7 +36,8 @@ void TZEPHSEParentPropertyCustomAdapter::Populate(TZCLTreeList* Tree) {
   TZSEManager* manager = SkinManager();
   for (Integer i = 0; i < manager->GetFormCount(); ++i) {
     auto* form = dynamic_cast<TZSEForm*>(manager->GetForm(i));
-    if (!form || !form->GetLayout() || !manager->IsCreatedForm(form)) continue;
+    // The preview's built-in scenes count too: a skin lays out the player's main window in one.
+    if (!form || !form->GetLayout()) continue;
     TZCLTreeListNode* node = Tree->GetRootNode()->AddChild({form->GetName()});
     node->Data = nullptr;
     Walk(node, form->GetLayout());

@@ -430,8 +430,7 @@ void TZEPHSELocalizationsEditorDialog::btnCancelClick(TObject*) {
     SkinManager()->GetLocalizations()->Assign(FSaved);
     SkinManager()->ApplyLocalizations();
   }
-  // Cancel means discard: the unapplied edits go without a question.
-  SetModified(false);
+  // Unapplied edits still get the close question, as any close but OK does.
   Close();
 }
 

@@ -250,6 +250,49 @@ TEST_P(EditorOnX11, ZoomScalesTheBackgroundsBordersWithTheForm) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// The rulers above and left of the design desktop draw only the edge they share with it: a long
+// grey line runs along the horizontal ruler's bottom and the vertical ruler's right, none along
+// their outer edges.
+TEST_P(EditorOnX11, TheRulersBorderOnlyTheDesktopSide) {
+  ASSERT_TRUE(StartEditor(true));
+  const TBox window{int(std::max(0L, FMain.X)), int(std::max(0L, FMain.Y)), int(FMain.X + FMain.Width),
+                    int(FMain.Y + FMain.Height)};
+  std::string error;
+  TBox form;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        form = WarmestRegion(FScreen, {window.Left, window.Top, std::min(window.Right, FScreen.Width),
+                                       std::min(window.Bottom, FScreen.Height)});
+        return std::abs(form.Width() - 400) <= 4 && std::abs(form.Height() - 150) <= 4;
+      },
+      30000))
+      << "Ember's form does not show " << error;
+  // The share of a line's pixels in the rulers' border grey.
+  auto grey = [&](int X0, int Y0, int X1, int Y1) {
+    int count = 0, all = 0;
+    for (int y = Y0; y <= Y1; ++y)
+      for (int x = X0; x <= X1; ++x, ++all) count += (FScreen.Pixel(x, y) & 0xFFFFFF) == 0x808080;
+    return all ? double(count) / all : 0.0;
+  };
+  int bottom = -1, right = -1;
+  for (int y = form.Top - 1; y > window.Top && bottom < 0; --y)
+    if (grey(form.Left, y, form.Right - 1, y) > 0.95) bottom = y;
+  for (int x = form.Left - 1; x > window.Left && right < 0; --x)
+    if (grey(x, form.Top, x, form.Bottom - 1) > 0.95) right = x;
+  const std::string where = "form at " + std::to_string(form.Left) + "," + std::to_string(form.Top);
+  ASSERT_GT(bottom, 0) << "no line along the horizontal ruler's desktop side above the " << where;
+  ASSERT_GT(right, 0) << "no line along the vertical ruler's desktop side left of the " << where;
+  // A ruler is 20 pixels across at 96 dpi; its outer edge and the pixel beyond carry no line.
+  for (int d : {19, 20}) {
+    EXPECT_LT(grey(form.Left, bottom - d, form.Right - 1, bottom - d), 0.5) << "a line at the ruler's top, " << where;
+    EXPECT_LT(grey(right - d, form.Top, right - d, form.Bottom - 1), 0.5) << "a line at the ruler's left, " << where;
+  }
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/rulers.ppm");
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, EditorOnX11, ::testing::Bool(), Desktops);
 
 // The X server goes away under the editor: it ends, but saves its settings first.

@@ -13,6 +13,8 @@
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -401,3 +403,70 @@ TEST_F(MusicLibraryControls, ThePointerReachesTheEngine) {
   EXPECT_EQ(View()->GetSelectedCount(), 1);
 }
 
+
+namespace {
+struct MusicLibraryOnFormWithData : MusicLibraryOnForm {
+  TFixedWallClock Clock{kTestToday + 0.5};
+  TOwned<TTestStorage> S{Create<TTestStorage>()};
+  TOwned<TZDLDataController> C{Create<TZDLDataController>(S.get())};
+  void SetUp() override {
+    SetWallClock(&Clock);
+    MusicLibraryOnForm::SetUp();
+  }
+  void TearDown() override {
+    MusicLibraryOnForm::TearDown();
+    C.reset();
+    SetWallClock(nullptr);
+  }
+  void Settle() {
+    for (int i = 0; i < 20; ++i) {
+      const TObjHandle task = C->GetGroupingTreeTask() ? C->GetGroupingTreeTask() : C->GetTableTask();
+      if (!task) break;
+      TaskDispatcher()->WaitFor(task);
+    }
+    Headless::RunUntilIdle();
+  }
+};
+}  // namespace
+
+// A capture lost in the middle of a drag (the scroll bar's thumb here) cancels the view's drag:
+// the view scrolls back, and the pointer's next moves neither scroll nor track.
+TEST_F(MusicLibraryOnFormWithData, ALostCaptureEndsTheViewsDrag) {
+  Form->SetBounds(100, 100, 300, 120);
+  auto* table = Add<TZSEMusicLibraryTable>(0, 0, TSize(300, 110));
+  TOwned<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
+  C->ConfigLoad(ini.get(), u"Lib");
+  Settle();
+  table->SetDataController(C.get());
+  Settle();
+  Form->FitLayout();
+  Pixel(0, 0);
+  TZSEMusicLibraryTableSubClass* view = table->GetTable();
+  TPoint thumb(-1, -1);
+  for (Integer y = 0; y < 110 && thumb.Y < 0; ++y)
+    for (Integer x = 250; x < 300 && thumb.Y < 0; ++x)
+      if (dynamic_cast<TZCLCompoundControlScrollBarThumbnailViewInfo*>(view->ObjectAtPos(x, y))) thumb = TPoint(x, y);
+  ASSERT_GE(thumb.Y, 0) << "the table scrolls";
+  TZCLCompoundControlDragAndDropController* controller = view->GetDragAndDropController();
+  TZCLCompoundControlScrollContainerViewInfo* scroller = view->GetContent();
+  const Integer top = scroller->GetVertScrollBar()->GetScrollInfo().Position;
+  Headless::MouseMove(Screen(thumb.X, thumb.Y));
+  Headless::MouseDown(Screen(thumb.X, thumb.Y));
+  Headless::MouseMove(Screen(thumb.X, thumb.Y + 8));
+  Headless::RunUntilIdle();
+  Headless::MouseMove(Screen(thumb.X, thumb.Y + 30));
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(controller->GetIsActive());
+  ASSERT_NE(scroller->GetVertScrollBar()->GetScrollInfo().Position, top);
+
+  ::SendMessage(Form->GetHandle(), WM_CANCELMODE, 0, 0);
+  EXPECT_FALSE(controller->GetIsActive());
+  EXPECT_EQ(scroller->GetVertScrollBar()->GetScrollInfo().Position, top);
+  Headless::MouseMove(Screen(thumb.X, thumb.Y + 40));
+  Headless::RunUntilIdle();
+  EXPECT_FALSE(controller->GetIsActive());
+  EXPECT_EQ(scroller->GetVertScrollBar()->GetScrollInfo().Position, top);
+  Headless::MouseUp(Screen(thumb.X, thumb.Y + 40));
+  Headless::RunUntilIdle();
+  Free(table);
+}

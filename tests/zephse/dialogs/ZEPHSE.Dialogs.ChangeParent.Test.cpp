@@ -96,6 +96,23 @@ TEST_F(ChangeParentTest, AControlIsOfferedTheContainersOutsideItsOwnSubtree) {
   EXPECT_EQ(P->GetParent(), Q);
 }
 
+// A scene the skin did not create (the preview's main window, whose layout the skin fills) lists
+// its containers as well.
+TEST_F(ChangeParentTest, AScenePresetByTheEditorIsOfferedToo) {
+  auto* preset = Create<TZSEScene>(SkinManager());
+  preset->SetName(u"Preset");
+  auto* e = Named<TZSELayoutContainer>(u"E");
+  e->SetParent(preset->GetLayout());
+  TDialogDriver driver({[](TCustomForm* form) {
+    EXPECT_NE(Outline(Dialog(form)->GetTree()->GetRootNode()).find(u"Preset\n  E\n"), String::npos)
+        << StringToUTF8(Outline(Dialog(form)->GetTree()->GetRootNode()));
+    TDialogDriver::Key(VK_ESCAPE);
+  }});
+  EXPECT_FALSE(TZEPHSEParentEditorForm::Execute(P));
+  EXPECT_TRUE(driver.Done());
+  Free(preset);
+}
+
 TEST_F(ChangeParentTest, ALayoutItemIsOfferedLayoutItemsAndOtherElementsNothing) {
   TDialogDriver driver({[this](TCustomForm* form) {
     TZEPHSEParentEditorForm* d = Dialog(form);

@@ -105,6 +105,39 @@ TEST_F(LocalizationsEditorTest, ApplyLeavesEmptyCellsOutAndCancelAfterApplyResto
   EXPECT_EQ(SkinText(u"English", u"2"), u"Stop");
 }
 
+// Cancel with unapplied edits asks like any other close but OK: Cancel in the question keeps the
+// dialog and its edits, No closes without them.
+TEST_F(LocalizationsEditorTest, CancelWithUnappliedEditsAsksFirst) {
+  SetSkinTexts(u"English", {{u"1", u"Play"}});
+  TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  Row(d, u"1")->SetValue(1, u"Start");
+  d->SetModified(true);
+  auto* cancel = static_cast<TControl*>(d->FindComponent(u"btnCancel"));
+  {
+    TDialogDriver driver({[](TCustomForm* form) {
+      ASSERT_TRUE(form->ClassNameIs(u"TZCLMessageDialog"));
+      TDialogDriver::Key(VK_RETURN);  // Cancel is the default
+    }});
+    TDialogDriver::Click(cancel);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(driver.Done()) << "no question";
+  }
+  ASSERT_EQ(TZEPHSELocalizationsEditorDialog::Instance(), d);
+  EXPECT_EQ(Row(d, u"1")->GetValue(1), u"Start");
+  {
+    TDialogDriver driver({[](TCustomForm*) {
+      TDialogDriver::Key(VK_LEFT);  // from Cancel to No
+      TDialogDriver::Key(VK_RETURN);
+    }});
+    TDialogDriver::Click(cancel);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(driver.Done());
+  }
+  EXPECT_EQ(TZEPHSELocalizationsEditorDialog::Instance(), nullptr);
+  EXPECT_EQ(SkinText(u"English", u"1"), u"Play");
+}
+
 TEST_F(LocalizationsEditorTest, ClosingWithChangesAsksAndARemovedLanguageComesBackWithItsTexts) {
   SetSkinTexts(u"English", {{u"1", u"Play"}});
   SkinManager()->GetLocalizations()->Add(u"German")->WriteString(u"SkinCustoms", u"1", u"Spielen");
