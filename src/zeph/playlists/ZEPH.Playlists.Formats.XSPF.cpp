@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cmath>
+#include <functional>
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.FormatSettings.h"
@@ -432,9 +432,7 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
     ZCL_CLASS(TText, TZCLXMLNodeLoader)
    public:
     TText(TZCLXMLNameTable* NameTable, TValueProc AProc) : TZCLXMLNodeLoader(NameTable), FProc(std::move(AProc)) {}
-    void SubstituteContext(TObject*& Context) override {
-      Context = ReadingOf(Context)->Open<TTextContext>(Context);
-    }
+    void SubstituteContext(TObject*& Context) override { Context = ReadingOf(Context)->Open<TTextContext>(Context); }
     void OnText(TObject* Context, TZCLXMLReader* Reader) override {
       static_cast<TTextContext*>(Context)->Text += Reader->GetValue();
     }
@@ -510,9 +508,7 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
     ZCL_CLASS(TSummary, TCustomConfig)
    public:
     using TCustomConfig::TCustomConfig;
-    void SubstituteContext(TObject*& Context) override {
-      Context = ReadingOf(Context)->Open<TSectionContext>(nullptr);
-    }
+    void SubstituteContext(TObject*& Context) override { Context = ReadingOf(Context)->Open<TSectionContext>(nullptr); }
     void OnEnd(TObject* Context) override {
       auto* c = static_cast<TSectionContext*>(Context);
       if (c->Reading->Summary) c->Reading->Summary->Read(c->Section);
@@ -562,7 +558,8 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
       if (reader->GetAttrCount() == 0) return;
       while (reader->MoveToNextAttribute()) {
         const String name = reader->Node()->GetQualifiedName();
-        if (name != u"xmlns" && !StartsStr(u"xmlns:", name)) c->Node->GetAttributes()->AddString(name, reader->Node()->Value);
+        if (name != u"xmlns" && !StartsStr(u"xmlns:", name))
+          c->Node->GetAttributes()->AddString(name, reader->Node()->Value);
       }
       reader->MoveToElement();
     }
@@ -620,8 +617,7 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
 
   class TTrackContext : public TContext {
    public:
-    explicit TTrackContext(TReadingContext* AReading)
-        : TContext(AReading), Item(Create<TZEPHPlaylistCustomItem>()) {}
+    explicit TTrackContext(TReadingContext* AReading) : TContext(AReading), Item(Create<TZEPHPlaylistCustomItem>()) {}
     ~TTrackContext() override { Free(Item); }
     TZEPHPlaylistCustomItem* Item;
     TZBLStreamInfo Info;
@@ -649,7 +645,8 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
       });
       value(u"composer", fitComposer);
       value(u"date", fitDate);
-      AddText(FNameTable, Loaders, u"disk-number", [](TObject* T, const String& V) { TrackOf(T)->Item->SetDiskNumber(V); });
+      AddText(FNameTable, Loaders, u"disk-number",
+              [](TObject* T, const String& V) { TrackOf(T)->Item->SetDiskNumber(V); });
       value(u"genre", fitGenre);
       value(u"lyricist", fitLyricist);
       value(u"mood", fitMood);
@@ -664,7 +661,9 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
    public:
     explicit TTrackMetaExtension(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
       Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
-      const auto add = [this](const Char* Name, TValueProc Proc) { AddText(FNameTable, Loaders, String(u"zeph:") + Name, std::move(Proc)); };
+      const auto add = [this](const Char* Name, TValueProc Proc) {
+        AddText(FNameTable, Loaders, String(u"zeph:") + Name, std::move(Proc));
+      };
       add(u"bits", [](TObject* T, const String& V) { TrackOf(T)->Info.BitDepth = static_cast<SmallInt>(ToInt(V)); });
       add(u"chans", [](TObject* T, const String& V) { TrackOf(T)->Info.Channels = static_cast<Word>(ToInt(V)); });
       add(u"clipStart", [](TObject* T, const String& V) {
@@ -674,7 +673,8 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
       add(u"format", [](TObject* T, const String& V) { TrackOf(T)->Item->SetFileFormat(V); });
       add(u"size", [](TObject* T, const String& V) { TrackOf(T)->Item->SetFileSize(ToInt(V)); });
       add(u"fileURI", [](TObject* T, const String& V) { TrackOf(T)->FileURI = V; });
-      add(u"queueIndex", [](TObject* T, const String& V) { TrackOf(T)->QueueIndex = static_cast<Integer>(ToInt(V, -1)); });
+      add(u"queueIndex",
+          [](TObject* T, const String& V) { TrackOf(T)->QueueIndex = static_cast<Integer>(ToInt(V, -1)); });
       add(u"samplerate",
           [](TObject* T, const String& V) { TrackOf(T)->Info.SampleRate = static_cast<Cardinal>(ToInt(V)); });
       add(u"state", [](TObject* T, const String& V) { TrackOf(T)->Item->SetItemFlag(zpifPlaybackSwitch, V != u"10"); });
@@ -694,7 +694,8 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
    public:
     explicit TGroup(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
       Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
-      AddText(FNameTable, Loaders, u"zeph:title", [](TObject* G, const String& V) { static_cast<TGroupContext*>(G)->Name = V; });
+      AddText(FNameTable, Loaders, u"zeph:title",
+              [](TObject* G, const String& V) { static_cast<TGroupContext*>(G)->Name = V; });
       AddText(FNameTable, Loaders, u"zeph:state",
               [](TObject* G, const String& V) { static_cast<TGroupContext*>(G)->Expanded = V != u"2"; });
     }
@@ -733,7 +734,8 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
       });
       AddText(FNameTable, Loaders, u"location", [](TObject* T, const String& V) { TrackOf(T)->Location = V; });
       value(u"title", fitTitle);
-      AddText(FNameTable, Loaders, u"trackNum", [](TObject* T, const String& V) { TrackOf(T)->Item->SetTrackNumber(V); });
+      AddText(FNameTable, Loaders, u"trackNum",
+              [](TObject* T, const String& V) { TrackOf(T)->Item->SetTrackNumber(V); });
       value(u"image", fitLink);
       value(u"url", fitLink);
       value(u"info", fitLink);
@@ -749,7 +751,8 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
         fileName = reader->ConvertFileName(t->FileURI);
       else if (!t->Location.empty())
         fileName = reader->ConvertFileName(t->Location);
-      if (t->FileURI.empty() && t->ClipStart >= 0 && !fileName.empty()) fileName = PartAtClipStart(fileName, t->ClipStart);
+      if (t->FileURI.empty() && t->ClipStart >= 0 && !fileName.empty())
+        fileName = PartAtClipStart(fileName, t->ClipStart);
       t->Item->SetStreamInfo(t->Info);
       t->Item->SetFileName(fileName);
       t->Reading->Receiver->AddItem(fileName, t->Item, t->QueueIndex);
@@ -777,7 +780,8 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
       AddText(FNameTable, Loaders, u"title", [](TObject* P, const String& V) {
         if (TZEPHPlaylistSummary* summary = ReadingOf(P)->Summary) summary->Name = V;
       });
-      AddText(FNameTable, Loaders, u"location", [](TObject* P, const String& V) { ReadingOf(P)->Reader->SetStoredLocation(V); });
+      AddText(FNameTable, Loaders, u"location",
+              [](TObject* P, const String& V) { ReadingOf(P)->Reader->SetStoredLocation(V); });
       Loaders->AddLoader(u"trackList", TTrackList::StaticClass());
       Loaders->AddLoader(u"extension", TPlaylistExtension::StaticClass());
     }
