@@ -1,14 +1,23 @@
 // Skins of every generation the editor meets, opened and built as a user does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "os/OS.Files.h"
 #include "program/ProgramFixture.h"
 #include "support/TestSupport.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ProjectTestSupport.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "skinplayer/controls/ZSE.Controls.Buttons.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
+#include "zse/formats/ZSE.Formats.ZCS5.h"
 
 namespace {
 
@@ -35,6 +44,58 @@ TEST_F(SkinsTest, AnOlderProjectOpensFromTheCommandLine) {
   EXPECT_EQ(Windows.MainForm->GetProject()->GetFileName(), file);
   EXPECT_EQ(SkinManager()->GetDetails()->GetName(), u"Classic");
   EXPECT_EQ(SkinManager()->GetDetails()->GetAuthor(), u"Bo");
+}
+
+// A skin drawn for 96 and 192 DPI, declaring the 200 % scale factor, is built into a package by
+// the editor's builder; the package holds both images of its button.
+TEST_F(SkinsTest, ABuiltPackageKeepsTheImagesOfEveryDeclaredScale) {
+  StartEditor();
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  auto* client = ::Create<TZSELayoutContainer>();
+  client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
+  client->SetAlignment(laClient);
+  client->SetParent(main->GetLayout());
+  auto* button = ::Create<TZSEButton>(nullptr);
+  button->SetName(u"Scaled");
+  button->SetParent(client);
+  TZCLSkinImageSet* images = button->GetSkin()->GetImageSet();
+  images->ClearItems();
+  for (Integer dpi : {96, 192}) {
+    const Integer side = dpi / 8;
+    std::vector<TZCLPixel32> pixels(size_t(side * side), TZCLPixel32{Byte(dpi), 0, 0, 255});
+    images->Add(dpi)->LoadFromBits(pixels.data(), side, side);
+  }
+  button->GetSkin()->SetOverriden(true);
+  button->GetPlaceInfo()->GetSize()->SetValue(TSize(12, 12));
+  SkinManager()->GetManifest()->SetSupportedScaleFactors(TZSEScaleFactors{sf200});
+
+  const String package = UTF8ToString(TempDir()) + u"/Scaled.zcs5";
+  DeleteFile(package);
+  Windows.MainForm->GetProject()->BuildToFile(package);
+  ASSERT_TRUE(FileExists(package));
+  // Opened as the player opens a package (the editor itself opens projects only).
+  TZSESkin* built = ::Create<TZSESkin>();
+  {
+    TFileStream stream(package, fmOpenRead | fmShareDenyNone);
+    stream.SetPosition(5);  // past the signature the format list checks
+    TZSESkinFormatZCS5::StaticClass()->Load(&stream, built, nullptr);
+  }
+  // The button's texture is stored as an image set with both variants.
+  std::vector<std::vector<Integer>> sets;
+  for (Integer i = 0; i < built->GetFiles()->GetCount(); ++i) {
+    TZSESkinFile* file = built->GetFiles()->GetItem(i);
+    if (file->GetKind() != sfkImageSet) continue;
+    auto* images = ::Create<TZCLSkinImageSet>();
+    built->GetResources()->LoadImage(file->GetName(), images);
+    std::vector<Integer> widths;
+    for (Integer dpi : {96, 192})
+      if (TZCLSkinImageSetItem* item = images->FindByDPI(dpi)) widths.push_back(item->GetWidth());
+    sets.push_back(widths);
+    Free(images);
+  }
+  Free(built);
+  EXPECT_NE(std::find(sets.begin(), sets.end(), std::vector<Integer>{12, 24}), sets.end());
 }
 
 }  // namespace
