@@ -7,11 +7,16 @@
 #include "os/OS.Files.h"
 #include "program/ProgramFixture.h"
 #include "skinplayer/controls/ZSE.Controls.Buttons.h"
+#include "skinplayer/controls/ZSE.Controls.MusicLibrary.h"
 #include "support/TestSupport.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ProjectTestSupport.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.Project.Validator.h"
+#include "zephse/preview/ZEPHSE.Preview.Providers.h"
+#include "zeph/musiclibrary/ZEPH.ML.Manager.h"
+#include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
@@ -44,6 +49,43 @@ TEST_F(SkinsTest, AnOlderProjectOpensFromTheCommandLine) {
   EXPECT_EQ(Windows.MainForm->GetProject()->GetFileName(), file);
   EXPECT_EQ(SkinManager()->GetDetails()->GetName(), u"Classic");
   EXPECT_EQ(SkinManager()->GetDetails()->GetAuthor(), u"Bo");
+}
+
+// The conversion of a skin older than 4.00 adds helpers bound to the music library's provider;
+// in the running editor the preview's library provides it, so the links hold and neither the open
+// nor a build reports a missing source.
+TEST_F(SkinsTest, AConvertedProjectsLinksToTheMusicLibraryHold) {
+  StartEditor();
+  std::vector<String> reports;
+  const auto saved = ZEPHSEShowErrorDialog;
+  ZEPHSEShowErrorDialog = [&](const String& Text) { reports.push_back(Text); };
+  const String file = UTF8ToString(TempDir()) + u"/library.zcs3proj";
+  TBytesVec entries;
+  PutInt(entries, 1);
+  PutText(entries, u"Main.ini");
+  const std::string ini = "[FILE]\r\nSkinName=Library\r\n";
+  PutInt(entries, Cardinal(ini.size()));
+  PutData(entries, ini);
+  WriteFileBytes(file, OldProject(1, entries));
+  TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
+  project->OpenFile(file);
+  RunUntilIdle();
+  project->BuildToFile(UTF8ToString(TempDir()) + u"/library.zcs5");
+  ZEPHSEShowErrorDialog = saved;
+  EXPECT_EQ(reports, std::vector<String>());
+  ASSERT_EQ(project->GetFileName(), file);
+  TComponent* library = dynamic_cast<TComponent*>(SkinManager()->FindObject(u"prvMusicLibraryManager"));
+  ASSERT_NE(library, nullptr);
+  TZSEBindings* bindings = nullptr;
+  ASSERT_TRUE(TryGetBindings(SkinManager()->FindObject(u"liLibraryContentBackgroundTaskInfoHelper1"), bindings));
+  ASSERT_EQ(bindings->GetCount(), 1);
+  EXPECT_EQ(bindings->GetLink(0)->GetSource(), library);
+  EXPECT_EQ(bindings->GetLink(0)->GetSourcePin(), u"BackgroundTaskCount");
+  // The preview's table shows that library.
+  TComponent* table = nullptr;
+  ASSERT_TRUE(SkinManager()->FindControl(u"MLTable", table));
+  EXPECT_EQ(dynamic_cast<TZSEMusicLibraryTable*>(table)->GetDataController(),
+            TZEPHSEProviders::MusicLibrary()->GetActiveDataSource());
 }
 
 // A skin drawn for 96 and 192 DPI, declaring the 200 % scale factor, is built into a package by
