@@ -1,14 +1,28 @@
 // Skins of every generation the editor meets, opened and built as a user does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "os/OS.Files.h"
 #include "program/ProgramFixture.h"
+#include "skinplayer/controls/ZSE.Controls.Buttons.h"
+#include "skinplayer/controls/ZSE.Controls.MusicLibrary.h"
 #include "support/TestSupport.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ProjectTestSupport.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.Project.Validator.h"
+#include "zephse/preview/ZEPHSE.Preview.Providers.h"
+#include "zeph/musiclibrary/ZEPH.ML.Manager.h"
+#include "zse/engine/ZSE.Bindings.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
+#include "zse/formats/ZSE.Formats.ZCS5.h"
 
 namespace {
 
@@ -35,6 +49,95 @@ TEST_F(SkinsTest, AnOlderProjectOpensFromTheCommandLine) {
   EXPECT_EQ(Windows.MainForm->GetProject()->GetFileName(), file);
   EXPECT_EQ(SkinManager()->GetDetails()->GetName(), u"Classic");
   EXPECT_EQ(SkinManager()->GetDetails()->GetAuthor(), u"Bo");
+}
+
+// The conversion of a skin older than 4.00 adds helpers bound to the music library's provider;
+// in the running editor the preview's library provides it, so the links hold and neither the open
+// nor a build reports a missing source.
+TEST_F(SkinsTest, AConvertedProjectsLinksToTheMusicLibraryHold) {
+  StartEditor();
+  std::vector<String> reports;
+  const auto saved = ZEPHSEShowErrorDialog;
+  ZEPHSEShowErrorDialog = [&](const String& Text) { reports.push_back(Text); };
+  const String file = UTF8ToString(TempDir()) + u"/library.zcs3proj";
+  TBytesVec entries;
+  PutInt(entries, 1);
+  PutText(entries, u"Main.ini");
+  const std::string ini = "[FILE]\r\nSkinName=Library\r\n";
+  PutInt(entries, Cardinal(ini.size()));
+  PutData(entries, ini);
+  WriteFileBytes(file, OldProject(1, entries));
+  TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
+  project->OpenFile(file);
+  RunUntilIdle();
+  project->BuildToFile(UTF8ToString(TempDir()) + u"/library.zcs5");
+  ZEPHSEShowErrorDialog = saved;
+  EXPECT_EQ(reports, std::vector<String>());
+  ASSERT_EQ(project->GetFileName(), file);
+  TComponent* library = dynamic_cast<TComponent*>(SkinManager()->FindObject(u"prvMusicLibraryManager"));
+  ASSERT_NE(library, nullptr);
+  TZSEBindings* bindings = nullptr;
+  ASSERT_TRUE(TryGetBindings(SkinManager()->FindObject(u"liLibraryContentBackgroundTaskInfoHelper1"), bindings));
+  ASSERT_EQ(bindings->GetCount(), 1);
+  EXPECT_EQ(bindings->GetLink(0)->GetSource(), library);
+  EXPECT_EQ(bindings->GetLink(0)->GetSourcePin(), u"BackgroundTaskCount");
+  // The preview's table shows that library.
+  TComponent* table = nullptr;
+  ASSERT_TRUE(SkinManager()->FindControl(u"MLTable", table));
+  EXPECT_EQ(dynamic_cast<TZSEMusicLibraryTable*>(table)->GetDataController(),
+            TZEPHSEProviders::MusicLibrary()->GetActiveDataSource());
+}
+
+// A skin drawn for 96 and 192 DPI, declaring the 200 % scale factor, is built into a package by
+// the editor's builder; the package holds both images of its button.
+TEST_F(SkinsTest, ABuiltPackageKeepsTheImagesOfEveryDeclaredScale) {
+  StartEditor();
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  auto* client = ::Create<TZSELayoutContainer>();
+  client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
+  client->SetAlignment(laClient);
+  client->SetParent(main->GetLayout());
+  auto* button = ::Create<TZSEButton>(nullptr);
+  button->SetName(u"Scaled");
+  button->SetParent(client);
+  TZCLSkinImageSet* images = button->GetSkin()->GetImageSet();
+  images->ClearItems();
+  for (Integer dpi : {96, 192}) {
+    const Integer side = dpi / 8;
+    std::vector<TZCLPixel32> pixels(size_t(side * side), TZCLPixel32{Byte(dpi), 0, 0, 255});
+    images->Add(dpi)->LoadFromBits(pixels.data(), side, side);
+  }
+  button->GetSkin()->SetOverriden(true);
+  button->GetPlaceInfo()->GetSize()->SetValue(TSize(12, 12));
+  SkinManager()->GetManifest()->SetSupportedScaleFactors(TZSEScaleFactors{sf200});
+
+  const String package = UTF8ToString(TempDir()) + u"/Scaled.zcs5";
+  DeleteFile(package);
+  Windows.MainForm->GetProject()->BuildToFile(package);
+  ASSERT_TRUE(FileExists(package));
+  // Opened as the player opens a package (the editor itself opens projects only).
+  TZSESkin* built = ::Create<TZSESkin>();
+  {
+    TFileStream stream(package, fmOpenRead | fmShareDenyNone);
+    stream.SetPosition(5);  // past the signature the format list checks
+    TZSESkinFormatZCS5::StaticClass()->Load(&stream, built, nullptr);
+  }
+  // The button's texture is stored as an image set with both variants.
+  std::vector<std::vector<Integer>> sets;
+  for (Integer i = 0; i < built->GetFiles()->GetCount(); ++i) {
+    TZSESkinFile* file = built->GetFiles()->GetItem(i);
+    if (file->GetKind() != sfkImageSet) continue;
+    auto* images = ::Create<TZCLSkinImageSet>();
+    built->GetResources()->LoadImage(file->GetName(), images);
+    std::vector<Integer> widths;
+    for (Integer dpi : {96, 192})
+      if (TZCLSkinImageSetItem* item = images->FindByDPI(dpi)) widths.push_back(item->GetWidth());
+    sets.push_back(widths);
+    Free(images);
+  }
+  Free(built);
+  EXPECT_NE(std::find(sets.begin(), sets.end(), std::vector<Integer>{12, 24}), sets.end());
 }
 
 }  // namespace

@@ -128,6 +128,8 @@ String TZSEAbstractTextDisplay::GetHintAt(const TPoint&) {
 
 void TZSEAbstractTextDisplay::GetHint(const TPoint& P, TZSEHintData& Data) {
   TZSECustomDisplay::GetHint(P, Data);
+  // The control's own hint (formatted with its pin's value) and a bound one stay.
+  if (!Data.Text.empty()) return;
   if (String text = GetHintAt(P); !text.empty()) Data.Text = std::move(text);
 }
 
@@ -440,6 +442,17 @@ void TZSETextDisplayEx::Click() {
     throw;
   }
   Free(args);
+}
+
+void TZSETextDisplayEx::GetHint(const TPoint& P, TZSEHintData& Data) {
+  TZSEAbstractTextDisplay::GetHint(P, Data);
+  // A link or a cut row under the point names itself over any other hint.
+  TZCLTextLayoutHitTest* test = nullptr;
+  if (!HitTestLayout(P, test)) return;
+  if (TZCLTextLayoutBlockHyperlink* link = test->GetHyperlink())
+    Data.Text = link->Hyperlink;
+  else if (FTruncated)
+    Data.Text = test->GetHitRowText();
 }
 
 String TZSETextDisplayEx::GetHintAt(const TPoint& P) {

@@ -42,7 +42,7 @@ class TZSEAbstractTextDisplay : public TZSECustomDisplay, public IZSEHandlerCopy
   void CopyToClipboard() override;
   // The own hint, else the whole text when it is shown cut.
   virtual String GetHintAt(const TPoint& P);
-  // The form's hint: the control's, with the text of GetHintAt in place of its text when there is one.
+  // The form's hint: the control's own or bound one, else the text of GetHintAt.
   using TZSECustomDisplay::GetHint;
   void GetHint(const TPoint& P, TZSEHintData& Data) override;
   // The hand (-21) when the bindings have an action, else the default cursor (0).
@@ -185,6 +185,8 @@ class TZSETextDisplayEx : public TZSEAbstractTextDisplay {
   void Click() override;
   void DrawContent(TZSERenderBuffer* Target) override;
   String GetHintAt(const TPoint& P) override;
+  using TZSEAbstractTextDisplay::GetHint;
+  void GetHint(const TPoint& P, TZSEHintData& Data) override;
   TCursor GetCursorAt(const TPoint& P) override;
 
  protected:

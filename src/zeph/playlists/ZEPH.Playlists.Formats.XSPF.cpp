@@ -1,9 +1,9 @@
 #include "zeph/playlists/ZEPH.Playlists.Formats.XSPF.h"
 
-#include <functional>
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.FormatSettings.h"
@@ -365,92 +365,451 @@ void TZEPHXSPFWriter::WriteSummary(const TZEPHPlaylistSummary& Summary) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Reading: a tree of element handlers on the streaming XML loader. The handlers are shared by
+// every reading, on any thread; what one reading collects lives in its contexts.
 
 namespace {
-// The XML reader failed or the document ended early: the reading stops, keeping what it read.
-struct TXmlEnd {};
 // A summary-only reading reached the track list.
 struct TStopAtTracks {};
-
-// The elements of the track application and their handling.
-enum class TTrackValue { None, FileURI, ClipStart, State, Bits, Chans, SampleRate, Format, Size, QueueIndex, Custom };
+// Preimage elements nested deeper than this are no preimage of ours: they are skipped.
+constexpr int kMaxPreimageDepth = 64;
 }  // namespace
 
-struct TZEPHXSPFReader::TContext {
-  TZCLXMLReader* Reader;
-  TZEPHPlaylistSummary* Summary;
-  IZEPHPlaylistItemsReceiver* Receiver;
-  const String* ExtNS;
+class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
+ public:
+  class TReadingContext;
 
-  bool Next() {
-    // Any failure of the XML reader (also an unknown encoding named by the declaration) ends
-    // the document; what was read stays.
-    try {
-      return Reader->Read();
-    } catch (const Exception&) {
-      return false;
-    }
-  }
-  TZCLXMLNodeData* Node() const { return Reader->Node(); }
-  bool IsExt() const { return Node()->NamespaceURI == *ExtNS; }
-  String Attribute(const String& Name) {
-    String v;
-    return Reader->TryGetAttribute(Name, v) ? v : String();
-  }
-  // Walks the content of the element the reader stands on: child elements go to OnChild, which
-  // consumes them; returns the element's text.
-  String Content(const std::function<void()>& OnChild) {
-    if (Node()->IsEmptyElement()) return String();
-    const Integer depth = Node()->Depth;
-    String text;
-    while (Next()) {
-      switch (Node()->NodeType) {
-        case xntElement:
-          if (OnChild)
-            OnChild();
-          else
-            Skip();
-          break;
-        case xntText:
-        case xntCData:
-        case xntSignificantWhitespace:
-          text += Reader->GetValue();
-          break;
-        case xntEndElement:
-          if (Node()->Depth == depth) return text;
-          break;
-        default:
-          break;
+  // Every context belongs to the reading; the ones a handler opens are kept until their element
+  // ends, so that a document cut short leaves none behind.
+  class TContext : public TObject {
+   public:
+    explicit TContext(TReadingContext* AReading) : Reading(AReading) {}
+    TReadingContext* Reading;
+  };
+
+  class TReadingContext : public TContext {
+   public:
+    TReadingContext(TZEPHXSPFReader* AReader, TZEPHPlaylistSummary* ASummary, IZEPHPlaylistItemsReceiver* AReceiver)
+        : TContext(this), Reader(AReader), Summary(ASummary), Receiver(AReceiver) {}
+    ~TReadingContext() override {
+      while (!FOpen.empty()) {
+        Free(FOpen.back());
+        FOpen.pop_back();
       }
     }
-    throw TXmlEnd();
+    template <class T, class... A>
+    T* Open(A&&... Args) {
+      FOpen.reserve(FOpen.size() + 1);
+      T* context = Create<T>(this, std::forward<A>(Args)...);
+      FOpen.push_back(context);
+      return context;
+    }
+    // Contexts end in the order their elements do.
+    void Close(TContext* Context) {
+      if (FOpen.empty() || FOpen.back() != Context) return;
+      FOpen.pop_back();
+      Free(Context);
+    }
+    TZEPHXSPFReader* Reader;
+    TZEPHPlaylistSummary* Summary;
+    IZEPHPlaylistItemsReceiver* Receiver;
+
+   private:
+    std::vector<TContext*> FOpen;
+  };
+
+  static TReadingContext* ReadingOf(TObject* Context) { return static_cast<TContext*>(Context)->Reading; }
+
+  // The text of an element, handed with the context around it to a procedure when it ends.
+  class TTextContext : public TContext {
+   public:
+    TTextContext(TReadingContext* AReading, TObject* AOuter) : TContext(AReading), Outer(AOuter) {}
+    TObject* Outer;
+    String Text;
+  };
+  using TValueProc = std::function<void(TObject* Outer, const String& Text)>;
+  class TText : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TText, TZCLXMLNodeLoader)
+   public:
+    TText(TZCLXMLNameTable* NameTable, TValueProc AProc) : TZCLXMLNodeLoader(NameTable), FProc(std::move(AProc)) {}
+    void SubstituteContext(TObject*& Context) override { Context = ReadingOf(Context)->Open<TTextContext>(Context); }
+    void OnText(TObject* Context, TZCLXMLReader* Reader) override {
+      static_cast<TTextContext*>(Context)->Text += Reader->GetValue();
+    }
+    void OnEnd(TObject* Context) override {
+      auto* c = static_cast<TTextContext*>(Context);
+      FProc(c->Outer, c->Text);
+      c->Reading->Close(c);
+    }
+
+   private:
+    TValueProc FProc;
+  };
+  static void AddText(TZCLXMLNameTable* NameTable, TZCLXMLNodeLoaders* Loaders, const String& Name, TValueProc Proc) {
+    Loaders->AddLoaderInstance(Name, Create<TText>(NameTable, std::move(Proc)));
   }
-  String Text() { return Content(nullptr); }
-  // Hands the name and text of each child of our namespace to Proc; other children are skipped.
-  void ExtensionValues(const std::function<void(const String& Name, const String& Value)>& Proc) {
-    Content([&] {
-      if (!IsExt()) return Skip();
-      const String name = Node()->LocalName;
-      Proc(name, Text());
-    });
-  }
-  void Skip() {
-    if (Node()->IsEmptyElement()) return;
-    const Integer depth = Node()->Depth;
-    while (Next())
-      if (Node()->NodeType == xntEndElement && Node()->Depth == depth) return;
-    throw TXmlEnd();
+
+  // ---- playlist, summary, settings --------------------------------------------------------------
+
+  class TSectionContext : public TContext {
+   public:
+    TSectionContext(TReadingContext* AReading, TZCLIniFileSection* ASection) : TContext(AReading), Section(ASection) {
+      if (!Section) {
+        FOwned.reset(Create<TZCLIniFileSection>());
+        Section = FOwned.get();
+      }
+    }
+    TZCLIniFileSection* Section;
+
+   private:
+    std::unique_ptr<TZCLIniFileSection, TZEPHFreeObject> FOwned;
+  };
+
+  class TPropContext : public TContext {
+   public:
+    TPropContext(TReadingContext* AReading, TZCLIniFileSection* ASection) : TContext(AReading), Section(ASection) {}
+    TZCLIniFileSection* Section;
+    String Name;
+    String Text;
+  };
+
+  class TCustomConfigEntry : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TCustomConfigEntry, TZCLXMLNodeLoader)
+   public:
+    using TZCLXMLNodeLoader::TZCLXMLNodeLoader;
+    void SubstituteContext(TObject*& Context) override {
+      Context = ReadingOf(Context)->Open<TPropContext>(static_cast<TSectionContext*>(Context)->Section);
+    }
+    void OnBegin(TObject* Context, TZCLXMLReader* Reader) override {
+      String name;
+      if (Reader->TryGetAttribute(u"name", name)) static_cast<TPropContext*>(Context)->Name = name;
+    }
+    void OnText(TObject* Context, TZCLXMLReader* Reader) override {
+      static_cast<TPropContext*>(Context)->Text += Reader->GetValue();
+    }
+    void OnEnd(TObject* Context) override {
+      auto* c = static_cast<TPropContext*>(Context);
+      c->Section->Add(c->Name + u"=" + c->Text);
+      c->Reading->Close(c);
+    }
+  };
+
+  class TCustomConfig : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TCustomConfig, TZCLXMLNodeLoader)
+   public:
+    explicit TCustomConfig(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
+      Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+      Loaders->AddLoader(u"zeph:prop", TCustomConfigEntry::StaticClass());
+    }
+  };
+
+  // Its own section, read into the summary record when the element ends.
+  class TSummary : public TCustomConfig {
+    ZCL_CLASS(TSummary, TCustomConfig)
+   public:
+    using TCustomConfig::TCustomConfig;
+    void SubstituteContext(TObject*& Context) override { Context = ReadingOf(Context)->Open<TSectionContext>(nullptr); }
+    void OnEnd(TObject* Context) override {
+      auto* c = static_cast<TSectionContext*>(Context);
+      if (c->Reading->Summary) c->Reading->Summary->Read(c->Section);
+      c->Reading->Close(c);
+    }
+  };
+
+  // The reader's settings section, which keeps collecting.
+  class TSettings : public TCustomConfig {
+    ZCL_CLASS(TSettings, TCustomConfig)
+   public:
+    using TCustomConfig::TCustomConfig;
+    void SubstituteContext(TObject*& Context) override {
+      TReadingContext* reading = ReadingOf(Context);
+      Context = reading->Open<TSectionContext>(reading->Reader->SettingsSection());
+    }
+    void OnEnd(TObject* Context) override { ReadingOf(Context)->Close(static_cast<TContext*>(Context)); }
+  };
+
+  // A preimage element copied as a node: its name, attributes and text.
+  class TNodeContext : public TContext {
+   public:
+    TNodeContext(TReadingContext* AReading, TZCLXMLNode* AParent, bool AIsDocument)
+        : TContext(AReading), Parent(AParent), IsDocument(AIsDocument) {}
+    TZCLXMLNode* Parent;  // null: skipped with what it holds
+    bool IsDocument;
+    TZCLXMLNode* Node = nullptr;
+    String Text;
+  };
+
+  class TPreimageNode : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TPreimageNode, TZCLXMLNodeLoader)
+   public:
+    using TZCLXMLNodeLoader::TZCLXMLNodeLoader;
+    void SubstituteContext(TObject*& Context) override {
+      auto* parent = static_cast<TNodeContext*>(Context);
+      Context = parent->Reading->Open<TNodeContext>(parent->IsDocument ? parent->Parent : parent->Node, false);
+      // A document has one root.
+      if (parent->IsDocument && parent->Parent && parent->Parent->GetCount() > 0)
+        static_cast<TNodeContext*>(Context)->Parent = nullptr;
+    }
+    void OnBegin(TObject* Context, TZCLXMLReader* Reader) override {
+      auto* c = static_cast<TNodeContext*>(Context);
+      if (!c->Parent) return;
+      c->Node = c->Parent->Add(Reader->Node()->GetQualifiedName());
+      auto* reader = static_cast<TZCLXMLTextReader*>(Reader);
+      if (reader->GetAttrCount() == 0) return;
+      while (reader->MoveToNextAttribute()) {
+        const String name = reader->Node()->GetQualifiedName();
+        if (name != u"xmlns" && !StartsStr(u"xmlns:", name))
+          c->Node->GetAttributes()->AddString(name, reader->Node()->Value);
+      }
+      reader->MoveToElement();
+    }
+    void OnText(TObject* Context, TZCLXMLReader* Reader) override {
+      auto* c = static_cast<TNodeContext*>(Context);
+      if (c->Node) c->Text += Reader->GetValue();
+    }
+    void OnEnd(TObject* Context) override {
+      auto* c = static_cast<TNodeContext*>(Context);
+      if (c->Node) c->Node->SetNodeValue(c->Text);
+      c->Reading->Close(c);
+    }
+  };
+
+  // The handler of the preimage's elements at one depth; the deepest takes no children.
+  template <int Depth>
+  class TPreimageNodeAt : public TPreimageNode {
+    ZCL_CLASS(TPreimageNodeAt, TPreimageNode)
+   public:
+    explicit TPreimageNodeAt(TZCLXMLNameTable* NameTable) : TPreimageNode(NameTable) {
+      if constexpr (Depth < kMaxPreimageDepth) {
+        Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+        Loaders->SetDefault(TPreimageNodeAt<Depth + 1>::StaticClass());
+      }
+    }
+  };
+
+  class TPreimage : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TPreimage, TZCLXMLNodeLoader)
+   public:
+    explicit TPreimage(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
+      Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+      Loaders->SetDefault(TPreimageNodeAt<1>::StaticClass());
+    }
+    void SubstituteContext(TObject*& Context) override {
+      TReadingContext* reading = ReadingOf(Context);
+      Context = reading->Open<TNodeContext>(reading->Reader->NewPreimageDocument(), true);
+    }
+    void OnEnd(TObject* Context) override { ReadingOf(Context)->Close(static_cast<TContext*>(Context)); }
+  };
+
+  class TPlaylistExtension : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TPlaylistExtension, TZCLXMLNodeLoader)
+   public:
+    explicit TPlaylistExtension(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
+      KeyAttribute = u"application";
+      Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+      Loaders->AddLoader(TZEPHXSPFSchema::Application(u"summary"), TSummary::StaticClass());
+      Loaders->AddLoader(TZEPHXSPFSchema::Application(u"settings"), TSettings::StaticClass());
+      Loaders->AddLoader(TZEPHXSPFSchema::Application(u"preimage"), TPreimage::StaticClass());
+    }
+  };
+
+  // ---- tracks -----------------------------------------------------------------------------------
+
+  class TTrackContext : public TContext {
+   public:
+    explicit TTrackContext(TReadingContext* AReading) : TContext(AReading), Item(Create<TZEPHPlaylistCustomItem>()) {}
+    ~TTrackContext() override { Free(Item); }
+    TZEPHPlaylistCustomItem* Item;
+    TZBLStreamInfo Info;
+    Double ClipStart = -1;
+    String FileURI;
+    String Location;
+    Integer QueueIndex = -1;
+  };
+  static TTrackContext* TrackOf(TObject* Context) { return static_cast<TTrackContext*>(Context); }
+
+  class TTrackMeta : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TTrackMeta, TZCLXMLNodeLoader)
+   public:
+    explicit TTrackMeta(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
+      KeyAttribute = u"rel";
+      Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+      auto value = [this](const Char* Rel, Integer Tag) {
+        AddText(FNameTable, Loaders, Rel, [Tag](TObject* T, const String& V) { TrackOf(T)->Item->SetValue(Tag, V); });
+      };
+      value(u"album-artist", fitAlbumArtist);
+      AddText(FNameTable, Loaders, u"bitrate",
+              [](TObject* T, const String& V) { TrackOf(T)->Info.Bitrate = static_cast<Integer>(ToInt(V)); });
+      AddText(FNameTable, Loaders, u"bpm", [](TObject* T, const String& V) {
+        TrackOf(T)->Item->SetBPM(static_cast<Integer>(std::clamp<Int64>(ToInt(V), 0, 32767)));
+      });
+      value(u"composer", fitComposer);
+      value(u"date", fitDate);
+      AddText(FNameTable, Loaders, u"disk-number",
+              [](TObject* T, const String& V) { TrackOf(T)->Item->SetDiskNumber(V); });
+      value(u"genre", fitGenre);
+      value(u"lyricist", fitLyricist);
+      value(u"mood", fitMood);
+      value(u"publisher", fitPublisher);
+      value(u"url", fitLink);
+      value(u"year", fitDate);
+    }
+  };
+
+  class TTrackMetaExtension : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TTrackMetaExtension, TZCLXMLNodeLoader)
+   public:
+    explicit TTrackMetaExtension(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
+      Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+      const auto add = [this](const Char* Name, TValueProc Proc) {
+        AddText(FNameTable, Loaders, String(u"zeph:") + Name, std::move(Proc));
+      };
+      add(u"bits", [](TObject* T, const String& V) { TrackOf(T)->Info.BitDepth = static_cast<SmallInt>(ToInt(V)); });
+      add(u"chans", [](TObject* T, const String& V) { TrackOf(T)->Info.Channels = static_cast<Word>(ToInt(V)); });
+      add(u"clipStart", [](TObject* T, const String& V) {
+        TrackOf(T)->ClipStart = static_cast<Double>(StrToFloatDef(V, -1, TFormatSettings::Invariant()));
+      });
+      add(u"custom", [](TObject* T, const String& V) { TrackOf(T)->Item->SetCustomText(V); });
+      add(u"format", [](TObject* T, const String& V) { TrackOf(T)->Item->SetFileFormat(V); });
+      add(u"size", [](TObject* T, const String& V) { TrackOf(T)->Item->SetFileSize(ToInt(V)); });
+      add(u"fileURI", [](TObject* T, const String& V) { TrackOf(T)->FileURI = V; });
+      add(u"queueIndex",
+          [](TObject* T, const String& V) { TrackOf(T)->QueueIndex = static_cast<Integer>(ToInt(V, -1)); });
+      add(u"samplerate",
+          [](TObject* T, const String& V) { TrackOf(T)->Info.SampleRate = static_cast<Cardinal>(ToInt(V)); });
+      add(u"state", [](TObject* T, const String& V) { TrackOf(T)->Item->SetItemFlag(zpifPlaybackSwitch, V != u"10"); });
+    }
+  };
+
+  class TGroupContext : public TContext {
+   public:
+    using TContext::TContext;
+    String Name;
+    bool Expanded = true;
+  };
+
+  // Ends inside its track, before it: the group precedes its first entry.
+  class TGroup : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TGroup, TZCLXMLNodeLoader)
+   public:
+    explicit TGroup(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
+      Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+      AddText(FNameTable, Loaders, u"zeph:title",
+              [](TObject* G, const String& V) { static_cast<TGroupContext*>(G)->Name = V; });
+      AddText(FNameTable, Loaders, u"zeph:state",
+              [](TObject* G, const String& V) { static_cast<TGroupContext*>(G)->Expanded = V != u"2"; });
+    }
+    void SubstituteContext(TObject*& Context) override { Context = ReadingOf(Context)->Open<TGroupContext>(); }
+    void OnEnd(TObject* Context) override {
+      auto* c = static_cast<TGroupContext*>(Context);
+      c->Reading->Receiver->AddGroup(c->Name, c->Expanded);
+      c->Reading->Close(c);
+    }
+  };
+
+  class TTrackExtension : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TTrackExtension, TZCLXMLNodeLoader)
+   public:
+    explicit TTrackExtension(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
+      KeyAttribute = u"application";
+      Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+      Loaders->AddLoader(TZEPHXSPFSchema::Application(u"track"), TTrackMetaExtension::StaticClass());
+      Loaders->AddLoader(TZEPHXSPFSchema::Application(u"group"), TGroup::StaticClass());
+    }
+  };
+
+  class TTrack : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TTrack, TZCLXMLNodeLoader)
+   public:
+    explicit TTrack(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
+      Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+      auto value = [this](const Char* Name, Integer Tag) {
+        AddText(FNameTable, Loaders, Name, [Tag](TObject* T, const String& V) { TrackOf(T)->Item->SetValue(Tag, V); });
+      };
+      value(u"album", fitAlbum);
+      value(u"creator", fitArtist);
+      value(u"annotation", fitComment);
+      AddText(FNameTable, Loaders, u"duration", [](TObject* T, const String& V) {
+        TrackOf(T)->Info.Duration = static_cast<Cardinal>(std::clamp<Int64>(ToInt(V), 0, 0xFFFFFFFFLL));
+      });
+      AddText(FNameTable, Loaders, u"location", [](TObject* T, const String& V) { TrackOf(T)->Location = V; });
+      value(u"title", fitTitle);
+      AddText(FNameTable, Loaders, u"trackNum",
+              [](TObject* T, const String& V) { TrackOf(T)->Item->SetTrackNumber(V); });
+      value(u"image", fitLink);
+      value(u"url", fitLink);
+      value(u"info", fitLink);
+      Loaders->AddLoader(u"meta", TTrackMeta::StaticClass());
+      Loaders->AddLoader(u"extension", TTrackExtension::StaticClass());
+    }
+    void SubstituteContext(TObject*& Context) override { Context = ReadingOf(Context)->Open<TTrackContext>(); }
+    void OnEnd(TObject* Context) override {
+      auto* t = TrackOf(Context);
+      TZEPHXSPFReader* reader = t->Reading->Reader;
+      String fileName;
+      if (!t->FileURI.empty())
+        fileName = reader->ConvertFileName(t->FileURI);
+      else if (!t->Location.empty())
+        fileName = reader->ConvertFileName(t->Location);
+      if (t->FileURI.empty() && t->ClipStart >= 0 && !fileName.empty())
+        fileName = PartAtClipStart(fileName, t->ClipStart);
+      t->Item->SetStreamInfo(t->Info);
+      t->Item->SetFileName(fileName);
+      t->Reading->Receiver->AddItem(fileName, t->Item, t->QueueIndex);
+      t->Reading->Close(t);
+    }
+  };
+
+  class TTrackList : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TTrackList, TZCLXMLNodeLoader)
+   public:
+    explicit TTrackList(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
+      Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+      Loaders->AddLoader(u"track", TTrack::StaticClass());
+    }
+    void OnBegin(TObject* Context, TZCLXMLReader*) override {
+      if (!ReadingOf(Context)->Receiver) throw TStopAtTracks();
+    }
+  };
+
+  class TPlaylist : public TZCLXMLNodeLoader {
+    ZCL_CLASS(TPlaylist, TZCLXMLNodeLoader)
+   public:
+    explicit TPlaylist(TZCLXMLNameTable* NameTable) : TZCLXMLNodeLoader(NameTable) {
+      Loaders = Create<TZCLXMLNodeLoaders>(NameTable);
+      AddText(FNameTable, Loaders, u"title", [](TObject* P, const String& V) {
+        if (TZEPHPlaylistSummary* summary = ReadingOf(P)->Summary) summary->Name = V;
+      });
+      AddText(FNameTable, Loaders, u"location",
+              [](TObject* P, const String& V) { ReadingOf(P)->Reader->SetStoredLocation(V); });
+      Loaders->AddLoader(u"trackList", TTrackList::StaticClass());
+      Loaders->AddLoader(u"extension", TPlaylistExtension::StaticClass());
+    }
+    void OnBegin(TObject* Context, TZCLXMLReader* Reader) override {
+      String base;
+      if (Reader->TryGetAttribute(u"xml:base", base) && !base.empty()) ReadingOf(Context)->Reader->SetBase(base);
+    }
+  };
+
+  TZEPHXSPFLoader() {
+    Settings.IgnoreInstructions = true;
+    Loaders->AddLoader(u"playlist", TPlaylist::StaticClass());
   }
 };
 
-struct TTrack {
-  TZEPHPlaylistCustomItem* Item = nullptr;
-  TZBLStreamInfo Info;
-  Double ClipStart = -1;
-  String FileURI;
-  String Location;
-  Integer QueueIndex = -1;
-};
+namespace {
+std::atomic<TZEPHXSPFLoader*> GLoader{nullptr};
+
+// One loader for every reading, made on first use.
+TZEPHXSPFLoader* SharedLoader() {
+  TZEPHXSPFLoader* loader = GLoader.load(std::memory_order_acquire);
+  if (loader) return loader;
+  auto* made = Create<TZEPHXSPFLoader>();
+  if (GLoader.compare_exchange_strong(loader, made, std::memory_order_acq_rel)) return made;
+  Free(made);
+  return loader;
+}
+}  // namespace
 
 TZEPHXSPFReader::TZEPHXSPFReader(TStream* Stream, const String& AFileName)
     : TZEPHPlaylistFormatCustomTextReader(Stream, AFileName, nullptr, true) {}
@@ -474,199 +833,40 @@ String TZEPHXSPFReader::ConvertFileName(const String& Name) {
 void TZEPHXSPFReader::Read(TZEPHPlaylistSummary* Summary, IZEPHPlaylistItemsReceiver* Receiver) {
   FLoaded = true;
   TCustomMemoryStream stream(FBytes.data(), static_cast<NativeInt>(FBytes.size()));
-  TZCLXMLReaderSettings settings;
-  settings.IgnoreComments = true;
-  settings.IgnoreInstructions = true;
-  std::unique_ptr<TZCLXMLReader> reader;
+  TZEPHXSPFLoader::TReadingContext reading(this, Summary, Receiver);
   try {
-    reader = TZCLXMLReader::Create(settings, &stream);
-  } catch (const Exception&) {
-    return;
-  }
-  TContext c{reader.get(), Summary, Receiver, &TZEPHXSPFSchema::ExtensionNamespace()};
-  try {
-    while (c.Next()) {
-      if (c.Node()->NodeType != xntElement) continue;
-      if (c.Node()->LocalName == u"playlist")
-        ReadPlaylist(c);
-      else
-        c.Skip();
-    }
-  } catch (const TXmlEnd&) {
+    SharedLoader()->Load(&reading, &stream);
   } catch (const TStopAtTracks&) {
   }
 }
 
-void TZEPHXSPFReader::ReadPlaylist(TContext& C) {
-  String base = C.Attribute(u"xml:base");
-  if (!base.empty()) {
-    base = zcIncludeTrailingPathDelimiter(TZEPHXSPFSchema::FileNameFromURI(base));
-    // A relative base is relative to the playlist's own folder.
-    if (zcIsRelativePath(base) && !zcIsURL(base) && !FFileName.empty())
-      base = zcIncludeTrailingPathDelimiter(zcExpandFileName(zcExtractFilePath(FFileName) + base));
-    AddSearchPath(base);
-  }
-  C.Content([&] {
-    const String& name = C.Node()->LocalName;
-    if (C.IsExt()) {
-      C.Skip();
-    } else if (name == u"title") {
-      const String title = C.Text();
-      if (C.Summary != nullptr) C.Summary->Name = title;
-    } else if (name == u"location") {
-      const String stored = TZEPHXSPFSchema::FileNameFromURI(C.Text());
-      if (!FFileName.empty()) {
-        const String storedFolder = zcExtractFilePath(stored), currentFolder = zcExtractFilePath(FFileName);
-        if (!storedFolder.empty() && !SameText(storedFolder, currentFolder)) {
-          FStoredFolder = storedFolder;
-          FCurrentFolder = currentFolder;
-          FRelocation = 1;
-        }
-      }
-    } else if (name == u"trackList") {
-      if (C.Receiver == nullptr) throw TStopAtTracks();
-      C.Content([&] {
-        if (C.Node()->LocalName == u"track" && !C.IsExt())
-          ReadTrack(C);
-        else
-          C.Skip();
-      });
-    } else if (name == u"extension") {
-      const String application = C.Attribute(u"application");
-      if (application == TZEPHXSPFSchema::Application(u"summary")) {
-        TZCLIniFileSection section;
-        ReadProps(C, &section);
-        if (C.Summary != nullptr) C.Summary->Read(&section);
-      } else if (application == TZEPHXSPFSchema::Application(u"settings")) {
-        if (FSettingsSection == nullptr) FSettingsSection.reset(Create<TZCLIniFileSection>());
-        ReadProps(C, FSettingsSection.get());
-      } else if (application == TZEPHXSPFSchema::Application(u"preimage")) {
-        ReadPreimageNodes(C);
-      } else {
-        C.Skip();
-      }
-    } else {
-      C.Skip();
-    }
-  });
+void TZEPHXSPFReader::SetBase(const String& URI) {
+  String base = zcIncludeTrailingPathDelimiter(TZEPHXSPFSchema::FileNameFromURI(URI));
+  // A relative base is relative to the playlist's own folder.
+  if (zcIsRelativePath(base) && !zcIsURL(base) && !FFileName.empty())
+    base = zcIncludeTrailingPathDelimiter(zcExpandFileName(zcExtractFilePath(FFileName) + base));
+  AddSearchPath(base);
 }
 
-void TZEPHXSPFReader::ReadProps(TContext& C, TZCLIniFileSection* Section) {
-  C.Content([&] {
-    if (C.IsExt() && C.Node()->LocalName == u"prop") {
-      const String name = C.Attribute(u"name");
-      Section->Add(name + u"=" + C.Text());
-    } else {
-      C.Skip();
-    }
-  });
+void TZEPHXSPFReader::SetStoredLocation(const String& URI) {
+  if (FFileName.empty()) return;
+  const String storedFolder = zcExtractFilePath(TZEPHXSPFSchema::FileNameFromURI(URI));
+  const String currentFolder = zcExtractFilePath(FFileName);
+  if (storedFolder.empty() || SameText(storedFolder, currentFolder)) return;
+  FStoredFolder = storedFolder;
+  FCurrentFolder = currentFolder;
+  FRelocation = 1;
 }
 
-void TZEPHXSPFReader::ReadPreimageNodes(TContext& C) {
+TZCLIniFileSection* TZEPHXSPFReader::SettingsSection() {
+  if (FSettingsSection == nullptr) FSettingsSection.reset(Create<TZCLIniFileSection>());
+  return FSettingsSection.get();
+}
+
+TZCLXMLDocument* TZEPHXSPFReader::NewPreimageDocument() {
   if (FPreimageDocument == nullptr) FPreimageDocument.reset(Create<TZCLXMLDocument>());
   FPreimageDocument->Clear();
-  // Nested documents deeper than this are not a preimage of ours; their deeper parts are skipped
-  // rather than recursed into.
-  constexpr Integer kMaxDepth = 64;
-  std::function<void(TZCLXMLNode*, Integer)> node = [&](TZCLXMLNode* Parent, Integer Level) {
-    if (Level > kMaxDepth || (Parent == FPreimageDocument.get() && Parent->GetCount() > 0)) {
-      C.Skip();
-      return;
-    }
-    TZCLXMLNode* n = Parent->Add(C.Node()->GetQualifiedName());
-    auto* reader = static_cast<TZCLXMLTextReader*>(C.Reader);
-    if (reader->GetAttrCount() > 0) {
-      while (reader->MoveToNextAttribute()) {
-        const String qname = C.Node()->GetQualifiedName();
-        if (qname != u"xmlns" && !StartsStr(u"xmlns:", qname)) n->GetAttributes()->AddString(qname, C.Node()->Value);
-      }
-      reader->MoveToElement();
-    }
-    n->SetNodeValue(C.Content([&] { node(n, Level + 1); }));
-  };
-  C.Content([&] { node(FPreimageDocument.get(), 1); });
-}
-
-void TZEPHXSPFReader::ReadTrack(TContext& C) {
-  TTrack t;
-  t.Item = Create<TZEPHPlaylistCustomItem>();
-  try {
-    C.Content([&] {
-      const String& name = C.Node()->LocalName;
-      if (C.IsExt()) {
-        C.Skip();
-      } else if (name == u"extension") {
-        ReadTrackExtension(C, t);
-      } else if (name == u"meta") {
-        const String rel = C.Attribute(u"rel");
-        const String v = C.Text();
-        TZEPHPlaylistCustomItem* item = t.Item;
-        if (rel == u"album-artist") item->SetValue(fitAlbumArtist, v);
-        else if (rel == u"bitrate") t.Info.Bitrate = static_cast<Integer>(ToInt(v));
-        else if (rel == u"bpm") item->SetBPM(static_cast<Integer>(std::clamp<Int64>(ToInt(v), 0, 32767)));
-        else if (rel == u"composer") item->SetValue(fitComposer, v);
-        else if (rel == u"date" || rel == u"year") item->SetValue(fitDate, v);
-        else if (rel == u"disk-number") item->SetDiskNumber(v);
-        else if (rel == u"genre") item->SetValue(fitGenre, v);
-        else if (rel == u"lyricist") item->SetValue(fitLyricist, v);
-        else if (rel == u"mood") item->SetValue(fitMood, v);
-        else if (rel == u"publisher") item->SetValue(fitPublisher, v);
-        else if (rel == u"url") item->SetValue(fitLink, v);
-      } else {
-        const String v = C.Text();
-        TZEPHPlaylistCustomItem* item = t.Item;
-        if (name == u"location") t.Location = v;
-        else if (name == u"title") item->SetValue(fitTitle, v);
-        else if (name == u"creator") item->SetValue(fitArtist, v);
-        else if (name == u"album") item->SetValue(fitAlbum, v);
-        else if (name == u"annotation") item->SetValue(fitComment, v);
-        else if (name == u"duration") t.Info.Duration = static_cast<Cardinal>(std::clamp<Int64>(ToInt(v), 0, 0xFFFFFFFFLL));
-        else if (name == u"trackNum") item->SetTrackNumber(v);
-        else if (name == u"image" || name == u"url" || name == u"info") item->SetValue(fitLink, v);
-      }
-    });
-    String fileName;
-    if (!t.FileURI.empty())
-      fileName = ConvertFileName(t.FileURI);
-    else if (!t.Location.empty())
-      fileName = ConvertFileName(t.Location);
-    if (t.FileURI.empty() && t.ClipStart >= 0 && !fileName.empty()) fileName = PartAtClipStart(fileName, t.ClipStart);
-    t.Item->SetStreamInfo(t.Info);
-    t.Item->SetFileName(fileName);
-    C.Receiver->AddItem(fileName, t.Item, t.QueueIndex);
-  } catch (...) {
-    Free(t.Item);
-    throw;
-  }
-  Free(t.Item);
-}
-
-void TZEPHXSPFReader::ReadTrackExtension(TContext& C, TTrack& T) {
-  const String application = C.Attribute(u"application");
-  if (application == TZEPHXSPFSchema::Application(u"track")) {
-    C.ExtensionValues([&](const String& name, const String& v) {
-      if (name == u"fileURI") T.FileURI = v;
-      else if (name == u"clipStart") T.ClipStart = static_cast<Double>(StrToFloatDef(v, -1, TFormatSettings::Invariant()));
-      else if (name == u"state") T.Item->SetItemFlag(zpifPlaybackSwitch, v != u"10");
-      else if (name == u"bits") T.Info.BitDepth = static_cast<SmallInt>(ToInt(v));
-      else if (name == u"chans") T.Info.Channels = static_cast<Word>(ToInt(v));
-      else if (name == u"samplerate") T.Info.SampleRate = static_cast<Cardinal>(ToInt(v));
-      else if (name == u"format") T.Item->SetFileFormat(v);
-      else if (name == u"size") T.Item->SetFileSize(ToInt(v));
-      else if (name == u"queueIndex") T.QueueIndex = static_cast<Integer>(ToInt(v, -1));
-      else if (name == u"custom") T.Item->SetCustomText(v);
-    });
-  } else if (application == TZEPHXSPFSchema::Application(u"group")) {
-    String title;
-    bool expanded = true;
-    C.ExtensionValues([&](const String& name, const String& v) {
-      if (name == u"title") title = v;
-      else if (name == u"state") expanded = v != u"2";
-    });
-    C.Receiver->AddGroup(title, expanded);
-  } else {
-    C.Skip();
-  }
+  return FPreimageDocument.get();
 }
 
 TZCLIniFileSection* TZEPHXSPFReader::ReadSettings() {
@@ -690,6 +890,8 @@ bool TZEPHXSPFReader::ReadPreimage(std::vector<Byte>& Document) {
 }
 
 namespace detail {
+void XSPFFormatFinalization() { Free(GLoader.exchange(nullptr)); }
+
 void XSPFFormatInitialization() {
   TZEPHPlaylistFormats::Register(
       u"*.xspf;", u"XML Sharable Playlists", u"xspf.org",

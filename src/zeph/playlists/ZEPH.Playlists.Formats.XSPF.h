@@ -81,12 +81,14 @@ class TZEPHXSPFReader : public TZEPHPlaylistFormatCustomTextReader {
   bool ReadPreimage(std::vector<Byte>& Document) override;
 
  private:
-  struct TContext;
-  void ReadPlaylist(TContext& C);
-  void ReadTrack(TContext& C);
-  void ReadTrackExtension(TContext& C, struct TTrack& T);
-  void ReadProps(TContext& C, TZCLIniFileSection* Section);
-  void ReadPreimageNodes(TContext& C);
+  friend class TZEPHXSPFLoader;
+  // The playlist's "xml:base": the first folder tried for relative names.
+  void SetBase(const String& URI);
+  // Where the playlist was written: another folder than the one read from turns relocation on.
+  void SetStoredLocation(const String& URI);
+  TZCLIniFileSection* SettingsSection();
+  // Created on first use and cleared.
+  TZCLXMLDocument* NewPreimageDocument();
 
   bool FLoaded = false;
   std::unique_ptr<TZCLXMLDocument, TZEPHFreeObject> FPreimageDocument;
@@ -98,4 +100,5 @@ class TZEPHXSPFReader : public TZEPHPlaylistFormatCustomTextReader {
 
 namespace detail {
 void XSPFFormatInitialization();
+void XSPFFormatFinalization();
 }  // namespace detail

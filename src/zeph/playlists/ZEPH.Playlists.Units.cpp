@@ -22,7 +22,7 @@ const TUnit GZephPlaylistsUnits[] = {
     {"ZEPH.Playlists.Tools", detail::PlaylistToolsInitialization, detail::PlaylistToolsFinalization},
     {"ZEPH.Playlists.Formats", detail::PlaylistFormatsInitialization, TZEPHPlaylistFormats::Finalize},
     // Registration order decides which format a content signature picks first.
-    {"ZEPH.Playlists.Formats.XSPF", detail::XSPFFormatInitialization, nullptr},
+    {"ZEPH.Playlists.Formats.XSPF", detail::XSPFFormatInitialization, detail::XSPFFormatFinalization},
     {"ZEPH.Playlists.Formats.PL3", detail::PL3FormatInitialization, nullptr},
     {"ZEPH.Playlists.Formats.PL4", detail::PL4FormatInitialization, nullptr},
     {"ZEPH.Playlists.Formats.M3U", detail::M3UFormatsInitialization, nullptr},

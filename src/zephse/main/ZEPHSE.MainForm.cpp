@@ -594,7 +594,12 @@ void TZEPHSEMainForm::LocalizeForm() {
   seStructure->SetTextHint(filterHint);
   tvObjectInspector->SetSearchBoxTextHint(filterHint);
   const String mapCaption = LangGet(u"ZEPHSECustomProvidersEditorDialog", u"acMap", u"");
-  if (!mapCaption.empty()) FCommands->acBindingMap->SetCaption(mapCaption);
+  if (!mapCaption.empty()) {
+    // As any localized action: a caption without a hint of its own is its hint too.
+    FCommands->acBindingMap->SetCaption(mapCaption);
+    const String mapHint = GetLocalizedText(u"acBindingMap.h");
+    FCommands->acBindingMap->SetHint(mapHint.empty() ? mapCaption : mapHint);
+  }
   const String recents = GetLocalizedText(u"bsiRecentFiles");
   if (!recents.empty()) FCommands->bsiRecentFiles->SetCaption(recents);
   FCommands->RebuildTemplateMenu();

@@ -1,6 +1,7 @@
 #include "zephse/preview/ZEPHSE.Preview.Providers.h"
 
 #include "rtl/RTL.Classes.h"
+#include "skinplayer/controls/ZSE.Controls.MusicLibrary.h"
 #include "skinplayer/providers/ZSE.Providers.MusicLibrary.h"
 #include "skinplayer/providers/ZSE.Providers.PlayingFileInfo.h"
 #include "skinplayer/providers/ZSE.Providers.RunningLine.h"
@@ -12,6 +13,7 @@
 #include "zephse/preview/ZEPHSE.Preview.Companions.h"
 #include "zephse/preview/ZEPHSE.Preview.Emulator.h"
 #include "zephse/preview/ZEPHSE.Preview.MusicLibrary.h"
+#include "zse/engine/ZSE.Manager.h"
 
 namespace {
 IPtr<IZEPHSEPlayerEmulator> GEmulator;
@@ -30,8 +32,9 @@ void TZEPHSEProviders::SetVisualProvider(TZEPHSEVisualProvider* Value) { GVisual
 TZEPHSEVisualPlugin* TZEPHSEProviders::VisualPlugin() { return GVisualPlugin; }
 TZEPHMusicLibrary* TZEPHSEProviders::MusicLibrary() { return GMusicLibrary; }
 
-void TZEPHSEProviders::CreateEmulators() {
-  if (GEmulator) return;
+namespace {
+// Steps one to four of the emulators: they stay for the rest of the process.
+void CreatePlayerEmulators() {
   auto* emulator = Create<TZEPHSEPlayerEmulator>();
   GEmulator = IPtr<IZEPHSEPlayerEmulator>(emulator);
   // The dispatcher keeps the hook (and with it the emulator) until the core goes.
@@ -43,12 +46,27 @@ void TZEPHSEProviders::CreateEmulators() {
   core->RegisterExtension(IZEPHServiceWaveform::IID,
                           static_cast<IZEPHExtensionWaveformProvider*>(Create<TZEPHSEWaveformProvider>()));
   GetFileManager()->SetMusicLibrary(IPtr<IZEPHMusicLibrary>(Create<TZEPHSEFileLibraryEmulator>()));
+}
+}  // namespace
 
+void TZEPHSEProviders::CreateEmulators() {
+  if (!GEmulator) CreatePlayerEmulators();
+  // The library goes with the main window that frees it (FreeMusicLibrary): a later main window
+  // gets its own, or the skins it opens would find no "prvMusicLibraryManager".
+  if (GMusicLibrary) return;
   // The library's settings live in memory only: nothing of the preview is saved.
   GMusicLibraryConfig = Create<TZCLIniFile>();
   GMusicLibrary = Create<TZEPHMusicLibrary>(GMusicLibraryConfig, TZEPHSEMLDataStorage::StaticClass());
   Create<TZSEMusicLibraryManager>(GMusicLibrary);  // owned by the library
-  if (TZEPHMusicLibraryDataSource* source = GMusicLibrary->GetActiveDataSource()) source->Refresh();
+  TZEPHMusicLibraryDataSource* source = GMusicLibrary->GetActiveDataSource();
+  if (!source) return;
+  source->Refresh();
+  // Scenes made for an earlier window show this library from now on.
+  for (const Char* name : {u"MLGroupingTree", u"MLTable"}) {
+    TComponent* control = nullptr;
+    if (SkinManager()->FindControl(name, control))
+      if (auto* view = dynamic_cast<TZSEMusicLibraryCustomControl*>(control)) view->SetDataController(source);
+  }
 }
 
 void TZEPHSEProviders::FreeMusicLibrary() {

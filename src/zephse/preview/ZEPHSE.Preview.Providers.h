@@ -17,8 +17,8 @@ class TZEPHSEProviders {
  public:
   TZEPHSEProviders() = delete;
 
-  // Installs the emulated player, the album-art and file-library emulators, the waveform provider
-  // and the preview's music library. Once per process: a second call changes nothing.
+  // Installs the emulated player, the album-art and file-library emulators and the waveform
+  // provider once per process, and the preview's music library unless one lives.
   static void CreateEmulators();
   // The known format "Demo MP3", then the demonstration playlists.
   static void RegisterDemoFileType();

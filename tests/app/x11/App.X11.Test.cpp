@@ -147,18 +147,25 @@ TEST(ZephseX11, EditorShowsTheProjectOfItsCommandLine) {
   EXPECT_EQ(zephse.Wait(), 0) << zephse.Stderr;
 }
 
-// A project of an older skin generation named on the command line opens, converted: the window
-// carries its name (with the error of a failed open, the editor would start a new skin instead).
-TEST(ZephseX11, EditorOpensAnOlderProject) {
-  if (!Desktop(false, GSkipReason)) GTEST_SKIP() << GSkipReason;
-  const std::string project = TempDir() + "/Classic.zcs3proj";
+namespace {
+// A generation-3 project of the first layout, whose skin version is 304.
+TBytesVec ClassicProject() {
   TBytesVec entries;
   PutInt(entries, 1);
   PutText(entries, u"Main.ini");
   const std::string ini = "[FILE]\r\nAuthor=Bo\r\nSkinName=Classic\r\n";
   PutInt(entries, Cardinal(ini.size()));
   PutData(entries, ini);
-  WriteFileBytes(UTF8ToString(project), OldProject(1, entries));
+  return OldProject(1, entries);
+}
+}  // namespace
+
+// A project of an older skin generation named on the command line opens, converted: the window
+// carries its name (with the error of a failed open, the editor would start a new skin instead).
+TEST(ZephseX11, EditorOpensAnOlderProject) {
+  if (!Desktop(false, GSkipReason)) GTEST_SKIP() << GSkipReason;
+  const std::string project = TempDir() + "/Classic.zcs3proj";
+  WriteFileBytes(UTF8ToString(project), ClassicProject());
   const std::string display = Server().Display();
   KnownProfile();
   TZephseProcess zephse;
@@ -172,6 +179,41 @@ TEST(ZephseX11, EditorOpensAnOlderProject) {
     FAIL() << "the older project did not open; windows:\n"
            << names << "zephse ended with " << status << ": " << zephse.Stderr;
   }
+  ASSERT_TRUE(RequestClose(display, std::stoul(window.Id)));
+  EXPECT_EQ(zephse.Wait(), 0) << zephse.Stderr;
+}
+
+// The same project damaged (its checksum no longer matches) cannot open: the error shows in a box
+// named after the program, and the editor goes on with a new skin once it is closed.
+TEST(ZephseX11, EditorReportsAnOlderProjectThatCannotOpen) {
+  if (!Desktop(false, GSkipReason)) GTEST_SKIP() << GSkipReason;
+  const std::string project = TempDir() + "/Damaged.zcs3proj";
+  TBytesVec bytes = ClassicProject();
+  bytes.back() ^= 0xFF;
+  WriteFileBytes(UTF8ToString(project), bytes);
+  const std::string display = Server().Display();
+  KnownProfile();
+  TZephseProcess zephse;
+  ASSERT_TRUE(zephse.Start({project}, {"DISPLAY=" + display, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"}));
+
+  TX11Window box;
+  if (!FindWindow(display, "^ZEPH Skin Editor$", box, 30000)) {
+    const int status = zephse.Wait(0);
+    FAIL() << "no error box; zephse ended with " << status << ": " << zephse.Stderr;
+  }
+  // A box with room for its report, painted.
+  EXPECT_GT(box.Width, 200) << box.Geometry;
+  TXwdImage image;
+  std::string error;
+  EXPECT_TRUE(PollUntil([&] {
+    return CaptureScreen(display, image, error) &&
+           image.Pixel(static_cast<int>(box.X + box.Width / 2), static_cast<int>(box.Y + box.Height / 2)) != 0;
+  })) << error;
+  EXPECT_TRUE(SavePpm(image, "app-x11-damaged-project.ppm"));
+  ASSERT_EQ(RunX11Tool(display, {"xdotool", "windowfocus", "--sync", box.Id, "key", "Return"}), 0);
+
+  TX11Window window;
+  ASSERT_TRUE(FindWindow(display, "^ZEPH Skin Editor - NewSkin", window)) << "no new skin after the box";
   ASSERT_TRUE(RequestClose(display, std::stoul(window.Id)));
   EXPECT_EQ(zephse.Wait(), 0) << zephse.Stderr;
 }

@@ -53,6 +53,28 @@ struct ButtonForm : ControlsForm {
   }
 };
 
+// A caption cut to the button's width is its hint; a hint of its own, formatted with its pin's
+// value, stays.
+TEST_F(ButtonForm, ACutCaptionIsTheHintUnlessTheButtonHasOne) {
+  const String caption = u"A caption far wider than the button";
+  Button->SetCaption(caption);
+  TZSEHintData data;
+  Button->GetHint(TPoint(5, 5), data);
+  EXPECT_EQ(data.Text, caption);
+  Button->SetCaption(u"");
+  data.Reset();
+  Button->GetHint(TPoint(5, 5), data);
+  EXPECT_EQ(data.Text, u"");
+
+  Button->SetCaption(caption);
+  Button->GetBindings()->AddLink(Source, u"State", u"Hint");
+  Button->SetHint(u"Volume %v");
+  Source->SetState(7);
+  data.Reset();
+  Button->GetHint(TPoint(5, 5), data);
+  EXPECT_EQ(data.Text, u"Volume 7");
+}
+
 TEST_F(ButtonForm, DrawsTheFrameOfItsStateAndLook) {
   Source->SetState(2);
   EXPECT_EQ(ShownFrame(), 8);

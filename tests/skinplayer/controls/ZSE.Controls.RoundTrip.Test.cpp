@@ -110,6 +110,10 @@ TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
   TZSESchema schema;
   TZCLXMLDocument* doc = Create<TZCLXMLDocument>();
   TZCLXMLNode* root = doc->Add(u"skin");
+  // Every control the editor saves has been through a load (a project opens from a file or a
+  // template): that load's fix-ups, such as the table's group-details title, are part of it.
+  TZCLXMLNode* blank = root->Add(u"blank");
+  blank->Add(u"properties");
   Integer index = 0;
   for (const ControlCase& c : GControlCases) {
     SCOPED_TRACE(Ascii(c.ClassName));
@@ -118,6 +122,7 @@ TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
     auto* control = dynamic_cast<TZSEControl*>(cls->Create<TComponent>(static_cast<TComponent*>(nullptr)));
     ASSERT_NE(control, nullptr);
     control->SetName(u"Control" + IntToStr(index));
+    control->Load(blank, &schema);
     control->GetPlaceInfo()->SetAnchors({akLeft, akTop});
     control->GetPlaceInfo()->GetMargins()->SetValue(TRect(index * 10 % 180, index * 5 % 80, 0, 0));
     control->GetPlaceInfo()->GetSize()->SetValue(TSize(20, 12));
@@ -146,26 +151,7 @@ TEST_F(RoundTrip, EveryControlClassLoadsPaintsAndSavesUnchanged) {
   Pixel(0, 0);
   TZCLXMLNode* second = root->Add(u"second");
   Container->SaveControls(second, &schema);
-  // FIXME: started as the program starts (the data library's units too), the music-library
-  // table's group-details title font and offsets, set at its end of loading, are not read back
-  // from a saved skin; until that is mended they are left out of the comparison.
-  auto withoutTitle = [](String Text) {
-    for (const char16_t* name : {u"GroupDetailsTitleFont", u"GroupDetailsTitleOffsets"}) {
-      const String head = String(u"property name=\"") + name + u"\"";
-      for (size_t at = Text.find(head); at != String::npos; at = Text.find(head, at + 1)) {
-        const size_t lineStart = Text.rfind(u'\n', at) + 1;
-        const size_t indent = at - lineStart;
-        size_t end = Text.find(u'\n', at);
-        // The property's own lines are those indented deeper than its head.
-        while (end != String::npos && end + 1 + indent < Text.size() && Text[end + 1 + indent] == u' ')
-          end = Text.find(u'\n', end + 1);
-        Text.erase(Text.find(u'\n', at) == String::npos ? Text.size() : Text.find(u'\n', at),
-                   end == String::npos ? String::npos : end - Text.find(u'\n', at));
-      }
-    }
-    return Text;
-  };
-  EXPECT_EQ(withoutTitle(Dump(second->FindNode(u"controls"))), withoutTitle(saved));
+  EXPECT_EQ(Dump(second->FindNode(u"controls")), saved);
   EXPECT_NE(saved.find(u"Template1\" value=\"%time(HMS;:;Z)\""), String::npos) << Ascii(saved);
   // Linked controls belong to whoever made them, not to the container.
   std::vector<TZSEControl*> linked;

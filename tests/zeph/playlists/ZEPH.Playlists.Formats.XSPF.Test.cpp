@@ -302,6 +302,47 @@ TEST(XspfFormat, ErrorsOfStateAndOrder) {
   EXPECT_EQ(r->Entries.size(), 1u);
 }
 
+// Documents cut inside an open track, group, summary or preimage keep what ended before the cut;
+// a preimage nested beyond any of ours keeps its upper levels.
+TEST(XspfFormat, CutAndDeepDocumentsKeepWhatEnded) {
+  const std::string group = "<extension application=\"http://zeph.invalid/playlist/group/0\"><zeph:title>G";
+  const std::string cuts[] = {
+      "<playlist><trackList><track><location>/a</location></track><track><title>T",
+      "<playlist><trackList><track><location>/a</location></track><track>" + group,
+      "<playlist><trackList><track><location>/a</location></track></trackList>"
+      "<extension application=\"http://zeph.invalid/playlist/summary/0\"><zeph:prop name=\"ID\">x",
+      "<playlist><trackList><track><location>/a</location></track></trackList>"
+      "<extension application=\"http://zeph.invalid/playlist/preimage/0\"><a><b>t",
+  };
+  for (const std::string& text : cuts) {
+    TCustomMemoryStream in(text.data(), static_cast<NativeInt>(text.size()));
+    TZEPHXSPFReader reader(&in);
+    IPtr<TRecorder> r(Create<TRecorder>());
+    TZEPHPlaylistSummary summary;
+    reader.Read(&summary, r.get());
+    ASSERT_EQ(r->Entries.size(), 1u) << text;
+    EXPECT_EQ(r->Entries[0].File, "/a");
+    EXPECT_TRUE(r->Groups.empty()) << text;
+    EXPECT_TRUE(summary.ID.empty()) << text;
+  }
+
+  std::string deep = "<playlist><extension application=\"http://zeph.invalid/playlist/preimage/0\">";
+  for (int i = 0; i < 200; ++i) deep += "<n>";
+  for (int i = 0; i < 200; ++i) deep += "</n>";
+  deep += "</extension></playlist>";
+  TCustomMemoryStream in(deep.data(), static_cast<NativeInt>(deep.size()));
+  TZEPHXSPFReader reader(&in);
+  reader.Read(nullptr, nullptr);
+  std::vector<Byte> preimage;
+  ASSERT_TRUE(reader.ReadPreimage(preimage));
+  TZCLXMLDocument doc;
+  TCustomMemoryStream stream(preimage.data(), static_cast<NativeInt>(preimage.size()));
+  doc.LoadFromStream(&stream);
+  int levels = 0;
+  for (TZCLXMLNode* node = &doc; node->GetCount() > 0; node = node->GetNode(0)) ++levels;
+  EXPECT_EQ(levels, 64);
+}
+
 namespace {
 // One part of a container: only its name and start matter here.
 class TTestPart : public TInterfacedObject, public IZEPHVirtualFile {

@@ -169,11 +169,8 @@ TEST_F(ShippedLanguageTest, EnglishChangesNoTextOfTheMainWindow) {
     const auto caption = captions.find(Text);
     return caption == captions.end() ? Text : caption->second;
   };
-  // FIXME: English names the binding map "Binding Map" in the menu that shows it and keeps "View
-  // Binding Map..." elsewhere on the window: one of the two until the texts agree.
-  auto same = [&english](const String& Shown, const String& Text) {
-    return Shown == english(Text) || (Text == u"View Binding Map..." && Shown == Text);
-  };
+  // The binding map's one caption names it on the menu, the toolbar and the map itself.
+  auto same = [&english](const String& Shown, const String& Text) { return Shown == english(Text); };
   for (const auto& [key, text] : builtIn) EXPECT_TRUE(same(loaded.at(key), text)) << key;
   // The common dialogs' Apply caption follows a default link into the player's messages.
   EXPECT_EQ(TZCLDialogsStrs::ApplyCaption, u"Apply");
