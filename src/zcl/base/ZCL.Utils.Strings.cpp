@@ -1486,10 +1486,10 @@ Integer TZCLPunycode::Decode(const char* Input, Integer Count, Integer& OutputLe
 
 namespace {
 // Appends the label's encoding to Output; false, with Output as it was, when the label holds
-// nothing beyond ASCII or does not encode.
-bool AppendEncodedLabel(StringView Label, AnsiString& Output) {
+// nothing beyond ASCII (unless AsciiToo) or does not encode.
+bool AppendEncodedLabel(StringView Label, AnsiString& Output, bool AsciiToo = false) {
   // Only labels beyond ASCII need it; the encoded length alone cannot tell ("\u0080x" gives "x-a").
-  if (std::none_of(Label.begin(), Label.end(), [](Char c) { return c >= 0x80; })) return false;
+  if (!AsciiToo && std::none_of(Label.begin(), Label.end(), [](Char c) { return c >= 0x80; })) return false;
   const auto count = static_cast<Integer>(Label.size());
   // One pass into a buffer that holds any host name label; a longer one is measured first.
   char buffer[256];
@@ -1510,6 +1510,14 @@ bool AppendEncodedLabel(StringView Label, AnsiString& Output) {
   }
   Output.resize(at + static_cast<size_t>(length));
   return true;
+}
+
+// Whether a written "xn--" label reads back as Label, or as the name it is the encoding of.
+bool ReadsBackAs(std::string_view Written, StringView Label) {
+  const String decoded = TZCLPunycode::DecodeDomain(Written);
+  if (decoded == Label) return true;
+  AnsiString again;
+  return AppendEncodedLabel(decoded, again) && again == Written.substr(4);
 }
 }  // namespace
 
@@ -1551,6 +1559,17 @@ AnsiString TZCLPunycode::EncodeDomain(StringView Domain) {
       if (!AppendEncodedLabel(label, result)) {
         result.resize(at);
         result += puny::Narrow(label);
+      }
+    }
+    // A label that already starts with "xn--" but is no valid encoding ("xn--" alone) would be read
+    // back without its prefix: it goes encoded itself, so that it reads back as written.
+    const std::string_view written(result.data() + at, result.size() - at);
+    if (written.starts_with("xn--") && !ReadsBackAs(written, label)) {
+      AnsiString encoded;
+      if (AppendEncodedLabel(label, encoded, true)) {
+        result.resize(at);
+        result += "xn--";
+        result += encoded;
       }
     }
     if (e == end) break;

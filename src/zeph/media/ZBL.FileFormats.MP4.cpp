@@ -1,6 +1,7 @@
 #include "zeph/media/ZBL.FileFormats.MP4.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -33,6 +34,17 @@ void WriteBE32(TStream* Stream, Cardinal V) {
 void WriteBE64(TStream* Stream, UInt64 V) {
   WriteBE32(Stream, static_cast<Cardinal>(V >> 32));
   WriteBE32(Stream, static_cast<Cardinal>(V));
+}
+
+// A chapter's start in 100 ns units. The float read back from a stored extreme may round past the
+// 64-bit range, and an added time may be infinite or NaN: such times are held at the range's ends
+// (NaN at 0) instead of a conversion the language leaves undefined.
+Int64 ChapterUnits(Single Time) {
+  const Double units = static_cast<Double>(Time) * 10000000.0;
+  if (std::isnan(units)) return 0;
+  if (units >= 9223372036854775808.0) return std::numeric_limits<Int64>::max();
+  if (units <= -9223372036854775808.0) return std::numeric_limits<Int64>::min();
+  return static_cast<Int64>(units);
 }
 
 // Big-endian numbers of a byte view; bytes past its end read as 0.
@@ -483,7 +495,7 @@ void TMP4AtomCHPL::SaveContent(TStream* Stream) {
   Stream->WriteBuffer(head, 5);
   WriteBE32(Stream, static_cast<Cardinal>(FTitles.size()));
   for (size_t i = 0; i < FTitles.size(); ++i) {
-    WriteBE64(Stream, static_cast<UInt64>(static_cast<Int64>(static_cast<Double>(FTimes[i]) * 10000000.0)));
+    WriteBE64(Stream, static_cast<UInt64>(ChapterUnits(FTimes[i])));
     const Byte length = static_cast<Byte>(FTitles[i].size());
     Stream->WriteBuffer(&length, 1);
     if (length) Stream->WriteBuffer(FTitles[i].data(), length);

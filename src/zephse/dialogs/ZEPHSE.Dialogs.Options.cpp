@@ -922,7 +922,14 @@ bool TZEPHOptionsForm::Apply() {
     SetModifiedState(false, false);
     FElevatedCommands.clear();
     frames->NotifyAll(ZEPH_OPTIONS_NOTIFY_SAVE);
-    Config()->UpdateFile();
+    if (!Config()->UpdateFile()) {
+      // The settings hold in memory but the file kept its old contents (a full disk, a read-only
+      // profile): say so and keep Apply on offer, so that a later Apply can write them.
+      applied = false;
+      SetModifiedState(true, false);
+      ShowMessageBox(GetHandle(), u"The settings could not be saved to \"" + Config()->GetFileName() + u"\".",
+                     GetCaption(), MB_ICONSTOP);
+    }
     if (!FElevatedCommands.empty()) {
       bool ran = false;
       String error;

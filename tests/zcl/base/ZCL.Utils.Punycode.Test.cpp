@@ -215,6 +215,14 @@ TEST(Punycode, Domains) {
   EXPECT_TRUE(TZCLPunycode::DecodeDomain("a..xn--bcher-kva") == u"a..b\u00FCcher");
   // A label that does not decode is shown without its prefix.
   EXPECT_TRUE(TZCLPunycode::DecodeDomain("xn--bcher-k!a.b") == u"bcher-k!a.b");
+  // Such a label is written encoded itself, so that it reads back as written; a valid encoding
+  // goes as it is and reads back as the name it encodes.
+  for (const String& name : {String(u"xn--"), String(u"xn--.b"), String(u"a.xn--bcher-k!a"), String(u"xn--xn--")}) {
+    const std::string encoded = TZCLPunycode::EncodeDomain(name);
+    EXPECT_TRUE(TZCLPunycode::DecodeDomain(encoded) == name) << encoded;
+  }
+  EXPECT_EQ(TZCLPunycode::EncodeDomain(u"xn--"), "xn--xn---");
+  EXPECT_EQ(TZCLPunycode::EncodeDomain(u"xn--bcher-kva.b"), "xn--bcher-kva.b");
   // Empty names and labels, an empty encoded label, a label that is not a host name's.
   const struct {
     const char* Ascii;

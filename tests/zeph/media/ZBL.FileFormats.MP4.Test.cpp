@@ -141,6 +141,29 @@ TEST(MP4AtomTree, EditingHelpers) {
   EXPECT_EQ(chpl.GetTitle(0).size(), 255u);
 }
 
+// Start times at the ends of the stored range (a damaged file) read as floats that round past it:
+// saved again they stay at those ends, and times no file can hold are kept within them.
+TEST(MP4Atoms, ChapterTimesBeyondTheStoredRangeSaveAtItsEnds) {
+  const Int64 min = std::numeric_limits<Int64>::min(), max = std::numeric_limits<Int64>::max();
+  std::string content = std::string(1, '\1') + std::string(7, '\0') + "\x02";
+  for (const Int64 time : {min, max}) content += BE(static_cast<UInt64>(time), 8) + "\1t";
+  TTree tree(Atom("moov", Atom("udta", Atom("chpl", content))));
+  tree.Load();
+  auto* chpl = dynamic_cast<TMP4AtomCHPL*>(tree.At({MP4ID("moov"), MP4ID("udta"), MP4ID("chpl")}));
+  ASSERT_NE(chpl, nullptr);
+  ASSERT_EQ(chpl->GetCount(), 2);
+  chpl->Add(u"inf", std::numeric_limits<Single>::infinity());
+  chpl->Add(u"nan", std::numeric_limits<Single>::quiet_NaN());
+  TMemoryStream saved;
+  chpl->SaveContent(&saved);
+  const std::string bytes(static_cast<const char*>(saved.GetMemory()), static_cast<size_t>(saved.GetSize()));
+  // Each entry: the time, the title's length and the title ("t", "t", "inf", "nan").
+  EXPECT_EQ(bytes.substr(9, 8), BE(static_cast<UInt64>(min), 8));
+  EXPECT_EQ(bytes.substr(19, 8), BE(static_cast<UInt64>(max), 8));
+  EXPECT_EQ(bytes.substr(29, 8), BE(static_cast<UInt64>(max), 8));
+  EXPECT_EQ(bytes.substr(41, 8), BE(0, 8));
+}
+
 TEST(MP4Tracks, PropertiesAndCodecNames) {
   const std::string alac = Atom("alac", std::string(6, '\0') + BE(1, 2) + std::string(8, '\0') + BE(2, 2) + BE(16, 2) +
                                             BE(0, 4) + BE(48000u << 16, 4) +

@@ -312,4 +312,19 @@ TEST(ID3v2, SlashGenresSurviveASaveAsVersion3) {
   }
 }
 
+// A link whose label starts with "xn--" without being an encoding ("xn--" alone) reads back as
+// written; an internationalised name reads back as itself.
+TEST(ID3v2, LinksReadBackAsWritten) {
+  for (const String& link : {String(u"xn--"), String(u"http://xn--.example"), String(u"b\u00FCcher.example")}) {
+    TFile f(Tag(3, Frame(3, "TIT2", std::string(1, '\0') + "T")) + Audio);
+    TZTLTagID3v2 tag;
+    TZTLTagID3v2::Load(&tag, &f.Stream);
+    tag.SetValue(fitLink, link);
+    TZTLTagID3v2::Save(&tag, &f.Stream);
+    TZTLTagID3v2 again;
+    TZTLTagID3v2::Load(&again, &f.Stream);
+    EXPECT_EQ(again.GetValue(fitLink), link) << StringToUTF8(link);
+  }
+}
+
 }  // namespace

@@ -362,6 +362,48 @@ TEST_F(OptionsDialogTest, AFailedElevatedStepIsReportedAndNeverCountsAsApplied) 
   EXPECT_EQ(OptionsDialog(), nullptr);
 }
 
+// A configuration file that cannot be written (a full disk, a read-only profile) is no applied
+// change: the user is told, the dialog stays with Apply on offer, and the file keeps its contents.
+TEST_F(OptionsDialogTest, AConfigurationFileThatCannotBeWrittenIsReportedAndKeepsApplyOnOffer) {
+  TZCLIniFile* config = CoreConfigGetIniFile();
+  const std::filesystem::path file = StringToUTF8(config->GetFileName());
+  config->WriteInteger(u"Options", u"WriteTest", 1);
+  ASSERT_TRUE(config->UpdateFile());
+  const auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  // The safe save writes "<file>.new" first: a folder in its place fails the write, even for root.
+  const std::filesystem::path blocker = file.string() + ".new";
+  std::filesystem::create_directory(blocker);
+  TZEPHOptionsForm* d = Open();
+  config->WriteInteger(u"Options", u"WriteTest", 2);
+  Page<TSkinPage>(40)->DoModified(false);
+  String reported;
+  TDialogDriver driver({[&](TCustomForm* box) {
+    ASSERT_TRUE(box->ClassNameIs(u"TZCLMessageDialog"));
+    reported = static_cast<TZCLMessageDialog*>(box)->GetTextLabel()->GetCaption();
+    TDialogDriver::Key(VK_RETURN);
+  }});
+  d->GetOkButton()->Click();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(driver.StepsRun(), 1u);
+  EXPECT_EQ(reported, u"The settings could not be saved to \"" + config->GetFileName() + u"\".");
+  ASSERT_EQ(OptionsDialog(), d);
+  EXPECT_TRUE(d->GetApplyButton()->GetEnabled());
+  EXPECT_EQ(bytes(), before);
+  EXPECT_TRUE(config->GetModified());
+
+  // Once the file can be written, OK writes it and closes.
+  std::filesystem::remove(blocker);
+  d->GetOkButton()->Click();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(OptionsDialog(), nullptr);
+  std::unique_ptr<TZCLIniFile, void (*)(TObject*)> written(Create<TZCLIniFile>(config->GetFileName()), &Free);
+  EXPECT_EQ(written->ReadInteger(u"Options", u"WriteTest", 0), 2);
+}
+
 TEST_F(OptionsDialogTest, LockClosingKeepsTheDialogOpen) {
   TZEPHOptionsForm* d = Open();
   IZEPHOptionsDialog* dialog = Page<TSkinPage>(40)->GetOptionsDialog();

@@ -5,12 +5,14 @@
 #include <fstream>
 #include <vector>
 
+#include "app/App.Exceptions.h"
 #include "os/OS.Files.h"
 #include "os/OS.Input.h"
 #include "os/OS.Timers.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.DateTime.h"
 #include "support/HeadlessFixture.h"
+#include "support/SaveFaults.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
@@ -41,6 +43,7 @@
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
+#include "zephse/DialogDriver.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.QAT.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/desktop/ZEPHSE.Palette.h"
@@ -60,6 +63,7 @@
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
+#include "zse/engine/ZSE.ErrorDialog.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
@@ -376,6 +380,54 @@ TEST_F(MainFormTest, TheInspectorCaptionNamesTheSelection) {
 }  // namespace
 
 namespace {
+
+// Save (Ctrl+S) and Build (F9) into a folder that cannot be written: the user is told each time,
+// the files on the disk stay as they were, and the project still counts as changed.
+TEST_F(MainFormTest, ASaveOrBuildThatCannotWriteTellsTheUserAndKeepsTheFiles) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  const std::string folder = StringToUTF8(Folder) + "read-only";
+  const String project = UTF8ToString(folder) + u"/Locked.zcs5proj";
+  const String package = UTF8ToString(folder) + u"/Locked.zcs5";
+  const auto bytes = [](const String& FileName) {
+    std::ifstream in(StringToUTF8(FileName), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::string projectBytes, packageBytes;
+  TReadOnlyFolder readOnly(folder, [&] {
+    Form->GetProject()->NewFromTemplate(2);
+    Form->GetProject()->SaveToFile(project);
+    Form->GetProject()->Build();
+    projectBytes = bytes(project);
+    packageBytes = bytes(package);
+  });
+  if (!readOnly.Available()) GTEST_SKIP() << "no folder can be made read-only here";
+  ASSERT_FALSE(projectBytes.empty());
+  ASSERT_FALSE(packageBytes.empty());
+  SkinManager()->CreateForm(u"Unsaved");
+  // What the program's start-up installs for an error nothing below caught.
+  ProgramExceptionsInitialize();
+  for (const WORD key : {Word('S'), Word(VK_F9)}) {
+    SCOPED_TRACE(key == VK_F9 ? "build" : "save");
+    String told;
+    TDialogDriver driver({[&](TCustomForm* Box) {
+      ASSERT_TRUE(Box->ClassNameIs(u"TZEPHErrorDialog"));
+      told = static_cast<TZEPHErrorDialog*>(Box)->GetReport()->GetText();
+      TDialogDriver::Key(VK_RETURN);
+    }});
+    if (key != VK_F9) Headless::KeyDown(VK_CONTROL);
+    Headless::KeyPress(key);
+    if (key != VK_F9) Headless::KeyUp(VK_CONTROL);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(driver.StepsRun(), 1u);
+    EXPECT_NE(told.find(key == VK_F9 ? u"Locked.zcs5" : u"Locked.zcs5proj"), String::npos) << StringToUTF8(told);
+    EXPECT_TRUE(bytes(project) == projectBytes);
+    EXPECT_TRUE(bytes(package) == packageBytes);
+    EXPECT_TRUE(Form->GetProject()->IsModified());
+  }
+  ProgramExceptionsFinalize();
+}
 
 TEST_F(MainFormTest, ShortcutsReachTheMainMenu) {
   Open();
