@@ -165,4 +165,33 @@ TEST_F(SkinFormGesturesX11, AShowingSlideDrawsTheContentOnItsWayIn) {
   ExpectScreen("slid-out", {{{310, 140}, 0x000000}, {{450, 140}, 0x000000}});
 }
 
+// What an X tool prints, run against the test's server.
+std::string ToolOutput(const std::string& Command) {
+  const std::string line = "DISPLAY=" + ZseX11Server().Display() + " " + Command + " 2>/dev/null";
+  std::string out;
+  if (FILE* pipe = popen(line.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+TEST_F(SkinFormGesturesX11, AFixedToolbarKeepsOtherWindowsOutOfItsStrip) {
+  Form->SetCaption(u"zse-strut-bar");
+  Form->DockToEdge(2);  // the top edge
+  ASSERT_TRUE(Form->GetAppBarRegistered());
+  Settle();
+  std::string id = ToolOutput("xdotool search --name zse-strut-bar");
+  id = id.substr(0, id.find('\n'));
+  ASSERT_FALSE(id.empty()) << "no window named zse-strut-bar";
+  const std::string strut = "_NET_WM_STRUT_PARTIAL(CARDINAL) = 0, 0, " + std::to_string(Form->GetHeight()) + ", 0";
+  EXPECT_NE(ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL").find(strut), std::string::npos)
+      << ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL");
+  Form->GetToolBar()->SetPinMode(2);
+  Settle();
+  EXPECT_EQ(ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL").find("CARDINAL"), std::string::npos)
+      << "a floating toolbar holds no strip";
+}
+
 }  // namespace
