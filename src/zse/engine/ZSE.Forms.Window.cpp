@@ -2,6 +2,7 @@
 // reaches the screen (a layered window with per-pixel alpha, or a window shaped by a region built
 // from the image's alpha) and the window messages a skin window answers itself.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -622,6 +623,17 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
       return;
     case ZSEMessageAppActivate:
       GetAlphaBlendAnimation()->SetApplicationActive(Message.WParam != 0);
+      // An auto-hide toolbar leaves its edge when the program loses the user; its arrow brings it back.
+      if (!Message.WParam && FToolBar->GetDocked() && FToolBar->GetPinMode() == 0 && GetVisible() &&
+          !TZSEDesigner::IsDesigning()) {
+        Byte direction = 0;
+        if (GetAnimationsEnabled() && FToolBar->GetSlideDirection(direction)) {
+          std::unique_ptr<TZSEFormShowHideAnimation> slide(CreateShowHideAnimation());
+          slide->Run(false, direction);
+        } else {
+          SetVisible(false);
+        }
+      }
       break;
     default:
       break;

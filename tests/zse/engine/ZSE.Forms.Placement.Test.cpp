@@ -1074,3 +1074,23 @@ TEST_F(DefaultDockSite, TheSiteFollowsTheDockedFormsLayoutAndGivesItsMargins) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormState, AnAutoHideToolbarLeavesItsEdgeWhenTheProgramIsLeft) {
+  Form->SetFormVisible(true);
+  Form->GetToolBar()->SetAllowedEdges(15);
+  Form->DockToEdge(0);
+  ASSERT_TRUE(Form->GetToolBar()->GetDocked());
+  Form->GetToolBar()->SetPinMode(1);
+  Form->Perform(ZSEMessageAppActivate, 0, 0);
+  EXPECT_TRUE(Form->GetVisible()) << "a fixed toolbar stays";
+  Form->GetToolBar()->SetPinMode(0);
+  Form->Perform(ZSEMessageAppActivate, 1, 0);
+  EXPECT_TRUE(Form->GetVisible());
+  Form->Perform(ZSEMessageAppActivate, 0, 0);
+  EXPECT_FALSE(Form->GetVisible()) << "hidden at its edge until its arrow brings it back";
+  EXPECT_TRUE(Form->GetFormVisible());
+}
+
+}  // namespace
