@@ -37,6 +37,9 @@ class TNativeWindow {
   virtual void SetIcon(HICON) {}
   // The window manager's frame around it: dark or light.
   virtual void SetDarkFrame(bool) {}
+  // The strip (screen coordinates) the window holds at a screen edge (ABE_*), which the desktop
+  // keeps other windows out of; an empty rectangle holds none.
+  virtual void SetStrut(UINT, const TRect&) {}
 };
 
 class TDisplayBackend {

@@ -265,7 +265,29 @@ void SetTaskBar(const TTaskBarDesc* TaskBar) {
   GTaskBar = TaskBar ? *TaskBar : TTaskBarDesc();
 }
 
+namespace {
+
+UINT_PTR AppBarMessage(DWORD Message, APPBARDATA& Data);
+
+// The desktop learns of the strip a bar holds, so that other programs' windows keep clear of it.
+void HoldStrut(HWND Window, UINT Edge, const TRect& Held) {
+  if (detail::TWindow* w = detail::Find(Window); w && w->Native) w->Native->SetStrut(Edge, Held);
+}
+
+}  // namespace
+
 UINT_PTR SHAppBarMessage(DWORD Message, APPBARDATA& Data) {
+  if (Message == ABM_REMOVE || Message == ABM_SETPOS) {
+    const UINT_PTR result = AppBarMessage(Message, Data);
+    if (result) HoldStrut(Data.hWnd, Data.uEdge, Message == ABM_SETPOS ? Data.rc : TRect());
+    return result;
+  }
+  return AppBarMessage(Message, Data);
+}
+
+namespace {
+
+UINT_PTR AppBarMessage(DWORD Message, APPBARDATA& Data) {
   if (Message <= ABM_SETPOS) {
     std::lock_guard<std::mutex> lock(GLock);
     const auto it =
@@ -322,6 +344,8 @@ UINT_PTR SHAppBarMessage(DWORD Message, APPBARDATA& Data) {
       return 0;
   }
 }
+
+}  // namespace
 
 int GetSystemMetricsForDpi(int Index, UINT Dpi) {
   switch (Index) {

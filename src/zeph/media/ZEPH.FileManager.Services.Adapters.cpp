@@ -268,6 +268,12 @@ String FormatFileNameMask(const String& Mask, const TZBLCustomFileInfo* Info) {
   return zcStringReplace(result, u"%filename%", value(file));
 }
 
+String FormatFileNameMask(const String& Mask, IZEPHFileInfo* Info) {
+  IPtr<IZEPHFileInfoInternal> info;
+  if (!Supports(Info, info)) return Mask;
+  return FormatFileNameMask(Mask, info->GetRecord());
+}
+
 HRESULT GetFileInfoForObject(const String& Name, IZEPHFileInfo* Info, Byte Sources) {
   IPtr<IZEPHFileInfoInternal> info;
   if (!Supports(Info, info)) return E_INVALIDARG;

@@ -64,6 +64,8 @@ class TZEPHFileInfoAdapter : public TZEPHPropertyList, public virtual IZEPHFileI
 // "%album%", "%artist%", "%title%" and "%filename%" of an old-style mask filled from the record:
 // "Unknown" for an empty value, "," for every ";".
 String FormatFileNameMask(const String& Mask, const TZBLCustomFileInfo* Info);
+// The same for a plugin's object; the mask unchanged for an object that is not one of the program's.
+String FormatFileNameMask(const String& Mask, IZEPHFileInfo* Info);
 
 // The retrieval pipeline of the file manager for a plugin file-information object: E_INVALIDARG
 // for an object that is not one of the program's.

@@ -21,6 +21,7 @@
 #include "zeph/plugins/ZEPH.Plugins.Presenter.h"
 #include "zeph/media/ZBL.AudioTypes.h"
 #include "zeph/media/ZBL.FileInfo.h"
+#include "zeph/media/ZEPH.FileInfo.Formatter.h"
 #include "zeph/media/ZEPH.FileManager.FileSystems.h"
 #include "zeph/media/ZEPH.FileManager.Services.Adapters.h"
 #include "zeph/media/ZEPH.FileManager.Services.FileURI.h"
@@ -28,6 +29,7 @@
 #include "zeph/media/ZTL.Tags.APEv2.h"
 #include "zeph/media/ZTL.Tags.ID3v1.h"
 #include "zeph/media/ZTL.Tags.ID3v2.h"
+#include "zeph/media/ZTL.Editor.Tools.h"
 
 namespace {
 TZEPHFileManager* GFileManager = nullptr;
@@ -99,6 +101,15 @@ String FileMarkToText(TZEPHFileMark Mark) { return FormatFloat(u"0.00", FileMark
 
 // ---- the manager ------------------------------------------------------------------------------
 
+namespace {
+
+// The inline tag expressions name stream addresses and container parts as the player's templates do.
+String PlayerExtractDir(const String& FileName, Integer Levels) {
+  return TZEPHFileInfoFormatStringFactory::Instance()->ExtractDir(FileName, Levels);
+}
+
+}  // namespace
+
 TZEPHFileManager::TZEPHFileManager()
     : FInfoCache(Create<TZEPHFileInfoCache>()),
       FExtensions(TZCLThreadListOf<IPtr<IInterface>>::CreateMultiRead()),
@@ -109,9 +120,11 @@ TZEPHFileManager::TZEPHFileManager()
   RegisterExtension(static_cast<IZEPHFileManagerObjectExpander*>(Create<TZEPHFileManagerExpanderDirectory>()));
   RegisterExtension(static_cast<IZEPHFileManagerObjectExpander*>(Create<TZEPHFileManagerExpanderShortcut>()));
   if (TZEPHCore* core = TZEPHCore::InstanceIfExists()) RegisterServices(core);
+  SetInlineExpressionsExtractDir(PlayerExtractDir);
 }
 
 TZEPHFileManager::~TZEPHFileManager() {
+  if (GetInlineExpressionsExtractDir() == PlayerExtractDir) SetInlineExpressionsExtractDir(nullptr);
   UnregisterServices();
   Free(FExtensions);
   Free(FKnownFormats);

@@ -1,5 +1,6 @@
 #include "zeph/media/ZTL.Editor.Tools.h"
 
+#include <atomic>
 #include <memory>
 
 #include "rtl/RTL.Variant.h"
@@ -46,6 +47,8 @@ struct TShared {
   }
 };
 
+std::atomic<TZTLExtractDirProc> GExtractDir{nullptr};
+
 TShared& Shared() {
   static TShared shared;
   return shared;
@@ -59,6 +62,15 @@ void TZTLInlineExpressions::RegisterFunctions() {
   RegisterMacro(u"CueSheet", MacroCueSheet, zfcTags);
   RegisterMacro(u"Value", MacroValue, zfcGeneral);
 }
+
+String TZTLInlineExpressions::ExtractDir(const String& FileName, Integer Levels) {
+  if (TZTLExtractDirProc proc = GExtractDir.load()) return proc(FileName, Levels);
+  return inherited::ExtractDir(FileName, Levels);
+}
+
+void SetInlineExpressionsExtractDir(TZTLExtractDirProc Proc) { GExtractDir.store(Proc); }
+
+TZTLExtractDirProc GetInlineExpressionsExtractDir() { return GExtractDir.load(); }
 
 void TZTLInlineExpressionsContext::Setup(const TZBLCustomFileInfo* AInfo, Integer AIndex, Integer ATotal,
                                          const String& AValue) {

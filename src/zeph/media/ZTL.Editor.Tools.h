@@ -12,7 +12,15 @@ class TZTLInlineExpressions : public TZBLFileInfoFormatStringFactory {
   ZCL_CLASS(TZTLInlineExpressions, TZBLFileInfoFormatStringFactory)
  public:
   void RegisterFunctions() override;
+  // The installed folder rule when there is one (the file manager installs the player's), else
+  // the record's own.
+  String ExtractDir(const String& FileName, Integer Levels) override;
 };
+
+// The folder rule that the inline expressions use in place of their own; nullptr restores theirs.
+using TZTLExtractDirProc = String (*)(const String& FileName, Integer Levels);
+void SetInlineExpressionsExtractDir(TZTLExtractDirProc Proc);
+TZTLExtractDirProc GetInlineExpressionsExtractDir();
 
 // A context whose fourth Setup value (the current value of the field being computed) the Value
 // macro reads as given, empty included.

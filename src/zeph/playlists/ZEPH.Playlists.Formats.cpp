@@ -127,7 +127,8 @@ String TZEPHPlaylistFormatCustomTextReader::ConvertFileName(const String& Name) 
     }
   }
   const String full = FBasePath + Name;
-  return full.find(u"..") != String::npos ? zcExpandFileName(full) : full;
+  // "./" names the base folder itself; "..", a folder above it.
+  return zcExpandFileName(full);
 }
 
 String TZEPHPlaylistFormatCustomTextWriter::ConvertFileName(const String& Name) { return MakeRelative(Name, FBasePath); }
@@ -151,7 +152,9 @@ String TZEPHPlaylistFormatCustomTextWriter::MakeRelative(const String& Name, con
   if (levels > 2 && common.size() == drive.size() + 1 && StartsText(drive, common)) return Name.substr(drive.size());
   String result;
   for (Integer i = 0; i < levels; ++i) result += u"../";
-  return result + Name.substr(common.size());
+  result += Name.substr(common.size());
+  // The base folder itself would come out empty, which reads back as no name at all.
+  return result.empty() ? String(u"./") : result;
 }
 
 TZEPHPlaylistFormatCustomTextWriter::TZEPHPlaylistFormatCustomTextWriter(TStream* Stream) : FStream(Stream) {

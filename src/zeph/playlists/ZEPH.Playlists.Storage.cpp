@@ -964,7 +964,15 @@ void TZEPHPlaylistStorage::SaveTo(const String& FileName, bool AbsoluteFileNames
   {
     TFileStream file(temp, fmCreate);
     std::unique_ptr<TZEPHPlaylistFormatCustomTextWriter> writer(TZEPHPlaylistFormats::CreateWriter(temp, &file));
-    if (!AbsoluteFileNames) writer->SetBasePath(zcExtractFilePath(FileName));
+    if (!AbsoluteFileNames) {
+      // A writer that records its own base path gets the entries' common folder, so that a list
+      // kept away from its files still names them relatively.
+      const String folder = zcExtractFilePath(FileName);
+      String base;
+      if (!writer->StoresBasePath() || !FItems->GetCommonPath(base, true) || base.empty() || StartsText(folder, base))
+        base = folder;
+      writer->SetBasePath(base);
+    }
     writer->SetFileName(FileName);
     TZEPHPlaylistSummary summary;
     GetFileSummary(summary);

@@ -91,6 +91,20 @@ void TZEPHUIForm::ScaleForPPI(Integer NewPPI) {
   EnableAlign();
 }
 
+void TZEPHUIForm::PaintWindow(HDC DC) {
+  TZCLLocalizableForm::PaintWindow(DC);
+  if (!OnPaint) return;
+  TCanvas canvas;
+  canvas.SetHandle(DC);
+  try {
+    OnPaint(this, &canvas, GetClientRect());
+  } catch (...) {
+    canvas.SetHandle(nullptr);
+    throw;
+  }
+  canvas.SetHandle(nullptr);
+}
+
 // ---- wrapper --------------------------------------------------------------------------------------
 
 TZEPHUIFormControl::TZEPHUIFormControl(IZEPHString* Name, IInterface* EventsHandler, HWND OwnerWindow, Integer Flags)
@@ -131,6 +145,7 @@ void TZEPHUIFormControl::BindEvents() {
   form->OnLocalized = TNotifyEvent(this, &TZEPHUIFormControl::FormLocalized);
   form->OnDPIChange = decltype(form->OnDPIChange)(this, &TZEPHUIFormControl::FormDPIChange);
   form->OnStyleChanged = TNotifyEvent(this, &TZEPHUIFormControl::FormStyleChanged);
+  form->OnPaint = decltype(form->OnPaint)(this, &TZEPHUIFormControl::FormPaint);
 }
 
 void TZEPHUIFormControl::UnbindEvents() {
@@ -145,6 +160,11 @@ void TZEPHUIFormControl::UnbindEvents() {
   form->OnLocalized = nullptr;
   form->OnDPIChange = nullptr;
   form->OnStyleChanged = nullptr;
+  form->OnPaint = nullptr;
+}
+
+void TZEPHUIFormControl::FormPaint(TObject*, TCanvas* Canvas, const TRect& Rect) {
+  TZEPHUICustomDraw::Draw(AsSender(), GetEventsHandler(), Canvas, Rect);
 }
 
 void TZEPHUIFormControl::FormStyleChanged(TObject*) {

@@ -76,12 +76,15 @@ class TZEPHUIForm : public TZCLLocalizableForm {
 
   TNotifyEvent OnLocalized;
   TNotifyEvent OnStyleChanged;
+  // After the form's own painting, on its canvas over the client area.
+  TDelegate<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect)> OnPaint;
   TDelegate<void(TObject* Sender, Integer NewDPI, Integer CurrentDPI)> OnDPIChange;
 
  protected:
   bool CanCloseByEscape() override { return FCloseByEscape; }
   void CreateParams(TCreateParams& Params) override;
   void ScaleForPPI(Integer NewPPI) override;
+  void PaintWindow(HDC DC) override;
   // Localized again each time it shows, so a section set after creation takes effect.
   void DoShow() override;
   void ApplicationSettingsChanged(Byte Flags) override;
@@ -131,6 +134,7 @@ class TZEPHUIFormControl : public TZEPHUIWinControl, public virtual IZEPHUIForm 
   void FormLocalized(TObject* Sender);
   void FormDPIChange(TObject* Sender, Integer NewDPI, Integer CurrentDPI);
   void FormStyleChanged(TObject* Sender);
+  void FormPaint(TObject* Sender, TCanvas* Canvas, const TRect& Rect);
 
   String FName;
   HWND FOwnerWindow;

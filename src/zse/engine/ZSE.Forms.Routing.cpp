@@ -10,6 +10,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/ui/ZCL.UI.Controls.Utils.h"
+#include "zse/engine/ZSE.Animations.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Forms.Utils.h"
 #include "zse/engine/ZSE.Forms.h"
@@ -355,7 +356,10 @@ bool TZSEForm::IsMouseInside() {
   return GetClientRect().Contains(ScreenToClient(p));
 }
 
+void TZSEForm::MouseEnter() { GetAlphaBlendAnimation()->MouseEnter(); }
+
 void TZSEForm::MouseLeave() {
+  GetAlphaBlendAnimation()->MouseLeave();
   TZSEGlobalStateController* g = GlobalStateController();
   TZSECustomVisualItem* hovered = g->GetHoveredElement();
   if (!hovered) return;
@@ -904,4 +908,5 @@ void TZSEForm::WndProc(TMessage& Message) {
   }
   TZSEBaseForm::WndProc(Message);
   if (Message.Msg == WM_SETFOCUS || Message.Msg == CM_ACTIVATE) RestoreFocus();
+  if (MessageObserver) MessageObserver(Message);
 }

@@ -2,6 +2,7 @@
 // reaches the screen (a layered window with per-pixel alpha, or a window shaped by a region built
 // from the image's alpha) and the window messages a skin window answers itself.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -16,6 +17,7 @@
 #include "rtl/RTL.Threads.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zse/engine/ZSE.Animations.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -220,6 +222,36 @@ void TZSEBaseForm::SystemMoveChanging(WINDOWPOS& Pos) {
   Pos.flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
 }
 
+void TZSEBaseForm::ChangeDpi(Integer DPI, const TRect* Suggested) {
+  if (DPI <= 0) return;
+  Integer renderDpi = DPI, display = 1, render = 1;
+  if (TZSEManager* manager = TZSEManager::Instance())
+    manager->GetDPI(DPI, FDocked || !GetScaled(), renderDpi, display, render);
+  // The window shows at the render DPI; its content is drawn at the skin's own scale and zoomed
+  // up to it. A docked form has no zoom of its own.
+  const Integer shown = renderDpi;
+  const Integer content = MulDiv(renderDpi, render, display);
+  if (FDocked) display = render = 1;
+  BeginPaint();
+  try {
+    // The window system scaled its suggestion by the monitor's DPI; a forced scale differs.
+    if (Suggested != nullptr) {
+      TRect r = *Suggested;
+      if (shown != DPI) r = TRect(r.Left, r.Top, r.Left + MulDiv(r.Width(), shown, DPI), r.Top + MulDiv(r.Height(), shown, DPI));
+      SetBoundsRect(r);
+    }
+    SetZoom(display, render);
+    SetCurrentDpi(content);
+    if (FRenderBuffer) FRenderBuffer->Resize(0, 0);
+  } catch (...) {
+    EndPaint();
+    InvalidateContent(TRect());
+    throw;
+  }
+  EndPaint();
+  InvalidateContent(TRect());
+}
+
 void TZSEBaseForm::HandleNotification(Integer Code, NativeInt Argument) {
   if (Code == ZSEFormNotifyLayoutReset) ValidateState();
   if (Code == ZSEFormNotifyResizing) BeginAnchorTracking();
@@ -229,6 +261,13 @@ void TZSEBaseForm::HandleNotification(Integer Code, NativeInt Argument) {
     ColorsApplied();
   }
   // A loading skin holds no strip; the loaded one takes it again.
+  if (Code == ZSEFormNotifySkinLoaded)
+    if (TZSEManager* manager = TZSEManager::Instance()) {
+      FAlphaBlend->BeginUpdate();
+      FAlphaBlend->SetOptions(manager->GetFormAlphaBlendOptions());
+      FAlphaBlend->SetValue(manager->GetFormAlphaBlendValue());
+      FAlphaBlend->EndUpdate();
+    }
   if (Code == ZSEFormNotifySkinUnloading || Code == ZSEFormNotifySkinLoaded) {
     HandleLoadNotification(Code);
     UpdateAppBar();
@@ -429,6 +468,16 @@ void TZSEBaseForm::UpdateContent(bool Full) {
           throw;
         }
         FRenderBuffer->RestoreOrigin(origin);
+        // What lies under the master stays clear, so the master's own edge shows over the form.
+        TRect under = FMasterFormPin->GetMasterOverlap();
+        if (!under.IsEmpty()) {
+          if (FZoomBuffer)
+            under = TRect(MulDiv(under.Left, FRenderScale, FDisplayScale), MulDiv(under.Top, FRenderScale, FDisplayScale),
+                          MulDiv(under.Right, FRenderScale, FDisplayScale),
+                          MulDiv(under.Bottom, FRenderScale, FDisplayScale));
+          under = IntersectRect(under, area);
+          if (!under.IsEmpty()) FRenderBuffer->ResetRect(under);
+        }
         FRenderBuffer->ClipPop(clip);
       }
       FPresented = false;
@@ -546,6 +595,44 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
         if (GetWindowState() != wsMaximized) ToggleMaximize();
         Message.Result = 0;
         return;
+      }
+      if ((Message.WParam & 0xFFF0) == SC_RESTORE) {
+        if (HandleAllocated() && IsIconic(GetHandle())) {
+          TForm::WndProc(Message);
+          if (IsZoomed(GetHandle())) SetFocusedControl(this);
+          ApplyPlaceAnchors();
+        } else {
+          Restore();
+          if (FSystemMove) TForm::WndProc(Message);
+        }
+        Message.Result = 0;
+        return;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      // The window system repeats a move at an unchanged position (after a repaint or a grab).
+      if (Message.LParam == FLastMouseMove) {
+        Message.Result = 0;
+        return;
+      }
+      FLastMouseMove = Message.LParam;
+      break;
+    case WM_DPICHANGED:
+      ChangeDpi(LOWORD(Message.WParam), reinterpret_cast<const TRect*>(Message.LParam));
+      Message.Result = 0;
+      return;
+    case ZSEMessageAppActivate:
+      GetAlphaBlendAnimation()->SetApplicationActive(Message.WParam != 0);
+      // An auto-hide toolbar leaves its edge when the program loses the user; its arrow brings it back.
+      if (!Message.WParam && FToolBar->GetDocked() && FToolBar->GetPinMode() == 0 && GetVisible() &&
+          !TZSEDesigner::IsDesigning()) {
+        Byte direction = 0;
+        if (GetAnimationsEnabled() && FToolBar->GetSlideDirection(direction)) {
+          std::unique_ptr<TZSEFormShowHideAnimation> slide(CreateShowHideAnimation());
+          slide->Run(false, direction);
+        } else {
+          SetVisible(false);
+        }
       }
       break;
     default:

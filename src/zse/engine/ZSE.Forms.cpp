@@ -63,6 +63,28 @@ bool TZSEFormMasterFormPin::IsEffective() const {
   return FPinned && FForm && !FForm->GetDocked() && FForm->GetMasterForm();
 }
 
+TRect TZSEFormMasterFormPin::GetMasterOverlap() const {
+  if (!IsEffective()) return TRect();
+  TZSEBaseForm* master = FForm->GetMasterForm();
+  const TRect mb = master->GetBoundsRect(), mm = master->GetMagnetMargins();
+  const TRect body(mb.Left + mm.Left, mb.Top + mm.Top, mb.Right - mm.Right, mb.Bottom - mm.Bottom);
+  const TPoint origin = FForm->ClientToScreen(TPoint(0, 0));
+  TRect r = body;
+  r.Offset(-origin.X, -origin.Y);
+  r = IntersectRect(r, FForm->GetClientRect());
+  if (r.IsEmpty()) return TRect();
+  if (FForm->GetDisplayScale() != FForm->GetRenderScale()) {
+    const Integer grow = MulDiv(1, FForm->GetDisplayScale(), FForm->GetRenderScale());
+    switch (FCurrentSide) {
+      case 0: r.Right += grow; break;
+      case 1: r.Bottom += grow; break;
+      case 2: r.Left -= grow; break;
+      default: r.Top -= grow; break;
+    }
+  }
+  return r;
+}
+
 void TZSEFormToolBar::SetPinMode(Integer Value) {
   if (!IsPinModeSupported(Value) || Value == FPinMode) return;
   FPinMode = Value;
@@ -95,6 +117,7 @@ TZSEBaseForm::TZSEBaseForm(TComponent* AOwner) : TForm(AOwner) {
   FMasterFormPin = new TZSEFormMasterFormPin(this);
   FToolBar = new TZSEFormToolBar(this);
   FPlaceAnchors = new TZSEFormPlaceAnchors(this);
+  FAlphaBlend = new TZSEFormAlphaBlendAnimation(this);
   FInitialSize = Create<TZCLSize>();
   SkinManager()->RegisterForm(this);
 }
@@ -102,6 +125,7 @@ TZSEBaseForm::TZSEBaseForm(TComponent* AOwner) : TForm(AOwner) {
 TZSEBaseForm::~TZSEBaseForm() {
   TZSEKeyboardSnapHelper::Forget(this);
   if (TZSEManager* manager = TZSEManager::Instance()) manager->UnregisterForm(this);
+  Free(FAlphaBlend);
   Free(FRenderBuffer);
   Free(FZoomBuffer);
   Free(FPlaceAnchors);
@@ -166,6 +190,12 @@ bool TZSEBaseForm::GetSlideDirection(Byte& Direction) const {
     return true;
   }
   return FToolBar->FDocked && FToolBar->GetSlideDirection(Direction);
+}
+
+TZSEFormAlphaBlendAnimation* TZSEBaseForm::GetAlphaBlendAnimation() const {
+  const TZSEBaseForm* top = this;
+  while (top->FMasterForm) top = top->FMasterForm;
+  return top->FAlphaBlend;
 }
 
 TZSEFormShowHideAnimation* TZSEBaseForm::CreateShowHideAnimation() { return new TZSEFormShowHideAnimation(this); }
@@ -245,7 +275,9 @@ void TZSEBaseForm::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Intege
 
 void TZSEBaseForm::AdjustBounds(TRect& Bounds) {
   if (GetWindowState() != wsNormal || TZSEDesigner::IsDesigning() || !FMasterFormPin->IsEffective()) return;
-  Bounds = CalculatePinnedBounds();
+  Integer side = FMasterFormPin->GetCurrentSide();
+  Bounds = CalculatePinnedBounds(&side);
+  FMasterFormPin->SetCurrentSide(side);
 }
 
 TRect TZSEBaseForm::CalculatePinnedBounds(Integer* CurrentSide) {
@@ -549,6 +581,10 @@ void TZSEForm::HandleNotification(Integer Code, NativeInt Argument) {
       break;
     default:
       break;
+  }
+  if (MessageObserver) {
+    TMessage message{ZSEMessageNotify, static_cast<WPARAM>(Code), static_cast<LPARAM>(Argument), 0};
+    MessageObserver(message);
   }
 }
 

@@ -30,6 +30,7 @@ class TZSERenderBuffer;
 class TZSECustomFormDragger;
 class TZSELayoutDockSite;
 class TZSEFormShowHideAnimation;
+class TZSEFormAlphaBlendAnimation;
 class TMenuItem;
 
 // The shape of a top-level skin window without layered windows: one rectangle per run of pixels
@@ -97,9 +98,16 @@ class TZSEFormMasterFormPin : public TZSEFormPersistent {
   void SetDefaultHorzPort(TZSEFormDefaultHorzPort Value);
   // Pinned, not docked, and the master form exists.
   bool IsEffective() const;
+  // The side the form was last placed on.
+  Integer GetCurrentSide() const { return FCurrentSide; }
+  void SetCurrentSide(Integer Value) { FCurrentSide = Value; }
+  // The part of the form's client area under its master's body, in client pixels; a zoomed form
+  // takes one more zoomed pixel on the touching side so no seam shows. Empty when they do not meet.
+  TRect GetMasterOverlap() const;
 
  private:
   TRect FMargins;
+  Integer FCurrentSide = 2;
   Integer FSide = 2;
   TZSEFormDefaultHorzPort FDefaultHorzPort = dhpUndefined;
   bool FPinned = false;
@@ -298,6 +306,14 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   static void SetAnimationsEnabled(bool Value);
   virtual bool IsAnimationEnabled() { return GetAnimationsEnabled(); }
   Byte GetAlphaValue() const { return FAlphaValue; }
+  // The margins the dock site holding the form gives it around the site (96 DPI); empty otherwise.
+  TRect GetDockContentExtends() const { return FDockContentExtends; }
+  void SetDockContentExtends(const TRect& Value) { FDockContentExtends = Value; }
+  // The opacity animation in force: its top master's, so attached forms fade together.
+  TZSEFormAlphaBlendAnimation* GetAlphaBlendAnimation() const;
+  // A move to a monitor of another DPI (the window system's suggested rectangle or nullptr): the
+  // skin's scaling gives the DPI rendered at and the zoom.
+  void ChangeDpi(Integer DPI, const TRect* Suggested);
   // The opacity of the next presentation; attached forms follow.
   void SetAlphaValue(Byte Value);
   // Content offset of a running show or hide slide, in window pixels.
@@ -389,6 +405,10 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   TZSEBaseForm* FMasterForm = nullptr;
   TZSEFormMasterFormPin* FMasterFormPin;
   TZSEFormToolBar* FToolBar;
+  TZSEFormAlphaBlendAnimation* FAlphaBlend;
+  // Packed client position of the last WM_MOUSEMOVE; repeats of it are dropped.
+  LPARAM FLastMouseMove = 0;
+  TRect FDockContentExtends;
   TZSEFormPlaceAnchors* FPlaceAnchors;
   TZCLSize* FInitialSize;
   TRect FAppBarRect;
@@ -571,9 +591,13 @@ class TZSEForm : public TZSEBaseForm, public IZSELayoutHost, public IZCLMouseTra
   // Tab and Shift+Tab move the focus through the visible, enabled elements that take it.
   bool DialogKey(Word Key, TShiftState Shift);
 
+  // Told every message the form handled, its engine notices as ZSEMessageNotify with the code in
+  // WParam; the dock site holding the form sets it.
+  TWndMethod MessageObserver;
+
   // IZCLMouseTracking
   bool IsMouseAtControl() override { return IsMouseInside(); }
-  void MouseEnter() override {}
+  void MouseEnter() override;
   void MouseLeave() override;
   bool IsMouseInside();
   // IZCLCursorProvider

@@ -7,6 +7,7 @@
 #include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
+#include "vcl/VCL.Messages.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Casts.h"
@@ -14,6 +15,7 @@
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zse/engine/ZSE.Animations.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
+#include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 
@@ -970,18 +972,45 @@ TZSELayoutDockSite::~TZSELayoutDockSite() {
 
 void TZSELayoutDockSite::BeforeDestruction() {
   FDestroying = true;
-  if (FDockedForm) {
-    TZSEForm* form = FDockedForm;
-    FDockedForm = nullptr;
-    form->SetDockedState(false);
-  }
+  if (FDockedForm) Detach(FDockedForm);
   FAllowedForms->Clear();
   TZSELayoutItem::BeforeDestruction();
 }
 
 void TZSELayoutDockSite::ContentExtendsChanged(TObject* Sender) {
-  if (FDockedForm) FDockedForm->InvalidateContent();
+  if (FDockedForm) {
+    FDockedForm->SetDockContentExtends(FContentExtends->GetValue());
+    FDockedForm->InvalidateContent();
+  }
   Changed(ZSELayoutChangeSize);
+}
+
+void TZSELayoutDockSite::Attach(TZSEForm* Form) {
+  FDockedForm = Form;
+  Form->SetDockContentExtends(FContentExtends->GetValue());
+  Form->MessageObserver = TWndMethod(this, &TZSELayoutDockSite::DockedFormMessage);
+  Form->SetDockedState(true);
+}
+
+void TZSELayoutDockSite::Detach(TZSEForm* Form) {
+  if (FDockedForm == Form) FDockedForm = nullptr;
+  Form->SetDockContentExtends(TRect());
+  if (Form->MessageObserver == TWndMethod(this, &TZSELayoutDockSite::DockedFormMessage)) Form->MessageObserver = {};
+  Form->SetDockedState(false);
+}
+
+void TZSELayoutDockSite::DockedFormMessage(TMessage& Message) {
+  if (FDestroying || !FDockedForm) return;
+  if (Message.Msg == WM_CREATE || (Message.Msg == ZSEMessageNotify && Message.WParam != ZSEFormNotifyRelayout)) {
+    UpdateVisibility();
+  } else if (Message.Msg == ZSEMessageNotify) {
+    if (GetVisible())
+      Changed(ZSELayoutChangeSize | ZSELayoutChangeStructure);
+    else
+      StoreCurrentSize();
+  } else if (Message.Msg == CM_HITTEST && !IsActuallyVisible()) {
+    Message.Result = 0;
+  }
 }
 
 void TZSELayoutDockSite::DeclareProperties(TClassDeclaration<TZSELayoutDockSite>& D) {
@@ -1000,8 +1029,7 @@ void TZSELayoutDockSite::Notification(TComponent* AComponent, TOperation Operati
 
 void TZSELayoutDockSite::FormLeft(TZSEBaseForm* Form) {
   if (Form && Form == FDockedForm) {
-    FDockedForm = nullptr;
-    Form->SetDockedState(false);
+    Detach(FDockedForm);
     if (!FDestroying) UpdateDockState();
   }
   if (Form && !FAllowedForms->Contains(Form)) Form->RemoveFreeNotification(this);
@@ -1024,8 +1052,7 @@ void TZSELayoutDockSite::Dock(TZSEBaseForm* Form) {
   if (!form) throw EInvalidCast(u"Invalid class typecast");
   if (form == FDockedForm) return;
   if (FDockedForm) Undock();
-  FDockedForm = form;
-  form->SetDockedState(true);
+  Attach(form);
   UpdateDockState();
 }
 
@@ -1033,8 +1060,7 @@ void TZSELayoutDockSite::Undock() {
   if (!FDockedForm) return;
   if (!CanRelease()) throw EZSEDockSiteCannotReleaseForm(u"Docksite cannot release the \"%s\" form", {FDockedForm->GetName()});
   TZSEForm* form = FDockedForm;
-  FDockedForm = nullptr;
-  form->SetDockedState(false);
+  Detach(form);
   if (!form->GetComponentState().Contains(csDestroying)) form->SetBoundsRect(GetScreenBounds());
   UpdateDockState();
 }
@@ -1075,9 +1101,7 @@ void TZSELayoutDockSite::SetRestriction(TZSELayoutDockSiteRestriction Value) {
   if (Value == FRestriction) return;
   FRestriction = Value;
   if (Value == ldsrNoDocking && FDockedForm) {
-    TZSEForm* form = FDockedForm;
-    FDockedForm = nullptr;
-    form->SetDockedState(false);
+    Detach(FDockedForm);
     UpdateDockState();
   } else if (Value == ldsrNoUndocking && !FDockedForm && FAllowedForms->GetDefault()) {
     Dock(FAllowedForms->GetDefault());

@@ -489,6 +489,10 @@ class TZSELayoutDockSite : public TZSELayoutItem {
   friend class TZSELayoutDockSiteForms;
   void FormLeft(TZSEBaseForm* Form);
   void ContentExtendsChanged(TObject* Sender);
+  // Every message the docked form handled: its relayouts re-lay the host out around it.
+  void DockedFormMessage(TMessage& Message);
+  void Attach(TZSEForm* Form);
+  void Detach(TZSEForm* Form);
   void UpdateDockState();
   TRect ScaledExtends();
   TZSELayoutDockSiteForms* FAllowedForms;

@@ -144,6 +144,29 @@ void TZSEFont::AssignTo(TPersistent* Dest) {
   }
 }
 
+namespace {
+
+void DrawPreviewText(TCanvas* Canvas, const String& Text, const TRect& R) {
+  Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+  TextDraw(Canvas, Text, R, taLeftJustify, taVerticalCenter, true);
+}
+
+}  // namespace
+
+void TZSEFont::DrawPreview(TCanvas* Canvas, const TRect& R) {
+  const Integer size = R.Height() - 3;
+  TRect swatch(R.Left, R.Top, R.Left + size, R.Top + size);
+  swatch.Inflate(-2, -2);
+  DrawColorPreview(Canvas, swatch, GetColor());
+  TRect shadow = swatch;
+  shadow.Offset(3, 3);
+  DrawColorPreview(Canvas, shadow, FShadow->GetColor());
+  TRect text = R;
+  text.Left = swatch.Right + 5;
+  text.Inflate(0, -2);
+  DrawPreviewText(Canvas, ToString(), text);
+}
+
 void TZSEFont::FlushCache() {
   TZCLResourceFont::FlushCache();
   if (FShadow) FShadow->FlushCache();
@@ -337,6 +360,15 @@ bool TZSETexture::IsValueEqual(TZCLResource* Resource) {
 
 void TZSETexture::ChooseImage() {
   if (!FDestroying && !GetIsDestroying()) UpdateImage();
+}
+
+void TZSETexture::DrawPreview(TCanvas* Canvas, const TRect& R) {
+  TRect text = R;
+  if (FAssignedValues.Contains(atavColor)) {
+    DrawColorPreview(Canvas, TRect(R.Left, R.Top, R.Left + R.Height(), R.Bottom), GetTintColor());
+    text.Left = R.Left + R.Height() + 2;
+  }
+  DrawPreviewText(Canvas, ToString(), text);
 }
 
 TAlphaColor TZSETexture::GetTintColor(TZCLBoolean Coloration) {

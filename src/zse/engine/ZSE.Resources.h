@@ -15,6 +15,7 @@
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zse/engine/ZSE.Schema.Adapters.h"
 
+class TCanvas;
 class TZSEFont;
 class TZSETexture;
 
@@ -86,6 +87,8 @@ class TZSEFont : public TZCLResourceFont {
   void SetAssignedValuesEx(TZSEFontAssignedValues Value);
   // The shadow's margins at TargetDPI.
   TRect GetShadowMargins() const;
+  // The resource lists' preview: swatches of the colour and of the shadow, then the resource text.
+  void DrawPreview(TCanvas* Canvas, const TRect& R);
   // The referred font when it is a skin font.
   TZSEFont* GetRefFont() const { return dynamic_cast<TZSEFont*>(FReference); }
 
@@ -164,6 +167,8 @@ class TZSETexture : public TZCLResourceTexture {
   // The tint: own colour (with the colour schema when coloration applies), else the referred
   // texture's, else 0. Coloration Default means "the texture's own choice".
   TAlphaColor GetTintColor(TZCLBoolean Coloration = TZCLBoolean::Default);
+  // The resource lists' preview: a swatch of its own tint when it has one, then the resource text.
+  void DrawPreview(TCanvas* Canvas, const TRect& R);
   bool HasMask();
   bool HitTest(const TRect& R, Integer X, Integer Y);
 

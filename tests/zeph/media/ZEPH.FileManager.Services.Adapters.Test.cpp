@@ -99,7 +99,10 @@ TEST(PluginFileInfo, FileNameMask) {
   record->SetFileName(u"/m/Back in Black.mp3");
   EXPECT_EQ(FormatFileNameMask(u"%artist% - %album%.jpg", record), u"AC,DC - Unknown.jpg");
   EXPECT_EQ(FormatFileNameMask(u"%filename%/%title%/%Artist%", record), u"Back in Black/Unknown/%Artist%");
-  Free(record);
+  // A plugin's object: the program's own is filled from its record, anything else is left as given.
+  IPtr<IZEPHFileInfo> info(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>(record, true)));
+  EXPECT_EQ(FormatFileNameMask(u"%artist%.jpg", info.get()), u"AC,DC.jpg");
+  EXPECT_EQ(FormatFileNameMask(u"%artist%.jpg", static_cast<IZEPHFileInfo*>(nullptr)), u"%artist%.jpg");
 }
 
 TEST(PluginFileInfo, AlbumArtTravelsAsAnImageContainer) {

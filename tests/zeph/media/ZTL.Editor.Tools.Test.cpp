@@ -3,6 +3,7 @@
 #include "rtl/RTL.Variant.h"
 #include "zeph/media/ZBL.RecentList.h"
 #include "zeph/media/ZTL.Editor.Tools.h"
+#include "zeph/media/ZEPH.FileManager.h"
 
 namespace {
 
@@ -31,4 +32,24 @@ TEST(InlineTagExpressions, CleanTitleCueSheetAndValue) {
   };
   for (const auto& c : cases) EXPECT_EQ(Evaluate(c.Template, c.Title, c.Value), c.Expected) << "case " << (&c - cases);
   EXPECT_EQ(GetInlineExpressionsRecentList()->GetMaxCount(), 10);
+}
+
+TEST(InlineTagExpressions, FoldersFollowThePlayersRuleOnceTheFileManagerRuns) {
+  auto folder = [](const String& FileName) {
+    TZBLFileInfo info;
+    info.SetFileName(FileName);
+    TZTLInlineExpressionsContext context;
+    context.Setup(&info);
+    std::unique_ptr<TZCLFormatString> t(GetInlineExpressions()->CompileTemplate(u"%FileParentDir"));
+    return VarToStr(t->Evaluate(&context));
+  };
+  ASSERT_NO_THROW(GetFileManager());
+  ASSERT_NE(GetInlineExpressionsExtractDir(), nullptr);
+  EXPECT_EQ(folder(u"http://radio.example/live"), u"Radio");
+  EXPECT_EQ(folder(u"/music/Album/a.mp3"), u"Album");
+  // Without the manager's rule the address keeps the record's own folder rule.
+  const TZTLExtractDirProc installed = GetInlineExpressionsExtractDir();
+  SetInlineExpressionsExtractDir(nullptr);
+  EXPECT_NE(folder(u"http://radio.example/live"), u"Radio");
+  SetInlineExpressionsExtractDir(installed);
 }

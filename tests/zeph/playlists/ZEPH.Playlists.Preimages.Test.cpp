@@ -142,6 +142,40 @@ TEST_F(FolderPlaylist, SynchronisesFromTheFoldersAndSurvivesSaving) {
   Controller.ClosePlaylist(reopened, 2);
 }
 
+TEST_F(FolderPlaylist, AFolderSourceThatIsTheBaseFolderRoundTrips) {
+  Write("music/a.mp3");
+  Write("music/b.mp3");
+  std::filesystem::create_directories(Folder + "/lists");
+  TZEPHPlaylistFoldersPreimage* preimage = NewFolders();
+  preimage->GetPaths()->Add(UTF8ToString(Folder + "/music"), false);
+  Playlist->SetPreimage(preimage);
+  ServeUntil([&] { return !preimage->IsBusy(); });
+  ASSERT_EQ(Names(), u"a.mp3 b.mp3 ");
+  // A list kept in the source folder itself, and a list elsewhere whose format records the
+  // entries' folder as its base: either way the source folder is the base folder.
+  for (const char* name : {"music/own.zephpl4", "lists/away.xspf"}) {
+    SCOPED_TRACE(name);
+    const String file = UTF8ToString(Folder + "/" + name);
+    Playlist->SaveTo(file, false);
+    std::ifstream in(Folder + "/" + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (std::string(name).ends_with(".xspf")) {
+      EXPECT_NE(bytes.find("xml:base="), std::string::npos);
+      EXPECT_NE(bytes.find("<location>a.mp3</location>"), std::string::npos) << bytes;
+    }
+    TZEPHPlaylistStorage* reopened = Controller.OpenPlaylist(file, false);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->EnsureLoaded());
+    auto* loaded = dynamic_cast<TZEPHPlaylistFoldersPreimage*>(reopened->GetPreimage());
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetPaths()->GetCount(), 1);
+    EXPECT_EQ(zcIncludeTrailingPathDelimiter(loaded->GetPaths()->GetPath(0)), UTF8ToString(Folder + "/music/"));
+    ASSERT_EQ(reopened->GetItems()->GetCount(), 2);
+    EXPECT_EQ(reopened->GetItems()->Get(1)->GetFileName(), UTF8ToString(Folder + "/music/b.mp3"));
+    Controller.ClosePlaylist(reopened, 2);
+  }
+}
+
 TEST_F(FolderPlaylist, FreeingThePreimageDuringARunKeepsTheContent) {
   for (int i = 0; i < 300; ++i) Write("many/" + std::to_string(i) + ".mp3");
   Playlist->AddEntry(u"/kept.mp3");
@@ -399,9 +433,9 @@ TEST_F(FolderPlaylist, AnXspfFileStandsInForThePlaylistsOwnFormat) {
   Playlist->SaveTo(file, false);
   std::ifstream in(StringToUTF8(file), std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Names relative to the playlist's folder, and the folder itself as the base.
-  EXPECT_NE(text.find("<location>../music/a.mp3</location>"), std::string::npos) << text;
-  EXPECT_NE(text.find("xml:base=\"file://" + Folder + "/lists/\""), std::string::npos);
+  // The format records its own base: the entries' common folder, and names relative to it.
+  EXPECT_NE(text.find("<location>a.mp3</location>"), std::string::npos) << text;
+  EXPECT_NE(text.find("xml:base=\"file://" + Folder + "/music/\""), std::string::npos);
 
   TZEPHPlaylistStorage* reopened = Controller.OpenPlaylist(file, false);
   ASSERT_NE(reopened, nullptr);

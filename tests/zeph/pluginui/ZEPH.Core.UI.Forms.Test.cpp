@@ -148,3 +148,33 @@ TEST_F(PluginFormTest, ShowingLocalizesAgainAndAStyleChangeIsTold) {
   form->AsForm()->Hide();
   EXPECT_EQ(form->Release(0), S_OK);
 }
+
+namespace {
+// A plugin that paints its own form: records each paint and fills a corner.
+class TPaintingEvents : public TFormEvents, public IZEPHUIDrawEvents {
+  ZCL_CLASS(TPaintingEvents, TFormEvents)
+  RTL_INTERFACES(TFormEvents, IZEPHUIDrawEvents)
+ public:
+  std::vector<TRect> Painted;
+  void OnPaint(IInterface*, HDC DC, const TRect& Rect) override {
+    Painted.push_back(Rect);
+    TCanvas canvas;
+    canvas.SetHandle(DC);
+    canvas.GetBrush()->SetColor(clRed);
+    canvas.FillRect(TRect(0, 0, 4, 4));
+    canvas.SetHandle(nullptr);
+  }
+};
+}  // namespace
+
+TEST_F(PluginFormTest, APluginPaintsOnItsFormAfterTheForm) {
+  IPtr<TPaintingEvents> events(Create<TPaintingEvents>());
+  IPtr<TZEPHUIFormControl> form(
+      Create<TZEPHUIFormControl>(nullptr, static_cast<IInterface*>(static_cast<TFormEvents*>(events.get())), nullptr, 0));
+  form->AsForm()->Show();
+  form->AsForm()->Repaint();
+  ASSERT_FALSE(events->Painted.empty());
+  EXPECT_EQ(events->Painted.back(), form->AsForm()->GetClientRect());
+  form->AsForm()->Hide();
+  EXPECT_EQ(form->Release(0), S_OK);
+}

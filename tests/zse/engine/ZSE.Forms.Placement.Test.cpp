@@ -976,3 +976,121 @@ TEST(FormResize, OnlyTheFrameMovesUntilTheSizeIsApplied) {
 }
 
 }  // namespace
+
+#include "zse/engine/ZSE.Manager.h"
+
+namespace {
+
+TEST(FormDpi, AMoveToAMonitorOfAnotherDpiScalesTheFormAndItsContent) {
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  form->SetBounds(100, 100, 200, 80);
+  form->SetFormVisible(true);
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> sharper = saved;
+  sharper[0].Dpi = 144;
+  SetMonitors(sharper);
+  // Shown at the monitor's DPI, whatever part of it the skin renders and the zoom makes up.
+  EXPECT_EQ(MulDiv(form->GetCurrentDpi(), form->GetDisplayScale(), form->GetRenderScale()), 144);
+  EXPECT_EQ(form->GetBoundsRect(), TRect(100, 100, 400, 220));
+  SetMonitors(saved);
+  EXPECT_EQ(form->GetCurrentDpi(), 96);
+  EXPECT_EQ(form->GetBoundsRect(), TRect(100, 100, 300, 180));
+  Free(form);
+}
+
+TEST_F(FormState, TheRestoreCommandRestoresAMaximizedForm) {
+  const TRect normal = Form->GetBoundsRect();
+  Form->SetFormVisible(true);
+  Form->Maximize();
+  ASSERT_EQ(Form->GetPlacementKind(), fpkMaximized);
+  Form->Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_EQ(Form->GetPlacementKind(), fpkNormal);
+  EXPECT_EQ(Form->GetBoundsRect(), normal);
+}
+
+// Counts the moves it sees.
+class TMoveCountingForm : public TZSEForm {
+  ZCL_CLASS(TMoveCountingForm, TZSEForm)
+ public:
+  using TZSEForm::TZSEForm;
+  int Moves = 0;
+
+ protected:
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override {
+    ++Moves;
+    TZSEForm::MouseMove(Shift, X, Y);
+  }
+};
+
+TEST(FormInput, AMoveRepeatedAtTheSamePlaceIsDropped) {
+  auto* form = TCustomForm::CreateNew<TMoveCountingForm>(nullptr);
+  form->SetBounds(100, 100, 200, 80);
+  form->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  form->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  form->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(6, 5));
+  EXPECT_EQ(form->Moves, 2);
+  Free(form);
+}
+
+TEST(FormOpacity, TheSkinsTransparencyFollowsTheApplicationsActivity) {
+  TZSEManager* manager = SkinManager();
+  const Byte options = manager->GetFormAlphaBlendOptions(), value = manager->GetFormAlphaBlendValue();
+  manager->SetFormAlphaBlendOptions(2);  // opaque while the application is active
+  manager->SetFormAlphaBlendValue(50);
+  auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  auto* attached = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  attached->SetMasterForm(master);
+  EXPECT_EQ(attached->GetAlphaBlendAnimation(), master->GetAlphaBlendAnimation()) << "one for the whole group";
+  master->Perform(ZSEMessageAppActivate, 0, 0);
+  master->Notify(ZSEFormNotifySkinLoaded);
+  EXPECT_EQ(master->GetAlphaValue(), PercentToAlpha(50));
+  EXPECT_EQ(attached->GetAlphaValue(), PercentToAlpha(50));
+  master->Perform(ZSEMessageAppActivate, 1, 0);
+  EXPECT_EQ(master->GetAlphaValue(), 255);
+  EXPECT_EQ(attached->GetAlphaValue(), 255);
+  master->Perform(ZSEMessageAppActivate, 0, 0);
+  EXPECT_EQ(master->GetAlphaValue(), PercentToAlpha(50));
+  manager->SetFormAlphaBlendOptions(options);
+  manager->SetFormAlphaBlendValue(value);
+  Free(attached);
+  Free(master);
+}
+
+TEST_F(DefaultDockSite, TheSiteFollowsTheDockedFormsLayoutAndGivesItsMargins) {
+  Site->GetContentExtends()->SetValue(TRect(1, 2, 3, 4));
+  Form->SetFormVisible(true);
+  Form->SetDocked(true);
+  ASSERT_TRUE(Site->GetVisible());
+  EXPECT_EQ(Form->GetDockContentExtends(), TRect(1, 2, 3, 4));
+  // The docked form's own limits change: the host lays the site out anew around them.
+  Form->GetLayout()->GetSizeMinimal()->SetValue(TSize(150, 60));
+  EXPECT_EQ(Site->GetSizeMinimal()->GetValue(), TSize(150 - 1 - 3, 60 - 2 - 4));
+  Site->GetContentExtends()->SetValue(TRect(0, 0, 0, 0));
+  EXPECT_EQ(Form->GetDockContentExtends(), TRect());
+  Site->GetContentExtends()->SetValue(TRect(5, 5, 5, 5));
+  Form->SetDocked(false);
+  EXPECT_EQ(Form->GetDockContentExtends(), TRect()) << "nothing kept once undocked";
+  EXPECT_FALSE(Form->MessageObserver);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormState, AnAutoHideToolbarLeavesItsEdgeWhenTheProgramIsLeft) {
+  Form->SetFormVisible(true);
+  Form->GetToolBar()->SetAllowedEdges(15);
+  Form->DockToEdge(0);
+  ASSERT_TRUE(Form->GetToolBar()->GetDocked());
+  Form->GetToolBar()->SetPinMode(1);
+  Form->Perform(ZSEMessageAppActivate, 0, 0);
+  EXPECT_TRUE(Form->GetVisible()) << "a fixed toolbar stays";
+  Form->GetToolBar()->SetPinMode(0);
+  Form->Perform(ZSEMessageAppActivate, 1, 0);
+  EXPECT_TRUE(Form->GetVisible());
+  Form->Perform(ZSEMessageAppActivate, 0, 0);
+  EXPECT_FALSE(Form->GetVisible()) << "hidden at its edge until its arrow brings it back";
+  EXPECT_TRUE(Form->GetFormVisible());
+}
+
+}  // namespace

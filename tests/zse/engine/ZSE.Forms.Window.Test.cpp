@@ -110,6 +110,34 @@ struct FormWindowFixture : ::testing::Test {
   TPatternForm* Form = nullptr;
 };
 
+TEST_F(FormWindowFixture, APinnedFormLeavesClearWhatLiesUnderItsMaster) {
+  auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  master->SetBounds(100, 100, 300, 200);
+  Form->SetBounds(0, 0, 120, 80);
+  Form->SetMasterForm(master);
+  TZSEFormMasterFormPin* pin = Form->GetMasterFormPin();
+  pin->SetMargins(TRect(0, 0, 20, 0));  // tucked 20 pixels under the master's right side
+  pin->SetSide(2);
+  pin->SetPinned(true);
+  ASSERT_EQ(Form->GetBoundsRect(), TRect(380, 100, 500, 180));
+  EXPECT_EQ(pin->GetMasterOverlap(), TRect(0, 0, 20, 80));
+  Form->SetVisible(true);
+  Form->UpdateContent(true);
+  const TSurface* shown = GetWindowSurface(Form->GetHandle());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetPixel(5, 5) >> 24, 0u) << "under the master";
+  EXPECT_EQ(shown->GetPixel(40, 5) >> 24, 255u) << "beside it";
+
+  // Zoomed, the touching side takes one more zoomed pixel; unpinned, nothing is under the master.
+  Form->SetZoom(2, 1);
+  EXPECT_EQ(pin->GetMasterOverlap(), TRect(-2, 0, 20, 80));
+  Form->SetZoom(1, 1);
+  pin->SetPinned(false);
+  EXPECT_TRUE(pin->GetMasterOverlap().IsEmpty());
+  Form->SetMasterForm(nullptr);
+  Free(master);
+}
+
 TEST_F(FormWindowFixture, LayeredFormPresentsItsPixelsWithAlpha) {
   Form->SetVisible(true);
   Form->UpdateContent(true);

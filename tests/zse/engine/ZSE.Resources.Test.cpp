@@ -3,6 +3,7 @@
 #include "rtl/RTL.Objects.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/graphics/ZCL.Graphics.Font.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zse/engine/ZSE.Resources.h"
 
 namespace {
@@ -213,3 +214,36 @@ TEST(SkinFonts, SchemaShadowAttributes) {
 }
 
 }  // namespace
+
+TEST(SkinResources, PreviewsShowTheFontsColoursAndTheTexturesTint) {
+  auto pixel = [](TZCLDib& Dib, Integer X, Integer Y) {
+    Dib.BeginAccess();
+    const TZCLPixel32 p = Dib.GetColors()[Dib.CoordToIndex(X, Y)];
+    Dib.EndAccess();
+    return (UInt64(p.A) << 24) | (UInt64(p.R) << 16) | (UInt64(p.G) << 8) | p.B;
+  };
+  TZSEFont* font = Create<TZSEFont>(nullptr);
+  font->SetColor(0xFFFF0000);
+  font->GetShadow()->SetColor(0xFF0000FF);
+  TZCLDib fontDib(120, 23);
+  fontDib.Reset();
+  font->DrawPreview(fontDib.GetCanvas(), TRect(0, 0, 120, 23));
+  // A 20-pixel square less 2 on each side holds the colour inside its frame; the shadow's, 3
+  // pixels on, shows where the first does not cover it.
+  EXPECT_EQ(pixel(fontDib, 5, 5), 0xFFFF0000u);
+  EXPECT_EQ(pixel(fontDib, 18, 18), 0xFF0000FFu);
+  EXPECT_EQ(pixel(fontDib, 60, 1) >> 24, 0u) << "nothing but the text right of the swatches";
+  Free(font);
+
+  TZSETexture* texture = Create<TZSETexture>(nullptr);
+  TZCLDib plain(60, 20);
+  plain.Reset();
+  texture->DrawPreview(plain.GetCanvas(), TRect(0, 0, 60, 20));
+  EXPECT_EQ(pixel(plain, 10, 10) >> 24, 0u) << "no tint of its own, no swatch";
+  texture->SetColor(0xFF00FF00);
+  TZCLDib tinted(60, 20);
+  tinted.Reset();
+  texture->DrawPreview(tinted.GetCanvas(), TRect(0, 0, 60, 20));
+  EXPECT_EQ(pixel(tinted, 10, 10), 0xFF00FF00u);
+  Free(texture);
+}

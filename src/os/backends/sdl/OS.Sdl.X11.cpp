@@ -157,6 +157,52 @@ void SetBackground(SDL_Window* Window, bool Set, unsigned Rgb) {
   XSetWindowBackground(dpy, window, pixel);
 }
 
+void SetStrut(SDL_Window* Window, unsigned Edge, int Left, int Top, int Right, int Bottom) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!Window || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* dpy = info.info.x11.display;
+  const ::Window window = info.info.x11.window;
+  const Atom partial = XInternAtom(dpy, "_NET_WM_STRUT_PARTIAL", False);
+  const Atom plain = XInternAtom(dpy, "_NET_WM_STRUT", False);
+  if (Right <= Left || Bottom <= Top || Edge > 3) {
+    XDeleteProperty(dpy, window, partial);
+    XDeleteProperty(dpy, window, plain);
+    XFlush(dpy);
+    return;
+  }
+  const int screen = DefaultScreen(dpy);
+  const long width = DisplayWidth(dpy, screen), height = DisplayHeight(dpy, screen);
+  // Thickness from each root edge, then the span along it: left, right, top, bottom, then the
+  // start and end of each.
+  long strut[12] = {};
+  switch (Edge) {
+    case 0:
+      strut[0] = Right;
+      strut[4] = Top;
+      strut[5] = Bottom - 1;
+      break;
+    case 1:
+      strut[2] = Bottom;
+      strut[8] = Left;
+      strut[9] = Right - 1;
+      break;
+    case 2:
+      strut[1] = width - Left;
+      strut[6] = Top;
+      strut[7] = Bottom - 1;
+      break;
+    default:
+      strut[3] = height - Top;
+      strut[10] = Left;
+      strut[11] = Right - 1;
+      break;
+  }
+  XChangeProperty(dpy, window, partial, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(strut), 12);
+  XChangeProperty(dpy, window, plain, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(strut), 4);
+  XFlush(dpy);
+}
+
 bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<uint32_t>& Pixels) {
   auto* dpy = static_cast<::Display*>(Display);
   if (!dpy || Width <= 0 || Height <= 0) return false;

@@ -37,6 +37,10 @@ void SetBackground(SDL_Window* Window, bool Set, unsigned Rgb);
 // 32 bit true-colour screen, or when the rectangle is not wholly on it.
 bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<uint32_t>& Pixels);
 
+// The strip of the screen (root coordinates) Window holds at an edge (0 left, 1 top, 2 right,
+// 3 bottom) for the window manager to keep other windows out of; an empty strip withdraws it.
+void SetStrut(SDL_Window* Window, unsigned Edge, int Left, int Top, int Right, int Bottom);
+
 // Names the theme variant ("dark" or "light") that window managers draw a window's frame in.
 void SetThemeVariant(SDL_Window* Window, bool Dark);
 

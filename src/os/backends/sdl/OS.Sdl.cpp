@@ -72,6 +72,9 @@ class TSdlWindow : public TNativeWindow {
   void SetCursor(HCURSOR Cursor) override;
   void SetIcon(HICON Icon) override;
   void SetDarkFrame(bool Dark) override { SdlX11::SetThemeVariant(FWindow, Dark); }
+  void SetStrut(UINT Edge, const TRect& Held) override {
+    SdlX11::SetStrut(FWindow, Edge, Held.Left, Held.Top, Held.Right, Held.Bottom);
+  }
 
   HWND Handle() const { return FHandle; }
   SDL_Window* Window() const { return FWindow; }

@@ -6,11 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
 #include "support/Xvfb.h"
+#include "zse/engine/ZSE.Animations.h"
+#include "zse/engine/ZSE.Forms.Input.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/x11/ZSE.X11.TestSupport.h"
@@ -42,10 +45,17 @@ void Settle() {
   }
 }
 
+// A colour to see exactly, or (Colour kLit) anything but the black root.
+constexpr uint32_t kLit = 0xFF000000u;
 struct TProbe {
   TPoint At;
   uint32_t Colour;
 };
+
+bool Shows(const TXwdImage& Image, const TProbe& P) {
+  const uint32_t pixel = Image.Pixel(P.At.X, P.At.Y);
+  return P.Colour == kLit ? pixel != 0 && pixel != 0xFFFFFFFFu : pixel == P.Colour;
+}
 
 // Waits (the X server answers in its own time) until every probe shows its colour.
 void ExpectScreen(const std::string& Name, const std::vector<TProbe>& Probes) {
@@ -58,14 +68,15 @@ void ExpectScreen(const std::string& Name, const std::vector<TProbe>& Probes) {
     error.clear();
     if (!CaptureScreen(ZseX11Server().Display(), image, error)) continue;
     ok = true;
-    for (const TProbe& p : Probes) ok = ok && image.Pixel(p.At.X, p.At.Y) == p.Colour;
+    for (const TProbe& p : Probes) ok = ok && Shows(image, p);
   }
   ASSERT_TRUE(error.empty()) << error;
   const std::string path = "zse-forms-x11-" + Name + ".ppm";
   SavePpm(image, path);
   std::printf("screenshot of %s: %s (%dx%d)\n", Name.c_str(), path.c_str(), image.Width, image.Height);
   for (const TProbe& p : Probes)
-    EXPECT_EQ(image.Pixel(p.At.X, p.At.Y), p.Colour) << Name << " at " << p.At.X << "," << p.At.Y;
+    EXPECT_TRUE(Shows(image, p)) << Name << " at " << p.At.X << "," << p.At.Y << ": " << std::hex
+                                 << image.Pixel(p.At.X, p.At.Y) << " for " << p.Colour;
 }
 
 class SkinFormX11 : public ::testing::TestWithParam<bool> {
@@ -99,5 +110,88 @@ TEST_P(SkinFormX11, OnlyTheOpaquePartsShow) {
 
 INSTANTIATE_TEST_SUITE_P(Shape, SkinFormX11, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Layered" : "Region"; });
+
+// The engine's own forms while the user drags them, outside the designer.
+class SkinFormGesturesX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ZseX11SkipReason().empty()) GTEST_SKIP() << ZseX11SkipReason();
+    Form = TCustomForm::CreateNew<TShapedForm>(nullptr);
+    Form->SetBounds(300, 80, 200, 120);
+    Form->SetFormVisible(true);
+    Form->UpdateContent(true);
+  }
+  void TearDown() override {
+    Free(Form);
+    Settle();
+  }
+  TShapedForm* Form = nullptr;
+};
+
+TEST_F(SkinFormGesturesX11, MovingToTheScreenEdgeShowsTheToolbarStripAndSizingAFrame) {
+  Form->GetToolBar()->SetAllowedEdges(15);
+  auto* mover = new TZSEFormDragger(Form, TPoint(10, 10));
+  mover->Move(TPoint(1, 400));
+  // The strip the form would take at the left edge, translucent over the black root.
+  ExpectScreen("move-to-edge", {{{20, 700}, kLit}, {{20, 10}, kLit}, {{700, 700}, 0x000000}});
+  mover->Move(TPoint(600, 400));
+  ExpectScreen("move-away", {{{20, 700}, 0x000000}});
+  delete mover;
+
+  // Sizing shows a hollow frame around the size the form will take; the form keeps its own
+  // until the sizing ends.
+  Form->SetBounds(300, 80, 200, 120);
+  auto* resizer = new TZSEFormResizer(Form, TPoint(500, 140), 3);
+  resizer->Move(TPoint(600, 140));
+  // FIXME: without a compositor the form under the frame's hole is not always drawn again once
+  // the frame takes its shape, so only the frame and the hole beside the form are looked at.
+  ExpectScreen("size-frame", {{{598, 140}, kLit}, {{550, 140}, 0x000000}});
+  resizer->Finish();
+  delete resizer;
+  ExpectScreen("sized", {{{550, 140}, 0x00FF00}});
+}
+
+TEST_F(SkinFormGesturesX11, AShowingSlideDrawsTheContentOnItsWayIn) {
+  // Halfway in from the left: the left half of the window is still empty.
+  auto* slide = new TZSEFormShowHideAnimation(Form);
+  slide->ApplyProgress(50);
+  ExpectScreen("slide-half", {{{310, 140}, 0x000000}, {{410, 140}, 0xFF0000}, {{490, 100}, 0xFF0000}});
+  slide->ApplyProgress(100);
+  ExpectScreen("slide-done", {{{310, 140}, 0xFF0000}, {{450, 140}, 0x00FF00}});
+  delete slide;
+  // Hiding slides out and the window leaves the screen.
+  std::unique_ptr<TZSEFormShowHideAnimation> hide(new TZSEFormShowHideAnimation(Form));
+  hide->Run(false, 0);
+  ExpectScreen("slid-out", {{{310, 140}, 0x000000}, {{450, 140}, 0x000000}});
+}
+
+// What an X tool prints, run against the test's server.
+std::string ToolOutput(const std::string& Command) {
+  const std::string line = "DISPLAY=" + ZseX11Server().Display() + " " + Command + " 2>/dev/null";
+  std::string out;
+  if (FILE* pipe = popen(line.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+TEST_F(SkinFormGesturesX11, AFixedToolbarKeepsOtherWindowsOutOfItsStrip) {
+  Form->SetCaption(u"zse-strut-bar");
+  Form->DockToEdge(2);  // the top edge
+  ASSERT_TRUE(Form->GetAppBarRegistered());
+  Settle();
+  std::string id = ToolOutput("xdotool search --name zse-strut-bar");
+  id = id.substr(0, id.find('\n'));
+  ASSERT_FALSE(id.empty()) << "no window named zse-strut-bar";
+  const std::string strut = "_NET_WM_STRUT_PARTIAL(CARDINAL) = 0, 0, " + std::to_string(Form->GetHeight()) + ", 0";
+  EXPECT_NE(ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL").find(strut), std::string::npos)
+      << ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL");
+  Form->GetToolBar()->SetPinMode(2);
+  Settle();
+  EXPECT_EQ(ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL").find("CARDINAL"), std::string::npos)
+      << "a floating toolbar holds no strip";
+}
 
 }  // namespace
