@@ -50,6 +50,9 @@ TEST(ShellTreeViewX11, AFolderNameShowsWholeAtItsIndent) {
   tree->GetFocusedNode()->SetExpanded(true);
   ASSERT_EQ(tree->GetFocusedNode()->GetChildrenCount(), 1);
   TZCLTreeListNode* node = tree->GetFocusedNode()->GetChild(0);
+  // Scrolled into view, then the focus back on its parent: the row keeps its plain colours.
+  tree->SetSelectedPath(UTF8ToString(parent + "/" + name));
+  tree->SetSelectedPath(UTF8ToString(parent));
   Settle();
 
   TZCLCompoundControlBaseContentCell* cell = nullptr;
@@ -71,8 +74,8 @@ TEST(ShellTreeViewX11, AFolderNameShowsWholeAtItsIndent) {
       }
     }
   ASSERT_GE(right, 0) << "no text in the row " << row.Left << "," << row.Top << " - " << row.Right << "," << row.Bottom;
-  const Integer textWidth = form->GetCanvas()->TextWidth(UTF8ToString(name));
-  EXPECT_GE(right - left, textWidth * 3 / 4) << "the name shows " << right - left << " of its " << textWidth << " pixels";
+  // 33 characters of the control font take well over 150 pixels; their first letters far less.
+  EXPECT_GE(right - left, 150) << "the name shows " << right - left << " pixels wide";
 }
 
 }  // namespace
