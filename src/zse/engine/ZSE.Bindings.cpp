@@ -31,6 +31,24 @@ const String LegacyPin = u"!";
 
 TClass GMenuClass = nullptr;
 
+// A binding's write of a property while a design desktop shows the skin: the designer's value is
+// kept for saving (SchemaBoundWriteBegin).
+struct TDesignedValueScope {
+  const TObject* Object = nullptr;
+  const TPropInfo* Prop = nullptr;
+  TDesignedValueScope(const TObject* AObject, const TPropInfo* AProp) {
+    if (!TZSEDesigner::IsDesigning()) return;
+    Object = AObject;
+    Prop = AProp;
+    SchemaBoundWriteBegin(Object, Prop);
+  }
+  ~TDesignedValueScope() {
+    if (Object != nullptr) SchemaBoundWriteEnd(Object, Prop);
+  }
+  TDesignedValueScope(const TDesignedValueScope&) = delete;
+  TDesignedValueScope& operator=(const TDesignedValueScope&) = delete;
+};
+
 // Link values as text; values without a text form give an empty one.
 String VariantToText(const Variant& V) {
   if (V.VarType() == varNull || V.IsEmpty()) return String();
@@ -743,6 +761,7 @@ void TZSECustomBindings::ChangedDirect(TZSECustomBindings* Bindings, TComponent*
   } pop{scope};
   // As the pin's property handler writes (TPinPropertyWriter).
   const Integer value = Write.Service->GetIntegerValue();
+  TDesignedValueScope designed{Write.Target, Write.Prop};
   if (Write.Target->ClassType() == Write.Class) {
     if (Write.Float)
       Write.Prop->Accessor().SetFloat(Write.Target, value);
@@ -1183,7 +1202,10 @@ void TZSECustomBindings::FullRefresh() {
   if (scope.Alive()) FRefreshing = false;
 }
 
-TZSEBindings::~TZSEBindings() { delete FPins; }
+TZSEBindings::~TZSEBindings() {
+  delete FPins;
+  SchemaForgetBoundWrites(GetOwnerComponent());
+}
 
 void TZSEBindings::StorePin(const String& Name, TPinInfo&& Info, TClass WriteClass, bool WriteFloat) {
   if (FPins == nullptr) FPins = new TPins(PinsReserved);
@@ -1241,12 +1263,14 @@ const TPropInfo* UncheckedWrites(TComponent* Owner, const TPropInfo* Prop, Int64
 struct TPinPropertyWriter {
   const TPropInfo* Unchecked;
   void SetOrd(TComponent* Owner, const TPropInfo* Prop, Int64 Value) const {
+    TDesignedValueScope designed{Owner, Prop};
     if (Unchecked == Prop && Owner->InheritsFrom(Prop->DeclaringClass))
       Prop->Accessor().SetOrd(Owner, Value);
     else
       SetOrdProp(Owner, Prop, Value);
   }
   void SetFloat(TComponent* Owner, const TPropInfo* Prop, double Value) const {
+    TDesignedValueScope designed{Owner, Prop};
     if (Unchecked == Prop && Owner->InheritsFrom(Prop->DeclaringClass))
       Prop->Accessor().SetFloat(Owner, Value);
     else
@@ -1372,11 +1396,18 @@ void TZSEBindings::PinChanged(const String& PinName) {
   if (link != nullptr) {
     if (reads && info.OnSetProperty) info.OnSetProperty(PinName, info.PropInfo, link);
     if (!scope.Alive()) return;
-    // The property's setter may have changed the links.
-    if (slot.SourceHandler && FindLink(PinName, link)) info.OnSourceChanged(link->GetSource());
-    if (!scope.Alive()) return;
   }
+  if (!slot.SourceHandler && !slot.ChangedHandler) return;
+  // A handler may write any property of the owner: on the design desktop what it changed is kept
+  // apart from the designer's values (SchemaBoundValues).
+  TComponent* owner = TZSEDesigner::IsDesigning() ? GetOwnerComponent() : nullptr;
+  TZSESchemaBoundValues before;
+  if (owner != nullptr) SchemaBoundValues(owner, before);
+  // The property's setter may have changed the links.
+  if (link != nullptr && slot.SourceHandler && FindLink(PinName, link)) info.OnSourceChanged(link->GetSource());
+  if (!scope.Alive()) return;
   if (slot.ChangedHandler) info.OnChanged();
+  if (owner != nullptr && scope.Alive()) SchemaBoundValuesWritten(owner, before);
 }
 
 // ---- legacy links --------------------------------------------------------------------------------

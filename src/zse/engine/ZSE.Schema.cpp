@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <unordered_map>
+#include <vector>
 
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Geometry.h"
@@ -208,9 +209,147 @@ void SchemaInitialize() {
   ++GAdaptersGeneration;
 }
 
+// ---- designer's values of bound properties -------------------------------------------------------
+
+namespace {
+
+using TBoundValue = TZSESchemaBoundValue;
+
+struct TBoundWrite {
+  PPropInfo Prop;
+  TBoundValue Designed;  // the value before bindings took the property over
+  TBoundValue Written;   // what the last binding wrote
+};
+
+// By object; empty until a binding writes while designing.
+std::unordered_map<const TObject*, std::vector<TBoundWrite>>* GBoundWrites = nullptr;
+
+bool IsBoundKind(PPropInfo Prop) {
+  switch (Prop->PropType->Kind) {
+    case tkInteger:
+    case tkInt64:
+    case tkEnumeration:
+    case tkFloat:
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsStringKind(PPropInfo Prop) {
+  const TTypeKind kind = Prop->PropType->Kind;
+  return kind == tkString || kind == tkLString || kind == tkWString || kind == tkUString;
+}
+
+TBoundValue BoundValue(const TObject* Object, PPropInfo Prop) {
+  TBoundValue value;
+  if (Prop->PropType->Kind == tkFloat)
+    value.Float = Prop->Accessor().GetFloat(Object);
+  else if (IsStringKind(Prop))
+    value.Str = Prop->Accessor().GetStr(Object);
+  else
+    value.Ord = Prop->Accessor().GetOrd(Object);
+  return value;
+}
+
+TBoundWrite* FindBoundWrite(const TObject* Object, PPropInfo Prop) {
+  if (GBoundWrites == nullptr) return nullptr;
+  const auto it = GBoundWrites->find(Object);
+  if (it == GBoundWrites->end()) return nullptr;
+  for (TBoundWrite& write : it->second)
+    if (write.Prop == Prop) return &write;
+  return nullptr;
+}
+
+// Before is what the property held before a binding wrote it, After what it holds now.
+void NoteBoundWrite(const TObject* Object, PPropInfo Prop, const TBoundValue& Before, const TBoundValue& After) {
+  if (TBoundWrite* write = FindBoundWrite(Object, Prop)) {
+    // Changed since a binding wrote it (the inspector, a dialog): the designer's value now.
+    if (Before != write->Written) write->Designed = Before;
+    write->Written = After;
+    return;
+  }
+  if (Before == After) return;
+  if (GBoundWrites == nullptr) GBoundWrites = new std::unordered_map<const TObject*, std::vector<TBoundWrite>>();
+  (*GBoundWrites)[Object].push_back({Prop, Before, After});
+}
+
+// The begun writes: Begin and End come in pairs, and may nest.
+std::vector<std::pair<PPropInfo, TBoundValue>> GBegun;
+
+// The designer's value of Prop when a binding holds the property now: its text, and whether it
+// is the property's default (not written then).
+bool DesignedValueText(const TObject* Object, PPropInfo Prop, String& Text, bool& IsDefault) {
+  const TBoundWrite* write = FindBoundWrite(Object, Prop);
+  if (write == nullptr || BoundValue(Object, Prop) != write->Written) return false;
+  const TBoundValue& value = write->Designed;
+  switch (Prop->PropType->Kind) {
+    case tkFloat:
+      Text = FloatToStr(value.Float, InvariantFormatSettings());
+      IsDefault = !Prop->IsNoDefault() && value.Float == Prop->FloatDefault;
+      return true;
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString:
+      Text = value.Str;
+      IsDefault = !Prop->IsNoDefault() && value.Str == Prop->StringDefault;
+      return true;
+    case tkEnumeration:
+      Text = GetEnumName(Prop->PropType, static_cast<Integer>(value.Ord));
+      break;
+    default:
+      Text = IntToStr(value.Ord);
+  }
+  IsDefault = Prop->PropType->Kind == tkInt64 ? !Prop->IsNoDefault() && value.Ord == Prop->Default
+                                              : Prop->HasDefault() && value.Ord == Prop->Default;
+  return true;
+}
+
+}  // namespace
+
+void SchemaBoundWriteBegin(const TObject* Object, PPropInfo Prop) {
+  const bool bound = Object != nullptr && Prop != nullptr && IsBoundKind(Prop);
+  GBegun.emplace_back(bound ? Prop : nullptr, bound ? BoundValue(Object, Prop) : TBoundValue());
+}
+
+void SchemaBoundWriteEnd(const TObject* Object, PPropInfo Prop) {
+  if (GBegun.empty()) return;
+  const auto [begun, before] = std::move(GBegun.back());
+  GBegun.pop_back();
+  if (begun != nullptr && begun == Prop) NoteBoundWrite(Object, Prop, before, BoundValue(Object, Prop));
+}
+
+void SchemaBoundValues(const TObject* Object, TZSESchemaBoundValues& Values) {
+  Values.clear();
+  if (Object == nullptr) return;
+  std::vector<PPropInfo> props;
+  TRTTI::GetPropList(Object, props);
+  for (PPropInfo prop : props)
+    if (IsBoundKind(prop) && prop->HasSetter() && IsStoredProp(Object, prop))
+      Values.emplace_back(prop, BoundValue(Object, prop));
+}
+
+void SchemaBoundValuesWritten(const TObject* Object, const TZSESchemaBoundValues& Before) {
+  for (const auto& [prop, before] : Before) {
+    const TBoundValue after = BoundValue(Object, prop);
+    if (after != before || FindBoundWrite(Object, prop) != nullptr) NoteBoundWrite(Object, prop, before, after);
+  }
+}
+
+void SchemaForgetBoundWrites(const TObject* Object) {
+  if (GBoundWrites != nullptr) GBoundWrites->erase(Object);
+}
+
 void SchemaFinalize() {
   FreeAndNil(GAdapters);
   ++GAdaptersGeneration;
+  delete GBoundWrites;
+  GBoundWrites = nullptr;
 }
 
 // ---- schema ------------------------------------------------------------------------------------
@@ -220,6 +359,7 @@ TZSESchema::TZSESchema(TZSESkinResources* AResources) : FResources(AResources) {
 String TZSESchema::GetName(TZCLXMLNode* Node) { return Node->GetAttributes()->GetValue(SName); }
 
 void TZSESchema::Load(TObject* Object, TZCLXMLNode* Node) {
+  SchemaForgetBoundWrites(Object);
   IInterface* intf = ZCLInterfaceOf(Object);
   IPtr<IZSEAnnotations> annotations;
   if (Supports(intf, annotations)) annotations->Load(Node->FindNode(SAnnotations));
@@ -325,6 +465,11 @@ void TZSESchema::SaveProperty(TObject* Object, TZCLXMLNode* Node, PPropInfo Prop
     // What could not be read back is not written: loading a read-only property raises.
     if (!Prop->HasSetter()) return;
     String text;
+    bool isDefault = false;
+    if (DesignedValueText(Object, Prop, text, isDefault)) {
+      if (FStoreAll || !isDefault) XMLNodeAddValue(Node, Prop->Name, text);
+      return;
+    }
     if (!TRTTI::TryGetPropValueAsString(Object, Prop, text)) return;
     if (FStoreAll || TRTTI::ShouldStore(Object, Prop)) XMLNodeAddValue(Node, Prop->Name, text);
     return;

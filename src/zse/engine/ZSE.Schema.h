@@ -9,6 +9,7 @@
 // annotations that the editor attaches to skin objects.
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "rtl/RTL.Interfaces.h"
@@ -232,6 +233,32 @@ String SchemaGetClassName(TClass Class);
 // The registered class named by the node's "class" attribute: "TZSE" + value, then
 // "TZSELayout" + value; accepted only when it inherits from BaseClass (when given).
 bool SchemaResolveClass(TZCLXMLNode* Node, TClass BaseClass, TClass& Class);
+
+// ---- designer's values of bound properties ----------------------------------------------------
+
+// While the editor runs a skin, bindings write some properties (a control's Visible following the
+// playing file, a display's text): what the designer stored must stay what a save writes. Around
+// every such write of an ordinal, floating-point or string property, Begin keeps the value it
+// replaces unless the property was last written by a binding, and End notes what the binding
+// wrote. As long as the property still holds that, Save writes the kept value instead. UI thread
+// only.
+void SchemaBoundWriteBegin(const TObject* Object, PPropInfo Prop);
+void SchemaBoundWriteEnd(const TObject* Object, PPropInfo Prop);
+
+// The same for a binding's handler, which may write any of its object's properties: the values of
+// the stored properties of those kinds before it runs, and after it.
+struct TZSESchemaBoundValue {
+  Int64 Ord = 0;
+  double Float = 0;
+  String Str;
+  bool operator==(const TZSESchemaBoundValue&) const = default;
+};
+using TZSESchemaBoundValues = std::vector<std::pair<PPropInfo, TZSESchemaBoundValue>>;
+void SchemaBoundValues(const TObject* Object, TZSESchemaBoundValues& Values);
+void SchemaBoundValuesWritten(const TObject* Object, const TZSESchemaBoundValues& Before);
+
+// Drops what was kept for Object (freed, or loaded anew).
+void SchemaForgetBoundWrites(const TObject* Object);
 
 // Unit hooks.
 void SchemaInitialize();

@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 using FirstFrameOnX11 = EditorOnX11;
 
 TEST_P(FirstFrameOnX11, NoWindowShowsBlackWhileTheEditorStartsWithAProject) {
-  // FIXME: under a window manager a black frame still shows at times (about one start in two).
+  // FIXME: under a window manager a black frame still shows at times (about one start in ten,
+  // since a window keeps its background until the frame that holds it is mapped too).
   if (GetParam()) GTEST_SKIP() << "a black frame still shows at times under a window manager";
   const std::string project = TempDir() + "/FirstFrameSkin.zcs5proj";
   WriteEditorTestProject(UTF8ToString(project));

@@ -4,9 +4,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,9 @@
 
 bool DestroyX11Window(const std::string& Display, unsigned long Window);
 bool MakeRefusedX11Request(const std::string& Display);
+bool ReadX11Clipboard(const std::string& Display, const std::string& Target, std::string& Bytes, int TimeoutMs);
+void ServeX11Clipboard(const std::string& Display, const std::string& Text, std::atomic<bool>& Stop,
+                       std::atomic<bool>& Owned);
 
 namespace {
 
@@ -418,11 +423,6 @@ TEST_F(SdlX11, WaitingAddressesNoWindow) {
 }
 
 TEST_F(SdlX11, ClipboardTextReachesTheDesktopAndComesBack) {
-  // FIXME: the backend now serves the X clipboard over a connection of its own, pumped by the
-  // message loop; SDL's clipboard calls made on this same thread wait for an answer that loop
-  // cannot give meanwhile. Both directions are shown between two processes by the program's
-  // display tests; this case needs a peer in another process or thread.
-  GTEST_SKIP() << "needs a clipboard peer outside this thread";
   auto put = [](UINT Format, HGLOBAL Block) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
@@ -435,11 +435,16 @@ TEST_F(SdlX11, ClipboardTextReachesTheDesktopAndComesBack) {
     GlobalUnlock(block);
     return block;
   };
+  // The clipboard's text as another program reads it, over a connection of its own: this thread
+  // goes on pumping, since the backend answers from the message loop.
   auto desktop = [] {
-    char* utf8 = SDL_GetClipboardText();
-    std::string value = utf8 ? utf8 : "";
-    SDL_free(utf8);
-    return value;
+    auto reader = std::async(std::launch::async, [] {
+      std::string text;
+      ReadX11Clipboard(Server().Display(), "UTF8_STRING", text, 5000);
+      return text;
+    });
+    PumpUntil([&] { return reader.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return reader.get();
   };
   auto ours = [](UINT Format) {
     std::vector<Byte> bytes;
@@ -457,10 +462,17 @@ TEST_F(SdlX11, ClipboardTextReachesTheDesktopAndComesBack) {
   EXPECT_EQ(desktop(), "line one\nline two");
 
   // Another program's text replaces ours, with the process's line ends.
-  SDL_SetClipboardText("from the desktop\n");
-  const std::vector<Byte> got = ours(CF_UNICODETEXT);
-  ASSERT_GE(got.size(), 2u);
-  EXPECT_EQ(String(reinterpret_cast<const Char*>(got.data())), u"from the desktop\r\n");
+  {
+    std::atomic<bool> stop = false, owned = false;
+    std::thread editor(ServeX11Clipboard, Server().Display(), "from the desktop\n", std::ref(stop), std::ref(owned));
+    const bool taken = PumpUntil([&] { return owned.load(); }, 5000);
+    const std::vector<Byte> got = taken ? ours(CF_UNICODETEXT) : std::vector<Byte>();
+    stop = true;
+    editor.join();
+    ASSERT_TRUE(taken) << "the other program cannot take the clipboard";
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(String(reinterpret_cast<const Char*>(got.data())), u"from the desktop\r\n");
+  }
 
   // A file list goes out as names; reading our own list back does not lose the files.
   put(CF_HDROP, CreateFileDropBlock({u"/tmp/one.png", u"/tmp/two words.png"}));

@@ -14,6 +14,7 @@
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zse/engine/ZSE.Types.h"
 
 namespace {
 
@@ -735,6 +736,75 @@ TEST_F(ZseBindings, TheSchemaStoresLinksAndResolvesTheirSourcesByName) {
 }  // namespace
 
 namespace {
+
+// A design desktop that lets everything happen.
+class TDesigningDesktop : public TInterfacedObject, public IZSEDesignDesktop {
+  RTL_INTERFACES(TInterfacedObject, IZSEDesignDesktop)
+  void Invalidate(TControl*, const TRect&, bool) override {}
+  bool CanChangeSceneVisibility(TComponent*) override { return true; }
+  TWinControl* GetFormsParent() override { return nullptr; }
+  void FormLayoutChanged(TComponent*) override {}
+  Integer GetDesignDpi() override { return 96; }
+};
+
+// While a skin runs on the design desktop, what bindings write to its properties is not what the
+// designer stored: a save writes the designer's values, and an edit made after a binding wrote
+// becomes the designer's value.
+TEST_F(ZseBindings, WhileDesigningASaveWritesTheDesignersValuesOfBoundProperties) {
+  ZSESetDesignDesktop(IPtr<IZSEDesignDesktop>(Create<TDesigningDesktop>()));
+  struct TDetach {
+    ~TDetach() { ZSESetDesignDesktop(nullptr); }
+  } detach;
+  auto saved = [&] {
+    TZCLXMLNode node;
+    TZSESchema().Save(Element.get(), &node);
+    std::vector<std::pair<String, String>> values;
+    if (TZCLXMLNode* properties = node.FindNode(u"properties"))
+      for (Integer i = 0; i < properties->GetCount(); ++i) {
+        TZCLXMLNode* property = properties->GetNode(i);
+        if (property->GetAttributes()->GetValue(u"name") != u"Bindings")
+          values.emplace_back(property->GetAttributes()->GetValue(u"name"),
+                              property->GetAttributes()->GetValue(u"value"));
+      }
+    return values;
+  };
+  Element->FPosition = 7;
+  Element->FChecked = true;
+  Element->FLevel = 1.5;
+  const auto designed = saved();
+  ASSERT_EQ(designed.size(), 3u);
+
+  auto* state = Create<TIntegerService>(0);
+  P()->RegisterService(u"State", state);
+  for (const Char* pin : {u"Position", u"Checked", u"Level"}) B()->AddLink(Provider.get(), u"State", pin);
+  EXPECT_EQ(Element->FPosition, 0);
+  EXPECT_FALSE(Element->FChecked);
+  EXPECT_EQ(Element->FLevel, 0);
+  EXPECT_EQ(saved(), designed);
+  state->Value = 3;
+  P()->Changed(u"State");
+  EXPECT_EQ(Element->FPosition, 3);
+  EXPECT_EQ(saved(), designed);
+
+  // The designer's edit, made after the binding wrote, is what a save writes from then on.
+  Element->FPosition = 9;
+  auto edited = designed;
+  edited[0].second = u"9";
+  EXPECT_EQ(saved(), edited);
+  state->Value = 4;
+  P()->Changed(u"State");
+  EXPECT_EQ(Element->FPosition, 4);
+  EXPECT_EQ(saved(), edited);
+
+  // A handler that writes a property of its own accord, as a display's text follows its value.
+  Element->Pins()->RegisterPinHandler(u"Text", [&] { Element->FCaption = u"at " + IntToStr(state->Value); });
+  B()->AddLink(Provider.get(), u"State", u"Text");
+  EXPECT_EQ(Element->FCaption, u"at 4");
+  state->Value = 5;
+  P()->Changed(u"State");
+  EXPECT_EQ(Element->FCaption, u"at 5");
+  EXPECT_EQ(saved(), edited);
+}
 
 TEST_F(ZseBindings, AnElementFreedByItsOwnChangeHandlerEndsTheWalkSafely) {
   P()->RegisterService(u"Close", Create<TIntegerService>(1));

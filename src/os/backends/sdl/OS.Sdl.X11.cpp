@@ -203,6 +203,15 @@ void SetStrut(SDL_Window* Window, unsigned Edge, int Left, int Top, int Right, i
   XFlush(dpy);
 }
 
+bool IsShownByServer(SDL_Window* Window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!Window || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  XWindowAttributes attributes;
+  return !XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) ||
+         attributes.map_state == IsViewable;
+}
+
 bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<uint32_t>& Pixels) {
   auto* dpy = static_cast<::Display*>(Display);
   if (!dpy || Width <= 0 || Height <= 0) return false;

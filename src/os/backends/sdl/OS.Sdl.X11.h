@@ -31,6 +31,9 @@ bool PlaceInsideFrame(SDL_Window* Window, int X, int Y);
 // The colour (0xRRGGBB) the X server fills Window with where it shows nothing of its own yet,
 // when Set; otherwise none (what lies there stays until the window draws).
 void SetBackground(SDL_Window* Window, bool Set, unsigned Rgb);
+// Whether the server shows Window: mapped, and every window above it mapped too (a window
+// manager maps its frame only after the window inside it).
+bool IsShownByServer(SDL_Window* Window);
 
 // The root window's pixels of the rectangle at X, Y (what the screen shows, every program's
 // windows included) as 0xAARRGGBB, opaque, row by row. False on a display that is not a 24 or

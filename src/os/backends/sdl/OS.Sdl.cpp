@@ -114,6 +114,7 @@ class TSdlWindow : public TNativeWindow {
   bool FShown = false;
   bool FShowPending = false;  // shown by the layer, mapped with its first frame
   int FPendingFlushes = 0;    // flushes that found the first frame unfinished
+  bool FBackgroundKept = false;  // mapped with its background, not yet shown by the desktop
   bool FTopmost = false;
   bool FApplyingDesktop = false;  // SetBounds echoes a geometry the desktop made
   String FTitle;
@@ -520,11 +521,16 @@ void TSdlWindow::Flush() {
     SdlX11::SetBackground(FWindow, true, Unpremultiply(middle) & 0xFFFFFF);
   }
   if (mapping) Show();
+  // A window manager shows the window only once it mapped its frame too: what is pushed before
+  // is lost, so the background stays until a frame is pushed over a shown window (the exposure
+  // when the frame maps brings one).
+  const bool keepBackground = (mapping || FBackgroundKept) && !SdlX11::IsShownByServer(FWindow);
   std::vector<SDL_Rect> rects;
   for (const TRect& a : areas) rects.push_back({a.Left, a.Top, a.Width(), a.Height()});
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, rects.data(), static_cast<int>(rects.size()));
   // Later exposures wait for the frame pushed again rather than flash the background.
-  if (mapping) SdlX11::SetBackground(FWindow, false, 0);
+  if ((mapping || FBackgroundKept) && !keepBackground) SdlX11::SetBackground(FWindow, false, 0);
+  FBackgroundKept = keepBackground;
   FTarget = target;
   FTargetWidth = target->w;
   FTargetHeight = target->h;

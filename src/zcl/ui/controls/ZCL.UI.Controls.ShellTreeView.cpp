@@ -168,8 +168,8 @@ void TZCLShellTreeViewSubClass::AfterConstruction() {
   FImages = Create<TZCLShellImageList>(static_cast<TComponent*>(this));
   BeginUpdate();
   try {
-    // The captions are value 0; the header is hidden by the view options.
-    GetColumns()->Add(String());
+    // No columns: the captions are value 0, and with automatic best fit each row is as wide as
+    // the widest caption at its indent (a column would cut them at its own width).
     FOptionsBehavior->SetAutoBestFit(true);
     FOptionsBehavior->SetIncSearchColumnIndex(0);
     FOptionsView->GetNodes()->SetImages(FImages);

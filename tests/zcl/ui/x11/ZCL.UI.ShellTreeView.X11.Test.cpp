@@ -1,7 +1,9 @@
 // The shell folder tree in the built-in skin on a real X server: a right click given by xdotool on
-// a folder opens the folder menu on screen where the pointer is.
+// a folder opens the folder menu on screen where the pointer is; a folder's name shows whole,
+// however deep its row is indented (the folder browser once cut every name to its first letters).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -105,6 +107,55 @@ TEST(ShellTreeViewX11, ARightClickOnAFolderOpensItsMenuOnScreen) {
   EXPECT_TRUE(probe.Shown);
   EXPECT_EQ(probe.Bounds.TopLeft(), at);  // the menu opens at the pointer
   EXPECT_FALSE(probe.Menu->IsShown());
+}
+
+TEST(ShellTreeViewX11, AFolderNameShowsWholeAtItsIndent) {
+  if (!ZclX11SkipReason().empty()) GTEST_SKIP() << ZclX11SkipReason();
+  const std::string parent = TempDir() + "/browse/deeper";
+  const std::string name = "a folder name long enough to read";
+  std::filesystem::create_directories(parent + "/" + name);
+  TOwned<TZCLResourceCollection> skin(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
+  skin->LoadFromResource(nullptr, ZCLDefaultSkinResourceName(false));
+  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(20, 20, 760, 500);
+  auto* tree = Create<TZCLShellTreeView>(form.get());
+  tree->SetResourceCollection(skin.get());
+  tree->SetParent(form.get());
+  tree->SetBounds(0, 0, 760, 500);
+  form->Show();
+  Settle();
+  tree->SetSelectedPath(UTF8ToString(parent));
+  ASSERT_NE(tree->GetFocusedNode(), nullptr);
+  tree->GetFocusedNode()->SetExpanded(true);
+  ASSERT_EQ(tree->GetFocusedNode()->GetChildrenCount(), 1);
+  TZCLTreeListNode* node = tree->GetFocusedNode()->GetChild(0);
+  // Scrolled into view, then the focus back on its parent: the row keeps its plain colours.
+  tree->SetSelectedPath(UTF8ToString(parent + "/" + name));
+  tree->SetSelectedPath(UTF8ToString(parent));
+  Settle();
+
+  TZCLCompoundControlBaseContentCell* cell = nullptr;
+  ASSERT_TRUE(tree->GetSubClass()->GetContent()->GetCells()->Find(node, cell));
+  const TRect row = cell->AbsoluteBounds();
+  ASSERT_LT(row.Bottom, 500) << "the row lies below the tree";
+  const TPoint origin = form->ClientToScreen(TPoint(0, 0));
+  TXwdImage image;
+  std::string error;
+  ASSERT_TRUE(CaptureScreen(ZclX11Server().Display(), image, error)) << error;
+  // The text's ink across the row: the name is far wider than its first letters.
+  int left = 1 << 30, right = -1;
+  for (int y = row.Top; y < row.Bottom; ++y)
+    for (int x = row.Left; x < row.Right; ++x) {
+      const uint32_t p = image.Pixel(origin.X + x, origin.Y + y);
+      if (((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3 < 100) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  ASSERT_GE(right, 0) << "no text in the row " << row.Left << "," << row.Top << " - " << row.Right << "," << row.Bottom;
+  // 33 characters of the control font take well over 150 pixels; their first letters far less.
+  EXPECT_GE(right - left, 150) << "the name shows " << right - left << " pixels wide";
 }
 
 }  // namespace
