@@ -9,8 +9,8 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
-#include "support/ZclControlsBench.h"
 #include "support/TreeListBenchData.h"
+#include "support/ZclControlsBench.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
@@ -65,7 +65,7 @@ void BM_Populate_Zcl(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_Populate_Zcl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Populate_Zcl)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_SortSmart_Zcl(benchmark::State& State) {
   TList& list = Filled();

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "support/BenchRatio.h"
 #include "support/TreeListBenchData.h"
 
 namespace {
@@ -91,7 +92,7 @@ void BM_Populate_Qt6(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_Populate_Qt6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Populate_Qt6)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_SortSmart_Qt6(benchmark::State& State) {
   TView& view = Filled();

@@ -7,7 +7,7 @@
 // an iteration or two in the run's minimum time asks for Repetitions(benchratio::SlowRepetitions),
 // and its median stands for it; so does its partner in a pair. A side of a pair that ran too little
 // to stand for its work (fewer than 10 iterations, unless 3 or more took a second in all) gets the
-// verdict "short" instead of met or not met: such a benchmark asks for RunLong().
+// verdict "short" instead of met or not met: such a benchmark asks for RunLong.
 //
 //   ZEPHSE_BENCH_RATIO("BM_Crc32_Zcl", "BM_Crc32_Zlib", 1.0);   // goal: at least the peer's speed
 //   ZEPHSE_BENCH_GROWTH("BM_Load/100000", "BM_Load/10000", 12.0); // goal: at most 12 times the time
@@ -27,10 +27,9 @@ inline constexpr int EnoughIterations = 10, FewestIterations = 3;
 inline constexpr double EnoughSeconds = 1.0;
 
 // For a benchmark whose iteration takes tens of milliseconds or more: its first passes (the heap
-// faulted in, caches and lazily built tables) are left out, and it runs for EnoughSeconds.
-inline benchmark::internal::Benchmark* RunLong(benchmark::internal::Benchmark* B) {
-  return B->MinWarmUpTime(0.3)->MinTime(EnoughSeconds);
-}
+// faulted in, caches and lazily built tables) are left out, and it runs for EnoughSeconds:
+//   BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
+inline void RunLong(benchmark::internal::Benchmark* B) { B->MinWarmUpTime(0.3)->MinTime(EnoughSeconds); }
 
 struct TPair {
   std::string Ours, Peer;
@@ -94,7 +93,9 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (pair.Growth) {
         const double growth = ours->second / peer->second;
         std::printf(" %7.2fx %7.2fx %s (time, at most)\n", growth, pair.Goal,
-                    !enough ? "short" : growth <= pair.Goal ? "met" : "not met");
+                    !enough               ? "short"
+                    : growth <= pair.Goal ? "met"
+                                          : "not met");
         continue;
       }
       const double ratio = peer->second / ours->second;
