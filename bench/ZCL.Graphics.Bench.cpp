@@ -183,7 +183,7 @@ void WriteRepository(benchmark::State& State, const char16_t* Extension) {
 }
 
 void BM_PngWriteRepository(benchmark::State& State) { WriteRepository(State, u".png"); }
-BENCHMARK(BM_PngWriteRepository)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_PngWriteRepository)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // libpng writing what ours writes, once: three channels from the same four-byte pixels (the
 // fourth dropped as a filler), libpng's default filters and compression, into a growing buffer.
@@ -229,10 +229,10 @@ void BM_PngWriteLibpng(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_PngWriteLibpng)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_PngWriteLibpng)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_BmpWriteRepository(benchmark::State& State) { WriteRepository(State, u".bmp"); }
-BENCHMARK(BM_BmpWriteRepository)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_BmpWriteRepository)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // A 32-bit BMP: the two headers, then the rows bottom-up.
 void BM_BmpWritePlain(benchmark::State& State) {
@@ -258,7 +258,7 @@ void BM_BmpWritePlain(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_BmpWritePlain)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_BmpWritePlain)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 }  // namespace
 ZEPHSE_BENCH_RATIO("BM_PngWriteRepository", "BM_PngWriteLibpng", 1.0);

@@ -88,7 +88,7 @@ void BM_Build_ZCS5(benchmark::State& State) {
     TZSESkinFormatZCS5::StaticClass()->Save(&stream, skin, nullptr);
   }
 }
-BENCHMARK(BM_Build_ZCS5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build_ZCS5)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Open_ZCS5(benchmark::State& State) {
   {
@@ -111,7 +111,7 @@ void BM_Open_ZCS5(benchmark::State& State) {
     checked = true;
   }
 }
-BENCHMARK(BM_Open_ZCS5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_ZCS5)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The peer's package: per entry its name, kind, unpacked and packed size (0 when stored), then
 // the data, written through a buffered file as ours is.
@@ -185,7 +185,7 @@ void BM_Build_Zlib9(benchmark::State& State) {
   MakeSkin();
   for (auto _ : State) BuildWithZlib();
 }
-BENCHMARK(BM_Build_Zlib9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build_Zlib9)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Open_Zlib(benchmark::State& State) {
   MakeSkin();
@@ -196,7 +196,7 @@ void BM_Open_Zlib(benchmark::State& State) {
   }
   for (auto _ : State) benchmark::DoNotOptimize(OpenWithZlib());
 }
-BENCHMARK(BM_Open_Zlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_Zlib)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 ZEPHSE_BENCH_RATIO("BM_Build_ZCS5", "BM_Build_Zlib9", 1.0);
 ZEPHSE_BENCH_RATIO("BM_Open_ZCS5", "BM_Open_Zlib", 1.0);
