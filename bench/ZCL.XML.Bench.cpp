@@ -316,7 +316,7 @@ void BM_ZCLDocumentSave(benchmark::State& State) {
   State.SetBytesProcessed(bytes);
   State.SetLabel(State.range(0) ? "text" : "SXML");
 }
-BENCHMARK(BM_ZCLDocumentSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_ZCLDocumentSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Libxml2Save(benchmark::State& State) {
   const std::string& text = Document();
@@ -332,7 +332,7 @@ void BM_Libxml2Save(benchmark::State& State) {
   xmlFreeDoc(d);
   State.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_Libxml2Save)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_Libxml2Save)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_PugixmlSave(benchmark::State& State) {
   const std::string& text = Document();
@@ -346,7 +346,7 @@ void BM_PugixmlSave(benchmark::State& State) {
   }
   State.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_PugixmlSave)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_PugixmlSave)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 // Goal: saving as text at least as fast as pugixml.
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentSave/1", "BM_Libxml2Save", 0);
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentSave/1", "BM_PugixmlSave", 1.0);
