@@ -123,7 +123,7 @@ void BM_PngDecodeRepository(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_PngDecodeRepository)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecodeRepository)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // Each decode gets a picture of its own, as a loaded image does.
 std::vector<uint32_t> DecodeLibpng(const std::vector<Byte>& File) {
@@ -145,7 +145,7 @@ void BM_PngDecodeLibpng(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The decoded picture, the input of the writers.
 const std::vector<uint32_t>& Photo() {
@@ -183,7 +183,10 @@ void WriteRepository(benchmark::State& State, const char16_t* Extension) {
 }
 
 void BM_PngWriteRepository(benchmark::State& State) { WriteRepository(State, u".png"); }
-BENCHMARK(BM_PngWriteRepository)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
+BENCHMARK(BM_PngWriteRepository)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 // libpng writing what ours writes, once: three channels from the same four-byte pixels (the
 // fourth dropped as a filler), libpng's default filters and compression, into a growing buffer.
@@ -229,7 +232,10 @@ void BM_PngWriteLibpng(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_PngWriteLibpng)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
+BENCHMARK(BM_PngWriteLibpng)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_BmpWriteRepository(benchmark::State& State) { WriteRepository(State, u".bmp"); }
 BENCHMARK(BM_BmpWriteRepository)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);

@@ -63,7 +63,7 @@ void BM_TextLayout_TaggedLayoutAndPaint(benchmark::State& State) {
 BENCHMARK(BM_TextLayout_TaggedLayoutAndPaint)
     ->Arg(LineCount)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+    ->Apply(benchratio::RunLong);
 
 // One Pango layout per line, as ours lays out each line on its own: one layout over all 10,000
 // lines would make Pango itemize and break one huge paragraph, work ours never does. Every line is
@@ -105,10 +105,7 @@ void BM_Pango_PlainLayoutAndPaint(benchmark::State& State) {
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_Pango_PlainLayoutAndPaint)
-    ->Arg(LineCount)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_Pango_PlainLayoutAndPaint)->Arg(LineCount)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void FillPattern(TZCLPixel32* Pixels, int Count) {
   for (int i = 0; i < Count; ++i) {
@@ -132,7 +129,7 @@ void BM_StackBlur_1920x1080(benchmark::State& State) {
     filter.Apply(&dib);
   }
 }
-BENCHMARK(BM_StackBlur_1920x1080)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StackBlur_1920x1080)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 #if ZEPHSE_HAVE_OPENCV
 // The same blur from OpenCV on one thread, as ours runs: two box passes of r + 1 pixels.
@@ -180,7 +177,7 @@ void BM_OpenCV_BoxBlurTwice_1920x1080(benchmark::State& State) {
     benchmark::DoNotOptimize(dest.data);
   }
 }
-BENCHMARK(BM_OpenCV_BoxBlurTwice_1920x1080)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_BoxBlurTwice_1920x1080)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 #endif
 
 }  // namespace

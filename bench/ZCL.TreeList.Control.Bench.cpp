@@ -78,7 +78,11 @@ void BM_SortSmart_Zcl(benchmark::State& State) {
   list.Tree()->SortBy(column, sdDefault, true);
 }
 // The sort spreads its comparisons over the task pool: the CPU time of every thread counts.
-BENCHMARK(BM_SortSmart_Zcl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SortSmart_Zcl)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Apply(benchratio::RunLong);
 
 // The search text grows one typed key at a time; the rows are filtered again after each key.
 void BM_FilterTyped_Zcl(benchmark::State& State) {
@@ -104,7 +108,7 @@ void BM_FilterTyped_Zcl(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_FilterTyped_Zcl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterTyped_Zcl)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_WheelToBottom_Zcl(benchmark::State& State) {
   TList& list = Filled();
@@ -122,7 +126,7 @@ void BM_WheelToBottom_Zcl(benchmark::State& State) {
   }
   State.counters["notches"] = notches;
 }
-BENCHMARK(BM_WheelToBottom_Zcl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelToBottom_Zcl)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 ZEPHSE_BENCH_RATIO("BM_Populate_Zcl", "BM_Populate_Qt6", 1.0);
 ZEPHSE_BENCH_RATIO("BM_SortSmart_Zcl/process_time/real_time", "BM_SortSmart_Qt6/process_time/real_time", 1.0);

@@ -104,7 +104,11 @@ void BM_SortSmart_Qt6(benchmark::State& State) {
   }
   view.Proxy.sort(-1);
 }
-BENCHMARK(BM_SortSmart_Qt6)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SortSmart_Qt6)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Apply(benchratio::RunLong);
 
 void BM_FilterTyped_Qt6(benchmark::State& State) {
   TView& view = Filled();
@@ -122,7 +126,7 @@ void BM_FilterTyped_Qt6(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_FilterTyped_Qt6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterTyped_Qt6)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_WheelToBottom_Qt6(benchmark::State& State) {
   TView& view = Filled();
@@ -144,7 +148,7 @@ void BM_WheelToBottom_Qt6(benchmark::State& State) {
   }
   State.counters["notches"] = notches;
 }
-BENCHMARK(BM_WheelToBottom_Qt6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelToBottom_Qt6)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 }  // namespace
 

@@ -161,10 +161,7 @@ void BM_ZCLDocumentLoad(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_ZCLDocumentLoad)
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_ZCLDocumentLoad)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The same, reading every element's value and every attribute's value once through their getters
 // before the tree is freed: what a reader of the whole document pays, wherever the load leaves
@@ -192,10 +189,7 @@ void BM_ZCLDocumentLoadAndRead(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_ZCLDocumentLoadAndRead)
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_ZCLDocumentLoadAndRead)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The document load's scanner alone: the same bytes checked and decoded, values made, no tree
 // built. Shows how much of the load the scan takes.
@@ -207,10 +201,7 @@ void BM_ZCLDocumentScan(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_ZCLDocumentScan)
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_ZCLDocumentScan)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Libxml2ReadMemory(benchmark::State& State) {
   const std::string& doc = Inputs()[State.range(0)];
@@ -226,10 +217,7 @@ void BM_Libxml2ReadMemory(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_Libxml2ReadMemory)
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_Libxml2ReadMemory)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Pugixml(benchmark::State& State) {
   const std::string& doc = Inputs()[State.range(0)];
@@ -244,7 +232,7 @@ void BM_Pugixml(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_Pugixml)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_Pugixml)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // Goals: at least twice libxml2's speed, within five times pugixml's time.
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/0", "BM_Libxml2ReadMemory/0", 3.0);

@@ -205,7 +205,7 @@ void BM_SaveSelectAllState_Zcl(benchmark::State& State) {
   State.counters["selected"] = table.View->GetSelectedCount();
   State.counters["bytes"] = double(size);
 }
-BENCHMARK(BM_SaveSelectAllState_Zcl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSelectAllState_Zcl)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The floor: the bare tree list filled with the same rows in the same groups, then painted.
 void BM_FirstPaint_TreeListFloor(benchmark::State& State) {

@@ -130,7 +130,7 @@ void BM_SaveSelectAllState_Qt6(benchmark::State& State) {
   }
   State.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_SaveSelectAllState_Qt6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSelectAllState_Qt6)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 }  // namespace
 
