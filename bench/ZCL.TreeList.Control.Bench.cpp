@@ -82,7 +82,8 @@ BENCHMARK(BM_SortSmart_Zcl)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->Apply(benchratio::RunLong);
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 // The search text grows one typed key at a time; the rows are filtered again after each key.
 void BM_FilterTyped_Zcl(benchmark::State& State) {
@@ -108,7 +109,10 @@ void BM_FilterTyped_Zcl(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_FilterTyped_Zcl)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
+BENCHMARK(BM_FilterTyped_Zcl)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_WheelToBottom_Zcl(benchmark::State& State) {
   TList& list = Filled();

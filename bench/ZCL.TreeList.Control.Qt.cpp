@@ -108,7 +108,8 @@ BENCHMARK(BM_SortSmart_Qt6)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->Apply(benchratio::RunLong);
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_FilterTyped_Qt6(benchmark::State& State) {
   TView& view = Filled();
@@ -126,7 +127,10 @@ void BM_FilterTyped_Qt6(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_FilterTyped_Qt6)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
+BENCHMARK(BM_FilterTyped_Qt6)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_WheelToBottom_Qt6(benchmark::State& State) {
   TView& view = Filled();

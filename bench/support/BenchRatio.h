@@ -67,7 +67,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       const std::string& type = run.run_name.time_type;
       if (run.threads == 1 && type != "manual_time" && type != "real_time" && others > 0.01 && others > 0.25 * own)
-        OtherThreads[run.benchmark_name()] = others / own;
+        OtherThreads[Key(run.benchmark_name())] = others / own;
       if (run.run_type == Run::RT_Iteration) {
         const std::string key = Key(run.benchmark_name());
         Times[key] = Seconds(run);
