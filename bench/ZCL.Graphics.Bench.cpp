@@ -1,7 +1,8 @@
 // Graphics benchmarks side by side with what a user would pick instead: a nine-part skin image
 // drawn at 1920 x 1080 against a plain cairo composite of the same nine parts, and PNG decoding
 // through the image-format repository against libpng's simplified API; writing that picture as PNG
-// against libpng and as BMP against a plain writer of the headers and rows.
+// against libpng writing the same three channels once (both outputs decoded and compared), and as
+// BMP against a plain writer of the headers and rows.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "os/OS.Codecs.h"
@@ -121,7 +123,7 @@ void BM_PngDecodeRepository(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_PngDecodeRepository)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecodeRepository)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // Each decode gets a picture of its own, as a loaded image does.
 std::vector<uint32_t> DecodeLibpng(const std::vector<Byte>& File) {
@@ -143,7 +145,7 @@ void BM_PngDecodeLibpng(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The decoded picture, the input of the writers.
 const std::vector<uint32_t>& Photo() {
@@ -151,10 +153,27 @@ const std::vector<uint32_t>& Photo() {
   return pixels;
 }
 
+// Whether a written PNG holds the photo's colours (its alpha is ignored on both sides).
+bool HoldsPhoto(const Byte* Data, size_t Size) {
+  const std::vector<uint32_t> pixels = DecodeLibpng(std::vector<Byte>(Data, Data + Size));
+  if (pixels.size() != Photo().size()) return false;
+  for (size_t i = 0; i < pixels.size(); ++i)
+    if ((pixels[i] & 0xFFFFFF) != (Photo()[i] & 0xFFFFFF)) return false;
+  return true;
+}
+
 void WriteRepository(benchmark::State& State, const char16_t* Extension) {
   TZCLImage image;
   image.LoadFromBits(reinterpret_cast<const TZCLPixel32*>(Photo().data()), Width, Height, afIgnored);
   const TZCLImageFormatClass format = TZCLImageFormatRepository::FindByExtension(Extension);
+  if (std::u16string_view(Extension) == u".png") {
+    TMemoryStream stream;
+    image.SaveToStreamAs(stream, format);
+    if (!HoldsPhoto(static_cast<const Byte*>(stream.GetMemory()), size_t(stream.GetSize()))) {
+      State.SkipWithError("the written PNG does not hold the picture");
+      return;
+    }
+  }
   for (auto _ : State) {
     TMemoryStream stream;
     image.SaveToStreamAs(stream, format);
@@ -164,29 +183,62 @@ void WriteRepository(benchmark::State& State, const char16_t* Extension) {
 }
 
 void BM_PngWriteRepository(benchmark::State& State) { WriteRepository(State, u".png"); }
-BENCHMARK(BM_PngWriteRepository)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_PngWriteRepository)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
+
+// libpng writing what ours writes, once: three channels from the same four-byte pixels (the
+// fourth dropped as a filler), libpng's default filters and compression, into a growing buffer.
+std::vector<Byte> WriteLibpng(const std::vector<uint32_t>& Pixels) {
+  std::vector<Byte> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows(Height);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_set_write_fn(
+        png, &out,
+        [](png_structp Png, png_bytep Data, png_size_t Count) {
+          auto* bytes = static_cast<std::vector<Byte>*>(png_get_io_ptr(Png));
+          bytes->insert(bytes->end(), Data, Data + Count);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, Width, Height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < Height; ++y)
+      rows[size_t(y)] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(Pixels.data() + size_t(y) * Width));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+  } else {
+    out.clear();
+  }
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
 
 void BM_PngWriteLibpng(benchmark::State& State) {
   const std::vector<uint32_t>& pixels = Photo();
+  const std::vector<Byte> first = WriteLibpng(pixels);
+  if (!HoldsPhoto(first.data(), first.size())) {
+    State.SkipWithError("libpng's PNG does not hold the picture");
+    return;
+  }
   for (auto _ : State) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = Width;
-    image.height = Height;
-    image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::vector<Byte> out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    std::vector<Byte> out = WriteLibpng(pixels);
     benchmark::DoNotOptimize(out.data());
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_PngWriteLibpng)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_PngWriteLibpng)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_BmpWriteRepository(benchmark::State& State) { WriteRepository(State, u".bmp"); }
-BENCHMARK(BM_BmpWriteRepository)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_BmpWriteRepository)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // A 32-bit BMP: the two headers, then the rows bottom-up.
 void BM_BmpWritePlain(benchmark::State& State) {
@@ -212,7 +264,7 @@ void BM_BmpWritePlain(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
 }
-BENCHMARK(BM_BmpWritePlain)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_BmpWritePlain)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 }  // namespace
 ZEPHSE_BENCH_RATIO("BM_PngWriteRepository", "BM_PngWriteLibpng", 1.0);

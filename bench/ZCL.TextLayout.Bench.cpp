@@ -1,13 +1,20 @@
-// Formatted text against Pango, and the stack blur against pixman's separable convolution with
-// the same triangular kernel. The layouts lay out 10,000 lines at a width of 800 pixels with word
-// wrap and paint the first 1000 pixels of height; Pango gets the same text without its tags, one
-// layout per line.
+// Formatted text against Pango, and the stack blur against OpenCV's box filter run twice, which
+// is the same triangular kernel (a box of r + 1 pixels applied twice gives weights r + 1 - |i|),
+// with the edge pixels repeated as ours repeats them; the pixels are compared first. A separable
+// convolution (pixman's) was the peer before: it applies the whole kernel at every pixel, work no
+// blur made for the purpose does. The layouts lay out 10,000 lines at a width of 800 pixels with
+// word wrap and paint the first 1000 pixels of height; Pango gets the same text without its tags,
+// one layout per line.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
-#include <pixman.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+#if ZEPHSE_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
@@ -56,7 +63,7 @@ void BM_TextLayout_TaggedLayoutAndPaint(benchmark::State& State) {
 BENCHMARK(BM_TextLayout_TaggedLayoutAndPaint)
     ->Arg(LineCount)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+    ->Apply(benchratio::RunLong);
 
 // One Pango layout per line, as ours lays out each line on its own: one layout over all 10,000
 // lines would make Pango itemize and break one huge paragraph, work ours never does. Every line is
@@ -98,10 +105,7 @@ void BM_Pango_PlainLayoutAndPaint(benchmark::State& State) {
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_Pango_PlainLayoutAndPaint)
-    ->Arg(LineCount)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_Pango_PlainLayoutAndPaint)->Arg(LineCount)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void FillPattern(TZCLPixel32* Pixels, int Count) {
   for (int i = 0; i < Count; ++i) {
@@ -110,9 +114,11 @@ void FillPattern(TZCLPixel32* Pixels, int Count) {
   }
 }
 
+constexpr int BlurWidth = 1920, BlurHeight = 1080;
+
 void BM_StackBlur_1920x1080(benchmark::State& State) {
   const int radius = int(State.range(0));
-  TZCLDib dib(1920, 1080);
+  TZCLDib dib(BlurWidth, BlurHeight);
   TZCLBlurFilter filter;
   filter.SetRadius(radius);
   for (auto _ : State) {
@@ -123,36 +129,59 @@ void BM_StackBlur_1920x1080(benchmark::State& State) {
     filter.Apply(&dib);
   }
 }
-BENCHMARK(BM_StackBlur_1920x1080)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StackBlur_1920x1080)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
-void BM_Pixman_SeparableConvolution_1920x1080(benchmark::State& State) {
-  const int radius = int(State.range(0));
-  std::vector<uint32_t> source(1920 * 1080), dest(1920 * 1080);
-  FillPattern(reinterpret_cast<TZCLPixel32*>(source.data()), int(source.size()));
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1920, 1080, source.data(), 1920 * 4);
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1920, 1080, dest.data(), 1920 * 4);
-  // The stack blur's kernel: weights r + 1 - |i|, divided by (r + 1)^2, in both directions.
-  const int width = 2 * radius + 1;
-  std::vector<pixman_fixed_t> params(size_t(4 + 2 * width));
-  params[0] = params[1] = pixman_int_to_fixed(width);
-  params[2] = params[3] = pixman_int_to_fixed(0);
-  for (int i = 0; i < width; ++i) {
-    const double w = double(radius + 1 - std::abs(i - radius)) / double((radius + 1) * (radius + 1));
-    params[size_t(4 + i)] = params[size_t(4 + width + i)] = pixman_double_to_fixed(w);
-  }
-  pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(), int(params.size()));
-  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
-  for (auto _ : State) {
-    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 1920, 1080);
-    benchmark::DoNotOptimize(dest.data());
-  }
-  pixman_image_unref(src);
-  pixman_image_unref(dst);
+#if ZEPHSE_HAVE_OPENCV
+// The same blur from OpenCV on one thread, as ours runs: two box passes of r + 1 pixels.
+void BoxBlurTwice(const cv::Mat& Source, cv::Mat& Between, cv::Mat& Dest, int Radius) {
+  const cv::Size box(Radius + 1, Radius + 1);
+  cv::blur(Source, Between, box, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+  cv::blur(Between, Dest, box, cv::Point(-1, -1), cv::BORDER_REPLICATE);
 }
-BENCHMARK(BM_Pixman_SeparableConvolution_1920x1080)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Largest channel difference between ours and OpenCV's result away from the edges: ours rounds
+// down after each direction, OpenCV to the nearest after each box, so a few levels apart at most.
+// Within the radius of an edge the two differ by design: ours repeats the edge pixels of the
+// picture, the second box repeats those of the first box's result.
+int BlurMismatch(int Radius) {
+  TZCLDib dib(BlurWidth, BlurHeight);
+  dib.BeginAccess();
+  FillPattern(dib.GetColors(), dib.GetColorCount());
+  cv::Mat source(BlurHeight, BlurWidth, CV_8UC4), between, dest;
+  FillPattern(reinterpret_cast<TZCLPixel32*>(source.data), BlurWidth * BlurHeight);
+  TZCLBlurFilter filter;
+  filter.SetRadius(Radius);
+  filter.Apply(&dib);
+  dib.BeginAccess();
+  BoxBlurTwice(source, between, dest, Radius);
+  const auto* ours = reinterpret_cast<const Byte*>(dib.GetColors());
+  int largest = 0;
+  for (int y = Radius; y < BlurHeight - Radius; ++y)
+    for (size_t i = size_t(y * BlurWidth + Radius) * 4; i < size_t(y * BlurWidth + BlurWidth - Radius) * 4; ++i)
+      largest = std::max(largest, std::abs(int(ours[i]) - int(dest.data[i])));
+  dib.EndAccess();
+  return largest;
+}
+
+void BM_OpenCV_BoxBlurTwice_1920x1080(benchmark::State& State) {
+  const int radius = int(State.range(0));
+  cv::setNumThreads(0);
+  if (const int mismatch = BlurMismatch(radius); mismatch > 3) {
+    State.SkipWithError(("the blurs differ by " + std::to_string(mismatch) + " levels").c_str());
+    return;
+  }
+  cv::Mat source(BlurHeight, BlurWidth, CV_8UC4), between, dest;
+  FillPattern(reinterpret_cast<TZCLPixel32*>(source.data), BlurWidth * BlurHeight);
+  for (auto _ : State) {
+    BoxBlurTwice(source, between, dest, radius);
+    benchmark::DoNotOptimize(dest.data);
+  }
+}
+BENCHMARK(BM_OpenCV_BoxBlurTwice_1920x1080)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
+#endif
 
 }  // namespace
 // Benchmarks with an argument are reported under their name and argument.
 ZEPHSE_BENCH_RATIO("BM_TextLayout_TaggedLayoutAndPaint/10000", "BM_Pango_PlainLayoutAndPaint/10000", 1.0);
-ZEPHSE_BENCH_RATIO("BM_StackBlur_1920x1080/2", "BM_Pixman_SeparableConvolution_1920x1080/2", 1.0);
-ZEPHSE_BENCH_RATIO("BM_StackBlur_1920x1080/10", "BM_Pixman_SeparableConvolution_1920x1080/10", 1.0);
+ZEPHSE_BENCH_RATIO("BM_StackBlur_1920x1080/2", "BM_OpenCV_BoxBlurTwice_1920x1080/2", 1.0);
+ZEPHSE_BENCH_RATIO("BM_StackBlur_1920x1080/10", "BM_OpenCV_BoxBlurTwice_1920x1080/10", 1.0);

@@ -38,7 +38,7 @@ void RunOnTaskPool(benchmark::State& state, TZCLTaskDispatcher* pool) {
 }
 
 void BM_TaskPool(benchmark::State& state) { RunOnTaskPool(state, TaskDispatcher()); }
-BENCHMARK(BM_TaskPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_TaskPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
 
 // A long queue behind one blocked task: waiting for, then cancelling, every queued task by handle.
 void BM_TaskPoolLongQueue(benchmark::State& state) {
@@ -128,7 +128,7 @@ void RunOnPlainPool(benchmark::State& state, unsigned Threads) {
 void BM_PlainThreadPool(benchmark::State& state) {
   RunOnPlainPool(state, std::max(1u, std::thread::hardware_concurrency()));
 }
-BENCHMARK(BM_PlainThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_PlainThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
 ZEPHSE_BENCH_RATIO("BM_TaskPool/real_time", "BM_PlainThreadPool/real_time", 1.0);
 
 // Both with the same number of threads, more than two.
@@ -137,20 +137,12 @@ void BM_TaskPoolThreads(benchmark::State& state) {
   pool.SetMaxActiveTasks(static_cast<Integer>(state.range(0)));
   RunOnTaskPool(state, &pool);
 }
-BENCHMARK(BM_TaskPoolThreads)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_TaskPoolThreads)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
 
 void BM_PlainThreadPoolThreads(benchmark::State& state) {
   RunOnPlainPool(state, static_cast<unsigned>(state.range(0)));
 }
-BENCHMARK(BM_PlainThreadPoolThreads)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_PlainThreadPoolThreads)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
 ZEPHSE_BENCH_RATIO("BM_TaskPoolThreads/4/real_time", "BM_PlainThreadPoolThreads/4/real_time", 1.0);
 
 }  // namespace

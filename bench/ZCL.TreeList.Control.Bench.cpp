@@ -9,8 +9,8 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
-#include "support/ZclControlsBench.h"
 #include "support/TreeListBenchData.h"
+#include "support/ZclControlsBench.h"
 #include "vcl/VCL.Units.h"
 #include "zcl/base/ZCL.Base.Units.h"
 #include "zcl/graphics/ZCL.Graphics.Units.h"
@@ -65,7 +65,7 @@ void BM_Populate_Zcl(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_Populate_Zcl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Populate_Zcl)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_SortSmart_Zcl(benchmark::State& State) {
   TList& list = Filled();
@@ -78,7 +78,12 @@ void BM_SortSmart_Zcl(benchmark::State& State) {
   list.Tree()->SortBy(column, sdDefault, true);
 }
 // The sort spreads its comparisons over the task pool: the CPU time of every thread counts.
-BENCHMARK(BM_SortSmart_Zcl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SortSmart_Zcl)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 // The search text grows one typed key at a time; the rows are filtered again after each key.
 void BM_FilterTyped_Zcl(benchmark::State& State) {
@@ -104,7 +109,10 @@ void BM_FilterTyped_Zcl(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_FilterTyped_Zcl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterTyped_Zcl)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_WheelToBottom_Zcl(benchmark::State& State) {
   TList& list = Filled();
@@ -122,7 +130,7 @@ void BM_WheelToBottom_Zcl(benchmark::State& State) {
   }
   State.counters["notches"] = notches;
 }
-BENCHMARK(BM_WheelToBottom_Zcl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelToBottom_Zcl)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 ZEPHSE_BENCH_RATIO("BM_Populate_Zcl", "BM_Populate_Qt6", 1.0);
 ZEPHSE_BENCH_RATIO("BM_SortSmart_Zcl/process_time/real_time", "BM_SortSmart_Qt6/process_time/real_time", 1.0);

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "support/BenchRatio.h"
 #include "support/TreeListBenchData.h"
 
 namespace {
@@ -91,7 +92,7 @@ void BM_Populate_Qt6(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_Populate_Qt6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Populate_Qt6)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_SortSmart_Qt6(benchmark::State& State) {
   TView& view = Filled();
@@ -103,7 +104,12 @@ void BM_SortSmart_Qt6(benchmark::State& State) {
   }
   view.Proxy.sort(-1);
 }
-BENCHMARK(BM_SortSmart_Qt6)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SortSmart_Qt6)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_FilterTyped_Qt6(benchmark::State& State) {
   TView& view = Filled();
@@ -121,7 +127,10 @@ void BM_FilterTyped_Qt6(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_FilterTyped_Qt6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterTyped_Qt6)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 void BM_WheelToBottom_Qt6(benchmark::State& State) {
   TView& view = Filled();
@@ -143,7 +152,7 @@ void BM_WheelToBottom_Qt6(benchmark::State& State) {
   }
   State.counters["notches"] = notches;
 }
-BENCHMARK(BM_WheelToBottom_Qt6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelToBottom_Qt6)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 }  // namespace
 

@@ -161,10 +161,7 @@ void BM_ZCLDocumentLoad(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_ZCLDocumentLoad)
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_ZCLDocumentLoad)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The same, reading every element's value and every attribute's value once through their getters
 // before the tree is freed: what a reader of the whole document pays, wherever the load leaves
@@ -192,10 +189,7 @@ void BM_ZCLDocumentLoadAndRead(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_ZCLDocumentLoadAndRead)
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_ZCLDocumentLoadAndRead)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The document load's scanner alone: the same bytes checked and decoded, values made, no tree
 // built. Shows how much of the load the scan takes.
@@ -207,10 +201,7 @@ void BM_ZCLDocumentScan(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_ZCLDocumentScan)
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_ZCLDocumentScan)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Libxml2ReadMemory(benchmark::State& State) {
   const std::string& doc = Inputs()[State.range(0)];
@@ -226,10 +217,7 @@ void BM_Libxml2ReadMemory(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_Libxml2ReadMemory)
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_Libxml2ReadMemory)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Pugixml(benchmark::State& State) {
   const std::string& doc = Inputs()[State.range(0)];
@@ -244,7 +232,7 @@ void BM_Pugixml(benchmark::State& State) {
   State.SetLabel(KInputNames[State.range(0)]);
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_Pugixml)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_Pugixml)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // Goals: at least twice libxml2's speed, within five times pugixml's time.
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentLoad/0", "BM_Libxml2ReadMemory/0", 3.0);
@@ -316,7 +304,7 @@ void BM_ZCLDocumentSave(benchmark::State& State) {
   State.SetBytesProcessed(bytes);
   State.SetLabel(State.range(0) ? "text" : "SXML");
 }
-BENCHMARK(BM_ZCLDocumentSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_ZCLDocumentSave)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Libxml2Save(benchmark::State& State) {
   const std::string& text = Document();
@@ -332,7 +320,7 @@ void BM_Libxml2Save(benchmark::State& State) {
   xmlFreeDoc(d);
   State.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_Libxml2Save)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_Libxml2Save)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_PugixmlSave(benchmark::State& State) {
   const std::string& text = Document();
@@ -346,7 +334,7 @@ void BM_PugixmlSave(benchmark::State& State) {
   }
   State.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_PugixmlSave)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::SlowRepetitions);
+BENCHMARK(BM_PugixmlSave)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 // Goal: saving as text at least as fast as pugixml.
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentSave/1", "BM_Libxml2Save", 0);
 ZEPHSE_BENCH_RATIO("BM_ZCLDocumentSave/1", "BM_PugixmlSave", 1.0);

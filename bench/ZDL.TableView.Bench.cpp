@@ -55,7 +55,9 @@ class TBenchProvider : public TZDLDataProvider {
     Integer GetInteger(Integer) override { return 0; }
     void GetStringBuffer(Integer Column, const Char*& Buffer, Integer& Length) override {
       TZDLField* field = FRequest->GetFields()->GetItem(Column);
-      FText = field == FOwner->ArtistField ? Artist(FIndex) : field == FOwner->AlbumField ? Album(FIndex) : Title(FIndex);
+      FText = field == FOwner->ArtistField  ? Artist(FIndex)
+              : field == FOwner->AlbumField ? Album(FIndex)
+                                            : Title(FIndex);
       Buffer = FText.data();
       Length = Integer(FText.size());
     }
@@ -149,7 +151,8 @@ struct TTable {
   // Waits for the fetches under way and hands their results to the view.
   void Settle() {
     for (int i = 0; i < 20; ++i) {
-      const TObjHandle task = Controller->GetGroupingTreeTask() ? Controller->GetGroupingTreeTask() : Controller->GetTableTask();
+      const TObjHandle task =
+          Controller->GetGroupingTreeTask() ? Controller->GetGroupingTreeTask() : Controller->GetTableTask();
       if (!task) break;
       TaskDispatcher()->WaitFor(task);
       Headless::RunUntilIdle();
@@ -170,7 +173,11 @@ void BM_FetchToFirstPaint_Zcl(benchmark::State& State) {
   State.counters["groups"] = table.View->GetGroups()->GetCount();
 }
 // The fetch runs on the task pool: the CPU time of every thread counts.
-BENCHMARK(BM_FetchToFirstPaint_Zcl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FetchToFirstPaint_Zcl)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Apply(benchratio::RunLong);
 
 void BM_ThumbnailsZoomStep_Zcl(benchmark::State& State) {
   TTable table(tvmAlbumThumbnails);
@@ -198,7 +205,7 @@ void BM_SaveSelectAllState_Zcl(benchmark::State& State) {
   State.counters["selected"] = table.View->GetSelectedCount();
   State.counters["bytes"] = double(size);
 }
-BENCHMARK(BM_SaveSelectAllState_Zcl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSelectAllState_Zcl)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The floor: the bare tree list filled with the same rows in the same groups, then painted.
 void BM_FirstPaint_TreeListFloor(benchmark::State& State) {
@@ -222,14 +229,18 @@ void BM_FirstPaint_TreeListFloor(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_FirstPaint_TreeListFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FirstPaint_TreeListFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Apply(benchratio::RunLong);
 
 ZEPHSE_BENCH_RATIO("BM_FetchToFirstPaint_Zcl/process_time/real_time", "BM_FetchToFirstPaint_Qt6/process_time/real_time",
                    1.0);
 ZEPHSE_BENCH_RATIO("BM_ThumbnailsZoomStep_Zcl", "BM_ThumbnailsZoomStep_Qt6", 1.0);
 ZEPHSE_BENCH_RATIO("BM_SaveSelectAllState_Zcl", "BM_SaveSelectAllState_Qt6", 1.0);
-ZEPHSE_BENCH_RATIO("BM_FetchToFirstPaint_Zcl/process_time/real_time", "BM_FirstPaint_TreeListFloor/process_time/real_time",
-                   0);
+ZEPHSE_BENCH_RATIO("BM_FetchToFirstPaint_Zcl/process_time/real_time",
+                   "BM_FirstPaint_TreeListFloor/process_time/real_time", 0);
 
 }  // namespace
 

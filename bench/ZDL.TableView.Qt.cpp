@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <memory>
 
+#include "support/BenchRatio.h"
 #include "support/TableViewBenchData.h"
 
 namespace {
@@ -73,7 +74,11 @@ void BM_FetchToFirstPaint_Qt6(benchmark::State& State) {
   for (auto _ : State) tree.FetchAndPaint();
   State.counters["groups"] = tree.Model.rowCount();
 }
-BENCHMARK(BM_FetchToFirstPaint_Qt6)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FetchToFirstPaint_Qt6)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Apply(benchratio::RunLong);
 
 void BM_ThumbnailsZoomStep_Qt6(benchmark::State& State) {
   QStandardItemModel model;
@@ -125,7 +130,7 @@ void BM_SaveSelectAllState_Qt6(benchmark::State& State) {
   }
   State.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_SaveSelectAllState_Qt6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSelectAllState_Qt6)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 }  // namespace
 

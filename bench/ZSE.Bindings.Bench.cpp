@@ -211,7 +211,7 @@ void BM_Bind_Zse(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
 }
-BENCHMARK(BM_Bind_Zse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bind_Zse)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Bind_StdFunctionSignals(benchmark::State& State) {
   TPeerWorld world;
@@ -221,7 +221,7 @@ void BM_Bind_StdFunctionSignals(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
 }
-BENCHMARK(BM_Bind_StdFunctionSignals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bind_StdFunctionSignals)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Push_Zse(benchmark::State& State) {
   TZseWorld world;
@@ -276,7 +276,7 @@ void BM_Bind_Sigc(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
 }
-BENCHMARK(BM_Bind_Sigc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bind_Sigc)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Push_Sigc(benchmark::State& State) {
   TSigcWorld world;

@@ -1,19 +1,20 @@
 // Building and opening a skin package of about 5 MB (documents and scripts deflated at level 9,
-// images stored) side by side with `zip -9` and `unzip` of the same files, zip also storing the
-// images (-n .img) and deflating the rest (skipped when the tools are absent). The tools run as child processes, so
-// every benchmark here reports CPU time as its manual time: ours the process's, the peer's its children's; the ratios
-// compare those.
+// images stored) side by side with zlib doing the same in this process: a plain package of the
+// same entries (name, kind, sizes, data) with the same choice per entry, written to a file and read
+// back, every packed entry inflated. `zip -9` and `unzip` were the peers before; their time held
+// starting a shell and a program per run and, for unzip, writing the 55 files out. Both opens are
+// checked to give back every byte of the skin.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
@@ -33,6 +34,14 @@ const fs::path& Folder() {
   return folder;
 }
 
+struct TEntry {
+  std::string Name;
+  TZSESkinFileKind Kind;
+  std::string Data;
+};
+std::vector<TEntry> GEntries;
+Int64 GSkinBytes = 0;
+
 // 5 MB of skin files: XML with repeating structure, scripts, language texts, noisy images.
 TZSESkin* MakeSkin() {
   static TZSESkin* skin = nullptr;
@@ -41,13 +50,14 @@ TZSESkin* MakeSkin() {
   skin->GetDetails()->SetName(u"Bench");
   skin->GetDetails()->SetVersion(500);
   std::mt19937 random(7);
-  fs::create_directories(Folder() / "files");
+  fs::create_directories(Folder());
   auto add = [&](const String& Name, TZSESkinFileKind Kind, const std::string& Data) {
+    GSkinBytes += Int64(Data.size());
+    GEntries.push_back({StringToUTF8(Name), Kind, Data});
     skin->GetFiles()->Add(
         Name, Kind, [&](TStream* Stream) { Stream->WriteBuffer(Data.data(), static_cast<Integer>(Data.size())); });
-    std::ofstream(Folder() / "files" / (StringToUTF8(Name) + StringToUTF8(SkinFileKindToExt(Kind))), std::ios::binary)
-        << Data;
   };
+  GSkinBytes = 0;
   for (int i = 0; i < 20; ++i) {
     std::string xml = "<layout>";
     while (xml.size() < 120000)
@@ -69,39 +79,24 @@ TZSESkin* MakeSkin() {
   return skin;
 }
 
-double SelfCpu() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double ChildrenCpu() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  auto seconds = [](const timeval& T) { return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 const String PackageName() { return UTF8ToString((Folder() / "bench.zcs5").string()); }
 
 void BM_Build_ZCS5(benchmark::State& State) {
   TZSESkin* skin = MakeSkin();
   for (auto _ : State) {
-    const double start = SelfCpu();
     TZCLFileStream stream(PackageName(), fmCreate);
     TZSESkinFormatZCS5::StaticClass()->Save(&stream, skin, nullptr);
-    State.SetIterationTime(SelfCpu() - start);
   }
 }
-BENCHMARK(BM_Build_ZCS5)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Build_ZCS5)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 void BM_Open_ZCS5(benchmark::State& State) {
   {
     TZCLFileStream stream(PackageName(), fmCreate);
     TZSESkinFormatZCS5::StaticClass()->Save(&stream, MakeSkin(), nullptr);
   }
+  bool checked = false;
   for (auto _ : State) {
-    const double start = SelfCpu();
     auto* skin = Create<TZSESkin>();
     TZSESkinManager::LoadFromFile(PackageName(), skin);
     Int64 total = 0;
@@ -112,54 +107,99 @@ void BM_Open_ZCS5(benchmark::State& State) {
     }
     benchmark::DoNotOptimize(total);
     Free(skin);
-    State.SetIterationTime(SelfCpu() - start);
+    if (!checked && total != GSkinBytes) State.SkipWithError("the package does not give back the skin");
+    checked = true;
   }
 }
-BENCHMARK(BM_Open_ZCS5)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Open_ZCS5)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
-bool HaveZip() { return std::system("command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") == 0; }
+// The peer's package: per entry its name, kind, unpacked and packed size (0 when stored), then
+// the data, written through a buffered file as ours is.
+std::string PeerName() { return (Folder() / "bench.pkg").string(); }
 
-// zip of the files with the package's choice per file: images stored, everything else deflated.
-std::string ZipCommand() {
-  return "cd '" + (Folder() / "files").string() + "' && rm -f ../bench.zip && zip -9 -n " +
-         StringToUTF8(SkinFileKindToExt(sfkImage)) + " -q ../bench.zip *";
+void PutU32(std::vector<Byte>& Out, uint32_t V) {
+  Byte b[4];
+  std::memcpy(b, &V, 4);
+  Out.insert(Out.end(), b, b + 4);
 }
 
-void BM_Build_Zip9(benchmark::State& State) {
+void BuildWithZlib() {
+  std::ofstream file(PeerName(), std::ios::binary | std::ios::trunc);
+  std::vector<Byte> header, packed;
+  PutU32(header, uint32_t(GEntries.size()));
+  file.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+  for (const TEntry& entry : GEntries) {
+    header.clear();
+    PutU32(header, uint32_t(entry.Name.size()));
+    header.insert(header.end(), entry.Name.begin(), entry.Name.end());
+    header.push_back(Byte(entry.Kind));
+    PutU32(header, uint32_t(entry.Data.size()));
+    const auto* data = reinterpret_cast<const Byte*>(entry.Data.data());
+    uLongf size = 0;
+    if (entry.Kind != sfkImage) {
+      packed.resize(compressBound(uLong(entry.Data.size())));
+      size = uLongf(packed.size());
+      compress2(packed.data(), &size, data, uLong(entry.Data.size()), 9);
+      data = packed.data();
+    }
+    PutU32(header, uint32_t(size));
+    file.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    file.write(reinterpret_cast<const char*>(data), std::streamsize(size ? size : entry.Data.size()));
+  }
+}
+
+uint32_t GetU32(const std::vector<Byte>& In, size_t& At) {
+  uint32_t v = 0;
+  std::memcpy(&v, In.data() + At, 4);
+  At += 4;
+  return v;
+}
+
+// Reads the package and gives each entry's bytes, packed ones inflated; the total unpacked size.
+Int64 OpenWithZlib() {
+  std::ifstream file(PeerName(), std::ios::binary);
+  std::vector<Byte> in((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  size_t at = 0;
+  Int64 total = 0;
+  const uint32_t count = GetU32(in, at);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t nameLength = GetU32(in, at);
+    at += nameLength + 1;
+    const uint32_t size = GetU32(in, at), packedSize = GetU32(in, at);
+    std::vector<Byte> data(size);
+    if (packedSize == 0) {
+      std::memcpy(data.data(), in.data() + at, size);
+      at += size;
+    } else {
+      uLongf unpacked = size;
+      if (uncompress(data.data(), &unpacked, in.data() + at, packedSize) != Z_OK) return -1;
+      at += packedSize;
+    }
+    total += Int64(data.size());
+    benchmark::DoNotOptimize(data.data());
+  }
+  return total;
+}
+
+void BM_Build_Zlib9(benchmark::State& State) {
   MakeSkin();
-  if (!HaveZip()) {
-    State.SkipWithError("zip is not installed");
+  for (auto _ : State) BuildWithZlib();
+}
+BENCHMARK(BM_Build_Zlib9)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
+
+void BM_Open_Zlib(benchmark::State& State) {
+  MakeSkin();
+  BuildWithZlib();
+  if (OpenWithZlib() != GSkinBytes) {
+    State.SkipWithError("the peer's package does not give back the skin");
     return;
   }
-  const std::string command = ZipCommand();
-  for (auto _ : State) {
-    const double start = ChildrenCpu();
-    if (std::system(command.c_str()) != 0) State.SkipWithError("zip failed");
-    State.SetIterationTime(ChildrenCpu() - start);
-  }
+  for (auto _ : State) benchmark::DoNotOptimize(OpenWithZlib());
 }
-BENCHMARK(BM_Build_Zip9)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Open_Zlib)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
-void BM_Open_Unzip(benchmark::State& State) {
-  MakeSkin();
-  if (!HaveZip()) {
-    State.SkipWithError("zip is not installed");
-    return;
-  }
-  const std::string folder = Folder().string();
-  std::system(ZipCommand().c_str());
-  const std::string command = "unzip -qq -o '" + folder + "/bench.zip' -d '" + folder + "/out'";
-  for (auto _ : State) {
-    const double start = ChildrenCpu();
-    if (std::system(command.c_str()) != 0) State.SkipWithError("unzip failed");
-    State.SetIterationTime(ChildrenCpu() - start);
-  }
-}
-BENCHMARK(BM_Open_Unzip)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-// The shared ratio reporter compares CPU time of this process; these pairs compare manual time.
-ZEPHSE_BENCH_RATIO("BM_Build_ZCS5/manual_time", "BM_Build_Zip9/manual_time", 1.0);
-ZEPHSE_BENCH_RATIO("BM_Open_ZCS5/manual_time", "BM_Open_Unzip/manual_time", 1.0);
+ZEPHSE_BENCH_RATIO("BM_Build_ZCS5", "BM_Build_Zlib9", 1.0);
+ZEPHSE_BENCH_RATIO("BM_Open_ZCS5", "BM_Open_Zlib", 1.0);
 
 }  // namespace
 

@@ -139,7 +139,7 @@ void BM_Schema_Load5000(benchmark::State& State) {
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_Schema_Load5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Schema_Load5000)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The schema's own share: the document is read once, outside the loop.
 void BM_Schema_ObjectsOnly5000(benchmark::State& State) {
@@ -199,7 +199,7 @@ void BM_Libxml2_PlainTree5000(benchmark::State& State) {
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_Libxml2_PlainTree5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2_PlainTree5000)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // ---- a skin of bound elements ------------------------------------------------------------------
 

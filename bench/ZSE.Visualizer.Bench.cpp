@@ -1,13 +1,14 @@
-// The 4096-point spectrum transform against a plain direct transform of the same sign (the
-// arithmetic it replaces). Ours runs on the plans of the reference FFT library, so its
-// single-precision in-place transform planned for this size is timed beside it but not set
-// against it as a peer: that row would compare the library with itself.
+// The 4096-point spectrum transform against FFTW's single-precision in-place transform of the
+// same size and sign, planned the same way. Ours runs on FFTW's plans, so the row shows what the
+// wrapper costs around them (the goal: within a tenth). A direct O(N^2) transform was the peer
+// before; it compared an algorithm with a slower one, not the work with a library's. Both sides
+// copy the same samples in and transform them in place; the outputs are compared first.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
-#include <complex>
-#include <numbers>
+#include <cstring>
 #include <vector>
 
 #include "rtl/RTL.Units.h"
@@ -18,57 +19,71 @@ namespace {
 
 constexpr int N = 4096;
 
-float Sample(int I) { return std::sin(I * 0.05f) + 0.5f * std::sin(I * 0.31f); }
+const std::vector<float>& Samples() {
+  static const std::vector<float> samples = [] {
+    std::vector<float> s(2 * N, 0.0f);
+    for (int i = 0; i < N; ++i) s[size_t(2 * i)] = std::sin(i * 0.05f) + 0.5f * std::sin(i * 0.31f);
+    return s;
+  }();
+  return samples;
+}
+
+// FFTW's transform of the samples, the reference both sides are checked against.
+struct TFftw {
+  fftwf_complex* Data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * N));
+  // Backward is the e^{+i} sign, the same as ours; planned in place on an aligned array, as ours is.
+  fftwf_plan Plan = fftwf_plan_dft_1d(N, Data, Data, FFTW_BACKWARD, FFTW_MEASURE);
+  TFftw(const TFftw&) = delete;
+  TFftw() = default;
+  ~TFftw() {
+    fftwf_destroy_plan(Plan);
+    fftwf_free(Data);
+  }
+  void Run() {
+    std::memcpy(Data, Samples().data(), sizeof(fftwf_complex) * N);
+    fftwf_execute(Plan);
+  }
+};
+
+// Largest difference between ours and FFTW's output, relative to the largest magnitude.
+double Mismatch(const TComplexSingle* Ours) {
+  TFftw fftw;
+  fftw.Run();
+  double largest = 0, difference = 0;
+  for (int i = 0; i < N; ++i) {
+    largest = std::max({largest, std::abs(double(fftw.Data[i][0])), std::abs(double(fftw.Data[i][1]))});
+    difference = std::max(
+        {difference, std::abs(double(Ours[i].Re) - fftw.Data[i][0]), std::abs(double(Ours[i].Im) - fftw.Data[i][1])});
+  }
+  return largest > 0 ? difference / largest : difference;
+}
 
 void BM_Fft4096_Zse(benchmark::State& State) {
   TFastFourierTransform fft(10);
+  static_assert(sizeof(TComplexSingle) == 2 * sizeof(float));
+  std::memcpy(static_cast<void*>(fft.GetBuffer()), Samples().data(), sizeof(TComplexSingle) * N);
+  fft.Execute(false);
+  if (Mismatch(fft.GetBuffer()) > 1e-4) {
+    State.SkipWithError("ours differs from FFTW's transform");
+    return;
+  }
   for (auto _ : State) {
-    State.PauseTiming();
-    for (int i = 0; i < N; ++i) fft.GetBuffer()[i] = {Sample(i), 0};
-    State.ResumeTiming();
+    std::memcpy(static_cast<void*>(fft.GetBuffer()), Samples().data(), sizeof(TComplexSingle) * N);
     fft.Execute(false);
     benchmark::DoNotOptimize(fft.GetBuffer()[1].Re);
   }
 }
 BENCHMARK(BM_Fft4096_Zse)->Unit(benchmark::kMicrosecond);
 
-// The direct sum with a precomputed table of the N roots, so only the O(N^2) products count.
-void BM_Fft4096_Dft(benchmark::State& State) {
-  std::vector<std::complex<float>> in(N), out(N), roots(N);
-  for (int i = 0; i < N; ++i) {
-    in[i] = {Sample(i), 0};
-    roots[i] = std::polar(1.0f, static_cast<float>(2 * std::numbers::pi * i / N));
-  }
-  for (auto _ : State) {
-    for (int k = 0; k < N; ++k) {
-      std::complex<float> sum;
-      for (int n = 0, index = 0; n < N; ++n, index = (index + k) & (N - 1)) sum += in[n] * roots[index];
-      out[k] = sum;
-    }
-    benchmark::DoNotOptimize(out.data());
-  }
-}
-BENCHMARK(BM_Fft4096_Dft)->Unit(benchmark::kMicrosecond);
-ZEPHSE_BENCH_RATIO("BM_Fft4096_Zse", "BM_Fft4096_Dft", 0);
-
 void BM_Fft4096_Fftw(benchmark::State& State) {
-  auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * N));
-  // Backward is the e^{+i} sign, the same as ours.
-  fftwf_plan plan = fftwf_plan_dft_1d(N, data, data, FFTW_BACKWARD, FFTW_MEASURE);
+  TFftw fftw;
   for (auto _ : State) {
-    State.PauseTiming();
-    for (int i = 0; i < N; ++i) {
-      data[i][0] = Sample(i);
-      data[i][1] = 0;
-    }
-    State.ResumeTiming();
-    fftwf_execute(plan);
-    benchmark::DoNotOptimize(data[1][0]);
+    fftw.Run();
+    benchmark::DoNotOptimize(fftw.Data[1][0]);
   }
-  fftwf_destroy_plan(plan);
-  fftwf_free(data);
 }
 BENCHMARK(BM_Fft4096_Fftw)->Unit(benchmark::kMicrosecond);
+ZEPHSE_BENCH_RATIO("BM_Fft4096_Zse", "BM_Fft4096_Fftw", 0.9);
 
 }  // namespace
 

@@ -7,8 +7,11 @@
 #   scripts/bench.sh --no-build           run what is built
 # The build goes to build-rel/ (or $ZEPHSE_BENCH_BUILD_DIR) with -DZEPHSE_BENCH=ON; the runs are pinned
 # to two processors when taskset is there (0,1, or the list in $ZEPHSE_BENCH_CPUS), the thread pools'
-# programs excepted. Each program's own output is kept in $build/bench-logs/; a benchmark timed on the
-# main thread's CPU while other threads worked is named after the table.
+# programs excepted: they get every processor of the machine, even when the script itself runs under
+# taskset. Every benchmark runs a warm-up pass first; a row whose benchmark ran too little to stand
+# for its work (see bench/support/BenchRatio.h) gets the verdict SHORT. Each program's own output is
+# kept in $build/bench-logs/; a benchmark timed on the main thread's CPU while other threads worked
+# is named after the table, and so is each benchmark that ran too short.
 # A speed ratio is peer time / our time (above 1: ours is faster); a growth row compares our time
 # on a larger input with a smaller one (at most the goal). Work without a peer (the editor's start,
 # opening a project) prints its stages instead: a second table gives each stage's milliseconds, its
@@ -18,6 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZEPHSE_BENCH_BUILD_DIR:-$root/build-rel}
 filter=.
 min_time=0.1
+warm_up=0.05
 do_build=1
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -42,8 +46,13 @@ if [ $do_build -eq 1 ]; then
   cmake --build "$build" --parallel "${ZEPHSE_JOBS:-$(nproc)}" --target "${targets[@]}"
 fi
 
-pin=()
-if command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then pin=(taskset -c "${ZEPHSE_BENCH_CPUS:-0,1}"); fi
+# nproc counts only the processors this script may run on; the machine's are what the pools get.
+pin=() unpin=()
+all_cpus=$(nproc --all)
+if command -v taskset >/dev/null && [ "$all_cpus" -gt 2 ]; then
+  pin=(taskset -c "${ZEPHSE_BENCH_CPUS:-0,1}")
+  unpin=(taskset -c "0-$((all_cpus - 1))")
+fi
 logs=$build/bench-logs
 mkdir -p "$logs"
 table=$(mktemp)
@@ -56,8 +65,9 @@ for t in "${targets[@]}"; do
   echo "running $t" >&2
   run=("${pin[@]}")
   # The pools are compared at more threads than two processors hold.
-  case "$t" in zcl_threading_bench | rtl_threads_bench) run=() ;; esac
-  if ! (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_min_time="$min_time") >"$logs/$t.log" 2>&1; then
+  case "$t" in zcl_threading_bench | rtl_threads_bench) run=("${unpin[@]}") ;; esac
+  if ! (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_min_time="$min_time" \
+    --benchmark_min_warmup_time="$warm_up") >"$logs/$t.log" 2>&1; then
     echo "bench.sh: $t failed (see $logs/$t.log)" >&2
     failed=1
   fi
@@ -66,7 +76,8 @@ for t in "${targets[@]}"; do
     /^ours +peer +ours \(s\)/ { rows = 1; next }
     rows && NF >= 5 && $5 ~ /x$/ {
       goal = "-"; verdict = "-"; kind = "speed"
-      if (NF >= 7 && $6 ~ /x$/) { goal = $6; verdict = ($7 == "met") ? "met" : "NOT MET" }
+      if (NF >= 7 && $6 ~ /x$/) goal = $6
+      if (NF >= 7) verdict = ($7 == "met") ? "met" : ($7 == "short") ? "SHORT" : "NOT MET"
       if ($0 ~ /at most/) { kind = "growth"; goal = "<=" goal } else if (goal != "-") goal = ">=" goal
       printf "%s\t%s vs %s\t%s\t%s\t%s\t%s\t%s\t%s\n", prog, $1, $2, $3, $4, $5, goal, verdict, kind
     }' "$logs/$t.log" >>"$table"
@@ -87,6 +98,7 @@ done
 } | column -t -s $'\t'
 rows=$(wc -l <"$table")
 missed=$(awk -F'\t' '$7 == "NOT MET"' "$table" | wc -l)
+short=$(awk -F'\t' '$7 == "SHORT"' "$table" | wc -l)
 if [ -s "$stages" ]; then
   echo
   { printf "program\tstage\tms\tshare\tgoal\tverdict\n"; cat "$stages"; } | column -t -s $'\t'
@@ -94,8 +106,8 @@ if [ -s "$stages" ]; then
   missed=$((missed + $(awk -F'\t' '$6 == "NOT MET"' "$stages" | wc -l)))
 fi
 echo
-echo "$rows rows, $missed below their goal"
+echo "$rows rows, $missed below their goal, $short run too short to judge"
 for t in "${targets[@]}"; do
-  [ -f "$logs/$t.log" ] && sed -n "s/^other threads: /$t: /p" "$logs/$t.log"
+  [ -f "$logs/$t.log" ] && sed -n -e "s/^other threads: /$t: /p" -e "s/^short: /$t: short: /p" "$logs/$t.log"
 done
 exit $failed

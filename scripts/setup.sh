@@ -27,7 +27,7 @@ for arg in "$@"; do
     --fuzz) packages+=(clang libclang-rt-14-dev llvm-14 lld) ;;
     # The display tests drive and inspect windows: xdotool, xwd (x11-apps), xprop (x11-utils).
     --x11) packages+=(xvfb x11-apps x11-utils xdotool openbox) ;;
-    --bench) packages+=(qt6-base-dev libidn2-dev libsigc++-2.0-dev libavformat-dev libsqlite3-dev libgraphviz-dev libxtst-dev) ;;
+    --bench) packages+=(qt6-base-dev libidn2-dev libsigc++-2.0-dev libavformat-dev libsqlite3-dev libgraphviz-dev libxtst-dev libopencv-imgproc-dev) ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done

@@ -5,7 +5,9 @@
 // above 1 means ours is faster. Each row also gives both times (CPU seconds per iteration), which
 // scripts/bench.sh collects into one table across the programs. A benchmark too slow for more than
 // an iteration or two in the run's minimum time asks for Repetitions(benchratio::SlowRepetitions),
-// and its median stands for it; so does its partner in a pair.
+// and its median stands for it; so does its partner in a pair. A side of a pair that ran too little
+// to stand for its work (fewer than 10 iterations, unless 3 or more took a second in all) gets the
+// verdict "short" instead of met or not met: such a benchmark asks for RunLong.
 //
 //   ZEPHSE_BENCH_RATIO("BM_Crc32_Zcl", "BM_Crc32_Zlib", 1.0);   // goal: at least the peer's speed
 //   ZEPHSE_BENCH_GROWTH("BM_Load/100000", "BM_Load/10000", 12.0); // goal: at most 12 times the time
@@ -15,11 +17,19 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace benchratio {
 inline constexpr int SlowRepetitions = 3;
+inline constexpr int EnoughIterations = 10, FewestIterations = 3;
+inline constexpr double EnoughSeconds = 1.0;
+
+// For a benchmark whose iteration takes tens of milliseconds or more: its first passes (the heap
+// faulted in, caches and lazily built tables) are left out, and it runs for EnoughSeconds:
+//   BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
+inline void RunLong(benchmark::internal::Benchmark* B) { B->MinWarmUpTime(0.3)->MinTime(EnoughSeconds); }
 
 struct TPair {
   std::string Ours, Peer;
@@ -57,10 +67,13 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       const std::string& type = run.run_name.time_type;
       if (run.threads == 1 && type != "manual_time" && type != "real_time" && others > 0.01 && others > 0.25 * own)
-        OtherThreads[run.benchmark_name()] = others / own;
-      if (run.run_type == Run::RT_Iteration)
-        Times[Key(run.benchmark_name())] = Seconds(run);
-      else if (run.aggregate_name == "median")
+        OtherThreads[Key(run.benchmark_name())] = others / own;
+      if (run.run_type == Run::RT_Iteration) {
+        const std::string key = Key(run.benchmark_name());
+        Times[key] = Seconds(run);
+        Iterations[key] += run.iterations;
+        Total[key] += Seconds(run) * double(run.iterations);
+      } else if (run.aggregate_name == "median")
         Medians[Key(run.run_name.str())] = Seconds(run);
     }
   }
@@ -76,16 +89,29 @@ class TRatioReporter : public benchmark::ConsoleReporter {
         std::printf("\n%-40s %-40s %11s %11s %8s %8s\n", "ours", "peer", "ours (s)", "peer (s)", "speed", "goal"),
             header = true;
       std::printf("%-40s %-40s %11.4g %11.4g", pair.Ours.c_str(), pair.Peer.c_str(), ours->second, peer->second);
+      const bool enough = Enough(ours->first) && Enough(peer->first);
       if (pair.Growth) {
         const double growth = ours->second / peer->second;
-        std::printf(" %7.2fx %7.2fx %s (time, at most)\n", growth, pair.Goal, growth <= pair.Goal ? "met" : "not met");
+        std::printf(" %7.2fx %7.2fx %s (time, at most)\n", growth, pair.Goal,
+                    !enough               ? "short"
+                    : growth <= pair.Goal ? "met"
+                                          : "not met");
         continue;
       }
       const double ratio = peer->second / ours->second;
       std::printf(" %7.2fx", ratio);
-      if (pair.Goal > 0) std::printf(" %7.2fx %s", pair.Goal, ratio >= pair.Goal ? "met" : "not met");
+      if (pair.Goal > 0)
+        std::printf(" %7.2fx %s", pair.Goal, !enough ? "short" : ratio >= pair.Goal ? "met" : "not met");
+      else if (!enough)
+        std::printf(" %8s short", "-");
       std::printf("\n");
     }
+    std::set<std::string> shortRuns;
+    for (const TPair& pair : Pairs())
+      for (const std::string* name : {&pair.Ours, &pair.Peer})
+        if (Times.count(Key(*name)) && !Enough(Key(*name))) shortRuns.insert(Key(*name));
+    for (const std::string& name : shortRuns)
+      std::printf("\nshort: %s ran %lld iterations in %.3g s\n", name.c_str(), Iterations[name], Total[name]);
     for (const auto& [name, share] : OtherThreads)
       std::printf("\nother threads: %s is timed on the main thread's CPU, other threads used %.0f%% as much again\n",
                   name.c_str(), share * 100);
@@ -110,12 +136,17 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       }
     return Name;
   }
+  bool Enough(const std::string& Name) {
+    const long long iterations = Iterations[Name];
+    return iterations >= EnoughIterations || (iterations >= FewestIterations && Total[Name] >= EnoughSeconds);
+  }
   static double Clock(clockid_t Id) {
     timespec t{};
     clock_gettime(Id, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
   }
-  std::map<std::string, double> Times, Medians, OtherThreads;
+  std::map<std::string, double> Times, Medians, OtherThreads, Total;
+  std::map<std::string, long long> Iterations;
   double Process = 0, Thread = 0;
 };
 }  // namespace benchratio

@@ -221,17 +221,32 @@ TBytesStream::TBytesStream(TBytes Bytes) : FBytes(std::move(Bytes)) {
   SetCapacity(capacity);
 }
 
-TBytesStream::~TBytesStream() { SetPointer(nullptr, 0); }
+// The bytes given are used in place until the stream's capacity changes; from then on the
+// storage is the heap block of a plain memory stream. Growing a byte array copies it into fresh
+// memory each time and zeroes what it adds, where realloc extends or remaps a large block: writing
+// a document of megabytes into the stream cost several times its own encoding.
+TBytesStream::~TBytesStream() {
+  if (!FBytes.empty() && GetMemory() == FBytes.data()) SetPointer(nullptr, 0);
+}
 
 void* TBytesStream::Realloc(NativeInt& NewCapacity) {
+  if (FBytes.empty() || GetMemory() != FBytes.data()) return TMemoryStream::Realloc(NewCapacity);
+  if (NewCapacity == static_cast<NativeInt>(FBytes.size())) return FBytes.data();
   if (NewCapacity > 0 && NewCapacity != GetSize()) NewCapacity = (NewCapacity + (MemoryDelta - 1)) & ~(MemoryDelta - 1);
-  FBytes.resize(static_cast<size_t>(NewCapacity));
-  return FBytes.empty() ? nullptr : FBytes.data();
+  void* block = nullptr;
+  if (NewCapacity > 0) {
+    block = std::malloc(static_cast<size_t>(NewCapacity));
+    if (!block) throw EOutOfMemory(u"Out of memory while expanding memory stream");
+    std::memcpy(block, FBytes.data(), std::min(FBytes.size(), static_cast<size_t>(NewCapacity)));
+  }
+  TBytes().swap(FBytes);
+  return block;
 }
 
 TBytes TBytesStream::GetBytes() const {
-  const auto size = static_cast<size_t>(const_cast<TBytesStream*>(this)->GetSize());
-  return TBytes(FBytes.begin(), FBytes.begin() + static_cast<std::ptrdiff_t>(size));
+  auto* self = const_cast<TBytesStream*>(this);
+  const auto* bytes = static_cast<const Byte*>(self->GetMemory());
+  return bytes ? TBytes(bytes, bytes + self->GetSize()) : TBytes();
 }
 
 // =============================================================================================

@@ -262,6 +262,37 @@ TEST(Streams, BytesAndStringStreams) {
   EXPECT_EQ(unicode.GetBytes(), (TBytes{'a', 0, 'b', 0}));
 }
 
+// The bytes given are used in place until the capacity changes, then move to the heap: every
+// change keeps what the stream holds, and the stream frees what it moved.
+TEST(Streams, BytesStreamKeepsItsBytesThroughCapacityChanges) {
+  TBytes initial(100);
+  for (size_t i = 0; i < initial.size(); ++i) initial[i] = Byte(i);
+  TBytesStream shrunk(initial);
+  shrunk.SetSize(50);
+  EXPECT_EQ(shrunk.GetBytes(), TBytes(initial.begin(), initial.begin() + 50));
+
+  TBytesStream grown(initial);
+  TBytes expected = initial;
+  grown.Seek(0, soEnd);
+  for (int i = 0; i < 40000; ++i) {  // through many capacities, to a heap block of megabytes
+    const Byte chunk[32] = {Byte(i), Byte(i >> 8), 7};
+    grown.WriteBuffer(chunk, sizeof chunk);
+    expected.insert(expected.end(), chunk, chunk + sizeof chunk);
+  }
+  EXPECT_EQ(grown.GetBytes(), expected);
+  grown.SetSize(0);
+  EXPECT_TRUE(grown.GetBytes().empty());
+  grown.WriteBuffer("\x09", 1);
+  EXPECT_EQ(grown.GetBytes(), (TBytes{9}));
+
+  TBytesStream empty;
+  EXPECT_TRUE(empty.GetBytes().empty());
+  TBytesStream cleared(initial);
+  cleared.Clear();
+  EXPECT_EQ(cleared.GetSize(), 0);
+  EXPECT_TRUE(cleared.GetBytes().empty());
+}
+
 TEST(Streams, HandleStreamOverADescriptor) {
   const String name = TempFile("handle.bin");
   TFileStream file(name, fmCreate);
