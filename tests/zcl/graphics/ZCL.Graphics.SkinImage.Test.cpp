@@ -539,6 +539,33 @@ TEST(ZclSkinImageFile, CraftedFilesFailCleanly) {
   EXPECT_TRUE(image.Empty());
 }
 
+// Saved without packing (as the project's fingerprint writes every image), a packed image writes
+// the pixels its unpacked twin writes and stays packed.
+TEST(ZclSkinImageFile, APackedImageSavedUnpackedWritesItsPixelsAndStaysPacked) {
+  std::vector<TZCLPixel32> pixels(64 * 32);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {Byte(i), Byte(i / 7), Byte(i * 5), 255};
+  TZCLSkinImage packed, unpacked;
+  unpacked.LoadFromBits(pixels.data(), 64, 32);
+  // As a skin's images load: packed, with what drawing needs to know of them.
+  TBytesStream file;
+  unpacked.SaveToStream(file);
+  file.SetPosition(0);
+  packed.LoadFromStream(file);
+  ASSERT_TRUE(packed.IsDormant());
+  const TZCLSkinImageCompression level = ZCLSkinImageCompression;
+  ZCLSkinImageCompression = sicNone;
+  TBytesStream fromPacked, fromUnpacked;
+  packed.SaveToStream(fromPacked);
+  unpacked.SaveToStream(fromUnpacked);
+  ZCLSkinImageCompression = level;
+  EXPECT_EQ(Bytes(fromPacked), Bytes(fromUnpacked));
+  EXPECT_EQ(ChunkIds(Bytes(fromPacked))[0], "bits");
+  EXPECT_TRUE(packed.IsDormant());
+  TZCLPixel32 p{};
+  ASSERT_TRUE(packed.GetPixel(10, 1, p));
+  EXPECT_EQ(p.R, pixels[74].R);
+}
+
 // Packed pixels that do not unpack raise when first needed and leave the image empty.
 TEST(ZclSkinImageFile, PackedPixelsThatDoNotUnpackLeaveAnEmptyImage) {
   const std::vector<Byte> garbage = {1, 2, 3, 4, 5, 6, 7, 8};
