@@ -165,7 +165,10 @@ TStart TimeStart(const TProgram& Program) {
   bool mapped = false, popupMapped = false;
   while (s.Error.empty()) {
     if (MsSince(launch) > TimeoutMs) {
-      s.Error = Program.Name + (s.Mapped < 0 ? " mapped no window" : s.Frame < 0 ? " drew no frame" : " answered no click") +
+      s.Error = Program.Name +
+                (s.Mapped < 0  ? " mapped no window"
+                 : s.Frame < 0 ? " drew no frame"
+                               : " answered no click") +
                 " within a minute";
       break;
     }
@@ -211,9 +214,12 @@ void Row(benchmark::State& State, const std::string& Program, double TStart::*St
   const auto& taken = GTaken[Program];
   const double ms = MedianOf(Program, Step);
   for (auto _ : State) State.SetIterationTime(ms / 1000);
-  if (!GSkip.empty()) State.SkipWithError(GSkip.c_str());
-  else if (taken.empty() || ms <= 0) State.SkipWithError(("no start of " + Program + " got that far").c_str());
-  else if (Step == &TStart::Click) State.counters["peak_MB"] = MedianOf(Program, &TStart::PeakMb);
+  if (!GSkip.empty())
+    State.SkipWithError(GSkip.c_str());
+  else if (taken.empty() || ms <= 0)
+    State.SkipWithError(("no start of " + Program + " got that far").c_str());
+  else if (Step == &TStart::Click)
+    State.counters["peak_MB"] = MedianOf(Program, &TStart::PeakMb);
 }
 
 // A copy of the program in Folder with its languages: its profile lies beside it.
@@ -285,11 +291,13 @@ int main(int argc, char** argv) {
     // A saved profile and a new skin.
     if (PrepareProfile(base + "/saved", "") && CopyProgram(base + "/saved", copy))
       programs.push_back({"zephse", {copy}, sdl, true, ""});
-    else GSkip = "the editor's saved profile could not be prepared";
+    else
+      GSkip = "the editor's saved profile could not be prepared";
     const std::string project = base + "/last/Big.zcs5proj";
     if (PrepareProfile(base + "/last", project) && CopyProgram(base + "/last", copy))
       programs.push_back({"zephse_last_project_5MB", {copy}, sdl, true, ""});
-    else GSkip = "the editor's profile with a 5 MB last project could not be prepared";
+    else
+      GSkip = "the editor's profile with a 5 MB last project could not be prepared";
     // The very first start: no profile, the language question.
     if (CopyProgram(base + "/first", copy))
       programs.push_back({"zephse_first_start", {copy}, sdl, false, base + "/first"});

@@ -143,11 +143,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < 8; ++i) menu->addAction(m[i]);
   }
   QToolBar* tools = window.addToolBar("Tools");
-  const QStyle::StandardPixmap icons[] = {QStyle::SP_FileIcon,         QStyle::SP_DialogOpenButton,
-                                          QStyle::SP_DialogSaveButton, QStyle::SP_ArrowBack,
-                                          QStyle::SP_ArrowForward,     QStyle::SP_TrashIcon,
-                                          QStyle::SP_MediaPlay,        QStyle::SP_MediaStop,
-                                          QStyle::SP_BrowserReload,    QStyle::SP_DialogHelpButton};
+  const QStyle::StandardPixmap icons[] = {
+      QStyle::SP_FileIcon,      QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_ArrowBack,
+      QStyle::SP_ArrowForward,  QStyle::SP_TrashIcon,        QStyle::SP_MediaPlay,        QStyle::SP_MediaStop,
+      QStyle::SP_BrowserReload, QStyle::SP_DialogHelpButton};
   for (QStyle::StandardPixmap icon : icons) tools->addAction(style->standardIcon(icon), "Action");
   window.addToolBarBreak();
   QToolBar* palette = window.addToolBar("Components");

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
   // A click that comes with the focus counts, as in the editor.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_Window* window = SDL_CreateWindow("SDL floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_SHOWN);
+  SDL_Window* window =
+      SDL_CreateWindow("SDL floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
   if (!window) return 1;
   Fill(window, 0xF0, 0xF0, 0xF0);
   SDL_Window* popup = nullptr;
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     if (e.type == SDL_MOUSEBUTTONDOWN && !popup) {
       int x = 0, y = 0;
       SDL_GetGlobalMouseState(&x, &y);
-      popup = SDL_CreateWindow("", x, y + 12, 200, 240, SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+      popup =
+          SDL_CreateWindow("", x, y + 12, 200, 240, SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
       if (popup) Fill(popup, 0xFF, 0xFF, 0xFF);
     }
   }

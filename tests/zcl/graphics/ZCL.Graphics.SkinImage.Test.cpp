@@ -205,7 +205,7 @@ TEST(ZclSkinImage, PartsAtTheirOwnSizeBlendAsCairoPaintsThem) {
     int Mode;  // 0 plain, 1 tiled, 2 margins
   };
   const TCase cases[] = {{{2, 3}, 255, 0}, {{2, 3}, 128, 0}, {{-3, 9}, 200, 1}, {{12, 1}, 1, 2},
-                         {{5, 5}, 0, 0},   {{0, 0}, 77, 2},   {{10, -2}, 255, 1}};
+                         {{5, 5}, 0, 0},   {{0, 0}, 77, 2},  {{10, -2}, 255, 1}};
   for (const TCase& c : cases) {
     TZCLSkinImage image;
     image.LoadFromBits(pixels.data(), FW * 2, FH);
