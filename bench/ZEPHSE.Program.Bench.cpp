@@ -222,15 +222,22 @@ void Row(benchmark::State& State, const std::string& Program, double TStart::*St
     State.counters["peak_MB"] = MedianOf(Program, &TStart::PeakMb);
 }
 
+// The program to start: this build's, or another build's named in ZEPHSE_BENCH_PROGRAM (to set an
+// earlier build beside this one); its languages lie beside it.
+std::string Editor() {
+  const char* other = std::getenv("ZEPHSE_BENCH_PROGRAM");
+  return other && *other ? other : ZEPHSE_PROGRAM;
+}
+
 // A copy of the program in Folder with its languages: its profile lies beside it.
 bool CopyProgram(const std::string& Folder, std::string& Copy) {
   std::error_code ec;
   fs::create_directories(Folder, ec);
   Copy = Folder + "/zephse";
-  fs::create_hard_link(ZEPHSE_PROGRAM, Copy, ec);
-  if (ec) fs::copy_file(ZEPHSE_PROGRAM, Copy, fs::copy_options::overwrite_existing, ec);
+  fs::create_hard_link(Editor(), Copy, ec);
+  if (ec) fs::copy_file(Editor(), Copy, fs::copy_options::overwrite_existing, ec);
   if (ec) return false;
-  fs::copy(fs::path(ZEPHSE_PROGRAM).parent_path() / "Langs", Folder + "/Langs",
+  fs::copy(fs::path(Editor()).parent_path() / "Langs", Folder + "/Langs",
            fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   return !ec;
 }
