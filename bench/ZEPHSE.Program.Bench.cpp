@@ -73,16 +73,22 @@ class TScreen {
     if (FDisplay) XCloseDisplay(FDisplay);
   }
 
-  // A top-level window mapped since the last call, with its place: Popup asks for an
-  // override-redirect one (a menu), otherwise for a managed one of at least 100 x 60.
+  // A top-level window mapped since the last call, with its place: Popup asks for any (a menu),
+  // otherwise for one that is not override-redirect, of at least 100 x 60.
   bool NextMapped(bool Popup, XWindowAttributes& Window) {
+    Window.root = 0;
     while (XPending(FDisplay)) {
       XEvent e;
       XNextEvent(FDisplay, &e);
       if (e.type != MapNotify || e.xmap.event != DefaultRootWindow(FDisplay)) continue;
-      if (bool(e.xmap.override_redirect) != Popup) continue;
+      // A program's menu may be an override-redirect window or one of its own kind: after the
+      // click any window counts.
+      if (!Popup && e.xmap.override_redirect) continue;
       if (!XGetWindowAttributes(FDisplay, e.xmap.window, &Window)) continue;
-      if (Popup || (Window.width >= 100 && Window.height >= 60)) return true;
+      if (Popup || (Window.width >= 100 && Window.height >= 60)) {
+        if (!Popup) FLastMapped = e.xmap.window;
+        return true;
+      }
     }
     return false;
   }
@@ -105,6 +111,9 @@ class TScreen {
     return drawn;
   }
 
+  // The main window NextMapped found last, where it is now (a program may move its window once mapped).
+  bool Refresh(XWindowAttributes& Window) { return XGetWindowAttributes(FDisplay, FLastMapped, &Window) != 0; }
+
   void Click(int X, int Y) {
     XTestFakeMotionEvent(FDisplay, -1, X, Y, CurrentTime);
     XTestFakeButtonEvent(FDisplay, 1, True, CurrentTime);
@@ -118,6 +127,7 @@ class TScreen {
 
  private:
   Display* FDisplay = nullptr;
+  Window FLastMapped = 0;
 };
 
 struct TProgram {
@@ -178,7 +188,7 @@ TStart TimeStart(const TProgram& Program) {
       break;
     }
     if (!mapped && GScreen->NextMapped(false, main)) mapped = true, s.Mapped = MsSince(launch);
-    if (mapped && s.Frame < 0 && GScreen->Drawn(main)) {
+    if (mapped && s.Frame < 0 && GScreen->Refresh(main) && GScreen->Drawn(main)) {
       s.Frame = MsSince(launch);
       if (!Program.Click) break;
       // The first menu's caption: the bar's left end, in its middle.
