@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "os/OS.Codecs.h"
 #include "os/OS.Gdi.h"
@@ -141,6 +142,25 @@ void TZCLSkinImageTiledAreas::CalculateParts(TRect (&Parts)[5], const TRect& R, 
 }
 
 // ---- packed storage ---------------------------------------------------------------------------
+
+namespace {
+
+// The pixels of packed data, the image left packed; false when there is none or it does not
+// unpack (unpacked in place, corrupt data empties the image and raises as it always has).
+bool UnpackCopy(const TZCLSkinImageBitsStorage* Storage, Integer Count, std::unique_ptr<TZCLPixel32[]>& Pixels) {
+  if (Storage == nullptr) return false;
+  try {
+    Pixels.reset(new TZCLPixel32[size_t(Count)]);  // not cleared: the unpacking fills every pixel
+    TZCLBoolean hasAlpha;
+    bool premultiplied;
+    Storage->Unpack(Pixels.get(), Count, hasAlpha, premultiplied);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
 
 TZCLSkinImageBitsStorage::TZCLSkinImageBitsStorage(const TZCLPixel32* Pixels, Integer Count, TZCLBoolean AHasAlpha,
                                                    bool APremultiplied)
@@ -981,7 +1001,11 @@ void TZCLSkinImage::LoadFromStream(TStream& Stream) {
     EndUpdate();
     throw;
   }
+  // The frame states a file carries (read last) describe the pixels just read: scanning them
+  // again would unpack every packed image of a skin as soon as it is saved or fingerprinted.
+  const bool framesRead = FFrameStatesValid;
   EndUpdate();
+  if (framesRead) FFrameStatesValid = true;
 }
 
 void TZCLSkinImage::LoadPlainPicture(TStream& Stream) {
@@ -1201,6 +1225,15 @@ void TZCLSkinImage::WriteChunks(TStream& Stream, Integer& Count) {
         FDib->BeginAccess();
         TZCLSkinImageBitsStorage(GetPixels(), FPixelCount, FHasAlpha, FPremultiplied).SaveToStream(Stream);
       }
+    } else if (std::unique_ptr<TZCLPixel32[]> pixels;
+               FDib == nullptr && UnpackCopy(FDormantStorage, FPixelCount, pixels)) {
+      // A packed image stays packed: writing its pixels (a fingerprint, an unpacked save) must not
+      // unpack every image of a skin at once.
+      StreamBeginWriteChunk(&Stream, kBits, start);
+      Stream.WriteBufferData(flags);
+      Stream.WriteBufferData(FWidth);
+      Stream.WriteBufferData(FHeight);
+      Stream.WriteBuffer(pixels.get(), Int64(FPixelCount) * 4);
     } else {
       CheckUnpacked();
       StreamBeginWriteChunk(&Stream, kBits, start);

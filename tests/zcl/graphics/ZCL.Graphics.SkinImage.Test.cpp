@@ -205,7 +205,7 @@ TEST(ZclSkinImage, PartsAtTheirOwnSizeBlendAsCairoPaintsThem) {
     int Mode;  // 0 plain, 1 tiled, 2 margins
   };
   const TCase cases[] = {{{2, 3}, 255, 0}, {{2, 3}, 128, 0}, {{-3, 9}, 200, 1}, {{12, 1}, 1, 2},
-                         {{5, 5}, 0, 0},   {{0, 0}, 77, 2},   {{10, -2}, 255, 1}};
+                         {{5, 5}, 0, 0},   {{0, 0}, 77, 2},  {{10, -2}, 255, 1}};
   for (const TCase& c : cases) {
     TZCLSkinImage image;
     image.LoadFromBits(pixels.data(), FW * 2, FH);
@@ -537,6 +537,33 @@ TEST(ZclSkinImageFile, CraftedFilesFailCleanly) {
   TZCLSkinImage image;
   image.LoadFromStream(tiny);
   EXPECT_TRUE(image.Empty());
+}
+
+// Saved without packing (as the project's fingerprint writes every image), a packed image writes
+// the pixels its unpacked twin writes and stays packed.
+TEST(ZclSkinImageFile, APackedImageSavedUnpackedWritesItsPixelsAndStaysPacked) {
+  std::vector<TZCLPixel32> pixels(64 * 32);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {Byte(i), Byte(i / 7), Byte(i * 5), 255};
+  TZCLSkinImage packed, unpacked;
+  unpacked.LoadFromBits(pixels.data(), 64, 32);
+  // As a skin's images load: packed, with what drawing needs to know of them.
+  TBytesStream file;
+  unpacked.SaveToStream(file);
+  file.SetPosition(0);
+  packed.LoadFromStream(file);
+  ASSERT_TRUE(packed.IsDormant());
+  const TZCLSkinImageCompression level = ZCLSkinImageCompression;
+  ZCLSkinImageCompression = sicNone;
+  TBytesStream fromPacked, fromUnpacked;
+  packed.SaveToStream(fromPacked);
+  unpacked.SaveToStream(fromUnpacked);
+  ZCLSkinImageCompression = level;
+  EXPECT_EQ(Bytes(fromPacked), Bytes(fromUnpacked));
+  EXPECT_EQ(ChunkIds(Bytes(fromPacked))[0], "bits");
+  EXPECT_TRUE(packed.IsDormant());
+  TZCLPixel32 p{};
+  ASSERT_TRUE(packed.GetPixel(10, 1, p));
+  EXPECT_EQ(p.R, pixels[74].R);
 }
 
 // Packed pixels that do not unpack raise when first needed and leave the image empty.
