@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,7 +194,9 @@ TEST_F(ShellTreeViewTest, ARightClickOnAFolderShowsItsMenuWhenAskedFor) {
     TZCLCompoundControlBaseContentCell* cell = nullptr;
     EXPECT_TRUE(sub->GetContent()->GetCells()->Find(Node, cell));
     const TRect r = cell ? cell->AbsoluteBounds() : TRect();
-    Headless::Click(Tree->ClientToScreen(TPoint(r.Right - 10, (r.Top + r.Bottom) / 2)), TMouseButton::Right);
+    // A long row runs on past the view (each row is as wide as its caption): the middle of what shows.
+    const Integer x = (r.Left + std::min(r.Right, Tree->GetClientWidth() - 20)) / 2;
+    Headless::Click(Tree->ClientToScreen(TPoint(x, (r.Top + r.Bottom) / 2)), TMouseButton::Right);
     Headless::RunUntilIdle();
   };
   rightClick(Focused(), -1);

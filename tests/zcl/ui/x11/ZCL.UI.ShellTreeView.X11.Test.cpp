@@ -86,7 +86,9 @@ TEST(ShellTreeViewX11, ARightClickOnAFolderOpensItsMenuOnScreen) {
   TZCLCompoundControlBaseContentCell* cell = nullptr;
   ASSERT_TRUE(sub->GetContent()->GetCells()->Find(node, cell));
   const TRect row = cell->AbsoluteBounds();
-  const TPoint at = tree->ClientToScreen(TPoint(row.Right - 40, (row.Top + row.Bottom) / 2));
+  // A long row runs on past the view (each row is as wide as its caption): the middle of what shows.
+  const Integer x = (row.Left + std::min(row.Right, tree->GetClientWidth() - 20)) / 2;
+  const TPoint at = tree->ClientToScreen(TPoint(x, (row.Top + row.Bottom) / 2));
 
   TMenuOnScreen probe;
   probe.Menu = sub->GetFolderMenu();
