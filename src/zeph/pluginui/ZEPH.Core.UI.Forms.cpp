@@ -7,6 +7,7 @@
 #include "vcl/VCL.Imaging.h"
 #include "vcl/VCL.Messages.h"
 #include "rtl/RTL.Numbers.h"
+#include "zcl/base/ZCL.ObjectLinks.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 
@@ -67,6 +68,11 @@ void TZEPHUIForm::ApplicationSettingsChanged(Byte Flags) {
 void TZEPHUIForm::AlignControls(TControl* AControl, TRect& Rect) {
   Rect.Inflate(-FBorderPixels, -FBorderPixels);
   TZCLLocalizableForm::AlignControls(AControl, Rect);
+}
+
+void TZEPHUIForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TZCLLocalizableForm::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent && AComponent->GetOwner() == this) TZCLObjectLinks::Release(AComponent);
 }
 
 void TZEPHUIForm::CreateParams(TCreateParams& Params) {

@@ -89,6 +89,9 @@ class TZEPHUIForm : public TZCLLocalizableForm {
   void DoShow() override;
   void ApplicationSettingsChanged(Byte Flags) override;
   void AlignControls(TControl* AControl, TRect& Rect) override;
+  // A component taken off the form drops its object links, so no plugin wrapper keeps acting
+  // on it through the form.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   HWND FOwnerWindow = nullptr;

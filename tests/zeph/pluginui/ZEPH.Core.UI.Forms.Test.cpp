@@ -7,6 +7,7 @@
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "vcl/VCL.Forms.h"
 #include "rtl/RTL.Numbers.h"
+#include "zcl/base/ZCL.ObjectLinks.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Forms.h"
 
@@ -176,5 +177,21 @@ TEST_F(PluginFormTest, APluginPaintsOnItsFormAfterTheForm) {
   ASSERT_FALSE(events->Painted.empty());
   EXPECT_EQ(events->Painted.back(), form->AsForm()->GetClientRect());
   form->AsForm()->Hide();
+  EXPECT_EQ(form->Release(0), S_OK);
+}
+
+// A component taken off the form is no longer reached through links made while it was on it.
+TEST_F(PluginFormTest, AComponentTakenOffTheFormLosesItsLinks) {
+  auto form = NewForm();
+  TComponent* part = Create<TComponent>(form->AsForm());
+  TComponent* ref = nullptr;
+  TZCLObjectLinks::RegisterWeakReference(part, ref);
+  TZCLObjectLinks::RegisterExtension(part, IPtr<IInterface>(static_cast<IZEPHUIFormEvents*>(Events.get())));
+  ASSERT_TRUE(TZCLObjectLinks::GetExtension<IZEPHUIFormEvents>(part));
+
+  form->AsForm()->RemoveComponent(part);
+  EXPECT_EQ(ref, nullptr);
+  EXPECT_FALSE(TZCLObjectLinks::GetExtension<IZEPHUIFormEvents>(part));
+  Free(part);
   EXPECT_EQ(form->Release(0), S_OK);
 }
