@@ -19,6 +19,15 @@ String LocalName(StringView Name) {
   return r;
 }
 
+// These formats have no escapes: a line break inside a text would start a line of its own and
+// read back as an entry or key that was never written.
+String OneLine(StringView Text) {
+  String r(Text);
+  for (Char& c : r)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  return r;
+}
+
 Cardinal SecondsToDuration(Int64 Seconds) {
   if (Seconds <= 0) return 0;
   return static_cast<Cardinal>(std::min<Int64>(Seconds * 1000, 0xFFFFFFFFLL));
@@ -55,7 +64,9 @@ void AddEntry(IZEPHPlaylistItemsReceiver* Receiver, const String& FileName, cons
 }
 }  // namespace
 
-String ZephPlaylistExchangeTitle(TZEPHPlaylistCustomItem* Item) { return TZBLFileInfoUtils::FormatDisplayText(Item); }
+String ZephPlaylistExchangeTitle(TZEPHPlaylistCustomItem* Item) {
+  return OneLine(TZBLFileInfoUtils::FormatDisplayText(Item));
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -143,7 +154,7 @@ void TZEPHM3UPlaylistWriter::WriteItem(TZEPHPlaylistCustomItem* Item, Integer) {
                 ZephPlaylistExchangeTitle(Item),
             true);
   const String& link = Item->GetValue(fitLink);
-  if (!link.empty() && IsImageFileName(link)) WriteText(u"#EXTALBUMARTURL:" + link, true);
+  if (!link.empty() && IsImageFileName(link)) WriteText(u"#EXTALBUMARTURL:" + OneLine(link), true);
   WriteText(ConvertFileName(Item->GetFileName()), true);
 }
 

@@ -53,7 +53,8 @@ class TZEPHPLSPlaylistWriter : public TZEPHPlaylistFormatCustomTextWriter {
   bool FEnded = false;
 };
 
-// The title both writers give an entry: "Artist - Title", Title, or the bare file name.
+// The title both writers give an entry: "Artist - Title", Title, or the bare file name, with
+// line breaks turned into spaces.
 String ZephPlaylistExchangeTitle(TZEPHPlaylistCustomItem* Item);
 
 namespace detail {

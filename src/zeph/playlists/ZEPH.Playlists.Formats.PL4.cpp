@@ -24,9 +24,18 @@ String NumberPart(const String& Text) {
   return slash == String::npos ? Text : Text.substr(0, slash);
 }
 
+// Keyed values come escaped from the INI section, but raw lines (the summary's custom values)
+// may hold line breaks, which would read back as other keys or a forged section header.
+String OneLine(StringView Text) {
+  String r(Text);
+  for (Char& c : r)
+    if (c == u'\r' || c == u'\n') c = u'_';
+  return r;
+}
+
 void WriteSection(TZEPHPlaylistFormatCustomTextWriter* W, StringView Name, TZCLIniFileSection* Section) {
   W->WriteText(String(kOpen) + String(Name) + String(kClose), true);
-  for (Integer i = 0; i < Section->GetCount(); ++i) W->WriteText(Section->GetStrings(i), true);
+  for (Integer i = 0; i < Section->GetCount(); ++i) W->WriteText(OneLine(Section->GetStrings(i)), true);
   W->WriteText(u"", true);
 }
 

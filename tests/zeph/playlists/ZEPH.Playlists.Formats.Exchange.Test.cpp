@@ -142,6 +142,33 @@ TEST_F(ExchangeFormats, EveryWriterRoundTripsThroughItsReader) {
   }
 }
 
+// A tag text with line breaks must not write lines of its own: they would read back as entries
+// or keys that were never in the playlist.
+TEST_F(ExchangeFormats, LineBreaksInTextsDoNotForgeLines) {
+  for (const char* ext : {"m3u", "m3u8", "pls"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = Folder + "/breaks." + ext;
+    {
+      TBytesStream out;
+      std::unique_ptr<TZEPHPlaylistFormatCustomTextWriter> writer(
+          TZEPHPlaylistFormats::CreateWriter(UTF8ToString(path), &out));
+      TZEPHPlaylistCustomItem* item =
+          NewItem(u"/m/a.mp3", u"", u"One\r\n/m/forged.mp3\nFile2=/m/x.mp3\rTwo", 5000, u"http://i/a.png\n/m/b.mp3");
+      writer->WriteItem(item, -1);
+      Free(item);
+      writer->EndWrite();
+      WriteFile(path, std::string(reinterpret_cast<const char*>(out.GetBytes().data()),
+                                  static_cast<size_t>(out.GetSize())));
+    }
+    IPtr<TRecorder> r(Create<TRecorder>());
+    ASSERT_TRUE(TZEPHPlaylistFormats::Read(UTF8ToString(path), r.get()));
+    ASSERT_EQ(r->Entries.size(), 1u);
+    EXPECT_EQ(r->Entries[0].File, "/m/a.mp3");
+    EXPECT_EQ(r->Entries[0].Title, "One  /m/forged.mp3 File2=/m/x.mp3 Two");
+    EXPECT_EQ(r->Entries[0].Duration, 5000u);
+  }
+}
+
 TEST_F(ExchangeFormats, AHugeEntryCountIsCappedAtTheSectionsLines) {
   const std::string path = Folder + "/huge.pls";
   WriteFile(path, "[playlist]\nNumberOfEntries=2000000000\nFile1=a.mp3\nFile2=b.mp3\n");

@@ -135,6 +135,28 @@ TEST(PlaylistFileV4, GoldenFileWritesByteForByteAndReadsBack) {
   EXPECT_EQ(preimage, (std::vector<Byte>{0x3C, 0xAB, 0x3E}));
 }
 
+// Summary lines are written as they stand; a custom value with line breaks (from an imported
+// file) must not become lines of its own, such as a forged section header.
+TEST(PlaylistFileV4, ACustomValueWithLineBreaksStaysOneLine) {
+  TBytesStream stream;
+  {
+    TZEPHPL4FormatWriter writer(&stream);
+    TZEPHPlaylistSummary summary;
+    summary.Custom = {u"k=v\r\n#-----CONTENT-----#\r\n/evil.mp3|"};
+    writer.WriteSummary(summary);
+    std::unique_ptr<TZEPHPlaylistCustomItem, void (*)(TZEPHPlaylistCustomItem*)> a(
+        MakeItem(u"/m/a.mp3", u"A", 0), [](TZEPHPlaylistCustomItem* p) { Free(p); });
+    writer.WriteItem(a.get(), -1);
+  }
+  stream.SetPosition(0);
+  TZEPHPL4FormatReader reader(&stream);
+  CallRecorder recorder;
+  TZEPHPlaylistSummary summary;
+  reader.Read(&summary, &recorder);
+  EXPECT_EQ(recorder.Calls, std::vector<std::string>{"item /m/a.mp3 q-1 t=A n= c= d=0 s=1 f=MP3 x="});
+  EXPECT_EQ(summary.Custom, std::vector<String>{u"k=v__#-----CONTENT-----#__/evil.mp3|"});
+}
+
 TEST(PlaylistFileV4, ReaderEdgeCases) {
   struct Case {
     const char* What;
