@@ -190,7 +190,7 @@ constexpr uint32_t HasLinkTargetIDList = 0x01, HasLinkInfo = 0x02, HasName = 0x0
                    IsUnicode = 0x80, ForceNoLinkInfo = 0x100;
 constexpr uint32_t VolumeIDAndLocalBasePath = 0x01;
 // Real links are a few kilobytes; anything this large is no link.
-constexpr std::streamsize MaxLinkFileSize = 1 << 20;
+constexpr Int64 MaxLinkFileSize = 1 << 20;
 
 // Bounds-checked little-endian reads over the link's bytes.
 struct TLinkReader {
@@ -297,13 +297,13 @@ bool ParseShellLink(std::string_view Data, TShellLinkTarget& Target) {
 
 bool ResolveShellLink(StringView LinkFile, String& Target) {
   Target.clear();
+  const Int64 size = FileSize(LinkFile);
+  if (size < 0 || size > MaxLinkFileSize) return false;
   std::ifstream in(N(LinkFile), std::ios::binary);
   if (!in) return false;
-  std::string data(static_cast<size_t>(MaxLinkFileSize) + 1, '\0');
-  in.read(data.data(), MaxLinkFileSize + 1);
-  const std::streamsize read = in.gcount();
-  if (read > MaxLinkFileSize) return false;
-  data.resize(static_cast<size_t>(read));
+  std::string data(static_cast<size_t>(size), '\0');
+  in.read(data.data(), static_cast<std::streamsize>(size));
+  data.resize(static_cast<size_t>(in.gcount()));
   TShellLinkTarget link;
   if (!ParseShellLink(data, link)) return false;
   if (!link.Path.empty()) {
