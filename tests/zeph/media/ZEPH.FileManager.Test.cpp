@@ -335,6 +335,13 @@ TEST_F(FileManager, ShortcutsExpandTheirTargets) {
   // here is no known format and is dropped.
   M->Expand(Dir + u"links", nullptr, collector.get(), attributes, stop);
   EXPECT_EQ(collector->Files, (std::vector<String>{u"Music/a.mp3", u"Music/b.mp3", u"Music/a.mp3"}));
+  // Links that lead back to themselves end: one to itself, and one to the folder that holds it.
+  WriteFile(Root + "/loops/self.lnk", RelativeShellLink(u"self.lnk"));
+  WriteFile(Root + "/loops/up.lnk", RelativeShellLink(u"..\\loops"));
+  WriteFile(Root + "/loops/c.mp3");
+  collector->Files.clear();
+  M->Expand(Dir + u"loops", nullptr, collector.get(), attributes, stop);
+  EXPECT_EQ(collector->Files, (std::vector<String>{u"loops/c.mp3", u"loops/c.mp3"}));
   Free(attributes);
 }
 
