@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +18,7 @@
 
 #include "os/OS.Environment.h"
 #include "os/OS.Files.h"
+#include "rtl/RTL.Encoding.h"
 
 extern char** environ;
 
@@ -176,6 +179,153 @@ bool DeletePermanently(StringView Path) {
   std::error_code ec;
   std::uintmax_t removed = std::filesystem::remove_all(N(Path), ec);
   return !ec && removed > 0;
+}
+
+namespace {
+// The layout of a shell link: a 76-byte header, then the parts its flags announce, in this order.
+constexpr uint32_t LinkHeaderSize = 0x4C;
+constexpr unsigned char LinkClassId[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                           0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+constexpr uint32_t HasLinkTargetIDList = 0x01, HasLinkInfo = 0x02, HasName = 0x04, HasRelativePath = 0x08,
+                   IsUnicode = 0x80, ForceNoLinkInfo = 0x100;
+constexpr uint32_t VolumeIDAndLocalBasePath = 0x01;
+// Real links are a few kilobytes; anything this large is no link.
+constexpr Int64 MaxLinkFileSize = 1 << 20;
+
+// Bounds-checked little-endian reads over the link's bytes.
+struct TLinkReader {
+  std::string_view Data;
+  bool Get16(size_t At, uint32_t& Value) const {
+    if (At > Data.size() || Data.size() - At < 2) return false;
+    Value = static_cast<unsigned char>(Data[At]) | static_cast<unsigned char>(Data[At + 1]) << 8;
+    return true;
+  }
+  bool Get32(size_t At, uint32_t& Value) const {
+    uint32_t low = 0, high = 0;
+    if (!Get16(At, low) || !Get16(At + 2, high)) return false;
+    Value = low | high << 16;
+    return true;
+  }
+};
+
+String AnsiText(std::string_view Bytes) {
+  if (Bytes.empty()) return String();
+  const Integer count = MultiByteToWideChar(CP_ACP, 0, Bytes.data(), static_cast<Integer>(Bytes.size()), nullptr, 0);
+  String text(static_cast<size_t>(count > 0 ? count : 0), u'\0');
+  if (count > 0)
+    MultiByteToWideChar(CP_ACP, 0, Bytes.data(), static_cast<Integer>(Bytes.size()), text.data(), count);
+  return text;
+}
+
+// A NUL-terminated text at At inside Block (ANSI or UTF-16LE); empty when it runs past the block.
+String TerminatedText(std::string_view Block, size_t At, bool Wide) {
+  if (At >= Block.size()) return String();
+  if (!Wide) {
+    const size_t end = Block.find('\0', At);
+    return end == std::string_view::npos ? String() : AnsiText(Block.substr(At, end - At));
+  }
+  String text;
+  for (size_t i = At; i + 1 < Block.size(); i += 2) {
+    const Char c = static_cast<Char>(static_cast<unsigned char>(Block[i]) | static_cast<unsigned char>(Block[i + 1]) << 8);
+    if (c == 0) return text;
+    text.push_back(c);
+  }
+  return String();
+}
+
+// The local path of a LinkInfo block: base path and common suffix, the Unicode forms when present.
+String LinkInfoPath(std::string_view Info) {
+  const TLinkReader r{Info};
+  uint32_t headerSize = 0, flags = 0, baseAt = 0, suffixAt = 0;
+  if (!r.Get32(4, headerSize) || !r.Get32(8, flags) || !r.Get32(16, baseAt) || !r.Get32(24, suffixAt)) return String();
+  if (!(flags & VolumeIDAndLocalBasePath)) return String();
+  uint32_t baseAtWide = 0, suffixAtWide = 0;
+  if (headerSize >= 0x24 && r.Get32(28, baseAtWide) && r.Get32(32, suffixAtWide) && baseAtWide != 0) {
+    const String base = TerminatedText(Info, baseAtWide, true);
+    if (!base.empty()) return base + (suffixAtWide != 0 ? TerminatedText(Info, suffixAtWide, true) : String());
+  }
+  const String base = TerminatedText(Info, baseAt, false);
+  return base.empty() || suffixAt == 0 ? base : base + TerminatedText(Info, suffixAt, false);
+}
+
+bool Exists(StringView Path) { return !Path.empty() && FileGetAttr(Path) != INVALID_FILE_ATTRIBUTES; }
+}  // namespace
+
+bool ParseShellLink(std::string_view Data, TShellLinkTarget& Target) {
+  Target = TShellLinkTarget();
+  const TLinkReader r{Data};
+  uint32_t headerSize = 0, flags = 0;
+  if (!r.Get32(0, headerSize) || headerSize != LinkHeaderSize || Data.size() < LinkHeaderSize) return false;
+  if (Data.compare(4, sizeof LinkClassId, reinterpret_cast<const char*>(LinkClassId), sizeof LinkClassId) != 0)
+    return false;
+  r.Get32(20, flags);
+  size_t at = LinkHeaderSize;
+  if (flags & HasLinkTargetIDList) {
+    uint32_t size = 0;
+    if (!r.Get16(at, size)) return true;
+    at += 2 + size;
+  }
+  if (flags & HasLinkInfo) {
+    uint32_t size = 0;
+    if (!r.Get32(at, size) || size < 4 || size > Data.size() - at) return true;
+    if (!(flags & ForceNoLinkInfo)) Target.Path = LinkInfoPath(Data.substr(at, size));
+    at += size;
+  }
+  // The string data: counted texts, the relative path second when there is a name before it.
+  const bool wide = flags & IsUnicode;
+  for (const uint32_t flag : {HasName, HasRelativePath}) {
+    if (!(flags & flag)) continue;
+    uint32_t count = 0;
+    if (!r.Get16(at, count)) return true;
+    const size_t bytes = static_cast<size_t>(count) * (wide ? 2 : 1);
+    at += 2;
+    if (bytes > Data.size() - std::min(at, Data.size())) return true;
+    if (flag == HasRelativePath) {
+      const std::string_view text = Data.substr(at, bytes);
+      if (!wide) {
+        Target.RelativePath = AnsiText(text);
+      } else {
+        for (size_t i = 0; i + 1 < text.size(); i += 2)
+          Target.RelativePath.push_back(
+              static_cast<Char>(static_cast<unsigned char>(text[i]) | static_cast<unsigned char>(text[i + 1]) << 8));
+      }
+    }
+    at += bytes;
+  }
+  return true;
+}
+
+bool ResolveShellLink(StringView LinkFile, String& Target) {
+  Target.clear();
+  const Int64 size = FileSize(LinkFile);
+  if (size < 0 || size > MaxLinkFileSize) return false;
+  std::ifstream in(N(LinkFile), std::ios::binary);
+  if (!in) return false;
+  std::string data(static_cast<size_t>(size), '\0');
+  in.read(data.data(), static_cast<std::streamsize>(size));
+  data.resize(static_cast<size_t>(in.gcount()));
+  TShellLinkTarget link;
+  if (!ParseShellLink(data, link)) return false;
+  if (!link.Path.empty()) {
+    const String path = MapStoredPath(link.Path);
+    if (Exists(path)) {
+      Target = path;
+      return true;
+    }
+  }
+  if (!link.RelativePath.empty()) {
+    String relative = link.RelativePath;
+    for (Char& c : relative)
+      if (c == u'\\') c = u'/';
+    if (!relative.empty() && relative.front() != u'/') {
+      const String path = ExpandFileName(ExtractFilePath(LinkFile) + relative);
+      if (Exists(path)) {
+        Target = path;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 bool CreateShellLink(StringView, StringView, StringView, StringView) { return false; }

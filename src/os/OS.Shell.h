@@ -1,9 +1,10 @@
 #pragma once
 // The desktop shell on Linux: opening documents and links with the user's programs
 // (xdg-open), starting programs, showing a file in the file manager, and the freedesktop trash
-// standing in for the recycle bin. What Linux has no equivalent for (shell links, shutting the
-// system down) reports failure by result.
+// standing in for the recycle bin. Shell links copied from other systems are read; what Linux has
+// no equivalent for (making shell links, shutting the system down) reports failure by result.
 
+#include <string_view>
 #include <vector>
 
 #include "os/OS.Types.h"
@@ -25,6 +26,19 @@ bool ShellShowInFolder(StringView FileName);
 bool MoveToTrash(StringView Path);
 // Deletes a file or a whole folder tree for good.
 bool DeletePermanently(StringView Path);
+
+// What a shell link file (".lnk", the Windows shell's binary format) says of its target: the
+// absolute path its system stored and the path relative to the link's folder; either may be empty.
+struct TShellLinkTarget {
+  String Path;
+  String RelativePath;
+};
+// False when the bytes are no shell link; a link without a usable path answers true with both empty.
+bool ParseShellLink(std::string_view Data, TShellLinkTarget& Target);
+// The target of a shell link file here: its stored path as stored paths map (MapStoredPath) when
+// something exists there, else its relative path from the link's folder when something exists
+// there. False when the link cannot be read or names nothing on this system.
+bool ResolveShellLink(StringView LinkFile, String& Target);
 
 // Not available on Linux: always false.
 bool CreateShellLink(StringView LinkFile, StringView Target, StringView Arguments, StringView Description);

@@ -335,7 +335,12 @@ HRESULT TZCLRecycleBin::Delete(const TZCLStringList* FileNames) {
 bool ShellResolveLink(const String& FileName, String& Target) {
   Target.clear();
   if (!EndsText(u".lnk", FileName)) return false;
-  return false;  // no shell links on this system
+  try {
+    return ResolveShellLink(FileName, Target);
+  } catch (...) {
+    Target.clear();
+    return false;
+  }
 }
 
 void ShellNotifyAssociationsChanged() {

@@ -99,7 +99,7 @@ class TZCLRecycleBin {
   static HRESULT Delete(const TZCLStringList* FileNames);
 };
 
-// Only names ending in ".lnk" are tried; there are no shell links here, so always false.
+// Only names ending in ".lnk" are tried: the link's target as it maps to this system (ResolveShellLink).
 bool ShellResolveLink(const String& FileName, String& Target);
 void ShellNotifyAssociationsChanged();
 bool ShellShowHiddenFiles();

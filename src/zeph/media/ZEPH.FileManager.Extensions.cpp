@@ -132,6 +132,18 @@ bool TZEPHFileManagerExpanderShortcut::Expand(const String& FileName, Integer Fi
   if (!zcEndsWith(FileName, u".lnk", true)) return false;
   String target;
   if (!ShellResolveLink(FileName, target)) return false;
-  GetFileManager()->Expand(target, nullptr, Receiver, Attributes, Stop);
+  // A link met again while its own target is being expanded (a link to itself, to another link
+  // back to it, or to a folder that holds it) would recurse without end: it adds nothing more.
+  thread_local std::set<std::pair<UInt64, UInt64>> following;
+  UInt64 device = 0, inode = 0;
+  if (!GetFileIdentity(FileName, device, inode)) return false;
+  if (!following.insert({device, inode}).second) return true;
+  try {
+    GetFileManager()->Expand(target, nullptr, Receiver, Attributes, Stop);
+  } catch (...) {
+    following.erase({device, inode});
+    throw;
+  }
+  following.erase({device, inode});
   return true;
 }

@@ -34,6 +34,8 @@
 namespace {
 TZEPHFileManager* GFileManager = nullptr;
 std::atomic<TZEPHTagReaderProc> GTagReader{nullptr};
+// File managers alive: the player's folder rule stays installed until the last one goes.
+std::atomic<Integer> GLiveManagers{0};
 
 bool SchemeRegistered(const String& Scheme) {
   return GFileManager && GFileManager->GetFileSystems()->IsSchemeRegistered(Scheme);
@@ -121,10 +123,12 @@ TZEPHFileManager::TZEPHFileManager()
   RegisterExtension(static_cast<IZEPHFileManagerObjectExpander*>(Create<TZEPHFileManagerExpanderShortcut>()));
   if (TZEPHCore* core = TZEPHCore::InstanceIfExists()) RegisterServices(core);
   SetInlineExpressionsExtractDir(PlayerExtractDir);
+  ++GLiveManagers;
 }
 
 TZEPHFileManager::~TZEPHFileManager() {
-  if (GetInlineExpressionsExtractDir() == PlayerExtractDir) SetInlineExpressionsExtractDir(nullptr);
+  if (--GLiveManagers == 0 && GetInlineExpressionsExtractDir() == PlayerExtractDir)
+    SetInlineExpressionsExtractDir(nullptr);
   UnregisterServices();
   Free(FExtensions);
   Free(FKnownFormats);

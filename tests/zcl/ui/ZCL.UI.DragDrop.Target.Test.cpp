@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "os/OS.Clipboard.h"
 #include "support/HeadlessFixture.h"
+#include "support/TestSupport.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Utils.Clipboard.h"
@@ -165,6 +167,15 @@ TEST_F(DropTargets, TheComponentRegisteredLastWinsWhereAreasOverlap) {
 TEST_F(DropTargets, FilesFollowTheUrlAndShortcutOptions) {
   TZCLDropTarget* t = AddTarget(u"T");
   auto files = [](std::vector<String> Names) { return CreateDataObject({{CF_HDROP, CreateFileDropBlock(Names)}}); };
+  // A shell link holding only the relative path "a.mp3" (header, flags: relative path, Unicode).
+  const std::string dir = TempDir();
+  std::string link("\x4C\x00\x00\x00\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46\x88", 21);
+  link.resize(0x4C, '\0');
+  link += {'\x05', '\0'};
+  for (char c : std::string("a.mp3")) link += {c, '\0'};
+  std::ofstream(dir + "/song.lnk", std::ios::binary) << link;
+  std::ofstream(dir + "/a.mp3") << "x";
+  const String folder = UTF8ToString(dir) + u"/";
   struct {
     IPtr<IDataObject> Data;
     bool AllowURLs;
@@ -176,6 +187,7 @@ TEST_F(DropTargets, FilesFollowTheUrlAndShortcutOptions) {
       {files({u"/music/a.mp3", u"http://host/b.mp3"}), false, true, true, u"/music/a.mp3\r\n"},
       {files({u"/music/./x/../a.mp3"}), true, true, true, u"/music/./x/../a.mp3\r\n"},
       {files({u"/music/./x/../a.mp3"}), true, false, true, u"/music/a.mp3\r\n"},
+      {files({folder + u"song.lnk"}), true, true, true, folder + u"a.mp3\r\n"},
       {TextData(u"http://host/a.mp3\r\nplain words"), true, true, true, u"http://host/a.mp3\r\n"},
       {TextData(u"plain words\r\nhttp://host/a.mp3"), true, true, false, u""},
       {TextData(u"http://host/a.mp3"), false, true, false, u""},

@@ -17,6 +17,7 @@
 #include "zeph/media/ZEPH.FileManager.Services.Adapters.h"
 #include "zeph/media/ZEPH.FileManager.Services.FileURI.h"
 #include "zeph/media/ZEPH.FileManager.h"
+#include "zeph/media/ZTL.Editor.Tools.h"
 
 namespace {
 IPtr<IZEPHString> Text(const String& S) {
@@ -155,6 +156,8 @@ TEST_F(FileManagerServices, FoundThroughTheCoreUntilFreed) {
   EXPECT_FALSE(Service<IZEPHServiceFileManager>());
   EXPECT_FALSE(Service<IZEPHServiceFileFormats>());
   EXPECT_FALSE(Service<IZEPHServiceFileSystems>());
+  // The program's own manager still runs: the inline tag expressions keep the player's folder rule.
+  EXPECT_NE(GetInlineExpressionsExtractDir(), nullptr);
 }
 
 TEST_F(FileManagerServices, PluginFormatsRegisteredThroughTheCore) {

@@ -309,6 +309,43 @@ TEST_F(FileManager, ExpandsATree) {
 }
 
 namespace {
+// A shell link as the Windows shell writes one, holding only its target's path relative to the
+// link's folder (flags: relative path, Unicode texts).
+std::string RelativeShellLink(const std::u16string& Relative) {
+  std::string link("\x4C\x00\x00\x00\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46\x88", 21);
+  link.resize(0x4C, '\0');
+  link += {static_cast<char>(Relative.size()), '\0'};
+  for (char16_t c : Relative) link += {static_cast<char>(c), static_cast<char>(c >> 8)};
+  return link;
+}
+}  // namespace
+
+TEST_F(FileManager, ShortcutsExpandTheirTargets) {
+  WriteFile(Root + "/Music/a.mp3");
+  WriteFile(Root + "/Music/b.mp3");
+  WriteFile(Root + "/links/Music.LNK", RelativeShellLink(u"..\\Music"));
+  WriteFile(Root + "/links/song.lnk", RelativeShellLink(u"..\\Music\\a.mp3"));
+  WriteFile(Root + "/links/gone.lnk", RelativeShellLink(u"..\\Gone"));
+  IPtr<TCollector> collector(Create<TCollector>());
+  collector->Base = Dir;
+  TZEPHFileManagerExpandAttributes* attributes = Create<TZEPHFileManagerExpandAttributes>();
+  attributes->Add(u"SortChildren", true);
+  bool stop = false;
+  // A link to a folder gives the folder's files, a link to a file the file; a link to nothing
+  // here is no known format and is dropped.
+  M->Expand(Dir + u"links", nullptr, collector.get(), attributes, stop);
+  EXPECT_EQ(collector->Files, (std::vector<String>{u"Music/a.mp3", u"Music/b.mp3", u"Music/a.mp3"}));
+  // Links that lead back to themselves end: one to itself, and one to the folder that holds it.
+  WriteFile(Root + "/loops/self.lnk", RelativeShellLink(u"self.lnk"));
+  WriteFile(Root + "/loops/up.lnk", RelativeShellLink(u"..\\loops"));
+  WriteFile(Root + "/loops/c.mp3");
+  collector->Files.clear();
+  M->Expand(Dir + u"loops", nullptr, collector.get(), attributes, stop);
+  EXPECT_EQ(collector->Files, (std::vector<String>{u"loops/c.mp3", u"loops/c.mp3"}));
+  Free(attributes);
+}
+
+namespace {
 class TListed : public TCollector, public IZEPHFileManagerListedFilesReceiver {
   RTL_INTERFACES(TCollector, IZEPHFileManagerListedFilesReceiver)
  public:

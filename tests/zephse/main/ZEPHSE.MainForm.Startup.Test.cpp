@@ -331,6 +331,30 @@ TEST_F(EditorStartTest, InputQueuedAfterAUsersOpenIsAChange) {
   EXPECT_TRUE(Errors.empty());
 }
 
+// A shell link dropped on the editor opens the project it points to: here a link that holds the
+// project's path relative to the link's folder, as one copied from another system along with it.
+TEST_F(EditorStartTest, ADroppedShellLinkOpensItsProject) {
+  const String first = UTF8ToString(TempDir()) + u"/Link One.zcs5proj";
+  const String second = UTF8ToString(TempDir()) + u"/Link Two.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(first);
+  WriteEditorTestProject(second, true);
+  // Header (size, class, flags: relative path and Unicode texts), then the counted UTF-16 path.
+  std::string link("\x4C\x00\x00\x00\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46\x88", 21);
+  link.resize(0x4C, '\0');
+  const std::string relative = ".\\Link Two.zcs5proj";
+  link += {static_cast<char>(relative.size()), '\0'};
+  for (char c : relative) link += {c, '\0'};
+  const String linkFile = UTF8ToString(TempDir()) + u"/Two.lnk";
+  TFileStream(linkFile, fmCreate).WriteBuffer(link.data(), static_cast<Int64>(link.size()));
+  Start(first);
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
+  OpenAsTheUser(Form, TOpenWay::Drop, linkFile);
+  EXPECT_EQ(Form->GetProject()->GetFileName(), second);
+  Form->Close();
+  Headless::RunUntilIdle();
+}
+
 TEST_F(EditorStartTest, TheDesktopsRightClickOpensTheElementPopupAtThePointer) {
   const String project = UTF8ToString(TempDir()) + u"/Popup Skin.zcs5proj";
   TZEPHSEHelper::RegisterProjectFormats();
