@@ -12,7 +12,10 @@
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
 #include "support/Xvfb.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zse/engine/ZSE.Animations.h"
+#include "zse/engine/ZSE.ErrorDialog.h"
 #include "zse/engine/ZSE.Forms.Input.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
@@ -195,3 +198,51 @@ TEST_F(SkinFormGesturesX11, AFixedToolbarKeepsOtherWindowsOutOfItsStrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of Image inside the screen rectangle R that differ from Background.
+Integer CountOther(const TXwdImage& Image, const TRect& R, uint32_t Background) {
+  Integer count = 0;
+  for (Integer y = R.Top; y < R.Bottom; ++y)
+    for (Integer x = R.Left; x < R.Right; ++x)
+      if (Image.Pixel(x, y) != Background) ++count;
+  return count;
+}
+
+TRect ScreenRect(TControl* Control) {
+  const TPoint origin = Control->ClientToScreen(TPoint(0, 0));
+  return TRect(origin, Control->GetClientWidth(), Control->GetClientHeight());
+}
+
+}  // namespace
+
+// The error dialog on screen: the report's text drawn on the dialog's own background and the OK
+// button's face, both the component library's controls.
+TEST(ErrorDialogX11, TheReportTextAndTheButtonShow) {
+  if (!ZseX11SkipReason().empty()) GTEST_SKIP() << ZseX11SkipReason();
+  auto* dialog = TCustomForm::CreateNew<TZEPHErrorDialog>(nullptr);
+  dialog->GetReport()->SetText(u"The skin could not be loaded\r\nat frame 1\r\nat frame 2");
+  dialog->SetBounds(100, 300, 480, 200);
+  dialog->Show();
+  const TRect report = ScreenRect(dialog->GetReport());
+  const TRect button = ScreenRect(dialog->GetOkButton());
+  // Left of the report and below the glyph: the dialog's background.
+  const TPoint plain = dialog->ClientToScreen(TPoint(20, dialog->GetClientHeight() - 8));
+  TXwdImage image;
+  std::string error;
+  bool shown = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!shown && std::chrono::steady_clock::now() < deadline) {
+    Settle();
+    if (!CaptureScreen(ZseX11Server().Display(), image, error)) continue;
+    const uint32_t background = image.Pixel(plain.X, plain.Y);
+    shown = background != 0 && CountOther(image, report, background) > 20 && CountOther(image, button, background) > 20;
+  }
+  SavePpm(image, "zse-error-dialog-x11.ppm");
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_TRUE(shown) << "report " << report.Left << "," << report.Top << " button " << button.Left << ","
+                     << button.Top << ": see zse-error-dialog-x11.ppm";
+  Free(dialog);
+  Settle();
+}
