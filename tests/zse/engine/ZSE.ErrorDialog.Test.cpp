@@ -37,6 +37,7 @@ TEST(ErrorDialog, LongReportScrollsAndEscapeCloses) {
   EXPECT_EQ(report->GetScrollBars(), ssVertical);
   EXPECT_EQ(report->GetBorders(), bsNone);
   EXPECT_EQ(report->GetStyle()->GetContentColor(true), dialog->GetColor());
+  EXPECT_EQ(report->GetInnerMemo()->GetColor(), dialog->GetColor());
   ASSERT_NE(report->GetVertScrollBar(), nullptr);
   EXPECT_TRUE(report->GetVertScrollBar()->GetVisible());
   EXPECT_TRUE(report->GetVertScrollBar()->GetEnabled()) << "300 lines do not fit";
