@@ -445,14 +445,7 @@ void TZSEMusicLibraryCustomControl::DragDrop(TObject*, const TPoint&) {
 // ---- skin scale -------------------------------------------------------------------------------
 
 void ZSEScaleFontToSkin(TFont* Font) {
-  TZSEManager* manager = TZSEManager::Instance();
-  const Integer factor = manager ? manager->GetScaleFactor() : 100;
-  if (!Font || factor == 0 || factor == 100) return;
-  const Integer dpi = Integer(std::lround(96.0 * factor / 100));
-  Integer height = Font->GetHeight();
-  // A point size first becomes a pixel height.
-  if (height >= 0) height = -MulDiv(Font->GetSize(), 96, 72);
-  Font->SetHeight(MulDiv(height, dpi, 96));
+  if (Font) SkinManager()->ScaleFont(Font);
 }
 
 TZCLHintWindow* TZSEMusicLibrarySubClassHintController::CreateHintWindow(TObject* HintObject,

@@ -154,7 +154,7 @@ class TZSEMusicLibraryCustomControl : public TZSECustomCompoundControl,
   void IncSearchKeyFilter(Word Key, TShiftState Shift, bool& Allow);
 };
 
-// A font's height scaled to the skin manager's scale factor (a percentage; 100 and 0 leave it).
+// A font's height scaled to the skin manager's text scale (a percentage; 100 leaves it).
 void ZSEScaleFontToSkin(TFont* Font);
 
 // Hints of the music-library views in the skin's scale.

@@ -13,6 +13,7 @@
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zse/engine/ZSE.Hints.h"
+#include "zse/engine/ZSE.Manager.h"
 
 namespace {
 
@@ -201,8 +202,11 @@ TZSEPlaylistViewHintController::TZSEPlaylistViewHintController(TZSEPlaylistView*
     : TZCLHintController(nullptr), FView(AView) {}
 
 String TZSEPlaylistViewHintController::FontText() const {
-  return HintFontText(
+  TFont font;
+  font.Assign(
       FView->GetResources()->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal)->GetFont());
+  SkinManager()->ScaleFont(&font);
+  return HintFontText(&font);
 }
 
 TZCLHintData TZSEPlaylistViewHintController::RowHint(TZSEPlaylistViewItem* Row, const TPoint& P) {

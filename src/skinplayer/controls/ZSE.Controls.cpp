@@ -711,6 +711,16 @@ void TZSEControl::UpdateBounds() {
                                    GetSizeLimits(), GetCurrentDpi()));
 }
 
+TPoint TZSEControl::GetControlExtent() {
+  const TAnchors anchors = FPlaceInfo->GetAnchors();
+  const TRect margins = FPlaceInfo->GetMargins()->GetValue();
+  const Integer dpi = GetCurrentDpi();
+  const TRect r =
+      TZSEPlaceHelper::Place(TRect(), anchors, margins, FPlaceInfo->GetSize()->GetValue(), GetSizeLimits(), dpi);
+  return TPoint(r.Right + (anchors.Contains(akRight) ? ScaleByDPI(margins.Right, dpi) : 0),
+                r.Bottom + (anchors.Contains(akBottom) ? ScaleByDPI(margins.Bottom, dpi) : 0));
+}
+
 void TZSEControl::Load(TZCLXMLNode* Node, TZSESchema* Schema) {
   BeginUpdate();
   try {

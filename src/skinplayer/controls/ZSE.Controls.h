@@ -270,6 +270,8 @@ class TZSEControl : public TZSECustomVisualItem,
   void ControlSkinLoaded() override { SkinLoaded(); }
   void ControlLanguageChanged() override { LocalizationChanged(); }
   Integer GetControlBackdropMargin() override { return GetBackdropMargin(); }
+  // Placed in the empty area (0, 0, 0, 0), plus the right or bottom margin it is anchored by.
+  TPoint GetControlExtent() override;
   // IZSESchemaStoring: a linked control is written as "link" with its name, the others as
   // "class" and "name"; then the published properties.
   void Load(TZCLXMLNode* Node, TZSESchema* Schema) override;

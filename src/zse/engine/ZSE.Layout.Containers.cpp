@@ -692,6 +692,12 @@ void TZSELayoutSplitView::ApplyMinimalSize(Integer& MinWidth, Integer& MinHeight
   (FVertical ? MinHeight : MinWidth) += t;
 }
 
+void TZSELayoutSplitView::StoreCurrentSize() {
+  if (FState & ZSELayoutStateLoadingSettings) return;
+  TZSELayoutContainer::StoreCurrentSize();
+  (FVertical ? FStoredSize.cy : FStoredSize.cx) -= SpaceTaken();
+}
+
 const TZSELayoutCalculator& TZSELayoutSplitView::GetCalculatorClass() const { return GSplitViewCalculator; }
 
 void TZSELayoutSplitView::Changed(Byte Flags, TZSELayoutCustomItem* Source) {
@@ -781,6 +787,11 @@ void TZSELayoutScrollView::CalculateSizeLimits(TZSESizeLimits& Limits) {
   TZSELayoutContainer::CalculateSizeLimits(Limits);
   ClearSizeLimits(FContentLimits);
   CalculateContentSizeLimits(FContentLimits);
+  GetControlList().ForEach([this](TZSECustomVisualItem*, IZSEContainedControl* C) {
+    const TPoint extent = C->GetControlExtent();
+    FContentLimits.MinWidth = std::max(FContentLimits.MinWidth, extent.X);
+    FContentLimits.MinHeight = std::max(FContentLimits.MinHeight, extent.Y);
+  });
   // The view itself takes no minimum from its content.
   Limits.MinWidth = std::max(0, ScaleByDPI(FSizeMinimal->GetValue().cx, GetCurrentDpi()));
   Limits.MinHeight = std::max(0, ScaleByDPI(FSizeMinimal->GetValue().cy, GetCurrentDpi()));
@@ -805,12 +816,24 @@ void TZSELayoutScrollView::ScrollTo(TPoint P) {
   try {
     FScrollPosition = P;
     Realign();
+    GetControlList().ForEach([](TZSECustomVisualItem*, IZSEContainedControl* C) { C->UpdateControlBounds(); });
     Changed(ZSELayoutChangeAppearance);
   } catch (...) {
     EndUpdate();
     throw;
   }
   EndUpdate();
+}
+
+TRect TZSELayoutScrollView::GetControlsArea() {
+  const TSize content = GetContentSize();
+  return TRect(TPoint(FBounds.Left - FScrollPosition.X, FBounds.Top - FScrollPosition.Y),
+               std::max(FBounds.Width(), Integer(content.cx)), std::max(FBounds.Height(), Integer(content.cy)));
+}
+
+void TZSELayoutScrollView::ControlsChanged() {
+  TZSELayoutContainer::ControlsChanged();
+  Changed(ZSELayoutChangeSize);
 }
 
 void TZSELayoutScrollView::Realign() {

@@ -43,6 +43,9 @@ struct IZSEContainedControl : virtual IInterface {
   virtual void ControlLanguageChanged() {}
   // Pixels around the control that its drawing reads from beneath it.
   virtual Integer GetControlBackdropMargin() { return 0; }
+  // The right and bottom edges the control reaches in an empty parent area, with the margin of a
+  // side it is anchored to: what a scrolling parent's content must hold.
+  virtual TPoint GetControlExtent() { return TPoint(); }
 };
 
 // The class every skin control derives from; set by the controls' unit. Without it a container
@@ -147,7 +150,7 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   void RemoveControl(TZSECustomVisualItem* Control) override;
   void ControlPlacementChanged(TZSECustomVisualItem*) override { ControlsChanged(); }
   bool MoveControl(TZSECustomVisualItem* Control, Integer Index) override;
-  void ControlsChanged() { Changed(ZSELayoutChangeAppearance); }
+  virtual void ControlsChanged() { Changed(ZSELayoutChangeAppearance); }
   TRect GetControlsArea() override { return GetBounds(); }
   // Empties the list: linked controls are detached, the others freed.
   void ClearControls();
@@ -186,6 +189,7 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   // "Accessibility": Enabled follows what the bindings report.
   void RegisterPins() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  const TZSEControls& GetControlList() const { return FControls; }
 
  private:
   TZSEControls FControls{this};
@@ -288,6 +292,8 @@ class TZSELayoutSplitView : public TZSELayoutContainer {
 
   void ApplyMaximalSize(TZSESizeLimits& Limits) override;
   void ApplyMinimalSize(Integer& MinWidth, Integer& MinHeight) override;
+  // Without the splitter, which the minimal size adds again when the size is asked for back.
+  void StoreCurrentSize() override;
   const TZSELayoutCalculator& GetCalculatorClass() const override;
   void Changed(Byte Flags, TZSELayoutCustomItem* Source = nullptr) override;
   void ItemVisibilityChanged(TZSELayoutCustomItem* Item) override;
@@ -393,6 +399,10 @@ class TZSELayoutScrollView : public TZSELayoutContainer,
   void MakeVisible(const TRect& R, Integer Mode) override;
   void CalculateSizeLimits(TZSESizeLimits& Limits) override;
   bool HasChildrenOutOfBounds() override { return true; }
+  // The controls are placed in the scrolled content area, as the child items are.
+  TRect GetControlsArea() override;
+  // The controls may have changed the content's size.
+  void ControlsChanged() override;
 
  private:
   friend class TZSELayoutScrollViewCalculator;

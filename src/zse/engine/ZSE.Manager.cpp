@@ -575,6 +575,9 @@ TZSESkinLoader::TZSESkinLoader(TZSEManager* AManager) : FManager(AManager), FGlu
 TZSESkinLoader::~TZSESkinLoader() = default;
 
 void TZSESkinLoader::BeginLoad() {
+  // Modal for the load: message handlers that would reach half-built forms hold back.
+  if (Application) Application->ModalStarted();
+  FModal = Application != nullptr;
   FSavedImageRelease = ZCLSkinImageSetPackReleasedItems;
   FSavedFormAnimations = TZSEBaseForm::GetAnimationsEnabled();
   FSavedToolbarSlide = TZSEFormToolBar::GetSlideEnabled();
@@ -587,6 +590,11 @@ void TZSESkinLoader::BeginLoad() {
   FGluedForms->Clear();
   if (TZSEBaseForm* main = FManager->GetMainForm()) FGluedForms->Rebuild(main);
   if (!TZSEDesigner::IsDesigning()) FManager->SaveSettings();
+  // A minimized program comes back so that the new skin's windows are placed and painted for real.
+  if (Application && Application->GetMainFormOnTaskBar()) {
+    TCustomForm* main = Application->GetMainForm();
+    if (main && main->GetVisible()) TZCLApplication::Restore();
+  }
   FManager->NotifyUnloading();
 }
 
@@ -607,6 +615,8 @@ void TZSESkinLoader::EndLoad() {
 }
 
 void TZSESkinLoader::RestoreSwitches() {
+  if (FModal && Application) Application->ModalFinished();
+  FModal = false;
   ZCLSkinImageSetPackReleasedItems = FSavedImageRelease;
   TZSEBaseForm::SetAnimationsEnabled(FSavedFormAnimations);
   TZSEFormToolBar::SetSlideEnabled(FSavedToolbarSlide);

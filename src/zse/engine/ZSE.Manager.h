@@ -253,6 +253,7 @@ class TZSESkinLoader : public TObject {
   bool FSavedImageRelease = false;
   bool FSavedFormAnimations = false;
   bool FSavedToolbarSlide = false;
+  bool FModal = false;  // the application's modal phase was started by BeginLoad
 };
 
 // Writes the running engine into a skin object with its identity ("ID").

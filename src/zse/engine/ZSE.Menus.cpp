@@ -2,6 +2,7 @@
 
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
@@ -52,11 +53,11 @@ TZCLPopupMenuStyle* TZSEPopupMenu::CreateStyle() { return Create<TZSEPopupMenuSt
 
 Integer TZSEPopupMenu::CalculateTargetDpi() {
   const Integer dpi = inherited::CalculateTargetDpi();
-  TZSESkinManifest* manifest = TZSESkinManifest::GetCurrent();
-  if (!manifest || dpi <= 0) return dpi;
-  Integer skinDpi = dpi, numerator = 1, denominator = 1;
-  manifest->GetScaling(dpi, skinDpi, numerator, denominator);
-  return skinDpi;
+  if (dpi <= 0) return dpi;
+  // Through the manager, so the designer and a forced scale factor rule the menu as they rule the forms.
+  Integer renderDpi = dpi, displayScale = 1, renderScale = 1;
+  SkinManager()->GetDPI(dpi, false, renderDpi, displayScale, renderScale);
+  return renderDpi;
 }
 
 void TZSEPopupMenu::DoBeforePopup() {

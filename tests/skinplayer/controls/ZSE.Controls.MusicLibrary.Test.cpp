@@ -9,6 +9,7 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Threading.Pool.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
@@ -356,20 +357,26 @@ TEST_F(MusicLibraryControls, RowMenuStartsWithThePresetsAndFontsFollowTheSkinSca
   EXPECT_TRUE(View()->GetPresetsMenu()->SaveItem->GetVisible());
   EXPECT_EQ(View()->GetNodePopupMenu(), menu);  // made once
 
+  // The views' fonts follow the manager's text scale; the forced scale factor of the forms is not a percentage.
   TZSEManager* manager = SkinManager();
-  const Byte saved = manager->GetScaleFactor();
+  const Integer savedScale = manager->GetTextScale();
+  const Byte savedFactor = manager->GetScaleFactor();
   struct Case {
+    Integer TextScale;
     Byte Factor;
     Integer Height, Scaled;
   };
-  for (const Case c : {Case{100, -12, -12}, Case{0, -12, -12}, Case{150, -12, -18}, Case{50, -12, -6}}) {
+  for (const Case c : {Case{100, 0, -12, -12}, Case{150, 0, -12, -18}, Case{50, 0, -12, -6},
+                       Case{100, Byte(sf200), -12, -12}, Case{150, Byte(sf200), -12, -18}}) {
+    manager->SetTextScale(c.TextScale);
     manager->SetScaleFactor(c.Factor);
     TFont font;
     font.SetHeight(c.Height);
     ZSEScaleFontToSkin(&font);
-    EXPECT_EQ(font.GetHeight(), c.Scaled) << Integer(c.Factor);
+    EXPECT_EQ(font.GetHeight(), c.Scaled) << c.TextScale << " " << Integer(c.Factor);
   }
-  manager->SetScaleFactor(saved);
+  manager->SetTextScale(savedScale);
+  manager->SetScaleFactor(savedFactor);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "PlaylistTestForm.h"
 #include "os/OS.Windows.h"
+#include "zse/engine/ZSE.Manager.h"
 
 namespace {
 
@@ -267,6 +268,16 @@ TEST_F(PlaylistHint, ACutOffRowShowsItsTextOverTheRowInTheLineFontAfterThePause)
   EXPECT_FALSE(hints->IsShown());
   EXPECT_EQ(hints->GetHintWindow(), nullptr);
   Headless::Advance(Cardinal(pause + 50));
+  EXPECT_FALSE(hints->IsShown());
+
+  // The hint's font follows the skin manager's text scale.
+  SkinManager()->SetTextScale(200);
+  MoveTo(RowPoint(view, 1, 0, 20));
+  Headless::Advance(Cardinal(pause + 50));
+  ASSERT_TRUE(hints->IsShown());
+  EXPECT_EQ(hints->GetHintWindow()->GetFont()->GetHeight(), -30);
+  SkinManager()->SetTextScale(100);
+  MoveTo(RowPoint(view, 0, 0, 20));
   EXPECT_FALSE(hints->IsShown());
 
   // Leaving the view, pressing a button and rebuilding the rows each end a shown hint.

@@ -8,6 +8,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "skinplayer/controls/ZSE.Controls.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 
 namespace {
@@ -121,6 +122,35 @@ TEST_F(Control, JoinsItsContainerAndIsPlaced) {
   EXPECT_TRUE(Container->GetControls().empty());
   EXPECT_EQ(c->GetZOrder(), -1);
   Free(c);
+}
+
+TEST(ScrollViewControls, ControlsSetTheContentAndScrollWithIt) {
+  auto* view = Create<TZSELayoutScrollView>();
+  view->SetVisible(true);
+  view->SetBounds(TRect(10, 20, 110, 320));  // 100 by 300
+  auto* low = Create<TZSETestControl>(nullptr);
+  low->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+  low->GetPlaceInfo()->GetMargins()->SetValue(TRect(5, 900, 0, 0));
+  low->GetPlaceInfo()->GetSize()->SetValue(TSize(20, 50));
+  low->SetParent(view);
+  // Nothing but the control makes the content 950 high: the view scrolls down to it.
+  EXPECT_EQ(view->GetContentSize().cy, 950);
+  EXPECT_TRUE(view->ContentExceedsView());
+  TZSEScrollInfo info;
+  EXPECT_TRUE(view->GetScrollInfo(true, info));
+  EXPECT_EQ(info.Max, 949);
+  EXPECT_EQ(info.Page, 300);
+  EXPECT_EQ(low->GetBounds(), TRect(15, 920, 35, 970));
+  view->ScrollTo(TPoint(0, 1000));
+  EXPECT_EQ(view->GetScrollPosition(), TPoint(0, 650));
+  EXPECT_EQ(low->GetBounds(), TRect(15, 270, 35, 320)) << "the control moved with the content";
+  // Moving the control up shrinks the content; the position is clamped at the next pass.
+  low->GetPlaceInfo()->GetMargins()->SetValue(TRect(5, 100, 0, 0));
+  EXPECT_EQ(view->GetContentSize().cy, 150);
+  view->Realign();
+  EXPECT_EQ(view->GetScrollPosition(), TPoint(0, 0));
+  EXPECT_EQ(low->GetBounds(), TRect(15, 120, 35, 170));
+  Free(view);
 }
 
 TEST_F(Control, RefusedParentsChangeNothing) {

@@ -17,6 +17,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.AddProvider.h"

@@ -119,6 +119,26 @@ TEST_F(SplitView, DragWithoutRoomKeepsTheValue) {
   EXPECT_EQ(ZSESplitProportionalValue(50, 100, 0, 0, 0, 0), 100);
 }
 
+// A hidden view stores its size without the splitter: shown again, it asks for that size and its
+// minimal size adds the splitter once, so it does not grow by the splitter each time.
+TEST_F(SplitView, HidingAndShowingKeepsTheSize) {
+  auto* view = Add<TTestSplitView>(Root, laLeft);
+  Add<TZSELayoutItem>(view, laLeft, 100);
+  Add<TZSELayoutItem>(view, laClient);
+  Add<TZSELayoutItem>(Root, laClient);
+  Layout(TRect(0, 0, 600, 100));
+  ASSERT_EQ(view->GetSplitMode(), 1);
+  ASSERT_EQ(view->GetBounds().Width(), 104);
+  for (Integer round = 1; round <= 2; ++round) {
+    view->SetVisible(false);
+    Layout(TRect(0, 0, 600, 100));
+    EXPECT_EQ(view->GetStoredSize().cx, 100) << round;
+    view->SetVisible(true);
+    Layout(TRect(0, 0, 600, 100));
+    EXPECT_EQ(view->GetBounds().Width(), 104) << round;
+  }
+}
+
 // The splitter is an element of the view: hit before the panes, and a left-button drag on it
 // moves the split as the pointer goes.
 TEST_F(SplitView, TheSplitterElementIsHitFirstAndDragsTheSplit) {

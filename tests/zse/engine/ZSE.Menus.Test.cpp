@@ -8,6 +8,7 @@
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zse/engine/ZSE.Forms.Utils.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
@@ -62,18 +63,25 @@ TEST_F(SkinMenus, TheMenuTakesTheThemeStyleAndTheGlyphsNearestToItsDpi) {
   Free(menu);
 }
 
-TEST_F(SkinMenus, TheMenuDpiFollowsTheSkinScaleFactors) {
-  TZSESkinManifest manifest;
-  manifest.SetSupportedScaleFactors(TZSEScaleFactors{sf100, sf200});
-  manifest.SetAutoAdjustForInBetweenScaleFactors(false);
-  TZSESkinManifest::SetCurrent(&manifest);
+TEST_F(SkinMenus, TheMenuDpiFollowsTheSkinScaleFactorsThroughTheManager) {
+  TZSEManager* manager = SkinManager();
+  TZSESkinManifest* manifest = manager->GetManifest();
+  const TZSEScaleFactors oldFactors = manifest->GetSupportedScaleFactors();
+  const bool oldAdjust = manifest->GetAutoAdjustForInBetweenScaleFactors();
+  manifest->SetSupportedScaleFactors(TZSEScaleFactors{sf100, sf200});
+  manifest->SetAutoAdjustForInBetweenScaleFactors(false);
   TForm* form = TCustomForm::CreateNew<TForm>(nullptr);
   form->ScaleForPPI(144);
   auto* menu = Create<TProbeMenu>(form);
   EXPECT_EQ(menu->TargetDpi(), 96);  // 96 and 192 are as far from 144: the first wins
-  manifest.SetAutoAdjustForInBetweenScaleFactors(true);
+  manifest->SetAutoAdjustForInBetweenScaleFactors(true);
   EXPECT_EQ(menu->TargetDpi(), 144);
-  TZSESkinManifest::SetCurrent(nullptr);
+  // A forced scale factor replaces the monitor's DPI, as it does for the forms.
+  manager->SetScaleFactor(Byte(sf200));
+  EXPECT_EQ(menu->TargetDpi(), 192);
+  manager->SetScaleFactor(0);
+  manifest->SetSupportedScaleFactors(oldFactors);
+  manifest->SetAutoAdjustForInBetweenScaleFactors(oldAdjust);
   Free(form);
 }
 

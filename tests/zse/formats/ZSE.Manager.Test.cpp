@@ -406,10 +406,12 @@ class TRecordingForm : public TZSEBaseForm {
   Integer ThemeNotices = 0;
   Integer FailOn = -1;
   Integer SwitchesOn = 0;  // notices that found the animation or toolbar switch on
+  Integer OutsideModal = 0;  // notices that came outside the application's modal phase
 
  protected:
   void HandleNotification(Integer Code, NativeInt) override {
     if (GetAnimationsEnabled() || TZSEFormToolBar::GetSlideEnabled()) ++SwitchesOn;
+    if (Application->GetModalLevel() == 0) ++OutsideModal;
     if (Code == 13)
       ++ThemeNotices;
     else
@@ -458,14 +460,15 @@ TEST_F(TManagerFixture, EngineSwitchesAreTheManagersAndRestAcrossALoad) {
   EXPECT_TRUE(manager->GetUseLayeredWindows());
   EXPECT_TRUE(form->UseLayeredWindow());
 
-  // The animation and toolbar switches are off for every notice of a load, failed or not, and
-  // come back as they were.
+  // The animation and toolbar switches are off and the application modal for every notice of a
+  // load, failed or not, and all come back as they were.
   TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
   for (const bool before : {true, false}) {
     for (const Integer failOn : {-1, 7}) {
       TZSEBaseForm::SetAnimationsEnabled(before);
       TZSEFormToolBar::SetSlideEnabled(!before);
       form->SwitchesOn = 0;
+      form->OutsideModal = 0;
       form->Codes.clear();
       form->FailOn = failOn;
       if (failOn < 0)
@@ -475,6 +478,8 @@ TEST_F(TManagerFixture, EngineSwitchesAreTheManagersAndRestAcrossALoad) {
       EXPECT_EQ(form->Codes.front(), ZSEFormNotifySkinUnloading);
       EXPECT_EQ(form->Codes.back(), ZSEFormNotifySkinLoaded);
       EXPECT_EQ(form->SwitchesOn, 0) << before << failOn;
+      EXPECT_EQ(form->OutsideModal, 0) << before << failOn;
+      EXPECT_EQ(Application->GetModalLevel(), 0) << before << failOn;
       EXPECT_EQ(TZSEBaseForm::GetAnimationsEnabled(), before);
       EXPECT_EQ(TZSEFormToolBar::GetSlideEnabled(), !before);
     }
@@ -482,6 +487,22 @@ TEST_F(TManagerFixture, EngineSwitchesAreTheManagersAndRestAcrossALoad) {
   TZSEBaseForm::SetAnimationsEnabled(true);
   TZSEFormToolBar::SetSlideEnabled(true);
   Free(form);
+}
+
+TEST_F(TManagerFixture, ALoadBringsAMinimizedProgramBack) {
+  ASSERT_EQ(Application->GetMainForm(), nullptr);
+  TForm* main = nullptr;
+  Application->CreateForm(TForm::StaticClass(), main);
+  const bool oldOnTaskBar = Application->GetMainFormOnTaskBar();
+  Application->SetMainFormOnTaskBar(true);
+  main->Show();
+  main->SetWindowState(wsMinimized);
+  ASSERT_TRUE(TZCLApplication::IsMinimized());
+  TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
+  SkinManager()->LoadFromSkin(skin.get());
+  EXPECT_FALSE(TZCLApplication::IsMinimized());
+  Application->SetMainFormOnTaskBar(oldOnTaskBar);
+  Free(main);
 }
 
 TEST_F(TManagerFixture, DockSitesAndGluedFormsAreTheSkinsForms) {

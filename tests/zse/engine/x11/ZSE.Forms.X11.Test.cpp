@@ -12,7 +12,10 @@
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
 #include "support/Xvfb.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zse/engine/ZSE.Animations.h"
+#include "zse/engine/ZSE.ErrorDialog.h"
 #include "zse/engine/ZSE.Forms.Input.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
@@ -195,3 +198,50 @@ TEST_F(SkinFormGesturesX11, AFixedToolbarKeepsOtherWindowsOutOfItsStrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of Image inside the screen rectangle R that differ from Background.
+Integer CountOther(const TXwdImage& Image, const TRect& R, uint32_t Background) {
+  Integer count = 0;
+  for (Integer y = R.Top; y < R.Bottom; ++y)
+    for (Integer x = R.Left; x < R.Right; ++x)
+      if (Image.Pixel(x, y) != Background) ++count;
+  return count;
+}
+
+TRect ScreenRect(TControl* Control) {
+  const TPoint origin = Control->ClientToScreen(TPoint(0, 0));
+  return TRect(origin, Control->GetClientWidth(), Control->GetClientHeight());
+}
+
+}  // namespace
+
+// The error dialog on screen: the report, the component library's memo, shows the text. (This
+// program loads no user-interface skin, so the dialog's own face and the button are not drawn.)
+TEST(ErrorDialogX11, TheReportShowsTheText) {
+  if (!ZseX11SkipReason().empty()) GTEST_SKIP() << ZseX11SkipReason();
+  auto* dialog = TCustomForm::CreateNew<TZEPHErrorDialog>(nullptr);
+  dialog->GetReport()->SetText(u"The skin could not be loaded\r\nat frame 1\r\nat frame 2");
+  dialog->SetBounds(100, 300, 480, 200);
+  dialog->Show();
+  const TRect report = ScreenRect(dialog->GetReport());
+  // The first lines, and an empty corner of the report for its background.
+  const TRect lines(report.Left, report.Top, report.Left + report.Width() / 2, report.Top + 40);
+  const TPoint empty(report.Left + report.Width() / 2, report.Bottom - 6);
+  TXwdImage image;
+  std::string error;
+  bool shown = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!shown && std::chrono::steady_clock::now() < deadline) {
+    Settle();
+    if (!CaptureScreen(ZseX11Server().Display(), image, error)) continue;
+    const uint32_t background = image.Pixel(empty.X, empty.Y);
+    shown = background != 0 && background != 0xFFFFFFFFu && CountOther(image, lines, background) > 40;
+  }
+  SavePpm(image, "zse-error-dialog-x11.ppm");
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_TRUE(shown) << "report at " << report.Left << "," << report.Top << ": see zse-error-dialog-x11.ppm";
+  Free(dialog);
+  Settle();
+}
