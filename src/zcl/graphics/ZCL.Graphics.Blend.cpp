@@ -191,50 +191,59 @@ void TZCLSoftwareImplBlendMode::Finalize() {
 
 TZCLSoftwareImplStackBlur::TZCLSoftwareImplStackBlur(Integer ARadius) : FRadius(std::max(ARadius, 0)) {
   FDiv = 2 * FRadius + 1;
-  const Integer divSum = (FRadius + 1) * (FRadius + 1);
-  FDivTable.resize(size_t(256 * divSum));
-  for (size_t i = 0; i < FDivTable.size(); ++i) FDivTable[i] = Integer(i) / divSum;
+  FInverse = 1.0f / float((FRadius + 1) * (FRadius + 1));
 }
 
 namespace {
 
-// One pass of the stack blur over Count samples of four channels: In(k, c) reads sample k,
-// Out(k, c, v) writes it. Positions outside 0..Count-1 repeat the edge samples.
-template <class TIn, class TOut>
-void StackBlurLine(Integer Count, Integer R, const Integer* DivTable, std::array<Integer, 4>* Stack, TIn In, TOut Out) {
+// One pass of the stack blur over Count samples of Lanes independent byte channels each: sample k
+// of lane c is Data[k * Step + c]. Positions outside 0..Count-1 repeat the edge samples. The pass
+// runs in place: sample k is written after the last read of any sample before it that an output
+// still needs (reads run R + 1 ahead; the clamped reads at the far end feed no further output).
+// The lanes of a sample are contiguous, so the inner loops run across them: a vertical pass takes
+// a strip of columns at once rather than walking one column through the whole image.
+// FixedLanes: the lane count known when compiled (the four channels of a row), or 0. The sums, the
+// stack and the samples never overlap: restrict lets the lanes' loops keep them apart.
+template <Integer FixedLanes>
+void StackBlurPass(Byte* Data, Integer Count, size_t Step, Integer AnyLanes, Integer R, float Inverse, Integer* Stack,
+                   Integer* Sums) {
+  const Integer Lanes = FixedLanes != 0 ? FixedLanes : AnyLanes;
   const Integer div = 2 * R + 1;
   const Integer last = Count - 1;
-  Integer sum[4] = {}, inSum[4] = {}, outSum[4] = {};
+  Integer* __restrict sum = Sums;
+  Integer* __restrict inSum = Sums + Lanes;
+  Integer* __restrict outSum = Sums + 2 * Lanes;
+  std::fill(Sums, Sums + 3 * Lanes, 0);
   for (Integer i = -R; i <= R; ++i) {
-    const Integer k = std::clamp(i, 0, last);
-    Integer* s = Stack[i + R].data();
+    const Byte* __restrict in = Data + size_t(std::clamp(i, 0, last)) * Step;
+    Integer* __restrict s = Stack + size_t(i + R) * size_t(Lanes);
     const Integer w = R + 1 - std::abs(i);
-    for (Integer c = 0; c < 4; ++c) {
-      s[c] = In(k, c);
+    Integer* __restrict side = i > 0 ? inSum : outSum;
+    for (Integer c = 0; c < Lanes; ++c) {
+      s[c] = in[c];
       sum[c] += s[c] * w;
-      if (i > 0)
-        inSum[c] += s[c];
-      else
-        outSum[c] += s[c];
+      side[c] += s[c];
     }
   }
   Integer sp = R;
   for (Integer x = 0; x < Count; ++x) {
-    for (Integer c = 0; c < 4; ++c) Out(x, c, DivTable[sum[c]]);
-    Integer* s = Stack[(sp - R + div) % div].data();
-    const Integer k = std::min(x + R + 1, last);
-    for (Integer c = 0; c < 4; ++c) {
+    Byte* __restrict out = Data + size_t(x) * Step;
+    for (Integer c = 0; c < Lanes; ++c) out[c] = Byte(Integer((float(sum[c]) + 0.5f) * Inverse));
+    // The slot of the sample leaving the window: (sp - R) modulo div.
+    Integer* __restrict s = Stack + size_t(sp >= R ? sp - R : sp + R + 1) * size_t(Lanes);
+    const Byte* __restrict in = Data + size_t(std::min(x + R + 1, last)) * Step;
+    for (Integer c = 0; c < Lanes; ++c) {
       sum[c] -= outSum[c];
       outSum[c] -= s[c];
-      s[c] = In(k, c);
+      s[c] = in[c];
       inSum[c] += s[c];
       sum[c] += inSum[c];
     }
-    sp = (sp + 1) % div;
-    s = Stack[sp].data();
-    for (Integer c = 0; c < 4; ++c) {
-      outSum[c] += s[c];
-      inSum[c] -= s[c];
+    if (++sp == div) sp = 0;
+    const Integer* __restrict next = Stack + size_t(sp) * size_t(Lanes);
+    for (Integer c = 0; c < Lanes; ++c) {
+      outSum[c] += next[c];
+      inSum[c] -= next[c];
     }
   }
 }
@@ -243,25 +252,22 @@ void StackBlurLine(Integer Count, Integer R, const Integer* DivTable, std::array
 
 void TZCLSoftwareImplStackBlur::Apply(TZCLPixel32* Pixels, Integer Width, Integer Height) {
   if (FRadius <= 0 || Pixels == nullptr || Width <= 0 || Height <= 0) return;
-  std::vector<Integer> planes(size_t(Width) * size_t(Height) * 4);
-  std::vector<std::array<Integer, 4>> stack(static_cast<size_t>(FDiv));
-  const Integer* dv = FDivTable.data();
+  // Columns per vertical strip: a row of the strip is a few cache lines.
+  constexpr Integer StripColumns = 64;
+  const Integer lanes = 4 * std::min(Width, StripColumns);
+  std::vector<Integer> stack(size_t(FDiv) * size_t(lanes));
+  std::vector<Integer> sums(3 * size_t(lanes));
   auto* bytes = reinterpret_cast<Byte*>(Pixels);
-  for (Integer y = 0; y < Height; ++y) {
-    const size_t row = size_t(y) * size_t(Width);
-    StackBlurLine(
-        Width, FRadius, dv, stack.data(),
-        [&](Integer k, Integer c) { return Integer(bytes[(row + size_t(k)) * 4 + size_t(c)]); },
-        [&](Integer k, Integer c, Integer v) { planes[(row + size_t(k)) * 4 + size_t(c)] = v; });
-  }
-  for (Integer x = 0; x < Width; ++x) {
-    StackBlurLine(
-        Height, FRadius, dv, stack.data(),
-        [&](Integer k, Integer c) { return planes[(size_t(k) * size_t(Width) + size_t(x)) * 4 + size_t(c)]; },
-        [&](Integer k, Integer c, Integer v) {
-          bytes[(size_t(k) * size_t(Width) + size_t(x)) * 4 + size_t(c)] = Byte(v);
-        });
-  }
+  const size_t rowBytes = size_t(Width) * 4;
+  for (Integer y = 0; y < Height; ++y)
+    StackBlurPass<4>(bytes + size_t(y) * rowBytes, Width, 4, 4, FRadius, FInverse, stack.data(), sums.data());
+  Integer x = 0;
+  for (; x + StripColumns <= Width; x += StripColumns)
+    StackBlurPass<4 * StripColumns>(bytes + size_t(x) * 4, Height, rowBytes, 0, FRadius, FInverse, stack.data(),
+                                    sums.data());
+  if (x < Width)
+    StackBlurPass<0>(bytes + size_t(x) * 4, Height, rowBytes, 4 * (Width - x), FRadius, FInverse, stack.data(),
+                     sums.data());
 }
 
 namespace {

@@ -663,6 +663,9 @@ void TZSECustomBindings::LinkChanged() {
   // Inside an update the update below would end without a refresh, and nothing expands while the
   // expansion is held back or the list is not a lone link: every step of an edit comes here.
   if (FUpdateCount > 0 && (FExpandLock > 0 || GetCount() != 1)) return;
+  // Inside an update a lone link that is no legacy link has nothing to expand, and the update
+  // below would end without a refresh: the first link of every element comes here.
+  if (FUpdateCount > 0 && !TZSEBindingLegacyHelper::IsLegacyLink(GetLink(0))) return;
   WithinUpdate(this, [&] {
     if (FExpandLock == 0) TZSEBindingLegacyHelper::Expand(this);
   });

@@ -154,21 +154,31 @@ std::vector<Integer> ReferenceBlur(const std::vector<Integer>& In, Integer W, In
 }
 
 TEST(ZclBlur, StackBlurMatchesTheWeightedSum) {
-  for (Integer r : {1, 2, 5}) {
-    const Integer w = 9, h = 7;
+  // Small images, a radius beyond their size, and a wide one whose columns are blurred in several
+  // strips, the last one partial; every channel is blurred on its own.
+  const struct { Integer R, W, H; } cases[] = {{1, 9, 7}, {2, 9, 7}, {5, 9, 7}, {3, 150, 6}, {32, 70, 3}};
+  for (const auto& c : cases) {
+    const Integer w = c.W, h = c.H, r = c.R;
     TZCLDib dib(w, h);
-    std::vector<Integer> alpha(size_t(w * h));
+    std::vector<Integer> channels[4];
+    for (auto& channel : channels) channel.resize(size_t(w * h));
     dib.BeginAccess();
     for (Integer i = 0; i < w * h; ++i) {
-      alpha[size_t(i)] = (i * 37) % 256;
-      dib.GetColors()[i] = Gray(Byte(alpha[size_t(i)] / 2), Byte(alpha[size_t(i)]));
+      const Integer v = (i * 37) % 256;
+      const Integer values[4] = {v, (i * 11) % 256, 255 - v, (i * i) % 256};
+      for (Integer k = 0; k < 4; ++k) channels[k][size_t(i)] = values[k];
+      dib.GetColors()[i] = {Byte(values[0]), Byte(values[1]), Byte(values[2]), Byte(values[3])};
     }
     TZCLBlurFilter filter;
     filter.SetRadius(r);
     filter.Apply(&dib);
-    const auto expected = ReferenceBlur(alpha, w, h, r);
     dib.BeginAccess();
-    for (Integer i = 0; i < w * h; ++i) ASSERT_EQ(dib.GetColors()[i].A, expected[size_t(i)]) << "r=" << r << " i=" << i;
+    const auto* bytes = reinterpret_cast<const Byte*>(dib.GetColors());
+    for (Integer k = 0; k < 4; ++k) {
+      const auto expected = ReferenceBlur(channels[k], w, h, r);
+      for (Integer i = 0; i < w * h; ++i)
+        ASSERT_EQ(bytes[size_t(i) * 4 + size_t(k)], expected[size_t(i)]) << "r=" << r << " w=" << w << " i=" << i;
+    }
   }
 }
 
