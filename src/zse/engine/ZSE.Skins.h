@@ -235,7 +235,7 @@ class TZSESkinResources : public TZCLUnknownObject {
   void SavePlainText(const String& Name, const String& Text);
   // Binary XML when optimized, else indented XML text.
   void SaveSchema(const String& Name, TZCLXMLDocument* Document, TZSESkinFileKind Kind = sfkDocument);
-  void SaveImage(const String& Name, TZCLSkinImage* Image);
+  virtual void SaveImage(const String& Name, TZCLSkinImage* Image);
   // Several DPI variants: a kind-2 document naming Name, Name-144, ...; one: just the image.
   void SaveImage(const String& Name, TZCLSkinImageSet* ImageSet);
 
