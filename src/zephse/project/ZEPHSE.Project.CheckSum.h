@@ -36,6 +36,7 @@ class TZSECheckSumSkinResources : public TZSESkinResources {
   void Save(const String& Name, TZSESkinFileKind Kind, const TZSESkinFileWriter& Writer) override;
   using TZSESkinResources::SaveImage;
   void SaveImage(const String& Name, TZCLSkinImage* Image) override;
+  bool NeedsIdentity() const override { return false; }
 
  private:
   TMemoryStream* FBuffer;  // reused for every file

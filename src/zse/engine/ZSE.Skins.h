@@ -205,6 +205,9 @@ class TZSESkinResources : public TZCLUnknownObject {
   // Set by the descendant that builds distributable packages: documents are stored binary,
   // images more tightly, and the schema leaves annotations out.
   bool GetOptimized() const { return FOptimized; }
+  // False for a set that only fingerprints what a build writes: the skin's identity, a hash of
+  // the other files, is then not worked out (it adds nothing to what they tell).
+  virtual bool NeedsIdentity() const { return true; }
 
   // A descendant may leave some DPI variants of image sets out.
   virtual bool CanSaveImageSetItem(TZCLSkinImageSetItem* Item);

@@ -218,6 +218,9 @@ TEST_F(ManagerTest, AnImageModifiesTheProjectByItsPixelsNotByItsPacking) {
   for (Integer i = 0; i < 40 * 30; ++i)
     texture->GetImageSet()->GetItem(0)->GetPixels()[i] = TZCLPixel32{Byte(i), Byte(i / 3), 9, Byte(i / 5)};
   ASSERT_TRUE(Manager->Save());
+  // The fingerprint taken after the save leaves the skin's identity as the save made it.
+  const String id = SkinManager()->GetManifest()->GetID();
+  EXPECT_FALSE(id.empty());
   for (const bool defer : {false, true}) {
     SCOPED_TRACE(defer);
     Manager->OpenFile(project, defer);
@@ -227,6 +230,7 @@ TEST_F(ManagerTest, AnImageModifiesTheProjectByItsPixelsNotByItsPacking) {
     TZCLSkinImage* image = item->GetImageSet()->GetItem(0);
     EXPECT_TRUE(image->IsDormant());
     EXPECT_FALSE(Manager->IsModified());
+    EXPECT_EQ(SkinManager()->GetManifest()->GetID(), id);
     image->CheckUnpacked();
     EXPECT_FALSE(Manager->IsModified());
     const TZCLSkinImageCompression level = ZCLSkinImageCompression;
