@@ -156,8 +156,9 @@ struct TZCLSkinImageBitsStorage::TPacked {
 
 namespace {
 
-// Pixels are hashed in blocks of this size, chained, whether they come from memory or from zlib.
-constexpr size_t kDigestBlock = 262144;
+// Pixels are hashed in blocks of this size, chained, whether they come from memory or from zlib
+// (small: several workers may each hold one).
+constexpr size_t kDigestBlock = 65536;
 
 Cardinal DigestPixels(const TZCLPixel32* Pixels, Integer Count) {
   TZCLHashState state;
