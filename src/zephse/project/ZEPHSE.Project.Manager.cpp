@@ -218,13 +218,16 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
   FProgress->BeginOperation(FileName, 3);
   TZSESkin* skin = Create<TZSESkin>();
   try {
-    // Read whole first: the readers ask for small pieces, each a system call on a file stream.
-    TMemoryStream data;
     {
-      TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-      data.LoadFromStream(&file);
+      // Read whole first: the readers ask for small pieces, each a system call on a file stream.
+      // Let go of once the skin's files hold their copies, before the engine loads from them.
+      TMemoryStream data;
+      {
+        TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        data.LoadFromStream(&file);
+      }
+      LoadStream(&data, skin);
     }
-    LoadStream(&data, skin);
     CheckDocuments(skin);
     AddRecent(FileName);
     SetFileName(FileName);
