@@ -1,6 +1,7 @@
 // libFuzzer target for the skin-image reader ("ZCLIMG32" chunks, the older records and plain
 // pictures) and, with DEPS zcl_ui, the NEXT-separated image sets. Every input either loads into
-// a consistent image that saves and reads back, or raises an Exception; nothing else.
+// a consistent image that saves and reads back, or raises an Exception; nothing else. A packed
+// image's pixel digest is that of its pixels once unpacked.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +17,19 @@
 
 namespace {
 void Exercise(TZCLSkinImage& Image) {
+  // The digest of packed pixels, read from the packed bytes, is the digest of what they unpack to.
+  bool digested = false;
+  Cardinal digest = 0;
+  try {
+    digest = Image.GetPixelDigest();
+    digested = true;
+  } catch (const Exception&) {
+  }
   try {
     Image.CheckUnpacked();
   } catch (const Exception&) {
   }
+  if (digested && Image.HasPixels() && Image.GetPixelDigest() != digest) std::abort();
   Image.CheckFramesInfo();
   if (Image.GetFrameCount() < 1) std::abort();
   TZCLPixel32 pixel{};

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.ZLib.h"
 #include "zcl/base/ZCL.Hashes.h"
+#include "zcl/base/ZCL.Threading.Pool.h"
 #include "zcl/base/ZCL.Threading.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
@@ -143,7 +145,64 @@ void TZCLSkinImageTiledAreas::CalculateParts(TRect (&Parts)[5], const TRect& R, 
 
 // ---- packed storage ---------------------------------------------------------------------------
 
+bool ZCLSkinImageDigestOnLoad = false;
+
+// Packed bytes never change once made, so a worker may read them while the image that held them
+// has moved on; the digest is -1 until known.
+struct TZCLSkinImageBitsStorage::TPacked {
+  std::vector<Byte> Data;
+  std::atomic<Int64> Digest{-1};
+};
+
 namespace {
+
+// Pixels are hashed in blocks of this size, chained, whether they come from memory or from zlib
+// (small: several workers may each hold one).
+constexpr size_t kDigestBlock = 65536;
+
+Cardinal DigestPixels(const TZCLPixel32* Pixels, Integer Count) {
+  TZCLHashState state;
+  TZCLHashBobJenkins::Initialize(state, 0);
+  const auto* bytes = reinterpret_cast<const Byte*>(Pixels);
+  const size_t size = size_t(Count) * 4;
+  for (size_t done = 0; done < size; done += kDigestBlock)
+    TZCLHashBobJenkins::Update(state, bytes + done, Integer(std::min(kDigestBlock, size - done)));
+  return Cardinal(TZCLHashBobJenkins::Finalize(state).AsInteger());
+}
+
+// The digest of what Data inflates to, a block at a time; -1 when it does not inflate to exactly
+// Count pixels (an unpack raises then).
+Int64 DigestPacked(const std::vector<Byte>& Data, Integer Count) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return -1;
+  std::unique_ptr<Byte[]> block(new Byte[kDigestBlock]);
+  TZCLHashState state;
+  TZCLHashBobJenkins::Initialize(state, 0);
+  z.next_in = const_cast<Bytef*>(Data.data());
+  z.avail_in = uInt(Data.size());
+  const uLong expected = uLong(Count) * 4;
+  int code = Z_OK;
+  while (code == Z_OK) {
+    z.next_out = block.get();
+    z.avail_out = uInt(std::min<uLong>(kDigestBlock, expected - z.total_out));
+    if (z.avail_out == 0) break;
+    // Each block is filled whole before it is hashed, so the blocks fall where DigestPixels cuts.
+    while (z.avail_out > 0 && code == Z_OK) code = inflate(&z, Z_NO_FLUSH);
+    const size_t produced = size_t(z.next_out - block.get());
+    if (produced > 0) TZCLHashBobJenkins::Update(state, block.get(), Integer(produced));
+  }
+  if (code == Z_OK && z.total_out == expected) {
+    // All pixels are out: the stream must end here, with nothing more to give.
+    Byte extra;
+    z.next_out = &extra;
+    z.avail_out = 1;
+    code = inflate(&z, Z_FINISH);
+  }
+  const bool whole = code == Z_STREAM_END && z.total_out == expected;
+  inflateEnd(&z);
+  const Cardinal digest = Cardinal(TZCLHashBobJenkins::Finalize(state).AsInteger());
+  return whole ? Int64(digest) : -1;
+}
 
 // The pixels of packed data, the image left packed; false when there is none or it does not
 // unpack (unpacked in place, corrupt data empties the image and raises as it always has).
@@ -162,16 +221,18 @@ bool UnpackCopy(const TZCLSkinImageBitsStorage* Storage, Integer Count, std::uni
 
 }  // namespace
 
+TZCLSkinImageBitsStorage::TZCLSkinImageBitsStorage() : FPacked(std::make_shared<TPacked>()) {}
+
 TZCLSkinImageBitsStorage::TZCLSkinImageBitsStorage(const TZCLPixel32* Pixels, Integer Count, TZCLBoolean AHasAlpha,
                                                    bool APremultiplied)
-    : HasAlpha(AHasAlpha), Premultiplied(APremultiplied) {
+    : HasAlpha(AHasAlpha), Premultiplied(APremultiplied), FPacked(std::make_shared<TPacked>()) {
   TBytes packed;
   try {
     packed = ZCompress(Pixels, size_t(Count) * 4, ZLibLevelOf(ZCLSkinImageCompression));
   } catch (const EZCompressionError& E) {
     throw EZLibCompressError(E.GetMessage());
   }
-  FData.assign(packed.begin(), packed.end());
+  FPacked->Data.assign(packed.begin(), packed.end());
 }
 
 TZCLSkinImageBitsStorage* TZCLSkinImageBitsStorage::CreateFromStream(TStream& Stream, Int64 MaxSize) {
@@ -179,9 +240,9 @@ TZCLSkinImageBitsStorage* TZCLSkinImageBitsStorage::CreateFromStream(TStream& St
   if (Int64(size) > MaxSize || Int64(size) > StreamGetBytesLeft(&Stream))
     throw EZCLSkinImageException(u"Invalid packed size (%d)", {Int64(size)});
   auto* storage = new TZCLSkinImageBitsStorage();
-  storage->FData.resize(size);
+  storage->FPacked->Data.resize(size);
   try {
-    if (size > 0) Stream.ReadBuffer(storage->FData.data(), size);
+    if (size > 0) Stream.ReadBuffer(storage->FPacked->Data.data(), size);
   } catch (...) {
     delete storage;
     throw;
@@ -191,20 +252,44 @@ TZCLSkinImageBitsStorage* TZCLSkinImageBitsStorage::CreateFromStream(TStream& St
 
 TZCLSkinImageBitsStorage* TZCLSkinImageBitsStorage::Clone() const {
   auto* copy = new TZCLSkinImageBitsStorage();
-  copy->FData = FData;
+  copy->FPacked = FPacked;  // never written after it is made
   copy->HasAlpha = HasAlpha;
   copy->Premultiplied = Premultiplied;
   return copy;
 }
 
+Cardinal TZCLSkinImageBitsStorage::GetPackedSize() const { return Cardinal(FPacked->Data.size()); }
+
+Cardinal TZCLSkinImageBitsStorage::GetPixelDigest(Integer Count) const {
+  Int64 digest = FPacked->Digest.load(std::memory_order_acquire);
+  if (digest < 0) {
+    digest = DigestPacked(FPacked->Data, Count);
+    // Corrupt data raises here as the unpacking would.
+    if (digest < 0) throw EZCLSkinImageException(u"Dormant data has been corrupted");
+    FPacked->Digest.store(digest, std::memory_order_release);
+  }
+  return Cardinal(digest);
+}
+
+void TZCLSkinImageBitsStorage::PrepareDigest(Integer Count) const {
+  if (FPacked->Digest.load(std::memory_order_acquire) >= 0) return;
+  std::shared_ptr<TPacked> packed = FPacked;
+  TaskDispatcher()->Run([packed, Count](const TZCLTaskCancelCallback& IsCanceled) {
+    if (IsCanceled() || packed->Digest.load(std::memory_order_acquire) >= 0) return;
+    const Int64 digest = DigestPacked(packed->Data, Count);
+    if (digest >= 0) packed->Digest.store(digest, std::memory_order_release);
+  });
+}
+
 void TZCLSkinImageBitsStorage::Unpack(TZCLPixel32* Pixels, Integer Count, TZCLBoolean& AHasAlpha,
                                       bool& APremultiplied) const {
   // Inflated into exactly the pixel buffer: a stream that wants more or gives less is corrupt.
+  const std::vector<Byte>& data = FPacked->Data;
   z_stream z{};
   const int init = inflateInit(&z);
   if (init != Z_OK) throw EZLibDecompressError(ZLibErrorMessage(init));
-  z.next_in = const_cast<Bytef*>(FData.data());
-  z.avail_in = uInt(FData.size());
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = uInt(data.size());
   z.next_out = reinterpret_cast<Bytef*>(Pixels);
   z.avail_out = uInt(size_t(Count) * 4);
   const int code = inflate(&z, Z_FINISH);
@@ -219,16 +304,20 @@ void TZCLSkinImageBitsStorage::Unpack(TZCLPixel32* Pixels, Integer Count, TZCLBo
 }
 
 void TZCLSkinImageBitsStorage::SaveToStream(TStream& Stream) const {
-  Stream.WriteBufferData(Cardinal(FData.size()));
-  if (!FData.empty()) Stream.WriteBuffer(FData.data(), Int64(FData.size()));
+  const std::vector<Byte>& data = FPacked->Data;
+  Stream.WriteBufferData(Cardinal(data.size()));
+  if (!data.empty()) Stream.WriteBuffer(data.data(), Int64(data.size()));
 }
 
 bool TZCLSkinImageBitsStorage::Equals(const TObject* Obj) const {
   auto* other = dynamic_cast<const TZCLSkinImageBitsStorage*>(Obj);
-  return other != nullptr && other->ClassType() == ClassType() && other->FData == FData;
+  return other != nullptr && other->ClassType() == ClassType() &&
+         (other->FPacked == FPacked || other->FPacked->Data == FPacked->Data);
 }
 
-Integer TZCLSkinImageBitsStorage::GetHashCode() const { return Integer(Crc32(FData.data(), FData.size())); }
+Integer TZCLSkinImageBitsStorage::GetHashCode() const {
+  return Integer(Crc32(FPacked->Data.data(), FPacked->Data.size()));
+}
 
 // ---- TZCLSkinImage: life and change -----------------------------------------------------------
 
@@ -1080,6 +1169,7 @@ void TZCLSkinImage::ReadChunk(TStream& Stream, Cardinal Id, Integer Size) {
       FHeight = h;
       FPixelCount = w * h;
       FDormantStorage = storage;
+      if (ZCLSkinImageDigestOnLoad && GetCurrentThreadId() == MainThreadID) storage->PrepareDigest(FPixelCount);
     } else {
       delete storage;
     }
@@ -1210,11 +1300,43 @@ void TZCLSkinImage::SaveToStream(TStream& Stream) {
   Stream.SetPosition(end);
 }
 
+void TZCLSkinImage::SaveFingerprintToStream(TStream& Stream) {
+  FFingerprint = true;
+  try {
+    SaveToStream(Stream);
+  } catch (...) {
+    FFingerprint = false;
+    throw;
+  }
+  FFingerprint = false;
+}
+
+Cardinal TZCLSkinImage::GetPixelDigest() {
+  if (FDib == nullptr && FDormantStorage != nullptr) {
+    try {
+      return FDormantStorage->GetPixelDigest(FPixelCount);
+    } catch (const EZCLSkinImageException&) {
+    }
+    // Raises as any first use of the pixels does, and leaves the image empty.
+    CheckUnpacked();
+  }
+  if (FDib == nullptr) return DigestPixels(nullptr, 0);
+  FDib->BeginAccess();
+  return DigestPixels(GetPixels(), FPixelCount);
+}
+
 void TZCLSkinImage::WriteChunks(TStream& Stream, Integer& Count) {
   Int64 start;
   if (FPixelCount > 0) {
     const Cardinal flags = (HasAlpha() ? 1u : 0u) | (FPremultiplied ? 2u : 0u);
-    if (ZCLSkinImageCompression != sicNone && FPixelCount >= ZCLSkinImagePackThreshold) {
+    if (FFingerprint) {
+      // Not a stored form: written only to be hashed.
+      StreamBeginWriteChunk(&Stream, kBits, start);
+      Stream.WriteBufferData(flags);
+      Stream.WriteBufferData(FWidth);
+      Stream.WriteBufferData(FHeight);
+      Stream.WriteBufferData(GetPixelDigest());
+    } else if (ZCLSkinImageCompression != sicNone && FPixelCount >= ZCLSkinImagePackThreshold) {
       StreamBeginWriteChunk(&Stream, kBitz, start);
       Stream.WriteBufferData(flags);
       Stream.WriteBufferData(FWidth);

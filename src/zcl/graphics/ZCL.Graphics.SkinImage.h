@@ -6,6 +6,7 @@
 // recoloured by colour schemas, and stored in the chunked "ZCLIMG32" form (the older
 // "ZSEIMG32" and "VaRuzEdu" records and plain pictures are read too).
 
+#include <memory>
 #include <vector>
 
 #include "rtl/RTL.Delegates.h"
@@ -62,12 +63,15 @@ extern TZCLSkinImageCompression ZCLSkinImageCompression;
 constexpr Integer ZCLSkinImagePackThreshold = 256;
 // More frames than this are refused when reading.
 constexpr Integer ZCLSkinImageMaxFrameCount = 32768;
+// When set (the editor, which fingerprints its project), packed pixels read on the main thread
+// have their pixel digest computed by the task pool, so a fingerprint does not unpack them.
+extern bool ZCLSkinImageDigestOnLoad;
 
 // The packed copy of a dormant image.
 class TZCLSkinImageBitsStorage : public TObject {
   ZCL_CLASS(TZCLSkinImageBitsStorage, TObject)
  public:
-  TZCLSkinImageBitsStorage() = default;
+  TZCLSkinImageBitsStorage();
   TZCLSkinImageBitsStorage(const TZCLPixel32* Pixels, Integer Count, TZCLBoolean AHasAlpha, bool APremultiplied);
   // Reads uint32 size and that many bytes; at most MaxSize bytes are accepted.
   static TZCLSkinImageBitsStorage* CreateFromStream(TStream& Stream, Int64 MaxSize);
@@ -77,12 +81,18 @@ class TZCLSkinImageBitsStorage : public TObject {
   void SaveToStream(TStream& Stream) const;
   bool Equals(const TObject* Obj) const override;
   Integer GetHashCode() const override;
-  Cardinal GetPackedSize() const { return Cardinal(FData.size()); }
+  Cardinal GetPackedSize() const;
+  // The digest of the Count pixels the data unpacks to, as TZCLSkinImage::GetPixelDigest gives it
+  // for unpacked pixels; computed once (the data never changes) and shared by clones.
+  Cardinal GetPixelDigest(Integer Count) const;
+  // Computes the digest on the task pool; GetPixelDigest takes it when ready.
+  void PrepareDigest(Integer Count) const;
   TZCLBoolean HasAlpha = zbDefault;
   bool Premultiplied = false;
 
  private:
-  std::vector<Byte> FData;
+  struct TPacked;
+  std::shared_ptr<TPacked> FPacked;
 };
 
 class TZCLSkinImage : public TZCLUnknownPersistent, public IZCLColorSchema {
@@ -124,6 +134,11 @@ class TZCLSkinImage : public TZCLUnknownPersistent, public IZCLColorSchema {
   // A bitmap resource (type "RT_BITMAP") through the bitmap; any other type as a stream.
   void LoadFromResource(const void* Instance, StringView Name, StringView Type);
   virtual void SaveToStream(TStream& Stream);
+  // As SaveToStream, with the pixels replaced by their digest: equal when what SaveToStream
+  // writes unpacked is equal (but for digest collisions), without unpacking a packed image.
+  void SaveFingerprintToStream(TStream& Stream);
+  // A hash of the unpacked pixels, whether the image is packed or not.
+  Cardinal GetPixelDigest();
   void ReadChunks(TStream& Stream);
   void ReadLegacy(TStream& Stream, bool VaRuzEdu);
 
@@ -222,6 +237,7 @@ class TZCLSkinImage : public TZCLUnknownPersistent, public IZCLColorSchema {
   Integer FWidth = 0;
   std::vector<TNotifyEvent> FListeners;
   bool FPixelChunkRead = false;  // while reading chunks
+  bool FFingerprint = false;     // while SaveFingerprintToStream writes
 };
 
 void SkinImageFinalize();

@@ -62,6 +62,12 @@ void TZSECheckSumSkinResources::Save(const String& Name, TZSESkinFileKind Kind, 
   inherited::Save(Name, Kind, [&](TStream* Stream) { zcStreamWriteText(Stream, text, TEncoding::GetUnicode(), true); });
 }
 
+void TZSECheckSumSkinResources::SaveImage(const String& Name, TZCLSkinImage* Image) {
+  // As the base class stores it: premultiplied.
+  Image->SetAlphaFormat(true);
+  Save(Name, sfkImage, [&](TStream* Stream) { Image->SaveFingerprintToStream(*Stream); });
+}
+
 // ---- optimized resources ----------------------------------------------------------------------
 
 TZSEOptimizedSkinResources::TZSEOptimizedSkinResources() {

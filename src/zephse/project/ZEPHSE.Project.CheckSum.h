@@ -26,13 +26,17 @@ class TZEPHSEProjectCheckSum : public TObject {
 };
 
 // Keeps for every file only the lookup3 hash of what the builder writes (as UTF-16 decimal
-// text), with skin images left unpacked so that the hash follows the pixels.
+// text); a skin image is hashed with its pixels' digest in their place, so that the hash follows
+// the pixels without unpacking packed images.
 class TZSECheckSumSkinResources : public TZSESkinResources {
   ZCL_CLASS(TZSECheckSumSkinResources, TZSESkinResources)
  public:
   TZSECheckSumSkinResources();
   ~TZSECheckSumSkinResources() override;
   void Save(const String& Name, TZSESkinFileKind Kind, const TZSESkinFileWriter& Writer) override;
+  using TZSESkinResources::SaveImage;
+  void SaveImage(const String& Name, TZCLSkinImage* Image) override;
+  bool NeedsIdentity() const override { return false; }
 
  private:
   TMemoryStream* FBuffer;  // reused for every file

@@ -20,6 +20,7 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Registry.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.FolderBrowser.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
@@ -135,7 +136,10 @@ TZEPHSEProjectManager::TZEPHSEProjectManager(const IPtr<IZEPHSEProjectOwner>& AO
     : FOwner(AOwner),
       FCheckSum(Create<TZEPHSEProjectCheckSum>()),
       FProgress(Create<TZEPHSEProjectManagerProgressHelper>()),
-      FRecents(Create<TZBLRecentFileList>(10)) {}
+      FRecents(Create<TZBLRecentFileList>(10)) {
+  // The fingerprints hash packed images by a digest the task pool computes as they load.
+  ZCLSkinImageDigestOnLoad = true;
+}
 
 TZEPHSEProjectManager::~TZEPHSEProjectManager() {
   DeleteFile(TempBuildFileName());
@@ -214,13 +218,16 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
   FProgress->BeginOperation(FileName, 3);
   TZSESkin* skin = Create<TZSESkin>();
   try {
-    // Read whole first: the readers ask for small pieces, each a system call on a file stream.
-    TMemoryStream data;
     {
-      TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-      data.LoadFromStream(&file);
+      // Read whole first: the readers ask for small pieces, each a system call on a file stream.
+      // Let go of once the skin's files hold their copies, before the engine loads from them.
+      TMemoryStream data;
+      {
+        TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        data.LoadFromStream(&file);
+      }
+      LoadStream(&data, skin);
     }
-    LoadStream(&data, skin);
     CheckDocuments(skin);
     AddRecent(FileName);
     SetFileName(FileName);

@@ -881,11 +881,17 @@ void TZSESkinBuilder::Build(TZSESkin* Skin) {
   }
 
   progress.NextStage();
+  const String id = FManager->FManifest->GetID();
   FManager->FManifest->SetID(String());
   FManager->FManifest->SaveToXML(root);
-  Skin->GetResources()->SaveSchema(u"Schema", document.get());
-  FManager->FManifest->SetID(CalculateID(Skin));
-  FManager->FManifest->SaveToXML(root);
+  if (Skin->GetResources()->NeedsIdentity()) {
+    Skin->GetResources()->SaveSchema(u"Schema", document.get());
+    FManager->FManifest->SetID(CalculateID(Skin));
+    FManager->FManifest->SaveToXML(root);
+  } else {
+    // A fingerprint writes the schema once, without an identity, and leaves the loaded skin's.
+    FManager->FManifest->SetID(id);
+  }
   Skin->GetResources()->SaveSchema(u"Schema", document.get());
   progress.EndProcess();
 }

@@ -205,6 +205,9 @@ class TZSESkinResources : public TZCLUnknownObject {
   // Set by the descendant that builds distributable packages: documents are stored binary,
   // images more tightly, and the schema leaves annotations out.
   bool GetOptimized() const { return FOptimized; }
+  // False for a set that only fingerprints what a build writes: the skin's identity, a hash of
+  // the other files, is then not worked out (it adds nothing to what they tell).
+  virtual bool NeedsIdentity() const { return true; }
 
   // A descendant may leave some DPI variants of image sets out.
   virtual bool CanSaveImageSetItem(TZCLSkinImageSetItem* Item);
@@ -235,7 +238,7 @@ class TZSESkinResources : public TZCLUnknownObject {
   void SavePlainText(const String& Name, const String& Text);
   // Binary XML when optimized, else indented XML text.
   void SaveSchema(const String& Name, TZCLXMLDocument* Document, TZSESkinFileKind Kind = sfkDocument);
-  void SaveImage(const String& Name, TZCLSkinImage* Image);
+  virtual void SaveImage(const String& Name, TZCLSkinImage* Image);
   // Several DPI variants: a kind-2 document naming Name, Name-144, ...; one: just the image.
   void SaveImage(const String& Name, TZCLSkinImageSet* ImageSet);
 

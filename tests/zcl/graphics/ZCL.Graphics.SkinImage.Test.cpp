@@ -566,6 +566,46 @@ TEST(ZclSkinImageFile, APackedImageSavedUnpackedWritesItsPixelsAndStaysPacked) {
   EXPECT_EQ(p.R, pixels[74].R);
 }
 
+// A fingerprint follows the pixels and the settings, not how the pixels are held: packed at any
+// level or unpacked, it is the same, and the packed image stays packed.
+TEST(ZclSkinImageFile, FingerprintsFollowThePixelsNotThePacking) {
+  // Larger than the blocks the digest hashes at a time.
+  std::vector<TZCLPixel32> pixels(300 * 250);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {Byte(i * 3), Byte(i / 5), Byte(i), 255};
+  const auto fingerprint = [](TZCLSkinImage& Image) {
+    TBytesStream out;
+    Image.SaveFingerprintToStream(out);
+    return Bytes(out);
+  };
+  TZCLSkinImage unpacked, packed;
+  unpacked.LoadFromBits(pixels.data(), 300, 250);
+  const std::vector<Byte> expected = fingerprint(unpacked);
+  for (const TZCLSkinImageCompression level : {sicFastest, sicMaximum}) {
+    const TZCLSkinImageCompression previous = ZCLSkinImageCompression;
+    ZCLSkinImageCompression = level;
+    TBytesStream file;
+    unpacked.SaveToStream(file);
+    ZCLSkinImageCompression = previous;
+    file.SetPosition(0);
+    packed.LoadFromStream(file);
+    ASSERT_TRUE(packed.IsDormant());
+    EXPECT_EQ(fingerprint(packed), expected);
+    EXPECT_TRUE(packed.IsDormant());
+  }
+  TZCLSkinImage copy;
+  copy.Assign(&packed);
+  EXPECT_EQ(fingerprint(copy), expected);
+
+  pixels[70000].G ^= 1;
+  TZCLSkinImage changed;
+  changed.LoadFromBits(pixels.data(), 300, 250);
+  EXPECT_NE(fingerprint(changed), expected);
+  changed.Dormant();
+  EXPECT_NE(fingerprint(changed), expected);
+  unpacked.SetMargins(TRect(1, 1, 1, 1));
+  EXPECT_NE(fingerprint(unpacked), expected);
+}
+
 // Packed pixels that do not unpack raise when first needed and leave the image empty.
 TEST(ZclSkinImageFile, PackedPixelsThatDoNotUnpackLeaveAnEmptyImage) {
   const std::vector<Byte> garbage = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -586,27 +626,36 @@ TEST(ZclSkinImageFile, PackedPixelsThatDoNotUnpackLeaveAnEmptyImage) {
     const std::vector<Byte> data =
         file({chunk("bitz", cat({i32(0), i32(16), i32(16), i32(Integer(c.Packed.size())), c.Packed}))});
     TBytesStream in(TBytes(data.begin(), data.end()));
-    TZCLSkinImage image;
-    image.LoadFromStream(in);
-    EXPECT_TRUE(image.IsDormant());
-    EXPECT_EQ(image.GetWidth(), 16);
-    TZCLPixel32 p{};
-    try {
-      image.GetPixel(0, 0, p);
-      ADD_FAILURE() << "no error";
-    } catch (const EZLibDecompressError& e) {
-      EXPECT_TRUE(c.Zlib && e.GetMessage() == c.Zlib) << StringToUTF8(e.GetMessage());
-    } catch (const EZCLSkinImageException& e) {
-      EXPECT_FALSE(c.Zlib);
-      EXPECT_EQ(e.GetMessage(), u"Dormant data has been corrupted");
+    // Whether the pixels are drawn or fingerprinted first.
+    for (const bool drawn : {true, false}) {
+      in.SetPosition(0);
+      TZCLSkinImage image;
+      image.LoadFromStream(in);
+      EXPECT_TRUE(image.IsDormant());
+      EXPECT_EQ(image.GetWidth(), 16);
+      TZCLPixel32 p{};
+      try {
+        if (drawn) {
+          image.GetPixel(0, 0, p);
+        } else {
+          TBytesStream fingerprint;
+          image.SaveFingerprintToStream(fingerprint);
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const EZLibDecompressError& e) {
+        EXPECT_TRUE(c.Zlib && e.GetMessage() == c.Zlib) << StringToUTF8(e.GetMessage());
+      } catch (const EZCLSkinImageException& e) {
+        EXPECT_FALSE(c.Zlib);
+        EXPECT_EQ(e.GetMessage(), u"Dormant data has been corrupted");
+      }
+      EXPECT_TRUE(image.Empty());
+      EXPECT_EQ(image.GetWidth(), 0);
+      EXPECT_EQ(image.GetHeight(), 0);
+      EXPECT_FALSE(image.GetPixel(3, 3, p));
+      TBytesStream out;
+      image.SaveToStream(out);
+      EXPECT_EQ(ChunkIds(Bytes(out)), (std::vector<std::string>{"draw", "layt", "ifam"}));
     }
-    EXPECT_TRUE(image.Empty());
-    EXPECT_EQ(image.GetWidth(), 0);
-    EXPECT_EQ(image.GetHeight(), 0);
-    EXPECT_FALSE(image.GetPixel(3, 3, p));
-    TBytesStream out;
-    image.SaveToStream(out);
-    EXPECT_EQ(ChunkIds(Bytes(out)), (std::vector<std::string>{"draw", "layt", "ifam"}));
   }
 }
 

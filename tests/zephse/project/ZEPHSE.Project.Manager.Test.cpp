@@ -206,6 +206,47 @@ TEST_F(ManagerTest, ModifiedFollowsTheFilesAndStaysUntilTheNextSave) {
   EXPECT_TRUE(Manager->IsModified());
 }
 
+// An image modifies the project by its pixels, not by whether they are held packed: an opened
+// project's images stay packed until drawn, and are packed again at another level when unused.
+TEST_F(ManagerTest, AnImageModifiesTheProjectByItsPixelsNotByItsPacking) {
+  const String project = Folder.Path() + u"Nice.zcs5proj";
+  WriteProject(project);
+  Manager->OpenFile(project);
+  auto* texture = static_cast<TZSETexture*>(
+      SkinManager()->GetTheme()->GetItems()->Add(u"Test.Glass", TZSETexture::StaticClass()));
+  texture->GetImageSet()->GetItem(0)->SetSize(40, 30);
+  for (Integer i = 0; i < 40 * 30; ++i)
+    texture->GetImageSet()->GetItem(0)->GetPixels()[i] = TZCLPixel32{Byte(i), Byte(i / 3), 9, Byte(i / 5)};
+  ASSERT_TRUE(Manager->Save());
+  // The fingerprint taken after the save leaves the skin's identity as the save made it.
+  const String id = SkinManager()->GetManifest()->GetID();
+  EXPECT_FALSE(id.empty());
+  for (const bool defer : {false, true}) {
+    SCOPED_TRACE(defer);
+    Manager->OpenFile(project, defer);
+    auto* item = static_cast<TZSETexture*>(
+        SkinManager()->GetTheme()->GetItems()->FindResource(u"Test.Glass", TZSETexture::StaticClass()));
+    ASSERT_NE(item, nullptr);
+    TZCLSkinImage* image = item->GetImageSet()->GetItem(0);
+    EXPECT_TRUE(image->IsDormant());
+    EXPECT_FALSE(Manager->IsModified());
+    EXPECT_EQ(SkinManager()->GetManifest()->GetID(), id);
+    image->CheckUnpacked();
+    EXPECT_FALSE(Manager->IsModified());
+    const TZCLSkinImageCompression level = ZCLSkinImageCompression;
+    ZCLSkinImageCompression = sicMaximum;
+    image->Dormant();
+    ZCLSkinImageCompression = level;
+    EXPECT_FALSE(Manager->IsModified());
+    EXPECT_TRUE(image->IsDormant());
+
+    image->CheckUnpacked();
+    image->GetPixels()[1111].B ^= 1;
+    image->Dormant();
+    EXPECT_TRUE(Manager->IsModified());
+  }
+}
+
 TEST_F(ManagerTest, SavingKeepsOneBackupAndAFailedSaveLosesNothing) {
   const String file = Folder.Path() + u"Nice.zcs5proj";
   const String backup = file + u".bak";
