@@ -42,6 +42,10 @@ class TTestProvider : public TZDLDataProvider {
   TZDLField *Artist, *Album, *Title, *Genre, *FileName, *Year, *Duration, *Size, *Added, *Mark, *ID;
 
  protected:
+  // The names of the duration and size fields, for a library that names them otherwise (set
+  // before the fields are made, in a constructor).
+  String DurationName = u"Duration", SizeName = u"Size";
+
   void PopulateFields() override {
     AddField(Artist = Create<TZDLStringField>(u"Artist"));
     AddField(Album = Create<TZDLStringField>(u"Album"));
@@ -49,8 +53,8 @@ class TTestProvider : public TZDLDataProvider {
     AddField(Genre = Create<TTestGenreField>(u"Genre"));
     AddField(FileName = Create<TZDLFileNameField>(u"FileName"));
     AddField(Year = Create<TZDLIntegerField>(u"Year"));
-    AddField(Duration = Create<TZDLDurationField>(u"Duration"));
-    AddField(Size = Create<TZDLFileSizeField>(u"Size"));
+    AddField(Duration = Create<TZDLDurationField>(DurationName));
+    AddField(Size = Create<TZDLFileSizeField>(SizeName));
     AddField(Added = Create<TZDLDateTimeField>(u"Added"));
     AddField(Mark = Create<TZDLMarkField>(u"Mark"));
     ID = Create<TZDLInt64Field>(u"ID");
