@@ -236,48 +236,49 @@ TX11Watcher::~TX11Watcher() {
   if (FDisplay) XCloseDisplay(static_cast<::Display*>(FDisplay));
 }
 
-int TX11Watcher::ShownWindows() {
-  auto* dpy = static_cast<::Display*>(FDisplay);
-  if (!dpy) return -1;
+namespace {
+
+// Runs Counts over the root window's viewable children, bottom first; how many it counted.
+// -1 when the server does not answer.
+template <class F>
+int CountShown(::Display* Dpy, F Counts) {
+  if (!Dpy) return -1;
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return -1;
-  int shown = 0;
+  if (!XQueryTree(Dpy, DefaultRootWindow(Dpy), &root, &parent, &children, &count)) return -1;
+  int counted = 0;
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(dpy, children[i], &attributes) && attributes.map_state == IsViewable) ++shown;
+    if (XGetWindowAttributes(Dpy, children[i], &attributes) && attributes.map_state == IsViewable)
+      counted += Counts(root, attributes) ? 1 : 0;
   }
   if (children) XFree(children);
-  return shown;
+  return counted;
+}
+
+}  // namespace
+
+int TX11Watcher::ShownWindows() {
+  return CountShown(static_cast<::Display*>(FDisplay), [](Window, const XWindowAttributes&) { return true; });
 }
 
 int TX11Watcher::BlackWindows() {
   auto* dpy = static_cast<::Display*>(FDisplay);
-  if (!dpy) return -1;
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return -1;
-  int black = 0;
-  for (unsigned int i = 0; i < count; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || a.width < 16 || a.height < 16)
-      continue;
+  return CountShown(dpy, [dpy](Window root, const XWindowAttributes& a) {
+    if (a.width < 16 || a.height < 16) return false;
     // Read from the screen (the root window): what a user sees there.
     const int x = std::max(0, a.x + a.width / 4), y = std::max(0, a.y + a.height / 4);
     XWindowAttributes r;
     XGetWindowAttributes(dpy, root, &r);
     const int w = std::min(a.width / 2, r.width - x), h = std::min(a.height / 2, r.height - y);
-    if (w <= 0 || h <= 0) continue;
+    if (w <= 0 || h <= 0) return false;
     XImage* image = XGetImage(dpy, root, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!image) continue;
+    if (!image) return false;
     bool dark = true;
     for (int py = 0; py < h && dark; ++py)
       for (int px = 0; px < w && dark; ++px) dark = (XGetPixel(image, px, py) & 0xFFFFFF) == 0;
     XDestroyImage(image);
-    black += dark;
-  }
-  if (children) XFree(children);
-  return black;
+    return dark;
+  });
 }
