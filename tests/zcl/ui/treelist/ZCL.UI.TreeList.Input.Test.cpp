@@ -8,8 +8,8 @@
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
-#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 
 namespace {
@@ -45,7 +45,6 @@ class TInputTreeList : public TZCLCompoundControl {
 
 class TreeListInputTest : public TreeListFormTest<TInputTreeList> {
  protected:
-
   std::vector<TZCLTreeListNode*> AddRows(Integer Count, TZCLTreeListNode* Parent = nullptr) {
     std::vector<TZCLTreeListNode*> rows;
     if (!Parent) Parent = Tree->GetRootNode();

@@ -44,7 +44,6 @@ class TTestTreeList : public TZCLCompoundControl {
 class TreeListViewTest : public TreeListFormTest<TTestTreeList> {
  protected:
   Integer TextHeight() { return MeasureFontHeight(List->GetFont()); }
-
 };
 
 uint32_t PixelOf(TColor C) { return uint32_t(((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF)); }

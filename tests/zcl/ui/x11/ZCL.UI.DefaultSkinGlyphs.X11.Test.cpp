@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "../SkinMarksForm.h"
-#include "support/DisplayLoop.h"
-#include "support/XvfbBackend.h"
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
+#include "support/DisplayLoop.h"
 #include "support/GlyphShapes.h"
 #include "support/Xvfb.h"
+#include "support/XvfbBackend.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "../UiTestSupport.h"
-#include "support/DisplayLoop.h"
-#include "support/XvfbBackend.h"
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
+#include "support/DisplayLoop.h"
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
+#include "support/XvfbBackend.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ShellTreeView.h"

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "../UiTestSupport.h"
-#include "support/DisplayLoop.h"
-#include "support/XvfbBackend.h"
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Numbers.h"
+#include "support/DisplayLoop.h"
 #include "support/Xvfb.h"
+#include "support/XvfbBackend.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"

@@ -11,13 +11,13 @@
 
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
+#include "support/DisplayLoop.h"
 #include "support/Xvfb.h"
+#include "support/XvfbBackend.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Map.h"
-#include "support/DisplayLoop.h"
-#include "support/XvfbBackend.h"
 #include "zse/engine/ZSE.BindingsTestSupport.h"
 
 namespace {
