@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "datalibrary/ZDL.Core.h"
+#include "datalibrary/ZDL.DataController.h"
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Exceptions.h"
+#include "zcl/base/ZCL.Threading.Pool.h"
 
 // Genres are stored as one text and read as a ';'-separated array.
 class TTestGenreField : public TZDLStringField {
@@ -189,3 +191,12 @@ struct DataFixture : ::testing::Test {
     return titles;
   }
 };
+
+// Waits for the controller's running fetches and those they start.
+inline void SettleController(TZDLDataController* C) {
+  for (int i = 0; i < 20; ++i) {
+    const TObjHandle task = C->GetGroupingTreeTask() ? C->GetGroupingTreeTask() : C->GetTableTask();
+    if (!task) return;
+    TaskDispatcher()->WaitFor(task);
+  }
+}
