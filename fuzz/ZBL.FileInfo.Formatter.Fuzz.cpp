@@ -4,6 +4,7 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Units.h"
+#include "support/FuzzText.h"
 #include "zeph/media/ZBL.FileInfo.Formatter.h"
 
 // Any file-information template compiles without raising (the factory keeps what came before a
@@ -16,12 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static TZBLFileInfoPreview* preview = Create<TZBLFileInfoPreview>();
   if (Size == 0) return 0;
   const uint8_t mode = Data[0];
-  String text;
-  if (mode & 1) {
-    for (size_t i = 1; i + 1 < Size; i += 2) text += static_cast<Char>(Data[i] | (Data[i + 1] << 8));
-  } else {
-    for (size_t i = 1; i < Size; ++i) text += static_cast<Char>(Data[i]);
-  }
+  const String text = FuzzText(Data + 1, Size - 1, (mode & 1) != 0);
   TZCLFormatString* format = nullptr;
   try {
     format = factory->CompileTemplate(text, (mode & 2) != 0);

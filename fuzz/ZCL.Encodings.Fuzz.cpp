@@ -5,21 +5,8 @@
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Streams.h"
+#include "support/FuzzText.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
-
-namespace {
-bool IsWellFormedUTF16(StringView Text) {
-  for (size_t i = 0; i < Text.size(); ++i) {
-    const Char c = Text[i];
-    if (c >= 0xDC00 && c <= 0xDFFF) return false;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= Text.size() || Text[i + 1] < 0xDC00 || Text[i + 1] > 0xDFFF) return false;
-      ++i;
-    }
-  }
-  return true;
-}
-}  // namespace
 
 // Bytes from outside decoded as UTF-8, as code-page text and as stream text: the UTF-8 decoder
 // yields well-formed UTF-16 that encodes back to the same bytes, or rejects the input as a whole.

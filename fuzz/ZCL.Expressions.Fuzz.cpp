@@ -6,6 +6,7 @@
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Units.h"
 #include "rtl/RTL.Variant.h"
+#include "support/FuzzText.h"
 #include "zcl/base/ZCL.Expressions.Math.h"
 
 // Any text compiles or raises EZCLExpressionCompiler, nothing else; what compiles evaluates to a
@@ -18,12 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static TZCLMathExpressionFactory* factory = Create<TZCLMathExpressionFactory>();
   if (Size == 0) return 0;
   const uint8_t mode = Data[0];
-  String text;
-  if (mode & 1) {
-    for (size_t i = 1; i + 1 < Size; i += 2) text += static_cast<Char>(Data[i] | (Data[i + 1] << 8));
-  } else {
-    for (size_t i = 1; i < Size; ++i) text += static_cast<Char>(Data[i]);
-  }
+  const String text = FuzzText(Data + 1, Size - 1, (mode & 1) != 0);
   TZCLExpression* expression = nullptr;
   try {
     expression = factory->Compile(text, (mode & 2) != 0);

@@ -8,46 +8,7 @@
 
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
-
-namespace {
-
-class TFuzzTreeList : public TZCLUnknownObject, public IZCLTreeList {
-  ZCL_CLASS(TFuzzTreeList, TZCLUnknownObject)
-  RTL_INTERFACES(TZCLUnknownObject, IZCLTreeList)
- public:
-  void BeginLongOperation() override {}
-  void EndLongOperation() override {}
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
-  void Changed(Cardinal) override {}
-  bool GetCustomizingColumnOrder() override { return true; }
-  bool GetCustomizingColumnVisibility() override { return true; }
-  Integer GetColumnWidth(TZCLTreeListColumn*) override { return 50; }
-  TZCLTreeListNode* CreateNode() override { return new TZCLTreeListStringNode(this); }
-  TZCLTreeListNodeList* GetAbsoluteVisibleNodes() override { return &Visible; }
-  bool GetAutoCheckParents() override { return false; }
-  bool GetAutoCheckChildren() override { return false; }
-  TZCLTreeListColumnList* GetGroupByList() override { return &GroupBy; }
-  TPersistent* GetObject() override { return nullptr; }
-  TZCLTreeListNode* GetRootNode() override { return nullptr; }
-  TZCLTreeListColumnList* GetSortByList() override { return &SortBy; }
-  bool QueryChildInterface(TObject*, const TGUID&, void**) override { return false; }
-  void GroupRemoving(TZCLTreeListGroup*) override {}
-  void ColumnRemoving(TZCLTreeListColumn* Column) override {
-    GroupBy.Remove(Column);
-    SortBy.Remove(Column);
-  }
-  void DoNodeChecked(TZCLTreeListNode*) override {}
-  void DoGetNodeChildren(TZCLTreeListNode*) override {}
-  void NodeRemoving(TZCLTreeListNode*) override {}
-  void NodeSetSelected(TZCLTreeListNode*, bool&) override {}
-  void NodeValuesChanged(Integer) override {}
-  TZCLTreeListNodeList Visible;
-  TZCLTreeListColumnList GroupBy, SortBy;
-};
-
-}  // namespace
+#include "zcl/ui/treelist/TreeListTestSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = [] {
@@ -55,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return true;
   }();
   (void)initialized;
-  TFuzzTreeList tree;
+  TFakeTreeList tree;
+  tree.BestFit = 50;
   {
     TZCLTreeListColumns columns(&tree);
     for (Integer i = 0; i < 4; ++i) columns.Add(u"c");

@@ -6,6 +6,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Units.h"
+#include "support/FuzzText.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 
@@ -28,12 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }();
   if (Size == 0) return 0;
   const uint8_t mode = Data[0];
-  String text;
-  if (mode & 1) {
-    for (size_t i = 1; i + 1 < Size; i += 2) text += static_cast<Char>(Data[i] | (Data[i + 1] << 8));
-  } else {
-    for (size_t i = 1; i < Size; ++i) text += static_cast<Char>(Data[i]);
-  }
+  const String text = FuzzText(Data + 1, Size - 1, (mode & 1) != 0);
   TZEPHFileInfoFormatStringFactory* factory = TZEPHFileInfoFormatStringFactory::Instance();
   TZCLFormatString* format = nullptr;
   try {

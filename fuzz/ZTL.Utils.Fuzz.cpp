@@ -3,23 +3,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "support/FuzzText.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
 #include "zeph/media/ZTL.Tags.ID3v2.h"
 #include "zeph/media/ZTL.Utils.h"
-
-namespace {
-bool IsWellFormedUTF16(StringView Text) {
-  for (size_t i = 0; i < Text.size(); ++i) {
-    const Char c = Text[i];
-    if (c >= 0xDC00 && c <= 0xDFFF) return false;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= Text.size() || Text[i + 1] < 0xDC00 || Text[i + 1] > 0xDFFF) return false;
-      ++i;
-    }
-  }
-  return true;
-}
-}  // namespace
 
 // Tag text of unknown encoding under the code pages the guess treats apart (single-byte,
 // Cyrillic, multi-byte): the guess yields text for any bytes, valid UTF-8 decodes as UTF-8, and

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "datalibrary/ZDL.Core.h"
+#include "datalibrary/ZDL.DataController.h"
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Exceptions.h"
+#include "zcl/base/ZCL.Threading.Pool.h"
 
 // Genres are stored as one text and read as a ';'-separated array.
 class TTestGenreField : public TZDLStringField {
@@ -42,6 +44,10 @@ class TTestProvider : public TZDLDataProvider {
   TZDLField *Artist, *Album, *Title, *Genre, *FileName, *Year, *Duration, *Size, *Added, *Mark, *ID;
 
  protected:
+  // The names of the duration and size fields, for a library that names them otherwise (set
+  // before the fields are made, in a constructor).
+  String DurationName = u"Duration", SizeName = u"Size";
+
   void PopulateFields() override {
     AddField(Artist = Create<TZDLStringField>(u"Artist"));
     AddField(Album = Create<TZDLStringField>(u"Album"));
@@ -49,8 +55,8 @@ class TTestProvider : public TZDLDataProvider {
     AddField(Genre = Create<TTestGenreField>(u"Genre"));
     AddField(FileName = Create<TZDLFileNameField>(u"FileName"));
     AddField(Year = Create<TZDLIntegerField>(u"Year"));
-    AddField(Duration = Create<TZDLDurationField>(u"Duration"));
-    AddField(Size = Create<TZDLFileSizeField>(u"Size"));
+    AddField(Duration = Create<TZDLDurationField>(DurationName));
+    AddField(Size = Create<TZDLFileSizeField>(SizeName));
     AddField(Added = Create<TZDLDateTimeField>(u"Added"));
     AddField(Mark = Create<TZDLMarkField>(u"Mark"));
     ID = Create<TZDLInt64Field>(u"ID");
@@ -185,3 +191,12 @@ struct DataFixture : ::testing::Test {
     return titles;
   }
 };
+
+// Waits for the controller's running fetches and those they start.
+inline void SettleController(TZDLDataController* C) {
+  for (int i = 0; i < 20; ++i) {
+    const TObjHandle task = C->GetGroupingTreeTask() ? C->GetGroupingTreeTask() : C->GetTableTask();
+    if (!task) return;
+    TaskDispatcher()->WaitFor(task);
+  }
+}

@@ -52,13 +52,7 @@ struct ViewFixture : ::testing::Test {
   }
   TTestProvider* P() const { return S->Data(); }
   // Waits for the running fetches and those they start.
-  void Settle() {
-    for (int i = 0; i < 20; ++i) {
-      const TObjHandle task = C->GetGroupingTreeTask() ? C->GetGroupingTreeTask() : C->GetTableTask();
-      if (!task) return;
-      TaskDispatcher()->WaitFor(task);
-    }
-  }
+  void Settle() { SettleController(C.get()); }
   // Loads the controller's settings (which fetches the tree and the table) and waits.
   void Load() {
     TOwned<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());

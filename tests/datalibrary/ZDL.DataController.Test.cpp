@@ -62,13 +62,7 @@ struct ControllerFixture : ::testing::Test {
   }
   TTestProvider* P() const { return S->Data(); }
   // Waits for the running fetches and those they start.
-  void Settle() {
-    for (int i = 0; i < 20; ++i) {
-      const TObjHandle task = C->GetGroupingTreeTask() ? C->GetGroupingTreeTask() : C->GetTableTask();
-      if (!task) return;
-      TaskDispatcher()->WaitFor(task);
-    }
-  }
+  void Settle() { SettleController(C.get()); }
   std::vector<String> TableTitles() const {
     std::vector<String> titles;
     for (Integer i = 0; i < C->GetTableData()->GetRowCount(); ++i)

@@ -13,20 +13,34 @@
 #include "rtl/RTL.Strings.h"
 #include "support/Xvfb.h"
 
-// Installs one of the two backends; SkipReason is empty when the SDL backend runs on Server.
-inline void InstallXvfbOrHeadlessBackend(TXvfb& Server, std::string& SkipReason) {
+// The program's private server. It outlives the units (finalized at the end of main), so SDL
+// leaves the server before it ends.
+inline TXvfb& DisplayTestServer() {
+  static TXvfb server;
+  return server;
+}
+
+// Why the program's display tests skip; empty while the SDL backend runs on DisplayTestServer.
+inline std::string& DisplayTestSkipReason() {
+  static std::string reason;
+  return reason;
+}
+
+// Installs one of the two backends, and the skip reason when it is the headless one.
+inline void InstallDisplayTestBackend() {
+  std::string& skipReason = DisplayTestSkipReason();
   bool sdl = false;
   if (::testing::GTEST_FLAG(list_tests)) {
-    SkipReason = "listing only";
+    skipReason = "listing only";
   } else {
     std::string error;
-    if (!Server.Start(error)) {
-      SkipReason = "Xvfb cannot start: " + error;
+    if (!DisplayTestServer().Start(error)) {
+      skipReason = "Xvfb cannot start: " + error;
     } else {
-      Server.Export();
+      DisplayTestServer().Export();
       String sdlError;
       sdl = InstallSdlBackend(&sdlError);
-      if (!sdl) SkipReason = "SDL cannot open the Xvfb display: " + StringToUTF8(sdlError);
+      if (!sdl) skipReason = "SDL cannot open the Xvfb display: " + StringToUTF8(sdlError);
     }
   }
   if (!sdl) InstallHeadlessBackend(THeadlessConfig::Single(96));

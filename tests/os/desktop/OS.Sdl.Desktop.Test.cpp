@@ -18,6 +18,7 @@
 #include "os/OS.Input.h"
 #include "os/OS.Screen.h"
 #include "os/OS.Windows.h"
+#include "support/DisplayLoop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -120,25 +121,6 @@ class SdlDesktop : public ::testing::Test {
     ShowWindow(h, SW_SHOWNOACTIVATE);
     FCreated.push_back(h);
     return h;
-  }
-
-  static void Settle() {
-    MSG msg;
-    while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(msg);
-      DispatchMessage(msg);
-    }
-    GetDisplayBackend()->Wait(0);
-  }
-  // The X server and the peer answer in their own time; nothing here measures speed.
-  static bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    for (;;) {
-      Settle();
-      if (Done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      MsgWaitForReady(Done, 20, QS_ALLINPUT);
-    }
   }
 
   std::unique_ptr<TXdndPeer> FPeer;

@@ -25,14 +25,10 @@
 #include "os/OS.Windows.h"
 #include "os/backends/sdl/OS.Sdl.h"
 #include "rtl/RTL.Units.h"
+#include "support/DisplayLoop.h"
 #include "support/TestSupport.h"
+#include "support/X11Requests.h"
 #include "support/Xvfb.h"
-
-bool DestroyX11Window(const std::string& Display, unsigned long Window);
-bool MakeRefusedX11Request(const std::string& Display);
-bool ReadX11Clipboard(const std::string& Display, const std::string& Target, std::string& Bytes, int TimeoutMs);
-void ServeX11Clipboard(const std::string& Display, const std::string& Text, std::atomic<bool>& Stop,
-                       std::atomic<bool>& Owned);
 
 namespace {
 
@@ -120,30 +116,6 @@ class SdlX11 : public ::testing::Test {
     ShowWindow(h, SW_SHOWNOACTIVATE);
     FCreated.push_back(h);
     return h;
-  }
-
-  // Dispatches everything waiting and lets the backend push the pixels out.
-  static void Settle() {
-    for (int round = 0; round < 3; ++round) {
-      MSG msg;
-      while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-      }
-      GetDisplayBackend()->Wait(0);
-    }
-  }
-
-  // Runs the loop until Done answers true or the deadline passes (the X server answers in its
-  // own time; nothing here measures speed).
-  static bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    for (;;) {
-      Settle();
-      if (Done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      MsgWaitForReady(Done, 20, QS_ALLINPUT);
-    }
   }
 
   // Waits until every probe shows its colour (0xRRGGBB) on the screen; the last screenshot's
@@ -440,7 +412,7 @@ TEST_F(SdlX11, ClipboardTextReachesTheDesktopAndComesBack) {
   auto desktop = [] {
     auto reader = std::async(std::launch::async, [] {
       std::string text;
-      ReadX11Clipboard(Server().Display(), "UTF8_STRING", text, 5000);
+      ReadClipboardTarget(Server().Display(), "UTF8_STRING", text, 5000);
       return text;
     });
     PumpUntil([&] { return reader.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });

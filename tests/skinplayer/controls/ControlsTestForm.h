@@ -14,6 +14,8 @@
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.RenderBuffer.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace ctltest {
 
@@ -125,6 +127,43 @@ struct ControlsForm : ::testing::Test {
     Form->UpdateContent(true);
     Headless::RunUntilIdle();
     return Headless::WindowPixel(Form->GetHandle(), TPoint(X, Y));
+  }
+};
+
+// A visible layout container of Width by Height with no form, under a current skin manifest of
+// the newest compatibility mode; painted offscreen.
+template <Integer Width, Integer Height>
+struct LayoutForm : ::testing::Test {
+  TZSELayoutContainer* Container = nullptr;
+  TZSESkinManifest* Manifest = nullptr;
+  void SetUp() override {
+    Manifest = Create<TZSESkinManifest>();
+    Manifest->SetCompatibilityMode(cmv500);
+    TZSESkinManifest::SetCurrent(Manifest);
+    Container = Create<TZSELayoutContainer>();
+    Container->SetVisible(true);
+    Container->SetBounds(TRect(0, 0, Width, Height));
+  }
+  void TearDown() override {
+    Free(Container);
+    TZSESkinManifest::SetCurrent(nullptr);
+    Free(Manifest);
+  }
+  // Placed at the container's top left, ControlWidth by ControlHeight.
+  template <class T>
+  T* Add(Integer ControlWidth, Integer ControlHeight) {
+    T* display = Create<T>(nullptr);
+    display->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+    display->GetPlaceInfo()->GetSize()->SetValue(TSize(ControlWidth, ControlHeight));
+    display->SetParent(Container);
+    return display;
+  }
+  // A new buffer (the caller frees it) with the container's content.
+  TZSERenderBuffer* Paint() {
+    TZSERenderBuffer* buffer = TZSERenderBuffer::New(Width, Height);
+    buffer->Reset();
+    Container->DrawContent(buffer, 1);
+    return buffer;
   }
 };
 

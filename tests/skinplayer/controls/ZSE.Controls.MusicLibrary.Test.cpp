@@ -56,11 +56,7 @@ struct MusicLibraryControls : ::testing::Test {
     SetWallClock(nullptr);
   }
   void Settle() {
-    for (int i = 0; i < 20; ++i) {
-      const TObjHandle task = C->GetGroupingTreeTask() ? C->GetGroupingTreeTask() : C->GetTableTask();
-      if (!task) break;
-      TaskDispatcher()->WaitFor(task);
-    }
+    SettleController(C.get());
     Headless::RunUntilIdle();
   }
   void Attach() {
@@ -426,11 +422,7 @@ struct MusicLibraryOnFormWithData : MusicLibraryOnForm {
     SetWallClock(nullptr);
   }
   void Settle() {
-    for (int i = 0; i < 20; ++i) {
-      const TObjHandle task = C->GetGroupingTreeTask() ? C->GetGroupingTreeTask() : C->GetTableTask();
-      if (!task) break;
-      TaskDispatcher()->WaitFor(task);
-    }
+    SettleController(C.get());
     Headless::RunUntilIdle();
   }
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <tuple>
 
+#include "ControlsTestForm.h"
 #include "skinplayer/controls/ZSE.Controls.SignalDisplays.h"
 #include "skinplayer/providers/ZSE.Providers.Visuals.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -11,42 +12,16 @@
 
 namespace {
 
-struct SignalForm : ::testing::Test {
-  TZSELayoutContainer* Container = nullptr;
-  TZSESkinManifest* Manifest = nullptr;
+struct SignalForm : ctltest::LayoutForm<200, 100> {
   std::unique_ptr<TZEPHVisualData> Data = std::make_unique<TZEPHVisualData>();
   void SetUp() override {
-    Manifest = Create<TZSESkinManifest>();
-    Manifest->SetCompatibilityMode(cmv500);
-    TZSESkinManifest::SetCurrent(Manifest);
-    Container = Create<TZSELayoutContainer>();
-    Container->SetVisible(true);
-    Container->SetBounds(TRect(0, 0, 200, 100));
+    LayoutForm::SetUp();
     *Data = TZEPHVisualData{};
-  }
-  void TearDown() override {
-    Free(Container);
-    TZSESkinManifest::SetCurrent(nullptr);
-    Free(Manifest);
-  }
-  template <class T>
-  T* Add(Integer Width, Integer Height) {
-    T* display = Create<T>(nullptr);
-    display->GetPlaceInfo()->SetAnchors({akLeft, akTop});
-    display->GetPlaceInfo()->GetSize()->SetValue(TSize(Width, Height));
-    display->SetParent(Container);
-    return display;
   }
   void Fill(Word Value, bool HasData = true) {
     for (auto& row : Data->LogarithmicSpectrum)
       for (Word& bin : row) bin = Value;
     Data->Reserved = HasData ? 1 : 0;
-  }
-  TZSERenderBuffer* Paint() {
-    TZSERenderBuffer* buffer = TZSERenderBuffer::New(200, 100);
-    buffer->Reset();
-    Container->DrawContent(buffer, 1);
-    return buffer;
   }
   static TZCLPixel32 At(TZCLDib* Dib, Integer X, Integer Y) { return Dib->GetColors()[Y * Dib->GetWidth() + X]; }
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ControlsTestForm.h"
 #include "os/OS.Timers.h"
 #include "skinplayer/controls/ZSE.Controls.TextDisplays.h"
 #include "support/ManualClockScope.h"
@@ -25,37 +26,8 @@ void SetFlatTexture(TZSETexture* Texture, Integer Width, Integer Height, TZCLPix
 
 Integer TextWidth(TZSEControl* Control, const String& Text) { return MeasureText(Control->GetFont(), Text).cx; }
 
-struct TextForm : ::testing::Test {
+struct TextForm : ctltest::LayoutForm<400, 40> {
   TManualClockScope Clock;
-  TZSELayoutContainer* Container = nullptr;
-  TZSESkinManifest* Manifest = nullptr;
-  void SetUp() override {
-    Manifest = Create<TZSESkinManifest>();
-    Manifest->SetCompatibilityMode(cmv500);
-    TZSESkinManifest::SetCurrent(Manifest);
-    Container = Create<TZSELayoutContainer>();
-    Container->SetVisible(true);
-    Container->SetBounds(TRect(0, 0, 400, 40));
-  }
-  void TearDown() override {
-    Free(Container);
-    TZSESkinManifest::SetCurrent(nullptr);
-    Free(Manifest);
-  }
-  template <class T>
-  T* Add(Integer Width, Integer Height) {
-    T* display = Create<T>(nullptr);
-    display->GetPlaceInfo()->SetAnchors({akLeft, akTop});
-    display->GetPlaceInfo()->GetSize()->SetValue(TSize(Width, Height));
-    display->SetParent(Container);
-    return display;
-  }
-  TZSERenderBuffer* Paint() {
-    TZSERenderBuffer* buffer = TZSERenderBuffer::New(400, 40);
-    buffer->Reset();
-    Container->DrawContent(buffer, 1);
-    return buffer;
-  }
 };
 
 TEST(TextDisplays, StaticTemplates) {

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
+#include "zeph/media/TagFileTestSupport.h"
 #include "zeph/media/ZTL.FileFormats.FLAC.h"
 
 namespace {
@@ -72,17 +73,8 @@ const std::string Front = "\xFF\xD8\xFF\xE0 front cover";
 const std::string Back = "\xFF\xD8\xFF\xE0 back cover";
 
 // A file on disk, loaded and saved by name as the program does.
-struct TFile {
-  std::string Path = TempDir() + "/flac-test.flac";
-  explicit TFile(const std::string& Bytes) { std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes; }
-  std::string Bytes() const {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::unique_ptr<TZTLTagsContainerFLAC> Load() {
-    return std::unique_ptr<TZTLTagsContainerFLAC>(static_cast<TZTLTagsContainerFLAC*>(
-        TZTLTagsContainer::Create(TZTLTagsContainerFLAC::StaticClass(), UTF8ToString(Path), nullptr)));
-  }
+struct TFile : TContainerTagFile<TZTLTagsContainerFLAC> {
+  explicit TFile(const std::string& Bytes) : TContainerTagFile(Bytes, "flac-test.flac") {}
 };
 
 struct TParsedBlock {

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
+#include "zeph/media/TagFileTestSupport.h"
 #include "zeph/media/ZTL.FileFormats.M4A.h"
 #include "zeph/media/ZTL.FileFormats.MP4.TestFiles.h"
 #include "zeph/media/ZTL.Genres.h"
@@ -14,17 +15,8 @@ using namespace mp4test;
 
 namespace {
 
-struct TFile {
-  std::string Path = TempDir() + "/m4a-test.m4a";
-  explicit TFile(const std::string& Bytes) { std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes; }
-  std::string Bytes() const {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::unique_ptr<TZTLTagsContainerM4A> Load() {
-    return std::unique_ptr<TZTLTagsContainerM4A>(static_cast<TZTLTagsContainerM4A*>(
-        TZTLTagsContainer::Create(TZTLTagsContainerM4A::StaticClass(), UTF8ToString(Path), nullptr)));
-  }
+struct TFile : TContainerTagFile<TZTLTagsContainerM4A> {
+  explicit TFile(const std::string& Bytes) : TContainerTagFile(Bytes, "m4a-test.m4a") {}
 };
 
 std::string Xtra(unsigned char Rating) {

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
+#include "zeph/media/TagFileTestSupport.h"
 #include "zeph/media/ZTL.FileFormats.WMA.h"
 #include "zeph/media/ZTL.Genres.h"
 
@@ -89,17 +90,8 @@ std::string Standard() {
                             Object(GuidPadding, std::string(100, '\0')))});
 }
 
-struct TFile {
-  std::string Path = TempDir() + "/wma-test.wma";
-  explicit TFile(const std::string& Bytes) { std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes; }
-  std::string Bytes() const {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::unique_ptr<TZTLTagsContainerWMA> Load() {
-    return std::unique_ptr<TZTLTagsContainerWMA>(static_cast<TZTLTagsContainerWMA*>(
-        TZTLTagsContainer::Create(TZTLTagsContainerWMA::StaticClass(), UTF8ToString(Path), nullptr)));
-  }
+struct TFile : TContainerTagFile<TZTLTagsContainerWMA> {
+  explicit TFile(const std::string& Bytes) : TContainerTagFile(Bytes, "wma-test.wma") {}
 };
 
 AnsiString Custom(const TZBLFileInfo* Info, std::string_view Name) {

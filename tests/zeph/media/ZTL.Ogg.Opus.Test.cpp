@@ -5,6 +5,7 @@
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
+#include "zeph/media/TagFileTestSupport.h"
 #include "zeph/media/ZTL.Ogg.Opus.h"
 
 namespace {
@@ -70,17 +71,8 @@ std::string OpusFile(SmallInt Gain, const std::vector<std::string>& Comments, Wo
          Page(Serial, 3, OggPageLast, 480000 + PreSkip, std::string(200, 'b'));
 }
 
-struct TFile {
-  std::string Path = TempDir() + "/opus-test.opus";
-  explicit TFile(const std::string& Bytes) { std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes; }
-  std::string Bytes() const {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::unique_ptr<TZTLTagsContainerOpus> Load() {
-    return std::unique_ptr<TZTLTagsContainerOpus>(static_cast<TZTLTagsContainerOpus*>(
-        TZTLTagsContainer::Create(TZTLTagsContainerOpus::StaticClass(), UTF8ToString(Path), nullptr)));
-  }
+struct TFile : TContainerTagFile<TZTLTagsContainerOpus> {
+  explicit TFile(const std::string& Bytes) : TContainerTagFile(Bytes, "opus-test.opus") {}
 };
 
 AnsiString Custom(const TZBLFileInfo* Info, std::string_view Name) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rtl/RTL.Streams.h"
+#include "zeph/media/TagFileTestSupport.h"
 #include "zeph/media/ZTL.Tags.APEv2.h"
 
 namespace {
@@ -45,15 +46,7 @@ std::string ID3v1() {
   return b;
 }
 
-struct TFile {
-  TMemoryStream Stream;
-  explicit TFile(const std::string& Bytes) { Stream.WriteBuffer(Bytes.data(), static_cast<Int64>(Bytes.size())); }
-  std::string Bytes() {
-    std::string s(static_cast<size_t>(Stream.GetSize()), '\0');
-    std::memcpy(s.data(), Stream.GetMemory(), s.size());
-    return s;
-  }
-};
+using TFile = TMemoryTagFile;
 
 }  // namespace
 

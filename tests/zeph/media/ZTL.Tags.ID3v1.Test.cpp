@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rtl/RTL.Streams.h"
+#include "zeph/media/TagFileTestSupport.h"
 #include "zeph/media/ZTL.Genres.h"
 #include "zeph/media/ZTL.Tags.ID3v1.h"
 
@@ -33,15 +34,7 @@ std::string Lyrics3(const std::string& Fields) {
   return body + size + "LYRICS200";
 }
 
-struct TFile {
-  TMemoryStream Stream;
-  explicit TFile(const std::string& Bytes) { Stream.WriteBuffer(Bytes.data(), static_cast<Int64>(Bytes.size())); }
-  std::string Bytes() {
-    std::string s(static_cast<size_t>(Stream.GetSize()), '\0');
-    std::memcpy(s.data(), Stream.GetMemory(), s.size());
-    return s;
-  }
-};
+using TFile = TMemoryTagFile;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rtl/RTL.Streams.h"
+#include "zeph/media/TagFileTestSupport.h"
 #include "zeph/media/ZTL.Tags.ID3v2.h"
 
 using namespace std::string_literals;
@@ -43,15 +44,7 @@ std::string Tag(int Major, const std::string& Frames, Byte Flags = 0, size_t Pad
 
 const std::string Audio = "\xFF\xFB\x90\x00" + std::string(2000, '\x55');
 
-struct TFile {
-  TMemoryStream Stream;
-  explicit TFile(const std::string& Bytes) { Stream.WriteBuffer(Bytes.data(), static_cast<Int64>(Bytes.size())); }
-  std::string Bytes() {
-    std::string s(static_cast<size_t>(Stream.GetSize()), '\0');
-    std::memcpy(s.data(), Stream.GetMemory(), s.size());
-    return s;
-  }
-};
+using TFile = TMemoryTagFile;
 
 TZTLID3v2Frames ReadFrames(const std::string& Bytes, Cardinal* Size = nullptr) {
   TFile f(Bytes);

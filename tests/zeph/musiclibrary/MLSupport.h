@@ -66,15 +66,6 @@ inline std::vector<Integer> TaskIDs(TZEPHMLCustomDataStorage* Storage) {
   return ids;
 }
 
-// Waits for the controller's running fetches and those they start.
-inline void SettleController(TZDLDataController* C) {
-  for (int i = 0; i < 20; ++i) {
-    const TObjHandle task = C->GetGroupingTreeTask() ? C->GetGroupingTreeTask() : C->GetTableTask();
-    if (!task) return;
-    TaskDispatcher()->WaitFor(task);
-  }
-}
-
 // Everything the music library tells its listeners, as text.
 #include "zeph/musiclibrary/ZEPH.ML.Manager.h"
 

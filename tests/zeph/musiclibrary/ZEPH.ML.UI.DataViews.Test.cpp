@@ -375,21 +375,10 @@ namespace {
 // The test library with its size field named "FileSize" and its duration named "Length".
 class TRenamedProvider : public TTestProvider {
   ZCL_CLASS(TRenamedProvider, TTestProvider)
- protected:
-  void PopulateFields() override {
-    AddField(Artist = Create<TZDLStringField>(u"Artist"));
-    AddField(Album = Create<TZDLStringField>(u"Album"));
-    AddField(Title = Create<TZDLStringField>(u"Title"));
-    AddField(Genre = Create<TTestGenreField>(u"Genre"));
-    AddField(FileName = Create<TZDLFileNameField>(u"FileName"));
-    AddField(Year = Create<TZDLIntegerField>(u"Year"));
-    AddField(Duration = Create<TZDLDurationField>(u"Length"));
-    AddField(Size = Create<TZDLFileSizeField>(u"FileSize"));
-    AddField(Added = Create<TZDLDateTimeField>(u"Added"));
-    AddField(Mark = Create<TZDLMarkField>(u"Mark"));
-    ID = Create<TZDLInt64Field>(u"ID");
-    ID->SetFlags(ID->GetFlags() | fflRequired);
-    AddHiddenField(ID);
+ public:
+  TRenamedProvider() {
+    DurationName = u"Length";
+    SizeName = u"FileSize";
   }
 };
 

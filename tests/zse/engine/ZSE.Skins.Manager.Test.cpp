@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
+#include "zse/engine/SkinPackageTestSupport.h"
 #include "zse/engine/ZSE.Skins.h"
 
 namespace {
@@ -26,21 +27,11 @@ class TTestFormat : public TZSESkinFormat {
   static String GetExtension() { return u".tsk"; }
   static TZSESkinSignature GetSignature() { return TZSESkinSignature::Make("TSKN", 1); }
   static void Load(Self, TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent&) {
-    Skin->GetDetails()->LoadFromStream(Stream);
-    Word version = 0;
-    Stream->ReadBuffer(&version, 2);
-    Skin->GetDetails()->SetVersion(version);
-    Skin->GetFiles()->LoadFromStream(Stream);
+    ReadTestPackage(Stream, Skin);
     ++Loads;
   }
   static void Save(Self, TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent&) {
-    const TZSESkinSignature identity = GetSignature();
-    Stream->WriteBuffer(identity.Signature, 4);
-    Stream->WriteBuffer(&identity.Version, 1);
-    Skin->GetDetails()->SaveToStream(Stream);
-    const Word version = Skin->GetDetails()->GetVersion().Number;
-    Stream->WriteBuffer(&version, 2);
-    Skin->GetFiles()->SaveToStream(Stream);
+    WriteTestPackage(Stream, GetSignature(), Skin);
   }
   static inline Integer Loads = 0;
 };

@@ -17,6 +17,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
+#include "zse/engine/SkinPackageTestSupport.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/engine/ZSE.Forms.Utils.h"
 #include "zse/engine/ZSE.Forms.h"
@@ -61,11 +62,7 @@ class TOldFormat : public TZSESkinFormat {
   static String GetExtension() { return u".zcs4"; }
   static TZSESkinSignature GetSignature() { return TZSESkinSignature::Make("TST4", 1); }
   static void Load(Self, TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent&) {
-    Skin->GetDetails()->LoadFromStream(Stream);
-    Word version = 0;
-    Stream->ReadBuffer(&version, 2);
-    Skin->GetDetails()->SetVersion(version);
-    Skin->GetFiles()->LoadFromStream(Stream);
+    ReadTestPackage(Stream, Skin);
     ++Loads;
     if (!Traps) return;
     for (auto [name, kind] :
@@ -74,11 +71,7 @@ class TOldFormat : public TZSESkinFormat {
   }
   static void Write(const String& FileName, TZSESkin* Skin) {
     TFileStream file(FileName, fmCreate);
-    file.WriteBuffer("TST4\x01", 5);
-    Skin->GetDetails()->SaveToStream(&file);
-    const Word version = Skin->GetDetails()->GetVersion().Number;
-    file.WriteBuffer(&version, 2);
-    Skin->GetFiles()->SaveToStream(&file);
+    WriteTestPackage(&file, GetSignature(), Skin);
   }
   static inline Integer Loads = 0;
   static inline bool Traps = false;

@@ -20,6 +20,7 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.ColorPicker.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zse/engine/SkinPackageTestSupport.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -61,13 +62,7 @@ class TTestFormat : public TZSESkinFormat {
  public:
   static String GetExtension() { return u".tst5"; }
   static TZSESkinSignature GetSignature() { return TZSESkinSignature::Make("TST5", 1); }
-  static void Load(Self, TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent&) {
-    Skin->GetDetails()->LoadFromStream(Stream);
-    Word version = 0;
-    Stream->ReadBuffer(&version, 2);
-    Skin->GetDetails()->SetVersion(version);
-    Skin->GetFiles()->LoadFromStream(Stream);
-  }
+  static void Load(Self, TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent&) { ReadTestPackage(Stream, Skin); }
   // A current skin with one form; the schema's ID keeps its settings file.
   static void Write(const String& FileName, const String& ID, const String& FormName) {
     TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
@@ -76,11 +71,7 @@ class TTestFormat : public TZSESkinFormat {
     skin->GetFiles()->Add(u"Schema", sfkDocument,
                           IPtr<IZCLStreamContainer>(Create<TZCLStreamContainer>(StringView(schema))));
     TFileStream file(FileName, fmCreate);
-    file.WriteBuffer("TST5\x01", 5);
-    skin->GetDetails()->SaveToStream(&file);
-    const Word version = SkinEngineVersion;
-    file.WriteBuffer(&version, 2);
-    skin->GetFiles()->SaveToStream(&file);
+    WriteTestPackage(&file, GetSignature(), skin.get());
   }
 };
 

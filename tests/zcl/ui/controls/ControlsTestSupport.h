@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "../UiTestSupport.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
@@ -77,6 +80,28 @@ class TTestSkin {
 
  private:
   TZCLResourceCollection* FCollection;
+};
+
+// A borderless form at (100, 100), Width by Height and not shown yet, for the controls a test
+// puts on it; the animations are off while the test runs, so that one repaint shows each state.
+class FormTest : public ::testing::Test {
+ protected:
+  explicit FormTest(Integer Width = 400, Integer Height = 300) : FWidth(Width), FHeight(Height) {}
+  void SetUp() override {
+    UIAnimationsEnabled = false;
+    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
+    Form->SetBounds(100, 100, FWidth, FHeight);
+    Form->SetBorderStyle(bsNone);
+  }
+  void TearDown() override {
+    Form.reset();
+    Headless::RunUntilIdle();
+    UIAnimationsEnabled = true;
+  }
+  TOwned<TForm> Form;
+
+ private:
+  Integer FWidth, FHeight;
 };
 
 }  // namespace testskin

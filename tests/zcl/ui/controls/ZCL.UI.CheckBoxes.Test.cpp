@@ -18,18 +18,9 @@ struct TClickCounter {
   void Click(TObject*) { ++Clicks; }
 };
 
-class CheckBoxTest : public ::testing::Test {
+class CheckBoxTest : public testskin::FormTest {
  public:
-  void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 300, 200);
-    Form->SetBorderStyle(bsNone);
-  }
-  void TearDown() override {
-    Form.reset();
-    UIAnimationsEnabled = true;
-  }
+  CheckBoxTest() : FormTest(300, 200) {}
   template <class T>
   T* Add(TWinControl* Parent, Integer Top, const String& Caption) {
     auto* box = Create<T>(Form.get());
@@ -44,7 +35,6 @@ class CheckBoxTest : public ::testing::Test {
     Headless::RunUntilIdle();
   }
   TTestSkin Skin;
-  TOwned<TForm> Form;
 };
 
 TEST_F(CheckBoxTest, ClicksCycleTheStates) {

@@ -16,19 +16,8 @@ struct TCounter {
   void Event(TObject*) { ++Count; }
 };
 
-class CheckComboTest : public ::testing::Test {
+class CheckComboTest : public testskin::FormTest {
  public:
-  void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 400, 300);
-    Form->SetBorderStyle(bsNone);
-  }
-  void TearDown() override {
-    Form.reset();
-    Headless::RunUntilIdle();
-    UIAnimationsEnabled = true;
-  }
   template <class T>
   T* Add() {
     auto* box = Create<T>(Form.get());
@@ -36,7 +25,6 @@ class CheckComboTest : public ::testing::Test {
     box->SetBounds(10, 10, 200, 21);
     return box;
   }
-  TOwned<TForm> Form;
 };
 
 TEST_F(CheckComboTest, TextListsTheCheckedItemsInOrder) {

@@ -21,13 +21,10 @@ struct TProbe {
   void Delete(TObject*, TObject* Object) { Deleted.push_back(Object); }
 };
 
-class ComboBoxTest : public ::testing::Test {
+class ComboBoxTest : public testskin::FormTest {
  public:
   void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 400, 300);
-    Form->SetBorderStyle(bsNone);
+    FormTest::SetUp();
     Box = Create<TZCLComboBox>(Form.get());
     Box->SetParent(Form.get());
     Box->SetBounds(10, 10, 200, 21);
@@ -36,9 +33,7 @@ class ComboBoxTest : public ::testing::Test {
   }
   void TearDown() override {
     if (Box) Box->SetDroppedDown(false);
-    Form.reset();
-    Headless::RunUntilIdle();
-    UIAnimationsEnabled = true;
+    FormTest::TearDown();
   }
   void Show() {
     Form->Show();
@@ -49,7 +44,6 @@ class ComboBoxTest : public ::testing::Test {
     Headless::RunUntilIdle();
     return dynamic_cast<TZCLCustomComboBoxDropDown*>(Box->GetDropDown());
   }
-  TOwned<TForm> Form;
   TZCLComboBox* Box = nullptr;
   TProbe Probe;
 };

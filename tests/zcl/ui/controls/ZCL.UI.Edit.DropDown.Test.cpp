@@ -28,19 +28,8 @@ struct TCounter {
   void Event(TObject*) { ++Count; }
 };
 
-class DropDownTest : public ::testing::Test {
+class DropDownTest : public testskin::FormTest {
  public:
-  void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 400, 300);
-    Form->SetBorderStyle(bsNone);
-  }
-  void TearDown() override {
-    Form.reset();
-    Headless::RunUntilIdle();
-    UIAnimationsEnabled = true;
-  }
   template <class T>
   T* Add() {
     auto* control = Create<T>(Form.get());
@@ -51,7 +40,6 @@ class DropDownTest : public ::testing::Test {
     Form->Show();
     Headless::RunUntilIdle();
   }
-  TOwned<TForm> Form;
 };
 
 TEST_F(DropDownTest, ArrowIsASquareLeftOfTheEditButtons) {

@@ -19,13 +19,11 @@ struct TChangeCounter {
 };
 
 // A shown form with a number edit and a time edit; the time edit has the focus.
-class SpinEditTest : public ::testing::Test {
+class SpinEditTest : public testskin::FormTest {
  public:
+  SpinEditTest() : FormTest(300, 200) {}
   void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 300, 200);
-    Form->SetBorderStyle(bsNone);
+    FormTest::SetUp();
     Spin = Create<TZCLSpinEdit>(Form.get());
     Spin->SetParent(Form.get());
     Spin->SetBounds(10, 10, 150, 21);
@@ -36,10 +34,6 @@ class SpinEditTest : public ::testing::Test {
     Form->Show();
     Time->SetFocus();
     Headless::RunUntilIdle();
-  }
-  void TearDown() override {
-    Form.reset();
-    UIAnimationsEnabled = true;
   }
   TPoint ScreenCentre(TZCLCustomSpinEdit* Edit, TZCLSpinButtonSubClass* Button) {
     return Edit->ClientToScreen(Button->GetBounds().CenterPoint());
@@ -54,7 +48,6 @@ class SpinEditTest : public ::testing::Test {
     Headless::RunUntilIdle();
   }
 
-  TOwned<TForm> Form;
   TZCLSpinEdit* Spin = nullptr;
   TZCLTimeEdit* Time = nullptr;
   TChangeCounter Changes;

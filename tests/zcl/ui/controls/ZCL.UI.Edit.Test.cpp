@@ -18,13 +18,11 @@ struct TChangeCounter {
 };
 
 // A shown form with one focused text edit.
-class EditFormTest : public ::testing::Test {
+class EditFormTest : public testskin::FormTest {
  public:
+  EditFormTest() : FormTest(300, 200) {}
   void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 300, 200);
-    Form->SetBorderStyle(bsNone);
+    FormTest::SetUp();
     Edit = Create<TZCLEdit>(Form.get());
     Edit->SetParent(Form.get());
     Edit->SetBounds(10, 10, 200, 21);
@@ -32,10 +30,6 @@ class EditFormTest : public ::testing::Test {
     Form->Show();
     Edit->SetFocus();
     Headless::RunUntilIdle();
-  }
-  void TearDown() override {
-    Form.reset();
-    UIAnimationsEnabled = true;
   }
   void CtrlKey(WORD Key) {
     Headless::KeyDown(VK_CONTROL);
@@ -49,7 +43,6 @@ class EditFormTest : public ::testing::Test {
   }
   TZCLInnerEdit* Inner() { return Edit->GetInnerEdit(); }
 
-  TOwned<TForm> Form;
   TZCLEdit* Edit = nullptr;
   TChangeCounter Changes;
 };

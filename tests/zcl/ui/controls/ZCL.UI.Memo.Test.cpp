@@ -19,13 +19,10 @@ String NumberedLines(Integer Count) {
 }
 
 // A shown borderless form at (100, 100) with a memo of 200 x 100 showing its vertical bar.
-class MemoTest : public ::testing::Test {
+class MemoTest : public testskin::FormTest {
  public:
   void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 400, 300);
-    Form->SetBorderStyle(bsNone);
+    FormTest::SetUp();
     Memo = Create<TZCLMemo>(Form.get());
     Memo->SetResourceCollection(Skin.Get());
     Memo->SetParent(Form.get());
@@ -35,16 +32,11 @@ class MemoTest : public ::testing::Test {
     Form->Show();
     Headless::RunUntilIdle();
   }
-  void TearDown() override {
-    Form.reset();
-    UIAnimationsEnabled = true;
-  }
   void Changed(TObject*) { ++Changes; }
   TZCLInnerMemo* Inner() { return Memo->GetInnerMemo(); }
   Integer InnerScrollPos() { return GetScrollPos(Inner()->GetHandle(), SB_VERT); }
 
   TTestSkin Skin;
-  TOwned<TForm> Form;
   TZCLMemo* Memo = nullptr;
   Integer Changes = 0;
 };

@@ -13,13 +13,11 @@ using namespace testskin;
 
 // A shown borderless form at (100, 100) with a scroll box whose client area is 300 x 300 while
 // no bar shows (no frame).
-class ScrollBoxTest : public ::testing::Test {
+class ScrollBoxTest : public testskin::FormTest {
  public:
+  ScrollBoxTest() : FormTest(500, 500) {}
   void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 500, 500);
-    Form->SetBorderStyle(bsNone);
+    FormTest::SetUp();
     Box = Create<TZCLScrollBox>(Form.get());
     Box->SetResourceCollection(Skin.Get());
     Box->SetBorders(bsNone);
@@ -27,10 +25,6 @@ class ScrollBoxTest : public ::testing::Test {
     Box->SetBounds(0, 0, 300, 300);
     Form->Show();
     Headless::RunUntilIdle();
-  }
-  void TearDown() override {
-    Form.reset();
-    UIAnimationsEnabled = true;
   }
   TZCLPanel* AddChild(const TRect& R, TAlign Align = alNone, TAnchors Anchors = TAnchors{akLeft, akTop}) {
     auto* child = Create<TZCLPanel>(Form.get());
@@ -42,7 +36,6 @@ class ScrollBoxTest : public ::testing::Test {
   }
 
   TTestSkin Skin;
-  TOwned<TForm> Form;
   TZCLScrollBox* Box = nullptr;
 };
 

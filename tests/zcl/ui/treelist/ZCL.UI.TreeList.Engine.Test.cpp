@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "zcl/ui/controls/ControlsTestSupport.h"
+#include "TreeListFormTest.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
@@ -26,13 +26,8 @@ class TreeListEngineTest : public ::testing::Test {
   void SetUp() override {
     Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
     Form->SetBounds(100, 100, 400, 300);
-    List = Create<TEngineTreeList>(Form.get());
-    List->SetResourceCollection(Skin.Get());
-    List->SetParent(Form.get());
-    List->SetBounds(0, 0, 300, 200);
+    List = PlaceTestTreeList<TEngineTreeList>(Form.get(), Skin);
     Tree = List->Tree();
-    Tree->GetStyle()->SetCollection(Skin.Get());
-    Tree->GetStyleScrollBox()->SetCollection(Skin.Get());
   }
   void TearDown() override { Form.reset(); }
 

@@ -2,14 +2,14 @@
 
 #include <functional>
 
-#include "zcl/ui/controls/ControlsTestSupport.h"
+#include "TreeListFormTest.h"
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
-#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
+#include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 
 namespace {
@@ -43,26 +43,8 @@ class TInputTreeList : public TZCLCompoundControl {
   TZCLCompoundControlSubClass* CreateSubClass() override { return Create<TInputTreeListSubClass>(this); }
 };
 
-class TreeListInputTest : public ::testing::Test {
+class TreeListInputTest : public TreeListFormTest<TInputTreeList> {
  protected:
-  void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 400, 300);
-    Form->SetBorderStyle(bsNone);
-    List = Create<TInputTreeList>(Form.get());
-    List->SetResourceCollection(Skin.Get());
-    List->SetParent(Form.get());
-    List->SetBounds(0, 0, 300, 200);
-    Tree = List->Tree();
-    Tree->GetStyle()->SetCollection(Skin.Get());
-    Tree->GetStyleScrollBox()->SetCollection(Skin.Get());
-  }
-  void TearDown() override {
-    Form.reset();
-    UIAnimationsEnabled = true;
-  }
-
   std::vector<TZCLTreeListNode*> AddRows(Integer Count, TZCLTreeListNode* Parent = nullptr) {
     std::vector<TZCLTreeListNode*> rows;
     if (!Parent) Parent = Tree->GetRootNode();
@@ -142,10 +124,6 @@ class TreeListInputTest : public ::testing::Test {
   std::vector<TZCLTreeListNode*> DblClickedNodes;
   std::vector<std::pair<TZCLTreeListNode*, TZCLTreeListDropTargetInsertMode>> Drops;
   bool AllowOver = true;
-  TTestSkin Skin;
-  TOwned<TForm> Form;
-  TInputTreeList* List = nullptr;
-  TInputTreeListSubClass* Tree = nullptr;
 };
 
 // ---- keyboard ---------------------------------------------------------------------------------

@@ -55,13 +55,10 @@ const TMessageTable& TArrowsEdit::MessageTable() {
   return table;
 }
 
-class TreeListControlTest : public ::testing::Test {
+class TreeListControlTest : public FormTest {
  protected:
   void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 400, 300);
-    Form->SetBorderStyle(bsNone);
+    FormTest::SetUp();
     List = Create<TKeyedTreeList>(Form.get());
     List->SetResourceCollection(Skin.Get());
     List->SetParent(Form.get());
@@ -78,11 +75,6 @@ class TreeListControlTest : public ::testing::Test {
     List->SetFocus();
     Headless::RunUntilIdle();
   }
-  void TearDown() override {
-    Form.reset();
-    UIAnimationsEnabled = true;
-  }
-
   TZCLTreeListNode* Row(Integer Index) { return (*List->GetAbsoluteVisibleNodes())[Index]; }
   TZCLEdit* Editor() { return dynamic_cast<TZCLEdit*>(List->GetEditingController()->GetEdit()); }
   // Opens the editor on a row's value column and types a new text into it.
@@ -118,7 +110,6 @@ class TreeListControlTest : public ::testing::Test {
 
   std::vector<String> Log;
   TTestSkin Skin;
-  TOwned<TForm> Form;
   TKeyedTreeList* List = nullptr;
   TZCLTreeListSubClass* Tree = nullptr;
   TZCLTreeListColumn* Name = nullptr;

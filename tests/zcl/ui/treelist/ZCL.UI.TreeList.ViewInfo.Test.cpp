@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "zcl/ui/controls/ControlsTestSupport.h"
+#include "TreeListFormTest.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.ImgList.h"
@@ -41,31 +41,9 @@ class TTestTreeList : public TZCLCompoundControl {
   TZCLCompoundControlSubClass* CreateSubClass() override { return Create<TRecordingTreeListSubClass>(this); }
 };
 
-class TreeListViewTest : public ::testing::Test {
+class TreeListViewTest : public TreeListFormTest<TTestTreeList> {
  protected:
-  void SetUp() override {
-    UIAnimationsEnabled = false;
-    Form.reset(TCustomForm::CreateNew<TForm>(nullptr));
-    Form->SetBounds(100, 100, 400, 300);
-    Form->SetBorderStyle(bsNone);
-    List = Create<TTestTreeList>(Form.get());
-    List->SetResourceCollection(Skin.Get());
-    List->SetParent(Form.get());
-    List->SetBounds(0, 0, 300, 200);
-    Tree = List->Tree();
-    Tree->GetStyle()->SetCollection(Skin.Get());
-    Tree->GetStyleScrollBox()->SetCollection(Skin.Get());
-  }
-  void TearDown() override {
-    Form.reset();
-    UIAnimationsEnabled = true;
-  }
   Integer TextHeight() { return MeasureFontHeight(List->GetFont()); }
-
-  TTestSkin Skin;
-  TOwned<TForm> Form;
-  TTestTreeList* List = nullptr;
-  TRecordingTreeListSubClass* Tree = nullptr;
 };
 
 uint32_t PixelOf(TColor C) { return uint32_t(((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF)); }

@@ -7,30 +7,20 @@
 #include <cstdio>
 
 #include "../SkinMarksForm.h"
-#include "ZclX11.TestSupport.h"
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
+#include "support/DisplayLoop.h"
 #include "support/GlyphShapes.h"
 #include "support/Xvfb.h"
+#include "support/XvfbBackend.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 
 namespace {
 
-void Settle() {
-  for (int round = 0; round < 3; ++round) {
-    MSG msg;
-    while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(msg);
-      DispatchMessage(msg);
-    }
-    GetDisplayBackend()->Wait(0);
-  }
-}
-
 TEST(DefaultSkinGlyphsX11, CheckMarkAndDropDownArrowShowOnScreen) {
-  if (!ZclX11SkipReason().empty()) GTEST_SKIP() << ZclX11SkipReason();
+  if (!DisplayTestSkipReason().empty()) GTEST_SKIP() << DisplayTestSkipReason();
   TSkinMarksForm marks = MakeSkinMarksForm(false, TPoint(60, 50), clWhite);
   TForm* form = marks.Form.get();
   TZCLComboBox* combo = marks.Combo;
@@ -57,7 +47,7 @@ TEST(DefaultSkinGlyphsX11, CheckMarkAndDropDownArrowShowOnScreen) {
   while (!(marked && arrowed && scrollArrows) && std::chrono::steady_clock::now() < deadline) {
     Settle();
     error.clear();
-    if (!CaptureScreen(ZclX11Server().Display(), image, error)) continue;
+    if (!CaptureScreen(DisplayTestServer().Display(), image, error)) continue;
     mark = TInkMask::Of(10, 10, 20, 20, ink);
     arrow = TInkMask::Of(130 - 22, 42, 20, 18, ink);
     marked = LooksLikeCheckMark(mark);

@@ -9,28 +9,18 @@
 #include <string>
 
 #include "../UiTestSupport.h"
-#include "ZclX11.TestSupport.h"
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
+#include "support/DisplayLoop.h"
 #include "support/TestSupport.h"
 #include "support/Xvfb.h"
+#include "support/XvfbBackend.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ShellTreeView.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 
 namespace {
-
-void Settle() {
-  for (int round = 0; round < 3; ++round) {
-    MSG msg;
-    while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(msg);
-      DispatchMessage(msg);
-    }
-    GetDisplayBackend()->Wait(0);
-  }
-}
 
 // Looks at the screen from inside the menu's own loop: once the menu window's pixels differ from
 // what was there before, or after a guard time, it closes the menu.
@@ -62,7 +52,7 @@ struct TMenuOnScreen {
 };
 
 TEST(ShellTreeViewX11, ARightClickOnAFolderOpensItsMenuOnScreen) {
-  if (!ZclX11SkipReason().empty()) GTEST_SKIP() << ZclX11SkipReason();
+  if (!DisplayTestSkipReason().empty()) GTEST_SKIP() << DisplayTestSkipReason();
   const std::string dir = TempDir() + "/x11-folder-menu/folder";
   std::filesystem::create_directories(dir);
   TOwned<TZCLResourceCollection> skin(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
@@ -92,7 +82,7 @@ TEST(ShellTreeViewX11, ARightClickOnAFolderOpensItsMenuOnScreen) {
 
   TMenuOnScreen probe;
   probe.Menu = sub->GetFolderMenu();
-  probe.Display = ZclX11Server().Display();
+  probe.Display = DisplayTestServer().Display();
   ASSERT_TRUE(CaptureScreen(probe.Display, probe.Before, probe.Error)) << probe.Error;
   Application->OnIdle = TIdleEvent(
       &probe, +[](TMenuOnScreen* P, TObject*, bool& Done) {
@@ -112,7 +102,7 @@ TEST(ShellTreeViewX11, ARightClickOnAFolderOpensItsMenuOnScreen) {
 }
 
 TEST(ShellTreeViewX11, AFolderNameShowsWholeAtItsIndent) {
-  if (!ZclX11SkipReason().empty()) GTEST_SKIP() << ZclX11SkipReason();
+  if (!DisplayTestSkipReason().empty()) GTEST_SKIP() << DisplayTestSkipReason();
   const std::string parent = TempDir() + "/browse/deeper";
   const std::string name = "a folder name long enough to read";
   std::filesystem::create_directories(parent + "/" + name);
@@ -144,7 +134,7 @@ TEST(ShellTreeViewX11, AFolderNameShowsWholeAtItsIndent) {
   const TPoint origin = form->ClientToScreen(TPoint(0, 0));
   TXwdImage image;
   std::string error;
-  ASSERT_TRUE(CaptureScreen(ZclX11Server().Display(), image, error)) << error;
+  ASSERT_TRUE(CaptureScreen(DisplayTestServer().Display(), image, error)) << error;
   // The text's ink across the row: the name is far wider than its first letters.
   int left = 1 << 30, right = -1;
   for (int y = row.Top; y < row.Bottom; ++y)

@@ -6,30 +6,20 @@
 #include <string>
 
 #include "../UiTestSupport.h"
-#include "ZclX11.TestSupport.h"
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Numbers.h"
+#include "support/DisplayLoop.h"
 #include "support/Xvfb.h"
+#include "support/XvfbBackend.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 
 namespace {
 
-void Settle() {
-  for (int round = 0; round < 3; ++round) {
-    MSG msg;
-    while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(msg);
-      DispatchMessage(msg);
-    }
-    GetDisplayBackend()->Wait(0);
-  }
-}
-
 TEST(TreeListX11, RowCheckBoxLightsUpOnlyUnderThePointer) {
-  if (!ZclX11SkipReason().empty()) GTEST_SKIP() << ZclX11SkipReason();
+  if (!DisplayTestSkipReason().empty()) GTEST_SKIP() << DisplayTestSkipReason();
   TOwned<TZCLResourceCollection> skin(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
   skin->LoadFromResource(nullptr, ZCLDefaultSkinResourceName(false));
   TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
@@ -54,7 +44,7 @@ TEST(TreeListX11, RowCheckBoxLightsUpOnlyUnderThePointer) {
   TRect box = content->GetNodeViewInfo()->CheckBoxRect;
   box.Offset(row.Left, row.Top);
   const TPoint origin = form->ClientToScreen(TPoint(0, 0));
-  const std::string& display = ZclX11Server().Display();
+  const std::string& display = DisplayTestServer().Display();
   // The check box's pixels on screen with the pointer at a client point.
   const auto boxWithPointerAt = [&](TPoint P, std::vector<uint32_t>& Pixels) {
     RunX11Tool(display, {"xdotool", "mousemove", std::to_string(origin.X + P.X), std::to_string(origin.Y + P.Y)});

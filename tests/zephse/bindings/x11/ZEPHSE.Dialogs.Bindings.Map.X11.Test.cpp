@@ -11,33 +11,23 @@
 
 #include "os/OS.Backend.h"
 #include "os/OS.Windows.h"
+#include "support/DisplayLoop.h"
 #include "support/Xvfb.h"
+#include "support/XvfbBackend.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
 #include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Map.h"
-#include "zephse/bindings/x11/BindingsX11.TestSupport.h"
 #include "zse/engine/ZSE.BindingsTestSupport.h"
 
 namespace {
-
-void Settle() {
-  for (int round = 0; round < 3; ++round) {
-    MSG msg;
-    while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(msg);
-      DispatchMessage(msg);
-    }
-    GetDisplayBackend()->Wait(0);
-  }
-}
 
 uint32_t Rgb(TColor C) { return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); }
 
 class BindingsMapX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!BindingsX11SkipReason().empty()) GTEST_SKIP() << BindingsX11SkipReason();
+    if (!DisplayTestSkipReason().empty()) GTEST_SKIP() << DisplayTestSkipReason();
   }
   void TearDown() override {
     Free(Form);
@@ -99,7 +89,7 @@ TEST_F(BindingsMapX11, TheMapOnScreenMatchesTheOffscreenPaintAndAvoidsTheMiddleO
   while (std::chrono::steady_clock::now() < deadline) {
     Settle();
     error.clear();
-    if (!CaptureScreen(BindingsX11Server().Display(), image, error)) continue;
+    if (!CaptureScreen(DisplayTestServer().Display(), image, error)) continue;
     differences = 0;
     for (Integer py = 0; py < h; ++py)
       for (Integer px = 0; px < w; ++px) differences += image.Pixel(origin.X + px, origin.Y + py) != offscreen(px, py);

@@ -37,17 +37,6 @@ class TShapedForm : public TZSEForm {
   }
 };
 
-void Settle() {
-  for (int round = 0; round < 3; ++round) {
-    MSG msg;
-    while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(msg);
-      DispatchMessage(msg);
-    }
-    GetDisplayBackend()->Wait(0);
-  }
-}
-
 // A colour to see exactly, or (Colour kLit) anything but the black root.
 constexpr uint32_t kLit = 0xFF000000u;
 struct TProbe {

@@ -1,10 +1,12 @@
 #pragma once
+// The skin forms' display tests name the program's server and skip reason after their library.
 #include <gtest/gtest.h>
 
 #include <string>
 
-class TXvfb;
+#include "support/DisplayLoop.h"
+#include "support/XvfbBackend.h"
 
-TXvfb& ZseX11Server();
+inline TXvfb& ZseX11Server() { return DisplayTestServer(); }
 // Empty when the server and SDL are up.
-std::string& ZseX11SkipReason();
+inline std::string& ZseX11SkipReason() { return DisplayTestSkipReason(); }

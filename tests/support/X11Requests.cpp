@@ -1,4 +1,4 @@
-#include "app/x11/X11Desktop.h"
+#include "support/X11Requests.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -52,34 +52,33 @@ bool ReadClipboardTarget(const std::string& Display, const std::string& Target, 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     for (bool answered = false; !answered && std::chrono::steady_clock::now() < deadline;) {
       XEvent event;
-      while (!answered && XCheckTypedWindowEvent(dpy, window, SelectionNotify, &event)) {
-        answered = true;
-        if (event.xselection.property == None) break;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, window, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success) {
-          if (format == 8) {
-            Bytes.assign(reinterpret_cast<const char*>(data), count);
-            read = true;
-          } else if (format == 32 && type == XA_ATOM) {
-            Bytes.clear();
-            for (unsigned long i = 0; i < count; ++i) {
-              char* name = XGetAtomName(dpy, reinterpret_cast<const Atom*>(data)[i]);
-              Bytes += std::string(name ? name : "") + "\n";
-              if (name) XFree(name);
-            }
-            read = true;
-          }
-        }
-        if (data) XFree(data);
-      }
-      if (!answered) {
+      if (!XCheckTypedWindowEvent(dpy, window, SelectionNotify, &event)) {
         pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
         poll(&fd, 1, 10);
+        continue;
       }
+      answered = true;
+      if (event.xselection.property == None) break;
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(dpy, window, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count, &after,
+                             &data) == Success) {
+        Bytes.clear();
+        if (format == 8) {
+          Bytes.assign(reinterpret_cast<const char*>(data), count);
+          read = true;
+        } else if (format == 32 && type == XA_ATOM) {
+          for (unsigned long i = 0; i < count; ++i) {
+            char* name = XGetAtomName(dpy, reinterpret_cast<const Atom*>(data)[i]);
+            Bytes += std::string(name ? name : "") + "\n";
+            if (name) XFree(name);
+          }
+          read = true;
+        }
+      }
+      if (data) XFree(data);
     }
   }
   XDestroyWindow(dpy, window);
@@ -89,6 +88,67 @@ bool ReadClipboardTarget(const std::string& Display, const std::string& Target, 
 
 bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs) {
   return ReadClipboardTarget(Display, "UTF8_STRING", Text, TimeoutMs);
+}
+
+void ServeX11Clipboard(const std::string& Display, const std::string& Text, std::atomic<bool>& Stop,
+                       std::atomic<bool>& Owned) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return;
+  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False), targets = XInternAtom(dpy, "TARGETS", False);
+  const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(dpy, clipboard, window, CurrentTime);
+  XSync(dpy, False);
+  Owned = XGetSelectionOwner(dpy, clipboard) == window;
+  while (!Stop) {
+    XEvent event;
+    if (!XCheckTypedWindowEvent(dpy, window, SelectionRequest, &event)) {
+      pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+      poll(&fd, 1, 10);
+      continue;
+    }
+    const XSelectionRequestEvent& request = event.xselectionrequest;
+    XSelectionEvent answer{};
+    answer.type = SelectionNotify;
+    answer.requestor = request.requestor;
+    answer.selection = request.selection;
+    answer.target = request.target;
+    answer.time = request.time;
+    answer.property = request.property == None ? request.target : request.property;
+    if (request.target == targets) {
+      const Atom offered[] = {targets, utf8};
+      XChangeProperty(dpy, request.requestor, answer.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(offered), 2);
+    } else if (request.target == utf8) {
+      XChangeProperty(dpy, request.requestor, answer.property, utf8, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(Text.data()), static_cast<int>(Text.size()));
+    } else {
+      answer.property = None;
+    }
+    XSendEvent(dpy, request.requestor, False, 0, reinterpret_cast<XEvent*>(&answer));
+    XFlush(dpy);
+  }
+  XDestroyWindow(dpy, window);
+  XCloseDisplay(dpy);
+}
+
+bool DestroyX11Window(const std::string& Display, unsigned long Window) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return false;
+  XDestroyWindow(dpy, Window);
+  XCloseDisplay(dpy);  // flushes the request
+  return true;
+}
+
+bool MakeRefusedX11Request(const std::string& Display) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return false;
+  const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(dpy, window);
+  XMapWindow(dpy, window);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+  return true;
 }
 
 unsigned long TransientFor(const std::string& Display, unsigned long Window) {
@@ -176,48 +236,49 @@ TX11Watcher::~TX11Watcher() {
   if (FDisplay) XCloseDisplay(static_cast<::Display*>(FDisplay));
 }
 
-int TX11Watcher::ShownWindows() {
-  auto* dpy = static_cast<::Display*>(FDisplay);
-  if (!dpy) return -1;
+namespace {
+
+// Runs Counts over the root window's viewable children, bottom first; how many it counted.
+// -1 when the server does not answer.
+template <class F>
+int CountShown(::Display* Dpy, F Counts) {
+  if (!Dpy) return -1;
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return -1;
-  int shown = 0;
+  if (!XQueryTree(Dpy, DefaultRootWindow(Dpy), &root, &parent, &children, &count)) return -1;
+  int counted = 0;
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(dpy, children[i], &attributes) && attributes.map_state == IsViewable) ++shown;
+    if (XGetWindowAttributes(Dpy, children[i], &attributes) && attributes.map_state == IsViewable)
+      counted += Counts(root, attributes) ? 1 : 0;
   }
   if (children) XFree(children);
-  return shown;
+  return counted;
+}
+
+}  // namespace
+
+int TX11Watcher::ShownWindows() {
+  return CountShown(static_cast<::Display*>(FDisplay), [](Window, const XWindowAttributes&) { return true; });
 }
 
 int TX11Watcher::BlackWindows() {
   auto* dpy = static_cast<::Display*>(FDisplay);
-  if (!dpy) return -1;
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return -1;
-  int black = 0;
-  for (unsigned int i = 0; i < count; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || a.width < 16 || a.height < 16)
-      continue;
+  return CountShown(dpy, [dpy](Window root, const XWindowAttributes& a) {
+    if (a.width < 16 || a.height < 16) return false;
     // Read from the screen (the root window): what a user sees there.
     const int x = std::max(0, a.x + a.width / 4), y = std::max(0, a.y + a.height / 4);
     XWindowAttributes r;
     XGetWindowAttributes(dpy, root, &r);
     const int w = std::min(a.width / 2, r.width - x), h = std::min(a.height / 2, r.height - y);
-    if (w <= 0 || h <= 0) continue;
+    if (w <= 0 || h <= 0) return false;
     XImage* image = XGetImage(dpy, root, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!image) continue;
+    if (!image) return false;
     bool dark = true;
     for (int py = 0; py < h && dark; ++py)
       for (int px = 0; px < w && dark; ++px) dark = (XGetPixel(image, px, py) & 0xFFFFFF) == 0;
     XDestroyImage(image);
-    black += dark;
-  }
-  if (children) XFree(children);
-  return black;
+    return dark;
+  });
 }

@@ -1,0 +1,68 @@
+#pragma once
+// What the display tests ask of the X server itself, as another client does, kept apart from
+// GoogleTest and the window layer, whose names Xlib's macros break.
+
+#include <atomic>
+#include <string>
+
+// Sends the X window Window the close request of the window-manager protocol (WM_DELETE_WINDOW),
+// as a window manager does for its close button.
+bool RequestClose(const std::string& Display, unsigned long Window);
+
+// The text on the display's clipboard (the CLIPBOARD selection as UTF-8), as a program that
+// pastes it gets it. False when no one holds the clipboard or its owner gave no text within
+// TimeoutMs.
+bool ReadClipboard(const std::string& Display, std::string& Text, int TimeoutMs = 5000);
+// The clipboard converted to the target named Target, as its owner gives the bytes; the targets
+// it offers with Target "TARGETS" (their names, one a line). False as ReadClipboard. Blocks until
+// the owner answers: call it away from the thread that must answer.
+bool ReadClipboardTarget(const std::string& Display, const std::string& Target, std::string& Bytes,
+                         int TimeoutMs = 5000);
+// Owns the clipboard with Text (UTF-8) as a text editor does, answering requests for it until
+// Stop is set; Owned is set once the clipboard is taken. Run it on a thread of its own.
+void ServeX11Clipboard(const std::string& Display, const std::string& Text, std::atomic<bool>& Stop,
+                       std::atomic<bool>& Owned);
+
+// Destroys the X window Window of another client, as any client may.
+bool DestroyX11Window(const std::string& Display, unsigned long Window);
+// Maps a window this connection destroyed just before: the server refuses with BadWindow, and
+// the error handler of the process that made the window hears of it when the answer is read.
+bool MakeRefusedX11Request(const std::string& Display);
+
+// The window a window names as its owner (WM_TRANSIENT_FOR); 0 when it names none.
+unsigned long TransientFor(const std::string& Display, unsigned long Window);
+// The top-level window of the screen that holds Window (a window manager's frame, or Window
+// itself), and its place in the stacking order, bottom first; -1 when it is not on the screen.
+int StackingIndex(const std::string& Display, unsigned long Window);
+
+// Where the X window Window lies on the screen: left, top, width, height of the window itself,
+// inside a window manager's frame (xdotool counts a frame's offset twice).
+bool WindowGeometry(const std::string& Display, unsigned long Window, long Geometry[4]);
+
+// The frame a window manager put around the X window Window, as it announces it
+// (_NET_FRAME_EXTENTS: left, right, top, bottom). False when it announces none.
+bool FrameExtents(const std::string& Display, unsigned long Window, long Extents[4]);
+
+// The size limits a window asks of a window manager (WM_NORMAL_HINTS: minimum width, height,
+// maximum width, height; 0 where it sets none). False when it sets no hints.
+bool SizeHints(const std::string& Display, unsigned long Window, long Limits[4]);
+
+// A connection of the test's own that watches the screen.
+class TX11Watcher {
+ public:
+  explicit TX11Watcher(const std::string& Display);
+  ~TX11Watcher();
+  TX11Watcher(const TX11Watcher&) = delete;
+  TX11Watcher& operator=(const TX11Watcher&) = delete;
+
+  bool IsOpen() const { return FDisplay != nullptr; }
+  // The top-level windows on the screen: the root window's viewable children (a window
+  // manager's frames stand for the windows they hold). -1 when the server does not answer.
+  int ShownWindows();
+  // The shown top-level windows whose middle (the middle half of each side) shows nothing but
+  // black, as a window mapped before its first frame does. -1 when the server does not answer.
+  int BlackWindows();
+
+ private:
+  void* FDisplay = nullptr;
+};
