@@ -616,8 +616,7 @@ void TZDLFieldFilterGroup::AddValues(const TZDLValues* Values, TZDLField* Field)
     if (kind != fvkInteger && kind != fvkIndexedString) {
       AddArray(Field, Values);
     } else {
-      std::unique_ptr<TZCLListOf<Integer>, void (*)(TZCLListOf<Integer>*)> ints(Values->ToIntegerList(),
-                                                                                  [](TZCLListOf<Integer>* p) { Free(p); });
+      TObjectHolder<TZCLListOf<Integer>> ints(Values->ToIntegerList());
       ints->Sort();
       const Integer count = ints->GetCount();
       TZDLFieldFilterByArray* single = nullptr;
@@ -1620,61 +1619,44 @@ TZDLDataRequest* TZDLDataProvider::CreateRequest() { return Create<TZDLDataReque
 
 TZDLDataRequestResult* TZDLDataProvider::ExecuteRequest(TZDLDataRequest* Request) {
   if (Request->GetProvider() != this) throw EInvalidArgument(u"Request has different data provider");
+  TObjectHolder<TZDLDataRequest> request(Request);
   TZDLDataSelection* selection = nullptr;
-  try {
-    Request->Prepare();
-    if (!ExecuteCore(Request, selection)) {
-      Free(Request);
-      return nullptr;
-    }
-  } catch (...) {
-    Free(Request);
-    throw;
-  }
-  auto* direct = Create<TZDLDataRequestDirectResult>(Request, selection);
+  Request->Prepare();
+  if (!ExecuteCore(Request, selection)) return nullptr;
+  // The direct result owns the request from here.
+  TObjectHolder<TZDLDataRequestDirectResult> direct(Create<TZDLDataRequestDirectResult>(request.Release(), selection));
   TZDLAdvancedFilter* filter = Request->GetFilter();
-  if (!filter->HasSortingOrGrouping()) return direct;
-  auto* cached = Create<TZDLDataRequestCachedResult>();
-  try {
-    cached->FStart = direct->FStart;
-    cached->FLimitCounter = direct->FLimitCounter;
-    cached->Today = direct->Today;
-    cached->Text = direct->Text;
-    direct->FStart = 0;
-    direct->FLimitCounter = -1;
-    TZDLDataTableRows* rows = cached->GetRows();
-    if (cached->FLimitCounter > 0 && filter->GetGroupBy()->GetCount() == 0) {
-      // Without grouping only the rows up to the limit are kept, in order, as they are read.
-      TZDLTopRows top(filter->GetSortBy(), Request->GetFields(),
-                      static_cast<size_t>(cached->FStart) + static_cast<size_t>(cached->FLimitCounter));
-      top.SetColumnsRead(direct->FFilterColumns);
-      direct->FTop = &top;
-      if (direct->First()) do
-          direct->CurrentRow = top.Add(direct->CurrentRow);
-        while (direct->Next());
-      direct->FTop = nullptr;
-      top.MoveTo(rows, [direct](TZDLDataTableRow* Row) { return direct->Compacted(Row); });
-    } else {
-      if (direct->First()) do {
-          TZDLDataTableRow* row = direct->TakeCurrentRow();
-          try {
-            rows->Add(row);
-          } catch (...) {
-            Free(row);
-            throw;
-          }
-        } while (direct->Next());
-      rows->Sort(filter->GetSortBy());
-      rows->Group(filter->GetGroupBy());
-    }
-    cached->FState = direct->GetState();
-  } catch (...) {
-    Free(direct);
-    Free(cached);
-    throw;
+  if (!filter->HasSortingOrGrouping()) return direct.Release();
+  TObjectHolder<TZDLDataRequestCachedResult> cached(Create<TZDLDataRequestCachedResult>());
+  cached->FStart = direct->FStart;
+  cached->FLimitCounter = direct->FLimitCounter;
+  cached->Today = direct->Today;
+  cached->Text = direct->Text;
+  direct->FStart = 0;
+  direct->FLimitCounter = -1;
+  TZDLDataTableRows* rows = cached->GetRows();
+  if (cached->FLimitCounter > 0 && filter->GetGroupBy()->GetCount() == 0) {
+    // Without grouping only the rows up to the limit are kept, in order, as they are read.
+    TZDLTopRows top(filter->GetSortBy(), Request->GetFields(),
+                    static_cast<size_t>(cached->FStart) + static_cast<size_t>(cached->FLimitCounter));
+    top.SetColumnsRead(direct->FFilterColumns);
+    direct->FTop = &top;
+    if (direct->First()) do
+        direct->CurrentRow = top.Add(direct->CurrentRow);
+      while (direct->Next());
+    direct->FTop = nullptr;
+    top.MoveTo(rows, [raw = direct.Get()](TZDLDataTableRow* Row) { return raw->Compacted(Row); });
+  } else {
+    if (direct->First()) do {
+        TObjectHolder<TZDLDataTableRow> row(direct->TakeCurrentRow());
+        rows->Add(row.Get());
+        row.Release();
+      } while (direct->Next());
+    rows->Sort(filter->GetSortBy());
+    rows->Group(filter->GetGroupBy());
   }
-  Free(direct);
-  return cached;
+  cached->FState = direct->GetState();
+  return cached.Release();
 }
 
 TZDLDataRequestResult* TZDLDataProvider::Select(TZDLField* Field, TZDLFilter* Filter,
@@ -1702,50 +1684,34 @@ void TZDLDataProvider::Fetch(TZDLDataTable* Table, TZDLFilter* Filter, const TZD
   Table->SetFields(Fields);
   Table->PreviousState = Table->State;
   Table->State = nullptr;
-  TZDLDataRequestResult* result = ExecuteRequest(request);
+  TObjectHolder<TZDLDataRequestResult> result(ExecuteRequest(request));
   if (!result) return;
-  try {
-    TZDLDataTableRows* rows = Table->GetRows();
-    if (result->First()) do {
-        TZDLDataTableRow* row = result->TakeCurrentRow();
-        try {
-          rows->Add(row);
-        } catch (...) {
-          Free(row);
-          throw;
-        }
-      } while (result->Next());
-    Table->State = result->GetState();
-    if (!Table->State && result->GetLimitReached())
-      Table->State = IPtr<IInterface>(static_cast<IZDLDataTableContinuation*>(
-          Create<TZDLDataTableContinuation>(start + std::min(limit, 0xFFFFFFFFu - start))));
-    Table->Text = result->Text;
-  } catch (...) {
-    Free(result);
-    throw;
-  }
-  Free(result);
+  TZDLDataTableRows* rows = Table->GetRows();
+  if (result->First()) do {
+      TObjectHolder<TZDLDataTableRow> row(result->TakeCurrentRow());
+      rows->Add(row.Get());
+      row.Release();
+    } while (result->Next());
+  Table->State = result->GetState();
+  if (!Table->State && result->GetLimitReached())
+    Table->State = IPtr<IInterface>(static_cast<IZDLDataTableContinuation*>(
+        Create<TZDLDataTableContinuation>(start + std::min(limit, 0xFFFFFFFFu - start))));
+  Table->Text = result->Text;
 }
 
 void TZDLDataProvider::EnumValues(TZDLField* Field, TZDLFilter* Filter, const TZDLCheckCanceled& CheckCanceled,
                                   const TZDLEnumValuesProc& Proc) {
-  TZDLDataRequestResult* result = Select(Field, Filter, CheckCanceled);
+  TObjectHolder<TZDLDataRequestResult> result(Select(Field, Filter, CheckCanceled));
   if (!result) return;
-  try {
-    const size_t index = static_cast<size_t>(Field->GetIndex());
-    if (result->First()) do {
-        result->CurrentRow->Values.Read(index, [&](const Variant& Value) {
-          return AnyValue(Value, [&](const Variant& V) {
-            Proc(V);
-            return false;
-          });
+  const size_t index = static_cast<size_t>(Field->GetIndex());
+  if (result->First()) do {
+      result->CurrentRow->Values.Read(index, [&](const Variant& Value) {
+        return AnyValue(Value, [&](const Variant& V) {
+          Proc(V);
+          return false;
         });
-      } while (result->Next());
-  } catch (...) {
-    Free(result);
-    throw;
-  }
-  Free(result);
+      });
+    } while (result->Next());
 }
 
 void TZDLDataProvider::PopulateFieldValues(TZDLField* Field, TZDLValues* Values, TZDLFilter* Filter) {

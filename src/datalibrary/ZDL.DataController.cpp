@@ -613,19 +613,12 @@ void TZDLDataController::ResetColumnFilters() {
 }
 
 TZDLUniqueValues* TZDLDataController::GetUniqueValues(TZDLField* Field) {
-  auto* values = Create<TZDLUniqueValues>();
+  TObjectHolder<TZDLUniqueValues> values(Create<TZDLUniqueValues>());
   values->SetCapacity(10240);
-  TZDLAdvancedFilter* filter = Create<TZDLAdvancedFilter>(GetDataProvider());
-  try {
-    filter->Assign(FGroupingFilter);
-    GetDataProvider()->PopulateFieldValues(Field, values, filter);
-  } catch (...) {
-    Free(filter);
-    Free(values);
-    throw;
-  }
-  Free(filter);
-  return values;
+  TObjectHolder<TZDLAdvancedFilter> filter(Create<TZDLAdvancedFilter>(GetDataProvider()));
+  filter->Assign(FGroupingFilter);
+  GetDataProvider()->PopulateFieldValues(Field, values.Get(), filter.Get());
+  return values.Release();
 }
 
 void TZDLDataController::CheckRequiredFields() {

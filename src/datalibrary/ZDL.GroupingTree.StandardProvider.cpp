@@ -301,14 +301,8 @@ bool TZDLGroupingTreeFieldHelpers::IsRanged(TZDLField* Field) {
 
 void TZDLGroupingTreeFieldHelpers::BuildFilter(TZDLFieldFilterGroup* Filter, const TZDLGroupingTreeNodeValue& NodeValue,
                                                bool ExcludeChildren, TDateTime Today) {
-  TZDLGroupingTreeFieldHelper* helper = CreateHelper(NodeValue.Field, nullptr, Today);
-  try {
-    helper->BuildFilter(Filter, NodeValue.Value, ExcludeChildren);
-  } catch (...) {
-    Free(helper);
-    throw;
-  }
-  Free(helper);
+  TObjectHolder<TZDLGroupingTreeFieldHelper> helper(CreateHelper(NodeValue.Field, nullptr, Today));
+  helper->BuildFilter(Filter, NodeValue.Value, ExcludeChildren);
 }
 
 // --- standard provider ---------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "datalibrary/ZDL.Storage.h"
 
 #include <cstring>
-#include <memory>
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
@@ -14,13 +13,6 @@
 
 namespace {
 constexpr StringView kTableViewKeys[] = {u"TableView.Default", u"TableView.GroupDetails", u"TableView.AlbumThumbnails"};
-
-template <class T>
-struct TFreer {
-  void operator()(T* P) const { Free(P); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TFreer<T>>;
 
 String NumberedKey(Integer Number) { return u"TableView.Preset" + IntToStr(Number); }
 
@@ -218,23 +210,23 @@ void TZDLDataStorageGroupingTreePresets::UpdateDisplayNames() {
 }
 
 void TZDLDataStorageGroupingTreePresets::SaveToIni(TZCLIniFile* Ini, const String& Section, const String& Key) {
-  TOwned<TZCLXMLDocument> doc(Create<TZCLXMLDocument>());
+  TObjectHolder<TZCLXMLDocument> doc(Create<TZCLXMLDocument>());
   TZCLXMLNode* root = doc->Add(u"presets");
   for (TZDLDataStorageGroupingTreePreset* preset : *this)
     if (!preset->IsBuiltin()) preset->Save(root->Add(u"preset"));
-  TOwned<TMemoryStream> stream(Create<TMemoryStream>());
-  doc->SaveToStream(stream.get(), TZCLXMLDocumentFormat::Default());
+  TObjectHolder<TMemoryStream> stream(Create<TMemoryStream>());
+  doc->SaveToStream(stream.Get(), TZCLXMLDocumentFormat::Default());
   stream->SetPosition(0);
-  Ini->WriteStream(Section, Key, stream.get());
+  Ini->WriteStream(Section, Key, stream.Get());
 }
 
 void TZDLDataStorageGroupingTreePresets::LoadFromIni(TZCLIniFile* Ini, const String& Section, const String& Key) {
-  TOwned<TMemoryStream> stream(Create<TMemoryStream>());
-  if (!Ini->ReadStream(Section, Key, stream.get())) return;
+  TObjectHolder<TMemoryStream> stream(Create<TMemoryStream>());
+  if (!Ini->ReadStream(Section, Key, stream.Get())) return;
   stream->SetPosition(0);
-  TOwned<TZCLXMLDocument> doc(Create<TZCLXMLDocument>());
+  TObjectHolder<TZCLXMLDocument> doc(Create<TZCLXMLDocument>());
   try {
-    doc->LoadFromStream(stream.get());
+    doc->LoadFromStream(stream.Get());
   } catch (const Exception&) {
     return;  // a damaged value loses the stored presets, nothing else
   }
@@ -444,8 +436,8 @@ void TZDLDataStorage::BeginDataChanges() {
 
 void TZDLDataStorage::EndDataChanges() {
   if (FCollectDepth == 0 || --FCollectDepth > 0) return;
-  TOwned<TZDLDataChanges> changes(std::exchange(FCollectedChanges, nullptr));
-  DoDataChanged(changes.get());
+  TObjectHolder<TZDLDataChanges> changes(std::exchange(FCollectedChanges, nullptr));
+  DoDataChanged(changes.Get());
 }
 
 void TZDLDataStorage::SetGroupingTreePreset(TZDLDataStorageGroupingTreePreset* Value) {

@@ -359,21 +359,15 @@ void TZDLGroupingTreeViewSubClass::SetSearchText(const String& Value) {
 }
 
 void TZDLGroupingTreeViewSubClass::GroupingDataChanged() {
-  TMemoryStream* stream = BookmarkCreate();
+  TObjectHolder<TMemoryStream> stream(BookmarkCreate());
+  RebuildNodes();
+  stream->SetPosition(0);
+  FViewFlags |= ViewFlagRestoring;
   try {
-    RebuildNodes();
-    stream->SetPosition(0);
-    FViewFlags |= ViewFlagRestoring;
-    try {
-      BookmarkRestore(stream);
-    } catch (const Exception&) {
-    }
-    FViewFlags &= ~ViewFlagRestoring;
-  } catch (...) {
-    Free(stream);
-    throw;
+    BookmarkRestore(stream.Get());
+  } catch (const Exception&) {
   }
-  Free(stream);
+  FViewFlags &= ~ViewFlagRestoring;
 }
 
 void TZDLGroupingTreeViewSubClass::FetchGroupingDataStarted() {
@@ -420,26 +414,21 @@ void TZDLGroupingTreeViewSubClass::DataControllerDetaching() {
 // ---- bookmark -------------------------------------------------------------------------------
 
 TMemoryStream* TZDLGroupingTreeViewSubClass::BookmarkCreate() {
-  auto* stream = Create<TMemoryStream>();
-  try {
-    WriteText16(stream, FSearchText);
-    TZCLTreeListNodeList empty;
-    TZCLTreeListNodeList* laidOut = GetContent() ? GetAbsoluteVisibleNodes() : &empty;
-    std::vector<TZCLTreeListNode*> expanded;
-    for (TZCLTreeListNode* node : *laidOut)
-      if (node && node->GetExpanded()) expanded.push_back(node);
-    StreamWriteInteger(stream, Integer(expanded.size()));
-    for (TZCLTreeListNode* node : expanded) WriteText16(stream, GetPath(node));
-    const TPoint viewport = GetContent() ? GetViewport() : TPoint(0, 0);
-    StreamWriteWord(stream, ClampScroll(viewport.X));
-    StreamWriteWord(stream, ClampScroll(viewport.Y));
-    StreamWriteInteger(stream, laidOut->IndexOf(GetFocusedNode()));
-    StreamWriteInteger(stream, laidOut->GetCount());
-  } catch (...) {
-    Free(stream);
-    throw;
-  }
-  return stream;
+  TObjectHolder<TMemoryStream> stream(Create<TMemoryStream>());
+  WriteText16(stream.Get(), FSearchText);
+  TZCLTreeListNodeList empty;
+  TZCLTreeListNodeList* laidOut = GetContent() ? GetAbsoluteVisibleNodes() : &empty;
+  std::vector<TZCLTreeListNode*> expanded;
+  for (TZCLTreeListNode* node : *laidOut)
+    if (node && node->GetExpanded()) expanded.push_back(node);
+  StreamWriteInteger(stream.Get(), Integer(expanded.size()));
+  for (TZCLTreeListNode* node : expanded) WriteText16(stream.Get(), GetPath(node));
+  const TPoint viewport = GetContent() ? GetViewport() : TPoint(0, 0);
+  StreamWriteWord(stream.Get(), ClampScroll(viewport.X));
+  StreamWriteWord(stream.Get(), ClampScroll(viewport.Y));
+  StreamWriteInteger(stream.Get(), laidOut->IndexOf(GetFocusedNode()));
+  StreamWriteInteger(stream.Get(), laidOut->GetCount());
+  return stream.Release();
 }
 
 void TZDLGroupingTreeViewSubClass::BookmarkRestore(TStream* Stream) {

@@ -72,18 +72,13 @@ TZDLTableViewFilterBox::~TZDLTableViewFilterBox() { Free(FStyle); }
 
 TZDLTableViewFilterBox* TZDLTableViewFilterBox::CreateBox(HWND OwnerWindow, TZDLDataController* DataController,
                                                           TZDLField* Field, TZDLFieldFilterByArray* ColumnFilter) {
-  auto* box = TCustomForm::CreateNew<TZDLTableViewFilterBox>(nullptr);
+  TObjectHolder<TZDLTableViewFilterBox> box(TCustomForm::CreateNew<TZDLTableViewFilterBox>(nullptr));
   box->FOwnerWindow = OwnerWindow;
   box->FDataController = DataController;
   box->FField = Field;
   box->FColumnFilter = ColumnFilter;
-  try {
-    box->Build();
-  } catch (...) {
-    Free(box);
-    throw;
-  }
-  return box;
+  box->Build();
+  return box.Release();
 }
 
 Integer TZDLTableViewFilterBox::S(Integer Value) const { return ScaleByDPI(Value, GetCurrentPPI()); }
@@ -215,25 +210,19 @@ void TZDLTableViewFilterBox::ListGetNodeClass(TObject*, TClass& Class) { Class =
 
 void TZDLTableViewFilterBox::ListGetChildren(TObject*, TZCLTreeListNode* Node) {
   if (Node != FList->GetRootNode() || !FDataController || !FField) return;
-  TZDLUniqueValues* values = FDataController->GetUniqueValues(FField);
-  try {
-    TZDLUniqueValues* filtered = FColumnFilter ? FColumnFilter->GetValues() : nullptr;
-    const bool allChecked = !FColumnFilter || FColumnFilter->IsEmpty();
-    // Values filtered now stay listed even when the data no longer holds them.
-    if (filtered)
-      for (Integer i = 0; i < filtered->GetCount(); ++i) values->AddValue(filtered->GetItem(i));
-    Node->SetChildrenCapacity(values->GetCount());
-    for (Integer i = 0; i < values->GetCount(); ++i) {
-      auto* child = static_cast<TZDLTableViewFilterBoxNode*>(Node->AddChild());
-      child->Field = FField;
-      child->Value = values->GetItem(i);
-      child->SetChecked(allChecked || (filtered && filtered->IndexOf(child->Value) >= 0));
-    }
-  } catch (...) {
-    Free(values);
-    throw;
+  TObjectHolder<TZDLUniqueValues> values(FDataController->GetUniqueValues(FField));
+  TZDLUniqueValues* filtered = FColumnFilter ? FColumnFilter->GetValues() : nullptr;
+  const bool allChecked = !FColumnFilter || FColumnFilter->IsEmpty();
+  // Values filtered now stay listed even when the data no longer holds them.
+  if (filtered)
+    for (Integer i = 0; i < filtered->GetCount(); ++i) values->AddValue(filtered->GetItem(i));
+  Node->SetChildrenCapacity(values->GetCount());
+  for (Integer i = 0; i < values->GetCount(); ++i) {
+    auto* child = static_cast<TZDLTableViewFilterBoxNode*>(Node->AddChild());
+    child->Field = FField;
+    child->Value = values->GetItem(i);
+    child->SetChecked(allChecked || (filtered && filtered->IndexOf(child->Value) >= 0));
   }
-  Free(values);
 }
 
 void TZDLTableViewFilterBox::ListGetDisplayText(TObject*, TZCLTreeListNode*, Integer, String& Text) {
@@ -243,17 +232,11 @@ void TZDLTableViewFilterBox::ListGetDisplayText(TObject*, TZCLTreeListNode*, Int
 void TZDLTableViewFilterBox::ListNodeChecked(TObject*, TZCLTreeListNode*) { UpdateButtons(); }
 
 void TZDLTableViewFilterBox::PaintWindow(HDC DC) {
-  TCanvas* canvas = Create<TCanvas>();
-  try {
-    canvas->SetHandle(DC);
-    FStyle->GetStyle()->Draw(canvas, TRect(0, 0, GetClientWidth(), GetClientHeight()), false,
-                             {mLeft, mTop, mRight, mBottom});
-    canvas->SetHandle(nullptr);
-  } catch (...) {
-    Free(canvas);
-    throw;
-  }
-  Free(canvas);
+  TObjectHolder<TCanvas> canvas(Create<TCanvas>());
+  canvas->SetHandle(DC);
+  FStyle->GetStyle()->Draw(canvas.Get(), TRect(0, 0, GetClientWidth(), GetClientHeight()), false,
+                           {mLeft, mTop, mRight, mBottom});
+  canvas->SetHandle(nullptr);
 }
 
 void RegisterTableViewFilterBoxClasses() { RegisterProperties<TZDLTableViewFilterBoxStyle>(); }

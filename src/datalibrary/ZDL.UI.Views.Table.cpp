@@ -619,42 +619,37 @@ void TZDLTableViewSubClass::ConfigSave(TZCLIniFile* Ini, const String& Section, 
 // ---- state ----------------------------------------------------------------------------------
 
 TMemoryStream* TZDLTableViewSubClass::BookmarkCreateEx(bool WithPosition, bool Extended) {
-  TMemoryStream* stream;
+  TObjectHolder<TMemoryStream> stream;
   if (Extended && FIdentityField) {
     auto* state = Create<TZDLTableViewExtendedState>();
     for (Integer i = 0; i < GetGroups()->GetCount(); ++i) {
       auto* group = static_cast<TZDLTableViewGroup*>((*GetGroups())[i]);
       if (group->Image && group->GetLinks()->GetCount() > 0) state->AddImage(group->Key(), group->Image);
     }
-    stream = state;
+    stream.Reset(state);
   } else {
-    stream = Create<TMemoryStream>();
+    stream.Reset(Create<TMemoryStream>());
   }
-  try {
-    TZCLTreeListNode* focused = GetFocusedNode();
-    const bool hasSelection = HasSelection() && focused && FIdentityField;
-    stream->WriteBufferData(Byte(hasSelection));
-    if (hasSelection) {
-      StreamWriteVariant(stream, static_cast<TZDLTableViewNode*>(focused)->GetFieldValue(FIdentityField));
-      stream->WriteBufferData(Byte(GetFocusedGroup() != nullptr));
-      StreamWriteInteger(stream, GetSelectedCount());
-      for (Integer i = 0; i < GetSelectedCount(); ++i)
-        StreamWriteVariant(stream, static_cast<TZDLTableViewNode*>(GetSelected(i))->GetFieldValue(FIdentityField));
-    }
-    StreamWriteInteger(stream, GetGroups()->GetCount());
-    for (Integer i = 0; i < GetGroups()->GetCount(); ++i) {
-      TZCLTreeListGroup* group = (*GetGroups())[i];
-      WriteUtf8(stream, group->GetCaption());
-      stream->WriteBufferData(Byte(group->GetExpanded()));
-    }
-    const TPoint viewport = WithPosition && GetContent() ? GetViewport() : TPoint(0, 0);
-    StreamWriteInteger(stream, viewport.X);
-    StreamWriteInteger(stream, viewport.Y);
-  } catch (...) {
-    Free(stream);
-    throw;
+  TZCLTreeListNode* focused = GetFocusedNode();
+  const bool hasSelection = HasSelection() && focused && FIdentityField;
+  stream->WriteBufferData(Byte(hasSelection));
+  if (hasSelection) {
+    StreamWriteVariant(stream.Get(), static_cast<TZDLTableViewNode*>(focused)->GetFieldValue(FIdentityField));
+    stream->WriteBufferData(Byte(GetFocusedGroup() != nullptr));
+    StreamWriteInteger(stream.Get(), GetSelectedCount());
+    for (Integer i = 0; i < GetSelectedCount(); ++i)
+      StreamWriteVariant(stream.Get(), static_cast<TZDLTableViewNode*>(GetSelected(i))->GetFieldValue(FIdentityField));
   }
-  return stream;
+  StreamWriteInteger(stream.Get(), GetGroups()->GetCount());
+  for (Integer i = 0; i < GetGroups()->GetCount(); ++i) {
+    TZCLTreeListGroup* group = (*GetGroups())[i];
+    WriteUtf8(stream.Get(), group->GetCaption());
+    stream->WriteBufferData(Byte(group->GetExpanded()));
+  }
+  const TPoint viewport = WithPosition && GetContent() ? GetViewport() : TPoint(0, 0);
+  StreamWriteInteger(stream.Get(), viewport.X);
+  StreamWriteInteger(stream.Get(), viewport.Y);
+  return stream.Release();
 }
 
 void TZDLTableViewSubClass::BookmarkRestore(TStream* Stream) {

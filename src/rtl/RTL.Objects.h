@@ -14,8 +14,9 @@
 // AfterConstruction once the whole constructor chain has finished, Free runs BeforeDestruction
 // before any destructor. A C++ constructor or destructor does not dispatch virtual calls to
 // the derived class, so work that must reach an override (a CreateStyle factory, say) belongs
-// in AfterConstruction. Enumerations used by properties get their value names with one
-// ZCL_ENUM line after the type. See docs/object-model.md.
+// in AfterConstruction. A local object is held by a TObjectHolder, which frees it when the
+// scope ends; a TScopeGuard undoes other work the same way. Enumerations used by properties get
+// their value names with one ZCL_ENUM line after the type. See docs/object-model.md.
 
 #include <initializer_list>
 #include <type_traits>
@@ -215,6 +216,66 @@ void FreeAndNil(T*& Obj) {
   Obj = nullptr;
   Free(temp);
 }
+
+// Owns one object for a scope: frees it with Free (so BeforeDestruction runs) when the holder
+// goes, also when an exception leaves the scope. Release hands the object on and stops owning it.
+//   TObjectHolder<TZCLIniFile> ini(Create<TZCLIniFile>(path));
+//   ini->WriteString(...);
+//   return ini.Release();   // or let the scope free it
+template <class T>
+class TObjectHolder {
+ public:
+  TObjectHolder() = default;
+  explicit TObjectHolder(T* Obj) noexcept : FObj(Obj) {}
+  TObjectHolder(TObjectHolder&& Other) noexcept : FObj(Other.Release()) {}
+  TObjectHolder& operator=(TObjectHolder&& Other) noexcept {
+    if (this != &Other) Reset(Other.Release());
+    return *this;
+  }
+  TObjectHolder(const TObjectHolder&) = delete;
+  TObjectHolder& operator=(const TObjectHolder&) = delete;
+  ~TObjectHolder() { Free(FObj); }
+
+  T* Get() const noexcept { return FObj; }
+  T* operator->() const noexcept { return FObj; }
+  T& operator*() const noexcept { return *FObj; }
+  explicit operator bool() const noexcept { return FObj != nullptr; }
+
+  // Stops owning the object and returns it.
+  T* Release() noexcept {
+    T* obj = FObj;
+    FObj = nullptr;
+    return obj;
+  }
+  // Frees the object held (after the holder has let go of it, as FreeAndNil does) and holds Obj.
+  void Reset(T* Obj = nullptr) {
+    T* old = FObj;
+    FObj = Obj;
+    Free(old);
+  }
+
+ private:
+  T* FObj = nullptr;
+};
+
+// Runs a callable when the scope ends, normally or by an exception, unless dismissed first.
+//   TScopeGuard restore([&] { Canvas->SetHandle(nullptr); });
+template <class F>
+class TScopeGuard {
+ public:
+  explicit TScopeGuard(F Fn) : FFn(std::move(Fn)) {}
+  TScopeGuard(const TScopeGuard&) = delete;
+  TScopeGuard& operator=(const TScopeGuard&) = delete;
+  ~TScopeGuard() {
+    if (FActive) FFn();
+  }
+  // The scope ends without running the callable.
+  void Dismiss() noexcept { FActive = false; }
+
+ private:
+  F FFn;
+  bool FActive = true;
+};
 
 template <class T>
 TClass ClassOf() {

@@ -308,3 +308,73 @@ TEST(Delegates, UntypedViewRoundTripsAndChecksTheSignature) {
   EXPECT_FALSE(TNotifyEvent::FromMethod(TMethod()));
   EXPECT_THROW(TKeyEvent::FromMethod(m), EInvalidCast);
 }
+
+TEST(ObjectHolder, FreesThroughFreeAtScopeEndAndOnExceptions) {
+  GLog.clear();
+  {
+    TObjectHolder<TShape> shape(Create<TCircle>());
+    EXPECT_TRUE(shape);
+    EXPECT_EQ(shape->ClassName(), u"TCircle");
+    EXPECT_EQ(&*shape, shape.Get());
+    GLog.clear();
+  }
+  EXPECT_EQ(GLog, (std::vector<String>{u"Before:TCircle", u"~TCircle", u"~TShape"}));
+
+  GLog.clear();
+  EXPECT_THROW(
+      {
+        TObjectHolder<TShape> shape(Create<TShape>());
+        throw EInvalidOperation(u"failed");
+      },
+      EInvalidOperation);
+  EXPECT_EQ(GLog, (std::vector<String>{u"After:TShape", u"TShape.CreateStyle", u"Before:TShape", u"~TShape"}));
+}
+
+TEST(ObjectHolder, ReleaseResetAndMove) {
+  TShape* kept;
+  {
+    TObjectHolder<TShape> shape(Create<TShape>());
+    kept = shape.Release();
+    EXPECT_FALSE(shape);
+    EXPECT_EQ(shape.Get(), nullptr);
+  }
+  TObjectHolder<TShape> holder(kept);
+  TShape* circle = Create<TCircle>();
+  GLog.clear();
+  holder.Reset(circle);  // frees the one held
+  EXPECT_EQ(GLog, (std::vector<String>{u"Before:TShape", u"~TShape"}));
+  EXPECT_EQ(holder.Get(), circle);
+
+  TObjectHolder<TShape> moved(std::move(holder));
+  EXPECT_FALSE(holder);
+  EXPECT_EQ(moved->ClassName(), u"TCircle");
+  TObjectHolder<TShape> target(Create<TShape>());
+  GLog.clear();
+  target = std::move(moved);  // frees what target held
+  EXPECT_EQ(GLog, (std::vector<String>{u"Before:TShape", u"~TShape"}));
+  EXPECT_EQ(target->ClassName(), u"TCircle");
+  GLog.clear();
+  target.Reset();
+  EXPECT_EQ(GLog, (std::vector<String>{u"Before:TCircle", u"~TCircle", u"~TShape"}));
+  EXPECT_FALSE(target);
+}
+
+TEST(ScopeGuard, RunsAtScopeEndUnlessDismissed) {
+  int runs = 0;
+  {
+    TScopeGuard guard([&] { ++runs; });
+  }
+  EXPECT_EQ(runs, 1);
+  EXPECT_THROW(
+      {
+        TScopeGuard guard([&] { ++runs; });
+        throw EInvalidOperation(u"failed");
+      },
+      EInvalidOperation);
+  EXPECT_EQ(runs, 2);
+  {
+    TScopeGuard guard([&] { ++runs; });
+    guard.Dismiss();
+  }
+  EXPECT_EQ(runs, 2);
+}

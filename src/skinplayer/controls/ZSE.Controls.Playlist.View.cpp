@@ -145,13 +145,9 @@ TZSEPlaylistViewItem* TZSEPlaylistViewItemList::AddRow(TObject* AData, bool AIsE
     row->Origin = AOrigin;
     row->ViewInfo = AViewInfo;
   }
-  try {
-    Add(row);
-  } catch (...) {
-    Free(row);
-    throw;
-  }
-  return row;
+  TObjectHolder<TZSEPlaylistViewItem> held(row);
+  Add(row);
+  return held.Release();
 }
 
 void TZSEPlaylistViewItemList::ReleaseSpares() {

@@ -117,16 +117,10 @@ void TZSEScrollBar::TextureChanged() {
 
 void TZSEScrollBar::DrawBackground(TZSERenderBuffer* Target) {
   if (!FEngine || GetWidth() <= 0 || GetHeight() <= 0) return;
-  TZSERenderBuffer* buffer = TZSERenderBuffer::New(GetWidth(), GetHeight());
-  try {
-    buffer->DrawBuffer(Target, GetClientRect(), TPoint(0, 0));
-    FEngine->Draw(buffer->GetCanvas());
-    Target->DrawBuffer(buffer, GetClientRect(), TPoint(0, 0));
-  } catch (...) {
-    Free(buffer);
-    throw;
-  }
-  Free(buffer);
+  TObjectHolder<TZSERenderBuffer> buffer(TZSERenderBuffer::New(GetWidth(), GetHeight()));
+  buffer->DrawBuffer(Target, GetClientRect(), TPoint(0, 0));
+  FEngine->Draw(buffer->GetCanvas());
+  Target->DrawBuffer(buffer.Get(), GetClientRect(), TPoint(0, 0));
 }
 
 Integer TZSEScrollBar::ButtonSize(TZSETexture* Texture, TScrollBarKind Kind) {

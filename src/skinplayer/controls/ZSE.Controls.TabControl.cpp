@@ -1236,24 +1236,19 @@ void TZSETabControl::DragOver(TObject*, TShiftState, const TPoint& P, bool& Acce
 void TZSETabControl::DragDrop(TObject* Target, const TPoint&) {
   auto* drop = dynamic_cast<TZCLDropTarget*>(Target);
   if (!FService || !drop) return;
-  TZCLStringList* files = new TZCLStringList();
+  TObjectHolder<TZCLStringList> files(new TZCLStringList());
   std::vector<String> list;
   String name;
-  try {
-    if (drop->GetFiles(files))
-      for (Integer i = 0; i < files->GetCount(); ++i) list.push_back(files->GetStrings(i));
-    STGMEDIUM medium;
-    if (!list.empty() && drop->GetData(CF_ZEPH_CONFIG(), medium)) {
-      TStream* stream = nullptr;
-      if (StgMediumToStream(medium, stream)) name = ZSETabControlDropName(stream);
-      Free(stream);
-      ReleaseStgMedium(medium);
-    }
-  } catch (...) {
-    Free(files);
-    throw;
+  if (drop->GetFiles(files.Get()))
+    for (Integer i = 0; i < files->GetCount(); ++i) list.push_back(files->GetStrings(i));
+  STGMEDIUM medium;
+  if (!list.empty() && drop->GetData(CF_ZEPH_CONFIG(), medium)) {
+    TStream* stream = nullptr;
+    if (StgMediumToStream(medium, stream)) name = ZSETabControlDropName(stream);
+    Free(stream);
+    ReleaseStgMedium(medium);
   }
-  Free(files);
+  files.Reset();
   if (!list.empty()) DropFiles(list, name);
 }
 

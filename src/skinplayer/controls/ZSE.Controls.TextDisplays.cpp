@@ -432,16 +432,10 @@ void TZSETextDisplayEx::Click() {
     return;
   }
   if (TZSEDesigner::IsDesigning()) return;
-  TZSETextDisplayHyperLinkArguments* args = Create<TZSETextDisplayHyperLinkArguments>();
+  TObjectHolder<TZSETextDisplayHyperLinkArguments> args(Create<TZSETextDisplayHyperLinkArguments>());
   args->URL = url;
-  try {
-    if (FOnHyperlinkClick) FOnHyperlinkClick->Execute(this, args);
-    if (!args->Handled) ShellOpenURL(args->URL);
-  } catch (...) {
-    Free(args);
-    throw;
-  }
-  Free(args);
+  if (FOnHyperlinkClick) FOnHyperlinkClick->Execute(this, args.Get());
+  if (!args->Handled) ShellOpenURL(args->URL);
 }
 
 void TZSETextDisplayEx::GetHint(const TPoint& P, TZSEHintData& Data) {

@@ -471,15 +471,10 @@ TZSERenderBuffer* AcquireLayer(Integer Width, Integer Height) {
       return buffer;
     }
   if (!GLayers.empty()) {
-    TZSERenderBuffer* buffer = GLayers.back();
+    TObjectHolder<TZSERenderBuffer> buffer(GLayers.back());
     GLayers.pop_back();
-    try {
-      buffer->Resize(Width, Height);
-    } catch (...) {
-      Free(buffer);
-      throw;
-    }
-    return buffer;
+    buffer->Resize(Width, Height);
+    return buffer.Release();
   }
   return TZSERenderBuffer::New(Width, Height);
 }
@@ -513,15 +508,12 @@ void TZSEControl::PaintTo(TZSERenderBuffer* Target) {
   }
   if (GetWidth() <= 0 || GetHeight() <= 0) return;
   TZSERenderBuffer* buffer = AcquireLayer(GetWidth(), GetHeight());
-  try {
-    buffer->Reset();
-    DrawCore(buffer);
-    buffer->Flip(FFlipHorizontally, FFlipVertically);
-    Target->DrawDib(GetClientRect(), buffer, static_cast<Byte>(FBlendingModeOpacity), FBlendingMode);
-  } catch (...) {
-    Free(buffer);
-    throw;
-  }
+  TScopeGuard freeBuffer([&] { Free(buffer); });
+  buffer->Reset();
+  DrawCore(buffer);
+  buffer->Flip(FFlipHorizontally, FFlipVertically);
+  Target->DrawDib(GetClientRect(), buffer, static_cast<Byte>(FBlendingModeOpacity), FBlendingMode);
+  freeBuffer.Dismiss();
   ReleaseLayer(buffer);
 }
 

@@ -793,13 +793,9 @@ class TZCLMap : public TZCLUnknownObject {
  public:
   explicit TZCLMap(IPtr<IEqualityComparer<K>> KeyComparer = nullptr, IPtr<IEqualityComparer<V>> ValueComparer = nullptr,
                    TDictionaryOwnerships Ownerships = TDictionaryOwnerships(), Integer Capacity = 0) {
-    FReverse = Create<TZCLDictionary<V, K>>(Capacity, std::move(ValueComparer));
-    try {
-      FForward = Create<TZCLDictionary<K, V>>(Ownerships, Capacity, std::move(KeyComparer));
-    } catch (...) {
-      Free(FReverse);
-      throw;
-    }
+    TObjectHolder<TZCLDictionary<V, K>> reverse(Create<TZCLDictionary<V, K>>(Capacity, std::move(ValueComparer)));
+    FForward = Create<TZCLDictionary<K, V>>(Ownerships, Capacity, std::move(KeyComparer));
+    FReverse = reverse.Release();
   }
   ~TZCLMap() override {
     Clear();

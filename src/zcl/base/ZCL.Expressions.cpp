@@ -9,21 +9,6 @@
 #include "zcl/base/ZCL.Utils.Strings.h"
 
 namespace {
-// Frees the object on every path unless released.
-template <class T>
-class TFreeGuard {
- public:
-  explicit TFreeGuard(T* AObject) : FObject(AObject) {}
-  ~TFreeGuard() { Free(FObject); }
-  TFreeGuard(const TFreeGuard&) = delete;
-  TFreeGuard& operator=(const TFreeGuard&) = delete;
-  T* Release() { return std::exchange(FObject, nullptr); }
-  T* operator->() const { return FObject; }
-
- private:
-  T* FObject;
-};
-
 TZCLExpressionFunctionInfo* TagInfo(const TZCLParserToken& Token) {
   return reinterpret_cast<TZCLExpressionFunctionInfo*>(Token.Tag);
 }
@@ -1005,16 +990,14 @@ void TZCLCustomExpressionFactory::SetValueProcs(StringView Name, Integer Argumen
 }
 
 TZCLExpression* TZCLCustomExpressionFactory::Compile(const String& Text, bool Optimize) {
-  TFreeGuard<TZCLExpressionCompiler> compiler(CreateCompiler());
+  TObjectHolder<TZCLExpressionCompiler> compiler(CreateCompiler());
   compiler->Initialize(Text);
   TZCLExpressionElement* root = compiler->Compile();
   if (Optimize && root) {
-    try {
-      FoldConstant(root);
-    } catch (...) {
-      Free(root);
-      throw;
-    }
+    // Folding may replace the root, so the guard frees whichever root there is.
+    TScopeGuard freeRoot([&] { Free(root); });
+    FoldConstant(root);
+    freeRoot.Dismiss();
   }
   return CreateExpression(Text, root);
 }
@@ -1029,7 +1012,7 @@ void TZCLCustomExpressionFactory::Evaluate(const String& Text, TZCLExpressionCon
     expression->Evaluate(Result, Context);
     return;
   }
-  TFreeGuard<TZCLExpression> expression(Compile(Text, false));
+  TObjectHolder<TZCLExpression> expression(Compile(Text, false));
   expression->Evaluate(Result, Context);
 }
 
@@ -1073,17 +1056,11 @@ TZCLExpressionCompiler::~TZCLExpressionCompiler() {
 TZCLExpressionElement* TZCLExpressionCompiler::Compile() {
   FElementStack = Create<TZCLExpressionFastStack<TZCLExpressionElement>>(true);
   FOperatorStack = Create<TZCLExpressionFastStack<TZCLExpressionOperatorInfo>>(false);
-  TZCLExpressionElement* root;
-  try {
-    root = DoCompile();
-  } catch (...) {
+  TScopeGuard freeStacks([this] {
     FreeAndNil(FElementStack);
     FreeAndNil(FOperatorStack);
-    throw;
-  }
-  FreeAndNil(FElementStack);
-  FreeAndNil(FOperatorStack);
-  return root;
+  });
+  return DoCompile();
 }
 
 TZCLExpressionElement* TZCLExpressionCompiler::DoCompile() {
@@ -1170,7 +1147,7 @@ bool TZCLExpressionCompiler::ProcessOperator() {
 
 void TZCLExpressionCompiler::ApplyOperator(TZCLExpressionOperatorInfo* Q) {
   if (!Q) Error(u"Syntax Error: unequal brackets");
-  TFreeGuard<TZCLExpressionElementFunction> element(FOperatorElementClass->Create<TZCLExpressionElementFunction>(Q));
+  TObjectHolder<TZCLExpressionElementFunction> element(FOperatorElementClass->Create<TZCLExpressionElementFunction>(Q));
   if (!element->GetArguments()->PopFrom(*FElementStack, Q->ArgumentCount))
     ErrorFmt(u"Syntax Error: function \"%s\" has too small arguments", {Q->Name});
   if (element->GetDepth() > ExpressionMaxDepth) Error(u"Syntax Error: expression is too complex");
@@ -1189,8 +1166,8 @@ void TZCLExpressionCompiler::PushElement(TZCLExpressionElement* Element) {
 bool TZCLExpressionCompiler::ProcessFunction() {
   TZCLExpressionFunctionInfo* f = TagInfo(FToken);
   if (!f) return false;
-  TFreeGuard<TZCLExpressionElementFunction> element(FFunctionElementClass->Create<TZCLExpressionElementFunction>(f));
-  if (FScanCount > 0 && *FScan == u'(') ParseArguments(element.operator->());
+  TObjectHolder<TZCLExpressionElementFunction> element(FFunctionElementClass->Create<TZCLExpressionElementFunction>(f));
+  if (FScanCount > 0 && *FScan == u'(') ParseArguments(element.Get());
   const Integer n = element->GetArguments()->GetCount();
   TZCLExpressionFunctionInfo* overload;
   if (f->ArgumentCount != -1 && f->ArgumentCount != n &&
@@ -1236,7 +1213,7 @@ void TZCLExpressionCompiler::ParseArguments(TZCLExpressionElementFunction* Eleme
 
 TZCLExpressionElement* TZCLExpressionCompiler::CompileArgument(const Char* Data, Integer Count) {
   if (Count <= 0) return MakeConstant(String());
-  TFreeGuard<TZCLExpressionCompiler> compiler(FFactory->CreateCompiler());
+  TObjectHolder<TZCLExpressionCompiler> compiler(FFactory->CreateCompiler());
   compiler->FNestingLevel = FNestingLevel + 1;
   compiler->Initialize(Data, Count);
   TZCLExpressionElement* root = compiler->Compile();

@@ -739,14 +739,8 @@ void TZCLIniFile::Merge(TZCLIniFile* Source, bool Overwrite) {
 }
 
 void TZCLIniFile::MergeFile(const String& AFileName, bool Overwrite) {
-  TZCLIniFile* source = Create<TZCLIniFile>(AFileName, false);
-  try {
-    Merge(source, Overwrite);
-  } catch (...) {
-    Free(source);
-    throw;
-  }
-  Free(source);
+  TObjectHolder<TZCLIniFile> source(Create<TZCLIniFile>(AFileName, false));
+  Merge(source.Get(), Overwrite);
 }
 
 void TZCLIniFile::Assign(TZCLIniFile* Source) {

@@ -977,14 +977,9 @@ TZCLXMLDocument* TZCLXMLDocument::CreateFromFile(const String& FileName) {
 }
 
 TZCLXMLDocument* TZCLXMLDocument::CreateFromStream(TStream* Stream) {
-  TZCLXMLDocument* doc = Create<TZCLXMLDocument>();
-  try {
-    doc->LoadFromStreamDefault(Stream);
-  } catch (...) {
-    Free(doc);
-    throw;
-  }
-  return doc;
+  TObjectHolder<TZCLXMLDocument> doc(Create<TZCLXMLDocument>());
+  doc->LoadFromStreamDefault(Stream);
+  return doc.Release();
 }
 
 TZCLXMLNode* TZCLXMLDocument::Add(const String& Name) {

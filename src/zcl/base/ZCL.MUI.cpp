@@ -158,15 +158,9 @@ void TZCLLocalization::MergeDefaults(TZCLIniFile* Defaults) {
 }
 
 void TZCLLocalization::MergeDefaultsFromResource(const void* Instance, StringView ResName, StringView ResType) {
-  TZCLIniFile* defaults = TZCLIniFile::CreateInMemory();
-  try {
-    defaults->LoadFromResource(Instance, ResName, ResType);
-    MergeDefaults(defaults);
-  } catch (...) {
-    Free(defaults);
-    throw;
-  }
-  Free(defaults);
+  TObjectHolder<TZCLIniFile> defaults(TZCLIniFile::CreateInMemory());
+  defaults->LoadFromResource(Instance, ResName, ResType);
+  MergeDefaults(defaults.Get());
 }
 
 Integer TZCLLocalization::GetLangId() { return ReadInteger(u"File", u"LangId", 0); }
@@ -282,15 +276,8 @@ void LangGetFiles(TZCLStringList* List) {
 String LangGetDefaultFile() { return detail::LangFindDefaultFile(GetUserDefaultUILanguage()); }
 
 bool LangGetInfo(const String& FileName, TZCLLocalizationInfo& Info, TIcon* Icon) {
-  TZCLIniFile* ini = Create<TZCLIniFile>(FileName, false);
-  try {
-    const bool result = LangGetInfo(ini, Info, Icon);
-    Free(ini);
-    return result;
-  } catch (...) {
-    Free(ini);
-    throw;
-  }
+  TObjectHolder<TZCLIniFile> ini(Create<TZCLIniFile>(FileName, false));
+  return LangGetInfo(ini.Get(), Info, Icon);
 }
 
 bool LangGetInfo(TZCLIniFile* Ini, TZCLLocalizationInfo& Info, TIcon* Icon) {

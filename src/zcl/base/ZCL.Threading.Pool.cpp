@@ -294,14 +294,9 @@ TWaitResult TZCLTaskDispatcher::CancelCore(TObjHandle Handle, Cardinal Timeout) 
   }
   if (canceled) {
     // Completed outside the lock: a completion that waits for the main thread must not hold it.
-    canceled->FCanceled.store(true, std::memory_order_release);
-    try {
-      canceled->Complete();
-    } catch (...) {
-      Free(canceled);
-      throw;
-    }
-    Free(canceled);
+    TObjectHolder<TZCLTask> task(canceled);
+    task->FCanceled.store(true, std::memory_order_release);
+    task->Complete();
     return wrSignaled;
   }
   TWaitResult result = running ? wrTimeout : wrAbandoned;

@@ -465,14 +465,8 @@ String TZCLDriveInfo::GetVolumeLabel() {
     if (result.empty() && !Root.empty()) {
       const String autorun = zcIncludeTrailingPathDelimiter(Root) + u"autorun.inf";
       if (zcFileExists(autorun)) {
-        auto* ini = Create<TZCLIniFile>(autorun);
-        try {
-          result = ini->ReadString(u"Autorun", u"Label", String());
-        } catch (...) {
-          Free(ini);
-          throw;
-        }
-        Free(ini);
+        TObjectHolder<TZCLIniFile> ini(Create<TZCLIniFile>(autorun));
+        result = ini->ReadString(u"Autorun", u"Label", String());
       }
     }
   } catch (...) {

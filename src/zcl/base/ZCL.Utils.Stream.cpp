@@ -370,27 +370,17 @@ void StreamCopyRange(TStream* Target, TStream* Source, Int64 Position, Int64 Cou
 void StreamCopyAll(TStream* Target, TStream* Source) { StreamCopyRange(Target, Source, 0, Source->GetSize()); }
 
 TMemoryStream* StreamCreateMemoryCopy(TStream* Source) {
-  TMemoryStream* result = Create<TMemoryStream>();
-  try {
-    StreamCopyAll(result, Source);
-    result->SetPosition(0);
-  } catch (...) {
-    Free(result);
-    throw;
-  }
-  return result;
+  TObjectHolder<TMemoryStream> result(Create<TMemoryStream>());
+  StreamCopyAll(result.Get(), Source);
+  result->SetPosition(0);
+  return result.Release();
 }
 
 TMemoryStream* StreamReadMemoryStream(TStream* Source, Int64 Size) {
-  TMemoryStream* result = Create<TMemoryStream>();
-  try {
-    StreamCopyPart(result, Source, Size);
-    result->SetPosition(0);
-  } catch (...) {
-    Free(result);
-    throw;
-  }
-  return result;
+  TObjectHolder<TMemoryStream> result(Create<TMemoryStream>());
+  StreamCopyPart(result.Get(), Source, Size);
+  result->SetPosition(0);
+  return result.Release();
 }
 
 TCustomMemoryStream* StreamCreateOnMemory(const void* Address, NativeInt Size) {

@@ -849,15 +849,10 @@ Integer TZCLMimecode::EncodeBuffer(const void* Buffer, Integer Count, TStream* S
 }
 
 TMemoryStream* TZCLMimecode::Encode(const void* Buffer, Integer Count) {
-  TMemoryStream* stream = Create<TMemoryStream>();
-  try {
-    EncodeBuffer(Buffer, Count, stream);
-    stream->SetPosition(0);
-  } catch (...) {
-    Free(stream);
-    throw;
-  }
-  return stream;
+  TObjectHolder<TMemoryStream> stream(Create<TMemoryStream>());
+  EncodeBuffer(Buffer, Count, stream.Get());
+  stream->SetPosition(0);
+  return stream.Release();
 }
 
 Integer TZCLMimecode::DecodeBuffer(const void* Text, Integer Count, TStream* Stream) {

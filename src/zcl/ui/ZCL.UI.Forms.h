@@ -94,17 +94,11 @@ class TZCLCustomForm : public TZCLBasicForm, public IZCLResourceProvider, public
   // read it (with whether it ended with OK) and frees it, also when any of them throws.
   template <class T, class TPrepare, class TFinish>
   static bool ExecuteDialog(HWND OwnerWindow, TPrepare&& Prepare, TFinish&& Finish) {
-    T* dialog = CreateDialog<T>(OwnerWindow);
+    TObjectHolder<T> dialog(CreateDialog<T>(OwnerWindow));
     bool confirmed = false;
-    try {
-      Prepare(dialog);
-      confirmed = dialog->ShowModal() == mrOk;
-      Finish(dialog, confirmed);
-    } catch (...) {
-      Free(dialog);
-      throw;
-    }
-    Free(dialog);
+    Prepare(dialog.Get());
+    confirmed = dialog->ShowModal() == mrOk;
+    Finish(dialog.Get(), confirmed);
     return confirmed;
   }
 

@@ -201,12 +201,9 @@ TZEPHBackgroundControl* TZEPHBackgroundControls::Add(TControl* Control) {
   BeginUpdate();
   try {
     auto* item = TCollection::Add<TZEPHBackgroundControl>();
-    try {
-      item->SetControl(Control);
-    } catch (...) {
-      Free(item);
-      throw;
-    }
+    TScopeGuard freeItem([&] { Free(item); });
+    item->SetControl(Control);
+    freeItem.Dismiss();
     EndUpdate();
     return item;
   } catch (...) {

@@ -199,14 +199,9 @@ void TZBLCustomFileInfo::DoAssign(const TZBLCustomFileInfo* Source) {
 }
 
 TZBLCustomFileInfo* TZBLCustomFileInfo::Clone() const {
-  TZBLCustomFileInfo* result = ClassType()->Create<TZBLCustomFileInfo>();
-  try {
-    result->Assign(this);
-  } catch (...) {
-    Free(result);
-    throw;
-  }
-  return result;
+  TObjectHolder<TZBLCustomFileInfo> result(ClassType()->Create<TZBLCustomFileInfo>());
+  result->Assign(this);
+  return result.Release();
 }
 
 void TZBLCustomFileInfo::Clear() {

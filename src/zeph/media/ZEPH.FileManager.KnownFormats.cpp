@@ -83,22 +83,16 @@ String TZEPHFileManagerKnownFormats::GetFilter(Byte KindsMask, bool WithSummary)
     const String playlists = GetExtList(KindsMask & zfkmPlaylists);
     if (!playlists.empty()) result += u"All Playlists|" + playlists + u"|";
   }
-  TZCLStringList* lines = Create<TZCLStringList>();
-  try {
-    for (Integer i = 0; i < FFormats->GetCount(); ++i) {
-      const TZEPHFileManagerKnownFormatInfo* info = GetItem(i);
-      if (!Selected(info, KindsMask)) continue;
-      const String shown =
-          info->ExtList.size() <= FilterListLimit ? info->ExtList : info->ExtList.substr(0, FilterListLimit) + u"...";
-      lines->Add(Format(u"%s (%s)|%s", {info->Description, shown, info->ExtList}));
-    }
-    lines->Sort();
-    for (Integer i = 0; i < lines->GetCount(); ++i) result += lines->GetStrings(i) + u"|";
-  } catch (...) {
-    Free(lines);
-    throw;
+  TObjectHolder<TZCLStringList> lines(Create<TZCLStringList>());
+  for (Integer i = 0; i < FFormats->GetCount(); ++i) {
+    const TZEPHFileManagerKnownFormatInfo* info = GetItem(i);
+    if (!Selected(info, KindsMask)) continue;
+    const String shown =
+        info->ExtList.size() <= FilterListLimit ? info->ExtList : info->ExtList.substr(0, FilterListLimit) + u"...";
+    lines->Add(Format(u"%s (%s)|%s", {info->Description, shown, info->ExtList}));
   }
-  Free(lines);
+  lines->Sort();
+  for (Integer i = 0; i < lines->GetCount(); ++i) result += lines->GetStrings(i) + u"|";
   return result;
 }
 

@@ -426,33 +426,28 @@ IPtr<IZCLDropSourceDataFiles> TZEPHFileManager::CreateDropSourceData(const TZCLS
   IPtr<IZCLDropSourceDataFiles> data(static_cast<IZCLDropSourceDataFiles*>(Create<TZCLDropSourceDataFiles>(Names)));
   providers.Add(new TZCLDragDropDataProviderFileURIs(data.get()));
 
-  TZCLStringList* files = Create<TZCLStringList>();
+  TObjectHolder<TZCLStringList> files(Create<TZCLStringList>());
   bool needStreams = false;
-  try {
-    if (Names)
-      for (Integer i = 0; i < Names->GetCount(); ++i) {
-        const String real = GetRealFileName(Names->GetStrings(i));
-        if (!files->Contains(real)) files->Add(real);
-      }
-    for (Integer i = files->GetCount() - 1; i >= 0; --i)
-      if (!FileExists(files->GetStrings(i))) files->Delete(i);
-    // The empty scheme is the local disk's; another counts when its file system streams drags.
-    std::unordered_map<String, bool, TZCLTokenComparer, TZCLTokenComparer> schemes{{String(), true}};
-    for (Integer i = files->GetCount() - 1; i >= 0; --i) {
-      const String scheme = zcExtractURLScheme(files->GetStrings(i));
-      auto it = schemes.find(scheme);
-      if (it == schemes.end()) it = schemes.emplace(scheme, FFileSystems->SupportsDropSource(scheme)).first;
-      if (!it->second)
-        files->Delete(i);
-      else if (!scheme.empty())
-        needStreams = true;
+  if (Names)
+    for (Integer i = 0; i < Names->GetCount(); ++i) {
+      const String real = GetRealFileName(Names->GetStrings(i));
+      if (!files->Contains(real)) files->Add(real);
     }
-    data = IPtr<IZCLDropSourceDataFiles>(
-        static_cast<IZCLDropSourceDataFiles*>(Create<TZEPHFileManagerDropSourceData>(files, FFileSystems)));
-  } catch (...) {
-    Free(files);
-    throw;
+  for (Integer i = files->GetCount() - 1; i >= 0; --i)
+    if (!FileExists(files->GetStrings(i))) files->Delete(i);
+  // The empty scheme is the local disk's; another counts when its file system streams drags.
+  std::unordered_map<String, bool, TZCLTokenComparer, TZCLTokenComparer> schemes{{String(), true}};
+  for (Integer i = files->GetCount() - 1; i >= 0; --i) {
+    const String scheme = zcExtractURLScheme(files->GetStrings(i));
+    auto it = schemes.find(scheme);
+    if (it == schemes.end()) it = schemes.emplace(scheme, FFileSystems->SupportsDropSource(scheme)).first;
+    if (!it->second)
+      files->Delete(i);
+    else if (!scheme.empty())
+      needStreams = true;
   }
+  data = IPtr<IZCLDropSourceDataFiles>(
+      static_cast<IZCLDropSourceDataFiles*>(Create<TZEPHFileManagerDropSourceData>(files.Get(), FFileSystems)));
   if (needStreams) {
     providers.Add(new TZCLDragDropDataProviderFileStreamDescriptor(data.get()));
     for (Integer i = 0; i < files->GetCount(); ++i)
@@ -460,7 +455,6 @@ IPtr<IZCLDropSourceDataFiles> TZEPHFileManager::CreateDropSourceData(const TZCLS
   } else {
     providers.Add(new TZCLDragDropDataProviderFiles(data.get()));
   }
-  Free(files);
   return data;
 }
 
@@ -501,13 +495,8 @@ HRESULT TZEPHFileManager::GetFileInfo(const String& Name, TZBLCustomFileInfo* In
       const TZEPHTagReaderProc reader = GTagReader.load();
       TStream* stream = nullptr;
       if (reader && Succeeded(CreateStream(Name, zfsBuffered, -1, -1, stream, isVirtual ? -1 : KnownSize))) {
-        try {
-          if (reader(stream, Name, Info)) result = S_OK;
-        } catch (...) {
-          Free(stream);
-          throw;
-        }
-        Free(stream);
+        TObjectHolder<TStream> held(stream);
+        if (reader(stream, Name, Info)) result = S_OK;
       }
     }
     if (Failed(result) && (Sources & zfiDecoders)) {

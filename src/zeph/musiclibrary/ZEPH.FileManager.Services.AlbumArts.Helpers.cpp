@@ -79,22 +79,16 @@ void ShowAlbumArt(const String& FileName, IZEPHFileInfo* FileInfo, IZEPHImage* I
   if (OpenIfExists(TZEPHImageHelper::TextOf(Image))) return;
   String name = FileName;
   if (FileInfo && name.empty()) name = PropertyListReadString(FileInfo, ZEPH_FILEINFO_FILE_NAME);
-  auto* options = Create<TZEPHAlbumArtSearchOptions>();
-  try {
-    options->ResetDisabled();
-    options->SetFindInTags(true);
-    options->SetFindInFolder(true);
-    const bool url = zcIsURL(name);
-    options->SetUseCache(url);
-    options->SetFindInInternet(url);
-    options->SetLocalFile(!url);
-    IPtr<IZEPHAlbumArtReceiver> receiver(Create<TAlbumArtReceiveHelper>(name, Image));
-    TZEPHServiceAlbumArts::RequestByFileName(name, FileInfo, receiver.get(), options, 0);
-  } catch (...) {
-    Free(options);
-    throw;
-  }
-  Free(options);
+  TObjectHolder<TZEPHAlbumArtSearchOptions> options(Create<TZEPHAlbumArtSearchOptions>());
+  options->ResetDisabled();
+  options->SetFindInTags(true);
+  options->SetFindInFolder(true);
+  const bool url = zcIsURL(name);
+  options->SetUseCache(url);
+  options->SetFindInInternet(url);
+  options->SetLocalFile(!url);
+  IPtr<IZEPHAlbumArtReceiver> receiver(Create<TAlbumArtReceiveHelper>(name, Image));
+  TZEPHServiceAlbumArts::RequestByFileName(name, FileInfo, receiver.get(), options.Get(), 0);
 }
 
 void ShowAlbumArt(IZEPHFileInfo* FileInfo, IZEPHImage* Image) { ShowAlbumArt(String(), FileInfo, Image); }

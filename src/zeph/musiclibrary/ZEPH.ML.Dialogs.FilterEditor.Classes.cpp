@@ -557,8 +557,8 @@ void TZDLFilterControl::PopulateGroupOperations(TZCLComboBox* Combo) {
 void TZDLFilterControl::PopulateValues(TZCLComboBox* Combo, TZDLFilterControlDataRow* Row) {
   if (Combo->GetCount() > 0 || !Row->GetField()) return;
   TZDLField* field = Row->GetField();
-  std::unique_ptr<TZDLUniqueValues, void (*)(TObject*)> values(Create<TZDLUniqueValues>(), &Free);
-  FDataProvider->PopulateFieldValues(field, values.get(), nullptr);
+  TObjectHolder<TZDLUniqueValues> values(Create<TZDLUniqueValues>());
+  FDataProvider->PopulateFieldValues(field, values.Get(), nullptr);
   std::vector<std::pair<String, Integer>> items;
   for (Integer i = 0; i < values->GetCount(); ++i) {
     const Variant& value = values->GetItem(i);

@@ -50,13 +50,9 @@ IPtr<IInterface> TZEPHMusicLibrary::SelfListener() {
 }
 
 TZEPHMusicLibraryDataSource* TZEPHMusicLibrary::AddDataSource(TZEPHMLCustomDataStorage* Storage) {
-  TZEPHMusicLibraryDataSource* dataSource;
-  try {
-    dataSource = Create<TZEPHMusicLibraryDataSource>(Storage);
-  } catch (...) {
-    Free(Storage);
-    throw;
-  }
+  TObjectHolder<TZEPHMLCustomDataStorage> storage(Storage);
+  TZEPHMusicLibraryDataSource* dataSource = Create<TZEPHMusicLibraryDataSource>(Storage);
+  storage.Release();  // the data source owns it now
   FDataSources->Add(dataSource);
   NotifyDataSourceAdded(dataSource);
   if (!FActiveDataSource) SetActiveDataSource(dataSource);

@@ -152,16 +152,10 @@ void TZEPHMLPlaylistPreimage::LoadFromNode(TZCLXMLNode* Node, IZEPHPlaylistFiler
 
 bool TZEPHMLPlaylistPreimage::ExecuteDialog(void*) {
   if (!FDataStorage) return false;
-  auto* dialog = TCustomForm::CreateNew<TZEPHMLPreimageDialog>(nullptr);
+  TObjectHolder<TZEPHMLPreimageDialog> dialog(TCustomForm::CreateNew<TZEPHMLPreimageDialog>(nullptr));
   bool accepted = false;
-  try {
-    dialog->Setup(this);
-    accepted = dialog->ShowModal() == mrOk;
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
+  dialog->Setup(this);
+  accepted = dialog->ShowModal() == mrOk;
   return accepted;
 }
 
@@ -213,17 +207,12 @@ void TZEPHMLPlaylistPreimageTask::Gather() {
 void TZEPHMLPlaylistPreimageTask::ListFiles(TZDLDataProvider* Provider) {
   TZDLField* field = Provider->FieldByName(u"FileName");
   if (!field) return;
-  TZDLDataRequestResult* result = Provider->Select(field, FFilter, [this] { return IsCanceled(); });
+  TObjectHolder<TZDLDataRequestResult> result(Provider->Select(field, FFilter, [this] { return IsCanceled(); }));
   if (!result) return;
-  try {
-    const size_t column = static_cast<size_t>(field->GetIndex());
-    for (bool more = result->First(); more; more = result->Next())
-      if (result->CurrentRow) FFiles->Add(result->CurrentRow->Values.Read(column, [](const Variant& V) { return VarToStr(V); }));
-  } catch (...) {
-    Free(result);
-    throw;
-  }
-  Free(result);
+  const size_t column = static_cast<size_t>(field->GetIndex());
+  for (bool more = result->First(); more; more = result->Next())
+    if (result->CurrentRow)
+      FFiles->Add(result->CurrentRow->Values.Read(column, [](const Variant& V) { return VarToStr(V); }));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,10 +24,6 @@ namespace {
 
 constexpr Cardinal PictureRefreshInterval = 1000;
 
-struct TFreeDeleter {
-  void operator()(TObject* Obj) const { Free(Obj); }
-};
-
 String FileNameOf(const TZDLDataTableRow* Row, TZDLField* Field) {
   if (!Row || !Field) return String();
   const size_t index = static_cast<size_t>(Field->GetIndex());
@@ -150,16 +146,10 @@ void TZEPHMLGroupingTreeSubClass::CollectFileNames(TZCLStringList* List, TZDLFil
   }
   TZDLFilter* filter = Filter ? Filter : FDataController->GetGroupingFilter();
   TZDLDataProvider* provider = FDataController->GetStorage()->GetProvider();
-  TZDLDataRequestResult* result = provider->Select(FFileNameField, filter, [] { return false; });
+  TObjectHolder<TZDLDataRequestResult> result(provider->Select(FFileNameField, filter, [] { return false; }));
   if (!result) return;
-  try {
-    List->EnsureCapacity(4096);
-    for (bool ok = result->First(); ok; ok = result->Next()) List->Add(FileNameOf(result->CurrentRow, FFileNameField));
-  } catch (...) {
-    Free(result);
-    throw;
-  }
-  Free(result);
+  List->EnsureCapacity(4096);
+  for (bool ok = result->First(); ok; ok = result->Next()) List->Add(FileNameOf(result->CurrentRow, FFileNameField));
 }
 
 void TZEPHMLGroupingTreeSubClass::CollectDragFileNames(TZCLStringList* List, const Char* DraggedLetter) {
@@ -167,16 +157,10 @@ void TZEPHMLGroupingTreeSubClass::CollectDragFileNames(TZCLStringList* List, con
     CollectFileNames(List, nullptr);
     return;
   }
-  auto* filter = Create<TZDLAdvancedFilter>(FDataController->GetStorage()->GetProvider());
-  try {
-    filter->GetAlphabeticIndex()->SetField(FDataController->GetAlphabeticIndexField());
-    filter->GetAlphabeticIndex()->SetChar(*DraggedLetter);
-    CollectFileNames(List, filter);
-  } catch (...) {
-    Free(filter);
-    throw;
-  }
-  Free(filter);
+  TObjectHolder<TZDLAdvancedFilter> filter(Create<TZDLAdvancedFilter>(FDataController->GetStorage()->GetProvider()));
+  filter->GetAlphabeticIndex()->SetField(FDataController->GetAlphabeticIndexField());
+  filter->GetAlphabeticIndex()->SetChar(*DraggedLetter);
+  CollectFileNames(List, filter.Get());
 }
 
 bool TZEPHMLGroupingTreeSubClass::DoDropSourceStart(TZCLDropSourceActions& Actions) {
@@ -189,9 +173,9 @@ void TZEPHMLGroupingTreeSubClass::DoDropSourceData(TZCLDropSource* Source) {
   inherited::DoDropSourceData(Source);
   auto* cell = dynamic_cast<TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo*>(
       GetDragAndDropController()->GetDropSourceObject());
-  std::unique_ptr<TZCLStringList, TFreeDeleter> names(Create<TZCLStringList>());
-  CollectDragFileNames(names.get(), cell ? &cell->Letter : nullptr);
-  if (names->GetCount() > 0) GetFileManager()->CreateDropSourceData(names.get(), Source);
+  TObjectHolder<TZCLStringList> names(Create<TZCLStringList>());
+  CollectDragFileNames(names.Get(), cell ? &cell->Letter : nullptr);
+  if (names->GetCount() > 0) GetFileManager()->CreateDropSourceData(names.Get(), Source);
 }
 
 // ---- table: fetch helper and filter-box style -----------------------------------------------
@@ -397,7 +381,7 @@ TZDLTableViewNode* TZEPHMLTableSubClass::FindByFileName(const String& FileName) 
 void TZEPHMLTableSubClass::DeleteSelectedFiles(bool PhysicalDelete) {
   IPtr<IZEPHMLDataDeleteFiles> deleter;
   if (!HasSelection() || !FDataController || !Supports(static_cast<TObject*>(FDataController), deleter)) return;
-  std::unique_ptr<TZEPHMLFileItems, TFreeDeleter> items(Create<TZEPHMLFileItems>(GetSelectedCount()));
+  TObjectHolder<TZEPHMLFileItems> items(Create<TZEPHMLFileItems>(GetSelectedCount()));
   // In node order, whatever order they were selected in.
   std::vector<TZDLTableViewNode*> nodes;
   for (Integer i = 0; i < FRoot->GetChildrenCount(); ++i)
@@ -408,7 +392,7 @@ void TZEPHMLTableSubClass::DeleteSelectedFiles(bool PhysicalDelete) {
   if (!allow) return;
   FDataController->BeginDataChanges();
   try {
-    deleter->DeleteFiles(items.get(), PhysicalDelete);
+    deleter->DeleteFiles(items.Get(), PhysicalDelete);
   } catch (...) {
     FDataController->EndDataChanges();
     throw;
@@ -427,9 +411,9 @@ void TZEPHMLTableSubClass::CollectSelectedFileNames(TZCLStringList* List) {
 
 void TZEPHMLTableSubClass::DoDropSourceData(TZCLDropSource* Source) {
   inherited::DoDropSourceData(Source);
-  std::unique_ptr<TZCLStringList, TFreeDeleter> names(Create<TZCLStringList>());
-  CollectSelectedFileNames(names.get());
-  if (names->GetCount() > 0) GetFileManager()->CreateDropSourceData(names.get(), Source);
+  TObjectHolder<TZCLStringList> names(Create<TZCLStringList>());
+  CollectSelectedFileNames(names.Get());
+  if (names->GetCount() > 0) GetFileManager()->CreateDropSourceData(names.Get(), Source);
 }
 
 void TZEPHMLTableSubClass::DoSelectionChanged() {

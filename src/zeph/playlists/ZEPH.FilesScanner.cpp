@@ -90,17 +90,11 @@ bool TZEPHFilesScanner::ExpandEntry(TZCLStringList* List, Integer Index, TZEPHFi
 
 void TZEPHFilesScanner::CollectFiles() {
   FPhase = 0;
-  auto* attributes = Create<TZEPHFileManagerExpandAttributes>();
+  TObjectHolder<TZEPHFileManagerExpandAttributes> attributes(Create<TZEPHFileManagerExpandAttributes>());
   attributes->Assign(FAttributes);
   attributes->Add(String(zfeaExpandContainers), false);
-  try {
-    for (FIndex = 0; FIndex < FItems->GetCount(); ++FIndex)
-      if (ExpandEntry(FItems, FIndex, attributes) || IsCanceled()) break;
-  } catch (...) {
-    Free(attributes);
-    throw;
-  }
-  Free(attributes);
+  for (FIndex = 0; FIndex < FItems->GetCount(); ++FIndex)
+    if (ExpandEntry(FItems, FIndex, attributes.Get()) || IsCanceled()) break;
 }
 
 void TZEPHFilesScanner::ProcessFiles() {

@@ -7,8 +7,8 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 
 namespace {
-std::unique_ptr<TZCLXMLDocument, TZEPHFreeObject> LoadDocument(const std::vector<Byte>& Bytes) {
-  std::unique_ptr<TZCLXMLDocument, TZEPHFreeObject> document(Create<TZCLXMLDocument>());
+TObjectHolder<TZCLXMLDocument> LoadDocument(const std::vector<Byte>& Bytes) {
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
   TCustomMemoryStream stream(Bytes.data(), static_cast<NativeInt>(Bytes.size()));
   // Playlists are text whatever their first bytes; a load error keeps what was read before it.
   document->LoadFromTextStream(&stream);

@@ -48,18 +48,15 @@ String QuotedAttribute(StringView Text, StringView Key) {
 void AddEntry(IZEPHPlaylistItemsReceiver* Receiver, const String& FileName, const String& Title, Cardinal Duration,
               const String& Album, const String& Link) {
   TZEPHPlaylistCustomItem* item = Create<TZEPHPlaylistCustomItem>();
-  try {
-    item->SetFileName(FileName);
-    if (!Album.empty()) item->SetValue(fitAlbum, Album);
-    if (!Title.empty()) item->SetValue(fitTitle, Title);
-    if (!Link.empty()) item->SetValue(fitLink, Link);
-    TZBLStreamInfo si;
-    si.Duration = Duration;
-    item->SetStreamInfo(si);
-  } catch (...) {
-    Free(item);
-    throw;
-  }
+  TScopeGuard freeItem([&] { Free(item); });
+  item->SetFileName(FileName);
+  if (!Album.empty()) item->SetValue(fitAlbum, Album);
+  if (!Title.empty()) item->SetValue(fitTitle, Title);
+  if (!Link.empty()) item->SetValue(fitLink, Link);
+  TZBLStreamInfo si;
+  si.Duration = Duration;
+  item->SetStreamInfo(si);
+  freeItem.Dismiss();
   ZephDeliverItem(Receiver, item, -1);
 }
 }  // namespace

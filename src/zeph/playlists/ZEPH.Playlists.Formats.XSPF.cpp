@@ -331,7 +331,7 @@ void TZEPHXSPFWriter::WritePreimage(const std::vector<Byte>& Document) {
   Begin();
   if (FWriter == nullptr) return;
   CloseTrackList();
-  std::unique_ptr<TZCLXMLDocument, TZEPHFreeObject> document(Create<TZCLXMLDocument>());
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
   TCustomMemoryStream stream(Document.data(), static_cast<NativeInt>(Document.size()));
   document->LoadFromStream(&stream);
   TZCLXMLNode* root = document->GetNode(0);
@@ -455,14 +455,14 @@ class TZEPHXSPFLoader : public TZCLXMLDocumentLoader {
    public:
     TSectionContext(TReadingContext* AReading, TZCLIniFileSection* ASection) : TContext(AReading), Section(ASection) {
       if (!Section) {
-        FOwned.reset(Create<TZCLIniFileSection>());
-        Section = FOwned.get();
+        FOwned.Reset(Create<TZCLIniFileSection>());
+        Section = FOwned.Get();
       }
     }
     TZCLIniFileSection* Section;
 
    private:
-    std::unique_ptr<TZCLIniFileSection, TZEPHFreeObject> FOwned;
+    TObjectHolder<TZCLIniFileSection> FOwned;
   };
 
   class TPropContext : public TContext {
@@ -859,31 +859,31 @@ void TZEPHXSPFReader::SetStoredLocation(const String& URI) {
 }
 
 TZCLIniFileSection* TZEPHXSPFReader::SettingsSection() {
-  if (FSettingsSection == nullptr) FSettingsSection.reset(Create<TZCLIniFileSection>());
-  return FSettingsSection.get();
+  if (!FSettingsSection) FSettingsSection.Reset(Create<TZCLIniFileSection>());
+  return FSettingsSection.Get();
 }
 
 TZCLXMLDocument* TZEPHXSPFReader::NewPreimageDocument() {
-  if (FPreimageDocument == nullptr) FPreimageDocument.reset(Create<TZCLXMLDocument>());
+  if (!FPreimageDocument) FPreimageDocument.Reset(Create<TZCLXMLDocument>());
   FPreimageDocument->Clear();
-  return FPreimageDocument.get();
+  return FPreimageDocument.Get();
 }
 
 TZCLIniFileSection* TZEPHXSPFReader::ReadSettings() {
   if (!FLoaded) throw EZEPHXSPFError(u"Content was not loaded");
-  return FSettingsSection.release();
+  return FSettingsSection.Release();
 }
 
 bool TZEPHXSPFReader::ReadPreimage(std::vector<Byte>& Document) {
   if (!FLoaded) throw EZEPHXSPFError(u"Content was not loaded");
   Document.clear();
-  if (FPreimageDocument == nullptr || FPreimageDocument->GetCount() == 0) {
-    FPreimageDocument.reset();
+  if (!FPreimageDocument || FPreimageDocument->GetCount() == 0) {
+    FPreimageDocument.Reset();
     return false;
   }
   TBytesStream bytes;
   FPreimageDocument->SaveToStreamDefault(&bytes);
-  FPreimageDocument.reset();
+  FPreimageDocument.Reset();
   const TBytes& data = bytes.GetBytes();
   Document.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(bytes.GetSize()));
   return true;

@@ -91,8 +91,8 @@ class TZEPHXSPFReader : public TZEPHPlaylistFormatCustomTextReader {
   TZCLXMLDocument* NewPreimageDocument();
 
   bool FLoaded = false;
-  std::unique_ptr<TZCLXMLDocument, TZEPHFreeObject> FPreimageDocument;
-  std::unique_ptr<TZCLIniFileSection, TZEPHFreeObject> FSettingsSection;
+  TObjectHolder<TZCLXMLDocument> FPreimageDocument;
+  TObjectHolder<TZCLIniFileSection> FSettingsSection;
   Byte FRelocation = 0;  // 0 none, 1 to be checked, 2 relocate
   String FStoredFolder;
   String FCurrentFolder;

@@ -281,13 +281,8 @@ TZEPHPlaylistFormatCustomTextWriter* TZEPHPlaylistFormats::CreateWriter(const St
 }
 
 void ZephDeliverItem(IZEPHPlaylistItemsReceiver* Receiver, TZEPHPlaylistCustomItem* Item, Integer PlaybackQueueIndex) {
-  try {
-    Receiver->AddItem(Item->GetFileName(), Item, PlaybackQueueIndex);
-  } catch (...) {
-    Free(Item);
-    throw;
-  }
-  Free(Item);
+  TObjectHolder<TZEPHPlaylistCustomItem> item(Item);
+  Receiver->AddItem(Item->GetFileName(), Item, PlaybackQueueIndex);
 }
 
 bool ZephParseDecimal(StringView Text, Int64& Value, bool Fullwidth) {

@@ -15,11 +15,6 @@ class TEncoding;
 class TZCLIniFileSection;
 class TZEPHPlaylistCustomItem;
 
-// Lets unique_ptr free program objects the way they are freed (BeforeDestruction first).
-struct TZEPHFreeObject {
-  void operator()(TObject* Object) const { Free(Object); }
-};
-
 struct TZEPHPlaylistSummary {
   Integer ContentFiles = 0;
   Int64 ContentDuration = 0;

@@ -150,19 +150,11 @@ void detail::PlaylistPreimagesFoldersInitialization() {
 }
 
 bool TZEPHPlaylistFoldersPreimage::ExecuteDialog(void* OwnerWindow) {
-  TZEPHPlaylistFoldersPreimageDialog* dialog = TCustomForm::CreateNew<TZEPHPlaylistFoldersPreimageDialog>(nullptr);
-  try {
-    dialog->LoadFrom(this);
-    if (dialog->ShowModal() != mrOk) {
-      Free(dialog);
-      return false;
-    }
-    dialog->SaveTo(this);
-    StorageChanged();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
+  TObjectHolder<TZEPHPlaylistFoldersPreimageDialog> dialog(
+      TCustomForm::CreateNew<TZEPHPlaylistFoldersPreimageDialog>(nullptr));
+  dialog->LoadFrom(this);
+  if (dialog->ShowModal() != mrOk) return false;
+  dialog->SaveTo(this);
+  StorageChanged();
   return true;
 }

@@ -110,18 +110,10 @@ void detail::PlaylistPreimagesPlaylistInitialization() {
 }
 
 bool TZEPHPlaylistBasedPreimage::ExecuteDialog(void* OwnerWindow) {
-  TZEPHPlaylistPreimageDialog* dialog = TCustomForm::CreateNew<TZEPHPlaylistPreimageDialog>(static_cast<TComponent*>(FindControl(static_cast<HWND>(OwnerWindow))));
-  try {
-    dialog->LoadFrom(this);
-    if (dialog->ShowModal() != mrOk) {
-      Free(dialog);
-      return false;
-    }
-    dialog->SaveTo(this);
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
+  TObjectHolder<TZEPHPlaylistPreimageDialog> dialog(TCustomForm::CreateNew<TZEPHPlaylistPreimageDialog>(
+      static_cast<TComponent*>(FindControl(static_cast<HWND>(OwnerWindow)))));
+  dialog->LoadFrom(this);
+  if (dialog->ShowModal() != mrOk) return false;
+  dialog->SaveTo(this);
   return true;
 }

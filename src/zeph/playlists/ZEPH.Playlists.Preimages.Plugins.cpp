@@ -37,18 +37,17 @@ class TZEPHPlaylistPluginBasedPreimageTask : public TZEPHPlaylistCustomPreimageT
     Cardinal flags = 0;
     IPtr<IZEPHObjectList> list;
     if (!Succeeded(source->ListFiles(owner.get(), flags, list)) || list == nullptr) return;
-    std::unique_ptr<TZCLStringList, TZEPHFreeObject> names(Create<TZCLStringList>());
-    TZEPHPlaylistStorageAdapterHelper::AddList(names.get(), flags, list.get());
+    TObjectHolder<TZCLStringList> names(Create<TZCLStringList>());
+    TZEPHPlaylistStorageAdapterHelper::AddList(names.Get(), flags, list.get());
     TZEPHFileManager* manager = GetFileManager();
-    std::unique_ptr<TZEPHFileManagerExpandAttributes, TZEPHFreeObject> attributes(
-        Create<TZEPHFileManagerExpandAttributes>());
+    TObjectHolder<TZEPHFileManagerExpandAttributes> attributes(Create<TZEPHFileManagerExpandAttributes>());
     attributes->Add(String(zfeaRecursive), true);
     attributes->Add(String(zfeaSortChildren), false);
     attributes->Add(String(zfeaCheckExt), (flags & zppfNoExtensionCheck) == 0);
     attributes->Add(String(zfeaExpandContainers), (flags & zppfNoContainerSplit) == 0);
     attributes->Add(String(zfeaScanForExts), manager->GetKnownFormats()->GetExtList(zfkmAudio));
     bool stop = false;
-    manager->ExpandList(names.get(), owner.get(), attributes.get(), stop);
+    manager->ExpandList(names.Get(), owner.get(), attributes.Get(), stop);
   }
 
  private:

@@ -44,10 +44,10 @@ HRESULT TZEPHPlaylistItemAdapter::ReloadInfo() {
   HRESULT r = S_OK;
   if (!CheckAccess(r)) return r;
   TZEPHPlaylistItem* entry = GetItemObject();
-  std::unique_ptr<TZBLCustomFileInfo, TZEPHFreeObject> record(Create<TZBLCustomFileInfo>());
-  if (!Succeeded(GetFileManager()->GetFileInfo(entry->GetFileName(), record.get(), 31))) return E_FAIL;
-  entry->Assign(record.get());
-  GetFileManager()->UpdateLibraryInfo(record.get());
+  TObjectHolder<TZBLCustomFileInfo> record(Create<TZBLCustomFileInfo>());
+  if (!Succeeded(GetFileManager()->GetFileInfo(entry->GetFileName(), record.Get(), 31))) return E_FAIL;
+  entry->Assign(record.Get());
+  GetFileManager()->UpdateLibraryInfo(record.Get());
   return S_OK;
 }
 
@@ -396,29 +396,28 @@ HRESULT TZEPHPlaylistStorageAdapter::Guard(F&& Body) {
 HRESULT TZEPHPlaylistStorageAdapter::Add(TZCLStringList* Files, Cardinal Flags, Integer InsertIndex) {
   if (Files->GetCount() == 0) return E_INVALIDARG;
   TZEPHFileManager* manager = GetFileManager();
-  std::unique_ptr<TZEPHFileManagerExpandAttributes, TZEPHFreeObject> attributes(
-      Create<TZEPHFileManagerExpandAttributes>());
+  TObjectHolder<TZEPHFileManagerExpandAttributes> attributes(Create<TZEPHFileManagerExpandAttributes>());
   attributes->Add(String(zfeaRecursive), true);
   attributes->Add(String(zfeaSortChildren), true);
   attributes->Add(String(zfeaCheckExt), (Flags & 0x01) == 0);
   attributes->Add(String(zfeaExpandContainers), (Flags & 0x02) == 0);
   attributes->Add(String(zfeaScanForExts), manager->GetKnownFormats()->GetExtList(zfkmAudio));
-  return GetStorage()->AddFilesEx(Files, (Flags & 0x04) ? 0x10 : 0, attributes.get(), InsertIndex, 0) ? S_OK : E_FAIL;
+  return GetStorage()->AddFilesEx(Files, (Flags & 0x04) ? 0x10 : 0, attributes.Get(), InsertIndex, 0) ? S_OK : E_FAIL;
 }
 
 HRESULT TZEPHPlaylistStorageAdapter::AddObject(IInterface* Object, Cardinal Flags, Integer InsertIndex) {
   return Guard([&](TZEPHPlaylistStorage*) {
-    std::unique_ptr<TZCLStringList, TZEPHFreeObject> files(Create<TZCLStringList>());
-    TZEPHPlaylistStorageAdapterHelper::AddItem(files.get(), Flags, Object);
-    return Add(files.get(), Flags, InsertIndex);
+    TObjectHolder<TZCLStringList> files(Create<TZCLStringList>());
+    TZEPHPlaylistStorageAdapterHelper::AddItem(files.Get(), Flags, Object);
+    return Add(files.Get(), Flags, InsertIndex);
   });
 }
 
 HRESULT TZEPHPlaylistStorageAdapter::AddObjects(IZEPHObjectList* Objects, Cardinal Flags, Integer InsertIndex) {
   return Guard([&](TZEPHPlaylistStorage*) {
-    std::unique_ptr<TZCLStringList, TZEPHFreeObject> files(Create<TZCLStringList>());
-    TZEPHPlaylistStorageAdapterHelper::AddList(files.get(), Flags, Objects);
-    return Add(files.get(), Flags, InsertIndex);
+    TObjectHolder<TZCLStringList> files(Create<TZCLStringList>());
+    TZEPHPlaylistStorageAdapterHelper::AddList(files.Get(), Flags, Objects);
+    return Add(files.Get(), Flags, InsertIndex);
   });
 }
 
@@ -522,9 +521,9 @@ HRESULT TZEPHPlaylistStorageAdapter::Close(Integer Flags) {
 HRESULT TZEPHPlaylistStorageAdapter::ListFileNames(Integer Flags, IPtr<IZEPHObjectList>& List) {
   List = nullptr;
   return Guard([&](TZEPHPlaylistStorage* S) {
-    std::unique_ptr<TZCLStringList, TZEPHFreeObject> names(Create<TZCLStringList>());
+    TObjectHolder<TZCLStringList> names(Create<TZCLStringList>());
     const Byte filter = static_cast<Byte>(((Flags & 1) ? 0x04 : 0) | ((Flags & 2) ? 0x08 : 0) | ((Flags & 4) ? 0x10 : 0));
-    S->GetFileList(filter, names.get());
+    S->GetFileList(filter, names.Get());
     IPtr<TZEPHObjectListAdapter> list(Create<TZEPHObjectListAdapter>(names->GetCount()));
     for (Integer i = 0; i < names->GetCount(); ++i) list->Add(PluginString(names->GetStrings(i)).get());
     List = list;

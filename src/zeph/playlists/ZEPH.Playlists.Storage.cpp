@@ -1566,19 +1566,11 @@ void TZEPHPlaylistStorage::MarkUserReordered() {
 }
 
 bool TZEPHPlaylistStorage::AddFiles(const TZCLStringList* Files, Byte Flags, Integer InsertIndex, Integer FocusIndex) {
-  auto* attributes = Create<TZEPHFileManagerExpandAttributes>();
+  TObjectHolder<TZEPHFileManagerExpandAttributes> attributes(Create<TZEPHFileManagerExpandAttributes>());
   attributes->Add(String(zfeaScanForExts), GetFileManager()->GetKnownFormats()->GetExtList(zfkmAudio));
   attributes->Add(String(zfeaSortChildren), (Flags & zpafSort) != 0);
   attributes->Add(String(zfeaRecursive), (Flags & zpafRecursive) != 0);
-  bool result = false;
-  try {
-    result = AddFilesEx(Files, Flags, attributes, InsertIndex, FocusIndex);
-  } catch (...) {
-    Free(attributes);
-    throw;
-  }
-  Free(attributes);
-  return result;
+  return AddFilesEx(Files, Flags, attributes.Get(), InsertIndex, FocusIndex);
 }
 
 bool TZEPHPlaylistStorage::AddFilesEx(const TZCLStringList* Files, Byte Flags,

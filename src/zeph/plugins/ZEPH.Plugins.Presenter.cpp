@@ -463,15 +463,9 @@ bool TZEPHPluginPresenter::HasLangsFolder() {
 void TZEPHPluginPresenter::LoadLanguageFiles() {
   if (!HasLangsFolder()) return;
   const String folder = FPlugin->GetFolder() + u"Langs/";
-  TZCLIniFile* ini = Create<TZCLIniFile>(folder + u"English.lng", false);
-  try {
-    TZCLLocalization* lang = LangFile();
-    const String current = folder + lang->GetShortFileName();
-    if (FileExists(current)) ini->MergeFile(current, true);
-    lang->Merge(ini, false);
-  } catch (...) {
-    Free(ini);
-    throw;
-  }
-  Free(ini);
+  TObjectHolder<TZCLIniFile> ini(Create<TZCLIniFile>(folder + u"English.lng", false));
+  TZCLLocalization* lang = LangFile();
+  const String current = folder + lang->GetShortFileName();
+  if (FileExists(current)) ini->MergeFile(current, true);
+  lang->Merge(ini.Get(), false);
 }

@@ -20,19 +20,14 @@ void TZEPHUIForm::DeclareProperties(TClassDeclaration<TZEPHUIForm>& D) {
 }
 
 TZEPHUIForm* TZEPHUIForm::CreateForPlugin(HWND OwnerWindow, Integer Flags) {
-  auto* form = TCustomForm::CreateNew<TZEPHUIForm>(nullptr);
+  TObjectHolder<TZEPHUIForm> form(TCustomForm::CreateNew<TZEPHUIForm>(nullptr));
   form->FOwnerWindow = OwnerWindow;
   form->FFlags = Flags;
-  try {
-    if ((Flags & ZEPH_UI_FORM_EMBEDDED) && OwnerWindow)
-      if (TWinControl* host = FindControl(OwnerWindow)) form->SetParent(host);
-    form->SetBounds(form->GetLeft(), form->GetTop(), 320, 240);
-    form->GetFont()->SetHeight(-ScaleByDPI(11, form->GetPixelsPerInch() ? form->GetPixelsPerInch() : 96));
-  } catch (...) {
-    Free(form);
-    throw;
-  }
-  return form;
+  if ((Flags & ZEPH_UI_FORM_EMBEDDED) && OwnerWindow)
+    if (TWinControl* host = FindControl(OwnerWindow)) form->SetParent(host);
+  form->SetBounds(form->GetLeft(), form->GetTop(), 320, 240);
+  form->GetFont()->SetHeight(-ScaleByDPI(11, form->GetPixelsPerInch() ? form->GetPixelsPerInch() : 96));
+  return form.Release();
 }
 
 Integer TZEPHUIForm::GetStyleValue() const { return TZCLApplication::IsDarkMode() ? 1 : 0; }

@@ -11,18 +11,13 @@
 TZCLTrayIcon* TZEPHUITrayIcon::AsTrayIcon() const { return dynamic_cast<TZCLTrayIcon*>(FObject); }
 
 TComponent* TZEPHUITrayIcon::CreateComponent(TComponent* Owner) {
-  auto* icon = Create<TZCLTrayIcon>(Owner);
-  try {
-    if (Application) icon->SetIcon(Application->GetIcon());
-    icon->OnBallonHintClick = TNotifyEvent(this, &TZEPHUITrayIcon::BalloonClick);
-    icon->OnClick = TNotifyEvent(static_cast<TZEPHUIComponent*>(this), &TZEPHUIComponent::DoChanged);
-    icon->SetIconVisible(true);
-    icon->SetEnabled(true);
-  } catch (...) {
-    Free(icon);
-    throw;
-  }
-  return icon;
+  TObjectHolder<TZCLTrayIcon> icon(Create<TZCLTrayIcon>(Owner));
+  if (Application) icon->SetIcon(Application->GetIcon());
+  icon->OnBallonHintClick = TNotifyEvent(this, &TZEPHUITrayIcon::BalloonClick);
+  icon->OnClick = TNotifyEvent(static_cast<TZEPHUIComponent*>(this), &TZEPHUIComponent::DoChanged);
+  icon->SetIconVisible(true);
+  icon->SetEnabled(true);
+  return icon.Release();
 }
 
 void TZEPHUITrayIcon::ComponentCreated() {

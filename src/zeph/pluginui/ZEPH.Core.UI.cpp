@@ -556,17 +556,11 @@ namespace {
 HRESULT IconFromImage(TIcon* Icon, IZBLImage* Image) {
   std::unique_ptr<TBitmap> bitmap(Image->ToBitmap());
   if (!bitmap || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) return E_UNEXPECTED;
-  auto* list = Create<TZCLImageList>(static_cast<TComponent*>(nullptr));
+  TObjectHolder<TZCLImageList> list(Create<TZCLImageList>(static_cast<TComponent*>(nullptr)));
   bool done = false;
-  try {
-    list->TCustomImageList::SetSize(bitmap->GetWidth(), bitmap->GetHeight());
-    list->Add(bitmap.get());
-    done = list->GetIcon(0, Icon);
-  } catch (...) {
-    Free(list);
-    throw;
-  }
-  Free(list);
+  list->TCustomImageList::SetSize(bitmap->GetWidth(), bitmap->GetHeight());
+  list->Add(bitmap.get());
+  done = list->GetIcon(0, Icon);
   return done ? S_OK : E_UNEXPECTED;
 }
 

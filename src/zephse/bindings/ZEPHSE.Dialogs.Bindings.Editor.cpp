@@ -118,28 +118,22 @@ void TZEPHSEBindingsEditorForm::AfterConstruction() {
 }
 
 bool TZEPHSEBindingsEditorForm::Execute(TZSECustomBindings* Bindings) {
-  T* dialog = CreateDialog<T>(nullptr);
+  TObjectHolder<T> dialog(CreateDialog<T>(nullptr));
   bool confirmed = false;
+  // The placement lives in the editor's configuration file, in the section of the form's name.
+  dialog->LoadPosition(CoreConfigGetIniFile());
+  dialog->FBindings = Bindings;
+  Bindings->BeginUpdate();
   try {
-    // The placement lives in the editor's configuration file, in the section of the form's name.
-    dialog->LoadPosition(CoreConfigGetIniFile());
-    dialog->FBindings = Bindings;
-    Bindings->BeginUpdate();
-    try {
-      dialog->Load(Bindings);
-      confirmed = dialog->ShowModal() == mrOk;
-      if (confirmed) dialog->Apply();
-    } catch (...) {
-      Bindings->EndUpdate();
-      throw;
-    }
-    Bindings->EndUpdate();
-    dialog->SavePosition(CoreConfigGetIniFile());
+    dialog->Load(Bindings);
+    confirmed = dialog->ShowModal() == mrOk;
+    if (confirmed) dialog->Apply();
   } catch (...) {
-    Free(dialog);
+    Bindings->EndUpdate();
     throw;
   }
-  Free(dialog);
+  Bindings->EndUpdate();
+  dialog->SavePosition(CoreConfigGetIniFile());
   return confirmed;
 }
 
@@ -156,14 +150,9 @@ void TZEPHSEBindingsEditorForm::Load(TZSECustomBindings* Bindings) {
   TComponent* owner = Bindings->GetOwnerComponent();
   TZCLBindingSurfaceObject* target = vbDisplay->GetTarget();
   target->SetComponent(owner);
-  TZCLStringList* pins = TZEPHSEBindingPropertyEditorHelper::GetTargetPins(owner);
-  try {
-    target->GetProperties()->Assign(pins);
-  } catch (...) {
-    Free(pins);
-    throw;
-  }
-  Free(pins);
+  TObjectHolder<TZCLStringList> pins(TZEPHSEBindingPropertyEditorHelper::GetTargetPins(owner));
+  target->GetProperties()->Assign(pins.Get());
+  pins.Reset();
   target->SetCaption(owner ? owner->GetName() : String());
 
   for (Integer i = 0; i < Bindings->GetCount(); ++i) AddSourceCard(Bindings->GetLink(i)->GetSource());
@@ -221,18 +210,12 @@ void TZEPHSEBindingsEditorForm::AddSourceCard(TComponent* Component) {
   IPtr<IZSEBindingProvider> provider;
   if (!Supports(Component, provider))
     throw EInvalidCast(u"Interface not supported: " + Component->ClassName() + u" is no binding provider");
-  TZCLStringList* services = Create<TZCLStringList>();
-  try {
-    provider->EnumServices(services);
-    services->SortLogical();
-    item = vbDisplay->GetSources()->Add(Component->GetName());
-    item->GetData()->SetComponent(Component);
-    item->GetData()->GetProperties()->Assign(services);
-  } catch (...) {
-    Free(services);
-    throw;
-  }
-  Free(services);
+  TObjectHolder<TZCLStringList> services(Create<TZCLStringList>());
+  provider->EnumServices(services.Get());
+  services->SortLogical();
+  item = vbDisplay->GetSources()->Add(Component->GetName());
+  item->GetData()->SetComponent(Component);
+  item->GetData()->GetProperties()->Assign(services.Get());
 }
 
 void TZEPHSEBindingsEditorForm::acAddExecute(TObject*) {
@@ -243,28 +226,22 @@ void TZEPHSEBindingsEditorForm::acAddExecute(TObject*) {
 void TZEPHSEBindingsEditorForm::acEditExecute(TObject*) {
   auto* link = dynamic_cast<TZCLBindingSurfaceLink*>(vbDisplay->GetSelectedObject());
   if (!link) return;
-  TZEPHSEBindingLinkPresenter* presenter = Create<TZEPHSEBindingLinkMathPresenter>();
-  try {
-    TZEPHSEExpVariables& variables = presenter->GetVariables();
-    variables.push_back(TZEPHSEExpVariable(u"Value"));
-    Double delta = 0;
-    if (TZEPHSEBindingPropertyEditorHelper::GetScrollDelta(link, delta))
-      variables.push_back(TZEPHSEExpVariable(u"ScrollDelta", delta));
-    if (TZEPHSEBindingPropertyEditorHelper::HasCurrentValueFlag(link))
-      variables.push_back(TZEPHSEExpVariable(u"CurrentValue", 0));
-    String expression = link->GetExpression();
-    String textFormat = link->GetTextFormat();
-    if (TZEPHSEBindingLinkEditorForm::Execute(GetHandle(), presenter, expression,
-                                              OffersText(link) ? &textFormat : nullptr)) {
-      link->SetTextFormat(textFormat);
-      link->SetExpression(expression);
-      vbDisplay->Invalidate();
-    }
-  } catch (...) {
-    Free(presenter);
-    throw;
+  TObjectHolder<TZEPHSEBindingLinkPresenter> presenter(Create<TZEPHSEBindingLinkMathPresenter>());
+  TZEPHSEExpVariables& variables = presenter->GetVariables();
+  variables.push_back(TZEPHSEExpVariable(u"Value"));
+  Double delta = 0;
+  if (TZEPHSEBindingPropertyEditorHelper::GetScrollDelta(link, delta))
+    variables.push_back(TZEPHSEExpVariable(u"ScrollDelta", delta));
+  if (TZEPHSEBindingPropertyEditorHelper::HasCurrentValueFlag(link))
+    variables.push_back(TZEPHSEExpVariable(u"CurrentValue", 0));
+  String expression = link->GetExpression();
+  String textFormat = link->GetTextFormat();
+  if (TZEPHSEBindingLinkEditorForm::Execute(GetHandle(), presenter.Get(), expression,
+                                            OffersText(link) ? &textFormat : nullptr)) {
+    link->SetTextFormat(textFormat);
+    link->SetExpression(expression);
+    vbDisplay->Invalidate();
   }
-  Free(presenter);
 }
 
 void TZEPHSEBindingsEditorForm::acEditUpdate(TObject*) {

@@ -34,21 +34,14 @@ void TZEPHSEBindingLinkPresenter::AfterConstruction() {
 
 Variant TZEPHSEBindingLinkPresenter::Evaluate(const String& Expression, const std::vector<Variant>& Values) {
   if (Expression.empty()) return Values.empty() ? Variant() : Values[0];
-  TZCLCustomExpressionFactory* factory = CreateFactory();
-  try {
-    const bool format = dynamic_cast<TZCLFormatStringFactory*>(factory) != nullptr;
-    for (size_t i = 0; i < FVariables.size(); ++i) {
-      String name = FVariables[i].Name;
-      if (format && !name.empty()) name.erase(0, 1);
-      factory->GetFunctions()->Add(new TZCLExpressionVariableInfo(name, i < Values.size() ? Values[i] : Variant()));
-    }
-    const Variant result = factory->Evaluate(Expression);
-    Free(factory);
-    return result;
-  } catch (...) {
-    Free(factory);
-    throw;
+  TObjectHolder<TZCLCustomExpressionFactory> factory(CreateFactory());
+  const bool format = dynamic_cast<TZCLFormatStringFactory*>(factory.Get()) != nullptr;
+  for (size_t i = 0; i < FVariables.size(); ++i) {
+    String name = FVariables[i].Name;
+    if (format && !name.empty()) name.erase(0, 1);
+    factory->GetFunctions()->Add(new TZCLExpressionVariableInfo(name, i < Values.size() ? Values[i] : Variant()));
   }
+  return factory->Evaluate(Expression);
 }
 
 bool TZEPHSEBindingLinkPresenter::EnumFunctions(const TZEPHSEEnumProc& Proc) {

@@ -135,28 +135,16 @@ void TZEPHSEBindingsMapForm::LocalizeForm() {
 }
 
 void TZEPHSEBindingsMapForm::Build(TObject* Root) {
-  TZEPHSEBindingMapBuilder* builder = Create<TZEPHSEBindingMapBuilder>(bdMap, Root);
-  try {
-    builder->Add(Root);
-    builder->Arrange();
-  } catch (...) {
-    Free(builder);
-    throw;
-  }
-  Free(builder);
+  TObjectHolder<TZEPHSEBindingMapBuilder> builder(Create<TZEPHSEBindingMapBuilder>(bdMap, Root));
+  builder->Add(Root);
+  builder->Arrange();
 }
 
 void ShowBindingsMap(HWND ParentWindow, TObject* Root, TZCLIniFile* Ini) {
-  TZEPHSEBindingsMapForm* form = TZCLCustomForm::CreateDialog<TZEPHSEBindingsMapForm>(ParentWindow);
-  try {
-    if (Ini) form->LoadPosition(Ini);
-    form->ScaleForCurrentDPI();
-    form->Build(Root);
-    form->ShowModal();
-    if (Ini) form->SavePosition(Ini);
-  } catch (...) {
-    Free(form);
-    throw;
-  }
-  Free(form);
+  TObjectHolder<TZEPHSEBindingsMapForm> form(TZCLCustomForm::CreateDialog<TZEPHSEBindingsMapForm>(ParentWindow));
+  if (Ini) form->LoadPosition(Ini);
+  form->ScaleForCurrentDPI();
+  form->Build(Root);
+  form->ShowModal();
+  if (Ini) form->SavePosition(Ini);
 }

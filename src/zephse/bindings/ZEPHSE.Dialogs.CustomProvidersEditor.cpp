@@ -68,16 +68,11 @@ TZCLButton* PlaceButton(TComponent* Owner, TWinControl* Parent, StringView Name,
 
 // The stock warning sign at the list's size.
 void AddWarningGlyph(TZCLImageList* List) {
-  TPngImage* icon = LoadStockIcon(dikWarning, 32);
+  TObjectHolder<TPngImage> icon(LoadStockIcon(dikWarning, 32));
   if (!icon) return;
   TZCLBitmap glyph(List->GetWidth(), List->GetHeight());
-  try {
-    glyph.GetCanvas()->StretchDraw(TRect(0, 0, List->GetWidth(), List->GetHeight()), icon);
-  } catch (...) {
-    Free(icon);
-    throw;
-  }
-  Free(icon);
+  glyph.GetCanvas()->StretchDraw(TRect(0, 0, List->GetWidth(), List->GetHeight()), icon.Get());
+  icon.Reset();
   List->AddBitmap(&glyph);
 }
 
@@ -246,27 +241,15 @@ TZEPHSECustomProvidersEditorDialog* TZEPHSECustomProvidersEditorDialog::Instance
 
 Integer TZEPHSECustomProvidersEditorDialog::Execute(HWND OwnerWindow) {
   if (!GInstance) {
-    auto* dialog = CreateDialog<TZEPHSECustomProvidersEditorDialog>(OwnerWindow ? OwnerWindow : ZEPHSEMainWindow());
-    try {
-      dialog->FormCreate(dialog);
-    } catch (...) {
-      Free(dialog);
-      throw;
-    }
-    GInstance = dialog;
-  }
-  TZEPHSECustomProvidersEditorDialog* dialog = GInstance;
-  Integer result = mrCancel;
-  try {
-    result = dialog->ShowModal();
-  } catch (...) {
-    Free(dialog);
-    throw;
+    TObjectHolder<TZEPHSECustomProvidersEditorDialog> dialog(
+        CreateDialog<TZEPHSECustomProvidersEditorDialog>(OwnerWindow ? OwnerWindow : ZEPHSEMainWindow()));
+    dialog->FormCreate(dialog.Get());
+    GInstance = dialog.Release();
   }
   // Freed at once rather than released later, so that the next call builds a fresh dialog;
   // the destructor forgets the instance.
-  Free(dialog);
-  return result;
+  TObjectHolder<TZEPHSECustomProvidersEditorDialog> dialog(GInstance);
+  return dialog->ShowModal();
 }
 
 void TZEPHSECustomProvidersEditorDialog::FormCreate(TObject*) {

@@ -87,18 +87,13 @@ String TZEPHSELogicalOperatorCommutatorInfo::GetDescription(Self S, TComponent* 
 bool TZEPHSELogicalOperatorCommutatorInfo::EditParameters(Self S, TControl* Owner, TComponent* Provider) {
   auto* commutator = dynamic_cast<TZSEOperatorProviderCustomCommutator*>(Provider);
   if (!commutator) return false;
-  TZEPHSEBindingLinkPresenter* presenter = S->CreatePresenter();
+  TObjectHolder<TZEPHSEBindingLinkPresenter> presenter(S->CreatePresenter());
   bool result = false;
-  try {
-    S->AddVariables(presenter);
-    String expression = commutator->GetExpression();
-    result = TZEPHSEBindingLinkEditorForm::Execute(CustomProviderOwnerWindow(Owner), presenter, expression, nullptr);
-    if (result) commutator->SetExpression(expression);
-  } catch (...) {
-    Free(presenter);
-    throw;
-  }
-  Free(presenter);
+  S->AddVariables(presenter.Get());
+  String expression = commutator->GetExpression();
+  result =
+      TZEPHSEBindingLinkEditorForm::Execute(CustomProviderOwnerWindow(Owner), presenter.Get(), expression, nullptr);
+  if (result) commutator->SetExpression(expression);
   return result;
 }
 

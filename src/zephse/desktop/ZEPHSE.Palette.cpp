@@ -39,17 +39,12 @@ void TZEPHSEComponentInfo::GetGlyph(TZCLSkinImage* Image) const {
 String TZEPHSEComponentInfo::GetDisplayName() const { return GetControlClass()->ClassName(); }
 
 TZSEControl* TZEPHSEComponentInfo::CreateControl(TZSECustomVisualItem* Parent, const TPoint& TopLeft) const {
-  TZSEControl* control = GetControlClass()->Create<TZSEControl>(SkinManager());
-  try {
-    control->SetParent(Parent);
-    Initialize(control);
-    control->GetPlaceInfo()->SetAnchors({akLeft, akTop});
-    control->GetPlaceInfo()->GetMargins()->SetValue(TRect(TopLeft.X, TopLeft.Y, 0, 0));
-  } catch (...) {
-    Free(control);
-    throw;
-  }
-  return control;
+  TObjectHolder<TZSEControl> control(GetControlClass()->Create<TZSEControl>(SkinManager()));
+  control->SetParent(Parent);
+  Initialize(control.Get());
+  control->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+  control->GetPlaceInfo()->GetMargins()->SetValue(TRect(TopLeft.X, TopLeft.Y, 0, 0));
+  return control.Release();
 }
 
 // ---- items ----

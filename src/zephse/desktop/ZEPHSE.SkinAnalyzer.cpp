@@ -166,34 +166,28 @@ void TZEPHSESkinAnalyzer::ProcessComponentTree(TComponent* Component) {
 
 void TZEPHSESkinAnalyzer::Run() {
   TZEPHSESkinAnalyzer* self = this;
-  TZCLProgressDialog* dialog = Create<TZCLProgressDialog>(Screen ? Screen->GetActiveForm() : nullptr);
-  try {
-    dialog->SetShowProgressInCaption(true);
-    dialog->Show();
-    ProcessTheme();
-    TZSEManager* manager = SkinManager();
-    TZCLComponentList* providers = TZSEBindingProviders::List();
-    const Int64 total = Int64(manager->GetComponentCount()) + manager->GetFormCount() + providers->GetCount();
-    Int64 index = 0;
-    auto process = [&](TObject* Object, const String& Path) { ProcessObject(Object, Path); };
-    for (Integer i = 0; i < manager->GetFormCount(); ++i) {
-      dialog->Progress(index++, total);
-      if (auto* form = dynamic_cast<TZSEForm*>(manager->GetForm(i)); form && form->GetLayout())
-        ProcessLayoutItem(self, form->GetLayout(), process);
-    }
-    for (Integer i = 0; i < manager->GetComponentCount(); ++i) {
-      dialog->Progress(index++, total);
-      ProcessComponentTree(manager->GetComponent(i));
-    }
-    for (Integer i = 0; i < providers->GetCount(); ++i) {
-      dialog->Progress(index++, total);
-      ProcessComponentTree(providers->GetItems(i));
-    }
-  } catch (...) {
-    Free(dialog);
-    throw;
+  TObjectHolder<TZCLProgressDialog> dialog(Create<TZCLProgressDialog>(Screen ? Screen->GetActiveForm() : nullptr));
+  dialog->SetShowProgressInCaption(true);
+  dialog->Show();
+  ProcessTheme();
+  TZSEManager* manager = SkinManager();
+  TZCLComponentList* providers = TZSEBindingProviders::List();
+  const Int64 total = Int64(manager->GetComponentCount()) + manager->GetFormCount() + providers->GetCount();
+  Int64 index = 0;
+  auto process = [&](TObject* Object, const String& Path) { ProcessObject(Object, Path); };
+  for (Integer i = 0; i < manager->GetFormCount(); ++i) {
+    dialog->Progress(index++, total);
+    if (auto* form = dynamic_cast<TZSEForm*>(manager->GetForm(i)); form && form->GetLayout())
+      ProcessLayoutItem(self, form->GetLayout(), process);
   }
-  Free(dialog);
+  for (Integer i = 0; i < manager->GetComponentCount(); ++i) {
+    dialog->Progress(index++, total);
+    ProcessComponentTree(manager->GetComponent(i));
+  }
+  for (Integer i = 0; i < providers->GetCount(); ++i) {
+    dialog->Progress(index++, total);
+    ProcessComponentTree(providers->GetItems(i));
+  }
 }
 
 // ---- find usages ------------------------------------------------------------------------------
@@ -287,14 +281,8 @@ const TFindUsagesScriptCache::TTable& TFindUsagesScriptCache::Get(TZSEScript* Sc
   auto& entry = (*GCache)[Script];
   entry.first = Script->GetText();
   entry.second.clear();
-  TzsXMLDocument* program = Script->GetILCode();
-  try {
-    Build(program->GetRoot(), entry.second);
-  } catch (...) {
-    Free(program);
-    throw;
-  }
-  Free(program);
+  TObjectHolder<TzsXMLDocument> program(Script->GetILCode());
+  Build(program->GetRoot(), entry.second);
   return entry.second;
 }
 

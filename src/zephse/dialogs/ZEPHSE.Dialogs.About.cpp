@@ -333,14 +333,8 @@ String TZEPHSEAboutForm::GetLicenseFileName() {
 }
 
 void TZEPHSEAboutForm::Execute() {
-  TZEPHSEAboutForm* form = Create<TZEPHSEAboutForm>(static_cast<TComponent*>(nullptr));
-  try {
-    form->ShowModal();
-  } catch (...) {
-    Free(form);
-    throw;
-  }
-  Free(form);
+  TObjectHolder<TZEPHSEAboutForm> form(Create<TZEPHSEAboutForm>(static_cast<TComponent*>(nullptr)));
+  form->ShowModal();
 }
 
 namespace detail {

@@ -257,17 +257,11 @@ void ColorPickerFormInit() { RegisterClasses({TZEPHSEColorPickerForm::StaticClas
 }  // namespace detail
 
 bool TZEPHSEColorPickerForm::ExecuteForColor(HWND OwnerWindow, TAlphaColor& Color) {
-  TZCLResourceColor* color = Create<TZCLResourceColor>(static_cast<TObject*>(nullptr));
+  TObjectHolder<TZCLResourceColor> color(Create<TZCLResourceColor>(static_cast<TObject*>(nullptr)));
   bool picked = false;
-  try {
-    color->InitializeAsRef(String(), true);
-    color->SetValue(Color);
-    picked = Execute(OwnerWindow, color, true);
-    if (picked) Color = color->GetValue();
-  } catch (...) {
-    Free(color);
-    throw;
-  }
-  Free(color);
+  color->InitializeAsRef(String(), true);
+  color->SetValue(Color);
+  picked = Execute(OwnerWindow, color.Get(), true);
+  if (picked) Color = color->GetValue();
   return picked;
 }

@@ -142,30 +142,20 @@ void TZEPHFontPickerResourceFontExValueAdapter::Save(TZCLResourceFont* Font) {
 // ---- factory -------------------------------------------------------------------------------------
 
 TZEPHFontPickerValueAdapter* TZEPHFontPickerValueAdapters::CreateLoaded(TZCLResourceFont* Font) {
-  TZEPHFontPickerValueAdapter* adapter = nullptr;
+  TObjectHolder<TZEPHFontPickerValueAdapter> adapter;
   if (Font && Font->ClassType() == TZSEFont::StaticClass())
-    adapter = ::Create<TZEPHFontPickerResourceFontExValueAdapter>();
+    adapter.Reset(::Create<TZEPHFontPickerResourceFontExValueAdapter>());
   else if (Font && Font->ClassType() == TZCLResourceFont::StaticClass())
-    adapter = ::Create<TZEPHFontPickerResourceFontValueAdapter>();
+    adapter.Reset(::Create<TZEPHFontPickerResourceFontValueAdapter>());
   else
     throw EZEPHFontPickerValueAdapterUnsupported(u"Class is not supported");
   adapter->FSource = Font;
-  try {
-    adapter->Load(Font);
-  } catch (...) {
-    Free(adapter);
-    throw;
-  }
-  return adapter;
+  adapter->Load(Font);
+  return adapter.Release();
 }
 
 TZEPHFontPickerValueAdapter* TZEPHFontPickerValueAdapters::Create(TZCLResourceFont* Font) {
-  TZEPHFontPickerValueAdapter* adapter = CreateLoaded(Font);
-  try {
-    adapter->FSaved = CreateLoaded(Font);
-  } catch (...) {
-    Free(adapter);
-    throw;
-  }
-  return adapter;
+  TObjectHolder<TZEPHFontPickerValueAdapter> adapter(CreateLoaded(Font));
+  adapter->FSaved = CreateLoaded(Font);
+  return adapter.Release();
 }

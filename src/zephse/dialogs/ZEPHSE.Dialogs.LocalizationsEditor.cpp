@@ -201,13 +201,10 @@ TZEPHSELocalizationsEditorDialog* TZEPHSELocalizationsEditorDialog::Instance() {
 TZEPHSELocalizationsEditorDialog* TZEPHSELocalizationsEditorDialog::Execute(HWND OwnerWindow) {
   if (!GInstance) {
     auto* dialog = CreateDialog<TZEPHSELocalizationsEditorDialog>(OwnerWindow ? OwnerWindow : ZEPHSEMainWindow());
-    try {
-      dialog->LoadPosition(CoreConfigGetIniFile());
-      dialog->Load(*SkinManager()->GetLocalizations());
-    } catch (...) {
-      Free(dialog);
-      throw;
-    }
+    TScopeGuard freeDialog([&] { Free(dialog); });
+    dialog->LoadPosition(CoreConfigGetIniFile());
+    dialog->Load(*SkinManager()->GetLocalizations());
+    freeDialog.Dismiss();
     GInstance = dialog;
   }
   GInstance->Show();
@@ -350,14 +347,9 @@ void TZEPHSELocalizationsEditorDialog::ImportFile(const String& FileName, bool A
                                                                   : GetLocalizedText(u"L3"),
                      GetCaption(), 0x34 | 0x100) != mrYes)
     return;
-  TZCLIniFile* document = Create<TZCLIniFile>(FileName);
-  try {
-    FillColumn(FindColumn(LanguageName(FileName)), document);
-  } catch (...) {
-    Free(document);
-    throw;
-  }
-  Free(document);
+  TObjectHolder<TZCLIniFile> document(Create<TZCLIniFile>(FileName));
+  FillColumn(FindColumn(LanguageName(FileName)), document.Get());
+  document.Reset();
   SetModified(true);
 }
 
@@ -373,14 +365,8 @@ void TZEPHSELocalizationsEditorDialog::Export(TZCLTreeListColumn* Column) {
 
 void TZEPHSELocalizationsEditorDialog::ExportColumn(TZCLTreeListColumn* Column, const String& FileName) {
   // An existing file is read first and saved when freed, so its other sections stay.
-  TZCLIniFile* document = Create<TZCLIniFile>(FileName, true);
-  try {
-    WriteColumn(Column, document);
-  } catch (...) {
-    Free(document);
-    throw;
-  }
-  Free(document);
+  TObjectHolder<TZCLIniFile> document(Create<TZCLIniFile>(FileName, true));
+  WriteColumn(Column, document.Get());
 }
 
 void TZEPHSELocalizationsEditorDialog::Apply() {

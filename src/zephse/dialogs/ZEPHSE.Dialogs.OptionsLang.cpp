@@ -134,27 +134,21 @@ void TZEPHOptionsFrameLang::FillLanguages() {
     Integer Rank() const { return Additional ? (Outdated ? 2 : 1) : 0; }
   };
   std::vector<TLanguage> languages;
-  TZCLStringList* files = Create<TZCLStringList>();
-  try {
-    LangGetFiles(files);
-    for (Integer i = 0; i < files->GetCount(); ++i) {
-      TLanguage& language = languages.emplace_back();
-      try {
-        LangGetInfo(files->GetStrings(i), language.Info, language.Icon.get());
-      } catch (const Exception&) {
-        // An unreadable icon leaves the language without one.
-        language.Icon->Assign(nullptr);
-      }
-      language.FileName = zcExtractFileName(files->GetStrings(i));
-      language.Outdated = language.Info.VersionId < kCurrentVersionId;
-      language.Additional =
-          !SameText(language.FileName, u"English.lng") && !SameText(language.FileName, u"Russian.lng");
+  TObjectHolder<TZCLStringList> files(Create<TZCLStringList>());
+  LangGetFiles(files.Get());
+  for (Integer i = 0; i < files->GetCount(); ++i) {
+    TLanguage& language = languages.emplace_back();
+    try {
+      LangGetInfo(files->GetStrings(i), language.Info, language.Icon.get());
+    } catch (const Exception&) {
+      // An unreadable icon leaves the language without one.
+      language.Icon->Assign(nullptr);
     }
-  } catch (...) {
-    Free(files);
-    throw;
+    language.FileName = zcExtractFileName(files->GetStrings(i));
+    language.Outdated = language.Info.VersionId < kCurrentVersionId;
+    language.Additional = !SameText(language.FileName, u"English.lng") && !SameText(language.FileName, u"Russian.lng");
   }
-  Free(files);
+  files.Reset();
   std::stable_sort(languages.begin(), languages.end(), [](const TLanguage& A, const TLanguage& B) {
     if (A.Rank() != B.Rank()) return A.Rank() < B.Rank();
     return AnsiCompareText(A.Info.Name, B.Info.Name) < 0;

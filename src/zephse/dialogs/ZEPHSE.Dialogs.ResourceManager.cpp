@@ -560,17 +560,11 @@ String ReferrersOf(const std::vector<TZCLResourceCollectionItem*>& Doomed) {
   }
   String text;
   for (TZCLResourceCollectionItem* item : Doomed) {
-    auto* finder = new TZEPHSESkinAnalyzerFindUsages(item->GetResourceID());
-    try {
-      finder->Run();
-      for (Integer i = 0; i < finder->GetResults()->GetCount(); ++i)
-        if (const String place = finder->GetResults()->GetStrings(i); !own.count(place))
-          text += u"\r\n" + item->GetResourceID() + u": " + place;
-    } catch (...) {
-      Free(finder);
-      throw;
-    }
-    Free(finder);
+    TObjectHolder<TZEPHSESkinAnalyzerFindUsages> finder(new TZEPHSESkinAnalyzerFindUsages(item->GetResourceID()));
+    finder->Run();
+    for (Integer i = 0; i < finder->GetResults()->GetCount(); ++i)
+      if (const String place = finder->GetResults()->GetStrings(i); !own.count(place))
+        text += u"\r\n" + item->GetResourceID() + u": " + place;
   }
   return text;
 }
@@ -603,18 +597,13 @@ void TZEPHSEResourceManagerForm::acFindUsagesExecute(TObject*) {
   TZCLResourceCollectionItem* item = GetFocusedItem();
   if (!item) return;
   const String id = item->GetResourceID();
-  auto* finder = new TZEPHSESkinAnalyzerFindUsages(id);
+  TObjectHolder<TZEPHSESkinAnalyzerFindUsages> finder(new TZEPHSESkinAnalyzerFindUsages(id));
   String text;
-  try {
-    finder->Run();
-    if (finder->GetErrors()->GetCount() > 0) ShowErrorDialog(Trim(finder->GetErrors()->GetText()), this);
-    text = finder->GetResults()->GetCount() > 0 ? Trim(finder->GetResults()->GetText())
-                                                : ZEPHSEMessage(45, u"No usages were found.");
-  } catch (...) {
-    Free(finder);
-    throw;
-  }
-  Free(finder);
+  finder->Run();
+  if (finder->GetErrors()->GetCount() > 0) ShowErrorDialog(Trim(finder->GetErrors()->GetText()), this);
+  text = finder->GetResults()->GetCount() > 0 ? Trim(finder->GetResults()->GetText())
+                                              : ZEPHSEMessage(45, u"No usages were found.");
+  finder.Reset();
   TZCLMemoQueryDialog::Execute(Format(ZEPHSEMessage(44, u"Usages of %s"), {id}), text, nullptr, GetHandle());
 }
 
@@ -653,21 +642,17 @@ void TZEPHSEResourceManagerForm::btnAutoPopulateClick(TObject*) {
 }
 
 void TZEPHSEResourceManagerForm::RunAnalyzer(TZEPHSESkinAnalyzer* Analyzer) {
+  TObjectHolder<TZEPHSESkinAnalyzer> analyzer(Analyzer);
   const bool editing = dynamic_cast<TZEPHSEResourceEditingHelper*>(Analyzer) != nullptr;
-  try {
-    Analyzer->Run();
-    if (Analyzer->GetErrors()->GetCount() > 0) {
-      String text;
-      for (Integer i = 0; i < Analyzer->GetErrors()->GetCount(); ++i)
-        text += (i > 0 ? u"\r\n" : u"") + Analyzer->GetErrors()->GetStrings(i);
-      ShowErrorDialog(text, this);
-    }
-  } catch (...) {
-    Free(Analyzer);
-    throw;
+  Analyzer->Run();
+  if (Analyzer->GetErrors()->GetCount() > 0) {
+    String text;
+    for (Integer i = 0; i < Analyzer->GetErrors()->GetCount(); ++i)
+      text += (i > 0 ? u"\r\n" : u"") + Analyzer->GetErrors()->GetStrings(i);
+    ShowErrorDialog(text, this);
   }
   // Freed first: the repository's changes are announced when an editing helper goes.
-  Free(Analyzer);
+  analyzer.Reset();
   if (editing) FullRefresh();
 }
 

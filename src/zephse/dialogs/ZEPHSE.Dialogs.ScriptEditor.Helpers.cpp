@@ -311,14 +311,8 @@ void TZEPHSEGlobalVariables::Apply(TZSEScript* Script) {
 }
 
 void TZEPHSEGlobalVariables::Update() {
-  TZSEScript* script = CreateScript();
-  try {
-    Apply(script);
-  } catch (...) {
-    Free(script);
-    throw;
-  }
-  Free(script);
+  TObjectHolder<TZSEScript> script(CreateScript());
+  Apply(script.Get());
 }
 
 void TZEPHSEGlobalVariables::Finalize() {

@@ -215,30 +215,19 @@ void TZEPHSEScriptEditorForm::acCompileExecute(TObject*) { Compile(); }
 void TZEPHSEScriptEditorForm::acImportExecute(TObject*) {
   String name;
   if (!OpenFileDialog(ScriptFilter(), u"Scripts", name, GetHandle())) return;
-  TStringList* lines = Create<TStringList>();
-  try {
-    lines->LoadFromFile(name);
-    synMemo->SetText(lines->GetText());
-  } catch (...) {
-    Free(lines);
-    throw;
-  }
-  Free(lines);
+  TObjectHolder<TStringList> lines(Create<TStringList>());
+  lines->LoadFromFile(name);
+  synMemo->SetText(lines->GetText());
+  lines.Reset();
   EditorChange(this);
 }
 
 void TZEPHSEScriptEditorForm::acExportExecute(TObject*) {
   String name;
   if (!SaveFileDialog(ScriptFilter(), u"Scripts", name, GetHandle())) return;
-  TStringList* lines = Create<TStringList>();
-  try {
-    lines->SetText(synMemo->GetText());
-    lines->SaveToFile(name);
-  } catch (...) {
-    Free(lines);
-    throw;
-  }
-  Free(lines);
+  TObjectHolder<TStringList> lines(Create<TStringList>());
+  lines->SetText(synMemo->GetText());
+  lines->SaveToFile(name);
 }
 
 void TZEPHSEScriptEditorForm::acCloseExecute(TObject*) {
@@ -310,10 +299,10 @@ class TScriptParamsRelay : public TObject {
 bool EditProviderScript(TControl*, TPersistent* Script, const String& Caption, const std::function<void()>& Params) {
   auto* script = dynamic_cast<TZSEScript*>(Script);
   if (!script) return false;
-  std::unique_ptr<TScriptParamsRelay, void (*)(TObject*)> relay(Create<TScriptParamsRelay>(), &Free);
+  TObjectHolder<TScriptParamsRelay> relay(Create<TScriptParamsRelay>());
   relay->Proc = Params;
   return TZEPHSEScriptEditorForm::Execute(
-      script, Caption, Params ? TNotifyEvent(relay.get(), &TScriptParamsRelay::Run) : TNotifyEvent());
+      script, Caption, Params ? TNotifyEvent(relay.Get(), &TScriptParamsRelay::Run) : TNotifyEvent());
 }
 }  // namespace
 

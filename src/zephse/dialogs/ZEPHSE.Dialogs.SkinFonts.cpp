@@ -52,14 +52,9 @@ void TZEPHSESkinFontsForm::LoadSettings() {
 void TZEPHSESkinFontsForm::SaveSettings() { SkinManager()->GetFonts()->Assign(FFonts); }
 
 void TZEPHSESkinFontsForm::AddFontFile(const String& FileName) {
-  auto* stream = Create<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
-  try {
-    FFonts->Add(stream, zcExtractFileNameWithoutExt(FileName));
-  } catch (...) {
-    Free(stream);
-    throw;
-  }
-  Free(stream);
+  TObjectHolder<TFileStream> stream(Create<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite));
+  FFonts->Add(stream.Get(), zcExtractFileNameWithoutExt(FileName));
+  stream.Reset();
   RefreshList();
   ListView->SetFocusedNode(ListView->GetRootNode()->GetChild(ListView->GetRootNode()->GetChildrenCount() - 1));
   DoModified(false);

@@ -81,21 +81,16 @@ void TZEPHSESkinHintsForm::SaveSettings() {
 bool TZEPHSESkinHintsForm::EditNote(Integer Note) {
   TZEPHSEPickerItem* item = Hints->GetItems()->GetPickerItem(Note);
   // Owned by the theme, so that a reference to one of the skin's colours resolves.
-  auto* color = Create<TZCLResourceColor>(static_cast<TObject*>(SkinManager()->GetTheme()));
+  TObjectHolder<TZCLResourceColor> color(Create<TZCLResourceColor>(static_cast<TObject*>(SkinManager()->GetTheme())));
   bool accepted = false;
-  try {
-    color->SetAsColor(item->GetColor());
-    if (!FIDs[Note].empty()) color->SetID(FIDs[Note]);
-    accepted = TZEPHSEColorPickerForm::Execute(GetHandle(), color, false);
-    if (accepted) {
-      item->SetColor(color->GetAsColor());
-      FIDs[Note] = color->GetID();
-    }
-  } catch (...) {
-    Free(color);
-    throw;
+  color->SetAsColor(item->GetColor());
+  if (!FIDs[Note].empty()) color->SetID(FIDs[Note]);
+  accepted = TZEPHSEColorPickerForm::Execute(GetHandle(), color.Get(), false);
+  if (accepted) {
+    item->SetColor(color->GetAsColor());
+    FIDs[Note] = color->GetID();
   }
-  Free(color);
+  color.Reset();
   if (accepted) DoModified(false);
   return accepted;
 }

@@ -146,20 +146,12 @@ void TZEPHSESkinInfoForm::SaveSettings() {
 }
 
 void TZEPHSESkinInfoForm::LoadPreview(const String& FileName) {
-  TZCLBitmap* loaded = Create<TZCLBitmap>();
-  TZCLBitmap* scaled = Create<TZCLBitmap>();
-  try {
-    loaded->LoadFromFile(FileName);
-    scaled->SetSize(kPreviewWidth, kPreviewHeight);
-    scaled->GetCanvas()->StretchDraw(TRect(0, 0, kPreviewWidth, kPreviewHeight), loaded);
-    FPreview->Assign(scaled);
-  } catch (...) {
-    Free(scaled);
-    Free(loaded);
-    throw;
-  }
-  Free(scaled);
-  Free(loaded);
+  TObjectHolder<TZCLBitmap> loaded(Create<TZCLBitmap>());
+  TObjectHolder<TZCLBitmap> scaled(Create<TZCLBitmap>());
+  loaded->LoadFromFile(FileName);
+  scaled->SetSize(kPreviewWidth, kPreviewHeight);
+  scaled->GetCanvas()->StretchDraw(TRect(0, 0, kPreviewWidth, kPreviewHeight), loaded.Get());
+  FPreview->Assign(scaled.Get());
   PreviewChanged();
   DoModified(false);
 }

@@ -295,19 +295,13 @@ void TZEPHSETextureEditorHelper::PopulateImageSetCombo(TZCLComboBox* Combo, TZCL
 
 void TZEPHSETextureScaleFactorSelector::PrepareFactors(const String& Caption, TZCLSkinImageSet* Set) {
   FFactors = TZEPHSETextureEditorHelper::GetMissingScaleFactors(Set);
-  TZCLStringList* items = ::Create<TZCLStringList>();
+  TObjectHolder<TZCLStringList> items(::Create<TZCLStringList>());
   for (const TZEPHSEMissingScaleFactor& f : FFactors) items->Add(f.Text);
   FScaleBox = ::Create<TZCLCheckBox>(static_cast<TComponent*>(this));
   FScaleBox->SetName(u"cbScale");
   FScaleBox->SetParent(this);
   FScaleBox->SetCaption(LangGet(u"ZEPHSETextureEditorForm", u"C1", u"Scale the base image"));
-  try {
-    Prepare(Caption, ZEPHSEMessage(39, u"Choose the DPI of the new image:"), items, FFactors.empty() ? -1 : 0);
-  } catch (...) {
-    Free(items);
-    throw;
-  }
-  Free(items);
+  Prepare(Caption, ZEPHSEMessage(39, u"Choose the DPI of the new image:"), items.Get(), FFactors.empty() ? -1 : 0);
 }
 
 void TZEPHSETextureScaleFactorSelector::CalculateLayout(TRect& R) {

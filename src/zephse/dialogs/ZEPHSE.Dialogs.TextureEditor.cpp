@@ -368,28 +368,18 @@ bool TZEPHSETextureEditorForm::Execute(TPersistent* Value, TZCLIniFile* Config) 
 }
 
 bool TZEPHSETextureEditorForm::Execute(TZEPHSETextureEditorValueAdapter* Adapter, TZCLIniFile* Config) {
-  TZEPHSETextureEditorForm* form = nullptr;
-  try {
-    form = TCustomForm::CreateNew<TZEPHSETextureEditorForm>(nullptr);
-  } catch (...) {
-    Free(Adapter);
-    throw;
-  }
+  TObjectHolder<TZEPHSETextureEditorValueAdapter> adapter(Adapter);
+  TObjectHolder<TZEPHSETextureEditorForm> form(TCustomForm::CreateNew<TZEPHSETextureEditorForm>(nullptr));
+  adapter.Release();  // the form takes it over
   bool confirmed = false;
-  try {
-    form->Initialize(Adapter);
-    form->LoadSettings(Config);
-    confirmed = form->ShowModal() == mrOk;
-    if (confirmed)
-      form->Apply();
-    else if (form->FApplied)
-      form->FAdapter->Cancel();  // the value is untouched unless something was applied
-    form->SaveSettings(Config);
-  } catch (...) {
-    Free(form);
-    throw;
-  }
-  Free(form);
+  form->Initialize(Adapter);
+  form->LoadSettings(Config);
+  confirmed = form->ShowModal() == mrOk;
+  if (confirmed)
+    form->Apply();
+  else if (form->FApplied)
+    form->FAdapter->Cancel();  // the value is untouched unless something was applied
+  form->SaveSettings(Config);
   return confirmed;
 }
 

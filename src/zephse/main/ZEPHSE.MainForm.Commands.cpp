@@ -583,8 +583,8 @@ void TZEPHSEMainCommands::FillHighlightMenu() {
 void TZEPHSEMainCommands::RebuildTemplateMenu() {
   for (TMenuItem* item : FTemplateItems) Free(item);
   FTemplateItems.clear();
-  std::unique_ptr<TZCLStringList, void (*)(TObject*)> names(Create<TZCLStringList>(), &Free);
-  TZEPHSEProjectManager::GetTemplateNames(names.get());
+  TObjectHolder<TZCLStringList> names(Create<TZCLStringList>());
+  TZEPHSEProjectManager::GetTemplateNames(names.Get());
   Integer at = 0;
   for (Integer i = 0; i < miFile->GetCount(); ++i)
     if (miFile->GetItem(i)->GetAction() == acNew) at = i + 1;
@@ -844,12 +844,12 @@ void TZEPHSEMainCommands::ExitClick(TObject*) {
 }
 
 void TZEPHSEMainCommands::CustomVariablesClick(TObject*) {
-  std::unique_ptr<TZSEScript, void (*)(TObject*)> script(TZEPHSEGlobalVariables::CreateScript(), &Free);
-  if (!TZEPHSEScriptEditorForm::Execute(script.get(), StripHotkey(miCustomVariables->GetCaption()))) return;
+  TObjectHolder<TZSEScript> script(TZEPHSEGlobalVariables::CreateScript());
+  if (!TZEPHSEScriptEditorForm::Execute(script.Get(), StripHotkey(miCustomVariables->GetCaption()))) return;
   // The text is kept before it is applied: an invalid script raises, and the edit must survive
   // for the user to correct it (saving and building fail meanwhile).
   TZEPHSEGlobalVariables::SetSource(script->GetText());
-  TZEPHSEGlobalVariables::Apply(script.get());
+  TZEPHSEGlobalVariables::Apply(script.Get());
 }
 
 void TZEPHSEMainCommands::LinterClick(TObject*) {
@@ -857,7 +857,7 @@ void TZEPHSEMainCommands::LinterClick(TObject*) {
     FParts.tlLog->GetSubClass()->GetRootNode()->DeleteChildren();
     UpdateLogButtons();
   }
-  std::unique_ptr<TZEPHSESkinLinter, void (*)(TObject*)> linter(Create<TZEPHSESkinLinter>(), &Free);
+  TObjectHolder<TZEPHSESkinLinter> linter(Create<TZEPHSESkinLinter>());
   linter->Run();
 }
 
@@ -1178,8 +1178,8 @@ void TZEPHSEMainCommands::SnapshotClick(TObject*) {
   if (!desktop) return;
   String fileName = desktop->GetActiveForm() ? desktop->GetActiveForm()->GetName() : String();
   if (!SaveFileDialog(u"PNG Images (*.png)|*.png;", u"Snapshot", fileName, OwnerWindow())) return;
-  std::unique_ptr<TBitmap, void (*)(TObject*)> bitmap(desktop->CreateSnapshot(), &Free);
-  std::unique_ptr<TZCLImage, void (*)(TObject*)> image(Create<TZCLImage>(bitmap.get(), afDefined), &Free);
+  TObjectHolder<TBitmap> bitmap(desktop->CreateSnapshot());
+  TObjectHolder<TZCLImage> image(Create<TZCLImage>(bitmap.Get(), afDefined));
   image->SaveToFile(fileName, TZCLImageFormatPNG::Class());
 }
 
@@ -1262,14 +1262,14 @@ void TZEPHSEMainCommands::LogCopyClick(TObject*) { Clipboard()->SetAsText(LogTex
 void TZEPHSEMainCommands::LogSaveClick(TObject*) {
   String fileName;
   if (!SaveFileDialog(u"Plain Text (*.txt)|*.txt;", u"Debug", fileName, OwnerWindow())) return;
-  std::unique_ptr<TStringList, void (*)(TObject*)> lines(Create<TStringList>(), &Free);
+  TObjectHolder<TStringList> lines(Create<TStringList>());
   lines->SetLineBreak(LineBreak);
   lines->SetText(LogText());
   lines->SaveToFile(fileName, TEncoding::GetUTF8());
 }
 
 void TZEPHSEMainCommands::FilesDropped(TZCLDropTarget* Sender, TShiftState, TPoint, TZCLDropAction) {
-  std::unique_ptr<TZCLStringList, void (*)(TObject*)> files(Create<TZCLStringList>(), &Free);
-  if (!Sender->GetFiles(files.get()) || files->GetCount() == 0) return;
+  TObjectHolder<TZCLStringList> files(Create<TZCLStringList>());
+  if (!Sender->GetFiles(files.Get()) || files->GetCount() == 0) return;
   if (CloseQuery()) FParts.Project->OpenFile(files->GetStrings(0), FParts.DeferCheckSum);
 }

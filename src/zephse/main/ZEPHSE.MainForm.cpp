@@ -648,26 +648,15 @@ void TZEPHSEMainForm::AddDebugMessage(const String& Text) {
 // ---- owner of the project -----------------------------------------------------------------------
 
 void TZEPHSEMainForm::ProjectSaving(TZSESkinResources* Resources, bool ForBuild) {
-  TZSEScript* script = TZEPHSEGlobalVariables::CreateScript();
-  try {
-    TZEPHSEGlobalVariables::Apply(script);
-  } catch (...) {
-    Free(script);
-    throw;
-  }
-  Free(script);
+  TObjectHolder<TZSEScript> script(TZEPHSEGlobalVariables::CreateScript());
+  TZEPHSEGlobalVariables::Apply(script.Get());
+  script.Reset();
   if (ForBuild) return;
   Resources->SavePlainText(u"CustomVariables", TZEPHSEGlobalVariables::GetSource());
   Resources->SavePlainText(u"ToDo", meToDo->GetText());
-  TZCLXMLDocument* document = Create<TZCLXMLDocument>();
-  try {
-    DesignDesktop->SaveViewState(document);
-    Resources->SaveSchema(u"SkinEditor", document, sfkDocument);
-  } catch (...) {
-    Free(document);
-    throw;
-  }
-  Free(document);
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  DesignDesktop->SaveViewState(document.Get());
+  Resources->SaveSchema(u"SkinEditor", document.Get(), sfkDocument);
 }
 
 void TZEPHSEMainForm::ProjectLoading() {
@@ -685,14 +674,9 @@ void TZEPHSEMainForm::ProjectLoaded(TZSESkinResources* Resources) {
   ProjectFileNameChanged();
   TZEPHSEGlobalVariables::SetSource(Resources->LoadText(u"CustomVariables"));
   meToDo->SetText(Resources->LoadText(u"ToDo"));
-  TZCLXMLDocument* document = Resources->LoadDocument(u"SkinEditor");
-  try {
-    DesignDesktop->LoadViewState(document);
-  } catch (...) {
-    Free(document);
-    throw;
-  }
-  Free(document);
+  TObjectHolder<TZCLXMLDocument> document(Resources->LoadDocument(u"SkinEditor"));
+  DesignDesktop->LoadViewState(document.Get());
+  document.Reset();
   Application->ProcessMessages();
   tvStructure->EndUpdate();
   SendMessage(DesignDesktop->GetHandle(), WM_SETREDRAW, 1, 0);

@@ -93,14 +93,8 @@ void TZEPHSEPlayerEmulator::UpdatePlayingFileInfo() {
     provider->LoadFileInfo(nullptr);
     return;
   }
-  auto* record = Create<TZBLFileInfoPreview>();
-  try {
-    provider->LoadFileInfo(record);
-  } catch (...) {
-    Free(record);
-    throw;
-  }
-  Free(record);
+  TObjectHolder<TZBLFileInfoPreview> record(Create<TZBLFileInfoPreview>());
+  provider->LoadFileInfo(record.Get());
 }
 
 void TZEPHSEPlayerEmulator::SetPosition(Single Value) {

@@ -165,58 +165,48 @@ bool TZEPHSEClipboard::CanPaste(TObject* Target, bool& Structure) {
 }
 
 TMemoryStream* TZEPHSEClipboard::Export(TObject* Object, bool Structure, Byte Options) {
-  auto* resources = Create<TZSESkinResources>();
-  auto* stream = Create<TMemoryStream>();
-  TZCLXMLDocument* document = Create<TZCLXMLDocument>();
-  try {
-    TZEPHSEClipboardExportSchema schema(resources, Options);
-    TZCLXMLNode* root = document->Add(u"object");
-    root->GetAttributes()->SetValueAsBoolean(u"standalone", schema.GetStandalone());
-    if (Structure) {
-      IPtr<IZSESchemaStoring> storing;
-      if (!Supports(Object, storing)) throw Exception(u"Internal Error: object does not support storing");
-      storing->Save(root, &schema);
-      if (auto* scene = dynamic_cast<TZSEScene*>(Object)) {
-        root->GetAttributes()->SetValue(u"name", scene->GetName());
-        scene->GetLayout()->SaveToXML(root->Add(u"layout"), &schema);
-      }
-    } else {
-      schema.SaveProperties(Object, root, String());
+  TObjectHolder<TZSESkinResources> resources(Create<TZSESkinResources>());
+  TObjectHolder<TMemoryStream> stream(Create<TMemoryStream>());
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  TZEPHSEClipboardExportSchema schema(resources.Get(), Options);
+  TZCLXMLNode* root = document->Add(u"object");
+  root->GetAttributes()->SetValueAsBoolean(u"standalone", schema.GetStandalone());
+  if (Structure) {
+    IPtr<IZSESchemaStoring> storing;
+    if (!Supports(Object, storing)) throw Exception(u"Internal Error: object does not support storing");
+    storing->Save(root, &schema);
+    if (auto* scene = dynamic_cast<TZSEScene*>(Object)) {
+      root->GetAttributes()->SetValue(u"name", scene->GetName());
+      scene->GetLayout()->SaveToXML(root->Add(u"layout"), &schema);
     }
-    if (Options & ZEPHSECopyUsedObjects) {
-      TZCLXMLNode* used = nullptr;
-      TZSESchema plain(resources);
-      for (TComponent* component : schema.GetUsedComponents()) {
-        if (!IsCustomProvider(component)) continue;
-        if (!used) used = root->Add(u"usedObjects");
-        TZCLXMLNode* provider = used->Add(u"provider");
-        provider->GetAttributes()->SetValue(u"name", component->GetName());
-        provider->GetAttributes()->SetValue(u"class", component->ClassName());
-        plain.SaveProperties(component, provider, String());
-      }
-    }
-    resources->GetFiles()->Add(DocumentName, sfkDocument, [document](TStream* Out) {
-      document->SaveToStream(Out, TZCLXMLDocumentFormat::Default());
-    });
-    const Byte flag = Structure ? 1 : 0;
-    stream->WriteBuffer(&flag, 1);
-    resources->GetFiles()->SaveToStream(stream);
-  } catch (...) {
-    Free(document);
-    Free(resources);
-    Free(stream);
-    throw;
+  } else {
+    schema.SaveProperties(Object, root, String());
   }
-  Free(document);
-  Free(resources);
-  return stream;
+  if (Options & ZEPHSECopyUsedObjects) {
+    TZCLXMLNode* used = nullptr;
+    TZSESchema plain(resources.Get());
+    for (TComponent* component : schema.GetUsedComponents()) {
+      if (!IsCustomProvider(component)) continue;
+      if (!used) used = root->Add(u"usedObjects");
+      TZCLXMLNode* provider = used->Add(u"provider");
+      provider->GetAttributes()->SetValue(u"name", component->GetName());
+      provider->GetAttributes()->SetValue(u"class", component->ClassName());
+      plain.SaveProperties(component, provider, String());
+    }
+  }
+  resources->GetFiles()->Add(DocumentName, sfkDocument, [doc = document.Get()](TStream* Out) {
+    doc->SaveToStream(Out, TZCLXMLDocumentFormat::Default());
+  });
+  const Byte flag = Structure ? 1 : 0;
+  stream->WriteBuffer(&flag, 1);
+  resources->GetFiles()->SaveToStream(stream.Get());
+  return stream.Release();
 }
 
 void TZEPHSEClipboard::CopyWithOptions(TObject* Object, Byte Options) {
   if (!Object) return;
   TOperationScope scope;
-  std::unique_ptr<TMemoryStream, void (*)(TMemoryStream*)> block(
-      Export(Object, (Options & ZEPHSECopyUsedObjects) != 0, Options), [](TMemoryStream* S) { Free(S); });
+  TObjectHolder<TMemoryStream> block(Export(Object, (Options & ZEPHSECopyUsedObjects) != 0, Options));
   TClipboard* clipboard = Clipboard();
   clipboard->Open();
   try {
@@ -260,48 +250,40 @@ bool TZEPHSEClipboard::Paste(TObject* Target) {
 bool TZEPHSEClipboard::Import(TObject* Target, TStream* Stream) {
   Byte structure = 0;
   if (!Target || Stream->Read(&structure, 1) != 1 || !IsValidFileSet(Stream)) return false;
-  auto* resources = Create<TZSESkinResources>();
-  TZCLXMLDocument* document = Create<TZCLXMLDocument>();
+  TObjectHolder<TZSESkinResources> resources(Create<TZSESkinResources>());
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
   bool result = false;
-  try {
-    resources->GetFiles()->LoadFromStream(Stream);
-    resources->Load(DocumentName, sfkDocument, [document](TStream* In) { document->LoadFromStream(In); });
-    TZCLXMLNode* root = document->GetCount() > 0 ? document->GetNode(0) : nullptr;
-    if (root && root->GetNodeName() == u"object") {
-      TZEPHSEClipboardImportSchema schema(resources);
-      schema.SetStandalone(root->GetAttributes()->GetValueAsBoolean(u"standalone", false));
-      TZSEManager* manager = TZSEManager::Instance();
-      if (TZCLXMLNode* used = root->FindNode(u"usedObjects"); used && manager)
-        for (Integer i = 0; i < used->GetCount(); ++i) {
-          TZCLXMLNode* element = used->GetNode(i);
-          TClass cls = FindClass(element->GetAttributes()->GetValue(u"class"));
-          if (!cls || !cls->InheritsFrom(TComponent::StaticClass())) continue;
-          TObject* found = manager->FindObject(schema.Renamed(schema.GetStoredName(element)));
-          if (found && found->ClassType() != cls) continue;  // another kind of object: left alone
-          TComponent* provider = manager->CreateProvider(schema.GetName(element), cls);
-          schema.LoadProperties(provider, element);
-        }
-      IPtr<IZSESchemaStoring> storing;
-      if (structure) {
-        if (Supports(Target, storing)) storing->Load(root, &schema);
-        if (auto* scene = dynamic_cast<TZSEScene*>(Target)) {
-          if (root->GetAttributes()->Exists(u"name")) scene->SetName(root->GetAttributes()->GetValue(u"name"));
-          if (TZCLXMLNode* layout = root->FindNode(u"layout")) scene->GetLayout()->LoadFromXML(layout, &schema);
-        }
-      } else {
-        schema.LoadProperties(Target, root);
+  resources->GetFiles()->LoadFromStream(Stream);
+  resources->Load(DocumentName, sfkDocument, [doc = document.Get()](TStream* In) { doc->LoadFromStream(In); });
+  TZCLXMLNode* root = document->GetCount() > 0 ? document->GetNode(0) : nullptr;
+  if (root && root->GetNodeName() == u"object") {
+    TZEPHSEClipboardImportSchema schema(resources.Get());
+    schema.SetStandalone(root->GetAttributes()->GetValueAsBoolean(u"standalone", false));
+    TZSEManager* manager = TZSEManager::Instance();
+    if (TZCLXMLNode* used = root->FindNode(u"usedObjects"); used && manager)
+      for (Integer i = 0; i < used->GetCount(); ++i) {
+        TZCLXMLNode* element = used->GetNode(i);
+        TClass cls = FindClass(element->GetAttributes()->GetValue(u"class"));
+        if (!cls || !cls->InheritsFrom(TComponent::StaticClass())) continue;
+        TObject* found = manager->FindObject(schema.Renamed(schema.GetStoredName(element)));
+        if (found && found->ClassType() != cls) continue;  // another kind of object: left alone
+        TComponent* provider = manager->CreateProvider(schema.GetName(element), cls);
+        schema.LoadProperties(provider, element);
       }
-      schema.ResolveReferences([&schema, manager](const String& Name) -> TComponent* {
-        return manager ? dynamic_cast<TComponent*>(manager->FindObject(schema.Renamed(Name))) : nullptr;
-      });
-      result = true;
+    IPtr<IZSESchemaStoring> storing;
+    if (structure) {
+      if (Supports(Target, storing)) storing->Load(root, &schema);
+      if (auto* scene = dynamic_cast<TZSEScene*>(Target)) {
+        if (root->GetAttributes()->Exists(u"name")) scene->SetName(root->GetAttributes()->GetValue(u"name"));
+        if (TZCLXMLNode* layout = root->FindNode(u"layout")) scene->GetLayout()->LoadFromXML(layout, &schema);
+      }
+    } else {
+      schema.LoadProperties(Target, root);
     }
-  } catch (...) {
-    Free(document);
-    Free(resources);
-    throw;
+    schema.ResolveReferences([&schema, manager](const String& Name) -> TComponent* {
+      return manager ? dynamic_cast<TComponent*>(manager->FindObject(schema.Renamed(Name))) : nullptr;
+    });
+    result = true;
   }
-  Free(document);
-  Free(resources);
   return result;
 }

@@ -9,20 +9,14 @@
 String NewSkinName() { return u"NewSkin" + TZEPHSEProjectFormat::GetExtension(); }
 
 bool ExecuteFileDialog(const String& Filter, const String& MRUKey, bool Save, String& FileName, HWND Owner) {
-  TZCLFileDialog* dialog = Create<TZCLFileDialog>(nullptr);
+  TObjectHolder<TZCLFileDialog> dialog(Create<TZCLFileDialog>(nullptr));
   bool result = false;
-  try {
-    if (!Save) dialog->SetOptions(dialog->GetOptions().Include(ofFileMustExist));
-    dialog->SetFilter(Filter);
-    dialog->SetFileName(FileName);
-    dialog->SetMRUId(MRUKey);
-    result = dialog->Execute(Save, Owner);
-    if (result) FileName = dialog->GetFileName();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
+  if (!Save) dialog->SetOptions(dialog->GetOptions().Include(ofFileMustExist));
+  dialog->SetFilter(Filter);
+  dialog->SetFileName(FileName);
+  dialog->SetMRUId(MRUKey);
+  result = dialog->Execute(Save, Owner);
+  if (result) FileName = dialog->GetFileName();
   return result;
 }
 

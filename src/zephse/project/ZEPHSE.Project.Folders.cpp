@@ -138,54 +138,41 @@ void TZSESkinImageHelper::ApplyRects() {
 void TZSESkinImageHelper::SaveParams(const String& FileName) {
   RegisterProperties<TZSESkinImageHelper>();
   FillRects();
-  TZCLXMLDocument* document = Create<TZCLXMLDocument>();
-  try {
-    TZCLXMLAttributes* attributes = document->Add(u"image")->GetAttributes();
-    std::vector<PPropInfo> props;
-    TRTTI::GetPropList(this, props);
-    for (PPropInfo prop : props) {
-      if (auto* rect = dynamic_cast<TZCLRect*>(prop->PropType->Kind == tkClass ? GetObjectProp(this, prop) : nullptr))
-        attributes->AddString(prop->Name, zcRectToString(rect->GetValue()));
-      else
-        attributes->AddString(prop->Name, TRTTI::GetPropValueAsString(this, prop));
-    }
-    document->SaveToFile(FileName);
-  } catch (...) {
-    Free(document);
-    throw;
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  TZCLXMLAttributes* attributes = document->Add(u"image")->GetAttributes();
+  std::vector<PPropInfo> props;
+  TRTTI::GetPropList(this, props);
+  for (PPropInfo prop : props) {
+    if (auto* rect = dynamic_cast<TZCLRect*>(prop->PropType->Kind == tkClass ? GetObjectProp(this, prop) : nullptr))
+      attributes->AddString(prop->Name, zcRectToString(rect->GetValue()));
+    else
+      attributes->AddString(prop->Name, TRTTI::GetPropValueAsString(this, prop));
   }
-  Free(document);
+  document->SaveToFile(FileName);
 }
 
 void TZSESkinImageHelper::LoadParams(const String& FileName) {
   RegisterProperties<TZSESkinImageHelper>();
-  TZCLXMLDocument* document = Create<TZCLXMLDocument>();
-  try {
-    document->LoadFromFile(FileName);
-    if (TZCLXMLNode* node = document->FindNode(u"image")) {
-      FillRects();
-      TZCLXMLAttributes* attributes = node->GetAttributes();
-      std::vector<PPropInfo> props;
-      TRTTI::GetPropList(this, props);
-      // In declaration order: the layout before the frame count, the mask flag before its mode,
-      // the margins before the sizing mode (a rectangle reaches the image at once).
-      for (PPropInfo prop : props) {
-        if (!attributes->Exists(prop->Name)) continue;
-        const String value = attributes->GetValue(prop->Name);
-        if (auto* rect =
-                dynamic_cast<TZCLRect*>(prop->PropType->Kind == tkClass ? GetObjectProp(this, prop) : nullptr)) {
-          rect->SetValue(zcStringToRect(value));
-          ApplyRects();
-        } else {
-          TRTTI::SetPropValueFromString(this, prop, value);
-        }
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  document->LoadFromFile(FileName);
+  if (TZCLXMLNode* node = document->FindNode(u"image")) {
+    FillRects();
+    TZCLXMLAttributes* attributes = node->GetAttributes();
+    std::vector<PPropInfo> props;
+    TRTTI::GetPropList(this, props);
+    // In declaration order: the layout before the frame count, the mask flag before its mode,
+    // the margins before the sizing mode (a rectangle reaches the image at once).
+    for (PPropInfo prop : props) {
+      if (!attributes->Exists(prop->Name)) continue;
+      const String value = attributes->GetValue(prop->Name);
+      if (auto* rect = dynamic_cast<TZCLRect*>(prop->PropType->Kind == tkClass ? GetObjectProp(this, prop) : nullptr)) {
+        rect->SetValue(zcStringToRect(value));
+        ApplyRects();
+      } else {
+        TRTTI::SetPropValueFromString(this, prop, value);
       }
     }
-  } catch (...) {
-    Free(document);
-    throw;
   }
-  Free(document);
 }
 
 void TZEPHSEExportHelper::Export(TZSESkin* Skin, const String& Folder, bool ImagesAsPNG,
@@ -203,22 +190,17 @@ void TZEPHSEExportHelper::Export(TZSESkin* Skin, const String& Folder, bool Imag
       data->SetPosition(0);
       bool written = false;
       if (ImagesAsPNG && file->GetKind() == sfkImage) {
-        TZSESkinImageHelper* image = Create<TZSESkinImageHelper>();
-        try {
-          image->LoadFromStream(*data);
-          // A PNG holds no image without pixels: such an image keeps its own form, which the
-          // import reads back as it is.
-          if (!image->Empty()) {
-            path = ChangeFileExt(path, u".png");
-            image->SaveToFile(path, TZCLImageFormatPNG::Class());
-            image->SaveParams(ChangeFileExt(path, u".xml"));
-            written = true;
-          }
-        } catch (...) {
-          Free(image);
-          throw;
+        TObjectHolder<TZSESkinImageHelper> image(Create<TZSESkinImageHelper>());
+        image->LoadFromStream(*data);
+        // A PNG holds no image without pixels: such an image keeps its own form, which the
+        // import reads back as it is.
+        if (!image->Empty()) {
+          path = ChangeFileExt(path, u".png");
+          image->SaveToFile(path, TZCLImageFormatPNG::Class());
+          image->SaveParams(ChangeFileExt(path, u".xml"));
+          written = true;
         }
-        Free(image);
+        image.Reset();
         data->SetPosition(0);
       }
       if (!written) {
@@ -237,18 +219,12 @@ void TZEPHSEExportHelper::Export(TZSESkin* Skin, const String& Folder, bool Imag
     TFileStream preview(Folder + u"Preview.bmp", fmCreate);
     details->GetPreview()->SaveToStream(preview);
   }
-  TZCLStringList* notes = Create<TZCLStringList>();
-  try {
-    notes->Add(details->GetAuthor());
-    notes->Add(details->GetName());
-    notes->SetText(notes->GetText() + details->GetDescription());
-    TFileStream target(Folder + u"Notes.txt", fmCreate);
-    zcStreamWriteText(&target, notes->GetText(), TEncoding::GetUTF8(), true);
-  } catch (...) {
-    Free(notes);
-    throw;
-  }
-  Free(notes);
+  TObjectHolder<TZCLStringList> notes(Create<TZCLStringList>());
+  notes->Add(details->GetAuthor());
+  notes->Add(details->GetName());
+  notes->SetText(notes->GetText() + details->GetDescription());
+  TFileStream target(Folder + u"Notes.txt", fmCreate);
+  zcStreamWriteText(&target, notes->GetText(), TEncoding::GetUTF8(), true);
 }
 
 void TZEPHSEImportHelper::Import(TZSESkin* Skin, const String& Folder) {
@@ -261,23 +237,17 @@ void TZEPHSEImportHelper::Import(TZSESkin* Skin, const String& Folder) {
   TZSESkinDetails* details = Skin->GetDetails();
   if (FileExists(Folder + u"Preview.bmp")) Skin->GetResources()->LoadBitmap(u"Preview", details->GetPreview());
   if (FileExists(Folder + u"Notes.txt")) {
-    TZCLStringList* notes = Create<TZCLStringList>();
-    try {
-      notes->LoadFromFile(Folder + u"Notes.txt");
-      if (notes->GetCount() > 0) {
-        details->SetAuthor(notes->GetStrings(0));
-        notes->Delete(0);
-      }
-      if (notes->GetCount() > 0) {
-        details->SetName(notes->GetStrings(0));
-        notes->Delete(0);
-      }
-      details->SetDescription(notes->GetText());
-    } catch (...) {
-      Free(notes);
-      throw;
+    TObjectHolder<TZCLStringList> notes(Create<TZCLStringList>());
+    notes->LoadFromFile(Folder + u"Notes.txt");
+    if (notes->GetCount() > 0) {
+      details->SetAuthor(notes->GetStrings(0));
+      notes->Delete(0);
     }
-    Free(notes);
+    if (notes->GetCount() > 0) {
+      details->SetName(notes->GetStrings(0));
+      notes->Delete(0);
+    }
+    details->SetDescription(notes->GetText());
   }
   details->SetVersion(TZSESkinVersion());
   TZCLXMLDocument* schema = Skin->GetResources()->LoadDocument(u"Schema");

@@ -225,14 +225,8 @@ void TZEPHSEProjectFormatZCS4::ReadDetails(Self, TStream* Stream, TZSESkinDetail
   const Integer size = ReadInt(Stream);
   if (size <= 0 || size > MaxDetailsSize) throw Exception(u"TZSESkinFormatZCS4.DetailsLoad fails");
   CheckLeft(Stream, size);
-  TMemoryStream* record = StreamReadMemoryStream(Stream, size);
-  try {
-    Details->LoadFromStream(record);
-  } catch (...) {
-    Free(record);
-    throw;
-  }
-  Free(record);
+  TObjectHolder<TMemoryStream> record(StreamReadMemoryStream(Stream, size));
+  Details->LoadFromStream(record.Get());
 }
 
 void TZEPHSEProjectFormatZCS4::ReadResources(Self, TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent& Progress) {

@@ -66,22 +66,17 @@ TZSELayoutCustomItem* TZEPHSELayoutHelper::AddLayoutItem(TObject* Element, Integ
                                    TZSELayoutScrollView::StaticClass(),  TZSELayoutDockSite::StaticClass()};
   if (ClassIndex < 0 || ClassIndex >= static_cast<Integer>(std::size(classes))) return nullptr;
   TZSELayoutCustomItem* parent = LayoutItemOf(Element);
-  TZSELayoutCustomItem* item = classes[ClassIndex]->Create<TZSELayoutCustomItem>();
-  try {
-    item->SetParent(parent);
-    item->SetName(SkinManager()->GenerateName(item));
-    if (ClassIndex == 3)
-      for (Integer i = 0; i < 2; ++i) {
-        auto* pane = Create<TZSELayoutContainer>();
-        pane->SetParent(item);
-        pane->SetAlignment(laClient);
-        pane->SetName(SkinManager()->GenerateName(pane));
-      }
-  } catch (...) {
-    Free(item);
-    throw;
-  }
-  return item;
+  TObjectHolder<TZSELayoutCustomItem> item(classes[ClassIndex]->Create<TZSELayoutCustomItem>());
+  item->SetParent(parent);
+  item->SetName(SkinManager()->GenerateName(item.Get()));
+  if (ClassIndex == 3)
+    for (Integer i = 0; i < 2; ++i) {
+      auto* pane = Create<TZSELayoutContainer>();
+      pane->SetParent(item.Get());
+      pane->SetAlignment(laClient);
+      pane->SetName(SkinManager()->GenerateName(pane));
+    }
+  return item.Release();
 }
 
 TZSELayoutCustomItem* TZEPHSELayoutHelper::GroupItems(TObject* Element) {
@@ -89,15 +84,12 @@ TZSELayoutCustomItem* TZEPHSELayoutHelper::GroupItems(TObject* Element) {
   TZSELayoutCustomItem* item = LayoutItemOf(Element);
   const Integer z = item->GetZOrder();
   auto* group = Create<TZSELayoutItem>();
-  try {
-    group->SetAlignment(item->GetAlignment());
-    group->SetAlignmentLevel(item->GetAlignmentLevel());
-    group->SetParent(item->GetParentItem());
-    group->SetName(SkinManager()->GenerateName(group));
-  } catch (...) {
-    Free(group);
-    throw;
-  }
+  TScopeGuard freeGroup([&] { Free(group); });
+  group->SetAlignment(item->GetAlignment());
+  group->SetAlignmentLevel(item->GetAlignmentLevel());
+  group->SetParent(item->GetParentItem());
+  group->SetName(SkinManager()->GenerateName(group));
+  freeGroup.Dismiss();
   item->SetParent(group);
   item->SetAlignment(laClient);
   group->SetZOrder(z);
@@ -120,43 +112,32 @@ TComponent* TZEPHSECloneHelper::Clone(TObject* Element, bool Offset) {
   if (!CanClone(Element)) return nullptr;
   TZSEManager* manager = SkinManager();
   auto copy = [](TObject* Source, TObject* Target) {
-    std::unique_ptr<TMemoryStream, void (*)(TObject*)> block(TZEPHSEClipboard::Export(Source, true, ZEPHSECopyClone),
-                                                             &Free);
+    TObjectHolder<TMemoryStream> block(TZEPHSEClipboard::Export(Source, true, ZEPHSECopyClone));
     block->SetPosition(0);
-    TZEPHSEClipboard::Import(Target, block.get());
+    TZEPHSEClipboard::Import(Target, block.Get());
   };
   if (auto* control = dynamic_cast<TZSEControl*>(Element)) {
-    auto* clone = control->ClassType()->Create<TZSEControl>(static_cast<TComponent*>(manager));
-    try {
-      clone->SetName(manager->GenerateUniqueName(control->GetName()));
-      clone->SetParent(control->GetParent());
-      const TRect area = ControlsArea(control->GetParent());
-      const Integer dpi = control->GetCurrentDpi();
-      const Integer shift = Offset ? ScaleByDPI(8, dpi) : 0;
-      const TPoint at(control->GetBounds().Left + shift, control->GetBounds().Top + shift);
-      const TSize size(control->GetBounds().Width(), control->GetBounds().Height());
-      TZSEPlaceHelper::Derive(clone->GetPlaceInfo(), area, at, size, control->GetSizeLimits(), dpi);
-      if (control->GetParent()) clone->SetZOrder(control->GetZOrder() + 1);
-      copy(control, clone);
-      // The copied place info put the clone on the original: it goes back to its own place.
-      TZSEPlaceHelper::Derive(clone->GetPlaceInfo(), area, at, size, clone->GetSizeLimits(), dpi);
-    } catch (...) {
-      Free(clone);
-      throw;
-    }
-    return clone;
+    TObjectHolder<TZSEControl> clone(control->ClassType()->Create<TZSEControl>(static_cast<TComponent*>(manager)));
+    clone->SetName(manager->GenerateUniqueName(control->GetName()));
+    clone->SetParent(control->GetParent());
+    const TRect area = ControlsArea(control->GetParent());
+    const Integer dpi = control->GetCurrentDpi();
+    const Integer shift = Offset ? ScaleByDPI(8, dpi) : 0;
+    const TPoint at(control->GetBounds().Left + shift, control->GetBounds().Top + shift);
+    const TSize size(control->GetBounds().Width(), control->GetBounds().Height());
+    TZSEPlaceHelper::Derive(clone->GetPlaceInfo(), area, at, size, control->GetSizeLimits(), dpi);
+    if (control->GetParent()) clone->SetZOrder(control->GetZOrder() + 1);
+    copy(control, clone.Get());
+    // The copied place info put the clone on the original: it goes back to its own place.
+    TZSEPlaceHelper::Derive(clone->GetPlaceInfo(), area, at, size, clone->GetSizeLimits(), dpi);
+    return clone.Release();
   }
   auto* item = static_cast<TZSELayoutCustomItem*>(Element);
-  TZSELayoutCustomItem* clone = item->ClassType()->Create<TZSELayoutCustomItem>();
-  try {
-    clone->SetName(manager->GenerateUniqueName(item->GetName()));
-    clone->SetParent(item->GetParentItem());
-    copy(item, clone);
-  } catch (...) {
-    Free(clone);
-    throw;
-  }
-  return clone;
+  TObjectHolder<TZSELayoutCustomItem> clone(item->ClassType()->Create<TZSELayoutCustomItem>());
+  clone->SetName(manager->GenerateUniqueName(item->GetName()));
+  clone->SetParent(item->GetParentItem());
+  copy(item, clone.Get());
+  return clone.Release();
 }
 
 bool TZEPHSEAdjustToTextureHelper::CanAdjustToTexture(TObject* Element) {
@@ -236,14 +217,11 @@ TZSEScene* TZEPHSEFormsHelper::CreateForm(const String& Name) {
   if (main && main != form) form->SetMasterForm(main);
   form->SetSceneVisible(true);
   auto* client = Create<TZSELayoutContainer>();
-  try {
-    client->SetName(Name + u"Client");
-    client->SetAlignment(laClient);
-    client->SetParent(form->GetLayout());
-  } catch (...) {
-    Free(client);
-    throw;
-  }
+  TScopeGuard freeClient([&] { Free(client); });
+  client->SetName(Name + u"Client");
+  client->SetAlignment(laClient);
+  client->SetParent(form->GetLayout());
+  freeClient.Dismiss();
   return form;
 }
 

@@ -79,8 +79,7 @@ void CheckDocuments(TZSESkin* Skin) {
   for (Integer i = 0; i < files->GetCount(); ++i) {
     TZSESkinFile* file = files->GetItem(i);
     if (file->GetKind() != sfkDocument) continue;
-    std::unique_ptr<TZCLXMLDocument, void (*)(TObject*)> document(Skin->GetResources()->LoadDocument(file->GetName()),
-                                                                   &Free);
+    TObjectHolder<TZCLXMLDocument> document(Skin->GetResources()->LoadDocument(file->GetName()));
     if (document->HasLoadError()) throw Exception(file->GetFileName() + u": " + document->GetLoadError());
   }
 }
@@ -371,15 +370,10 @@ String TZEPHSEProjectManager::ProjectName() const {
 
 TZSESkin* TZEPHSEProjectManager::CreateSkin(TClass ResourcesClass) {
   auto* resources = static_cast<TZSESkinResources*>(ResourcesClass->Create<TObject>());
-  TZSESkin* skin = Create<TZSESkin>(resources, true);
-  try {
-    FOwner->ProjectSaving(resources, ResourcesClass == TZSEOptimizedSkinResources::StaticClass());
-    SkinManager()->SaveToSkin(skin);
-  } catch (...) {
-    Free(skin);
-    throw;
-  }
-  return skin;
+  TObjectHolder<TZSESkin> skin(Create<TZSESkin>(resources, true));
+  FOwner->ProjectSaving(resources, ResourcesClass == TZSEOptimizedSkinResources::StaticClass());
+  SkinManager()->SaveToSkin(skin.Get());
+  return skin.Release();
 }
 
 void TZEPHSEProjectManager::ExportToFolder() {

@@ -1508,14 +1508,8 @@ void ExecuteHandler(TZSEEventHandler* Handler, TObject* Sender) {
 
 void ExecuteHandlerWithMouse(TZSEEventHandler* Handler, TObject* Sender, Integer Button, const TPoint& P) {
   if (Handler == nullptr) return;
-  auto* arguments = Create<TZSEMouseEventArguments>(Button, P);
-  try {
-    Handler->Execute(Sender, arguments);
-  } catch (...) {
-    Free(arguments);
-    throw;
-  }
-  Free(arguments);
+  TObjectHolder<TZSEMouseEventArguments> arguments(Create<TZSEMouseEventArguments>(Button, P));
+  Handler->Execute(Sender, arguments.Get());
 }
 
 bool TryGetBindings(TObject* Object, TZSEBindings*& Bindings) {

@@ -88,16 +88,10 @@ void TZEPHErrorDialog::DoShow() {
 }
 
 void ShowErrorDialogEx(const String& Text, const String& Caption, TComponent* Owner) {
-  auto* dialog = TCustomForm::CreateNew<TZEPHErrorDialog>(Owner);
-  try {
-    dialog->SetCaption(Caption);
-    dialog->GetReport()->SetText(Text);
-    dialog->ShowModal();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
+  TObjectHolder<TZEPHErrorDialog> dialog(TCustomForm::CreateNew<TZEPHErrorDialog>(Owner));
+  dialog->SetCaption(Caption);
+  dialog->GetReport()->SetText(Text);
+  dialog->ShowModal();
 }
 
 void ShowErrorDialog(const String& Text, TComponent* Owner) {

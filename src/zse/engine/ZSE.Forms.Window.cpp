@@ -2,7 +2,6 @@
 // reaches the screen (a layered window with per-pixel alpha, or a window shaped by a region built
 // from the image's alpha) and the window messages a skin window answers itself.
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -628,7 +627,7 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
           !TZSEDesigner::IsDesigning()) {
         Byte direction = 0;
         if (GetAnimationsEnabled() && FToolBar->GetSlideDirection(direction)) {
-          std::unique_ptr<TZSEFormShowHideAnimation> slide(CreateShowHideAnimation());
+          TObjectHolder<TZSEFormShowHideAnimation> slide(CreateShowHideAnimation());
           slide->Run(false, direction);
         } else {
           SetVisible(false);

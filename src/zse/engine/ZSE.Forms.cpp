@@ -1,10 +1,10 @@
 #include "zse/engine/ZSE.Forms.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.TypInfo.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zse/engine/ZSE.Animations.h"
 #include "zse/engine/ZSE.Forms.Placement.h"
 #include "zse/engine/ZSE.Layout.Calculator.h"
@@ -12,7 +12,6 @@
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
-#include "zcl/ui/ZCL.Utils.DPIAware.h"
 
 // ---- placement objects ---------------------------------------------------------------------------------
 
@@ -167,7 +166,7 @@ void TZSEBaseForm::UpdateVisibility() {
     } guard{FApplyingVisibility = true};
     Byte direction = 0;
     if (GetAnimationsEnabled() && !TZSEDesigner::IsDesigning() && GetSlideDirection(direction)) {
-      std::unique_ptr<TZSEFormShowHideAnimation> slide(CreateShowHideAnimation());
+      TObjectHolder<TZSEFormShowHideAnimation> slide(CreateShowHideAnimation());
       slide->Run(show, direction);
     } else {
       SetVisible(show);

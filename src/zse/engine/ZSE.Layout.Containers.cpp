@@ -117,13 +117,9 @@ void TZSEControls::Load(TZCLXMLNode* Node, TZSESchema* Schema) {
     TZSECustomVisualItem* control = nullptr;
     TClass cls = nullptr;
     if (ZSEControlBaseClass() && SchemaResolveClass(node, ZSEControlBaseClass(), cls)) {
-      control = cls->Create<TZSECustomVisualItem>(static_cast<TComponent*>(manager));
-      try {
-        control->SetName(Schema->GetName(node));
-      } catch (...) {
-        Free(control);
-        throw;
-      }
+      TObjectHolder<TZSECustomVisualItem> created(cls->Create<TZSECustomVisualItem>(static_cast<TComponent*>(manager)));
+      created->SetName(Schema->GetName(node));
+      control = created.Release();
     } else if (TComponent* linked = nullptr;
                manager && manager->FindControl(node->GetAttributes()->GetValue(u"link"), linked)) {
       control = TZSECustomVisualItem::AsVisualItem(linked);

@@ -684,12 +684,9 @@ void TZSELayoutCustomItem::LoadFromXML(TZCLXMLNode* Node, TZSESchema* Schema) {
         // An unknown class skips the element with its subtree.
         if (!SchemaResolveClass(node, TZSELayoutCustomItem::StaticClass(), cls)) continue;
         TZSELayoutCustomItem* item = cls->Create<TZSELayoutCustomItem>();
-        try {
-          item->SetName(Schema->GetName(node));
-        } catch (...) {
-          Free(item);
-          throw;
-        }
+        TScopeGuard freeItem([&] { Free(item); });
+        item->SetName(Schema->GetName(node));
+        freeItem.Dismiss();
         item->SetParent(this);
         item->LoadFromXML(node, Schema);
       }
@@ -960,28 +957,16 @@ void TZSELayout::LoadFromXML(TZCLXMLNode* Node, TZSESchema* Schema) {
 void TZSELayout::LoadFromSkin(TZSESchema* Schema) {
   TZSESkinResources* resources = Schema->GetResources();
   if (!resources || !FForm) return;
-  TZCLXMLDocument* document = resources->LoadDocument(FForm->GetName());
-  try {
-    if (document->GetCount() > 0) LoadFromXML(document->GetNode(0), Schema);
-  } catch (...) {
-    Free(document);
-    throw;
-  }
-  Free(document);
+  TObjectHolder<TZCLXMLDocument> document(resources->LoadDocument(FForm->GetName()));
+  if (document->GetCount() > 0) LoadFromXML(document->GetNode(0), Schema);
 }
 
 void TZSELayout::SaveToSkin(TZSESchema* Schema) {
   TZSESkinResources* resources = Schema->GetResources();
   if (!resources || !FForm) return;
-  auto* document = Create<TZCLXMLDocument>();
-  try {
-    SaveToXML(document->Add(u"layout"), Schema);
-    resources->SaveSchema(FForm->GetName(), document);
-  } catch (...) {
-    Free(document);
-    throw;
-  }
-  Free(document);
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  SaveToXML(document->Add(u"layout"), Schema);
+  resources->SaveSchema(FForm->GetName(), document.Get());
 }
 
 void TZSELayout::EndUpdate() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <memory>
 #include <unordered_set>
 
 #include "os/OS.Files.h"
@@ -36,9 +35,6 @@ std::function<void(const String& Text)> ZSEShowLoadError = [](const String& Text
 namespace {
 
 TZSEManager* GManager = nullptr;
-
-template <class T>
-using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
 
 // Depth-first among the components Root owns.
 TComponent* FindOwned(TComponent* Root, const String& Name) {
@@ -187,12 +183,9 @@ TZSEScene* TZSEManager::CreateForm(const String& Name) {
 
 TComponent* TZSEManager::CreateProvider(const String& Name, TClass Class) {
   auto* provider = Class->Create<TComponent>(static_cast<TComponent*>(nullptr));
-  try {
-    provider->SetName(Name);
-  } catch (...) {
-    Free(provider);
-    throw;
-  }
+  TScopeGuard freeProvider([&] { Free(provider); });
+  provider->SetName(Name);
+  freeProvider.Dismiss();
   FOwnedProviders.push_back(provider);
   FProviders->Add(provider);
   provider->FreeNotification(this);
@@ -358,7 +351,7 @@ void TZSEManager::Notification(TComponent* AComponent, TOperation Operation) {
 void TZSEManager::LoadSkin(const TZSESkinPackage& Package, bool ShowErrors) {
   if (FLoaded && Package == FPackage && (Package.IsDefault() ? 0 : Package.GetAge()) == FPackageStamp) return;
   try {
-    TOwned<TZSESkinLoader> loader(Create<TZSESkinLoader>(this), &Free);
+    TObjectHolder<TZSESkinLoader> loader(Create<TZSESkinLoader>(this));
     loader->LoadPackage(Package);
   } catch (const Exception& e) {
     if (ShowErrors && (Package.IsDefault() || Package.Exists()) && ZSEShowLoadError) {
@@ -371,12 +364,12 @@ void TZSEManager::LoadSkin(const TZSESkinPackage& Package, bool ShowErrors) {
 }
 
 void TZSEManager::LoadFromSkin(TZSESkin* Skin) {
-  TOwned<TZSESkinLoader> loader(Create<TZSESkinLoader>(this), &Free);
+  TObjectHolder<TZSESkinLoader> loader(Create<TZSESkinLoader>(this));
   loader->LoadSkin(Skin);
 }
 
 void TZSEManager::SaveToSkin(TZSESkin* Skin) {
-  TOwned<TZSESkinBuilder> builder(Create<TZSESkinBuilder>(this), &Free);
+  TObjectHolder<TZSESkinBuilder> builder(Create<TZSESkinBuilder>(this));
   builder->Build(Skin);
 }
 
@@ -485,22 +478,22 @@ TZCLIniFile* TZSEManager::OpenSettings() {
 
 void TZSEManager::SaveSettings() {
   if (!FLoaded || !FPackage.Exists()) return;
-  TOwned<TZCLIniFile> ini(FPackage.CreateSettingsFile(), &Free);
+  TObjectHolder<TZCLIniFile> ini(FPackage.CreateSettingsFile());
   ini->Clear();
   ini->WriteString(u"!", u"ID", FManifest->GetID());
-  FProviders->ConfigSave(ini.get());
-  for (TZSEBaseForm* form : FForms) form->SaveSettings(ini.get());
+  FProviders->ConfigSave(ini.Get());
+  for (TZSEBaseForm* form : FForms) form->SaveSettings(ini.Get());
   FSharedSettings = ini->ReadSection(u"shared");
-  FCustomSettings->ConfigSave(ini.get());
+  FCustomSettings->ConfigSave(ini.Get());
   ini->UpdateFile();
 }
 
 void TZSEManager::LoadSettings() {
-  TOwned<TZCLIniFile> ini(OpenSettings(), &Free);
-  FCustomSettings->ConfigLoad(ini.get());
+  TObjectHolder<TZCLIniFile> ini(OpenSettings());
+  FCustomSettings->ConfigLoad(ini.Get());
   ini->WriteSection(u"shared", FSharedSettings);
-  FProviders->ConfigLoad(ini.get());
-  for (auto it = FForms.rbegin(); it != FForms.rend(); ++it) (*it)->LoadSettings(ini.get());
+  FProviders->ConfigLoad(ini.Get());
+  for (auto it = FForms.rbegin(); it != FForms.rend(); ++it) (*it)->LoadSettings(ini.Get());
   ini->UpdateFile();
 }
 
@@ -648,23 +641,23 @@ std::exception_ptr TZSESkinLoader::Bracket(const std::function<void()>& Body) {
 void TZSESkinLoader::LoadPackage(const TZSESkinPackage& Package) {
   TZSESkinPackage package = Package;
   const std::exception_ptr failure = Bracket([&] {
-    TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
+    TObjectHolder<TZSESkin> skin(Create<TZSESkin>());
     ClearEngine();
-    TZSESkinManager::LoadFromPackage(package, skin.get(), FManager->OnProgress);
+    TZSESkinManager::LoadFromPackage(package, skin.Get(), FManager->OnProgress);
     const Word read = skin->GetDetails()->GetVersion().Number;
-    if (!TZSESkinManager::UpgradeVersion(SkinEngineVersion, skin.get())) RaiseUnsupportedVersion(read);
+    if (!TZSESkinManager::UpgradeVersion(SkinEngineVersion, skin.Get())) RaiseUnsupportedVersion(read);
     if (read != SkinEngineVersion && !package.IsDefault()) {
       TZSESkinFormatClass current = nullptr;
       if (SkinFormats()->Find(TZSESkinSignature::Make("ZCS5", 0), current))
-        TZSESkinManager::SaveToPackage(package, skin.get(), current);
+        TZSESkinManager::SaveToPackage(package, skin.Get(), current);
     }
     FManager->FPackage = package;
     FManager->FPackageStamp = package.IsDefault() ? 0 : package.GetAge();
-    DoLoad(skin.get());
+    DoLoad(skin.Get());
   });
   if (failure) {
     if (!package.IsDefault()) {
-      TOwned<TZSESkinLoader> fallback(Create<TZSESkinLoader>(FManager), &Free);
+      TObjectHolder<TZSESkinLoader> fallback(Create<TZSESkinLoader>(FManager));
       fallback->LoadPackage(TZSESkinPackage());
     }
     std::rethrow_exception(failure);
@@ -687,26 +680,26 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   TZCLProgressCalculator progress(FManager->OnProgress);
   for (int i = 0; i < 4; ++i) progress.AddStage(1);
   progress.BeginProcess();
-  TOwned<TZCLXMLDocument> document(Skin->GetResources()->LoadDocument(u"Schema"), &Free);
+  TObjectHolder<TZCLXMLDocument> document(Skin->GetResources()->LoadDocument(u"Schema"));
   FManager->FFonts->LoadFromSkin(Skin);
   FManager->FDetails->Assign(Skin->GetDetails());
-  TOwned<TZSESchema> schema(Create<TZSESchema>(Skin->GetResources()), &Free);
+  TObjectHolder<TZSESchema> schema(Create<TZSESchema>(Skin->GetResources()));
 
-  TZCLXMLNode* root = FindPath(document.get(), {u"skin"});
+  TZCLXMLNode* root = FindPath(document.Get(), {u"skin"});
   if (root) FManager->FManifest->LoadFromXML(root);
-  if (TZCLXMLNode* variables = FindPath(document.get(), {u"skin", u"variables"}))
+  if (TZCLXMLNode* variables = FindPath(document.Get(), {u"skin", u"variables"}))
     for (Integer i = 0; i < variables->GetCount(); ++i) {
       TZCLXMLNode* v = variables->GetNode(i);
       TZSEExpressionGlobalVariables::SetValue(v->GetAttributes()->GetValue(u"name"),
                                               v->GetAttributes()->GetValueAsVariant(u"value"));
     }
   {
-    TOwned<TZCLIniFile> ini(FManager->OpenSettings(), &Free);
-    FManager->FCustomSettings->ConfigLoad(ini.get());
+    TObjectHolder<TZCLIniFile> ini(FManager->OpenSettings());
+    FManager->FCustomSettings->ConfigLoad(ini.Get());
   }
 
   progress.NextStage();
-  if (TZCLXMLNode* localizations = FindPath(document.get(), {u"skin", u"localizations"})) {
+  if (TZCLXMLNode* localizations = FindPath(document.Get(), {u"skin", u"localizations"})) {
     FManager->FLocalizations->SetDefaultName(localizations->GetAttributes()->GetValue(u"default"));
     for (Integer i = 0; i < localizations->GetCount(); ++i) {
       const String name = localizations->GetNode(i)->GetNodeValue();
@@ -717,12 +710,12 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   FManager->ApplyLocalizations();
 
   progress.NextStage();
-  FManager->FTheme->LoadFromXML(schema.get(), document.get());
+  FManager->FTheme->LoadFromXML(schema.Get(), document.Get());
   progress.SetStageProgress(100.0f / 3);
-  if (TZCLXMLNode* forms = FindPath(document.get(), {u"skin", u"forms"})) LoadForms(forms, schema.get());
+  if (TZCLXMLNode* forms = FindPath(document.Get(), {u"skin", u"forms"})) LoadForms(forms, schema.Get());
   progress.SetStageProgress(200.0f / 3);
-  if (TZCLXMLNode* providers = FindPath(document.get(), {u"skin", u"providers"}))
-    LoadProviders(providers, schema.get());
+  if (TZCLXMLNode* providers = FindPath(document.Get(), {u"skin", u"providers"}))
+    LoadProviders(providers, schema.Get());
   progress.SetStageProgress(100.0f);
 
   progress.NextStage();
@@ -730,13 +723,13 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   for (TZSEBaseForm* form : FManager->FForms)
     if (auto* f = dynamic_cast<TZSEForm*>(form)) layouts.push_back(f);
   for (size_t i = 0; i < layouts.size(); ++i) {
-    layouts[i]->GetLayout()->LoadFromSkin(schema.get());
+    layouts[i]->GetLayout()->LoadFromSkin(schema.Get());
     progress.SetStageProgress(static_cast<Int64>(i), static_cast<Int64>(layouts.size()));
   }
   TZSEManager* manager = FManager;
   schema->ResolveReferences(
       [manager](const String& Name) { return dynamic_cast<TComponent*>(manager->FindObject(Name)); });
-  document.reset();
+  document.Reset();
   FManager->ApplyColoration();
   progress.EndProcess();
 }
@@ -832,12 +825,12 @@ void TZSESkinBuilder::Build(TZSESkin* Skin) {
   TZCLProgressCalculator progress(FManager->OnProgress);
   for (int i = 0; i < 4; ++i) progress.AddStage(1);
   progress.BeginProcess();
-  TOwned<TZCLXMLDocument> document(Create<TZCLXMLDocument>(), &Free);
-  TOwned<TZSESchema> schema(Create<TZSESchema>(Skin->GetResources()), &Free);
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  TObjectHolder<TZSESchema> schema(Create<TZSESchema>(Skin->GetResources()));
   FManager->FFonts->SaveToSkin(Skin);
 
   TZCLXMLNode* root = document->FindNodeByPath({u"skin"}, true);
-  FManager->FTheme->SaveToXML(schema.get(), document.get());
+  FManager->FTheme->SaveToXML(schema.Get(), document.Get());
   TZCLXMLNode* variables = document->FindNodeByPath({u"skin", u"variables"}, true);
   TZSEExpressionGlobalVariables::Enum([&](const String& Name, const Variant& Value) {
     TZCLXMLNode* v = variables->Add(u"variable");
@@ -853,7 +846,7 @@ void TZSESkinBuilder::Build(TZSESkin* Skin) {
     TZCLXMLNode* element = forms->Add(u"form");
     element->GetAttributes()->AddString(u"name", form->GetName());
     if (form->GetMasterForm()) element->GetAttributes()->AddString(u"master", form->GetMasterForm()->GetName());
-    storing->Save(element, schema.get());
+    storing->Save(element, schema.Get());
   }
   TZCLXMLNode* providers = document->FindNodeByPath({u"skin", u"providers"}, true);
   for (Integer i = 0; i < FManager->FProviders->GetCount(); ++i) {
@@ -876,7 +869,7 @@ void TZSESkinBuilder::Build(TZSESkin* Skin) {
   for (TZSEBaseForm* form : FManager->FForms)
     if (auto* f = dynamic_cast<TZSEForm*>(form)) layouts.push_back(f);
   for (size_t i = 0; i < layouts.size(); ++i) {
-    layouts[i]->GetLayout()->SaveToSkin(schema.get());
+    layouts[i]->GetLayout()->SaveToSkin(schema.Get());
     progress.SetStageProgress(static_cast<Int64>(i), static_cast<Int64>(layouts.size()));
   }
 
@@ -885,13 +878,13 @@ void TZSESkinBuilder::Build(TZSESkin* Skin) {
   FManager->FManifest->SetID(String());
   FManager->FManifest->SaveToXML(root);
   if (Skin->GetResources()->NeedsIdentity()) {
-    Skin->GetResources()->SaveSchema(u"Schema", document.get());
+    Skin->GetResources()->SaveSchema(u"Schema", document.Get());
     FManager->FManifest->SetID(CalculateID(Skin));
     FManager->FManifest->SaveToXML(root);
   } else {
     // A fingerprint writes the schema once, without an identity, and leaves the loaded skin's.
     FManager->FManifest->SetID(id);
   }
-  Skin->GetResources()->SaveSchema(u"Schema", document.get());
+  Skin->GetResources()->SaveSchema(u"Schema", document.Get());
   progress.EndProcess();
 }

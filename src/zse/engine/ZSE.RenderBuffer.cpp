@@ -1,7 +1,5 @@
 #include "zse/engine/ZSE.RenderBuffer.h"
 
-#include <memory>
-
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
 #include "rtl/RTL.Numbers.h"
@@ -14,11 +12,6 @@
 
 namespace {
 TClass GBufferClass = nullptr;
-
-struct TBufferFree {
-  void operator()(TZSERenderBuffer* Buffer) const { Free(Buffer); }
-};
-using TBufferHolder = std::unique_ptr<TZSERenderBuffer, TBufferFree>;
 
 // Copies (or stretches) Source's SourceRect into Dest's DestRect, replacing the pixels.
 void CopyPixels(HDC Dest, const TRect& DestRect, TZCLDib* Source, const TRect& SourceRect, bool Smooth) {
@@ -60,14 +53,9 @@ void TZSERenderBuffer::SetClassOfBuffer(TClass Value) {
 }
 
 TZSERenderBuffer* TZSERenderBuffer::New(Integer AWidth, Integer AHeight) {
-  TZSERenderBuffer* buffer = ClassOfBuffer()->Create<TZSERenderBuffer>();
-  try {
-    buffer->Resize(AWidth, AHeight);
-  } catch (...) {
-    Free(buffer);
-    throw;
-  }
-  return buffer;
+  TObjectHolder<TZSERenderBuffer> buffer(ClassOfBuffer()->Create<TZSERenderBuffer>());
+  buffer->Resize(AWidth, AHeight);
+  return buffer.Release();
 }
 
 void TZSERenderBuffer::Finalize() { GBufferClass = nullptr; }
@@ -82,16 +70,16 @@ void TZSERenderBuffer::DrawDib(const TRect& DestRect, TZCLDib* Dib, Byte Alpha, 
   }
   if (Dib->GetWidth() == DestRect.Width() && Dib->GetHeight() == DestRect.Height()) {
     // Only the destination rectangle is blended, on a copy.
-    TBufferHolder temp(New(DestRect.Width(), DestRect.Height()));
+    TObjectHolder<TZSERenderBuffer> temp(New(DestRect.Width(), DestRect.Height()));
     temp->DrawBuffer(this, DestRect, TPoint(0, 0));
-    BlendFunctions[BlendMode](temp.get(), Dib, Alpha);
-    DrawBuffer(temp.get(), temp->ClientRect(), DestRect.TopLeft());
+    BlendFunctions[BlendMode](temp.Get(), Dib, Alpha);
+    DrawBuffer(temp.Get(), temp->ClientRect(), DestRect.TopLeft());
     return;
   }
-  TBufferHolder scaled(New(DestRect.Width(), DestRect.Height()));
+  TObjectHolder<TZSERenderBuffer> scaled(New(DestRect.Width(), DestRect.Height()));
   scaled->Reset();
   scaled->StretchBuffer(Dib, Dib->ClientRect(), scaled->ClientRect(), false);
-  DrawDib(DestRect, scaled.get(), Alpha, BlendMode);
+  DrawDib(DestRect, scaled.Get(), Alpha, BlendMode);
 }
 
 void TZSERenderBuffer::PrepareForPaint(const TRect& R) {
@@ -153,7 +141,7 @@ void TZSERenderBuffer::PaintLayer(const TRect& ClipRect, bool CopyBack, bool Wit
   TRect box;
   if (!ClipPush(ClipRect, state, &box)) return;
   try {
-    TBufferHolder layer(New(box.Width(), box.Height()));
+    TObjectHolder<TZSERenderBuffer> layer(New(box.Width(), box.Height()));
     layer->Reset();
     if (WithBackground) layer->DrawBuffer(this, box, TPoint(0, 0));
     layer->MoveOrigin(-box.Left, -box.Top);
@@ -166,9 +154,9 @@ void TZSERenderBuffer::PaintLayer(const TRect& ClipRect, bool CopyBack, bool Wit
     layer->RestoreOrigin(TPoint(0, 0));
     if (CopyBack) {
       layer->MakeOpaque();
-      DrawBuffer(layer.get(), layer->ClientRect(), box.TopLeft());
+      DrawBuffer(layer.Get(), layer->ClientRect(), box.TopLeft());
     } else {
-      DrawDib(box, layer.get(), 255, bmNormal);
+      DrawDib(box, layer.Get(), 255, bmNormal);
     }
   } catch (...) {
     ClipPop(state);
@@ -184,12 +172,12 @@ void TZSERenderBuffer::PaintMasked(const TRect& ClipRect, TZCLResourceTexture* T
   TRect visible;
   if (!ClipPush(ClipRect, state, &visible)) return;
   // The cache leaves the caller's hands while it is in use, so a failure cannot leave it half made.
-  TBufferHolder buffer(Cache);
+  TObjectHolder<TZSERenderBuffer> buffer(Cache);
   Cache = nullptr;
   try {
     const TRect local(0, 0, ClipRect.Width(), ClipRect.Height());
     if (!buffer) {
-      buffer.reset(New(local.Width(), local.Height()));
+      buffer.Reset(New(local.Width(), local.Height()));
     } else if (buffer->UpdateSize(local)) {
       buffer->ResetMask();
     }
@@ -204,7 +192,7 @@ void TZSERenderBuffer::PaintMasked(const TRect& ClipRect, TZCLResourceTexture* T
     if (buffer->ClipPush(part, inner)) {
       buffer->MoveOrigin(-ClipRect.Left, -ClipRect.Top);
       try {
-        Painter(buffer.get());
+        Painter(buffer.Get());
       } catch (...) {
         buffer->RestoreOrigin(TPoint(0, 0));
         buffer->ClipPop(inner);
@@ -215,8 +203,8 @@ void TZSERenderBuffer::PaintMasked(const TRect& ClipRect, TZCLResourceTexture* T
     }
     buffer->ApplyMask(&part);
     buffer->SetDirty(false);
-    DrawDib(ClipRect, buffer.get(), 255, bmNormal);
-    Cache = buffer.release();
+    DrawDib(ClipRect, buffer.Get(), 255, bmNormal);
+    Cache = buffer.Release();
   } catch (...) {
     ClipPop(state);
     throw;

@@ -103,43 +103,31 @@ void TZSESchemaResourceColorAdapter::LoadValue(Self, TObject* Object, TZCLXMLNod
 TClass TZSESchemaResourceFontAdapter::AdaptedClass() { return TZCLResourceFont::StaticClass(); }
 
 void TZSESchemaResourceFontAdapter::LoadValue(Self, TObject* Object, TZCLXMLNode* Node, TZSESchema* Schema) {
-  auto* font = Create<TFont>();
-  try {
-    if (Node->GetCount() == 0) {
-      String name;
-      Integer color = 0, height = 0, style = 0;
-      zcStringToFont(Attrs(Node)->GetValue(SValue), name, color, height, style);
-      font->SetName(name);
-      font->SetColor(color);
-      font->SetHeight(height);
-      const Byte styleBits = static_cast<Byte>(style);
-      font->SetStyle(TFontStyles::FromBits(&styleBits, 1));
-      const Integer quality = GetEnumValue(ZclEnumTypeInfo(static_cast<const TFontQuality*>(nullptr)),
-                                           Attrs(Node)->GetValueDef(u"Quality", u"fqDefault"));
-      if (quality >= 0) font->SetQuality(static_cast<TFontQuality>(quality));
-    } else {
-      // The platform font publishes nothing: the children go through a font resource, which
-      // publishes the same names.
-      auto* source = Create<TZCLResourceFont>(nullptr);
-      try {
-        Schema->LoadProperties(source, Node);
-        font->SetName(source->GetName());
-        font->SetColor(TAlphaColorHelper::ToColor(source->GetColor()));
-        font->SetHeight(source->GetHeight());
-        font->SetStyle(source->GetStyle());
-        font->SetQuality(source->GetQuality());
-      } catch (...) {
-        Free(source);
-        throw;
-      }
-      Free(source);
-    }
-    static_cast<TZCLResourceFont*>(Object)->Assign(font);
-  } catch (...) {
-    Free(font);
-    throw;
+  TObjectHolder<TFont> font(Create<TFont>());
+  if (Node->GetCount() == 0) {
+    String name;
+    Integer color = 0, height = 0, style = 0;
+    zcStringToFont(Attrs(Node)->GetValue(SValue), name, color, height, style);
+    font->SetName(name);
+    font->SetColor(color);
+    font->SetHeight(height);
+    const Byte styleBits = static_cast<Byte>(style);
+    font->SetStyle(TFontStyles::FromBits(&styleBits, 1));
+    const Integer quality = GetEnumValue(ZclEnumTypeInfo(static_cast<const TFontQuality*>(nullptr)),
+                                         Attrs(Node)->GetValueDef(u"Quality", u"fqDefault"));
+    if (quality >= 0) font->SetQuality(static_cast<TFontQuality>(quality));
+  } else {
+    // The platform font publishes nothing: the children go through a font resource, which
+    // publishes the same names.
+    TObjectHolder<TZCLResourceFont> source(Create<TZCLResourceFont>(nullptr));
+    Schema->LoadProperties(source.Get(), Node);
+    font->SetName(source->GetName());
+    font->SetColor(TAlphaColorHelper::ToColor(source->GetColor()));
+    font->SetHeight(source->GetHeight());
+    font->SetStyle(source->GetStyle());
+    font->SetQuality(source->GetQuality());
   }
-  Free(font);
+  static_cast<TZCLResourceFont*>(Object)->Assign(font.Get());
 }
 
 TClass TZSESchemaResourceTextureAdapter::AdaptedClass() { return TZCLResourceTexture::StaticClass(); }

@@ -373,41 +373,34 @@ bool TZSESkinTheme::GetTrayIcon(TZCLResourceTexture* Texture, Integer Index, TBi
 }
 
 TZCLImageList* TZSESkinTheme::CreateImageList(TZCLSkinImageSetItem* Item, const TZCLColorSchema& Schema) {
-  auto* list = Create<TZCLImageList>(static_cast<TComponent*>(nullptr));
+  TObjectHolder<TZCLImageList> list(Create<TZCLImageList>(static_cast<TComponent*>(nullptr)));
   const Integer fw = std::max<Integer>(1, Item->FrameWidth()), fh = std::max<Integer>(1, Item->FrameHeight());
   list->SetColorDepth(cd32Bit);
   list->TImageList::SetSize(fw, fh);
   list->SetSourceDPI(Item->GetDPI());
-  if (!Item->HasPixels()) return list;
+  if (!Item->HasPixels()) return list.Release();
   // A recoloured copy, so the item itself keeps its colours.
-  auto* copy = Create<TZCLSkinImage>();
+  TObjectHolder<TZCLSkinImage> copy(Create<TZCLSkinImage>());
   auto whole = std::make_unique<TBitmap>();
   auto strip = std::make_unique<TBitmap>();
-  try {
-    copy->Assign(Item);
-    copy->ApplyColorSchema(Schema);
-    copy->SaveToBitmap(whole.get());
-    whole->SetPixelFormat(TPixelFormat::pf32bit);
-    const Integer count = std::max<Integer>(1, Item->GetFrameCount());
-    // The list cuts its images from a strip laid out left to right.
-    strip->SetPixelFormat(TPixelFormat::pf32bit);
-    strip->SetSize(fw * count, fh);
-    for (Integer i = 0; i < count; ++i) {
-      const TRect r = Item->GetFrameRect(i);
-      for (Integer y = 0; y < std::min(fh, r.Height()); ++y)
-        std::memcpy(static_cast<Byte*>(strip->ScanLine(y)) + size_t(i) * fw * 4,
-                    static_cast<const Byte*>(whole->ScanLine(r.Top + y)) + size_t(r.Left) * 4,
-                    size_t(std::min(fw, r.Width())) * 4);
-    }
-    strip->Modified();
-    list->Add(strip.get());
-  } catch (...) {
-    Free(copy);
-    Free(list);
-    throw;
+  copy->Assign(Item);
+  copy->ApplyColorSchema(Schema);
+  copy->SaveToBitmap(whole.get());
+  whole->SetPixelFormat(TPixelFormat::pf32bit);
+  const Integer count = std::max<Integer>(1, Item->GetFrameCount());
+  // The list cuts its images from a strip laid out left to right.
+  strip->SetPixelFormat(TPixelFormat::pf32bit);
+  strip->SetSize(fw * count, fh);
+  for (Integer i = 0; i < count; ++i) {
+    const TRect r = Item->GetFrameRect(i);
+    for (Integer y = 0; y < std::min(fh, r.Height()); ++y)
+      std::memcpy(static_cast<Byte*>(strip->ScanLine(y)) + size_t(i) * fw * 4,
+                  static_cast<const Byte*>(whole->ScanLine(r.Top + y)) + size_t(r.Left) * 4,
+                  size_t(std::min(fw, r.Width())) * 4);
   }
-  Free(copy);
-  return list;
+  strip->Modified();
+  list->Add(strip.get());
+  return list.Release();
 }
 
 void TZSESkinTheme::BeginUpdate() {

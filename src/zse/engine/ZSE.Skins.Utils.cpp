@@ -147,49 +147,44 @@ TMemoryStream* SkinPackageUnpack(TStream* Source, const TZCLProgressEvent& Progr
                                  Int64 Size) {
   if (Size <= 0) Size = SkinPackageGetUnpackedSize(Source, Key);
   if (Size > 0x7FFFFFFF) throw EZDecompressionError(u"Unpack Error");
-  auto* result = Create<TMemoryStream>();
-  try {
-    result->SetSize(Size);
-    TInflateScope scope;
-    Check(inflateInit(&scope.Z));
-    scope.Open = true;
-    z_stream& z = scope.Z;
-    // zlib refuses a null output area: an empty result inflates into a spare byte, which must
-    // stay unused.
-    Byte spare = 0;
-    z.next_out = Size > 0 ? static_cast<Bytef*>(result->GetMemory()) : &spare;
-    z.avail_out = Size > 0 ? static_cast<uInt>(Size) : 1;
-    std::vector<Byte> input(UnpackChunkSize);
-    for (;;) {
-      const Integer read = Source->Read(input.data(), UnpackChunkSize);
-      if (read <= 0) break;
-      ReportProgress(Progress, Source);
-      if (Key) SkinPackageXor(input.data(), read, *Key);
-      z.next_in = input.data();
-      z.avail_in = static_cast<uInt>(read);
-      Check(inflate(&z, Z_NO_FLUSH));
-    }
-    z.next_in = nullptr;
-    z.avail_in = 0;
-    // A full output area would make zlib report a buffer error even for a finished stream.
-    if (z.avail_out == 0) {
-      z.next_out = &spare;
-      z.avail_out = 1;
-    }
-    const int finish = inflate(&z, Z_FINISH);
-    if (finish != Z_STREAM_END) {
-      if (finish < 0 && finish != Z_BUF_ERROR) Check(finish);
-      throw EZDecompressionError(u"Unpack Error");
-    }
-    if (static_cast<Int64>(z.total_out) > Size) Check(Z_BUF_ERROR);
-    // A stated size larger than the data is damage: the caller would take zeros for content.
-    if (static_cast<Int64>(z.total_out) < Size) throw EZDecompressionError(u"Unpack Error");
-    result->SetPosition(0);
-  } catch (...) {
-    Free(result);
-    throw;
+  TObjectHolder<TMemoryStream> result(Create<TMemoryStream>());
+  result->SetSize(Size);
+  TInflateScope scope;
+  Check(inflateInit(&scope.Z));
+  scope.Open = true;
+  z_stream& z = scope.Z;
+  // zlib refuses a null output area: an empty result inflates into a spare byte, which must
+  // stay unused.
+  Byte spare = 0;
+  z.next_out = Size > 0 ? static_cast<Bytef*>(result->GetMemory()) : &spare;
+  z.avail_out = Size > 0 ? static_cast<uInt>(Size) : 1;
+  std::vector<Byte> input(UnpackChunkSize);
+  for (;;) {
+    const Integer read = Source->Read(input.data(), UnpackChunkSize);
+    if (read <= 0) break;
+    ReportProgress(Progress, Source);
+    if (Key) SkinPackageXor(input.data(), read, *Key);
+    z.next_in = input.data();
+    z.avail_in = static_cast<uInt>(read);
+    Check(inflate(&z, Z_NO_FLUSH));
   }
-  return result;
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  // A full output area would make zlib report a buffer error even for a finished stream.
+  if (z.avail_out == 0) {
+    z.next_out = &spare;
+    z.avail_out = 1;
+  }
+  const int finish = inflate(&z, Z_FINISH);
+  if (finish != Z_STREAM_END) {
+    if (finish < 0 && finish != Z_BUF_ERROR) Check(finish);
+    throw EZDecompressionError(u"Unpack Error");
+  }
+  if (static_cast<Int64>(z.total_out) > Size) Check(Z_BUF_ERROR);
+  // A stated size larger than the data is damage: the caller would take zeros for content.
+  if (static_cast<Int64>(z.total_out) < Size) throw EZDecompressionError(u"Unpack Error");
+  result->SetPosition(0);
+  return result.Release();
 }
 
 // ---- font names --------------------------------------------------------------------------------

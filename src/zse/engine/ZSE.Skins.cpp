@@ -379,14 +379,9 @@ String TZSESkinResources::LoadText(const String& Name) {
 }
 
 TZCLXMLDocument* TZSESkinResources::LoadDocument(const String& Name) {
-  auto* document = Create<TZCLXMLDocument>();
-  try {
-    LoadDocument(Name, document);
-  } catch (...) {
-    Free(document);
-    throw;
-  }
-  return document;
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  LoadDocument(Name, document.Get());
+  return document.Release();
 }
 
 void TZSESkinResources::LoadDocument(const String& Name, TZCLXMLDocument* Document) {
@@ -406,14 +401,11 @@ void TZSESkinResources::LoadImageForDpi(const String& Name, Integer DPI, TZCLSki
     if (!FFiles->Find(Name, kind, file)) return;
   }
   auto* item = Create<TZCLSkinImageSetItem>();
-  try {
-    item->SetDPI(DPI);
-    // The file found above, not looked up again.
-    if (!Name.empty()) ReadFile(file, [&](TStream* Stream) { item->LoadFromStream(*Stream); });
-  } catch (...) {
-    Free(item);
-    throw;
-  }
+  TScopeGuard freeItem([&] { Free(item); });
+  item->SetDPI(DPI);
+  // The file found above, not looked up again.
+  if (!Name.empty()) ReadFile(file, [&](TStream* Stream) { item->LoadFromStream(*Stream); });
+  freeItem.Dismiss();
   ImageSet->AddOrReplace(item);
 }
 
@@ -429,21 +421,15 @@ void TZSESkinResources::LoadImage(const String& Name, TZCLSkinImageSet* ImageSet
     placeholder->AddRef();
     TZSESkinFile* file;
     if (FFiles->Find(Name, sfkImageSet, file)) {
-      auto* doc = Create<TZCLXMLDocument>();
-      try {
-        if (!Name.empty()) ReadFile(file, [&](TStream* Stream) { doc->LoadFromStream(Stream); });
-        if (TZCLXMLNode* root = doc->FindNode(u"imageSet")) {
-          for (Integer i = 0; i < root->GetCount(); ++i) {
-            TZCLXMLNode* image = root->GetNode(i);
-            if (image->GetNodeName() != u"image") continue;
-            LoadImageForDpi(image->GetNodeValue(), image->GetAttributes()->GetValueAsInteger(u"dpi", 0), ImageSet);
-          }
+      TObjectHolder<TZCLXMLDocument> doc(Create<TZCLXMLDocument>());
+      if (!Name.empty()) ReadFile(file, [&](TStream* Stream) { doc->LoadFromStream(Stream); });
+      if (TZCLXMLNode* root = doc->FindNode(u"imageSet")) {
+        for (Integer i = 0; i < root->GetCount(); ++i) {
+          TZCLXMLNode* image = root->GetNode(i);
+          if (image->GetNodeName() != u"image") continue;
+          LoadImageForDpi(image->GetNodeValue(), image->GetAttributes()->GetValueAsInteger(u"dpi", 0), ImageSet);
         }
-      } catch (...) {
-        Free(doc);
-        throw;
       }
-      Free(doc);
     } else {
       LoadImageForDpi(Name, 96, ImageSet);
     }
@@ -513,24 +499,18 @@ void TZSESkinResources::SaveImage(const String& Name, TZCLSkinImageSet* ImageSet
     if (ImageSet->GetCount() == 1) SaveImage(Name, static_cast<TZCLSkinImage*>(ImageSet->GetItem(0)));
     return;
   }
-  auto* document = Create<TZCLXMLDocument>();
-  try {
-    TZCLXMLNode* root = document->Add(u"imageSet");
-    for (Integer i = 0; i < ImageSet->GetCount(); ++i) {
-      TZCLSkinImageSetItem* item = ImageSet->GetItem(i);
-      if (!CanSaveImageSetItem(item)) continue;
-      const String fileName = item->GetDPI() == 96 ? Name : Name + u"-" + IntToStr(item->GetDPI());
-      TZCLXMLNode* image = root->Add(u"image");
-      image->GetAttributes()->SetValueAsInteger(u"dpi", item->GetDPI());
-      image->SetNodeValue(fileName);
-      SaveImage(fileName, static_cast<TZCLSkinImage*>(item));
-    }
-    SaveSchema(Name, document, sfkImageSet);
-  } catch (...) {
-    Free(document);
-    throw;
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  TZCLXMLNode* root = document->Add(u"imageSet");
+  for (Integer i = 0; i < ImageSet->GetCount(); ++i) {
+    TZCLSkinImageSetItem* item = ImageSet->GetItem(i);
+    if (!CanSaveImageSetItem(item)) continue;
+    const String fileName = item->GetDPI() == 96 ? Name : Name + u"-" + IntToStr(item->GetDPI());
+    TZCLXMLNode* image = root->Add(u"image");
+    image->GetAttributes()->SetValueAsInteger(u"dpi", item->GetDPI());
+    image->SetNodeValue(fileName);
+    SaveImage(fileName, static_cast<TZCLSkinImage*>(item));
   }
-  Free(document);
+  SaveSchema(Name, document.Get(), sfkImageSet);
 }
 
 // ---- skin --------------------------------------------------------------------------------------
@@ -625,15 +605,9 @@ void TZSESkinFonts::SaveToSkin(TZSESkin* Skin) {
 // ---- formats and converters --------------------------------------------------------------------
 
 void TZSESkinFormat::LoadDetails(Self Class, TStream* Stream, TZSESkinDetails* Details) {
-  auto* skin = Create<TZSESkin>();
-  try {
-    Class->Load(Stream, skin, nullptr);
-    Details->Assign(skin->GetDetails());
-  } catch (...) {
-    Free(skin);
-    throw;
-  }
-  Free(skin);
+  TObjectHolder<TZSESkin> skin(Create<TZSESkin>());
+  Class->Load(Stream, skin.Get(), nullptr);
+  Details->Assign(skin->GetDetails());
 }
 
 void TZSESkinFormat::Save(Self Class, TStream*, TZSESkin*, const TZCLProgressEvent&) {
@@ -767,14 +741,8 @@ void TZSESkinManager::LoadFromFile(const String& FileName, TZSESkin* Skin, const
 
 void TZSESkinManager::LoadFromPackage(const TZSESkinPackage& Package, TZSESkin* Skin,
                                       const TZCLProgressEvent& Progress) {
-  TStream* stream = Package.OpenStream();
-  try {
-    LoadFromStream(stream, Skin, Progress);
-  } catch (...) {
-    Free(stream);
-    throw;
-  }
-  Free(stream);
+  TObjectHolder<TStream> stream(Package.OpenStream());
+  LoadFromStream(stream.Get(), Skin, Progress);
 }
 
 bool TZSESkinManager::UpgradeVersion(Integer RequiredVersion, TZSESkin* Skin) {
@@ -784,14 +752,9 @@ bool TZSESkinManager::UpgradeVersion(Integer RequiredVersion, TZSESkin* Skin) {
     if (!SkinConverters()->Find(version, converterClass)) break;
     // A converter that does not raise the version would never end the loop.
     if (converterClass->GetTargetVersion().Number <= version.Number) break;
-    TZSESkinConverter* converter = converterClass->Create<TZSESkinConverter>(Skin);
-    try {
-      converter->Convert();
-    } catch (...) {
-      Free(converter);
-      throw;
-    }
-    Free(converter);
+    TObjectHolder<TZSESkinConverter> converter(converterClass->Create<TZSESkinConverter>(Skin));
+    converter->Convert();
+    converter.Reset();
     version = converterClass->GetTargetVersion();
   }
   Skin->GetDetails()->SetVersion(version);

@@ -1,7 +1,6 @@
 #include "zse/formats/ZSE.Formats.Converters.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "os/OS.Files.h"
 #include "rtl/RTL.Numbers.h"
@@ -18,9 +17,6 @@
 #include "zse/script/ZSE.Script.XML.h"
 
 namespace {
-
-template <class T>
-using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
 
 constexpr Char SName[] = u"name";
 constexpr Char SValue[] = u"value";
@@ -91,7 +87,7 @@ void TZSESkinConverter450::ConvertScripts() {
     IPtr<IZCLStreamContainer> replacement;
     TStream* stream = data->LockStream();
     try {
-      TOwned<TzsXMLDocument> program(Create<TzsXMLDocument>(), &Free);
+      TObjectHolder<TzsXMLDocument> program(Create<TzsXMLDocument>());
       stream->SetPosition(0);
       if (program->TryLoadFromStream(stream)) {
         if (ConvertScriptItem(program->GetRoot()))
@@ -142,9 +138,9 @@ void TZSESkinConverter450::ConvertSchema() {
   if (TZCLXMLNode* resources = FSchema->FindNodeByPath({u"skin", u"properties", u"resources"}))
     ConvertResources(resources);
   if (TZCLXMLNode* skin = FSchema->FindNode(u"skin")) {
-    TOwned<TZSESkinManifest> manifest(Create<TZSESkinManifest>(), &Free);
+    TObjectHolder<TZSESkinManifest> manifest(Create<TZSESkinManifest>());
     manifest->LoadFromXML(skin);
-    ConvertManifest(manifest.get());
+    ConvertManifest(manifest.Get());
     manifest->SaveToXML(skin);
   }
 }
@@ -152,10 +148,10 @@ void TZSESkinConverter450::ConvertSchema() {
 void TZSESkinConverter450::ConvertForm(TZCLXMLNode* Form) {
   ConvertObject(Form);
   const String name = Attr(Form, SName);
-  TOwned<TZCLXMLDocument> layout(FSkin->GetResources()->LoadDocument(name), &Free);
+  TObjectHolder<TZCLXMLDocument> layout(FSkin->GetResources()->LoadDocument(name));
   if (layout->GetCount() > 0) {
     ConvertLayoutItem(layout->GetNode(0));
-    FSkin->GetResources()->SaveSchema(name, layout.get());
+    FSkin->GetResources()->SaveSchema(name, layout.Get());
   }
 }
 
@@ -222,39 +218,39 @@ void TZSESkinConverter450::ConvertResources(TZCLXMLNode* Resources) {
 Integer TZSESkinConverter450::AddSkinCustom(const std::vector<String>& LanguageFiles,
                                             const std::vector<String>& Texts) {
   constexpr Char SSection[] = u"SkinCustoms";
-  std::vector<TOwned<TZCLIniFile>> files;
+  std::vector<TObjectHolder<TZCLIniFile>> files;
   for (const String& name : LanguageFiles) {
-    files.emplace_back(TZCLIniFile::CreateInMemory(), &Free);
-    FSkin->GetResources()->LoadIniFile(name, files.back().get());
+    files.emplace_back(TZCLIniFile::CreateInMemory());
+    FSkin->GetResources()->LoadIniFile(name, files.back().Get());
   }
   Integer key = 1;
   auto taken = [&](Integer Key) {
     return std::any_of(files.begin(), files.end(),
-                       [&](const TOwned<TZCLIniFile>& F) { return F->ExistsKey(SSection, IntToStr(Key)); });
+                       [&](const TObjectHolder<TZCLIniFile>& F) { return F->ExistsKey(SSection, IntToStr(Key)); });
   };
   while (taken(key)) ++key;
   for (size_t i = 0; i < files.size(); ++i) {
     files[i]->WriteString(SSection, IntToStr(key), Texts[i]);
-    FSkin->GetResources()->SaveIniFile(LanguageFiles[i], files[i].get());
+    FSkin->GetResources()->SaveIniFile(LanguageFiles[i], files[i].Get());
   }
   return key;
 }
 
 void TZSESkinConverter450::ReadResourcePackage(TStream* Stream, TZSESkinFiles* Files) {
-  TOwned<TMemoryStream> unpacked(SkinPackageUnpack(Stream), &Free);
+  TObjectHolder<TMemoryStream> unpacked(SkinPackageUnpack(Stream));
   Integer count = 0;
   unpacked->ReadBuffer(&count, 4);
-  CheckLeft(unpacked.get(), Int64(count) * 7);
+  CheckLeft(unpacked.Get(), Int64(count) * 7);
   for (Integer i = 0; i < count; ++i) {
-    const Word length = StreamReadWord(unpacked.get());
-    CheckLeft(unpacked.get(), Int64(length) * 2);
-    const String name = StreamReadString(unpacked.get(), length);
+    const Word length = StreamReadWord(unpacked.Get());
+    CheckLeft(unpacked.Get(), Int64(length) * 2);
+    const String name = StreamReadString(unpacked.Get(), length);
     Integer size = 0;
     unpacked->ReadBuffer(&size, 4);
     Byte kind = 0;
     unpacked->ReadBuffer(&kind, 1);
-    CheckLeft(unpacked.get(), size);
-    Files->Add(name, kind, unpacked.get(), size);
+    CheckLeft(unpacked.Get(), size);
+    Files->Add(name, kind, unpacked.Get(), size);
   }
 }
 
@@ -313,7 +309,7 @@ void TZSESkinConverter450to500::Convert() {
   for (Integer i = 0; i < files->GetCount(); ++i) {
     TZSESkinFile* file = files->GetItem(i);
     if (file->GetKind() != sfkImage || !file->GetData()) continue;
-    TOwned<TZCLSkinImage> image(Create<TZCLSkinImage>(), &Free);
+    TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
     TStream* stream = file->GetData()->LockStream();
     try {
       stream->SetPosition(0);

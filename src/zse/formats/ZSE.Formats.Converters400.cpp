@@ -1,6 +1,5 @@
 #include "zse/formats/ZSE.Formats.Converters400.h"
 
-#include <memory>
 #include <vector>
 
 #include "rtl/RTL.Numbers.h"
@@ -13,9 +12,6 @@
 #include "zse/engine/ZSE.Schema.h"
 
 namespace {
-
-template <class T>
-using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
 
 constexpr Char SName[] = u"name";
 constexpr Char SValue[] = u"value";
@@ -93,14 +89,9 @@ TZCLXMLNode* TZSESkinConverter400::InsertLink(TZCLXMLNode* Bindings, const Strin
 }
 
 TZCLSkinImage* TZSESkinConverter400::LoadImage(const String& Name) {
-  auto* image = Create<TZCLSkinImage>();
-  try {
-    FSkin->GetResources()->LoadImage(Name, image);
-  } catch (...) {
-    Free(image);
-    throw;
-  }
-  return image;
+  TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+  FSkin->GetResources()->LoadImage(Name, image.Get());
+  return image.Release();
 }
 
 void TZSESkinConverter400::SaveImage(const String& Name, TZCLSkinImage* Image) {
@@ -112,13 +103,13 @@ void TZSESkinConverter400::SaveImage(const String& Name, TZCLSkinImage* Image) {
 void TZSESkinConverter350to351::ConvertMenu(TZCLXMLNode* Menu) {
   TZCLXMLNode* texture = FindChild(Menu, u"Texture");
   if (!texture) return;
-  TOwned<TBitmap> bitmap(Create<TBitmap>(), &Free);
-  FSkin->GetResources()->LoadBitmap(Attr(texture, SValue), bitmap.get());
+  TObjectHolder<TBitmap> bitmap(Create<TBitmap>());
+  FSkin->GetResources()->LoadBitmap(Attr(texture, SValue), bitmap.Get());
   if (bitmap->GetWidth() == 0 || bitmap->GetHeight() == 0) return;
   Free(texture);
-  TOwned<TZCLSkinImage> source(Create<TZCLSkinImage>(), &Free);
-  source->LoadFromBitmap(bitmap.get());
-  TPixels src(source.get());
+  TObjectHolder<TZCLSkinImage> source(Create<TZCLSkinImage>());
+  source->LoadFromBitmap(bitmap.Get());
+  TPixels src(source.Get());
   const Integer W = src.Width, H = src.Height;
   const Integer G = H == 45 ? 20 : 25;
   const Integer F = H == 65 ? 6 : 2;
@@ -146,8 +137,8 @@ void TZSESkinConverter350to351::ConvertMenu(TZCLXMLNode* Menu) {
                 {&body, u"ContextMenu.Texture", u"Texture", TRect(4, 4, 4, 4), 2},
                 {&separator, u"ContextMenu.TextureSeparator", u"TextureSeparator", TRect(28, 0, 4, 0), 1}};
   for (TPiece& piece : pieces) {
-    TOwned<TZCLSkinImage> image(piece.Pixels->MakeImage(ilVertical, piece.Frames, piece.Margins), &Free);
-    SaveImage(piece.Name, image.get());
+    TObjectHolder<TZCLSkinImage> image(piece.Pixels->MakeImage(ilVertical, piece.Frames, piece.Margins));
+    SaveImage(piece.Name, image.Get());
     XMLNodeAddValue(Menu, piece.Property, piece.Name);
   }
 }
@@ -166,8 +157,8 @@ void TZSESkinConverter350to351::ConvertObject(TZCLXMLNode* Object) {
     zcStringToFont(Attr(font, SValue), name, fontColor, height, style);
     pixels.Fill(TRect(0, 8, 10, 9), Pixel(TAlphaColorHelper::FromColor(static_cast<TColor>(fontColor), 255)));
   }
-  TOwned<TZCLSkinImage> image(pixels.MakeImage(ilVertical, 2, TRect(0, 0, 0, 3)), &Free);
-  SaveImage(u"Playlist.HeaderBackground", image.get());
+  TObjectHolder<TZCLSkinImage> image(pixels.MakeImage(ilVertical, 2, TRect(0, 0, 0, 3)));
+  SaveImage(u"Playlist.HeaderBackground", image.Get());
   SetChild(resources, u"HeaderBackground", u"Playlist.HeaderBackground");
 }
 
@@ -175,11 +166,11 @@ void TZSESkinConverter350to351::ConvertLayoutItemProperty(TZCLXMLNode* Item, TZC
   TZSESkinConverter400::ConvertLayoutItemProperty(Item, Property);
   if (!Same(Attr(Property, SName), u"Texture")) return;
   const String name = Attr(Property, SValue);
-  TOwned<TZCLSkinImage> image(LoadImage(name), &Free);
+  TObjectHolder<TZCLSkinImage> image(LoadImage(name));
   if (image->Empty()) return;
   if (image->GetHitTestMask() == ihtmMask && image->GetHitTestMaskFrameIndex() == 0) {
     image->SetHitTestMask(ihtmOpaque);
-    SaveImage(name, image.get());
+    SaveImage(name, image.Get());
   }
 }
 
@@ -188,7 +179,7 @@ void TZSESkinConverter350to351::ConvertLayoutItemProperty(TZCLXMLNode* Item, TZC
 TZSESkinConverter351to400::TZSESkinConverter351to400(TZSESkin* ASkin) : TZSESkinConverter400(ASkin) {
   auto framesPerState = [this](TZCLXMLNode* Object, bool Switch) {
     TZCLXMLNode* skin = ConverterFindProperty(Object, u"Skin");
-    TOwned<TZCLSkinImage> image(LoadImage(skin ? Attr(skin, SValue) : String()), &Free);
+    TObjectHolder<TZCLSkinImage> image(LoadImage(skin ? Attr(skin, SValue) : String()));
     const Integer frames = image->GetFrameCount();
     const Integer value = Switch ? (frames > 7 ? 4 : 3) : (frames == 6 || frames == 7 ? 3 : 4);
     SetChild(ConverterProperties(Object, true), u"FramesPerState", IntToStr(value));
@@ -218,7 +209,7 @@ TZSESkinConverter351to400::TZSESkinConverter351to400(TZSESkin* ASkin) : TZSESkin
   });
   RegisterClassProc(u"TextDisplay", [this](TZCLXMLNode* O) {
     TZCLXMLNode* skin = XMLNodeFindOrAddProperty(ConverterProperties(O, true), u"Skin");
-    TOwned<TZCLSkinImage> image(LoadImage(Attr(skin, SValue)), &Free);
+    TObjectHolder<TZCLSkinImage> image(LoadImage(Attr(skin, SValue)));
     if (image->GetFrameCount() > 1 && !(image->GetHitTestMask() == ihtmMask && image->GetHitTestMaskFrameIndex() == 1))
       skin->GetAttributes()->SetValue(u"CoverFrame", u"1");
   });
@@ -231,7 +222,7 @@ TZSESkinConverter351to400::TZSESkinConverter351to400(TZSESkin* ASkin) : TZSESkin
 void TZSESkinConverter351to400::CoverFrame(TZCLXMLNode* Object) {
   TZCLXMLNode* skin = ConverterFindProperty(Object, u"Skin");
   if (!skin) return;
-  TOwned<TZCLSkinImage> image(LoadImage(Attr(skin, SValue)), &Free);
+  TObjectHolder<TZCLSkinImage> image(LoadImage(Attr(skin, SValue)));
   if (image->GetFrameCount() > 1) skin->GetAttributes()->SetValue(u"CoverFrame", u"1");
 }
 
@@ -239,7 +230,7 @@ void TZSESkinConverter351to400::CoverArtDisplay(TZCLXMLNode* Object) {
   TZCLXMLNode* properties = ConverterProperties(Object, true);
   TZCLXMLNode* skin = XMLNodeFindOrAddProperty(properties, u"Skin");
   const String name = Attr(skin, SValue);
-  TOwned<TZCLSkinImage> image(LoadImage(name), &Free);
+  TObjectHolder<TZCLSkinImage> image(LoadImage(name));
   if (image->GetFrameCount() > 1) skin->GetAttributes()->SetValue(u"CoverFrame", u"2");
   if (image->GetFrameCount() > 2) {
     skin->GetAttributes()->SetValue(u"MaskFrame", u"3");
@@ -257,9 +248,9 @@ void TZSESkinConverter351to400::CoverArtDisplay(TZCLXMLNode* Object) {
     pixels.Fill(TRect(0, 11, 4, 12), line);
     pixels.Fill(TRect(0, 8, 1, 12), line);
     pixels.Fill(TRect(3, 8, 4, 12), line);
-    image.reset(pixels.MakeImage(ilVertical, 3, TRect(1, 1, 1, 1)));
+    image.Reset(pixels.MakeImage(ilVertical, 3, TRect(1, 1, 1, 1)));
   }
-  SaveImage(name, image.get());
+  SaveImage(name, image.Get());
 }
 
 void TZSESkinConverter351to400::SpectrumDisplay(TZCLXMLNode* Object) {
@@ -277,14 +268,14 @@ void TZSESkinConverter351to400::SpectrumDisplay(TZCLXMLNode* Object) {
     TZCLXMLNode* node = FindChild(properties, property);
     if (!node) continue;
     const String name = Attr(node, SValue);
-    TOwned<TZCLSkinImage> image(LoadImage(name), &Free);
+    TObjectHolder<TZCLSkinImage> image(LoadImage(name));
     if (image->Empty()) continue;
-    TPixels pixels(image.get());
+    TPixels pixels(image.Get());
     if (image->GetHeight() > h && h > 0 && image->GetStretchMode() == isTile) {
       TPixels top(pixels.Width, h);
       top.Stretch(pixels, TRect(0, 0, pixels.Width, h), TRect(0, 0, pixels.Width, h));
       pixels = top;
-      image.reset(pixels.MakeImage(ilVertical, 1, TRect()));
+      image.Reset(pixels.MakeImage(ilVertical, 1, TRect()));
     }
     // Each frame upside down: the frames of a vertical layout one by one, a horizontal one whole.
     const Integer frames = image->GetLayout() == ilVertical ? std::max(1, image->GetFrameCount()) : 1;
@@ -294,10 +285,10 @@ void TZSESkinConverter351to400::SpectrumDisplay(TZCLXMLNode* Object) {
       for (Integer y = 0; y < frameHeight; ++y)
         for (Integer x = 0; x < pixels.Width; ++x)
           flipped.At(x, f * frameHeight + y) = pixels.At(x, f * frameHeight + frameHeight - 1 - y);
-    TOwned<TZCLSkinImage> result(flipped.MakeImage(image->GetLayout(), image->GetFrameCount(), image->GetMargins()),
-                                 &Free);
-    result->AssignParams(image.get());
-    SaveImage(name, result.get());
+    TObjectHolder<TZCLSkinImage> result(
+        flipped.MakeImage(image->GetLayout(), image->GetFrameCount(), image->GetMargins()));
+    result->AssignParams(image.Get());
+    SaveImage(name, result.Get());
   }
 }
 
@@ -445,7 +436,7 @@ TZSESkinConverter400To450::TZSESkinConverter400To450(TZSESkin* ASkin) : TZSESkin
     TZCLXMLNode* skin = ConverterFindProperty(O, u"Skin");
     TZCLXMLNode* color = ConverterFindProperty(O, u"Color");
     if (!skin || !color) return;
-    TOwned<TZCLSkinImage> image(LoadImage(Attr(skin, SValue)), &Free);
+    TObjectHolder<TZCLSkinImage> image(LoadImage(Attr(skin, SValue)));
     if (!image->Empty()) color->GetAttributes()->SetValue(SValue, u"0");
   });
   RegisterClassProc(u"SpectrumDisplay", [](TZCLXMLNode* O) {
@@ -470,9 +461,9 @@ TZSESkinConverter400To450::TZSESkinConverter400To450(TZSESkin* ASkin) : TZSESkin
     TZCLXMLNode* thumb = ConverterFindProperty(O, u"SkinThumb");
     if (!offsets || !thumb) return;
     const String name = Attr(thumb, SValue);
-    TOwned<TZCLSkinImage> image(LoadImage(name), &Free);
+    TObjectHolder<TZCLSkinImage> image(LoadImage(name));
     image->SetContentOffsets(zcStringToRect(Attr(offsets, SValue)));
-    SaveImage(name, image.get());
+    SaveImage(name, image.Get());
   };
   RegisterClassProc(u"ScrollBarHorizontal", scrollBar);
   RegisterClassProc(u"ScrollBarVertical", scrollBar);
@@ -511,14 +502,14 @@ void TZSESkinConverter400To450::ConvertSchema() {
 
 void TZSESkinConverter400To450::Convert() {
   TZSESkinConverter400::Convert();
-  TOwned<TZCLSkinImage> tray(LoadImage(u"TrayIcons"), &Free);
+  TObjectHolder<TZCLSkinImage> tray(LoadImage(u"TrayIcons"));
   tray->SetLayout(ilHorizontal);
   tray->SetFrameCount(4);
-  SaveImage(u"TrayIcons", tray.get());
-  TOwned<TZCLSkinImage> menu(LoadImage(u"MenuImages"), &Free);
+  SaveImage(u"TrayIcons", tray.Get());
+  TObjectHolder<TZCLSkinImage> menu(LoadImage(u"MenuImages"));
   menu->SetLayout(ilHorizontal);
   menu->SetFrameCount(menu->GetHeight() > 0 ? menu->GetWidth() / menu->GetHeight() : 0);
-  SaveImage(u"MenuImages", menu.get());
+  SaveImage(u"MenuImages", menu.Get());
 }
 
 void FormatConverters400Initialize() {

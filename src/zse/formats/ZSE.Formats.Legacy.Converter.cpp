@@ -297,16 +297,10 @@ void TZSESkinFormatZCS3v2Converter::CopyTexture(TZCLXMLNode* Node, const String&
 }
 
 TSize TZSESkinFormatZCS3v2Converter::GetImageFrameSize(const String& Name) {
-  auto* image = Create<TZCLSkinImage>();
+  TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
   TSize size;
-  try {
-    FSkin->GetResources()->LoadImage(Name, image);
-    if (!image->Empty()) size = TSize(image->FrameWidth(), image->FrameHeight());
-  } catch (...) {
-    Free(image);
-    throw;
-  }
-  Free(image);
+  FSkin->GetResources()->LoadImage(Name, image.Get());
+  if (!image->Empty()) size = TSize(image->FrameWidth(), image->FrameHeight());
   return size;
 }
 
@@ -419,20 +413,14 @@ TRect TZSESkinFormatZCS3v2Converter::EqualizerMargins(Integer& Placement) {
     Integer alignMargins = 0;
     TZSESkinFile* file;
     if (FSkin->GetFiles()->Find(u"EqualizerFrame", sfkDocument, file)) {
-      auto* layout = Create<TZSELegacyXML>();
-      try {
-        FSkin->GetResources()->LoadDocument(u"EqualizerFrame", layout);
-        TZCLXMLNode* first = layout->GetNode(0);
-        TZCLXMLNode* element = first ? first->GetNode(0) : nullptr;
-        if (element && SameText(Attr(element, u"Name"), u"EQ")) {
-          const TRect m = element->GetAttributes()->GetValueAsRect(u"AlignMargins");
-          alignMargins = LegacySaturate(Int64(m.Top) + m.Bottom);
-        }
-      } catch (...) {
-        Free(layout);
-        throw;
+      TObjectHolder<TZSELegacyXML> layout(Create<TZSELegacyXML>());
+      FSkin->GetResources()->LoadDocument(u"EqualizerFrame", layout.Get());
+      TZCLXMLNode* first = layout->GetNode(0);
+      TZCLXMLNode* element = first ? first->GetNode(0) : nullptr;
+      if (element && SameText(Attr(element, u"Name"), u"EQ")) {
+        const TRect m = element->GetAttributes()->GetValueAsRect(u"AlignMargins");
+        alignMargins = LegacySaturate(Int64(m.Top) + m.Bottom);
       }
-      Free(layout);
     }
     return TRect(0, LegacySaturate(Int64(GetImageFrameSize(u"EQ").cy) + e.Top + alignMargins), 0, 0);
   }
@@ -499,24 +487,16 @@ void TZSESkinFormatZCS3v2Converter::ConvertLayouts() {
 }
 
 void TZSESkinFormatZCS3v2Converter::ConvertLayout(const String& OldName, const String& FormName) {
-  TZCLXMLDocument* old = TakeLayoutFile(OldName);
+  TObjectHolder<TZCLXMLDocument> old(TakeLayoutFile(OldName));
   if (!old) return;
-  auto* document = Create<TZCLXMLDocument>();
-  try {
-    if (TZCLXMLNode* first = old->GetNode(0)) {
-      TZCLXMLNode* root = document->Add(SItem);
-      ConvertLayoutItem(first, root);
-      if (IsAllInOneMode() && SameText(OldName, u"MainFrame")) WrapItems(root, false);
-      if (StartsText(u"TrayControl", OldName)) WrapItems(root, true);
-      FSkin->GetResources()->SaveSchema(FormName, document);
-    }
-  } catch (...) {
-    Free(document);
-    Free(old);
-    throw;
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  if (TZCLXMLNode* first = old->GetNode(0)) {
+    TZCLXMLNode* root = document->Add(SItem);
+    ConvertLayoutItem(first, root);
+    if (IsAllInOneMode() && SameText(OldName, u"MainFrame")) WrapItems(root, false);
+    if (StartsText(u"TrayControl", OldName)) WrapItems(root, true);
+    FSkin->GetResources()->SaveSchema(FormName, document.Get());
   }
-  Free(document);
-  Free(old);
 }
 
 void TZSESkinFormatZCS3v2Converter::WrapItems(TZCLXMLNode* Root, bool Tray) {
@@ -671,33 +651,21 @@ void TZSESkinFormatZCS3v2Converter::BuildPlaylistSite(TZCLXMLNode* Item) {
     XMLNodeAddValue(properties, SName, name);
     XMLNodeAddValue(properties, u"Texture", name);
     // Very tall borders are cut to their top: the stretched middle repeats it anyway.
-    auto* image = Create<TZCLSkinImage>();
-    try {
-      FSkin->GetResources()->LoadImage(name, image);
-      if (image->HasPixels() && image->GetHeight() > 300) {
-        image->CheckUnpacked();
-        const TRect frame = image->GetFrameRect(0);
-        const Integer width = frame.Right - frame.Left, rows = std::min(300, frame.Bottom - frame.Top);
-        std::vector<TZCLPixel32> pixels(size_t(width) * 300);
-        const TZCLPixel32* source = image->GetPixels();
-        for (Integer y = 0; y < rows; ++y)
-          std::copy_n(source + size_t(frame.Top + y) * image->GetWidth() + frame.Left, width,
-                      pixels.begin() + size_t(y) * width);
-        auto* cut = Create<TZCLSkinImage>();
-        try {
-          cut->LoadFromBits(pixels.data(), width, 300);
-          FSkin->GetResources()->SaveImage(name, cut);
-        } catch (...) {
-          Free(cut);
-          throw;
-        }
-        Free(cut);
-      }
-    } catch (...) {
-      Free(image);
-      throw;
+    TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+    FSkin->GetResources()->LoadImage(name, image.Get());
+    if (image->HasPixels() && image->GetHeight() > 300) {
+      image->CheckUnpacked();
+      const TRect frame = image->GetFrameRect(0);
+      const Integer width = frame.Right - frame.Left, rows = std::min(300, frame.Bottom - frame.Top);
+      std::vector<TZCLPixel32> pixels(size_t(width) * 300);
+      const TZCLPixel32* source = image->GetPixels();
+      for (Integer y = 0; y < rows; ++y)
+        std::copy_n(source + size_t(frame.Top + y) * image->GetWidth() + frame.Left, width,
+                    pixels.begin() + size_t(y) * width);
+      TObjectHolder<TZCLSkinImage> cut(Create<TZCLSkinImage>());
+      cut->LoadFromBits(pixels.data(), width, 300);
+      FSkin->GetResources()->SaveImage(name, cut.Get());
     }
-    Free(image);
   }
   TZCLXMLNode* container = items->Add(SItem);
   container->GetAttributes()->AddString(SClass, u"Container");
@@ -987,22 +955,16 @@ void TZSESkinFormatZCS3v2Converter::AddClassProperties(TZCLXMLNode* Properties, 
 
 void TZSESkinFormatZCS3v2Converter::EnsureRatingImage(const String& Name) {
   TZSESkinFile* file;
-  auto* image = Create<TZCLSkinImage>();
-  try {
-    // The default stars are a plain strip of four states: it takes its frame count like a
-    // skin's own one-frame image.
-    if (!FSkin->GetFiles()->Find(Name, sfkImage, file))
-      FSkin->GetFiles()->AddFromResource(Name, sfkImage, nullptr, u"DEFAULT-STARS", SZcsp);
-    FSkin->GetResources()->LoadImage(Name, image);
-    if (image->GetFrameCount() == 1) {
-      image->SetFrameCount(4);
-      FSkin->GetResources()->SaveImage(Name, image);
-    }
-  } catch (...) {
-    Free(image);
-    throw;
+  TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+  // The default stars are a plain strip of four states: it takes its frame count like a
+  // skin's own one-frame image.
+  if (!FSkin->GetFiles()->Find(Name, sfkImage, file))
+    FSkin->GetFiles()->AddFromResource(Name, sfkImage, nullptr, u"DEFAULT-STARS", SZcsp);
+  FSkin->GetResources()->LoadImage(Name, image.Get());
+  if (image->GetFrameCount() == 1) {
+    image->SetFrameCount(4);
+    FSkin->GetResources()->SaveImage(Name, image.Get());
   }
-  Free(image);
 }
 
 // ---- 3.04 -----------------------------------------------------------------------------------
@@ -1062,15 +1024,10 @@ void TZSESkinFormatZCS3v1Converter::ConvertBitmaps() {
   for (const String& name : names) {
     const size_t dot = name.rfind(u'.');
     const String imageName = dot == String::npos ? name : name.substr(0, dot);
-    auto* image = Create<TZCLSkinImage>();
-    try {
-      LoadBitmapImage(image, name, imageName, DefaultFrameCount(imageName));
-      FSkin->GetResources()->SaveImage(imageName, image);
-    } catch (...) {
-      Free(image);
-      throw;
-    }
-    Free(image);
+    TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+    LoadBitmapImage(image.Get(), name, imageName, DefaultFrameCount(imageName));
+    FSkin->GetResources()->SaveImage(imageName, image.Get());
+    image.Reset();
     files->Delete(name, sfkBitmap);
   }
 }

@@ -53,16 +53,10 @@ TPixelMap PixelsOfBitmap(TBitmap* Bitmap) {
 }
 
 TPixelMap LoadBitmapPixels(TZSESkin* Skin, const String& Name) {
-  auto* bitmap = Create<TZCLBitmap>();
+  TObjectHolder<TZCLBitmap> bitmap(Create<TZCLBitmap>());
   TPixelMap map;
-  try {
-    Skin->GetResources()->LoadBitmap(Name, bitmap);
-    map = PixelsOfBitmap(bitmap);
-  } catch (...) {
-    Free(bitmap);
-    throw;
-  }
-  Free(bitmap);
+  Skin->GetResources()->LoadBitmap(Name, bitmap.Get());
+  map = PixelsOfBitmap(bitmap.Get());
   return map;
 }
 
@@ -78,29 +72,17 @@ TZCLBitmap* CreateBitmap(const TPixelMap& Map) {
 }
 
 void StoreBitmapPixels(TZSESkin* Skin, const String& Name, const TPixelMap& Map) {
-  TZCLBitmap* bitmap = CreateBitmap(Map);
-  try {
-    Skin->GetResources()->SaveBitmap(Name, bitmap);
-  } catch (...) {
-    Free(bitmap);
-    throw;
-  }
-  Free(bitmap);
+  TObjectHolder<TZCLBitmap> bitmap(CreateBitmap(Map));
+  Skin->GetResources()->SaveBitmap(Name, bitmap.Get());
 }
 
 // The image's pixels in straight alpha (0 x 0 when empty).
 TPixelMap ImagePixels(TZCLSkinImage* Image) {
   if (Image->Empty()) return TPixelMap();
-  auto* bitmap = Create<TZCLBitmap>();
+  TObjectHolder<TZCLBitmap> bitmap(Create<TZCLBitmap>());
   TPixelMap map;
-  try {
-    Image->SaveToBitmap(bitmap);
-    map = PixelsOfBitmap(bitmap);
-  } catch (...) {
-    Free(bitmap);
-    throw;
-  }
-  Free(bitmap);
+  Image->SaveToBitmap(bitmap.Get());
+  map = PixelsOfBitmap(bitmap.Get());
   return map;
 }
 
@@ -218,16 +200,10 @@ void TZSESkinFormatZCSPv32Converter::Prepare() {
 TRect TZSESkinFormatZCSPv30Converter::GetBitmapSize(const String& Name) {
   TZSESkinFile* file;
   if (!FSkin->GetFiles()->Find(Name, sfkBitmap, file)) return TRect();
-  auto* bitmap = Create<TZCLBitmap>();
+  TObjectHolder<TZCLBitmap> bitmap(Create<TZCLBitmap>());
   TRect size;
-  try {
-    FSkin->GetResources()->LoadBitmap(Name, bitmap);
-    size = TRect(0, 0, bitmap->GetWidth(), bitmap->GetHeight());
-  } catch (...) {
-    Free(bitmap);
-    throw;
-  }
-  Free(bitmap);
+  FSkin->GetResources()->LoadBitmap(Name, bitmap.Get());
+  size = TRect(0, 0, bitmap->GetWidth(), bitmap->GetHeight());
   return size;
 }
 
@@ -269,43 +245,37 @@ void TZSESkinFormatZCSPv30Converter::AddObjectAliases() {
 }
 
 void TZSESkinFormatZCSPv30Converter::ConvertDropWheel() {
-  auto* image = Create<TZCLSkinImage>();
-  try {
-    image->LoadFromResource(nullptr, u"DEFAULT-DROP-WHEEL-BK", SZcsp);
-    StoreBitmapPixels(FSkin, u"DropWheel", ImagePixels(image));
-    FIni->WriteInteger(u"DropWheel", u"SkinFrames", 1);
+  TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+  image->LoadFromResource(nullptr, u"DEFAULT-DROP-WHEEL-BK", SZcsp);
+  StoreBitmapPixels(FSkin, u"DropWheel", ImagePixels(image.Get()));
+  FIni->WriteInteger(u"DropWheel", u"SkinFrames", 1);
 
-    image->LoadFromResource(nullptr, u"DEFAULT-DROP-WHEEL", SZcsp);
-    const TPixelMap sheet = ImagePixels(image);
-    struct TPiece {
-      const char16_t* Name;
-      TRect Source;  // left, top, width, height
-      Integer X, Y;
-    };
-    static const TPiece pieces[] = {{u"DropWheel_TOP", TRect(0, 0, 300, 30), 21, 6},
-                                    {u"DropWheel_RND", TRect(0, 121, 120, 75), 6, 21},
-                                    {u"DropWheel_CUR", TRect(120, 121, 120, 75), 81, 21},
-                                    {u"DropWheel_BTM", TRect(0, 30, 300, 30), 21, 81},
-                                    {u"DropWheel_OK", TRect(0, 60, 244, 61), 28, 28}};
-    for (const TPiece& piece : pieces) {
-      const Integer w = piece.Source.Right, h = piece.Source.Bottom;
-      TPixelMap map(w, h);
-      Blit(map, TRect(0, 0, w, h), sheet,
-           TRect(piece.Source.Left, piece.Source.Top, piece.Source.Left + w, piece.Source.Top + h));
-      for (TZCLPixel32& p : map.Pixels)
-        if (p.R == 255 && p.G == 0 && p.B == 255) p = TZCLPixel32{0, 0, 0, 0};
-      FIni->WriteInteger(piece.Name, u"PlaceAlign", 0);
-      FIni->WriteRect(piece.Name, u"PlaceBounds", TRect(piece.X, piece.Y, piece.X + w / 4, piece.Y + h));
-      FIni->WriteRect(piece.Name, u"PlaceMargins", TRect(piece.X, piece.Y, 0, 0));
-      FIni->WriteString(SParents, piece.Name, u"DropWheel");
-      StoreBitmapPixels(FSkin, piece.Name, map);
-      FIni->WriteInteger(piece.Name, u"SkinFrames", 4);
-    }
-  } catch (...) {
-    Free(image);
-    throw;
+  image->LoadFromResource(nullptr, u"DEFAULT-DROP-WHEEL", SZcsp);
+  const TPixelMap sheet = ImagePixels(image.Get());
+  struct TPiece {
+    const char16_t* Name;
+    TRect Source;  // left, top, width, height
+    Integer X, Y;
+  };
+  static const TPiece pieces[] = {{u"DropWheel_TOP", TRect(0, 0, 300, 30), 21, 6},
+                                  {u"DropWheel_RND", TRect(0, 121, 120, 75), 6, 21},
+                                  {u"DropWheel_CUR", TRect(120, 121, 120, 75), 81, 21},
+                                  {u"DropWheel_BTM", TRect(0, 30, 300, 30), 21, 81},
+                                  {u"DropWheel_OK", TRect(0, 60, 244, 61), 28, 28}};
+  for (const TPiece& piece : pieces) {
+    const Integer w = piece.Source.Right, h = piece.Source.Bottom;
+    TPixelMap map(w, h);
+    Blit(map, TRect(0, 0, w, h), sheet,
+         TRect(piece.Source.Left, piece.Source.Top, piece.Source.Left + w, piece.Source.Top + h));
+    for (TZCLPixel32& p : map.Pixels)
+      if (p.R == 255 && p.G == 0 && p.B == 255) p = TZCLPixel32{0, 0, 0, 0};
+    FIni->WriteInteger(piece.Name, u"PlaceAlign", 0);
+    FIni->WriteRect(piece.Name, u"PlaceBounds", TRect(piece.X, piece.Y, piece.X + w / 4, piece.Y + h));
+    FIni->WriteRect(piece.Name, u"PlaceMargins", TRect(piece.X, piece.Y, 0, 0));
+    FIni->WriteString(SParents, piece.Name, u"DropWheel");
+    StoreBitmapPixels(FSkin, piece.Name, map);
+    FIni->WriteInteger(piece.Name, u"SkinFrames", 4);
   }
-  Free(image);
 }
 
 void TZSESkinFormatZCSPv30Converter::FixParents() {
@@ -342,57 +312,45 @@ void TZSESkinFormatZCSPv30Converter::ConvertLayoutFiles() {
                                                                        {u"TrayControl", u"TCCTRL"},
                                                                        {u"TrayControlFlow", u"TCINFO"}};
   for (const auto& [file, item] : frames) {
-    auto* document = Create<TZCLXMLDocument>();
-    try {
-      TZCLXMLNode* node = document->Add(u"layout")->Add(SItem);
-      TZCLXMLAttributes* attributes = node->GetAttributes();
-      attributes->AddString(SAlign, u"top");
-      attributes->AddString(u"AllowResizeByHeight", u"0");
-      attributes->AddString(u"AllowResizeByWidth", u"0");
-      attributes->AddString(SClass, SContainerItem);
-      attributes->AddString(SName, item);
-      FSkin->GetResources()->SaveSchema(file, document);
-    } catch (...) {
-      Free(document);
-      throw;
-    }
-    Free(document);
+    TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+    TZCLXMLNode* node = document->Add(u"layout")->Add(SItem);
+    TZCLXMLAttributes* attributes = node->GetAttributes();
+    attributes->AddString(SAlign, u"top");
+    attributes->AddString(u"AllowResizeByHeight", u"0");
+    attributes->AddString(u"AllowResizeByWidth", u"0");
+    attributes->AddString(SClass, SContainerItem);
+    attributes->AddString(SName, item);
+    FSkin->GetResources()->SaveSchema(file, document.Get());
   }
 
   for (const bool playlist : {false, true}) {
-    auto* document = Create<TZSELegacyXML>();
-    try {
-      FSkin->GetResources()->LoadDocument(playlist ? u"PlaylistLayout" : u"MainLayout", document);
-      FixLegacyRoot(document);
-      if (TZCLXMLNode* top = document->GetNode(0)) {
-        ApplyElementRules(top);
-        if (!playlist) {
-          if (IsAllInOneMode()) {
-            const Integer w = std::max(0, FIni->ReadInteger(u"FILE", u"FormMinW", 0));
-            const Integer h = std::max(0, FIni->ReadInteger(u"FILE", u"FormMinH", 0));
-            top->GetAttributes()->SetValue(u"MinSize", IntToStr(w) + u"," + IntToStr(h));
-            if (FIni->ReadBool(u"FILE", u"FormDisableResizing", false))
-              top->GetAttributes()->SetValue(u"AllowResizeByHeight", u"0");
-            top->GetAttributes()->SetValue(u"AllowResizeByWidth", u"0");
-          }
-        } else {
-          const Integer count = top->GetCount();
-          TZCLXMLNode* client = top->Add(SItem);
-          client->GetAttributes()->AddString(SAlign, u"client");
-          for (Integer i = count - 1; i >= 0; --i) top->GetNode(i)->SetParent(client);
-          AddLayoutItem(top, u"bottom", u"PlsBottomBar", STextureItem);
-          AddLayoutItem(top, u"left", u"PlsLeftBar", STextureItem);
-          AddLayoutItem(top, u"right", u"PlsRightBar", STextureItem);
-          AddLayoutItem(top, u"top", u"PlsTopDock", SContainerItem);
+    TObjectHolder<TZSELegacyXML> document(Create<TZSELegacyXML>());
+    FSkin->GetResources()->LoadDocument(playlist ? u"PlaylistLayout" : u"MainLayout", document.Get());
+    FixLegacyRoot(document.Get());
+    if (TZCLXMLNode* top = document->GetNode(0)) {
+      ApplyElementRules(top);
+      if (!playlist) {
+        if (IsAllInOneMode()) {
+          const Integer w = std::max(0, FIni->ReadInteger(u"FILE", u"FormMinW", 0));
+          const Integer h = std::max(0, FIni->ReadInteger(u"FILE", u"FormMinH", 0));
+          top->GetAttributes()->SetValue(u"MinSize", IntToStr(w) + u"," + IntToStr(h));
+          if (FIni->ReadBool(u"FILE", u"FormDisableResizing", false))
+            top->GetAttributes()->SetValue(u"AllowResizeByHeight", u"0");
+          top->GetAttributes()->SetValue(u"AllowResizeByWidth", u"0");
         }
-        RepairAlignment(top);
+      } else {
+        const Integer count = top->GetCount();
+        TZCLXMLNode* client = top->Add(SItem);
+        client->GetAttributes()->AddString(SAlign, u"client");
+        for (Integer i = count - 1; i >= 0; --i) top->GetNode(i)->SetParent(client);
+        AddLayoutItem(top, u"bottom", u"PlsBottomBar", STextureItem);
+        AddLayoutItem(top, u"left", u"PlsLeftBar", STextureItem);
+        AddLayoutItem(top, u"right", u"PlsRightBar", STextureItem);
+        AddLayoutItem(top, u"top", u"PlsTopDock", SContainerItem);
       }
-      FSkin->GetResources()->SaveSchema(playlist ? u"PlaylistFrame" : u"MainFrame", document);
-    } catch (...) {
-      Free(document);
-      throw;
+      RepairAlignment(top);
     }
-    Free(document);
+    FSkin->GetResources()->SaveSchema(playlist ? u"PlaylistFrame" : u"MainFrame", document.Get());
   }
 }
 
@@ -513,33 +471,27 @@ void TZSESkinFormatZCSPv30Converter::RenameObjects() {
 void TZSESkinFormatZCSPv30Converter::ConvertInfoBars() {
   static const Byte fade[10] = {230, 204, 178, 153, 127, 102, 76, 51, 25, 0};
   for (const char16_t* name : {u"InfoBar", u"TrayRS"}) {
-    auto* image = Create<TZCLSkinImage>();
-    try {
-      if (LoadSkinImageFromIni(image, name, 1) && image->GetWidth() > 20) {
-        const Integer w = image->GetWidth(), h = image->GetHeight();
-        const TPixelMap pixels = ImagePixels(image);
-        const TRect frame = image->GetFrameRect(0);
-        TPixelMap result(w, 2 * h);
-        Blit(result, TRect(0, 0, w, h), pixels, frame);
-        // The second state fades out towards both ends and is empty in between.
-        TPixelMap faded = pixels;
-        for (Integer y = 0; y < h; ++y) {
-          for (Integer i = 0; i < 10 && i < w; ++i) {
-            faded.At(i, y).A = fade[i];
-            faded.At(w - 1 - i, y).A = fade[i];
-          }
-          for (Integer x = 10; x <= w - 10 && x < w; ++x) faded.At(x, y) = TZCLPixel32{0, 0, 0, 0};
+    TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+    if (LoadSkinImageFromIni(image.Get(), name, 1) && image->GetWidth() > 20) {
+      const Integer w = image->GetWidth(), h = image->GetHeight();
+      const TPixelMap pixels = ImagePixels(image.Get());
+      const TRect frame = image->GetFrameRect(0);
+      TPixelMap result(w, 2 * h);
+      Blit(result, TRect(0, 0, w, h), pixels, frame);
+      // The second state fades out towards both ends and is empty in between.
+      TPixelMap faded = pixels;
+      for (Integer y = 0; y < h; ++y) {
+        for (Integer i = 0; i < 10 && i < w; ++i) {
+          faded.At(i, y).A = fade[i];
+          faded.At(w - 1 - i, y).A = fade[i];
         }
-        Blit(result, TRect(0, h, w, 2 * h), faded, frame);
-        FIni->WriteInteger(name, u"SkinLayout", 1);
-        FIni->WriteInteger(name, u"SkinFrames", 2);
-        StoreBitmapPixels(FSkin, name, result);
+        for (Integer x = 10; x <= w - 10 && x < w; ++x) faded.At(x, y) = TZCLPixel32{0, 0, 0, 0};
       }
-    } catch (...) {
-      Free(image);
-      throw;
+      Blit(result, TRect(0, h, w, 2 * h), faded, frame);
+      FIni->WriteInteger(name, u"SkinLayout", 1);
+      FIni->WriteInteger(name, u"SkinFrames", 2);
+      StoreBitmapPixels(FSkin, name, result);
     }
-    Free(image);
   }
 }
 
@@ -636,21 +588,15 @@ void TZSESkinFormatZCSPv3Converter::Prepare() {
 void TZSESkinFormatZCSPv3Converter::ConvertImageList() {
   TZSESkinFile* file;
   if (!FSkin->GetFiles()->Find(u"ImgList", sfkBitmap, file)) return;
-  auto* image = Create<TZCLSkinImage>();
-  try {
-    FSkin->GetResources()->LoadImage(u"ImgList", image);
-    if (!image->Empty() && image->GetFrameInfo(0) != fsTransparent) {
-      TPixelMap result(image->GetWidth(), image->GetHeight());
-      Blit(result, TRect(0, 0, result.Width, result.Height), ImagePixels(image), image->GetFrameRect(0));
-      StoreBitmapPixels(FSkin, u"ImgList", result);
-    } else {
-      FSkin->GetFiles()->Delete(u"ImgList", sfkBitmap);
-    }
-  } catch (...) {
-    Free(image);
-    throw;
+  TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+  FSkin->GetResources()->LoadImage(u"ImgList", image.Get());
+  if (!image->Empty() && image->GetFrameInfo(0) != fsTransparent) {
+    TPixelMap result(image->GetWidth(), image->GetHeight());
+    Blit(result, TRect(0, 0, result.Width, result.Height), ImagePixels(image.Get()), image->GetFrameRect(0));
+    StoreBitmapPixels(FSkin, u"ImgList", result);
+  } else {
+    FSkin->GetFiles()->Delete(u"ImgList", sfkBitmap);
   }
-  Free(image);
 }
 
 void TZSESkinFormatZCSPv3Converter::AddTextTemplates() {
@@ -831,35 +777,30 @@ void TZSESkinFormatZCSPv2Converter::AddLayouts() {
 }
 
 void TZSESkinFormatZCSPv2Converter::Prepare() {
-  TZCLIniFile* old = TZCLIniFile::CreateInMemory();
+  TObjectHolder<TZCLIniFile> old(TZCLIniFile::CreateInMemory());
+  old->Assign(FIni);
+  FIni->Clear();
+  CopySection(old.Get(), u"File", FIni, u"File");
+  CopySection(old.Get(), u"PARENTS", FIni, SParents);
+  CopySection(old.Get(), u"SKIN_VIRTUAL_OBJS", FIni, u"Clones");
+  TMoves moves{old.Get(), FIni};
   try {
-    old->Assign(FIni);
-    FIni->Clear();
-    CopySection(old, u"File", FIni, u"File");
-    CopySection(old, u"PARENTS", FIni, SParents);
-    CopySection(old, u"SKIN_VIRTUAL_OBJS", FIni, u"Clones");
-    TMoves moves{old, FIni};
-    try {
-      MoveParents(moves);
-      MoveRects(moves);
-      MoveObjects(moves);
-      MoveControlSettings(moves);
-    } catch (...) {
-      // What is left is carried over even when a step failed, before the error leaves.
-      try {
-        MoveRemainingSections(moves);
-      } catch (...) {
-      }
-      throw;
-    }
-    MoveRemainingSections(moves);
-    AddLayouts();
-    if (GetBitmapSize(u"QFIClient").Right <= 0) AddQuickFileInfo();
+    MoveParents(moves);
+    MoveRects(moves);
+    MoveObjects(moves);
+    MoveControlSettings(moves);
   } catch (...) {
-    Free(old);
+    // What is left is carried over even when a step failed, before the error leaves.
+    try {
+      MoveRemainingSections(moves);
+    } catch (...) {
+    }
     throw;
   }
-  Free(old);
+  MoveRemainingSections(moves);
+  AddLayouts();
+  if (GetBitmapSize(u"QFIClient").Right <= 0) AddQuickFileInfo();
+  old.Reset();
   TZSESkinFormatZCSPv3Converter::Prepare();
 }
 
@@ -883,26 +824,21 @@ void TZSESkinFormatZCSPv2Converter::AddQuickFileInfo() {
   Frame(back, TRect(0, 0, 322, 146), OpaquePixel(border));
   Fill(back, TRect(12, 82, 62, 83), OpaquePixel(lite));
   Fill(back, TRect(12, 120, 315, 121), OpaquePixel(lite));
-  TZCLBitmap* bitmap = CreateBitmap(back);
-  try {
-    TCanvas* canvas = bitmap->GetCanvas();
-    canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-    canvas->GetFont()->SetName(u"Tahoma");
-    canvas->GetFont()->SetHeight(-10);
-    canvas->GetFont()->SetStyle(TFontStyles{fsBold});
-    canvas->GetFont()->SetColor(gray);
-    const String title = u"ZEPH2: Quick File Info";
-    const TRect box(64, 4, 239, 18);
-    const TSize extent = canvas->TextExtent(title);
-    canvas->TextOut(box.Left + (box.Right - box.Left - extent.cx) / 2, box.Top + (box.Bottom - box.Top - extent.cy) / 2,
-                    title);
-    bitmap->Modified();
-    FSkin->GetResources()->SaveBitmap(u"QFIClient", bitmap);
-  } catch (...) {
-    Free(bitmap);
-    throw;
-  }
-  Free(bitmap);
+  TObjectHolder<TZCLBitmap> bitmap(CreateBitmap(back));
+  TCanvas* canvas = bitmap->GetCanvas();
+  canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+  canvas->GetFont()->SetName(u"Tahoma");
+  canvas->GetFont()->SetHeight(-10);
+  canvas->GetFont()->SetStyle(TFontStyles{fsBold});
+  canvas->GetFont()->SetColor(gray);
+  const String title = u"ZEPH2: Quick File Info";
+  const TRect box(64, 4, 239, 18);
+  const TSize extent = canvas->TextExtent(title);
+  canvas->TextOut(box.Left + (box.Right - box.Left - extent.cx) / 2, box.Top + (box.Bottom - box.Top - extent.cy) / 2,
+                  title);
+  bitmap->Modified();
+  FSkin->GetResources()->SaveBitmap(u"QFIClient", bitmap.Get());
+  bitmap.Reset();
 
   const String parentBounds = u"0,0,322,146";
   struct TLabel {

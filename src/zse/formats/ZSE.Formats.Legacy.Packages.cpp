@@ -98,17 +98,11 @@ void LegacyLoadDetailsFromFiles(TZSESkin* Skin) {
     }
   }
   if (files->Find(u"Info", sfkText, file)) details->SetDescription(Skin->GetResources()->LoadText(u"Info"));
-  TZCLIniFile* ini = TZCLIniFile::CreateInMemory();
-  try {
-    if (LegacyLoadMainIni(Skin, ini)) {
-      details->SetAuthor(ini->ReadString(u"FILE", u"Author", String()));
-      details->SetName(ini->ReadString(u"FILE", u"SkinName", String()));
-    }
-  } catch (...) {
-    Free(ini);
-    throw;
+  TObjectHolder<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
+  if (LegacyLoadMainIni(Skin, ini.Get())) {
+    details->SetAuthor(ini->ReadString(u"FILE", u"Author", String()));
+    details->SetName(ini->ReadString(u"FILE", u"SkinName", String()));
   }
-  Free(ini);
 }
 
 // ---- the scrambled package family -----------------------------------------------------------
@@ -172,15 +166,9 @@ void TZSESkinFormatZCS4::ReadDetails(Self Class, TStream* Stream, TZSESkinDetail
   const Integer size = ReadInt32(Stream);
   if (size <= 0 || size > MaxDetailsSize) throw EZSEStreamCorrupted(Class->ClassName() + u".DetailsLoad fails");
   CheckLeft(Stream, size);
-  TMemoryStream* record = StreamReadMemoryStream(Stream, size);
-  try {
-    SkinPackageXor(record->GetMemory(), size, Key);
-    Details->LoadFromStream(record);
-  } catch (...) {
-    Free(record);
-    throw;
-  }
-  Free(record);
+  TObjectHolder<TMemoryStream> record(StreamReadMemoryStream(Stream, size));
+  SkinPackageXor(record->GetMemory(), size, Key);
+  Details->LoadFromStream(record.Get());
 }
 
 void TZSESkinFormatZCS3v6::Save(TZSESkinFormatClass, TStream*, TZSESkin*, const TZCLProgressEvent&) {
@@ -226,20 +214,16 @@ void TZSESkinFormatZCS2::Load(Self Class, TStream* Stream, TZSESkin* Skin, const
   Stream->ReadBuffer(header, ZCS2HeaderSize);
   Integer count;
   std::copy(header + 67, header + 71, reinterpret_cast<Byte*>(&count));
-  TMemoryStream* body = SkinPackageUnpack(Stream, Progress, std::nullopt, 0);
   TZSESkinFiles* files = Skin->GetFiles();
-  try {
+  {
+    TObjectHolder<TMemoryStream> body(SkinPackageUnpack(Stream, Progress, std::nullopt, 0));
     for (Integer i = 0; i < count; ++i) {
-      const String name = RemoveSkinSuffix(Class->ReadShortString(body));
-      const Integer size = ReadInt32(body);
-      CheckLeft(body, size);
-      files->AddFromStream(name, body, size);
+      const String name = RemoveSkinSuffix(Class->ReadShortString(body.Get()));
+      const Integer size = ReadInt32(body.Get());
+      CheckLeft(body.Get(), size);
+      files->AddFromStream(name, body.Get(), size);
     }
-  } catch (...) {
-    Free(body);
-    throw;
   }
-  Free(body);
 
   TZSESkinFile* links;
   if (files->Find(u"links.system", sfkUnknown, links)) {

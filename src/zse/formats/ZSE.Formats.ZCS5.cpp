@@ -50,27 +50,21 @@ TXORStream* ReadScrambling(TStream* Stream) {
 void ReadDetailsBlock(TStream* Stream, TZSESkinDetails* Details) {
   const Integer size = ReadInt(Stream);
   CheckLeft(Stream, size);
-  TMemoryStream* record = StreamReadMemoryStream(Stream, size);
-  try {
-    Details->SetName(ReadText(record));
-    Details->SetAuthor(ReadText(record));
-    Details->SetDescription(ReadText(record));
-    Details->GetPreview()->SetSize(0, 0);
-    if (ReadByte(record) != 0) {
-      // The picture runs to the end of the record; one that cannot be decoded stays empty.
-      TMemoryStream* picture = StreamReadMemoryStream(record, StreamGetBytesLeft(record));
-      try {
-        Details->GetPreview()->LoadFromStream(*picture);
-      } catch (const Exception&) {
-        Details->GetPreview()->SetSize(0, 0);
-      }
-      Free(picture);
+  TObjectHolder<TMemoryStream> record(StreamReadMemoryStream(Stream, size));
+  Details->SetName(ReadText(record.Get()));
+  Details->SetAuthor(ReadText(record.Get()));
+  Details->SetDescription(ReadText(record.Get()));
+  Details->GetPreview()->SetSize(0, 0);
+  if (ReadByte(record.Get()) != 0) {
+    // The picture runs to the end of the record; one that cannot be decoded stays empty.
+    TMemoryStream* picture = StreamReadMemoryStream(record.Get(), StreamGetBytesLeft(record.Get()));
+    try {
+      Details->GetPreview()->LoadFromStream(*picture);
+    } catch (const Exception&) {
+      Details->GetPreview()->SetSize(0, 0);
     }
-  } catch (...) {
-    Free(record);
-    throw;
+    Free(picture);
   }
-  Free(record);
 }
 
 void Report(const TZCLProgressEvent& Progress, Integer Done, Integer Count) {
@@ -142,57 +136,45 @@ void TZSEZLibFileData::UnlockStream() {
 
 void TZSESkinFormatZCS5::Load(Self, TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent& Progress) {
   Skin->GetDetails()->SetVersion(TZSESkinVersion::FromInteger(ReadInt(Stream)));
-  TXORStream* body = ReadScrambling(Stream);
-  try {
-    ReadDetailsBlock(body, Skin->GetDetails());
-    const Integer count = ReadInt(body);
-    // Every entry takes at least its name's length, kind, size and compression bytes.
-    CheckLeft(body, Int64(count) * 8);
-    TZSESkinFiles* files = Skin->GetFiles();
-    for (Integer i = 0; i < count; ++i) {
-      const String name = ReadText(body);
-      const TZSESkinFileKind kind = ReadByte(body);
-      const Integer size = ReadInt(body);
-      IPtr<IZCLStreamContainer> data;
-      switch (ReadByte(body)) {
-        case 0: {
-          // A negative size takes the rest of the package.
-          const Int64 stored = size < 0 ? StreamGetBytesLeft(body) : Int64(size);
-          CheckLeft(body, stored);
-          data = IPtr<IZCLStreamContainer>(Create<TZCLStreamContainer>(body, stored));
-          break;
-        }
-        case 1: {
-          // An unpacked size below 0 is damage: the table cannot be trusted beyond it.
-          if (size < 0) throw EReadError(u"Stream read error");
-          const Integer packed = ReadInt(body);
-          data = IPtr<IZCLStreamContainer>(Create<TZSEZLibFileData>(body, Int64(size), Int64(packed)));
-          break;
-        }
-        default:
-          RaiseUnsupportedCompression();
+  TObjectHolder<TXORStream> body(ReadScrambling(Stream));
+  ReadDetailsBlock(body.Get(), Skin->GetDetails());
+  const Integer count = ReadInt(body.Get());
+  // Every entry takes at least its name's length, kind, size and compression bytes.
+  CheckLeft(body.Get(), Int64(count) * 8);
+  TZSESkinFiles* files = Skin->GetFiles();
+  for (Integer i = 0; i < count; ++i) {
+    const String name = ReadText(body.Get());
+    const TZSESkinFileKind kind = ReadByte(body.Get());
+    const Integer size = ReadInt(body.Get());
+    IPtr<IZCLStreamContainer> data;
+    switch (ReadByte(body.Get())) {
+      case 0: {
+        // A negative size takes the rest of the package.
+        const Int64 stored = size < 0 ? StreamGetBytesLeft(body.Get()) : Int64(size);
+        CheckLeft(body.Get(), stored);
+        data = IPtr<IZCLStreamContainer>(Create<TZCLStreamContainer>(body.Get(), stored));
+        break;
       }
-      files->Add(name, kind, data);
-      Report(Progress, i + 1, count);
+      case 1: {
+        // An unpacked size below 0 is damage: the table cannot be trusted beyond it.
+        if (size < 0) throw EReadError(u"Stream read error");
+        const Integer packed = ReadInt(body.Get());
+        data = IPtr<IZCLStreamContainer>(Create<TZSEZLibFileData>(body.Get(), Int64(size), Int64(packed)));
+        break;
+      }
+      default:
+        RaiseUnsupportedCompression();
     }
-  } catch (...) {
-    Free(body);
-    throw;
+    files->Add(name, kind, data);
+    Report(Progress, i + 1, count);
   }
-  Free(body);
 }
 
 void TZSESkinFormatZCS5::LoadDetails(Self, TStream* Stream, TZSESkinDetails* Details) {
   Details->Clear();
   Details->SetVersion(TZSESkinVersion::FromInteger(ReadInt(Stream)));
-  TXORStream* body = ReadScrambling(Stream);
-  try {
-    ReadDetailsBlock(body, Details);
-  } catch (...) {
-    Free(body);
-    throw;
-  }
-  Free(body);
+  TObjectHolder<TXORStream> body(ReadScrambling(Stream));
+  ReadDetailsBlock(body.Get(), Details);
 }
 
 void TZSESkinFormatZCS5::Save(Self, TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent& Progress) {
@@ -209,55 +191,44 @@ void TZSESkinFormatZCS5::Save(Self, TStream* Stream, TZSESkin* Skin, const TZCLP
   WriteByte(Stream, KeyLength);
   Stream->WriteBuffer(key.data(), KeyLength);
 
-  TXORStream* body = Create<TXORStream>(key, Stream, soReference);
-  try {
-    TMemoryStream* record = Create<TMemoryStream>();
-    try {
-      Skin->GetDetails()->SaveToStream(record);
-      StreamWriteInteger(body, static_cast<Integer>(record->GetSize()));
-      record->SetPosition(0);
-      StreamCopyAll(body, record);
-    } catch (...) {
-      Free(record);
-      throw;
-    }
-    Free(record);
+  TObjectHolder<TXORStream> body(Create<TXORStream>(key, Stream, soReference));
+  TObjectHolder<TMemoryStream> record(Create<TMemoryStream>());
+  Skin->GetDetails()->SaveToStream(record.Get());
+  StreamWriteInteger(body.Get(), static_cast<Integer>(record->GetSize()));
+  record->SetPosition(0);
+  StreamCopyAll(body.Get(), record.Get());
+  record.Reset();
 
-    TZSESkinFiles* files = Skin->GetFiles();
-    const Integer count = files->GetCount();
-    StreamWriteInteger(body, count);
-    for (Integer i = 0; i < count; ++i) {
-      TZSESkinFile* file = files->GetItem(i);
-      StreamWriteStringWithLength(body, file->GetName());
-      WriteByte(body, file->GetKind());
-      TDataLock lock(file->GetData().get());
-      // The size is that of the bytes that follow, not what the container claims beforehand.
-      const Int64 size = lock.Stream()->GetSize();
-      if (size > 0x7FFFFFFF) throw EWriteError(u"Skin file is too large: " + file->GetName());
-      StreamWriteInteger(body, static_cast<Integer>(size));
-      lock.Stream()->SetPosition(0);
-      if (file->GetKind() == sfkImage) {
-        WriteByte(body, 0);
-        StreamCopyPart(body, lock.Stream(), size);
-      } else {
-        WriteByte(body, 1);
-        const Int64 placeholder = body->GetPosition();
-        StreamWriteInteger(body, 0);
-        SkinPackagePack(lock.Stream(), body);
-        const Int64 end = body->GetPosition();
-        const Int64 packed = end - placeholder - 4;
-        if (packed > 0x7FFFFFFF) throw EWriteError(u"Skin file is too large: " + file->GetName());
-        body->SetPosition(placeholder);
-        StreamWriteInteger(body, static_cast<Integer>(packed));
-        body->SetPosition(end);
-      }
-      Report(Progress, i + 1, count);
+  TZSESkinFiles* files = Skin->GetFiles();
+  const Integer count = files->GetCount();
+  StreamWriteInteger(body.Get(), count);
+  for (Integer i = 0; i < count; ++i) {
+    TZSESkinFile* file = files->GetItem(i);
+    StreamWriteStringWithLength(body.Get(), file->GetName());
+    WriteByte(body.Get(), file->GetKind());
+    TDataLock lock(file->GetData().get());
+    // The size is that of the bytes that follow, not what the container claims beforehand.
+    const Int64 size = lock.Stream()->GetSize();
+    if (size > 0x7FFFFFFF) throw EWriteError(u"Skin file is too large: " + file->GetName());
+    StreamWriteInteger(body.Get(), static_cast<Integer>(size));
+    lock.Stream()->SetPosition(0);
+    if (file->GetKind() == sfkImage) {
+      WriteByte(body.Get(), 0);
+      StreamCopyPart(body.Get(), lock.Stream(), size);
+    } else {
+      WriteByte(body.Get(), 1);
+      const Int64 placeholder = body->GetPosition();
+      StreamWriteInteger(body.Get(), 0);
+      SkinPackagePack(lock.Stream(), body.Get());
+      const Int64 end = body->GetPosition();
+      const Int64 packed = end - placeholder - 4;
+      if (packed > 0x7FFFFFFF) throw EWriteError(u"Skin file is too large: " + file->GetName());
+      body->SetPosition(placeholder);
+      StreamWriteInteger(body.Get(), static_cast<Integer>(packed));
+      body->SetPosition(end);
     }
-  } catch (...) {
-    Free(body);
-    throw;
+    Report(Progress, i + 1, count);
   }
-  Free(body);
 }
 
 void FormatZCS5Initialize() {

@@ -1,7 +1,5 @@
 #include "zse/script/ZSE.Script.EngineHost.h"
 
-#include <memory>
-
 #include "os/OS.Files.h"
 #include "rtl/RTL.Strings.h"
 #include "vcl/VCL.Forms.h"
@@ -25,9 +23,6 @@
 #include "zse/engine/ZSE.Types.h"
 
 namespace {
-
-template <class T>
-using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
 
 TZSEScriptEngineHost* GEngineHost = nullptr;
 
@@ -114,9 +109,9 @@ bool TZSEScriptEngineHost::ExecuteColorPicker(TObject* ColorResource) {
 bool TZSEScriptEngineHost::ExecuteFontPicker(TObject* FontResource) {
   TZCLResourceFont* resource = CastOrRaise<TZCLResourceFont>(FontResource);
   if (!resource) return false;
-  std::unique_ptr<TFont> font(new TFont());
-  resource->AssignTo(font.get());
-  TFont* f = font.get();
+  TObjectHolder<TFont> font(Create<TFont>());
+  resource->AssignTo(font.Get());
+  TFont* f = font.Get();
   return TZCLFontPickerDialog::Execute(f, MainFormWindow(), [resource, f] { resource->Assign(f); });
 }
 
@@ -142,9 +137,9 @@ void TZSEScriptEngineHost::WriteCustomSettings() {
   // file that cannot be written keeps the setting for this session only.
   try {
     ForceDirectories(ExtractFilePath(manager->GetPackage().GetSettingsFileName()));
-    TOwned<TZCLIniFile> ini(manager->OpenSettings(), &Free);
+    TObjectHolder<TZCLIniFile> ini(manager->OpenSettings());
     ini->WriteString(u"!", u"ID", manager->GetManifest()->GetID());
-    manager->GetCustomSettings()->ConfigSave(ini.get());
+    manager->GetCustomSettings()->ConfigSave(ini.Get());
     ini->UpdateFile();
   } catch (const Exception&) {
   }

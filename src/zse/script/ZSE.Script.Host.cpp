@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -417,7 +416,7 @@ TZSEScriptRTTIModule::TZSEScriptRTTIModule(TzsScript* AScript) : TZSEScriptBaseR
       TComponent* source = FindComponent(ArgS(c, 0));
       const String expression = c->ParamCount() > 2 ? ArgS(c, 2) : String();
       const String format = c->ParamCount() > 3 ? ArgS(c, 3) : String();
-      std::unique_ptr<TZSEBindings> bindings(new TZSEBindings(nullptr));
+      TObjectHolder<TZSEBindings> bindings(Create<TZSEBindings>(nullptr));
       TZSEBindingLink* link = bindings->AddLink(source, ArgS(c, 1), u"Result");
       if (c->ParamCount() > 2) link->SetExpression(expression);
       if (c->ParamCount() > 3) link->SetTextFormat(format);

@@ -290,14 +290,9 @@ void TZCLShellTreeViewSubClass::DoGetPathChildren(TZCLTreeListNode* Node) {
 }
 
 TZCLTreeListNode* TZCLShellTreeViewSubClass::AddFolder(TZCLShellFolder* Folder, TZCLTreeListNode* Parent) {
-  TZCLTreeListNode* node = nullptr;
-  try {
-    node = Parent->AddChild({Folder->DisplayName()});
-  } catch (...) {
-    Free(Folder);
-    throw;
-  }
-  node->Data = Folder;
+  TObjectHolder<TZCLShellFolder> folder(Folder);
+  TZCLTreeListNode* node = Parent->AddChild({Folder->DisplayName()});
+  node->Data = folder.Release();
   node->SetHasChildrenFlag(Folder->HasSubFolders());
   node->SetImageIndex(FImages->GetImageIndex(Folder));
   return node;

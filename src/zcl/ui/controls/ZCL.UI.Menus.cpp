@@ -430,16 +430,10 @@ void TZCLStyleMenu::DrawItemImage(TCanvas* Canvas, const TRect& R, TMenuItem* It
       glyph->SetTargetDPI(GetTargetDPI());
       glyph->Draw(Canvas, FitInto(R, glyph->GetFrameSize()), glyph->GetFrameIndex(), Item->GetEnabled());
     } else if (Item->HasBitmap() && !Item->GetBitmap()->GetEmpty()) {
-      auto* temp = Create<TZCLGlyph>(static_cast<TObject*>(nullptr));
-      try {
-        if (TZCLSkinImageSet* set = temp->GetImageSet()) set->AddFromBitmap(Item->GetBitmap(), 96);
-        temp->SetTargetDPI(GetTargetDPI());
-        temp->Draw(Canvas, FitInto(R, temp->GetFrameSize()), 0, Item->GetEnabled());
-      } catch (...) {
-        Free(temp);
-        throw;
-      }
-      Free(temp);
+      TObjectHolder<TZCLGlyph> temp(Create<TZCLGlyph>(static_cast<TObject*>(nullptr)));
+      if (TZCLSkinImageSet* set = temp->GetImageSet()) set->AddFromBitmap(Item->GetBitmap(), 96);
+      temp->SetTargetDPI(GetTargetDPI());
+      temp->Draw(Canvas, FitInto(R, temp->GetFrameSize()), 0, Item->GetEnabled());
     } else if (TCustomImageList* images = Item->GetImageList(); images && Item->GetImageIndex() >= 0) {
       DrawItemImageFromList(Canvas, FitInto(R, GetImageListSize(images, GetTargetDPI())), images,
                             Item->GetImageIndex(), Item->GetEnabled(), Selected);

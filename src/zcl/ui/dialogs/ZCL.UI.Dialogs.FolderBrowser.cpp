@@ -110,26 +110,21 @@ void TZCLFolderBrowserDialog::BeforeDestruction() {
 }
 
 TZCLFolderBrowserDialog* TZCLFolderBrowserDialog::CreateFor(HWND OwnerWindow, TZCLFolderBrowserOptions Options) {
-  auto* dialog = CreateDialog<TZCLFolderBrowserDialog>(OwnerWindow);
-  try {
-    dialog->FOptions = Options;
-    dialog->SetDoubleBuffered(true);
-    const Integer dpi = dialog->GetCurrentPPI();
-    dialog->SetBounds(dialog->GetLeft(), dialog->GetTop(), ScaleByDPI(360, dpi), ScaleByDPI(450, dpi));
-    dialog->GetConstraints()->SetMinWidth(ScaleByDPI(360, dpi));
-    dialog->GetConstraints()->SetMinHeight(ScaleByDPI(450, dpi));
-    dialog->SetCaption(TZCLDialogsStrs::BrowseFolderCaption);
-    dialog->SetBorderIcons({biSystemMenu});
-    dialog->SetPosition(poOwnerFormCenter);
-    dialog->SetKeyPreview(true);
-    dialog->CreateControls();
-    dialog->LoadPosition(SettingsFile());
-    dialog->UpdateButtons();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  return dialog;
+  TObjectHolder<TZCLFolderBrowserDialog> dialog(CreateDialog<TZCLFolderBrowserDialog>(OwnerWindow));
+  dialog->FOptions = Options;
+  dialog->SetDoubleBuffered(true);
+  const Integer dpi = dialog->GetCurrentPPI();
+  dialog->SetBounds(dialog->GetLeft(), dialog->GetTop(), ScaleByDPI(360, dpi), ScaleByDPI(450, dpi));
+  dialog->GetConstraints()->SetMinWidth(ScaleByDPI(360, dpi));
+  dialog->GetConstraints()->SetMinHeight(ScaleByDPI(450, dpi));
+  dialog->SetCaption(TZCLDialogsStrs::BrowseFolderCaption);
+  dialog->SetBorderIcons({biSystemMenu});
+  dialog->SetPosition(poOwnerFormCenter);
+  dialog->SetKeyPreview(true);
+  dialog->CreateControls();
+  dialog->LoadPosition(SettingsFile());
+  dialog->UpdateButtons();
+  return dialog.Release();
 }
 
 TZCLButton* TZCLFolderBrowserDialog::AddButton(const String& Caption, TAlign Align) {
@@ -290,25 +285,19 @@ void TZCLFolderBrowserDialog::CollectPaths(TZCLShellTreePaths* Paths, bool& Recu
 bool TZCLFolderBrowser::Execute(const String& Path, TZCLShellTreePaths* Paths, bool& Recursive,
                                 TZCLFolderBrowserOptions Options, HWND OwnerWindow, const String& Caption) {
   if (TZCLFolderBrowserDialog::IsOpen() || !Paths) return false;
-  TZCLFolderBrowserDialog* dialog = TZCLFolderBrowserDialog::CreateFor(OwnerWindow, Options);
+  TObjectHolder<TZCLFolderBrowserDialog> dialog(TZCLFolderBrowserDialog::CreateFor(OwnerWindow, Options));
   bool result = false;
-  try {
-    if (TZCLCheckBox* box = dialog->GetCheckBox()) {
-      box->SetChecked(Recursive);
-      dialog->GetTreeView()->GetOptionsBehavior()->SetAutoCheckChildren(Recursive);
-    }
-    dialog->GetTreeView()->SetSelectedPath(Path);
-    if (!Caption.empty()) dialog->SetCaption(Caption);
-    if (Path.empty()) Paths->ApplyToTree(dialog->GetTreeView());
-    if (dialog->Run()) {
-      dialog->CollectPaths(Paths, Recursive);
-      result = Paths->GetCount() > 0;
-    }
-  } catch (...) {
-    Free(dialog);
-    throw;
+  if (TZCLCheckBox* box = dialog->GetCheckBox()) {
+    box->SetChecked(Recursive);
+    dialog->GetTreeView()->GetOptionsBehavior()->SetAutoCheckChildren(Recursive);
   }
-  Free(dialog);
+  dialog->GetTreeView()->SetSelectedPath(Path);
+  if (!Caption.empty()) dialog->SetCaption(Caption);
+  if (Path.empty()) Paths->ApplyToTree(dialog->GetTreeView());
+  if (dialog->Run()) {
+    dialog->CollectPaths(Paths, Recursive);
+    result = Paths->GetCount() > 0;
+  }
   return result;
 }
 

@@ -227,29 +227,22 @@ void TZCLFontPickerDialog::WriteTo(TFont* Font) {
 }
 
 void TZCLFontPickerDialog::DrawSample(TCanvas* Canvas, const TRect& R) {
-  TFont* font = Create<TFont>();
-  try {
-    font->Assign(GetFont());
-    WriteTo(font);
-    TZCLStyleEdit* style = FFontNameEdit->GetStyle();
-    TColor background = style->GetContentColor(true);
-    if (TZCLColors::IsDark(font->GetColor()) == TZCLColors::IsDark(background))
-      background = style->GetTextColor(true);
-    Canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-    Canvas->GetBrush()->SetColor(style->GetBorderColor(false));
-    Canvas->FillRect(R);
-    TRect inner = R;
-    inner.Inflate(-1, -1);
-    Canvas->GetBrush()->SetColor(background);
-    Canvas->FillRect(inner);
-    Canvas->GetFont()->Assign(font);
-    Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-    CanvasDrawText(Canvas, inner, u"Sample", DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  } catch (...) {
-    Free(font);
-    throw;
-  }
-  Free(font);
+  TObjectHolder<TFont> font(Create<TFont>());
+  font->Assign(GetFont());
+  WriteTo(font.Get());
+  TZCLStyleEdit* style = FFontNameEdit->GetStyle();
+  TColor background = style->GetContentColor(true);
+  if (TZCLColors::IsDark(font->GetColor()) == TZCLColors::IsDark(background)) background = style->GetTextColor(true);
+  Canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+  Canvas->GetBrush()->SetColor(style->GetBorderColor(false));
+  Canvas->FillRect(R);
+  TRect inner = R;
+  inner.Inflate(-1, -1);
+  Canvas->GetBrush()->SetColor(background);
+  Canvas->FillRect(inner);
+  Canvas->GetFont()->Assign(font.Get());
+  Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+  CanvasDrawText(Canvas, inner, u"Sample", DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void TZCLFontPickerDialog::CalculateLayout(TRect& R) {

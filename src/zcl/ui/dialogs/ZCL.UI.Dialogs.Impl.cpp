@@ -111,20 +111,14 @@ bool TZCLFileDialogSystemImpl::Execute() {
 }
 
 bool TZCLFileDialogOwnImpl::Execute() {
-  auto* form = TZCLCustomForm::CreateDialog<TZCLFileDialogForm>(Owner);
+  TObjectHolder<TZCLFileDialogForm> form(TZCLCustomForm::CreateDialog<TZCLFileDialogForm>(Owner));
   bool confirmed = false;
-  try {
-    form->Prepare(Dialog, SaveDialog, Dialog->GetStartFolder());
-    confirmed = form->ShowModal() == mrOk;
-    if (confirmed) {
-      for (const String& path : form->ChosenPaths()) Dialog->GetFiles()->Add(path);
-      if (form->ChosenFilterIndex() > 0) Dialog->SetFilterIndex(form->ChosenFilterIndex());
-    }
-  } catch (...) {
-    Free(form);
-    throw;
+  form->Prepare(Dialog, SaveDialog, Dialog->GetStartFolder());
+  confirmed = form->ShowModal() == mrOk;
+  if (confirmed) {
+    for (const String& path : form->ChosenPaths()) Dialog->GetFiles()->Add(path);
+    if (form->ChosenFilterIndex() > 0) Dialog->SetFilterIndex(form->ChosenFilterIndex());
   }
-  Free(form);
   return confirmed;
 }
 

@@ -37,11 +37,6 @@ constexpr const char16_t* CommonDialogsSection = u"CommonDialogs";
 
 TZCLStringList* GFolderMemory = nullptr;
 
-struct TFreeIcon {
-  void operator()(TIcon* Icon) const { Free(Icon); }
-};
-using TOwnedIcon = std::unique_ptr<TIcon, TFreeIcon>;
-
 TZCLButton* NewButton(TWinControl* Parent) {
   auto* button = Create<TZCLButton>(static_cast<TComponent*>(Parent));
   button->SetParent(Parent);
@@ -312,26 +307,21 @@ void TZCLMessageDialog::SetupButtons(Cardinal Flags) {
 TZCLMessageDialog* TZCLMessageDialog::Prepare(HWND OwnerWindow, const String& Text, const String& Caption,
                                               Cardinal Flags) {
   if (!OwnerWindow && Application->GetMainForm()) OwnerWindow = Application->GetMainForm()->GetHandle();
-  TZCLMessageDialog* dialog = CreateDialog<TZCLMessageDialog>(OwnerWindow);
-  try {
-    dialog->SetClientWidth(dialog->Scaled(400));
-    dialog->CreateControls();
-    dialog->FTextLabel->SetCaption(Text);
-    dialog->SetCaption(Caption);
-    dialog->FIconKind = IconKindFromFlags(Flags);
-    dialog->SetupButtons(Flags);
-    if (Caption.empty()) dialog->SetCaption(TZCLDialogsStrs::MessageCaptions[dialog->FIconKind]);
-    dialog->FForceForeground = (Flags & 0x1000) != 0;
-    dialog->FIcon = LoadStockIcon(dialog->FIconKind, dialog->Scaled(32));
-    dialog->FIconImage = Create<TZCLDialogImage>(static_cast<TComponent*>(dialog));
-    dialog->FIconImage->SetParent(dialog);
-    dialog->FIconImage->SetGraphic(dialog->FIcon);
-    dialog->FIconImage->SetVisible(dialog->FIcon != nullptr);
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  return dialog;
+  TObjectHolder<TZCLMessageDialog> dialog(CreateDialog<TZCLMessageDialog>(OwnerWindow));
+  dialog->SetClientWidth(dialog->Scaled(400));
+  dialog->CreateControls();
+  dialog->FTextLabel->SetCaption(Text);
+  dialog->SetCaption(Caption);
+  dialog->FIconKind = IconKindFromFlags(Flags);
+  dialog->SetupButtons(Flags);
+  if (Caption.empty()) dialog->SetCaption(TZCLDialogsStrs::MessageCaptions[dialog->FIconKind]);
+  dialog->FForceForeground = (Flags & 0x1000) != 0;
+  dialog->FIcon = LoadStockIcon(dialog->FIconKind, dialog->Scaled(32));
+  dialog->FIconImage = Create<TZCLDialogImage>(static_cast<TComponent*>(dialog.Get()));
+  dialog->FIconImage->SetParent(dialog.Get());
+  dialog->FIconImage->SetGraphic(dialog->FIcon);
+  dialog->FIconImage->SetVisible(dialog->FIcon != nullptr);
+  return dialog.Release();
 }
 
 std::vector<TZCLButton*> TZCLMessageDialog::VisibleButtons() const {
@@ -375,15 +365,8 @@ void TZCLDialogImage::Paint() {
 }
 
 Integer ShowMessageBox(HWND OwnerWindow, const String& Text, const String& Caption, Cardinal Flags) {
-  TZCLMessageDialog* dialog = TZCLMessageDialog::Prepare(OwnerWindow, Text, Caption, Flags);
-  Integer result = mrCancel;
-  try {
-    result = dialog->ShowModal();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
+  TObjectHolder<TZCLMessageDialog> dialog(TZCLMessageDialog::Prepare(OwnerWindow, Text, Caption, Flags));
+  const Integer result = dialog->ShowModal();
   return result == mrNone ? mrCancel : result;
 }
 
@@ -855,11 +838,11 @@ void TZCLCustomLanguageDialog::FillList() {
     items->Clear();
     EnumLanguages([&](TZCLIniFile* Ini, Integer Index) {
       TZCLLocalizationInfo info;
-      TOwnedIcon icon(Create<TIcon>());
-      LangGetInfo(Ini, info, icon.get());
+      TObjectHolder<TIcon> icon(Create<TIcon>());
+      LangGetInfo(Ini, info, icon.Get());
       Integer imageIndex = -1;
       try {
-        if (!icon->GetEmpty()) imageIndex = FImages->AddIcon(icon.get());
+        if (!icon->GetEmpty()) imageIndex = FImages->AddIcon(icon.Get());
       } catch (const Exception&) {
         imageIndex = -1;  // the language goes without its flag
       }
@@ -903,17 +886,11 @@ TZCLLanguageDialog::TZCLLanguageDialog(TComponent* AOwner)
 TZCLLanguageDialog::~TZCLLanguageDialog() { Free(FFiles); }
 
 void TZCLLanguageDialog::EnumLanguages(const TEnumProc& Proc) {
-  TZCLIniFile* ini = TZCLIniFile::CreateInMemory();
-  try {
-    for (Integer i = 0; i < FFiles->GetCount(); ++i) {
-      ini->LoadFromFile(FFiles->GetStrings(i));
-      Proc(ini, i);
-    }
-  } catch (...) {
-    Free(ini);
-    throw;
+  TObjectHolder<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
+  for (Integer i = 0; i < FFiles->GetCount(); ++i) {
+    ini->LoadFromFile(FFiles->GetStrings(i));
+    Proc(ini.Get(), i);
   }
-  Free(ini);
 }
 
 String TZCLLanguageDialog::SelectedFileName() const {
@@ -923,17 +900,12 @@ String TZCLLanguageDialog::SelectedFileName() const {
 }
 
 void TZCLLanguageDialog::Execute(HWND Owner) {
-  auto* dialog = CreateDialog<TZCLLanguageDialog>(Owner);
+  TObjectHolder<TZCLLanguageDialog> dialog(CreateDialog<TZCLLanguageDialog>(Owner));
   String chosen;
-  try {
-    dialog->FillList();
-    dialog->ShowModal();
-    chosen = dialog->SelectedFileName();
-  } catch (...) {
-    Free(dialog);
-    throw;
-  }
-  Free(dialog);
+  dialog->FillList();
+  dialog->ShowModal();
+  chosen = dialog->SelectedFileName();
+  dialog.Reset();
   if (!chosen.empty()) LangFile()->LoadFromFile(chosen);
 }
 

@@ -59,18 +59,13 @@ void MoveInto(TZCLDockGroup* Group, TZCLDockControl* Control, Integer Index, TAl
 // A new group takes Target's place, alignment, custom size and the site's style.
 TZCLDockGroup* ReplaceByGroup(TZCLDockControl* Target, TZCLDockGroupLayout Layout) {
   TZCLDockGroup* parent = Target->GetParentGroup();
-  auto* group = Create<TZCLDockGroup>(Target->GetOwner());
-  try {
-    group->SetCustomWidthValue(Target->GetCustomWidth());
-    group->SetCustomHeightValue(Target->GetCustomHeight());
-    if (TZCLDockSite* site = Target->GetDockSite()) group->GetDockStyle()->Assign(site->GetDockStyle());
-    group->SetLayout(Layout);
-    parent->InsertDockControl(group, ChildPos(Target), Target->GetAlign());
-  } catch (...) {
-    Free(group);
-    throw;
-  }
-  return group;
+  TObjectHolder<TZCLDockGroup> group(Create<TZCLDockGroup>(Target->GetOwner()));
+  group->SetCustomWidthValue(Target->GetCustomWidth());
+  group->SetCustomHeightValue(Target->GetCustomHeight());
+  if (TZCLDockSite* site = Target->GetDockSite()) group->GetDockStyle()->Assign(site->GetDockStyle());
+  group->SetLayout(Layout);
+  parent->InsertDockControl(group.Get(), ChildPos(Target), Target->GetAlign());
+  return group.Release();
 }
 
 }  // namespace

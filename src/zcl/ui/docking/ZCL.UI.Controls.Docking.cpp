@@ -1838,33 +1838,21 @@ void TZCLDockSite::SaveToXML(TZCLXMLDocument* Document) {
 }
 
 void TZCLDockSite::SaveToFile(const String& FileName) {
-  TZCLXMLDocument* doc = new TZCLXMLDocument();
-  try {
-    SaveToXML(doc);
-    doc->SaveToFile(FileName);
-  } catch (...) {
-    Free(doc);
-    throw;
-  }
-  Free(doc);
+  TObjectHolder<TZCLXMLDocument> doc(new TZCLXMLDocument());
+  SaveToXML(doc.Get());
+  doc->SaveToFile(FileName);
 }
 
 void TZCLDockSite::LoadFromFile(const String& FileName) {
-  TZCLXMLDocument* doc = new TZCLXMLDocument();
+  TObjectHolder<TZCLXMLDocument> doc(new TZCLXMLDocument());
   try {
-    try {
-      doc->LoadFromFile(FileName);
-    } catch (const Exception&) {
-      // A damaged binary file is read as a document without a layout, as a damaged text file is:
-      // the arrangement stays as it is and the program starts with it.
-      doc->Clear();
-    }
-    LoadFromXML(doc);
-  } catch (...) {
-    Free(doc);
-    throw;
+    doc->LoadFromFile(FileName);
+  } catch (const Exception&) {
+    // A damaged binary file is read as a document without a layout, as a damaged text file is:
+    // the arrangement stays as it is and the program starts with it.
+    doc->Clear();
   }
-  Free(doc);
+  LoadFromXML(doc.Get());
 }
 
 void TZCLDockSite::ResetLayout() {

@@ -154,20 +154,14 @@ void TZCLBooleanPropertyEditor::StyleCheckBox(TObject* CheckBox) {
 
 void TZCLBooleanPropertyEditor::Draw(TCanvas* Canvas, const TRect& Bounds, const TRect& ContentBounds) {
   TZCLInplaceInfo info;
-  auto* box = Create<TZCLInplaceCheckBox>(info);
-  try {
-    box->SetParentFont(false);
-    box->InplaceSetValue(GetValue());
-    box->GetCheckBoxSubClass()->SetFlag(bfEnabled, box->GetEnabled());
-    StyleCheckBox(box);
-    box->GetFont()->Assign(Canvas->GetFont());
-    box->GetCheckBoxSubClass()->Calculate(TRect(ContentBounds.Left, Bounds.Top, Bounds.Right, Bounds.Bottom));
-    box->GetCheckBoxSubClass()->Draw(Canvas);
-  } catch (...) {
-    Free(box);
-    throw;
-  }
-  Free(box);
+  TObjectHolder<TZCLInplaceCheckBox> box(Create<TZCLInplaceCheckBox>(info));
+  box->SetParentFont(false);
+  box->InplaceSetValue(GetValue());
+  box->GetCheckBoxSubClass()->SetFlag(bfEnabled, box->GetEnabled());
+  StyleCheckBox(box.Get());
+  box->GetFont()->Assign(Canvas->GetFont());
+  box->GetCheckBoxSubClass()->Calculate(TRect(ContentBounds.Left, Bounds.Top, Bounds.Right, Bounds.Bottom));
+  box->GetCheckBoxSubClass()->Draw(Canvas);
 }
 
 TZCLSetSubPropertyEditor::TZCLSetSubPropertyEditor(PPropInfo APropInfo, const String& AElementName,
@@ -222,19 +216,13 @@ String TZCLFontPropertyEditor::GetValue() {
 void TZCLFontPropertyEditor::Execute() {
   TFont* font = GetFont();
   if (!font || !TZCLPropertyEditorDialogs::FontPicker) return;
-  TFont* copy = Create<TFont>();
-  try {
-    copy->Assign(font);
-    if (TZCLPropertyEditorDialogs::FontPicker(copy) &&
-        DoChanging(Variant(static_cast<UInt64>(reinterpret_cast<uintptr_t>(copy))))) {
-      font->Assign(copy);
-      DoChanged();
-    }
-  } catch (...) {
-    Free(copy);
-    throw;
+  TObjectHolder<TFont> copy(Create<TFont>());
+  copy->Assign(font);
+  if (TZCLPropertyEditorDialogs::FontPicker(copy.Get()) &&
+      DoChanging(Variant(static_cast<UInt64>(reinterpret_cast<uintptr_t>(copy.Get()))))) {
+    font->Assign(copy.Get());
+    DoChanged();
   }
-  Free(copy);
 }
 
 // ---- component references ------------------------------------------------------------------------

@@ -485,16 +485,12 @@ bool TZCLObjectInspectorSubClass::CreateInplaceEditor(const TZCLInplaceInfo& Par
     combo->SetStyleButton(GetStyleInplaceEditButton());
     combo->SetStyleDropDownList(TZCLTreeListSubClass::GetStyle());
     if (TZCLStyleScrollBox* scrollBox = GetStyleScrollBox()) combo->SetStyleDropDownListScrollBox(scrollBox);
-    TZCLStringList* list = Create<TZCLStringList>();
-    try {
-      values->GetValues(list);
-      for (Integer i = 0; i < list->GetCount(); ++i) combo->GetItems()->AddObject(list->GetStrings(i), list->GetObjects(i));
-      combo->SetItemIndex(list->IndexOf(editor->GetValue()));
-    } catch (...) {
-      Free(list);
-      throw;
-    }
-    Free(list);
+    TObjectHolder<TZCLStringList> list(Create<TZCLStringList>());
+    values->GetValues(list.Get());
+    for (Integer i = 0; i < list->GetCount(); ++i)
+      combo->GetItems()->AddObject(list->GetStrings(i), list->GetObjects(i));
+    combo->SetItemIndex(list->IndexOf(editor->GetValue()));
+    list.Reset();
     Edit = combo;
   } else {
     switch (editor->GetPropInfo()->PropType->Kind) {

@@ -9,18 +9,13 @@
 
 namespace {
 TZCLSkinImage* LoadImage(StringView Name, Integer Frames, const TRect& Margins) {
-  TZCLSkinImage* image = Create<TZCLSkinImage>();
-  try {
-    image->LoadFromResource(nullptr, Name, u"BITMAP");
-    image->SetLayout(ilVertical);
-    image->SetFrameCount(Frames);
-    image->SetMargins(Margins);
-    image->SetStretchMode(isStretch);
-  } catch (...) {
-    Free(image);
-    throw;
-  }
-  return image;
+  TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+  image->LoadFromResource(nullptr, Name, u"BITMAP");
+  image->SetLayout(ilVertical);
+  image->SetFrameCount(Frames);
+  image->SetMargins(Margins);
+  image->SetStretchMode(isStretch);
+  return image.Release();
 }
 }  // namespace
 

@@ -228,14 +228,10 @@ void TZEPHSEEventHandlerPropertyEditor::Execute() {
   String name = manager->GenerateUniqueName(u"New" + SchemaGetClassName(info->ProviderClass()));
   if (!TZEPHSEEditNameForm::Execute(ZEPHSEMainWindow(), name)) return;
   auto* handler = dynamic_cast<TZSEScriptableEventHandler*>(info->CreateProvider(name));
+  TScopeGuard freeHandler([&] { Free(handler); });
   if (!handler) return;
-  bool confirmed = false;
-  try {
-    confirmed = TZEPHSEScriptEditorForm::Execute(handler->GetScript(), handler->GetName());
-  } catch (...) {
-    Free(handler);
-    throw;
-  }
+  const bool confirmed = TZEPHSEScriptEditorForm::Execute(handler->GetScript(), handler->GetName());
+  freeHandler.Dismiss();
   if (confirmed) SetComponent(handler);
   // Unconfirmed, or refused by the inspector: no handler is left behind.
   if (GetObjectProp(Instance, PropInfo) != handler) Free(handler);
