@@ -31,9 +31,11 @@
 #include "zephse/dialogs/controls/ZEPHSE.Dialogs.SkinImagePreview.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/propertyeditors/ZEPHSE.Helpers.PropertyEditors.h"
+#include "zephse/project/ZEPHSE.Project.Units.h"
 
 namespace {
 const TUnit GZephseDialogsUnits[] = {
+    UsesUnits(ZephseProjectUnits),
     UsesUnits(ZephseDesktopUnits),
     {"ZEPHSE.Dialogs.Data", detail::SkinEditorDataInit, nullptr},
     {"ZEPHSE.Dialogs.ScriptEditor.Helpers", detail::ScriptEditorHelpersInit, detail::ScriptEditorHelpersFin},
