@@ -1,6 +1,6 @@
 #include "zephse/desktop/ZEPHSE.Desktop.Units.h"
 
-#include "skinplayer/controls/ZSE.Controls.Units.h"
+#include "zse/controls/ZSE.Controls.Units.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // loads the chosen language at once.
 
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.CardView.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.CardView.h"
 
 class TZCLComboBox;
 class TZCLLabel;

@@ -1,6 +1,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.Menus.h"

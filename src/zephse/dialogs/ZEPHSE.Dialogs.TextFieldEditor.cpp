@@ -14,7 +14,7 @@
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.HelpCodeHighlighter.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Manager.h"

@@ -27,7 +27,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.SkinImagePreview.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.SkinImagePreview.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Dialogs.h"

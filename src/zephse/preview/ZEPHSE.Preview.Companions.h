@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "skinplayer/providers/ZSE.Providers.Visuals.h"
+#include "zse/providers/ZSE.Providers.Visuals.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"
 #include "zeph/plugins/ZEPH.Plugins.Old.Visuals.h"

@@ -3,9 +3,9 @@
 // catalogue of player actions, empty popup menus and providers that skins refer to by name, with
 // the ranges and value texts of the real ones.
 
-#include "skinplayer/controls/ZSE.Controls.Buttons.h"
-#include "skinplayer/providers/ZSE.Providers.FileInfo.h"
-#include "skinplayer/providers/ZSE.Providers.PlaybackQueue.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/providers/ZSE.Providers.FileInfo.h"
+#include "zse/providers/ZSE.Providers.PlaybackQueue.h"
 #include "zse/engine/ZSE.Scene.h"
 
 class TZCLResourceTexture;
