@@ -13,11 +13,10 @@
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Background.h"
-#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.h"
 
-using namespace BindingsLayout;
 
 namespace {
 

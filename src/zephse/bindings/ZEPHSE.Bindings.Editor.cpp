@@ -12,7 +12,7 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/bindings/ZEPHSE.Bindings.AddProvider.h"
 #include "zephse/bindings/ZEPHSE.Bindings.EditorUtils.h"
-#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/bindings/ZEPHSE.Bindings.LinkEditor.h"
 #include "zephse/bindings/ZEPHSE.Bindings.LinkEditorClasses.h"
 #include "zephse/bindings/ZEPHSE.Bindings.CustomProvidersEditorCore.h"
@@ -22,7 +22,6 @@
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 
-using namespace BindingsLayout;
 
 namespace {
 

@@ -46,7 +46,7 @@
 #include "zephse/desktop/ZEPHSE.Palette.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"

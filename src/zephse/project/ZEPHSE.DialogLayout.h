@@ -1,10 +1,12 @@
 #pragma once
 // Building the editor's dialogs in code: a control named, parented and placed in one call, and
-// the actions and popup-menu items of a form.
+// the actions and popup-menu items of a form. One home below every library whose dialogs use it.
 
+#include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Controls.h"
 #include "vcl/VCL.Forms.h"
-#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Layout.h"
+#include "vcl/VCL.Menus.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 
 template <class T>
 T* PlaceControl(TComponent* Owner, TWinControl* Parent, StringView Name, Integer Left, Integer Top, Integer Width,
@@ -47,11 +49,54 @@ inline TZCLButton* PlaceDialogButton(TComponent* Owner, TWinControl* Parent, Str
   return button;
 }
 
-// An action of Owner in List that runs OnExecute.
-inline TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Name, const String& Caption,
-                            TNotifyEvent OnExecute) {
-  return BindingsLayout::PlaceAction(Owner, List, Name, Caption, 0, OnExecute);
+inline TZCLButton* PlaceButton(TComponent* Owner, TWinControl* Parent, StringView Name, const TRect& R,
+                               const String& Caption) {
+  auto* button = Create<TZCLButton>(Owner);
+  button->SetName(String(Name));
+  button->SetParent(Parent);
+  button->SetBoundsRect(R);
+  button->SetCaption(Caption);
+  return button;
 }
 
-using BindingsLayout::PlaceMenuItem;
-using BindingsLayout::SetUpDialog;
+// A dialog of fixed size with only the system menu in its title bar.
+inline void SetUpDialog(TCustomForm* Form, StringView Name, const String& Caption, TPosition Position,
+                        Integer ClientWidth, Integer ClientHeight) {
+  Form->SetName(String(Name));
+  Form->SetCaption(Caption);
+  Form->SetBorderStyle(bsSingle);
+  Form->SetBorderIcons(TBorderIcons{biSystemMenu});
+  Form->SetPosition(Position);
+  Form->SetClientWidth(ClientWidth);
+  Form->SetClientHeight(ClientHeight);
+}
+
+// An action of Owner in List that runs OnExecute.
+inline TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Name, const String& Caption, NativeInt Tag,
+                            TNotifyEvent OnExecute, TShortCut ShortCut = 0) {
+  auto* action = Create<TAction>(Owner);
+  action->SetName(String(Name));
+  action->SetCaption(Caption);
+  action->SetTag(Tag);
+  action->SetShortCut(ShortCut);
+  action->SetActionList(List);
+  action->SetOnExecute(OnExecute);
+  return action;
+}
+
+inline TAction* PlaceAction(TComponent* Owner, TActionList* List, StringView Name, const String& Caption,
+                            TNotifyEvent OnExecute) {
+  return PlaceAction(Owner, List, Name, Caption, 0, OnExecute);
+}
+
+// An item of Owner appended to Menu: serving Action, or a separator without one.
+inline TMenuItem* PlaceMenuItem(TComponent* Owner, TPopupMenu* Menu, StringView Name, TAction* Action) {
+  auto* item = Create<TMenuItem>(Owner);
+  item->SetName(String(Name));
+  if (Action)
+    item->SetAction(Action);
+  else
+    item->SetCaption(u"-");
+  Menu->GetItems()->Add(item);
+  return item;
+}
