@@ -4,12 +4,7 @@
 // tabs (all, then other providers, layout items and controls, custom providers, forms).
 
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TZCLButton;
-class TZCLSearchEdit;
-class TZCLTabControl;
-class TZCLTreeList;
-class TZCLTreeListNode;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 class TZEPHSEBindingPropertyEditorAdd : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSEBindingPropertyEditorAdd, TZCLLocalizableForm)

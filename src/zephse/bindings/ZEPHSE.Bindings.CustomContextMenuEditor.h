@@ -5,24 +5,15 @@
 // items. Save gives the tree's structure to the menu; Close frees what the dialog made and
 // rebuilds the menu from an XML snapshot taken when the dialog opened.
 
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 #include "zse/engine/ZSE.Schema.h"
-
-class TAction;
-class TActionList;
-class TMenuItem;
-class TPopupMenu;
-class TZCLButton;
-class TZCLObjectInspector;
-class TZCLPanel;
-class TZCLPopupMenu;
-class TZCLPropertyEditor;
-class TZCLTreeList;
-class TZCLXMLDocument;
-class TZEPHBackground;
-class TZSECustomContextMenu;
-class TZSESkinResources;
+#include "zse/providers/ZSE.Providers.Forward.h"
 
 // The snapshot of a menu: its whole schema form in a document of its own.
 class TZEPHSECustomMenuState : public TObject {

@@ -4,20 +4,12 @@
 // parameters and its links and shows its usage map. Every command changes the live skin at once;
 // there is nothing to cancel. At most one instance exists. UI thread.
 
+#include "vcl/VCL.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
-
-class TAction;
-class TActionList;
-class TMenuItem;
-class TZCLButton;
-class TZCLImageList;
-class TZCLPanel;
-class TZCLPopupMenu;
-class TZCLSearchEdit;
-class TZCLTreeList;
-class TZEPHBackground;
-struct TZCLInplaceInfo;
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // A row: Data is the provider. The texts come from the provider whenever they are drawn, so a
 // rename or a new group shows at the next paint.

@@ -9,9 +9,9 @@
 
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Classes.h"
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
 
-class TControl;
-class TPersistent;
 class TZEPHSEBindingLinkPresenter;
 
 class TZEPHSECustomProviderInfoRecord : public TClassRecord {

@@ -7,18 +7,13 @@
 
 #include <vector>
 
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
-
-class TAction;
-class TActionList;
-class TMenuItem;
-class TZCLButton;
-class TZCLPopupMenu;
-class TZCLStringList;
-class TZEPHBackground;
-class TZSEBindingLink;
-class TZSECustomBindings;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZEPHSEBindingsEditorForm : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSEBindingsEditorForm, TZCLLocalizableForm)

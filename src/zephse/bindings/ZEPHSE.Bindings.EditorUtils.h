@@ -5,13 +5,12 @@
 // "ScrollDelta". These decide how links are drawn and what the link editor offers; they forbid
 // no link.
 
+#include "rtl/RTL.Forward.h"
 #include "rtl/RTL.Set.h"
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Types.h"
-
-class TComponent;
-class TZCLBindingSurfaceLink;
-class TZCLStringList;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // One bit per service interface, in the order of the hint lines.
 enum TZEPHSEServiceCapability : Byte {

@@ -5,13 +5,8 @@
 // evaluate. What it offers comes from a presenter (not owned).
 
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
-class TZCLButton;
-class TZCLFormattedLabel;
-class TZCLGroupBox;
-class TZCLLabel;
-class TZCLPanel;
-class TZCLSearchEdit;
 class TZEPHSEBindingLinkPresenter;
 
 class TZEPHSEBindingLinkEditorForm : public TZCLLocalizableForm {

@@ -6,10 +6,9 @@
 
 #include <vector>
 
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
 #include "zcl/base/ZCL.Expressions.h"
-
-class TControl;
-class TComponent;
 
 struct TZEPHSEExpVariable {
   TZEPHSEExpVariable() = default;

@@ -5,12 +5,9 @@
 
 #include <map>
 
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TZCLBindingDiagram;
-class TZCLBindingDiagramObject;
-class TZCLBindingDiagramObjectPin;
-class TZCLIniFile;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // Flags of a map object: 1 it has a pin used as a binding source, 2 one used as a target.
 inline constexpr Integer BindingMapSourcePins = 1;

@@ -7,9 +7,11 @@
 
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Types.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Forward.h"
 
 // Layout options, in pixels at 96 DPI; negative values are stored as 0.
 class TZEPHCardViewOptions {
@@ -48,11 +50,6 @@ TSize CardViewLayout(std::vector<TZEPHCardViewCell>& Cells, const TZEPHCardViewO
 Integer CardViewNavigate(const std::vector<TZEPHCardViewCell>& Cells, Integer Focused, Word Key);
 
 // ---- the control ------------------------------------------------------------------------------
-
-class TZCLImage;
-class TZCLSize;
-class TZCLTextLayoutBlockHyperlink;
-class TZEPHCardViewSubClass;
 
 // The card options of the view: what the layout above needs, plus the caption line and the glyph.
 class TZEPHCardViewOptionsView : public TZCLTreeListOptionsView {

@@ -5,12 +5,12 @@
 
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Delegates.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
-
-class TZCLSkinImage;
+#include "zephse/dialogs/ZEPHSE.Dialogs.Forward.h"
 
 class TZEPHSEDesktopTabs : public TZCLTabControl, public IZEPHSEDesktopTabs {
   ZCL_CLASS(TZEPHSEDesktopTabs, TZCLTabControl)
@@ -49,8 +49,6 @@ class TZEPHSEDesktopTabs : public TZCLTabControl, public IZEPHSEDesktopTabs {
   TDelegate<void(TObject* Data)> FTabChosen;
   bool FDarkMode = false;
 };
-
-class TZEPHSEPicker;
 
 class TZEPHSEPickerItem : public TCollectionItem {
   ZCL_CLASS(TZEPHSEPickerItem, TCollectionItem)

@@ -6,11 +6,10 @@
 // bottom-right corner stretches the drawing while it is dragged. UI thread.
 
 #include "rtl/RTL.Delegates.h"
+#include "vcl/VCL.Forward.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/controls/ZCL.UI.ScrollBox.h"
-
-class TBitmap;
 
 class TZEPHSESkinImagePreviewStyle : public TZCLStyleHatch {
   ZCL_CLASS(TZEPHSESkinImagePreviewStyle, TZCLStyleHatch)
