@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "datalibrary/ZDL.GroupingTree.StandardProvider.h"
+#include "zeph/datalibrary/ZDL.GroupingTree.StandardProvider.h"
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Types.h"

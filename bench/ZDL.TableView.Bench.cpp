@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "datalibrary/ZDL.DataController.h"
-#include "datalibrary/ZDL.Storage.h"
-#include "datalibrary/ZDL.UI.Views.Table.AlbumThumbnails.h"
-#include "datalibrary/ZDL.Units.h"
+#include "zeph/datalibrary/ZDL.DataController.h"
+#include "zeph/datalibrary/ZDL.Storage.h"
+#include "zeph/datalibrary/ZDL.UI.Views.Table.AlbumThumbnails.h"
+#include "zeph/datalibrary/ZDL.Units.h"
 #include "rtl/RTL.Streams.h"
 #include "support/BenchRatio.h"
 #include "support/TableViewBenchData.h"

@@ -7,7 +7,7 @@
 #include "support/CardViewBenchData.h"
 #include "support/ZclControlsBench.h"
 #include "vcl/VCL.Forms.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.CardView.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.CardView.h"
 
 #ifdef ZEPHSE_HAVE_QT6
 void StartQtPeer(int& argc, char** argv);

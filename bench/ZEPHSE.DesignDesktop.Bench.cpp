@@ -6,7 +6,7 @@
 
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.Panel.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
 #include "support/BenchRatio.h"
 #include "support/HeadlessUnits.h"
 #include "vcl/VCL.Forms.h"

@@ -14,7 +14,7 @@
 #include "os/backends/sdl/OS.Sdl.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.Panel.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
 #include "support/BenchRatio.h"
 #include "support/DesktopClickBench.h"
 #include "support/XClick.h"

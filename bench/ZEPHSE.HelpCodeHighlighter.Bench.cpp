@@ -10,7 +10,7 @@
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
 #include "support/HelpCodeBenchData.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.HelpCodeHighlighter.h"
 
 #ifdef ZEPHSE_HAVE_QT6
 void StartQtPeer();

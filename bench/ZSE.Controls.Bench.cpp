@@ -4,7 +4,7 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.Units.h"
+#include "zse/controls/ZSE.Controls.Units.h"
 #include "support/BenchRatio.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,8 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.Playlist.View.h"
-#include "skinplayer/controls/ZSE.Controls.Units.h"
+#include "zse/controls/ZSE.Controls.Playlist.View.h"
+#include "zse/controls/ZSE.Controls.Units.h"
 #include "support/BenchRatio.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "skinplayer/controls/ZSE.Controls.Displays.h"
+#include "zse/controls/ZSE.Controls.Displays.h"
 #include "support/BenchRatio.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "skinplayer/controls/ZSE.Controls.SignalDisplays.h"
-#include "skinplayer/providers/ZSE.Providers.Visuals.h"
+#include "zse/controls/ZSE.Controls.SignalDisplays.h"
+#include "zse/providers/ZSE.Providers.Visuals.h"
 #include "support/BenchRatio.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "ZDL.FuzzProvider.h"
-#include "datalibrary/ZDL.DataController.h"
-#include "datalibrary/ZDL.Units.h"
+#include "zeph/datalibrary/ZDL.DataController.h"
+#include "zeph/datalibrary/ZDL.Units.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A data provider with one field of each class and no records, for the data library's targets.
 
-#include "datalibrary/ZDL.Storage.h"
+#include "zeph/datalibrary/ZDL.Storage.h"
 
 class TZDLFuzzProvider : public TZDLDataProvider {
   ZCL_CLASS(TZDLFuzzProvider, TZDLDataProvider)

@@ -2,7 +2,7 @@
 // The units and the host control the data library's view targets share.
 
 #include "ZDL.FuzzProvider.h"
-#include "datalibrary/ZDL.Units.h"
+#include "zeph/datalibrary/ZDL.Units.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"

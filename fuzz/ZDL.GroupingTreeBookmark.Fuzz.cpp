@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "ZDL.FuzzViews.h"
-#include "datalibrary/ZDL.UI.Views.GroupingTree.h"
+#include "zeph/datalibrary/ZDL.UI.Views.GroupingTree.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ZDL.FuzzViews.h"
-#include "datalibrary/ZDL.UI.Views.Table.h"
+#include "zeph/datalibrary/ZDL.UI.Views.Table.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ZDL.FuzzProvider.h"
-#include "datalibrary/ZDL.Units.h"
+#include "zeph/datalibrary/ZDL.Units.h"
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "support/HighlighterFuzz.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.HelpCodeHighlighter.h"
 
 // Skin text as the text-field editor shows it, line by line.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {

@@ -6,8 +6,8 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.Units.h"
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.Units.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 

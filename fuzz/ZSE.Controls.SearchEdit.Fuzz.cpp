@@ -8,8 +8,8 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.Edit.h"
-#include "skinplayer/controls/ZSE.Controls.Units.h"
+#include "zse/controls/ZSE.Controls.Edit.h"
+#include "zse/controls/ZSE.Controls.Units.h"
 #include "vcl/VCL.Clipbrd.h"
 
 namespace {

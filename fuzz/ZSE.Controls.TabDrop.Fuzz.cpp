@@ -6,7 +6,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/controls/ZSE.Controls.TabControl.h"
+#include "zse/controls/ZSE.Controls.TabControl.h"
 #include "zcl/base/ZCL.Base.Units.h"
 
 // The configuration another program drags onto the tab strip: any bytes give a name or none, one

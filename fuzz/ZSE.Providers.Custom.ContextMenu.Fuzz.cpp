@@ -12,8 +12,8 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/providers/ZSE.Providers.Custom.ContextMenu.h"
-#include "skinplayer/providers/ZSE.Providers.Units.h"
+#include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
+#include "zse/providers/ZSE.Providers.Units.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 
 namespace {

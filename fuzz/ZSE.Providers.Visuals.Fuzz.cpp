@@ -11,8 +11,8 @@
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Units.h"
-#include "skinplayer/providers/ZSE.Providers.Units.h"
-#include "skinplayer/providers/ZSE.Providers.Visuals.h"
+#include "zse/providers/ZSE.Providers.Units.h"
+#include "zse/providers/ZSE.Providers.Visuals.h"
 
 namespace {
 

@@ -2,9 +2,11 @@
 """Checks the layering of src/ against the libraries src/CMakeLists.txt builds.
 
 Each zephse_library(<name> DIR <folders>... DEPS <targets>...) owns its folders; the targets of
-the subdirectories it adds (the program in src/app) own their listed sources. A file may include
-the headers of its own library and of the in-tree libraries it links, directly or through others;
-anything else (a layer above, a sibling) fails, as does a source file in a folder no library owns.
+the subdirectories it adds (the program in src/app) own their listed sources. A library links
+exactly the in-tree libraries whose headers its files include: one that includes a header of a
+library it does not link (a layer above, a sibling, or one it reaches only through others) fails,
+and so does one that links a library it never includes. A library is declared after every library
+it links, so src/CMakeLists.txt reads bottom-up. A source file in a folder no library owns fails.
 Only the program and the backends include a display backend, and only the SDL backend includes
 SDL.
 
@@ -138,9 +140,10 @@ def owner_of(path, owner):
 
 
 def check(src, libraries):
-    failures = []
     below = closure(libraries)
     owner, failures = owners(libraries)
+    order = {name: index for index, name in enumerate(libraries)}
+    included = {name: set() for name in libraries}
     files = []
     for folder, _, names in os.walk(src):
         files += [os.path.relpath(os.path.join(folder, n), src).replace(os.sep, "/") for n in names if n.endswith(SOURCE)]
@@ -157,10 +160,22 @@ def check(src, libraries):
             dep = owner_of(target, owner)
             if dep is not None and dep not in below[own]:
                 failures.append(f"layering: {file} ({own}) includes {inc} of {dep}, which {own} does not link")
+            elif dep is not None and dep != own:
+                if dep not in libraries[own].deps:
+                    failures.append(f"layering: {file} ({own}) includes {inc} of {dep}, which {own} links only through others")
+                included[own].add(dep)
             if target.startswith("os/backends/") and not file.startswith(("os/backends/", "app/")):
                 failures.append(f"layering: {file} includes backend {inc}")
         if SDL.search(text) and not file.startswith("os/backends/sdl/"):
             failures.append(f"layering: {file} includes SDL")
+    for name, library in libraries.items():
+        for dep in library.deps:
+            if dep not in libraries:
+                continue
+            if dep not in included[name]:
+                failures.append(f"layering: {name} links {dep} but includes nothing of it")
+            if order[dep] > order[name]:
+                failures.append(f"layering: {name} links {dep}, which is declared after it")
     return failures
 
 
@@ -240,12 +255,19 @@ def self_test():
         "zephse_library(side DIR ${CMAKE_CURRENT_SOURCE_DIR}/side DEPS base)\n"
         "zephse_library(high DIR ${CMAKE_CURRENT_SOURCE_DIR}/high DEPS low)\n"
     )
+    # Each library's one header includes what it links.
+    headers = {"base": "", "low/part": '#include "base/X.h"\n', "side": '#include "base/X.h"\n',
+               "high": '#include "low/X.h"\n'}
     cases = [
         # (name, file, text, expected exit code)
-        ("include down the chain", "high/H.cpp", '#include "low/part/P.h"\n#include "base/B.h"\n', 0),
+        ("include what it links", "high/H.cpp", '#include "low/part/P.h"\n', 0),
         ("include within a library", "low/L.cpp", '#include "low/part/P.h"\n#include "L.h"\n', 0),
         ("include one step up", "low/L.cpp", '#include "high/H.h"\n', 1),
         ("include between siblings", "side/S.cpp", '#include "low/L.h"\n', 1),
+        ("include what it links only through others", "high/H.cpp", '#include "base/B.h"\n', 1),
+        ("link what it never includes", "CMakeLists.txt", "zephse_library(top DIR ${CMAKE_CURRENT_SOURCE_DIR}/top DEPS high side)\n", 1),
+        ("link what is declared after it", "CMakeLists.txt", "zephse_library(low2 DIR ${CMAKE_CURRENT_SOURCE_DIR}/low2 DEPS top)\n"
+         "zephse_library(top DIR ${CMAKE_CURRENT_SOURCE_DIR}/top DEPS high)\n", 1),
         ("file in no library", "ghost/G.cpp", "", 1),
         ("SDL outside its backend", "high/H.cpp", "#include <SDL2/SDL.h>\n", 1),
     ]
@@ -254,13 +276,15 @@ def self_test():
         root = tempfile.mkdtemp(prefix="layers-")
         try:
             src = os.path.join(root, "src")
-            for folder in ("base", "low/part", "side", "high"):
+            for folder, header in list(headers.items()) + [("top", '#include "high/X.h"\n'), ("low2", '#include "top/X.h"\n')]:
                 os.makedirs(os.path.join(src, folder))
                 with open(os.path.join(src, folder, "X.h"), "w") as f:
-                    f.write("#pragma once\n")
+                    f.write("#pragma once\n" + header)
             with open(os.path.join(src, "CMakeLists.txt"), "w") as f:
                 f.write(cmake)
-            if file:
+                f.write("zephse_library(top DIR ${CMAKE_CURRENT_SOURCE_DIR}/top DEPS high)\n" if file != "CMakeLists.txt" else text)
+                f.write("zephse_library(low2 DIR ${CMAKE_CURRENT_SOURCE_DIR}/low2 DEPS top)\n" if "low2" not in (text or "") else "")
+            if file and file != "CMakeLists.txt":
                 os.makedirs(os.path.join(src, os.path.dirname(file)), exist_ok=True)
                 with open(os.path.join(src, file), "w") as f:
                     f.write(text)
@@ -273,7 +297,7 @@ def self_test():
                 run(src, docs, True)  # brings the block up to date
                 if file is None:
                     with open(os.path.join(src, "CMakeLists.txt"), "a") as f:
-                        f.write("zephse_library(top DIR ${CMAKE_CURRENT_SOURCE_DIR}/top DEPS high)\n")
+                        f.write("zephse_library(top2 DIR ${CMAKE_CURRENT_SOURCE_DIR}/top2 DEPS Threads::Threads)\n")
                 got = run(src, docs, False)
             finally:
                 sys.stdout.close()

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "rtl/RTL.Numbers.h"
-#include "skinplayer/controls/ZSE.Controls.Buttons.h"
-#include "skinplayer/controls/ZSE.Controls.Panel.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/engine/ZSE.Layout.Containers.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "program/ProgramFixture.h"
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/ZCL.UI.Application.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "program/ProgramFixture.h"
-#include "skinplayer/controls/ZSE.Controls.Buttons.h"
-#include "skinplayer/controls/ZSE.Controls.TextDisplays.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/controls/ZSE.Controls.TextDisplays.h"
 #include "vcl/VCL.Controls.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"

@@ -8,8 +8,8 @@
 
 #include "os/OS.Files.h"
 #include "program/ProgramFixture.h"
-#include "skinplayer/controls/ZSE.Controls.Buttons.h"
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zephse/main/ZEPHSE.MainForm.h"

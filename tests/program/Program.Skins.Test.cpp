@@ -6,8 +6,8 @@
 
 #include "os/OS.Files.h"
 #include "program/ProgramFixture.h"
-#include "skinplayer/controls/ZSE.Controls.Buttons.h"
-#include "skinplayer/controls/ZSE.Controls.MusicLibrary.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "support/TestSupport.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zephse/main/ZEPHSE.MainForm.h"

@@ -2,7 +2,7 @@
 // The field chooser: the library's fields on the left, the chosen ones (in order, each with a
 // sort direction) on the right, and buttons between them that move the selected fields across.
 
-#include "datalibrary/ZDL.Core.h"
+#include "zeph/datalibrary/ZDL.Core.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 

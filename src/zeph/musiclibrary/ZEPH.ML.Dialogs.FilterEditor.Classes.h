@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "datalibrary/ZDL.Core.h"
+#include "zeph/datalibrary/ZDL.Core.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "datalibrary/ZDL.DataController.h"
+#include "zeph/datalibrary/ZDL.DataController.h"
 
 class TZCLCriticalSection;
 class TZCLStringList;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
-#include "datalibrary/ZDL.UI.Views.Table.FilterBox.h"
-#include "datalibrary/ZDL.UI.Views.Table.Painting.h"
+#include "zeph/datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
+#include "zeph/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
+#include "zeph/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.Classes.StringList.h"

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <vector>
 
-#include "datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
-#include "datalibrary/ZDL.UI.Views.GroupingTree.h"
-#include "datalibrary/ZDL.UI.Views.Table.h"
+#include "zeph/datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
+#include "zeph/datalibrary/ZDL.UI.Views.GroupingTree.h"
+#include "zeph/datalibrary/ZDL.UI.Views.Table.h"
 #include "zeph/core/ZEPH.Core.Interfaces.Extras.h"
 
 class TZCLStringList;

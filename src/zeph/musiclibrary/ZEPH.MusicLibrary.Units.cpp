@@ -1,6 +1,6 @@
 #include "zeph/musiclibrary/ZEPH.MusicLibrary.Units.h"
 
-#include "datalibrary/ZDL.Units.h"
+#include "zeph/datalibrary/ZDL.Units.h"
 #include "zeph/musiclibrary/ZBL.SubTitles.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"

@@ -5,7 +5,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
-#include "zephse/bindings/ZEPHSE.Dialogs.Bindings.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Manager.h"
 
@@ -21,7 +21,7 @@ T* Place(TZEPHSEEditNameForm* Form, StringView Name, Integer Left, Integer Top, 
 }  // namespace
 
 TZEPHSEEditNameForm::TZEPHSEEditNameForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
-  BindingsLayout::SetUpDialog(this, u"ZEPHSEEditNameForm", u"Name Property", poMainFormCenter, 335, 120);
+  SetUpDialog(this, u"ZEPHSEEditNameForm", u"Name Property", poMainFormCenter, 335, 120);
 
   lbPrompt = Place<TZCLLabel>(this, u"lbPrompt", 8, 8, 319, 16);
   lbPrompt->SetAlign(alTop);

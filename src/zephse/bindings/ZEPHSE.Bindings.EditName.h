@@ -4,11 +4,7 @@
 // skin. The name the dialog opened with is always accepted. UI thread.
 
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TZCLButton;
-class TZCLEdit;
-class TZCLLabel;
-class TZCLValidationLabel;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 class TZEPHSEEditNameForm : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSEEditNameForm, TZCLLocalizableForm)

@@ -3,7 +3,7 @@
 // menus, the logical operators (commutator, counter, delayer, multiplexer, timer), the scriptable
 // handlers and counter, and the string concatenators.
 
-#include "zephse/bindings/ZEPHSE.Dialogs.CustomProvidersEditorCore.h"
+#include "zephse/bindings/ZEPHSE.Bindings.CustomProvidersEditorCore.h"
 
 class TZEPHSECustomContextMenuInfo : public TZEPHSECustomProviderInfo {
   ZCL_CLASS(TZEPHSECustomContextMenuInfo, TZEPHSECustomProviderInfo)

@@ -14,12 +14,10 @@
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Geometry.h"
 #include "vcl/VCL.Controls.h"
+#include "vcl/VCL.Forward.h"
 #include "vcl/VCL.Graphics.h"
-
-class TCanvas;
-class TZCLXMLNode;
-class TZEPHSEDesignDesktopFormGuidelines;
-class TZEPHSEDesignDesktopGuidelines;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zephse/desktop/ZEPHSE.Desktop.Forward.h"
 
 // The desktop content starts this many pixels from the client's top-left corner.
 constexpr Integer ZEPHSEDesktopContentOffset = 8;

@@ -4,11 +4,10 @@
 // one pixel.
 
 #include "rtl/RTL.Classes.h"
+#include "vcl/VCL.Forward.h"
 #include "vcl/VCL.ImgList.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
-
-class TBasicAction;
-class TZEPHSEDesignDesktopQuickAccessToolbar;
+#include "zephse/desktop/ZEPHSE.Desktop.Forward.h"
 
 class TZEPHSEDesignDesktopQuickAccessToolbarItem : public TCollectionItem {
   ZCL_CLASS(TZEPHSEDesignDesktopQuickAccessToolbarItem, TCollectionItem)
@@ -44,8 +43,6 @@ class TZEPHSEDesignDesktopQuickAccessToolbarItems : public TOwnedCollection {
  private:
   TZEPHSEDesignDesktopQuickAccessToolbar* FToolbar;
 };
-
-class TZEPHSEDesignDesktopQuickAccessToolbarButton;
 
 // The painter of a toolbar button: a flat face with a black frame and the image centred; no hover
 // fade.

@@ -7,7 +7,7 @@
 #include "os/OS.Input.h"
 #include "os/OS.Monitors.h"
 #include "rtl/RTL.Numbers.h"
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"

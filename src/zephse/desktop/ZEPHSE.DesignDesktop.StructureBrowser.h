@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "rtl/RTL.Classes.h"
-
-class TZCLTreeList;
-class TZCLTreeListNode;
-class TZCLSearchString;
-class TZSEBaseForm;
-class TZSECustomVisualItem;
-class TZSELayoutCustomItem;
-class TZEPHSEDesignDesktop;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zephse/desktop/ZEPHSE.Desktop.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // Image indices of the structure image list.
 enum TZEPHSEStructureImage : Integer {

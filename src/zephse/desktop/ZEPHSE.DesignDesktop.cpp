@@ -8,7 +8,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.TypInfo.h"
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "vcl/VCL.AppEvnts.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"

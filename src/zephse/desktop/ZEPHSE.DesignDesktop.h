@@ -14,30 +14,16 @@
 #include <vector>
 
 #include "rtl/RTL.Geometry.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zcl/ui/controls/ZCL.UI.ScrollBox.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
+#include "zephse/desktop/ZEPHSE.Desktop.Forward.h"
+#include "zse/controls/ZSE.Controls.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 #include "zse/engine/ZSE.Types.h"
-
-class TApplicationEvents;
-class TZCLObjectInspector;
-class TBitmap;
-class TPopupMenu;
-class TCustomImageList;
-class TZEPHSEDesignDesktopQuickAccessToolbarItems;
-class THintWindow;
-class TZCLIniFile;
-class TZCLSearchEdit;
-class TZCLTreeList;
-class TZCLXMLNode;
-class TZSEBaseForm;
-class TZSEControl;
-class TZSECustomVisualItem;
-class TZEPHSEComponentBar;
-class TZEPHSEDesignDesktop;
-class TZEPHSEDesignDesktopQuickAccessToolbar;
-class TZEPHSEDesignDesktopSelection;
-class TZEPHSEDesignDesktopDragHelper;
 
 using TZEPHSEElementEvent = TDelegate<void(TObject* Sender, TComponent* Element)>;
 

@@ -1,11 +1,11 @@
 #include "zephse/desktop/ZEPHSE.Desktop.Units.h"
 
+#include "zse/controls/ZSE.Controls.Units.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
-#include "zephse/project/ZEPHSE.Project.Units.h"
 
 namespace {
 const TUnit GZephseDesktopUnits[] = {
-    UsesUnits(ZephseProjectUnits),
+    UsesUnits(ZseControlsUnits),
     {"ZEPHSE.DesignDesktop", ZEPHSEDesignDesktopInitialization, nullptr},
 };
 }  // namespace

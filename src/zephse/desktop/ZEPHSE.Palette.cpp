@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "rtl/RTL.Exceptions.h"
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"

@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "rtl/RTL.Geometry.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
-
-class TPopupMenu;
-class TZCLSkinImage;
-class TZSEControl;
-class TZSECustomVisualItem;
-class TZEPHSEComponentBar;
-class TZEPHSEDesignDesktop;
+#include "zephse/desktop/ZEPHSE.Desktop.Forward.h"
+#include "zse/controls/ZSE.Controls.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZEPHSEComponentInfo {
  public:

@@ -9,11 +9,9 @@
 
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
-
-class TZCLResource;
-class TZSEScript;
-class TZSESkinTheme;
-class TzsXMLItem;
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
+#include "zse/script/ZSE.Script.Forward.h"
 
 class TZEPHSESkinAnalyzer : public TObject {
   ZCL_CLASS(TZEPHSESkinAnalyzer, TObject)

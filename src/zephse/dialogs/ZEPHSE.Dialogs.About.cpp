@@ -19,7 +19,7 @@
 #include "zeph/core/ZEPH.Core.Background.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Version.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 
 namespace {
 TZEPHAboutUpdateAction GUpdateAction;

@@ -4,15 +4,12 @@
 
 #include <functional>
 
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TFont;
-class TZCLButton;
-class TZCLLabel;
-class TZCLPanel;
-class TZCLTimer;
-class TZEPHBackground;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // Lines scrolling upwards (downwards while Shift is held), wrapping round; "+" lines are bullets,
 // the others headings in bold, fading out towards both edges. Space pauses; the pointer drags the

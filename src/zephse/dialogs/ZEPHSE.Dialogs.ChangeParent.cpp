@@ -1,6 +1,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ChangeParent.h"
 
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -8,7 +8,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Layout.Containers.h"

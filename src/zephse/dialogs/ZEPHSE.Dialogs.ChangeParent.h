@@ -6,14 +6,9 @@
 #include "rtl/RTL.Interfaces.h"
 #include "zcl/graphics/ZCL.Graphics.Render.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TZCLButton;
-class TZCLTreeList;
-class TZCLTreeListColumn;
-class TZCLTreeListNode;
-class TZSEControl;
-class TZSECustomVisualItem;
-class TZSELayoutCustomItem;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zse/controls/ZSE.Controls.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // What the dialog asks of the element, by its kind.
 struct IZEPHSEParentPropertyCustomAdapter : virtual IInterface {

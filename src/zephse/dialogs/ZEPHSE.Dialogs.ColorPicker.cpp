@@ -15,7 +15,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"

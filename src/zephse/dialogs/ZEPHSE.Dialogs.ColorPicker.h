@@ -6,16 +6,7 @@
 
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
-
-class TZCLButton;
-class TZCLCheckBox;
-class TZCLColorPalette;
-class TZCLColorPicker;
-class TZCLComboBox;
-class TZCLGroupBox;
-class TZCLLabel;
-class TZCLPanel;
-class TZCLSlider;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 class TZEPHSEColorPickerForm : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSEColorPickerForm, TZCLLocalizableForm)

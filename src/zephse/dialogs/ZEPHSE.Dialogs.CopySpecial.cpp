@@ -2,7 +2,7 @@
 
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 
 TZEPHSECopySpecialDialog::TZEPHSECopySpecialDialog(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {

@@ -3,10 +3,8 @@
 // clipboard. UI thread.
 
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zephse/project/ZEPHSE.Clipboard.h"
-
-class TZCLButton;
-class TZCLCheckBox;
 
 // Copy options, one bit each: the clipboard's (Copy Special always adds ZEPHSECopyStandalone).
 using TZEPHSECopyOptions = Byte;

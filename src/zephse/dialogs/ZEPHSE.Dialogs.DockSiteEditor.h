@@ -3,13 +3,8 @@
 // default form. Written on OK only. UI thread.
 
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TZCLButton;
-class TZCLComboBox;
-class TZCLLabel;
-class TZCLTreeList;
-class TZCLTreeListNode;
-class TZSELayoutDockSiteForms;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZEPHSEDockSiteEditorDialog : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSEDockSiteEditorDialog, TZCLLocalizableForm)

@@ -26,7 +26,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FontPickerClasses.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ResourceManager.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"

@@ -4,22 +4,12 @@
 // refers to. Apply and OK write into the font; the Cancel button writes back what the font held
 // on opening, Escape just closes.
 
+#include "vcl/VCL.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TCanvas;
-class TZCLButton;
-class TZCLCheckBox;
-class TZCLComboBox;
-class TZCLGroupBox;
-class TZCLPaintBox;
-class TZCLPanel;
-class TZCLRadioBox;
-class TZCLResourceFont;
-class TZCLSpinEdit;
-class TZCLTreeList;
-class TZCLTreeListNode;
-class TZEPHFontPickerValueAdapter;
-struct TZCLTreeListNodeCustomDrawData;
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Forward.h"
 
 class TZEPHFontPickerForm : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHFontPickerForm, TZCLLocalizableForm)

@@ -5,10 +5,9 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "zcl/base/ZCL.Classes.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
-
-class TZCLFontShadow;
-class TZCLResourceFont;
 
 RTL_EXCEPTION(EZEPHFontPickerValueAdapterUnsupported, Exception);
 

@@ -4,14 +4,10 @@
 
 #include <functional>
 
+#include "vcl/VCL.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TAction;
-class TActionList;
-class TZCLButton;
-class TZCLTreeList;
-class TZCLTreeListNode;
-class TZSEBaseForm;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZEPHSEFormsEditorDialog : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSEFormsEditorDialog, TZCLLocalizableForm)

@@ -3,14 +3,8 @@
 // is added or moved. UI thread.
 
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TZCLButton;
-class TZCLGroupBox;
-class TZCLLabel;
-class TZCLRadioBox;
-class TZCLSpinEdit;
-class TZEPHSEDesignDesktopFormGuideline;
-class TZEPHSEDesignDesktopFormGuidelines;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zephse/desktop/ZEPHSE.Desktop.Forward.h"
 
 class TZEPHSEGuidelineEditorDialog : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSEGuidelineEditorDialog, TZCLLocalizableForm)

@@ -19,7 +19,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Config.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Dialogs.h"
 #include "zse/engine/ZSE.Manager.h"

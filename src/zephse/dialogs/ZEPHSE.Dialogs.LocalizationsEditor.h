@@ -7,20 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
-
-class TAction;
-class TMenuItem;
-class TActionList;
-class TPopupMenu;
-class TZCLButton;
-class TZCLComboBox;
-class TZCLIniFile;
-class TZCLLabel;
-class TZCLTreeList;
-class TZCLTreeListColumn;
-class TZCLTreeListNode;
 
 // The texts of a language document's "SkinCustoms" section by ID, in the section's order; keys
 // that are no integer are skipped.

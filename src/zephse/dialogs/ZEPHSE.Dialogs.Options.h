@@ -8,20 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Sorting.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
-
-class TZCLButton;
-class TZCLIniFile;
-class TMenuItem;
-class TPopupMenu;
-class TZCLLabel;
-class TZEPHBackground;
-struct TZCLTreeListNodeCustomDrawData;
 
 // Notifications of the dialog to its pages.
 constexpr Integer ZEPH_OPTIONS_NOTIFY_LOAD = 1;

@@ -20,7 +20,7 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"

@@ -5,15 +5,9 @@
 
 #include "os/OS.FileAssociation.h"
 #include "zcl/base/ZCL.Colors.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 
-class TZCLCheckBox;
-class TZCLComboBox;
-class TZCLEdit;
-class TZCLFileDialog;
-class TZCLGroupBox;
-class TZCLLabel;
-class TZCLPanel;
 class TZEPHSEProjectManager;
 
 // The settings the pages edit; the main window sets them while it initializes.

@@ -3,11 +3,9 @@
 // groups (the complete ones, then the additional ones), and the default ANSI code page. Applying
 // loads the chosen language at once.
 
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.CardView.h"
-
-class TZCLComboBox;
-class TZCLLabel;
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.CardView.h"
 
 // One language file as the page lists it: caption its "Name", line its "Author", image its icon.
 // The two group rows are items too, with IsGroup set and only a caption.

@@ -1,6 +1,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlaceInfoEditor.h"
 
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.Menus.h"
@@ -10,7 +10,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Resources.h"

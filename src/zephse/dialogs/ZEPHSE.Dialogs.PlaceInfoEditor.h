@@ -5,14 +5,9 @@
 
 #include "vcl/VCL.Controls.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TZCLButton;
-class TZCLCheckBox;
-class TZCLSpinEdit;
-class TZCLValidationLabel;
-class TZSEControl;
-class TZSEPlaceInfo;
-class TZEPHSEPlaceInfoEditorForm;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Forward.h"
+#include "zse/controls/ZSE.Controls.Forward.h"
 
 class TZEPHSEPlaceInfoPreview : public TGraphicControl {
   ZCL_CLASS(TZEPHSEPlaceInfoPreview, TGraphicControl)

@@ -3,13 +3,8 @@
 // to it, the indents from that side and automatic positioning. Written on OK only. UI thread.
 
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TZCLButton;
-class TZCLCheckBox;
-class TZCLComboBox;
-class TZCLGroupBox;
-class TZCLSpinEdit;
-class TZSEBaseForm;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZEPHSEPlacementEditorForm : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSEPlacementEditorForm, TZCLLocalizableForm)

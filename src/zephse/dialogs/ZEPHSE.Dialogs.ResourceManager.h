@@ -7,30 +7,15 @@
 
 #include <functional>
 
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
-
-class TAction;
-class TActionList;
-class TCanvas;
-class TMenuItem;
-class TPopupMenu;
-class TStrings;
-class TZCLButton;
-class TZCLCheckBox;
-class TZCLComboBox;
-class TZCLIniFile;
-class TZCLLabel;
-class TZCLResourceCollectionItem;
-class TZCLSearchEdit;
-class TZCLTabControl;
-class TZCLTreeList;
-class TZCLTreeListNode;
-struct TZCLTreeListNodeCustomDrawData;
-class TZEPHSESkinAnalyzer;
-class TZEPHSEUsageSet;
-class TZSESkinTheme;
-struct TZCLInplaceInfo;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zephse/desktop/ZEPHSE.Desktop.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZEPHSEResourcesEditor {
  public:

@@ -6,8 +6,7 @@
 
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zephse/desktop/ZEPHSE.SkinAnalyzer.h"
-
-class TZSESkinTheme;
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZEPHSEResourceEditingHelper : public TZEPHSESkinAnalyzer {
   ZCL_CLASS(TZEPHSEResourceEditingHelper, TZEPHSESkinAnalyzer)

@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "rtl/RTL.Geometry.h"
+#include "vcl/VCL.Forward.h"
+#include "zse/script/ZSE.Script.Forward.h"
 #include "zse/script/ZSE.Script.Skin.h"
-
-class TActionList;
-class TCustomSourceEdit;
-class TPopupMenu;
-class TzsCustomVariable;
 
 class TStylingHelper {
  public:

@@ -4,19 +4,10 @@
 // compiles it on request, and writes the text back only when confirmed. UI thread.
 
 #include "rtl/RTL.Delegates.h"
+#include "vcl/VCL.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
-
-class TAction;
-class TActionList;
-class TCompletionProposal;
-class TPascalHighlighter;
-class TPopupMenu;
-class TSourceEdit;
-class TZCLButton;
-class TZCLLabel;
-class TZCLSynEditFrame;
-class TZCLValidationLabel;
 
 class TZEPHSEScriptEditorForm : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSEScriptEditorForm, TZCLLocalizableForm)

@@ -2,12 +2,9 @@
 // The embedded fonts page of the options dialog: a working copy of the loaded skin's fonts, which
 // Apply hands back to the skin, so the fonts go into the project when it is next saved.
 
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
-
-class TZCLButton;
-class TZCLFileDialog;
-class TZCLTreeList;
-class TZSESkinFonts;
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZEPHSESkinFontsForm : public TZEPHOptionsDialogCustomFrameWindow {
   ZCL_CLASS(TZEPHSESkinFontsForm, TZEPHOptionsDialogCustomFrameWindow)

@@ -5,8 +5,8 @@
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.DesktopTabs.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 

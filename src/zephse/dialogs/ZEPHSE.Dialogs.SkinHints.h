@@ -4,10 +4,8 @@
 
 #include <array>
 
+#include "zephse/dialogs/ZEPHSE.Dialogs.Forward.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
-
-class TZEPHSEPicker;
-class TZEPHSEPickerItem;
 
 class TZEPHSESkinHintsForm : public TZEPHOptionsDialogCustomFrameWindow {
   ZCL_CLASS(TZEPHSESkinHintsForm, TZEPHOptionsDialogCustomFrameWindow)

@@ -4,20 +4,9 @@
 
 #include <functional>
 
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
-
-class TZCLBitmap;
-class TZCLButton;
-class TZCLCheckBox;
-class TZCLCheckComboBox;
-class TZCLComboBox;
-class TZCLEdit;
-class TZCLFileDialog;
-class TZCLGroupBox;
-class TZCLImageBox;
-class TZCLMemo;
-class TZCLPanel;
-class TZCLValidationLabel;
 
 class TZEPHSESkinInfoForm : public TZEPHOptionsDialogCustomFrameWindow {
   ZCL_CLASS(TZEPHSESkinInfoForm, TZEPHOptionsDialogCustomFrameWindow)

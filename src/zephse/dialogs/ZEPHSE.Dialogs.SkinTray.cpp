@@ -11,7 +11,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.TrayIcon.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"

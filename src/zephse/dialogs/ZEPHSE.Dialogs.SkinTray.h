@@ -2,14 +2,9 @@
 // The tray icon page of the options dialog: a working copy of the loaded skin's tray icons, edited
 // in the texture editor and tried out as a real icon in the notification area.
 
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
-
-class TZCLButton;
-class TZCLGroupBox;
-class TZCLLabel;
-class TZCLResourceTexture;
-class TZCLSpinEdit;
-class TZCLTrayIcon;
 
 class TZEPHSESkinTray : public TZEPHOptionsDialogCustomFrameWindow {
   ZCL_CLASS(TZEPHSESkinTray, TZEPHOptionsDialogCustomFrameWindow)

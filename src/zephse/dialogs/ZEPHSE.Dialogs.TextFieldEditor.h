@@ -3,18 +3,10 @@
 // it, and a completion list that inserts references to the skin's localized texts and, where
 // the text allows formatting, the tags of the text layout. It edits a string only. UI thread.
 
+#include "vcl/VCL.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TActionList;
-class TCompletionProposal;
-class TSourceEdit;
-class TSynHelperHighlighter;
-class TZCLButton;
-class TZCLFormattedLabel;
-class TZCLLabel;
-class TZCLPanel;
-class TZCLSplitter;
-class TZCLSynEditFrame;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Forward.h"
 
 class TZEPHSETextFieldEditorDialog : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHSETextFieldEditorDialog, TZCLLocalizableForm)

@@ -8,16 +8,13 @@
 
 #include "rtl/RTL.Set.h"
 #include "zcl/base/ZCL.Classes.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
-
-class TZCLCheckBox;
-class TZCLComboBox;
-class TZCLSkinImage;
-class TZCLSkinImageSet;
-class TZCLSkinImageSetItem;
-class TZSETexture;
 
 enum TZEPHSETextureEditorFeature : Byte {
   tefImageSet,

@@ -7,24 +7,14 @@
 
 #include <functional>
 
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TAction;
-class TActionList;
-class TZCLButton;
-class TZCLCheckBox;
-class TZCLComboBox;
-class TZCLGroupBox;
-class TZCLIniFile;
-class TZCLLabel;
-class TZCLPanel;
-class TZCLSkinImageSet;
-class TZCLSkinImageSetItem;
-class TZCLSpinEdit;
-class TZSETexture;
-class TZEPHSESkinImagePreview;
-class TZEPHSETextureEditorValueAdapter;
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // Scaled file names. Parsing looks at the name after its folder: a "@" before the first "x", and
 // between them a decimal number with "." or "," as separator; DPI = number x 96, rounded. False

@@ -24,21 +24,23 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.CardView.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.DesktopTabs.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.Ruler.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.SkinImagePreview.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.CardView.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.HelpCodeHighlighter.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.Ruler.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.SkinImagePreview.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/propertyeditors/ZEPHSE.Helpers.PropertyEditors.h"
+#include "zephse/project/ZEPHSE.Project.Units.h"
 
 namespace {
 const TUnit GZephseDialogsUnits[] = {
+    UsesUnits(ZephseProjectUnits),
     UsesUnits(ZephseDesktopUnits),
     {"ZEPHSE.Dialogs.Data", detail::SkinEditorDataInit, nullptr},
     {"ZEPHSE.Dialogs.ScriptEditor.Helpers", detail::ScriptEditorHelpersInit, detail::ScriptEditorHelpersFin},
     {"ZEPHSE.Dialogs.ScriptEditor", detail::ScriptEditorInit, nullptr},
-    {"ZEPHSE.Dialogs.HelpCodeHighlighter", detail::HelpCodeHighlighterInit, nullptr},
+    {"ZEPHSE.Widgets.HelpCodeHighlighter", detail::HelpCodeHighlighterInit, nullptr},
     {"ZEPHSE.Dialogs.TextFieldEditor", detail::TextFieldEditorInit, nullptr},
     {"ZEPHSE.Dialogs.PlaceInfoEditor", detail::PlaceInfoEditorInit, nullptr},
     {"ZEPHSE.Dialogs.PlacementEditor", detail::PlacementEditorInit, nullptr},
@@ -50,18 +52,18 @@ const TUnit GZephseDialogsUnits[] = {
     {"ZEPHSE.Dialogs.ColorPicker", detail::ColorPickerFormInit, nullptr},
     {"ZEPHSE.Dialogs.FontPicker", detail::FontPickerFormInit, nullptr},
     {"ZEPHSE.Dialogs.TextureEditor.Adapters", detail::TextureEditorAdaptersInit, nullptr},
-    {"ZEPHSE.Dialogs.SkinImagePreview", detail::SkinImagePreviewInit, nullptr},
+    {"ZEPHSE.Widgets.SkinImagePreview", detail::SkinImagePreviewInit, nullptr},
     {"ZEPHSE.Dialogs.TextureEditor", detail::TextureEditorInit, nullptr},
     {"ZEPHSE.Dialogs.ChangeParent", detail::ChangeParentInit, nullptr},
     {"ZEPHSE.Dialogs.CopySpecial", detail::CopySpecialInit, nullptr},
-    {"ZEPHSE.Dialogs.Ruler", detail::RulerInit, nullptr},
-    {"ZEPHSE.Dialogs.DesktopTabs", detail::DesktopTabsInit, nullptr},
+    {"ZEPHSE.Widgets.Ruler", detail::RulerInit, nullptr},
+    {"ZEPHSE.Widgets.DesktopTabs", detail::DesktopTabsInit, nullptr},
     {"ZEPHSE.Helpers.PropertyEditors", detail::PropertyEditorsInit, nullptr},
 
     {"ZEPHSE.Dialogs.About", detail::AboutInit, nullptr},
     {"ZEPHSE.Dialogs.Options", detail::OptionsInit, detail::OptionsFin},
     {"ZEPHSE.Dialogs.OptionsEditor", detail::OptionsEditorInit, nullptr},
-    {"ZEPHSE.Dialogs.CardView", detail::CardViewInit, nullptr},
+    {"ZEPHSE.Widgets.CardView", detail::CardViewInit, nullptr},
     {"ZEPHSE.Dialogs.OptionsLang", detail::OptionsLangInit, nullptr},
     {"ZEPHSE.Dialogs.SkinFonts", detail::SkinFontsInit, nullptr},
     {"ZEPHSE.Dialogs.SkinInfo", detail::SkinInfoInit, nullptr},

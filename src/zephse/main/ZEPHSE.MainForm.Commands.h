@@ -9,40 +9,17 @@
 #include <vector>
 
 #include "rtl/RTL.Classes.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/base/ZCL.Colors.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
+#include "zephse/desktop/ZEPHSE.Desktop.Forward.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Forward.h"
 
-class TAction;
-class TActionList;
-class TMenuItem;
-class TZCLButton;
-class TZCLCheckBox;
-class TZCLComboBox;
-class TZCLDockPanel;
-class TZCLDockSite;
-class TZCLDropTarget;
-class TZCLImageComboBox;
-class TZCLLabel;
-class TZCLLocalizableForm;
-class TZCLMagnifierGlass;
-class TZCLMainMenu;
-class TZCLMemo;
-class TZCLObjectInspector;
-class TZCLPaintBox;
-class TZCLPanel;
-class TZCLPopupMenu;
-class TZCLPropertyEditor;
-class TZCLSearchEdit;
-class TZCLSpinEdit;
-class TZCLTabControl;
-class TZCLTreeList;
-class TZCLTreeListNode;
-class TZCLXMLDocument;
-class TZEPHSEComponentBar;
-class TZEPHSEDesignDesktop;
-class TZEPHSEDesktopTabs;
 class TZEPHSEProjectManager;
-class TZEPHSERuler;
 
 // The main window's components that the commands drive; none is owned here. DefaultLayout is the
 // dock layout kept at construction for Windows > Reset (the XML document class is

@@ -5,35 +5,17 @@
 // (actions, menus, panel handlers) live in the commands object it creates. UI thread only.
 
 #include "rtl/RTL.Types.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
+#include "zephse/desktop/ZEPHSE.Desktop.Forward.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Forward.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 
-class TZCLButton;
-class TZCLCheckBox;
-class TZCLComboBox;
-class TZCLDockPanel;
-class TZCLDockSite;
-class TZCLDropTarget;
-class TZCLImageComboBox;
-class TZCLIniFile;
-class TZCLLabel;
-class TZCLMagnifierGlass;
-class TZCLMemo;
-class TZCLObjectInspector;
-class TZCLPaintBox;
-class TZCLPanel;
-class TZCLSearchEdit;
-class TZCLSpinEdit;
-class TZCLStringList;
-class TZCLTabControl;
-class TZCLTreeList;
-class TZCLXMLDocument;
-class TZEPHSEComponentBar;
-class TZEPHSEDesignDesktop;
-class TZEPHSEDesktopTabs;
 class TZEPHSEMainCommands;
-class TZEPHSERuler;
 
 // What the main window's unit sets when it starts: its caption for the window and dialogs.
 inline constexpr const Char* ZEPHSEMainFormCaption = u"ZEPH Skin Editor";

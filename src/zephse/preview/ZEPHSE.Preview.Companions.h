@@ -6,12 +6,11 @@
 #include <map>
 #include <vector>
 
-#include "skinplayer/providers/ZSE.Providers.Visuals.h"
+#include "rtl/RTL.Forward.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"
 #include "zeph/plugins/ZEPH.Plugins.Old.Visuals.h"
-
-class TResourceStream;
+#include "zse/providers/ZSE.Providers.Visuals.h"
 
 // Answers every cover request at once with the preview's picture while the emulated player is
 // not stopped, and with no picture while it is.

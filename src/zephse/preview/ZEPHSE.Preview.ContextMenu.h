@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "zcl/ui/ZCL.UI.Resources.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Schema.h"
-
-class TZCLStylePopupMenu;
-class TZSESkinThemeStyleMenu;
 
 // A row of the sample, top to bottom.
 enum class TZEPHSEContextMenuRowKind : Byte { ScrollUp, Item, Separator, ScrollDown };

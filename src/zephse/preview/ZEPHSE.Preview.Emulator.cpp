@@ -1,6 +1,6 @@
 #include "zephse/preview/ZEPHSE.Preview.Emulator.h"
 
-#include "skinplayer/providers/ZSE.Providers.PlayingFileInfo.h"
+#include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/media/ZBL.FileInfo.Formatter.h"

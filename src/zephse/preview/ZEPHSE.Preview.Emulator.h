@@ -4,9 +4,8 @@
 // the player's events, so that a skin's providers and controls react as in the player.
 
 #include "rtl/RTL.Interfaces.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
-
-class TZCLTimer;
 
 // Player states.
 constexpr Byte PreviewStateStopped = 0;

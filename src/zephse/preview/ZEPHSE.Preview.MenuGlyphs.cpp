@@ -17,7 +17,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
-#include "zephse/dialogs/ZEPHSE.Dialogs.Layout.h"
+#include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/project/ZEPHSE.Project.Dialogs.h"
 #include "zse/engine/ZSE.Manager.h"

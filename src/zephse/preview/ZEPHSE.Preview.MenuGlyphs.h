@@ -6,18 +6,12 @@
 
 #include <functional>
 
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
-
-class TZCLButton;
-class TZCLComboBox;
-class TZCLGroupBox;
-class TZCLPaintBox;
-class TZCLResourceTexture;
-class TZCLScrollBar;
-class TZCLSkinImage;
-class TZCLSkinImageSet;
-class TZCLStylePopupMenu;
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // Square frames: vertical when the image is at least as high as wide, as many as the longer side
 // holds of the shorter; one frame for an empty image.

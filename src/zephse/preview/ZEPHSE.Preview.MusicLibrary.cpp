@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "datalibrary/ZDL.Storage.h"
+#include "zeph/datalibrary/ZDL.Storage.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 

@@ -3,8 +3,8 @@
 // the same 58 rows for every request (artists, albums and titles "A ..." to "Я ...", one album
 // per artist), so that a skin's grouping tree and table have something to show.
 
-#include "datalibrary/ZDL.Core.Fields.h"
-#include "datalibrary/ZDL.Core.h"
+#include "zeph/datalibrary/ZDL.Core.Fields.h"
+#include "zeph/datalibrary/ZDL.Core.h"
 #include "zeph/musiclibrary/ZEPH.ML.Types.h"
 
 class TZEPHSEMLDataSourceEmulator : public TZDLDataProvider {

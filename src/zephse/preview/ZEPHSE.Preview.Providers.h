@@ -4,14 +4,11 @@
 // services, an extension, the file manager's music-library slot); the scenes supply the player's
 // windows, actions, menus and providers by name. Everything here runs on the UI thread.
 
+#include "rtl/RTL.Forward.h"
 #include "rtl/RTL.Types.h"
-
-class TObject;
-class TZEPHPlaylistStorage;
-class TZEPHMusicLibrary;
-class TZEPHSEVisualPlugin;
-class TZEPHSEVisualProvider;
-struct IZEPHSEPlayerEmulator;
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Forward.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
+#include "zephse/preview/ZEPHSE.Preview.Forward.h"
 
 class TZEPHSEProviders {
  public:

@@ -3,12 +3,11 @@
 // catalogue of player actions, empty popup menus and providers that skins refer to by name, with
 // the ranges and value texts of the real ones.
 
-#include "skinplayer/controls/ZSE.Controls.Buttons.h"
-#include "skinplayer/providers/ZSE.Providers.FileInfo.h"
-#include "skinplayer/providers/ZSE.Providers.PlaybackQueue.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zse/engine/ZSE.Scene.h"
-
-class TZCLResourceTexture;
+#include "zse/providers/ZSE.Providers.FileInfo.h"
+#include "zse/providers/ZSE.Providers.PlaybackQueue.h"
 
 // The text a preview slider shows for Value, by the player property in its tag: percent (4100,
 // 4101, 4103, 4104), factor (4102, 4106 to 4108), semitones (4105) or balance (4099).

@@ -10,9 +10,8 @@
 
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Streams.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 #include "zse/engine/ZSE.Schema.h"
-
-class TZSESkinResources;
 
 // Copy options.
 constexpr Byte ZEPHSECopyBindings = 1;

@@ -6,9 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "rtl/RTL.Forward.h"
 #include "zse/engine/ZSE.Skins.h"
-
-class TMemoryStream;
 
 // One MD5 per file of a skin, keyed by the lower-cased name with its kind's extension.
 class TZEPHSEProjectCheckSum : public TObject {

@@ -4,8 +4,7 @@
 
 #include "os/OS.Types.h"
 #include "rtl/RTL.Types.h"
-
-class TZCLSkinImage;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // "NewSkin" and the current project extension.
 String NewSkinName();

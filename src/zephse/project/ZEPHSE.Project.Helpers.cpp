@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "rtl/RTL.Streams.h"
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"

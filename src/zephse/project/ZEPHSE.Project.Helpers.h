@@ -6,11 +6,8 @@
 
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Geometry.h"
-
-class TZCLTreeListNode;
-class TZSEBaseForm;
-class TZSELayoutCustomItem;
-class TZSEScene;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZEPHSELayoutHelper {
  public:

@@ -9,13 +9,11 @@
 
 #include "os/OS.Types.h"
 #include "rtl/RTL.Interfaces.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 #include "zse/engine/ZSE.Skins.h"
 
-class TZBLRecentFileList;
-class TZCLIniFile;
-class TZCLProgressCalculator;
-class TZCLProgressDialog;
-class TZCLStringList;
 class TZEPHSEProjectCheckSum;
 
 // The main window, as the manager sees it.

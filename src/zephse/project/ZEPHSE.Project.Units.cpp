@@ -1,6 +1,6 @@
 #include "zephse/project/ZEPHSE.Project.Units.h"
 
-#include "skinplayer/controls/ZSE.Controls.Units.h"
+#include "zse/controls/ZSE.Controls.Units.h"
 #include "zeph/media/ZEPH.Media.Units.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zse/formats/ZSE.Formats.Legacy.Units.h"

@@ -4,13 +4,11 @@
 
 #include <functional>
 
+#include "rtl/RTL.Forward.h"
 #include "rtl/RTL.Interfaces.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 #include "zse/engine/ZSE.Types.h"
-
-class TComponent;
-class TZCLStringList;
-class TZSEBindingLink;
-class TZSECustomBindings;
 
 // Shows the collected problems or an open failure (the modal error dialog titled with the main
 // window's caption); tests and headless runs replace it.

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-#include "datalibrary/MemoryProvider.h"
+#include "zeph/datalibrary/MemoryProvider.h"
 #include "rtl/RTL.Numbers.h"
 #include "zeph/musiclibrary/ZEPH.ML.Types.h"
 

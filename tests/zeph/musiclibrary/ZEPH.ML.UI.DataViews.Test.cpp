@@ -3,7 +3,7 @@
 #include <numeric>
 #include <set>
 
-#include "datalibrary/ViewSupport.h"
+#include "zeph/datalibrary/ViewSupport.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "skinplayer/providers/ZSE.Providers.Operators.h"
+#include "zse/providers/ZSE.Providers.Operators.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/bindings/ZEPHSE.Bindings.EditName.h"

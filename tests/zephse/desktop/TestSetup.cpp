@@ -4,10 +4,12 @@
 #include "support/TestSupport.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/desktop/ZEPHSE.Desktop.Units.h"
+#include "zephse/project/ZEPHSE.Project.Units.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
 void ZephseTestSetup() {
   InitializeUnits(OsUnits());
   InstallHeadlessBackend(THeadlessConfig::Single(96));
+  InitializeUnits(ZephseProjectUnits());
   InitializeUnits(ZephseDesktopUnits());
 }

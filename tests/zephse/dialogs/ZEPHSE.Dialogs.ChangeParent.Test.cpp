@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "skinplayer/controls/ZSE.Controls.Panel.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"

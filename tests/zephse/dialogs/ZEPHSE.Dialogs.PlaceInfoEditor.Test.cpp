@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"

@@ -11,7 +11,7 @@
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinHints.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.DesktopTabs.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
 
 namespace {
 

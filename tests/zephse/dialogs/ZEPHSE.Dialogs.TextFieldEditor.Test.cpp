@@ -7,7 +7,7 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.HelpCodeHighlighter.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.HelpCodeHighlighter.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 

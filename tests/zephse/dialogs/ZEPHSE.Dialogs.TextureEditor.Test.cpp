@@ -22,7 +22,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ColorPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.Adapters.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
-#include "zephse/dialogs/controls/ZEPHSE.Dialogs.SkinImagePreview.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.SkinImagePreview.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Skins.Theme.h"

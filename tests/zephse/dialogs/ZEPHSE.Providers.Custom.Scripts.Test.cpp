@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "skinplayer/providers/ZSE.Providers.Scriptable.h"
+#include "zse/providers/ZSE.Providers.Scriptable.h"
 #include "vcl/VCL.SourceEdit.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"

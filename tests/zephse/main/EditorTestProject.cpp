@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "skinplayer/controls/ZSE.Controls.Buttons.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"

@@ -13,7 +13,7 @@
 #include "os/OS.Timers.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "support/HeadlessFixture.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.Forms.h"

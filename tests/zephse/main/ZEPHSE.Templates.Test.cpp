@@ -16,7 +16,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
-#include "skinplayer/providers/ZSE.Providers.RunningLine.h"
+#include "zse/providers/ZSE.Providers.RunningLine.h"
 #include "support/HeadlessFixture.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.Forms.h"

@@ -1,5 +1,5 @@
 #include "PreviewTestSupport.h"
-#include "skinplayer/providers/ZSE.Providers.PlayingFileInfo.h"
+#include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zeph/media/ZBL.FileInfo.Formatter.h"
 

@@ -2,7 +2,7 @@
 #include <set>
 
 #include "PreviewTestSupport.h"
-#include "datalibrary/ZDL.Storage.h"
+#include "zeph/datalibrary/ZDL.Storage.h"
 #include "zeph/musiclibrary/ZEPH.ML.Manager.h"
 #include "zephse/preview/ZEPHSE.Preview.MusicLibrary.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "skinplayer/controls/ZSE.Controls.Panel.h"
-#include "skinplayer/controls/ZSE.Controls.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/project/ZEPHSE.Project.Helpers.h"

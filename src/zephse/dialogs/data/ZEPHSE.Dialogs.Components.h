@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "zephse/desktop/ZEPHSE.Palette.h"
-
-class TZSEControl;
+#include "zse/controls/ZSE.Controls.Forward.h"
 
 // A kind whose control class, glyph and palette text are data; each kind below applies its own
 // defaults in Initialize (a kind derived from another inherits them).

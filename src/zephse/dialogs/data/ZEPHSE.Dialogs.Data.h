@@ -6,16 +6,11 @@
 // ("dmSkinEditorData.<name>"). UI thread.
 
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/ui/ZCL.UI.Application.h"
-
-class TCanvas;
-class TZCLImageList;
-class TZCLImageListReplacer;
-class TZCLIniFile;
-class TZCLResourceCollection;
-class TZCLResourceColor;
-class TZCLStyleHatch;
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 // Indexes of the colour resources in both collections.
 inline constexpr Integer SkinEditorColorMagnifierGridline = 12;

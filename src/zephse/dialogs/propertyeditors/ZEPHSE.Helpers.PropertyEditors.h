@@ -4,13 +4,10 @@
 // window (edit bindings, rename, edit place info). Every editor works on the live object the
 // inspector shows and reports a successful edit through the inspector's change protocol. UI thread.
 
+#include "zcl/ui/ZCL.UI.Forward.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
-
-class TZSEBindings;
-class TZSEControl;
-class TZCLResourceColor;
-class TZCLResourceFont;
-class TZCLResourceTexture;
+#include "zse/controls/ZSE.Controls.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // ---- text ------------------------------------------------------------------------------------------
 

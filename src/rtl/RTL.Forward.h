@@ -1,0 +1,30 @@
+#pragma once
+// The classes of this library that headers name without needing their definitions.
+
+class Exception;
+struct IInterface;
+class TClassRecord;
+class TCollection;
+class TCollectionItem;
+class TComponent;
+class TCriticalSection;
+class TCustomMemoryStream;
+struct TDateTime;
+class TEncoding;
+class TFiler;
+struct TFormatSettings;
+struct TGUID;
+class TMemoryStream;
+class TObject;
+class TPersistent;
+class TPropInfo;
+class TReader;
+struct TRect;
+class TResourceStream;
+class TStream;
+class TStringList;
+class TStrings;
+class TTypeInfo;
+struct TUnit;
+class TWriter;
+class Variant;

@@ -1,0 +1,36 @@
+#pragma once
+// The classes of this library that headers name without needing their definitions.
+
+class TAction;
+class TActionList;
+class TApplicationEvents;
+class TBasicAction;
+class TBitmap;
+class TButton;
+class TCanvas;
+class TChangeLink;
+class TCheckBox;
+class TCompletionProposal;
+class TControl;
+class TCustomAction;
+class TCustomActionList;
+class TCustomEdit;
+class TCustomForm;
+class TCustomImageList;
+class TCustomMemo;
+class TCustomSourceEdit;
+class TDragImageList;
+class TFont;
+class TGraphic;
+class THintWindow;
+class TIcon;
+class TMainMenu;
+class TMenu;
+class TMenuItem;
+class TMonitor;
+class TPascalHighlighter;
+class TPicture;
+class TPngImage;
+class TPopupMenu;
+class TSourceEdit;
+class TWinControl;

@@ -1,0 +1,11 @@
+#include "os/OS.Units.h"
+#include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Units.h"
+#include "zse/controls/ZSE.Controls.Units.h"
+#include "support/TestSupport.h"
+
+void ZephseTestSetup() {
+  InitializeUnits(OsUnits());
+  InstallHeadlessBackend(THeadlessConfig::Single(96));
+  InitializeUnits(ZseControlsUnits());
+}
