@@ -706,9 +706,8 @@ void TZEPHSEDesignDesktop::UpdateSelection() {
 void TZEPHSEDesignDesktop::UpdatePlaceInfo() {
   if (FDestroying) return;
   // The rows read their values as they paint: the place info's, and those of the size and
-  // place it feeds (wherever the inspector's grouping puts them), show the new geometry. The rows
-  // are a window of their own, which the inspector's clipping frame does not repaint.
-  if (FInspector) FInspector->GetControl()->Invalidate();
+  // place it feeds (wherever the inspector's grouping puts them), show the new geometry.
+  if (FInspector) FInspector->Invalidate();
   if (OnUpdatePlaceInfo) OnUpdatePlaceInfo(this);
 }
 
@@ -1055,7 +1054,7 @@ void TZEPHSEDesignDesktop::NameChanged(TComponent* Component) {
                                                                  : TZEPHSEDesignDesktopHelper::DisplayText(Component));
   if (Component == FActiveForm) FGuidelines->SelectForm(Component->GetName());
   if (ZCLCachedCast<TZSEBaseForm>(Component)) UpdateDesktopTabs();
-  if (FInspector) FInspector->GetControl()->Invalidate();
+  if (FInspector) FInspector->Invalidate();
   if (OnRename) OnRename(this, Component);
 }
 

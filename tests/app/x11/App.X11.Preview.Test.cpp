@@ -171,10 +171,10 @@ bool SameText(const std::vector<char>& A, const std::vector<char>& B) {
   return differing <= 4;
 }
 
-// The inspector follows an edit made on the desktop: a control's bottom handle dragged down
-// changes the heights the inspector shows (filtered by its search box to the actual height and
-// width, the control's own and its place info's), and nothing else.
-TEST_P(PreviewOnX11, TheInspectorShowsTheHeightAHandleGives) {
+// The inspector follows edits made on the desktop: a control's bottom handle dragged down changes
+// the heights the inspector shows (filtered by its search box to the actual height and width, the
+// control's own and its place info's), and nothing else; F2's rename changes the Name row.
+TEST_P(PreviewOnX11, TheInspectorFollowsDesktopEdits) {
   const std::string project = TempDir() + "/EmberInspected.zcs5proj";
   WriteEmberProject(project);
   ASSERT_TRUE(StartEditor(false, project));
@@ -194,24 +194,48 @@ TEST_P(PreviewOnX11, TheInspectorShowsTheHeightAHandleGives) {
   Type("Actual");
   // The value column: ActualHeight, ActualWidth, the place info's class, its ActualHeight and
   // ActualWidth.
-  auto values = [&](std::vector<std::vector<char>>& Lines) {
+  auto values = [&](std::vector<std::vector<char>>& Lines, size_t Count) {
     if (!CaptureScreen(FDisplay, FScreen, error)) return false;
     Lines = TextLines(FScreen, FMain.X + 150, FMain.Y + 528, FMain.X + 276, FMain.Y + FMain.Height - 10);
-    return Lines.size() == 5;
+    return Lines.size() == Count;
   };
   std::vector<std::vector<char>> before, now;
-  ASSERT_TRUE(PollUntil([&] { return values(before) && SameText(before[0], before[1]) && SameText(before[3], before[4]); }, 20000))
+  ASSERT_TRUE(PollUntil([&] { return values(before, 5) && SameText(before[0], before[1]) && SameText(before[3], before[4]); }, 20000))
       << "the filtered inspector does not show the 32 x 32 button's sizes";
   Xdotool({"mousemove", std::to_string(buttonX), std::to_string(buttonBottom), "mousedown", "1"});
   for (int step = 1; step <= 4; ++step)
     Xdotool({"mousemove", std::to_string(buttonX), std::to_string(buttonBottom + 5 * step)});
   Xdotool({"mouseup", "1"});
-  EXPECT_TRUE(PollUntil([&] { return values(now) && !SameText(now[0], before[0]); }, 20000))
+  EXPECT_TRUE(PollUntil([&] { return values(now, 5) && !SameText(now[0], before[0]); }, 20000))
       << "the inspector still shows the height the button had";
   ASSERT_EQ(now.size(), 5u);
   EXPECT_TRUE(SameText(now[3], now[0])) << "the place info's actual height differs from the control's";
   EXPECT_TRUE(SameText(now[1], before[1])) << "the width changed too";
   EXPECT_TRUE(SameText(now[4], before[4])) << "the place info's width changed too";
+
+  // F2 renames the button: the Name row (filtered by the name, with the row of the bindings that
+  // name it) and the inspector's header show the longer name.
+  Click(FMain.X + 150, FMain.Y + 487);
+  Xdotool({"key", "--repeat", "6", "BackSpace"});
+  Type("EmberPlay");
+  auto header = [&] { return TextLines(FScreen, FMain.X + 8, FMain.Y + 426, FMain.X + 250, FMain.Y + 446); };
+  std::vector<std::vector<char>> named, headed;
+  ASSERT_TRUE(PollUntil([&] { return values(named, 2); }, 20000)) << "the filter does not find the name";
+  headed = header();
+  Click(buttonX, buttonBottom - 16);
+  Keys("F2");
+  ASSERT_TRUE(WaitShown(1, "F2 shows no name dialog"));
+  TX11Window dialog;
+  ASSERT_TRUE(FindWindow(FDisplay, "Name", dialog, 5000));
+  Focus(dialog);
+  Keys("End");
+  Type("Go");
+  Keys("Return");
+  ASSERT_TRUE(WaitShown(0, "the name dialog stays"));
+  EXPECT_TRUE(PollUntil([&] { return values(now, 2) && !SameText(now[1], named[1]); }, 20000))
+      << "the Name row still shows the old name";
+  EXPECT_TRUE(PollUntil([&] { return CaptureScreen(FDisplay, FScreen, error) && header() != headed; }, 20000))
+      << "the inspector's header still names the old name";
   ExpectNoXErrors(FEditor.Stderr);
 }
 
