@@ -139,13 +139,42 @@ TEST_P(PreviewOnX11, PlayingLeavesASavedProjectUnmodified) {
   }
 }
 
-// The inspector follows an edit made on the desktop: a control's bottom handle dragged down
-// changes the Height the inspector shows (filtered to that row by its search box).
-TEST_P(PreviewOnX11, TheInspectorShowsTheHeightAHandleGives) {
-  // FIXME: after the handle drag the button is 52 high (the status bar says so) while the filtered
-  // inspector keeps ActualHeight 32 and the Height row lies below its view: find whether the rows
-  // keep stale values, and look at a row that shows.
-  GTEST_SKIP() << "the inspector's filtered rows do not show the new height yet";
+// The lines of text in a column of the screen, top to bottom, each as the ink mask of its band: ink
+// is clearly darker than the column's right end on the same screen row (rows alternate their
+// shade, so a text is the same mask on either).
+std::vector<std::vector<char>> TextLines(const TXwdImage& Screen, long Left, long Top, long Right, long Bottom) {
+  auto luminance = [](uint32_t C) { return ((C >> 16 & 0xFF) + (C >> 8 & 0xFF) + (C & 0xFF)) / 3; };
+  std::vector<std::vector<char>> lines;
+  std::vector<char> row;
+  for (long y = Top; y < Bottom; ++y) {
+    const int background = luminance(Screen.Pixel(int(Right), int(y)));
+    row.clear();
+    for (long x = Left; x < Right; ++x) row.push_back(background - luminance(Screen.Pixel(int(x), int(y))) > 48);
+    const bool ink = std::find(row.begin(), row.end(), 1) != row.end();
+    if (!ink) {
+      if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
+      continue;
+    }
+    if (lines.empty()) lines.emplace_back();
+    lines.back().insert(lines.back().end(), row.begin(), row.end());
+  }
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// Two lines of TextLines show the same text: their masks differ in no more than a few pixels of
+// the glyphs' soft edges.
+bool SameText(const std::vector<char>& A, const std::vector<char>& B) {
+  if (A.size() != B.size()) return false;
+  size_t differing = 0;
+  for (size_t i = 0; i < A.size(); ++i) differing += A[i] != B[i];
+  return differing <= 4;
+}
+
+// The inspector follows edits made on the desktop: a control's bottom handle dragged down changes
+// the heights the inspector shows (filtered by its search box to the actual height and width, the
+// control's own and its place info's), and nothing else; F2's rename changes the Name row.
+TEST_P(PreviewOnX11, TheInspectorFollowsDesktopEdits) {
   const std::string project = TempDir() + "/EmberInspected.zcs5proj";
   WriteEmberProject(project);
   ASSERT_TRUE(StartEditor(false, project));
@@ -162,33 +191,51 @@ TEST_P(PreviewOnX11, TheInspectorShowsTheHeightAHandleGives) {
   // The inspector's search box, below its caption and tabs in the lower left panel (the layout of
   // a first start on this screen).
   Click(FMain.X + 150, FMain.Y + 487);
-  Type("Height");
-  const long rowsLeft = FMain.X + 6, rowsTop = FMain.Y + 500, rowsRight = FMain.X + 294,
-             rowsBottom = FMain.Y + FMain.Height - 10;
-  auto rows = [&](std::vector<uint32_t>& Pixels) {
+  Type("Actual");
+  // The value column: ActualHeight, ActualWidth, the place info's class, its ActualHeight and
+  // ActualWidth.
+  auto values = [&](std::vector<std::vector<char>>& Lines, size_t Count) {
     if (!CaptureScreen(FDisplay, FScreen, error)) return false;
-    Pixels.clear();
-    for (long y = rowsTop; y < rowsBottom; ++y)
-      for (long x = rowsLeft; x < rowsRight; ++x) Pixels.push_back(FScreen.Pixel(int(x), int(y)));
-    return true;
+    Lines = TextLines(FScreen, FMain.X + 150, FMain.Y + 528, FMain.X + 276, FMain.Y + FMain.Height - 10);
+    return Lines.size() == Count;
   };
-  // Settled: the filtered rows stay the same for a second.
-  std::vector<uint32_t> before, now;
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        if (!rows(now)) return false;
-        const bool same = now == before;
-        before = now;
-        std::this_thread::sleep_for(1s);
-        return same;
-      },
-      20000));
+  std::vector<std::vector<char>> before, now;
+  ASSERT_TRUE(PollUntil([&] { return values(before, 5) && SameText(before[0], before[1]) && SameText(before[3], before[4]); }, 20000))
+      << "the filtered inspector does not show the 32 x 32 button's sizes";
   Xdotool({"mousemove", std::to_string(buttonX), std::to_string(buttonBottom), "mousedown", "1"});
   for (int step = 1; step <= 4; ++step)
     Xdotool({"mousemove", std::to_string(buttonX), std::to_string(buttonBottom + 5 * step)});
   Xdotool({"mouseup", "1"});
-  EXPECT_TRUE(PollUntil([&] { return rows(now) && now != before; }, 20000))
+  EXPECT_TRUE(PollUntil([&] { return values(now, 5) && !SameText(now[0], before[0]); }, 20000))
       << "the inspector still shows the height the button had";
+  ASSERT_EQ(now.size(), 5u);
+  EXPECT_TRUE(SameText(now[3], now[0])) << "the place info's actual height differs from the control's";
+  EXPECT_TRUE(SameText(now[1], before[1])) << "the width changed too";
+  EXPECT_TRUE(SameText(now[4], before[4])) << "the place info's width changed too";
+
+  // F2 renames the button: the Name row (filtered by the name, with the row of the bindings that
+  // name it) and the inspector's header show the longer name.
+  Click(FMain.X + 150, FMain.Y + 487);
+  Xdotool({"key", "--repeat", "6", "BackSpace"});
+  Type("EmberPlay");
+  auto header = [&] { return TextLines(FScreen, FMain.X + 8, FMain.Y + 426, FMain.X + 250, FMain.Y + 446); };
+  std::vector<std::vector<char>> named, headed;
+  ASSERT_TRUE(PollUntil([&] { return values(named, 2); }, 20000)) << "the filter does not find the name";
+  headed = header();
+  Click(buttonX, buttonBottom - 16);
+  Keys("F2");
+  ASSERT_TRUE(WaitShown(1, "F2 shows no name dialog"));
+  TX11Window dialog;
+  ASSERT_TRUE(FindWindow(FDisplay, "Name", dialog, 5000));
+  Focus(dialog);
+  Keys("End");
+  Type("Go");
+  Keys("Return");
+  ASSERT_TRUE(WaitShown(0, "the name dialog stays"));
+  EXPECT_TRUE(PollUntil([&] { return values(now, 2) && !SameText(now[1], named[1]); }, 20000))
+      << "the Name row still shows the old name";
+  EXPECT_TRUE(PollUntil([&] { return CaptureScreen(FDisplay, FScreen, error) && header() != headed; }, 20000))
+      << "the inspector's header still names the old name";
   ExpectNoXErrors(FEditor.Stderr);
 }
 

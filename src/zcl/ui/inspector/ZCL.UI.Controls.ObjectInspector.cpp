@@ -653,6 +653,11 @@ void TZCLObjectInspector::SetSearchText(const String& Text) {
   GetSubClass()->SetSearchText(Text);
 }
 
+void TZCLObjectInspector::Invalidate() {
+  inherited::Invalidate();
+  FControl->Invalidate();
+}
+
 void TZCLObjectInspector::ResourceCollectionChanged() {
   inherited::ResourceCollectionChanged();
   FControl->SetResourceCollection(GetResourceCollection());

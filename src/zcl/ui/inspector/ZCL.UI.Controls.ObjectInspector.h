@@ -274,6 +274,9 @@ class TZCLObjectInspector : public TZCLContainer {
   TZCLTreeListNode* FindNode(const String& Path) { return GetSubClass()->FindNode(Path); }
   void Populate() { GetSubClass()->Populate(); }
   void SetSearchText(const String& Text);
+  // The rows too: they read their values as they paint, so this shows the inspected object's
+  // values again (the rows are a window of their own, which the frame's repaint leaves alone).
+  void Invalidate() override;
   void Localize(const String& Section, const String& Name) override;
   // The tree list and the search edit are parts of the inspector, not children a form stores.
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
