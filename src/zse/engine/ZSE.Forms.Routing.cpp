@@ -356,10 +356,21 @@ bool TZSEForm::IsMouseInside() {
   return GetClientRect().Contains(ScreenToClient(p));
 }
 
+// A group of attached forms shares one opacity: leaving one form for another of the group, or for
+// a popup menu that runs over it, keeps the group opaque.
+static bool MouseOverGroup(TZSEBaseForm* Form) {
+  if (TZCLMenuLoop::IsActive()) return true;
+  TControl* control = GetCaptureControl();
+  if (!control) control = FindDragTarget(CursorPos(), true);
+  if (!control) return false;
+  auto* form = dynamic_cast<TZSEBaseForm*>(GetParentForm(control, false));
+  return form && form->GetAlphaBlendAnimation() == Form->GetAlphaBlendAnimation();
+}
+
 void TZSEForm::MouseEnter() { GetAlphaBlendAnimation()->MouseEnter(); }
 
 void TZSEForm::MouseLeave() {
-  GetAlphaBlendAnimation()->MouseLeave();
+  if (!MouseOverGroup(this)) GetAlphaBlendAnimation()->MouseLeave();
   TZSEGlobalStateController* g = GlobalStateController();
   TZSECustomVisualItem* hovered = g->GetHoveredElement();
   if (!hovered) return;

@@ -1056,6 +1056,36 @@ TEST(FormOpacity, TheSkinsTransparencyFollowsTheApplicationsActivity) {
   Free(master);
 }
 
+TEST(FormOpacity, TheGroupStaysOpaqueWhileTheMouseIsOverAnyOfItsForms) {
+  TZSEManager* manager = SkinManager();
+  const Byte options = manager->GetFormAlphaBlendOptions(), value = manager->GetFormAlphaBlendValue();
+  manager->SetFormAlphaBlendOptions(4);  // opaque while the mouse is over the form or its attached forms
+  manager->SetFormAlphaBlendValue(50);
+  auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  auto* attached = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  master->SetBounds(100, 100, 200, 100);
+  attached->SetBounds(300, 100, 100, 100);
+  attached->SetMasterForm(master);
+  master->Show();
+  attached->Show();
+  master->Notify(ZSEFormNotifySkinLoaded);
+  SetCursorPos(150, 150);
+  master->MouseEnter();
+  EXPECT_EQ(master->GetAlphaValue(), 255);
+  // Onto the attached form: its enter may come before the master's leave.
+  SetCursorPos(350, 150);
+  attached->MouseEnter();
+  master->MouseLeave();
+  EXPECT_EQ(attached->GetAlphaValue(), 255) << "the mouse is still over the group";
+  SetCursorPos(700, 500);
+  attached->MouseLeave();
+  EXPECT_EQ(master->GetAlphaValue(), PercentToAlpha(50));
+  manager->SetFormAlphaBlendOptions(options);
+  manager->SetFormAlphaBlendValue(value);
+  Free(attached);
+  Free(master);
+}
+
 TEST_F(DefaultDockSite, TheSiteFollowsTheDockedFormsLayoutAndGivesItsMargins) {
   Site->GetContentExtends()->SetValue(TRect(1, 2, 3, 4));
   Form->SetFormVisible(true);
