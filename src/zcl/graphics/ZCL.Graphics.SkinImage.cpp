@@ -1302,13 +1302,8 @@ void TZCLSkinImage::SaveToStream(TStream& Stream) {
 
 void TZCLSkinImage::SaveFingerprintToStream(TStream& Stream) {
   FFingerprint = true;
-  try {
-    SaveToStream(Stream);
-  } catch (...) {
-    FFingerprint = false;
-    throw;
-  }
-  FFingerprint = false;
+  TScopeGuard reset([this] { FFingerprint = false; });
+  SaveToStream(Stream);
 }
 
 Cardinal TZCLSkinImage::GetPixelDigest() {
