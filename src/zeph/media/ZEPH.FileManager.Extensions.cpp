@@ -138,12 +138,7 @@ bool TZEPHFileManagerExpanderShortcut::Expand(const String& FileName, Integer Fi
   UInt64 device = 0, inode = 0;
   if (!GetFileIdentity(FileName, device, inode)) return false;
   if (!following.insert({device, inode}).second) return true;
-  try {
-    GetFileManager()->Expand(target, nullptr, Receiver, Attributes, Stop);
-  } catch (...) {
-    following.erase({device, inode});
-    throw;
-  }
-  following.erase({device, inode});
+  TScopeGuard leave([&] { following.erase({device, inode}); });
+  GetFileManager()->Expand(target, nullptr, Receiver, Attributes, Stop);
   return true;
 }
