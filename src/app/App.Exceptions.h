@@ -4,9 +4,7 @@
 // exception is written to the log under "App" and shown; the loop goes on.
 
 #include "rtl/RTL.Types.h"
-
-class Exception;
-class TObject;
+#include "rtl/RTL.Forward.h"
 
 // Application->OnException of the program.
 void HandleProgramException(TObject* Sender, Exception* E);

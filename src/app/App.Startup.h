@@ -5,8 +5,8 @@
 #include "os/backends/OS.Backends.h"
 #include "rtl/RTL.Types.h"
 #include "rtl/RTL.Units.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 
-class TdmDialogsData;
 class TdmSkinEditorData;
 class TZEPHSEMainForm;
 

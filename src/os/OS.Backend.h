@@ -15,8 +15,7 @@
 #include "os/OS.Monitors.h"
 #include "os/OS.Types.h"
 #include "rtl/RTL.Geometry.h"
-
-class TSurface;
+#include "os/OS.Forward.h"
 
 // The native side of one visible-capable top-level window.
 class TNativeWindow {

@@ -17,8 +17,7 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Types.h"
-
-class TStream;
+#include "rtl/RTL.Forward.h"
 
 RTL_EXCEPTION(EInvalidGraphic, Exception);
 

@@ -14,8 +14,7 @@
 #include "os/OS.Clipboard.h"
 #include "os/OS.Types.h"
 #include "rtl/RTL.Interfaces.h"
-
-class TStream;
+#include "rtl/RTL.Forward.h"
 
 constexpr DWORD DROPEFFECT_NONE = 0;
 constexpr DWORD DROPEFFECT_COPY = 1;

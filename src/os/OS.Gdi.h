@@ -23,8 +23,8 @@
 #include "os/OS.Regions.h"
 #include "os/OS.Types.h"
 #include "rtl/RTL.Geometry.h"
+#include "os/OS.Forward.h"
 
-class TSurface;
 typedef struct _cairo cairo_t;
 
 using ULONG = uint32_t;

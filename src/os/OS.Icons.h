@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "os/OS.Types.h"
-
-class TSurface;
+#include "os/OS.Forward.h"
 
 struct ICONINFO {
   BOOL fIcon;  // TRUE: an icon (hot spot ignored)

@@ -8,8 +8,7 @@
 #include <atomic>
 
 #include "os/OS.Types.h"
-
-class TTcpListener;
+#include "os/OS.Forward.h"
 
 class TTcpConnection {
  public:

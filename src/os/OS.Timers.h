@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "os/OS.Types.h"
+#include "os/OS.Forward.h"
 
 class TClock {
  public:
@@ -57,8 +58,6 @@ inline constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 UINT_PTR SetTimer(HWND Window, UINT_PTR IdEvent, UINT Elapse, TIMERPROC TimerFunc);
 // Stops the timer; a WM_TIMER it already generated is not delivered any more.
 BOOL KillTimer(HWND Window, UINT_PTR IdEvent);
-
-struct MSG;
 
 namespace detail {
 // The message loop's view of the timers (UI thread).

@@ -15,8 +15,7 @@
 #include "os/OS.Input.h"
 #include "os/OS.Touch.h"
 #include "os/OS.Windows.h"
-
-class TSurface;
+#include "os/OS.Forward.h"
 
 namespace detail {
 

@@ -14,9 +14,7 @@
 #include <functional>
 
 #include "os/OS.Messages.h"
-
-class TSurface;
-struct BLENDFUNCTION;  // OS.Gdi.h
+#include "os/OS.Forward.h"
 
 // Window styles.
 inline constexpr DWORD WS_OVERLAPPED = 0x00000000;

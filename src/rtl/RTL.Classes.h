@@ -21,13 +21,7 @@
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Set.h"
-
-class TFiler;
-class TReader;
-class TWriter;
-class TComponent;
-class TCollection;
-class TCollectionItem;
+#include "rtl/RTL.Forward.h"
 
 using TPersistentClass = TClass;
 using TComponentClass = TClass;

@@ -27,8 +27,7 @@
 #include <atomic>
 
 #include "rtl/RTL.Types.h"
-
-struct TFormatSettings;
+#include "rtl/RTL.Forward.h"
 
 // Days since 1899-12-30 as a distinct type, so that a Variant built from it is a date. It
 // converts to and from double freely: arithmetic on it is arithmetic on days.

@@ -18,6 +18,7 @@
 #include <functional>
 #include <type_traits>
 #include <utility>
+#include "rtl/RTL.Forward.h"
 
 namespace detail {
 template <class Sig>
@@ -155,7 +156,6 @@ class TDelegate<R(A...)> {
   TMethod FMethod;
 };
 
-class TObject;
 using TNotifyEvent = TDelegate<void(TObject* Sender)>;
 
 // Closures without identity, for anonymous methods: TProc<> is a procedure without arguments,

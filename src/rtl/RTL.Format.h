@@ -8,9 +8,7 @@
 #include <string_view>
 
 #include "rtl/RTL.Types.h"
-
-class Variant;
-struct TFormatSettings;
+#include "rtl/RTL.Forward.h"
 
 class TVarRec {
  public:

@@ -13,8 +13,7 @@
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
-
-class TComponent;
+#include "rtl/RTL.Forward.h"
 
 // What a list or collection does with an item that is already in it.
 enum TDuplicates : Byte { dupIgnore, dupAccept, dupError };

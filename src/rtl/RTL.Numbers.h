@@ -26,8 +26,7 @@
 #include <type_traits>
 
 #include "rtl/RTL.Types.h"
-
-struct TFormatSettings;
+#include "rtl/RTL.Forward.h"
 
 // --- integers to text
 String IntToStr(int Value);

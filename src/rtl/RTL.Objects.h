@@ -24,9 +24,8 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Types.h"
+#include "rtl/RTL.Forward.h"
 
-class TObject;
-class TClassRecord;
 class TClassProperties;
 template <class T>
 class TClassDeclaration;
@@ -297,7 +296,6 @@ TClass FindClass(StringView ClassName);
 
 // ---- enumerations ---------------------------------------------------------------------------------
 
-class TTypeInfo;
 using PTypeInfo = const TTypeInfo*;
 enum TOrdType : Byte { otSByte, otUByte, otSWord, otUWord, otSLong, otULong };
 

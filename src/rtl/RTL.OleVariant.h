@@ -14,8 +14,7 @@
 
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Types.h"
-
-class Variant;
+#include "rtl/RTL.Forward.h"
 
 using VARTYPE = uint16_t;
 using VARIANT_BOOL = int16_t;

@@ -19,8 +19,7 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Types.h"
-
-class TStream;
+#include "rtl/RTL.Forward.h"
 
 // A syntax error of the text form; the message ends with "on line %d".
 RTL_EXCEPTION(EParserError, Exception);

@@ -19,9 +19,8 @@
 #include <vector>
 
 #include "rtl/RTL.Classes.h"
+#include "rtl/RTL.Forward.h"
 
-class TStream;
-class TPropInfo;
 using PPropInfo = const TPropInfo*;
 using TBytes = std::vector<Byte>;
 

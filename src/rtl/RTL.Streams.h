@@ -14,8 +14,8 @@
 
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
+#include "rtl/RTL.Forward.h"
 
-class TEncoding;
 using TBytes = std::vector<Byte>;
 
 enum TSeekOrigin : Byte { soBeginning, soCurrent, soEnd };

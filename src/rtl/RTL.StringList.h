@@ -15,9 +15,7 @@
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.Lists.h"
-
-class TStream;
-class TEncoding;
+#include "rtl/RTL.Forward.h"
 
 class TStrings : public TPersistent {
   ZCL_CLASS(TStrings, TPersistent)
@@ -139,7 +137,6 @@ class TStrings : public TPersistent {
   TEncoding* FDefaultEncoding = nullptr;
 };
 
-class TStringList;
 // Compares the items at Index1 and Index2 of List: <0, 0, >0.
 using TStringListSortCompare = Integer (*)(TStringList* List, Integer Index1, Integer Index2);
 

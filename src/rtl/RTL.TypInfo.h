@@ -40,11 +40,8 @@
 #include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Set.h"
+#include "rtl/RTL.Forward.h"
 
-class Variant;
-struct TDateTime;
-struct TGUID;
-struct IInterface;
 template <class I>
 class IPtr;
 
@@ -143,7 +140,6 @@ class TDeclarationScope;
 
 enum class TStoredKind : Byte { Constant, Field, Method };
 
-class TPropInfo;
 using PPropInfo = const TPropInfo*;
 
 // One property of a class. Handed out as PPropInfo; lives until the type information unit is

@@ -12,8 +12,8 @@
 // No unit relies on static constructors for state that another unit uses.
 
 #include <span>
+#include "rtl/RTL.Forward.h"
 
-struct TUnit;
 using TUnitList = std::span<const TUnit>;
 
 struct TUnit {

@@ -13,12 +13,7 @@
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.StringList.h"
-
-class TBasicAction;
-class TControl;
-class TCustomActionList;
-class TCustomImageList;
-class TChangeLink;
+#include "vcl/VCL.Forward.h"
 
 using TShortCut = Word;
 

@@ -11,6 +11,7 @@
 #include "rtl/RTL.StringList.h"
 #include "vcl/VCL.Menus.h"
 #include "vcl/VCL.SourceEdit.h"
+#include "vcl/VCL.Forward.h"
 
 enum TCompletionOption : Byte {
   scoLimitToMatchedText,  // only items that begin with the typed text are listed
@@ -38,8 +39,6 @@ struct TCompletionColumn {
   Integer Width = 0;  // pixels; the last column takes what is left
   bool Bold = false;
 };
-
-class TCompletionProposal;
 
 // The popup window (it never takes the focus).
 class TCompletionListWindow : public TCustomControl {

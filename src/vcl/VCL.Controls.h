@@ -31,15 +31,11 @@
 #include "rtl/RTL.Set.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.Messages.h"
+#include "vcl/VCL.Forward.h"
 
-class TControl;
-class TWinControl;
 // Written by the forms unit (VCL.Forms): the form, and the form a control sits on.
-class TCustomForm;
 TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
 // Written by the action and menu units.
-class TBasicAction;
-class TPopupMenu;
 
 // ---- enumerations and small types -------------------------------------------------------------
 

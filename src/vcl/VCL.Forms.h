@@ -11,15 +11,8 @@
 #include <vector>
 
 #include "vcl/VCL.Controls.h"
-
-class TStrings;
-class TStringList;
-class TCustomForm;
-class TMonitor;
-class THintWindow;
-class TMainMenu;
-class TIcon;
-class Exception;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
 
 // ---- modal results, enumerations, events ------------------------------------------------------
 

@@ -17,9 +17,9 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Set.h"
-
-class TStream;
-class TSurface;
+#include "os/OS.Forward.h"
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
 
 enum TFontStyle : Byte { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 ZCL_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut);
@@ -163,8 +163,6 @@ class TPen : public TGraphicsObject {
   TPenStyle FStyle = TPenStyle::psSolid;
   HPEN FHandle = nullptr;
 };
-
-class TGraphic;
 
 // Drawing on a device context with the canvas's font, brush and pen, which are selected into
 // the DC before each operation that needs them. A canvas either wraps a DC set through

@@ -9,12 +9,8 @@
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.Geometry.h"
-
-class TBitmap;
-class TCanvas;
-class TIcon;
-class TStream;
-class TCustomImageList;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
 
 using TImageIndex = Integer;
 

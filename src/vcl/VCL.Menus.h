@@ -10,12 +10,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Geometry.h"
 #include "vcl/VCL.ActnList.h"
-
-class TBitmap;
-class TCustomImageList;
-class TChangeLink;
-class TMenu;
-class TMenuItem;
+#include "vcl/VCL.Forward.h"
 
 using TImageIndex = Integer;
 

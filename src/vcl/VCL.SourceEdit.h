@@ -16,6 +16,7 @@
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.SourceHighlighter.h"
 #include "vcl/VCL.StdCtrls.h"
+#include "vcl/VCL.Forward.h"
 
 // Sent to the parent after the editor's scroll range, page or position changed.
 inline constexpr UINT WM_SCROLLUPDATE = WM_USER + 101;
@@ -35,8 +36,6 @@ enum TSourceEditOption : Byte {
 ZCL_ENUM(TSourceEditOption, seoAutoIndent, seoDragDropEditing, seoEnhanceEndKey, seoGroupUndo, seoScrollPastEol,
          seoShowScrollHint, seoSmartTabDelete, seoSmartTabs, seoTabIndent, seoTabsToSpaces);
 using TSourceEditOptions = TSet<TSourceEditOption>;
-
-class TCustomSourceEdit;
 
 // Offered an editor's keys before the editor handles them (the completion popup is one).
 class TSourceEditKeyHook {

@@ -8,6 +8,7 @@
 
 #include "rtl/RTL.StringList.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Forward.h"
 
 // An edit mask "<mask>;<save literals>;<blank>": 0 a digit, 9 a digit or blank, L a letter,
 // l a letter or blank, A a letter or digit, a the same or blank, C any character, c any or
@@ -143,8 +144,6 @@ class TCustomEdit : public TCustomControl {
 
 enum TScrollStyle : Byte { ssNone, ssHorizontal, ssVertical, ssBoth };
 ZCL_ENUM(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth);
-
-class TCustomMemo;
 
 // The position a WM_VSCROLL or WM_HSCROLL request (WParam) asks for, from the Current one with
 // steps of Line and Page, Last being the end; thumb requests carry 16 bits, so a stored position

@@ -5,10 +5,8 @@
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
-
-class TStream;
-class TMemoryStream;
-class TZCLCriticalSection;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZCLByteBuffer : public TObject {
   ZCL_CLASS(TZCLByteBuffer, TObject)

@@ -28,8 +28,7 @@
 #include "rtl/RTL.SyncObjs.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.Threading.h"
-
-class Variant;
+#include "rtl/RTL.Forward.h"
 
 // ---- enumeration ---------------------------------------------------------------------------------
 
@@ -1035,8 +1034,6 @@ class TZCLColorList : public TZCLListOf<TColor> {
 };
 
 // ---- non-generic lists ---------------------------------------------------------------------------
-
-class TComponent;
 
 // EInvalidCast "Invalid class typecast" unless the class is given.
 void CheckIsClassType(TClass TypeInfo);

@@ -11,9 +11,7 @@
 #include "rtl/RTL.Types.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.Threading.Sorting.h"
-
-class TEncoding;
-class TStream;
+#include "rtl/RTL.Forward.h"
 
 struct TZCLStringListItem {
   IPtr<IInterface> Interface;

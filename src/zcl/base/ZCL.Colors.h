@@ -7,8 +7,7 @@
 
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Interfaces.h"
-
-class TFont;
+#include "vcl/VCL.Forward.h"
 
 // One pixel: blue, green, red, alpha in memory; as a little-endian number 0xAARRGGBB.
 struct TZCLPixel32 {

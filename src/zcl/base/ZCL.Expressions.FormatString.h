@@ -14,13 +14,12 @@
 #include <vector>
 
 #include "zcl/base/ZCL.Expressions.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Sets Value (handed in empty) for the context.
 using TZCLFormatStringMacroProc = TDelegate<void(String& Value, TZCLExpressionContext Context)>;
 // DisplayText is the delimiter with the name and its argument letters ("%Format(A,B)").
 using TZCLFormatStringEnumMacrosProc = std::function<void(const String& DisplayText, TZCLExpressionFunctionInfo* Info)>;
-
-class TZCLFormatString;
 
 class TZCLFormatStringFactory : public TZCLCustomExpressionFactory {
   ZCL_CLASS(TZCLFormatStringFactory, TZCLCustomExpressionFactory)

@@ -19,16 +19,12 @@
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.Parsers.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Registration and evaluation of compiled expressions.
 RTL_EXCEPTION(EZCLExpression, Exception);
 // Compilation: every error a text can cause.
 RTL_EXCEPTION(EZCLExpressionCompiler, Exception);
-
-class TZCLCustomExpressionFactory;
-class TZCLExpressionCompiler;
-class TZCLExpressionElements;
-class TZCLStringBuilder;
 
 // Whatever the caller hands to Evaluate; the engine passes it unchanged to every procedure.
 using TZCLExpressionContext = void*;

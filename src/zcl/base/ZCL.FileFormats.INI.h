@@ -17,10 +17,8 @@
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
-
-class TEncoding;
-class TFont;
-class TStream;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
 
 // A key or section name that cannot be stored: it would read back as other lines or names.
 RTL_EXCEPTION(EZCLIniFileError, Exception);

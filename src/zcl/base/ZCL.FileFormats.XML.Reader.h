@@ -11,10 +11,8 @@
 #include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
-
-class TStream;
-class TEncoding;
-struct TZCLXMLCharArgs;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Turns names into shared atoms; never shrinks.
 class TZCLXMLNameTable : public TObject {
@@ -273,9 +271,6 @@ class TZCLXMLTextReader : public TZCLXMLReader {
 // element handlers, each with a table of handlers for its child elements; the document loader
 // runs the text reader and dispatches every element, its text and its end to the handler the
 // tables select, passing along a context object that handlers may replace for a subtree.
-
-class TZCLXMLNodeLoaders;
-class TCriticalSection;
 
 // One element handler. Subclasses declare ZCL_CLASS and a constructor taking the name table, so
 // the tables can create them through their class reference.

@@ -8,9 +8,7 @@
 
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
-
-class TStream;
-class TEncoding;
+#include "rtl/RTL.Forward.h"
 
 struct TZCLXMLWriterSettings {
   bool RejectInvalidChars = true;

@@ -17,12 +17,9 @@
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
-class TStream;
-class TEncoding;
-class Variant;
-class TZCLXMLWriter;
-class TZCLXMLRawWriter;
 enum class TZCLBoolean : uint8_t;
 
 RTL_EXCEPTION(EZCLXMLDocument, Exception);
@@ -185,8 +182,6 @@ class TZCLXMLAttributes : public TZCLObjectList {
   friend class TZCLXMLDocument;  // puts a loaded list on room from the load's arena
   friend class TZCLXMLNode;      // the same, when a loaded element's list is first asked for
 };
-
-class TZCLXMLNode;
 
 namespace detail {
 // A loaded element's attributes until their list is first asked for, in the arena of the load:

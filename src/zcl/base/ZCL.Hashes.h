@@ -15,8 +15,8 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Types.h"
 #include "rtl/RTL.Variant.h"
+#include "rtl/RTL.Forward.h"
 
-class TEncoding;
 using TZCLHashState = NativeUInt;
 using TZCLHashProgressEvent = std::function<void(TObject* Sender, Single Progress)>;
 

@@ -9,13 +9,9 @@
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Types.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
-
-class TComponent;
-class TIcon;
-class TStream;
-class TStrings;
-class TZCLListenerList;
-class TZCLStringList;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Sent with both parameters 0 to the main form and every form of the screen when the language has
 // changed: the form applies the new texts to itself (WM_USER + 101).

@@ -10,14 +10,13 @@
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Threads.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // A task's handle: unique for the life of the process (a finished task's handle never names a
 // later task); 0 means none.
 using TObjHandle = UInt64;
 
 enum class TZCLTaskPriority { Low = 0, Normal = 1, High = 2 };
-
-class TZCLTaskDispatcher;
 
 class TZCLTask : public TObject {
   ZCL_CLASS(TZCLTask, TObject)

@@ -11,10 +11,7 @@
 
 #include "rtl/RTL.Lists.h"
 #include "rtl/RTL.Objects.h"
-
-class TZCLEvent;
-class TZCLStringList;
-struct TZCLStringListItem;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZCLCustomMultithreadedSorter : public TObject {
   ZCL_CLASS(TZCLCustomMultithreadedSorter, TObject)

@@ -9,10 +9,8 @@
 
 #include "os/OS.Types.h"
 #include "rtl/RTL.Streams.h"
-
-class TZCLStringList;
-struct FORMATETC;
-struct STGMEDIUM;
+#include "os/OS.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // The program's private formats and the shell's item-ID list format, registered on every call
 // (the same name always gives the same number).

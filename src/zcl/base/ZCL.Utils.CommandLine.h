@@ -6,8 +6,7 @@
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Parsers.h"
-
-class TZCLStringBuilder;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZCLCommandLineProcessor {
  public:

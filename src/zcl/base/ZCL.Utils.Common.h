@@ -10,9 +10,7 @@
 #include "rtl/RTL.FormatSettings.h"
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Types.h"
-
-class TObject;
-struct TRect;
+#include "rtl/RTL.Forward.h"
 
 enum class TZCLBoolean : uint8_t { Default, False, True };
 

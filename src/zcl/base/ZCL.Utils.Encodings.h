@@ -7,13 +7,11 @@
 
 #include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.Types.h"
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
-class TEncoding;
-class TStream;
-class TZCLStringList;
 template <typename K, typename V>
 class TZCLDictionary;
-class TZCLCriticalSection;
 
 using TBytes = std::vector<Byte>;
 

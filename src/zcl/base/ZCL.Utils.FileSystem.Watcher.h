@@ -16,12 +16,8 @@
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Threads.h"
 #include "zcl/base/ZCL.Classes.h"
-
-class TZCLSearchPaths;
-class TZCLTimer;
-class TZCLCriticalSection;
-class TMountMonitor;
-struct TVolumeInfo;
+#include "os/OS.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Flags of a watch task.
 using TZCLFileSystemWatcherFlags = Byte;

@@ -9,9 +9,8 @@
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
-
-class TStringList;
-class TZCLStringList;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Linux conventions of the path and file routines:
 // - Paths split on "\" and "/" alike (stored paths come from Windows); a trailing delimiter that

@@ -7,9 +7,8 @@
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
-
-class Exception;
-class TZCLCriticalSection;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 enum class TZCLLogLevel : Byte { Debug = 0, Error = 1 };
 

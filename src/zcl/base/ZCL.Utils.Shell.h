@@ -15,9 +15,8 @@
 #include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.Objects.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
-
-class TCustomMemoryStream;
-class TZCLStringList;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 using PItemIDList = Byte*;
 using PCItemIDList = const Byte*;
@@ -131,8 +130,6 @@ bool ShellEnableShutdownPrivilege();
 bool ShellShutdown(Integer Kind);
 
 // Item-ID lists ---------------------------------------------------------------------------------
-
-class TZCLShellFolder;
 
 class TPIDLHelper {
  public:

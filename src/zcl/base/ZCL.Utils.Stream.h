@@ -14,10 +14,8 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Types.h"
 #include "zcl/base/ZCL.Classes.h"  // TZCLProgressEvent
-
-class TEncoding;
-class Variant;
-class TZCLCriticalSection;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 RTL_EXCEPTION(EZCLCannotModifyReadOnlyStream, EInvalidOperation);
 

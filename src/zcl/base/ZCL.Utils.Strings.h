@@ -11,10 +11,9 @@
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
-
-class TFont;
-class TStream;
-class TZCLCriticalSection;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // ---------------------------------------------------------------------------------------------
 // String builder
@@ -196,8 +195,6 @@ class TZCLHexcode : public TObject {
   static void InitializeTable();
   static void FinalizeTable();
 };
-
-class TMemoryStream;
 
 // Base64 with the RFC 4648 alphabet and "=" padding.
 class TZCLMimecode : public TObject {

@@ -13,9 +13,8 @@
 #include "rtl/RTL.Objects.h"
 #include "zcl/base/ZCL.Threading.Pool.h"
 #include "zcl/base/ZCL.Web.h"
-
-class TStream;
-struct IZCLDataContainer;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // The server's answer, filled before the body is read.
 struct THttpResponse {

@@ -7,6 +7,7 @@
 
 #include "rtl/RTL.Interfaces.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 enum TZCLBlendMode : Byte {
   bmNormal,
@@ -96,7 +97,6 @@ class TZCLBlurFilter : public TObject {
 
 // A DIB that remembers the alpha of one skin-image frame: content drawn into it afterwards is
 // cut to the frame's shape with ApplyMask.
-class TZCLSkinImage;
 
 class TZCLDibEx : public TZCLDib {
   ZCL_CLASS(TZCLDibEx, TZCLDib)

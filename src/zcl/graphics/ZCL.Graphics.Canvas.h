@@ -10,8 +10,7 @@
 #include "vcl/VCL.Graphics.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/graphics/ZCL.Graphics.Render.h"
-
-class TZCLBitmap;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // A canvas on a screen device context.
 class TZCLScreenCanvas : public TCanvas {

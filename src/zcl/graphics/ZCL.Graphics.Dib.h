@@ -9,6 +9,7 @@
 #include "vcl/VCL.ExtCtrls.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Colors.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // A DIB or its device context could not be made.
 class ENotEnoughGraphicResources : public EOutOfResources {
@@ -16,8 +17,6 @@ class ENotEnoughGraphicResources : public EOutOfResources {
   ENotEnoughGraphicResources(StringView What, Integer Width, Integer Height);
   String ClassName() const override { return u"ENotEnoughGraphicResources"; }
 };
-
-class TZCLDib;
 
 // The canvas of a DIB: its handle is the DIB's DC. Owned by the DIB.
 class TZCLDibCanvas : public TCanvas {

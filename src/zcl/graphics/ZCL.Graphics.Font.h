@@ -10,8 +10,7 @@
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/graphics/ZCL.Graphics.Render.h"
-
-class TZCLDib;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 class TZCLFontShadow : public TPersistent {
   ZCL_CLASS(TZCLFontShadow, TPersistent)

@@ -9,6 +9,7 @@
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Classes.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 enum TZCLBorder : Byte { mLeft, mTop, mRight, mBottom };
 ZCL_ENUM(TZCLBorder, mLeft, mTop, mRight, mBottom);
@@ -29,8 +30,6 @@ enum TZCLMarginPart : Byte {
 };
 using TZCLMarginParts = TRect[9];
 
-class TZCLSize;
-class TZCLRect;
 using TZCLSizeValidateEvent = TDelegate<void(TZCLSize* Sender, TSize& Value)>;
 using TZCLRectValidateEvent = TDelegate<void(TZCLRect* Sender, TRect& Value)>;
 

@@ -12,10 +12,8 @@
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Colors.h"
-
-class TStream;
-class TZCLDib;
-class TZCLImage;
+#include "rtl/RTL.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 RTL_EXCEPTION(EZCLImageFormatError, Exception);
 

@@ -13,10 +13,8 @@
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
-
-class TZCLCriticalSection;
-class TZCLDib;
-class TZCL2DRender;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // Text alignments as the platform numbers them.
 enum TAlignment : Byte { taLeftJustify, taRightJustify, taCenter };

@@ -17,9 +17,8 @@
 #include "zcl/base/ZCL.Utils.Common.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
-
-class TStream;
-class TZCLDib;
+#include "rtl/RTL.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 RTL_EXCEPTION(EZCLSkinImageException, Exception);
 

@@ -9,11 +9,7 @@
 
 #include "vcl/VCL.Graphics.h"
 #include "zcl/graphics/ZCL.Graphics.Render.h"
-
-class TZCLTextLayout;
-class TZCLTextLayoutExporter;
-class TZCLTextLayoutRender;
-class TZCLDib;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // ---- blocks -------------------------------------------------------------------------------------
 
@@ -112,8 +108,6 @@ class TZCLTextLayoutBlockHyperlink : public TZCLTextLayoutBlockFontStyle {
   bool Export(TZCLTextLayoutExporter* Exporter) override;
   String Hyperlink;
 };
-
-class TZCLTextLayoutBlockList;
 
 // Pieces of one word that tags split: the calculator never breaks it across rows.
 class TZCLTextLayoutBlockSpan : public TZCLTextLayoutBlock {

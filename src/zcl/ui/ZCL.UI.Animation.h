@@ -11,9 +11,8 @@
 #include "rtl/RTL.Interfaces.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.Timers.h"
-
-class TCanvas;
-class TZCLDib;
+#include "vcl/VCL.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // The owner of an animation: repaints itself when the animation's picture changed.
 struct IZCLAnimateControl : virtual IInterface {

@@ -6,10 +6,8 @@
 #include "rtl/RTL.Interfaces.h"
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/base/ZCL.Utils.Common.h"
-
-class TZCLIniFile;
-class TCustomForm;
-class TFont;
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Change flags passed to the listeners.
 constexpr Byte ZCLAppChangeDarkMode = 1;

@@ -19,8 +19,7 @@
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/ui/ZCL.UI.Style.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
-
-class TZCLCustomResourceCollection;
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 // The scale-change bracket.
 inline constexpr UINT WM_ZCL_SCALECHANGING = 0xBF00;

@@ -10,9 +10,7 @@
 #include "rtl/RTL.Set.h"
 #include "vcl/VCL.Controls.h"
 #include "zcl/base/ZCL.Classes.h"
-
-class TZCLIniFile;
-class TZCLStringList;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 enum TZCLDropSourceAction : Byte { dsaCopy, dsaMove, dsaLink };
 using TZCLDropSourceActions = TSet<TZCLDropSourceAction>;

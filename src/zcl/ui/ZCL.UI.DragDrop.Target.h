@@ -11,13 +11,9 @@
 #include "rtl/RTL.Delegates.h"
 #include "vcl/VCL.Controls.h"
 #include "zcl/base/ZCL.Classes.h"
-
-class TStringList;
-class TStrings;
-class TZCLIniFile;
-class TZCLStringList;
-class TZCLDropTarget;
-class TZCLHintWindow;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 enum TZCLDropAction : Byte { daCopy, daMove, daLink };
 

@@ -12,8 +12,7 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
-
-class TZCLIniFile;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZCLStyleForm : public TZCLStyle {
   ZCL_CLASS(TZCLStyleForm, TZCLStyle)

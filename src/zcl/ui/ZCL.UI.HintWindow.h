@@ -6,9 +6,8 @@
 
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Style.h"
-
-class TZCLTextLayout;
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 class TZCLStyleHint : public TZCLStyle {
   ZCL_CLASS(TZCLStyleHint, TZCLStyle)

@@ -8,12 +8,9 @@
 #include <unordered_map>
 
 #include "vcl/VCL.ImgList.h"
-
-class TBitmap;
-class TCanvas;
-class TStream;
-class TZCLDib;
-class TCustomForm;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 class TZCLImageList : public TImageList {
   ZCL_CLASS(TZCLImageList, TImageList)

@@ -8,9 +8,8 @@
 
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
-
-class TZCLCustomResourceCollection;
-class TStream;
+#include "rtl/RTL.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 struct IZCLResourceCollection : virtual IInterface {
   RTL_INTERFACE(IZCLResourceCollection, IInterface, "{0D4B7A61-2E93-4C58-B1F7-6A2C9E3D5B13}")

@@ -5,8 +5,7 @@
 
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
-
-class TCanvas;
+#include "vcl/VCL.Forward.h"
 
 class TZCLResourceTexture : public TZCLResource, public IZCLResourceProvider, public IZCLColorSchema {
   ZCL_CLASS(TZCLResourceTexture, TZCLResource)

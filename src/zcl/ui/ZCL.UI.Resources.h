@@ -13,8 +13,8 @@
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/base/ZCL.ObjectLinks.h"
 #include "zcl/base/ZCL.Utils.Common.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
 
-class TZCLResource;
 using TZCLResourceClass = TClass;
 
 inline PTypeInfo ZclEnumTypeInfo(const TZCLBoolean*) {

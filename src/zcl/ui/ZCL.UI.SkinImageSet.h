@@ -9,9 +9,7 @@
 
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
-
-class TZCLSkinImageSet;
-class TZCLSkinImageSetTintedItemList;
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 enum TZCLSkinImageColorationMode : Byte { cmTint, cmHue, cmColor };
 ZCL_ENUM(TZCLSkinImageColorationMode, cmTint, cmHue, cmColor);

@@ -8,8 +8,7 @@
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
-
-class TZCLStyle;
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 struct IZCLResourceCollectionSetter : virtual IInterface {
   RTL_INTERFACE(IZCLResourceCollectionSetter, IInterface, "{0D4B7A61-2E93-4C58-B1F7-6A2C9E3D5B14}")

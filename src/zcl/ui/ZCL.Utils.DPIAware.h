@@ -4,9 +4,8 @@
 
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Interfaces.h"
-
-class TObject;
-class TWinControl;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
 
 // Anything that knows the DPI it is drawn for.
 struct IZCLCurrentDpi : virtual IInterface {

@@ -5,8 +5,7 @@
 
 #include "os/OS.Types.h"
 #include "rtl/RTL.Geometry.h"
-
-class TMonitor;
+#include "vcl/VCL.Forward.h"
 
 TMonitor* GetPrimaryMonitor();
 TMonitor* MonitorFromPointSafe(const TPoint& Point);

@@ -5,8 +5,8 @@
 
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
-class TZCLSkinImage;
 class TCanvas;
 
 class TZBLRatingStars : public TObject {

@@ -10,10 +10,8 @@
 #include "zcl/base/ZCL.ObjectLinks.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
-
-class TZCLStringList;
-class TZEPHHotkeyItem;
-class TZEPHHotkeysManager;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // ---- plugin interfaces ---------------------------------------------------------------------------
 

@@ -9,9 +9,8 @@
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.ObjectLinks.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
-
-class TPersistent;
-class TZCLStringList;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // A property list whose program object is itself.
 class TZEPHSimpleObjectAdapter : public TZEPHPropertyList, public IObject {

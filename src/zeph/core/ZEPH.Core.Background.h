@@ -10,11 +10,10 @@
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Insight.Button.h"
-
-class TFont;
-class TZCLSkinImage;
-class TZCLSkinImageSet;
-class TZEPHBackground;
+#include "vcl/VCL.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // The sides a footer control can take.
 using TLeftRight = TAlignment;

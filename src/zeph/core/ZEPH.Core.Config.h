@@ -5,10 +5,8 @@
 
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Types.h"
-
-class Exception;
-class TObject;
-class TZCLSyncSafeIniFile;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Path kinds of CoreConfigGetPath.
 constexpr Integer ZEPH_PATH_PROFILE = 0;

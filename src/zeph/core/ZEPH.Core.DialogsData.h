@@ -5,8 +5,7 @@
 // "dmDialogsData.<name>". The application creates it first and keeps it to the end.
 
 #include "vcl/VCL.Forms.h"
-
-class TCustomImageList;
+#include "vcl/VCL.Forward.h"
 
 class TdmDialogsData : public TDataModule {
   ZCL_CLASS(TdmDialogsData, TDataModule)

@@ -10,12 +10,9 @@
 #include "rtl/RTL.Set.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
-
-class TCustomAction;
-class TCustomActionList;
-class TZCLIniFile;
-class TZEPHHotkeyItems;
-class TZEPHHotkeysManager;
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // Masks of a shortcut code; bits 0-7 are the virtual key, 0 is no shortcut.
 constexpr Cardinal ZEPH_HOTKEY_SHIFT = 0x2000;

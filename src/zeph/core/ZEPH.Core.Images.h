@@ -10,10 +10,8 @@
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
-
-class TBitmap;
-class TCanvas;
-class TZCL2DRender;
+#include "vcl/VCL.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // Interpolation quality of a drawing: 0 the target's mode, 1 low, 2 high quality.
 constexpr Byte ZEPH_QUALITY_DEFAULT = 0;

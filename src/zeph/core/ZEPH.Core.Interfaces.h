@@ -7,14 +7,12 @@
 
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Variant.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // A 32-bit boolean of the plugin interface: 0 false, any other value true (-1 when written).
 using LongBool = Integer;
 constexpr LongBool LongTrue = -1;
 constexpr LongBool LongFalse = 0;
-
-struct IZEPHString;
-struct IZEPHStream;
 
 // ---- program-side markers ----------------------------------------------------------------------
 

@@ -9,9 +9,7 @@
 #include "zcl/base/ZCL.Threading.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
-
-class TZCLIniFile;
-class TZCLStringList;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Flags of Find and Replace.
 constexpr Integer ZEPH_FIND_IGNORE_CASE = 1;

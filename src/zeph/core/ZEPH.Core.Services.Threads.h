@@ -4,8 +4,7 @@
 
 #include "zcl/base/ZCL.Threading.Pool.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
-
-class TZEPHCoreAsyncTask;
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // The task owner a pool task hands to the code it runs: cancelled when the pool task is.
 class TZEPHCoreAsyncTaskOwner : public TNoRefCountObject, public IZEPHTaskOwner {

@@ -6,11 +6,9 @@
 
 #include "vcl/VCL.ActnList.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
-class TZCLButton;
-class TZCLImageBox;
-class TZCLLabel;
-class TZCLTimer;
 enum class TZEPHPowerAction : Byte;
 
 class TZEPHShutdownDialogForm : public TZCLLocalizableForm {

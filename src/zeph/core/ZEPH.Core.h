@@ -10,8 +10,7 @@
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.Threading.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
-
-class TZEPHCoreMessageDispatcher;
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // Creates a new object and hands it out as a plain interface (with one reference for the caller).
 using TZEPHCoreCreateObjectProc = void (*)(IPtr<IInterface>& Obj);

@@ -6,12 +6,8 @@
 #include "rtl/RTL.Variant.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Classes.h"
-
-class TZCLXMLNode;
-class TZDLDataProvider;
-class TZDLDataSelection;
-class TZDLDataTableRow;
-class TZDLIndexedStrings;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/datalibrary/ZDL.Forward.h"
 
 // Bits of one byte.
 using TZDLFieldFlags = Byte;

@@ -11,11 +11,10 @@
 #include "zeph/datalibrary/ZDL.Core.Fields.h"
 #include "rtl/RTL.Delegates.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/datalibrary/ZDL.Forward.h"
 
-class TZCLStringSharedTable;
-class TZDLDataRequest;
 class TZDLSharedTexts;
-class TZDLDataTable;
 class TZDLTopRows;
 
 // ---------------------------------------------------------------------------------------------

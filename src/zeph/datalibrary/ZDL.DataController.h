@@ -9,8 +9,7 @@
 
 #include "zeph/datalibrary/ZDL.Storage.h"
 #include "zcl/base/ZCL.Threading.Pool.h"
-
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 struct IZDLDataControllerAlphabeticIndexListener : virtual IInterface {
   RTL_INTERFACE(IZDLDataControllerAlphabeticIndexListener, IInterface, "{1129EA5C-70FD-4497-B316-BEEA6D0C94E7}")

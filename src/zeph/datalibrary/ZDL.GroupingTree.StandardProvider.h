@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "zeph/datalibrary/ZDL.GroupingTree.h"
-
-class TZCLStringSet;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZDLGroupingTreeFieldHelper : public TObject {
   ZCL_CLASS(TZDLGroupingTreeFieldHelper, TObject)

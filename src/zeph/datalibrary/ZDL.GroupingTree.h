@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "zeph/datalibrary/ZDL.Core.h"
-
-class TZCLCriticalSection;
-class TZDLGroupingTree;
-class TZDLGroupingTreeNode;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/datalibrary/ZDL.Forward.h"
 
 struct TZDLGroupingTreeNodeValue {
   TZDLField* Field = nullptr;  // nil only in the root

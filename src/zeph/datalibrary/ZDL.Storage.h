@@ -7,11 +7,9 @@
 
 #include "zeph/datalibrary/ZDL.GroupingTree.StandardProvider.h"
 #include "zcl/base/ZCL.MUI.h"
-
-class TMemoryStream;
-class TZCLIniFile;
-class TZDLDataStorage;
-class TZDLDataStorageGroupingTreePresets;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/datalibrary/ZDL.Forward.h"
 
 // The fields whose values changed, and the changed record's key (null for several).
 class TZDLDataChanges : public TObject {

@@ -7,9 +7,8 @@
 
 #include "zeph/datalibrary/ZDL.UI.Views.GroupingTree.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
-
-class TZCLTimer;
-class TZDLGroupingTreeViewAlphabeticIndexViewInfo;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/datalibrary/ZDL.Forward.h"
 
 // Hit flags of the bar.
 inline constexpr Integer ZDLHitAlphabeticIndex = 200;

@@ -7,9 +7,8 @@
 #include "zcl/ui/ZCL.UI.PopupWindow.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
-
-class TZCLStyleContent;
-class TZCLStyleScrollBox;
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 class TZDLTableViewFilterBoxTreeListStyle : public TZCLStyleTreeList {
   ZCL_CLASS(TZDLTableViewFilterBoxTreeListStyle, TZCLStyleTreeList)

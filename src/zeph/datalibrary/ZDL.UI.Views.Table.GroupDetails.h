@@ -8,9 +8,7 @@
 
 #include "zeph/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
-
-class TZDLTableViewCustomGroupDetailsViewInfo;
-class TZDLTableViewGroupDetailsAreaViewInfo;
+#include "zeph/datalibrary/ZDL.Forward.h"
 
 // One line of a block: the text of one details item.
 class TZDLTableViewGroupDetailsViewItem : public TObject {
@@ -135,8 +133,6 @@ class TZDLTableViewGroupDetails : public TZCLCompoundControlBaseContentCell {
   // -1 for a title row.
   Integer LastRow = -1;
 };
-
-class TZDLTableViewGroupDetailsContentViewInfo;
 
 // The blocks and title rows of the panel. Title rows and the lines under titled blocks run on
 // across the rows, so the list is cut at the rows' right edge, not at the panel's.

@@ -11,11 +11,7 @@
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Sorting.h"
 #include "zeph/core/ZEPH.Core.Images.h"
-
-class TZDLTableViewFilterBox;
-class TZDLTableViewFilterBoxStyle;
-class TZDLTableViewPainter;
-class TZDLTableViewSubClass;
+#include "zeph/datalibrary/ZDL.Forward.h"
 
 // Change flag of the table view: its columns changed.
 inline constexpr Cardinal TableViewChangeColumns = 0x40000;

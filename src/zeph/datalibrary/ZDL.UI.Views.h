@@ -7,8 +7,7 @@
 #include "rtl/RTL.Streams.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
-
-class TZCLResourceTexture;
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 // Gives a style's texture its own image from a bitmap of the program (frames stacked vertically
 // unless Horizontal); without the bitmap the texture stays empty.

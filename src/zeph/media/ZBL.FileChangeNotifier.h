@@ -5,8 +5,7 @@
 
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Objects.h"
-
-class TZCLListenerList;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Kinds of a file change.
 constexpr Byte zfckChanged = 0;

@@ -11,9 +11,8 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Types.h"
-
-class TStream;
-class TMemoryStream;
+#include "rtl/RTL.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 RTL_EXCEPTION(EMP4InvalidAtomStructure, Exception);
 
@@ -27,8 +26,6 @@ constexpr TMP4AtomID MP4ID(const char (&Text)[5]) {
 TMP4AtomID MP4IDOf(const void* Bytes);
 AnsiString MP4AtomIDToString(TMP4AtomID ID);
 using TMP4Path = std::initializer_list<TMP4AtomID>;
-
-class TMP4Container;
 
 class TMP4Atom {
  public:
@@ -228,7 +225,6 @@ class TMP4AtomCHPL : public TMP4Atom {
   std::vector<Single> FTimes;
 };
 
-class TMP4Track;
 using TMP4Tracks = std::vector<std::unique_ptr<TMP4Track>>;
 
 // The root: the top-level atoms of the file, without a header of its own.

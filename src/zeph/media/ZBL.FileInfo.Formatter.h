@@ -6,8 +6,7 @@
 
 #include "zcl/base/ZCL.Expressions.FormatString.h"
 #include "zeph/media/ZBL.FileInfo.h"
-
-class TZBLFileInfoFormatStringContext;
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 // Category numbers of the macro legend.
 constexpr Byte zfcGeneral = 0;

@@ -16,9 +16,10 @@
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zeph/media/ZBL.AudioTypes.h"
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
-class TStream;
-struct IZCLDataContainer;
 template <class T>
 class TClassDeclaration;
 
@@ -264,8 +265,6 @@ class TZBLPlayingFileInfo : public TZBLFileInfo {
  private:
   String FTexts[TextCount];
 };
-
-class TZBLChapters;
 
 class TZBLChapter : public TObject {
   ZCL_CLASS(TZBLChapter, TObject)

@@ -3,9 +3,7 @@
 
 #include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.Objects.h"
-
-class TZCLIniFile;
-class TZCLStringList;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZBLRecentList : public TObject {
   ZCL_CLASS(TZBLRecentList, TObject)

@@ -6,10 +6,9 @@
 #include "rtl/RTL.Delegates.h"
 #include "rtl/RTL.Interfaces.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
-
-class TControl;
-class TZBLFileInfoFormatStringFactory;
-class TZCLCompoundControlSubClass;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 // Receives the text of the chosen macro.
 using TZEPHLegendInsertEvent = TDelegate<void(TObject* Sender, const String& Text)>;

@@ -5,11 +5,8 @@
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Objects.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
-
-class TZBLCustomFileInfo;
-class TZCLCriticalSection;
-class TZCLObjectList;
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 // A file's attributes, asked of the file system at most once per request.
 struct TZEPHFileInfoCacheAttributes {

@@ -7,10 +7,8 @@
 #include "rtl/RTL.Variant.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zeph/media/ZEPH.FileManager.VirtualFiles.h"
-
-struct IZBLFileInfo;
-class TZCLSearchPaths;
-class TZEPHFileManagerExpandAttributes;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 // Receives the media files an expansion yields; setting Stop ends the whole expansion.
 struct IZEPHFileManagerFilesReceiver : virtual IInterface {

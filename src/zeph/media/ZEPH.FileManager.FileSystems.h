@@ -4,13 +4,13 @@
 
 #include <unordered_map>
 
-class TStream;
 template <class T>
 class TZCLThreadListOf;
 
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.Parsers.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
+#include "rtl/RTL.Forward.h"
 
 // A property list announcing itself as a file system; property 1 is its scheme (a plugin string).
 struct IZEPHExtensionFileSystem : virtual IZEPHPropertyList {

@@ -6,8 +6,7 @@
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
-
-class TZCLCriticalSection;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Kinds of formats and the masks that select them (bit k selects kind k).
 constexpr Byte zfkAudio = 0;

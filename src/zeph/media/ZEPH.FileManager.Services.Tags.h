@@ -8,9 +8,8 @@
 #include "rtl/RTL.Types.h"
 #include "zeph/core/ZEPH.Core.PluginAPI.h"
 #include "zeph/media/ZEPH.FileManager.Services.Adapters.h"
-
-class TStream;
-class TZBLCustomFileInfo;
+#include "rtl/RTL.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 // The extension with its dot; the double one (".tar.gz") when the name has one.
 String FileExtension(const String& Name);
@@ -59,9 +58,6 @@ struct IZEPHServiceFileTagEditor : virtual IInterface {
 
 // 1 "APE", 2 "ID3v1", 3 "ID3v2", 4 "M4A", 5 "Vorbis", 6 "WMA" (ignoring case); 0 for anything else.
 Integer TagFormatNumber(const String& TagType);
-
-class TZTLTag;
-class TZTLTagsContainer;
 
 class TZEPHServiceTagsLibrary : public TInterfacedObject, public IZEPHServiceFileTagEditor {
   ZCL_CLASS(TZEPHServiceTagsLibrary, TInterfacedObject)

@@ -11,11 +11,10 @@
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
-class TStream;
-class TZBLCustomFileInfo;
-class TZCLCriticalSection;
-class TZCLStringList;
 template <class K, class V>
 class TZCLDictionary;
 

@@ -11,12 +11,12 @@
 #include "zeph/media/ZEPH.FileManager.Extensions.h"
 #include "zeph/media/ZEPH.FileManager.KnownFormats.h"
 #include "zeph/media/ZEPH.FileManager.VirtualFiles.h"
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
-class TStream;
-class TZBLCustomFileInfo;
-class TZCLDropSource;
-struct IZCLDropSourceDataFiles;
-class TZCLStringList;
 template <class T>
 class TZCLThreadListOf;
 
@@ -80,11 +80,6 @@ class TZEPHFileAttrs {
  public:
   static bool IsDirectory(Integer Attributes) { return Attributes != -1 && (Attributes & 0x10) != 0; }
 };
-
-class TZEPHCore;
-class TZEPHServiceFileURI;
-class TZEPHServiceFileSystems;
-struct IZEPHFileInfo;
 
 // The mark by which plugins find the file manager among the core's services.
 struct IZEPHServiceFileManager : virtual IInterface {

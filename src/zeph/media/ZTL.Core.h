@@ -10,9 +10,8 @@
 #include "rtl/RTL.Set.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zeph/media/ZBL.FileInfo.h"
-
-class TStream;
-class TZCLStringList;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 RTL_EXCEPTION(EZTLError, Exception);
 

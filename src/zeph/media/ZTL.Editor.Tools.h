@@ -4,9 +4,8 @@
 // templates, and a short list of the templates a user typed.
 
 #include "zeph/media/ZBL.FileInfo.Formatter.h"
-
-class TZBLRecentList;
-class TZCLExpressionCache;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 class TZTLInlineExpressions : public TZBLFileInfoFormatStringFactory {
   ZCL_CLASS(TZTLInlineExpressions, TZBLFileInfoFormatStringFactory)

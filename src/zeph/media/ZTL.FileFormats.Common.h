@@ -3,10 +3,7 @@
 // at the start, an APEv2 tag and an ID3v1 tag (with a Lyrics3 v2 block) at the end.
 
 #include "zeph/media/ZTL.Core.h"
-
-class TZTLTagAPEv2;
-class TZTLTagID3v1;
-class TZTLTagID3v2;
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 // Abstract: a concrete format reads its stream information in LoadStreamInfo. Tags holds ID3v1,
 // ID3v2 and APEv2 in this order, so merging takes ID3v2 before APEv2 and ID3v1 last.

@@ -5,8 +5,7 @@
 
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
-
-class TZCLStringList;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // The standard genre of that number; empty outside 0 .. 147.
 String GetGenreName(Integer Index);

@@ -7,9 +7,8 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Types.h"
-
-class TStream;
-class TMemoryStream;
+#include "rtl/RTL.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 RTL_EXCEPTION(EZBLOggError, Exception);
 
@@ -126,9 +125,6 @@ class TZBLOggStream {
   Cardinal FLastSerial = 0;
   Int64 FStreamSize;
 };
-
-class TZBLChapters;
-class TZBLFileInfo;
 
 // The walk over the pages of one logical stream (the one of its first page): the codec reads
 // its headers from the pages, then duration and bitrate come from the last page.

@@ -4,8 +4,7 @@
 
 #include "zeph/media/ZTL.Core.h"
 #include "zeph/media/ZTL.Ogg.Pages.h"
-
-class TZTLTagVorbisComments;
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 // Where a header packet stands: its page, and the packet's position within it.
 struct TZTLOggPacketLocation : TZTLOggPageLocation {

@@ -6,8 +6,7 @@
 
 #include "rtl/RTL.Types.h"
 #include "zeph/media/ZTL.Core.h"
-
-class TStream;
+#include "rtl/RTL.Forward.h"
 
 struct TZTLAPEv2Footer {
   char Preamble[8] = {};

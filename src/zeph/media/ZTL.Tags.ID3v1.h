@@ -4,8 +4,7 @@
 
 #include "rtl/RTL.Types.h"
 #include "zeph/media/ZTL.Core.h"
-
-class TStream;
+#include "rtl/RTL.Forward.h"
 
 // The values an ID3v1 block and a Lyrics3 v2 block carry.
 struct TZTLID3v1Values {

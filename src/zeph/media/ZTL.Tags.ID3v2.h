@@ -8,8 +8,7 @@
 #include "rtl/RTL.Types.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zeph/media/ZTL.Core.h"
-
-class TStream;
+#include "rtl/RTL.Forward.h"
 
 // Text of ID3v2 frames: the first byte names the encoding, but writers disagree, so byte-order
 // marks found in the data decide where they stand.

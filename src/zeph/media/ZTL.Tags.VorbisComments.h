@@ -8,9 +8,7 @@
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zeph/media/ZTL.Core.h"
 #include "zeph/media/ZTL.Tags.h"
-
-class TStream;
-class TMemoryStream;
+#include "rtl/RTL.Forward.h"
 
 class TZTLTagVorbisComments : public TZTLTag {
   ZCL_CLASS(TZTLTagVorbisComments, TZTLTag)

@@ -28,9 +28,8 @@ bool TagsSameName(std::string_view A, std::string_view B);
 #include <vector>
 
 #include "rtl/RTL.Objects.h"
-
-class TPropInfo;
-class TZTLTagFieldMapItem;
+#include "rtl/RTL.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 using TZTLTagFieldGetter = TFunc<String, const TObject* /*Tag*/, const TZTLTagFieldMapItem& /*Item*/>;
 using TZTLTagFieldSetter = TProc<TObject* /*Tag*/, const TZTLTagFieldMapItem& /*Item*/, const String& /*Text*/>;
@@ -99,9 +98,6 @@ class TZTLTagFieldMap : public TObject {
 };
 
 // ---- mapped filer ----------------------------------------------------------------------------------
-
-class TStream;
-class TZTLTag;
 
 // One reading or writing pass over one tag: native fields go through the format's map into the
 // tag's properties (decoded, multi-values joined with ";"), unknown ones are kept byte for byte as

@@ -7,10 +7,9 @@
 
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.ObjectLinks.h"
-
-class TStream;
-class TZBLSubTitles;
-class TZCLStringBuilder;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Forward.h"
 
 class TZBLSubTitlesPart {
  public:

@@ -4,8 +4,7 @@
 // private temporary folder and opened from there.
 
 #include "zeph/core/ZEPH.Core.Interfaces.Extras.h"
-
-struct IZEPHFileInfo;
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 // Image is the cover shown now; nothing happens without one. FileName empty: FileInfo's file.
 void ShowAlbumArt(const String& FileName, IZEPHFileInfo* FileInfo, IZEPHImage* Image);

@@ -9,9 +9,8 @@
 #include "zcl/base/ZCL.ObjectLinks.h"
 #include "zeph/core/ZEPH.Core.Interfaces.Extras.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.h"
-
-class TZCLIniFile;
-struct IZEPHFileInfo;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 class TZEPHAlbumArtRootSearchOptions : public TZCLUnknownPersistent, public IZCLObjectLinksSupport {
   ZCL_CLASS(TZEPHAlbumArtRootSearchOptions, TZCLUnknownPersistent)

@@ -2,8 +2,7 @@
 // The lyrics provider of the program itself: lyrics files beside the media file.
 
 #include "zeph/core/ZEPH.Core.Interfaces.Extras.h"
-
-class TZEPHCore;
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // Category 1. For each template of the global file masks (expanded with the file's tags), and for
 // each format in the repository's order, the first existing file beside the real media file is

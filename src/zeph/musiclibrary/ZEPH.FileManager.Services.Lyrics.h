@@ -9,9 +9,7 @@
 #include "zeph/core/ZEPH.Core.Interfaces.Extras.h"
 #include "zeph/musiclibrary/ZBL.SubTitles.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.h"
-
-class TZBLCustomFileInfo;
-struct IZEPHFileInfo;
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 class TZEPHLyricsSearchOptions : public TPersistent {
   ZCL_CLASS(TZEPHLyricsSearchOptions, TPersistent)

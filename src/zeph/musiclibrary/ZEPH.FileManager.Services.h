@@ -11,8 +11,8 @@
 #include "zcl/base/ZCL.Threading.Pool.h"
 #include "zeph/core/ZEPH.Core.Services.Threads.h"
 #include "zeph/core/ZEPH.Core.h"
-
-class TZBLCustomFileInfo;
+#include "zeph/media/ZEPH.Media.Forward.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Forward.h"
 
 // The file-name property of a plugin file-information object.
 constexpr Integer ZEPH_FILEINFO_FILE_NAME = 18;
@@ -31,8 +31,6 @@ struct IZEPHExtraFileInfoRequestProxy : virtual IInterface {
   virtual void Cancel() = 0;
   virtual void SetTaskHandle(TObjHandle Handle) = 0;
 };
-
-class TZEPHAbstractExtraFileInfoTask;
 
 // The pending tasks of a service and their shutdown.
 class TZEPHAbstractExtraFileInfoServiceImpl : public TInterfacedObject,

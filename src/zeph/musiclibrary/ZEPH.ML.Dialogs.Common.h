@@ -5,11 +5,8 @@
 #include "zeph/datalibrary/ZDL.Core.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
-
-class TCustomImageList;
-class TZCLButton;
-class TZCLCustomTreeList;
-class TZCLTreeListNode;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 class TZEPHMLFieldChooser : public TZCLPanel {
   ZCL_CLASS(TZEPHMLFieldChooser, TZCLPanel)

@@ -9,12 +9,9 @@
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
-
-class TZCLButton;
-class TZCLComboBox;
-class TZCLImageList;
-class TZDLCustomFilterControl;
-class TZDLFilterControlGroupRow;
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Forward.h"
 
 // Posted to the control with a row to free (WM_USER).
 constexpr Cardinal ZDL_FILTER_REMOVE_ROW = 0x0400;

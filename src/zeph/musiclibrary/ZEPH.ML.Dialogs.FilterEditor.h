@@ -3,17 +3,11 @@
 // buttons. Texts come from the language file's section "ZEPHMLFilterEditorDialog".
 
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TAction;
-class TActionList;
-class TButton;
-class TZCLPageControl;
-class TZCLPageControlPage;
-class TZCLScrollBox;
-class TZDLDataProvider;
-class TZDLFieldFilterGroup;
-class TZDLFilterControl;
-class TZEPHBackground;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
+#include "zeph/datalibrary/ZDL.Forward.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Forward.h"
 
 class TZEPHMLFilterEditorDialog : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHMLFilterEditorDialog, TZCLLocalizableForm)

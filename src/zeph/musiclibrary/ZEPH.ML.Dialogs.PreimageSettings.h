@@ -4,15 +4,10 @@
 // resynchronizes its playlist. Texts come from the section "ZEPHMLPreimageDialog".
 
 #include "zeph/musiclibrary/ZEPH.ML.Dialogs.FilterEditor.h"
-
-class TCheckBox;
-class TZCLEdit;
-class TZCLLabel;
-class TZCLPanel;
-class TZCLSpinEdit;
-class TZDLFilter;
-class TZEPHMLFieldChooser;
-class TZEPHMLPlaylistPreimage;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/datalibrary/ZDL.Forward.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Forward.h"
 
 class TZEPHMLPreimageDialog : public TZEPHMLFilterEditorDialog {
   ZCL_CLASS(TZEPHMLPreimageDialog, TZEPHMLFilterEditorDialog)

@@ -7,9 +7,8 @@
 #include "zeph/musiclibrary/ZEPH.ML.Types.h"
 
 #include "zcl/base/ZCL.Classes.Collections.h"
-
-class TZCLIniFile;
-class TZEPHMusicLibraryDataSource;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Forward.h"
 
 struct IZEPHMLListenerDataSource : virtual IInterface {
   RTL_INTERFACE(IZEPHMLListenerDataSource, IInterface, "{4E1B9D07-2A6C-4F83-9C15-7D0E3B8A6F21}")

@@ -6,9 +6,7 @@
 
 #include "zeph/musiclibrary/ZEPH.ML.Types.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.h"
-
-class TZCLTimer;
-class TZCLXMLNode;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZEPHMLPlaylistPreimageFactory : public TZEPHPlaylistPreimageFactory {
   ZCL_CLASS(TZEPHMLPlaylistPreimageFactory, TZEPHPlaylistPreimageFactory)

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "zeph/datalibrary/ZDL.DataController.h"
-
-class TZCLCriticalSection;
-class TZCLStringList;
-class TZEPHPlaylistPreimageFactory;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
 // Kinds of background tasks.
 constexpr Integer ZEPHMLTaskGroupingData = 1;

@@ -13,11 +13,9 @@
 #include "zeph/datalibrary/ZDL.UI.Views.GroupingTree.h"
 #include "zeph/datalibrary/ZDL.UI.Views.Table.h"
 #include "zeph/core/ZEPH.Core.Interfaces.Extras.h"
-
-class TZCLStringList;
-class TZCLTimer;
-class TZDLFilter;
-class TZEPHMLFileItems;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/datalibrary/ZDL.Forward.h"
+#include "zeph/musiclibrary/ZEPH.MusicLibrary.Forward.h"
 
 // Asked on the data controller.
 struct IZEPHMLDataDeleteByFilter : virtual IInterface {
@@ -110,8 +108,6 @@ class TZEPHMLGroupingTreeSubClass : public TZDLGroupingTreeViewSubClass {
  private:
   TZDLField* FFileNameField = nullptr;
 };
-
-class TZEPHMLTableSubClass;
 
 class TZEPHMLTableFetchDataHelper : public TZDLTableViewFetchDataHelper {
   ZCL_CLASS(TZEPHMLTableFetchDataHelper, TZDLTableViewFetchDataHelper)

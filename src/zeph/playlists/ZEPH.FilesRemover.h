@@ -6,9 +6,8 @@
 #include <functional>
 
 #include "zcl/base/ZCL.Threading.Pool.h"
-
-class TZCLStringList;
-class TfrmFilesScannerDialog;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
 // Flags of a removal.
 constexpr Byte zfrReportFailures = 0x01;

@@ -4,8 +4,7 @@
 
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/playlists/ZEPH.FilesScanner.h"
-
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Each report waits on the worker until the UI thread has handled it; progress at most every
 // 100 ms.

@@ -8,10 +8,8 @@
 
 #include "zcl/base/ZCL.Threading.Pool.h"
 #include "zeph/media/ZEPH.FileManager.Extensions.h"
-
-class TZCLSortedStrings;
-class TZCLStringList;
-struct IZBLFileInfo;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 // A lower limit a file must exceed while enabled.
 class TZEPHFilesScannerFilter : public TObject {

@@ -7,9 +7,8 @@
 #include "zeph/media/ZBL.FileChangeNotifier.h"
 #include "zeph/playlists/ZEPH.Playlists.Queue.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
-
-class TComponent;
-class TZCLStringList;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 enum TZEPHPlaylistPlaybackMode { ppmJumpToNext, ppmRepeat, ppmStopOnEnd };
 

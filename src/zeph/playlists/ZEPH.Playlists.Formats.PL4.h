@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "zeph/playlists/ZEPH.Playlists.Formats.h"
-
-class TZCLStringSharedTable;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZEPHPL4FormatWriter : public TZEPHPlaylistFormatCustomTextWriter {
   ZCL_CLASS(TZEPHPL4FormatWriter, TZEPHPlaylistFormatCustomTextWriter)

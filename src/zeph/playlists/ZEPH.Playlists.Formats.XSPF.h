@@ -9,10 +9,7 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "zeph/playlists/ZEPH.Playlists.Formats.h"
-
-class TZCLXMLWriter;
-class TZCLXMLDocument;
-class TZCLXMLReader;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class EZEPHXSPFError : public Exception {
  public:

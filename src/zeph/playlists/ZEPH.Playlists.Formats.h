@@ -9,11 +9,9 @@
 #include "rtl/RTL.Interfaces.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zeph/media/ZEPH.FileManager.Extensions.h"
-
-class TStream;
-class TEncoding;
-class TZCLIniFileSection;
-class TZEPHPlaylistCustomItem;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
 struct TZEPHPlaylistSummary {
   Integer ContentFiles = 0;

@@ -3,6 +3,7 @@
 // preimage of its own making.
 
 #include "zeph/core/ZEPH.Core.Interfaces.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
 struct IZEPHPlaylistPreimageListener : virtual IInterface {
   RTL_INTERFACE(IZEPHPlaylistPreimageListener, IInterface, "{4C1E7A90-2B6D-4F38-9E05-7A3D1C8B6F21}")
@@ -40,16 +41,12 @@ struct IZEPHPlaylistPreimageFilesSource : virtual IInterface {
 
 // ---- what plugins see of playlists ----------------------------------------------------------
 
-struct IZEPHPlaylist;
-struct IZEPHPlaylistGroup;
-
 struct IZEPHPlaylistItem : virtual IZEPHPropertyList {
   RTL_INTERFACE(IZEPHPlaylistItem, IZEPHPropertyList, "{4C1E7A90-2B6D-4F38-9E05-7A3D1C8B6F30}")
   // Reads the file's information again; E_FAIL leaves the entry as it was.
   virtual HRESULT ReloadInfo() = 0;
 };
 
-class TZEPHPlaylistItem;
 struct IZEPHPlaylistItemInternal : virtual IZEPHPlaylistItem {
   RTL_INTERFACE(IZEPHPlaylistItemInternal, IZEPHPlaylistItem, "{5AE0169F-0729-4922-8BCD-062574E17AD5}")
   virtual TZEPHPlaylistItem* GetItemObject() = 0;

@@ -5,14 +5,9 @@
 
 #include "vcl/VCL.StdCtrls.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
-class TZCLCheckComboBox;
-class TZCLEdit;
-class TZCLLabel;
-class TZCLPageControl;
-class TZCLPageControlPage;
-class TZCLPanel;
-class TZEPHPlaylistFoldersPreimage;
 class TZEPHSearchPathList;
 
 class TZEPHPlaylistFoldersPreimageDialog : public TZCLLocalizableForm {

@@ -3,8 +3,7 @@
 // without its subfolders, leaving out excluded extensions; it may watch the folders.
 
 #include "zeph/playlists/ZEPH.Playlists.Preimages.h"
-
-class TZCLSearchPaths;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZEPHPlaylistFoldersPreimage : public TZEPHPlaylistCustomAutoSyncPreimage {
   ZCL_CLASS(TZEPHPlaylistFoldersPreimage, TZEPHPlaylistCustomAutoSyncPreimage)

@@ -8,12 +8,8 @@
 #include "vcl/VCL.StdCtrls.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TZCLEdit;
-class TZCLFileDialog;
-class TZCLLabel;
-class TZCLPanel;
-class TZEPHPlaylistBasedPreimage;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
 class TZEPHPlaylistPreimageDialog : public TZCLLocalizableForm {
   ZCL_CLASS(TZEPHPlaylistPreimageDialog, TZCLLocalizableForm)

@@ -4,8 +4,7 @@
 
 #include "zeph/playlists/ZEPH.Playlists.Interfaces.h"
 #include "zeph/playlists/ZEPH.Playlists.Preimages.h"
-
-class TZCLStringList;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZEPHPlaylistPluginBasedPreimage : public TZEPHPlaylistCustomPreimage, public IZEPHPlaylistPreimageListener {
   ZCL_CLASS(TZEPHPlaylistPluginBasedPreimage, TZEPHPlaylistCustomPreimage)

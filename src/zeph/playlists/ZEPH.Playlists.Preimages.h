@@ -8,12 +8,8 @@
 
 #include "zcl/base/ZCL.Threading.Pool.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
-
-class TZCLXMLNode;
-class TZCLXMLDocument;
-struct IZCLFileSystemWatcherTask;
-class TZEPHPlaylistPreimageFactory;
-class TZEPHPlaylistCustomPreimage;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
 class TZEPHPlaylistCustomPreimageTask : public TZCLTask {
   ZCL_CLASS(TZEPHPlaylistCustomPreimageTask, TZCLTask)

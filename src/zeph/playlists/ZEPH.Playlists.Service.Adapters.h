@@ -5,9 +5,8 @@
 #include "zeph/core/ZEPH.Core.Adapters.h"
 #include "zeph/playlists/ZEPH.Playlists.Interfaces.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
-
-class TZCLListenerList;
-class TZEPHPlaylistCustomPreimage;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
 class TZEPHPlaylistItemAdapter : public TZEPHCustomObjectAdapter, public IZEPHPlaylistItemInternal {
   ZCL_CLASS(TZEPHPlaylistItemAdapter, TZEPHCustomObjectAdapter)

@@ -4,10 +4,8 @@
 
 #include "rtl/RTL.Interfaces.h"
 #include "zcl/base/ZCL.Classes.h"
-
-class TZCLIniFileSection;
-class TZCLListenerList;
-class TZBLRecentList;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 // Flags of a playlist's settings.
 constexpr Cardinal zpsfGrouping = 0x0002;

@@ -8,17 +8,9 @@
 #include "zeph/media/ZEPH.FileManager.Extensions.h"
 #include "zeph/playlists/ZEPH.FilesScanner.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.h"
-
-class TZBLFileInfo;
-class TZCLFormatString;
-class TZCLStringList;
-class TZCLStringSet;
-class TZCLTimer;
-class TZEPHPlaylistItems;
-struct IZEPHMusicLibrary;
-
-class TZEPHPlaylistItem;
-class TZEPHPlaylistStorage;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
 // The player's templates with the entry's own values: "%Custom" is the entry's text, and the
 // macros of values playlists do not keep are gone.

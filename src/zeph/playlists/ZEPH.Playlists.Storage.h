@@ -12,18 +12,9 @@
 #include "zeph/playlists/ZEPH.Playlists.Formats.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zeph/playlists/ZEPH.Playlists.Types.h"
-
-class TZEPHPlaylistGroup;
-class TZEPHPlaylistGroups;
-class TZEPHPlaylistStorage;
-class TZEPHPlaylistStorageManager;
-class TZEPHPlaylistStorageAbstractPreimage;
-class TZEPHPlaylistStorageTagsScanTask;
-class TZEPHPlaylistStorageHistory;
-class TZCLStringList;
-class TZEPHFileManagerExpandAttributes;
-struct IZBLFileInfo;
-struct IZEPHPlaybackQueueItemInternal;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
 // Change flags of a playlist.
 constexpr Word zpcName = 0x0001;

@@ -12,8 +12,8 @@
 #include "zeph/core/ZEPH.Core.Interfaces.h"
 #include "zeph/plugins/ZEPH.Plugins.API.h"
 #include "zeph/plugins/ZEPH.Plugins.Visuals.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 
-class TZEPHPlugin;
 class TZEPHPluginCoreBridge;
 
 // A plugin library's object as the program sees it. The library's objects have the plain layout

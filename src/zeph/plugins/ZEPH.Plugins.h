@@ -16,9 +16,7 @@
 #include "zcl/base/ZCL.Threading.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
 #include "zeph/plugins/ZEPH.Plugins.API.h"
-
-class TZEPHPluginPresenter;
-class TZEPHPluginManager;
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 RTL_EXCEPTION(EZEPHPluginError, Exception);
 

@@ -8,8 +8,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zeph/pluginui/ZEPH.Core.UI.h"
-
-class TZCLResourceColor;
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 // ---- plugin interfaces ----------------------------------------------------------------------------
 

@@ -8,9 +8,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.OleVariant.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
-
-class TZCLFileDialog;
-class TZCLProgressDialog;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // ---- plugin interfaces ----------------------------------------------------------------------------
 

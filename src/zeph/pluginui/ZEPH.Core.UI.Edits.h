@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "zeph/pluginui/ZEPH.Core.UI.h"
-
-class TCustomEdit;
-class TZCLCustomEdit;
-class TZCLEditButton;
-class TZCLMemo;
-struct IZEPHUIEditButton;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 // Property identifiers of the text-entry controls.
 constexpr Integer ZEPH_UI_EDIT_PROP_BORDERS = 31;

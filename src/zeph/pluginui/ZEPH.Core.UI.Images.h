@@ -6,8 +6,7 @@
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zeph/core/ZEPH.Core.Images.h"
 #include "zeph/pluginui/ZEPH.Core.UI.h"
-
-class TZCLImageList;
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 struct IZEPHUIImageList2 : virtual IInterface {
   RTL_INTERFACE(IZEPHUIImageList2, IInterface, "{7E2A1C40-5D11-4B8E-9F60-1A2B3C4D0120}")

@@ -6,10 +6,7 @@
 #include <unordered_map>
 
 #include "zeph/pluginui/ZEPH.Core.UI.h"
-
-class TZCLPageControl;
-class TZCLPageControlPage;
-class TZCLTabControl;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 struct IZEPHUITabSheet : virtual IZEPHUIWinControl {
   RTL_INTERFACE(IZEPHUITabSheet, IZEPHUIWinControl, "{7E2A1C40-5D11-4B8E-9F60-1A2B3C4D01B0}")

@@ -10,8 +10,7 @@
 
 #include "zcl/base/ZCL.Classes.h"
 #include "zeph/pluginui/ZEPH.Core.UI.h"
-
-struct IZEPHUIForm;
+#include "zeph/core/ZEPH.Core.Forward.h"
 
 struct IZEPHServiceUI : virtual IInterface {
   RTL_INTERFACE(IZEPHServiceUI, IInterface, "{7E2A1C40-5D11-4B8E-9F60-1A2B3C4D018C}")

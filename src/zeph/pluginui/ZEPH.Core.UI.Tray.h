@@ -4,8 +4,7 @@
 // to the one given with that balloon.
 
 #include "zeph/pluginui/ZEPH.Core.UI.h"
-
-class TZCLTrayIcon;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // Property identifiers of the tray icon.
 constexpr Integer ZEPH_UI_TRAY_PROP_ID = 1;

@@ -9,10 +9,8 @@
 
 #include "vcl/VCL.Controls.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
-
-class TCanvas;
-class TIcon;
-class TZCLSubControlOptions;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 // 13 integers, in this order.
 struct TZEPHUIPlacement {

@@ -9,9 +9,7 @@
 #include "os/OS.Types.h"
 #include "vcl/VCL.Controls.h"
 #include "zcl/base/ZCL.Classes.h"
-
-class TZCLHintWindow;
-class TZCLResourceColor;
+#include "zcl/ui/ZCL.UI.Forward.h"
 
 constexpr Integer EqualizerBandCount = 20;
 

@@ -9,10 +9,9 @@
 
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
-class TActionList;
-class TCustomAction;
-class TZCLSearchPaths;
 class TZEPHSearchPathList;
 
 // Column 0 holds the folder, the node's Tag its Recursive flag.

@@ -5,8 +5,7 @@
 
 #include "zse/controls/ZSE.Controls.TextDisplays.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
-
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // The frame of a button-like control: State is the bound state (pin "State"), FramesPerState the
 // frames of one state, FrameCount the texture's. A sub-state shows only when a state has frames

@@ -6,8 +6,7 @@
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zse/engine/ZSE.Animations.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
-
-class TZCLBlurFilter;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 enum TZSECoverArtDisplayAnimation : Byte {
   cdaNone,

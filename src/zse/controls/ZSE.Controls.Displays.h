@@ -8,8 +8,7 @@
 #include "zse/controls/ZSE.Controls.h"
 #include "zeph/ui/ZEPH.UI.EqualizerDisplay.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
-
-class TZCLBlurFilter;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // Text fitted to Digits cells: padded left with spaces; one sign too many is dropped; longer text
 // keeps its first Digits - 1 characters and ends in "-".

@@ -13,9 +13,8 @@
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
-
-class TZCLTimer;
-class TZSEPopupMenu;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // Whether C separates words: blanks and "*", "+", ",", "-", ".".
 bool ZSEEditIsDelimiter(Char C);

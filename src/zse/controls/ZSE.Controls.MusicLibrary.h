@@ -14,12 +14,11 @@
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Bindings.SearchHistory.h"
-
-class TZCLPopupMenu;
-class TZCLStyle;
-class TZDLStyleTableView;
-class TZCLMenuItem;
-class TZBLRecentList;
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zeph/datalibrary/ZDL.Forward.h"
+#include "zeph/media/ZEPH.Media.Forward.h"
+#include "zse/controls/ZSE.Controls.Forward.h"
 
 class TZSECustomCompoundControl : public TZSEControl,
                                   public IZCLCompoundControlSubClassContainer,
@@ -198,8 +197,6 @@ class TZSEMusicLibraryGroupingTree : public TZSEMusicLibraryCustomControl {
  protected:
   TZCLCompoundControlSubClass* CreateSubClass() override;
 };
-
-class TZSEMusicLibraryTablePresetsMenu;
 
 class TZSEMusicLibraryTableSubClass : public TZEPHMLTableSubClass {
   ZCL_CLASS(TZSEMusicLibraryTableSubClass, TZEPHMLTableSubClass)

@@ -12,13 +12,8 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.IncrementalSearch.h"
 #include "zeph/playlists/ZEPH.Playlists.Controller.h"
 #include "zse/engine/ZSE.Resources.h"
-
-class TZCLSearchString;
-class TZCLTimer;
-class TZSEPlaylistView;
-class TZSEPlaylistViewItem;
-class TZSEPlaylistViewItemList;
-class TZSEPlaylistViewNavigator;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/controls/ZSE.Controls.Forward.h"
 
 enum TZEPHPlaylistHeaderExpandButtonPosition : Byte { ebpLeft, ebpRight };
 ZCL_ENUM(TZEPHPlaylistHeaderExpandButtonPosition, ebpLeft, ebpRight);

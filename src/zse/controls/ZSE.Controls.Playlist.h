@@ -7,8 +7,7 @@
 #include "zse/providers/ZSE.Providers.Time.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Bindings.SearchHistory.h"
-
-class TZBLRecentList;
+#include "zeph/media/ZEPH.Media.Forward.h"
 
 class TZSEPlaylist : public TZSEPlaylistView,
                      public TZSEBindingProviderDelegate,

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "zse/controls/ZSE.Controls.Sliders.h"
-
-class TZCLRegionData;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // A label's template is static (shown as it is) when it is not empty and has no "%" before a
 // letter.

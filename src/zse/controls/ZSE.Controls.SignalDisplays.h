@@ -7,10 +7,9 @@
 #include "zse/controls/ZSE.Controls.Displays.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
-
-struct TZEPHVisualData;
-class TZCLRegionData;
-class TZCLDib;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zeph/core/ZEPH.Core.Forward.h"
+#include "zse/controls/ZSE.Controls.Forward.h"
 
 // Scoped: the shift state has its own ssLeft and ssRight.
 enum class TZSESignalSource : Byte { ssCommon, ssLeft, ssRight };
@@ -193,8 +192,6 @@ class TZSEWaveformDisplay : public TZSECustomSignalDisplay {
   Integer GetWantedData() override { return ZSEVisualDataWaveform; }
   bool DrawColumn(TZCLPixel32* Column, Integer Height, Integer Stride, const TZEPHVisualData& Data) override;
 };
-
-class TZSEVisualDisplay;
 
 // A 300 ms transition of the visual display, over a snapshot of what it showed when it began.
 class TZSEVisualDisplayAnimation : public TZCLAnimation {

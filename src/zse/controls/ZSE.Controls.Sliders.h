@@ -7,6 +7,8 @@
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // The value at P along a track L long with a thumb S long: 0..100, 0 when the thumb fills it.
 Single ZSESliderMap(Integer P, Integer L, Integer S);
@@ -30,9 +32,6 @@ class TZSEBindingActionScrollToSliderAdapter : public TInterfacedObject, public 
  private:
   IPtr<IZSEBindingServiceActionScroll> FScroll;
 };
-
-class TZSEHintWindow;
-class TZCLTimer;
 
 class TZSECustomSlider : public TZSEControl, public IZSEHandlerMouseWheel, public IZSEHandlerSpecialActionOnRMC {
   ZCL_CLASS(TZSECustomSlider, TZSEControl)

@@ -12,10 +12,9 @@
 #include "zeph/core/ZEPH.Core.Interfaces.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
-
-class TStream;
-class TZCLTimer;
-class TZSETabControl;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/controls/ZSE.Controls.Forward.h"
 
 enum TZSETabControlTabsZOrder : Byte { tctzFromLeftAndRightToMain, tctzFromLeftToRight, tctzFromRightToLeft };
 ZCL_ENUM(TZSETabControlTabsZOrder, tctzFromLeftAndRightToMain, tctzFromLeftToRight, tctzFromRightToLeft);

@@ -7,9 +7,9 @@
 
 #include "zse/controls/ZSE.Controls.Displays.h"
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
-
-class TZCLFont;
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zse/controls/ZSE.Controls.Forward.h"
 
 // A template is static when no "%" is followed by an ASCII letter: it is shown as it is.
 bool ZSEIsStaticTemplate(const String& Template);
@@ -125,8 +125,6 @@ ZCL_ENUM(TZSETextDisplayLayout, SingleLine, MultiLine, Marquee);
 
 // No hyperlink colour of its own: the layout's default applies.
 constexpr TAlphaColor ZSEHyperlinkColorNone = 0x00010203;
-
-class TZSETextDisplayEx;
 
 class TZSETextDisplayTextLayout32 : public TZCLTextLayout32 {
   ZCL_CLASS(TZSETextDisplayTextLayout32, TZCLTextLayout32)

@@ -15,11 +15,9 @@
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Schema.h"
-
-class TZSEControl;
-class TZCLPopupMenu;
-class TZCLResourceColor;
-class TZCLResource;
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zse/controls/ZSE.Controls.Forward.h"
 
 // Passes every TZCLResource reachable through Object's class-typed properties of the given
 // visibilities to Proc; other non-component objects are walked into when Recursive.

@@ -7,8 +7,8 @@
 
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
-
-class TZSERenderBuffer;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZSEAnimation : public TZCLFrameBasedAnimation {
   ZCL_CLASS(TZSEAnimation, TZCLFrameBasedAnimation)
@@ -76,9 +76,6 @@ class TZSEAnimations {
 };
 
 void ZSEAnimationsInitialize();
-
-class TZSEBaseForm;
-class TZCLTimer;
 
 // Moves a form's opacity towards the transparency setting, and makes it opaque while the
 // application is active or the mouse is over the form (as the options say). Options: 1 animate

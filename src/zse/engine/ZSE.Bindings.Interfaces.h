@@ -13,10 +13,9 @@
 #include "os/OS.Types.h"
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Interfaces.h"
-
-class TComponent;
-class TZCLStringList;
-class TZSERenderBuffer;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // ---- services --------------------------------------------------------------------------------
 

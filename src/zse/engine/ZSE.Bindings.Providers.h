@@ -14,12 +14,10 @@
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
-
-class TPropInfo;
-class TPopupMenu;
-class TZCLComponentList;
-class TZCLSortedStrings;
-class TZSECustomBindings;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // A change of one service to one bindings client when all it does is write one integer service's
 // value to a number property of the element: the few objects the write reads, so that telling the

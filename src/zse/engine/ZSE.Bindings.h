@@ -14,16 +14,10 @@
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/engine/ZSE.Schema.h"
-
-class TPropInfo;
-class TPopupMenu;
-class TZCLObjectList;
-class TZCLXMLNode;
-class TZSECustomBindings;
-class TZSEBindings;
-class TZSEBindingLinkExpression;
-class TZSEBindingProvider;
-struct TZSEBindingDirectWrite;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // ---- links -------------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Variant.h"
 #include "zcl/base/ZCL.Expressions.Math.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // Told after a global variable was defined or changed.
 struct IZSEExpressionGlobalVariablesListener : virtual IInterface {
@@ -69,8 +70,6 @@ struct TZSEBindingLinkExpressionContext {
   Variant Value;         // the value arriving through the link
   Variant CurrentValue;  // the target's current value, or the scroll delta of a scroll action
 };
-
-class TZSEBindingLinkExpression;
 
 class TZSEBindingLinkExpressionFactory : public TZSEMathExpressionFactory {
   ZCL_CLASS(TZSEBindingLinkExpressionFactory, TZSEMathExpressionFactory)

@@ -9,6 +9,8 @@
 
 #include "rtl/RTL.Geometry.h"
 #include "vcl/VCL.Controls.h"
+#include "vcl/VCL.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // Sizing codes: 0 none, 1 bottom, 2 left, 3 right, 4 top, 5 top-left, 6 top-right,
 // 7 bottom-left, 8 bottom-right.
@@ -26,7 +28,6 @@ Byte ZSEGetSizingCode(const TZSESizingBorder& B, const TPoint& P);
 TCursor ZSESizingCursor(Byte Code);
 
 // Wheel deltas of one element collected into notches of 120; another element starts afresh.
-class TZSEDragImage;
 class TZSEWheelAccumulator {
  public:
   // Notch gets true for up (the remainder is not negative), false for down, once per notch.
@@ -63,10 +64,6 @@ class TZSEResizeTracker {
   Integer FSnapDistance;
   Byte FCode;
 };
-
-class TZSEBaseForm;
-class TCustomForm;
-class TZSELayoutDockSite;
 
 // The engine's snap switch: moving and sizing snap only while it is on.
 extern bool EngineSnapEnabled;

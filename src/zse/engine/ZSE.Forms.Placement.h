@@ -9,8 +9,7 @@
 
 #include "os/OS.Monitors.h"
 #include "zse/engine/ZSE.Forms.h"
-
-class TZCLIniFileSection;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // The size limits of a form, in pixels; 0 is no limit.
 using TZSEFormSizeLimits = TZSESizeLimits;

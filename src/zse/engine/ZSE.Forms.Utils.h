@@ -10,12 +10,11 @@
 #include "rtl/RTL.Interfaces.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TComponent;
-class TCustomForm;
-class TZCLDropTarget;
-class TZCLSkinImageSetItem;
-class TZCLTimer;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // Where a window sits relative to another: 1 left of it, 2 above, 3 right, 4 below; 0 apart.
 class TZSEMagnet {
@@ -149,8 +148,6 @@ struct IZSEToolbarForm : virtual IInterface {
   virtual bool GetPlacementLocked() = 0;
   virtual void SetPlacementLocked(bool Value) = 0;
 };
-
-class TZSEPopupMenu;
 
 // The shared menu of a skin form's screen-edge placement, built again for each form.
 TZSEPopupMenu* ToolbarPopup(TCustomForm* Form);

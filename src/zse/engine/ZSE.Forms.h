@@ -20,18 +20,10 @@
 #include "zse/engine/ZSE.Forms.Input.h"
 #include "zse/engine/ZSE.Layout.h"
 #include "zse/engine/ZSE.Types.h"
-
-class TZCLDib;
-class TZCLIniFile;
-class TZCLIniFileSection;
-class TZSEBaseForm;
-class TZSEFormPlaceAnchors;
-class TZSERenderBuffer;
-class TZSECustomFormDragger;
-class TZSELayoutDockSite;
-class TZSEFormShowHideAnimation;
-class TZSEFormAlphaBlendAnimation;
-class TMenuItem;
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // The shape of a top-level skin window without layered windows: one rectangle per run of pixels
 // whose alpha is at least Threshold, row by row; (0, 0, 1, 1) when no pixel qualifies or there is

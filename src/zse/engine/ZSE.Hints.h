@@ -3,6 +3,7 @@
 // resolves through the loaded skin's theme instead of the editor's own skin.
 
 #include "zcl/ui/ZCL.UI.HintWindow.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZSEStyleHint : public TZCLStyleHint {
   ZCL_CLASS(TZSEStyleHint, TZCLStyleHint)
@@ -22,8 +23,6 @@ class TZSEHintWindow : public TZCLHintWindow {
   // The style resolves through the current skin theme's hint style.
   void AfterConstruction() override;
 };
-
-class TZSETexture;
 
 // Below the main text, up to two further lines from the element's hint data (the hold and the
 // context action), each line led by a small glyph drawn in the text colour.

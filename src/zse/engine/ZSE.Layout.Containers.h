@@ -18,8 +18,8 @@
 #include "zse/engine/ZSE.Layout.h"
 #include "zse/engine/ZSE.Layout.Calculator.h"
 #include "zse/engine/ZSE.Schema.h"
-
-class TZCLIniFile;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // A container is a binding provider of its own: "IsActive" (the pointer is over it) and
 // "Visibility" (reads Visible; its action toggles it).
@@ -201,8 +201,6 @@ class TZSELayoutContainer : public TZSELayoutTexture,
 
 enum TZSELayoutSpliterStyle : Byte { lssControl, lssOverlay };
 ZCL_ENUM(TZSELayoutSpliterStyle, lssControl, lssOverlay);
-
-class TZSELayoutSplitView;
 
 // The bar between the split view's panes: drawn with the view's splitter texture on top of both
 // panes, hit before them, and dragged with the left button to move the split. Its bounds are the
@@ -420,8 +418,6 @@ RTL_EXCEPTION(EZSEDockingError, EInvalidOperation);
 RTL_EXCEPTION(EZSEDockSiteCannotAcceptForm, EZSEDockingError);
 RTL_EXCEPTION(EZSEDockSiteCannotReleaseForm, EZSEDockingError);
 
-class TZSELayoutDockSite;
-
 // The forms a dock site may hold (duplicates allowed) and its default form. In the skin
 // document: attribute "default" and one "form" element with attribute "name" per entry.
 class TZSELayoutDockSiteForms : public TZCLUnknownPersistent, public IZSESchemaCustomStoring {
@@ -527,8 +523,6 @@ enum TZSELayoutTabbedGroupAnimation : Byte {
 };
 ZCL_ENUM(TZSELayoutTabbedGroupAnimation, tgaNone, tgaFade, tgaSlideLeftToRight, tgaSlideRightToLeft,
          tgaSlideTopToBottom, tgaSlideBottomToTop, tgaSlideHorizontal, tgaSlideVertical, tgaPaperSlide);
-
-class TZSEPaperSlideAnimationOptions;
 
 // Child containers as pages: exactly one, the active page, is visible; the user's choice is
 // remembered by name, and a switch may be animated.

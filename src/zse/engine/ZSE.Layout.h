@@ -20,13 +20,8 @@
 #include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Schema.h"
 #include "zse/engine/ZSE.Types.h"
-
-class TZSERenderBuffer;
-class TZCLIniFile;
-class TZCLXMLNode;
-class TZSELayout;
-class TZSELayoutCalculator;
-class TZSELayoutCustomItem;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 enum TZSELayoutAlignment : Byte { laTop, laBottom, laLeft, laRight, laClient };
 ZCL_ENUM(TZSELayoutAlignment, laTop, laBottom, laLeft, laRight, laClient);

@@ -18,23 +18,9 @@
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zse/engine/ZSE.Skins.h"
-
-class TFont;
-class TZCLIniFile;
-class TZCLXMLDocument;
-class TZCLXMLNode;
-class TZSEBaseForm;
-class TZSEGluedForms;
-class TZSECustomFloatArrow;
-class TZCLTimer;
-class TZSELayoutDockSite;
-class TZSEScene;
-class TZSESchema;
-class TZSESkinManifest;
-class TZSESkinTheme;
-class TZSECustomLocalizations;
-class TZSECustomProviders;
-class TZSECustomSettings;
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // Window messages of the engine to its forms.
 constexpr UINT ZSEMessageAppActivate = 0x1400;

@@ -8,12 +8,10 @@
 
 #include "zcl/graphics/ZCL.Graphics.Blend.h"
 #include "zcl/graphics/ZCL.Graphics.Render.h"
-
-class TZCLResourceTexture;
-class TZCLTextLayout;
-class TZCLRegionData;
-class TFont;
-class TZSERenderBuffer;
+#include "vcl/VCL.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // The clip saved by ClipPush; opaque to callers.
 using TZSERenderBufferClipState = HRGN;

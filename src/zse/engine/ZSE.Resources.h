@@ -14,10 +14,8 @@
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zse/engine/ZSE.Schema.Adapters.h"
-
-class TCanvas;
-class TZSEFont;
-class TZSETexture;
+#include "vcl/VCL.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 enum TZSEFontAssignedValue : Byte { afavName, afavColor, afavSize, afavQuality, afavStyle, afavShadow };
 ZCL_ENUM(TZSEFontAssignedValue, afavName, afavColor, afavSize, afavQuality, afavStyle, afavShadow);
@@ -105,7 +103,6 @@ class TZSEFont : public TZCLResourceFont {
   TZSEFontShadow* FShadow = nullptr;
 };
 
-class TZSEOptionsPersistent;
 using TZSEOptionsChangeEvent = TDelegate<void(TZSEOptionsPersistent* Sender)>;
 
 // Option sets of skin elements: every change reaches the owner through OnChange.

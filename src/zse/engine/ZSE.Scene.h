@@ -11,8 +11,7 @@
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Forms.h"
-
-class TZSEScene;
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // The bounds of the monitor the scene is on.
 class TZSESceneMonitor : public TZSEFormPersistent {

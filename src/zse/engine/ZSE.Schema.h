@@ -16,11 +16,9 @@
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Classes.h"
-
-class TComponent;
-class TZCLXMLNode;
-class TZSESchema;
-class TZSESkinResources;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // Told around the loading of an object's properties.
 struct IZSESchemaLoaderListener : virtual IInterface {

@@ -14,14 +14,11 @@
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zse/engine/ZSE.Hints.h"
 #include "zse/engine/ZSE.Types.h"
-
-class TBitmap;
-class TZCLImageList;
-class TZCLIniFile;
-class TZCLSkinImage;
-class TZCLSkinImageSetItem;
-class TZCLXMLNode;
-class TZSESchema;
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 enum TZSEScalingFactor : Byte {
   sfAuto,
@@ -89,8 +86,6 @@ class TZSESkinManifest : public TPersistent {
   static inline TZSESkinManifest* FCurrent = nullptr;
   TZSEScaleFactors FSupportedScaleFactors;
 };
-
-class TZSESkinTheme;
 
 // The collection a theme style mirrors its slots into: what it lacks it asks of the theme.
 class TZSESkinThemeStyleCollection : public TZCLResourceCollection {

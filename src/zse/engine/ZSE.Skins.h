@@ -12,16 +12,11 @@
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zse/engine/ZSE.Types.h"
-
-class TBitmap;
-class TZCLBitmap;
-class TZCLIniFile;
-class TZCLSkinImage;
-class TZCLSkinImageSet;
-class TZCLSkinImageSetItem;
-class TZCLXMLDocument;
-class TZSESkin;
-class TZSESkinDetails;
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // ---- errors ----------------------------------------------------------------------------------
 

@@ -10,12 +10,10 @@
 #include "rtl/RTL.Set.h"
 #include "vcl/VCL.Controls.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
-
-class TComponent;
-class TControl;
-class TWinControl;
-class TZCLIniFile;
-struct TMessage;
+#include "os/OS.Forward.h"
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // The engine's general error; also the base of the skin container's errors.
 RTL_EXCEPTION(EZSEException, Exception);

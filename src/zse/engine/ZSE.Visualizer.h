@@ -8,9 +8,8 @@
 #include "os/OS.Types.h"
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Objects.h"
-
-class TZCLCriticalSection;
-class TZCLRegionData;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 struct TComplexSingle {
   float Re = 0;

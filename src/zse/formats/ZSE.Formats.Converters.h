@@ -9,11 +9,9 @@
 #include <set>
 
 #include "zse/engine/ZSE.Skins.h"
-
-class TZCLXMLDocument;
-class TZCLXMLNode;
-class TZSESkinManifest;
-class TzsXMLItem;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zse/engine/ZSE.Engine.Forward.h"
+#include "zse/script/ZSE.Script.Forward.h"
 
 // ASCII case-insensitive ordering of names.
 struct TZSENameLess {

@@ -5,8 +5,7 @@
 // window, scroll-bar and spectrum rules, tray and menu images).
 
 #include "zse/formats/ZSE.Formats.Converters.h"
-
-class TZCLSkinImage;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 class TZSESkinConverter400 : public TZSESkinConverter450 {
   ZCL_CLASS(TZSESkinConverter400, TZSESkinConverter450)

@@ -9,9 +9,8 @@
 #include "rtl/RTL.Geometry.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zse/engine/ZSE.Skins.h"
-
-class TZCLIniFile;
-class TZCLSkinImage;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // What a legacy object becomes: the control class (without prefix), the object that drives it,
 // its pins and its context menu. Empty when nothing is known about the object.

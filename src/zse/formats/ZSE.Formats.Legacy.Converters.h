@@ -4,9 +4,7 @@
 // 3.50.
 
 #include "zse/formats/ZSE.Formats.Legacy.Converter.h"
-
-class TZCLXMLDocument;
-class TZCLXMLNode;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // 3.03.
 class TZSESkinFormatZCSPv33Converter : public TZSESkinFormatZCS3v1Converter {

@@ -9,8 +9,7 @@
 // allocation or a read past its end.
 
 #include "zse/engine/ZSE.Skins.h"
-
-class TZCLIniFile;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // ---- the scrambled package family -----------------------------------------------------------
 

@@ -5,9 +5,7 @@
 
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zcl/base/ZCL.MUI.h"
-
-class TZSEScene;
-class TZSECustomVisualItem;
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZSEAboutAction : public TZSEAction {
   ZCL_CLASS(TZSEAboutAction, TZSEAction)

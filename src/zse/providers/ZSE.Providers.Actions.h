@@ -7,9 +7,8 @@
 #include "vcl/VCL.ActnList.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
-
-class TZCLPopupMenu;
-class TZSEAction;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
+#include "zse/providers/ZSE.Providers.Forward.h"
 
 class TZSECustomAction : public TAction, public IZEPHMessageHook {
   ZCL_CLASS(TZSECustomAction, TAction)

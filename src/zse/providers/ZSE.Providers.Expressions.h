@@ -9,8 +9,7 @@
 
 #include "zcl/base/ZCL.Expressions.FormatString.h"
 #include "zse/engine/ZSE.Expressions.h"
-
-class TZSEBindingClient;
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 // The math dialect whose function names may stand apart from their argument lists
 // ("Max (Value1, Value2)").

@@ -14,8 +14,7 @@
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.AlbumArts.h"
 #include "zeph/musiclibrary/ZEPH.FileManager.Services.Lyrics.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
-
-class TZCLCustomExpressionFactory;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZSEProviderFileInfo : public TZSECustomProvider,
                              public IZSEBindingServiceDataTextEx,

@@ -5,9 +5,8 @@
 
 #include "zse/providers/ZSE.Providers.h"
 #include "zeph/musiclibrary/ZEPH.ML.Manager.h"
-
-class TPopupMenu;
-class TZCLTimer;
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // What a storage may implement to take files dropped on its tab.
 struct IZEPHMLDataStorageDropFiles : virtual IInterface {

@@ -5,9 +5,7 @@
 
 #include "rtl/RTL.Interfaces.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
-
-class TZCLListenerList;
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // The service's identity among the core's services; extensions registered with the core under
 // this identifier become its listeners.

@@ -11,10 +11,7 @@
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Types.h"
-
-class TZCLExpression;
-class TZCLCustomExpressionFactory;
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 class TZSECustomOperatorProvider : public TZSEBindingClient, public TZSEBindingProviderDelegate {
   ZCL_CLASS(TZSECustomOperatorProvider, TZSEBindingClient)

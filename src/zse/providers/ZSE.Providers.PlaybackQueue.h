@@ -5,8 +5,7 @@
 
 #include "zse/providers/ZSE.Providers.h"
 #include "zeph/media/ZBL.FileInfo.h"
-
-class TZEPHPlaylistItem;
+#include "zeph/playlists/ZEPH.Playlists.Forward.h"
 
 class TZSEProviderCustomPlaybackQueue : public TZSECustomProvider {
   ZCL_CLASS(TZSEProviderCustomPlaybackQueue, TZSECustomProvider)

@@ -9,8 +9,8 @@
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
 #include "zse/engine/ZSE.Schema.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 
-class TZCLTimer;
 class TZSEProviderPlayerStateTrackSelection;
 
 enum TZSOPlaybackState : Byte { opsStop, opsPause, opsPlay };

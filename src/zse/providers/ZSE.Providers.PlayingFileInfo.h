@@ -6,8 +6,7 @@
 #include "zse/providers/ZSE.Providers.LiveLyrics.h"
 #include "zse/providers/ZSE.Providers.Waveform.h"
 #include "zeph/media/ZEPH.FileInfo.Formatter.h"
-
-class TZSEProviderPlayingFileInfo;
+#include "zse/providers/ZSE.Providers.Forward.h"
 
 // Without a provider the macros answer placeholders, for previews of templates.
 class TZSEProviderPlayingFileInfoFormatter : public TZEPHFileInfoFormatStringFactory {

@@ -8,8 +8,7 @@
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Strings.h"
-
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 enum TZSERunningLineRunningAnimation : Byte { rraNone, rraLeft, rraRight };
 ZCL_ENUM(TZSERunningLineRunningAnimation, rraNone, rraLeft, rraRight);

@@ -8,8 +8,7 @@
 
 #include "zse/providers/ZSE.Providers.h"
 #include "zeph/core/ZEPH.Core.Scrobbler.h"
-
-class TZSEProviderScrobbler;
+#include "zse/providers/ZSE.Providers.Forward.h"
 
 // The base of the provider's own services. Track services listen to the scrobbler only from
 // their first read until the next reset.

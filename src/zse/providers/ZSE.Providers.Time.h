@@ -5,8 +5,7 @@
 
 #include "rtl/RTL.DateTime.h"
 #include "zse/providers/ZSE.Providers.h"
-
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // A time in seconds. Its owner is the object whose time it shows.
 class TZSEProviderTimeCustomService : public TZSEBindingProviderCustomService,

@@ -11,6 +11,7 @@
 #include "zeph/plugins/ZEPH.Plugins.Visuals.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/ZSE.Types.h"
+#include "zse/providers/ZSE.Providers.Forward.h"
 
 // One frame as the object visual clients receive.
 class TZSEProviderVisualFrame : public TObject {
@@ -18,8 +19,6 @@ class TZSEProviderVisualFrame : public TObject {
  public:
   TZEPHVisualData Data{};
 };
-
-class TZSEFullScreenVisualDisplay;
 
 using TZSEProviderVisualGetDataEvent = TDelegate<void(TObject* Sender, TZEPHVisualData& Data, Integer Flags)>;
 

@@ -8,8 +8,7 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zeph/core/ZEPH.Core.Interfaces.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
-
-class TZSECustomProvider;
+#include "zse/providers/ZSE.Providers.Forward.h"
 
 // The binding of a custom provider: after every change of its client list it calls the owner's
 // ActiveChanged with whether clients remain (so repeated calls with one value happen).

@@ -7,15 +7,8 @@
 #include <vector>
 
 #include "zse/script/ZSE.Script.Program.h"
+#include "zse/script/ZSE.Script.Forward.h"
 
-class TzsXMLDocument;
-class TzsXMLItem;
-class TzsParser;
-class TzsDesignator;
-class TzsDesignatorItem;
-class TzsExpression;
-class TzsSetExpression;
-class TzsStatement;
 struct TzsGrammar;
 struct TzsGrammarNode;
 

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "zse/script/ZSE.Script.Program.h"
-
-class TzsXMLItem;
-class TzsDesignator;
+#include "zse/script/ZSE.Script.Forward.h"
 
 enum TzsDesignatorKind : Byte { dkOther, dkVariable, dkStringArray, dkArray };
 

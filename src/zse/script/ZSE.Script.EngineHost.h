@@ -8,8 +8,7 @@
 
 #include "rtl/RTL.Objects.h"
 #include "zse/script/ZSE.Script.Host.h"
-
-class TZSEManager;
+#include "zse/engine/ZSE.Engine.Forward.h"
 
 class TZSEScriptEngineHost : public TObject, public IZSEScriptHost {
   ZCL_CLASS(TZSEScriptEngineHost, TObject)

@@ -5,9 +5,7 @@
 // selectors. Also the operator table that maps an operator's text to its node class.
 
 #include "zse/script/ZSE.Script.Program.h"
-
-class TzsDesignator;
-class TzsSetExpression;
+#include "zse/script/ZSE.Script.Forward.h"
 
 enum TzsOperatorType : Byte {
   opNone,

@@ -11,8 +11,7 @@
 #include "rtl/RTL.TypInfo.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/script/ZSE.Script.Program.h"
-
-class TZCLComponentFreeNotifier;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // What the host module needs of the skin engine.
 class IZSEScriptHost {

@@ -17,15 +17,8 @@
 
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Variant.h"
-
-class TzsScript;
-class TzsStatement;
-class TzsParamItem;
-class TzsCustomHelper;
-class TzsMethodHelper;
-class TzsClassVariable;
-class TzsXMLDocument;
-class TStream;
+#include "rtl/RTL.Forward.h"
+#include "zse/script/ZSE.Script.Forward.h"
 
 enum TzsVarType : Byte {
   zvtInt,

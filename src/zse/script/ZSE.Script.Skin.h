@@ -15,9 +15,8 @@
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Schema.h"
 #include "zse/script/ZSE.Script.Program.h"
-
-class TStream;
-class TzsXMLDocument;
+#include "rtl/RTL.Forward.h"
+#include "zse/script/ZSE.Script.Forward.h"
 
 // The kind of skin file that holds a script (".script").
 constexpr Integer ZseSkinFileKindScript = 7;

@@ -4,9 +4,7 @@
 // while a statement runs becomes a run-time error carrying the innermost statement's position.
 
 #include "zse/script/ZSE.Script.Program.h"
-
-class TzsDesignator;
-class TzsSetExpression;
+#include "zse/script/ZSE.Script.Forward.h"
 
 // A plain list: runs its children in order. The base of every statement.
 class TzsStatement : public TzsItemList {

@@ -7,8 +7,7 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Objects.h"
-
-class TStream;
+#include "rtl/RTL.Forward.h"
 
 RTL_EXCEPTION(EZScriptInvalidXmlFormat, Exception);
 

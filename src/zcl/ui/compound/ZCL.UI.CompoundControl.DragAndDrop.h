@@ -4,11 +4,9 @@
 // image, auto-scrolls and ends the gesture; a drag object may hand the gesture to a drop source.
 
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.ViewInfo.h"
-
-class TDragImageList;
-class TZCLBitmap;
-class TZCLIniFile;
-class TZCLTimer;
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 class TZCLCompoundControlDragObject : public TZCLUnknownObject {
   ZCL_CLASS(TZCLCompoundControlDragObject, TZCLUnknownObject)

@@ -5,6 +5,7 @@
 
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 struct TZCLCompoundControlScrollInfo {
   Integer Min = 0;
@@ -13,8 +14,6 @@ struct TZCLCompoundControlScrollInfo {
   Integer Page = 0;
   Integer Position = 0;
 };
-
-class TZCLCompoundControlScrollBarViewInfo;
 
 class TZCLCompoundControlScrollBarPartViewInfo : public TZCLCompoundControlCustomViewInfo,
                                                  public IZCLHotTrackObject,

@@ -11,13 +11,8 @@
 #include "zcl/ui/ZCL.UI.DragDrop.Source.h"
 #include "zcl/ui/ZCL.UI.HintWindow.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
-
-class TZCLCompoundControlCustomViewInfo;
-class TZCLCompoundControlDragAndDropController;
-class TZCLCompoundControlDragObject;
-class TZCLCompoundControlSubClass;
-class TZCLDropSource;
-class TZCLStyleScrollBox;
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // Change flags of the compound-control layer; descendants add higher bits.
 inline constexpr Cardinal ChangeContent = 1;

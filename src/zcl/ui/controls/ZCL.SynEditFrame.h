@@ -5,8 +5,7 @@
 // editor is not owned; it may be freed at any time.
 
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
-
-class TCustomSourceEdit;
+#include "vcl/VCL.Forward.h"
 
 class TZCLSynEditFrame : public TZCLCustomMemoContainer {
   ZCL_CLASS(TZCLSynEditFrame, TZCLCustomMemoContainer)

@@ -12,12 +12,11 @@
 #include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Delegates.h"
 #include "zcl/base/ZCL.Classes.h"
-
-class TWinControl;
-class TZCLImageList;
-class TZCLIniFile;
-class TZCLAeroPeek;
-struct TMessage;
+#include "os/OS.Forward.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // Progress states of a taskbar button.
 inline constexpr Integer TBPF_NOPROGRESS = 0;

@@ -7,6 +7,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 class TZCLStyleCheckBox : public TZCLStyleButton {
   ZCL_CLASS(TZCLStyleCheckBox, TZCLStyleButton)
@@ -82,8 +83,6 @@ class TZCLCheckBoxSubControlOptions : public TZCLSubControlOptions {
   bool FEnabled = true;
   bool FApplying = false;
 };
-
-class TZCLCheckBoxActionLink;
 
 class TZCLCustomCheckBox : public TZCLCustomButton {
   friend class TZCLCheckBoxActionLink;

@@ -9,8 +9,7 @@
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
-
-class TZCLColorPalette;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 enum TZCLColorPaletteStyle : Byte { cpsOffice, cpsClassic };
 ZCL_ENUM(TZCLColorPaletteStyle, cpsOffice, cpsClassic);

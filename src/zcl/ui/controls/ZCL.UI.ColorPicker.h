@@ -8,9 +8,8 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
-
-class TZCLBitmap;
-class TZCLColorPickerSubClass;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // The colour as the picker holds it; RGB and the code are derived.
 class TZCLColorPickerColorInfo : public TObject {

@@ -6,9 +6,7 @@
 #include <functional>
 
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
-
-class TZCLCheckComboBox;
-class TZCLImageComboBox;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // The text and tag both kinds of item carry, over the item class each descends from.
 template <class TBase>

@@ -9,6 +9,7 @@
 #include "rtl/RTL.StringList.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 enum TZCLComboBoxMode : Byte { cbmEdit, cbmList };
 ZCL_ENUM(TZCLComboBoxMode, cbmEdit, cbmList);
@@ -107,8 +108,6 @@ class TZCLBasicComboBox : public TZCLCustomComboBox {
   Integer FLoadedItemIndex = -1;
   Integer FSelectionLock = 0;
 };
-
-class TZCLComboBox;
 
 class TZCLComboBoxStrings : public TStringList {
   ZCL_CLASS(TZCLComboBoxStrings, TStringList)

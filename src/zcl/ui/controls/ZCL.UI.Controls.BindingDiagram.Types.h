@@ -9,6 +9,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Geometry.h"
 #include "zcl/base/ZCL.Classes.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 inline constexpr TZCLPersistentChanges DiagramChangeStructure = 1;
 inline constexpr TZCLPersistentChanges DiagramChangePosition = 2;
@@ -20,9 +21,6 @@ using TZCLBindingDiagramPinMode = TSet<TZCLBindingDiagramPinModeItem>;
 
 // Bit 0: arrow at the target end, bit 1: arrow at the source end.
 using TZCLBindingDiagramArrows = Byte;
-
-class TZCLBindingDiagramData;
-class TZCLBindingDiagramObject;
 
 class TZCLBindingDiagramObjectPin : public TObject {
   ZCL_CLASS(TZCLBindingDiagramObjectPin, TObject)

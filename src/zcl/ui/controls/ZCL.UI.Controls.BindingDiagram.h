@@ -12,11 +12,7 @@
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.Types.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingStyle.h"
-
-class TZCLBindingDiagramSubClass;
-class TZCLBindingDiagramSubClassViewInfo;
-class TZCLBindingDiagramObjectViewInfo;
-class TZCLBindingDiagramLinkViewInfo;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // ---- options and style ------------------------------------------------------------------------
 

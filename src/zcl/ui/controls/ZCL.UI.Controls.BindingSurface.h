@@ -13,11 +13,8 @@
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingStyle.h"
-
-class TZCLBindingSurface;
-class TZCLBindingSurfaceLink;
-class TZCLBindingSurfaceObject;
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 enum TZCLBindingSurfaceLinkDirection : Byte { ldToSource, ldToTarget };
 ZCL_ENUM(TZCLBindingSurfaceLinkDirection, ldToSource, ldToTarget);
@@ -140,8 +137,6 @@ class TZCLBindingSurfaceObjectProperties : public TZCLCollection {
  private:
   TZCLBindingSurfaceObject* FOwnerObject;
 };
-
-class TZCLBindingSurfaceHitTest;
 
 // A card: the Target card of the surface or a source card.
 class TZCLBindingSurfaceObject : public TPersistent {

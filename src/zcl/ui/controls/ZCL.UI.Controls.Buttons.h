@@ -8,19 +8,15 @@
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/ZCL.UI.Controls.Utils.h"
-
-class TCustomImageList;
-class TChangeLink;
-class TPopupMenu;
-class TZCLGlyph;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // The state a button-like part is drawn in; also the row of its texture frame.
 enum TZCLButtonState : Byte { bstNormal, bstHover, bstPressed, bstDisabled, bstFocused };
 
 enum TZCLButtonFlag : Byte { bfPressed, bfHover, bfEnabled, bfFocused, bfDown, bfDefault };
 using TZCLButtonFlags = TSet<TZCLButtonFlag>;
-
-class TZCLStyleButton;
 
 struct IZCLButtonOwner : IZCLControl {
   RTL_INTERFACE(IZCLButtonOwner, IZCLControl, "{8B1E6C20-4F7A-4C31-9E58-0A3D2B6F7101}")
@@ -211,8 +207,6 @@ class TZCLCustomButton : public TZCLCustomControl, public IZCLButtonOwner {
   TZCLCustomButtonSubClass* FSubClass = nullptr;
   bool FShowCaption = true;
 };
-
-class TZCLSimpleButtonActionLink;
 
 class TZCLSimpleButton : public TZCLCustomButton, public IZCLGlyph {
   friend class TZCLSimpleButtonActionLink;

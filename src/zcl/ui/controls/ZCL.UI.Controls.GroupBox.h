@@ -8,6 +8,7 @@
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Insight.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 enum TZCLGroupBoxCheckBoxAction : Byte { cbaNone, cbaToggleChildrenEnableState, cbaToggleMinimizeState };
 ZCL_ENUM(TZCLGroupBoxCheckBoxAction, cbaNone, cbaToggleChildrenEnableState, cbaToggleMinimizeState);
@@ -90,8 +91,6 @@ class TZCLCustomGroupBox : public TZCLContainer, public IZCLCursorProvider, publ
   TRect FCaptionBounds;
   TRect FFrameRect;
 };
-
-class TZCLGroupBox;
 
 class TZCLGroupBoxCheckBox : public TPersistent {
   ZCL_CLASS(TZCLGroupBoxCheckBox, TPersistent)

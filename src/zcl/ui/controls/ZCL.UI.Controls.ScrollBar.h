@@ -4,8 +4,8 @@
 // that is the appearance of the library's own bars; and the scroll bar control.
 
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
-
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 enum TZCLScrollBarPart : Byte { spNone, spButtonBack, spButtonForward, spThumb, spTrackBack, spTrackForward };
 
@@ -52,8 +52,6 @@ class TZCLStyleScrollBox : public TZCLStyle, public IZCLScrollBarAppearance {
  protected:
   void InitializeResources() override;
 };
-
-class TZCLScrollBarSubClass;
 
 class TZCLScrollBarViewInfoItem : public TZCLUnknownObject, public IZCLAnimateControl {
   ZCL_CLASS(TZCLScrollBarViewInfoItem, TZCLUnknownObject)

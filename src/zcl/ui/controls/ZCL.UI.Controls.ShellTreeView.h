@@ -6,12 +6,8 @@
 
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
-
-struct TZCLDriveInfo;
-class TZCLIniFile;
-class TZCLShellFolder;
-class TZCLShellTreeViewSubClass;
-class TZCLPopupMenu;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // One folder icon of ours, 16 x 16.
 class TZCLShellImageList : public TZCLImageList {

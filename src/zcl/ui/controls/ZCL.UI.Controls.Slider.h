@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
-
-class TZCLHintWindow;
-class TZCLTimer;
-class TZCLSlider;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 enum TZCLOrientation : Byte { oHorizontal, oVertical };
 ZCL_ENUM(TZCLOrientation, oHorizontal, oVertical);

@@ -4,8 +4,7 @@
 // at its former size. One code path serves both orientations through a small view-info object.
 
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
-
-class TZCLSplitter;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // The horizontal orientation (splitters of left- and right-aligned controls).
 class TZCLSplitterViewInfo : public TObject {

@@ -8,8 +8,7 @@
 
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/controls/ZCL.UI.Insight.h"
-
-class TZCLCustomTabControl;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 enum TZCLTabsStyle : Byte { tsTab, tsHeader, tsHeaderAlt };
 enum TZCLTabsPosition : Byte { tpTop, tpBottom };
@@ -204,8 +203,6 @@ class TZCLTabControl : public TZCLCustomTabControl {
   TZCLTab* GetActiveTab() const;
   void Localize(const String& Section, const String& Name) override;
 };
-
-class TZCLPageControl;
 
 class TZCLPageControlPage : public TZCLCustomControl {
   ZCL_CLASS(TZCLPageControlPage, TZCLCustomControl)

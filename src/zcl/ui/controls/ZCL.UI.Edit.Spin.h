@@ -6,8 +6,8 @@
 
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.h"
-
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // ---- spin buttons -------------------------------------------------------------------------------
 
@@ -83,8 +83,6 @@ ZCL_ENUM(TZCLSpinEditAssignedValue, seavIncCount, seavMaxValue, seavMinValue);
 using TZCLSpinEditAssignedValues = TSet<TZCLSpinEditAssignedValue>;
 
 using TZCLEditGetDisplayTextEvent = TDelegate<void(TObject* Sender, const Variant& AValue, String& ADisplayText)>;
-
-class TZCLSpinEdit;
 
 class TZCLSpinEditOptionsValue : public TZCLLockablePersistent {
   ZCL_CLASS(TZCLSpinEditOptionsValue, TZCLLockablePersistent)

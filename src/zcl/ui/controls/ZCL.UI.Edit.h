@@ -6,9 +6,7 @@
 #include "rtl/RTL.Variant.h"
 #include "vcl/VCL.StdCtrls.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
-
-class TCustomImageList;
-class TChangeLink;
+#include "vcl/VCL.Forward.h"
 
 // ---- input masks ------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 enum TZCLFormattedLabelOption : Byte { floAutoDetectEmails, floAutoDetectURLs, floAutoDetectTimeCodes };
 ZCL_ENUM(TZCLFormattedLabelOption, floAutoDetectEmails, floAutoDetectURLs, floAutoDetectTimeCodes);
@@ -24,8 +25,6 @@ class TZCLStyleFormattedLabel : public TZCLStyleContent {
  protected:
   void InitializeResources() override;
 };
-
-class TZCLFormattedLabelSubClass;
 
 // The layout takes its default colours from the sub-class's style and enabled state.
 class TZCLFormattedLabelFormattedText : public TZCLTextLayout {

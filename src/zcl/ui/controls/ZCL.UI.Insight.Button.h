@@ -9,17 +9,8 @@
 #include "zcl/ui/ZCL.UI.PopupWindow.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Insight.h"
-
-class TAction;
-class TActionList;
-class TFont;
-class TZCLTreeList;
-class TZCLTreeListNode;
-class TZCLUIInsightButton;
-class TZCLStyleEdit;
-class TZCLStyleEditButton;
-class TZCLStyleScrollBox;
-class TZCLStyleTreeList;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 using TZCLUIInsightButtonSearchQueryEvent = TDelegate<void(TObject* Sender, TZCLUIInsightSearchQueueBuilder* Sources)>;
 

@@ -9,8 +9,7 @@
 
 #include "vcl/VCL.Controls.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
-
-class TZCLUIInsightSearchQueueBuilder;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 class TZCLUIInsightCandidate : public TObject {
   ZCL_CLASS(TZCLUIInsightCandidate, TObject)

@@ -11,13 +11,9 @@
 #include "zcl/ui/ZCL.UI.Style.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
-
-class TStringList;
-class TZCLTimer;
-class TZCLMenuPopupLooper;
-class TZCLMenuPopupWindow;
-class TZCLMainMenu;
-class TZCLPopupMenu;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // Private messages of the menu windows.
 inline constexpr UINT MSG_MENU_ITEMCLICK = 0x914;       // wParam source, lParam the TMenuItem

@@ -7,11 +7,8 @@
 #include "zcl/graphics/ZCL.Graphics.Render.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
-
-class TCustomImageList;
-class TChangeLink;
-class TPicture;
-class TZCLImageBox;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // ---- image box --------------------------------------------------------------------------------
 

@@ -6,11 +6,9 @@
 #include "os/OS.Types.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
-
-class TIcon;
-class TPopupMenu;
-class TZCLTimer;
-class TZCLTrayIcon;
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 enum TZCLTrayIconBalloonKind : Byte { tibNone, tibInfo, tibWarning, tibError };
 

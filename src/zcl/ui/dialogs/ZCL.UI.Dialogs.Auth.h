@@ -7,8 +7,7 @@
 
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/base/ZCL.Web.Auth.h"
-
-class TZCLEdit;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // Called on the listener thread with the request line; raising an Exception shows its message in
 // the browser and keeps the dialog waiting.

@@ -7,10 +7,7 @@
 
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
-
-class TZCLColorPalette;
-class TZCLColorPicker;
-class TZCLPanel;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // Called after the dialog wrote its value into the caller's variable or font (Apply, OK, and a
 // Cancel that undoes an earlier Apply).

@@ -7,13 +7,8 @@
 #include "rtl/RTL.Set.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TZCLButton;
-class TZCLCheckBox;
-class TZCLEdit;
-class TZCLIniFile;
-class TZCLPanel;
-class TZCLShellTreeView;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // Bits 1, 2, 4 and 8 of the caller's options.
 enum TZCLFolderBrowserOption : Byte { fboRecursiveCheckBox, fboCheckBoxes, fboPathEdit, fboAllowLibraryPaths };

@@ -6,14 +6,9 @@
 #include "vcl/VCL.Controls.h"
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.ColorPicker.h"
-
-class TFont;
-class TZCLCheckBox;
-class TZCLEdit;
-class TZCLPanel;
-class TZCLStyleHatch;
-class TZCLTreeList;
-class TZCLFontPickerDialog;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // The sizes the size list offers.
 inline constexpr Integer FontPickerSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};

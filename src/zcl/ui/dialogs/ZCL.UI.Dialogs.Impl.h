@@ -6,11 +6,8 @@
 
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
-
-class TPngImage;
-class TZCLComboBox;
-class TZCLTreeList;
-class TZCLTreeListNode;
+#include "vcl/VCL.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // The icon of a kind at Size pixels (square); null for dikNone or when it cannot be loaded. The
 // caller frees it.

@@ -9,21 +9,10 @@
 #include "rtl/RTL.Set.h"
 #include "rtl/RTL.Variant.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
-
-class TCustomImageList;
-class TGraphic;
-class TPngImage;
-class TZCLAeroPeek;
-class TZCLButton;
-class TZCLComboBox;
-class TZCLEdit;
-class TZCLIniFile;
-class TZCLImageComboBox;
-class TZCLImageList;
-class TZCLLabel;
-class TZCLMemo;
-class TZCLProgressBar;
-class TZCLStringList;
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // ---- common dialog texts ----------------------------------------------------------------------
 

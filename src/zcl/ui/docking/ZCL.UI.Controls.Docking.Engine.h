@@ -7,8 +7,7 @@
 
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
-
-class TZCLSkinImage;
+#include "zcl/graphics/ZCL.Graphics.Forward.h"
 
 // A zone window: a small click-through picture of an arrow (frame 0 normal, 1 highlighted).
 class TZCLDockZone : public TCustomForm {

@@ -14,18 +14,9 @@
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
-
-class TZCLXMLNode;
-class TZCLXMLDocument;
-class TZCLDockEngine;
-class TZCLDockZone;
-class TZCLDockGroup;
-class TZCLDockSite;
-class TZCLDockSiteSideBar;
-class TZCLDockSiteSideBars;
-class TZCLFloatDockForm;
-class TZCLAnimation;
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // A control refused by the parent it was given.
 RTL_EXCEPTION(EInvalidInsert, Exception);

@@ -11,18 +11,11 @@
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Variant.h"
 #include "zcl/base/ZCL.Classes.h"
-
-class TCanvas;
-class TComponent;
-class TFont;
-class TPersistent;
-class TZCLCustomResourceCollection;
-class TZCLStringList;
-class TZCLStyleEdit;
-class TZCLStyleHatch;
-class TZCLStyleTreeList;
-class TZCLPropertyEditor;
-struct TZCLInplaceInfo;
+#include "rtl/RTL.Forward.h"
+#include "vcl/VCL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 // ---- what the inspector offers its editors -------------------------------------------------------
 

@@ -11,10 +11,8 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
-
-class TZCLSearchEdit;
-class TZCLSearchString;
-class TZCLObjectInspectorSubClass;
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 using TZCLObjectInspectorPropertyAddEvent =
     TDelegate<void(TObject* Sender, TObject* AObject, PPropInfo APropInfo, bool& AAllow)>;

@@ -5,14 +5,12 @@
 #include <unordered_map>
 
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
-
-class TStream;
-class TZCLIniFile;
+#include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 enum TZCLTreeListCompareMode : Byte { tlcmUndefined, tlcmString, tlcmInteger, tlcmSmart };
 ZCL_ENUM(TZCLTreeListCompareMode, tlcmUndefined, tlcmString, tlcmInteger, tlcmSmart);
-
-class TZCLTreeListColumns;
 
 class TZCLTreeListColumn : public TZCLCollectionItem {
   ZCL_CLASS(TZCLTreeListColumn, TZCLCollectionItem)
@@ -108,8 +106,6 @@ class TZCLTreeListColumns : public TCollection {
   IZCLTreeList* FTreeList;
   TZCLTreeListColumnList FDrawingOrder;
 };
-
-class TZCLTreeListGroups;
 
 class TZCLTreeListGroup : public TZCLUnknownPersistent,
                           public IZCLTreeNodeLink,

@@ -5,8 +5,7 @@
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
-
-class TZCLTimer;
+#include "zcl/base/ZCL.Base.Forward.h"
 
 // Cell hints only with the option; header hints always.
 class TZCLTreeListHintController : public TZCLCompoundControlHintController {

@@ -8,10 +8,7 @@
 
 #include "zcl/ui/ZCL.UI.Controls.Utils.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.SubClass.h"
-
-class TZCLTreeListColumn;
-class TZCLTreeListGroup;
-class TZCLTreeListNode;
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 RTL_EXCEPTION(EZCLTreeListException, Exception);
 

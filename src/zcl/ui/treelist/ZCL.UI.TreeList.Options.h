@@ -4,9 +4,7 @@
 
 #include "zcl/ui/controls/ZCL.UI.Controls.IncrementalSearch.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.SubClass.h"
-
-class TChangeLink;
-class TCustomImageList;
+#include "vcl/VCL.Forward.h"
 
 struct IZCLTreeListOptionsListener : virtual IInterface {
   RTL_INTERFACE(IZCLTreeListOptionsListener, IInterface, "{8B1E6C20-4F7A-4C31-9E58-0A3D2B6F7501}")

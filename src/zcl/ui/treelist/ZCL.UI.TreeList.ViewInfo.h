@@ -6,17 +6,8 @@
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.ScrollBars.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
-
-class TZCLStyleEdit;
-class TZCLStyleEditButton;
-class TZCLTreeListContentViewInfo;
-class TZCLTreeListEditingController;
-class TZCLTreeListNodeViewInfo;
-class TZCLTreeListSorter;
-class TZCLTreeListSubClass;
-class TZCLPopupMenu;
-class TZCLStylePopupMenu;
-struct TZCLInplaceInfo;
+#include "zcl/ui/ZCL.UI.Forward.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Forward.h"
 
 using TZCLTreeListCompareEvent =
     TDelegate<void(TObject* Sender, TZCLTreeListNode* ALeft, TZCLTreeListNode* ARight, Integer& AResult)>;
@@ -35,8 +26,6 @@ using TZCLTreeListEditingEvent =
 using TZCLTreeListEditInitializeEvent =
     TDelegate<void(TObject* Sender, const TZCLInplaceInfo& AParams, TComponent* AEdit)>;
 
-class TZCLTreeListColumnViewInfo;
-
 // What a cell handler is given; Bounds is narrowed to the text area before the value is drawn.
 struct TZCLTreeListNodeCustomDrawData {
   TRect Bounds;
@@ -51,7 +40,6 @@ struct TZCLTreeListNodeCustomDrawData {
 
 enum TZCLTreeListDropTargetInsertMode { dtimBefore, dtimAfter, dtimInto, dtimOver };
 
-class TZCLDropTarget;
 enum TZCLDropAction : Byte;
 using TZCLTreeListDragSortingNodeDropEvent =
     TDelegate<void(TObject* Sender, TZCLTreeListNode* ANode, TZCLTreeListDropTargetInsertMode AMode, bool& AHandled)>;
