@@ -5,8 +5,16 @@
 // No member lets an exception reach the plugin: errors answer E_UNEXPECTED, counts -1.
 
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Splitter.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
+#include "zcl/ui/controls/ZCL.UI.FormattedLabel.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
+#include "zcl/ui/controls/ZCL.UI.ScrollBox.h"
+#include "zeph/core/ZEPH.Core.Background.h"
 #include "zeph/pluginui/ZEPH.Core.UI.h"
 #include "zcl/ui/ZCL.UI.Forward.h"
 
@@ -205,144 +213,174 @@ class TMyRadioBox : public TZCLRadioBox {
 
 // ---- wrappers -------------------------------------------------------------------------------------
 
-class TZEPHUIButtonControl : public TZEPHUIWinControl, public virtual IZEPHUIButton {
-  ZCL_CLASS(TZEPHUIButtonControl, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUIButton)
+// The shape every wrapper shares: the plugin interface I over Base (the control or windowed-control
+// wrapper, or another member), a component of class TComp made with the owner it is given, and
+// the component's events ChangeEvent and PaintEvent (TNotifyEvent members, or null for none)
+// reported to the plugin as OnChanged and OnPaint while the wrapper lives. A member keeps only its
+// own mapping, computed identifiers and further events.
+template <class Base, class I, class TComp, auto ChangeEvent = nullptr, auto PaintEvent = nullptr>
+class TZEPHUIWrapper : public Base, public virtual I {
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  template <class X>
+  using TMetaClassFor = typename Base::template TMetaClassFor<X>;  // the base's is behind a dependent base
+
+  ZCL_CLASS(TZEPHUIWrapper, Base)
+  RTL_INTERFACES(Base, I)
+ public:
+  using Base::Base;
+  // The font's style as bits (bold 1, italic 2, underline 4, strike-out 8), for the members that
+  // publish it as "FontStyle": the font itself publishes nothing. 0 once the component is gone.
+  Integer GetFontStyle() const {
+    TControl* control = this->AsControl();
+    if (!control) return 0;
+    const TFontStyles style = control->GetFont()->GetStyle();
+    Integer bits = 0;
+    for (TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
+      if (style.Contains(s)) bits |= 1 << Integer(s);
+    return bits;
+  }
+  void SetFontStyle(Integer Value) {
+    TControl* control = this->AsControl();
+    if (!control) return;
+    TFontStyles style;
+    for (TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
+      if (Value & (1 << Integer(s))) style.Include(s);
+    control->GetFont()->SetStyle(style);
+  }
+
+ protected:
+  TComponent* CreateComponent(TComponent* Owner) override { return Create<TComp>(Owner); }
+  // Null once the component is gone.
+  TComp* Component() const { return dynamic_cast<TComp*>(this->FObject); }
+
+  void BindEvents() override {
+    Base::BindEvents();
+    if constexpr (ChangeEvent != nullptr) SetEvent(ChangeEvent, this->ChangedEvent());
+    if constexpr (PaintEvent != nullptr) SetEvent(PaintEvent, TNotifyEvent(this, &TZEPHUIWrapper::PaintWhole));
+  }
+  // A component freed first took its event fields with it: only a live one is cleared.
+  void UnbindEvents() override {
+    Base::UnbindEvents();
+    if constexpr (ChangeEvent != nullptr) SetEvent(ChangeEvent, nullptr);
+    if constexpr (PaintEvent != nullptr) SetEvent(PaintEvent, nullptr);
+  }
+
+ private:
+  // The event is a member of the class that declares it (a radio box's click is a control's, not
+  // a check box's), so the component is reached as that class.
+  template <class C>
+  void SetEvent(TNotifyEvent C::*Event, TNotifyEvent Handler) {
+    if (auto* component = dynamic_cast<C*>(this->FObject)) component->*Event = Handler;
+  }
+  // The plugin paints over the whole control, after the control itself.
+  void PaintWhole(TObject*) {
+    if (TComp* component = Component())
+      TZEPHUICustomDraw::Draw(this->AsSender(), this->GetEventsHandler(), component->GetCanvas(),
+                              TRect(0, 0, component->GetWidth(), component->GetHeight()));
+  }
+};
+
+class TZEPHUIButtonControl : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUIButton, TZCLButton, &TZCLButton::OnClick> {
+  ZCL_CLASS(TZEPHUIButtonControl, TZEPHUIWrapper)
+ public:
+  using inherited::inherited;
   static void DeclareProperties(TClassDeclaration<TZEPHUIButtonControl>& D);
   HRESULT DropDown() override;
   // The button's FocusOnClick; writing sets its tab stop alike.
   bool GetFocusable() const;
   void SetFocusable(bool Value);
-  // The font's style as bits: bold 1, italic 2, underline 4, strike-out 8.
-  Integer GetFontStyle() const;
-  void SetFontStyle(Integer Value);
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
   void BindEvents() override;
-  void UnbindEvents() override;
 };
 
-class TZEPHUIBBCControl : public TZEPHUIWinControl, public virtual IZEPHUIBBCBox {
-  ZCL_CLASS(TZEPHUIBBCControl, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUIBBCBox)
+class TZEPHUIBBCControl : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUIBBCBox, TZCLFormattedLabel> {
+  ZCL_CLASS(TZEPHUIBBCControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  using inherited::inherited;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
   void DoSetValueAsObject(Integer PropertyID, IInterface* Value, HRESULT& Result) override;
-
- private:
-  TZCLResourceColor* TextColor() const;
 };
 
-class TZEPHUIBevelControl : public TZEPHUIControl, public virtual IZEPHUIBevel {
-  ZCL_CLASS(TZEPHUIBevelControl, TZEPHUIControl)
-  RTL_INTERFACES(TZEPHUIControl, IZEPHUIBevel)
+class TZEPHUIBevelControl : public TZEPHUIWrapper<TZEPHUIControl, IZEPHUIBevel, TZCLBevel> {
+  ZCL_CLASS(TZEPHUIBevelControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIControl::TZEPHUIControl;
+  using inherited::inherited;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
 };
 
-class TZEPHUIBrandBox : public TZEPHUIWinControl, public virtual IZEPHUIBrandBox {
-  ZCL_CLASS(TZEPHUIBrandBox, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUIBrandBox)
+class TZEPHUIBrandBox : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUIBrandBox, TZEPHBackground> {
+  ZCL_CLASS(TZEPHUIBrandBox, TZEPHUIWrapper)
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  using inherited::inherited;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
 };
 
-class TZEPHUICategoryControl : public TZEPHUIWinControl, public virtual IZEPHUICategory {
-  ZCL_CLASS(TZEPHUICategoryControl, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUICategory)
+class TZEPHUICategoryControl : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUICategory, TZEPHCategory> {
+  ZCL_CLASS(TZEPHUICategoryControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  using inherited::inherited;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
 };
 
-class TZEPHUICheckBoxControl : public TZEPHUIWinControl, public virtual IZEPHUICheckBox {
-  ZCL_CLASS(TZEPHUICheckBoxControl, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUICheckBox)
+class TZEPHUICheckBoxControl
+    : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUICheckBox, TZCLCheckBox, &TZCLCheckBox::OnClick> {
+  ZCL_CLASS(TZEPHUICheckBoxControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  using inherited::inherited;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
-  void BindEvents() override;
-  void UnbindEvents() override;
 };
 
-class TZEPHUIRadioBoxControl : public TZEPHUICheckBoxControl, public virtual IZEPHUIRadioBox {
-  ZCL_CLASS(TZEPHUIRadioBoxControl, TZEPHUICheckBoxControl)
-  RTL_INTERFACES(TZEPHUICheckBoxControl, IZEPHUIRadioBox)
+// Everything of the check box, over a radio box.
+class TZEPHUIRadioBoxControl : public TZEPHUIWrapper<TZEPHUICheckBoxControl, IZEPHUIRadioBox, TMyRadioBox> {
+  ZCL_CLASS(TZEPHUIRadioBoxControl, TZEPHUIWrapper)
  public:
-  using TZEPHUICheckBoxControl::TZEPHUICheckBoxControl;
-
- protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
+  using inherited::inherited;
 };
 
-class TZEPHUIGroupBoxControl : public TZEPHUIWinControl, public virtual IZEPHUIGroupBox {
-  ZCL_CLASS(TZEPHUIGroupBoxControl, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUIGroupBox)
+class TZEPHUIGroupBoxControl : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUIGroupBox, TZEPHContainer,
+                                                     &TZEPHContainer::OnCheckBoxStateChanged> {
+  ZCL_CLASS(TZEPHUIGroupBoxControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  using inherited::inherited;
   static void DeclareProperties(TClassDeclaration<TZEPHUIGroupBoxControl>& D);
   // 0 check box hidden; else 1 none, 2 toggles the children's enabled state, 3 minimizes.
   Integer GetCheckBoxMode() const;
   void SetCheckBoxMode(Integer Value);
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
-  void BindEvents() override;
-  void UnbindEvents() override;
-  TZEPHContainer* AsContainer() const;
 };
 
-class TZEPHUIPanelControl : public TZEPHUIWinControl, public virtual IZEPHUIPanel {
-  ZCL_CLASS(TZEPHUIPanelControl, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUIPanel)
+class TZEPHUIPanelControl
+    : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUIPanel, TZEPHContainer, nullptr, &TZEPHContainer::OnPaint> {
+  ZCL_CLASS(TZEPHUIPanelControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  using inherited::inherited;
 
  protected:
   TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
-  void BindEvents() override;
-  void UnbindEvents() override;
-
- private:
-  void ContainerPaint(TObject* Sender);
 };
 
-class TZEPHUILabelControl : public TZEPHUIControl, public virtual IZEPHUILabel {
-  ZCL_CLASS(TZEPHUILabelControl, TZEPHUIControl)
-  RTL_INTERFACES(TZEPHUIControl, IZEPHUILabel)
+class TZEPHUILabelControl : public TZEPHUIWrapper<TZEPHUIControl, IZEPHUILabel, TZCLLabel> {
+  ZCL_CLASS(TZEPHUILabelControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIControl::TZEPHUIControl;
+  using inherited::inherited;
   static void DeclareProperties(TClassDeclaration<TZEPHUILabelControl>& D);
-  // As the button's.
-  Integer GetFontStyle() const;
-  void SetFontStyle(Integer Value);
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
   void BindEvents() override;
   void UnbindEvents() override;
@@ -350,48 +388,42 @@ class TZEPHUILabelControl : public TZEPHUIControl, public virtual IZEPHUILabel {
 
  private:
   void LabelClick(TObject* Sender);
-  TZCLResourceColor* TextColor() const;
 };
 
-class TZEPHUIValidationLabelControl : public TZEPHUILabelControl, public virtual IZEPHUIValidationLabel {
-  ZCL_CLASS(TZEPHUIValidationLabelControl, TZEPHUILabelControl)
-  RTL_INTERFACES(TZEPHUILabelControl, IZEPHUIValidationLabel)
+class TZEPHUIValidationLabelControl
+    : public TZEPHUIWrapper<TZEPHUILabelControl, IZEPHUIValidationLabel, TZCLValidationLabel> {
+  ZCL_CLASS(TZEPHUIValidationLabelControl, TZEPHUIWrapper)
  public:
-  using TZEPHUILabelControl::TZEPHUILabelControl;
+  using inherited::inherited;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
 };
 
-class TZEPHUIProgressBarControl : public TZEPHUIControl, public virtual IZEPHUIProgressBar {
-  ZCL_CLASS(TZEPHUIProgressBarControl, TZEPHUIControl)
-  RTL_INTERFACES(TZEPHUIControl, IZEPHUIProgressBar)
+class TZEPHUIProgressBarControl : public TZEPHUIWrapper<TZEPHUIControl, IZEPHUIProgressBar, TZCLProgressBar> {
+  ZCL_CLASS(TZEPHUIProgressBarControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIControl::TZEPHUIControl;
+  using inherited::inherited;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
 };
 
-class TZEPHUIScrollBoxControl : public TZEPHUIWinControl, public virtual IZEPHUIScrollBox {
-  ZCL_CLASS(TZEPHUIScrollBoxControl, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUIScrollBox)
+class TZEPHUIScrollBoxControl : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUIScrollBox, TZCLScrollBox> {
+  ZCL_CLASS(TZEPHUIScrollBoxControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  using inherited::inherited;
   HRESULT MakeVisible(IInterface* Control) override;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
 };
 
-class TZEPHUISliderControl : public TZEPHUIWinControl, public virtual IZEPHUISlider {
-  ZCL_CLASS(TZEPHUISliderControl, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUISlider)
+class TZEPHUISliderControl
+    : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUISlider, TZCLSlider, &TZCLSlider::OnChange> {
+  ZCL_CLASS(TZEPHUISliderControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  using inherited::inherited;
   static void DeclareProperties(TClassDeclaration<TZEPHUISliderControl>& D);
   bool GetHorizontal() const;
   void SetHorizontal(bool Value);
@@ -406,50 +438,40 @@ class TZEPHUISliderControl : public TZEPHUIWinControl, public virtual IZEPHUISli
   void DrawBackground(TObject* Sender, TCanvas* Canvas, const TRect& R, bool& Handled);
 };
 
-class TZEPHUISpinEdit : public TZEPHUIWinControl, public virtual IZEPHUISpinEdit {
-  ZCL_CLASS(TZEPHUISpinEdit, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUISpinEdit)
+class TZEPHUISpinEdit
+    : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUISpinEdit, TZCLSpinEdit, &TZCLSpinEdit::OnChange> {
+  ZCL_CLASS(TZEPHUISpinEdit, TZEPHUIWrapper)
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  using inherited::inherited;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
-  void BindEvents() override;
-  void UnbindEvents() override;
 };
 
-class TZEPHUISplitterControl : public TZEPHUIControl, public virtual IZEPHUISplitter {
-  ZCL_CLASS(TZEPHUISplitterControl, TZEPHUIControl)
-  RTL_INTERFACES(TZEPHUIControl, IZEPHUISplitter)
+class TZEPHUISplitterControl
+    : public TZEPHUIWrapper<TZEPHUIControl, IZEPHUISplitter, TZCLSplitter, nullptr, &TZCLSplitter::OnPaint> {
+  ZCL_CLASS(TZEPHUISplitterControl, TZEPHUIWrapper)
  public:
-  using TZEPHUIControl::TZEPHUIControl;
+  using inherited::inherited;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
-  void BindEvents() override;
-  void UnbindEvents() override;
   IPtr<IInterface> DoGetValueAsObject(Integer PropertyID) override;
   void DoSetValueAsObject(Integer PropertyID, IInterface* Value, HRESULT& Result) override;
 
  private:
-  void SplitterPaint(TObject* Sender);
   // The resized control's interface as the plugin gave it.
   IPtr<IInterface> FResizeControl;
 };
 
-class TZEPHUITimeEdit : public TZEPHUIWinControl, public virtual IZEPHUITimeEdit {
-  ZCL_CLASS(TZEPHUITimeEdit, TZEPHUIWinControl)
-  RTL_INTERFACES(TZEPHUIWinControl, IZEPHUITimeEdit)
+class TZEPHUITimeEdit
+    : public TZEPHUIWrapper<TZEPHUIWinControl, IZEPHUITimeEdit, TZCLTimeEdit, &TZCLTimeEdit::OnChange> {
+  ZCL_CLASS(TZEPHUITimeEdit, TZEPHUIWrapper)
  public:
-  using TZEPHUIWinControl::TZEPHUIWinControl;
+  using inherited::inherited;
 
  protected:
-  TComponent* CreateComponent(TComponent* Owner) override;
   void ComponentCreated() override;
-  void BindEvents() override;
-  void UnbindEvents() override;
 };
 
 // Unit start-up: the wrappers' published properties and the adapters of program components that

@@ -15,6 +15,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Splitter.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zeph/core/ZEPH.Core.DialogsData.h"
 #include "zeph/pluginui/ZEPH.Core.Services.GUI.Controls.h"
@@ -95,6 +96,15 @@ TMemberCase Case(const char* Name, Integer PropertyID, Integer Written, Integer 
           PropertyID,
           Written,
           Read};
+}
+template <class W>
+IPtr<TZEPHUIControl> NewControl(PluginControlsTest& T) {
+  return IPtr<TZEPHUIControl>(T.New<W>().get());
+}
+
+template <class C, auto Event>
+TNotifyEvent& EventOf(TControl* Control) {
+  return static_cast<C*>(Control)->*Event;
 }
 }  // namespace
 
@@ -231,6 +241,48 @@ TEST_F(PluginControlsTest, ChangesOfTheComponentsReachThePluginUntilTheWrapperGo
 
   check = nullptr;
   EXPECT_FALSE(checkControl->OnClick);
+}
+
+// Each member that reports an event binds it to the plugin while it lives and clears it when it goes;
+// a radio box's click is the check box's, reached through the control it is.
+TEST_F(PluginControlsTest, EveryReportedEventReachesThePluginAndIsClearedWhenTheWrapperGoes) {
+  struct TEventCase {
+    const char* Name;
+    std::function<IPtr<TZEPHUIControl>(PluginControlsTest&)> Make;
+    std::function<TNotifyEvent&(TControl*)> Event;
+    bool Paint;
+  };
+  const TEventCase cases[] = {
+      {"button click", NewControl<TZEPHUIButtonControl>, EventOf<TControl, &TControl::OnClick>, false},
+      {"check box click", NewControl<TZEPHUICheckBoxControl>, EventOf<TControl, &TControl::OnClick>, false},
+      {"radio box click", NewControl<TZEPHUIRadioBoxControl>, EventOf<TControl, &TControl::OnClick>, false},
+      {"group box check", NewControl<TZEPHUIGroupBoxControl>,
+       EventOf<TZEPHContainer, &TZEPHContainer::OnCheckBoxStateChanged>, false},
+      {"slider change", NewControl<TZEPHUISliderControl>, EventOf<TZCLSlider, &TZCLSlider::OnChange>, false},
+      {"spin edit change", NewControl<TZEPHUISpinEdit>, EventOf<TZCLSpinEdit, &TZCLSpinEdit::OnChange>, false},
+      {"time edit change", NewControl<TZEPHUITimeEdit>, EventOf<TZCLTimeEdit, &TZCLTimeEdit::OnChange>, false},
+      {"panel paint", NewControl<TZEPHUIPanelControl>, EventOf<TZEPHContainer, &TZEPHContainer::OnPaint>, true},
+      {"splitter paint", NewControl<TZEPHUISplitterControl>, EventOf<TZCLSplitter, &TZCLSplitter::OnPaint>, true},
+  };
+  for (const TEventCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    IPtr<TZEPHUIControl> wrapper = c.Make(*this);
+    TControl* control = wrapper->AsControl();
+    ASSERT_TRUE(c.Event(control));
+    if (c.Paint) {
+      TZCLDib dib(40, 40);
+      dib.Reset();
+      const Integer paints = Events->Paints;
+      ASSERT_EQ(wrapper->PaintTo(dib.GetCanvas()->GetHandle(), 0, 0), S_OK);
+      EXPECT_GT(Events->Paints, paints);
+    } else {
+      const Integer changes = Events->Changes;
+      c.Event(control)(control);
+      EXPECT_EQ(Events->Changes, changes + 1);
+    }
+    wrapper = nullptr;
+    EXPECT_FALSE(c.Event(control));
+  }
 }
 
 TEST_F(PluginControlsTest, PanelAndSliderLetThePluginPaint) {
