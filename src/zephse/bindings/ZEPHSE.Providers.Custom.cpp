@@ -2,9 +2,6 @@
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Variant.h"
-#include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
-#include "zse/providers/ZSE.Providers.Operators.h"
-#include "zse/providers/ZSE.Providers.Scriptable.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
@@ -21,22 +18,21 @@ HWND ActiveFormWindow() {
   return form ? form->GetHandle() : nullptr;
 }
 
-// Part Index of message 19 (module, default position, timer interval, delay).
-String Prompt(Integer Index) { return ZEPHSEMessagePart(19, Index, u"Module|Default position|Interval|Delay"); }
+// Message 19 in English: the prompts of the number parameters (module, default position, timer
+// interval, delay).
+constexpr const Char* PromptDefaults = u"Module|Default position|Interval|Delay";
+
+String Prompt(Integer Index) { return ZEPHSEMessagePart(19, Index, PromptDefaults); }
 
 String BindingsText(TComponent* Provider) {
   TZSEBindings* bindings = nullptr;
   return TryGetBindings(Provider, bindings) ? bindings->ToString() : String();
 }
 
-String NumberLine(const Char* Label, Int64 Value, TComponent* Provider) {
-  return u"\r\n" + String(Label) + IntToStr(Value) + u"\r\n" + BindingsText(Provider);
-}
-
-String IntervalDescription(TZEPHSECustomProviderInfoClass S, TComponent* Provider, const Char* Label) {
-  auto* timer = dynamic_cast<TZSELogicalOperatorCustomTimer*>(Provider);
-  return TZEPHSECustomProviderInfo::GetDescription(S, Provider) +
-         NumberLine(Label, timer ? timer->GetInterval() : 0, Provider);
+// The base description, then a number parameter after its untranslated prompt, then the bindings' text.
+String NumberDescription(TZEPHSECustomProviderInfoClass S, TComponent* Provider, Integer PromptIndex, Int64 Value) {
+  return TZEPHSECustomProviderInfo::GetDescription(S, Provider) + u"\r\n" +
+         LangExtractPart(PromptDefaults, PromptIndex) + u": " + IntToStr(Value) + u"\r\n" + BindingsText(Provider);
 }
 
 String ExpressionDescription(TZEPHSECustomProviderInfoClass S, TComponent* Provider) {
@@ -46,7 +42,22 @@ String ExpressionDescription(TZEPHSECustomProviderInfoClass S, TComponent* Provi
   return text + u"\r\n" + BindingsText(Provider);
 }
 
-bool InputIntervals(TZEPHSECustomProviderInfoClass S, TControl* Owner, TComponent* Provider, Integer PromptIndex) {
+bool EditScript(TControl* Owner, TPersistent* Script, const String& Caption, const std::function<void()>& Params) {
+  const TZEPHSECustomProviderScriptEditor& editor = GetCustomProviderScriptEditor();
+  return editor ? editor(Owner, Script, Caption, Params) : false;
+}
+
+}  // namespace
+
+// ---- shared by several kinds ----------------------------------------------------------------------
+
+String IntervalProviderDescription(TZEPHSECustomProviderInfoClass S, TComponent* Provider, Integer PromptIndex) {
+  auto* timer = dynamic_cast<TZSELogicalOperatorCustomTimer*>(Provider);
+  return NumberDescription(S, Provider, PromptIndex, timer ? timer->GetInterval() : 0);
+}
+
+bool EditIntervalProvider(TZEPHSECustomProviderInfoClass S, TControl* Owner, TComponent* Provider,
+                          Integer PromptIndex) {
   auto* timer = dynamic_cast<TZSELogicalOperatorCustomTimer*>(Provider);
   if (!timer) return false;
   std::vector<Variant> values{Variant(static_cast<Integer>(timer->GetInterval()))};
@@ -57,16 +68,11 @@ bool InputIntervals(TZEPHSECustomProviderInfoClass S, TControl* Owner, TComponen
   return true;
 }
 
-bool EditScript(TControl* Owner, TPersistent* Script, const String& Caption, const std::function<void()>& Params) {
-  const TZEPHSECustomProviderScriptEditor& editor = GetCustomProviderScriptEditor();
-  return editor ? editor(Owner, Script, Caption, Params) : false;
+bool EditProviderScript(TControl* Owner, TPersistent* Script, const String& Caption) {
+  return EditScript(Owner, Script, Caption, nullptr);
 }
 
-}  // namespace
-
 // ---- context menu -------------------------------------------------------------------------------
-
-TClass TZEPHSECustomContextMenuInfo::ProviderClass(Self) { return TZSECustomContextMenu::StaticClass(); }
 
 bool TZEPHSECustomContextMenuInfo::EditParameters(Self, TControl* Owner, TComponent* Provider) {
   if (auto* menu = dynamic_cast<TZSECustomContextMenu*>(Provider))
@@ -75,10 +81,6 @@ bool TZEPHSECustomContextMenuInfo::EditParameters(Self, TControl* Owner, TCompon
 }
 
 // ---- expressions --------------------------------------------------------------------------------
-
-TClass TZEPHSELogicalOperatorCommutatorInfo::ProviderClass(Self) {
-  return TZSELogicalOperatorCommutator::StaticClass();
-}
 
 String TZEPHSELogicalOperatorCommutatorInfo::GetDescription(Self S, TComponent* Provider) {
   return ExpressionDescription(S, Provider);
@@ -105,16 +107,8 @@ void TZEPHSELogicalOperatorCommutatorInfo::AddVariables(Self, TZEPHSEBindingLink
   for (Integer i = 1; i <= 9; ++i) Presenter->GetVariables().emplace_back(u"Value" + IntToStr(i));
 }
 
-TClass TZEPHSELogicalOperatorMultiplexerInfo::ProviderClass(Self) {
-  return TZSELogicalOperatorMultiplexer::StaticClass();
-}
-
 String TZEPHSELogicalOperatorMultiplexerInfo::GetDescription(Self S, TComponent* Provider) {
   return ExpressionDescription(S, Provider);
-}
-
-TClass TZEPHSEStringOperatorConcatenatorInfo::ProviderClass(Self) {
-  return TZSEStringOperatorConcatenator::StaticClass();
 }
 
 TZEPHSEBindingLinkPresenter* TZEPHSEStringOperatorConcatenatorInfo::CreatePresenter(Self) {
@@ -126,18 +120,11 @@ void TZEPHSEStringOperatorConcatenatorInfo::AddVariables(Self, TZEPHSEBindingLin
   for (Integer i = 1; i <= 9; ++i) Presenter->GetVariables().emplace_back(u"%TextValue" + IntToStr(i));
 }
 
-TClass TZEPHSEStringOperatorConcatenatorNotificatorInfo::ProviderClass(Self) {
-  return TZSEStringOperatorConcatenatorNotificator::StaticClass();
-}
-
 // ---- counters and timers ------------------------------------------------------------------------
-
-TClass TZEPHSELogicalOperatorCounterInfo::ProviderClass(Self) { return TZSELogicalOperatorCounter::StaticClass(); }
 
 String TZEPHSELogicalOperatorCounterInfo::GetDescription(Self S, TComponent* Provider) {
   auto* counter = dynamic_cast<TZSELogicalOperatorCounter*>(Provider);
-  return TZEPHSECustomProviderInfo::GetDescription(S, Provider) +
-         NumberLine(u"Module: ", counter ? counter->GetModule() : 0, Provider);
+  return NumberDescription(S, Provider, 0, counter ? counter->GetModule() : 0);
 }
 
 bool TZEPHSELogicalOperatorCounterInfo::EditParameters(Self S, TControl* Owner, TComponent* Provider) {
@@ -152,53 +139,13 @@ bool TZEPHSELogicalOperatorCounterInfo::EditParameters(Self S, TControl* Owner, 
   return true;
 }
 
-TClass TZEPHSELogicalOperatorDelayerInfo::ProviderClass(Self) { return TZSELogicalOperatorDelayer::StaticClass(); }
-
-String TZEPHSELogicalOperatorDelayerInfo::GetDescription(Self S, TComponent* Provider) {
-  return IntervalDescription(S, Provider, u"Delay: ");
-}
-
-bool TZEPHSELogicalOperatorDelayerInfo::EditParameters(Self S, TControl* Owner, TComponent* Provider) {
-  return InputIntervals(S, Owner, Provider, 3);
-}
-
-TClass TZEPHSELogicalOperatorTimer::ProviderClass(Self) { return TZSELogicalOperatorTimer::StaticClass(); }
-
-String TZEPHSELogicalOperatorTimer::GetDescription(Self S, TComponent* Provider) {
-  return IntervalDescription(S, Provider, u"Interval: ");
-}
-
-bool TZEPHSELogicalOperatorTimer::EditParameters(Self S, TControl* Owner, TComponent* Provider) {
-  return InputIntervals(S, Owner, Provider, 2);
-}
-
 // ---- scriptable ---------------------------------------------------------------------------------
-
-TClass TZEPHSEScriptableEventHandlerInfo::ProviderClass(Self) { return TZSEScriptableEventHandler::StaticClass(); }
-
-bool TZEPHSEScriptableEventHandlerInfo::EditParameters(Self, TControl* Owner, TComponent* Provider) {
-  auto* handler = dynamic_cast<TZSEScriptableEventHandler*>(Provider);
-  return handler && EditScript(Owner, handler->GetScript(), handler->GetName(), nullptr);
-}
-
-TClass TZEPHSEScriptableVisualizationHandlerInfo::ProviderClass(Self) {
-  return TZSEScriptableVisualizationHandler::StaticClass();
-}
-
-bool TZEPHSEScriptableVisualizationHandlerInfo::EditParameters(Self, TControl* Owner, TComponent* Provider) {
-  auto* handler = dynamic_cast<TZSEScriptableVisualizationHandler*>(Provider);
-  return handler && EditScript(Owner, handler->GetScript(), handler->GetName(), nullptr);
-}
 
 TComponent* TZEPHSEScriptableVisualizationHandlerInfo::CreateProvider(Self S, const String& Name) {
   TComponent* provider = TZEPHSECustomProviderInfo::CreateProvider(S, Name);
   TZSEBindings* bindings = nullptr;
   if (TryGetBindings(provider, bindings)) bindings->AddLink(String(u"prvVisual"), u"DisplayValue", u"Action");
   return provider;
-}
-
-TClass TZEPHSEScriptableOperatorCounterInfo::ProviderClass(Self) {
-  return TZSEScriptableOperatorCounter::StaticClass();
 }
 
 bool TZEPHSEScriptableOperatorCounterInfo::EditParameters(Self S, TControl* Owner, TComponent* Provider) {

@@ -66,6 +66,36 @@ TEST(CustomProvidersCatalogue, Descriptions) {
   EXPECT_EQ(GetDescriptionTrimmed(nullptr, counter.get()), u"Class: LogicalOperatorCounter");
 }
 
+// Each kind extends the kind the catalogue says, and the interval kinds name their interval.
+TEST(CustomProvidersCatalogue, KindsExtendTheirKindAndDescribeTheirIntervals) {
+  const std::pair<TZEPHSECustomProviderInfoClass, TClass> parents[] = {
+      {TZEPHSELogicalOperatorDelayerInfo::StaticClass(), TZEPHSECustomProviderInfo::StaticClass()},
+      {TZEPHSELogicalOperatorTimer::StaticClass(), TZEPHSECustomProviderInfo::StaticClass()},
+      {TZEPHSEScriptableEventHandlerInfo::StaticClass(), TZEPHSECustomProviderInfo::StaticClass()},
+      {TZEPHSEScriptableOperatorCounterInfo::StaticClass(), TZEPHSELogicalOperatorCounterInfo::StaticClass()},
+      {TZEPHSEStringOperatorConcatenatorInfo::StaticClass(), TZEPHSELogicalOperatorCommutatorInfo::StaticClass()},
+      {TZEPHSEStringOperatorConcatenatorNotificatorInfo::StaticClass(),
+       TZEPHSEStringOperatorConcatenatorInfo::StaticClass()},
+  };
+  for (const auto& [info, parent] : parents) {
+    SCOPED_TRACE(StringToUTF8(info->ClassName()));
+    EXPECT_EQ(info->ClassParent(), parent);
+  }
+
+  TOwned<TZSELogicalOperatorDelayer> delayer(Create<TZSELogicalOperatorDelayer>(nullptr), &Free);
+  delayer->SetInterval(250);
+  EXPECT_EQ(GetDescriptionTrimmed(TZEPHSELogicalOperatorDelayerInfo::StaticClass(), delayer.get()),
+            u"Class: LogicalOperatorDelayer\r\nDelay: 250");
+  TOwned<TZSELogicalOperatorTimer> timer(Create<TZSELogicalOperatorTimer>(nullptr), &Free);
+  timer->SetInterval(40);
+  EXPECT_EQ(GetDescriptionTrimmed(TZEPHSELogicalOperatorTimer::StaticClass(), timer.get()),
+            u"Class: LogicalOperatorTimer\r\nInterval: 40");
+  // A provider of another kind has no interval to tell.
+  TOwned<TZSELogicalOperatorCounter> counter(Create<TZSELogicalOperatorCounter>(nullptr), &Free);
+  EXPECT_EQ(GetDescriptionTrimmed(TZEPHSELogicalOperatorTimer::StaticClass(), counter.get()),
+            u"Class: LogicalOperatorCounter\r\nInterval: 0");
+}
+
 TEST(CustomProvidersCatalogue, NewProposesAUniqueNameAndCancelCreatesNothing) {
   TOwned<TForm> owner(TCustomForm::CreateNew<TForm>(nullptr), &Free);
   owner->SetBounds(100, 100, 400, 300);
