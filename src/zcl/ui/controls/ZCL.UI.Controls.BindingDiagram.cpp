@@ -10,6 +10,7 @@
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingCards.h"
 
 namespace {
 
@@ -1009,11 +1010,7 @@ void TZCLBindingDiagram::SetBorders(TZCLBorders Value) {
   GetDiagramSubClass()->FullRefresh();
 }
 
-TRect TZCLBindingDiagram::GetContentOffset() {
-  const Integer d = ScaleByDPI(2, GetCurrentPPI());
-  return TRect(FBorders.Contains(mLeft) ? d : 0, FBorders.Contains(mTop) ? d : 0, FBorders.Contains(mRight) ? d : 0,
-               FBorders.Contains(mBottom) ? d : 0);
-}
+TRect TZCLBindingDiagram::GetContentOffset() { return BindingCardsContentOffset(FBorders, GetCurrentPPI()); }
 
 void TZCLBindingDiagram::Paint() {
   GetStyle()->Draw(GetCanvas(), GetClientRect(), GetTransparent(), FBorders);
@@ -1021,17 +1018,7 @@ void TZCLBindingDiagram::Paint() {
 }
 
 void TZCLBindingDiagram::DeclareProperties(TClassDeclaration<TZCLBindingDiagram>& D) {
-  using C = TZCLBindingDiagram;
-  D.Property(u"Borders", &C::GetBorders, &C::SetBorders).Default(TZCLBorders{});
-  D.Property(u"Padding", &TZCLCustomControl::GetPadding, &TZCLCustomControl::SetPadding);
-  D.Property(u"OptionsBehavior", &C::GetOptionsBehavior, &C::SetOptionsBehavior);
-  D.Property(u"OptionsView", &C::GetOptionsView, &C::SetOptionsView);
-  D.Property(u"ResourceCollection", &TZCLCustomControl::GetResourceCollection,
-             &TZCLCustomControl::SetResourceCollection);
-  D.Property(u"Style", &C::GetStyle, &C::SetStyle);
-  D.Property(u"StyleHint", &TZCLCompoundControl::GetStyleHint, &TZCLCompoundControl::SetStyleHint);
-  D.Property(u"StyleScrollBox", &TZCLCompoundControl::GetStyleScrollBox, &TZCLCompoundControl::SetStyleScrollBox);
-  D.Property(u"Transparent", &TZCLCustomControl::GetTransparent, &TZCLCustomControl::SetTransparent).Default(false);
+  DeclareBindingCardsProperties(D, [] {});
 }
 
 void RegisterBindingDiagramClasses() {

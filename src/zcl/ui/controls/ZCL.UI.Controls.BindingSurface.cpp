@@ -13,6 +13,7 @@
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingCards.h"
 
 namespace {
 // Change kinds of the options: layout and content refresh fully, others repaint.
@@ -833,11 +834,7 @@ void TZCLBindingSurface::SetBorders(TZCLBorders Value) {
   FullRefresh();
 }
 
-TRect TZCLBindingSurface::GetContentOffset() {
-  const Integer d = ScaleValue(2);
-  return TRect(FBorders.Contains(mLeft) ? d : 0, FBorders.Contains(mTop) ? d : 0, FBorders.Contains(mRight) ? d : 0,
-               FBorders.Contains(mBottom) ? d : 0);
-}
+TRect TZCLBindingSurface::GetContentOffset() { return BindingCardsContentOffset(FBorders, GetCurrentPPI()); }
 
 void TZCLBindingSurface::CalculateCards() {
   TZCLBindingSurfaceSubClassViewInfo* info = GetViewInfo();
@@ -1251,18 +1248,10 @@ void TZCLBindingSurface::DrawDragFeedback(TCanvas* Canvas) {
 
 void TZCLBindingSurface::DeclareProperties(TClassDeclaration<TZCLBindingSurface>& D) {
   using C = TZCLBindingSurface;
-  D.Property(u"Borders", &C::GetBorders, &C::SetBorders).Default(TZCLBorders{});
-  D.Property(u"Padding", &TZCLCustomControl::GetPadding, &TZCLCustomControl::SetPadding);
-  D.Property(u"OptionsBehavior", &C::GetOptionsBehavior, &C::SetOptionsBehavior);
-  D.Property(u"OptionsView", &C::GetOptionsView, &C::SetOptionsView);
-  D.Property(u"Sources", &C::GetSources, &C::SetSources);
-  D.Property(u"Target", &C::GetTarget, &C::SetTarget);
-  D.Property(u"ResourceCollection", &TZCLCustomControl::GetResourceCollection,
-             &TZCLCustomControl::SetResourceCollection);
-  D.Property(u"Style", &C::GetStyle, &C::SetStyle);
-  D.Property(u"StyleHint", &TZCLCompoundControl::GetStyleHint, &TZCLCompoundControl::SetStyleHint);
-  D.Property(u"StyleScrollBox", &TZCLCompoundControl::GetStyleScrollBox, &TZCLCompoundControl::SetStyleScrollBox);
-  D.Property(u"Transparent", &TZCLCustomControl::GetTransparent, &TZCLCustomControl::SetTransparent).Default(false);
+  DeclareBindingCardsProperties(D, [&] {
+    D.Property(u"Sources", &C::GetSources, &C::SetSources);
+    D.Property(u"Target", &C::GetTarget, &C::SetTarget);
+  });
 }
 
 void RegisterBindingSurfaceClasses() {
