@@ -490,24 +490,18 @@ void TZCLBindingDiagramSubClassViewInfo::PlaceObjects() {
 void TZCLBindingDiagramSubClassViewInfo::RouteLinks() {
   if (FLinks.empty()) return;
   TZCLBindingDiagramSubClass* sub = Owner();
-  TZCLBindingDiagramLinkCustomPathBuilder* builder =
+  TObjectHolder<TZCLBindingDiagramLinkCustomPathBuilder> builder(
       Integer(FLinks.size()) <= BindingDiagramComplexRoutingLimit
-          ? static_cast<TZCLBindingDiagramLinkCustomPathBuilder*>(new TZCLBindingDiagramComplexPathBuilder())
-          : new TZCLBindingDiagramSimplePathBuilder();
-  try {
-    builder->Prepare(FObjects, FMargin);
-    for (auto* link : FLinks) {
-      if (!link->Source || !link->Target) continue;
-      if (DraggedObject && link->Source->Owner->Object != DraggedObject && link->Target->Owner->Object != DraggedObject)
-        continue;
-      builder->Route(link->Path, link->Source, link->Target);
-      link->CalculateArrowsAndBounds(sub->ScaleValue(3), sub->ScaleValue(6));
-    }
-  } catch (...) {
-    delete builder;
-    throw;
+          ? static_cast<TZCLBindingDiagramLinkCustomPathBuilder*>(Create<TZCLBindingDiagramComplexPathBuilder>())
+          : Create<TZCLBindingDiagramSimplePathBuilder>());
+  builder->Prepare(FObjects, FMargin);
+  for (auto* link : FLinks) {
+    if (!link->Source || !link->Target) continue;
+    if (DraggedObject && link->Source->Owner->Object != DraggedObject && link->Target->Owner->Object != DraggedObject)
+      continue;
+    builder->Route(link->Path, link->Source, link->Target);
+    link->CalculateArrowsAndBounds(sub->ScaleValue(3), sub->ScaleValue(6));
   }
-  delete builder;
 }
 
 void TZCLBindingDiagramSubClassViewInfo::Calculate(const TRect& R, TZCLCompoundControlChanges Changes) {
@@ -764,17 +758,14 @@ class TZCLBindingDiagramCreateLinkDragObject : public TZCLBindingDiagramCustomLi
   void DragFinished(bool Canceled) override {
     TZCLBindingDiagramSubClass* sub = FRoot->Owner();
     sub->BeginUpdate();
-    try {
+    {
+      TScopeGuard endUpdate([sub] { sub->EndUpdate(); });
       if (!Canceled && FTarget) {
         TZCLBindingDiagramObjectPin* source = SourceOf(FTarget);
         TZCLBindingDiagramObjectPin* target = TargetOf(FTarget);
         if (sub->DoLinkCreating(source, target)) sub->DoLinkCreated(sub->GetData()->AddLink(source, target));
       }
-    } catch (...) {
-      sub->EndUpdate();
-      throw;
     }
-    sub->EndUpdate();
     sub->Invalidate();
   }
 };

@@ -140,15 +140,10 @@ void TZCLBindingSurfaceObjectProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    Clear();
-    const Integer count = list ? list->GetCount() : strings->GetCount();
-    for (Integer i = 0; i < count; ++i) Add(list ? list->GetStrings(i) : strings->GetStrings(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TScopeGuard endUpdate([this] { EndUpdate(); });
+  Clear();
+  const Integer count = list ? list->GetCount() : strings->GetCount();
+  for (Integer i = 0; i < count; ++i) Add(list ? list->GetStrings(i) : strings->GetStrings(i));
 }
 
 void TZCLBindingSurfaceObjectProperties::DoUpdate(TCollectionItem*) {
@@ -1173,27 +1168,23 @@ void TZCLBindingSurface::DropLink() {
   TZCLBindingSurfaceLink* old = FHitTest->GetHitLink();
   if (!old) return;
   const bool targetSide = FHitTest->IsTargetSideHit();
-  try {
-    DoRemoveLink(old);
-    TZCLBindingSurfaceLink* link =
-        targetSide ? FLinks->Add(old->GetSourceObject(), FDragHitTest->GetHitObject(), old->GetSourceProperty(),
-                                 FDragHitTest->GetHitProperty(), old->GetColor())
-                   : FLinks->Add(FDragHitTest->GetHitObject(), old->GetTargetObject(), FDragHitTest->GetHitProperty(),
-                                 old->GetTargetProperty(), old->GetColor());
-    DoCreateLink(link);
-    link->SetExpression(old->GetExpression());
-    link->SetTextFormat(old->GetTextFormat());
-    link->SetData(old->GetData());
-    DoUpdateLink(link);
-  } catch (...) {
+  // The moved link goes whether its replacement came or not.
+  TScopeGuard deleteOld([this, old] {
     if (FHitTest->HitObject == old) FHitTest->Reset();
     if (FSelectedObject == old) FSelectedObject = nullptr;
     FLinks->Delete(old);
-    throw;
-  }
-  if (FHitTest->HitObject == old) FHitTest->Reset();
-  if (FSelectedObject == old) FSelectedObject = nullptr;
-  FLinks->Delete(old);
+  });
+  DoRemoveLink(old);
+  TZCLBindingSurfaceLink* link =
+      targetSide ? FLinks->Add(old->GetSourceObject(), FDragHitTest->GetHitObject(), old->GetSourceProperty(),
+                               FDragHitTest->GetHitProperty(), old->GetColor())
+                 : FLinks->Add(FDragHitTest->GetHitObject(), old->GetTargetObject(), FDragHitTest->GetHitProperty(),
+                               old->GetTargetProperty(), old->GetColor());
+  DoCreateLink(link);
+  link->SetExpression(old->GetExpression());
+  link->SetTextFormat(old->GetTextFormat());
+  link->SetData(old->GetData());
+  DoUpdateLink(link);
 }
 
 void TZCLBindingSurface::DropCard(Integer Y) {
