@@ -274,9 +274,10 @@ class TZEPHUIWrapper : public Base, public virtual I {
   }
   // The plugin paints over the whole control, after the control itself.
   void PaintWhole(TObject*) {
-    if (TComp* component = Component())
-      TZEPHUICustomDraw::Draw(this->AsSender(), this->GetEventsHandler(), component->GetCanvas(),
-                              TRect(0, 0, component->GetWidth(), component->GetHeight()));
+    TComp* component = Component();
+    if (!component || !component->GetCanvas()) return;
+    TZEPHUICustomDraw::Draw(this->AsSender(), this->GetEventsHandler(), component->GetCanvas(),
+                            TRect(0, 0, component->GetWidth(), component->GetHeight()));
   }
 };
 
