@@ -6,6 +6,7 @@
 
 #include "rtl/RTL.Streaming.Text.h"
 #include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.Streams.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingSurface.h"
 
