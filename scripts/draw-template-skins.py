@@ -410,10 +410,11 @@ def forms(t, p):
         control("SpectrumDisplay", t + "Spectrum", prop("Color", colour(p["accent"])),
                 prop("PeakColor", colour(p["accent_hot"])), prop("ColumnsCount", 16), prop("ColumnsIndent", 2),
                 place(282, 42, 98, 30), bindings(("prvVisual", "DisplayValue", "DisplayValue"))),
+        # No waveform: the bar is too low for one at 100 % (the provider draws none under 16
+        # pixels), and zoomed it would cover the groove and the fill in the waveform's white.
         control("SeekBar", t + "Seek", prop("Skin", t + "SeekTrack"), prop("SkinThumb", t + "Thumb"),
                 place(12, 86, 376, 12, anchors="1,1,1,0", right=12),
-                bindings(("prvPlayingFileInfo", "Waveform", "Waveform"),
-                         ("prvPlayerState", "TrackPosition", "DisplayValue1"),
+                bindings(("prvPlayerState", "TrackPosition", "DisplayValue1"),
                          ("prvPlayerState", "TrackDuration", "DisplayValue2"),
                          ("prvPlayerState", "TrackSelection", "Seleciton"), ("prvPlayerState", "Action", "Action"))),
         btn("Prev", "Prev", 12, 106, ("acPlayerPrevTrack",)),

@@ -238,34 +238,74 @@ TX11Watcher::~TX11Watcher() {
 
 namespace {
 
-// Runs Counts over the root window's viewable children, bottom first; how many it counted.
-// -1 when the server does not answer.
+// Runs Counts (root, window, its attributes) over the root window's viewable children, bottom
+// first; how many it counted. -1 when the server does not answer.
 template <class F>
 int CountShown(::Display* Dpy, F Counts) {
   if (!Dpy) return -1;
+  // The other clients wait meanwhile: a window manager reparenting a window between the listing
+  // and the questions would have it answer for its new parent (its place in the frame taken for
+  // a place on the screen), and a window unmapped between them would show what lay below it.
+  XGrabServer(Dpy);
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(Dpy, DefaultRootWindow(Dpy), &root, &parent, &children, &count)) return -1;
-  int counted = 0;
-  for (unsigned int i = 0; i < count; ++i) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(Dpy, children[i], &attributes) && attributes.map_state == IsViewable)
-      counted += Counts(root, attributes) ? 1 : 0;
+  int counted = -1;
+  if (XQueryTree(Dpy, DefaultRootWindow(Dpy), &root, &parent, &children, &count)) {
+    counted = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(Dpy, children[i], &attributes) && attributes.map_state == IsViewable)
+        counted += Counts(root, children[i], attributes) ? 1 : 0;
+    }
   }
   if (children) XFree(children);
+  XUngrabServer(Dpy);
+  XFlush(Dpy);
   return counted;
 }
 
 }  // namespace
 
 int TX11Watcher::ShownWindows() {
-  return CountShown(static_cast<::Display*>(FDisplay), [](Window, const XWindowAttributes&) { return true; });
+  return CountShown(static_cast<::Display*>(FDisplay), [](Window, Window, const XWindowAttributes&) { return true; });
 }
 
-int TX11Watcher::BlackWindows() {
+namespace {
+
+// The name and class of Window, or of the first window below it that has them (a window
+// manager's frame holds the client's window a level or two down).
+std::string ClientName(::Display* Dpy, Window W, int Depth = 0) {
+  XClassHint hint{};
+  char* name = nullptr;
+  const bool hasClass = XGetClassHint(Dpy, W, &hint) != 0;
+  XFetchName(Dpy, W, &name);
+  std::string described;
+  if (hasClass || name) {
+    described = std::string("\"") + (name ? name : "") + "\" class " + (hint.res_name ? hint.res_name : "") + "/" +
+                (hint.res_class ? hint.res_class : "") + " window " + std::to_string(W);
+  }
+  if (name) XFree(name);
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  if (!described.empty() || Depth > 2) return described;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(Dpy, W, &root, &parent, &children, &count)) return {};
+  for (unsigned int i = 0; i < count && described.empty(); ++i) {
+    described = ClientName(Dpy, children[i], Depth + 1);
+    if (!described.empty()) described = "frame of " + described;
+  }
+  if (children) XFree(children);
+  return described;
+}
+
+}  // namespace
+
+int TX11Watcher::BlackWindows(std::string* Described) {
   auto* dpy = static_cast<::Display*>(FDisplay);
-  return CountShown(dpy, [dpy](Window root, const XWindowAttributes& a) {
+  return CountShown(dpy, [dpy, Described](Window root, Window shown, const XWindowAttributes& a) {
     if (a.width < 16 || a.height < 16) return false;
     // Read from the screen (the root window): what a user sees there.
     const int x = std::max(0, a.x + a.width / 4), y = std::max(0, a.y + a.height / 4);
@@ -279,6 +319,9 @@ int TX11Watcher::BlackWindows() {
     for (int py = 0; py < h && dark; ++py)
       for (int px = 0; px < w && dark; ++px) dark = (XGetPixel(image, px, py) & 0xFFFFFF) == 0;
     XDestroyImage(image);
+    if (dark && Described)
+      *Described += std::to_string(a.width) + "x" + std::to_string(a.height) + "+" + std::to_string(a.x) + "+" +
+                    std::to_string(a.y) + " window " + std::to_string(shown) + ": " + ClientName(dpy, shown) + "\n";
     return dark;
   });
 }

@@ -61,7 +61,9 @@ class TX11Watcher {
   int ShownWindows();
   // The shown top-level windows whose middle (the middle half of each side) shows nothing but
   // black, as a window mapped before its first frame does. -1 when the server does not answer.
-  int BlackWindows();
+  // Described, when given, gets a line for each: its id, place and size, and the name and class
+  // of the client window it holds (a window manager's frame) or is.
+  int BlackWindows(std::string* Described = nullptr);
 
  private:
   void* FDisplay = nullptr;

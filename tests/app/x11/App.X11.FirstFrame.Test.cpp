@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -21,9 +22,6 @@ using namespace std::chrono_literals;
 using FirstFrameOnX11 = EditorOnX11;
 
 TEST_P(FirstFrameOnX11, NoWindowShowsBlackWhileTheEditorStartsWithAProject) {
-  // FIXME: under a window manager a black frame still shows at times (about one start in ten,
-  // since a window keeps its background until the frame that holds it is mapped too).
-  if (GetParam()) GTEST_SKIP() << "a black frame still shows at times under a window manager";
   const std::string project = TempDir() + "/FirstFrameSkin.zcs5proj";
   WriteEditorTestProject(UTF8ToString(project));
   KnownProfile(FProgram);
@@ -33,13 +31,16 @@ TEST_P(FirstFrameOnX11, NoWindowShowsBlackWhileTheEditorStartsWithAProject) {
   ASSERT_TRUE(FEditor.Start({project}, {"DISPLAY=" + FDisplay, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"}));
   const uint32_t form = TEditorTestProject::FormColor & 0xFFFFFF;
   int black = 0, samples = 0;
+  std::set<std::string> blackOnes;  // which windows showed black, to tell them apart
   bool painted = false;
   // Sampled often until the project's form shows, and a moment after.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   auto settled = deadline;
   while (std::chrono::steady_clock::now() < std::min(deadline, settled) && FEditor.Running()) {
     for (int i = 0; i < 20; ++i, ++samples) {
-      black = std::max(black, FWatcher->BlackWindows());
+      std::string described;
+      black = std::max(black, FWatcher->BlackWindows(&described));
+      if (!described.empty()) blackOnes.insert(described);
       std::this_thread::sleep_for(2ms);
     }
     if (painted) continue;
@@ -51,7 +52,9 @@ TEST_P(FirstFrameOnX11, NoWindowShowsBlackWhileTheEditorStartsWithAProject) {
     if (painted) settled = std::chrono::steady_clock::now() + 1s;
   }
   ASSERT_TRUE(painted) << "the project's form never showed " << FEditor.Stderr;
-  EXPECT_EQ(black, 0) << "a black window showed while the editor started (" << samples << " looks)";
+  std::string which;
+  for (const std::string& one : blackOnes) which += one;
+  EXPECT_EQ(black, 0) << "a black window showed while the editor started (" << samples << " looks):\n" << which;
   ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
 }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Types.h"
 #include "support/TestSupport.h"
+#include "support/Xvfb.h"
 
 namespace {
 
@@ -236,6 +240,95 @@ TEST_P(PreviewOnX11, TheInspectorFollowsDesktopEdits) {
       << "the Name row still shows the old name";
   EXPECT_TRUE(PollUntil([&] { return CaptureScreen(FDisplay, FScreen, error) && header() != headed; }, 20000))
       << "the inspector's header still names the old name";
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// What is wrong with Ember's seek bar on the screen, shown at Scale on the form whose top-left
+// corner is Left, Top and whose visible part ends at Right; empty when nothing is. Along the
+// middle row of its track: the knob (found by its pale ring, 8 pixels across at 100 %), the orange
+// fill from the track's start up to the knob, the dark groove from the knob to the track's end.
+std::string SeekBarFault(const TXwdImage& Screen, long Left, long Top, long Right, double Scale) {
+  auto at = [&](double V) { return std::lround(V * Scale); };
+  const long y = Top + at(92), start = Left + at(12) + at(2), end = std::min(Left + at(388), Right) - at(2);
+  auto pixel = [&](long X) { return Screen.Pixel(int(X), int(y)); };
+  auto describe = [](uint32_t P) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", P & 0xFFFFFF);
+    return std::string(text);
+  };
+  long ringLeft = -1, ringRight = -1;
+  for (long x = start; x < end; ++x) {
+    const uint32_t p = pixel(x);
+    if ((p >> 8 & 0xFF) > 200 && (p & 0xFF) > 150 && (p & 0xFF) < 230) {
+      if (ringLeft < 0) ringLeft = x;
+      ringRight = x;
+    }
+  }
+  if (ringLeft < 0 || std::abs((ringRight - ringLeft) - (at(8) - 1)) > 2)
+    return "no knob on the row at " + std::to_string(y) + " between " + std::to_string(start) + " and " +
+           std::to_string(end);
+  const long knobLeft = ringLeft - at(3) - 1, knobRight = ringRight + at(3) + 1;
+  for (long x = start; x < knobLeft; ++x) {
+    const uint32_t p = pixel(x);
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    if (r <= 200 || g < 100 || g > 215 || b >= 140)
+      return "not the fill at " + std::to_string(x) + "," + std::to_string(y) + " left of the knob: " + describe(p);
+  }
+  for (long x = knobRight; x < end; ++x) {
+    const uint32_t p = pixel(x);
+    if ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) >= 150)
+      return "not the groove at " + std::to_string(x) + "," + std::to_string(y) + " right of the knob: " + describe(p);
+  }
+  return {};
+}
+
+// The seek bar of a playing skin is its picture at every zoom: the fill up to the knob, the dark
+// groove after it, at 100 %, 200 % and 150 % alike, and still so after the desktop shrinks under
+// it (the Debug Messages panel docked).
+TEST_P(PreviewOnX11, TheSeekBarLooksTheSameAtEveryZoom) {
+  const std::string project = TempDir() + "/EmberZoomed.zcs5proj";
+  WriteEmberProject(project);
+  ASSERT_TRUE(StartEditor(false, project));
+  long left = 0, top = 0, right = 0, bottom = 0;
+  std::string error, fault;
+  auto shows = [&](double Scale) {
+    return PollUntil(
+        [&] {
+          fault = "the form does not show";
+          if (!CaptureScreen(FDisplay, FScreen, error) || !EmberForm(FScreen, FMain, left, top, right, bottom))
+            return false;
+          fault = SeekBarFault(FScreen, left, top, right, Scale);
+          return fault.empty();
+        },
+        10000);
+  };
+  ASSERT_TRUE(PollUntil(
+      [&] { return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, top, right, bottom); },
+      20000))
+      << "Ember's form does not show";
+  Focus(FMain);
+  ASSERT_TRUE(SetPlayerState(*this, 2)) << "no player-state box";
+  for (const int zoom : {100, 200, 150}) {
+    SCOPED_TRACE(std::to_string(zoom) + " %");
+    if (zoom != 100) {
+      Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+      Keys("ctrl+a");
+      Type(std::to_string(zoom) + "%");
+      Keys("Return");
+    }
+    // Twice, seconds apart: the knob moves on, and what it leaves behind is repainted.
+    for (int look = 0; look < 2; ++look) {
+      if (look) std::this_thread::sleep_for(2s);
+      EXPECT_TRUE(shows(zoom / 100.0)) << fault;
+    }
+  }
+  Keys("shift+alt+m");
+  for (int look = 0; look < 3; ++look) {
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(shows(1.5)) << "with Debug Messages docked: " << fault;
+  }
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/seekbar.ppm");
+  ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
 }
 

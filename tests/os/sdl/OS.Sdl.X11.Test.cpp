@@ -268,6 +268,34 @@ TEST_F(SdlX11, KeysComeBackAsKeyAndCharacterMessages) {
   EXPECT_EQ(keys, expected);
 }
 
+// A command key (Alt or Ctrl with a letter) types nothing, however soon its modifier is let go:
+// the text the letter brings is judged by the modifiers held when it was pressed, not by those
+// held when the program reads it.
+TEST_F(SdlX11, CommandKeysTypeNoText) {
+  HWND h = Create(Bounds(100, 80, 200, 120), RGB(0, 255, 255));
+  ASSERT_TRUE(h);
+  SetActiveWindow(h);
+  SetFocus(h);
+  ExpectScreen({{{150, 100}, 0x00FFFF}});
+  const std::string id = XWindowNamed("sdl test");
+  ASSERT_FALSE(id.empty());
+  // Sent together before the window reads any: every modifier is up again when it does.
+  ASSERT_EQ(RunX11Tool(Server().Display(),
+                       {"xdotool", "windowfocus", "--sync", id, "key", "shift+alt+m", "ctrl+b", "alt+c", "d"}),
+            0);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const TRecorded& r : GLog)
+      if (r.Window == h && r.Msg == WM_CHAR && r.WParam == u'd') return true;
+    return false;
+  }));
+  std::vector<std::pair<UINT, WPARAM>> typed;
+  for (const TRecorded& r : GLog)
+    if (r.Window == h && (r.Msg == WM_CHAR || r.Msg == WM_SYSCHAR)) typed.emplace_back(r.Msg, r.WParam);
+  const std::vector<std::pair<UINT, WPARAM>> expected{
+      {WM_SYSCHAR, u'M'}, {WM_CHAR, 2}, {WM_SYSCHAR, u'c'}, {WM_CHAR, u'd'}};
+  EXPECT_EQ(typed, expected);
+}
+
 // A captioned window gets a frame; a sizing border lets the frame resize it down to the window's
 // own minimum (under a window manager), and without one the frame keeps it at exactly its size.
 TEST_F(SdlX11, SizingBorderLetsTheFrameResize) {

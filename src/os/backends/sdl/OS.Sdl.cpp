@@ -198,6 +198,9 @@ class TSdlBackend : public TDisplayBackend {
   SDL_Window* FKeyboardFocus = nullptr;
   bool FFocusWindowGone = false;
   bool FCaptured = false;
+  // The modifiers of the last key press: the text it brings follows it in the queue, but the
+  // modifiers held now may already be let go.
+  SDL_Keymod FPressMods = KMOD_NONE;
   float FWheelX = 0;
   float FWheelY = 0;
   // Drags with other programs on X11; SDL's own drop events where it is missing.
@@ -938,6 +941,7 @@ void TSdlBackend::Handle(const SDL_Event& Event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const SDL_Keysym& key = Event.key.keysym;
+      if (Event.type == SDL_KEYDOWN) FPressMods = static_cast<SDL_Keymod>(key.mod);
       const WORD vk = VirtualKey(key.sym, key.scancode, (key.mod & KMOD_NUM) != 0);
       if (!vk) break;
       const bool down = Event.type == SDL_KEYDOWN;
@@ -948,8 +952,8 @@ void TSdlBackend::Handle(const SDL_Event& Event) {
       break;
     }
     case SDL_TEXTINPUT: {
-      const SDL_Keymod mod = SDL_GetModState();
-      if (AcceptsText((mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0)) InputText(UTF8ToString(Event.text.text));
+      if (AcceptsText((FPressMods & KMOD_CTRL) != 0, (FPressMods & KMOD_ALT) != 0))
+        InputText(UTF8ToString(Event.text.text));
       break;
     }
     case SDL_WINDOWEVENT:
