@@ -1,5 +1,7 @@
 #include "support/X11Requests.h"
 
+#include "support/Xvfb.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -7,6 +9,39 @@
 
 #include <algorithm>
 #include <chrono>
+
+// The root window's pixels are the screen's. (xwd reads a screen whose windows have colormaps of
+// their own, as SDL's have, window by window, and pastes each window's whole rectangle: what shows
+// through a shaped window's hole came back black.)
+bool CaptureScreen(const std::string& Display, TXwdImage& Image, std::string& Error) {
+  Image = TXwdImage();
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) {
+    Error = "cannot open display " + Display;
+    return false;
+  }
+  XWindowAttributes root;
+  XImage* pixels = nullptr;
+  if (XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) && root.visual &&
+      (root.visual->c_class == TrueColor || root.visual->c_class == DirectColor))
+    pixels = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(root.width),
+                       static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
+  if (pixels) {
+    Image.Width = pixels->width;
+    Image.Height = pixels->height;
+    Image.Pixels.resize(static_cast<size_t>(Image.Width) * Image.Height);
+    for (int y = 0; y < Image.Height; ++y)
+      for (int x = 0; x < Image.Width; ++x)
+        Image.Pixels[static_cast<size_t>(y) * Image.Width + x] =
+            PixelRgb(static_cast<uint32_t>(XGetPixel(pixels, x, y)), static_cast<uint32_t>(pixels->red_mask),
+                     static_cast<uint32_t>(pixels->green_mask), static_cast<uint32_t>(pixels->blue_mask));
+    XDestroyImage(pixels);
+  } else {
+    Error = "the screen of " + Display + " cannot be read";
+  }
+  XCloseDisplay(dpy);
+  return pixels != nullptr;
+}
 
 bool RequestClose(const std::string& Display, unsigned long Window) {
   ::Display* dpy = XOpenDisplay(Display.c_str());

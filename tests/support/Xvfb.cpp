@@ -198,6 +198,10 @@ int RunX11Tool(const std::string& Display, const std::vector<std::string>& Args,
   return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
 }
 
+uint32_t PixelRgb(uint32_t Value, uint32_t RedMask, uint32_t GreenMask, uint32_t BlueMask) {
+  return Channel(Value, RedMask) << 16 | Channel(Value, GreenMask) << 8 | Channel(Value, BlueMask);
+}
+
 bool ParseXwd(const uint8_t* Data, size_t Size, TXwdImage& Image, std::string* Error) {
   Image = TXwdImage();
   constexpr size_t HeaderFields = 25;
@@ -227,8 +231,7 @@ bool ParseXwd(const uint8_t* Data, size_t Size, TXwdImage& Image, std::string* E
       uint32_t value = 0;
       for (size_t b = 0; b < bytes; ++b)
         value |= uint32_t(p[b]) << (byteOrder == 0 ? 8 * b : 8 * (bytes - 1 - b));  // 0: LSB first
-      Image.Pixels[size_t(y) * width + x] =
-          Channel(value, redMask) << 16 | Channel(value, greenMask) << 8 | Channel(value, blueMask);
+      Image.Pixels[size_t(y) * width + x] = PixelRgb(value, redMask, greenMask, blueMask);
     }
   }
   return true;
@@ -244,14 +247,4 @@ bool SavePpm(const TXwdImage& Image, const std::string& Path) {
     std::fwrite(rgb, 1, 3, f);
   }
   return std::fclose(f) == 0;
-}
-
-bool CaptureScreen(const std::string& Display, TXwdImage& Image, std::string& Error) {
-  std::string dump;
-  const int status = RunX11Tool(Display, {"xwd", "-root", "-silent"}, &dump);
-  if (status != 0) {
-    Error = status < 0 ? "xwd is not installed (scripts/setup.sh --x11)" : "xwd failed";
-    return false;
-  }
-  return ParseXwd(reinterpret_cast<const uint8_t*>(dump.data()), dump.size(), Image, &Error);
 }

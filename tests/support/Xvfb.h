@@ -1,7 +1,7 @@
 #pragma once
-// A private X server for display tests: starts Xvfb on a display number it finds free, runs the
-// X tools (xwd, xdotool) against it and reads screenshots back. No GoogleTest in here, so that
-// the screenshot reader can be fuzzed as well.
+// A private X server for display tests: starts Xvfb on a display number it finds free and runs the
+// X tools (xdotool, xprop) against it. No GoogleTest in here, so that the reader of xwd's
+// screenshots can be fuzzed as well.
 
 #include <sys/types.h>
 
@@ -58,7 +58,11 @@ struct TXwdImage {
 // reason in Error, for other layouts and for damaged or truncated data.
 bool ParseXwd(const uint8_t* Data, size_t Size, TXwdImage& Image, std::string* Error = nullptr);
 
-// The whole screen of Display (xwd -root).
+// 0xRRGGBB of a true-colour pixel whose channels lie under the three masks.
+uint32_t PixelRgb(uint32_t Value, uint32_t RedMask, uint32_t GreenMask, uint32_t BlueMask);
+
+// The whole screen of Display as it shows (the root window's pixels). Programs that show windows
+// link it with the display tests' X requests (X11Requests.cpp).
 bool CaptureScreen(const std::string& Display, TXwdImage& Image, std::string& Error);
 // Writes the image as a binary PPM (kept as test output); false when the file cannot be written.
 bool SavePpm(const TXwdImage& Image, const std::string& Path);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "os/backends/headless/OS.Headless.h"
@@ -26,7 +27,8 @@ inline std::string& DisplayTestSkipReason() {
   return reason;
 }
 
-// Installs one of the two backends, and the skip reason when it is the headless one.
+// Installs one of the two backends, and the skip reason when it is the headless one. With
+// ZEPHSE_TEST_DESKTOP=openbox the server runs a window manager.
 inline void InstallDisplayTestBackend() {
   std::string& skipReason = DisplayTestSkipReason();
   bool sdl = false;
@@ -34,8 +36,11 @@ inline void InstallDisplayTestBackend() {
     skipReason = "listing only";
   } else {
     std::string error;
+    const char* desktop = std::getenv("ZEPHSE_TEST_DESKTOP");
     if (!DisplayTestServer().Start(error)) {
       skipReason = "Xvfb cannot start: " + error;
+    } else if (desktop && std::string(desktop) == "openbox" && !DisplayTestServer().StartWindowManager(error)) {
+      skipReason = error;
     } else {
       DisplayTestServer().Export();
       String sdlError;

@@ -160,6 +160,9 @@ TEST_P(EditorOnX11, FirstStartShowsEmberOnTheDesktop) {
   std::string error;
   TBox form;
   std::set<uint32_t> colours;
+  bool formShown = false;
+  int accent = 0;
+  // The structure tree may draw its glyphs a moment after the form shows.
   const bool shown = PollUntil(
       [&] {
         if (!CaptureScreen(FDisplay, FScreen, error)) return false;
@@ -169,23 +172,23 @@ TEST_P(EditorOnX11, FirstStartShowsEmberOnTheDesktop) {
         colours.clear();
         for (int y = form.Top; y < form.Bottom; ++y)
           for (int x = form.Left; x < form.Right; ++x) colours.insert(FScreen.Pixel(x, y));
-        return std::abs(form.Width() - 400) <= 4 && std::abs(form.Height() - 150) <= 4 && colours.size() >= 300;
+        formShown = std::abs(form.Width() - 400) <= 4 && std::abs(form.Height() - 150) <= 4 && colours.size() >= 300;
+        // Left of the desktop and below its top edge lie the structure and inspector panels; of
+        // them only the structure glyphs carry the accent blue.
+        accent = 0;
+        for (int y = form.Top; y < std::min(window.Bottom, FScreen.Height); ++y)
+          for (int x = window.Left; x < form.Left - 40; ++x) {
+            const uint32_t p = FScreen.Pixel(x, y);
+            accent += std::abs(int(p >> 16 & 0xFF) - 0) <= 12 && std::abs(int(p >> 8 & 0xFF) - 110) <= 12 &&
+                      std::abs(int(p & 0xFF) - 200) <= 12;
+          }
+        return formShown && accent >= 6;
       },
       30000);
   const std::string where = std::to_string(form.Left) + "," + std::to_string(form.Top) + " " +
                             std::to_string(form.Width()) + " x " + std::to_string(form.Height());
   if (!shown) SavePpm(FScreen, TempDir() + "/first-start.ppm");
-  EXPECT_TRUE(shown) << "the warmest region is " << where << " with " << colours.size() << " colours " << error;
-
-  // Left of the desktop and below its top edge lie the structure and inspector panels; of them
-  // only the structure glyphs carry the accent blue.
-  int accent = 0;
-  for (int y = form.Top; y < std::min(window.Bottom, FScreen.Height); ++y)
-    for (int x = window.Left; x < form.Left - 40; ++x) {
-      const uint32_t p = FScreen.Pixel(x, y);
-      accent += std::abs(int(p >> 16 & 0xFF) - 0) <= 12 && std::abs(int(p >> 8 & 0xFF) - 110) <= 12 &&
-                std::abs(int(p & 0xFF) - 200) <= 12;
-    }
+  EXPECT_TRUE(formShown) << "the warmest region is " << where << " with " << colours.size() << " colours " << error;
   EXPECT_GE(accent, 6) << "no structure glyphs left of the form at " << where;
   ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the display tests that run zephse on a private X server and drive it as a user
-// does: windows found by name, input through xdotool, the screen read back with xwd.
+// does: windows found by name, input through xdotool, the screen read back from the server.
 
 #include <chrono>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // The SDL backend on a real X server: a private Xvfb started for this program. Windows made
-// through the window layer appear on its screen (read back with xwd), and input made with
+// through the window layer appear on its screen (read back from the server), and input made with
 // xdotool comes back as messages. Every test skips when the server or SDL cannot start.
 #include <SDL.h>
 #include <gtest/gtest.h>

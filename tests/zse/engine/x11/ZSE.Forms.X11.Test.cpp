@@ -135,9 +135,9 @@ TEST_F(SkinFormGesturesX11, MovingToTheScreenEdgeShowsTheToolbarStripAndSizingAF
   Form->SetBounds(300, 80, 200, 120);
   auto* resizer = new TZSEFormResizer(Form, TPoint(500, 140), 3);
   resizer->Move(TPoint(600, 140));
-  // FIXME: without a compositor the form under the frame's hole is not always drawn again once
-  // the frame takes its shape, so only the frame and the hole beside the form are looked at.
-  ExpectScreen("size-frame", {{{598, 140}, kLit}, {{550, 140}, 0x000000}});
+  // The frame's hole shows the form, and the black root beside it.
+  ExpectScreen("size-frame",
+               {{{598, 140}, kLit}, {{550, 140}, 0x000000}, {{350, 140}, 0xFF0000}, {{450, 140}, 0x00FF00}});
   resizer->Finish();
   delete resizer;
   ExpectScreen("sized", {{{550, 140}, 0x00FF00}});
