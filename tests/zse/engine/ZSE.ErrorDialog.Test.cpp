@@ -10,6 +10,8 @@
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 
@@ -21,24 +23,26 @@ TEST(ErrorDialog, LongReportScrollsAndEscapeCloses) {
   for (Integer i = 0; i < 300; ++i) text += u"at frame " + IntToStr(i) + u"\r\n";
   dialog->GetReport()->SetText(text);
   EXPECT_EQ(dialog->GetReport()->GetText(), text) << "kept unchanged";
-  EXPECT_EQ(dialog->GetReport()->GetLineCount(), 301);
-  EXPECT_EQ(dialog->GetOkButton()->GetCaptionText(), TZCLDialogsStrs::ButtonCaptions[dbOK]);
+  EXPECT_EQ(dialog->GetReport()->GetLines()->GetCount(), 300);
+  EXPECT_EQ(dialog->GetOkButton()->GetCaption(), TZCLDialogsStrs::ButtonCaptions[dbOK]);
   EXPECT_EQ(dialog->GetCaption(), u"Error");
   Headless::ClearBeeps();
   dialog->Show();
   EXPECT_EQ(Headless::Beeps(), std::vector<UINT>{MB_SOUNDEXCLAMATION}) << "the warning sound plays as it shows";
 
-  TZEPHErrorReport* report = dialog->GetReport();
-  EXPECT_GT(report->GetClientHeight(), 0);
-  report->Perform(WM_KEYDOWN, VK_END, 0);
-  const Integer last = report->GetTopLine();
-  EXPECT_EQ(last, report->GetLineCount() - report->GetVisibleLineCount());
-  report->Perform(WM_KEYDOWN, VK_PRIOR, 0);
-  EXPECT_LT(report->GetTopLine(), last);
-  report->Perform(WM_KEYDOWN, VK_HOME, 0);
-  EXPECT_EQ(report->GetTopLine(), 0);
-  report->Perform(WM_KEYDOWN, VK_UP, 0);
-  EXPECT_EQ(report->GetTopLine(), 0) << "never above the first line";
+  // The library's memo: read-only, so the text can be selected and copied, with a vertical bar
+  // that scrolls a long report; drawn on the dialog's own background.
+  TZCLMemo* report = dialog->GetReport();
+  EXPECT_TRUE(report->GetReadOnly());
+  EXPECT_EQ(report->GetScrollBars(), ssVertical);
+  EXPECT_EQ(report->GetBorders(), bsNone);
+  EXPECT_EQ(report->GetStyle()->GetContentColor(true), dialog->GetColor());
+  ASSERT_NE(report->GetVertScrollBar(), nullptr);
+  EXPECT_TRUE(report->GetVertScrollBar()->GetVisible());
+  EXPECT_TRUE(report->GetVertScrollBar()->GetEnabled()) << "300 lines do not fit";
+  TZCLButton* ok = dialog->GetOkButton();
+  EXPECT_TRUE(ok->GetDefault());
+  EXPECT_EQ(ok->GetModalResult(), mrOk);
 
   // It grows, but not below its minimum size.
   dialog->SetBounds(dialog->GetLeft(), dialog->GetTop(), 100, 100);
@@ -48,8 +52,9 @@ TEST(ErrorDialog, LongReportScrollsAndEscapeCloses) {
   EXPECT_EQ(dialog->GetWidth(), 900);
 
   // Escape in the report closes the dialog though the report has the focus.
-  report->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+  report->GetInnerMemo()->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(dialog->GetVisible());
+  EXPECT_EQ(report->GetText(), text) << "the key changed nothing in the report";
   Free(dialog);
 }
 
@@ -59,13 +64,13 @@ TEST(ErrorDialog, OkButtonFollowsTheLanguage) {
   TZCLDialogsStrs::Localize(lang);
   Free(lang);
   auto* dialog = TCustomForm::CreateNew<TZEPHErrorDialog>(nullptr);
-  EXPECT_EQ(dialog->GetOkButton()->GetCaptionText(), u"Gut");
+  EXPECT_EQ(dialog->GetOkButton()->GetCaption(), u"Gut");
   Free(dialog);
 
   // Back to English for the other tests.
   TZCLDialogsStrs::Localize(static_cast<TZCLIniFile*>(nullptr));
   dialog = TCustomForm::CreateNew<TZEPHErrorDialog>(nullptr);
-  EXPECT_EQ(dialog->GetOkButton()->GetCaptionText(), u"OK");
+  EXPECT_EQ(dialog->GetOkButton()->GetCaption(), u"OK");
   Free(dialog);
 }
 
