@@ -44,14 +44,19 @@ TZEPHErrorDialog::TZEPHErrorDialog(TComponent* AOwner) : TZCLForm(AOwner) {
   FReport = Create<TZCLMemo>(static_cast<TComponent*>(this));
   FReport->SetName(u"seReport");
   FReport->SetAlignWithMargins(true);
-  static_cast<TControl*>(FReport)->GetMargins()->SetBounds(44, 8, 8, 40);  // the alignment margins
+  // The library's own margins (at 96 DPI): they are pushed into the alignment margins at every scale.
+  TZCLMargins* margins = FReport->GetMargins();
+  margins->SetLeft(44);
+  margins->SetTop(8);
+  margins->SetRight(8);
+  margins->SetBottom(40);
   FReport->SetAlign(alClient);
   FReport->SetBorders(bsNone);
   FReport->SetReadOnly(true);
   FReport->SetScrollBars(ssVertical);
   FReport->SetParent(this);
   FReport->SetTabOrder(0);
-  FReport->GetInnerMemo()->OnKeyDown = TKeyEvent(this, &TZEPHErrorDialog::ReportKeyDown);
+  FReport->OnKeyDown = TKeyEvent(this, &TZEPHErrorDialog::ReportKeyDown);
 
   FOkButton = Create<TZCLButton>(static_cast<TComponent*>(this));
   FOkButton->SetName(u"btnOk");
@@ -66,7 +71,7 @@ TZEPHErrorDialog::TZEPHErrorDialog(TComponent* AOwner) : TZCLForm(AOwner) {
   FOkButton->SetTabOrder(1);
 }
 
-// The memo takes every key: Enter and Escape must still close the dialog.
+// The memo wants every key, Enter and Escape too: they still close the dialog.
 void TZEPHErrorDialog::ReportKeyDown(TObject*, Word& Key, TShiftState) {
   if (Key != VK_RETURN && Key != VK_ESCAPE) return;
   Key = 0;
