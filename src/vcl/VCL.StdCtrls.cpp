@@ -567,6 +567,7 @@ void TCustomMemo::DeclareProperties(TClassDeclaration<TCustomMemo>& D) {
   D.Property(u"HideSelection", &TCustomMemo::GetHideSelection, &TCustomMemo::SetHideSelection).Default(true);
   D.Property(u"Lines", &TCustomMemo::GetLines, &TCustomMemo::SetLines);
   D.Property(u"ScrollBars", &TCustomMemo::GetScrollBars, &TCustomMemo::SetScrollBars).Default(ssNone);
+  D.Property(u"WordWrap", &TCustomMemo::GetWordWrap, &TCustomMemo::SetWordWrap).Default(true);
 }
 
 void TCustomMemo::SetText(const String& Value) {
@@ -581,6 +582,16 @@ void TCustomMemo::SetScrollBars(TScrollStyle Value) {
   if (FScrollBars == Value) return;
   FScrollBars = Value;
   if (HandleAllocated()) RecreateWnd();
+  UpdateScrollInfo();
+  Invalidate();
+}
+
+void TCustomMemo::SetWordWrap(bool Value) {
+  if (FWordWrap == Value) return;
+  FWordWrap = Value;
+  FScrollX = 0;
+  UpdateScrollInfo();
+  Invalidate();
 }
 
 void TCustomMemo::SetHideSelection(bool Value) {
@@ -619,8 +630,87 @@ void TCustomMemo::RebuildLines() {
   }
   FLineEnds.push_back(n);
   FMaxWidth = -1;
-  FTopLine = std::min(FTopLine, GetLineCount() - 1);
+  FRowsKey = TRowsKey();
+  FTopLine = std::min(FTopLine, GetRowCount() - 1);
   UpdateScrollInfo();
+}
+
+// As the platform's memo: a horizontal bar scrolls long lines instead of wrapping them.
+bool TCustomMemo::Wraps() const { return FWordWrap && FScrollBars != ssHorizontal && FScrollBars != ssBoth; }
+
+void TCustomMemo::UpdateRows() {
+  TFont* font = GetFont();
+  const bool wraps = Wraps();
+  const TRowsKey key{wraps ? GetClientWidth() : 0, font->GetName(), font->GetHeight(), font->GetStyle(), wraps};
+  if (key == FRowsKey) return;
+  FRowsKey = key;
+  if (!wraps) {
+    FRowStarts = FLineStarts;
+    FRowEnds = FLineEnds;
+    return;
+  }
+  FRowStarts.clear();
+  FRowEnds.clear();
+  TCanvas* canvas = GetCanvas();
+  canvas->GetFont()->Assign(font);
+  // The text starts one pixel in (see ColumnX) and keeps one free at the right.
+  const Integer width = key.Width - 2;
+  const String& text = GetEditText();
+  for (Integer line = 0; line < GetLineCount(); ++line) {
+    Integer start = GetLineStart(line);
+    const Integer end = GetLineEnd(line);
+    auto fits = [&](Integer From, Integer To) {
+      return canvas->TextWidth(text.substr(size_t(From), size_t(To - From))) <= width;
+    };
+    while (width > 0 && start < end && !fits(start, end)) {
+      // The longest start of the rest that fits (at least one character), by bisection.
+      Integer low = start + 1, high = end - 1;
+      while (low < high) {
+        const Integer mid = low + (high - low + 1) / 2;
+        if (fits(start, mid))
+          low = mid;
+        else
+          high = mid - 1;
+      }
+      // Broken after the last space up to there (a word is cut only when it fills the row
+      // alone); the spaces after the break stay on this row.
+      auto blank = [&](Integer Pos) { return text[size_t(Pos)] == u' ' || text[size_t(Pos)] == u'\t'; };
+      Integer cut = low;
+      for (Integer i = low; i > start; --i)
+        if (blank(i - 1) || blank(i)) {
+          cut = i;
+          break;
+        }
+      while (cut < end && blank(cut)) ++cut;
+      if (cut >= end) break;
+      FRowStarts.push_back(start);
+      FRowEnds.push_back(cut);
+      start = cut;
+    }
+    FRowStarts.push_back(start);
+    FRowEnds.push_back(end);
+  }
+}
+
+Integer TCustomMemo::GetRowCount() {
+  UpdateRows();
+  return static_cast<Integer>(FRowStarts.size());
+}
+
+Integer TCustomMemo::GetRowStart(Integer Row) {
+  UpdateRows();
+  return FRowStarts[size_t(Row)];
+}
+
+Integer TCustomMemo::GetRowEnd(Integer Row) {
+  UpdateRows();
+  return FRowEnds[size_t(Row)];
+}
+
+Integer TCustomMemo::RowFromPos(Integer Pos) {
+  UpdateRows();
+  auto it = std::upper_bound(FRowStarts.begin(), FRowStarts.end(), Pos);
+  return std::max<Integer>(0, static_cast<Integer>(it - FRowStarts.begin()) - 1);
 }
 
 void TCustomMemo::Change() {
@@ -656,9 +746,9 @@ void TCustomMemo::SetCaretPos(const TPoint& Value) {
   Select(pos, pos);
 }
 
-Integer TCustomMemo::ColumnX(Integer Line, Integer Pos) {
+Integer TCustomMemo::ColumnX(Integer Row, Integer Pos) {
+  const Integer start = GetRowStart(Row);
   GetCanvas()->GetFont()->Assign(GetFont());
-  const Integer start = GetLineStart(Line);
   return 1 - FScrollX + GetCanvas()->TextWidth(GetEditText().substr(size_t(start), size_t(Pos - start)));
 }
 
@@ -680,7 +770,7 @@ void TCustomMemo::UpdateScrollInfo() {
   SCROLLINFO info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   info.nMin = 0;
-  info.nMax = GetLineCount() - 1;
+  info.nMax = GetRowCount() - 1;
   info.nPage = static_cast<UINT>(GetVisibleLines());
   info.nPos = FTopLine;
   SetScrollInfo(GetHandle(), SB_VERT, info, true);
@@ -692,7 +782,7 @@ void TCustomMemo::UpdateScrollInfo() {
 }
 
 void TCustomMemo::ScrollTo(Integer TopLine, Integer ScrollX) {
-  TopLine = std::clamp(TopLine, 0, std::max(0, GetLineCount() - GetVisibleLines()));
+  TopLine = std::clamp(TopLine, 0, std::max(0, GetRowCount() - GetVisibleLines()));
   ScrollX = std::max(0, ScrollX);
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
     ScrollX = std::min(ScrollX, std::max(0, MaxLineWidth() - GetClientWidth()));
@@ -709,7 +799,7 @@ void TCustomMemo::ScrollTo(Integer TopLine, Integer ScrollX) {
 void TCustomMemo::ScrollToCaret() {
   if (!HandleAllocated()) return;
   const Integer caret = inherited::GetCaretPos();
-  const Integer line = LineFromPos(caret);
+  const Integer line = RowFromPos(caret);
   const Integer visible = GetVisibleLines();
   Integer top = FTopLine;
   if (line < top)
@@ -727,10 +817,10 @@ void TCustomMemo::ScrollToCaret() {
 }
 
 Integer TCustomMemo::PosFromPoint(Integer X, Integer Y) {
-  const Integer line = std::clamp(FTopLine + Y / GetLineHeight(), 0, GetLineCount() - 1);
-  Integer best = GetLineStart(line), bestDistance = std::abs(ColumnX(line, best) - X);
-  for (Integer i = best + 1; i <= GetLineEnd(line); ++i) {
-    const Integer d = std::abs(ColumnX(line, i) - X);
+  const Integer row = std::clamp(FTopLine + Y / GetLineHeight(), 0, GetRowCount() - 1);
+  Integer best = GetRowStart(row), bestDistance = std::abs(ColumnX(row, best) - X);
+  for (Integer i = best + 1; i <= GetRowEnd(row); ++i) {
+    const Integer d = std::abs(ColumnX(row, i) - X);
     if (d >= bestDistance) break;
     best = i;
     bestDistance = d;
@@ -740,19 +830,21 @@ Integer TCustomMemo::PosFromPoint(Integer X, Integer Y) {
 
 void TCustomMemo::Resize() {
   inherited::Resize();
+  // Wider rows may leave fewer of them.
+  FTopLine = std::min(FTopLine, GetRowCount() - 1);
   UpdateScrollInfo();
 }
 
 void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
   const bool shift = Shift.Contains(ssShift), ctrl = Shift.Contains(ssCtrl);
   const Integer caret = inherited::GetCaretPos();
-  const Integer line = LineFromPos(caret);
+  const Integer line = RowFromPos(caret);
   auto toLine = [&](Integer Target) {
-    Target = std::clamp(Target, 0, GetLineCount() - 1);
-    // Keep the caret's x where the target line allows.
+    Target = std::clamp(Target, 0, GetRowCount() - 1);
+    // Keep the caret's x where the target row allows.
     const Integer x = ColumnX(line, caret) + FScrollX;
-    Integer pos = GetLineStart(Target);
-    while (pos < GetLineEnd(Target) && ColumnX(Target, pos + 1) + FScrollX <= x) ++pos;
+    Integer pos = GetRowStart(Target);
+    while (pos < GetRowEnd(Target) && ColumnX(Target, pos + 1) + FScrollX <= x) ++pos;
     MoveCaret(pos, shift);
   };
   switch (Key) {
@@ -770,11 +862,11 @@ void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
       break;
     case VK_HOME:
       if (ctrl) return inherited::KeyDown(Key, Shift);
-      MoveCaret(GetLineStart(line), shift);
+      MoveCaret(GetRowStart(line), shift);
       break;
     case VK_END:
       if (ctrl) return inherited::KeyDown(Key, Shift);
-      MoveCaret(GetLineEnd(line), shift);
+      MoveCaret(GetRowEnd(line), shift);
       break;
     default:
       inherited::KeyDown(Key, Shift);
@@ -829,7 +921,7 @@ Integer ScrollRequestPos(HWND Window, int Bar, WPARAM WParam, Integer Current, I
 
 void TCustomMemo::WMVScroll(TMessage& Message) {
   if (Message.LParam != 0) return inherited::WMVScroll(Message);
-  ScrollTo(ScrollRequestPos(GetHandle(), SB_VERT, Message.WParam, FTopLine, 1, GetVisibleLines(), GetLineCount()),
+  ScrollTo(ScrollRequestPos(GetHandle(), SB_VERT, Message.WParam, FTopLine, 1, GetVisibleLines(), GetRowCount()),
            FScrollX);
   Message.Result = 0;
 }
@@ -852,11 +944,11 @@ void TCustomMemo::Paint() {
   const bool showSelection = (focused || !FHideSelection) && GetSelLength() > 0;
   const Integer selStart = GetSelStart(), selEnd = GetSelStart() + GetSelLength();
   const String& text = GetEditText();
-  const Integer last = std::min(GetLineCount() - 1, FTopLine + client.Height() / height + 1);
+  const Integer last = std::min(GetRowCount() - 1, FTopLine + client.Height() / height + 1);
   canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
   for (Integer line = FTopLine; line <= last; ++line) {
     const Integer top = (line - FTopLine) * height;
-    const Integer start = GetLineStart(line), end = GetLineEnd(line);
+    const Integer start = GetRowStart(line), end = GetRowEnd(line);
     canvas->GetFont()->SetColor(GetFont()->GetColor());
     canvas->TextRect(client, 1 - FScrollX, top, text.substr(size_t(start), size_t(end - start)));
     if (showSelection && selStart <= end && selEnd >= start) {
@@ -872,7 +964,7 @@ void TCustomMemo::Paint() {
   }
   if (focused) {
     const Integer caret = inherited::GetCaretPos();
-    const Integer line = LineFromPos(caret);
+    const Integer line = RowFromPos(caret);
     const Integer x = ColumnX(line, caret), top = (line - FTopLine) * height;
     canvas->GetPen()->SetColor(GetFont()->GetColor());
     canvas->MoveTo(x, top);

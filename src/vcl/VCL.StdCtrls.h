@@ -173,8 +173,10 @@ class TMemoStrings : public TStrings {
   TCustomMemo* FMemo;
 };
 
-// The multi-line text edit: lines split at CR LF, LF or CR, no wrapping. Its scroll state lives
-// in the window's scroll information (vertical in lines, horizontal in pixels), is driven by
+// The multi-line text edit: lines split at CR LF, LF or CR. With WordWrap (the default) and no
+// horizontal bar, a line wider than the client area continues on further rows, broken after a
+// space where it has one; the text itself keeps only its own line breaks. Its scroll state lives
+// in the window's scroll information (vertical in rows, horizontal in pixels), is driven by
 // WM_VSCROLL and WM_HSCROLL, and is reported to the parent with EN_VSCROLL and EN_HSCROLL;
 // text changes are reported with EN_CHANGE. It draws no border and no bars: a host shows them.
 class TCustomMemo : public TCustomEdit {
@@ -192,6 +194,8 @@ class TCustomMemo : public TCustomEdit {
   void SetText(const String& Value);
   TScrollStyle GetScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle Value);
+  bool GetWordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
   bool GetHideSelection() const { return FHideSelection; }
   void SetHideSelection(bool Value);
   // Column (X) and line (Y) of the caret.
@@ -202,9 +206,16 @@ class TCustomMemo : public TCustomEdit {
   Integer GetLineStart(Integer Line) const { return FLineStarts[size_t(Line)]; }
   Integer GetLineEnd(Integer Line) const { return FLineEnds[size_t(Line)]; }
   Integer LineFromPos(Integer Pos) const;
+  // The rows shown: the lines, wrapped when WordWrap applies. A row ends where the next starts
+  // unless it ends at a line break.
+  Integer GetRowCount();
+  Integer GetRowStart(Integer Row);
+  Integer GetRowEnd(Integer Row);
+  Integer RowFromPos(Integer Pos);
   Integer GetLineHeight();
-  // Lines that fit the client height (at least 1).
+  // Rows that fit the client height (at least 1).
   Integer GetVisibleLines();
+  // The first row shown.
   Integer GetTopLine() const { return FTopLine; }
   Integer GetScrollX() const { return FScrollX; }
 
@@ -226,20 +237,36 @@ class TCustomMemo : public TCustomEdit {
 
  private:
   void RebuildLines();
+  bool Wraps() const;
+  // Rebuilds the rows when the text, the width or the font changed since they were made.
+  void UpdateRows();
   // Pushes the range, page and position to the window's scroll information.
   void UpdateScrollInfo();
   void ScrollTo(Integer TopLine, Integer ScrollX);
   void Notify(WORD Code);
-  Integer ColumnX(Integer Line, Integer Pos);
+  // The client x of text position Pos in Row.
+  Integer ColumnX(Integer Row, Integer Pos);
   Integer MaxLineWidth();
 
   TMemoStrings* FLines;
   std::vector<Integer> FLineStarts{0};
   std::vector<Integer> FLineEnds{0};
+  std::vector<Integer> FRowStarts{0};
+  std::vector<Integer> FRowEnds{0};
+  // What the rows were made for; an empty font name: not made.
+  struct TRowsKey {
+    Integer Width = -1;
+    String FontName;
+    Integer FontHeight = 0;
+    TFontStyles FontStyle;
+    bool Wraps = false;
+    bool operator==(const TRowsKey&) const = default;
+  } FRowsKey;
   Integer FTopLine = 0;
   Integer FScrollX = 0;
   Integer FMaxWidth = -1;  // cached widest line in pixels; -1 unknown
   TScrollStyle FScrollBars = ssNone;
+  bool FWordWrap = true;
   bool FHideSelection = true;
 };
 

@@ -6,6 +6,7 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
@@ -18,9 +19,11 @@ void CollectTexts(TWinControl* Control, String& Text) {
   for (Integer i = 0; i < Control->GetControlCount(); ++i) {
     TControl* child = Control->GetControl(i);
     if (!child->GetVisible()) continue;
-    if (auto* report = dynamic_cast<TZEPHErrorReport*>(child))
-      Text += u" " + report->GetText();
-    else if (const String caption = child->GetText(); !caption.empty())
+    if (auto* report = dynamic_cast<TZCLMemo*>(child)) {
+      Text += u" " + report->GetText();  // once: not again through its inner memo
+      continue;
+    }
+    if (const String caption = child->GetText(); !caption.empty())
       Text += u" " + caption;
     if (auto* container = dynamic_cast<TWinControl*>(child)) CollectTexts(container, Text);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "os/OS.ScrollBars.h"
@@ -370,6 +371,68 @@ TEST_F(MemoTest, ScrollRequestsMoveTheTopLineAndNotifyTheParent) {
   FMemo->SetText(u"short");
   GetScrollBarInfo(FMemo->GetHandle(), OBJID_VSCROLL, bar);
   EXPECT_EQ(bar.rgstate[0], STATE_SYSTEM_UNAVAILABLE);
+}
+
+TEST_F(MemoTest, LongLinesWrapAtSpacesIntoRowsThatFit) {
+  const String line = u"The skin could not be loaded because a file named in it is not there at all";
+  const String word(60, u'w');
+  const String text = line + u"\r\n" + word + u"\r\nshort";
+  FMemo->SetText(text);
+  TCanvas* canvas = FMemo->GetCanvas();
+  canvas->GetFont()->Assign(FMemo->GetFont());
+  auto rowText = [&](Integer Row) {
+    return text.substr(size_t(FMemo->GetRowStart(Row)), size_t(FMemo->GetRowEnd(Row) - FMemo->GetRowStart(Row)));
+  };
+  auto rowsOf = [&](Integer Line) {
+    String joined;
+    Integer count = 0;
+    for (Integer row = 0; row < FMemo->GetRowCount(); ++row)
+      if (FMemo->LineFromPos(FMemo->GetRowStart(row)) == Line) {
+        joined += rowText(row);
+        ++count;
+        EXPECT_LE(canvas->TextWidth(rowText(row)), FMemo->GetClientWidth() - 2) << StringToUTF8(rowText(row));
+      }
+    return std::make_pair(count, joined);
+  };
+  // The sentence breaks after spaces, the long word anywhere; nothing is lost or added.
+  const auto [sentenceRows, sentence] = rowsOf(0);
+  EXPECT_GT(sentenceRows, 1);
+  EXPECT_EQ(sentence, line);
+  for (Integer row = 0; row < sentenceRows - 1; ++row) EXPECT_EQ(rowText(row).back(), u' ') << row;
+  const auto [wordRows, joinedWord] = rowsOf(1);
+  EXPECT_GT(wordRows, 1);
+  EXPECT_EQ(joinedWord, word);
+  EXPECT_EQ(FMemo->GetRowCount(), sentenceRows + wordRows + 1);
+  // The text and its lines stay as set; the bar scrolls rows.
+  EXPECT_EQ(FMemo->GetText(), text);
+  EXPECT_EQ(FMemo->GetLines()->GetCount(), 3);
+  FMemo->GetLines()->Add(u"more");
+  EXPECT_EQ(FMemo->GetText(), text + u"\r\nmore\r\n");
+  FMemo->SetText(text);
+  EXPECT_EQ(VertInfo().nMax, FMemo->GetRowCount() - 1);
+
+  // Down keeps to the rows of a line; a click lands in the row under it.
+  FMemo->SetFocus();
+  FMemo->SetCaretPos(TPoint(0, 0));
+  FMemo->Perform(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(FMemo->GetCaretPos(), TPoint(FMemo->GetRowStart(1), 0));
+  FMemo->Perform(WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(FMemo->GetSelStart(), FMemo->GetRowEnd(1));
+  const Integer lineHeight = FMemo->GetLineHeight();
+  Headless::Click(FMemo->ClientToScreen(TPoint(2, lineHeight * 2 + 1)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(FMemo->GetSelStart(), FMemo->GetRowStart(2));
+
+  // Wider, fewer rows; without WordWrap, or with a horizontal bar, one row a line.
+  const Integer rows = FMemo->GetRowCount();
+  FMemo->SetBoundsRect(TRect(0, 0, 380, 100));
+  EXPECT_LT(FMemo->GetRowCount(), rows);
+  for (const bool wordWrap : {false, true}) {
+    FMemo->SetWordWrap(wordWrap);
+    FMemo->SetScrollBars(wordWrap ? ssBoth : ssVertical);
+    EXPECT_EQ(FMemo->GetRowCount(), 3) << wordWrap;
+    EXPECT_EQ(VertInfo().nMax, 2) << wordWrap;
+  }
 }
 
 TEST_F(MemoTest, ThumbRequestsReachLinesPast65535) {

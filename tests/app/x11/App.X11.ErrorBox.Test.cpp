@@ -18,9 +18,10 @@ namespace {
 using ErrorBoxOnX11 = EditorOnX11;
 
 // The rows of text in the box's report (right of its icon, above its button): bands of pixels far
-// from the report's background, its most common colour.
+// from the report's background, its most common colour. Rows start at the report's left edge; its
+// left half is read, clear of the scroll bar at its right that spans every row.
 int TextRows(const TXwdImage& Screen, const TX11Window& Box) {
-  const int left = static_cast<int>(Box.X + 44), right = static_cast<int>(Box.X + Box.Width - 8);
+  const int left = static_cast<int>(Box.X + 44), right = left + static_cast<int>(Box.Width - 52) / 2;
   const int top = static_cast<int>(Box.Y + 8), bottom = static_cast<int>(Box.Y + Box.Height - 40);
   std::map<uint32_t, int> counts;
   for (int y = top; y < bottom; ++y)
@@ -63,7 +64,8 @@ TEST_P(ErrorBoxOnX11, AProjectThatCannotBeOpenedIsReportedInANamedBoxThatWrapsIt
         return CaptureScreen(FDisplay, screen, error) && (rows = TextRows(screen, box)) >= 3;
       },
       10000))
-      << rows << " rows of text in the box at " << box.Geometry;
+      << rows << " rows of text in the box at " << box.Geometry << ": see app-x11-error-box.ppm";
+  SavePpm(screen, "app-x11-error-box.ppm");
   Focus(box);
   Keys("Return");
   ASSERT_TRUE(FindWindow(FDisplay, "^ZEPH Skin Editor - ", FMain)) << "no editor window after the box";

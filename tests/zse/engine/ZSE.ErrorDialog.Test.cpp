@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "os/OS.Dialogs.h"
@@ -10,6 +11,8 @@
 #include "rtl/RTL.Numbers.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 
@@ -21,24 +24,27 @@ TEST(ErrorDialog, LongReportScrollsAndEscapeCloses) {
   for (Integer i = 0; i < 300; ++i) text += u"at frame " + IntToStr(i) + u"\r\n";
   dialog->GetReport()->SetText(text);
   EXPECT_EQ(dialog->GetReport()->GetText(), text) << "kept unchanged";
-  EXPECT_EQ(dialog->GetReport()->GetLineCount(), 301);
-  EXPECT_EQ(dialog->GetOkButton()->GetCaptionText(), TZCLDialogsStrs::ButtonCaptions[dbOK]);
+  EXPECT_EQ(dialog->GetReport()->GetLines()->GetCount(), 300);
+  EXPECT_EQ(dialog->GetOkButton()->GetCaption(), TZCLDialogsStrs::ButtonCaptions[dbOK]);
   EXPECT_EQ(dialog->GetCaption(), u"Error");
   Headless::ClearBeeps();
   dialog->Show();
   EXPECT_EQ(Headless::Beeps(), std::vector<UINT>{MB_SOUNDEXCLAMATION}) << "the warning sound plays as it shows";
 
-  TZEPHErrorReport* report = dialog->GetReport();
-  EXPECT_GT(report->GetClientHeight(), 0);
-  report->Perform(WM_KEYDOWN, VK_END, 0);
-  const Integer last = report->GetTopLine();
-  EXPECT_EQ(last, report->GetLineCount() - report->GetVisibleLineCount());
-  report->Perform(WM_KEYDOWN, VK_PRIOR, 0);
-  EXPECT_LT(report->GetTopLine(), last);
-  report->Perform(WM_KEYDOWN, VK_HOME, 0);
-  EXPECT_EQ(report->GetTopLine(), 0);
-  report->Perform(WM_KEYDOWN, VK_UP, 0);
-  EXPECT_EQ(report->GetTopLine(), 0) << "never above the first line";
+  // The library's memo: read-only, so the text can be selected and copied, with a vertical bar
+  // that scrolls a long report; drawn on the dialog's own background.
+  TZCLMemo* report = dialog->GetReport();
+  EXPECT_TRUE(report->GetReadOnly());
+  EXPECT_EQ(report->GetScrollBars(), ssVertical);
+  EXPECT_EQ(report->GetBorders(), bsNone);
+  EXPECT_EQ(report->GetStyle()->GetContentColor(true), dialog->GetColor());
+  EXPECT_EQ(report->GetInnerMemo()->GetColor(), dialog->GetColor()) << "the colour the text is drawn on";
+  ASSERT_NE(report->GetVertScrollBar(), nullptr);
+  EXPECT_TRUE(report->GetVertScrollBar()->GetVisible());
+  EXPECT_TRUE(report->GetVertScrollBar()->GetEnabled()) << "300 lines do not fit";
+  TZCLButton* ok = dialog->GetOkButton();
+  EXPECT_TRUE(ok->GetDefault());
+  EXPECT_EQ(ok->GetModalResult(), mrOk);
 
   // It grows, but not below its minimum size.
   dialog->SetBounds(dialog->GetLeft(), dialog->GetTop(), 100, 100);
@@ -47,9 +53,53 @@ TEST(ErrorDialog, LongReportScrollsAndEscapeCloses) {
   dialog->SetBounds(dialog->GetLeft(), dialog->GetTop(), 900, 700);
   EXPECT_EQ(dialog->GetWidth(), 900);
 
-  // Escape in the report closes the dialog though the report has the focus.
-  report->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_FALSE(dialog->GetVisible());
+  // Escape and Enter in the report close the dialog though the report has the focus.
+  for (const Word key : {VK_ESCAPE, VK_RETURN}) {
+    dialog->Show();
+    report->GetInnerMemo()->SetFocus();
+    report->GetInnerMemo()->Perform(WM_KEYDOWN, key, 0);
+    EXPECT_FALSE(dialog->GetVisible()) << key;
+    EXPECT_EQ(report->GetText(), text) << "the key changed nothing in the report";
+  }
+  Free(dialog);
+}
+
+// Between the icon and the button at any size and scale: the report keeps its margins, so the
+// icon at the left and the button below stay uncovered.
+TEST(ErrorDialog, TheReportKeepsItsMarginsAndTheButtonStaysBelowIt) {
+  auto* dialog = TCustomForm::CreateNew<TZEPHErrorDialog>(nullptr);
+  dialog->GetReport()->SetText(u"The skin could not be loaded");
+  dialog->Show();
+  struct TCase {
+    Integer Width, Height, PPI;
+  } cases[] = {{0, 0, 96}, {900, 700, 96}, {0, 0, 192}};
+  for (const TCase& c : cases) {
+    if (c.PPI != dialog->GetCurrentPPI()) dialog->ScaleForPPI(c.PPI);
+    if (c.Width) dialog->SetBounds(dialog->GetLeft(), dialog->GetTop(), c.Width, c.Height);
+    const auto scaled = [&](Integer Value) { return Value * c.PPI / 96; };
+    const TRect client = dialog->GetClientRect();
+    const TRect report = dialog->GetReport()->GetBoundsRect();
+    const TRect button = dialog->GetOkButton()->GetBoundsRect();
+    const TRect icon = dialog->GetIcon()->GetBoundsRect();
+    const std::string at = std::to_string(client.Width()) + "x" + std::to_string(client.Height()) + " at " +
+                           std::to_string(c.PPI);
+    EXPECT_EQ(report, TRect(scaled(44), scaled(8), client.Right - scaled(8), client.Bottom - scaled(40))) << at;
+    EXPECT_LE(icon.Right, report.Left) << at;
+    EXPECT_GE(button.Top, report.Bottom) << at;
+    EXPECT_LE(button.Bottom, client.Bottom) << at;
+    EXPECT_NEAR(button.Left + button.Width() / 2, client.Width() / 2, 1) << at;
+  }
+  Free(dialog);
+}
+
+// Through the message loop, as a user closes it: Enter in the report ends the modal dialog.
+TEST(ErrorDialog, EnterInTheReportEndsTheModalDialog) {
+  auto* dialog = TCustomForm::CreateNew<TZEPHErrorDialog>(nullptr);
+  dialog->GetReport()->SetText(u"line 1\r\nline 2");
+  dialog->GetReport()->GetInnerMemo()->HandleNeeded();
+  PostMessage(dialog->GetReport()->GetInnerMemo()->GetHandle(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(dialog->GetReport()->GetText(), u"line 1\r\nline 2");
   Free(dialog);
 }
 
@@ -59,13 +109,13 @@ TEST(ErrorDialog, OkButtonFollowsTheLanguage) {
   TZCLDialogsStrs::Localize(lang);
   Free(lang);
   auto* dialog = TCustomForm::CreateNew<TZEPHErrorDialog>(nullptr);
-  EXPECT_EQ(dialog->GetOkButton()->GetCaptionText(), u"Gut");
+  EXPECT_EQ(dialog->GetOkButton()->GetCaption(), u"Gut");
   Free(dialog);
 
   // Back to English for the other tests.
   TZCLDialogsStrs::Localize(static_cast<TZCLIniFile*>(nullptr));
   dialog = TCustomForm::CreateNew<TZEPHErrorDialog>(nullptr);
-  EXPECT_EQ(dialog->GetOkButton()->GetCaptionText(), u"OK");
+  EXPECT_EQ(dialog->GetOkButton()->GetCaption(), u"OK");
   Free(dialog);
 }
 
