@@ -187,7 +187,7 @@ bool PngEncodeCore(png_structp Png, png_infop Info, const uint32_t* Pixels, int 
 // libjpeg and giflib are opened with the first JPEG or GIF: a start that reads neither does not
 // load them. They stay loaded for the process.
 template <class F>
-void Bind(void* Library, F& Function, const char* Name, bool& Ok) {
+void BindSymbol(void* Library, F& Function, const char* Name, bool& Ok) {
   Function = reinterpret_cast<F>(dlsym(Library, Name));
   Ok = Ok && Function;
 }
@@ -216,22 +216,22 @@ TJpegLibrary LoadJpeg() {
   TJpegLibrary j;
   bool ok = true;
   if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
-    Bind(library, j.StdError, "jpeg_std_error", ok);
-    Bind(library, j.CreateDecompress, "jpeg_CreateDecompress", ok);
-    Bind(library, j.MemSrc, "jpeg_mem_src", ok);
-    Bind(library, j.ReadHeader, "jpeg_read_header", ok);
-    Bind(library, j.StartDecompress, "jpeg_start_decompress", ok);
-    Bind(library, j.ReadScanlines, "jpeg_read_scanlines", ok);
-    Bind(library, j.FinishDecompress, "jpeg_finish_decompress", ok);
-    Bind(library, j.DestroyDecompress, "jpeg_destroy_decompress", ok);
-    Bind(library, j.CreateCompress, "jpeg_CreateCompress", ok);
-    Bind(library, j.MemDest, "jpeg_mem_dest", ok);
-    Bind(library, j.SetDefaults, "jpeg_set_defaults", ok);
-    Bind(library, j.SetQuality, "jpeg_set_quality", ok);
-    Bind(library, j.StartCompress, "jpeg_start_compress", ok);
-    Bind(library, j.WriteScanlines, "jpeg_write_scanlines", ok);
-    Bind(library, j.FinishCompress, "jpeg_finish_compress", ok);
-    Bind(library, j.DestroyCompress, "jpeg_destroy_compress", ok);
+    BindSymbol(library, j.StdError, "jpeg_std_error", ok);
+    BindSymbol(library, j.CreateDecompress, "jpeg_CreateDecompress", ok);
+    BindSymbol(library, j.MemSrc, "jpeg_mem_src", ok);
+    BindSymbol(library, j.ReadHeader, "jpeg_read_header", ok);
+    BindSymbol(library, j.StartDecompress, "jpeg_start_decompress", ok);
+    BindSymbol(library, j.ReadScanlines, "jpeg_read_scanlines", ok);
+    BindSymbol(library, j.FinishDecompress, "jpeg_finish_decompress", ok);
+    BindSymbol(library, j.DestroyDecompress, "jpeg_destroy_decompress", ok);
+    BindSymbol(library, j.CreateCompress, "jpeg_CreateCompress", ok);
+    BindSymbol(library, j.MemDest, "jpeg_mem_dest", ok);
+    BindSymbol(library, j.SetDefaults, "jpeg_set_defaults", ok);
+    BindSymbol(library, j.SetQuality, "jpeg_set_quality", ok);
+    BindSymbol(library, j.StartCompress, "jpeg_start_compress", ok);
+    BindSymbol(library, j.WriteScanlines, "jpeg_write_scanlines", ok);
+    BindSymbol(library, j.FinishCompress, "jpeg_finish_compress", ok);
+    BindSymbol(library, j.DestroyCompress, "jpeg_destroy_compress", ok);
     if (ok) return j;
     dlclose(library);
   }
@@ -263,17 +263,17 @@ TGifLibrary LoadGif() {
   TGifLibrary g;
   bool ok = true;
   if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
-    Bind(library, g.Open, "DGifOpen", ok);
-    Bind(library, g.CloseFile, "DGifCloseFile", ok);
-    Bind(library, g.GetRecordType, "DGifGetRecordType", ok);
-    Bind(library, g.GetExtension, "DGifGetExtension", ok);
-    Bind(library, g.GetExtensionNext, "DGifGetExtensionNext", ok);
-    Bind(library, g.ExtensionToGCB, "DGifExtensionToGCB", ok);
-    Bind(library, g.GetImageDesc, "DGifGetImageDesc", ok);
-    Bind(library, g.GetCode, "DGifGetCode", ok);
-    Bind(library, g.GetCodeNext, "DGifGetCodeNext", ok);
-    Bind(library, g.GetLine, "DGifGetLine", ok);
-    Bind(library, g.ErrorString, "GifErrorString", ok);
+    BindSymbol(library, g.Open, "DGifOpen", ok);
+    BindSymbol(library, g.CloseFile, "DGifCloseFile", ok);
+    BindSymbol(library, g.GetRecordType, "DGifGetRecordType", ok);
+    BindSymbol(library, g.GetExtension, "DGifGetExtension", ok);
+    BindSymbol(library, g.GetExtensionNext, "DGifGetExtensionNext", ok);
+    BindSymbol(library, g.ExtensionToGCB, "DGifExtensionToGCB", ok);
+    BindSymbol(library, g.GetImageDesc, "DGifGetImageDesc", ok);
+    BindSymbol(library, g.GetCode, "DGifGetCode", ok);
+    BindSymbol(library, g.GetCodeNext, "DGifGetCodeNext", ok);
+    BindSymbol(library, g.GetLine, "DGifGetLine", ok);
+    BindSymbol(library, g.ErrorString, "GifErrorString", ok);
     if (ok) return g;
     dlclose(library);
   }

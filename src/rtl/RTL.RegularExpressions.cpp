@@ -23,7 +23,7 @@ struct TPcre2 {
 };
 
 template <class F>
-void Bind(void* Library, F& Function, const char* Name, bool& Ok) {
+void BindSymbol(void* Library, F& Function, const char* Name, bool& Ok) {
   Function = reinterpret_cast<F>(dlsym(Library, Name));
   Ok = Ok && Function;
 }
@@ -33,15 +33,15 @@ TPcre2 LoadPcre2() {
   TPcre2 p;
   bool ok = true;
   if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
-    Bind(library, p.Compile, "pcre2_compile_16", ok);
-    Bind(library, p.CodeFree, "pcre2_code_free_16", ok);
-    Bind(library, p.JitCompile, "pcre2_jit_compile_16", ok);
-    Bind(library, p.PatternInfo, "pcre2_pattern_info_16", ok);
-    Bind(library, p.GetErrorMessage, "pcre2_get_error_message_16", ok);
-    Bind(library, p.MatchDataCreate, "pcre2_match_data_create_from_pattern_16", ok);
-    Bind(library, p.MatchDataFree, "pcre2_match_data_free_16", ok);
-    Bind(library, p.Match, "pcre2_match_16", ok);
-    Bind(library, p.GetOvectorPointer, "pcre2_get_ovector_pointer_16", ok);
+    BindSymbol(library, p.Compile, "pcre2_compile_16", ok);
+    BindSymbol(library, p.CodeFree, "pcre2_code_free_16", ok);
+    BindSymbol(library, p.JitCompile, "pcre2_jit_compile_16", ok);
+    BindSymbol(library, p.PatternInfo, "pcre2_pattern_info_16", ok);
+    BindSymbol(library, p.GetErrorMessage, "pcre2_get_error_message_16", ok);
+    BindSymbol(library, p.MatchDataCreate, "pcre2_match_data_create_from_pattern_16", ok);
+    BindSymbol(library, p.MatchDataFree, "pcre2_match_data_free_16", ok);
+    BindSymbol(library, p.Match, "pcre2_match_16", ok);
+    BindSymbol(library, p.GetOvectorPointer, "pcre2_get_ovector_pointer_16", ok);
     if (ok) return p;
     dlclose(library);
   }
