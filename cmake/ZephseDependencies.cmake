@@ -14,7 +14,7 @@ pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # The transfer library is opened at run time; only its headers are used at build time.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-# MD5 through libcrypto's tuned block function.
+# The reference MD5 of the hash tests (the program has its own and does not link it).
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 find_package(X11 REQUIRED)
@@ -22,7 +22,7 @@ find_package(X11 REQUIRED)
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
-# The visualizer's spectrum transform runs on FFTW's single-precision plans.
+# The visualizer's spectrum transform runs on FFTW's single-precision plans (opened at run time).
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 # The peer tag library, read side by side with ours by a test program and a benchmark only.
 pkg_check_modules(TAGLIB IMPORTED_TARGET taglib)

@@ -182,6 +182,109 @@ bool PngEncodeCore(png_structp Png, png_infop Info, const uint32_t* Pixels, int 
   return true;
 }
 
+// --- Libraries opened at first use --------------------------------------------------------------
+
+// libjpeg and giflib are opened with the first JPEG or GIF: a start that reads neither does not
+// load them. They stay loaded for the process.
+template <class F>
+void BindSymbol(void* Library, F& Function, const char* Name, bool& Ok) {
+  Function = reinterpret_cast<F>(dlsym(Library, Name));
+  Ok = Ok && Function;
+}
+
+struct TJpegLibrary {
+  decltype(&jpeg_std_error) StdError = nullptr;
+  decltype(&jpeg_CreateDecompress) CreateDecompress = nullptr;
+  decltype(&jpeg_mem_src) MemSrc = nullptr;
+  decltype(&jpeg_read_header) ReadHeader = nullptr;
+  decltype(&jpeg_start_decompress) StartDecompress = nullptr;
+  decltype(&jpeg_read_scanlines) ReadScanlines = nullptr;
+  decltype(&jpeg_finish_decompress) FinishDecompress = nullptr;
+  decltype(&jpeg_destroy_decompress) DestroyDecompress = nullptr;
+  decltype(&jpeg_CreateCompress) CreateCompress = nullptr;
+  decltype(&jpeg_mem_dest) MemDest = nullptr;
+  decltype(&jpeg_set_defaults) SetDefaults = nullptr;
+  decltype(&jpeg_set_quality) SetQuality = nullptr;
+  decltype(&jpeg_start_compress) StartCompress = nullptr;
+  decltype(&jpeg_write_scanlines) WriteScanlines = nullptr;
+  decltype(&jpeg_finish_compress) FinishCompress = nullptr;
+  decltype(&jpeg_destroy_compress) DestroyCompress = nullptr;
+};
+
+TJpegLibrary LoadJpeg() {
+  constexpr const char* name = "libjpeg.so.62";
+  TJpegLibrary j;
+  bool ok = true;
+  if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+    BindSymbol(library, j.StdError, "jpeg_std_error", ok);
+    BindSymbol(library, j.CreateDecompress, "jpeg_CreateDecompress", ok);
+    BindSymbol(library, j.MemSrc, "jpeg_mem_src", ok);
+    BindSymbol(library, j.ReadHeader, "jpeg_read_header", ok);
+    BindSymbol(library, j.StartDecompress, "jpeg_start_decompress", ok);
+    BindSymbol(library, j.ReadScanlines, "jpeg_read_scanlines", ok);
+    BindSymbol(library, j.FinishDecompress, "jpeg_finish_decompress", ok);
+    BindSymbol(library, j.DestroyDecompress, "jpeg_destroy_decompress", ok);
+    BindSymbol(library, j.CreateCompress, "jpeg_CreateCompress", ok);
+    BindSymbol(library, j.MemDest, "jpeg_mem_dest", ok);
+    BindSymbol(library, j.SetDefaults, "jpeg_set_defaults", ok);
+    BindSymbol(library, j.SetQuality, "jpeg_set_quality", ok);
+    BindSymbol(library, j.StartCompress, "jpeg_start_compress", ok);
+    BindSymbol(library, j.WriteScanlines, "jpeg_write_scanlines", ok);
+    BindSymbol(library, j.FinishCompress, "jpeg_finish_compress", ok);
+    BindSymbol(library, j.DestroyCompress, "jpeg_destroy_compress", ok);
+    if (ok) return j;
+    dlclose(library);
+  }
+  Fail(u"JPEG", (std::string("the library ") + name + " cannot be loaded").c_str());
+}
+
+// Raises when the library cannot be loaded (and tries again at the next call).
+const TJpegLibrary& JpegLibrary() {
+  static const TJpegLibrary library = LoadJpeg();
+  return library;
+}
+
+struct TGifLibrary {
+  decltype(&DGifOpen) Open = nullptr;
+  decltype(&DGifCloseFile) CloseFile = nullptr;
+  decltype(&DGifGetRecordType) GetRecordType = nullptr;
+  decltype(&DGifGetExtension) GetExtension = nullptr;
+  decltype(&DGifGetExtensionNext) GetExtensionNext = nullptr;
+  decltype(&DGifExtensionToGCB) ExtensionToGCB = nullptr;
+  decltype(&DGifGetImageDesc) GetImageDesc = nullptr;
+  decltype(&DGifGetCode) GetCode = nullptr;
+  decltype(&DGifGetCodeNext) GetCodeNext = nullptr;
+  decltype(&DGifGetLine) GetLine = nullptr;
+  decltype(&GifErrorString) ErrorString = nullptr;
+};
+
+TGifLibrary LoadGif() {
+  constexpr const char* name = "libgif.so.7";
+  TGifLibrary g;
+  bool ok = true;
+  if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+    BindSymbol(library, g.Open, "DGifOpen", ok);
+    BindSymbol(library, g.CloseFile, "DGifCloseFile", ok);
+    BindSymbol(library, g.GetRecordType, "DGifGetRecordType", ok);
+    BindSymbol(library, g.GetExtension, "DGifGetExtension", ok);
+    BindSymbol(library, g.GetExtensionNext, "DGifGetExtensionNext", ok);
+    BindSymbol(library, g.ExtensionToGCB, "DGifExtensionToGCB", ok);
+    BindSymbol(library, g.GetImageDesc, "DGifGetImageDesc", ok);
+    BindSymbol(library, g.GetCode, "DGifGetCode", ok);
+    BindSymbol(library, g.GetCodeNext, "DGifGetCodeNext", ok);
+    BindSymbol(library, g.GetLine, "DGifGetLine", ok);
+    BindSymbol(library, g.ErrorString, "GifErrorString", ok);
+    if (ok) return g;
+    dlclose(library);
+  }
+  Fail(u"GIF", (std::string("the library ") + name + " cannot be loaded").c_str());
+}
+
+const TGifLibrary& GifLibrary() {
+  static const TGifLibrary library = LoadGif();
+  return library;
+}
+
 // --- JPEG --------------------------------------------------------------------------------------
 
 struct TJpegError {
@@ -211,12 +314,12 @@ constexpr Int64 JpegMaxPixelsPerByte = 64 * 8;
 // Long-jump-safe core: no object of this frame needs destroying. The pixels grow with the rows
 // decoded, and decoding stops where the data does: a truncated file costs no more than it holds,
 // whatever size it declares.
-bool JpegDecodeCore(jpeg_decompress_struct& Info, TJpegError& Error, std::span<const Byte> Data, TDecodedImage& Image,
-                    std::vector<Byte>& Row) {
+bool JpegDecodeCore(const TJpegLibrary& J, jpeg_decompress_struct& Info, TJpegError& Error,
+                    std::span<const Byte> Data, TDecodedImage& Image, std::vector<Byte>& Row) {
   if (setjmp(Error.Jump)) return false;
-  jpeg_create_decompress(&Info);
-  jpeg_mem_src(&Info, Data.data(), static_cast<unsigned long>(Data.size()));
-  jpeg_read_header(&Info, TRUE);
+  J.CreateDecompress(&Info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  J.MemSrc(&Info, Data.data(), static_cast<unsigned long>(Data.size()));
+  J.ReadHeader(&Info, TRUE);
   if (Info.image_width == 0 || Info.image_height == 0 || Info.image_width > JDIMENSION(MaxImageDimension) ||
       Info.image_height > JDIMENSION(MaxImageDimension) ||
       Int64(Info.image_width) * Info.image_height > MaxImagePixels) {
@@ -230,7 +333,7 @@ bool JpegDecodeCore(jpeg_decompress_struct& Info, TJpegError& Error, std::span<c
   }
   const bool cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
   Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-  jpeg_start_decompress(&Info);
+  J.StartDecompress(&Info);
   Image.Width = int(Info.output_width);
   Image.Height = int(Info.output_height);
   Row.resize(size_t(Image.Width) * 4);
@@ -238,7 +341,7 @@ bool JpegDecodeCore(jpeg_decompress_struct& Info, TJpegError& Error, std::span<c
   while (Info.output_scanline < Info.output_height && !Error.Truncated) {
     const int y = int(Info.output_scanline);
     JSAMPROW rows[1] = {Row.data()};
-    if (jpeg_read_scanlines(&Info, rows, 1) != 1) break;
+    if (J.ReadScanlines(&Info, rows, 1) != 1) break;
     Image.Pixels.resize(size_t(y + 1) * Image.Width);
     uint32_t* out = Image.Pixels.data() + size_t(y) * Image.Width;
     if (!cmyk) {
@@ -262,27 +365,27 @@ bool JpegDecodeCore(jpeg_decompress_struct& Info, TJpegError& Error, std::span<c
   // A truncated file is refused by the caller; finishing it would only read on in vain.
   if (Error.Truncated) return true;
   Image.Pixels.resize(size_t(Image.Width) * Image.Height);
-  jpeg_finish_decompress(&Info);
+  J.FinishDecompress(&Info);
   return true;
 }
 
-bool JpegEncodeCore(jpeg_compress_struct& Info, TJpegError& Error, const uint32_t* Pixels, int Width, int Height,
-                    int Quality, unsigned char** Out, unsigned long* OutSize) {
+bool JpegEncodeCore(const TJpegLibrary& J, jpeg_compress_struct& Info, TJpegError& Error, const uint32_t* Pixels,
+                    int Width, int Height, int Quality, unsigned char** Out, unsigned long* OutSize) {
   if (setjmp(Error.Jump)) return false;
-  jpeg_create_compress(&Info);
-  jpeg_mem_dest(&Info, Out, OutSize);
+  J.CreateCompress(&Info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
+  J.MemDest(&Info, Out, OutSize);
   Info.image_width = JDIMENSION(Width);
   Info.image_height = JDIMENSION(Height);
   Info.input_components = 4;
   Info.in_color_space = JCS_EXT_BGRX;
-  jpeg_set_defaults(&Info);
-  jpeg_set_quality(&Info, std::clamp(Quality, 0, 100), TRUE);
-  jpeg_start_compress(&Info, TRUE);
+  J.SetDefaults(&Info);
+  J.SetQuality(&Info, std::clamp(Quality, 0, 100), TRUE);
+  J.StartCompress(&Info, TRUE);
   while (Info.next_scanline < Info.image_height) {
     JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(Pixels + size_t(Info.next_scanline) * Width));
-    jpeg_write_scanlines(&Info, &row, 1);
+    J.WriteScanlines(&Info, &row, 1);
   }
-  jpeg_finish_compress(&Info);
+  J.FinishCompress(&Info);
   return true;
 }
 
@@ -344,7 +447,7 @@ struct TGifCloser {
   ~TGifCloser() {
     if (Gif) {
       int error = 0;
-      DGifCloseFile(Gif, &error);
+      GifLibrary().CloseFile(Gif, &error);
     }
   }
 };
@@ -564,16 +667,17 @@ std::vector<Byte> EncodePng(const uint32_t* Pixels, Integer Width, Integer Heigh
 
 TDecodedImage DecodeJpeg(std::span<const Byte> Data) {
   if (DetectImageFormat(Data) != TImageFormat::Jpeg) Fail(u"JPEG", u"not a JPEG file");
+  const TJpegLibrary& J = JpegLibrary();
   jpeg_decompress_struct info{};
   TJpegError error{};
-  info.err = jpeg_std_error(&error.Manager);
+  info.err = J.StdError(&error.Manager);
   error.Manager.error_exit = JpegErrorExit;
   error.Manager.emit_message = JpegMessage;
   TDecodedImage image;
   image.Format = TImageFormat::Jpeg;
   std::vector<Byte> row;
-  const bool ok = JpegDecodeCore(info, error, Data, image, row);
-  jpeg_destroy_decompress(&info);
+  const bool ok = JpegDecodeCore(J, info, error, Data, image, row);
+  J.DestroyDecompress(&info);
   if (!ok) Fail(u"JPEG", error.Message[0] ? error.Message : "damaged file");
   if (error.Truncated) Fail(u"JPEG", "unexpected end of data");
   return image;
@@ -582,14 +686,15 @@ TDecodedImage DecodeJpeg(std::span<const Byte> Data) {
 std::vector<Byte> EncodeJpeg(const uint32_t* Pixels, Integer Width, Integer Height, bool Premultiplied,
                              Integer Quality) {
   std::vector<uint32_t> pixels = StraightCopy(u"JPEG", Pixels, Width, Height, Premultiplied);
+  const TJpegLibrary& J = JpegLibrary();
   jpeg_compress_struct info{};
   TJpegError error{};
-  info.err = jpeg_std_error(&error.Manager);
+  info.err = J.StdError(&error.Manager);
   error.Manager.error_exit = JpegErrorExit;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  const bool ok = JpegEncodeCore(info, error, pixels.data(), Width, Height, Quality, &buffer, &size);
-  jpeg_destroy_compress(&info);
+  const bool ok = JpegEncodeCore(J, info, error, pixels.data(), Width, Height, Quality, &buffer, &size);
+  J.DestroyCompress(&info);
   std::vector<Byte> out;
   if (ok) out.assign(buffer, buffer + size);
   std::free(buffer);
@@ -601,10 +706,11 @@ std::vector<Byte> EncodeJpeg(const uint32_t* Pixels, Integer Width, Integer Heig
 
 TDecodedImage DecodeGif(std::span<const Byte> Data) {
   if (DetectImageFormat(Data) != TImageFormat::Gif) Fail(u"GIF", u"not a GIF file");
+  const TGifLibrary& G = GifLibrary();
   TGifReader reader{Data, 0};
   int error = 0;
-  TGifCloser gif{DGifOpen(&reader, GifRead, &error)};
-  if (!gif.Gif) Fail(u"GIF", GifErrorString(error));
+  TGifCloser gif{G.Open(&reader, GifRead, &error)};
+  if (!gif.Gif) Fail(u"GIF", G.ErrorString(error));
   TDecodedImage image;
   image.Format = TImageFormat::Gif;
   image.FrameCount = 0;
@@ -620,37 +726,37 @@ TDecodedImage DecodeGif(std::span<const Byte> Data) {
   std::vector<GifPixelType> line;
   for (;;) {
     GifRecordType record;
-    if (DGifGetRecordType(gif.Gif, &record) == GIF_ERROR) {
+    if (G.GetRecordType(gif.Gif, &record) == GIF_ERROR) {
       if (haveFrame) break;  // a damaged tail after the first frame keeps the frame
-      Fail(u"GIF", GifErrorString(gif.Gif->Error));
+      Fail(u"GIF", G.ErrorString(gif.Gif->Error));
     }
     if (record == TERMINATE_RECORD_TYPE) break;
     if (record == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* ext = nullptr;
-      if (DGifGetExtension(gif.Gif, &code, &ext) == GIF_ERROR) {
+      if (G.GetExtension(gif.Gif, &code, &ext) == GIF_ERROR) {
         if (haveFrame) break;
-        Fail(u"GIF", GifErrorString(gif.Gif->Error));
+        Fail(u"GIF", G.ErrorString(gif.Gif->Error));
       }
       bool first = true;
       while (ext) {
         if (first && code == GRAPHICS_EXT_FUNC_CODE && !haveFrame && ext[0] >= 4) {
           GraphicsControlBlock gcb;
-          DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+          G.ExtensionToGCB(ext[0], ext + 1, &gcb);
           transparent = gcb.TransparentColor;
         }
         first = false;
-        if (DGifGetExtensionNext(gif.Gif, &ext) == GIF_ERROR) {
+        if (G.GetExtensionNext(gif.Gif, &ext) == GIF_ERROR) {
           if (haveFrame) break;
-          Fail(u"GIF", GifErrorString(gif.Gif->Error));
+          Fail(u"GIF", G.ErrorString(gif.Gif->Error));
         }
       }
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif.Gif) == GIF_ERROR) {
+    if (G.GetImageDesc(gif.Gif) == GIF_ERROR) {
       if (haveFrame) break;
-      Fail(u"GIF", GifErrorString(gif.Gif->Error));
+      Fail(u"GIF", G.ErrorString(gif.Gif->Error));
     }
     ++image.FrameCount;
     const GifImageDesc& desc = gif.Gif->Image;
@@ -658,9 +764,9 @@ TDecodedImage DecodeGif(std::span<const Byte> Data) {
       // Later frames are only counted: skip their compressed data.
       int codeSize = 0;
       GifByteType* block = nullptr;
-      if (DGifGetCode(gif.Gif, &codeSize, &block) == GIF_ERROR) break;
+      if (G.GetCode(gif.Gif, &codeSize, &block) == GIF_ERROR) break;
       while (block)
-        if (DGifGetCodeNext(gif.Gif, &block) == GIF_ERROR) break;
+        if (G.GetCodeNext(gif.Gif, &block) == GIF_ERROR) break;
       if (gif.Gif->Error) break;
       continue;
     }
@@ -681,7 +787,7 @@ TDecodedImage DecodeGif(std::span<const Byte> Data) {
       for (int y = 0; y < desc.Height; ++y) order.push_back(y);
     }
     for (int y : order) {
-      if (DGifGetLine(gif.Gif, line.data(), desc.Width) == GIF_ERROR) Fail(u"GIF", GifErrorString(gif.Gif->Error));
+      if (G.GetLine(gif.Gif, line.data(), desc.Width) == GIF_ERROR) Fail(u"GIF", G.ErrorString(gif.Gif->Error));
       const int sy = desc.Top + y;
       if (sy < 0 || sy >= image.Height) continue;
       uint32_t* out = image.Pixels.data() + size_t(sy) * image.Width;

@@ -1,9 +1,61 @@
 #include "rtl/RTL.RegularExpressions.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
+#include <dlfcn.h>
 #include <pcre2.h>
 
 #include <algorithm>
+
+namespace {
+
+// PCRE2 is opened with the first expression: a start that matches none does not load it. It stays
+// loaded for the process.
+struct TPcre2 {
+  decltype(&pcre2_compile) Compile = nullptr;
+  decltype(&pcre2_code_free) CodeFree = nullptr;
+  decltype(&pcre2_jit_compile) JitCompile = nullptr;
+  decltype(&pcre2_pattern_info) PatternInfo = nullptr;
+  decltype(&pcre2_get_error_message) GetErrorMessage = nullptr;
+  decltype(&pcre2_match_data_create_from_pattern) MatchDataCreate = nullptr;
+  decltype(&pcre2_match_data_free) MatchDataFree = nullptr;
+  decltype(&pcre2_match) Match = nullptr;
+  decltype(&pcre2_get_ovector_pointer) GetOvectorPointer = nullptr;
+};
+
+template <class F>
+void BindSymbol(void* Library, F& Function, const char* Name, bool& Ok) {
+  Function = reinterpret_cast<F>(dlsym(Library, Name));
+  Ok = Ok && Function;
+}
+
+TPcre2 LoadPcre2() {
+  constexpr const char* name = "libpcre2-16.so.0";
+  TPcre2 p;
+  bool ok = true;
+  if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+    BindSymbol(library, p.Compile, "pcre2_compile_16", ok);
+    BindSymbol(library, p.CodeFree, "pcre2_code_free_16", ok);
+    BindSymbol(library, p.JitCompile, "pcre2_jit_compile_16", ok);
+    BindSymbol(library, p.PatternInfo, "pcre2_pattern_info_16", ok);
+    BindSymbol(library, p.GetErrorMessage, "pcre2_get_error_message_16", ok);
+    BindSymbol(library, p.MatchDataCreate, "pcre2_match_data_create_from_pattern_16", ok);
+    BindSymbol(library, p.MatchDataFree, "pcre2_match_data_free_16", ok);
+    BindSymbol(library, p.Match, "pcre2_match_16", ok);
+    BindSymbol(library, p.GetOvectorPointer, "pcre2_get_ovector_pointer_16", ok);
+    if (ok) return p;
+    dlclose(library);
+  }
+  throw ERegularExpressionError(u"Regular expressions need the library %s, which cannot be loaded",
+                                {UTF8ToString(name)});
+}
+
+// Raises when the library cannot be loaded (and tries again at the next call).
+const TPcre2& Pcre2() {
+  static const TPcre2 library = LoadPcre2();
+  return library;
+}
+
+}  // namespace
 
 // The compiled pattern, shared by the expression and every match made from it.
 class TRegExPattern {
@@ -11,7 +63,9 @@ class TRegExPattern {
   pcre2_code* Code = nullptr;
   Integer CaptureCount = 0;
   std::vector<std::pair<String, Integer>> Names;
-  ~TRegExPattern() { pcre2_code_free(Code); }
+  ~TRegExPattern() {
+    if (Code) Pcre2().CodeFree(Code);
+  }
 
   Integer IndexOfName(StringView Name) const {
     for (const auto& n : Names)
@@ -26,17 +80,17 @@ PCRE2_SPTR16 Ptr(StringView S) { return reinterpret_cast<PCRE2_SPTR16>(S.data())
 
 String ErrorText(int Code) {
   PCRE2_UCHAR16 buffer[256];
-  int n = pcre2_get_error_message(Code, buffer, 256);
+  int n = Pcre2().GetErrorMessage(Code, buffer, 256);
   if (n < 0) return u"unknown error";
   return String(reinterpret_cast<const Char*>(buffer), static_cast<size_t>(n));
 }
 
 struct TMatchData {
   pcre2_match_data* Data;
-  explicit TMatchData(const pcre2_code* Code) : Data(pcre2_match_data_create_from_pattern(Code, nullptr)) {
+  explicit TMatchData(const pcre2_code* Code) : Data(Pcre2().MatchDataCreate(Code, nullptr)) {
     if (!Data) throw EOutOfMemory(u"Out of memory");
   }
-  ~TMatchData() { pcre2_match_data_free(Data); }
+  ~TMatchData() { Pcre2().MatchDataFree(Data); }
   TMatchData(const TMatchData&) = delete;
   TMatchData& operator=(const TMatchData&) = delete;
 };
@@ -53,20 +107,20 @@ TRegEx::TRegEx(StringView Pattern, TRegExOptions Options) {
   if (Options.Contains(roUnicodeProperties)) flags |= PCRE2_UCP;
   int error = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(Ptr(Pattern), Pattern.size(), flags, &error, &offset, nullptr);
+  pcre2_code* code = Pcre2().Compile(Ptr(Pattern), Pattern.size(), flags, &error, &offset, nullptr);
   if (!code)
     throw ERegularExpressionError(u"Error in regular expression at offset %d: %s",
                                   {static_cast<Integer>(offset), ErrorText(error)});
   // JIT is only a speed-up: a platform without it matches through the interpreter.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  Pcre2().JitCompile(code, PCRE2_JIT_COMPLETE);
   auto pattern = std::make_shared<TRegExPattern>();
   pattern->Code = code;
   uint32_t captures = 0, nameCount = 0, entrySize = 0;
   PCRE2_SPTR16 table = nullptr;
-  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
-  pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &nameCount);
-  pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entrySize);
-  pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
+  Pcre2().PatternInfo(code, PCRE2_INFO_CAPTURECOUNT, &captures);
+  Pcre2().PatternInfo(code, PCRE2_INFO_NAMECOUNT, &nameCount);
+  Pcre2().PatternInfo(code, PCRE2_INFO_NAMEENTRYSIZE, &entrySize);
+  Pcre2().PatternInfo(code, PCRE2_INFO_NAMETABLE, &table);
   pattern->CaptureCount = static_cast<Integer>(captures);
   // Each entry: the group number in the first unit, then the NUL-terminated name.
   for (uint32_t i = 0; i < nameCount; ++i) {
@@ -89,10 +143,10 @@ TMatch TRegEx::DoMatch(const std::shared_ptr<const String>& Input, Integer Offse
   TMatchData md(FPattern->Code);
   uint32_t flags = NotEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0;
   int rc =
-      pcre2_match(FPattern->Code, Ptr(text), text.size(), static_cast<PCRE2_SIZE>(Offset), flags, md.Data, nullptr);
+      Pcre2().Match(FPattern->Code, Ptr(text), text.size(), static_cast<PCRE2_SIZE>(Offset), flags, md.Data, nullptr);
   if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return result;
   if (rc < 0) throw ERegularExpressionError(u"Regular expression match failed: %s", {ErrorText(rc)});
-  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.Data);
+  const PCRE2_SIZE* ov = Pcre2().GetOvectorPointer(md.Data);
   const Integer groups = FPattern->CaptureCount + 1;
   result.FGroups.reserve(static_cast<size_t>(groups));
   for (Integer i = 0; i < groups; ++i) {

@@ -2,8 +2,12 @@
 // fake session manager and a fake settings portal. Never the machine's own buses.
 
 #include <dbus/dbus.h>
+#include <pthread.h>
+#include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +17,7 @@
 #include "os/backends/dbus/OS.DBusLauncher.h"
 #include "os/backends/dbus/OS.DBusLogind.h"
 #include "os/backends/dbus/OS.DBusPortal.h"
+#include "os/backends/dbus/OS.DBusTray.h"
 #include "FakePortal.h"
 #include "PrivateBus.h"
 #include "support/HeadlessFixture.h"
@@ -229,6 +234,44 @@ TEST_F(DBusDesktopTest, ThePortalsAppearanceReachesTheRegistryAndEveryWindow) {
   EXPECT_EQ(Accent(), -1);
   EXPECT_EQ(LightTheme(), 1);
   host.reset();
+}
+
+// ---- no session bus -------------------------------------------------------------------------------
+
+std::atomic<int> GForks{0};
+
+// Where the environment names no session bus, libdbus autolaunches it, forking for dbus-launch at
+// every connection: the hosts made at start try that once between them.
+TEST(DBusNoSessionBus, TheHostsTryToAutolaunchTheBusOnce) {
+  static const bool counted = pthread_atfork([] { ++GForks; }, nullptr, nullptr) == 0;
+  ASSERT_TRUE(counted);
+  struct TSavedVariable {
+    const char* Name;
+    std::optional<std::string> Value;
+    explicit TSavedVariable(const char* AName) : Name(AName) {
+      if (const char* v = std::getenv(Name)) Value = v;
+    }
+    ~TSavedVariable() {
+      if (Value)
+        setenv(Name, Value->c_str(), 1);
+      else
+        unsetenv(Name);
+    }
+  } address("DBUS_SESSION_BUS_ADDRESS"), runtime("XDG_RUNTIME_DIR"), display("DISPLAY");
+  const std::filesystem::path empty = std::filesystem::temp_directory_path() / ("zephse-no-bus-" + std::to_string(getpid()));
+  std::filesystem::create_directories(empty);
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("XDG_RUNTIME_DIR", empty.c_str(), 1);
+  setenv("DISPLAY", ":65000", 1);  // autolaunch needs an X display to name; no server answers there
+
+  EXPECT_EQ(CreateDBusTrayHost(), nullptr);
+  const int forks = GForks;
+  EXPECT_LE(forks, 1);
+  EXPECT_EQ(CreateDBusAppearanceHost(), nullptr);
+  EXPECT_EQ(CreateDBusLauncherHost(), nullptr);
+  EXPECT_EQ(CreateDBusTrayHost(), nullptr);
+  EXPECT_EQ(GForks, forks);
+  std::filesystem::remove_all(empty);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <mutex>
 #include <numbers>
 
 #include <fftw3.h>
 
+#include "os/OS.Files.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.Threading.h"
@@ -28,9 +30,41 @@ std::atomic<Integer*> GBitReverse[TableSlots];
 std::atomic<TComplexSingle*> GStages[2][TableSlots];
 // Arrays of stage pointers handed to transforms; entries only ever go from null to a table.
 const TComplexSingle* GStageViews[2][TableSlots];
-// In-place plans on aligned arrays: any buffer from fftwf_malloc runs on them. FFTW's planner is
+// In-place plans on aligned arrays: any buffer from AlignedAlloc runs on them. FFTW's planner is
 // not thread-safe, so plans are only made under GTableLock.
 std::atomic<fftwf_plan> GPlans[2][TableSlots];
+
+// FFTW is opened with the first plan: a start that shows no spectrum does not load it.
+struct TFftw {
+  decltype(&fftwf_plan_dft_1d) PlanDft1d = nullptr;
+  decltype(&fftwf_execute_dft) ExecuteDft = nullptr;
+  decltype(&fftwf_destroy_plan) DestroyPlan = nullptr;
+};
+
+TFftw LoadFftw() {
+  constexpr StringView name = u"libfftw3f.so.3";
+  TFftw f;
+  if (HMODULE library = LoadLibrary(name)) {
+    f.PlanDft1d = reinterpret_cast<decltype(f.PlanDft1d)>(GetProcAddress(library, "fftwf_plan_dft_1d"));
+    f.ExecuteDft = reinterpret_cast<decltype(f.ExecuteDft)>(GetProcAddress(library, "fftwf_execute_dft"));
+    f.DestroyPlan = reinterpret_cast<decltype(f.DestroyPlan)>(GetProcAddress(library, "fftwf_destroy_plan"));
+    if (f.PlanDft1d && f.ExecuteDft && f.DestroyPlan) return f;  // stays open for the process
+    FreeLibrary(library);
+  }
+  throw Exception(u"The spectrum transform needs the library " + String(name) + u", which cannot be loaded");
+}
+
+// Raises when the library cannot be loaded (and tries again at the next call).
+const TFftw& Fftw() {
+  static const TFftw f = LoadFftw();
+  return f;
+}
+
+// Aligned for every vector width FFTW may plan for, so that one plan runs on every buffer.
+constexpr size_t FftAlignment = 64;
+void* AlignedAlloc(size_t Bytes) {
+  return std::aligned_alloc(FftAlignment, (std::max<size_t>(Bytes, 1) + FftAlignment - 1) / FftAlignment * FftAlignment);
+}
 
 Integer* BuildBitReverse(Integer Order) {
   const Integer n = 1 << Order;
@@ -101,10 +135,12 @@ void* TFastFourierTransformHelper::Plan(Integer Order, bool Inverse) {
   if (!p) {
     // Measured once per size (a few milliseconds at the display's 4096 points) on a scratch array,
     // since measuring overwrites the data. Ours is e^{+i} forward: FFTW calls that sign backward.
+    const TFftw& fftw = Fftw();
     const int n = 1 << Order;
-    auto* scratch = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<size_t>(n)));
-    p = fftwf_plan_dft_1d(n, scratch, scratch, Inverse ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_MEASURE);
-    fftwf_free(scratch);
+    auto* scratch = static_cast<fftwf_complex*>(AlignedAlloc(sizeof(fftwf_complex) * static_cast<size_t>(n)));
+    if (!scratch) throw std::bad_alloc();
+    p = fftw.PlanDft1d(n, scratch, scratch, Inverse ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_MEASURE);
+    std::free(scratch);
     GPlans[dir][Order].store(p, std::memory_order_release);
   }
   return p;
@@ -115,7 +151,7 @@ void TFastFourierTransformHelper::Finalize() {
   for (Integer i = 0; i < TableSlots; ++i) {
     delete[] GBitReverse[i].exchange(nullptr);
     for (int dir = 0; dir < 2; ++dir) {
-      if (fftwf_plan p = GPlans[dir][i].exchange(nullptr)) fftwf_destroy_plan(p);
+      if (fftwf_plan p = GPlans[dir][i].exchange(nullptr)) Fftw().DestroyPlan(p);
       delete[] GStages[dir][i].exchange(nullptr);
       GStageViews[dir][i] = nullptr;
     }
@@ -129,17 +165,18 @@ TFastFourierTransform::TFastFourierTransform(Byte SizeIndex) {
   Init(order, 1 << order);
 }
 
-TFastFourierTransform::~TFastFourierTransform() { fftwf_free(FBuffer); }
+TFastFourierTransform::~TFastFourierTransform() { std::free(FBuffer); }
 
 void TFastFourierTransform::Init(Integer AOrder, Integer ABufferLength) {
   if (AOrder > MaxOrder || AOrder < 0) throw Exception(u"Buffer length too long");
   FOrder = AOrder;
   FBufferLength = ABufferLength;
-  fftwf_free(FBuffer);
+  std::free(FBuffer);
+  FBuffer = nullptr;
   // Aligned as the plans' arrays were, so the shared plans run on it.
   static_assert(sizeof(TComplexSingle) == sizeof(fftwf_complex));
   const size_t bytes = sizeof(TComplexSingle) * static_cast<size_t>(std::max(ABufferLength, 1));
-  FBuffer = static_cast<TComplexSingle*>(fftwf_malloc(bytes));
+  FBuffer = static_cast<TComplexSingle*>(AlignedAlloc(bytes));
   if (!FBuffer) throw std::bad_alloc();
   std::memset(static_cast<void*>(FBuffer), 0, bytes);
   FSize = 1 << AOrder;
@@ -155,7 +192,7 @@ void TFastFourierTransform::Execute(bool Inverse) {
   if (n > FBufferLength) return;  // a buffer shorter than the transform is never touched
   TComplexSingle* b = FBuffer;
   auto* data = reinterpret_cast<fftwf_complex*>(b);
-  fftwf_execute_dft(static_cast<fftwf_plan>(FPlans[Inverse ? 1 : 0]), data, data);
+  Fftw().ExecuteDft(static_cast<fftwf_plan>(FPlans[Inverse ? 1 : 0]), data, data);
   if (Inverse) {
     const float scale = 1.0f / static_cast<float>(n);
     for (Integer i = 0; i < n; ++i) {

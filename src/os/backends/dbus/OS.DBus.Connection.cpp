@@ -1,8 +1,33 @@
 #include "os/backends/dbus/OS.DBus.Connection.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+// Whether the environment names the session bus (its address, or the user's bus socket). Without
+// it libdbus autolaunches: every connection forks and runs dbus-launch, which at start cost more
+// than the rest of the backend's set-up.
+bool SessionBusNamed() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st;
+  return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// An autolaunch that found no bus is not tried again by the process.
+std::atomic<bool> GAutolaunchFailed{false};
+
+}  // namespace
+
 namespace dbusconn {
 
 DBusConnection* Connect(const std::string& Address, DBusBusType Bus) {
+  const bool autolaunch = Address.empty() && Bus == DBUS_BUS_SESSION && !SessionBusNamed();
+  if (autolaunch && GAutolaunchFailed.load()) return nullptr;
   DBusError error;
   dbus_error_init(&error);
   DBusConnection* c = Address.empty() ? dbus_bus_get_private(Bus, &error)
@@ -14,6 +39,7 @@ DBusConnection* Connect(const std::string& Address, DBusBusType Bus) {
   }
   dbus_error_free(&error);
   if (c) dbus_connection_set_exit_on_disconnect(c, false);
+  if (autolaunch && !c) GAutolaunchFailed.store(true);
   return c;
 }
 
