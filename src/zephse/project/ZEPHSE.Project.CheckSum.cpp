@@ -4,6 +4,7 @@
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Hashes.h"
@@ -66,6 +67,83 @@ void TZSECheckSumSkinResources::SaveImage(const String& Name, TZCLSkinImage* Ima
   // As the base class stores it: premultiplied.
   Image->SetAlphaFormat(true);
   Save(Name, sfkImage, [&](TStream* Stream) { Image->SaveFingerprintToStream(*Stream); });
+}
+
+bool TZSECheckSumSkinResources::HoldsLayout(const String& FormName) {
+  return FReadFiles && FReadFiles->HoldsDocument(FormName);
+}
+
+// ---- read files -------------------------------------------------------------------------------
+
+TZEPHSEReadSkinResources::TZEPHSEReadSkinResources() : FLayouts(Create<TZSECheckSumSkinResources>()) {}
+
+TZEPHSEReadSkinResources::~TZEPHSEReadSkinResources() {
+  for (auto& [name, copy] : FImages) copy->Release();
+  Free(FLayouts);
+}
+
+void TZEPHSEReadSkinResources::LayoutRead(const String& FormName, TZCLXMLDocument* Document) {
+  FLayouts->SaveSchema(FormName, Document);
+}
+
+void TZEPHSEReadSkinResources::FileRead(TZSESkinFile* File) { FRead.insert(File); }
+
+void TZEPHSEReadSkinResources::ImageRead(TZSESkinFile* File, TZCLSkinImageSetItem* Item) {
+  FImages.reserve(FImages.size() + 1);
+  TZCLSkinImageSetItem* copy = Item->Clone();
+  copy->AddRef();
+  FImages.emplace_back(File->GetName(), copy);
+}
+
+TZEPHSEProjectReadFiles::TZEPHSEProjectReadFiles(TZEPHSEReadSkinResources* Resources)
+    : FFiles(Create<TZSECheckSumSkinResources>()) {
+  FImages.swap(Resources->FImages);
+  try {
+    TZSESkinFiles* files = Resources->GetFiles();
+    for (Integer i = 0; i < files->GetCount(); ++i) {
+      TZSESkinFile* file = files->GetItem(i);
+      TZSESkinFile* layout;
+      if (file->GetKind() == sfkImage || file->GetKind() == sfkBitmap || !file->GetData() ||
+          !Resources->FRead.contains(file))
+        continue;
+      if (Resources->FLayouts->GetFiles()->Find(file->GetName(), file->GetKind(), layout)) {
+        FFiles->GetFiles()->Add(file->GetName(), file->GetKind(), layout->GetData());
+        continue;
+      }
+      IZCLStreamContainer* data = file->GetData().get();
+      FFiles->Save(file->GetName(), file->GetKind(), [&](TStream* Stream) {
+        TStream* source = data->LockStream();
+        TScopeGuard unlock([&] { data->UnlockStream(); });
+        Stream->CopyFrom(source, 0);
+      });
+    }
+  } catch (...) {
+    for (auto& [name, copy] : FImages) copy->Release();
+    Free(FFiles);
+    throw;
+  }
+}
+
+TZEPHSEProjectReadFiles::~TZEPHSEProjectReadFiles() {
+  for (auto& [name, copy] : FImages) copy->Release();
+  Free(FFiles);
+}
+
+bool TZEPHSEProjectReadFiles::HoldsDocument(const String& Name) const {
+  TZSESkinFile* file;
+  return FFiles->GetFiles()->Find(Name, sfkDocument, file);
+}
+
+void TZEPHSEProjectReadFiles::AddMissing(TZSECheckSumSkinResources* Resources) {
+  TZSESkinFiles* held = Resources->GetFiles();
+  TZSESkinFile* found;
+  TZSESkinFiles* files = FFiles->GetFiles();
+  for (Integer i = 0; i < files->GetCount(); ++i) {
+    TZSESkinFile* file = files->GetItem(i);
+    if (!held->Find(file->GetName(), file->GetKind(), found)) held->Add(file->GetName(), file->GetKind(), file->GetData());
+  }
+  for (auto& [name, copy] : FImages)
+    if (!held->Find(name, sfkImage, found)) Resources->SaveImage(name, copy);
 }
 
 // ---- optimized resources ----------------------------------------------------------------------

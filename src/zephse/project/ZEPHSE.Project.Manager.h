@@ -15,6 +15,8 @@
 #include "zse/engine/ZSE.Skins.h"
 
 class TZEPHSEProjectCheckSum;
+class TZEPHSEProjectReadFiles;
+class TZEPHSEReadSkinResources;
 
 // The main window, as the manager sees it.
 struct IZEPHSEProjectOwner : virtual IInterface {
@@ -120,10 +122,14 @@ class TZEPHSEProjectManager : public TObject {
   TZEPHSEProjectManagerProgressHelper* GetProgress() const { return FProgress; }
 
  private:
-  void ApplySkin(TZSESkin* Skin, bool TakeCheckSum = true);
+  // With Read (the resources of a skin read at the engine's version), the baseline is taken from
+  // what was read where it can be.
+  void ApplySkin(TZSESkin* Skin, bool TakeCheckSum = true, TZEPHSEReadSkinResources* Read = nullptr);
+  TZSESkin* CreateSkin(TZSESkinResources* Resources, bool ForBuild);
   // Body runs inside one progress operation; the skin it leaves in Skin is freed afterwards.
   void InOperation(const String& Text, Integer StageCount, const std::function<void(TZSESkin*& Skin)>& Body);
-  void LoadStream(TStream* Stream, TZSESkin* Skin);
+  // True when the skin was stored at the engine's version (no upgrade changed what was read).
+  bool LoadStream(TStream* Stream, TZSESkin* Skin);
   void SetFileName(const String& Value);
   void AddRecent(const String& FileName);
   void UpdateCheckSum();
@@ -137,6 +143,8 @@ class TZEPHSEProjectManager : public TObject {
   bool FModified = false;
   bool FCheckSumPending = false;
   TZEPHSEProjectCheckSum* FCheckSum;
+  // The opened project as read, until its baseline is taken.
+  TZEPHSEProjectReadFiles* FReadFiles = nullptr;
   TZEPHSEProjectManagerProgressHelper* FProgress;
   TZBLRecentFileList* FRecents;
 };
