@@ -9,6 +9,7 @@
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Hashes.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
+#include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -21,6 +22,10 @@ void TZEPHSEProjectCheckSum::Update(TZSESkin* Skin) {
   FEntries.clear();
   TZSESkinFiles* files = Skin->GetFiles();
   for (Integer i = 0; i < files->GetCount(); ++i) FEntries[KeyOf(files->GetItem(i))] = files->GetItem(i)->GetHash();
+}
+
+void TZEPHSEProjectCheckSum::Replace(TZSESkinFiles* Files) {
+  for (Integer i = 0; i < Files->GetCount(); ++i) FEntries[KeyOf(Files->GetItem(i))] = Files->GetItem(i)->GetHash();
 }
 
 bool TZEPHSEProjectCheckSum::Matches(TZSESkin* Skin) const {
@@ -59,8 +64,15 @@ void TZSECheckSumSkinResources::Save(const String& Name, TZSESkinFileKind Kind, 
     throw;
   }
   ZCLSkinImageCompression = level;
-  const String text = IntToStr(hash);
-  inherited::Save(Name, Kind, [&](TStream* Stream) { zcStreamWriteText(Stream, text, TEncoding::GetUnicode(), true); });
+  // The entry's text in a block of its own size: a skin has files for every image of every
+  // control, and a memory stream's capacity grows in steps of 8 KB.
+  FBuffer->SetPosition(0);
+  zcStreamWriteText(FBuffer, IntToStr(hash), TEncoding::GetUnicode(), true);
+  const auto* text = static_cast<const Byte*>(FBuffer->GetMemory());
+  TObjectHolder<TBytesStream> stream(Create<TBytesStream>(TBytes(text, text + FBuffer->GetPosition())));
+  IPtr<IZCLStreamContainer> data(TZCLStreamContainer::CreateOwning(stream.Get()));
+  stream.Release();
+  GetFiles()->Add(Name, Kind, data);
 }
 
 void TZSECheckSumSkinResources::SaveImage(const String& Name, TZCLSkinImage* Image) {
@@ -70,7 +82,9 @@ void TZSECheckSumSkinResources::SaveImage(const String& Name, TZCLSkinImage* Ima
 }
 
 bool TZSECheckSumSkinResources::HoldsLayout(const String& FormName) {
-  return FReadFiles && FReadFiles->HoldsDocument(FormName);
+  if (!FReadFiles || !FReadFiles->HoldsDocument(FormName)) return false;
+  FHeldLayouts.push_back(FormName);
+  return true;
 }
 
 // ---- read files -------------------------------------------------------------------------------

@@ -16,6 +16,8 @@ class TZEPHSEProjectCheckSum : public TObject {
  public:
   // Replaces every entry by the skin's files.
   void Update(TZSESkin* Skin);
+  // Sets the entries of these files, leaving the others.
+  void Replace(TZSESkinFiles* Files);
   // Exactly as many files as entries, each with an equal digest under its key.
   bool Matches(TZSESkin* Skin) const;
   Integer GetCount() const { return static_cast<Integer>(FEntries.size()); }
@@ -42,10 +44,13 @@ class TZSECheckSumSkinResources : public TZSESkinResources {
   // With read files, the layouts whose documents were read are left to them (not owned).
   void SetReadFiles(TZEPHSEProjectReadFiles* Value) { FReadFiles = Value; }
   bool HoldsLayout(const String& FormName) override;
+  // The forms whose layouts were left to the read files.
+  const std::vector<String>& GetHeldLayouts() const { return FHeldLayouts; }
 
  private:
   TMemoryStream* FBuffer;  // reused for every file
   TZEPHSEProjectReadFiles* FReadFiles = nullptr;
+  std::vector<String> FHeldLayouts;
 };
 
 // The resources of a project read for opening: notes which files the engine reads, and copies

@@ -32,7 +32,10 @@
 #include "zephse/project/ZEPHSE.Project.Folders.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
+#include "zse/engine/ZSE.Forms.h"
+#include "zse/engine/ZSE.Layout.h"
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Schema.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
 
 const Char* const ZEPHSEResourceCompiler = u"zephse-rc";
@@ -283,6 +286,7 @@ void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, bool TakeCheckSum, TZEPHSE
 
 void TZEPHSEProjectManager::UpdateCheckSum() {
   FCheckSumPending = false;
+  FUnverified.clear();
   // What was read serves this one baseline: after it, edits may have changed the layouts.
   TObjectHolder<TZEPHSEProjectReadFiles> read(FReadFiles);
   FReadFiles = nullptr;
@@ -291,6 +295,28 @@ void TZEPHSEProjectManager::UpdateCheckSum() {
   TObjectHolder<TZSESkin> skin(CreateSkin(resources, false));
   if (read) read->AddMissing(resources);
   FCheckSum->Update(skin.Get());
+  FUnverified.assign(resources->GetHeldLayouts().rbegin(), resources->GetHeldLayouts().rend());
+}
+
+bool TZEPHSEProjectManager::VerifyCheckSum() {
+  while (!FUnverified.empty()) {
+    const String name = FUnverified.back();
+    FUnverified.pop_back();
+    auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(name));
+    if (!form) continue;
+    try {
+      TObjectHolder<TZSECheckSumSkinResources> resources(Create<TZSECheckSumSkinResources>());
+      TObjectHolder<TZSESchema> schema(Create<TZSESchema>(resources.Get()));
+      form->GetLayout()->SaveToSkin(schema.Get());
+      FCheckSum->Replace(resources->GetFiles());
+    } catch (...) {
+      // The baseline keeps what was read; a save raises the same error where it matters.
+      FUnverified.clear();
+      return false;
+    }
+    return !FUnverified.empty();
+  }
+  return false;
 }
 
 bool TZEPHSEProjectManager::Save() {
@@ -359,6 +385,7 @@ void TZEPHSEProjectManager::TakePendingCheckSum() {
 void TZEPHSEProjectManager::Close() {
   // The baseline of a skin that is gone is never read: the next load takes its own.
   FCheckSumPending = false;
+  FUnverified.clear();
   FreeAndNil(FReadFiles);
   AddRecent(FFileName);
   SkinManager()->UnloadSkin();

@@ -76,6 +76,15 @@ class TZEPHSEProjectManager : public TObject {
   // Takes a pending baseline now; a failure is shown and handled as the open's own would have been.
   void TakePendingCheckSum();
   bool IsCheckSumPending() const { return FCheckSumPending; }
+  // An opened project's baseline takes its layouts as their load left them, and a layout can save
+  // otherwise after its load (a first save leaves open what the load settles, such as a template's
+  // empty bindings). Each call saves one of those layouts again into the baseline; false once none
+  // is left. The editor runs it while idle and stops it (StopVerifying) at the first message that
+  // may edit: an edit must never enter the baseline. Never raises: a layout that cannot be saved
+  // ends the verification.
+  bool VerifyCheckSum();
+  void StopVerifying() { FUnverified.clear(); }
+  bool IsVerifying() const { return !FUnverified.empty(); }
   bool Save();
   bool SaveAs();
   // Written under a temporary name and renamed over FileName once complete.
@@ -145,6 +154,8 @@ class TZEPHSEProjectManager : public TObject {
   TZEPHSEProjectCheckSum* FCheckSum;
   // The opened project as read, until its baseline is taken.
   TZEPHSEProjectReadFiles* FReadFiles = nullptr;
+  // The forms whose layouts the baseline holds as read, the next to verify last.
+  std::vector<String> FUnverified;
   TZEPHSEProjectManagerProgressHelper* FProgress;
   TZBLRecentFileList* FRecents;
 };

@@ -427,9 +427,10 @@ TZSEControl* PageControl(const String& Name) {
 }
 
 // An opened project's baseline takes its layouts as their load left them, without saving them
-// again (this project's first save left texture defaults open that the load settles). Any edit of
-// one form among untouched ones is seen (properties that notify nobody, controls added, removed or
-// reordered, the pixels of an image the layout names), and one undone before the test is not.
+// again (this project's first save left texture defaults open that the load settles), and the
+// editor's idle turns verify them. Any edit of one form among untouched ones is seen (properties
+// that notify nobody, controls added, removed or reordered, the pixels of an image the layout
+// names), and one undone before the test is not.
 TEST_F(ManagerTest, AnyEditOfOneFormAmongUntouchedOnesModifiesAnOpenedProject) {
   Manager->NewFromTemplate(2);
   AddPages(3);
@@ -470,9 +471,32 @@ TEST_F(ManagerTest, AnyEditOfOneFormAmongUntouchedOnesModifiesAnOpenedProject) {
       ASSERT_TRUE(Errors.empty());
       ASSERT_NE(PageControl(u"P1x0"), nullptr);
       Manager->TakePendingCheckSum();
+      while (Manager->VerifyCheckSum()) {
+      }
       c.Edit();
       EXPECT_EQ(Manager->IsModified(), c.Modified);
     }
+}
+
+// A project first saved from a template reads back with layouts that save otherwise (empty
+// bindings the load drops, texture defaults it settles): once the idle turns have verified them,
+// it is unmodified, and a change is still seen.
+TEST_F(ManagerTest, AProjectFirstSavedFromATemplateIsUnmodifiedOnceItsLayoutsAreVerified) {
+  Manager->NewFromTemplate(0);
+  const String project = Folder.Path() + u"First.zcs5proj";
+  ASSERT_TRUE(Manager->SaveToFile(project));
+  for (const bool defer : {false, true}) {
+    SCOPED_TRACE(defer);
+    Manager->OpenFile(project, defer);
+    Manager->TakePendingCheckSum();
+    EXPECT_TRUE(Manager->IsVerifying());
+    while (Manager->VerifyCheckSum()) {
+    }
+    EXPECT_FALSE(Manager->IsModified());
+    Owner->EditorData = u"2";
+    EXPECT_TRUE(Manager->IsModified());
+    Owner->EditorData = u"1";
+  }
 }
 
 // A deferred baseline is the one the open takes at once, and a failure to take it is reported and
