@@ -103,7 +103,8 @@ void TZEPHSEReadSkinResources::LayoutRead(const String& FormName, TZCLXMLDocumen
 void TZEPHSEReadSkinResources::FileRead(TZSESkinFile* File) { FRead.insert(File); }
 
 void TZEPHSEReadSkinResources::ImageRead(TZSESkinFile* File, TZCLSkinImageSetItem* Item) {
-  FImages.reserve(FImages.size() + 1);
+  // Room first, so that the copy is never lost to a failed append.
+  if (FImages.size() == FImages.capacity()) FImages.reserve(FImages.size() * 2 + 16);
   TZCLSkinImageSetItem* copy = Item->Clone();
   copy->AddRef();
   FImages.emplace_back(File->GetName(), copy);

@@ -145,8 +145,8 @@ void TZSESchemaResourceTextureAdapter::Load(Self, TObject* Object, TZCLXMLNode* 
   // neither link nor image stays as it was saved.
   if (!value.empty() && texture->GetOverriden() && texture->GetAllowColoration() == TZCLBoolean::Default) {
     texture->SetAllowColoration(TZCLBooleanHelper::From(texture->IsImageColorationAllowed()));
-    // The node then reads as a save writes it, options in their order: a loaded layout can be
-    // told from its save by its document.
+    // The node then holds what a save writes (the options in their order), so that the loaded
+    // document stands for the layout's next save.
     Attrs(Node)->Remove(SAllowColoration);
     Attrs(Node)->Remove(SScalable);
     SaveOptions(texture, Node);
