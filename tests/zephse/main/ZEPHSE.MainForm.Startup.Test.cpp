@@ -331,6 +331,35 @@ TEST_F(EditorStartTest, InputQueuedAfterAUsersOpenIsAChange) {
   EXPECT_TRUE(Errors.empty());
 }
 
+// The idle turns after an open verify the layouts its baseline took as read, one per turn, until
+// the first input stops them; either way the reopened project is unmodified.
+TEST_F(EditorStartTest, IdleTurnsVerifyAnOpenedBaselineUntilTheFirstInput) {
+  const String first = UTF8ToString(TempDir()) + u"/Pages One.zcs5proj";
+  const String second = UTF8ToString(TempDir()) + u"/Pages Two.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(first);
+  Start(first);
+  for (const String& name : {u"PageA", u"PageB", u"PageC"}) SkinManager()->CreateForm(name);
+  ASSERT_TRUE(Form->GetProject()->SaveToFile(second));
+  for (const bool input : {false, true}) {
+    SCOPED_TRACE(input);
+    OpenAsTheUser(Form, TOpenWay::Recent, second);
+    ASSERT_EQ(Form->GetProject()->GetFileName(), second);
+    Headless::RunUntilIdle();
+    for (int turn = 0; turn < 10 && Form->GetProject()->IsCheckSumPending(); ++turn) Application->HandleMessage();
+    ASSERT_TRUE(Form->GetProject()->IsVerifying());
+    if (input) {
+      Headless::KeyPress(VK_SHIFT);
+      Headless::RunUntilIdle();
+      EXPECT_FALSE(Form->GetProject()->IsVerifying());
+    }
+    for (int turn = 0; turn < 10 && Form->GetProject()->IsVerifying(); ++turn) Application->HandleMessage();
+    EXPECT_FALSE(Form->GetProject()->IsVerifying());
+    EXPECT_FALSE(Form->GetProject()->IsModified());
+  }
+  EXPECT_EQ(Modals, std::vector<String>{});
+}
+
 // A shell link dropped on the editor opens the project it points to: here a link that holds the
 // project's path relative to the link's folder, as one copied from another system along with it.
 TEST_F(EditorStartTest, ADroppedShellLinkOpensItsProject) {
