@@ -529,11 +529,12 @@ LRESULT TZEPHSEMainForm::CheckSumHook(int Code, WPARAM WParam, LPARAM LParam) {
                     (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) ||
                     (msg->message >= WM_NCMOUSEMOVE && msg->message <= WM_NCMBUTTONDBLCLK) || msg->message == WM_TIMER);
   if (due && GMainForm && GMainForm->FProject) GMainForm->FProject->TakePendingCheckSum();
-  // Only painting and moving the pointer surely edit nothing.
+  // Only painting and moving the pointer surely edit nothing: anything else waits until the
+  // baseline is complete.
   if (Code == HC_ACTION && (WParam & PM_REMOVE) && msg && GMainForm && GMainForm->FProject &&
       msg->message != WM_PAINT && msg->message != WM_MOUSEMOVE && msg->message != WM_NCMOUSEMOVE &&
-      msg->message != WM_NULL)
-    GMainForm->FProject->StopVerifying();
+      msg->message != WM_NULL && GMainForm->FProject->IsVerifying())
+    GMainForm->FProject->FinishVerifying();
   return CallNextHookEx(hook, Code, WParam, LParam);
 }
 

@@ -79,11 +79,15 @@ class TZEPHSEProjectManager : public TObject {
   // An opened project's baseline takes its layouts as their load left them, and a layout can save
   // otherwise after its load (a first save leaves open what the load settles, such as a template's
   // empty bindings). Each call saves one of those layouts again into the baseline; false once none
-  // is left. The editor runs it while idle and stops it (StopVerifying) at the first message that
-  // may edit: an edit must never enter the baseline. Never raises: a layout that cannot be saved
-  // ends the verification.
+  // is left. The editor runs it while idle and finishes it (FinishVerifying) before the first
+  // message that may edit: an edit must never enter the baseline, and a layout left unverified
+  // would count as a change the user never made. Never raises: a layout that cannot be saved ends
+  // the verification.
   bool VerifyCheckSum();
-  void StopVerifying() { FUnverified.clear(); }
+  void FinishVerifying() {
+    while (VerifyCheckSum()) {
+    }
+  }
   bool IsVerifying() const { return !FUnverified.empty(); }
   bool Save();
   bool SaveAs();
