@@ -958,12 +958,14 @@ void TZSELayout::LoadFromSkin(TZSESchema* Schema) {
   TZSESkinResources* resources = Schema->GetResources();
   if (!resources || !FForm) return;
   TObjectHolder<TZCLXMLDocument> document(resources->LoadDocument(FForm->GetName()));
-  if (document->GetCount() > 0) LoadFromXML(document->GetNode(0), Schema);
+  if (document->GetCount() == 0) return;
+  LoadFromXML(document->GetNode(0), Schema);
+  resources->LayoutRead(FForm->GetName(), document.Get());
 }
 
 void TZSELayout::SaveToSkin(TZSESchema* Schema) {
   TZSESkinResources* resources = Schema->GetResources();
-  if (!resources || !FForm) return;
+  if (!resources || !FForm || resources->HoldsLayout(FForm->GetName())) return;
   TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
   SaveToXML(document->Add(u"layout"), Schema);
   resources->SaveSchema(FForm->GetName(), document.Get());
