@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -51,24 +53,20 @@ void ApplyTaskPriority(TZCLTaskPriority Priority) {
 
 // "TaskLock" is held briefly and taken once per task by every worker: a short spin before sleeping
 // spares most of the system calls of a contended lock.
-class TTaskLockGuard {
- public:
-  explicit TTaskLockGuard(std::recursive_mutex& Lock) : FLock(Lock) {
-    for (int i = 0; i < 100; ++i) {
-      if (Lock.try_lock()) return;
+std::unique_lock<std::mutex> LockTasks(std::mutex& Lock) {
+  for (int i = 0; i < 100; ++i) {
+    if (Lock.try_lock()) return std::unique_lock<std::mutex>(Lock, std::adopt_lock);
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #endif
-    }
-    Lock.lock();
   }
-  ~TTaskLockGuard() { FLock.unlock(); }
-  TTaskLockGuard(const TTaskLockGuard&) = delete;
-  TTaskLockGuard& operator=(const TTaskLockGuard&) = delete;
+  return std::unique_lock<std::mutex>(Lock);
+}
 
- private:
-  std::recursive_mutex& FLock;
-};
+// How long a worker whose queue ran dry stays for the next task before it hands its thread back to
+// the system pool: a burst of tasks then costs one hand-over per task, not a work item each.
+constexpr auto WorkerLinger = std::chrono::milliseconds(500);
+constexpr auto WorkerSpin = std::chrono::microseconds(50);
 
 }  // namespace
 
@@ -88,22 +86,56 @@ struct TQueuedTask {
   TZCLTask* Task;
 };
 
+// A worker whose queue ran dry, waiting for a task handed to it: first spinning (a task that follows
+// soon costs no system call on either side), then asleep.
+struct TIdleWorker {
+  TThreadID Thread = 0;
+  std::atomic<TZCLTask*> Task{nullptr};  // active already when handed over
+  std::atomic<bool> Released{false};     // the pool stops: leave without a task
+  bool Sleeping = false;                 // under the lock; only a sleeping worker is woken
+  std::condition_variable Wake;
+};
+
+// The level holding a handle and its position there; Level -1 when not queued.
+struct TZCLTaskDispatcher::TQueuedAt {
+  int Level = -1;
+  std::deque<TQueuedTask>::iterator At;
+};
+
 struct TZCLTaskDispatcher::TState {
   static constexpr int Levels = 3;
-  std::recursive_mutex Lock;  // "TaskLock"
+  std::mutex Lock;  // "TaskLock"
   // Owned; one queue per priority, each in arrival order. Handles grow with arrival, so each queue
   // is also sorted by handle and a task is found by binary search.
   std::deque<TQueuedTask> Queues[Levels];
   size_t QueuedCount = 0;
   std::vector<TZCLTask*> Active;
-  // How many tasks are queued or active, for a waiter to find the pool idle without the lock.
-  // Published under the lock once a change is whole: a task moving from the queue to the active
-  // ones never shows as gone.
-  std::atomic<size_t> Held{0};
+  // Tasks handed in by Run wait here, in arrival order, until a holder of the lock moves them to
+  // their queues: a submitter never waits for the workers' lock while one of them holds it, since
+  // that holder (it sets Holding) looks at the inbox again before it lets go.
+  struct TInboxEntry {
+    TObjHandle Handle;
+    TZCLTask* Task;
+    int Level;
+  };
+  std::mutex InboxLock;
+  std::vector<TInboxEntry> Inbox;     // under InboxLock
+  std::vector<TInboxEntry> Draining;  // under the lock
+  std::atomic<bool> InboxPending{false};
+  std::atomic<bool> Holding{false};
+  // Every handle of this pool below it has ended: the lowest held handle, or past the last one given
+  // out when none is held. Tasks are only added above it, so it moves when a task leaves the pool.
+  std::atomic<TObjHandle> EndedBelow{1};
+  TObjHandle LastHandle = 0;
   Integer Limit = 1;
   Integer BaseLimit = 1;
   // Work items handed to the system pool that have not returned; the dispatcher outlives them.
   std::atomic<Integer> InFlight{0};
+  // Workers waiting for a task, the latest last (its thread is the likeliest to be warm).
+  std::vector<TIdleWorker*> Idle;
+  Integer Spinning = 0;  // of the waiting workers
+  Integer MaxSpinning = std::max<Integer>(1, CPUCount());
+  bool Stopping = false;
   Integer History[10] = {};  // newest first
   Integer SampleCount = 0;
   TZCLTimer* Monitor = nullptr;
@@ -121,14 +153,24 @@ struct TZCLTaskDispatcher::TState {
                                     [](const TQueuedTask& q, TObjHandle h) { return q.Handle < h; }),
                    {Handle, Task});
     ++QueuedCount;
-    PublishHeld();
   }
 
-  // The level holding the handle and its position there; Level -1 when not queued.
-  struct TFound {
-    int Level = -1;
-    std::deque<TQueuedTask>::iterator At;
-  };
+  // Under the lock: the tasks handed in meanwhile join their queues.
+  void DrainInbox() {
+    if (!InboxPending.load()) return;
+    {
+      std::lock_guard guard(InboxLock);
+      Draining.swap(Inbox);
+      InboxPending.store(false);
+    }
+    for (const TInboxEntry& entry : Draining) {
+      Enqueue(entry.Level, entry.Handle, entry.Task);
+      LastHandle = std::max(LastHandle, entry.Handle);
+    }
+    Draining.clear();
+  }
+
+  using TFound = TQueuedAt;
   TFound Find(TObjHandle Handle) {
     for (int level = Levels - 1; level >= 0; --level) {
       auto& queue = Queues[level];
@@ -158,9 +200,47 @@ struct TZCLTaskDispatcher::TState {
     return task;
   }
 
-  void PublishHeld() { Held.store(QueuedCount + Active.size(), std::memory_order_release); }
+  // After a task left the pool (ended or canceled while queued). Tasks still in the inbox have
+  // handles above the last one drained.
+  void PublishEnded() {
+    TObjHandle lowest = LastHandle + 1;
+    for (const auto& queue : Queues)
+      if (!queue.empty()) lowest = std::min(lowest, queue.front().Handle);
+    for (const TZCLTask* task : Active) lowest = std::min(lowest, task->FHandle);
+    EndedBelow.store(lowest, std::memory_order_release);
+  }
 
   bool CanStartMore() const { return QueuedCount != 0 && static_cast<Integer>(Active.size()) < Limit; }
+
+  // The next queued task, made active on the calling worker; nullptr when the limit or an empty
+  // queue says no.
+  TZCLTask* TakeNext(TThreadID Worker) {
+    if (!CanStartMore()) return nullptr;
+    TZCLTask* task = Take(Front());
+    task->FWorkerThreadId = Worker;
+    Active.push_back(task);
+    return task;
+  }
+
+  // Under the lock: takes the latest waiting worker out of the list with the task or the release.
+  // A spinning worker may leave as soon as it sees either, so it is not touched after that.
+  static void Hand(TIdleWorker* Idle, TZCLTask* Task, Integer& Spinning) {
+    const bool sleeping = Idle->Sleeping;
+    if (!sleeping) --Spinning;
+    if (Task) {
+      Task->FWorkerThreadId = Idle->Thread;
+      Idle->Task.store(Task, std::memory_order_release);
+    } else {
+      Idle->Released.store(true, std::memory_order_release);
+    }
+    if (sleeping) Idle->Wake.notify_one();
+  }
+
+  // Under the lock: lets every waiting worker go.
+  void ReleaseIdle() {
+    for (TIdleWorker* idle : Idle) Hand(idle, nullptr, Spinning);
+    Idle.clear();
+  }
 };
 
 TZCLTaskDispatcher::TZCLTaskDispatcher() : F(std::make_unique<TState>()) {
@@ -173,6 +253,8 @@ TZCLTaskDispatcher::~TZCLTaskDispatcher() {
   {
     std::lock_guard guard(F->Lock);
     F->Limit = F->BaseLimit = 0;
+    F->Stopping = true;
+    F->ReleaseIdle();
   }
   CancelAll(true);
   while (F->InFlight.load(std::memory_order_acquire) != 0) std::this_thread::yield();
@@ -186,53 +268,150 @@ TObjHandle TZCLTaskDispatcher::Run(TZCLTaskProc Proc, TThreadMethod Callback, TZ
 
 TObjHandle TZCLTaskDispatcher::RunCore(TZCLTask* Task, TZCLThreadCallback Callback, TZCLThreadCallMode Mode) {
   if (!Task) return 0;
-  // Nobody else sees the task yet: it is set up before the lock, which is held for the queue alone.
+  // Nobody else sees the task yet: it is set up before any lock.
   Task->FCallback = std::move(Callback);
   Task->FCallMode = Mode;
   const int level = TState::LevelOf(Task->GetPriority());
-  TTaskLockGuard guard(F->Lock);
-  const TObjHandle handle = Task->FHandle = ++GNextHandle;
-  F->Enqueue(level, handle, Task);
-  // ProcessQueue's work, under the lock already held.
-  while (F->CanStartMore()) StartTask(F->Front().At->Task);
+  TObjHandle handle;
+  {
+    // Handles are given out in the inbox's order, so a drained handle is above no waiting one.
+    std::lock_guard inbox(F->InboxLock);
+    handle = Task->FHandle = ++GNextHandle;
+    F->Inbox.push_back({handle, Task, level});
+    F->InboxPending.store(true);
+  }
+  // A worker holding the lock settles the task before it lets go; otherwise this thread does.
+  if (!F->Holding.load()) {
+    auto guard = LockTasks(F->Lock);
+    Settle();
+  }
   return handle;
 }
 
 // Starts queued tasks up to the limit.
 void TZCLTaskDispatcher::ProcessQueue() {
-  std::lock_guard guard(F->Lock);
-  while (F->CanStartMore()) StartTask(F->Front().At->Task);
+  auto guard = LockTasks(F->Lock);
+  Settle();
 }
 
-// Under the lock: moves a queued task to the active ones on a work item of its own.
-void TZCLTaskDispatcher::StartTask(TZCLTask* Task) {
-  std::lock_guard guard(F->Lock);
-  const TState::TFound found = F->Find(Task->FHandle);
-  const int level = found.Level;
-  F->Take(found);
-  F->Active.push_back(Task);
-  F->PublishHeld();
+// Under the lock: moves a queued task to the active ones, on a waiting worker or on a work item of
+// its own.
+void TZCLTaskDispatcher::StartTask(const TQueuedAt& Found) {
+  const int level = Found.Level;
+  TZCLTask* task = F->Take(Found);
+  F->Active.push_back(task);
+  if (!F->Idle.empty()) {
+    TIdleWorker* idle = F->Idle.back();
+    F->Idle.pop_back();
+    TState::Hand(idle, task, F->Spinning);
+    return;
+  }
   F->InFlight.fetch_add(1);
   if (!::QueueWorkItem(
-          [this, Task] {
-            ExecuteTask(Task);
+          [this, task] {
+            ExecuteTask(task);
             F->InFlight.fetch_sub(1, std::memory_order_release);
           },
           true)) {
     F->InFlight.fetch_sub(1);
     F->Active.pop_back();
-    F->Enqueue(level, Task->FHandle, Task);
+    F->Enqueue(level, task->FHandle, task);
     RaiseLastOSError();
   }
 }
 
+// Under the lock, held with Holding set: the next task for a worker whose queue ran dry, waiting
+// for one a while; nullptr when none came or the pool stops. The lock may be left on return.
+TZCLTask* TZCLTaskDispatcher::AwaitTask(std::unique_lock<std::mutex>& Guard, TThreadID Worker) {
+  TState& f = *F;
+  for (;;) {
+    f.DrainInbox();
+    if (TZCLTask* task = f.TakeNext(Worker)) {
+      SettleQuietly();
+      return task;
+    }
+    if (f.Stopping) return nullptr;
+    // The inbox is looked at once more after letting it be known that nobody drains it any more.
+    f.Holding.store(false);
+    if (!f.InboxPending.load()) break;
+    f.Holding.store(true);
+  }
+  TIdleWorker idle;
+  idle.Thread = Worker;
+  f.Idle.push_back(&idle);
+  if (f.Spinning < f.MaxSpinning) {
+    ++f.Spinning;
+    Guard.unlock();
+    const auto until = std::chrono::steady_clock::now() + WorkerSpin;
+    for (unsigned i = 1;; ++i) {
+      if (idle.Task.load(std::memory_order_acquire) || idle.Released.load(std::memory_order_acquire)) break;
+      if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    // A worker that was handed a task or released is out of the list already and no longer counted.
+    if (TZCLTask* task = idle.Task.load(std::memory_order_acquire)) return task;
+    if (idle.Released.load(std::memory_order_acquire)) return nullptr;
+    Guard.lock();
+    if (TZCLTask* task = idle.Task.load(std::memory_order_relaxed)) return task;
+    if (idle.Released.load(std::memory_order_relaxed)) return nullptr;
+    --f.Spinning;
+  }
+  idle.Sleeping = true;
+  const auto deadline = std::chrono::steady_clock::now() + WorkerLinger;
+  for (;;) {
+    if (TZCLTask* task = idle.Task.load(std::memory_order_relaxed)) return task;
+    if (idle.Released.load(std::memory_order_relaxed)) return nullptr;
+    if (idle.Wake.wait_until(Guard, deadline) == std::cv_status::timeout && !idle.Task.load() &&
+        !idle.Released.load()) {
+      f.Idle.erase(std::find(f.Idle.begin(), f.Idle.end(), &idle));
+      return nullptr;
+    }
+  }
+}
+
+// Under the lock: the tasks handed in meanwhile join the queues, and queued tasks start up to the
+// limit.
+void TZCLTaskDispatcher::Settle() {
+  F->DrainInbox();
+  while (F->CanStartMore()) StartTask(F->Front());
+}
+
+// Where nobody can take the error: a refused work item leaves its task queued for the next chance.
+void TZCLTaskDispatcher::SettleQuietly() noexcept {
+  try {
+    Settle();
+  } catch (...) {
+  }
+}
+
+// Takes the lock as a worker: submitters leave their tasks to it.
+std::unique_lock<std::mutex> TZCLTaskDispatcher::Hold() {
+  auto guard = LockTasks(F->Lock);
+  F->Holding.store(true);
+  return guard;
+}
+
+// Leaves the lock taken by Hold, first settling what was handed in while it was held.
+void TZCLTaskDispatcher::Release(std::unique_lock<std::mutex>& Guard) noexcept {
+  for (;;) {
+    F->Holding.store(false);
+    if (!F->InboxPending.load()) break;
+    F->Holding.store(true);
+    SettleQuietly();
+  }
+  Guard.unlock();
+}
+
 // Runs the task and then, while the limit allows, the queued ones after it on the same work item:
-// one hand-over to the system pool serves many tasks.
+// one hand-over to the system pool serves many tasks. A worker that finds the queue empty waits a
+// while for the next task before it gives its thread back.
 void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
   const TThreadID self = GetCurrentThreadId();
   {
     // GetCurrentTask reads the active tasks' threads under the lock from any thread.
-    TTaskLockGuard guard(F->Lock);
+    auto guard = LockTasks(F->Lock);
     Task->FWorkerThreadId = self;
   }
   while (Task) {
@@ -249,21 +428,30 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
     }
     // Waiters make the event under the lock while the task is active; after that nobody does.
     std::shared_ptr<TZCLEvent> event;
-    TZCLTask* next = nullptr;
+    TZCLTask* next;
     {
-      TTaskLockGuard guard(F->Lock);
+      auto guard = Hold();
       F->Active.erase(std::find(F->Active.begin(), F->Active.end(), Task));
       event = std::move(Task->FEvent);
+      F->DrainInbox();
       // The next task is active before this one's waiters are released.
-      if (F->CanStartMore()) {
-        next = F->Take(F->Front());
-        next->FWorkerThreadId = self;
-        F->Active.push_back(next);
-      }
-      F->PublishHeld();
+      next = F->TakeNext(self);
+      if (next) SettleQuietly();
+      F->PublishEnded();
+      Release(guard);
     }
     Free(Task);
     if (event) event->Signal();
+    if (!next) {
+      auto guard = Hold();
+      next = AwaitTask(guard, self);
+      if (guard.owns_lock()) {
+        if (F->Holding.load())
+          Release(guard);
+        else
+          guard.unlock();
+      }
+    }
     Task = next;
   }
 }
@@ -275,10 +463,11 @@ TWaitResult TZCLTaskDispatcher::CancelCore(TObjHandle Handle, Cardinal Timeout) 
   std::shared_ptr<TZCLEvent> event;
   {
     std::lock_guard guard(F->Lock);
-    const TState::TFound queued = F->Find(Handle);
+    SettleQuietly();
+    const TQueuedAt queued = F->Find(Handle);
     if (queued.Level >= 0) {
       canceled = F->Take(queued);
-      F->PublishHeld();
+      F->PublishEnded();
     } else {
       for (TZCLTask* task : F->Active)
         if (task->FHandle == Handle) {
@@ -313,6 +502,7 @@ void TZCLTaskDispatcher::CancelAll(bool WaitFor) {
   std::vector<TObjHandle> handles;
   {
     std::lock_guard guard(F->Lock);
+    SettleQuietly();
     handles.reserve(F->QueuedCount + F->Active.size());
     // The last to start first.
     for (const auto& queue : F->Queues)
@@ -333,13 +523,15 @@ void TZCLTaskDispatcher::CancelAll(bool WaitFor) {
 
 bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
   if (Handle == 0) return true;
-  // An idle pool holds no task: what it ran has ended (and is seen as ended after this load).
-  if (F->Held.load(std::memory_order_acquire) == 0) return true;
+  // No handle below the lowest the pool holds is held: what it ran has ended (and is seen as ended
+  // after this load).
+  if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
   std::shared_ptr<TZCLEvent> event;
   {
-    std::lock_guard guard(F->Lock);
-    const TState::TFound queued = F->Find(Handle);
-    if (queued.Level >= 0) StartTask(queued.At->Task);  // a waiter never waits for a task that cannot start
+    auto guard = LockTasks(F->Lock);
+    Settle();
+    const TQueuedAt queued = F->Find(Handle);
+    if (queued.Level >= 0) StartTask(queued);  // a waiter never waits for a task that cannot start
     for (TZCLTask* task : F->Active)
       if (task->FHandle == Handle) {
         if (!task->FEvent) task->FEvent = std::make_shared<TZCLEvent>(true, false);
@@ -409,6 +601,7 @@ void TZCLTaskDispatcher::CpuUsageMonitorTick(TObject*) { AddCpuUsageSample(TThre
 void TZCLTaskDispatcher::AddCpuUsageSample(Integer Percent) {
   {
     std::lock_guard guard(F->Lock);
+    F->DrainInbox();
     std::copy_backward(F->History, F->History + 9, F->History + 10);
     F->History[0] = Percent;
     F->SampleCount = std::min<Integer>(F->SampleCount + 1, 10);
@@ -434,16 +627,19 @@ void TZCLTaskDispatcher::AddCpuUsageSample(Integer Percent) {
 
 Integer TZCLTaskDispatcher::GetActiveCount() {
   std::lock_guard guard(F->Lock);
+  SettleQuietly();
   return static_cast<Integer>(F->Active.size());
 }
 
 Integer TZCLTaskDispatcher::GetQueuedCount() {
   std::lock_guard guard(F->Lock);
+  SettleQuietly();
   return static_cast<Integer>(F->QueuedCount);
 }
 
 String TZCLTaskDispatcher::ToString() {
   std::lock_guard guard(F->Lock);
+  SettleQuietly();
   String text = Format(u"Active: %d", {static_cast<Integer>(F->Active.size())});
   if (F->QueuedCount != 0) text += Format(u" (Pending: %d)", {static_cast<Integer>(F->QueuedCount)});
   return text;

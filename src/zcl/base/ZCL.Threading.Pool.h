@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "rtl/RTL.Objects.h"
@@ -93,8 +94,14 @@ class TZCLTaskDispatcher {
 
  private:
   struct TState;
+  struct TQueuedAt;
   void ProcessQueue();
-  void StartTask(TZCLTask* Task);
+  void Settle();
+  void SettleQuietly() noexcept;
+  std::unique_lock<std::mutex> Hold();
+  void Release(std::unique_lock<std::mutex>& Guard) noexcept;
+  TZCLTask* AwaitTask(std::unique_lock<std::mutex>& Guard, TThreadID Worker);
+  void StartTask(const TQueuedAt& Found);
   void ExecuteTask(TZCLTask* Task);
   TWaitResult CancelCore(TObjHandle Handle, Cardinal Timeout);
   void CpuUsageMonitorTick(TObject* Sender);
