@@ -68,9 +68,144 @@ std::unique_lock<std::mutex> LockTasks(std::mutex& Lock) {
 constexpr auto WorkerLinger = std::chrono::milliseconds(500);
 constexpr auto WorkerSpin = std::chrono::microseconds(50);
 
+// Simple tasks are made by the submitting thread and freed by a worker. Their blocks go back to
+// the submitters through a shared stack of batches, so neither side takes the heap's lock for each
+// task. A batch is pushed with one exchange and the whole stack is taken at once, which no reuse of
+// a block can confuse.
+struct TFreeBlock {
+  TFreeBlock* Next;       // within a batch
+  TFreeBlock* NextBatch;  // of the first block of a batch on the stack
+};
+constexpr size_t BlockSize = sizeof(TZCLSimpleTask);
+constexpr size_t BatchSize = 32;
+// What a burst leaves behind is kept up to this many batches; the heap takes the rest.
+constexpr size_t MaxCachedBatches = 256;
+std::atomic<TFreeBlock*> GFreeBatches{nullptr};
+std::atomic<size_t> GCachedBatches{0};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZCL_TASK_BLOCKS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZCL_TASK_BLOCKS_ASAN 1
+#endif
+#endif
+#ifdef ZCL_TASK_BLOCKS_ASAN
+extern "C" void __asan_poison_memory_region(void const volatile* Addr, size_t Size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* Addr, size_t Size);
+// A cached block stays poisoned but for its links, so that a use of a freed task is still caught.
+void PoisonBlock(void* P) {
+  __asan_poison_memory_region(static_cast<char*>(P) + sizeof(TFreeBlock), BlockSize - sizeof(TFreeBlock));
+}
+void UnpoisonBlock(void* P) { __asan_unpoison_memory_region(P, BlockSize); }
+#else
+void PoisonBlock(void*) {}
+void UnpoisonBlock(void*) {}
+#endif
+
+void FreeChain(TFreeBlock* Block) {
+  while (Block) {
+    TFreeBlock* next = Block->Next;
+    UnpoisonBlock(Block);
+    ::operator delete(Block);
+    Block = next;
+  }
+}
+
+void PushBatch(TFreeBlock* Batch) {
+  if (GCachedBatches.fetch_add(1, std::memory_order_relaxed) >= MaxCachedBatches) {
+    GCachedBatches.fetch_sub(1, std::memory_order_relaxed);
+    FreeChain(Batch);
+    return;
+  }
+  Batch->NextBatch = GFreeBatches.load(std::memory_order_relaxed);
+  while (!GFreeBatches.compare_exchange_weak(Batch->NextBatch, Batch, std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+  }
+}
+
+// One thread's blocks: those it may hand out and those it freed since its last batch.
+struct TBlockCache {
+  TFreeBlock* Ready = nullptr;    // the batch being handed out
+  TFreeBlock* Batches = nullptr;  // further batches taken from the stack
+  TFreeBlock* Freed = nullptr;
+  size_t FreedCount = 0;
+  ~TBlockCache();
+};
+// Set once the thread's cache is gone: blocks made or freed after that use the heap.
+thread_local bool GBlockCacheGone = false;
+thread_local TBlockCache GBlockCache;
+
+TBlockCache::~TBlockCache() {
+  GBlockCacheGone = true;
+  if (Freed) PushBatch(Freed);
+  if (Ready) PushBatch(Ready);
+  while (Batches) {
+    TFreeBlock* next = Batches->NextBatch;
+    PushBatch(Batches);
+    Batches = next;
+  }
+}
+
+void* AllocateBlock() {
+  if (!GBlockCacheGone) {
+    TBlockCache& cache = GBlockCache;
+    if (!cache.Ready) {
+      if (!cache.Batches) {
+        cache.Batches = GFreeBatches.exchange(nullptr, std::memory_order_acquire);
+        size_t taken = 0;
+        for (TFreeBlock* batch = cache.Batches; batch; batch = batch->NextBatch) ++taken;
+        if (taken != 0) GCachedBatches.fetch_sub(taken, std::memory_order_relaxed);
+      }
+      if (cache.Batches) {
+        cache.Ready = cache.Batches;
+        cache.Batches = cache.Batches->NextBatch;
+      } else {
+        // A thread that frees as much as it makes uses its own blocks.
+        cache.Ready = cache.Freed;
+        cache.Freed = nullptr;
+        cache.FreedCount = 0;
+      }
+    }
+    if (TFreeBlock* block = cache.Ready) {
+      cache.Ready = block->Next;
+      UnpoisonBlock(block);
+      return block;
+    }
+  }
+  return ::operator new(BlockSize);
+}
+
+void ReleaseBlock(void* Block) {
+  if (GBlockCacheGone) {
+    ::operator delete(Block);
+    return;
+  }
+  TBlockCache& cache = GBlockCache;
+  auto* block = static_cast<TFreeBlock*>(Block);
+  block->Next = cache.Freed;
+  PoisonBlock(block);
+  cache.Freed = block;
+  if (++cache.FreedCount == BatchSize) {
+    PushBatch(cache.Freed);
+    cache.Freed = nullptr;
+    cache.FreedCount = 0;
+  }
+}
+
 }  // namespace
 
 // ---- tasks -----------------------------------------------------------------------------------------
+
+void* TZCLSimpleTask::operator new(size_t Size) { return Size == BlockSize ? AllocateBlock() : ::operator new(Size); }
+
+void TZCLSimpleTask::operator delete(void* Block, size_t Size) noexcept {
+  if (!Block) return;
+  if (Size == BlockSize)
+    ReleaseBlock(Block);
+  else
+    ::operator delete(Block);
+}
 
 void TZCLTask::Complete() { FCallback.Call(FCallMode); }
 
@@ -88,7 +223,7 @@ struct TQueuedTask {
 
 // A worker whose queue ran dry, waiting for a task handed to it: first spinning (a task that follows
 // soon costs no system call on either side), then asleep.
-struct TIdleWorker {
+struct TZCLTaskDispatcher::TIdleWorker {
   TThreadID Thread = 0;
   std::atomic<TZCLTask*> Task{nullptr};  // active already when handed over
   std::atomic<bool> Released{false};     // the pool stops: leave without a task
@@ -123,6 +258,7 @@ struct TZCLTaskDispatcher::TState {
   std::vector<TInboxEntry> Draining;  // under the lock
   std::atomic<bool> InboxPending{false};
   std::atomic<bool> Holding{false};
+  std::atomic<bool> Watching{false};  // a spinning worker watches the inbox
   // Every handle of this pool below it has ended: the lowest held handle, or past the last one given
   // out when none is held. Tasks are only added above it, so it moves when a task leaves the pool.
   std::atomic<TObjHandle> EndedBelow{1};
@@ -134,7 +270,7 @@ struct TZCLTaskDispatcher::TState {
   // Workers waiting for a task, the latest last (its thread is the likeliest to be warm).
   std::vector<TIdleWorker*> Idle;
   Integer Spinning = 0;  // of the waiting workers
-  Integer MaxSpinning = std::max<Integer>(1, CPUCount());
+  Integer MaxSpinning = std::max<Integer>(1, CPUCount() / 2);
   bool Stopping = false;
   Integer History[10] = {};  // newest first
   Integer SampleCount = 0;
@@ -159,7 +295,7 @@ struct TZCLTaskDispatcher::TState {
   void DrainInbox() {
     if (!InboxPending.load()) return;
     {
-      std::lock_guard guard(InboxLock);
+      auto guard = LockTasks(InboxLock);
       Draining.swap(Inbox);
       InboxPending.store(false);
     }
@@ -275,13 +411,14 @@ TObjHandle TZCLTaskDispatcher::RunCore(TZCLTask* Task, TZCLThreadCallback Callba
   TObjHandle handle;
   {
     // Handles are given out in the inbox's order, so a drained handle is above no waiting one.
-    std::lock_guard inbox(F->InboxLock);
+    auto inbox = LockTasks(F->InboxLock);
     handle = Task->FHandle = ++GNextHandle;
     F->Inbox.push_back({handle, Task, level});
     F->InboxPending.store(true);
   }
-  // A worker holding the lock settles the task before it lets go; otherwise this thread does.
-  if (!F->Holding.load()) {
+  // A worker holding the lock settles the task before it lets go, a spinning one watching the inbox
+  // as soon as it sees it; otherwise this thread does.
+  if (!F->Holding.load() && !F->Watching.load()) {
     auto guard = LockTasks(F->Lock);
     Settle();
   }
@@ -320,52 +457,81 @@ void TZCLTaskDispatcher::StartTask(const TQueuedAt& Found) {
   }
 }
 
-// Under the lock, held with Holding set: the next task for a worker whose queue ran dry, waiting
-// for one a while; nullptr when none came or the pool stops. The lock may be left on return.
-TZCLTask* TZCLTaskDispatcher::AwaitTask(std::unique_lock<std::mutex>& Guard, TThreadID Worker) {
+// Outside the lock: the next task for a worker whose queue ran dry, waiting a while for one; nullptr
+// when none came or the pool stops. Enlisted: the worker was put on the list of waiting workers as
+// a spinning one under the lock it just left.
+TZCLTask* TZCLTaskDispatcher::AwaitTask(TIdleWorker& Idle, bool Enlisted) {
   TState& f = *F;
-  for (;;) {
-    f.DrainInbox();
-    if (TZCLTask* task = f.TakeNext(Worker)) {
-      SettleQuietly();
-      return task;
-    }
-    if (f.Stopping) return nullptr;
-    // The inbox is looked at once more after letting it be known that nobody drains it any more.
-    f.Holding.store(false);
-    if (!f.InboxPending.load()) break;
-    f.Holding.store(true);
-  }
-  TIdleWorker idle;
-  idle.Thread = Worker;
-  f.Idle.push_back(&idle);
-  if (f.Spinning < f.MaxSpinning) {
-    ++f.Spinning;
-    Guard.unlock();
+  if (Enlisted) {
+    // One spinning worker at a time also watches the inbox, so that a submitter leaves the settling
+    // of its task to it.
+    bool watching = false;
     const auto until = std::chrono::steady_clock::now() + WorkerSpin;
     for (unsigned i = 1;; ++i) {
-      if (idle.Task.load(std::memory_order_acquire) || idle.Released.load(std::memory_order_acquire)) break;
+      if (Idle.Task.load(std::memory_order_acquire) || Idle.Released.load(std::memory_order_acquire)) break;
+      if (!watching && !f.Watching.load(std::memory_order_relaxed)) {
+        bool expected = false;
+        watching = f.Watching.compare_exchange_strong(expected, true);
+      }
+      if (watching && f.InboxPending.load()) break;
       if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
     }
-    // A worker that was handed a task or released is out of the list already and no longer counted.
-    if (TZCLTask* task = idle.Task.load(std::memory_order_acquire)) return task;
-    if (idle.Released.load(std::memory_order_acquire)) return nullptr;
-    Guard.lock();
-    if (TZCLTask* task = idle.Task.load(std::memory_order_relaxed)) return task;
-    if (idle.Released.load(std::memory_order_relaxed)) return nullptr;
+    if (watching) f.Watching.store(false);
+    // A worker handed a task or the release is off the list already and no longer counted; one
+    // that watched settles what was handed in before it stopped watching.
+    if (TZCLTask* task = Idle.Task.load(std::memory_order_acquire)) {
+      if (watching && f.InboxPending.load()) {
+        auto guard = Hold();
+        SettleQuietly();
+        Release(guard);
+      }
+      return task;
+    }
+    if (Idle.Released.load(std::memory_order_acquire)) return nullptr;
+  }
+  auto guard = Hold();
+  if (Enlisted) {
+    if (TZCLTask* task = Idle.Task.load(std::memory_order_relaxed)) {
+      Release(guard);
+      return task;
+    }
+    if (Idle.Released.load(std::memory_order_relaxed)) {
+      Release(guard);
+      return nullptr;
+    }
+    f.Idle.erase(std::find(f.Idle.begin(), f.Idle.end(), &Idle));
     --f.Spinning;
   }
-  idle.Sleeping = true;
+  for (;;) {
+    f.DrainInbox();
+    if (TZCLTask* task = f.TakeNext(Idle.Thread)) {
+      SettleQuietly();
+      Release(guard);
+      return task;
+    }
+    if (f.Stopping) {
+      Release(guard);
+      return nullptr;
+    }
+    // The inbox is looked at once more after letting it be known that nobody drains it any more.
+    f.Holding.store(false);
+    if (!f.InboxPending.load()) break;
+    f.Holding.store(true);
+  }
+  Idle.Task.store(nullptr, std::memory_order_relaxed);
+  Idle.Released.store(false, std::memory_order_relaxed);
+  Idle.Sleeping = true;
+  f.Idle.push_back(&Idle);
   const auto deadline = std::chrono::steady_clock::now() + WorkerLinger;
   for (;;) {
-    if (TZCLTask* task = idle.Task.load(std::memory_order_relaxed)) return task;
-    if (idle.Released.load(std::memory_order_relaxed)) return nullptr;
-    if (idle.Wake.wait_until(Guard, deadline) == std::cv_status::timeout && !idle.Task.load() &&
-        !idle.Released.load()) {
-      f.Idle.erase(std::find(f.Idle.begin(), f.Idle.end(), &idle));
+    if (TZCLTask* task = Idle.Task.load(std::memory_order_relaxed)) return task;
+    if (Idle.Released.load(std::memory_order_relaxed)) return nullptr;
+    if (Idle.Wake.wait_until(guard, deadline) == std::cv_status::timeout && !Idle.Task.load() &&
+        !Idle.Released.load()) {
+      f.Idle.erase(std::find(f.Idle.begin(), f.Idle.end(), &Idle));
       return nullptr;
     }
   }
@@ -408,11 +574,12 @@ void TZCLTaskDispatcher::Release(std::unique_lock<std::mutex>& Guard) noexcept {
 // one hand-over to the system pool serves many tasks. A worker that finds the queue empty waits a
 // while for the next task before it gives its thread back.
 void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
-  const TThreadID self = GetCurrentThreadId();
+  TIdleWorker idle;
+  idle.Thread = GetCurrentThreadId();
   {
     // GetCurrentTask reads the active tasks' threads under the lock from any thread.
     auto guard = LockTasks(F->Lock);
-    Task->FWorkerThreadId = self;
+    Task->FWorkerThreadId = idle.Thread;
   }
   while (Task) {
     try {
@@ -429,30 +596,31 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
     // Waiters make the event under the lock while the task is active; after that nobody does.
     std::shared_ptr<TZCLEvent> event;
     TZCLTask* next;
+    bool enlisted = false;
     {
       auto guard = Hold();
       F->Active.erase(std::find(F->Active.begin(), F->Active.end(), Task));
       event = std::move(Task->FEvent);
       F->DrainInbox();
       // The next task is active before this one's waiters are released.
-      next = F->TakeNext(self);
-      if (next) SettleQuietly();
+      next = F->TakeNext(idle.Thread);
+      if (next)
+        SettleQuietly();
+      else if (!F->Stopping && F->Spinning < F->MaxSpinning) {
+        // Waiting starts here, so that a task handed in meanwhile needs no second round on the lock.
+        idle.Task.store(nullptr, std::memory_order_relaxed);
+        idle.Released.store(false, std::memory_order_relaxed);
+        idle.Sleeping = false;
+        F->Idle.push_back(&idle);
+        ++F->Spinning;
+        enlisted = true;
+      }
       F->PublishEnded();
       Release(guard);
     }
     Free(Task);
     if (event) event->Signal();
-    if (!next) {
-      auto guard = Hold();
-      next = AwaitTask(guard, self);
-      if (guard.owns_lock()) {
-        if (F->Holding.load())
-          Release(guard);
-        else
-          guard.unlock();
-      }
-    }
-    Task = next;
+    Task = next ? next : AwaitTask(idle, enlisted);
   }
 }
 

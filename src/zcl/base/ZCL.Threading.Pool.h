@@ -50,6 +50,9 @@ class TZCLSimpleTask : public TZCLTask {
  public:
   explicit TZCLSimpleTask(TZCLTaskProc AProc) : FProc(std::move(AProc)) {}
   void Execute() override;
+  // The pool makes and frees many: their blocks are reused between the threads that do.
+  static void* operator new(size_t Size);
+  static void operator delete(void* Block, size_t Size) noexcept;
 
  private:
   TZCLTaskProc FProc;
@@ -95,12 +98,13 @@ class TZCLTaskDispatcher {
  private:
   struct TState;
   struct TQueuedAt;
+  struct TIdleWorker;
   void ProcessQueue();
   void Settle();
   void SettleQuietly() noexcept;
   std::unique_lock<std::mutex> Hold();
   void Release(std::unique_lock<std::mutex>& Guard) noexcept;
-  TZCLTask* AwaitTask(std::unique_lock<std::mutex>& Guard, TThreadID Worker);
+  TZCLTask* AwaitTask(TIdleWorker& Idle, bool Enlisted);
   void StartTask(const TQueuedAt& Found);
   void ExecuteTask(TZCLTask* Task);
   TWaitResult CancelCore(TObjHandle Handle, Cardinal Timeout);
