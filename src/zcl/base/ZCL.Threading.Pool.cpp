@@ -474,7 +474,11 @@ TZCLTask* TZCLTaskDispatcher::AwaitTask(TIdleWorker& Idle, bool Enlisted) {
         watching = f.Watching.compare_exchange_strong(expected, true);
       }
       if (watching && f.InboxPending.load()) break;
-      if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+      if (i % 8 == 0) {
+        if (std::chrono::steady_clock::now() >= until) break;
+        // Another thread ready to run, such as the submitter, gets the processor first.
+        std::this_thread::yield();
+      }
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
