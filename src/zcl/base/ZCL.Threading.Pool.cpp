@@ -245,18 +245,13 @@ struct TZCLTaskDispatcher::TState {
   std::deque<TQueuedTask> Queues[Levels];
   size_t QueuedCount = 0;
   std::vector<TZCLTask*> Active;
-  // Tasks handed in by Run wait here, in arrival order, until a holder of the lock moves them to
+  // Tasks handed in by Run wait here, the latest first, until a holder of the lock moves them to
   // their queues: a submitter never waits for the workers' lock while one of them holds it, since
-  // that holder (it sets Holding) looks at the inbox again before it lets go.
-  struct TInboxEntry {
-    TObjHandle Handle;
-    TZCLTask* Task;
-    int Level;
-  };
-  std::mutex InboxLock;
-  std::vector<TInboxEntry> Inbox;     // under InboxLock
-  std::vector<TInboxEntry> Draining;  // under the lock
-  std::atomic<bool> InboxPending{false};
+  // that holder (it sets Holding) looks at the inbox again before it lets go. The whole inbox is
+  // taken at once, which no reuse of a task's memory can confuse.
+  std::atomic<TZCLTask*> Inbox{nullptr};
+  // Submitters between taking a handle and putting their task in the inbox.
+  std::atomic<Integer> Handing{0};
   std::atomic<bool> Holding{false};
   std::atomic<bool> Watching{false};  // a spinning worker watches the inbox
   // Every handle of this pool below it has ended: the lowest held handle, or past the last one given
@@ -292,18 +287,25 @@ struct TZCLTaskDispatcher::TState {
   }
 
   // Under the lock: the tasks handed in meanwhile join their queues.
+  bool InboxPending() const { return Inbox.load() != nullptr; }
+
   void DrainInbox() {
-    if (!InboxPending.load()) return;
-    {
-      auto guard = LockTasks(InboxLock);
-      Draining.swap(Inbox);
-      InboxPending.store(false);
+    if (!InboxPending()) return;
+    TZCLTask* latest = Inbox.exchange(nullptr);
+    TZCLTask* oldest = nullptr;
+    while (latest) {
+      TZCLTask* earlier = latest->FNextHanded;
+      latest->FNextHanded = oldest;
+      oldest = latest;
+      latest = earlier;
     }
-    for (const TInboxEntry& entry : Draining) {
-      Enqueue(entry.Level, entry.Handle, entry.Task);
-      LastHandle = std::max(LastHandle, entry.Handle);
+    while (oldest) {
+      TZCLTask* task = oldest;
+      oldest = task->FNextHanded;
+      task->FNextHanded = nullptr;
+      Enqueue(task->FLevel, task->FHandle, task);
+      LastHandle = std::max(LastHandle, task->FHandle);
     }
-    Draining.clear();
   }
 
   using TFound = TQueuedAt;
@@ -336,9 +338,11 @@ struct TZCLTaskDispatcher::TState {
     return task;
   }
 
-  // After a task left the pool (ended or canceled while queued). Tasks still in the inbox have
-  // handles above the last one drained.
+  // After a task left the pool (ended or canceled while queued). Handles taken later are above
+  // the last one drained; while a task is on its way into the inbox or waits there, its handle may
+  // not be, and the bound stays where it was.
   void PublishEnded() {
+    if (Handing.load() != 0 || InboxPending()) return;
     TObjHandle lowest = LastHandle + 1;
     for (const auto& queue : Queues)
       if (!queue.empty()) lowest = std::min(lowest, queue.front().Handle);
@@ -408,14 +412,13 @@ TObjHandle TZCLTaskDispatcher::RunCore(TZCLTask* Task, TZCLThreadCallback Callba
   Task->FCallback = std::move(Callback);
   Task->FCallMode = Mode;
   const int level = TState::LevelOf(Task->GetPriority());
-  TObjHandle handle;
-  {
-    // Handles are given out in the inbox's order, so a drained handle is above no waiting one.
-    auto inbox = LockTasks(F->InboxLock);
-    handle = Task->FHandle = ++GNextHandle;
-    F->Inbox.push_back({handle, Task, level});
-    F->InboxPending.store(true);
+  F->Handing.fetch_add(1);
+  const TObjHandle handle = Task->FHandle = ++GNextHandle;
+  Task->FLevel = level;
+  Task->FNextHanded = F->Inbox.load(std::memory_order_relaxed);
+  while (!F->Inbox.compare_exchange_weak(Task->FNextHanded, Task)) {
   }
+  F->Handing.fetch_sub(1);
   // A worker holding the lock settles the task before it lets go, a spinning one watching the inbox
   // as soon as it sees it; otherwise this thread does.
   if (!F->Holding.load() && !F->Watching.load()) {
@@ -473,7 +476,7 @@ TZCLTask* TZCLTaskDispatcher::AwaitTask(TIdleWorker& Idle, bool Enlisted) {
         bool expected = false;
         watching = f.Watching.compare_exchange_strong(expected, true);
       }
-      if (watching && f.InboxPending.load()) break;
+      if (watching && f.InboxPending()) break;
       if (i % 8 == 0) {
         if (std::chrono::steady_clock::now() >= until) break;
         // Another thread ready to run, such as the submitter, gets the processor first.
@@ -487,7 +490,7 @@ TZCLTask* TZCLTaskDispatcher::AwaitTask(TIdleWorker& Idle, bool Enlisted) {
     // A worker handed a task or the release is off the list already and no longer counted; one
     // that watched settles what was handed in before it stopped watching.
     if (TZCLTask* task = Idle.Task.load(std::memory_order_acquire)) {
-      if (watching && f.InboxPending.load()) {
+      if (watching && f.InboxPending()) {
         auto guard = Hold();
         SettleQuietly();
         Release(guard);
@@ -522,7 +525,7 @@ TZCLTask* TZCLTaskDispatcher::AwaitTask(TIdleWorker& Idle, bool Enlisted) {
     }
     // The inbox is looked at once more after letting it be known that nobody drains it any more.
     f.Holding.store(false);
-    if (!f.InboxPending.load()) break;
+    if (!f.InboxPending()) break;
     f.Holding.store(true);
   }
   Idle.Task.store(nullptr, std::memory_order_relaxed);
@@ -567,7 +570,7 @@ std::unique_lock<std::mutex> TZCLTaskDispatcher::Hold() {
 void TZCLTaskDispatcher::Release(std::unique_lock<std::mutex>& Guard) noexcept {
   for (;;) {
     F->Holding.store(false);
-    if (!F->InboxPending.load()) break;
+    if (!F->InboxPending()) break;
     F->Holding.store(true);
     SettleQuietly();
   }

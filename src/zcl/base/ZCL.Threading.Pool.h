@@ -40,6 +40,9 @@ class TZCLTask : public TObject {
   TZCLThreadCallback FCallback;
   TZCLThreadCallMode FCallMode = TZCLThreadCallMode::Direct;
   std::shared_ptr<class TZCLEvent> FEvent;
+  // While handed in and not yet queued.
+  TZCLTask* FNextHanded = nullptr;
+  int FLevel = 0;
 };
 
 using TZCLTaskCancelCallback = std::function<bool()>;
