@@ -254,6 +254,9 @@ struct TZCLTaskDispatcher::TState {
   std::atomic<Integer> Handing{0};
   std::atomic<bool> Holding{false};
   std::atomic<bool> Watching{false};  // a spinning worker watches the inbox
+  // As many tasks run as the limit allows: a task handed in cannot start before one of them ends,
+  // and the worker of that one settles the inbox. Whoever clears it leaves the lock by Release.
+  std::atomic<bool> Saturated{false};
   // Every handle of this pool below it has ended: the lowest held handle, or past the last one given
   // out when none is held. Tasks are only added above it, so it moves when a task leaves the pool.
   std::atomic<TObjHandle> EndedBelow{1};
@@ -350,6 +353,11 @@ struct TZCLTaskDispatcher::TState {
     EndedBelow.store(lowest, std::memory_order_release);
   }
 
+  void PublishSaturated() {
+    const bool saturated = static_cast<Integer>(Active.size()) >= Limit;
+    if (Saturated.load(std::memory_order_relaxed) != saturated) Saturated.store(saturated);
+  }
+
   bool CanStartMore() const { return QueuedCount != 0 && static_cast<Integer>(Active.size()) < Limit; }
 
   // The next queued task, made active on the calling worker; nullptr when the limit or an empty
@@ -420,8 +428,9 @@ TObjHandle TZCLTaskDispatcher::RunCore(TZCLTask* Task, TZCLThreadCallback Callba
   }
   F->Handing.fetch_sub(1);
   // A worker holding the lock settles the task before it lets go, a spinning one watching the inbox
-  // as soon as it sees it; otherwise this thread does.
-  if (!F->Holding.load() && !F->Watching.load()) {
+  // as soon as it sees it, the worker of a running task when it ends if the task cannot start
+  // before; otherwise this thread does.
+  if (!F->Holding.load() && !F->Watching.load() && !F->Saturated.load()) {
     auto guard = LockTasks(F->Lock);
     Settle();
   }
@@ -430,8 +439,14 @@ TObjHandle TZCLTaskDispatcher::RunCore(TZCLTask* Task, TZCLThreadCallback Callba
 
 // Starts queued tasks up to the limit.
 void TZCLTaskDispatcher::ProcessQueue() {
-  auto guard = LockTasks(F->Lock);
-  Settle();
+  auto guard = Hold();
+  try {
+    Settle();
+  } catch (...) {
+    Release(guard);
+    throw;
+  }
+  Release(guard);
 }
 
 // Under the lock: moves a queued task to the active ones, on a waiting worker or on a work item of
@@ -549,6 +564,7 @@ TZCLTask* TZCLTaskDispatcher::AwaitTask(TIdleWorker& Idle, bool Enlisted) {
 void TZCLTaskDispatcher::Settle() {
   F->DrainInbox();
   while (F->CanStartMore()) StartTask(F->Front());
+  F->PublishSaturated();
 }
 
 // Where nobody can take the error: a refused work item leaves its task queued for the next chance.
@@ -622,6 +638,7 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
         ++F->Spinning;
         enlisted = true;
       }
+      F->PublishSaturated();
       F->PublishEnded();
       Release(guard);
     }
