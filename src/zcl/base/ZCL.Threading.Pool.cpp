@@ -67,6 +67,7 @@ std::unique_lock<std::mutex> LockTasks(std::mutex& Lock) {
 // the system pool: a burst of tasks then costs one hand-over per task, not a work item each.
 constexpr auto WorkerLinger = std::chrono::milliseconds(500);
 constexpr auto WorkerSpin = std::chrono::microseconds(50);
+constexpr auto WaiterSpin = std::chrono::microseconds(50);
 
 // Simple tasks are made by the submitting thread and freed by a worker. Their blocks go back to
 // the submitters through a shared stack of batches, so neither side takes the heap's lock for each
@@ -732,6 +733,10 @@ bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
       }
   }
   if (!event) return true;
+  // A short task ends sooner than a sleep and a wake-up take: a while of looking comes first.
+  const auto until = std::chrono::steady_clock::now() + WaiterSpin;
+  while (!event->GetHandle()->GetWaitable().IsSet() && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
   const TWaitResult result = WaitForSyncObject(event->GetHandle(), INFINITE);
   return result == wrSignaled || result == wrAbandoned;
 }
