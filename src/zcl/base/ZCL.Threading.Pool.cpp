@@ -253,7 +253,7 @@ struct TZCLTaskDispatcher::TState {
   std::atomic<TZCLTask*> Inbox{nullptr};
   // Submitters between taking a handle and putting their task in the inbox.
   std::atomic<Integer> Handing{0};
-  std::atomic<bool> Holding{false};
+  std::atomic<bool> Holding{false};   // a worker holds the lock and looks at the inbox before leaving it
   std::atomic<bool> Watching{false};  // a spinning worker watches the inbox
   // As many tasks run as the limit allows: a task handed in cannot start before one of them ends,
   // and the worker of that one settles the inbox. Whoever clears it leaves the lock by Release.
@@ -290,9 +290,9 @@ struct TZCLTaskDispatcher::TState {
     ++QueuedCount;
   }
 
-  // Under the lock: the tasks handed in meanwhile join their queues.
   bool InboxPending() const { return Inbox.load() != nullptr; }
 
+  // Under the lock: the tasks handed in meanwhile join their queues, in arrival order.
   void DrainInbox() {
     if (!InboxPending()) return;
     TZCLTask* latest = Inbox.exchange(nullptr);
