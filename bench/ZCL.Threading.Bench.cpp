@@ -1,5 +1,5 @@
 // The task pool's throughput for 100,000 small tasks against a plain std::thread pool, with as
-// many threads as processors and with four (scripts/bench.sh runs this program unpinned).
+// many threads as processors, with one and with four (scripts/bench.sh runs this program unpinned).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -131,18 +131,19 @@ void BM_PlainThreadPool(benchmark::State& state) {
 BENCHMARK(BM_PlainThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
 ZEPHSE_BENCH_RATIO("BM_TaskPool/real_time", "BM_PlainThreadPool/real_time", 1.0);
 
-// Both with the same number of threads, more than two.
+// Both with the same number of threads: one, and more than two.
 void BM_TaskPoolThreads(benchmark::State& state) {
   TZCLTaskDispatcher pool;
   pool.SetMaxActiveTasks(static_cast<Integer>(state.range(0)));
   RunOnTaskPool(state, &pool);
 }
-BENCHMARK(BM_TaskPoolThreads)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
+BENCHMARK(BM_TaskPoolThreads)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
 
 void BM_PlainThreadPoolThreads(benchmark::State& state) {
   RunOnPlainPool(state, static_cast<unsigned>(state.range(0)));
 }
-BENCHMARK(BM_PlainThreadPoolThreads)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
+BENCHMARK(BM_PlainThreadPoolThreads)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
+ZEPHSE_BENCH_RATIO("BM_TaskPoolThreads/1/real_time", "BM_PlainThreadPoolThreads/1/real_time", 1.0);
 ZEPHSE_BENCH_RATIO("BM_TaskPoolThreads/4/real_time", "BM_PlainThreadPoolThreads/4/real_time", 1.0);
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -51,28 +53,160 @@ void ApplyTaskPriority(TZCLTaskPriority Priority) {
 
 // "TaskLock" is held briefly and taken once per task by every worker: a short spin before sleeping
 // spares most of the system calls of a contended lock.
-class TTaskLockGuard {
- public:
-  explicit TTaskLockGuard(std::recursive_mutex& Lock) : FLock(Lock) {
-    for (int i = 0; i < 100; ++i) {
-      if (Lock.try_lock()) return;
+std::unique_lock<std::mutex> LockTasks(std::mutex& Lock) {
+  for (int i = 0; i < 100; ++i) {
+    if (Lock.try_lock()) return std::unique_lock<std::mutex>(Lock, std::adopt_lock);
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #endif
-    }
-    Lock.lock();
   }
-  ~TTaskLockGuard() { FLock.unlock(); }
-  TTaskLockGuard(const TTaskLockGuard&) = delete;
-  TTaskLockGuard& operator=(const TTaskLockGuard&) = delete;
+  return std::unique_lock<std::mutex>(Lock);
+}
 
- private:
-  std::recursive_mutex& FLock;
+// How long a worker whose queue ran dry stays for the next task before it hands its thread back to
+// the system pool: a burst of tasks then costs one hand-over per task, not a work item each.
+constexpr auto WorkerLinger = std::chrono::milliseconds(500);
+constexpr auto WorkerSpin = std::chrono::microseconds(50);
+constexpr auto WaiterSpin = std::chrono::microseconds(50);
+
+// Simple tasks are made by the submitting thread and freed by a worker. Their blocks go back to
+// the submitters through a shared stack of batches, so neither side takes the heap's lock for each
+// task. A batch is pushed with one exchange and the whole stack is taken at once, which no reuse of
+// a block can confuse.
+struct TFreeBlock {
+  TFreeBlock* Next;       // within a batch
+  TFreeBlock* NextBatch;  // of the first block of a batch on the stack
 };
+constexpr size_t BlockSize = sizeof(TZCLSimpleTask);
+constexpr size_t BatchSize = 32;
+// What a burst leaves behind is kept up to this many batches; the heap takes the rest.
+constexpr size_t MaxCachedBatches = 256;
+std::atomic<TFreeBlock*> GFreeBatches{nullptr};
+std::atomic<size_t> GCachedBatches{0};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZCL_TASK_BLOCKS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZCL_TASK_BLOCKS_ASAN 1
+#endif
+#endif
+#ifdef ZCL_TASK_BLOCKS_ASAN
+extern "C" void __asan_poison_memory_region(void const volatile* Addr, size_t Size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* Addr, size_t Size);
+// A cached block stays poisoned but for its links, so that a use of a freed task is still caught.
+void PoisonBlock(void* P) {
+  __asan_poison_memory_region(static_cast<char*>(P) + sizeof(TFreeBlock), BlockSize - sizeof(TFreeBlock));
+}
+void UnpoisonBlock(void* P) { __asan_unpoison_memory_region(P, BlockSize); }
+#else
+void PoisonBlock(void*) {}
+void UnpoisonBlock(void*) {}
+#endif
+
+void FreeChain(TFreeBlock* Block) {
+  while (Block) {
+    TFreeBlock* next = Block->Next;
+    UnpoisonBlock(Block);
+    ::operator delete(Block);
+    Block = next;
+  }
+}
+
+void PushBatch(TFreeBlock* Batch) {
+  if (GCachedBatches.fetch_add(1, std::memory_order_relaxed) >= MaxCachedBatches) {
+    GCachedBatches.fetch_sub(1, std::memory_order_relaxed);
+    FreeChain(Batch);
+    return;
+  }
+  Batch->NextBatch = GFreeBatches.load(std::memory_order_relaxed);
+  while (!GFreeBatches.compare_exchange_weak(Batch->NextBatch, Batch, std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+  }
+}
+
+// One thread's blocks: those it may hand out and those it freed since its last batch.
+struct TBlockCache {
+  TFreeBlock* Ready = nullptr;    // the batch being handed out
+  TFreeBlock* Batches = nullptr;  // further batches taken from the stack
+  TFreeBlock* Freed = nullptr;
+  size_t FreedCount = 0;
+  ~TBlockCache();
+};
+// Set once the thread's cache is gone: blocks made or freed after that use the heap.
+thread_local bool GBlockCacheGone = false;
+thread_local TBlockCache GBlockCache;
+
+TBlockCache::~TBlockCache() {
+  GBlockCacheGone = true;
+  if (Freed) PushBatch(Freed);
+  if (Ready) PushBatch(Ready);
+  while (Batches) {
+    TFreeBlock* next = Batches->NextBatch;
+    PushBatch(Batches);
+    Batches = next;
+  }
+}
+
+void* AllocateBlock() {
+  if (!GBlockCacheGone) {
+    TBlockCache& cache = GBlockCache;
+    if (!cache.Ready) {
+      if (!cache.Batches) {
+        cache.Batches = GFreeBatches.exchange(nullptr, std::memory_order_acquire);
+        size_t taken = 0;
+        for (TFreeBlock* batch = cache.Batches; batch; batch = batch->NextBatch) ++taken;
+        if (taken != 0) GCachedBatches.fetch_sub(taken, std::memory_order_relaxed);
+      }
+      if (cache.Batches) {
+        cache.Ready = cache.Batches;
+        cache.Batches = cache.Batches->NextBatch;
+      } else {
+        // A thread that frees as much as it makes uses its own blocks.
+        cache.Ready = cache.Freed;
+        cache.Freed = nullptr;
+        cache.FreedCount = 0;
+      }
+    }
+    if (TFreeBlock* block = cache.Ready) {
+      cache.Ready = block->Next;
+      UnpoisonBlock(block);
+      return block;
+    }
+  }
+  return ::operator new(BlockSize);
+}
+
+void ReleaseBlock(void* Block) {
+  if (GBlockCacheGone) {
+    ::operator delete(Block);
+    return;
+  }
+  TBlockCache& cache = GBlockCache;
+  auto* block = static_cast<TFreeBlock*>(Block);
+  block->Next = cache.Freed;
+  PoisonBlock(block);
+  cache.Freed = block;
+  if (++cache.FreedCount == BatchSize) {
+    PushBatch(cache.Freed);
+    cache.Freed = nullptr;
+    cache.FreedCount = 0;
+  }
+}
 
 }  // namespace
 
 // ---- tasks -----------------------------------------------------------------------------------------
+
+void* TZCLSimpleTask::operator new(size_t Size) { return Size == BlockSize ? AllocateBlock() : ::operator new(Size); }
+
+void TZCLSimpleTask::operator delete(void* Block, size_t Size) noexcept {
+  if (!Block) return;
+  if (Size == BlockSize)
+    ReleaseBlock(Block);
+  else
+    ::operator delete(Block);
+}
 
 void TZCLTask::Complete() { FCallback.Call(FCallMode); }
 
@@ -88,22 +222,55 @@ struct TQueuedTask {
   TZCLTask* Task;
 };
 
+// A worker whose queue ran dry, waiting for a task handed to it: first spinning (a task that follows
+// soon costs no system call on either side), then asleep.
+struct TZCLTaskDispatcher::TIdleWorker {
+  TThreadID Thread = 0;
+  std::atomic<TZCLTask*> Task{nullptr};  // active already when handed over
+  std::atomic<bool> Released{false};     // the pool stops: leave without a task
+  bool Sleeping = false;                 // under the lock; only a sleeping worker is woken
+  std::condition_variable Wake;
+};
+
+// The level holding a handle and its position there; Level -1 when not queued.
+struct TZCLTaskDispatcher::TQueuedAt {
+  int Level = -1;
+  std::deque<TQueuedTask>::iterator At;
+};
+
 struct TZCLTaskDispatcher::TState {
   static constexpr int Levels = 3;
-  std::recursive_mutex Lock;  // "TaskLock"
+  std::mutex Lock;  // "TaskLock"
   // Owned; one queue per priority, each in arrival order. Handles grow with arrival, so each queue
   // is also sorted by handle and a task is found by binary search.
   std::deque<TQueuedTask> Queues[Levels];
   size_t QueuedCount = 0;
   std::vector<TZCLTask*> Active;
-  // How many tasks are queued or active, for a waiter to find the pool idle without the lock.
-  // Published under the lock once a change is whole: a task moving from the queue to the active
-  // ones never shows as gone.
-  std::atomic<size_t> Held{0};
+  // Tasks handed in by Run wait here, the latest first, until a holder of the lock moves them to
+  // their queues: a submitter never waits for the workers' lock while one of them holds it, since
+  // that holder (it sets Holding) looks at the inbox again before it lets go. The whole inbox is
+  // taken at once, which no reuse of a task's memory can confuse.
+  std::atomic<TZCLTask*> Inbox{nullptr};
+  // Submitters between taking a handle and putting their task in the inbox.
+  std::atomic<Integer> Handing{0};
+  std::atomic<bool> Holding{false};   // a worker holds the lock and looks at the inbox before leaving it
+  std::atomic<bool> Watching{false};  // a spinning worker watches the inbox
+  // As many tasks run as the limit allows: a task handed in cannot start before one of them ends,
+  // and the worker of that one settles the inbox. Whoever clears it leaves the lock by Release.
+  std::atomic<bool> Saturated{false};
+  // Every handle of this pool below it has ended: the lowest held handle, or past the last one given
+  // out when none is held. Tasks are only added above it, so it moves when a task leaves the pool.
+  std::atomic<TObjHandle> EndedBelow{1};
+  TObjHandle LastHandle = 0;
   Integer Limit = 1;
   Integer BaseLimit = 1;
   // Work items handed to the system pool that have not returned; the dispatcher outlives them.
   std::atomic<Integer> InFlight{0};
+  // Workers waiting for a task, the latest last (its thread is the likeliest to be warm).
+  std::vector<TIdleWorker*> Idle;
+  Integer Spinning = 0;  // of the waiting workers
+  Integer MaxSpinning = std::max<Integer>(1, CPUCount() / 2);
+  bool Stopping = false;
   Integer History[10] = {};  // newest first
   Integer SampleCount = 0;
   TZCLTimer* Monitor = nullptr;
@@ -121,14 +288,31 @@ struct TZCLTaskDispatcher::TState {
                                     [](const TQueuedTask& q, TObjHandle h) { return q.Handle < h; }),
                    {Handle, Task});
     ++QueuedCount;
-    PublishHeld();
   }
 
-  // The level holding the handle and its position there; Level -1 when not queued.
-  struct TFound {
-    int Level = -1;
-    std::deque<TQueuedTask>::iterator At;
-  };
+  bool InboxPending() const { return Inbox.load() != nullptr; }
+
+  // Under the lock: the tasks handed in meanwhile join their queues, in arrival order.
+  void DrainInbox() {
+    if (!InboxPending()) return;
+    TZCLTask* latest = Inbox.exchange(nullptr);
+    TZCLTask* oldest = nullptr;
+    while (latest) {
+      TZCLTask* earlier = latest->FNextHanded;
+      latest->FNextHanded = oldest;
+      oldest = latest;
+      latest = earlier;
+    }
+    while (oldest) {
+      TZCLTask* task = oldest;
+      oldest = task->FNextHanded;
+      task->FNextHanded = nullptr;
+      Enqueue(task->FLevel, task->FHandle, task);
+      LastHandle = std::max(LastHandle, task->FHandle);
+    }
+  }
+
+  using TFound = TQueuedAt;
   TFound Find(TObjHandle Handle) {
     for (int level = Levels - 1; level >= 0; --level) {
       auto& queue = Queues[level];
@@ -158,9 +342,54 @@ struct TZCLTaskDispatcher::TState {
     return task;
   }
 
-  void PublishHeld() { Held.store(QueuedCount + Active.size(), std::memory_order_release); }
+  // After a task left the pool (ended or canceled while queued). Handles taken later are above
+  // the last one drained; while a task is on its way into the inbox or waits there, its handle may
+  // not be, and the bound stays where it was.
+  void PublishEnded() {
+    if (Handing.load() != 0 || InboxPending()) return;
+    TObjHandle lowest = LastHandle + 1;
+    for (const auto& queue : Queues)
+      if (!queue.empty()) lowest = std::min(lowest, queue.front().Handle);
+    for (const TZCLTask* task : Active) lowest = std::min(lowest, task->FHandle);
+    EndedBelow.store(lowest, std::memory_order_release);
+  }
+
+  void PublishSaturated() {
+    const bool saturated = static_cast<Integer>(Active.size()) >= Limit;
+    if (Saturated.load(std::memory_order_relaxed) != saturated) Saturated.store(saturated);
+  }
 
   bool CanStartMore() const { return QueuedCount != 0 && static_cast<Integer>(Active.size()) < Limit; }
+
+  // The next queued task, made active on the calling worker; nullptr when the limit or an empty
+  // queue says no.
+  TZCLTask* TakeNext(TThreadID Worker) {
+    if (!CanStartMore()) return nullptr;
+    TZCLTask* task = Take(Front());
+    task->FWorkerThreadId = Worker;
+    Active.push_back(task);
+    return task;
+  }
+
+  // Under the lock: takes the latest waiting worker out of the list with the task or the release.
+  // A spinning worker may leave as soon as it sees either, so it is not touched after that.
+  static void Hand(TIdleWorker* Idle, TZCLTask* Task, Integer& Spinning) {
+    const bool sleeping = Idle->Sleeping;
+    if (!sleeping) --Spinning;
+    if (Task) {
+      Task->FWorkerThreadId = Idle->Thread;
+      Idle->Task.store(Task, std::memory_order_release);
+    } else {
+      Idle->Released.store(true, std::memory_order_release);
+    }
+    if (sleeping) Idle->Wake.notify_one();
+  }
+
+  // Under the lock: lets every waiting worker go.
+  void ReleaseIdle() {
+    for (TIdleWorker* idle : Idle) Hand(idle, nullptr, Spinning);
+    Idle.clear();
+  }
 };
 
 TZCLTaskDispatcher::TZCLTaskDispatcher() : F(std::make_unique<TState>()) {
@@ -173,6 +402,8 @@ TZCLTaskDispatcher::~TZCLTaskDispatcher() {
   {
     std::lock_guard guard(F->Lock);
     F->Limit = F->BaseLimit = 0;
+    F->Stopping = true;
+    F->ReleaseIdle();
   }
   CancelAll(true);
   while (F->InFlight.load(std::memory_order_acquire) != 0) std::this_thread::yield();
@@ -186,54 +417,193 @@ TObjHandle TZCLTaskDispatcher::Run(TZCLTaskProc Proc, TThreadMethod Callback, TZ
 
 TObjHandle TZCLTaskDispatcher::RunCore(TZCLTask* Task, TZCLThreadCallback Callback, TZCLThreadCallMode Mode) {
   if (!Task) return 0;
-  // Nobody else sees the task yet: it is set up before the lock, which is held for the queue alone.
+  // Nobody else sees the task yet: it is set up before any lock.
   Task->FCallback = std::move(Callback);
   Task->FCallMode = Mode;
   const int level = TState::LevelOf(Task->GetPriority());
-  TTaskLockGuard guard(F->Lock);
+  F->Handing.fetch_add(1);
   const TObjHandle handle = Task->FHandle = ++GNextHandle;
-  F->Enqueue(level, handle, Task);
-  // ProcessQueue's work, under the lock already held.
-  while (F->CanStartMore()) StartTask(F->Front().At->Task);
+  Task->FLevel = level;
+  Task->FNextHanded = F->Inbox.load(std::memory_order_relaxed);
+  while (!F->Inbox.compare_exchange_weak(Task->FNextHanded, Task)) {
+  }
+  F->Handing.fetch_sub(1);
+  // A worker holding the lock settles the task before it lets go, a spinning one watching the inbox
+  // as soon as it sees it, the worker of a running task when it ends if the task cannot start
+  // before; otherwise this thread does.
+  if (!F->Holding.load() && !F->Watching.load() && !F->Saturated.load()) {
+    auto guard = LockTasks(F->Lock);
+    Settle();
+  }
   return handle;
 }
 
 // Starts queued tasks up to the limit.
 void TZCLTaskDispatcher::ProcessQueue() {
-  std::lock_guard guard(F->Lock);
-  while (F->CanStartMore()) StartTask(F->Front().At->Task);
+  auto guard = Hold();
+  try {
+    Settle();
+  } catch (...) {
+    Release(guard);
+    throw;
+  }
+  Release(guard);
 }
 
-// Under the lock: moves a queued task to the active ones on a work item of its own.
-void TZCLTaskDispatcher::StartTask(TZCLTask* Task) {
-  std::lock_guard guard(F->Lock);
-  const TState::TFound found = F->Find(Task->FHandle);
-  const int level = found.Level;
-  F->Take(found);
-  F->Active.push_back(Task);
-  F->PublishHeld();
+// Under the lock: moves a queued task to the active ones, on a waiting worker or on a work item of
+// its own.
+void TZCLTaskDispatcher::StartTask(const TQueuedAt& Found) {
+  const int level = Found.Level;
+  TZCLTask* task = F->Take(Found);
+  F->Active.push_back(task);
+  if (!F->Idle.empty()) {
+    TIdleWorker* idle = F->Idle.back();
+    F->Idle.pop_back();
+    TState::Hand(idle, task, F->Spinning);
+    return;
+  }
   F->InFlight.fetch_add(1);
   if (!::QueueWorkItem(
-          [this, Task] {
-            ExecuteTask(Task);
+          [this, task] {
+            ExecuteTask(task);
             F->InFlight.fetch_sub(1, std::memory_order_release);
           },
           true)) {
     F->InFlight.fetch_sub(1);
     F->Active.pop_back();
-    F->Enqueue(level, Task->FHandle, Task);
+    F->Enqueue(level, task->FHandle, task);
     RaiseLastOSError();
   }
 }
 
+// Outside the lock: the next task for a worker whose queue ran dry, waiting a while for one; nullptr
+// when none came or the pool stops. Enlisted: the worker was put on the list of waiting workers as
+// a spinning one under the lock it just left.
+TZCLTask* TZCLTaskDispatcher::AwaitTask(TIdleWorker& Idle, bool Enlisted) {
+  TState& f = *F;
+  if (Enlisted) {
+    // One spinning worker at a time also watches the inbox, so that a submitter leaves the settling
+    // of its task to it.
+    bool watching = false;
+    const auto until = std::chrono::steady_clock::now() + WorkerSpin;
+    for (unsigned i = 1;; ++i) {
+      if (Idle.Task.load(std::memory_order_acquire) || Idle.Released.load(std::memory_order_acquire)) break;
+      if (!watching && !f.Watching.load(std::memory_order_relaxed)) {
+        bool expected = false;
+        watching = f.Watching.compare_exchange_strong(expected, true);
+      }
+      if (watching && f.InboxPending()) break;
+      if (i % 8 == 0) {
+        if (std::chrono::steady_clock::now() >= until) break;
+        // Another thread ready to run, such as the submitter, gets the processor first.
+        std::this_thread::yield();
+      }
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (watching) f.Watching.store(false);
+    // A worker handed a task or the release is off the list already and no longer counted; one
+    // that watched settles what was handed in before it stopped watching.
+    if (TZCLTask* task = Idle.Task.load(std::memory_order_acquire)) {
+      if (watching && f.InboxPending()) {
+        auto guard = Hold();
+        SettleQuietly();
+        Release(guard);
+      }
+      return task;
+    }
+    if (Idle.Released.load(std::memory_order_acquire)) return nullptr;
+  }
+  auto guard = Hold();
+  if (Enlisted) {
+    if (TZCLTask* task = Idle.Task.load(std::memory_order_relaxed)) {
+      Release(guard);
+      return task;
+    }
+    if (Idle.Released.load(std::memory_order_relaxed)) {
+      Release(guard);
+      return nullptr;
+    }
+    f.Idle.erase(std::find(f.Idle.begin(), f.Idle.end(), &Idle));
+    --f.Spinning;
+  }
+  for (;;) {
+    f.DrainInbox();
+    if (TZCLTask* task = f.TakeNext(Idle.Thread)) {
+      SettleQuietly();
+      Release(guard);
+      return task;
+    }
+    if (f.Stopping) {
+      Release(guard);
+      return nullptr;
+    }
+    // The inbox is looked at once more after letting it be known that nobody drains it any more.
+    f.Holding.store(false);
+    if (!f.InboxPending()) break;
+    f.Holding.store(true);
+  }
+  Idle.Task.store(nullptr, std::memory_order_relaxed);
+  Idle.Released.store(false, std::memory_order_relaxed);
+  Idle.Sleeping = true;
+  f.Idle.push_back(&Idle);
+  const auto deadline = std::chrono::steady_clock::now() + WorkerLinger;
+  for (;;) {
+    if (TZCLTask* task = Idle.Task.load(std::memory_order_relaxed)) return task;
+    if (Idle.Released.load(std::memory_order_relaxed)) return nullptr;
+    if (Idle.Wake.wait_until(guard, deadline) == std::cv_status::timeout && !Idle.Task.load() &&
+        !Idle.Released.load()) {
+      f.Idle.erase(std::find(f.Idle.begin(), f.Idle.end(), &Idle));
+      return nullptr;
+    }
+  }
+}
+
+// Under the lock: the tasks handed in meanwhile join the queues, and queued tasks start up to the
+// limit.
+void TZCLTaskDispatcher::Settle() {
+  F->DrainInbox();
+  while (F->CanStartMore()) StartTask(F->Front());
+  F->PublishSaturated();
+}
+
+// Where nobody can take the error: a refused work item leaves its task queued for the next chance.
+void TZCLTaskDispatcher::SettleQuietly() noexcept {
+  try {
+    Settle();
+  } catch (...) {
+  }
+}
+
+// Takes the lock as a worker: submitters leave their tasks to it.
+std::unique_lock<std::mutex> TZCLTaskDispatcher::Hold() {
+  auto guard = LockTasks(F->Lock);
+  F->Holding.store(true);
+  return guard;
+}
+
+// Leaves the lock taken by Hold, first settling what was handed in while it was held.
+void TZCLTaskDispatcher::Release(std::unique_lock<std::mutex>& Guard) noexcept {
+  for (;;) {
+    F->Holding.store(false);
+    if (!F->InboxPending()) break;
+    F->Holding.store(true);
+    SettleQuietly();
+  }
+  Guard.unlock();
+}
+
 // Runs the task and then, while the limit allows, the queued ones after it on the same work item:
-// one hand-over to the system pool serves many tasks.
+// one hand-over to the system pool serves many tasks. A worker that finds the queue empty waits a
+// while for the next task before it gives its thread back.
 void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
-  const TThreadID self = GetCurrentThreadId();
+  TIdleWorker idle;
+  idle.Thread = GetCurrentThreadId();
   {
     // GetCurrentTask reads the active tasks' threads under the lock from any thread.
-    TTaskLockGuard guard(F->Lock);
-    Task->FWorkerThreadId = self;
+    auto guard = LockTasks(F->Lock);
+    Task->FWorkerThreadId = idle.Thread;
   }
   while (Task) {
     try {
@@ -249,22 +619,33 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
     }
     // Waiters make the event under the lock while the task is active; after that nobody does.
     std::shared_ptr<TZCLEvent> event;
-    TZCLTask* next = nullptr;
+    TZCLTask* next;
+    bool enlisted = false;
     {
-      TTaskLockGuard guard(F->Lock);
+      auto guard = Hold();
       F->Active.erase(std::find(F->Active.begin(), F->Active.end(), Task));
       event = std::move(Task->FEvent);
+      F->DrainInbox();
       // The next task is active before this one's waiters are released.
-      if (F->CanStartMore()) {
-        next = F->Take(F->Front());
-        next->FWorkerThreadId = self;
-        F->Active.push_back(next);
+      next = F->TakeNext(idle.Thread);
+      if (next)
+        SettleQuietly();
+      else if (!F->Stopping && F->Spinning < F->MaxSpinning) {
+        // Waiting starts here, so that a task handed in meanwhile needs no second round on the lock.
+        idle.Task.store(nullptr, std::memory_order_relaxed);
+        idle.Released.store(false, std::memory_order_relaxed);
+        idle.Sleeping = false;
+        F->Idle.push_back(&idle);
+        ++F->Spinning;
+        enlisted = true;
       }
-      F->PublishHeld();
+      F->PublishSaturated();
+      F->PublishEnded();
+      Release(guard);
     }
     Free(Task);
     if (event) event->Signal();
-    Task = next;
+    Task = next ? next : AwaitTask(idle, enlisted);
   }
 }
 
@@ -275,10 +656,11 @@ TWaitResult TZCLTaskDispatcher::CancelCore(TObjHandle Handle, Cardinal Timeout) 
   std::shared_ptr<TZCLEvent> event;
   {
     std::lock_guard guard(F->Lock);
-    const TState::TFound queued = F->Find(Handle);
+    SettleQuietly();
+    const TQueuedAt queued = F->Find(Handle);
     if (queued.Level >= 0) {
       canceled = F->Take(queued);
-      F->PublishHeld();
+      F->PublishEnded();
     } else {
       for (TZCLTask* task : F->Active)
         if (task->FHandle == Handle) {
@@ -313,6 +695,7 @@ void TZCLTaskDispatcher::CancelAll(bool WaitFor) {
   std::vector<TObjHandle> handles;
   {
     std::lock_guard guard(F->Lock);
+    SettleQuietly();
     handles.reserve(F->QueuedCount + F->Active.size());
     // The last to start first.
     for (const auto& queue : F->Queues)
@@ -333,13 +716,15 @@ void TZCLTaskDispatcher::CancelAll(bool WaitFor) {
 
 bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
   if (Handle == 0) return true;
-  // An idle pool holds no task: what it ran has ended (and is seen as ended after this load).
-  if (F->Held.load(std::memory_order_acquire) == 0) return true;
+  // No handle below the lowest the pool holds is held: what it ran has ended (and is seen as ended
+  // after this load).
+  if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
   std::shared_ptr<TZCLEvent> event;
   {
-    std::lock_guard guard(F->Lock);
-    const TState::TFound queued = F->Find(Handle);
-    if (queued.Level >= 0) StartTask(queued.At->Task);  // a waiter never waits for a task that cannot start
+    auto guard = LockTasks(F->Lock);
+    Settle();
+    const TQueuedAt queued = F->Find(Handle);
+    if (queued.Level >= 0) StartTask(queued);  // a waiter never waits for a task that cannot start
     for (TZCLTask* task : F->Active)
       if (task->FHandle == Handle) {
         if (!task->FEvent) task->FEvent = std::make_shared<TZCLEvent>(true, false);
@@ -348,6 +733,10 @@ bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
       }
   }
   if (!event) return true;
+  // A short task ends sooner than a sleep and a wake-up take: a while of looking comes first.
+  const auto until = std::chrono::steady_clock::now() + WaiterSpin;
+  while (!event->GetHandle()->GetWaitable().IsSet() && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
   const TWaitResult result = WaitForSyncObject(event->GetHandle(), INFINITE);
   return result == wrSignaled || result == wrAbandoned;
 }
@@ -409,6 +798,7 @@ void TZCLTaskDispatcher::CpuUsageMonitorTick(TObject*) { AddCpuUsageSample(TThre
 void TZCLTaskDispatcher::AddCpuUsageSample(Integer Percent) {
   {
     std::lock_guard guard(F->Lock);
+    F->DrainInbox();
     std::copy_backward(F->History, F->History + 9, F->History + 10);
     F->History[0] = Percent;
     F->SampleCount = std::min<Integer>(F->SampleCount + 1, 10);
@@ -434,16 +824,19 @@ void TZCLTaskDispatcher::AddCpuUsageSample(Integer Percent) {
 
 Integer TZCLTaskDispatcher::GetActiveCount() {
   std::lock_guard guard(F->Lock);
+  SettleQuietly();
   return static_cast<Integer>(F->Active.size());
 }
 
 Integer TZCLTaskDispatcher::GetQueuedCount() {
   std::lock_guard guard(F->Lock);
+  SettleQuietly();
   return static_cast<Integer>(F->QueuedCount);
 }
 
 String TZCLTaskDispatcher::ToString() {
   std::lock_guard guard(F->Lock);
+  SettleQuietly();
   String text = Format(u"Active: %d", {static_cast<Integer>(F->Active.size())});
   if (F->QueuedCount != 0) text += Format(u" (Pending: %d)", {static_cast<Integer>(F->QueuedCount)});
   return text;

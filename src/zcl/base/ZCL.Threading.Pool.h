@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "rtl/RTL.Objects.h"
@@ -39,6 +40,9 @@ class TZCLTask : public TObject {
   TZCLThreadCallback FCallback;
   TZCLThreadCallMode FCallMode = TZCLThreadCallMode::Direct;
   std::shared_ptr<class TZCLEvent> FEvent;
+  // While handed in and not yet queued.
+  TZCLTask* FNextHanded = nullptr;
+  int FLevel = 0;
 };
 
 using TZCLTaskCancelCallback = std::function<bool()>;
@@ -49,6 +53,9 @@ class TZCLSimpleTask : public TZCLTask {
  public:
   explicit TZCLSimpleTask(TZCLTaskProc AProc) : FProc(std::move(AProc)) {}
   void Execute() override;
+  // The pool makes and frees many: their blocks are reused between the threads that do.
+  static void* operator new(size_t Size);
+  static void operator delete(void* Block, size_t Size) noexcept;
 
  private:
   TZCLTaskProc FProc;
@@ -93,8 +100,15 @@ class TZCLTaskDispatcher {
 
  private:
   struct TState;
+  struct TQueuedAt;
+  struct TIdleWorker;
   void ProcessQueue();
-  void StartTask(TZCLTask* Task);
+  void Settle();
+  void SettleQuietly() noexcept;
+  std::unique_lock<std::mutex> Hold();
+  void Release(std::unique_lock<std::mutex>& Guard) noexcept;
+  TZCLTask* AwaitTask(TIdleWorker& Idle, bool Enlisted);
+  void StartTask(const TQueuedAt& Found);
   void ExecuteTask(TZCLTask* Task);
   TWaitResult CancelCore(TObjHandle Handle, Cardinal Timeout);
   void CpuUsageMonitorTick(TObject* Sender);

@@ -237,3 +237,35 @@ TEST(ZclTaskPool, RunInCurrentThreadCompletesAndRaises) {
   EXPECT_THROW(TZCLTaskDispatcher::RunInCurrentThread(Create<T>(&completed)), EConvertError);
   EXPECT_EQ(completed, 1);
 }
+
+// Several threads hand in tasks at once and wait for them one by one: a wait never returns before
+// its task ran, and no task is lost between its hand-in and a worker, whatever the limit.
+TEST(ZclTaskPool, TasksHandedInFromManyThreadsAllRunAndWaitsSeeThemDone) {
+  constexpr int Threads = 4, PerThread = 3000;
+  for (Integer limit : {Integer{1}, Integer{3}, CPUCount() * 4}) {
+    auto* pool = new TZCLTaskDispatcher();
+    pool->SetMaxActiveTasks(limit);
+    std::vector<std::atomic<bool>> done(Threads * PerThread);
+    std::atomic<int> early{0};
+    std::vector<std::thread> producers;
+    for (int t = 0; t < Threads; ++t)
+      producers.emplace_back([&, t] {
+        std::vector<TObjHandle> handles;
+        for (int i = 0; i < PerThread; ++i) {
+          const int slot = t * PerThread + i;
+          handles.push_back(pool->Run([&done, slot](const TZCLTaskCancelCallback&) { done[slot] = true; }));
+          // Every few tasks a wait for one handed in a little earlier, while others still arrive.
+          if (i % 7 == 6) {
+            const int back = i - 3;
+            if (!pool->WaitFor(handles[back]) || !done[t * PerThread + back]) ++early;
+          }
+        }
+        for (int i = 0; i < PerThread; ++i)
+          if (!pool->WaitFor(handles[i]) || !done[t * PerThread + i]) ++early;
+      });
+    for (auto& producer : producers) producer.join();
+    EXPECT_EQ(early, 0) << "limit " << limit;
+    EXPECT_EQ(pool->ToString(), u"Active: 0") << "limit " << limit;
+    delete pool;
+  }
+}
