@@ -397,15 +397,10 @@ void TZCLImageFormatRepository::Finalize() {
 TZCLImage::TZCLImage(TBitmap* Bitmap, TAlphaFormat AlphaFormat) { LoadFromBitmap(Bitmap, AlphaFormat); }
 
 TZCLImage* TZCLImage::CreateFromStream(TStream& Stream) {
-  auto* image = new TZCLImage();
-  try {
-    Stream.SetPosition(0);
-    image->LoadFromStream(Stream);
-  } catch (...) {
-    delete image;
-    throw;
-  }
-  return image;
+  TObjectHolder<TZCLImage> image(Create<TZCLImage>());
+  Stream.SetPosition(0);
+  image->LoadFromStream(Stream);
+  return image.Release();
 }
 
 TZCLImage* TZCLImage::CreateFromResource(const void* Instance, StringView Name, StringView Type) {
@@ -414,14 +409,9 @@ TZCLImage* TZCLImage::CreateFromResource(const void* Instance, StringView Name, 
 }
 
 TZCLImage* TZCLImage::CreateFromFile(const String& FileName) {
-  auto* image = new TZCLImage();
-  try {
-    image->LoadFromFile(FileName);
-  } catch (...) {
-    delete image;
-    throw;
-  }
-  return image;
+  TObjectHolder<TZCLImage> image(Create<TZCLImage>());
+  image->LoadFromFile(FileName);
+  return image.Release();
 }
 
 void TZCLImage::SetPixels(TZCLPixel32DynArray Pixels, Integer AWidth, Integer AHeight, TZCLImagePixelFormat Format,
