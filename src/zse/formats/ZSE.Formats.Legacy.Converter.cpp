@@ -333,28 +333,19 @@ String TZSESkinFormatZCS3v2Converter::MakeIdent(const String& Text) {
 TZCLXMLDocument* TZSESkinFormatZCS3v2Converter::TakeLayoutFile(const String& Name) {
   TZSESkinFile* file;
   if (!FSkin->GetFiles()->Find(Name, sfkDocument, file)) return nullptr;
-  auto* document = Create<TZCLXMLDocument>();
-  TEncoding* encoding = TEncoding::GetEncoding(1251);
-  try {
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  {
+    TEncoding* encoding = TEncoding::GetEncoding(1251);
+    TScopeGuard freeEncoding([encoding] { TEncoding::FreeEncoding(encoding); });
     const IPtr<IZCLStreamContainer> data = file->GetData();
     if (data) {
       TStream* stream = data->LockStream();
-      try {
-        document->LoadFromStream(stream, encoding);
-      } catch (...) {
-        data->UnlockStream();
-        throw;
-      }
-      data->UnlockStream();
+      TScopeGuard unlock([&] { data->UnlockStream(); });
+      document->LoadFromStream(stream, encoding);
     }
-  } catch (...) {
-    TEncoding::FreeEncoding(encoding);
-    Free(document);
-    throw;
   }
-  TEncoding::FreeEncoding(encoding);
   FSkin->GetFiles()->Delete(Name, sfkDocument);
-  return document;
+  return document.Release();
 }
 
 // ---- forms, menu and hint -------------------------------------------------------------------
