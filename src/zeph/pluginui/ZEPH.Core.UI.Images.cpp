@@ -41,9 +41,9 @@ HRESULT TZEPHUICustomImageList::Draw(HDC DC, Integer Index, Integer X, Integer Y
 
 HRESULT TZEPHUICustomImageList::Add(IInterface* Image) {
   return Checked([&] {
-    std::unique_ptr<TBitmap> bitmap(TZEPHImageHelper::ToBitmap(Image));
+    TObjectHolder<TBitmap> bitmap(TZEPHImageHelper::ToBitmap(Image));
     if (!bitmap) return E_INVALIDARG;
-    AsImageList()->Add(bitmap.get());
+    AsImageList()->Add(bitmap.Get());
     return S_OK;
   });
 }
