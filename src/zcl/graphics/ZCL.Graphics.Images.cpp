@@ -548,32 +548,30 @@ void TZCLImage::Draw(TCanvas* Canvas, const TRect& R, Byte Alpha, bool Tile) {
   if (Empty() || R.IsEmpty()) return;
   TZCLCairoPaintCanvas* render = SharedPaintRender();
   render->BeginPaint(Canvas);
-  TZCL2DRenderImage* image = nullptr;
-  TZCL2DRenderImageAttributes* attributes = nullptr;
+  // The shared render's modes are reset, then the attributes and the image go, when the block
+  // ends; EndPaint puts the pixels on the canvas and may raise, so it is called on both paths.
   try {
+    TObjectHolder<TZCL2DRenderImage> image;
+    TObjectHolder<TZCL2DRenderImageAttributes> attributes;
+    TScopeGuard resetModes([render] {
+      render->SetImageSmoothing(0);
+      render->SetPixelOffset(0);
+    });
     const TZCLPixel32DynArray premultiplied = GetPixelsAs(true);
-    image = render->CreateImage(premultiplied.data(), FWidth, FHeight, afPremultiplied2D, suCopy);
+    image.Reset(render->CreateImage(premultiplied.data(), FWidth, FHeight, afPremultiplied2D, suCopy));
     if (InterpolationMode != 0) render->SetImageSmoothing(InterpolationMode);
     if (PixelOffsetMode != 0) render->SetPixelOffset(PixelOffsetMode == 1 ? 1 : 2);
     if (Tile && !RectEqualSizes(R, ClientRect())) {
-      attributes = render->CreateImageAttributes();
+      attributes.Reset(render->CreateImageAttributes());
       attributes->SetAlpha(Alpha);
-      render->TileImage(image, R, ClientRect(), attributes);
+      render->TileImage(image.Get(), R, ClientRect(), attributes.Get());
     } else {
-      render->DrawImage(image, R, ClientRect(), Alpha);
+      render->DrawImage(image.Get(), R, ClientRect(), Alpha);
     }
   } catch (...) {
-    render->SetImageSmoothing(0);
-    render->SetPixelOffset(0);
-    delete attributes;
-    delete image;
     render->EndPaint();
     throw;
   }
-  render->SetImageSmoothing(0);
-  render->SetPixelOffset(0);
-  delete attributes;
-  delete image;
   render->EndPaint();
 }
 

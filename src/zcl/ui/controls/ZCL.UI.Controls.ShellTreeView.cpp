@@ -64,10 +64,9 @@ TZCLShellImageList::TZCLShellImageList(TComponent* AOwner) : TZCLImageList(AOwne
   SetSize(16);
   try {
     TResourceStream stream(u"ZCLFOLDER16", u"ICON");
-    std::unique_ptr<TZCLImage, void (*)(TZCLImage*)> image(TZCLImage::CreateFromStream(stream),
-                                                           [](TZCLImage* I) { Free(I); });
-    std::unique_ptr<TBitmap, void (*)(TBitmap*)> bitmap(image->ToBitmap(afDefined), [](TBitmap* B) { Free(B); });
-    FFolderIndex = AddBitmap(bitmap.get());
+    TObjectHolder<TZCLImage> image(TZCLImage::CreateFromStream(stream));
+    TObjectHolder<TBitmap> bitmap(image->ToBitmap(afDefined));
+    FFolderIndex = AddBitmap(bitmap.Get());
   } catch (const Exception&) {
     FFolderIndex = -1;  // the folders go without an icon
   }
