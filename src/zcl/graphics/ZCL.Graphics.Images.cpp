@@ -626,12 +626,12 @@ void TZCLImageTools::CopyToClipboard(TZCLImage* Image) {
   if (Image == nullptr || Image->Empty()) throw EInvalidOperation(u"Image is empty");
   TBytesStream png;
   TZCLImageFormatPNG::Class()->Save(png, *Image);
-  std::unique_ptr<TBitmap> bitmap(Image->ToBitmap(afPremultiplied));
+  TObjectHolder<TBitmap> bitmap(Image->ToBitmap(afPremultiplied));
   TClipboard* clipboard = Clipboard();
   clipboard->Open();
   try {
     clipboard->Clear();
-    clipboard->Assign(bitmap.get());
+    clipboard->Assign(bitmap.Get());
     clipboard->SetBuffer(PngClipboardFormat(), png.GetMemory(), size_t(png.GetSize()));
   } catch (...) {
     clipboard->Close();
