@@ -241,30 +241,25 @@ TZSESkinFormatZCS3v2Converter::~TZSESkinFormatZCS3v2Converter() {
 
 void TZSESkinFormatZCS3v2Converter::Convert() {
   FDocument = Create<TZCLXMLDocument>();
+  // The conversion's own state goes when it ends, whether it succeeds or not.
+  TScopeGuard cleanUp([this] {
+    FreeAndNil(FIni);
+    delete FParentKeys;
+    FParentKeys = nullptr;
+    FreeAndNil(FDocument);
+  });
   TZCLXMLNode* root = FDocument->Add(u"skin");
   root->Add(u"forms");
   TZCLXMLNode* properties = root->Add(SProperties);
   properties->Add(u"menu");
   properties->Add(u"hint");
-  auto cleanUp = [this] {
-    FreeAndNil(FIni);
-    delete FParentKeys;
-    FParentKeys = nullptr;
-    FreeAndNil(FDocument);
-  };
-  try {
-    FIni = TZCLIniFile::CreateInMemory();
-    if (LegacyLoadMainIni(FSkin, FIni)) FSkin->GetFiles()->Delete(u"Main.ini", sfkUnknown);
-    Prepare();
-    ConvertForms();
-    ConvertLayouts();
-    FreeAndNil(FIni);
-    FSkin->GetResources()->SaveSchema(u"Schema", FDocument);
-  } catch (...) {
-    cleanUp();
-    throw;
-  }
-  cleanUp();
+  FIni = TZCLIniFile::CreateInMemory();
+  if (LegacyLoadMainIni(FSkin, FIni)) FSkin->GetFiles()->Delete(u"Main.ini", sfkUnknown);
+  Prepare();
+  ConvertForms();
+  ConvertLayouts();
+  FreeAndNil(FIni);
+  FSkin->GetResources()->SaveSchema(u"Schema", FDocument);
 }
 
 void TZSESkinFormatZCS3v2Converter::Prepare() {
