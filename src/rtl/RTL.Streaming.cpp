@@ -766,6 +766,7 @@ void TReader::ReadFilerFlags(TFilerFlags& Flags) {
 
 TComponent* TReader::ReadComponent(TComponent* Parent, TComponent* Existing) {
   Enter();
+  TScopeGuard leave([this] { Leave(); });
   TFilerFlags flags;
   ReadFilerFlags(flags);
   const String className = ReadStr();
@@ -782,27 +783,26 @@ TComponent* TReader::ReadComponent(TComponent* Parent, TComponent* Existing) {
     component = cls->Create<TComponent>(FRoot ? FRoot : FRootOwner);
     created = true;
   }
-  try {
-    component->FComponentState.Include(csLoading);
-    component->FComponentState.Include(csReading);
-    if (!FRoot) FRoot = component;
-    if (created && !name.empty()) {
-      component->SetName(name);
-    }
-    if (Parent) component->SetParentComponent(Parent);
-    while (!EndOfList()) ReadProperty(component);
-    ReadListEnd();
-    while (!EndOfList()) ReadComponent(component, nullptr);
-    ReadListEnd();
-    component->FComponentState.Exclude(csReading);
-  } catch (...) {
-    if (FRoot == component && created) FRoot = nullptr;
-    if (created) Free(component);
-    Leave();
-    throw;
+  // A component this call made and could not read goes again; one found in the tree stays.
+  TScopeGuard dropCreated([&] {
+    if (!created) return;
+    if (FRoot == component) FRoot = nullptr;
+    Free(component);
+  });
+  component->FComponentState.Include(csLoading);
+  component->FComponentState.Include(csReading);
+  if (!FRoot) FRoot = component;
+  if (created && !name.empty()) {
+    component->SetName(name);
   }
+  if (Parent) component->SetParentComponent(Parent);
+  while (!EndOfList()) ReadProperty(component);
+  ReadListEnd();
+  while (!EndOfList()) ReadComponent(component, nullptr);
+  ReadListEnd();
+  component->FComponentState.Exclude(csReading);
+  dropCreated.Dismiss();
   FLoaded.push_back(component);
-  Leave();
   return component;
 }
 
@@ -839,14 +839,13 @@ TComponent* TReader::ReadRootComponent(TComponent* Root, TComponent* AOwner) {
   FFixups.clear();
   FLoaded.clear();
   TComponent* result = ReadComponent(nullptr, Root);
-  try {
-    ResolveFixups();
-    // Loaded in reading order: a component's owned children have been read when it is told.
-    for (TComponent* component : FLoaded) component->Loaded();
-  } catch (...) {
-    if (!Root) Free(result);
-    throw;
-  }
+  TScopeGuard dropResult([&] {
+    if (!Root) Free(result);  // a root this call made
+  });
+  ResolveFixups();
+  // Loaded in reading order: a component's owned children have been read when it is told.
+  for (TComponent* component : FLoaded) component->Loaded();
+  dropResult.Dismiss();
   FLoaded.clear();
   return result;
 }

@@ -99,7 +99,7 @@ class TExternalThread : public TThread {
 };
 
 thread_local TThread* GCurrentThread = nullptr;
-thread_local std::unique_ptr<TExternalThread> GExternalThread;
+thread_local TObjectHolder<TExternalThread> GExternalThread;
 }  // namespace
 
 void (*WakeMainThread)() = DefaultWakeMainThread;
@@ -337,8 +337,8 @@ void TThread::ApplyPriority() {
 
 TThread* TThread::GetCurrentThread() {
   if (GCurrentThread) return GCurrentThread;
-  GExternalThread = std::make_unique<TExternalThread>();
-  GCurrentThread = GExternalThread.get();
+  GExternalThread.Reset(Create<TExternalThread>());
+  GCurrentThread = GExternalThread.Get();
   return GCurrentThread;
 }
 

@@ -57,33 +57,18 @@ Word TClipboard::GetFormats(Integer Index) const {
 
 HGLOBAL TClipboard::GetAsHandle(Word Format) {
   Open();
-  HGLOBAL result = nullptr;
-  try {
-    result = GetClipboardData(Format);
-  } catch (...) {
-    Close();
-    throw;
-  }
-  Close();
-  return result;
+  TScopeGuard close([this] { Close(); });
+  return GetClipboardData(Format);
 }
 
 void TClipboard::SetAsHandle(Word Format, HGLOBAL Value) {
-  try {
-    Open();
-  } catch (...) {
-    GlobalFree(Value);
-    throw;
-  }
-  try {
-    Adding();
-    if (!SetClipboardData(Format, Value)) throw EClipboardException(u"Cannot set clipboard data");
-  } catch (...) {
-    GlobalFree(Value);  // never taken by the clipboard
-    Close();
-    throw;
-  }
-  Close();
+  // A value the clipboard did not take is freed before the clipboard closes.
+  TScopeGuard close([this] { Close(); });
+  TScopeGuard freeValue([Value] { GlobalFree(Value); });
+  Open();
+  Adding();
+  if (!SetClipboardData(Format, Value)) throw EClipboardException(u"Cannot set clipboard data");
+  freeValue.Dismiss();
 }
 
 void TClipboard::SetBuffer(Word Format, const void* Buffer, size_t Size) {

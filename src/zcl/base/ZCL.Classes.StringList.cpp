@@ -311,7 +311,7 @@ void TZCLStringList::SaveToStream(TStream* Stream, TEncoding* Encoding) {
 bool TZCLStringList::LoadFromFile(const String& FileName, TEncoding* Encoding) {
   TStream* stream = nullptr;
   if (!StreamCreateFileReader(FileName, stream)) return false;
-  std::unique_ptr<TStream> owner(stream);
+  TObjectHolder<TStream> owner(stream);
   LoadFromStream(stream, Encoding);
   return true;
 }
@@ -320,10 +320,10 @@ bool TZCLStringList::SaveToFile(const String& FileName, TEncoding* Encoding) {
   zcFileSetAttr(FileName, 0);
   TStream* stream = nullptr;
   if (!StreamCreateFileWriter(FileName, stream)) return false;
-  std::unique_ptr<TStream> owner(stream);
+  TObjectHolder<TStream> owner(stream);
   SaveToStream(stream, Encoding);
   // Freeing writes back; a failure there must raise here, not in a destructor.
-  owner.reset();
+  owner.Reset();
   return true;
 }
 

@@ -409,7 +409,7 @@ void TZCLIniFile::LoadFromFile(const String& AFileName) {
     Clear();
     TStream* stream = nullptr;
     if (!StreamCreateFileReader(AFileName, stream)) return;
-    std::unique_ptr<TStream> owner(stream);
+    TObjectHolder<TStream> owner(stream);
     LoadFromStream(stream);
   });
   FModified = false;
@@ -479,7 +479,7 @@ bool TZCLIniFile::SaveToFile(const String& AFileName, TEncoding* AEncoding) {
   zcFileSetAttr(AFileName, 0);
   TStream* stream = nullptr;
   if (!StreamCreateFileWriter(AFileName, stream)) return false;
-  std::unique_ptr<TStream> owner(stream);
+  TObjectHolder<TStream> owner(stream);
   SaveToStream(stream, AEncoding);
   // Written back here: a failed write (a full disk) raises instead of being lost in the destructor,
   // which would leave a cut file that a safe save then puts in place of a whole one.

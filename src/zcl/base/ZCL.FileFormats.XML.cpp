@@ -834,9 +834,9 @@ void TZCLXMLNode::Assign(const TZCLXMLNode* Source) {
   if (!Source || Source == this) return;
   if (IsChild(Source)) {
     // Clear would free the source: copy it out first.
-    std::unique_ptr<TZCLXMLNode, void (*)(TZCLXMLNode*)> copy(Create<TZCLXMLNode>(), [](TZCLXMLNode* N) { Free(N); });
+    TObjectHolder<TZCLXMLNode> copy(Create<TZCLXMLNode>());
     copy->Assign(Source);
-    Assign(copy.get());
+    Assign(copy.Get());
     return;
   }
   Clear();
@@ -1005,7 +1005,7 @@ void TZCLXMLDocument::LoadFromFile(const String& FileName, TEncoding* Encoding) 
     if (zcFileExists(FileName)) SetLoadError(Format(u"Cannot open file \"%s\"", {FileName}), 0, 0);
     return;
   }
-  std::unique_ptr<TStream, void (*)(TStream*)> guard(stream, [](TStream* S) { Free(S); });
+  TObjectHolder<TStream> guard(stream);
   LoadFromStream(stream, Encoding);
 }
 
@@ -1509,11 +1509,9 @@ void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
 void TZCLXMLDocument::SaveToFile(const String& FileName) { SaveToFileAs(FileName, TZCLXMLDocumentFormat::Default()); }
 
 void TZCLXMLDocument::SaveToFileAs(const String& FileName, TZCLXMLDocumentFormat Form) {
-  std::unique_ptr<TBytesStream, void (*)(TBytesStream*)> buffer(Create<TBytesStream>(),
-                                                                [](TBytesStream* S) { Free(S); });
-  SaveToStream(buffer.get(), Form);
-  std::unique_ptr<TZCLBufferedFileStream, void (*)(TZCLBufferedFileStream*)> file(
-      StreamCreateFileWriter(FileName), [](TZCLBufferedFileStream* S) { Free(S); });
+  TObjectHolder<TBytesStream> buffer(Create<TBytesStream>());
+  SaveToStream(buffer.Get(), Form);
+  TObjectHolder<TZCLBufferedFileStream> file(StreamCreateFileWriter(FileName));
   file->WriteBuffer(buffer->GetMemory(), buffer->GetSize());
   file->Flush();  // here a failed write raises; in the destructor it could not
 }
@@ -1532,7 +1530,7 @@ void TZCLXMLDocument::SaveToStream(TStream* Stream, TZCLXMLDocumentFormat Form) 
     default:
       throw EZCLXMLDocument(Format(u"Unknown XML document format (%d)", {static_cast<Integer>(Form.GetByte(3))}));
   }
-  std::unique_ptr<TZCLXMLBuilder, void (*)(TZCLXMLBuilder*)> guard(builder, [](TZCLXMLBuilder* B) { Free(B); });
+  TObjectHolder<TZCLXMLBuilder> guard(builder);
   builder->Build(this);
 }
 

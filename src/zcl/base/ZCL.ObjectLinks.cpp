@@ -69,14 +69,9 @@ TZCLObjectLink* FindOrCreateLink(TObject* Object) {
     if (!component) throw Exception(u"Object must implement the IZCLObjectLinksSupport interface");
     component->FreeNotification(GFreeNotifier);
   }
-  auto* link = new TZCLObjectLink(Object);
-  try {
-    GRegistry->Add(Object, link);
-  } catch (...) {
-    delete link;
-    throw;
-  }
-  return link;
+  auto link = std::make_unique<TZCLObjectLink>(Object);
+  GRegistry->Add(Object, link.get());
+  return link.release();
 }
 
 template <class T>

@@ -728,14 +728,14 @@ bool StreamCreateFileWriter(const String& FileName, TStream*& Stream) {
 }
 
 bool StreamSaveToFile(TStream* Stream, const String& FileName) {
-  std::unique_ptr<TZCLBufferedFileStream> file;
+  TObjectHolder<TZCLBufferedFileStream> file;
   try {
-    file.reset(StreamCreateFileWriter(FileName));
+    file.Reset(StreamCreateFileWriter(FileName));
   } catch (...) {
     return false;
   }
   Stream->SetPosition(0);
-  StreamCopyAll(file.get(), Stream);
+  StreamCopyAll(file.Get(), Stream);
   // Written back here so a write error raises instead of being lost in the destructor.
   file->Flush();
   return true;

@@ -154,7 +154,7 @@ void TZCLLogFile::WriteLine(StringView Tag, StringView Text, TZCLLogLevel Level)
 void LogWrite(const String& FileName, StringView Tag, StringView Text, TZCLLogLevel Level) {
   TZCLLogFile* log = nullptr;
   if (!TZCLLogFile::TryCreate(FileName, log, GLoggerLock)) return;
-  std::unique_ptr<TZCLLogFile> owner(log);
+  TObjectHolder<TZCLLogFile> owner(log);
   log->WriteLine(Tag, Text, Level);
 }
 
@@ -180,7 +180,7 @@ void LogWriteEntry(const String& FileName, StringView Tag, StringView ClassName,
   if (!Location.empty()) text += u" at " + String(Location);
   TZCLLogFile* log = nullptr;
   if (!TZCLLogFile::TryCreate(FileName, log, GLoggerLock)) return;
-  std::unique_ptr<TZCLLogFile> owner(log);
+  TObjectHolder<TZCLLogFile> owner(log);
   log->WriteLine(Tag, text, TZCLLogLevel::Error);
   if (!StackTrace.empty()) {
     log->WriteSeparator();

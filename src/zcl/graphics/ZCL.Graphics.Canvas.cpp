@@ -459,14 +459,14 @@ void FillRectAlpha(TCanvas* Canvas, const TRect& R, TAlphaColor Color, Integer R
     if (Radius < 1) {
       render->FillRectangle(R, Color);
     } else {
-      TZCL2DRenderPath* path = render->CreatePath();
+      TObjectHolder<TZCL2DRenderPath> path(render->CreatePath());
       path->AddRoundRect(R, float(Radius), float(Radius));
       render->SetGeometrySmoothing(2);
       render->SetPixelOffset(1);
-      render->FillPath(path, Color);
+      render->FillPath(path.Get(), Color);
       render->SetGeometrySmoothing(0);
       render->SetPixelOffset(0);
-      delete path;
+      path.Reset();
     }
   } catch (...) {
     render->EndPaint();

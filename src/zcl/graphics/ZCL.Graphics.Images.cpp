@@ -397,15 +397,10 @@ void TZCLImageFormatRepository::Finalize() {
 TZCLImage::TZCLImage(TBitmap* Bitmap, TAlphaFormat AlphaFormat) { LoadFromBitmap(Bitmap, AlphaFormat); }
 
 TZCLImage* TZCLImage::CreateFromStream(TStream& Stream) {
-  auto* image = new TZCLImage();
-  try {
-    Stream.SetPosition(0);
-    image->LoadFromStream(Stream);
-  } catch (...) {
-    delete image;
-    throw;
-  }
-  return image;
+  TObjectHolder<TZCLImage> image(Create<TZCLImage>());
+  Stream.SetPosition(0);
+  image->LoadFromStream(Stream);
+  return image.Release();
 }
 
 TZCLImage* TZCLImage::CreateFromResource(const void* Instance, StringView Name, StringView Type) {
@@ -414,14 +409,9 @@ TZCLImage* TZCLImage::CreateFromResource(const void* Instance, StringView Name, 
 }
 
 TZCLImage* TZCLImage::CreateFromFile(const String& FileName) {
-  auto* image = new TZCLImage();
-  try {
-    image->LoadFromFile(FileName);
-  } catch (...) {
-    delete image;
-    throw;
-  }
-  return image;
+  TObjectHolder<TZCLImage> image(Create<TZCLImage>());
+  image->LoadFromFile(FileName);
+  return image.Release();
 }
 
 void TZCLImage::SetPixels(TZCLPixel32DynArray Pixels, Integer AWidth, Integer AHeight, TZCLImagePixelFormat Format,
@@ -558,32 +548,30 @@ void TZCLImage::Draw(TCanvas* Canvas, const TRect& R, Byte Alpha, bool Tile) {
   if (Empty() || R.IsEmpty()) return;
   TZCLCairoPaintCanvas* render = SharedPaintRender();
   render->BeginPaint(Canvas);
-  TZCL2DRenderImage* image = nullptr;
-  TZCL2DRenderImageAttributes* attributes = nullptr;
+  // The shared render's modes are reset, then the attributes and the image go, when the block
+  // ends; EndPaint puts the pixels on the canvas and may raise, so it is called on both paths.
   try {
+    TObjectHolder<TZCL2DRenderImage> image;
+    TObjectHolder<TZCL2DRenderImageAttributes> attributes;
+    TScopeGuard resetModes([render] {
+      render->SetImageSmoothing(0);
+      render->SetPixelOffset(0);
+    });
     const TZCLPixel32DynArray premultiplied = GetPixelsAs(true);
-    image = render->CreateImage(premultiplied.data(), FWidth, FHeight, afPremultiplied2D, suCopy);
+    image.Reset(render->CreateImage(premultiplied.data(), FWidth, FHeight, afPremultiplied2D, suCopy));
     if (InterpolationMode != 0) render->SetImageSmoothing(InterpolationMode);
     if (PixelOffsetMode != 0) render->SetPixelOffset(PixelOffsetMode == 1 ? 1 : 2);
     if (Tile && !RectEqualSizes(R, ClientRect())) {
-      attributes = render->CreateImageAttributes();
+      attributes.Reset(render->CreateImageAttributes());
       attributes->SetAlpha(Alpha);
-      render->TileImage(image, R, ClientRect(), attributes);
+      render->TileImage(image.Get(), R, ClientRect(), attributes.Get());
     } else {
-      render->DrawImage(image, R, ClientRect(), Alpha);
+      render->DrawImage(image.Get(), R, ClientRect(), Alpha);
     }
   } catch (...) {
-    render->SetImageSmoothing(0);
-    render->SetPixelOffset(0);
-    delete attributes;
-    delete image;
     render->EndPaint();
     throw;
   }
-  render->SetImageSmoothing(0);
-  render->SetPixelOffset(0);
-  delete attributes;
-  delete image;
   render->EndPaint();
 }
 
@@ -638,12 +626,12 @@ void TZCLImageTools::CopyToClipboard(TZCLImage* Image) {
   if (Image == nullptr || Image->Empty()) throw EInvalidOperation(u"Image is empty");
   TBytesStream png;
   TZCLImageFormatPNG::Class()->Save(png, *Image);
-  std::unique_ptr<TBitmap> bitmap(Image->ToBitmap(afPremultiplied));
+  TObjectHolder<TBitmap> bitmap(Image->ToBitmap(afPremultiplied));
   TClipboard* clipboard = Clipboard();
   clipboard->Open();
   try {
     clipboard->Clear();
-    clipboard->Assign(bitmap.get());
+    clipboard->Assign(bitmap.Get());
     clipboard->SetBuffer(PngClipboardFormat(), png.GetMemory(), size_t(png.GetSize()));
   } catch (...) {
     clipboard->Close();

@@ -96,15 +96,9 @@ TZCL2DRenderImageAttributes* TZCL2DRender::CreateImageAttributes() { return new 
 
 void TZCL2DRender::DrawImageCached(TZCLDib* Dib, const TRect& Dest, TZCL2DRenderImage** Cached) {
   if (Cached == nullptr) {
-    TZCL2DRenderImage* image = CreateImageFromDib(Dib, suReference);
-    if (image == nullptr) return;
-    try {
-      DrawImage(image, Dest, TRect(0, 0, image->Width, image->Height), 255);
-    } catch (...) {
-      delete image;
-      throw;
-    }
-    delete image;
+    TObjectHolder<TZCL2DRenderImage> image(CreateImageFromDib(Dib, suReference));
+    if (!image) return;
+    DrawImage(image.Get(), Dest, TRect(0, 0, image->Width, image->Height), 255);
     return;
   }
   if (!TZCL2DRenderResource::IsValidFor(*Cached, this)) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "os/OS.Codecs.h"
 #include "os/OS.Gdi.h"
@@ -239,15 +240,10 @@ TZCLSkinImageBitsStorage* TZCLSkinImageBitsStorage::CreateFromStream(TStream& St
   const Cardinal size = ReadValue<Cardinal>(Stream);
   if (Int64(size) > MaxSize || Int64(size) > StreamGetBytesLeft(&Stream))
     throw EZCLSkinImageException(u"Invalid packed size (%d)", {Int64(size)});
-  auto* storage = new TZCLSkinImageBitsStorage();
+  TObjectHolder<TZCLSkinImageBitsStorage> storage(Create<TZCLSkinImageBitsStorage>());
   storage->FPacked->Data.resize(size);
-  try {
-    if (size > 0) Stream.ReadBuffer(storage->FPacked->Data.data(), size);
-  } catch (...) {
-    delete storage;
-    throw;
-  }
-  return storage;
+  if (size > 0) Stream.ReadBuffer(storage->FPacked->Data.data(), size);
+  return storage.Release();
 }
 
 TZCLSkinImageBitsStorage* TZCLSkinImageBitsStorage::Clone() const {
@@ -762,26 +758,18 @@ void TZCLSkinImage::Dormant() {
 
 void TZCLSkinImage::CheckUnpacked() {
   if (FDib != nullptr || FDormantStorage == nullptr) return;
-  TZCLSkinImageBitsStorage* storage = FDormantStorage;
-  FDormantStorage = nullptr;
+  TObjectHolder<TZCLSkinImageBitsStorage> storage(std::exchange(FDormantStorage, nullptr));
   const Integer w = FWidth, h = FHeight;
-  try {
-    SetSize(w, h);
-  } catch (...) {
-    delete storage;
-    throw;
-  }
-  try {
-    storage->Unpack(GetPixels(), FPixelCount, FHasAlpha, FPremultiplied);
-    FDib->EndAccess();
-  } catch (...) {
-    // Packed data that does not unpack leaves an empty image: no pixels of undefined content
-    // that a drawing would show or a save would keep.
-    delete storage;
+  SetSize(w, h);
+  // Packed data that does not unpack leaves an empty image: no pixels of undefined content
+  // that a drawing would show or a save would keep.
+  TScopeGuard emptyImage([&] {
+    storage.Reset();
     ClearData();
-    throw;
-  }
-  delete storage;
+  });
+  storage->Unpack(GetPixels(), FPixelCount, FHasAlpha, FPremultiplied);
+  FDib->EndAccess();
+  emptyImage.Dismiss();
 }
 
 // ---- comparison -------------------------------------------------------------------------------

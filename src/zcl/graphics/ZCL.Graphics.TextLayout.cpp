@@ -987,8 +987,8 @@ TZCLTextLayoutRender* TZCLTextLayout::CreateRender(TCanvas* Canvas) { return new
 
 void TZCLTextLayout::Calculate(TCanvas* Canvas) {
   if (!FDirty) return;
-  std::unique_ptr<TZCLTextLayoutRender> render(CreateRender(Canvas));
-  CalculateWithRender(render.get());
+  TObjectHolder<TZCLTextLayoutRender> render(CreateRender(Canvas));
+  CalculateWithRender(render.Get());
 }
 
 void TZCLTextLayout::CalculateWithRender(TZCLTextLayoutRender* Render) {
@@ -1328,8 +1328,8 @@ void TZCLTextLayout::DrawCore(TZCLTextLayoutRender* Render) {
 
 void TZCLTextLayout::Draw(TCanvas* Canvas) {
   if (FOptions & tloNoClip) {
-    std::unique_ptr<TZCLTextLayoutRender> render(CreateRender(Canvas));
-    DrawCore(render.get());
+    TObjectHolder<TZCLTextLayoutRender> render(CreateRender(Canvas));
+    DrawCore(render.Get());
   } else {
     DrawClipped(Canvas, FBounds);
   }
@@ -1340,8 +1340,8 @@ void TZCLTextLayout::DrawClipped(TCanvas* Canvas, const TRect& R) {
   HRGN saved = nullptr;
   if (!ClipRegionPush(dc, R, saved)) return;
   try {
-    std::unique_ptr<TZCLTextLayoutRender> render(CreateRender(Canvas));
-    DrawCore(render.get());
+    TObjectHolder<TZCLTextLayoutRender> render(CreateRender(Canvas));
+    DrawCore(render.Get());
   } catch (...) {
     ClipRegionPop(dc, saved);
     throw;
@@ -1405,11 +1405,11 @@ bool TZCLTextLayout::FindBlock(Integer Position, TZCLTextLayoutBlock*& Block) co
 void DrawFormattedText(TCanvas* Canvas, const String& Text, const TRect& R, TAlignment HorzAlignment,
                        TVerticalAlignment VertAlignment, bool WordWrap) {
   if (Text.empty() || !IsRectVisible(Canvas, R)) return;
-  std::unique_ptr<TFont> copy(new TFont());
+  TObjectHolder<TFont> copy(Create<TFont>());
   copy->Assign(Canvas->GetFont());
   copy->SetHeight(Canvas->GetFont()->GetHeight());
   {
-    TZCLTextLayout layout(copy.get());
+    TZCLTextLayout layout(copy.Get());
     layout.SetOption(tloWordWrap, WordWrap);
     layout.SetText(Text, TZCLTextFormatSettings::Default());
     layout.SetHorzAlignment(HorzAlignment);
@@ -1417,5 +1417,5 @@ void DrawFormattedText(TCanvas* Canvas, const String& Text, const TRect& R, TAli
     layout.SetBounds(R);
     layout.Draw(Canvas);
   }
-  Canvas->GetFont()->Assign(copy.get());
+  Canvas->GetFont()->Assign(copy.Get());
 }

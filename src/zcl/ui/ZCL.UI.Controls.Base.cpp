@@ -291,37 +291,42 @@ class TArrangeAccess : public TWinControl {
 }  // namespace
 
 void ZCLOrderedAlign(TWinControl* Parent, TRect& Rect) {
-  std::vector<TControl*>* list = GAlignListCache ? GAlignListCache : new std::vector<TControl*>();
-  GAlignListCache = nullptr;
-  list->clear();
-  const bool designing = Parent->GetComponentState().Contains(csDesigning);
-  for (TControl* c : Parent->GetControls()) {
-    const TAlign align = c->GetAlign();
-    // Unanchored controls at alNone stay where they are.
-    if (align == alNone && c->GetAnchors() == TAnchors{akLeft, akTop}) continue;
-    if (c->GetVisible() || designing || align == alNone) list->push_back(c);
-  }
-  if (list->size() > 1) {
-    std::stable_sort(list->begin(), list->end(), [](TControl* a, TControl* b) {
-      const Integer ra = AlignRank(a->GetAlign()), rb = AlignRank(b->GetAlign());
-      if (ra != rb) return ra < rb;
-      const Integer oa = GetControlAlignOrder(a), ob = GetControlAlignOrder(b);
-      if (oa != ob) return oa < ob;
-      switch (a->GetAlign()) {
-        case alTop:
-          return a->GetTop() < b->GetTop();
-        case alBottom:
-          return a->GetTop() > b->GetTop();
-        case alLeft:
-          return a->GetLeft() < b->GetLeft();
-        case alRight:
-          return a->GetLeft() > b->GetLeft();
-        default:
-          return false;
-      }
+  {
+    std::vector<TControl*>* list = GAlignListCache ? GAlignListCache : new std::vector<TControl*>();
+    GAlignListCache = nullptr;
+    // The buffer goes back to the cache on every path; one a nested call left there gives way.
+    TScopeGuard giveBack([&] {
+      delete GAlignListCache;
+      GAlignListCache = list;
     });
-  }
-  try {
+    list->clear();
+    const bool designing = Parent->GetComponentState().Contains(csDesigning);
+    for (TControl* c : Parent->GetControls()) {
+      const TAlign align = c->GetAlign();
+      // Unanchored controls at alNone stay where they are.
+      if (align == alNone && c->GetAnchors() == TAnchors{akLeft, akTop}) continue;
+      if (c->GetVisible() || designing || align == alNone) list->push_back(c);
+    }
+    if (list->size() > 1) {
+      std::stable_sort(list->begin(), list->end(), [](TControl* a, TControl* b) {
+        const Integer ra = AlignRank(a->GetAlign()), rb = AlignRank(b->GetAlign());
+        if (ra != rb) return ra < rb;
+        const Integer oa = GetControlAlignOrder(a), ob = GetControlAlignOrder(b);
+        if (oa != ob) return oa < ob;
+        switch (a->GetAlign()) {
+          case alTop:
+            return a->GetTop() < b->GetTop();
+          case alBottom:
+            return a->GetTop() > b->GetTop();
+          case alLeft:
+            return a->GetLeft() < b->GetLeft();
+          case alRight:
+            return a->GetLeft() > b->GetLeft();
+          default:
+            return false;
+        }
+      });
+    }
     if (!list->empty()) {
       const TPoint size = TArrangeAccess::ParentSize(Parent);
       for (TControl* c : *list) {
@@ -331,13 +336,7 @@ void ZCLOrderedAlign(TWinControl* Parent, TRect& Rect) {
           TArrangeAccess::Arrange(Parent, c, size, c->GetAlign(), Rect);
       }
     }
-  } catch (...) {
-    delete GAlignListCache;
-    GAlignListCache = list;
-    throw;
   }
-  delete GAlignListCache;
-  GAlignListCache = list;
   TArrangeAccess::Aligned(Parent);
 }
 

@@ -183,22 +183,15 @@ bool TZCLDropTarget::GetConfig(TZCLIniFile*& Ini) {
   Ini = nullptr;
   STGMEDIUM medium;
   if (!GetData(CF_ZEPH_CONFIG(), medium)) return false;
+  TScopeGuard release([&] { ReleaseStgMedium(medium); });
   TStream* stream = nullptr;
   const bool ok = StgMediumToStream(medium, stream);
   if (ok) {
-    Ini = TZCLIniFile::CreateInMemory();
-    try {
-      Ini->LoadFromStream(stream);
-    } catch (...) {
-      Free(stream);
-      Free(Ini);
-      Ini = nullptr;
-      ReleaseStgMedium(medium);
-      throw;
-    }
-    Free(stream);
+    TObjectHolder<TZCLIniFile> ini(TZCLIniFile::CreateInMemory());
+    TObjectHolder<TStream> heldStream(stream);
+    ini->LoadFromStream(stream);
+    Ini = ini.Release();
   }
-  ReleaseStgMedium(medium);
   return ok;
 }
 

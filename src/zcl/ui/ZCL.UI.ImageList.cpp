@@ -128,10 +128,9 @@ void TZCLImageList::LoadFromBitmap(TBitmap* Bitmap) {
 }
 
 void TZCLImageList::LoadFromImageStream(TStream& Stream) {
-  std::unique_ptr<TZCLImage, void (*)(TZCLImage*)> image(TZCLImage::CreateFromStream(Stream),
-                                                         [](TZCLImage* I) { Free(I); });
-  std::unique_ptr<TBitmap, void (*)(TBitmap*)> bitmap(image->ToBitmap(afIgnored), [](TBitmap* B) { Free(B); });
-  LoadFromBitmap(bitmap.get());
+  TObjectHolder<TZCLImage> image(TZCLImage::CreateFromStream(Stream));
+  TObjectHolder<TBitmap> bitmap(image->ToBitmap(afIgnored));
+  LoadFromBitmap(bitmap.Get());
 }
 
 void TZCLImageList::DoDraw(Integer Index, TCanvas* Canvas, Integer X, Integer Y, Cardinal Style, bool Enabled) {
@@ -258,8 +257,7 @@ void DrawImageListItem(TCanvas* Canvas, const TRect& Rect, TCustomImageList* Ima
                        bool Smooth) {
   if (!ImageList || Index < 0 || !IsRectVisible(Canvas, Rect)) return;
   if (Rect.Width() != ImageList->GetWidth() && Rect.Height() != ImageList->GetHeight()) {
-    std::unique_ptr<TZCLDib, void (*)(TZCLDib*)> dib(CreateImageListItemDib(ImageList, Index, Enabled),
-                                                     [](TZCLDib* D) { Free(D); });
+    TObjectHolder<TZCLDib> dib(CreateImageListItemDib(ImageList, Index, Enabled));
     dib->DrawBlend(Canvas, Rect, 255, Smooth);
   } else {
     ImageList->Draw(Canvas, Rect.Left, Rect.Top, Index, Enabled);

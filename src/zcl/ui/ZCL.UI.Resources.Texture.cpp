@@ -124,13 +124,13 @@ void TZCLResourceTexture::MakeUnique() {
   BeginUpdate();
   if (FReference || !FID.empty()) {
     TZCLSkinImageSet* source = GetImageSet();
-    std::unique_ptr<TZCLSkinImageSet> copy;
+    TObjectHolder<TZCLSkinImageSet> copy;
     if (source) {
-      copy = std::make_unique<TZCLSkinImageSet>();
+      copy.Reset(Create<TZCLSkinImageSet>());
       copy->Assign(source);
     }
     SetOverriden(true);
-    if (FImageSet && copy) FImageSet->Assign(copy.get());
+    if (FImageSet && copy) FImageSet->Assign(copy.Get());
   }
   if (FImageSet) FImageSet->MakeUnique();
   EndUpdate();

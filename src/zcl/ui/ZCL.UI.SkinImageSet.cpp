@@ -25,7 +25,7 @@ TZCLSkinImageSetItem* TZCLSkinImageSetItem::Clone() const {
 void TZCLSkinImageSetItem::Release() {
   --FRefCount;
   if (FRefCount == 1 && !FDetached && ZCLSkinImageSetPackReleasedItems) Dormant();
-  if (FRefCount <= 0) delete this;
+  if (FRefCount <= 0) Free(this);  // through Free: BeforeDestruction marks the item detached
 }
 
 bool TZCLSkinImageSetItem::Equals(const TObject* Obj) const {
@@ -139,7 +139,7 @@ void TZCLSkinImageSetTintedItemList::Clear() {
   items.swap(FItems);
   for (TZCLSkinImageSetTintedItem* item : items) {
     item->Detach();
-    if (item->GetRefCount() <= 0) delete item;
+    if (item->GetRefCount() <= 0) Free(item);
   }
 }
 
@@ -234,14 +234,9 @@ void TZCLSkinImageSet::AddOrReplace(TZCLSkinImageSetItem* Item) {
 
 void TZCLSkinImageSet::AddFromBitmap(TBitmap* Bitmap, Integer DPI) {
   CheckDPI(DPI);
-  auto* item = new TZCLSkinImageSetItem(DPI);
-  try {
-    item->LoadFromBitmap(Bitmap);
-  } catch (...) {
-    delete item;
-    throw;
-  }
-  AddOrReplace(item);
+  TObjectHolder<TZCLSkinImageSetItem> item(Create<TZCLSkinImageSetItem>(DPI));
+  item->LoadFromBitmap(Bitmap);
+  AddOrReplace(item.Release());
 }
 
 void TZCLSkinImageSet::AssignBitmap(TBitmap* Bitmap, Integer DPI) {

@@ -55,13 +55,8 @@ void TZBLCustomHistoryManager::EndUpdate(bool Cancel) {
   TZBLHistoryAction* action = FCurrentAction;
   FCurrentAction = nullptr;
   if (Cancel || action->GetCommands()->GetCount() == 0) {
-    try {
-      action->Undo();
-    } catch (...) {
-      delete action;
-      throw;
-    }
-    delete action;
+    TObjectHolder<TZBLHistoryAction> dropped(action);
+    action->Undo();
     return;
   }
   FRedoList->Clear();
@@ -81,13 +76,9 @@ void TZBLCustomHistoryManager::AddCommand(TZBLHistoryCustomCommand* Command) {
     if (FCurrentAction->Caption.empty()) FCurrentAction->Caption = Command->Caption;
     try {
       if (!FCurrentAction->TryMerge(Command)) {
-        try {
-          Command->Execute();
-        } catch (...) {
-          delete Command;
-          throw;
-        }
-        FCurrentAction->GetCommands()->Add(Command);
+        TObjectHolder<TZBLHistoryCustomCommand> held(Command);  // a command that fails is not kept
+        Command->Execute();
+        FCurrentAction->GetCommands()->Add(held.Release());
       }
     } catch (...) {
       EndChange();

@@ -272,9 +272,9 @@ IPtr<IInterface> TZEPHMenuItemAdapter::DoGetValueAsObject(Integer PropertyID) {
     case 10: {
       TZCLSkinImage* image = GetItem()->GetGlyph()->GetCurrentImage();
       if (!image || image->Empty()) return nullptr;
-      std::unique_ptr<TBitmap> bitmap(new TBitmap());
-      image->SaveToBitmap(bitmap.get());
-      return IPtr<IInterface>(static_cast<IZEPHImage*>(Create<TZEPHImageAdapter>(bitmap.get())));
+      TObjectHolder<TBitmap> bitmap(Create<TBitmap>());
+      image->SaveToBitmap(bitmap.Get());
+      return IPtr<IInterface>(static_cast<IZEPHImage*>(Create<TZEPHImageAdapter>(bitmap.Get())));
     }
     default:
       return TZEPHCustomMenuItemAdapter::DoGetValueAsObject(PropertyID);
@@ -303,12 +303,12 @@ void TZEPHMenuItemAdapter::DoSetValueAsObject(Integer PropertyID, IInterface* Va
 void TZEPHMenuItemAdapter::SetGlyph(IInterface* Value) {
   IPtr<IZEPHImage> image = Query<IZEPHImage>(Value);
   if (Value && !image) throw EInvalidCast(u"Invalid class typecast");
-  std::unique_ptr<TBitmap> bitmap(image ? TZEPHImageHelper::ToBitmap(image.get()) : nullptr);
+  TObjectHolder<TBitmap> bitmap(image ? TZEPHImageHelper::ToBitmap(image.get()) : nullptr);
   TZCLGlyph* glyph = GetItem()->GetGlyph();
   glyph->SetOverriden(true);
   if (bitmap) {
     IPtr<IZEPHDPIAware> aware = Query<IZEPHDPIAware>(image.get());
-    glyph->GetImageSet()->AssignBitmap(bitmap.get(), aware ? aware->GetDPI() : 96);
+    glyph->GetImageSet()->AssignBitmap(bitmap.Get(), aware ? aware->GetDPI() : 96);
   } else {
     glyph->GetImageSet()->Clear();
   }

@@ -93,7 +93,7 @@ void TZEPHDialogResources::Load() {
   } catch (const Exception&) {
     FSearchImages->Clear();
   }
-  std::unique_ptr<TZCLIniFile> config(TZCLIniFile::CreateInMemory());
+  TObjectHolder<TZCLIniFile> config(TZCLIniFile::CreateInMemory());
   try {
     config->LoadFromResource(nullptr, u"BRANDBOX_CONFIG", u"RCDATA");
   } catch (const Exception&) {
@@ -362,13 +362,13 @@ void TZEPHBackground::TakeImages() {
     FViewInfo.BrandImage = pick(resources->GetBrandImages());
     FViewInfo.SearchImage = pick(resources->GetSearchImages());
   }
-  std::unique_ptr<TFont> font(new TFont());
+  TObjectHolder<TFont> font(Create<TFont>());
   for (auto [source, height] : {std::pair{resources->GetCaptionFont(), &FViewInfo.CaptionHeight},
                                 std::pair{resources->GetDescriptionFont(), &FViewInfo.DescriptionHeight}}) {
     font->Assign(source);
     font->SetHeight(FViewInfo.Scale(source->GetHeight()));
     TCanvas* canvas = MeasureCanvas();
-    canvas->SetFont(font.get());
+    canvas->SetFont(font.Get());
     *height = CanvasTextHeight(canvas);
   }
 }
@@ -483,7 +483,7 @@ void TZEPHBackground::Paint() {
     FillRect(canvas, v.Accent, resources->Accent);
     if (v.BrandImage) v.BrandImage->Draw(canvas, v.Brand, 0);
     if (!FCaption.empty()) {
-      std::unique_ptr<TFont> captionFont(new TFont()), descriptionFont(new TFont());
+      TObjectHolder<TFont> captionFont(Create<TFont>()), descriptionFont(Create<TFont>());
       captionFont->Assign(resources->GetCaptionFont());
       captionFont->SetHeight(v.Scale(resources->GetCaptionFont()->GetHeight()));
       descriptionFont->Assign(resources->GetDescriptionFont());
@@ -493,15 +493,15 @@ void TZEPHBackground::Paint() {
       if (!FDescription.empty()) {
         const Integer block = v.CaptionHeight + v.DescriptionHeight;
         const Integer top = area.Top + (area.Height() - block) / 2;
-        canvas->SetFont(captionFont.get());
+        canvas->SetFont(captionFont.Get());
         TextDraw(canvas, FCaption, TRect(area.Left, top, area.Right, top + v.CaptionHeight), taRightJustify,
                  taVerticalCenter, true);
-        canvas->SetFont(descriptionFont.get());
+        canvas->SetFont(descriptionFont.Get());
         TextDraw(canvas, FDescription, TRect(area.Left, top + v.CaptionHeight, area.Right, top + block), taRightJustify,
                  taVerticalCenter, true);
       } else {
         const Integer top = area.Top + (area.Height() - v.CaptionHeight) / 2;
-        canvas->SetFont(captionFont.get());
+        canvas->SetFont(captionFont.Get());
         TextDraw(canvas, FCaption, TRect(area.Left, top, area.Right, top + v.CaptionHeight), taRightJustify,
                  taVerticalCenter, true);
       }

@@ -76,26 +76,20 @@ void TZBLImage::DrawOnRender(TZCL2DRender* Render, const TRect& R, TZCLFitMode F
     FImage->InterpolationMode = Quality;
     void* saved = nullptr;
     if (!Render->IntersectClip(R, saved)) return;
-    TZCL2DRenderImage* image = nullptr;
-    try {
-      const TZCLPixel32DynArray pixels = FImage->GetPixelsAs(true);
-      const TSize size(FImage->GetWidth(), FImage->GetHeight());
-      image = Render->CreateImage(pixels.data(), size.cx, size.cy, afPremultiplied2D, suCopy);
-      const TRect dest = FitRect(R, size, FitMode, true);
-      const TRect source(0, 0, size.cx, size.cy);
-      if (image) {
-        if (Tile)
-          Render->TileImage(image, dest, source, nullptr);
-        else
-          Render->DrawImage(image, dest, source, 255);
-      }
-    } catch (...) {
-      Free(image);
-      Render->RestoreClip(saved);
-      throw;
+    // The image goes first, then the clip is restored.
+    TScopeGuard restoreClip([&] { Render->RestoreClip(saved); });
+    const TZCLPixel32DynArray pixels = FImage->GetPixelsAs(true);
+    const TSize size(FImage->GetWidth(), FImage->GetHeight());
+    TObjectHolder<TZCL2DRenderImage> image(
+        Render->CreateImage(pixels.data(), size.cx, size.cy, afPremultiplied2D, suCopy));
+    const TRect dest = FitRect(R, size, FitMode, true);
+    const TRect source(0, 0, size.cx, size.cy);
+    if (image) {
+      if (Tile)
+        Render->TileImage(image.Get(), dest, source, nullptr);
+      else
+        Render->DrawImage(image.Get(), dest, source, 255);
     }
-    Free(image);
-    Render->RestoreClip(saved);
   } catch (...) {
     // Drawing is best effort: a failure draws nothing more.
   }

@@ -31,14 +31,14 @@ T* Place(TZEPHShutdownDialogForm* Form, StringView Name, Integer Left, Integer T
 }
 // The power glyph; a program built without its resources shows the dialog without it.
 void LoadLogo(TPicture* Picture) {
-  std::unique_ptr<TPngImage> glyph(new TPngImage());
+  TObjectHolder<TPngImage> glyph(Create<TPngImage>());
   try {
     TResourceStream stream(u"ZEPHSHUTDOWN32", u"ICON");
     glyph->LoadFromStream(stream);
   } catch (const Exception&) {
     return;
   }
-  Picture->SetGraphic(glyph.get());
+  Picture->SetGraphic(glyph.Get());
 }
 }  // namespace
 

@@ -77,16 +77,17 @@ class TZDLDataControllerFetchDataTask : public TZDLDataControllerCustomTask {
         },
         true, c);
     TZDLDataTable* table = c->FTableData;
+    // The filter goes when the try block ends, before Finish; Finish reports to the listeners
+    // and may raise itself, so it is called on both paths rather than from a guard.
     try {
+      TObjectHolder<TZDLAdvancedFilter> heldFilter(filter);
       if (!Continue) table->Clear();
       ReportedCount = table->GetRowCount();
       if (Fields->GetCount() > 0) c->GetDataProvider()->Fetch(table, filter, [this] { return IsCanceled(); }, Fields);
     } catch (...) {
-      Free(filter);
       Finish();
       throw;
     }
-    Free(filter);
     Finish();
   }
 
@@ -622,12 +623,12 @@ TZDLUniqueValues* TZDLDataController::GetUniqueValues(TZDLField* Field) {
 }
 
 void TZDLDataController::CheckRequiredFields() {
-  TZDLFields* fields = Create<TZDLFields>();
-  FListeners->DoGetRequiredFieldsForTable(fields);
+  TObjectHolder<TZDLFields> fields(Create<TZDLFields>());
+  FListeners->DoGetRequiredFieldsForTable(fields.Get());
   fields->Remove(nullptr);
   fields->RemoveDuplicates();
-  const bool missing = FTableData->CountFieldsIn(fields) < fields->GetCount();
-  Free(fields);
+  const bool missing = FTableData->CountFieldsIn(fields.Get()) < fields->GetCount();
+  fields.Reset();
   if (missing) FetchTableData(false);
 }
 

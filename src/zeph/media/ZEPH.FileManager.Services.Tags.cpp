@@ -24,10 +24,10 @@
 namespace {
 
 // The container of the stream, or none.
-std::unique_ptr<TZTLTagsContainer> FindContainer(TStream* Stream, const String& Extension) {
+TObjectHolder<TZTLTagsContainer> FindContainer(TStream* Stream, const String& Extension) {
   TZTLTagsContainer* container = nullptr;
-  if (!GetTagsManager()->Find(Stream, container, nullptr, Extension, false)) return nullptr;
-  return std::unique_ptr<TZTLTagsContainer>(container);
+  if (!GetTagsManager()->Find(Stream, container, nullptr, Extension, false)) return {};
+  return TObjectHolder<TZTLTagsContainer>(container);
 }
 
 void FillRecord(const TZTLTagsContainer& Container, TZBLCustomFileInfo* Info) {
@@ -35,8 +35,8 @@ void FillRecord(const TZTLTagsContainer& Container, TZBLCustomFileInfo* Info) {
     Container.GetInfo(full);
     return;
   }
-  std::unique_ptr<TZBLFileInfo> merged(Container.GetFileInfo());
-  Info->Assign(merged.get());
+  TObjectHolder<TZBLFileInfo> merged(Container.GetFileInfo());
+  Info->Assign(merged.Get());
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ String FileExtension(const String& Name) { return zcExtractFileExt(Name, zcHasDo
 bool ReadTagsIntoRecord(TStream* Stream, const String& FileName, TZBLCustomFileInfo* Info) {
   if (!Stream || !Info) return false;
   try {
-    std::unique_ptr<TZTLTagsContainer> container = FindContainer(Stream, FileExtension(FileName));
+    TObjectHolder<TZTLTagsContainer> container = FindContainer(Stream, FileExtension(FileName));
     if (!container) return false;
     FillRecord(*container, Info);
     return true;
@@ -59,7 +59,7 @@ HRESULT FillFileInfo(TStream* Stream, const String& Extension, IZEPHFileInfo* In
   IPtr<IZEPHFileInfoInternal> internal;
   if (!Stream || !Info || !Supports(Info, internal) || !internal->GetRecord()) return E_INVALIDARG;
   try {
-    std::unique_ptr<TZTLTagsContainer> container = FindContainer(Stream, Extension);
+    TObjectHolder<TZTLTagsContainer> container = FindContainer(Stream, Extension);
     if (!container) return E_FAIL;
     FillRecord(*container, internal->GetRecord());
     if (auto* chapters = dynamic_cast<TZBLChapters*>(internal->GetAccompanyingObject()))
@@ -75,7 +75,7 @@ HRESULT ReadFileInfoFromFile(IZEPHString* FileName, IZEPHFileInfo* Info) {
     const String name = PluginStringToStr(FileName);
     TStream* stream = nullptr;
     if (Failed(GetFileManager()->CreateStream(name, zfsBuffered, -1, -1, stream)) || !stream) return E_FAIL;
-    std::unique_ptr<TStream> owner(stream);
+    TObjectHolder<TStream> owner(stream);
     return FillFileInfo(stream, FileExtension(name), Info);
   } catch (...) {
     return E_UNEXPECTED;
@@ -104,18 +104,18 @@ namespace {
 // A plugin stream is wrapped; a file name is opened for reading and writing, others may read.
 // Without a stream the code says why: E_INVALIDARG for a source of another kind, the system's
 // error for a file that does not open.
-HRESULT OpenSource(IInterface* Source, std::unique_ptr<TStream>& Stream) {
-  Stream.reset();
+HRESULT OpenSource(IInterface* Source, TObjectHolder<TStream>& Stream) {
+  Stream.Reset();
   IPtr<IZEPHStream> plugin;
   if (Source && Supports(Source, plugin)) {
-    Stream = std::make_unique<TZEPHStreamWrapper>(plugin.get());
+    Stream.Reset(Create<TZEPHStreamWrapper>(plugin.get()));
     return S_OK;
   }
   String name;
   if (!Source || !TryPluginStringToStr(Source, name)) return E_INVALIDARG;
   errno = 0;
   try {
-    Stream = std::make_unique<TZCLFileStream>(name, fmOpenReadWrite | fmShareDenyWrite);
+    Stream.Reset(Create<TZCLFileStream>(name, fmOpenReadWrite | fmShareDenyWrite));
     return S_OK;
   } catch (const Exception&) {
     const int error = errno;
@@ -132,22 +132,22 @@ HRESULT QueryResult(IInterface* Object, const TGUID& IID, void** Obj) {
 bool Present(const TZTLTag* Tag) { return Tag && (Tag->GetSize() != 0 || !Tag->IsEmpty()); }
 
 // A plain copy of the first tag of the container class on the stream, or none.
-std::unique_ptr<TZTLTag> FirstTagOf(TZTLTagsContainerClass Class, TStream* Stream) {
-  std::unique_ptr<TZTLTagsContainer> container(TZTLTagsContainer::Create(Class, Stream, nullptr));
-  if (container->GetTagCount() < 1 || !Present(container->GetTag(0))) return nullptr;
-  auto copy = std::make_unique<TZTLTag>();
+TObjectHolder<TZTLTag> FirstTagOf(TZTLTagsContainerClass Class, TStream* Stream) {
+  TObjectHolder<TZTLTagsContainer> container(TZTLTagsContainer::Create(Class, Stream, nullptr));
+  if (container->GetTagCount() < 1 || !Present(container->GetTag(0))) return {};
+  TObjectHolder<TZTLTag> copy(Create<TZTLTag>());
   copy->Assign(container->GetTag(0));
   return copy;
 }
 
-std::unique_ptr<TZTLTag> ReadSingleTag(Integer TagID, TStream* Stream) {
+TObjectHolder<TZTLTag> ReadSingleTag(Integer TagID, TStream* Stream) {
   switch (TagID) {
     case 1:
-      return std::make_unique<TZTLTagAPEv2>(Stream);
+      return TObjectHolder<TZTLTag>(Create<TZTLTagAPEv2>(Stream));
     case 2:
-      return std::make_unique<TZTLTagID3v1>(Stream);
+      return TObjectHolder<TZTLTag>(Create<TZTLTagID3v1>(Stream));
     case 3:
-      return std::make_unique<TZTLTagID3v2>(Stream);
+      return TObjectHolder<TZTLTag>(Create<TZTLTagID3v2>(Stream));
     case 4:
       return FirstTagOf(TZTLTagsContainerM4A::StaticClass(), Stream);
     case 5:
@@ -160,11 +160,11 @@ std::unique_ptr<TZTLTag> ReadSingleTag(Integer TagID, TStream* Stream) {
           // Another format; the next class may read it.
         }
       }
-      return nullptr;
+      return {};
     case 6:
       return FirstTagOf(TZTLTagsContainerWMA::StaticClass(), Stream);
     default:
-      return nullptr;
+      return {};
   }
 }
 
@@ -180,15 +180,15 @@ Integer TagFormatNumber(const String& TagType) {
 HRESULT TZEPHServiceTagsLibrary::OpenFileTags(IInterface* Source, const TGUID& IID, void** Obj) {
   if (Obj) *Obj = nullptr;
   try {
-    std::unique_ptr<TStream> stream;
+    TObjectHolder<TStream> stream;
     const HRESULT opened = OpenSource(Source, stream);
     if (!stream) return opened;
     String name;
-    const String extension = TZCLFileStream::GetFileName(stream.get(), name) ? zcExtractFileExt(name) : String();
+    const String extension = TZCLFileStream::GetFileName(stream.Get(), name) ? zcExtractFileExt(name) : String();
     TZTLTagsContainer* found = nullptr;
-    if (!GetTagsManager()->Find(stream.get(), found, nullptr, extension, true)) return E_FAIL;
-    std::unique_ptr<TZTLTagsContainer> container(found);
-    auto* editor = Create<TZEPHFileTagEditorAdapter>(container.release(), stream.release());
+    if (!GetTagsManager()->Find(stream.Get(), found, nullptr, extension, true)) return E_FAIL;
+    TObjectHolder<TZTLTagsContainer> container(found);
+    auto* editor = Create<TZEPHFileTagEditorAdapter>(container.Release(), stream.Release());
     return QueryResult(static_cast<IZEPHFileTagEditor*>(editor), IID, Obj);
   } catch (...) {
     return E_UNEXPECTED;
@@ -198,14 +198,14 @@ HRESULT TZEPHServiceTagsLibrary::OpenFileTags(IInterface* Source, const TGUID& I
 HRESULT TZEPHServiceTagsLibrary::OpenSingleTag(IInterface* Source, Integer TagID, const TGUID& IID, void** Obj) {
   if (Obj) *Obj = nullptr;
   try {
-    std::unique_ptr<TStream> stream;
+    TObjectHolder<TStream> stream;
     const HRESULT opened = OpenSource(Source, stream);
     if (!stream) return opened;
     if (TagID < 1 || TagID > 6) return E_INVALIDARG;
-    std::unique_ptr<TZTLTag> tag = ReadSingleTag(TagID, stream.get());
-    stream.reset();
-    if (!Present(tag.get())) return E_FAIL;
-    auto* info = Create<TZEPHFileInfoAdapter>(tag.release(), true);
+    TObjectHolder<TZTLTag> tag = ReadSingleTag(TagID, stream.Get());
+    stream.Reset();
+    if (!Present(tag.Get())) return E_FAIL;
+    auto* info = Create<TZEPHFileInfoAdapter>(tag.Release(), true);
     return QueryResult(static_cast<IZEPHFileInfo*>(info), IID, Obj);
   } catch (...) {
     return E_UNEXPECTED;
@@ -259,7 +259,7 @@ HRESULT TZEPHFileTagEditorAdapter::SaveTags() {
   if (!IsMainThread()) return E_ACCESSDENIED;
   try {
     FStream->SetPosition(0);
-    return FContainer->SaveToStream(FStream.get()) ? S_OK : E_FAIL;
+    return FContainer->SaveToStream(FStream.Get()) ? S_OK : E_FAIL;
   } catch (...) {
     return E_FAIL;  // a write error: the file may be read-only or the medium full
   }

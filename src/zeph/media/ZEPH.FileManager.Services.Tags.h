@@ -83,8 +83,8 @@ class TZEPHFileTagEditorAdapter : public TInterfacedObject, public IZEPHFileTagE
   HRESULT SaveTags() override;
 
  private:
-  std::unique_ptr<TZTLTagsContainer> FContainer;
-  std::unique_ptr<TStream> FStream;
+  TObjectHolder<TZTLTagsContainer> FContainer;
+  TObjectHolder<TStream> FStream;
 };
 
 // Wraps a tag it does not own; main thread only.

@@ -49,24 +49,24 @@ void TZTLTag::DoAssign(const TZBLCustomFileInfo* Source) {
 
 // ---- TZTLTagsContainer -----------------------------------------------------------------------------
 
-TZTLTagsContainer::TZTLTagsContainer() : FChapters(std::make_unique<TZBLChapters>()) {}
+TZTLTagsContainer::TZTLTagsContainer() : FChapters(::Create<TZBLChapters>()) {}
 
 TZTLTagsContainer::~TZTLTagsContainer() = default;
 
 TZTLTagsContainer* TZTLTagsContainer::Create(TZTLTagsContainerClass Class, const String& FileName, void* Data) {
-  std::unique_ptr<TZTLTagsContainer> c(Class->Create<TZTLTagsContainer>());
+  TObjectHolder<TZTLTagsContainer> c(Class->Create<TZTLTagsContainer>());
   c->SetFileName(FileName);
   c->FData = Data;
   if (!Class->Capabilities().Contains(tccVirtual)) c->LoadFromFile(FileName);
-  return c.release();
+  return c.Release();
 }
 
 TZTLTagsContainer* TZTLTagsContainer::Create(TZTLTagsContainerClass Class, TStream* Stream, void* Data) {
-  std::unique_ptr<TZTLTagsContainer> c(Class->Create<TZTLTagsContainer>());
+  TObjectHolder<TZTLTagsContainer> c(Class->Create<TZTLTagsContainer>());
   c->FData = Data;
   c->FFileSize = Stream->GetSize();
   if (!Class->Capabilities().Contains(tccVirtual)) c->LoadFromStream(Stream);
-  return c.release();
+  return c.Release();
 }
 
 bool TZTLTagsContainer::DoLoad(TStream*) { return false; }
@@ -123,7 +123,7 @@ void TZTLTagsContainer::GetInfo(TZBLFileInfo* Info) const {
   Info->SetStreamInfo(FStreamInfo);
   for (bool limited : {false, true})
     for (const auto& tag : FTags)
-      if (tag->HasLimitedValues() == limited) Info->Merge(tag.get(), true);
+      if (tag->HasLimitedValues() == limited) Info->Merge(tag.Get(), true);
   Info->EndUpdate();
 }
 
@@ -133,9 +133,9 @@ void TZTLTagsContainer::SetFileName(const String& Value) {
 }
 
 TZBLFileInfo* TZTLTagsContainer::GetFileInfo() const {
-  auto info = std::make_unique<TZBLFileInfo>();
-  GetInfo(info.get());
-  return info.release();
+  TObjectHolder<TZBLFileInfo> info(::Create<TZBLFileInfo>());
+  GetInfo(info.Get());
+  return info.Release();
 }
 
 void TZTLTagsContainer::UpdateTags() {
@@ -148,9 +148,9 @@ void TZTLTagsContainer::UpdateTags() {
 
 // ---- TZTLTagsManager -------------------------------------------------------------------------------
 
-TZTLTagsManager::TZTLTagsManager() : FTagTypes(new TZCLStringList()) {}
+TZTLTagsManager::TZTLTagsManager() : FTagTypes(Create<TZCLStringList>()) {}
 
-TZTLTagsManager::~TZTLTagsManager() { delete FTagTypes; }
+TZTLTagsManager::~TZTLTagsManager() { Free(FTagTypes); }
 
 void TZTLTagsManager::Register(TZTLTagsContainerClass Class) { FClasses.push_back(Class); }
 
@@ -167,9 +167,9 @@ bool TZTLTagsManager::Find(TStream* Stream, TZTLTagsContainer*& Container, void*
   Container = nullptr;
   auto attempt = [&](TZTLTagsContainerClass Class) {
     try {
-      std::unique_ptr<TZTLTagsContainer> c(TZTLTagsContainer::Create(Class, Stream, Data));
+      TObjectHolder<TZTLTagsContainer> c(TZTLTagsContainer::Create(Class, Stream, Data));
       if (!c->GetLoaded()) return false;
-      Container = c.release();
+      Container = c.Release();
       return true;
     } catch (...) {
       return false;  // a damaged file for this class; the next one may read it

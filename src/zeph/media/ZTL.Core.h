@@ -132,8 +132,8 @@ class TZTLTagsContainer : public TZCLUnknownObject {
   TZTLTagsContainerClass GetContainerClass() const { return static_cast<TZTLTagsContainerClass>(ClassType()); }
 
   Integer GetTagCount() const { return static_cast<Integer>(FTags.size()); }
-  TZTLTag* GetTag(Integer Index) const { return FTags[static_cast<size_t>(Index)].get(); }
-  TZBLChapters* GetChapters() const { return FChapters.get(); }
+  TZTLTag* GetTag(Integer Index) const { return FTags[static_cast<size_t>(Index)].Get(); }
+  TZBLChapters* GetChapters() const { return FChapters.Get(); }
   TZBLStreamInfo& GetStreamInfo() { return FStreamInfo; }
   const String& GetFileName() const { return FFileName; }
   Int64 GetFileSize() const { return FFileSize; }
@@ -150,8 +150,8 @@ class TZTLTagsContainer : public TZCLUnknownObject {
   // Creates a tag of the class and appends it to the tags; the container owns it.
   template <class T>
   T* AddTag() {
-    auto tag = std::make_unique<T>();
-    T* result = tag.get();
+    T* result = ::Create<T>();  // the class has a Create of its own
+    TObjectHolder<TZTLTag> tag(result);
     FTags.push_back(std::move(tag));
     return result;
   }
@@ -159,8 +159,8 @@ class TZTLTagsContainer : public TZCLUnknownObject {
   TZBLStreamInfo FStreamInfo;
 
  private:
-  std::unique_ptr<TZBLChapters> FChapters;
-  std::vector<std::unique_ptr<TZTLTag>> FTags;
+  TObjectHolder<TZBLChapters> FChapters;
+  std::vector<TObjectHolder<TZTLTag>> FTags;
   String FFileName;
   Int64 FFileSize = 0;
   void* FData = nullptr;

@@ -72,7 +72,7 @@ Integer TZTLOpusTrack::DecibelsToR128(Double Decibels) {
   return static_cast<Integer>(std::nearbyint(v));  // halves to even
 }
 
-TZBLFileInfo* TZTLOpusTrack::CreateFileInfo() { return new TZTLTagOpus(); }
+TZBLFileInfo* TZTLOpusTrack::CreateFileInfo() { return Create<TZTLTagOpus>(); }
 
 void TZTLOpusTrack::Reset() {
   TZBLOggTrack::Reset();

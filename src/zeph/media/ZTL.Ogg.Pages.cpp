@@ -225,19 +225,19 @@ void TZBLOggStream::ReplaceData(Int64 Start, Int64 Finish, TStream* FirstData, T
 TZBLOggTrack::TZBLOggTrack() = default;
 TZBLOggTrack::~TZBLOggTrack() = default;
 
-TZBLFileInfo* TZBLOggTrack::CreateFileInfo() { return new TZBLFileInfo(); }
+TZBLFileInfo* TZBLOggTrack::CreateFileInfo() { return Create<TZBLFileInfo>(); }
 
 TZBLFileInfo* TZBLOggTrack::GetFileInfo() {
-  if (!FFileInfo) FFileInfo.reset(CreateFileInfo());
-  return FFileInfo.get();
+  if (!FFileInfo) FFileInfo.Reset(CreateFileInfo());
+  return FFileInfo.Get();
 }
 
 TZBLChapters* TZBLOggTrack::GetChapters() {
   if (!FChapters) {
-    FChapters = std::make_unique<TZBLChapters>();
-    TZBLOggChapters::LoadChapters(FChapters.get(), GetFileInfo());
+    FChapters.Reset(Create<TZBLChapters>());
+    TZBLOggChapters::LoadChapters(FChapters.Get(), GetFileInfo());
   }
-  return FChapters.get();
+  return FChapters.Get();
 }
 
 Int64 TZBLOggTrack::GetAudioSize() { return FEndPosition - FFirstPagePosition; }
@@ -248,7 +248,7 @@ void TZBLOggTrack::Reset() {
   FFirstPagePosition = 0;
   FEndPosition = 0;
   FGranulePosition = 0;
-  FChapters.reset();
+  FChapters.Reset();
 }
 
 void TZBLOggTrack::Finish(TZBLOggStream&) {

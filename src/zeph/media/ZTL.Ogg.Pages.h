@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Types.h"
 #include "rtl/RTL.Forward.h"
 #include "zeph/media/ZEPH.Media.Forward.h"
@@ -159,6 +160,6 @@ class TZBLOggTrack {
   Cardinal FSerial = 0;
 
  private:
-  std::unique_ptr<TZBLChapters> FChapters;
-  std::unique_ptr<TZBLFileInfo> FFileInfo;
+  TObjectHolder<TZBLChapters> FChapters;
+  TObjectHolder<TZBLFileInfo> FFileInfo;
 };

@@ -19,7 +19,7 @@ void Locate(TZTLOggPacketLocation& Location, const TZBLOggPage& Page, Integer Of
 
 }  // namespace
 
-TZBLFileInfo* TZTLOggVorbisTrack::CreateFileInfo() { return new TZTLTagVorbisComments(); }
+TZBLFileInfo* TZTLOggVorbisTrack::CreateFileInfo() { return Create<TZTLTagVorbisComments>(); }
 
 void TZTLOggVorbisTrack::Reset() {
   TZBLOggTrack::Reset();

@@ -27,12 +27,12 @@ bool OpenIfExists(const String& FileName) {
 String WriteNewFile(const String& FileName, const String& Extension, const Byte* Bytes, Integer Count) {
   const String folder = zcGetPrivateTempPath();
   String path = TAlbumArtReceiveHelper::MakeFileName(folder, FileName, Extension);
-  std::unique_ptr<TFileStream> file;
+  TObjectHolder<TFileStream> file;
   try {
-    file = std::make_unique<TFileStream>(path, fmCreateNew, 0600);
+    file.Reset(Create<TFileStream>(path, fmCreateNew, 0600));
   } catch (const EFCreateError&) {
     path = folder + CreateGUIDString() + Extension;
-    file = std::make_unique<TFileStream>(path, fmCreateNew, 0600);
+    file.Reset(Create<TFileStream>(path, fmCreateNew, 0600));
   }
   file->WriteBuffer(Bytes, Count);
   return path;

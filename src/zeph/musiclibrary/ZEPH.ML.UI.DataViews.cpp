@@ -221,7 +221,7 @@ class TZEPHMLTableSubClassAlbumArtLoadTask : public TZCLTask {
   struct TItem {
     Variant Key;
     String FileName;
-    std::unique_ptr<TZDLDataTableRow> Record;
+    TObjectHolder<TZDLDataTableRow> Record;
   };
 
   TZEPHMLTableSubClassAlbumArtLoadTask(std::shared_ptr<TZEPHMLTableSubClass::TAlbumArtLink> ALink, TZDLDataTable* ATable,
@@ -251,7 +251,7 @@ class TZEPHMLTableSubClassAlbumArtLoadTask : public TZCLTask {
           [link = FLink, key = item.Key, size = FPictureSize](IZEPHImage* Image, IZEPHImageContainer* Container) {
             Deliver(link, key, size, Image, Container);
           }));
-      if (FService && FService->RequestAlbumArt(FTable, item.Record.get(), receiver.get())) continue;
+      if (FService && FService->RequestAlbumArt(FTable, item.Record.Get(), receiver.get())) continue;
       try {
         TZEPHServiceAlbumArts::RequestByFileName(item.FileName, nullptr, receiver.get(), nullptr, 1);
       } catch (...) {
@@ -502,7 +502,7 @@ void TZEPHMLTableSubClass::RequestGroupImage(TZDLTableViewGroup* Group) {
     TZEPHMLTableSubClassAlbumArtLoadTask::TItem item;
     item.Key = group->Key();
     item.FileName = GetNodeFileName(node);
-    item.Record = std::make_unique<TZDLDataTableRow>(0);
+    item.Record.Reset(::Create<TZDLDataTableRow>(0));
     item.Record->Values = node->Record->Values;
     loader->Items.push_back(std::move(item));
     // Asked for: not again until the loader is done or the pictures are reset.

@@ -95,15 +95,11 @@ TZEPHPlaylistStorage* TZEPHPlaylistController::CreateStorage(const String& FileN
     first->Init(Name, FileName);
     return first;
   }
-  auto* storage = new TZEPHPlaylistStorage(this);
+  TObjectHolder<TZEPHPlaylistStorage> held(Create<TZEPHPlaylistStorage>(this));
+  TZEPHPlaylistStorage* storage = held.Get();
   storage->GetListeners()->Add(IPtr<IInterface>(static_cast<IZEPHPlaylistStorageChangeListener*>(this)));
-  try {
-    storage->Init(Name, FileName, Remark);
-  } catch (...) {
-    delete storage;
-    throw;
-  }
-  FStorages->Add(storage);
+  storage->Init(Name, FileName, Remark);
+  FStorages->Add(held.Release());
   DoStorageAdded(storage);
   return storage;
 }

@@ -48,13 +48,13 @@ class TZEPHPlaylistFoldersPreimageTask : public TZEPHPlaylistCustomPreimageTask 
 
 void TZEPHPlaylistFoldersPreimageTask::Gather() {
   TZEPHFileManager* manager = GetFileManager();
-  std::unique_ptr<TZEPHFileManagerExpandAttributes> attributes(Create<TZEPHFileManagerExpandAttributes>());
+  TObjectHolder<TZEPHFileManagerExpandAttributes> attributes(Create<TZEPHFileManagerExpandAttributes>());
   attributes->Add(String(zfeaSortChildren), FSortChildren);
   attributes->AddSearchPaths(FPaths, true, manager->GetKnownFormats()->GetExtList(zfkmAudio));
-  std::unique_ptr<TZCLStringList> folders(FPaths->CreatePathList());
+  TObjectHolder<TZCLStringList> folders(FPaths->CreatePathList());
   IPtr<IZEPHFileManagerFilesReceiver> receiver(Create<TReceiver>(this));
   bool stop = false;
-  manager->ExpandList(folders.get(), receiver.get(), attributes.get(), stop);
+  manager->ExpandList(folders.Get(), receiver.get(), attributes.Get(), stop);
 }
 
 void TZEPHPlaylistFoldersPreimageTask::ReceiveFile(const String& FileName, IZBLFileInfo* Info, bool& Stop) {

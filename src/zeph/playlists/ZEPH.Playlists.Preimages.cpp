@@ -161,9 +161,9 @@ void TZEPHPlaylistCustomPreimage::SaveToXML(TZCLXMLNode* Document, IZEPHPlaylist
 }
 
 void TZEPHPlaylistCustomPreimage::LoadFromStream(TStream* Stream) {
-  std::unique_ptr<TZCLXMLDocument> document(TZCLXMLDocument::CreateFromStream(Stream));
+  TObjectHolder<TZCLXMLDocument> document(TZCLXMLDocument::CreateFromStream(Stream));
   IPtr<IZEPHPlaylistFilerContext> context(Create<TZEPHPlaylistPreimageEmptyContext>());
-  LoadFromXML(document.get(), context.get());
+  LoadFromXML(document.Get(), context.get());
 }
 
 void TZEPHPlaylistCustomPreimage::SaveToStream(TStream* Stream) {
@@ -260,18 +260,18 @@ TZEPHPlaylistCustomPreimage* TZEPHPlaylistPreimageRepository::CreatePreimage(TZE
   TZCLXMLNode* node = Node != nullptr ? Node->FindNode(u"preimage") : nullptr;
   TZEPHPlaylistPreimageFactory* factory = nullptr;
   if (node == nullptr || !FindFactory(node->GetAttributes()->GetValue(u"class"), factory)) return nullptr;
-  std::unique_ptr<TZEPHPlaylistCustomPreimage> preimage(factory->CreatePreimage());
+  TObjectHolder<TZEPHPlaylistCustomPreimage> preimage(factory->CreatePreimage());
   preimage->SetStorage(Storage);
   preimage->LoadFromXML(Node, Context);
-  return preimage.release();
+  return preimage.Release();
 }
 
 TZEPHPlaylistCustomPreimage* TZEPHPlaylistPreimageRepository::CreatePreimage(TZEPHPlaylistStorage* Storage,
                                                                             const std::vector<Byte>& Document,
                                                                             IZEPHPlaylistFilerContext* Context) {
   TBytesStream stream(TBytes(Document.begin(), Document.end()));
-  std::unique_ptr<TZCLXMLDocument> document(TZCLXMLDocument::CreateFromStream(&stream));
-  return CreatePreimage(Storage, document.get(), Context);
+  TObjectHolder<TZCLXMLDocument> document(TZCLXMLDocument::CreateFromStream(&stream));
+  return CreatePreimage(Storage, document.Get(), Context);
 }
 
 void TZEPHPlaylistPreimageRepository::Finalize() {

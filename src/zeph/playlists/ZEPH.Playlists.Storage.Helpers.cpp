@@ -55,32 +55,32 @@ TZEPHPlaylistItemFormatStringFactory* TZEPHPlaylistItemFormatStringFactory::Inst
 }
 
 void TZEPHPlaylistItemFormatStringFactory::FinalizeInstance() {
-  for (auto& slot : GPool) delete slot.exchange(nullptr);
+  for (auto& slot : GPool) Free(slot.exchange(nullptr));
   Free(GFactory.exchange(nullptr));
 }
 
 String TZEPHPlaylistItemFormatStringFactory::Format(const String& Template, TZEPHPlaylistItem* Entry,
                                                     Byte ContextFlags) {
-  TZEPHPlaylistItemFormatStringContext* context = nullptr;
+  TObjectHolder<TZEPHPlaylistItemFormatStringContext> context;
   for (auto& slot : GPool)
-    if ((context = slot.exchange(nullptr)) != nullptr) break;
-  if (context == nullptr) context = new TZEPHPlaylistItemFormatStringContext();
+    if (TZEPHPlaylistItemFormatStringContext* pooled = slot.exchange(nullptr)) {
+      context.Reset(pooled);
+      break;
+    }
+  if (!context) context.Reset(Create<TZEPHPlaylistItemFormatStringContext>());
   context->Entry = Entry;
   context->Setup(Entry, -1, -1);
   context->Flags = ContextFlags;
-  String result;
-  try {
-    result = VarToStr(Instance()->Evaluate(Template, context));
-  } catch (...) {
-    delete context;
-    throw;
-  }
+  String result = VarToStr(Instance()->Evaluate(Template, context.Get()));
+  // Back to the pool when a slot is free; a context that fails goes with the holder.
   context->Entry = nullptr;
   for (auto& slot : GPool) {
     TZEPHPlaylistItemFormatStringContext* expected = nullptr;
-    if (slot.compare_exchange_strong(expected, context)) return result;
+    if (slot.compare_exchange_strong(expected, context.Get())) {
+      context.Release();
+      break;
+    }
   }
-  delete context;
   return result;
 }
 

@@ -817,9 +817,9 @@ bool TZEPHPlaylistStorage::Load(const String& FileName) {
       FCustomValues = FFileSummary.Custom;
       FUserReordered = summary.UserReordered;
       FSortingTemplate = summary.SortingTemplate;
-      std::unique_ptr<TZCLIniFileSection> settings(reader->ReadSettings());
-      if (settings != nullptr) {
-        FSettings->Load(settings.get());
+      TObjectHolder<TZCLIniFileSection> settings(reader->ReadSettings());
+      if (settings) {
+        FSettings->Load(settings.Get());
       } else {
         FSettings->BeginUpdate();
         for (Cardinal flag : {zpsfInheritLineFormats, zpsfInheritGrouping, zpsfInheritViewFlags}) FSettings->SetFlag(flag, true);
@@ -1579,7 +1579,7 @@ bool TZEPHPlaylistStorage::AddFilesEx(const TZCLStringList* Files, Byte Flags,
   if (!CanEdit()) return false;
   if (Files == nullptr || Files->GetCount() == 0) return true;
   FocusIndex = std::clamp(FocusIndex, 0, Files->GetCount() - 1);
-  std::unique_ptr<TZCLStringList> names(Create<TZCLStringList>());
+  TObjectHolder<TZCLStringList> names(Create<TZCLStringList>());
   names->Assign(const_cast<TZCLStringList*>(Files));
   if (Flags & zpafSort) {
     const String focusName = names->GetStrings(FocusIndex);
@@ -1587,17 +1587,17 @@ bool TZEPHPlaylistStorage::AddFilesEx(const TZCLStringList* Files, Byte Flags,
     FocusIndex = std::max<Integer>(names->IndexOf(focusName), 0);
   }
   if (Flags & zpafSynchronous) {
-    std::unique_ptr<TZCLStringList> expanded(Create<TZCLStringList>());
+    TObjectHolder<TZCLStringList> expanded(Create<TZCLStringList>());
     const String focusName = names->GetStrings(FocusIndex);
     {
-      IPtr<IZEPHFileManagerFilesReceiver> helper(Create<TZEPHPlaylistStorageFileAddingHelper>(expanded.get()));
-      GetFileManager()->ExpandList(names.get(), helper.get(), Attributes);
+      IPtr<IZEPHFileManagerFilesReceiver> helper(Create<TZEPHPlaylistStorageFileAddingHelper>(expanded.Get()));
+      GetFileManager()->ExpandList(names.Get(), helper.get(), Attributes);
     }
     FocusIndex = std::max<Integer>(expanded->IndexOf(focusName), 0);
-    InsertFiles(expanded.get(), Flags, InsertIndex, FocusIndex);
+    InsertFiles(expanded.Get(), Flags, InsertIndex, FocusIndex);
     return true;
   }
-  TaskDispatcher()->Run(new TZEPHPlaylistStorageAsyncFileAddingTask(this, names.get(), InsertIndex, FocusIndex,
+  TaskDispatcher()->Run(new TZEPHPlaylistStorageAsyncFileAddingTask(this, names.Get(), InsertIndex, FocusIndex,
                                                                      Attributes, Flags));
   return true;
 }
@@ -1605,12 +1605,12 @@ bool TZEPHPlaylistStorage::AddFilesEx(const TZCLStringList* Files, Byte Flags,
 bool TZEPHPlaylistStorage::InsertFiles(const TZCLStringList* Files, Byte Flags, Integer InsertIndex,
                                        Integer FocusCountdown) {
   if (!CanEdit() || Files == nullptr || Files->GetCount() == 0) return false;
-  std::unique_ptr<TZCLStringList> sorted;
+  TObjectHolder<TZCLStringList> sorted;
   if ((Flags & zpafSort) && !PlaylistCommonSettings()->GetOption(zpoAutoSortPlaylists)) {
-    sorted.reset(Create<TZCLStringList>());
+    sorted.Reset(Create<TZCLStringList>());
     sorted->Assign(const_cast<TZCLStringList*>(Files));
     sorted->SortLogical();
-    Files = sorted.get();
+    Files = sorted.Get();
   }
   BeginEdit();
   TZEPHPlaylistItem* focusEntry = nullptr;
@@ -1680,11 +1680,11 @@ TZEPHPlaylistItem* TZEPHPlaylistStorage::InsertEntry(const String& FileName, IZB
 void TZEPHPlaylistStorage::DeleteEntries(const std::vector<TZEPHPlaylistItem*>& Entries, bool DeleteFiles,
                                          Integer Confirm, const TZCLStringList* FileList) {
   if ((!(FSyncingFromList && !DeleteFiles) && !CanDelete(DeleteFiles)) || Entries.empty()) return;
-  std::unique_ptr<TZCLStringList> ownList;
+  TObjectHolder<TZCLStringList> ownList;
   if (FileList == nullptr) {
-    ownList.reset(Create<TZCLStringList>());
+    ownList.Reset(Create<TZCLStringList>());
     for (TZEPHPlaylistItem* entry : Entries) ownList->Add(entry->GetFileName());
-    FileList = ownList.get();
+    FileList = ownList.Get();
   }
   const bool confirm = Confirm < 0 ? (FManager == nullptr || FManager->GetConfirmDeletion()) : Confirm > 0;
   if (DeleteFiles && confirm && !FilesDeleter()->Confirm(FileList)) return;

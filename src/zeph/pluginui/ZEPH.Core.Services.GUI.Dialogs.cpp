@@ -133,9 +133,9 @@ HRESULT TZEPHUIFileDialogs::Execute(HWND OwnerWindow, Integer Flags, IZEPHString
     TZCLFolderBrowserOptions options;
     if (Flags & ZEPH_UI_BROWSE_FOLDER_PATH_EDIT) options.Include(fboPathEdit);
     if (Flags & ZEPH_UI_BROWSE_FOLDER_MULTIPLE) options.Include(fboCheckBoxes);
-    std::unique_ptr<TZCLShellTreePaths> paths(new TZCLShellTreePaths());
+    TObjectHolder<TZCLShellTreePaths> paths(Create<TZCLShellTreePaths>());
     bool recursive = false;
-    if (!TZCLFolderBrowser::Execute(PluginStringToStr(DefaultPath), paths.get(), recursive, options,
+    if (!TZCLFolderBrowser::Execute(PluginStringToStr(DefaultPath), paths.Get(), recursive, options,
                                     OwnerOf(OwnerWindow), String()) ||
         paths->GetCount() == 0)
       return E_FAIL;

@@ -13,28 +13,21 @@ TZCLImageList* TZEPHUICustomImageList::AsImageList() const { return dynamic_cast
 HRESULT TZEPHUICustomImageList::Draw(HDC DC, Integer Index, const TRect& Rect, LongBool Enabled) {
   return Checked([&] {
     TZCLImageList* list = AsImageList();
-    auto* canvas = Create<TCanvas>();
-    try {
-      canvas->SetHandle(DC);
-      if (Enabled && Rect.Width() == list->GetWidth() && Rect.Height() == list->GetHeight()) {
-        // Unscaled and in colour the list blends straight onto the target: a bitmap in between
-        // would hold the same premultiplied pixels over transparent black.
-        list->Draw(canvas, Rect.Left, Rect.Top, Index, true);
-      } else {
-        // A fresh bitmap per call: the list's images may change between any two draws.
-        TZCLDib dib(list->GetWidth(), list->GetHeight());
-        dib.Reset();
-        list->Draw(dib.GetCanvas(), 0, 0, Index, true);
-        if (!Enabled) dib.Grayscale(false);
-        dib.DrawBlend(canvas, Rect, 255, true);
-      }
-    } catch (...) {
-      canvas->SetHandle(nullptr);
-      Free(canvas);
-      throw;
+    TObjectHolder<TCanvas> canvas(Create<TCanvas>());
+    TScopeGuard detach([&] { canvas->SetHandle(nullptr); });  // the caller's DC stays the caller's
+    canvas->SetHandle(DC);
+    if (Enabled && Rect.Width() == list->GetWidth() && Rect.Height() == list->GetHeight()) {
+      // Unscaled and in colour the list blends straight onto the target: a bitmap in between
+      // would hold the same premultiplied pixels over transparent black.
+      list->Draw(canvas.Get(), Rect.Left, Rect.Top, Index, true);
+    } else {
+      // A fresh bitmap per call: the list's images may change between any two draws.
+      TZCLDib dib(list->GetWidth(), list->GetHeight());
+      dib.Reset();
+      list->Draw(dib.GetCanvas(), 0, 0, Index, true);
+      if (!Enabled) dib.Grayscale(false);
+      dib.DrawBlend(canvas.Get(), Rect, 255, true);
     }
-    canvas->SetHandle(nullptr);
-    Free(canvas);
     return S_OK;
   });
 }
@@ -48,9 +41,9 @@ HRESULT TZEPHUICustomImageList::Draw(HDC DC, Integer Index, Integer X, Integer Y
 
 HRESULT TZEPHUICustomImageList::Add(IInterface* Image) {
   return Checked([&] {
-    std::unique_ptr<TBitmap> bitmap(TZEPHImageHelper::ToBitmap(Image));
+    TObjectHolder<TBitmap> bitmap(TZEPHImageHelper::ToBitmap(Image));
     if (!bitmap) return E_INVALIDARG;
-    AsImageList()->Add(bitmap.get());
+    AsImageList()->Add(bitmap.Get());
     return S_OK;
   });
 }

@@ -75,9 +75,9 @@ IPtr<IInterface> TZEPHUITrayIcon::DoGetValueAsObject(Integer PropertyID) {
 void TZEPHUITrayIcon::DoSetValueAsObject(Integer PropertyID, IInterface* Value, HRESULT& Result) {
   if (PropertyID == ZEPH_UI_TRAY_PROP_ICON) {
     // Loaded aside first, so that an object that is no picture leaves the icon as it was.
-    std::unique_ptr<TIcon> icon(new TIcon());
-    Result = LoadIconFromObject(icon.get(), Value);
-    if (Result >= 0) AsTrayIcon()->SetIcon(icon.get());
+    TObjectHolder<TIcon> icon(Create<TIcon>());
+    Result = LoadIconFromObject(icon.Get(), Value);
+    if (Result >= 0) AsTrayIcon()->SetIcon(icon.Get());
     return;
   }
   if (PropertyID == ZEPH_UI_TRAY_PROP_POPUP_MENU) {

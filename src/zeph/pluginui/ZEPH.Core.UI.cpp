@@ -554,17 +554,17 @@ bool TZEPHUICustomDraw::Draw(IInterface* Sender, IInterface* EventsHandler, TCan
 
 namespace {
 HRESULT IconFromImage(TIcon* Icon, IZBLImage* Image) {
-  std::unique_ptr<TBitmap> bitmap(Image->ToBitmap());
+  TObjectHolder<TBitmap> bitmap(Image->ToBitmap());
   if (!bitmap || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) return E_UNEXPECTED;
   TObjectHolder<TZCLImageList> list(Create<TZCLImageList>(static_cast<TComponent*>(nullptr)));
   bool done = false;
   list->TCustomImageList::SetSize(bitmap->GetWidth(), bitmap->GetHeight());
-  list->Add(bitmap.get());
+  list->Add(bitmap.Get());
   done = list->GetIcon(0, Icon);
   return done ? S_OK : E_UNEXPECTED;
 }
 
-HRESULT IconFromStream(TIcon* Icon, std::unique_ptr<TStream> Stream) {
+HRESULT IconFromStream(TIcon* Icon, TObjectHolder<TStream> Stream) {
   try {
     Stream->SetPosition(0);
     Icon->LoadFromStream(*Stream);
@@ -572,7 +572,7 @@ HRESULT IconFromStream(TIcon* Icon, std::unique_ptr<TStream> Stream) {
   } catch (const Exception&) {
   }
   try {
-    IPtr<IZBLImage> image(Create<TZBLImage>(Stream.get()));
+    IPtr<IZBLImage> image(Create<TZBLImage>(Stream.Get()));
     return IconFromImage(Icon, image.get());
   } catch (const Exception&) {
     return E_UNEXPECTED;
@@ -593,13 +593,13 @@ HRESULT LoadIconFromObject(TIcon* Icon, IInterface* Obj) {
     }
     if (Obj->QueryInterface(IIDOf<IZEPHImageContainer>(), &p) >= 0 && p) {
       auto container = IPtr<IZEPHImageContainer>::Adopt(static_cast<IZEPHImageContainer*>(p));
-      auto stream = std::make_unique<TMemoryStream>();
+      TObjectHolder<TStream> stream(Create<TMemoryStream>());
       if (container->GetDataSize() > 0) stream->WriteBuffer(container->GetData(), container->GetDataSize());
       return IconFromStream(Icon, std::move(stream));
     }
     if (Obj->QueryInterface(IIDOf<IZEPHStream>(), &p) >= 0 && p) {
       auto source = IPtr<IZEPHStream>::Adopt(static_cast<IZEPHStream*>(p));
-      return IconFromStream(Icon, std::make_unique<TZEPHStreamWrapper>(source.get()));
+      return IconFromStream(Icon, TObjectHolder<TStream>(Create<TZEPHStreamWrapper>(source.get())));
     }
     return E_INVALIDARG;
   } catch (...) {

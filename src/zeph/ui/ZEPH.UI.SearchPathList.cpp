@@ -45,8 +45,8 @@ void TZEPHSearchPathListSubClass::NodeRemoving(TZCLTreeListNode* Node) {
 void TZEPHSearchPathListSubClass::DoDrop(TZCLDropTarget* Data, TZCLDropAction Action, TZCLTreeListNode* Target,
                                          TZCLTreeListDropTargetInsertMode Mode) {
   inherited::DoDrop(Data, Action, Target, Mode);
-  auto files = std::make_unique<TZCLStringList>();
-  if (!Data || !Data->GetFiles(files.get())) return;
+  TObjectHolder<TZCLStringList> files(Create<TZCLStringList>());
+  if (!Data || !Data->GetFiles(files.Get())) return;
   std::vector<String> paths;
   for (Integer i = 0; i < files->GetCount(); ++i) paths.push_back(files->GetStrings(i));
   if (TZEPHSearchPathList* list = GetList()) list->DropFiles(paths);

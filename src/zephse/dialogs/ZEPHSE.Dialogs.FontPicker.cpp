@@ -162,22 +162,13 @@ TZEPHFontPickerForm::TZEPHFontPickerForm(TComponent* AOwner) : TZCLLocalizableFo
 TZEPHFontPickerForm::~TZEPHFontPickerForm() { Free(FAdapter); }
 
 bool TZEPHFontPickerForm::Execute(TZCLResourceFont* Font, HWND OwnerWindow) {
-  TZEPHFontPickerValueAdapter* adapter = TZEPHFontPickerValueAdapters::Create(Font);
-  bool taken = false;
-  try {
-    return ExecuteDialog<TZEPHFontPickerForm>(
-        OwnerWindow ? OwnerWindow : ZEPHSEMainWindow(),
-        [&](TZEPHFontPickerForm* d) {
-          taken = true;
-          d->Load(adapter);
-        },
-        [](TZEPHFontPickerForm* d, bool Confirmed) {
-          if (Confirmed) d->Apply();
-        });
-  } catch (...) {
-    if (!taken) Free(adapter);
-    throw;
-  }
+  // The dialog takes the adapter over when it loads it.
+  TObjectHolder<TZEPHFontPickerValueAdapter> adapter(TZEPHFontPickerValueAdapters::Create(Font));
+  return ExecuteDialog<TZEPHFontPickerForm>(
+      OwnerWindow ? OwnerWindow : ZEPHSEMainWindow(), [&](TZEPHFontPickerForm* d) { d->Load(adapter.Release()); },
+      [](TZEPHFontPickerForm* d, bool Confirmed) {
+        if (Confirmed) d->Apply();
+      });
 }
 
 void TZEPHFontPickerForm::PopulateFonts() {

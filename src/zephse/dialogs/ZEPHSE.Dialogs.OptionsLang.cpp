@@ -130,7 +130,7 @@ void TZEPHOptionsFrameLang::FillLanguages() {
     TZCLLocalizationInfo Info;
     String FileName;
     bool Outdated = false, Additional = false;
-    std::unique_ptr<TIcon> Icon = std::make_unique<TIcon>();
+    TObjectHolder<TIcon> Icon{::Create<TIcon>()};
     Integer Rank() const { return Additional ? (Outdated ? 2 : 1) : 0; }
   };
   std::vector<TLanguage> languages;
@@ -139,7 +139,7 @@ void TZEPHOptionsFrameLang::FillLanguages() {
   for (Integer i = 0; i < files->GetCount(); ++i) {
     TLanguage& language = languages.emplace_back();
     try {
-      LangGetInfo(files->GetStrings(i), language.Info, language.Icon.get());
+      LangGetInfo(files->GetStrings(i), language.Info, language.Icon.Get());
     } catch (const Exception&) {
       // An unreadable icon leaves the language without one.
       language.Icon->Assign(nullptr);
@@ -170,7 +170,7 @@ void TZEPHOptionsFrameLang::FillLanguages() {
     item->LangId = language.Info.LangId;
     item->Outdated = language.Outdated;
     item->Additional = language.Additional;
-    if (!language.Icon->GetEmpty()) item->GetImage()->LoadFromGraphic(language.Icon.get());
+    if (!language.Icon->GetEmpty()) item->GetImage()->LoadFromGraphic(language.Icon.Get());
     if (IsCurrent(item)) current = item;
   }
   LangBox->GetRootNode()->ExpandCollapseChildren(true, true);

@@ -492,19 +492,15 @@ void TZEPHSEResourceManagerForm::EditItem(TZCLResourceCollectionItem* Item) {
   TClass editorClass =
       TZCLPropertyEditors::GetEditorClass(ClassTypeInfo(Item->GetItemResource()->ClassType()), Item, u"Resource");
   if (!prop || !IsDialogEditor(editorClass)) return;
-  TZCLPropertyEditor* editor = editorClass->Create<TZCLPropertyEditor>(prop, Item, nullptr);
+  TObjectHolder<TZCLPropertyEditor> editor(editorClass->Create<TZCLPropertyEditor>(prop, Item, nullptr));
   const Integer count = FRepository->GetItems()->GetCount();
-  TZEPHSEResourcesEditor::SetEditedID(Item->GetResourceID());
-  try {
+  {
+    TZEPHSEResourcesEditor::SetEditedID(Item->GetResourceID());
+    TScopeGuard clearEdited([] { TZEPHSEResourcesEditor::SetEditedID(String()); });
     IPtr<IZCLPropertyEditorDialog> dialog;
-    if (Supports(editor, dialog)) dialog->Execute();
-  } catch (...) {
-    TZEPHSEResourcesEditor::SetEditedID(String());
-    Free(editor);
-    throw;
+    if (Supports(editor.Get(), dialog)) dialog->Execute();
   }
-  TZEPHSEResourcesEditor::SetEditedID(String());
-  Free(editor);
+  editor.Reset();
   // The row's text shows the value the dialog may have changed.
   if (FRepository->GetItems()->GetCount() == count)
     RebuildList();

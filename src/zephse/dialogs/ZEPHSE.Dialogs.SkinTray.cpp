@@ -75,12 +75,12 @@ bool TZEPHSESkinTray::EditTexture() {
 }
 
 void TZEPHSESkinTray::UpdateIcon() {
-  auto bitmap = std::make_unique<TBitmap>();
-  auto icon = std::make_unique<TIcon>();
+  TObjectHolder<TBitmap> bitmap(Create<TBitmap>());
+  TObjectHolder<TIcon> icon(Create<TIcon>());
   const Variant value = seFrame->GetValue();
   const Integer frame = value.IsNull() ? 0 : Integer(value);
-  if (TZSESkinTheme::GetTrayIcon(FTexture, frame, bitmap.get())) icon->AddImage(bitmap.get());
-  tiIcon->SetIcon(icon.get());
+  if (TZSESkinTheme::GetTrayIcon(FTexture, frame, bitmap.Get())) icon->AddImage(bitmap.Get());
+  tiIcon->SetIcon(icon.Get());
 }
 
 void TZEPHSESkinTray::EditClick(TObject*) { EditTexture(); }

@@ -213,18 +213,18 @@ void TZEPHSETextureEditorHelper::CopyToClipboard(TZCLSkinImage* Image) {
 void TZEPHSETextureEditorHelper::PasteFromClipboard(TZCLSkinImage* Image) {
   TClipboard* clipboard = Clipboard();
   // Loaded into a copy first: bad data leaves the image untouched.
-  std::unique_ptr<TZCLSkinImage> loaded;
+  TObjectHolder<TZCLSkinImage> loaded;
   clipboard->Open();
   try {
     if (HGLOBAL png = clipboard->GetAsHandle(TZCLImageTools::PngClipboardFormat())) {
       TZCLGlobalMemoryStream stream(png);
       stream.SetPosition(0);
-      loaded.reset(::Create<TZCLSkinImage>());
+      loaded.Reset(::Create<TZCLSkinImage>());
       loaded->LoadFromStream(stream);
     } else if (clipboard->HasFormat(CF_BITMAP)) {
       TBitmap bitmap;
       bitmap.Assign(clipboard);
-      loaded.reset(::Create<TZCLSkinImage>());
+      loaded.Reset(::Create<TZCLSkinImage>());
       loaded->LoadFromBitmap(&bitmap);
     }
   } catch (...) {
@@ -235,7 +235,7 @@ void TZEPHSETextureEditorHelper::PasteFromClipboard(TZCLSkinImage* Image) {
   if (!loaded) return;
   Image->BeginUpdate();
   try {
-    Image->Assign(loaded.get());
+    Image->Assign(loaded.Get());
   } catch (...) {
     Image->EndUpdate();
     throw;

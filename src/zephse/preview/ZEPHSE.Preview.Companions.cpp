@@ -104,20 +104,13 @@ std::vector<TPoint> TZEPHSEVisualPlugin::WaveformPoints(Integer Width, Integer H
 void TZEPHSEVisualPlugin::Draw(HDC DC, const TZEPHVisualData* Data) {
   if (FWidth < 1 || !DC) return;
   TZEPHCustomNativeVisualPlugin::Draw(DC, Data);
-  auto* canvas = Create<TCanvas>();
-  try {
-    canvas->SetHandle(DC);
-    FillRectAlpha(canvas, TRect{0, 0, FWidth, FHeight}, 0x64000000);
-    canvas->GetPen()->SetColor(clSilver);
-    canvas->MoveTo(0, FHeight / 2);
-    for (const TPoint& p : WaveformPoints(FWidth, FHeight, GetWaveformBytes()[0].data())) canvas->LineTo(p.X, p.Y);
-    canvas->SetHandle(nullptr);
-  } catch (...) {
-    canvas->SetHandle(nullptr);
-    Free(canvas);
-    throw;
-  }
-  Free(canvas);
+  TObjectHolder<TCanvas> canvas(Create<TCanvas>());
+  TScopeGuard detach([&] { canvas->SetHandle(nullptr); });  // the DC stays the host's
+  canvas->SetHandle(DC);
+  FillRectAlpha(canvas.Get(), TRect{0, 0, FWidth, FHeight}, 0x64000000);
+  canvas->GetPen()->SetColor(clSilver);
+  canvas->MoveTo(0, FHeight / 2);
+  for (const TPoint& p : WaveformPoints(FWidth, FHeight, GetWaveformBytes()[0].data())) canvas->LineTo(p.X, p.Y);
 }
 
 void TZEPHSEVisualPlugin::Resize(Integer Width, Integer Height) {

@@ -221,7 +221,7 @@ void TZEPHSEClipboard::CopyWithOptions(TObject* Object, Byte Options) {
 
 bool TZEPHSEClipboard::Paste(TObject* Target) {
   TClipboard* clipboard = Clipboard();
-  auto* block = Create<TMemoryStream>();
+  TObjectHolder<TMemoryStream> block(Create<TMemoryStream>());
   clipboard->Open();
   if (HGLOBAL handle = clipboard->GetAsHandle(static_cast<Word>(Format())))
     if (const void* data = GlobalLock(handle)) {
@@ -233,17 +233,16 @@ bool TZEPHSEClipboard::Paste(TObject* Target) {
   if (block->GetSize() > 0) {
     block->SetPosition(0);
     TZEPHSEValidator::BeginValidation();
+    // Ending the validation shows what it found and may raise: a finally, not a guard.
     try {
       TOperationScope scope;
-      result = Import(Target, block);
+      result = Import(Target, block.Get());
     } catch (...) {
       TZEPHSEValidator::EndValidation();
-      Free(block);
       throw;
     }
     TZEPHSEValidator::EndValidation();
   }
-  Free(block);
   return result;
 }
 

@@ -43,6 +43,7 @@ bool LeavesFolder(const String& FileName) {
 void ReadFolder(TZSESkin* Skin, const String& Folder, std::initializer_list<const Char*> Extensions) {
   TSearchRec rec;
   if (FindFirst(Folder + u"*", faAnyFile, rec) != 0) return;
+  TScopeGuard close([&] { FindClose(rec); });
   do {
     if (rec.Attr & faDirectory) continue;
     const String ext = LowerCase(ExtractFileExt(rec.Name));
@@ -51,30 +52,17 @@ void ReadFolder(TZSESkin* Skin, const String& Folder, std::initializer_list<cons
     if (!wanted) continue;
     const String path = Folder + rec.Name;
     if (ext == u".png") {
-      TZSESkinImageHelper* image = Create<TZSESkinImageHelper>();
-      try {
-        // An image without pixels was exported as an empty file.
-        if (rec.Size > 0) image->LoadFromFile(path);
-        const String params = ChangeFileExt(path, u".xml");
-        if (FileExists(params)) image->LoadParams(params);
-        Skin->GetResources()->SaveImage(ChangeFileExt(rec.Name, u""), image);
-      } catch (...) {
-        Free(image);
-        FindClose(rec);
-        throw;
-      }
-      Free(image);
+      TObjectHolder<TZSESkinImageHelper> image(Create<TZSESkinImageHelper>());
+      // An image without pixels was exported as an empty file.
+      if (rec.Size > 0) image->LoadFromFile(path);
+      const String params = ChangeFileExt(path, u".xml");
+      if (FileExists(params)) image->LoadParams(params);
+      Skin->GetResources()->SaveImage(ChangeFileExt(rec.Name, u""), image.Get());
       continue;
     }
-    try {
-      TFileStream file(path, fmOpenRead | fmShareDenyNone);
-      Skin->GetFiles()->AddFromStream(rec.Name, &file, file.GetSize());
-    } catch (...) {
-      FindClose(rec);
-      throw;
-    }
+    TFileStream file(path, fmOpenRead | fmShareDenyNone);
+    Skin->GetFiles()->AddFromStream(rec.Name, &file, file.GetSize());
   } while (FindNext(rec) == 0);
-  FindClose(rec);
 }
 
 }  // namespace

@@ -188,16 +188,11 @@ void TZEPHSEProjectManager::NewFromTemplate(Integer Index) {
 void TZEPHSEProjectManager::InOperation(const String& Text, Integer StageCount,
                                         const std::function<void(TZSESkin*& Skin)>& Body) {
   FProgress->BeginOperation(Text, StageCount);
+  TScopeGuard endOperation([this] { FProgress->EndOperation(); });
+  // The body creates the skin: whatever it leaves here goes before the operation ends.
   TZSESkin* skin = nullptr;
-  try {
-    Body(skin);
-  } catch (...) {
-    Free(skin);
-    FProgress->EndOperation();
-    throw;
-  }
-  Free(skin);
-  FProgress->EndOperation();
+  TScopeGuard freeSkin([&] { Free(skin); });
+  Body(skin);
 }
 
 bool TZEPHSEProjectManager::LoadStream(TStream* Stream, TZSESkin* Skin) {

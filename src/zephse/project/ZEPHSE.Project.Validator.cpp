@@ -51,17 +51,14 @@ void TZEPHSEValidator::BeginValidation() {
 
 void TZEPHSEValidator::EndValidation() {
   if (!GMessages) return;
-  try {
-    if (Application) CheckComponents(Application, GMessages);
-    CheckComponents(SkinManager(), GMessages);
-    ZSESetErrorHandler(nullptr);
-    if (GMessages->GetCount() > 0 && ZEPHSEShowErrorDialog) ZEPHSEShowErrorDialog(GMessages->GetText());
-  } catch (...) {
-    ZSESetErrorHandler(nullptr);
-    FreeAndNil(GMessages);
-    throw;
-  }
-  FreeAndNil(GMessages);
+  // The handler writes into the list: it goes first.
+  TScopeGuard freeMessages([] { FreeAndNil(GMessages); });
+  TScopeGuard dropHandler([] { ZSESetErrorHandler(nullptr); });
+  if (Application) CheckComponents(Application, GMessages);
+  CheckComponents(SkinManager(), GMessages);
+  dropHandler.Dismiss();
+  ZSESetErrorHandler(nullptr);
+  if (GMessages->GetCount() > 0 && ZEPHSEShowErrorDialog) ZEPHSEShowErrorDialog(GMessages->GetText());
 }
 
 bool TZEPHSEValidator::IsRunning() { return GMessages != nullptr; }

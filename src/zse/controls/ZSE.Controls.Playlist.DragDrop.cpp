@@ -273,24 +273,18 @@ void TZSEPlaylistViewDragDropHelper::DragOver(const TPoint& P, TShiftState Shift
 void TZSEPlaylistViewDragDropHelper::Drop(TObject* Target, const TPoint& P) {
   TZEPHPlaylistStorage* storage = FView->GetStorage();
   auto* target = dynamic_cast<TZCLDropTarget*>(Target);
-  TZCLStringList* files = Create<TZCLStringList>();
-  try {
-    if (storage != nullptr && target != nullptr && target->GetFiles(files) && files->GetCount() > 0) {
-      TZEPHPlaylistDropToPosition position = dtpBottom;
-      bool allow = true;
-      if (storage->GetItems()->GetCount() > 0) FView->DoGetDropToIndex(Target, P, position, allow);
-      if (allow) {
-        const Integer index = position == dtpCurrent ? DropIndex : position == dtpTop ? 0 : position == dtpRandomize ? -2 : -3;
-        PlaylistController()->AddFiles(files, false, storage, index, true);
-      }
+  // The list goes first, then the drop mark, on every path.
+  TScopeGuard clearTarget([this] { ClearDropTarget(); });
+  TObjectHolder<TZCLStringList> files(Create<TZCLStringList>());
+  if (storage != nullptr && target != nullptr && target->GetFiles(files.Get()) && files->GetCount() > 0) {
+    TZEPHPlaylistDropToPosition position = dtpBottom;
+    bool allow = true;
+    if (storage->GetItems()->GetCount() > 0) FView->DoGetDropToIndex(Target, P, position, allow);
+    if (allow) {
+      const Integer index = position == dtpCurrent ? DropIndex : position == dtpTop ? 0 : position == dtpRandomize ? -2 : -3;
+      PlaylistController()->AddFiles(files.Get(), false, storage, index, true);
     }
-  } catch (...) {
-    Free(files);
-    ClearDropTarget();
-    throw;
   }
-  Free(files);
-  ClearDropTarget();
 }
 
 void TZSEPlaylistViewDragDropHelper::InternalMove() {

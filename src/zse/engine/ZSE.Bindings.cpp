@@ -569,12 +569,12 @@ void TZSECustomBindings::AppendLink(TZSEBindingLink* Link) {
 
 TZSEBindingLink* TZSECustomBindings::NewLink() {
   auto* link = Create<TZSEBindingLink>(this);
-  try {
-    AppendLink(link);
-  } catch (...) {
+  // Once in the list, the list owns the link.
+  TScopeGuard dropLink([&] {
     if (FLinks == nullptr || FLinks->IndexOf(link) < 0) Free(link);
-    throw;
-  }
+  });
+  AppendLink(link);
+  dropLink.Dismiss();
   return link;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "os/OS.Input.h"
@@ -541,17 +543,14 @@ void TZSEForm::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 void TZSEForm::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (Button == TMouseButton::Left) FLeftDown = false;
   if (Button == TMouseButton::Left && FDragger) {
-    TZSECustomFormDragger* d = FDragger;
-    FDragger = nullptr;
-    try {
+    {
+      // The dragger goes first, then the capture, whether Finish succeeds or not.
+      TScopeGuard releaseCapture([this] {
+        if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+      });
+      std::unique_ptr<TZSECustomFormDragger> d(std::exchange(FDragger, nullptr));
       d->Finish();
-    } catch (...) {
-      delete d;
-      if (GetCaptureControl() == this) SetCaptureControl(nullptr);
-      throw;
     }
-    delete d;
-    if (GetCaptureControl() == this) SetCaptureControl(nullptr);
     DragFinished();
     return;
   }
@@ -568,20 +567,14 @@ void TZSEForm::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
         ShowElementMenu(screen, ButtonNumber(Button), c);
     };
     // Either step may free the element.
-    TFreeWatch* watch = new TFreeWatch(c);
-    try {
-      if (Button == TMouseButton::Left) {
-        menu();
-        if (watch->Watched) release();
-      } else {
-        release();
-        if (watch->Watched) menu();
-      }
-    } catch (...) {
-      delete watch;
-      throw;
+    TObjectHolder<TFreeWatch> watch(Create<TFreeWatch>(c));
+    if (Button == TMouseButton::Left) {
+      menu();
+      if (watch->Watched) release();
+    } else {
+      release();
+      if (watch->Watched) menu();
     }
-    delete watch;
   } else if (Button == TMouseButton::Right) {
     ShowElementMenu(screen, 1, HitTest(TPoint(X, Y), HitPointer));
   }
@@ -595,10 +588,7 @@ void TZSEForm::CancelMode() {
   // Releasing the capture below reports back here.
   if (FCancelling) return;
   FCancelling = true;
-  struct TReset {
-    bool& Flag;
-    ~TReset() { Flag = false; }
-  } reset{FCancelling};
+  TScopeGuard reset([this] { FCancelling = false; });
   TZSECustomFormDragger* d = FDragger;
   FDragger = nullptr;
   delete d;

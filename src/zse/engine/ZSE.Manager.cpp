@@ -164,21 +164,17 @@ void TZSEManager::ValidateRename(TComponent* AComponent, const String& CurName, 
 }
 
 TZSEScene* TZSEManager::CreateForm(const String& Name) {
-  auto* form = Create<TZSEScene>(nullptr);
-  try {
-    form->SetCreatedBySkinManager(true);
-    FCreatedForms.push_back(form);
-    ValidateRename(form, String(), Name);
-    form->SetName(Name);
-    // In design mode the desktop hosts every skin form; one of its own would show as a window
-    // beside the editor.
-    if (TWinControl* parent = TZSEDesigner::GetFormsParent()) form->SetParent(parent);
-  } catch (...) {
-    FCreatedForms.pop_back();
-    Free(form);
-    throw;
-  }
-  return form;
+  TObjectHolder<TZSEScene> form(Create<TZSEScene>(nullptr));
+  form->SetCreatedBySkinManager(true);
+  FCreatedForms.push_back(form.Get());
+  TScopeGuard unlist([this] { FCreatedForms.pop_back(); });
+  ValidateRename(form.Get(), String(), Name);
+  form->SetName(Name);
+  // In design mode the desktop hosts every skin form; one of its own would show as a window
+  // beside the editor.
+  if (TWinControl* parent = TZSEDesigner::GetFormsParent()) form->SetParent(parent);
+  unlist.Dismiss();
+  return form.Release();
 }
 
 TComponent* TZSEManager::CreateProvider(const String& Name, TClass Class) {

@@ -381,11 +381,11 @@ TZCLImageList* TZSESkinTheme::CreateImageList(TZCLSkinImageSetItem* Item, const 
   if (!Item->HasPixels()) return list.Release();
   // A recoloured copy, so the item itself keeps its colours.
   TObjectHolder<TZCLSkinImage> copy(Create<TZCLSkinImage>());
-  auto whole = std::make_unique<TBitmap>();
-  auto strip = std::make_unique<TBitmap>();
+  TObjectHolder<TBitmap> whole(Create<TBitmap>());
+  TObjectHolder<TBitmap> strip(Create<TBitmap>());
   copy->Assign(Item);
   copy->ApplyColorSchema(Schema);
-  copy->SaveToBitmap(whole.get());
+  copy->SaveToBitmap(whole.Get());
   whole->SetPixelFormat(TPixelFormat::pf32bit);
   const Integer count = std::max<Integer>(1, Item->GetFrameCount());
   // The list cuts its images from a strip laid out left to right.
@@ -399,7 +399,7 @@ TZCLImageList* TZSESkinTheme::CreateImageList(TZCLSkinImageSetItem* Item, const 
                   size_t(std::min(fw, r.Width())) * 4);
   }
   strip->Modified();
-  list->Add(strip.get());
+  list->Add(strip.Get());
   return list.Release();
 }
 

@@ -241,30 +241,25 @@ TZSESkinFormatZCS3v2Converter::~TZSESkinFormatZCS3v2Converter() {
 
 void TZSESkinFormatZCS3v2Converter::Convert() {
   FDocument = Create<TZCLXMLDocument>();
+  // The conversion's own state goes when it ends, whether it succeeds or not.
+  TScopeGuard cleanUp([this] {
+    FreeAndNil(FIni);
+    delete FParentKeys;
+    FParentKeys = nullptr;
+    FreeAndNil(FDocument);
+  });
   TZCLXMLNode* root = FDocument->Add(u"skin");
   root->Add(u"forms");
   TZCLXMLNode* properties = root->Add(SProperties);
   properties->Add(u"menu");
   properties->Add(u"hint");
-  auto cleanUp = [this] {
-    FreeAndNil(FIni);
-    delete FParentKeys;
-    FParentKeys = nullptr;
-    FreeAndNil(FDocument);
-  };
-  try {
-    FIni = TZCLIniFile::CreateInMemory();
-    if (LegacyLoadMainIni(FSkin, FIni)) FSkin->GetFiles()->Delete(u"Main.ini", sfkUnknown);
-    Prepare();
-    ConvertForms();
-    ConvertLayouts();
-    FreeAndNil(FIni);
-    FSkin->GetResources()->SaveSchema(u"Schema", FDocument);
-  } catch (...) {
-    cleanUp();
-    throw;
-  }
-  cleanUp();
+  FIni = TZCLIniFile::CreateInMemory();
+  if (LegacyLoadMainIni(FSkin, FIni)) FSkin->GetFiles()->Delete(u"Main.ini", sfkUnknown);
+  Prepare();
+  ConvertForms();
+  ConvertLayouts();
+  FreeAndNil(FIni);
+  FSkin->GetResources()->SaveSchema(u"Schema", FDocument);
 }
 
 void TZSESkinFormatZCS3v2Converter::Prepare() {
@@ -333,28 +328,19 @@ String TZSESkinFormatZCS3v2Converter::MakeIdent(const String& Text) {
 TZCLXMLDocument* TZSESkinFormatZCS3v2Converter::TakeLayoutFile(const String& Name) {
   TZSESkinFile* file;
   if (!FSkin->GetFiles()->Find(Name, sfkDocument, file)) return nullptr;
-  auto* document = Create<TZCLXMLDocument>();
-  TEncoding* encoding = TEncoding::GetEncoding(1251);
-  try {
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  {
+    TEncoding* encoding = TEncoding::GetEncoding(1251);
+    TScopeGuard freeEncoding([encoding] { TEncoding::FreeEncoding(encoding); });
     const IPtr<IZCLStreamContainer> data = file->GetData();
     if (data) {
       TStream* stream = data->LockStream();
-      try {
-        document->LoadFromStream(stream, encoding);
-      } catch (...) {
-        data->UnlockStream();
-        throw;
-      }
-      data->UnlockStream();
+      TScopeGuard unlock([&] { data->UnlockStream(); });
+      document->LoadFromStream(stream, encoding);
     }
-  } catch (...) {
-    TEncoding::FreeEncoding(encoding);
-    Free(document);
-    throw;
   }
-  TEncoding::FreeEncoding(encoding);
   FSkin->GetFiles()->Delete(Name, sfkDocument);
-  return document;
+  return document.Release();
 }
 
 // ---- forms, menu and hint -------------------------------------------------------------------

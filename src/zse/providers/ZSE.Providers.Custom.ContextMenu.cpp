@@ -306,15 +306,14 @@ void TZSECustomContextMenuSchemaAdapter::LoadChildren(TMenuItem* Parent, TZCLXML
       Free(item);
       continue;
     }
-    try {
-      Parent->Add(item);
-      storing->Load(child, Schema);
-    } catch (...) {
-      // A half-read item is not kept.
+    // A half-read item is not kept.
+    TScopeGuard dropItem([&] {
       storing = nullptr;
       Free(item);
-      throw;
-    }
+    });
+    Parent->Add(item);
+    storing->Load(child, Schema);
+    dropItem.Dismiss();
   }
 }
 

@@ -246,7 +246,7 @@ void TZSEProviderFileInfo::LoadInfo(const TZBLCustomFileInfo* Record, IZEPHImage
 
 void TZSEProviderFileInfo::InternalFetchAlbumArt(bool Reload) {
   DebugLog(u"FetchAlbumArt(" + FFileInfo->GetFileName() + u")");
-  auto* options = Create<TZEPHAlbumArtSearchOptions>();
+  TObjectHolder<TZEPHAlbumArtSearchOptions> options(Create<TZEPHAlbumArtSearchOptions>());
   options->CopyFrom(GlobalAlbumArtSearchOptions());
   if (Reload) options->SetUseCache(false);
   IPtr<TZEPHAlbumArtReceiver> receiver(Create<TZEPHAlbumArtReceiver>(
@@ -255,16 +255,11 @@ void TZSEProviderFileInfo::InternalFetchAlbumArt(bool Reload) {
   auto* record = Create<TZBLFileInfo>();
   record->Assign(FFileInfo);
   IPtr<IZEPHFileInfo> info(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>(record, true)));
-  try {
-    // A result delivered inside the request has already released FAlbumArtRequest: the handle
-    // goes to the local reference.
-    receiver->SetTaskHandle(TZEPHServiceAlbumArts::RequestByFileInfo(info.get(), receiver.get(), options));
-  } catch (...) {
-    FAlbumArtRequest = nullptr;
-    Free(options);
-    throw;
-  }
-  Free(options);
+  TScopeGuard forgetRequest([this] { FAlbumArtRequest = nullptr; });
+  // A result delivered inside the request has already released FAlbumArtRequest: the handle
+  // goes to the local reference.
+  receiver->SetTaskHandle(TZEPHServiceAlbumArts::RequestByFileInfo(info.get(), receiver.get(), options.Get()));
+  forgetRequest.Dismiss();
 }
 
 void TZSEProviderFileInfo::AlbumArtReceived(IZEPHImage* Image, IZEPHImageContainer* Container) {

@@ -32,8 +32,8 @@ TZEPHPlaylistQueue* Queue() {
   return controller ? controller->GetQueue() : nullptr;
 }
 
-std::unique_ptr<TZCLStringList> MakeFileList(const std::vector<String>& Files) {
-  auto list = std::make_unique<TZCLStringList>();
+TObjectHolder<TZCLStringList> MakeFileList(const std::vector<String>& Files) {
+  TObjectHolder<TZCLStringList> list(Create<TZCLStringList>());
   for (const String& file : Files) list->Add(file);
   return list;
 }
@@ -305,8 +305,8 @@ void TTabs::DropFilesOnItem(TObject* Item, const std::vector<String>& Files) {
   TZEPHPlaylistStorage* target = dynamic_cast<TZEPHPlaylistStorage*>(Item);
   if (auto* group = dynamic_cast<TGroup*>(Item)) target = group->First();
   if (!target) return;
-  std::unique_ptr<TZCLStringList> files = MakeFileList(Files);
-  PlaylistController()->AddFiles(files.get(), kInsertDroppedFiles, target, -1, !kPlaylistViewDragging);
+  TObjectHolder<TZCLStringList> files = MakeFileList(Files);
+  PlaylistController()->AddFiles(files.Get(), kInsertDroppedFiles, target, -1, !kPlaylistViewDragging);
 }
 
 Integer TTabs::ControllerIndex(Integer TabIndex) const {
@@ -320,14 +320,14 @@ Integer TTabs::ControllerIndex(Integer TabIndex) const {
 void TTabs::DropFilesAsNewItem(Integer Index, const std::vector<String>& Files, const String& Name) {
   const Integer index = ControllerIndex(Index);
   TZEPHPlaylistController* controller = PlaylistController();
-  std::unique_ptr<TZCLStringList> files = MakeFileList(Files);
+  TObjectHolder<TZCLStringList> files = MakeFileList(Files);
   if (kOpenDroppedPlaylists && TZEPHPlaylistFormats::IsPlaylistFiles(Files)) {
-    controller->OpenPlaylists(files.get(), !kPlaylistViewDragging, index);
+    controller->OpenPlaylists(files.Get(), !kPlaylistViewDragging, index);
     return;
   }
   TZEPHPlaylistStorage* storage = controller->NewPlaylist(Name.empty() ? kAutoName : Name, false);
   if (index >= 0) storage->SetIndex(index);
-  controller->AddFiles(files.get(), kInsertDroppedFiles, storage, -1, !kPlaylistViewDragging);
+  controller->AddFiles(files.Get(), kInsertDroppedFiles, storage, -1, !kPlaylistViewDragging);
 }
 
 void TTabs::EnumItems(const TZSEBindingItemProc& Proc) {

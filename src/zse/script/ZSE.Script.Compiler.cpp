@@ -158,14 +158,9 @@ bool Named(TzsXMLItem* x, StringView Lower) { return x->GetNameInLowerCase() == 
 
 TzsXMLDocument* TzsGramma::Pascal() {
   if (!GGrammarDoc) {
-    auto* doc = new TzsXMLDocument;
-    try {
-      doc->LoadFromResource(nullptr, u"SKINSCRIPT", RT_RCDATA);
-    } catch (...) {
-      delete doc;
-      throw;
-    }
-    GGrammarDoc = doc;
+    TObjectHolder<TzsXMLDocument> doc(Create<TzsXMLDocument>());
+    doc->LoadFromResource(nullptr, u"SKINSCRIPT", RT_RCDATA);
+    GGrammarDoc = doc.Release();
   }
   return GGrammarDoc;
 }

@@ -374,14 +374,10 @@ TzsExpression::TzsExpression(TzsScript* AScript)
 TzsExpression::~TzsExpression() { delete FNode; }
 
 void TzsExpression::Insert(TzsExpressionNode* Node) {
+  TObjectHolder<TzsExpressionNode> owned(Node);  // the tree owns the node once it is in
   Node->FSourcePos = FSourcePos;
-  try {
-    FCurNode->AddNode(Node);
-  } catch (...) {
-    delete Node;
-    throw;
-  }
-  FCurNode = Node;
+  FCurNode->AddNode(Node);
+  FCurNode = owned.Release();
 }
 
 void TzsExpression::AddConst(const Variant& Value) { Insert(new TzsOperandNode(Value)); }

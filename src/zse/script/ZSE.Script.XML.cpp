@@ -160,19 +160,10 @@ class TzsTextLoader {
       return false;
     }
     for (;;) {
-      TzsXMLItem* child = new TzsXMLItem;
-      bool end;
-      try {
-        end = ReadItem(child, Depth + 1);
-      } catch (...) {
-        delete child;
-        throw;
-      }
-      if (end) {
-        delete child;
-        break;
-      }
-      Item->AddItem(child);
+      TObjectHolder<TzsXMLItem> child(Create<TzsXMLItem>());
+      if (ReadItem(child.Get(), Depth + 1)) break;  // a closing tag: the item read is dropped
+      Item->AddItem(child.Get());
+      child.Release();
     }
     if (!FLastName.empty() && !AsciiSameText(FLastName, u"/" + Item->GetName())) InvalidFormat();
     return false;

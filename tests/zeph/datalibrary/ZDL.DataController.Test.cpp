@@ -37,9 +37,11 @@ class TControllerRecorder : public TZCLUnknownObject,
   void FetchTableDataFinished(bool Canceled) override { Events.push_back(Canceled ? u"table cancel" : u"table end"); }
   void GetRequiredFields(TZDLFields* Fields) override {
     for (TZDLField* f : Required) Fields->Add(f);
+    if (FailRequiredFields) throw Exception(u"no fields");
   }
   std::vector<String> Events;
   std::vector<TZDLField*> Required;
+  bool FailRequiredFields = false;
   TZDLDataController* Controller = nullptr;
 };
 
@@ -160,6 +162,23 @@ TEST_F(ControllerFixture, SelectionSearchAndColumnFilters) {
   Settle();
   EXPECT_EQ(C->GetGroupingTreePreset()->GetDisplayName(), u"Year");
   EXPECT_EQ(TableTitles(), (std::vector<String>{u"So What", u"Blue in Green"}));
+}
+
+// A view that fails to name its columns reaches the caller; the controller keeps nothing of the
+// check (the sanitizer sees a list left behind) and starts no fetch.
+TEST_F(ControllerFixture, ARequiredFieldsCheckThatFailsLeavesNothingBehind) {
+  C->ConfigLoad(Ini.get(), u"Lib");
+  Settle();
+  const Integer starts = Count(u"table start");
+  Recorder->Required.push_back(P()->Year);
+  Recorder->FailRequiredFields = true;
+  EXPECT_THROW(C->CheckRequiredFields(), Exception);
+  Recorder->FailRequiredFields = false;
+  Settle();
+  EXPECT_EQ(Count(u"table start"), starts);
+  C->CheckRequiredFields();  // the new column needs the table again
+  Settle();
+  EXPECT_EQ(Count(u"table start"), starts + 1);
 }
 
 TEST_F(ControllerFixture, ATableLongerThanAPageContinuesPageByPage) {

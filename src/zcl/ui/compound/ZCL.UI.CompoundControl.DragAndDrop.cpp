@@ -156,20 +156,19 @@ void TZCLCompoundControlDragAndDropController::Finish(bool Canceled) {
   TZCLCompoundControlDragObject* dragObject = FDragObject;
   TDragImageList* dragWindow = FDragWindow;
   FDragWindow = nullptr;
-  try {
+  {
+    // A failed finish leaves the default cursor without showing it.
+    TScopeGuard failed([this] { FCursor = crDefault; });
+    // The drag image ends and goes, then the object, on every path.
+    TScopeGuard release([&] {
+      if (dragWindow) dragWindow->EndDrag();
+      Free(dragWindow);
+      FDragObject = nullptr;
+      Free(dragObject);
+    });
     dragObject->DragFinished(Canceled);
-  } catch (...) {
-    if (dragWindow) dragWindow->EndDrag();
-    Free(dragWindow);
-    FDragObject = nullptr;
-    Free(dragObject);
-    FCursor = crDefault;
-    throw;
+    failed.Dismiss();
   }
-  if (dragWindow) dragWindow->EndDrag();
-  Free(dragWindow);
-  FDragObject = nullptr;
-  Free(dragObject);
   UpdateCursor(crDefault);
 }
 

@@ -64,10 +64,9 @@ TZCLShellImageList::TZCLShellImageList(TComponent* AOwner) : TZCLImageList(AOwne
   SetSize(16);
   try {
     TResourceStream stream(u"ZCLFOLDER16", u"ICON");
-    std::unique_ptr<TZCLImage, void (*)(TZCLImage*)> image(TZCLImage::CreateFromStream(stream),
-                                                           [](TZCLImage* I) { Free(I); });
-    std::unique_ptr<TBitmap, void (*)(TBitmap*)> bitmap(image->ToBitmap(afDefined), [](TBitmap* B) { Free(B); });
-    FFolderIndex = AddBitmap(bitmap.get());
+    TObjectHolder<TZCLImage> image(TZCLImage::CreateFromStream(stream));
+    TObjectHolder<TBitmap> bitmap(image->ToBitmap(afDefined));
+    FFolderIndex = AddBitmap(bitmap.Get());
   } catch (const Exception&) {
     FFolderIndex = -1;  // the folders go without an icon
   }
@@ -271,21 +270,17 @@ void TZCLShellTreeViewSubClass::DoGetPathChildren(TZCLTreeListNode* Node) {
         Free(folder);
     }
   } context{parent, {}};
-  try {
-    parent->Enum(nullptr, FShellOptionsView->ShowHiddenResolved(),
-                 TZCLShellFolder::TEnumCallback(&context, &TContext::Add));
-  } catch (...) {
-    for (TZCLShellFolder* folder : context.Kept) Free(folder);
-    throw;
-  }
+  // The children not handed to the tree yet go on every path.
+  size_t handed = 0;
+  TScopeGuard freeRest([&] {
+    for (size_t i = handed; i < context.Kept.size(); ++i) Free(context.Kept[i]);
+  });
+  parent->Enum(nullptr, FShellOptionsView->ShowHiddenResolved(),
+               TZCLShellFolder::TEnumCallback(&context, &TContext::Add));
   // Enum hands the children over in the shell's own order already.
-  for (size_t i = 0; i < context.Kept.size(); ++i) {
-    try {
-      AddFolder(context.Kept[i], Node);
-    } catch (...) {
-      for (size_t j = i + 1; j < context.Kept.size(); ++j) Free(context.Kept[j]);
-      throw;
-    }
+  while (handed < context.Kept.size()) {
+    TZCLShellFolder* folder = context.Kept[handed++];  // the tree's from here, even if adding fails
+    AddFolder(folder, Node);
   }
 }
 

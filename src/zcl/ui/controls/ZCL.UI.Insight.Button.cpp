@@ -334,8 +334,7 @@ void TZCLUIInsightButton::BuildSearchQueue(TZCLUIInsightCandidates* Candidates) 
 }
 
 void TZCLUIInsightButton::SelectCandidate(TZCLUIInsightCandidate* Candidate) {
-  std::unique_ptr<TZCLUIInsightCandidate, void (*)(TZCLUIInsightCandidate*)> owned(
-      Candidate, [](TZCLUIInsightCandidate* C) { Free(C); });
+  TObjectHolder<TZCLUIInsightCandidate> owned(Candidate);
   if (Candidate->Controls.empty()) return;
   TObject* target = Candidate->Controls.back();
   for (TObject* object : Candidate->Controls) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "os/OS.Input.h"
 #include "os/OS.Monitors.h"
@@ -746,20 +747,17 @@ void TZCLPopupMenu::PopupAt(const TRect& R) {
 
 void TZCLPopupMenu::DoShowMenu(const TRect& R) {
   if (IsShown()) return;
+  // The window goes when the block ends; DoClose runs the close event, which may raise, so it is
+  // called on both paths rather than from a guard.
   try {
+    TScopeGuard freeWindow([this] { Free(std::exchange(FMenuWindow, nullptr)); });
     FMenuWindow = Create<TZCLMenuPopupWindow>(this);
     FMenuWindow->Init(GetItems());
     if (FMenuWindow->GetCount() > 0) FMenuWindow->Popup(R);
   } catch (...) {
-    TZCLMenuPopupWindow* window = FMenuWindow;
-    FMenuWindow = nullptr;
-    Free(window);
     DoClose();
     throw;
   }
-  TZCLMenuPopupWindow* window = FMenuWindow;
-  FMenuWindow = nullptr;
-  Free(window);
   DoClose();
 }
 
@@ -1286,17 +1284,10 @@ void TZCLMenuPopupWindow::Popup(const TRect& R) {
   SetVisible(true);
   ShowWindow(GetHandle(), SW_SHOWNOACTIVATE);
   if (FLooper) return;
-  auto* looper = Create<TZCLMenuPopupLooperImpl>(this);
-  FLooper = looper;
-  try {
-    looper->Run();
-  } catch (...) {
-    FLooper = nullptr;
-    Free(looper);
-    throw;
-  }
-  FLooper = nullptr;
-  Free(looper);
+  TObjectHolder<TZCLMenuPopupLooperImpl> looper(Create<TZCLMenuPopupLooperImpl>(this));
+  FLooper = looper.Get();
+  TScopeGuard unset([this] { FLooper = nullptr; });  // before the looper goes
+  looper->Run();
 }
 
 void TZCLMenuPopupWindow::MouseHoverItem(Integer Index) {
@@ -1955,12 +1946,13 @@ void TZCLMainMenu::ItemClick(TMessage& Message) {
     if (FMenuMode || HasSubMenu(p->Item)) {
       p->Item->Click();
       FPopupWindow = Create<TZCLMenuPopupWindow>(this, FMenu, p);
-      try {
+      {
+        TScopeGuard dropWindow([this] {
+          Free(FPopupWindow);
+          FPopupWindow = nullptr;
+        });
         FPopupWindow->Popup(EmptyRect());
-      } catch (...) {
-        Free(FPopupWindow);
-        FPopupWindow = nullptr;
-        throw;
+        dropWindow.Dismiss();
       }
       if (GetHotItemInfo() == p) {
         FMenuMode = false;

@@ -283,9 +283,11 @@ void TZCLCustomScrollBox::AlignScrollBars(const TRect& R) {
 }
 
 void TZCLCustomScrollBox::ScrollContent(Integer DX, Integer DY) {
-  TZCLDeferPlacementUpdate* batch = Create<TZCLDeferPlacementUpdate>();
   DisableAlign();
+  // The batch goes when the block ends, before the layout runs again; EnableAlign lays the
+  // controls out and may raise, so it is called on both paths rather than from a guard.
   try {
+    TObjectHolder<TZCLDeferPlacementUpdate> batch(Create<TZCLDeferPlacementUpdate>());
     for (TControl* c : GetControls()) {
       if (IsScrollPart(c)) continue;
       TRect r = c->GetBoundsRect();
@@ -294,11 +296,9 @@ void TZCLCustomScrollBox::ScrollContent(Integer DX, Integer DY) {
     }
     batch->Apply();
   } catch (...) {
-    Free(batch);
     EnableAlign();
     throw;
   }
-  Free(batch);
   EnableAlign();
   Invalidate();
 }

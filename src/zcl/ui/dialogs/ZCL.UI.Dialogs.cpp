@@ -670,26 +670,25 @@ String TZCLFileDialog::GetStartFolder() const {
 }
 
 TZCLFileDialogImpl* TZCLFileDialog::CreateImpl(bool SaveDialog, HWND Owner) {
-  return new TZCLFileDialogSystemImpl(this, SaveDialog, Owner);
+  return Create<TZCLFileDialogSystemImpl>(this, SaveDialog, Owner);
 }
 
 bool TZCLFileDialog::Execute(bool SaveDialog, HWND Owner) {
   const String currentDir = GetCurrentDir();
   Application->ModalStarted();
-  TZCLFileDialogImpl* impl = nullptr;
   bool confirmed = false;
+  // The dialog goes when the block ends; ModalFinished tells the application's listeners, which
+  // may raise, so it is called on both paths rather than from a guard.
   try {
-    impl = CreateImpl(SaveDialog, Owner);
+    TObjectHolder<TZCLFileDialogImpl> impl(CreateImpl(SaveDialog, Owner));
     FFiles->Clear();
     confirmed = impl->Execute();
     if (!confirmed) FFiles->Clear();
   } catch (...) {
-    delete impl;
     Application->ModalFinished();
     SetCurrentDir(currentDir);
     throw;
   }
-  delete impl;
   Application->ModalFinished();
   SetCurrentDir(currentDir);
   if (!confirmed) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "os/OS.Gdi.h"
 #include "os/OS.Input.h"
@@ -467,22 +468,17 @@ void TZCLDockControl::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
 void TZCLDockControl::EndDrag(bool Drop) {
   if (FEndingDrag) return;
   FEndingDrag = true;
-  const TZCLDockDragMode mode = FDragMode;
-  FDragMode = TZCLDockDragMode::None;
-  FResizeControl = nullptr;
-  FResizeSide = -1;
-  TZCLDockEngine* engine = FEngine;
-  FEngine = nullptr;
-  if (GetCaptureControl() == this) SetCaptureControl(nullptr);
-  try {
+  {
+    // The engine goes first, then the drag counts as ended, on every path.
+    TScopeGuard ended([this] { FEndingDrag = false; });
+    const TZCLDockDragMode mode = FDragMode;
+    FDragMode = TZCLDockDragMode::None;
+    FResizeControl = nullptr;
+    FResizeSide = -1;
+    TObjectHolder<TZCLDockEngine> engine(std::exchange(FEngine, nullptr));
+    if (GetCaptureControl() == this) SetCaptureControl(nullptr);
     if (engine && Drop && mode == TZCLDockDragMode::Docking) engine->Drop();
-  } catch (...) {
-    Free(engine);
-    FEndingDrag = false;
-    throw;
   }
-  Free(engine);
-  FEndingDrag = false;
   UpdateCursor();
 }
 
