@@ -113,9 +113,7 @@ void TZEPHSEReadSkinResources::ImageRead(TZSESkinFile* File, TZCLSkinImageSetIte
 TZEPHSEProjectReadFiles::TZEPHSEProjectReadFiles(TZEPHSEReadSkinResources* Resources)
     : FFiles(Create<TZSECheckSumSkinResources>()) {
   FImages.swap(Resources->FImages);
-  // A constructor that raises runs no destructor: the guard lets go of what this one would.
-  TScopeGuard undo([this] { ReleaseAll(); });
-  {
+  try {
     TZSESkinFiles* files = Resources->GetFiles();
     for (Integer i = 0; i < files->GetCount(); ++i) {
       TZSESkinFile* file = files->GetItem(i);
@@ -134,15 +132,15 @@ TZEPHSEProjectReadFiles::TZEPHSEProjectReadFiles(TZEPHSEReadSkinResources* Resou
         Stream->CopyFrom(source, 0);
       });
     }
+  } catch (...) {
+    for (auto& [name, copy] : FImages) copy->Release();
+    Free(FFiles);
+    throw;
   }
-  undo.Dismiss();
 }
 
-TZEPHSEProjectReadFiles::~TZEPHSEProjectReadFiles() { ReleaseAll(); }
-
-void TZEPHSEProjectReadFiles::ReleaseAll() {
+TZEPHSEProjectReadFiles::~TZEPHSEProjectReadFiles() {
   for (auto& [name, copy] : FImages) copy->Release();
-  FImages.clear();
   Free(FFiles);
 }
 

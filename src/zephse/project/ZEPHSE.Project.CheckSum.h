@@ -89,7 +89,6 @@ class TZEPHSEProjectReadFiles : public TObject {
   void AddMissing(TZSECheckSumSkinResources* Resources);
 
  private:
-  void ReleaseAll();
   TZSECheckSumSkinResources* FFiles;
   std::vector<std::pair<String, TZCLSkinImageSetItem*>> FImages;
 };
