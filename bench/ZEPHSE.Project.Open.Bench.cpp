@@ -4,8 +4,7 @@
 // owner's calls (read and CRC until ProjectLoading, engine load and validation until
 // ProjectLoaded, the desktop's rebuild inside it, the rest of the open, its first paint). Goal:
 // under 150 ms in all. The snapshot, which the editor takes once the first frame is drawn, is
-// timed after it as a stage of its own, outside the whole, and so are the idle turns that verify
-// the layouts it took as read (the editor stops them at the first input). No library does this work to set
+// timed after it as a stage of its own, outside the whole. No library does this work to set
 // beside it, so each stage has a row of its own, and the stage table gives its milliseconds and
 // share.
 #include <benchmark/benchmark.h>
@@ -129,13 +128,9 @@ struct TOpenFixture {
     const TClock::time_point painted = TClock::now();
     Projects->TakePendingCheckSum();
     const TClock::time_point taken = TClock::now();
-    while (Projects->VerifyCheckSum()) {
-    }
-    const TClock::time_point verified = TClock::now();
     stagebench::TSample s;
     s.Ms = {Ms(start, Owner->Loading), Ms(Owner->Loading, Owner->Loaded), Ms(Owner->Loaded, Owner->Shown),
-            Ms(Owner->Shown, opened),  Ms(opened, painted),                Ms(painted, taken),
-            Ms(taken, verified)};
+            Ms(Owner->Shown, opened),  Ms(opened, painted),                Ms(painted, taken)};
     s.Extra["MB"] = MB;
     if (!Desktop->GetActiveForm() || Desktop->GetActiveForm() != SkinManager()->GetMainForm() ||
         !Desktop->GetActiveForm()->GetVisible())
@@ -159,14 +154,14 @@ int main(int argc, char** argv) {
   // OpenFile until the desktop has painted the main form: reading with the format's CRC check, the
   // engine's load with the validation, the desktop's rebuild (view state and main form), the rest
   // of the open (the read skin freed, the progress closed), the first paint; after it, the
-  // checksum snapshot and its verification.
+  // checksum snapshot.
   stagebench::Add(
       "open", {"read+crc", "engine", "desktop_rebuild", "finish", "first_paint"}, 8, 150.0,
       [] {
         if (!GFixture) GFixture = std::make_unique<TOpenFixture>();
         return GFixture->Open();
       },
-      {"checksum", "verify"});
+      {"checksum"});
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   stagebench::PrintTable();

@@ -128,7 +128,6 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   // need it, and no edit can come before either. The hook stays while the window lives, so that
   // every open of the user's defers it.
   if (!GCheckSumHook) GCheckSumHook = SetWindowsHookEx(WH_GETMESSAGE, &CheckSumHook, nullptr, GetCurrentThreadId());
-  if (Application && !Application->OnIdle) Application->OnIdle = TIdleEvent(this, &TZEPHSEMainForm::ApplicationIdle);
   TZEPHCore::Instance()->GetDispatcher()->Hook(this);
   FHooked = true;
   FDefaultLayout = Create<TZCLXMLDocument>();
@@ -192,8 +191,6 @@ void TZEPHSEMainForm::BeforeDestruction() {
   TZEPHSEFormsEditorDialog::RebuildDesktop = nullptr;
   TZEPHSESkinInfoForm::HelpCompatibilityMode = nullptr;
   TZCLMainThread::RemoveQueuedFor(this);
-  if (Application && Application->OnIdle == TIdleEvent(this, &TZEPHSEMainForm::ApplicationIdle))
-    Application->OnIdle = nullptr;
   if (GMainForm == this && GCheckSumHook) {
     UnhookWindowsHookEx(GCheckSumHook);
     GCheckSumHook = nullptr;
@@ -529,21 +526,7 @@ LRESULT TZEPHSEMainForm::CheckSumHook(int Code, WPARAM WParam, LPARAM LParam) {
                     (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) ||
                     (msg->message >= WM_NCMOUSEMOVE && msg->message <= WM_NCMBUTTONDBLCLK) || msg->message == WM_TIMER);
   if (due && GMainForm && GMainForm->FProject) GMainForm->FProject->TakePendingCheckSum();
-  // Only painting and moving the pointer surely edit nothing: anything else waits until the
-  // baseline is complete.
-  if (Code == HC_ACTION && (WParam & PM_REMOVE) && msg && GMainForm && GMainForm->FProject &&
-      msg->message != WM_PAINT && msg->message != WM_MOUSEMOVE && msg->message != WM_NCMOUSEMOVE &&
-      msg->message != WM_NULL && GMainForm->FProject->IsVerifying())
-    GMainForm->FProject->FinishVerifying();
   return CallNextHookEx(hook, Code, WParam, LParam);
-}
-
-void TZEPHSEMainForm::ApplicationIdle(TObject*, bool& Done) {
-  if (!FProject) return;
-  FProject->TakePendingCheckSum();
-  // The loop turns on instead of waiting until the layouts are verified (the action updates wait
-  // for the last one).
-  if (FProject->VerifyCheckSum()) Done = false;
 }
 
 void TZEPHSEMainForm::UpdateActions() {

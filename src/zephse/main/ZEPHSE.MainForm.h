@@ -110,8 +110,6 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   void ShowFirstForm();
   void WMNewProject(TMessage& Message);
   static LRESULT CheckSumHook(int Code, WPARAM WParam, LPARAM LParam);
-  // The loop's idle: the pending baseline, then its layouts verified one per turn.
-  void ApplicationIdle(TObject* Sender, bool& Done);
 
   TZEPHSEProjectManager* FProject = nullptr;       // owned
   TZCLXMLDocument* FDefaultLayout = nullptr;      // owned

@@ -4,12 +4,10 @@
 
 #include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Numbers.h"
-#include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Hashes.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
-#include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -22,10 +20,6 @@ void TZEPHSEProjectCheckSum::Update(TZSESkin* Skin) {
   FEntries.clear();
   TZSESkinFiles* files = Skin->GetFiles();
   for (Integer i = 0; i < files->GetCount(); ++i) FEntries[KeyOf(files->GetItem(i))] = files->GetItem(i)->GetHash();
-}
-
-void TZEPHSEProjectCheckSum::Replace(TZSESkinFiles* Files) {
-  for (Integer i = 0; i < Files->GetCount(); ++i) FEntries[KeyOf(Files->GetItem(i))] = Files->GetItem(i)->GetHash();
 }
 
 bool TZEPHSEProjectCheckSum::Matches(TZSESkin* Skin) const {
@@ -64,101 +58,14 @@ void TZSECheckSumSkinResources::Save(const String& Name, TZSESkinFileKind Kind, 
     throw;
   }
   ZCLSkinImageCompression = level;
-  // The entry's text in a block of its own size: a skin has files for every image of every
-  // control, and a memory stream's capacity grows in steps of 8 KB.
-  FBuffer->SetPosition(0);
-  zcStreamWriteText(FBuffer, IntToStr(hash), TEncoding::GetUnicode(), true);
-  const auto* text = static_cast<const Byte*>(FBuffer->GetMemory());
-  TObjectHolder<TBytesStream> stream(Create<TBytesStream>(TBytes(text, text + FBuffer->GetPosition())));
-  IPtr<IZCLStreamContainer> data(TZCLStreamContainer::CreateOwning(stream.Get()));
-  stream.Release();
-  GetFiles()->Add(Name, Kind, data);
+  const String text = IntToStr(hash);
+  inherited::Save(Name, Kind, [&](TStream* Stream) { zcStreamWriteText(Stream, text, TEncoding::GetUnicode(), true); });
 }
 
 void TZSECheckSumSkinResources::SaveImage(const String& Name, TZCLSkinImage* Image) {
   // As the base class stores it: premultiplied.
   Image->SetAlphaFormat(true);
   Save(Name, sfkImage, [&](TStream* Stream) { Image->SaveFingerprintToStream(*Stream); });
-}
-
-bool TZSECheckSumSkinResources::HoldsLayout(const String& FormName) {
-  if (!FReadFiles || !FReadFiles->HoldsDocument(FormName)) return false;
-  FHeldLayouts.push_back(FormName);
-  return true;
-}
-
-// ---- read files -------------------------------------------------------------------------------
-
-TZEPHSEReadSkinResources::TZEPHSEReadSkinResources() : FLayouts(Create<TZSECheckSumSkinResources>()) {}
-
-TZEPHSEReadSkinResources::~TZEPHSEReadSkinResources() {
-  for (auto& [name, copy] : FImages) copy->Release();
-  Free(FLayouts);
-}
-
-void TZEPHSEReadSkinResources::LayoutRead(const String& FormName, TZCLXMLDocument* Document) {
-  FLayouts->SaveSchema(FormName, Document);
-}
-
-void TZEPHSEReadSkinResources::FileRead(TZSESkinFile* File) { FRead.insert(File); }
-
-void TZEPHSEReadSkinResources::ImageRead(TZSESkinFile* File, TZCLSkinImageSetItem* Item) {
-  // Room first, so that the copy is never lost to a failed append.
-  if (FImages.size() == FImages.capacity()) FImages.reserve(FImages.size() * 2 + 16);
-  TZCLSkinImageSetItem* copy = Item->Clone();
-  copy->AddRef();
-  FImages.emplace_back(File->GetName(), copy);
-}
-
-TZEPHSEProjectReadFiles::TZEPHSEProjectReadFiles(TZEPHSEReadSkinResources* Resources)
-    : FFiles(Create<TZSECheckSumSkinResources>()) {
-  FImages.swap(Resources->FImages);
-  try {
-    TZSESkinFiles* files = Resources->GetFiles();
-    for (Integer i = 0; i < files->GetCount(); ++i) {
-      TZSESkinFile* file = files->GetItem(i);
-      TZSESkinFile* layout;
-      if (file->GetKind() == sfkImage || file->GetKind() == sfkBitmap || !file->GetData() ||
-          !Resources->FRead.contains(file))
-        continue;
-      if (Resources->FLayouts->GetFiles()->Find(file->GetName(), file->GetKind(), layout)) {
-        FFiles->GetFiles()->Add(file->GetName(), file->GetKind(), layout->GetData());
-        continue;
-      }
-      IZCLStreamContainer* data = file->GetData().get();
-      FFiles->Save(file->GetName(), file->GetKind(), [&](TStream* Stream) {
-        TStream* source = data->LockStream();
-        TScopeGuard unlock([&] { data->UnlockStream(); });
-        Stream->CopyFrom(source, 0);
-      });
-    }
-  } catch (...) {
-    for (auto& [name, copy] : FImages) copy->Release();
-    Free(FFiles);
-    throw;
-  }
-}
-
-TZEPHSEProjectReadFiles::~TZEPHSEProjectReadFiles() {
-  for (auto& [name, copy] : FImages) copy->Release();
-  Free(FFiles);
-}
-
-bool TZEPHSEProjectReadFiles::HoldsDocument(const String& Name) const {
-  TZSESkinFile* file;
-  return FFiles->GetFiles()->Find(Name, sfkDocument, file);
-}
-
-void TZEPHSEProjectReadFiles::AddMissing(TZSECheckSumSkinResources* Resources) {
-  TZSESkinFiles* held = Resources->GetFiles();
-  TZSESkinFile* found;
-  TZSESkinFiles* files = FFiles->GetFiles();
-  for (Integer i = 0; i < files->GetCount(); ++i) {
-    TZSESkinFile* file = files->GetItem(i);
-    if (!held->Find(file->GetName(), file->GetKind(), found)) held->Add(file->GetName(), file->GetKind(), file->GetData());
-  }
-  for (auto& [name, copy] : FImages)
-    if (!held->Find(name, sfkImage, found)) Resources->SaveImage(name, copy);
 }
 
 // ---- optimized resources ----------------------------------------------------------------------

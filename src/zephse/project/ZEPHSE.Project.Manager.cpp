@@ -11,7 +11,6 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
-#include "rtl/RTL.Objects.h"
 #include "rtl/RTL.Strings.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
@@ -32,10 +31,7 @@
 #include "zephse/project/ZEPHSE.Project.Folders.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
-#include "zse/engine/ZSE.Forms.h"
-#include "zse/engine/ZSE.Layout.h"
 #include "zse/engine/ZSE.Manager.h"
-#include "zse/engine/ZSE.Schema.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
 
 const Char* const ZEPHSEResourceCompiler = u"zephse-rc";
@@ -146,7 +142,6 @@ TZEPHSEProjectManager::TZEPHSEProjectManager(const IPtr<IZEPHSEProjectOwner>& AO
 
 TZEPHSEProjectManager::~TZEPHSEProjectManager() {
   DeleteFile(TempBuildFileName());
-  Free(FReadFiles);
   Free(FCheckSum);
   Free(FProgress);
   Free(FRecents);
@@ -195,12 +190,10 @@ void TZEPHSEProjectManager::InOperation(const String& Text, Integer StageCount,
   Body(skin);
 }
 
-bool TZEPHSEProjectManager::LoadStream(TStream* Stream, TZSESkin* Skin) {
+void TZEPHSEProjectManager::LoadStream(TStream* Stream, TZSESkin* Skin) {
   TZSESkinManager::LoadFromStream(Stream, Skin, {FProgress, &TZEPHSEProjectManagerProgressHelper::StageProgress});
-  const bool current = Skin->GetDetails()->GetVersion().Number == SkinEngineVersion;
   if (!TZSESkinManager::UpgradeVersion(SkinEngineVersion, Skin)) RaiseUnsupportedVersion(Skin->GetDetails()->GetVersion().Number);
   FProgress->NextStage();
-  return current;
 }
 
 void TZEPHSEProjectManager::Open(bool DeferCheckSum) {
@@ -217,10 +210,8 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
   String error;
   bool failed = false;
   FProgress->BeginOperation(FileName, 3);
-  auto* read = Create<TZEPHSEReadSkinResources>();
-  TZSESkin* skin = Create<TZSESkin>(read, true);
+  TZSESkin* skin = Create<TZSESkin>();
   try {
-    bool current;
     {
       // Read whole first: the readers ask for small pieces, each a system call on a file stream.
       // Let go of once the skin's files hold their copies, before the engine loads from them.
@@ -229,13 +220,13 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
         TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
         data.LoadFromStream(&file);
       }
-      current = LoadStream(&data, skin);
+      LoadStream(&data, skin);
     }
     CheckDocuments(skin);
     AddRecent(FileName);
     SetFileName(FileName);
     try {
-      ApplySkin(skin, !DeferCheckSum, current ? read : nullptr);
+      ApplySkin(skin, !DeferCheckSum);
     } catch (...) {
       // The engine holds a half-loaded skin now: never let a save write it over the file that failed.
       SetFileName(String());
@@ -255,8 +246,7 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
   if (!IsSkinLoaded()) New();
 }
 
-void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, bool TakeCheckSum, TZEPHSEReadSkinResources* Read) {
-  FreeAndNil(FReadFiles);
+void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, bool TakeCheckSum) {
   FOwner->ProjectLoading();
   try {
     TZEPHSEValidator::BeginValidation();
@@ -273,7 +263,6 @@ void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, bool TakeCheckSum, TZEPHSE
   }
   FOwner->ProjectLoaded(Skin->GetResources());
   FProgress->NextStage();
-  if (Read) FReadFiles = Create<TZEPHSEProjectReadFiles>(Read);
   FCheckSumPending = !TakeCheckSum;
   if (TakeCheckSum) UpdateCheckSum();
   FModified = false;
@@ -281,37 +270,9 @@ void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, bool TakeCheckSum, TZEPHSE
 
 void TZEPHSEProjectManager::UpdateCheckSum() {
   FCheckSumPending = false;
-  FUnverified.clear();
-  // What was read serves this one baseline: after it, edits may have changed the layouts.
-  TObjectHolder<TZEPHSEProjectReadFiles> read(FReadFiles);
-  FReadFiles = nullptr;
-  auto* resources = Create<TZSECheckSumSkinResources>();
-  resources->SetReadFiles(read.Get());
-  TObjectHolder<TZSESkin> skin(CreateSkin(resources, false));
-  if (read) read->AddMissing(resources);
-  FCheckSum->Update(skin.Get());
-  FUnverified.assign(resources->GetHeldLayouts().rbegin(), resources->GetHeldLayouts().rend());
-}
-
-bool TZEPHSEProjectManager::VerifyCheckSum() {
-  while (!FUnverified.empty()) {
-    const String name = FUnverified.back();
-    FUnverified.pop_back();
-    auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(name));
-    if (!form) continue;
-    try {
-      TObjectHolder<TZSECheckSumSkinResources> resources(Create<TZSECheckSumSkinResources>());
-      TObjectHolder<TZSESchema> schema(Create<TZSESchema>(resources.Get()));
-      form->GetLayout()->SaveToSkin(schema.Get());
-      FCheckSum->Replace(resources->GetFiles());
-    } catch (...) {
-      // The baseline keeps what was read; a save raises the same error where it matters.
-      FUnverified.clear();
-      return false;
-    }
-    return !FUnverified.empty();
-  }
-  return false;
+  TZSESkin* skin = CreateSkin(TZSECheckSumSkinResources::StaticClass());
+  FCheckSum->Update(skin);
+  Free(skin);
 }
 
 bool TZEPHSEProjectManager::Save() {
@@ -380,8 +341,6 @@ void TZEPHSEProjectManager::TakePendingCheckSum() {
 void TZEPHSEProjectManager::Close() {
   // The baseline of a skin that is gone is never read: the next load takes its own.
   FCheckSumPending = false;
-  FUnverified.clear();
-  FreeAndNil(FReadFiles);
   AddRecent(FFileName);
   SkinManager()->UnloadSkin();
   SetFileName(String());
@@ -405,13 +364,9 @@ String TZEPHSEProjectManager::ProjectName() const {
 }
 
 TZSESkin* TZEPHSEProjectManager::CreateSkin(TClass ResourcesClass) {
-  return CreateSkin(static_cast<TZSESkinResources*>(ResourcesClass->Create<TObject>()),
-                    ResourcesClass == TZSEOptimizedSkinResources::StaticClass());
-}
-
-TZSESkin* TZEPHSEProjectManager::CreateSkin(TZSESkinResources* Resources, bool ForBuild) {
-  TObjectHolder<TZSESkin> skin(Create<TZSESkin>(Resources, true));
-  FOwner->ProjectSaving(Resources, ForBuild);
+  auto* resources = static_cast<TZSESkinResources*>(ResourcesClass->Create<TObject>());
+  TObjectHolder<TZSESkin> skin(Create<TZSESkin>(resources, true));
+  FOwner->ProjectSaving(resources, ResourcesClass == TZSEOptimizedSkinResources::StaticClass());
   SkinManager()->SaveToSkin(skin.Get());
   return skin.Release();
 }

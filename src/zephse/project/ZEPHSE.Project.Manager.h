@@ -15,8 +15,6 @@
 #include "zse/engine/ZSE.Skins.h"
 
 class TZEPHSEProjectCheckSum;
-class TZEPHSEProjectReadFiles;
-class TZEPHSEReadSkinResources;
 
 // The main window, as the manager sees it.
 struct IZEPHSEProjectOwner : virtual IInterface {
@@ -76,19 +74,6 @@ class TZEPHSEProjectManager : public TObject {
   // Takes a pending baseline now; a failure is shown and handled as the open's own would have been.
   void TakePendingCheckSum();
   bool IsCheckSumPending() const { return FCheckSumPending; }
-  // An opened project's baseline takes its layouts as their load left them, and a layout can save
-  // otherwise after its load (a first save leaves open what the load settles, such as a template's
-  // empty bindings). Each call saves one of those layouts again into the baseline; false once none
-  // is left. The editor runs it while idle and finishes it (FinishVerifying) before the first
-  // message that may edit: an edit must never enter the baseline, and a layout left unverified
-  // would count as a change the user never made. Never raises: a layout that cannot be saved ends
-  // the verification.
-  bool VerifyCheckSum();
-  void FinishVerifying() {
-    while (VerifyCheckSum()) {
-    }
-  }
-  bool IsVerifying() const { return !FUnverified.empty(); }
   bool Save();
   bool SaveAs();
   // Written under a temporary name and renamed over FileName once complete.
@@ -135,14 +120,10 @@ class TZEPHSEProjectManager : public TObject {
   TZEPHSEProjectManagerProgressHelper* GetProgress() const { return FProgress; }
 
  private:
-  // With Read (the resources of a skin read at the engine's version), the baseline is taken from
-  // what was read where it can be.
-  void ApplySkin(TZSESkin* Skin, bool TakeCheckSum = true, TZEPHSEReadSkinResources* Read = nullptr);
-  TZSESkin* CreateSkin(TZSESkinResources* Resources, bool ForBuild);
+  void ApplySkin(TZSESkin* Skin, bool TakeCheckSum = true);
   // Body runs inside one progress operation; the skin it leaves in Skin is freed afterwards.
   void InOperation(const String& Text, Integer StageCount, const std::function<void(TZSESkin*& Skin)>& Body);
-  // True when the skin was stored at the engine's version (no upgrade changed what was read).
-  bool LoadStream(TStream* Stream, TZSESkin* Skin);
+  void LoadStream(TStream* Stream, TZSESkin* Skin);
   void SetFileName(const String& Value);
   void AddRecent(const String& FileName);
   void UpdateCheckSum();
@@ -156,10 +137,6 @@ class TZEPHSEProjectManager : public TObject {
   bool FModified = false;
   bool FCheckSumPending = false;
   TZEPHSEProjectCheckSum* FCheckSum;
-  // The opened project as read, until its baseline is taken.
-  TZEPHSEProjectReadFiles* FReadFiles = nullptr;
-  // The forms whose layouts the baseline holds as read, the next to verify last.
-  std::vector<String> FUnverified;
   TZEPHSEProjectManagerProgressHelper* FProgress;
   TZBLRecentFileList* FRecents;
 };

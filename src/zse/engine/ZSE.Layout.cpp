@@ -958,14 +958,12 @@ void TZSELayout::LoadFromSkin(TZSESchema* Schema) {
   TZSESkinResources* resources = Schema->GetResources();
   if (!resources || !FForm) return;
   TObjectHolder<TZCLXMLDocument> document(resources->LoadDocument(FForm->GetName()));
-  if (document->GetCount() == 0) return;
-  LoadFromXML(document->GetNode(0), Schema);
-  resources->LayoutRead(FForm->GetName(), document.Get());
+  if (document->GetCount() > 0) LoadFromXML(document->GetNode(0), Schema);
 }
 
 void TZSELayout::SaveToSkin(TZSESchema* Schema) {
   TZSESkinResources* resources = Schema->GetResources();
-  if (!resources || !FForm || resources->HoldsLayout(FForm->GetName())) return;
+  if (!resources || !FForm) return;
   TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
   SaveToXML(document->Add(u"layout"), Schema);
   resources->SaveSchema(FForm->GetName(), document.Get());

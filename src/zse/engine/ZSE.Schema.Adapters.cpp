@@ -143,14 +143,8 @@ void TZSESchemaResourceTextureAdapter::Load(Self, TObject* Object, TZCLXMLNode* 
   LoadOptions(texture, Node);
   // Only an image loaded here decides the colouring left in the default state; a texture with
   // neither link nor image stays as it was saved.
-  if (!value.empty() && texture->GetOverriden() && texture->GetAllowColoration() == TZCLBoolean::Default) {
+  if (!value.empty() && texture->GetOverriden() && texture->GetAllowColoration() == TZCLBoolean::Default)
     texture->SetAllowColoration(TZCLBooleanHelper::From(texture->IsImageColorationAllowed()));
-    // The node then holds what a save writes (the options in their order), so that the loaded
-    // document stands for the layout's next save.
-    Attrs(Node)->Remove(SAllowColoration);
-    Attrs(Node)->Remove(SScalable);
-    SaveOptions(texture, Node);
-  }
 }
 
 void TZSESchemaResourceTextureAdapter::Save(Self, TObject* Object, TZCLXMLNode* Node, TZSESchema* Schema,

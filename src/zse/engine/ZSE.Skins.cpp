@@ -361,9 +361,7 @@ void TZSESkinResources::Save(const String& Name, TZSESkinFileKind Kind, const TZ
 bool TZSESkinResources::Load(const String& Name, TZSESkinFileKind Kind, const TZSESkinFileReader& Reader) {
   if (Name.empty()) return false;
   TZSESkinFile* file;
-  if (!FFiles->Find(Name, Kind, file) || !ReadFile(file, Reader)) return false;
-  FileRead(file);
-  return true;
+  return FFiles->Find(Name, Kind, file) && ReadFile(file, Reader);
 }
 
 void TZSESkinResources::LoadBitmap(const String& Name, TBitmap* Bitmap) {
@@ -406,10 +404,9 @@ void TZSESkinResources::LoadImageForDpi(const String& Name, Integer DPI, TZCLSki
   TScopeGuard freeItem([&] { Free(item); });
   item->SetDPI(DPI);
   // The file found above, not looked up again.
-  if (!Name.empty() && ReadFile(file, [&](TStream* Stream) { item->LoadFromStream(*Stream); })) FileRead(file);
+  if (!Name.empty()) ReadFile(file, [&](TStream* Stream) { item->LoadFromStream(*Stream); });
   freeItem.Dismiss();
   ImageSet->AddOrReplace(item);
-  ImageRead(file, item);
 }
 
 void TZSESkinResources::LoadImage(const String& Name, TZCLSkinImageSet* ImageSet) {
@@ -425,7 +422,7 @@ void TZSESkinResources::LoadImage(const String& Name, TZCLSkinImageSet* ImageSet
     TZSESkinFile* file;
     if (FFiles->Find(Name, sfkImageSet, file)) {
       TObjectHolder<TZCLXMLDocument> doc(Create<TZCLXMLDocument>());
-      if (!Name.empty() && ReadFile(file, [&](TStream* Stream) { doc->LoadFromStream(Stream); })) FileRead(file);
+      if (!Name.empty()) ReadFile(file, [&](TStream* Stream) { doc->LoadFromStream(Stream); });
       if (TZCLXMLNode* root = doc->FindNode(u"imageSet")) {
         for (Integer i = 0; i < root->GetCount(); ++i) {
           TZCLXMLNode* image = root->GetNode(i);

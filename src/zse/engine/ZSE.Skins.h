@@ -206,12 +206,6 @@ class TZSESkinResources : public TZCLUnknownObject {
 
   // A descendant may leave some DPI variants of image sets out.
   virtual bool CanSaveImageSetItem(TZCLSkinImageSetItem* Item);
-  // True when the set already holds what the named form's layout writes: the builder then leaves
-  // that layout out (a fingerprint of a project just read takes the layouts from what was read).
-  virtual bool HoldsLayout(const String& FormName) { return false; }
-  // A form's layout was loaded from its document; the document now holds what saving that
-  // layout writes where the load settled what the document left open.
-  virtual void LayoutRead(const String& FormName, TZCLXMLDocument* Document) {}
   // Adds or replaces the file with a new container that Writer fills.
   virtual void Save(const String& Name, TZSESkinFileKind Kind, const TZSESkinFileWriter& Writer);
 
@@ -244,10 +238,6 @@ class TZSESkinResources : public TZCLUnknownObject {
   void SaveImage(const String& Name, TZCLSkinImageSet* ImageSet);
 
  protected:
-  // Each file of the set that was read, after the read.
-  virtual void FileRead(TZSESkinFile* File) {}
-  // Each image set item read from one of the set's files, once its set holds it.
-  virtual void ImageRead(TZSESkinFile* File, TZCLSkinImageSetItem* Item) {}
   bool FOptimized = false;
 
  private:

@@ -331,41 +331,6 @@ TEST_F(EditorStartTest, InputQueuedAfterAUsersOpenIsAChange) {
   EXPECT_TRUE(Errors.empty());
 }
 
-// The idle turns after an open verify the layouts its baseline took as read, one per turn, until
-// the first input stops them; either way the reopened project is unmodified.
-TEST_F(EditorStartTest, IdleTurnsVerifyAnOpenedBaselineAndTheFirstInputFinishesIt) {
-  const String first = UTF8ToString(TempDir()) + u"/Pages One.zcs5proj";
-  const String second = UTF8ToString(TempDir()) + u"/Pages Two.zcs5proj";
-  TZEPHSEHelper::RegisterProjectFormats();
-  WriteEditorTestProject(first);
-  Start(first);
-  for (const String& name : {u"PageA", u"PageB", u"PageC"}) SkinManager()->CreateForm(name);
-  ASSERT_TRUE(Form->GetProject()->SaveToFile(second));
-  // A first save from a template reads back with layouts that save otherwise: input that comes
-  // before the idle turns are through must not leave them counted as changes.
-  const String fromTemplate = UTF8ToString(TempDir()) + u"/From Template.zcs5proj";
-  Form->GetProject()->NewFromTemplate(0);
-  ASSERT_TRUE(Form->GetProject()->SaveToFile(fromTemplate));
-  for (const String& project : {second, fromTemplate})
-    for (const bool input : {false, true}) {
-      SCOPED_TRACE(StringToUTF8(project) + (input ? ", input" : ""));
-      OpenAsTheUser(Form, TOpenWay::Recent, project);
-      ASSERT_EQ(Form->GetProject()->GetFileName(), project);
-      Headless::RunUntilIdle();
-      for (int turn = 0; turn < 10 && Form->GetProject()->IsCheckSumPending(); ++turn) Application->HandleMessage();
-      ASSERT_TRUE(Form->GetProject()->IsVerifying());
-      if (input) {
-        Headless::KeyPress(VK_SHIFT);
-        Headless::RunUntilIdle();
-        EXPECT_FALSE(Form->GetProject()->IsVerifying());
-      }
-      for (int turn = 0; turn < 10 && Form->GetProject()->IsVerifying(); ++turn) Application->HandleMessage();
-      EXPECT_FALSE(Form->GetProject()->IsVerifying());
-      EXPECT_FALSE(Form->GetProject()->IsModified());
-    }
-  EXPECT_EQ(Modals, std::vector<String>{});
-}
-
 // A shell link dropped on the editor opens the project it points to: here a link that holds the
 // project's path relative to the link's folder, as one copied from another system along with it.
 TEST_F(EditorStartTest, ADroppedShellLinkOpensItsProject) {

@@ -38,10 +38,7 @@
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
-#include "zse/controls/ZSE.Controls.Buttons.h"
-#include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/engine/ZSE.Forms.h"
-#include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Schema.h"
@@ -394,109 +391,6 @@ TEST_F(ManagerTest, ACutSkinDocumentFailsTheOpenWithTheXMLError) {
   EXPECT_FALSE(Manager->Save());
   EXPECT_EQ(Headless::FileChooserRequests().size(), 1u);
   EXPECT_EQ(ReadFileBytes(cut), bytes);
-}
-
-// Forms Page0, Page1, ... each with a container of four controls P<form>x<n>, the first with an
-// image of its own: the layouts write documents and images.
-void AddPages(Integer Count) {
-  for (Integer f = 0; f < Count; ++f) {
-    TZSEScene* scene = SkinManager()->CreateForm(u"Page" + IntToStr(f));
-    auto* client = Create<TZSELayoutContainer>();
-    client->SetName(u"Client" + IntToStr(f));
-    client->SetAlignment(laClient);
-    client->SetParent(scene->GetLayout());
-    for (Integer i = 0; i < 4; ++i) {
-      TZSEControl* control = i % 2 ? static_cast<TZSEControl*>(Create<TZSEButton>(nullptr))
-                                   : static_cast<TZSEControl*>(Create<TZSEPanel>(nullptr));
-      control->SetName(u"P" + IntToStr(f) + u"x" + IntToStr(i));
-      control->SetColor(0xFF000000 | TAlphaColor(f * 40 + i));
-      if (i == 0) {
-        std::vector<TZCLPixel32> pixels(40 * 30);
-        for (size_t p = 0; p < pixels.size(); ++p) pixels[p] = TZCLPixel32{Byte(p), Byte(p / 7 + f), Byte(f), 255};
-        control->GetSkin()->GetImageSet()->GetItem(0)->LoadFromBits(pixels.data(), 40, 30);
-      }
-      control->SetParent(client);
-    }
-  }
-}
-
-TZSEControl* PageControl(const String& Name) {
-  TComponent* control = nullptr;
-  SkinManager()->FindControl(Name, control);
-  return dynamic_cast<TZSEControl*>(control);
-}
-
-// An opened project's baseline takes its layouts as their load left them, without saving them
-// again (this project's first save left texture defaults open that the load settles), and the
-// editor's idle turns verify them. Any edit of one form among untouched ones is seen (properties
-// that notify nobody, controls added, removed or reordered, the pixels of an image the layout
-// names), and one undone before the test is not.
-TEST_F(ManagerTest, AnyEditOfOneFormAmongUntouchedOnesModifiesAnOpenedProject) {
-  Manager->NewFromTemplate(2);
-  AddPages(3);
-  const String project = Folder.Path() + u"Pages.zcs5proj";
-  ASSERT_TRUE(Manager->SaveToFile(project));
-  struct TCase {
-    const char* Name;
-    std::function<void()> Edit;
-    bool Modified;
-  };
-  const std::vector<TCase> cases = {
-      {"nothing", [] {}, false},
-      {"a hint", [] { PageControl(u"P1x1")->SetHint(u"Press"); }, true},
-      {"a colour", [] { PageControl(u"P1x2")->SetColor(0xFF102030); }, true},
-      {"a colour and back", [] {
-         TZSEControl* control = PageControl(u"P1x2");
-         const TAlphaColor color = control->GetColor();
-         control->SetColor(0xFF102030);
-         control->SetColor(color);
-       }, false},
-      {"a control added", [] {
-         auto* button = Create<TZSEButton>(nullptr);
-         button->SetName(u"Added");
-         button->SetParent(PageControl(u"P1x0")->GetParent());
-       }, true},
-      {"a control removed", [] { Free(PageControl(u"P1x3")); }, true},
-      {"controls reordered", [] { PageControl(u"P1x3")->SetZOrder(0); }, true},
-      {"an image's pixels", [] {
-         TZCLSkinImage* image = PageControl(u"P1x0")->GetSkin()->GetImageSet()->GetItem(0);
-         image->CheckUnpacked();
-         image->GetPixels()[77].G ^= 1;
-       }, true},
-  };
-  for (const bool defer : {false, true})
-    for (const TCase& c : cases) {
-      SCOPED_TRACE(std::string(c.Name) + (defer ? ", deferred" : ""));
-      Manager->OpenFile(project, defer);
-      ASSERT_TRUE(Errors.empty());
-      ASSERT_NE(PageControl(u"P1x0"), nullptr);
-      Manager->TakePendingCheckSum();
-      while (Manager->VerifyCheckSum()) {
-      }
-      c.Edit();
-      EXPECT_EQ(Manager->IsModified(), c.Modified);
-    }
-}
-
-// A project first saved from a template reads back with layouts that save otherwise (empty
-// bindings the load drops, texture defaults it settles): once the idle turns have verified them,
-// it is unmodified, and a change is still seen.
-TEST_F(ManagerTest, AProjectFirstSavedFromATemplateIsUnmodifiedOnceItsLayoutsAreVerified) {
-  Manager->NewFromTemplate(0);
-  const String project = Folder.Path() + u"First.zcs5proj";
-  ASSERT_TRUE(Manager->SaveToFile(project));
-  for (const bool defer : {false, true}) {
-    SCOPED_TRACE(defer);
-    Manager->OpenFile(project, defer);
-    Manager->TakePendingCheckSum();
-    EXPECT_TRUE(Manager->IsVerifying());
-    while (Manager->VerifyCheckSum()) {
-    }
-    EXPECT_FALSE(Manager->IsModified());
-    Owner->EditorData = u"2";
-    EXPECT_TRUE(Manager->IsModified());
-    Owner->EditorData = u"1";
-  }
 }
 
 // A deferred baseline is the one the open takes at once, and a failure to take it is reported and
