@@ -22,7 +22,8 @@ HWND ActiveFormWindow() {
 // interval, delay).
 constexpr const Char* PromptDefaults = u"Module|Default position|Interval|Delay";
 
-String Prompt(Integer Index) { return ZEPHSEMessagePart(19, Index, PromptDefaults); }
+// The built-in text stands in the call itself: the language file is written from such calls.
+String Prompt(Integer Index) { return ZEPHSEMessagePart(19, Index, u"Module|Default position|Interval|Delay"); }
 
 String BindingsText(TComponent* Provider) {
   TZSEBindings* bindings = nullptr;

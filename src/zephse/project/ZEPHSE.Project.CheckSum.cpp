@@ -8,6 +8,7 @@
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Hashes.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
+#include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -58,8 +59,15 @@ void TZSECheckSumSkinResources::Save(const String& Name, TZSESkinFileKind Kind, 
     throw;
   }
   ZCLSkinImageCompression = level;
-  const String text = IntToStr(hash);
-  inherited::Save(Name, Kind, [&](TStream* Stream) { zcStreamWriteText(Stream, text, TEncoding::GetUnicode(), true); });
+  // The entry's text in a block of its own size: a skin has files for every image of every
+  // control, and a memory stream's capacity grows in steps of 8 KB.
+  FBuffer->SetPosition(0);
+  zcStreamWriteText(FBuffer, IntToStr(hash), TEncoding::GetUnicode(), true);
+  const auto* text = static_cast<const Byte*>(FBuffer->GetMemory());
+  TObjectHolder<TBytesStream> stream(Create<TBytesStream>(TBytes(text, text + FBuffer->GetPosition())));
+  IPtr<IZCLStreamContainer> data(TZCLStreamContainer::CreateOwning(stream.Get()));
+  stream.Release();
+  GetFiles()->Add(Name, Kind, data);
 }
 
 void TZSECheckSumSkinResources::SaveImage(const String& Name, TZCLSkinImage* Image) {
