@@ -16,6 +16,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "rtl/RTL.Libraries.h"
 #include "rtl/RTL.Streams.h"
 
 namespace {
@@ -186,12 +187,6 @@ bool PngEncodeCore(png_structp Png, png_infop Info, const uint32_t* Pixels, int 
 
 // libjpeg and giflib are opened with the first JPEG or GIF: a start that reads neither does not
 // load them. They stay loaded for the process.
-template <class F>
-void BindSymbol(void* Library, F& Function, const char* Name, bool& Ok) {
-  Function = reinterpret_cast<F>(dlsym(Library, Name));
-  Ok = Ok && Function;
-}
-
 struct TJpegLibrary {
   decltype(&jpeg_std_error) StdError = nullptr;
   decltype(&jpeg_CreateDecompress) CreateDecompress = nullptr;
@@ -214,27 +209,25 @@ struct TJpegLibrary {
 TJpegLibrary LoadJpeg() {
   constexpr const char* name = "libjpeg.so.62";
   TJpegLibrary j;
-  bool ok = true;
-  if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
-    BindSymbol(library, j.StdError, "jpeg_std_error", ok);
-    BindSymbol(library, j.CreateDecompress, "jpeg_CreateDecompress", ok);
-    BindSymbol(library, j.MemSrc, "jpeg_mem_src", ok);
-    BindSymbol(library, j.ReadHeader, "jpeg_read_header", ok);
-    BindSymbol(library, j.StartDecompress, "jpeg_start_decompress", ok);
-    BindSymbol(library, j.ReadScanlines, "jpeg_read_scanlines", ok);
-    BindSymbol(library, j.FinishDecompress, "jpeg_finish_decompress", ok);
-    BindSymbol(library, j.DestroyDecompress, "jpeg_destroy_decompress", ok);
-    BindSymbol(library, j.CreateCompress, "jpeg_CreateCompress", ok);
-    BindSymbol(library, j.MemDest, "jpeg_mem_dest", ok);
-    BindSymbol(library, j.SetDefaults, "jpeg_set_defaults", ok);
-    BindSymbol(library, j.SetQuality, "jpeg_set_quality", ok);
-    BindSymbol(library, j.StartCompress, "jpeg_start_compress", ok);
-    BindSymbol(library, j.WriteScanlines, "jpeg_write_scanlines", ok);
-    BindSymbol(library, j.FinishCompress, "jpeg_finish_compress", ok);
-    BindSymbol(library, j.DestroyCompress, "jpeg_destroy_compress", ok);
-    if (ok) return j;
-    dlclose(library);
-  }
+  if (OpenLibrary(name, [&](TLibrarySymbols& Bind) {
+         Bind(j.StdError, "jpeg_std_error");
+         Bind(j.CreateDecompress, "jpeg_CreateDecompress");
+         Bind(j.MemSrc, "jpeg_mem_src");
+         Bind(j.ReadHeader, "jpeg_read_header");
+         Bind(j.StartDecompress, "jpeg_start_decompress");
+         Bind(j.ReadScanlines, "jpeg_read_scanlines");
+         Bind(j.FinishDecompress, "jpeg_finish_decompress");
+         Bind(j.DestroyDecompress, "jpeg_destroy_decompress");
+         Bind(j.CreateCompress, "jpeg_CreateCompress");
+         Bind(j.MemDest, "jpeg_mem_dest");
+         Bind(j.SetDefaults, "jpeg_set_defaults");
+         Bind(j.SetQuality, "jpeg_set_quality");
+         Bind(j.StartCompress, "jpeg_start_compress");
+         Bind(j.WriteScanlines, "jpeg_write_scanlines");
+         Bind(j.FinishCompress, "jpeg_finish_compress");
+         Bind(j.DestroyCompress, "jpeg_destroy_compress");
+       }))
+    return j;
   Fail(u"JPEG", (std::string("the library ") + name + " cannot be loaded").c_str());
 }
 
@@ -261,22 +254,20 @@ struct TGifLibrary {
 TGifLibrary LoadGif() {
   constexpr const char* name = "libgif.so.7";
   TGifLibrary g;
-  bool ok = true;
-  if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
-    BindSymbol(library, g.Open, "DGifOpen", ok);
-    BindSymbol(library, g.CloseFile, "DGifCloseFile", ok);
-    BindSymbol(library, g.GetRecordType, "DGifGetRecordType", ok);
-    BindSymbol(library, g.GetExtension, "DGifGetExtension", ok);
-    BindSymbol(library, g.GetExtensionNext, "DGifGetExtensionNext", ok);
-    BindSymbol(library, g.ExtensionToGCB, "DGifExtensionToGCB", ok);
-    BindSymbol(library, g.GetImageDesc, "DGifGetImageDesc", ok);
-    BindSymbol(library, g.GetCode, "DGifGetCode", ok);
-    BindSymbol(library, g.GetCodeNext, "DGifGetCodeNext", ok);
-    BindSymbol(library, g.GetLine, "DGifGetLine", ok);
-    BindSymbol(library, g.ErrorString, "GifErrorString", ok);
-    if (ok) return g;
-    dlclose(library);
-  }
+  if (OpenLibrary(name, [&](TLibrarySymbols& Bind) {
+         Bind(g.Open, "DGifOpen");
+         Bind(g.CloseFile, "DGifCloseFile");
+         Bind(g.GetRecordType, "DGifGetRecordType");
+         Bind(g.GetExtension, "DGifGetExtension");
+         Bind(g.GetExtensionNext, "DGifGetExtensionNext");
+         Bind(g.ExtensionToGCB, "DGifExtensionToGCB");
+         Bind(g.GetImageDesc, "DGifGetImageDesc");
+         Bind(g.GetCode, "DGifGetCode");
+         Bind(g.GetCodeNext, "DGifGetCodeNext");
+         Bind(g.GetLine, "DGifGetLine");
+         Bind(g.ErrorString, "GifErrorString");
+       }))
+    return g;
   Fail(u"GIF", (std::string("the library ") + name + " cannot be loaded").c_str());
 }
 

@@ -1,10 +1,11 @@
 #include "rtl/RTL.RegularExpressions.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
-#include <dlfcn.h>
 #include <pcre2.h>
 
 #include <algorithm>
+
+#include "rtl/RTL.Libraries.h"
 
 namespace {
 
@@ -22,29 +23,21 @@ struct TPcre2 {
   decltype(&pcre2_get_ovector_pointer) GetOvectorPointer = nullptr;
 };
 
-template <class F>
-void BindSymbol(void* Library, F& Function, const char* Name, bool& Ok) {
-  Function = reinterpret_cast<F>(dlsym(Library, Name));
-  Ok = Ok && Function;
-}
-
 TPcre2 LoadPcre2() {
   constexpr const char* name = "libpcre2-16.so.0";
   TPcre2 p;
-  bool ok = true;
-  if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
-    BindSymbol(library, p.Compile, "pcre2_compile_16", ok);
-    BindSymbol(library, p.CodeFree, "pcre2_code_free_16", ok);
-    BindSymbol(library, p.JitCompile, "pcre2_jit_compile_16", ok);
-    BindSymbol(library, p.PatternInfo, "pcre2_pattern_info_16", ok);
-    BindSymbol(library, p.GetErrorMessage, "pcre2_get_error_message_16", ok);
-    BindSymbol(library, p.MatchDataCreate, "pcre2_match_data_create_from_pattern_16", ok);
-    BindSymbol(library, p.MatchDataFree, "pcre2_match_data_free_16", ok);
-    BindSymbol(library, p.Match, "pcre2_match_16", ok);
-    BindSymbol(library, p.GetOvectorPointer, "pcre2_get_ovector_pointer_16", ok);
-    if (ok) return p;
-    dlclose(library);
-  }
+  if (OpenLibrary(name, [&](TLibrarySymbols& Bind) {
+         Bind(p.Compile, "pcre2_compile_16");
+         Bind(p.CodeFree, "pcre2_code_free_16");
+         Bind(p.JitCompile, "pcre2_jit_compile_16");
+         Bind(p.PatternInfo, "pcre2_pattern_info_16");
+         Bind(p.GetErrorMessage, "pcre2_get_error_message_16");
+         Bind(p.MatchDataCreate, "pcre2_match_data_create_from_pattern_16");
+         Bind(p.MatchDataFree, "pcre2_match_data_free_16");
+         Bind(p.Match, "pcre2_match_16");
+         Bind(p.GetOvectorPointer, "pcre2_get_ovector_pointer_16");
+       }))
+    return p;
   throw ERegularExpressionError(u"Regular expressions need the library %s, which cannot be loaded",
                                 {UTF8ToString(name)});
 }
