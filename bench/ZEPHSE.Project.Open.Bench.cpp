@@ -30,6 +30,7 @@
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.Project.Units.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Resources.h"
@@ -148,6 +149,7 @@ std::unique_ptr<TOpenFixture> GFixture;
 int main(int argc, char** argv) {
   StartHeadlessUnits();
   InitializeUnits(ZephseDesktopUnits());
+  InitializeUnits(ZephseProjectUnits());
   // The editor's actions and preview providers are not here, so the template's links to them do
   // not resolve: the validation's report would wait for a click.
   ZEPHSEShowErrorDialog = [](const String&) {};
