@@ -7,9 +7,10 @@
 // from a copy of the program in a folder of its own (its profile lies beside it): with a saved
 // profile and a new skin, with a 5 MB skin as the last project, and the very first start (empty
 // profile: the language question, whose window and frame count). Rounds alternate the programs;
-// the first round only warms the caches. Each row's time is the median of the rounds; the ratios
-// give the goals (at least the peer's speed, within three times the floor, the open's first click
-// within 1.5 times a start without a project) and the stage table each start's steps.
+// the first round only warms the caches. Each row's time is the median of the ten counted rounds
+// (an iteration each); the ratios give the goals (at least the peer's speed, within three times the
+// floor, the open's first click within 1.5 times a start without a project) and the stage table
+// each start's steps.
 // Skips without Xvfb or XTest; the peer's rows are left out without Qt 6.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -43,7 +44,7 @@ namespace fs = std::filesystem;
 
 constexpr int ScreenWidth = 1600, ScreenHeight = 1000;
 constexpr int WindowWidth = 1280, WindowHeight = 800;  // the editor's own first size
-constexpr int Rounds = 6;                              // the first one warms up
+constexpr int Rounds = 11;                             // the first one warms up
 constexpr int TimeoutMs = 60000;
 
 double MsSince(Clock::time_point T) { return std::chrono::duration<double, std::milli>(Clock::now() - T).count(); }
@@ -222,6 +223,7 @@ double MedianOf(const std::string& Program, double TStart::*Step) {
 
 void Row(benchmark::State& State, const std::string& Program, double TStart::*Step) {
   const auto& taken = GTaken[Program];
+  // Each counted start is an iteration; the median of them stands for every one.
   const double ms = MedianOf(Program, Step);
   for (auto _ : State) State.SetIterationTime(ms / 1000);
   if (!GSkip.empty())
@@ -273,7 +275,7 @@ const std::vector<std::pair<std::string, double TStart::*>> Steps = {
 
 // The ratios: a speed ratio is the peer's time over ours; "within three times the floor" is a
 // ratio of at least 1/3, "the open within 1.5 times a start" one of at least 1/1.5.
-#define PROGRAM_ROW(Program, Step) "BM_Program/" Program "/" Step "/iterations:1/manual_time"
+#define PROGRAM_ROW(Program, Step) "BM_Program/" Program "/" Step "/iterations:10/manual_time"
 ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "first_frame"), PROGRAM_ROW("qt_peer", "first_frame"), 1.0);
 ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "first_click"), PROGRAM_ROW("qt_peer", "first_click"), 1.0);
 ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse_first_start", "first_frame"), PROGRAM_ROW("qt_peer", "first_frame"), 1.0);
@@ -346,7 +348,7 @@ int main(int argc, char** argv) {
       double TStart::*f = field;
       benchmark::RegisterBenchmark(("BM_Program/" + program + "/" + step).c_str(),
                                    [program, f](benchmark::State& st) { Row(st, program, f); })
-          ->Iterations(1)
+          ->Iterations(Rounds - 1)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }

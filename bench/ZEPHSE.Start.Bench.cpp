@@ -6,7 +6,7 @@
 // parsed inside it), the engine's load, the desktop's rebuild, the checksum snapshot, showing the
 // window and its first paint. Goal: the first frame within 250 ms. No library does this work to set
 // beside it, so each stage has a row of its own and the stage table gives its share; "peak_MB" is
-// the process's peak resident memory.
+// the process's peak resident memory, "page_faults" the pages it touched for the first time.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -139,6 +139,7 @@ int Start(const String& Folder) {
   getrusage(RUSAGE_SELF, &usage);
   for (const auto& [name, ms] : GStamps) std::printf("stamp %s %.4f\n", name.c_str(), ms);
   std::printf("peak_kb %ld\n", usage.ru_maxrss);
+  std::printf("page_faults %ld\n", usage.ru_minflt + usage.ru_majflt);
   std::fflush(nullptr);
   _exit(0);
 }
@@ -211,7 +212,7 @@ stagebench::TSample SampleStart(TProgramFolder& Folder) {
     return s;
   }
   std::map<std::string, double> at;
-  double peakKb = 0;
+  double peakKb = 0, faults = 0;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
@@ -219,6 +220,7 @@ stagebench::TSample SampleStart(TProgramFolder& Folder) {
     double value = 0;
     words >> kind;
     if (kind == "peak_kb") words >> peakKb;
+    if (kind == "page_faults") words >> faults;
     if (kind != "stamp") continue;
     words >> name >> value;
     at[name] = value;
@@ -243,6 +245,7 @@ stagebench::TSample SampleStart(TProgramFolder& Folder) {
           at["shown"] - at["main_window"],
           at["painted"] - at["shown"] - (inWindow ? 0 : load)};
   s.Extra["peak_MB"] = peakKb / 1024;
+  s.Extra["page_faults"] = faults;
   return s;
 }
 

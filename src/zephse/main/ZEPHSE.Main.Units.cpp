@@ -1,6 +1,14 @@
 #include "zephse/main/ZEPHSE.Main.Units.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <thread>
 
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/preview/ZEPHSE.Preview.Units.h"
@@ -8,15 +16,46 @@
 namespace {
 
 // The start fills some tens of megabytes of fresh heap (the last project's skin, its images, the
-// windows). The heap grows by a reserve of 32 MB at a time, so that the start asks the system a
-// few times instead of hundreds; blocks up to 32 MB come from it too. The pages stay the system's
+// windows). The heap grows by a reserve of 8 MB at a time, so that the start asks the system a
+// dozen times instead of hundreds; blocks up to 32 MB come from it too. The pages stay the system's
 // small ones: advised for transparent huge pages, every first touch of 2 MB stalled for the
 // kernel to find (compact) and zero a whole huge page, which under load took more than a third of
 // a start's CPU, and each touched 2 MB counted to the resident memory whole.
+//
+// Each small page still costs a fault at its first touch (some 15,000 in a start with a large
+// project, a third of its time on a virtual machine). While the program starts, a thread of its
+// own asks the system for the pages between what it has already asked for and the heap's end as
+// soon as the heap grows, a megabyte per call, so that the start mostly finds them in place. It
+// changes no byte of the heap and asks only for pages below the current end: what a start reserves
+// but does not use is at most the 8 MB reserve.
+constexpr auto PrefaultFor = std::chrono::seconds(3);
+
+void PrefaultHeap() {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto until = std::chrono::steady_clock::now() + PrefaultFor;
+  uintptr_t done = (reinterpret_cast<uintptr_t>(sbrk(0)) + page - 1) & ~(page - 1);
+  while (std::chrono::steady_clock::now() < until) {
+    const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(page - 1);
+    if (end < done) done = end;  // the heap was trimmed
+    if (end == done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    const uintptr_t step = std::min<uintptr_t>(end - done, 1 << 20);
+    // A kernel without the request (before 5.14) refuses it: the start then faults as before. A
+    // heap trimmed meanwhile refuses the range that is gone.
+    if (madvise(reinterpret_cast<void*>(done), step, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) return;
+    done += step;
+  }
+#endif
+}
+
 void ReserveHeap() {
 #if defined(__GLIBC__)
-  mallopt(M_TOP_PAD, 32 << 20);
+  mallopt(M_TOP_PAD, 8 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  std::thread(PrefaultHeap).detach();
 #endif
 }
 
