@@ -157,7 +157,7 @@ void BM_SortByTemplate(benchmark::State& State) {
     playlist.SortByTemplate(u"%Artist - %Title");
   }
 }
-BENCHMARK(BM_SortByTemplate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SortByTemplate)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong)->UseRealTime();
 
 // The floor: the same keys computed once, compared logically in a stable sort.
 void BM_SortPrecomputedKeysFloor(benchmark::State& State) {
@@ -176,7 +176,7 @@ void BM_SortPrecomputedKeysFloor(benchmark::State& State) {
     benchmark::DoNotOptimize(keys.data());
   }
 }
-BENCHMARK(BM_SortPrecomputedKeysFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SortPrecomputedKeysFloor)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong)->UseRealTime();
 
 namespace {
 std::unique_ptr<TZCLStringList> FolderList(int Count) {
@@ -210,7 +210,7 @@ void BM_SyncFromList(benchmark::State& State) {
   }
   if (playlist.GetItems()->GetCount() != 50000) State.SkipWithError("wrong entry count");
 }
-BENCHMARK(BM_SyncFromList)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_SyncFromList)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 // The floor: which names are gone and which are new, through hash sets.
 void BM_SyncNameDifferenceFloor(benchmark::State& State) {
@@ -229,7 +229,7 @@ void BM_SyncNameDifferenceFloor(benchmark::State& State) {
     benchmark::DoNotOptimize(gone + added);
   }
 }
-BENCHMARK(BM_SyncNameDifferenceFloor)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_SyncNameDifferenceFloor)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 namespace {
 // The tree is made once per run and removed at exit.
@@ -256,8 +256,8 @@ const std::string& ScanTree() {
 ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:12", "BM_ScanTreeOpenAndReadFloor/iterations:12", 0.67);
 ZEPHSE_BENCH_RATIO("BM_ScanTree/iterations:12", "BM_ScanTreeDirectoryIteratorFloor/iterations:12", 0);
 ZEPHSE_BENCH_RATIO("BM_ReadPlaylistV4", "BM_DecodeAndSplitFloor", 0);
-ZEPHSE_BENCH_RATIO("BM_SortByTemplate/iterations:3/real_time", "BM_SortPrecomputedKeysFloor/iterations:3/real_time", 0);
-ZEPHSE_BENCH_RATIO("BM_SyncFromList/iterations:4", "BM_SyncNameDifferenceFloor/iterations:4", 0);
+ZEPHSE_BENCH_RATIO("BM_SortByTemplate/real_time", "BM_SortPrecomputedKeysFloor/real_time", 0);
+ZEPHSE_BENCH_RATIO("BM_SyncFromList", "BM_SyncNameDifferenceFloor", 0);
 
 }  // namespace
 

@@ -8,10 +8,12 @@
 # The build goes to build-rel/ (or $ZEPHSE_BENCH_BUILD_DIR) with -DZEPHSE_BENCH=ON; the runs are pinned
 # to two processors when taskset is there (0,1, or the list in $ZEPHSE_BENCH_CPUS), the thread pools'
 # programs excepted: they get every processor of the machine, even when the script itself runs under
-# taskset. Every benchmark runs a warm-up pass first; a row whose benchmark ran too little to stand
-# for its work (see bench/support/BenchRatio.h) gets the verdict SHORT. Each program's own output is
-# kept in $build/bench-logs/; a benchmark timed on the main thread's CPU while other threads worked
-# is named after the table, and so is each benchmark that ran too short.
+# taskset. Every benchmark runs a warm-up pass first; the pairs of a row whose benchmark ran too
+# little to stand for its work (see bench/support/BenchRatio.h) run again for at least a second each,
+# and a row still too short (a fixed number of iterations) gets the verdict SHORT. Each program's own
+# output is kept in $build/bench-logs/ (a second run in <program>.long.log); a benchmark timed on
+# the main thread's CPU while other threads worked is named after the table, and so is each
+# benchmark that ran too short.
 # A speed ratio is peer time / our time (above 1: ours is faster); a growth row compares our time
 # on a larger input with a smaller one (at most the goal). Work without a peer (the editor's start,
 # opening a project) prints its stages instead: a second table gives each stage's milliseconds, its
@@ -58,6 +60,20 @@ mkdir -p "$logs"
 table=$(mktemp)
 stages=$(mktemp)
 trap 'rm -f "$table" "$stages"' EXIT
+# The rows after a program's ratio header (ours peer ours-time peer-time ratio [goal met|not met|short])
+# as table lines: program, "ours vs peer", both times, ratio, goal, verdict, kind.
+ratio_rows() {
+  awk -v prog="$1" '
+    /^ours +peer +ours \(s\)/ { rows = 1; next }
+    rows && NF >= 5 && $5 ~ /x$/ {
+      goal = "-"; verdict = "-"; kind = "speed"
+      if (NF >= 7 && $6 ~ /x$/) goal = $6
+      if (NF >= 7) verdict = ($7 == "met") ? "met" : ($7 == "short") ? "SHORT" : "NOT MET"
+      if ($0 ~ /at most/) { kind = "growth"; goal = "<=" goal } else if (goal != "-") goal = ">=" goal
+      printf "%s\t%s vs %s\t%s\t%s\t%s\t%s\t%s\t%s\n", prog, $1, $2, $3, $4, $5, goal, verdict, kind
+    }' "$2"
+}
+
 failed=0
 for t in "${targets[@]}"; do
   exe=$build/bench/$t
@@ -71,16 +87,30 @@ for t in "${targets[@]}"; do
     echo "bench.sh: $t failed (see $logs/$t.log)" >&2
     failed=1
   fi
-  # The rows after the program's ratio header: ours peer ours-time peer-time ratio [goal met|not met].
-  awk -v prog="$t" '
-    /^ours +peer +ours \(s\)/ { rows = 1; next }
-    rows && NF >= 5 && $5 ~ /x$/ {
-      goal = "-"; verdict = "-"; kind = "speed"
-      if (NF >= 7 && $6 ~ /x$/) goal = $6
-      if (NF >= 7) verdict = ($7 == "met") ? "met" : ($7 == "short") ? "SHORT" : "NOT MET"
-      if ($0 ~ /at most/) { kind = "growth"; goal = "<=" goal } else if (goal != "-") goal = ">=" goal
-      printf "%s\t%s vs %s\t%s\t%s\t%s\t%s\t%s\t%s\n", prog, $1, $2, $3, $4, $5, goal, verdict, kind
-    }' "$logs/$t.log" >>"$table"
+  rows=$(mktemp)
+  ratio_rows "$t" "$logs/$t.log" >"$rows"
+  # Pairs that ran too little to judge at the run's minimum time run again, both sides at least a
+  # second (a benchmark with a fixed number of iterations keeps its count).
+  rm -f "$logs/$t.long.log"
+  mapfile -t again < <(awk -F'\t' '$7 == "SHORT" { split($2, side, " vs "); print side[1]; print side[2] }' "$rows" | sort -u)
+  if [ ${#again[@]} -gt 0 ] && awk -v m="$min_time" 'BEGIN { exit !(m < 1) }'; then
+    pattern=$(printf '%s\n' "${again[@]}" | sed 's/[][().*+?^$|\\{}]/\\&/g' | paste -sd '|')
+    echo "running $t again: ${#again[@]} benchmarks of pairs that ran short" >&2
+    if (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_filter="^($pattern)(/repeats:[0-9]+)?\$" --benchmark_min_time=1 \
+      --benchmark_min_warmup_time="$warm_up") >"$logs/$t.long.log" 2>&1; then
+      longer=$(mktemp)
+      ratio_rows "$t" "$logs/$t.long.log" >"$longer"
+      # Each pair measured again replaces its short row.
+      awk -F'\t' -v longer="$longer" 'BEGIN { while ((getline line <longer) > 0) { split(line, f, "\t"); again[f[2]] = line } }
+        ($2 in again) && $7 == "SHORT" { print again[$2]; next } { print }' "$rows" >"$rows.new" && mv "$rows.new" "$rows"
+      rm -f "$longer"
+    else
+      echo "bench.sh: $t failed when run again (see $logs/$t.long.log)" >&2
+      failed=1
+    fi
+  fi
+  cat "$rows" >>"$table"
+  rm -f "$rows"
   # The rows after the program's stage header: stage ms share goal verdict (share "after": work
   # that follows the whole, not counted in it).
   awk -v prog="$t" '
@@ -108,6 +138,10 @@ fi
 echo
 echo "$rows rows, $missed below their goal, $short run too short to judge"
 for t in "${targets[@]}"; do
-  [ -f "$logs/$t.log" ] && sed -n -e "s/^other threads: /$t: /p" -e "s/^short: /$t: short: /p" "$logs/$t.log"
+  [ -f "$logs/$t.log" ] || continue
+  sed -n "s/^other threads: /$t: /p" "$logs/$t.log"
+  notes=$logs/$t.log
+  [ -f "$logs/$t.long.log" ] && notes=$logs/$t.long.log
+  sed -n "s/^short: /$t: short: /p" "$notes"
 done
 exit $failed
