@@ -80,12 +80,33 @@ void TCustomImageList::AfterConstruction() {
 
 void TCustomImageList::Initialize() {}
 
+std::vector<TCustomImageList::TPixels>& TCustomImageList::Images() {
+  if (FPendingFill) RunPendingFill();
+  return FImages;
+}
+
+void TCustomImageList::RunPendingFill() {
+  // Taken first: the fill adds through the ordinary calls, which pass through Images() again.
+  const TProc<> fill = std::move(FPendingFill);
+  FPendingFill = nullptr;
+  // Readers see the images as if they had been there all along: nothing is reported.
+  const bool changed = FChanged;
+  ++FUpdateCount;
+  try {
+    fill();
+  } catch (...) {
+  }
+  --FUpdateCount;
+  FChanged = changed;
+}
+
 void TCustomImageList::Assign(TPersistent* Source) {
   if (auto* list = dynamic_cast<TCustomImageList*>(Source)) {
     FWidth = list->FWidth;
     FHeight = list->FHeight;
     FColorDepth = list->FColorDepth;
-    FImages = list->FImages;
+    FImages = list->Images();
+    FPendingFill = nullptr;
     Change();
     return;
   }
@@ -99,6 +120,7 @@ void TCustomImageList::SetSize(Integer AWidth, Integer AHeight) {
   FWidth = AWidth;
   FHeight = AHeight;
   FImages.clear();
+  FPendingFill = nullptr;
   Change();
 }
 
@@ -181,7 +203,7 @@ Integer TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
 Integer TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
   const Integer first = GetCount();
   auto images = CutImages(Image, nullptr, true, MaskColor, false);
-  for (auto& image : images) FImages.push_back(std::move(image));
+  for (auto& image : images) Images().push_back(std::move(image));
   Change();
   return first;
 }
@@ -189,26 +211,26 @@ Integer TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
 void TCustomImageList::Insert(Integer Index, TBitmap* Image, TBitmap* Mask) {
   if (Index < 0 || Index > GetCount()) throw EListError(u"List index out of bounds (%d)", {Index});
   auto images = CutImages(Image, Mask, false, clNone, false);
-  FImages.insert(FImages.begin() + Index, std::make_move_iterator(images.begin()),
-                 std::make_move_iterator(images.end()));
+  std::vector<TPixels>& target = Images();
+  target.insert(target.begin() + Index, std::make_move_iterator(images.begin()), std::make_move_iterator(images.end()));
   Change();
 }
 
 void TCustomImageList::Replace(Integer Index, TBitmap* Image, TBitmap* Mask) {
   CheckIndex(Index);
-  FImages[size_t(Index)] = std::move(CutImages(Image, Mask, false, clNone, true).front());
+  Images()[size_t(Index)] = std::move(CutImages(Image, Mask, false, clNone, true).front());
   Change();
 }
 
 void TCustomImageList::ReplaceMasked(Integer Index, TBitmap* Image, TColor MaskColor) {
   CheckIndex(Index);
-  FImages[size_t(Index)] = std::move(CutImages(Image, nullptr, true, MaskColor, true).front());
+  Images()[size_t(Index)] = std::move(CutImages(Image, nullptr, true, MaskColor, true).front());
   Change();
 }
 
 void TCustomImageList::Delete(Integer Index) {
   CheckIndex(Index);
-  FImages.erase(FImages.begin() + Index);
+  Images().erase(Images().begin() + Index);
   Change();
 }
 
@@ -216,14 +238,15 @@ void TCustomImageList::Move(Integer CurIndex, Integer NewIndex) {
   CheckIndex(CurIndex);
   CheckIndex(NewIndex);
   if (CurIndex == NewIndex) return;
-  TPixels image = std::move(FImages[size_t(CurIndex)]);
-  FImages.erase(FImages.begin() + CurIndex);
-  FImages.insert(FImages.begin() + NewIndex, std::move(image));
+  std::vector<TPixels>& images = Images();
+  TPixels image = std::move(images[size_t(CurIndex)]);
+  images.erase(images.begin() + CurIndex);
+  images.insert(images.begin() + NewIndex, std::move(image));
   Change();
 }
 
 void TCustomImageList::Clear() {
-  if (FImages.empty()) return;
+  if (Images().empty()) return;
   FImages.clear();
   Change();
 }
@@ -250,21 +273,21 @@ Integer TCustomImageList::AddIcon(TIcon* Image) {
 
 void TCustomImageList::InsertIcon(Integer Index, TIcon* Image) {
   if (Index < 0 || Index > GetCount()) throw EListError(u"List index out of bounds (%d)", {Index});
-  FImages.insert(FImages.begin() + Index, IconPixels(Image));
+  Images().insert(Images().begin() + Index, IconPixels(Image));
   Change();
 }
 
 Integer TCustomImageList::ReplaceIcon(Integer Index, TIcon* Image) {
   if (Index == -1) return AddIcon(Image);
   CheckIndex(Index);
-  FImages[size_t(Index)] = IconPixels(Image);
+  Images()[size_t(Index)] = IconPixels(Image);
   Change();
   return Index;
 }
 
 HICON TCustomImageList::GetIconHandle(Integer Index) const {
   if (Index < 0 || Index >= GetCount()) return nullptr;
-  TPixels pixels = FImages[size_t(Index)];
+  TPixels pixels = Images()[size_t(Index)];
   PremultiplyPixels(pixels.data(), pixels.size());
   return CreateIconFromPixels(pixels.data(), FWidth, FHeight);
 }
@@ -282,7 +305,7 @@ bool TCustomImageList::GetBitmap(Integer Index, TBitmap* Image) const {
   Image->SetPixelFormat(TPixelFormat::pf32bit);
   Image->SetAlphaFormat(afIgnored);  // relabel only: the pixels written below are straight
   Image->SetSize(FWidth, FHeight);
-  const TPixels& pixels = FImages[size_t(Index)];
+  const TPixels& pixels = Images()[size_t(Index)];
   for (Integer y = 0; y < FHeight; ++y)
     std::memcpy(Image->ScanLine(y), pixels.data() + size_t(y) * FWidth, size_t(FWidth) * 4);
   Image->SetAlphaFormat(afDefined);
@@ -292,7 +315,7 @@ bool TCustomImageList::GetBitmap(Integer Index, TBitmap* Image) const {
 
 const std::vector<uint32_t>& TCustomImageList::GetImagePixels(Integer Index) const {
   CheckIndex(Index);
-  return FImages[size_t(Index)];
+  return Images()[size_t(Index)];
 }
 
 void TCustomImageList::Draw(TCanvas* Canvas, Integer X, Integer Y, Integer Index, bool Enabled) {
@@ -312,18 +335,19 @@ void TCustomImageList::DoDraw(Integer Index, TCanvas* Canvas, Integer X, Integer
   const TRect d(std::max(X, clip.Left), std::max(Y, clip.Top), std::min(X + FWidth, clip.Right),
                 std::min(Y + FHeight, clip.Bottom));
   if (d.Width() <= 0 || d.Height() <= 0) return;
+  const std::vector<TPixels>& images = Images();
   TPixels grey;
   uint32_t* bits;
   if (Enabled) {
-    if (FPremultiplied.size() != FImages.size()) FPremultiplied.assign(FImages.size(), TPixels());
+    if (FPremultiplied.size() != images.size()) FPremultiplied.assign(images.size(), TPixels());
     TPixels& cached = FPremultiplied[size_t(Index)];
     if (cached.empty()) {
-      cached = FImages[size_t(Index)];
+      cached = images[size_t(Index)];
       for (uint32_t& p : cached) p = Premultiply(p);
     }
     bits = cached.data();
   } else {
-    grey = FImages[size_t(Index)];
+    grey = images[size_t(Index)];
     for (uint32_t& p : grey) p = Premultiply(Grey(p));
     bits = grey.data();
   }
@@ -390,9 +414,9 @@ void TCustomImageList::Change() {
 // BGRA pixels of every image, top-down.
 void TCustomImageList::WriteData(TStream& Stream) {
   Stream.WriteBuffer(GSignature, 4);
-  const uint32_t header[3] = {uint32_t(FWidth), uint32_t(FHeight), uint32_t(FImages.size())};
+  const uint32_t header[3] = {uint32_t(FWidth), uint32_t(FHeight), uint32_t(Images().size())};
   Stream.WriteBuffer(header, sizeof header);
-  for (const TPixels& image : FImages) Stream.WriteBuffer(image.data(), Int64(image.size()) * 4);
+  for (const TPixels& image : Images()) Stream.WriteBuffer(image.data(), Int64(image.size()) * 4);
 }
 
 void TCustomImageList::ReadData(TStream& Stream) {
@@ -419,6 +443,7 @@ void TCustomImageList::ReadData(TStream& Stream) {
   FWidth = Integer(w);
   FHeight = Integer(h);
   FImages = std::move(images);
+  FPendingFill = nullptr;
   Change();
 }
 
@@ -426,7 +451,7 @@ void TCustomImageList::DefineProperties(TFiler* Filer) {
   inherited::DefineProperties(Filer);
   Filer->DefineBinaryProperty(
       u"Bitmap", [this](TStream* Stream) { ReadData(*Stream); }, [this](TStream* Stream) { WriteData(*Stream); },
-      !FImages.empty());
+      !Images().empty());
 }
 
 void TCustomImageList::DeclareProperties(TClassDeclaration<TCustomImageList>& D) {

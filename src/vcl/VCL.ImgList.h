@@ -58,7 +58,7 @@ class TCustomImageList : public TComponent {
   void SetWidth(Integer Value) { SetSize(Value, FHeight); }
   void SetHeight(Integer Value) { SetSize(FWidth, Value); }
   void SetSize(Integer AWidth, Integer AHeight);
-  Integer GetCount() const { return static_cast<Integer>(FImages.size()); }
+  Integer GetCount() const { return static_cast<Integer>(Images().size()); }
   TColorDepth GetColorDepth() const { return FColorDepth; }
   void SetColorDepth(TColorDepth Value);
 
@@ -104,6 +104,13 @@ class TCustomImageList : public TComponent {
   void RegisterChanges(TChangeLink* Value);
   void UnRegisterChanges(TChangeLink* Value);
 
+  // A fill that adds the images the first time anything reads or edits them (count, pixels,
+  // drawing, icons, streaming, assignment), so that a list can be made at start and decoded only
+  // where it is used. It runs once and silently (the images count as there all along); a new size,
+  // or images read or assigned over the list, drop it. A fill that raises keeps what it added.
+  void SetPendingFill(TProc<> Fill) { FPendingFill = std::move(Fill); }
+  bool GetFillPending() const { return static_cast<bool>(FPendingFill); }
+
   // The list's images in its binary form; ReadData raises EReadError on damaged data and then
   // leaves the list as it was.
   virtual void ReadData(TStream& Stream);
@@ -121,6 +128,10 @@ class TCustomImageList : public TComponent {
 
  private:
   using TPixels = std::vector<uint32_t>;
+  // Every access to the images passes here, so that a pending fill runs before the first.
+  std::vector<TPixels>& Images();
+  const std::vector<TPixels>& Images() const { return const_cast<TCustomImageList*>(this)->Images(); }
+  void RunPendingFill();
   // The cells of a strip, each Width x Height straight pixels.
   std::vector<TPixels> CutImages(TBitmap* Image, TBitmap* Mask, bool UseColor, TColor MaskColor, bool FirstOnly) const;
   void CheckIndex(Integer Index) const;
@@ -129,7 +140,8 @@ class TCustomImageList : public TComponent {
   Integer FWidth = 16;
   Integer FHeight = 16;
   TColorDepth FColorDepth = cdDeviceDependent;
-  std::vector<TPixels> FImages;
+  std::vector<TPixels> FImages;  // through Images() only
+  TProc<> FPendingFill;
   // The images premultiplied as drawn in colour, filled on first draw; emptied by Change.
   std::vector<TPixels> FPremultiplied;
   std::vector<TChangeLink*> FLinks;

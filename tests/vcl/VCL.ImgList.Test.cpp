@@ -298,4 +298,103 @@ TEST_F(ImageListTest, IconsEnterScaledAndLeaveAsIcons) {
   DestroyIcon(handle);
 }
 
+// A list made with a pending fill holds, at its first use of any kind, what a list filled at once
+// holds; the fill runs once, and no change is reported for it.
+TEST(ImageListPendingFillTest, TheFirstUseOfAnyKindFillsOnceAndSilently) {
+  TBitmap* strip = MakeStrip();
+  TImageList* eager = Create<TImageList>(nullptr, 2, 2);
+  eager->Add(strip);
+  const struct {
+    const char* Name;
+    std::function<void(TImageList*)> Use;
+    Integer Count;  // after the use
+  } cases[] = {
+      {"count", [](TImageList* L) { (void)L->GetCount(); }, 3},
+      {"pixels", [](TImageList* L) { (void)L->GetImagePixels(1); }, 3},
+      {"bitmap", [](TImageList* L) { TBitmap b; L->GetBitmap(0, &b); }, 3},
+      {"icon", [](TImageList* L) { DestroyIcon(L->GetIconHandle(2)); }, 3},
+      {"draw", [](TImageList* L) { TBitmap b(2, 2); L->Draw(b.GetCanvas(), 0, 0, 0); }, 3},
+      {"stream", [](TImageList* L) { TMemoryStream m; L->WriteData(m); }, 3},
+      {"assign from", [](TImageList* L) { TImageList* copy = Create<TImageList>(nullptr); copy->Assign(L); Free(copy); }, 3},
+      {"add", [&](TImageList* L) { L->Add(strip); }, 6},
+      {"delete", [](TImageList* L) { L->Delete(0); }, 2},
+      {"update", [](TImageList* L) { L->BeginUpdate(); (void)L->GetCount(); L->EndUpdate(); }, 3},
+  };
+  for (const auto& c : cases) {
+    TImageList* list = Create<TImageList>(nullptr, 2, 2);
+    int fills = 0, changes = 0;
+    struct TSink {
+      int* Count;
+      void Changed(TObject*) { ++*Count; }
+    } sink{&changes};
+    TChangeLink link;
+    link.OnChange = {&sink, &TSink::Changed};
+    list->RegisterChanges(&link);
+    list->SetPendingFill([&, list] {
+      ++fills;
+      list->Add(strip);
+    });
+    EXPECT_TRUE(list->GetFillPending()) << c.Name;
+    c.Use(list);
+    EXPECT_FALSE(list->GetFillPending()) << c.Name;
+    EXPECT_EQ(fills, 1) << c.Name;
+    // Only an edit after the fill is reported.
+    EXPECT_EQ(changes, c.Count == 3 ? 0 : 1) << c.Name;
+    ASSERT_EQ(list->GetCount(), c.Count) << c.Name;
+    if (c.Count == 3)
+      for (Integer i = 0; i < 3; ++i) EXPECT_EQ(list->GetImagePixels(i), eager->GetImagePixels(i)) << c.Name << i;
+    EXPECT_EQ(fills, 1) << c.Name;
+    Free(list);
+  }
+  Free(eager);
+  Free(strip);
+}
+
+// What replaces a pending list's images drops its fill unrun; a fill that raises keeps what it
+// added, and the reader that started it does not raise.
+TEST(ImageListPendingFillTest, ReplacedImagesDropTheFillAndAFailedFillKeepsWhatItAdded) {
+  TBitmap* strip = MakeStrip();
+  TImageList* source = Create<TImageList>(nullptr, 2, 2);
+  source->Add(strip);
+  source->Delete(0);
+  TMemoryStream data;
+  source->WriteData(data);
+  const struct {
+    const char* Name;
+    std::function<void(TImageList*)> Replace;
+    Integer Count;
+  } cases[] = {
+      {"new size", [](TImageList* L) { L->SetSize(4, 4); }, 0},
+      {"read", [&](TImageList* L) { data.SetPosition(0); L->ReadData(data); }, 2},
+      {"assign over", [&](TImageList* L) { L->Assign(source); }, 2},
+  };
+  for (const auto& c : cases) {
+    TImageList* list = Create<TImageList>(nullptr, 2, 2);
+    int fills = 0;
+    list->SetPendingFill([&fills] { ++fills; });
+    c.Replace(list);
+    EXPECT_FALSE(list->GetFillPending()) << c.Name;
+    EXPECT_EQ(list->GetCount(), c.Count) << c.Name;
+    EXPECT_EQ(fills, 0) << c.Name;
+    Free(list);
+  }
+
+  // Damaged data leaves the list as it was: still to be filled.
+  TImageList* list = Create<TImageList>(nullptr, 2, 2);
+  list->SetPendingFill([list, strip] {
+    list->Add(strip);
+    throw EInvalidOperation(u"Invalid image");
+  });
+  TMemoryStream bad;
+  bad.WriteBuffer("ILxx", 4);
+  bad.SetPosition(0);
+  EXPECT_THROW(list->ReadData(bad), EReadError);
+  EXPECT_TRUE(list->GetFillPending());
+  EXPECT_EQ(list->GetCount(), 3);
+  EXPECT_FALSE(list->GetFillPending());
+  Free(list);
+  Free(source);
+  Free(strip);
+}
+
 }  // namespace

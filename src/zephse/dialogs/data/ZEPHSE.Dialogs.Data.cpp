@@ -144,7 +144,11 @@ void TdmSkinEditorData::CreateImageLists() {
       list->SetName(String(family.Name) + ScaleSuffixes[i]);
       list->TImageList::SetSize(family.Sizes[i], family.Sizes[i]);
       list->SetSourceDPI(i == 3 && !family.LargestScalable ? 0 : ScaleDPIs[i]);
-      if (family.Images) AddResourceImages(list, String(family.Images) + IntToStr(family.Sizes[i]));
+      // Decoded where first used: a start shows the lists of one DPI step and appearance only.
+      if (family.Images)
+        list->SetPendingFill([list, resource = String(family.Images) + IntToStr(family.Sizes[i])] {
+          AddResourceImages(list, resource);
+        });
     }
 }
 

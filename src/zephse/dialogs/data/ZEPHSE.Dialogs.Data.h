@@ -1,9 +1,9 @@
 #pragma once
-// The editor's data module: its image lists (one per DPI step, light and dark), its own style
-// resources in a light and a dark collection behind one switching collection, the customizable
-// desktop colours with their defaults, and the hatch that paints colour swatches. The
-// application creates it before the main window; forms find its components by name
-// ("dmSkinEditorData.<name>"). UI thread.
+// The editor's data module: its image lists (one per DPI step, light and dark, each decoded from
+// its bitmap where first used), its own style resources in a light and a dark collection behind
+// one switching collection, the customizable desktop colours with their defaults, and the hatch
+// that paints colour swatches. The application creates it before the main window; forms find its
+// components by name ("dmSkinEditorData.<name>"). UI thread.
 
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Forward.h"
