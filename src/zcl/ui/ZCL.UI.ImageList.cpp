@@ -313,8 +313,12 @@ TCustomImageList* TryVariant(TComponent* Owner, const String& Base, Integer DPI,
   if (Dark)
     if (TCustomImageList* list = FindList(Owner, Base + u"Dark" + percent)) return list;
   if (TCustomImageList* list = FindList(Owner, Base + percent)) return list;
-  if (DPI == 96) return FindList(Owner, Base);
-  return nullptr;
+  if (DPI != 96) return nullptr;
+  // The lists of 96 DPI are named without a percent, the dark one too: without this, dark mode at
+  // 96 DPI would show the light images.
+  if (Dark)
+    if (TCustomImageList* list = FindList(Owner, Base + u"Dark")) return list;
+  return FindList(Owner, Base);
 }
 }  // namespace
 

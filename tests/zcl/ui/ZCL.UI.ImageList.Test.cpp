@@ -180,6 +180,12 @@ TEST(ImageListReplacer, PicksVariantsByDpiAndDarkMode) {
   EXPECT_EQ(TZCLImageListReplacer::FindReplacement(main, 192, false), main150);  // 200 is no image list
   EXPECT_EQ(TZCLImageListReplacer::FindReplacement(main150, 96, false), main);
   EXPECT_EQ(TZCLImageListReplacer::FindReplacement(main, 96, true), main);  // no ilMain100, no dark 96
+  // The dark list of 96 DPI carries no percent, as the light one.
+  TZCLImageList* dark = NewList(data.get(), u"ilMainDark");
+  EXPECT_EQ(TZCLImageListReplacer::FindReplacement(main, 96, true), dark);
+  EXPECT_EQ(TZCLImageListReplacer::FindReplacement(main150, 96, true), dark);
+  EXPECT_EQ(TZCLImageListReplacer::FindReplacement(dark, 96, false), main);
+  EXPECT_EQ(TZCLImageListReplacer::FindReplacement(dark, 120, true), dark);  // none at 120: falls back to 96
 
   TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
   auto* user = Create<TListUser>(static_cast<TComponent*>(form.get()));
