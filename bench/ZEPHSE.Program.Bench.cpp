@@ -1,16 +1,18 @@
 // The editor's start as a user feels it, measured from outside: the real zephse (SDL backend), a
 // Qt 6 program of the same shape (zephse_qt_shape_peer) and a bare SDL window (zephse_sdl_floor,
 // the floor) are started in turn on one private Xvfb, and each start is timed from the launch to
-// its main window's mapping, to the first drawn frame (the window's middle line shows anything but
-// black) and to the first answered click: a click on the first menu of the bar sent at once after
-// the first frame, answered when the menu's popup window is mapped and drawn. The editor starts
-// from a copy of the program in a folder of its own (its profile lies beside it): with a saved
-// profile and a new skin, with a 5 MB skin as the last project, and the very first start (empty
-// profile: the language question, whose window and frame count). Rounds alternate the programs;
-// the first round only warms the caches. Each row's time is the median of the ten counted rounds
-// (an iteration each); the ratios give the goals (at least the peer's speed, within three times the
-// floor, the open's first click within 1.5 times a start without a project) and the stage table
-// each start's steps.
+// its first window's mapping, to that window's first drawn frame (its middle line shows anything
+// but black), to the main window's first frame (a program may show a smaller window first, as the
+// editor its progress dialog while it loads) and to the first answered click: a click on the first
+// menu of the main window's bar sent at once after the main window's first frame, answered when the
+// menu's popup window is mapped and drawn. The editor starts from a copy of the program in a folder
+// of its own (its profile lies beside it): with a saved profile and a new skin, with a 5 MB skin as
+// the last project, and the very first start (empty profile: the language question, whose window
+// and frame count). Rounds alternate the programs; the first round only warms the caches. Each
+// row's time is the median of the ten counted rounds (an iteration each); the ratios set the main
+// window's first frame and the first click beside the peer's and the floor's (at least the peer's
+// speed, within three times the floor) and the 5 MB project's first click beside a start without a
+// project (within 1.5 times); the stage table gives each start's steps.
 // Skips without Xvfb or XTest; the peer's rows are left out without Qt 6.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -46,12 +48,15 @@ constexpr int ScreenWidth = 1600, ScreenHeight = 1000;
 constexpr int WindowWidth = 1280, WindowHeight = 800;  // the editor's own first size
 constexpr int Rounds = 11;                             // the first one warms up
 constexpr int TimeoutMs = 60000;
+// A main window is at least half the editor's first size: smaller ones (progress, questions) come
+// before it.
+constexpr int MainMinWidth = WindowWidth / 2, MainMinHeight = WindowHeight / 2;
 
 double MsSince(Clock::time_point T) { return std::chrono::duration<double, std::milli>(Clock::now() - T).count(); }
 
 // One start's figures, milliseconds from the launch; a negative figure was not reached.
 struct TStart {
-  double Mapped = -1, Frame = -1, Click = -1;
+  double Mapped = -1, Frame = -1, MainFrame = -1, Click = -1;
   double PeakMb = 0;
   std::string Error;
 };
@@ -174,12 +179,14 @@ TStart TimeStart(const TProgram& Program) {
   }
   XWindowAttributes main{}, popup{};
   bool mapped = false, popupMapped = false;
+  auto isMain = [](const XWindowAttributes& W) { return W.width >= MainMinWidth && W.height >= MainMinHeight; };
   while (s.Error.empty()) {
     if (MsSince(launch) > TimeoutMs) {
       s.Error = Program.Name +
-                (s.Mapped < 0  ? " mapped no window"
-                 : s.Frame < 0 ? " drew no frame"
-                               : " answered no click") +
+                (s.Mapped < 0      ? " mapped no window"
+                 : s.Frame < 0     ? " drew no frame"
+                 : s.MainFrame < 0 ? " drew no main window"
+                                   : " answered no click") +
                 " within a minute";
       break;
     }
@@ -192,10 +199,17 @@ TStart TimeStart(const TProgram& Program) {
     if (mapped && s.Frame < 0 && GScreen->Refresh(main) && GScreen->Drawn(main)) {
       s.Frame = MsSince(launch);
       if (!Program.Click) break;
-      // The first menu's caption: the bar's left end, in its middle.
-      GScreen->Click(main.x + 18, main.y + 10);
     }
-    if (s.Frame >= 0 && !popupMapped && GScreen->NextMapped(true, popup)) popupMapped = true;
+    if (s.Frame >= 0 && s.MainFrame < 0) {
+      // Windows mapped after the first one: the main window is the last one of its size.
+      for (XWindowAttributes next; GScreen->NextMapped(false, next);) main = next;
+      if (isMain(main) && GScreen->Refresh(main) && GScreen->Drawn(main)) {
+        s.MainFrame = MsSince(launch);
+        // The first menu's caption: the bar's left end, in its middle.
+        GScreen->Click(main.x + 18, main.y + 10);
+      }
+    }
+    if (s.MainFrame >= 0 && !popupMapped && GScreen->NextMapped(true, popup)) popupMapped = true;
     if (popupMapped && GScreen->Drawn(popup)) {
       s.Click = MsSince(launch);
       break;
@@ -268,18 +282,20 @@ bool PrepareProfile(const std::string& Folder, const std::string& Project) {
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-const std::vector<std::pair<std::string, double TStart::*>> Steps = {
-    {"mapped", &TStart::Mapped}, {"first_frame", &TStart::Frame}, {"first_click", &TStart::Click}};
+const std::vector<std::pair<std::string, double TStart::*>> Steps = {{"mapped", &TStart::Mapped},
+                                                                     {"first_frame", &TStart::Frame},
+                                                                     {"main_frame", &TStart::MainFrame},
+                                                                     {"first_click", &TStart::Click}};
 
 }  // namespace
 
 // The ratios: a speed ratio is the peer's time over ours; "within three times the floor" is a
 // ratio of at least 1/3, "the open within 1.5 times a start" one of at least 1/1.5.
 #define PROGRAM_ROW(Program, Step) "BM_Program/" Program "/" Step "/iterations:10/manual_time"
-ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "first_frame"), PROGRAM_ROW("qt_peer", "first_frame"), 1.0);
+ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "main_frame"), PROGRAM_ROW("qt_peer", "main_frame"), 1.0);
 ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "first_click"), PROGRAM_ROW("qt_peer", "first_click"), 1.0);
-ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse_first_start", "first_frame"), PROGRAM_ROW("qt_peer", "first_frame"), 1.0);
-ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "first_frame"), PROGRAM_ROW("sdl_floor", "first_frame"), 1 / 3.0);
+ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse_first_start", "first_frame"), PROGRAM_ROW("qt_peer", "main_frame"), 1.0);
+ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "main_frame"), PROGRAM_ROW("sdl_floor", "main_frame"), 1 / 3.0);
 ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "first_click"), PROGRAM_ROW("sdl_floor", "first_click"), 1 / 3.0);
 ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse_last_project_5MB", "first_click"), PROGRAM_ROW("zephse", "first_click"),
                    1 / 1.5);
@@ -325,8 +341,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < Rounds && GSkip.empty(); ++round)
       for (const TProgram& p : programs) {
         TStart s = TimeStart(p);
-        std::fprintf(stderr, "round %d %-24s mapped %7.1f  frame %7.1f  click %7.1f ms  peak %.1f MB %s\n", round,
-                     p.Name.c_str(), s.Mapped, s.Frame, s.Click, s.PeakMb, s.Error.c_str());
+        std::fprintf(stderr, "round %d %-24s mapped %7.1f  frame %7.1f  main %7.1f  click %7.1f ms  peak %.1f MB %s\n",
+                     round, p.Name.c_str(), s.Mapped, s.Frame, s.MainFrame, s.Click, s.PeakMb, s.Error.c_str());
         if (!s.Error.empty()) {
           GSkip = s.Error;
           break;
@@ -340,7 +356,7 @@ int main(int argc, char** argv) {
   for (const char* name : names) {
     const bool first = std::strcmp(name, "zephse_first_start") == 0;
     for (const auto& [step, field] : Steps) {
-      if (first && field == &TStart::Click) continue;
+      if (first && (field == &TStart::Click || field == &TStart::MainFrame)) continue;
 #ifndef ZEPHSE_QT_SHAPE_PEER
       if (std::strcmp(name, "qt_peer") == 0) continue;
 #endif
@@ -361,11 +377,11 @@ int main(int argc, char** argv) {
     w->Name = std::string("program/") + name;
     const bool first = std::strcmp(name, "zephse_first_start") == 0;
     w->Stages = first ? std::vector<std::string>{"mapped", "first_frame"}
-                      : std::vector<std::string>{"mapped", "first_frame", "first_click"};
+                      : std::vector<std::string>{"mapped", "first_frame", "main_frame", "first_click"};
     for (const TStart& s : GTaken[name]) {
       stagebench::TSample sample;
       sample.Ms = {s.Mapped, s.Frame - s.Mapped};
-      if (!first) sample.Ms.push_back(s.Click - s.Frame);
+      if (!first) sample.Ms.insert(sample.Ms.end(), {s.MainFrame - s.Frame, s.Click - s.MainFrame});
       w->Taken.push_back(sample);
     }
     w->Done = true;
