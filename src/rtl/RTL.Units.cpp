@@ -2,7 +2,8 @@
 
 #include <malloc.h>
 
-#include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "rtl/RTL.Classes.h"
@@ -15,9 +16,31 @@
 #include "rtl/RTL.Threads.h"
 
 namespace {
-std::vector<const TUnit*>& Initialized() {
-  static std::vector<const TUnit*> list;
-  return list;
+// The units initialized, in order, and their names: every library's list starts the lists below it
+// again, so a start asks about each unit many times over.
+struct TInitialized {
+  std::vector<const TUnit*> List;
+  std::unordered_set<std::string_view> Names;
+};
+
+TInitialized& InitializedState() {
+  static TInitialized state;
+  return state;
+}
+
+std::vector<const TUnit*>& Initialized() { return InitializedState().List; }
+
+void Done(const TUnit* Unit) {
+  InitializedState().List.push_back(Unit);
+  InitializedState().Names.insert(Unit->Name);
+}
+
+const TUnit* Undo() {
+  TInitialized& state = InitializedState();
+  const TUnit* unit = state.List.back();
+  state.List.pop_back();
+  state.Names.erase(unit->Name);
+  return unit;
 }
 
 // The heap keeps what it frees for the next allocation. By default the C library hands every
@@ -44,11 +67,7 @@ const TUnit GRtlUnits[] = {
 };
 }  // namespace
 
-bool IsUnitInitialized(const char* Name) {
-  for (const TUnit* unit : Initialized())
-    if (std::strcmp(unit->Name, Name) == 0) return true;
-  return false;
-}
+bool IsUnitInitialized(const char* Name) { return InitializedState().Names.contains(Name); }
 
 namespace {
 
@@ -85,12 +104,11 @@ void InitializeUnits(TUnitList Units) {
       }
       if (IsUnitInitialized(unit.Name)) continue;
       if (unit.Initialization) unit.Initialization();
-      done.push_back(&unit);
+      Done(&unit);
     }
   } catch (...) {
     while (done.size() > mark) {
-      const TUnit* unit = done.back();
-      done.pop_back();
+      const TUnit* unit = Undo();
       if (unit->Finalization) unit->Finalization();
     }
     throw;
@@ -100,8 +118,7 @@ void InitializeUnits(TUnitList Units) {
 void FinalizeUnits() {
   auto& done = Initialized();
   while (!done.empty()) {
-    const TUnit* unit = done.back();
-    done.pop_back();
+    const TUnit* unit = Undo();
     if (unit->Finalization) unit->Finalization();
   }
 }

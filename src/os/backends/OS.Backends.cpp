@@ -49,7 +49,7 @@ TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
         InstallAppearanceHost(CreateDBusAppearanceHost());  // without a portal: what the environment says
         InstallPowerHost(CreateLogindPowerHost());          // without logind power actions fail
         InstallTaskbarHost(CreateDBusLauncherHost());       // without a session bus no task-bar progress
-        if (TMessageBeepSink sounds = CreateSoundThemeSink()) InstallMessageBeepSink(sounds);  // else the bell
+        InstallMessageBeepSink(CreateSoundThemeSinkAtFirstBeep());  // the bell where it cannot open
         return kind;
       }
       const char* display = std::getenv("DISPLAY");

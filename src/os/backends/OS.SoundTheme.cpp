@@ -1,8 +1,10 @@
 #include "os/backends/OS.SoundTheme.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <memory>
+#include <mutex>
 
 #include "os/OS.Desktop.h"
 
@@ -75,4 +77,21 @@ TMessageBeepSink CreateSoundThemeSink(const std::string& Library) {
     return nullptr;
   }
   return [theme](UINT Type) { theme->Play(Type); };
+}
+
+TMessageBeepSink CreateSoundThemeSinkAtFirstBeep(const std::string& Library) {
+  struct TState {
+    std::once_flag Opened;
+    TMessageBeepSink Sounds;
+  };
+  auto state = std::make_shared<TState>();
+  return [state, Library](UINT Type) {
+    std::call_once(state->Opened, [&] { state->Sounds = CreateSoundThemeSink(Library); });
+    if (state->Sounds) {
+      state->Sounds(Type);
+      return;
+    }
+    // What a beep does with no sink: the terminal bell, where someone sees the terminal.
+    if (isatty(STDERR_FILENO)) (void)!write(STDERR_FILENO, "\a", 1);
+  };
 }

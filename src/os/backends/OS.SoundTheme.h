@@ -10,6 +10,9 @@
 // A sink for InstallMessageBeepSink that plays the theme's sound of each beep; empty when the
 // library (Library: its file name, empty for the usual one) cannot be opened.
 TMessageBeepSink CreateSoundThemeSink(const std::string& Library = std::string());
+// The same sink, with the library opened at the first beep rather than by the start; where it cannot
+// be opened, beeps ring the terminal bell as they do without a sink.
+TMessageBeepSink CreateSoundThemeSinkAtFirstBeep(const std::string& Library = std::string());
 
 namespace detail {
 // The sound theme's event name of a MessageBeep type ("dialog-error", ..., "bell").

@@ -18,4 +18,12 @@ void SoxrBind(const String& Name) {
   }
 }
 
-void TZSOResamplerUnit::Initialize() { SoxrBind(SoxrLibraryName()); }
+bool SoxrReady() {
+  // Bound once, at the first resampling: its OpenMP run-time is a cost no start should pay.
+  static const bool bound = [] {
+    SoxrBind(SoxrLibraryName());
+    return true;
+  }();
+  (void)bound;
+  return SoxrAvailable;
+}
