@@ -9,10 +9,11 @@
 # to two processors when taskset is there (0,1, or the list in $ZEPHSE_BENCH_CPUS), the thread pools'
 # programs excepted: they get every processor of the machine, even when the script itself runs under
 # taskset. Every benchmark runs a warm-up pass first; the pairs of a row whose benchmark ran too
-# little to stand for its work (see bench/support/BenchRatio.h) run again for at least a second each,
-# and a row still too short (a fixed number of iterations) gets the verdict SHORT. Each program's own
-# output is kept in $build/bench-logs/ (a second run in <program>.long.log); a benchmark timed on
-# the main thread's CPU while other threads worked is named after the table, and so is each
+# little to stand for its work (see bench/support/BenchRatio.h) run again for at least three seconds
+# each (three iterations of the slowest), and a row still too short (a fixed number of iterations)
+# gets the verdict SHORT. Each program's own output is kept in $build/bench-logs/ (a second run in
+# <program>.long.log); a benchmark timed on the main thread's CPU while other threads worked is
+# named after the table, and so is each
 # benchmark that ran too short.
 # A speed ratio is peer time / our time (above 1: ours is faster); a growth row compares our time
 # on a larger input with a smaller one (at most the goal). Work without a peer (the editor's start,
@@ -89,14 +90,14 @@ for t in "${targets[@]}"; do
   fi
   rows=$(mktemp)
   ratio_rows "$t" "$logs/$t.log" >"$rows"
-  # Pairs that ran too little to judge at the run's minimum time run again, both sides at least a
-  # second (a benchmark with a fixed number of iterations keeps its count).
+  # Pairs that ran too little to judge at the run's minimum time run again, both sides at least
+  # three seconds (a benchmark with a fixed number of iterations keeps its count).
   rm -f "$logs/$t.long.log"
   mapfile -t again < <(awk -F'\t' '$7 == "SHORT" { split($2, side, " vs "); print side[1]; print side[2] }' "$rows" | sort -u)
-  if [ ${#again[@]} -gt 0 ] && awk -v m="$min_time" 'BEGIN { exit !(m < 1) }'; then
+  if [ ${#again[@]} -gt 0 ] && awk -v m="$min_time" 'BEGIN { exit !(m < 3) }'; then
     pattern=$(printf '%s\n' "${again[@]}" | sed 's/[][().*+?^$|\\{}]/\\&/g' | paste -sd '|')
     echo "running $t again: ${#again[@]} benchmarks of pairs that ran short" >&2
-    if (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_filter="^($pattern)(/repeats:[0-9]+)?\$" --benchmark_min_time=1 \
+    if (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_filter="^($pattern)(/repeats:[0-9]+)?\$" --benchmark_min_time=3 \
       --benchmark_min_warmup_time="$warm_up") >"$logs/$t.long.log" 2>&1; then
       longer=$(mktemp)
       ratio_rows "$t" "$logs/$t.long.log" >"$longer"
