@@ -13,8 +13,7 @@
 # each (three iterations of the slowest), and a row still too short (a fixed number of iterations)
 # gets the verdict SHORT. Each program's own output is kept in $build/bench-logs/ (a second run in
 # <program>.long.log); a benchmark timed on the main thread's CPU while other threads worked is
-# named after the table, and so is each
-# benchmark that ran too short.
+# named after the table, and so is each benchmark that ran too short.
 # A speed ratio is peer time / our time (above 1: ours is faster); a growth row compares our time
 # on a larger input with a smaller one (at most the goal). Work without a peer (the editor's start,
 # opening a project) prints its stages instead: a second table gives each stage's milliseconds, its
