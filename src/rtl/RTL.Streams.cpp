@@ -203,8 +203,19 @@ Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
 void TMemoryStream::LoadFromStream(TStream* Stream) {
   Stream->SetPosition(0);
   const Int64 count = Stream->GetSize();
-  SetSize(count);
-  if (count != 0) Stream->ReadBuffer(GetMemory(), count);
+  if (count < 0) throw EStreamError(u"Invalid stream size (%d)", {count});
+  // Sized without clearing first: the read fills every byte (a whole project is megabytes).
+  SetCapacity(static_cast<NativeInt>(count));
+  SetPointer(GetMemory(), static_cast<NativeInt>(count));
+  if (FPosition > count) FPosition = count;
+  if (count == 0) return;
+  try {
+    Stream->ReadBuffer(GetMemory(), count);
+  } catch (...) {
+    // What a failed read left is never seen uninitialised.
+    std::memset(GetMemory(), 0, static_cast<size_t>(count));
+    throw;
+  }
 }
 
 void TMemoryStream::LoadFromFile(const String& FileName) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -236,6 +237,28 @@ TEST(Streams, MemoryStreamFilesAndStreams) {
   EXPECT_EQ(in.GetPosition(), 0);
   EXPECT_THROW(in.LoadFromFile(TempFile("missing.bin")), EFOpenError);
   EXPECT_EQ(in.GetSize(), 10);  // a failed load leaves the stream as it was
+}
+
+// A load takes every byte of its source over a longer content; a source that gives fewer bytes
+// than its size raises, and neither its bytes nor the old ones are left to read as the load's.
+TEST(Streams, MemoryStreamLoadsWholeOrRaises) {
+  struct TShortSource : TCustomMemoryStream {
+    using TCustomMemoryStream::TCustomMemoryStream;
+    Int64 GetSize() override { return 64; }
+  };
+  const TBytes data = Iota(40);
+  TMemoryStream stream;
+  stream.WriteBuffer(Iota(100).data(), 100);
+  TCustomMemoryStream whole(data.data(), 40);
+  stream.LoadFromStream(&whole);
+  ASSERT_EQ(stream.GetSize(), 40);
+  EXPECT_EQ(TBytes(static_cast<const Byte*>(stream.GetMemory()), static_cast<const Byte*>(stream.GetMemory()) + 40),
+            data);
+  TShortSource shortSource(data.data(), 40);
+  EXPECT_THROW(stream.LoadFromStream(&shortSource), EReadError);
+  ASSERT_EQ(stream.GetSize(), 64);
+  const auto* bytes = static_cast<const Byte*>(stream.GetMemory());
+  EXPECT_TRUE(std::all_of(bytes, bytes + 64, [](Byte B) { return B == 0; }));
 }
 
 TEST(Streams, BytesAndStringStreams) {

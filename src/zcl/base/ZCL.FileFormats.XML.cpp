@@ -21,6 +21,7 @@
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Variant.h"
 #include "zcl/base/ZCL.FileFormats.XML.Binary.h"
+#include "zcl/base/ZCL.FileFormats.XML.BuildScope.h"
 #include "zcl/base/ZCL.FileFormats.XML.Fast.h"
 #include "zcl/base/ZCL.FileFormats.XML.Reader.h"
 #include "zcl/base/ZCL.FileFormats.XML.Types.h"
@@ -283,6 +284,16 @@ void TZCLXMLAttributes::operator delete(void* P, size_t Size) { ArenaDelete(P, S
 void* TZCLXMLNode::operator new(size_t Size) { return ArenaNew(Size); }
 void TZCLXMLNode::operator delete(void* P, size_t Size) { ArenaDelete(P, Size); }
 
+// As a load's scope: the objects made meanwhile hold the arena, which their last one frees.
+TZCLXMLBuildScope::TZCLXMLBuildScope() : FArena(new TXMLArena()), FPrevious(GLoadArena) {
+  GLoadArena = static_cast<TXMLArena*>(FArena);
+}
+
+TZCLXMLBuildScope::~TZCLXMLBuildScope() {
+  GLoadArena = static_cast<TXMLArena*>(FPrevious);
+  static_cast<TXMLArena*>(FArena)->EndLoad();
+}
+
 namespace detail {
 const String& TZCLXMLName::Empty() {
   static const String* const empty = new String();  // never freed: names are read while others go
@@ -426,7 +437,14 @@ Integer TZCLXMLAttribute::GetValueAsInteger(Integer Default) const { return StrT
 TZCLXMLAttribute* TZCLXMLAttributes::Add() { return AddString(String(), String()); }
 
 TZCLXMLAttribute* TZCLXMLAttributes::AddString(const String& Name, const String& Value) {
-  TZCLXMLAttribute* a = Create<TZCLXMLAttribute>(Name, Value);
+  TZCLXMLAttribute* a;
+  if (TXMLArena* arena = GLoadArena) {
+    // As a node's name in a build scope (see TZCLXMLNode::Add).
+    a = new TZCLXMLAttribute(arena->Atom(Name), String(Value));
+    a->AfterConstruction();
+  } else {
+    a = Create<TZCLXMLAttribute>(Name, Value);
+  }
   TZCLObjectList::Add(a);
   return a;
 }
@@ -787,8 +805,15 @@ TZCLXMLNode::~TZCLXMLNode() {
 }
 
 TZCLXMLNode* TZCLXMLNode::Add(const String& Name) {
-  TZCLXMLNode* node = Create<TZCLXMLNode>(this);
-  node->FNodeName.Set(StringView(Name));
+  TZCLXMLNode* node;
+  if (TXMLArena* arena = GLoadArena) {
+    // Made in the arena, so named by its copy: a built tree repeats a few names many times.
+    node = new TZCLXMLNode(this, arena->Atom(Name));
+    node->AfterConstruction();
+  } else {
+    node = Create<TZCLXMLNode>(this);
+    node->FNodeName.Set(StringView(Name));
+  }
   AttachChild(node);
   return node;
 }

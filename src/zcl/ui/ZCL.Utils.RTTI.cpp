@@ -107,6 +107,25 @@ Variant TRTTI::GetPropValue(const TObject* Obj, PPropInfo Prop, bool PreferStrin
 bool TRTTI::TryGetPropValueAsString(const TObject* Obj, PPropInfo Prop, String& Text) {
   Text.clear();
   if (!Prop) return false;
+  // Texts taken as they are, without a variant between.
+  if (Obj && Prop->HasGetter()) {
+    switch (Prop->PropType->Kind) {
+      case tkEnumeration:
+        Text = GetEnumProp(Obj, Prop);
+        return true;
+      case tkSet:
+        Text = GetSetProp(Obj, Prop, false);
+        return true;
+      case tkString:
+      case tkLString:
+      case tkWString:
+      case tkUString:
+        Text = GetStrProp(Obj, Prop);
+        return true;
+      default:
+        break;
+    }
+  }
   Variant value;
   try {
     value = GetPropValue(Obj, Prop, true);

@@ -6,6 +6,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
+#include "zcl/base/ZCL.FileFormats.XML.BuildScope.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Casts.h"
 #include "zse/engine/ZSE.Forms.h"
@@ -964,8 +965,13 @@ void TZSELayout::LoadFromSkin(TZSESchema* Schema) {
 void TZSELayout::SaveToSkin(TZSESchema* Schema) {
   TZSESkinResources* resources = Schema->GetResources();
   if (!resources || !FForm) return;
-  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
-  SaveToXML(document->Add(u"layout"), Schema);
+  // Declared before the scope, so that the tree is freed after it, in one sweep of its block.
+  TObjectHolder<TZCLXMLDocument> document;
+  {
+    TZCLXMLBuildScope scope;
+    document.Reset(Create<TZCLXMLDocument>());
+    SaveToXML(document->Add(u"layout"), Schema);
+  }
   resources->SaveSchema(FForm->GetName(), document.Get());
 }
 

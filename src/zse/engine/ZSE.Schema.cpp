@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,9 @@ const String SProperty = u"property";
 const String SName = u"name";
 const String SValue = u"value";
 const String SClass = u"class";
+// Kinds whose value reads as text without failing: neither an object nor a method, interface or record.
+const TTypeKinds PlainValueKinds{tkInteger, tkChar,   tkEnumeration, tkSet,      tkWChar,   tkInt64,
+                                 tkFloat,   tkString, tkLString,     tkWString,  tkUString};
 
 TZCLDictionary<TClass, TZSESchemaClassAdapterClass>* GAdapters = nullptr;
 // Moves with every change of the adapters: what a thread remembers of an earlier one is dropped.
@@ -189,18 +193,31 @@ TZSESchemaClassAdapterClass SchemaFindClassAdapter(const TObject* Object) {
   if (!Object || !GAdapters) return nullptr;
   // A load asks for the classes of its few kinds of property objects over and over: the answer
   // for each class is remembered by the thread instead of searching the class chain again.
+  // A save asks for every property object: a few slots by the class's address come before the map.
+  struct TRecent {
+    TClass Class = nullptr;
+    TZSESchemaClassAdapterClass Adapter = nullptr;
+  };
   thread_local std::unordered_map<TClass, TZSESchemaClassAdapterClass> remembered;
+  thread_local TRecent recent[16];
   thread_local uint64_t rememberedGeneration = 0;
   const uint64_t generation = GAdaptersGeneration.load(std::memory_order_acquire);
   if (rememberedGeneration != generation) {
     remembered.clear();
+    for (TRecent& slot : recent) slot = TRecent();
     rememberedGeneration = generation;
   }
   const TClass objectClass = Object->ClassType();
-  if (auto it = remembered.find(objectClass); it != remembered.end()) return it->second;
+  TRecent& slot = recent[(reinterpret_cast<uintptr_t>(objectClass) >> 4) % std::size(recent)];
+  if (slot.Class == objectClass) return slot.Adapter;
   TZSESchemaClassAdapterClass adapter = nullptr;
-  for (TClass c = objectClass; c && !adapter; c = c->ClassParent()) GAdapters->TryGetValue(c, adapter);
-  remembered.emplace(objectClass, adapter);
+  if (auto it = remembered.find(objectClass); it != remembered.end()) {
+    adapter = it->second;
+  } else {
+    for (TClass c = objectClass; c && !adapter; c = c->ClassParent()) GAdapters->TryGetValue(c, adapter);
+    remembered.emplace(objectClass, adapter);
+  }
+  slot = {objectClass, adapter};
   return adapter;
 }
 
@@ -468,6 +485,13 @@ void TZSESchema::SaveProperty(TObject* Object, TZCLXMLNode* Node, PPropInfo Prop
     bool isDefault = false;
     if (DesignedValueText(Object, Prop, text, isDefault)) {
       if (FStoreAll || !isDefault) XMLNodeAddValue(Node, Prop->Name, text);
+      return;
+    }
+    if (Prop->HasGetter() && PlainValueKinds.Contains(Prop->PropType->Kind)) {
+      // A value of these kinds always has a text, and most are their defaults: asked first, the
+      // text of those is never made.
+      if (!FStoreAll && !TRTTI::ShouldStore(Object, Prop)) return;
+      if (TRTTI::TryGetPropValueAsString(Object, Prop, text)) XMLNodeAddValue(Node, Prop->Name, text);
       return;
     }
     if (!TRTTI::TryGetPropValueAsString(Object, Prop, text)) return;

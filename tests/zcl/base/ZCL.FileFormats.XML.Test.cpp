@@ -9,6 +9,7 @@
 #include "rtl/RTL.Variant.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.Base.TestUtil.h"
+#include "zcl/base/ZCL.FileFormats.XML.BuildScope.h"
 #include "zcl/base/ZCL.FileFormats.XML.Types.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Common.h"
@@ -414,6 +415,41 @@ TEST(ZCLXMLDocument, ATreeOfTwoLoadsFreesBoth) {
   EXPECT_EQ(a->GetNode(0)->GetNode(0)->GetNode(0)->GetNodeName(), u"inner-element");
   a->Clear();
   EXPECT_EQ(a->GetCount(), 0);
+}
+
+// A tree built in a scope writes as one built on the heap, and its parts live on after the scope
+// as parts of any tree: edited, renamed, moved into a heap tree that outlives their document, or
+// freed early inside the scope (the sanitizers see room freed early or never).
+TEST(ZCLXMLDocument, NodesBuiltInAScopeOutliveIt) {
+  auto build = [](TZCLXMLNode* Root) {
+    for (Integer i = 0; i < 40; ++i) {
+      TZCLXMLNode* item = Root->Add(u"property-with-a-long-name");
+      item->GetAttributes()->AddString(u"name", u"Item" + IntToStr(i));
+      item->GetAttributes()->AddString(u"a-long-attribute-name", String(i % 3 == 0 ? 20 : 2, u'v'));
+      if (i % 5 == 0) item->Add(u"x")->SetNodeValue(u"text");
+    }
+  };
+  TDocPtr plain = NewDoc();
+  build(plain->Add(u"layout"));
+  TDocPtr heap = NewDoc();  // made before the scope: gains parts of it
+  TZCLXMLNode* heapRoot = heap->Add(u"layout");
+  TDocPtr scoped(nullptr, [](TZCLXMLDocument* D) { Free(D); });
+  {
+    TZCLXMLBuildScope scope;
+    scoped.reset(Create<TZCLXMLDocument>());
+    build(scoped->Add(u"layout"));
+    Free(scoped->GetNode(0)->Add(u"freed-at-once"));
+    heapRoot->Add(u"moved-out");
+  }
+  EXPECT_EQ(Saved(*scoped), Saved(*plain));
+  TZCLXMLNode* moved = scoped->GetNode(0)->GetNode(1);
+  moved->SetParent(heapRoot->GetNode(0));
+  moved->SetNodeName(u"renamed-after-the-scope");
+  moved->GetAttributes()->GetItem(0)->SetName(u"renamed");
+  moved->GetAttributes()->SetValue(u"a-long-attribute-name", u"changed");
+  scoped.reset();
+  EXPECT_EQ(Saved(*heap), Saved(*Loaded("<layout><moved-out><renamed-after-the-scope renamed='Item1' "
+                                        "a-long-attribute-name='changed'/></moved-out></layout>")));
 }
 
 // Long loaded values are kept by their load and made into strings when first read: comparisons,
