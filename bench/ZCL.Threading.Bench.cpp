@@ -128,7 +128,8 @@ void RunOnPlainPool(benchmark::State& state, unsigned Threads) {
 void BM_PlainThreadPool(benchmark::State& state) {
   RunOnPlainPool(state, std::max(1u, std::thread::hardware_concurrency()));
 }
-BENCHMARK(BM_PlainThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
+// Its iterations take more than a second (a thread per processor on one lock): three of them.
+BENCHMARK(BM_PlainThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong)->MinTime(3);
 ZEPHSE_BENCH_RATIO("BM_TaskPool/real_time", "BM_PlainThreadPool/real_time", 1.0);
 
 // Both with the same number of threads: one, and more than two.

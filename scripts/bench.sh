@@ -94,9 +94,12 @@ for t in "${targets[@]}"; do
   rm -f "$logs/$t.long.log"
   mapfile -t again < <(awk -F'\t' '$7 == "SHORT" { split($2, side, " vs "); print side[1]; print side[2] }' "$rows" | sort -u)
   if [ ${#again[@]} -gt 0 ] && awk -v m="$min_time" 'BEGIN { exit !(m < 3) }'; then
-    pattern=$(printf '%s\n' "${again[@]}" | sed 's/[][().*+?^$|\\{}]/\\&/g' | paste -sd '|')
+    # A run's name may hold its settings between the parts the table shows (repeats:3,
+    # min_time:1.000, ...): each part boundary takes any of them.
+    pattern=$(printf '%s\n' "${again[@]}" | sed -e 's/[][().*+?^$|\\{}]/\\&/g' -e 's|/|(/[a-z_]+:[0-9.]+)*/|g' |
+      paste -sd '|')
     echo "running $t again: ${#again[@]} benchmarks of pairs that ran short" >&2
-    if (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_filter="^($pattern)(/repeats:[0-9]+)?\$" --benchmark_min_time=3 \
+    if (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_filter="^($pattern)(/[a-z_]+:[0-9.]+)*\$" --benchmark_min_time=3 \
       --benchmark_min_warmup_time="$warm_up") >"$logs/$t.long.log" 2>&1; then
       longer=$(mktemp)
       ratio_rows "$t" "$logs/$t.long.log" >"$longer"
