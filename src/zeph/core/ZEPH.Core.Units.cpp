@@ -17,6 +17,7 @@
 #include "zeph/plugins/ZEPH.Plugins.Old.h"
 #include "zeph/plugins/ZEPH.Plugins.h"
 #include "zeph/sound/ZSO.DataAdapter.h"
+#include "zeph/sound/ZSO.Resampler.SoXR.h"
 
 namespace {
 const TUnit GZephCoreUnits[] = {
@@ -41,6 +42,7 @@ const TUnit GZephCoreUnits[] = {
     {"ZEPH.Plugins", nullptr, FreePluginManager},
     {"ZEPH.Plugins.Old", nullptr, TZEPHOldCoreUnit::Unregister},
     {"ZSO.DataAdapter", TZSODataAdapterUnit::Initialize, TZSODataAdapterUnit::Finalize},
+    {"ZSO.Resampler.SoXR", TZSOResamplerUnit::Initialize, nullptr},
 };
 }  // namespace
 

@@ -18,12 +18,4 @@ void SoxrBind(const String& Name) {
   }
 }
 
-bool SoxrReady() {
-  // Bound once, at the first resampling: its OpenMP run-time is a cost no start should pay.
-  static const bool bound = [] {
-    SoxrBind(SoxrLibraryName());
-    return true;
-  }();
-  (void)bound;
-  return SoxrAvailable;
-}
+void TZSOResamplerUnit::Initialize() { SoxrBind(SoxrLibraryName()); }

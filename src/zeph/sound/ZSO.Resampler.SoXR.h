@@ -1,5 +1,5 @@
 #pragma once
-// Binds the sample-rate conversion library at its first use when the system has it. The library is
+// Binds the sample-rate conversion library at start-up when the system has it. The library is
 // loaded at run time, never linked, and stays loaded until the process ends.
 
 #include "os/OS.Files.h"
@@ -20,5 +20,8 @@ String SoxrLibraryName();
 // Loads Name and looks up the four entry points; SoxrAvailable is true only when all are there.
 // Never reports a failure.
 void SoxrBind(const String& Name);
-// Binds "libsoxr.so.0" at the first call; whether its entry points are there.
-bool SoxrReady();
+
+class TZSOResamplerUnit {
+ public:
+  static void Initialize();
+};

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -130,17 +129,6 @@ TEST(ChannelsMixing, PresetsSortNameAndAssign) {
 }
 
 TEST(ChannelsMixing, ProcessManagerExistsWhileTheUnitIsUp) { EXPECT_NE(ChannelsMixingMatrixPresets(), nullptr); }
-
-// The core's units are up here: the library (and the OpenMP run-time it brings) waits for the first
-// resampling. Runs before any other test of the binding in this program.
-TEST(SoxrBinding, BoundAtFirstUseNotByTheUnits) {
-  ASSERT_EQ(dlopen("libsoxr.so.0", RTLD_NOW | RTLD_NOLOAD), nullptr) << "loaded before its first use";
-  EXPECT_TRUE(SoxrReady()) << "libsoxr0 is installed by scripts/setup.sh";
-  void* loaded = dlopen("libsoxr.so.0", RTLD_NOW | RTLD_NOLOAD);
-  EXPECT_NE(loaded, nullptr);
-  if (loaded) dlclose(loaded);  // drops the reference NOLOAD took
-  EXPECT_NE(SoxrEntries.Process, nullptr);
-}
 
 TEST(SoxrBinding, NeedsAllFourEntryPoints) {
   SoxrBind(SoxrLibraryName());
