@@ -10,6 +10,36 @@
 #include <algorithm>
 #include <chrono>
 
+namespace {
+
+// The program under test destroys its windows while we look at them: a window gone between the
+// listing and the question is simply not shown.
+int IgnoreErrors(::Display*, XErrorEvent*) { return 0; }
+
+// A connection of our own that asks about another client's windows. Xlib's default handler ends
+// the process on the BadWindow of a window closed since it was found; here the request just fails.
+// The process's own handler (the program's, where it runs in the test) is back once the connection
+// is closed.
+class TForeignQuery {
+ public:
+  explicit TForeignQuery(const std::string& Display)
+      : FDisplay(XOpenDisplay(Display.c_str())), FOld(FDisplay ? XSetErrorHandler(IgnoreErrors) : nullptr) {}
+  ~TForeignQuery() {
+    if (!FDisplay) return;
+    XCloseDisplay(FDisplay);
+    XSetErrorHandler(FOld);
+  }
+  TForeignQuery(const TForeignQuery&) = delete;
+  TForeignQuery& operator=(const TForeignQuery&) = delete;
+  operator ::Display*() const { return FDisplay; }
+
+ private:
+  ::Display* FDisplay;
+  XErrorHandler FOld;
+};
+
+}  // namespace
+
 // The root window's pixels are the screen's. (xwd reads a screen whose windows have colormaps of
 // their own, as SDL's have, window by window, and pastes each window's whole rectangle: what shows
 // through a shaped window's hole came back black.)
@@ -44,7 +74,8 @@ bool CaptureScreen(const std::string& Display, TXwdImage& Image, std::string& Er
 }
 
 bool RequestClose(const std::string& Display, unsigned long Window) {
-  ::Display* dpy = XOpenDisplay(Display.c_str());
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
   if (!dpy) return false;
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -54,17 +85,16 @@ bool RequestClose(const std::string& Display, unsigned long Window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   const bool sent = XSendEvent(dpy, Window, False, NoEventMask, &event) != 0;
-  XCloseDisplay(dpy);  // flushes the request
   return sent;
 }
 
 bool SizeHints(const std::string& Display, unsigned long Window, long Limits[4]) {
-  ::Display* dpy = XOpenDisplay(Display.c_str());
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
   if (!dpy) return false;
   XSizeHints hints{};
   long supplied = 0;
   const bool read = XGetWMNormalHints(dpy, Window, &hints, &supplied) != 0;
-  XCloseDisplay(dpy);
   if (!read) return false;
   const bool hasMin = hints.flags & PMinSize, hasMax = hints.flags & PMaxSize;
   Limits[0] = hasMin ? hints.min_width : 0;
@@ -168,10 +198,10 @@ void ServeX11Clipboard(const std::string& Display, const std::string& Text, std:
 }
 
 bool DestroyX11Window(const std::string& Display, unsigned long Window) {
-  ::Display* dpy = XOpenDisplay(Display.c_str());
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
   if (!dpy) return false;
   XDestroyWindow(dpy, Window);
-  XCloseDisplay(dpy);  // flushes the request
   return true;
 }
 
@@ -187,23 +217,23 @@ bool MakeRefusedX11Request(const std::string& Display) {
 }
 
 unsigned long TransientFor(const std::string& Display, unsigned long Window) {
-  ::Display* dpy = XOpenDisplay(Display.c_str());
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
   if (!dpy) return 0;
   ::Window owner = None;
   if (!XGetTransientForHint(dpy, Window, &owner)) owner = None;
-  XCloseDisplay(dpy);
   return owner;
 }
 
 int StackingIndex(const std::string& Display, unsigned long Window) {
-  ::Display* dpy = XOpenDisplay(Display.c_str());
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
   if (!dpy) return -1;
   // Up from Window to the root's child that holds it.
   ::Window top = Window, root = None, parent = None, *children = nullptr;
   unsigned int count = 0;
   for (;;) {
     if (!XQueryTree(dpy, top, &root, &parent, &children, &count)) {
-      XCloseDisplay(dpy);
       return -1;
     }
     if (children) XFree(children);
@@ -216,12 +246,12 @@ int StackingIndex(const std::string& Display, unsigned long Window) {
       if (children[i] == top) index = static_cast<int>(i);
     if (children) XFree(children);
   }
-  XCloseDisplay(dpy);
   return index;
 }
 
 bool WindowGeometry(const std::string& Display, unsigned long Window, long Geometry[4]) {
-  ::Display* dpy = XOpenDisplay(Display.c_str());
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
   if (!dpy) return false;
   XWindowAttributes attributes;
   int x = 0, y = 0;
@@ -234,12 +264,12 @@ bool WindowGeometry(const std::string& Display, unsigned long Window, long Geome
     Geometry[2] = attributes.width;
     Geometry[3] = attributes.height;
   }
-  XCloseDisplay(dpy);
   return read;
 }
 
 bool FrameExtents(const std::string& Display, unsigned long Window, long Extents[4]) {
-  ::Display* dpy = XOpenDisplay(Display.c_str());
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
   if (!dpy) return false;
   Atom type = None;
   int format = 0;
@@ -251,17 +281,8 @@ bool FrameExtents(const std::string& Display, unsigned long Window, long Extents
   if (found)
     for (int i = 0; i < 4; ++i) Extents[i] = reinterpret_cast<const long*>(data)[i];
   if (data) XFree(data);
-  XCloseDisplay(dpy);
   return found;
 }
-
-namespace {
-
-// The program under test destroys its windows while we look at them: a window gone between the
-// listing and the question is simply not shown.
-int IgnoreErrors(::Display*, XErrorEvent*) { return 0; }
-
-}  // namespace
 
 TX11Watcher::TX11Watcher(const std::string& Display) : FDisplay(XOpenDisplay(Display.c_str())) {
   if (FDisplay) XSetErrorHandler(IgnoreErrors);
