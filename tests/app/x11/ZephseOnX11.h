@@ -52,10 +52,12 @@ inline bool FindWindow(const std::string& Display, const std::string& Name, TX11
         std::string out;
         if (RunX11Tool(Display, {"xdotool", "search", "--onlyvisible", "--name", Name}, &out) != 0) return false;
         Window.Id = out.substr(0, out.find('\n'));
-        return !Window.Id.empty();
+        // A window that closed since the search (the progress dialog before the main window) is
+        // looked for again.
+        return !Window.Id.empty() && ReadGeometry(Display, Window);
       },
       TimeoutMs);
-  return found && ReadGeometry(Display, Window);
+  return found;
 }
 
 inline std::string ReadText(const std::string& Path) {
