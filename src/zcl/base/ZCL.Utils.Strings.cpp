@@ -1546,20 +1546,23 @@ AnsiString TZCLPunycode::EncodeDomain(StringView Domain) {
     const Char* e = std::find(b, end, u'.');
     const StringView label(b, static_cast<size_t>(e - b));
     const size_t at = result.size();
+    bool encoded = false;
     // A host name label of letters, digits and hyphens goes as it is, without a try at encoding.
     if (std::all_of(label.begin(), label.end(), [](Char c) { return puny::IsLdh(c); })) {
       result.append(label.begin(), label.end());
     } else {
       result += "xn--";
-      if (!AppendEncodedLabel(label, result)) {
+      encoded = AppendEncodedLabel(label, result);
+      if (!encoded) {
         result.resize(at);
         result += puny::Narrow(label);
       }
     }
     // A label that already starts with "xn--" but is no valid encoding ("xn--" alone) would be read
-    // back without its prefix: it goes encoded itself, so that it reads back as written.
+    // back without its prefix: it goes encoded itself, so that it reads back as written. (A label
+    // encoded here needs no check: encoding it again below would write the same.)
     const std::string_view written(result.data() + at, result.size() - at);
-    if (written.starts_with("xn--") && !ReadsBackAs(written, label)) {
+    if (!encoded && written.starts_with("xn--") && !ReadsBackAs(written, label)) {
       AnsiString encoded;
       if (AppendEncodedLabel(label, encoded, true)) {
         result.resize(at);
