@@ -4,6 +4,7 @@
 #include <SDL_shape.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,6 +55,8 @@ constexpr Byte ShapeCutoff = 128;
 constexpr Uint64 FlushIntervalMs = 16;
 // Flushes a shown window waits for its first frame before it is mapped all the same.
 constexpr int MaxPendingFlushes = 20;
+// A window's framebuffer from this size up has its pages mapped ahead of its first frame.
+constexpr size_t PrefaultMinBytes = size_t(1) << 20;
 // Where SDL parks a shaped window while it resizes it.
 constexpr int ParkedX = -1000;
 constexpr int ParkedY = -1000;
@@ -95,6 +100,13 @@ class TSdlWindow : public TNativeWindow {
   void ApplySizeLimits();
   // Maps the window on the desktop.
   void Show();
+  // A large window's first copy into a fresh framebuffer would take a page fault per page:
+  // asked to show, the window has the framebuffer made and its pages mapped by a helper thread
+  // while the layer paints the first frame.
+  void PrefaultTarget();
+  void FinishPrefault() {
+    if (FPrefault.joinable()) FPrefault.join();
+  }
   bool ManagedMaximize();
   bool IsEcho(const std::function<bool(const TRect&)>& Matches);
   bool UpdateShapeMask(TSurface& Source, const std::vector<TRect>& Areas, bool Whole);
@@ -124,6 +136,7 @@ class TSdlWindow : public TNativeWindow {
   TDirtyRects FDirty;
   bool FNeedFull = true;
   SDL_Surface* FTarget = nullptr;
+  std::thread FPrefault;
   int FTargetWidth = 0;
   int FTargetHeight = 0;
   Byte FAlpha = 255;
@@ -303,6 +316,7 @@ TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bo
 
 TSdlWindow::~TSdlWindow() {
   FBackend.Unregister(this);
+  FinishPrefault();
   SDL_DestroyWindow(FWindow);
 }
 
@@ -394,6 +408,7 @@ void TSdlWindow::SetVisible(bool Visible) {
       FShowPending = true;
       FPendingFlushes = 0;
       FNeedFull = true;
+      PrefaultTarget();
     }
     return;
   }
@@ -432,6 +447,37 @@ void TSdlWindow::Show() {
   if (!FActivates && focus && focus != FWindow && !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)))
     SDL_SetWindowInputFocus(focus);
   FBackend.Restack();
+}
+
+void TSdlWindow::PrefaultTarget() {
+  FinishPrefault();
+  int width = 0, height = 0;
+  SDL_GetWindowSize(FWindow, &width, &height);
+  if (static_cast<size_t>(width) * height * 4 < PrefaultMinBytes) return;  // a few faults: not worth a thread
+  SDL_Surface* target = SDL_GetWindowSurface(FWindow);
+  if (!target || (target == FTarget && target->w == FTargetWidth && target->h == FTargetHeight)) return;
+  const size_t bytes = static_cast<size_t>(target->pitch) * target->h;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (bytes < PrefaultMinBytes || page <= 0) return;
+  Byte* const pixels = static_cast<Byte*>(target->pixels);
+  // The kernel maps the pages in one call; a write to each page through this mapping then has a
+  // virtual machine's hypervisor map it too, which otherwise costs the first copy as much again.
+  // Each page keeps its bytes, and nothing else touches the framebuffer before Flush joins: the
+  // UI thread copies, the server reads, and SDL replaces or frees it only after that.
+  auto prefault = [pixels, bytes, page] {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(pixels) & ~static_cast<uintptr_t>(page - 1);
+    madvise(reinterpret_cast<void*>(first), reinterpret_cast<uintptr_t>(pixels) + bytes - first, MADV_POPULATE_WRITE);
+    for (size_t offset = 0; offset < bytes; offset += static_cast<size_t>(page)) {
+      volatile Byte* p = pixels + offset;
+      *p = *p;
+    }
+  };
+  try {
+    IsMultiThread = true;
+    FPrefault = std::thread(prefault);
+  } catch (const std::system_error&) {
+    // No thread to spare: the copy maps the pages itself.
+  }
 }
 
 void TSdlWindow::ZOrderChanged() {
@@ -484,6 +530,7 @@ void TSdlWindow::Flush() {
   const bool regionChanged = hasRegion != FHasRegion || regionRects != FRegionRects;
   if (!mapping && !FNeedFull && FDirty.IsEmpty() && !regionChanged && !FShapeDirty) return;
   const TSurface* source = GetWindowSurface(FHandle);
+  FinishPrefault();
   SDL_Surface* target = source && !source->IsEmpty() ? SDL_GetWindowSurface(FWindow) : nullptr;
   if (!target) {
     if (mapping) Show();
