@@ -345,6 +345,37 @@ TEST_F(SdlX11, DesktopFocusActivatesTheWindow) {
   EXPECT_TRUE(Received(first, WM_ACTIVATE));
 }
 
+// A window shown disabled while another one is up (the main window behind an operation's progress)
+// appears once enabled, not half-built where clicks on it are lost; alone, it appears at once.
+TEST_F(SdlX11, WindowShownDisabledBehindAnotherAppearsOnceEnabled) {
+  HWND progress = Create(Bounds(100, 80, 100, 60), RGB(255, 0, 0), 0, u"progress");
+  ASSERT_TRUE(progress);
+  ExpectScreen({{{150, 100}, 0xFF0000}});
+  auto createDisabled = [&](const TRect& Rect, COLORREF Color) {
+    HWND h = CreateWindowEx(0, TestClass, u"disabled", WS_POPUP | WS_DISABLED, Rect.Left, Rect.Top, Rect.Width(),
+                            Rect.Height(), nullptr);
+    EXPECT_NE(h, nullptr);
+    if (!h) return h;
+    FCreated.push_back(h);
+    SetWindowLongPtr(h, GWLP_USERDATA, static_cast<LONG_PTR>(Color));
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    return h;
+  };
+  HWND main = createDisabled(Bounds(300, 80, 200, 150), RGB(0, 0, 255));
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(PumpUntil([&] { return GetUpdateRect(main, nullptr, 0) == 0; }));  // painted
+  Settle();
+  ExpectScreen({{{150, 100}, 0xFF0000}, {{400, 150}, 0x000000}});
+  EnableWindow(main, 1);
+  ExpectScreen({{{400, 150}, 0x0000FF}});
+
+  ShowWindow(progress, SW_HIDE);
+  ShowWindow(main, SW_HIDE);
+  HWND alone = createDisabled(Bounds(600, 300, 80, 80), RGB(0, 255, 0));
+  ASSERT_TRUE(alone);
+  ExpectScreen({{{640, 340}, 0x00FF00}, {{150, 100}, 0x000000}});
+}
+
 TEST_F(SdlX11, AnotherThreadEndsTheWait) {
   HWND h = Create(Bounds(100, 80, 50, 50), RGB(0, 0, 255));
   ASSERT_TRUE(h);

@@ -168,6 +168,12 @@ class TSdlBackend : public TDisplayBackend {
   void Unregister(TSdlWindow* Window);
   void ShowCursorFor(HCURSOR Cursor);
   void Restack() { FRestack = true; }
+  // Whether a window other than Window is on the desktop.
+  bool OtherShown(const TSdlWindow* Window) const {
+    for (const auto& [id, window] : FWindows)
+      if (window != Window && window->IsShown()) return true;
+    return false;
+  }
   void FollowMaximized() { FFollowMaximized = true; }
   SDL_Window* NativeOf(HWND Window) const {
     for (const auto& [id, window] : FWindows)
@@ -524,6 +530,10 @@ void TSdlWindow::Flush() {
   // A window shown while the layer still owes it paint waits for its first frame, and is mapped
   // with it; one that never stops asking for paint (an animation) is mapped after a few tries.
   if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) return;
+  // A window shown disabled while another window is up (an operation's progress, a modal dialog)
+  // is not the user's yet: it is mapped once enabled, with the frame it has then, rather than
+  // half-built behind the other one, to be drawn again in full and to lose the clicks it gets.
+  if (FShowPending && !IsWindowEnabled(FHandle) && FBackend.OtherShown(this)) return;
   const bool mapping = FShowPending;
   std::vector<TRect> regionRects;
   const bool hasRegion = FShapeable && RegionRects(FHandle, regionRects);
