@@ -194,6 +194,23 @@ TEST_F(SdlX11, PaintedWindowAppearsWhereItIs) {
   ExpectScreen({{{450, 350}, 0x000000}});
 }
 
+// A window the server uncovers is pushed again (the server keeps nothing of it), while the frame
+// pushed right after a map stands for the map's own exposure.
+TEST_F(SdlX11, UncoveredWindowIsDrawnAgain) {
+  HWND below = Create(Bounds(100, 80, 300, 200), RGB(255, 0, 0), 0, u"below");
+  ASSERT_TRUE(below);
+  ExpectScreen({{{150, 100}, 0xFF0000}, {{350, 250}, 0xFF0000}});
+  HWND above = Create(Bounds(200, 150, 100, 80), RGB(0, 0, 255), 0, u"above");
+  ASSERT_TRUE(above);
+  ExpectScreen({{{250, 190}, 0x0000FF}, {{150, 100}, 0xFF0000}});
+  ShowWindow(above, SW_HIDE);
+  ExpectScreen({{{250, 190}, 0xFF0000}, {{210, 160}, 0xFF0000}, {{150, 100}, 0xFF0000}});
+  ShowWindow(above, SW_SHOWNOACTIVATE);
+  ExpectScreen({{{250, 190}, 0x0000FF}});
+  DestroyWindow(above);
+  ExpectScreen({{{250, 190}, 0xFF0000}});
+}
+
 TEST_F(SdlX11, ClickComesBackAsButtonMessages) {
   HWND h = Create(Bounds(100, 80, 200, 120), RGB(0, 255, 0));
   ASSERT_TRUE(h);

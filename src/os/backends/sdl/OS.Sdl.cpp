@@ -89,6 +89,17 @@ class TSdlWindow : public TNativeWindow {
   void Flush();
   // The desktop lost what the window showed (exposed, resized): push everything again.
   void Repaint() { FNeedFull = true; }
+  // An exposure the server made before it read the last whole frame pushed was drawn over by
+  // that frame (a map's own exposure, made before the frame pushed right after the map).
+  void Exposed(unsigned long Serial) { (Serial < FWholeFrameSerial ? FCoveredExposures : FOpenExposures) = true; }
+  // At the desktop's notice of exposures: whether they need the window pushed again (without
+  // the exposures themselves, to be safe, they do).
+  bool TakeExposures() {
+    const bool repaint = FOpenExposures || !FCoveredExposures;
+    FOpenExposures = FCoveredExposures = false;
+    return repaint;
+  }
+  unsigned long XWindow() const { return FXWindow; }
   // The desktop moved or resized the window itself: the window layer follows.
   void DesktopMoved(TPoint Position);
   void DesktopResized(TSize Size);
@@ -135,6 +146,10 @@ class TSdlWindow : public TNativeWindow {
   // Pixels.
   TDirtyRects FDirty;
   bool FNeedFull = true;
+  const unsigned long FXWindow;
+  unsigned long FWholeFrameSerial = 0;  // the serial of the last push of the whole window
+  bool FOpenExposures = false;
+  bool FCoveredExposures = false;
   SDL_Surface* FTarget = nullptr;
   std::thread FPrefault;
   int FTargetWidth = 0;
@@ -315,7 +330,8 @@ TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bo
       FShapeable(Shapeable),
       FActivates(Activates),
       FFramed(Framed),
-      FResizable(Resizable) {
+      FResizable(Resizable),
+      FXWindow(SdlX11::XWindowOf(Window)) {
   FTopmost = (GetWindowLong(Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   FBackend.Register(this);
 }
@@ -587,6 +603,8 @@ void TSdlWindow::Flush() {
   const bool keepBackground = (mapping || FBackgroundKept) && !SdlX11::IsShownByServer(FWindow);
   std::vector<SDL_Rect> rects;
   for (const TRect& a : areas) rects.push_back({a.Left, a.Top, a.Width(), a.Height()});
+  if (areas.size() == 1 && areas[0] == TRect(0, 0, target->w, target->h))
+    FWholeFrameSerial = SdlX11::NextRequestSerial(FWindow);
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, rects.data(), static_cast<int>(rects.size()));
   // Later exposures wait for the frame pushed again rather than flash the background.
   if ((mapping || FBackgroundKept) && !keepBackground) SdlX11::SetBackground(FWindow, false, 0);
@@ -714,6 +732,8 @@ TSdlBackend::TSdlBackend() {
     FSelection = SdlX11::TSelection::Open();
   }
   FWakeEvent = SDL_RegisterEvents(1);
+  // The X events come along too: an exposure's serial tells whether a frame pushed since covers it.
+  if (FWakeFd >= 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
   SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
@@ -1013,6 +1033,13 @@ void TSdlBackend::Handle(const SDL_Event& Event) {
     case SDL_WINDOWEVENT:
       HandleWindowEvent(Event.window);
       break;
+    case SDL_SYSWMEVENT: {
+      unsigned long xWindow = 0, serial = 0;
+      if (SdlX11::ExposureOf(Event.syswm.msg, xWindow, serial))
+        for (const auto& [id, window] : FWindows)
+          if (window->XWindow() == xWindow) window->Exposed(serial);
+      break;
+    }
     case SDL_DISPLAYEVENT:
       SetMonitors(GetMonitors());
       break;
@@ -1048,7 +1075,7 @@ void TSdlBackend::HandleWindowEvent(const SDL_WindowEvent& Event) {
   const HWND handle = window->Handle();
   switch (Event.event) {
     case SDL_WINDOWEVENT_EXPOSED:
-      window->Repaint();
+      if (window->TakeExposures()) window->Repaint();
       break;
     case SDL_WINDOWEVENT_MOVED:
       window->DesktopMoved(TPoint(Event.data1, Event.data2));
