@@ -194,6 +194,23 @@ TEST_F(SdlX11, PaintedWindowAppearsWhereItIs) {
   ExpectScreen({{{450, 350}, 0x000000}});
 }
 
+// A window the server uncovers is pushed again (the server keeps nothing of it), while the frame
+// pushed right after a map stands for the map's own exposure.
+TEST_F(SdlX11, UncoveredWindowIsDrawnAgain) {
+  HWND below = Create(Bounds(100, 80, 300, 200), RGB(255, 0, 0), 0, u"below");
+  ASSERT_TRUE(below);
+  ExpectScreen({{{150, 100}, 0xFF0000}, {{350, 250}, 0xFF0000}});
+  HWND above = Create(Bounds(200, 150, 100, 80), RGB(0, 0, 255), 0, u"above");
+  ASSERT_TRUE(above);
+  ExpectScreen({{{250, 190}, 0x0000FF}, {{150, 100}, 0xFF0000}});
+  ShowWindow(above, SW_HIDE);
+  ExpectScreen({{{250, 190}, 0xFF0000}, {{210, 160}, 0xFF0000}, {{150, 100}, 0xFF0000}});
+  ShowWindow(above, SW_SHOWNOACTIVATE);
+  ExpectScreen({{{250, 190}, 0x0000FF}});
+  DestroyWindow(above);
+  ExpectScreen({{{250, 190}, 0xFF0000}});
+}
+
 TEST_F(SdlX11, ClickComesBackAsButtonMessages) {
   HWND h = Create(Bounds(100, 80, 200, 120), RGB(0, 255, 0));
   ASSERT_TRUE(h);
@@ -343,6 +360,37 @@ TEST_F(SdlX11, DesktopFocusActivatesTheWindow) {
   ASSERT_EQ(RunX11Tool(Server().Display(), {"xdotool", "windowfocus", "--sync", id}), 0);
   EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == second; }));
   EXPECT_TRUE(Received(first, WM_ACTIVATE));
+}
+
+// A window shown disabled while another one is up (the main window behind an operation's progress)
+// appears once enabled, not half-built where clicks on it are lost; alone, it appears at once.
+TEST_F(SdlX11, WindowShownDisabledBehindAnotherAppearsOnceEnabled) {
+  HWND progress = Create(Bounds(100, 80, 100, 60), RGB(255, 0, 0), 0, u"progress");
+  ASSERT_TRUE(progress);
+  ExpectScreen({{{150, 100}, 0xFF0000}});
+  auto createDisabled = [&](const TRect& Rect, COLORREF Color) {
+    HWND h = CreateWindowEx(0, TestClass, u"disabled", WS_POPUP | WS_DISABLED, Rect.Left, Rect.Top, Rect.Width(),
+                            Rect.Height(), nullptr);
+    EXPECT_NE(h, nullptr);
+    if (!h) return h;
+    FCreated.push_back(h);
+    SetWindowLongPtr(h, GWLP_USERDATA, static_cast<LONG_PTR>(Color));
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    return h;
+  };
+  HWND main = createDisabled(Bounds(300, 80, 200, 150), RGB(0, 0, 255));
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(PumpUntil([&] { return GetUpdateRect(main, nullptr, 0) == 0; }));  // painted
+  Settle();
+  ExpectScreen({{{150, 100}, 0xFF0000}, {{400, 150}, 0x000000}});
+  EnableWindow(main, 1);
+  ExpectScreen({{{400, 150}, 0x0000FF}});
+
+  ShowWindow(progress, SW_HIDE);
+  ShowWindow(main, SW_HIDE);
+  HWND alone = createDisabled(Bounds(600, 300, 80, 80), RGB(0, 255, 0));
+  ASSERT_TRUE(alone);
+  ExpectScreen({{{640, 340}, 0x00FF00}, {{150, 100}, 0x000000}});
 }
 
 TEST_F(SdlX11, AnotherThreadEndsTheWait) {

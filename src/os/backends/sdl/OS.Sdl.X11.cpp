@@ -203,6 +203,25 @@ void SetStrut(SDL_Window* Window, unsigned Edge, int Left, int Top, int Right, i
   XFlush(dpy);
 }
 
+unsigned long XWindowOf(SDL_Window* Window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!Window || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+unsigned long NextRequestSerial(SDL_Window* Window) {
+  auto* dpy = static_cast<::Display*>(DisplayOf(Window));
+  return dpy ? NextRequest(dpy) : 0;
+}
+
+bool ExposureOf(const SDL_SysWMmsg* Message, unsigned long& XWindow, unsigned long& Serial) {
+  if (!Message || Message->subsystem != SDL_SYSWM_X11 || Message->msg.x11.event.type != Expose) return false;
+  XWindow = Message->msg.x11.event.xexpose.window;
+  Serial = Message->msg.x11.event.xexpose.serial;
+  return true;
+}
+
 bool IsShownByServer(SDL_Window* Window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace SdlX11 {
 
@@ -31,6 +32,14 @@ bool PlaceInsideFrame(SDL_Window* Window, int X, int Y);
 // The colour (0xRRGGBB) the X server fills Window with where it shows nothing of its own yet,
 // when Set; otherwise none (what lies there stays until the window draws).
 void SetBackground(SDL_Window* Window, bool Set, unsigned Rgb);
+// The X window SDL made for Window; 0 when SDL drives another display system.
+unsigned long XWindowOf(SDL_Window* Window);
+// The serial number the next request on Window's connection gets; 0 when SDL drives another display
+// system. An event carries the serial of the last request the server had read when it made it.
+unsigned long NextRequestSerial(SDL_Window* Window);
+// When Message (an SDL_SYSWMEVENT's) is an exposure: the X window it exposes and its serial.
+bool ExposureOf(const SDL_SysWMmsg* Message, unsigned long& XWindow, unsigned long& Serial);
+
 // Whether the server shows Window: mapped, and every window above it mapped too (a window
 // manager maps its frame only after the window inside it).
 bool IsShownByServer(SDL_Window* Window);

@@ -4,6 +4,7 @@
 #include <SDL_shape.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,6 +55,8 @@ constexpr Byte ShapeCutoff = 128;
 constexpr Uint64 FlushIntervalMs = 16;
 // Flushes a shown window waits for its first frame before it is mapped all the same.
 constexpr int MaxPendingFlushes = 20;
+// A window's framebuffer from this size up has its pages mapped ahead of its first frame.
+constexpr size_t PrefaultMinBytes = size_t(1) << 20;
 // Where SDL parks a shaped window while it resizes it.
 constexpr int ParkedX = -1000;
 constexpr int ParkedY = -1000;
@@ -84,6 +89,17 @@ class TSdlWindow : public TNativeWindow {
   void Flush();
   // The desktop lost what the window showed (exposed, resized): push everything again.
   void Repaint() { FNeedFull = true; }
+  // An exposure the server made before it read the last whole frame pushed was drawn over by
+  // that frame (a map's own exposure, made before the frame pushed right after the map).
+  void Exposed(unsigned long Serial) { (Serial < FWholeFrameSerial ? FCoveredExposures : FOpenExposures) = true; }
+  // At the desktop's notice of exposures: whether they need the window pushed again (without
+  // the exposures themselves, to be safe, they do).
+  bool TakeExposures() {
+    const bool repaint = FOpenExposures || !FCoveredExposures;
+    FOpenExposures = FCoveredExposures = false;
+    return repaint;
+  }
+  unsigned long XWindow() const { return FXWindow; }
   // The desktop moved or resized the window itself: the window layer follows.
   void DesktopMoved(TPoint Position);
   void DesktopResized(TSize Size);
@@ -95,6 +111,13 @@ class TSdlWindow : public TNativeWindow {
   void ApplySizeLimits();
   // Maps the window on the desktop.
   void Show();
+  // A large window's first copy into a fresh framebuffer would take a page fault per page:
+  // asked to show, the window has the framebuffer made and its pages mapped by a helper thread
+  // while the layer paints the first frame.
+  void PrefaultTarget();
+  void FinishPrefault() {
+    if (FPrefault.joinable()) FPrefault.join();
+  }
   bool ManagedMaximize();
   bool IsEcho(const std::function<bool(const TRect&)>& Matches);
   bool UpdateShapeMask(TSurface& Source, const std::vector<TRect>& Areas, bool Whole);
@@ -123,7 +146,12 @@ class TSdlWindow : public TNativeWindow {
   // Pixels.
   TDirtyRects FDirty;
   bool FNeedFull = true;
+  const unsigned long FXWindow;
+  unsigned long FWholeFrameSerial = 0;  // the serial of the last push of the whole window
+  bool FOpenExposures = false;
+  bool FCoveredExposures = false;
   SDL_Surface* FTarget = nullptr;
+  std::thread FPrefault;
   int FTargetWidth = 0;
   int FTargetHeight = 0;
   Byte FAlpha = 255;
@@ -155,6 +183,12 @@ class TSdlBackend : public TDisplayBackend {
   void Unregister(TSdlWindow* Window);
   void ShowCursorFor(HCURSOR Cursor);
   void Restack() { FRestack = true; }
+  // Whether a window other than Window is on the desktop.
+  bool OtherShown(const TSdlWindow* Window) const {
+    for (const auto& [id, window] : FWindows)
+      if (window != Window && window->IsShown()) return true;
+    return false;
+  }
   void FollowMaximized() { FFollowMaximized = true; }
   SDL_Window* NativeOf(HWND Window) const {
     for (const auto& [id, window] : FWindows)
@@ -296,13 +330,15 @@ TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bo
       FShapeable(Shapeable),
       FActivates(Activates),
       FFramed(Framed),
-      FResizable(Resizable) {
+      FResizable(Resizable),
+      FXWindow(SdlX11::XWindowOf(Window)) {
   FTopmost = (GetWindowLong(Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   FBackend.Register(this);
 }
 
 TSdlWindow::~TSdlWindow() {
   FBackend.Unregister(this);
+  FinishPrefault();
   SDL_DestroyWindow(FWindow);
 }
 
@@ -394,6 +430,7 @@ void TSdlWindow::SetVisible(bool Visible) {
       FShowPending = true;
       FPendingFlushes = 0;
       FNeedFull = true;
+      PrefaultTarget();
     }
     return;
   }
@@ -432,6 +469,37 @@ void TSdlWindow::Show() {
   if (!FActivates && focus && focus != FWindow && !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)))
     SDL_SetWindowInputFocus(focus);
   FBackend.Restack();
+}
+
+void TSdlWindow::PrefaultTarget() {
+  FinishPrefault();
+  int width = 0, height = 0;
+  SDL_GetWindowSize(FWindow, &width, &height);
+  if (static_cast<size_t>(width) * height * 4 < PrefaultMinBytes) return;  // a few faults: not worth a thread
+  SDL_Surface* target = SDL_GetWindowSurface(FWindow);
+  if (!target || (target == FTarget && target->w == FTargetWidth && target->h == FTargetHeight)) return;
+  const size_t bytes = static_cast<size_t>(target->pitch) * target->h;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (bytes < PrefaultMinBytes || page <= 0) return;
+  Byte* const pixels = static_cast<Byte*>(target->pixels);
+  // The kernel maps the pages in one call; a write to each page through this mapping then has a
+  // virtual machine's hypervisor map it too, which otherwise costs the first copy as much again.
+  // Each page keeps its bytes, and nothing else touches the framebuffer before Flush joins: the
+  // UI thread copies, the server reads, and SDL replaces or frees it only after that.
+  auto prefault = [pixels, bytes, page] {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(pixels) & ~static_cast<uintptr_t>(page - 1);
+    madvise(reinterpret_cast<void*>(first), reinterpret_cast<uintptr_t>(pixels) + bytes - first, MADV_POPULATE_WRITE);
+    for (size_t offset = 0; offset < bytes; offset += static_cast<size_t>(page)) {
+      volatile Byte* p = pixels + offset;
+      *p = *p;
+    }
+  };
+  try {
+    IsMultiThread = true;
+    FPrefault = std::thread(prefault);
+  } catch (const std::system_error&) {
+    // No thread to spare: the copy maps the pages itself.
+  }
 }
 
 void TSdlWindow::ZOrderChanged() {
@@ -478,12 +546,17 @@ void TSdlWindow::Flush() {
   // A window shown while the layer still owes it paint waits for its first frame, and is mapped
   // with it; one that never stops asking for paint (an animation) is mapped after a few tries.
   if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) return;
+  // A window shown disabled while another window is up (an operation's progress, a modal dialog)
+  // is not the user's yet: it is mapped once enabled, with the frame it has then, rather than
+  // half-built behind the other one, to be drawn again in full and to lose the clicks it gets.
+  if (FShowPending && !IsWindowEnabled(FHandle) && FBackend.OtherShown(this)) return;
   const bool mapping = FShowPending;
   std::vector<TRect> regionRects;
   const bool hasRegion = FShapeable && RegionRects(FHandle, regionRects);
   const bool regionChanged = hasRegion != FHasRegion || regionRects != FRegionRects;
   if (!mapping && !FNeedFull && FDirty.IsEmpty() && !regionChanged && !FShapeDirty) return;
   const TSurface* source = GetWindowSurface(FHandle);
+  FinishPrefault();
   SDL_Surface* target = source && !source->IsEmpty() ? SDL_GetWindowSurface(FWindow) : nullptr;
   if (!target) {
     if (mapping) Show();
@@ -530,6 +603,8 @@ void TSdlWindow::Flush() {
   const bool keepBackground = (mapping || FBackgroundKept) && !SdlX11::IsShownByServer(FWindow);
   std::vector<SDL_Rect> rects;
   for (const TRect& a : areas) rects.push_back({a.Left, a.Top, a.Width(), a.Height()});
+  if (areas.size() == 1 && areas[0] == TRect(0, 0, target->w, target->h))
+    FWholeFrameSerial = SdlX11::NextRequestSerial(FWindow);
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, rects.data(), static_cast<int>(rects.size()));
   // Later exposures wait for the frame pushed again rather than flash the background.
   if ((mapping || FBackgroundKept) && !keepBackground) SdlX11::SetBackground(FWindow, false, 0);
@@ -657,6 +732,8 @@ TSdlBackend::TSdlBackend() {
     FSelection = SdlX11::TSelection::Open();
   }
   FWakeEvent = SDL_RegisterEvents(1);
+  // The X events come along too: an exposure's serial tells whether a frame pushed since covers it.
+  if (FWakeFd >= 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
   SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
@@ -956,6 +1033,13 @@ void TSdlBackend::Handle(const SDL_Event& Event) {
     case SDL_WINDOWEVENT:
       HandleWindowEvent(Event.window);
       break;
+    case SDL_SYSWMEVENT: {
+      unsigned long xWindow = 0, serial = 0;
+      if (SdlX11::ExposureOf(Event.syswm.msg, xWindow, serial))
+        for (const auto& [id, window] : FWindows)
+          if (window->XWindow() == xWindow) window->Exposed(serial);
+      break;
+    }
     case SDL_DISPLAYEVENT:
       SetMonitors(GetMonitors());
       break;
@@ -991,7 +1075,7 @@ void TSdlBackend::HandleWindowEvent(const SDL_WindowEvent& Event) {
   const HWND handle = window->Handle();
   switch (Event.event) {
     case SDL_WINDOWEVENT_EXPOSED:
-      window->Repaint();
+      if (window->TakeExposures()) window->Repaint();
       break;
     case SDL_WINDOWEVENT_MOVED:
       window->DesktopMoved(TPoint(Event.data1, Event.data2));
