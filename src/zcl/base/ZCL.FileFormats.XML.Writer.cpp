@@ -214,6 +214,24 @@ inline bool CopyPlainShort(const Char* P, size_t N, bool Underscore, const uint8
   return true;
 }
 
+// The same for 1 to PlainLimit units: a longer value eight units at a time, the last eight
+// overlapping the ones before.
+constexpr size_t PlainLimit = 64;
+inline bool CopyPlain(const Char* P, size_t N, bool Underscore, const uint8_t* Plain, Byte* O) {
+#if defined(__SSE2__)
+  if (N > 16) {
+    for (size_t i = 0;; i += 8) {
+      if (i + 8 > N) i = N - 8;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+      if (_mm_movemask_epi8(AttrStops(v, Underscore))) return false;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(O + i), _mm_packus_epi16(v, v));
+      if (i + 8 == N) return true;
+    }
+  }
+#endif
+  return CopyPlainShort(P, N, Underscore, Plain, O);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -471,11 +489,11 @@ void TZCLXMLRawWriter::WriteAttribute(const String& LocalName, const Char* Value
   // below the flush mark. Name first: the wide copies may write past their ends.
   const size_t n = LocalName.size(), count = static_cast<size_t>(Count);
   if (FState == sStartTag && !FSettings.BreakBeforeAttributes && !FHighSurrogate && n - 1 < 16 && Count > 0 &&
-      Count <= 16 && FLength + n + count + 4 < static_cast<size_t>(BufferSize) &&
+      count <= PlainLimit && FLength + n + count + 4 < static_cast<size_t>(BufferSize) &&
       !(n == 9 && LocalName == u"xml:space")) {
     Byte* const o = FBuffer.data() + FLength;
     const bool underscore = FSettings.UnderscoreEscapes;
-    if (CopyAscii(LocalName.data(), n, o + 1) && CopyPlainShort(Value, count, underscore, FPlainAttr, o + n + 3)) {
+    if (CopyAscii(LocalName.data(), n, o + 1) && CopyPlain(Value, count, underscore, FPlainAttr, o + n + 3)) {
       o[0] = ' ';
       o[n + 1] = '=';
       o[n + 2] = '"';
@@ -547,8 +565,9 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
   uint8_t fast = (Mode == TCopyMode::Comment || Mode == TCopyMode::Raw) ? xccText : xccAttrValue;
   const uint8_t* plain = PlainAscii(fast == xccText ? (comment ? 3 : 2) : (escapeUnderscore ? 1 : 0));
   // A short value of plain ASCII, the most common kind, in one step below the flush mark.
-  if (fast == xccAttrValue && !FHighSurrogate && Count > 0 && Count <= 16 && FLength + static_cast<size_t>(Count) < static_cast<size_t>(BufferSize) &&
-      CopyPlainShort(P, static_cast<size_t>(Count), escapeUnderscore, plain, FBuffer.data() + FLength)) {
+  if (fast == xccAttrValue && !FHighSurrogate && Count > 0 && static_cast<size_t>(Count) <= PlainLimit &&
+      FLength + static_cast<size_t>(Count) < static_cast<size_t>(BufferSize) &&
+      CopyPlain(P, static_cast<size_t>(Count), escapeUnderscore, plain, FBuffer.data() + FLength)) {
     FLength += static_cast<size_t>(Count);
     FLastChar = P[Count - 1];
     return;

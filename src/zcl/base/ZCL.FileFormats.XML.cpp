@@ -1608,6 +1608,31 @@ void TZCLTextXMLBuilder::CheckName(const String& Name, const char16_t* What) {
   ThrowNameError(Name, What, i);
 }
 
+namespace {
+inline size_t CheckedSlot(const String* Name) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(Name) * 0x9E3779B97F4A7C15ull) >> 56);
+}
+}  // namespace
+
+inline bool TZCLTextXMLBuilder::IsChecked(const String* Name) const {
+  for (size_t i = CheckedSlot(Name);; i = (i + 1) % std::size(FChecked)) {
+    if (FChecked[i] == Name) return true;
+    if (!FChecked[i]) return false;
+  }
+}
+
+inline void TZCLTextXMLBuilder::CheckNameOnce(const String& Name, const char16_t* What) {
+  if (IsChecked(&Name)) [[likely]]
+    return;
+  CheckName(Name, What);
+  // Kept at most half full, so that a look-up soon meets an empty slot.
+  if (FCheckedCount >= std::size(FChecked) / 2) return;
+  size_t i = CheckedSlot(&Name);
+  while (FChecked[i]) i = (i + 1) % std::size(FChecked);
+  FChecked[i] = &Name;
+  ++FCheckedCount;
+}
+
 void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
   FWriter->WriteStartDocument(0);
   for (Integer i = 0; i < Document->GetCount(); ++i) WriteNode(Document->GetNode(i), false);
@@ -1616,8 +1641,12 @@ void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
 }
 
 void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
+  // A loaded tree lies in its arena in document order, nodes with their attributes and values: the
+  // memory a little ahead is what the next nodes read. (A prefetch never faults.)
+  __builtin_prefetch(reinterpret_cast<const char*>(Node) + 1024);
+  __builtin_prefetch(reinterpret_cast<const char*>(Node) + 1088);
   const String& name = Node->GetNodeName();
-  CheckName(name, u"element");
+  CheckNameOnce(name, u"element");
   const TZCLXMLAttributes* attrs = Node->ReadAttributes();
   // The list's own array: every index below is in range.
   const auto item = [items = attrs->GetList()](Integer I) { return static_cast<const TZCLXMLAttribute*>(items[I]); };
@@ -1626,7 +1655,7 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
   for (Integer i = 0; i < count; ++i) {
     const TZCLXMLAttribute* a = item(i);
     const String& attrName = a->GetName();
-    CheckName(attrName, u"attribute");
+    CheckNameOnce(attrName, u"attribute");
     for (Integer j = 0; j < i; ++j) {
       const String& other = item(j)->GetName();
       // Lengths and first characters part nearly every pair before the whole names are compared.
