@@ -214,6 +214,27 @@ inline bool CopyPlainShort(const Char* P, size_t N, bool Underscore, const uint8
   return true;
 }
 
+// N bytes from P to O, short runs without a library call.
+inline void CopyBytes(Byte* O, const Byte* P, size_t N) {
+  if (N > 16) {
+    std::memcpy(O, P, N);
+  } else if (N >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, P, 8);
+    std::memcpy(&b, P + N - 8, 8);
+    std::memcpy(O, &a, 8);
+    std::memcpy(O + N - 8, &b, 8);
+  } else if (N >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, P, 4);
+    std::memcpy(&b, P + N - 4, 4);
+    std::memcpy(O, &a, 4);
+    std::memcpy(O + N - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < N; ++i) O[i] = P[i];
+  }
+}
+
 // The same for 1 to PlainLimit units: a longer value eight units at a time, the last eight
 // overlapping the ones before.
 constexpr size_t PlainLimit = 64;
@@ -372,11 +393,26 @@ inline bool TZCLXMLRawWriter::PutMarkup(StringView Before, StringView Name, Stri
   return true;
 }
 
+void TZCLXMLRawWriter::GrowIndents(size_t Length) {
+  if (FIndents.empty()) FIndents = FSettings.LineBreak;
+  while (FIndents.size() < Length) FIndents += FSettings.IndentText;
+  FIndentBytes.clear();
+  if (std::all_of(FIndents.begin(), FIndents.end(), [](Char C) { return C < 0x80; }))
+    FIndentBytes.assign(FIndents.begin(), FIndents.end());
+}
+
 inline void TZCLXMLRawWriter::PutLineBreakIndent() {
   // The line break and the indentation of every level so far, kept end to end: one piece each time.
   const size_t length = FSettings.LineBreak.size() + FSettings.IndentText.size() * static_cast<size_t>(FIndentLevel);
-  if (FIndents.empty()) FIndents = FSettings.LineBreak;
-  while (FIndents.size() < length) FIndents += FSettings.IndentText;
+  if (length == 0) return;
+  if (FIndents.size() < length) GrowIndents(length);
+  // ASCII, as it nearly always is, copied as the bytes it is made of.
+  if (!FIndentBytes.empty() && !FHighSurrogate && FLength + length < static_cast<size_t>(BufferSize)) {
+    CopyBytes(FBuffer.data() + FLength, FIndentBytes.data(), length);
+    FLength += length;
+    FLastChar = FIndents[length - 1];
+    return;
+  }
   Put(StringView(FIndents).substr(0, length));
 }
 
@@ -443,7 +479,14 @@ void TZCLXMLRawWriter::WriteStartElement(const String& Prefix, const String& Loc
 void TZCLXMLRawWriter::WriteEndElement() {
   if (FState == sStartTag) {
     CheckState(tEndElement);
-    Put(u"/>");
+    if (!FHighSurrogate && FLength + 2 < static_cast<size_t>(BufferSize)) {
+      FBuffer[FLength] = '/';
+      FBuffer[FLength + 1] = '>';
+      FLength += 2;
+      FLastChar = u'>';
+    } else {
+      Put(u"/>");
+    }
     FScopeNames.resize(FScopes.back().NameStart);
     FScopes.pop_back();
     --FIndentLevel;
@@ -574,6 +617,7 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
   }
   const auto copiesAsIs = [&](Char C) { return C < 0x80 ? plain[C] != 0 : (props[C] & fast) != 0; };
   const Byte mode = FSettings.LineBreakMode;
+  const bool escapesMarkup = Mode == TCopyMode::Attr || Mode == TCopyMode::Text;
   for (Integer i = 0; i < Count; ++i) {
     Integer run = i;
     // A high surrogate left by the last piece takes the encoder's way with the unit after it.
@@ -602,7 +646,13 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
 #endif
         const Char c = P[run];
         if (c < 0x80) {
-          if (!plain[c]) break;
+          if (!plain[c]) {
+            // The markup characters of attribute values and text as their references, in the run.
+            if (!escapesMarkup || o + 5 >= limit || (c != u'&' && c != u'<' && c != u'>')) break;
+            std::memcpy(o, c == u'&' ? "&amp;" : c == u'<' ? "&lt;" : "&gt;", 5);
+            o += c == u'&' ? 5 : 4;
+            continue;
+          }
           *o++ = static_cast<Byte>(c);
         } else if (!(props[c] & fast)) {
           break;
@@ -620,7 +670,8 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
       FLength = static_cast<size_t>(o - base);
     }
     if (run > i) {
-      FLastChar = P[run - 1];
+      const Char last = P[run - 1];
+      FLastChar = escapesMarkup && (last == u'&' || last == u'<' || last == u'>') ? u';' : last;
       if (static_cast<Integer>(FLength) >= BufferSize) DoFlush();
       i = run;
       if (i >= Count) break;

@@ -1651,12 +1651,18 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
   // The list's own array: every index below is in range.
   const auto item = [items = attrs->GetList()](Integer I) { return static_cast<const TZCLXMLAttribute*>(items[I]); };
   const Integer count = attrs->GetCount();
+  // Elements of one kind name their attributes alike: compared once, not per element.
+  bool distinct = count < 2;
+  if (!distinct && static_cast<size_t>(count) == FDistinctNames.size()) {
+    distinct = true;
+    for (Integer i = 0; i < count && distinct; ++i) distinct = &item(i)->GetName() == FDistinctNames[i];
+  }
   bool ownSpace = false;
   for (Integer i = 0; i < count; ++i) {
     const TZCLXMLAttribute* a = item(i);
     const String& attrName = a->GetName();
     CheckNameOnce(attrName, u"attribute");
-    for (Integer j = 0; j < i; ++j) {
+    for (Integer j = distinct ? i : 0; j < i; ++j) {
       const String& other = item(j)->GetName();
       // Lengths and first characters part nearly every pair before the whole names are compared.
       if (other.size() == attrName.size() && other[0] == attrName[0] && other == attrName)
@@ -1669,6 +1675,10 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
       else if (a->ValueText() == u"default")
         Preserve = false;
     }
+  }
+  if (!distinct) {
+    FDistinctNames.resize(static_cast<size_t>(count));
+    for (Integer i = 0; i < count; ++i) FDistinctNames[static_cast<size_t>(i)] = &item(i)->GetName();
   }
   // The values as they are kept: a loaded value never read is written without being made a string.
   const StringView value = Node->NodeValueText();

@@ -435,6 +435,9 @@ class TZCLTextXMLBuilder : public TZCLXMLBuilder {
   // the tree does not change while it is written, and only a string checked here is marked.
   const String* FChecked[256] = {};
   size_t FCheckedCount = 0;
+  // The attribute names of the last element found to have no name twice, by their strings'
+  // addresses: an element named by the same strings in the same order has none either.
+  std::vector<const String*> FDistinctNames;
 };
 
 namespace detail {
