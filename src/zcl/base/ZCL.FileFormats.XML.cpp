@@ -1641,10 +1641,6 @@ void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
 }
 
 void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
-  // A loaded tree lies in its arena in document order, nodes with their attributes and values: the
-  // memory a little ahead is what the next nodes read. (A prefetch never faults.)
-  __builtin_prefetch(reinterpret_cast<const char*>(Node) + 1024);
-  __builtin_prefetch(reinterpret_cast<const char*>(Node) + 1088);
   const String& name = Node->GetNodeName();
   CheckNameOnce(name, u"element");
   const TZCLXMLAttributes* attrs = Node->ReadAttributes();
