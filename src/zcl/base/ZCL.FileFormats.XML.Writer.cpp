@@ -214,27 +214,6 @@ inline bool CopyPlainShort(const Char* P, size_t N, bool Underscore, const uint8
   return true;
 }
 
-// N bytes from P to O, short runs without a library call.
-inline void CopyBytes(Byte* O, const Byte* P, size_t N) {
-  if (N > 16) {
-    std::memcpy(O, P, N);
-  } else if (N >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, P, 8);
-    std::memcpy(&b, P + N - 8, 8);
-    std::memcpy(O, &a, 8);
-    std::memcpy(O + N - 8, &b, 8);
-  } else if (N >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, P, 4);
-    std::memcpy(&b, P + N - 4, 4);
-    std::memcpy(O, &a, 4);
-    std::memcpy(O + N - 4, &b, 4);
-  } else {
-    for (size_t i = 0; i < N; ++i) O[i] = P[i];
-  }
-}
-
 // The same for 1 to PlainLimit units: a longer value eight units at a time, the last eight
 // overlapping the ones before.
 constexpr size_t PlainLimit = 64;
@@ -398,8 +377,10 @@ void TZCLXMLRawWriter::GrowIndents(size_t Length) {
   if (FIndents.empty()) FIndents = FSettings.LineBreak;
   while (FIndents.size() < Length) FIndents += FSettings.IndentText;
   FIndentBytes.clear();
-  if (std::all_of(FIndents.begin(), FIndents.end(), [](Char C) { return C < 0x80; }))
+  if (std::all_of(FIndents.begin(), FIndents.end(), [](Char C) { return C < 0x80; })) {
     FIndentBytes.assign(FIndents.begin(), FIndents.end());
+    FIndentBytes.resize(FIndentBytes.size() + 16);  // a short indentation is copied 16 bytes at once
+  }
 }
 
 inline void TZCLXMLRawWriter::PutLineBreakIndent() {
@@ -409,7 +390,11 @@ inline void TZCLXMLRawWriter::PutLineBreakIndent() {
   if (FIndents.size() < length) GrowIndents(length);
   // ASCII, as it nearly always is, copied as the bytes it is made of.
   if (!FIndentBytes.empty() && !FHighSurrogate && FLength + length < static_cast<size_t>(BufferSize)) {
-    CopyBytes(FBuffer.data() + FLength, FIndentBytes.data(), length);
+    // The buffer has room beyond the flush mark for the bytes after a short one.
+    if (length <= 16)
+      std::memcpy(FBuffer.data() + FLength, FIndentBytes.data(), 16);
+    else
+      std::memcpy(FBuffer.data() + FLength, FIndentBytes.data(), length);
     FLength += length;
     FLastChar = FIndents[length - 1];
     return;
