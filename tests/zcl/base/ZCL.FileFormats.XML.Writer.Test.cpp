@@ -329,3 +329,38 @@ TEST(ZCLXMLWriter, EscapesAtEveryLengthAndPlace) {
     EXPECT_EQ(out, expected) << int(sp.Unit);
   }
 }
+
+// Indentation shorter and longer than one wide copy, in ASCII and not.
+TEST(ZCLXMLWriter, DeepIndentation) {
+  const struct {
+    const char16_t* Indent;
+    const char* Bytes;
+  } cases[] = {{u"\t", "\t"}, {u"   ", "   "}, {u"\u00A0", "\xC2\xA0"}};
+  for (const auto& c : cases) {
+    TZCLXMLWriterSettings s = NoDecl(false);
+    s.IndentElements = true;
+    s.IndentText = c.Indent;
+    const int depth = 24;
+    std::string expected;
+    for (int i = 0; i < depth; ++i) {
+      if (i > 0) expected += "\r\n";
+      for (int k = 0; k < i; ++k) expected += c.Bytes;
+      expected += "<e>";
+    }
+    for (int i = depth - 1; i >= 0; --i) {
+      if (i < depth - 1) {
+        expected += "\r\n";
+        for (int k = 0; k < i; ++k) expected += c.Bytes;
+      }
+      expected += i == depth - 1 ? "x</e>" : "</e>";
+    }
+    EXPECT_EQ(Written(s,
+                      [&](TZCLXMLWriter& w) {
+                        for (int i = 0; i < depth; ++i) w.WriteStartElement(u"e");
+                        w.WriteString(u"x");
+                        for (int i = 0; i < depth; ++i) w.WriteEndElement();
+                      }),
+              expected)
+        << int(c.Indent[0]);
+  }
+}
