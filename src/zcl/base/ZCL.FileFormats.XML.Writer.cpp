@@ -276,7 +276,6 @@ std::unique_ptr<TZCLXMLWriter> TZCLXMLWriter::Create(TStream* Stream, const TZCL
 
 TZCLXMLRawWriter::TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings)
     : FStream(Stream),
-      FMemory(dynamic_cast<TMemoryStream*>(Stream)),
       FSettings(Settings),
       FProps(zcXMLCharProperties()),
       FPlainAttr(PlainAscii(Settings.UnderscoreEscapes ? 1 : 0)) {
@@ -420,13 +419,6 @@ void TZCLXMLRawWriter::DoFlush() {
     }
     const size_t count = FLength;
     FLength = 0;
-    // A memory stream grows by a quarter, which copies a document of megabytes several times over
-    // as it is written: doubled here, it is copied about once.
-    if (FMemory) {
-      const Int64 end = FMemory->GetPosition() + static_cast<Int64>(count);
-      if (end > FMemory->GetCapacity())
-        FMemory->SetCapacity(static_cast<NativeInt>(std::max<Int64>(end, 2 * static_cast<Int64>(FMemory->GetCapacity()))));
-    }
     FStream->WriteBuffer(FBuffer.data(), static_cast<Int64>(count));
   } catch (...) {
     FState = sError;

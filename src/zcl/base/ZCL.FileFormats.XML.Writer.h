@@ -134,7 +134,6 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
   void DoFlush();
 
   TStream* FStream;
-  TMemoryStream* FMemory;  // FStream when it grows in memory: grown here by doubling
   int FState = 0;
   bool FDeclarationWritten = false;
   std::vector<TElementScope> FScopes;
