@@ -214,6 +214,24 @@ inline bool CopyPlainShort(const Char* P, size_t N, bool Underscore, const uint8
   return true;
 }
 
+// The same for 1 to PlainLimit units: a longer value eight units at a time, the last eight
+// overlapping the ones before.
+constexpr size_t PlainLimit = 64;
+inline bool CopyPlain(const Char* P, size_t N, bool Underscore, const uint8_t* Plain, Byte* O) {
+#if defined(__SSE2__)
+  if (N > 16) {
+    for (size_t i = 0;; i += 8) {
+      if (i + 8 > N) i = N - 8;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+      if (_mm_movemask_epi8(AttrStops(v, Underscore))) return false;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(O + i), _mm_packus_epi16(v, v));
+      if (i + 8 == N) return true;
+    }
+  }
+#endif
+  return CopyPlainShort(P, N, Underscore, Plain, O);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -354,11 +372,32 @@ inline bool TZCLXMLRawWriter::PutMarkup(StringView Before, StringView Name, Stri
   return true;
 }
 
+void TZCLXMLRawWriter::GrowIndents(size_t Length) {
+  if (FIndents.empty()) FIndents = FSettings.LineBreak;
+  while (FIndents.size() < Length) FIndents += FSettings.IndentText;
+  FIndentBytes.clear();
+  if (std::all_of(FIndents.begin(), FIndents.end(), [](Char C) { return C < 0x80; })) {
+    FIndentBytes.assign(FIndents.begin(), FIndents.end());
+    FIndentBytes.resize(FIndentBytes.size() + 16);  // a short indentation is copied 16 bytes at once
+  }
+}
+
 inline void TZCLXMLRawWriter::PutLineBreakIndent() {
   // The line break and the indentation of every level so far, kept end to end: one piece each time.
   const size_t length = FSettings.LineBreak.size() + FSettings.IndentText.size() * static_cast<size_t>(FIndentLevel);
-  if (FIndents.empty()) FIndents = FSettings.LineBreak;
-  while (FIndents.size() < length) FIndents += FSettings.IndentText;
+  if (length == 0) return;
+  if (FIndents.size() < length) GrowIndents(length);
+  // ASCII, as it nearly always is, copied as the bytes it is made of.
+  if (!FIndentBytes.empty() && !FHighSurrogate && FLength + length < static_cast<size_t>(BufferSize)) {
+    // The buffer has room beyond the flush mark for the bytes after a short one.
+    if (length <= 16)
+      std::memcpy(FBuffer.data() + FLength, FIndentBytes.data(), 16);
+    else
+      std::memcpy(FBuffer.data() + FLength, FIndentBytes.data(), length);
+    FLength += length;
+    FLastChar = FIndents[length - 1];
+    return;
+  }
   Put(StringView(FIndents).substr(0, length));
 }
 
@@ -425,7 +464,14 @@ void TZCLXMLRawWriter::WriteStartElement(const String& Prefix, const String& Loc
 void TZCLXMLRawWriter::WriteEndElement() {
   if (FState == sStartTag) {
     CheckState(tEndElement);
-    Put(u"/>");
+    if (!FHighSurrogate && FLength + 2 < static_cast<size_t>(BufferSize)) {
+      FBuffer[FLength] = '/';
+      FBuffer[FLength + 1] = '>';
+      FLength += 2;
+      FLastChar = u'>';
+    } else {
+      Put(u"/>");
+    }
     FScopeNames.resize(FScopes.back().NameStart);
     FScopes.pop_back();
     --FIndentLevel;
@@ -471,11 +517,11 @@ void TZCLXMLRawWriter::WriteAttribute(const String& LocalName, const Char* Value
   // below the flush mark. Name first: the wide copies may write past their ends.
   const size_t n = LocalName.size(), count = static_cast<size_t>(Count);
   if (FState == sStartTag && !FSettings.BreakBeforeAttributes && !FHighSurrogate && n - 1 < 16 && Count > 0 &&
-      Count <= 16 && FLength + n + count + 4 < static_cast<size_t>(BufferSize) &&
+      count <= PlainLimit && FLength + n + count + 4 < static_cast<size_t>(BufferSize) &&
       !(n == 9 && LocalName == u"xml:space")) {
     Byte* const o = FBuffer.data() + FLength;
     const bool underscore = FSettings.UnderscoreEscapes;
-    if (CopyAscii(LocalName.data(), n, o + 1) && CopyPlainShort(Value, count, underscore, FPlainAttr, o + n + 3)) {
+    if (CopyAscii(LocalName.data(), n, o + 1) && CopyPlain(Value, count, underscore, FPlainAttr, o + n + 3)) {
       o[0] = ' ';
       o[n + 1] = '=';
       o[n + 2] = '"';
@@ -547,14 +593,16 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
   uint8_t fast = (Mode == TCopyMode::Comment || Mode == TCopyMode::Raw) ? xccText : xccAttrValue;
   const uint8_t* plain = PlainAscii(fast == xccText ? (comment ? 3 : 2) : (escapeUnderscore ? 1 : 0));
   // A short value of plain ASCII, the most common kind, in one step below the flush mark.
-  if (fast == xccAttrValue && !FHighSurrogate && Count > 0 && Count <= 16 && FLength + static_cast<size_t>(Count) < static_cast<size_t>(BufferSize) &&
-      CopyPlainShort(P, static_cast<size_t>(Count), escapeUnderscore, plain, FBuffer.data() + FLength)) {
+  if (fast == xccAttrValue && !FHighSurrogate && Count > 0 && static_cast<size_t>(Count) <= PlainLimit &&
+      FLength + static_cast<size_t>(Count) < static_cast<size_t>(BufferSize) &&
+      CopyPlain(P, static_cast<size_t>(Count), escapeUnderscore, plain, FBuffer.data() + FLength)) {
     FLength += static_cast<size_t>(Count);
     FLastChar = P[Count - 1];
     return;
   }
   const auto copiesAsIs = [&](Char C) { return C < 0x80 ? plain[C] != 0 : (props[C] & fast) != 0; };
   const Byte mode = FSettings.LineBreakMode;
+  const bool escapesMarkup = Mode == TCopyMode::Attr || Mode == TCopyMode::Text;
   for (Integer i = 0; i < Count; ++i) {
     Integer run = i;
     // A high surrogate left by the last piece takes the encoder's way with the unit after it.
@@ -583,7 +631,13 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
 #endif
         const Char c = P[run];
         if (c < 0x80) {
-          if (!plain[c]) break;
+          if (!plain[c]) {
+            // The markup characters of attribute values and text as their references, in the run.
+            if (!escapesMarkup || o + 5 >= limit || (c != u'&' && c != u'<' && c != u'>')) break;
+            std::memcpy(o, c == u'&' ? "&amp;" : c == u'<' ? "&lt;" : "&gt;", 5);
+            o += c == u'&' ? 5 : 4;
+            continue;
+          }
           *o++ = static_cast<Byte>(c);
         } else if (!(props[c] & fast)) {
           break;
@@ -601,7 +655,8 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
       FLength = static_cast<size_t>(o - base);
     }
     if (run > i) {
-      FLastChar = P[run - 1];
+      const Char last = P[run - 1];
+      FLastChar = escapesMarkup && (last == u'&' || last == u'<' || last == u'>') ? u';' : last;
       if (static_cast<Integer>(FLength) >= BufferSize) DoFlush();
       i = run;
       if (i >= Count) break;

@@ -127,6 +127,7 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
   // stays below the flush mark; false, with nothing written, otherwise.
   bool PutMarkup(StringView Before, StringView Name, StringView After);
   void PutLineBreakIndent();
+  void GrowIndents(size_t Length);
   void PutName(const String& Prefix, const String& LocalName);
   void CopyText(const Char* P, Integer Count, TCopyMode Mode);
   void SpecialChar(const Char* P, Integer Count, Integer& I, bool Escape);
@@ -147,6 +148,7 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
   bool FInSpaceAttr = false;  // the open attribute is xml:space
   String FSpaceValue;
   String FIndents;  // the line break, then the indentation text once per level reached
+  std::vector<Byte> FIndentBytes;  // FIndents as bytes when it is all ASCII, otherwise empty
   const uint8_t* FProps;  // the character classes
   const uint8_t* FPlainAttr;  // the ASCII units an attribute value copies as they are
 };

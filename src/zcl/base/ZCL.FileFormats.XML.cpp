@@ -1608,6 +1608,31 @@ void TZCLTextXMLBuilder::CheckName(const String& Name, const char16_t* What) {
   ThrowNameError(Name, What, i);
 }
 
+namespace {
+inline size_t CheckedSlot(const String* Name) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(Name) * 0x9E3779B97F4A7C15ull) >> 56);
+}
+}  // namespace
+
+inline bool TZCLTextXMLBuilder::IsChecked(const String* Name) const {
+  for (size_t i = CheckedSlot(Name);; i = (i + 1) % std::size(FChecked)) {
+    if (FChecked[i] == Name) return true;
+    if (!FChecked[i]) return false;
+  }
+}
+
+inline void TZCLTextXMLBuilder::CheckNameOnce(const String& Name, const char16_t* What) {
+  if (IsChecked(&Name)) [[likely]]
+    return;
+  CheckName(Name, What);
+  // Kept at most half full, so that a look-up soon meets an empty slot.
+  if (FCheckedCount >= std::size(FChecked) / 2) return;
+  size_t i = CheckedSlot(&Name);
+  while (FChecked[i]) i = (i + 1) % std::size(FChecked);
+  FChecked[i] = &Name;
+  ++FCheckedCount;
+}
+
 void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
   FWriter->WriteStartDocument(0);
   for (Integer i = 0; i < Document->GetCount(); ++i) WriteNode(Document->GetNode(i), false);
@@ -1617,17 +1642,23 @@ void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
 
 void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
   const String& name = Node->GetNodeName();
-  CheckName(name, u"element");
+  CheckNameOnce(name, u"element");
   const TZCLXMLAttributes* attrs = Node->ReadAttributes();
   // The list's own array: every index below is in range.
   const auto item = [items = attrs->GetList()](Integer I) { return static_cast<const TZCLXMLAttribute*>(items[I]); };
   const Integer count = attrs->GetCount();
+  // Elements of one kind name their attributes alike: compared once, not per element.
+  bool distinct = count < 2;
+  if (!distinct && static_cast<size_t>(count) == FDistinctNames.size()) {
+    distinct = true;
+    for (Integer i = 0; i < count && distinct; ++i) distinct = &item(i)->GetName() == FDistinctNames[i];
+  }
   bool ownSpace = false;
   for (Integer i = 0; i < count; ++i) {
     const TZCLXMLAttribute* a = item(i);
     const String& attrName = a->GetName();
-    CheckName(attrName, u"attribute");
-    for (Integer j = 0; j < i; ++j) {
+    CheckNameOnce(attrName, u"attribute");
+    for (Integer j = distinct ? i : 0; j < i; ++j) {
       const String& other = item(j)->GetName();
       // Lengths and first characters part nearly every pair before the whole names are compared.
       if (other.size() == attrName.size() && other[0] == attrName[0] && other == attrName)
@@ -1640,6 +1671,10 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
       else if (a->ValueText() == u"default")
         Preserve = false;
     }
+  }
+  if (!distinct) {
+    FDistinctNames.resize(static_cast<size_t>(count));
+    for (Integer i = 0; i < count; ++i) FDistinctNames[static_cast<size_t>(i)] = &item(i)->GetName();
   }
   // The values as they are kept: a loaded value never read is written without being made a string.
   const StringView value = Node->NodeValueText();

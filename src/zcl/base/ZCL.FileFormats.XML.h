@@ -425,8 +425,18 @@ class TZCLTextXMLBuilder : public TZCLXMLBuilder {
 
  private:
   void WriteNode(const TZCLXMLNode* Node, bool Preserve);
+  // CheckName once per name string: a loaded document's names are a few strings its nodes share.
+  void CheckNameOnce(const String& Name, const char16_t* What);
+  bool IsChecked(const String* Name) const;
 
   TZCLXMLRawWriter* FWriter;  // owned; called directly, not through the interface
+  // Names found valid in this build, by their string's address (open addressing, no eviction):
+  // the tree does not change while it is written, and only a string checked here is marked.
+  const String* FChecked[256] = {};
+  size_t FCheckedCount = 0;
+  // The attribute names of the last element found to have no name twice, by their strings'
+  // addresses: an element named by the same strings in the same order has none either.
+  std::vector<const String*> FDistinctNames;
 };
 
 namespace detail {

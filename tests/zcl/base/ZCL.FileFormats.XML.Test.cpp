@@ -155,6 +155,38 @@ TEST(ZCLXMLDocument, InvalidNamesAreRefusedAndTheFileIsKept) {
   }
 }
 
+// A save checks each name string once and compares the attribute names of like elements once:
+// a name edited in place between saves, and a repeated name among elements named alike, are still
+// refused.
+TEST(ZCLXMLDocument, NamesAreCheckedAgainInEverySave) {
+  TDocPtr doc = NewDoc();
+  TZCLXMLNode* root = doc->Add(u"root");
+  TZCLXMLNode* a = root->Add(u"a");
+  root->Add(u"b");
+  EXPECT_NO_THROW(Saved(*doc));
+  a->SetNodeName(u"1a");  // the same string, changed in place
+  EXPECT_NE(RaisedMessage<EZCLXMLDocument>([&] { Saved(*doc); }).find("Invalid element name \"1a\""), std::string::npos);
+
+  const struct {
+    const char* Text;
+    Integer Element, Attribute;  // the attribute renamed
+    const char16_t* Name;
+    const char* Message;
+  } cases[] = {
+      {"<r><e x=\"1\" y=\"2\"/><e x=\"3\" y=\"4\"/></r>", 1, 1, u"x", "The attribute \"x\" appears twice"},
+      {"<r><e x=\"1\" y=\"2\"/><e x=\"3\" y=\"4\"/></r>", 0, 1, u"x", "The attribute \"x\" appears twice"},
+      {"<r><e x=\"1\" y=\"2\" z=\"3\"/><f y=\"1\" z=\"2\" w=\"3\"/></r>", 1, 2, u"y",
+       "The attribute \"y\" appears twice"},
+      {"<r><e x=\"1\" y=\"2\"/><e x=\"3\" y=\"4\"/></r>", 1, 0, u"1x", "Invalid attribute name \"1x\""},
+  };
+  for (const auto& c : cases) {
+    TDocPtr loaded = Loaded(c.Text);
+    EXPECT_NO_THROW(Saved(*loaded)) << c.Text;
+    loaded->GetNode(0)->GetNode(c.Element)->GetAttributes()->GetItem(c.Attribute)->SetName(c.Name);
+    EXPECT_NE(RaisedMessage<EZCLXMLDocument>([&] { Saved(*loaded); }).find(c.Message), std::string::npos) << c.Text;
+  }
+}
+
 TEST(ZCLXMLDocument, LoadingKeepsThePartialTreeAndRecordsTheError) {
   TDocPtr doc = Loaded("<a>\n  <b> 1 </b>\n  <c x='1' x='2'/></a>");
   ASSERT_EQ(doc->GetCount(), 1);

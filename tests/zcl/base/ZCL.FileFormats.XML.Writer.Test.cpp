@@ -281,3 +281,86 @@ TEST(ZCLXMLWriter, Utf8AcrossFlushes) {
   });
   EXPECT_EQ(out, "<r>\xF0\x9F\x98\x80|\xEF\xBF\xBD\xEF\xBF\xBD</r>");
 }
+
+// Values of every length up to beyond the longest copied in one step, with one unit that is not
+// copied as it is at the places where the wide copies part: the attribute path of the document
+// saver, the general attribute path and text escape it alike, and a reference closing the text
+// leaves no line break before the end tag.
+TEST(ZCLXMLWriter, EscapesAtEveryLengthAndPlace) {
+  const struct {
+    Char Unit;
+    const char* Attr;
+    const char* Text;
+  } specials[] = {
+      {u'&', "&amp;", "&amp;"},   {u'<', "&lt;", "&lt;"},         {u'>', "&gt;", "&gt;"},
+      {u'"', "&quot;", "\""},     {u'\t', "&#x9;", "\t"},         {u'_', "_", "_"},
+      {u'\u00E9', "\xC3\xA9", "\xC3\xA9"}, {u'\u20AC', "\xE2\x82\xAC", "\xE2\x82\xAC"},
+  };
+  for (const auto& sp : specials) {
+    TZCLXMLWriterSettings s = NoDecl(false);
+    s.IndentElements = true;
+    s.LineBreak = u"\n";
+    std::string expected = "<r>";
+    const std::string out = Written(s, [&](TZCLXMLWriter& w) {
+      auto& raw = static_cast<TZCLXMLRawWriter&>(w);
+      w.WriteStartElement(u"r");
+      for (size_t n = 1; n <= 80; ++n) {
+        for (size_t at : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(15), size_t(16), n / 2, n - 2, n - 1}) {
+          if (at >= n) continue;
+          String value;
+          std::string attr, text;
+          for (size_t i = 0; i < n; ++i) {
+            const Char c = i == at ? sp.Unit : static_cast<Char>(u'a' + i % 26);
+            value += c;
+            attr += i == at ? sp.Attr : std::string(1, static_cast<char>(c));
+            text += i == at ? sp.Text : std::string(1, static_cast<char>(c));
+          }
+          w.WriteStartElement(u"e");
+          raw.WriteAttribute(u"v", value.data(), static_cast<Integer>(value.size()));
+          w.WriteAttributeString(u"w", value);
+          w.WriteString(value);
+          w.WriteEndElement();
+          expected += "\n\t<e v=\"" + attr + "\" w=\"" + attr + "\">" + text + "</e>";
+        }
+      }
+      w.WriteEndElement();
+    });
+    expected += "\n</r>";
+    EXPECT_EQ(out, expected) << int(sp.Unit);
+  }
+}
+
+// Indentation shorter and longer than one wide copy, in ASCII and not.
+TEST(ZCLXMLWriter, DeepIndentation) {
+  const struct {
+    const char16_t* Indent;
+    const char* Bytes;
+  } cases[] = {{u"\t", "\t"}, {u"   ", "   "}, {u"\u00A0", "\xC2\xA0"}};
+  for (const auto& c : cases) {
+    TZCLXMLWriterSettings s = NoDecl(false);
+    s.IndentElements = true;
+    s.IndentText = c.Indent;
+    const int depth = 24;
+    std::string expected;
+    for (int i = 0; i < depth; ++i) {
+      if (i > 0) expected += "\r\n";
+      for (int k = 0; k < i; ++k) expected += c.Bytes;
+      expected += "<e>";
+    }
+    for (int i = depth - 1; i >= 0; --i) {
+      if (i < depth - 1) {
+        expected += "\r\n";
+        for (int k = 0; k < i; ++k) expected += c.Bytes;
+      }
+      expected += i == depth - 1 ? "x</e>" : "</e>";
+    }
+    EXPECT_EQ(Written(s,
+                      [&](TZCLXMLWriter& w) {
+                        for (int i = 0; i < depth; ++i) w.WriteStartElement(u"e");
+                        w.WriteString(u"x");
+                        for (int i = 0; i < depth; ++i) w.WriteEndElement();
+                      }),
+              expected)
+        << int(c.Indent[0]);
+  }
+}
