@@ -1,7 +1,9 @@
 // libFuzzer target for the editor's five project readers. The first byte picks the generation
 // (1 to 5) and whether the checksum is made to match, so that most inputs reach the details and
 // the entries instead of stopping at the checksum; the rest is the body after the checksum.
-// Every input either loads or raises an exception of the run-time library.
+// Bit 6 of the first byte reads the file as the editor opens one, its files views of the bytes,
+// and reads every file after the stream is gone. Every input either loads or raises an exception
+// of the run-time library.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,10 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (int i = 0; i < 4; ++i) file.push_back(Byte(crc >> (8 * i)));
     file.insert(file.end(), Data + 1, Data + Size);
   }
-  TCustomMemoryStream stream(file.data(), NativeInt(file.size()));
   auto* skin = Create<TZSESkin>();
   try {
-    TZSESkinManager::LoadFromStream(&stream, skin);
+    if (Data[0] & 0x40) {
+      {
+        TZEPHSEProjectFileStream stream(file);
+        TZSESkinManager::LoadFromStream(&stream, skin);
+      }
+      TZSESkinFiles* files = skin->GetFiles();
+      for (Integer i = 0; i < files->GetCount(); ++i) (void)files->GetItem(i)->GetHash();
+    } else {
+      TCustomMemoryStream stream(file.data(), NativeInt(file.size()));
+      TZSESkinManager::LoadFromStream(&stream, skin);
+    }
   } catch (const Exception&) {
   }
   Free(skin);

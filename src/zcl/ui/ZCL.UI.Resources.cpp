@@ -29,7 +29,9 @@ void TZCLResourceListenerList::NotifyResourceChanged(TObject* Sender, TZCLResour
 
 // ---- TZCLResource -------------------------------------------------------------------------------
 
-TZCLResource::TZCLResource(TObject* AOwner) : FListeners(new TZCLResourceListenerList), FOwner(AOwner) {
+// The listener list comes with the first listener: a skin holds thousands of resources (every
+// control's fonts and colours) and most are never listened to.
+TZCLResource::TZCLResource(TObject* AOwner) : FListeners(nullptr), FOwner(AOwner) {
   // Silent until AfterConstruction finishes it.
   BeginUpdate();
 }
@@ -60,7 +62,7 @@ void TZCLResource::BeforeDestruction() {
   inherited::BeforeDestruction();
   IPtr<IZCLResourceChangeNotifier> notifier;
   if (FOwner && Supports(ZCLInterfaceOf(FOwner), notifier)) notifier->ListenerRemove(this);
-  FListeners->NotifyRemoving(this);
+  if (FListeners) FListeners->NotifyRemoving(this);
   SetReference(nullptr);
 }
 
@@ -126,10 +128,13 @@ String TZCLResource::GetTypeName(TClass ResourceClass) {
   return name;
 }
 
-void TZCLResource::ListenerAdd(IZCLResourceChangeListener* Listener) { FListeners->Add(IPtr<IInterface>(Listener)); }
+void TZCLResource::ListenerAdd(IZCLResourceChangeListener* Listener) {
+  if (!FListeners) FListeners = new TZCLResourceListenerList;
+  FListeners->Add(IPtr<IInterface>(Listener));
+}
 
 void TZCLResource::ListenerRemove(IZCLResourceChangeListener* Listener) {
-  FListeners->Remove(IPtr<IInterface>(Listener));
+  if (FListeners) FListeners->Remove(IPtr<IInterface>(Listener));
 }
 
 void TZCLResource::ResourceChanged(TObject* Sender, TZCLResource* Resource) {
@@ -168,7 +173,7 @@ void TZCLResource::DoAssign(TPersistent* Source) {
 
 void TZCLResource::DoChanged(TZCLPersistentChanges /*Changes*/) {
   FlushCache();
-  FListeners->NotifyResourceChanged(this, this);
+  if (FListeners) FListeners->NotifyResourceChanged(this, this);
   IPtr<IZCLResourceChangeListener> listener;
   if (FOwner && Supports(ZCLInterfaceOf(FOwner), listener)) listener->ResourceChanged(this, this);
 }

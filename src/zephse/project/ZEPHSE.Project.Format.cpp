@@ -1,5 +1,6 @@
 #include "zephse/project/ZEPHSE.Project.Format.h"
 
+#include <mutex>
 #include <vector>
 
 #include "rtl/RTL.Exceptions.h"
@@ -93,18 +94,74 @@ void WriteBmp24(TStream* Stream, TZCLBitmap* Bitmap) {
   }
 }
 
+// Size bytes from the position: a view of a whole file read at once, or a copy.
+IPtr<IZCLStreamContainer> EntryData(TStream* Stream, Integer Size) {
+  if (auto* file = dynamic_cast<TZEPHSEProjectFileStream*>(Stream)) return file->Share(Size);
+  return IPtr<IZCLStreamContainer>(Create<TZCLStreamContainer>(Stream, Int64(Size)));
+}
+
 // Gen-4 entries: the kind follows from the name's extension.
 void ReadNamedEntries(TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent& Progress) {
   const Integer count = ReadCount(Stream, 6);
   for (Integer i = 0; i < count; ++i) {
     const String fileName = ReadText(Stream);
     const Integer size = ReadSize(Stream);
-    Skin->GetFiles()->AddFromStream(fileName, Stream, size);
+    Skin->GetFiles()->AddFile(fileName, EntryData(Stream, size));
     Report(Progress, i, count);
   }
 }
 
+// Some bytes of a project file read at once, read-only; the file's bytes live as long as any view.
+class TSharedBytesContainer : public TInterfacedObject, public IZCLStreamContainer {
+  RTL_INTERFACES(TInterfacedObject, IZCLStreamContainer)
+ public:
+  TSharedBytesContainer(std::shared_ptr<const std::vector<Byte>> ABytes, const Byte* Data, Int64 Size)
+      : FBytes(std::move(ABytes)), FStream(Data, NativeInt(Size)) {}
+  Int64 GetSize() override { return FStream.GetSize(); }
+  TStream* LockStream() override {
+    FLock.lock();
+    FStream.SetPosition(0);
+    return &FStream;
+  }
+  void UnlockStream() override { FLock.unlock(); }
+
+ private:
+  std::shared_ptr<const std::vector<Byte>> FBytes;
+  TCustomMemoryStream FStream;
+  std::recursive_mutex FLock;
+};
+
 }  // namespace
+
+// ---- a project file read at once ------------------------------------------------------------
+
+namespace {
+
+std::vector<Byte> ReadWholeFile(const String& FileName) {
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  const Int64 size = file.GetSize();
+  if (size < 0 || size > 0x7FFFFFFF) throw EReadError(u"Stream read error");
+  std::vector<Byte> bytes(static_cast<size_t>(size));
+  if (size > 0) file.ReadBuffer(bytes.data(), size);
+  return bytes;
+}
+
+}  // namespace
+
+TZEPHSEProjectFileStream::TZEPHSEProjectFileStream(const String& FileName)
+    : TZEPHSEProjectFileStream(ReadWholeFile(FileName)) {}
+
+TZEPHSEProjectFileStream::TZEPHSEProjectFileStream(std::vector<Byte> Bytes)
+    : FBytes(std::make_shared<const std::vector<Byte>>(std::move(Bytes))) {
+  SetPointer(const_cast<Byte*>(FBytes->data()), NativeInt(FBytes->size()));
+}
+
+IPtr<IZCLStreamContainer> TZEPHSEProjectFileStream::Share(Int64 Size) {
+  if (Size < 0 || FPosition < 0 || Size > GetSize() - FPosition) throw EReadError(u"Stream read error");
+  const Byte* data = FBytes->data() + FPosition;
+  FPosition += Size;
+  return IPtr<IZCLStreamContainer>(Create<TSharedBytesContainer>(FBytes, data, Size));
+}
 
 // ---- generation 5 ---------------------------------------------------------------------------
 
@@ -161,7 +218,7 @@ void TZEPHSEProjectFormatZCS5::ReadResources(Self, TStream* Stream, TZSESkin* Sk
     Byte kind = 0;
     Stream->ReadBuffer(&kind, 1);
     CheckLeft(Stream, size);
-    Skin->GetFiles()->Add(name, kind, Stream, size);
+    Skin->GetFiles()->Add(name, kind, EntryData(Stream, size));
     Report(Progress, i, count);
   }
 }

@@ -7,7 +7,26 @@
 // Every count, size and length taken from a project file is checked against the bytes left
 // before anything is allocated for it; a bad one fails with the stream's read error.
 
+#include <memory>
+#include <vector>
+
 #include "zse/engine/ZSE.Skins.h"
+
+// A whole project file read at once, as a read-only memory stream. The project formats read the
+// skin's files from it as views of its bytes instead of copies; the bytes go with the stream and
+// the last of those files.
+class TZEPHSEProjectFileStream : public TCustomMemoryStream {
+  ZCL_CLASS(TZEPHSEProjectFileStream, TCustomMemoryStream)
+ public:
+  explicit TZEPHSEProjectFileStream(const String& FileName);
+  // Bytes already read.
+  explicit TZEPHSEProjectFileStream(std::vector<Byte> Bytes);
+  // Size bytes from the position, which moves past them.
+  IPtr<IZCLStreamContainer> Share(Int64 Size);
+
+ private:
+  std::shared_ptr<const std::vector<Byte>> FBytes;
+};
 
 // The class reference of the project formats: the skin format's operations and the steps that
 // the older generations replace.

@@ -214,12 +214,9 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
   try {
     {
       // Read whole first: the readers ask for small pieces, each a system call on a file stream.
-      // Let go of once the skin's files hold their copies, before the engine loads from them.
-      TMemoryStream data;
-      {
-        TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-        data.LoadFromStream(&file);
-      }
+      // A project's files stay views of these bytes, which go with the skin at the end of the
+      // open as one block (other formats copy what they read and let go of them here).
+      TZEPHSEProjectFileStream data(FileName);
       LoadStream(&data, skin);
     }
     CheckDocuments(skin);

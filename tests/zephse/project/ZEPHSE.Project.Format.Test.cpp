@@ -268,4 +268,67 @@ TEST(ProjectFormat, APreviewThatCannotBeDecodedIsDroppedNeverAnError) {
   EXPECT_GT(files, 0);
 }
 
+
+// A project read from its file at once: its files are views of the file's bytes, read-only, and
+// stay readable after the stream that read them is gone; bad sizes fail as from any stream.
+TEST(ProjectFormat, AFileReadAtOnceGivesReadOnlyFilesThatOutliveTheStream) {
+  auto skin = Make<TZSESkin>();
+  skin->GetDetails()->SetVersion(SkinEngineVersion);
+  AddFile(skin.get(), u"Schema", sfkDocument, "<skin/>");
+  AddFile(skin.get(), u"Big", sfkScript, std::string(100000, 'q'));
+  AddFile(skin.get(), u"Empty", sfkText, "");
+  TTempFolder folder;
+  const String gen5 = folder.Path() + u"a.zcs5proj";
+  WriteFileBytes(gen5, StreamBytes(Save(skin.get()).get()));
+  const String gen4 = folder.Path() + u"b.zcs4proj";
+  WriteFileBytes(gen4, OldProject(4, Concat(LengthPrefixed(DetailsRecord(u"Old", u"", u"")),
+                                            NamedEntries({{u"a.img", "img"}, {u"x.xml", "<a/>"}})),
+                                  420));
+
+  auto loaded = Make<TZSESkin>();
+  auto older = Make<TZSESkin>();
+  {
+    TZEPHSEProjectFileStream stream(gen5);
+    TZSESkinManager::LoadFromStream(&stream, loaded.get());
+    TZEPHSEProjectFileStream oldStream(gen4);
+    TZSESkinManager::LoadFromStream(&oldStream, older.get());
+  }
+  ASSERT_EQ(loaded->GetFiles()->GetCount(), 3);
+  EXPECT_EQ(FileText(loaded.get(), u"Schema", sfkDocument), "<skin/>");
+  EXPECT_EQ(FileText(loaded.get(), u"Big", sfkScript), std::string(100000, 'q'));
+  EXPECT_EQ(FileText(loaded.get(), u"Empty", sfkText), "");
+  EXPECT_EQ(FileText(older.get(), u"a", sfkImage), "img");
+  EXPECT_EQ(FileText(older.get(), u"x", sfkDocument), "<a/>");
+
+  // A write into a view fails instead of changing the bytes the other views stand on.
+  TZSESkinFile* schema = nullptr;
+  ASSERT_TRUE(loaded->GetFiles()->Find(u"Schema", sfkDocument, schema));
+  TStream* data = schema->GetData()->LockStream();
+  EXPECT_THROW(data->WriteBuffer("x", 1), Exception);
+  schema->GetData()->UnlockStream();
+  EXPECT_EQ(FileText(loaded.get(), u"Schema", sfkDocument), "<skin/>");
+
+  // The bad sizes of a generation-5 entry, as a file.
+  const TBytesVec details = DetailsRecord(u"", u"", u"");
+  for (Cardinal size : {Cardinal(0x7FFFFFF0), Cardinal(0xFFFFFFF0), Cardinal(5)}) {
+    TBytesVec body = details;
+    PutInt(body, 1);
+    PutText(body, u"A");
+    PutInt(body, size);
+    body.push_back(8);
+    PutData(body, "data");
+    const String bad = folder.Path() + u"bad.zcs5proj";
+    WriteFileBytes(bad, OldProject(5, body, 500));
+    TZEPHSEProjectFileStream stream(bad);
+    auto failed = Make<TZSESkin>();
+    try {
+      TZSESkinManager::LoadFromStream(&stream, failed.get());
+      ADD_FAILURE() << size;
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.GetMessage(), u"Stream read error") << size;
+    }
+  }
+  EXPECT_THROW(TZEPHSEProjectFileStream(folder.Path() + u"missing.zcs5proj"), Exception);
+}
+
 }  // namespace
