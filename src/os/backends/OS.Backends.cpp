@@ -8,6 +8,7 @@
 #include "os/backends/dbus/OS.DBusLauncher.h"
 #include "os/backends/dbus/OS.DBusLogind.h"
 #include "os/backends/dbus/OS.DBusPortal.h"
+#include "os/backends/dbus/OS.DBusSession.h"
 #include "os/backends/dbus/OS.DBusTray.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "os/backends/sdl/OS.Sdl.h"
@@ -42,6 +43,9 @@ TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
       return kind;
     }
     case TDisplayBackendKind::Sdl: {
+      // SDL asks libdbus for the session bus as it starts (input methods, the screen saver), and
+      // the hosts below do too: where there is none to find, neither searches for one.
+      TNoSessionBusSearch noSearch;
       String reason;
       if (InstallSdlBackend(&reason)) {
         InstallTrayHost(CreateDBusTrayHost());  // none without a session bus: icons then show nowhere

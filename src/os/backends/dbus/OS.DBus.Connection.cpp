@@ -1,22 +1,10 @@
 #include "os/backends/dbus/OS.DBus.Connection.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
-#include <cstdlib>
+
+#include "os/backends/dbus/OS.DBusSession.h"
 
 namespace {
-
-// Whether the environment names the session bus (its address, or the user's bus socket). Without
-// it libdbus autolaunches: every connection forks and runs dbus-launch, which at start cost more
-// than the rest of the backend's set-up.
-bool SessionBusNamed() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st;
-  return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
 
 // An autolaunch that found no bus is not tried again by the process.
 std::atomic<bool> GAutolaunchFailed{false};
@@ -26,12 +14,15 @@ std::atomic<bool> GAutolaunchFailed{false};
 namespace dbusconn {
 
 DBusConnection* Connect(const std::string& Address, DBusBusType Bus) {
+  // Without a session bus named in the environment libdbus autolaunches: every connection forks
+  // and runs dbus-launch, which at start cost more than the rest of the backend's set-up. Where
+  // there is no dbus-launch to run, nothing is tried.
   const bool autolaunch = Address.empty() && Bus == DBUS_BUS_SESSION && !SessionBusNamed();
-  if (autolaunch && GAutolaunchFailed.load()) return nullptr;
+  if (autolaunch && (GAutolaunchFailed.load() || !SessionBusReachable())) return nullptr;
   DBusError error;
   dbus_error_init(&error);
-  DBusConnection* c = Address.empty() ? dbus_bus_get_private(Bus, &error)
-                                      : dbus_connection_open_private(Address.c_str(), &error);
+  DBusConnection* c =
+      Address.empty() ? dbus_bus_get_private(Bus, &error) : dbus_connection_open_private(Address.c_str(), &error);
   if (c && !Address.empty() && !dbus_bus_register(c, &error)) {
     dbus_connection_close(c);
     dbus_connection_unref(c);

@@ -10,7 +10,8 @@ namespace dbusconn {
 
 // A private connection to the bus at Address (empty: the environment's bus of type Bus),
 // registered with the bus; null when it cannot be reached. Close it with Close. Where the
-// environment names no session bus, its autolaunch is tried once per process.
+// environment names no session bus, its autolaunch is tried once per process, and not at all
+// without a dbus-launch to run.
 DBusConnection* Connect(const std::string& Address, DBusBusType Bus = DBUS_BUS_SESSION);
 void Close(DBusConnection* C);
 

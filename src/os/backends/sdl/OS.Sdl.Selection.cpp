@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 namespace SdlX11 {
 
@@ -173,18 +174,25 @@ std::unique_ptr<TSelection> TSelection::Open() {
   state->Dpy = dpy;
   state->Window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(dpy, state->Window, PropertyChangeMask);
-  auto atom = [&](const char* Name) { return XInternAtom(dpy, Name, False); };
-  state->Clipboard = atom("CLIPBOARD");
-  state->Targets = atom("TARGETS");
-  state->Timestamp = atom("TIMESTAMP");
-  state->Multiple = atom("MULTIPLE");
-  state->Incr = atom("INCR");
-  state->Utf8 = atom("UTF8_STRING");
-  state->Text = atom("TEXT");
-  state->PlainUtf8 = atom("text/plain;charset=utf-8");
-  state->Plain = atom("text/plain");
-  state->Transfer = atom("ZEPHSE_SELECTION");
-  state->Stamp = atom("ZEPHSE_TIMESTAMP");
+  // One round trip for all of them: the connection is new, none is known to it yet.
+  const char* names[] = {"CLIPBOARD",
+                         "TARGETS",
+                         "TIMESTAMP",
+                         "MULTIPLE",
+                         "INCR",
+                         "UTF8_STRING",
+                         "TEXT",
+                         "text/plain;charset=utf-8",
+                         "text/plain",
+                         "ZEPHSE_SELECTION",
+                         "ZEPHSE_TIMESTAMP"};
+  Atom* fields[] = {&state->Clipboard, &state->Targets,  &state->Timestamp, &state->Multiple,
+                    &state->Incr,      &state->Utf8,     &state->Text,      &state->PlainUtf8,
+                    &state->Plain,     &state->Transfer, &state->Stamp};
+  static_assert(std::size(names) == std::size(fields));
+  Atom atoms[std::size(names)] = {};
+  XInternAtoms(dpy, const_cast<char**>(names), int(std::size(names)), False, atoms);
+  for (size_t i = 0; i < std::size(names); ++i) *fields[i] = atoms[i];
   XFlush(dpy);
   return std::unique_ptr<TSelection>(new TSelection(std::move(state)));
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 namespace SdlXdnd {
 namespace {
@@ -20,26 +21,19 @@ struct TAtoms {
   Atom Aware, Proxy, Enter, Position, StatusMessage, Leave, Drop, Finished, Selection, TypeList, Copy, Move, Link,
       UriList, TextUtf8, Utf8String, TextPlain, Targets, Property;
   explicit TAtoms(Display* D) {
-    auto a = [D](const char* Name) { return XInternAtom(D, Name, False); };
-    Aware = a("XdndAware");
-    Proxy = a("XdndProxy");
-    Enter = a("XdndEnter");
-    Position = a("XdndPosition");
-    StatusMessage = a("XdndStatus");
-    Leave = a("XdndLeave");
-    Drop = a("XdndDrop");
-    Finished = a("XdndFinished");
-    Selection = a("XdndSelection");
-    TypeList = a("XdndTypeList");
-    Copy = a("XdndActionCopy");
-    Move = a("XdndActionMove");
-    Link = a("XdndActionLink");
-    UriList = a("text/uri-list");
-    TextUtf8 = a("text/plain;charset=utf-8");
-    Utf8String = a("UTF8_STRING");
-    TextPlain = a("text/plain");
-    Targets = a("TARGETS");
-    Property = a("ZEPHSE_XDND_DATA");
+    // One round trip for all of them: the connection is new, none is known to it yet.
+    const char* names[] = {
+        "XdndAware",      "XdndProxy",      "XdndEnter",      "XdndPosition",    "XdndStatus",
+        "XdndLeave",      "XdndDrop",       "XdndFinished",   "XdndSelection",   "XdndTypeList",
+        "XdndActionCopy", "XdndActionMove", "XdndActionLink", "text/uri-list",   "text/plain;charset=utf-8",
+        "UTF8_STRING",    "text/plain",     "TARGETS",        "ZEPHSE_XDND_DATA"};
+    Atom* fields[] = {&Aware,    &Proxy,      &Enter,     &Position, &StatusMessage, &Leave, &Drop,
+                      &Finished, &Selection,  &TypeList,  &Copy,     &Move,          &Link,  &UriList,
+                      &TextUtf8, &Utf8String, &TextPlain, &Targets,  &Property};
+    static_assert(std::size(names) == std::size(fields));
+    Atom atoms[std::size(names)] = {};
+    XInternAtoms(D, const_cast<char**>(names), int(std::size(names)), False, atoms);
+    for (size_t i = 0; i < std::size(names); ++i) *fields[i] = atoms[i];
   }
 };
 
@@ -75,8 +69,7 @@ class TXdnd : public TConnection {
  public:
   TXdnd(Display* D, TTargetCallbacks Callbacks) : FD(D), FA(D), FCallbacks(std::move(Callbacks)) {
     XSetWindowAttributes attributes{};
-    FProxy = XCreateWindow(FD, DefaultRootWindow(FD), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0,
-                           &attributes);
+    FProxy = XCreateWindow(FD, DefaultRootWindow(FD), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &attributes);
     SetAware(FProxy);
     XFlush(FD);
   }
@@ -251,8 +244,10 @@ class TXdnd : public TConnection {
       FOutAction = FOutAccepted ? ActionBits(Atom(m.data.l[4])) : 0;
       FOutWaiting = false;
     } else if (type == FA.Finished) {
-      if (FOutVersion >= 5 && !(m.data.l[1] & 1)) FOutAction = 0;
-      else if (FOutVersion >= 5) FOutAction = ActionBits(Atom(m.data.l[2]));
+      if (FOutVersion >= 5 && !(m.data.l[1] & 1))
+        FOutAction = 0;
+      else if (FOutVersion >= 5)
+        FOutAction = ActionBits(Atom(m.data.l[2]));
       FOutFinished = true;
     } else if (type == FA.Enter) {
       FIn = TIncoming();
