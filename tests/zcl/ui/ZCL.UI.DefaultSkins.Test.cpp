@@ -11,6 +11,7 @@
 #include "rtl/RTL.EmbeddedResources.h"
 #include "rtl/RTL.Streaming.Text.h"
 #include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
