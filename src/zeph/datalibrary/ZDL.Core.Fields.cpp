@@ -221,7 +221,10 @@ String TZDLIndexedStringField::GetDisplayText(const Variant& Value) {
 
 // --- TZDLIndexedStrings ----------------------------------------------------------------------
 
-TZDLIndexedStrings::TZDLIndexedStrings() : FByText(BucketCount, nullptr), FByID(BucketCount, nullptr) {}
+TZDLIndexedStrings::TZDLIndexedStrings(Cardinal ABucketCount)
+    : FByText(std::max<Cardinal>(ABucketCount, 1), nullptr),
+      FByID(std::max<Cardinal>(ABucketCount, 1), nullptr),
+      FBucketCount(std::max<Cardinal>(ABucketCount, 1)) {}
 
 TZDLIndexedStrings::~TZDLIndexedStrings() { Clear(); }
 
@@ -232,17 +235,17 @@ void TZDLIndexedStrings::Add(Integer ID, const String& Text, Integer Hash) {
     Hash = static_cast<Integer>(TZCLHashBobJenkins::HashLittle(utf8.data(), utf8.size(), 0));
   }
   auto* item = new TZDLIndexedString{ID, Text, Hash, nullptr, nullptr};
-  TZDLIndexedString*& textHead = FByText[static_cast<Cardinal>(Hash) % BucketCount];
+  TZDLIndexedString*& textHead = FByText[static_cast<Cardinal>(Hash) % FBucketCount];
   item->NextByText = textHead;
   textHead = item;
-  TZDLIndexedString*& idHead = FByID[TZCLHashBobJenkins::HashLittle(&ID, sizeof(ID), 0) % BucketCount];
+  TZDLIndexedString*& idHead = FByID[TZCLHashBobJenkins::HashLittle(&ID, sizeof(ID), 0) % FBucketCount];
   item->NextByID = idHead;
   idHead = item;
 }
 
 String TZDLIndexedStrings::GetString(Integer ID) const {
   if (ID <= 0) return String();
-  for (TZDLIndexedString* item = FByID[TZCLHashBobJenkins::HashLittle(&ID, sizeof(ID), 0) % BucketCount]; item;
+  for (TZDLIndexedString* item = FByID[TZCLHashBobJenkins::HashLittle(&ID, sizeof(ID), 0) % FBucketCount]; item;
        item = item->NextByID)
     if (item->ID == ID) return item->Text;
   return String();

@@ -243,7 +243,8 @@ class TZDLIndexedStrings : public TObject {
  public:
   static constexpr Cardinal BucketCount = 65535;
 
-  TZDLIndexedStrings();
+  // A table known to stay small takes fewer buckets: the full two tables are a megabyte to clear.
+  explicit TZDLIndexedStrings(Cardinal ABucketCount = BucketCount);
   ~TZDLIndexedStrings() override;
   // Hash 0: the lookup3 hash of the text's UTF-8 bytes. A repeated ID is kept; the newer wins.
   void Add(Integer ID, const String& Text, Integer Hash = 0);
@@ -255,6 +256,7 @@ class TZDLIndexedStrings : public TObject {
  private:
   std::vector<TZDLIndexedString*> FByText;  // owns the entries
   std::vector<TZDLIndexedString*> FByID;
+  Cardinal FBucketCount;
   Integer FMaxID = 0;
 };
 

@@ -54,6 +54,10 @@ class TZEPHSEMLDataSourceEmulatorDataSelection : public TZDLDataSelection {
   std::vector<Integer> FColumns;  // the provider's field index of each column
 };
 
+// The tables never hold more than their 58 rows: a few buckets serve them as well as the
+// library's full tables, whose clearing is a start's largest single cost.
+constexpr Cardinal TableBuckets = 61;
+
 void FillTable(TZDLIndexedStrings* Table, const String& Word) {
   for (Integer k = 1; k <= TZEPHSEMLDataSourceEmulator::RowCount; ++k)
     Table->Add(k, TZEPHSEMLDataSourceEmulator::EntryText(k, Word));
@@ -63,9 +67,9 @@ void FillTable(TZDLIndexedStrings* Table, const String& Word) {
 const Char* const TZEPHSEMLDataSourceEmulator::FileName = u"C:\\Test\\Music.mp3";
 
 TZEPHSEMLDataSourceEmulator::TZEPHSEMLDataSourceEmulator()
-    : FAlbums(Create<TZDLIndexedStrings>()),
-      FArtists(Create<TZDLIndexedStrings>()),
-      FTitles(Create<TZDLIndexedStrings>()) {
+    : FAlbums(Create<TZDLIndexedStrings>(TableBuckets)),
+      FArtists(Create<TZDLIndexedStrings>(TableBuckets)),
+      FTitles(Create<TZDLIndexedStrings>(TableBuckets)) {
   FillTable(FAlbums, u"Album");
   FillTable(FArtists, u"Artist");
   FillTable(FTitles, u"Title");

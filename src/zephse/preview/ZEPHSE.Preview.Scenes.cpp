@@ -617,6 +617,8 @@ void TZEPHSEProviders::FillDemoPlaylist(TZEPHPlaylistStorage* Playlist) {
   const String name = TZBLFileInfoPreview::Instance()->GetFileName();
   const String ext = zcExtractFileExt(name);
   const String stem = name.substr(0, name.size() - ext.size());
+  // One layout and one tags scan for the ten entries, not one per entry.
+  Playlist->BeginUpdate();
   for (Integer i = 0; i < 10; ++i) {
     auto* copy = Create<TZBLFileInfo>();
     copy->Assign(TZBLFileInfoPreview::Instance());
@@ -625,6 +627,7 @@ void TZEPHSEProviders::FillDemoPlaylist(TZEPHPlaylistStorage* Playlist) {
     IPtr<IZBLFileInfo> holder(Create<TZBLFileInfoKeeper>(copy));
     Playlist->InsertEntry(copy->GetFileName(), holder.get(), -1);
   }
+  Playlist->EndUpdate();
   Playlist->SetPlaybackCursorIndex(2);
   TZEPHPlaylistItems* items = Playlist->GetItems();
   for (Integer i = 0; i < items->GetCount(); ++i) items->Get(i)->SetMark(FileMarkFromFloat(2.5f, true));

@@ -45,11 +45,27 @@ TZSEPopupMenu::TZSEPopupMenu(TComponent* AOwner) : TZCLPopupMenu(AOwner) {}
 
 void TZSEPopupMenu::AfterConstruction() {
   inherited::AfterConstruction();
-  if (TZSESkinTheme* theme = TZSESkinTheme::GetCurrent())
-    GetStyle()->SetCollection(theme->GetStyleMenu()->GetPrivateCollection());
+  // The style itself is made at its first use: a skin's menus are many and seldom shown.
+  if (TZSESkinTheme* theme = TZSESkinTheme::GetCurrent()) {
+    FThemeSlots = theme->GetStyleMenu()->GetPrivateCollection();
+    if (FThemeSlots) FThemeSlots->FreeNotification(this);
+  }
 }
 
-TZCLPopupMenuStyle* TZSEPopupMenu::CreateStyle() { return Create<TZSEPopupMenuStyle>(static_cast<TObject*>(this)); }
+TZCLPopupMenuStyle* TZSEPopupMenu::CreateStyle() {
+  auto* style = Create<TZSEPopupMenuStyle>(static_cast<TObject*>(this));
+  if (TComponent* slots = FThemeSlots) {
+    FThemeSlots = nullptr;
+    slots->RemoveFreeNotification(this);
+    style->SetCollection(static_cast<TZSESkinThemeStyleCollection*>(slots));
+  }
+  return style;
+}
+
+void TZSEPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FThemeSlots) FThemeSlots = nullptr;
+}
 
 Integer TZSEPopupMenu::CalculateTargetDpi() {
   const Integer dpi = inherited::CalculateTargetDpi();

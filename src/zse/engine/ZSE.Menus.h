@@ -37,9 +37,15 @@ class TZSEPopupMenu : public TZCLPopupMenu, public IZSEPopupMenu {
  protected:
   // The base DPI passed through the loaded skin's scale-factor rules.
   Integer CalculateTargetDpi() override;
+  // The style takes the menu slots of the theme that was current when the menu was made.
   TZCLPopupMenuStyle* CreateStyle() override;
   void DoBeforePopup() override;
   void DoDpiChanged(Integer Dpi) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  // Those slots until the style is made (a weak link: cleared when they are freed).
+  TComponent* FThemeSlots = nullptr;
 };
 
 void RegisterSkinMenuClasses();

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "rtl/RTL.EmbeddedResources.h"
+#include "rtl/RTL.Streaming.Text.h"
+#include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.Streams.h"
+#include "support/TestSupport.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
@@ -207,6 +216,41 @@ TEST(DefaultSkinRoot, DarkModeChangeReloadsTheOtherSkin) {
   EXPECT_EQ(root->GetItems()->GetCount(), 165);
   EXPECT_EQ(Find<TZCLResourceColor>(root, u"BindingSurface.Colors.ObjectBorder"), nullptr);
   root->ListenerRemove(&listener);
+}
+
+// The skins are kept as text in the tree and embedded in the binary form the build makes of it:
+// the same bytes as the run-time conversion, and a collection loaded from either streams out alike.
+TEST(DefaultSkinsEmbedded, BinaryFormLoadsAsTheTextInTheTree) {
+  for (bool dark : {false, true}) {
+    const String name = ZCLDefaultSkinResourceName(dark);
+    SCOPED_TRACE(StringToUTF8(name));
+    const std::string path = FixturePath("../resources/RCDATA/" + StringToUTF8(name) + ".txt");
+    std::ifstream file(path, std::ios::binary);
+    if (!file || !FindEmbeddedResource(name, u"RCDATA")) GTEST_SKIP() << "the skins' text is not at " << path;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    TResourceStream embedded(name, u"RCDATA");
+    ASSERT_EQ(TestStreamFormat(&embedded), sofBinary);
+    TMemoryStream source;
+    source.WriteBuffer(text.data(), Integer(text.size()));
+    source.SetPosition(0);
+    TMemoryStream converted;
+    ObjectTextToBinary(&source, &converted);
+    ASSERT_EQ(converted.GetSize(), embedded.GetSize());
+    EXPECT_EQ(std::memcmp(converted.GetMemory(), embedded.GetMemory(), size_t(embedded.GetSize())), 0);
+
+    auto fromResource = LoadSkin(dark);
+    TOwned<TZCLResourceCollection> fromText(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
+    source.SetPosition(0);
+    fromText->LoadFromStream(&source);
+    ASSERT_GT(fromResource->GetItems()->GetCount(), 100);
+    EXPECT_EQ(fromText->GetItems()->GetCount(), fromResource->GetItems()->GetCount());
+    TMemoryStream a, b;
+    WriteComponent(&a, fromResource.get());
+    WriteComponent(&b, fromText.get());
+    ASSERT_EQ(a.GetSize(), b.GetSize());
+    EXPECT_EQ(std::memcmp(a.GetMemory(), b.GetMemory(), size_t(a.GetSize())), 0);
+  }
 }
 
 }  // namespace

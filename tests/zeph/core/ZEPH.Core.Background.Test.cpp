@@ -92,9 +92,12 @@ TEST(ZephBackgroundResources, EmbeddedImagesAreWhatTheWriterDraws) {
 TEST(ZephBackgroundResources, EmbeddedSkinGlyphsAreWhatTheWriterDraws) {
   for (bool dark : {false, true}) {
     const String name = dark ? u"ZCLDEFAULTSKIN_DARK" : u"ZCLDEFAULTSKIN";
-    if (!FindEmbeddedResource(name, u"RCDATA")) GTEST_SKIP() << "the skins are not embedded";
-    TResourceStream embedded(name, u"RCDATA");
-    const std::string text(static_cast<const char*>(embedded.GetMemory()), size_t(embedded.GetSize()));
+    // Kept as text in the tree; the program embeds its binary form.
+    const String path = UTF8ToString(FixturePath("../resources/RCDATA/" + StringToUTF8(name) + ".txt"));
+    if (!FileExists(path)) GTEST_SKIP() << "the skins' text is not in the tree";
+    TFileStream kept(path, fmOpenRead);
+    std::string text(static_cast<size_t>(kept.GetSize()), '\0');
+    kept.ReadBuffer(text.data(), Integer(text.size()));
     EXPECT_TRUE(RedrawSkinGlyphs(text, dark) == text) << StringToUTF8(name);
   }
 }

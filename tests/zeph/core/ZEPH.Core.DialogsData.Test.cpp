@@ -40,18 +40,30 @@ class TDpiProbe : public TComponent, public IZCLCurrentDpi {
 bool HasStoredForm() { return FindEmbeddedResource(u"TdmDialogsData", u"RCDATA"); }
 }  // namespace
 
-// The embedded stored form is what the resource writer makes, line for line.
+// The stored form in the tree is what the resource writer makes, line for line, and the embedded
+// form is its binary conversion.
 TEST(ZephDialogsData, EmbeddedFormIsWhatTheWriterMakes) {
   if (!HasStoredForm()) GTEST_SKIP() << "the stored form of the dialogs data module is not embedded";
   const String folder = UTF8ToString(TempDir()) + u"/dialogsdata/";
   ForceDirectories(folder);
   WriteDialogsDataForm(folder);
-  TResourceStream embedded(u"TdmDialogsData", u"RCDATA");
   TFileStream written(folder + u"TDMDIALOGSDATA.txt", fmOpenRead);
-  ASSERT_EQ(written.GetSize(), embedded.GetSize());
   std::string bytes(static_cast<size_t>(written.GetSize()), '\0');
   written.ReadBuffer(bytes.data(), Integer(bytes.size()));
-  EXPECT_EQ(bytes, std::string(static_cast<const char*>(embedded.GetMemory()), bytes.size()));
+  const String tree = UTF8ToString(FixturePath("../resources/RCDATA/TDMDIALOGSDATA.txt"));
+  if (FileExists(tree)) {
+    TFileStream kept(tree, fmOpenRead);
+    std::string text(static_cast<size_t>(kept.GetSize()), '\0');
+    kept.ReadBuffer(text.data(), Integer(text.size()));
+    EXPECT_EQ(bytes, text);
+  }
+  TResourceStream embedded(u"TdmDialogsData", u"RCDATA");
+  written.SetPosition(0);
+  TMemoryStream converted;
+  ObjectTextToBinary(&written, &converted);
+  ASSERT_EQ(converted.GetSize(), embedded.GetSize());
+  EXPECT_EQ(std::string(static_cast<const char*>(converted.GetMemory()), size_t(converted.GetSize())),
+            std::string(static_cast<const char*>(embedded.GetMemory()), size_t(embedded.GetSize())));
 }
 
 class ZephDialogsDataModule : public ::testing::Test {

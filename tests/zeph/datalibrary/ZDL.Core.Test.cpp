@@ -89,19 +89,25 @@ TEST_F(DataFixture, FieldsCompareAndFlags) {
 }
 
 TEST(DataFields, IndexedStrings) {
-  TOwned<TZDLIndexedStrings> strings(Create<TZDLIndexedStrings>());
-  strings->Add(7, u"Rock");
-  strings->Add(65542, u"Pop");  // shares a bucket count cycle with 7
-  strings->Add(7, u"Rock 2");
-  TOwned<TZDLIndexedStringField> field(Create<TZDLIndexedStringField>(u"Genre", strings.get()));
-  EXPECT_EQ(field->GetDisplayText(Variant(7)), u"Rock 2");
-  EXPECT_EQ(field->GetDisplayText(Variant(65542)), u"Pop");
-  EXPECT_EQ(field->GetDisplayText(Variant(0)), u"");
-  EXPECT_EQ(field->GetDisplayText(Variant(99)), u"");
-  EXPECT_GT(field->CompareValues(Variant(7), Variant(65542)), 0);  // by text, not by ID
-  EXPECT_EQ(strings->GetMaxID(), 65542);
-  strings->Clear();
-  EXPECT_EQ(field->GetDisplayText(Variant(7)), u"");
+  // The full tables, a small one and a single chain give the same answers.
+  for (Cardinal buckets : {TZDLIndexedStrings::BucketCount, Cardinal(61), Cardinal(1)}) {
+    SCOPED_TRACE(buckets);
+    TOwned<TZDLIndexedStrings> strings(Create<TZDLIndexedStrings>(buckets));
+    strings->Add(7, u"Rock");
+    strings->Add(65542, u"Pop");  // shares a bucket count cycle with 7
+    strings->Add(7, u"Rock 2");
+    TOwned<TZDLIndexedStringField> field(Create<TZDLIndexedStringField>(u"Genre", strings.get()));
+    EXPECT_EQ(field->GetDisplayText(Variant(7)), u"Rock 2");
+    EXPECT_EQ(field->GetDisplayText(Variant(65542)), u"Pop");
+    EXPECT_EQ(field->GetDisplayText(Variant(0)), u"");
+    EXPECT_EQ(field->GetDisplayText(Variant(99)), u"");
+    EXPECT_GT(field->CompareValues(Variant(7), Variant(65542)), 0);  // by text, not by ID
+    EXPECT_EQ(strings->GetMaxID(), 65542);
+    strings->Clear();
+    EXPECT_EQ(field->GetDisplayText(Variant(7)), u"");
+    strings->Add(3, u"Jazz");  // usable again after clearing
+    EXPECT_EQ(field->GetDisplayText(Variant(3)), u"Jazz");
+  }
 }
 
 TEST(DataValues, SplitUniqueAndSortBy) {

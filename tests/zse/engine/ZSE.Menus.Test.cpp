@@ -63,6 +63,28 @@ TEST_F(SkinMenus, TheMenuTakesTheThemeStyleAndTheGlyphsNearestToItsDpi) {
   Free(menu);
 }
 
+// The style is made at its first use, with the slots of the theme current when the menu was made:
+// another theme made current meanwhile changes nothing, and slots freed meanwhile leave none.
+TEST_F(SkinMenus, ALateStyleTakesTheThemeOfTheMenusMaking) {
+  auto* kept = Create<TZSEPopupMenu>(static_cast<TComponent*>(nullptr));
+  auto* orphan = Create<TZSEPopupMenu>(static_cast<TComponent*>(nullptr));
+  TZSESkinTheme* other = Create<TZSESkinTheme>(static_cast<TComponent*>(nullptr));
+  TZSESkinTheme::SetCurrent(other);
+  EXPECT_EQ(kept->GetStyle()->GetStyleCollection(), FTheme->GetStyleMenu()->GetPrivateCollection());
+  auto* later = Create<TZSEPopupMenu>(static_cast<TComponent*>(nullptr));
+  TZSESkinTheme::SetCurrent(FTheme);
+  Free(other);
+  EXPECT_EQ(later->GetStyle()->GetStyleCollection(), nullptr);
+  Free(FTheme);
+  FTheme = nullptr;
+  TZSESkinTheme::SetCurrent(nullptr);
+  EXPECT_EQ(orphan->GetStyle()->GetStyleCollection(), nullptr);
+  EXPECT_TRUE(dynamic_cast<TZSEPopupMenuStyle*>(orphan->GetStyle()) != nullptr);
+  Free(later);
+  Free(orphan);
+  Free(kept);
+}
+
 TEST_F(SkinMenus, TheMenuDpiFollowsTheSkinScaleFactorsThroughTheManager) {
   TZSEManager* manager = SkinManager();
   TZSESkinManifest* manifest = manager->GetManifest();

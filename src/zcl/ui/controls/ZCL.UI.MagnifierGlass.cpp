@@ -87,11 +87,19 @@ void TZCLMagnifierGlass::SetShowGridLines(bool Value) {
 }
 
 void TZCLMagnifierGlass::Recalculate() {
-  if (!FImage) return;
   const Integer z = CellSize();
   FCellsX = GetWidth() / z;
   FCellsY = GetHeight() / z;
+}
+
+void TZCLMagnifierGlass::SizeImage() const {
+  const Integer z = CellSize();
   FImage->Resize(FCellsX * z, FCellsY * z);
+}
+
+TZCLDib* TZCLMagnifierGlass::GetImage() const {
+  SizeImage();
+  return FImage;
 }
 
 void TZCLMagnifierGlass::BoundsChanged() {
@@ -129,6 +137,7 @@ void TZCLMagnifierGlass::Paint() {
 }
 
 void TZCLMagnifierGlass::Compose(const TPoint& Cursor) {
+  SizeImage();
   if (FImage->Empty()) return;
   const Integer z = CellSize();
   const Integer width = FImage->GetWidth(), height = FImage->GetHeight();

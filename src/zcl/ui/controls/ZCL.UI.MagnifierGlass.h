@@ -35,7 +35,9 @@ class TZCLMagnifierGlass : public TZCLContainer {
   TColor GetCursorColor() const { return FCursorColor; }
   Integer GetCellsX() const { return FCellsX; }
   Integer GetCellsY() const { return FCellsY; }
-  TZCLDib* GetImage() const { return FImage; }
+  // Whole cells of the current size: the bitmap follows the bounds when it is drawn or asked for,
+  // not at every step of a layout.
+  TZCLDib* GetImage() const;
   bool GetShowGridLines() const { return FShowGridLines; }
   void SetShowGridLines(bool Value);
   TZCLStyleMagnifierGlass* GetMagnifierStyle() const { return static_cast<TZCLStyleMagnifierGlass*>(GetStyle()); }
@@ -57,6 +59,7 @@ class TZCLMagnifierGlass : public TZCLContainer {
 
  private:
   void Recalculate();
+  void SizeImage() const;
   Integer CellSize() const;
   TColor FCursorColor = clBlack;
   Integer FCellsX = 0;

@@ -685,9 +685,15 @@ TZCLPopupMenu::~TZCLPopupMenu() {
 void TZCLPopupMenu::AfterConstruction() {
   inherited::AfterConstruction();
   FOptions = CreateOptions();
-  FStyle = CreateStyle();
   FCurrentDpi = GetSystemDPI();
-  FStyle->SetTargetDPI(FCurrentDpi);
+}
+
+TZCLPopupMenuStyle* TZCLPopupMenu::GetStyle() const {
+  if (!FStyle) {
+    FStyle = const_cast<TZCLPopupMenu*>(this)->CreateStyle();
+    FStyle->SetTargetDPI(FCurrentDpi);
+  }
+  return FStyle;
 }
 
 void TZCLPopupMenu::BeforeDestruction() {
@@ -723,7 +729,9 @@ void TZCLPopupMenu::SetCurrentDpi(Integer Value) {
   DoDpiChanged(Value);
 }
 
-void TZCLPopupMenu::DoDpiChanged(Integer Dpi) { FStyle->SetTargetDPI(Dpi); }
+void TZCLPopupMenu::DoDpiChanged(Integer Dpi) {
+  if (FStyle) FStyle->SetTargetDPI(Dpi);
+}
 
 void TZCLPopupMenu::DoBeforePopup() {
   DoPopup(this);

@@ -315,8 +315,10 @@ class TZCLPopupMenu : public TPopupMenu,
   void SetHint(const String& Value) { FHint = Value; }
   TZCLPopupMenuOptions* GetOptions() const { return FOptions; }
   void SetOptions(TZCLPopupMenuOptions* Value) { FOptions->Assign(Value); }
-  TZCLPopupMenuStyle* GetStyle() const { return FStyle; }
-  void SetStyle(TZCLPopupMenuStyle* Value) { FStyle->Assign(Value); }
+  // Made at the first call: most menus of a start are never shown, and a style reads a dozen
+  // resources.
+  TZCLPopupMenuStyle* GetStyle() const;
+  void SetStyle(TZCLPopupMenuStyle* Value) { GetStyle()->Assign(Value); }
   TZCLMenuPopupWindow* GetMenuWindow() const { return FMenuWindow; }
   bool IsShown() const { return FMenuWindow != nullptr; }
 
@@ -334,7 +336,7 @@ class TZCLPopupMenu : public TPopupMenu,
   Integer FCurrentDpi = 96;
   String FHint;
   TZCLPopupMenuOptions* FOptions = nullptr;  // owned
-  TZCLPopupMenuStyle* FStyle = nullptr;      // owned
+  mutable TZCLPopupMenuStyle* FStyle = nullptr;  // owned
   TZCLMenuPopupWindow* FMenuWindow = nullptr;
 };
 
