@@ -1320,7 +1320,11 @@ bool InstallSdlBackend(String* Error) {
           std::fprintf(stderr, "%s\n", Text.c_str());
       },
       [] {
-        if (auto* lost = GDisplayLost.load()) lost();
+        // The process ends right after: say why where nobody else does.
+        if (auto* lost = GDisplayLost.load())
+          lost();
+        else
+          std::fprintf(stderr, "the connection to the X server was lost\n");
       });
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
