@@ -196,9 +196,14 @@ TStart TimeStart(const TProgram& Program) {
       break;
     }
     if (!mapped && GScreen->NextMapped(false, main)) mapped = true, s.Mapped = MsSince(launch);
-    if (mapped && s.Frame < 0 && GScreen->Refresh(main) && GScreen->Drawn(main)) {
-      s.Frame = MsSince(launch);
-      if (!Program.Click) break;
+    if (mapped && s.Frame < 0) {
+      // The first window may be gone before it is seen drawn (a short progress dialog): the one
+      // mapped after it stands in.
+      for (XWindowAttributes next; GScreen->NextMapped(false, next);) main = next;
+      if (GScreen->Refresh(main) && GScreen->Drawn(main)) {
+        s.Frame = MsSince(launch);
+        if (!Program.Click) break;
+      }
     }
     if (s.Frame >= 0 && s.MainFrame < 0) {
       // Windows mapped after the first one: the main window is the last one of its size.
