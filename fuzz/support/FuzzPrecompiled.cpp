@@ -1,0 +1,1 @@
+// Carries the precompiled header that the fuzz targets of the test build share.
