@@ -77,6 +77,7 @@ struct TWindow {
   // Top-level windows: the pixels (window rectangle size) and the native side.
   std::unique_ptr<TSurface> Surface;
   std::unique_ptr<TNativeWindow> Native;
+  bool Presented = false;  // a frame of it went to the native side
   UINT Dpi = 96;
   DWORD PanGestures = 0;  // SetGestureConfig's GC_PAN* bits
   // SB_HORZ and SB_VERT.
@@ -185,6 +186,9 @@ bool IsUiThread();
 TPoint ClientOrigin(const TWindow* W);  // screen position of the client area's top-left
 TPoint WindowOrigin(const TWindow* W);  // screen position of the window's top-left
 TWindow* TopLevelOf(TWindow* W);
+// Whether the top-level Window, shown disabled while another window has the user, is held from
+// its first paint until it is enabled.
+bool FirstFrameHeld(HWND Window);
 
 // Hit-testing: the deepest visible window under a screen point, honouring HTTRANSPARENT; Hit
 // receives the hit-test code.

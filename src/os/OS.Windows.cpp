@@ -275,9 +275,21 @@ TWindow* FindPaintTarget(TWindow* W, HWND Filter, bool InFilter) {
   return nullptr;
 }
 
+// A top-level window shown disabled while another window has the user (an operation's progress
+// over a window still being built) is not on the screen yet: its first frame waits until it is
+// enabled, so that it is drawn once, finished, rather than once behind the other and again after.
+bool HoldsFirstFrame(const TWindow* Top) {
+  if (Top->Presented || Top->IsEnabled() || !Top->Native) return false;
+  for (const TWindow* other : WM().TopLevels)
+    if (other != Top && other->IsVisible() && other->IsEnabled() && !other->MessageOnly && other->Native) return true;
+  return false;
+}
+
 TWindow* NextPaintWindow(HWND Filter) {
-  for (TWindow* top : WM().TopLevels)
+  for (TWindow* top : WM().TopLevels) {
+    if (HoldsFirstFrame(top)) continue;
     if (TWindow* found = FindPaintTarget(top, Filter, false)) return found;
+  }
   return nullptr;
 }
 
@@ -296,6 +308,7 @@ void PresentWindow(TWindow* W, const TRect& Dirty) {
   if (!top || !top->Native || !top->Surface) return;
   const bool perPixel = top->UpdateLayered && (top->LayeredFlags & ULW_ALPHA);
   top->Native->Present(*top->Surface, Dirty, (top->ExStyle & WS_EX_LAYERED) ? top->LayeredAlpha : 255, perPixel);
+  top->Presented = true;
 }
 
 // ---- queue -------------------------------------------------------------------------------
@@ -542,6 +555,11 @@ void UpdateDpi(TWindow* W) {
 }
 
 }  // namespace
+
+bool detail::FirstFrameHeld(HWND Window) {
+  const TWindow* w = Find(Window);
+  return w && !w->IsChild() && HoldsFirstFrame(w);
+}
 
 // ---- unit --------------------------------------------------------------------------------
 

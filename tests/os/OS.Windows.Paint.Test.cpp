@@ -143,6 +143,38 @@ TEST_F(PaintTest, InvalidationErasesFirstAndValidatedWindowsAreNotPainted) {
   EXPECT_FALSE(GetUpdateRect(lazy, nullptr, 0));
 }
 
+// A window shown disabled while another one has the user (the main window behind an operation's
+// progress) is painted once it is enabled, not before; one drawn before keeps being painted while
+// disabled, and so does a disabled window with no other one up.
+TEST_F(PaintTest, FirstPaintOfAWindowShownDisabledBehindAnotherWaitsUntilEnabled) {
+  int progressPaints = 0, mainPaints = 0, alonePaints = 0;
+  HWND progress = Create(Bounds(0, 0, 50, 50), WS_POPUP | WS_VISIBLE, 0, nullptr, Painter(RGB(255, 0, 0), &progressPaints));
+  HWND main = Create(Bounds(60, 0, 50, 50), WS_POPUP | WS_VISIBLE | WS_DISABLED, 0, nullptr,
+                     Painter(RGB(0, 0, 255), &mainPaints));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(progressPaints, 1);
+  EXPECT_EQ(mainPaints, 0);
+  EXPECT_EQ(Headless::PresentCount(main), 0);
+  EXPECT_NE(GetUpdateRect(main, nullptr, 0), 0);
+  EnableWindow(main, 1);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(mainPaints, 1);
+  EXPECT_EQ(Headless::WindowPixel(main, TPoint(5, 5)), Blue);
+
+  EnableWindow(main, 0);
+  InvalidateRect(main, nullptr, 1);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(mainPaints, 2) << "drawn before: painted while disabled";
+
+  DestroyWindow(progress);
+  DestroyWindow(main);
+  HWND alone = Create(Bounds(0, 0, 50, 50), WS_POPUP | WS_VISIBLE | WS_DISABLED, 0, nullptr,
+                      Painter(RGB(0, 255, 0), &alonePaints));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(alonePaints, 1);
+  EXPECT_EQ(Headless::WindowPixel(alone, TPoint(5, 5)), Green);
+}
+
 // Damage at places far apart repaints those places, not the box around them, and each is
 // presented; the update rectangle and the paint's rectangle are still that box. Damage in more
 // places than the window keeps apart merges, and all of it is painted.

@@ -716,7 +716,7 @@ void TZEPHSEMainCommands::acEditLocalizationsExecute(TObject*) {
 }
 
 void TZEPHSEMainCommands::acNewExecute(TObject*) {
-  if (CloseQuery()) FParts.Project->New();
+  if (CloseQuery()) FParts.Project->New(FParts.DeferCheckSum);
 }
 
 void TZEPHSEMainCommands::acOpenExecute(TObject*) { FParts.Project->Open(FParts.DeferCheckSum); }
@@ -810,7 +810,7 @@ void TZEPHSEMainCommands::acLockPositionExecute(TObject* Sender) {
 // ---- menus ------------------------------------------------------------------------------------
 
 void TZEPHSEMainCommands::TemplateClick(TObject* Sender) {
-  if (CloseQuery()) FParts.Project->NewFromTemplate(Integer(static_cast<TMenuItem*>(Sender)->GetTag()));
+  if (CloseQuery()) FParts.Project->NewFromTemplate(Integer(static_cast<TMenuItem*>(Sender)->GetTag()), FParts.DeferCheckSum);
 }
 
 void TZEPHSEMainCommands::ImportClick(TObject*) {

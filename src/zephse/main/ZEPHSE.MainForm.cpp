@@ -570,7 +570,8 @@ void TZEPHSEMainForm::DoShow() {
 }
 
 void TZEPHSEMainForm::WMNewProject(TMessage& Message) {
-  FProject->New();
+  // Its baseline as an opened project's: not before its first frame.
+  FProject->New(GCheckSumHook != nullptr);
   Message.Result = 0;
 }
 

@@ -165,9 +165,9 @@ void TZEPHSEProjectManager::SaveSettings(TZCLIniFile* Ini) {
   FRecents->SaveToIni(Ini, RecentsSection);
 }
 
-void TZEPHSEProjectManager::New() { NewFromTemplate(FDefaultProjectIndex); }
+void TZEPHSEProjectManager::New(bool DeferCheckSum) { NewFromTemplate(FDefaultProjectIndex, DeferCheckSum); }
 
-void TZEPHSEProjectManager::NewFromTemplate(Integer Index) {
+void TZEPHSEProjectManager::NewFromTemplate(Integer Index, bool DeferCheckSum) {
   Index = std::clamp<Integer>(Index, 0, Integer(std::size(Templates)) - 1);
   TakePendingCheckSum();  // as in OpenFile
   TResourceStream stream(Templates[Index].Resource, RT_RCDATA);
@@ -176,7 +176,7 @@ void TZEPHSEProjectManager::NewFromTemplate(Integer Index) {
     LoadStream(&stream, Skin);
     AddRecent(FFileName);
     SetFileName(String());
-    ApplySkin(Skin);
+    ApplySkin(Skin, !DeferCheckSum);
   });
 }
 
@@ -240,7 +240,7 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
   FProgress->EndOperation();
   if (!failed) return;
   ShowOpenError(FileName, error);
-  if (!IsSkinLoaded()) New();
+  if (!IsSkinLoaded()) New(DeferCheckSum);
 }
 
 void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, bool TakeCheckSum) {

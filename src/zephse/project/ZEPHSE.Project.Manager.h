@@ -61,9 +61,10 @@ class TZEPHSEProjectManager : public TObject {
   void SaveSettings(TZCLIniFile* Ini);
 
   // ---- projects ----
-  void New();
+  // DeferCheckSum as in OpenFile.
+  void New(bool DeferCheckSum = false);
   // The index is clamped to the templates.
-  void NewFromTemplate(Integer Index);
+  void NewFromTemplate(Integer Index, bool DeferCheckSum = false);
   // The file asked for in the open dialog, opened as OpenFile does.
   void Open(bool DeferCheckSum = false);
   // Never raises: a failure is shown, and a new project follows when nothing is loaded. With

@@ -363,7 +363,8 @@ TEST_F(SdlX11, DesktopFocusActivatesTheWindow) {
 }
 
 // A window shown disabled while another one is up (the main window behind an operation's progress)
-// appears once enabled, not half-built where clicks on it are lost; alone, it appears at once.
+// appears once enabled, not half-built where clicks on it are lost, and is painted only then, once;
+// alone, it appears at once.
 TEST_F(SdlX11, WindowShownDisabledBehindAnotherAppearsOnceEnabled) {
   HWND progress = Create(Bounds(100, 80, 100, 60), RGB(255, 0, 0), 0, u"progress");
   ASSERT_TRUE(progress);
@@ -380,11 +381,12 @@ TEST_F(SdlX11, WindowShownDisabledBehindAnotherAppearsOnceEnabled) {
   };
   HWND main = createDisabled(Bounds(300, 80, 200, 150), RGB(0, 0, 255));
   ASSERT_TRUE(main);
-  EXPECT_TRUE(PumpUntil([&] { return GetUpdateRect(main, nullptr, 0) == 0; }));  // painted
   Settle();
+  EXPECT_NE(GetUpdateRect(main, nullptr, 0), 0);  // its first paint waits
   ExpectScreen({{{150, 100}, 0xFF0000}, {{400, 150}, 0x000000}});
   EnableWindow(main, 1);
   ExpectScreen({{{400, 150}, 0x0000FF}});
+  EXPECT_EQ(GetUpdateRect(main, nullptr, 0), 0);
 
   ShowWindow(progress, SW_HIDE);
   ShowWindow(main, SW_HIDE);

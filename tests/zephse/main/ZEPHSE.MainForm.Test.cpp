@@ -278,6 +278,7 @@ TEST_F(MainFormTest, CancelOnClosingKeepsTheWindowAndWritesNothing) {
   Open();
   Form->Show();
   Headless::RunUntilIdle();
+  Application->HandleMessage();  // the loop's idle turn: the new skin's baseline
   Form->meToDo->SetText(u"Polish the buttons");
   ASSERT_TRUE(Form->GetProject()->IsModified());
   Ini()->Clear();

@@ -436,6 +436,24 @@ TEST_F(ManagerTest, ADeferredBaselineIsTheOneTakenAtOnce) {
   EXPECT_EQ(reports[0].substr(reports[0].find(u"\r\n")), u"\r\nEditor data failed");
 }
 
+// A new skin's deferred baseline is the one it takes at once, and an edit after it is a change.
+TEST_F(ManagerTest, ANewSkinsDeferredBaselineIsTheOneTakenAtOnce) {
+  for (bool defer : {false, true}) {
+    SCOPED_TRACE(defer);
+    Manager->NewFromTemplate(1, defer);
+    EXPECT_EQ(Manager->IsCheckSumPending(), defer);
+    TZSESkin* atOnce = Manager->CreateSkin(TZSECheckSumSkinResources::StaticClass());
+    Manager->TakePendingCheckSum();
+    EXPECT_FALSE(Manager->IsCheckSumPending());
+    EXPECT_TRUE(Manager->GetCheckSum()->Matches(atOnce));
+    Free(atOnce);
+    EXPECT_FALSE(Manager->IsModified());
+    Owner->EditorData = u"2";
+    EXPECT_TRUE(Manager->IsModified());
+    Owner->EditorData = u"1";
+  }
+}
+
 TEST_F(ManagerTest, ImportTakesAFolderWithAKnownVersionOnly) {
   const String saved = Folder.Path() + u"Nice.zcs5proj";
   WriteProject(saved);

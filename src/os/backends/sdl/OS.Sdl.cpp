@@ -37,6 +37,7 @@
 #include "os/OS.Surface.h"
 #include "os/OS.Touch.h"
 #include "os/OS.Windows.h"
+#include "os/OS.Windows.Internal.h"
 #include "os/backends/sdl/OS.Sdl.DragDrop.h"
 #include "os/backends/sdl/OS.Sdl.Mapping.h"
 #include "os/backends/sdl/OS.Sdl.Selection.h"
@@ -543,13 +544,15 @@ void TSdlWindow::SetIcon(HICON Icon) {
 }
 
 void TSdlWindow::Flush() {
-  // A window shown while the layer still owes it paint waits for its first frame, and is mapped
-  // with it; one that never stops asking for paint (an animation) is mapped after a few tries.
-  if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) return;
   // A window shown disabled while another window is up (an operation's progress, a modal dialog)
   // is not the user's yet: it is mapped once enabled, with the frame it has then, rather than
   // half-built behind the other one, to be drawn again in full and to lose the clicks it gets.
   if (FShowPending && !IsWindowEnabled(FHandle) && FBackend.OtherShown(this)) return;
+  // Until then the window layer holds its first paint: the wait is no try of the one below.
+  if (FShowPending && detail::FirstFrameHeld(FHandle)) return;
+  // A window shown while the layer still owes it paint waits for its first frame, and is mapped
+  // with it; one that never stops asking for paint (an animation) is mapped after a few tries.
+  if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) return;
   const bool mapping = FShowPending;
   std::vector<TRect> regionRects;
   const bool hasRegion = FShapeable && RegionRects(FHandle, regionRects);
