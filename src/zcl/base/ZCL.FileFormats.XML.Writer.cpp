@@ -441,6 +441,12 @@ void TZCLXMLRawWriter::WriteStartDocument(Integer Standalone) {
 void TZCLXMLRawWriter::WriteEndDocument() {}
 
 void TZCLXMLRawWriter::WriteStartElement(const String& Prefix, const String& LocalName, const String&) {
+  StartElement(Prefix, LocalName, false);
+}
+
+void TZCLXMLRawWriter::WriteStartElementKept(const String& LocalName) { StartElement(NoText, LocalName, true); }
+
+inline void TZCLXMLRawWriter::StartElement(const String& Prefix, const String& LocalName, bool Kept) {
   Require(!LocalName.empty(), u"LocalName");
   if (FState == sStart && !FSettings.NoDeclaration) WriteStartDocument(0);
   CheckState(tStartElement);
@@ -452,12 +458,14 @@ void TZCLXMLRawWriter::WriteStartElement(const String& Prefix, const String& Loc
     Put(u'<');
     PutName(Prefix, LocalName);
   }
-  FScopes.push_back({FScopeNames.size(), preserve});
-  if (!Prefix.empty()) {
-    FScopeNames += Prefix;
-    FScopeNames += u':';
+  FScopes.push_back({Kept ? &LocalName : nullptr, FScopeNames.size(), preserve});
+  if (!Kept) {
+    if (!Prefix.empty()) {
+      FScopeNames += Prefix;
+      FScopeNames += u':';
+    }
+    FScopeNames += LocalName;
   }
-  FScopeNames += LocalName;
   ++FIndentLevel;
 }
 
@@ -485,9 +493,10 @@ void TZCLXMLRawWriter::WriteFullEndElement() {
   CheckState(tEndElement);
   --FIndentLevel;
   if (FSettings.IndentElements && FLastChar == u'>' && !FScopes.back().Preserve) PutLineBreakIndent();
-  const size_t start = FScopes.back().NameStart;
+  const TElementScope scope = FScopes.back();
   FScopes.pop_back();
-  const StringView name = StringView(FScopeNames).substr(start);
+  const size_t start = scope.NameStart;
+  const StringView name = scope.Name ? StringView(*scope.Name) : StringView(FScopeNames).substr(start);
   if (!PutMarkup(u"</", name, u">")) {
     Put(u"</");
     Put(name);

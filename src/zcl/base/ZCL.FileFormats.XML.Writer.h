@@ -105,6 +105,9 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
 
   ZCL_XML_WRITER_OVERRIDES()
 
+  // An element without prefix whose name string stays as it is until the element ends: its end
+  // tag is written from that string, which is not copied.
+  void WriteStartElementKept(const String& LocalName);
   // An attribute without prefix, written as WriteStartAttribute, WriteChars and WriteEndAttribute
   // write it.
   void WriteAttribute(const String& LocalName, const Char* Value, Integer Count);
@@ -112,7 +115,9 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
  private:
   enum class TCopyMode { Attr, Text, CData, Comment, Raw };
   struct TElementScope {
-    // The element's qualified name in FScopeNames, from here to the next scope's start.
+    // The element's qualified name: the caller's kept string, or else in FScopeNames from
+    // NameStart to the next scope's start.
+    const String* Name;
     size_t NameStart;
     // xml:space="preserve" is in force: no indentation is added to the content.
     bool Preserve;
@@ -129,6 +134,7 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
   void PutLineBreakIndent();
   void GrowIndents(size_t Length);
   void PutName(const String& Prefix, const String& LocalName);
+  void StartElement(const String& Prefix, const String& LocalName, bool Kept);
   void CopyText(const Char* P, Integer Count, TCopyMode Mode);
   void SpecialChar(const Char* P, Integer Count, Integer& I, bool Escape);
   void DoFlush();
