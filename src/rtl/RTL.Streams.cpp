@@ -200,6 +200,26 @@ Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
   return Count;
 }
 
+void* TMemoryStream::ReserveWrite(NativeInt Count) {
+  if (FPosition < 0 || Count < 0) throw EStreamError(u"Invalid stream room (%d at %d)", {Int64(Count), FPosition});
+  const Int64 end = FPosition + Count;
+  if (end > FCapacity) SetCapacity(static_cast<NativeInt>(std::max<Int64>(end, FCapacity + FCapacity / 4)));
+  return static_cast<Byte*>(GetMemory()) + FPosition;
+}
+
+void TMemoryStream::CommitWrite(NativeInt Count) {
+  if (Count <= 0) return;
+  const Int64 end = FPosition + Count;
+  if (FPosition < 0 || end > FCapacity) throw EStreamError(u"Invalid stream room (%d at %d)", {Int64(Count), FPosition});
+  const NativeInt size = static_cast<NativeInt>(GetSize());
+  if (end > size) {
+    // As Write: a gap before the position reads as zeros.
+    if (FPosition > size) std::memset(static_cast<Byte*>(GetMemory()) + size, 0, static_cast<size_t>(FPosition - size));
+    SetPointer(GetMemory(), static_cast<NativeInt>(end));
+  }
+  FPosition = end;
+}
+
 void TMemoryStream::LoadFromStream(TStream* Stream) {
   Stream->SetPosition(0);
   const Int64 count = Stream->GetSize();

@@ -100,7 +100,9 @@ class TZCLXMLWriter : public TObject {
 
 class TZCLXMLRawWriter final : public TZCLXMLWriter {
  public:
-  TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings);
+  // Exclusive: nothing else writes to the stream until the writer is closed, so that a memory
+  // stream's storage is written in place rather than copied into from a buffer of the writer's.
+  TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings, bool Exclusive = false);
   ~TZCLXMLRawWriter() override;
 
   ZCL_XML_WRITER_OVERRIDES()
@@ -138,15 +140,22 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
   void CopyText(const Char* P, Integer Count, TCopyMode Mode);
   void SpecialChar(const Char* P, Integer Count, Integer& I, bool Escape);
   void DoFlush();
+  // Room for Size bytes from FBase on, keeping the FLength written.
+  void Grow(size_t Size);
 
   TStream* FStream;
   int FState = 0;
   bool FDeclarationWritten = false;
   std::vector<TElementScope> FScopes;
   String FScopeNames;  // the open elements' names end to end: no allocation per element
-  // The UTF-8 written since the last flush: FLength bytes of FBuffer.
-  std::vector<Byte> FBuffer;
+  // The UTF-8 written since the last flush: FLength bytes from FBase on, which has room for FRoom,
+  // at least BufferSize and a margin. That room is FBuffer, or with FTail set the memory stream's
+  // own room at its position.
+  Byte* FBase = nullptr;
+  size_t FRoom = 0;
   size_t FLength = 0;
+  std::vector<Byte> FBuffer;
+  TMemoryStream* FTail = nullptr;
   Char FHighSurrogate = 0;  // the last unit written, waiting for its low half
   Char FLastChar = 0;
   Integer FIndentLevel = 0;

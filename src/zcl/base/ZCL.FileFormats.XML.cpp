@@ -1570,7 +1570,8 @@ TZCLTextXMLBuilder::TZCLTextXMLBuilder(TStream* Stream, TZCLXMLDocumentFormat Fo
   settings.IndentElements = Form.GetByte(2) != 0;
   // CR in text as "&#xD;": replacing it by a line break would not load back.
   settings.LineBreakMode = 1;
-  FWriter = new TZCLXMLRawWriter(Stream, settings);
+  // Nothing else writes to the stream while the document is written into it.
+  FWriter = new TZCLXMLRawWriter(Stream, settings, true);
 }
 
 TZCLTextXMLBuilder::~TZCLTextXMLBuilder() { Free(FWriter); }
