@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "rtl/RTL.EmbeddedResources.h"
 #include "rtl/RTL.Encoding.h"
@@ -218,6 +219,15 @@ void TMemoryStream::CommitWrite(NativeInt Count) {
     SetPointer(GetMemory(), static_cast<NativeInt>(end));
   }
   FPosition = end;
+}
+
+TMemoryStream* TMemoryStream::WritesInPlace(TStream* Stream) {
+  // The classes here that keep Write as it is.
+  if (!Stream) return nullptr;
+  const std::type_info& type = typeid(*Stream);
+  return type == typeid(TMemoryStream) || type == typeid(TBytesStream) || type == typeid(TStringStream)
+             ? static_cast<TMemoryStream*>(Stream)
+             : nullptr;
 }
 
 void TMemoryStream::LoadFromStream(TStream* Stream) {

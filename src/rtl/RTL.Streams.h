@@ -144,6 +144,9 @@ class TMemoryStream : public TCustomMemoryStream {
   // Takes in the first Count bytes of the room, as Write of them would (Count at most what the
   // last ReserveWrite asked for, with no write, seek or size change between).
   void CommitWrite(NativeInt Count);
+  // Stream as a memory stream whose writes are this class's own, which a room written in place
+  // stands for; null for any other, such as a class that sees its writes by overriding Write.
+  static TMemoryStream* WritesInPlace(TStream* Stream);
 
  protected:
   // Returns storage for NewCapacity bytes holding the current contents, or null for 0; may round

@@ -174,6 +174,19 @@ TEST(Streams, MemoryStreamRoomWrittenInPlace) {
   gap.CommitWrite(1);
   EXPECT_EQ(std::string(static_cast<const char*>(gap.GetMemory()), 5), std::string("xx\0\0Z", 5));
 
+  // Only a stream whose writes are the memory stream's own is written in place.
+  class TCountingStream : public TMemoryStream {
+   public:
+    using TMemoryStream::Write;
+    Integer Write(const void* Buffer, Integer Count) override { return TMemoryStream::Write(Buffer, Count); }
+  } counting;
+  TStringStream text;
+  EXPECT_EQ(TMemoryStream::WritesInPlace(&stream), &stream);
+  EXPECT_EQ(TMemoryStream::WritesInPlace(&gap), &gap);
+  EXPECT_EQ(TMemoryStream::WritesInPlace(&text), &text);
+  EXPECT_EQ(TMemoryStream::WritesInPlace(&counting), nullptr);
+  EXPECT_EQ(TMemoryStream::WritesInPlace(nullptr), nullptr);
+
   // A room never asked for, or a position before the start, is refused.
   TMemoryStream bad;
   EXPECT_THROW(bad.CommitWrite(1), EStreamError);

@@ -187,7 +187,8 @@ inline __m128i AttrStops(__m128i V, bool Underscore) {
 
 // Copies an attribute value or text of N units, 1 to 16, to O as bytes when every unit is copied as
 // it is; otherwise returns false, O's bytes then being of no use. O has room for N + 8 bytes.
-[[gnu::always_inline]] inline bool CopyPlainShort(const Char* P, size_t N, bool Underscore, const uint8_t* Plain, Byte* O) {
+[[gnu::always_inline]] inline bool CopyPlainShort(const Char* P, size_t N, bool Underscore, const uint8_t* Plain,
+                                                  Byte* O) {
 #if defined(__SSE2__)
   if (N >= 8) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
@@ -280,8 +281,13 @@ TZCLXMLRawWriter::TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings&
       FProps(zcXMLCharProperties()),
       FPlainAttr(PlainAscii(Settings.UnderscoreEscapes ? 1 : 0)) {
   FScopes.reserve(8);
-  // Written in place, a document of megabytes is not copied once more in pieces.
-  if (Exclusive && Stream->GetPosition() >= 0) FTail = dynamic_cast<TMemoryStream*>(Stream);
+  // Written in place, a document of megabytes is not copied once more in pieces. Only from the
+  // end on: the wide copies write a few bytes past what they keep, which must not land on bytes
+  // of the stream after the last piece.
+  if (Exclusive) {
+    FTail = TMemoryStream::WritesInPlace(Stream);
+    if (FTail && FTail->GetPosition() < FTail->GetSize()) FTail = nullptr;
+  }
   Grow(BufferSize + 64);
 }
 
@@ -617,7 +623,10 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
   const bool comment = Mode == TCopyMode::Comment;
   const bool escapeUnderscore = FSettings.UnderscoreEscapes && (Mode == TCopyMode::Attr || Mode == TCopyMode::Text);
   uint8_t fast = (Mode == TCopyMode::Comment || Mode == TCopyMode::Raw) ? xccText : xccAttrValue;
-  const uint8_t* plain = PlainAscii(fast == xccText ? (comment ? 3 : 2) : (escapeUnderscore ? 1 : 0));
+  // Attribute values and text, nearly every piece, by the table kept for them.
+  const uint8_t* plain = fast == xccText                                   ? PlainAscii(comment ? 3 : 2)
+                         : escapeUnderscore == FSettings.UnderscoreEscapes ? FPlainAttr
+                                                                           : PlainAscii(0);
   // A short value of plain ASCII, the most common kind, in one step below the flush mark.
   if (fast == xccAttrValue && !FHighSurrogate && Count > 0 && static_cast<size_t>(Count) <= PlainLimit &&
       FLength + static_cast<size_t>(Count) < static_cast<size_t>(BufferSize) &&

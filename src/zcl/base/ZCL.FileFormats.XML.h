@@ -441,5 +441,7 @@ class TZCLTextXMLBuilder : public TZCLXMLBuilder {
 
 namespace detail {
 // A value the text reader would trim: its first or last character is below U+0021.
-bool XMLValueNeedsPreserve(StringView Value);
+inline bool XMLValueNeedsPreserve(StringView Value) {
+  return !Value.empty() && (Value.front() < 0x21 || Value.back() < 0x21);
+}
 }  // namespace detail
