@@ -1640,17 +1640,6 @@ void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
   FWriter->Flush();
 }
 
-namespace {
-// The attributes of a loaded element whose block (null for none) is at hand, and its children's list.
-inline void PrefetchLoaded(const detail::TZCLXMLLoadedAttributes* Loaded, TZCLXMLNode* const* Children) {
-  if (Loaded) {
-    TZCLXMLAttribute* const* items = const_cast<detail::TZCLXMLLoadedAttributes*>(Loaded)->Items();
-    for (size_t i = 0, n = std::min<size_t>(Loaded->Count, 8); i < n; ++i) __builtin_prefetch(items[i]);
-  }
-  __builtin_prefetch(Children);
-}
-}  // namespace
-
 void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
   const String& name = Node->GetNodeName();
   CheckNameOnce(name, u"element");
@@ -1716,21 +1705,6 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
     Preserve = true;
   }
   if (!value.empty()) FWriter->WriteChars(value.data(), static_cast<Integer>(value.size()));
-  // The walk waits on memory more than it writes: the objects of the children ahead are fetched
-  // a step at a time (a node, then its attributes' block, then the attributes), so that they are
-  // at hand when their turn comes.
-  const auto& children = Node->FChildren;
-  const size_t n = children.size();
-  const auto loadedBlock = [](const TZCLXMLNode* Child) {
-    const uintptr_t bits = Child->FAttributes;
-    return reinterpret_cast<const detail::TZCLXMLLoadedAttributes*>(
-        bits & TZCLXMLNode::LoadedAttributes ? bits & ~TZCLXMLNode::LoadedAttributes : 0);
-  };
-  for (size_t i = 0; i < n; ++i) {
-    if (i + 3 < n) __builtin_prefetch(children[i + 3]);
-    if (i + 2 < n) __builtin_prefetch(loadedBlock(children[i + 2]));
-    if (i + 1 < n) PrefetchLoaded(loadedBlock(children[i + 1]), children[i + 1]->FChildren.begin());
-    WriteNode(children[i], Preserve);
-  }
+  for (const TZCLXMLNode* child : Node->FChildren) WriteNode(child, Preserve);
   FWriter->WriteEndElement();
 }
