@@ -211,7 +211,8 @@ void* TMemoryStream::ReserveWrite(NativeInt Count) {
 void TMemoryStream::CommitWrite(NativeInt Count) {
   if (Count <= 0) return;
   const Int64 end = FPosition + Count;
-  if (FPosition < 0 || end > FCapacity) throw EStreamError(u"Invalid stream room (%d at %d)", {Int64(Count), FPosition});
+  if (FPosition < 0 || end > FCapacity)
+    throw EStreamError(u"Invalid stream room (%d at %d)", {Int64(Count), FPosition});
   const NativeInt size = static_cast<NativeInt>(GetSize());
   if (end > size) {
     // As Write: a gap before the position reads as zeros.

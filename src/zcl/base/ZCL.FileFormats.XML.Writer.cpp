@@ -288,7 +288,8 @@ TZCLXMLRawWriter::TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings&
     FTail = TMemoryStream::WritesInPlace(Stream);
     if (FTail && FTail->GetPosition() < FTail->GetSize()) FTail = nullptr;
   }
-  Grow(BufferSize + 64);
+  // A memory stream's room is asked for by the first piece written.
+  if (!FTail) Grow(BufferSize + 64);
 }
 
 TZCLXMLRawWriter::~TZCLXMLRawWriter() {
@@ -335,6 +336,7 @@ inline void TZCLXMLRawWriter::Append(const Char* P, size_t N) {
 }
 
 void TZCLXMLRawWriter::Grow(size_t Size) {
+  Size = std::max<size_t>(Size, BufferSize + 64);
   if (FTail) {
     FBase = static_cast<Byte*>(FTail->ReserveWrite(static_cast<NativeInt>(Size)));
   } else {
@@ -342,6 +344,7 @@ void TZCLXMLRawWriter::Grow(size_t Size) {
     FBase = FBuffer.data();
   }
   FRoom = Size;
+  FMark = BufferSize;
 }
 
 void TZCLXMLRawWriter::AppendEncoded(const Char* P, size_t N) {
@@ -362,8 +365,7 @@ inline void TZCLXMLRawWriter::Put(Char C) {
 [[gnu::noinline]] void TZCLXMLRawWriter::Put(StringView S) {
   // A short ASCII piece that leaves the buffer below the flush mark, inline.
   const size_t n = S.size();
-  if (n - 1 < 16 && !FHighSurrogate && FLength + n < static_cast<size_t>(BufferSize) &&
-      CopyAscii(S.data(), n, FBase + FLength)) [[likely]] {
+  if (n - 1 < 16 && !FHighSurrogate && FLength + n < FMark && CopyAscii(S.data(), n, FBase + FLength)) [[likely]] {
     FLength += n;
     FLastChar = S[n - 1];
     return;
@@ -380,7 +382,7 @@ void TZCLXMLRawWriter::PutPiece(StringView S) {
 
 inline bool TZCLXMLRawWriter::PutMarkup(StringView Before, StringView Name, StringView After) {
   const size_t b = Before.size(), n = Name.size(), a = After.size();
-  if (n - 1 >= 16 || FHighSurrogate || FLength + b + n + a >= static_cast<size_t>(BufferSize)) return false;
+  if (n - 1 >= 16 || FHighSurrogate || FLength + b + n + a >= FMark) return false;
   Byte* const o = FBase + FLength;
   if (!CopyAscii(Name.data(), n, o + b)) return false;
   for (size_t i = 0; i < b; ++i) o[i] = static_cast<Byte>(Before[i]);
@@ -406,7 +408,7 @@ inline void TZCLXMLRawWriter::PutLineBreakIndent() {
   if (length == 0) return;
   if (FIndents.size() < length) GrowIndents(length);
   // ASCII, as it nearly always is, copied as the bytes it is made of.
-  if (!FIndentBytes.empty() && !FHighSurrogate && FLength + length < static_cast<size_t>(BufferSize)) {
+  if (!FIndentBytes.empty() && !FHighSurrogate && FLength + length < FMark) {
     // The buffer has room beyond the flush mark for the bytes after a short one.
     if (length <= 16)
       std::memcpy(FBase + FLength, FIndentBytes.data(), 16);
@@ -439,7 +441,9 @@ void TZCLXMLRawWriter::DoFlush() {
     FLength = 0;
     if (FTail) {
       FTail->CommitWrite(static_cast<NativeInt>(count));
-      Grow(BufferSize + 64);
+      // Room for more only when more comes: the last flush leaves the stream's capacity as it is.
+      FBase = nullptr;
+      FRoom = FMark = 0;
     } else {
       FStream->WriteBuffer(FBase, static_cast<Int64>(count));
     }
@@ -495,7 +499,7 @@ inline void TZCLXMLRawWriter::StartElement(const String& Prefix, const String& L
 void TZCLXMLRawWriter::WriteEndElement() {
   if (FState == sStartTag) {
     CheckState(tEndElement);
-    if (!FHighSurrogate && FLength + 2 < static_cast<size_t>(BufferSize)) {
+    if (!FHighSurrogate && FLength + 2 < FMark) {
       FBase[FLength] = '/';
       FBase[FLength + 1] = '>';
       FLength += 2;
@@ -549,8 +553,7 @@ void TZCLXMLRawWriter::WriteAttribute(const String& LocalName, const Char* Value
   // below the flush mark. Name first: the wide copies may write past their ends.
   const size_t n = LocalName.size(), count = static_cast<size_t>(Count);
   if (FState == sStartTag && !FSettings.BreakBeforeAttributes && !FHighSurrogate && n - 1 < 16 && Count > 0 &&
-      count <= PlainLimit && FLength + n + count + 4 < static_cast<size_t>(BufferSize) &&
-      !(n == 9 && LocalName == u"xml:space")) {
+      count <= PlainLimit && FLength + n + count + 4 < FMark && !(n == 9 && LocalName == u"xml:space")) {
     Byte* const o = FBase + FLength;
     const bool underscore = FSettings.UnderscoreEscapes;
     if (CopyAscii(LocalName.data(), n, o + 1) && CopyPlain(Value, count, underscore, FPlainAttr, o + n + 3)) {
@@ -629,7 +632,7 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
                                                                            : PlainAscii(0);
   // A short value of plain ASCII, the most common kind, in one step below the flush mark.
   if (fast == xccAttrValue && !FHighSurrogate && Count > 0 && static_cast<size_t>(Count) <= PlainLimit &&
-      FLength + static_cast<size_t>(Count) < static_cast<size_t>(BufferSize) &&
+      FLength + static_cast<size_t>(Count) < FMark &&
       CopyPlain(P, static_cast<size_t>(Count), escapeUnderscore, plain, FBase + FLength)) {
     FLength += static_cast<size_t>(Count);
     FLastChar = P[Count - 1];

@@ -140,7 +140,8 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
   void CopyText(const Char* P, Integer Count, TCopyMode Mode);
   void SpecialChar(const Char* P, Integer Count, Integer& I, bool Escape);
   void DoFlush();
-  // Room for Size bytes from FBase on, keeping the FLength written.
+  // Room for Size bytes from FBase on (at least BufferSize and a margin), keeping the FLength
+  // written.
   void Grow(size_t Size);
 
   TStream* FStream;
@@ -148,12 +149,15 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
   bool FDeclarationWritten = false;
   std::vector<TElementScope> FScopes;
   String FScopeNames;  // the open elements' names end to end: no allocation per element
-  // The UTF-8 written since the last flush: FLength bytes from FBase on, which has room for FRoom,
-  // at least BufferSize and a margin. That room is FBuffer, or with FTail set the memory stream's
-  // own room at its position.
+  // The UTF-8 written since the last flush: FLength bytes from FBase on, which has room for FRoom
+  // (none yet, or at least BufferSize and a margin). That room is FBuffer, or with FTail set the
+  // memory stream's own room at its position.
   Byte* FBase = nullptr;
   size_t FRoom = 0;
   size_t FLength = 0;
+  // Where a flush is due: BufferSize while there is room, 0 while a memory stream's room waits to
+  // be asked for (every short way then gives way to the one that grows the room).
+  size_t FMark = 0;
   std::vector<Byte> FBuffer;
   TMemoryStream* FTail = nullptr;
   Char FHighSurrogate = 0;  // the last unit written, waiting for its low half
