@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "rtl/RTL.EmbeddedResources.h"
 #include "rtl/RTL.Encoding.h"
@@ -198,6 +199,36 @@ Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
   std::memcpy(static_cast<Byte*>(GetMemory()) + FPosition, Buffer, static_cast<size_t>(Count));
   FPosition = end;
   return Count;
+}
+
+void* TMemoryStream::ReserveWrite(NativeInt Count) {
+  if (FPosition < 0 || Count < 0) throw EStreamError(u"Invalid stream room (%d at %d)", {Int64(Count), FPosition});
+  const Int64 end = FPosition + Count;
+  if (end > FCapacity) SetCapacity(static_cast<NativeInt>(std::max<Int64>(end, FCapacity + FCapacity / 4)));
+  return static_cast<Byte*>(GetMemory()) + FPosition;
+}
+
+void TMemoryStream::CommitWrite(NativeInt Count) {
+  if (Count <= 0) return;
+  const Int64 end = FPosition + Count;
+  if (FPosition < 0 || end > FCapacity)
+    throw EStreamError(u"Invalid stream room (%d at %d)", {Int64(Count), FPosition});
+  const NativeInt size = static_cast<NativeInt>(GetSize());
+  if (end > size) {
+    // As Write: a gap before the position reads as zeros.
+    if (FPosition > size) std::memset(static_cast<Byte*>(GetMemory()) + size, 0, static_cast<size_t>(FPosition - size));
+    SetPointer(GetMemory(), static_cast<NativeInt>(end));
+  }
+  FPosition = end;
+}
+
+TMemoryStream* TMemoryStream::WritesInPlace(TStream* Stream) {
+  // The classes here that keep Write as it is.
+  if (!Stream) return nullptr;
+  const std::type_info& type = typeid(*Stream);
+  return type == typeid(TMemoryStream) || type == typeid(TBytesStream) || type == typeid(TStringStream)
+             ? static_cast<TMemoryStream*>(Stream)
+             : nullptr;
 }
 
 void TMemoryStream::LoadFromStream(TStream* Stream) {

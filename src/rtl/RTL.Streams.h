@@ -136,6 +136,18 @@ class TMemoryStream : public TCustomMemoryStream {
   NativeInt GetCapacity() const { return FCapacity; }
   void SetCapacity(NativeInt NewCapacity);
 
+  // For a writer that fills the stream's storage itself rather than copying through Write: room
+  // for Count bytes at the position, valid until the capacity next changes. Nothing written there
+  // is part of the stream until CommitWrite takes it in; the bytes already in the room are kept
+  // when it grows. EStreamError for a negative position or count.
+  void* ReserveWrite(NativeInt Count);
+  // Takes in the first Count bytes of the room, as Write of them would (Count at most what the
+  // last ReserveWrite asked for, with no write, seek or size change between).
+  void CommitWrite(NativeInt Count);
+  // Stream as a memory stream whose writes are this class's own, which a room written in place
+  // stands for; null for any other, such as a class that sees its writes by overriding Write.
+  static TMemoryStream* WritesInPlace(TStream* Stream);
+
  protected:
   // Returns storage for NewCapacity bytes holding the current contents, or null for 0; may round
   // NewCapacity up. Raises EOutOfMemory when memory runs out. A class that overrides it keeps

@@ -135,6 +135,65 @@ TEST(Streams, MemoryStreamSizeAndGaps) {
   EXPECT_THROW(stream.SetSize(-1), EStreamError);
 }
 
+// A writer filling the stream's own room: what it commits is what Write would have stored, the
+// room keeps its bytes as it grows (also out of a byte array's storage), and nothing uncommitted
+// counts.
+TEST(Streams, MemoryStreamRoomWrittenInPlace) {
+  const TBytes chunk = Iota(200);
+  TBytesStream stream(TBytes{1, 2, 3});
+  TBytes expected{1, 2, 3};
+  stream.Seek(0, soEnd);
+  for (int i = 0; i < 2000; ++i) {
+    auto* room = static_cast<Byte*>(stream.ReserveWrite(150));
+    std::memcpy(room, chunk.data(), 150);
+    // Growing keeps what is in the room so far; the rest of the chunk goes in after it.
+    room = static_cast<Byte*>(stream.ReserveWrite(200));
+    std::memcpy(room + 150, chunk.data() + 150, 50);
+    EXPECT_EQ(stream.GetSize(), static_cast<Int64>(expected.size()));
+    stream.CommitWrite(i % 2 ? 200 : 180);
+    expected.insert(expected.end(), chunk.begin(), chunk.begin() + (i % 2 ? 200 : 180));
+  }
+  ASSERT_EQ(stream.GetBytes(), expected);
+  EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+
+  // Over the middle, as Write overwrites; beyond the end, the gap reads as zeros.
+  stream.SetPosition(1);
+  std::memcpy(stream.ReserveWrite(2), "\xAA\xBB", 2);
+  stream.CommitWrite(2);
+  EXPECT_EQ(stream.GetSize(), static_cast<Int64>(expected.size()));
+  EXPECT_EQ(stream.GetPosition(), 3);
+  expected[1] = 0xAA, expected[2] = 0xBB;
+  EXPECT_EQ(stream.GetBytes(), expected);
+  TMemoryStream gap;
+  gap.WriteBuffer("ab", 2);
+  gap.SetSize(4096);
+  std::memset(gap.GetMemory(), 'x', 4096);
+  gap.SetSize(2);
+  gap.SetPosition(4);
+  std::memcpy(gap.ReserveWrite(1), "Z", 1);
+  gap.CommitWrite(1);
+  EXPECT_EQ(std::string(static_cast<const char*>(gap.GetMemory()), 5), std::string("xx\0\0Z", 5));
+
+  // Only a stream whose writes are the memory stream's own is written in place.
+  class TCountingStream : public TMemoryStream {
+   public:
+    using TMemoryStream::Write;
+    Integer Write(const void* Buffer, Integer Count) override { return TMemoryStream::Write(Buffer, Count); }
+  } counting;
+  TStringStream text;
+  EXPECT_EQ(TMemoryStream::WritesInPlace(&stream), &stream);
+  EXPECT_EQ(TMemoryStream::WritesInPlace(&gap), &gap);
+  EXPECT_EQ(TMemoryStream::WritesInPlace(&text), &text);
+  EXPECT_EQ(TMemoryStream::WritesInPlace(&counting), nullptr);
+  EXPECT_EQ(TMemoryStream::WritesInPlace(nullptr), nullptr);
+
+  // A room never asked for, or a position before the start, is refused.
+  TMemoryStream bad;
+  EXPECT_THROW(bad.CommitWrite(1), EStreamError);
+  bad.Seek(-1, soBeginning);
+  EXPECT_THROW(bad.ReserveWrite(1), EStreamError);
+}
+
 TEST(Streams, CopyFrom) {
   const TBytes data = Iota(200);
   TCustomMemoryStream source(data.data(), 200);

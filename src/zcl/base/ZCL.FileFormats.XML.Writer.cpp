@@ -187,7 +187,8 @@ inline __m128i AttrStops(__m128i V, bool Underscore) {
 
 // Copies an attribute value or text of N units, 1 to 16, to O as bytes when every unit is copied as
 // it is; otherwise returns false, O's bytes then being of no use. O has room for N + 8 bytes.
-inline bool CopyPlainShort(const Char* P, size_t N, bool Underscore, const uint8_t* Plain, Byte* O) {
+[[gnu::always_inline]] inline bool CopyPlainShort(const Char* P, size_t N, bool Underscore, const uint8_t* Plain,
+                                                  Byte* O) {
 #if defined(__SSE2__)
   if (N >= 8) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
@@ -217,7 +218,7 @@ inline bool CopyPlainShort(const Char* P, size_t N, bool Underscore, const uint8
 // The same for 1 to PlainLimit units: a longer value eight units at a time, the last eight
 // overlapping the ones before.
 constexpr size_t PlainLimit = 64;
-inline bool CopyPlain(const Char* P, size_t N, bool Underscore, const uint8_t* Plain, Byte* O) {
+[[gnu::always_inline]] inline bool CopyPlain(const Char* P, size_t N, bool Underscore, const uint8_t* Plain, Byte* O) {
 #if defined(__SSE2__)
   if (N > 16) {
     for (size_t i = 0;; i += 8) {
@@ -274,13 +275,21 @@ std::unique_ptr<TZCLXMLWriter> TZCLXMLWriter::Create(TStream* Stream, const TZCL
 // ---------------------------------------------------------------------------------------------
 // TZCLXMLRawWriter
 
-TZCLXMLRawWriter::TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings)
+TZCLXMLRawWriter::TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings, bool Exclusive)
     : FStream(Stream),
       FSettings(Settings),
       FProps(zcXMLCharProperties()),
       FPlainAttr(PlainAscii(Settings.UnderscoreEscapes ? 1 : 0)) {
   FScopes.reserve(8);
-  FBuffer.resize(BufferSize + 64);
+  // Written in place, a document of megabytes is not copied once more in pieces. Only from the
+  // end on: the wide copies write a few bytes past what they keep, which must not land on bytes
+  // of the stream after the last piece.
+  if (Exclusive) {
+    FTail = TMemoryStream::WritesInPlace(Stream);
+    if (FTail && FTail->GetPosition() < FTail->GetSize()) FTail = nullptr;
+  }
+  // A memory stream's room is asked for by the first piece written.
+  if (!FTail) Grow(BufferSize + 64);
 }
 
 TZCLXMLRawWriter::~TZCLXMLRawWriter() {
@@ -319,22 +328,34 @@ inline void TZCLXMLRawWriter::CheckState(int Token) {
 
 inline void TZCLXMLRawWriter::Append(const Char* P, size_t N) {
   // Markup is mostly short ASCII pieces: they are copied as they are, without the encoder.
-  if (!FHighSurrogate && FLength + N + 8 <= FBuffer.size() && CopyAscii(P, N, FBuffer.data() + FLength)) [[likely]] {
+  if (!FHighSurrogate && FLength + N + 8 <= FRoom && CopyAscii(P, N, FBase + FLength)) [[likely]] {
     FLength += N;
     return;
   }
   AppendEncoded(P, N);
 }
 
+void TZCLXMLRawWriter::Grow(size_t Size) {
+  Size = std::max<size_t>(Size, BufferSize + 64);
+  if (FTail) {
+    FBase = static_cast<Byte*>(FTail->ReserveWrite(static_cast<NativeInt>(Size)));
+  } else {
+    FBuffer.resize(Size);
+    FBase = FBuffer.data();
+  }
+  FRoom = Size;
+  FMark = BufferSize;
+}
+
 void TZCLXMLRawWriter::AppendEncoded(const Char* P, size_t N) {
   const size_t need = FLength + 3 * N + 3;
-  if (need > FBuffer.size()) FBuffer.resize(std::max(need, FBuffer.size() * 2));
-  FLength = static_cast<size_t>(EncodeUtf8(P, N, FBuffer.data() + FLength, FHighSurrogate) - FBuffer.data());
+  if (need > FRoom) Grow(std::max(need, FRoom * 2));
+  FLength = static_cast<size_t>(EncodeUtf8(P, N, FBase + FLength, FHighSurrogate) - FBase);
 }
 
 inline void TZCLXMLRawWriter::Put(Char C) {
-  if (C < 0x80 && !FHighSurrogate && FLength < FBuffer.size())
-    FBuffer[FLength++] = static_cast<Byte>(C);
+  if (C < 0x80 && !FHighSurrogate && FLength < FRoom)
+    FBase[FLength++] = static_cast<Byte>(C);
   else
     Append(&C, 1);
   FLastChar = C;
@@ -344,8 +365,7 @@ inline void TZCLXMLRawWriter::Put(Char C) {
 [[gnu::noinline]] void TZCLXMLRawWriter::Put(StringView S) {
   // A short ASCII piece that leaves the buffer below the flush mark, inline.
   const size_t n = S.size();
-  if (n - 1 < 16 && !FHighSurrogate && FLength + n < static_cast<size_t>(BufferSize) &&
-      CopyAscii(S.data(), n, FBuffer.data() + FLength)) [[likely]] {
+  if (n - 1 < 16 && !FHighSurrogate && FLength + n < FMark && CopyAscii(S.data(), n, FBase + FLength)) [[likely]] {
     FLength += n;
     FLastChar = S[n - 1];
     return;
@@ -362,8 +382,8 @@ void TZCLXMLRawWriter::PutPiece(StringView S) {
 
 inline bool TZCLXMLRawWriter::PutMarkup(StringView Before, StringView Name, StringView After) {
   const size_t b = Before.size(), n = Name.size(), a = After.size();
-  if (n - 1 >= 16 || FHighSurrogate || FLength + b + n + a >= static_cast<size_t>(BufferSize)) return false;
-  Byte* const o = FBuffer.data() + FLength;
+  if (n - 1 >= 16 || FHighSurrogate || FLength + b + n + a >= FMark) return false;
+  Byte* const o = FBase + FLength;
   if (!CopyAscii(Name.data(), n, o + b)) return false;
   for (size_t i = 0; i < b; ++i) o[i] = static_cast<Byte>(Before[i]);
   for (size_t i = 0; i < a; ++i) o[b + n + i] = static_cast<Byte>(After[i]);
@@ -388,12 +408,12 @@ inline void TZCLXMLRawWriter::PutLineBreakIndent() {
   if (length == 0) return;
   if (FIndents.size() < length) GrowIndents(length);
   // ASCII, as it nearly always is, copied as the bytes it is made of.
-  if (!FIndentBytes.empty() && !FHighSurrogate && FLength + length < static_cast<size_t>(BufferSize)) {
+  if (!FIndentBytes.empty() && !FHighSurrogate && FLength + length < FMark) {
     // The buffer has room beyond the flush mark for the bytes after a short one.
     if (length <= 16)
-      std::memcpy(FBuffer.data() + FLength, FIndentBytes.data(), 16);
+      std::memcpy(FBase + FLength, FIndentBytes.data(), 16);
     else
-      std::memcpy(FBuffer.data() + FLength, FIndentBytes.data(), length);
+      std::memcpy(FBase + FLength, FIndentBytes.data(), length);
     FLength += length;
     FLastChar = FIndents[length - 1];
     return;
@@ -419,7 +439,14 @@ void TZCLXMLRawWriter::DoFlush() {
     }
     const size_t count = FLength;
     FLength = 0;
-    FStream->WriteBuffer(FBuffer.data(), static_cast<Int64>(count));
+    if (FTail) {
+      FTail->CommitWrite(static_cast<NativeInt>(count));
+      // Room for more only when more comes: the last flush leaves the stream's capacity as it is.
+      FBase = nullptr;
+      FRoom = FMark = 0;
+    } else {
+      FStream->WriteBuffer(FBase, static_cast<Int64>(count));
+    }
   } catch (...) {
     FState = sError;
     throw;
@@ -441,6 +468,12 @@ void TZCLXMLRawWriter::WriteStartDocument(Integer Standalone) {
 void TZCLXMLRawWriter::WriteEndDocument() {}
 
 void TZCLXMLRawWriter::WriteStartElement(const String& Prefix, const String& LocalName, const String&) {
+  StartElement(Prefix, LocalName, false);
+}
+
+void TZCLXMLRawWriter::WriteStartElementKept(const String& LocalName) { StartElement(NoText, LocalName, true); }
+
+inline void TZCLXMLRawWriter::StartElement(const String& Prefix, const String& LocalName, bool Kept) {
   Require(!LocalName.empty(), u"LocalName");
   if (FState == sStart && !FSettings.NoDeclaration) WriteStartDocument(0);
   CheckState(tStartElement);
@@ -452,21 +485,23 @@ void TZCLXMLRawWriter::WriteStartElement(const String& Prefix, const String& Loc
     Put(u'<');
     PutName(Prefix, LocalName);
   }
-  FScopes.push_back({FScopeNames.size(), preserve});
-  if (!Prefix.empty()) {
-    FScopeNames += Prefix;
-    FScopeNames += u':';
+  FScopes.push_back({Kept ? &LocalName : nullptr, FScopeNames.size(), preserve});
+  if (!Kept) {
+    if (!Prefix.empty()) {
+      FScopeNames += Prefix;
+      FScopeNames += u':';
+    }
+    FScopeNames += LocalName;
   }
-  FScopeNames += LocalName;
   ++FIndentLevel;
 }
 
 void TZCLXMLRawWriter::WriteEndElement() {
   if (FState == sStartTag) {
     CheckState(tEndElement);
-    if (!FHighSurrogate && FLength + 2 < static_cast<size_t>(BufferSize)) {
-      FBuffer[FLength] = '/';
-      FBuffer[FLength + 1] = '>';
+    if (!FHighSurrogate && FLength + 2 < FMark) {
+      FBase[FLength] = '/';
+      FBase[FLength + 1] = '>';
       FLength += 2;
       FLastChar = u'>';
     } else {
@@ -485,9 +520,10 @@ void TZCLXMLRawWriter::WriteFullEndElement() {
   CheckState(tEndElement);
   --FIndentLevel;
   if (FSettings.IndentElements && FLastChar == u'>' && !FScopes.back().Preserve) PutLineBreakIndent();
-  const size_t start = FScopes.back().NameStart;
+  const TElementScope scope = FScopes.back();
   FScopes.pop_back();
-  const StringView name = StringView(FScopeNames).substr(start);
+  const size_t start = scope.NameStart;
+  const StringView name = scope.Name ? StringView(*scope.Name) : StringView(FScopeNames).substr(start);
   if (!PutMarkup(u"</", name, u">")) {
     Put(u"</");
     Put(name);
@@ -517,9 +553,8 @@ void TZCLXMLRawWriter::WriteAttribute(const String& LocalName, const Char* Value
   // below the flush mark. Name first: the wide copies may write past their ends.
   const size_t n = LocalName.size(), count = static_cast<size_t>(Count);
   if (FState == sStartTag && !FSettings.BreakBeforeAttributes && !FHighSurrogate && n - 1 < 16 && Count > 0 &&
-      count <= PlainLimit && FLength + n + count + 4 < static_cast<size_t>(BufferSize) &&
-      !(n == 9 && LocalName == u"xml:space")) {
-    Byte* const o = FBuffer.data() + FLength;
+      count <= PlainLimit && FLength + n + count + 4 < FMark && !(n == 9 && LocalName == u"xml:space")) {
+    Byte* const o = FBase + FLength;
     const bool underscore = FSettings.UnderscoreEscapes;
     if (CopyAscii(LocalName.data(), n, o + 1) && CopyPlain(Value, count, underscore, FPlainAttr, o + n + 3)) {
       o[0] = ' ';
@@ -591,11 +626,14 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
   const bool comment = Mode == TCopyMode::Comment;
   const bool escapeUnderscore = FSettings.UnderscoreEscapes && (Mode == TCopyMode::Attr || Mode == TCopyMode::Text);
   uint8_t fast = (Mode == TCopyMode::Comment || Mode == TCopyMode::Raw) ? xccText : xccAttrValue;
-  const uint8_t* plain = PlainAscii(fast == xccText ? (comment ? 3 : 2) : (escapeUnderscore ? 1 : 0));
+  // Attribute values and text, nearly every piece, by the table kept for them.
+  const uint8_t* plain = fast == xccText                                   ? PlainAscii(comment ? 3 : 2)
+                         : escapeUnderscore == FSettings.UnderscoreEscapes ? FPlainAttr
+                                                                           : PlainAscii(0);
   // A short value of plain ASCII, the most common kind, in one step below the flush mark.
   if (fast == xccAttrValue && !FHighSurrogate && Count > 0 && static_cast<size_t>(Count) <= PlainLimit &&
-      FLength + static_cast<size_t>(Count) < static_cast<size_t>(BufferSize) &&
-      CopyPlain(P, static_cast<size_t>(Count), escapeUnderscore, plain, FBuffer.data() + FLength)) {
+      FLength + static_cast<size_t>(Count) < FMark &&
+      CopyPlain(P, static_cast<size_t>(Count), escapeUnderscore, plain, FBase + FLength)) {
     FLength += static_cast<size_t>(Count);
     FLastChar = P[Count - 1];
     return;
@@ -609,14 +647,14 @@ void TZCLXMLRawWriter::CopyText(const Char* P, Integer Count, TCopyMode Mode) {
     if (FHighSurrogate && copiesAsIs(P[run])) Append(P + run++, 1);
     if (!FHighSurrogate) {
       // The run is encoded straight into the buffer, one pass over the units.
-      if (FLength + 4 > FBuffer.size()) FBuffer.resize(FBuffer.size() * 2);
-      Byte* const base = FBuffer.data();
+      if (FLength + 4 > FRoom) Grow(FRoom * 2);
+      Byte* const base = FBase;
       Byte* o = base + FLength;
-      Byte* const limit = base + FBuffer.size() - 3;
+      Byte* const limit = base + FRoom - 3;
       for (; run < Count && o < limit; ++run) {
 #if defined(__SSE2__)
         // Attribute values and text eight units at a time, up to the first that is not plain ASCII.
-        if (fast == xccAttrValue && Count - run >= 8 && base + FBuffer.size() - o >= 16) {
+        if (fast == xccAttrValue && Count - run >= 8 && base + FRoom - o >= 16) {
           const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + run));
           const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(AttrStops(v, escapeUnderscore)));
           _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));

@@ -100,11 +100,16 @@ class TZCLXMLWriter : public TObject {
 
 class TZCLXMLRawWriter final : public TZCLXMLWriter {
  public:
-  TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings);
+  // Exclusive: nothing else writes to the stream until the writer is closed, so that a memory
+  // stream's storage is written in place rather than copied into from a buffer of the writer's.
+  TZCLXMLRawWriter(TStream* Stream, const TZCLXMLWriterSettings& Settings, bool Exclusive = false);
   ~TZCLXMLRawWriter() override;
 
   ZCL_XML_WRITER_OVERRIDES()
 
+  // An element without prefix whose name string stays as it is until the element ends: its end
+  // tag is written from that string, which is not copied.
+  void WriteStartElementKept(const String& LocalName);
   // An attribute without prefix, written as WriteStartAttribute, WriteChars and WriteEndAttribute
   // write it.
   void WriteAttribute(const String& LocalName, const Char* Value, Integer Count);
@@ -112,7 +117,9 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
  private:
   enum class TCopyMode { Attr, Text, CData, Comment, Raw };
   struct TElementScope {
-    // The element's qualified name in FScopeNames, from here to the next scope's start.
+    // The element's qualified name: the caller's kept string, or else in FScopeNames from
+    // NameStart to the next scope's start.
+    const String* Name;
     size_t NameStart;
     // xml:space="preserve" is in force: no indentation is added to the content.
     bool Preserve;
@@ -129,18 +136,30 @@ class TZCLXMLRawWriter final : public TZCLXMLWriter {
   void PutLineBreakIndent();
   void GrowIndents(size_t Length);
   void PutName(const String& Prefix, const String& LocalName);
+  void StartElement(const String& Prefix, const String& LocalName, bool Kept);
   void CopyText(const Char* P, Integer Count, TCopyMode Mode);
   void SpecialChar(const Char* P, Integer Count, Integer& I, bool Escape);
   void DoFlush();
+  // Room for Size bytes from FBase on (at least BufferSize and a margin), keeping the FLength
+  // written.
+  void Grow(size_t Size);
 
   TStream* FStream;
   int FState = 0;
   bool FDeclarationWritten = false;
   std::vector<TElementScope> FScopes;
   String FScopeNames;  // the open elements' names end to end: no allocation per element
-  // The UTF-8 written since the last flush: FLength bytes of FBuffer.
-  std::vector<Byte> FBuffer;
+  // The UTF-8 written since the last flush: FLength bytes from FBase on, which has room for FRoom
+  // (none yet, or at least BufferSize and a margin). That room is FBuffer, or with FTail set the
+  // memory stream's own room at its position.
+  Byte* FBase = nullptr;
+  size_t FRoom = 0;
   size_t FLength = 0;
+  // Where a flush is due: BufferSize while there is room, 0 while a memory stream's room waits to
+  // be asked for (every short way then gives way to the one that grows the room).
+  size_t FMark = 0;
+  std::vector<Byte> FBuffer;
+  TMemoryStream* FTail = nullptr;
   Char FHighSurrogate = 0;  // the last unit written, waiting for its low half
   Char FLastChar = 0;
   Integer FIndentLevel = 0;

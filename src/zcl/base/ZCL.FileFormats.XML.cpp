@@ -322,7 +322,6 @@ void TZCLXMLName::Set(String&& Value) {
     FBits = reinterpret_cast<uintptr_t>(new String(std::move(Value))) | Owned;
 }
 
-bool XMLValueNeedsPreserve(StringView Value) { return !Value.empty() && (Value.front() < 0x21 || Value.back() < 0x21); }
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
@@ -1570,7 +1569,8 @@ TZCLTextXMLBuilder::TZCLTextXMLBuilder(TStream* Stream, TZCLXMLDocumentFormat Fo
   settings.IndentElements = Form.GetByte(2) != 0;
   // CR in text as "&#xD;": replacing it by a line break would not load back.
   settings.LineBreakMode = 1;
-  FWriter = new TZCLXMLRawWriter(Stream, settings);
+  // Nothing else writes to the stream while the document is written into it.
+  FWriter = new TZCLXMLRawWriter(Stream, settings, true);
 }
 
 TZCLTextXMLBuilder::~TZCLTextXMLBuilder() { Free(FWriter); }
@@ -1643,59 +1643,67 @@ void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
 void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
   const String& name = Node->GetNodeName();
   CheckNameOnce(name, u"element");
-  const TZCLXMLAttributes* attrs = Node->ReadAttributes();
-  // The list's own array: every index below is in range.
-  const auto item = [items = attrs->GetList()](Integer I) { return static_cast<const TZCLXMLAttribute*>(items[I]); };
-  const Integer count = attrs->GetCount();
-  // Elements of one kind name their attributes alike: compared once, not per element.
-  bool distinct = count < 2;
-  if (!distinct && static_cast<size_t>(count) == FDistinctNames.size()) {
-    distinct = true;
-    for (Integer i = 0; i < count && distinct; ++i) distinct = &item(i)->GetName() == FDistinctNames[i];
+  // The attributes as they are kept: a loaded element's are read without making their list.
+  TZCLXMLAttribute* const* loaded = nullptr;
+  const Pointer* listed = nullptr;
+  size_t count = 0;
+  if (const uintptr_t bits = Node->FAttributes; bits & TZCLXMLNode::LoadedAttributes) {
+    if (auto* items = reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(bits & ~TZCLXMLNode::LoadedAttributes)) {
+      loaded = items->Items();
+      count = items->Count;
+    }
+  } else if (bits) {
+    const auto* list = reinterpret_cast<const TZCLXMLAttributes*>(bits);
+    listed = list->GetList();
+    count = static_cast<size_t>(list->GetCount());
   }
+  const auto item = [loaded, listed](size_t I) {
+    return loaded ? loaded[I] : static_cast<const TZCLXMLAttribute*>(listed[I]);
+  };
+  // The tree stays as it is while it is written: its name strings outlive the open element.
+  FWriter->WriteStartElementKept(name);
+  // Elements of one kind name their attributes alike: names in the order the last like element
+  // had them were checked then and differ, and are not checked again.
+  bool known = count >= 2 && count == FDistinctNames.size();
   bool ownSpace = false;
-  for (Integer i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const TZCLXMLAttribute* a = item(i);
     const String& attrName = a->GetName();
-    CheckNameOnce(attrName, u"attribute");
-    for (Integer j = distinct ? i : 0; j < i; ++j) {
-      const String& other = item(j)->GetName();
-      // Lengths and first characters part nearly every pair before the whole names are compared.
-      if (other.size() == attrName.size() && other[0] == attrName[0] && other == attrName)
-        throw EZCLXMLDocument(Format(u"The attribute \"%s\" appears twice in the element \"%s\".", {attrName, name}));
+    known = known && &attrName == FDistinctNames[i];
+    if (!known) {
+      CheckNameOnce(attrName, u"attribute");
+      for (size_t j = 0; j < i; ++j) {
+        const String& other = item(j)->GetName();
+        // Lengths and first characters part nearly every pair before the whole names are compared.
+        if (other.size() == attrName.size() && other[0] == attrName[0] && other == attrName)
+          throw EZCLXMLDocument(Format(u"The attribute \"%s\" appears twice in the element \"%s\".", {attrName, name}));
+      }
     }
+    // The values as they are kept: a loaded value never read is written without being made a string.
+    const StringView attrValue = a->ValueText();
     if (attrName.size() == std::size(XmlSpace) - 1 && attrName == XmlSpace) {
       ownSpace = true;
-      if (a->ValueText() == PreserveValue)
+      if (attrValue == PreserveValue)
         Preserve = true;
-      else if (a->ValueText() == u"default")
+      else if (attrValue == u"default")
         Preserve = false;
     }
+    FWriter->WriteAttribute(attrName, attrValue.data(), static_cast<Integer>(attrValue.size()));
   }
-  if (!distinct) {
-    FDistinctNames.resize(static_cast<size_t>(count));
-    for (Integer i = 0; i < count; ++i) FDistinctNames[static_cast<size_t>(i)] = &item(i)->GetName();
+  if (count >= 2 && !known) {
+    FDistinctNames.resize(count);
+    for (size_t i = 0; i < count; ++i) FDistinctNames[i] = &item(i)->GetName();
   }
-  // The values as they are kept: a loaded value never read is written without being made a string.
   const StringView value = Node->NodeValueText();
-  bool mark = false;
   if (!Preserve && detail::XMLValueNeedsPreserve(value)) {
     if (ownSpace)
       throw EZCLXMLDocument(
           Format(u"The text of the element \"%s\" begins or ends with white space, which its "
                  u"xml:space attribute does not preserve.",
                  {name}));
-    mark = true;
+    FWriter->WriteAttributeString(XmlSpace, PreserveValue);
     Preserve = true;
   }
-  static const String noText;
-  FWriter->WriteStartElement(noText, name, noText);
-  for (Integer i = 0; i < count; ++i) {
-    const TZCLXMLAttribute* a = item(i);
-    const StringView attrValue = a->ValueText();
-    FWriter->WriteAttribute(a->GetName(), attrValue.data(), static_cast<Integer>(attrValue.size()));
-  }
-  if (mark) FWriter->WriteAttributeString(XmlSpace, PreserveValue);
   if (!value.empty()) FWriter->WriteChars(value.data(), static_cast<Integer>(value.size()));
   for (const TZCLXMLNode* child : Node->FChildren) WriteNode(child, Preserve);
   FWriter->WriteEndElement();

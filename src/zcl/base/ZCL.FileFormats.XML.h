@@ -434,12 +434,14 @@ class TZCLTextXMLBuilder : public TZCLXMLBuilder {
   // the tree does not change while it is written, and only a string checked here is marked.
   const String* FChecked[256] = {};
   size_t FCheckedCount = 0;
-  // The attribute names of the last element found to have no name twice, by their strings'
-  // addresses: an element named by the same strings in the same order has none either.
+  // The attribute names of the last element found to have valid names and no name twice, by their
+  // strings' addresses: an element named by the same strings in the same order is as sound.
   std::vector<const String*> FDistinctNames;
 };
 
 namespace detail {
 // A value the text reader would trim: its first or last character is below U+0021.
-bool XMLValueNeedsPreserve(StringView Value);
+inline bool XMLValueNeedsPreserve(StringView Value) {
+  return !Value.empty() && (Value.front() < 0x21 || Value.back() < 0x21);
+}
 }  // namespace detail

@@ -713,6 +713,43 @@ TEST(ZCLXMLDocument, SaveReportsAFailedWrite) {
   EXPECT_THROW(doc->SaveToStream(&binary, TZCLXMLDocumentFormat::Binary()), EWriteError);
 }
 
+// A plain memory stream is written in place, one that sees its writes through Write is written
+// through it: both hold the same bytes after the save, wherever their position stood and across
+// many buffers' worth of text.
+TEST(ZCLXMLDocument, SaveIntoAMemoryStreamAtItsPosition) {
+  TDocPtr doc = NewDoc();
+  TZCLXMLNode* root = doc->Add(u"root");
+  for (int i = 0; i < 5000; ++i) {
+    TZCLXMLNode* item = root->Add(u"item");
+    item->GetAttributes()->AddInteger(u"n", i);
+    item->SetNodeValue(u"caf\u00e9 & <more> \U0001F600");
+  }
+  const std::string text = Saved(*doc);
+  ASSERT_GT(text.size(), 200000u);
+  const struct {
+    std::string Before;
+    Int64 Position;
+  } cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {std::string(text.size() + 10, 'x'), 2},  // over the middle, the end kept
+      {"ab", 5},                                 // beyond the end: the gap reads as zeros
+  };
+  for (const auto& c : cases) {
+    TBytesStream inPlace;
+    TFailingStream through(1 << 30);
+    for (TBytesStream* stream : {&inPlace, static_cast<TBytesStream*>(&through)}) {
+      stream->WriteBuffer(c.Before.data(), static_cast<Integer>(c.Before.size()));
+      stream->SetPosition(c.Position);
+      doc->SaveToStream(stream, TZCLXMLDocumentFormat::Default());
+      EXPECT_EQ(stream->GetPosition(), c.Position + static_cast<Int64>(text.size()));
+    }
+    const TBytes bytes = inPlace.GetBytes();
+    EXPECT_EQ(bytes, through.GetBytes()) << c.Position;
+    EXPECT_EQ(std::string(bytes.begin() + c.Position, bytes.begin() + c.Position + text.size()), text);
+  }
+}
+
 TEST(ZCLXMLDocument, FilesInBothForms) {
   TDocPtr doc = NewDoc();
   TZCLXMLNode* root = doc->Add(u"root");
