@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "rtl/RTL.Format.h"
@@ -1042,8 +1045,33 @@ void TZSECustomBindings::Save(TZCLXMLNode* Node, TZSESchema* Schema) {
 // ---- TZSEBindings --------------------------------------------------------------------------------
 
 namespace {
-// Most elements register a few pins.
-constexpr size_t PinsReserved = 4;
+// Buttons and panels, most of a skin's elements, register 13 to 21 pins: room for most of them at
+// once spares the copies of growing from a few.
+constexpr size_t PinsReserved = 16;
+
+// Pin names come from a small vocabulary (the element classes' own), registered again by every
+// element: each is kept once, for the life of the process, and registries point at it.
+const String& InternPinName(const String& Name) {
+  static std::mutex lock;
+  static auto* names = new std::unordered_set<String>;  // never freed: registries outlive statics
+  std::lock_guard<std::mutex> guard(lock);
+  return *names->insert(Name).first;
+}
+
+// The record of a pin without handlers or property: one per flags value, shared by every element
+// that registers such a pin (records are never changed once stored).
+std::shared_ptr<const TZSEBindings::TPinInfo> PlainPinRecord(Integer Flags) {
+  static std::mutex lock;
+  static auto* records = new std::unordered_map<Integer, std::shared_ptr<const TZSEBindings::TPinInfo>>;
+  std::lock_guard<std::mutex> guard(lock);
+  std::shared_ptr<const TZSEBindings::TPinInfo>& record = (*records)[Flags];
+  if (!record) {
+    TZSEBindings::TPinInfo info;
+    info.Flags = Flags;
+    record = std::make_shared<const TZSEBindings::TPinInfo>(std::move(info));
+  }
+  return record;
+}
 }  // namespace
 
 namespace {
@@ -1084,7 +1112,7 @@ class TRetiredPins {
 class TZSEBindings::TPins {
  public:
   using TRecord = std::shared_ptr<const TPinInfo>;
-  using TEntry = std::pair<String, TRecord>;
+  using TEntry = std::pair<const String*, TRecord>;  // the interned name
   // Room for Reserved pins: elements register theirs one after another.
   explicit TPins(size_t Reserved) {
     FEntries.reserve(Reserved);
@@ -1116,17 +1144,17 @@ class TZSEBindings::TPins {
   size_t IndexOf(const String& Name) const {
     const uint64_t key = PinKey(Name);
     for (size_t i = 0; i < FSlots.size(); ++i)
-      if (FSlots[i].Key == key && SameSpelling(FEntries[i].first, Name)) return i;
+      if (FSlots[i].Key == key && SameSpelling(*FEntries[i].first, Name)) return i;
     return FEntries.size();
   }
   // IndexOf, trying Guess first: names are unique, so a slot of that name is the one.
   size_t IndexOf(const String& Name, Integer Guess) const {
-    if (Guess >= 0 && size_t(Guess) < FEntries.size() && SameSpelling(FEntries[size_t(Guess)].first, Name))
+    if (Guess >= 0 && size_t(Guess) < FEntries.size() && SameSpelling(*FEntries[size_t(Guess)].first, Name))
       return size_t(Guess);
     return IndexOf(Name);
   }
   size_t Count() const { return FEntries.size(); }
-  const String& Name(size_t Index) const { return FEntries[Index].first; }
+  const String& Name(size_t Index) const { return *FEntries[Index].first; }
   const TRecord& Record(size_t Index) const { return FEntries[Index].second; }
   const TSlot& Slot(size_t Index) const { return FSlots[Index]; }
   TSlot& Slot(size_t Index) { return FSlots[Index]; }
@@ -1141,7 +1169,7 @@ class TZSEBindings::TPins {
       FSlots[i] = slot;
       return;
     }
-    FEntries.emplace_back(Name, std::move(Record));
+    FEntries.emplace_back(&InternPinName(Name), std::move(Record));
     FSlots.push_back(slot);
   }
   void Erase(const String& Name) {
@@ -1216,9 +1244,8 @@ void TZSEBindings::StorePin(const String& Name, TPinInfo&& Info, TClass WriteCla
 }
 
 void TZSEBindings::RegisterPin(const String& Name, Integer Flags) {
-  TPinInfo info;
-  info.Flags = Flags;
-  StorePin(Name, std::move(info));
+  if (FPins == nullptr) FPins = new TPins(PinsReserved);
+  FPins->Store(Name, PlainPinRecord(Flags), nullptr, false);
 }
 
 void TZSEBindings::RegisterPinHandler(const String& Name, const TZSEBindingPinHandler& Handler, Integer Flags) {

@@ -10,6 +10,7 @@
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Parsers.h"
 #include "zcl/base/ZCL.Utils.Casts.h"
@@ -88,12 +89,23 @@ class TChildIndex {
 
  private:
   static constexpr size_t SmallCount = 16;
+  // The name stays the attribute's: the index lives within one load of the node's properties.
   struct TItem {
-    String Name;
+    StringView Name;
     TZCLXMLNode* Node;
   };
   std::vector<TItem> FItems;
 };
+
+// The published properties of a class, listed once per class on this thread: a skin loads
+// thousands of elements of a few classes. A class's list is fixed once its properties are declared;
+// the count guards against a class first listed before its declaration.
+const std::vector<PPropInfo>& PublishedProps(TClass AClass) {
+  thread_local std::unordered_map<TClass, std::vector<PPropInfo>> lists;
+  std::vector<PPropInfo>& list = lists[AClass];
+  if (list.size() != size_t(GetPropCount(AClass))) list = GetPropList(AClass);
+  return list;
+}
 
 bool IsComponentClass(PPropInfo Prop) {
   const TTypeData* data = GetTypeData(Prop->PropType);
@@ -398,8 +410,7 @@ void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
     IPtr<IZSESchemaDefaults> defaults;
     if (Supports(intf, defaults)) defaults->SetSchemaDefaults();
   }
-  std::vector<PPropInfo> props;
-  TRTTI::GetPropList(Object, props);
+  const std::vector<PPropInfo>& props = PublishedProps(Object->ClassType());
   if (!props.empty() && Node->GetCount() > 0) {
     const TChildIndex children(Node);
     for (PPropInfo prop : props) {
