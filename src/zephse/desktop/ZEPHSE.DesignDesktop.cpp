@@ -1064,7 +1064,8 @@ void TZEPHSEDesignDesktop::StructureChanged(TObject* Item) {
     if (auto* c = dynamic_cast<TComponent*>(Item)) ItemChanged(c);
     return;
   }
-  if (FChangingActiveForm) return;
+  // A load reports every element it makes; its end rebuilds the structure once (EndLoading).
+  if (FChangingActiveForm || IsLoading()) return;
   RebuildStructure();
 }
 
