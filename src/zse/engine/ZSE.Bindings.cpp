@@ -1,5 +1,6 @@
 #include "zse/engine/ZSE.Bindings.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -1045,9 +1046,18 @@ void TZSECustomBindings::Save(TZCLXMLNode* Node, TZSESchema* Schema) {
 // ---- TZSEBindings --------------------------------------------------------------------------------
 
 namespace {
-// Buttons and panels, most of a skin's elements, register 13 to 21 pins: room for most of them at
-// once spares the copies of growing from a few.
-constexpr size_t PinsReserved = 16;
+// Room for the pins of an element whose class has not registered any yet.
+constexpr size_t PinsReserved = 4;
+
+// The most pins an element of each class has registered: a skin makes thousands of elements of
+// a few classes, and each registers its pins one after another; room for all of them at once
+// spares the copies of growing, and room for no more spares the memory.
+std::atomic<size_t>& PinsOfClass(TComponent* Owner) {
+  static std::mutex lock;
+  static auto* counts = new std::unordered_map<TClass, std::atomic<size_t>>;  // nodes stay put, never freed
+  std::lock_guard<std::mutex> guard(lock);
+  return (*counts)[Owner ? Owner->ClassType() : nullptr];
+}
 
 // Pin names come from a small vocabulary (the element classes' own), registered again by every
 // element: each is kept once, for the life of the process, and registries point at it.
@@ -1113,10 +1123,12 @@ class TZSEBindings::TPins {
  public:
   using TRecord = std::shared_ptr<const TPinInfo>;
   using TEntry = std::pair<const String*, TRecord>;  // the interned name
-  // Room for Reserved pins: elements register theirs one after another.
-  explicit TPins(size_t Reserved) {
-    FEntries.reserve(Reserved);
-    FSlots.reserve(Reserved);
+  // ClassCount: the most pins an element of the owner's class has registered, kept up to date.
+  explicit TPins(std::atomic<size_t>& ClassCount) : FClassCount(ClassCount) {
+    const size_t known = ClassCount.load(std::memory_order_relaxed);
+    const size_t reserved = known ? known : PinsReserved;
+    FEntries.reserve(reserved);
+    FSlots.reserve(reserved);
   }
   ~TPins() {
     TZSEBindingProvider::DirectWritesChanged();
@@ -1171,6 +1183,8 @@ class TZSEBindings::TPins {
     }
     FEntries.emplace_back(&InternPinName(Name), std::move(Record));
     FSlots.push_back(slot);
+    if (FEntries.size() > FClassCount.load(std::memory_order_relaxed))
+      FClassCount.store(FEntries.size(), std::memory_order_relaxed);
   }
   void Erase(const String& Name) {
     const size_t i = IndexOf(Name);
@@ -1184,6 +1198,7 @@ class TZSEBindings::TPins {
  private:
   std::vector<TEntry> FEntries;
   std::vector<TSlot> FSlots;  // one per entry
+  std::atomic<size_t>& FClassCount;
 };
 
 // After the pin registry: a refresh of the registry itself reads its pins in place.
@@ -1239,12 +1254,12 @@ TZSEBindings::~TZSEBindings() {
 }
 
 void TZSEBindings::StorePin(const String& Name, TPinInfo&& Info, TClass WriteClass, bool WriteFloat) {
-  if (FPins == nullptr) FPins = new TPins(PinsReserved);
+  if (FPins == nullptr) FPins = new TPins(PinsOfClass(GetOwnerComponent()));
   FPins->Store(Name, std::make_shared<const TPinInfo>(std::move(Info)), WriteClass, WriteFloat);
 }
 
 void TZSEBindings::RegisterPin(const String& Name, Integer Flags) {
-  if (FPins == nullptr) FPins = new TPins(PinsReserved);
+  if (FPins == nullptr) FPins = new TPins(PinsOfClass(GetOwnerComponent()));
   FPins->Store(Name, PlainPinRecord(Flags), nullptr, false);
 }
 

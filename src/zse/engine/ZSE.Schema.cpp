@@ -60,31 +60,38 @@ const String& AttributeValue(TZCLXMLNode* Node, StringView Name) {
 class TChildIndex {
  public:
   explicit TChildIndex(TZCLXMLNode* Node) {
-    const Integer count = Node->GetCount();
-    FItems.reserve(static_cast<size_t>(count));
-    for (Integer i = 0; i < count; ++i) {
-      TZCLXMLNode* child = Node->GetNode(i);
-      FItems.push_back({AttributeValue(child, SName), child});
+    const auto count = static_cast<size_t>(Node->GetCount());
+    // Most objects have a few properties: their index stays on the stack.
+    if (count > SmallCount) {
+      FMany.resize(count);
+      FItems = FMany.data();
     }
+    for (size_t i = 0; i < count; ++i) {
+      TZCLXMLNode* child = Node->GetNode(static_cast<Integer>(i));
+      FItems[i] = {AttributeValue(child, SName), child};
+    }
+    FEnd = FItems + count;
     const auto less = [](const TItem& a, const TItem& b) { return LessAscii(a.Name, b.Name); };
-    // An object has a few properties: sorted in place, where the stable sort would take a buffer
-    // for each object. Both keep children of one name in their order.
-    if (FItems.size() > SmallCount) {
-      std::stable_sort(FItems.begin(), FItems.end(), less);
+    // Few are sorted in place, where the stable sort would take a buffer for each object. Both
+    // keep children of one name in their order.
+    if (count > SmallCount) {
+      std::stable_sort(FItems, FEnd, less);
       return;
     }
-    for (size_t i = 1; i < FItems.size(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
       if (!less(FItems[i], FItems[i - 1])) continue;
-      TItem item = std::move(FItems[i]);
+      const TItem item = FItems[i];
       size_t j = i;
-      for (; j > 0 && less(item, FItems[j - 1]); --j) FItems[j] = std::move(FItems[j - 1]);
-      FItems[j] = std::move(item);
+      for (; j > 0 && less(item, FItems[j - 1]); --j) FItems[j] = FItems[j - 1];
+      FItems[j] = item;
     }
   }
+  TChildIndex(const TChildIndex&) = delete;
+  TChildIndex& operator=(const TChildIndex&) = delete;
   TZCLXMLNode* Find(StringView Name) const {
-    auto it = std::lower_bound(FItems.begin(), FItems.end(), Name,
-                               [](const TItem& a, StringView n) { return LessAscii(a.Name, n); });
-    return it != FItems.end() && SameAsciiText(it->Name, Name) ? it->Node : nullptr;
+    const TItem* it =
+        std::lower_bound(FItems, FEnd, Name, [](const TItem& a, StringView n) { return LessAscii(a.Name, n); });
+    return it != FEnd && SameAsciiText(it->Name, Name) ? it->Node : nullptr;
   }
 
  private:
@@ -94,7 +101,10 @@ class TChildIndex {
     StringView Name;
     TZCLXMLNode* Node;
   };
-  std::vector<TItem> FItems;
+  TItem FFew[SmallCount];
+  std::vector<TItem> FMany;
+  TItem* FItems = FFew;
+  TItem* FEnd = FFew;
 };
 
 // The published properties of a class, listed once per class on this thread: a skin loads
