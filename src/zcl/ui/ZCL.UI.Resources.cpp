@@ -54,7 +54,11 @@ void TZCLResource::AfterConstruction() {
   CancelUpdate();
   inherited::AfterConstruction();
   IPtr<IZCLResourceChangeNotifier> notifier;
-  if (FOwner && Supports(ZCLInterfaceOf(FOwner), notifier)) notifier->ListenerAdd(this);
+  // A font's colour, its only part, need not listen to it: the font's FlushCache flushes the
+  // colour, the rest of a change tells the colour nothing, and the listener list it would take
+  // is one for each of the skin's thousands of fonts.
+  if (FOwner && !ZCLCachedCast<TZCLResourceFont>(FOwner) && Supports(ZCLInterfaceOf(FOwner), notifier))
+    notifier->ListenerAdd(this);
 }
 
 void TZCLResource::BeforeDestruction() {

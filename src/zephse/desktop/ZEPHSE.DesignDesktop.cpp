@@ -1053,7 +1053,8 @@ void TZEPHSEDesignDesktop::NameChanged(TComponent* Component) {
       node->SetValue(0, ZCLCachedCast<TZSEBaseForm>(Component) ? Component->GetName()
                                                                  : TZEPHSEDesignDesktopHelper::DisplayText(Component));
   if (Component == FActiveForm) FGuidelines->SelectForm(Component->GetName());
-  if (ZCLCachedCast<TZSEBaseForm>(Component)) UpdateDesktopTabs();
+  // A load names every form it makes; its end rebuilds the tabs once (EndLoading).
+  if (ZCLCachedCast<TZSEBaseForm>(Component) && !IsLoading()) UpdateDesktopTabs();
   if (FInspector) FInspector->Invalidate();
   if (OnRename) OnRename(this, Component);
 }
@@ -1063,7 +1064,8 @@ void TZEPHSEDesignDesktop::StructureChanged(TObject* Item) {
     if (auto* c = dynamic_cast<TComponent*>(Item)) ItemChanged(c);
     return;
   }
-  if (FChangingActiveForm) return;
+  // A load reports every element it makes; its end rebuilds the structure once (EndLoading).
+  if (FChangingActiveForm || IsLoading()) return;
   RebuildStructure();
 }
 

@@ -379,10 +379,18 @@ void TZSEMusicLibraryCustomControl::LocalizationChanged() {
 }
 
 void TZSEMusicLibraryCustomControl::SetSchemaDefaults() {
-  inherited::SetSchemaDefaults();
-  GetStyle()->Reset();
-  GetStyleScrollBox()->Reset();
-  SetVisible(true);
+  // The view lays itself out once for the font and both styles, not after each of them.
+  BeginUpdate();
+  try {
+    inherited::SetSchemaDefaults();
+    GetStyle()->Reset();
+    GetStyleScrollBox()->Reset();
+    SetVisible(true);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
 void TZSEMusicLibraryCustomControl::SkinLoaded() {

@@ -1,7 +1,11 @@
 #include "zse/engine/ZSE.Bindings.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "rtl/RTL.Format.h"
@@ -1042,8 +1046,42 @@ void TZSECustomBindings::Save(TZCLXMLNode* Node, TZSESchema* Schema) {
 // ---- TZSEBindings --------------------------------------------------------------------------------
 
 namespace {
-// Most elements register a few pins.
+// Room for the pins of an element whose class has not registered any yet.
 constexpr size_t PinsReserved = 4;
+
+// The most pins an element of each class has registered: a skin makes thousands of elements of
+// a few classes, and each registers its pins one after another; room for all of them at once
+// spares the copies of growing, and room for no more spares the memory.
+std::atomic<size_t>& PinsOfClass(TComponent* Owner) {
+  static std::mutex lock;
+  static auto* counts = new std::unordered_map<TClass, std::atomic<size_t>>;  // nodes stay put, never freed
+  std::lock_guard<std::mutex> guard(lock);
+  return (*counts)[Owner ? Owner->ClassType() : nullptr];
+}
+
+// Pin names come from a small vocabulary (the element classes' own), registered again by every
+// element: each is kept once, for the life of the process, and registries point at it.
+const String& InternPinName(const String& Name) {
+  static std::mutex lock;
+  static auto* names = new std::unordered_set<String>;  // never freed: registries outlive statics
+  std::lock_guard<std::mutex> guard(lock);
+  return *names->insert(Name).first;
+}
+
+// The record of a pin without handlers or property: one per flags value, shared by every element
+// that registers such a pin (records are never changed once stored).
+std::shared_ptr<const TZSEBindings::TPinInfo> PlainPinRecord(Integer Flags) {
+  static std::mutex lock;
+  static auto* records = new std::unordered_map<Integer, std::shared_ptr<const TZSEBindings::TPinInfo>>;
+  std::lock_guard<std::mutex> guard(lock);
+  std::shared_ptr<const TZSEBindings::TPinInfo>& record = (*records)[Flags];
+  if (!record) {
+    TZSEBindings::TPinInfo info;
+    info.Flags = Flags;
+    record = std::make_shared<const TZSEBindings::TPinInfo>(std::move(info));
+  }
+  return record;
+}
 }  // namespace
 
 namespace {
@@ -1084,11 +1122,13 @@ class TRetiredPins {
 class TZSEBindings::TPins {
  public:
   using TRecord = std::shared_ptr<const TPinInfo>;
-  using TEntry = std::pair<String, TRecord>;
-  // Room for Reserved pins: elements register theirs one after another.
-  explicit TPins(size_t Reserved) {
-    FEntries.reserve(Reserved);
-    FSlots.reserve(Reserved);
+  using TEntry = std::pair<const String*, TRecord>;  // the interned name
+  // ClassCount: the most pins an element of the owner's class has registered, kept up to date.
+  explicit TPins(std::atomic<size_t>& ClassCount) : FClassCount(ClassCount) {
+    const size_t known = ClassCount.load(std::memory_order_relaxed);
+    const size_t reserved = known ? known : PinsReserved;
+    FEntries.reserve(reserved);
+    FSlots.reserve(reserved);
   }
   ~TPins() {
     TZSEBindingProvider::DirectWritesChanged();
@@ -1116,17 +1156,17 @@ class TZSEBindings::TPins {
   size_t IndexOf(const String& Name) const {
     const uint64_t key = PinKey(Name);
     for (size_t i = 0; i < FSlots.size(); ++i)
-      if (FSlots[i].Key == key && SameSpelling(FEntries[i].first, Name)) return i;
+      if (FSlots[i].Key == key && SameSpelling(*FEntries[i].first, Name)) return i;
     return FEntries.size();
   }
   // IndexOf, trying Guess first: names are unique, so a slot of that name is the one.
   size_t IndexOf(const String& Name, Integer Guess) const {
-    if (Guess >= 0 && size_t(Guess) < FEntries.size() && SameSpelling(FEntries[size_t(Guess)].first, Name))
+    if (Guess >= 0 && size_t(Guess) < FEntries.size() && SameSpelling(*FEntries[size_t(Guess)].first, Name))
       return size_t(Guess);
     return IndexOf(Name);
   }
   size_t Count() const { return FEntries.size(); }
-  const String& Name(size_t Index) const { return FEntries[Index].first; }
+  const String& Name(size_t Index) const { return *FEntries[Index].first; }
   const TRecord& Record(size_t Index) const { return FEntries[Index].second; }
   const TSlot& Slot(size_t Index) const { return FSlots[Index]; }
   TSlot& Slot(size_t Index) { return FSlots[Index]; }
@@ -1141,8 +1181,10 @@ class TZSEBindings::TPins {
       FSlots[i] = slot;
       return;
     }
-    FEntries.emplace_back(Name, std::move(Record));
+    FEntries.emplace_back(&InternPinName(Name), std::move(Record));
     FSlots.push_back(slot);
+    if (FEntries.size() > FClassCount.load(std::memory_order_relaxed))
+      FClassCount.store(FEntries.size(), std::memory_order_relaxed);
   }
   void Erase(const String& Name) {
     const size_t i = IndexOf(Name);
@@ -1156,6 +1198,7 @@ class TZSEBindings::TPins {
  private:
   std::vector<TEntry> FEntries;
   std::vector<TSlot> FSlots;  // one per entry
+  std::atomic<size_t>& FClassCount;
 };
 
 // After the pin registry: a refresh of the registry itself reads its pins in place.
@@ -1211,14 +1254,13 @@ TZSEBindings::~TZSEBindings() {
 }
 
 void TZSEBindings::StorePin(const String& Name, TPinInfo&& Info, TClass WriteClass, bool WriteFloat) {
-  if (FPins == nullptr) FPins = new TPins(PinsReserved);
+  if (FPins == nullptr) FPins = new TPins(PinsOfClass(GetOwnerComponent()));
   FPins->Store(Name, std::make_shared<const TPinInfo>(std::move(Info)), WriteClass, WriteFloat);
 }
 
 void TZSEBindings::RegisterPin(const String& Name, Integer Flags) {
-  TPinInfo info;
-  info.Flags = Flags;
-  StorePin(Name, std::move(info));
+  if (FPins == nullptr) FPins = new TPins(PinsOfClass(GetOwnerComponent()));
+  FPins->Store(Name, PlainPinRecord(Flags), nullptr, false);
 }
 
 void TZSEBindings::RegisterPinHandler(const String& Name, const TZSEBindingPinHandler& Handler, Integer Flags) {

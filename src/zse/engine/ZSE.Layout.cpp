@@ -1,6 +1,8 @@
 #include "zse/engine/ZSE.Layout.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.Numbers.h"
@@ -27,11 +29,28 @@ class TUpdateScope {
   IZCLUpdateLock* FLock;
 };
 
+// The object-typed published properties of a class, listed once per class on this thread: the
+// schema walks every element of a skin, of a few classes. The count of the class's properties
+// guards against a class first listed before its declaration.
+const std::vector<PPropInfo>& ObjectProps(TClass AClass) {
+  struct TList {
+    size_t Count = 0;
+    std::vector<PPropInfo> Props;
+  };
+  thread_local std::unordered_map<TClass, TList> lists;
+  TList& list = lists[AClass];
+  const auto count = size_t(GetPropCount(AClass));
+  if (list.Count != count) {
+    list.Count = count;
+    list.Props = GetPropList(AClass, TTypeKinds{tkClass});
+  }
+  return list.Props;
+}
+
 void ApplyColorSchemaTo(TObject* Object, const TZCLColorSchema& Schema, Integer Depth) {
   // Value objects nest a few levels at most; the bound keeps a cycle of objects from looping.
   if (!Object || Depth > 8) return;
-  for (PPropInfo prop : GetPropList(Object)) {
-    if (prop->PropType->Kind != tkClass) continue;
+  for (PPropInfo prop : ObjectProps(Object->ClassType())) {
     TObject* value = GetObjectProp(Object, prop);
     if (!value || ZCLCachedCast<TComponent>(value)) continue;
     IPtr<IZCLColorSchema> target;

@@ -10,6 +10,7 @@
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Parsers.h"
 #include "zcl/base/ZCL.Utils.Casts.h"
@@ -59,41 +60,62 @@ const String& AttributeValue(TZCLXMLNode* Node, StringView Name) {
 class TChildIndex {
  public:
   explicit TChildIndex(TZCLXMLNode* Node) {
-    const Integer count = Node->GetCount();
-    FItems.reserve(static_cast<size_t>(count));
-    for (Integer i = 0; i < count; ++i) {
-      TZCLXMLNode* child = Node->GetNode(i);
-      FItems.push_back({AttributeValue(child, SName), child});
+    const auto count = static_cast<size_t>(Node->GetCount());
+    // Most objects have a few properties: their index stays on the stack.
+    if (count > SmallCount) {
+      FMany.resize(count);
+      FItems = FMany.data();
     }
+    for (size_t i = 0; i < count; ++i) {
+      TZCLXMLNode* child = Node->GetNode(static_cast<Integer>(i));
+      FItems[i] = {AttributeValue(child, SName), child};
+    }
+    FEnd = FItems + count;
     const auto less = [](const TItem& a, const TItem& b) { return LessAscii(a.Name, b.Name); };
-    // An object has a few properties: sorted in place, where the stable sort would take a buffer
-    // for each object. Both keep children of one name in their order.
-    if (FItems.size() > SmallCount) {
-      std::stable_sort(FItems.begin(), FItems.end(), less);
+    // Few are sorted in place, where the stable sort would take a buffer for each object. Both
+    // keep children of one name in their order.
+    if (count > SmallCount) {
+      std::stable_sort(FItems, FEnd, less);
       return;
     }
-    for (size_t i = 1; i < FItems.size(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
       if (!less(FItems[i], FItems[i - 1])) continue;
-      TItem item = std::move(FItems[i]);
+      const TItem item = FItems[i];
       size_t j = i;
-      for (; j > 0 && less(item, FItems[j - 1]); --j) FItems[j] = std::move(FItems[j - 1]);
-      FItems[j] = std::move(item);
+      for (; j > 0 && less(item, FItems[j - 1]); --j) FItems[j] = FItems[j - 1];
+      FItems[j] = item;
     }
   }
+  TChildIndex(const TChildIndex&) = delete;
+  TChildIndex& operator=(const TChildIndex&) = delete;
   TZCLXMLNode* Find(StringView Name) const {
-    auto it = std::lower_bound(FItems.begin(), FItems.end(), Name,
-                               [](const TItem& a, StringView n) { return LessAscii(a.Name, n); });
-    return it != FItems.end() && SameAsciiText(it->Name, Name) ? it->Node : nullptr;
+    const TItem* it =
+        std::lower_bound(FItems, FEnd, Name, [](const TItem& a, StringView n) { return LessAscii(a.Name, n); });
+    return it != FEnd && SameAsciiText(it->Name, Name) ? it->Node : nullptr;
   }
 
  private:
   static constexpr size_t SmallCount = 16;
+  // The name stays the attribute's: the index lives within one load of the node's properties.
   struct TItem {
-    String Name;
+    StringView Name;
     TZCLXMLNode* Node;
   };
-  std::vector<TItem> FItems;
+  TItem FFew[SmallCount];
+  std::vector<TItem> FMany;
+  TItem* FItems = FFew;
+  TItem* FEnd = FFew;
 };
+
+// The published properties of a class, listed once per class on this thread: a skin loads
+// thousands of elements of a few classes. A class's list is fixed once its properties are declared;
+// the count guards against a class first listed before its declaration.
+const std::vector<PPropInfo>& PublishedProps(TClass AClass) {
+  thread_local std::unordered_map<TClass, std::vector<PPropInfo>> lists;
+  std::vector<PPropInfo>& list = lists[AClass];
+  if (list.size() != size_t(GetPropCount(AClass))) list = GetPropList(AClass);
+  return list;
+}
 
 bool IsComponentClass(PPropInfo Prop) {
   const TTypeData* data = GetTypeData(Prop->PropType);
@@ -398,8 +420,7 @@ void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
     IPtr<IZSESchemaDefaults> defaults;
     if (Supports(intf, defaults)) defaults->SetSchemaDefaults();
   }
-  std::vector<PPropInfo> props;
-  TRTTI::GetPropList(Object, props);
+  const std::vector<PPropInfo>& props = PublishedProps(Object->ClassType());
   if (!props.empty() && Node->GetCount() > 0) {
     const TChildIndex children(Node);
     for (PPropInfo prop : props) {

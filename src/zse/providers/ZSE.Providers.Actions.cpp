@@ -1,5 +1,6 @@
 #include "zse/providers/ZSE.Providers.Actions.h"
 
+#include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zse/providers/ZSE.Providers.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
@@ -123,6 +124,9 @@ class TZSEActionService : public TZSEActionServiceBase {
 // ---- TZSEAction -----------------------------------------------------------------------------------
 
 TZSEAction::TZSEAction(TComponent* AOwner) : TZSECustomAction(AOwner) {
+  // Its Notification, and the action's below it, only drop a component they watch (the popup
+  // menu, the action component): the skin's actions need not hear of every element a load makes.
+  DeclareWatchingNotification(this);
   SetDelegateProvider(new TZSEBindingProvider(this));
   GetBinding()->RegisterService(u"Action", new TZSEActionService(this));
   GetBinding()->RegisterService(u"State", new TZSEBindingProviderIntegerPropertyBasedService(this, u"StateIndex"));

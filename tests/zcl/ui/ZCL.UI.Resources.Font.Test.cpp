@@ -79,4 +79,37 @@ TEST(FontResource, ReferencesAndColour) {
   EXPECT_EQ(bold->GetFont()->GetHeight(), -20);
 }
 
+// A font's colour is a part of the font, not a listener of it: changes still travel both ways
+// through it, and the font goes without its part complaining.
+TEST(FontResource, ColourChangesTravelThroughTheFontsColour) {
+  TFontProvider provider;
+  std::unique_ptr<TZCLResourceColor> text(Create<TZCLResourceColor>(static_cast<TObject*>(nullptr)));
+  text->SetValue(claMaroon);
+  provider.Items[u"Common.Colors.Text"] = text.get();
+  std::unique_ptr<TZCLResourceFont> base(Create<TZCLResourceFont>(static_cast<TObject*>(nullptr)));
+  base->SetColor(claNavy);
+  provider.Items[u"Common.Fonts.Default"] = base.get();
+
+  std::unique_ptr<TZCLResourceFont> font(Create<TZCLResourceFont>(static_cast<TObject*>(&provider)));
+  font->SetColorID(u"Common.Colors.Text");
+  std::unique_ptr<TZCLResourceFont> follower(Create<TZCLResourceFont>(static_cast<TObject*>(&provider)));
+  follower->InitializeDefault(u"Common.Fonts.Default");
+  EXPECT_EQ(follower->GetColor(), claNavy);
+
+  // The referred colour changes: the font's colour, then the font, see it at once.
+  EXPECT_EQ(font->GetColor(), claMaroon);
+  text->SetValue(claRed);
+  EXPECT_EQ(font->GetColorResource()->GetValue(), claRed);
+  EXPECT_EQ(font->GetColor(), claRed);
+  // The referred font's colour changes: the following font's colour follows.
+  base->SetColor(claLime);
+  EXPECT_EQ(follower->GetColor(), claLime);
+  // A colour of its own, set on the font's colour, is the font's.
+  font->GetColorResource()->SetValue(claBlue);
+  EXPECT_EQ(font->GetColor(), claBlue);
+  font.reset();  // the part goes with its font
+  text->SetValue(claBlack);
+  EXPECT_EQ(follower->GetColor(), claLime);
+}
+
 }  // namespace

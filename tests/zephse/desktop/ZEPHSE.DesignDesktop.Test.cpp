@@ -901,6 +901,35 @@ TEST_F(DesktopTest, TabsListTheFormsShownOnTheirOwn) {
   Free(child);
 }
 
+// A load makes and names elements and forms by the thousand; the tree and the tabs show them all
+// once it ends.
+TEST_F(StructureTest, WhatALoadMakesShowsInTheTreeAndTabsWhenItEnds) {
+  MakeScene();
+  Scene->SetCaption(u"Player");
+  SkinManager()->RegisterForm(Scene);
+  auto* tabs = ::Create<TRecordingTabs>(Host);
+  Desktop->SetDesktopTabs(tabs);
+  Desktop->BeginLoading();
+  auto* panel = ::Create<TZSEPanel>(nullptr);
+  panel->SetName(u"Panel");
+  panel->SetParent(Container);
+  TZSEScene* other = TCustomForm::CreateNew<TZSEScene>(nullptr);
+  other->SetCaption(u"Playlist");
+  SkinManager()->RegisterForm(other);
+  other->SetName(u"Other");
+  Scene->SetName(u"Player");
+  Desktop->EndLoading();
+  Desktop->SetActiveForm(Scene);
+  EXPECT_EQ(Captions(), (std::vector<String>{u"Player", u"Client", u"Button", u"Panel"}));
+  ASSERT_EQ(tabs->Tabs.size(), 2u);
+  EXPECT_EQ(tabs->Tabs[0].second, Scene);
+  EXPECT_EQ(tabs->Tabs[1].first, u"Playlist");
+  EXPECT_EQ(tabs->Active, 0);
+  SkinManager()->UnregisterForm(other);
+  SkinManager()->UnregisterForm(Scene);
+  Free(other);
+}
+
 TEST_F(DesktopTest, TheInspectorShowsTheSelectionAndKeepsItsSearchInTheViewState) {
   MakeScene();
   auto* inspector = ::Create<TZCLObjectInspector>(Host);
