@@ -300,6 +300,7 @@ struct TFramebuffer::TSegment {
   ::Display* Dpy = nullptr;
   XShmSegmentInfo Info{};
   size_t Bytes = 0;
+  bool Touched = false;  // the server read each page once
   // The server is done with the pixels once it processed this request (the last push).
   unsigned long ReadSerial = 0;
 };
@@ -317,11 +318,13 @@ void FreeSegment(std::unique_ptr<TFramebuffer::TSegment> Segment) {
 // The server reads one pixel of each page of Segment, through an image whose rows are a page
 // long, into a pixmap one pixel wide: its mapping then holds every page. Nothing waits for it.
 void TouchOnServer(TFramebuffer::TSegment& Segment, Visual* Visual, int Depth, ::Window Window) {
+  if (Segment.Touched) return;
   const int rows = static_cast<int>(std::min<size_t>(Segment.Bytes / (TouchRowPixels * 4), MaxCoordinate));
   if (rows <= 0) return;
   XImage* image = XShmCreateImage(Segment.Dpy, Visual, static_cast<unsigned>(Depth), ZPixmap, Segment.Info.shmaddr,
                                   &Segment.Info, TouchRowPixels, static_cast<unsigned>(rows));
   if (!image) return;
+  Segment.Touched = true;
   if (image->bits_per_pixel == 32 && image->bytes_per_line == TouchRowPixels * 4) {
     const Pixmap target = XCreatePixmap(Segment.Dpy, Window, 1, static_cast<unsigned>(rows), static_cast<unsigned>(Depth));
     GC gc = XCreateGC(Segment.Dpy, target, 0, nullptr);
@@ -336,10 +339,8 @@ void TouchOnServer(TFramebuffer::TSegment& Segment, Visual* Visual, int Depth, :
   XDestroyImage(image);
 }
 
-// A segment of at least Bytes: a kept one when one fits, else a fresh one the server starts
-// reading at once.
-std::unique_ptr<TFramebuffer::TSegment> TakeSegment(::Display* Dpy, size_t Bytes, Visual* Visual, int Depth,
-                                                    ::Window Window) {
+// A segment of at least Bytes: a kept one when one fits, else a fresh one.
+std::unique_ptr<TFramebuffer::TSegment> TakeSegment(::Display* Dpy, size_t Bytes) {
   auto best = GKept.end();
   for (auto it = GKept.begin(); it != GKept.end(); ++it)
     if ((*it)->Dpy == Dpy && (*it)->Bytes >= Bytes && (best == GKept.end() || (*it)->Bytes < (*best)->Bytes)) best = it;
@@ -372,7 +373,6 @@ std::unique_ptr<TFramebuffer::TSegment> TakeSegment(::Display* Dpy, size_t Bytes
     GShmUsable = false;
     return nullptr;
   }
-  TouchOnServer(*segment, Visual, Depth, Window);
   return segment;
 }
 
@@ -391,6 +391,8 @@ void KeepSegment(std::unique_ptr<TFramebuffer::TSegment> Segment) {
 struct TFramebuffer::TImpl {
   ::Display* Dpy = nullptr;
   ::Window Window = 0;
+  Visual* PixelVisual = nullptr;
+  int Depth = 0;
   GC Gc = nullptr;
   XImage* Image = nullptr;
   std::unique_ptr<TSegment> Segment;
@@ -432,7 +434,7 @@ std::unique_ptr<TFramebuffer> TFramebuffer::Create(SDL_Window* Window, int Width
       format == SDL_PIXELFORMAT_UNKNOWN)
     return drop();
   const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(Height);
-  std::unique_ptr<TSegment> segment = TakeSegment(dpy, bytes, attributes.visual, attributes.depth, window);
+  std::unique_ptr<TSegment> segment = TakeSegment(dpy, bytes);
   if (!segment) return drop();
   image->data = segment->Info.shmaddr;
   image->obdata = reinterpret_cast<char*>(&segment->Info);
@@ -447,6 +449,8 @@ std::unique_ptr<TFramebuffer> TFramebuffer::Create(SDL_Window* Window, int Width
   TImpl& impl = *result->FImpl;
   impl.Dpy = dpy;
   impl.Window = window;
+  impl.PixelVisual = attributes.visual;
+  impl.Depth = attributes.depth;
   impl.Gc = XCreateGC(dpy, window, 0, nullptr);
   impl.Image = image;
   impl.Segment = std::move(segment);
@@ -465,6 +469,8 @@ TFramebuffer::~TFramebuffer() {
 
 int TFramebuffer::Width() const { return FImpl->Image->width; }
 int TFramebuffer::Height() const { return FImpl->Image->height; }
+
+void TFramebuffer::Prepare() { TouchOnServer(*FImpl->Segment, FImpl->PixelVisual, FImpl->Depth, FImpl->Window); }
 
 void TFramebuffer::Settle() { SettleSerial(FImpl->Dpy, FImpl->Segment->ReadSerial); }
 

@@ -17,8 +17,8 @@ namespace SdlX11 {
 
 // A window's pixels in memory the X server shares (MIT-SHM on a local display). A fresh segment
 // costs the server a page fault per page the first time it reads it, which on a virtual machine
-// makes the first push of a large window take as long as drawing it: the server reads each page
-// once as the segment is made, while the window layer paints. A push returns without waiting for
+// makes the first push of a large window take as long as drawing it: Prepare has the server read
+// each page ahead, while the window layer paints. A push returns without waiting for
 // the server; the pixels are written again only once it read them. Segments of windows that go
 // are kept for the next ones (menus, hints), already mapped on both sides.
 class TFramebuffer {
@@ -34,6 +34,8 @@ class TFramebuffer {
   SDL_Surface* Surface() const { return FSurface; }
   int Width() const;
   int Height() const;
+  // Has the server read each page of fresh memory once, without waiting for it.
+  void Prepare();
   // Waits until the server read the last push: before the pixels change.
   void Settle();
   // Sends the rectangles to the window; the server reads them after this returns.

@@ -580,7 +580,13 @@ void TSdlWindow::Flush() {
   if (FShowPending && detail::FirstFrameHeld(FHandle)) return;
   // A window shown while the layer still owes it paint waits for its first frame, and is mapped
   // with it; one that never stops asking for paint (an animation) is mapped after a few tries.
-  if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) return;
+  if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) {
+    // The layer paints the first frame now: the server reads the fresh framebuffer meanwhile
+    // rather than when the frame arrives (and not earlier, as the window is made or shown, when
+    // it would hold up the windows the program shows before it).
+    if (FFrame) FFrame->Prepare();
+    return;
+  }
   const bool mapping = FShowPending;
   std::vector<TRect> regionRects;
   const bool hasRegion = FShapeable && RegionRects(FHandle, regionRects);
