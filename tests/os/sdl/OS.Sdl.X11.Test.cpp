@@ -221,8 +221,8 @@ TEST_F(SdlX11, WindowsShownInTurnShowTheirOwnPixels) {
     uint32_t Shown;
   };
   const TCase cases[] = {
-      {Bounds(100, 80, 300, 200), RGB(255, 0, 0), 0xFF0000},  {Bounds(120, 90, 150, 260), RGB(0, 255, 0), 0x00FF00},
-      {Bounds(130, 100, 41, 29), RGB(0, 0, 255), 0x0000FF},   {Bounds(110, 85, 301, 7), RGB(255, 255, 0), 0xFFFF00},
+      {Bounds(100, 80, 300, 200), RGB(255, 0, 0), 0xFF0000},   {Bounds(120, 90, 150, 260), RGB(0, 255, 0), 0x00FF00},
+      {Bounds(130, 100, 41, 29), RGB(0, 0, 255), 0x0000FF},    {Bounds(110, 85, 301, 7), RGB(255, 255, 0), 0xFFFF00},
       {Bounds(100, 80, 640, 480), RGB(0, 255, 255), 0x00FFFF}, {Bounds(140, 95, 299, 199), RGB(255, 0, 255), 0xFF00FF},
   };
   for (const TCase& c : cases) {

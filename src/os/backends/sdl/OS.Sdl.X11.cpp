@@ -326,7 +326,8 @@ void TouchOnServer(TFramebuffer::TSegment& Segment, Visual* Visual, int Depth, :
   if (!image) return;
   Segment.Touched = true;
   if (image->bits_per_pixel == 32 && image->bytes_per_line == TouchRowPixels * 4) {
-    const Pixmap target = XCreatePixmap(Segment.Dpy, Window, 1, static_cast<unsigned>(rows), static_cast<unsigned>(Depth));
+    const Pixmap target =
+        XCreatePixmap(Segment.Dpy, Window, 1, static_cast<unsigned>(rows), static_cast<unsigned>(Depth));
     GC gc = XCreateGC(Segment.Dpy, target, 0, nullptr);
     XShmPutImage(Segment.Dpy, target, gc, image, 0, 0, 0, 0, 1, static_cast<unsigned>(rows), False);
     XFreeGC(Segment.Dpy, gc);
@@ -427,9 +428,9 @@ std::unique_ptr<TFramebuffer> TFramebuffer::Create(SDL_Window* Window, int Width
     return nullptr;
   };
   const bool littleEndian = SDL_BYTEORDER == SDL_LIL_ENDIAN;
-  const Uint32 format = SDL_MasksToPixelFormatEnum(32, static_cast<Uint32>(image->red_mask),
-                                                   static_cast<Uint32>(image->green_mask),
-                                                   static_cast<Uint32>(image->blue_mask), 0);
+  const Uint32 format =
+      SDL_MasksToPixelFormatEnum(32, static_cast<Uint32>(image->red_mask), static_cast<Uint32>(image->green_mask),
+                                 static_cast<Uint32>(image->blue_mask), 0);
   if (image->bits_per_pixel != 32 || image->byte_order != (littleEndian ? LSBFirst : MSBFirst) ||
       format == SDL_PIXELFORMAT_UNKNOWN)
     return drop();
