@@ -211,6 +211,42 @@ TEST_F(SdlX11, UncoveredWindowIsDrawnAgain) {
   ExpectScreen({{{250, 190}, 0xFF0000}});
 }
 
+// Windows shown one after another take over the framebuffers of those gone before (of another
+// width, so another row length, or smaller than what they take over): each shows its own pixels
+// to its last row and column, and a repaint right after its first frame shows too.
+TEST_F(SdlX11, WindowsShownInTurnShowTheirOwnPixels) {
+  struct TCase {
+    TRect Bounds;
+    COLORREF Color;
+    uint32_t Shown;
+  };
+  const TCase cases[] = {
+      {Bounds(100, 80, 300, 200), RGB(255, 0, 0), 0xFF0000},   {Bounds(120, 90, 150, 260), RGB(0, 255, 0), 0x00FF00},
+      {Bounds(130, 100, 41, 29), RGB(0, 0, 255), 0x0000FF},    {Bounds(110, 85, 301, 7), RGB(255, 255, 0), 0xFFFF00},
+      {Bounds(100, 80, 640, 480), RGB(0, 255, 255), 0x00FFFF}, {Bounds(140, 95, 299, 199), RGB(255, 0, 255), 0xFF00FF},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Bounds.Width() << "x" << c.Bounds.Height());
+    HWND h = Create(c.Bounds, c.Color);
+    ASSERT_TRUE(h);
+    const TRect& r = c.Bounds;
+    ExpectScreen({{r.TopLeft(), c.Shown},
+                  {{r.Right - 1, r.Top}, c.Shown},
+                  {{r.Left, r.Bottom - 1}, c.Shown},
+                  {{r.Right - 1, r.Bottom - 1}, c.Shown},
+                  {{r.Right, r.Bottom - 1}, 0x000000},
+                  {{r.Left, r.Bottom}, 0x000000}});
+    SetWindowLongPtr(h, GWLP_USERDATA, static_cast<LONG_PTR>(RGB(128, 128, 128)));
+    InvalidateRect(h, nullptr, 0);
+    Settle(1);  // pushed, and painted again at once
+    SetWindowLongPtr(h, GWLP_USERDATA, static_cast<LONG_PTR>(RGB(255, 255, 255)));
+    InvalidateRect(h, nullptr, 0);
+    ExpectScreen({{r.TopLeft(), 0xFFFFFF}, {{r.Right - 1, r.Bottom - 1}, 0xFFFFFF}});
+    DestroyWindow(h);
+    ExpectScreen({{r.TopLeft(), 0x000000}});
+  }
+}
+
 TEST_F(SdlX11, ClickComesBackAsButtonMessages) {
   HWND h = Create(Bounds(100, 80, 200, 120), RGB(0, 255, 0));
   ASSERT_TRUE(h);

@@ -5,6 +5,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,6 +264,241 @@ void SetThemeVariant(SDL_Window* Window, bool Dark) {
                   XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(variant), int(std::strlen(variant)));
   XFlush(dpy);
+}
+
+// ---- framebuffers -------------------------------------------------------------------------------
+
+namespace {
+
+// Segment sizes are rounded up to this, so that a kept segment fits the next window of about its size.
+constexpr size_t SegmentStep = size_t(256) << 10;
+// Segments up to this size are kept when their window goes, at most this many of them.
+constexpr size_t KeptMaxBytes = size_t(16) << 20;
+constexpr size_t KeptMaxCount = 2;
+// The server reads a page of a fresh segment through an image of this many pixels a row (a page).
+constexpr int TouchRowPixels = 1024;
+constexpr int MaxCoordinate = 32767;
+
+// Waits until the server processed the request numbered Serial.
+void SettleSerial(::Display* Dpy, unsigned long Serial) {
+  if (Serial && LastKnownRequestProcessed(Dpy) < Serial) XSync(Dpy, False);
+}
+
+bool GAttachFailed = false;
+int TrapAttach(::Display*, XErrorEvent*) {
+  GAttachFailed = true;
+  return 0;
+}
+
+// Whether the server shares memory with this process: asked once per connection.
+::Display* GShmDisplay = nullptr;
+bool GShmUsable = false;
+
+}  // namespace
+
+struct TFramebuffer::TSegment {
+  ::Display* Dpy = nullptr;
+  XShmSegmentInfo Info{};
+  size_t Bytes = 0;
+  bool Touched = false;  // the server read each page once
+  // The server is done with the pixels once it processed this request (the last push).
+  unsigned long ReadSerial = 0;
+};
+
+namespace {
+
+std::vector<std::unique_ptr<TFramebuffer::TSegment>> GKept;
+
+void FreeSegment(std::unique_ptr<TFramebuffer::TSegment> Segment) {
+  XShmDetach(Segment->Dpy, &Segment->Info);
+  XSync(Segment->Dpy, False);  // the server lets go before the memory does
+  shmdt(Segment->Info.shmaddr);
+}
+
+// The server reads one pixel of each page of Segment, through an image whose rows are a page
+// long, into a pixmap one pixel wide: its mapping then holds every page. Nothing waits for it.
+void TouchOnServer(TFramebuffer::TSegment& Segment, Visual* Visual, int Depth, ::Window Window) {
+  if (Segment.Touched) return;
+  const int rows = static_cast<int>(std::min<size_t>(Segment.Bytes / (TouchRowPixels * 4), MaxCoordinate));
+  if (rows <= 0) return;
+  XImage* image = XShmCreateImage(Segment.Dpy, Visual, static_cast<unsigned>(Depth), ZPixmap, Segment.Info.shmaddr,
+                                  &Segment.Info, TouchRowPixels, static_cast<unsigned>(rows));
+  if (!image) return;
+  Segment.Touched = true;
+  if (image->bits_per_pixel == 32 && image->bytes_per_line == TouchRowPixels * 4) {
+    const Pixmap target =
+        XCreatePixmap(Segment.Dpy, Window, 1, static_cast<unsigned>(rows), static_cast<unsigned>(Depth));
+    GC gc = XCreateGC(Segment.Dpy, target, 0, nullptr);
+    XShmPutImage(Segment.Dpy, target, gc, image, 0, 0, 0, 0, 1, static_cast<unsigned>(rows), False);
+    XFreeGC(Segment.Dpy, gc);
+    XFreePixmap(Segment.Dpy, target);
+    Segment.ReadSerial = NextRequest(Segment.Dpy) - 1;
+    XFlush(Segment.Dpy);
+  }
+  image->data = nullptr;
+  image->obdata = nullptr;
+  XDestroyImage(image);
+}
+
+// A segment of at least Bytes: a kept one when one fits, else a fresh one.
+std::unique_ptr<TFramebuffer::TSegment> TakeSegment(::Display* Dpy, size_t Bytes) {
+  auto best = GKept.end();
+  for (auto it = GKept.begin(); it != GKept.end(); ++it)
+    if ((*it)->Dpy == Dpy && (*it)->Bytes >= Bytes && (best == GKept.end() || (*it)->Bytes < (*best)->Bytes)) best = it;
+  if (best != GKept.end()) {
+    std::unique_ptr<TFramebuffer::TSegment> segment = std::move(*best);
+    GKept.erase(best);
+    SettleSerial(Dpy, segment->ReadSerial);
+    return segment;
+  }
+  auto segment = std::make_unique<TFramebuffer::TSegment>();
+  segment->Dpy = Dpy;
+  segment->Bytes = (Bytes + SegmentStep - 1) / SegmentStep * SegmentStep;
+  segment->Info.shmid = shmget(IPC_PRIVATE, segment->Bytes, IPC_CREAT | 0600);
+  if (segment->Info.shmid < 0) return nullptr;
+  segment->Info.shmaddr = static_cast<char*>(shmat(segment->Info.shmid, nullptr, 0));
+  if (segment->Info.shmaddr == reinterpret_cast<char*>(-1)) {
+    shmctl(segment->Info.shmid, IPC_RMID, nullptr);
+    return nullptr;
+  }
+  segment->Info.readOnly = False;
+  // A server on another machine cannot attach: that is known from the first segment on.
+  GAttachFailed = false;
+  XErrorHandler previous = XSetErrorHandler(TrapAttach);
+  XShmAttach(Dpy, &segment->Info);
+  XSync(Dpy, False);
+  XSetErrorHandler(previous);
+  shmctl(segment->Info.shmid, IPC_RMID, nullptr);  // goes once both sides detached
+  if (GAttachFailed) {
+    shmdt(segment->Info.shmaddr);
+    GShmUsable = false;
+    return nullptr;
+  }
+  return segment;
+}
+
+void KeepSegment(std::unique_ptr<TFramebuffer::TSegment> Segment) {
+  if (Segment->Bytes > KeptMaxBytes) return FreeSegment(std::move(Segment));
+  GKept.push_back(std::move(Segment));
+  if (GKept.size() > KeptMaxCount) {
+    std::unique_ptr<TFramebuffer::TSegment> oldest = std::move(GKept.front());
+    GKept.erase(GKept.begin());
+    FreeSegment(std::move(oldest));
+  }
+}
+
+}  // namespace
+
+struct TFramebuffer::TImpl {
+  ::Display* Dpy = nullptr;
+  ::Window Window = 0;
+  Visual* PixelVisual = nullptr;
+  int Depth = 0;
+  GC Gc = nullptr;
+  XImage* Image = nullptr;
+  std::unique_ptr<TSegment> Segment;
+};
+
+std::unique_ptr<TFramebuffer> TFramebuffer::Create(SDL_Window* Window, int Width, int Height) {
+  if (Width <= 0 || Height <= 0 || Width > MaxCoordinate || Height > MaxCoordinate) return nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!Window || !SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  ::Display* dpy = info.info.x11.display;
+  const ::Window window = info.info.x11.window;
+  if (dpy != GShmDisplay) {
+    GShmDisplay = dpy;
+    GShmUsable = XShmQueryExtension(dpy);
+  }
+  if (!GShmUsable) return nullptr;
+  XWindowAttributes attributes;
+  // SDL prefers a direct-colour visual where there is one, with a colour map that passes each
+  // channel as it is.
+  if (!XGetWindowAttributes(dpy, window, &attributes) || !attributes.visual ||
+      (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor))
+    return nullptr;
+  XShmSegmentInfo unset{};
+  XImage* image = XShmCreateImage(dpy, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
+                                  &unset, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
+  if (!image) return nullptr;
+  auto drop = [&] {
+    image->data = nullptr;
+    image->obdata = nullptr;
+    XDestroyImage(image);
+    return nullptr;
+  };
+  const bool littleEndian = SDL_BYTEORDER == SDL_LIL_ENDIAN;
+  const Uint32 format =
+      SDL_MasksToPixelFormatEnum(32, static_cast<Uint32>(image->red_mask), static_cast<Uint32>(image->green_mask),
+                                 static_cast<Uint32>(image->blue_mask), 0);
+  if (image->bits_per_pixel != 32 || image->byte_order != (littleEndian ? LSBFirst : MSBFirst) ||
+      format == SDL_PIXELFORMAT_UNKNOWN)
+    return drop();
+  const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(Height);
+  std::unique_ptr<TSegment> segment = TakeSegment(dpy, bytes);
+  if (!segment) return drop();
+  image->data = segment->Info.shmaddr;
+  image->obdata = reinterpret_cast<char*>(&segment->Info);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(segment->Info.shmaddr, Width, Height, 32, image->bytes_per_line, format);
+  if (!surface) {
+    KeepSegment(std::move(segment));
+    return drop();
+  }
+  std::unique_ptr<TFramebuffer> result(new TFramebuffer());
+  result->FImpl = std::make_unique<TImpl>();
+  TImpl& impl = *result->FImpl;
+  impl.Dpy = dpy;
+  impl.Window = window;
+  impl.PixelVisual = attributes.visual;
+  impl.Depth = attributes.depth;
+  impl.Gc = XCreateGC(dpy, window, 0, nullptr);
+  impl.Image = image;
+  impl.Segment = std::move(segment);
+  result->FSurface = surface;
+  return result;
+}
+
+TFramebuffer::~TFramebuffer() {
+  SDL_FreeSurface(FSurface);
+  XFreeGC(FImpl->Dpy, FImpl->Gc);
+  FImpl->Image->data = nullptr;
+  FImpl->Image->obdata = nullptr;
+  XDestroyImage(FImpl->Image);
+  KeepSegment(std::move(FImpl->Segment));
+}
+
+int TFramebuffer::Width() const { return FImpl->Image->width; }
+int TFramebuffer::Height() const { return FImpl->Image->height; }
+
+void TFramebuffer::Prepare() { TouchOnServer(*FImpl->Segment, FImpl->PixelVisual, FImpl->Depth, FImpl->Window); }
+
+void TFramebuffer::Settle() { SettleSerial(FImpl->Dpy, FImpl->Segment->ReadSerial); }
+
+void TFramebuffer::Push(const SDL_Rect* Rects, int Count) {
+  TImpl& impl = *FImpl;
+  bool pushed = false;
+  for (int i = 0; i < Count; ++i) {
+    const int x = std::max(0, Rects[i].x), y = std::max(0, Rects[i].y);
+    const int right = std::min(impl.Image->width, Rects[i].x + Rects[i].w);
+    const int bottom = std::min(impl.Image->height, Rects[i].y + Rects[i].h);
+    if (right <= x || bottom <= y) continue;
+    XShmPutImage(impl.Dpy, impl.Window, impl.Gc, impl.Image, x, y, x, y, static_cast<unsigned>(right - x),
+                 static_cast<unsigned>(bottom - y), False);
+    pushed = true;
+  }
+  if (!pushed) return;
+  impl.Segment->ReadSerial = NextRequest(impl.Dpy) - 1;
+  XFlush(impl.Dpy);
+}
+
+void ReleaseFramebuffers() {
+  while (!GKept.empty()) {
+    std::unique_ptr<TFramebuffer::TSegment> segment = std::move(GKept.back());
+    GKept.pop_back();
+    FreeSegment(std::move(segment));
+  }
+  GShmDisplay = nullptr;
 }
 
 void InstallErrorHandlers(void (*Refused)(const std::string& Text), void (*Lost)()) {

@@ -4,13 +4,53 @@
 // handlers.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct SDL_Window;
+struct SDL_Rect;
+struct SDL_Surface;
 struct SDL_SysWMmsg;
 
 namespace SdlX11 {
+
+// A window's pixels in memory the X server shares (MIT-SHM on a local display). A fresh segment
+// costs the server a page fault per page the first time it reads it, which on a virtual machine
+// makes the first push of a large window take as long as drawing it: Prepare has the server read
+// each page ahead, while the window layer paints. A push returns without waiting for
+// the server; the pixels are written again only once it read them. Segments of windows that go
+// are kept for the next ones (menus, hints), already mapped on both sides.
+class TFramebuffer {
+ public:
+  // Null where SDL's own window surface has to do: no X11, no shared memory, a visual that is
+  // not 32-bit true colour.
+  static std::unique_ptr<TFramebuffer> Create(SDL_Window* Window, int Width, int Height);
+  ~TFramebuffer();
+  TFramebuffer(const TFramebuffer&) = delete;
+  TFramebuffer& operator=(const TFramebuffer&) = delete;
+
+  // The pixels as an SDL surface (owned by the framebuffer).
+  SDL_Surface* Surface() const { return FSurface; }
+  int Width() const;
+  int Height() const;
+  // Has the server read each page of fresh memory once, without waiting for it.
+  void Prepare();
+  // Waits until the server read the last push: before the pixels change.
+  void Settle();
+  // Sends the rectangles to the window; the server reads them after this returns.
+  void Push(const SDL_Rect* Rects, int Count);
+
+  struct TSegment;
+
+ private:
+  TFramebuffer() = default;
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+  SDL_Surface* FSurface = nullptr;
+};
+// Lets go of the kept segments: before SDL closes the display.
+void ReleaseFramebuffers();
 
 // SDL's connection to the X server, found through one of its windows; null when SDL drives
 // another display system.

@@ -119,6 +119,9 @@ class TSdlWindow : public TNativeWindow {
   void FinishPrefault() {
     if (FPrefault.joinable()) FPrefault.join();
   }
+  // The surface the window's pixels are copied into, made at the window's size when missing:
+  // a framebuffer of our own on X11, SDL's window surface elsewhere.
+  SDL_Surface* Target();
   bool ManagedMaximize();
   bool IsEcho(const std::function<bool(const TRect&)>& Matches);
   bool UpdateShapeMask(TSurface& Source, const std::vector<TRect>& Areas, bool Whole);
@@ -152,6 +155,8 @@ class TSdlWindow : public TNativeWindow {
   bool FOpenExposures = false;
   bool FCoveredExposures = false;
   SDL_Surface* FTarget = nullptr;
+  std::unique_ptr<SdlX11::TFramebuffer> FFrame;
+  bool FOwnFrame = true;  // false once X11 gave no framebuffer: SDL's surface serves
   std::thread FPrefault;
   int FTargetWidth = 0;
   int FTargetHeight = 0;
@@ -340,6 +345,7 @@ TSdlWindow::TSdlWindow(TSdlBackend& Backend, HWND Handle, SDL_Window* Window, bo
 TSdlWindow::~TSdlWindow() {
   FBackend.Unregister(this);
   FinishPrefault();
+  FFrame.reset();
   SDL_DestroyWindow(FWindow);
 }
 
@@ -445,6 +451,9 @@ void TSdlWindow::SetVisible(bool Visible) {
     FShown = false;
     SDL_HideWindow(FWindow);
   }
+  // A hidden window needs no pixels on the server: its segment serves the next window shown.
+  FinishPrefault();
+  FFrame.reset();
 }
 
 void TSdlWindow::Show() {
@@ -476,8 +485,9 @@ void TSdlWindow::PrefaultTarget() {
   FinishPrefault();
   int width = 0, height = 0;
   SDL_GetWindowSize(FWindow, &width, &height);
+  // Made now, the framebuffer's fresh segment is read by the server while the layer paints.
+  SDL_Surface* target = Target();
   if (static_cast<size_t>(width) * height * 4 < PrefaultMinBytes) return;  // a few faults: not worth a thread
-  SDL_Surface* target = SDL_GetWindowSurface(FWindow);
   if (!target || (target == FTarget && target->w == FTargetWidth && target->h == FTargetHeight)) return;
   const size_t bytes = static_cast<size_t>(target->pitch) * target->h;
   const long page = sysconf(_SC_PAGESIZE);
@@ -486,7 +496,7 @@ void TSdlWindow::PrefaultTarget() {
   // The kernel maps the pages in one call; a write to each page through this mapping then has a
   // virtual machine's hypervisor map it too, which otherwise costs the first copy as much again.
   // Each page keeps its bytes, and nothing else touches the framebuffer before Flush joins: the
-  // UI thread copies, the server reads, and SDL replaces or frees it only after that.
+  // UI thread copies, the server reads, and the window replaces or frees it only after that.
   auto prefault = [pixels, bytes, page] {
     const uintptr_t first = reinterpret_cast<uintptr_t>(pixels) & ~static_cast<uintptr_t>(page - 1);
     madvise(reinterpret_cast<void*>(first), reinterpret_cast<uintptr_t>(pixels) + bytes - first, MADV_POPULATE_WRITE);
@@ -501,6 +511,24 @@ void TSdlWindow::PrefaultTarget() {
   } catch (const std::system_error&) {
     // No thread to spare: the copy maps the pages itself.
   }
+}
+
+SDL_Surface* TSdlWindow::Target() {
+  if (FOwnFrame) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(FWindow, &width, &height);
+    if (FFrame && (FFrame->Width() != width || FFrame->Height() != height)) {
+      FinishPrefault();
+      FFrame.reset();
+    }
+    if (!FFrame) {
+      FFrame = SdlX11::TFramebuffer::Create(FWindow, width, height);
+      FNeedFull = true;  // a fresh framebuffer holds nothing of the window yet
+    }
+    if (FFrame) return FFrame->Surface();
+    FOwnFrame = false;
+  }
+  return SDL_GetWindowSurface(FWindow);
 }
 
 void TSdlWindow::ZOrderChanged() {
@@ -552,7 +580,13 @@ void TSdlWindow::Flush() {
   if (FShowPending && detail::FirstFrameHeld(FHandle)) return;
   // A window shown while the layer still owes it paint waits for its first frame, and is mapped
   // with it; one that never stops asking for paint (an animation) is mapped after a few tries.
-  if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) return;
+  if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) {
+    // The layer paints the first frame now: the server reads the fresh framebuffer meanwhile
+    // rather than when the frame arrives (and not earlier, as the window is made or shown, when
+    // it would hold up the windows the program shows before it).
+    if (FFrame) FFrame->Prepare();
+    return;
+  }
   const bool mapping = FShowPending;
   std::vector<TRect> regionRects;
   const bool hasRegion = FShapeable && RegionRects(FHandle, regionRects);
@@ -560,7 +594,7 @@ void TSdlWindow::Flush() {
   if (!mapping && !FNeedFull && FDirty.IsEmpty() && !regionChanged && !FShapeDirty) return;
   const TSurface* source = GetWindowSurface(FHandle);
   FinishPrefault();
-  SDL_Surface* target = source && !source->IsEmpty() ? SDL_GetWindowSurface(FWindow) : nullptr;
+  SDL_Surface* target = source && !source->IsEmpty() ? Target() : nullptr;
   if (!target) {
     if (mapping) Show();
     // Hidden, or no surface yet: everything goes when it can be shown.
@@ -583,6 +617,8 @@ void TSdlWindow::Flush() {
   }
 
   TSurface& pixels = const_cast<TSurface&>(*source);
+  // The server may still read the last push out of the framebuffer.
+  if (FFrame) FFrame->Settle();
   pixels.BeginAccess();
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   for (const TRect& area : areas) CopyPixels(pixels, target, area, FPerPixel);
@@ -608,7 +644,12 @@ void TSdlWindow::Flush() {
   for (const TRect& a : areas) rects.push_back({a.Left, a.Top, a.Width(), a.Height()});
   if (areas.size() == 1 && areas[0] == TRect(0, 0, target->w, target->h))
     FWholeFrameSerial = SdlX11::NextRequestSerial(FWindow);
-  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, rects.data(), static_cast<int>(rects.size()));
+  if (!rects.empty()) {
+    if (FFrame)
+      FFrame->Push(rects.data(), static_cast<int>(rects.size()));
+    else
+      SDL_UpdateWindowSurfaceRects(FWindow, rects.data(), static_cast<int>(rects.size()));
+  }
   // Later exposures wait for the frame pushed again rather than flash the background.
   if ((mapping || FBackgroundKept) && !keepBackground) SdlX11::SetBackground(FWindow, false, 0);
   FBackgroundKept = keepBackground;
@@ -761,6 +802,7 @@ TSdlBackend::~TSdlBackend() {
   SDL_SetCursor(SDL_GetDefaultCursor());
   for (SDL_Cursor*& cursor : FSystemCursors) SDL_FreeCursor(cursor);
   SDL_FreeCursor(FImageCursor);
+  SdlX11::ReleaseFramebuffers();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (FWakeFd >= 0) close(FWakeFd);
 }
