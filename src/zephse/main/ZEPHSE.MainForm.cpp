@@ -140,9 +140,8 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
     GPreviewStarted = true;
   }
   UpdateDarkMode();
+  // The commands fill the zoom box and the highlight colours themselves, once.
   AttachCommands();
-  FCommands->FillZoomBox();
-  FCommands->FillHighlightMenu();
   RegisterComponentCatalogue(cbPalette);
   RegisterOptionPages();
   // What the editor's dialogs and option pages reach through process-wide hooks.

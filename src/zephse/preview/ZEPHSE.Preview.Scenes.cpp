@@ -617,17 +617,25 @@ void TZEPHSEProviders::FillDemoPlaylist(TZEPHPlaylistStorage* Playlist) {
   const String name = TZBLFileInfoPreview::Instance()->GetFileName();
   const String ext = zcExtractFileExt(name);
   const String stem = name.substr(0, name.size() - ext.size());
-  // One layout and one tags scan for the ten entries, not one per entry.
-  Playlist->BeginUpdate();
-  for (Integer i = 0; i < 10; ++i) {
-    auto* copy = Create<TZBLFileInfo>();
-    copy->Assign(TZBLFileInfoPreview::Instance());
-    // A file name of its own per entry: the emulated library keeps marks by file name.
-    copy->SetFileName(stem + u" " + IntToStr(i + 1) + ext);
-    IPtr<IZBLFileInfo> holder(Create<TZBLFileInfoKeeper>(copy));
-    Playlist->InsertEntry(copy->GetFileName(), holder.get(), -1);
+  // One layout for the ten entries, not one per entry; and no tags scan: every entry carries the
+  // preview's complete information, so a scan would find nothing to read, yet each one costs a
+  // worker thread and its calls back into the start's message loop.
+  {
+    TZEPHPlaylistCommonSettings* settings = PlaylistCommonSettings();
+    const bool autoScan = settings->GetOption(zpoAutoScanPlaylists);
+    settings->SetOption(zpoAutoScanPlaylists, false);
+    TScopeGuard restoreAutoScan([&] { settings->SetOption(zpoAutoScanPlaylists, autoScan); });
+    Playlist->BeginUpdate();
+    for (Integer i = 0; i < 10; ++i) {
+      auto* copy = Create<TZBLFileInfo>();
+      copy->Assign(TZBLFileInfoPreview::Instance());
+      // A file name of its own per entry: the emulated library keeps marks by file name.
+      copy->SetFileName(stem + u" " + IntToStr(i + 1) + ext);
+      IPtr<IZBLFileInfo> holder(Create<TZBLFileInfoKeeper>(copy));
+      Playlist->InsertEntry(copy->GetFileName(), holder.get(), -1);
+    }
+    Playlist->EndUpdate();
   }
-  Playlist->EndUpdate();
   Playlist->SetPlaybackCursorIndex(2);
   TZEPHPlaylistItems* items = Playlist->GetItems();
   for (Integer i = 0; i < items->GetCount(); ++i) items->Get(i)->SetMark(FileMarkFromFloat(2.5f, true));

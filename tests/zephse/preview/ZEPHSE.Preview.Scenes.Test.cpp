@@ -8,6 +8,7 @@
 #include "zeph/musiclibrary/ZEPH.ML.Manager.h"
 #include "zeph/playlists/ZEPH.Playlists.Controller.h"
 #include "zeph/playlists/ZEPH.Playlists.Queue.h"
+#include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
 #include "zeph/playlists/ZEPH.Playlists.Types.h"
 #include "zephse/preview/ZEPHSE.Preview.Scenes.h"
@@ -221,6 +222,26 @@ TEST_F(PreviewScenes, DemonstrationPlaylistsAndTheQueue) {
   EXPECT_EQ(demo, 5);
   EXPECT_EQ(controller->GetActiveStorage()->GetName(), u"Playlist 5");
   EXPECT_EQ(controller->GetQueue()->Count(), 1);
+}
+
+// The entries carry the preview's whole information: nothing for a tags scan to read, so none
+// starts, and the player's own setting for later playlists is left as it was.
+TEST_F(PreviewScenes, DemonstrationEntriesNeedNoTagsScan) {
+  TZEPHPlaylistCommonSettings* settings = PlaylistCommonSettings();
+  TZEPHPlaylistController* controller = PlaylistController();
+  for (bool autoScan : {true, false}) {
+    SCOPED_TRACE(autoScan);
+    settings->SetOption(zpoAutoScanPlaylists, autoScan);
+    TZEPHPlaylistStorage* playlist = controller->NewPlaylist(u"Scan check", false);
+    ASSERT_NE(playlist, nullptr);
+    TZEPHSEProviders::FillDemoPlaylist(playlist);
+    ASSERT_EQ(playlist->GetItems()->GetCount(), 10);
+    for (Integer i = 0; i < 10; ++i) EXPECT_FALSE(playlist->GetItems()->Get(i)->NeedsInfo()) << i;
+    EXPECT_FALSE(playlist->IsScanning());
+    EXPECT_EQ(settings->GetOption(zpoAutoScanPlaylists), autoScan);
+    controller->ClosePlaylist(playlist, 2);
+  }
+  settings->SetOption(zpoAutoScanPlaylists, true);
 }
 
 TEST_F(PreviewScenes, SceneServicesAnswerAsTheTrayAndMainWindowWould) {

@@ -4,6 +4,7 @@
 
 #include "os/OS.Screen.h"
 #include "os/OS.Timers.h"
+#include "vcl/VCL.Messages.h"
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/ZCL.Utils.Desktop.h"
@@ -112,9 +113,11 @@ void TZCLMagnifierGlass::SetTargetDPI(Integer DPI) {
   Recalculate();
 }
 
+// The timer runs only while the glass is showing: a hidden loupe copies no screen pixels and
+// raises no updates, and its ticks keep no idle loop awake.
 void TZCLMagnifierGlass::CreateWnd() {
   inherited::CreateWnd();
-  SetTimer(GetHandle(), TimerID, TimerInterval, nullptr);
+  if (GetShowing()) SetTimer(GetHandle(), TimerID, TimerInterval, nullptr);
 }
 
 void TZCLMagnifierGlass::DestroyWnd() {
@@ -129,6 +132,12 @@ void TZCLMagnifierGlass::WndProc(TMessage& Message) {
     return;
   }
   inherited::WndProc(Message);
+  if (Message.Msg == CM_SHOWINGCHANGED && HandleAllocated()) {
+    if (GetShowing())
+      SetTimer(GetHandle(), TimerID, TimerInterval, nullptr);
+    else
+      KillTimer(GetHandle(), TimerID);
+  }
 }
 
 void TZCLMagnifierGlass::Paint() {

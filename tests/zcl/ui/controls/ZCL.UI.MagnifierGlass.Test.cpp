@@ -100,4 +100,44 @@ TEST_F(MagnifierGlassTest, TheTimerRaisesOnUpdateAndRepaintsWhatIsUnderTheMouse)
   EXPECT_EQ(Headless::WindowPixel(Form->GetHandle(), TPoint(2, 2)) & 0xFFFFFF, 0xFF0000u);
 }
 
+// A glass on a hidden panel copies nothing: its updates stop while it is not showing and come
+// back when it shows again.
+TEST_F(MagnifierGlassTest, TicksOnlyWhileShowing) {
+  struct TCounter {
+    Integer Count = 0;
+    void Inc(TObject*) { ++Count; }
+  } updates;
+  auto* panel = Create<TCustomControl>(Form.get());
+  panel->SetBounds(0, 0, 80, 60);
+  panel->SetVisible(false);
+  panel->SetParent(Form.get());
+  TZCLMagnifierGlass* glass = Create<TZCLMagnifierGlass>(Form.get());
+  glass->SetBounds(0, 0, 60, 40);
+  glass->SetParent(panel);
+  glass->HandleNeeded();
+  glass->OnUpdate = TNotifyEvent(&updates, &TCounter::Inc);
+  const auto tick = [] {
+    Headless::Advance(TZCLMagnifierGlass::TimerInterval + 1);
+    Headless::RunUntilIdle();
+  };
+  struct TStep {
+    bool Shown;
+    bool Ticks;
+  };
+  for (const TStep& step : {TStep{false, false}, TStep{true, true}, TStep{false, false}, TStep{true, true}}) {
+    SCOPED_TRACE(step.Shown);
+    panel->SetVisible(step.Shown);
+    Headless::RunUntilIdle();
+    ASSERT_TRUE(glass->HandleAllocated());
+    EXPECT_EQ(glass->GetShowing(), step.Shown);
+    const Integer before = updates.Count;
+    tick();
+    tick();
+    if (step.Ticks)
+      EXPECT_GE(updates.Count, before + 1);
+    else
+      EXPECT_EQ(updates.Count, before);
+  }
+}
+
 }  // namespace
