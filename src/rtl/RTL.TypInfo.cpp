@@ -67,7 +67,10 @@ class TClassProperties {
   // Own and inherited, any visibility, inherited first.
   std::vector<PPropInfo> All;
   std::vector<PPropInfo> Published;
-  std::unordered_map<String, PPropInfo, TNameHash, TNameEqual> ByName;
+  // Keyed by the properties' own names: a class copies its parent's index at declaration, and
+  // copying the names too cost a start tens of thousands of string allocations. The tables live
+  // until the unit's finalisation frees them all together.
+  std::unordered_map<StringView, PPropInfo, TNameHash, TNameEqual> ByName;
 };
 
 namespace {
@@ -312,7 +315,7 @@ void TDeclarationScope::Commit() {
       own->NameIndex = static_cast<Integer>(table.All.size());
       table.All.push_back(own.get());
     }
-    table.ByName.emplace(own->Name, own.get());
+    table.ByName.emplace(StringView(own->Name), own.get());
   }
   for (PPropInfo p : table.All)
     if (p->Visibility == mvPublished) table.Published.push_back(p);
