@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -183,6 +183,22 @@ void WriteNode(std::ostringstream& out, const TKeyNode& node, const String& path
     WriteNode(out, *child, path.empty() ? child->Name : path + u"\\" + child->Name);
 }
 
+// The file's bytes; empty when it cannot be read (a store not saved yet).
+std::string ReadWholeFile(const std::string& Path) {
+  std::string text;
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 class TRegistryFile {
  public:
   explicit TRegistryFile(const char* fileName) : FFileName(fileName) {}
@@ -235,11 +251,16 @@ class TRegistryFile {
     FRoot = TKeyNode();
     FLoaded = true;
     FFolder = folder;
-    std::ifstream in(folder + FFileName, std::ios::binary);
+    // Read whole with the system's calls: the first file stream of a process builds the C++
+    // library's locale, which cost a start more than the file.
+    const std::string text = ReadWholeFile(folder + FFileName);
     std::string line;
     TKeyNode* current = nullptr;
     // A line that cannot be read is skipped: one damaged value must not lose the others.
-    while (std::getline(in, line)) {
+    for (size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+      end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      line.assign(text, start, end - start);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty()) continue;
       if (line[0] == '[' && line.back() == ']') {

@@ -170,10 +170,27 @@ const std::vector<TInstalledCodePage>& InstalledCodePages() {
   return list;
 }
 
+// One code page, probed alone and kept: a start asks for the ANSI code page only, and opening
+// every converter (the East Asian tables among them) to answer that cost it milliseconds.
 const TInstalledCodePage* FindInstalled(Integer CodePage) {
-  for (const auto& item : InstalledCodePages())
-    if (item.Entry->CodePage == CodePage) return &item;
-  return nullptr;
+  static std::mutex lock;
+  // Never freed: encodings may still ask while the process ends. Null: not installed.
+  static auto* probed = new std::map<Integer, std::unique_ptr<TInstalledCodePage>>;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = probed->find(CodePage);
+  if (it != probed->end()) return it->second.get();
+  std::unique_ptr<TInstalledCodePage> found;
+  for (const auto& entry : GCodePages) {
+    if (entry.CodePage != CodePage) continue;
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open(entry.Converter, &status);
+    if (U_FAILURE(status) || !conv) continue;
+    const char* name = ucnv_getName(conv, &status);
+    found.reset(new TInstalledCodePage{&entry, name ? name : "", ucnv_getMaxCharSize(conv)});
+    ucnv_close(conv);
+    break;
+  }
+  return probed->emplace(CodePage, std::move(found)).first->second.get();
 }
 
 Integer ResolveCodePageAlias(Integer CodePage) {

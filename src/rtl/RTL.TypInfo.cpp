@@ -67,7 +67,22 @@ class TClassProperties {
   // Own and inherited, any visibility, inherited first.
   std::vector<PPropInfo> All;
   std::vector<PPropInfo> Published;
-  std::unordered_map<String, PPropInfo, TNameHash, TNameEqual> ByName;
+  using TIndex = std::unordered_map<StringView, PPropInfo, TNameHash, TNameEqual>;
+
+  // All by name, made at the first lookup from any thread: most classes declared at start are
+  // never looked up by name, and each index copied its parent's whole. Keyed by the properties'
+  // own names, which live as long as the tables (until the unit's finalisation frees them all).
+  const TIndex& ByName() const {
+    std::call_once(FIndexed, [this] {
+      FByName.reserve(All.size());
+      for (PPropInfo p : All) FByName.emplace(StringView(p->Name), p);
+    });
+    return FByName;
+  }
+
+ private:
+  mutable std::once_flag FIndexed;
+  mutable TIndex FByName;
 };
 
 namespace {
@@ -279,8 +294,8 @@ TPropInfo* TDeclarationScope::Add(StringView Name, PTypeInfo Type, std::shared_p
 
 TPropInfo* TDeclarationScope::Redeclare(StringView Name) {
   const TClassProperties* parent = FClass->ClassParent() ? FindTable(FClass->ClassParent()) : nullptr;
-  auto it = parent ? parent->ByName.find(Name) : decltype(parent->ByName.end())();
-  if (!parent || it == parent->ByName.end())
+  auto it = parent ? parent->ByName().find(Name) : TClassProperties::TIndex::const_iterator();
+  if (!parent || it == parent->ByName().end())
     throw EPropertyError(u"Property %s is not declared by an ancestor of %s", {Name, FClass->ClassName()});
   const TPropInfo* inherited = it->second;
   TPropInfo* info = Add(inherited->Name, inherited->PropType, inherited->FAccessor, inherited->Index);
@@ -297,22 +312,19 @@ TPropInfo* TDeclarationScope::Redeclare(StringView Name) {
 
 void TDeclarationScope::Commit() {
   TClassProperties& table = *FTable;
-  if (const TClassProperties* parent = FClass->ClassParent() ? FindTable(FClass->ClassParent()) : nullptr) {
-    table.All = parent->All;
-    table.ByName = parent->ByName;
-  }
+  const TClassProperties* parent = FClass->ClassParent() ? FindTable(FClass->ClassParent()) : nullptr;
+  if (parent) table.All = parent->All;
   for (const auto& own : table.Own) {
-    auto it = table.ByName.find(StringView(own->Name));
-    if (it != table.ByName.end()) {
+    // Own names are unique (Add), so only the parent's can be met again.
+    auto it = parent ? parent->ByName().find(StringView(own->Name)) : TClassProperties::TIndex::const_iterator();
+    if (parent && it != parent->ByName().end()) {
       // A redeclaration keeps the inherited property's place.
       own->NameIndex = it->second->NameIndex;
       table.All[own->NameIndex] = own.get();
-      table.ByName.erase(it);
     } else {
       own->NameIndex = static_cast<Integer>(table.All.size());
       table.All.push_back(own.get());
     }
-    table.ByName.emplace(own->Name, own.get());
   }
   for (PPropInfo p : table.All)
     if (p->Visibility == mvPublished) table.Published.push_back(p);
@@ -402,8 +414,9 @@ Integer GetPropCount(TClass AClass) {
 PPropInfo GetPropInfo(TClass AClass, StringView PropName, const TMemberVisibilities& Visibilities) {
   const TClassProperties* table = AClass ? FindTable(AClass) : nullptr;
   if (!table) return nullptr;
-  auto it = table->ByName.find(PropName);
-  if (it == table->ByName.end() || !Visibilities.Contains(it->second->Visibility)) return nullptr;
+  const TClassProperties::TIndex& index = table->ByName();
+  auto it = index.find(PropName);
+  if (it == index.end() || !Visibilities.Contains(it->second->Visibility)) return nullptr;
   return it->second;
 }
 

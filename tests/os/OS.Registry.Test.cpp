@@ -142,6 +142,18 @@ TEST_F(RegistryStore, DamagedLinesAreSkippedNotFatal) {
   RegCloseKey(key);
 }
 
+// A store edited by hand: Windows line ends, and no line end after the last value.
+TEST_F(RegistryStore, CrLfLinesAndALastLineWithoutBreakAreRead) {
+  std::filesystem::create_directories(StringToUTF8(RegistryStoreFolder()));
+  std::ofstream(StringToUTF8(RegistryStoreFolder()) + "registry-user.txt", std::ios::binary)
+      << "ZEPHSE registry 1\r\n[Software\\Y]\r\n\r\n\"First\"=1:\"a\"\r\n\"Last\"=1:\"z\"";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Y", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(ReadString(key, u"First"), u"a");
+  EXPECT_EQ(ReadString(key, u"Last"), u"z");
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryStore, DesktopSettingsHaveDefaults) {
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", 0,

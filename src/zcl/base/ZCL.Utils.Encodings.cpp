@@ -77,8 +77,12 @@ TEncoding* TZCLEncodings::ASCII() {
 
 Integer zcDetectEncoding(const TBytes& Bytes, TEncoding*& Encoding, TEncoding* DefaultEncoding) {
   Encoding = nullptr;
-  return TEncoding::GetBufferEncoding(Bytes, Encoding,
-                                      DefaultEncoding != nullptr ? DefaultEncoding : TZCLEncodings::Default());
+  if (DefaultEncoding != nullptr) return TEncoding::GetBufferEncoding(Bytes, Encoding, DefaultEncoding);
+  // The ANSI encoding opens a converter of the system's, which a text with a byte-order mark does
+  // not need: every mark is at least two bytes, so no mark found leaves the length at 0.
+  const Integer markLength = TEncoding::GetBufferEncoding(Bytes, Encoding, TEncoding::GetUTF8());
+  if (markLength == 0) Encoding = TZCLEncodings::Default();
+  return markLength;
 }
 
 TEncoding* zcDetectEncoding(TStream* Stream, TEncoding* DefaultEncoding) {

@@ -708,6 +708,12 @@ TZCLBufferedFileStream* StreamCreateFileWriter(const String& FileName) {
 }
 
 bool StreamCreateFileReader(const String& FileName, TStream*& Stream) {
+  // A file that is not there is the common answer here (settings not saved yet): it costs no
+  // exception, whose stack capture and unwinding cost more than the look.
+  if (zcFileGetAttr(FileName) == INVALID_FILE_ATTRIBUTES) {
+    Stream = nullptr;
+    return false;
+  }
   try {
     Stream = StreamCreateFileReader(FileName);
     return true;

@@ -1,5 +1,7 @@
 #include "zeph/sound/ZSO.Resampler.SoXR.h"
 
+#include <mutex>
+
 bool SoxrAvailable = false;
 TZSOSoxrEntries SoxrEntries;
 
@@ -18,4 +20,23 @@ void SoxrBind(const String& Name) {
   }
 }
 
-void TZSOResamplerUnit::Initialize() { SoxrBind(SoxrLibraryName()); }
+namespace {
+std::once_flag GSoxrBound;
+void EnsureBound() {
+  std::call_once(GSoxrBound, [] { SoxrBind(SoxrLibraryName()); });
+}
+}  // namespace
+
+bool SoxrIsAvailable() {
+  EnsureBound();
+  return SoxrAvailable;
+}
+
+const TZSOSoxrEntries& SoxrGetEntries() {
+  EnsureBound();
+  return SoxrEntries;
+}
+
+// Loading the library cost a start some milliseconds of the loader's time for nothing the start
+// uses: the binding waits for its first question.
+void TZSOResamplerUnit::Initialize() {}

@@ -1,6 +1,7 @@
 #pragma once
-// Binds the sample-rate conversion library at start-up when the system has it. The library is
-// loaded at run time, never linked, and stays loaded until the process ends.
+// Binds the sample-rate conversion library when the system has it. The library is loaded at run
+// time, never linked, at the first question about it (not at start: nothing of the start converts
+// rates), and stays loaded until the process ends.
 
 #include "os/OS.Files.h"
 
@@ -12,8 +13,13 @@ struct TZSOSoxrEntries {
   void* QualitySpec = nullptr;
 };
 
+// What the last SoxrBind found; read them through SoxrIsAvailable and SoxrGetEntries.
 extern bool SoxrAvailable;
 extern TZSOSoxrEntries SoxrEntries;
+
+// Bind SoxrLibraryName() on the first call from any thread, then answer from the binding.
+bool SoxrIsAvailable();
+const TZSOSoxrEntries& SoxrGetEntries();
 
 // "libsoxr.so.0"; tests bind other names through the seam.
 String SoxrLibraryName();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "zcl/base/ZCL.Classes.StringList.h"
@@ -141,5 +143,15 @@ TEST(SoxrBinding, NeedsAllFourEntryPoints) {
   EXPECT_NE(SoxrEntries.Create, nullptr);
   EXPECT_EQ(SoxrEntries.QualitySpec, nullptr);
   SoxrBind(SoxrLibraryName());
+}
+
+// The start does not load the library; the first question does, once, from whichever thread asks.
+TEST(SoxrBinding, BindsAtTheFirstQuestion) {
+  std::vector<std::thread> askers;
+  std::atomic<int> available{0};
+  for (int i = 0; i < 4; ++i)
+    askers.emplace_back([&] { available += SoxrIsAvailable() && SoxrGetEntries().Process != nullptr; });
+  for (auto& t : askers) t.join();
+  EXPECT_EQ(available, 4) << "libsoxr0 is installed by scripts/setup.sh";
 }
 }  // namespace
