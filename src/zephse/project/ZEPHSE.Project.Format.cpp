@@ -8,6 +8,7 @@
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.Threads.h"
 #include "zcl/base/ZCL.Hashes.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -212,6 +213,7 @@ void TZEPHSEProjectFileStream::Prefetch(const String& FileName) {
     if (!Identify(*file, prefetch->Identity)) return;
     prefetch->FileName = FileName;
     prefetch->Bytes = AllocateWhole(*file, prefetch->Size);
+    IsMultiThread = true;
     prefetch->Read = std::async(std::launch::async, [file, bytes = prefetch->Bytes.get(), size = prefetch->Size] {
       ReadWhole(*file, bytes, size);
     });
