@@ -682,6 +682,8 @@ namespace {
 
 // The forms' layout documents, parsed on a thread of their own a few ahead of the one the loader
 // builds the controls of: parsing reads only the skin's files, which nothing changes during a load.
+// A document the thread has not begun when its turn comes is parsed by the loader itself, so the
+// loader never waits on a thread that gets no processor.
 class TLayoutDocuments {
  public:
   TLayoutDocuments(TZSESkinResources* Resources, std::vector<String> Names)
@@ -709,23 +711,30 @@ class TLayoutDocuments {
 
   // The document of form Index, which the caller frees; raises what parsing it raised.
   TZCLXMLDocument* Take(size_t Index) {
-    if (!FThread.joinable()) return FResources->LoadDocument(FNames[Index]);
-    std::unique_lock<std::mutex> lock(FLock);
-    FTaken = Index + 1;
-    FChanged.notify_all();
-    FChanged.wait(lock, [&] { return FSlots[Index].Ready; });
     TSlot& slot = FSlots[Index];
-    if (slot.Error) std::rethrow_exception(slot.Error);
-    return std::exchange(slot.Document, nullptr);
+    {
+      std::unique_lock<std::mutex> lock(FLock);
+      FTaken = Index + 1;
+      FChanged.notify_all();
+      if (slot.State == ssParsing) FChanged.wait(lock, [&] { return slot.State == ssReady; });
+      if (slot.State == ssReady) {
+        slot.State = ssTaken;
+        if (slot.Error) std::rethrow_exception(slot.Error);
+        return std::exchange(slot.Document, nullptr);
+      }
+      slot.State = ssTaken;
+    }
+    return FResources->LoadDocument(FNames[Index]);
   }
 
  private:
-  // Held parsed at most this many documents ahead of the one taken last.
+  // Parsed at most this many documents ahead of the one taken last.
   static constexpr size_t Ahead = 2;
+  enum TSlotState { ssWaiting, ssParsing, ssReady, ssTaken };
   struct TSlot {
     TZCLXMLDocument* Document = nullptr;
     std::exception_ptr Error;
-    bool Ready = false;
+    TSlotState State = ssWaiting;
   };
 
   void Run() {
@@ -734,6 +743,8 @@ class TLayoutDocuments {
         std::unique_lock<std::mutex> lock(FLock);
         FChanged.wait(lock, [&] { return FStop || i < FTaken + Ahead; });
         if (FStop) return;
+        if (FSlots[i].State != ssWaiting) continue;  // the loader's already
+        FSlots[i].State = ssParsing;
       }
       TZCLXMLDocument* document = nullptr;
       std::exception_ptr error;
@@ -743,13 +754,10 @@ class TLayoutDocuments {
         error = std::current_exception();
       }
       std::lock_guard<std::mutex> lock(FLock);
-      FSlots[i] = {document, error, true};
+      FSlots[i].Document = document;
+      FSlots[i].Error = error;
+      FSlots[i].State = ssReady;
       FChanged.notify_all();
-      if (error) {
-        // The load ends at this one: the later ones are not parsed.
-        for (size_t j = i + 1; j < FSlots.size(); ++j) FSlots[j] = {nullptr, error, true};
-        return;
-      }
     }
   }
 
