@@ -978,11 +978,7 @@ void TZSELayout::LoadFromSkin(TZSESchema* Schema) {
   TZSESkinResources* resources = Schema->GetResources();
   if (!resources || !FForm) return;
   TObjectHolder<TZCLXMLDocument> document(resources->LoadDocument(FForm->GetName()));
-  LoadFromDocument(document.Get(), Schema);
-}
-
-void TZSELayout::LoadFromDocument(TZCLXMLDocument* Document, TZSESchema* Schema) {
-  if (Document->GetCount() > 0) LoadFromXML(Document->GetNode(0), Schema);
+  if (document->GetCount() > 0) LoadFromXML(document->GetNode(0), Schema);
 }
 
 void TZSELayout::SaveToSkin(TZSESchema* Schema) {

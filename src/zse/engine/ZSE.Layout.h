@@ -410,8 +410,6 @@ class TZSELayout : public TZSELayoutCustomItem {
   void SaveProperties(TZCLXMLNode* Node, TZSESchema* Schema) override {}
   // The window's layout file: an XML document named after the form, root element "layout".
   void LoadFromSkin(TZSESchema* Schema);
-  // As LoadFromSkin, from that document read already.
-  void LoadFromDocument(TZCLXMLDocument* Document, TZSESchema* Schema);
   void SaveToSkin(TZSESchema* Schema);
   void BeginUpdate() override { ++FUpdateCount; }
   void EndUpdate() override;

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
 #include <iterator>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "os/OS.Files.h"
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
-#include "rtl/RTL.Threads.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
@@ -678,101 +672,6 @@ void TZSESkinLoader::LoadSkin(TZSESkin* Skin) {
   if (FManager->OnSkinLoaded) FManager->OnSkinLoaded();
 }
 
-namespace {
-
-// The forms' layout documents, parsed on a thread of their own a few ahead of the one the loader
-// builds the controls of: parsing reads only the skin's files, which nothing changes during a load.
-// A document the thread has not begun when its turn comes is parsed by the loader itself, so the
-// loader never waits on a thread that gets no processor.
-class TLayoutDocuments {
- public:
-  TLayoutDocuments(TZSESkinResources* Resources, std::vector<String> Names)
-      : FResources(Resources), FNames(std::move(Names)), FSlots(FNames.size()) {
-    if (FNames.size() > 1) {
-      try {
-        IsMultiThread = true;
-        FThread = std::thread([this] { Run(); });
-      } catch (const std::system_error&) {
-        // No thread to spare: Take parses each one itself.
-      }
-    }
-  }
-  ~TLayoutDocuments() {
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      FStop = true;
-    }
-    FChanged.notify_all();
-    if (FThread.joinable()) FThread.join();
-    for (TSlot& slot : FSlots) Free(slot.Document);
-  }
-  TLayoutDocuments(const TLayoutDocuments&) = delete;
-  TLayoutDocuments& operator=(const TLayoutDocuments&) = delete;
-
-  // The document of form Index, which the caller frees; raises what parsing it raised.
-  TZCLXMLDocument* Take(size_t Index) {
-    TSlot& slot = FSlots[Index];
-    {
-      std::unique_lock<std::mutex> lock(FLock);
-      FTaken = Index + 1;
-      FChanged.notify_all();
-      if (slot.State == ssParsing) FChanged.wait(lock, [&] { return slot.State == ssReady; });
-      if (slot.State == ssReady) {
-        slot.State = ssTaken;
-        if (slot.Error) std::rethrow_exception(slot.Error);
-        return std::exchange(slot.Document, nullptr);
-      }
-      slot.State = ssTaken;
-    }
-    return FResources->LoadDocument(FNames[Index]);
-  }
-
- private:
-  // Parsed at most this many documents ahead of the one taken last.
-  static constexpr size_t Ahead = 2;
-  enum TSlotState { ssWaiting, ssParsing, ssReady, ssTaken };
-  struct TSlot {
-    TZCLXMLDocument* Document = nullptr;
-    std::exception_ptr Error;
-    TSlotState State = ssWaiting;
-  };
-
-  void Run() {
-    for (size_t i = 0; i < FSlots.size(); ++i) {
-      {
-        std::unique_lock<std::mutex> lock(FLock);
-        FChanged.wait(lock, [&] { return FStop || i < FTaken + Ahead; });
-        if (FStop) return;
-        if (FSlots[i].State != ssWaiting) continue;  // the loader's already
-        FSlots[i].State = ssParsing;
-      }
-      TZCLXMLDocument* document = nullptr;
-      std::exception_ptr error;
-      try {
-        document = FResources->LoadDocument(FNames[i]);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      std::lock_guard<std::mutex> lock(FLock);
-      FSlots[i].Document = document;
-      FSlots[i].Error = error;
-      FSlots[i].State = ssReady;
-      FChanged.notify_all();
-    }
-  }
-
-  TZSESkinResources* FResources;
-  std::vector<String> FNames;
-  std::vector<TSlot> FSlots;
-  std::thread FThread;
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  size_t FTaken = 0;
-  bool FStop = false;
-};
-
-}  // namespace
-
 void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   TZCLProgressCalculator progress(FManager->OnProgress);
   for (int i = 0; i < 4; ++i) progress.AddStage(1);
@@ -817,19 +716,11 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
 
   progress.NextStage();
   std::vector<TZSEForm*> layouts;
-  std::vector<String> names;
   for (TZSEBaseForm* form : FManager->FForms)
-    if (auto* f = dynamic_cast<TZSEForm*>(form)) {
-      layouts.push_back(f);
-      names.push_back(f->GetName());
-    }
-  {
-    TLayoutDocuments documents(Skin->GetResources(), std::move(names));
-    for (size_t i = 0; i < layouts.size(); ++i) {
-      TObjectHolder<TZCLXMLDocument> document(documents.Take(i));
-      layouts[i]->GetLayout()->LoadFromDocument(document.Get(), schema.Get());
-      progress.SetStageProgress(static_cast<Int64>(i), static_cast<Int64>(layouts.size()));
-    }
+    if (auto* f = dynamic_cast<TZSEForm*>(form)) layouts.push_back(f);
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    layouts[i]->GetLayout()->LoadFromSkin(schema.Get());
+    progress.SetStageProgress(static_cast<Int64>(i), static_cast<Int64>(layouts.size()));
   }
   TZSEManager* manager = FManager;
   schema->ResolveReferences(

@@ -582,8 +582,8 @@ TEST_F(TManagerFixture, ConvertedSkinKeepsTheBodyOffsetsOfItsNewWindows) {
 
 }  // namespace
 
-// The forms' layouts are read ahead of the controls built from them: each form gets its own, in
-// any number of forms, and a broken one fails the load with its own error.
+// Each form gets its own layout, in any number of forms, and one that cannot be read fails the
+// load with its own error.
 TEST_F(TManagerFixture, EveryFormLoadsItsOwnLayoutAndABrokenOneFailsTheLoad) {
   constexpr Integer Forms = 7;
   TOwned<TZSESkin> empty(Create<TZSESkin>(), &Free);
