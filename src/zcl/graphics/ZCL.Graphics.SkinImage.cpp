@@ -241,8 +241,19 @@ TZCLSkinImageBitsStorage* TZCLSkinImageBitsStorage::CreateFromStream(TStream& St
   if (Int64(size) > MaxSize || Int64(size) > StreamGetBytesLeft(&Stream))
     throw EZCLSkinImageException(u"Invalid packed size (%d)", {Int64(size)});
   TObjectHolder<TZCLSkinImageBitsStorage> storage(Create<TZCLSkinImageBitsStorage>());
-  storage->FPacked->Data.resize(size);
-  if (size > 0) Stream.ReadBuffer(storage->FPacked->Data.data(), size);
+  std::vector<Byte>& data = storage->FPacked->Data;
+  auto* memory = dynamic_cast<TCustomMemoryStream*>(&Stream);
+  if (memory && size > 0) {
+    // Copied straight from the bytes in memory: zeroing the buffer before the read would touch
+    // every page of a large image twice.
+    const Int64 at = memory->GetPosition();
+    const Byte* bytes = static_cast<const Byte*>(memory->GetMemory()) + at;
+    data.assign(bytes, bytes + size);
+    memory->SetPosition(at + size);
+  } else {
+    data.resize(size);
+    if (size > 0) Stream.ReadBuffer(data.data(), size);
+  }
   return storage.Release();
 }
 

@@ -101,6 +101,17 @@ bool IsProjectFileName(const String& FileName) {
   return Pos(u"*" + ext + u";", LowerCase(TZSESkinManager::GetFileMasks()) + u";") > 0;
 }
 
+// The project a window opens as it starts: the command line's, else the last one when the settings
+// ask for it; empty for none. A file the user named that is not there is opened all the same, to
+// be reported as any file that cannot be opened.
+String StartProjectFile(TZCLIniFile* Ini, bool AutoLoadLast) {
+  String fileName = Trim(GStartFile);
+  RemoveQuotes(fileName);
+  const bool named = IsProjectFileName(fileName);
+  if (!named && AutoLoadLast) fileName = Ini->ReadString(SettingsSection, u"LastProject", u"");
+  return !fileName.empty() && (named || FileExists(fileName)) ? fileName : String();
+}
+
 TZCLDockPanel* PlacePanel(TComponent* Owner, StringView Name, const String& Caption) {
   auto* panel = Create<TZCLDockPanel>(Owner);
   panel->SetName(String(Name));
@@ -111,6 +122,9 @@ TZCLDockPanel* PlacePanel(TComponent* Owner, StringView Name, const String& Capt
 }  // namespace
 
 TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
+  // The project's file is read while the window is built.
+  TZEPHSEProjectFileStream::Prefetch(
+      StartProjectFile(Config(), TZEPHSEProjectManager::ReadAutoLoadLastProject(Config())));
   // Shown by the options dialog's About button.
   auto about = [](TObject*) { TZEPHSEAboutForm::Execute(); };
   CreateComponents();
@@ -509,12 +523,8 @@ void TZEPHSEMainForm::LoadSettings() {
   ruHorizontal->SetVisible(rulers);
   ruVertical->SetVisible(rulers);
 
-  String fileName = Trim(GStartFile);
-  RemoveQuotes(fileName);
-  const bool named = IsProjectFileName(fileName);
-  if (!named && FProject->GetAutoLoadLastProject()) fileName = ini->ReadString(SettingsSection, u"LastProject", u"");
-  // A file the user named that is not there is reported as any file that cannot be opened.
-  if (!fileName.empty() && (named || FileExists(fileName))) FProject->OpenFile(fileName, GCheckSumHook != nullptr);
+  const String fileName = StartProjectFile(ini, FProject->GetAutoLoadLastProject());
+  if (!fileName.empty()) FProject->OpenFile(fileName, GCheckSumHook != nullptr);
 }
 
 LRESULT TZEPHSEMainForm::CheckSumHook(int Code, WPARAM WParam, LPARAM LParam) {

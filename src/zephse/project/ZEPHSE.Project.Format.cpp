@@ -1,10 +1,14 @@
 #include "zephse/project/ZEPHSE.Project.Format.h"
 
+#include <sys/stat.h>
+
+#include <future>
 #include <mutex>
 #include <vector>
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.Threads.h"
 #include "zcl/base/ZCL.Hashes.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -115,7 +119,7 @@ void ReadNamedEntries(TStream* Stream, TZSESkin* Skin, const TZCLProgressEvent& 
 class TSharedBytesContainer : public TInterfacedObject, public IZCLStreamContainer {
   RTL_INTERFACES(TInterfacedObject, IZCLStreamContainer)
  public:
-  TSharedBytesContainer(std::shared_ptr<const std::vector<Byte>> ABytes, const Byte* Data, Int64 Size)
+  TSharedBytesContainer(std::shared_ptr<const Byte> ABytes, const Byte* Data, Int64 Size)
       : FBytes(std::move(ABytes)), FStream(Data, NativeInt(Size)) {}
   Int64 GetSize() override { return FStream.GetSize(); }
   TStream* LockStream() override {
@@ -126,7 +130,7 @@ class TSharedBytesContainer : public TInterfacedObject, public IZCLStreamContain
   void UnlockStream() override { FLock.unlock(); }
 
  private:
-  std::shared_ptr<const std::vector<Byte>> FBytes;
+  std::shared_ptr<const Byte> FBytes;
   TCustomMemoryStream FStream;
   std::recursive_mutex FLock;
 };
@@ -137,28 +141,110 @@ class TSharedBytesContainer : public TInterfacedObject, public IZCLStreamContain
 
 namespace {
 
-std::vector<Byte> ReadWholeFile(const String& FileName) {
-  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-  const Int64 size = file.GetSize();
+// What tells one state of a file from another: a file replaced, rewritten or resized since its
+// bytes were read is read again.
+struct TFileIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  timespec Modified{};
+  bool operator==(const TFileIdentity& Other) const {
+    return Device == Other.Device && Inode == Other.Inode && Size == Other.Size &&
+           Modified.tv_sec == Other.Modified.tv_sec && Modified.tv_nsec == Other.Modified.tv_nsec;
+  }
+};
+
+bool Identify(TFileStream& File, TFileIdentity& Identity) {
+  struct stat info;
+  if (fstat(File.GetHandle(), &info) != 0) return false;
+  Identity = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+  return true;
+}
+
+// The whole file's size, checked before anything is allocated for it. The bytes are left
+// unset, as the read fills every one: zeroing them first would touch every page twice.
+std::shared_ptr<Byte> AllocateWhole(TFileStream& File, NativeInt& Size) {
+  const Int64 size = File.GetSize();
   if (size < 0 || size > 0x7FFFFFFF) throw EReadError(u"Stream read error");
-  std::vector<Byte> bytes(static_cast<size_t>(size));
-  if (size > 0) file.ReadBuffer(bytes.data(), size);
-  return bytes;
+  Size = NativeInt(size);
+  return std::shared_ptr<Byte>(new Byte[size_t(std::max<Int64>(size, 1))], std::default_delete<Byte[]>());
+}
+
+void ReadWhole(TFileStream& File, Byte* Bytes, NativeInt Size) {
+  File.SetPosition(0);
+  if (Size > 0) File.ReadBuffer(Bytes, Size);
+}
+
+// A read started ahead of its stream. The buffer is allocated by the UI thread, so that it goes
+// back to that thread's heap for what the load allocates next; the thread only fills it.
+struct TPrefetch {
+  String FileName;
+  TFileIdentity Identity;
+  std::shared_ptr<Byte> Bytes;
+  NativeInt Size = 0;
+  std::future<void> Read;
+};
+std::unique_ptr<TPrefetch> GPrefetch;
+
+// The prefetched bytes of FileName as it is now, or null (read it here).
+std::shared_ptr<const Byte> TakePrefetched(const String& FileName, TFileStream& File, NativeInt& Size) {
+  std::unique_ptr<TPrefetch> prefetch = std::move(GPrefetch);
+  if (!prefetch) return nullptr;
+  // Waits for the read whether or not its bytes are taken: the thread writes into them.
+  try {
+    prefetch->Read.get();
+  } catch (...) {
+    return nullptr;  // read again here, which reports what failed
+  }
+  TFileIdentity now;
+  if (prefetch->FileName != FileName || !Identify(File, now) || !(now == prefetch->Identity)) return nullptr;
+  Size = prefetch->Size;
+  return prefetch->Bytes;
 }
 
 }  // namespace
 
-TZEPHSEProjectFileStream::TZEPHSEProjectFileStream(const String& FileName)
-    : TZEPHSEProjectFileStream(ReadWholeFile(FileName)) {}
+void TZEPHSEProjectFileStream::Prefetch(const String& FileName) {
+  GPrefetch.reset();
+  if (FileName.empty()) return;
+  try {
+    auto prefetch = std::make_unique<TPrefetch>();
+    auto file = std::make_shared<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    if (!Identify(*file, prefetch->Identity)) return;
+    prefetch->FileName = FileName;
+    prefetch->Bytes = AllocateWhole(*file, prefetch->Size);
+    IsMultiThread = true;
+    prefetch->Read = std::async(std::launch::async, [file, bytes = prefetch->Bytes.get(), size = prefetch->Size] {
+      ReadWhole(*file, bytes, size);
+    });
+    GPrefetch = std::move(prefetch);
+  } catch (const std::exception&) {
+    // Not started: the stream opens the file itself and reports what fails.
+  }
+}
 
-TZEPHSEProjectFileStream::TZEPHSEProjectFileStream(std::vector<Byte> Bytes)
-    : FBytes(std::make_shared<const std::vector<Byte>>(std::move(Bytes))) {
-  SetPointer(const_cast<Byte*>(FBytes->data()), NativeInt(FBytes->size()));
+TZEPHSEProjectFileStream::TZEPHSEProjectFileStream(const String& FileName) {
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  NativeInt size = 0;
+  std::shared_ptr<const Byte> bytes = TakePrefetched(FileName, file, size);
+  if (!bytes) {
+    std::shared_ptr<Byte> read = AllocateWhole(file, size);
+    ReadWhole(file, read.get(), size);
+    bytes = std::move(read);
+  }
+  FBytes = std::move(bytes);
+  SetPointer(const_cast<Byte*>(FBytes.get()), size);
+}
+
+TZEPHSEProjectFileStream::TZEPHSEProjectFileStream(std::vector<Byte> Bytes) {
+  auto owner = std::make_shared<const std::vector<Byte>>(std::move(Bytes));
+  FBytes = std::shared_ptr<const Byte>(owner, owner->data());
+  SetPointer(const_cast<Byte*>(FBytes.get()), NativeInt(owner->size()));
 }
 
 IPtr<IZCLStreamContainer> TZEPHSEProjectFileStream::Share(Int64 Size) {
   if (Size < 0 || FPosition < 0 || Size > GetSize() - FPosition) throw EReadError(u"Stream read error");
-  const Byte* data = FBytes->data() + FPosition;
+  const Byte* data = FBytes.get() + FPosition;
   FPosition += Size;
   return IPtr<IZCLStreamContainer>(Create<TSharedBytesContainer>(FBytes, data, Size));
 }

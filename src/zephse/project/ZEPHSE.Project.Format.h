@@ -18,14 +18,21 @@
 class TZEPHSEProjectFileStream : public TCustomMemoryStream {
   ZCL_CLASS(TZEPHSEProjectFileStream, TCustomMemoryStream)
  public:
+  // The file's bytes, taken from a read Prefetch started when the file has not changed since.
   explicit TZEPHSEProjectFileStream(const String& FileName);
   // Bytes already read.
   explicit TZEPHSEProjectFileStream(std::vector<Byte> Bytes);
   // Size bytes from the position, which moves past them.
   IPtr<IZCLStreamContainer> Share(Int64 Size);
 
+  // Starts reading FileName on a thread of its own, for the next stream made for it: the UI
+  // thread builds its windows meanwhile. Replaces a read started before; a file that cannot be
+  // opened starts nothing (the stream reports it). Only the UI thread calls it.
+  static void Prefetch(const String& FileName);
+
  private:
-  std::shared_ptr<const std::vector<Byte>> FBytes;
+  // Holds the bytes; they live as long as the stream or a view.
+  std::shared_ptr<const Byte> FBytes;
 };
 
 // The class reference of the project formats: the skin format's operations and the steps that

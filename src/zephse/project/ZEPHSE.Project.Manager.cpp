@@ -147,8 +147,12 @@ TZEPHSEProjectManager::~TZEPHSEProjectManager() {
   Free(FRecents);
 }
 
+bool TZEPHSEProjectManager::ReadAutoLoadLastProject(TZCLIniFile* Ini) {
+  return Ini->ReadBool(SettingsSection, u"AutoLoadLastProject", true);
+}
+
 void TZEPHSEProjectManager::LoadSettings(TZCLIniFile* Ini) {
-  FAutoLoadLastProject = Ini->ReadBool(SettingsSection, u"AutoLoadLastProject", true);
+  FAutoLoadLastProject = ReadAutoLoadLastProject(Ini);
   FBackupBeforeSave = Ini->ReadBool(SettingsSection, u"BackupBeforeSave", true);
   FBuildOutputPath = Ini->ReadString(SettingsSection, u"BuildOutputPath", String());
   FPlayerFileName = Ini->ReadString(SettingsSection, u"PlayerFileName", String());

@@ -57,6 +57,8 @@ class TZEPHSEProjectManager : public TObject {
   ~TZEPHSEProjectManager() override;
 
   // ---- settings ("SkinEditor" and "SkinEditor.Recents") ----
+  // Whether the settings ask for the last project at a start, as LoadSettings reads them.
+  static bool ReadAutoLoadLastProject(TZCLIniFile* Ini);
   void LoadSettings(TZCLIniFile* Ini);
   void SaveSettings(TZCLIniFile* Ini);
 

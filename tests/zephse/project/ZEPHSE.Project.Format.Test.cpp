@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "ProjectTestSupport.h"
 #include "rtl/RTL.Exceptions.h"
@@ -332,3 +333,57 @@ TEST(ProjectFormat, AFileReadAtOnceGivesReadOnlyFilesThatOutliveTheStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every byte a project file stream made for FileName holds.
+TBytesVec FileStreamBytes(const String& FileName) {
+  TZEPHSEProjectFileStream stream(FileName);
+  return StreamBytes(&stream);
+}
+
+}  // namespace
+
+TEST(ProjectFormat, AReadStartedAheadGivesTheFileAsItIsWhenItsStreamIsMade) {
+  TTempFolder folder;
+  const String name = folder.Path() + u"a.zcs5proj";
+  const String other = folder.Path() + u"b.zcs5proj";
+  const TBytesVec first(300000, 0x11), second(300000, 0x22), shorter(1000, 0x33);
+  struct TCase {
+    const char* What;
+    std::function<void()> Change;  // what happens to the file between the two
+    TBytesVec Expected;
+  };
+  const TCase cases[] = {
+      {"unchanged", [] {}, first},
+      {"replaced by another file of its size",
+       [&] {
+         WriteFileBytes(other, second);
+         std::filesystem::rename(StringToUTF8(other), StringToUTF8(name));
+       },
+       second},
+      {"rewritten shorter", [&] { WriteFileBytes(name, shorter); }, shorter},
+      {"rewritten empty", [&] { WriteFileBytes(name, {}); }, {}},
+  };
+  for (const TCase& c : cases) {
+    WriteFileBytes(name, first);
+    TZEPHSEProjectFileStream::Prefetch(name);
+    c.Change();
+    EXPECT_EQ(FileStreamBytes(name), c.Expected) << c.What;
+  }
+
+  // A read started for another file is not taken for this one, nor kept for its own later.
+  WriteFileBytes(name, first);
+  WriteFileBytes(other, second);
+  TZEPHSEProjectFileStream::Prefetch(other);
+  EXPECT_EQ(FileStreamBytes(name), first);
+  WriteFileBytes(other, first);
+  EXPECT_EQ(FileStreamBytes(other), first);
+
+  // A file gone since, or never there, fails as a stream without a read ahead would.
+  TZEPHSEProjectFileStream::Prefetch(name);
+  std::filesystem::remove(StringToUTF8(name));
+  EXPECT_THROW(FileStreamBytes(name), Exception);
+  TZEPHSEProjectFileStream::Prefetch(name);
+  EXPECT_THROW(FileStreamBytes(name), Exception);
+}

@@ -581,3 +581,57 @@ TEST_F(TManagerFixture, ConvertedSkinKeepsTheBodyOffsetsOfItsNewWindows) {
 }
 
 }  // namespace
+
+// Each form gets its own layout, in any number of forms, and one that cannot be read fails the
+// load with its own error.
+TEST_F(TManagerFixture, EveryFormLoadsItsOwnLayoutAndABrokenOneFailsTheLoad) {
+  constexpr Integer Forms = 7;
+  TOwned<TZSESkin> empty(Create<TZSESkin>(), &Free);
+  SkinManager()->LoadFromSkin(empty.get());
+  for (Integer f = 0; f < Forms; ++f) {
+    TZSEScene* scene = SkinManager()->CreateForm(u"Form" + IntToStr(f));
+    for (Integer i = 0; i <= f; ++i) {
+      auto* container = Create<TZSELayoutContainer>();
+      container->SetName(u"Box" + IntToStr(f) + u"x" + IntToStr(i));
+      container->SetParent(scene->GetLayout());
+    }
+  }
+  TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
+  SkinManager()->SaveToSkin(skin.get());
+  SkinManager()->LoadFromSkin(empty.get());
+
+  for (Integer forms : {Forms, Integer(1)}) {
+    if (forms == 1)
+      SetText(skin.get(), u"Schema", sfkDocument, u"<skin><forms><form name=\"Form3\"/></forms></skin>");
+    SkinManager()->LoadFromSkin(skin.get());
+    ASSERT_EQ(SkinManager()->GetFormCount(), forms);
+    for (Integer f = forms == 1 ? 3 : 0; f < (forms == 1 ? 4 : Forms); ++f) {
+      auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(u"Form" + IntToStr(f)));
+      ASSERT_NE(form, nullptr) << f;
+      ASSERT_EQ(form->GetLayout()->GetCount(), f + 1) << f;
+      for (Integer i = 0; i <= f; ++i)
+        EXPECT_EQ(form->GetLayout()->GetItem(i)->GetName(), u"Box" + IntToStr(f) + u"x" + IntToStr(i));
+    }
+  }
+
+  TOwned<TZSESkin> broken(Create<TZSESkin>(), &Free);
+  SkinManager()->LoadFromSkin(empty.get());
+  for (Integer f = 0; f < Forms; ++f) SkinManager()->CreateForm(u"Form" + IntToStr(f));
+  SkinManager()->SaveToSkin(broken.get());
+  // A layout cut short does not stop the load; one that cannot be read fails it.
+  SetText(broken.get(), u"Form5", sfkDocument, u"<layout><container name=\"A\">");
+  broken->GetFiles()->Delete(u"Form2", sfkDocument);
+  broken->GetFiles()->Add(u"Form2", sfkDocument, IPtr<IZCLStreamContainer>(Create<TTrapContainer>()));
+  TTrapContainer::FailAt = 1;
+  try {
+    SkinManager()->LoadFromSkin(broken.get());
+    ADD_FAILURE() << "loaded";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.GetMessage(), u"Disk full");
+  }
+  TTrapContainer::FailAt = -1;
+  broken->GetFiles()->Delete(u"Form2", sfkDocument);
+  SkinManager()->LoadFromSkin(broken.get());
+  EXPECT_TRUE(SkinManager()->GetLoaded());
+  EXPECT_EQ(SkinManager()->GetFormCount(), Forms);
+}
