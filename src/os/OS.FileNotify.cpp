@@ -195,17 +195,18 @@ class detail::TFileNotifier {
     // Copy: adding watches below may rehash nothing, but users may share this watch.
     std::vector<TChangeNotification*> users = it->second.Users;
     // A folder that appears inside a watched subtree is watched from now on. Whatever was put
-    // into it before its watch existed counts as a change.
+    // into it before its watch existed counts as a change: looked for once the watch exists, so
+    // that nothing made in between goes untold.
+    if (!newFolder.empty())
+      for (TChangeNotification* user : users)
+        if (user->FSubtree) WatchTreeLocked(user, newFolder + "/");
     DWORD inside = 0;
     if (!newFolder.empty() && !SubEntriesEmpty(newFolder))
       inside = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE |
                FILE_NOTIFY_CHANGE_LAST_WRITE;
     for (TChangeNotification* user : users) {
       DWORD seen = kinds;
-      if (!newFolder.empty() && user->FSubtree) {
-        WatchTreeLocked(user, newFolder + "/");
-        seen |= inside;
-      }
+      if (!newFolder.empty() && user->FSubtree) seen |= inside;
       if (user->FFilter & seen) user->SetEvent();
     }
   }
