@@ -80,16 +80,19 @@ TEST_F(MagnifierGlassTest, EnlargesTheScreenAroundTheCursorWithGridAndCrosshair)
   EXPECT_EQ(Pixel(4, 1), clRed);
 }
 
+// Counts the glass's OnUpdate events.
+struct TUpdateCounter {
+  Integer Count = 0;
+  void Inc(TObject*) { ++Count; }
+};
+
 TEST_F(MagnifierGlassTest, TheTimerRaisesOnUpdateAndRepaintsWhatIsUnderTheMouse) {
-  struct TCounter {
-    Integer Count = 0;
-    void Inc(TObject*) { ++Count; }
-  } updates;
+  TUpdateCounter updates;
   TZCLMagnifierGlass* glass = Create<TZCLMagnifierGlass>(Form.get());
   glass->SetZoom(4);
   glass->SetBounds(0, 0, 60, 40);
   glass->SetParent(Form.get());
-  glass->OnUpdate = TNotifyEvent(&updates, &TCounter::Inc);
+  glass->OnUpdate = TNotifyEvent(&updates, &TUpdateCounter::Inc);
   Headless::RunUntilIdle();
   Headless::MouseMove(TPoint(250, 170));
   Headless::Advance(TZCLMagnifierGlass::TimerInterval + 1);
@@ -103,10 +106,7 @@ TEST_F(MagnifierGlassTest, TheTimerRaisesOnUpdateAndRepaintsWhatIsUnderTheMouse)
 // A glass on a hidden panel copies nothing: its updates stop while it is not showing and come
 // back when it shows again.
 TEST_F(MagnifierGlassTest, TicksOnlyWhileShowing) {
-  struct TCounter {
-    Integer Count = 0;
-    void Inc(TObject*) { ++Count; }
-  } updates;
+  TUpdateCounter updates;
   auto* panel = Create<TCustomControl>(Form.get());
   panel->SetBounds(0, 0, 80, 60);
   panel->SetVisible(false);
@@ -115,7 +115,7 @@ TEST_F(MagnifierGlassTest, TicksOnlyWhileShowing) {
   glass->SetBounds(0, 0, 60, 40);
   glass->SetParent(panel);
   glass->HandleNeeded();
-  glass->OnUpdate = TNotifyEvent(&updates, &TCounter::Inc);
+  glass->OnUpdate = TNotifyEvent(&updates, &TUpdateCounter::Inc);
   const auto tick = [] {
     Headless::Advance(TZCLMagnifierGlass::TimerInterval + 1);
     Headless::RunUntilIdle();
