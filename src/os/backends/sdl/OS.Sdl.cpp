@@ -572,6 +572,9 @@ void TSdlWindow::SetIcon(HICON Icon) {
 }
 
 void TSdlWindow::Flush() {
+  // A hidden window has nothing on the desktop to push to: it gets no framebuffer (a large one
+  // would be made and filled for nothing), and its show pushes it whole.
+  if (!FShown && !FShowPending) return;
   // A window shown disabled while another window is up (an operation's progress, a modal dialog)
   // is not the user's yet: it is mapped once enabled, with the frame it has then, rather than
   // half-built behind the other one, to be drawn again in full and to lose the clicks it gets.
