@@ -247,6 +247,24 @@ TEST_F(SdlX11, WindowsShownInTurnShowTheirOwnPixels) {
   }
 }
 
+// A hidden window keeps nothing on the desktop: what it paints meanwhile shows, whole, once it is
+// shown again, and nothing of it shows before.
+TEST_F(SdlX11, WindowPaintedWhileHiddenShowsItsPixelsOnceShown) {
+  HWND h = Create(Bounds(100, 80, 300, 200), RGB(255, 0, 0));
+  ASSERT_TRUE(h);
+  ExpectScreen({{{100, 80}, 0xFF0000}, {{399, 279}, 0xFF0000}});
+  ShowWindow(h, SW_HIDE);
+  ExpectScreen({{{150, 100}, 0x000000}});
+  SetWindowLongPtr(h, GWLP_USERDATA, static_cast<LONG_PTR>(RGB(0, 255, 0)));
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  // Grown while hidden too: the framebuffer it is shown with has the new size.
+  SetWindowPos(h, nullptr, 0, 0, 320, 220, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Settle();
+  ExpectScreen({{{150, 100}, 0x000000}, {{410, 290}, 0x000000}});
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+  ExpectScreen({{{100, 80}, 0x00FF00}, {{419, 299}, 0x00FF00}, {{420, 299}, 0x000000}});
+}
+
 TEST_F(SdlX11, ClickComesBackAsButtonMessages) {
   HWND h = Create(Bounds(100, 80, 200, 120), RGB(0, 255, 0));
   ASSERT_TRUE(h);
