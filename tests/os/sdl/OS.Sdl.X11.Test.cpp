@@ -247,6 +247,49 @@ TEST_F(SdlX11, WindowsShownInTurnShowTheirOwnPixels) {
   }
 }
 
+// A hidden window keeps nothing on the desktop: what it paints meanwhile shows, whole, once it is
+// shown again, and nothing of it shows before.
+TEST_F(SdlX11, WindowPaintedWhileHiddenShowsItsPixelsOnceShown) {
+  HWND h = Create(Bounds(100, 80, 300, 200), RGB(255, 0, 0));
+  ASSERT_TRUE(h);
+  ExpectScreen({{{100, 80}, 0xFF0000}, {{399, 279}, 0xFF0000}});
+  ShowWindow(h, SW_HIDE);
+  ExpectScreen({{{150, 100}, 0x000000}});
+  SetWindowLongPtr(h, GWLP_USERDATA, static_cast<LONG_PTR>(RGB(0, 255, 0)));
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  // Grown while hidden too: the framebuffer it is shown with has the new size.
+  SetWindowPos(h, nullptr, 0, 0, 320, 220, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Settle();
+  ExpectScreen({{{150, 100}, 0x000000}, {{410, 290}, 0x000000}});
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+  ExpectScreen({{{100, 80}, 0x00FF00}, {{419, 299}, 0x00FF00}, {{420, 299}, 0x000000}});
+}
+
+// A window shown before the UI thread goes on with long work (an operation's progress) is on the
+// screen during that work: once its messages are handled its first frame is mapped, without waiting
+// for the next of the pushes spaced while the thread stays busy.
+TEST_F(SdlX11, WindowShownBeforeBusyWorkAppearsOnceItsMessagesAreHandled) {
+  HWND h = CreateWindowEx(0, TestClass, u"busy", WS_POPUP, 100, 80, 200, 120, nullptr);
+  ASSERT_TRUE(h);
+  FCreated.push_back(h);
+  SetWindowLongPtr(h, GWLP_USERDATA, static_cast<LONG_PTR>(RGB(255, 128, 0)));
+  Settle();  // pushed just now: the next spaced push is a while off
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+  MSG msg;
+  while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(msg);
+  // Busy from here on: nothing pumps while the screen is looked at.
+  TXwdImage image;
+  std::string error;
+  bool shown = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!shown && std::chrono::steady_clock::now() < deadline) {
+    shown = CaptureScreen(Server().Display(), image, error) && image.Pixel(100, 80) == 0xFF8000 &&
+            image.Pixel(299, 199) == 0xFF8000;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(shown) << error;
+}
+
 TEST_F(SdlX11, ClickComesBackAsButtonMessages) {
   HWND h = Create(Bounds(100, 80, 200, 120), RGB(0, 255, 0));
   ASSERT_TRUE(h);

@@ -86,6 +86,8 @@ class TSdlWindow : public TNativeWindow {
   SDL_Window* Window() const { return FWindow; }
   bool Activates() const { return FActivates; }
   bool IsShown() const { return FShown; }
+  // Shown by the layer and painted whole, with nothing holding its map back.
+  bool FirstFrameReady() const;
   // Pushes the pixels changed since the last push (and the shape) to the screen.
   void Flush();
   // The desktop lost what the window showed (exposed, resized): push everything again.
@@ -571,7 +573,15 @@ void TSdlWindow::SetIcon(HICON Icon) {
   SDL_FreeSurface(surface);
 }
 
+bool TSdlWindow::FirstFrameReady() const {
+  if (!FShowPending || detail::FirstFrameHeld(FHandle) || OwesPaint(FHandle)) return false;
+  return IsWindowEnabled(FHandle) || !FBackend.OtherShown(this);
+}
+
 void TSdlWindow::Flush() {
+  // A hidden window has nothing on the desktop to push to: it gets no framebuffer (a large one
+  // would be made and filled for nothing), and its show pushes it whole.
+  if (!FShown && !FShowPending) return;
   // A window shown disabled while another window is up (an operation's progress, a modal dialog)
   // is not the user's yet: it is mapped once enabled, with the frame it has then, rather than
   // half-built behind the other one, to be drawn again in full and to lose the clicks it gets.
@@ -937,7 +947,12 @@ void TSdlBackend::PumpEvents() {
   }
   SyncKeyboardFocus();
   SyncCapture();
-  if (SDL_GetTicks64() - FLastFlush >= FlushIntervalMs) FlushAll();
+  // Pushes are spaced while the UI thread stays busy, but a window waiting for its first frame is
+  // mapped as soon as that frame is painted: a window shown before long work (an operation's
+  // progress) is on the desktop during that work, not only after it.
+  bool due = SDL_GetTicks64() - FLastFlush >= FlushIntervalMs;
+  for (auto it = FWindows.begin(); !due && it != FWindows.end(); ++it) due = it->second->FirstFrameReady();
+  if (due) FlushAll();
 }
 
 void TSdlBackend::Wait(Int64 TimeoutMs) {
