@@ -355,7 +355,7 @@ void TZCLImageFormatRepository::Unregister(TZCLImageFormatClass Format) {
 }
 
 TZCLImageFormatClass TZCLImageFormatRepository::FindByHeader(const Byte* Data, Integer Size) {
-  // A header only one format recognises asks for that format's availability alone.
+  // Only a format that recognises the header is asked whether it is available.
   for (const auto& r : GRegistered)
     if (Size >= r->Format->GetHeaderSize() && r->Format->CheckHeader(Data, Size) && IsAvailable(*r)) return r->Format;
   return nullptr;
