@@ -86,6 +86,9 @@ String BlockText(HGLOBAL h) {
 
 HGLOBAL BytesBlock(const std::vector<Byte>& Bytes);
 
+// Whether the bridge's every-format call (its Publish or Fetch) serves now.
+bool Serves(const TClipboard& c, bool Set) { return Set && (!c.Bridge->Ready || c.Bridge->Ready()); }
+
 // A newer clipboard of another program replaces ours, in every format it shares with us.
 void TakeFromDesktop(TClipboard& c) {
   TClipboardContent content;
@@ -213,7 +216,7 @@ BOOL OpenClipboard(HWND Owner) {
   c.Open = true;
   c.Owner = Owner;
   c.Changed = false;
-  if (c.Bridge && c.Bridge->Fetch) {
+  if (c.Bridge && Serves(c, bool(c.Bridge->Fetch))) {
     TakeFromDesktop(c);
   } else if (c.Bridge && c.Bridge->GetText) {
     String text;
@@ -235,7 +238,7 @@ BOOL CloseClipboard() {
   std::lock_guard guard(c.Lock);
   if (!c.Open) return 0;
   c.Open = false;
-  if (c.Changed && c.Bridge && c.Bridge->Publish) {
+  if (c.Changed && c.Bridge && Serves(c, bool(c.Bridge->Publish))) {
     PublishToDesktop(c);
   } else if (c.Changed && c.Bridge) {
     auto text = c.Formats.find(CF_UNICODETEXT);
@@ -290,7 +293,7 @@ BOOL IsClipboardFormatAvailable(UINT Format) {
   TClipboard& c = Clip();
   std::lock_guard guard(c.Lock);
   // Asked without opening (to enable a paste command): another program's newer clipboard counts.
-  if (!c.Open && c.Bridge && c.Bridge->Fetch) TakeFromDesktop(c);
+  if (!c.Open && c.Bridge && Serves(c, bool(c.Bridge->Fetch))) TakeFromDesktop(c);
   return c.Formats.count(Format) ? 1 : 0;
 }
 

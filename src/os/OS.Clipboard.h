@@ -76,6 +76,10 @@ struct TClipboardBridge {
   // those of the registered formats Names that it holds. False while it is still ours, or
   // unchanged.
   std::function<bool(const std::vector<String>& Names, TClipboardContent& Content)> Fetch;
+  // Whether Publish and Fetch serve, asked before each use of them (unset: they do). The backend
+  // may open what they need here, at the clipboard's first use; without it the text-only calls
+  // serve instead.
+  std::function<bool()> Ready;
 };
 void SetClipboardBridge(const TClipboardBridge* Bridge);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "os/OS.Messages.h"
 #include "os/OS.Backend.h"
@@ -14,7 +15,14 @@
 namespace {
 
 std::mutex GPowerLock;
-std::unique_ptr<TPowerHost> GPowerHost;  // guarded by GPowerLock
+std::unique_ptr<TPowerHost> GPowerHost;                          // guarded by GPowerLock
+std::function<std::unique_ptr<TPowerHost>()> GPowerHostMaker;  // guarded by GPowerLock; called once
+
+// The host, made now if its making waited for the first use. GPowerLock held.
+TPowerHost* PowerHost() {
+  if (GPowerHostMaker) GPowerHost = std::exchange(GPowerHostMaker, nullptr)();
+  return GPowerHost.get();
+}
 
 std::mutex GAppearanceLock;
 TDesktopAppearance GAppearance;  // guarded by GAppearanceLock
@@ -28,11 +36,12 @@ std::map<HWND, bool>& DarkFrames() {  // UI thread
 
 bool Request(TPowerAction Action, bool Force) {
   std::lock_guard lock(GPowerLock);
-  if (!GPowerHost) {
+  TPowerHost* host = PowerHost();
+  if (!host) {
     OutputDebugString(u"power action refused: no session manager");
     return false;
   }
-  return GPowerHost->Request(Action, Force);
+  return host->Request(Action, Force);
 }
 
 }  // namespace
@@ -49,13 +58,21 @@ void OutputDebugString(StringView Text) {
 
 std::unique_ptr<TPowerHost> InstallPowerHost(std::unique_ptr<TPowerHost> Host) {
   std::lock_guard lock(GPowerLock);
+  GPowerHostMaker = nullptr;
   std::swap(GPowerHost, Host);
   return Host;
 }
 
+void InstallPowerHostAtFirstUse(std::function<std::unique_ptr<TPowerHost>()> Make) {
+  std::unique_ptr<TPowerHost> previous;  // freed outside the lock
+  std::lock_guard lock(GPowerLock);
+  previous = std::move(GPowerHost);
+  GPowerHostMaker = std::move(Make);
+}
+
 BOOL EnableShutdownPrivilege() {
   std::lock_guard lock(GPowerLock);
-  return GPowerHost ? 1 : 0;
+  return PowerHost() ? 1 : 0;
 }
 
 BOOL ExitWindowsEx(UINT Flags, DWORD) {

@@ -4,6 +4,7 @@
 // debug log. The services are hosts that the program installs (logind, the settings portal);
 // without them power requests fail and the appearance is what the environment says.
 
+#include <functional>
 #include <memory>
 
 #include "os/OS.Types.h"
@@ -37,6 +38,9 @@ class TPowerHost {
 
 // The layer owns the host; null removes it. Returns the previous one.
 std::unique_ptr<TPowerHost> InstallPowerHost(std::unique_ptr<TPowerHost> Host);
+// The host that Make returns, made at the first power call (EnableShutdownPrivilege included)
+// rather than now: finding one may ask a bus. Replaces the installed host.
+void InstallPowerHostAtFirstUse(std::function<std::unique_ptr<TPowerHost>()> Make);
 
 // Whether this process may ask for power actions: TRUE when a power host is installed.
 BOOL EnableShutdownPrivilege();

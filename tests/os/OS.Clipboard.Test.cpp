@@ -161,6 +161,53 @@ TEST_F(ClipboardTest, DesktopBridgeCarriesRegisteredFormatsByName) {
   EXPECT_EQ(publishes, 1) << "closing an unchanged clipboard publishes nothing";
 }
 
+// A desktop whose every-format side opens at the clipboard's first use: it is asked before each
+// use, not when installed, and while it cannot serve, the text calls do.
+TEST_F(ClipboardTest, BridgeReadinessIsAskedAtEachUseAndTextServesWithoutIt) {
+  const UINT object = RegisterClipboardFormat(u"ZEPHSE-OBJECT");
+  int asked = 0, publishes = 0, fetches = 0;
+  bool ready = false;
+  String desktop = u"from the desktop";
+  TClipboardBridge bridge;
+  bridge.Publish = [&](const TClipboardContent&) { ++publishes; };
+  bridge.Fetch = [&](const std::vector<String>&, TClipboardContent&) {
+    ++fetches;
+    return false;
+  };
+  bridge.GetText = [&](String& Text) {
+    Text = desktop;
+    return true;
+  };
+  bridge.SetText = [&](const String& Text) { desktop = Text; };
+  bridge.Ready = [&] {
+    ++asked;
+    return ready;
+  };
+  SetClipboardBridge(&bridge);
+  EXPECT_EQ(asked, 0);
+
+  // Not ready: the desktop's text comes in and ours goes out as text.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_NE(GetClipboardData(CF_UNICODETEXT), nullptr);
+  EmptyClipboard();
+  SetClipboardData(object, Bytes("<o/>"));
+  CloseClipboard();
+  EXPECT_EQ(desktop, u"") << "a private format alone still makes ours the newest clipboard";
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(publishes + fetches, 0);
+
+  // Ready: every format goes both ways; a paste command's check fetches too.
+  ready = true;
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(object, Bytes("<o/>"));
+  CloseClipboard();
+  EXPECT_TRUE(IsClipboardFormatAvailable(object));
+  EXPECT_EQ(asked, 5);
+  EXPECT_EQ(fetches, 2);
+  EXPECT_EQ(publishes, 1);
+}
+
 TEST(FileDropBlock, RoundTripAndBoundedDecoding) {
   // "a" and "bc": 20 header bytes, then a\0 b c \0 \0 in UTF-16: 32 bytes in all.
   HGLOBAL block = CreateFileDropBlock({u"a", u"bc"});

@@ -92,6 +92,39 @@ TEST_F(DBusDesktopTest, PowerActionsReachTheSessionManager) {
   }
 }
 
+TEST_F(DBusDesktopTest, PowerHostMadeAtFirstUseIsLookedForOnce) {
+  // Made at the first power call, once: without a session manager every call fails.
+  int made = 0;
+  const std::string address = FBus->Address();
+  auto make = [&] {
+    ++made;
+    return CreateLogindPowerHost(address);
+  };
+  InstallPowerHostAtFirstUse(make);
+  EXPECT_EQ(made, 0);
+  EXPECT_FALSE(ExitWindowsEx(EWX_POWEROFF, 0));
+  EXPECT_FALSE(EnableShutdownPrivilege());
+  EXPECT_EQ(made, 1);
+
+  // With one on the bus, made now, the privilege is there and requests reach it.
+  TFakeService logind(address, "org.freedesktop.login1",
+                      [](DBusMessage* M) { return dbus_message_new_method_return(M); });
+  ASSERT_TRUE(logind.Ok());
+  InstallPowerHostAtFirstUse(make);
+  EXPECT_TRUE(EnableShutdownPrivilege());
+  EXPECT_TRUE(SetSuspendState(0, 0, 0));
+  EXPECT_EQ(made, 2);
+  const auto calls = logind.WaitCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls.back().Member, "Suspend");
+
+  // A host installed directly replaces one still to be made.
+  InstallPowerHostAtFirstUse(make);
+  InstallPowerHost(nullptr);
+  EXPECT_FALSE(EnableShutdownPrivilege());
+  EXPECT_EQ(made, 2);
+}
+
 // ---- task-bar entry ------------------------------------------------------------------------------
 
 // The launcher-entry signals a dock would read: the entry's name and its properties as text.

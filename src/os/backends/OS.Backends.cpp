@@ -51,7 +51,9 @@ TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
         InstallTrayHost(CreateDBusTrayHost());  // none without a session bus: icons then show nowhere
         InstallFileChooserHost(CreateDBusFileChooserHost());  // without a portal our own dialog opens
         InstallAppearanceHost(CreateDBusAppearanceHost());  // without a portal: what the environment says
-        InstallPowerHost(CreateLogindPowerHost());          // without logind power actions fail
+        // Without logind power actions fail. Looked for at the first power call: the system bus
+        // is no part of the start.
+        InstallPowerHostAtFirstUse([] { return CreateLogindPowerHost(); });
         InstallTaskbarHost(CreateDBusLauncherHost());       // without a session bus no task-bar progress
         InstallMessageBeepSink(CreateSoundThemeSinkAtFirstBeep());  // the bell where it cannot open
         return kind;

@@ -3,7 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "os/OS.Clipboard.h"
 #include "os/OS.Codecs.h"
@@ -280,35 +283,94 @@ bool TZCLImageFormatWebP::GetSize(TStream& Stream, TSize& Size) const {
 // ---- repository -------------------------------------------------------------------------------
 
 namespace {
+
+// A registered format and whether it is available, asked at its first need: knowing may load a
+// library (WebP's), which a start that only reads PNG files need not wait for.
+struct TRegistered {
+  enum : Byte { Unknown, Yes, No };
+  explicit TRegistered(TZCLImageFormatClass AFormat) : Format(AFormat) {}
+  TZCLImageFormatClass Format;
+  std::atomic<Byte> Available{Unknown};
+};
+
+// Changed by registration only, before any lookup (as the unit's initialisation does); the
+// lookups may come from any thread.
+std::vector<std::unique_ptr<TRegistered>> GRegistered;
+Integer GLargestHeaderSize = 0;  // of every registered format, available or not
+std::mutex GAvailabilityLock;
+// The available formats and their largest header, once every availability is known.
 std::vector<TZCLImageFormatClass> GFormats;
 Integer GMaxHeaderSize = 0;
+std::atomic<bool> GAllKnown{true};
+
+bool IsAvailable(TRegistered& R) {
+  Byte known = R.Available.load(std::memory_order_acquire);
+  if (known == TRegistered::Unknown) {
+    std::lock_guard lock(GAvailabilityLock);
+    known = R.Available.load(std::memory_order_relaxed);
+    if (known == TRegistered::Unknown) {
+      known = R.Format->IsAvailable() ? TRegistered::Yes : TRegistered::No;
+      R.Available.store(known, std::memory_order_release);
+    }
+  }
+  return known == TRegistered::Yes;
+}
+
+// Asks every availability not known yet; then GFormats and GMaxHeaderSize hold.
+void KnowAll() {
+  if (GAllKnown.load(std::memory_order_acquire)) return;
+  std::vector<TZCLImageFormatClass> formats;
+  Integer maxHeader = 0;
+  for (const auto& r : GRegistered)
+    if (IsAvailable(*r)) {
+      formats.push_back(r->Format);
+      maxHeader = std::max(maxHeader, r->Format->GetHeaderSize());
+    }
+  std::lock_guard lock(GAvailabilityLock);
+  if (GAllKnown.load(std::memory_order_relaxed)) return;
+  GFormats = std::move(formats);
+  GMaxHeaderSize = maxHeader;
+  GAllKnown.store(true, std::memory_order_release);
+}
+
+void Registered() {
+  GLargestHeaderSize = 0;
+  for (const auto& r : GRegistered) GLargestHeaderSize = std::max(GLargestHeaderSize, r->Format->GetHeaderSize());
+  GFormats.clear();
+  GMaxHeaderSize = 0;
+  GAllKnown.store(GRegistered.empty(), std::memory_order_release);
+}
+
 }  // namespace
 
 void TZCLImageFormatRepository::Register(TZCLImageFormatClass Format) {
-  if (Format == nullptr || !Format->IsAvailable()) return;
-  GFormats.push_back(Format);
-  GMaxHeaderSize = std::max(GMaxHeaderSize, Format->GetHeaderSize());
+  if (Format == nullptr) return;
+  GRegistered.push_back(std::make_unique<TRegistered>(Format));
+  Registered();
 }
 
 void TZCLImageFormatRepository::Unregister(TZCLImageFormatClass Format) {
-  std::erase(GFormats, Format);
-  GMaxHeaderSize = 0;
-  for (TZCLImageFormatClass f : GFormats) GMaxHeaderSize = std::max(GMaxHeaderSize, f->GetHeaderSize());
+  std::erase_if(GRegistered, [&](const auto& R) { return R->Format == Format; });
+  Registered();
 }
 
 TZCLImageFormatClass TZCLImageFormatRepository::FindByHeader(const Byte* Data, Integer Size) {
-  for (TZCLImageFormatClass f : GFormats)
-    if (Size >= f->GetHeaderSize() && f->CheckHeader(Data, Size)) return f;
+  // Only a format that recognises the header is asked whether it is available.
+  for (const auto& r : GRegistered)
+    if (Size >= r->Format->GetHeaderSize() && r->Format->CheckHeader(Data, Size) && IsAvailable(*r)) return r->Format;
   return nullptr;
 }
 
 TZCLImageFormatClass TZCLImageFormatRepository::FindByStream(TStream& Stream) {
-  if (GMaxHeaderSize <= 0) return nullptr;
-  std::vector<Byte> header(static_cast<size_t>(GMaxHeaderSize));
+  if (GLargestHeaderSize <= 0) return nullptr;
+  std::vector<Byte> header(static_cast<size_t>(GLargestHeaderSize));
   const Int64 position = Stream.GetPosition();
-  const Integer read = Stream.Read(header.data(), GMaxHeaderSize);
+  const Integer read = Stream.Read(header.data(), GLargestHeaderSize);
   Stream.SetPosition(position);
-  if (read < GMaxHeaderSize) return nullptr;
+  // Shorter than the largest header an available format has: none is looked for. Only a stream
+  // that short needs every availability known; CheckHeader looks at no more than its format's
+  // header, so more bytes than the available formats' largest header change nothing.
+  if (read < GLargestHeaderSize && read < GetMaxHeaderSize()) return nullptr;
   return FindByHeader(header.data(), read);
 }
 
@@ -321,14 +383,14 @@ TZCLImageFormatClass TZCLImageFormatRepository::FindByData(IZCLDataContainer* Da
 }
 
 TZCLImageFormatClass TZCLImageFormatRepository::FindByExtension(StringView Extension) {
-  for (TZCLImageFormatClass f : GFormats)
-    if (SameText(f->Extension(), Extension)) return f;
+  for (const auto& r : GRegistered)
+    if (SameText(r->Format->Extension(), Extension) && IsAvailable(*r)) return r->Format;
   return nullptr;
 }
 
 TZCLImageFormatClass TZCLImageFormatRepository::FindByMimeType(StringView MimeType) {
-  for (TZCLImageFormatClass f : GFormats)
-    if (SameText(f->MimeType(), MimeType)) return f;
+  for (const auto& r : GRegistered)
+    if (SameText(r->Format->MimeType(), MimeType) && IsAvailable(*r)) return r->Format;
   return nullptr;
 }
 
@@ -353,7 +415,7 @@ bool TZCLImageFormatRepository::GetFilterOf(IZCLDataContainer* Data, String& Fil
 
 String TZCLImageFormatRepository::GetExtList() {
   String result;
-  for (TZCLImageFormatClass f : GFormats) result += u"*" + f->Extension() + u";";
+  for (TZCLImageFormatClass f : GetFormats()) result += u"*" + f->Extension() + u";";
   return result;
 }
 
@@ -373,11 +435,18 @@ bool TZCLImageFormatRepository::GetSize(IZCLDataContainer* Data, TZCLImageFormat
   return result;
 }
 
-Integer TZCLImageFormatRepository::GetMaxHeaderSize() { return GMaxHeaderSize; }
-const std::vector<TZCLImageFormatClass>& TZCLImageFormatRepository::GetFormats() { return GFormats; }
+Integer TZCLImageFormatRepository::GetMaxHeaderSize() {
+  KnowAll();
+  return GMaxHeaderSize;
+}
+
+const std::vector<TZCLImageFormatClass>& TZCLImageFormatRepository::GetFormats() {
+  KnowAll();
+  return GFormats;
+}
 
 void TZCLImageFormatRepository::Initialize() {
-  if (!GFormats.empty()) return;
+  if (!GRegistered.empty()) return;
   Register(TZCLImageFormatPNG::Class());
   Register(TZCLImageFormatBMP::Class());
   Register(TZCLImageFormatGIF::Class());
@@ -388,8 +457,8 @@ void TZCLImageFormatRepository::Initialize() {
 }
 
 void TZCLImageFormatRepository::Finalize() {
-  GFormats.clear();
-  GMaxHeaderSize = 0;
+  GRegistered.clear();
+  Registered();
 }
 
 // ---- TZCLImage --------------------------------------------------------------------------------

@@ -26,6 +26,7 @@ class TZCLImageFormat {
  public:
   virtual ~TZCLImageFormat() = default;
   virtual bool IsAvailable() const { return true; }
+  // Looks at no more than GetHeaderSize() bytes of Data, however many Size says there are.
   virtual bool CheckHeader(const Byte* Data, Integer Size) const = 0;
   virtual Integer GetHeaderSize() const = 0;
   // Decodes from the stream's position to its end; raises EInvalidGraphic on bad data.
@@ -115,7 +116,8 @@ class TZCLImageFormatWebP : public TZCLImageFormat {
 class TZCLImageFormatRepository {
  public:
   TZCLImageFormatRepository() = delete;
-  // Unavailable formats are not added.
+  // Unavailable formats are left out of every lookup. Whether a format is available is asked at
+  // its first need (a header of its kind, its name, a list of all), as knowing may load a library.
   static void Register(TZCLImageFormatClass Format);
   static void Unregister(TZCLImageFormatClass Format);
   static TZCLImageFormatClass FindByHeader(const Byte* Data, Integer Size);

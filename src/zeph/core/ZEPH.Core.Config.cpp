@@ -1,10 +1,14 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 
+#include <cstring>
+#include <vector>
+
 #include "os/OS.Environment.h"
 #include "os/OS.Files.h"
 #include "os/OS.Messages.h"
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
@@ -13,6 +17,7 @@
 #include "zcl/base/ZCL.SimpleIPC.h"
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Common.h"
+#include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/base/ZCL.Web.h"
@@ -46,17 +51,37 @@ TCoreConfigState& State() {
 
 const Char* const KSystem = u"System";
 
-// "ZEPH.ini", opened for one use and written back when it changed.
+// "ZEPH.ini", opened for one use and written back when it changed. Every start writes its build
+// and version, mostly those the file holds: bytes the file already holds are not written again.
 class TGlobalSettings {
  public:
   TGlobalSettings() : FIni(Create<TZCLIniFile>(CoreGlobalSettingsFileName())) {}
   ~TGlobalSettings() {
-    FIni->UpdateFile();
+    if (FIni->GetModified() && !FileHoldsIt()) FIni->UpdateFile();
     Free(FIni);
   }
   TZCLIniFile* operator->() const { return FIni; }
 
  private:
+  // Whether the file holds what a save would write.
+  bool FileHoldsIt() const {
+    try {
+      TMemoryStream text;
+      FIni->SaveToStream(&text, FIni->GetEncoding());
+      TStream* file = nullptr;
+      if (!StreamCreateFileReader(FIni->GetFileName(), file)) return false;
+      TObjectHolder<TStream> owner(file);
+      const Int64 size = text.GetSize();
+      if (file->GetSize() != size) return false;
+      if (size == 0) return true;
+      std::vector<Byte> held(static_cast<size_t>(size));
+      return file->Read(held.data(), static_cast<Integer>(size)) == size &&
+             std::memcmp(held.data(), text.GetMemory(), held.size()) == 0;
+    } catch (const Exception&) {
+      return false;  // written, as any change is
+    }
+  }
+
   TZCLIniFile* FIni;
 };
 

@@ -587,21 +587,27 @@ TEST_F(SdlX11, ClipboardTextReachesTheDesktopAndComesBack) {
     return bytes;
   };
 
-  put(CF_UNICODETEXT, text(u"line one\r\nline two"));
-  EXPECT_EQ(desktop(), "line one\nline two");
-
-  // Another program's text replaces ours, with the process's line ends.
-  {
+  // Another program takes the clipboard with Text: our clipboard's text then, with the process's
+  // line ends.
+  auto fromAnotherProgram = [&](const std::string& Text) {
     std::atomic<bool> stop = false, owned = false;
-    std::thread editor(ServeX11Clipboard, Server().Display(), "from the desktop\n", std::ref(stop), std::ref(owned));
+    std::thread editor(ServeX11Clipboard, Server().Display(), Text, std::ref(stop), std::ref(owned));
     const bool taken = PumpUntil([&] { return owned.load(); }, 5000);
     const std::vector<Byte> got = taken ? ours(CF_UNICODETEXT) : std::vector<Byte>();
     stop = true;
     editor.join();
-    ASSERT_TRUE(taken) << "the other program cannot take the clipboard";
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(String(reinterpret_cast<const Char*>(got.data())), u"from the desktop\r\n");
-  }
+    EXPECT_TRUE(taken) << "the other program cannot take the clipboard";
+    return got.size() >= 2 ? String(reinterpret_cast<const Char*>(got.data())) : String(u"(none)");
+  };
+
+  // The clipboard's first use here (its connection opens then) is a paste of another program's.
+  EXPECT_EQ(fromAnotherProgram("first\n"), u"first\r\n");
+
+  put(CF_UNICODETEXT, text(u"line one\r\nline two"));
+  EXPECT_EQ(desktop(), "line one\nline two");
+
+  // Another program's text replaces ours.
+  EXPECT_EQ(fromAnotherProgram("from the desktop\n"), u"from the desktop\r\n");
 
   // A file list goes out as names; reading our own list back does not lose the files.
   put(CF_HDROP, CreateFileDropBlock({u"/tmp/one.png", u"/tmp/two words.png"}));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "os/OS.Clipboard.h"
 #include "os/OS.Codecs.h"
@@ -40,6 +42,52 @@ TEST(ZclImages, RepositoryLookups) {
   EXPECT_EQ(ext, u".gif");
   EXPECT_FALSE(TZCLImageFormatRepository::GetFilterByMimeType(u"image/x-none", filter, ext));
   EXPECT_TRUE(filter.empty() && ext.empty());
+}
+
+// Never available, with the largest header of all; counts how often it is asked.
+class TUnavailableFormat : public TZCLImageFormat {
+ public:
+  mutable int Asked = 0;
+  bool IsAvailable() const override {
+    ++Asked;
+    return false;
+  }
+  bool CheckHeader(const Byte* Data, Integer Size) const override {
+    return Size >= 4 && std::memcmp(Data, "FAKE", 4) == 0;
+  }
+  Integer GetHeaderSize() const override { return 32; }
+  String Description() const override { return u"Fake Image"; }
+  String Extension() const override { return u".fake"; }
+  bool GetSize(TStream&, TSize&) const override { return false; }
+  String MimeType() const override { return u"image/fake"; }
+};
+
+TEST(ZclImages, AvailabilityIsAskedAtAFormatsFirstNeedOnly) {
+  static const TUnavailableFormat fake;
+  TZCLImageFormatRepository::Register(&fake);
+  std::vector<Byte> png(40, 0);
+  std::memcpy(png.data(), "\x89PNG\r\n\x1a\n", 8);
+  // Other formats' files and names leave it unasked.
+  TBytesStream whole(TBytes(png.begin(), png.end()));
+  EXPECT_EQ(TZCLImageFormatRepository::FindByStream(whole), TZCLImageFormatPNG::Class());
+  EXPECT_EQ(TZCLImageFormatRepository::FindByHeader(png.data(), 40), TZCLImageFormatPNG::Class());
+  EXPECT_EQ(TZCLImageFormatRepository::FindByExtension(u".png"), TZCLImageFormatPNG::Class());
+  EXPECT_EQ(fake.Asked, 0);
+  // A stream shorter than its header is too short only if it is available: asked, it is not.
+  TBytesStream shorter(TBytes(png.begin(), png.begin() + 20));
+  EXPECT_EQ(TZCLImageFormatRepository::FindByStream(shorter), TZCLImageFormatPNG::Class());
+  EXPECT_EQ(fake.Asked, 1);
+  // Its own header, name and type find nothing, without asking again; lists leave it out.
+  const Byte own[32] = {'F', 'A', 'K', 'E'};
+  EXPECT_EQ(TZCLImageFormatRepository::FindByHeader(own, 32), nullptr);
+  EXPECT_EQ(TZCLImageFormatRepository::FindByExtension(u".FAKE"), nullptr);
+  EXPECT_EQ(TZCLImageFormatRepository::FindByMimeType(u"image/fake"), nullptr);
+  const auto& formats = TZCLImageFormatRepository::GetFormats();
+  EXPECT_EQ(std::find(formats.begin(), formats.end(), &fake), formats.end());
+  EXPECT_LE(TZCLImageFormatRepository::GetMaxHeaderSize(), 16);
+  EXPECT_EQ(TZCLImageFormatRepository::GetExtList().find(u".fake"), String::npos);
+  EXPECT_EQ(fake.Asked, 1);
+  TZCLImageFormatRepository::Unregister(&fake);
 }
 
 TEST(ZclImages, ShortStreamIsNotRecognisedAndFailsAsBmp) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "os/OS.Environment.h"
 #include "os/OS.Files.h"
@@ -116,6 +120,39 @@ TEST_F(ZephCoreConfig, LanguageFileFallsBackStepByStep) {
   DeleteFile(FProgram + u"Langs/Deutsch.lng");
   RestartCore(FProgram);
   EXPECT_EQ(LangFile()->GetShortFileName(), u"English.lng");
+}
+
+TEST_F(ZephCoreConfig, GlobalSettingsAreWrittenOnlyWhenTheFileWouldChange) {
+  namespace fs = std::filesystem;
+  ForceDirectories(FProgram + u"Langs");
+  Touch(FProgram + u"Langs/English.lng");
+  RestartCore(FProgram);
+  const fs::path global(StringToUTF8(FProgram + u"ZEPH.ini"));
+  auto bytes = [&] {
+    std::ifstream in(global, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto write = [&](const std::string& Bytes) { std::ofstream(global, std::ios::binary) << Bytes; };
+  const std::string saved = bytes();
+  EXPECT_EQ(TIni(FProgram + u"ZEPH.ini")->ReadString(u"System", u"DefaultLang", u""), u"English.lng");
+
+  // The same build, version and language: the file is left alone.
+  const fs::file_time_type past = fs::last_write_time(global) - std::chrono::hours(1);
+  fs::last_write_time(global, past);
+  RestartCore(FProgram);
+  EXPECT_EQ(fs::last_write_time(global), past);
+  EXPECT_EQ(bytes(), saved);
+
+  // Another build's file, or the same values with bare line feeds: written as before.
+  WriteGlobal(FProgram, u"Build", u"1");
+  RestartCore(FProgram);
+  EXPECT_EQ(bytes(), saved);
+  std::string bare = saved;
+  for (size_t at; (at = bare.find(std::string("\r\0\n\0", 4))) != std::string::npos;) bare.erase(at, 2);
+  ASSERT_NE(bare, saved);
+  write(bare);
+  RestartCore(FProgram);
+  EXPECT_EQ(bytes(), saved);
 }
 
 TEST_F(ZephCoreConfig, DebugLogKeepsItsFirstLines) {

@@ -225,6 +225,8 @@ class TSdlBackend : public TDisplayBackend {
   void ClipboardSetFiles(const std::vector<String>& Files);
   void ClipboardPublish(const TClipboardContent& Content);
   bool ClipboardFetch(const std::vector<String>& Names, TClipboardContent& Content);
+  bool ClipboardReady();
+  SdlX11::TSelection* Selection();
 
   std::unordered_map<Uint32, TSdlWindow*> FWindows;
   // Waking: on X11 an eventfd next to SDL's connection (FDisplayFd, known with the first
@@ -262,8 +264,11 @@ class TSdlBackend : public TDisplayBackend {
   TClipboardBridge FBridge;
   String FFilesText;
   bool FTextPublished = false;
-  // On X11 the clipboard with every format, over a connection of its own.
+  // On X11 the clipboard with every format, over a connection of its own. Opened at the
+  // clipboard's first use: its set-up costs round trips to the server that the start need not
+  // wait for, and nothing comes over it before we own or ask for the clipboard.
   std::unique_ptr<SdlX11::TSelection> FSelection;
+  bool FSelectionTried = false;
 };
 
 // ---- pixels ----------------------------------------------------------------------------------
@@ -783,7 +788,6 @@ TSdlBackend::TSdlBackend() {
   // On X11 the backend waits itself, on SDL's connection and on an eventfd that Wake writes.
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0) {
     FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    FSelection = SdlX11::TSelection::Open();
   }
   FWakeEvent = SDL_RegisterEvents(1);
   // The X events come along too: an exposure's serial tells whether a frame pushed since covers it.
@@ -794,11 +798,12 @@ TSdlBackend::TSdlBackend() {
   FBridge.SetText = [this](const String& Text) { ClipboardSetText(Text); };
   FBridge.GetText = [this](String& Text) { return ClipboardGetText(Text); };
   FBridge.SetFiles = [this](const std::vector<String>& Files) { ClipboardSetFiles(Files); };
-  if (FSelection) {
+  if (FWakeFd >= 0) {
     FBridge.Publish = [this](const TClipboardContent& Content) { ClipboardPublish(Content); };
     FBridge.Fetch = [this](const std::vector<String>& Names, TClipboardContent& Content) {
       return ClipboardFetch(Names, Content);
     };
+    FBridge.Ready = [this] { return ClipboardReady(); };
   }
   SetClipboardBridge(&FBridge);
   FDrags = TSdlDesktopDrags::Open();
@@ -1343,7 +1348,7 @@ void TSdlBackend::ClipboardPublish(const TClipboardContent& Content) {
   const String text = Content.HasText ? TextToDesktop(Content.Text) : FileListText(Content.Files);
   SdlX11::TSelection::TTargets targets;
   for (const auto& [name, bytes] : Content.Named) targets.emplace_back(StringToUTF8(name), bytes);
-  FSelection->Own(hasText, StringToUTF8(text), std::move(targets));
+  if (SdlX11::TSelection* selection = Selection()) selection->Own(hasText, StringToUTF8(text), std::move(targets));
 }
 
 bool TSdlBackend::ClipboardFetch(const std::vector<String>& Names, TClipboardContent& Content) {
@@ -1353,11 +1358,28 @@ bool TSdlBackend::ClipboardFetch(const std::vector<String>& Names, TClipboardCon
   bool hasText = false;
   std::string text;
   SdlX11::TSelection::TTargets targets;
-  if (!FSelection->Fetch(wanted, hasText, text, targets)) return false;
+  SdlX11::TSelection* selection = Selection();
+  if (!selection || !selection->Fetch(wanted, hasText, text, targets)) return false;
   Content.HasText = hasText;
   if (hasText) Content.Text = TextFromDesktop(UTF8ToString(text));
   for (auto& [name, bytes] : targets) Content.Named.emplace_back(UTF8ToString(name), std::move(bytes));
   return true;
+}
+
+// The clipboard's lock is held: other threads ask only under it, and only the UI thread opens.
+bool TSdlBackend::ClipboardReady() {
+  // Before the first try another thread finds the calls serving, as they would once opened:
+  // they do nothing off the UI thread either way.
+  if (!FSelectionTried) return !IsUiThread() || Selection() != nullptr;
+  return FSelection != nullptr;
+}
+
+SdlX11::TSelection* TSdlBackend::Selection() {
+  if (!FSelectionTried && IsUiThread()) {
+    FSelectionTried = true;
+    FSelection = SdlX11::TSelection::Open();
+  }
+  return FSelection.get();
 }
 
 std::atomic<void (*)(const String&)> GDisplayRefused{nullptr};
