@@ -114,7 +114,7 @@ thread_local TInflaterSlot GInflaterSlot;
 }  // namespace
 
 bool ZInflateExact(const void* Data, size_t Size, void* Out, size_t OutSize) {
-  if (OutSize == 0) return false;     // rare: zlib's own path handles it
+  if (OutSize == 0) return false;  // rare: zlib's own path handles it
   libdeflate_decompressor*& inflater = GInflaterSlot.Inflater;
   if (!inflater) inflater = libdeflate_alloc_decompressor();
   if (!inflater) return false;
