@@ -5,7 +5,8 @@
 #include "rtl/RTL.ZLib.h"
 
 // Any bytes: the one-shot inflater and the decompression stream either both give the same bytes
-// or both raise EZDecompressionError; nothing else escapes, nothing hangs.
+// or both raise EZDecompressionError; nothing else escapes, nothing hangs. The one-pass inflate of
+// a known size, where it takes the data, gives the bytes zlib gives.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TBytes oneShot;
   bool oneShotFailed = false;
@@ -28,5 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (oneShotFailed != streamFailed) std::abort();
   if (!oneShotFailed && oneShot != streamed) std::abort();
   if (!oneShotFailed && ZDecompress(ZCompress(oneShot, zcFastest)) != oneShot) std::abort();
+  if (!oneShotFailed) {
+    TBytes exact(oneShot.size() + 1);
+    // Room for one more byte than zlib gave, then exactly what it gave.
+    if (ZInflateExact(Data, Size, exact.data(), exact.size())) std::abort();
+    exact.pop_back();
+    if (ZInflateExact(Data, Size, exact.data(), exact.size()) && exact != oneShot) std::abort();
+  }
   return 0;
 }

@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libpcre2-dev libicu-dev
+  zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libpcre2-dev libicu-dev
   libcairo2-dev libpixman-1-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   libcurl4-openssl-dev libsdl2-dev libsoxr-dev libsoxr0 libssl-dev libdbus-1-dev dbus-daemon libcanberra0
   fonts-dejavu-core

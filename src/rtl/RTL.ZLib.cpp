@@ -1,5 +1,6 @@
 #include "rtl/RTL.ZLib.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -100,6 +101,26 @@ TBytes ZCompress(const void* Data, size_t Size, Integer ZLibLevel) {
 }
 
 TBytes ZCompress(const TBytes& Data, TZCompressionLevel Level) { return ZCompress(Data.data(), Data.size(), Level); }
+
+namespace {
+// A decompressor holds its decoding tables (some 10 KB): one per thread, made at its first use.
+struct TInflaterSlot {
+  libdeflate_decompressor* Inflater = nullptr;
+  ~TInflaterSlot() {
+    if (Inflater) libdeflate_free_decompressor(Inflater);
+  }
+};
+thread_local TInflaterSlot GInflaterSlot;
+}  // namespace
+
+bool ZInflateExact(const void* Data, size_t Size, void* Out, size_t OutSize) {
+  if (OutSize == 0) return false;  // rare: zlib's own path handles it
+  libdeflate_decompressor*& inflater = GInflaterSlot.Inflater;
+  if (!inflater) inflater = libdeflate_alloc_decompressor();
+  if (!inflater) return false;
+  // No actual size asked for: the stream must give exactly OutSize bytes.
+  return libdeflate_zlib_decompress(inflater, Data, Size, Out, OutSize, nullptr) == LIBDEFLATE_SUCCESS;
+}
 
 TBytes ZDecompress(const void* Data, size_t Size, size_t OutEstimate) {
   z_stream zs{};

@@ -44,6 +44,12 @@ TBytes ZCompress(const void* Data, size_t Size, Integer ZLibLevel);
 // Inflates one zlib stream; bytes after its end are ignored. OutEstimate sizes the first buffer.
 TBytes ZDecompress(const void* Data, size_t Size, size_t OutEstimate = 0);
 TBytes ZDecompress(const TBytes& Data, size_t OutEstimate = 0);
+// Inflates one zlib stream whose inflated size is known into exactly OutSize bytes at Out, in one
+// pass over data held whole in memory (about twice as fast as zlib); bytes after the stream are
+// ignored. True only when the stream is complete, its checksum matches and it gives exactly
+// OutSize bytes. False for anything else, with Out's content undefined: the caller then inflates
+// with zlib, whose codes and texts are what its errors report.
+bool ZInflateExact(const void* Data, size_t Size, void* Out, size_t OutSize);
 
 // Writes compressed data to Dest (from Dest's position). Write-only: Read raises, Seek only
 // reports the uncompressed bytes written (Seek(0, soCurrent)).

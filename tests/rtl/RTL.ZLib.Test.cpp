@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -114,6 +115,47 @@ TEST(ZLib, DamagedDataRaises) {
   EXPECT_EQ(ZDecompressCheck(1), 1);
   EXPECT_THROW(ZCompressCheck(-2), EZCompressionError);
   EXPECT_EQ(ZDecompressCheckWithoutBufferError(-5), -5);
+}
+
+// The one-pass inflate takes only one whole zlib stream of exactly the stated size; anything else
+// is left to zlib, whose errors the callers report.
+TEST(ZLib, InflateExactTakesOnlyAWholeStreamOfTheStatedSize) {
+  const TBytes data = Sample(70000);
+  const TBytes packed = ZCompress(data, zcMax);
+  const auto cut = [&](size_t Drop) { return TBytes(packed.begin(), packed.end() - std::ptrdiff_t(Drop)); };
+  TBytes trailing = packed;
+  trailing.insert(trailing.end(), {0x78, 0x9C, 1, 2, 3});
+  TBytes badChecksum = packed;
+  badChecksum.back() ^= 1;
+  TBytes badHeader = packed;
+  badHeader[1] ^= 1;
+  // The header asks for preset dictionary 1; the deflate data after it is whole.
+  const TBytes presetDictionary = {0x78, 0xBB, 0, 0, 0, 1, 0x4B, 0x4C, 0x4A, 0x06, 0x00};
+  const TBytes empty = ZCompress(nullptr, 0);
+  struct {
+    const char* Label;
+    TBytes Packed;
+    size_t Size;
+    bool Whole;
+  } cases[] = {
+      {"whole", packed, data.size(), true},
+      {"bytes after the stream", trailing, data.size(), true},
+      {"cut in half", TBytes(packed.begin(), packed.begin() + std::ptrdiff_t(packed.size() / 2)), data.size(), false},
+      {"checksum cut off", cut(2), data.size(), false},
+      {"stated size one short", packed, data.size() - 1, false},
+      {"stated size one over", packed, data.size() + 1, false},
+      {"wrong checksum", badChecksum, data.size(), false},
+      {"bad header", badHeader, data.size(), false},
+      {"preset dictionary", presetDictionary, 3, false},
+      {"nothing to inflate", empty, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TBytes out(c.Size + 1, 0xEE);
+    EXPECT_EQ(ZInflateExact(c.Packed.data(), c.Packed.size(), out.data(), c.Size), c.Whole);
+    EXPECT_EQ(out[c.Size], 0xEE);  // nothing written past the stated size
+    if (c.Whole) EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
+  }
 }
 
 TEST(ZLib, StreamDirectionsAndSeeking) {

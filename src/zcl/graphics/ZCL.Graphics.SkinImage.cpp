@@ -292,13 +292,20 @@ void TZCLSkinImageBitsStorage::Unpack(TZCLPixel32* Pixels, Integer Count, TZCLBo
                                       bool& APremultiplied) const {
   // Inflated into exactly the pixel buffer: a stream that wants more or gives less is corrupt.
   const std::vector<Byte>& data = FPacked->Data;
+  const size_t size = size_t(Count) * 4;
+  if (Count > 0 && ZInflateExact(data.data(), data.size(), Pixels, size)) {
+    AHasAlpha = HasAlpha;
+    APremultiplied = Premultiplied;
+    return;
+  }
+  // Damaged data goes through zlib again, whose codes tell which error it is.
   z_stream z{};
   const int init = inflateInit(&z);
   if (init != Z_OK) throw EZLibDecompressError(ZLibErrorMessage(init));
   z.next_in = const_cast<Bytef*>(data.data());
   z.avail_in = uInt(data.size());
   z.next_out = reinterpret_cast<Bytef*>(Pixels);
-  z.avail_out = uInt(size_t(Count) * 4);
+  z.avail_out = uInt(size);
   const int code = inflate(&z, Z_FINISH);
   const uLong produced = z.total_out;
   inflateEnd(&z);

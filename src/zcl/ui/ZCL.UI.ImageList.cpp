@@ -223,16 +223,29 @@ void TZCLImageList::ReadData(TStream& Stream) {
   const Int64 available = std::max<Int64>(Stream.GetSize() - start, 0);
   const Int64 window = std::min<Int64>(packed, available);
   try {
-    TZCLSubStream sub(&Stream, start, window, soReference);
-    TZDecompressionStream inflater(&sub);
     TMemoryStream plain;
-    Byte buffer[0x4000];
-    Int64 left = unpacked;
-    while (left > 0) {
-      const Integer n = inflater.Read(buffer, static_cast<Integer>(std::min<Int64>(left, sizeof buffer)));
-      if (n <= 0) break;
-      plain.WriteBuffer(buffer, n);
-      left -= n;
+    // Packed bytes in memory (a form's binary property) that inflate to exactly the stated size
+    // go in one pass; deflate expands at most about 1032 to 1, so no larger size is allocated.
+    auto* memory = dynamic_cast<TCustomMemoryStream*>(&Stream);
+    bool whole = false;
+    if (memory && unpacked > 0 && start <= memory->GetSize() && Int64(unpacked) <= window * 1032 + 1024) {
+      plain.SetSize(unpacked);
+      whole = ZInflateExact(static_cast<const Byte*>(memory->GetMemory()) + start, size_t(window), plain.GetMemory(),
+                            unpacked);
+      if (!whole) plain.SetSize(0);
+    }
+    if (!whole) {
+      // Streamed: damaged data keeps what inflated before the damage, as far as the stated size.
+      TZCLSubStream sub(&Stream, start, window, soReference);
+      TZDecompressionStream inflater(&sub);
+      Byte buffer[0x4000];
+      Int64 left = unpacked;
+      while (left > 0) {
+        const Integer n = inflater.Read(buffer, static_cast<Integer>(std::min<Int64>(left, sizeof buffer)));
+        if (n <= 0) break;
+        plain.WriteBuffer(buffer, n);
+        left -= n;
+      }
     }
     plain.SetPosition(0);
     inherited::ReadData(plain);

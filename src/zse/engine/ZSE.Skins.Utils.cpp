@@ -149,6 +149,20 @@ TMemoryStream* SkinPackageUnpack(TStream* Source, const TZCLProgressEvent& Progr
   if (Size > 0x7FFFFFFF) throw EZDecompressionError(u"Unpack Error");
   TObjectHolder<TMemoryStream> result(Create<TMemoryStream>());
   result->SetSize(Size);
+  // A stated size and the packed bytes in memory (a package's entry): one pass over them all.
+  // Damaged data leaves the position alone and goes through zlib below, which reports it.
+  auto* memory = dynamic_cast<TCustomMemoryStream*>(Source);
+  if (memory && Size > 0 && !Key && !Progress) {
+    const Int64 at = memory->GetPosition(), end = memory->GetSize();
+    if (at >= 0 && at <= end &&
+        ZInflateExact(static_cast<const Byte*>(memory->GetMemory()) + at, size_t(end - at), result->GetMemory(),
+                      size_t(Size))) {
+      // Left at the end, as reading it through in chunks leaves it.
+      memory->SetPosition(end);
+      result->SetPosition(0);
+      return result.Release();
+    }
+  }
   TInflateScope scope;
   Check(inflateInit(&scope.Z));
   scope.Open = true;

@@ -612,6 +612,14 @@ TEST(ZclSkinImageFile, PackedPixelsThatDoNotUnpackLeaveAnEmptyImage) {
   const std::vector<Byte> dict = {0x78, 0xBB, 0, 0, 0, 1, 0x4B, 0x4C, 0x4A, 0x06, 0x00};
   const TBytes short16x16 = ZCompress(std::vector<Byte>(16 * 15 * 4, 7).data(), 16 * 15 * 4);
   const std::vector<Byte> wrongSize(short16x16.begin(), short16x16.end());
+  const TBytes long16x16 = ZCompress(std::vector<Byte>(16 * 17 * 4, 7).data(), 16 * 17 * 4);
+  std::vector<Byte> whole(16 * 16 * 4);
+  for (size_t i = 0; i < whole.size(); ++i) whole[i] = Byte(i * 7 + i / 64);
+  const TBytes packed16x16 = ZCompress(whole.data(), whole.size());
+  const std::vector<Byte> cut(packed16x16.begin(), packed16x16.begin() + std::ptrdiff_t(packed16x16.size() / 2));
+  const std::vector<Byte> noChecksum(packed16x16.begin(), packed16x16.end() - 2);
+  std::vector<Byte> badChecksum(packed16x16.begin(), packed16x16.end());
+  badChecksum.back() ^= 1;
   struct {
     const char* Label;
     std::vector<Byte> Packed;
@@ -620,6 +628,10 @@ TEST(ZclSkinImageFile, PackedPixelsThatDoNotUnpackLeaveAnEmptyImage) {
       {"damaged", garbage, u"data error"},
       {"preset dictionary", dict, u"need dictionary"},
       {"too few pixels", wrongSize, nullptr},
+      {"too many pixels", std::vector<Byte>(long16x16.begin(), long16x16.end()), nullptr},
+      {"cut in half", cut, nullptr},
+      {"checksum cut off", noChecksum, nullptr},
+      {"wrong checksum", badChecksum, u"data error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
@@ -656,6 +668,47 @@ TEST(ZclSkinImageFile, PackedPixelsThatDoNotUnpackLeaveAnEmptyImage) {
       image.SaveToStream(out);
       EXPECT_EQ(ChunkIds(Bytes(out)), (std::vector<std::string>{"draw", "layt", "ifam"}));
     }
+  }
+}
+
+// Bytes after the packed pixels' zlib stream are not part of it: the pixels unpack, whether drawn
+// or fingerprinted first, as they do without those bytes.
+TEST(ZclSkinImageFile, BytesAfterThePackedPixelsAreIgnored) {
+  std::vector<TZCLPixel32> pixels(300 * 250);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {Byte(i * 3), Byte(i / 5), Byte(i), 255};
+  const TBytes packed = ZCompress(pixels.data(), pixels.size() * 4);
+  const auto fileOf = [](const std::vector<Byte>& Packed) {
+    const std::vector<Byte> data =
+        file({chunk("bitz", cat({i32(0), i32(300), i32(250), i32(Integer(Packed.size())), Packed}))});
+    return TBytes(data.begin(), data.end());
+  };
+  const auto fingerprint = [](TZCLSkinImage& Image) {
+    TBytesStream out;
+    Image.SaveFingerprintToStream(out);
+    return Bytes(out);
+  };
+  std::vector<Byte> trailing(packed.begin(), packed.end());
+  TBytesStream plainFile(fileOf(trailing));
+  TZCLSkinImage plain;
+  plain.LoadFromStream(plainFile);
+  const std::vector<Byte> expected = fingerprint(plain);
+  trailing.insert(trailing.end(), {0x78, 0x9C, 0xFF, 0xFF, 1, 2, 3});
+  for (const bool drawn : {true, false}) {
+    SCOPED_TRACE(drawn ? "drawn" : "fingerprinted");
+    TBytesStream in(fileOf(trailing));
+    TZCLSkinImage image;
+    image.LoadFromStream(in);
+    ASSERT_TRUE(image.IsDormant());
+    TZCLPixel32 p{}, q{};
+    if (drawn) {
+      ASSERT_TRUE(image.GetPixel(299, 249, p));
+      ASSERT_TRUE(plain.GetPixel(299, 249, q));
+      EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0);
+    }
+    EXPECT_EQ(fingerprint(image), expected);
+    ASSERT_TRUE(image.GetPixel(10, 1, p));
+    ASSERT_TRUE(plain.GetPixel(10, 1, q));
+    EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0);
   }
 }
 

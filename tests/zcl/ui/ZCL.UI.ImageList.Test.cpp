@@ -7,6 +7,7 @@
 #include "rtl/RTL.Streaming.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.TypInfo.h"
+#include "rtl/RTL.ZLib.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
@@ -160,6 +161,53 @@ TEST(ImageList, BadDataIsRefusedOrSwallowed) {
   list->ReadData(damaged);
   EXPECT_EQ(list->GetCount(), 2);
   EXPECT_EQ(damaged.GetPosition(), damaged.GetSize());
+}
+
+// The packed form with its stated size: whole data replaces the list's images; damaged data reads
+// as it always has (what inflated, up to the stated size), and the stream is left after it.
+TEST(ImageList, PackedDataOfAStatedSize) {
+  TOwned<TZCLImageList> source(NewList(nullptr, u"ilSource"));
+  std::unique_ptr<TBitmap> bitmap(CellBitmap(3, 1, 16));
+  source->AddBitmap(bitmap.get());
+  TMemoryStream plain;
+  source->WriteData(plain);
+  const TBytes packed = ZCompress(plain.GetMemory(), size_t(plain.GetSize()), zcMax);
+  const uint32_t size = uint32_t(plain.GetSize());
+  TBytes trailing = packed;
+  trailing.insert(trailing.end(), {0x78, 0x9C, 1, 2, 3});
+  TBytes badChecksum = packed;
+  badChecksum.back() ^= 1;
+  struct {
+    const char* Label;
+    TBytes Packed;
+    uint32_t Size;
+    Integer Count;  // the list's images after the read (it holds 2 before)
+  } cases[] = {
+      {"whole", packed, size, 3},
+      {"bytes after the stream", trailing, size, 3},
+      {"stated size one short", packed, size - 1, 2},
+      {"stated size one over", packed, size + 1, 3},
+      {"cut in half", TBytes(packed.begin(), packed.begin() + std::ptrdiff_t(packed.size() / 2)), size, 2},
+      {"checksum cut off", TBytes(packed.begin(), packed.end() - 2), size, 3},
+      {"wrong checksum", badChecksum, size, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TMemoryStream stream;
+    stream.WriteBuffer("LICZ", 4);
+    const uint32_t header[2] = {c.Size, uint32_t(c.Packed.size())};
+    stream.WriteBuffer(header, 8);
+    stream.WriteBuffer(c.Packed.data(), Int64(c.Packed.size()));
+    stream.WriteBuffer("TAIL", 4);
+    stream.SetPosition(0);
+    TOwned<TZCLImageList> list(NewList(nullptr, u"ilTarget"));
+    std::unique_ptr<TBitmap> two(CellBitmap(2, 1, 16));
+    list->AddBitmap(two.get());
+    list->ReadData(stream);
+    EXPECT_EQ(list->GetCount(), c.Count);
+    if (c.Count == 3) EXPECT_EQ(list->GetImagePixels(2), source->GetImagePixels(2));
+    EXPECT_EQ(stream.GetPosition(), stream.GetSize() - 4);
+  }
 }
 
 TEST(ImageListReplacer, PicksVariantsByDpiAndDarkMode) {

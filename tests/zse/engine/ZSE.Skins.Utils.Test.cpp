@@ -126,6 +126,58 @@ TEST(SkinPackageCodec, Errors) {
   }
 }
 
+// Damaged data of a stated size, held in memory as a package's entries are, with and without
+// bytes before it: the same errors whichever way it is inflated, and whole data leaves the source
+// at its end.
+TEST(SkinPackageCodec, DamagedDataOfAStatedSize) {
+  const std::vector<Byte> input = Sample(100000, 5);
+  const std::vector<Byte> packed = Pack(input, std::nullopt);
+  const Int64 size = Int64(input.size());
+  std::vector<Byte> trailing = packed;
+  trailing.insert(trailing.end(), {0x78, 0x9C, 1, 2, 3});
+  std::vector<Byte> badChecksum = packed;
+  badChecksum.back() ^= 1;
+  std::vector<Byte> badData = packed;
+  for (size_t i = 100; i < 140; ++i) badData[i] ^= 0x5A;
+  struct {
+    const char* Label;
+    std::vector<Byte> Packed;
+    Int64 Size;
+    const char16_t* Error;  // the message, or none when the data unpacks
+  } cases[] = {
+      {"whole", packed, size, nullptr},
+      {"bytes after the stream", trailing, size, nullptr},
+      {"cut in half", std::vector<Byte>(packed.begin(), packed.begin() + std::ptrdiff_t(packed.size() / 2)), size,
+       u"Unpack Error"},
+      {"checksum cut off", std::vector<Byte>(packed.begin(), packed.end() - 2), size, u"Unpack Error"},
+      {"stated size one short", packed, size - 1, u"Unpack Error"},
+      {"stated size far short", packed, size / 2, u"buffer error"},
+      {"stated size one over", packed, size + 1, u"Unpack Error"},
+      {"wrong checksum", badChecksum, size, u"data error"},
+      {"damaged", badData, size, u"data error"},
+      {"preset dictionary", {0x78, 0xBB, 0, 0, 0, 1, 0x4B, 0x4C, 0x4A, 0x06, 0x00}, 3, u"need dictionary"},
+  };
+  for (const auto& c : cases) {
+    for (const size_t before : {size_t(0), size_t(5)}) {
+      SCOPED_TRACE(testing::Message() << c.Label << ", " << before << " bytes before");
+      std::vector<Byte> bytes(before, 0xAB);
+      bytes.insert(bytes.end(), c.Packed.begin(), c.Packed.end());
+      TStreamPtr source = MemoryOf(bytes);
+      source->SetPosition(Int64(before));
+      try {
+        TStreamPtr result(SkinPackageUnpack(source.get(), nullptr, std::nullopt, c.Size), &Free);
+        EXPECT_EQ(c.Error, nullptr) << "no error";
+        EXPECT_EQ(BytesOf(result.get()), input);
+        EXPECT_EQ(result->GetPosition(), 0);
+        EXPECT_EQ(source->GetPosition(), source->GetSize());
+      } catch (const EZDecompressionError& e) {
+        ASSERT_NE(c.Error, nullptr) << StringToUTF8(e.GetMessage());
+        EXPECT_EQ(e.GetMessage(), c.Error);
+      }
+    }
+  }
+}
+
 TEST(SkinPackageCodec, ProgressReportsUpToHundred) {
   const std::vector<Byte> input = Sample(200000, 3);
   TStreamPtr source = MemoryOf(input), dest = MemoryOf({});
