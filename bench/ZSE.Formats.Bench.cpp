@@ -92,8 +92,10 @@ BENCHMARK(BM_Build_ZCS5)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLo
 
 void BM_Open_ZCS5(benchmark::State& State) {
   {
+    // The skin first: making it makes the folder the package goes to, when this runs alone.
+    TZSESkin* skin = MakeSkin();
     TZCLFileStream stream(PackageName(), fmCreate);
-    TZSESkinFormatZCS5::StaticClass()->Save(&stream, MakeSkin(), nullptr);
+    TZSESkinFormatZCS5::StaticClass()->Save(&stream, skin, nullptr);
   }
   bool checked = false;
   for (auto _ : State) {

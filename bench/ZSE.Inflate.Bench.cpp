@@ -16,14 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "os/OS.Units.h"
-#include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
-#include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
 #include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
-#include "zcl/graphics/ZCL.Graphics.Units.h"
 #include "zse/engine/ZSE.Skins.Utils.h"
 
 namespace {
@@ -244,14 +240,3 @@ BENCHMARK(BM_Inflate_PackageEntry_Libdeflate)->Unit(benchmark::kMillisecond)->Ap
 ZEPHSE_BENCH_RATIO("BM_Inflate_SkinImage_Ours/1", "BM_Inflate_SkinImage_Zlib/1", 1.5);
 ZEPHSE_BENCH_RATIO("BM_Inflate_SkinImage_Ours/9", "BM_Inflate_SkinImage_Zlib/9", 1.5);
 ZEPHSE_BENCH_RATIO("BM_Inflate_PackageEntry_Ours", "BM_Inflate_PackageEntry_Zlib", 1.5);
-
-int main(int argc, char** argv) {
-  InitializeUnits(OsUnits());
-  InstallHeadlessBackend(THeadlessConfig::Single(96));
-  InitializeUnits(ZclGraphicsUnits());
-  benchmark::Initialize(&argc, argv);
-  RunSpecifiedBenchmarksWithRatios();
-  benchmark::Shutdown();
-  FinalizeUnits();
-  return 0;
-}
