@@ -53,7 +53,7 @@ TEST_P(ErrorBoxOnX11, AProjectThatCannotBeOpenedIsReportedInANamedBoxThatWrapsIt
   ASSERT_TRUE(FEditor.Start({project}, {"DISPLAY=" + FDisplay, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"}));
   FWatcher = std::make_unique<TX11Watcher>(FDisplay);
   TX11Window box;
-  ASSERT_TRUE(FindWindow(FDisplay, "^ZEPH Skin Editor$", box, 30000))
+  ASSERT_TRUE(FindStayingWindow(FDisplay, "^ZEPH Skin Editor$", box, 30000))
       << "no error box named after the program" << FEditor.Stderr;
   int rows = 0;
   TXwdImage screen;

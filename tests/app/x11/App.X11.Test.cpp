@@ -197,7 +197,7 @@ TEST(ZephseX11, EditorReportsAnOlderProjectThatCannotOpen) {
   ASSERT_TRUE(zephse.Start({project}, {"DISPLAY=" + display, "ZEPHSE_BACKEND=sdl"}, {"WAYLAND_DISPLAY"}));
 
   TX11Window box;
-  if (!FindWindow(display, "^ZEPH Skin Editor$", box, 30000)) {
+  if (!FindStayingWindow(display, "^ZEPH Skin Editor$", box, 30000)) {
     const int status = zephse.Wait(0);
     FAIL() << "no error box; zephse ended with " << status << ": " << zephse.Stderr;
   }

@@ -60,6 +60,21 @@ inline bool FindWindow(const std::string& Display, const std::string& Name, TX11
   return found;
 }
 
+// The window named Name that stays: an operation's progress dialog carries the program's name too
+// and shows only while the operation runs (opening a project that then fails), so a window counts
+// once the same one is found again after a moment.
+inline bool FindStayingWindow(const std::string& Display, const std::string& Name, TX11Window& Window,
+                              int TimeoutMs = 30000) {
+  return PollUntil(
+      [&] {
+        TX11Window again;
+        if (!FindWindow(Display, Name, Window, 1000)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return FindWindow(Display, Name, again, 1000) && again.Id == Window.Id && ReadGeometry(Display, Window);
+      },
+      TimeoutMs);
+}
+
 inline std::string ReadText(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
