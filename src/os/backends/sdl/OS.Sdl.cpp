@@ -88,6 +88,9 @@ class TSdlWindow : public TNativeWindow {
   bool IsShown() const { return FShown; }
   // Shown by the layer and painted whole, with nothing holding its map back.
   bool FirstFrameReady() const;
+  // Whether a pending map waits: shown disabled while another window is up, or its first paint
+  // held by the window layer.
+  bool MapHeldBack() const;
   // Pushes the pixels changed since the last push (and the shape) to the screen.
   void Flush();
   // The desktop lost what the window showed (exposed, resized): push everything again.
@@ -578,10 +581,11 @@ void TSdlWindow::SetIcon(HICON Icon) {
   SDL_FreeSurface(surface);
 }
 
-bool TSdlWindow::FirstFrameReady() const {
-  if (!FShowPending || detail::FirstFrameHeld(FHandle) || OwesPaint(FHandle)) return false;
-  return IsWindowEnabled(FHandle) || !FBackend.OtherShown(this);
+bool TSdlWindow::MapHeldBack() const {
+  return (!IsWindowEnabled(FHandle) && FBackend.OtherShown(this)) || detail::FirstFrameHeld(FHandle);
 }
+
+bool TSdlWindow::FirstFrameReady() const { return FShowPending && !MapHeldBack() && !OwesPaint(FHandle); }
 
 void TSdlWindow::Flush() {
   // A hidden window has nothing on the desktop to push to: it gets no framebuffer (a large one
@@ -590,9 +594,8 @@ void TSdlWindow::Flush() {
   // A window shown disabled while another window is up (an operation's progress, a modal dialog)
   // is not the user's yet: it is mapped once enabled, with the frame it has then, rather than
   // half-built behind the other one, to be drawn again in full and to lose the clicks it gets.
-  if (FShowPending && !IsWindowEnabled(FHandle) && FBackend.OtherShown(this)) return;
   // Until then the window layer holds its first paint: the wait is no try of the one below.
-  if (FShowPending && detail::FirstFrameHeld(FHandle)) return;
+  if (FShowPending && MapHeldBack()) return;
   // A window shown while the layer still owes it paint waits for its first frame, and is mapped
   // with it; one that never stops asking for paint (an animation) is mapped after a few tries.
   if (FShowPending && OwesPaint(FHandle) && ++FPendingFlushes < MaxPendingFlushes) {
