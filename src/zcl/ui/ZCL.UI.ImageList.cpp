@@ -182,21 +182,12 @@ void TZCLImageList::WriteData(TStream& Stream) {
   inherited::WriteData(plain);
   Stream.WriteBuffer(CompressedSignature, 4);
   const uint32_t unpacked = static_cast<uint32_t>(plain.GetSize());
-  uint32_t packed = 0;
+  // The plain data is whole in memory: compressed in one call, its size known before it is written.
+  const TBytes data = ZCompress(plain.GetMemory(), size_t(plain.GetSize()), 9);
+  const uint32_t packed = static_cast<uint32_t>(data.size());
   Stream.WriteBuffer(&unpacked, 4);
-  const Int64 placeholder = Stream.GetPosition();
   Stream.WriteBuffer(&packed, 4);
-  const Int64 start = Stream.GetPosition();
-  {
-    TZCompressionStream compressor(&Stream, 9);
-    compressor.WriteBuffer(plain.GetMemory(), static_cast<Integer>(plain.GetSize()));
-    compressor.Finish();
-  }
-  const Int64 end = Stream.GetPosition();
-  packed = static_cast<uint32_t>(end - start);
-  Stream.SetPosition(placeholder);
-  Stream.WriteBuffer(&packed, 4);
-  Stream.SetPosition(end);
+  Stream.WriteBuffer(data.data(), Int64(data.size()));
 }
 
 void TZCLImageList::ReadData(TStream& Stream) {
