@@ -77,7 +77,7 @@ TBytes ZCompress(const void* Data, size_t Size, TZCompressionLevel Level) {
 }
 
 namespace {
-// A compressor holds its match finder's tables (some 100 KB to 1 MB by level): one per thread and
+// A compressor holds its match finder's tables (up to some 650 KB by level): one per thread and
 // level, made at its first use.
 struct TDeflaterSlots {
   libdeflate_compressor* Deflaters[10] = {};
