@@ -182,12 +182,21 @@ void TZCLImageList::WriteData(TStream& Stream) {
   inherited::WriteData(plain);
   Stream.WriteBuffer(CompressedSignature, 4);
   const uint32_t unpacked = static_cast<uint32_t>(plain.GetSize());
-  // The plain data is whole in memory: compressed in one call, its size known before it is written.
-  const TBytes data = ZCompress(plain.GetMemory(), size_t(plain.GetSize()), 9);
-  const uint32_t packed = static_cast<uint32_t>(data.size());
+  uint32_t packed = 0;
   Stream.WriteBuffer(&unpacked, 4);
+  const Int64 placeholder = Stream.GetPosition();
   Stream.WriteBuffer(&packed, 4);
-  Stream.WriteBuffer(data.data(), Int64(data.size()));
+  const Int64 start = Stream.GetPosition();
+  {
+    TZCompressionStream compressor(&Stream, 9);
+    compressor.WriteBuffer(plain.GetMemory(), static_cast<Integer>(plain.GetSize()));
+    compressor.Finish();
+  }
+  const Int64 end = Stream.GetPosition();
+  packed = static_cast<uint32_t>(end - start);
+  Stream.SetPosition(placeholder);
+  Stream.WriteBuffer(&packed, 4);
+  Stream.SetPosition(end);
 }
 
 void TZCLImageList::ReadData(TStream& Stream) {
