@@ -76,37 +76,7 @@ TBytes ZCompress(const void* Data, size_t Size, TZCompressionLevel Level) {
   return ZCompress(Data, Size, ZLevel(Level));
 }
 
-namespace {
-// A compressor holds its match finder's tables (up to some 650 KB by level): one per thread and
-// level, made at its first use.
-struct TDeflaterSlots {
-  libdeflate_compressor* Deflaters[10] = {};
-  ~TDeflaterSlots() {
-    for (libdeflate_compressor* deflater : Deflaters)
-      if (deflater) libdeflate_free_compressor(deflater);
-  }
-};
-thread_local TDeflaterSlots GDeflaterSlots;
-
-// The whole buffer in one call, at the zlib level of the same name (zlib's default is 6); a zlib
-// stream any inflater reads. Empty when the level is not zlib's or no compressor can be made: zlib
-// then compresses, or raises as it always has.
-bool DeflateWhole(const void* Data, size_t Size, Integer ZLibLevel, TBytes& Out) {
-  if (ZLibLevel == Z_DEFAULT_COMPRESSION) ZLibLevel = 6;
-  if (ZLibLevel < 0 || ZLibLevel > 9) return false;
-  libdeflate_compressor*& deflater = GDeflaterSlots.Deflaters[ZLibLevel];
-  if (!deflater) deflater = libdeflate_alloc_compressor(ZLibLevel);
-  if (!deflater) return false;
-  Out.resize(libdeflate_zlib_compress_bound(deflater, Size));
-  // The bound always fits; 0 would mean it did not.
-  const size_t written = libdeflate_zlib_compress(deflater, Data, Size, Out.data(), Out.size());
-  Out.resize(written);
-  return written > 0;
-}
-}  // namespace
-
 TBytes ZCompress(const void* Data, size_t Size, Integer ZLibLevel) {
-  if (TBytes whole; DeflateWhole(Data, Size, ZLibLevel, whole)) return whole;
   z_stream zs{};
   ZCompressCheck(deflateInit(&zs, ZLibLevel));
   TBytes out(std::max<size_t>(64, deflateBound(&zs, static_cast<uLong>(std::min(Size, MaxChunk)))));

@@ -37,8 +37,6 @@ Integer ZDecompressCheckWithoutBufferError(Integer Code);
 // The zlib level of a TZCompressionLevel.
 Integer ZLevel(TZCompressionLevel Level);
 
-// One zlib stream of the whole buffer, made in one pass by libdeflate at the zlib level of the same
-// number: any inflater reads it, though its bytes differ from what zlib itself would make.
 TBytes ZCompress(const void* Data, size_t Size, TZCompressionLevel Level = zcDefault);
 TBytes ZCompress(const TBytes& Data, TZCompressionLevel Level = zcDefault);
 // With a zlib level (0..9, -1 for zlib's default); another level raises "stream error".
