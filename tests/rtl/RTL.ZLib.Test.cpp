@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -81,6 +82,32 @@ TEST(ZLib, StreamsRoundTripAtEveryLevel) {
 
       // The one-shot forms agree with the streams.
       EXPECT_EQ(ZDecompress(ZCompress(data, level)), data);
+    }
+  }
+}
+
+// The one-call compression at each of zlib's levels: a zlib stream that zlib itself inflates,
+// within a few percent of zlib's own at that level (a level mapped wrongly is off by far more).
+TEST(ZLib, OneCallCompressionAtEveryLevelAsZlibReadsIt) {
+  std::mt19937 random(11);
+  TBytes noise(200000);  // beyond one stored block
+  for (Byte& b : noise) b = static_cast<Byte>(random());
+  const struct {
+    const char* Label;
+    TBytes Data;
+  } inputs[] = {{"empty", {}}, {"one byte", {0x42}}, {"incompressible", noise}, {"large", Sample(1500000)}};
+  for (Integer level = -1; level <= 9; ++level) {
+    for (const auto& input : inputs) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", " << input.Label);
+      const TBytes packed = ZCompress(input.Data.data(), input.Data.size(), level);
+      ASSERT_GE(packed.size(), size_t(6));
+      EXPECT_EQ(packed[0], 0x78);
+      EXPECT_EQ((packed[0] * 256 + packed[1]) % 31, 0);
+      EXPECT_EQ(ZDecompress(packed), input.Data);
+      uLongf size = compressBound(uLong(input.Data.size()));
+      TBytes theirs(size);
+      ASSERT_EQ(compress2(theirs.data(), &size, input.Data.data(), uLong(input.Data.size()), level), Z_OK);
+      EXPECT_LE(packed.size(), size + size / 16 + 16);
     }
   }
 }

@@ -1,15 +1,26 @@
 #include "zcl/base/ZCL.Crypto.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "rtl/RTL.Exceptions.h"
 
+namespace {
+// Bytes scrambled against one stretch of the repeated key.
+constexpr Integer PatternBlock = 4096;
+// The largest copy a write scrambles and passes on at once: big enough that a file stream
+// underneath is not called once per few hundred bytes.
+constexpr Integer WriteChunk = 0x10000;
+}  // namespace
+
 TXORStream::TXORStream(const TBytes& AKey, TStream* AStream, TStreamOwnership AOwnership)
-    : FBuffer(256), FKey(AKey), FKeyLength(static_cast<Integer>(AKey.size())), FStream(AStream),
-      FOwnership(AOwnership) {
+    : FKey(AKey), FKeyLength(static_cast<Integer>(AKey.size())), FStream(AStream), FOwnership(AOwnership) {
   if (FKeyLength == 0) throw EArgumentException(u"The key of a XOR stream cannot be empty");
   FKeyIndex = static_cast<Integer>(FStream->GetPosition() % FKeyLength);
+  // The key repeated from every phase over a whole block, so that a block is XORed word by word.
+  FPattern.resize(static_cast<size_t>(FKeyLength + PatternBlock));
+  for (size_t i = 0; i < FPattern.size(); ++i) FPattern[i] = FKey[i % FKey.size()];
 }
 
 TXORStream::~TXORStream() {
@@ -17,9 +28,21 @@ TXORStream::~TXORStream() {
 }
 
 void TXORStream::Apply(Byte* Data, Integer Count) {
-  for (Integer i = 0; i < Count; ++i) {
-    Data[i] ^= FKey[static_cast<size_t>(FKeyIndex)];
-    if (++FKeyIndex == FKeyLength) FKeyIndex = 0;
+  while (Count > 0) {
+    const Integer n = std::min(Count, PatternBlock);
+    const Byte* key = FPattern.data() + FKeyIndex;
+    Integer i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t word, mask;
+      std::memcpy(&word, Data + i, 8);
+      std::memcpy(&mask, key + i, 8);
+      word ^= mask;
+      std::memcpy(Data + i, &word, 8);
+    }
+    for (; i < n; ++i) Data[i] ^= key[i];
+    FKeyIndex = (FKeyIndex + n) % FKeyLength;
+    Data += n;
+    Count -= n;
   }
 }
 
@@ -32,8 +55,11 @@ Integer TXORStream::Read(void* Buffer, Integer Count) {
 Integer TXORStream::Write(const void* Buffer, Integer Count) {
   const Byte* in = static_cast<const Byte*>(Buffer);
   Integer total = 0;
+  // Sized by the largest write so far: a stream that only gets small fields keeps a small copy.
+  if (Count > 0 && FBuffer.size() < size_t(std::min(Count, WriteChunk)))
+    FBuffer.resize(size_t(std::min(Count, WriteChunk)));
   while (Count > 0) {
-    const Integer n = std::min(Count, 256);
+    const Integer n = std::min(Count, WriteChunk);
     std::memcpy(FBuffer.data(), in, static_cast<size_t>(n));
     Apply(FBuffer.data(), n);
     total += FStream->Write(FBuffer.data(), n);

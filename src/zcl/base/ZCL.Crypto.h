@@ -15,7 +15,7 @@ class TXORStream : public TStream {
   using TStream::Write;
   // Unscrambles the bytes actually read.
   Integer Read(void* Buffer, Integer Count) override;
-  // Scrambles copies in 256-byte chunks; the caller's bytes stay as they are.
+  // Scrambles copies in chunks of up to 64 KB; the caller's bytes stay as they are.
   Integer Write(const void* Buffer, Integer Count) override;
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
   Integer GetKeyIndex() const { return FKeyIndex; }
@@ -24,6 +24,7 @@ class TXORStream : public TStream {
   void Apply(Byte* Data, Integer Count);
   TBytes FBuffer;
   TBytes FKey;
+  TBytes FPattern;
   Integer FKeyLength;
   Integer FKeyIndex = 0;
   TStream* FStream;

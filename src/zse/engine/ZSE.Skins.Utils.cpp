@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -58,6 +59,18 @@ void SkinPackageXor(void* Buffer, Integer Count, Cardinal Key) {
 }
 
 void SkinPackagePack(TStream* Source, TStream* Dest, const TZCLProgressEvent& Progress, std::optional<Cardinal> Key) {
+  // The bytes in memory (a skin's every file): compressed in one call, scrambled and written at once.
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(Source)) {
+    const Int64 size = memory->GetSize();
+    TBytes packed = ZCompress(memory->GetMemory(), size_t(std::max<Int64>(size, 0)), 9);
+    // In pieces of whole words: the scrambling counts in 32 bits.
+    for (size_t at = 0; Key && at < packed.size(); at += 0x40000000)
+      SkinPackageXor(packed.data() + at, static_cast<Integer>(std::min<size_t>(packed.size() - at, 0x40000000)), *Key);
+    memory->SetPosition(size);
+    ReportProgress(Progress, memory);
+    Dest->WriteBuffer(packed.data(), static_cast<Int64>(packed.size()));
+    return;
+  }
   std::vector<Byte> input(PackBufferSize), output(PackBufferSize);
   Integer pending = 0;  // bytes held at the front of the output buffer (a key's partial word)
   TDeflateScope scope;

@@ -202,30 +202,37 @@ void TZSESkinFormatZCS5::Save(Self, TStream* Stream, TZSESkin* Skin, const TZCLP
   TZSESkinFiles* files = Skin->GetFiles();
   const Integer count = files->GetCount();
   StreamWriteInteger(body.Get(), count);
+  // An entry's table fields and packed data are gathered first and go to the body in one write
+  // each: the package's stream may be a file, which would otherwise be called per field.
+  TObjectHolder<TMemoryStream> head(Create<TMemoryStream>());
+  TObjectHolder<TMemoryStream> packed(Create<TMemoryStream>());
   for (Integer i = 0; i < count; ++i) {
     TZSESkinFile* file = files->GetItem(i);
-    StreamWriteStringWithLength(body.Get(), file->GetName());
-    WriteByte(body.Get(), file->GetKind());
+    head->SetPosition(0);
+    StreamWriteStringWithLength(head.Get(), file->GetName());
+    WriteByte(head.Get(), file->GetKind());
     TDataLock lock(file->GetData().get());
     // The size is that of the bytes that follow, not what the container claims beforehand.
     const Int64 size = lock.Stream()->GetSize();
     if (size > 0x7FFFFFFF) throw EWriteError(u"Skin file is too large: " + file->GetName());
-    StreamWriteInteger(body.Get(), static_cast<Integer>(size));
+    StreamWriteInteger(head.Get(), static_cast<Integer>(size));
     lock.Stream()->SetPosition(0);
     if (file->GetKind() == sfkImage) {
-      WriteByte(body.Get(), 0);
-      StreamCopyPart(body.Get(), lock.Stream(), size);
+      WriteByte(head.Get(), 0);
+      body->WriteBuffer(head->GetMemory(), head->GetPosition());
+      if (auto* memory = dynamic_cast<TCustomMemoryStream*>(lock.Stream()))
+        body->WriteBuffer(memory->GetMemory(), size);
+      else
+        StreamCopyPart(body.Get(), lock.Stream(), size);
     } else {
-      WriteByte(body.Get(), 1);
-      const Int64 placeholder = body->GetPosition();
-      StreamWriteInteger(body.Get(), 0);
-      SkinPackagePack(lock.Stream(), body.Get());
-      const Int64 end = body->GetPosition();
-      const Int64 packed = end - placeholder - 4;
-      if (packed > 0x7FFFFFFF) throw EWriteError(u"Skin file is too large: " + file->GetName());
-      body->SetPosition(placeholder);
-      StreamWriteInteger(body.Get(), static_cast<Integer>(packed));
-      body->SetPosition(end);
+      WriteByte(head.Get(), 1);
+      packed->SetPosition(0);
+      SkinPackagePack(lock.Stream(), packed.Get());
+      const Int64 packedSize = packed->GetPosition();
+      if (packedSize > 0x7FFFFFFF) throw EWriteError(u"Skin file is too large: " + file->GetName());
+      StreamWriteInteger(head.Get(), static_cast<Integer>(packedSize));
+      body->WriteBuffer(head->GetMemory(), head->GetPosition());
+      body->WriteBuffer(packed->GetMemory(), packedSize);
     }
     Report(Progress, i + 1, count);
   }

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "os/OS.Files.h"
@@ -35,10 +37,31 @@ std::vector<Byte> Sample(size_t Size, uint32_t Seed) {
   return bytes;
 }
 
-std::vector<Byte> Pack(const std::vector<Byte>& Input, std::optional<Cardinal> Key) {
+// Another stream's bytes through a stream that is no memory stream, as a file is read.
+class TPassThroughStream : public TStream {
+ public:
+  explicit TPassThroughStream(TStream* AInner) : FInner(AInner) {}
+  using TStream::Read;
+  using TStream::Write;
+  Integer Read(void* Buffer, Integer Count) override { return FInner->Read(Buffer, Count); }
+  Integer Write(const void* Buffer, Integer Count) override { return FInner->Write(Buffer, Count); }
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override { return FInner->Seek(Offset, Origin); }
+
+ private:
+  TStream* FInner;
+};
+
+// Bytes in memory are packed in one call; others are read through in pieces.
+std::vector<Byte> Pack(const std::vector<Byte>& Input, std::optional<Cardinal> Key, bool FromMemory = true) {
   TStreamPtr source = MemoryOf(Input), dest = MemoryOf({});
-  SkinPackagePack(source.get(), dest.get(), nullptr, Key);
-  return BytesOf(dest.get());
+  dest->WriteBuffer("HEAD", 4);
+  TPassThroughStream passThrough(source.get());
+  SkinPackagePack(FromMemory ? static_cast<TStream*>(source.get()) : &passThrough, dest.get(), nullptr, Key);
+  // The source is read to its end.
+  EXPECT_EQ(source->GetPosition(), source->GetSize());
+  const std::vector<Byte> written = BytesOf(dest.get());
+  EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "HEAD");
+  return std::vector<Byte>(written.begin() + 4, written.end());
 }
 
 TEST(SkinPackageCodec, XorWholeWordsOnly) {
@@ -60,8 +83,12 @@ TEST(SkinPackageCodec, RoundTripsWithAndWithoutKey) {
   const size_t sizes[] = {0, 1, 3, 4, 5, 1000, 32767, 32768, 32769, 100000, 300001};
   for (size_t size : sizes) {
     const std::vector<Byte> input = Sample(size, static_cast<uint32_t>(size));
-    for (std::optional<Cardinal> key : {std::optional<Cardinal>(), std::optional<Cardinal>(0xDEADBEEF)}) {
-      const std::vector<Byte> packed = Pack(input, key);
+    for (auto [key, fromMemory] :
+         {std::pair(std::optional<Cardinal>(), true), std::pair(std::optional<Cardinal>(), false),
+          std::pair(std::optional<Cardinal>(0xDEADBEEF), true),
+          std::pair(std::optional<Cardinal>(0xDEADBEEF), false)}) {
+      SCOPED_TRACE(fromMemory ? "from memory" : "read through");
+      const std::vector<Byte> packed = Pack(input, key, fromMemory);
       if (key) {
         // The scrambling covers the compressed stream's whole words, as one XOR over it would.
         std::vector<Byte> plain = packed;
