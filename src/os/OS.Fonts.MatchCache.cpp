@@ -140,9 +140,9 @@ TFileStamp StampFile(const std::string& Path) {
 std::vector<std::pair<std::string, std::string>> FontMatchEnvironment() {
   // The configuration's own location, the folders its relative and user paths start from, and
   // the locale, from which the default language of every request comes.
-  static const char* const names[] = {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG",
-                                      "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "LC_ALL", "LC_CTYPE",
-                                      "LANG", "LANGUAGE"};
+  static const char* const names[] = {
+      "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG", "HOME",    "XDG_CONFIG_HOME",
+      "XDG_DATA_HOME",   "LC_ALL",          "LC_CTYPE",           "LANG",    "LANGUAGE"};
   std::vector<std::pair<std::string, std::string>> environment;
   for (const char* name : names) {
     const char* value = std::getenv(name);
@@ -277,8 +277,10 @@ bool SaveFontMatchCacheFile(const std::string& Path, const TFontMatchCacheData& 
   for (size_t done = 0; ok && done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += size_t(n);
   }
   // No fsync: a file cut by a crash fails its checksum and is merely rebuilt.
   ok = ::close(fd) == 0 && ok;

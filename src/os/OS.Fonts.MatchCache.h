@@ -36,8 +36,7 @@ struct TFontMatchKey {
   int Weight = 0;
   int Slant = 0;
   bool operator<(const TFontMatchKey& Other) const {
-    return std::tie(Family, Generic, Weight, Slant) <
-           std::tie(Other.Family, Other.Generic, Other.Weight, Other.Slant);
+    return std::tie(Family, Generic, Weight, Slant) < std::tie(Other.Family, Other.Generic, Other.Weight, Other.Slant);
   }
 };
 
@@ -63,7 +62,7 @@ TFileStamp StampFile(const std::string& Path);
 struct TFontMatchStamp {
   uint32_t LibraryVersion = 0;
   std::vector<std::pair<std::string, std::string>> Environment;  // name, "=" + value or "" when unset
-  std::vector<TFileStamp> Files;                                  // sorted by path, each once
+  std::vector<TFileStamp> Files;                                 // sorted by path, each once
   bool operator==(const TFontMatchStamp&) const = default;
 };
 // The environment variables that enter fontconfig's configuration and default language.

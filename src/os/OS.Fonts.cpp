@@ -40,8 +40,8 @@ String Lower(const String& S) {
 // The kept matches of earlier runs (OS.Fonts.MatchCache): consulted while the program named a file
 // and the installed fonts are the system's.
 struct TMatchCache {
-  std::string FileName;  // empty: no cache
-  bool Loaded = false;   // the file was read (or found unusable) since it was named
+  std::string FileName;   // empty: no cache
+  bool Loaded = false;    // the file was read (or found unusable) since it was named
   bool Bypassed = false;  // the configuration was replaced: its answers are not the system's
   bool Changed = false;
   // What the answers depend on, taken when fontconfig first answers: the stamp of the

@@ -1,7 +1,7 @@
 // The font-match cache: its file format, and runs of a probe program (fontconfig's configuration
 // loads once per process) on a configuration of the test's own over a folder of DejaVu fonts.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,8 +168,7 @@ TEST_F(FontMatchCacheRuns, ASecondRunAnswersFromTheFileUntilSomethingChanges) {
       {"configuration file", [&] { Touch(FConfig); }},
       {"font folder", [&] { Touch(FRoot + "/fonts"); }},
       {"matched font file", [&] { Touch(FRoot + "/fonts/DejaVuSerif.ttf"); }},
-      {"user configuration made",
-       [&] { fs::create_directories(FRoot + "/config/fontconfig"); }},
+      {"user configuration made", [&] { fs::create_directories(FRoot + "/config/fontconfig"); }},
       {"file cut", [&] { WriteBytes(FCache, ReadBytes(FCache).substr(0, 100)); }},
       {"file of garbage", [&] { WriteBytes(FCache, std::string(5000, '\xff')); }},
       {"byte changed",

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "os/OS.Fonts.h"
 #include "os/OS.Fonts.MatchCache.h"
+#include "os/OS.Fonts.h"
 #include "os/OS.Gdi.h"
 #include "os/OS.Units.h"
 #include "rtl/RTL.Units.h"
