@@ -19,15 +19,6 @@ constexpr uint32_t FormatVersion = 1;
 constexpr size_t MaxFileSize = 4 << 20;
 constexpr uint32_t MaxStringSize = 4096;
 
-uint64_t Checksum(const char* Data, size_t Size) {
-  uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
-  for (size_t i = 0; i < Size; ++i) {
-    h ^= static_cast<unsigned char>(Data[i]);
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
 class TWriter {
  public:
   void Bytes(const void* P, size_t N) { FOut.append(static_cast<const char*>(P), N); }
@@ -125,6 +116,16 @@ int64_t Nanoseconds(const timespec& T) { return int64_t(T.tv_sec) * 1000000000 +
 
 }  // namespace
 
+uint64_t FontMatchCacheChecksum(const void* Bytes, size_t Size) {
+  const auto* p = static_cast<const unsigned char*>(Bytes);
+  uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+  for (size_t i = 0; i < Size; ++i) {
+    h ^= p[i];
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
 TFileStamp StampFile(const std::string& Path) {
   TFileStamp stamp;
   stamp.Path = Path;
@@ -192,7 +193,7 @@ std::string WriteFontMatchCache(const TFontMatchCacheData& Data) {
     w.I32(answer.Weight);
     w.I32(answer.Slant);
   }
-  w.U64(Checksum(w.Out().data(), w.Out().size()));
+  w.U64(FontMatchCacheChecksum(w.Out().data(), w.Out().size()));
   return std::move(w.Out());
 }
 
@@ -202,7 +203,7 @@ bool ParseFontMatchCache(const void* Bytes, size_t Size, TFontMatchCacheData& Da
   if (Size < sizeof Magic + 8 || Size > MaxFileSize || std::memcmp(p, Magic, sizeof Magic) != 0) return false;
   const size_t body = Size - 8;
   TReader tail(p + body, 8);
-  if (tail.U64() != Checksum(p, body)) return false;
+  if (tail.U64() != FontMatchCacheChecksum(p, body)) return false;
   TReader r(p + sizeof Magic, body - sizeof Magic);
   if (r.U32() != FormatVersion) return false;
   TFontMatchCacheData data;

@@ -81,6 +81,8 @@ struct TFontMatchCacheData {
 // damaged file, a cut one, counts beyond its size, an answer whose font file the stamp lacks.
 std::string WriteFontMatchCache(const TFontMatchCacheData& Data);
 bool ParseFontMatchCache(const void* Bytes, size_t Size, TFontMatchCacheData& Data);
+// The checksum that ends the file, over every byte before it.
+uint64_t FontMatchCacheChecksum(const void* Bytes, size_t Size);
 
 // Reads and parses the file; false when it is absent or unusable.
 bool LoadFontMatchCacheFile(const std::string& Path, TFontMatchCacheData& Data);
