@@ -6,12 +6,14 @@
 #include "app/App.Exceptions.h"
 #include "os/OS.Environment.h"
 #include "os/OS.Files.h"
+#include "os/OS.Fonts.MatchCache.h"
 #include "os/OS.Units.h"
 #include "rtl/RTL.Exceptions.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Parsers.h"
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.DialogsData.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/main/ZEPHSE.Main.Units.h"
@@ -64,6 +66,9 @@ bool StartProgram(int Argc, const char* const* Argv, TInstallDisplayBackend Inst
       std::fprintf(stderr, "zephse: cannot create the folder of the debug log %s\n", StringToUTF8(logFile).c_str());
   }
   ZEPHSEStartCore();
+  // Named before the windows match their first font: a start that finds all its fonts there does
+  // without loading fontconfig's configuration.
+  SetFontMatchCacheFile(CoreConfigGetPath(ZEPH_PATH_PROFILE) + FontMatchCacheName);
   return true;
 }
 

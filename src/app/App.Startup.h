@@ -32,6 +32,9 @@ inline constexpr Int64 DebugLogMaxSize = 1048576;
 // be created.
 bool StartDebugLog(const String& LogFileName);
 
+// The file in the profile folder that keeps the font matches of the last runs.
+inline constexpr const char16_t* FontMatchCacheName = u"FontMatch.cache";
+
 // The program's units: every library of the editor, and the program's own answers on top.
 TUnitList ProgramUnits();
 

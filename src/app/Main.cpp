@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/App.Startup.h"
+#include "os/OS.Fonts.MatchCache.h"
 #include "os/OS.Messages.h"
 #include "os/OS.System.h"
 #include "os/OS.Windows.h"
@@ -39,6 +40,9 @@ void RunEditor(const TEditorStartOptions& Options) {
   TEditorWindows windows;
   try {
     CreateEditorWindows(Options, windows);
+    // The start's new font matches are kept once its loop runs, so that a program killed later
+    // still leaves them for the next start.
+    TZCLMainThread::QueueProc([] { SaveFontMatchCache(); });
     if (closeAtStart) PostMessage(windows.MainForm->GetHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     Application->Run();
   } catch (...) {

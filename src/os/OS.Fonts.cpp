@@ -21,6 +21,7 @@
 #include <mutex>
 #include <set>
 
+#include "os/OS.Fonts.MatchCache.h"
 #include "os/OS.Gdi.h"
 
 using detail::TGdiKind;
@@ -35,6 +36,21 @@ String Lower(const String& S) {
     if (c >= u'A' && c <= u'Z') c = Char(c - u'A' + u'a');
   return r;
 }
+
+// The kept matches of earlier runs (OS.Fonts.MatchCache): consulted while the program named a file
+// and the installed fonts are the system's.
+struct TMatchCache {
+  std::string FileName;   // empty: no cache
+  bool Loaded = false;    // the file was read (or found unusable) since it was named
+  bool Bypassed = false;  // the configuration was replaced: its answers are not the system's
+  bool Changed = false;
+  // What the answers depend on, taken when fontconfig first answers: the stamp of the
+  // configuration then, and each answer's font file when it was added.
+  bool Stamped = false;
+  detail::TFontMatchStamp Configuration;
+  std::map<std::string, detail::TFileStamp> FontFiles;
+  std::map<detail::TFontMatchKey, detail::TFontMatchAnswer> Matches;
+};
 
 struct TPrivateFont {
   std::string Path;
@@ -57,6 +73,8 @@ struct TFontState {
   // handle at each switch, and matching plus opening the face again costs far more than the
   // text it measures. Emptied whenever the installed fonts or substitutions change.
   std::vector<std::pair<LOGFONTW, std::shared_ptr<const TRealFont>>> Recent;
+  TMatchCache MatchCache;
+  std::atomic<bool> ConfigurationUsed{false};
   TFontState() {
     FT_Init_FreeType(&Library);
     for (const char16_t* name : {u"segoe ui", u"tahoma", u"ms shell dlg 2", u"ms shell dlg", u"ms sans serif",
@@ -72,9 +90,11 @@ TFontState& State() {
   return *state;
 }
 
+// fontconfig loads its configuration on the first call (thread-safe), not at start: a start
+// whose matches all come from the match cache never pays for it.
 FcConfig* Config() {
-  FcConfig* config = FcConfigGetCurrent();
-  return config;
+  State().ConfigurationUsed.store(true, std::memory_order_relaxed);
+  return FcConfigGetCurrent();
 }
 
 void AddPrivateToConfig(FcConfig* Config, const TPrivateFont& Font) {
@@ -109,27 +129,135 @@ struct TMatch {
   int Slant = FC_SLANT_ROMAN;
 };
 
-bool MatchFace(const LOGFONTW& Log, TMatch& Out) {
+// --- The match cache -----------------------------------------------------------------------------
+
+bool MatchCacheUsable(const TFontState& FontState) {
+  const TMatchCache& cache = FontState.MatchCache;
+  return !cache.FileName.empty() && !cache.Bypassed && FontState.Private.empty();
+}
+
+void LoadMatchCache(TMatchCache& Cache) {
+  if (Cache.Loaded) return;
+  Cache.Loaded = true;
+  detail::TFontMatchCacheData data;
+  if (!detail::LoadFontMatchCacheFile(Cache.FileName, data) || data.Stamp.LibraryVersion != uint32_t(FcGetVersion()) ||
+      !detail::FontMatchStampCurrent(data.Stamp))
+    return;
+  for (const auto& [key, answer] : data.Matches) {
+    auto it = std::lower_bound(data.Stamp.Files.begin(), data.Stamp.Files.end(), answer.File,
+                               [](const detail::TFileStamp& F, const std::string& Path) { return F.Path < Path; });
+    Cache.FontFiles.emplace(answer.File, *it);  // the parser saw it there
+  }
+  Cache.Matches = std::move(data.Matches);
+}
+
+void DropMatchCache(TMatchCache& Cache) {
+  Cache.Matches.clear();
+  Cache.FontFiles.clear();
+  Cache.Changed = true;
+}
+
+// Every file and folder whose change could change fontconfig's answers: the configuration files
+// read and their folders, the user's configuration places (absent ones too, so that creating one
+// counts) and every font folder.
+std::vector<std::string> ConfigurationPaths(FcConfig* Config) {
+  std::vector<std::string> paths;
+  auto add = [&](FcStrList* List, bool Parents) {
+    if (!List) return;
+    while (FcChar8* item = FcStrListNext(List)) {
+      std::string path = reinterpret_cast<const char*>(item);
+      if (Parents && path.rfind('/') != std::string::npos && path.rfind('/') > 0)
+        paths.push_back(path.substr(0, path.rfind('/')));
+      paths.push_back(std::move(path));
+    }
+    FcStrListDone(List);
+  };
+  add(FcConfigGetConfigFiles(Config), true);
+  add(FcConfigGetConfigDirs(Config), false);
+  add(FcConfigGetFontDirs(Config), false);
+  const char* home = std::getenv("HOME");
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  std::string userConfig = configHome && *configHome ? configHome : home && *home ? std::string(home) + "/.config" : "";
+  if (!userConfig.empty())
+    for (const char* tail : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
+      paths.push_back(userConfig + tail);
+  if (home && *home)
+    for (const char* tail : {"/.fonts.conf", "/.fonts.conf.d"}) paths.push_back(std::string(home) + tail);
+  return paths;
+}
+
+void RememberMatch(TMatchCache& Cache, const detail::TFontMatchKey& Key, const TMatch& Match) {
+  detail::TFontMatchAnswer& answer = Cache.Matches[Key];
+  answer.File = Match.File;
+  answer.Index = Match.Index;
+  answer.Family = StringToUTF8(Match.Family);
+  answer.Weight = Match.Weight;
+  answer.Slant = Match.Slant;
+  Cache.FontFiles.try_emplace(Match.File, detail::StampFile(Match.File));
+  Cache.Changed = true;
+}
+
+void SaveMatchCache(TMatchCache& Cache) {
+  if (!Cache.Changed || !Cache.Stamped || Cache.FileName.empty()) return;
+  detail::TFontMatchCacheData data;
+  data.Stamp = Cache.Configuration;
+  std::map<std::string, detail::TFileStamp> files;
+  for (const detail::TFileStamp& f : Cache.Configuration.Files) files.emplace(f.Path, f);
+  for (const auto& [path, stamp] : Cache.FontFiles) files.emplace(path, stamp);
+  data.Stamp.Files.clear();
+  for (auto& [path, stamp] : files) data.Stamp.Files.push_back(stamp);
+  data.Matches = Cache.Matches;
+  if (detail::SaveFontMatchCacheFile(Cache.FileName, data)) Cache.Changed = false;
+}
+
+// --- Matching ------------------------------------------------------------------------------------
+
+// FromCache tells that the answer came from the match cache.
+bool MatchFace(const LOGFONTW& Log, TMatch& Out, bool& FromCache) {
+  TFontState& state = State();
+  FromCache = false;
   String family = LogFontFaceName(Log);
   String substitute = GetFontSubstitute(family);
   if (!substitute.empty()) family = substitute;
   const bool fixed = (Log.lfPitchAndFamily & 3) == FIXED_PITCH || (Log.lfPitchAndFamily & 0xF0) == FF_MODERN;
   const bool roman = (Log.lfPitchAndFamily & 0xF0) == FF_ROMAN;
+  detail::TFontMatchKey key;
+  key.Family = StringToUTF8(family);
+  key.Generic = fixed ? "monospace" : roman ? "serif" : "sans-serif";
+  key.Weight = FcWeightFor(Log.lfWeight);
+  key.Slant = Log.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
+  const bool cached = MatchCacheUsable(state);
+  if (cached) {
+    TMatchCache& cache = state.MatchCache;
+    LoadMatchCache(cache);
+    auto it = cache.Matches.find(key);
+    if (it != cache.Matches.end()) {
+      Out.File = it->second.File;
+      Out.Index = it->second.Index;
+      Out.Family = UTF8ToString(it->second.Family);
+      Out.Weight = it->second.Weight;
+      Out.Slant = it->second.Slant;
+      FromCache = true;
+      return true;
+    }
+  }
+  FcConfig* config = Config();
+  if (cached && !state.MatchCache.Stamped) {
+    // Right after the load, so that the stamp describes what fontconfig read.
+    state.MatchCache.Configuration = detail::MakeFontMatchStamp(uint32_t(FcGetVersion()), ConfigurationPaths(config));
+    state.MatchCache.Stamped = true;
+  }
   FcPattern* pattern = FcPatternCreate();
-  if (!family.empty())
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(StringToUTF8(family).c_str()));
+  if (!key.Family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.Family.c_str()));
   // A weak generic fallback, so that a missing family ends on the configured default face.
-  FcPatternAddString(pattern, FC_FAMILY,
-                     reinterpret_cast<const FcChar8*>(fixed   ? "monospace"
-                                                      : roman ? "serif"
-                                                              : "sans-serif"));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFor(Log.lfWeight));
-  FcPatternAddInteger(pattern, FC_SLANT, Log.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.Generic.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, key.Weight);
+  FcPatternAddInteger(pattern, FC_SLANT, key.Slant);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(Config(), pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
-  FcPattern* match = FcFontMatch(Config(), pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return false;
   FcChar8* file = nullptr;
@@ -144,6 +272,7 @@ bool MatchFace(const LOGFONTW& Log, TMatch& Out) {
     FcPatternGetInteger(match, FC_SLANT, 0, &Out.Slant);
   }
   FcPatternDestroy(match);
+  if (ok && cached) RememberMatch(state.MatchCache, key, Out);
   return ok;
 }
 
@@ -261,8 +390,15 @@ void Realize(TFontObject& Font) {
       return;
     }
   TMatch match;
-  if (!MatchFace(Font.Log, match)) return;
+  bool fromCache = false;
+  if (!MatchFace(Font.Log, match, fromCache)) return;
   Font.Real = MakeRealFont(Font.Log, match, 0);
+  if (!Font.Real && fromCache) {
+    // The kept answer's face no longer opens: none of the cache is trusted, fontconfig answers.
+    DropMatchCache(state.MatchCache);
+    if (!MatchFace(Font.Log, match, fromCache)) return;
+    Font.Real = MakeRealFont(Font.Log, match, 0);
+  }
   if (!Font.Real) return;
   if (recent.size() >= RecentFontsLimit) recent.erase(recent.begin());
   recent.emplace_back(Font.Log, Font.Real);
@@ -351,6 +487,7 @@ bool UseFontConfiguration(const std::string& Xml) {
   }
   for (auto& f : state.Private) AddPrivateToConfig(config, *f);
   FcConfigSetCurrent(config);
+  state.MatchCache.Bypassed = true;
   FcConfigDestroy(config);  // the current configuration holds its own reference
   ForgetRealizedFonts(state);
   return true;
@@ -497,14 +634,32 @@ String GetFontFileFamily(const void* Data, size_t Size) {
   return family;
 }
 
-void FontsInitialization() {
-  State();
-  FcInit();
+void SetFontMatchCacheFile(const String& FileName) {
+  TFontState& state = State();
+  std::lock_guard<std::recursive_mutex> guard(state.Lock);
+  TMatchCache& cache = state.MatchCache;
+  const std::string name = StringToUTF8(FileName);
+  if (name == cache.FileName) return;
+  SaveMatchCache(cache);
+  cache.FileName = name;
+  cache.Loaded = false;
+  cache.Changed = false;
+  cache.Matches.clear();
+  cache.FontFiles.clear();
 }
+
+void SaveFontMatchCache() {
+  TFontState& state = State();
+  std::lock_guard<std::recursive_mutex> guard(state.Lock);
+  SaveMatchCache(state.MatchCache);
+}
+
+void FontsInitialization() { State(); }
 
 void FontsFinalization() {
   TFontState& state = State();
   std::lock_guard<std::recursive_mutex> guard(state.Lock);
+  SaveMatchCache(state.MatchCache);
   for (auto& f : state.Private)
     if (f->Temporary) std::remove(f->Path.c_str());
   if (!state.Private.empty()) {
@@ -581,6 +736,8 @@ const TRealFont* RealizeFont(HFONT Font) {
   }
   return font->Real.get();
 }
+
+bool FontConfigurationUsed() { return State().ConfigurationUsed.load(std::memory_order_relaxed); }
 
 HFONT StockFont(int Index) {
   if (Index < 0 || Index >= 18) return nullptr;

@@ -2,6 +2,7 @@
 // headless backend and without a display.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -103,6 +104,27 @@ TEST(Program, HeadlessRunClosesItsMainFormAndExitsCleanly) {
   EXPECT_EQ(debug.Run({TempDir() + "/my skin.zsk", "/DEBUG"}, {"ZEPHSE_BACKEND=headless", CloseAtStart}), 0)
       << debug.Stderr;
   EXPECT_TRUE(DirectoryExists(ExtractFilePath(DebugLogFileName(UTF8ToString(ZEPHSE_PROGRAM)))));
+}
+
+// The fonts a start matched are kept in its profile: the next start takes them from there and
+// leaves fontconfig's configuration unread (FC_DEBUG=1024 makes fontconfig tell each file it loads).
+TEST(Program, ASecondStartTakesItsFontMatchesFromTheProfile) {
+  namespace fs = std::filesystem;
+  const std::string folder = TempDir() + "/fonts", program = folder + "/zephse";
+  fs::create_directories(folder);
+  std::error_code ec;
+  fs::create_hard_link(ZEPHSE_PROGRAM, program, ec);
+  if (ec) fs::copy_file(ZEPHSE_PROGRAM, program);
+  fs::copy(fs::path(ZEPHSE_PROGRAM).parent_path() / "Langs", folder + "/Langs", fs::copy_options::recursive);
+  const std::string cache = folder + "/Profile/" + StringToUTF8(FontMatchCacheName);
+  for (int start = 1; start <= 2; ++start) {
+    TZephseProcess zephse;
+    zephse.Program = program;
+    zephse.StdoutToo = true;
+    EXPECT_EQ(zephse.Run({}, {"ZEPHSE_BACKEND=headless", CloseAtStart, "FC_DEBUG=1024"}), 0) << zephse.Stderr;
+    EXPECT_EQ(zephse.Stderr.find("Loading config file") != std::string::npos, start == 1) << "start " << start;
+    EXPECT_TRUE(fs::exists(cache)) << "start " << start;
+  }
 }
 
 TEST(Program, WithoutADisplaySaysSoAndFails) {

@@ -63,6 +63,7 @@ class TZephseProcess {
     }
     if (FPid == 0) {
       dup2(fds[1], STDERR_FILENO);
+      if (StdoutToo) dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);
       alarm(AlarmSeconds);  // survives exec
@@ -135,6 +136,8 @@ class TZephseProcess {
 
   // The program run; the one built beside the tests unless a test runs a copy.
   std::string Program = ZEPHSE_PROGRAM;
+  // Standard output goes to Stderr too (what a library prints there).
+  bool StdoutToo = false;
   // The program ends itself with SIGALRM after this long.
   unsigned AlarmSeconds = 60;
   std::string Stderr;
