@@ -529,3 +529,51 @@ HMODULE LoadLibrary(StringView Name) {
 void* GetProcAddress(HMODULE Module, const char* Name) { return Module ? dlsym(Module, Name) : nullptr; }
 
 bool FreeLibrary(HMODULE Module) { return Module && dlclose(Module) == 0; }
+
+namespace detail {
+
+bool ReadFileBytes(const std::string& Path, std::string& Bytes, size_t MaxSize) {
+  Bytes.clear();
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= MaxSize;
+  if (ok) {
+    Bytes.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < Bytes.size()) {
+      const ssize_t n = ::read(fd, Bytes.data() + done, Bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    ok = done == Bytes.size();
+  }
+  ::close(fd);
+  if (!ok) Bytes.clear();
+  return ok;
+}
+
+bool ReplaceFileBytes(const std::string& Path, const std::string& Bytes, bool Sync) {
+  std::string temp = Path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < Bytes.size();) {
+    const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += size_t(n);
+  }
+  if (ok && Sync) ok = ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.c_str(), Path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace detail

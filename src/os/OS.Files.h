@@ -13,7 +13,10 @@
 //   FindFirst ("*.PNG") compare ignoring case, since skins made on Windows name files loosely.
 // - Share modes do not exist on Linux; the attribute "hidden" means a name starting with ".".
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "os/OS.Types.h"
@@ -120,3 +123,12 @@ bool SetCurrentDir(StringView Path);
 HMODULE LoadLibrary(StringView Name);
 void* GetProcAddress(HMODULE Module, const char* Name);
 bool FreeLibrary(HMODULE Module);
+
+namespace detail {
+// The whole of a regular file of at most MaxSize bytes; false when it cannot be read whole.
+bool ReadFileBytes(const std::string& Path, std::string& Bytes, size_t MaxSize = SIZE_MAX);
+// Bytes written to a new file beside Path (mode 0600) and renamed over it, so that a reader never
+// sees half a file; with Sync they reach the disk before the rename. False, and Path as it was,
+// on any failure.
+bool ReplaceFileBytes(const std::string& Path, const std::string& Bytes, bool Sync);
+}  // namespace detail

@@ -1,13 +1,12 @@
 #include "os/OS.Fonts.MatchCache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "os/OS.Files.h"
 
 namespace detail {
 
@@ -249,47 +248,13 @@ bool ParseFontMatchCache(const void* Bytes, size_t Size, TFontMatchCacheData& Da
 
 bool LoadFontMatchCacheFile(const std::string& Path, TFontMatchCacheData& Data) {
   Data = TFontMatchCacheData();
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   std::string bytes;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= MaxFileSize;
-  if (ok) {
-    bytes.resize(size_t(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    ok = done == bytes.size();
-  }
-  ::close(fd);
-  return ok && ParseFontMatchCache(bytes.data(), bytes.size(), Data);
+  return ReadFileBytes(Path, bytes, MaxFileSize) && ParseFontMatchCache(bytes.data(), bytes.size(), Data);
 }
 
+// No sync: a file cut by a crash fails its checksum and is merely rebuilt.
 bool SaveFontMatchCacheFile(const std::string& Path, const TFontMatchCacheData& Data) {
-  const std::string bytes = WriteFontMatchCache(Data);
-  std::string temp = Path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += size_t(n);
-  }
-  // No fsync: a file cut by a crash fails its checksum and is merely rebuilt.
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), Path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFileBytes(Path, WriteFontMatchCache(Data), false);
 }
 
 }  // namespace detail

@@ -1,10 +1,8 @@
 #include "os/OS.Registry.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +13,7 @@
 
 #include "os/OS.Desktop.h"
 #include "os/OS.Environment.h"
+#include "os/OS.Files.h"
 
 namespace {
 
@@ -186,16 +185,7 @@ void WriteNode(std::ostringstream& out, const TKeyNode& node, const String& path
 // The file's bytes; empty when it cannot be read (a store not saved yet).
 std::string ReadWholeFile(const std::string& Path) {
   std::string text;
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, size_t(n));
-  }
-  ::close(fd);
+  detail::ReadFileBytes(Path, text);
   return text;
 }
 
@@ -219,29 +209,9 @@ class TRegistryFile {
     WriteNode(out, FRoot, String());
     std::string folder = StringToUTF8(RegistryStoreFolder());
     std::string path = folder + FFileName;
-    std::string temp = path + ".tmp";
     ::mkdir(StringToUTF8(GetUserFolder(TUserFolder::RoamingAppData)).c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::string text = out.str();
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n <= 0) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-      }
-      done += size_t(n);
-    }
-    bool ok = ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      return false;
-    }
-    return true;
+    return detail::ReplaceFileBytes(path, out.str(), true);
   }
 
  private:
