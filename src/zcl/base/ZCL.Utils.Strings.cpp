@@ -1270,15 +1270,46 @@ constexpr uint32_t Base = 36, TMin = 1, TMax = 26, Skew = 38, Damp = 700, Initia
 constexpr uint32_t MaxValue = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t MaxCodePoint = 0x10FFFF;
 
-uint32_t Adapt(uint32_t Delta, uint32_t Count, bool FirstTime) {
+// Exact quotients of 32-bit values by a small divisor without a division instruction: the
+// encoder's inner loops divide by values that differ at every step (a hardware division each was
+// most of its time). Valid for every 32-bit dividend and any divisor above 1 (Lemire, Kaser, Kurz
+// 2019).
+struct TDivisor {
+  uint64_t Magic = 0;
+  uint32_t Value = 0;
+};
+constexpr TDivisor MakeDivisor(uint32_t D) { return {UINT64_MAX / D + 1, D}; }
+inline uint32_t Quotient(uint32_t N, const TDivisor& D) {
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(D.Magic) * N) >> 64);
+}
+
+// Divisors of the digit loop (base - threshold: 10 to 35) and of the bias (a label's code points
+// counted so far: host name labels stay below 64; longer input divides plainly).
+constexpr auto KDivisors = [] {
+  std::array<TDivisor, 65> t{};
+  for (uint32_t d = 2; d < t.size(); ++d) t[d] = MakeDivisor(d);
+  return t;
+}();
+inline uint32_t DivideSmall(uint32_t N, uint32_t D) {
+  return D >= 2 && D < KDivisors.size() ? Quotient(N, KDivisors[D]) : N / D;
+}
+
+// The last step of Adapt for every delta the loop before it leaves (at most (base - tmin) * tmax / 2).
+constexpr auto KAdaptTail = [] {
+  std::array<uint8_t, ((Base - TMin) * TMax) / 2 + 1> t{};
+  for (uint32_t d = 0; d < t.size(); ++d) t[d] = static_cast<uint8_t>((Base - TMin + 1) * d / (d + Skew));
+  return t;
+}();
+
+inline uint32_t Adapt(uint32_t Delta, uint32_t Count, bool FirstTime) {
   Delta = FirstTime ? Delta / Damp : Delta / 2;
-  Delta += Delta / Count;
+  Delta += DivideSmall(Delta, Count);
   uint32_t k = 0;
   while (Delta > ((Base - TMin) * TMax) / 2) {
     Delta /= Base - TMin;
     k += Base;
   }
-  return k + (Base - TMin + 1) * Delta / (Delta + Skew);
+  return k + KAdaptTail[Delta];
 }
 
 uint32_t Threshold(uint32_t K, uint32_t Bias) { return K <= Bias ? TMin : K >= Bias + TMax ? TMax : K - Bias; }
@@ -1374,11 +1405,23 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
   uint32_t h = b;
   if (b > 0) put('-');
 
+  // The code points beyond ASCII in ascending order: each round takes the next one instead of
+  // searching the label for the smallest not yet written.
+  uint32_t sortedLocal[64];
+  std::vector<uint32_t> sortedHeap;
+  uint32_t* sorted = sortedLocal;
+  if (points.size() > std::size(sortedLocal)) {
+    sortedHeap.resize(points.size());
+    sorted = sortedHeap.data();
+  }
+  uint32_t* sortedEnd = std::copy_if(points.begin(), points.end(), sorted, [](uint32_t c) { return c >= 0x80; });
+  std::sort(sorted, sortedEnd);
+
   uint32_t n = InitialN, delta = 0, bias = InitialBias;
+  const uint32_t* next = sorted;
   while (h < total) {
-    uint32_t m = MaxValue;
-    for (uint32_t c : points)
-      if (c >= n && c < m) m = c;
+    while (*next < n) ++next;  // h < total: a code point >= n is left
+    const uint32_t m = *next;
     // (m - n) * (h + 1) must fit what delta has left; in 64 bits it cannot wrap (and needs no
     // division).
     if (static_cast<uint64_t>(m - n) * (h + 1) > MaxValue - delta) return Overflow;
@@ -1391,9 +1434,9 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
       for (uint32_t k = Base;; k += Base) {
         const uint32_t t = Threshold(k, bias);
         if (q < t) break;
-        // Quotient and remainder before the write: one division gives both.
-        const uint32_t digit = t + (q - t) % (Base - t);
-        q = (q - t) / (Base - t);
+        const uint32_t quotient = DivideSmall(q - t, Base - t);
+        const uint32_t digit = t + (q - t) - quotient * (Base - t);
+        q = quotient;
         if (!put(EncodeDigit(digit))) return BigOutput;
       }
       if (!put(EncodeDigit(q))) return BigOutput;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,25 @@ TEST(Punycode, CodePointsBeyondTheBasicPlaneRoundTrip) {
   ASSERT_EQ(DecodeTo(encoded, decoded), TZCLPunycode::Success);
   EXPECT_TRUE(decoded == label);
   EXPECT_EQ(TZCLPunycode::DecodeDomain("xn--" + encoded + ".b"), label + u".b");
+}
+
+// Labels whose code points repeat, start at the first non-ASCII value, come without ASCII (the
+// first bias step divides by one) or run past a host name label's length (the encoder's buffers
+// move to the heap) read back as themselves.
+TEST(Punycode, RepeatedAndLongLabelsRoundTrip) {
+  std::mt19937 random(7);
+  const std::vector<char32_t> alphabet = {u'a', u'-', 0x80, 0x81, 0x430, 0x430, 0x4E2D, 0xFFFF, 0x10000, 0x10FFFF};
+  for (size_t length : {1u, 2u, 9u, 63u, 64u, 65u, 200u})
+    for (int round = 0; round < 20; ++round) {
+      std::vector<char32_t> points(length);
+      for (char32_t& c : points) c = alphabet[random() % (round % 2 ? alphabet.size() : 4)];
+      const String label = FromCodePoints(points);
+      std::string encoded;
+      ASSERT_EQ(EncodeTo(label, encoded), TZCLPunycode::Success) << length;
+      String decoded;
+      ASSERT_EQ(DecodeTo(encoded, decoded), TZCLPunycode::Success) << encoded;
+      EXPECT_TRUE(decoded == label) << encoded;
+    }
 }
 
 TEST(Punycode, BadInputAndOverflowFailCleanly) {
