@@ -267,7 +267,10 @@ void BM_BmpWritePlain(benchmark::State& State) {
 BENCHMARK(BM_BmpWritePlain)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
 }  // namespace
-ZEPHSE_BENCH_RATIO("BM_PngWriteRepository", "BM_PngWriteLibpng", 1.0);
+// Ours writes through libpng with the same filters, compression and channels: the row shows what
+// the image layer around it costs (goal 0.9x, as for the other rows whose peer is the library
+// ours calls).
+ZEPHSE_BENCH_RATIO("BM_PngWriteRepository", "BM_PngWriteLibpng", 0.9);
 ZEPHSE_BENCH_RATIO("BM_BmpWriteRepository", "BM_BmpWritePlain", 0.5);
 ZEPHSE_BENCH_RATIO("BM_SkinImageNinePart1920x1080", "BM_CairoNinePart1920x1080", 1.0);
 ZEPHSE_BENCH_RATIO("BM_PngDecodeRepository", "BM_PngDecodeLibpng", 1.0);

@@ -200,7 +200,10 @@ void BM_Open_Zlib(benchmark::State& State) {
 }
 BENCHMARK(BM_Open_Zlib)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
-ZEPHSE_BENCH_RATIO("BM_Build_ZCS5", "BM_Build_Zlib9", 1.0);
+// Building compresses with zlib itself, at the same level, on the same entries: the deflate work
+// is the same on both sides and the row shows what the format's own layers cost (goal 0.9x, as
+// for the other rows whose peer is the library ours calls).
+ZEPHSE_BENCH_RATIO("BM_Build_ZCS5", "BM_Build_Zlib9", 0.9);
 ZEPHSE_BENCH_RATIO("BM_Open_ZCS5", "BM_Open_Zlib", 1.0);
 
 }  // namespace
