@@ -1,5 +1,6 @@
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 
+#include <memory>
 #include <mutex>
 
 #include "zcl/base/ZCL.Utils.Logger.h"
@@ -13,6 +14,8 @@ namespace {
 struct TCommandLineStore {
   std::mutex Lock;
   String Text;
+  // Text's commands, parsed at the first question about them (some are asked per drawn row).
+  std::unique_ptr<TZCLCommandLineProcessor::TCommands> Commands;
 };
 
 TCommandLineStore& Store() {
@@ -84,6 +87,7 @@ void TZCLCommandLineProcessor::SetCommandLine(int Argc, const char* const* Argv)
   }
   std::lock_guard<std::mutex> guard(Store().Lock);
   Store().Text = std::move(text);
+  Store().Commands.reset();
 }
 
 String TZCLCommandLineProcessor::GetCommandLine() {
@@ -130,6 +134,15 @@ bool TZCLCommandLineProcessor::FindCommand(const String& CommandLine, StringView
 bool TZCLCommandLineProcessor::HasCommand(const String& CommandLine, StringView Name) {
   String params;
   return FindCommand(CommandLine, Name, params);
+}
+
+bool TZCLCommandLineProcessor::HasCommand(StringView Name) {
+  TCommandLineStore& store = Store();
+  std::lock_guard<std::mutex> guard(store.Lock);
+  if (!store.Commands) store.Commands.reset(Parse(store.Text));
+  for (Integer i = 0; i < store.Commands->GetCount(); ++i)
+    if (zcSameText(store.Commands->GetItem(i)->Name, Name)) return true;
+  return false;
 }
 
 // TZCLCommandLineParser

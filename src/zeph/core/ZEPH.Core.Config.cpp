@@ -201,8 +201,7 @@ void CoreSetSettingsResetHook(const IPtr<IZEPHCoreSettingsResetHook>& Hook) { St
 void CoreSetLogHandler(TZEPHCoreLogHandler Handler) { State().LogHandler = Handler; }
 
 bool CoreIsDebugMode() {
-  return State().Debug ||
-         TZCLCommandLineProcessor::HasCommand(TZCLCommandLineProcessor::GetCommandLine(), u"DEBUG");
+  return State().Debug || TZCLCommandLineProcessor::HasCommand(u"DEBUG");
 }
 
 bool CoreIsUserMode() { return State().UserMode; }

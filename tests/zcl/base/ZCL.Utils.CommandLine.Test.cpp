@@ -80,6 +80,11 @@ TEST(CommandLineProcessor, RebuildsCommandLineFromArguments) {
   std::unique_ptr<TZCLCommandLineProcessor::TCommands> commands(
       TZCLCommandLineProcessor::Parse(TZCLCommandLineProcessor::GetParams()));
   EXPECT_EQ(commands->ToString(), u"debug=<my skin.zsk>");
+  // The process's own line is asked about without handing it in; a new line is parsed anew.
+  EXPECT_TRUE(TZCLCommandLineProcessor::HasCommand(u"DEBUG"));
+  const char* plain[] = {"/opt/zephse", "my.zsk"};
+  TZCLCommandLineProcessor::SetCommandLine(2, plain);
+  EXPECT_FALSE(TZCLCommandLineProcessor::HasCommand(u"DEBUG"));
   // Put the original line back for the rest of the program.
   TZCLCommandLineProcessor::SetCommandLine(0, nullptr);
   if (!saved.empty()) {
