@@ -288,18 +288,17 @@ inline void StoreQuotients(void* P, const TSums& Sum, float Inverse) {
 // before it and R + 2 of its last after it, so the loop reads without clamping.
 template <int N>
 [[gnu::always_inline]] inline void BlurRows(const Byte* const* Sources, Byte* const* Dests, Integer Width, Integer R,
-                                            float Inverse, Byte* Padded) {
+                                            float Inverse, uint32_t* Padded) {
   using Sums = typename TLanes<N>::Sums;
   constexpr Integer Rows = N / 4;
-  auto* padded = reinterpret_cast<uint32_t*>(Padded);
   for (Integer j = 0; j < Rows; ++j) {
     uint32_t first, last;
     std::memcpy(&first, Sources[j], 4);
     std::memcpy(&last, Sources[j] + size_t(Width - 1) * 4, 4);
-    for (Integer k = 0; k < R; ++k) padded[size_t(k * Rows + j)] = first;
-    for (Integer k = R + Width; k < Width + 2 * R + 2; ++k) padded[size_t(k * Rows + j)] = last;
+    for (Integer k = 0; k < R; ++k) Padded[size_t(k * Rows + j)] = first;
+    for (Integer k = R + Width; k < Width + 2 * R + 2; ++k) Padded[size_t(k * Rows + j)] = last;
   }
-  uint32_t* middle = padded + size_t(R * Rows);
+  uint32_t* middle = Padded + size_t(R * Rows);
   if constexpr (Rows == 1) {
     std::memcpy(middle, Sources[0], size_t(Width) * 4);
   } else {
@@ -316,26 +315,26 @@ template <int N>
     for (; k < Width; ++k)
       for (Integer j = 0; j < 2; ++j) std::memcpy(middle + size_t(k) * 2 + size_t(j), Sources[j] + size_t(k) * 4, 4);
   }
-  constexpr size_t Step = size_t(N);
   Sums sum = {}, delta = {};
   for (Integer i = -R; i <= R + 1; ++i) {
     Sums p;
-    LoadLanes(p, Padded + size_t(R + i) * Step);
+    LoadLanes(p, Padded + size_t((R + i) * Rows));
     if (i <= R) sum += (R + 1 - std::abs(i)) * p;
     delta += i > 0 ? p : -p;
   }
-  const Byte* behind = Padded;
-  const Byte* next = Padded + size_t(R + 1) * Step;
-  const Byte* ahead = Padded + size_t(2 * R + 2) * Step;
+  const uint32_t* behind = Padded;
+  const uint32_t* next = Padded + size_t((R + 1) * Rows);
+  const uint32_t* ahead = Padded + size_t((2 * R + 2) * Rows);
   for (Integer x = 0; x < Width; ++x) {
     Byte out[N];
     StoreQuotients(out, sum, Inverse);
     for (Integer j = 0; j < Rows; ++j) std::memcpy(Dests[j] + size_t(x) * 4, out + 4 * j, 4);
     sum += delta;
     Sums a, n, b;
-    LoadLanes(a, ahead + size_t(x) * Step);
-    LoadLanes(n, next + size_t(x) * Step);
-    LoadLanes(b, behind + size_t(x) * Step);
+    const size_t at = size_t(x * Rows);
+    LoadLanes(a, ahead + at);
+    LoadLanes(n, next + at);
+    LoadLanes(b, behind + at);
     delta += a + b - n - n;
   }
 }
@@ -379,7 +378,7 @@ struct TPictureBlur {
   Byte* Pixels;
   Integer Width, Height, R;
   float Inverse;
-  Byte* Padded;
+  uint32_t* Padded;
   Byte* Ring;
   Integer RingRows;
   int32_t* Sum;
@@ -432,7 +431,8 @@ struct TPictureBlur {
       }
     }
     for (Integer y = 0; y < Height; ++y) {
-      // Rows read here are below y: none is written yet. Past the last row the step only reads.
+      // The picture's rows blurred across here lie below row y, none of them written yet. Past the
+      // last row the step's sums are never used.
       BlurRowsTo(y + R + 2);
       BlurColumnsStep<N>(Pixels + size_t(y) * RowBytes(), Row(y + R + 2), Row(y + 1), Row(y - R), Sum, Delta, lanes,
                          Inverse);
@@ -440,8 +440,8 @@ struct TPictureBlur {
   }
 };
 
-[[gnu::flatten]] void BlurPicturePlain(Byte* Pixels, Integer Width, Integer Height, Integer R, float Inverse, Byte* Padded, Byte* Ring,
-                      Integer RingRows, int32_t* Sum, int32_t* Delta) {
+[[gnu::flatten]] void BlurPicturePlain(Byte* Pixels, Integer Width, Integer Height, Integer R, float Inverse,
+                                       uint32_t* Padded, Byte* Ring, Integer RingRows, int32_t* Sum, int32_t* Delta) {
   TPictureBlur<4>{Pixels, Width, Height, R, Inverse, Padded, Ring, RingRows, Sum, Delta}.Run();
 }
 
@@ -451,9 +451,9 @@ bool HasAvx2() {
   return has;
 }
 
-[[gnu::flatten, gnu::target("avx2")]] void BlurPictureAvx2(Byte* Pixels, Integer Width, Integer Height, Integer R, float Inverse,
-                                             Byte* Padded, Byte* Ring, Integer RingRows, int32_t* Sum,
-                                             int32_t* Delta) {
+[[gnu::flatten, gnu::target("avx2")]] void BlurPictureAvx2(Byte* Pixels, Integer Width, Integer Height, Integer R,
+                                                           float Inverse, uint32_t* Padded, Byte* Ring,
+                                                           Integer RingRows, int32_t* Sum, int32_t* Delta) {
   TPictureBlur<8>{Pixels, Width, Height, R, Inverse, Padded, Ring, RingRows, Sum, Delta}.Run();
 }
 #endif
@@ -463,7 +463,7 @@ bool HasAvx2() {
 void TZCLSoftwareImplStackBlur::Apply(TZCLPixel32* Pixels, Integer Width, Integer Height) {
   if (FRadius <= 0 || Pixels == nullptr || Width <= 0 || Height <= 0) return;
   const Integer ringRows = std::min(Height, 2 * FRadius + 4);
-  std::vector<Byte> padded(size_t(Width + 2 * FRadius + 2) * 8);
+  std::vector<uint32_t> padded(size_t(Width + 2 * FRadius + 2) * 2);
   std::vector<Byte> ring(size_t(ringRows) * size_t(Width) * 4);
   std::vector<int32_t> sums(size_t(Width) * 8);
   auto* bytes = reinterpret_cast<Byte*>(Pixels);

@@ -190,8 +190,10 @@ TEST(ZclBlur, StackBlurMatchesTheWeightedSumOnAnyShape) {
   // and a few opaque spots on transparency, as glows start. The pixels sit in a buffer of exactly
   // their size, so a write past the last one shows under the sanitizers.
   enum TContent { Noise, White, Spots };
-  const struct { Integer W, H; } shapes[] = {{1, 1},  {1, 9},  {9, 1},  {2, 3},   {3, 2},  {7, 5},
-                                             {17, 13}, {63, 4}, {65, 9}, {129, 3}, {33, 70}, {250, 20}};
+  const struct {
+    Integer W, H;
+  } shapes[] = {{1, 1},   {1, 9},  {9, 1},  {2, 3},   {3, 2},   {7, 5},
+                {17, 13}, {63, 4}, {65, 9}, {129, 3}, {33, 70}, {250, 20}};
   std::mt19937 random(12345);
   for (const auto& shape : shapes)
     for (Integer r : {1, 2, 10, 32})
@@ -199,7 +201,9 @@ TEST(ZclBlur, StackBlurMatchesTheWeightedSumOnAnyShape) {
         const Integer w = shape.W, h = shape.H, count = w * h;
         std::vector<TZCLPixel32> pixels(static_cast<size_t>(count));
         for (TZCLPixel32& p : pixels) {
-          const unsigned a = content == White ? 255 : content == Spots ? (random() % 11 == 0 ? 255 : 0) : random() % 256;
+          const unsigned a = content == White   ? 255
+                             : content == Spots ? (random() % 11 == 0 ? 255 : 0)
+                                                : random() % 256;
           auto upTo = [&] { return Byte(content == White ? 255 : random() % (a + 1)); };
           p = {upTo(), upTo(), upTo(), Byte(a)};
         }
