@@ -68,7 +68,6 @@ class TZCLSoftwareImplStackBlur : public TInterfacedObject, public IZCLBlurFilte
 
  private:
   Integer FRadius;
-  Integer FDiv;
   // 1 / (r + 1)^2: (sum + 0.5) times it, truncated, is the exact quotient of every weighted sum of
   // bytes (at most 255 (r + 1)^2, r at most 32): the quotients stay at least 0.5 / (r + 1)^2 away
   // from the next integer, far beyond a float's error at these sizes.
