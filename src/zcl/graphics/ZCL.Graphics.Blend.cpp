@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -445,6 +446,8 @@ struct TPictureBlur {
   TPictureBlur<4>{Pixels, Width, Height, R, Inverse, Padded, Ring, RingRows, Sum, Delta}.Run();
 }
 
+std::atomic<bool> GWidestVectors{true};
+
 #if defined(__x86_64__) && defined(__GNUC__)
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -469,7 +472,7 @@ void TZCLSoftwareImplStackBlur::Apply(TZCLPixel32* Pixels, Integer Width, Intege
   auto* bytes = reinterpret_cast<Byte*>(Pixels);
   auto* blur = BlurPicturePlain;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (HasAvx2()) blur = BlurPictureAvx2;
+  if (HasAvx2() && GWidestVectors.load(std::memory_order_relaxed)) blur = BlurPictureAvx2;
 #endif
   blur(bytes, Width, Height, FRadius, FInverse, padded.data(), ring.data(), ringRows, sums.data(),
        sums.data() + size_t(Width) * 4);
@@ -479,6 +482,8 @@ namespace {
 TZCLBlurFilterCoreFactory* GCoreFactory = nullptr;
 TZCLValueCacheManager<Integer, IPtr<IZCLBlurFilterCore>>* GCoreCache = nullptr;
 }  // namespace
+
+void TZCLSoftwareImplStackBlur::SetWidestVectors(bool Allowed) { GWidestVectors.store(Allowed); }
 
 void TZCLSoftwareImplStackBlur::Register() {
   TZCLBlurFilter::SetCoreFactory(

@@ -65,6 +65,9 @@ class TZCLSoftwareImplStackBlur : public TInterfacedObject, public IZCLBlurFilte
   void Apply(TZCLPixel32* Pixels, Integer Width, Integer Height) override;
   Integer GetRadius() override { return FRadius; }
   static void Register();
+  // Whether the widest vectors the processor has are used (the default); tests turn it off to
+  // check the narrower path that other processors run.
+  static void SetWidestVectors(bool Allowed);
 
  private:
   Integer FRadius;

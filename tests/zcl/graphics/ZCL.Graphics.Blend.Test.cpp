@@ -195,31 +195,38 @@ TEST(ZclBlur, StackBlurMatchesTheWeightedSumOnAnyShape) {
   } shapes[] = {{1, 1},   {1, 9},  {9, 1},  {2, 3},   {3, 2},   {7, 5},
                 {17, 13}, {63, 4}, {65, 9}, {129, 3}, {33, 70}, {250, 20}};
   std::mt19937 random(12345);
-  for (const auto& shape : shapes)
-    for (Integer r : {1, 2, 10, 32})
-      for (TContent content : {Noise, White, Spots}) {
-        const Integer w = shape.W, h = shape.H, count = w * h;
-        std::vector<TZCLPixel32> pixels(static_cast<size_t>(count));
-        for (TZCLPixel32& p : pixels) {
-          const unsigned a = content == White   ? 255
-                             : content == Spots ? (random() % 11 == 0 ? 255 : 0)
-                                                : random() % 256;
-          auto upTo = [&] { return Byte(content == White ? 255 : random() % (a + 1)); };
-          p = {upTo(), upTo(), upTo(), Byte(a)};
+  // Both the widest vectors this processor has and the narrower path of other processors.
+  struct TRestoreWidest {
+    ~TRestoreWidest() { TZCLSoftwareImplStackBlur::SetWidestVectors(true); }
+  } restore;
+  for (bool widest : {true, false})
+    for (const auto& shape : shapes)
+      for (Integer r : {1, 2, 10, 32})
+        for (TContent content : {Noise, White, Spots}) {
+          const Integer w = shape.W, h = shape.H, count = w * h;
+          std::vector<TZCLPixel32> pixels(static_cast<size_t>(count));
+          for (TZCLPixel32& p : pixels) {
+            const unsigned a = content == White   ? 255
+                               : content == Spots ? (random() % 11 == 0 ? 255 : 0)
+                                                  : random() % 256;
+            auto upTo = [&] { return Byte(content == White ? 255 : random() % (a + 1)); };
+            p = {upTo(), upTo(), upTo(), Byte(a)};
+          }
+          std::vector<Integer> channels[4];
+          for (Integer k = 0; k < 4; ++k)
+            for (const TZCLPixel32& p : pixels) channels[k].push_back(reinterpret_cast<const Byte*>(&p)[k]);
+          TZCLSoftwareImplStackBlur::SetWidestVectors(widest);
+          TZCLBlurFilter filter;
+          filter.SetRadius(r);
+          filter.ApplyPixels(pixels.data(), w, h);
+          for (Integer k = 0; k < 4; ++k) {
+            const auto expected = ReferenceBlur(channels[k], w, h, r);
+            for (Integer i = 0; i < count; ++i)
+              ASSERT_EQ(reinterpret_cast<const Byte*>(&pixels[size_t(i)])[k], expected[size_t(i)])
+                  << w << "x" << h << " r=" << r << " widest=" << widest << " content=" << int(content)
+                  << " channel=" << k << " i=" << i;
+          }
         }
-        std::vector<Integer> channels[4];
-        for (Integer k = 0; k < 4; ++k)
-          for (const TZCLPixel32& p : pixels) channels[k].push_back(reinterpret_cast<const Byte*>(&p)[k]);
-        TZCLBlurFilter filter;
-        filter.SetRadius(r);
-        filter.ApplyPixels(pixels.data(), w, h);
-        for (Integer k = 0; k < 4; ++k) {
-          const auto expected = ReferenceBlur(channels[k], w, h, r);
-          for (Integer i = 0; i < count; ++i)
-            ASSERT_EQ(reinterpret_cast<const Byte*>(&pixels[size_t(i)])[k], expected[size_t(i)])
-                << w << "x" << h << " r=" << r << " content=" << int(content) << " channel=" << k << " i=" << i;
-        }
-      }
 }
 
 TEST(ZclDibEx, MaskCutsToTheFrame) {
