@@ -240,27 +240,36 @@ struct TZCLTaskDispatcher::TQueuedAt {
 
 struct TZCLTaskDispatcher::TState {
   static constexpr int Levels = 3;
-  std::mutex Lock;  // "TaskLock"
+  // The atomics a submitter and a worker both touch for every task sit on lines of their own, by
+  // who writes them, so that neither side's writes evict what the other only reads.
+  //
+  // Tasks handed in by Run wait here, the latest first, until a holder of the lock moves them to
+  // their queues: a submitter never waits for the workers' lock while one of them holds it, since
+  // that holder (it sets Holding) looks at the inbox again before it lets go. The whole inbox is
+  // taken at once, which no reuse of a task's memory can confuse.
+  alignas(64) std::atomic<TZCLTask*> Inbox{nullptr};
+  // As many tasks run as the limit allows: a task handed in cannot start before one of them ends,
+  // and the worker of that one settles the inbox. Whoever clears it leaves the lock by Release.
+  // It stays set through a run of tasks, so a submitter reads it first.
+  alignas(64) std::atomic<bool> Saturated{false};
+  alignas(64) std::atomic<bool> Holding{false};  // a worker holds the lock and looks at the inbox before leaving it
+  std::atomic<bool> Watching{false};             // a spinning worker watches the inbox
+  // Read after finding the inbox empty, every handle of this pool below it has ended: the lowest
+  // held handle, or past the last one drained when none is held. A task on its way in may have
+  // taken its handle before the last one drained: a drain lowers the bound to 0 before it empties
+  // the inbox, so that whoever finds the inbox empty does not read a bound from before the drain.
+  alignas(64) std::atomic<TObjHandle> EndedBelow{1};
+  // Alike, every handle below it has left the queues (started, or canceled while queued): the
+  // lowest queued handle, or past the last one drained.
+  std::atomic<TObjHandle> StartedBelow{1};
+  alignas(64) std::mutex Lock;  // "TaskLock"
+  // The bounds as last stored, so that they are not read back.
+  TObjHandle StartedBelowShown = 1, EndedBelowShown = 1;
   // Owned; one queue per priority, each in arrival order. Handles grow with arrival, so each queue
   // is also sorted by handle and a task is found by binary search.
   std::deque<TQueuedTask> Queues[Levels];
   size_t QueuedCount = 0;
   std::vector<TZCLTask*> Active;
-  // Tasks handed in by Run wait here, the latest first, until a holder of the lock moves them to
-  // their queues: a submitter never waits for the workers' lock while one of them holds it, since
-  // that holder (it sets Holding) looks at the inbox again before it lets go. The whole inbox is
-  // taken at once, which no reuse of a task's memory can confuse.
-  std::atomic<TZCLTask*> Inbox{nullptr};
-  // Submitters between taking a handle and putting their task in the inbox.
-  std::atomic<Integer> Handing{0};
-  std::atomic<bool> Holding{false};   // a worker holds the lock and looks at the inbox before leaving it
-  std::atomic<bool> Watching{false};  // a spinning worker watches the inbox
-  // As many tasks run as the limit allows: a task handed in cannot start before one of them ends,
-  // and the worker of that one settles the inbox. Whoever clears it leaves the lock by Release.
-  std::atomic<bool> Saturated{false};
-  // Every handle of this pool below it has ended: the lowest held handle, or past the last one given
-  // out when none is held. Tasks are only added above it, so it moves when a task leaves the pool.
-  std::atomic<TObjHandle> EndedBelow{1};
   TObjHandle LastHandle = 0;
   Integer Limit = 1;
   Integer BaseLimit = 1;
@@ -295,6 +304,8 @@ struct TZCLTaskDispatcher::TState {
   // Under the lock: the tasks handed in meanwhile join their queues, in arrival order.
   void DrainInbox() {
     if (!InboxPending()) return;
+    EndedBelow.store(EndedBelowShown = 0, std::memory_order_relaxed);
+    StartedBelow.store(StartedBelowShown = 0, std::memory_order_relaxed);
     TZCLTask* latest = Inbox.exchange(nullptr);
     TZCLTask* oldest = nullptr;
     while (latest) {
@@ -310,6 +321,16 @@ struct TZCLTaskDispatcher::TState {
       Enqueue(task->FLevel, task->FHandle, task);
       LastHandle = std::max(LastHandle, task->FHandle);
     }
+    PublishStarted();
+  }
+
+  // Under the lock, after tasks joined the queues, and after tasks left them where it pays: a bound
+  // lower than it could be only sends a waiter the long way.
+  void PublishStarted() {
+    TObjHandle lowest = LastHandle + 1;
+    for (const auto& queue : Queues)
+      if (!queue.empty()) lowest = std::min(lowest, queue.front().Handle);
+    if (StartedBelowShown != lowest) StartedBelow.store(StartedBelowShown = lowest, std::memory_order_release);
   }
 
   using TFound = TQueuedAt;
@@ -342,22 +363,22 @@ struct TZCLTaskDispatcher::TState {
     return task;
   }
 
-  // After a task left the pool (ended or canceled while queued). Handles taken later are above
-  // the last one drained; while a task is on its way into the inbox or waits there, its handle may
-  // not be, and the bound stays where it was.
+  // After a task left the pool (ended or canceled while queued), or tasks were drained.
   void PublishEnded() {
-    if (Handing.load() != 0 || InboxPending()) return;
     TObjHandle lowest = LastHandle + 1;
     for (const auto& queue : Queues)
       if (!queue.empty()) lowest = std::min(lowest, queue.front().Handle);
     for (const TZCLTask* task : Active) lowest = std::min(lowest, task->FHandle);
-    EndedBelow.store(lowest, std::memory_order_release);
+    if (EndedBelowShown != lowest) EndedBelow.store(EndedBelowShown = lowest, std::memory_order_release);
   }
 
   void PublishSaturated() {
     const bool saturated = static_cast<Integer>(Active.size()) >= Limit;
     if (Saturated.load(std::memory_order_relaxed) != saturated) Saturated.store(saturated);
   }
+
+  // As many tasks run as the limit allows, and one at least: the end of one settles the inbox.
+  bool IsFull() const { return !Active.empty() && static_cast<Integer>(Active.size()) >= Limit; }
 
   bool CanStartMore() const { return QueuedCount != 0 && static_cast<Integer>(Active.size()) < Limit; }
 
@@ -421,17 +442,15 @@ TObjHandle TZCLTaskDispatcher::RunCore(TZCLTask* Task, TZCLThreadCallback Callba
   Task->FCallback = std::move(Callback);
   Task->FCallMode = Mode;
   const int level = TState::LevelOf(Task->GetPriority());
-  F->Handing.fetch_add(1);
   const TObjHandle handle = Task->FHandle = ++GNextHandle;
   Task->FLevel = level;
   Task->FNextHanded = F->Inbox.load(std::memory_order_relaxed);
   while (!F->Inbox.compare_exchange_weak(Task->FNextHanded, Task)) {
   }
-  F->Handing.fetch_sub(1);
   // A worker holding the lock settles the task before it lets go, a spinning one watching the inbox
   // as soon as it sees it, the worker of a running task when it ends if the task cannot start
   // before; otherwise this thread does.
-  if (!F->Holding.load() && !F->Watching.load() && !F->Saturated.load()) {
+  if (!F->Saturated.load() && !F->Holding.load() && !F->Watching.load()) {
     auto guard = LockTasks(F->Lock);
     Settle();
   }
@@ -472,6 +491,7 @@ void TZCLTaskDispatcher::StartTask(const TQueuedAt& Found) {
     F->InFlight.fetch_sub(1);
     F->Active.pop_back();
     F->Enqueue(level, task->FHandle, task);
+    F->PublishStarted();
     RaiseLastOSError();
   }
 }
@@ -583,11 +603,13 @@ std::unique_lock<std::mutex> TZCLTaskDispatcher::Hold() {
   return guard;
 }
 
-// Leaves the lock taken by Hold, first settling what was handed in while it was held.
+// Leaves the lock taken by Hold, first settling what was handed in while it was held. While as
+// many tasks run as the limit allows, that is left to the worker of the first to end: what came in
+// cannot start before, and a holder that drained a busy submitter's every task would run none.
 void TZCLTaskDispatcher::Release(std::unique_lock<std::mutex>& Guard) noexcept {
   for (;;) {
     F->Holding.store(false);
-    if (!F->InboxPending()) break;
+    if (F->IsFull() || !F->InboxPending()) break;
     F->Holding.store(true);
     SettleQuietly();
   }
@@ -628,9 +650,9 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
       F->DrainInbox();
       // The next task is active before this one's waiters are released.
       next = F->TakeNext(idle.Thread);
-      if (next)
-        SettleQuietly();
-      else if (!F->Stopping && F->Spinning < F->MaxSpinning) {
+      if (next) {
+        if (!F->IsFull()) SettleQuietly();
+      } else if (!F->Stopping && F->Spinning < F->MaxSpinning) {
         // Waiting starts here, so that a task handed in meanwhile needs no second round on the lock.
         idle.Task.store(nullptr, std::memory_order_relaxed);
         idle.Released.store(false, std::memory_order_relaxed);
@@ -640,6 +662,7 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
         enlisted = true;
       }
       F->PublishSaturated();
+      F->PublishStarted();
       F->PublishEnded();
       Release(guard);
     }
@@ -718,7 +741,24 @@ bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
   if (Handle == 0) return true;
   // No handle below the lowest the pool holds is held: what it ran has ended (and is seen as ended
   // after this load).
-  if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
+  if (F->Inbox.load(std::memory_order_acquire) == nullptr) {
+    if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
+    // A task that started already and is short ends sooner than the lock and an event take: the
+    // bound is watched a while first, which also keeps waiters off the lock the workers need.
+    if (Handle < F->StartedBelow.load(std::memory_order_acquire)) {
+      const auto until = std::chrono::steady_clock::now() + WaiterSpin;
+      for (unsigned i = 1;; ++i) {
+        if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
+        if (i % 64 == 0) {
+          if (std::chrono::steady_clock::now() >= until) break;
+          std::this_thread::yield();
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      }
+    }
+  }
   std::shared_ptr<TZCLEvent> event;
   {
     auto guard = LockTasks(F->Lock);
