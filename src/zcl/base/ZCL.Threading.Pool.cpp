@@ -599,7 +599,8 @@ void TZCLTaskDispatcher::SettleQuietly() noexcept {
 // Takes the lock as a worker: submitters leave their tasks to it.
 std::unique_lock<std::mutex> TZCLTaskDispatcher::Hold() {
   auto guard = LockTasks(F->Lock);
-  F->Holding.store(true);
+  // A submitter that sees it relies on the check after it is cleared, which Release orders.
+  F->Holding.store(true, std::memory_order_relaxed);
   return guard;
 }
 
@@ -608,8 +609,12 @@ std::unique_lock<std::mutex> TZCLTaskDispatcher::Hold() {
 // cannot start before, and a holder that drained a busy submitter's every task would run none.
 void TZCLTaskDispatcher::Release(std::unique_lock<std::mutex>& Guard) noexcept {
   for (;;) {
+    if (F->IsFull()) {
+      F->Holding.store(false, std::memory_order_relaxed);
+      break;
+    }
     F->Holding.store(false);
-    if (F->IsFull() || !F->InboxPending()) break;
+    if (!F->InboxPending()) break;
     F->Holding.store(true);
     SettleQuietly();
   }

@@ -34,15 +34,17 @@ class TZCLTask : public TObject {
 
  private:
   friend class TZCLTaskDispatcher;
-  std::atomic<bool> FCanceled{false};
-  TObjHandle FHandle = 0;
-  TThreadID FWorkerThreadId = 0;
-  TZCLThreadCallback FCallback;
-  TZCLThreadCallMode FCallMode = TZCLThreadCallMode::Direct;
-  std::shared_ptr<class TZCLEvent> FEvent;
+  // What the worker that queues and starts the task touches comes first, on the line of the
+  // object's start: a task made on one thread and run on another crosses over in fewer lines.
   // While handed in and not yet queued.
   TZCLTask* FNextHanded = nullptr;
+  TObjHandle FHandle = 0;
+  TThreadID FWorkerThreadId = 0;
   int FLevel = 0;
+  TZCLThreadCallMode FCallMode = TZCLThreadCallMode::Direct;
+  std::atomic<bool> FCanceled{false};
+  TZCLThreadCallback FCallback;
+  std::shared_ptr<class TZCLEvent> FEvent;
 };
 
 using TZCLTaskCancelCallback = std::function<bool()>;
