@@ -750,17 +750,21 @@ bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
     if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
     // A task that started already and is short ends sooner than the lock and an event take: the
     // bound is watched a while first, which also keeps waiters off the lock the workers need.
+    // The looks back off: each one makes the worker's next store of the bound fetch its line back.
     if (Handle < F->StartedBelow.load(std::memory_order_acquire)) {
       const auto until = std::chrono::steady_clock::now() + WaiterSpin;
-      for (unsigned i = 1;; ++i) {
+      for (unsigned pauses = 1;; pauses = std::min(2 * pauses, 32u)) {
         if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
-        if (i % 64 == 0) {
+        if (pauses == 32) {
           if (std::chrono::steady_clock::now() >= until) break;
+          // Another thread ready to run, such as the worker, gets the processor first.
           std::this_thread::yield();
         }
+        for (unsigned i = 0; i < pauses; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+          __builtin_ia32_pause();
 #endif
+        }
       }
     }
   }
