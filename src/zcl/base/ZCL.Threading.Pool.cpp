@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "rtl/RTL.Exceptions.h"
@@ -69,20 +71,23 @@ constexpr auto WorkerLinger = std::chrono::milliseconds(500);
 constexpr auto WorkerSpin = std::chrono::microseconds(50);
 constexpr auto WaiterSpin = std::chrono::microseconds(50);
 
-// Simple tasks are made by the submitting thread and freed by a worker. Their blocks go back to
-// the submitters through a shared stack of batches, so neither side takes the heap's lock for each
-// task. A batch is pushed with one exchange and the whole stack is taken at once, which no reuse of
-// a block can confuse.
-struct TFreeBlock {
-  TFreeBlock* Next;       // within a batch
-  TFreeBlock* NextBatch;  // of the first block of a batch on the stack
+// Simple tasks are made by the submitting thread and freed by a worker, many at a time in a burst.
+// Each submitting thread cuts their blocks in turn from a slab of its own, and a slab goes back to
+// the heap with its last block: the heap's lock is taken once a slab, not by both sides for each
+// task. A freed block is not used again, so a freed task's memory stays poisoned under
+// AddressSanitizer until its slab goes; a slab that holds a task for long keeps its 64 KB.
+struct TSlab {
+  // Blocks not yet freed, those still to cut included, plus one while its thread cuts from it.
+  std::atomic<size_t> Live;
 };
 constexpr size_t BlockSize = sizeof(TZCLSimpleTask);
-constexpr size_t BatchSize = 32;
-// What a burst leaves behind is kept up to this many batches; the heap takes the rest.
-constexpr size_t MaxCachedBatches = 256;
-std::atomic<TFreeBlock*> GFreeBatches{nullptr};
-std::atomic<size_t> GCachedBatches{0};
+// Each block follows a header naming its slab, null for a block of its own from the heap.
+constexpr size_t HeaderSize = alignof(std::max_align_t);
+constexpr size_t Stride = HeaderSize + (BlockSize + HeaderSize - 1) / HeaderSize * HeaderSize;
+constexpr size_t SlabSize = 64 * 1024;
+// The count has a line of its own: the workers write it, the submitter writes the blocks.
+constexpr size_t FirstBlock = 64;
+constexpr size_t BlocksPerSlab = (SlabSize - FirstBlock) / Stride;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZCL_TASK_BLOCKS_ASAN 1
@@ -94,104 +99,70 @@ std::atomic<size_t> GCachedBatches{0};
 #ifdef ZCL_TASK_BLOCKS_ASAN
 extern "C" void __asan_poison_memory_region(void const volatile* Addr, size_t Size);
 extern "C" void __asan_unpoison_memory_region(void const volatile* Addr, size_t Size);
-// A cached block stays poisoned but for its links, so that a use of a freed task is still caught.
-void PoisonBlock(void* P) {
-  __asan_poison_memory_region(static_cast<char*>(P) + sizeof(TFreeBlock), BlockSize - sizeof(TFreeBlock));
-}
-void UnpoisonBlock(void* P) { __asan_unpoison_memory_region(P, BlockSize); }
+void Poison(void* P, size_t Size) { __asan_poison_memory_region(P, Size); }
+void Unpoison(void* P, size_t Size) { __asan_unpoison_memory_region(P, Size); }
 #else
-void PoisonBlock(void*) {}
-void UnpoisonBlock(void*) {}
+void Poison(void*, size_t) {}
+void Unpoison(void*, size_t) {}
 #endif
 
-void FreeChain(TFreeBlock* Block) {
-  while (Block) {
-    TFreeBlock* next = Block->Next;
-    UnpoisonBlock(Block);
-    ::operator delete(Block);
-    Block = next;
-  }
+void ReleaseSlab(TSlab* Slab, size_t Count) noexcept {
+  if (Slab->Live.fetch_sub(Count, std::memory_order_acq_rel) != Count) return;
+  Unpoison(Slab, SlabSize);
+  Slab->~TSlab();
+  ::operator delete(Slab);
 }
 
-void PushBatch(TFreeBlock* Batch) {
-  if (GCachedBatches.fetch_add(1, std::memory_order_relaxed) >= MaxCachedBatches) {
-    GCachedBatches.fetch_sub(1, std::memory_order_relaxed);
-    FreeChain(Batch);
-    return;
-  }
-  Batch->NextBatch = GFreeBatches.load(std::memory_order_relaxed);
-  while (!GFreeBatches.compare_exchange_weak(Batch->NextBatch, Batch, std::memory_order_release,
-                                             std::memory_order_relaxed)) {
-  }
-}
-
-// One thread's blocks: those it may hand out and those it freed since its last batch.
-struct TBlockCache {
-  TFreeBlock* Ready = nullptr;    // the batch being handed out
-  TFreeBlock* Batches = nullptr;  // further batches taken from the stack
-  TFreeBlock* Freed = nullptr;
-  size_t FreedCount = 0;
-  ~TBlockCache();
+// The calling thread's slab and what is left to cut from it.
+struct TSlabCursor {
+  TSlab* Slab = nullptr;
+  char* Next = nullptr;
+  size_t Left = 0;
+  ~TSlabCursor();
 };
-// Set once the thread's cache is gone: blocks made or freed after that use the heap.
-thread_local bool GBlockCacheGone = false;
-thread_local TBlockCache GBlockCache;
+// Set once the thread's cursor is gone: blocks made after that come from the heap.
+thread_local bool GSlabCursorGone = false;
+thread_local TSlabCursor GSlabCursor;
 
-TBlockCache::~TBlockCache() {
-  GBlockCacheGone = true;
-  if (Freed) PushBatch(Freed);
-  if (Ready) PushBatch(Ready);
-  while (Batches) {
-    TFreeBlock* next = Batches->NextBatch;
-    PushBatch(Batches);
-    Batches = next;
-  }
+TSlabCursor::~TSlabCursor() {
+  GSlabCursorGone = true;
+  if (Slab) ReleaseSlab(Slab, Left + 1);
 }
 
 void* AllocateBlock() {
-  if (!GBlockCacheGone) {
-    TBlockCache& cache = GBlockCache;
-    if (!cache.Ready) {
-      if (!cache.Batches) {
-        cache.Batches = GFreeBatches.exchange(nullptr, std::memory_order_acquire);
-        size_t taken = 0;
-        for (TFreeBlock* batch = cache.Batches; batch; batch = batch->NextBatch) ++taken;
-        if (taken != 0) GCachedBatches.fetch_sub(taken, std::memory_order_relaxed);
-      }
-      if (cache.Batches) {
-        cache.Ready = cache.Batches;
-        cache.Batches = cache.Batches->NextBatch;
-      } else {
-        // A thread that frees as much as it makes uses its own blocks.
-        cache.Ready = cache.Freed;
-        cache.Freed = nullptr;
-        cache.FreedCount = 0;
-      }
+  char* header;
+  TSlab* slab = nullptr;
+  if (GSlabCursorGone) {
+    header = static_cast<char*>(::operator new(HeaderSize + BlockSize));
+  } else {
+    TSlabCursor& cursor = GSlabCursor;
+    if (cursor.Left == 0) {
+      char* memory = static_cast<char*>(::operator new(SlabSize));
+      if (cursor.Slab) ReleaseSlab(cursor.Slab, 1);
+      cursor.Slab = new (memory) TSlab{BlocksPerSlab + 1};
+      cursor.Next = memory + FirstBlock;
+      cursor.Left = BlocksPerSlab;
+      Poison(cursor.Next, SlabSize - FirstBlock);
     }
-    if (TFreeBlock* block = cache.Ready) {
-      cache.Ready = block->Next;
-      UnpoisonBlock(block);
-      return block;
-    }
+    slab = cursor.Slab;
+    header = cursor.Next;
+    cursor.Next += Stride;
+    --cursor.Left;
+    Unpoison(header, HeaderSize + BlockSize);
   }
-  return ::operator new(BlockSize);
+  *reinterpret_cast<TSlab**>(header) = slab;
+  return header + HeaderSize;
 }
 
-void ReleaseBlock(void* Block) {
-  if (GBlockCacheGone) {
-    ::operator delete(Block);
+void ReleaseBlock(void* Block) noexcept {
+  char* header = static_cast<char*>(Block) - HeaderSize;
+  TSlab* slab = *reinterpret_cast<TSlab**>(header);
+  if (!slab) {
+    ::operator delete(header);
     return;
   }
-  TBlockCache& cache = GBlockCache;
-  auto* block = static_cast<TFreeBlock*>(Block);
-  block->Next = cache.Freed;
-  PoisonBlock(block);
-  cache.Freed = block;
-  if (++cache.FreedCount == BatchSize) {
-    PushBatch(cache.Freed);
-    cache.Freed = nullptr;
-    cache.FreedCount = 0;
-  }
+  Poison(Block, BlockSize);
+  ReleaseSlab(slab, 1);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class TZCLSimpleTask : public TZCLTask {
  public:
   explicit TZCLSimpleTask(TZCLTaskProc AProc) : FProc(std::move(AProc)) {}
   void Execute() override;
-  // The pool makes and frees many: their blocks are reused between the threads that do.
+  // The pool makes and frees many: their blocks are cut from slabs of the making thread.
   static void* operator new(size_t Size);
   static void operator delete(void* Block, size_t Size) noexcept;
 
