@@ -724,9 +724,9 @@ bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
     // The looks back off: each one makes the worker's next store of the bound fetch its line back.
     if (Handle < F->StartedBelow.load(std::memory_order_acquire)) {
       const auto until = std::chrono::steady_clock::now() + WaiterSpin;
-      for (unsigned pauses = 1;; pauses = std::min(2 * pauses, 32u)) {
+      for (unsigned pauses = 16;; pauses = std::min(2 * pauses, 64u)) {
         if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
-        if (pauses == 32) {
+        if (pauses == 64) {
           if (std::chrono::steady_clock::now() >= until) break;
           // Another thread ready to run, such as the worker, gets the processor first.
           std::this_thread::yield();
