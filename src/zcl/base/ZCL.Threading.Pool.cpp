@@ -293,6 +293,7 @@ struct TZCLTaskDispatcher::TState {
       LastHandle = std::max(LastHandle, task->FHandle);
     }
     PublishStarted();
+    PublishEnded();
   }
 
   // Under the lock, after tasks joined the queues, and after tasks left them where it pays: a bound
