@@ -239,6 +239,12 @@ struct TZCLTaskDispatcher::TState {
   // Owned; one queue per priority, each in arrival order. Handles grow with arrival, so each queue
   // is also sorted by handle and a task is found by binary search.
   std::deque<TQueuedTask> Queues[Levels];
+  struct THanded {
+    TObjHandle Handle;
+    TZCLTask* Task;
+    int Level;
+  };
+  std::vector<THanded> Handed;  // a drain's tasks, the latest first
   size_t QueuedCount = 0;
   std::vector<TZCLTask*> Active;
   TObjHandle LastHandle = 0;
@@ -277,21 +283,16 @@ struct TZCLTaskDispatcher::TState {
     if (!InboxPending()) return;
     EndedBelow.store(EndedBelowShown = 0, std::memory_order_relaxed);
     StartedBelow.store(StartedBelowShown = 0, std::memory_order_relaxed);
-    TZCLTask* latest = Inbox.exchange(nullptr);
-    TZCLTask* oldest = nullptr;
-    while (latest) {
-      TZCLTask* earlier = latest->FNextHanded;
-      latest->FNextHanded = oldest;
-      oldest = latest;
-      latest = earlier;
+    // One pass over the tasks, which a long inbox has out of the caches, then the list backwards.
+    Handed.clear();
+    for (TZCLTask* task = Inbox.exchange(nullptr); task; task = task->FNextHanded)
+      Handed.push_back({task->FHandle, task, task->FLevel});
+    for (auto it = Handed.rbegin(); it != Handed.rend(); ++it) {
+      Enqueue(it->Level, it->Handle, it->Task);
+      LastHandle = std::max(LastHandle, it->Handle);
     }
-    while (oldest) {
-      TZCLTask* task = oldest;
-      oldest = task->FNextHanded;
-      task->FNextHanded = nullptr;
-      Enqueue(task->FLevel, task->FHandle, task);
-      LastHandle = std::max(LastHandle, task->FHandle);
-    }
+    // What a burst made it hold goes back with the next small drain.
+    if (Handed.capacity() > 4096 && Handed.capacity() > 4 * Handed.size()) Handed = {};
     PublishStarted();
     PublishEnded();
   }
