@@ -728,11 +728,9 @@ bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
       const auto until = std::chrono::steady_clock::now() + WaiterSpin;
       for (unsigned pauses = 16;; pauses = std::min(2 * pauses, 64u)) {
         if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
-        if (pauses == 64) {
-          if (std::chrono::steady_clock::now() >= until) break;
-          // Another thread ready to run, such as the worker, gets the processor first.
-          std::this_thread::yield();
-        }
+        if (std::chrono::steady_clock::now() >= until) break;
+        // Another thread ready to run, such as the worker on a busy machine, gets the processor first.
+        std::this_thread::yield();
         for (unsigned i = 0; i < pauses; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
           __builtin_ia32_pause();
