@@ -36,8 +36,7 @@ class TZCLTask : public TObject {
   friend class TZCLTaskDispatcher;
   // What the worker that queues and starts the task touches comes first, on the line of the
   // object's start: a task made on one thread and run on another crosses over in fewer lines.
-  // While handed in and not yet queued.
-  TZCLTask* FNextHanded = nullptr;
+  TZCLTask* FNextHanded = nullptr;  // while handed in and not yet queued
   TObjHandle FHandle = 0;
   TThreadID FWorkerThreadId = 0;
   int FLevel = 0;
