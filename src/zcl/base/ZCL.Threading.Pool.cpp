@@ -717,8 +717,8 @@ void TZCLTaskDispatcher::CancelAll(bool WaitFor) {
 
 bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
   if (Handle == 0) return true;
-  // No handle below the lowest the pool holds is held: what it ran has ended (and is seen as ended
-  // after this load).
+  // The inbox seen empty, no handle below the lowest the pool holds is held: what it ran has ended
+  // (and is seen as ended after this load).
   if (F->Inbox.load(std::memory_order_acquire) == nullptr) {
     if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
     // A task that started already and is short ends sooner than the lock and an event take: the
