@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "rtl/RTL.Exceptions.h"
@@ -69,20 +71,23 @@ constexpr auto WorkerLinger = std::chrono::milliseconds(500);
 constexpr auto WorkerSpin = std::chrono::microseconds(50);
 constexpr auto WaiterSpin = std::chrono::microseconds(50);
 
-// Simple tasks are made by the submitting thread and freed by a worker. Their blocks go back to
-// the submitters through a shared stack of batches, so neither side takes the heap's lock for each
-// task. A batch is pushed with one exchange and the whole stack is taken at once, which no reuse of
-// a block can confuse.
-struct TFreeBlock {
-  TFreeBlock* Next;       // within a batch
-  TFreeBlock* NextBatch;  // of the first block of a batch on the stack
+// Simple tasks are made by the submitting thread and freed by a worker, many at a time in a burst.
+// Each submitting thread cuts their blocks in turn from a slab of its own, and a slab goes back to
+// the heap with its last block: the heap's lock is taken once a slab, not by both sides for each
+// task. A freed block is not used again, so a freed task's memory stays poisoned under
+// AddressSanitizer until its slab goes; a slab that holds a task for long keeps its 64 KB.
+struct TSlab {
+  // Blocks not yet freed, those still to cut included, plus one while its thread cuts from it.
+  std::atomic<size_t> Live;
 };
 constexpr size_t BlockSize = sizeof(TZCLSimpleTask);
-constexpr size_t BatchSize = 32;
-// What a burst leaves behind is kept up to this many batches; the heap takes the rest.
-constexpr size_t MaxCachedBatches = 256;
-std::atomic<TFreeBlock*> GFreeBatches{nullptr};
-std::atomic<size_t> GCachedBatches{0};
+// Each block follows a header naming its slab, null for a block of its own from the heap.
+constexpr size_t HeaderSize = alignof(std::max_align_t);
+constexpr size_t Stride = HeaderSize + (BlockSize + HeaderSize - 1) / HeaderSize * HeaderSize;
+constexpr size_t SlabSize = 64 * 1024;
+// The count has a line of its own: the workers write it, the submitter writes the blocks.
+constexpr size_t FirstBlock = 64;
+constexpr size_t BlocksPerSlab = (SlabSize - FirstBlock) / Stride;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZCL_TASK_BLOCKS_ASAN 1
@@ -94,104 +99,70 @@ std::atomic<size_t> GCachedBatches{0};
 #ifdef ZCL_TASK_BLOCKS_ASAN
 extern "C" void __asan_poison_memory_region(void const volatile* Addr, size_t Size);
 extern "C" void __asan_unpoison_memory_region(void const volatile* Addr, size_t Size);
-// A cached block stays poisoned but for its links, so that a use of a freed task is still caught.
-void PoisonBlock(void* P) {
-  __asan_poison_memory_region(static_cast<char*>(P) + sizeof(TFreeBlock), BlockSize - sizeof(TFreeBlock));
-}
-void UnpoisonBlock(void* P) { __asan_unpoison_memory_region(P, BlockSize); }
+void Poison(void* P, size_t Size) { __asan_poison_memory_region(P, Size); }
+void Unpoison(void* P, size_t Size) { __asan_unpoison_memory_region(P, Size); }
 #else
-void PoisonBlock(void*) {}
-void UnpoisonBlock(void*) {}
+void Poison(void*, size_t) {}
+void Unpoison(void*, size_t) {}
 #endif
 
-void FreeChain(TFreeBlock* Block) {
-  while (Block) {
-    TFreeBlock* next = Block->Next;
-    UnpoisonBlock(Block);
-    ::operator delete(Block);
-    Block = next;
-  }
+void ReleaseSlab(TSlab* Slab, size_t Count) noexcept {
+  if (Slab->Live.fetch_sub(Count, std::memory_order_acq_rel) != Count) return;
+  Unpoison(Slab, SlabSize);
+  Slab->~TSlab();
+  ::operator delete(Slab);
 }
 
-void PushBatch(TFreeBlock* Batch) {
-  if (GCachedBatches.fetch_add(1, std::memory_order_relaxed) >= MaxCachedBatches) {
-    GCachedBatches.fetch_sub(1, std::memory_order_relaxed);
-    FreeChain(Batch);
-    return;
-  }
-  Batch->NextBatch = GFreeBatches.load(std::memory_order_relaxed);
-  while (!GFreeBatches.compare_exchange_weak(Batch->NextBatch, Batch, std::memory_order_release,
-                                             std::memory_order_relaxed)) {
-  }
-}
-
-// One thread's blocks: those it may hand out and those it freed since its last batch.
-struct TBlockCache {
-  TFreeBlock* Ready = nullptr;    // the batch being handed out
-  TFreeBlock* Batches = nullptr;  // further batches taken from the stack
-  TFreeBlock* Freed = nullptr;
-  size_t FreedCount = 0;
-  ~TBlockCache();
+// The calling thread's slab and what is left to cut from it.
+struct TSlabCursor {
+  TSlab* Slab = nullptr;
+  char* Next = nullptr;
+  size_t Left = 0;
+  ~TSlabCursor();
 };
-// Set once the thread's cache is gone: blocks made or freed after that use the heap.
-thread_local bool GBlockCacheGone = false;
-thread_local TBlockCache GBlockCache;
+// Set once the thread's cursor is gone: blocks made after that come from the heap.
+thread_local bool GSlabCursorGone = false;
+thread_local TSlabCursor GSlabCursor;
 
-TBlockCache::~TBlockCache() {
-  GBlockCacheGone = true;
-  if (Freed) PushBatch(Freed);
-  if (Ready) PushBatch(Ready);
-  while (Batches) {
-    TFreeBlock* next = Batches->NextBatch;
-    PushBatch(Batches);
-    Batches = next;
-  }
+TSlabCursor::~TSlabCursor() {
+  GSlabCursorGone = true;
+  if (Slab) ReleaseSlab(Slab, Left + 1);
 }
 
 void* AllocateBlock() {
-  if (!GBlockCacheGone) {
-    TBlockCache& cache = GBlockCache;
-    if (!cache.Ready) {
-      if (!cache.Batches) {
-        cache.Batches = GFreeBatches.exchange(nullptr, std::memory_order_acquire);
-        size_t taken = 0;
-        for (TFreeBlock* batch = cache.Batches; batch; batch = batch->NextBatch) ++taken;
-        if (taken != 0) GCachedBatches.fetch_sub(taken, std::memory_order_relaxed);
-      }
-      if (cache.Batches) {
-        cache.Ready = cache.Batches;
-        cache.Batches = cache.Batches->NextBatch;
-      } else {
-        // A thread that frees as much as it makes uses its own blocks.
-        cache.Ready = cache.Freed;
-        cache.Freed = nullptr;
-        cache.FreedCount = 0;
-      }
+  char* header;
+  TSlab* slab = nullptr;
+  if (GSlabCursorGone) {
+    header = static_cast<char*>(::operator new(HeaderSize + BlockSize));
+  } else {
+    TSlabCursor& cursor = GSlabCursor;
+    if (cursor.Left == 0) {
+      char* memory = static_cast<char*>(::operator new(SlabSize));
+      if (cursor.Slab) ReleaseSlab(cursor.Slab, 1);
+      cursor.Slab = new (memory) TSlab{BlocksPerSlab + 1};
+      cursor.Next = memory + FirstBlock;
+      cursor.Left = BlocksPerSlab;
+      Poison(cursor.Next, SlabSize - FirstBlock);
     }
-    if (TFreeBlock* block = cache.Ready) {
-      cache.Ready = block->Next;
-      UnpoisonBlock(block);
-      return block;
-    }
+    slab = cursor.Slab;
+    header = cursor.Next;
+    cursor.Next += Stride;
+    --cursor.Left;
+    Unpoison(header, HeaderSize + BlockSize);
   }
-  return ::operator new(BlockSize);
+  *reinterpret_cast<TSlab**>(header) = slab;
+  return header + HeaderSize;
 }
 
-void ReleaseBlock(void* Block) {
-  if (GBlockCacheGone) {
-    ::operator delete(Block);
+void ReleaseBlock(void* Block) noexcept {
+  char* header = static_cast<char*>(Block) - HeaderSize;
+  TSlab* slab = *reinterpret_cast<TSlab**>(header);
+  if (!slab) {
+    ::operator delete(header);
     return;
   }
-  TBlockCache& cache = GBlockCache;
-  auto* block = static_cast<TFreeBlock*>(Block);
-  block->Next = cache.Freed;
-  PoisonBlock(block);
-  cache.Freed = block;
-  if (++cache.FreedCount == BatchSize) {
-    PushBatch(cache.Freed);
-    cache.Freed = nullptr;
-    cache.FreedCount = 0;
-  }
+  Poison(Block, BlockSize);
+  ReleaseSlab(slab, 1);
 }
 
 }  // namespace
@@ -240,27 +211,42 @@ struct TZCLTaskDispatcher::TQueuedAt {
 
 struct TZCLTaskDispatcher::TState {
   static constexpr int Levels = 3;
-  std::mutex Lock;  // "TaskLock"
-  // Owned; one queue per priority, each in arrival order. Handles grow with arrival, so each queue
-  // is also sorted by handle and a task is found by binary search.
-  std::deque<TQueuedTask> Queues[Levels];
-  size_t QueuedCount = 0;
-  std::vector<TZCLTask*> Active;
+  // The atomics a submitter and a worker both touch for every task sit on lines of their own, by
+  // who writes them, so that neither side's writes evict what the other only reads.
+  //
   // Tasks handed in by Run wait here, the latest first, until a holder of the lock moves them to
   // their queues: a submitter never waits for the workers' lock while one of them holds it, since
   // that holder (it sets Holding) looks at the inbox again before it lets go. The whole inbox is
   // taken at once, which no reuse of a task's memory can confuse.
-  std::atomic<TZCLTask*> Inbox{nullptr};
-  // Submitters between taking a handle and putting their task in the inbox.
-  std::atomic<Integer> Handing{0};
-  std::atomic<bool> Holding{false};   // a worker holds the lock and looks at the inbox before leaving it
-  std::atomic<bool> Watching{false};  // a spinning worker watches the inbox
+  alignas(64) std::atomic<TZCLTask*> Inbox{nullptr};
   // As many tasks run as the limit allows: a task handed in cannot start before one of them ends,
   // and the worker of that one settles the inbox. Whoever clears it leaves the lock by Release.
-  std::atomic<bool> Saturated{false};
-  // Every handle of this pool below it has ended: the lowest held handle, or past the last one given
-  // out when none is held. Tasks are only added above it, so it moves when a task leaves the pool.
-  std::atomic<TObjHandle> EndedBelow{1};
+  // It stays set through a run of tasks, so a submitter reads it first.
+  alignas(64) std::atomic<bool> Saturated{false};
+  alignas(64) std::atomic<bool> Holding{false};  // a worker holds the lock and looks at the inbox before leaving it
+  std::atomic<bool> Watching{false};             // a spinning worker watches the inbox
+  // Read after finding the inbox empty, every handle of this pool below it has ended: the lowest
+  // held handle, or past the last one drained when none is held. A task on its way in may have
+  // taken its handle before the last one drained: a drain lowers the bound to 0 before it empties
+  // the inbox, so that whoever finds the inbox empty does not read a bound from before the drain.
+  alignas(64) std::atomic<TObjHandle> EndedBelow{1};
+  // Alike, every handle below it has left the queues (started, or canceled while queued): the
+  // lowest queued handle, or past the last one drained.
+  std::atomic<TObjHandle> StartedBelow{1};
+  alignas(64) std::mutex Lock;  // "TaskLock"
+  // The bounds as last stored, so that they are not read back.
+  TObjHandle StartedBelowShown = 1, EndedBelowShown = 1;
+  // Owned; one queue per priority, each in arrival order. Handles grow with arrival, so each queue
+  // is also sorted by handle and a task is found by binary search.
+  std::deque<TQueuedTask> Queues[Levels];
+  struct THanded {
+    TObjHandle Handle;
+    TZCLTask* Task;
+    int Level;
+  };
+  std::vector<THanded> Handed;  // a drain's tasks, the latest first
+  size_t QueuedCount = 0;
+  std::vector<TZCLTask*> Active;
   TObjHandle LastHandle = 0;
   Integer Limit = 1;
   Integer BaseLimit = 1;
@@ -295,21 +281,29 @@ struct TZCLTaskDispatcher::TState {
   // Under the lock: the tasks handed in meanwhile join their queues, in arrival order.
   void DrainInbox() {
     if (!InboxPending()) return;
-    TZCLTask* latest = Inbox.exchange(nullptr);
-    TZCLTask* oldest = nullptr;
-    while (latest) {
-      TZCLTask* earlier = latest->FNextHanded;
-      latest->FNextHanded = oldest;
-      oldest = latest;
-      latest = earlier;
+    EndedBelow.store(EndedBelowShown = 0, std::memory_order_relaxed);
+    StartedBelow.store(StartedBelowShown = 0, std::memory_order_relaxed);
+    // One pass over the tasks, which a long inbox has out of the caches, then the list backwards.
+    Handed.clear();
+    for (TZCLTask* task = Inbox.exchange(nullptr); task; task = task->FNextHanded)
+      Handed.push_back({task->FHandle, task, task->FLevel});
+    for (auto it = Handed.rbegin(); it != Handed.rend(); ++it) {
+      Enqueue(it->Level, it->Handle, it->Task);
+      LastHandle = std::max(LastHandle, it->Handle);
     }
-    while (oldest) {
-      TZCLTask* task = oldest;
-      oldest = task->FNextHanded;
-      task->FNextHanded = nullptr;
-      Enqueue(task->FLevel, task->FHandle, task);
-      LastHandle = std::max(LastHandle, task->FHandle);
-    }
+    // What a burst made it hold goes back with the next small drain.
+    if (Handed.capacity() > 4096 && Handed.capacity() > 4 * Handed.size()) Handed = {};
+    PublishStarted();
+    PublishEnded();
+  }
+
+  // Under the lock, after tasks joined the queues, and after tasks left them where it pays: a bound
+  // lower than it could be only sends a waiter the long way.
+  void PublishStarted() {
+    TObjHandle lowest = LastHandle + 1;
+    for (const auto& queue : Queues)
+      if (!queue.empty()) lowest = std::min(lowest, queue.front().Handle);
+    if (StartedBelowShown != lowest) StartedBelow.store(StartedBelowShown = lowest, std::memory_order_release);
   }
 
   using TFound = TQueuedAt;
@@ -342,22 +336,22 @@ struct TZCLTaskDispatcher::TState {
     return task;
   }
 
-  // After a task left the pool (ended or canceled while queued). Handles taken later are above
-  // the last one drained; while a task is on its way into the inbox or waits there, its handle may
-  // not be, and the bound stays where it was.
+  // After a task left the pool (ended or canceled while queued), or tasks were drained.
   void PublishEnded() {
-    if (Handing.load() != 0 || InboxPending()) return;
     TObjHandle lowest = LastHandle + 1;
     for (const auto& queue : Queues)
       if (!queue.empty()) lowest = std::min(lowest, queue.front().Handle);
     for (const TZCLTask* task : Active) lowest = std::min(lowest, task->FHandle);
-    EndedBelow.store(lowest, std::memory_order_release);
+    if (EndedBelowShown != lowest) EndedBelow.store(EndedBelowShown = lowest, std::memory_order_release);
   }
 
   void PublishSaturated() {
     const bool saturated = static_cast<Integer>(Active.size()) >= Limit;
     if (Saturated.load(std::memory_order_relaxed) != saturated) Saturated.store(saturated);
   }
+
+  // As many tasks run as the limit allows, and one at least: the end of one settles the inbox.
+  bool IsFull() const { return !Active.empty() && static_cast<Integer>(Active.size()) >= Limit; }
 
   bool CanStartMore() const { return QueuedCount != 0 && static_cast<Integer>(Active.size()) < Limit; }
 
@@ -421,17 +415,15 @@ TObjHandle TZCLTaskDispatcher::RunCore(TZCLTask* Task, TZCLThreadCallback Callba
   Task->FCallback = std::move(Callback);
   Task->FCallMode = Mode;
   const int level = TState::LevelOf(Task->GetPriority());
-  F->Handing.fetch_add(1);
   const TObjHandle handle = Task->FHandle = ++GNextHandle;
   Task->FLevel = level;
   Task->FNextHanded = F->Inbox.load(std::memory_order_relaxed);
   while (!F->Inbox.compare_exchange_weak(Task->FNextHanded, Task)) {
   }
-  F->Handing.fetch_sub(1);
   // A worker holding the lock settles the task before it lets go, a spinning one watching the inbox
   // as soon as it sees it, the worker of a running task when it ends if the task cannot start
   // before; otherwise this thread does.
-  if (!F->Holding.load() && !F->Watching.load() && !F->Saturated.load()) {
+  if (!F->Saturated.load() && !F->Holding.load() && !F->Watching.load()) {
     auto guard = LockTasks(F->Lock);
     Settle();
   }
@@ -472,6 +464,7 @@ void TZCLTaskDispatcher::StartTask(const TQueuedAt& Found) {
     F->InFlight.fetch_sub(1);
     F->Active.pop_back();
     F->Enqueue(level, task->FHandle, task);
+    F->PublishStarted();
     RaiseLastOSError();
   }
 }
@@ -579,13 +572,20 @@ void TZCLTaskDispatcher::SettleQuietly() noexcept {
 // Takes the lock as a worker: submitters leave their tasks to it.
 std::unique_lock<std::mutex> TZCLTaskDispatcher::Hold() {
   auto guard = LockTasks(F->Lock);
-  F->Holding.store(true);
+  // A submitter that sees it relies on the check after it is cleared, which Release orders.
+  F->Holding.store(true, std::memory_order_relaxed);
   return guard;
 }
 
-// Leaves the lock taken by Hold, first settling what was handed in while it was held.
+// Leaves the lock taken by Hold, first settling what was handed in while it was held. While as
+// many tasks run as the limit allows, that is left to the worker of the first to end: what came in
+// cannot start before, and a holder that drained a busy submitter's every task would run none.
 void TZCLTaskDispatcher::Release(std::unique_lock<std::mutex>& Guard) noexcept {
   for (;;) {
+    if (F->IsFull()) {
+      F->Holding.store(false, std::memory_order_relaxed);
+      break;
+    }
     F->Holding.store(false);
     if (!F->InboxPending()) break;
     F->Holding.store(true);
@@ -628,9 +628,9 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
       F->DrainInbox();
       // The next task is active before this one's waiters are released.
       next = F->TakeNext(idle.Thread);
-      if (next)
-        SettleQuietly();
-      else if (!F->Stopping && F->Spinning < F->MaxSpinning) {
+      if (next) {
+        if (!F->IsFull()) SettleQuietly();
+      } else if (!F->Stopping && F->Spinning < F->MaxSpinning) {
         // Waiting starts here, so that a task handed in meanwhile needs no second round on the lock.
         idle.Task.store(nullptr, std::memory_order_relaxed);
         idle.Released.store(false, std::memory_order_relaxed);
@@ -640,6 +640,7 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
         enlisted = true;
       }
       F->PublishSaturated();
+      F->PublishStarted();
       F->PublishEnded();
       Release(guard);
     }
@@ -716,9 +717,28 @@ void TZCLTaskDispatcher::CancelAll(bool WaitFor) {
 
 bool TZCLTaskDispatcher::WaitFor(TObjHandle Handle) {
   if (Handle == 0) return true;
-  // No handle below the lowest the pool holds is held: what it ran has ended (and is seen as ended
-  // after this load).
-  if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
+  // The inbox seen empty, no handle below the lowest the pool holds is held: what it ran has ended
+  // (and is seen as ended after this load).
+  if (F->Inbox.load(std::memory_order_acquire) == nullptr) {
+    if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
+    // A task that started already and is short ends sooner than the lock and an event take: the
+    // bound is watched a while first, which also keeps waiters off the lock the workers need.
+    // The looks back off: each one makes the worker's next store of the bound fetch its line back.
+    if (Handle < F->StartedBelow.load(std::memory_order_acquire)) {
+      const auto until = std::chrono::steady_clock::now() + WaiterSpin;
+      for (unsigned pauses = 16;; pauses = std::min(2 * pauses, 64u)) {
+        if (Handle < F->EndedBelow.load(std::memory_order_acquire)) return true;
+        if (std::chrono::steady_clock::now() >= until) break;
+        // Another thread ready to run, such as the worker on a busy machine, gets the processor first.
+        std::this_thread::yield();
+        for (unsigned i = 0; i < pauses; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+          __builtin_ia32_pause();
+#endif
+        }
+      }
+    }
+  }
   std::shared_ptr<TZCLEvent> event;
   {
     auto guard = LockTasks(F->Lock);

@@ -34,15 +34,16 @@ class TZCLTask : public TObject {
 
  private:
   friend class TZCLTaskDispatcher;
-  std::atomic<bool> FCanceled{false};
+  // What the worker that queues and starts the task touches comes first, on the line of the
+  // object's start: a task made on one thread and run on another crosses over in fewer lines.
+  TZCLTask* FNextHanded = nullptr;  // while handed in and not yet queued
   TObjHandle FHandle = 0;
   TThreadID FWorkerThreadId = 0;
-  TZCLThreadCallback FCallback;
-  TZCLThreadCallMode FCallMode = TZCLThreadCallMode::Direct;
-  std::shared_ptr<class TZCLEvent> FEvent;
-  // While handed in and not yet queued.
-  TZCLTask* FNextHanded = nullptr;
   int FLevel = 0;
+  TZCLThreadCallMode FCallMode = TZCLThreadCallMode::Direct;
+  std::atomic<bool> FCanceled{false};
+  TZCLThreadCallback FCallback;
+  std::shared_ptr<class TZCLEvent> FEvent;
 };
 
 using TZCLTaskCancelCallback = std::function<bool()>;
@@ -53,7 +54,7 @@ class TZCLSimpleTask : public TZCLTask {
  public:
   explicit TZCLSimpleTask(TZCLTaskProc AProc) : FProc(std::move(AProc)) {}
   void Execute() override;
-  // The pool makes and frees many: their blocks are reused between the threads that do.
+  // The pool makes and frees many: their blocks are cut from slabs of the making thread.
   static void* operator new(size_t Size);
   static void operator delete(void* Block, size_t Size) noexcept;
 

@@ -101,6 +101,28 @@ TEST_F(PoolFixture, QueuedTasksStartByPriorityThenArrivalWithoutWaiters) {
   EXPECT_EQ(Completed, 10);
 }
 
+// Tasks handed in while the pool is full wait to be queued until the running task ends; its worker
+// must take them in then, with no wait or query to do it. They come from a thread that is gone by
+// then, so their memory outlives the thread that made them.
+TEST_F(PoolFixture, TasksHandedInWhileFullStartWhenTheRunningOneEndsAfterTheirThreadLeft) {
+  constexpr int Count = 600;  // more than one slab's worth of simple tasks
+  Pool->SetMaxActiveTasks(1);
+  Pool->Run(Make(0));
+  while (Executed == 0) std::this_thread::yield();
+  std::atomic<int> ran{0};
+  TZCLEvent allRan(true, false);
+  std::thread([&] {
+    for (int i = 0; i < Count; ++i)
+      Pool->Run([&](const TZCLTaskCancelCallback&) {
+        if (++ran == Count) allRan.Signal();
+      });
+  }).join();
+  Gate.Signal();
+  allRan.WaitForNoSynchronize();
+  Pool->CancelAll(true);  // the last task has left its Signal before the event goes
+  EXPECT_EQ(ran, Count);
+}
+
 TEST_F(PoolFixture, RaisingTheLimitStartsQueuedTasksUpToIt) {
   Pool->SetMaxActiveTasks(1);
   for (int i = 1; i <= 4; ++i) Pool->Run(Make(i));
