@@ -808,7 +808,7 @@ TOwnedCollection::TOwnedCollection(TPersistent* AOwner, TCollectionItemClass Ite
 
 namespace detail {
 void ClassesInitialization() {
-  RegisterProperties<TComponent>();
+  RegisterPropertiesLazily<TComponent>();
   RegisterClasses({TPersistent::StaticClass(), TComponent::StaticClass(), TCollection::StaticClass(),
                    TCollectionItem::StaticClass(), TOwnedCollection::StaticClass()});
 }

@@ -1,10 +1,12 @@
 #include "rtl/RTL.TypInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Variant.h"
@@ -58,10 +60,16 @@ String Unqualified(StringView Name) {
 }
 }  // namespace
 
-// The property table of one class.
+// The property table of one class. A lazily registered class has its table from the start, empty
+// until the first lookup that needs it runs the class's declaration into it.
 class TClassProperties {
  public:
   TClass Class = nullptr;
+  // The declaration that fills the table; null once it ran (or for a table declared at once).
+  void (*Declarer)() = nullptr;
+  // Filled and committed; a table whose declaration failed stays unready and counts as none.
+  std::atomic<bool> Ready{false};
+  bool Failed = false;
   // Declared by this class, any visibility, in declaration order.
   std::vector<std::unique_ptr<TPropInfo>> Own;
   // Own and inherited, any visibility, inherited first.
@@ -91,10 +99,40 @@ std::vector<TClassProperties*>& Tables() {
   return tables;
 }
 
+// Held while a waiting table is filled; recursive, as a class's declaration fills its ancestors'.
+std::recursive_mutex& DeclarationLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// Runs a waiting table's declaration; null when the table counts as none: its declaration failed,
+// or the lookup comes from inside that declaration (which sees the ancestors' tables, as a class
+// declared at once does).
+const TClassProperties* FillWaitingTable(TClassProperties* Table) {
+  std::lock_guard guard(DeclarationLock());
+  if (Table->Ready.load(std::memory_order_acquire)) return Table;  // filled by another thread meanwhile
+  if (Table->Failed || !Table->Declarer) return nullptr;
+  void (*declarer)() = std::exchange(Table->Declarer, nullptr);
+  try {
+    declarer();
+  } catch (...) {
+    Table->Failed = true;
+    throw;
+  }
+  return Table;
+}
+
+// The class's own table, filled now when it waits; null when it has none.
+const TClassProperties* OwnTable(TClass Class) {
+  TClassProperties* table = Class->GetProperties();
+  if (!table || table->Ready.load(std::memory_order_acquire)) return table;
+  return FillWaitingTable(table);
+}
+
 // The table of the class or of its nearest ancestor that has one.
 const TClassProperties* FindTable(TClass AClass) {
   for (TClass c = AClass; c; c = c->ClassParent())
-    if (c->GetProperties()) return c->GetProperties();
+    if (const TClassProperties* table = OwnTable(c)) return table;
   return nullptr;
 }
 
@@ -269,12 +307,20 @@ void TPropAccessor::SetIntf(TObject*, IInterface*) const { RaiseWrongCategory();
 
 // ---- declarations ---
 
-TDeclarationScope::TDeclarationScope(TClass Class) : FClass(Class), FTable(new TClassProperties) {
-  FTable->Class = Class;
+// A waiting table is filled in place: its record already points at it.
+TDeclarationScope::TDeclarationScope(TClass Class) : FClass(Class), FTable(Class->GetProperties()) {
+  if (!FTable) {
+    FTable = new TClassProperties;
+    FTable->Class = Class;
+  }
 }
 
 TDeclarationScope::~TDeclarationScope() {
-  if (!FCommitted) delete FTable;
+  if (FCommitted) return;
+  if (FClass->GetProperties() == FTable)
+    FTable->Own.clear();  // a waiting table whose declaration failed
+  else
+    delete FTable;
 }
 
 TPropInfo* TDeclarationScope::Add(StringView Name, PTypeInfo Type, std::shared_ptr<const TPropAccessor> Accessor,
@@ -328,12 +374,26 @@ void TDeclarationScope::Commit() {
   }
   for (PPropInfo p : table.All)
     if (p->Visibility == mvPublished) table.Published.push_back(p);
-  FClass->SetProperties(FTable);
-  Tables().push_back(FTable);
   FCommitted = true;
+  FTable->Ready.store(true, std::memory_order_release);
+  if (FClass->GetProperties() != FTable) {
+    std::lock_guard guard(DeclarationLock());
+    Tables().push_back(FTable);
+    FClass->SetProperties(FTable);
+  }
 }
 
 bool PropertiesDeclared(TClass Class) { return Class->GetProperties() != nullptr; }
+
+void DeferDeclaration(TClass Class, void (*Declarer)()) {
+  std::lock_guard guard(DeclarationLock());
+  if (PropertiesDeclared(Class)) return;
+  auto* table = new TClassProperties;
+  table->Class = Class;
+  table->Declarer = Declarer;
+  Tables().push_back(table);
+  Class->SetProperties(table);
+}
 
 void CheckAccess(const TObject* Instance, PPropInfo PropInfo, bool Write) {
   if (!PropInfo) throw EPropertyError(u"Property information is nil");
@@ -351,6 +411,7 @@ void RaiseValueTypeMismatch(PPropInfo PropInfo) {
 void TypInfoInitialization() {}
 
 void TypInfoFinalization() {
+  std::lock_guard guard(DeclarationLock());
   for (TClassProperties* table : Tables()) {
     table->Class->SetProperties(nullptr);
     delete table;
@@ -434,7 +495,7 @@ PPropInfo GetPropInfo(TClass AClass, StringView PropName, const TTypeKinds& Kind
 }
 
 PPropInfo GetDeclaredPropInfo(TClass AClass, StringView PropName) {
-  const TClassProperties* table = AClass ? AClass->GetProperties() : nullptr;
+  const TClassProperties* table = AClass ? OwnTable(AClass) : nullptr;
   if (!table) return nullptr;
   for (const auto& p : table->Own)
     if (SameName(p->Name, PropName)) return p.get();

@@ -22,8 +22,9 @@
 //     D.Event(u"OnClick", &TZCLButton::OnClick);
 //   }
 //
-// and the unit's initialization calls RegisterProperties<TZCLButton>() (ancestors are declared
-// first, automatically). Enumerations get their value names with one line after the type:
+// and the unit's initialization calls RegisterPropertiesLazily<TZCLButton>() (ancestors are
+// declared first, automatically; the table is built at its first lookup). Enumerations get their
+// value names with one line after the type:
 //
 //   enum TButtonKind : Byte { bkNormal, bkDefault, bkCancel };
 //   ZCL_ENUM(TButtonKind, bkNormal, bkDefault, bkCancel);
@@ -604,7 +605,10 @@ class TDeclarationScope {
   bool FCommitted = false;
 };
 
+// True when the class's table is built or waits for its first lookup.
 bool PropertiesDeclared(TClass Class);
+// Gives the class a table that Declarer fills at the first lookup that needs it.
+void DeferDeclaration(TClass Class, void (*Declarer)());
 
 template <class T>
 concept DeclaresOwnProperties = requires {
@@ -743,8 +747,21 @@ class TClassDeclaration {
   detail::TDeclarationScope& FScope;
 };
 
-// Declares T's properties (and first those of its ancestors) from T::DeclareProperties. Call it
-// from the unit's initialization; calling it again does nothing.
+namespace detail {
+// Builds T's table from T::DeclareProperties; its ancestors' tables are built first when needed.
+template <class T>
+void DeclareClassProperties() {
+  TDeclarationScope scope(T::StaticClass());
+  if constexpr (DeclaresOwnProperties<T>) {
+    TClassDeclaration<T> declaration(scope);
+    T::DeclareProperties(declaration);
+  }
+  scope.Commit();
+}
+}  // namespace detail
+
+// Declares T's properties (and first those of its ancestors) from T::DeclareProperties now; a
+// mistake in a declaration raises here. Calling it again does nothing.
 template <class T>
 void RegisterProperties() {
   if (detail::PropertiesDeclared(T::StaticClass())) return;
@@ -753,12 +770,21 @@ void RegisterProperties() {
                   "the class needs its ZCL_CLASS line");
     RegisterProperties<typename T::inherited>();
   }
-  detail::TDeclarationScope scope(T::StaticClass());
-  if constexpr (detail::DeclaresOwnProperties<T>) {
-    TClassDeclaration<T> declaration(scope);
-    T::DeclareProperties(declaration);
+  detail::DeclareClassProperties<T>();
+}
+
+// As RegisterProperties, but T's table (and each ancestor's) is built at the first lookup that
+// needs it, from any thread: the units' initializations register hundreds of classes of which a
+// start looks up few. A mistake in a declaration raises at that first lookup, once.
+template <class T>
+void RegisterPropertiesLazily() {
+  if (detail::PropertiesDeclared(T::StaticClass())) return;
+  if constexpr (!std::is_same_v<T, TObject>) {
+    static_assert(std::is_same_v<decltype(T::StaticClass()), const typename T::template TMetaClassFor<T>*>,
+                  "the class needs its ZCL_CLASS line");
+    RegisterPropertiesLazily<typename T::inherited>();
   }
-  scope.Commit();
+  detail::DeferDeclaration(T::StaticClass(), &detail::DeclareClassProperties<T>);
 }
 
 // ---- lookups ---------------------------------------------------------------------------------------

@@ -644,8 +644,8 @@ void ActnListInit() {
   hooks.ExecuteActionLink = ExecuteControlActionLink;
   hooks.ActionLinkShowHint = ControlActionLinkShowHint;
   hooks.UpdateActionLink = UpdateControlActionLink;
-  RegisterProperties<TAction>();
-  RegisterProperties<TActionList>();
+  RegisterPropertiesLazily<TAction>();
+  RegisterPropertiesLazily<TActionList>();
   RegisterClass(TAction::StaticClass());
   RegisterClass(TActionList::StaticClass());
 }

@@ -406,7 +406,7 @@ void TCompletionProposal::EditorCharTyped(TCustomSourceEdit* Editor, Char Key) {
 
 namespace detail {
 void CompletionPopupInit() {
-  RegisterProperties<TCompletionProposal>();
+  RegisterPropertiesLazily<TCompletionProposal>();
   RegisterClass(TCompletionProposal::StaticClass());
 }
 }  // namespace detail

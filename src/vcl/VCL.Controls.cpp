@@ -2903,14 +2903,14 @@ namespace detail {
 
 void ControlsInit() {
   State();
-  RegisterProperties<TMargins>();
-  RegisterProperties<TPadding>();
-  RegisterProperties<TSizeConstraints>();
-  RegisterProperties<TControl>();
-  RegisterProperties<TWinControl>();
-  RegisterProperties<TGraphicControl>();
-  RegisterProperties<TCustomControl>();
-  RegisterProperties<TScrollingWinControl>();
+  RegisterPropertiesLazily<TMargins>();
+  RegisterPropertiesLazily<TPadding>();
+  RegisterPropertiesLazily<TSizeConstraints>();
+  RegisterPropertiesLazily<TControl>();
+  RegisterPropertiesLazily<TWinControl>();
+  RegisterPropertiesLazily<TGraphicControl>();
+  RegisterPropertiesLazily<TCustomControl>();
+  RegisterPropertiesLazily<TScrollingWinControl>();
 }
 
 void ControlsFin() {

@@ -103,7 +103,7 @@ void TTimer::DeclareProperties(TClassDeclaration<TTimer>& D) {
 
 namespace detail {
 void ExtCtrlsInit() {
-  RegisterProperties<TTimer>();
+  RegisterPropertiesLazily<TTimer>();
   RegisterClass(TTimer::StaticClass());
 }
 }  // namespace detail

@@ -1727,9 +1727,9 @@ void TApplication::ControlDestroying(TControl* Control) {
 namespace detail {
 
 void FormsInit() {
-  RegisterProperties<TCustomForm>();
-  RegisterProperties<TForm>();
-  RegisterProperties<TDataModule>();
+  RegisterPropertiesLazily<TCustomForm>();
+  RegisterPropertiesLazily<TForm>();
+  RegisterPropertiesLazily<TDataModule>();
   RegisterClasses({TForm::StaticClass(), TFrame::StaticClass(), TDataModule::StaticClass()});
   HintWindowClass = THintWindow::StaticClass();
   Screen = Create<TScreen>(nullptr);

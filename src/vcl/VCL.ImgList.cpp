@@ -543,8 +543,8 @@ void TDragImageList::SetDragCursor(SmallInt Value) {
 
 namespace detail {
 void ImgListInit() {
-  RegisterProperties<TImageList>();
-  RegisterProperties<TDragImageList>();
+  RegisterPropertiesLazily<TImageList>();
+  RegisterPropertiesLazily<TDragImageList>();
   RegisterClass(TImageList::StaticClass());
   RegisterClass(TDragImageList::StaticClass());
 }

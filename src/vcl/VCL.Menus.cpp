@@ -798,9 +798,9 @@ void MenusInit() {
   ControlHooks().PopupMenuIsShortCut = PopupMenuIsShortCut;
   ControlHooks().PopupMenuPopup = PopupMenuPopup;
   Commands();
-  RegisterProperties<TMenuItem>();
-  RegisterProperties<TMainMenu>();
-  RegisterProperties<TPopupMenu>();
+  RegisterPropertiesLazily<TMenuItem>();
+  RegisterPropertiesLazily<TMainMenu>();
+  RegisterPropertiesLazily<TPopupMenu>();
   RegisterClass(TMenuItem::StaticClass());
   RegisterClass(TMainMenu::StaticClass());
   RegisterClass(TPopupMenu::StaticClass());

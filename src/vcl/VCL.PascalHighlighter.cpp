@@ -212,7 +212,7 @@ void TPascalHighlighter::Next() {
 
 namespace detail {
 void PascalHighlighterInit() {
-  RegisterProperties<TPascalHighlighter>();
+  RegisterPropertiesLazily<TPascalHighlighter>();
   RegisterClass(TPascalHighlighter::StaticClass());
   RegisterPlaceableHighlighter(TPascalHighlighter::StaticClass());
 }

@@ -1335,8 +1335,8 @@ void TCustomSourceEdit::Paint() {
 
 namespace detail {
 void SourceEditInit() {
-  RegisterProperties<TSourceEditGutter>();
-  RegisterProperties<TCustomSourceEdit>();
+  RegisterPropertiesLazily<TSourceEditGutter>();
+  RegisterPropertiesLazily<TCustomSourceEdit>();
   RegisterClass(TSourceEdit::StaticClass());
 }
 }  // namespace detail

@@ -127,6 +127,6 @@ void RegisterPlaceableHighlighter(TClass Highlighter) {
 const std::vector<TClass>& GetPlaceableHighlighters() { return Placeable(); }
 
 namespace detail {
-void SourceHighlighterInit() { RegisterProperties<TSourceHighlighterAttributes>(); }
+void SourceHighlighterInit() { RegisterPropertiesLazily<TSourceHighlighterAttributes>(); }
 void SourceHighlighterFin() { Placeable().clear(); }
 }  // namespace detail

@@ -1074,10 +1074,10 @@ void TCheckBox::Paint() {
 
 namespace detail {
 void StdCtrlsInit() {
-  RegisterProperties<TCustomEdit>();
-  RegisterProperties<TCustomMemo>();
-  RegisterProperties<TButton>();
-  RegisterProperties<TCheckBox>();
+  RegisterPropertiesLazily<TCustomEdit>();
+  RegisterPropertiesLazily<TCustomMemo>();
+  RegisterPropertiesLazily<TButton>();
+  RegisterPropertiesLazily<TCheckBox>();
   RegisterClasses({TEdit::StaticClass(), TMaskEdit::StaticClass(), TMemo::StaticClass(), TButton::StaticClass(),
                    TCheckBox::StaticClass()});
 }

@@ -148,6 +148,39 @@ class TStreamTestUnregistered : public TStreamTestPanel {
   using TStreamTestPanel::TStreamTestPanel;
 };
 
+// Registered lazily: its table and its sub-object's are first needed by the stream that reads it.
+int GLazyDeclarations = 0;
+
+class TStreamTestLazyStyle : public TPersistent {
+  ZCL_CLASS(TStreamTestLazyStyle, TPersistent)
+ public:
+  Integer FWeight = 400;
+  static void DeclareProperties(TClassDeclaration<TStreamTestLazyStyle>& D) {
+    ++GLazyDeclarations;
+    D.Property(u"Weight", &TStreamTestLazyStyle::FWeight, &TStreamTestLazyStyle::FWeight).Default(400);
+  }
+};
+
+class TStreamTestLazyPanel : public TStreamTestPanel {
+  ZCL_CLASS(TStreamTestLazyPanel, TStreamTestPanel)
+ public:
+  explicit TStreamTestLazyPanel(TComponent* AOwner) : TStreamTestPanel(AOwner) {
+    FStyle = Create<TStreamTestLazyStyle>();
+  }
+  ~TStreamTestLazyPanel() override { Free(FStyle); }
+  static void DeclareProperties(TClassDeclaration<TStreamTestLazyPanel>& D) {
+    ++GLazyDeclarations;
+    D.Property(u"Mood", &TStreamTestLazyPanel::FMood, &TStreamTestLazyPanel::FMood).Default(0);
+    D.Property(u"Style", &TStreamTestLazyPanel::GetStyle, &TStreamTestLazyPanel::SetStyle);
+  }
+  TStreamTestLazyStyle* GetStyle() const { return FStyle; }
+  void SetStyle(TStreamTestLazyStyle* Value) { FStyle->FWeight = Value->FWeight; }
+  Integer FMood = 0;
+
+ private:
+  TStreamTestLazyStyle* FStyle = nullptr;
+};
+
 TStreamTestPanel* MakePanel(TComponent* Owner, const String& Name, TComponent* Parent) {
   auto* p = Create<TStreamTestPanel>(Owner);
   p->SetName(Name);
@@ -365,6 +398,34 @@ TEST_F(Streaming, HandWrittenTextLoads) {
   auto* child = static_cast<TStreamTestPanel*>(p->FindComponent(u"Child"));
   ASSERT_TRUE(child);
   EXPECT_EQ(child->FBuddy, p);
+}
+
+TEST_F(Streaming, ALazilyRegisteredClassIsDeclaredByTheFirstStreamThatReadsIt) {
+  RegisterPropertiesLazily<TStreamTestLazyStyle>();
+  RegisterPropertiesLazily<TStreamTestLazyPanel>();
+  RegisterClass(TStreamTestLazyPanel::StaticClass());
+  EXPECT_EQ(GLazyDeclarations, 0);
+  const std::string text =
+      "object Main: TStreamTestLazyPanel\n"
+      "  Caption = 'top'\n"
+      "  Mood = 4\n"
+      "  Style.Weight = 700\n"
+      "  object Child: TStreamTestLazyPanel\n    Buddy = Main\n  end\n"
+      "end\n";
+  auto* p = static_cast<TStreamTestLazyPanel*>(Read(ToBinary(text)));
+  EXPECT_EQ(GLazyDeclarations, 2);
+  EXPECT_EQ(p->FCaption, u"top");
+  EXPECT_EQ(p->FMood, 4);
+  EXPECT_EQ(p->GetStyle()->FWeight, 700);
+  auto* child = static_cast<TStreamTestLazyPanel*>(p->FindComponent(u"Child"));
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->FBuddy, p);
+  // Written back through the same tables: inherited first, defaults left out.
+  EXPECT_EQ(ToText(WriteBinary(p)),
+            "object Main: TStreamTestLazyPanel\n  Caption = 'top'\n  Font.Name = 'Sans'\n  Mood = 4\n"
+            "  Style.Weight = 700\n  object Child: TStreamTestLazyPanel\n    Font.Name = 'Sans'\n"
+            "    Buddy = Main\n  end\nend\n");
+  EXPECT_EQ(GLazyDeclarations, 2);
 }
 
 TEST_F(Streaming, ReadsIntoAnExistingRoot) {

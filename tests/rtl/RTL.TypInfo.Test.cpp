@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.TypInfo.h"
 #include "rtl/RTL.Variant.h"
@@ -410,6 +414,130 @@ TEST_F(TypInfo, DefaultsAndStoredTests) {
   EXPECT_EQ(GetPropInfo(cls, u"Note")->StoredKind, TStoredKind::Field);
   Free(ancestor);
   Free(w);
+}
+
+namespace {
+// Classes registered lazily; each counts the runs of its declaration.
+std::atomic<int> GLazyBaseRuns{0}, GLazyChildRuns{0}, GRacedRuns{0};
+
+class TLazyBase : public TObject {
+  ZCL_CLASS(TLazyBase, TObject)
+ public:
+  Integer FSize = 0, FHidden = 0;
+  static void DeclareProperties(TClassDeclaration<TLazyBase>& D) {
+    ++GLazyBaseRuns;
+    D.Property(u"Size", &TLazyBase::FSize, &TLazyBase::FSize).Default(0);
+    D.Property(u"Hidden", &TLazyBase::FHidden, &TLazyBase::FHidden).Visibility(mvPublic);
+  }
+};
+
+class TLazyChild : public TLazyBase {
+  ZCL_CLASS(TLazyChild, TLazyBase)
+ public:
+  String FLabel;
+  static void DeclareProperties(TClassDeclaration<TLazyChild>& D) {
+    ++GLazyChildRuns;
+    D.Property(u"Label", &TLazyChild::FLabel, &TLazyChild::FLabel);
+    D.Publish(u"Hidden").Default(3);
+  }
+};
+
+class TLazyOther : public TObject {
+  ZCL_CLASS(TLazyOther, TObject)
+ public:
+  Integer FSize = 0;
+  static void DeclareProperties(TClassDeclaration<TLazyOther>& D) {
+    D.Property(u"Size", &TLazyOther::FSize, &TLazyOther::FSize);
+  }
+};
+
+// Declared at once over an ancestor whose table still waits.
+class TEagerOverLazy : public TLazyOther {
+  ZCL_CLASS(TEagerOverLazy, TLazyOther)
+ public:
+  bool FOn = false;
+  static void DeclareProperties(TClassDeclaration<TEagerOverLazy>& D) {
+    D.Property(u"On", &TEagerOverLazy::FOn, &TEagerOverLazy::FOn);
+  }
+};
+
+class TRaced : public TObject {
+  ZCL_CLASS(TRaced, TObject)
+ public:
+  Integer FA = 0, FB = 0;
+  static void DeclareProperties(TClassDeclaration<TRaced>& D) {
+    ++GRacedRuns;
+    // Long enough for the other threads to arrive while it runs.
+    std::this_thread::yield();
+    D.Property(u"A", &TRaced::FA, &TRaced::FA);
+    D.Property(u"B", &TRaced::FB, &TRaced::FB);
+  }
+};
+
+class TLazyBad : public TObject {
+  ZCL_CLASS(TLazyBad, TObject)
+ public:
+  String F;
+  static void DeclareProperties(TClassDeclaration<TLazyBad>& D) {
+    D.Property(u"F", &TLazyBad::F, &TLazyBad::F).Type(TypeInfoTColor());
+  }
+};
+}  // namespace
+
+TEST_F(TypInfo, LazyTablesAreBuiltAtTheFirstLookupThatNeedsThem) {
+  RegisterPropertiesLazily<TLazyChild>();
+  RegisterPropertiesLazily<TLazyChild>();
+  EXPECT_EQ(GLazyBaseRuns, 0);
+  EXPECT_EQ(GLazyChildRuns, 0);
+
+  // The child's lookup builds its ancestor's table first: the inherited property keeps its place.
+  EXPECT_EQ(Names(GetPropList(TLazyChild::StaticClass())), (std::vector<String>{u"Size", u"Hidden", u"Label"}));
+  EXPECT_EQ(GLazyBaseRuns, 1);
+  EXPECT_EQ(GLazyChildRuns, 1);
+  EXPECT_EQ(GetPropInfo(TLazyChild::StaticClass(), u"hidden")->Default, 3);
+  EXPECT_EQ(GetPropInfo(TLazyBase::StaticClass(), u"Hidden"), nullptr);  // public only there
+  EXPECT_NE(GetDeclaredPropInfo(TLazyBase::StaticClass(), u"Hidden"), nullptr);
+  TLazyChild* child = Create<TLazyChild>();
+  SetOrdProp(child, u"Size", 12);
+  SetStrProp(child, u"Label", u"x");
+  EXPECT_EQ(child->FSize, 12);
+  EXPECT_EQ(child->FLabel, u"x");
+  Free(child);
+  EXPECT_EQ(GLazyBaseRuns, 1);
+  EXPECT_EQ(GLazyChildRuns, 1);
+
+  // A class declared at once over a waiting ancestor builds the ancestor's table then.
+  RegisterPropertiesLazily<TLazyOther>();
+  RegisterProperties<TEagerOverLazy>();
+  EXPECT_EQ(Names(GetPropList(TEagerOverLazy::StaticClass())), (std::vector<String>{u"Size", u"On"}));
+  EXPECT_EQ(Names(GetPropList(TLazyOther::StaticClass())), (std::vector<String>{u"Size"}));
+}
+
+TEST_F(TypInfo, ALazyTableLookedUpFromManyThreadsIsBuiltOnce) {
+  RegisterPropertiesLazily<TRaced>();
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  std::vector<PPropInfo> found(8);
+  for (size_t i = 0; i < found.size(); ++i)
+    threads.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      found[i] = GetPropInfo(TRaced::StaticClass(), i % 2 ? u"A" : u"B");
+    });
+  go = true;
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(GRacedRuns, 1);
+  for (size_t i = 0; i < found.size(); ++i)
+    EXPECT_EQ(found[i], GetPropInfo(TRaced::StaticClass(), i % 2 ? u"A" : u"B")) << i;
+  EXPECT_EQ(GetPropCount(TRaced::StaticClass()), 2);
+}
+
+TEST_F(TypInfo, ALazyDeclarationsMistakeRaisesAtTheFirstLookupOnly) {
+  RegisterPropertiesLazily<TLazyBad>();
+  EXPECT_THROW(GetPropInfo(TLazyBad::StaticClass(), u"F"), EPropertyError);
+  // Afterwards the class stands as one without a table of its own.
+  EXPECT_EQ(GetPropInfo(TLazyBad::StaticClass(), u"F"), nullptr);
+  EXPECT_EQ(GetDeclaredPropInfo(TLazyBad::StaticClass(), u"F"), nullptr);
+  EXPECT_EQ(GetPropCount(TLazyBad::StaticClass()), 0);
 }
 
 TEST_F(TypInfo, Attributes) {

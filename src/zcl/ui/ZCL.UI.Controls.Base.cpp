@@ -987,12 +987,12 @@ void TZCLContainer::CMShowingChanged(TMessage& Message) {
 }
 
 void RegisterBaseControlClasses() {
-  RegisterProperties<TZCLPadding>();
-  RegisterProperties<TZCLMargins>();
-  RegisterProperties<TZCLStyleBackground>();
-  RegisterProperties<TZCLStyleContent>();
-  RegisterProperties<TZCLStyleHatch>();
-  RegisterProperties<TZCLGraphicControl>();
-  RegisterProperties<TZCLCustomControl>();
-  RegisterProperties<TZCLContainer>();
+  RegisterPropertiesLazily<TZCLPadding>();
+  RegisterPropertiesLazily<TZCLMargins>();
+  RegisterPropertiesLazily<TZCLStyleBackground>();
+  RegisterPropertiesLazily<TZCLStyleContent>();
+  RegisterPropertiesLazily<TZCLStyleHatch>();
+  RegisterPropertiesLazily<TZCLGraphicControl>();
+  RegisterPropertiesLazily<TZCLCustomControl>();
+  RegisterPropertiesLazily<TZCLContainer>();
 }

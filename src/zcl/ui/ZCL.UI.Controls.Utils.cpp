@@ -574,4 +574,4 @@ void TZCLDeferPlacementUpdate::Apply() {
   for (TControl* c : others) c->SetBoundsRect(FEntries[c]);
 }
 
-void RegisterControlUtilsClasses() { RegisterProperties<TZCLSubControlOptions>(); }
+void RegisterControlUtilsClasses() { RegisterPropertiesLazily<TZCLSubControlOptions>(); }

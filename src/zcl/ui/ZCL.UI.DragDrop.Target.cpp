@@ -444,7 +444,7 @@ bool TZCLDropTargetHook::HasData(UINT Format) {
 }
 
 void RegisterDropTargetClasses() {
-  RegisterProperties<TZCLDropTargetOptions>();
-  RegisterProperties<TZCLDropTarget>();
+  RegisterPropertiesLazily<TZCLDropTargetOptions>();
+  RegisterPropertiesLazily<TZCLDropTarget>();
   RegisterClasses({TZCLDropTarget::StaticClass()});
 }

@@ -581,6 +581,6 @@ void ForceForegroundWindow(HWND Window) {
 }
 
 void RegisterFormClasses() {
-  RegisterProperties<TZCLStyleForm>();
-  RegisterProperties<TZCLForm>();
+  RegisterPropertiesLazily<TZCLStyleForm>();
+  RegisterPropertiesLazily<TZCLForm>();
 }

@@ -360,6 +360,6 @@ void TZCLHintController::WatchdogTimer(TObject*) {
 }
 
 void RegisterHintClasses() {
-  RegisterProperties<TZCLStyleHint>();
+  RegisterPropertiesLazily<TZCLStyleHint>();
   ZCLHintWindowClass = TZCLHintWindow::StaticClass();
 }

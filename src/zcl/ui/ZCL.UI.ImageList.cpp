@@ -385,6 +385,6 @@ void TZCLImageListReplacer::Walk(TObject* Obj) {
 }
 
 void RegisterImageListClasses() {
-  RegisterProperties<TZCLImageList>();
+  RegisterPropertiesLazily<TZCLImageList>();
   RegisterClass(TZCLImageList::StaticClass());
 }

@@ -436,9 +436,9 @@ bool TZCLRootResourceCollection::IsFinalized() { return GFinalized; }
 
 void TZCLRootResourceCollection::Initialize() {
   GFinalized = false;
-  RegisterProperties<TZCLResourceCollectionItem>();
-  RegisterProperties<TZCLResourceCollection>();
-  RegisterProperties<TZCLRootResourceCollectionImpl>();
+  RegisterPropertiesLazily<TZCLResourceCollectionItem>();
+  RegisterPropertiesLazily<TZCLResourceCollection>();
+  RegisterPropertiesLazily<TZCLRootResourceCollectionImpl>();
   RegisterClasses({TZCLResourceCollection::StaticClass(), TZCLRootResourceCollectionImpl::StaticClass()});
 }
 

@@ -401,11 +401,11 @@ void TZCLResourceClassRepository::Enum(const std::function<void(TZCLResourceClas
 }
 
 void TZCLResourceClassRepository::Initialize() {
-  RegisterProperties<TZCLResourceColor>();
-  RegisterProperties<TZCLResourceFont>();
-  RegisterProperties<TZCLResourceMargins>();
-  RegisterProperties<TZCLResourceInteger>();
-  RegisterProperties<TZCLGlyph>();
+  RegisterPropertiesLazily<TZCLResourceColor>();
+  RegisterPropertiesLazily<TZCLResourceFont>();
+  RegisterPropertiesLazily<TZCLResourceMargins>();
+  RegisterPropertiesLazily<TZCLResourceInteger>();
+  RegisterPropertiesLazily<TZCLGlyph>();
   Register(TZCLResourceColor::StaticClass());
   Register(TZCLResourceFont::StaticClass());
   Register(TZCLResourceMargins::StaticClass());

@@ -197,4 +197,4 @@ void ApplyColorSchemaToProperties(TObject* Obj, const TZCLColorSchema& Schema) {
   }
 }
 
-void RegisterStyleClasses() { RegisterProperties<TZCLStyle>(); }
+void RegisterStyleClasses() { RegisterPropertiesLazily<TZCLStyle>(); }

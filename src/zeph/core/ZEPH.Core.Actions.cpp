@@ -454,8 +454,8 @@ void StopActionManager() {
 }  // namespace
 
 void ActionsInitialize() {
-  RegisterProperties<TZEPHAction>();
-  RegisterProperties<TZEPHMenuItem>();
+  RegisterPropertiesLazily<TZEPHAction>();
+  RegisterPropertiesLazily<TZEPHMenuItem>();
   TZEPHCoreAdaptersMap::Unregister(TZEPHAction::StaticClass());
   TZEPHCoreAdaptersMap::Unregister(TZEPHMenuItem::StaticClass());
   TZEPHCoreAdaptersMap::RegisterMapped(TZEPHAction::StaticClass(), TZEPHActionCustomAdapter::StaticClass());

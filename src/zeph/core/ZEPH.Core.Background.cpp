@@ -630,8 +630,8 @@ String BackgroundCaptionFromForm(const String& FormCaption) {
 }
 
 void BackgroundInitialize() {
-  RegisterProperties<TZEPHBackgroundControl>();
-  RegisterProperties<TZEPHBackground>();
+  RegisterPropertiesLazily<TZEPHBackgroundControl>();
+  RegisterPropertiesLazily<TZEPHBackground>();
   RegisterClasses({TZEPHBackground::StaticClass()});
 }
 

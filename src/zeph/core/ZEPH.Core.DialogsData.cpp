@@ -25,6 +25,6 @@ TCustomImageList* TdmDialogsData::GetSmallImages(TComponent* Control) {
 TdmDialogsData* dmDialogsData() { return GDialogsData; }
 
 void DialogsDataInitialize() {
-  RegisterProperties<TdmDialogsData>();
+  RegisterPropertiesLazily<TdmDialogsData>();
   RegisterClasses({TdmDialogsData::StaticClass(), TZCLImageList::StaticClass(), TZCLResourceCollection::StaticClass()});
 }

@@ -181,4 +181,4 @@ TZEPHHotkeysManager* HotkeysManager() {
   return manager;
 }
 
-void HotkeysInitialize() { RegisterProperties<TZEPHHotkeyItem>(); }
+void HotkeysInitialize() { RegisterPropertiesLazily<TZEPHHotkeyItem>(); }

@@ -352,4 +352,4 @@ bool TZDLGroupingTreeViewViewInfo::CalculateHitTest(TZCLHitTestInfo* HitTest) {
   return inherited::CalculateHitTest(HitTest);
 }
 
-void RegisterAlphabeticIndexClasses() { RegisterProperties<TZDLGroupingTreeViewStyle>(); }
+void RegisterAlphabeticIndexClasses() { RegisterPropertiesLazily<TZDLGroupingTreeViewStyle>(); }

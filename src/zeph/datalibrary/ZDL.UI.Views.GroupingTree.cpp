@@ -456,4 +456,4 @@ void TZDLGroupingTreeViewSubClass::BookmarkRestore(TStream* Stream) {
   SyncFocus(focused, laidOut != current);
 }
 
-void RegisterGroupingTreeViewClasses() { RegisterProperties<TZDLGroupingTreeViewOptionsView>(); }
+void RegisterGroupingTreeViewClasses() { RegisterPropertiesLazily<TZDLGroupingTreeViewOptionsView>(); }

@@ -239,7 +239,7 @@ void TZDLTableViewFilterBox::PaintWindow(HDC DC) {
   canvas->SetHandle(nullptr);
 }
 
-void RegisterTableViewFilterBoxClasses() { RegisterProperties<TZDLTableViewFilterBoxStyle>(); }
+void RegisterTableViewFilterBoxClasses() { RegisterPropertiesLazily<TZDLTableViewFilterBoxStyle>(); }
 
 void TZDLTableViewFilterBox::WndProc(TMessage& Message) {
   if (Message.Msg == WM_NCHITTEST) {

@@ -591,4 +591,4 @@ bool TZDLTableViewViewInfo::CalculateHitTest(TZCLHitTestInfo* HitTest) {
   return inherited::CalculateHitTest(HitTest);
 }
 
-void RegisterTableViewPaintingClasses() { RegisterProperties<TZDLStyleTableView>(); }
+void RegisterTableViewPaintingClasses() { RegisterPropertiesLazily<TZDLStyleTableView>(); }

@@ -129,8 +129,8 @@ void ZBLReadFileDates(const String& FileName, TDateTime& Created, TDateTime& Mod
 
 void detail::ZBLFileInfoInitialization() {
   SetFileDatesProc(ZBLReadFileDates);
-  RegisterProperties<TZBLFileInfo>();
-  RegisterProperties<TZBLPlayingFileInfo>();
+  RegisterPropertiesLazily<TZBLFileInfo>();
+  RegisterPropertiesLazily<TZBLPlayingFileInfo>();
 }
 
 // ---- TZBLCustomFileInfo -------------------------------------------------------------------------

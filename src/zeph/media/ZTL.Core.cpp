@@ -36,7 +36,7 @@ String NormalizeLines(const String& Text, bool TrimLines) {
 
 // ---- TZTLTag ---------------------------------------------------------------------------------------
 
-void RegisterTagProperties() { RegisterProperties<TZTLTag>(); }
+void RegisterTagProperties() { RegisterPropertiesLazily<TZTLTag>(); }
 
 void TZTLTag::DeclareProperties(TClassDeclaration<TZTLTag>& D) {
   D.Property(u"DeleteTagOnSave", &TZTLTag::GetDeleteTagOnSave, &TZTLTag::SetDeleteTagOnSave);

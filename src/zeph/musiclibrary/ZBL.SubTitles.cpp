@@ -544,7 +544,7 @@ void TZBLSubTitlesFormatRepository::Finalize() {
 }
 
 void detail::SubTitlesInitialization() {
-  RegisterProperties<TZBLSubTitles>();
+  RegisterPropertiesLazily<TZBLSubTitles>();
   TZBLSubTitlesFormatRepository::Initialize();
 }
 

@@ -175,7 +175,7 @@ TObjHandle TZEPHServiceAlbumArts::RequestByFileName(const String& FileName, IZEP
 }
 
 void detail::AlbumArtsInitialization() {
-  RegisterProperties<TZEPHAlbumArtSearchOptions>();
+  RegisterPropertiesLazily<TZEPHAlbumArtSearchOptions>();
   GGlobalOptions = Create<TZEPHAlbumArtRootSearchOptions>();
   GCatalogs = Create<TZEPHAlbumArtCatalogList>();
 }

@@ -359,7 +359,7 @@ TZEPHServiceLyricsImpl* LyricsServiceInstance() { return GService; }
 // ---- unit ------------------------------------------------------------------------------------------------
 
 void detail::LyricsInitialization() {
-  RegisterProperties<TZEPHLyricsSearchOptions>();
+  RegisterPropertiesLazily<TZEPHLyricsSearchOptions>();
   GGlobalOptions = Create<TZEPHLyricsSearchOptions>();
   TZEPHCore* core = TZEPHCore::Instance();
   core->RegisterCreateObjectProc(IIDOf<IZEPHLyrics>(), [](IPtr<IInterface>& Obj) {

@@ -194,6 +194,6 @@ void TZEPHMLFileItems::Add(const Variant& Value, const String& FileName) {
 Integer TZEPHMLFileItems::GetCount() const { return FFileNames->GetCount(); }
 
 void detail::MLTypesInitialization() {
-  RegisterProperties<TZEPHMLCustomDataStorage>();
-  RegisterProperties<TZEPHMLCustomDataController>();
+  RegisterPropertiesLazily<TZEPHMLCustomDataStorage>();
+  RegisterPropertiesLazily<TZEPHMLCustomDataController>();
 }

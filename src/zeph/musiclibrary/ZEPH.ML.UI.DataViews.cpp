@@ -553,6 +553,6 @@ void TZEPHMLTableSubClass::UpdateTotals() {
 void TZEPHMLTableSubClass::UpdateSelectionTotals() { SumFields(true, FSelectedDuration, FSelectedSize); }
 
 void detail::MLDataViewsInitialization() {
-  RegisterProperties<TZEPHMLTableFilterBoxStyle>();
-  RegisterProperties<TZEPHMLGroupingTreeViewStyle>();
+  RegisterPropertiesLazily<TZEPHMLTableFilterBoxStyle>();
+  RegisterPropertiesLazily<TZEPHMLGroupingTreeViewStyle>();
 }

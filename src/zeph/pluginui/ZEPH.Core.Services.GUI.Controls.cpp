@@ -363,11 +363,11 @@ void TZEPHUISplitterControl::DoSetValueAsObject(Integer PropertyID, IInterface* 
 // ---- unit -----------------------------------------------------------------------------------------
 
 void GUIControlsInitialize() {
-  RegisterProperties<TMyRadioBox>();
-  RegisterProperties<TZEPHUIButtonControl>();
-  RegisterProperties<TZEPHUIGroupBoxControl>();
-  RegisterProperties<TZEPHUILabelControl>();
-  RegisterProperties<TZEPHUISliderControl>();
+  RegisterPropertiesLazily<TMyRadioBox>();
+  RegisterPropertiesLazily<TZEPHUIButtonControl>();
+  RegisterPropertiesLazily<TZEPHUIGroupBoxControl>();
+  RegisterPropertiesLazily<TZEPHUILabelControl>();
+  RegisterPropertiesLazily<TZEPHUISliderControl>();
   TZEPHCoreAdaptersMap::Register(TZCLImageList::StaticClass(), [](TObject* AObject, TStreamOwnership AOwnership) {
     auto* adapter = Create<TZEPHUIImageListAdapter>(static_cast<TPersistent*>(AObject), AOwnership);
     return IPtr<IInterface>(static_cast<IZEPHPropertyList2*>(adapter));

@@ -352,4 +352,4 @@ void TZEPHUIFormControl::DoSetValueAsObject(Integer PropertyID, IInterface* Valu
   TZEPHUIWinControl::DoSetValueAsObject(PropertyID, Value, Result);
 }
 
-void RegisterPluginFormClasses() { RegisterProperties<TZEPHUIForm>(); }
+void RegisterPluginFormClasses() { RegisterPropertiesLazily<TZEPHUIForm>(); }

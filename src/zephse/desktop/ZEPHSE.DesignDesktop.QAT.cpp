@@ -199,7 +199,7 @@ void TZEPHSEDesignDesktopQuickAccessToolbar::Notification(TComponent* AComponent
 }
 
 void ZEPHSEQuickAccessToolbarInitialization() {
-  RegisterProperties<TZEPHSEDesignDesktopQuickAccessToolbarItem>();
-  RegisterProperties<TZEPHSEDesignDesktopQuickAccessToolbar>();
+  RegisterPropertiesLazily<TZEPHSEDesignDesktopQuickAccessToolbarItem>();
+  RegisterPropertiesLazily<TZEPHSEDesignDesktopQuickAccessToolbar>();
   RegisterClass(TZEPHSEDesignDesktopQuickAccessToolbarItem::StaticClass());
 }

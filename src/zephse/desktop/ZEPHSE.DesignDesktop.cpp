@@ -1408,7 +1408,7 @@ bool TZEPHSEDesignDesktop::MouseWheel(TMouseWheelDirection Direction, TShiftStat
 
 void ZEPHSEDesignDesktopInitialization() {
   ZEPHSEQuickAccessToolbarInitialization();
-  RegisterProperties<TZEPHSEDesignDesktopStyle>();
+  RegisterPropertiesLazily<TZEPHSEDesignDesktopStyle>();
   RegisterClass(TZEPHSEDesignDesktopStyle::StaticClass());
 }
 

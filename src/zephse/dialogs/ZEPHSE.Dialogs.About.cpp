@@ -339,7 +339,7 @@ void TZEPHSEAboutForm::Execute() {
 
 namespace detail {
 void AboutInit() {
-  RegisterProperties<TZEPHAboutBanner>();
+  RegisterPropertiesLazily<TZEPHAboutBanner>();
   RegisterClasses({TZEPHAboutForm::StaticClass(), TZEPHSEAboutForm::StaticClass()});
 }
 }  // namespace detail

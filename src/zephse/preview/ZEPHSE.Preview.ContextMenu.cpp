@@ -202,6 +202,6 @@ void TZEPHSEContextMenu::Save(TZCLXMLNode* Node, TZSESchema* Schema) {
 }
 
 void ZEPHSEPreviewContextMenuInitialization() {
-  RegisterProperties<TZEPHSEContextMenu>();
+  RegisterPropertiesLazily<TZEPHSEContextMenu>();
   RegisterClass(TZEPHSEContextMenu::StaticClass());
 }

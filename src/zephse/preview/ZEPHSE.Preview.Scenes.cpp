@@ -666,7 +666,7 @@ void TZEPHSEProviders::CreateDemoPlaylists() {
 }
 
 void ZEPHSEPreviewScenesInitialization() {
-  RegisterProperties<TZEPHSEMainFormScene>();
+  RegisterPropertiesLazily<TZEPHSEMainFormScene>();
   RegisterClass(TZEPHSEMainFormScene::StaticClass());
   RegisterClass(TZEPHDropWheelButton::StaticClass());
 }

@@ -124,7 +124,7 @@ void TZSESkinImageHelper::ApplyRects() {
 }
 
 void TZSESkinImageHelper::SaveParams(const String& FileName) {
-  RegisterProperties<TZSESkinImageHelper>();
+  RegisterPropertiesLazily<TZSESkinImageHelper>();
   FillRects();
   TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
   TZCLXMLAttributes* attributes = document->Add(u"image")->GetAttributes();
@@ -140,7 +140,7 @@ void TZSESkinImageHelper::SaveParams(const String& FileName) {
 }
 
 void TZSESkinImageHelper::LoadParams(const String& FileName) {
-  RegisterProperties<TZSESkinImageHelper>();
+  RegisterPropertiesLazily<TZSESkinImageHelper>();
   TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
   document->LoadFromFile(FileName);
   if (TZCLXMLNode* node = document->FindNode(u"image")) {

@@ -295,11 +295,11 @@ void TZSEButton::DragOverTick(TObject*) {
 }
 
 void ControlsButtonsInitialization() {
-  RegisterProperties<TZSEButtonLikeControl>();
-  RegisterProperties<TZSECustomButton>();
-  RegisterProperties<TZSEButtonFonts>();
-  RegisterProperties<TZSEButton>();
-  RegisterProperties<TZSESwitch>();
+  RegisterPropertiesLazily<TZSEButtonLikeControl>();
+  RegisterPropertiesLazily<TZSECustomButton>();
+  RegisterPropertiesLazily<TZSEButtonFonts>();
+  RegisterPropertiesLazily<TZSEButton>();
+  RegisterPropertiesLazily<TZSESwitch>();
   RegisterClasses({TZSEButton::StaticClass(), TZSESwitch::StaticClass()});
 }
 

@@ -208,7 +208,7 @@ void TZSECoverArtDisplay::DrawCover(TZSERenderBuffer* Target) {
 }
 
 void ControlsCoverArtInitialization() {
-  RegisterProperties<TZSECoverArtDisplay>();
+  RegisterPropertiesLazily<TZSECoverArtDisplay>();
   RegisterClasses({TZSECoverArtDisplay::StaticClass()});
 }
 

@@ -416,11 +416,11 @@ void TZSEEqualizerDisplay::MouseUp(TMouseButton Button, TShiftState Shift, const
 }
 
 void ControlsDisplaysInitialization() {
-  RegisterProperties<TZSEDigitsDisplay>();
-  RegisterProperties<TZSETimeDisplay>();
-  RegisterProperties<TZSEStateDisplay>();
-  RegisterProperties<TZSEBlurredGlass>();
-  RegisterProperties<TZSEEqualizerDisplay>();
+  RegisterPropertiesLazily<TZSEDigitsDisplay>();
+  RegisterPropertiesLazily<TZSETimeDisplay>();
+  RegisterPropertiesLazily<TZSEStateDisplay>();
+  RegisterPropertiesLazily<TZSEBlurredGlass>();
+  RegisterPropertiesLazily<TZSEEqualizerDisplay>();
   RegisterClasses({TZSEBlurredGlass::StaticClass(), TZSEStateDisplay::StaticClass(), TZSEDigitsDisplay::StaticClass(),
                    TZSETimeDisplay::StaticClass(), TZSEEqualizerDisplay::StaticClass()});
 }

@@ -709,8 +709,8 @@ void TZSESearchEdit::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void ControlsEditInitialization() {
-  RegisterProperties<TZSECustomEdit>();
-  RegisterProperties<TZSESearchEdit>();
+  RegisterPropertiesLazily<TZSECustomEdit>();
+  RegisterPropertiesLazily<TZSESearchEdit>();
   RegisterClass(TZSESearchEdit::StaticClass());
 }
 

@@ -763,10 +763,10 @@ void TZSEMusicLibraryCustomQuickSearchService::NavigateTo(bool Down) {
 void TZSEMusicLibraryCustomQuickSearchService::Leave() { TZSEControl::FocusIf(FControl, true); }
 
 void ControlsMusicLibraryInitialization() {
-  RegisterProperties<TZSECustomCompoundControl>();
-  RegisterProperties<TZSEMusicLibraryCustomControl>();
-  RegisterProperties<TZSEMusicLibraryGroupingTree>();
-  RegisterProperties<TZSEMusicLibraryTable>();
+  RegisterPropertiesLazily<TZSECustomCompoundControl>();
+  RegisterPropertiesLazily<TZSEMusicLibraryCustomControl>();
+  RegisterPropertiesLazily<TZSEMusicLibraryGroupingTree>();
+  RegisterPropertiesLazily<TZSEMusicLibraryTable>();
   RegisterClasses({TZSEMusicLibraryGroupingTree::StaticClass(), TZSEMusicLibraryTable::StaticClass()});
 }
 

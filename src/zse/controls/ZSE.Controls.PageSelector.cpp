@@ -112,7 +112,7 @@ void TZSEPageSelector::GetHint(const TPoint& P, TZSEHintData& Data) {
 }
 
 void ControlsPageSelectorInitialization() {
-  RegisterProperties<TZSEPageSelector>();
+  RegisterPropertiesLazily<TZSEPageSelector>();
   RegisterClass(TZSEPageSelector::StaticClass());
 }
 

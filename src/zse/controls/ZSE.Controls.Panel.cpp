@@ -345,9 +345,9 @@ void TZSEGauge::DrawBackground(TZSERenderBuffer* Target) {
 }
 
 void ControlsPanelInitialization() {
-  RegisterProperties<TZSEPanel>();
-  RegisterProperties<TZSEAnimator>();
-  RegisterProperties<TZSEGauge>();
+  RegisterPropertiesLazily<TZSEPanel>();
+  RegisterPropertiesLazily<TZSEAnimator>();
+  RegisterPropertiesLazily<TZSEGauge>();
   RegisterClasses({TZSEPanel::StaticClass(), TZSEAnimator::StaticClass(), TZSEGauge::StaticClass()});
 }
 

@@ -860,12 +860,12 @@ void TZSEPlaylistViewCallout::Draw(TZSERenderBuffer* Target, TZSEFont* Font) {
 }
 
 void ControlsPlaylistViewInitialization() {
-  RegisterProperties<TZSEPlaylistViewResourcesItemBackgroundColors>();
-  RegisterProperties<TZSEPlaylistViewResourcesHeaderBackgroundColors>();
-  RegisterProperties<TZSEPlaylistViewResourcesItemFonts>();
-  RegisterProperties<TZSEPlaylistViewResourcesHeaderFonts>();
-  RegisterProperties<TZSEPlaylistViewResources>();
-  RegisterProperties<TZSEPlaylistView>();
+  RegisterPropertiesLazily<TZSEPlaylistViewResourcesItemBackgroundColors>();
+  RegisterPropertiesLazily<TZSEPlaylistViewResourcesHeaderBackgroundColors>();
+  RegisterPropertiesLazily<TZSEPlaylistViewResourcesItemFonts>();
+  RegisterPropertiesLazily<TZSEPlaylistViewResourcesHeaderFonts>();
+  RegisterPropertiesLazily<TZSEPlaylistViewResources>();
+  RegisterPropertiesLazily<TZSEPlaylistView>();
 }
 
 void ControlsPlaylistViewFinalization() { SavedViewports().clear(); }

@@ -210,7 +210,7 @@ Integer TZSEPlaylistServiceViewportPosition::GetIntegerValue() {
 }
 
 void ControlsPlaylistInitialization() {
-  RegisterProperties<TZSEPlaylist>();
+  RegisterPropertiesLazily<TZSEPlaylist>();
   RegisterClass(TZSEPlaylist::StaticClass());
 }
 

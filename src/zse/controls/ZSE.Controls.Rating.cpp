@@ -102,7 +102,7 @@ void TZSERating::MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P
 }
 
 void ControlsRatingInitialization() {
-  RegisterProperties<TZSERating>();
+  RegisterPropertiesLazily<TZSERating>();
   RegisterClass(TZSERating::StaticClass());
 }
 

@@ -216,8 +216,8 @@ void TZSERunningLine::MouseUp(TMouseButton Button, TShiftState Shift, const TPoi
 }
 
 void ControlsRunningLineInitialization() {
-  RegisterProperties<TZSERunningLineAnimation>();
-  RegisterProperties<TZSERunningLine>();
+  RegisterPropertiesLazily<TZSERunningLineAnimation>();
+  RegisterPropertiesLazily<TZSERunningLine>();
   RegisterClasses({TZSERunningLine::StaticClass()});
 }
 

@@ -188,7 +188,7 @@ void TZSEScrollBar::MouseLeave(const TPoint& P) {
 void TZSEScrollBar::MouseWheel(TShiftState, bool Up) { FEngine->Scroll(Up ? scLineUp : scLineDown); }
 
 void ControlsScrollBarInitialization() {
-  RegisterProperties<TZSEScrollBar>();
+  RegisterPropertiesLazily<TZSEScrollBar>();
   RegisterClass(TZSEScrollBar::StaticClass());
 }
 

@@ -412,9 +412,9 @@ void TZSESeekBar::DrawBackground(TZSERenderBuffer* Target) {
 }
 
 void ControlsSeekBarInitialization() {
-  RegisterProperties<TZSESliderTextLabels>();
-  RegisterProperties<TZSESliderWaveform>();
-  RegisterProperties<TZSESeekBar>();
+  RegisterPropertiesLazily<TZSESliderTextLabels>();
+  RegisterPropertiesLazily<TZSESliderWaveform>();
+  RegisterPropertiesLazily<TZSESeekBar>();
   RegisterClass(TZSESeekBar::StaticClass());
 }
 

@@ -606,8 +606,8 @@ bool TZSEVisualDisplay::HitTestContent(const TPoint& P) {
 }
 
 void ControlsSignalDisplaysInitialization() {
-  RegisterProperties<TZSESpectrumDisplay>();
-  RegisterProperties<TZSECustomSignalDisplay>();
+  RegisterPropertiesLazily<TZSESpectrumDisplay>();
+  RegisterPropertiesLazily<TZSECustomSignalDisplay>();
   RegisterClasses({TZSEVisualDisplay::StaticClass(), TZSESpectrumDisplay::StaticClass(),
                    TZSESpectrogramDisplay::StaticClass(), TZSEWaveformDisplay::StaticClass()});
 }

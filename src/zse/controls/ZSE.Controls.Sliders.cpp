@@ -557,10 +557,10 @@ bool TZSESliderMasked::PositionFromPoint(Integer X, Integer Y, Single& Value) {
 }
 
 void ControlsSlidersInitialization() {
-  RegisterProperties<TZSECustomSlider>();
-  RegisterProperties<TZSECustomTrackingSlider>();
-  RegisterProperties<TZSESlider>();
-  RegisterProperties<TZSESliderMasked>();
+  RegisterPropertiesLazily<TZSECustomSlider>();
+  RegisterPropertiesLazily<TZSECustomTrackingSlider>();
+  RegisterPropertiesLazily<TZSESlider>();
+  RegisterPropertiesLazily<TZSESliderMasked>();
   RegisterClasses({TZSESlider::StaticClass(), TZSESliderMasked::StaticClass()});
 }
 

@@ -1266,8 +1266,8 @@ void TZSETabControl::DropFiles(const std::vector<String>& Files, const String& N
 // ---- registration ------------------------------------------------------------------------------
 
 void ControlsTabControlInitialization() {
-  RegisterProperties<TZSETabControlOptions>();
-  RegisterProperties<TZSETabControl>();
+  RegisterPropertiesLazily<TZSETabControlOptions>();
+  RegisterPropertiesLazily<TZSETabControl>();
   RegisterClass(TZSETabControl::StaticClass());
 }
 

@@ -537,10 +537,10 @@ TZCLTimer* TZSETextDisplayMarqueeAnimationController::GetTimer() { return GMarqu
 Integer TZSETextDisplayMarqueeAnimationController::Count() { return Integer(GMarquee.Displays.size()); }
 
 void ControlsTextDisplaysInitialization() {
-  RegisterProperties<TZSEAbstractTextDisplay>();
-  RegisterProperties<TZSETextDisplay>();
-  RegisterProperties<TZSETextDisplayEx>();
-  RegisterProperties<TZSETextDisplayHyperLinkArguments>();
+  RegisterPropertiesLazily<TZSEAbstractTextDisplay>();
+  RegisterPropertiesLazily<TZSETextDisplay>();
+  RegisterPropertiesLazily<TZSETextDisplayEx>();
+  RegisterPropertiesLazily<TZSETextDisplayHyperLinkArguments>();
   RegisterClasses({TZSETextDisplay::StaticClass(), TZSETextDisplayEx::StaticClass()});
 }
 

@@ -766,9 +766,9 @@ void TZSEPlaceInfoSchemaAdapter::Save(Self, TObject* Object, TZCLXMLNode* Node, 
 TZSEControl* ZSEControlFromHit(const TZSELayoutHitTestInfo& Info) { return dynamic_cast<TZSEControl*>(Info.Control); }
 
 void ControlsInitialization() {
-  RegisterProperties<TZSEPlaceInfo>();
-  RegisterProperties<TZSEControlPlaceInfo>();
-  RegisterProperties<TZSEControl>();
+  RegisterPropertiesLazily<TZSEPlaceInfo>();
+  RegisterPropertiesLazily<TZSEControlPlaceInfo>();
+  RegisterPropertiesLazily<TZSEControl>();
   SchemaRegisterClassAdapter(TZSEPlaceInfoSchemaAdapter::StaticClass());
   ZSEControlBaseClass() = TZSEControl::StaticClass();
 }

@@ -137,7 +137,7 @@ bool TZSEAnimations::Draw(IZCLAnimateControl* Element, TZSERenderBuffer* Rendere
 void TZSEAnimations::Stop(TObject* Element) { AnimationManager()->RemoveOwner(Element); }
 
 void ZSEAnimationsInitialize() {
-  RegisterProperties<TZSEPaperSlideAnimationOptions>();
+  RegisterPropertiesLazily<TZSEPaperSlideAnimationOptions>();
   RegisterClass(TZSEPaperSlideAnimationOptions::StaticClass());
 }
 

@@ -1607,9 +1607,9 @@ void ShowPopupMenu(TPopupMenu* Menu, bool AtPoint, const TPoint& P, const TRect&
 // ---- unit ----------------------------------------------------------------------------------------
 
 void BindingsInitialization() {
-  RegisterProperties<TZSEBindingLink>();
-  RegisterProperties<TZSEBindingClient>();
-  RegisterProperties<TZSEMouseEventArguments>();
+  RegisterPropertiesLazily<TZSEBindingLink>();
+  RegisterPropertiesLazily<TZSEBindingClient>();
+  RegisterPropertiesLazily<TZSEMouseEventArguments>();
 }
 
 void BindingsFinalization() {

@@ -27,7 +27,7 @@ void TZSEHintWindow::AfterConstruction() {
     GetStyle()->SetCollection(theme->GetStyleHint()->GetPrivateCollection());
 }
 
-void RegisterHintStyleClasses() { RegisterProperties<TZSEStyleHint>(); }
+void RegisterHintStyleClasses() { RegisterPropertiesLazily<TZSEStyleHint>(); }
 
 TZSEAdvancedHintWindow::TZSEAdvancedHintWindow(TComponent* AOwner)
     : TZSEHintWindow(AOwner),

@@ -1196,11 +1196,11 @@ bool TZSELayoutDockSite::HitTestChildren(TZSELayoutHitTestInfo& Info) {
 // ---- unit -----------------------------------------------------------------------------------------------
 
 void ZSELayoutContainersInitialize() {
-  RegisterProperties<TZSELayoutContainer>();
-  RegisterProperties<TZSELayoutSplitView>();
-  RegisterProperties<TZSELayoutScrollView>();
-  RegisterProperties<TZSELayoutDockSite>();
-  RegisterProperties<TZSELayoutTabbedGroup>();
+  RegisterPropertiesLazily<TZSELayoutContainer>();
+  RegisterPropertiesLazily<TZSELayoutSplitView>();
+  RegisterPropertiesLazily<TZSELayoutScrollView>();
+  RegisterPropertiesLazily<TZSELayoutDockSite>();
+  RegisterPropertiesLazily<TZSELayoutTabbedGroup>();
   RegisterClasses({TZSELayoutContainer::StaticClass(), TZSELayoutSplitView::StaticClass(),
                    TZSELayoutScrollView::StaticClass(), TZSELayoutDockSite::StaticClass(),
                    TZSELayoutTabbedGroup::StaticClass()});

@@ -1105,11 +1105,11 @@ void DrawContentTo(TZSELayoutCustomItem* Item, TZSERenderBuffer* Canvas, const T
 
 void ZSELayoutInitialize() {
   // The value objects the items publish (nothing happens when they are declared already).
-  RegisterProperties<TZCLRect>();
-  RegisterProperties<TZSELayoutSize>();
-  RegisterProperties<TZSELayoutItem>();
-  RegisterProperties<TZSELayoutTexture>();
-  RegisterProperties<TZSELayout>();
+  RegisterPropertiesLazily<TZCLRect>();
+  RegisterPropertiesLazily<TZSELayoutSize>();
+  RegisterPropertiesLazily<TZSELayoutItem>();
+  RegisterPropertiesLazily<TZSELayoutTexture>();
+  RegisterPropertiesLazily<TZSELayout>();
   RegisterClasses({TZSELayoutItem::StaticClass(), TZSELayoutTexture::StaticClass()});
 }
 

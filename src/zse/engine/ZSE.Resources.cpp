@@ -632,9 +632,9 @@ TSize MeasureText(TZSEFont* Font, const String& Text, Byte Sides) {
 }
 
 void ZSEResourcesInitialize() {
-  RegisterProperties<TZCLFontShadow>();
-  RegisterProperties<TZSEFont>();
-  RegisterProperties<TZSETexture>();
+  RegisterPropertiesLazily<TZCLFontShadow>();
+  RegisterPropertiesLazily<TZSEFont>();
+  RegisterPropertiesLazily<TZSETexture>();
   SchemaRegisterClassAdapter(TZSEFontSchemaAdapter::StaticClass());
   SchemaRegisterClassAdapter(TZSETextureSchemaAdapter::StaticClass());
   TZCLResourceClassRepository::Register(TZSEFont::StaticClass());

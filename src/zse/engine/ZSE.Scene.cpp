@@ -460,11 +460,11 @@ void TZSEMainScene::SetMainSchemaDefaults() {
 void TZSEMainScene::ColorsApplied() { NotifyServiceChanged(u"NightMode"); }
 
 void ZSESceneInitialize() {
-  RegisterProperties<TZSEFormMasterFormPin>();
-  RegisterProperties<TZSESceneMonitor>();
-  RegisterProperties<TZSEScenePlacement>();
-  RegisterProperties<TZSEScene>();
-  RegisterProperties<TZSEMainScene>();
+  RegisterPropertiesLazily<TZSEFormMasterFormPin>();
+  RegisterPropertiesLazily<TZSESceneMonitor>();
+  RegisterPropertiesLazily<TZSEScenePlacement>();
+  RegisterPropertiesLazily<TZSEScene>();
+  RegisterPropertiesLazily<TZSEMainScene>();
   SchemaRegisterClassAdapter(TZSEFormPlacementSchemaAdapter::StaticClass());
 }
 

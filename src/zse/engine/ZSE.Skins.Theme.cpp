@@ -593,11 +593,11 @@ void TZSECustomProviders::ConfigSave(TZCLIniFile* Ini) {
 
 void RegisterSkinThemeClasses() {
   RegisterHintStyleClasses();
-  RegisterProperties<TZSESkinManifest>();
-  RegisterProperties<TZSEImageListDrawOptions>();
-  RegisterProperties<TZSESkinThemeStyleHint>();
-  RegisterProperties<TZSESkinThemeStyleMenu>();
-  RegisterProperties<TZSESkinThemeStyleMisc>();
-  RegisterProperties<TZSESkinTheme>();
+  RegisterPropertiesLazily<TZSESkinManifest>();
+  RegisterPropertiesLazily<TZSEImageListDrawOptions>();
+  RegisterPropertiesLazily<TZSESkinThemeStyleHint>();
+  RegisterPropertiesLazily<TZSESkinThemeStyleMenu>();
+  RegisterPropertiesLazily<TZSESkinThemeStyleMisc>();
+  RegisterPropertiesLazily<TZSESkinTheme>();
   RegisterClasses({TZSESkinTheme::StaticClass()});
 }

@@ -647,7 +647,7 @@ TZSESkinConverterList* SkinConverters() {
 void SkinsInitialize() {
   SkinFormats();
   SkinConverters();
-  RegisterProperties<TZSESkinDetails>();
+  RegisterPropertiesLazily<TZSESkinDetails>();
 }
 
 void SkinsFinalize() {

@@ -208,11 +208,11 @@ void TZSEToggleContainerVisibilityAction::Notification(TComponent* AComponent, T
 // ---- registration ---------------------------------------------------------------------------------
 
 void ProvidersSpecialActionsInitialization() {
-  RegisterProperties<TZSEAboutAction>();
-  RegisterProperties<TZSEPlaybackModeAction>();
-  RegisterProperties<TZSERadioCapAction>();
-  RegisterProperties<TZSEToggleFormVisibilityAction>();
-  RegisterProperties<TZSEToggleContainerVisibilityAction>();
+  RegisterPropertiesLazily<TZSEAboutAction>();
+  RegisterPropertiesLazily<TZSEPlaybackModeAction>();
+  RegisterPropertiesLazily<TZSERadioCapAction>();
+  RegisterPropertiesLazily<TZSEToggleFormVisibilityAction>();
+  RegisterPropertiesLazily<TZSEToggleContainerVisibilityAction>();
   RegisterClasses({TZSEAboutAction::StaticClass(), TZSERadioCapAction::StaticClass(),
                    TZSEToggleContainerVisibilityAction::StaticClass(), TZSEPlaybackModeAction::StaticClass()});
 }

@@ -195,8 +195,8 @@ void TZSEFlashingAction::Flash() {
 }
 
 void ProvidersActionsInitialization() {
-  RegisterProperties<TZSEAction>();
-  RegisterProperties<TZSEFlashingAction>();
+  RegisterPropertiesLazily<TZSEAction>();
+  RegisterPropertiesLazily<TZSEFlashingAction>();
   RegisterClasses({TZSEAction::StaticClass(), TZSEFlashingAction::StaticClass()});
 }
 

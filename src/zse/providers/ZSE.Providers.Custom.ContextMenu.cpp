@@ -330,9 +330,9 @@ void TZSECustomContextMenuSchemaAdapter::SaveChildren(TMenuItem* Parent, TZCLXML
 // ---- unit -----------------------------------------------------------------------------------------
 
 void ProvidersCustomContextMenuInitialization() {
-  RegisterProperties<TZSECustomContextMenu>();
-  RegisterProperties<TZSECustomContextMenuItem>();
-  RegisterProperties<TZSECustomContextMenuItemLink>();
+  RegisterPropertiesLazily<TZSECustomContextMenu>();
+  RegisterPropertiesLazily<TZSECustomContextMenuItem>();
+  RegisterPropertiesLazily<TZSECustomContextMenuItemLink>();
   RegisterClass(TZSECustomContextMenu::StaticClass());
 }
 

@@ -206,4 +206,4 @@ void TZSEProviderEqualizer::CoreMessage(Cardinal Message, Integer Param1, void* 
   }
 }
 
-void ProvidersEqualizerInitialization() { RegisterProperties<TZSEProviderEqualizer>(); }
+void ProvidersEqualizerInitialization() { RegisterPropertiesLazily<TZSEProviderEqualizer>(); }

@@ -396,13 +396,13 @@ const std::initializer_list<TClass>& OperatorClasses() {
 }  // namespace
 
 void ProvidersOperatorsInitialization() {
-  RegisterProperties<TZSELogicalOperatorCommutator>();
-  RegisterProperties<TZSELogicalOperatorMultiplexer>();
-  RegisterProperties<TZSEStringOperatorConcatenator>();
-  RegisterProperties<TZSEStringOperatorConcatenatorNotificator>();
-  RegisterProperties<TZSELogicalOperatorCounter>();
-  RegisterProperties<TZSELogicalOperatorDelayer>();
-  RegisterProperties<TZSELogicalOperatorTimer>();
+  RegisterPropertiesLazily<TZSELogicalOperatorCommutator>();
+  RegisterPropertiesLazily<TZSELogicalOperatorMultiplexer>();
+  RegisterPropertiesLazily<TZSEStringOperatorConcatenator>();
+  RegisterPropertiesLazily<TZSEStringOperatorConcatenatorNotificator>();
+  RegisterPropertiesLazily<TZSELogicalOperatorCounter>();
+  RegisterPropertiesLazily<TZSELogicalOperatorDelayer>();
+  RegisterPropertiesLazily<TZSELogicalOperatorTimer>();
   RegisterClasses(OperatorClasses());
 }
 

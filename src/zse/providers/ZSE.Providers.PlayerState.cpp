@@ -443,7 +443,7 @@ void TZSESeekBackwardAction::DeclareProperties(TClassDeclaration<TZSESeekBackwar
 }
 
 void ProvidersPlayerStateInitialization() {
-  RegisterProperties<TZSEProviderPlayerState>();
-  RegisterProperties<TZSESeekForwardAction>();
-  RegisterProperties<TZSESeekBackwardAction>();
+  RegisterPropertiesLazily<TZSEProviderPlayerState>();
+  RegisterPropertiesLazily<TZSESeekForwardAction>();
+  RegisterPropertiesLazily<TZSESeekBackwardAction>();
 }

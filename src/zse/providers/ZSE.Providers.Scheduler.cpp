@@ -119,7 +119,7 @@ void TZSEProviderScheduler::CoreMessage(Cardinal Message, Integer, void* Param2,
 }
 
 void ProvidersSchedulerInitialization() {
-  RegisterProperties<TZSEProviderScheduler>();
+  RegisterPropertiesLazily<TZSEProviderScheduler>();
   RegisterClass(TZSEProviderScheduler::StaticClass());
 }
 

@@ -156,9 +156,9 @@ void TZSEScriptableVisualizationHandler::UpdateData(TObject* Data) {
 }
 
 void ProvidersScriptableInitialization() {
-  RegisterProperties<TZSEScriptableEventHandler>();
-  RegisterProperties<TZSEScriptableOperatorCounter>();
-  RegisterProperties<TZSEScriptableVisualizationHandler>();
+  RegisterPropertiesLazily<TZSEScriptableEventHandler>();
+  RegisterPropertiesLazily<TZSEScriptableOperatorCounter>();
+  RegisterPropertiesLazily<TZSEScriptableVisualizationHandler>();
   RegisterClasses(ScriptableClasses());
 }
 

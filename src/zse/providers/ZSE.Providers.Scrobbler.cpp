@@ -268,7 +268,7 @@ TZSEProviderScrobbler* GScrobbler = nullptr;
 TZSEProviderScrobbler* ProviderScrobbler() { return GScrobbler; }
 
 void ProvidersScrobblerInitialization() {
-  RegisterProperties<TZSEProviderScrobbler>();
+  RegisterPropertiesLazily<TZSEProviderScrobbler>();
   GScrobbler = Create<TZSEProviderScrobbler>(nullptr);
   GScrobbler->SetName(u"prvScrobbler");
 }

@@ -242,6 +242,6 @@ void TZSEProviderVolume::CoreMessage(Cardinal Message, Integer Param1, void* Par
 }
 
 void ProvidersSliderInitialization() {
-  RegisterProperties<TZSEProviderSlider>();
-  RegisterProperties<TZSEProviderVolume>();
+  RegisterPropertiesLazily<TZSEProviderSlider>();
+  RegisterPropertiesLazily<TZSEProviderVolume>();
 }

@@ -95,6 +95,6 @@ void TZSEProviderSystemTime::TimerTick(TObject*) {
 }
 
 void ProvidersTimeInitialization() {
-  RegisterProperties<TZSEProviderTime>();
-  RegisterProperties<TZSEProviderSystemTime>();
+  RegisterPropertiesLazily<TZSEProviderTime>();
+  RegisterPropertiesLazily<TZSEProviderSystemTime>();
 }

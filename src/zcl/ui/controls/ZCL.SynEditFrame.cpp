@@ -84,6 +84,6 @@ void TZCLSynEditFrame::UpdateInnerControl() {
 }
 
 void RegisterSynEditFrameClasses() {
-  RegisterProperties<TZCLSynEditFrame>();
+  RegisterPropertiesLazily<TZCLSynEditFrame>();
   RegisterClasses({TZCLSynEditFrame::StaticClass()});
 }

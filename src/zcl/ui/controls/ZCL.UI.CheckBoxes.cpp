@@ -437,11 +437,11 @@ void TZCLCheckBoxActionLink::ActionChange(TBasicAction* Action, bool CheckDefaul
 }
 
 void RegisterCheckBoxClasses() {
-  RegisterProperties<TZCLStyleCheckBox>();
-  RegisterProperties<TZCLStyleRadioBox>();
-  RegisterProperties<TZCLCustomCheckBox>();
-  RegisterProperties<TZCLCheckBox>();
-  RegisterProperties<TZCLRadioBox>();
+  RegisterPropertiesLazily<TZCLStyleCheckBox>();
+  RegisterPropertiesLazily<TZCLStyleRadioBox>();
+  RegisterPropertiesLazily<TZCLCustomCheckBox>();
+  RegisterPropertiesLazily<TZCLCheckBox>();
+  RegisterPropertiesLazily<TZCLRadioBox>();
   RegisterClasses({TZCLStyleCheckBox::StaticClass(), TZCLStyleRadioBox::StaticClass(), TZCLCheckBox::StaticClass(),
                    TZCLRadioBox::StaticClass()});
   RegisterActionLinkClass(TZCLCustomCheckBox::StaticClass(), TZCLCheckBoxActionLink::StaticClass());

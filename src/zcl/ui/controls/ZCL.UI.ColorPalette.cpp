@@ -351,9 +351,9 @@ void TZCLColorPalette::SetTargetDPI(Integer Value) {
 }
 
 void RegisterColorPaletteClasses() {
-  RegisterProperties<TZCLColorPaletteItem>();
-  RegisterProperties<TZCLColorPaletteOptionsView>();
-  RegisterProperties<TZCLStyleColorPalette>();
-  RegisterProperties<TZCLColorPalette>();
+  RegisterPropertiesLazily<TZCLColorPaletteItem>();
+  RegisterPropertiesLazily<TZCLColorPaletteOptionsView>();
+  RegisterPropertiesLazily<TZCLStyleColorPalette>();
+  RegisterPropertiesLazily<TZCLColorPalette>();
   RegisterClasses({TZCLColorPalette::StaticClass(), TZCLStyleColorPalette::StaticClass()});
 }

@@ -689,7 +689,7 @@ void TZCLColorPicker::DeclareProperties(TClassDeclaration<TZCLColorPicker>& D) {
 }
 
 void RegisterColorPickerClasses() {
-  RegisterProperties<TZCLColorPickerOptions>();
-  RegisterProperties<TZCLColorPicker>();
+  RegisterPropertiesLazily<TZCLColorPickerOptions>();
+  RegisterPropertiesLazily<TZCLColorPicker>();
   RegisterClasses({TZCLColorPicker::StaticClass()});
 }

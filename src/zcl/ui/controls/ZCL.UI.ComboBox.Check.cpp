@@ -339,10 +339,10 @@ void TZCLImageComboBoxUIInsightAdapter::EnumChildren(TObject* Object, TZCLUIInsi
 }
 
 void RegisterCheckComboBoxClasses() {
-  RegisterProperties<TZCLCheckComboBoxItem>();
-  RegisterProperties<TZCLCheckComboBox>();
-  RegisterProperties<TZCLImageComboBoxItem>();
-  RegisterProperties<TZCLImageComboBox>();
+  RegisterPropertiesLazily<TZCLCheckComboBoxItem>();
+  RegisterPropertiesLazily<TZCLCheckComboBox>();
+  RegisterPropertiesLazily<TZCLImageComboBoxItem>();
+  RegisterPropertiesLazily<TZCLImageComboBox>();
   RegisterClasses({TZCLCheckComboBox::StaticClass(), TZCLImageComboBox::StaticClass()});
   TZCLUIInsight::Register<TZCLCheckComboBoxUIInsightAdapter>(TZCLCheckComboBox::StaticClass());
   TZCLUIInsight::Register<TZCLImageComboBoxUIInsightAdapter>(TZCLImageComboBox::StaticClass());

@@ -558,9 +558,9 @@ void TZCLComboBoxUIInsightAdapter::EnumChildren(TObject* Object, TZCLUIInsightSe
 }
 
 void RegisterComboBoxClasses() {
-  RegisterProperties<TZCLCustomComboBox>();
-  RegisterProperties<TZCLBasicComboBox>();
-  RegisterProperties<TZCLComboBox>();
+  RegisterPropertiesLazily<TZCLCustomComboBox>();
+  RegisterPropertiesLazily<TZCLBasicComboBox>();
+  RegisterPropertiesLazily<TZCLComboBox>();
   RegisterClasses({TZCLComboBox::StaticClass()});
   TZCLUIInsight::Register<TZCLBasicComboBoxUIInsightAdapter>(TZCLBasicComboBox::StaticClass());
   TZCLUIInsight::Register<TZCLComboBoxUIInsightAdapter>(TZCLComboBox::StaticClass());

@@ -1013,8 +1013,8 @@ void TZCLBindingDiagram::DeclareProperties(TClassDeclaration<TZCLBindingDiagram>
 }
 
 void RegisterBindingDiagramClasses() {
-  RegisterProperties<TZCLBindingDiagramOptionsBehavior>();
-  RegisterProperties<TZCLBindingDiagramOptionsView>();
-  RegisterProperties<TZCLBindingDiagram>();
+  RegisterPropertiesLazily<TZCLBindingDiagramOptionsBehavior>();
+  RegisterPropertiesLazily<TZCLBindingDiagramOptionsView>();
+  RegisterPropertiesLazily<TZCLBindingDiagram>();
   RegisterClasses({TZCLStyleBindingDiagram::StaticClass(), TZCLBindingDiagram::StaticClass()});
 }

@@ -36,4 +36,4 @@ void TZCLStyleBindingCards::DeclareProperties(TClassDeclaration<TZCLStyleBinding
   D.Property(u"ColorLinkBaseColor", 12, &TZCLStyle::GetColor, &TZCLStyle::SetColor);
 }
 
-void RegisterBindingStyleClasses() { RegisterProperties<TZCLStyleBindingCards>(); }
+void RegisterBindingStyleClasses() { RegisterPropertiesLazily<TZCLStyleBindingCards>(); }

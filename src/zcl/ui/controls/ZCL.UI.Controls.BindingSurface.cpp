@@ -1246,12 +1246,12 @@ void TZCLBindingSurface::DeclareProperties(TClassDeclaration<TZCLBindingSurface>
 }
 
 void RegisterBindingSurfaceClasses() {
-  RegisterProperties<TZCLBindingSurfaceOptionsView>();
-  RegisterProperties<TZCLBindingSurfaceOptionsBehavior>();
-  RegisterProperties<TZCLBindingSurfaceObjectProperty>();
-  RegisterProperties<TZCLBindingSurfaceObject>();
-  RegisterProperties<TZCLBindingSurfaceSourceObject>();
-  RegisterProperties<TZCLBindingSurfaceObjectItem>();
-  RegisterProperties<TZCLBindingSurface>();
+  RegisterPropertiesLazily<TZCLBindingSurfaceOptionsView>();
+  RegisterPropertiesLazily<TZCLBindingSurfaceOptionsBehavior>();
+  RegisterPropertiesLazily<TZCLBindingSurfaceObjectProperty>();
+  RegisterPropertiesLazily<TZCLBindingSurfaceObject>();
+  RegisterPropertiesLazily<TZCLBindingSurfaceSourceObject>();
+  RegisterPropertiesLazily<TZCLBindingSurfaceObjectItem>();
+  RegisterPropertiesLazily<TZCLBindingSurface>();
   RegisterClasses({TZCLStyleBindingSurface::StaticClass(), TZCLBindingSurface::StaticClass()});
 }

@@ -733,10 +733,10 @@ void TZCLButton::DropDownMenu() {
 }
 
 void RegisterButtonClasses() {
-  RegisterProperties<TZCLStyleButton>();
-  RegisterProperties<TZCLCustomButton>();
-  RegisterProperties<TZCLSimpleButton>();
-  RegisterProperties<TZCLButton>();
+  RegisterPropertiesLazily<TZCLStyleButton>();
+  RegisterPropertiesLazily<TZCLCustomButton>();
+  RegisterPropertiesLazily<TZCLSimpleButton>();
+  RegisterPropertiesLazily<TZCLButton>();
   RegisterClasses({TZCLStyleButton::StaticClass(), TZCLSimpleButton::StaticClass(), TZCLButton::StaticClass()});
   RegisterActionLinkClass(TZCLSimpleButton::StaticClass(), TZCLSimpleButtonActionLink::StaticClass());
 }

@@ -357,10 +357,10 @@ bool TZCLGroupBoxUIInsightAdapter::MakeVisible(TObject* Object) const {
 }
 
 void RegisterGroupBoxClasses() {
-  RegisterProperties<TZCLGroupBoxCaptionStyle>();
-  RegisterProperties<TZCLCustomGroupBox>();
-  RegisterProperties<TZCLGroupBoxCheckBox>();
-  RegisterProperties<TZCLGroupBox>();
+  RegisterPropertiesLazily<TZCLGroupBoxCaptionStyle>();
+  RegisterPropertiesLazily<TZCLCustomGroupBox>();
+  RegisterPropertiesLazily<TZCLGroupBoxCheckBox>();
+  RegisterPropertiesLazily<TZCLGroupBox>();
   RegisterClasses({TZCLGroupBoxCaptionStyle::StaticClass(), TZCLGroupBox::StaticClass()});
   TZCLUIInsight::Register<TZCLGroupBoxUIInsightAdapter>(TZCLGroupBox::StaticClass());
 }

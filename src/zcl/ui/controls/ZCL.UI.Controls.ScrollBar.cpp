@@ -554,7 +554,7 @@ void TZCLScrollBar::CMVisibleChanged(TMessage& Message) {
 void TZCLScrollBar::CNScroll(TMessage& Message) { FSubClass->Scroll(static_cast<TScrollCode>(Message.WParam & 0xFFFF)); }
 
 void RegisterScrollBarClasses() {
-  RegisterProperties<TZCLStyleScrollBox>();
-  RegisterProperties<TZCLScrollBar>();
+  RegisterPropertiesLazily<TZCLStyleScrollBox>();
+  RegisterPropertiesLazily<TZCLScrollBar>();
   RegisterClasses({TZCLStyleScrollBox::StaticClass(), TZCLScrollBar::StaticClass()});
 }

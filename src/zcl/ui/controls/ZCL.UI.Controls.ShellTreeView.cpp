@@ -542,8 +542,8 @@ void TZCLShellTreeView::DeclareProperties(TClassDeclaration<TZCLShellTreeView>& 
 }
 
 void RegisterShellTreeViewClasses() {
-  RegisterProperties<TZCLShellTreeViewOptionsBehavior>();
-  RegisterProperties<TZCLShellTreeViewOptionsView>();
-  RegisterProperties<TZCLShellTreeView>();
+  RegisterPropertiesLazily<TZCLShellTreeViewOptionsBehavior>();
+  RegisterPropertiesLazily<TZCLShellTreeViewOptionsView>();
+  RegisterPropertiesLazily<TZCLShellTreeView>();
   RegisterClasses({TZCLShellTreeView::StaticClass()});
 }

@@ -790,10 +790,10 @@ void TZCLSlider::HintTimerTick(TObject*) {
 }
 
 void RegisterSliderClasses() {
-  RegisterProperties<TZCLSliderOptions>();
-  RegisterProperties<TZCLSliderOptionsLabels>();
-  RegisterProperties<TZCLSliderOptionsValue>();
-  RegisterProperties<TZCLStyleSlider>();
-  RegisterProperties<TZCLSlider>();
+  RegisterPropertiesLazily<TZCLSliderOptions>();
+  RegisterPropertiesLazily<TZCLSliderOptionsLabels>();
+  RegisterPropertiesLazily<TZCLSliderOptionsValue>();
+  RegisterPropertiesLazily<TZCLStyleSlider>();
+  RegisterPropertiesLazily<TZCLSlider>();
   RegisterClasses({TZCLSlider::StaticClass(), TZCLStyleSlider::StaticClass()});
 }

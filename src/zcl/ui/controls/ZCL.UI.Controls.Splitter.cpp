@@ -220,6 +220,6 @@ void TZCLSplitter::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void RegisterSplitterClasses() {
-  RegisterProperties<TZCLSplitter>();
+  RegisterPropertiesLazily<TZCLSplitter>();
   RegisterClasses({TZCLSplitter::StaticClass()});
 }

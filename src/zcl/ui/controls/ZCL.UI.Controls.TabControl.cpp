@@ -768,13 +768,13 @@ bool TZCLPageControlPageUIInsightAdapter::MakeVisible(TObject* Object) const {
 }
 
 void RegisterTabControlClasses() {
-  RegisterProperties<TZCLTab>();
-  RegisterProperties<TZCLTabsOptionsView>();
-  RegisterProperties<TZCLStyleTabControl>();
-  RegisterProperties<TZCLCustomTabControl>();
-  RegisterProperties<TZCLTabControl>();
-  RegisterProperties<TZCLPageControlPage>();
-  RegisterProperties<TZCLPageControl>();
+  RegisterPropertiesLazily<TZCLTab>();
+  RegisterPropertiesLazily<TZCLTabsOptionsView>();
+  RegisterPropertiesLazily<TZCLStyleTabControl>();
+  RegisterPropertiesLazily<TZCLCustomTabControl>();
+  RegisterPropertiesLazily<TZCLTabControl>();
+  RegisterPropertiesLazily<TZCLPageControlPage>();
+  RegisterPropertiesLazily<TZCLPageControl>();
   RegisterClasses({TZCLStyleTabControl::StaticClass(), TZCLTabControl::StaticClass(), TZCLPageControl::StaticClass(),
                    TZCLPageControlPage::StaticClass()});
   TZCLUIInsight::Register<TZCLPageControlUIInsightAdapter>(TZCLPageControl::StaticClass());

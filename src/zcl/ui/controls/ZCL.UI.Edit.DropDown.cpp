@@ -477,11 +477,11 @@ void TZCLSearchEdit::CMWantSpecialKey(TMessage& Message) {
 }
 
 void RegisterDropDownEditClasses() {
-  RegisterProperties<TZCLCustomDropDownEdit>();
-  RegisterProperties<TZCLCustomDropDown>();
-  RegisterProperties<TZCLDropDown>();
-  RegisterProperties<TZCLSearchEdit>();
-  RegisterProperties<TZCLSearchEditStyleButton>();
+  RegisterPropertiesLazily<TZCLCustomDropDownEdit>();
+  RegisterPropertiesLazily<TZCLCustomDropDown>();
+  RegisterPropertiesLazily<TZCLDropDown>();
+  RegisterPropertiesLazily<TZCLSearchEdit>();
+  RegisterPropertiesLazily<TZCLSearchEditStyleButton>();
   RegisterClasses({TZCLDropDown::StaticClass(), TZCLSearchEdit::StaticClass(), TZCLSearchEditStyleButton::StaticClass()});
   TZCLUIInsight::Register<TZCLDropDownUIInsightAdapter>(TZCLDropDown::StaticClass());
 }

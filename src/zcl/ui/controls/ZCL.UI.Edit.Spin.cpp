@@ -567,9 +567,9 @@ TWinControl* TZCLTimeEdit::CreateInnerControl() {
 }
 
 void RegisterSpinEditClasses() {
-  RegisterProperties<TZCLCustomSpinEdit>();
-  RegisterProperties<TZCLSpinEditOptionsValue>();
-  RegisterProperties<TZCLSpinEdit>();
-  RegisterProperties<TZCLTimeEdit>();
+  RegisterPropertiesLazily<TZCLCustomSpinEdit>();
+  RegisterPropertiesLazily<TZCLSpinEditOptionsValue>();
+  RegisterPropertiesLazily<TZCLSpinEdit>();
+  RegisterPropertiesLazily<TZCLTimeEdit>();
   RegisterClasses({TZCLStyleSpinButton::StaticClass(), TZCLSpinEdit::StaticClass(), TZCLTimeEdit::StaticClass()});
 }

@@ -182,7 +182,7 @@ void TZCLCustomTextEdit::CalculateContent(const TRect& R) {
 }
 
 void RegisterTextEditClasses() {
-  RegisterProperties<TZCLCustomTextEdit>();
-  RegisterProperties<TZCLEdit>();
+  RegisterPropertiesLazily<TZCLCustomTextEdit>();
+  RegisterPropertiesLazily<TZCLEdit>();
   RegisterClasses({TZCLEdit::StaticClass()});
 }

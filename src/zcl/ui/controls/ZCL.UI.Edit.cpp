@@ -842,8 +842,8 @@ void TZCLInnerEdit::WMPaste(TMessage& Message) {
 }
 
 void RegisterEditClasses() {
-  RegisterProperties<TZCLStyleEdit>();
-  RegisterProperties<TZCLEditButton>();
-  RegisterProperties<TZCLCustomEdit>();
+  RegisterPropertiesLazily<TZCLStyleEdit>();
+  RegisterPropertiesLazily<TZCLEditButton>();
+  RegisterPropertiesLazily<TZCLCustomEdit>();
   RegisterClasses({TZCLStyleEdit::StaticClass(), TZCLStyleEditButton::StaticClass()});
 }

@@ -229,7 +229,7 @@ void TZCLFormattedLabel::Paint() {
 }
 
 void RegisterFormattedLabelClasses() {
-  RegisterProperties<TZCLStyleFormattedLabel>();
-  RegisterProperties<TZCLFormattedLabel>();
+  RegisterPropertiesLazily<TZCLStyleFormattedLabel>();
+  RegisterPropertiesLazily<TZCLFormattedLabel>();
   RegisterClasses({TZCLStyleFormattedLabel::StaticClass(), TZCLFormattedLabel::StaticClass()});
 }

@@ -409,6 +409,6 @@ void TZCLUIInsightButton::WndProc(TMessage& Message) {
 }
 
 void RegisterInsightButtonClasses() {
-  RegisterProperties<TZCLUIInsightButton>();
+  RegisterPropertiesLazily<TZCLUIInsightButton>();
   RegisterClasses({TZCLUIInsightButton::StaticClass()});
 }

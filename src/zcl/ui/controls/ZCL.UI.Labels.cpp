@@ -466,10 +466,10 @@ TSize TZCLValidationLabel::MeasureSize(Integer Width) {
 }
 
 void RegisterLabelClasses() {
-  RegisterProperties<TZCLStyleLabel>();
-  RegisterProperties<TZCLStyleValidationLabel>();
-  RegisterProperties<TZCLLabel>();
-  RegisterProperties<TZCLValidationLabel>();
+  RegisterPropertiesLazily<TZCLStyleLabel>();
+  RegisterPropertiesLazily<TZCLStyleValidationLabel>();
+  RegisterPropertiesLazily<TZCLLabel>();
+  RegisterPropertiesLazily<TZCLValidationLabel>();
   RegisterClasses({TZCLStyleLabel::StaticClass(), TZCLStyleValidationLabel::StaticClass(), TZCLLabel::StaticClass(),
                    TZCLValidationLabel::StaticClass()});
 }

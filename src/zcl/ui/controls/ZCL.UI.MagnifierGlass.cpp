@@ -187,7 +187,7 @@ void TZCLMagnifierGlass::Compose(const TPoint& Cursor) {
 }
 
 void RegisterMagnifierGlassClasses() {
-  RegisterProperties<TZCLStyleMagnifierGlass>();
-  RegisterProperties<TZCLMagnifierGlass>();
+  RegisterPropertiesLazily<TZCLStyleMagnifierGlass>();
+  RegisterPropertiesLazily<TZCLMagnifierGlass>();
   RegisterClasses({TZCLStyleMagnifierGlass::StaticClass(), TZCLMagnifierGlass::StaticClass()});
 }

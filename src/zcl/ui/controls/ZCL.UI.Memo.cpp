@@ -205,7 +205,7 @@ void TZCLMemo::SetTextLimited(const String& Value) {
 }
 
 void RegisterMemoClasses() {
-  RegisterProperties<TZCLCustomMemoContainerStyle>();
-  RegisterProperties<TZCLMemo>();
+  RegisterPropertiesLazily<TZCLCustomMemoContainerStyle>();
+  RegisterPropertiesLazily<TZCLMemo>();
   RegisterClasses({TZCLCustomMemoContainerStyle::StaticClass(), TZCLMemo::StaticClass()});
 }

@@ -1985,13 +1985,13 @@ void TZCLMainMenu::ItemClick(TMessage& Message) {
 // ---- unit -----------------------------------------------------------------------------------------
 
 void RegisterMenuClasses() {
-  RegisterProperties<TZCLMenuItem>();
-  RegisterProperties<TZCLMenuItemLink>();
-  RegisterProperties<TZCLMenuListItem>();
-  RegisterProperties<TZCLPopupMenuStyle>();
-  RegisterProperties<TZCLPopupMenuOptions>();
-  RegisterProperties<TZCLPopupMenu>();
-  RegisterProperties<TZCLMainMenu>();
+  RegisterPropertiesLazily<TZCLMenuItem>();
+  RegisterPropertiesLazily<TZCLMenuItemLink>();
+  RegisterPropertiesLazily<TZCLMenuListItem>();
+  RegisterPropertiesLazily<TZCLPopupMenuStyle>();
+  RegisterPropertiesLazily<TZCLPopupMenuOptions>();
+  RegisterPropertiesLazily<TZCLPopupMenu>();
+  RegisterPropertiesLazily<TZCLMainMenu>();
   RegisterClasses({TZCLMenuItem::StaticClass(), TZCLMenuItemLink::StaticClass(), TZCLMenuListItem::StaticClass(),
                    TZCLPopupMenu::StaticClass(), TZCLMainMenu::StaticClass()});
 }

@@ -594,21 +594,21 @@ void TZCLProgressBar::UpdateTransparency() {
 }
 
 void RegisterPanelClasses() {
-  RegisterProperties<TZCLImagePicture>();
-  RegisterProperties<TZCLImagePictureGlyph>();
-  RegisterProperties<TZCLImagePictureImageList>();
-  RegisterProperties<TZCLImagePictureGraphic>();
+  RegisterPropertiesLazily<TZCLImagePicture>();
+  RegisterPropertiesLazily<TZCLImagePictureGlyph>();
+  RegisterPropertiesLazily<TZCLImagePictureImageList>();
+  RegisterPropertiesLazily<TZCLImagePictureGraphic>();
   RegisterImagePictureClass(TZCLImagePictureGlyph::StaticClass());
   RegisterImagePictureClass(TZCLImagePictureImageList::StaticClass());
   RegisterImagePictureClass(TZCLImagePictureGraphic::StaticClass());
-  RegisterProperties<TZCLImageBox>();
-  RegisterProperties<TZCLStyleBevel>();
-  RegisterProperties<TZCLBevel>();
-  RegisterProperties<TZCLStyleCategory>();
-  RegisterProperties<TZCLCategory>();
-  RegisterProperties<TZCLPanel>();
-  RegisterProperties<TZCLStyleProgress>();
-  RegisterProperties<TZCLProgressBar>();
+  RegisterPropertiesLazily<TZCLImageBox>();
+  RegisterPropertiesLazily<TZCLStyleBevel>();
+  RegisterPropertiesLazily<TZCLBevel>();
+  RegisterPropertiesLazily<TZCLStyleCategory>();
+  RegisterPropertiesLazily<TZCLCategory>();
+  RegisterPropertiesLazily<TZCLPanel>();
+  RegisterPropertiesLazily<TZCLStyleProgress>();
+  RegisterPropertiesLazily<TZCLProgressBar>();
   RegisterClasses({TZCLImageBox::StaticClass(), TZCLStyleBevel::StaticClass(), TZCLBevel::StaticClass(),
                    TZCLStyleCategory::StaticClass(), TZCLCategory::StaticClass(), TZCLPanel::StaticClass(),
                    TZCLStyleProgress::StaticClass(), TZCLProgressBar::StaticClass()});

@@ -369,7 +369,7 @@ void TZCLScrollBox::DeclareProperties(TClassDeclaration<TZCLScrollBox>& D) {
 }
 
 void RegisterScrollBoxClasses() {
-  RegisterProperties<TZCLScrollBoxStyle>();
-  RegisterProperties<TZCLScrollBox>();
+  RegisterPropertiesLazily<TZCLScrollBoxStyle>();
+  RegisterPropertiesLazily<TZCLScrollBox>();
   RegisterClasses({TZCLScrollBoxStyle::StaticClass(), TZCLScrollBox::StaticClass()});
 }

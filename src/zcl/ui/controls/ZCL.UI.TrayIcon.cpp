@@ -297,6 +297,6 @@ Integer TZCLTrayIcon::GetCurrentDpi() { return GetSystemDPI(); }
 
 void RegisterTrayIconClasses() {
   GTaskbarCreated = RegisterWindowMessage(u"TaskbarCreated");
-  RegisterProperties<TZCLTrayIcon>();
+  RegisterPropertiesLazily<TZCLTrayIcon>();
   RegisterClasses({TZCLTrayIcon::StaticClass()});
 }

@@ -1955,12 +1955,12 @@ void LoadDockLayoutFile(TZCLDockSite* Site, const String& ConfigFileName) {
 }
 
 void RegisterDockingClasses() {
-  RegisterProperties<TZCLStyleDocking>();
-  RegisterProperties<TZCLStyleDockSite>();
-  RegisterProperties<TZCLDockControl>();
-  RegisterProperties<TZCLDockGroup>();
-  RegisterProperties<TZCLDockPanel>();
-  RegisterProperties<TZCLDockSite>();
+  RegisterPropertiesLazily<TZCLStyleDocking>();
+  RegisterPropertiesLazily<TZCLStyleDockSite>();
+  RegisterPropertiesLazily<TZCLDockControl>();
+  RegisterPropertiesLazily<TZCLDockGroup>();
+  RegisterPropertiesLazily<TZCLDockPanel>();
+  RegisterPropertiesLazily<TZCLDockSite>();
   RegisterClasses({TZCLStyleDocking::StaticClass(), TZCLStyleDockSite::StaticClass(), TZCLDockGroup::StaticClass(),
                    TZCLDockPanel::StaticClass(), TZCLDockSite::StaticClass()});
 }

@@ -722,9 +722,9 @@ const TMessageTable& TZCLObjectInspector::MessageTable() {
 }
 
 void RegisterObjectInspectorClasses() {
-  RegisterProperties<TZCLObjectInspectorOptionsBehavior>();
-  RegisterProperties<TZCLObjectInspectorOptionsView>();
-  RegisterProperties<TZCLObjectInspectorExpressionEdit>();
-  RegisterProperties<TZCLObjectInspector>();
+  RegisterPropertiesLazily<TZCLObjectInspectorOptionsBehavior>();
+  RegisterPropertiesLazily<TZCLObjectInspectorOptionsView>();
+  RegisterPropertiesLazily<TZCLObjectInspectorExpressionEdit>();
+  RegisterPropertiesLazily<TZCLObjectInspector>();
   RegisterClass(TZCLObjectInspector::StaticClass());
 }

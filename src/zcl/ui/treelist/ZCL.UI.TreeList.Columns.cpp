@@ -477,7 +477,7 @@ void TZCLTreeListGroups::SortByNodeOrder() {
 }
 
 void RegisterTreeListColumnClasses() {
-  RegisterProperties<TZCLTreeListColumn>();
-  RegisterProperties<TZCLTreeListGroup>();
+  RegisterPropertiesLazily<TZCLTreeListColumn>();
+  RegisterPropertiesLazily<TZCLTreeListGroup>();
   RegisterClasses({TZCLTreeListColumn::StaticClass()});
 }

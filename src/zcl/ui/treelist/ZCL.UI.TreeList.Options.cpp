@@ -270,11 +270,11 @@ void TZCLTreeListOptionsView::DeclareProperties(TClassDeclaration<TZCLTreeListOp
 }
 
 void RegisterTreeListOptionsClasses() {
-  RegisterProperties<TZCLTreeListCustomOptionsImage>();
-  RegisterProperties<TZCLTreeListOptionsBehavior>();
-  RegisterProperties<TZCLTreeListOptionsCustomizing>();
-  RegisterProperties<TZCLTreeListOptionsSelection>();
-  RegisterProperties<TZCLTreeListOptionsViewColumns>();
-  RegisterProperties<TZCLTreeListOptionsViewNodes>();
-  RegisterProperties<TZCLTreeListOptionsView>();
+  RegisterPropertiesLazily<TZCLTreeListCustomOptionsImage>();
+  RegisterPropertiesLazily<TZCLTreeListOptionsBehavior>();
+  RegisterPropertiesLazily<TZCLTreeListOptionsCustomizing>();
+  RegisterPropertiesLazily<TZCLTreeListOptionsSelection>();
+  RegisterPropertiesLazily<TZCLTreeListOptionsViewColumns>();
+  RegisterPropertiesLazily<TZCLTreeListOptionsViewNodes>();
+  RegisterPropertiesLazily<TZCLTreeListOptionsView>();
 }

@@ -1264,4 +1264,4 @@ TPoint TZCLTreeListContentViewInfo::CalculateScrollToDelta(TObject* Object, Inte
   return result;
 }
 
-void RegisterTreeListViewInfoClasses() { RegisterProperties<TZCLStyleTreeList>(); }
+void RegisterTreeListViewInfoClasses() { RegisterPropertiesLazily<TZCLStyleTreeList>(); }

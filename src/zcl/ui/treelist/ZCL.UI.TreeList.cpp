@@ -152,6 +152,6 @@ void TZCLTreeList::DeclareProperties(TClassDeclaration<TZCLTreeList>& D) {
 }
 
 void RegisterTreeListClasses() {
-  RegisterProperties<TZCLTreeList>();
+  RegisterPropertiesLazily<TZCLTreeList>();
   RegisterClasses({TZCLTreeList::StaticClass()});
 }

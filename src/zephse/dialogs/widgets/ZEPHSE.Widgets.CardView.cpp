@@ -577,5 +577,5 @@ void TZEPHCardViewSubClass::ProcessMouseClick(TMouseButton Button, TShiftState S
 TZCLCompoundControlSubClass* TZEPHCustomCardView::CreateSubClass() { return Create<TZEPHCardViewSubClass>(this); }
 
 namespace detail {
-void CardViewInit() { RegisterProperties<TZEPHCardViewOptionsView>(); }
+void CardViewInit() { RegisterPropertiesLazily<TZEPHCardViewOptionsView>(); }
 }  // namespace detail

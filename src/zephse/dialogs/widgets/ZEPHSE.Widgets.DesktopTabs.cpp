@@ -261,8 +261,8 @@ void TZEPHSEPicker::Paint() {
 
 namespace detail {
 void DesktopTabsInit() {
-  RegisterProperties<TZEPHSEPickerItem>();
-  RegisterProperties<TZEPHSEPicker>();
+  RegisterPropertiesLazily<TZEPHSEPickerItem>();
+  RegisterPropertiesLazily<TZEPHSEPicker>();
   RegisterClasses({TZEPHSEDesktopTabs::StaticClass(), TZEPHSEPicker::StaticClass(), TZEPHSEZoom::StaticClass()});
 }
 }  // namespace detail

@@ -180,7 +180,7 @@ TSourceHighlighterAttributes* TSynHelperHighlighter::GetTokenAttribute() const {
 
 namespace detail {
 void HelpCodeHighlighterInit() {
-  RegisterProperties<TSynHelperHighlighter>();
+  RegisterPropertiesLazily<TSynHelperHighlighter>();
   RegisterClasses({TSynHelperHighlighter::StaticClass()});
   RegisterPlaceableHighlighter(TSynHelperHighlighter::StaticClass());
 }

@@ -224,8 +224,8 @@ void TZEPHSERuler::PaintVertical(TCanvas* Canvas, TRect R) {
 
 namespace detail {
 void RulerInit() {
-  RegisterProperties<TZEPHSERulerStyle>();
-  RegisterProperties<TZEPHSERuler>();
+  RegisterPropertiesLazily<TZEPHSERulerStyle>();
+  RegisterPropertiesLazily<TZEPHSERuler>();
   RegisterClasses({TZEPHSERuler::StaticClass()});
 }
 }  // namespace detail

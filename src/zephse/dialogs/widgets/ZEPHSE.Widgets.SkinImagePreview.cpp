@@ -373,8 +373,8 @@ void TZEPHSESkinImagePreview::CopyToClipboard() {
 
 namespace detail {
 void SkinImagePreviewInit() {
-  RegisterProperties<TZEPHSESkinImagePreviewStyle>();
-  RegisterProperties<TZEPHSESkinImagePreview>();
+  RegisterPropertiesLazily<TZEPHSESkinImagePreviewStyle>();
+  RegisterPropertiesLazily<TZEPHSESkinImagePreview>();
   RegisterClasses({TZEPHSESkinImagePreview::StaticClass()});
 }
 }  // namespace detail
