@@ -116,6 +116,7 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   TZEPHSEMainCommands* FCommands = nullptr;       // owned (component)
   bool FShown = false;
   bool FHooked = false;
+  UINT_PTR FCheckSumTimer = 0;  // the thread timer that takes a pending baseline, while it runs
 };
 
 // The start of the program's core, once its units are up: the per-user profile mode off by
