@@ -273,7 +273,8 @@ void OpenAsTheUser(TZEPHSEMainForm* Form, TOpenWay Way, const String& FileName) 
 }
 
 // An open in the running editor draws its first frame before it takes the baseline of the
-// modified state, and takes the one it would have taken at once; unchanged, Exit asks nothing.
+// modified state, a moment later unless input that may change the project comes first, and takes
+// the one it would have taken at once; unchanged, Exit asks nothing.
 TEST_F(EditorStartTest, AUsersOpenTakesTheBaselineAfterItsFirstFrame) {
   const String first = UTF8ToString(TempDir()) + u"/First Skin.zcs5proj";
   const String second = UTF8ToString(TempDir()) + u"/Second Skin.zcs5proj";
@@ -284,7 +285,9 @@ TEST_F(EditorStartTest, AUsersOpenTakesTheBaselineAfterItsFirstFrame) {
     SCOPED_TRACE(int(way));
     Start(first);
     ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
-    Application->HandleMessage();  // the loop's idle turn
+    Application->HandleMessage();  // the loop's idle turn starts the delay
+    Clock.Advance(250);
+    Headless::RunUntilIdle();
     ASSERT_FALSE(Form->GetProject()->IsCheckSumPending());
     OpenAsTheUser(Form, way, second);
     ASSERT_EQ(Form->GetProject()->GetFileName(), second);
@@ -293,6 +296,13 @@ TEST_F(EditorStartTest, AUsersOpenTakesTheBaselineAfterItsFirstFrame) {
     Headless::RunUntilIdle();
     EXPECT_TRUE(Form->GetProject()->IsCheckSumPending()) << "painted first";
     Application->HandleMessage();
+    // The mouse moved over the window changes nothing: the baseline waits for its moment.
+    Headless::MouseMove(Desk(40, 40));
+    Headless::MouseMove(Desk(60, 50));
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(Form->GetProject()->IsCheckSumPending()) << "taken for a move";
+    Clock.Advance(250);
+    Headless::RunUntilIdle();
     EXPECT_FALSE(Form->GetProject()->IsCheckSumPending());
     EXPECT_TRUE(Form->GetProject()->GetCheckSum()->Matches(atOnce));
     Free(atOnce);
