@@ -341,6 +341,49 @@ TEST_F(EditorStartTest, InputQueuedAfterAUsersOpenIsAChange) {
   EXPECT_TRUE(Errors.empty());
 }
 
+// A menu opened with the mouse changes nothing, so the baseline of a started project still waits
+// for its moment; a command chosen from it with the mouse is a change all the same.
+TEST_F(EditorStartTest, AMenuCommandIsAChangeThoughOpeningTheMenuIsNot) {
+  const String project = UTF8ToString(TempDir()) + u"/Menu Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(project);
+  Start(project);
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
+  TZEPHSEMainCommands* commands = Form->GetCommands();
+  TZCLMainMenu* bar = commands->MainMenu;
+  ASSERT_NE(bar, nullptr);
+  TZCLMenuWindow::TItemInfo* desktop = nullptr;
+  for (Integer i = 0; i < bar->GetCount(); ++i)
+    if (bar->GetItem(i)->Item == commands->miDesktop) desktop = bar->GetItem(i);
+  ASSERT_NE(desktop, nullptr);
+  // The menu loop's first idle turn notes the baseline's state and clicks the command that removes
+  // the form's guideline.
+  struct TSeen {
+    TZEPHSEMainForm* Form;
+    bool Pending = false;
+    bool Clicked = false;
+  } seen{Form};
+  Application->OnIdle = TIdleEvent(
+      &seen, +[](TSeen* S, TObject*, bool& Done) {
+        Done = false;
+        TZCLMenuPopupWindow* w = S->Form->GetCommands()->MainMenu->GetPopupWindow();
+        if (S->Clicked || !w || !w->GetLooper()) return;
+        S->Pending = S->Form->GetProject()->IsCheckSumPending();
+        for (Integer i = 0; i < w->GetCount(); ++i)
+          if (w->GetItem(i)->Item->GetAction() == S->Form->GetCommands()->acGuidelinesRemoveAll) {
+            Headless::Click(w->ClientToScreen(w->GetItem(i)->Bounds.CenterPoint()));
+            S->Clicked = true;
+          }
+      });
+  Headless::MouseMove(bar->ClientToScreen(desktop->Bounds.CenterPoint()));
+  Headless::Click(bar->ClientToScreen(desktop->Bounds.CenterPoint()));
+  Headless::RunUntilIdle();
+  Application->OnIdle = nullptr;
+  ASSERT_TRUE(seen.Clicked);
+  EXPECT_TRUE(seen.Pending) << "taken for opening the menu";
+  EXPECT_TRUE(Form->GetProject()->IsModified());
+}
+
 // A shell link dropped on the editor opens the project it points to: here a link that holds the
 // project's path relative to the link's folder, as one copied from another system along with it.
 TEST_F(EditorStartTest, ADroppedShellLinkOpensItsProject) {
