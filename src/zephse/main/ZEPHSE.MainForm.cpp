@@ -113,10 +113,6 @@ String StartProjectFile(TZCLIniFile* Ini, bool AutoLoadLast) {
   return !fileName.empty() && (named || FileExists(fileName)) ? fileName : String();
 }
 
-// How long after the loop first goes idle with an opened project its baseline is taken, unless
-// a message that may change the project comes first.
-constexpr UINT CheckSumDelayMs = 250;
-
 // Whether a menu's posted click only opens a submenu: a popup's names the item clicked, the bar
 // clicks its hot item; the command of any other item may change the project.
 bool OpensSubMenu(const MSG& Msg) {
@@ -576,7 +572,7 @@ void TZEPHSEMainForm::UpdateActions() {
   // later, so that a first click that changes nothing (a menu opened) does not wait for it.
   const bool pending = FProject->IsCheckSumPending();
   if (pending && !FCheckSumTimer) {
-    FCheckSumTimer = SetTimer(nullptr, 0, CheckSumDelayMs, nullptr);
+    FCheckSumTimer = SetTimer(nullptr, 0, ZEPHSECheckSumDelayMs, nullptr);
   } else if (!pending && FCheckSumTimer) {
     KillTimer(nullptr, FCheckSumTimer);
     FCheckSumTimer = 0;

@@ -19,6 +19,10 @@ class TZEPHSEMainCommands;
 
 // What the main window's unit sets when it starts: its caption for the window and dialogs.
 inline constexpr const Char* ZEPHSEMainFormCaption = u"ZEPH Skin Editor";
+// How long after the loop first goes idle with an opened project the baseline of its modified
+// state is taken, unless a message that may change the project comes first: past the first frame
+// and the first click on a menu, which a shorter delay could still meet (milliseconds).
+inline constexpr UINT ZEPHSECheckSumDelayMs = 1000;
 // The window message the first show posts when no skin is loaded; its handler makes a new project.
 inline constexpr UINT ZEPHSEMessageNewProject = 0x401;
 

@@ -286,7 +286,7 @@ TEST_F(EditorStartTest, AUsersOpenTakesTheBaselineAfterItsFirstFrame) {
     Start(first);
     ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
     Application->HandleMessage();  // the loop's idle turn starts the delay
-    Clock.Advance(250);
+    Clock.Advance(ZEPHSECheckSumDelayMs);
     Headless::RunUntilIdle();
     ASSERT_FALSE(Form->GetProject()->IsCheckSumPending());
     OpenAsTheUser(Form, way, second);
@@ -301,7 +301,7 @@ TEST_F(EditorStartTest, AUsersOpenTakesTheBaselineAfterItsFirstFrame) {
     Headless::MouseMove(Desk(60, 50));
     Headless::RunUntilIdle();
     EXPECT_TRUE(Form->GetProject()->IsCheckSumPending()) << "taken for a move";
-    Clock.Advance(250);
+    Clock.Advance(ZEPHSECheckSumDelayMs);
     Headless::RunUntilIdle();
     EXPECT_FALSE(Form->GetProject()->IsCheckSumPending());
     EXPECT_TRUE(Form->GetProject()->GetCheckSum()->Matches(atOnce));

@@ -279,7 +279,7 @@ TEST_F(MainFormTest, CancelOnClosingKeepsTheWindowAndWritesNothing) {
   Form->Show();
   Headless::RunUntilIdle();
   Application->HandleMessage();  // the loop's idle turn, then the delay: the new skin's baseline
-  Clock.Advance(250);
+  Clock.Advance(ZEPHSECheckSumDelayMs);
   Headless::RunUntilIdle();
   Form->meToDo->SetText(u"Polish the buttons");
   ASSERT_TRUE(Form->GetProject()->IsModified());
