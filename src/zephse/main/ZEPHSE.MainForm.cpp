@@ -164,8 +164,8 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   SetOptionsAboutAction(about);
   FProject = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(static_cast<IZEPHSEProjectOwner*>(this)));
   // The first frame of an opened project does not wait for the baseline of its modified state: it
-  // is taken a moment after the loop first goes idle (everything painted) or before the loop hands
-  // out a message that may change the project, whichever comes first. Only CloseQuery, saving and
+  // is taken a moment after the open (its first frame long drawn) or before the loop hands out a
+  // message that may change the project, whichever comes first. Only CloseQuery, saving and
   // the user's edits need it, and no edit can come before either. The hook stays while the window
   // lives, so that every open of the user's defers it.
   if (!GCheckSumHook) GCheckSumHook = SetWindowsHookEx(WH_GETMESSAGE, &CheckSumHook, nullptr, GetCurrentThreadId());
@@ -563,13 +563,14 @@ LRESULT TZEPHSEMainForm::CheckSumHook(int Code, WPARAM WParam, LPARAM LParam) {
     const bool delayed = msg->message == WM_TIMER && !msg->hwnd && GMainForm->FCheckSumTimer &&
                          msg->wParam == GMainForm->FCheckSumTimer;
     if (delayed || MayChangeProject(*msg)) GMainForm->FProject->TakePendingCheckSum();
+    GMainForm->ScheduleCheckSum();
   }
   return CallNextHookEx(hook, Code, WParam, LParam);
 }
 
-void TZEPHSEMainForm::UpdateActions() {
-  // The loop's idle: an opened project's first frame is complete. Its baseline follows a moment
-  // later, so that a first click that changes nothing (a menu opened) does not wait for it.
+void TZEPHSEMainForm::ScheduleCheckSum() {
+  // From the first message after an open: the delay outlasts its first frame and a first click
+  // that changes nothing (a menu opened).
   const bool pending = FProject->IsCheckSumPending();
   if (pending && !FCheckSumTimer) {
     FCheckSumTimer = SetTimer(nullptr, 0, ZEPHSECheckSumDelayMs, nullptr);
@@ -577,6 +578,10 @@ void TZEPHSEMainForm::UpdateActions() {
     KillTimer(nullptr, FCheckSumTimer);
     FCheckSumTimer = 0;
   }
+}
+
+void TZEPHSEMainForm::UpdateActions() {
+  ScheduleCheckSum();
   inherited::UpdateActions();
 }
 
