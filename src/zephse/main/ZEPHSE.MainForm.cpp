@@ -4,6 +4,7 @@
 
 #include "os/OS.Files.h"
 #include "os/OS.Messages.h"
+#include "os/OS.Timers.h"
 #include "os/OS.Windows.h"
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.FormatSettings.h"
@@ -112,6 +113,32 @@ String StartProjectFile(TZCLIniFile* Ini, bool AutoLoadLast) {
   return !fileName.empty() && (named || FileExists(fileName)) ? fileName : String();
 }
 
+// Whether a menu's posted click only opens a submenu: a popup's names the item clicked, the bar
+// clicks its hot item; the command of any other item may change the project.
+bool OpensSubMenu(const MSG& Msg) {
+  auto* menu = dynamic_cast<TZCLMenuWindow*>(FindControl(Msg.hwnd));
+  if (!menu) return false;
+  const TZCLMenuWindow::TItemInfo* hot = menu->GetHotItemInfo();
+  if (!hot || !TZCLMenuWindow::HasSubMenu(hot->Item)) return false;
+  return dynamic_cast<TZCLMainMenu*>(menu) || TZCLMenuWindow::HasSubMenu(reinterpret_cast<TMenuItem*>(Msg.lParam));
+}
+
+// Whether a message taken from the queue may change the open project, so that the baseline of its
+// modified state is taken before it is handled: every change starts from the user's keys, mouse
+// buttons or wheel, or a menu's command. A menu only highlights, opens and closes on the mouse; its
+// items' commands run from the click it posts. A move with no button held changes nothing, nor
+// does a timer that no such message started.
+bool MayChangeProject(const MSG& Msg) {
+  const UINT m = Msg.message;
+  if (m >= WM_KEYFIRST && m <= WM_KEYLAST) return true;
+  if (m == MSG_MENU_ITEMCLICK) return !OpensSubMenu(Msg);
+  if (m == WM_NCMOUSEMOVE) return false;
+  if (m == WM_MOUSEMOVE && !(Msg.wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)))
+    return false;
+  if (!(m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) && !(m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK)) return false;
+  return !dynamic_cast<TZCLMenuWindow*>(FindControl(Msg.hwnd));
+}
+
 TZCLDockPanel* PlacePanel(TComponent* Owner, StringView Name, const String& Caption) {
   auto* panel = Create<TZCLDockPanel>(Owner);
   panel->SetName(String(Name));
@@ -137,10 +164,10 @@ TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwne
   SetOptionsAboutAction(about);
   FProject = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(static_cast<IZEPHSEProjectOwner*>(this)));
   // The first frame of an opened project does not wait for the baseline of its modified state: it
-  // is taken once the loop next goes idle (everything painted) or before it hands out the next
-  // input or timer message, whichever comes first. Only CloseQuery, saving and the user's edits
-  // need it, and no edit can come before either. The hook stays while the window lives, so that
-  // every open of the user's defers it.
+  // is taken a moment after the open (its first frame long drawn) or before the loop hands out a
+  // message that may change the project, whichever comes first. Only CloseQuery, saving and
+  // the user's edits need it, and no edit can come before either. The hook stays while the window
+  // lives, so that every open of the user's defers it.
   if (!GCheckSumHook) GCheckSumHook = SetWindowsHookEx(WH_GETMESSAGE, &CheckSumHook, nullptr, GetCurrentThreadId());
   TZEPHCore::Instance()->GetDispatcher()->Hook(this);
   FHooked = true;
@@ -204,6 +231,8 @@ void TZEPHSEMainForm::BeforeDestruction() {
   TZEPHSEFormsEditorDialog::RebuildDesktop = nullptr;
   TZEPHSESkinInfoForm::HelpCompatibilityMode = nullptr;
   TZCLMainThread::RemoveQueuedFor(this);
+  if (FCheckSumTimer) KillTimer(nullptr, FCheckSumTimer);
+  FCheckSumTimer = 0;
   if (GMainForm == this && GCheckSumHook) {
     UnhookWindowsHookEx(GCheckSumHook);
     GCheckSumHook = nullptr;
@@ -530,17 +559,29 @@ void TZEPHSEMainForm::LoadSettings() {
 LRESULT TZEPHSEMainForm::CheckSumHook(int Code, WPARAM WParam, LPARAM LParam) {
   const HHOOK hook = GCheckSumHook;
   const auto* msg = reinterpret_cast<const MSG*>(LParam);
-  const bool due = Code == HC_ACTION && (WParam & PM_REMOVE) && msg &&
-                   ((msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) ||
-                    (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) ||
-                    (msg->message >= WM_NCMOUSEMOVE && msg->message <= WM_NCMBUTTONDBLCLK) || msg->message == WM_TIMER);
-  if (due && GMainForm && GMainForm->FProject) GMainForm->FProject->TakePendingCheckSum();
+  if (Code == HC_ACTION && (WParam & PM_REMOVE) && msg && GMainForm && GMainForm->FProject) {
+    const bool delayed = msg->message == WM_TIMER && !msg->hwnd && GMainForm->FCheckSumTimer &&
+                         msg->wParam == GMainForm->FCheckSumTimer;
+    if (delayed || MayChangeProject(*msg)) GMainForm->FProject->TakePendingCheckSum();
+    GMainForm->ScheduleCheckSum();
+  }
   return CallNextHookEx(hook, Code, WParam, LParam);
 }
 
+void TZEPHSEMainForm::ScheduleCheckSum() {
+  // From the first message after an open: the delay outlasts its first frame and a first click
+  // that changes nothing (a menu opened).
+  const bool pending = FProject->IsCheckSumPending();
+  if (pending && !FCheckSumTimer) {
+    FCheckSumTimer = SetTimer(nullptr, 0, ZEPHSECheckSumDelayMs, nullptr);
+  } else if (!pending && FCheckSumTimer) {
+    KillTimer(nullptr, FCheckSumTimer);
+    FCheckSumTimer = 0;
+  }
+}
+
 void TZEPHSEMainForm::UpdateActions() {
-  // The loop's idle: an opened project's first frame is complete.
-  FProject->TakePendingCheckSum();
+  ScheduleCheckSum();
   inherited::UpdateActions();
 }
 

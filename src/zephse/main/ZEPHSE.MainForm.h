@@ -19,6 +19,10 @@ class TZEPHSEMainCommands;
 
 // What the main window's unit sets when it starts: its caption for the window and dialogs.
 inline constexpr const Char* ZEPHSEMainFormCaption = u"ZEPH Skin Editor";
+// How long after the first message that follows an open the baseline of its modified state is
+// taken, unless a message that may change the project comes first: past the first frame
+// and the first click on a menu, which a shorter delay could still meet (milliseconds).
+inline constexpr UINT ZEPHSECheckSumDelayMs = 1000;
 // The window message the first show posts when no skin is loaded; its handler makes a new project.
 inline constexpr UINT ZEPHSEMessageNewProject = 0x401;
 
@@ -110,12 +114,15 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   void ShowFirstForm();
   void WMNewProject(TMessage& Message);
   static LRESULT CheckSumHook(int Code, WPARAM WParam, LPARAM LParam);
+  // Starts the timer that takes a pending baseline, or stops it once none is pending.
+  void ScheduleCheckSum();
 
   TZEPHSEProjectManager* FProject = nullptr;       // owned
   TZCLXMLDocument* FDefaultLayout = nullptr;      // owned
   TZEPHSEMainCommands* FCommands = nullptr;       // owned (component)
   bool FShown = false;
   bool FHooked = false;
+  UINT_PTR FCheckSumTimer = 0;  // the thread timer that takes a pending baseline, while it runs
 };
 
 // The start of the program's core, once its units are up: the per-user profile mode off by

@@ -273,7 +273,8 @@ void OpenAsTheUser(TZEPHSEMainForm* Form, TOpenWay Way, const String& FileName) 
 }
 
 // An open in the running editor draws its first frame before it takes the baseline of the
-// modified state, and takes the one it would have taken at once; unchanged, Exit asks nothing.
+// modified state, a moment later unless input that may change the project comes first, and takes
+// the one it would have taken at once; unchanged, Exit asks nothing.
 TEST_F(EditorStartTest, AUsersOpenTakesTheBaselineAfterItsFirstFrame) {
   const String first = UTF8ToString(TempDir()) + u"/First Skin.zcs5proj";
   const String second = UTF8ToString(TempDir()) + u"/Second Skin.zcs5proj";
@@ -284,7 +285,9 @@ TEST_F(EditorStartTest, AUsersOpenTakesTheBaselineAfterItsFirstFrame) {
     SCOPED_TRACE(int(way));
     Start(first);
     ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
-    Application->HandleMessage();  // the loop's idle turn
+    Application->HandleMessage();  // the loop's idle turn starts the delay
+    Clock.Advance(ZEPHSECheckSumDelayMs);
+    Headless::RunUntilIdle();
     ASSERT_FALSE(Form->GetProject()->IsCheckSumPending());
     OpenAsTheUser(Form, way, second);
     ASSERT_EQ(Form->GetProject()->GetFileName(), second);
@@ -293,6 +296,13 @@ TEST_F(EditorStartTest, AUsersOpenTakesTheBaselineAfterItsFirstFrame) {
     Headless::RunUntilIdle();
     EXPECT_TRUE(Form->GetProject()->IsCheckSumPending()) << "painted first";
     Application->HandleMessage();
+    // The mouse moved over the window changes nothing: the baseline waits for its moment.
+    Headless::MouseMove(Desk(40, 40));
+    Headless::MouseMove(Desk(60, 50));
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(Form->GetProject()->IsCheckSumPending()) << "taken for a move";
+    Clock.Advance(ZEPHSECheckSumDelayMs);
+    Headless::RunUntilIdle();
     EXPECT_FALSE(Form->GetProject()->IsCheckSumPending());
     EXPECT_TRUE(Form->GetProject()->GetCheckSum()->Matches(atOnce));
     Free(atOnce);
@@ -329,6 +339,49 @@ TEST_F(EditorStartTest, InputQueuedAfterAUsersOpenIsAChange) {
   EXPECT_EQ(Modals.size(), 1u);
   EXPECT_TRUE(Form->GetVisible());
   EXPECT_TRUE(Errors.empty());
+}
+
+// A menu opened with the mouse changes nothing, so the baseline of a started project still waits
+// for its moment; a command chosen from it with the mouse is a change all the same.
+TEST_F(EditorStartTest, AMenuCommandIsAChangeThoughOpeningTheMenuIsNot) {
+  const String project = UTF8ToString(TempDir()) + u"/Menu Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(project);
+  Start(project);
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
+  TZEPHSEMainCommands* commands = Form->GetCommands();
+  TZCLMainMenu* bar = commands->MainMenu;
+  ASSERT_NE(bar, nullptr);
+  TZCLMenuWindow::TItemInfo* desktop = nullptr;
+  for (Integer i = 0; i < bar->GetCount(); ++i)
+    if (bar->GetItem(i)->Item == commands->miDesktop) desktop = bar->GetItem(i);
+  ASSERT_NE(desktop, nullptr);
+  // The menu loop's first idle turn notes the baseline's state and clicks the command that removes
+  // the form's guideline.
+  struct TSeen {
+    TZEPHSEMainForm* Form;
+    bool Pending = false;
+    bool Clicked = false;
+  } seen{Form};
+  Application->OnIdle = TIdleEvent(
+      &seen, +[](TSeen* S, TObject*, bool& Done) {
+        Done = false;
+        TZCLMenuPopupWindow* w = S->Form->GetCommands()->MainMenu->GetPopupWindow();
+        if (S->Clicked || !w || !w->GetLooper()) return;
+        S->Pending = S->Form->GetProject()->IsCheckSumPending();
+        for (Integer i = 0; i < w->GetCount(); ++i)
+          if (w->GetItem(i)->Item->GetAction() == S->Form->GetCommands()->acGuidelinesRemoveAll) {
+            Headless::Click(w->ClientToScreen(w->GetItem(i)->Bounds.CenterPoint()));
+            S->Clicked = true;
+          }
+      });
+  Headless::MouseMove(bar->ClientToScreen(desktop->Bounds.CenterPoint()));
+  Headless::Click(bar->ClientToScreen(desktop->Bounds.CenterPoint()));
+  Headless::RunUntilIdle();
+  Application->OnIdle = nullptr;
+  ASSERT_TRUE(seen.Clicked);
+  EXPECT_TRUE(seen.Pending) << "taken for opening the menu";
+  EXPECT_TRUE(Form->GetProject()->IsModified());
 }
 
 // A shell link dropped on the editor opens the project it points to: here a link that holds the

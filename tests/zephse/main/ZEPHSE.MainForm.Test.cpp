@@ -278,7 +278,9 @@ TEST_F(MainFormTest, CancelOnClosingKeepsTheWindowAndWritesNothing) {
   Open();
   Form->Show();
   Headless::RunUntilIdle();
-  Application->HandleMessage();  // the loop's idle turn: the new skin's baseline
+  Application->HandleMessage();  // the loop's idle turn, then the delay: the new skin's baseline
+  Clock.Advance(ZEPHSECheckSumDelayMs);
+  Headless::RunUntilIdle();
   Form->meToDo->SetText(u"Polish the buttons");
   ASSERT_TRUE(Form->GetProject()->IsModified());
   Ini()->Clear();
