@@ -316,7 +316,7 @@ void BM_Schema_LoadBindings5000(benchmark::State& State) {
 }
 // Both sides of the pair warm up on their own work first: a load's first passes fault in the heap,
 // and one pass or two at the run's minimum time would time the heap state the rows before leave.
-constexpr double BindingsWarmUpTime = 0.2, BindingsMinTime = 0.5;
+constexpr double BindingsWarmUpTime = 0.2, BindingsMinTime = benchratio::EnoughSeconds;
 BENCHMARK(BM_Schema_LoadBindings5000)
     ->Unit(benchmark::kMillisecond)
     ->MinWarmUpTime(BindingsWarmUpTime)
@@ -329,7 +329,11 @@ void BM_Libxml2_PlainTreeBindings5000(benchmark::State& State) {
     TPlainNode root;
     CopyTree(xmlDocGetRootElement(doc), root);
     xmlFreeDoc(doc);
-    benchmark::DoNotOptimize(root.Children.size());
+    // As our side checks its last link: the last element's last link names service 199.
+    if (root.Children.size() != ObjectCount ||
+        root.Children.back().Children.at(0).Children.at(1).Children.at(PinsPerElement - 1).Attributes.at(1).second !=
+            "Value" + std::to_string(ServicesPerProvider - 1))
+      State.SkipWithError("tree not read");
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(text.size()));
 }
