@@ -273,11 +273,17 @@ struct TWorkItem {
 
 // Threads are made on demand and leave after a while without work. Short items use at most
 // about one thread per processor; each long item may get a thread of its own.
+// Creating a thread costs its creator a fresh stack and a copy of the static TLS (page faults),
+// so the queuing thread starts one at a time: a thread that starts begins the next one owed
+// (a burst of items costs the caller one creation, not one per item).
 struct TWorkPool {
   std::mutex Lock;
   std::condition_variable HasWork;
   std::deque<TWorkItem> Items;
-  int Threads = 0;
+  int Threads = 0;  // running, being started or owed
+  int Owed = 0;     // counted in Threads, not started yet
+  bool Starting = false;  // a thread is being started; it starts the owed ones in turn
+  int CallerStarts = 0;
   int Idle = 0;
   int BusyLong = 0;
   bool ShuttingDown = false;
@@ -300,8 +306,37 @@ void RunItem(TWorkItem& Item) {
   }
 }
 
+void WorkerLoop(TWorkPool* Pool);
+
+// Under Lock, by a thread that just started: starts the next owed thread before taking an item.
+void StartOwedWorker(TWorkPool* Pool, std::unique_lock<std::mutex>& Lock) {
+  if (Pool->ShuttingDown) {
+    Pool->Threads -= Pool->Owed;
+    Pool->Owed = 0;
+  }
+  if (Pool->Owed == 0) {
+    Pool->Starting = false;
+    return;
+  }
+  --Pool->Owed;
+  Lock.unlock();
+  bool started = true;
+  try {
+    std::thread(WorkerLoop, Pool).detach();
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  Lock.lock();
+  if (!started) {  // the next attempts would fail alike: the items run on the threads there are
+    Pool->Threads -= Pool->Owed + 1;
+    Pool->Owed = 0;
+    Pool->Starting = false;
+  }
+}
+
 void WorkerLoop(TWorkPool* Pool) {
   std::unique_lock lock(Pool->Lock);
+  StartOwedWorker(Pool, lock);
   for (;;) {
     if (Pool->Items.empty()) {
       if (Pool->ShuttingDown) break;
@@ -330,12 +365,19 @@ bool EnsureWorker(TWorkPool* Pool, bool LongFunction) {
   const int shortThreads = Pool->Threads - Pool->BusyLong;
   if (!LongFunction && shortThreads >= std::max(CPUCount(), 2)) return true;  // the item waits its turn
   if (Pool->Threads >= MaxPoolThreads) return Pool->Threads > 0 ? true : (errno = EAGAIN, false);
+  if (Pool->Starting) {  // the thread being started starts this one after it
+    ++Pool->Owed;
+    ++Pool->Threads;
+    return true;
+  }
   try {
     std::thread(WorkerLoop, Pool).detach();
   } catch (const std::system_error& e) {
     errno = e.code().value();
     return Pool->Threads > 0;  // the queued item still runs on an existing thread
   }
+  Pool->Starting = true;
+  ++Pool->CallerStarts;
   if (Pool->Threads++ == 0) Pool->AllGone.ResetEvent();
   return true;
 }
@@ -397,5 +439,13 @@ int WorkPoolThreadCount() {
   if (!GPool) return 0;
   std::lock_guard lock(GPool->Lock);
   return GPool->Threads;
+}
+
+// Threads the callers of QueueWorkItem started themselves, not the pool's own; for tests.
+int WorkPoolCallerStarts() {
+  std::lock_guard poolLock(GPoolLock);
+  if (!GPool) return 0;
+  std::lock_guard lock(GPool->Lock);
+  return GPool->CallerStarts;
 }
 }  // namespace detail
