@@ -274,15 +274,17 @@ struct TWorkItem {
 // Threads are made on demand and leave after a while without work. Short items use at most
 // about one thread per processor; each long item may get a thread of its own.
 // Creating a thread costs its creator a fresh stack and a copy of the static TLS (page faults),
-// so the queuing thread starts one at a time: a thread that starts begins the next one owed
-// (a burst of items costs the caller one creation, not one per item).
+// so the threads that queue items create as few as they can: the pool's first worker makes a
+// starter thread, which from then on creates the workers the queue needs.
 struct TWorkPool {
   std::mutex Lock;
   std::condition_variable HasWork;
+  std::condition_variable HasOwed;
   std::deque<TWorkItem> Items;
-  int Threads = 0;  // running, being started or owed
-  int Owed = 0;     // counted in Threads, not started yet
-  bool Starting = false;  // a thread is being started; it starts the owed ones in turn
+  int Threads = 0;  // workers running, being started or owed
+  int Owed = 0;     // counted in Threads, left to the starter
+  bool Starter = false;      // the starter thread exists or is being made
+  bool MakeStarter = false;  // the next worker to start makes it
   int CallerStarts = 0;
   int Idle = 0;
   int BusyLong = 0;
@@ -306,37 +308,61 @@ void RunItem(TWorkItem& Item) {
   }
 }
 
-void WorkerLoop(TWorkPool* Pool);
+// Under Pool->Lock.
+void CheckAllGone(TWorkPool* Pool) {
+  if (Pool->Threads == 0 && !Pool->Starter) Pool->AllGone.SetEvent();
+}
 
-// Under Lock, by a thread that just started: starts the next owed thread before taking an item.
-void StartOwedWorker(TWorkPool* Pool, std::unique_lock<std::mutex>& Lock) {
-  if (Pool->ShuttingDown) {
-    Pool->Threads -= Pool->Owed;
-    Pool->Owed = 0;
-  }
-  if (Pool->Owed == 0) {
-    Pool->Starting = false;
-    return;
-  }
-  --Pool->Owed;
+// Owed workers that will not start: the items they were for run on the workers there are.
+void DropOwed(TWorkPool* Pool) {
+  Pool->Threads -= Pool->Owed;
+  Pool->Owed = 0;
+}
+
+bool StartThread(void (*Loop)(TWorkPool*), TWorkPool* Pool, std::unique_lock<std::mutex>& Lock) {
   Lock.unlock();
   bool started = true;
   try {
-    std::thread(WorkerLoop, Pool).detach();
+    std::thread(Loop, Pool).detach();
   } catch (const std::system_error&) {
     started = false;
   }
   Lock.lock();
-  if (!started) {  // the next attempts would fail alike: the items run on the threads there are
-    Pool->Threads -= Pool->Owed + 1;
-    Pool->Owed = 0;
-    Pool->Starting = false;
+  return started;
+}
+
+void WorkerLoop(TWorkPool* Pool);
+
+void StarterLoop(TWorkPool* Pool) {
+  std::unique_lock lock(Pool->Lock);
+  for (;;) {
+    if (Pool->ShuttingDown) {
+      DropOwed(Pool);
+      break;
+    }
+    if (Pool->Owed > 0) {
+      --Pool->Owed;
+      if (!StartThread(WorkerLoop, Pool, lock)) {  // the next attempts would fail alike
+        --Pool->Threads;
+        DropOwed(Pool);
+      }
+      continue;
+    }
+    if (!Pool->HasOwed.wait_for(lock, IdleLifetime, [&] { return Pool->Owed > 0 || Pool->ShuttingDown; })) break;
   }
+  Pool->Starter = false;
+  CheckAllGone(Pool);
 }
 
 void WorkerLoop(TWorkPool* Pool) {
   std::unique_lock lock(Pool->Lock);
-  StartOwedWorker(Pool, lock);
+  if (Pool->MakeStarter) {
+    Pool->MakeStarter = false;
+    if (Pool->ShuttingDown || !StartThread(StarterLoop, Pool, lock)) {
+      Pool->Starter = false;
+      DropOwed(Pool);
+    }
+  }
   for (;;) {
     if (Pool->Items.empty()) {
       if (Pool->ShuttingDown) break;
@@ -356,7 +382,8 @@ void WorkerLoop(TWorkPool* Pool) {
     lock.lock();
     if (item.LongFunction) --Pool->BusyLong;
   }
-  if (--Pool->Threads == 0) Pool->AllGone.SetEvent();
+  --Pool->Threads;
+  CheckAllGone(Pool);
 }
 
 // Under Pool->Lock: starts a thread when the queue needs one. False with errno when none could start.
@@ -365,9 +392,11 @@ bool EnsureWorker(TWorkPool* Pool, bool LongFunction) {
   const int shortThreads = Pool->Threads - Pool->BusyLong;
   if (!LongFunction && shortThreads >= std::max(CPUCount(), 2)) return true;  // the item waits its turn
   if (Pool->Threads >= MaxPoolThreads) return Pool->Threads > 0 ? true : (errno = EAGAIN, false);
-  if (Pool->Starting) {  // the thread being started starts this one after it
+  // Left to the starter while a worker exists to run the item should the starter fail.
+  if (Pool->Starter && Pool->Threads > Pool->Owed) {
     ++Pool->Owed;
     ++Pool->Threads;
+    Pool->HasOwed.notify_one();
     return true;
   }
   try {
@@ -376,8 +405,8 @@ bool EnsureWorker(TWorkPool* Pool, bool LongFunction) {
     errno = e.code().value();
     return Pool->Threads > 0;  // the queued item still runs on an existing thread
   }
-  Pool->Starting = true;
   ++Pool->CallerStarts;
+  if (!Pool->Starter) Pool->Starter = Pool->MakeStarter = true;
   if (Pool->Threads++ == 0) Pool->AllGone.ResetEvent();
   return true;
 }
@@ -426,6 +455,7 @@ void SyncObjsFinalization() {
     pool->ShuttingDown = true;
     dropped.swap(pool->Items);
     pool->HasWork.notify_all();
+    pool->HasOwed.notify_all();
   }
   dropped.clear();
   WaitForMainThreadServing({&pool->AllGone}, false, INFINITE);
