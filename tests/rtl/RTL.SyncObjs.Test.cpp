@@ -357,7 +357,7 @@ TEST(QueueWorkItem, BurstGrowsThePoolWithoutTheCallerStartingEachThread) {
   }
 }
 
-// Shutting down while the pool's threads still start one another: every thread is waited for,
+// Shutting down while the pool still creates workers for a burst: every thread is waited for,
 // none starts after the pool is gone, and a pool made afterwards works.
 TEST(QueueWorkItem, FinalizationWaitsForThreadsBeingStarted) {
   for (int round = 0; round < 20; ++round) {
