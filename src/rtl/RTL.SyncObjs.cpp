@@ -273,11 +273,19 @@ struct TWorkItem {
 
 // Threads are made on demand and leave after a while without work. Short items use at most
 // about one thread per processor; each long item may get a thread of its own.
+// Creating a thread costs its creator a fresh stack and a copy of the static TLS (page faults),
+// so the threads that queue items create as few as they can: the pool's first worker makes a
+// starter thread, which from then on creates the workers the queue needs.
 struct TWorkPool {
   std::mutex Lock;
   std::condition_variable HasWork;
+  std::condition_variable HasOwed;
   std::deque<TWorkItem> Items;
-  int Threads = 0;
+  int Threads = 0;  // workers running, being started or owed
+  int Owed = 0;     // counted in Threads, left to the starter
+  bool Starter = false;      // the starter thread exists or is being made
+  bool MakeStarter = false;  // the next worker to start makes it
+  int CallerStarts = 0;
   int Idle = 0;
   int BusyLong = 0;
   bool ShuttingDown = false;
@@ -300,8 +308,61 @@ void RunItem(TWorkItem& Item) {
   }
 }
 
+// Under Pool->Lock.
+void CheckAllGone(TWorkPool* Pool) {
+  if (Pool->Threads == 0 && !Pool->Starter) Pool->AllGone.SetEvent();
+}
+
+// Owed workers that will not start: the items they were for run on the workers there are.
+void DropOwed(TWorkPool* Pool) {
+  Pool->Threads -= Pool->Owed;
+  Pool->Owed = 0;
+}
+
+bool StartThread(void (*Loop)(TWorkPool*), TWorkPool* Pool, std::unique_lock<std::mutex>& Lock) {
+  Lock.unlock();
+  bool started = true;
+  try {
+    std::thread(Loop, Pool).detach();
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  Lock.lock();
+  return started;
+}
+
+void WorkerLoop(TWorkPool* Pool);
+
+void StarterLoop(TWorkPool* Pool) {
+  std::unique_lock lock(Pool->Lock);
+  for (;;) {
+    if (Pool->ShuttingDown) {
+      DropOwed(Pool);
+      break;
+    }
+    if (Pool->Owed > 0) {
+      --Pool->Owed;
+      if (!StartThread(WorkerLoop, Pool, lock)) {  // the next attempts would fail alike
+        --Pool->Threads;
+        DropOwed(Pool);
+      }
+      continue;
+    }
+    if (!Pool->HasOwed.wait_for(lock, IdleLifetime, [&] { return Pool->Owed > 0 || Pool->ShuttingDown; })) break;
+  }
+  Pool->Starter = false;
+  CheckAllGone(Pool);
+}
+
 void WorkerLoop(TWorkPool* Pool) {
   std::unique_lock lock(Pool->Lock);
+  if (Pool->MakeStarter) {
+    Pool->MakeStarter = false;
+    if (Pool->ShuttingDown || !StartThread(StarterLoop, Pool, lock)) {
+      Pool->Starter = false;
+      DropOwed(Pool);
+    }
+  }
   for (;;) {
     if (Pool->Items.empty()) {
       if (Pool->ShuttingDown) break;
@@ -321,7 +382,8 @@ void WorkerLoop(TWorkPool* Pool) {
     lock.lock();
     if (item.LongFunction) --Pool->BusyLong;
   }
-  if (--Pool->Threads == 0) Pool->AllGone.SetEvent();
+  --Pool->Threads;
+  CheckAllGone(Pool);
 }
 
 // Under Pool->Lock: starts a thread when the queue needs one. False with errno when none could start.
@@ -330,12 +392,21 @@ bool EnsureWorker(TWorkPool* Pool, bool LongFunction) {
   const int shortThreads = Pool->Threads - Pool->BusyLong;
   if (!LongFunction && shortThreads >= std::max(CPUCount(), 2)) return true;  // the item waits its turn
   if (Pool->Threads >= MaxPoolThreads) return Pool->Threads > 0 ? true : (errno = EAGAIN, false);
+  // Left to the starter while a worker exists to run the item should the starter fail.
+  if (Pool->Starter && Pool->Threads > Pool->Owed) {
+    ++Pool->Owed;
+    ++Pool->Threads;
+    Pool->HasOwed.notify_one();
+    return true;
+  }
   try {
     std::thread(WorkerLoop, Pool).detach();
   } catch (const std::system_error& e) {
     errno = e.code().value();
     return Pool->Threads > 0;  // the queued item still runs on an existing thread
   }
+  ++Pool->CallerStarts;
+  if (!Pool->Starter) Pool->Starter = Pool->MakeStarter = true;
   if (Pool->Threads++ == 0) Pool->AllGone.ResetEvent();
   return true;
 }
@@ -384,6 +455,7 @@ void SyncObjsFinalization() {
     pool->ShuttingDown = true;
     dropped.swap(pool->Items);
     pool->HasWork.notify_all();
+    pool->HasOwed.notify_all();
   }
   dropped.clear();
   WaitForMainThreadServing({&pool->AllGone}, false, INFINITE);
@@ -397,5 +469,13 @@ int WorkPoolThreadCount() {
   if (!GPool) return 0;
   std::lock_guard lock(GPool->Lock);
   return GPool->Threads;
+}
+
+// Threads the callers of QueueWorkItem started themselves, not the pool's own; for tests.
+int WorkPoolCallerStarts() {
+  std::lock_guard poolLock(GPoolLock);
+  if (!GPool) return 0;
+  std::lock_guard lock(GPool->Lock);
+  return GPool->CallerStarts;
 }
 }  // namespace detail

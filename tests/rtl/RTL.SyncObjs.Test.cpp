@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -323,5 +324,49 @@ TEST(QueueWorkItem, LongFunctionsGetThreadsOfTheirOwn) {
   EXPECT_GE(detail::WorkPoolThreadCount(), items);
   release.SetEvent();
   EXPECT_EQ(allFinished.WaitFor(INFINITE), wrSignaled);
+}
+}  // namespace
+
+namespace detail {
+int WorkPoolCallerStarts();
+}
+
+namespace {
+// A burst of items that each need a thread: the pool grows to one per item (short ones to the
+// processor limit), while the queuing thread starts at most one of them.
+TEST(QueueWorkItem, BurstGrowsThePoolWithoutTheCallerStartingEachThread) {
+  struct TCase {
+    bool Long;
+    int Items;
+  };
+  for (const TCase c : {TCase{false, std::max(CPUCount(), 2)}, TCase{true, CPUCount() + 8}}) {
+    SCOPED_TRACE(c.Long ? "long" : "short");
+    auto started = std::make_shared<std::atomic<int>>(0);
+    auto allStarted = std::make_shared<TEvent>(true, false);
+    const int before = detail::WorkPoolCallerStarts();
+    for (int i = 0; i < c.Items; ++i)
+      ASSERT_TRUE(QueueWorkItem(
+          [started, allStarted, items = c.Items] {
+            if (++*started == items) allStarted->SetEvent();
+            allStarted->WaitFor(INFINITE);  // each item holds its thread until all run at once
+          },
+          c.Long));
+    EXPECT_LE(detail::WorkPoolCallerStarts() - before, 1);
+    EXPECT_EQ(allStarted->WaitFor(INFINITE), wrSignaled);
+    EXPECT_GE(detail::WorkPoolThreadCount(), c.Items);
+  }
+}
+
+// Shutting down while the pool still creates workers for a burst: every thread is waited for,
+// none starts after the pool is gone, and a pool made afterwards works.
+TEST(QueueWorkItem, FinalizationWaitsForThreadsBeingStarted) {
+  for (int round = 0; round < 20; ++round) {
+    for (int i = 0; i < 16; ++i) ASSERT_TRUE(QueueWorkItem([] { std::this_thread::yield(); }, true));
+    detail::SyncObjsFinalization();
+    EXPECT_EQ(detail::WorkPoolThreadCount(), 0);
+  }
+  TEvent done;
+  ASSERT_TRUE(QueueWorkItem([&] { done.SetEvent(); }));
+  EXPECT_EQ(done.WaitFor(INFINITE), wrSignaled);
 }
 }  // namespace

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <thread>
 
+#include "rtl/RTL.SyncObjs.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/preview/ZEPHSE.Preview.Units.h"
 
@@ -30,12 +32,15 @@ namespace {
 // but does not use is at most the 8 MB reserve.
 constexpr auto PrefaultFor = std::chrono::seconds(3);
 
+// Set when the program ends earlier: the pool waits for its items.
+std::atomic<bool> GPrefaultStop{false};
+
 void PrefaultHeap() {
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto until = std::chrono::steady_clock::now() + PrefaultFor;
   uintptr_t done = (reinterpret_cast<uintptr_t>(sbrk(0)) + page - 1) & ~(page - 1);
-  while (std::chrono::steady_clock::now() < until) {
+  while (std::chrono::steady_clock::now() < until && !GPrefaultStop.load(std::memory_order_relaxed)) {
     const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(page - 1);
     if (end < done) done = end;  // the heap was trimmed
     if (end == done) {
@@ -55,16 +60,19 @@ void ReserveHeap() {
 #if defined(__GLIBC__)
   mallopt(M_TOP_PAD, 8 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  std::thread(PrefaultHeap).detach();
+  // On the pool: its first thread then starts the workers the start's tasks need, not the UI thread.
+  if (!QueueWorkItem(PrefaultHeap, true)) std::thread(PrefaultHeap).detach();
 #endif
 }
+
+void StopPrefaultHeap() { GPrefaultStop = true; }
 
 }  // namespace
 
 namespace {
 const TUnit GZephseMainUnits[] = {
     // Before the libraries fill the heap.
-    {"ZEPHSE.Main.Heap", ReserveHeap, nullptr},
+    {"ZEPHSE.Main.Heap", ReserveHeap, StopPrefaultHeap},
     UsesUnits(ZephsePreviewUnits),
     {"ZEPHSE.Main", nullptr, nullptr},
     {"ZEPHSE.MainForm", detail::MainFormInit, detail::MainFormFin},
