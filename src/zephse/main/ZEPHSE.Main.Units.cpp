@@ -60,6 +60,7 @@ void ReserveHeap() {
 #if defined(__GLIBC__)
   mallopt(M_TOP_PAD, 8 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  GPrefaultStop = false;  // a program that starts its units again prefaults again
   // On the pool: its first thread then starts the workers the start's tasks need, not the UI thread.
   if (!QueueWorkItem(PrefaultHeap, true)) std::thread(PrefaultHeap).detach();
 #endif
