@@ -3,8 +3,9 @@
 //
 // Layout: top-down rows, stride Width * 4 bytes, premultiplied BGRA (each colour byte <= alpha);
 // as a little-endian 32-bit number a pixel reads 0xAARRGGBB. This is cairo's ARGB32 layout, so
-// cairo draws on the same memory. A surface either owns its pixels (zeroed: transparent black)
-// or wraps memory the caller keeps alive for the surface's lifetime. A 0 x 0 surface is valid;
+// cairo draws on the same memory. A surface either owns its pixels (zeroed: transparent black;
+// a large one owes its clear as a deferred fill) or wraps memory the caller keeps alive for the
+// surface's lifetime. A 0 x 0 surface is valid;
 // every drawing on it does nothing.
 //
 // Raw access: cairo may cache; call BeginAccess() before reading or writing pixels directly
@@ -83,6 +84,9 @@ class TSurface {
   // Within through GetOwingBits: a copy of them when they all lie inside Within, and they stay
   // owed here; otherwise they are written now and none is handed out. Flushes cairo's drawing.
   std::vector<TDeferredFill> ShareDeferredFills(const TRect& Within);
+  // Forgets the deferred fills inside Box (surface pixels): for a caller about to write every
+  // pixel of Box before anything reads them, after BeginFill.
+  void DiscardDeferred(const TRect& Box);
   // The memory with the deferred fills unwritten: only the pixels outside them are current.
   const uint32_t* GetOwingBits() const { return FBits; }
 
@@ -94,6 +98,7 @@ class TSurface {
       WriteDeferredFills();
   }
   void WriteDeferredFills() const;
+  void CutDeferred(const TRect& Box, std::vector<TDeferredFill>& Next) const;
   mutable std::vector<TDeferredFill> FDeferred;
   mutable std::atomic<bool> FHasDeferred{false};
   uint32_t* FBits = nullptr;

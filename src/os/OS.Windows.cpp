@@ -1759,6 +1759,8 @@ BOOL UpdateLayeredWindow(HWND Window, const TPoint* Position, const TSize* Size,
     const std::vector<TSurface::TDeferredFill> fills = src.ShareDeferredFills(area);
     const uint32_t* bits = src.GetOwingBits();
     const size_t srcStride = size_t(src.GetWidth());
+    dst.BeginFill();
+    dst.DiscardDeferred(TRect(0, 0, size.cx, size.cy));
     TSurfaceAccess dstAccess(dst);
     pixman_region32_t copied;
     pixman_region32_init_rect(&copied, area.Left, area.Top, unsigned(size.cx), unsigned(size.cy));

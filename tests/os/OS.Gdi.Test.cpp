@@ -327,6 +327,33 @@ TEST(Gdi, BitBltFromASourceOwingFills) {
   }
 }
 
+// A large fresh surface owes its clear; a plain copy over part of a destination that owes fills
+// forgets only what it covers.
+TEST(Gdi, BitBltOntoADestinationOwingFills) {
+  constexpr int W = 900, H = 700;
+  const TRect left(0, 0, W / 2, H - 100);
+  struct TCase {
+    TPoint Dest;
+    bool Clipped;
+  };
+  for (const TCase& c : {TCase{TPoint(0, 0), false}, TCase{TPoint(-20, 13), false}, TCase{TPoint(40, 30), true}}) {
+    SCOPED_TRACE(testing::Message() << c.Dest.X << " " << c.Clipped);
+    TCanvasFixture source(W / 2, H / 2), owing(W, H), written(W, H);
+    source.Fill(0x80102030u);
+    TBrush blue(RGB(0, 0, 255));
+    for (TCanvasFixture* f : {&owing, &written}) {
+      FillRect(f->DC, &left, blue.H);
+      if (c.Clipped) ExcludeClipRect(f->DC, 100, 100, 200, 150);
+    }
+    written.Surface.BeginAccess();
+    for (TCanvasFixture* f : {&owing, &written})
+      ASSERT_TRUE(BitBlt(f->DC, c.Dest.X, c.Dest.Y, W / 2, H / 2, source.DC, 0, 0, SRCCOPY));
+    owing.Surface.BeginAccess();
+    EXPECT_EQ(written.At(W - 1, H - 1), 0u);
+    EXPECT_TRUE(std::equal(written.Surface.GetBits(), written.Surface.GetBits() + W * H, owing.Surface.GetBits()));
+  }
+}
+
 TEST(Gdi, StretchBltNearestAndHalftone) {
   TCanvasFixture src(2, 1), dst(4, 2);
   SetPixel(src.DC, 0, 0, RGB(255, 0, 0));
