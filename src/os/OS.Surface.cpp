@@ -29,14 +29,13 @@ void TSurface::SetCheckedSize(Integer Width, Integer Height) {
   FHeight = Height;
 }
 
-TSurface::TSurface(Integer Width, Integer Height) {
+TSurface::TSurface(Integer Width, Integer Height, bool OweClear) {
   SetCheckedSize(Width, Height);
   FOwnsBits = true;
   if (FWidth > 0 && FHeight > 0) {
-    // A large surface owes its clear like any large fill: a window or back buffer is usually
-    // filled or copied over whole before anything reads it, so the zeros are never written.
+    // The clear is owed like any large fill: a copy over the whole surface makes it moot.
     const size_t count = static_cast<size_t>(FWidth) * FHeight;
-    const bool deferClear = int64_t(count) >= DeferredFillPixels;
+    const bool deferClear = OweClear && int64_t(count) >= DeferredFillPixels;
     FBits = static_cast<uint32_t*>(deferClear ? std::malloc(count * 4) : std::calloc(count, 4));
     if (!FBits) throw EOutOfMemory(u"Not enough memory for a %dx%d surface", {FWidth, FHeight});
     if (deferClear) {

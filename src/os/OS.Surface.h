@@ -3,9 +3,8 @@
 //
 // Layout: top-down rows, stride Width * 4 bytes, premultiplied BGRA (each colour byte <= alpha);
 // as a little-endian 32-bit number a pixel reads 0xAARRGGBB. This is cairo's ARGB32 layout, so
-// cairo draws on the same memory. A surface either owns its pixels (zeroed: transparent black;
-// a large one owes its clear as a deferred fill) or wraps memory the caller keeps alive for the
-// surface's lifetime. A 0 x 0 surface is valid;
+// cairo draws on the same memory. A surface either owns its pixels (zeroed: transparent black)
+// or wraps memory the caller keeps alive for the surface's lifetime. A 0 x 0 surface is valid;
 // every drawing on it does nothing.
 //
 // Raw access: cairo may cache; call BeginAccess() before reading or writing pixels directly
@@ -27,8 +26,9 @@ typedef struct _cairo_surface cairo_surface_t;
 class TSurface {
  public:
   // Owning surface; negative sizes count as 0. Raises EOutOfMemory when the size is beyond
-  // MaxSurfaceDimension or the memory cannot be had.
-  TSurface(Integer Width, Integer Height);
+  // MaxSurfaceDimension or the memory cannot be had. With OweClear a large surface owes its clear
+  // as a deferred fill: for pixels usually copied over whole before anything reads them.
+  TSurface(Integer Width, Integer Height, bool OweClear = false);
   // Wraps caller memory (Width * Height pixels, stride Width * 4); nothing is copied or freed.
   TSurface(uint32_t* Bits, Integer Width, Integer Height);
   ~TSurface();

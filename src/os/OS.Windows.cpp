@@ -299,8 +299,9 @@ void UpdateSurface(TWindow* W) {
   const int width = std::max(0, W->Rect.Width());
   const int height = std::max(0, W->Rect.Height());
   if (W->UpdateLayered) return;  // the pixels come from UpdateLayeredWindow
+  // The first paint usually copies over the whole window: its clear is owed until then.
   if (!W->Surface || W->Surface->GetWidth() != width || W->Surface->GetHeight() != height)
-    W->Surface = std::make_unique<TSurface>(width, height);
+    W->Surface = std::make_unique<TSurface>(width, height, true);
 }
 
 void PresentWindow(TWindow* W, const TRect& Dirty) {

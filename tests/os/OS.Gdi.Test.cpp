@@ -17,7 +17,7 @@ namespace {
 struct TCanvasFixture {
   TSurface Surface;
   HDC DC;
-  TCanvasFixture(int W, int H) : Surface(W, H), DC(CreateSurfaceDC(&Surface)) {}
+  TCanvasFixture(int W, int H, bool OweClear = false) : Surface(W, H, OweClear), DC(CreateSurfaceDC(&Surface)) {}
   ~TCanvasFixture() { DeleteDC(DC); }
   uint32_t At(int X, int Y) {
     Surface.BeginAccess();
@@ -327,8 +327,8 @@ TEST(Gdi, BitBltFromASourceOwingFills) {
   }
 }
 
-// A large fresh surface owes its clear; a plain copy over part of a destination that owes fills
-// forgets only what it covers.
+// A plain copy over part of a destination that owes fills (its clear among them) forgets only
+// what it covers.
 TEST(Gdi, BitBltOntoADestinationOwingFills) {
   constexpr int W = 900, H = 700;
   const TRect left(0, 0, W / 2, H - 100);
@@ -338,7 +338,7 @@ TEST(Gdi, BitBltOntoADestinationOwingFills) {
   };
   for (const TCase& c : {TCase{TPoint(0, 0), false}, TCase{TPoint(-20, 13), false}, TCase{TPoint(40, 30), true}}) {
     SCOPED_TRACE(testing::Message() << c.Dest.X << " " << c.Clipped);
-    TCanvasFixture source(W / 2, H / 2), owing(W, H), written(W, H);
+    TCanvasFixture source(W / 2, H / 2), owing(W, H, true), written(W, H);
     source.Fill(0x80102030u);
     TBrush blue(RGB(0, 0, 255));
     for (TCanvasFixture* f : {&owing, &written}) {
