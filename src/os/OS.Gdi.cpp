@@ -1436,9 +1436,10 @@ void CopyOwingBox(const TPaint& P, const TSourcePixels& Src, const std::vector<T
 }  // namespace
 
 BOOL BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SrcX, int SrcY, DWORD Rop) {
-  TPaint p(Dest);
-  if (!p.ValidDC()) return 0;
   const uint8_t code = uint8_t(Rop >> 16);
+  // A plain copy reads no destination pixel: what the destination owes where it lands is moot.
+  TPaint p(Dest, code == 0xCC);
+  if (!p.ValidDC()) return 0;
   if (!RopUsesSource(code)) return PatBlt(Dest, X, Y, Width, Height, Rop);
   TSourcePixels src;
   // A plain copy writes the fills the source owes from their values: the source keeps owing them.
@@ -1451,6 +1452,8 @@ BOOL BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SrcX,
   s = IntersectRect(s, TRect(-dx, -dy, src.Width - dx, src.Height - dy));
   TBrushFill brush;
   if (RopUsesPattern(code)) brush = ResolveBrush(p, static_cast<TBrushObject*>(p.DC()->State.Brush));
+  if (code == 0xCC)
+    p.ForEachBox(s, [&](int x1, int y1, int x2, int y2) { p.Surface->DiscardDeferred(TRect(x1, y1, x2, y2)); });
   p.ForEachBox(s, [&](int x1, int y1, int x2, int y2) {
     if (!owed.empty()) {
       CopyOwingBox(p, src, owed, dx, dy, TRect(x1, y1, x2, y2));

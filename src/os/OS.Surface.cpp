@@ -14,6 +14,11 @@
 
 #include "rtl/RTL.Exceptions.h"
 
+namespace {
+// A megabyte: smaller fills are written at once.
+constexpr int64_t DeferredFillPixels = int64_t(1) << 18;
+}  // namespace
+
 // Negative sizes count as 0; beyond MaxSurfaceDimension raises before anything is allocated.
 void TSurface::SetCheckedSize(Integer Width, Integer Height) {
   if (Width < 0) Width = 0;
@@ -24,12 +29,19 @@ void TSurface::SetCheckedSize(Integer Width, Integer Height) {
   FHeight = Height;
 }
 
-TSurface::TSurface(Integer Width, Integer Height) {
+TSurface::TSurface(Integer Width, Integer Height, bool OweClear) {
   SetCheckedSize(Width, Height);
   FOwnsBits = true;
   if (FWidth > 0 && FHeight > 0) {
-    FBits = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(FWidth) * FHeight, 4));
+    // The clear is owed like any large fill: a copy over the whole surface makes it moot.
+    const size_t count = static_cast<size_t>(FWidth) * FHeight;
+    const bool deferClear = OweClear && int64_t(count) >= DeferredFillPixels;
+    FBits = static_cast<uint32_t*>(deferClear ? std::malloc(count * 4) : std::calloc(count, 4));
     if (!FBits) throw EOutOfMemory(u"Not enough memory for a %dx%d surface", {FWidth, FHeight});
+    if (deferClear) {
+      FDeferred.push_back({TRect(0, 0, FWidth, FHeight), 0});
+      FHasDeferred.store(true, std::memory_order_release);
+    }
   }
   CreateCairo();
 }
@@ -87,8 +99,6 @@ std::mutex& DeferredLock() {
   return lock;
 }
 
-// A megabyte: smaller fills are written at once.
-constexpr int64_t DeferredFillPixels = int64_t(1) << 18;
 constexpr size_t MaxDeferredFills = 16;
 
 bool Contains(const TRect& Outer, const TRect& Inner) {
@@ -108,24 +118,41 @@ bool TSurface::DeferFill(const TRect& Box, uint32_t Pixel) {
   // Earlier fills keep only what the new one leaves uncovered, so the boxes stay disjoint.
   std::vector<TDeferredFill> next;
   next.reserve(FDeferred.size() + 4);
-  for (const TDeferredFill& f : FDeferred) {
-    const TRect& b = f.Box;
-    const TRect cut(std::max(b.Left, Box.Left), std::max(b.Top, Box.Top), std::min(b.Right, Box.Right),
-                    std::min(b.Bottom, Box.Bottom));
-    if (cut.Right <= cut.Left || cut.Bottom <= cut.Top) {
-      next.push_back(f);
-      continue;
-    }
-    if (b.Top < cut.Top) next.push_back({TRect(b.Left, b.Top, b.Right, cut.Top), f.Pixel});
-    if (b.Left < cut.Left) next.push_back({TRect(b.Left, cut.Top, cut.Left, cut.Bottom), f.Pixel});
-    if (cut.Right < b.Right) next.push_back({TRect(cut.Right, cut.Top, b.Right, cut.Bottom), f.Pixel});
-    if (cut.Bottom < b.Bottom) next.push_back({TRect(b.Left, cut.Bottom, b.Right, b.Bottom), f.Pixel});
-  }
+  CutDeferred(Box, next);
   if (next.size() >= MaxDeferredFills) return false;
   next.push_back({Box, Pixel});
   FDeferred.swap(next);
   FHasDeferred.store(true, std::memory_order_release);
   return true;
+}
+
+// Earlier fills keep only what Box leaves uncovered, so the boxes stay disjoint.
+void TSurface::CutDeferred(const TRect& Box, std::vector<TDeferredFill>& Next) const {
+  for (const TDeferredFill& f : FDeferred) {
+    const TRect& b = f.Box;
+    const TRect cut(std::max(b.Left, Box.Left), std::max(b.Top, Box.Top), std::min(b.Right, Box.Right),
+                    std::min(b.Bottom, Box.Bottom));
+    if (cut.Right <= cut.Left || cut.Bottom <= cut.Top) {
+      Next.push_back(f);
+      continue;
+    }
+    if (b.Top < cut.Top) Next.push_back({TRect(b.Left, b.Top, b.Right, cut.Top), f.Pixel});
+    if (b.Left < cut.Left) Next.push_back({TRect(b.Left, cut.Top, cut.Left, cut.Bottom), f.Pixel});
+    if (cut.Right < b.Right) Next.push_back({TRect(cut.Right, cut.Top, b.Right, cut.Bottom), f.Pixel});
+    if (cut.Bottom < b.Bottom) Next.push_back({TRect(b.Left, cut.Bottom, b.Right, b.Bottom), f.Pixel});
+  }
+}
+
+void TSurface::DiscardDeferred(const TRect& Box) {
+  if (!FHasDeferred.load(std::memory_order_acquire) || Box.Right <= Box.Left || Box.Bottom <= Box.Top) return;
+  std::lock_guard<std::mutex> lock(DeferredLock());
+  std::vector<TDeferredFill> next;
+  next.reserve(FDeferred.size() + 4);
+  CutDeferred(Box, next);
+  // Too many pieces: the fills stay owed and are written before the caller writes over them.
+  if (next.size() > MaxDeferredFills) return;
+  FDeferred.swap(next);
+  FHasDeferred.store(!FDeferred.empty(), std::memory_order_release);
 }
 
 void TSurface::WriteDeferredFills() const {

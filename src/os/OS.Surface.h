@@ -26,8 +26,9 @@ typedef struct _cairo_surface cairo_surface_t;
 class TSurface {
  public:
   // Owning surface; negative sizes count as 0. Raises EOutOfMemory when the size is beyond
-  // MaxSurfaceDimension or the memory cannot be had.
-  TSurface(Integer Width, Integer Height);
+  // MaxSurfaceDimension or the memory cannot be had. With OweClear a large surface owes its clear
+  // as a deferred fill: for pixels usually copied over whole before anything reads them.
+  TSurface(Integer Width, Integer Height, bool OweClear = false);
   // Wraps caller memory (Width * Height pixels, stride Width * 4); nothing is copied or freed.
   TSurface(uint32_t* Bits, Integer Width, Integer Height);
   ~TSurface();
@@ -83,6 +84,9 @@ class TSurface {
   // Within through GetOwingBits: a copy of them when they all lie inside Within, and they stay
   // owed here; otherwise they are written now and none is handed out. Flushes cairo's drawing.
   std::vector<TDeferredFill> ShareDeferredFills(const TRect& Within);
+  // Forgets the deferred fills inside Box (surface pixels): for a caller about to write every
+  // pixel of Box before anything reads them, after BeginFill.
+  void DiscardDeferred(const TRect& Box);
   // The memory with the deferred fills unwritten: only the pixels outside them are current.
   const uint32_t* GetOwingBits() const { return FBits; }
 
@@ -94,6 +98,7 @@ class TSurface {
       WriteDeferredFills();
   }
   void WriteDeferredFills() const;
+  void CutDeferred(const TRect& Box, std::vector<TDeferredFill>& Next) const;
   mutable std::vector<TDeferredFill> FDeferred;
   mutable std::atomic<bool> FHasDeferred{false};
   uint32_t* FBits = nullptr;

@@ -299,8 +299,9 @@ void UpdateSurface(TWindow* W) {
   const int width = std::max(0, W->Rect.Width());
   const int height = std::max(0, W->Rect.Height());
   if (W->UpdateLayered) return;  // the pixels come from UpdateLayeredWindow
+  // The first paint usually copies over the whole window: its clear is owed until then.
   if (!W->Surface || W->Surface->GetWidth() != width || W->Surface->GetHeight() != height)
-    W->Surface = std::make_unique<TSurface>(width, height);
+    W->Surface = std::make_unique<TSurface>(width, height, true);
 }
 
 void PresentWindow(TWindow* W, const TRect& Dirty) {
@@ -1759,6 +1760,8 @@ BOOL UpdateLayeredWindow(HWND Window, const TPoint* Position, const TSize* Size,
     const std::vector<TSurface::TDeferredFill> fills = src.ShareDeferredFills(area);
     const uint32_t* bits = src.GetOwingBits();
     const size_t srcStride = size_t(src.GetWidth());
+    dst.BeginFill();
+    dst.DiscardDeferred(TRect(0, 0, size.cx, size.cy));
     TSurfaceAccess dstAccess(dst);
     pixman_region32_t copied;
     pixman_region32_init_rect(&copied, area.Left, area.Top, unsigned(size.cx), unsigned(size.cy));

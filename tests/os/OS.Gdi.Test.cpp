@@ -17,7 +17,7 @@ namespace {
 struct TCanvasFixture {
   TSurface Surface;
   HDC DC;
-  TCanvasFixture(int W, int H) : Surface(W, H), DC(CreateSurfaceDC(&Surface)) {}
+  TCanvasFixture(int W, int H, bool OweClear = false) : Surface(W, H, OweClear), DC(CreateSurfaceDC(&Surface)) {}
   ~TCanvasFixture() { DeleteDC(DC); }
   uint32_t At(int X, int Y) {
     Surface.BeginAccess();
@@ -323,6 +323,33 @@ TEST(Gdi, BitBltFromASourceOwingFills) {
     owing.Surface.BeginAccess();
     EXPECT_TRUE(
         std::equal(fromWritten.Surface.GetBits(), fromWritten.Surface.GetBits() + W * H, fromOwing.Surface.GetBits()));
+    EXPECT_TRUE(std::equal(written.Surface.GetBits(), written.Surface.GetBits() + W * H, owing.Surface.GetBits()));
+  }
+}
+
+// A plain copy over part of a destination that owes fills (its clear among them) forgets only
+// what it covers.
+TEST(Gdi, BitBltOntoADestinationOwingFills) {
+  constexpr int W = 900, H = 700;
+  const TRect left(0, 0, W / 2, H - 100);
+  struct TCase {
+    TPoint Dest;
+    bool Clipped;
+  };
+  for (const TCase& c : {TCase{TPoint(0, 0), false}, TCase{TPoint(-20, 13), false}, TCase{TPoint(40, 30), true}}) {
+    SCOPED_TRACE(testing::Message() << c.Dest.X << " " << c.Clipped);
+    TCanvasFixture source(W / 2, H / 2), owing(W, H, true), written(W, H);
+    source.Fill(0x80102030u);
+    TBrush blue(RGB(0, 0, 255));
+    for (TCanvasFixture* f : {&owing, &written}) {
+      FillRect(f->DC, &left, blue.H);
+      if (c.Clipped) ExcludeClipRect(f->DC, 100, 100, 200, 150);
+    }
+    written.Surface.BeginAccess();
+    for (TCanvasFixture* f : {&owing, &written})
+      ASSERT_TRUE(BitBlt(f->DC, c.Dest.X, c.Dest.Y, W / 2, H / 2, source.DC, 0, 0, SRCCOPY));
+    owing.Surface.BeginAccess();
+    EXPECT_EQ(written.At(W - 1, H - 1), 0u);
     EXPECT_TRUE(std::equal(written.Surface.GetBits(), written.Surface.GetBits() + W * H, owing.Surface.GetBits()));
   }
 }
