@@ -29,20 +29,33 @@ class TUpdateScope {
   IZCLUpdateLock* FLock;
 };
 
-// The object-typed published properties of a class, listed once per class on this thread: the
-// schema walks every element of a skin, of a few classes. The count of the class's properties
-// guards against a class first listed before its declaration.
-const std::vector<PPropInfo>& ObjectProps(TClass AClass) {
+// The object-typed published properties of a class that may hold a value object, listed once per
+// class on this thread: the schema walks every element of a skin, of a few classes. A property of
+// a component class holds no value object and is left out; one of a class no component derives
+// from needs no cast to tell. The count of the class's properties guards against a class first
+// listed before its declaration.
+struct TObjectProp {
+  PPropInfo Prop;
+  bool MayBeComponent;  // declared as a class a component derives from (TObject, TPersistent)
+};
+
+const std::vector<TObjectProp>& ObjectProps(TClass AClass) {
   struct TList {
     size_t Count = 0;
-    std::vector<PPropInfo> Props;
+    std::vector<TObjectProp> Props;
   };
   thread_local std::unordered_map<TClass, TList> lists;
   TList& list = lists[AClass];
   const auto count = size_t(GetPropCount(AClass));
   if (list.Count != count) {
     list.Count = count;
-    list.Props = GetPropList(AClass, TTypeKinds{tkClass});
+    list.Props.clear();
+    const TClass component = TComponent::StaticClass();
+    for (PPropInfo prop : GetPropList(AClass, TTypeKinds{tkClass})) {
+      const TClass declared = prop->PropType ? prop->PropType->Data.ClassType : nullptr;
+      if (declared && declared->InheritsFrom(component)) continue;
+      list.Props.push_back({prop, !declared || component->InheritsFrom(declared)});
+    }
   }
   return list.Props;
 }
@@ -50,9 +63,9 @@ const std::vector<PPropInfo>& ObjectProps(TClass AClass) {
 void ApplyColorSchemaTo(TObject* Object, const TZCLColorSchema& Schema, Integer Depth) {
   // Value objects nest a few levels at most; the bound keeps a cycle of objects from looping.
   if (!Object || Depth > 8) return;
-  for (PPropInfo prop : ObjectProps(Object->ClassType())) {
-    TObject* value = GetObjectProp(Object, prop);
-    if (!value || ZCLCachedCast<TComponent>(value)) continue;
+  for (const TObjectProp& prop : ObjectProps(Object->ClassType())) {
+    TObject* value = GetObjectProp(Object, prop.Prop);
+    if (!value || (prop.MayBeComponent && ZCLCachedCast<TComponent>(value))) continue;
     IPtr<IZCLColorSchema> target;
     if (Supports(ZCLInterfaceOf(value), target))
       target->ApplyColorSchema(Schema);
