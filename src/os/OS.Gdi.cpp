@@ -691,18 +691,19 @@ HBITMAP WrapSurface(TSurface* Surface, bool Owns) {
   b->OwnsSurface = Owns;
   return reinterpret_cast<HBITMAP>(static_cast<TGdiObject*>(b));
 }
-HBITMAP NewBitmap(int Width, int Height) {
+HBITMAP NewBitmap(int Width, int Height, bool OweClear = false) {
   if (Width < 0 || Height < 0 || Width > TSurface::MaxSurfaceDimension || Height > TSurface::MaxSurfaceDimension)
     return nullptr;
   try {
-    return WrapSurface(new TSurface(Width, Height), true);
+    return WrapSurface(new TSurface(Width, Height, OweClear), true);
   } catch (...) {
     return nullptr;
   }
 }
 }  // namespace
 
-HBITMAP CreateCompatibleBitmap(HDC, int Width, int Height) { return NewBitmap(Width, Height); }
+// A double buffer is filled or copied over before it is read: its clear is owed until then.
+HBITMAP CreateCompatibleBitmap(HDC, int Width, int Height) { return NewBitmap(Width, Height, true); }
 
 HBITMAP CreateBitmap(int Width, int Height, UINT Planes, UINT BitCount, const void* Bits) {
   if (Planes != 1 || BitCount != 32) return nullptr;

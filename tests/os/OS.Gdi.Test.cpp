@@ -354,6 +354,34 @@ TEST(Gdi, BitBltOntoADestinationOwingFills) {
   }
 }
 
+// A double buffer reads as cleared where nothing was drawn, though its memory held an earlier
+// buffer's pixels and its clear is owed.
+TEST(Gdi, CompatibleBitmapReadsClearedWhereNotDrawn) {
+  constexpr int W = 800, H = 600;
+  const TRect part(100, 50, 300, 250);
+  HDC memDC = CreateCompatibleDC(nullptr);
+  TBrush red(RGB(255, 0, 0)), blue(RGB(0, 0, 255));
+  HBITMAP earlier = CreateCompatibleBitmap(nullptr, W, H);
+  HBITMAP old = SelectObject(memDC, earlier);
+  const TRect whole(0, 0, W, H);
+  FillRect(memDC, &whole, red.H);
+  GetBitmapSurface(earlier)->BeginAccess();  // the fill written into the memory
+  SelectObject(memDC, old);
+  DeleteObject(earlier);
+  HBITMAP buffer = CreateCompatibleBitmap(nullptr, W, H);
+  old = SelectObject(memDC, buffer);
+  FillRect(memDC, &part, blue.H);
+  TCanvasFixture shown(W, H);
+  shown.Fill(0xFFFFFFFFu);
+  ASSERT_TRUE(BitBlt(shown.DC, 0, 0, W, H, memDC, 0, 0, SRCCOPY));
+  EXPECT_EQ(shown.At(part.Left + 1, part.Top + 1) & 0xFFFFFFu, 0x0000FFu);
+  for (const TPoint p : {TPoint(0, 0), TPoint(part.Right, part.Top), TPoint(W - 1, H - 1)})
+    EXPECT_EQ(shown.At(p.X, p.Y), 0u) << p.X << "," << p.Y;
+  SelectObject(memDC, old);
+  DeleteObject(buffer);
+  DeleteDC(memDC);
+}
+
 TEST(Gdi, StretchBltNearestAndHalftone) {
   TCanvasFixture src(2, 1), dst(4, 2);
   SetPixel(src.DC, 0, 0, RGB(255, 0, 0));
