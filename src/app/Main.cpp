@@ -59,6 +59,12 @@ void DisplayRefused(const String& Text) {
   LogWrite(DefaultLogFile(), u"Display", Text, TZCLLogLevel::Error);
 }
 
+// The display could not be opened: nothing was shown or opened yet, and the start ends.
+void DisplayUnavailable(const String& Text) {
+  std::fprintf(stderr, "zephse: %s\n", StringToUTF8(Text).c_str());
+  LogWrite(DefaultLogFile(), u"Display", Text, TZCLLogLevel::Error);
+}
+
 // The display is gone, and with it the windows: the settings are saved as a close would save
 // them, then the program ends.
 void DisplayLost() {
@@ -81,7 +87,7 @@ int main(int argc, char** argv) {
   InstallCrashHandler();
   int result = 0;
   try {
-    SetDisplayErrorHandlers(DisplayRefused, DisplayLost);
+    SetDisplayErrorHandlers(DisplayRefused, DisplayLost, DisplayUnavailable);
     TEditorStartOptions options;
     String error;
     if (!StartProgram(argc, argv, InstallDisplayBackendForProgram, options, error)) {

@@ -9,11 +9,13 @@
 // Nothing above the operating-system layer includes a backend header: the program and the tests
 // install a backend with the function its own header declares (InstallHeadlessBackend...).
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "os/OS.Monitors.h"
 #include "os/OS.Types.h"
+#include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Geometry.h"
 #include "os/OS.Forward.h"
 
@@ -65,4 +67,21 @@ class TDisplayBackend {
 // frees it when the units are finalized or another backend is installed. Null installs none:
 // windows then have no native side and waits use a plain condition variable.
 void InstallDisplayBackend(std::unique_ptr<TDisplayBackend> Backend);
+// The installed backend; one being started is awaited first (see StartDisplayBackend).
 TDisplayBackend* GetDisplayBackend();
+
+// Opening a display takes a while (a connection, the server's extensions, an input method): the
+// program opens it on another thread while its own units start. Open runs there now: it opens the
+// display and gives its monitors, or false with the reason in Error. Until the UI thread first
+// needs the display (a monitor asked for, GetDisplayBackend, a message waited for) the layer runs
+// without a backend; windows made meanwhile get their native side once it is installed. At that
+// need the UI thread waits for Open and calls Install (which installs the backend) or, where Open
+// failed, Failed with the reason: the program cannot go on without its display, so Failed ends the
+// process (should it return, the need raises EDisplayUnavailable). Other threads asking for a
+// monitor wait for Open's monitors. Once per start (UI thread, after the OS units).
+RTL_EXCEPTION(EDisplayUnavailable, Exception);
+void StartDisplayBackend(std::function<bool(String& Error, std::vector<TMonitorDesc>& Monitors)> Open,
+                         std::function<void()> Install, std::function<void(const String& Error)> Failed);
+// Where a backend is being started: waits for it and, on the UI thread, installs it. Nothing
+// otherwise; cheap enough for every need.
+void AwaitDisplayBackend();

@@ -489,7 +489,7 @@ BOOL GetCursorPos(TPoint& Point) {
 BOOL SetCursorPos(int X, int Y) {
   if (!HasWindowManager()) return 0;
   InputMouseMove(TPoint(X, Y));
-  if (WM().Backend) WM().Backend->CursorMoved(TPoint(X, Y));
+  if (TDisplayBackend* backend = GetDisplayBackend()) backend->CursorMoved(TPoint(X, Y));
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <mutex>
 
+#include "os/OS.Backend.h"
 #include "os/OS.Messages.h"
 #include "os/OS.Windows.Internal.h"
 #include "os/OS.Windows.h"
@@ -96,6 +97,31 @@ void InitializeMonitors() {
   std::lock_guard<std::mutex> lock(GLock);
   GMonitors = DefaultMonitors();
 }
+void PublishMonitors(const std::vector<TMonitorDesc>& Monitors) {
+  if (Monitors.empty()) return;
+  std::lock_guard<std::mutex> lock(GLock);
+  GMonitors = Monitors;
+  if (std::none_of(GMonitors.begin(), GMonitors.end(), [](const TMonitorDesc& m) { return m.Primary; }))
+    GMonitors.front().Primary = true;
+}
+UINT DpiAtRectNow(const TRect& Rect) {
+  std::lock_guard<std::mutex> lock(GLock);
+  if (GMonitors.empty()) return USER_DEFAULT_SCREEN_DPI;
+  Int64 bestArea = 0;
+  size_t best = PrimaryIndex();
+  for (size_t i = 0; i < GMonitors.size(); ++i) {
+    TRect common;
+    if (!IntersectRect(common, GMonitors[i].Bounds, Rect)) continue;
+    const Int64 area = static_cast<Int64>(common.Width()) * common.Height();
+    if (area > bestArea) bestArea = area, best = i;
+  }
+  if (bestArea == 0) {
+    Int64 nearest = INT64_MAX;
+    for (size_t i = 0; i < GMonitors.size(); ++i)
+      if (const Int64 d = DistanceSquared(GMonitors[i].Bounds, Rect.CenterPoint()); d < nearest) nearest = d, best = i;
+  }
+  return GMonitors[best].Dpi;
+}
 void FinalizeMonitors() {
   std::lock_guard<std::mutex> lock(GLock);
   GMonitors.clear();
@@ -103,6 +129,7 @@ void FinalizeMonitors() {
 }  // namespace detail
 
 HMONITOR MonitorFromPoint(TPoint Point, DWORD Flags) {
+  AwaitDisplayBackend();
   std::lock_guard<std::mutex> lock(GLock);
   if (GMonitors.empty()) return nullptr;
   size_t nearest = 0;
@@ -116,6 +143,7 @@ HMONITOR MonitorFromPoint(TPoint Point, DWORD Flags) {
 }
 
 HMONITOR MonitorFromRect(const TRect& Rect, DWORD Flags) {
+  AwaitDisplayBackend();
   {
     std::lock_guard<std::mutex> lock(GLock);
     if (GMonitors.empty()) return nullptr;
@@ -135,6 +163,7 @@ HMONITOR MonitorFromRect(const TRect& Rect, DWORD Flags) {
 }
 
 HMONITOR MonitorFromWindow(HWND Window, DWORD Flags) {
+  AwaitDisplayBackend();
   TRect r;
   if (!GetWindowRect(Window, r)) {
     std::lock_guard<std::mutex> lock(GLock);
@@ -144,6 +173,7 @@ HMONITOR MonitorFromWindow(HWND Window, DWORD Flags) {
 }
 
 BOOL GetMonitorInfo(HMONITOR Monitor, MONITORINFO& Info) {
+  AwaitDisplayBackend();
   std::lock_guard<std::mutex> lock(GLock);
   const int index = IndexOf(Monitor);
   if (index < 0) return 0;
@@ -156,6 +186,7 @@ BOOL GetMonitorInfo(HMONITOR Monitor, MONITORINFO& Info) {
 }
 
 BOOL EnumDisplayMonitors(const std::function<BOOL(HMONITOR, const TRect&)>& Func) {
+  AwaitDisplayBackend();
   std::vector<TMonitorDesc> copy;
   {
     std::lock_guard<std::mutex> lock(GLock);
@@ -167,6 +198,7 @@ BOOL EnumDisplayMonitors(const std::function<BOOL(HMONITOR, const TRect&)>& Func
 }
 
 UINT GetDpiForMonitor(HMONITOR Monitor) {
+  AwaitDisplayBackend();
   std::lock_guard<std::mutex> lock(GLock);
   const int index = IndexOf(Monitor);
   if (index < 0) return GMonitors.empty() ? USER_DEFAULT_SCREEN_DPI : GMonitors[PrimaryIndex()].Dpi;
@@ -174,16 +206,19 @@ UINT GetDpiForMonitor(HMONITOR Monitor) {
 }
 
 UINT GetDpiForSystem() {
+  AwaitDisplayBackend();
   std::lock_guard<std::mutex> lock(GLock);
   return GMonitors.empty() ? USER_DEFAULT_SCREEN_DPI : GMonitors[PrimaryIndex()].Dpi;
 }
 
 std::vector<TMonitorDesc> GetMonitors() {
+  AwaitDisplayBackend();
   std::lock_guard<std::mutex> lock(GLock);
   return GMonitors;
 }
 
 int GetMonitorCount() {
+  AwaitDisplayBackend();
   std::lock_guard<std::mutex> lock(GLock);
   return static_cast<int>(GMonitors.size());
 }
@@ -231,6 +266,7 @@ TTaskBarDesc GTaskBar;
 }  // namespace
 
 bool GetTaskBar(TTaskBarDesc& TaskBar) {
+  AwaitDisplayBackend();
   std::lock_guard<std::mutex> lock(GLock);
   if (GTaskBarSet) {
     TaskBar = GTaskBar;
@@ -348,6 +384,7 @@ UINT_PTR AppBarMessage(DWORD Message, APPBARDATA& Data) {
 }  // namespace
 
 int GetSystemMetricsForDpi(int Index, UINT Dpi) {
+  AwaitDisplayBackend();
   switch (Index) {
     case SM_CXSCREEN:
     case SM_CYSCREEN: {

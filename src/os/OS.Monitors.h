@@ -162,4 +162,10 @@ UINT GetCaretBlinkTime();
 namespace detail {
 void InitializeMonitors();
 void FinalizeMonitors();
+// The monitors of a display still being opened (its opener's thread): SetMonitors follows at
+// its install, on the UI thread, and tells the windows.
+void PublishMonitors(const std::vector<TMonitorDesc>& Monitors);
+// The DPI of the monitor a window at Rect is on, as the monitors stand: no wait for a display
+// being opened (windows made meanwhile learn theirs at its install).
+UINT DpiAtRectNow(const TRect& Rect);
 }  // namespace detail

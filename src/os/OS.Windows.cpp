@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "os/OS.Gdi.h"
 #include "os/OS.Icons.h"
@@ -17,6 +19,40 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.SyncObjs.h"
 #include "rtl/RTL.Threads.h"
+
+namespace {
+
+// A backend being started (StartDisplayBackend). State goes None -> Opening -> None (installed)
+// or Failed, on the UI thread; Done, Ok and Error are the opener's, under Lock.
+enum class TStartState { None, Opening, Failed };
+struct TBackendStart {
+  std::atomic<TStartState> State{TStartState::None};
+  std::mutex Lock;
+  std::condition_variable Opened;
+  bool Done = false;
+  bool Ok = false;
+  String Error;
+  std::thread Opener;
+  std::function<void()> Install;
+  std::function<void(const String&)> Failed;
+};
+TBackendStart GStart;
+
+// Wakes come from any thread: they read the backend through this, not through the owner.
+std::atomic<TDisplayBackend*> GWakeBackend{nullptr};
+
+void WaitForOpener() {
+  std::unique_lock<std::mutex> lock(GStart.Lock);
+  GStart.Opened.wait(lock, [] { return GStart.Done; });
+}
+
+// The opener is done: joined, and its result taken over (UI thread).
+void FinishOpener() {
+  WaitForOpener();
+  if (GStart.Opener.joinable()) GStart.Opener.join();
+}
+
+}  // namespace
 
 namespace detail {
 namespace {
@@ -374,6 +410,7 @@ bool TakeInput(MSG& Msg, HWND Window, UINT First, UINT Last, bool Remove) {
 }
 
 bool PeekCore(MSG& Msg, HWND Window, UINT First, UINT Last, UINT Flags) {
+  AwaitDisplayBackend();
   TWindowManager& wm = WM();
   const bool remove = (Flags & PM_REMOVE) != 0;
   if (wm.Backend) wm.Backend->PumpEvents();
@@ -437,6 +474,7 @@ bool HasWork() {
 
 // Waits (UI thread) until something arrives or TimeoutMs (real ms; -1: no limit) passes.
 void WaitForWork(Int64 TimeoutMs) {
+  AwaitDisplayBackend();
   TWindowManager& wm = WM();
   const UInt64 due = NextTimerDue();
   if (due != UINT64_MAX && !GetClock().IsManual()) {
@@ -547,11 +585,12 @@ void CalcClient(TWindow* W, const TRect& NewRect, const TRect& OldRect, const TR
   W->Client = client;
 }
 
+// Without waiting for a display being opened: its install tells every window its monitor's DPI.
 void UpdateDpi(TWindow* W) {
   if (W->IsChild()) {
     W->Dpi = TopLevelOf(W)->Dpi;
   } else {
-    W->Dpi = GetDpiForMonitor(MonitorFromRect(W->Rect, MONITOR_DEFAULTTONEAREST));
+    W->Dpi = detail::DpiAtRectNow(W->Rect);
   }
 }
 
@@ -593,16 +632,81 @@ void FinalizeWindows() {
   GCooked.clear();
   GGraveyard.clear();
   ResetTimers();
+  // A start nobody needed: its display goes unused.
+  if (GStart.State.load() != TStartState::None) {
+    if (GStart.State.load() == TStartState::Opening) FinishOpener();
+    GStart.Install = nullptr;
+    GStart.Failed = nullptr;
+    GStart.State.store(TStartState::None);
+  }
+  GWakeBackend.store(nullptr);
   GManager->Backend.reset();
   delete GManager;
   GManager = nullptr;
 }
 }  // namespace detail
 
+void StartDisplayBackend(std::function<bool(String& Error, std::vector<TMonitorDesc>& Monitors)> Open,
+                         std::function<void()> Install, std::function<void(const String& Error)> Failed) {
+  if (GStart.State.load() == TStartState::Opening) throw EInvalidOperation(u"a display backend is already starting");
+  {
+    std::lock_guard<std::mutex> lock(GStart.Lock);
+    GStart.Done = GStart.Ok = false;
+    GStart.Error.clear();
+  }
+  GStart.Install = std::move(Install);
+  GStart.Failed = std::move(Failed);
+  GStart.State.store(TStartState::Opening);
+  GStart.Opener = std::thread([open = std::move(Open)] {
+    String error;
+    std::vector<TMonitorDesc> monitors;
+    bool ok = false;
+    try {
+      ok = open(error, monitors);
+    } catch (const std::exception& e) {
+      error = UTF8ToString(e.what());
+    }
+    // Published before anyone is told: a monitor asked for after the wait is the display's.
+    if (ok) detail::PublishMonitors(monitors);
+    {
+      std::lock_guard<std::mutex> lock(GStart.Lock);
+      GStart.Done = true;
+      GStart.Ok = ok;
+      GStart.Error = error;
+    }
+    GStart.Opened.notify_all();
+  });
+}
+
+void AwaitDisplayBackend() {
+  if (GStart.State.load(std::memory_order_acquire) != TStartState::Opening) return;
+  if (!HasWindowManager() || !IsUiThread()) {
+    WaitForOpener();
+    return;
+  }
+  FinishOpener();
+  // Settled before the install, which asks for monitors itself.
+  std::function<void()> install = std::move(GStart.Install);
+  std::function<void(const String&)> failed = std::move(GStart.Failed);
+  GStart.Install = nullptr;
+  GStart.Failed = nullptr;
+  if (GStart.Ok) {
+    GStart.State.store(TStartState::None);
+    install();
+    return;
+  }
+  GStart.State.store(TStartState::Failed);
+  install = nullptr;  // what it holds for the install goes now
+  if (failed) failed(GStart.Error);
+  throw EDisplayUnavailable(GStart.Error);
+}
+
 void InstallDisplayBackend(std::unique_ptr<TDisplayBackend> Backend) {
   TWindowManager& wm = WM();
   for (TWindow* top : wm.TopLevels) top->Native.reset();
+  GWakeBackend.store(nullptr);
   wm.Backend = std::move(Backend);
+  GWakeBackend.store(wm.Backend.get());
   if (wm.Backend) {
     SetMonitors(wm.Backend->GetMonitors());
     for (TWindow* top : wm.TopLevels) {
@@ -616,7 +720,10 @@ void InstallDisplayBackend(std::unique_ptr<TDisplayBackend> Backend) {
   }
 }
 
-TDisplayBackend* GetDisplayBackend() { return HasWindowManager() ? WM().Backend.get() : nullptr; }
+TDisplayBackend* GetDisplayBackend() {
+  AwaitDisplayBackend();
+  return HasWindowManager() ? WM().Backend.get() : nullptr;
+}
 
 DWORD GetUiThreadId() { return HasWindowManager() ? WM().UiThreadId : 0; }
 
@@ -1152,6 +1259,7 @@ BOOL GetMessage(MSG& Msg, HWND Window, UINT First, UINT Last) {
 
 BOOL WaitMessage() {
   if (!IsUiThread()) return 0;
+  AwaitDisplayBackend();
   TWindowManager& wm = WM();
   for (;;) {
     // A backend's wait ends when a desktop event arrives but leaves it with the backend: turn it
@@ -1189,7 +1297,7 @@ void WakeUiThread() {
     wm.WakePending = true;
   }
   wm.Wakeup.notify_all();
-  if (wm.Backend) wm.Backend->Wake();
+  if (TDisplayBackend* backend = GWakeBackend.load()) backend->Wake();
   // A main thread waiting inside the run-time library must wake too, to serve sends.
   if (GPreviousWake) GPreviousWake();
 }

@@ -1,8 +1,12 @@
 #include "os/backends/OS.Backends.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "os/OS.Backend.h"
 #include "os/backends/OS.SoundTheme.h"
 #include "os/backends/dbus/OS.DBusFileChooser.h"
 #include "os/backends/dbus/OS.DBusLauncher.h"
@@ -16,6 +20,8 @@
 namespace {
 
 bool NonEmpty(const char* Value) { return Value && *Value; }
+
+std::atomic<void (*)(const String&)> GDisplayUnavailable{nullptr};
 
 }  // namespace
 
@@ -44,25 +50,46 @@ TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
     }
     case TDisplayBackendKind::Sdl: {
       // SDL asks libdbus for the session bus as it starts (input methods, the screen saver), and
-      // the hosts below do too: where there is none to find, neither searches for one.
-      TNoSessionBusSearch noSearch;
-      String reason;
-      if (InstallSdlBackend(&reason)) {
-        InstallTrayHost(CreateDBusTrayHost());  // none without a session bus: icons then show nowhere
-        InstallFileChooserHost(CreateDBusFileChooserHost());  // without a portal our own dialog opens
-        InstallAppearanceHost(CreateDBusAppearanceHost());  // without a portal: what the environment says
-        // Without logind power actions fail. Looked for at the first power call: the system bus
-        // is no part of the start.
-        InstallPowerHostAtFirstUse([] { return CreateLogindPowerHost(); });
-        InstallTaskbarHost(CreateDBusLauncherHost());       // without a session bus no task-bar progress
-        InstallMessageBeepSink(CreateSoundThemeSinkAtFirstBeep());  // the bell where it cannot open
-        return kind;
-      }
-      const char* display = std::getenv("DISPLAY");
-      if (!NonEmpty(display)) display = std::getenv("WAYLAND_DISPLAY");
-      Error = u"cannot open the display " + UTF8ToString(NonEmpty(display) ? display : "") + u" (" + reason +
-              u"); set ZEPHSE_BACKEND=headless to run without one";
-      return TDisplayBackendKind::None;
+      // the hosts below do too: where there is none to find, neither searches for one. Kept until
+      // SDL has started.
+      auto noSearch = std::make_shared<TNoSessionBusSearch>();
+      // The desktop's services are there from the start, for the units that ask at theirs.
+      InstallTrayHost(CreateDBusTrayHost());  // none without a session bus: icons then show nowhere
+      InstallFileChooserHost(CreateDBusFileChooserHost());  // without a portal our own dialog opens
+      InstallAppearanceHost(CreateDBusAppearanceHost());  // without a portal: what the environment says
+      // Without logind power actions fail. Looked for at the first power call: the system bus
+      // is no part of the start.
+      InstallPowerHostAtFirstUse([] { return CreateLogindPowerHost(); });
+      InstallTaskbarHost(CreateDBusLauncherHost());       // without a session bus no task-bar progress
+      InstallMessageBeepSink(CreateSoundThemeSinkAtFirstBeep());  // the bell where it cannot open
+      // The display opens beside the units' start; the backend is installed where the program
+      // first needs it.
+      StartDisplayBackend(
+          [](String& Reason, std::vector<TMonitorDesc>& Monitors) {
+            if (!OpenSdlDisplay(&Reason)) {
+              const char* display = std::getenv("DISPLAY");
+              if (!NonEmpty(display)) display = std::getenv("WAYLAND_DISPLAY");
+              Reason = u"cannot open the display " + UTF8ToString(NonEmpty(display) ? display : "") + u" (" +
+                       Reason + u"); set ZEPHSE_BACKEND=headless to run without one";
+              return false;
+            }
+            Monitors = SdlMonitors();
+            return true;
+          },
+          [noSearch]() mutable {
+            noSearch.reset();
+            InstallOpenedSdlBackend();
+          },
+          [](const String& Reason) {
+            if (auto* unavailable = GDisplayUnavailable.load())
+              unavailable(Reason);
+            else
+              std::fprintf(stderr, "%s\n", StringToUTF8(Reason).c_str());
+            // Nothing of the user's is open yet, and nothing can be shown: the start ends here.
+            std::fflush(nullptr);
+            std::_Exit(1);
+          });
+      return kind;
     }
     case TDisplayBackendKind::None:
       break;
@@ -70,6 +97,8 @@ TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
   return TDisplayBackendKind::None;
 }
 
-void SetDisplayErrorHandlers(void (*Refused)(const String& Text), void (*Lost)()) {
+void SetDisplayErrorHandlers(void (*Refused)(const String& Text), void (*Lost)(),
+                             void (*Unavailable)(const String& Text)) {
   SetSdlDisplayErrorHandlers(Refused, Lost);
+  GDisplayUnavailable = Unavailable;
 }

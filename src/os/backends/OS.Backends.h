@@ -12,12 +12,17 @@ enum class TDisplayBackendKind { None, Headless, Sdl };
 TDisplayBackendKind ChooseDisplayBackend(const char* BackendVariable, bool HaveDisplay, String& Error);
 
 // Installs the chosen backend (UI thread, after the OS units are initialized) and returns it;
-// None with a message for the user in Error when there is no display to show windows on or the
-// desktop backend cannot start. The headless backend runs on the system clock here.
+// None with a message for the user in Error when there is no display to show windows on. The
+// headless backend runs on the system clock here. The desktop backend's display is opened on
+// another thread and the backend installed where the program first needs it (StartDisplayBackend):
+// a display that cannot be opened ends the start there (see SetDisplayErrorHandlers).
 TDisplayBackendKind InstallDisplayBackendForProgram(String& Error);
 
 // The program's answers to trouble with the desktop's display (the desktop backend has them; the
 // headless one never calls them). Refused gets a request the display refused as one line of text
 // and the program goes on; Lost runs when the connection to the display breaks, and the process
-// ends as soon as it returns: it saves what must not be lost and shows nothing.
-void SetDisplayErrorHandlers(void (*Refused)(const String& Text), void (*Lost)());
+// ends as soon as it returns: it saves what must not be lost and shows nothing. Unavailable gets
+// the message for the user when the display cannot be opened at the start (without a handler it
+// goes to standard error); the process ends with status 1 as soon as it returns.
+void SetDisplayErrorHandlers(void (*Refused)(const String& Text), void (*Lost)(),
+                             void (*Unavailable)(const String& Text) = nullptr);

@@ -825,7 +825,8 @@ TSdlBackend::~TSdlBackend() {
   if (FWakeFd >= 0) close(FWakeFd);
 }
 
-std::vector<TMonitorDesc> TSdlBackend::GetMonitors() {
+// SDL's displays as monitors: on the thread that opened the display too, before the backend is made.
+std::vector<TMonitorDesc> ListMonitors() {
   std::vector<TMonitorDesc> monitors;
   const int count = SDL_GetNumVideoDisplays();
   for (int i = 0; i < count; ++i) {
@@ -852,6 +853,8 @@ std::vector<TMonitorDesc> TSdlBackend::GetMonitors() {
   }
   return monitors;
 }
+
+std::vector<TMonitorDesc> TSdlBackend::GetMonitors() { return ListMonitors(); }
 
 std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
   const DWORD style = static_cast<DWORD>(GetWindowLong(Window, GWL_STYLE));
@@ -1395,7 +1398,7 @@ void SetSdlDisplayErrorHandlers(void (*Refused)(const String& Text), void (*Lost
   GDisplayLost = Lost;
 }
 
-bool InstallSdlBackend(String* Error) {
+bool OpenSdlDisplay(String* Error) {
   // Before SDL opens the display: SDL keeps the handlers it finds and passes errors on to them.
   SdlX11::InstallErrorHandlers(
       [](const std::string& Text) {
@@ -1432,6 +1435,15 @@ bool InstallSdlBackend(String* Error) {
   // pixels through a renderer there, or none at all.
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  InstallDisplayBackend(std::make_unique<TSdlBackend>());
+  return true;
+}
+
+std::vector<TMonitorDesc> SdlMonitors() { return ListMonitors(); }
+
+void InstallOpenedSdlBackend() { InstallDisplayBackend(std::make_unique<TSdlBackend>()); }
+
+bool InstallSdlBackend(String* Error) {
+  if (!OpenSdlDisplay(Error)) return false;
+  InstallOpenedSdlBackend();
   return true;
 }
