@@ -66,15 +66,15 @@ TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
       // first needs it.
       StartDisplayBackend(
           [](String& Reason, std::vector<TMonitorDesc>& Monitors) {
-            if (!OpenSdlDisplay(&Reason)) {
-              const char* display = std::getenv("DISPLAY");
-              if (!NonEmpty(display)) display = std::getenv("WAYLAND_DISPLAY");
-              Reason = u"cannot open the display " + UTF8ToString(NonEmpty(display) ? display : "") + u" (" +
-                       Reason + u"); set ZEPHSE_BACKEND=headless to run without one";
-              return false;
-            }
-            Monitors = SdlMonitors();
-            return true;
+            const bool opened = OpenSdlDisplay(&Reason);
+            if (opened) Monitors = SdlMonitors();
+            ReleaseSdlThreadData();  // the thread ends here
+            if (opened) return true;
+            const char* display = std::getenv("DISPLAY");
+            if (!NonEmpty(display)) display = std::getenv("WAYLAND_DISPLAY");
+            Reason = u"cannot open the display " + UTF8ToString(NonEmpty(display) ? display : "") + u" (" + Reason +
+                     u"); set ZEPHSE_BACKEND=headless to run without one";
+            return false;
           },
           [noSearch]() mutable {
             noSearch.reset();

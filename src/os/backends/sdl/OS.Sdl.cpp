@@ -1440,6 +1440,8 @@ bool OpenSdlDisplay(String* Error) {
 
 std::vector<TMonitorDesc> SdlMonitors() { return ListMonitors(); }
 
+void ReleaseSdlThreadData() { SDL_TLSCleanup(); }
+
 void InstallOpenedSdlBackend() { InstallDisplayBackend(std::make_unique<TSdlBackend>()); }
 
 bool InstallSdlBackend(String* Error) {

@@ -21,6 +21,9 @@ bool InstallSdlBackend(String* Error = nullptr);
 bool OpenSdlDisplay(String* Error = nullptr);
 std::vector<TMonitorDesc> SdlMonitors();
 void InstallOpenedSdlBackend();
+// Frees what SDL keeps for the calling thread (its error text): a thread of ours that called SDL
+// calls it before it ends.
+void ReleaseSdlThreadData();
 
 // The program's answers to trouble with the display, set before or after the install. Refused
 // gets a request the display refused (typically one for a window that went away meanwhile) as
