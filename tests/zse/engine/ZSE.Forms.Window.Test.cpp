@@ -239,4 +239,22 @@ TEST_F(FormWindowFixture, NothingIsPresentedWhileASkinLoads) {
   EXPECT_TRUE(Form->GetPresented());
 }
 
+// A hidden form is not drawn when the skin is loaded, but whole when it is shown and painted,
+// at its size, with its shape.
+TEST_F(FormWindowFixture, AHiddenFormIsDrawnWhenItShows) {
+  TZSEBaseForm::SetUseLayeredWindows(false);
+  const Integer paints = Form->Paints;
+  Form->Notify(ZSEFormNotifySkinUnloading);
+  Form->Notify(ZSEFormNotifySkinLoaded);
+  EXPECT_EQ(Form->Paints, paints);
+  EXPECT_TRUE(Form->GetRenderBuffer() == nullptr || Form->GetRenderBuffer()->Empty());
+  Form->SetVisible(true);
+  Form->UpdateContent(false);  // what a paint does
+  EXPECT_EQ(Form->Paints, paints + 1);
+  ASSERT_NE(Form->GetRenderBuffer(), nullptr);
+  EXPECT_EQ(Form->GetRenderBuffer()->GetWidth(), Form->GetClientWidth());
+  EXPECT_EQ(Form->GetWindowShapeState(), 1);
+  TZSEBaseForm::SetUseLayeredWindows(true);
+}
+
 }  // namespace
