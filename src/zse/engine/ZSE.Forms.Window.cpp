@@ -281,7 +281,12 @@ void TZSEBaseForm::HandleLoadNotification(Integer Code) {
   } else if (Code == ZSEFormNotifySkinLoaded && FLoading) {
     FLoading = false;
     FPresented = false;
-    UpdateContent(true);
+    // A hidden form is drawn whole when it shows (the show draws it, or its first paint the area
+    // left invalid): a skin has dozens of forms and shows a few.
+    if (GetVisible() || FDocked)
+      UpdateContent(true);
+    else
+      InvalidateContent(TRect());
     EndPaint();
   }
 }

@@ -8,6 +8,7 @@
 #include "os/OS.Regions.h"
 #include "os/OS.Surface.h"
 #include "os/OS.Windows.h"
+#include "os/backends/headless/OS.Headless.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
@@ -237,6 +238,30 @@ TEST_F(FormWindowFixture, NothingIsPresentedWhileASkinLoads) {
   EXPECT_FALSE(Form->GetLoading());
   EXPECT_EQ(Form->Paints, paints + 1);
   EXPECT_TRUE(Form->GetPresented());
+}
+
+// A hidden form is not drawn when the skin is loaded, but whole when it shows and the loop
+// paints, at its size, layered or shaped by a region.
+TEST_F(FormWindowFixture, AHiddenFormIsDrawnWhenItShows) {
+  for (const bool layered : {true, false}) {
+    SCOPED_TRACE(layered ? "layered" : "region");
+    TZSEBaseForm::SetUseLayeredWindows(layered);
+    Form->SetVisible(false);
+    Headless::RunUntilIdle();
+    const Integer paints = Form->Paints;
+    Form->Notify(ZSEFormNotifySkinUnloading);
+    Form->Notify(ZSEFormNotifySkinLoaded);
+    EXPECT_EQ(Form->Paints, paints);
+    Form->SetVisible(true);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Form->Paints, paints + 1);
+    ASSERT_NE(Form->GetRenderBuffer(), nullptr);
+    EXPECT_EQ(Form->GetRenderBuffer()->GetWidth(), Form->GetClientWidth());
+    EXPECT_EQ(Form->GetWindowShapeState(), layered ? 2 : 1);
+    const TSurface* shown = GetWindowSurface(Form->GetHandle());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetPixel(5, 5) >> 24, 255u);  // the opaque half
+  }
 }
 
 }  // namespace
