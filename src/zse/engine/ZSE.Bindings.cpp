@@ -372,7 +372,10 @@ bool TZSEBindingLink::ResolvedService(IInterface*& Service) const {
         if (auto* delegate = ZCLCachedCast<TZSEBindingProviderDelegate>(FSourceProvider))
           FResolvedProvider = delegate->GetProvider();
     }
-    if (FResolvedProvider != nullptr) FResolvedService = FResolvedProvider->FindService(FSourcePin);
+    if (FResolvedProvider != nullptr) {
+      FResolvedService = FResolvedProvider->FindService(FSourcePin, &FResolvedInteger);
+      FIntegerResolved = true;
+    }
   }
   Service = FResolvedService;
   return FResolvedProvider != nullptr;
