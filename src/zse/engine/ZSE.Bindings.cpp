@@ -216,6 +216,75 @@ void TZSECustomBindings::EditLinks(F&& Work) {
 
 // ---- TZSEBindingLink -----------------------------------------------------------------------------
 
+namespace {
+// The blocks of freed links of this thread, chained through their first word. Plain data, so that
+// it stays usable while the thread's other locals are destroyed: links freed after the keeper
+// went are given back at once.
+struct TLinkBlocks {
+  void* Head = nullptr;
+  size_t Count = 0;
+  bool Kept = false;  // the keeper below exists
+  bool Gone = false;  // the keeper gave the blocks back at the thread's end
+};
+thread_local TLinkBlocks GLinkBlocks;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZSE_LINK_BLOCKS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZSE_LINK_BLOCKS_ASAN 1
+#endif
+#endif
+// Enough for the links of a large skin; a skin freed beyond that gives the rest back. None under
+// the address sanitizer, which then still catches a link used after it was freed.
+#ifdef ZSE_LINK_BLOCKS_ASAN
+constexpr size_t LinkBlocksKept = 0;
+#else
+constexpr size_t LinkBlocksKept = 65536;
+#endif
+
+struct TLinkBlocksKeeper {
+  ~TLinkBlocksKeeper() {
+    while (void* block = GLinkBlocks.Head) {
+      GLinkBlocks.Head = *static_cast<void**>(block);
+      ::operator delete(block);
+    }
+    GLinkBlocks.Count = 0;
+    GLinkBlocks.Gone = true;
+  }
+};
+}  // namespace
+
+void* TZSEBindingLink::operator new(size_t Size) {
+  if (Size == sizeof(TZSEBindingLink) && GLinkBlocks.Head != nullptr) {
+    void* block = GLinkBlocks.Head;
+    GLinkBlocks.Head = *static_cast<void**>(block);
+    --GLinkBlocks.Count;
+    // Blocks were freed long ago, one here, one there: the next link's is fetched while this one
+    // is made, rather than when it is taken.
+    if (void* next = GLinkBlocks.Head)
+      for (size_t offset = 0; offset < sizeof(TZSEBindingLink); offset += 64)
+        __builtin_prefetch(static_cast<char*>(next) + offset, 1);
+    return block;
+  }
+  return ::operator new(Size);
+}
+
+void TZSEBindingLink::operator delete(void* Block, size_t Size) noexcept {
+  if (Block == nullptr) return;
+  if (Size != sizeof(TZSEBindingLink) || GLinkBlocks.Gone || GLinkBlocks.Count >= LinkBlocksKept) {
+    ::operator delete(Block);
+    return;
+  }
+  if (!GLinkBlocks.Kept) {
+    GLinkBlocks.Kept = true;
+    thread_local TLinkBlocksKeeper keeper;
+  }
+  *static_cast<void**>(Block) = GLinkBlocks.Head;
+  GLinkBlocks.Head = Block;
+  ++GLinkBlocks.Count;
+}
+
 TZSEBindingLink::TZSEBindingLink(TZSECustomBindings* ABindings) : FOwner(ABindings) {}
 
 TZSEBindingLink::~TZSEBindingLink() {

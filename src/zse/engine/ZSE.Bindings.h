@@ -36,6 +36,11 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
 
   static void DeclareProperties(TClassDeclaration<TZSEBindingLink>& D);
 
+  // Links come and go by the thousand as skins are bound and freed: their blocks are kept for
+  // the next ones of the thread.
+  static void* operator new(size_t Size);
+  static void operator delete(void* Block, size_t Size) noexcept;
+
   // Expression, Source, SourcePin, TargetPin, TextFormat from another link; other classes are
   // ignored.
   void Assign(TPersistent* Source) override;
