@@ -410,6 +410,11 @@ void TZSEBindingLink::SetSource(TComponent* Value) {
     FSourceInterface = ZCLInterfaceOf(Value);
     IPtr<IZSEBindingProvider> provider;
     if (Supports(FSourceInterface, provider)) FSourceProvider = provider.get();
+    // The refresh that follows a new link reads its service: found now, and its object fetched
+    // while the link registers.
+    IInterface* service;
+    if (!FSourcePin.empty() && ResolvedService(service) && service != nullptr)
+      __builtin_prefetch(FResolvedInteger != nullptr ? static_cast<void*>(FResolvedInteger) : service);
     try {
       RegisterWithSource();
     } catch (...) {
