@@ -362,8 +362,12 @@ void TZSEBindingLink::SetCompiledExpression(TZSEBindingLinkExpression* Value) {
 }
 
 void TZSEBindingLink::SetSourcePin(const String& Value) {
+  if (FSourcePin != Value) TakeSourcePin(String(Value));
+}
+
+void TZSEBindingLink::TakeSourcePin(String&& Value) {
   if (FSourcePin == Value) return;
-  FSourcePin = Value;
+  FSourcePin = std::move(Value);
   if (FOwner != nullptr) FOwner->LinkKeysChanged();
   ForgetResolvedService();
   TZSEBindingProvider::ReadsChanged();
@@ -659,13 +663,13 @@ TZSEBindingLink* TZSECustomBindings::NewLink() {
   return link;
 }
 
-TZSEBindingLink* TZSECustomBindings::AddLink(TComponent* Source, const String& SourcePin, const String& TargetPin) {
+TZSEBindingLink* TZSECustomBindings::AddLink(TComponent* Source, String SourcePin, const String& TargetPin) {
   // One refresh for the whole link.
   TZSEBindingLink* link = nullptr;
   bool expands = false;
   EditLinks([&] {
     link = NewLink();
-    link->SetSourcePin(SourcePin);
+    link->TakeSourcePin(std::move(SourcePin));
     link->SetTargetPin(TargetPin);
     link->SetSource(Source);
     // A lone legacy link is replaced by the links it expands into once the edit ends.

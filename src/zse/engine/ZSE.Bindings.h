@@ -105,6 +105,8 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
   bool ReadPlainInteger(const String& PinName, Integer& Value) const;
   bool ReadText(const String& PinName, const String* Format, Variant& Result) const;
   void SetCompiledExpression(TZSEBindingLinkExpression* Value);
+  // SetSourcePin, moving Value in.
+  void TakeSourcePin(String&& Value);
   void RegisterWithSource();
   void UnregisterFromSource();
   // The service named SourcePin (as IInterface; null when missing), found once per generation of the providers' services
@@ -176,8 +178,9 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   // For 0 <= Index < GetCount().
   TZSEBindingLink* GetLink(Integer Index) const;
   TZSEBindingLink* NewLink();
-  // Null when the new link was a lone legacy link and has been expanded into others.
-  TZSEBindingLink* AddLink(TComponent* Source, const String& SourcePin, const String& TargetPin);
+  // Null when the new link was a lone legacy link and has been expanded into others. SourcePin is
+  // taken by value: a name made for the call moves into the link.
+  TZSEBindingLink* AddLink(TComponent* Source, String SourcePin, const String& TargetPin);
   // The provider registry's component of that name; a link without source when there is none.
   TZSEBindingLink* AddLink(const String& ProviderName, const String& SourcePin, const String& TargetPin);
   bool RemoveLink(TZSEBindingLink* Link);
