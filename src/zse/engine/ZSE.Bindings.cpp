@@ -702,12 +702,14 @@ bool TZSECustomBindings::DeleteLink(Integer Index) {
 }
 
 void TZSECustomBindings::ClearLinks() {
-  if (FLinks == nullptr) return;
-  WithinUpdate(this, [&] {
-    FLinks->Clear();
-    FLinks->OnChanged = nullptr;
-    FreeAndNil(FLinks);
-  });
+  if (GetCount() == 0) return;
+  // Each link is read through as it lets go of its source: all of them are fetched at once rather
+  // than one after another.
+  for (Integer i = 0, n = FLinks->GetCount(); i < n; ++i)
+    for (size_t offset = 0; offset < sizeof(TZSEBindingLink); offset += 64)
+      __builtin_prefetch(static_cast<char*>(FLinks->GetList()[i]) + offset);
+  // The list and its room stay for the links an element is given next (a skin bound again).
+  WithinUpdate(this, [&] { FLinks->SetCount(0); });
 }
 
 bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link) const {
@@ -1293,10 +1295,14 @@ void TZSECustomBindings::FullRefresh() {
       // Handlers may register pins: visit a snapshot.
       TPinSnapshot pins;
       if (ClassType() == TZSEBindings::StaticClass()) {
-        // The registry's own EnumPins, read in place rather than through a call per pin.
+        // The registry's own EnumPins, read in place rather than through a call per pin. Without
+        // links only a pin's change handler has anything to do (as the registry's PinChanged
+        // finds): the other pins are passed over.
+        const bool linked = GetCount() > 0;
         if (const TZSEBindings::TPins* registry = static_cast<const TZSEBindings*>(this)->FPins)
           for (size_t i = 0; i < registry->Count(); ++i)
-            if ((registry->Slot(i).Flags & pfEvent) == 0) pins.Add(registry->Name(i), Integer(i));
+            if ((registry->Slot(i).Flags & pfEvent) == 0 && (linked || registry->Slot(i).ChangedHandler))
+              pins.Add(registry->Name(i), Integer(i));
       } else {
         Integer position = 0;
         EnumPins([&](const String& Name, Integer Flags) {

@@ -366,7 +366,7 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   Integer FExpandLock = 0;
   Integer FUpdateCount = 0;
   bool FRefreshing = false;
-  TZCLObjectList* FLinks = nullptr;  // owned; exists while links exist
+  TZCLObjectList* FLinks = nullptr;  // owned; made with the first link, kept when they are cleared
   TComponent* FOwner;
 };
 
