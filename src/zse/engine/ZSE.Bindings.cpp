@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -217,72 +218,75 @@ void TZSECustomBindings::EditLinks(F&& Work) {
 // ---- TZSEBindingLink -----------------------------------------------------------------------------
 
 namespace {
-// The blocks of freed links of this thread, chained through their first word. Plain data, so that
-// it stays usable while the thread's other locals are destroyed: links freed after the keeper
-// went are given back at once.
-struct TLinkBlocks {
-  void* Head = nullptr;
-  size_t Count = 0;
-  bool Kept = false;  // the keeper below exists
-  bool Gone = false;  // the keeper gave the blocks back at the thread's end
-};
-thread_local TLinkBlocks GLinkBlocks;
-
 #if defined(__SANITIZE_ADDRESS__)
-#define ZSE_LINK_BLOCKS_ASAN 1
+#define ZSE_LINK_SLABS_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define ZSE_LINK_BLOCKS_ASAN 1
+#define ZSE_LINK_SLABS_ASAN 1
 #endif
 #endif
-// Enough for the links of a large skin; a skin freed beyond that gives the rest back. None under
-// the address sanitizer, which then still catches a link used after it was freed.
-#ifdef ZSE_LINK_BLOCKS_ASAN
-constexpr size_t LinkBlocksKept = 0;
+// Links are cut from slabs of their own, and a freed link's block serves the next link of the
+// thread: a skin's links neither go through the heap one by one nor, kept for reuse, scatter the
+// heap's other blocks. Slabs last as long as the process (listed here, so that they are not taken
+// for leaks). Under the address sanitizer links come from the heap, so that a link used after it
+// was freed is still caught.
+#ifdef ZSE_LINK_SLABS_ASAN
+constexpr bool LinkSlabs = false;
 #else
-constexpr size_t LinkBlocksKept = 65536;
+constexpr bool LinkSlabs = true;
 #endif
+// A whole number of cache lines per link, so that a link spans as few of them as it can.
+constexpr size_t LinkStride = (sizeof(TZSEBindingLink) + 63) / 64 * 64;
+constexpr size_t LinksPerSlab = 256;
 
-struct TLinkBlocksKeeper {
-  ~TLinkBlocksKeeper() {
-    while (void* block = GLinkBlocks.Head) {
-      GLinkBlocks.Head = *static_cast<void**>(block);
-      ::operator delete(block);
-    }
-    GLinkBlocks.Count = 0;
-    GLinkBlocks.Gone = true;
-  }
+std::mutex GLinkSlabsLock;
+std::vector<void*>* GLinkSlabs = nullptr;  // never freed: links may outlive the statics
+
+// Plain data: it stays usable while the thread's other locals are destroyed. Blocks freed on this
+// thread are chained through their first word.
+struct TLinkBlocks {
+  void* Free = nullptr;
+  char* Next = nullptr;  // the rest of the present slab
+  char* End = nullptr;
 };
+thread_local TLinkBlocks GLinkBlocks;
 }  // namespace
 
 void* TZSEBindingLink::operator new(size_t Size) {
-  if (Size == sizeof(TZSEBindingLink) && GLinkBlocks.Head != nullptr) {
-    void* block = GLinkBlocks.Head;
-    GLinkBlocks.Head = *static_cast<void**>(block);
-    --GLinkBlocks.Count;
-    // Blocks were freed long ago, one here, one there: the next link's is fetched while this one
-    // is made, rather than when it is taken.
-    if (void* next = GLinkBlocks.Head)
-      for (size_t offset = 0; offset < sizeof(TZSEBindingLink); offset += 64)
+  if (!LinkSlabs || Size != sizeof(TZSEBindingLink)) return ::operator new(Size);
+  TLinkBlocks& blocks = GLinkBlocks;
+  if (void* block = blocks.Free) {
+    blocks.Free = *static_cast<void**>(block);
+    // Freed blocks come back in any order: the next link's is fetched while this one is made,
+    // rather than when it is taken.
+    if (void* next = blocks.Free)
+      for (size_t offset = 0; offset < LinkStride; offset += 64)
         __builtin_prefetch(static_cast<char*>(next) + offset, 1);
     return block;
   }
-  return ::operator new(Size);
+  if (blocks.Next == blocks.End) {
+    auto* slab = static_cast<char*>(::operator new(LinkStride * LinksPerSlab, std::align_val_t{64}));
+    {
+      std::lock_guard<std::mutex> guard(GLinkSlabsLock);
+      if (GLinkSlabs == nullptr) GLinkSlabs = new std::vector<void*>;
+      GLinkSlabs->push_back(slab);
+    }
+    blocks.Next = slab;
+    blocks.End = slab + LinkStride * LinksPerSlab;
+  }
+  void* block = blocks.Next;
+  blocks.Next += LinkStride;
+  return block;
 }
 
 void TZSEBindingLink::operator delete(void* Block, size_t Size) noexcept {
   if (Block == nullptr) return;
-  if (Size != sizeof(TZSEBindingLink) || GLinkBlocks.Gone || GLinkBlocks.Count >= LinkBlocksKept) {
+  if (!LinkSlabs || Size != sizeof(TZSEBindingLink)) {
     ::operator delete(Block);
     return;
   }
-  if (!GLinkBlocks.Kept) {
-    GLinkBlocks.Kept = true;
-    thread_local TLinkBlocksKeeper keeper;
-  }
-  *static_cast<void**>(Block) = GLinkBlocks.Head;
-  GLinkBlocks.Head = Block;
-  ++GLinkBlocks.Count;
+  *static_cast<void**>(Block) = GLinkBlocks.Free;
+  GLinkBlocks.Free = Block;
 }
 
 TZSEBindingLink::TZSEBindingLink(TZSECustomBindings* ABindings) : FOwner(ABindings) {}
