@@ -275,7 +275,8 @@ void TZSEBindingProvider::TServiceCache::Grow(size_t Count) {
   }
 }
 
-bool TZSEBindingProvider::TServiceCache::Find(StringView Name, IInterface*& Service) const {
+bool TZSEBindingProvider::TServiceCache::Find(StringView Name, IInterface*& Service,
+                                              IZSEBindingServiceDataInteger*& IntegerService) const {
   if (FCount == 0) return false;
   const uint32_t hash = uint32_t(THashText()(Name));
   for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
@@ -283,21 +284,29 @@ bool TZSEBindingProvider::TServiceCache::Find(StringView Name, IInterface*& Serv
     if (slot.Size == 0) return false;
     if (slot.Hash == hash && SameName(slot, Name)) {
       Service = slot.Service;
+      IntegerService = slot.Integer;
       return true;
     }
   }
 }
 
-IInterface* TZSEBindingProvider::TServiceCache::Add(StringView Name, IInterface* Service) {
+IInterface* TZSEBindingProvider::TServiceCache::Add(StringView Name, IInterface* Service,
+                                                    IZSEBindingServiceDataInteger*& IntegerService) {
   if ((FCount + 1) * 2 > FSlots.size()) Grow(FCount + 1);
   const uint32_t hash = uint32_t(THashText()(Name));
   size_t i = hash & FMask;
   for (; FSlots[i].Size != 0; i = (i + 1) & FMask)
-    if (FSlots[i].Hash == hash && SameName(FSlots[i], Name)) return FSlots[i].Service;
+    if (FSlots[i].Hash == hash && SameName(FSlots[i], Name)) {
+      IntegerService = FSlots[i].Integer;
+      return FSlots[i].Service;
+    }
   TSlot& slot = FSlots[i];
   slot.Hash = hash;
   slot.Size = uint32_t(Name.size() + 1);
   slot.Service = Service;
+  IPtr<IZSEBindingServiceDataInteger> integer;
+  if (Service != nullptr) Supports(Service, integer);
+  slot.Integer = IntegerService = integer.get();
   if (Name.size() <= InlineLength) {
     std::copy(Name.begin(), Name.end(), slot.Name.Letters);
   } else {
@@ -314,23 +323,30 @@ void TZSEBindingProvider::FillServiceCache() const {
   FServiceCache.Reserve(FServiceCache.Size() + size_t(count));
   for (Integer i = 0; i < count; ++i) {
     TObject* service = FServices->GetObjects(i);
-    FServiceCache.Add(FServices->GetStrings(i), service ? detail::InterfaceOf(service) : nullptr);
+    IZSEBindingServiceDataInteger* integer;
+    FServiceCache.Add(FServices->GetStrings(i), service ? detail::InterfaceOf(service) : nullptr, integer);
   }
 }
 
-IInterface* TZSEBindingProvider::FindService(const String& Name) const {
+IInterface* TZSEBindingProvider::FindService(const String& Name, IZSEBindingServiceDataInteger** IntegerService) const {
   IInterface* cached;
-  if (FServiceCache.Find(Name, cached)) return cached;
+  IZSEBindingServiceDataInteger* integer;
+  auto found = [&] {
+    if (IntegerService != nullptr) *IntegerService = integer;
+    return cached;
+  };
+  if (FServiceCache.Find(Name, cached, integer)) return found();
   // Filled once the misses reach an eighth of the table (at least 4): a table that changes
   // between a few lookups is not entered over and over.
   if (FServiceCacheMisses >= 0 && ++FServiceCacheMisses >= std::max<Integer>(4, FServices->GetCount() / 8)) {
     FServiceCacheMisses = -1;  // filled until the table changes
     FillServiceCache();
-    if (FServiceCache.Find(Name, cached)) return cached;
+    if (FServiceCache.Find(Name, cached, integer)) return found();
   }
   Integer index;
-  TObject* found = FServices->Find(Name, index) ? FServices->GetObjects(index) : nullptr;
-  return FServiceCache.Add(Name, found ? detail::InterfaceOf(found) : nullptr);
+  TObject* object = FServices->Find(Name, index) ? FServices->GetObjects(index) : nullptr;
+  cached = FServiceCache.Add(Name, object ? detail::InterfaceOf(object) : nullptr, integer);
+  return found();
 }
 
 bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void** Service) {

@@ -85,8 +85,9 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
   void AddClient(IZSEBindingClient* Client) override;
 
   // The interface of the service registered under that name (ignoring case); null when there is
-  // none or it has no interface.
-  IInterface* FindService(const String& Name) const;
+  // none or it has no interface. IntegerService, when given, receives the service as integer service
+  // (null when it is none), found once per name until the services change.
+  IInterface* FindService(const String& Name, IZSEBindingServiceDataInteger** IntegerService = nullptr) const;
   // Moves whenever any provider's services change (or a provider goes): a service object found
   // earlier may be used as long as it has not moved.
   static uint64_t ServicesGeneration() { return GServicesGeneration; }
@@ -331,9 +332,10 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
     void Clear();
     void Reserve(size_t Count);
     size_t Size() const { return FCount; }
-    bool Find(StringView Name, IInterface*& Service) const;
+    // IntegerService: the service as integer service, or null.
+    bool Find(StringView Name, IInterface*& Service, IZSEBindingServiceDataInteger*& IntegerService) const;
     // The interface entered for Name, which is entered with Service when it is not there yet.
-    IInterface* Add(StringView Name, IInterface* Service);
+    IInterface* Add(StringView Name, IInterface* Service, IZSEBindingServiceDataInteger*& IntegerService);
 
    private:
     // A name of up to InlineLength letters is kept in its slot, so that finding it reads the slot
@@ -343,6 +345,9 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
       uint32_t Hash = 0;
       uint32_t Size = 0;  // the name's length + 1; 0: empty
       IInterface* Service = nullptr;
+      // Service as integer service, asked once when entered: links of integer pins read it, and
+      // the object's cast searches its classes.
+      IZSEBindingServiceDataInteger* Integer = nullptr;
       union {
         Char Letters[InlineLength];
         size_t Offset;  // of a longer name in FLetters
@@ -351,7 +356,10 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
     bool SameName(const TSlot& Slot, StringView Name) const {
       if (Slot.Size != Name.size() + 1) return false;
       const Char* letters = Name.size() <= InlineLength ? Slot.Name.Letters : FLetters.data() + Slot.Name.Offset;
-      return std::memcmp(letters, Name.data(), Name.size() * sizeof(Char)) == 0;
+      // In line: names are short, and a call to the library's comparison costs more than them.
+      for (size_t i = 0; i < Name.size(); ++i)
+        if (letters[i] != Name[i]) return false;
+      return true;
     }
     // At most half full.
     void Grow(size_t Count);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -216,6 +217,78 @@ void TZSECustomBindings::EditLinks(F&& Work) {
 
 // ---- TZSEBindingLink -----------------------------------------------------------------------------
 
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+#define ZSE_LINK_SLABS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZSE_LINK_SLABS_ASAN 1
+#endif
+#endif
+// Links are cut from slabs of their own, and a freed link's block serves the next link of the
+// thread: a skin's links neither go through the heap one by one nor, kept for reuse, scatter the
+// heap's other blocks. Slabs last as long as the process (listed here, so that they are not taken
+// for leaks). Under the address sanitizer links come from the heap, so that a link used after it
+// was freed is still caught.
+#ifdef ZSE_LINK_SLABS_ASAN
+constexpr bool LinkSlabs = false;
+#else
+constexpr bool LinkSlabs = true;
+#endif
+// A whole number of cache lines per link, so that a link spans as few of them as it can.
+constexpr size_t LinkStride = (sizeof(TZSEBindingLink) + 63) / 64 * 64;
+constexpr size_t LinksPerSlab = 256;
+
+std::mutex GLinkSlabsLock;
+std::vector<void*>* GLinkSlabs = nullptr;  // never freed: links may outlive the statics
+
+// Plain data: it stays usable while the thread's other locals are destroyed. Blocks freed on this
+// thread are chained through their first word.
+struct TLinkBlocks {
+  void* Free = nullptr;
+  char* Next = nullptr;  // the rest of the present slab
+  char* End = nullptr;
+};
+thread_local TLinkBlocks GLinkBlocks;
+}  // namespace
+
+void* TZSEBindingLink::operator new(size_t Size) {
+  if (!LinkSlabs || Size != sizeof(TZSEBindingLink)) return ::operator new(Size);
+  TLinkBlocks& blocks = GLinkBlocks;
+  if (void* block = blocks.Free) {
+    blocks.Free = *static_cast<void**>(block);
+    // Freed blocks come back in any order: the next link's is fetched while this one is made,
+    // rather than when it is taken.
+    if (void* next = blocks.Free)
+      for (size_t offset = 0; offset < LinkStride; offset += 64)
+        __builtin_prefetch(static_cast<char*>(next) + offset, 1);
+    return block;
+  }
+  if (blocks.Next == blocks.End) {
+    auto* slab = static_cast<char*>(::operator new(LinkStride * LinksPerSlab, std::align_val_t{64}));
+    {
+      std::lock_guard<std::mutex> guard(GLinkSlabsLock);
+      if (GLinkSlabs == nullptr) GLinkSlabs = new std::vector<void*>;
+      GLinkSlabs->push_back(slab);
+    }
+    blocks.Next = slab;
+    blocks.End = slab + LinkStride * LinksPerSlab;
+  }
+  void* block = blocks.Next;
+  blocks.Next += LinkStride;
+  return block;
+}
+
+void TZSEBindingLink::operator delete(void* Block, size_t Size) noexcept {
+  if (Block == nullptr) return;
+  if (!LinkSlabs || Size != sizeof(TZSEBindingLink)) {
+    ::operator delete(Block);
+    return;
+  }
+  *static_cast<void**>(Block) = GLinkBlocks.Free;
+  GLinkBlocks.Free = Block;
+}
+
 TZSEBindingLink::TZSEBindingLink(TZSECustomBindings* ABindings) : FOwner(ABindings) {}
 
 TZSEBindingLink::~TZSEBindingLink() {
@@ -293,8 +366,12 @@ void TZSEBindingLink::SetCompiledExpression(TZSEBindingLinkExpression* Value) {
 }
 
 void TZSEBindingLink::SetSourcePin(const String& Value) {
+  if (FSourcePin != Value) TakeSourcePin(String(Value));
+}
+
+void TZSEBindingLink::TakeSourcePin(String&& Value) {
   if (FSourcePin == Value) return;
-  FSourcePin = Value;
+  FSourcePin = std::move(Value);
   if (FOwner != nullptr) FOwner->LinkKeysChanged();
   ForgetResolvedService();
   TZSEBindingProvider::ReadsChanged();
@@ -341,6 +418,11 @@ void TZSEBindingLink::SetSource(TComponent* Value) {
     FSourceInterface = ZCLInterfaceOf(Value);
     IPtr<IZSEBindingProvider> provider;
     if (Supports(FSourceInterface, provider)) FSourceProvider = provider.get();
+    // The refresh that follows a new link reads its service: found now, and its object fetched
+    // while the link registers.
+    IInterface* service;
+    if (!FSourcePin.empty() && ResolvedService(service) && service != nullptr)
+      __builtin_prefetch(FResolvedInteger != nullptr ? static_cast<void*>(FResolvedInteger) : service);
     try {
       RegisterWithSource();
     } catch (...) {
@@ -372,7 +454,10 @@ bool TZSEBindingLink::ResolvedService(IInterface*& Service) const {
         if (auto* delegate = ZCLCachedCast<TZSEBindingProviderDelegate>(FSourceProvider))
           FResolvedProvider = delegate->GetProvider();
     }
-    if (FResolvedProvider != nullptr) FResolvedService = FResolvedProvider->FindService(FSourcePin);
+    if (FResolvedProvider != nullptr) {
+      FResolvedService = FResolvedProvider->FindService(FSourcePin, &FResolvedInteger);
+      FIntegerResolved = true;
+    }
   }
   Service = FResolvedService;
   return FResolvedProvider != nullptr;
@@ -582,13 +667,13 @@ TZSEBindingLink* TZSECustomBindings::NewLink() {
   return link;
 }
 
-TZSEBindingLink* TZSECustomBindings::AddLink(TComponent* Source, const String& SourcePin, const String& TargetPin) {
+TZSEBindingLink* TZSECustomBindings::AddLink(TComponent* Source, String SourcePin, const String& TargetPin) {
   // One refresh for the whole link.
   TZSEBindingLink* link = nullptr;
   bool expands = false;
   EditLinks([&] {
     link = NewLink();
-    link->SetSourcePin(SourcePin);
+    link->TakeSourcePin(std::move(SourcePin));
     link->SetTargetPin(TargetPin);
     link->SetSource(Source);
     // A lone legacy link is replaced by the links it expands into once the edit ends.
@@ -621,12 +706,14 @@ bool TZSECustomBindings::DeleteLink(Integer Index) {
 }
 
 void TZSECustomBindings::ClearLinks() {
-  if (FLinks == nullptr) return;
-  WithinUpdate(this, [&] {
-    FLinks->Clear();
-    FLinks->OnChanged = nullptr;
-    FreeAndNil(FLinks);
-  });
+  if (GetCount() == 0) return;
+  // Each link is read through as it lets go of its source: all of them are fetched at once rather
+  // than one after another.
+  for (Integer i = 0, n = FLinks->GetCount(); i < n; ++i)
+    for (size_t offset = 0; offset < sizeof(TZSEBindingLink); offset += 64)
+      __builtin_prefetch(static_cast<char*>(FLinks->GetList()[i]) + offset);
+  // The list and its room stay for the links an element is given next (a skin bound again).
+  WithinUpdate(this, [&] { FLinks->SetCount(0); });
 }
 
 bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link) const {
@@ -1212,10 +1299,14 @@ void TZSECustomBindings::FullRefresh() {
       // Handlers may register pins: visit a snapshot.
       TPinSnapshot pins;
       if (ClassType() == TZSEBindings::StaticClass()) {
-        // The registry's own EnumPins, read in place rather than through a call per pin.
+        // The registry's own EnumPins, read in place rather than through a call per pin. Without
+        // links only a pin's change handler has anything to do (as the registry's PinChanged
+        // finds): the other pins are passed over.
+        const bool linked = GetCount() > 0;
         if (const TZSEBindings::TPins* registry = static_cast<const TZSEBindings*>(this)->FPins)
           for (size_t i = 0; i < registry->Count(); ++i)
-            if ((registry->Slot(i).Flags & pfEvent) == 0) pins.Add(registry->Name(i), Integer(i));
+            if ((registry->Slot(i).Flags & pfEvent) == 0 && (linked || registry->Slot(i).ChangedHandler))
+              pins.Add(registry->Name(i), Integer(i));
       } else {
         Integer position = 0;
         EnumPins([&](const String& Name, Integer Flags) {

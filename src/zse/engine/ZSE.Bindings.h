@@ -36,6 +36,11 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
 
   static void DeclareProperties(TClassDeclaration<TZSEBindingLink>& D);
 
+  // Links come and go by the thousand as skins are bound and freed: their blocks are kept for
+  // the next ones of the thread.
+  static void* operator new(size_t Size);
+  static void operator delete(void* Block, size_t Size) noexcept;
+
   // Expression, Source, SourcePin, TargetPin, TextFormat from another link; other classes are
   // ignored.
   void Assign(TPersistent* Source) override;
@@ -100,6 +105,8 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
   bool ReadPlainInteger(const String& PinName, Integer& Value) const;
   bool ReadText(const String& PinName, const String* Format, Variant& Result) const;
   void SetCompiledExpression(TZSEBindingLinkExpression* Value);
+  // SetSourcePin, moving Value in.
+  void TakeSourcePin(String&& Value);
   void RegisterWithSource();
   void UnregisterFromSource();
   // The service named SourcePin (as IInterface; null when missing), found once per generation of the providers' services
@@ -171,8 +178,9 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   // For 0 <= Index < GetCount().
   TZSEBindingLink* GetLink(Integer Index) const;
   TZSEBindingLink* NewLink();
-  // Null when the new link was a lone legacy link and has been expanded into others.
-  TZSEBindingLink* AddLink(TComponent* Source, const String& SourcePin, const String& TargetPin);
+  // Null when the new link was a lone legacy link and has been expanded into others. SourcePin is
+  // taken by value: a name made for the call moves into the link.
+  TZSEBindingLink* AddLink(TComponent* Source, String SourcePin, const String& TargetPin);
   // The provider registry's component of that name; a link without source when there is none.
   TZSEBindingLink* AddLink(const String& ProviderName, const String& SourcePin, const String& TargetPin);
   bool RemoveLink(TZSEBindingLink* Link);
@@ -358,7 +366,7 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   Integer FExpandLock = 0;
   Integer FUpdateCount = 0;
   bool FRefreshing = false;
-  TZCLObjectList* FLinks = nullptr;  // owned; exists while links exist
+  TZCLObjectList* FLinks = nullptr;  // owned; made with the first link, kept when they are cleared
   TComponent* FOwner;
 };
 

@@ -915,6 +915,67 @@ TEST_F(ZseBindings, EachOfManyServicesIsToldToItsReaderWhateverTheSpellingOfItsN
   elements.clear();
 }
 
+// What the provider keeps per name (the service and its integer form) and the blocks freed links
+// leave behind serve new links: a link made after the services were replaced, or after other
+// elements were freed with their links, reads the service registered now.
+TEST_F(ZseBindings, LinksMadeAfterServicesAreReplacedOrLinkedElementsFreedReadTheServiceOfNow) {
+  struct TStep {
+    const char16_t* Name;  // under which the service is registered
+    std::function<TObject*()> Make;
+    Integer Expected;  // the new link's delivery (-1: none)
+  };
+  const TStep steps[] = {
+      {u"S", [] { return Create<TIntegerService>(1); }, 1},
+      {u"S", [] { return Create<TTextService>(u"8"); }, 8},  // no longer an integer service
+      {u"T", [] { return Create<TIntegerService>(5); }, -1},
+      {u"s", [] { return Create<TIntegerService>(3); }, 3},
+  };
+  std::vector<TOwned<TTestElement>> elements;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(testing::Message() << "registered " << StringToUTF8(step.Name) << ", expected " << step.Expected);
+    P()->ClearServices();
+    for (Integer i = 0; i < 9; ++i) P()->RegisterService(u"N" + IntToStr(i), Create<TIntegerService>(100 + i));
+    P()->RegisterService(step.Name, step.Make());
+    // Every other name read, so that the provider answers from what it keeps; the reader is
+    // freed with its links.
+    TOwned<TTestElement> reader(Create<TTestElement>(nullptr));
+    for (Integer i = 0; i < 9; ++i) reader->GetBindings()->AddLink(Provider.get(), u"N" + IntToStr(i), u"Position");
+    EXPECT_EQ(reader->FPosition, 100);
+    reader.reset();
+    elements.emplace_back(Create<TTestElement>(nullptr));
+    elements.back()->GetBindings()->AddLink(Provider.get(), u"S", u"Position");
+    EXPECT_EQ(elements.back()->FPosition, step.Expected);
+  }
+  // Every link of the earlier steps reads the present service, told once per element.
+  P()->Changed(u"S");
+  for (const auto& element : elements) EXPECT_EQ(element->FPosition, 3);
+}
+
+TEST_F(ZseBindings, LinksClearedOrDeletedToNoneCanBeMadeAgainAndClearingNoneRefreshesNothing) {
+  auto* value = Create<TIntegerService>(4);
+  P()->RegisterService(u"V", value);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    B()->AddLink(Provider.get(), u"V", u"Position");
+    B()->AddLink(Provider.get(), u"V", u"Level");
+    EXPECT_EQ(Element->FPosition, 4 + round);
+    EXPECT_EQ(Element->FLevel, 4.0 + round);
+    if (round == 0) {
+      B()->ClearLinks();
+    } else {
+      EXPECT_TRUE(B()->DeleteLink(1));
+      EXPECT_TRUE(B()->DeleteLink(0));
+    }
+    EXPECT_EQ(B()->GetCount(), 0);
+    const Integer refreshes = Element->DisplayChanges;
+    B()->ClearLinks();
+    EXPECT_EQ(Element->DisplayChanges, refreshes);
+    value->Value = 5 + round;
+    P()->Changed(u"V");  // read by none
+    EXPECT_EQ(Element->FPosition, 4 + round);
+  }
+}
+
 // An element whose property setter runs a hook: a setter may edit the links or free the element.
 class TSettingElement : public TZSEComponent {
   ZCL_CLASS(TSettingElement, TZSEComponent)
