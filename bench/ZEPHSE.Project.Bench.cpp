@@ -4,12 +4,20 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "os/OS.Units.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Units.h"
 #include "support/BenchRatio.h"
 #include "zcl/base/ZCL.Hashes.h"
@@ -72,6 +80,36 @@ void BM_Project_Read(benchmark::State& State) {
   State.SetBytesProcessed(State.iterations() * written->GetSize());
 }
 BENCHMARK(BM_Project_Read)->Unit(benchmark::kMillisecond);
+
+// The UI thread's part of opening a project file that was read ahead, as the editor's start reads
+// its last project while it builds its windows: the stream takes the bytes, the format checks and
+// lists them. The memory is fresh each time, as it is at a start: what the last round freed goes
+// back to the system first.
+void BM_Project_ReadAheadFile(benchmark::State& State) {
+  const std::string path = std::filesystem::temp_directory_path().string() + "/zephse-project-bench-" +
+                           std::to_string(getpid()) + StringToUTF8(TZEPHSEProjectFormat::GetExtension());
+  {
+    TMemoryStream* written = Written();
+    std::ofstream(path, std::ios::binary)
+        .write(static_cast<const char*>(written->GetMemory()), std::streamsize(written->GetSize()));
+  }
+  const String name = UTF8ToString(path);
+  for (auto _ : State) {
+    State.PauseTiming();
+    malloc_trim(0);
+    TZEPHSEProjectFileStream::Prefetch(name);
+    // Time for the read ahead to end, as the windows take to build at a start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    State.ResumeTiming();
+    TZEPHSEProjectFileStream stream(name);
+    TZSESkin skin;
+    TZSESkinManager::LoadFromStream(&stream, &skin);
+    benchmark::DoNotOptimize(skin.GetFiles()->GetCount());
+  }
+  State.SetBytesProcessed(State.iterations() * Written()->GetSize());
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_Project_ReadAheadFile)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_Project_CheckSumSnapshot(benchmark::State& State) {
   for (auto _ : State) {

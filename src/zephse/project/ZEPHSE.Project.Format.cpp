@@ -175,6 +175,16 @@ void ReadWhole(TFileStream& File, Byte* Bytes, NativeInt Size) {
   if (Size > 0) File.ReadBuffer(Bytes, Size);
 }
 
+// Reads a byte of every page. The kernel's copy fills the pages, but the first read from the
+// program's own code may still fault on each of them (a virtual machine maps them lazily, at some
+// microseconds a page): a reading thread pays that here, not the UI thread in the checksum pass.
+void TouchPages(const Byte* Bytes, NativeInt Size) {
+  constexpr NativeInt PageSize = 4096;
+  Byte sum = 0;
+  for (NativeInt i = 0; i < Size; i += PageSize) sum ^= static_cast<const volatile Byte*>(Bytes)[i];
+  (void)sum;
+}
+
 // A read started ahead of its stream. The buffer is allocated by the UI thread, so that it goes
 // back to that thread's heap for what the load allocates next; the thread only fills it.
 struct TPrefetch {
@@ -216,6 +226,7 @@ void TZEPHSEProjectFileStream::Prefetch(const String& FileName) {
     IsMultiThread = true;
     prefetch->Read = std::async(std::launch::async, [file, bytes = prefetch->Bytes.get(), size = prefetch->Size] {
       ReadWhole(*file, bytes, size);
+      TouchPages(bytes, size);
     });
     GPrefetch = std::move(prefetch);
   } catch (const std::exception&) {
