@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <thread>
 
@@ -32,6 +33,9 @@ namespace {
 // but does not use is at most the 8 MB reserve.
 constexpr auto PrefaultFor = std::chrono::seconds(3);
 
+// The heap's trim threshold once the prefault is done: the run-time library's (RTL.Memory).
+constexpr int TrimThreshold = 64 << 20;
+
 // Set when the program ends earlier: the pool waits for its items.
 std::atomic<bool> GPrefaultStop{false};
 
@@ -50,9 +54,17 @@ void PrefaultHeap() {
     const uintptr_t step = std::min<uintptr_t>(end - done, 1 << 20);
     // A kernel without the request (before 5.14) refuses it: the start then faults as before. A
     // heap trimmed meanwhile refuses the range that is gone.
-    if (madvise(reinterpret_cast<void*>(done), step, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) return;
+    if (madvise(reinterpret_cast<void*>(done), step, MADV_POPULATE_WRITE) != 0) {
+      if (errno == EINVAL) break;
+    } else {
+      // Filled by the kernel, a page may still fault at the program's first touch (a virtual
+      // machine maps it lazily): a read of a byte per page pays that here. The bytes are not used;
+      // the heap may be writing them meanwhile, and does not shrink while this runs (ReserveHeap).
+      for (uintptr_t p = done; p < done + step; p += page) (void)*reinterpret_cast<const volatile Byte*>(p);
+    }
     done += step;
   }
+  mallopt(M_TRIM_THRESHOLD, TrimThreshold);
 #endif
 }
 
@@ -60,6 +72,10 @@ void ReserveHeap() {
 #if defined(__GLIBC__)
   mallopt(M_TOP_PAD, 8 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#if defined(MADV_POPULATE_WRITE)
+  // The prefault reads the pages below the heap's end: the heap keeps them until it is done.
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
   GPrefaultStop = false;  // a program that starts its units again prefaults again
   // On the pool: its first thread then starts the workers the start's tasks need, not the UI thread.
   if (!QueueWorkItem(PrefaultHeap, true)) std::thread(PrefaultHeap).detach();
