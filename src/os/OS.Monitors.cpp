@@ -77,6 +77,31 @@ Int64 DistanceSquared(const TRect& R, TPoint P) {
   return dx * dx + dy * dy;
 }
 
+// The monitor containing Point, else the nearest one; Contained says which (GLock held, some monitor).
+size_t NearestIndex(TPoint Point, bool& Contained) {
+  size_t nearest = 0;
+  Int64 best = INT64_MAX;
+  for (size_t i = 0; i < GMonitors.size(); ++i) {
+    if ((Contained = GMonitors[i].Bounds.Contains(Point))) return i;
+    const Int64 d = DistanceSquared(GMonitors[i].Bounds, Point);
+    if (d < best) best = d, nearest = i;
+  }
+  return nearest;
+}
+
+// The monitor sharing the most area with Rect; -1 when none shares any (GLock held).
+int LargestShareIndex(const TRect& Rect) {
+  Int64 bestArea = 0;
+  int bestIndex = -1;
+  for (size_t i = 0; i < GMonitors.size(); ++i) {
+    TRect common;
+    if (!IntersectRect(common, GMonitors[i].Bounds, Rect)) continue;
+    const Int64 area = static_cast<Int64>(common.Width()) * common.Height();
+    if (area > bestArea) bestArea = area, bestIndex = static_cast<int>(i);
+  }
+  return bestIndex;
+}
+
 HMONITOR Fallback(DWORD Flags, size_t Nearest) {
   switch (Flags) {
     case MONITOR_DEFAULTTOPRIMARY:
@@ -107,20 +132,10 @@ void PublishMonitors(const std::vector<TMonitorDesc>& Monitors) {
 UINT DpiAtRectNow(const TRect& Rect) {
   std::lock_guard<std::mutex> lock(GLock);
   if (GMonitors.empty()) return USER_DEFAULT_SCREEN_DPI;
-  Int64 bestArea = 0;
-  size_t best = PrimaryIndex();
-  for (size_t i = 0; i < GMonitors.size(); ++i) {
-    TRect common;
-    if (!IntersectRect(common, GMonitors[i].Bounds, Rect)) continue;
-    const Int64 area = static_cast<Int64>(common.Width()) * common.Height();
-    if (area > bestArea) bestArea = area, best = i;
-  }
-  if (bestArea == 0) {
-    Int64 nearest = INT64_MAX;
-    for (size_t i = 0; i < GMonitors.size(); ++i)
-      if (const Int64 d = DistanceSquared(GMonitors[i].Bounds, Rect.CenterPoint()); d < nearest) nearest = d, best = i;
-  }
-  return GMonitors[best].Dpi;
+  int index = LargestShareIndex(Rect);
+  bool contained = false;
+  if (index < 0) index = static_cast<int>(NearestIndex(Rect.CenterPoint(), contained));
+  return GMonitors[static_cast<size_t>(index)].Dpi;
 }
 void FinalizeMonitors() {
   std::lock_guard<std::mutex> lock(GLock);
@@ -132,14 +147,9 @@ HMONITOR MonitorFromPoint(TPoint Point, DWORD Flags) {
   AwaitDisplayBackend();
   std::lock_guard<std::mutex> lock(GLock);
   if (GMonitors.empty()) return nullptr;
-  size_t nearest = 0;
-  Int64 best = INT64_MAX;
-  for (size_t i = 0; i < GMonitors.size(); ++i) {
-    if (GMonitors[i].Bounds.Contains(Point)) return HandleOf(i);
-    const Int64 d = DistanceSquared(GMonitors[i].Bounds, Point);
-    if (d < best) best = d, nearest = i;
-  }
-  return Fallback(Flags, nearest);
+  bool contained = false;
+  const size_t index = NearestIndex(Point, contained);
+  return contained ? HandleOf(index) : Fallback(Flags, index);
 }
 
 HMONITOR MonitorFromRect(const TRect& Rect, DWORD Flags) {
@@ -147,15 +157,7 @@ HMONITOR MonitorFromRect(const TRect& Rect, DWORD Flags) {
   {
     std::lock_guard<std::mutex> lock(GLock);
     if (GMonitors.empty()) return nullptr;
-    Int64 bestArea = 0;
-    int bestIndex = -1;
-    for (size_t i = 0; i < GMonitors.size(); ++i) {
-      TRect common;
-      if (!IntersectRect(common, GMonitors[i].Bounds, Rect)) continue;
-      const Int64 area = static_cast<Int64>(common.Width()) * common.Height();
-      if (area > bestArea) bestArea = area, bestIndex = static_cast<int>(i);
-    }
-    if (bestIndex >= 0) return HandleOf(static_cast<size_t>(bestIndex));
+    if (const int index = LargestShareIndex(Rect); index >= 0) return HandleOf(static_cast<size_t>(index));
   }
   // No shared area: the monitor nearest to the rectangle's centre.
   if (Flags == MONITOR_DEFAULTTONULL) return nullptr;
