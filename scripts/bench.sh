@@ -10,8 +10,8 @@
 # programs excepted: they get every processor of the machine, even when the script itself runs under
 # taskset. Every benchmark runs a warm-up pass first; the pairs of a row whose benchmark ran too
 # little to stand for its work (see bench/support/BenchRatio.h) run again for at least three seconds
-# each (three iterations of the slowest), and a row still too short (a fixed number of iterations)
-# gets the verdict SHORT. Each program's own output is kept in $build/bench-logs/ (a second run in
+# each (and four of the slowest side's first iterations), and a row still too short (a fixed number
+# of iterations) gets the verdict SHORT. Each program's own output is kept in $build/bench-logs/ (a second run in
 # <program>.long.log); a benchmark timed on the main thread's CPU while other threads worked is
 # named after the table, and so is each benchmark that ran too short.
 # A speed ratio is peer time / our time (above 1: ours is faster); a growth row compares our time
@@ -90,16 +90,19 @@ for t in "${targets[@]}"; do
   rows=$(mktemp)
   ratio_rows "$t" "$logs/$t.log" >"$rows"
   # Pairs that ran too little to judge at the run's minimum time run again, both sides at least
-  # three seconds (a benchmark with a fixed number of iterations keeps its count).
+  # three seconds and four of the slowest side's iterations (a benchmark whose iteration takes
+  # seconds would otherwise stop at two; one with a fixed number of iterations keeps its count).
   rm -f "$logs/$t.long.log"
   mapfile -t again < <(awk -F'\t' '$7 == "SHORT" { split($2, side, " vs "); print side[1]; print side[2] }' "$rows" | sort -u)
+  long_time=$(awk -F'\t' 'BEGIN { m = 3 } $7 == "SHORT" { for (i = 3; i <= 4; ++i) if (4 * $i > m) m = 4 * $i }
+    END { printf "%.2f", m }' "$rows")
   if [ ${#again[@]} -gt 0 ] && awk -v m="$min_time" 'BEGIN { exit !(m < 3) }'; then
     # A run's name may hold its settings between the parts the table shows (repeats:3,
     # min_time:1.000, ...): each part boundary takes any of them.
     pattern=$(printf '%s\n' "${again[@]}" | sed -e 's/[][().*+?^$|\\{}]/\\&/g' -e 's|/|(/[a-z_]+:[0-9.]+)*/|g' |
       paste -sd '|')
     echo "running $t again: ${#again[@]} benchmarks of pairs that ran short" >&2
-    if (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_filter="^($pattern)(/[a-z_]+:[0-9.]+)*\$" --benchmark_min_time=3 \
+    if (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_filter="^($pattern)(/[a-z_]+:[0-9.]+)*\$" --benchmark_min_time="$long_time" \
       --benchmark_min_warmup_time="$warm_up") >"$logs/$t.long.log" 2>&1; then
       longer=$(mktemp)
       ratio_rows "$t" "$logs/$t.long.log" >"$longer"
