@@ -203,16 +203,6 @@ struct TSignalWorld {
 
 using TPeerWorld = TSignalWorld<TPeerElement, TSignal>;
 
-void BM_Bind_Zse(benchmark::State& State) {
-  TZseWorld world;
-  for (auto _ : State) {
-    world.Bind();
-    world.Unbind();
-  }
-  State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
-}
-BENCHMARK(BM_Bind_Zse)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
-
 void BM_Bind_StdFunctionSignals(benchmark::State& State) {
   TPeerWorld world;
   for (auto _ : State) {
@@ -223,16 +213,6 @@ void BM_Bind_StdFunctionSignals(benchmark::State& State) {
 }
 BENCHMARK(BM_Bind_StdFunctionSignals)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
 
-void BM_Push_Zse(benchmark::State& State) {
-  TZseWorld world;
-  world.Bind();
-  Integer value = 0;
-  for (auto _ : State) world.Push(++value);
-  if (world.Elements.back()->GetValue(PinsPerElement - 1) != value) State.SkipWithError("value not delivered");
-  State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
-}
-BENCHMARK(BM_Push_Zse)->Unit(benchmark::kMillisecond);
-
 void BM_Push_StdFunctionSignals(benchmark::State& State) {
   TPeerWorld world;
   world.Bind();
@@ -242,9 +222,6 @@ void BM_Push_StdFunctionSignals(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
 }
 BENCHMARK(BM_Push_StdFunctionSignals)->Unit(benchmark::kMillisecond);
-
-ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_StdFunctionSignals", 0.33);
-ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_StdFunctionSignals", 0.5);
 
 #ifdef ZEPHSE_HAVE_SIGC
 // The second peer: named libsigc++ signals, the connections kept by each element.
@@ -288,6 +265,36 @@ void BM_Push_Sigc(benchmark::State& State) {
 }
 BENCHMARK(BM_Push_Sigc)->Unit(benchmark::kMillisecond);
 
+#endif
+
+// Ours run after the peers: the process's heap keeps what our side leaves (link slabs, the
+// registries' room), and a peer laid out among it afterwards took up to half as long again as
+// alone, while ours after the peers takes as long as alone. Each side thus runs on a heap the
+// other has not shaped.
+void BM_Bind_Zse(benchmark::State& State) {
+  TZseWorld world;
+  for (auto _ : State) {
+    world.Bind();
+    world.Unbind();
+  }
+  State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
+}
+BENCHMARK(BM_Bind_Zse)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
+
+void BM_Push_Zse(benchmark::State& State) {
+  TZseWorld world;
+  world.Bind();
+  Integer value = 0;
+  for (auto _ : State) world.Push(++value);
+  if (world.Elements.back()->GetValue(PinsPerElement - 1) != value) State.SkipWithError("value not delivered");
+  State.SetItemsProcessed(State.iterations() * ElementCount * PinsPerElement);
+}
+BENCHMARK(BM_Push_Zse)->Unit(benchmark::kMillisecond);
+
+ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_StdFunctionSignals", 0.33);
+ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_StdFunctionSignals", 0.5);
+
+#ifdef ZEPHSE_HAVE_SIGC
 ZEPHSE_BENCH_RATIO("BM_Bind_Zse", "BM_Bind_Sigc", 0.33);
 ZEPHSE_BENCH_RATIO("BM_Push_Zse", "BM_Push_Sigc", 0.67);
 #endif
