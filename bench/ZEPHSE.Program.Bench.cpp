@@ -1,8 +1,8 @@
 // The editor's start as a user feels it, measured from outside: the real zephse (SDL backend), a
 // Qt 6 program of the same shape (zephse_qt_shape_peer) and a bare SDL window (zephse_sdl_floor,
 // the floor) are started in turn on one private Xvfb, and each start is timed from the launch to
-// its first window's mapping, to that window's first drawn frame (its middle line shows anything
-// but black), to the main window's first frame (a program may show a smaller window first, as the
+// its first window's mapping, to that window's first drawn frame (its middle line shows more than
+// the one colour of a background), to the main window's first frame (a program may show a smaller window first, as the
 // editor its progress dialog while it loads) and to the first answered click: a click on the first
 // menu of the main window's bar sent at once after the main window's first frame, answered when the
 // menu's popup window is mapped and drawn. The editor starts from a copy of the program in a folder
@@ -104,16 +104,21 @@ class TScreen {
     }
   }
 
-  // Whether the window's middle line shows anything but black (one GetImage round trip).
-  bool Drawn(const XWindowAttributes& W) {
+  // Whether the window shows a drawn frame: anything but black where the frame is one fill (the
+  // floor's), else more than one colour on its middle line (one GetImage round trip), or for a
+  // small window (a dialog, a popup, whose middle line may cross only space) anywhere in it. A
+  // window may map with a background of one colour (the editor's is its frame's middle) that shows
+  // until the server has copied the frame, 20 ms for a first 4 MB frame here: not the frame yet.
+  bool Drawn(const XWindowAttributes& W, bool OneFill, bool Small) {
     const int x = std::max(0, W.x), y = std::max(0, W.y + W.height / 2);
     const int width = std::min(W.width, ScreenWidth - x);
     if (width <= 0 || y >= ScreenHeight) return false;
-    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), x, y, width, 1, AllPlanes, ZPixmap);
-    if (!image) return false;
-    bool drawn = false;
-    for (int i = 0; i < width && !drawn; ++i) drawn = (XGetPixel(image, i, 0) & 0xFFFFFF) != 0;
-    XDestroyImage(image);
+    unsigned long first = 0;
+    bool drawn = Shows(x, y, width, 1, OneFill, first);
+    if (!drawn && !OneFill && Small && first != 0) {
+      const int top = std::max(0, W.y), height = std::min(W.y + W.height, ScreenHeight) - top;
+      drawn = height > 0 && Shows(x, top, width, height, OneFill, first);
+    }
     return drawn;
   }
 
@@ -132,6 +137,22 @@ class TScreen {
   }
 
  private:
+  // Whether the screen's area shows anything but black (OneFill), else more than one colour; First
+  // gets its first pixel.
+  bool Shows(int X, int Y, int Width, int Height, bool OneFill, unsigned long& First) {
+    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), X, Y, Width, Height, AllPlanes, ZPixmap);
+    if (!image) return false;
+    First = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    bool shows = OneFill && First != 0;
+    for (int j = 0; j < Height && !shows; ++j)
+      for (int i = 0; i < Width && !shows; ++i) {
+        const unsigned long pixel = XGetPixel(image, i, j) & 0xFFFFFF;
+        shows = OneFill ? pixel != 0 : pixel != First;
+      }
+    XDestroyImage(image);
+    return shows;
+  }
+
   Display* FDisplay = nullptr;
   Window FLastMapped = 0;
 };
@@ -141,6 +162,7 @@ struct TProgram {
   std::vector<std::string> Args;  // the command line
   std::vector<std::string> Env;   // added to the environment
   bool Click = true;              // the start ends with a click on the first menu
+  bool OneFill = false;           // its windows are drawn in one colour each (the floor)
   std::string Folder;             // the editor's copy: its profile is removed before each start (first start)
 };
 
@@ -200,7 +222,7 @@ TStart TimeStart(const TProgram& Program) {
       // The first window may be gone before it is seen drawn (a short progress dialog): the one
       // mapped after it stands in.
       for (XWindowAttributes next; GScreen->NextMapped(false, next);) main = next;
-      if (GScreen->Refresh(main) && GScreen->Drawn(main)) {
+      if (GScreen->Refresh(main) && GScreen->Drawn(main, Program.OneFill, !isMain(main))) {
         s.Frame = MsSince(launch);
         if (!Program.Click) break;
       }
@@ -208,14 +230,14 @@ TStart TimeStart(const TProgram& Program) {
     if (s.Frame >= 0 && s.MainFrame < 0) {
       // Windows mapped after the first one: the main window is the last one of its size.
       for (XWindowAttributes next; GScreen->NextMapped(false, next);) main = next;
-      if (isMain(main) && GScreen->Refresh(main) && GScreen->Drawn(main)) {
+      if (isMain(main) && GScreen->Refresh(main) && GScreen->Drawn(main, Program.OneFill, false)) {
         s.MainFrame = MsSince(launch);
         // The first menu's caption: the bar's left end, in its middle.
         GScreen->Click(main.x + 18, main.y + 10);
       }
     }
     if (s.MainFrame >= 0 && !popupMapped && GScreen->NextMapped(true, popup)) popupMapped = true;
-    if (popupMapped && GScreen->Drawn(popup)) {
+    if (popupMapped && GScreen->Drawn(popup, Program.OneFill, true)) {
       s.Click = MsSince(launch);
       break;
     }
@@ -322,25 +344,25 @@ int main(int argc, char** argv) {
     GDisplay = server.Display();
     GScreen = &screen;
     const std::string size[] = {std::to_string(WindowWidth), std::to_string(WindowHeight)};
-    programs.push_back({"sdl_floor", {ZEPHSE_SDL_FLOOR, size[0], size[1]}, {}, true, ""});
+    programs.push_back({"sdl_floor", {ZEPHSE_SDL_FLOOR, size[0], size[1]}, {}, true, true, ""});
 #ifdef ZEPHSE_QT_SHAPE_PEER
-    programs.push_back({"qt_peer", {ZEPHSE_QT_SHAPE_PEER, size[0], size[1]}, {"QT_QPA_PLATFORM=xcb"}, true, ""});
+    programs.push_back({"qt_peer", {ZEPHSE_QT_SHAPE_PEER, size[0], size[1]}, {"QT_QPA_PLATFORM=xcb"}, true, false, ""});
 #endif
     const std::vector<std::string> sdl = {"ZEPHSE_BACKEND=sdl"};
     std::string copy;
     // A saved profile and a new skin.
     if (PrepareProfile(base + "/saved", "") && CopyProgram(base + "/saved", copy))
-      programs.push_back({"zephse", {copy}, sdl, true, ""});
+      programs.push_back({"zephse", {copy}, sdl, true, false, ""});
     else
       GSkip = "the editor's saved profile could not be prepared";
     const std::string project = base + "/last/Big.zcs5proj";
     if (PrepareProfile(base + "/last", project) && CopyProgram(base + "/last", copy))
-      programs.push_back({"zephse_last_project_5MB", {copy}, sdl, true, ""});
+      programs.push_back({"zephse_last_project_5MB", {copy}, sdl, true, false, ""});
     else
       GSkip = "the editor's profile with a 5 MB last project could not be prepared";
     // The very first start: no profile, the language question.
     if (CopyProgram(base + "/first", copy))
-      programs.push_back({"zephse_first_start", {copy}, sdl, false, base + "/first"});
+      programs.push_back({"zephse_first_start", {copy}, sdl, false, false, base + "/first"});
   }
   if (GSkip.empty()) {
     for (int round = 0; round < Rounds && GSkip.empty(); ++round)
