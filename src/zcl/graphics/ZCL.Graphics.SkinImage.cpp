@@ -1,12 +1,18 @@
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 
 #include <cairo.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "os/OS.Codecs.h"
@@ -16,7 +22,6 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.ZLib.h"
 #include "zcl/base/ZCL.Hashes.h"
-#include "zcl/base/ZCL.Threading.Pool.h"
 #include "zcl/base/ZCL.Threading.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
@@ -280,12 +285,48 @@ Cardinal TZCLSkinImageBitsStorage::GetPixelDigest(Integer Count) const {
 
 void TZCLSkinImageBitsStorage::PrepareDigest(Integer Count) const {
   if (FPacked->Digest.load(std::memory_order_acquire) >= 0) return;
-  std::shared_ptr<TPacked> packed = FPacked;
-  TaskDispatcher()->Run([packed, Count](const TZCLTaskCancelCallback& IsCanceled) {
-    if (IsCanceled() || packed->Digest.load(std::memory_order_acquire) >= 0) return;
-    const Int64 digest = DigestPacked(packed->Data, Count);
-    if (digest >= 0) packed->Digest.store(digest, std::memory_order_release);
-  });
+  // One thread of idle priority digests the loaded images one after another: a project's images
+  // load in a burst on the main thread, and a pool task for each took every worker and, with few
+  // processors, most of the main thread's time while it loads and first draws. Whoever wants a
+  // digest first (a second later) works out one that is not ready itself.
+  struct TQueue {
+    std::mutex Lock;
+    std::deque<std::pair<std::shared_ptr<TPacked>, Integer>> Items;
+    bool Draining = false;
+  };
+  static auto* const queue = new TQueue;  // never freed: the thread may drain it as the program ends
+  {
+    std::lock_guard lock(queue->Lock);
+    queue->Items.emplace_back(FPacked, Count);
+    if (queue->Draining) return;
+    queue->Draining = true;
+  }
+  try {
+    std::thread([] {
+      sched_param param{};
+      if (sched_setscheduler(0, SCHED_IDLE, &param) != 0) (void)setpriority(PRIO_PROCESS, 0, 19);
+      for (;;) {
+        std::pair<std::shared_ptr<TPacked>, Integer> item;
+        {
+          std::lock_guard lock(queue->Lock);
+          if (queue->Items.empty()) {
+            queue->Draining = false;
+            return;
+          }
+          item = std::move(queue->Items.front());
+          queue->Items.pop_front();
+        }
+        TPacked& packed = *item.first;
+        if (packed.Digest.load(std::memory_order_acquire) >= 0) continue;
+        const Int64 digest = DigestPacked(packed.Data, item.second);
+        if (digest >= 0) packed.Digest.store(digest, std::memory_order_release);
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the images wait for the next load's, or are digested when wanted.
+    std::lock_guard lock(queue->Lock);
+    queue->Draining = false;
+  }
 }
 
 void TZCLSkinImageBitsStorage::Unpack(TZCLPixel32* Pixels, Integer Count, TZCLBoolean& AHasAlpha,

@@ -63,7 +63,7 @@ constexpr Integer ZCLSkinImagePackThreshold = 256;
 // More frames than this are refused when reading.
 constexpr Integer ZCLSkinImageMaxFrameCount = 32768;
 // When set (the editor, which fingerprints its project), packed pixels read on the main thread
-// have their pixel digest computed by the task pool, so a fingerprint does not unpack them.
+// have their pixel digest computed in the background, so a fingerprint does not unpack them.
 extern bool ZCLSkinImageDigestOnLoad;
 
 // The packed copy of a dormant image.
@@ -84,7 +84,7 @@ class TZCLSkinImageBitsStorage : public TObject {
   // The digest of the Count pixels the data unpacks to, as TZCLSkinImage::GetPixelDigest gives it
   // for unpacked pixels; computed once (the data never changes) and shared by clones.
   Cardinal GetPixelDigest(Integer Count) const;
-  // Computes the digest on the task pool; GetPixelDigest takes it when ready.
+  // Computes the digest on a background thread of idle priority; GetPixelDigest takes it when ready.
   void PrepareDigest(Integer Count) const;
   TZCLBoolean HasAlpha = zbDefault;
   bool Premultiplied = false;

@@ -74,13 +74,14 @@ void WriteFileSafely(const String& FileName, const std::function<void(TStream*)>
 
 // A document of the skin that stops early (a cut file) loads as far as it goes and would give a
 // skin with parts missing, which the next save writes over the file: it fails the open instead.
+// The parses stay with the resources for the engine's load, which then parses nothing again.
 void CheckDocuments(TZSESkin* Skin) {
   TZSESkinFiles* files = Skin->GetFiles();
   for (Integer i = 0; i < files->GetCount(); ++i) {
     TZSESkinFile* file = files->GetItem(i);
     if (file->GetKind() != sfkDocument) continue;
-    TObjectHolder<TZCLXMLDocument> document(Skin->GetResources()->LoadDocument(file->GetName()));
-    if (document->HasLoadError()) throw Exception(file->GetFileName() + u": " + document->GetLoadError());
+    const TZCLXMLDocument* document = Skin->GetResources()->ParseDocument(file);
+    if (document && document->HasLoadError()) throw Exception(file->GetFileName() + u": " + document->GetLoadError());
   }
 }
 

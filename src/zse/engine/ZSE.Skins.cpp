@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "os/OS.Environment.h"
 #include "os/OS.Files.h"
@@ -30,6 +31,8 @@ const char16_t* const GKindExt[] = {u"", u".img", u".imgset", u".xml", u".ttf", 
 TZSESkinFormatList* GFormats = nullptr;
 TZSESkinConverterList* GConverters = nullptr;
 String GUserFolder, GProgramFolder;
+// Guards the parses the resource sets keep (rarely any, and briefly).
+std::mutex GParsedLock;
 
 // Holds a container's stream for the length of a scope.
 class TContainerLock {
@@ -350,7 +353,10 @@ void TZSESkinDetails::LoadFromStream(TStream* Stream) {
 
 TZSESkinResources::TZSESkinResources() : FFiles(Create<TZSESkinFiles>()) {}
 
-TZSESkinResources::~TZSESkinResources() { Free(FFiles); }
+TZSESkinResources::~TZSESkinResources() {
+  for (const TParsedDocument& parsed : FParsed) Free(parsed.Document);
+  Free(FFiles);
+}
 
 bool TZSESkinResources::CanSaveImageSetItem(TZCLSkinImageSetItem*) { return true; }
 
@@ -379,8 +385,47 @@ String TZSESkinResources::LoadText(const String& Name) {
 }
 
 TZCLXMLDocument* TZSESkinResources::LoadDocument(const String& Name) {
+  TZSESkinFile* file = nullptr;
+  const bool found = !Name.empty() && FFiles->Find(Name, sfkDocument, file);
+  if (found) {
+    TZCLXMLDocument* stale = nullptr;
+    {
+      // Workers may read the set beside the thread that keeps the parses.
+      std::lock_guard lock(GParsedLock);
+      const auto parsed = std::find_if(FParsed.begin(), FParsed.end(), [&](const auto& P) { return P.File == file; });
+      if (parsed != FParsed.end()) {
+        TZCLXMLDocument* document = parsed->Document;
+        // Replaced data (a save, a rename over it) was never parsed: the parse goes.
+        const bool current = parsed->Data == file->GetData();
+        FParsed.erase(parsed);
+        if (current) return document;
+        stale = document;
+      }
+    }
+    Free(stale);
+  }
   TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
-  LoadDocument(Name, document.Get());
+  if (found) ReadFile(file, [&](TStream* Stream) { document->LoadFromStream(Stream); });
+  return document.Release();
+}
+
+TZCLXMLDocument* TZSESkinResources::ParseDocument(TZSESkinFile* File) {
+  if (!File->GetData()) return nullptr;
+  TZCLXMLDocument* stale = nullptr;
+  {
+    std::lock_guard lock(GParsedLock);
+    const auto parsed = std::find_if(FParsed.begin(), FParsed.end(), [&](const auto& P) { return P.File == File; });
+    if (parsed != FParsed.end()) {
+      if (parsed->Data == File->GetData()) return parsed->Document;
+      stale = parsed->Document;
+      FParsed.erase(parsed);
+    }
+  }
+  Free(stale);
+  TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
+  ReadFile(File, [&](TStream* Stream) { document->LoadFromStream(Stream); });
+  std::lock_guard lock(GParsedLock);
+  FParsed.push_back({File, File->GetData(), document.Get()});
   return document.Release();
 }
 

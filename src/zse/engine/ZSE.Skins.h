@@ -5,6 +5,7 @@
 // version converters, and the load entry with the installed skin packages.
 
 #include <functional>
+#include <vector>
 
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.Streams.h"
@@ -218,8 +219,13 @@ class TZSESkinResources : public TZCLUnknownObject {
   bool LoadIniFile(const String& Name, TZCLIniFile* IniFile);
   // Missing: empty.
   String LoadText(const String& Name);
-  // The caller owns the result; missing: an empty document.
+  // The caller owns the result; missing: an empty document. A parse kept by ParseDocument is
+  // handed over when the file still holds the data it was parsed from.
   TZCLXMLDocument* LoadDocument(const String& Name);
+  // Parses the document file and keeps the parse, owned by the set, for the next LoadDocument of
+  // that name: an open that checks every document before the engine loads them parses each once.
+  // Null for a missing file. Kept parses are for the thread that loads the set.
+  TZCLXMLDocument* ParseDocument(TZSESkinFile* File);
   void LoadDocument(const String& Name, TZCLXMLDocument* Document);
   // A skin image: kind 1, else kind 5; neither clears the image.
   void LoadImage(const String& Name, TZCLSkinImage* Image);
@@ -243,6 +249,13 @@ class TZSESkinResources : public TZCLUnknownObject {
  private:
   void LoadImageForDpi(const String& Name, Integer DPI, TZCLSkinImageSet* ImageSet);
   TZSESkinFiles* FFiles;
+  // The data is held so that its address cannot come back for another file's.
+  struct TParsedDocument {
+    TZSESkinFile* File;
+    IPtr<IZCLStreamContainer> Data;
+    TZCLXMLDocument* Document;
+  };
+  std::vector<TParsedDocument> FParsed;
 };
 using TZSESkinResourcesClass = TClass;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -250,6 +251,62 @@ TEST(SkinContainer, TypedResources) {
 
   skin->Clear();
   EXPECT_EQ(skin->GetFiles()->GetCount(), 0);
+}
+
+// A check's parse goes to the next load of that name, once, and only while the file still holds
+// the data it was parsed from: replaced data, or another file come under the name, is read anew.
+TEST(SkinContainer, ParsedDocumentsGoToTheNextLoadOfTheirData) {
+  auto skin = Make<TZSESkin>();
+  TZSESkinResources* res = skin->GetResources();
+  auto save = [&](const String& Name, const String& Color) {
+    auto doc = Make<TZCLXMLDocument>();
+    doc->Add(u"skin")->GetAttributes()->SetValue(u"color", Color);
+    res->SaveSchema(Name, doc.get());
+  };
+  auto parse = [&](const String& Name) {
+    TZSESkinFile* file;
+    EXPECT_TRUE(skin->GetFiles()->Find(Name, sfkDocument, file));
+    return res->ParseDocument(file);
+  };
+  auto color = [](TZCLXMLDocument* Document) {
+    return Document->GetCount() > 0 ? Document->GetNode(0)->GetAttributes()->GetValue(u"color") : String(u"none");
+  };
+  save(u"Schema", u"Blue");
+  save(u"Main", u"Grey");
+  TZCLXMLDocument* parsed = parse(u"Schema");
+  EXPECT_EQ(parse(u"Schema"), parsed);
+  parse(u"Main");
+  TOwned<TZCLXMLDocument> first(res->LoadDocument(u"schema"), &Free);
+  EXPECT_EQ(first.get(), parsed);
+  EXPECT_EQ(color(first.get()), u"Blue");
+  TOwned<TZCLXMLDocument> second(res->LoadDocument(u"Schema"), &Free);
+  EXPECT_NE(second.get(), parsed);
+  EXPECT_EQ(color(second.get()), u"Blue");
+
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"saved over", [&] { save(u"Schema", u"Red"); }},
+      {"deleted and added", [&] {
+         skin->GetFiles()->Delete(u"Schema", sfkDocument);
+         AddText(skin->GetFiles(), u"Schema", sfkDocument, "<skin color=\"Red\"/>");
+       }},
+      {"renamed over", [&] {
+         save(u"Other", u"Red");
+         skin->GetFiles()->Rename(u"Other", u"Schema", sfkDocument);
+       }},
+      {"deleted", [&] { skin->GetFiles()->Delete(u"Schema", sfkDocument); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    save(u"Schema", u"Blue");
+    parse(u"Schema");
+    change();
+    TOwned<TZCLXMLDocument> loaded(res->LoadDocument(u"Schema"), &Free);
+    EXPECT_EQ(color(loaded.get()), std::string_view(name) == "deleted" ? u"none" : u"Red");
+  }
+
+  // A cut document's parse keeps its error; the untaken parses go with the set.
+  AddText(skin->GetFiles(), u"Cut", sfkDocument, "<skin><forms>");
+  EXPECT_TRUE(parse(u"Cut")->HasLoadError());
 }
 
 class TOptimizedResources : public TZSESkinResources {
