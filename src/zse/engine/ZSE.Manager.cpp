@@ -46,6 +46,15 @@ TComponent* FindOwned(TComponent* Root, const String& Name) {
   return nullptr;
 }
 
+// Whether the program's colour schema has been another than the default since an engine first
+// listened for it. Until then no element carries a schema, and the default applied to elements
+// a load has just made leaves every one of them as it is.
+bool GColorSchemaChanged = false;
+
+void NoteColorSchema() {
+  if (!(TZCLApplication::GetColorSchema() == TZCLColorSchema::Default())) GColorSchemaChanged = true;
+}
+
 // The node at Path below the document, or null; nothing is created.
 TZCLXMLNode* FindPath(TZCLXMLNode* Document, const TZCLXMLNodePath& Path) {
   TZCLXMLNode* node = nullptr;
@@ -79,6 +88,7 @@ TZSEManager::TZSEManager(TComponent* AOwner)
   TZSESkinTheme::SetCurrent(FTheme);
   // Skin controls, popup menus and the package builder read the loaded skin's manifest.
   TZSESkinManifest::SetCurrent(FManifest);
+  NoteColorSchema();
   TZCLApplication::ListenerAdd(this);
   LangAddListener(IPtr<IInterface>(static_cast<IZCLLocalizationListener*>(this)));
   FTheme->ListenerAdd(this);
@@ -547,7 +557,10 @@ void TZSEManager::ApplyColoration() {
 }
 
 void TZSEManager::Changed(Byte Changes) {
-  if (Changes & ZCLAppChangeColorSchema) ApplyColoration();
+  if (Changes & ZCLAppChangeColorSchema) {
+    GColorSchemaChanged = true;
+    ApplyColoration();
+  }
   if (Changes & ZCLAppChangeDarkMode) Broadcast(ZSEMessageNotify, ZSEFormNotifyColorsApplied, 0);
 }
 
@@ -726,7 +739,12 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   schema->ResolveReferences(
       [manager](const String& Name) { return dynamic_cast<TComponent*>(manager->FindObject(Name)); });
   document.Reset();
-  FManager->ApplyColoration();
+  // The theme outlives loads: it takes the schema whatever its elements do.
+  NoteColorSchema();
+  if (GColorSchemaChanged)
+    FManager->ApplyColoration();
+  else if (FManager->FManifest->GetAllowColoration())
+    FManager->FTheme->ApplyColorSchema(TZCLApplication::GetColorSchema());
   progress.EndProcess();
 }
 

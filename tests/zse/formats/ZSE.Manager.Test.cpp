@@ -17,6 +17,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zse/engine/SkinPackageTestSupport.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/engine/ZSE.Forms.Utils.h"
@@ -634,4 +635,35 @@ TEST_F(TManagerFixture, EveryFormLoadsItsOwnLayoutAndABrokenOneFailsTheLoad) {
   SkinManager()->LoadFromSkin(broken.get());
   EXPECT_TRUE(SkinManager()->GetLoaded());
   EXPECT_EQ(SkinManager()->GetFormCount(), Forms);
+}
+
+// A load gives the elements it makes the program's colour schema, and a later load under the
+// default one gives new elements none: a load that leaves the default out must not leave out
+// another.
+TEST_F(TManagerFixture, LoadedElementsTakeTheProgramsColorSchema) {
+  const TZCLColorSchema saved = TZCLApplication::GetColorSchema();
+  constexpr TAlphaColor Red = 0xFFFF0000;
+  TOwned<TZSESkin> empty(Create<TZSESkin>(), &Free);
+  SkinManager()->LoadFromSkin(empty.get());
+  auto* box = Create<TZSELayoutTexture>();
+  box->SetName(u"Box");
+  box->GetColor()->SetValue(Red);
+  box->SetParent(SkinManager()->CreateForm(u"Main")->GetLayout());
+  TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
+  SkinManager()->SaveToSkin(skin.get());
+
+  const TZCLColorSchema green = TZCLColorSchema::Create(120, 100);
+  for (const TZCLColorSchema& schema : {TZCLColorSchema::Default(), green, TZCLColorSchema::Default()}) {
+    TZCLApplication::SetColorSchema(schema);
+    SkinManager()->LoadFromSkin(skin.get());
+    auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(u"Main"));
+    ASSERT_NE(form, nullptr);
+    TZSELayoutCustomItem* item = nullptr;
+    ASSERT_TRUE(form->GetLayout()->FindItem(u"Box", item));
+    auto* loaded = dynamic_cast<TZSELayoutTexture*>(item);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetColor()->GetColorSchema(), schema) << int(schema.Hue);
+    EXPECT_EQ(loaded->GetColor()->GetValue() == Red, !schema.IsAssigned()) << int(schema.Hue);
+  }
+  TZCLApplication::SetColorSchema(saved);
 }
