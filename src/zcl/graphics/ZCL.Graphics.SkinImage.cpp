@@ -46,7 +46,7 @@ Cardinal Crc32(const void* Data, size_t Size) {
   TZCLHashState state;
   TZCLHashCRC32::Initialize(state);
   TZCLHashCRC32::Update(state, Data, Integer(std::min<size_t>(Size, 0x7FFFFFFF)));
-  return static_cast<Cardinal>(state);
+  return Cardinal(TZCLHashCRC32::Finalize(state).AsInt64());
 }
 
 Integer ZLibLevelOf(TZCLSkinImageCompression Level) {
