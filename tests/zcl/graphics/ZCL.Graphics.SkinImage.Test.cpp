@@ -596,10 +596,19 @@ TEST(ZclSkinImageFile, FingerprintsFollowThePixelsNotThePacking) {
   copy.Assign(&packed);
   EXPECT_EQ(fingerprint(copy), expected);
 
+  // Equal images hash alike, packed (the packed bytes) or not (the pixels).
+  TZCLSkinImage again;
+  again.LoadFromBits(pixels.data(), 300, 250);
+  EXPECT_EQ(again.GetHashCode(), unpacked.GetHashCode());
+  TZCLSkinImage packedAgain;
+  packedAgain.Assign(&packed);
+  EXPECT_EQ(packedAgain.GetHashCode(), packed.GetHashCode());
+
   pixels[70000].G ^= 1;
   TZCLSkinImage changed;
   changed.LoadFromBits(pixels.data(), 300, 250);
   EXPECT_NE(fingerprint(changed), expected);
+  EXPECT_NE(changed.GetHashCode(), again.GetHashCode());
   changed.Dormant();
   EXPECT_NE(fingerprint(changed), expected);
   unpacked.SetMargins(TRect(1, 1, 1, 1));
