@@ -855,7 +855,7 @@ bool TZCLSkinImage::Equals(const TObject* Obj) const {
 
 Integer TZCLSkinImage::GetHashCode() const {
   if (FDormantStorage != nullptr) return FDormantStorage->GetHashCode();
-  if (FDib != nullptr) return Integer(Crc32(GetPixels(), size_t(FPixelCount)));
+  if (FDib != nullptr) return Integer(Crc32(GetPixels(), size_t(FPixelCount) * sizeof(TZCLPixel32)));
   return 0;
 }
 
