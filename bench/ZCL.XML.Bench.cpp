@@ -347,5 +347,9 @@ int main(int argc, char** argv) {
   // in again page by page in the next round, which costs ten times the load here; and whether a
   // side paid for it hung on what an earlier row had left at the top of the heap.
   mallopt(M_TOP_PAD, 256 << 20);
+  // And with the run-time's fixed thresholds from the start, which our side's first Init sets: a
+  // peer that ran before it, or alone, got the library's moving ones instead.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   return RunBenchmarksWithRatios(argc, argv);
 }

@@ -316,7 +316,7 @@ void BM_Schema_LoadBindings5000(benchmark::State& State) {
 }
 // Both sides of the pair warm up on their own work first: a load's first passes fault in the heap,
 // and one pass or two at the run's minimum time would time the heap state the rows before leave.
-constexpr double BindingsWarmUpTime = 0.2, BindingsMinTime = benchratio::EnoughSeconds;
+const double BindingsWarmUpTime = 0.2, BindingsMinTime = benchratio::LongSeconds();
 BENCHMARK(BM_Schema_LoadBindings5000)
     ->Unit(benchmark::kMillisecond)
     ->MinWarmUpTime(BindingsWarmUpTime)

@@ -16,6 +16,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -29,7 +30,14 @@ inline constexpr double EnoughSeconds = 1.0;
 // For a benchmark whose iteration takes tens of milliseconds or more: its first passes (the heap
 // faulted in, caches and lazily built tables) are left out, and it runs for EnoughSeconds:
 //   BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Apply(benchratio::RunLong);
-inline void RunLong(benchmark::internal::Benchmark* B) { B->MinWarmUpTime(0.3)->MinTime(EnoughSeconds); }
+// A benchmark's own MinTime outranks --benchmark_min_time, so a run that asks for longer (bench.sh
+// measuring a short pair again) says so in ZEPHSE_BENCH_MIN_TIME.
+inline double LongSeconds() {
+  const char* asked = std::getenv("ZEPHSE_BENCH_MIN_TIME");
+  const double seconds = asked ? std::atof(asked) : 0;
+  return seconds > EnoughSeconds ? seconds : EnoughSeconds;
+}
+inline void RunLong(benchmark::internal::Benchmark* B) { B->MinWarmUpTime(0.3)->MinTime(LongSeconds()); }
 
 struct TPair {
   std::string Ours, Peer;
