@@ -1,5 +1,6 @@
-// Typical binding expressions compiled once and evaluated 1,000,000 times, beside muparser
-// doing the same with its variables bound to the same doubles.
+// Typical binding expressions compiled once and evaluated many times, beside muparser doing the
+// same with its variables bound to the same doubles. The pairs run for a second after a warm-up:
+// a fixed million evaluations of ~20 ns take 20 ms, which one interruption or a cold start upsets.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -83,7 +84,7 @@ void EvaluateWith(benchmark::State& State) {
 }
 
 void BM_ZephseEvaluate(benchmark::State& State) { EvaluateWith<TBindingFactory>(State); }
-BENCHMARK(BM_ZephseEvaluate)->Arg(0)->Arg(1)->Iterations(KEvaluations);
+BENCHMARK(BM_ZephseEvaluate)->Arg(0)->Arg(1)->Apply(benchratio::RunLong);
 
 // The variables read through their procedures only.
 void BM_ZephseEvaluateDelegates(benchmark::State& State) { EvaluateWith<TDelegateFactory>(State); }
@@ -123,10 +124,10 @@ void BM_MuparserEvaluate(benchmark::State& State) {
   }
   benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_MuparserEvaluate)->Arg(0)->Arg(1)->Iterations(KEvaluations);
+BENCHMARK(BM_MuparserEvaluate)->Arg(0)->Arg(1)->Apply(benchratio::RunLong);
 // Goal: within 1.5 times muparser's time.
-ZEPHSE_BENCH_RATIO("BM_ZephseEvaluate/0/iterations:1000000", "BM_MuparserEvaluate/0/iterations:1000000", 1 / 1.5);
-ZEPHSE_BENCH_RATIO("BM_ZephseEvaluate/1/iterations:1000000", "BM_MuparserEvaluate/1/iterations:1000000", 1 / 1.5);
+ZEPHSE_BENCH_RATIO("BM_ZephseEvaluate/0", "BM_MuparserEvaluate/0", 1 / 1.5);
+ZEPHSE_BENCH_RATIO("BM_ZephseEvaluate/1", "BM_MuparserEvaluate/1", 1 / 1.5);
 
 // Compiling one expression and evaluating it once (muparser compiles on its first evaluation and
 // cannot do one without the other), each with its dialect and variables set up beforehand.

@@ -842,12 +842,16 @@ end:
     Result = std::move(stack.Box(0));
 }
 
+namespace {
+[[noreturn, gnu::noinline]] void RaiseNotCompiled() { throw EZCLExpression(u"Expression was not compiled"); }
+}  // namespace
+
 void TZCLExpression::Evaluate(Variant& Result, TZCLExpressionContext Context) {
-  if (!FRoot) throw EZCLExpression(u"Expression was not compiled");
-  if (FSteps.empty())
-    FRoot->Evaluate(Result, Context);
-  else
-    RunSteps(Result, Context);
+  // Steps imply a tree; their run is the common case and goes first, without a frame here.
+  if (!FSteps.empty()) [[likely]]
+    return RunSteps(Result, Context);
+  if (!FRoot) RaiseNotCompiled();
+  FRoot->Evaluate(Result, Context);
 }
 
 Variant TZCLExpression::Evaluate(TZCLExpressionContext Context) {
