@@ -295,8 +295,11 @@ bool PngDecodeFast(std::span<const Byte> Data, TDecodedImage& Image, const TPixe
     if (length > 0x7FFFFFFFu || uint64_t(end - at - 12) < length) return false;
     const Byte* data = at + 8;
     const bool critical = !(type & 0x20000000u);
-    // Only critical chunks are checked here: libpng drops a damaged ancillary one and goes on.
+    // Only critical chunks are checked here: libpng drops a damaged ancillary one and goes on. A fuzzer
+    // would seldom get a CRC right, and the rows behind it are what it has to reach.
+#if !defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
     if (critical && libdeflate_crc32(0, at + 4, length + 4) != PngBigEndian(data + length)) return false;
+#endif
     if (first != (type == PngType("IHDR"))) return false;
     if (type == PngType("IHDR")) {
       if (length != 13) return false;
