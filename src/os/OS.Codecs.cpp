@@ -185,6 +185,8 @@ constexpr uint32_t PngType(const char (&T)[5]) {
 // Rows are unfiltered into buffers with room for a 4-byte store after their last pixel; the
 // inflated rows have none (the last ends the picture), so a 3-byte pixel is read as 2 + 1 there.
 constexpr size_t PngRowSlack = 16;
+// The most inflated RGBA rows held beside their picture (about 4096 x 4096 pixels).
+constexpr size_t PngMaxSeparateRows = size_t(64) << 20;
 
 template <int Bpp>
 __m128i PngLoadRaw(const Byte* P) {
@@ -329,6 +331,8 @@ bool PngDecodeFast(std::span<const Byte> Data, TDecodedImage& Image, const TPixe
   const size_t rowBytes = size_t(width) * size_t(bpp), rawBytes = (rowBytes + 1) * height;
   // The bound PngDecodeCore sets, from the same place: the data from the first IDAT's on.
   if (Int64(rowBytes) * height > PngMaxBytesPerByte * Int64(end - firstIdat)) return false;
+  // RGBA rows need room of their own beside the picture: a huge one is left to libpng's row by row.
+  if (bpp == 4 && rawBytes > PngMaxSeparateRows) return false;
 
   Image.Width = Integer(width);
   Image.Height = Integer(height);
