@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 #include <gif_lib.h>
-#include <png.h>
 #include <libdeflate.h>
+#include <png.h>
 #include <setjmp.h>
 
 #include <algorithm>
@@ -179,7 +179,8 @@ uint32_t PngBigEndian(const Byte* P) {
 
 // Chunk type letters: bit 5 of the first is set in ancillary chunks.
 constexpr uint32_t PngType(const char (&T)[5]) {
-  return (uint32_t(Byte(T[0])) << 24) | (uint32_t(Byte(T[1])) << 16) | (uint32_t(Byte(T[2])) << 8) | uint32_t(Byte(T[3]));
+  return (uint32_t(Byte(T[0])) << 24) | (uint32_t(Byte(T[1])) << 16) | (uint32_t(Byte(T[2])) << 8) |
+         uint32_t(Byte(T[3]));
 }
 
 // Rows are unfiltered into buffers with room for a 4-byte store after their last pixel; the
