@@ -87,6 +87,9 @@ void PngRead(png_structp Png, png_bytep Out, png_size_t Count) {
   reader->Position += Count;
 }
 
+// The longest chunk read.
+constexpr uint32_t PngMaxChunk = 64u << 20;
+
 // Deflate codes at most 1032 bytes per byte of its stream (258-byte matches at one bit each).
 constexpr Int64 PngMaxBytesPerByte = 1032;
 
@@ -295,7 +298,10 @@ bool PngDecodeFast(std::span<const Byte> Data, TDecodedImage& Image, const TPixe
   for (bool first = true; !ended; first = false) {
     if (end - at < 12) return false;
     const uint32_t length = PngBigEndian(at), type = PngBigEndian(at + 4);
-    if (length > 0x7FFFFFFFu || uint64_t(end - at - 12) < length) return false;
+    // libpng refuses chunks beyond its 64 MB allocation limit and names that are not four letters.
+    if (length > PngMaxChunk || uint64_t(end - at - 12) < length) return false;
+    for (int k = 4; k < 8; ++k)
+      if (Byte((at[k] | 0x20) - 'a') >= 26) return false;
     const Byte* data = at + 8;
     const bool critical = !(type & 0x20000000u);
     // Only critical chunks are checked here: libpng drops a damaged ancillary one and goes on. A fuzzer
@@ -855,7 +861,7 @@ TDecodedImage DecodePngWith(std::span<const Byte> Data, const TPixelAllocator* A
   TPngReader reader{Data, 0, {}};
   png_set_read_fn(png, &reader, PngRead);
   png_set_user_limits(png, MaxImageDimension, MaxImageDimension);
-  png_set_chunk_malloc_max(png, 64u << 20);
+  png_set_chunk_malloc_max(png, PngMaxChunk);
   const bool ok = info && PngDecodeCore(png, info, image, Allocate);
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   if (!ok) Fail(u"PNG", error.empty() ? "damaged file" : error.c_str());

@@ -149,7 +149,7 @@ TEST(Codecs, OpaqueRgbPngDecodesToTheSamePixels) {
 }
 
 // Each row filter alone, RGB and RGBA, on noise (every Paeth neighbour gets picked), the image data
-// in one IDAT chunk or in many small ones; and a stream damaged behind right CRCs is refused.
+// in one IDAT chunk or in many small ones; and damage behind right CRCs is refused.
 TEST(Codecs, EveryRowFilterDecodesToTheSamePixels) {
   constexpr int W = 37, H = 23;
   std::vector<uint32_t> pixels(size_t(W) * H);
@@ -185,6 +185,13 @@ TEST(Codecs, EveryRowFilterDecodesToTheSamePixels) {
   for (size_t i = 41 + 2; i < 41 + length; i += 7) file[i] ^= 0x5A;
   const uint32_t crc = uint32_t(crc32(0, file.data() + 37, unsigned(length + 4)));
   for (int k = 0; k < 4; ++k) file[41 + length + size_t(k)] = Byte(crc >> (24 - 8 * k));
+  EXPECT_THROW(DecodePng(file), EInvalidGraphic);
+  // An ancillary chunk named with a digit, its CRC right, before the image data.
+  file = LibpngFile(pixels, W, H, false, true);
+  const Byte chunk[] = {0, 0, 0, 0, 'a', '1', 'b', 'C'};
+  file.insert(file.begin() + 33, std::begin(chunk), std::end(chunk));
+  const uint32_t named = uint32_t(crc32(0, chunk + 4, 4));
+  for (int k = 0; k < 4; ++k) file.insert(file.begin() + 41 + k, Byte(named >> (24 - 8 * k)));
   EXPECT_THROW(DecodePng(file), EInvalidGraphic);
 }
 
