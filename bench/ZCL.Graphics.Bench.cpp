@@ -113,8 +113,22 @@ const std::vector<Byte>& PngFile() {
   return file;
 }
 
+std::vector<uint32_t> DecodeLibpng(const std::vector<Byte>& File);
+
 void BM_PngDecodeRepository(benchmark::State& State) {
   const std::vector<Byte>& file = PngFile();
+  {
+    // Both sides give the same BGRA words, once before timing.
+    TCustomMemoryStream stream(file.data(), NativeInt(file.size()));
+    TZCLImage image;
+    image.LoadFromStream(stream);
+    const std::vector<uint32_t> expected = DecodeLibpng(file);
+    if (image.GetWidth() != Width || image.GetHeight() != Height || image.GetPixels().size() != expected.size() ||
+        std::memcmp(image.GetPixels().data(), expected.data(), expected.size() * 4) != 0) {
+      State.SkipWithError("the decoded pixels differ from libpng's");
+      return;
+    }
+  }
   for (auto _ : State) {
     TCustomMemoryStream stream(file.data(), NativeInt(file.size()));
     TZCLImage image;

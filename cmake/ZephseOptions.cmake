@@ -47,6 +47,8 @@ if(ZEPHSE_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Checksums that guard parsing are not checked, as libFuzzer's convention has it.
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 endif()
 
 # Backtraces in exception messages need the symbols of the executable.

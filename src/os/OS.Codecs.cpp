@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <gif_lib.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <setjmp.h>
 
@@ -9,6 +10,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,8 +18,13 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "rtl/RTL.Libraries.h"
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.ZLib.h"
 
 namespace {
 
@@ -79,6 +86,9 @@ void PngRead(png_structp Png, png_bytep Out, png_size_t Count) {
   std::memcpy(Out, reader->Data.data() + reader->Position, Count);
   reader->Position += Count;
 }
+
+// The longest chunk read.
+constexpr uint32_t PngMaxChunk = 64u << 20;
 
 // Deflate codes at most 1032 bytes per byte of its stream (258-byte matches at one bit each).
 constexpr Int64 PngMaxBytesPerByte = 1032;
@@ -159,6 +169,231 @@ bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, const 
   png_read_end(Png, nullptr);
   return true;
 }
+
+#if defined(__SSE2__)
+// --- PNG fast path: 8-bit RGB or RGBA, not interlaced -------------------------------------------
+// The picture's zlib stream is inflated whole by libdeflate and its rows unfiltered and widened to
+// BGRA in one pass. Whatever this path does not take, or finds wrong, goes to libpng, which decides
+// and words the error: so it only ever gives what libpng would.
+
+uint32_t PngBigEndian(const Byte* P) {
+  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | uint32_t(P[3]);
+}
+
+// Chunk type letters: bit 5 of the first is set in ancillary chunks.
+constexpr uint32_t PngType(const char (&T)[5]) {
+  return (uint32_t(Byte(T[0])) << 24) | (uint32_t(Byte(T[1])) << 16) | (uint32_t(Byte(T[2])) << 8) |
+         uint32_t(Byte(T[3]));
+}
+
+// Rows are unfiltered into buffers with room for a 4-byte store after their last pixel; the
+// inflated rows have none (the last ends the picture), so a 3-byte pixel is read as 2 + 1 there.
+constexpr size_t PngRowSlack = 16;
+// The most inflated RGBA rows held beside their picture (about 4096 x 4096 pixels).
+constexpr size_t PngMaxSeparateRows = size_t(64) << 20;
+
+template <int Bpp>
+__m128i PngLoadRaw(const Byte* P) {
+  uint32_t v;
+  if constexpr (Bpp == 4) {
+    std::memcpy(&v, P, 4);
+  } else {
+    uint16_t low;
+    std::memcpy(&low, P, 2);
+    v = low | uint32_t(P[2]) << 16;
+  }
+  return _mm_cvtsi32_si128(int(v));
+}
+__m128i PngLoadRow(const Byte* P) {
+  uint32_t v;
+  std::memcpy(&v, P, 4);
+  return _mm_cvtsi32_si128(int(v));
+}
+// Stores 4 bytes: with 3-byte pixels the fourth is the next pixel's, written over next.
+void PngStoreRow(Byte* P, __m128i V) {
+  const uint32_t v = uint32_t(_mm_cvtsi128_si32(V));
+  std::memcpy(P, &v, 4);
+}
+
+// Unfilters one row of Bpp-byte pixels from Raw against the row above (Prior, zeros for the first)
+// into Row, and writes it as BGRA to Out. Filter was checked to be 0..4.
+template <int Bpp>
+void PngUnfilterRow(Byte Filter, const Byte* Raw, const Byte* Prior, Byte* Row, uint32_t* Out, size_t Width) {
+  const size_t bytes = Width * Bpp;
+  switch (Filter) {
+    case 0:
+      std::memcpy(Row, Raw, bytes);
+      break;
+    case 1: {
+      __m128i a = _mm_setzero_si128();
+      for (size_t i = 0; i < bytes; i += Bpp) {
+        a = _mm_add_epi8(a, PngLoadRaw<Bpp>(Raw + i));
+        PngStoreRow(Row + i, a);
+      }
+      break;
+    }
+    case 2: {
+      size_t i = 0;
+      for (; i + 16 <= bytes; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Raw + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Prior + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Row + i), _mm_add_epi8(x, b));
+      }
+      for (; i < bytes; ++i) Row[i] = Byte(Raw[i] + Prior[i]);
+      break;
+    }
+    case 3: {
+      // (a + b) >> 1 per byte: the rounded-up average less the bit it rounded.
+      const __m128i one = _mm_set1_epi8(1);
+      __m128i a = _mm_setzero_si128();
+      for (size_t i = 0; i < bytes; i += Bpp) {
+        const __m128i b = PngLoadRow(Prior + i);
+        const __m128i avg = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        a = _mm_add_epi8(avg, PngLoadRaw<Bpp>(Raw + i));
+        PngStoreRow(Row + i, a);
+      }
+      break;
+    }
+    default: {
+      // Paeth in 16-bit lanes: the neighbour nearest a + b - c, ties to a, then b.
+      const __m128i zero = _mm_setzero_si128();
+      auto abs16 = [zero](__m128i V) { return _mm_max_epi16(V, _mm_sub_epi16(zero, V)); };
+      __m128i a = zero, c = zero;
+      for (size_t i = 0; i < bytes; i += Bpp) {
+        const __m128i b = _mm_unpacklo_epi8(PngLoadRow(Prior + i), zero);
+        const __m128i pa = abs16(_mm_sub_epi16(b, c));
+        const __m128i pb = abs16(_mm_sub_epi16(a, c));
+        const __m128i pc = abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+        const __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
+        const __m128i takeA = _mm_cmpeq_epi16(least, pa), takeB = _mm_cmpeq_epi16(least, pb);
+        const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, c));
+        const __m128i predicted = _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
+        const __m128i x = _mm_add_epi8(_mm_packus_epi16(predicted, predicted), PngLoadRaw<Bpp>(Raw + i));
+        PngStoreRow(Row + i, x);
+        a = _mm_unpacklo_epi8(x, zero);
+        c = b;
+      }
+      break;
+    }
+  }
+  // RGB(A) bytes to BGRA: reversed, the red and blue are in place, the alpha (or nothing) at the bottom.
+  for (size_t x = 0; x < Width; ++x) {
+    uint32_t v;
+    std::memcpy(&v, Row + x * Bpp, 4);
+    v = __builtin_bswap32(v);
+    Out[x] = Bpp == 4 ? std::rotr(v, 8) : (v >> 8) | 0xFF000000u;
+  }
+}
+
+// True when the picture was decoded; false leaves it to libpng (Allocate may then have been called).
+bool PngDecodeFast(std::span<const Byte> Data, TDecodedImage& Image, const TPixelAllocator* Allocate) {
+  const Byte* const end = Data.data() + Data.size();
+  const Byte* at = Data.data() + 8;
+  // IHDR first, then chunks up to IEND; the image data must be one run of IDAT chunks.
+  std::vector<std::span<const Byte>> idat;
+  uint32_t width = 0, height = 0;
+  int bpp = 0;
+  const Byte* firstIdat = nullptr;
+  bool ended = false, idatClosed = false;
+  for (bool first = true; !ended; first = false) {
+    if (end - at < 12) return false;
+    const uint32_t length = PngBigEndian(at), type = PngBigEndian(at + 4);
+    // libpng refuses chunks beyond its 64 MB allocation limit and names that are not four letters.
+    if (length > PngMaxChunk || uint64_t(end - at - 12) < length) return false;
+    for (int k = 4; k < 8; ++k)
+      if (Byte((at[k] | 0x20) - 'a') >= 26) return false;
+    const Byte* data = at + 8;
+    const bool critical = !(type & 0x20000000u);
+    // Only critical chunks are checked here: libpng drops a damaged ancillary one and goes on. A fuzzer
+    // would seldom get a CRC right, and the rows behind it are what it has to reach.
+#if !defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+    if (critical && libdeflate_crc32(0, at + 4, length + 4) != PngBigEndian(data + length)) return false;
+#endif
+    if (first != (type == PngType("IHDR"))) return false;
+    if (type == PngType("IHDR")) {
+      if (length != 13) return false;
+      width = PngBigEndian(data);
+      height = PngBigEndian(data + 4);
+      const Byte depth = data[8], colorType = data[9];
+      if (depth != 8 || (colorType != 2 && colorType != 6) || data[10] != 0 || data[11] != 0 || data[12] != 0)
+        return false;
+      bpp = colorType == 6 ? 4 : 3;
+    } else if (type == PngType("IDAT")) {
+      if (idatClosed) return false;
+      if (!firstIdat) firstIdat = data;
+      idat.emplace_back(data, length);
+    } else if (type == PngType("IEND")) {
+      ended = true;
+    } else if (critical || type == PngType("tRNS")) {
+      return false;
+    }
+    if (!idat.empty() && type != PngType("IDAT")) idatClosed = true;
+    at = data + length + 4;
+  }
+  if (idat.empty() || width == 0 || height == 0 || width > uint32_t(MaxImageDimension) ||
+      height > uint32_t(MaxImageDimension) || Int64(width) * height > MaxImagePixels)
+    return false;
+  size_t packed = 0;
+  for (const auto& part : idat) packed += part.size();
+  const size_t rowBytes = size_t(width) * size_t(bpp), rawBytes = (rowBytes + 1) * height;
+  // The bound PngDecodeCore sets, from the same place: the data from the first IDAT's on.
+  if (Int64(rowBytes) * height > PngMaxBytesPerByte * Int64(end - firstIdat)) return false;
+  // RGBA rows need room of their own beside the picture: a huge one is left to libpng's row by row.
+  if (bpp == 4 && rawBytes > PngMaxSeparateRows) return false;
+
+  Image.Width = Integer(width);
+  Image.Height = Integer(height);
+  Image.HasAlpha = bpp == 4;
+  uint32_t* pixels = nullptr;
+  if (Allocate) {
+    pixels = (*Allocate)(Image.Width, Image.Height);
+  } else {
+    Image.Pixels.resize(size_t(width) * height);
+    pixels = Image.Pixels.data();
+  }
+  // The stream is held whole: one chunk is read where it lies, several are joined.
+  std::vector<Byte> joined;
+  std::span<const Byte> stream = idat[0];
+  if (idat.size() > 1) {
+    joined.resize(packed);
+    size_t put = 0;
+    for (const auto& part : idat) {
+      std::memcpy(joined.data() + put, part.data(), part.size());
+      put += part.size();
+    }
+    stream = joined;
+  }
+  // RGB rows with their filter bytes are shorter than the BGRA picture: they are inflated into its
+  // end, and row y is read whole before BGRA row y is written, which ends before raw row y + 1.
+  std::unique_ptr<Byte[]> ownRaw;
+  Byte* raw = nullptr;
+  if (bpp == 3) {
+    raw = reinterpret_cast<Byte*>(pixels) + size_t(width) * height * 4 - rawBytes;
+  } else {
+    ownRaw.reset(new Byte[rawBytes]);
+    raw = ownRaw.get();
+  }
+  if (!ZInflateExact(stream.data(), stream.size(), raw, rawBytes)) return false;
+  for (uint32_t y = 0; y < height; ++y)
+    if (raw[(rowBytes + 1) * y] > 4) return false;
+  const size_t stride = rowBytes + PngRowSlack;
+  std::vector<Byte> rows(stride * 3);
+  Byte* prior = rows.data() + stride * 2;  // zeros: the row above the first
+  Byte* row = rows.data();
+  for (uint32_t y = 0; y < height; ++y) {
+    const Byte* line = raw + (rowBytes + 1) * y;
+    if (bpp == 3)
+      PngUnfilterRow<3>(line[0], line + 1, prior, row, pixels + size_t(y) * width, width);
+    else
+      PngUnfilterRow<4>(line[0], line + 1, prior, row, pixels + size_t(y) * width, width);
+    if (y == 0) prior = rows.data() + stride;
+    std::swap(row, prior);
+  }
+  return true;
+}
+#else
+bool PngDecodeFast(std::span<const Byte>, TDecodedImage&, const TPixelAllocator*) { return false; }
+#endif
 
 void PngWrite(png_structp Png, png_bytep Data, png_size_t Count) {
   auto* out = static_cast<std::vector<Byte>*>(png_get_io_ptr(Png));
@@ -609,6 +844,16 @@ TDecodedImage DecodeImage(std::span<const Byte> Data, TImageFormat Format) {
 namespace {
 TDecodedImage DecodePngWith(std::span<const Byte> Data, const TPixelAllocator* Allocate) {
   if (DetectImageFormat(Data) != TImageFormat::Png) Fail(u"PNG", u"not a PNG file");
+  TDecodedImage image;
+  image.Format = TImageFormat::Png;
+  // Should libpng take over, it fills the room the fast path was given.
+  uint32_t* room = nullptr;
+  const TPixelAllocator once = [&room, Allocate](Integer Width, Integer Height) {
+    if (!room) room = (*Allocate)(Width, Height);
+    return room;
+  };
+  if (Allocate) Allocate = &once;
+  if (PngDecodeFast(Data, image, Allocate)) return image;
   std::string error;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
   if (!png) Fail(u"PNG", u"out of memory");
@@ -616,9 +861,7 @@ TDecodedImage DecodePngWith(std::span<const Byte> Data, const TPixelAllocator* A
   TPngReader reader{Data, 0, {}};
   png_set_read_fn(png, &reader, PngRead);
   png_set_user_limits(png, MaxImageDimension, MaxImageDimension);
-  png_set_chunk_malloc_max(png, 64u << 20);
-  TDecodedImage image;
-  image.Format = TImageFormat::Png;
+  png_set_chunk_malloc_max(png, PngMaxChunk);
   const bool ok = info && PngDecodeCore(png, info, image, Allocate);
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   if (!ok) Fail(u"PNG", error.empty() ? "damaged file" : error.c_str());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -98,8 +99,10 @@ TEST(Codecs, LosslessRoundTripsKeepStraightAlpha) {
   EXPECT_EQ(image.Pixels[0], 0x80400000u);
 }
 
-// An 8-bit RGB file (colour type 2) of the opaque pixels, written by libpng itself.
-std::vector<Byte> RgbPng(const std::vector<uint32_t>& Pixels, int W, int H, bool Interlaced) {
+// An 8-bit RGB (colour type 2) or RGBA (6) file of the pixels, written by libpng itself with the
+// given row filters, its image data in IDAT chunks of at most IdatSize bytes.
+std::vector<Byte> LibpngFile(const std::vector<uint32_t>& Pixels, int W, int H, bool Interlaced, bool Alpha = false,
+                             int Filters = PNG_ALL_FILTERS, size_t IdatSize = 8192) {
   std::vector<Byte> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -110,14 +113,19 @@ std::vector<Byte> RgbPng(const std::vector<uint32_t>& Pixels, int W, int H, bool
         o->insert(o->end(), Data, Data + Count);
       },
       nullptr);
-  png_set_IHDR(png, info, png_uint_32(W), png_uint_32(H), 8, PNG_COLOR_TYPE_RGB,
+  png_set_IHDR(png, info, png_uint_32(W), png_uint_32(H), 8, Alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, Filters);
+  png_set_compression_buffer_size(png, IdatSize);
   png_write_info(png, info);
   std::vector<Byte> rgb;
-  for (uint32_t p : Pixels) rgb.insert(rgb.end(), {Byte(p >> 16), Byte(p >> 8), Byte(p)});
+  for (uint32_t p : Pixels) {
+    rgb.insert(rgb.end(), {Byte(p >> 16), Byte(p >> 8), Byte(p)});
+    if (Alpha) rgb.push_back(Byte(p >> 24));
+  }
   std::vector<png_bytep> rows(static_cast<size_t>(H));
-  for (int y = 0; y < H; ++y) rows[size_t(y)] = rgb.data() + size_t(y) * size_t(W) * 3;
+  for (int y = 0; y < H; ++y) rows[size_t(y)] = rgb.data() + size_t(y) * size_t(W) * (Alpha ? 4 : 3);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -133,11 +141,58 @@ TEST(Codecs, OpaqueRgbPngDecodesToTheSamePixels) {
       SCOPED_TRACE(testing::Message() << w << " x " << h << (interlaced ? " interlaced" : ""));
       std::vector<uint32_t> pixels = SamplePixels(w, h);
       for (uint32_t& p : pixels) p |= 0xFF000000u;
-      TDecodedImage image = DecodePng(RgbPng(pixels, w, h, interlaced));
+      TDecodedImage image = DecodePng(LibpngFile(pixels, w, h, interlaced));
       EXPECT_FALSE(image.HasAlpha);
       EXPECT_EQ(image.Pixels, pixels);
       if (!interlaced) EXPECT_EQ(DecodePng(EncodePng(pixels.data(), w, h, false)).Pixels, pixels);
     }
+}
+
+// Each row filter alone, RGB and RGBA, on noise (every Paeth neighbour gets picked), the image data
+// in one IDAT chunk or in many small ones; and damage behind right CRCs is refused.
+TEST(Codecs, EveryRowFilterDecodesToTheSamePixels) {
+  constexpr int W = 37, H = 23;
+  std::vector<uint32_t> pixels(size_t(W) * H);
+  uint32_t seed = 12345;
+  for (uint32_t& p : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = seed >> 8 ^ seed << 24;
+  }
+  // Runs of equal bytes so the predictors tie.
+  for (int x = 0; x < W; ++x) pixels[size_t(5 * W + x)] = pixels[size_t(4 * W + x)];
+  for (int x = 10; x < 20; ++x) pixels[size_t(7 * W + x)] = pixels[size_t(7 * W + 9)];
+  const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+  for (bool alpha : {false, true})
+    for (int filter : filters)
+      for (size_t idat : {size_t(1) << 20, size_t(61)}) {
+        SCOPED_TRACE(testing::Message() << (alpha ? "RGBA" : "RGB") << " filter " << filter << " IDAT " << idat);
+        std::vector<uint32_t> expected = pixels;
+        for (uint32_t& p : expected) p |= alpha ? 0 : 0xFF000000u;
+        const std::vector<Byte> file = LibpngFile(pixels, W, H, false, alpha, filter, idat);
+        TDecodedImage image = DecodePng(file);
+        EXPECT_EQ(image.HasAlpha, alpha);
+        EXPECT_EQ(image.Pixels, expected);
+        std::vector<uint32_t> room;
+        image = DecodeImageInto(file, TImageFormat::Png, [&](Integer Width, Integer Height) {
+          room.assign(size_t(Width) * size_t(Height), 0);
+          return room.data();
+        });
+        EXPECT_EQ(room, expected);
+      }
+  // The first IDAT's data (after the 8-byte signature and the 25-byte IHDR chunk) flipped, its CRC redone.
+  std::vector<Byte> file = LibpngFile(pixels, W, H, false, true, PNG_FILTER_PAETH);
+  const size_t length = (size_t(file[33]) << 24) | (size_t(file[34]) << 16) | (size_t(file[35]) << 8) | file[36];
+  for (size_t i = 41 + 2; i < 41 + length; i += 7) file[i] ^= 0x5A;
+  const uint32_t crc = uint32_t(crc32(0, file.data() + 37, unsigned(length + 4)));
+  for (int k = 0; k < 4; ++k) file[41 + length + size_t(k)] = Byte(crc >> (24 - 8 * k));
+  EXPECT_THROW(DecodePng(file), EInvalidGraphic);
+  // An ancillary chunk named with a digit, its CRC right, before the image data.
+  file = LibpngFile(pixels, W, H, false, true);
+  const Byte chunk[] = {0, 0, 0, 0, 'a', '1', 'b', 'C'};
+  file.insert(file.begin() + 33, std::begin(chunk), std::end(chunk));
+  const uint32_t named = uint32_t(crc32(0, chunk + 4, 4));
+  for (int k = 0; k < 4; ++k) file.insert(file.begin() + 41 + k, Byte(named >> (24 - 8 * k)));
+  EXPECT_THROW(DecodePng(file), EInvalidGraphic);
 }
 
 TEST(Codecs, StreamsDecodeFromTheirPositionAndEncodeAtIt) {
