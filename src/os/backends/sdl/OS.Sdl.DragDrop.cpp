@@ -152,6 +152,8 @@ TSdlDesktopDrags::~TSdlDesktopDrags() { InstallDesktopDragHost(nullptr); }
 
 int TSdlDesktopDrags::Fd() const { return FConnection->Fd(); }
 
+bool TSdlDesktopDrags::Quiet() const { return FConnection->Quiet() && !FConnection->Ticking(); }
+
 void TSdlDesktopDrags::Process() { FConnection->Process(); }
 
 bool TSdlDesktopDrags::Ticking() const { return FConnection->Ticking(); }

@@ -939,7 +939,18 @@ TPoint TSdlBackend::DropPoint(Uint32 WindowId) const {
 }
 
 void TSdlBackend::PumpEvents() {
-  if (FWakeFd >= 0) {
+  // The layer pumps once for every message it takes: one look at the wake and the side
+  // connections instead of a read of each (XPending reads its socket even when nothing came).
+  const bool selectionQuiet = FSelection && FSelection->Quiet();
+  const bool dragsQuiet = FDrags && FDrags->Quiet();
+  pollfd fds[3] = {{FWakeFd, POLLIN, 0},
+                   {selectionQuiet ? FSelection->Fd() : -1, POLLIN, 0},
+                   {dragsQuiet ? FDrags->Fd() : -1, POLLIN, 0}};
+  if (FWakeFd >= 0 || selectionQuiet || dragsQuiet) {
+    while (poll(fds, 3, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (FWakeFd >= 0 && (FWakePending || fds[0].revents != 0)) {
     // Emptied before the flag clears: a wake in between finds the flag set and writes nothing,
     // but its message was queued before it, and the layer looks at its queues after this.
     uint64_t count = 0;
@@ -947,10 +958,10 @@ void TSdlBackend::PumpEvents() {
     }
     FWakePending = false;
   }
-  if (FSelection) FSelection->Pump();
+  if (FSelection && (!selectionQuiet || fds[1].revents != 0)) FSelection->Pump();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
-  if (FDrags) FDrags->Process();
+  if (FDrags && (!dragsQuiet || fds[2].revents != 0)) FDrags->Process();
   if (FFollowMaximized) {
     FFollowMaximized = false;
     for (const auto& [id, window] : std::vector(FWindows.begin(), FWindows.end()))
