@@ -156,6 +156,8 @@ bool TSdlDesktopDrags::Quiet() const { return FConnection->Quiet() && !FConnecti
 
 void TSdlDesktopDrags::Process() { FConnection->Process(); }
 
+bool TSdlDesktopDrags::Pending() const { return FConnection->Pending(); }
+
 bool TSdlDesktopDrags::Ticking() const { return FConnection->Ticking(); }
 
 int TSdlDesktopDrags::TickMs() { return SdlXdnd::TConnection::TickMs; }

@@ -82,6 +82,7 @@ class TXdnd : public TConnection {
 
   int Fd() const override { return ConnectionNumber(FD); }
   bool Quiet() const override { return SdlX11::ConnectionQuiet(FD); }
+  bool Pending() const override { return XPending(FD) > 0; }
 
   void Process() override {
     while (XPending(FD)) {
