@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <bit>
 #include <chrono>
 
 namespace {
@@ -44,8 +45,17 @@ bool TXClick::Grab(int X, int Y, int Width, int Height, std::vector<uint32_t>& P
   XImage* image = XGetImage(d, DefaultRootWindow(d), X, Y, Width, Height, AllPlanes, ZPixmap);
   if (!image) return false;
   Pixels.resize(static_cast<size_t>(Width) * Height);
-  for (int y = 0; y < Height; ++y)
-    for (int x = 0; x < Width; ++x) Pixels[static_cast<size_t>(y) * Width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+  // Read in place where the server's format allows: the probe runs between the toolkit's pumps,
+  // and its own time should be small beside theirs (a pixel at a time costs tens of microseconds).
+  if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst && std::endian::native == std::endian::little) {
+    for (int y = 0; y < Height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
+      for (int x = 0; x < Width; ++x) Pixels[static_cast<size_t>(y) * Width + x] = row[x] & 0xFFFFFF;
+    }
+  } else {
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) Pixels[static_cast<size_t>(y) * Width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+  }
   XDestroyImage(image);
   return true;
 }

@@ -152,7 +152,11 @@ TSdlDesktopDrags::~TSdlDesktopDrags() { InstallDesktopDragHost(nullptr); }
 
 int TSdlDesktopDrags::Fd() const { return FConnection->Fd(); }
 
+bool TSdlDesktopDrags::Quiet() const { return FConnection->Quiet() && !FConnection->Ticking(); }
+
 void TSdlDesktopDrags::Process() { FConnection->Process(); }
+
+bool TSdlDesktopDrags::Pending() const { return FConnection->Pending(); }
 
 bool TSdlDesktopDrags::Ticking() const { return FConnection->Ticking(); }
 

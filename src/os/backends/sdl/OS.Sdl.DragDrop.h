@@ -21,7 +21,11 @@ class TSdlDesktopDrags : public TDesktopDragHost {
   ~TSdlDesktopDrags() override;
 
   int Fd() const;
+  // Whether only what arrives on Fd can give Process work: no events held, nothing to send, no tick.
+  bool Quiet() const;
   void Process();
+  // Whether events wait in the connection's queue, which a wait on Fd does not see.
+  bool Pending() const;
   // Whether the pump must come back soon (a drag is coming in), and when.
   bool Ticking() const;
   static int TickMs();

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "os/backends/sdl/OS.Sdl.X11.h"
+
 namespace SdlX11 {
 
 namespace {
@@ -203,6 +205,8 @@ TSelection::~TSelection() {
 }
 
 int TSelection::Fd() const { return ConnectionNumber(F->Dpy); }
+
+bool TSelection::Quiet() const { return ConnectionQuiet(F->Dpy); }
 
 bool TSelection::Pending() const { return XPending(F->Dpy) > 0; }
 

@@ -24,6 +24,8 @@ class TSelection {
   int Fd() const;
   // Whether events wait in the connection's queue, which a wait on Fd does not see.
   bool Pending() const;
+  // Whether only what arrives on Fd can give Pump work (see SdlX11::ConnectionQuiet).
+  bool Quiet() const;
   // Answers the requests that arrived.
   void Pump();
 

@@ -15,6 +15,12 @@
 #include <cstdio>
 #include <cstring>
 
+// The output buffer of a Display, for ConnectionQuiet; after the library headers, as it makes
+// min and max macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace {
 
 std::atomic<void (*)(const std::string&)> GRefused{nullptr};
@@ -72,6 +78,11 @@ void* DisplayOf(SDL_Window* Window) {
 }
 
 int ConnectionFd(void* Display) { return Display ? ConnectionNumber(static_cast<::Display*>(Display)) : -1; }
+
+bool ConnectionQuiet(void* Display) {
+  auto* dpy = static_cast<::Display*>(Display);
+  return XQLength(dpy) == 0 && dpy->bufptr == dpy->buffer;
+}
 
 bool HasWindowManager(void* Display) {
   auto* dpy = static_cast<::Display*>(Display);

@@ -57,6 +57,9 @@ void ReleaseFramebuffers();
 void* DisplayOf(SDL_Window* Window);
 // The file descriptor the connection's events arrive on.
 int ConnectionFd(void* Display);
+// True when Xlib holds no event of the connection and no request to send: only what the server
+// sends then gives it work, which a poll of its descriptor sees (XPending reads the socket anyway).
+bool ConnectionQuiet(void* Display);
 // Whether a window manager runs on the display (it names its check window on the root window).
 bool HasWindowManager(void* Display);
 // Whether the display's keyboard focus is nowhere: on no window, or on whatever the pointer is

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "os/backends/sdl/OS.Sdl.X11.h"
+
 namespace SdlXdnd {
 namespace {
 
@@ -79,6 +81,8 @@ class TXdnd : public TConnection {
   }
 
   int Fd() const override { return ConnectionNumber(FD); }
+  bool Quiet() const override { return SdlX11::ConnectionQuiet(FD); }
+  bool Pending() const override { return XPending(FD) > 0; }
 
   void Process() override {
     while (XPending(FD)) {

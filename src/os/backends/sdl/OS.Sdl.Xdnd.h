@@ -39,6 +39,10 @@ class TConnection {
 
   // The descriptor to wait on beside SDL's.
   virtual int Fd() const = 0;
+  // Whether only what arrives on Fd can give Process work (see SdlX11::ConnectionQuiet).
+  virtual bool Quiet() const = 0;
+  // Whether events wait in the connection's queue, which a wait on Fd does not see.
+  virtual bool Pending() const = 0;
   // Handles what arrived (the backend's pump, UI thread). The target under a drag coming in is
   // asked again every TickMs, moved or not, as the system's own drag loop does: a list near its
   // edge goes on scrolling while the pointer rests.

@@ -56,6 +56,9 @@ constexpr Byte ShapeCutoff = 128;
 constexpr Uint64 FlushIntervalMs = 16;
 // Flushes a shown window waits for its first frame before it is mapped all the same.
 constexpr int MaxPendingFlushes = 20;
+// A pump takes SDL's queued events without letting SDL read its connection while the server sent
+// nothing, but lets SDL pump at least this often for its own timed work (delayed focus changes).
+constexpr Uint64 SdlPumpIntervalMs = 4;
 // A window's framebuffer from this size up has its pages mapped ahead of its first frame.
 constexpr size_t PrefaultMinBytes = size_t(1) << 20;
 // Where SDL parks a shaped window while it resizes it.
@@ -236,6 +239,8 @@ class TSdlBackend : public TDisplayBackend {
   // window), elsewhere an SDL event that SDL's own wait ends for.
   int FWakeFd = -1;
   int FDisplayFd = -1;
+  void* FDisplay = nullptr;  // SDL's connection, with FDisplayFd
+  Uint64 FLastSdlPump = 0;
   Uint32 FWakeEvent = 0;
   std::atomic<bool> FWakePending{false};
   Uint64 FLastFlush = 0;
@@ -890,7 +895,10 @@ std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(HWND Window) {
   if (traits.Framed) SDL_SetWindowBordered(native, SDL_TRUE);
   if (traits.Resizable) SDL_SetWindowResizable(native, SDL_TRUE);
   const bool activates = !traits.PopupMenu && !traits.Tooltip && !(exStyle & WS_EX_NOACTIVATE);
-  if (FWakeFd >= 0 && FDisplayFd < 0) FDisplayFd = SdlX11::ConnectionFd(SdlX11::DisplayOf(native));
+  if (FWakeFd >= 0 && FDisplayFd < 0) {
+    FDisplay = SdlX11::DisplayOf(native);
+    FDisplayFd = SdlX11::ConnectionFd(FDisplay);
+  }
   if (FDrags) FDrags->AddWindow(native);
   auto result =
       std::make_unique<TSdlWindow>(*this, Window, native, shapeable, activates, traits.Framed, traits.Resizable);
@@ -939,7 +947,22 @@ TPoint TSdlBackend::DropPoint(Uint32 WindowId) const {
 }
 
 void TSdlBackend::PumpEvents() {
-  if (FWakeFd >= 0) {
+  // The layer pumps once for every message it takes: one look at the wake and the side
+  // connections instead of a read of each (XPending reads its socket even when nothing came).
+  const bool selectionQuiet = FSelection && FSelection->Quiet();
+  const bool dragsQuiet = FDrags && FDrags->Quiet();
+  const Uint64 now = SDL_GetTicks64();
+  const bool displayQuiet =
+      FDisplayFd >= 0 && now - FLastSdlPump < SdlPumpIntervalMs && SdlX11::ConnectionQuiet(FDisplay);
+  pollfd fds[4] = {{FWakeFd, POLLIN, 0},
+                   {selectionQuiet ? FSelection->Fd() : -1, POLLIN, 0},
+                   {dragsQuiet ? FDrags->Fd() : -1, POLLIN, 0},
+                   {displayQuiet ? FDisplayFd : -1, POLLIN, 0}};
+  if (FWakeFd >= 0 || selectionQuiet || dragsQuiet) {
+    while (poll(fds, 4, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (FWakeFd >= 0 && (FWakePending || fds[0].revents != 0)) {
     // Emptied before the flag clears: a wake in between finds the flag set and writes nothing,
     // but its message was queued before it, and the layer looks at its queues after this.
     uint64_t count = 0;
@@ -947,10 +970,15 @@ void TSdlBackend::PumpEvents() {
     }
     FWakePending = false;
   }
-  if (FSelection) FSelection->Pump();
+  if (FSelection && (!selectionQuiet || fds[1].revents != 0)) FSelection->Pump();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle(event);
-  if (FDrags) FDrags->Process();
+  if (displayQuiet && fds[3].revents == 0) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
+  } else {
+    FLastSdlPump = now;
+    while (SDL_PollEvent(&event)) Handle(event);
+  }
+  if (FDrags && (!dragsQuiet || fds[2].revents != 0)) FDrags->Process();
   if (FFollowMaximized) {
     FFollowMaximized = false;
     for (const auto& [id, window] : std::vector(FWindows.begin(), FWindows.end()))
@@ -975,7 +1003,9 @@ void TSdlBackend::Wait(Int64 TimeoutMs) {
     // SDL reads what the connection holds and sends what we asked; what it queued is the layer's
     // to take, and otherwise the connection or a wake ends the wait.
     SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (FSelection && FSelection->Pending())) return;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (FSelection && FSelection->Pending()) ||
+        (FDrags && FDrags->Pending()))
+      return;
     // poll skips the entries whose descriptor is negative.
     pollfd fds[4] = {{FWakeFd, POLLIN, 0},
                      {FSelection ? FSelection->Fd() : -1, POLLIN, 0},
