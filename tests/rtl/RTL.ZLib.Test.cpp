@@ -137,7 +137,9 @@ TEST(ZLib, WholeBufferCompressionAsSmallAsLevelNine) {
     SCOPED_TRACE(input.Label);
     const TBytes packed = ZCompressWhole(input.Data.data(), input.Data.size());
     EXPECT_EQ(ZDecompress(packed), input.Data);
-    if (input.Markup) EXPECT_LE(packed.size(), ZCompress(input.Data.data(), input.Data.size(), 9).size());
+    if (input.Markup) {
+      EXPECT_LE(packed.size(), ZCompress(input.Data.data(), input.Data.size(), 9).size());
+    }
   }
 }
 
