@@ -103,6 +103,30 @@ TBytes ZCompress(const void* Data, size_t Size, Integer ZLibLevel) {
 TBytes ZCompress(const TBytes& Data, TZCompressionLevel Level) { return ZCompress(Data.data(), Data.size(), Level); }
 
 namespace {
+// libdeflate's level that packs no larger than zlib's 9 over documents and scripts, in less time.
+constexpr int WholeLevel = 8;
+
+// A compressor holds its match finder's tables (a few hundred KB): one per thread, made at its first use.
+struct TDeflaterSlot {
+  libdeflate_compressor* Deflater = nullptr;
+  ~TDeflaterSlot() {
+    if (Deflater) libdeflate_free_compressor(Deflater);
+  }
+};
+thread_local TDeflaterSlot GDeflaterSlot;
+}  // namespace
+
+TBytes ZCompressWhole(const void* Data, size_t Size) {
+  libdeflate_compressor*& deflater = GDeflaterSlot.Deflater;
+  if (!deflater) deflater = libdeflate_alloc_compressor(WholeLevel);
+  if (!deflater) return ZCompress(Data, Size, Z_BEST_COMPRESSION);
+  TBytes out(libdeflate_zlib_compress_bound(deflater, Size));
+  // The bound holds any input, so no size comes back 0.
+  out.resize(libdeflate_zlib_compress(deflater, Data, Size, out.data(), out.size()));
+  return out;
+}
+
+namespace {
 // A decompressor holds its decoding tables (some 10 KB): one per thread, made at its first use.
 struct TInflaterSlot {
   libdeflate_decompressor* Inflater = nullptr;

@@ -41,6 +41,10 @@ TBytes ZCompress(const void* Data, size_t Size, TZCompressionLevel Level = zcDef
 TBytes ZCompress(const TBytes& Data, TZCompressionLevel Level = zcDefault);
 // With a zlib level (0..9, -1 for zlib's default); another level raises "stream error".
 TBytes ZCompress(const void* Data, size_t Size, Integer ZLibLevel);
+// One zlib stream of a whole buffer made by libdeflate's lazy matcher (its level 8): faster than
+// zlib's level 9 and, over a skin's documents and scripts, a little smaller. Its bytes are not
+// zlib's; any inflater reads them.
+TBytes ZCompressWhole(const void* Data, size_t Size);
 // Inflates one zlib stream; bytes after its end are ignored. OutEstimate sizes the first buffer.
 TBytes ZDecompress(const void* Data, size_t Size, size_t OutEstimate = 0);
 TBytes ZDecompress(const TBytes& Data, size_t OutEstimate = 0);

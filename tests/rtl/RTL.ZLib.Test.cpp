@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.ZLib.h"
@@ -108,6 +109,36 @@ TEST(ZLib, OneCallCompressionAtEveryLevelAsZlibReadsIt) {
       TBytes theirs(size);
       ASSERT_EQ(compress2(theirs.data(), &size, input.Data.data(), uLong(input.Data.size()), level), Z_OK);
       EXPECT_LE(packed.size(), size + size / 16 + 16);
+    }
+  }
+}
+
+// The whole-buffer compression: a zlib stream that zlib inflates, and on markup no larger than
+// zlib's level 9 (a faster but looser matcher would be larger). Not on every input: a few words
+// shuffled with noise come out some 5% larger.
+TEST(ZLib, WholeBufferCompressionAsSmallAsLevelNine) {
+  std::mt19937 random(3);
+  TBytes noise(100000);
+  for (Byte& b : noise) b = static_cast<Byte>(random());
+  std::string xml;
+  while (xml.size() < 120000)
+    xml += "<item name=\"item" + std::to_string(random() % 5000) + "\" width=\"" + std::to_string(random() % 400) +
+           "\"/>\n";
+  const struct {
+    const char* Label;
+    TBytes Data;
+    bool Markup;
+  } inputs[] = {{"empty", {}, false},
+                {"one byte", {0x42}, false},
+                {"incompressible", noise, false},
+                {"words", Sample(300000), false},
+                {"markup", TBytes(xml.begin(), xml.end()), true}};
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.Label);
+    const TBytes packed = ZCompressWhole(input.Data.data(), input.Data.size());
+    EXPECT_EQ(ZDecompress(packed), input.Data);
+    if (input.Markup) {
+      EXPECT_LE(packed.size(), ZCompress(input.Data.data(), input.Data.size(), 9).size());
     }
   }
 }

@@ -62,7 +62,7 @@ void SkinPackagePack(TStream* Source, TStream* Dest, const TZCLProgressEvent& Pr
   // The bytes in memory (a skin's every file): compressed in one call, scrambled and written at once.
   if (auto* memory = dynamic_cast<TCustomMemoryStream*>(Source)) {
     const Int64 size = memory->GetSize();
-    TBytes packed = ZCompress(memory->GetMemory(), size_t(std::max<Int64>(size, 0)), 9);
+    TBytes packed = ZCompressWhole(memory->GetMemory(), size_t(std::max<Int64>(size, 0)));
     // In pieces of whole words: the scrambling counts in 32 bits.
     for (size_t at = 0; Key && at < packed.size(); at += 0x40000000)
       SkinPackageXor(packed.data() + at, static_cast<Integer>(std::min<size_t>(packed.size() - at, 0x40000000)), *Key);

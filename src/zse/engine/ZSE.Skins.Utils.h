@@ -1,7 +1,7 @@
 #pragma once
-// The codec of skin package entries: deflate at level 9, optionally scrambled word by word with a
-// key, the matching inflate and unpacked-size count, and the reader of a font's family name that
-// the embedded fonts of a skin use.
+// The codec of skin package entries: deflate (as small as zlib's level 9), optionally scrambled
+// word by word with a key, the matching inflate and unpacked-size count, and the reader of a
+// font's family name that the embedded fonts of a skin use.
 
 #include <optional>
 
