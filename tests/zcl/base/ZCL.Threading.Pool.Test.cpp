@@ -155,30 +155,33 @@ TEST_F(PoolFixture, CancelledQueuedTaskCompletesAsCanceledAndNeverExecutes) {
   EXPECT_EQ(CanceledCompletions, 2);
 }
 
-// A task canceled with a wait right after it was handed to a new work item: whether the item had
-// begun it or not, it completes once, as canceled, the wait returns after that, and it never
-// executes after the cancel returned (nor does the item touch it once it is gone).
+// A task canceled with a wait right after it was handed to a new work item (which may have begun
+// it, finished it, or not begun it yet): it completes once, executed or as canceled, the wait
+// returns after that, and it never executes after the cancel returned (nor does the item touch it
+// once it is gone).
 TEST(ZclTaskPool, CancelWithWaitRightAfterRunCompletesOnceAndNothingRunsAfter) {
   constexpr int Rounds = 200;
-  std::atomic<int> completed{0}, canceledCompletions{0}, late{0};
+  std::atomic<int> completed{0}, neither{0}, late{0};
   for (int round = 0; round < Rounds; ++round) {
     auto* pool = new TZCLTaskDispatcher();  // no waiting worker: the task goes to a new work item
     std::atomic<bool> returned{false};
     struct TTask : TZCLTask {
       std::atomic<bool>* Returned;
-      std::atomic<int>*Completed, *CanceledCompletions, *Late;
+      std::atomic<int>*Completed, *Neither, *Late;
+      bool Executed = false;
       void Execute() override {
+        Executed = true;
         if (*Returned) ++*Late;
       }
       void Complete() override {
         ++*Completed;
-        if (IsCanceled()) ++*CanceledCompletions;
+        if (!Executed && !IsCanceled()) ++*Neither;
       }
     };
     auto* task = Create<TTask>();
     task->Returned = &returned;
     task->Completed = &completed;
-    task->CanceledCompletions = &canceledCompletions;
+    task->Neither = &neither;
     task->Late = &late;
     const TObjHandle handle = pool->Run(task);
     EXPECT_TRUE(pool->Cancel(handle, true));
@@ -189,7 +192,7 @@ TEST(ZclTaskPool, CancelWithWaitRightAfterRunCompletesOnceAndNothingRunsAfter) {
     delete pool;  // waits for the work item, which may come only now
   }
   EXPECT_EQ(completed, Rounds);
-  EXPECT_EQ(canceledCompletions, Rounds);
+  EXPECT_EQ(neither, 0);
   EXPECT_EQ(late, 0);
 }
 
