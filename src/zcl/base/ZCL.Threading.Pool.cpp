@@ -247,6 +247,9 @@ struct TZCLTaskDispatcher::TState {
   std::vector<THanded> Handed;  // a drain's tasks, the latest first
   size_t QueuedCount = 0;
   std::vector<TZCLTask*> Active;
+  // Tasks canceled while their work item had not yet begun them: the canceler ended them itself,
+  // and the work item, when it comes, leaves them alone.
+  std::vector<TObjHandle> Withdrawn;
   TObjHandle LastHandle = 0;
   Integer Limit = 1;
   Integer BaseLimit = 1;
@@ -365,6 +368,18 @@ struct TZCLTaskDispatcher::TState {
     return task;
   }
 
+  // On the work item given the task: false when the task was withdrawn meanwhile (and is gone).
+  bool Begin(TZCLTask* Task, TObjHandle Handle) {
+    auto guard = LockTasks(Lock);
+    if (auto it = std::find(Withdrawn.begin(), Withdrawn.end(), Handle); it != Withdrawn.end()) {
+      Withdrawn.erase(it);
+      return false;
+    }
+    // GetCurrentTask reads the active tasks' threads under the lock from any thread.
+    Task->FWorkerThreadId = GetCurrentThreadId();
+    return true;
+  }
+
   // Under the lock: takes the latest waiting worker out of the list with the task or the release.
   // A spinning worker may leave as soon as it sees either, so it is not touched after that.
   static void Hand(TIdleWorker* Idle, TZCLTask* Task, Integer& Spinning) {
@@ -456,8 +471,8 @@ void TZCLTaskDispatcher::StartTask(const TQueuedAt& Found) {
   }
   F->InFlight.fetch_add(1);
   if (!::QueueWorkItem(
-          [this, task] {
-            ExecuteTask(task);
+          [this, task, handle = task->FHandle] {
+            if (F->Begin(task, handle)) ExecuteTask(task);
             F->InFlight.fetch_sub(1, std::memory_order_release);
           },
           true)) {
@@ -599,12 +614,7 @@ void TZCLTaskDispatcher::Release(std::unique_lock<std::mutex>& Guard) noexcept {
 // while for the next task before it gives its thread back.
 void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
   TIdleWorker idle;
-  idle.Thread = GetCurrentThreadId();
-  {
-    // GetCurrentTask reads the active tasks' threads under the lock from any thread.
-    auto guard = LockTasks(F->Lock);
-    Task->FWorkerThreadId = idle.Thread;
-  }
+  idle.Thread = Task->FWorkerThreadId;  // set by Begin
   while (Task) {
     try {
       ApplyTaskPriority(Task->GetPriority());
@@ -653,7 +663,7 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
 TWaitResult TZCLTaskDispatcher::CancelCore(TObjHandle Handle, Cardinal Timeout) {
   if (Handle == 0) return wrAbandoned;
   TZCLTask* canceled = nullptr;
-  bool running = false;
+  bool running = false, withdrawn = false;
   std::shared_ptr<TZCLEvent> event;
   {
     std::lock_guard guard(F->Lock);
@@ -663,9 +673,23 @@ TWaitResult TZCLTaskDispatcher::CancelCore(TObjHandle Handle, Cardinal Timeout) 
       canceled = F->Take(queued);
       F->PublishEnded();
     } else {
-      for (TZCLTask* task : F->Active)
-        if (task->FHandle == Handle) {
+      for (auto it = F->Active.begin(); it != F->Active.end(); ++it)
+        if (TZCLTask* task = *it; task->FHandle == Handle) {
           task->FCanceled.store(true, std::memory_order_release);
+          if (Timeout != 0 && task->FWorkerThreadId == 0) {
+            // Its work item has not begun it (a new thread may take a while to start): a canceler
+            // that would wait ends it here, as a queued one, instead of waiting for that thread.
+            canceled = task;
+            withdrawn = true;
+            event = std::move(task->FEvent);
+            F->Active.erase(it);
+            F->Withdrawn.push_back(Handle);
+            SettleQuietly();
+            F->PublishSaturated();
+            F->PublishStarted();
+            F->PublishEnded();
+            break;
+          }
           running = true;
           if (Timeout != 0) {
             if (!task->FEvent) task->FEvent = std::make_shared<TZCLEvent>(true, false);
@@ -677,9 +701,21 @@ TWaitResult TZCLTaskDispatcher::CancelCore(TObjHandle Handle, Cardinal Timeout) 
   }
   if (canceled) {
     // Completed outside the lock: a completion that waits for the main thread must not hold it.
-    TObjectHolder<TZCLTask> task(canceled);
-    task->FCanceled.store(true, std::memory_order_release);
-    task->Complete();
+    {
+      TObjectHolder<TZCLTask> task(canceled);
+      task->FCanceled.store(true, std::memory_order_release);
+      if (!withdrawn) {
+        task->Complete();
+        return wrSignaled;
+      }
+      // As its worker would have: an error is reported, and the waiters are let go all the same.
+      try {
+        task->Complete();
+      } catch (...) {
+        ReportTaskException(std::current_exception());
+      }
+    }
+    if (event) event->Signal();
     return wrSignaled;
   }
   TWaitResult result = running ? wrTimeout : wrAbandoned;

@@ -155,6 +155,47 @@ TEST_F(PoolFixture, CancelledQueuedTaskCompletesAsCanceledAndNeverExecutes) {
   EXPECT_EQ(CanceledCompletions, 2);
 }
 
+// A task canceled with a wait right after it was handed to a new work item (which may have begun
+// it, finished it, or not begun it yet): it completes once, executed or as canceled, the wait
+// returns after that, and it never executes after the cancel returned (nor does the item touch it
+// once it is gone).
+TEST(ZclTaskPool, CancelWithWaitRightAfterRunCompletesOnceAndNothingRunsAfter) {
+  constexpr int Rounds = 200;
+  std::atomic<int> completed{0}, neither{0}, late{0};
+  for (int round = 0; round < Rounds; ++round) {
+    auto* pool = new TZCLTaskDispatcher();  // no waiting worker: the task goes to a new work item
+    std::atomic<bool> returned{false};
+    struct TTask : TZCLTask {
+      std::atomic<bool>* Returned;
+      std::atomic<int>*Completed, *Neither, *Late;
+      bool Executed = false;
+      void Execute() override {
+        Executed = true;
+        if (*Returned) ++*Late;
+      }
+      void Complete() override {
+        ++*Completed;
+        if (!Executed && !IsCanceled()) ++*Neither;
+      }
+    };
+    auto* task = Create<TTask>();
+    task->Returned = &returned;
+    task->Completed = &completed;
+    task->Neither = &neither;
+    task->Late = &late;
+    const TObjHandle handle = pool->Run(task);
+    EXPECT_TRUE(pool->Cancel(handle, true));
+    returned = true;
+    EXPECT_EQ(completed, round + 1);
+    EXPECT_TRUE(pool->WaitFor(handle));
+    EXPECT_EQ(pool->ToString(), u"Active: 0");
+    delete pool;  // waits for the work item, which may come only now
+  }
+  EXPECT_EQ(completed, Rounds);
+  EXPECT_EQ(neither, 0);
+  EXPECT_EQ(late, 0);
+}
+
 TEST_F(PoolFixture, WaitForStartsAQueuedTaskBeyondTheLimitAndErrorsStillComplete) {
   Pool->SetMaxActiveTasks(1);
   Pool->Run(Make(1));
