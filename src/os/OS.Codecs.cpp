@@ -118,6 +118,13 @@ void PngRgbRowToBgra(Byte* Row, png_uint_32 Width) {
   std::memcpy(Row, &v, 4);
 }
 
+// The picture's pixels: the caller's room, or the image's own.
+uint32_t* PixelRoom(TDecodedImage& Image, const TPixelAllocator* Allocate) {
+  if (Allocate) return (*Allocate)(Image.Width, Image.Height);
+  Image.Pixels.resize(size_t(Image.Width) * size_t(Image.Height));
+  return Image.Pixels.data();
+}
+
 // The part of PNG decoding that may long-jump: no C++ objects with destructors live here.
 bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, const TPixelAllocator* Allocate) {
   if (setjmp(png_jmpbuf(Png))) return false;
@@ -152,13 +159,7 @@ bool PngDecodeCore(png_structp Png, png_infop Info, TDecodedImage& Image, const 
   if (png_get_rowbytes(Png, Info) != size_t(width) * (widenRgb ? 3 : 4)) png_error(Png, "unexpected row layout");
   Image.Width = int(width);
   Image.Height = int(height);
-  uint32_t* pixels = nullptr;
-  if (Allocate) {
-    pixels = (*Allocate)(Image.Width, Image.Height);
-  } else {
-    Image.Pixels.resize(size_t(width) * height);
-    pixels = Image.Pixels.data();
-  }
+  uint32_t* pixels = PixelRoom(Image, Allocate);
   // As png_read_image does: every row in every pass; a row is complete once the last pass read it.
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < height; ++y) {
@@ -344,13 +345,7 @@ bool PngDecodeFast(std::span<const Byte> Data, TDecodedImage& Image, const TPixe
   Image.Width = Integer(width);
   Image.Height = Integer(height);
   Image.HasAlpha = bpp == 4;
-  uint32_t* pixels = nullptr;
-  if (Allocate) {
-    pixels = (*Allocate)(Image.Width, Image.Height);
-  } else {
-    Image.Pixels.resize(size_t(width) * height);
-    pixels = Image.Pixels.data();
-  }
+  uint32_t* pixels = PixelRoom(Image, Allocate);
   // The stream is held whole: one chunk is read where it lies, several are joined.
   std::vector<Byte> joined;
   std::span<const Byte> stream = idat[0];
