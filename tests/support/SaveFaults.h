@@ -3,6 +3,7 @@
 // full disk leaves on the disk. The child's files cannot grow past a limit (RLIMIT_FSIZE): needs no
 // privileges, no preloaded library and no file system of its own.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -29,14 +31,43 @@ inline const char* SaveEndName(TSaveEnd End) {
   }
 }
 
+// A forked child has only the thread that forked: a lock another thread held at that moment (the
+// sanitizers' allocator takes one on a thread's exit, for one) stays held in the child for good, and
+// the child's first allocation waits forever. So the fork waits, 2 s at most, until every other
+// thread of the process sleeps; a child that hangs all the same is ended by its alarm and run again.
+inline void WaitForOtherThreadsAsleep() {
+  const std::string self = std::to_string(gettid());
+  for (int round = 0; round < 2000; ++round) {
+    bool asleep = true;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+      while (const dirent* entry = readdir(tasks)) {
+        const std::string tid = entry->d_name;
+        if (tid == "." || tid == ".." || tid == self) continue;
+        std::ifstream stat("/proc/self/task/" + tid + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "tid (name) S ...": the name may hold anything, the state follows its last ')'.
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'S') asleep = false;
+      }
+      closedir(tasks);
+    }
+    if (asleep) return;
+    usleep(1000);
+  }
+}
+
 // Runs Save in a forked child whose files cannot grow past Limit bytes. With Kill, the child dies
 // at its first write past the limit (SIGXFSZ), as a process killed between two writes; without, that
 // write fails (EFBIG) as on a full disk and the save goes on with the error. Saved: Save returned
 // true; Refused: it returned false or raised.
 inline TSaveEnd RunSaveWithSizeLimit(uint64_t Limit, bool Kill, const std::function<bool()>& Save) {
+  constexpr unsigned ChildSeconds = 60;
   std::fflush(nullptr);
+  WaitForOtherThreadsAsleep();
   const pid_t child = fork();
   if (child == 0) {
+    alarm(ChildSeconds);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     signal(SIGXFSZ, Kill ? SIG_DFL : SIG_IGN);
@@ -52,6 +83,15 @@ inline TSaveEnd RunSaveWithSizeLimit(uint64_t Limit, bool Kill, const std::funct
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) {
     ADD_FAILURE() << "cannot run the save in a child process";
+    return TSaveEnd::Refused;
+  }
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+    static int hung = 0;
+    if (++hung <= 3) {  // stuck on a lock it inherited
+      std::fprintf(stderr, "the save's child process hung; it runs again\n");
+      return RunSaveWithSizeLimit(Limit, Kill, Save);
+    }
+    ADD_FAILURE() << "the save's child process hung " << hung << " times";
     return TSaveEnd::Refused;
   }
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) return TSaveEnd::Killed;
