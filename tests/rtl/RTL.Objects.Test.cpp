@@ -240,6 +240,8 @@ struct TPureImplemented : TCallsPureInConstructor {
 }  // namespace PureVirtualFault
 
 TEST(ObjectsDeathTest, PureVirtualCallReportsAndEndsTheProgram) {
+  // The test program has threads of its own: the child starts afresh rather than from a fork.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(PureVirtualFault::TPureImplemented(), "pure virtual method called");
 }
 
