@@ -1048,6 +1048,8 @@ void TZCLXMLDocument::Load(TStream* Stream, TEncoding* Encoding, bool AllowBinar
   Stream->ReadBuffer(signature, 4);
   const bool sxml = AllowBinary && std::memcmp(signature, "SXML", 4) == 0;
   const bool bxml = AllowBinary && std::memcmp(signature, "BXML", 4) == 0;
+  // Saved again, a document is about as long as it was read.
+  if (!bxml) FSaveSizeHint[sxml ? 0 : 1].store(Stream->GetSize() - Stream->GetPosition() + 4, std::memory_order_relaxed);
   if (!sxml && !bxml) {
     Stream->Seek(-4, soCurrent);
     LoadText(Stream, Encoding);
@@ -1555,7 +1557,24 @@ void TZCLXMLDocument::SaveToStream(TStream* Stream, TZCLXMLDocumentFormat Form) 
       throw EZCLXMLDocument(Format(u"Unknown XML document format (%d)", {static_cast<Integer>(Form.GetByte(3))}));
   }
   TObjectHolder<TZCLXMLBuilder> guard(builder);
+  TMemoryStream* memory = TMemoryStream::WritesInPlace(Stream);
+  if (!memory || memory->GetPosition() != memory->GetSize()) {
+    builder->Build(this);
+    return;
+  }
+  // Room for what the last save wrote, at once: grown step by step, a block of megabytes moves
+  // from hole to hole of the heap, copied each time, and the save's cost hung on what the heap
+  // held. The block is then placed once, and a save as long as the last one never copies it.
+  std::atomic<Int64>& hint = FSaveSizeHint[Form.GetByte(3)];
+  const auto start = static_cast<NativeInt>(memory->GetSize());
+  const NativeInt want = start + static_cast<NativeInt>(hint.load(std::memory_order_relaxed));
+  const bool reserved = want > memory->GetCapacity();
+  if (reserved) memory->SetCapacity(want);
   builder->Build(this);
+  const auto size = static_cast<NativeInt>(memory->GetSize());
+  hint.store(size - start, std::memory_order_relaxed);
+  // Room a shrunken document left unused goes back, beyond the slack growth leaves anyway.
+  if (reserved && memory->GetCapacity() - size > size / 4) memory->SetCapacity(size);
 }
 
 // ---------------------------------------------------------------------------------------------
