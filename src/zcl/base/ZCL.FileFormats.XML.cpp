@@ -1049,7 +1049,8 @@ void TZCLXMLDocument::Load(TStream* Stream, TEncoding* Encoding, bool AllowBinar
   const bool sxml = AllowBinary && std::memcmp(signature, "SXML", 4) == 0;
   const bool bxml = AllowBinary && std::memcmp(signature, "BXML", 4) == 0;
   // Saved again, a document is about as long as it was read.
-  if (!bxml) FSaveSizeHint[sxml ? 0 : 1].store(Stream->GetSize() - Stream->GetPosition() + 4);
+  if (!bxml)
+    FSaveSizeHint[sxml ? 0 : 1].store(Stream->GetSize() - Stream->GetPosition() + 4, std::memory_order_relaxed);
   if (!sxml && !bxml) {
     Stream->Seek(-4, soCurrent);
     LoadText(Stream, Encoding);
