@@ -1048,6 +1048,9 @@ void TZCLXMLDocument::Load(TStream* Stream, TEncoding* Encoding, bool AllowBinar
   Stream->ReadBuffer(signature, 4);
   const bool sxml = AllowBinary && std::memcmp(signature, "SXML", 4) == 0;
   const bool bxml = AllowBinary && std::memcmp(signature, "BXML", 4) == 0;
+  // Saved again, a document is about as long as it was read.
+  if (!bxml)
+    FSaveSizeHint[sxml ? 0 : 1].store(Stream->GetSize() - Stream->GetPosition() + 4, std::memory_order_relaxed);
   if (!sxml && !bxml) {
     Stream->Seek(-4, soCurrent);
     LoadText(Stream, Encoding);
@@ -1555,7 +1558,26 @@ void TZCLXMLDocument::SaveToStream(TStream* Stream, TZCLXMLDocumentFormat Form) 
       throw EZCLXMLDocument(Format(u"Unknown XML document format (%d)", {static_cast<Integer>(Form.GetByte(3))}));
   }
   TObjectHolder<TZCLXMLBuilder> guard(builder);
+  TMemoryStream* memory = TMemoryStream::WritesInPlace(Stream);
+  if (!memory || memory->GetPosition() != memory->GetSize()) {
+    builder->Build(this);
+    return;
+  }
+  // Room for what the last save wrote, at once: grown step by step, a block of megabytes moves
+  // from hole to hole of the heap, copied each time, so that the save's cost hangs on what the
+  // heap holds. Placed once, the block of a save about as long as the last one is never copied.
+  // The margin covers the room a writer asks for beyond its position and a document grown a little.
+  std::atomic<Int64>& hint = FSaveSizeHint[Form.GetByte(3)];
+  const auto start = static_cast<NativeInt>(memory->GetSize());
+  const auto last = static_cast<NativeInt>(hint.load(std::memory_order_relaxed));
+  const NativeInt want = start + last + last / 8 + (256 << 10);
+  const bool reserved = last > 0 && want > memory->GetCapacity();
+  if (reserved) memory->SetCapacity(want);
   builder->Build(this);
+  const auto size = static_cast<NativeInt>(memory->GetSize());
+  hint.store(size - start, std::memory_order_relaxed);
+  // What was reserved and not used goes back: shrunk in place, the block is not copied.
+  if (reserved && memory->GetCapacity() > size) memory->SetCapacity(size);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // or from the binary forms and saves as indented XML text or as "SXML". Comments, processing
 // instructions and mixed content are not kept; namespace prefixes stay part of the names.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -399,6 +400,9 @@ class TZCLXMLDocument : public TZCLXMLNode {
   bool FLoadFailed = false;
   String FLoadError;
   Integer FLoadErrorLine = 0, FLoadErrorPosition = 0;
+  // By form (binary, text): the bytes the last save wrote into a memory stream, or the last load
+  // read, which the next save reserves in a memory stream at once.
+  std::atomic<Int64> FSaveSizeHint[2] = {};
 };
 
 class TZCLXMLBuilder : public TObject {

@@ -750,6 +750,35 @@ TEST(ZCLXMLDocument, SaveIntoAMemoryStreamAtItsPosition) {
   }
 }
 
+// A memory stream gets the room of the last save at once and gives back what it did not use,
+// also when the document shrank; room the caller set up stays.
+TEST(ZCLXMLDocument, SaveIntoAMemoryStreamSizedByTheLastSave) {
+  TDocPtr doc = NewDoc();
+  TZCLXMLNode* root = doc->Add(u"root");
+  for (int i = 0; i < 20000; ++i) root->Add(u"item")->GetAttributes()->AddInteger(u"n", i);
+  auto check = [&doc](TZCLXMLDocumentFormat Form) {
+    TFailingStream through(1 << 30);  // written through Write, nothing reserved
+    doc->SaveToStream(&through, Form);
+    TBytesStream reserved;
+    doc->SaveToStream(&reserved, Form);
+    EXPECT_EQ(reserved.GetBytes(), through.GetBytes());
+    EXPECT_EQ(reserved.GetCapacity(), reserved.GetSize());
+  };
+  for (TZCLXMLDocumentFormat form : {TZCLXMLDocumentFormat::Default(), TZCLXMLDocumentFormat::Binary()}) {
+    (void)Saved(*doc, form);
+    check(form);
+  }
+  root->Clear();
+  for (int i = 0; i < 10; ++i) root->Add(u"item");
+  check(TZCLXMLDocumentFormat::Default());
+  TBytesStream prepared;
+  prepared.SetCapacity(1 << 20);
+  doc->SaveToStream(&prepared, TZCLXMLDocumentFormat::Default());
+  EXPECT_EQ(prepared.GetCapacity(), 1 << 20);
+  const std::string small = Saved(*doc);
+  EXPECT_EQ(prepared.GetBytes(), TBytes(small.begin(), small.end()));
+}
+
 TEST(ZCLXMLDocument, FilesInBothForms) {
   TDocPtr doc = NewDoc();
   TZCLXMLNode* root = doc->Add(u"root");
