@@ -158,12 +158,17 @@ String LowerCase(StringView S) {
   return out;
 }
 
-// Plain ASCII text maps case letter by letter in every locale but Turkish and Azeri (dotted and
-// dotless i); there the full mapping, costly next to the text, gives nothing more.
+// Plain ASCII text maps case letter by letter in every locale but Turkish and Azeri, and there too
+// when it holds no i or I (their dotted and dotless forms); the full mapping, costly next to the
+// text, gives nothing more. Text without i asks for no locale: that takes a lock in ICU.
 namespace {
 bool MapsAsAscii(StringView S) {
-  for (Char c : S)
+  bool hasI = false;
+  for (Char c : S) {
     if (c >= 0x80) return false;
+    hasI |= (c | 0x20) == u'i';
+  }
+  if (!hasI) return true;
   const char* language = icu::Locale::getDefault().getLanguage();
   return std::strcmp(language, "tr") != 0 && std::strcmp(language, "az") != 0;
 }

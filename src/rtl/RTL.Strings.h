@@ -37,7 +37,8 @@ String UpperCase(StringView S);
 String LowerCase(StringView S);
 String AnsiUpperCase(StringView S);
 String AnsiLowerCase(StringView S);
-// True when the Ansi forms map S as UpperCase/LowerCase do: ASCII text outside Turkic locales.
+// True when the Ansi forms map S as UpperCase/LowerCase do: ASCII text, in Turkic locales only
+// without i or I.
 bool AnsiCaseMapsAsAscii(StringView S);
 Char UpCase(Char C);  // ASCII only
 

@@ -86,6 +86,10 @@ TEST(Strings, CaseMappingOfPlainAsciiFollowsTheLocale) {
   EXPECT_EQ(AnsiUpperCase(u"i"), u"\u0130");
   EXPECT_EQ(AnsiLowerCase(u"I"), u"\u0131");
   EXPECT_FALSE(AnsiCaseMapsAsAscii(u"item 9, Z!"));
+  // Only i and I map otherwise there.
+  EXPECT_TRUE(AnsiCaseMapsAsAscii(u"Key 9, z!"));
+  EXPECT_EQ(AnsiUpperCase(u"Key 9, z!"), u"KEY 9, Z!");
+  EXPECT_EQ(AnsiLowerCase(u"KEY 9, Z!"), u"key 9, z!");
   icu::Locale::setDefault(saved, status);
   EXPECT_EQ(AnsiUpperCase(u"i"), u"I");
 }

@@ -169,5 +169,6 @@ TEST(Hashes, ElfHash) {
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
   EXPECT_EQ(ElfHash(u"file", true), ElfHash(u"F\u0130LE"));
+  EXPECT_EQ(ElfHash(u"Key0", true), ElfHash(u"KEY0"));
   icu::Locale::setDefault(saved, status);
 }
