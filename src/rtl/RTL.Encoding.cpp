@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -225,14 +226,15 @@ bool IsLow(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Replaces unpaired surrogates in place by U+FFFD; false when there was one.
 bool RepairSurrogates(Char* Chars, Integer Count) {
-  // Most text holds no surrogate at all: whole blocks are passed over by a test without branches
-  // (that vectorises). A block ends clean, so the scan below may start after it.
+  // Most text holds no surrogate at all: whole blocks are passed over by a test without branches.
+  // A block ends clean, so the scan below may start after it. The test ORs 16-bit values, which
+  // GCC vectorises at -O2 as well (an OR of Booleans it leaves scalar).
   constexpr Integer Block = 64;
   Integer start = 0;
   for (; start + Block <= Count; start += Block) {
-    bool any = false;
-    for (Integer k = 0; k < Block; ++k) any |= (Chars[start + k] & 0xF800) == 0xD800;
-    if (any) break;
+    uint16_t any = 0;
+    for (Integer k = 0; k < Block; ++k) any |= static_cast<uint16_t>((Chars[start + k] & 0xF800) == 0xD800);
+    if (any != 0) break;
   }
   bool clean = true;
   for (Integer i = start; i < Count; ++i) {
