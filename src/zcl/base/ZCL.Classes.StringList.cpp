@@ -133,6 +133,11 @@ void TZCLStringList::Grow() {
   SetCapacity(capacity + delta);
 }
 
+TZCLStringListItem& TZCLStringList::AppendItem() {
+  if (FCount == GetCapacity()) Grow();
+  return FItems[static_cast<size_t>(FCount++)];
+}
+
 void TZCLStringList::Insert(Integer Index, const String& Text, TObject* Object, IInterface* Interface) {
   if (Index < 0 || Index > FCount) return;
   FLastInsertIndex = Index;

@@ -135,6 +135,9 @@ class TZCLStringList : public TZCLUnknownPersistent, public IStringReceiver, pub
   const TZCLStringListItem& ItemAt(Integer Index) const { return FItems[static_cast<size_t>(Index)]; }
   // Direct access for derived lists that keep caches in the items; no Changed.
   TZCLStringListItem& ItemRef(Integer Index) { return FItems[static_cast<size_t>(Index)]; }
+  // A new empty item at the end, for derived lists that fill it in place (a bulk load builds its
+  // texts there rather than copying them in); no Changed.
+  TZCLStringListItem& AppendItem();
 
   Integer FCount = 0;
   // Where the last Insert stored its item, or found it present; -1 when it stored nothing.

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -28,6 +30,20 @@ constexpr StringView kEscapeMark = u"\\:";
 const char16_t* BoolText(bool Value) { return Value ? u"1" : u"0"; }
 
 bool IsBreak(Char C) { return C == u'\r' || C == u'\n' || C == u'\x2028'; }
+
+// The first break at or after P, or End. Lines run to tens of characters: blocks of them are
+// passed over by a test without branches, which vectorises.
+const Char* FindBreak(const Char* P, const Char* End) {
+  constexpr ptrdiff_t Block = 16;
+  for (; End - P >= Block; P += Block) {
+    uint16_t any = 0;
+    for (ptrdiff_t k = 0; k < Block; ++k)
+      any |= static_cast<uint16_t>((P[k] == u'\r') | (P[k] == u'\n') | (P[k] == u'\x2028'));
+    if (any != 0) break;
+  }
+  while (P != End && !IsBreak(*P)) ++P;
+  return P;
+}
 bool HasBreak(StringView S) {
   for (Char c : S)
     if (IsBreak(c)) return true;
@@ -223,9 +239,11 @@ bool TZCLIniFileSection::ReadValue(const String& Key, String& Value) {
   return true;
 }
 
+// The value is moved out; a conditional expression would copy it.
 String TZCLIniFileSection::ReadString(const String& Key, const String& Default) {
   String value;
-  return ReadValue(Key, value) ? value : Default;
+  if (!ReadValue(Key, value)) return Default;
+  return value;
 }
 
 bool TZCLIniFileSection::ReadBool(const String& Key, bool Default) {
@@ -448,16 +466,14 @@ void TZCLIniFile::LoadFromString(const Char* Text, Integer Length) {
       if (Start[0] == u'[') {
         current = sectionNamed(Count >= 2 ? String(Start + 1, static_cast<size_t>(Count - 2)) : String());
       } else if (current != nullptr) {
-        current->Add(String(Start, static_cast<size_t>(Count)));
+        current->AddReadLine(StringView(Start, static_cast<size_t>(Count)));
       }
     };
-    Integer start = 0;
-    for (Integer i = 0; i < Length; ++i) {
-      if (!IsBreak(Text[i])) continue;
-      takeLine(Text + start, i - start);
-      start = i + 1;
-    }
-    if (Text != nullptr) takeLine(Text + start, Length - start);
+    const Char* const end = Text + std::max(Length, 0);
+    const Char* start = Text;
+    for (const Char* p = Text; (p = FindBreak(p, end)) != end; start = ++p)
+      takeLine(start, static_cast<Integer>(p - start));
+    if (Text != nullptr) takeLine(start, static_cast<Integer>(end - start));
   });
 }
 
@@ -560,7 +576,8 @@ bool TZCLIniFile::ReadValue(const String& Section, const String& Key, String& Va
 
 String TZCLIniFile::ReadString(const String& Section, const String& Key, const String& Default) {
   String value;
-  return ReadValue(Section, Key, value) ? value : Default;
+  if (!ReadValue(Section, Key, value)) return Default;
+  return value;
 }
 
 bool TZCLIniFile::ReadBool(const String& Section, const String& Key, bool Default) {

@@ -89,6 +89,9 @@ class TZCLIniFileSection : public TZCLStringList {
   TChangedEvent OnChanged;
 
  private:
+  friend class TZCLIniFile;
+  // A line as read from a file, built in place; no Changed (the load notifies once for the file).
+  void AddReadLine(StringView Line) { AppendItem().Text.assign(Line); }
   Cardinal LineHash(Integer Index);
   Cardinal ComputeNameHash();
   Integer FUpdateCount = 0;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -145,6 +146,22 @@ TEST(IniFile, ParsesSectionsAndKeepsEveryLine) {
             u"[]\r\ne=1\r\nf=2\r\n\r\n");
   auto empty = Parse(u"[A]\r\n[B]\r\n");
   EXPECT_EQ(Saved(*empty), u"");
+}
+
+TEST(IniFile, LinesOfEveryLengthEndAtEveryKindOfBreak) {
+  // Lengths on both sides of the blocks the reader passes over at once, each line ended by the next
+  // kind of break; the last line has none.
+  const StringView breaks[] = {u"\r\n", u"\n", u"\r", u"\x2028", u"\n\r\x2028"};
+  String text = u"[S]\n", expected = u"[S]\r\n";
+  for (Integer length = 1; length <= 40; ++length) {
+    const String line = IntToStr(length) + u"=" + String(static_cast<size_t>(length), u'v');
+    text += line;
+    if (length < 40) text += breaks[length % std::size(breaks)];
+    expected += line + u"\r\n";
+  }
+  auto ini = Parse(text);
+  EXPECT_EQ(Saved(*ini), expected + u"\r\n");
+  EXPECT_EQ(ini->ReadString(u"S", u"40", u""), String(40, u'v'));
 }
 
 TEST(IniFile, TypedReadersFollowTheirTextForms) {
