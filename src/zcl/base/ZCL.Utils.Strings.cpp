@@ -1395,8 +1395,14 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
     return true;
   };
 
+  // The smallest code point beyond ASCII comes with the basic ones; each round's scan finds the
+  // next, so no round searches the label for it on its own (nor is the label sorted).
+  uint32_t m = MaxValue;
   for (uint32_t c : points) {
-    if (c >= 0x80) continue;
+    if (c >= 0x80) {
+      m = std::min(m, c);
+      continue;
+    }
     if (capacity - out < 2) return BigOutput;
     put(static_cast<char>(c));
   }
@@ -1405,32 +1411,25 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
   uint32_t h = b;
   if (b > 0) put('-');
 
-  // The code points beyond ASCII in ascending order: each round takes the next one instead of
-  // searching the label for the smallest not yet written.
-  uint32_t sortedLocal[64];
-  std::vector<uint32_t> sortedHeap;
-  uint32_t* sorted = sortedLocal;
-  if (points.size() > std::size(sortedLocal)) {
-    sortedHeap.resize(points.size());
-    sorted = sortedHeap.data();
-  }
-  uint32_t* sortedEnd = std::copy_if(points.begin(), points.end(), sorted, [](uint32_t c) { return c >= 0x80; });
-  std::sort(sorted, sortedEnd);
-
-  uint32_t n = InitialN, delta = 0, bias = InitialBias;
-  const uint32_t* next = sorted;
+  uint32_t n = InitialN, bias = InitialBias;
+  // 64 bits: the counting below adds without a test for wrapping. Only the count before a round's
+  // first code point can pass 32 bits (a code point resets it, and after the last one it counts
+  // fewer than the label's), so the test there fails exactly where counting in 32 bits would wrap.
+  uint64_t delta = 0;
   while (h < total) {
-    while (*next < n) ++next;  // h < total: a code point >= n is left
-    const uint32_t m = *next;
-    // (m - n) * (h + 1) must fit what delta has left; in 64 bits it cannot wrap (and needs no
-    // division).
+    // h < total: m is the smallest code point >= n. (m - n) * (h + 1) in 64 bits cannot wrap
+    // (and needs no division).
     if (static_cast<uint64_t>(m - n) * (h + 1) > MaxValue - delta) return Overflow;
-    delta += (m - n) * (h + 1);
+    delta += static_cast<uint64_t>(m - n) * (h + 1);
     n = m;
+    m = MaxValue;
     for (uint32_t c : points) {
-      if (c < n && ++delta == 0) return Overflow;
+      // No branches but at this round's code points.
+      delta += c < n;
+      if (c > n) m = std::min(m, c);
       if (c != n) continue;
-      uint32_t q = delta;
+      if (delta > MaxValue) return Overflow;
+      auto q = static_cast<uint32_t>(delta);
       for (uint32_t k = Base;; k += Base) {
         const uint32_t t = Threshold(k, bias);
         if (q < t) break;
@@ -1440,7 +1439,7 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
         if (!put(EncodeDigit(digit))) return BigOutput;
       }
       if (!put(EncodeDigit(q))) return BigOutput;
-      bias = Adapt(delta, h + 1, h == b);
+      bias = Adapt(static_cast<uint32_t>(delta), h + 1, h == b);
       delta = 0;
       ++h;
     }

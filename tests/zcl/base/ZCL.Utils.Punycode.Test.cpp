@@ -199,6 +199,20 @@ TEST(Punycode, BadInputAndOverflowFailCleanly) {
     EXPECT_EQ(TZCLPunycode::Encode(u.Text.data(), static_cast<Integer>(u.Text.size()), length, nullptr), u.Code)
         << u.Text.size();
   }
+  // The encoder's count passes 32 bits after many code points below a high one: in the step up to
+  // it, or only while counting the ones it passes (the last fits).
+  const String many(3990, u'a');
+  const struct {
+    char32_t High;
+    Integer Code;
+  } steps[] = {
+      {0x10FFFF, TZCLPunycode::Overflow}, {0x106C43, TZCLPunycode::Overflow}, {0x106C42, TZCLPunycode::Success}};
+  for (const auto& s : steps) {
+    const String text = many + FromCodePoints({s.High});
+    length = 0;
+    EXPECT_EQ(TZCLPunycode::Encode(text.data(), static_cast<Integer>(text.size()), length, nullptr), s.Code)
+        << std::hex << static_cast<uint32_t>(s.High);
+  }
 }
 
 TEST(Punycode, OutputCapacity) {
