@@ -38,7 +38,11 @@ void RunOnTaskPool(benchmark::State& state, TZCLTaskDispatcher* pool) {
 }
 
 void BM_TaskPool(benchmark::State& state) { RunOnTaskPool(state, TaskDispatcher()); }
-BENCHMARK(BM_TaskPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong);
+BENCHMARK(BM_TaskPool)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 
 // A long queue behind one blocked task: waiting for, then cancelling, every queued task by handle.
 void BM_TaskPoolLongQueue(benchmark::State& state) {
@@ -128,8 +132,15 @@ void RunOnPlainPool(benchmark::State& state, unsigned Threads) {
 void BM_PlainThreadPool(benchmark::State& state) {
   RunOnPlainPool(state, std::max(1u, std::thread::hardware_concurrency()));
 }
-// Its iterations take more than a second (a thread per processor on one lock): three of them.
-BENCHMARK(BM_PlainThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchratio::RunLong)->MinTime(3);
+// A thread per processor on one lock: on an idle machine each submission wakes a worker that then
+// waits for the lock, and an iteration takes seconds (a few tenths when the processors are busy).
+// A minimum time stops such a run at two iterations, too few to judge: each of three repetitions
+// runs one at least, and their median stands, as does its partner's.
+BENCHMARK(BM_PlainThreadPool)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(benchratio::RunLong)
+    ->Repetitions(benchratio::SlowRepetitions);
 ZEPHSE_BENCH_RATIO("BM_TaskPool/real_time", "BM_PlainThreadPool/real_time", 1.0);
 
 // Both with the same number of threads: one, and more than two.
