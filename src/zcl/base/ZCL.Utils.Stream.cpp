@@ -501,6 +501,24 @@ void StreamReplaceRange(TStream* Stream, TMemoryStream* Replacement, Int64 Posit
     memory->SetPosition(std::min(endPosition, sizeBefore + delta));
     return;
   }
+  // A tail and replacement that fit one block together go out in the same write: one write and
+  // one seek fewer, and nothing is written before the tail is read. A bigger replacement (a
+  // picture) is not copied again.
+  if (delta != 0 && Position >= 0 && Length >= 0 && tail > 0 && newLength + tail <= Block) {
+    std::unique_ptr<Byte[]> joined(new Byte[static_cast<size_t>(newLength + tail)]);
+    Stream->SetPosition(Position + Length);
+    Stream->ReadBuffer(joined.get() + newLength, tail);
+    if (newLength > 0) std::memcpy(joined.get(), Replacement->GetMemory(), static_cast<size_t>(newLength));
+    Stream->SetPosition(Position);
+    Stream->WriteBuffer(joined.get(), newLength + tail);
+    progress(delta > 0 ? tail : sizeBefore);
+    // The position as the block moves leave it: after the replacement when the stream grows.
+    if (delta > 0)
+      Stream->SetPosition(Position + newLength);
+    else
+      Stream->SetSize(Position + newLength + tail);
+    return;
+  }
   // Uninitialised: every block is read before it is written.
   std::unique_ptr<Byte[]> buffer;
   const size_t bufferSize = static_cast<size_t>(std::min(Block, std::max<Int64>(tail, 1)));

@@ -224,18 +224,21 @@ TEST(StreamHelpers, ReplaceRangeGrowsAndShrinks) {
   EXPECT_EQ(Bytes(s), expected);
 }
 
-// A plain memory stream moves its tail in place; a wrapped one goes block by block. Bytes, size
-// and position come out the same.
+// A plain memory stream moves its tail in place; a wrapped one goes in one write when the tail
+// and replacement fit a block (1 MiB) together, else block by block. Bytes, size and position
+// come out the same.
 TEST(StreamHelpers, ReplaceRangeInPlaceMatchesBlockMoves) {
   struct TCase {
-    Int64 Position, Length, NewLength, StartPosition;
+    Int64 Position, Length, NewLength, StartPosition, Size = 20;
   };
+  constexpr Int64 Big = 0x100000 + 300;
   const TCase cases[] = {{2, 4, 10, 0},  {2, 10, 4, 7},   {0, 20, 3, 20}, {20, 0, 5, 3},   {5, 15, 0, 19},
-                         {5, 15, 2, 1},  {3, 5, 0, 11},   {0, 0, 7, 0},   {19, 1, 9, 20},  {4, 4, 4, 2}};
+                         {5, 15, 2, 1},  {3, 5, 0, 11},   {0, 0, 7, 0},   {19, 1, 9, 20},  {4, 4, 4, 2},
+                         {2, 4, 10, 0, Big}, {2, 10, 4, 7, Big}, {2, 307, 9, 5, Big}, {2, 306, 9, 5, Big}};
   for (const TCase& c : cases) {
     TMemoryStream direct, inner, replacement;
-    Fill(direct, 20);
-    Fill(inner, 20);
+    Fill(direct, static_cast<int>(c.Size));
+    Fill(inner, static_cast<int>(c.Size));
     for (Int64 i = 0; i < c.NewLength; ++i) replacement.WriteBufferData(static_cast<Byte>(100 + i));
     direct.SetPosition(c.StartPosition);
     TPlainStream wrapped(&inner);
