@@ -109,18 +109,21 @@ void BM_Read1000Files_TagLib(benchmark::State& State) {
 }
 BENCHMARK(BM_Read1000Files_TagLib)->Unit(benchmark::kMillisecond);
 
-// Every 10th file, 20 of each format; the title alternates so that every save changes the file.
+// 100 files, 20 of each format (the files lie format after format: the n-th saved is copy 2n of
+// format n mod 5); the title alternates so that every save changes the file.
+size_t SavedFile(size_t N) { return N * 10 + N % 5; }
 void BM_SaveTitleInto100Files_Ours(benchmark::State& State) {
   const std::vector<std::string>& files = Files();
   if (files.empty()) return State.SkipWithError("sox, flac, oggenc, opusenc or ffmpeg is absent");
   // The class of each file is found once, as the peer's file reference finds its class from the
   // name without reading the file; the timed part opens each file once by name and saves it.
   std::vector<TZTLTagsContainerClass> classes(files.size());
-  for (size_t i = 0; i < files.size(); i += 10) classes[i] = OpenOurs(files[i])->GetContainerClass();
+  for (size_t n = 0; n < 100; ++n) classes[SavedFile(n)] = OpenOurs(files[SavedFile(n)])->GetContainerClass();
   bool odd = false;
   for (auto _ : State) {
     odd = !odd;
-    for (size_t i = 0; i < files.size(); i += 10) {
+    for (size_t n = 0; n < 100; ++n) {
+      const size_t i = SavedFile(n);
       std::unique_ptr<TZTLTagsContainer> c(TZTLTagsContainer::Create(classes[i], UTF8ToString(files[i]), nullptr));
       c->GetTag(0)->SetTitle(odd ? u"A changed title" : u"Another changed title, a little longer");
       c->Save();
@@ -136,8 +139,8 @@ void BM_SaveTitleInto100Files_TagLib(benchmark::State& State) {
   bool odd = false;
   for (auto _ : State) {
     odd = !odd;
-    for (size_t i = 0; i < files.size(); i += 10) {
-      TagLib::FileRef f(files[i].c_str(), false);
+    for (size_t n = 0; n < 100; ++n) {
+      TagLib::FileRef f(files[SavedFile(n)].c_str(), false);
       f.tag()->setTitle(odd ? "A changed title" : "Another changed title, a little longer");
       if (!f.save()) return State.SkipWithError("not saved");
     }
