@@ -1232,8 +1232,10 @@ class TZSEBindings::TPins {
     bool ChangedHandler;
     // A property pin's integer write without expression straight to the setter while the owner is
     // of this class (null: the pin writes otherwise); WriteFloat: to a floating-point property.
-    TClass WriteClass = nullptr;
     bool WriteFloat = false;
+    TClass WriteClass = nullptr;
+    // The record's property, for those writes: a refresh then reads no record.
+    const TPropInfo* PropInfo = nullptr;
     // The first link on the pin, found under LinkStamp (FirstLink).
     TZSEBindingLink* Link = nullptr;
     uint64_t LinkStamp = 0;
@@ -1260,8 +1262,13 @@ class TZSEBindings::TPins {
 
   void Store(const String& Name, TRecord Record, TClass WriteClass, bool WriteFloat) {
     TZSEBindingProvider::DirectWritesChanged();
-    const TSlot slot{PinKey(Name), Record->Flags, bool(Record->OnSourceChanged), bool(Record->OnChanged), WriteClass,
-                     WriteFloat};
+    const TSlot slot{.Key = PinKey(Name),
+                     .Flags = Record->Flags,
+                     .SourceHandler = bool(Record->OnSourceChanged),
+                     .ChangedHandler = bool(Record->OnChanged),
+                     .WriteFloat = WriteFloat,
+                     .WriteClass = WriteClass,
+                     .PropInfo = Record->PropInfo};
     const size_t i = IndexOf(Name);
     if (i < FEntries.size()) {
       TRetiredPins::Retire(std::exchange(FEntries[i].second, std::move(Record)));
@@ -1491,7 +1498,7 @@ bool TZSEBindings::PlanPinWrite(const String& PinName, const TZSEBindingLink* Li
   if (first != Link) return false;
   Write.Target = GetOwnerComponent();
   Write.Class = slot.WriteClass;
-  Write.Prop = FPins->Record(index)->PropInfo;
+  Write.Prop = slot.PropInfo;
   Write.Float = slot.WriteFloat;
   Slot = Integer(index);
   return true;
@@ -1514,7 +1521,6 @@ void TZSEBindings::PinChanged(const String& PinName) {
   // A handler may register or unregister pins, or free the bindings: the record is retired then,
   // not destroyed. The slot tells of the record run.
   TRetiredPins::TScope running;
-  const TPinInfo& info = *FPins->Record(index);
   // A plain integer property pin whose link reads a provider's integer service without expression:
   // its handler would read that value and write it, which is done here without the calls between
   // (a link of another kind, or whose service is no integer, is left to the handler).
@@ -1523,10 +1529,11 @@ void TZSEBindings::PinChanged(const String& PinName) {
     IInterface* service;
     Integer value;
     if (link->ResolvedService(service) && link->ReadPlainInteger(PinName, value)) {
-      TPinPropertyWriter{info.PropInfo}.SetOrd(GetOwnerComponent(), info.PropInfo, value);
+      TPinPropertyWriter{cached.PropInfo}.SetOrd(GetOwnerComponent(), cached.PropInfo, value);
       return;
     }
   }
+  const TPinInfo& info = *FPins->Record(index);
   const TPins::TSlot slot = cached;
   TAliveScope scope(this);
   if (link != nullptr) {

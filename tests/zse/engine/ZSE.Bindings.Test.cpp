@@ -1113,6 +1113,32 @@ TEST_F(ZseBindings, EveryEditRewritesEveryLinkedPinInRegistrationOrderWhateverIt
   EXPECT_EQ(element->TakeLog(), (TLog{{-1, 0}}));
 }
 
+TEST_F(ZseBindings, APropertyPinRegisteredAgainWritesItsNewPropertyOnRefreshAndChange) {
+  static const bool registered = (RegisterProperties<TLoggingElement>(), true);
+  (void)registered;
+  using TLog = std::vector<std::pair<Integer, Integer>>;
+  auto* one = Create<TIntegerService>(1);
+  P()->RegisterService(u"One", one);
+  TOwned<TLoggingElement> element(Create<TLoggingElement>(nullptr));
+  TZSECustomBindings* bindings = element->GetBindings();
+  bindings->AddLink(Provider.get(), u"One", u"A");
+  EXPECT_EQ(element->TakeLog(), (TLog{{0, 1}, {-1, 0}}));
+  one->Value = 2;
+  P()->Changed(u"One");
+  EXPECT_EQ(element->TakeLog(), (TLog{{0, 2}}));
+  // Pin A now drives property C: refreshes and changes told write C alone.
+  auto* pins = dynamic_cast<TZSEBindings*>(bindings);
+  ASSERT_NE(pins, nullptr);
+  pins->RegisterPinProperty(u"A", u"C");
+  bindings->FullRefresh();
+  EXPECT_EQ(element->TakeLog(), (TLog{{2, 2}, {-1, 0}}));
+  one->Value = 3;
+  P()->Changed(u"One");
+  P()->Changed(u"One");
+  EXPECT_EQ(element->TakeLog(), (TLog{{2, 3}, {2, 3}}));
+  EXPECT_EQ(element->GetValue(0), 2);
+}
+
 TEST(ZseBindingTexts, SkinTextsTurnEscapedLineBreaksIntoLineBreaks) {
   EXPECT_EQ(LocalizeSkinText(u"One\\nTwo"), u"One\r\nTwo");
   EXPECT_EQ(LocalizeSkinText(u"50\\%"), u"50\\%");
