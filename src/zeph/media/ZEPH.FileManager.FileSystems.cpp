@@ -15,11 +15,13 @@
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
+#include "zeph/media/ZEPH.FileManager.Extensions.h"
 #include "zeph/media/ZEPH.FileManager.VirtualFiles.h"
 
 namespace {
-// A file opened for reading whose size its folder's listing gave. It knows where it stands, so
-// a reader's move to where it is already (the buffer's first fill at 0) costs no system call.
+// A file opened for reading as its folder's listing found it, with the size listed or looked up
+// once when the listing did not. It knows where it stands, so a reader's move to where it is
+// already (the buffer's first fill at 0) costs no system call.
 class TZEPHListedFileStream : public TZCLFileStream {
   ZCL_CLASS(TZEPHListedFileStream, TZCLFileStream)
  public:
@@ -27,7 +29,10 @@ class TZEPHListedFileStream : public TZCLFileStream {
       : TZCLFileStream(AFileName, Mode), FSize(ASize) {}
   using TStream::Read;
   using TStream::Write;
-  Int64 GetSize() override { return FSize; }
+  Int64 GetSize() override {
+    if (FSize < 0) FSize = inherited::GetSize();
+    return FSize;
+  }
   Integer Read(void* Buffer, Integer Count) override {
     const Integer n = inherited::Read(Buffer, Count);
     FPosition += n;
@@ -63,8 +68,8 @@ HRESULT CreateLocalFileStream(const String& Name, Cardinal Flags, Int64 Offset, 
   if (range && !readOnly) return E_INVALIDARG;
   try {
     errno = 0;
-    TStream* stream =
-        KnownSize >= 0 && readOnly ? new TZEPHListedFileStream(Name, mode, KnownSize) : new TZCLFileStream(Name, mode);
+    const bool listed = (KnownSize >= 0 || KnownSize == zfmUnsizedListing) && readOnly;
+    TStream* stream = listed ? new TZEPHListedFileStream(Name, mode, KnownSize) : new TZCLFileStream(Name, mode);
     if (Flags & 4) {
       // A reader needs no buffer larger than its file: scanning many small files would
       // otherwise clear 256 KiB for each.
