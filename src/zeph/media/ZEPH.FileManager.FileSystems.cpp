@@ -19,14 +19,17 @@
 #include "zeph/media/ZEPH.FileManager.VirtualFiles.h"
 
 namespace {
-// A file opened for reading as its folder's listing found it, with the size listed or looked up
-// once when the listing did not. It knows where it stands, so a reader's move to where it is
-// already (the buffer's first fill at 0) costs no system call.
+// A file opened for reading as its folder's listing found it, with the size listed or, when the
+// listing did not look it up, the one its opening found. It knows where it stands, so a reader's
+// move to where it is already (the buffer's first fill at 0) costs no system call.
 class TZEPHListedFileStream : public TZCLFileStream {
   ZCL_CLASS(TZEPHListedFileStream, TZCLFileStream)
  public:
-  TZEPHListedFileStream(const String& AFileName, Word Mode, Int64 ASize)
-      : TZCLFileStream(AFileName, Mode), FSize(ASize) {}
+  static TZEPHListedFileStream* Open(const String& AFileName, Word Mode, Int64 ASize) {
+    Int64 opened = -1;
+    const Integer handle = zcFileOpen(AFileName, Mode, 0, false, ASize >= 0 ? nullptr : &opened);
+    return new TZEPHListedFileStream(AFileName, handle, ASize >= 0 ? ASize : opened);
+  }
   using TStream::Read;
   using TStream::Write;
   Int64 GetSize() override {
@@ -50,6 +53,9 @@ class TZEPHListedFileStream : public TZCLFileStream {
   }
 
  private:
+  TZEPHListedFileStream(const String& AFileName, Integer AHandle, Int64 ASize)
+      : TZCLFileStream(AHandle, AFileName), FSize(ASize) {}
+
   Int64 FSize;
   Int64 FPosition = 0;
 };
@@ -69,7 +75,7 @@ HRESULT CreateLocalFileStream(const String& Name, Cardinal Flags, Int64 Offset, 
   try {
     errno = 0;
     const bool listed = (KnownSize >= 0 || KnownSize == zfmUnsizedListing) && readOnly;
-    TStream* stream = listed ? new TZEPHListedFileStream(Name, mode, KnownSize) : new TZCLFileStream(Name, mode);
+    TStream* stream = listed ? TZEPHListedFileStream::Open(Name, mode, KnownSize) : new TZCLFileStream(Name, mode);
     if (Flags & 4) {
       // A reader needs no buffer larger than its file: scanning many small files would
       // otherwise clear 256 KiB for each.

@@ -230,7 +230,7 @@ class TZEPHFileManager : public TZCLUnknownObject,
   String GetFileFormatText(const String& Name);
   // Flags: zfsCreate, zfsReadWrite, zfsBuffered; a range (Offset >= 0, Size >= 1) only for reading.
   // The caller owns the stream. KnownSize >= 0, the local file's size when the caller knows it, spares
-  // asking the file system for it; zfmUnsizedListing: a listed plain file, its size looked up once.
+  // asking the file system for it; zfmUnsizedListing: a listed plain file, its size taken from its opening.
   HRESULT CreateStream(const String& Name, Cardinal Flags, Int64 Offset, Int64 Size, TStream*& Stream,
                        Int64 KnownSize = -1);
   // The part's own stream when it has one, else one over the real file.
