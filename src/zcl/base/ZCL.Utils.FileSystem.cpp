@@ -431,7 +431,7 @@ bool zcFileGetData(const String& Path, TZCLFileData& Data) {
   return true;
 }
 
-Integer zcFileOpen(const String& FileName, Word Mode, Cardinal Attributes, bool OpenAlways) {
+Integer zcFileOpen(const String& FileName, Word Mode, Cardinal Attributes, bool OpenAlways, Int64* Size) {
   const std::string path = StringToUTF8(FileName);
   if (path.empty()) {
     errno = ENOENT;
@@ -450,11 +450,13 @@ Integer zcFileOpen(const String& FileName, Word Mode, Cardinal Attributes, bool 
   const int fd = ::open(path.c_str(), flags, rights);
   if (fd < 0) return -1;
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  const bool known = ::fstat(fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return -1;
   }
+  if (Size) *Size = known ? static_cast<Int64>(info.st_size) : -1;
   return fd;
 }
 
@@ -663,7 +665,10 @@ void zcEnumFiles(const String& Folder, const String& ExtFilter, TStringList* Lis
 // Streams
 
 TZCLFileStream::TZCLFileStream(const String& AFileName, Word Mode)
-    : THandleStream(zcFileOpen(AFileName, Mode, 0)), FFileName(AFileName) {
+    : TZCLFileStream(zcFileOpen(AFileName, Mode, 0), AFileName) {}
+
+TZCLFileStream::TZCLFileStream(Integer AHandle, const String& AFileName)
+    : THandleStream(AHandle), FFileName(AFileName) {
   if (FHandle < 0) {
     const int error = errno;
     throw EFOpenError(u"Cannot open file \"%s\". %s", {AFileName, SysErrorMessage(error)});

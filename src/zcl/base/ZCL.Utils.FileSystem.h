@@ -89,7 +89,9 @@ struct TZCLFileData {
 
 // Mode: fmCreate (create or truncate, read and write) or an access mode with a share mode; with
 // OpenAlways a missing file is created. -1 on failure (errno tells why).
-Integer zcFileOpen(const String& FileName, Word Mode, Cardinal Attributes, bool OpenAlways = false);
+// Size, when given, gets the opened file's size from the look-up that refuses folders.
+Integer zcFileOpen(const String& FileName, Word Mode, Cardinal Attributes, bool OpenAlways = false,
+                   Int64* Size = nullptr);
 Cardinal zcFileGetAttr(const String& Path);
 bool zcFileGetAttr(const String& Path, Cardinal& Attributes);
 bool zcFileExists(const String& Path);
@@ -178,6 +180,10 @@ class TZCLFileStream : public THandleStream {
   const String& GetFileName() const { return FFileName; }
   // True when Stream, unwrapped, is a file stream of either kind.
   static bool GetFileName(TStream* Stream, String& FileName);
+
+ protected:
+  // Takes AHandle from zcFileOpen; raises as the other when it is -1.
+  TZCLFileStream(Integer AHandle, const String& AFileName);
 
  private:
   String FFileName;

@@ -53,7 +53,7 @@ class TDirectoryScan {
   TDirectoryScan(IZEPHFileManagerFilesReceiver* AReceiver, TZEPHFileManagerExpandAttributes* AAttributes, bool& AStop)
       : Receiver(AReceiver), Attributes(AAttributes), Stop(AStop) {
     Supports(Receiver, PathReceiver);
-    Supports(Receiver, ListedReceiver);
+    WithSizes = Supports(Receiver, ListedReceiver) && ListedReceiver->WantsListedSizes();
   }
 
   void Scan(const String& Folder) {
@@ -68,13 +68,13 @@ class TDirectoryScan {
     if (Stop) return;
     std::vector<std::pair<String, Int64>> files;
     std::vector<String> folders;
-    // Only a receiver of listed files takes the sizes, which cost a look-up per file.
-    ListFolder(Folder, static_cast<bool>(ListedReceiver), Entries);
+    // Only a receiver of listed files that wants the sizes takes them: they cost a look-up per file.
+    ListFolder(Folder, WithSizes, Entries);
     for (TFolderEntry& entry : Entries) {
       if (entry.IsFolder) {
         if (Recursive) folders.push_back(zcIncludeTrailingPathDelimiter(Folder + entry.Name));
       } else if (Extensions.empty() || zcIsFileExtInList(Extensions, zcExtractFileExt(entry.Name))) {
-        files.emplace_back(Folder + entry.Name, entry.Size);
+        files.emplace_back(Folder + entry.Name, ListedReceiver && !WithSizes ? zfmUnsizedListing : entry.Size);
       }
     }
     const auto logical = [](const String& A, const String& B) { return zcLogicalCompare(A, B, true) < 0; };
@@ -102,6 +102,7 @@ class TDirectoryScan {
   String Extensions;
   bool Recursive = false;
   bool Sort = false;
+  bool WithSizes = false;
   std::set<std::pair<UInt64, UInt64>> Visited;
 };
 }  // namespace

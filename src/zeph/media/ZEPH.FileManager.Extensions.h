@@ -17,11 +17,17 @@ struct IZEPHFileManagerFilesReceiver : virtual IInterface {
 };
 
 // A files receiver that also takes a plain file as its folder's listing found it, with the size
-// listed, in place of ReceiveFile: expanding or reading the file again need not look it up.
+// listed, in place of ReceiveFile: expanding or reading the file again need not look it up. A
+// receiver that wants no sizes gets -1 and spares the listing a look-up per file.
 struct IZEPHFileManagerListedFilesReceiver : virtual IInterface {
   RTL_INTERFACE(IZEPHFileManagerListedFilesReceiver, IInterface, "{1BCEBE6C-9499-4BF8-9B44-1E25D892AC82}")
   virtual void ReceiveListedFile(const String& FileName, Int64 Size, bool& Stop) = 0;
+  virtual bool WantsListedSizes() { return true; }
 };
+
+// A listed size that stands for a plain file as its folder's listing found it, its size not
+// looked up.
+inline constexpr Int64 zfmUnsizedListing = -2;
 
 // Asked before each folder is listed (the folder with its trailing delimiter); Skip leaves it out.
 struct IZEPHFileManagerPathReceiver : virtual IInterface {

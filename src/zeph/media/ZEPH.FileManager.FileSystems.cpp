@@ -15,19 +15,27 @@
 #include "zcl/base/ZCL.Utils.Stream.h"
 #include "zeph/core/ZEPH.Core.Adapters.h"
 #include "zeph/core/ZEPH.Core.Objects.h"
+#include "zeph/media/ZEPH.FileManager.Extensions.h"
 #include "zeph/media/ZEPH.FileManager.VirtualFiles.h"
 
 namespace {
-// A file opened for reading whose size its folder's listing gave. It knows where it stands, so
-// a reader's move to where it is already (the buffer's first fill at 0) costs no system call.
+// A file opened for reading as its folder's listing found it, with the size listed or, when the
+// listing did not look it up, the one its opening found. It knows where it stands, so a reader's
+// move to where it is already (the buffer's first fill at 0) costs no system call.
 class TZEPHListedFileStream : public TZCLFileStream {
   ZCL_CLASS(TZEPHListedFileStream, TZCLFileStream)
  public:
-  TZEPHListedFileStream(const String& AFileName, Word Mode, Int64 ASize)
-      : TZCLFileStream(AFileName, Mode), FSize(ASize) {}
+  static TZEPHListedFileStream* Open(const String& AFileName, Word Mode, Int64 ASize) {
+    Int64 opened = -1;
+    const Integer handle = zcFileOpen(AFileName, Mode, 0, false, ASize >= 0 ? nullptr : &opened);
+    return new TZEPHListedFileStream(AFileName, handle, ASize >= 0 ? ASize : opened);
+  }
   using TStream::Read;
   using TStream::Write;
-  Int64 GetSize() override { return FSize; }
+  Int64 GetSize() override {
+    if (FSize < 0) FSize = inherited::GetSize();
+    return FSize;
+  }
   Integer Read(void* Buffer, Integer Count) override {
     const Integer n = inherited::Read(Buffer, Count);
     FPosition += n;
@@ -45,6 +53,9 @@ class TZEPHListedFileStream : public TZCLFileStream {
   }
 
  private:
+  TZEPHListedFileStream(const String& AFileName, Integer AHandle, Int64 ASize)
+      : TZCLFileStream(AHandle, AFileName), FSize(ASize) {}
+
   Int64 FSize;
   Int64 FPosition = 0;
 };
@@ -63,8 +74,8 @@ HRESULT CreateLocalFileStream(const String& Name, Cardinal Flags, Int64 Offset, 
   if (range && !readOnly) return E_INVALIDARG;
   try {
     errno = 0;
-    TStream* stream =
-        KnownSize >= 0 && readOnly ? new TZEPHListedFileStream(Name, mode, KnownSize) : new TZCLFileStream(Name, mode);
+    const bool listed = (KnownSize >= 0 || KnownSize == zfmUnsizedListing) && readOnly;
+    TStream* stream = listed ? TZEPHListedFileStream::Open(Name, mode, KnownSize) : new TZCLFileStream(Name, mode);
     if (Flags & 4) {
       // A reader needs no buffer larger than its file: scanning many small files would
       // otherwise clear 256 KiB for each.

@@ -72,7 +72,8 @@ struct IZEPHFileSystemCommandCopyToClipboard : virtual IInterface {
 
 // Opens a file of the local disk as streaming describes it; the caller owns the stream. The
 // system's error as a result code when it cannot be opened. KnownSize >= 0 is the file's size when
-// the caller knows it (a reader then asks the file system for it no more).
+// the caller knows it (a reader then asks the file system for it no more); zfmUnsizedListing: a
+// plain file as listed, its size taken from its opening.
 HRESULT CreateLocalFileStream(const String& Name, Cardinal Flags, Int64 Offset, Int64 Size, TStream*& Stream,
                               Int64 KnownSize = -1);
 

@@ -739,8 +739,8 @@ void TZEPHFileManager::ExpandItem(const String& Name, Integer FileAttributes, IZ
   }
   if (expanded || !Receiver || !CheckExt(Name, Attributes)) return;
   IPtr<IZEPHFileManagerListedFilesReceiver> listed;
-  if (ListedSize >= 0 && !Info && Supports(Receiver, listed))
-    listed->ReceiveListedFile(Name, ListedSize, Stop);
+  if ((ListedSize >= 0 || ListedSize == zfmUnsizedListing) && !Info && Supports(Receiver, listed))
+    listed->ReceiveListedFile(Name, ListedSize >= 0 ? ListedSize : -1, Stop);
   else
     Receiver->ReceiveFile(Name, Info, Stop);
 }

@@ -195,7 +195,8 @@ class TZEPHFileManager : public TZCLUnknownObject,
   // File information through the sources of Sources (zfiCache ...): S_OK when one filled Info;
   // E_INVALIDARG for an empty name or no record; E_UNEXPECTED when something raised. Info's
   // FileName is the name afterwards, whatever the result.
-  // KnownSize >= 0 is the file's size as its folder's listing found it.
+  // KnownSize >= 0 is the file's size as its folder's listing found it; zfmUnsizedListing: the
+  // listing found a plain file.
   HRESULT GetFileInfo(const String& Name, TZBLCustomFileInfo* Info, Byte Sources, Int64 KnownSize = -1);
   // A new record holder, or nil when no source answered.
   IPtr<IZBLFileInfo> QueryFileInfo(const String& Name, Byte Sources);
@@ -229,7 +230,7 @@ class TZEPHFileManager : public TZCLUnknownObject,
   String GetFileFormatText(const String& Name);
   // Flags: zfsCreate, zfsReadWrite, zfsBuffered; a range (Offset >= 0, Size >= 1) only for reading.
   // The caller owns the stream. KnownSize >= 0, the local file's size when the caller knows it, spares
-  // asking the file system for it.
+  // asking the file system for it; zfmUnsizedListing: a listed plain file, its size taken from its opening.
   HRESULT CreateStream(const String& Name, Cardinal Flags, Int64 Offset, Int64 Size, TStream*& Stream,
                        Int64 KnownSize = -1);
   // The part's own stream when it has one, else one over the real file.
@@ -251,7 +252,8 @@ class TZEPHFileManager : public TZCLUnknownObject,
                   TZEPHFileManagerExpandAttributes* Attributes, bool& Stop);
   void Expand(const String& Name, IZBLFileInfo* Info, IZEPHFileManagerFilesReceiver* Receiver,
               TZEPHFileManagerExpandAttributes* Attributes, bool& Stop);
-  // ListedSize >= 0: Name is a plain file of that size as a folder's listing found it.
+  // ListedSize >= 0: Name is a plain file of that size as a folder's listing found it;
+  // zfmUnsizedListing: a plain file as listed, its size not looked up.
   void ExpandItem(const String& Name, Integer FileAttributes, IZBLFileInfo* Info,
                   IZEPHFileManagerFilesReceiver* Receiver, TZEPHFileManagerExpandAttributes* Attributes, bool& Stop,
                   Int64 ListedSize = -1);

@@ -22,8 +22,10 @@ class TZEPHFilesScanner::TSink : public TInterfacedObject,
     FOwner->ReceiveFile(FileName, Info, Stop);
   }
   void ReceiveListedFile(const String& FileName, Int64 Size, bool& Stop) override {
-    FOwner->ReceiveFile(FileName, nullptr, Stop, Size);
+    FOwner->ReceiveFile(FileName, nullptr, Stop, Size >= 0 ? Size : zfmUnsizedListing);
   }
+  // A look-up of the open file costs less than one by name in the listing.
+  bool WantsListedSizes() override { return false; }
   void ReceivePath(const String& Path, bool& Skip, bool& Stop) override { FOwner->ReceivePath(Path, Skip, Stop); }
 
  private:
@@ -106,7 +108,7 @@ void TZEPHFilesScanner::ProcessFiles() {
     DoProgress(FFiles->GetStrings(FIndex), FIndex + 1, FFiles->GetCount());
     const Int64 listed = FListedSizes[static_cast<size_t>(FIndex)];
     bool stop = false;
-    if (listed >= 0)
+    if (listed >= 0 || listed == zfmUnsizedListing)
       GetFileManager()->ExpandItem(FFiles->GetStrings(FIndex), 0, nullptr, FSink.get(), FAttributes, stop, listed);
     else
       stop = ExpandEntry(FFiles, FIndex, FAttributes);

@@ -66,7 +66,8 @@ class TZEPHFilesScanner : public TZCLTask {
   virtual void DoFileFound(const String& FileName, IZBLFileInfo* FileInfo);
   virtual void DoProgress(const String& FileName, Integer Index, Integer Count);
   virtual void DoStarted(TZCLTask* Task);
-  // Read through every source; nil when nothing could be read. KnownSize >= 0: the size listed.
+  // Read through every source; nil when nothing could be read. KnownSize >= 0: the size listed;
+  // zfmUnsizedListing: listed, its size not looked up.
   virtual IPtr<IZBLFileInfo> GetFileInfo(const String& FileName, Int64 KnownSize);
 
  private:
@@ -82,8 +83,8 @@ class TZEPHFilesScanner : public TZCLTask {
   TZEPHFilesScannerFilter* FDurationFilter;
   TZEPHFilesScannerFilter* FSizeFilter;
   TZCLStringList* FFiles;
-  // For each of FFiles, its size when a folder's listing found it as a plain file, else -1: such
-  // a file is neither looked up again nor asked for its size when it is read.
+  // For each of FFiles, its size (or zfmUnsizedListing) when a folder's listing found it as a plain
+  // file, else -1: such a file is neither looked up again nor asked for its size when it is read.
   std::vector<Int64> FListedSizes;
   IPtr<IZEPHFilesScannerReceiver> FReceiver;
   TZCLStringList* FItems;

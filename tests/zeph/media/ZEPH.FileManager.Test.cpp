@@ -352,28 +352,44 @@ class TListed : public TCollector, public IZEPHFileManagerListedFilesReceiver {
   void ReceiveListedFile(const String& FileName, Int64 Size, bool&) override {
     Listed.push_back(FileName.substr(Base.size()) + u"=" + IntToStr(Size));
   }
+  bool WantsListedSizes() override { return Sizes; }
   std::vector<String> Listed;
+  bool Sizes = true;
 };
 }  // namespace
 
 // A receiver that takes listed files gets each plain file of a listing with its size (a link's
-// target's), while containers still give their parts and a file named alone comes as before.
+// target's), or -1 when it wants no sizes, while containers still give their parts and a file
+// named alone comes as before. A stream over a listed file whose size was not looked up gives it.
 TEST_F(FileManager, ListedFilesComeWithTheirSizes) {
   WriteFile(Root + "/tree/a.mp3", "12345");
   WriteFile(Root + "/tree/sheet.cue", "One\n");
   std::filesystem::create_symlink(Root + "/album.flac", Root + "/tree/b.flac");
-  IPtr<TListed> listed(Create<TListed>());
-  listed->Base = Dir;
-  std::unique_ptr<TZEPHFileManagerExpandAttributes> attributes(Create<TZEPHFileManagerExpandAttributes>());
-  attributes->Add(u"SortChildren", true);
-  bool stop = false;
-  M->Expand(Dir + u"tree", nullptr, listed.get(), attributes.get(), stop);
-  EXPECT_EQ(listed->Listed, (std::vector<String>{u"tree/a.mp3=5", u"tree/b.flac=16"}));
-  EXPECT_EQ(listed->Files, (std::vector<String>{u"tree/sheet.cue:One"}));
-  listed->Listed.clear();
-  M->Expand(Dir + u"tree/a.mp3", nullptr, listed.get(), attributes.get(), stop);
-  EXPECT_TRUE(listed->Listed.empty());
-  EXPECT_EQ(listed->Files, (std::vector<String>{u"tree/sheet.cue:One", u"tree/a.mp3"}));
+  const struct {
+    bool Sizes;
+    std::vector<String> Listed;
+  } cases[] = {{true, {u"tree/a.mp3=5", u"tree/b.flac=16"}}, {false, {u"tree/a.mp3=-1", u"tree/b.flac=-1"}}};
+  for (const auto& c : cases) {
+    IPtr<TListed> listed(Create<TListed>());
+    listed->Base = Dir;
+    listed->Sizes = c.Sizes;
+    std::unique_ptr<TZEPHFileManagerExpandAttributes> attributes(Create<TZEPHFileManagerExpandAttributes>());
+    attributes->Add(u"SortChildren", true);
+    bool stop = false;
+    M->Expand(Dir + u"tree", nullptr, listed.get(), attributes.get(), stop);
+    EXPECT_EQ(listed->Listed, c.Listed);
+    EXPECT_EQ(listed->Files, (std::vector<String>{u"tree/sheet.cue:One"}));
+    listed->Listed.clear();
+    M->Expand(Dir + u"tree/a.mp3", nullptr, listed.get(), attributes.get(), stop);
+    EXPECT_TRUE(listed->Listed.empty());
+    EXPECT_EQ(listed->Files, (std::vector<String>{u"tree/sheet.cue:One", u"tree/a.mp3"}));
+  }
+  for (const char* name : {"/tree/a.mp3", "/tree/b.flac"}) {
+    TStream* stream = nullptr;
+    ASSERT_EQ(M->CreateStream(UTF8ToString(Root + name), zfsBuffered, -1, -1, stream, zfmUnsizedListing), S_OK);
+    TObjectHolder<TStream> held(stream);
+    EXPECT_EQ(stream->GetSize(), Int64(std::filesystem::file_size(Root + name))) << name;
+  }
 }
 
 TEST_F(FileManager, ExpandAttributes) {
