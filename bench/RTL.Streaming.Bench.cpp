@@ -70,12 +70,15 @@ void BM_BinaryRoundTrip(benchmark::State& State) {
 BENCHMARK(BM_BinaryRoundTrip)->Arg(10000)->Arg(100000)->MinTime(2)->Unit(benchmark::kMillisecond);
 ZEPHSE_BENCH_GROWTH("BM_BinaryRoundTrip/100000/min_time:2.000", "BM_BinaryRoundTrip/10000/min_time:2.000", 12.0);
 
-// Building and freeing the tree alone: creation, naming and ownership.
+// Building and freeing the tree alone: creation, naming and ownership. The two sizes take turns.
 void BM_BuildTree(benchmark::State& State) {
   for (auto _ : State) Free(MakeTree(static_cast<Integer>(State.range(0))));
 }
-BENCHMARK(BM_BuildTree)->Arg(10000)->Arg(100000)->MinTime(2)->Unit(benchmark::kMillisecond);
-ZEPHSE_BENCH_GROWTH("BM_BuildTree/100000/min_time:2.000", "BM_BuildTree/10000/min_time:2.000", 12.0);
+void Small(benchmark::internal::Benchmark* B) { B->Arg(10000)->MinTime(0.4)->Unit(benchmark::kMillisecond); }
+void Large(benchmark::internal::Benchmark* B) { B->Arg(100000)->MinTime(0.4)->Unit(benchmark::kMillisecond); }
+const bool GBuildTurns =
+    benchratio::TakeTurns(5, {{"BM_BuildTree", BM_BuildTree, Small}, {"BM_BuildTree", BM_BuildTree, Large}});
+ZEPHSE_BENCH_GROWTH("BM_BuildTree/100000", "BM_BuildTree/10000", 12.0);
 
 void BM_TextRoundTrip(benchmark::State& State) {
   TBenchNode* root = MakeTree(static_cast<Integer>(State.range(0)));

@@ -15,8 +15,10 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -38,6 +40,24 @@ inline double LongSeconds() {
   return seconds > EnoughSeconds ? seconds : EnoughSeconds;
 }
 inline void RunLong(benchmark::internal::Benchmark* B) { B->MinWarmUpTime(0.3)->MinTime(LongSeconds()); }
+
+// A pair whose times swing with the shared machine's load (slow spells of a second or so, on any
+// program) takes turns rather than running one side after the other: Rounds rounds of each side
+// once, under its own name and with its own warm-up, so that a spell falls on both alike; each
+// side's middle round stands for it. Setup gives a turn its unit, arguments or minimum time:
+//   void InMicroseconds(benchmark::internal::Benchmark* B) { B->Unit(benchmark::kMicrosecond); }
+//   const bool turns = benchratio::TakeTurns(5, {{"BM_Draw_Ours", BM_Draw_Ours, InMicroseconds},
+//                                                {"BM_Draw_Cairo", BM_Draw_Cairo, InMicroseconds}});
+struct TTurn {
+  const char* Name;
+  void (*Function)(benchmark::State&);
+  void (*Setup)(benchmark::internal::Benchmark*);
+};
+inline bool TakeTurns(int Rounds, std::initializer_list<TTurn> Turns) {
+  for (int round = 0; round < Rounds; ++round)
+    for (const TTurn& turn : Turns) turn.Setup(benchmark::RegisterBenchmark(turn.Name, turn.Function));
+  return true;
+}
 
 struct TPair {
   std::string Ours, Peer;
@@ -79,6 +99,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration) {
         const std::string key = Key(run.benchmark_name());
         Times[key] = Seconds(run);
+        Rounds[key].push_back(Seconds(run));
         Iterations[key] += run.iterations;
         Total[key] += Seconds(run) * double(run.iterations);
       } else if (run.aggregate_name == "median")
@@ -87,7 +108,9 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    // With repetitions the median stands for the benchmark, not its last run.
+    // With turns (TakeTurns) or repetitions the median stands for the benchmark, not its last run.
+    for (auto& [name, rounds] : Rounds)
+      if (rounds.size() > 1 && !Medians.count(name)) Times[name] = Median(rounds);
     for (const auto& [name, time] : Medians) Times[name] = time;
     bool header = false;
     for (const TPair& pair : Pairs()) {
@@ -148,6 +171,11 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     const long long iterations = Iterations[Name];
     return iterations >= EnoughIterations || (iterations >= FewestIterations && Total[Name] >= EnoughSeconds);
   }
+  static double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    const size_t half = Values.size() / 2;
+    return Values.size() % 2 ? Values[half] : (Values[half - 1] + Values[half]) / 2;
+  }
   static double Clock(clockid_t Id) {
     timespec t{};
     clock_gettime(Id, &t);
@@ -155,6 +183,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> Times, Medians, OtherThreads, Total;
   std::map<std::string, long long> Iterations;
+  std::map<std::string, std::vector<double>> Rounds;  // each run's time, in turn order
   double Process = 0, Thread = 0;
 };
 }  // namespace benchratio

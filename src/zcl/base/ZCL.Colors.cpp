@@ -1,7 +1,10 @@
 #include "zcl/base/ZCL.Colors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
@@ -400,7 +403,21 @@ void TZCLColors::Flip(TZCLPixel32* Pixels, Integer Width, Integer Height, bool H
     for (Integer top = 0, bottom = Height - 1; top < bottom; ++top, --bottom)
       std::swap_ranges(Pixels + size_t(top) * Width, Pixels + size_t(top + 1) * Width, Pixels + size_t(bottom) * Width);
   if (Horizontally)
-    for (Integer y = 0; y < Height; ++y) std::reverse(Pixels + size_t(y) * Width, Pixels + size_t(y + 1) * Width);
+    for (Integer y = 0; y < Height; ++y) {
+      // Two pixels a move: a pair from each end changes places with its halves swapped.
+      TZCLPixel32 *left = Pixels + size_t(y) * Width, *right = left + Width;
+      for (; right - left >= 4; left += 2) {
+        right -= 2;
+        uint64_t l, r;
+        std::memcpy(&l, left, 8);
+        std::memcpy(&r, right, 8);
+        l = std::rotl(l, 32);
+        r = std::rotl(r, 32);
+        std::memcpy(left, &r, 8);
+        std::memcpy(right, &l, 8);
+      }
+      std::reverse(left, right);
+    }
 }
 
 void TZCLColors::GrayscalePixel(TZCLPixel32& Pixel) {

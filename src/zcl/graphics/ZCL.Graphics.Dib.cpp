@@ -87,12 +87,14 @@ bool TZCLDib::Resize(Integer AWidth, Integer AHeight) {
   return true;
 }
 
+// The DIB owns its bitmap until FreeHandles, which forgets FSurface with it: the surface kept at
+// creation is the handle's, without looking the handle up.
 void TZCLDib::BeginAccess() const {
-  if (TSurface* s = GetBitmapSurface(FHandle)) s->BeginAccess();
+  if (FSurface) FSurface->BeginAccess();
 }
 
 void TZCLDib::EndAccess() const {
-  if (TSurface* s = GetBitmapSurface(FHandle)) s->EndAccess();
+  if (FSurface) FSurface->EndAccess();
 }
 
 void TZCLDib::Assign(const TZCLDib* Source) {
@@ -216,7 +218,7 @@ void TZCLDib::DrawBlendRect(TCanvas* Canvas, const TRect& Dest, const TRect& Sou
     DrawBlendEx(dc, Dest, Source, Alpha);
     return;
   }
-  TSurface* surface = GetBitmapSurface(FHandle);
+  TSurface* surface = FSurface;
   cairo_t* cr = detail::BeginCairo(dc);
   if (cr == nullptr || surface == nullptr) {
     if (cr) detail::EndCairo(dc, cr);

@@ -92,6 +92,8 @@ class TZCLDib : public TObject {
   Integer GetColorCount() const { return FColorCount; }
   HDC GetDC() const { return FDC; }
   HBITMAP GetHandle() const { return FHandle; }
+  // The bitmap's surface; null when empty.
+  TSurface* GetSurface() const { return FSurface; }
   // Flushes pending drawing before the pixels are read directly, and marks them changed after.
   void BeginAccess() const;
   void EndAccess() const;

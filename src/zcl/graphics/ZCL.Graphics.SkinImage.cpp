@@ -871,7 +871,7 @@ class TZCLSkinImageRenderer {
       : FImage(Image), FCanvas(Canvas), FFrame(Frame), FAlpha(Alpha), FBorderMargins(BorderMargins) {
     RenderLock().Enter();
     FDestDC = Canvas->GetHandle();
-    FSource = GetBitmapSurface(FImage->FDib->GetHandle());
+    FSource = FImage->FDib->GetSurface();
   }
   ~TZCLSkinImageRenderer() {
     if (FCairo != nullptr) detail::EndCairo(FDestDC, FCairo);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "zcl/base/ZCL.Colors.h"
 
 namespace {
@@ -93,6 +95,23 @@ TEST(ZclGraphicsColors, PixelArithmetic) {
   TZCLColors::Flip(flip, 2, 2, true, true);
   EXPECT_EQ(flip[0].B, 4);
   EXPECT_EQ(flip[3].B, 1);
+}
+
+// Rows of every length up to a few pairs from each end, odd and even, mirror pixel for pixel.
+TEST(ZclGraphicsColors, FlipMirrorsEveryRowLength) {
+  constexpr Integer height = 3;
+  for (Integer width = 1; width <= 11; ++width) {
+    std::vector<TZCLPixel32> pixels(size_t(width * height));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {Byte(i), Byte(i * 7), Byte(i * 13), Byte(255 - i)};
+    std::vector<TZCLPixel32> mirrored = pixels;
+    TZCLColors::Flip(mirrored.data(), width, height, true, false);
+    for (Integer y = 0; y < height; ++y)
+      for (Integer x = 0; x < width; ++x) {
+        const TZCLPixel32 &got = mirrored[size_t(y * width + x)], &want = pixels[size_t(y * width + width - 1 - x)];
+        ASSERT_TRUE(got.B == want.B && got.G == want.G && got.R == want.R && got.A == want.A)
+            << "width " << width << " at " << x << "," << y;
+      }
+  }
 }
 
 }  // namespace
