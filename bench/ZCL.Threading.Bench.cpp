@@ -17,22 +17,28 @@ namespace {
 
 constexpr int TaskCount = 100000;
 
+// Every task adds to it: it has a line of its own, so that the submitting thread's locals (the
+// task pool's list of handles) do not share the line the workers write.
+struct alignas(64) TSum {
+  std::atomic<long> Value{0};
+};
+
 // A small piece of work, kept from being optimised away.
-void SmallWork(std::atomic<long>& Sum, int Seed) {
+void SmallWork(TSum& Sum, int Seed) {
   long x = Seed;
   for (int i = 0; i < 64; ++i) x = x * 1103515245 + 12345;
-  Sum.fetch_add(x & 1, std::memory_order_relaxed);
+  Sum.Value.fetch_add(x & 1, std::memory_order_relaxed);
 }
 
 void RunOnTaskPool(benchmark::State& state, TZCLTaskDispatcher* pool) {
   for (auto _ : state) {
-    std::atomic<long> sum{0};
+    TSum sum;
     std::vector<TObjHandle> handles;
     handles.reserve(TaskCount);
     for (int i = 0; i < TaskCount; ++i)
       handles.push_back(pool->Run([&sum, i](const TZCLTaskCancelCallback&) { SmallWork(sum, i); }));
     for (TObjHandle handle : handles) pool->WaitFor(handle);
-    benchmark::DoNotOptimize(sum.load());
+    benchmark::DoNotOptimize(sum.Value.load());
   }
   state.SetItemsProcessed(state.iterations() * TaskCount);
 }
@@ -121,10 +127,10 @@ class TPlainPool {
 void RunOnPlainPool(benchmark::State& state, unsigned Threads) {
   TPlainPool pool(Threads);
   for (auto _ : state) {
-    std::atomic<long> sum{0};
+    TSum sum;
     for (int i = 0; i < TaskCount; ++i) pool.Submit([&sum, i] { SmallWork(sum, i); });
     pool.WaitAll();
-    benchmark::DoNotOptimize(sum.load());
+    benchmark::DoNotOptimize(sum.Value.load());
   }
   state.SetItemsProcessed(state.iterations() * TaskCount);
 }
