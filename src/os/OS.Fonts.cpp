@@ -366,13 +366,44 @@ std::unique_ptr<TRealFont> MakeRealFont(const LOGFONTW& Log, const TMatch& Match
   return real;
 }
 
+// The same font but for its angle: the same face at the same size.
+bool SameLogFontUnturned(const LOGFONTW& A, const LOGFONTW& B) {
+  return A.lfHeight == B.lfHeight && A.lfWidth == B.lfWidth && A.lfWeight == B.lfWeight &&
+         A.lfItalic == B.lfItalic && A.lfUnderline == B.lfUnderline && A.lfStrikeOut == B.lfStrikeOut &&
+         A.lfCharSet == B.lfCharSet && A.lfOutPrecision == B.lfOutPrecision &&
+         A.lfClipPrecision == B.lfClipPrecision && A.lfQuality == B.lfQuality &&
+         A.lfPitchAndFamily == B.lfPitchAndFamily && LogFontFaceName(A) == LogFontFaceName(B);
+}
+
 bool SameLogFont(const LOGFONTW& A, const LOGFONTW& B) {
-  return A.lfHeight == B.lfHeight && A.lfWidth == B.lfWidth && A.lfEscapement == B.lfEscapement &&
-         A.lfOrientation == B.lfOrientation && A.lfWeight == B.lfWeight && A.lfItalic == B.lfItalic &&
-         A.lfUnderline == B.lfUnderline && A.lfStrikeOut == B.lfStrikeOut && A.lfCharSet == B.lfCharSet &&
-         A.lfOutPrecision == B.lfOutPrecision && A.lfClipPrecision == B.lfClipPrecision &&
-         A.lfQuality == B.lfQuality && A.lfPitchAndFamily == B.lfPitchAndFamily &&
-         LogFontFaceName(A) == LogFontFaceName(B);
+  return A.lfEscapement == B.lfEscapement && A.lfOrientation == B.lfOrientation && SameLogFontUnturned(A, B);
+}
+
+// Real's font at Log's angle: only the drawing turns, by Log's escapement, so the faces, the
+// shaper and the metrics are Real's own, shared rather than loaded and measured again.
+std::unique_ptr<TRealFont> TurnedRealFont(const TRealFont& Real, const LOGFONTW& Log) {
+  auto turned = std::make_unique<TRealFont>();
+  turned->Log = Log;
+  turned->Family = Real.Family;
+  turned->EmPixels = Real.EmPixels;
+  FT_Reference_Face(Real.Face);
+  turned->Face = Real.Face;
+  turned->Shaper = hb_font_reference(Real.Shaper);
+  turned->CairoFace = cairo_font_face_reference(Real.CairoFace);
+  turned->Monochrome = Real.Monochrome;
+  turned->SyntheticBold = Real.SyntheticBold;
+  turned->SyntheticItalic = Real.SyntheticItalic;
+  turned->Metrics = Real.Metrics;
+  turned->UnderlinePosition = Real.UnderlinePosition;
+  turned->UnderlineThickness = Real.UnderlineThickness;
+  turned->StrikeOutPosition = Real.StrikeOutPosition;
+  turned->StrikeOutThickness = Real.StrikeOutThickness;
+  turned->LoadFlags = Real.LoadFlags;
+  if (const int ascii = Real.AsciiState.load(std::memory_order_acquire); ascii != 0) {
+    turned->AsciiAdvance = Real.AsciiAdvance;
+    turned->AsciiState.store(ascii, std::memory_order_release);
+  }
+  return turned;
 }
 
 constexpr size_t RecentFontsLimit = 16;
@@ -389,6 +420,16 @@ void Realize(TFontObject& Font) {
       std::rotate(it, it + 1, recent.end());
       return;
     }
+  // A turned font (a vertical ruler's text) next to its upright twin.
+  auto twin = std::find_if(recent.rbegin(), recent.rend(), [&](const auto& r) {
+    return r.second && r.second->Face && SameLogFontUnturned(r.first, Font.Log);
+  });
+  if (twin != recent.rend()) {
+    Font.Real = TurnedRealFont(*twin->second, Font.Log);
+    if (recent.size() >= RecentFontsLimit) recent.erase(recent.begin());
+    recent.emplace_back(Font.Log, Font.Real);
+    return;
+  }
   TMatch match;
   bool fromCache = false;
   if (!MatchFace(Font.Log, match, fromCache)) return;

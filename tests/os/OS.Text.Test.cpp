@@ -382,6 +382,51 @@ TEST_F(Text, RotatedTextDrawsInsideItsBox) {
   EXPECT_GT(ink.Bottom - ink.Top, ink.Right - ink.Left);
 }
 
+// A turned font shares the face of its upright twin realised before it: it measures as the twin,
+// draws turned all the same, and the twin drawn after it still draws upright.
+TEST_F(Text, TurnedFontSharesItsUprightTwinsFace) {
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, RGB(255, 255, 255));
+  const auto draw = [&](const String& S) {
+    Surface.BeginAccess();
+    std::fill(Surface.GetBits(), Surface.GetBits() + 200 * 200, 0u);
+    Surface.EndAccess();
+    TextOut(DC, 100, 100, S);
+    return InkBox();
+  };
+  const struct {
+    LONG Angle;
+    bool Upwards;  // counter-clockwise: the run goes up from the reference point
+  } cases[] = {{900, true}, {2700, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Angle);
+    const LOGFONTW upright = MakeLogFont(u"DejaVu Sans", -14);
+    Select(upright);
+    const int width = Width(u"Ruler 100");
+    const FT_Face face = detail::RealizeFont(detail::CurrentFont(DC))->Face;
+    LOGFONTW lf = upright;
+    lf.lfEscapement = lf.lfOrientation = c.Angle;
+    Select(lf);
+    EXPECT_EQ(detail::RealizeFont(detail::CurrentFont(DC))->Face, face);
+    EXPECT_EQ(Width(u"Ruler 100"), width);
+    TRect ink = draw(u"Ruler 100");
+    EXPECT_GT(ink.Height(), 3 * ink.Width());
+    EXPECT_LE(ink.Height(), width + 1);
+    EXPECT_GE(ink.Height(), width - 4);
+    if (c.Upwards) {
+      EXPECT_LE(ink.Bottom, 101);
+      EXPECT_GE(ink.Left, 100);
+    } else {
+      EXPECT_GE(ink.Top, 99);
+      EXPECT_LE(ink.Right, 101);
+    }
+    Select(upright);
+    ink = draw(u"Ruler 100");
+    EXPECT_GT(ink.Width(), 3 * ink.Height());
+    EXPECT_GE(ink.Top, 100);
+  }
+}
+
 TEST_F(Text, CharactersTheFontLacksComeFromAnotherFace) {
   // U+27C2 is not in DejaVu Sans, but in DejaVu Sans Mono and DejaVu Math TeX Gyre.
   SetBkMode(DC, TRANSPARENT);

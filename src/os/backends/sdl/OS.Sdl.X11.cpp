@@ -144,6 +144,22 @@ bool PlaceInsideFrame(SDL_Window* Window, int X, int Y) {
   return true;
 }
 
+namespace {
+// Rgb (0xRRGGBB) as a pixel of the visual (TrueColor): each channel into its place.
+unsigned long VisualPixel(const Visual* V, unsigned Rgb) {
+  auto channel = [](unsigned Value, unsigned long Mask) {
+    if (!Mask) return 0UL;
+    int shift = 0;
+    while (!(Mask >> shift & 1)) ++shift;
+    int bits = 0;
+    while (Mask >> (shift + bits) & 1) ++bits;
+    return (static_cast<unsigned long>(Value) >> (8 - std::min(bits, 8))) << shift & Mask;
+  };
+  return channel(Rgb >> 16 & 0xFF, V->red_mask) | channel(Rgb >> 8 & 0xFF, V->green_mask) |
+         channel(Rgb & 0xFF, V->blue_mask);
+}
+}  // namespace
+
 void SetBackground(SDL_Window* Window, bool Set, unsigned Rgb) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -156,19 +172,7 @@ void SetBackground(SDL_Window* Window, bool Set, unsigned Rgb) {
   }
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(dpy, window, &attributes) || !attributes.visual) return;
-  const Visual* v = attributes.visual;
-  // Each channel into its place in the visual's pixel (TrueColor).
-  auto channel = [](unsigned Value, unsigned long Mask) {
-    if (!Mask) return 0UL;
-    int shift = 0;
-    while (!(Mask >> shift & 1)) ++shift;
-    int bits = 0;
-    while (Mask >> (shift + bits) & 1) ++bits;
-    return (static_cast<unsigned long>(Value) >> (8 - std::min(bits, 8))) << shift & Mask;
-  };
-  const unsigned long pixel =
-      channel(Rgb >> 16 & 0xFF, v->red_mask) | channel(Rgb >> 8 & 0xFF, v->green_mask) | channel(Rgb & 0xFF, v->blue_mask);
-  XSetWindowBackground(dpy, window, pixel);
+  XSetWindowBackground(dpy, window, VisualPixel(attributes.visual, Rgb));
 }
 
 void SetStrut(SDL_Window* Window, unsigned Edge, int Left, int Top, int Right, int Bottom) {
@@ -481,6 +485,10 @@ TFramebuffer::~TFramebuffer() {
 
 int TFramebuffer::Width() const { return FImpl->Image->width; }
 int TFramebuffer::Height() const { return FImpl->Image->height; }
+
+void TFramebuffer::SetBackground(unsigned Rgb) {
+  XSetWindowBackground(FImpl->Dpy, FImpl->Window, VisualPixel(FImpl->PixelVisual, Rgb));
+}
 
 void TFramebuffer::Prepare() { TouchOnServer(*FImpl->Segment, FImpl->PixelVisual, FImpl->Depth, FImpl->Window); }
 

@@ -34,6 +34,8 @@ class TFramebuffer {
   SDL_Surface* Surface() const { return FSurface; }
   int Width() const;
   int Height() const;
+  // SetBackground for the framebuffer's window, whose visual it knows: no question to the server.
+  void SetBackground(unsigned Rgb);
   // Has the server read each page of fresh memory once, without waiting for it.
   void Prepare();
   // Waits until the server read the last push: before the pixels change.

@@ -656,7 +656,11 @@ void TSdlWindow::Flush() {
     pixels.BeginAccess();
     const uint32_t middle = pixels.GetScanLine(bounds.Height() / 2)[bounds.Width() / 2];
     pixels.EndAccess();
-    SdlX11::SetBackground(FWindow, true, Unpremultiply(middle) & 0xFFFFFF);
+    const unsigned rgb = Unpremultiply(middle) & 0xFFFFFF;
+    if (FFrame)
+      FFrame->SetBackground(rgb);
+    else
+      SdlX11::SetBackground(FWindow, true, rgb);
   }
   if (mapping) Show();
   // A window manager shows the window only once it mapped its frame too: what is pushed before
