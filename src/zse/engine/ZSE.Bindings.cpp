@@ -1561,6 +1561,14 @@ void TZSEBindings::PinChanged(const String& PinName) {
   // (a link of another kind, or whose service is no integer, is left to the handler).
   if (reads && cached.WriteClass != nullptr && !cached.SourceHandler && !cached.ChangedHandler &&
       link->FCompiled == nullptr && link->FSource != nullptr && !link->FSourcePin.empty()) {
+    // The integer service found under the present services is read at once (what both calls
+    // below would find).
+    if (link->FIntegerResolved && link->FResolvedInteger != nullptr &&
+        link->FResolvedGeneration == TZSEBindingProvider::ServicesGeneration()) {
+      TPinPropertyWriter{cached.PropInfo}.SetOrd(GetOwnerComponent(), cached.PropInfo,
+                                                 link->FResolvedInteger->GetIntegerValue());
+      return;
+    }
     IInterface* service;
     Integer value;
     if (link->ResolvedService(service) && link->ReadPlainInteger(PinName, value)) {
