@@ -1,6 +1,8 @@
 #include "zcl/base/ZCL.ObjectLinks.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -51,12 +53,83 @@ class TFreeNotifier : public TComponent {
 };
 
 TZCLCriticalSection* GLock = nullptr;
-TZCLDictionary<TObject*, TZCLObjectLink*>* GRegistry = nullptr;
+// The records by their objects' addresses: every registration and unregistration looks its object
+// up, which the library's dictionary does through its comparer's calls. Open addressing with linear
+// probing, at most half full; a removal shifts the later entries of its run back.
+class TRecords {
+ public:
+  TZCLObjectLink* Find(const TObject* Object) const {
+    if (FCount == 0) return nullptr;
+    for (size_t i = Home(Object);; i = (i + 1) & Mask()) {
+      if (FSlots[i].Object == Object) return FSlots[i].Link;
+      if (FSlots[i].Object == nullptr) return nullptr;
+    }
+  }
+  // Object is not entered yet.
+  void Add(TObject* Object, TZCLObjectLink* Link) {
+    if ((FCount + 1) * 2 > FSlots.size()) Resize(std::max<size_t>(16, FSlots.size() * 2));
+    size_t i = Home(Object);
+    while (FSlots[i].Object != nullptr) i = (i + 1) & Mask();
+    FSlots[i] = {Object, Link};
+    ++FCount;
+  }
+  // Null when Object has no record.
+  TZCLObjectLink* Remove(const TObject* Object) {
+    if (FCount == 0) return nullptr;
+    size_t i = Home(Object);
+    while (FSlots[i].Object != Object) {
+      if (FSlots[i].Object == nullptr) return nullptr;
+      i = (i + 1) & Mask();
+    }
+    TZCLObjectLink* link = FSlots[i].Link;
+    // An entry further on moves into the gap when the gap lies between its home and it.
+    for (size_t j = (i + 1) & Mask(); FSlots[j].Object != nullptr; j = (j + 1) & Mask())
+      if (((j - Home(FSlots[j].Object)) & Mask()) >= ((j - i) & Mask())) {
+        FSlots[i] = FSlots[j];
+        i = j;
+      }
+    FSlots[i] = {};
+    --FCount;
+    return link;
+  }
+  template <class F>
+  void ForEach(F&& Proc) const {
+    for (const TSlot& slot : FSlots)
+      if (slot.Object != nullptr) Proc(slot.Link);
+  }
+
+ private:
+  struct TSlot {
+    TObject* Object = nullptr;
+    TZCLObjectLink* Link = nullptr;
+  };
+  size_t Mask() const { return FSlots.size() - 1; }
+  // The address's high bits after a multiplication: blocks of one size differ in their low bits.
+  size_t Home(const TObject* Object) const {
+    return size_t((reinterpret_cast<uintptr_t>(Object) * 0x9E3779B97F4A7C15ull) >> FShift);
+  }
+  void Resize(size_t Size) {
+    std::vector<TSlot> old(Size);
+    old.swap(FSlots);
+    FShift = 64 - unsigned(std::countr_zero(Size));
+    for (const TSlot& slot : old)
+      if (slot.Object != nullptr) {
+        size_t i = Home(slot.Object);
+        while (FSlots[i].Object != nullptr) i = (i + 1) & Mask();
+        FSlots[i] = slot;
+      }
+  }
+  std::vector<TSlot> FSlots;  // a power of two of them, or none
+  size_t FCount = 0;
+  unsigned FShift = 64;
+};
+
+TRecords* GRegistry = nullptr;
 TFreeNotifier* GFreeNotifier = nullptr;
 
 TZCLObjectLink* FindLink(TObject* Object) {
   TZCLObjectLink* link = nullptr;
-  if (GRegistry && Object) GRegistry->TryGetValue(Object, link);
+  if (GRegistry && Object) link = GRegistry->Find(Object);
   return link;
 }
 
@@ -211,8 +284,7 @@ void TZCLObjectLinks::UnregisterRemoveListener(const IPtr<IZCLObjectRemoveNotify
     if (TZCLObjectLink* link = FindLink(Object)) ForgetRemoveListener(*link, Listener);
     return;
   }
-  for (const auto& item : GRegistry->GetTable())
-    if (item.Hash != -1) ForgetRemoveListener(*item.Value, Listener);
+  GRegistry->ForEach([&](TZCLObjectLink* Link) { ForgetRemoveListener(*Link, Listener); });
 }
 
 void TZCLObjectLinks::RegisterExtension(TObject* Object, const IPtr<IInterface>& Extension) {
@@ -244,15 +316,15 @@ void TZCLObjectLinks::Release(TObject* Object) {
   TZCLObjectLink* link = nullptr;
   {
     TZCLLockGuard guard(*GLock);
-    if (!GRegistry->TryGetValue(Object, link)) return;
-    GRegistry->Remove(Object);
+    link = GRegistry->Remove(Object);
+    if (link == nullptr) return;
   }
   DestroyLink(link);
 }
 
 void TZCLObjectLinks::Initialize() {
   GLock = Create<TZCLCriticalSection>(nullptr, u"TZCLObjectLinks");
-  GRegistry = Create<TZCLDictionary<TObject*, TZCLObjectLink*>>();
+  GRegistry = new TRecords;
   GFreeNotifier = Create<TFreeNotifier>();
 }
 
@@ -263,9 +335,8 @@ void TZCLObjectLinks::Finalize() {
   auto* registry = std::exchange(GRegistry, nullptr);
   if (registry) {
     std::vector<TZCLObjectLink*> links;
-    for (const auto& item : registry->GetTable())
-      if (item.Hash != -1) links.push_back(item.Value);
-    Free(registry);
+    registry->ForEach([&](TZCLObjectLink* Link) { links.push_back(Link); });
+    delete registry;
     for (TZCLObjectLink* link : links) link->Links.clear();
     for (TZCLObjectLink* link : links) {
       try {

@@ -1,6 +1,7 @@
 #include "zse/engine/ZSE.Bindings.Providers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 
@@ -40,6 +41,20 @@ class TNameCopy {
   size_t* FDepth;
   String* FName;
 };
+
+// Count units spelt alike, four at a time: a lookup compares a whole name, mostly one that matches.
+bool SameUnits(const Char* A, const Char* B, size_t Count) {
+  size_t i = 0;
+  for (; i + 4 <= Count; i += 4) {
+    uint64_t a, b;
+    std::memcpy(&a, A + i, sizeof a);
+    std::memcpy(&b, B + i, sizeof b);
+    if (a != b) return false;
+  }
+  for (; i < Count; ++i)
+    if (A[i] != B[i]) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -282,7 +297,9 @@ bool TZSEBindingProvider::TServiceCache::Find(StringView Name, IInterface*& Serv
   for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
     const TSlot& slot = FSlots[i];
     if (slot.Size == 0) return false;
-    if (slot.Hash == hash && SameName(slot, Name)) {
+    if (slot.Hash == hash && slot.Size == Name.size() + 1 &&
+        SameUnits(Name.size() <= InlineLength ? slot.Name.Letters : FLetters.data() + slot.Name.Offset, Name.data(),
+                  Name.size())) {
       Service = slot.Service;
       IntegerService = slot.Integer;
       return true;
@@ -360,8 +377,11 @@ bool TZSEBindingProvider::GetService(const String& Name, const TGUID& IID, void*
 void TZSEBindingProvider::AddClient(IZSEBindingClient* Client) {
   if (Client == nullptr) return;
   if (FClients == nullptr) FClients = new TClientList;
-  FClients->push_back(
-      {Client, ZCLCachedCast<const IZSEBindingServiceReader>(Client), ZCLCachedCast<TZSECustomBindings>(Client)});
+  // A bindings object is its own service reader: one cast finds both.
+  TZSECustomBindings* bindings = ZCLCachedCast<TZSECustomBindings>(Client);
+  const IZSEBindingServiceReader* reader =
+      bindings != nullptr ? bindings : ZCLCachedCast<const IZSEBindingServiceReader>(Client);
+  FClients->push_back({Client, reader, bindings});
   ++FClientsGeneration;
   ClientsChanged();
 }

@@ -96,7 +96,12 @@ uint64_t PinKey(StringView Name) {
 // edit of the links ends in a refresh, which then neither allocates the list nor the names.
 class TPinSnapshot {
  public:
-  using TEntry = std::pair<String, Integer>;
+  struct TEntry {
+    String Copy;
+    // The name interned for the process (AddInterned), or null: Copy holds it.
+    const String* Interned;
+    Integer Position;
+  };
   TPinSnapshot() {
     thread_local std::vector<std::unique_ptr<std::vector<TEntry>>> buffers;
     thread_local size_t depth = 0;
@@ -110,17 +115,33 @@ class TPinSnapshot {
 
   void Add(const String& Name, Integer Position) {
     if (FCount < FNames->size()) {
+      TEntry& entry = (*FNames)[FCount];
       // Elements of one kind refresh the same pins one after another: mostly nothing to copy.
-      if (!SameSpelling((*FNames)[FCount].first, Name)) (*FNames)[FCount].first.assign(Name);
-      (*FNames)[FCount].second = Position;
+      if (!SameSpelling(entry.Copy, Name)) entry.Copy.assign(Name);
+      entry.Interned = nullptr;
+      entry.Position = Position;
     } else {
-      FNames->emplace_back(Name, Position);
+      FNames->push_back({Name, nullptr, Position});
+    }
+    ++FCount;
+  }
+  // A name that lives as long as the process is kept by address: nothing is copied, and the
+  // registry knows its own name by it.
+  void AddInterned(const String& Name, Integer Position) {
+    if (FCount < FNames->size()) {
+      (*FNames)[FCount].Interned = &Name;
+      (*FNames)[FCount].Position = Position;
+    } else {
+      FNames->push_back({String(), &Name, Position});
     }
     ++FCount;
   }
   size_t Count() const { return FCount; }
-  const String& operator[](size_t Index) const { return (*FNames)[Index].first; }
-  Integer Position(size_t Index) const { return (*FNames)[Index].second; }
+  const String& operator[](size_t Index) const {
+    const TEntry& entry = (*FNames)[Index];
+    return entry.Interned != nullptr ? *entry.Interned : entry.Copy;
+  }
+  Integer Position(size_t Index) const { return (*FNames)[Index].Position; }
 
  private:
   size_t* FDepth;
@@ -381,6 +402,7 @@ void TZSEBindingLink::TakeSourcePin(String&& Value) {
 void TZSEBindingLink::SetTargetPin(const String& Value) {
   if (FTargetPin == Value) return;
   FTargetPin = Value;
+  FTargetKey = PinKey(FTargetPin);
   if (FOwner != nullptr) FOwner->LinkKeysChanged();
   if (FSource != nullptr) Changed();
 }
@@ -717,10 +739,13 @@ void TZSECustomBindings::ClearLinks() {
 }
 
 bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link) const {
+  return FindLink(PinName, PinKey(PinName), Link);
+}
+
+bool TZSECustomBindings::FindLink(const String& PinName, uint64_t Key, TZSEBindingLink*& Link) const {
   if (LinkKeysValid()) {
-    const uint64_t key = PinKey(PinName);
     for (const TLinkKey& k : FKeys)
-      if (k.PinKey == key && SameText(k.Link->FTargetPin, PinName)) {
+      if (k.PinKey == Key && SameText(k.Link->FTargetPin, PinName)) {
         Link = k.Link;
         return true;
       }
@@ -729,7 +754,7 @@ bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link)
   }
   for (Integer i = 0, n = FLinks != nullptr ? FLinks->GetCount() : 0; i < n; ++i) {
     auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
-    if (SameText(link->FTargetPin, PinName)) {
+    if (link->FTargetKey == Key && SameText(link->FTargetPin, PinName)) {
       Link = link;
       return true;
     }
@@ -876,21 +901,22 @@ void TZSECustomBindings::BuildLinkKeys() const {
   FKeys.clear();
   for (Integer i = 0, n = GetCount(); i < n; ++i) {
     auto* link = static_cast<TZSEBindingLink*>(FLinks->GetList()[i]);
-    FKeys.push_back({link->FSource, link, PinKey(link->FTargetPin), -1});
+    FKeys.push_back({link->FSource, link, link->FTargetKey, -1});
   }
   FKeysValid = true;
   ++FKeysStamp;
 }
 
-TZSEBindingLink* TZSECustomBindings::FirstLink(const String& PinName, TZSEBindingLink*& Link, uint64_t& Stamp) const {
+TZSEBindingLink* TZSECustomBindings::FirstLink(const String& PinName, uint64_t Key, TZSEBindingLink*& Link,
+                                               uint64_t& Stamp) const {
   // Links being edited are looked up afresh: the keys are built by the next notification.
   if (!LinkKeysValid()) {
     TZSEBindingLink* link;
-    FindLink(PinName, link);
+    FindLink(PinName, Key, link);
     return link;
   }
   if (Stamp != FKeysStamp) {
-    FindLink(PinName, Link);
+    FindLink(PinName, Key, Link);
     Stamp = FKeysStamp;
   }
   return Link;
@@ -1250,7 +1276,9 @@ class TZSEBindings::TPins {
   }
   // IndexOf, trying Guess first: names are unique, so a slot of that name is the one.
   size_t IndexOf(const String& Name, Integer Guess) const {
-    if (Guess >= 0 && size_t(Guess) < FEntries.size() && SameSpelling(*FEntries[size_t(Guess)].first, Name))
+    // The registry's own name (a refresh passes it) is known by its address.
+    if (Guess >= 0 && size_t(Guess) < FEntries.size() &&
+        (FEntries[size_t(Guess)].first == &Name || SameSpelling(*FEntries[size_t(Guess)].first, Name)))
       return size_t(Guess);
     return IndexOf(Name);
   }
@@ -1311,21 +1339,28 @@ void TZSECustomBindings::FullRefresh() {
         // finds): the other pins are passed over.
         const bool linked = GetCount() > 0;
         if (const TZSEBindings::TPins* registry = static_cast<const TZSEBindings*>(this)->FPins)
-          for (size_t i = 0; i < registry->Count(); ++i)
+          for (size_t i = 0, n = registry->Count(); i < n; ++i)
             if ((registry->Slot(i).Flags & pfEvent) == 0 && (linked || registry->Slot(i).ChangedHandler))
-              pins.Add(registry->Name(i), Integer(i));
+              pins.AddInterned(registry->Name(i), Integer(i));
+        // The registry's PinChanged, called as such: the class is the registry's own.
+        for (size_t i = 0, n = pins.Count(); i < n; ++i) {
+          FPinGuess = pins.Position(i);
+          static_cast<TZSEBindings*>(this)->TZSEBindings::PinChanged(pins[i]);
+          if (!scope.Alive()) return;
+          FPinGuess = -1;
+        }
       } else {
         Integer position = 0;
         EnumPins([&](const String& Name, Integer Flags) {
           if ((Flags & pfEvent) == 0) pins.Add(Name, position);
           ++position;
         });
-      }
-      for (size_t i = 0; i < pins.Count(); ++i) {
-        FPinGuess = pins.Position(i);
-        PinChanged(pins[i]);
-        if (!scope.Alive()) return;
-        FPinGuess = -1;
+        for (size_t i = 0; i < pins.Count(); ++i) {
+          FPinGuess = pins.Position(i);
+          PinChanged(pins[i]);
+          if (!scope.Alive()) return;
+          FPinGuess = -1;
+        }
       }
     }
   } catch (...) {
@@ -1494,7 +1529,7 @@ bool TZSEBindings::PlanPinWrite(const String& PinName, const TZSEBindingLink* Li
   // The pin's handler reads its first link, which the slot remembers once it was told under the
   // present keys: it must be this one.
   TZSEBindingLink* first = slot.Link;
-  if (slot.LinkStamp != Stamp) FindLink(PinName, first);
+  if (slot.LinkStamp != Stamp) FindLink(PinName, slot.Key, first);
   if (first != Link) return false;
   Write.Target = GetOwnerComponent();
   Write.Class = slot.WriteClass;
@@ -1511,7 +1546,7 @@ void TZSEBindings::PinChanged(const String& PinName) {
   if (index == FPins->Count()) return;
   FPinFound = Integer(index);
   TPins::TSlot& cached = FPins->Slot(index);
-  TZSEBindingLink* link = FirstLink(PinName, cached.Link, cached.LinkStamp);
+  TZSEBindingLink* link = FirstLink(PinName, cached.Key, cached.Link, cached.LinkStamp);
   // A link without source gives no value: the property handlers then read nothing (but the
   // property's current value outside refreshes) and write nothing, so they are not run.
   const bool reads = link != nullptr && (link->GetSource() != nullptr ||
@@ -1526,6 +1561,14 @@ void TZSEBindings::PinChanged(const String& PinName) {
   // (a link of another kind, or whose service is no integer, is left to the handler).
   if (reads && cached.WriteClass != nullptr && !cached.SourceHandler && !cached.ChangedHandler &&
       link->FCompiled == nullptr && link->FSource != nullptr && !link->FSourcePin.empty()) {
+    // The integer service found under the present services is read at once (what both calls
+    // below would find).
+    if (link->FIntegerResolved && link->FResolvedInteger != nullptr &&
+        link->FResolvedGeneration == TZSEBindingProvider::ServicesGeneration()) {
+      TPinPropertyWriter{cached.PropInfo}.SetOrd(GetOwnerComponent(), cached.PropInfo,
+                                                 link->FResolvedInteger->GetIntegerValue());
+      return;
+    }
     IInterface* service;
     Integer value;
     if (link->ResolvedService(service) && link->ReadPlainInteger(PinName, value)) {

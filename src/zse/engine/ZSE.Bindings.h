@@ -132,6 +132,9 @@ class TZSEBindingLink : public TZCLUnknownPersistent,
   // the service object.
   mutable IZSEBindingServiceDataInteger* FResolvedInteger = nullptr;
   mutable bool FIntegerResolved = false;
+  // FTargetPin's length and a few of its letters without case (as the link keys hold them): a
+  // lookup by pin passes over the links on other pins without comparing their names.
+  uint64_t FTargetKey = 0;
   String FSourcePin;
   String FTargetPin;
   String FTextFormat;
@@ -358,8 +361,11 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
   Integer FPinGuess = -1;
   Integer FPinFound = -1;
   // The first link on the pin (FindLink), cached by the caller in Link under Stamp: taken from
-  // there while the links are as they were.
-  TZSEBindingLink* FirstLink(const String& PinName, TZSEBindingLink*& Link, uint64_t& Stamp) const;
+  // there while the links are as they were. Key: the pin's key (its length and a few letters
+  // without case), which the caller keeps.
+  TZSEBindingLink* FirstLink(const String& PinName, uint64_t Key, TZSEBindingLink*& Link, uint64_t& Stamp) const;
+  // FindLink, given the pin's key.
+  bool FindLink(const String& PinName, uint64_t Key, TZSEBindingLink*& Link) const;
 
  private:
   TAliveScope* FScopes = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.Base.TestUtil.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.ObjectLinks.h"
@@ -109,6 +110,39 @@ TEST(ZclObjectLinks, ListenersLeftAfterManyUnregistrationsRunNewestFirst) {
     std::vector<std::string> expected;
     for (auto it = left.rbegin(); it != left.rend(); ++it) expected.push_back(std::to_string(*it) + ":Obj");
     EXPECT_EQ(log, expected) << "first unregistered " << order[0];
+  }
+}
+
+TEST(ZclObjectLinks, RecordsOfManyObjectsStayFoundAsOthersGo) {
+  // Objects freed in several orders among hundreds that have records: each one left is still
+  // found (its listener told, its reference cleared) once it goes, and none of the freed is told.
+  const std::vector<std::function<bool(int)>> freedFirst = {
+      [](int i) { return i % 3 == 0; }, [](int i) { return i < 150; }, [](int i) { return i >= 150; },
+      [](int i) { return i % 7 != 0; }};
+  for (size_t k = 0; k < freedFirst.size(); ++k) {
+    std::vector<std::string> log;
+    std::vector<TZCLComponent*> objects;
+    std::vector<TZCLComponent*> refs(300, nullptr);
+    for (int i = 0; i < 300; ++i) {
+      objects.push_back(Named((u"O" + IntToStr(i)).c_str()));
+      TZCLObjectLinks::RegisterRemoveListener(objects.back(), Listener(log, "L"));
+      TZCLObjectLinks::RegisterWeakReference(objects.back(), refs[size_t(i)]);
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i)
+      if (freedFirst[k](i)) {
+        Free(objects[size_t(i)]);
+        EXPECT_EQ(refs[size_t(i)], nullptr) << k << " " << i;
+        expected.push_back("L:O" + std::to_string(i));
+      }
+    for (int i = 299; i >= 0; --i)
+      if (!freedFirst[k](i)) {
+        EXPECT_EQ(refs[size_t(i)], objects[size_t(i)]) << k << " " << i;
+        Free(objects[size_t(i)]);
+        EXPECT_EQ(refs[size_t(i)], nullptr) << k << " " << i;
+        expected.push_back("L:O" + std::to_string(i));
+      }
+    EXPECT_EQ(log, expected) << k;
   }
 }
 

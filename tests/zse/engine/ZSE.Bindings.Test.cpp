@@ -211,11 +211,38 @@ TEST_F(ZseBindings, PinLookupsMatchWholeNamesIgnoringAsciiCaseAlsoOnceAChangeWas
   check("before any change");
   P()->Changed(u"C");  // a change builds the links' lookup keys
   check("after a change");
-  // A link whose pin is renamed is found by its new name only.
+  // A link whose pin is renamed is found by its new name only, also while the links are edited.
   B()->GetLink(0)->SetTargetPin(u"Pin3");
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"PAXB", 0), 3);
+  EXPECT_EQ(B()->GetDataAsIntegerDef(u"pin3", 0), 1);
   P()->Changed(u"A");
   EXPECT_EQ(B()->GetDataAsIntegerDef(u"PAXB", 0), 3);  // now the lowercase twin is the first
   EXPECT_EQ(B()->GetDataAsIntegerDef(u"pin3", 0), 1);
+}
+
+TEST_F(ZseBindings, TheRefreshAfterEachLinkWritesEveryPinFromItsFirstLinkWhateverItsCase) {
+  P()->RegisterService(u"A", Create<TIntegerService>(11));
+  P()->RegisterService(u"B", Create<TIntegerService>(22));
+  P()->RegisterService(u"C", Create<TIntegerService>(33));
+  struct TStep {
+    std::function<void()> Edit;
+    Integer Position;
+    double Level;
+  };
+  const TStep steps[] = {
+      {[&] { B()->AddLink(Provider.get(), u"A", u"POSITION"); }, 11, 0},
+      {[&] { B()->AddLink(Provider.get(), u"B", u"position"); }, 11, 0},  // the first link wins
+      {[&] { B()->AddLink(Provider.get(), u"C", u"lEVEL"); }, 11, 33},
+      {[&] { Element->FPosition = Element->FLevel = -1; B()->AddLink(Provider.get(), u"C", u"Level2"); }, 11, 33},
+      {[&] { B()->GetLink(0)->SetTargetPin(u"Positio"); }, 22, 33},  // the name of no pin
+      {[&] { B()->GetLink(1)->SetTargetPin(u"Level"); }, 22, 22},  // before the other link on the pin
+      {[&] { B()->GetLink(0)->SetTargetPin(u"position"); }, 11, 22},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].Edit();
+    EXPECT_EQ(Element->FPosition, steps[i].Position) << "step " << i;
+    EXPECT_EQ(Element->FLevel, steps[i].Level) << "step " << i;
+  }
 }
 
 TEST_F(ZseBindings, RegisteringAPinAgainReplacesItsHandlersAndFlags) {
