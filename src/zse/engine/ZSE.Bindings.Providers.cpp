@@ -42,7 +42,8 @@ class TNameCopy {
   String* FName;
 };
 
-// Count units spelt alike, four at a time: a lookup compares a whole name, mostly one that matches.
+// Count units spelt alike, four at a time and in line: names are short, a call to the library's
+// comparison costs more than them, and a lookup compares a whole name, mostly one that matches.
 bool SameUnits(const Char* A, const Char* B, size_t Count) {
   size_t i = 0;
   for (; i + 4 <= Count; i += 4) {
@@ -290,6 +291,12 @@ void TZSEBindingProvider::TServiceCache::Grow(size_t Count) {
   }
 }
 
+bool TZSEBindingProvider::TServiceCache::SameName(const TSlot& Slot, StringView Name) const {
+  if (Slot.Size != Name.size() + 1) return false;
+  return SameUnits(Name.size() <= InlineLength ? Slot.Name.Letters : FLetters.data() + Slot.Name.Offset, Name.data(),
+                   Name.size());
+}
+
 bool TZSEBindingProvider::TServiceCache::Find(StringView Name, IInterface*& Service,
                                               IZSEBindingServiceDataInteger*& IntegerService) const {
   if (FCount == 0) return false;
@@ -297,9 +304,7 @@ bool TZSEBindingProvider::TServiceCache::Find(StringView Name, IInterface*& Serv
   for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
     const TSlot& slot = FSlots[i];
     if (slot.Size == 0) return false;
-    if (slot.Hash == hash && slot.Size == Name.size() + 1 &&
-        SameUnits(Name.size() <= InlineLength ? slot.Name.Letters : FLetters.data() + slot.Name.Offset, Name.data(),
-                  Name.size())) {
+    if (slot.Hash == hash && SameName(slot, Name)) {
       Service = slot.Service;
       IntegerService = slot.Integer;
       return true;

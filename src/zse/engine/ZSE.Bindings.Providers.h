@@ -353,14 +353,7 @@ class TZSEBindingProvider : public TZCLUnknownObject, public IZSEBindingProvider
         size_t Offset;  // of a longer name in FLetters
       } Name{};
     };
-    bool SameName(const TSlot& Slot, StringView Name) const {
-      if (Slot.Size != Name.size() + 1) return false;
-      const Char* letters = Name.size() <= InlineLength ? Slot.Name.Letters : FLetters.data() + Slot.Name.Offset;
-      // In line: names are short, and a call to the library's comparison costs more than them.
-      for (size_t i = 0; i < Name.size(); ++i)
-        if (letters[i] != Name[i]) return false;
-      return true;
-    }
+    bool SameName(const TSlot& Slot, StringView Name) const;
     // At most half full.
     void Grow(size_t Count);
     std::vector<TSlot> FSlots;  // a power of two of them
