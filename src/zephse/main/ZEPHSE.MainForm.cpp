@@ -149,9 +149,8 @@ TZCLDockPanel* PlacePanel(TComponent* Owner, StringView Name, const String& Capt
 }  // namespace
 
 TZEPHSEMainForm::TZEPHSEMainForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner) {
-  // The project's file is read while the window is built.
-  TZEPHSEProjectFileStream::Prefetch(
-      StartProjectFile(Config(), TZEPHSEProjectManager::ReadAutoLoadLastProject(Config())));
+  // The project's file is read and decoded while the window is built.
+  TZEPHSEProjectManager::Prefetch(StartProjectFile(Config(), TZEPHSEProjectManager::ReadAutoLoadLastProject(Config())));
   // Shown by the options dialog's About button.
   auto about = [](TObject*) { TZEPHSEAboutForm::Execute(); };
   CreateComponents();

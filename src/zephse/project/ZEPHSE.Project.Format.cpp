@@ -214,7 +214,7 @@ std::shared_ptr<const Byte> TakePrefetched(const String& FileName, TFileStream& 
 
 }  // namespace
 
-void TZEPHSEProjectFileStream::Prefetch(const String& FileName) {
+void TZEPHSEProjectFileStream::Prefetch(const String& FileName, std::function<void(TZEPHSEProjectFileStream& Data)> Then) {
   GPrefetch.reset();
   if (FileName.empty()) return;
   try {
@@ -224,9 +224,17 @@ void TZEPHSEProjectFileStream::Prefetch(const String& FileName) {
     prefetch->FileName = FileName;
     prefetch->Bytes = AllocateWhole(*file, prefetch->Size);
     IsMultiThread = true;
-    prefetch->Read = std::async(std::launch::async, [file, bytes = prefetch->Bytes.get(), size = prefetch->Size] {
-      ReadWhole(*file, bytes, size);
-      TouchPages(bytes, size);
+    prefetch->Read = std::async(std::launch::async, [file, bytes = std::shared_ptr<const Byte>(prefetch->Bytes),
+                                                     size = prefetch->Size, then = std::move(Then)] {
+      ReadWhole(*file, const_cast<Byte*>(bytes.get()), size);
+      TouchPages(bytes.get(), size);
+      if (!then) return;
+      try {
+        TZEPHSEProjectFileStream data(bytes, size);
+        then(data);
+      } catch (...) {
+        // Met again by the stream's reader on the UI thread, which reports it there.
+      }
     });
     GPrefetch = std::move(prefetch);
   } catch (const std::exception&) {
@@ -234,10 +242,16 @@ void TZEPHSEProjectFileStream::Prefetch(const String& FileName) {
   }
 }
 
+TZEPHSEProjectFileStream::TZEPHSEProjectFileStream(std::shared_ptr<const Byte> Bytes, NativeInt Size)
+    : FBytes(std::move(Bytes)) {
+  SetPointer(const_cast<Byte*>(FBytes.get()), Size);
+}
+
 TZEPHSEProjectFileStream::TZEPHSEProjectFileStream(const String& FileName) {
   TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
   NativeInt size = 0;
   std::shared_ptr<const Byte> bytes = TakePrefetched(FileName, file, size);
+  FPrefetched = bytes != nullptr;
   if (!bytes) {
     std::shared_ptr<Byte> read = AllocateWhole(file, size);
     ReadWhole(file, read.get(), size);

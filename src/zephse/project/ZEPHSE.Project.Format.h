@@ -7,6 +7,7 @@
 // Every count, size and length taken from a project file is checked against the bytes left
 // before anything is allocated for it; a bad one fails with the stream's read error.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,11 +27,17 @@ class TZEPHSEProjectFileStream : public TCustomMemoryStream {
   IPtr<IZCLStreamContainer> Share(Int64 Size);
 
   // Starts reading FileName on a thread of its own, for the next stream made for it: the UI
-  // thread builds its windows meanwhile. Replaces a read started before; a file that cannot be
-  // opened starts nothing (the stream reports it). Only the UI thread calls it.
-  static void Prefetch(const String& FileName);
+  // thread builds its windows meanwhile. Then, when given, runs on that thread after the read
+  // with a stream over the bytes read (what it raises is dropped: the stream's own reader meets
+  // it again); the next stream made for the file waits for it. Replaces a read started before; a
+  // file that cannot be opened starts nothing (the stream reports it). Only the UI thread calls it.
+  static void Prefetch(const String& FileName, std::function<void(TZEPHSEProjectFileStream& Data)> Then = {});
+  // Whether this stream took its bytes from a prefetch (whose Then has run).
+  bool GetPrefetched() const { return FPrefetched; }
 
  private:
+  TZEPHSEProjectFileStream(std::shared_ptr<const Byte> Bytes, NativeInt Size);
+  bool FPrefetched = false;
   // Holds the bytes; they live as long as the stream or a view.
   std::shared_ptr<const Byte> FBytes;
 };

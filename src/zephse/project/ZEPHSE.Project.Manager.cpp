@@ -85,6 +85,22 @@ void CheckDocuments(TZSESkin* Skin) {
   }
 }
 
+// Parses every document of the skin, keeping the parses with its resources.
+void ParseDocuments(TZSESkin* Skin) {
+  TZSESkinFiles* files = Skin->GetFiles();
+  for (Integer i = 0; i < files->GetCount(); ++i)
+    if (files->GetItem(i)->GetKind() == sfkDocument) Skin->GetResources()->ParseDocument(files->GetItem(i));
+}
+
+// A skin decoded ahead by the prefetch's thread: set there, taken by the UI thread once the
+// stream made for its file has waited for that thread.
+struct TDecodedAhead {
+  String FileName;
+  TZSESkin* Skin = nullptr;
+  ~TDecodedAhead() { Free(Skin); }
+};
+std::shared_ptr<TDecodedAhead> GDecodedAhead;
+
 }  // namespace
 
 // ---- progress operation ---------------------------------------------------------------------
@@ -142,6 +158,8 @@ TZEPHSEProjectManager::TZEPHSEProjectManager(const IPtr<IZEPHSEProjectOwner>& AO
 }
 
 TZEPHSEProjectManager::~TZEPHSEProjectManager() {
+  // A skin decoded ahead and never opened goes with the editor's project, not at the process's end.
+  Prefetch(String());
   DeleteFile(TempBuildFileName());
   Free(FCheckSum);
   Free(FProgress);
@@ -209,6 +227,24 @@ void TZEPHSEProjectManager::Open(bool DeferCheckSum) {
     OpenFile(fileName, DeferCheckSum);
 }
 
+void TZEPHSEProjectManager::Prefetch(const String& FileName) {
+  GDecodedAhead.reset();
+  if (FileName.empty()) {
+    TZEPHSEProjectFileStream::Prefetch(FileName);
+    return;
+  }
+  auto ahead = std::make_shared<TDecodedAhead>();
+  ahead->FileName = FileName;
+  // The same steps as an open's, without its progress: what fails is met again by the open.
+  TZEPHSEProjectFileStream::Prefetch(FileName, [ahead](TZEPHSEProjectFileStream& Data) {
+    TObjectHolder<TZSESkin> skin(Create<TZSESkin>());
+    TZSESkinManager::LoadFromStream(&Data, skin.Get(), {});
+    ParseDocuments(skin.Get());
+    ahead->Skin = skin.Release();
+  });
+  GDecodedAhead = std::move(ahead);
+}
+
 void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum) {
   // Its own baseline, as the previous open would have taken it at once (after CloseQuery there is none).
   TakePendingCheckSum();
@@ -222,7 +258,15 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
       // A project's files stay views of these bytes, which go with the skin at the end of the
       // open as one block (other formats copy what they read and let go of them here).
       TZEPHSEProjectFileStream data(FileName);
-      LoadStream(&data, skin);
+      std::shared_ptr<TDecodedAhead> ahead = std::move(GDecodedAhead);
+      if (data.GetPrefetched() && ahead && ahead->Skin && ahead->FileName == FileName) {
+        std::swap(skin, ahead->Skin);
+        if (!TZSESkinManager::UpgradeVersion(SkinEngineVersion, skin))
+          RaiseUnsupportedVersion(skin->GetDetails()->GetVersion().Number);
+        FProgress->NextStage();
+      } else {
+        LoadStream(&data, skin);
+      }
     }
     CheckDocuments(skin);
     AddRecent(FileName);

@@ -74,6 +74,10 @@ class TZEPHSEProjectManager : public TObject {
   // draws the opened project's first frame without it). A baseline still pending from the skin
   // loaded before is taken first: a failed load may leave that skin.
   void OpenFile(const String& FileName, bool DeferCheckSum = false);
+  // Starts reading and decoding FileName's skin, its documents parsed, on a thread of its own, for
+  // the next OpenFile of it while the file stays as it was: the UI thread builds its windows
+  // meanwhile. Only the UI thread calls it.
+  static void Prefetch(const String& FileName);
   // Takes a pending baseline now; a failure is shown and handled as the open's own would have been.
   void TakePendingCheckSum();
   bool IsCheckSumPending() const { return FCheckSumPending; }

@@ -393,6 +393,71 @@ TEST_F(ManagerTest, ACutSkinDocumentFailsTheOpenWithTheXMLError) {
   EXPECT_EQ(ReadFileBytes(cut), bytes);
 }
 
+// A project decoded ahead (as the start does while it builds the window) opens as it would have
+// without: the same forms and editor data, the same error for a damaged file, and the file as it
+// is at the open when it changed since.
+TEST_F(ManagerTest, AProjectDecodedAheadOpensAsWithout) {
+  const String good = Folder.Path() + u"Good.zcs5proj";
+  WriteProject(good, "ahead");
+  const TBytesVec goodBytes = ReadFileBytes(good);
+  TBytesVec badBytes = goodBytes;
+  badBytes.back() ^= 1;
+  const String other = Folder.Path() + u"Other.zcs5proj";
+  WriteProject(other, "other");
+  // What an open without a read ahead gives.
+  auto opened = [&](const String& FileName) {
+    String forms;
+    for (Integer i = 0; i < SkinManager()->GetFormCount(); ++i) forms += SkinManager()->GetForm(i)->GetName() + u";";
+    return std::make_pair(Manager->GetFileName() == FileName, forms);
+  };
+  Manager->OpenFile(good);
+  const auto expected = opened(good);
+  ASSERT_TRUE(expected.first);
+  ASSERT_FALSE(expected.second.empty());
+
+  const String name = Folder.Path() + u"Ahead.zcs5proj";
+  struct TCase {
+    const char* What;
+    TBytesVec Before, After;  // the file when decoded ahead, and when opened
+    bool Opens;
+  };
+  const TCase cases[] = {
+      {"unchanged", goodBytes, goodBytes, true},
+      {"damaged", badBytes, badBytes, false},
+      {"mended since", badBytes, goodBytes, true},
+      {"damaged since", goodBytes, badBytes, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Manager->OpenFile(other);
+    Errors.clear();
+    WriteFileBytes(name, c.Before);
+    TZEPHSEProjectManager::Prefetch(name);
+    if (c.After != c.Before) {
+      // Renamed over it: another file, as an editor's save makes it.
+      WriteFileBytes(Folder.Path() + u"New.tmp", c.After);
+      std::filesystem::rename(StringToUTF8(Folder.Path() + u"New.tmp"), StringToUTF8(name));
+    }
+    Manager->OpenFile(name);
+    if (c.Opens) {
+      EXPECT_TRUE(Errors.empty());
+      EXPECT_EQ(opened(name), expected);
+      EXPECT_FALSE(Manager->IsModified());
+    } else {
+      ASSERT_EQ(Errors.size(), 1u);
+      EXPECT_EQ(Errors[0].substr(Errors[0].find(u"\r\n")), u"\r\nCRC32 not matchs");
+      EXPECT_EQ(Manager->GetFileName(), other);
+    }
+  }
+  // Decoded ahead for another file: not taken for this one.
+  Errors.clear();
+  WriteFileBytes(name, goodBytes);
+  TZEPHSEProjectManager::Prefetch(other);
+  Manager->OpenFile(name);
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(opened(name), expected);
+}
+
 // A deferred baseline is the one the open takes at once, and a failure to take it is reported and
 // handled alike; a load that fails before the engine is touched keeps the pending one's skin, so
 // that one is taken first.
