@@ -202,10 +202,30 @@ TZSESkinFile* TZSESkinFiles::AddFromStream(const String& FileName, TStream* Stre
 }
 
 bool TZSESkinFiles::Find(StringView Name, TZSESkinFileKind Kind, TZSESkinFile*& File) const {
+  // Names are unique under the collation, so the file of the exact spelling is the one it finds.
+  if (const auto it = FExact.find({Name, Kind}); it != FExact.end()) {
+    File = it->second;
+    return true;
+  }
   Integer index;
   const bool found = Search(Name, Kind, index);
   File = found ? GetItem(index) : nullptr;
   return found;
+}
+
+void TZSESkinFiles::Notify(TZSESkinFile* const& Item, TCollectionNotification Action) {
+  // Out of the index before the base frees the file whose name the key views.
+  if (Action == cnAdded)
+    FExact[{Item->FName, Item->FKind}] = Item;
+  else
+    FExact.erase({Item->FName, Item->FKind});
+  inherited::Notify(Item, Action);
+}
+
+bool TZSESkinFiles::UpdateNotifyFlag() {
+  inherited::UpdateNotifyFlag();
+  FNotify = true;  // the index follows every change, owned files or not
+  return true;
 }
 
 void TZSESkinFiles::Delete(StringView Name, TZSESkinFileKind Kind) {

@@ -5,6 +5,7 @@
 // version converters, and the load entry with the installed skin packages.
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/RTL.Interfaces.h"
@@ -146,9 +147,25 @@ class TZSESkinFiles : public TZCLObjectListOf<TZSESkinFile> {
   // Removes every file first; raises EReadError when the stream ends early (keeping what was read).
   void LoadFromStream(TStream* Stream);
 
+ protected:
+  void Notify(TZSESkinFile* const& Item, TCollectionNotification Action) override;
+  bool UpdateNotifyFlag() override;
+
  private:
   // The index of the pair, or where it would be inserted.
   bool Search(StringView Name, TZSESkinFileKind Kind, Integer& Index) const;
+
+  struct TExactKey {
+    StringView Name;
+    TZSESkinFileKind Kind;
+    bool operator==(const TExactKey&) const = default;
+  };
+  struct TExactKeyHash {
+    size_t operator()(const TExactKey& Key) const { return std::hash<StringView>()(Key.Name) ^ Key.Kind; }
+  };
+  // Every file by its name as stored (a view of the file's own name): a look-up spelled as stored,
+  // which is what a skin's documents do, needs no collation.
+  std::unordered_map<TExactKey, TZSESkinFile*, TExactKeyHash> FExact;
 };
 
 // ---- details ---------------------------------------------------------------------------------

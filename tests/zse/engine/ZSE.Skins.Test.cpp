@@ -86,6 +86,39 @@ TEST(SkinContainer, SortedUniquePairs) {
   EXPECT_EQ(files->GetCount(), 2);
 }
 
+// A look-up spelled as stored is answered from an index: every way a file leaves must leave it.
+TEST(SkinContainer, ExactLookUpsFollowEveryChange) {
+  const std::vector<std::pair<const char*, std::function<void(TZSESkinFiles*)>>> changes = {
+      {"deleted by another case", [](TZSESkinFiles* F) { F->Delete(u"PLAY", sfkImage); }},
+      {"removed", [](TZSESkinFiles* F) { F->Remove(F->GetItem(0)); }},
+      {"deleted at its index", [](TZSESkinFiles* F) { F->Delete(Integer(0)); }},
+      {"cleared", [](TZSESkinFiles* F) { F->Clear(); }},
+      {"renamed", [](TZSESkinFiles* F) { F->Rename(u"play", u"Stop", sfkImage); }},
+      {"extracted", [](TZSESkinFiles* F) { Free(F->Extract(F->GetItem(0))); }},
+      {"reloaded", [](TZSESkinFiles* F) {
+         TMemoryStream empty;
+         StreamWriteInteger(&empty, 0);
+         empty.SetPosition(0);
+         F->LoadFromStream(&empty);
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    auto files = Make<TZSESkinFiles>();
+    AddText(files.get(), u"Play", sfkImage, "1");
+    AddText(files.get(), u"Play", sfkBitmap, "2");
+    TZSESkinFile* file = nullptr;
+    ASSERT_TRUE(files->Find(u"Play", sfkImage, file));
+    change(files.get());
+    EXPECT_FALSE(files->Find(u"Play", sfkImage, file));
+    EXPECT_FALSE(files->Find(u"play", sfkImage, file));
+    // A file of the same name back: found, and it is the new one.
+    AddText(files.get(), u"Play", sfkImage, "3");
+    ASSERT_TRUE(files->Find(u"Play", sfkImage, file));
+    EXPECT_EQ(TextOf(file), u"3");
+  }
+}
+
 TEST(SkinContainer, FileSetStreamForm) {
   auto files = Make<TZSESkinFiles>();
   auto stream = Make<TMemoryStream>();
