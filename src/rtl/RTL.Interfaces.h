@@ -45,7 +45,9 @@
 // is counted (that is how Supports tests an object that nobody holds without freeing it).
 // Implementations that delegate a query pass Obj on unchanged.
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -97,7 +99,11 @@ struct TGUID {
   String ToString() const;
   size_t Hash() const;
 
-  friend constexpr bool operator==(const TGUID&, const TGUID&) = default;
+  // As two words, not member by member: interface queries compare GUIDs by the thousand.
+  friend constexpr bool operator==(const TGUID& A, const TGUID& B) {
+    const auto a = std::bit_cast<std::array<uint64_t, 2>>(A), b = std::bit_cast<std::array<uint64_t, 2>>(B);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+  }
   friend constexpr auto operator<=>(const TGUID&, const TGUID&) = default;
 };
 static_assert(sizeof(TGUID) == 16);

@@ -154,6 +154,19 @@ TEST(Guid, ParsesAndPrintsTheBracedForm) {
   EXPECT_EQ(GUIDToString(GUID_NULL), u"{00000000-0000-0000-0000-000000000000}");
 }
 
+TEST(Guid, DiffersByAnyOneByte) {
+  const TGUID base = StringToGUID(u"{0123ABCD-4567-89EF-A0B1-C2D3E4F5A6B7}");
+  static_assert(TGUID() == GUID_NULL && !(IInterface::IID == GUID_NULL));
+  for (size_t i = 0; i < sizeof(TGUID); ++i) {
+    TGUID other = base;
+    reinterpret_cast<unsigned char*>(&other)[i] ^= 0x01;
+    EXPECT_FALSE(other == base) << "byte " << i;
+    EXPECT_TRUE((other <=> base) != 0) << "byte " << i;
+  }
+  const TGUID same = base;
+  EXPECT_TRUE(same == base);
+}
+
 TEST(Guid, RejectsMalformedText) {
   const char16_t* bad[] = {
       u"",
