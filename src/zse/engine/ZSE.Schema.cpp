@@ -40,13 +40,6 @@ bool SameAsciiText(StringView A, StringView B) {
   return SameTokenText(A.data(), B.data(), static_cast<Integer>(A.size()), static_cast<Integer>(B.size()));
 }
 
-Char FoldAscii(Char C) { return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C; }
-
-bool LessAscii(StringView A, StringView B) {
-  return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(),
-                                      [](Char x, Char y) { return FoldAscii(x) < FoldAscii(y); });
-}
-
 // The value of the node's first attribute of that name (ASCII letters without case), read in
 // place; empty when there is none. As GetValue, without the copy.
 const String& AttributeValue(TZCLXMLNode* Node, StringView Name) {
@@ -55,66 +48,32 @@ const String& AttributeValue(TZCLXMLNode* Node, StringView Name) {
   return Node->GetAttributes()->Find(Name, attribute) ? attribute->GetValue() : empty;
 }
 
-// The "property" children by their names, for lookups ignoring ASCII case. Of two children with
-// one name the first wins.
-class TChildIndex {
- public:
-  explicit TChildIndex(TZCLXMLNode* Node) {
-    const auto count = static_cast<size_t>(Node->GetCount());
-    // Most objects have a few properties: their index stays on the stack.
-    if (count > SmallCount) {
-      FMany.resize(count);
-      FItems = FMany.data();
-    }
-    for (size_t i = 0; i < count; ++i) {
-      TZCLXMLNode* child = Node->GetNode(static_cast<Integer>(i));
-      FItems[i] = {AttributeValue(child, SName), child};
-    }
-    FEnd = FItems + count;
-    const auto less = [](const TItem& a, const TItem& b) { return LessAscii(a.Name, b.Name); };
-    // Few are sorted in place, where the stable sort would take a buffer for each object. Both
-    // keep children of one name in their order.
-    if (count > SmallCount) {
-      std::stable_sort(FItems, FEnd, less);
-      return;
-    }
-    for (size_t i = 1; i < count; ++i) {
-      if (!less(FItems[i], FItems[i - 1])) continue;
-      const TItem item = FItems[i];
-      size_t j = i;
-      for (; j > 0 && less(item, FItems[j - 1]); --j) FItems[j] = FItems[j - 1];
-      FItems[j] = item;
-    }
-  }
-  TChildIndex(const TChildIndex&) = delete;
-  TChildIndex& operator=(const TChildIndex&) = delete;
-  TZCLXMLNode* Find(StringView Name) const {
-    const TItem* it =
-        std::lower_bound(FItems, FEnd, Name, [](const TItem& a, StringView n) { return LessAscii(a.Name, n); });
-    return it != FEnd && SameAsciiText(it->Name, Name) ? it->Node : nullptr;
-  }
-
- private:
-  static constexpr size_t SmallCount = 16;
-  // The name stays the attribute's: the index lives within one load of the node's properties.
-  struct TItem {
-    StringView Name;
-    TZCLXMLNode* Node;
-  };
-  TItem FFew[SmallCount];
-  std::vector<TItem> FMany;
-  TItem* FItems = FFew;
-  TItem* FEnd = FFew;
-};
-
 // The published properties of a class, listed once per class on this thread: a skin loads
 // thousands of elements of a few classes. A class's list is fixed once its properties are declared;
-// the count guards against a class first listed before its declaration.
-const std::vector<PPropInfo>& PublishedProps(TClass AClass) {
-  thread_local std::unordered_map<TClass, std::vector<PPropInfo>> lists;
-  std::vector<PPropInfo>& list = lists[AClass];
-  if (list.size() != size_t(GetPropCount(AClass))) list = GetPropList(AClass);
-  return list;
+// the count guards against a class first listed before its declaration. Looked up by name ignoring
+// ASCII case: an element names a few of a class's many properties.
+struct TPublishedProps {
+  std::vector<PPropInfo> List;
+  // The first property of each name; Next links the others of that name (names that differ in
+  // case alone), -1 ending the chain.
+  std::unordered_map<StringView, Integer, TZCLTokenComparer, TZCLTokenComparer> First;
+  std::vector<Integer> Next;
+};
+
+const TPublishedProps& PublishedProps(TClass AClass) {
+  thread_local std::unordered_map<TClass, TPublishedProps> tables;
+  TPublishedProps& table = tables[AClass];
+  if (table.List.size() == size_t(GetPropCount(AClass))) return table;
+  table.List = GetPropList(AClass);
+  table.First.clear();
+  table.Next.assign(table.List.size(), -1);
+  std::vector<Integer> last(table.List.size(), -1);
+  for (Integer i = 0; i < Integer(table.List.size()); ++i) {
+    const auto [it, added] = table.First.try_emplace(table.List[i]->Name, i);
+    if (!added) table.Next[last[it->second]] = i;
+    last[added ? i : it->second] = i;
+  }
+  return table;
 }
 
 bool IsComponentClass(PPropInfo Prop) {
@@ -420,13 +379,32 @@ void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
     IPtr<IZSESchemaDefaults> defaults;
     if (Supports(intf, defaults)) defaults->SetSchemaDefaults();
   }
-  const std::vector<PPropInfo>& props = PublishedProps(Object->ClassType());
-  if (!props.empty() && Node->GetCount() > 0) {
-    const TChildIndex children(Node);
-    for (PPropInfo prop : props) {
-      if (prop->PropType->Kind == tkMethod) continue;
-      TZCLXMLNode* child = children.Find(prop->Name);
+  const TPublishedProps& props = PublishedProps(Object->ClassType());
+  const auto count = props.List.size();
+  if (count > 0 && Node->GetCount() > 0) {
+    // Each property takes the first child of its name; then they load in their declared order.
+    // Most classes have a few dozen properties: their slots stay on the stack.
+    constexpr size_t SmallCount = 256;
+    TZCLXMLNode* few[SmallCount];
+    std::vector<TZCLXMLNode*> many;
+    TZCLXMLNode** matched = few;
+    if (count > SmallCount) {
+      many.resize(count);
+      matched = many.data();
+    }
+    std::fill_n(matched, count, nullptr);
+    for (Integer i = 0; i < Node->GetCount(); ++i) {
+      TZCLXMLNode* child = Node->GetNode(i);
+      const auto it = props.First.find(AttributeValue(child, SName));
+      if (it == props.First.end()) continue;
+      for (Integer p = it->second; p >= 0; p = props.Next[p])
+        if (!matched[p]) matched[p] = child;
+    }
+    for (size_t p = 0; p < count; ++p) {
+      TZCLXMLNode* child = matched[p];
       if (!child) continue;
+      PPropInfo prop = props.List[p];
+      if (prop->PropType->Kind == tkMethod) continue;
       if (IsRectProp(prop)) {
         SetPropAs<TRect>(Object, prop, zcStringToRect(AttributeValue(child, SValue)));
         continue;

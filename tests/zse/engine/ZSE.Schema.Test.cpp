@@ -268,6 +268,16 @@ TEST_F(TSchemaTest, LoadingDetails) {
   EXPECT_THROW(schema.Load(item, node.get()), Exception);
   EXPECT_EQ(item->Events, (std::vector<String>{u"begin", u"defaults"}));
 
+  // Properties load in their declared order, not the document's: Width, declared before Count,
+  // is in before Count raises.
+  TZSETestItem* ordered = NewItem(u"ordered");
+  auto reversed = TOwned<TZCLXMLNode>(Create<TZCLXMLNode>(), &Free);
+  TZCLXMLNode* reversedProps = reversed->Add(u"properties");
+  XMLNodeAddValue(reversedProps, u"Count", 3);
+  XMLNodeAddValue(reversedProps, u"Width", 7);
+  EXPECT_THROW(schema.Load(ordered, reversed.get()), Exception);
+  EXPECT_EQ(ordered->FWidth, 7);
+
   // Without a "properties" child nothing changes.
   auto empty = TOwned<TZCLXMLNode>(Create<TZCLXMLNode>(), &Free);
   item->FWidth = 5;
