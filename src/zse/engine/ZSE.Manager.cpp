@@ -395,6 +395,16 @@ void TZSEManager::UnloadSkin() {
   ZCLSkinImageSetPackReleasedItems = release;
 }
 
+namespace {
+// A control is reached from the providers' owners and from the engine's list, and its subclass
+// answers for it: each is reset once, since a reset rebuilds its styles and lays its view out.
+void ResetSchemaDefaults(TComponent* Component, std::unordered_set<IZSESchemaDefaults*>& Reset) {
+  IPtr<IZSESchemaDefaults> defaults;
+  if (Supports(Component, defaults) && Reset.insert(defaults.get()).second) defaults->SetSchemaDefaults();
+  for (Integer i = 0; i < Component->GetComponentCount(); ++i) ResetSchemaDefaults(Component->GetComponent(i), Reset);
+}
+}  // namespace
+
 void TZSEManager::Clear() {
   FLoaded = false;
   while (!FOwnedProviders.empty()) {
@@ -415,16 +425,11 @@ void TZSEManager::Clear() {
   FFonts->Clear();
   TZSEExpressionGlobalVariables::Clear();
   if (!FUnloading) {
+    std::unordered_set<IZSESchemaDefaults*> reset;
     for (Integer i = 0; i < TZSEBindingProviders::List()->GetCount(); ++i)
-      ResetDefaults(TZSEBindingProviders::List()->GetItems(i));
-    for (TComponent* c : FControls) ResetDefaults(c);
+      ResetSchemaDefaults(TZSEBindingProviders::List()->GetItems(i), reset);
+    for (TComponent* c : FControls) ResetSchemaDefaults(c, reset);
   }
-}
-
-void TZSEManager::ResetDefaults(TComponent* Component) {
-  IPtr<IZSESchemaDefaults> defaults;
-  if (Supports(Component, defaults)) defaults->SetSchemaDefaults();
-  for (Integer i = 0; i < Component->GetComponentCount(); ++i) ResetDefaults(Component->GetComponent(i));
 }
 
 void TZSEManager::NotifyUnloading() {

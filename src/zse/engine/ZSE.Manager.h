@@ -100,7 +100,6 @@ class TZSEManager : public TComponent,
   void SaveToSkin(TZSESkin* Skin);
   void UnloadSkin();
   void Clear();
-  static void ResetDefaults(TComponent* Component);
   void NotifyUnloading();
   // Raises EZSEException with the last error a form raised on the final notices.
   void NotifyLoaded();

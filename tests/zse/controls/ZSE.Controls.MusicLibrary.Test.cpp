@@ -2,6 +2,7 @@
 
 #include "ControlsTestForm.h"
 #include "zeph/datalibrary/StorageSupport.h"
+#include "zeph/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
 #include "zeph/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
@@ -216,6 +217,38 @@ TEST_F(MusicLibraryControls, MissingTitleFontComesFromTheGroupHeaderFont) {
   EXPECT_EQ(own->GetGroupDetailsTitleFont()->GetHeight(), -30);
   EXPECT_EQ(own->GetMargins(5)->GetValue(), offsets);
   Free(other);
+}
+
+TEST_F(MusicLibraryControls, AStyleTheSkinChangedIsBackAtItsDefaultsAfterTheNextLoad) {
+  // On the engine's list and reached again through its subclass: the reset runs once and is whole.
+  TZSEManager* m = SkinManager();
+  m->RegisterControl(Table);
+  m->RegisterControl(Tree);
+  TZDLTableViewFilterBoxStyle* filterBox = Table->GetStyleFilterBox();
+  const std::vector<TZCLStyle*> styles{Table->GetStyle(),
+                                       Table->GetStyleScrollBox(),
+                                       filterBox->GetStyle(),
+                                       filterBox->GetStyleButton(),
+                                       filterBox->GetStyleTreeList(),
+                                       filterBox->GetStyleTreeListScrollBox(),
+                                       Tree->GetStyle(),
+                                       Tree->GetStyleScrollBox()};
+  for (TZCLStyle* style : styles) {
+    style->GetColor(0)->SetValue(0xFF123456);
+    style->GetMargins(0)->SetValue(TRect(7, 7, 7, 7));
+    ASSERT_TRUE(style->IsColorStored(0));
+    ASSERT_TRUE(style->IsMarginsStored(0));
+  }
+  Table->GetFont()->SetHeight(-40);
+  Table->SetVisible(false);
+  m->Clear();
+  for (size_t i = 0; i < styles.size(); ++i) {
+    EXPECT_FALSE(styles[i]->IsColorStored(0)) << i;
+    EXPECT_FALSE(styles[i]->IsMarginsStored(0)) << i;
+  }
+  TOwned<TZSEMusicLibraryTable> fresh(Create<TZSEMusicLibraryTable>(nullptr));
+  EXPECT_EQ(Table->GetFont()->GetHeight(), fresh->GetFont()->GetHeight());
+  EXPECT_TRUE(Table->GetVisible());
 }
 
 TEST_F(MusicLibraryControls, OldSkinsLoseTheTreesHorizontalBarImages) {

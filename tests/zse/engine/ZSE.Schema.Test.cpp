@@ -9,6 +9,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 #include "zcl/ui/ZCL.Utils.RTTI.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Schema.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/engine/ZSE.Types.h"
@@ -419,6 +420,45 @@ TEST(SchemaAnnotations, Values) {
   EXPECT_EQ(notes->GetValue(u"A"), u"2");
   notes->Load(nullptr);
   EXPECT_TRUE(notes->IsEmpty());
+}
+
+// A part that answers for its owner's defaults, as a compound control's subclass does.
+class TTestDelegatingPart : public TComponent {
+  ZCL_CLASS(TTestDelegatingPart, TComponent)
+ public:
+  using TComponent::TComponent;
+  HRESULT QueryInterface(const TGUID& IID, void** Obj) override {
+    if (DelegateQuery<IZSESchemaDefaults>(static_cast<IZSESchemaDefaults*>(static_cast<TZSETestItem*>(GetOwner())), IID,
+                                          Obj))
+      return S_OK;
+    return TComponent::QueryInterface(IID, Obj);
+  }
+};
+
+TEST(SchemaDefaults, TheEnginesClearResetsEachObjectOnceWhateverReachesIt) {
+  // The owner and its child are both on the engine's list; the child is also the owner's component,
+  // and each has a part answering for it.
+  TZSEManager* m = SkinManager();
+  auto* owner = Create<TZSETestItem>(nullptr);
+  auto* child = Create<TZSETestItem>(owner);
+  Create<TTestDelegatingPart>(owner);
+  Create<TTestDelegatingPart>(child);
+  for (TZSETestItem* item : {owner, child}) {
+    m->RegisterControl(item);
+    item->FWidth = 9;
+  }
+  m->Clear();
+  for (TZSETestItem* item : {owner, child}) {
+    EXPECT_EQ(item->Events, std::vector<String>{u"defaults"});
+    EXPECT_EQ(item->FWidth, 0);
+  }
+  // A later load resets them again.
+  child->FWidth = 4;
+  m->Clear();
+  EXPECT_EQ(child->Events.size(), 2u);
+  EXPECT_EQ(child->FWidth, 0);
+  for (TZSETestItem* item : {child, owner}) m->UnregisterControl(item);
+  Free(owner);
 }
 
 // A window whose body offsets are a rectangle value, as a skin form publishes them.
