@@ -8,3 +8,9 @@
 // owner then spares it the notifications of other components. Holds for that class's own
 // Notification: a descendant overriding it again hears everything unless it declares this too.
 void DeclareWatchingNotification(TComponent* Component);
+
+// Called from the constructor of a class whose Notification does nothing with an insertion but
+// pass it to the inherited one (it reacts to removals only): an insertion into its owner's tree
+// passes over it, with what it owns, when nothing there reacts to one. Holds for that class's own
+// Notification, as above; DeclareWatchingNotification implies it.
+void DeclareRemovalNotification(TComponent* Component);

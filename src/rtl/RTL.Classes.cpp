@@ -214,6 +214,13 @@ TWatchingNotifications& WatchingNotifications() {
   return *list;
 }
 
+// The implementations of Notification that do nothing with an insertion but pass it on, besides
+// the watching ones: those their classes declare by DeclareRemovalNotification.
+TWatchingNotifications& InsertPassingNotifications() {
+  static auto* list = new TWatchingNotifications;
+  return *list;
+}
+
 // The components that watch a sibling through FreeNotification: whatever their Notification,
 // they hear removals through their owner, also after moving to another one.
 class TSiblingWatchers {
@@ -245,10 +252,36 @@ TSiblingWatchers& SiblingWatchers() {
   static auto* watchers = new TSiblingWatchers;
   return *watchers;
 }
+
+// Whether the Notification the component's virtual table holds only passes insertions on,
+// remembered per table: the list of such implementations is scanned once per class. It only
+// grows, so a remembered yes stays right, and a no is merely cautious.
+bool PassesInserts(const TComponent* C) {
+  struct TEntry {
+    const void* Table = nullptr;
+    bool Passes = false;
+  };
+  constexpr unsigned SlotBits = 6;
+  thread_local TEntry entries[1u << SlotBits];
+  const void* table;
+  std::memcpy(&table, static_cast<const void*>(C), sizeof(table));
+  const auto key = reinterpret_cast<uintptr_t>(table);
+  TEntry& entry = entries[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits))];
+  if (entry.Table != table) {
+    const void* notification = VirtualEntry(C, TNotificationMember::Member);
+    entry = {table,
+             WatchingNotifications().Contains(notification) || InsertPassingNotifications().Contains(notification)};
+  }
+  return entry.Passes;
+}
 }  // namespace
 
 void DeclareWatchingNotification(TComponent* Component) {
   WatchingNotifications().Add(VirtualEntry(Component, TNotificationMember::Member));
+}
+
+void DeclareRemovalNotification(TComponent* Component) {
+  InsertPassingNotifications().Add(VirtualEntry(Component, TNotificationMember::Member));
 }
 
 TComponent::TComponent(TComponent* AOwner) {
@@ -567,10 +600,21 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
       if (c->FListedNotified) notified.push_back(c);
     FLinks->NotifiedUnordered = false;
   }
+  // An insertion passes over an owned component when neither it nor anything it passes
+  // notifications on to can react to one: a skin's forms own many menus, each told of every
+  // control the skin makes otherwise.
+  const auto hearsInsert = [](const auto& Self, const TComponent* C) -> bool {
+    if (!PassesInserts(C)) return true;
+    if (C->FLinks)
+      for (const TComponent* c : C->FLinks->Notified)
+        if (Self(Self, c)) return true;
+    return false;
+  };
   // Last first, as the list runs; it may shrink while the owned components react.
   Integer i = static_cast<Integer>(notified.size()) - 1;
   while (i >= 0) {
-    notified[i]->Notification(AComponent, Operation);
+    if (Operation != opInsert || hearsInsert(hearsInsert, notified[i]))
+      notified[i]->Notification(AComponent, Operation);
     --i;
     if (i >= static_cast<Integer>(notified.size())) i = static_cast<Integer>(notified.size()) - 1;
   }

@@ -6,6 +6,7 @@
 #include "os/OS.Input.h"
 #include "os/OS.Messages.h"
 #include "os/OS.Windows.h"
+#include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
@@ -316,7 +317,11 @@ void TMenuActionLink::SetOnExecute(const TNotifyEvent& Value) {
 
 // ---- TMenuItem ----------------------------------------------------------------------------------
 
-TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) { FCommand = AllocateCommand(this); }
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {
+  FCommand = AllocateCommand(this);
+  // Notification reacts to removals only: a menu's items need not hear of each insertion around.
+  DeclareRemovalNotification(this);
+}
 
 TMenuItem::~TMenuItem() {
   ReleaseCommand(FCommand, this);
@@ -657,6 +662,7 @@ void TMenuItem::DeclareProperties(TClassDeclaration<TMenuItem>& D) {
 TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner) {
   FImageChangeLink = Create<TChangeLink>();
   FImageChangeLink->OnChange = {this, &TMenu::ImageListChange};
+  DeclareRemovalNotification(this);
 }
 
 TMenu::~TMenu() { Free(FImageChangeLink); }
@@ -740,7 +746,7 @@ void TMenu::DeclareProperties(TClassDeclaration<TMenu>& D) {
 
 // ---- TPopupMenu ---------------------------------------------------------------------------------
 
-TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) { DeclareRemovalNotification(this); }
 
 void TPopupMenu::Popup(Integer X, Integer Y) {
   FPopupPoint = TPoint(X, Y);

@@ -324,6 +324,58 @@ TEST_F(Classes, DeclaredWatchersHearTheRemovalOfWhatTheyWatch) {
   Free(other);
 }
 
+namespace {
+// Reacts to removals only, and says so; counts what reaches it.
+class TRemovalOnly : public TComponent {
+  ZCL_CLASS(TRemovalOnly, TComponent)
+ public:
+  explicit TRemovalOnly(TComponent* AOwner) : TComponent(AOwner) { DeclareRemovalNotification(this); }
+  int Inserts = 0;
+  int Removals = 0;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    ++(Operation == opInsert ? Inserts : Removals);
+    inherited::Notification(AComponent, Operation);
+  }
+};
+}  // namespace
+
+// An insertion passes over a component that reacts to removals only, with all it owns, unless
+// something there may react to it; removals still reach them all.
+TEST_F(Classes, InsertionsPassOverTreesThatCannotReactToThem) {
+  TLogged* root = Make(nullptr, u"Root");
+  TRemovalOnly* quiet = Create<TRemovalOnly>(root);
+  TRemovalOnly* quietItem = Create<TRemovalOnly>(quiet);
+  TRemovalOnly* quietLeaf = Create<TRemovalOnly>(quietItem);
+  TRemovalOnly* relay = Create<TRemovalOnly>(root);
+  TRemovalOnly* relayItem = Create<TRemovalOnly>(relay);
+  Make(relayItem, u"Deep");
+  const std::vector<TRemovalOnly*> all{quiet, quietItem, quietLeaf, relay, relayItem};
+  const auto counts = [&](int TRemovalOnly::*Field) {
+    std::vector<int> result;
+    for (TRemovalOnly* c : all) result.push_back(c->*Field);
+    return result;
+  };
+  for (TRemovalOnly* c : all) c->Inserts = c->Removals = 0;
+  GLog.clear();
+
+  TLogged* added = Make(root, u"Added");
+  EXPECT_EQ(GLog, (std::vector<String>{u"+:alive", u"Deep+:alive", u"Root+:alive"}));
+  EXPECT_EQ(counts(&TRemovalOnly::Inserts), (std::vector<int>{0, 0, 0, 1, 1}));
+  Free(added);
+  EXPECT_EQ(counts(&TRemovalOnly::Removals), (std::vector<int>{1, 1, 1, 1, 1}));
+
+  // A component that may react joins the quiet tree: insertions go down to it again.
+  Make(quietLeaf, u"Late");
+  for (TRemovalOnly* c : all) c->Inserts = 0;
+  GLog.clear();
+  Create<TLogged>(root);
+  EXPECT_EQ(GLog, (std::vector<String>{u"+:alive", u"Deep+:alive", u"Late+:alive", u"Root+:alive"}));
+  EXPECT_EQ(counts(&TRemovalOnly::Inserts), (std::vector<int>{1, 1, 1, 1, 1}));
+  Free(root);
+}
+
 TEST_F(Classes, NamesAreIdentifiersUniqueAmongSiblings) {
   TComponent* root = Create<TComponent>(nullptr);
   TComponent* a = Create<TComponent>(root);

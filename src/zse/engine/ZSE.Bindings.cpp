@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -1695,12 +1697,36 @@ void ExecuteHandlerWithMouse(TZSEEventHandler* Handler, TObject* Sender, Integer
   Handler->Execute(Sender, arguments.Get());
 }
 
+namespace {
+
+// The class's published "Bindings" property of class type, or null. The validator asks every
+// component of the program and the skin, a few dozen classes in all: the answer is kept per class
+// (records live as long as the process) and asked again only when the class's own table changes.
+const TPropInfo* BindingsProperty(TClass Class) {
+  struct TEntry {
+    TClass Class = nullptr;
+    const TClassProperties* Table = nullptr;
+    const TPropInfo* Prop = nullptr;
+  };
+  constexpr unsigned SlotBits = 7;
+  thread_local TEntry entries[1u << SlotBits];
+  const auto key = reinterpret_cast<std::uintptr_t>(Class);
+  TEntry& entry = entries[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits))];
+  if (entry.Class == Class && entry.Table == Class->GetProperties()) return entry.Prop;
+  const TPropInfo* prop = GetPropInfo(Class, u"Bindings");
+  if (prop != nullptr && prop->PropType->Kind != tkClass) prop = nullptr;
+  entry = {Class, Class->GetProperties(), prop};
+  return prop;
+}
+
+}  // namespace
+
 bool TryGetBindings(TObject* Object, TZSEBindings*& Bindings) {
   Bindings = nullptr;
   if (Object == nullptr) return false;
-  const TPropInfo* prop = GetPropInfo(Object, u"Bindings");
-  if (prop == nullptr || prop->PropType->Kind != tkClass) return false;
-  Bindings = dynamic_cast<TZSEBindings*>(GetObjectProp(Object, prop));
+  const TPropInfo* prop = BindingsProperty(Object->ClassType());
+  if (prop == nullptr) return false;
+  Bindings = ZCLCachedCast<TZSEBindings>(GetObjectProp(Object, prop));
   return Bindings != nullptr;
 }
 

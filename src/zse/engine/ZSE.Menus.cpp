@@ -1,5 +1,6 @@
 #include "zse/engine/ZSE.Menus.h"
 
+#include "rtl/RTL.Classes.Notifications.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -41,7 +42,10 @@ void TZSEPopupMenuStyle::Finalize() {
 
 // ---- TZSEPopupMenu --------------------------------------------------------------------------------
 
-TZSEPopupMenu::TZSEPopupMenu(TComponent* AOwner) : TZCLPopupMenu(AOwner) {}
+TZSEPopupMenu::TZSEPopupMenu(TComponent* AOwner) : TZCLPopupMenu(AOwner) {
+  // A skin's forms own many menus; each would otherwise hear of every control the skin makes.
+  DeclareRemovalNotification(this);
+}
 
 void TZSEPopupMenu::AfterConstruction() {
   inherited::AfterConstruction();

@@ -1213,4 +1213,41 @@ TEST(ZseBindingMenus, ShowingForARectangleOrAPointRestoresAutoScale) {
   EXPECT_THROW(TZSEPopupMenus::SetMenuClass(TObject::StaticClass()), EInvalidCast);
 }
 
+// A component that publishes bindings of its own once its properties are declared.
+class TLateBindings : public TComponent {
+  ZCL_CLASS(TLateBindings, TComponent)
+ public:
+  explicit TLateBindings(TComponent* AOwner) : TComponent(AOwner), FBindings(Create<TZSEBindings>(this)) {}
+  ~TLateBindings() override { Free(FBindings); }
+  static void DeclareProperties(TClassDeclaration<TLateBindings>& D) {
+    D.Property(u"Bindings", &TLateBindings::GetBindings);
+  }
+  TZSEBindings* GetBindings() const { return FBindings; }
+
+ private:
+  TZSEBindings* FBindings;
+};
+
+// Only a published "Bindings" of class type counts; a class asked before its properties were
+// declared is asked again after.
+TEST_F(ZseBindings, TryGetBindingsFindsThePublishedBindingsOfEachClass) {
+  TOwned<TComponent> plain(Create<TComponent>(nullptr));
+  TOwned<TLateBindings> late(Create<TLateBindings>(nullptr));
+  TZSEBindings* found = nullptr;
+  static bool declared = false;
+  if (!declared) {
+    EXPECT_FALSE(TryGetBindings(late.get(), found));
+    RegisterProperties<TLateBindings>();
+    declared = true;
+  }
+  const std::vector<std::pair<TObject*, TZSECustomBindings*>> cases{
+      {Element.get(), B()}, {plain.get(), nullptr}, {late.get(), late->GetBindings()}, {nullptr, nullptr}};
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [object, expected] : cases) {
+      found = reinterpret_cast<TZSEBindings*>(1);
+      EXPECT_EQ(TryGetBindings(object, found), expected != nullptr) << round;
+      EXPECT_EQ(found, expected) << round;
+    }
+}
+
 }  // namespace
