@@ -17,6 +17,7 @@ class TZSECustomSettings;
 class TZSECustomVisualItem;
 class TZSEDragImage;
 class TZSEFont;
+class TZSEForm;
 class TZSEFormAlphaBlendAnimation;
 class TZSEFormPlaceAnchors;
 class TZSEFormShowHideAnimation;

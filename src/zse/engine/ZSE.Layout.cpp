@@ -1020,7 +1020,8 @@ void TZSELayout::Flush() {
 }
 
 void TZSELayout::BoundsFromSizeLimits(const TRect& R) {
-  if (FUpdateCount > 0) return;
+  FFitPending = FUpdateCount > 0;
+  if (FFitPending) return;
   const TZSESizeLimits limits = GetSizeLimits();
   TRect r = R;
   if (limits.MinWidth > 0) r.Right = std::max(r.Right, r.Left + limits.MinWidth);

@@ -417,6 +417,8 @@ class TZSELayout : public TZSELayoutCustomItem {
   Integer GetUpdateCount() const { return FUpdateCount; }
   // Fits R to the tree's size limits and lays the tree out there; nothing during an update.
   void BoundsFromSizeLimits(const TRect& R);
+  // A fit was asked for during an update and none came since.
+  bool GetFitPending() const { return FFitPending; }
   // Layer 0, then layer 1; nothing before the first layout.
   void DrawLayers(TZSERenderBuffer* Canvas);
 
@@ -427,6 +429,7 @@ class TZSELayout : public TZSELayoutCustomItem {
   TComponent* FForm;
   Byte FPendingChanges = 0;
   Integer FUpdateCount = 0;
+  bool FFitPending = false;
 };
 
 // Orders and renumbers alignment levels.

@@ -609,6 +609,7 @@ void TZSESkinLoader::EndLoad() {
   try {
     for (TZSEBaseForm* form : std::vector<TZSEBaseForm*>(FManager->FForms)) form->Notify(ZSENotifyLoaded);
     FManager->LoadSettings();
+    ReleaseLayouts();
     TZSEManager* manager = FManager;
     FGluedForms->Validate([manager](const String& Name) -> TComponent* { return manager->FindForm(Name); });
     FGluedForms->RestorePositions();
@@ -621,7 +622,30 @@ void TZSESkinLoader::EndLoad() {
   RestoreSwitches();
 }
 
+void TZSESkinLoader::ReleaseLayouts() {
+  const std::vector<TZSEForm*> held = std::move(FHeldLayouts);
+  FHeldLayouts.clear();
+  std::exception_ptr failure;
+  for (TZSEForm* form : held) {
+    if (std::find(FManager->FForms.begin(), FManager->FForms.end(), form) == FManager->FForms.end()) continue;
+    try {
+      // The changes gathered lay the form out; else a fit the hold kept back.
+      TZSELayout* layout = form->GetLayout();
+      layout->EndUpdate();
+      if (layout->GetFitPending()) form->FitLayout();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 void TZSESkinLoader::RestoreSwitches() {
+  // After a failure: the load's first error is the one raised.
+  try {
+    ReleaseLayouts();
+  } catch (...) {
+  }
   if (FModal && Application) Application->ModalFinished();
   FModal = false;
   ZCLSkinImageSetPackReleasedItems = FSavedImageRelease;
@@ -737,6 +761,8 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   for (TZSEBaseForm* form : FManager->FForms)
     if (auto* f = dynamic_cast<TZSEForm*>(form)) layouts.push_back(f);
   for (size_t i = 0; i < layouts.size(); ++i) {
+    layouts[i]->GetLayout()->BeginUpdate();
+    FHeldLayouts.push_back(layouts[i]);
     layouts[i]->GetLayout()->LoadFromSkin(schema.Get());
     progress.SetStageProgress(static_cast<Int64>(i), static_cast<Int64>(layouts.size()));
   }

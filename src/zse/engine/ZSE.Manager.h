@@ -233,8 +233,13 @@ class TZSESkinLoader : public TObject {
   void LoadForm(TZCLXMLNode* Element, TZSEBaseForm* Master, TZSESchema* Schema);
   void LoadProviders(TZCLXMLNode* Providers, TZSESchema* Schema);
   void Stage(Integer Index, Single Part);
+  // Lays out at last, once, the forms whose layouts the load held.
+  void ReleaseLayouts();
   TZSEManager* FManager;
   std::unique_ptr<TZSEGluedForms> FGluedForms;
+  // From their build until the settings have placed them: laid out before, a form would be laid
+  // out again at the size its settings give.
+  std::vector<TZSEForm*> FHeldLayouts;
   bool FSavedImageRelease = false;
   bool FSavedFormAnimations = false;
   bool FSavedToolbarSlide = false;

@@ -630,6 +630,9 @@ TEST_F(TManagerFixture, EveryFormLoadsItsOwnLayoutAndABrokenOneFailsTheLoad) {
   } catch (const Exception& E) {
     EXPECT_EQ(E.GetMessage(), u"Disk full");
   }
+  for (Integer i = 0; i < SkinManager()->GetFormCount(); ++i)
+    if (auto* form = dynamic_cast<TZSEForm*>(SkinManager()->GetForm(i)))
+      EXPECT_EQ(form->GetLayout()->GetUpdateCount(), 0) << "a failed load lets go of the layouts too";
   TTrapContainer::FailAt = -1;
   broken->GetFiles()->Delete(u"Form2", sfkDocument);
   SkinManager()->LoadFromSkin(broken.get());
