@@ -144,7 +144,8 @@ class TComponent : public TPersistent, public virtual IInterface {
  protected:
   // Told when AComponent is inserted into or removed from this component's owner tree, or
   // when a component this one watches is destroyed. The base drops a free notification of a
-  // removed component and passes the notification to every owned component.
+  // removed component and passes the notification to every owned component (an insertion only
+  // to those whose tree can react to one: DeclareRemovalNotification).
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   // Raises when AComponent, a component of this one, may not change from CurName to NewName.
   virtual void ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName);
