@@ -784,6 +784,20 @@ TZCLXMLAttributes* TZCLXMLNode::NewAttributes() const {
   return made;
 }
 
+const TZCLXMLAttribute* TZCLXMLNode::FindAttribute(StringView Name) const {
+  if (FAttributes & LoadedAttributes) {
+    auto* loaded = reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(FAttributes & ~LoadedAttributes);
+    if (!loaded) return nullptr;
+    TZCLXMLAttribute* const* items = loaded->Items();
+    for (uint32_t i = 0; i < loaded->Count; ++i)
+      if (SameText(items[i]->GetName(), Name)) return items[i];
+    return nullptr;
+  }
+  auto* list = reinterpret_cast<const TZCLXMLAttributes*>(FAttributes);
+  TZCLXMLAttribute* attribute;
+  return list && list->Find(Name, attribute) ? attribute : nullptr;
+}
+
 const TZCLXMLAttributes* TZCLXMLNode::ReadAttributes() const {
   // From the heap whatever runs: never freed, never changed.
   static const TZCLXMLAttributes* const empty = ::new TZCLXMLAttributes();

@@ -97,6 +97,9 @@ class TZCLXMLAttribute : public TObject {
     FValue = Value;
     FValueText = nullptr;
   }
+  // The value as it is kept, without making the string: valid while the attribute is neither
+  // changed nor freed.
+  StringView ValueText() const { return FValueText ? FValueText->View() : StringView(FValue); }
   void Assign(const TZCLXMLAttribute* Source);
   Integer GetValueAsInteger(Integer Default) const;
 
@@ -114,8 +117,6 @@ class TZCLXMLAttribute : public TObject {
   TZCLXMLAttribute(const String* ANameAtom, std::string_view AValue)
       : FName(ANameAtom), FValue(AValue.begin(), AValue.end()) {}
   void TakeValueText() const;
-  // The value, as it is kept.
-  StringView ValueText() const { return FValueText ? FValueText->View() : StringView(FValue); }
   detail::TZCLXMLName FName;
   mutable String FValue;
   // A loaded value not yet made into FValue (which is empty meanwhile).
@@ -273,6 +274,14 @@ class TZCLXMLNode : public TObject {
   TZCLXMLAttributes* GetAttributes() const {
     return FAttributes && !(FAttributes & LoadedAttributes) ? reinterpret_cast<TZCLXMLAttributes*>(FAttributes)
                                                             : NewAttributes();
+  }
+  // The first attribute of that name (ASCII letters without case), or null; read in place, so
+  // that a loaded element only looked up makes no list.
+  const TZCLXMLAttribute* FindAttribute(StringView Name) const;
+  // Its value as it is kept (ValueText), empty for none.
+  StringView GetAttributeText(StringView Name) const {
+    const TZCLXMLAttribute* attribute = FindAttribute(Name);
+    return attribute ? attribute->ValueText() : StringView();
   }
   TZCLXMLNode* GetParent() const { return FParent; }
 

@@ -9,6 +9,7 @@
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Casts.h"
+#include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
@@ -739,8 +740,8 @@ void TZSEControl::Save(TZCLXMLNode* Node, TZSESchema* Schema) {
 
 void TZSEPlaceInfoSchemaAdapter::Load(Self, TObject* Object, TZCLXMLNode* Node, TZSESchema*) {
   auto* info = static_cast<TZSEPlaceInfo*>(Object);
-  TZCLXMLAttributes* attributes = Node->GetAttributes();
-  const TRect a = attributes->GetValueAsRect(u"anchors");
+  // Read in place: a loaded element only read makes no attribute list.
+  const TRect a = zcStringToRect(Node->GetAttributeText(u"anchors"));
   TAnchors anchors;
   if (a.Left) anchors.Include(akLeft);
   if (a.Top) anchors.Include(akTop);
@@ -748,8 +749,9 @@ void TZSEPlaceInfoSchemaAdapter::Load(Self, TObject* Object, TZCLXMLNode* Node, 
   if (a.Bottom) anchors.Include(akBottom);
   info->BeginUpdate();
   info->SetAnchors(anchors);
-  info->GetMargins()->SetValue(attributes->GetValueAsRect(u"margins"));
-  info->GetSize()->SetValue(attributes->GetValueAsSize(u"Size"));
+  info->GetMargins()->SetValue(zcStringToRect(Node->GetAttributeText(u"margins")));
+  const TPoint size = zcStringToPoint(Node->GetAttributeText(u"Size"));
+  info->GetSize()->SetValue(TSize(size.X, size.Y));
   info->EndUpdate();
 }
 

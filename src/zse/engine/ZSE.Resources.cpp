@@ -530,27 +530,40 @@ void TZSETexture::SetMaskMode(TZSETextureMaskMode Value) {
 
 // ---- schema adapters ------------------------------------------------------------------------------------
 
+namespace {
+// A node's attributes as the loads below read them, in place: an element only read makes no list.
+struct TAttributeReader {
+  const TZCLXMLNode* Node;
+  bool Exists(StringView Name) const { return Node->FindAttribute(Name) != nullptr; }
+  Integer GetValueAsInteger(StringView Name, Integer Default) const {
+    const TZCLXMLAttribute* attribute = Node->FindAttribute(Name);
+    return attribute ? StrToIntDef(attribute->ValueText(), Default) : Default;
+  }
+  String GetValue(StringView Name) const { return String(Node->GetAttributeText(Name)); }
+};
+}  // namespace
+
 void TZSEFontSchemaAdapter::Load(Self Class, TObject* Object, TZCLXMLNode* Node, TZSESchema* Schema) {
   TZSESchemaResourceFontAdapter::Load(Class, Object, Node, Schema);
   auto* font = dynamic_cast<TZSEFont*>(Object);
   if (!font || !Node) return;
-  TZCLXMLAttributes* a = Node->GetAttributes();
-  if (a->Exists(u"ColorAlpha")) {
-    const Byte alpha = Byte(std::clamp(a->GetValueAsInteger(u"ColorAlpha", 255), 0, 255));
+  const TAttributeReader a{Node};
+  if (a.Exists(u"ColorAlpha")) {
+    const Byte alpha = Byte(std::clamp(a.GetValueAsInteger(u"ColorAlpha", 255), 0, 255));
     font->SetColor((font->GetColor() & 0x00FFFFFF) | (TAlphaColor(alpha) << 24));
   }
   // Only a shadow the node describes becomes the font's own: without one it stays inherited.
   static const char16_t* const shadowKeys[] = {u"ShadowColor", u"ShadowColorAlpha", u"ShadowBlur", u"ShadowSize",
                                                u"ShadowDirection"};
-  if (std::none_of(std::begin(shadowKeys), std::end(shadowKeys), [&](const char16_t* K) { return a->Exists(K); }))
+  if (std::none_of(std::begin(shadowKeys), std::end(shadowKeys), [&](const char16_t* K) { return a.Exists(K); }))
     return;
   TZSEFontShadow* shadow = font->GetShadow();
-  const Integer color = a->GetValueAsInteger(u"ShadowColor", 0x1FFFFFFF);
-  const Byte alpha = Byte(std::clamp(a->GetValueAsInteger(u"ShadowColorAlpha", 255), 0, 255));
+  const Integer color = a.GetValueAsInteger(u"ShadowColor", 0x1FFFFFFF);
+  const Byte alpha = Byte(std::clamp(a.GetValueAsInteger(u"ShadowColorAlpha", 255), 0, 255));
   shadow->SetColor(color == 0x1FFFFFFF ? claNone : TAlphaColorHelper::FromColor(TColor(color), alpha));
-  shadow->SetBlur(a->GetValueAsInteger(u"ShadowBlur", 0));
-  shadow->SetSize(a->GetValueAsInteger(u"ShadowSize", 1));
-  const Integer direction = a->GetValueAsInteger(u"ShadowDirection", mzRightBottom);
+  shadow->SetBlur(a.GetValueAsInteger(u"ShadowBlur", 0));
+  shadow->SetSize(a.GetValueAsInteger(u"ShadowSize", 1));
+  const Integer direction = a.GetValueAsInteger(u"ShadowDirection", mzRightBottom);
   if (direction >= mzLeftTop && direction <= mzClient) shadow->SetDirection(TZCLMarginPart(direction));
 }
 
@@ -558,17 +571,17 @@ void TZSETextureSchemaAdapter::Load(Self Class, TObject* Object, TZCLXMLNode* No
   TZSESchemaResourceTextureAdapter::Load(Class, Object, Node, Schema);
   auto* texture = dynamic_cast<TZSETexture*>(Object);
   if (!texture || !Node) return;
-  TZCLXMLAttributes* a = Node->GetAttributes();
-  auto ordinal = [&](const char16_t* Name, Integer High) { return std::clamp(a->GetValueAsInteger(Name, 0), 0, High); };
-  if (a->Exists(u"CoverFrame")) texture->SetCoverFrameIndex(a->GetValueAsInteger(u"CoverFrame", -1));
-  if (a->Exists(u"MaskFrame")) texture->SetMaskFrameIndex(a->GetValueAsInteger(u"MaskFrame", -1));
-  if (a->Exists(u"MaskMode")) texture->SetMaskMode(TZSETextureMaskMode(ordinal(u"MaskMode", tmmApplyToContent)));
-  if (a->Exists(u"HitTestMode"))
+  const TAttributeReader a{Node};
+  auto ordinal = [&](const char16_t* Name, Integer High) { return std::clamp(a.GetValueAsInteger(Name, 0), 0, High); };
+  if (a.Exists(u"CoverFrame")) texture->SetCoverFrameIndex(a.GetValueAsInteger(u"CoverFrame", -1));
+  if (a.Exists(u"MaskFrame")) texture->SetMaskFrameIndex(a.GetValueAsInteger(u"MaskFrame", -1));
+  if (a.Exists(u"MaskMode")) texture->SetMaskMode(TZSETextureMaskMode(ordinal(u"MaskMode", tmmApplyToContent)));
+  if (a.Exists(u"HitTestMode"))
     texture->SetHitTestMode(TZCLSkinImageHitTestMode(ordinal(u"HitTestMode", ihtmTransparent)));
-  if (a->Exists(u"HitTestMask")) texture->SetHitTestMaskFrameIndex(a->GetValueAsInteger(u"HitTestMask", -1));
-  if (a->Exists(u"Color")) texture->SetColor(TAlphaColor(a->GetValueAsInteger(u"Color", 0)));
-  if (a->Exists(u"ColorID")) texture->SetColorID(a->GetValue(u"ColorID"));
-  if (a->Exists(u"ColorMode")) texture->SetColorMode(TZCLSkinImageColorationMode(ordinal(u"ColorMode", cmColor)));
+  if (a.Exists(u"HitTestMask")) texture->SetHitTestMaskFrameIndex(a.GetValueAsInteger(u"HitTestMask", -1));
+  if (a.Exists(u"Color")) texture->SetColor(TAlphaColor(a.GetValueAsInteger(u"Color", 0)));
+  if (a.Exists(u"ColorID")) texture->SetColorID(a.GetValue(u"ColorID"));
+  if (a.Exists(u"ColorMode")) texture->SetColorMode(TZCLSkinImageColorationMode(ordinal(u"ColorMode", cmColor)));
 }
 
 void TZSETextureSchemaAdapter::Save(Self Class, TObject* Object, TZCLXMLNode* Node, TZSESchema* Schema,

@@ -5,6 +5,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Set.h"
 #include "vcl/VCL.Graphics.h"
+#include "zcl/base/ZCL.FileFormats.XML.Types.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
@@ -21,6 +22,14 @@ const String SAllowColoration = u"AllowColoration";
 const String SScalable = u"Scalable";
 
 TZCLXMLAttributes* Attrs(TZCLXMLNode* Node) { return Node->GetAttributes(); }
+// Loads read the texts in place: an element only read makes no attribute list nor string.
+StringView Text(TZCLXMLNode* Node, StringView Name) { return Node->GetAttributeText(Name); }
+// As TZCLXMLAttributes::GetValueAsDefaultBoolean.
+TZCLBoolean DefaultBoolean(TZCLXMLNode* Node, StringView Name) {
+  const TZCLXMLAttribute* attribute = Node->FindAttribute(Name);
+  if (!attribute) return TZCLBoolean::Default;
+  return zcXMLStrToBool(attribute->ValueText()) ? TZCLBoolean::True : TZCLBoolean::False;
+}
 
 // In registration order.
 std::span<const TZSESchemaClassAdapterClass> Adapters() {
@@ -45,7 +54,7 @@ bool TZSESchemaRectAdapter::IsStored(Self, TObject* Object) {
 }
 
 void TZSESchemaRectAdapter::Load(Self, TObject* Object, TZCLXMLNode* Node, TZSESchema*) {
-  static_cast<TZCLRect*>(Object)->SetValue(Attrs(Node)->GetValueAsRect(SValue));
+  static_cast<TZCLRect*>(Object)->SetValue(zcStringToRect(Text(Node, SValue)));
 }
 
 void TZSESchemaRectAdapter::Save(Self, TObject* Object, TZCLXMLNode* Node, TZSESchema*, const String&) {
@@ -60,7 +69,8 @@ bool TZSESchemaSizeAdapter::IsStored(Self, TObject* Object) {
 }
 
 void TZSESchemaSizeAdapter::Load(Self, TObject* Object, TZCLXMLNode* Node, TZSESchema*) {
-  static_cast<TZCLSize*>(Object)->SetValue(Attrs(Node)->GetValueAsSize(SValue));
+  const TPoint size = zcStringToPoint(Text(Node, SValue));
+  static_cast<TZCLSize*>(Object)->SetValue(TSize(size.X, size.Y));
 }
 
 void TZSESchemaSizeAdapter::Save(Self, TObject* Object, TZCLXMLNode* Node, TZSESchema*, const String&) {
@@ -72,7 +82,7 @@ void TZSESchemaSizeAdapter::Save(Self, TObject* Object, TZCLXMLNode* Node, TZSES
 TClass TZSESchemaResourceAdapter::AdaptedClass() { return TZCLResource::StaticClass(); }
 
 void TZSESchemaResourceAdapter::Load(Self Class, TObject* Object, TZCLXMLNode* Node, TZSESchema* Schema) {
-  if (Attrs(Node)->Exists(SValue))
+  if (Node->FindAttribute(SValue))
     Class->LoadValue(Object, Node, Schema);
   else
     Schema->LoadProperties(Object, Node);
@@ -93,7 +103,7 @@ TClass TZSESchemaResourceColorAdapter::AdaptedClass() { return TZCLResourceColor
 void TZSESchemaResourceColorAdapter::LoadValue(Self, TObject* Object, TZCLXMLNode* Node, TZSESchema*) {
   auto* color = static_cast<TZCLResourceColor*>(Object);
   Integer value = 0;
-  if (!TryStrToInt(Attrs(Node)->GetValue(SValue), value)) value = 0;
+  if (!TryStrToInt(Text(Node, SValue), value)) value = 0;
   if (color->GetAllowAlpha())
     color->SetValue(static_cast<TAlphaColor>(value));
   else
@@ -107,14 +117,15 @@ void TZSESchemaResourceFontAdapter::LoadValue(Self, TObject* Object, TZCLXMLNode
   if (Node->GetCount() == 0) {
     String name;
     Integer color = 0, height = 0, style = 0;
-    zcStringToFont(Attrs(Node)->GetValue(SValue), name, color, height, style);
+    zcStringToFont(Text(Node, SValue), name, color, height, style);
     font->SetName(name);
     font->SetColor(color);
     font->SetHeight(height);
     const Byte styleBits = static_cast<Byte>(style);
     font->SetStyle(TFontStyles::FromBits(&styleBits, 1));
+    const TZCLXMLAttribute* qualityText = Node->FindAttribute(u"Quality");
     const Integer quality = GetEnumValue(ZclEnumTypeInfo(static_cast<const TFontQuality*>(nullptr)),
-                                         Attrs(Node)->GetValueDef(u"Quality", u"fqDefault"));
+                                         qualityText ? qualityText->ValueText() : StringView(u"fqDefault"));
     if (quality >= 0) font->SetQuality(static_cast<TFontQuality>(quality));
   } else {
     // The platform font publishes nothing: the children go through a font resource, which
@@ -134,12 +145,13 @@ TClass TZSESchemaResourceTextureAdapter::AdaptedClass() { return TZCLResourceTex
 
 void TZSESchemaResourceTextureAdapter::Load(Self, TObject* Object, TZCLXMLNode* Node, TZSESchema* Schema) {
   auto* texture = static_cast<TZCLResourceTexture*>(Object);
-  const String value = Attrs(Node)->GetValue(SValue);
+  const StringView value = Text(Node, SValue);
   if (!value.empty()) {
     texture->SetOverriden(true);
-    if (TZSESkinResources* resources = Schema->GetResources()) resources->LoadImage(value, texture->GetImageSet());
+    if (TZSESkinResources* resources = Schema->GetResources())
+      resources->LoadImage(String(value), texture->GetImageSet());
   }
-  texture->SetID(Attrs(Node)->GetValue(SLink));
+  texture->SetID(String(Text(Node, SLink)));
   LoadOptions(texture, Node);
   // Only an image loaded here decides the colouring left in the default state; a texture with
   // neither link nor image stays as it was saved.
@@ -162,8 +174,8 @@ void TZSESchemaResourceTextureAdapter::Save(Self, TObject* Object, TZCLXMLNode* 
 
 void TZSESchemaResourceTextureAdapter::LoadOptions(TObject* Object, TZCLXMLNode* Node) {
   auto* texture = static_cast<TZCLResourceTexture*>(Object);
-  texture->SetAllowColoration(Attrs(Node)->GetValueAsDefaultBoolean(SAllowColoration));
-  texture->SetScalable(Attrs(Node)->GetValueAsDefaultBoolean(SScalable));
+  texture->SetAllowColoration(DefaultBoolean(Node, SAllowColoration));
+  texture->SetScalable(DefaultBoolean(Node, SScalable));
 }
 
 void TZSESchemaResourceTextureAdapter::SaveOptions(TObject* Object, TZCLXMLNode* Node) {

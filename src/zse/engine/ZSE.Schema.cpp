@@ -40,13 +40,9 @@ bool SameAsciiText(StringView A, StringView B) {
   return SameTokenText(A.data(), B.data(), static_cast<Integer>(A.size()), static_cast<Integer>(B.size()));
 }
 
-// The value of the node's first attribute of that name (ASCII letters without case), read in
-// place; empty when there is none. As GetValue, without the copy.
-const String& AttributeValue(TZCLXMLNode* Node, StringView Name) {
-  static const String empty;
-  TZCLXMLAttribute* attribute;
-  return Node->GetAttributes()->Find(Name, attribute) ? attribute->GetValue() : empty;
-}
+// The value of the node's first attribute of that name, read in place; empty when there is
+// none. As GetValue, without the copy, and without making the element's list or string.
+StringView AttributeValue(TZCLXMLNode* Node, StringView Name) { return Node->GetAttributeText(Name); }
 
 // The published properties of a class, listed once per class on this thread: a skin loads
 // thousands of elements of a few classes. A class's list is fixed once its properties are declared;
@@ -354,7 +350,7 @@ void SchemaFinalize() {
 
 TZSESchema::TZSESchema(TZSESkinResources* AResources) : FResources(AResources) {}
 
-String TZSESchema::GetName(TZCLXMLNode* Node) { return Node->GetAttributes()->GetValue(SName); }
+String TZSESchema::GetName(TZCLXMLNode* Node) { return String(Node->GetAttributeText(SName)); }
 
 void TZSESchema::Load(TObject* Object, TZCLXMLNode* Node) {
   SchemaForgetBoundWrites(Object);
@@ -412,16 +408,16 @@ void TZSESchema::LoadProperties(TObject* Object, TZCLXMLNode* Node) {
       if (prop->PropType->Kind != tkClass) {
         // A text property takes the text as it is: what the conversion through a variant ends in.
         if (tkStrings.Contains(prop->PropType->Kind) && prop->HasSetter())
-          SetStrProp(Object, prop, AttributeValue(child, SValue));
+          SetStrProp(Object, prop, String(AttributeValue(child, SValue)));
         else
-          TRTTI::SetPropValueFromString(Object, prop, AttributeValue(child, SValue));
+          TRTTI::SetPropValueFromString(Object, prop, String(AttributeValue(child, SValue)));
         continue;
       }
       TObject* value = GetObjectProp(Object, prop);
       if (TZSESchemaClassAdapterClass adapter = value ? SchemaFindClassAdapter(value) : nullptr) {
         adapter->Load(value, child, this);
       } else if (prop->HasSetter() && IsComponentClass(prop)) {
-        AddReference(Object, prop->Name, AttributeValue(child, SValue));
+        AddReference(Object, prop->Name, String(AttributeValue(child, SValue)));
       } else {
         IPtr<IZSESchemaCustomStoring> storing;
         if (Supports(ZCLInterfaceOf(value), storing))
@@ -638,10 +634,10 @@ String SchemaGetClassName(const TObject* Object) { return Object ? SchemaGetClas
 
 bool SchemaResolveClass(TZCLXMLNode* Node, TClass BaseClass, TClass& Class) {
   Class = nullptr;
-  const String value = Node->GetAttributes()->GetValue(SClass);
+  const StringView value = Node->GetAttributeText(SClass);
   if (value.empty()) return false;
   for (StringView prefix : {StringView(u"TZSE"), StringView(u"TZSELayout")}) {
-    TClass found = GetClass(String(prefix) + value);
+    TClass found = GetClass(String(prefix).append(value));
     if (found && (!BaseClass || found->InheritsFrom(BaseClass))) {
       Class = found;
       return true;

@@ -660,6 +660,42 @@ TEST(ZCLXMLAttributes, LookupAndTypedValues) {
   EXPECT_EQ(at->GetCount(), before);
 }
 
+// A node's own lookup reads a loaded element's attributes in place (no list made first) and
+// answers as its list does; once the list is made and edited, it follows the list.
+TEST(ZCLXMLAttributes, NodeLookupAnswersAsTheList) {
+  const std::string text =
+      "<r><e Name='first' name='second' long='a value longer than a string keeps' "
+      "esc='x &amp; y, long enough to be kept apart' empty=''/><n/></r>";
+  struct TCase {
+    Integer Child;
+    const char16_t* Name;
+  };
+  const TCase cases[] = {{0, u"NAME"}, {0, u"name"}, {0, u"Long"}, {0, u"esc"},
+                         {0, u"empty"}, {0, u"none"}, {1, u"name"}};
+  TDocPtr inPlace = Loaded(text), listed = Loaded(text);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Child << " " << StringToUTF8(c.Name));
+    const TZCLXMLNode* node = inPlace->GetNode(0)->GetNode(c.Child);
+    TZCLXMLAttribute* expected = nullptr;
+    listed->GetNode(0)->GetNode(c.Child)->GetAttributes()->Find(c.Name, expected);
+    ASSERT_EQ(node->FindAttribute(c.Name) != nullptr, expected != nullptr);
+    EXPECT_EQ(String(node->GetAttributeText(c.Name)), expected ? expected->GetValue() : String());
+  }
+  TZCLXMLNode* e = inPlace->GetNode(0)->GetNode(0);
+  const TZCLXMLAttribute* first = e->FindAttribute(u"name");
+  EXPECT_EQ(e->GetAttributes()->GetItem(0), first);
+  e->GetAttributes()->SetValue(u"NAME", u"changed");
+  e->GetAttributes()->Remove(u"long");
+  EXPECT_EQ(String(e->GetAttributeText(u"name")), u"changed");
+  EXPECT_EQ(e->FindAttribute(u"long"), nullptr);
+
+  TDocPtr built = NewDoc();
+  TZCLXMLNode* b = built->Add(u"b");
+  EXPECT_EQ(b->FindAttribute(u"x"), nullptr);
+  b->GetAttributes()->AddString(u"x", u"1");
+  EXPECT_EQ(String(b->GetAttributeText(u"X")), u"1");
+}
+
 TEST(ZCLXMLDateTime, TextForm) {
   const struct {
     const char16_t* Text;
