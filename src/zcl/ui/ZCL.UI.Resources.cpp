@@ -61,10 +61,11 @@ void TZCLResource::AfterConstruction() {
   }
   CancelUpdate();
   inherited::AfterConstruction();
-  // A font's colour, its only part, need not listen to it: the font's FlushCache flushes the
-  // colour, the rest of a change tells the colour nothing, and the listener list it would take
-  // is one for each of the skin's thousands of fonts.
-  if (ZCLCachedCast<TZCLResourceFont>(FOwner)) return;
+  // A font's or a skin texture's colour, its only part, need not listen to it: the owner's
+  // FlushCache flushes the colour and its DoResourceChanged passes the look-ups' changes on, the
+  // rest of a change tells the colour nothing, and the listener list it would take is one for
+  // each of the skin's thousands of fonts and textures.
+  if (ZCLCachedCast<TZCLResourceFont>(FOwner) || ZCLCachedCast<TZCLResourceTexture>(FOwner)) return;
   if (IZCLResourceChangeNotifier* notifier = NotifierOf(FOwner)) notifier->ListenerAdd(this);
 }
 
