@@ -42,6 +42,14 @@ TZCLResource::~TZCLResource() {
   Free(FListeners);
 }
 
+// The owner's notifier and listener are found by a cast remembered per class, not queried: a
+// query asks the owner's whole interface chain, hundreds of instructions for each of a skin's
+// thousands of resources and their changes, and the owners (controls, styles, resources,
+// collections) answer it for exactly the interfaces their classes derive from.
+namespace {
+IZCLResourceChangeNotifier* NotifierOf(TObject* Owner) { return ZCLCachedCast<IZCLResourceChangeNotifier>(Owner); }
+}  // namespace
+
 void TZCLResource::AfterConstruction() {
   try {
     FTargetDPI = 96;
@@ -53,19 +61,18 @@ void TZCLResource::AfterConstruction() {
   }
   CancelUpdate();
   inherited::AfterConstruction();
-  IPtr<IZCLResourceChangeNotifier> notifier;
-  // A font's colour, its only part, need not listen to it: the font's FlushCache flushes the
-  // colour, the rest of a change tells the colour nothing, and the listener list it would take
-  // is one for each of the skin's thousands of fonts.
-  if (FOwner && !ZCLCachedCast<TZCLResourceFont>(FOwner) && Supports(ZCLInterfaceOf(FOwner), notifier))
-    notifier->ListenerAdd(this);
+  // A font's or a skin texture's colour, its only part, need not listen to it: the owner's
+  // FlushCache flushes the colour and its DoResourceChanged passes the look-ups' changes on, the
+  // rest of a change tells the colour nothing, and the listener list it would take is one for
+  // each of the skin's thousands of fonts and textures.
+  if (ZCLCachedCast<TZCLResourceFont>(FOwner) || ZCLCachedCast<TZCLResourceTexture>(FOwner)) return;
+  if (IZCLResourceChangeNotifier* notifier = NotifierOf(FOwner)) notifier->ListenerAdd(this);
 }
 
 void TZCLResource::BeforeDestruction() {
   BeginUpdate();  // never closed: nothing is reported from here on
   inherited::BeforeDestruction();
-  IPtr<IZCLResourceChangeNotifier> notifier;
-  if (FOwner && Supports(ZCLInterfaceOf(FOwner), notifier)) notifier->ListenerRemove(this);
+  if (IZCLResourceChangeNotifier* notifier = NotifierOf(FOwner)) notifier->ListenerRemove(this);
   if (FListeners) FListeners->NotifyRemoving(this);
   SetReference(nullptr);
 }
@@ -178,8 +185,7 @@ void TZCLResource::DoAssign(TPersistent* Source) {
 void TZCLResource::DoChanged(TZCLPersistentChanges /*Changes*/) {
   FlushCache();
   if (FListeners) FListeners->NotifyResourceChanged(this, this);
-  IPtr<IZCLResourceChangeListener> listener;
-  if (FOwner && Supports(ZCLInterfaceOf(FOwner), listener)) listener->ResourceChanged(this, this);
+  if (auto* listener = ZCLCachedCast<IZCLResourceChangeListener>(FOwner)) listener->ResourceChanged(this, this);
 }
 
 TZCLResource* TZCLResource::FindReference() {

@@ -82,6 +82,23 @@ TEST_F(ResourceCollections, LookupOrderMasterChainAndFallBack) {
   Free(own);
 }
 
+// A resource owned by a collection listens to it for as long as it lives; its other owners are
+// not notifiers and are not asked.
+TEST_F(ResourceCollections, OwnedResourcesListenToTheirCollection) {
+  TOwned<TZCLResourceCollection> own(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
+  TOwned<TZCLResourceCollection> master(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
+  AddColor(master.get(), u"Test.Colors.Text", claNavy);
+  std::unique_ptr<TZCLResourceColor> slot(Create<TZCLResourceColor>(static_cast<TObject*>(own.get())));
+  slot->InitializeAsRef(u"Test.Colors.Text", true);
+  EXPECT_EQ(slot->GetValue(), claBlack);  // from the root
+  own->SetMasterCollection(master.get());  // resolved again on the collection's word alone
+  EXPECT_EQ(slot->GetValue(), claNavy);
+  std::unique_ptr<TZCLResourceColor> part(Create<TZCLResourceColor>(static_cast<TObject*>(slot.get())));
+  part.reset();
+  slot.reset();
+  own->SetMasterCollection(nullptr);  // reaches neither any more
+}
+
 TEST_F(ResourceCollections, ItemsIdentifiersAndClasses) {
   TOwned<TZCLResourceCollection> c(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
   TZCLResourceCollectionItems* items = c->GetItems();

@@ -4,6 +4,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/graphics/ZCL.Graphics.Font.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zse/engine/ZSE.Resources.h"
 
 namespace {
@@ -135,6 +136,31 @@ TEST(SkinTextures, TintComesFromTheOwnColourOrTheReference) {
   EXPECT_EQ(texture->GetColorMode(), cmHue);
   Free(texture);
   Free(base);
+}
+
+// The colour does not listen to its texture: the texture flushes it and passes the look-ups'
+// changes on, so the colour follows its collection and its reference as a listener would.
+TEST(SkinTextures, ColourFollowsTheCollectionThroughTheTexture) {
+  auto* own = Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr));
+  auto* master = Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr));
+  auto* tint = static_cast<TZCLResourceColor*>(master->GetItems()->Add(u"Test.Colors.Tint", TZCLResourceColor::StaticClass()));
+  tint->SetValue(0xFF112233);
+  TZSETexture* texture = Create<TZSETexture>(static_cast<TObject*>(own));
+  texture->SetColorID(u"Test.Colors.Tint");
+  EXPECT_EQ(texture->GetColor(), claDefault);  // not in its own collection
+  own->SetMasterCollection(master);
+  EXPECT_EQ(texture->GetColor(), 0xFF112233u);
+  static Integer changes = 0;
+  texture->OnChange = [](TObject*, TZSETexture*) { ++changes; };
+  tint->SetValue(0xFF445566);  // the texture hears of it from its colour
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(texture->GetColor(), 0xFF445566u);
+  texture->OnChange = nullptr;
+  own->SetMasterCollection(nullptr);
+  EXPECT_EQ(texture->GetColor(), claDefault);
+  Free(texture);
+  Free(master);
+  Free(own);
 }
 
 TEST(SkinTextures, MeasureTextAddsTheShadowSides) {
