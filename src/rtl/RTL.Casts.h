@@ -24,26 +24,25 @@ To* CachedCast(From* Object) {
   constexpr std::ptrdiff_t Missing = PTRDIFF_MIN;
   // Loading a skin cycles through a few dozen layouts (controls, their resources, fonts and
   // textures, each also under construction): room for some hundreds keeps them from colliding.
-  constexpr unsigned SlotBits = 8;
-  thread_local TEntry entries[1u << SlotBits];
+  // Four ways per set, the oldest going first: where the load addresses put several tables used
+  // in turn into one set, a direct-mapped slot would search the class graph at every cast.
+  constexpr unsigned SetBits = 6, Ways = 4;
+  thread_local TEntry entries[(1u << SetBits) * Ways];
   const void* table = *reinterpret_cast<const void* const*>(Object);
   const auto key = reinterpret_cast<std::uintptr_t>(table);
-  // Two ways per slot: two tables used in turn that the load address puts into one slot would
-  // otherwise push each other out at every cast.
-  const auto slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits));
-  TEntry* entry = &entries[slot];
+  TEntry* set = &entries[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SetBits)) * Ways];
   auto* from = reinterpret_cast<const char*>(Object);
-  if (entry->Table != table) {
-    TEntry& other = entries[slot ^ 1u];
-    if (other.Table == table) {
-      entry = &other;
-    } else {
-      other = *entry;
-      auto* result = dynamic_cast<TTarget*>(Object);
-      entry->Table = table;
-      entry->Offset = result != nullptr ? reinterpret_cast<const char*>(result) - from : Missing;
-      return const_cast<To*>(result);
+  TEntry* entry = nullptr;
+  for (unsigned i = 0; i < Ways; ++i)
+    if (set[i].Table == table) {
+      entry = &set[i];
+      break;
     }
+  if (!entry) {
+    for (unsigned i = Ways - 1; i > 0; --i) set[i] = set[i - 1];
+    auto* result = dynamic_cast<TTarget*>(Object);
+    set[0] = {table, result != nullptr ? reinterpret_cast<const char*>(result) - from : Missing};
+    return const_cast<To*>(result);
   }
   if (entry->Offset == Missing) return nullptr;
   return reinterpret_cast<To*>(const_cast<char*>(from + entry->Offset));
