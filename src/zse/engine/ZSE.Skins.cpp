@@ -47,8 +47,10 @@ class TContainerLock {
   TStream* FStream;
 };
 
-// Reads a file that was found; false when it has no data.
-bool ReadFile(TZSESkinFile* File, const TZSESkinFileReader& Reader) {
+// Reads a file that was found; false when it has no data. Any callable: an image read calls
+// its reader directly, not through a std::function made for it.
+template <class TReader>
+bool ReadFile(TZSESkinFile* File, const TReader& Reader) {
   if (!File->GetData()) return false;
   // The container may be shared with another skin: hold a reference while it is read.
   const IPtr<IZCLStreamContainer> data = File->GetData();
