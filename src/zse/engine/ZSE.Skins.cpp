@@ -204,6 +204,10 @@ TZSESkinFile* TZSESkinFiles::AddFromStream(const String& FileName, TStream* Stre
 }
 
 bool TZSESkinFiles::Find(StringView Name, TZSESkinFileKind Kind, TZSESkinFile*& File) const {
+  if (FKindCounts[Kind] == 0) {
+    File = nullptr;
+    return false;
+  }
   // Names are unique under the collation, so the file of the exact spelling is the one it finds.
   if (const auto it = FExact.find({Name, Kind}); it != FExact.end()) {
     File = it->second;
@@ -217,10 +221,13 @@ bool TZSESkinFiles::Find(StringView Name, TZSESkinFileKind Kind, TZSESkinFile*& 
 
 void TZSESkinFiles::Notify(TZSESkinFile* const& Item, TCollectionNotification Action) {
   // Out of the index before the base frees the file whose name the key views.
-  if (Action == cnAdded)
+  if (Action == cnAdded) {
     FExact[{Item->FName, Item->FKind}] = Item;
-  else
+    ++FKindCounts[Item->FKind];
+  } else {
     FExact.erase({Item->FName, Item->FKind});
+    --FKindCounts[Item->FKind];
+  }
   inherited::Notify(Item, Action);
 }
 
