@@ -62,13 +62,6 @@ Integer ZLibLevelOf(TZCLSkinImageCompression Level) {
   }
 }
 
-template <class T>
-T ReadValue(TStream& Stream) {
-  T value{};
-  Stream.ReadBufferData(value);
-  return value;
-}
-
 // Stored margins, offsets and areas are kept within a range no picture exceeds, so that the
 // rectangle arithmetic on them cannot overflow.
 constexpr Integer kMaxStoredExtent = 1 << 20;
@@ -76,12 +69,12 @@ Integer Sane(Integer Value) { return std::clamp(Value, -kMaxStoredExtent, kMaxSt
 
 TRect SaneRect(const TRect& R) { return TRect(Sane(R.Left), Sane(R.Top), Sane(R.Right), Sane(R.Bottom)); }
 
-TRect ReadRect(TStream& Stream) {
+TRect ReadRect(TZCLSkinImageReader& Reader) {
   TRect r;
-  r.Left = ReadValue<Integer>(Stream);
-  r.Top = ReadValue<Integer>(Stream);
-  r.Right = ReadValue<Integer>(Stream);
-  r.Bottom = ReadValue<Integer>(Stream);
+  r.Left = Reader.Read<Integer>();
+  r.Top = Reader.Read<Integer>();
+  r.Right = Reader.Read<Integer>();
+  r.Bottom = Reader.Read<Integer>();
   return SaneRect(r);
 }
 
@@ -147,6 +140,30 @@ void TZCLSkinImageTiledAreas::CalculateParts(TRect (&Parts)[5], const TRect& R, 
   p3.Right = p4.Left;
   const TRect parts[5] = {p0, p1, p2, p3, p4};
   for (int i = 0; i < 5; ++i) Parts[i] = Vertical ? swap(parts[i]) : parts[i];
+}
+
+// ---- reader -----------------------------------------------------------------------------------
+
+void TZCLSkinImageReader::ReadBuffer(void* Buffer, Int64 Count) {
+  if (Count <= 0) return;
+  const Int64 left = FPosition >= 0 ? std::max<Int64>(FSize - FPosition, 0) : 0;
+  const Int64 n = std::min(Count, left);
+  if (n > 0) {
+    std::memcpy(Buffer, FData + FPosition, size_t(n));
+    FPosition += n;
+  }
+  if (n < Count) throw EReadError(u"Stream read error");
+}
+
+const Byte* TZCLSkinImageReader::Take(Int64 Count) {
+  if (Count <= 0) return FData + std::clamp<Int64>(FPosition, 0, FSize);
+  if (FPosition < 0 || FSize - FPosition < Count) {
+    FPosition = std::max(FPosition, FSize);
+    throw EReadError(u"Stream read error");
+  }
+  const Byte* bytes = FData + FPosition;
+  FPosition += Count;
+  return bytes;
 }
 
 // ---- packed storage ---------------------------------------------------------------------------
@@ -241,24 +258,15 @@ TZCLSkinImageBitsStorage::TZCLSkinImageBitsStorage(const TZCLPixel32* Pixels, In
   FPacked->Data.assign(packed.begin(), packed.end());
 }
 
-TZCLSkinImageBitsStorage* TZCLSkinImageBitsStorage::CreateFromStream(TStream& Stream, Int64 MaxSize) {
-  const Cardinal size = ReadValue<Cardinal>(Stream);
-  if (Int64(size) > MaxSize || Int64(size) > StreamGetBytesLeft(&Stream))
+TZCLSkinImageBitsStorage* TZCLSkinImageBitsStorage::CreateFromReader(TZCLSkinImageReader& Reader, Int64 MaxSize) {
+  const Cardinal size = Reader.Read<Cardinal>();
+  if (Int64(size) > MaxSize || Int64(size) > Reader.GetBytesLeft())
     throw EZCLSkinImageException(u"Invalid packed size (%d)", {Int64(size)});
   TObjectHolder<TZCLSkinImageBitsStorage> storage(Create<TZCLSkinImageBitsStorage>());
-  std::vector<Byte>& data = storage->FPacked->Data;
-  auto* memory = dynamic_cast<TCustomMemoryStream*>(&Stream);
-  if (memory && size > 0) {
-    // Copied straight from the bytes in memory: zeroing the buffer before the read would touch
-    // every page of a large image twice.
-    const Int64 at = memory->GetPosition();
-    const Byte* bytes = static_cast<const Byte*>(memory->GetMemory()) + at;
-    data.assign(bytes, bytes + size);
-    memory->SetPosition(at + size);
-  } else {
-    data.resize(size);
-    if (size > 0) Stream.ReadBuffer(data.data(), size);
-  }
+  // Copied straight from the bytes: zeroing a buffer first would touch every page of a large
+  // image twice.
+  const Byte* bytes = Reader.Take(size);
+  storage->FPacked->Data.assign(bytes, bytes + size);
   return storage.Release();
 }
 
@@ -1163,32 +1171,60 @@ void TZCLSkinImage::LoadPlainPicture(TStream& Stream) {
 }
 
 void TZCLSkinImage::ReadChunks(TStream& Stream) {
+  // Read in place when the bytes are in memory (a skin's files are views of its package);
+  // otherwise the rest of the stream is read first. The stream is left where the reads end.
+  TBytes rest;
+  const Byte* data;
+  Int64 size, base;
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&Stream)) {
+    data = static_cast<const Byte*>(memory->GetMemory());
+    size = memory->GetSize();
+    base = 0;
+  } else {
+    base = Stream.GetPosition();
+    rest.resize(size_t(std::max<Int64>(Stream.GetSize() - base, 0)));
+    if (!rest.empty()) Stream.ReadBuffer(rest.data(), Int64(rest.size()));
+    Stream.SetPosition(base);
+    data = rest.data();
+    size = Int64(rest.size());
+  }
+  TZCLSkinImageReader reader(data, size, Stream.GetPosition() - base);
+  try {
+    ReadChunks(reader);
+  } catch (...) {
+    Stream.SetPosition(base + reader.GetPosition());
+    throw;
+  }
+  Stream.SetPosition(base + reader.GetPosition());
+}
+
+void TZCLSkinImage::ReadChunks(TZCLSkinImageReader& Reader) {
   FPixelChunkRead = false;
-  const Integer count = ReadValue<Integer>(Stream);
+  const Integer count = Reader.Read<Integer>();
   for (Integer i = 0; i < count; ++i) {
-    const Cardinal id = ReadValue<Cardinal>(Stream);
-    const Integer size = ReadValue<Integer>(Stream);
+    const Cardinal id = Reader.Read<Cardinal>();
+    const Integer size = Reader.Read<Integer>();
     if (size < 0) break;
-    const Int64 start = Stream.GetPosition();
+    const Int64 start = Reader.GetPosition();
     try {
-      ReadChunk(Stream, id, size);
+      ReadChunk(Reader, id, size);
     } catch (...) {
-      Stream.SetPosition(start + size);
+      Reader.SetPosition(start + size);
       throw;
     }
-    Stream.SetPosition(start + size);
+    Reader.SetPosition(start + size);
   }
 }
 
-void TZCLSkinImage::ReadChunk(TStream& Stream, Cardinal Id, Integer Size) {
+void TZCLSkinImage::ReadChunk(TZCLSkinImageReader& Reader, Cardinal Id, Integer Size) {
   if (Id == kBits) {
-    const Cardinal flags = ReadValue<Cardinal>(Stream);
-    const Integer w = ReadValue<Integer>(Stream), h = ReadValue<Integer>(Stream);
+    const Cardinal flags = Reader.Read<Cardinal>();
+    const Integer w = Reader.Read<Integer>(), h = Reader.Read<Integer>();
     CheckDimensions(w, h);
     if (12 + Int64(w) * h * 4 > Size) throw EZCLSkinImageException(u"Invalid chunk size");
     SetSize(w, h);
     if (FDib != nullptr) {
-      Stream.ReadBuffer(GetPixels(), Int64(FPixelCount) * 4);
+      Reader.ReadBuffer(GetPixels(), Int64(FPixelCount) * 4);
       FDib->EndAccess();
     }
     FHasAlpha = (flags & 1) ? zbTrue : zbFalse;
@@ -1196,10 +1232,10 @@ void TZCLSkinImage::ReadChunk(TStream& Stream, Cardinal Id, Integer Size) {
     FPixelChunkRead = true;
   } else if (Id == kBitz) {
     if (FDib != nullptr) throw EZCLSkinImageException(u"InvalidState");
-    const Cardinal flags = ReadValue<Cardinal>(Stream);
-    const Integer w = ReadValue<Integer>(Stream), h = ReadValue<Integer>(Stream);
+    const Cardinal flags = Reader.Read<Cardinal>();
+    const Integer w = Reader.Read<Integer>(), h = Reader.Read<Integer>();
     CheckDimensions(w, h);
-    TZCLSkinImageBitsStorage* storage = TZCLSkinImageBitsStorage::CreateFromStream(Stream, Int64(Size) - 16);
+    TZCLSkinImageBitsStorage* storage = TZCLSkinImageBitsStorage::CreateFromReader(Reader, Int64(Size) - 16);
     // deflate packs at most about 1032:1: more pixels than that cannot be in the data.
     if (Int64(w) * h * 4 > Int64(storage->GetPackedSize()) * 1040 + 1024) {
       delete storage;
@@ -1222,22 +1258,22 @@ void TZCLSkinImage::ReadChunk(TStream& Stream, Cardinal Id, Integer Size) {
     }
     FPixelChunkRead = true;
   } else if (Id == kDraw) {
-    const Cardinal flags = ReadValue<Cardinal>(Stream);
-    const Byte stretch = ReadValue<Byte>(Stream);
+    const Cardinal flags = Reader.Read<Cardinal>();
+    const Byte stretch = Reader.Read<Byte>();
     SetAllowColoration((flags & 1) != 0);
     SetStretchMode(stretch <= isCenter ? TZCLStretchMode(stretch) : isStretch);
     SetSizingMode((flags & 2) ? ismMargins : (flags & 4) ? ismTiledAreas : ismDefault);
   } else if (Id == kLayt) {
-    const Byte layout = ReadValue<Byte>(Stream);
-    const Integer frames = ReadValue<Integer>(Stream);
-    const TRect margins = ReadRect(Stream);
-    const TRect offsets = ReadRect(Stream);
-    const Byte tiledMode = ReadValue<Byte>(Stream);
+    const Byte layout = Reader.Read<Byte>();
+    const Integer frames = Reader.Read<Integer>();
+    const TRect margins = ReadRect(Reader);
+    const TRect offsets = ReadRect(Reader);
+    const Byte tiledMode = Reader.Read<Byte>();
     TZCLSkinImageTiledAreas areas;
-    areas.Area1Start = Sane(ReadValue<Integer>(Stream));
-    areas.Area1Size = Sane(ReadValue<Integer>(Stream));
-    areas.Area2Start = Sane(ReadValue<Integer>(Stream));
-    areas.Area2Size = Sane(ReadValue<Integer>(Stream));
+    areas.Area1Start = Sane(Reader.Read<Integer>());
+    areas.Area1Size = Sane(Reader.Read<Integer>());
+    areas.Area2Start = Sane(Reader.Read<Integer>());
+    areas.Area2Size = Sane(Reader.Read<Integer>());
     if (frames > ZCLSkinImageMaxFrameCount) throw EZCLSkinImageException(u"Invalid frame count (%d)", {frames});
     SetLayout(layout == 1 ? ilVertical : ilHorizontal);
     if (FPixelChunkRead) {
@@ -1252,25 +1288,25 @@ void TZCLSkinImage::ReadChunk(TStream& Stream, Cardinal Id, Integer Size) {
     SetTiledAreasMode(tiledMode == 1 ? tpmVertical : tpmHorizontal);
     SetTiledAreas(areas);
   } else if (Id == kIfam) {
-    const Byte mode = ReadValue<Byte>(Stream);
-    const Integer index = ReadValue<Integer>(Stream);
+    const Byte mode = Reader.Read<Byte>();
+    const Integer index = Reader.Read<Integer>();
     SetHitTestMask(mode <= ihtmTransparent ? TZCLSkinImageHitTestMode(mode) : ihtmOpaque);
     SetHitTestMaskFrameIndex(index);
     const Int64 n = FFrameCount;
     if (5 + 4 * n > Size) throw EZCLSkinImageException(u"Invalid chunk size");
     FFrameStates.assign(size_t(n), 0);
-    Stream.ReadBuffer(FFrameStates.data(), 4 * n);
+    Reader.ReadBuffer(FFrameStates.data(), 4 * n);
     if (Size >= 5 + 8 * n) {
       FInnerFrameStates.assign(size_t(n), 0);
-      Stream.ReadBuffer(FInnerFrameStates.data(), 4 * n);
+      Reader.ReadBuffer(FInnerFrameStates.data(), 4 * n);
     } else {
       FInnerFrameStates = FFrameStates;
     }
     FFrameStatesValid = true;
   } else if (Id == kFram) {
-    const Byte mode = ReadValue<Byte>(Stream);
+    const Byte mode = Reader.Read<Byte>();
     SetHitTestMask(mode <= ihtmTransparent ? TZCLSkinImageHitTestMode(mode) : ihtmOpaque);
-    SetHitTestMaskFrameIndex(ReadValue<Integer>(Stream));
+    SetHitTestMaskFrameIndex(Reader.Read<Integer>());
   }
 }
 

@@ -6,7 +6,9 @@
 // recoloured by colour schemas, and stored in the chunked "ZCLIMG32" form (the older
 // "ZSEIMG32" and "VaRuzEdu" records and plain pictures are read too).
 
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "rtl/RTL.Delegates.h"
@@ -66,6 +68,39 @@ constexpr Integer ZCLSkinImageMaxFrameCount = 32768;
 // have their pixel digest computed in the background, so a fingerprint does not unpack them.
 extern bool ZCLSkinImageDigestOnLoad;
 
+// Reads a stored image's fields in place from bytes in memory, without a virtual call per field.
+// It reads as a memory stream over the same bytes would: a read that runs past the end takes
+// what is left and raises EReadError "Stream read error"; the position may lie past the end.
+class TZCLSkinImageReader {
+ public:
+  TZCLSkinImageReader(const Byte* AData, Int64 ASize, Int64 APosition) noexcept
+      : FData(AData), FSize(ASize), FPosition(APosition) {}
+  template <class T>
+  T Read() {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T value{};
+    if (FPosition >= 0 && FSize - FPosition >= Int64(sizeof(T))) {
+      std::memcpy(&value, FData + FPosition, sizeof(T));
+      FPosition += Int64(sizeof(T));
+    } else {
+      ReadBuffer(&value, Int64(sizeof(T)));
+    }
+    return value;
+  }
+  void ReadBuffer(void* Buffer, Int64 Count);
+  // The next Count bytes, skipped; raises as ReadBuffer does when fewer are left.
+  const Byte* Take(Int64 Count);
+  Int64 GetPosition() const { return FPosition; }
+  void SetPosition(Int64 Value) { FPosition = Value; }
+  // Negative when the position lies past the end.
+  Int64 GetBytesLeft() const { return FSize - FPosition; }
+
+ private:
+  const Byte* FData;
+  Int64 FSize;
+  Int64 FPosition;
+};
+
 // The packed copy of a dormant image.
 class TZCLSkinImageBitsStorage : public TObject {
   ZCL_CLASS(TZCLSkinImageBitsStorage, TObject)
@@ -73,7 +108,7 @@ class TZCLSkinImageBitsStorage : public TObject {
   TZCLSkinImageBitsStorage();
   TZCLSkinImageBitsStorage(const TZCLPixel32* Pixels, Integer Count, TZCLBoolean AHasAlpha, bool APremultiplied);
   // Reads uint32 size and that many bytes; at most MaxSize bytes are accepted.
-  static TZCLSkinImageBitsStorage* CreateFromStream(TStream& Stream, Int64 MaxSize);
+  static TZCLSkinImageBitsStorage* CreateFromReader(TZCLSkinImageReader& Reader, Int64 MaxSize);
   TZCLSkinImageBitsStorage* Clone() const;
   // Raises "Dormant data has been corrupted" unless the data inflates to exactly Count pixels.
   void Unpack(TZCLPixel32* Pixels, Integer Count, TZCLBoolean& AHasAlpha, bool& APremultiplied) const;
@@ -139,6 +174,7 @@ class TZCLSkinImage : public TZCLUnknownPersistent, public IZCLColorSchema {
   // A hash of the unpacked pixels, whether the image is packed or not.
   Cardinal GetPixelDigest();
   void ReadChunks(TStream& Stream);
+  void ReadChunks(TZCLSkinImageReader& Reader);
   void ReadLegacy(TStream& Stream, bool VaRuzEdu);
 
   bool HasAlpha();
@@ -197,8 +233,8 @@ class TZCLSkinImage : public TZCLUnknownPersistent, public IZCLColorSchema {
  protected:
   virtual void DoAssign(TPersistent* Source);
   virtual void DoAssignParams(TZCLSkinImage* Source);
-  // Interprets one chunk of Size bytes at the stream's position.
-  virtual void ReadChunk(TStream& Stream, Cardinal Id, Integer Size);
+  // Interprets one chunk of Size bytes at the reader's position.
+  virtual void ReadChunk(TZCLSkinImageReader& Reader, Cardinal Id, Integer Size);
   // Writes the chunks, adding one to Count for each.
   virtual void WriteChunks(TStream& Stream, Integer& Count);
 

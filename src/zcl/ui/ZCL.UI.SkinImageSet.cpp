@@ -47,13 +47,12 @@ void TZCLSkinImageSetItem::DoAssign(TPersistent* Source) {
   if (auto* item = dynamic_cast<TZCLSkinImageSetItem*>(Source)) FDPI = item->FDPI;
 }
 
-void TZCLSkinImageSetItem::ReadChunk(TStream& Stream, Cardinal Id, Integer Size) {
+void TZCLSkinImageSetItem::ReadChunk(TZCLSkinImageReader& Reader, Cardinal Id, Integer Size) {
   if (Id != kXDPI) {
-    TZCLSkinImage::ReadChunk(Stream, Id, Size);
+    TZCLSkinImage::ReadChunk(Reader, Id, Size);
     return;
   }
-  Word dpi = 0;
-  Stream.ReadBufferData(dpi);
+  const Word dpi = Reader.Read<Word>();
   // A stored density outside the valid range is brought into it.
   FDPI = std::clamp<Integer>(dpi, ZCLSkinImageSetMinDPI, ZCLSkinImageSetMaxDPI);
 }

@@ -45,7 +45,7 @@ class TZCLSkinImageSetItem : public TZCLSkinImage {
  protected:
   void DoAssign(TPersistent* Source) override;
   // "XDPI" sets the density (kept within the valid range).
-  void ReadChunk(TStream& Stream, Cardinal Id, Integer Size) override;
+  void ReadChunk(TZCLSkinImageReader& Reader, Cardinal Id, Integer Size) override;
   void WriteChunks(TStream& Stream, Integer& Count) override;
 
  private:

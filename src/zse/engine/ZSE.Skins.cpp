@@ -47,8 +47,10 @@ class TContainerLock {
   TStream* FStream;
 };
 
-// Reads a file that was found; false when it has no data.
-bool ReadFile(TZSESkinFile* File, const TZSESkinFileReader& Reader) {
+// Reads a file that was found; false when it has no data. Any callable: an image read calls
+// its reader directly, not through a std::function made for it.
+template <class TReader>
+bool ReadFile(TZSESkinFile* File, const TReader& Reader) {
   if (!File->GetData()) return false;
   // The container may be shared with another skin: hold a reference while it is read.
   const IPtr<IZCLStreamContainer> data = File->GetData();
@@ -202,6 +204,10 @@ TZSESkinFile* TZSESkinFiles::AddFromStream(const String& FileName, TStream* Stre
 }
 
 bool TZSESkinFiles::Find(StringView Name, TZSESkinFileKind Kind, TZSESkinFile*& File) const {
+  if (FKindCounts[Kind] == 0) {
+    File = nullptr;
+    return false;
+  }
   // Names are unique under the collation, so the file of the exact spelling is the one it finds.
   if (const auto it = FExact.find({Name, Kind}); it != FExact.end()) {
     File = it->second;
@@ -215,10 +221,13 @@ bool TZSESkinFiles::Find(StringView Name, TZSESkinFileKind Kind, TZSESkinFile*& 
 
 void TZSESkinFiles::Notify(TZSESkinFile* const& Item, TCollectionNotification Action) {
   // Out of the index before the base frees the file whose name the key views.
-  if (Action == cnAdded)
+  if (Action == cnAdded) {
     FExact[{Item->FName, Item->FKind}] = Item;
-  else
+    ++FKindCounts[Item->FKind];
+  } else {
     FExact.erase({Item->FName, Item->FKind});
+    --FKindCounts[Item->FKind];
+  }
   inherited::Notify(Item, Action);
 }
 

@@ -4,6 +4,7 @@
 // bitmaps, skin images, image sets), the fonts a skin embeds, the registries of file formats and
 // version converters, and the load entry with the installed skin packages.
 
+#include <array>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -166,6 +167,9 @@ class TZSESkinFiles : public TZCLObjectListOf<TZSESkinFile> {
   // Every file by its name as stored (a view of the file's own name): a look-up spelled as stored,
   // which is what a skin's documents do, needs no collation.
   std::unordered_map<TExactKey, TZSESkinFile*, TExactKeyHash> FExact;
+  // Files of each kind: a kind no file has is not looked for (each image of a skin without image
+  // sets asks for a set of its name first).
+  std::array<Integer, 256> FKindCounts{};
 };
 
 // ---- details ---------------------------------------------------------------------------------

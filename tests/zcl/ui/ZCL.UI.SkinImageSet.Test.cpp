@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "rtl/RTL.Streams.h"
+#include "support/PassThroughStream.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 
 namespace {
@@ -10,6 +12,11 @@ namespace {
 void Fill(TZCLSkinImage* Image, Integer W, Integer H, TZCLPixel32 Colour) {
   std::vector<TZCLPixel32> pixels(size_t(W) * H, Colour);
   Image->LoadFromBits(pixels.data(), W, H);
+}
+
+std::vector<Byte> cat(std::vector<Byte> A, const std::vector<Byte>& B) {
+  A.insert(A.end(), B.begin(), B.end());
+  return A;
 }
 
 std::vector<Integer> Dpis(const TZCLSkinImageSet& Set) {
@@ -85,6 +92,78 @@ TEST(ZclSkinImageSet, StreamRoundTrip) {
   EXPECT_EQ(stream.GetPosition(), end);
   EXPECT_EQ(back.GetItem(1)->GetWidth(), 3);
   EXPECT_TRUE(back.Equals(&set));
+}
+
+// In memory or not, damaged or not, a set reads the same items, raises the same error and leaves
+// the stream where its reads ended: a NEXT chain goes on from there, and a failed chunk is left
+// at its declared end even past the end of the data.
+TEST(ZclSkinImageSet, ReadsTheSameInMemoryAndFromOtherStreams) {
+  TZCLSkinImageSet set;
+  Fill(set.GetItem(0), 3, 2, {1, 2, 3, 255});
+  set.GetItem(0)->SetMargins({1, 0, 1, 0});
+  TZCLSkinImageSetItem* packed = set.Add(192);
+  std::vector<TZCLPixel32> pixels(20 * 20);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {Byte(i), Byte(i / 3), 7, 255};
+  packed->LoadFromBits(pixels.data(), 20, 20);  // saved packed
+  TBytesStream saved;
+  set.SaveToStream(saved);
+  const Byte* bytes = static_cast<const Byte*>(saved.GetMemory());
+  const std::vector<Byte> whole(bytes, bytes + saved.GetSize());
+  const Int64 size = Int64(whole.size());
+  const auto bitz = std::search(whole.begin(), whole.end(), std::begin("bitz"), std::end("bitz") - 1);
+  ASSERT_NE(bitz, whole.end());
+  // A "draw" chunk that declares 1 byte reads its 5 from the next chunk's header, then the reads
+  // go on at its declared end.
+  const std::vector<Byte> shortDraw = {'Z', 'C', 'L', 'I', 'M', 'G', '3', '2', 1, 0, 0, 0, 2, 0, 0, 0,
+                                       'd', 'r', 'a', 'w', 1,   0,   0,   0,   1, 'f', 'r', 'a', 'm',
+                                       5,   0,   0,   0,   1,   3,   0,   0,   0};
+  const struct {
+    const char* Name;
+    std::vector<Byte> Data;
+    String Error;
+    Int64 Position;
+  } cases[] = {
+      {"whole, then other bytes", cat(whole, {'a', 'b', 'c'}), u"", size},
+      {"cut in the chunk count", std::vector<Byte>(whole.begin(), whole.begin() + 14), u"Stream read error", 14},
+      {"cut in the last chunk", std::vector<Byte>(whole.begin(), whole.end() - 1), u"Stream read error", size},
+      {"packed size beyond the end", std::vector<Byte>(whole.begin(), bitz + 8 + 16 + 5), u"Invalid packed size", -1},
+      {"chunk shorter than its fields", shortDraw, u"", Int64(shortDraw.size())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<Byte> results[2];
+    for (const bool inMemory : {true, false}) {
+      TBytesStream memory(TBytes(c.Data.begin(), c.Data.end()));
+      TPassThroughStream other(&memory);
+      TStream& stream = inMemory ? static_cast<TStream&>(memory) : other;
+      TZCLSkinImageSet back;
+      String error;
+      try {
+        back.LoadFromStream(stream);
+      } catch (const EReadError& e) {
+        error = e.GetMessage();
+      } catch (const Exception& e) {
+        error = e.GetMessage().substr(0, 19);
+      }
+      EXPECT_EQ(error, c.Error);
+      if (c.Position >= 0) {
+        EXPECT_EQ(memory.GetPosition(), c.Position);
+      }
+      TBytesStream out;
+      if (error.empty()) back.SaveToStream(out);
+      const Byte* o = static_cast<const Byte*>(out.GetMemory());
+      results[inMemory].assign(o, o + out.GetSize());
+      results[inMemory].push_back(Byte(memory.GetPosition()));
+    }
+    EXPECT_EQ(results[0], results[1]);
+  }
+  // The short "draw" took its flags from the bytes after it, and "fram" was read where it begins.
+  TBytesStream in(TBytes(shortDraw.begin(), shortDraw.end()));
+  TZCLSkinImageSet back;
+  back.LoadFromStream(in);
+  EXPECT_TRUE(back.GetItem(0)->GetAllowColoration());
+  EXPECT_EQ(back.GetItem(0)->GetHitTestMask(), ihtmMask);
+  EXPECT_EQ(back.GetItem(0)->GetHitTestMaskFrameIndex(), 3);
 }
 
 TEST(ZclSkinImageSet, StoredDpiOutsideTheRangeIsClamped) {

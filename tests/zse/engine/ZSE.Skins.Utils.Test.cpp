@@ -9,6 +9,7 @@
 #include "os/OS.Files.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.ZLib.h"
+#include "support/PassThroughStream.h"
 #include "zse/engine/ZSE.Skins.Utils.h"
 
 namespace {
@@ -36,20 +37,6 @@ std::vector<Byte> Sample(size_t Size, uint32_t Seed) {
   }
   return bytes;
 }
-
-// Another stream's bytes through a stream that is no memory stream, as a file is read.
-class TPassThroughStream : public TStream {
- public:
-  explicit TPassThroughStream(TStream* AInner) : FInner(AInner) {}
-  using TStream::Read;
-  using TStream::Write;
-  Integer Read(void* Buffer, Integer Count) override { return FInner->Read(Buffer, Count); }
-  Integer Write(const void* Buffer, Integer Count) override { return FInner->Write(Buffer, Count); }
-  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override { return FInner->Seek(Offset, Origin); }
-
- private:
-  TStream* FInner;
-};
 
 // Bytes in memory are packed in one call; others are read through in pieces.
 std::vector<Byte> Pack(const std::vector<Byte>& Input, std::optional<Cardinal> Key, bool FromMemory = true) {
