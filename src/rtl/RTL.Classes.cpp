@@ -567,10 +567,17 @@ void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
   if (!FOwner || AComponent->FOwner != FOwner) {
     // Paired with a component of another owner (or of none): each tells the other directly.
+    // The two lists hold each other in pairs, so the shorter one says whether they are paired:
+    // a container is paired with each of its many controls.
     auto& notifies = Links().FreeNotifies;
-    if (std::find(notifies.begin(), notifies.end(), AComponent) == notifies.end()) {
+    auto& others = AComponent->Links().FreeNotifies;
+    const bool paired = notifies.size() <= others.size()
+                            ? std::find(notifies.begin(), notifies.end(), AComponent) != notifies.end()
+                            : std::find(others.begin(), others.end(), this) != others.end();
+    if (!paired) {
       notifies.push_back(AComponent);
-      AComponent->FreeNotification(this);
+      others.push_back(this);
+      AComponent->FComponentState.Include(csFreeNotification);
     }
   } else if (SiblingWatchers().Add(AComponent)) {
     // A sibling hears of this one's removal through the owner.

@@ -115,6 +115,24 @@ TEST_F(Classes, FreeNotificationReachesTheWatcherBeforeTheWatchedIsGone) {
   Free(x);
   EXPECT_EQ(GLog, (std::vector<String>{u"~X"}));
   Free(y);
+
+  // A hub paired with many, asked again from either side, stays paired once with each.
+  TLogged* hub = Make(nullptr, u"Hub");
+  std::vector<TLogged*> leaves;
+  for (const Char* name : {u"Leaf0", u"Leaf1", u"Leaf2", u"Leaf3"}) {
+    leaves.push_back(Make(nullptr, name));
+    leaves.back()->FreeNotification(hub);
+  }
+  hub->FreeNotification(leaves[0]);
+  leaves[0]->FreeNotification(hub);
+  EXPECT_TRUE(hub->GetComponentState().Contains(csFreeNotification));
+  GLog.clear();
+  Free(leaves[0]);
+  EXPECT_EQ(GLog, (std::vector<String>{u"Hub-Leaf0:alive", u"~Leaf0"}));
+  GLog.clear();
+  Free(hub);
+  EXPECT_EQ(GLog, (std::vector<String>{u"Leaf3-Hub:alive", u"Leaf2-Hub:alive", u"Leaf1-Hub:alive", u"~Hub"}));
+  for (size_t i = 1; i < leaves.size(); ++i) Free(leaves[i]);
 }
 
 namespace {
