@@ -503,7 +503,7 @@ TZSEForm::TZSEForm(TComponent* AOwner) : TZSEBaseForm(AOwner) {
   SetKeyPreview(true);
   SetShowHint(true);
   SetTabStop(true);
-  FDropTarget = new TZCLDropTarget(this);
+  FDropTarget = Create<TZCLDropTarget>(static_cast<TComponent*>(this));
   FDropTarget->SetTarget(this);
   FDropTarget->OnOver = {this, &TZSEForm::DropOver};
   FDropTarget->OnScroll = {this, &TZSEForm::DropScroll};
