@@ -300,6 +300,8 @@ TComponent::~TComponent() {
 
 void TComponent::AfterConstruction() {
   inherited::AfterConstruction();
+  // Its class is final only now.
+  ForgetHearsInserts();
   if (FInsertPending) {
     FInsertPending = false;
     if (FOwner) {
@@ -405,9 +407,29 @@ bool TComponent::HearsNotifications() const {
   return false;
 }
 
+bool TComponent::HearsInserts() const {
+  if (FHearsInserts) return FHearsInserts == 1;
+  bool hears = !PassesInserts(this);
+  // Not kept while a component of the tree is still being made: its class is not yet final.
+  bool known = !FInsertPending;
+  if (!hears && FLinks)
+    for (const TComponent* c : FLinks->Notified) {
+      hears = c->HearsInserts();
+      known = known && c->FHearsInserts;
+      if (hears) break;
+    }
+  if (known) FHearsInserts = hears ? 1 : 2;
+  return hears;
+}
+
+void TComponent::ForgetHearsInserts() {
+  for (TComponent* c = this; c; c = c->FOwner) c->FHearsInserts = 0;
+}
+
 void TComponent::ListNotified(TComponent* AComponent) {
   if (AComponent->FListedNotified) return;
   AComponent->FListedNotified = true;
+  ForgetHearsInserts();
   TLinks& links = Links();
   if (!links.Components.empty() && links.Components.back() != AComponent) links.NotifiedUnordered = true;
   links.Notified.push_back(AComponent);
@@ -416,6 +438,7 @@ void TComponent::ListNotified(TComponent* AComponent) {
 void TComponent::UnlistNotified(TComponent* AComponent) {
   if (!AComponent->FListedNotified) return;
   AComponent->FListedNotified = false;
+  ForgetHearsInserts();
   if (!FLinks) return;
   auto& notified = FLinks->Notified;
   auto it = std::find(notified.rbegin(), notified.rend(), AComponent);
@@ -544,10 +567,17 @@ void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
   if (!FOwner || AComponent->FOwner != FOwner) {
     // Paired with a component of another owner (or of none): each tells the other directly.
+    // The two lists hold each other in pairs, so the shorter one says whether they are paired:
+    // a container is paired with each of its many controls.
     auto& notifies = Links().FreeNotifies;
-    if (std::find(notifies.begin(), notifies.end(), AComponent) == notifies.end()) {
+    auto& others = AComponent->Links().FreeNotifies;
+    const bool paired = notifies.size() <= others.size()
+                            ? std::find(notifies.begin(), notifies.end(), AComponent) != notifies.end()
+                            : std::find(others.begin(), others.end(), this) != others.end();
+    if (!paired) {
       notifies.push_back(AComponent);
-      AComponent->FreeNotification(this);
+      others.push_back(this);
+      AComponent->FComponentState.Include(csFreeNotification);
     }
   } else if (SiblingWatchers().Add(AComponent)) {
     // A sibling hears of this one's removal through the owner.
@@ -603,18 +633,10 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   // An insertion passes over an owned component when neither it nor anything it passes
   // notifications on to can react to one: a skin's forms own many menus, each told of every
   // control the skin makes otherwise.
-  const auto hearsInsert = [](const auto& Self, const TComponent* C) -> bool {
-    if (!PassesInserts(C)) return true;
-    if (C->FLinks)
-      for (const TComponent* c : C->FLinks->Notified)
-        if (Self(Self, c)) return true;
-    return false;
-  };
   // Last first, as the list runs; it may shrink while the owned components react.
   Integer i = static_cast<Integer>(notified.size()) - 1;
   while (i >= 0) {
-    if (Operation != opInsert || hearsInsert(hearsInsert, notified[i]))
-      notified[i]->Notification(AComponent, Operation);
+    if (Operation != opInsert || notified[i]->HearsInserts()) notified[i]->Notification(AComponent, Operation);
     --i;
     if (i >= static_cast<Integer>(notified.size())) i = static_cast<Integer>(notified.size()) - 1;
   }

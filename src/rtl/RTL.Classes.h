@@ -171,6 +171,11 @@ class TComponent : public TPersistent, public virtual IInterface {
   // Whether the component may do anything when its owner passes on a notification; see
   // TLinks::Notified.
   bool HearsNotifications() const;
+  // Whether an insertion into the owner must reach the component: its Notification may react
+  // to one, or something it passes notifications on to may.
+  bool HearsInserts() const;
+  // Forgets that answer of the component and of its owners, once its tree or its class changed.
+  void ForgetHearsInserts();
   void ListNotified(TComponent* AComponent);
   void UnlistNotified(TComponent* AComponent);
   // Keeps the owner's lists in step with this component's name and notification needs.
@@ -208,6 +213,8 @@ class TComponent : public TPersistent, public virtual IInterface {
   bool FDismantled = false;
   // Set while the owner has not yet been told of this component's insertion.
   bool FInsertPending = false;
+  // HearsInserts remembered: 0 not known, 1 yes, 2 no.
+  mutable Byte FHearsInserts = 0;
   Integer FDesignInfo = 0;
   NativeInt FTag = 0;
   TComponentName FName;

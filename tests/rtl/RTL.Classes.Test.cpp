@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,24 @@ TEST_F(Classes, FreeNotificationReachesTheWatcherBeforeTheWatchedIsGone) {
   Free(x);
   EXPECT_EQ(GLog, (std::vector<String>{u"~X"}));
   Free(y);
+
+  // A hub paired with many, asked again from either side, stays paired once with each.
+  TLogged* hub = Make(nullptr, u"Hub");
+  std::vector<TLogged*> leaves;
+  for (const Char* name : {u"Leaf0", u"Leaf1", u"Leaf2", u"Leaf3"}) {
+    leaves.push_back(Make(nullptr, name));
+    leaves.back()->FreeNotification(hub);
+  }
+  hub->FreeNotification(leaves[0]);
+  leaves[0]->FreeNotification(hub);
+  EXPECT_TRUE(hub->GetComponentState().Contains(csFreeNotification));
+  GLog.clear();
+  Free(leaves[0]);
+  EXPECT_EQ(GLog, (std::vector<String>{u"Hub-Leaf0:alive", u"~Leaf0"}));
+  GLog.clear();
+  Free(hub);
+  EXPECT_EQ(GLog, (std::vector<String>{u"Leaf3-Hub:alive", u"Leaf2-Hub:alive", u"Leaf1-Hub:alive", u"~Hub"}));
+  for (size_t i = 1; i < leaves.size(); ++i) Free(leaves[i]);
 }
 
 namespace {
@@ -374,6 +393,87 @@ TEST_F(Classes, InsertionsPassOverTreesThatCannotReactToThem) {
   EXPECT_EQ(GLog, (std::vector<String>{u"+:alive", u"Deep+:alive", u"Late+:alive", u"Root+:alive"}));
   EXPECT_EQ(counts(&TRemovalOnly::Inserts), (std::vector<int>{1, 1, 1, 1, 1}));
   Free(root);
+}
+
+namespace {
+// Makes a component in Root while it is itself still being made, its class not yet final.
+class TMadeInPassing : public TRemovalOnly {
+  ZCL_CLASS(TMadeInPassing, TRemovalOnly)
+ public:
+  TMadeInPassing(TComponent* AOwner, TComponent* Root) : TRemovalOnly(AOwner) { Create<TComponent>(Root); }
+};
+
+// Hears insertions, once whole.
+class TEager : public TMadeInPassing {
+  ZCL_CLASS(TEager, TMadeInPassing)
+ public:
+  using TMadeInPassing::TMadeInPassing;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opInsert) GLog.push_back(u"Eager+");
+  }
+};
+}  // namespace
+
+// Whether an insertion must go down a tree is remembered; each way the tree can change makes
+// it ask again: what joins, leaves, goes or becomes whole there.
+TEST_F(Classes, InsertionsFollowTheTreeAsItChanges) {
+  struct TTrees {
+    TLogged* Root;
+    TRemovalOnly* Quiet;
+    TRemovalOnly* QuietItem;
+    TComponent* Elsewhere;
+    TLogged* Loud;
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(TTrees&)> Before;  // while the trees are as they were
+    std::function<void(TTrees&)> Change;
+    bool Heard;  // whether an insertion into the root reaches the quiet tree afterwards
+  };
+  const auto loudInside = [](TTrees& T) { T.QuietItem->InsertComponent(T.Loud); };
+  const TCase cases[] = {
+      {"a hearing component moves in", nullptr, loudInside, true},
+      {"a hearing component is made there", nullptr, [](TTrees& T) { Make(T.QuietItem, u"Deep"); }, true},
+      {"a quiet owner of one moves in", nullptr,
+       [](TTrees& T) {
+         TRemovalOnly* relay = Create<TRemovalOnly>(T.Elsewhere);
+         relay->InsertComponent(T.Loud);
+         T.QuietItem->InsertComponent(relay);
+       },
+       true},
+      {"one becomes whole there", nullptr, [](TTrees& T) { Create<TEager>(T.QuietItem, T.Root); }, true},
+      {"the hearing one moves out", loudInside, [](TTrees& T) { T.Elsewhere->InsertComponent(T.Loud); }, false},
+      {"the hearing one goes", loudInside,
+       [](TTrees& T) {
+         Free(T.Loud);
+         T.Loud = nullptr;
+       },
+       false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTrees t;
+    t.Root = Make(nullptr, u"Root");
+    t.Quiet = Create<TRemovalOnly>(t.Root);
+    t.QuietItem = Create<TRemovalOnly>(t.Quiet);
+    t.Elsewhere = Create<TComponent>(nullptr);
+    t.Loud = Make(t.Elsewhere, u"Loud");
+    if (c.Before) c.Before(t);
+    Create<TComponent>(t.Root);  // asks once, as it is
+    c.Change(t);
+    t.Quiet->Inserts = 0;
+    GLog.clear();
+    Create<TComponent>(t.Root);
+    EXPECT_EQ(t.Quiet->Inserts, c.Heard ? 1 : 0);
+    EXPECT_EQ(std::count(GLog.begin(), GLog.end(), u"Eager+") + std::count(GLog.begin(), GLog.end(), u"Loud+?") +
+                  std::count(GLog.begin(), GLog.end(), u"Deep+?"),
+              c.Heard ? 1 : 0);
+    Free(t.Root);
+    Free(t.Elsewhere);
+  }
 }
 
 TEST_F(Classes, NamesAreIdentifiersUniqueAmongSiblings) {

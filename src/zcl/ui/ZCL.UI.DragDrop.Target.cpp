@@ -6,6 +6,7 @@
 #include "os/OS.Input.h"
 #include "os/OS.Monitors.h"
 #include "os/OS.Timers.h"
+#include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.StringList.h"
 #include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Forms.h"
@@ -64,7 +65,10 @@ void TZCLDropTargetOptions::Assign(TPersistent* Source) {
 
 // ---- TZCLDropTarget ----------------------------------------------------------------------------
 
-TZCLDropTarget::TZCLDropTarget(TComponent* AOwner) : TZCLComponent(AOwner), FOptions(Create<TZCLDropTargetOptions>()) {}
+TZCLDropTarget::TZCLDropTarget(TComponent* AOwner) : TZCLComponent(AOwner), FOptions(Create<TZCLDropTargetOptions>()) {
+  // Forms own one each: it need not hear of every control a skin makes.
+  DeclareRemovalNotification(this);
+}
 
 TZCLDropTarget::~TZCLDropTarget() { Free(FOptions); }
 

@@ -1,5 +1,6 @@
 #include "zeph/datalibrary/ZDL.UI.Views.h"
 
+#include "rtl/RTL.Classes.Notifications.h"
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
@@ -23,6 +24,11 @@ void ZDLLoadBitmapTexture(TZCLResourceTexture* Texture, StringView Name, Integer
     set->EndUpdate();
   } catch (const Exception&) {
   }
+}
+
+TZDLCustomViewSubClass::TZDLCustomViewSubClass(TComponent* AOwner) : TZCLTreeListSubClass(AOwner) {
+  // Notification only drops a removed data controller.
+  DeclareRemovalNotification(this);
 }
 
 HRESULT TZDLCustomViewSubClass::QueryInterface(const TGUID& IID, void** Obj) {

@@ -27,7 +27,7 @@ class TZDLCustomViewSubClass : public TZCLTreeListSubClass,
   static constexpr Byte ViewFlagSwitching = 1;
   static constexpr Byte ViewFlagRestoring = 2;
 
-  using TZCLTreeListSubClass::TZCLTreeListSubClass;
+  explicit TZDLCustomViewSubClass(TComponent* AOwner);
   void BeforeDestruction() override;
   HRESULT QueryInterface(const TGUID& IID, void** Obj) override;
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "os/OS.Input.h"
+#include "rtl/RTL.Classes.Notifications.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
@@ -265,7 +266,10 @@ TControl* TZSEPlaylistViewHintController::GetOwnerControl(TObject*, const TZCLHi
 
 // ---- the view --------------------------------------------------------------------------------
 
-TZSEPlaylistView::TZSEPlaylistView(TComponent* AOwner) : TZSEControl(AOwner) {}
+TZSEPlaylistView::TZSEPlaylistView(TComponent* AOwner) : TZSEControl(AOwner) {
+  // Notification only lets the dragging forget a removed source.
+  DeclareRemovalNotification(this);
+}
 
 TZSEPlaylistView::~TZSEPlaylistView() {
   Free(FItemViewInfo);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
@@ -113,6 +114,8 @@ void TZSEBaseForm::SetAnimationsEnabled(bool Value) { GFormAnimations = Value; }
 // ---- TZSEBaseForm -------------------------------------------------------------------------------------
 
 TZSEBaseForm::TZSEBaseForm(TComponent* AOwner) : TForm(AOwner) {
+  // The skin's forms share their owner with every control the skin makes.
+  DeclareRemovalNotification(this);
   FMasterFormPin = new TZSEFormMasterFormPin(this);
   FToolBar = new TZSEFormToolBar(this);
   FPlaceAnchors = new TZSEFormPlaceAnchors(this);
@@ -491,6 +494,7 @@ void TZSEBaseForm::PlacementObjectChanged(TZSEFormPersistent* Sender) {
 // ---- TZSEForm -----------------------------------------------------------------------------------------
 
 TZSEForm::TZSEForm(TComponent* AOwner) : TZSEBaseForm(AOwner) {
+  DeclareRemovalNotification(this);
   // Elements take the presses; the form itself neither captures the mouse nor clicks.
   TControlStyle style = GetControlStyle();
   style.Exclude(csCaptureMouse);
@@ -499,7 +503,7 @@ TZSEForm::TZSEForm(TComponent* AOwner) : TZSEBaseForm(AOwner) {
   SetKeyPreview(true);
   SetShowHint(true);
   SetTabStop(true);
-  FDropTarget = new TZCLDropTarget(this);
+  FDropTarget = Create<TZCLDropTarget>(static_cast<TComponent*>(this));
   FDropTarget->SetTarget(this);
   FDropTarget->OnOver = {this, &TZSEForm::DropOver};
   FDropTarget->OnScroll = {this, &TZSEForm::DropScroll};

@@ -1,6 +1,7 @@
 #include "zse/engine/ZSE.Layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
@@ -205,6 +206,11 @@ void TZSELayoutSize::SetContentSize(const TSize& Value) {
 
 // ---- TZSELayoutCustomItem ---------------------------------------------------------------------------
 
+namespace {
+// Starts above 0, which a keeper of gathered items may use for "none".
+std::atomic<UInt64> StructureStamp{1};
+}  // namespace
+
 TZSELayoutCustomItem::TZSELayoutCustomItem() : TZSECustomVisualItem(nullptr) {
   FAlignmentMargins = new TZCLRect(TNotifyEvent(this, &TZSELayoutCustomItem::SizeRulesChanged));
   FSizeMaximal = new TZSELayoutSize(TNotifyEvent(this, &TZSELayoutCustomItem::SizeRulesChanged));
@@ -214,6 +220,8 @@ TZSELayoutCustomItem::TZSELayoutCustomItem() : TZSECustomVisualItem(nullptr) {
 }
 
 TZSELayoutCustomItem::~TZSELayoutCustomItem() {
+  // Also an item going with its parent, whose list may not tell of each.
+  StructureStamp.fetch_add(1, std::memory_order_relaxed);
   FreeChildren();
   Free(FAlignmentMargins);
   Free(FSizeMaximal);
@@ -592,7 +600,10 @@ void TZSELayoutCustomItem::RemoveItem(TZSELayoutCustomItem* Item) {
   if (FChildren->GetCount() == 0) FreeAndNil(FChildren);
 }
 
+UInt64 TZSELayoutCustomItem::GetStructureStamp() { return StructureStamp.load(std::memory_order_relaxed); }
+
 void TZSELayoutCustomItem::ChildListNotify(TObject*, TZSELayoutCustomItem* const&, TCollectionNotification) {
+  StructureStamp.fetch_add(1, std::memory_order_relaxed);
   ChildrenChanged();
 }
 

@@ -253,6 +253,9 @@ class TZSELayoutCustomItem : public TZSECustomVisualItem, public IZSESchemaStori
   virtual void Draw(TZSERenderBuffer* Canvas, Integer Layer);
 
   Integer GetCount() const { return FChildren ? FChildren->GetCount() : 0; }
+  // Changes whenever an item joins, leaves or moves in any layout, or goes: what is gathered
+  // from the layouts may be kept while it stays.
+  static UInt64 GetStructureStamp();
   // No range check: callers stay below GetCount.
   TZSELayoutCustomItem* GetItem(Integer Index) const { return FChildren->GetItem(Index); }
   // Depth first, the item itself first, names compared ignoring case.

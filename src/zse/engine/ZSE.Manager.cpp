@@ -200,6 +200,7 @@ TComponent* TZSEManager::CreateProvider(const String& Name, TClass Class) {
 
 void TZSEManager::RegisterForm(TZSEBaseForm* Form) {
   if (std::find(FForms.begin(), FForms.end(), Form) == FForms.end()) FForms.push_back(Form);
+  FDockSitesStamp = 0;
 }
 
 void TZSEManager::ReorderForms(const std::vector<TZSEBaseForm*>& Order) {
@@ -211,10 +212,12 @@ void TZSEManager::ReorderForms(const std::vector<TZSEBaseForm*>& Order) {
   auto next = listed.begin();
   for (TZSEBaseForm*& slot : FForms)
     if (std::find(listed.begin(), listed.end(), slot) != listed.end()) slot = *next++;
+  FDockSitesStamp = 0;
 }
 
 void TZSEManager::UnregisterForm(TZSEBaseForm* Form) {
   FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
+  FDockSitesStamp = 0;
   FCreatedForms.erase(std::remove(FCreatedForms.begin(), FCreatedForms.end(), Form), FCreatedForms.end());
   FMenuForms.erase(std::remove(FMenuForms.begin(), FMenuForms.end(), Form), FMenuForms.end());
   if (std::find(FToolbarForms.begin(), FToolbarForms.end(), Form) != FToolbarForms.end()) {
@@ -317,11 +320,16 @@ void CollectSites(TZSELayoutCustomItem* Item, std::vector<TZSELayoutDockSite*>& 
 }  // namespace
 
 std::vector<TZSELayoutDockSite*> TZSEManager::GetDockSites() const {
-  // Taken from the layouts each time: a site leaves with its layout, never dangling here.
-  std::vector<TZSELayoutDockSite*> sites;
-  for (TZSEBaseForm* form : FForms)
-    if (auto* skinForm = dynamic_cast<TZSEForm*>(form)) CollectSites(skinForm->GetLayout(), sites);
-  return sites;
+  // Taken from the layouts again once any of them changed: a site leaves with its layout, never
+  // dangling here. Each form's settings ask while the layouts stay as they are.
+  const UInt64 stamp = TZSELayoutCustomItem::GetStructureStamp();
+  if (FDockSitesStamp != stamp) {
+    FDockSites.clear();
+    for (TZSEBaseForm* form : FForms)
+      if (auto* skinForm = dynamic_cast<TZSEForm*>(form)) CollectSites(skinForm->GetLayout(), FDockSites);
+    FDockSitesStamp = stamp;
+  }
+  return FDockSites;
 }
 
 bool TZSEManager::FindDockSite(TZSEBaseForm* Form, TZSELayoutDockSite*& Site) const {

@@ -174,6 +174,10 @@ class TZSEManager : public TComponent,
   friend class TZSESkinLoader;
   friend class TZSESkinBuilder;
   std::vector<TZSEBaseForm*> FForms;
+  // GetDockSites' answer and the layouts' structure stamp it was gathered at; 0 when FForms
+  // changed since.
+  mutable std::vector<TZSELayoutDockSite*> FDockSites;
+  mutable UInt64 FDockSitesStamp = 0;
   std::vector<TZSEBaseForm*> FCreatedForms;  // owned
   std::vector<TComponent*> FControls;
   std::unordered_set<TComponent*> FControlSet;  // FControls, to look a control up

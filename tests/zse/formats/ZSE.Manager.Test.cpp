@@ -547,6 +547,24 @@ TEST_F(TManagerFixture, DockSitesAndGluedFormsAreTheSkinsForms) {
   EXPECT_TRUE(sites.empty());
   manager->CollectDockSites(library, main, sites);
   EXPECT_EQ(sites, std::vector<TZSELayoutDockSite*>{site});
+
+  // The answer follows the layouts as they change, form by form and depth first.
+  using TSites = std::vector<TZSELayoutDockSite*>;
+  auto* nested = Create<TZSELayoutDockSite>();
+  nested->SetParent(site);
+  auto* other = Create<TZSELayoutDockSite>();
+  other->SetParent(library->GetLayout());
+  EXPECT_EQ(manager->GetDockSites(), (TSites{site, nested, other}));
+  main->GetLayout()->MoveItem(site, 0);
+  other->SetParent(main->GetLayout());
+  main->GetLayout()->MoveItem(other, 0);
+  EXPECT_EQ(manager->GetDockSites(), (TSites{other, site, nested}));
+  other->GetAllowedForms()->Add(library);
+  other->GetAllowedForms()->SetDefault(library);
+  EXPECT_TRUE(manager->FindDockSite(library, found));
+  EXPECT_EQ(found, other) << "the first in the layouts' order";
+  Free(site);
+  EXPECT_EQ(manager->GetDockSites(), TSites{other});
   Free(stranger);
 }
 
