@@ -304,6 +304,15 @@ void TZCLResourceColor::Initialize() {
   FCachedValue = claDefault;
   FAllowAlpha = true;
   FOpacity = 255;
+  // A new colour, identifier and default still empty, resets to the null value alone, and the
+  // change the reset reports is dropped when construction ends: every font, texture and
+  // control makes one, so the reset's calls are not run for it.
+  if (ClassType() == StaticClass() && FID.empty() && FDefaultID.empty() && !FReference) {
+    FAllowColoration = TZCLBoolean::Default;
+    FDefaultValue = GetNullValue();
+    FValue = FDefaultValue;
+    return;
+  }
   TZCLResourceSimple::Initialize();
 }
 
