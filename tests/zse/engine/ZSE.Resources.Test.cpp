@@ -241,6 +241,40 @@ TEST(SkinFonts, SchemaShadowAttributes) {
   Free(font);
 }
 
+// A new resource is made in the state a reset leaves: what it saves, compares and reports
+// stays the same when it is reset.
+TEST(SkinResources, NewResourcesAreInTheirResetState) {
+  TClass classes[] = {TZCLResourceColor::StaticClass(), TZCLResourceFont::StaticClass(), TZSEFont::StaticClass(),
+                      TZCLResourceTexture::StaticClass(), TZSETexture::StaticClass()};
+  TZSESchema schema;
+  schema.SetStoreAll(true);
+  for (TClass c : classes) {
+    SCOPED_TRACE(StringToUTF8(c->ClassName()));
+    TZCLResource* made = c->Create<TZCLResource>(static_cast<TObject*>(nullptr));
+    TZCLResource* reset = c->Create<TZCLResource>(static_cast<TObject*>(nullptr));
+    reset->Reset();
+    // Textures compare their image sets as objects: two never compare equal.
+    TZCLResource* resetToo = c->Create<TZCLResource>(static_cast<TObject*>(nullptr));
+    resetToo->Reset();
+    TZCLXMLNode a, b;
+    schema.SaveProperties(made, &a, String());
+    schema.SaveProperties(reset, &b, String());
+    EXPECT_GT(a.GetCount(), 0);
+    EXPECT_TRUE(a.Equals(&b));
+    EXPECT_EQ(made->IsEqual(reset), resetToo->IsEqual(reset));
+    EXPECT_EQ(made->IsDefault(), reset->IsDefault());
+    EXPECT_EQ(made->IsValueStored(), reset->IsValueStored());
+    EXPECT_EQ(made->GetValueText(), reset->GetValueText());
+    if (auto* color = dynamic_cast<TZCLResourceColor*>(made)) {
+      EXPECT_EQ(color->GetValue(), static_cast<TZCLResourceColor*>(reset)->GetValue());
+      EXPECT_EQ(color->GetOwnValue(), static_cast<TZCLResourceColor*>(reset)->GetOwnValue());
+    }
+    Free(made);
+    Free(reset);
+    Free(resetToo);
+  }
+}
+
 // A font element whose only child is its assigned values loads as the generic property loop
 // loads it; any other element takes that loop.
 TEST(SkinFonts, SchemaLoadsAssignedValuesAsThePropertyLoop) {
