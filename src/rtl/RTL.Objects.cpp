@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 
 #include "rtl/RTL.Delegates.h"
 
@@ -27,26 +29,44 @@ Char FoldAscii(Char C) { return (C >= u'a' && C <= u'z') ? static_cast<Char>(C -
 bool SameIdentifier(StringView A, StringView B) {
   if (A.size() != B.size()) return false;
   for (size_t i = 0; i < A.size(); ++i)
-    if (FoldAscii(A[i]) != FoldAscii(B[i])) return false;
+    if (A[i] != B[i] && FoldAscii(A[i]) != FoldAscii(B[i])) return false;
   return true;
 }
 
-struct TIdentifierLess {
+// Agrees with SameIdentifier: a-z and A-Z differ in bit 5 alone, which is masked off in every
+// unit. Four units are taken at a time; class names are a few dozen units long.
+struct TIdentifierHash {
   using is_transparent = void;
-  bool operator()(StringView A, StringView B) const {
-    const size_t n = std::min(A.size(), B.size());
-    for (size_t i = 0; i < n; ++i) {
-      const Char a = FoldAscii(A[i]), b = FoldAscii(B[i]);
-      if (a != b) return a < b;
+  size_t operator()(StringView S) const {
+    constexpr uint64_t Fold = 0xFFDFFFDFFFDFFFDFull;
+    constexpr uint64_t Mix = 0x9E3779B97F4A7C15ull;
+    const Char* p = S.data();
+    size_t n = S.size();
+    uint64_t h = n;
+    for (; n >= 4; p += 4, n -= 4) {
+      uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      h = (h ^ (w & Fold)) * Mix;
+      h ^= h >> 29;
     }
-    return A.size() < B.size();
+    if (n > 0) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, n * sizeof(Char));
+      h = (h ^ (w & Fold)) * Mix;
+    }
+    return static_cast<size_t>(h ^ h >> 32);
   }
+};
+
+struct TIdentifierEqual {
+  using is_transparent = void;
+  bool operator()(StringView A, StringView B) const { return SameIdentifier(A, B); }
 };
 
 // Registered classes by name. Written from unit initialization, read from any thread.
 struct TClassRegistry {
   std::shared_mutex Lock;
-  std::map<String, TClass, TIdentifierLess> Classes;
+  std::unordered_map<String, TClass, TIdentifierHash, TIdentifierEqual> Classes;
 };
 
 TClassRegistry& Registry() {

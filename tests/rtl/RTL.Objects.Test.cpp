@@ -199,6 +199,30 @@ TEST(Objects, ClassRegistry) {
   EXPECT_EQ(GetClass(u"TCircle"), nullptr);
 }
 
+// Only a-z and A-Z are alike: units that differ in the same bit elsewhere ("@" and "`", a digit and
+// a control character, accented letters) name other classes, whatever the name's length.
+TEST(Objects, ClassRegistryFoldsAsciiLettersOnly) {
+  static const TClassRecordOf<TShape> at(u"T@", TObject::StaticClass()), grave(u"T`", TObject::StaticClass()),
+      digit(u"TShape0", TObject::StaticClass()), acute(u"TShap\u00E9", TObject::StaticClass()),
+      eight(u"TShape@1", TObject::StaticClass());
+  RegisterClasses({&at, &grave, &digit, &acute, &eight});
+  const struct {
+    const char16_t* Name;
+    TClass Expected;
+  } cases[] = {{u"T@", &at},
+               {u"t`", &grave},
+               {u"tSHAPE0", &digit},
+               {u"TShape\u0010", nullptr},
+               {u"TSHAP\u00E9", &acute},
+               {u"TShap\u00C9", nullptr},
+               {u"tshape@1", &eight},
+               {u"TShape`1", nullptr},
+               {u"TShape@", nullptr}};
+  for (const auto& c : cases) EXPECT_EQ(GetClass(c.Name), c.Expected) << StringToUTF8(c.Name);
+  UnRegisterClasses({&at, &grave, &digit, &acute, &eight});
+  for (const auto& c : cases) EXPECT_EQ(GetClass(c.Name), nullptr);
+}
+
 // --- delegates ---
 
 namespace {

@@ -26,6 +26,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.Reader.h"
 #include "zcl/base/ZCL.FileFormats.XML.Types.h"
 #include "zcl/base/ZCL.FileFormats.XML.Writer.h"
+#include "zcl/base/ZCL.Parsers.h"
 #include "zcl/base/ZCL.Utils.Common.h"
 #include "zcl/base/ZCL.Utils.Date.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
@@ -732,6 +733,26 @@ void FreeAttributes(TZCLXMLAttributes* Attributes) {
     Free(Attributes);
 }
 
+// The first and the last sizeof(T) bytes of two names of N >= sizeof(T) bytes.
+template <class T>
+[[gnu::always_inline]] inline bool SameEnds(const char* A, const char* B, size_t N) {
+  T a[2], b[2];
+  std::memcpy(&a[0], A, sizeof(T));
+  std::memcpy(&a[1], A + N - sizeof(T), sizeof(T));
+  std::memcpy(&b[0], B, sizeof(T));
+  std::memcpy(&b[1], B + N - sizeof(T), sizeof(T));
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+}
+
+// SameText of two names of N units each. A name is mostly asked for as it is spelled in the
+// document: one of four to eight units is compared in two steps before anything is folded.
+[[gnu::always_inline]] inline bool SameName(const Char* A, const Char* B, size_t N) {
+  if (N - 4 <= 4 &&
+      SameEnds<uint64_t>(reinterpret_cast<const char*>(A), reinterpret_cast<const char*>(B), N * sizeof(Char)))
+    return true;
+  return SameTokenText(A, B, static_cast<Integer>(N), static_cast<Integer>(N));
+}
+
 // Loaded attributes without their list, freed last first as the list would free them.
 // Node: their element, which is of the same arena.
 void FreeLoadedAttributes(detail::TZCLXMLLoadedAttributes* Loaded, const TZCLXMLNode* Node) {
@@ -789,8 +810,11 @@ const TZCLXMLAttribute* TZCLXMLNode::FindAttribute(StringView Name) const {
     auto* loaded = reinterpret_cast<detail::TZCLXMLLoadedAttributes*>(FAttributes & ~LoadedAttributes);
     if (!loaded) return nullptr;
     TZCLXMLAttribute* const* items = loaded->Items();
-    for (uint32_t i = 0; i < loaded->Count; ++i)
-      if (SameText(items[i]->GetName(), Name)) return items[i];
+    const size_t n = Name.size();
+    for (uint32_t i = 0; i < loaded->Count; ++i) {
+      const String& name = items[i]->GetName();
+      if (name.size() == n && SameName(name.data(), Name.data(), n)) return items[i];
+    }
     return nullptr;
   }
   auto* list = reinterpret_cast<const TZCLXMLAttributes*>(FAttributes);
@@ -1080,19 +1104,6 @@ void TZCLXMLDocument::Load(TStream* Stream, TEncoding* Encoding, bool AllowBinar
     throw;
   }
 }
-
-namespace {
-// The first and the last sizeof(T) bytes of two names of N >= sizeof(T) bytes.
-template <class T>
-[[gnu::always_inline]] inline bool SameEnds(const char* A, const char* B, size_t N) {
-  T a[2], b[2];
-  std::memcpy(&a[0], A, sizeof(T));
-  std::memcpy(&a[1], A + N - sizeof(T), sizeof(T));
-  std::memcpy(&b[0], B, sizeof(T));
-  std::memcpy(&b[1], B + N - sizeof(T), sizeof(T));
-  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
-}
-}  // namespace
 
 void TZCLXMLDocument::LoadText(TStream* Stream, TEncoding* Encoding) {
   // Builds the tree from what either reader passes: elements with their attributes, pieces of

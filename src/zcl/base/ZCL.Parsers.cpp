@@ -1,5 +1,8 @@
 #include "zcl/base/ZCL.Parsers.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "zcl/base/ZCL.Utils.Strings.h"
 
 namespace {
@@ -135,8 +138,21 @@ bool RemoveQuotes(String& Text) {
 
 bool SameTokenText(const Char* S1, const Char* S2, Integer L1, Integer L2) {
   if (L1 != L2) return false;
-  for (Integer i = 0; i < L1; ++i)
-    if (AsciiUpper(S1[i]) != AsciiUpper(S2[i])) return false;
+  // Names are mostly met spelled alike: four units at a time while they are equal, the rest as
+  // the last four (overlapping those before), then folding from the first difference.
+  const auto sameWord = [S1, S2](Integer At) {
+    uint64_t a, b;
+    std::memcpy(&a, S1 + At, sizeof a);
+    std::memcpy(&b, S2 + At, sizeof b);
+    return a == b;
+  };
+  Integer i = 0;
+  if (L1 >= 4) {
+    while (i + 4 <= L1 && sameWord(i)) i += 4;
+    if (i + 4 > L1 && sameWord(L1 - 4)) return true;
+  }
+  for (; i < L1; ++i)
+    if (S1[i] != S2[i] && AsciiUpper(S1[i]) != AsciiUpper(S2[i])) return false;
   return true;
 }
 

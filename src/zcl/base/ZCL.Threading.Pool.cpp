@@ -154,6 +154,35 @@ void* AllocateBlock() {
   return header + HeaderSize;
 }
 
+// While a worker runs tasks one after another, the blocks it frees go back to their slab together:
+// one atomic subtraction a run of blocks of one slab, not one a task. The worker gives back what
+// it holds before it waits for more work, so an idle worker holds no slab.
+struct TReleaseBatch {
+  TSlab* Slab = nullptr;
+  size_t Count = 0;
+  void Flush() noexcept {
+    if (Slab) ReleaseSlab(Slab, Count);
+    Slab = nullptr;
+    Count = 0;
+  }
+};
+thread_local TReleaseBatch* GReleaseBatch = nullptr;
+
+// Batches the calling thread's releases while it lives.
+class TReleaseScope {
+ public:
+  TReleaseScope() : FOuter(GReleaseBatch) { GReleaseBatch = &FBatch; }
+  ~TReleaseScope() {
+    FBatch.Flush();
+    GReleaseBatch = FOuter;
+  }
+  void Flush() noexcept { FBatch.Flush(); }
+
+ private:
+  TReleaseBatch FBatch;
+  TReleaseBatch* FOuter;
+};
+
 void ReleaseBlock(void* Block) noexcept {
   char* header = static_cast<char*>(Block) - HeaderSize;
   TSlab* slab = *reinterpret_cast<TSlab**>(header);
@@ -162,6 +191,14 @@ void ReleaseBlock(void* Block) noexcept {
     return;
   }
   Poison(Block, BlockSize);
+  if (TReleaseBatch* batch = GReleaseBatch) {
+    if (batch->Slab != slab) {
+      batch->Flush();
+      batch->Slab = slab;
+    }
+    ++batch->Count;
+    return;
+  }
   ReleaseSlab(slab, 1);
 }
 
@@ -615,6 +652,7 @@ void TZCLTaskDispatcher::Release(std::unique_lock<std::mutex>& Guard) noexcept {
 void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
   TIdleWorker idle;
   idle.Thread = Task->FWorkerThreadId;  // set by Begin
+  TReleaseScope releases;
   while (Task) {
     try {
       ApplyTaskPriority(Task->GetPriority());
@@ -634,7 +672,7 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
     {
       auto guard = Hold();
       F->Active.erase(std::find(F->Active.begin(), F->Active.end(), Task));
-      event = std::move(Task->FEvent);
+      if (Task->FEvent) event = std::move(Task->FEvent);
       F->DrainInbox();
       // The next task is active before this one's waiters are released.
       next = F->TakeNext(idle.Thread);
@@ -656,6 +694,7 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
     }
     Free(Task);
     if (event) event->Signal();
+    if (!next) releases.Flush();
     Task = next ? next : AwaitTask(idle, enlisted);
   }
 }

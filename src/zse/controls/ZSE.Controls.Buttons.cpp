@@ -153,8 +153,9 @@ bool TZSECustomButton::HasPopupMenu(Integer Button) {
 void TZSECustomButton::RegisterPins() {
   TZSEButtonLikeControl::RegisterPins();
   if (TZSEBindings* bindings = PinBindings()) {
-    bindings->RegisterPinHandler(PinFlashing, [this] { UpdateFrame(); });
-    bindings->RegisterPinHandler(PinState, [this] { UpdateFrame(); });
+    const auto updateFrame = [](TComponent* Owner) { static_cast<TZSECustomButton*>(Owner)->UpdateFrame(); };
+    bindings->RegisterPinHandler(PinFlashing, updateFrame);
+    bindings->RegisterPinHandler(PinState, updateFrame);
   }
 }
 

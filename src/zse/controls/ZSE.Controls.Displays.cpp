@@ -73,7 +73,8 @@ TZSECustomBindings* TZSECustomDisplay::CreateBindings() { return Create<TZSECust
 void TZSECustomDisplay::RegisterPins() {
   TZSEControl::RegisterPins();
   if (TZSEBindings* bindings = PinBindings())
-    bindings->RegisterPinHandler(PinDisplayValue, [this] { DisplayValueChanged(); });
+    bindings->RegisterPinHandler(
+        PinDisplayValue, [](TComponent* Owner) { static_cast<TZSECustomDisplay*>(Owner)->DisplayValueChanged(); });
 }
 
 void TZSECustomDisplay::DisplayValueChanged() {

@@ -262,17 +262,20 @@ void TZSESeekBar::RegisterPins() {
   TZSEBindings* bindings = PinBindings();
   if (!bindings) return;
   for (const Char* pin : {u"DisplayValue1", u"DisplayValue2"})
-    bindings->RegisterPinHandler(pin, [this] {
-      RecalculateLabels();
-      Invalidate();
+    bindings->RegisterPinHandler(pin, [](TComponent* Owner) {
+      auto* bar = static_cast<TZSESeekBar*>(Owner);
+      bar->RecalculateLabels();
+      bar->Invalidate();
     });
-  bindings->RegisterPinHandler(u"Waveform", [this] {
-    DropWaveRegion();
-    Invalidate();
+  bindings->RegisterPinHandler(u"Waveform", [](TComponent* Owner) {
+    auto* bar = static_cast<TZSESeekBar*>(Owner);
+    bar->DropWaveRegion();
+    bar->Invalidate();
   });
-  bindings->RegisterPinHandler(PinSelection, [this] {
-    RecalculateSelection();
-    Invalidate();
+  bindings->RegisterPinHandler(PinSelection, [](TComponent* Owner) {
+    auto* bar = static_cast<TZSESeekBar*>(Owner);
+    bar->RecalculateSelection();
+    bar->Invalidate();
   });
 }
 

@@ -252,8 +252,10 @@ void TZSEControl::RegisterPins() {
   TZSECustomVisualItem::RegisterPins();
   TZSEBindings* bindings = PinBindings();
   if (!bindings) return;
-  bindings->RegisterPinHandler(u"Accessibility", [this] { UpdateEnabledFromBindings(); });
-  bindings->RegisterPinHandler(u"Action", [this] { UpdateEnabledFromBindings(); }, 1);
+  bindings->RegisterPinHandler(
+      u"Accessibility", [](TComponent* Owner) { static_cast<TZSEControl*>(Owner)->UpdateEnabledFromBindings(); });
+  bindings->RegisterPinHandler(
+      u"Action", [](TComponent* Owner) { static_cast<TZSEControl*>(Owner)->UpdateEnabledFromBindings(); }, 1);
   bindings->RegisterPin(u"ContextMenu");
   bindings->RegisterPin(u"Hint");
   bindings->RegisterPinProperty(u"Visibility", u"Visible");
@@ -263,9 +265,10 @@ void TZSEControl::RegisterRepaintingActionPin() {
   if (TZSEBindings* bindings = PinBindings())
     bindings->RegisterPinHandler(
         u"Action",
-        [this] {
-          UpdateEnabledFromBindings();
-          Invalidate();
+        [](TComponent* Owner) {
+          auto* control = static_cast<TZSEControl*>(Owner);
+          control->UpdateEnabledFromBindings();
+          control->Invalidate();
         },
         1);
 }

@@ -1245,11 +1245,16 @@ class TZSEBindings::TPins {
     FEntries.reserve(reserved);
     FSlots.reserve(reserved);
   }
+  // A copy to change, of the class's shared registry.
+  TPins(const TPins& Source)
+      : FEntries(Source.FEntries),
+        FSlots(Source.FSlots),
+        FClassCount(Source.FClassCount),
+        FOwnerBound(Source.FOwnerBound) {}
   ~TPins() {
     TZSEBindingProvider::DirectWritesChanged();
     for (TEntry& entry : FEntries) TRetiredPins::Retire(std::move(entry.second));
   }
-  TPins(const TPins&) = delete;
   TPins& operator=(const TPins&) = delete;
   // Beside each entry, its name's key and what refreshes and notifications ask of its record
   // before they run it: a record is read only to run its handlers.
@@ -1264,9 +1269,6 @@ class TZSEBindings::TPins {
     TClass WriteClass = nullptr;
     // The record's property, for those writes: a refresh then reads no record.
     const TPropInfo* PropInfo = nullptr;
-    // The first link on the pin, found under LinkStamp (FirstLink).
-    TZSEBindingLink* Link = nullptr;
-    uint64_t LinkStamp = 0;
   };
 
   // The entry of that exact name, or Count(). The keys spare reading the names of the others.
@@ -1288,14 +1290,19 @@ class TZSEBindings::TPins {
   const String& Name(size_t Index) const { return *FEntries[Index].first; }
   const TRecord& Record(size_t Index) const { return FEntries[Index].second; }
   const TSlot& Slot(size_t Index) const { return FSlots[Index]; }
-  TSlot& Slot(size_t Index) { return FSlots[Index]; }
+  // Whether a record holds a handler of one element (a function object): the registry then is not
+  // shared with the element's class.
+  bool OwnerBound() const { return FOwnerBound; }
+  bool Shared() const { return FShared; }
+  void MarkShared() { FShared = true; }
 
   void Store(const String& Name, TRecord Record, TClass WriteClass, bool WriteFloat) {
     TZSEBindingProvider::DirectWritesChanged();
+    if (Record->OnChanged || Record->OnSourceChanged) FOwnerBound = true;
     const TSlot slot{.Key = PinKey(Name),
                      .Flags = Record->Flags,
                      .SourceHandler = bool(Record->OnSourceChanged),
-                     .ChangedHandler = bool(Record->OnChanged),
+                     .ChangedHandler = Record->OnChanged || Record->OnOwnerChanged != nullptr,
                      .WriteFloat = WriteFloat,
                      .WriteClass = WriteClass,
                      .PropInfo = Record->PropInfo};
@@ -1323,6 +1330,8 @@ class TZSEBindings::TPins {
   std::vector<TEntry> FEntries;
   std::vector<TSlot> FSlots;  // one per entry
   std::atomic<size_t>& FClassCount;
+  bool FOwnerBound = false;
+  bool FShared = false;  // the class's: neither changed nor freed
 };
 
 // After the pin registry: a refresh of the registry itself reads its pins in place.
@@ -1384,24 +1393,89 @@ void TZSECustomBindings::FullRefresh() {
 }
 
 TZSEBindings::~TZSEBindings() {
-  delete FPins;
+  if (FPins != nullptr && !FPins->Shared()) delete FPins;
   SchemaForgetBoundWrites(GetOwnerComponent());
 }
 
+TZSEBindings::TPins* TZSEBindings::OwnPins() {
+  FPinLinks.clear();
+  if (FPins == nullptr)
+    FPins = new TPins(PinsOfClass(GetOwnerComponent()));
+  else if (FPins->Shared())
+    FPins = new TPins(*FPins);
+  return FPins;
+}
+
+namespace {
+// The registry each class of elements shares (null: its elements register their own), made by
+// its first element. Asked once per element: the answers are kept per thread.
+std::mutex GClassPinsLock;
+std::unordered_map<TClass, void*>* GClassPins = nullptr;  // never freed: registries outlive statics
+
+struct TClassPinsEntry {
+  TClass Class = nullptr;
+  void* Pins = nullptr;
+};
+constexpr unsigned ClassPinsSlotBits = 6;
+thread_local TClassPinsEntry GClassPinsCache[1u << ClassPinsSlotBits];
+
+TClassPinsEntry& ClassPinsSlot(TClass Class) {
+  const auto key = reinterpret_cast<std::uintptr_t>(Class);
+  return GClassPinsCache[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - ClassPinsSlotBits))];
+}
+
+// Whether the class is known, and its registry then in Pins.
+bool FindClassPins(TClass Class, void*& Pins) {
+  TClassPinsEntry& entry = ClassPinsSlot(Class);
+  if (entry.Class == Class) {
+    Pins = entry.Pins;
+    return true;
+  }
+  std::lock_guard<std::mutex> guard(GClassPinsLock);
+  if (GClassPins == nullptr) return false;
+  const auto found = GClassPins->find(Class);
+  if (found == GClassPins->end()) return false;
+  entry = {Class, found->second};
+  Pins = found->second;
+  return true;
+}
+}  // namespace
+
+bool TZSEBindings::AdoptClassPins(TClass Class) {
+  void* pins;
+  if (!FindClassPins(Class, pins) || pins == nullptr) return false;
+  TZSEBindingProvider::DirectWritesChanged();
+  FPins = static_cast<TPins*>(pins);
+  return true;
+}
+
+void TZSEBindings::ShareClassPins(TClass Class) {
+  // The first registry of the class decides; one holding an element's handler is not shared.
+  TPins* pins = FPins != nullptr && !FPins->OwnerBound() && !FPins->Shared() ? FPins : nullptr;
+  std::lock_guard<std::mutex> guard(GClassPinsLock);
+  if (GClassPins == nullptr) GClassPins = new std::unordered_map<TClass, void*>;
+  if (GClassPins->emplace(Class, pins).second && pins != nullptr) pins->MarkShared();
+}
+
 void TZSEBindings::StorePin(const String& Name, TPinInfo&& Info, TClass WriteClass, bool WriteFloat) {
-  if (FPins == nullptr) FPins = new TPins(PinsOfClass(GetOwnerComponent()));
-  FPins->Store(Name, std::make_shared<const TPinInfo>(std::move(Info)), WriteClass, WriteFloat);
+  OwnPins()->Store(Name, std::make_shared<const TPinInfo>(std::move(Info)), WriteClass, WriteFloat);
 }
 
 void TZSEBindings::RegisterPin(const String& Name, Integer Flags) {
-  if (FPins == nullptr) FPins = new TPins(PinsOfClass(GetOwnerComponent()));
-  FPins->Store(Name, PlainPinRecord(Flags), nullptr, false);
+  OwnPins()->Store(Name, PlainPinRecord(Flags), nullptr, false);
 }
 
 void TZSEBindings::RegisterPinHandler(const String& Name, const TZSEBindingPinHandler& Handler, Integer Flags) {
   TPinInfo info;
   info.Flags = Flags;
   info.OnChanged = Handler;
+  StorePin(Name, std::move(info));
+}
+
+void TZSEBindings::RegisterPinHandler(const String& Name, TZSEBindingPinOwnerHandler Handler, Integer Flags) {
+  TPinInfo info;
+  info.Flags = Flags;
+  info.OnOwnerChanged = Handler;
   StorePin(Name, std::move(info));
 }
 
@@ -1457,6 +1531,10 @@ struct TPinPropertyWriter {
       SetFloatProp(Owner, Prop, Value);
   }
 };
+
+// The element a property pin writes: its handler runs with the first link on the pin, a link of
+// the element's bindings. Handlers hold no element, so that its class shares them.
+TComponent* PinOwner(const TZSEBindingLink* Link) { return Link->GetBindings()->GetOwnerComponent(); }
 }  // namespace
 
 void TZSEBindings::RegisterPinProperty(const String& Name, const String& PropertyName, Integer Flags) {
@@ -1469,31 +1547,33 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
   const TTypeKind kind = prop->PropType->Kind;
   if (prop->PropType == TypeInfo<bool>()) {
     const TPinPropertyWriter writer{UncheckedWrites(owner, prop, 0, 1)};
-    info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+    info.OnSetProperty = [writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       bool value;
-      if (Link->GetDataAsBoolean(Name, value)) writer.SetOrd(GetOwnerComponent(), Prop, value ? 1 : 0);
+      if (Link->GetDataAsBoolean(Name, value)) writer.SetOrd(PinOwner(Link), Prop, value ? 1 : 0);
     };
   } else if (kind != tkInteger && kind != tkInt64 && kind != tkFloat) {
     throw ENotSupportedException(Format(u"Handler for the %s was not registered", {PropertyName}));
   } else if (kind != tkFloat && (Flags & pfCurrentValue) != 0) {
     const TPinPropertyWriter writer{UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
-    info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
-      TComponent* component = GetOwnerComponent();
-      const Integer current = IsRefreshing() ? 0 : static_cast<Integer>(GetOrdProp(component, Prop));
+    info.OnSetProperty = [writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+      TComponent* component = PinOwner(Link);
+      const Integer current = static_cast<TZSEBindings*>(Link->GetBindings())->IsRefreshing()
+                                  ? 0
+                                  : static_cast<Integer>(GetOrdProp(component, Prop));
       Integer value;
       if (Link->GetDataAsInteger(Name, current, value)) writer.SetOrd(component, Prop, value);
     };
   } else if (kind == tkFloat) {
     const TPinPropertyWriter writer{UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
-    info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+    info.OnSetProperty = [writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       Integer value;
-      if (Link->GetDataAsInteger(Name, value)) writer.SetFloat(GetOwnerComponent(), Prop, value);
+      if (Link->GetDataAsInteger(Name, value)) writer.SetFloat(PinOwner(Link), Prop, value);
     };
   } else {
     const TPinPropertyWriter writer{UncheckedWrites(owner, prop, INT32_MIN, INT32_MAX)};
-    info.OnSetProperty = [this, writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
+    info.OnSetProperty = [writer](const String& Name, const TPropInfo* Prop, TZSEBindingLink* Link) {
       Integer value;
-      if (Link->GetDataAsInteger(Name, value)) writer.SetOrd(GetOwnerComponent(), Prop, value);
+      if (Link->GetDataAsInteger(Name, value)) writer.SetOrd(PinOwner(Link), Prop, value);
     };
     // A change of a plain integer service may be told as this write alone (PlanPinWrite).
     if (writer.Unchecked == prop) {
@@ -1505,7 +1585,7 @@ void TZSEBindings::RegisterPinProperty(const String& Name, const String& Propert
 }
 
 void TZSEBindings::UnregisterPin(const String& Name) {
-  if (FPins != nullptr) FPins->Erase(Name);
+  if (FPins != nullptr && FPins->IndexOf(Name) < FPins->Count()) OwnPins()->Erase(Name);
 }
 
 bool TZSEBindings::FindPin(const String& Name, TPinInfo& Info) const {
@@ -1528,10 +1608,13 @@ bool TZSEBindings::PlanPinWrite(const String& PinName, const TZSEBindingLink* Li
   if (index == FPins->Count()) return false;
   const TPins::TSlot& slot = FPins->Slot(index);
   if (slot.WriteClass == nullptr || slot.SourceHandler || slot.ChangedHandler) return false;
-  // The pin's handler reads its first link, which the slot remembers once it was told under the
+  // The pin's handler reads its first link, which is remembered once it was told under the
   // present keys: it must be this one.
-  TZSEBindingLink* first = slot.Link;
-  if (slot.LinkStamp != Stamp) FindLink(PinName, slot.Key, first);
+  TZSEBindingLink* first = nullptr;
+  if (index < FPinLinks.size() && FPinLinks[index].Stamp == Stamp)
+    first = FPinLinks[index].Link;
+  else
+    FindLink(PinName, slot.Key, first);
   if (first != Link) return false;
   Write.Target = GetOwnerComponent();
   Write.Class = slot.WriteClass;
@@ -1547,8 +1630,10 @@ void TZSEBindings::PinChanged(const String& PinName) {
   const size_t index = FPins->IndexOf(PinName, guess);
   if (index == FPins->Count()) return;
   FPinFound = Integer(index);
-  TPins::TSlot& cached = FPins->Slot(index);
-  TZSEBindingLink* link = FirstLink(PinName, cached.Key, cached.Link, cached.LinkStamp);
+  const TPins::TSlot& cached = FPins->Slot(index);
+  if (FPinLinks.size() != FPins->Count()) FPinLinks.resize(FPins->Count());
+  TPinLink& first = FPinLinks[index];
+  TZSEBindingLink* link = FirstLink(PinName, cached.Key, first.Link, first.Stamp);
   // A link without source gives no value: the property handlers then read nothing (but the
   // property's current value outside refreshes) and write nothing, so they are not run.
   const bool reads = link != nullptr && (link->GetSource() != nullptr ||
@@ -1594,7 +1679,12 @@ void TZSEBindings::PinChanged(const String& PinName) {
   // The property's setter may have changed the links.
   if (link != nullptr && slot.SourceHandler && FindLink(PinName, link)) info.OnSourceChanged(link->GetSource());
   if (!scope.Alive()) return;
-  if (slot.ChangedHandler) info.OnChanged();
+  if (slot.ChangedHandler) {
+    if (info.OnOwnerChanged != nullptr)
+      info.OnOwnerChanged(GetOwnerComponent());
+    else
+      info.OnChanged();
+  }
   if (owner != nullptr && scope.Alive()) SchemaBoundValuesWritten(owner, before);
 }
 
@@ -1651,7 +1741,13 @@ HRESULT TZSEBindingClient::QueryInterface(const TGUID& IID, void** Obj) {
 void TZSEBindingClient::AfterConstruction() {
   FBindings = CreateBindings();
   inherited::AfterConstruction();
+  // Only pins registered by RegisterPins alone: pins from elsewhere may differ from one element
+  // to the next.
+  TZSEBindings* pins = PinBindings();
+  if (pins != nullptr && pins->FPins != nullptr) pins = nullptr;
+  if (pins != nullptr && pins->AdoptClassPins(ClassType())) return;
   RegisterPins();
+  if (pins != nullptr) pins->ShareClassPins(ClassType());
 }
 
 void TZSEBindingClient::BeforeDestruction() {

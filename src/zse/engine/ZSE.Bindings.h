@@ -153,6 +153,9 @@ constexpr Integer pfEvent = 4;         // skipped by full refreshes
 
 using TZSEBindingPinProc = std::function<void(const String& Name, Integer Flags)>;
 using TZSEBindingPinHandler = std::function<void()>;
+// A change handler given the element that owns the bindings: it holds nothing of one element, so
+// that the elements of a class share their pin records.
+using TZSEBindingPinOwnerHandler = void (*)(TComponent* Owner);
 using TZSEBindingPinSourceHandler = std::function<void(TComponent* Source)>;
 // Name is the pin's: the handler keeps no copy of it.
 using TZSEBindingPinPropertyHandler =
@@ -384,6 +387,7 @@ class TZSEBindings : public TZSECustomBindings {
     const TPropInfo* PropInfo = nullptr;
     TZSEBindingPinPropertyHandler OnSetProperty;
     TZSEBindingPinHandler OnChanged;
+    TZSEBindingPinOwnerHandler OnOwnerChanged = nullptr;
     TZSEBindingPinSourceHandler OnSourceChanged;
   };
 
@@ -393,6 +397,7 @@ class TZSEBindings : public TZSECustomBindings {
   // Registering a name again replaces the earlier record. Pin names are case-sensitive.
   void RegisterPin(const String& Name, Integer Flags = 0);
   void RegisterPinHandler(const String& Name, const TZSEBindingPinHandler& Handler, Integer Flags = 0);
+  void RegisterPinHandler(const String& Name, TZSEBindingPinOwnerHandler Handler, Integer Flags = 0);
   void RegisterPinSourceHandler(const String& Name, const TZSEBindingPinSourceHandler& Handler, Integer Flags = 0);
   // Binds the pin to a published Boolean, integer or floating-point property of the owner.
   // ENotSupportedException "The %s was not found in Owner class" or "Handler for the %s was not
@@ -415,7 +420,23 @@ class TZSEBindings : public TZSECustomBindings {
   // WriteClass: the pin writes a plain integer straight to the owner's setter while the owner is
   // of that class (RegisterPinProperty).
   void StorePin(const String& Name, TPinInfo&& Info, TClass WriteClass = nullptr, bool WriteFloat = false);
-  TPins* FPins = nullptr;  // owned; exists once a pin is registered
+  // The registry to change: the class's shared one is copied first.
+  TPins* OwnPins();
+  // An element whose class registered its pins through records that hold nothing of the element
+  // takes the class's registry instead of registering them again (ShareClassPins made it for the
+  // first element of the class). False when the class has none: RegisterPins runs.
+  bool AdoptClassPins(TClass Class);
+  void ShareClassPins(TClass Class);
+  friend class TZSEBindingClient;
+  // Owned, or the class's shared registry (never freed); exists once a pin is registered.
+  TPins* FPins = nullptr;
+  // The first link on each pin (by the registry's slot), found under Stamp (FirstLink); made on the
+  // first change told, emptied when the registry changes.
+  struct TPinLink {
+    TZSEBindingLink* Link = nullptr;
+    uint64_t Stamp = 0;
+  };
+  std::vector<TPinLink> FPinLinks;
 };
 
 // The legacy form: a link with only a source (both pins "!") that, while it is the only link,
@@ -436,7 +457,8 @@ class TZSEBindingClient : public TZCLComponent {
   explicit TZSEBindingClient(TComponent* AOwner);
   // Also answers IZSEAnnotations through its annotations object.
   HRESULT QueryInterface(const TGUID& IID, void** Obj) override;
-  // Creates the bindings (CreateBindings), then RegisterPins.
+  // Creates the bindings (CreateBindings), then RegisterPins; an element whose class's first
+  // element registered only pins that hold nothing of it takes that element's pins instead.
   void AfterConstruction() override;
   void BeforeDestruction() override;
   ~TZSEBindingClient() override;
@@ -448,6 +470,8 @@ class TZSEBindingClient : public TZCLComponent {
 
  protected:
   virtual TZSECustomBindings* CreateBindings();
+  // The same pins for every element of the class, and nothing else: it may run for the first
+  // element of the class alone (AfterConstruction).
   virtual void RegisterPins() {}
   // The bindings as the pin registry, or null when CreateBindings made another kind.
   TZSEBindings* PinBindings() const;

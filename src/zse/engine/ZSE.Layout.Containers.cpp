@@ -271,7 +271,9 @@ bool TZSELayoutContainer::HasChild(TZSECustomVisualItem* Item, bool Recursive) c
 void TZSELayoutContainer::RegisterPins() {
   TZSELayoutTexture::RegisterPins();
   if (TZSEBindings* bindings = PinBindings())
-    bindings->RegisterPinHandler(u"Accessibility", [this] { UpdateEnabledFromBindings(); });
+    bindings->RegisterPinHandler(u"Accessibility", [](TComponent* Owner) {
+      static_cast<TZSELayoutContainer*>(Owner)->UpdateEnabledFromBindings();
+    });
 }
 
 void TZSELayoutContainer::SetActive(bool Value) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <unordered_map>
 #include <vector>
@@ -49,10 +50,32 @@ StringView AttributeValue(TZCLXMLNode* Node, StringView Name) { return Node->Get
 // the count guards against a class first listed before its declaration. Looked up by name ignoring
 // ASCII case: an element names a few of a class's many properties.
 struct TPublishedProps {
+  // Names equal ignoring ASCII letter case hash alike: a-z and A-Z differ in bit 5 alone, which is
+  // masked off. Property names are short and differ mostly in length and at their ends, so the
+  // hash reads the length and at most the first and last four units, whatever the name's length.
+  struct THashName {
+    size_t operator()(StringView S) const {
+      constexpr uint64_t Fold = 0xFFDFFFDFFFDFFFDFull;
+      constexpr uint64_t Mix = 0x9E3779B97F4A7C15ull;
+      const size_t n = S.size();
+      uint64_t head = 0, tail = 0;
+      if (n >= 4) {
+        std::memcpy(&head, S.data(), sizeof head);
+        std::memcpy(&tail, S.data() + n - 4, sizeof tail);
+      } else if (n > 0) {
+        std::memcpy(&head, S.data(), n * sizeof(Char));
+      }
+      const uint64_t h = ((head & Fold) * Mix ^ (tail & Fold) ^ n) * Mix;
+      return static_cast<size_t>(h ^ h >> 32);
+    }
+  };
+  struct TSameName {
+    bool operator()(StringView A, StringView B) const { return SameAsciiText(A, B); }
+  };
   std::vector<PPropInfo> List;
   // The first property of each name; Next links the others of that name (names that differ in
   // case alone), -1 ending the chain.
-  std::unordered_map<StringView, Integer, TZCLTokenComparer, TZCLTokenComparer> First;
+  std::unordered_map<StringView, Integer, THashName, TSameName> First;
   std::vector<Integer> Next;
 };
 
@@ -636,8 +659,19 @@ bool SchemaResolveClass(TZCLXMLNode* Node, TClass BaseClass, TClass& Class) {
   Class = nullptr;
   const StringView value = Node->GetAttributeText(SClass);
   if (value.empty()) return false;
+  // The names are put together on the stack: most are too long for a string's own buffer.
+  Char few[64];
+  String many;
   for (StringView prefix : {StringView(u"TZSE"), StringView(u"TZSELayout")}) {
-    TClass found = GetClass(String(prefix).append(value));
+    StringView name;
+    if (prefix.size() + value.size() <= std::size(few)) {
+      std::copy(prefix.begin(), prefix.end(), few);
+      std::copy(value.begin(), value.end(), few + prefix.size());
+      name = StringView(few, prefix.size() + value.size());
+    } else {
+      name = many.assign(prefix).append(value);
+    }
+    TClass found = GetClass(name);
     if (found && (!BaseClass || found->InheritsFrom(BaseClass))) {
       Class = found;
       return true;

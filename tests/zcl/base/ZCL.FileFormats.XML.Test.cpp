@@ -665,13 +665,15 @@ TEST(ZCLXMLAttributes, LookupAndTypedValues) {
 TEST(ZCLXMLAttributes, NodeLookupAnswersAsTheList) {
   const std::string text =
       "<r><e Name='first' name='second' long='a value longer than a string keeps' "
-      "esc='x &amp; y, long enough to be kept apart' empty=''/><n/></r>";
+      "esc='x &amp; y, long enough to be kept apart' empty='' b='s' fontnamelong='l' caf\xC3\xA9='c'/><n/></r>";
   struct TCase {
     Integer Child;
     const char16_t* Name;
   };
-  const TCase cases[] = {{0, u"NAME"}, {0, u"name"}, {0, u"Long"}, {0, u"esc"},
-                         {0, u"empty"}, {0, u"none"}, {1, u"name"}};
+  const TCase cases[] = {{0, u"NAME"},         {0, u"name"},         {0, u"Long"},         {0, u"esc"},
+                         {0, u"empty"},        {0, u"none"},         {1, u"name"},         {0, u"B"},
+                         {0, u"FontNameLong"}, {0, u"fontnamelonG"}, {0, u"fontnamelonf"}, {0, u"CAF\u00E9"},
+                         {0, u"caf\u00C9"}};
   TDocPtr inPlace = Loaded(text), listed = Loaded(text);
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Child << " " << StringToUTF8(c.Name));

@@ -83,3 +83,31 @@ TEST(Parser, TokenComparerFoldsAsciiOnly) {
   EXPECT_EQ(c.GetHashCode(u"abc"), c.GetHashCode(u"ABC"));
   EXPECT_EQ(c.GetHashCode(u"ABC"), 0x4563u);
 }
+
+// Whole runs of equal units are skipped at once: a difference is found wherever it lies, and only
+// a-z against A-Z is forgiven.
+TEST(Parser, SameTokenTextAtEveryPosition) {
+  const struct {
+    const char16_t* A;
+    const char16_t* B;
+    bool Same;
+  } cases[] = {{u"", u"", true},
+               {u"abc", u"ABC", true},
+               {u"abcd", u"abcd", true},
+               {u"abcd", u"abcD", true},
+               {u"abcd", u"abce", false},
+               {u"fontname", u"FontName", true},
+               {u"fontname", u"fontnamf", false},
+               {u"fontnames", u"fontnameS", true},
+               {u"fontnames", u"fontnamez", false},
+               {u"fontnames", u"gontnames", false},
+               {u"font@name", u"font`name", false},
+               {u"font\u00E9name", u"font\u00C9name", false},
+               {u"font1name", u"font\u0011name", false},
+               {u"abc", u"abcd", false}};
+  for (const auto& c : cases) {
+    const StringView a(c.A), b(c.B);
+    EXPECT_EQ(SameTokenText(a.data(), b.data(), Integer(a.size()), Integer(b.size())), c.Same) << StringToUTF8(a);
+    EXPECT_EQ(TZCLTokenComparer().Equals(b, a), c.Same) << StringToUTF8(a);
+  }
+}

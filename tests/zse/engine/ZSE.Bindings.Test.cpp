@@ -1166,6 +1166,74 @@ TEST_F(ZseBindings, APropertyPinRegisteredAgainWritesItsNewPropertyOnRefreshAndC
   EXPECT_EQ(element->GetValue(0), 2);
 }
 
+// Registers only pins whose records hold nothing of one element.
+class TClassPinsElement : public TZSEComponent {
+  ZCL_CLASS(TClassPinsElement, TZSEComponent)
+ public:
+  using TZSEComponent::TZSEComponent;
+  static void DeclareProperties(TClassDeclaration<TClassPinsElement>& D) {
+    D.Property(u"Value", &TClassPinsElement::FValue, &TClassPinsElement::FValue);
+  }
+  Integer FValue = 0;
+  Integer Changes = 0;
+
+ protected:
+  void RegisterPins() override {
+    inherited::RegisterPins();
+    PinBindings()->RegisterPinHandler(u"Changed",
+                                      [](TComponent* Owner) { ++static_cast<TClassPinsElement*>(Owner)->Changes; });
+    PinBindings()->RegisterPinProperty(u"Value", u"Value");
+    PinBindings()->RegisterPin(u"Action", pfAction);
+  }
+};
+
+TEST_F(ZseBindings, ElementsOfAClassSeeTheSamePinsYetEachRunsItsOwnAndKeepsItsOwnEdits) {
+  static const bool registered = (RegisterProperties<TClassPinsElement>(), true);
+  (void)registered;
+  auto* value = Create<TIntegerService>(4);
+  P()->RegisterService(u"V", value);
+  using TPinList = std::vector<std::pair<String, Integer>>;
+  auto pinsOf = [](TZSEBindingClient* E) {
+    TPinList pins;
+    E->GetBindings()->EnumPins([&](const String& Name, Integer Flags) { pins.emplace_back(Name, Flags); });
+    return pins;
+  };
+  std::vector<TOwned<TClassPinsElement>> elements;
+  for (int i = 0; i < 3; ++i) elements.emplace_back(Create<TClassPinsElement>(nullptr));
+  // An edit of one element's pins after its construction is its own, also for elements made later.
+  auto* edited = dynamic_cast<TZSEBindings*>(elements[0]->GetBindings());
+  ASSERT_NE(edited, nullptr);
+  edited->UnregisterPin(u"Action");
+  edited->RegisterPin(u"Extra", pfEvent);
+  elements.emplace_back(Create<TClassPinsElement>(nullptr));
+  EXPECT_EQ(pinsOf(elements[0].get()), (TPinList{{u"Changed", 0}, {u"Value", 0}, {u"Extra", pfEvent}}));
+  for (size_t i = 1; i < elements.size(); ++i)
+    EXPECT_EQ(pinsOf(elements[i].get()), (TPinList{{u"Changed", 0}, {u"Value", 0}, {u"Action", pfAction}})) << i;
+  // The handlers of every other element read the service: each writes and counts on itself alone.
+  for (size_t i = 0; i < elements.size(); i += 2) {
+    elements[i]->GetBindings()->AddLink(Provider.get(), u"V", u"Value");
+    elements[i]->GetBindings()->AddLink(Provider.get(), u"V", u"Changed");
+  }
+  TOwned<TTestElement> other(Create<TTestElement>(nullptr));
+  other->GetBindings()->AddLink(Provider.get(), u"V", u"DisplayValue");
+  std::vector<Integer> changes;
+  for (const auto& element : elements) changes.push_back(element->Changes);
+  const Integer displayChanges = Element->DisplayChanges, otherChanges = other->DisplayChanges;
+  value->Value = 9;
+  P()->Changed(u"V");
+  // Told once per link on the provider: the same count for every linked element.
+  const Integer told = elements[0]->Changes - changes[0];
+  EXPECT_GT(told, 0);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const bool linked = i % 2 == 0;
+    EXPECT_EQ(elements[i]->FValue, linked ? 9 : 0) << i;
+    EXPECT_EQ(elements[i]->Changes - changes[i], linked ? told : 0) << i;
+  }
+  // Elements whose handlers hold themselves keep them apart too.
+  EXPECT_EQ(Element->DisplayChanges, displayChanges);
+  EXPECT_EQ(other->DisplayChanges, otherChanges + 1);
+}
+
 TEST(ZseBindingTexts, SkinTextsTurnEscapedLineBreaksIntoLineBreaks) {
   EXPECT_EQ(LocalizeSkinText(u"One\\nTwo"), u"One\r\nTwo");
   EXPECT_EQ(LocalizeSkinText(u"50\\%"), u"50\\%");

@@ -362,6 +362,8 @@ TEST_F(TSchemaTest, ClassNames) {
                {u"TestBox", TZSETestItem::StaticClass(), TZSELayoutTestBox::StaticClass()},
                {u"TestItem", TZSELayoutTestBox::StaticClass(), nullptr},
                {u"Nothing", nullptr, nullptr},
+               {u"testBOX", nullptr, TZSELayoutTestBox::StaticClass()},
+               {u"TestItemTestItemTestItemTestItemTestItemTestItemTestItemTestItem", nullptr, nullptr},
                {u"", nullptr, nullptr}};
   for (const Case& c : cases) {
     node->GetAttributes()->SetValue(u"class", c.Value);
