@@ -65,7 +65,11 @@ void TZCLResource::AfterConstruction() {
   // FlushCache flushes the colour and its DoResourceChanged passes the look-ups' changes on, the
   // rest of a change tells the colour nothing, and the listener list it would take is one for
   // each of the skin's thousands of fonts and textures.
-  if (ZCLCachedCast<TZCLResourceFont>(FOwner) || ZCLCachedCast<TZCLResourceTexture>(FOwner)) return;
+  // Asked of the class, not cast: the owner is mostly a control still under construction, whose
+  // changing tables can push the remembered casts out, each miss a search of its class graph.
+  if (FOwner && (FOwner->InheritsFrom(TZCLResourceFont::StaticClass()) ||
+                 FOwner->InheritsFrom(TZCLResourceTexture::StaticClass())))
+    return;
   if (IZCLResourceChangeNotifier* notifier = NotifierOf(FOwner)) notifier->ListenerAdd(this);
 }
 
