@@ -212,8 +212,13 @@ void TZCLResourceFont::DoReset() {
   SetAssignedValues({});
 }
 
-void TZCLResourceFont::Initialize() {
+void TZCLResourceFont::Initialize() { InitializeFont(ClassType() == StaticClass()); }
+
+void TZCLResourceFont::InitializeFont(bool ResetIsIdle) {
   FColorResource = Create<TZCLResourceColor>(static_cast<TObject*>(this));
+  // Made just now, a font is in the state a reset leaves, and what a reset reports is dropped
+  // when construction ends: a skin makes thousands of fonts. A class whose reset does more says so.
+  if (ResetIsIdle && FID.empty() && FDefaultID.empty() && FAssignedValues.Empty()) return;
   TZCLResource::Initialize();
 }
 

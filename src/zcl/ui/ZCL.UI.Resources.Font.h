@@ -61,6 +61,8 @@ class TZCLResourceFont : public TZCLResource, public IZCLResourceProvider, publi
   void DoAssignValue(TZCLResource* Source, bool AssignValue) override;
   void DoReset() override;
   void Initialize() override;
+  // Initialize's work; ResetIsIdle when the class's reset changes nothing of a new font.
+  void InitializeFont(bool ResetIsIdle);
   void DoResourceChanged(TObject* Sender, TZCLResource* Resource) override;
   bool IsValueEqual(TZCLResource* Resource) override;
   // The identifier once more after every other value, so it is applied last when read.

@@ -201,10 +201,13 @@ void TZCLResourceTexture::DoAssignValue(TZCLResource* Source, bool AssignValue) 
   }
 }
 
-void TZCLResourceTexture::Initialize() {
+void TZCLResourceTexture::Initialize() { InitializeTexture(ClassType() == StaticClass()); }
+
+void TZCLResourceTexture::InitializeTexture(bool ResetIsIdle) {
   FScalable = TZCLBoolean::Default;
   FScaleDPI = 96;
-  TZCLResource::Initialize();
+  // As a font's: a new texture is in the state a reset leaves, and the reset's report is dropped.
+  if (!ResetIsIdle || !FID.empty() || !FDefaultID.empty()) TZCLResource::Initialize();
   ReferenceChanged();
 }
 

@@ -56,6 +56,8 @@ class TZCLResourceTexture : public TZCLResource, public IZCLResourceProvider, pu
   void DoAssign(TPersistent* Source) override;
   void DoAssignValue(TZCLResource* Source, bool AssignValue) override;
   void Initialize() override;
+  // Initialize's work; ResetIsIdle when the class's reset changes nothing of a new texture.
+  void InitializeTexture(bool ResetIsIdle);
   void ReferenceChanged() override;
   void DoResourceChanged(TObject* Sender, TZCLResource* Resource) override;
   void DoTargetDPIChanged() override;

@@ -65,7 +65,11 @@ void TZCLResource::AfterConstruction() {
   // FlushCache flushes the colour and its DoResourceChanged passes the look-ups' changes on, the
   // rest of a change tells the colour nothing, and the listener list it would take is one for
   // each of the skin's thousands of fonts and textures.
-  if (ZCLCachedCast<TZCLResourceFont>(FOwner) || ZCLCachedCast<TZCLResourceTexture>(FOwner)) return;
+  // Asked of the class, not cast: the owner is mostly a control still under construction, whose
+  // changing tables can push the remembered casts out, each miss a search of its class graph.
+  if (FOwner && (FOwner->InheritsFrom(TZCLResourceFont::StaticClass()) ||
+                 FOwner->InheritsFrom(TZCLResourceTexture::StaticClass())))
+    return;
   if (IZCLResourceChangeNotifier* notifier = NotifierOf(FOwner)) notifier->ListenerAdd(this);
 }
 
@@ -304,6 +308,15 @@ void TZCLResourceColor::Initialize() {
   FCachedValue = claDefault;
   FAllowAlpha = true;
   FOpacity = 255;
+  // A new colour, identifier and default still empty, resets to the null value alone, and the
+  // change the reset reports is dropped when construction ends: every font, texture and
+  // control makes one, so the reset's calls are not run for it.
+  if (ClassType() == StaticClass() && FID.empty() && FDefaultID.empty() && !FReference) {
+    FAllowColoration = TZCLBoolean::Default;
+    FDefaultValue = GetNullValue();
+    FValue = FDefaultValue;
+    return;
+  }
   TZCLResourceSimple::Initialize();
 }
 

@@ -4,10 +4,13 @@
 #include <iterator>
 
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 
 // ---- TZSEFontShadow ----------------------------------------------------------------------------------
@@ -98,7 +101,8 @@ void TZSEFont::DeclareProperties(TClassDeclaration<TZSEFont>& D) {
 
 void TZSEFont::Initialize() {
   if (!FShadow) FShadow = new TZSEFontShadow(this);
-  TZCLResourceFont::Initialize();
+  // A new shadow is in its reset state too.
+  InitializeFont(ClassType() == StaticClass());
 }
 
 void TZSEFont::SetShadow(TZCLFontShadow* Value) {
@@ -272,7 +276,7 @@ TZSETexture::~TZSETexture() { Free(FColorResource); }
 void TZSETexture::AfterConstruction() {
   TZCLResourceTexture::AfterConstruction();
   // Items of a resource collection use every group; elements say which ones they use.
-  if (FOwner && FOwner->ClassNameIs(u"TZCLResourceCollectionItem"))
+  if (FOwner && FOwner->ClassType() == TZCLResourceCollectionItem::StaticClass())
     FSupportedValues = TZSETextureAssignedValues{atavHitTest, atavCover, atavMask, atavColor};
 }
 
@@ -297,7 +301,8 @@ void TZSETexture::DeclareProperties(TClassDeclaration<TZSETexture>& D) {
 
 void TZSETexture::Initialize() {
   if (!FColorResource) FColorResource = Create<TZCLResourceColor>(this);
-  TZCLResourceTexture::Initialize();
+  // The new groups, colour and image (none yet) are in their reset state too.
+  InitializeTexture(ClassType() == StaticClass());
 }
 
 void TZSETexture::FlushCache() {
@@ -541,11 +546,27 @@ struct TAttributeReader {
   }
   String GetValue(StringView Name) const { return String(Node->GetAttributeText(Name)); }
 };
+
+// Most of a skin's fonts are saved as their assigned values alone, an empty set: the generic
+// property loop spends some two thousand instructions on that one value (the class's interfaces
+// asked, its property table hashed, the text through a variant), a skin thousands of times.
+// The text goes through the same conversion to the property's setter. Only the class itself: a
+// descendant may listen to its loading or publish more.
+bool LoadAssignedValuesOnly(TZSEFont* Font, TZCLXMLNode* Node) {
+  if (Font->ClassType() != TZSEFont::StaticClass() || Node->GetCount() != 1 || Node->FindAttribute(u"value"))
+    return false;
+  const TZCLXMLNode* child = Node->GetNode(0);
+  if (!SameText(child->GetAttributeText(u"name"), u"AssignedValues")) return false;
+  const Int64 bits = StringToSet(TypeInfo<TZSEFontAssignedValues>(), child->GetAttributeText(u"value"));
+  Font->SetAssignedValuesEx(TZSEFontAssignedValues::FromInteger(static_cast<UInt64>(bits)));
+  return true;
+}
 }  // namespace
 
 void TZSEFontSchemaAdapter::Load(Self Class, TObject* Object, TZCLXMLNode* Node, TZSESchema* Schema) {
-  TZSESchemaResourceFontAdapter::Load(Class, Object, Node, Schema);
-  auto* font = dynamic_cast<TZSEFont*>(Object);
+  auto* font = ZCLCachedCast<TZSEFont>(Object);
+  if (!font || !Node || !LoadAssignedValuesOnly(font, Node))
+    TZSESchemaResourceFontAdapter::Load(Class, Object, Node, Schema);
   if (!font || !Node) return;
   const TAttributeReader a{Node};
   if (a.Exists(u"ColorAlpha")) {
@@ -553,9 +574,9 @@ void TZSEFontSchemaAdapter::Load(Self Class, TObject* Object, TZCLXMLNode* Node,
     font->SetColor((font->GetColor() & 0x00FFFFFF) | (TAlphaColor(alpha) << 24));
   }
   // Only a shadow the node describes becomes the font's own: without one it stays inherited.
-  static const char16_t* const shadowKeys[] = {u"ShadowColor", u"ShadowColorAlpha", u"ShadowBlur", u"ShadowSize",
-                                               u"ShadowDirection"};
-  if (std::none_of(std::begin(shadowKeys), std::end(shadowKeys), [&](const char16_t* K) { return a.Exists(K); }))
+  static constexpr StringView shadowKeys[] = {u"ShadowColor", u"ShadowColorAlpha", u"ShadowBlur", u"ShadowSize",
+                                              u"ShadowDirection"};
+  if (std::none_of(std::begin(shadowKeys), std::end(shadowKeys), [&](StringView K) { return a.Exists(K); }))
     return;
   TZSEFontShadow* shadow = font->GetShadow();
   const Integer color = a.GetValueAsInteger(u"ShadowColor", 0x1FFFFFFF);
@@ -569,7 +590,7 @@ void TZSEFontSchemaAdapter::Load(Self Class, TObject* Object, TZCLXMLNode* Node,
 
 void TZSETextureSchemaAdapter::Load(Self Class, TObject* Object, TZCLXMLNode* Node, TZSESchema* Schema) {
   TZSESchemaResourceTextureAdapter::Load(Class, Object, Node, Schema);
-  auto* texture = dynamic_cast<TZSETexture*>(Object);
+  auto* texture = ZCLCachedCast<TZSETexture>(Object);
   if (!texture || !Node) return;
   const TAttributeReader a{Node};
   auto ordinal = [&](const char16_t* Name, Integer High) { return std::clamp(a.GetValueAsInteger(Name, 0), 0, High); };

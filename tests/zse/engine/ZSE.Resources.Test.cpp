@@ -2,9 +2,11 @@
 
 #include "rtl/RTL.Objects.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/graphics/ZCL.Graphics.Font.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zse/engine/ZSE.Schema.h"
 #include "zse/engine/ZSE.Resources.h"
 
 namespace {
@@ -237,6 +239,110 @@ TEST(SkinFonts, SchemaShadowAttributes) {
   EXPECT_EQ(font->GetShadow()->GetColor() >> 24, 128u);
   EXPECT_EQ(font->GetColor() >> 24, 200u);
   Free(font);
+}
+
+// A new resource is made in the state a reset leaves: what it saves, compares and reports
+// stays the same when it is reset.
+TEST(SkinResources, NewResourcesAreInTheirResetState) {
+  TClass classes[] = {TZCLResourceColor::StaticClass(), TZCLResourceFont::StaticClass(), TZSEFont::StaticClass(),
+                      TZCLResourceTexture::StaticClass(), TZSETexture::StaticClass()};
+  TZSESchema schema;
+  schema.SetStoreAll(true);
+  for (TClass c : classes) {
+    SCOPED_TRACE(StringToUTF8(c->ClassName()));
+    TZCLResource* made = c->Create<TZCLResource>(static_cast<TObject*>(nullptr));
+    TZCLResource* reset = c->Create<TZCLResource>(static_cast<TObject*>(nullptr));
+    reset->Reset();
+    // Textures compare their image sets as objects: two never compare equal.
+    TZCLResource* resetToo = c->Create<TZCLResource>(static_cast<TObject*>(nullptr));
+    resetToo->Reset();
+    TZCLXMLNode a, b;
+    schema.SaveProperties(made, &a, String());
+    schema.SaveProperties(reset, &b, String());
+    EXPECT_GT(a.GetCount(), 0);
+    EXPECT_TRUE(a.Equals(&b));
+    EXPECT_EQ(made->IsEqual(reset), resetToo->IsEqual(reset));
+    EXPECT_EQ(made->IsDefault(), reset->IsDefault());
+    EXPECT_EQ(made->IsValueStored(), reset->IsValueStored());
+    EXPECT_EQ(made->GetValueText(), reset->GetValueText());
+    if (auto* color = dynamic_cast<TZCLResourceColor*>(made)) {
+      EXPECT_EQ(color->GetValue(), static_cast<TZCLResourceColor*>(reset)->GetValue());
+      EXPECT_EQ(color->GetOwnValue(), static_cast<TZCLResourceColor*>(reset)->GetOwnValue());
+    }
+    Free(made);
+    Free(reset);
+    Free(resetToo);
+  }
+}
+
+// A font element whose only child is its assigned values loads as the generic property loop
+// loads it; any other element takes that loop.
+TEST(SkinFonts, SchemaLoadsAssignedValuesAsThePropertyLoop) {
+  // The shortcut skips the loop's loading hooks: a font must have none.
+  TZSEFont* probe = Create<TZSEFont>(nullptr);
+  IPtr<IZSESchemaLoaderListener> listener;
+  IPtr<IZSESchemaDefaults> defaults;
+  EXPECT_FALSE(Supports(ZCLInterfaceOf(probe), listener));
+  EXPECT_FALSE(Supports(ZCLInterfaceOf(probe), defaults));
+  // The text a fresh font is saved with.
+  TZSESchema schema;
+  TZCLXMLNode saved;
+  schema.SaveProperties(probe, &saved, String());
+  ASSERT_EQ(saved.GetCount(), 1);
+  const String savedText(saved.GetNode(0)->GetAttributeText(u"value"));
+  Free(probe);
+
+  struct TCase {
+    const char16_t* Name;
+    String Value;
+    bool Extra;  // a second child, the name
+  } cases[] = {
+      {u"AssignedValues", savedText, false},
+      {u"assignedVALUES", u"[]", false},
+      {u"AssignedValues", u"", false},
+      {u"AssignedValues", u"[afavShadow]", false},
+      {u"AssignedValues", u" [ afavName , afavSize ] ", false},
+      {u"AssignedValues", u"[afavColor]", true},
+      {u"AssignedValues", u"[bogus]", false},
+      {u"AssignedValues", u"[afavName", false},
+      {u"Assigned", u"[]", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(String(c.Name) + u"=" + c.Value));
+    TZCLXMLNode node;
+    XMLNodeAddValue(&node, c.Name, c.Value);
+    if (c.Extra) XMLNodeAddValue(&node, u"Name", u"Mono");
+    // Both start with values of their own, which an empty set drops.
+    auto made = [] {
+      TZSEFont* font = Create<TZSEFont>(nullptr);
+      font->SetColor(0xFF102030);
+      font->SetHeight(-20);
+      font->GetShadow()->SetBlur(3);
+      return font;
+    };
+    TZSEFont* byAdapter = made();
+    TZSEFont* byLoop = made();
+    TZSESchemaClassAdapterClass adapter = SchemaFindClassAdapter(byAdapter);
+    bool adapterThrew = false, loopThrew = false;
+    try {
+      adapter->Load(byAdapter, &node, &schema);
+    } catch (const Exception&) {
+      adapterThrew = true;
+    }
+    try {
+      schema.LoadProperties(byLoop, &node);
+    } catch (const Exception&) {
+      loopThrew = true;
+    }
+    EXPECT_EQ(adapterThrew, loopThrew);
+    EXPECT_EQ(byAdapter->GetAssignedValuesEx(), byLoop->GetAssignedValuesEx());
+    EXPECT_EQ(byAdapter->GetColor(), byLoop->GetColor());
+    EXPECT_EQ(byAdapter->GetHeight(), byLoop->GetHeight());
+    EXPECT_EQ(byAdapter->GetName(), byLoop->GetName());
+    EXPECT_EQ(byAdapter->GetShadow()->GetBlur(), byLoop->GetShadow()->GetBlur());
+    Free(byAdapter);
+    Free(byLoop);
+  }
 }
 
 }  // namespace
