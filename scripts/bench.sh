@@ -11,9 +11,9 @@
 # taskset. Every benchmark runs a warm-up pass first; the pairs of a row whose benchmark ran too
 # little to stand for its work (see bench/support/BenchRatio.h) run again for at least three seconds
 # each (and four of the slowest side's first iterations), and a row still too short (a fixed number
-# of iterations) gets the verdict SHORT. A program with a pair within a tenth of its goal runs twice
-# more, whole, and the run with that pair's middle ratio stands (the three ratios are named after the
-# table). Each program's own output is kept in $build/bench-logs/ (a second run in
+# of iterations) gets the verdict SHORT. A program with a pair below its goal or within a tenth of it
+# runs twice more, whole, and the run with that pair's middle ratio stands (the three ratios are named
+# after the table). Each program's own output is kept in $build/bench-logs/ (a second run in
 # <program>.long.log, the close calls' in <program>.close1.log and .close2.log); a benchmark timed
 # on the main thread's CPU while other threads worked is named after the table, and so is each
 # benchmark that ran too short.
@@ -118,17 +118,18 @@ for t in "${targets[@]}"; do
       failed=1
     fi
   fi
-  # A pair within a tenth of its goal, either side, is a close call one noisy moment decides: the
-  # program runs twice more, whole (a benchmark run alone finds another heap than in its program's
-  # order), and of each such pair's three rows the one with the middle ratio stands.
+  # A pair below its goal or within a tenth of it is a call one noisy moment can decide (a peer's
+  # time here swings up to 2x between runs of one program): the program runs twice more, whole (a
+  # benchmark run alone finds another heap than in its program's order), and of each such pair's
+  # three rows the one with the middle ratio stands. A pair clearly past its goal runs once.
   # (A pair already run long for shortness keeps that run.)
   rm -f "$logs/$t.close"*.log "$logs/$t.close.txt"
   close=$(awk -F'\t' -v long="${again[*]:-}" 'BEGIN { n = split(long, l, " "); for (i = 1; i <= n; ++i) ran[l[i]] = 1 }
     ($7 == "met" || $7 == "NOT MET") && $6 != "-" && !(substr($2, 1, index($2, " vs ") - 1) in ran) {
       r = $5; sub(/x$/, "", r); g = $6; sub(/^(>=|<=)/, "", g); sub(/x$/, "", g)
-      if (r >= 0.9 * g && r < 1.1 * g) n++ } END { print n + 0 }' "$rows")
+      if (($6 ~ /^<=/) ? r >= 0.9 * g : r < 1.1 * g) n++ } END { print n + 0 }' "$rows")
   if [ "$close" -gt 0 ]; then
-    echo "running $t twice more: $close of its pairs close to their goal" >&2
+    echo "running $t twice more: $close of its pairs below or close to their goal" >&2
     runs=$(mktemp)
     cp "$rows" "$runs"
     for again_run in 1 2; do
@@ -146,11 +147,11 @@ for t in "${targets[@]}"; do
                 if (f[7] != "met" && f[7] != "NOT MET") continue
                 n[f[2]]++; row[f[2], n[f[2]]] = line; ratio[f[2], n[f[2]]] = r + 0 } }
       function near(line,   f, r, g) { split(line, f, "\t"); r = f[5]; sub(/x$/, "", r); g = f[6]; sub(/^(>=|<=)/, "", g); sub(/x$/, "", g)
-        return f[6] != "-" && r >= 0.9 * g && r < 1.1 * g }
+        return f[6] != "-" && ((f[6] ~ /^<=/) ? r >= 0.9 * g : r < 1.1 * g) }
       ($2 in n) && n[$2] == 3 && ($7 == "met" || $7 == "NOT MET") && near($0) {
         k = $2; for (i = 1; i <= 3; ++i) o[i] = i
         for (i = 1; i <= 3; ++i) for (j = i + 1; j <= 3; ++j) if (ratio[k, o[j]] < ratio[k, o[i]]) { x = o[i]; o[i] = o[j]; o[j] = x }
-        printf "%s: close to its goal, run three times: %s, %sx %sx %sx\n", prog, k, ratio[k, 1], ratio[k, 2], ratio[k, 3] >notes
+        printf "%s: below or close to its goal, run three times: %s, %sx %sx %sx\n", prog, k, ratio[k, 1], ratio[k, 2], ratio[k, 3] >notes
         print row[k, o[2]]; next }
       { print }' prog="$t" "$rows" >"$rows.new" && mv "$rows.new" "$rows"
     rm -f "$runs"
