@@ -1301,9 +1301,8 @@ constexpr auto KAdaptTail = [] {
   return t;
 }();
 
-inline uint32_t Adapt(uint32_t Delta, uint32_t Count, bool FirstTime) {
-  Delta = FirstTime ? Delta / Damp : Delta / 2;
-  Delta += DivideSmall(Delta, Count);
+// The bias for a delta already damped and grown by its share of the code points.
+inline uint32_t ScaledBias(uint32_t Delta) {
   uint32_t k = 0;
   while (Delta > ((Base - TMin) * TMax) / 2) {
     Delta /= Base - TMin;
@@ -1312,9 +1311,142 @@ inline uint32_t Adapt(uint32_t Delta, uint32_t Count, bool FirstTime) {
   return k + KAdaptTail[Delta];
 }
 
+inline uint32_t Adapt(uint32_t Delta, uint32_t Count, bool FirstTime) {
+  Delta = FirstTime ? Delta / Damp : Delta / 2;
+  return ScaledBias(Delta + DivideSmall(Delta, Count));
+}
+
 uint32_t Threshold(uint32_t K, uint32_t Bias) { return K <= Bias ? TMin : K >= Bias + TMax ? TMax : K - Bias; }
 
-char EncodeDigit(uint32_t D) { return static_cast<char>(D < 26 ? 'a' + D : '0' + (D - 26)); }
+bool IsHighSurrogate(uint32_t C) { return C >= 0xD800 && C <= 0xDBFF; }
+bool IsLowSurrogate(uint32_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+// The most digits a 32-bit delta takes: each one but the last leaves a tenth or less.
+constexpr uint32_t MaxDigits = 11;
+
+// Writes the digits of Delta under Bias at Out (room for MaxDigits); returns their count.
+inline uint32_t WriteDigits(uint32_t Delta, uint32_t Bias, char* Out) {
+  static constexpr char KDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  uint32_t count = 0;
+  for (uint32_t k = Base;; k += Base) {
+    const uint32_t t = Threshold(k, Bias);
+    if (Delta < t) break;
+    // The digit is t + (Delta - t) % (Base - t); the quotient goes on. Base - t is 10 to 35.
+    const uint32_t quotient = Quotient(Delta - t, KDivisors[Base - t]);
+    Out[count++] = KDigits[Delta - quotient * (Base - t)];
+    Delta = quotient;
+  }
+  Out[count++] = KDigits[Delta];
+  return count;
+}
+
+// Keys of code points by value and position (C << 6 | J, below 2^27) in the order of their
+// positions. Rank[i] counts the keys below Keys[i], Before[i] those of them before it. Keys holds
+// Count rounded up to four, the rest above any key; so do Rank and Before.
+void RankKeys(const uint32_t* Keys, uint32_t Count, uint32_t* Rank, uint32_t* Before) {
+#if defined(__SSE2__)
+  // Four keys against four others at a time; the keys fit signed comparisons. Lanes after1 to
+  // after3 are the places after the first to the third of a group.
+  const __m128i after1 = _mm_setr_epi32(0, -1, -1, -1), after2 = _mm_setr_epi32(0, 0, -1, -1),
+                after3 = _mm_setr_epi32(0, 0, 0, -1);
+  const uint32_t groups = (Count + 3) / 4;
+  for (uint32_t v = 0; v < groups; ++v) {
+    const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Keys + 4 * v));
+    __m128i rank = _mm_setzero_si128(), before = _mm_setzero_si128();
+    for (uint32_t u = 0; u < groups; ++u) {
+      const __m128i theirs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Keys + 4 * u));
+      const __m128i below0 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0x00));
+      const __m128i below1 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0x55));
+      const __m128i below2 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0xAA));
+      const __m128i below3 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0xFF));
+      const __m128i below = _mm_add_epi32(_mm_add_epi32(below0, below1), _mm_add_epi32(below2, below3));
+      rank = _mm_sub_epi32(rank, below);
+      if (u < v) {
+        before = _mm_sub_epi32(before, below);
+      } else if (u == v) {
+        before = _mm_sub_epi32(
+            before, _mm_add_epi32(_mm_add_epi32(_mm_and_si128(below0, after1), _mm_and_si128(below1, after2)),
+                                  _mm_and_si128(below2, after3)));
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Rank + 4 * v), rank);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Before + 4 * v), before);
+  }
+#else
+  for (uint32_t i = 0; i < Count; ++i) {
+    Rank[i] = Before[i] = 0;
+    for (uint32_t k = 0; k < Count; ++k)
+      if (Keys[k] < Keys[i]) {
+        ++Rank[i];
+        Before[i] += k < i;
+      }
+  }
+#endif
+}
+
+// Encodes a label of at most 64 UTF-16 units at Out, which has room for 11 bytes a unit and one
+// more; false on a lone surrogate. The code points beyond ASCII are taken in (value, position)
+// order, each with the count of smaller ones it passes, both read off the ranks of their keys: no
+// pass over the label per value. The counts stay below 2^21 * 65: no test for wrapping.
+bool EncodeShort(const Char* Input, uint32_t Units, char* Out, uint32_t& Length) {
+  alignas(16) uint32_t keys[64], rank[64], before[64];
+  char* p = Out;
+  uint32_t count = 0;
+  for (uint32_t j = 0, place = 0; j < Units; ++j, ++place) {
+    uint32_t c = Input[j];
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+      continue;
+    }
+    if ((c & 0xF800) == 0xD800) {
+      if (!IsHighSurrogate(c) || j + 1 == Units || !IsLowSurrogate(Input[j + 1])) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (Input[++j] - 0xDC00u);
+    }
+    keys[count++] = c << 6 | place;
+  }
+  const auto b = static_cast<uint32_t>(p - Out);
+  if (b > 0) *p++ = '-';
+  Length = static_cast<uint32_t>(p - Out);
+  if (count == 0) return true;
+  // Only the code points beyond ASCII are ranked: the basic ones are below them all.
+  for (uint32_t i = count; i % 4 != 0; ++i) keys[i] = std::numeric_limits<int32_t>::max();
+  RankKeys(keys, count, rank, before);
+  uint8_t order[64];
+  for (uint32_t i = 0; i < count; ++i) order[rank[i]] = static_cast<uint8_t>(i);
+
+  // The code points before the i-th one at place j that are below it or equal: the basic ones
+  // (j - i) and the ranked ones.
+  auto smallerBefore = [&](uint32_t I) { return before[I] + (keys[I] & 63) - I; };
+  uint32_t deltas[64];
+  uint32_t n = InitialN, round = 0, last = 0;
+  for (uint32_t r = 0; r < count; ++r) {
+    const uint32_t i = order[r], c = keys[i] >> 6;
+    if (c == round) {
+      // The smaller ones between the last place of this value and this one.
+      deltas[r] = smallerBefore(i) - smallerBefore(last) - 1;
+    } else {
+      // The smaller ones after the last round's last place (all below it but those before and
+      // equal) and its step past its value, the steps up to this value, then the smaller ones
+      // before this place.
+      deltas[r] =
+          (round != 0 ? b + rank[last] - smallerBefore(last) + 1 : 0) + (c - n) * (b + r + 1) + smallerBefore(i);
+      round = c;
+      n = c + 1;
+    }
+    last = i;
+  }
+
+  p += WriteDigits(deltas[0], InitialBias, p);
+  uint32_t bias = Adapt(deltas[0], b + 1, true);
+  for (uint32_t r = 1; r < count; ++r) {
+    p += WriteDigits(deltas[r], bias, p);
+    // Adapt after the first: b + r + 1 is 2 to 64.
+    const uint32_t half = deltas[r] / 2;
+    bias = ScaledBias(half + Quotient(half, KDivisors[b + r + 1]));
+  }
+  Length = static_cast<uint32_t>(p - Out);
+  return true;
+}
 
 // Base for a character that is not a digit.
 uint32_t DecodeDigit(char C) {
@@ -1323,9 +1455,6 @@ uint32_t DecodeDigit(char C) {
   if (C >= '0' && C <= '9') return static_cast<uint32_t>(C - '0') + 26;
   return Base;
 }
-
-bool IsHighSurrogate(uint32_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 // Letters, digits and hyphens (host name labels) are the same in every ANSI code page.
 constexpr auto KLdh = [] {
@@ -1366,27 +1495,35 @@ AnsiString Narrow(StringView Text) {
 Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLength, char* Output) {
   using namespace puny;
   if (!Input || Count <= 0) return BadInput;
-  // Host name labels are short: their code points stay on the stack.
-  uint32_t local[64];
-  std::vector<uint32_t> heap;
-  uint32_t* first = local;
-  if (Count > static_cast<Integer>(std::size(local))) {
-    heap.resize(static_cast<size_t>(Count));
-    first = heap.data();
+  const uint64_t capacity = Output ? static_cast<uint64_t>(std::max<Integer>(OutputLength, 0)) : UINT64_MAX / 2;
+  if (Count <= 64) {
+    // Host name labels: straight to Output when it has room for any such label, else through the
+    // stack. The encoding fits when its whole length does: the basic part never fills it without
+    // the "-".
+    char local[64 * MaxDigits + 1];
+    char* const to = Output && capacity >= static_cast<uint64_t>(Count) * MaxDigits + 1 ? Output : local;
+    uint32_t length = 0;
+    if (!EncodeShort(Input, static_cast<uint32_t>(Count), to, length)) return BadInput;
+    if (length > capacity) return BigOutput;
+    if (Output && to == local) std::copy_n(local, length, Output);
+    OutputLength = static_cast<Integer>(length);
+    return Success;
   }
-  uint32_t* last = first;
+
+  std::vector<uint32_t> points;
+  points.reserve(static_cast<size_t>(Count));
   for (Integer j = 0; j < Count; ++j) {
     const uint32_t c = Input[j];
     if ((c & 0xF800) != 0xD800) {  // not a surrogate: one test for most text
-      *last++ = c;
+      points.push_back(c);
     } else if (IsHighSurrogate(c) && j + 1 < Count && IsLowSurrogate(Input[j + 1])) {
-      *last++ = 0x10000 + ((c - 0xD800) << 10) + (Input[++j] - 0xDC00u);
+      points.push_back(0x10000 + ((c - 0xD800) << 10) + (Input[++j] - 0xDC00u));
     } else {
       return BadInput;
     }
   }
-  const std::span<const uint32_t> points(first, last);
-  const uint64_t capacity = Output ? static_cast<uint64_t>(std::max<Integer>(OutputLength, 0)) : UINT64_MAX / 2;
+  const auto total = static_cast<uint32_t>(points.size());
+
   uint64_t out = 0;
   auto put = [&](char C) {
     if (out >= capacity) return false;
@@ -1394,7 +1531,6 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
     ++out;
     return true;
   };
-
   // The smallest code point beyond ASCII comes with the basic ones; each round's scan finds the
   // next, so no round searches the label for it on its own (nor is the label sorted).
   uint32_t m = MaxValue;
@@ -1406,7 +1542,6 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
     if (capacity - out < 2) return BigOutput;
     put(static_cast<char>(c));
   }
-  const auto total = static_cast<uint32_t>(points.size());
   const auto b = static_cast<uint32_t>(out);
   uint32_t h = b;
   if (b > 0) put('-');
@@ -1429,16 +1564,11 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
       if (c > n) m = std::min(m, c);
       if (c != n) continue;
       if (delta > MaxValue) return Overflow;
-      auto q = static_cast<uint32_t>(delta);
-      for (uint32_t k = Base;; k += Base) {
-        const uint32_t t = Threshold(k, bias);
-        if (q < t) break;
-        const uint32_t quotient = DivideSmall(q - t, Base - t);
-        const uint32_t digit = t + (q - t) - quotient * (Base - t);
-        q = quotient;
-        if (!put(EncodeDigit(digit))) return BigOutput;
-      }
-      if (!put(EncodeDigit(q))) return BigOutput;
+      char digits[MaxDigits];
+      const uint32_t count = WriteDigits(static_cast<uint32_t>(delta), bias, digits);
+      if (capacity - out < count) return BigOutput;
+      if (Output) std::copy_n(digits, count, Output + out);
+      out += count;
       bias = Adapt(static_cast<uint32_t>(delta), h + 1, h == b);
       delta = 0;
       ++h;
