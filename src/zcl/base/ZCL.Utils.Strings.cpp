@@ -1328,6 +1328,16 @@ constexpr uint32_t MaxDigits = 11;
 inline uint32_t WriteDigits(uint32_t Delta, uint32_t Bias, char* Out) {
   static constexpr char KDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   uint32_t count = 0;
+  if (Bias <= Base - TMax) {
+    // Every threshold is TMax (most code points after a label's first): digits of base ten above it.
+    for (; Delta >= TMax; ++count) {
+      const uint32_t quotient = (Delta - TMax) / (Base - TMax);
+      Out[count] = KDigits[Delta - quotient * (Base - TMax)];
+      Delta = quotient;
+    }
+    Out[count++] = KDigits[Delta];
+    return count;
+  }
   for (uint32_t k = Base;; k += Base) {
     const uint32_t t = Threshold(k, Bias);
     if (Delta < t) break;
@@ -1715,13 +1725,18 @@ AnsiString TZCLPunycode::EncodeDomain(StringView Domain) {
   result.reserve(Domain.size() * 2 + 16);
   const Char* const end = Domain.data() + Domain.size();
   for (const Char* b = Domain.data(); !Domain.empty(); ++b) {
-    const Char* e = std::find(b, end, u'.');
+    // One pass finds the label's end and whether it is a host name label's.
+    const Char* e = b;
+    bool ldh = true;
+    for (; e != end && *e != u'.'; ++e) ldh &= puny::IsLdh(*e);
     const StringView label(b, static_cast<size_t>(e - b));
     const size_t at = result.size();
     bool encoded = false;
     // A host name label of letters, digits and hyphens goes as it is, without a try at encoding.
-    if (std::all_of(label.begin(), label.end(), [](Char c) { return puny::IsLdh(c); })) {
-      result.append(label.begin(), label.end());
+    if (ldh) {
+      result.resize(at + label.size());
+      std::transform(label.begin(), label.end(), result.begin() + static_cast<ptrdiff_t>(at),
+                     [](Char c) { return static_cast<char>(c); });
     } else {
       result += "xn--";
       encoded = AppendEncodedLabel(label, result);
