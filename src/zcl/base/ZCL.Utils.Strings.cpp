@@ -1421,37 +1421,31 @@ bool EncodeShort(const Char* Input, uint32_t Units, char* Out, uint32_t& Length)
   // Only the code points beyond ASCII are ranked: the basic ones are below them all.
   for (uint32_t i = count; i % 4 != 0; ++i) keys[i] = std::numeric_limits<int32_t>::max();
   RankKeys(keys, count, rank, before);
-  uint8_t order[64];
-  for (uint32_t i = 0; i < count; ++i) order[rank[i]] = static_cast<uint8_t>(i);
-
-  // The code points before the i-th one at place j that are below it or equal: the basic ones
-  // (j - i) and the ranked ones.
-  auto smallerBefore = [&](uint32_t I) { return before[I] + (keys[I] & 63) - I; };
-  uint32_t deltas[64];
-  uint32_t n = InitialN, round = 0, last = 0;
-  for (uint32_t r = 0; r < count; ++r) {
-    const uint32_t i = order[r], c = keys[i] >> 6;
-    if (c == round) {
-      // The smaller ones between the last place of this value and this one.
-      deltas[r] = smallerBefore(i) - smallerBefore(last) - 1;
-    } else {
-      // The smaller ones after the last round's last place (all below it but those before and
-      // equal) and its step past its value, the steps up to this value, then the smaller ones
-      // before this place.
-      deltas[r] =
-          (round != 0 ? b + rank[last] - smallerBefore(last) + 1 : 0) + (c - n) * (b + r + 1) + smallerBefore(i);
-      round = c;
-      n = c + 1;
-    }
-    last = i;
+  // In rank order: each one's value, and the code points before it that are below it or equal
+  // (the basic ones, j - i before the i-th at place j, and the ranked ones).
+  uint32_t values[64], smaller[64];
+  for (uint32_t i = 0; i < count; ++i) {
+    values[rank[i]] = keys[i] >> 6;
+    smaller[rank[i]] = before[i] + (keys[i] & 63) - i;
   }
 
-  p += WriteDigits(deltas[0], InitialBias, p);
-  uint32_t bias = Adapt(deltas[0], b + 1, true);
+  // The first one's delta: the steps up to its value and the smaller ones before it.
+  uint32_t delta = (values[0] - InitialN) * (b + 1) + smaller[0];
+  p += WriteDigits(delta, InitialBias, p);
+  uint32_t bias = Adapt(delta, b + 1, true);
   for (uint32_t r = 1; r < count; ++r) {
-    p += WriteDigits(deltas[r], bias, p);
+    if (values[r] == values[r - 1]) {
+      // The smaller ones between the last place of this value and this one.
+      delta = smaller[r] - smaller[r - 1] - 1;
+    } else {
+      // The smaller ones after the last round's last place (the b + r - 1 below it but those
+      // before it or equal) and its step past its value, the steps up to this value, then the
+      // smaller ones before this place.
+      delta = b + r - smaller[r - 1] + (values[r] - values[r - 1] - 1) * (b + r + 1) + smaller[r];
+    }
+    p += WriteDigits(delta, bias, p);
     // Adapt after the first: b + r + 1 is 2 to 64.
-    const uint32_t half = deltas[r] / 2;
+    const uint32_t half = delta / 2;
     bias = ScaledBias(half + Quotient(half, KDivisors[b + r + 1]));
   }
   Length = static_cast<uint32_t>(p - Out);
