@@ -1360,27 +1360,31 @@ void RankKeys(const uint32_t* Keys, uint32_t Count, uint32_t* Rank, uint32_t* Be
   const __m128i after1 = _mm_setr_epi32(0, -1, -1, -1), after2 = _mm_setr_epi32(0, 0, -1, -1),
                 after3 = _mm_setr_epi32(0, 0, 0, -1);
   const uint32_t groups = (Count + 3) / 4;
+  auto load = [&](uint32_t Group) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Keys + 4 * Group)); };
   for (uint32_t v = 0; v < groups; ++v) {
-    const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Keys + 4 * v));
-    __m128i rank = _mm_setzero_si128(), before = _mm_setzero_si128();
-    for (uint32_t u = 0; u < groups; ++u) {
-      const __m128i theirs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Keys + 4 * u));
-      const __m128i below0 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0x00));
-      const __m128i below1 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0x55));
-      const __m128i below2 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0xAA));
-      const __m128i below3 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0xFF));
-      const __m128i below = _mm_add_epi32(_mm_add_epi32(below0, below1), _mm_add_epi32(below2, below3));
-      rank = _mm_sub_epi32(rank, below);
-      if (u < v) {
-        before = _mm_sub_epi32(before, below);
-      } else if (u == v) {
-        before = _mm_sub_epi32(
-            before, _mm_add_epi32(_mm_add_epi32(_mm_and_si128(below0, after1), _mm_and_si128(below1, after2)),
-                                  _mm_and_si128(below2, after3)));
-      }
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Rank + 4 * v), rank);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Before + 4 * v), before);
+    const __m128i mine = load(v);
+    // Minus the count of a group's keys below each of mine.
+    auto below = [&](uint32_t Group) {
+      const __m128i theirs = load(Group);
+      return _mm_add_epi32(_mm_add_epi32(_mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0x00)),
+                                         _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0x55))),
+                           _mm_add_epi32(_mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0xAA)),
+                                         _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0xFF))));
+    };
+    __m128i earlier = _mm_setzero_si128(), later = _mm_setzero_si128();
+    for (uint32_t u = 0; u < v; ++u) earlier = _mm_add_epi32(earlier, below(u));
+    for (uint32_t u = v + 1; u < groups; ++u) later = _mm_add_epi32(later, below(u));
+    const __m128i below0 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(mine, 0x00));
+    const __m128i below1 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(mine, 0x55));
+    const __m128i below2 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(mine, 0xAA));
+    const __m128i below3 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(mine, 0xFF));
+    const __m128i before = _mm_add_epi32(
+        earlier, _mm_add_epi32(_mm_add_epi32(_mm_and_si128(below0, after1), _mm_and_si128(below1, after2)),
+                               _mm_and_si128(below2, after3)));
+    const __m128i rank = _mm_add_epi32(_mm_add_epi32(earlier, later), _mm_add_epi32(_mm_add_epi32(below0, below1),
+                                                                                   _mm_add_epi32(below2, below3)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Rank + 4 * v), _mm_sub_epi32(_mm_setzero_si128(), rank));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Before + 4 * v), _mm_sub_epi32(_mm_setzero_si128(), before));
   }
 #else
   for (uint32_t i = 0; i < Count; ++i) {
