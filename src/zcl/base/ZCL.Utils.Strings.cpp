@@ -1405,8 +1405,42 @@ void RankKeys(const uint32_t* Keys, uint32_t Count, uint32_t* Rank, uint32_t* Be
 bool EncodeShort(const Char* Input, uint32_t Units, char* Out, uint32_t& Length) {
   alignas(16) uint32_t keys[64], rank[64], before[64];
   char* p = Out;
-  uint32_t count = 0;
-  for (uint32_t j = 0, place = 0; j < Units; ++j, ++place) {
+  uint32_t count = 0, j = 0, place = 0;
+#if defined(__SSE2__)
+  // Eight units at a time up to the first surrogate: a block all basic is written at once, one
+  // all beyond ASCII keyed at once.
+  const __m128i zero = _mm_setzero_si128();
+  for (; Units - j >= 8; j += 8, place += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Input + j));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                          _mm_set1_epi16(static_cast<short>(0xD800)))) != 0)
+      break;
+    const auto basic = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))), zero)));
+    if (basic == 0xFFFF) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+      p += 8;
+      continue;
+    }
+    // Keys of all eight where the ones beyond ASCII go (count + 8 <= j + 8 <= 64).
+    const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(place)), _mm_setr_epi32(0, 1, 2, 3));
+    __m128i* to = reinterpret_cast<__m128i*>(keys + count);
+    _mm_storeu_si128(to, _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(v, zero), 6), at));
+    _mm_storeu_si128(
+        to + 1, _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(v, zero), 6), _mm_add_epi32(at, _mm_set1_epi32(4))));
+    if (basic == 0) {
+      count += 8;
+      continue;
+    }
+    for (uint32_t k = 0, from = count; k < 8; ++k, ++from) {
+      if (basic >> (2 * k) & 1)
+        *p++ = static_cast<char>(Input[j + k]);
+      else
+        keys[count++] = keys[from];
+    }
+  }
+#endif
+  for (; j < Units; ++j, ++place) {
     uint32_t c = Input[j];
     if (c < 0x80) {
       *p++ = static_cast<char>(c);
