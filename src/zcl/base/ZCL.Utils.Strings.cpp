@@ -1508,30 +1508,49 @@ constexpr auto KLdh = [] {
 bool IsLdh(unsigned C) { return C < KLdh.size() && KLdh[C]; }
 
 // The end of the label at B (the next "." or End), and in Ldh whether it is a host name label's.
-const Char* LabelEnd(const Char* B, const Char* End, bool& Ldh) {
+// First starts the name: the last units of a long one are read from there.
+const Char* LabelEnd(const Char* First, const Char* B, const Char* End, bool& Ldh) {
   bool ldh = true;
   const Char* p = B;
 #if defined(__SSE2__)
-  // Eight units at a time: the dots and the units that are no letter, digit or hyphen. A unit in
-  // Lo to Hi subtracts to nothing from Hi and from Lo (saturating, unsigned).
+  // Eight units at a time: the dots and the units that are no letter, digit or hyphen (two bits
+  // a unit). A unit in Lo to Hi subtracts to nothing from Hi and from Lo (saturating, unsigned).
   const __m128i zero = _mm_setzero_si128();
   auto within = [&](__m128i V, Char Lo, Char Hi) {
     return _mm_cmpeq_epi16(_mm_or_si128(_mm_subs_epu16(V, _mm_set1_epi16(static_cast<short>(Hi))),
                                         _mm_subs_epu16(_mm_set1_epi16(static_cast<short>(Lo)), V)),
                            zero);
   };
-  for (; End - p >= 8; p += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  unsigned bad = 0, dots = 0;
+  auto scan = [&](const Char* At) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
     const __m128i good =
         _mm_or_si128(_mm_or_si128(within(v, u'0', u'9'), within(_mm_or_si128(v, _mm_set1_epi16(0x20)), u'a', u'z')),
                      _mm_cmpeq_epi16(v, _mm_set1_epi16(u'-')));
-    const auto bad = static_cast<unsigned>(~_mm_movemask_epi8(good)) & 0xFFFF;
-    const auto dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'.'))));
+    bad = static_cast<unsigned>(~_mm_movemask_epi8(good)) & 0xFFFF;
+    dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'.'))));
+  };
+  for (; End - p >= 8; p += 8) {
+    scan(p);
     if (dots != 0) {
       Ldh = ldh && (bad & ((dots & (0u - dots)) - 1)) == 0;
       return p + __builtin_ctz(dots) / 2;
     }
     ldh = ldh && bad == 0;
+  }
+  // The rest as the last eight units of the name, those before p left out.
+  if (p != End && End - First >= 8) {
+    const Char* at = End - 8;
+    scan(at);
+    const unsigned rest = 0xFFFFu << (2 * (p - at));
+    bad &= rest;
+    dots &= rest;
+    if (dots != 0) {
+      Ldh = ldh && (bad & ((dots & (0u - dots)) - 1)) == 0;
+      return at + __builtin_ctz(dots) / 2;
+    }
+    Ldh = ldh && bad == 0;
+    return End;
   }
 #endif
   for (; p != End && *p != u'.'; ++p) ldh &= IsLdh(*p);
@@ -1790,7 +1809,7 @@ AnsiString TZCLPunycode::EncodeDomain(StringView Domain) {
   const Char* const end = Domain.data() + Domain.size();
   for (const Char* b = Domain.data(); !Domain.empty(); ++b) {
     bool ldh = true;
-    const Char* e = puny::LabelEnd(b, end, ldh);
+    const Char* e = puny::LabelEnd(Domain.data(), b, end, ldh);
     const StringView label(b, static_cast<size_t>(e - b));
     const size_t at = result.size();
     bool encoded = false;
