@@ -1603,6 +1603,7 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
     return Success;
   }
 
+  // Longer labels: their code points first, then one pass over them for each value.
   std::vector<uint32_t> points;
   points.reserve(static_cast<size_t>(Count));
   for (Integer j = 0; j < Count; ++j) {
