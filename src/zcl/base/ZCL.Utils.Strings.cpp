@@ -1582,6 +1582,38 @@ AnsiString Narrow(StringView Text) {
   if (Widen(result) != Text) return StringToUTF8(String(Text));
   return result;
 }
+// Writes the encoded Domain at Out (Room bytes) in one pass when each of its labels is a host name
+// label that does not start with "xn--" or one beyond ASCII of at most 64 units that encodes; false
+// for any other (EncodeDomain then takes the whole name label by label with its checks).
+bool EncodePlainDomain(StringView Domain, char* Out, size_t Room, size_t& Length) {
+  const Char* const first = Domain.data();
+  const Char* const end = first + Domain.size();
+  char* p = Out;
+  char* const last = Out + Room;
+  for (const Char* b = first;; ++b) {
+    bool ldh = true;
+    const Char* e = LabelEnd(first, b, end, ldh);
+    const auto units = static_cast<size_t>(e - b);
+    if (ldh) {
+      if (units > static_cast<size_t>(last - p) || StringView(b, units).starts_with(u"xn--")) return false;
+      p = std::transform(b, e, p, [](Char c) { return static_cast<char>(c); });
+    } else {
+      uint32_t length = 0;
+      if (units > 64 || static_cast<size_t>(last - p) < 4 + units * MaxDigits + 1 ||
+          std::none_of(b, e, [](Char c) { return c >= 0x80; }))
+        return false;
+      p = std::copy_n("xn--", 4, p);
+      if (!EncodeShort(b, static_cast<uint32_t>(units), p, length)) return false;
+      p += length;
+    }
+    if (e == end) break;
+    if (p == last) return false;
+    *p++ = '.';
+    b = e;
+  }
+  Length = static_cast<size_t>(p - Out);
+  return true;
+}
 }  // namespace puny
 }  // namespace
 
@@ -1804,6 +1836,9 @@ String TZCLPunycode::DecodeLabel(std::string_view Text) {
 }
 
 AnsiString TZCLPunycode::EncodeDomain(StringView Domain) {
+  char local[1024];
+  size_t length = 0;
+  if (puny::EncodePlainDomain(Domain, local, sizeof local, length)) return AnsiString(local, length);
   AnsiString result;
   // Room for what encoding usually adds: the name is built without reallocating.
   result.reserve(Domain.size() * 2 + 16);
