@@ -270,6 +270,16 @@ TEST(Punycode, Domains) {
        "ab_cdefg.xn--hijklmnop-u9a.xn--e1aacjriced7b2b"},
   };
   for (const auto& l : longLabels) EXPECT_EQ(TZCLPunycode::EncodeDomain(l.Text), l.Ascii) << l.Ascii;
+  // A name whose encoding runs past a kilobyte still comes whole, label by label.
+  std::string label;
+  ASSERT_TRUE(TZCLPunycode::EncodeLabel(String(60, u'\u00FC'), label));
+  String many;
+  std::string manyAscii;
+  for (int i = 0; i < 20; ++i) {
+    many += (i > 0 ? u"." : u"") + String(60, u'\u00FC');
+    manyAscii += (i > 0 ? ".xn--" : "xn--") + label;
+  }
+  EXPECT_EQ(TZCLPunycode::EncodeDomain(many), manyAscii);
   EXPECT_EQ(TZCLPunycode::EncodeDomain(u"xn--bcher-kva.b"), "xn--bcher-kva.b");
   // Empty names and labels, an empty encoded label, a label that is not a host name's.
   const struct {
