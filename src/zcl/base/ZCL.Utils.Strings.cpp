@@ -1301,9 +1301,8 @@ constexpr auto KAdaptTail = [] {
   return t;
 }();
 
-inline uint32_t Adapt(uint32_t Delta, uint32_t Count, bool FirstTime) {
-  Delta = FirstTime ? Delta / Damp : Delta / 2;
-  Delta += DivideSmall(Delta, Count);
+// The bias for a delta already damped and grown by its share of the code points.
+inline uint32_t ScaledBias(uint32_t Delta) {
   uint32_t k = 0;
   while (Delta > ((Base - TMin) * TMax) / 2) {
     Delta /= Base - TMin;
@@ -1312,9 +1311,184 @@ inline uint32_t Adapt(uint32_t Delta, uint32_t Count, bool FirstTime) {
   return k + KAdaptTail[Delta];
 }
 
+inline uint32_t Adapt(uint32_t Delta, uint32_t Count, bool FirstTime) {
+  Delta = FirstTime ? Delta / Damp : Delta / 2;
+  return ScaledBias(Delta + DivideSmall(Delta, Count));
+}
+
 uint32_t Threshold(uint32_t K, uint32_t Bias) { return K <= Bias ? TMin : K >= Bias + TMax ? TMax : K - Bias; }
 
-char EncodeDigit(uint32_t D) { return static_cast<char>(D < 26 ? 'a' + D : '0' + (D - 26)); }
+bool IsHighSurrogate(uint32_t C) { return C >= 0xD800 && C <= 0xDBFF; }
+bool IsLowSurrogate(uint32_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+// The most digits a 32-bit delta takes: each one but the last leaves a tenth or less.
+constexpr uint32_t MaxDigits = 11;
+
+// Writes the digits of Delta under Bias at Out (room for MaxDigits); returns their count.
+inline uint32_t WriteDigits(uint32_t Delta, uint32_t Bias, char* Out) {
+  static constexpr char KDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  uint32_t count = 0;
+  if (Bias <= Base - TMax) {
+    // Every threshold is TMax (most code points after a label's first): digits of base ten above it.
+    for (; Delta >= TMax; ++count) {
+      const uint32_t quotient = (Delta - TMax) / (Base - TMax);
+      Out[count] = KDigits[Delta - quotient * (Base - TMax)];
+      Delta = quotient;
+    }
+    Out[count++] = KDigits[Delta];
+    return count;
+  }
+  for (uint32_t k = Base;; k += Base) {
+    const uint32_t t = Threshold(k, Bias);
+    if (Delta < t) break;
+    // The digit is t + (Delta - t) % (Base - t); the quotient goes on. Base - t is 10 to 35.
+    const uint32_t quotient = Quotient(Delta - t, KDivisors[Base - t]);
+    Out[count++] = KDigits[Delta - quotient * (Base - t)];
+    Delta = quotient;
+  }
+  Out[count++] = KDigits[Delta];
+  return count;
+}
+
+// Keys of code points by value and position (C << 6 | J, below 2^27) in the order of their
+// positions. Rank[i] counts the keys below Keys[i], Before[i] those of them before it. Keys holds
+// Count rounded up to four, the rest above any key; so do Rank and Before.
+void RankKeys(const uint32_t* Keys, uint32_t Count, uint32_t* Rank, uint32_t* Before) {
+#if defined(__SSE2__)
+  // Four keys against four others at a time; the keys fit signed comparisons. Lanes after1 to
+  // after3 are the places after the first to the third of a group.
+  const __m128i after1 = _mm_setr_epi32(0, -1, -1, -1), after2 = _mm_setr_epi32(0, 0, -1, -1),
+                after3 = _mm_setr_epi32(0, 0, 0, -1);
+  const uint32_t groups = (Count + 3) / 4;
+  auto load = [&](uint32_t Group) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Keys + 4 * Group)); };
+  for (uint32_t v = 0; v < groups; ++v) {
+    const __m128i mine = load(v);
+    // Minus the count of a group's keys below each of mine.
+    auto below = [&](uint32_t Group) {
+      const __m128i theirs = load(Group);
+      return _mm_add_epi32(_mm_add_epi32(_mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0x00)),
+                                         _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0x55))),
+                           _mm_add_epi32(_mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0xAA)),
+                                         _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(theirs, 0xFF))));
+    };
+    __m128i earlier = _mm_setzero_si128(), later = _mm_setzero_si128();
+    for (uint32_t u = 0; u < v; ++u) earlier = _mm_add_epi32(earlier, below(u));
+    for (uint32_t u = v + 1; u < groups; ++u) later = _mm_add_epi32(later, below(u));
+    const __m128i below0 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(mine, 0x00));
+    const __m128i below1 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(mine, 0x55));
+    const __m128i below2 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(mine, 0xAA));
+    const __m128i below3 = _mm_cmpgt_epi32(mine, _mm_shuffle_epi32(mine, 0xFF));
+    const __m128i before = _mm_add_epi32(
+        earlier, _mm_add_epi32(_mm_add_epi32(_mm_and_si128(below0, after1), _mm_and_si128(below1, after2)),
+                               _mm_and_si128(below2, after3)));
+    const __m128i rank = _mm_add_epi32(_mm_add_epi32(earlier, later), _mm_add_epi32(_mm_add_epi32(below0, below1),
+                                                                                   _mm_add_epi32(below2, below3)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Rank + 4 * v), _mm_sub_epi32(_mm_setzero_si128(), rank));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Before + 4 * v), _mm_sub_epi32(_mm_setzero_si128(), before));
+  }
+#else
+  for (uint32_t i = 0; i < Count; ++i) {
+    Rank[i] = Before[i] = 0;
+    for (uint32_t k = 0; k < Count; ++k)
+      if (Keys[k] < Keys[i]) {
+        ++Rank[i];
+        Before[i] += k < i;
+      }
+  }
+#endif
+}
+
+// Encodes a label of at most 64 UTF-16 units at Out, which has room for 11 bytes a unit and one
+// more; false on a lone surrogate. The code points beyond ASCII are taken in (value, position)
+// order, each with the count of smaller ones it passes, both read off the ranks of their keys: no
+// pass over the label per value. The counts stay below 2^21 * 65: no test for wrapping.
+bool EncodeShort(const Char* Input, uint32_t Units, char* Out, uint32_t& Length) {
+  alignas(16) uint32_t keys[64], rank[64], before[64];
+  char* p = Out;
+  uint32_t count = 0, j = 0, place = 0;
+#if defined(__SSE2__)
+  // Eight units at a time up to the first surrogate: a block all basic is written at once, one
+  // all beyond ASCII keyed at once.
+  const __m128i zero = _mm_setzero_si128();
+  for (; Units - j >= 8; j += 8, place += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Input + j));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                          _mm_set1_epi16(static_cast<short>(0xD800)))) != 0)
+      break;
+    const auto basic = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))), zero)));
+    if (basic == 0xFFFF) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+      p += 8;
+      continue;
+    }
+    // Keys of all eight where the ones beyond ASCII go (count + 8 <= j + 8 <= 64).
+    const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(place)), _mm_setr_epi32(0, 1, 2, 3));
+    __m128i* to = reinterpret_cast<__m128i*>(keys + count);
+    _mm_storeu_si128(to, _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(v, zero), 6), at));
+    _mm_storeu_si128(
+        to + 1, _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(v, zero), 6), _mm_add_epi32(at, _mm_set1_epi32(4))));
+    if (basic == 0) {
+      count += 8;
+      continue;
+    }
+    for (uint32_t k = 0, from = count; k < 8; ++k, ++from) {
+      if (basic >> (2 * k) & 1)
+        *p++ = static_cast<char>(Input[j + k]);
+      else
+        keys[count++] = keys[from];
+    }
+  }
+#endif
+  for (; j < Units; ++j, ++place) {
+    uint32_t c = Input[j];
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+      continue;
+    }
+    if ((c & 0xF800) == 0xD800) {
+      if (!IsHighSurrogate(c) || j + 1 == Units || !IsLowSurrogate(Input[j + 1])) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (Input[++j] - 0xDC00u);
+    }
+    keys[count++] = c << 6 | place;
+  }
+  const auto b = static_cast<uint32_t>(p - Out);
+  if (b > 0) *p++ = '-';
+  Length = static_cast<uint32_t>(p - Out);
+  if (count == 0) return true;
+  // Only the code points beyond ASCII are ranked: the basic ones are below them all.
+  for (uint32_t i = count; i % 4 != 0; ++i) keys[i] = std::numeric_limits<int32_t>::max();
+  RankKeys(keys, count, rank, before);
+  // In rank order: each one's value, and the code points before it that are below it or equal
+  // (the basic ones, j - i before the i-th at place j, and the ranked ones).
+  uint32_t values[64], smaller[64];
+  for (uint32_t i = 0; i < count; ++i) {
+    values[rank[i]] = keys[i] >> 6;
+    smaller[rank[i]] = before[i] + (keys[i] & 63) - i;
+  }
+
+  // The first one's delta: the steps up to its value and the smaller ones before it.
+  uint32_t delta = (values[0] - InitialN) * (b + 1) + smaller[0];
+  p += WriteDigits(delta, InitialBias, p);
+  uint32_t bias = Adapt(delta, b + 1, true);
+  for (uint32_t r = 1; r < count; ++r) {
+    if (values[r] == values[r - 1]) {
+      // The smaller ones between the last place of this value and this one.
+      delta = smaller[r] - smaller[r - 1] - 1;
+    } else {
+      // The smaller ones after the last round's last place (the b + r - 1 below it but those
+      // before it or equal) and its step past its value, the steps up to this value, then the
+      // smaller ones before this place.
+      delta = b + r - smaller[r - 1] + (values[r] - values[r - 1] - 1) * (b + r + 1) + smaller[r];
+    }
+    p += WriteDigits(delta, bias, p);
+    // Adapt after the first: b + r + 1 is 2 to 64.
+    const uint32_t half = delta / 2;
+    bias = ScaledBias(half + Quotient(half, KDivisors[b + r + 1]));
+  }
+  Length = static_cast<uint32_t>(p - Out);
+  return true;
+}
 
 // Base for a character that is not a digit.
 uint32_t DecodeDigit(char C) {
@@ -1324,9 +1498,6 @@ uint32_t DecodeDigit(char C) {
   return Base;
 }
 
-bool IsHighSurrogate(uint32_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
-
 // Letters, digits and hyphens (host name labels) are the same in every ANSI code page.
 constexpr auto KLdh = [] {
   std::array<bool, 128> t{};
@@ -1335,6 +1506,57 @@ constexpr auto KLdh = [] {
   return t;
 }();
 bool IsLdh(unsigned C) { return C < KLdh.size() && KLdh[C]; }
+
+// The end of the label at B (the next "." or End), and in Ldh whether it is a host name label's.
+// First starts the name: the last units of a long one are read from there.
+const Char* LabelEnd(const Char* First, const Char* B, const Char* End, bool& Ldh) {
+  bool ldh = true;
+  const Char* p = B;
+#if defined(__SSE2__)
+  // Eight units at a time: the dots and the units that are no letter, digit or hyphen (two bits
+  // a unit). A unit in Lo to Hi subtracts to nothing from Hi and from Lo (saturating, unsigned).
+  const __m128i zero = _mm_setzero_si128();
+  auto within = [&](__m128i V, Char Lo, Char Hi) {
+    return _mm_cmpeq_epi16(_mm_or_si128(_mm_subs_epu16(V, _mm_set1_epi16(static_cast<short>(Hi))),
+                                        _mm_subs_epu16(_mm_set1_epi16(static_cast<short>(Lo)), V)),
+                           zero);
+  };
+  unsigned bad = 0, dots = 0;
+  auto scan = [&](const Char* At) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+    const __m128i good =
+        _mm_or_si128(_mm_or_si128(within(v, u'0', u'9'), within(_mm_or_si128(v, _mm_set1_epi16(0x20)), u'a', u'z')),
+                     _mm_cmpeq_epi16(v, _mm_set1_epi16(u'-')));
+    bad = static_cast<unsigned>(~_mm_movemask_epi8(good)) & 0xFFFF;
+    dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'.'))));
+  };
+  for (; End - p >= 8; p += 8) {
+    scan(p);
+    if (dots != 0) {
+      Ldh = ldh && (bad & ((dots & (0u - dots)) - 1)) == 0;
+      return p + __builtin_ctz(dots) / 2;
+    }
+    ldh = ldh && bad == 0;
+  }
+  // The rest as the last eight units of the name, those before p left out.
+  if (p != End && End - First >= 8) {
+    const Char* at = End - 8;
+    scan(at);
+    const unsigned rest = 0xFFFFu << (2 * (p - at));
+    bad &= rest;
+    dots &= rest;
+    if (dots != 0) {
+      Ldh = ldh && (bad & ((dots & (0u - dots)) - 1)) == 0;
+      return at + __builtin_ctz(dots) / 2;
+    }
+    Ldh = ldh && bad == 0;
+    return End;
+  }
+#endif
+  for (; p != End && *p != u'.'; ++p) ldh &= IsLdh(*p);
+  Ldh = ldh;
+  return p;
+}
 
 String Widen(std::string_view Bytes) {
   if (Bytes.empty()) return String();
@@ -1360,33 +1582,74 @@ AnsiString Narrow(StringView Text) {
   if (Widen(result) != Text) return StringToUTF8(String(Text));
   return result;
 }
+// Writes the encoded Domain at Out (Room bytes) in one pass when each of its labels is a host name
+// label that does not start with "xn--" or one beyond ASCII of at most 64 units that encodes; false
+// for any other (EncodeDomain then takes the whole name label by label with its checks).
+bool EncodePlainDomain(StringView Domain, char* Out, size_t Room, size_t& Length) {
+  const Char* const first = Domain.data();
+  const Char* const end = first + Domain.size();
+  char* p = Out;
+  char* const last = Out + Room;
+  for (const Char* b = first;; ++b) {
+    bool ldh = true;
+    const Char* e = LabelEnd(first, b, end, ldh);
+    const auto units = static_cast<size_t>(e - b);
+    if (ldh) {
+      if (units > static_cast<size_t>(last - p) || StringView(b, units).starts_with(u"xn--")) return false;
+      p = std::transform(b, e, p, [](Char c) { return static_cast<char>(c); });
+    } else {
+      uint32_t length = 0;
+      if (units > 64 || static_cast<size_t>(last - p) < 4 + units * MaxDigits + 1 ||
+          std::none_of(b, e, [](Char c) { return c >= 0x80; }))
+        return false;
+      p = std::copy_n("xn--", 4, p);
+      if (!EncodeShort(b, static_cast<uint32_t>(units), p, length)) return false;
+      p += length;
+    }
+    if (e == end) break;
+    if (p == last) return false;
+    *p++ = '.';
+    b = e;
+  }
+  Length = static_cast<size_t>(p - Out);
+  return true;
+}
 }  // namespace puny
 }  // namespace
 
 Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLength, char* Output) {
   using namespace puny;
   if (!Input || Count <= 0) return BadInput;
-  // Host name labels are short: their code points stay on the stack.
-  uint32_t local[64];
-  std::vector<uint32_t> heap;
-  uint32_t* first = local;
-  if (Count > static_cast<Integer>(std::size(local))) {
-    heap.resize(static_cast<size_t>(Count));
-    first = heap.data();
+  const uint64_t capacity = Output ? static_cast<uint64_t>(std::max<Integer>(OutputLength, 0)) : UINT64_MAX / 2;
+  if (Count <= 64) {
+    // Host name labels: straight to Output when it has room for any such label, else through the
+    // stack. The encoding fits when its whole length does: the basic part never fills it without
+    // the "-".
+    char local[64 * MaxDigits + 1];
+    char* const to = Output && capacity >= static_cast<uint64_t>(Count) * MaxDigits + 1 ? Output : local;
+    uint32_t length = 0;
+    if (!EncodeShort(Input, static_cast<uint32_t>(Count), to, length)) return BadInput;
+    if (length > capacity) return BigOutput;
+    if (Output && to == local) std::copy_n(local, length, Output);
+    OutputLength = static_cast<Integer>(length);
+    return Success;
   }
-  uint32_t* last = first;
+
+  // Longer labels: their code points first, then one pass over them for each value.
+  std::vector<uint32_t> points;
+  points.reserve(static_cast<size_t>(Count));
   for (Integer j = 0; j < Count; ++j) {
     const uint32_t c = Input[j];
     if ((c & 0xF800) != 0xD800) {  // not a surrogate: one test for most text
-      *last++ = c;
+      points.push_back(c);
     } else if (IsHighSurrogate(c) && j + 1 < Count && IsLowSurrogate(Input[j + 1])) {
-      *last++ = 0x10000 + ((c - 0xD800) << 10) + (Input[++j] - 0xDC00u);
+      points.push_back(0x10000 + ((c - 0xD800) << 10) + (Input[++j] - 0xDC00u));
     } else {
       return BadInput;
     }
   }
-  const std::span<const uint32_t> points(first, last);
-  const uint64_t capacity = Output ? static_cast<uint64_t>(std::max<Integer>(OutputLength, 0)) : UINT64_MAX / 2;
+  const auto total = static_cast<uint32_t>(points.size());
+
   uint64_t out = 0;
   auto put = [&](char C) {
     if (out >= capacity) return false;
@@ -1394,7 +1657,6 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
     ++out;
     return true;
   };
-
   // The smallest code point beyond ASCII comes with the basic ones; each round's scan finds the
   // next, so no round searches the label for it on its own (nor is the label sorted).
   uint32_t m = MaxValue;
@@ -1406,7 +1668,6 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
     if (capacity - out < 2) return BigOutput;
     put(static_cast<char>(c));
   }
-  const auto total = static_cast<uint32_t>(points.size());
   const auto b = static_cast<uint32_t>(out);
   uint32_t h = b;
   if (b > 0) put('-');
@@ -1429,16 +1690,11 @@ Integer TZCLPunycode::Encode(const Char* Input, Integer Count, Integer& OutputLe
       if (c > n) m = std::min(m, c);
       if (c != n) continue;
       if (delta > MaxValue) return Overflow;
-      auto q = static_cast<uint32_t>(delta);
-      for (uint32_t k = Base;; k += Base) {
-        const uint32_t t = Threshold(k, bias);
-        if (q < t) break;
-        const uint32_t quotient = DivideSmall(q - t, Base - t);
-        const uint32_t digit = t + (q - t) - quotient * (Base - t);
-        q = quotient;
-        if (!put(EncodeDigit(digit))) return BigOutput;
-      }
-      if (!put(EncodeDigit(q))) return BigOutput;
+      char digits[MaxDigits];
+      const uint32_t count = WriteDigits(static_cast<uint32_t>(delta), bias, digits);
+      if (capacity - out < count) return BigOutput;
+      if (Output) std::copy_n(digits, count, Output + out);
+      out += count;
       bias = Adapt(static_cast<uint32_t>(delta), h + 1, h == b);
       delta = 0;
       ++h;
@@ -1580,18 +1836,24 @@ String TZCLPunycode::DecodeLabel(std::string_view Text) {
 }
 
 AnsiString TZCLPunycode::EncodeDomain(StringView Domain) {
+  char local[1024];
+  size_t length = 0;
+  if (puny::EncodePlainDomain(Domain, local, sizeof local, length)) return AnsiString(local, length);
   AnsiString result;
   // Room for what encoding usually adds: the name is built without reallocating.
   result.reserve(Domain.size() * 2 + 16);
   const Char* const end = Domain.data() + Domain.size();
   for (const Char* b = Domain.data(); !Domain.empty(); ++b) {
-    const Char* e = std::find(b, end, u'.');
+    bool ldh = true;
+    const Char* e = puny::LabelEnd(Domain.data(), b, end, ldh);
     const StringView label(b, static_cast<size_t>(e - b));
     const size_t at = result.size();
     bool encoded = false;
     // A host name label of letters, digits and hyphens goes as it is, without a try at encoding.
-    if (std::all_of(label.begin(), label.end(), [](Char c) { return puny::IsLdh(c); })) {
-      result.append(label.begin(), label.end());
+    if (ldh) {
+      result.resize(at + label.size());
+      std::transform(label.begin(), label.end(), result.begin() + static_cast<ptrdiff_t>(at),
+                     [](Char c) { return static_cast<char>(c); });
     } else {
       result += "xn--";
       encoded = AppendEncodedLabel(label, result);

@@ -256,6 +256,30 @@ TEST(Punycode, Domains) {
     EXPECT_TRUE(TZCLPunycode::DecodeDomain(encoded) == name) << encoded;
   }
   EXPECT_EQ(TZCLPunycode::EncodeDomain(u"xn--"), "xn--xn---");
+  // Labels longer than eight units, a dot or a letter beyond ASCII on either side of the eighth.
+  const struct {
+    String Text;
+    const char* Ascii;
+  } longLabels[] = {
+      {u"abcdefg\u00FC.hijklmnop", "xn--abcdefg-t2a.hijklmnop"},
+      {u"abc.\u00FCbcdefgh.ijklmnopq", "abc.xn--bcdefgh-m2a.ijklmnopq"},
+      {u"abcdefgh.ijklmnop.q", "abcdefgh.ijklmnop.q"},
+      {u"\u0444abcdefghijklmno.b", "xn--abcdefghijklmno-yum.b"},
+      {u"abcdefghijklmno\u0444", "xn--abcdefghijklmno-evm"},
+      {u"ab_cdefg.hijkl\u00FCmnop.\u043F\u043E\u0447\u0435\u043C\u0443\u0436\u0435\u043E\u043D\u0438",
+       "ab_cdefg.xn--hijklmnop-u9a.xn--e1aacjriced7b2b"},
+  };
+  for (const auto& l : longLabels) EXPECT_EQ(TZCLPunycode::EncodeDomain(l.Text), l.Ascii) << l.Ascii;
+  // A name whose encoding runs past a kilobyte still comes whole, label by label.
+  std::string label;
+  ASSERT_TRUE(TZCLPunycode::EncodeLabel(String(60, u'\u00FC'), label));
+  String many;
+  std::string manyAscii;
+  for (int i = 0; i < 20; ++i) {
+    many += (i > 0 ? u"." : u"") + String(60, u'\u00FC');
+    manyAscii += (i > 0 ? ".xn--" : "xn--") + label;
+  }
+  EXPECT_EQ(TZCLPunycode::EncodeDomain(many), manyAscii);
   EXPECT_EQ(TZCLPunycode::EncodeDomain(u"xn--bcher-kva.b"), "xn--bcher-kva.b");
   // Empty names and labels, an empty encoded label, a label that is not a host name's.
   const struct {
