@@ -750,6 +750,10 @@ template <class T>
   if (N - 4 <= 4 &&
       SameEnds<uint64_t>(reinterpret_cast<const char*>(A), reinterpret_cast<const char*>(B), N * sizeof(Char)))
     return true;
+  // Units that differ in more than the letter-case bit never fold alike: most names of one length
+  // differ so in their first or last unit, and are told apart without the call.
+  if (N == 0) return true;
+  if (((A[0] ^ B[0]) | (A[N - 1] ^ B[N - 1])) & ~Char(0x20)) return false;
   return SameTokenText(A, B, static_cast<Integer>(N), static_cast<Integer>(N));
 }
 
