@@ -128,6 +128,9 @@ class TXMLArena {
     if (static_cast<size_t>(FEnd - FNext) < need) NewBlock(need);
     char* p = FNext;
     FNext += need;
+    // A large load fills memory the cache does not hold, line after line: the room 4 KB on is
+    // asked for now, so that its lines are there when objects are made on them.
+    __builtin_prefetch(FNext + 4096, 1);
     UnpoisonArena(p, need);
     return p;
   }
