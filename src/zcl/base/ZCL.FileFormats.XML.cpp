@@ -128,6 +128,9 @@ class TXMLArena {
     if (static_cast<size_t>(FEnd - FNext) < need) NewBlock(need);
     char* p = FNext;
     FNext += need;
+    // A large load fills memory the cache does not hold, line after line: the room 4 KB on is
+    // asked for now, so that its lines are there when objects are made on them.
+    __builtin_prefetch(FNext + 4096, 1);
     UnpoisonArena(p, need);
     return p;
   }
@@ -750,6 +753,10 @@ template <class T>
   if (N - 4 <= 4 &&
       SameEnds<uint64_t>(reinterpret_cast<const char*>(A), reinterpret_cast<const char*>(B), N * sizeof(Char)))
     return true;
+  // Units that differ in more than the letter-case bit never fold alike: most names of one length
+  // differ so in their first or last unit, and are told apart without the call.
+  if (N == 0) return true;
+  if (((A[0] ^ B[0]) | (A[N - 1] ^ B[N - 1])) & ~Char(0x20)) return false;
   return SameTokenText(A, B, static_cast<Integer>(N), static_cast<Integer>(N));
 }
 
@@ -886,6 +893,10 @@ void TZCLXMLNode::Clear() {
     for (TZCLXMLNode* const* next = last - std::min<size_t>(work.size(), 3); next != last; ++next)
       for (size_t line = 0; line < sizeof(TZCLXMLNode); line += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(*next) + line);
+    // The walk goes from the last node back, and a loaded tree lies in its arena in document order:
+    // the room a few nodes behind, with their attributes, is asked for as well.
+    const char* const behind = reinterpret_cast<const char*>(node) - 4096;
+    for (int line = 0; line < 4; ++line) __builtin_prefetch(behind + 64 * line);
     node->FParent = nullptr;
     if (!FreeFromFreeArena<TZCLXMLNode>(node, arena, freed)) Free(node);
   }
@@ -1680,6 +1691,14 @@ inline void TZCLTextXMLBuilder::CheckNameOnce(const String& Name, const char16_t
   ++FCheckedCount;
 }
 
+namespace {
+// Four lines at 4 KB ahead: about what one node takes, so that the reading keeps pace with the walk.
+inline void PrefetchAhead(const TZCLXMLNode* Node) {
+  const char* const ahead = reinterpret_cast<const char*>(Node) + 4096;
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
+}
+}  // namespace
+
 void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
   FWriter->WriteStartDocument(0);
   for (Integer i = 0; i < Document->GetCount(); ++i) WriteNode(Document->GetNode(i), false);
@@ -1688,6 +1707,10 @@ void TZCLTextXMLBuilder::Build(TZCLXMLDocument* Document) {
 }
 
 void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
+  // A loaded tree lies in its arena in the order it is written, a few hundred bytes a node: the
+  // room some nodes ahead is asked for now, so that the walk does not wait on memory at every
+  // node, its attributes and their texts. Any other address is only a hint that goes unused.
+  PrefetchAhead(Node);
   const String& name = Node->GetNodeName();
   CheckNameOnce(name, u"element");
   // The attributes as they are kept: a loaded element's are read without making their list.

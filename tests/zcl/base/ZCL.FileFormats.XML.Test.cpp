@@ -673,7 +673,7 @@ TEST(ZCLXMLAttributes, NodeLookupAnswersAsTheList) {
   const TCase cases[] = {{0, u"NAME"},         {0, u"name"},         {0, u"Long"},         {0, u"esc"},
                          {0, u"empty"},        {0, u"none"},         {1, u"name"},         {0, u"B"},
                          {0, u"FontNameLong"}, {0, u"fontnamelonG"}, {0, u"fontnamelonf"}, {0, u"CAF\u00E9"},
-                         {0, u"caf\u00C9"}};
+                         {0, u"caf\u00C9"},    {0, u"Esd"},          {0, u"fsc"}};
   TDocPtr inPlace = Loaded(text), listed = Loaded(text);
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Child << " " << StringToUTF8(c.Name));
