@@ -1155,9 +1155,8 @@ namespace {
 // windows (in their order) and every element of every form.
 void DescribeItem(TZSECustomVisualItem* Item, const String& Indent, std::vector<String>& Lines) {
   const TRect r = Item->GetBounds();
-  Lines.push_back(Format(u"%s%s %s %d,%d,%d,%d %d",
-                         {Indent, Item->ClassName(), Item->GetName(), r.Left, r.Top, r.Right, r.Bottom,
-                          Integer(Item->GetVisible())}));
+  Lines.push_back(Format(u"%s%s %s %d,%d,%d,%d %d", {Indent, Item->ClassName(), Item->GetName(), r.Left, r.Top, r.Right,
+                                                     r.Bottom, Integer(Item->GetVisible())}));
   IPtr<IZSEControlContainer> container;
   if (Supports(static_cast<TObject*>(Item), container))
     for (TZSECustomVisualItem* control : container->GetControls()) DescribeItem(control, Indent + u"  ", Lines);
@@ -1167,13 +1166,14 @@ void DescribeItem(TZSECustomVisualItem* Item, const String& Indent, std::vector<
 
 void DescribeControl(TControl* Control, const String& Indent, std::vector<String>& Lines) {
   const TRect r = Control->GetBoundsRect();
-  Lines.push_back(Format(u"%s%s %s %d,%d,%d,%d %d", {Indent, Control->ClassName(), Control->GetName(), r.Left,
-                                                    r.Top, r.Right, r.Bottom, Integer(Control->GetVisible())}));
+  Lines.push_back(Format(u"%s%s %s %d,%d,%d,%d %d", {Indent, Control->ClassName(), Control->GetName(), r.Left, r.Top,
+                                                     r.Right, r.Bottom, Integer(Control->GetVisible())}));
   if (auto* bar = dynamic_cast<TZCLInnerScrollBar*>(Control))
     Lines.push_back(Format(u"%s  range %d..%d page %d at %d",
                            {Indent, bar->GetMin(), bar->GetMax(), bar->GetPage(), bar->GetPosition()}));
   if (auto* parent = dynamic_cast<TWinControl*>(Control))
-    for (Integer i = 0; i < parent->GetControlCount(); ++i) DescribeControl(parent->GetControl(i), Indent + u"  ", Lines);
+    for (Integer i = 0; i < parent->GetControlCount(); ++i)
+      DescribeControl(parent->GetControl(i), Indent + u"  ", Lines);
 }
 
 std::vector<String> DescribeDesktop(TZEPHSEDesignDesktop* Desktop) {
@@ -1182,7 +1182,8 @@ std::vector<String> DescribeDesktop(TZEPHSEDesignDesktop* Desktop) {
   lines.push_back(Format(u"scrolled %d,%d", {scroll.X, scroll.Y}));
   DescribeControl(Desktop, String(), lines);
   for (Integer i = 0; i < SkinManager()->GetFormCount(); ++i)
-    if (auto* form = dynamic_cast<TZSEForm*>(SkinManager()->GetForm(i))) DescribeItem(form->GetLayout(), form->GetName() + u": ", lines);
+    if (auto* form = dynamic_cast<TZSEForm*>(SkinManager()->GetForm(i)))
+      DescribeItem(form->GetLayout(), form->GetName() + u": ", lines);
   return lines;
 }
 
@@ -1220,8 +1221,8 @@ TEST_F(DesktopTest, AnOpenedProjectIsPlacedAsAligningAtEveryStepPlacedIt) {
     client->SetName(u"Client" + IntToStr(f));
     client->SetAlignment(TZSELayoutAlignment(f % 5));
     client->SetParent(scene->GetLayout());
-    static const TAnchors anchors[] = {{akLeft, akTop}, {akRight, akBottom}, {akLeft, akTop, akRight, akBottom},
-                                       {akLeft, akRight}, {akTop, akBottom}, {}};
+    static const TAnchors anchors[] = {{akLeft, akTop},   {akRight, akBottom}, {akLeft, akTop, akRight, akBottom},
+                                       {akLeft, akRight}, {akTop, akBottom},   {}};
     for (Integer i = 0; i < 6; ++i) {
       TZSEControl* control = i % 2 ? static_cast<TZSEControl*>(::Create<TZSEButton>(nullptr))
                                    : static_cast<TZSEControl*>(::Create<TZSEPanel>(nullptr));
@@ -1241,33 +1242,32 @@ TEST_F(DesktopTest, AnOpenedProjectIsPlacedAsAligningAtEveryStepPlacedIt) {
   };
 
   const std::vector<String> first = open();
-  const std::vector<String> recorded = {
-      u"scrolled 0,0",
-      u"TZEPHSEDesignDesktop  0,0,700,500 1",
-      u"  TZEPHSEDesignDesktopSelection  0,0,0,0 0",
-      u"  TZEPHSEDesignDesktopQuickAccessToolbar  0,0,14,0 0",
-      u"  TZSEScene ZEPHMainForm 584,246,984,396 1",
-      u"  TZSEScene PlaylistFrame 760,410,1160,670 0",
-      u"  TZSEScene QFI 810,492,1110,588 0",
-      u"  TZSEScene TrayControl 828,518,1092,562 0",
-      u"  TZSEScene DropWheel 899,479,1021,601 0",
-      u"  TZSEScene Form0 810,440,1110,640 0",
-      u"  TZSEScene Form1 584,8,954,248 1",
-      u"  TZSEScene Form2 1991,8,2431,288 1",
-      u"  TZSEScene Form3 705,380,1215,700 0",
-      u"  TZSEScene Form4 8,246,588,606 1",
-      u"  TZSEScene Form5 1991,288,2641,688 1",
-      u"  TZSEScene Form6 600,320,1320,760 0",
-      u"  TZSEScene Form7 584,392,1374,872 1",
-      u"  TZSEScene Form8 1991,688,2851,1208 1",
-      u"  TZSEScene Form9 495,260,1425,820 0",
-      u"  TZSEScene Form10 981,246,1981,846 1",
-      u"  TZSEScene Form11 1991,1208,3061,1848 1",
-      u"  TZCLInnerScrollBar  0,485,685,500 1",
-      u"    range 0..3079 page 685 at 0",
-      u"  TZCLInnerScrollBar  685,0,700,485 1",
-      u"    range 0..1848 page 485 at 0",
-      u"  TZCLSizeGrip  685,485,700,500 1"};
+  const std::vector<String> recorded = {u"scrolled 0,0",
+                                        u"TZEPHSEDesignDesktop  0,0,700,500 1",
+                                        u"  TZEPHSEDesignDesktopSelection  0,0,0,0 0",
+                                        u"  TZEPHSEDesignDesktopQuickAccessToolbar  0,0,14,0 0",
+                                        u"  TZSEScene ZEPHMainForm 584,246,984,396 1",
+                                        u"  TZSEScene PlaylistFrame 760,410,1160,670 0",
+                                        u"  TZSEScene QFI 810,492,1110,588 0",
+                                        u"  TZSEScene TrayControl 828,518,1092,562 0",
+                                        u"  TZSEScene DropWheel 899,479,1021,601 0",
+                                        u"  TZSEScene Form0 810,440,1110,640 0",
+                                        u"  TZSEScene Form1 584,8,954,248 1",
+                                        u"  TZSEScene Form2 1991,8,2431,288 1",
+                                        u"  TZSEScene Form3 705,380,1215,700 0",
+                                        u"  TZSEScene Form4 8,246,588,606 1",
+                                        u"  TZSEScene Form5 1991,288,2641,688 1",
+                                        u"  TZSEScene Form6 600,320,1320,760 0",
+                                        u"  TZSEScene Form7 584,392,1374,872 1",
+                                        u"  TZSEScene Form8 1991,688,2851,1208 1",
+                                        u"  TZSEScene Form9 495,260,1425,820 0",
+                                        u"  TZSEScene Form10 981,246,1981,846 1",
+                                        u"  TZSEScene Form11 1991,1208,3061,1848 1",
+                                        u"  TZCLInnerScrollBar  0,485,685,500 1",
+                                        u"    range 0..3079 page 685 at 0",
+                                        u"  TZCLInnerScrollBar  685,0,700,485 1",
+                                        u"    range 0..1848 page 485 at 0",
+                                        u"  TZCLSizeGrip  685,485,700,500 1"};
   ASSERT_GT(first.size(), recorded.size());
   EXPECT_EQ(std::vector<String>(first.begin(), first.begin() + Integer(recorded.size())), recorded);
 

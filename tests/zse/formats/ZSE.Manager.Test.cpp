@@ -168,8 +168,8 @@ TEST_F(TManagerFixture, ANameAFormHasInAnyCaseIsTaken) {
     const Char* Name;
     bool Taken;
   };
-  const Case cases[] = {{nullptr, u"Player", true},   {nullptr, u"pLAYLIST", true},  {nullptr, u"Players", false},
-                        {nullptr, u"Plazer", false},  {nullptr, u"", false},         {player, u"PLAYER", false},
+  const Case cases[] = {{nullptr, u"Player", true},  {nullptr, u"pLAYLIST", true}, {nullptr, u"Players", false},
+                        {nullptr, u"Plazer", false}, {nullptr, u"", false},        {player, u"PLAYER", false},
                         {player, u"Playlist", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
