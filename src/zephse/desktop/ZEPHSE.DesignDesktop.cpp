@@ -417,9 +417,20 @@ void TZEPHSEDesignDesktop::UpdateFormsVisibility() {
   FUpdatingVisibility = false;
 }
 
+void TZEPHSEDesignDesktop::BeginLoading() {
+  if (FLoading++ > 0) return;
+  // The old forms leave and the desktop, aligned for each, scrolls back to the origin before the
+  // new ones come: it goes there at once and aligns once, when the load ends.
+  const TPoint scroll = GetScrollPos();
+  ScrollBy(scroll.X, scroll.Y);
+  DisableAlign();
+}
+
 void TZEPHSEDesignDesktop::EndLoading() {
-  if (FLoading > 0) --FLoading;
-  if (FLoading) return;
+  if (FLoading > 0) {
+    if (--FLoading) return;
+    EnableAlign();
+  }
   FActiveForm = nullptr;
   Rebuild();
 }

@@ -198,7 +198,8 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   // Docks the child forms of the desktop's scenes into the dock sites the skin assigns them, or
   // undocks every docked one; the selection comes back when it is still in the structure tree.
   void DockChildForms(bool Dock);
-  void BeginLoading() { ++FLoading; }
+  // A load places every form of the skin here: the desktop aligns once, as the load ends.
+  void BeginLoading();
   void EndLoading();
   bool IsLoading() const { return FLoading > 0; }
   bool GetSelectionGeometry(TZEPHSESelectionGeometry& Geometry);

@@ -168,8 +168,10 @@ void TZSEManager::ValidateRename(TComponent* AComponent, const String& CurName, 
   TComponent::ValidateRename(AComponent, CurName, NewName);
   // Unnamed (and a component leaving the manager is renamed to nothing) never clashes.
   if (NewName.empty()) return;
+  // Every element of a load comes here: names of another length, most of them, are told apart
+  // without the call (zcSameText's own first test).
   for (TZSEBaseForm* form : FForms)
-    if (form != AComponent && zcSameText(form->GetName(), NewName))
+    if (form->GetName().size() == NewName.size() && form != AComponent && zcSameText(form->GetName(), NewName))
       throw EComponentError(u"A component named %s already exists", {NewName});
 }
 

@@ -3,6 +3,7 @@
 #include "os/OS.Dialogs.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
 #include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "support/HeadlessFixture.h"
@@ -1142,6 +1143,145 @@ TEST_F(DesktopTest, ATemplatesMainFormShowsAtItsStoredSize) {
       EXPECT_NE(Pixel(p), Pixel(TPoint(4, 4))) << p.X << "," << p.Y;
       EXPECT_NE(Pixel(p), TColor(0)) << p.X << "," << p.Y;
     }
+  }
+  projects->Close();
+  Free(projects);
+  Headless::RunUntilIdle();
+}
+
+namespace {
+
+// Every placement a load decides, one line each: the desktop's bars and scroll position, its
+// windows (in their order) and every element of every form.
+void DescribeItem(TZSECustomVisualItem* Item, const String& Indent, std::vector<String>& Lines) {
+  const TRect r = Item->GetBounds();
+  Lines.push_back(Format(u"%s%s %s %d,%d,%d,%d %d", {Indent, Item->ClassName(), Item->GetName(), r.Left, r.Top, r.Right,
+                                                     r.Bottom, Integer(Item->GetVisible())}));
+  IPtr<IZSEControlContainer> container;
+  if (Supports(static_cast<TObject*>(Item), container))
+    for (TZSECustomVisualItem* control : container->GetControls()) DescribeItem(control, Indent + u"  ", Lines);
+  if (auto* layoutItem = dynamic_cast<TZSELayoutCustomItem*>(Item))
+    for (Integer i = 0; i < layoutItem->GetCount(); ++i) DescribeItem(layoutItem->GetItem(i), Indent + u"  ", Lines);
+}
+
+void DescribeControl(TControl* Control, const String& Indent, std::vector<String>& Lines) {
+  const TRect r = Control->GetBoundsRect();
+  Lines.push_back(Format(u"%s%s %s %d,%d,%d,%d %d", {Indent, Control->ClassName(), Control->GetName(), r.Left, r.Top,
+                                                     r.Right, r.Bottom, Integer(Control->GetVisible())}));
+  if (auto* bar = dynamic_cast<TZCLInnerScrollBar*>(Control))
+    Lines.push_back(Format(u"%s  range %d..%d page %d at %d",
+                           {Indent, bar->GetMin(), bar->GetMax(), bar->GetPage(), bar->GetPosition()}));
+  if (auto* parent = dynamic_cast<TWinControl*>(Control))
+    for (Integer i = 0; i < parent->GetControlCount(); ++i)
+      DescribeControl(parent->GetControl(i), Indent + u"  ", Lines);
+}
+
+std::vector<String> DescribeDesktop(TZEPHSEDesignDesktop* Desktop) {
+  std::vector<String> lines;
+  const TPoint scroll = Desktop->GetScrollPos();
+  lines.push_back(Format(u"scrolled %d,%d", {scroll.X, scroll.Y}));
+  DescribeControl(Desktop, String(), lines);
+  for (Integer i = 0; i < SkinManager()->GetFormCount(); ++i)
+    if (auto* form = dynamic_cast<TZSEForm*>(SkinManager()->GetForm(i)))
+      DescribeItem(form->GetLayout(), form->GetName() + u": ", lines);
+  return lines;
+}
+
+}  // namespace
+
+// The desktop aligns once, as a load ends, not for each form the load places on it: the
+// forms, their elements, the bars and the scroll position end where aligning at every step put
+// them (the desktop's part as recorded from it), whatever the desktop showed before.
+TEST_F(DesktopTest, AnOpenedProjectIsPlacedAsAligningAtEveryStepPlacedIt) {
+  Host->SetBounds(0, 0, 800, 600);
+  Desktop->SetBounds(0, 0, 700, 500);
+  IPtr<TDesktopProjectOwner> owner(::Create<TDesktopProjectOwner>(Desktop));
+  auto* projects = ::Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
+  const auto previousReport = ZEPHSEShowErrorDialog;
+  ZEPHSEShowErrorDialog = [](const String&) {};  // the template's bindings to the preview (see above)
+  struct TRestore {
+    decltype(ZEPHSEShowErrorDialog) Report;
+    ~TRestore() { ZEPHSEShowErrorDialog = Report; }
+  } restore{previousReport};
+  // Forms pinned to the main form's sides, loose ones beside it and hidden ones, larger together
+  // than the desktop; their elements aligned and anchored every way.
+  projects->NewFromTemplate(0);
+  TZSEManager* manager = SkinManager();
+  TZSEBaseForm* main = manager->GetMainForm();
+  for (Integer f = 0; f < 12; ++f) {
+    TZSEScene* scene = manager->CreateForm(u"Form" + IntToStr(f));
+    scene->GetInitialSize()->SetValue(TSize(300 + 70 * f, 200 + 40 * f));
+    if (f % 3 != 0) {
+      scene->SetMasterForm(main);
+      scene->GetMasterFormPin()->SetSide(f % 4);
+      scene->GetMasterFormPin()->SetMargins(TRect(f, 2 * f, 3, 4));
+      scene->GetMasterFormPin()->SetPinned(f % 3 == 1);
+    }
+    auto* client = ::Create<TZSELayoutContainer>();
+    client->SetName(u"Client" + IntToStr(f));
+    client->SetAlignment(TZSELayoutAlignment(f % 5));
+    client->SetParent(scene->GetLayout());
+    static const TAnchors anchors[] = {{akLeft, akTop},   {akRight, akBottom}, {akLeft, akTop, akRight, akBottom},
+                                       {akLeft, akRight}, {akTop, akBottom},   {}};
+    for (Integer i = 0; i < 6; ++i) {
+      TZSEControl* control = i % 2 ? static_cast<TZSEControl*>(::Create<TZSEButton>(nullptr))
+                                   : static_cast<TZSEControl*>(::Create<TZSEPanel>(nullptr));
+      control->SetName((i % 2 ? u"Button" : u"Panel") + IntToStr(f) + u"x" + IntToStr(i));
+      control->GetPlaceInfo()->SetAnchors(anchors[(i + f) % 6]);
+      control->GetPlaceInfo()->GetMargins()->SetValue(TRect(10 + 30 * i, 8 + 20 * i, 6, 4));
+      control->GetPlaceInfo()->GetSize()->SetValue(TSize(40 + i, 30 + f));
+      control->SetParent(client);
+    }
+  }
+  const String fileName = UTF8ToString(testing::TempDir()) + u"/many-forms.zcs5proj";
+  ASSERT_TRUE(projects->SaveToFile(fileName));
+  auto open = [&] {
+    projects->OpenFile(fileName);
+    Headless::RunUntilIdle();
+    return DescribeDesktop(Desktop);
+  };
+
+  const std::vector<String> first = open();
+  const std::vector<String> recorded = {u"scrolled 0,0",
+                                        u"TZEPHSEDesignDesktop  0,0,700,500 1",
+                                        u"  TZEPHSEDesignDesktopSelection  0,0,0,0 0",
+                                        u"  TZEPHSEDesignDesktopQuickAccessToolbar  0,0,14,0 0",
+                                        u"  TZSEScene ZEPHMainForm 584,246,984,396 1",
+                                        u"  TZSEScene PlaylistFrame 760,410,1160,670 0",
+                                        u"  TZSEScene QFI 810,492,1110,588 0",
+                                        u"  TZSEScene TrayControl 828,518,1092,562 0",
+                                        u"  TZSEScene DropWheel 899,479,1021,601 0",
+                                        u"  TZSEScene Form0 810,440,1110,640 0",
+                                        u"  TZSEScene Form1 584,8,954,248 1",
+                                        u"  TZSEScene Form2 1991,8,2431,288 1",
+                                        u"  TZSEScene Form3 705,380,1215,700 0",
+                                        u"  TZSEScene Form4 8,246,588,606 1",
+                                        u"  TZSEScene Form5 1991,288,2641,688 1",
+                                        u"  TZSEScene Form6 600,320,1320,760 0",
+                                        u"  TZSEScene Form7 584,392,1374,872 1",
+                                        u"  TZSEScene Form8 1991,688,2851,1208 1",
+                                        u"  TZSEScene Form9 495,260,1425,820 0",
+                                        u"  TZSEScene Form10 981,246,1981,846 1",
+                                        u"  TZSEScene Form11 1991,1208,3061,1848 1",
+                                        u"  TZCLInnerScrollBar  0,485,685,500 1",
+                                        u"    range 0..3079 page 685 at 0",
+                                        u"  TZCLInnerScrollBar  685,0,700,485 1",
+                                        u"    range 0..1848 page 485 at 0",
+                                        u"  TZCLSizeGrip  685,485,700,500 1"};
+  ASSERT_GT(first.size(), recorded.size());
+  EXPECT_EQ(std::vector<String>(first.begin(), first.begin() + Integer(recorded.size())), recorded);
+
+  // Each open over the last one, as far down and right as the desktop scrolls, matches an open
+  // over an unscrolled desktop at the same zoom.
+  for (const Integer zoom : {100, 200}) {
+    SCOPED_TRACE(zoom);
+    Desktop->SetZoomFactor(zoom);
+    const std::vector<String> unscrolled = open();
+    if (zoom == 100) EXPECT_EQ(unscrolled, first);
+    Desktop->ScrollBy(-5000, -5000);
+    ASSERT_GT(Desktop->GetScrollPos().X, 0);
+    ASSERT_GT(Desktop->GetScrollPos().Y, 0);
+    EXPECT_EQ(open(), unscrolled);
   }
   projects->Close();
   Free(projects);

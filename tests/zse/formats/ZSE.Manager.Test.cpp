@@ -157,6 +157,31 @@ TEST_F(TManagerFixture, BuildGivesAStableIdentityOfTheSkinsContent) {
   }
 }
 
+// A name no form of the skin has, in any case, is free; a form may take its own name again.
+TEST_F(TManagerFixture, ANameAFormHasInAnyCaseIsTaken) {
+  TOwned<TZSESkin> empty(Create<TZSESkin>(), &Free);
+  SkinManager()->LoadFromSkin(empty.get());
+  TZSEScene* player = SkinManager()->CreateForm(u"Player");
+  SkinManager()->CreateForm(u"Playlist");
+  struct Case {
+    TComponent* Component;
+    const Char* Name;
+    bool Taken;
+  };
+  const Case cases[] = {{nullptr, u"Player", true},  {nullptr, u"pLAYLIST", true}, {nullptr, u"Players", false},
+                        {nullptr, u"Plazer", false}, {nullptr, u"", false},        {player, u"PLAYER", false},
+                        {player, u"Playlist", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    if (c.Taken)
+      EXPECT_THROW(SkinManager()->ValidateRename(c.Component, String(), c.Name), EComponentError);
+    else
+      EXPECT_NO_THROW(SkinManager()->ValidateRename(c.Component, String(), c.Name));
+  }
+  EXPECT_THROW(SkinManager()->CreateForm(u"PLAYLIST"), EComponentError);
+  EXPECT_EQ(SkinManager()->GetFormCount(), 2);
+}
+
 TEST_F(TManagerFixture, LoaderTakesMastersFirstAndToleratesMissingSections) {
   TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
   SetText(skin.get(), u"Schema", sfkDocument,
