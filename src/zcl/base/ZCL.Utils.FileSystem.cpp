@@ -383,12 +383,18 @@ String zcExtractRelativePath(const String& Path, const String& BaseFolder) {
 }
 
 String zcExpandFileName(const String& Path) {
-  // Only paths with "." or ".." components need the system; others are taken as they are.
-  const String unix = zcToUnixPath(Path);
-  if (unix.find(u"./") == String::npos && unix != u"." && unix != u".." && !unix.ends_with(u"/.") &&
-      !unix.ends_with(u"/.."))
-    return Path;
-  return ExpandFileName(unix);
+  // Only paths with "." or ".." components need the system; others are taken as they are. Every
+  // file information record names its file through here: the test reads the path in place.
+  const auto delimiter = [](Char C) { return C == u'/' || C == u'\\'; };
+  const StringView path(Path);
+  const size_t n = path.size();
+  bool dotted = path == u"." || path == u"..";
+  if (!dotted && n >= 2 && path[n - 1] == u'.')
+    dotted = delimiter(path[n - 2]) || (n >= 3 && path[n - 2] == u'.' && delimiter(path[n - 3]));
+  for (size_t dot = path.find(u'.'); !dotted && dot != StringView::npos && dot + 1 < n; dot = path.find(u'.', dot + 1))
+    dotted = delimiter(path[dot + 1]);
+  if (!dotted) return Path;
+  return ExpandFileName(zcToUnixPath(Path));
 }
 
 String zcGetUniqueFileName(const String& Path) {

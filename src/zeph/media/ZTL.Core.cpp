@@ -154,9 +154,18 @@ TZTLTagsManager::TZTLTagsManager() : FTagTypes(Create<TZCLStringList>()) {}
 
 TZTLTagsManager::~TZTLTagsManager() { Free(FTagTypes); }
 
-void TZTLTagsManager::Register(TZTLTagsContainerClass Class) { FClasses.push_back(Class); }
+void TZTLTagsManager::Register(TZTLTagsContainerClass Class) {
+  FClasses.push_back(Class);
+  FClassExts.push_back(Class->SupportedExts());
+}
 
-void TZTLTagsManager::Unregister(TZTLTagsContainerClass Class) { std::erase(FClasses, Class); }
+void TZTLTagsManager::Unregister(TZTLTagsContainerClass Class) {
+  for (size_t i = FClasses.size(); i-- > 0;)
+    if (FClasses[i] == Class) {
+      FClasses.erase(FClasses.begin() + static_cast<std::ptrdiff_t>(i));
+      FClassExts.erase(FClassExts.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
 
 void TZTLTagsManager::RegisterTagName(const String& Name) {
   if (FTagTypes->IndexOf(Name) >= 0) return;
@@ -179,8 +188,8 @@ bool TZTLTagsManager::Find(TStream* Stream, TZTLTagsContainer*& Container, void*
   };
   auto byExt = [&](const String& Ext) {
     if (Ext.empty()) return false;
-    for (TZTLTagsContainerClass c : FClasses)
-      if (zcIsFileExtInList(c->SupportedExts(), Ext) && attempt(c)) return true;
+    for (size_t i = 0; i < FClasses.size(); ++i)
+      if (zcIsFileExtInList(FClassExts[i], Ext) && attempt(FClasses[i])) return true;
     return false;
   };
   // A bare extension (".flac") names the format too.
