@@ -221,16 +221,36 @@ String zcExtractFileDrive(const String& Path) {
   return String();
 }
 
+namespace {
+// zcLastDelimiter(kExtDelims, Text) with the set tested inline: a scan asks for extensions of
+// every file several times, and building the set cost more than the few characters looked at.
+static_assert(kExtDelims == StringView(u" .\\/:"));
+Integer LastExtDelimiter(StringView Text) {
+  for (size_t i = Text.size(); i > 0; --i)
+    switch (Text[i - 1]) {
+      case u' ':
+      case u'.':
+      case u'\\':
+      case u'/':
+      case u':':
+        return static_cast<Integer>(i);
+      default:
+        break;
+    }
+  return 0;
+}
+}  // namespace
+
 bool zcGetFileExtRange(const String& Path, Integer& Start, Integer& End, bool DoubleExtension) {
   End = static_cast<Integer>(Path.size());
   if (zcIsURL(Path)) {
     const size_t q = Path.rfind(u'?');
     if (q != String::npos) End = static_cast<Integer>(q);
   }
-  Start = zcLastDelimiter(kExtDelims, StringView(Path).substr(0, End));
+  Start = LastExtDelimiter(StringView(Path).substr(0, End));
   if (Start == 0 || Path[Start - 1] != u'.') return false;
   if (DoubleExtension) {
-    const Integer prev = zcLastDelimiter(kExtDelims, StringView(Path).substr(0, Start - 1));
+    const Integer prev = LastExtDelimiter(StringView(Path).substr(0, Start - 1));
     if (prev > 0 && Path[prev - 1] == u'.') Start = prev;
   }
   return true;

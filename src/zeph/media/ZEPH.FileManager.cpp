@@ -184,42 +184,54 @@ void TZEPHFileManager::UnregisterExtension(IInterface* Extension) {
   if (Extension) FExtensions->Remove(IPtr<IInterface>(Extension));
 }
 
-template <class I, class F>
-void TZEPHFileManager::WalkExtensions(F&& Proc) {
-  // The list as one read found it: a walk runs per file of a listing, and a read per step would
-  // cost more than the steps. Few extensions are registered, so they mostly fit in place.
-  constexpr Integer InPlace = 8;
-  IPtr<IInterface> inPlace[InPlace];
-  std::vector<IPtr<IInterface>> beyond;
-  Integer count = 0;
-  {
-    const TZCLListOf<IPtr<IInterface>>* list = FExtensions->BeginRead();
+namespace {
+// The extensions as one read of the list found them: a walk runs per file of a listing, and a
+// read per step would cost more than the steps. Few extensions are registered, so they mostly
+// fit in place.
+class TExtensionsSnapshot {
+ public:
+  explicit TExtensionsSnapshot(TZCLThreadListOf<IPtr<IInterface>>* Extensions) {
+    const TZCLListOf<IPtr<IInterface>>* list = Extensions->BeginRead();
     try {
-      count = list->GetCount();
-      for (Integer i = 0; i < count; ++i)
-        if (i < InPlace) inPlace[i] = list->GetItem(i);
-        else beyond.push_back(list->GetItem(i));
+      FCount = list->GetCount();
+      for (Integer i = 0; i < FCount; ++i)
+        if (i < InPlace) FInPlace[i] = list->GetItem(i);
+        else FBeyond.push_back(list->GetItem(i));
     } catch (...) {
-      FExtensions->EndRead();
+      Extensions->EndRead();
       throw;
     }
-    FExtensions->EndRead();
+    Extensions->EndRead();
   }
-  for (Integer i = 0; i < count; ++i) {
+  Integer Count() const { return FCount; }
+  const IPtr<IInterface>& operator[](Integer I) const {
+    return I < InPlace ? FInPlace[I] : FBeyond[static_cast<size_t>(I - InPlace)];
+  }
+
+ private:
+  static constexpr Integer InPlace = 8;
+  IPtr<IInterface> FInPlace[InPlace];
+  std::vector<IPtr<IInterface>> FBeyond;
+  Integer FCount = 0;
+};
+}  // namespace
+
+template <class I, class F>
+void TZEPHFileManager::WalkExtensions(F&& Proc) {
+  const TExtensionsSnapshot extensions(FExtensions);
+  for (Integer i = 0; i < extensions.Count(); ++i) {
     IPtr<I> extension;
-    if (Supports(i < InPlace ? inPlace[i] : beyond[static_cast<size_t>(i - InPlace)], extension) && !Proc(extension))
-      return;
+    if (Supports(extensions[i], extension) && !Proc(extension)) return;
   }
 }
 
 template <class I, class F>
 void TZEPHFileManager::WalkExtensionsBackwards(F&& Proc) {
-  IPtr<IInterface> item;
-  // Taken one by one under the lock: the list may change between two steps.
-  for (Integer i = FExtensions->GetCount() - 1; i >= 0; --i) {
-    if (!FExtensions->TryGetItem(i, item)) continue;
+  // The same single read: file information walks these for every file a scan reads.
+  const TExtensionsSnapshot extensions(FExtensions);
+  for (Integer i = extensions.Count() - 1; i >= 0; --i) {
     IPtr<I> extension;
-    if (Supports(item, extension) && Proc(extension)) return;
+    if (Supports(extensions[i], extension) && Proc(extension)) return;
   }
 }
 

@@ -274,10 +274,10 @@ class TZEPHFileManager : public TZCLUnknownObject,
  private:
   bool ExpandAsObject(const String& Name, Integer FileAttributes, IZEPHFileManagerFilesReceiver* Receiver,
                       TZEPHFileManagerExpandAttributes* Attributes, bool& Stop);
-  // The extensions in order, each taken under the list's lock.
+  // The extensions in order, as one read of the list found them; Proc answers false to stop.
   template <class I, class F>
   void WalkExtensions(F&& Proc);
-  // From the last to the first; Proc answers true to stop.
+  // From the last to the first, as one read found them; Proc answers true to stop.
   template <class I, class F>
   void WalkExtensionsBackwards(F&& Proc);
 

@@ -193,6 +193,7 @@ class TZTLTagsManager : public TZCLUnknownObject {
   std::vector<TZTLTagsContainerClass> FClasses;
   // Each class's SupportedExts, built once: Find matches them for every file it is asked about.
   std::vector<String> FClassExts;
+  String FAnyClassExts;  // FClassExts one after the other
   TZCLStringList* FTagTypes;
 };
 
