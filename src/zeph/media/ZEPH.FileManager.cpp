@@ -495,9 +495,14 @@ HRESULT TZEPHFileManager::GetFileInfo(const String& Name, TZBLCustomFileInfo* In
       }
     }
     if (Failed(result) && (Sources & zfiExtensions)) {
-      IPtr<IZEPHString> name = NameString(Name);
-      IPtr<IZEPHFileInfo> info(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>(Info, false)));
+      // Made for the first extension that reads information: mostly none is registered.
+      IPtr<IZEPHString> name;
+      IPtr<IZEPHFileInfo> info;
       WalkExtensionsBackwards<IZEPHExtensionFileInfo>([&](const IPtr<IZEPHExtensionFileInfo>& Extension) {
+        if (!name) {
+          name = NameString(Name);
+          info = IPtr<IZEPHFileInfo>(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>(Info, false)));
+        }
         result = Extension->FillFileInfo(name.get(), info.get());
         return Succeeded(result);
       });
@@ -750,6 +755,25 @@ void TZEPHFileManager::ExpandItem(const String& Name, Integer FileAttributes, IZ
     LogWriteException(DefaultLogFile(), u"FileManager", e);
   }
   if (expanded || !Receiver || !CheckExt(Name, Attributes)) return;
+  ReceiveExpandedFile(Name, Info, Receiver, Stop, ListedSize);
+}
+
+void TZEPHFileManager::ExpandListedFile(const String& Name, IZEPHFileManagerFilesReceiver* Receiver,
+                                        TZEPHFileManagerExpandAttributes* Attributes, bool& Stop, Int64 ListedSize) {
+  // A scan's second pass over its listed files: asking the object expanders and the known
+  // formats again would answer as the first pass did.
+  bool expanded = false;
+  try {
+    expanded = ExpandAsContainer(Name, 0, Receiver, Attributes, Stop);
+  } catch (const Exception& e) {
+    LogWriteException(DefaultLogFile(), u"FileManager", e);
+  }
+  if (expanded || !Receiver) return;
+  ReceiveExpandedFile(Name, nullptr, Receiver, Stop, ListedSize);
+}
+
+void TZEPHFileManager::ReceiveExpandedFile(const String& Name, IZBLFileInfo* Info,
+                                           IZEPHFileManagerFilesReceiver* Receiver, bool& Stop, Int64 ListedSize) {
   IPtr<IZEPHFileManagerListedFilesReceiver> listed;
   if ((ListedSize >= 0 || ListedSize == zfmUnsizedListing) && !Info && Supports(Receiver, listed))
     listed->ReceiveListedFile(Name, ListedSize >= 0 ? ListedSize : -1, Stop);
@@ -757,17 +781,22 @@ void TZEPHFileManager::ExpandItem(const String& Name, Integer FileAttributes, IZ
     Receiver->ReceiveFile(Name, Info, Stop);
 }
 
+bool TZEPHFileManager::ExpandAsContainer(const String& Name, Integer FileAttributes,
+                                         IZEPHFileManagerFilesReceiver* Receiver,
+                                         TZEPHFileManagerExpandAttributes* Attributes, bool& Stop) {
+  IPtr<IZEPHFileContainer> container;
+  if (TZEPHFileAttrs::IsDirectory(FileAttributes) || !OpenContainer(Name, container, false, Attributes, FileAttributes))
+    return false;
+  FContainerCache->Add(container);
+  for (Integer i = 0; i < container->GetCount() && !Stop; ++i)
+    if (Receiver) Receiver->ReceiveFile(container->GetVirtualName(i), nullptr, Stop);
+  return true;
+}
+
 bool TZEPHFileManager::ExpandAsObject(const String& Name, Integer FileAttributes,
                                       IZEPHFileManagerFilesReceiver* Receiver,
                                       TZEPHFileManagerExpandAttributes* Attributes, bool& Stop) {
-  IPtr<IZEPHFileContainer> container;
-  if (!TZEPHFileAttrs::IsDirectory(FileAttributes) &&
-      OpenContainer(Name, container, false, Attributes, FileAttributes)) {
-    FContainerCache->Add(container);
-    for (Integer i = 0; i < container->GetCount() && !Stop; ++i)
-      if (Receiver) Receiver->ReceiveFile(container->GetVirtualName(i), nullptr, Stop);
-    return true;
-  }
+  if (ExpandAsContainer(Name, FileAttributes, Receiver, Attributes, Stop)) return true;
   bool result = false;
   WalkExtensions<IZEPHFileManagerObjectExpander>([&](const IPtr<IZEPHFileManagerObjectExpander>& Expander) {
     result = Expander->Expand(Name, FileAttributes, Receiver, Attributes, Stop);

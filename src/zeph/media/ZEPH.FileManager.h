@@ -257,6 +257,11 @@ class TZEPHFileManager : public TZCLUnknownObject,
   void ExpandItem(const String& Name, Integer FileAttributes, IZBLFileInfo* Info,
                   IZEPHFileManagerFilesReceiver* Receiver, TZEPHFileManagerExpandAttributes* Attributes, bool& Stop,
                   Int64 ListedSize = -1);
+  // ExpandItem for a plain file that an expansion with the same attributes but containers left
+  // closed already passed (the object expanders declined it, its extension was accepted): only a
+  // container may still take it.
+  void ExpandListedFile(const String& Name, IZEPHFileManagerFilesReceiver* Receiver,
+                        TZEPHFileManagerExpandAttributes* Attributes, bool& Stop, Int64 ListedSize);
   bool CheckExt(const String& Name, TZEPHFileManagerExpandAttributes* Attributes);
 
   // The music-library hook and what is forwarded to it.
@@ -274,6 +279,10 @@ class TZEPHFileManager : public TZCLUnknownObject,
  private:
   bool ExpandAsObject(const String& Name, Integer FileAttributes, IZEPHFileManagerFilesReceiver* Receiver,
                       TZEPHFileManagerExpandAttributes* Attributes, bool& Stop);
+  bool ExpandAsContainer(const String& Name, Integer FileAttributes, IZEPHFileManagerFilesReceiver* Receiver,
+                         TZEPHFileManagerExpandAttributes* Attributes, bool& Stop);
+  void ReceiveExpandedFile(const String& Name, IZBLFileInfo* Info, IZEPHFileManagerFilesReceiver* Receiver,
+                           bool& Stop, Int64 ListedSize);
   // The extensions in order, as one read of the list found them; Proc answers false to stop.
   template <class I, class F>
   void WalkExtensions(F&& Proc);
