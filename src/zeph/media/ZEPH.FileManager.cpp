@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <mutex>
+#include <type_traits>
 #include <unordered_map>
 
 #include "os/OS.Codecs.h"
@@ -176,12 +178,39 @@ void TZEPHFileManager::UnregisterServices() {
   core->UnregisterService(ServiceOf(this));
 }
 
+namespace {
+// Changes of the extensions with the kinds they leave, one at a time: kinds worked out from an
+// older list and stored last would hide an extension.
+std::mutex GExtensionsChange;
+
+template <class I>
+constexpr Cardinal ExtensionKind() {
+  if constexpr (std::is_same_v<I, IZEPHFileManagerObjectExpander>) return 1;
+  else if constexpr (std::is_same_v<I, IZEPHExtensionFileExpander>) return 2;
+  else if constexpr (std::is_same_v<I, IZEPHExtensionFileInfo>) return 4;
+  else if constexpr (std::is_same_v<I, IZEPHExtensionFileInfoFromStream>) return 8;
+  else return ~Cardinal(0);
+}
+
+template <class I>
+Cardinal KindIfSupported(const IPtr<IInterface>& Extension) {
+  IPtr<I> supported;
+  return Supports(Extension, supported) ? ExtensionKind<I>() : 0;
+}
+}  // namespace
+
 void TZEPHFileManager::RegisterExtension(IInterface* Extension) {
-  if (Extension) FExtensions->Add(IPtr<IInterface>(Extension));
+  if (!Extension) return;
+  std::lock_guard<std::mutex> change(GExtensionsChange);
+  FExtensions->Add(IPtr<IInterface>(Extension));
+  UpdateExtensionKinds();
 }
 
 void TZEPHFileManager::UnregisterExtension(IInterface* Extension) {
-  if (Extension) FExtensions->Remove(IPtr<IInterface>(Extension));
+  if (!Extension) return;
+  std::lock_guard<std::mutex> change(GExtensionsChange);
+  FExtensions->Remove(IPtr<IInterface>(Extension));
+  UpdateExtensionKinds();
 }
 
 namespace {
@@ -216,8 +245,20 @@ class TExtensionsSnapshot {
 };
 }  // namespace
 
+void TZEPHFileManager::UpdateExtensionKinds() {
+  const TExtensionsSnapshot extensions(FExtensions);
+  Cardinal kinds = 0;
+  for (Integer i = 0; i < extensions.Count(); ++i)
+    kinds |= KindIfSupported<IZEPHFileManagerObjectExpander>(extensions[i]) |
+             KindIfSupported<IZEPHExtensionFileExpander>(extensions[i]) |
+             KindIfSupported<IZEPHExtensionFileInfo>(extensions[i]) |
+             KindIfSupported<IZEPHExtensionFileInfoFromStream>(extensions[i]);
+  FExtensionKinds.store(kinds);
+}
+
 template <class I, class F>
 void TZEPHFileManager::WalkExtensions(F&& Proc) {
+  if ((FExtensionKinds.load() & ExtensionKind<I>()) == 0) return;
   const TExtensionsSnapshot extensions(FExtensions);
   for (Integer i = 0; i < extensions.Count(); ++i) {
     IPtr<I> extension;
@@ -228,6 +269,7 @@ void TZEPHFileManager::WalkExtensions(F&& Proc) {
 template <class I, class F>
 void TZEPHFileManager::WalkExtensionsBackwards(F&& Proc) {
   // The same single read: file information walks these for every file a scan reads.
+  if ((FExtensionKinds.load() & ExtensionKind<I>()) == 0) return;
   const TExtensionsSnapshot extensions(FExtensions);
   for (Integer i = extensions.Count() - 1; i >= 0; --i) {
     IPtr<I> extension;

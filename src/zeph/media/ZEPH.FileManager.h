@@ -3,6 +3,8 @@
 // deletion and folder opening for plain files and parts of container files; expansion of
 // folders and containers into media files; marks and statistics through the music-library hook.
 
+#include <atomic>
+
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Interfaces.h"
 #include "zcl/base/ZCL.Classes.h"
@@ -289,9 +291,13 @@ class TZEPHFileManager : public TZCLUnknownObject,
   // From the last to the first, as one read found them; Proc answers true to stop.
   template <class I, class F>
   void WalkExtensionsBackwards(F&& Proc);
+  void UpdateExtensionKinds();
 
   TZEPHFileInfoCache* FInfoCache;
   TZCLThreadListOf<IPtr<IInterface>>* FExtensions;
+  // Which of the walked interfaces some registered extension answers, one bit each: a walk for
+  // one that none answers is skipped.
+  std::atomic<Cardinal> FExtensionKinds{0};
   TZEPHFileManagerKnownFormats* FKnownFormats;
   TZEPHVirtualFileCacheList* FContainerCache;
   TZEPHServiceFileURI* FFileURI;
