@@ -310,6 +310,8 @@ bool TZEPHFileManager::OpenContainer(const String& FileName, IPtr<IZEPHFileConta
                                      TZEPHFileManagerExpandAttributes* Attributes, Integer FileAttributes) {
   Container = nullptr;
   if (UseCache && FContainerCache->TryGet(FileName, Container)) return true;
+  // Without a container reader nothing opens: spares the attributes and the file's look-up.
+  if ((FExtensionKinds.load() & ExtensionKind<IZEPHExtensionFileExpander>()) == 0) return false;
   static const String expandContainers(zfeaExpandContainers);
   if (Attributes && !Attributes->GetBool(expandContainers, true)) return false;
   if (FileAttributes == UnknownAttributes) FileAttributes = static_cast<Integer>(zcFileGetAttr(FileName));
