@@ -121,37 +121,44 @@ String UTF8ToString(std::string_view Text) {
     }
   }
   Result.resize(static_cast<size_t>(out - Result.data()));
+  // A long text keeps no room it did not use.
+  if (Result.capacity() - Result.size() > 1024) Result.shrink_to_fit();
   return Result;
 }
 
 std::string StringToUTF8(StringView Text) {
-  std::string Result;
-  Result.reserve(Text.size());
+  // Runs per file name opened: written through a pointer into room sized once, ASCII without
+  // the branches of the wider forms. A unit takes at most three bytes, a pair four for its two.
   const size_t n = Text.size();
+  std::string Result(n * 3, '\0');
+  char* out = Result.data();
   for (size_t i = 0; i < n; ++i) {
     char32_t cp = Text[i];
+    if (cp < 0x80) {
+      *out++ = static_cast<char>(cp);
+      continue;
+    }
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
-    if (cp < 0x80) {
-      Result.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      Result.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      Result.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    if (cp < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (cp >> 6));
     } else if (cp < 0x10000) {
-      Result.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      Result.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      Result.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      *out++ = static_cast<char>(0xE0 | (cp >> 12));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     } else {
-      Result.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      Result.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      Result.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      Result.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      *out++ = static_cast<char>(0xF0 | (cp >> 18));
+      *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     }
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  Result.resize(static_cast<size_t>(out - Result.data()));
+  // A long text keeps no room it did not use.
+  if (Result.capacity() - Result.size() > 1024) Result.shrink_to_fit();
   return Result;
 }
 

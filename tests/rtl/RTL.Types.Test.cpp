@@ -31,6 +31,28 @@ TEST(Utf, MalformedInputNeverYieldsBrokenUtf16) {
   EXPECT_EQ(StringToUTF8(String(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
 }
 
+TEST(Utf, EncodesEveryFormAtEitherEndOfAText) {
+  const String wide(300, u'\u20ac');
+  struct Case {
+    String input;
+    std::string expected;
+  } cases[] = {
+      {String(), ""},
+      {u"/music/a.mp3", "/music/a.mp3"},
+      {u"\u007f\u0080\u07ff\u0800\uffff", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      {String(1, char16_t(0xDBFF)) + String(1, char16_t(0xDFFF)), "\xF4\x8F\xBF\xBF"},
+      {u"a" + String(1, char16_t(0xD83D)), "a\xEF\xBF\xBD"},      // a high surrogate ending the text
+      {String(1, char16_t(0xDE00)) + u"b", "\xEF\xBF\xBD" "b"},   // a low one starting it
+      {String(2, char16_t(0xD83D)), "\xEF\xBF\xBD\xEF\xBF\xBD"},  // two highs pair with nothing
+      {wide, [] {
+         std::string s;
+         for (int i = 0; i < 300; ++i) s += "\xE2\x82\xAC";
+         return s;
+       }()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StringToUTF8(c.input), c.expected) << c.expected;
+}
+
 TEST(Exceptions, CarryMessageClassNameAndTrace) {
   try {
     throw EListError(u"List index out of bounds (%d)", {5});

@@ -221,16 +221,36 @@ String zcExtractFileDrive(const String& Path) {
   return String();
 }
 
+namespace {
+// zcLastDelimiter(kExtDelims, Text) with the set tested inline: a scan asks for extensions of
+// every file several times, and building the set cost more than the few characters looked at.
+static_assert(kExtDelims == StringView(u" .\\/:"));
+Integer LastExtDelimiter(StringView Text) {
+  for (size_t i = Text.size(); i > 0; --i)
+    switch (Text[i - 1]) {
+      case u' ':
+      case u'.':
+      case u'\\':
+      case u'/':
+      case u':':
+        return static_cast<Integer>(i);
+      default:
+        break;
+    }
+  return 0;
+}
+}  // namespace
+
 bool zcGetFileExtRange(const String& Path, Integer& Start, Integer& End, bool DoubleExtension) {
   End = static_cast<Integer>(Path.size());
   if (zcIsURL(Path)) {
     const size_t q = Path.rfind(u'?');
     if (q != String::npos) End = static_cast<Integer>(q);
   }
-  Start = zcLastDelimiter(kExtDelims, StringView(Path).substr(0, End));
+  Start = LastExtDelimiter(StringView(Path).substr(0, End));
   if (Start == 0 || Path[Start - 1] != u'.') return false;
   if (DoubleExtension) {
-    const Integer prev = zcLastDelimiter(kExtDelims, StringView(Path).substr(0, Start - 1));
+    const Integer prev = LastExtDelimiter(StringView(Path).substr(0, Start - 1));
     if (prev > 0 && Path[prev - 1] == u'.') Start = prev;
   }
   return true;
@@ -383,12 +403,18 @@ String zcExtractRelativePath(const String& Path, const String& BaseFolder) {
 }
 
 String zcExpandFileName(const String& Path) {
-  // Only paths with "." or ".." components need the system; others are taken as they are.
-  const String unix = zcToUnixPath(Path);
-  if (unix.find(u"./") == String::npos && unix != u"." && unix != u".." && !unix.ends_with(u"/.") &&
-      !unix.ends_with(u"/.."))
-    return Path;
-  return ExpandFileName(unix);
+  // Only paths with "." or ".." components need the system; others are taken as they are. Every
+  // file information record names its file through here: the test reads the path in place.
+  const auto delimiter = [](Char C) { return C == u'/' || C == u'\\'; };
+  const StringView path(Path);
+  const size_t n = path.size();
+  bool dotted = path == u"." || path == u"..";
+  if (!dotted && n >= 2 && path[n - 1] == u'.')
+    dotted = delimiter(path[n - 2]) || (n >= 3 && path[n - 2] == u'.' && delimiter(path[n - 3]));
+  for (size_t dot = path.find(u'.'); !dotted && dot != StringView::npos && dot + 1 < n; dot = path.find(u'.', dot + 1))
+    dotted = delimiter(path[dot + 1]);
+  if (!dotted) return Path;
+  return ExpandFileName(zcToUnixPath(Path));
 }
 
 String zcGetUniqueFileName(const String& Path) {

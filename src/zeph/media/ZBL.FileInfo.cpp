@@ -367,7 +367,14 @@ void TZBLCustomFileInfo::SetFileSize(Int64 Value) {
 void TZBLCustomFileInfo::SetFileName(const String& Value) {
   if (Value == FFileName) return;
   BeginUpdate();
-  FFileName = GetFlag(zfifRawMode) ? Value : zcTrim(zcExpandFileName(Value));
+  if (GetFlag(zfifRawMode)) {
+    FFileName = Value;
+  } else {
+    // Every record read names its file: the expanded name is trimmed only when it needs it.
+    String name = zcExpandFileName(Value);
+    if (!name.empty() && (name.front() < 33 || name.back() < 33)) name = zcTrim(name);
+    FFileName = std::move(name);
+  }
   FileNameChanged();
   Changed();
   EndUpdate();

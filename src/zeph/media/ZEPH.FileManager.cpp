@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <mutex>
+#include <type_traits>
 #include <unordered_map>
 
 #include "os/OS.Codecs.h"
@@ -176,50 +178,102 @@ void TZEPHFileManager::UnregisterServices() {
   core->UnregisterService(ServiceOf(this));
 }
 
+namespace {
+// Changes of the extensions with the kinds they leave, one at a time: kinds worked out from an
+// older list and stored last would hide an extension.
+std::mutex GExtensionsChange;
+
+template <class I>
+constexpr Cardinal ExtensionKind() {
+  if constexpr (std::is_same_v<I, IZEPHFileManagerObjectExpander>) return 1;
+  else if constexpr (std::is_same_v<I, IZEPHExtensionFileExpander>) return 2;
+  else if constexpr (std::is_same_v<I, IZEPHExtensionFileInfo>) return 4;
+  else if constexpr (std::is_same_v<I, IZEPHExtensionFileInfoFromStream>) return 8;
+  else return ~Cardinal(0);
+}
+
+template <class I>
+Cardinal KindIfSupported(const IPtr<IInterface>& Extension) {
+  IPtr<I> supported;
+  return Supports(Extension, supported) ? ExtensionKind<I>() : 0;
+}
+}  // namespace
+
 void TZEPHFileManager::RegisterExtension(IInterface* Extension) {
-  if (Extension) FExtensions->Add(IPtr<IInterface>(Extension));
+  if (!Extension) return;
+  std::lock_guard<std::mutex> change(GExtensionsChange);
+  FExtensions->Add(IPtr<IInterface>(Extension));
+  UpdateExtensionKinds();
 }
 
 void TZEPHFileManager::UnregisterExtension(IInterface* Extension) {
-  if (Extension) FExtensions->Remove(IPtr<IInterface>(Extension));
+  if (!Extension) return;
+  std::lock_guard<std::mutex> change(GExtensionsChange);
+  FExtensions->Remove(IPtr<IInterface>(Extension));
+  UpdateExtensionKinds();
+}
+
+namespace {
+// The extensions as one read of the list found them: a walk runs per file of a listing, and a
+// read per step would cost more than the steps. Few extensions are registered, so they mostly
+// fit in place.
+class TExtensionsSnapshot {
+ public:
+  explicit TExtensionsSnapshot(TZCLThreadListOf<IPtr<IInterface>>* Extensions) {
+    const TZCLListOf<IPtr<IInterface>>* list = Extensions->BeginRead();
+    try {
+      FCount = list->GetCount();
+      for (Integer i = 0; i < FCount; ++i)
+        if (i < InPlace) FInPlace[i] = list->GetItem(i);
+        else FBeyond.push_back(list->GetItem(i));
+    } catch (...) {
+      Extensions->EndRead();
+      throw;
+    }
+    Extensions->EndRead();
+  }
+  Integer Count() const { return FCount; }
+  const IPtr<IInterface>& operator[](Integer I) const {
+    return I < InPlace ? FInPlace[I] : FBeyond[static_cast<size_t>(I - InPlace)];
+  }
+
+ private:
+  static constexpr Integer InPlace = 8;
+  IPtr<IInterface> FInPlace[InPlace];
+  std::vector<IPtr<IInterface>> FBeyond;
+  Integer FCount = 0;
+};
+}  // namespace
+
+void TZEPHFileManager::UpdateExtensionKinds() {
+  const TExtensionsSnapshot extensions(FExtensions);
+  Cardinal kinds = 0;
+  for (Integer i = 0; i < extensions.Count(); ++i)
+    kinds |= KindIfSupported<IZEPHFileManagerObjectExpander>(extensions[i]) |
+             KindIfSupported<IZEPHExtensionFileExpander>(extensions[i]) |
+             KindIfSupported<IZEPHExtensionFileInfo>(extensions[i]) |
+             KindIfSupported<IZEPHExtensionFileInfoFromStream>(extensions[i]);
+  FExtensionKinds.store(kinds);
 }
 
 template <class I, class F>
 void TZEPHFileManager::WalkExtensions(F&& Proc) {
-  // The list as one read found it: a walk runs per file of a listing, and a read per step would
-  // cost more than the steps. Few extensions are registered, so they mostly fit in place.
-  constexpr Integer InPlace = 8;
-  IPtr<IInterface> inPlace[InPlace];
-  std::vector<IPtr<IInterface>> beyond;
-  Integer count = 0;
-  {
-    const TZCLListOf<IPtr<IInterface>>* list = FExtensions->BeginRead();
-    try {
-      count = list->GetCount();
-      for (Integer i = 0; i < count; ++i)
-        if (i < InPlace) inPlace[i] = list->GetItem(i);
-        else beyond.push_back(list->GetItem(i));
-    } catch (...) {
-      FExtensions->EndRead();
-      throw;
-    }
-    FExtensions->EndRead();
-  }
-  for (Integer i = 0; i < count; ++i) {
+  if ((FExtensionKinds.load() & ExtensionKind<I>()) == 0) return;
+  const TExtensionsSnapshot extensions(FExtensions);
+  for (Integer i = 0; i < extensions.Count(); ++i) {
     IPtr<I> extension;
-    if (Supports(i < InPlace ? inPlace[i] : beyond[static_cast<size_t>(i - InPlace)], extension) && !Proc(extension))
-      return;
+    if (Supports(extensions[i], extension) && !Proc(extension)) return;
   }
 }
 
 template <class I, class F>
 void TZEPHFileManager::WalkExtensionsBackwards(F&& Proc) {
-  IPtr<IInterface> item;
-  // Taken one by one under the lock: the list may change between two steps.
-  for (Integer i = FExtensions->GetCount() - 1; i >= 0; --i) {
-    if (!FExtensions->TryGetItem(i, item)) continue;
+  // The same single read: file information walks these for every file a scan reads.
+  if ((FExtensionKinds.load() & ExtensionKind<I>()) == 0) return;
+  const TExtensionsSnapshot extensions(FExtensions);
+  for (Integer i = extensions.Count() - 1; i >= 0; --i) {
     IPtr<I> extension;
-    if (Supports(item, extension) && Proc(extension)) return;
+    if (Supports(extensions[i], extension) && Proc(extension)) return;
   }
 }
 
@@ -256,6 +310,8 @@ bool TZEPHFileManager::OpenContainer(const String& FileName, IPtr<IZEPHFileConta
                                      TZEPHFileManagerExpandAttributes* Attributes, Integer FileAttributes) {
   Container = nullptr;
   if (UseCache && FContainerCache->TryGet(FileName, Container)) return true;
+  // Without a container reader nothing opens: spares the attributes and the file's look-up.
+  if ((FExtensionKinds.load() & ExtensionKind<IZEPHExtensionFileExpander>()) == 0) return false;
   static const String expandContainers(zfeaExpandContainers);
   if (Attributes && !Attributes->GetBool(expandContainers, true)) return false;
   if (FileAttributes == UnknownAttributes) FileAttributes = static_cast<Integer>(zcFileGetAttr(FileName));
@@ -483,9 +539,14 @@ HRESULT TZEPHFileManager::GetFileInfo(const String& Name, TZBLCustomFileInfo* In
       }
     }
     if (Failed(result) && (Sources & zfiExtensions)) {
-      IPtr<IZEPHString> name = NameString(Name);
-      IPtr<IZEPHFileInfo> info(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>(Info, false)));
+      // Made for the first extension that reads information: mostly none is registered.
+      IPtr<IZEPHString> name;
+      IPtr<IZEPHFileInfo> info;
       WalkExtensionsBackwards<IZEPHExtensionFileInfo>([&](const IPtr<IZEPHExtensionFileInfo>& Extension) {
+        if (!name) {
+          name = NameString(Name);
+          info = IPtr<IZEPHFileInfo>(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>(Info, false)));
+        }
         result = Extension->FillFileInfo(name.get(), info.get());
         return Succeeded(result);
       });
@@ -738,6 +799,25 @@ void TZEPHFileManager::ExpandItem(const String& Name, Integer FileAttributes, IZ
     LogWriteException(DefaultLogFile(), u"FileManager", e);
   }
   if (expanded || !Receiver || !CheckExt(Name, Attributes)) return;
+  ReceiveExpandedFile(Name, Info, Receiver, Stop, ListedSize);
+}
+
+void TZEPHFileManager::ExpandListedFile(const String& Name, IZEPHFileManagerFilesReceiver* Receiver,
+                                        TZEPHFileManagerExpandAttributes* Attributes, bool& Stop, Int64 ListedSize) {
+  // A scan's second pass over its listed files: asking the object expanders and the known
+  // formats again would answer as the first pass did.
+  bool expanded = false;
+  try {
+    expanded = ExpandAsContainer(Name, 0, Receiver, Attributes, Stop);
+  } catch (const Exception& e) {
+    LogWriteException(DefaultLogFile(), u"FileManager", e);
+  }
+  if (expanded || !Receiver) return;
+  ReceiveExpandedFile(Name, nullptr, Receiver, Stop, ListedSize);
+}
+
+void TZEPHFileManager::ReceiveExpandedFile(const String& Name, IZBLFileInfo* Info,
+                                           IZEPHFileManagerFilesReceiver* Receiver, bool& Stop, Int64 ListedSize) {
   IPtr<IZEPHFileManagerListedFilesReceiver> listed;
   if ((ListedSize >= 0 || ListedSize == zfmUnsizedListing) && !Info && Supports(Receiver, listed))
     listed->ReceiveListedFile(Name, ListedSize >= 0 ? ListedSize : -1, Stop);
@@ -745,17 +825,22 @@ void TZEPHFileManager::ExpandItem(const String& Name, Integer FileAttributes, IZ
     Receiver->ReceiveFile(Name, Info, Stop);
 }
 
+bool TZEPHFileManager::ExpandAsContainer(const String& Name, Integer FileAttributes,
+                                         IZEPHFileManagerFilesReceiver* Receiver,
+                                         TZEPHFileManagerExpandAttributes* Attributes, bool& Stop) {
+  IPtr<IZEPHFileContainer> container;
+  if (TZEPHFileAttrs::IsDirectory(FileAttributes) || !OpenContainer(Name, container, false, Attributes, FileAttributes))
+    return false;
+  FContainerCache->Add(container);
+  for (Integer i = 0; i < container->GetCount() && !Stop; ++i)
+    if (Receiver) Receiver->ReceiveFile(container->GetVirtualName(i), nullptr, Stop);
+  return true;
+}
+
 bool TZEPHFileManager::ExpandAsObject(const String& Name, Integer FileAttributes,
                                       IZEPHFileManagerFilesReceiver* Receiver,
                                       TZEPHFileManagerExpandAttributes* Attributes, bool& Stop) {
-  IPtr<IZEPHFileContainer> container;
-  if (!TZEPHFileAttrs::IsDirectory(FileAttributes) &&
-      OpenContainer(Name, container, false, Attributes, FileAttributes)) {
-    FContainerCache->Add(container);
-    for (Integer i = 0; i < container->GetCount() && !Stop; ++i)
-      if (Receiver) Receiver->ReceiveFile(container->GetVirtualName(i), nullptr, Stop);
-    return true;
-  }
+  if (ExpandAsContainer(Name, FileAttributes, Receiver, Attributes, Stop)) return true;
   bool result = false;
   WalkExtensions<IZEPHFileManagerObjectExpander>([&](const IPtr<IZEPHFileManagerObjectExpander>& Expander) {
     result = Expander->Expand(Name, FileAttributes, Receiver, Attributes, Stop);

@@ -3,6 +3,8 @@
 // deletion and folder opening for plain files and parts of container files; expansion of
 // folders and containers into media files; marks and statistics through the music-library hook.
 
+#include <atomic>
+
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.Interfaces.h"
 #include "zcl/base/ZCL.Classes.h"
@@ -257,6 +259,11 @@ class TZEPHFileManager : public TZCLUnknownObject,
   void ExpandItem(const String& Name, Integer FileAttributes, IZBLFileInfo* Info,
                   IZEPHFileManagerFilesReceiver* Receiver, TZEPHFileManagerExpandAttributes* Attributes, bool& Stop,
                   Int64 ListedSize = -1);
+  // ExpandItem for a plain file that an expansion with the same attributes but containers left
+  // closed already passed (the object expanders declined it, its extension was accepted): only a
+  // container may still take it.
+  void ExpandListedFile(const String& Name, IZEPHFileManagerFilesReceiver* Receiver,
+                        TZEPHFileManagerExpandAttributes* Attributes, bool& Stop, Int64 ListedSize);
   bool CheckExt(const String& Name, TZEPHFileManagerExpandAttributes* Attributes);
 
   // The music-library hook and what is forwarded to it.
@@ -274,15 +281,23 @@ class TZEPHFileManager : public TZCLUnknownObject,
  private:
   bool ExpandAsObject(const String& Name, Integer FileAttributes, IZEPHFileManagerFilesReceiver* Receiver,
                       TZEPHFileManagerExpandAttributes* Attributes, bool& Stop);
-  // The extensions in order, each taken under the list's lock.
+  bool ExpandAsContainer(const String& Name, Integer FileAttributes, IZEPHFileManagerFilesReceiver* Receiver,
+                         TZEPHFileManagerExpandAttributes* Attributes, bool& Stop);
+  void ReceiveExpandedFile(const String& Name, IZBLFileInfo* Info, IZEPHFileManagerFilesReceiver* Receiver,
+                           bool& Stop, Int64 ListedSize);
+  // The extensions in order, as one read of the list found them; Proc answers false to stop.
   template <class I, class F>
   void WalkExtensions(F&& Proc);
-  // From the last to the first; Proc answers true to stop.
+  // From the last to the first, as one read found them; Proc answers true to stop.
   template <class I, class F>
   void WalkExtensionsBackwards(F&& Proc);
+  void UpdateExtensionKinds();
 
   TZEPHFileInfoCache* FInfoCache;
   TZCLThreadListOf<IPtr<IInterface>>* FExtensions;
+  // Which of the walked interfaces some registered extension answers, one bit each: a walk for
+  // one that none answers is skipped.
+  std::atomic<Cardinal> FExtensionKinds{0};
   TZEPHFileManagerKnownFormats* FKnownFormats;
   TZEPHVirtualFileCacheList* FContainerCache;
   TZEPHServiceFileURI* FFileURI;

@@ -154,9 +154,21 @@ TZTLTagsManager::TZTLTagsManager() : FTagTypes(Create<TZCLStringList>()) {}
 
 TZTLTagsManager::~TZTLTagsManager() { Free(FTagTypes); }
 
-void TZTLTagsManager::Register(TZTLTagsContainerClass Class) { FClasses.push_back(Class); }
+void TZTLTagsManager::Register(TZTLTagsContainerClass Class) {
+  FClasses.push_back(Class);
+  FClassExts.push_back(Class->SupportedExts());
+  FAnyClassExts += FClassExts.back();
+}
 
-void TZTLTagsManager::Unregister(TZTLTagsContainerClass Class) { std::erase(FClasses, Class); }
+void TZTLTagsManager::Unregister(TZTLTagsContainerClass Class) {
+  FAnyClassExts.clear();
+  for (size_t i = FClasses.size(); i-- > 0;)
+    if (FClasses[i] == Class) {
+      FClasses.erase(FClasses.begin() + static_cast<std::ptrdiff_t>(i));
+      FClassExts.erase(FClassExts.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  for (const String& exts : FClassExts) FAnyClassExts += exts;
+}
 
 void TZTLTagsManager::RegisterTagName(const String& Name) {
   if (FTagTypes->IndexOf(Name) >= 0) return;
@@ -178,9 +190,11 @@ bool TZTLTagsManager::Find(TStream* Stream, TZTLTagsContainer*& Container, void*
     }
   };
   auto byExt = [&](const String& Ext) {
-    if (Ext.empty()) return false;
-    for (TZTLTagsContainerClass c : FClasses)
-      if (zcIsFileExtInList(c->SupportedExts(), Ext) && attempt(c)) return true;
+    // Every class's masks in one text: a name no class claims is told by one search. It holds
+    // each class's masks whole, so it finds whatever one of them finds.
+    if (Ext.empty() || !zcIsFileExtInList(FAnyClassExts, Ext)) return false;
+    for (size_t i = 0; i < FClasses.size(); ++i)
+      if (zcIsFileExtInList(FClassExts[i], Ext) && attempt(FClasses[i])) return true;
     return false;
   };
   // A bare extension (".flac") names the format too.

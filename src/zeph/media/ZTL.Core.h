@@ -191,6 +191,9 @@ class TZTLTagsManager : public TZCLUnknownObject {
 
  private:
   std::vector<TZTLTagsContainerClass> FClasses;
+  // Each class's SupportedExts, built once: Find matches them for every file it is asked about.
+  std::vector<String> FClassExts;
+  String FAnyClassExts;  // FClassExts one after the other
   TZCLStringList* FTagTypes;
 };
 

@@ -108,8 +108,10 @@ void TZEPHFilesScanner::ProcessFiles() {
     DoProgress(FFiles->GetStrings(FIndex), FIndex + 1, FFiles->GetCount());
     const Int64 listed = FListedSizes[static_cast<size_t>(FIndex)];
     bool stop = false;
+    // A listed file passed the object expanders and the extension check in the first pass, whose
+    // attributes differ only in keeping containers closed.
     if (listed >= 0 || listed == zfmUnsizedListing)
-      GetFileManager()->ExpandItem(FFiles->GetStrings(FIndex), 0, nullptr, FSink.get(), FAttributes, stop, listed);
+      GetFileManager()->ExpandListedFile(FFiles->GetStrings(FIndex), FSink.get(), FAttributes, stop, listed);
     else
       stop = ExpandEntry(FFiles, FIndex, FAttributes);
     if (stop || IsCanceled()) break;

@@ -83,6 +83,14 @@ TEST(FileSystemPaths, Components) {
   EXPECT_EQ(U(zcExpandFileName(u"/a\\b\\..\\c")), "/a/c");
   EXPECT_EQ(U(zcExpandFileName(u"plain.txt")), "plain.txt");
   EXPECT_EQ(U(zcExpandFileName(u"./x")), U(zcGetCurrentDir() + u"x"));
+  // Dots that make no "." or ".." component leave the path as it is, backslashes too.
+  for (const char16_t* kept : {u"a..", u"/a/.hidden", u"/a/b..c/d", u"x.", u"a\\b.mp3", u"...", u"/a/...b"})
+    EXPECT_EQ(zcExpandFileName(kept), kept) << U(kept);
+  EXPECT_EQ(U(zcExpandFileName(u"/a/b/.")), "/a/b");
+  EXPECT_EQ(U(zcExpandFileName(u"/a/b/..")), "/a");
+  EXPECT_EQ(U(zcExpandFileName(u"/a\\b\\..")), "/a");
+  EXPECT_EQ(U(zcExpandFileName(u"/a/../")), "/");
+  EXPECT_EQ(U(zcExpandFileName(u"..")), U(zcExtractFileDir(zcExcludeTrailingPathDelimiter(zcGetCurrentDir()))));
 }
 
 TEST(FileSystemPaths, DrivesUrlsAndLongPathPrefixes) {

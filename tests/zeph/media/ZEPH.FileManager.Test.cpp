@@ -392,6 +392,43 @@ TEST_F(FileManager, ListedFilesComeWithTheirSizes) {
   }
 }
 
+// A scan's second pass over a listed plain file: a container still gives its parts (up to a
+// stop), any other file comes as listed, both as ExpandItem gives them.
+TEST_F(FileManager, AListedFileExpandsAsItsItemDoes) {
+  WriteFile(Root + "/tree/a.mp3", "12345");
+  WriteFile(Root + "/tree/sheet.cue", "One\nTwo\n");
+  const struct {
+    const char16_t* Name;
+    Int64 Size;
+    size_t StopAfter;
+    std::vector<String> Files, Listed;
+  } cases[] = {
+      {u"tree/a.mp3", 5, 1000, {}, {u"tree/a.mp3=5"}},
+      {u"tree/a.mp3", zfmUnsizedListing, 1000, {}, {u"tree/a.mp3=-1"}},
+      {u"tree/sheet.cue", 8, 1000, {u"tree/sheet.cue:One", u"tree/sheet.cue:Two"}, {}},
+      {u"tree/sheet.cue", 8, 1, {u"tree/sheet.cue:One"}, {}},
+  };
+  std::unique_ptr<TZEPHFileManagerExpandAttributes> attributes(Create<TZEPHFileManagerExpandAttributes>());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    IPtr<TListed> item(Create<TListed>()), listed(Create<TListed>());
+    for (TListed* r : {item.get(), listed.get()}) {
+      r->Base = Dir;
+      r->StopAfter = c.StopAfter;
+    }
+    bool stop = false;
+    M->ExpandItem(Dir + c.Name, 0, nullptr, item.get(), attributes.get(), stop, c.Size);
+    EXPECT_EQ(stop, c.StopAfter == 1);
+    stop = false;
+    M->ExpandListedFile(Dir + c.Name, listed.get(), attributes.get(), stop, c.Size);
+    EXPECT_EQ(stop, c.StopAfter == 1);
+    EXPECT_EQ(listed->Files, c.Files);
+    EXPECT_EQ(listed->Listed, c.Listed);
+    EXPECT_EQ(item->Files, c.Files);
+    EXPECT_EQ(item->Listed, c.Listed);
+  }
+}
+
 TEST_F(FileManager, ExpandAttributes) {
   TZEPHFileManagerExpandAttributes* a = Create<TZEPHFileManagerExpandAttributes>();
   TZCLSearchPaths* paths = Create<TZCLSearchPaths>();
