@@ -127,16 +127,24 @@ String UTF8ToString(std::string_view Text) {
 }
 
 std::string StringToUTF8(StringView Text) {
-  // Runs per file name opened: written through a pointer into room sized once, ASCII without
-  // the branches of the wider forms. A unit takes at most three bytes, a pair four for its two.
+  // Runs per file name opened: written through a pointer, ASCII without the branches of the wider
+  // forms. Room for one byte a unit; from the first unit beyond ASCII on, for three a unit (a pair
+  // takes four for its two), so that an ASCII text, the most common, is made at its size.
   const size_t n = Text.size();
-  std::string Result(n * 3, '\0');
+  std::string Result(n, '\0');
   char* out = Result.data();
+  bool wide = false;
   for (size_t i = 0; i < n; ++i) {
     char32_t cp = Text[i];
     if (cp < 0x80) {
       *out++ = static_cast<char>(cp);
       continue;
+    }
+    if (!wide) {
+      const size_t done = static_cast<size_t>(out - Result.data());
+      Result.resize(done + (n - i) * 3);
+      out = Result.data() + done;
+      wide = true;
     }
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
@@ -157,7 +165,7 @@ std::string StringToUTF8(StringView Text) {
     *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
   Result.resize(static_cast<size_t>(out - Result.data()));
-  // A long text keeps no room it did not use.
+  // A long text beyond ASCII keeps no room it did not use.
   if (Result.capacity() - Result.size() > 1024) Result.shrink_to_fit();
   return Result;
 }
