@@ -7,10 +7,9 @@
 
 namespace {
 // Where Upper sits in the upper case of Text, found in place: plain ASCII text maps letter by
-// letter when the locale does, so a filter makes no upper-case copy of each row.
-size_t FindUpper(const String& Text, const String& Upper) {
-  if (std::any_of(Text.begin(), Text.end(), [](Char c) { return c >= 0x80; }) ||
-      zcUpperCase(u"i") != u"I")  // Turkish and Azeri map i apart
+// letter when the locale does (AsciiMapsPlain), so a filter makes no upper-case copy of each row.
+size_t FindUpper(const String& Text, const String& Upper, bool AsciiMapsPlain) {
+  if (!AsciiMapsPlain || std::any_of(Text.begin(), Text.end(), [](Char c) { return c >= 0x80; }))
     return zcUpperCase(Text).find(Upper);
   if (Upper.size() > Text.size()) return String::npos;
   const auto up = [](Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; };
@@ -28,6 +27,8 @@ void TZCLIncrementalSearch::SetText(const String& Value) {
     const Integer oldLength = FTextLength;
     FText = Value;
     FUpperText = zcUpperCase(Value);
+    // Asked once per text, not per row tested: Turkish and Azeri map i apart.
+    FAsciiMapsPlain = zcUpperCase(u"i") == u"I";
     FTextLength = static_cast<Integer>(Value.size());
     if (!Value.empty() && OnLookup) {
       bool found = false;
@@ -101,7 +102,7 @@ bool TZCLIncrementalSearch::GetHighlightBounds(const String& Text, Integer& Star
     if (!zcBeginsWith(Text, FText, true)) return false;
     Start = 0;
   } else {
-    const size_t at = FindUpper(Text, FUpperText);
+    const size_t at = FindUpper(Text, FUpperText, FAsciiMapsPlain);
     if (at == String::npos) return false;
     Start = static_cast<Integer>(at);
   }
