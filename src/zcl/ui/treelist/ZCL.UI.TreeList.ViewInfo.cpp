@@ -1062,7 +1062,10 @@ bool TZCLTreeListContentViewInfo::GetScrollParams(TScrollBarKind Kind, TZCLCompo
 
 void TZCLTreeListContentViewInfo::UpdateScrollBars() {
   inherited::UpdateScrollBars();
-  FColumnBar->Calculate(GetColumnBarBounds(), ChangeLayout);
+  // This runs in a pass that laid the bar out already (CalculateSubCells); only a viewport moved
+  // sideways or a client area the scroll bars changed moves it since.
+  const TRect bar = GetColumnBarBounds();
+  if (bar != FColumnBar->GetBounds()) FColumnBar->Calculate(bar, ChangeLayout);
   FCells.UpdateVisibleBounds();
 }
 

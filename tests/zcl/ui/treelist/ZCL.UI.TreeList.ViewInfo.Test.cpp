@@ -300,6 +300,22 @@ TEST_F(TreeListViewTest, FilterTestsTheTextOfTheNodeClass) {
   Tree->SetOnGetNodeClass(TZCLTreeListGetNodeClassEvent());
 }
 
+// Widened past its columns, a list scrolled to the right shows them from the left again: the
+// headers follow the viewport the scroll bars clamp.
+TEST_F(TreeListViewTest, ColumnHeadersFollowAClampedViewport) {
+  for (int i = 0; i < 3; ++i) Tree->GetColumns()->Add(u"Column")->SetWidth(150);
+  for (int i = 0; i < 50; ++i) Tree->GetRootNode()->AddChild({u"row"});
+  auto* content = List->Content();
+  List->SetBounds(0, 0, 200, 150);
+  content->SetViewportX(1000);
+  ASSERT_GT(content->GetViewport().X, 0);
+  TZCLTreeListColumnViewInfo* first = content->GetColumnBar()->GetColumnViewInfo(0);
+  EXPECT_EQ(first->GetBounds().Left, content->GetClientBounds().Left - content->GetViewport().X);
+  List->SetBounds(0, 0, 600, 150);
+  EXPECT_EQ(content->GetViewport().X, 0);
+  EXPECT_EQ(first->GetBounds().Left, content->GetClientBounds().Left);
+}
+
 TEST_F(TreeListViewTest, ScrollToAndScrollByLines) {
   std::vector<TZCLTreeListNode*> nodes;
   for (int i = 0; i < 40; ++i) nodes.push_back(Tree->GetRootNode()->AddChild({u"row"}));
