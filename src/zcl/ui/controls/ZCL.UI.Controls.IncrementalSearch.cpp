@@ -9,13 +9,20 @@ namespace {
 // Where Upper sits in the upper case of Text, found in place: plain ASCII text maps letter by
 // letter when the locale does (AsciiMapsPlain), so a filter makes no upper-case copy of each row.
 size_t FindUpper(const String& Text, const String& Upper, bool AsciiMapsPlain) {
-  if (!AsciiMapsPlain || std::any_of(Text.begin(), Text.end(), [](Char c) { return c >= 0x80; }))
-    return zcUpperCase(Text).find(Upper);
+  Char all = 0;  // no early exit: rows are mostly ASCII, and a branch-free loop reads them fastest
+  for (Char c : Text) all |= c;
+  if (!AsciiMapsPlain || all >= 0x80) return zcUpperCase(Text).find(Upper);
+  if (Upper.empty()) return 0;
   if (Upper.size() > Text.size()) return String::npos;
   const auto up = [](Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; };
-  const auto at = std::search(Text.begin(), Text.end(), Upper.begin(), Upper.end(),
-                              [&](Char a, Char b) { return up(a) == b; });
-  return at == Text.end() && !Upper.empty() ? String::npos : size_t(at - Text.begin());
+  const size_t last = Text.size() - Upper.size();
+  for (size_t i = 0; i <= last; ++i) {
+    if (up(Text[i]) != Upper[0]) continue;
+    size_t k = 1;
+    while (k < Upper.size() && up(Text[i + k]) == Upper[k]) ++k;
+    if (k == Upper.size()) return i;
+  }
+  return String::npos;
 }
 }  // namespace
 
