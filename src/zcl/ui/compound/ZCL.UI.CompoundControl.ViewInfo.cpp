@@ -17,6 +17,30 @@ struct TClipScope {
     if (Visible) ClipRegionPop(DC, Saved);
   }
 };
+
+// std::partition_point over [Begin, End), sought outward from Hint in doubling steps: a scroll
+// moves the visible range by a few rows, so the search reads the cells beside the last answer
+// instead of a bisection's probes spread over the whole list.
+template <class It, class Pred>
+It PartitionPointNear(It Begin, It End, It Hint, Pred P) {
+  Hint = std::clamp(Hint, Begin, End);
+  if (Hint != End && P(*Hint)) {
+    It known = Hint + 1;  // everything before passes
+    for (std::ptrdiff_t step = 1;; step *= 2) {
+      if (End - known <= step) return std::partition_point(known, End, P);
+      const It probe = known + step;
+      if (!P(*probe)) return std::partition_point(known, probe, P);
+      known = probe + 1;
+    }
+  }
+  It fails = Hint;  // it and everything after fail
+  for (std::ptrdiff_t step = 1;; step *= 2) {
+    if (fails - Begin <= step) return std::partition_point(Begin, fails, P);
+    const It probe = fails - step;
+    if (P(*probe)) return std::partition_point(probe + 1, fails, P);
+    fails = probe;
+  }
+}
 }  // namespace
 
 // ---- view infos -----------------------------------------------------------------------------
@@ -257,15 +281,16 @@ Integer TZCLCompoundControlContentCellList::GetContentSize() const {
 void TZCLCompoundControlContentCellList::UpdateVisibleBounds() {
   TRect window = FOwner->GetViewItemsArea();
   window.Offset(0, -FOwner->GetViewItemsOrigin().Y);
-  // The cells are stacked top to bottom, so both ends are found by bisection: scrolling a long
-  // list costs no more than a short one.
+  // The cells are stacked top to bottom, so both ends are found by searching out from the last
+  // ones: scrolling a long list costs no more than a short one.
   const Integer count = GetCount();
-  const auto first = std::partition_point(FItems.begin(), FItems.end(), [&](const TZCLCompoundControlBaseContentCell* C) {
-    return C->Top + C->Height <= window.Top;
-  });
-  FirstVisible = Integer(first - FItems.begin());
-  const auto last = std::partition_point(first, FItems.end(), [&](const TZCLCompoundControlBaseContentCell* C) {
-    return C->Top < window.Bottom;
-  });
+  const auto begin = FItems.begin();
+  const auto first = PartitionPointNear(begin, FItems.end(), begin + std::clamp(FirstVisible, 0, count),
+                                        [&](const TZCLCompoundControlBaseContentCell* C) {
+                                          return C->Top + C->Height <= window.Top;
+                                        });
+  FirstVisible = Integer(first - begin);
+  const auto last = PartitionPointNear(first, FItems.end(), begin + std::clamp(LastVisible + 1, FirstVisible, count),
+                                       [&](const TZCLCompoundControlBaseContentCell* C) { return C->Top < window.Bottom; });
   LastVisible = last > first ? Integer(last - FItems.begin()) - 1 : count - 1;
 }

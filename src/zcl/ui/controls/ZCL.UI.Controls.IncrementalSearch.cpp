@@ -7,16 +7,22 @@
 
 namespace {
 // Where Upper sits in the upper case of Text, found in place: plain ASCII text maps letter by
-// letter when the locale does, so a filter makes no upper-case copy of each row.
-size_t FindUpper(const String& Text, const String& Upper) {
-  if (std::any_of(Text.begin(), Text.end(), [](Char c) { return c >= 0x80; }) ||
-      zcUpperCase(u"i") != u"I")  // Turkish and Azeri map i apart
-    return zcUpperCase(Text).find(Upper);
+// letter when the locale does (AsciiMapsPlain), so a filter makes no upper-case copy of each row.
+size_t FindUpper(const String& Text, const String& Upper, bool AsciiMapsPlain) {
+  Char all = 0;  // no early exit: rows are mostly ASCII, and a branch-free loop reads them fastest
+  for (Char c : Text) all |= c;
+  if (!AsciiMapsPlain || all >= 0x80) return zcUpperCase(Text).find(Upper);
+  if (Upper.empty()) return 0;
   if (Upper.size() > Text.size()) return String::npos;
   const auto up = [](Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; };
-  const auto at = std::search(Text.begin(), Text.end(), Upper.begin(), Upper.end(),
-                              [&](Char a, Char b) { return up(a) == b; });
-  return at == Text.end() && !Upper.empty() ? String::npos : size_t(at - Text.begin());
+  const size_t last = Text.size() - Upper.size();
+  for (size_t i = 0; i <= last; ++i) {
+    if (up(Text[i]) != Upper[0]) continue;
+    size_t k = 1;
+    while (k < Upper.size() && up(Text[i + k]) == Upper[k]) ++k;
+    if (k == Upper.size()) return i;
+  }
+  return String::npos;
 }
 }  // namespace
 
@@ -28,6 +34,8 @@ void TZCLIncrementalSearch::SetText(const String& Value) {
     const Integer oldLength = FTextLength;
     FText = Value;
     FUpperText = zcUpperCase(Value);
+    // Asked once per text, not per row tested: Turkish and Azeri map i apart.
+    FAsciiMapsPlain = zcUpperCase(u"i") == u"I";
     FTextLength = static_cast<Integer>(Value.size());
     if (!Value.empty() && OnLookup) {
       bool found = false;
@@ -101,7 +109,7 @@ bool TZCLIncrementalSearch::GetHighlightBounds(const String& Text, Integer& Star
     if (!zcBeginsWith(Text, FText, true)) return false;
     Start = 0;
   } else {
-    const size_t at = FindUpper(Text, FUpperText);
+    const size_t at = FindUpper(Text, FUpperText, FAsciiMapsPlain);
     if (at == String::npos) return false;
     Start = static_cast<Integer>(at);
   }

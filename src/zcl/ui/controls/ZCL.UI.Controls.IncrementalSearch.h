@@ -38,5 +38,6 @@ class TZCLIncrementalSearch : public TObject {
   TZCLIncrementalSearchMode FMode = ismSearch;
   String FText;
   String FUpperText;  // a filter tests every row against it
+  bool FAsciiMapsPlain = true;  // the locale upper-cases a-z to A-Z, as it did when FUpperText was made
   Integer FTextLength = 0;
 };

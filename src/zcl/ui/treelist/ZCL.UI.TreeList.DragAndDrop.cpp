@@ -73,7 +73,8 @@ void TZCLTreeListSubClass::DoDropOver(TZCLDropTarget* Data, TZCLDropAction& Acti
 // ---- hints and hit test ---------------------------------------------------------------------
 
 bool TZCLTreeListHintController::CanShowHint(TObject* HintObject, const TZCLHintData& HintData) {
-  if (dynamic_cast<TZCLTreeListNode*>(HintObject) && !FTreeList->GetOptionsBehavior()->GetCellHints()) return false;
+  // The option first: the cast searches the class graph on every mouse move and wheel notch.
+  if (!FTreeList->GetOptionsBehavior()->GetCellHints() && dynamic_cast<TZCLTreeListNode*>(HintObject)) return false;
   return inherited::CanShowHint(HintObject, HintData);
 }
 

@@ -358,8 +358,11 @@ TObject* TZCLTreeListNode::GetLinkParent() { return FGroup ? static_cast<TObject
 
 // ---- string node ----------------------------------------------------------------------------
 
-String TZCLTreeListStringNode::GetValue(Integer Index) {
-  if (Index < 0 || Index >= Integer(FValues.size())) return String();
+String TZCLTreeListStringNode::GetValue(Integer Index) { return GetStoredValue(Index); }
+
+const String& TZCLTreeListStringNode::GetStoredValue(Integer Index) const {
+  static const String empty;
+  if (Index < 0 || Index >= Integer(FValues.size())) return empty;
   return FValues[size_t(Index)];
 }
 

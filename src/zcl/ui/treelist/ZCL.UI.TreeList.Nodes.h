@@ -224,6 +224,8 @@ class TZCLTreeListStringNode : public TZCLTreeListNode {
  public:
   using TZCLTreeListNode::TZCLTreeListNode;
   String GetValue(Integer Index) override;
+  // The stored value, not copied: for this class only, as a subclass may compute GetValue.
+  const String& GetStoredValue(Integer Index) const;
   Integer GetValuesCapacity() override;
   Integer GetValuesCount() override;
   void SetValuesCapacity(Integer Count) override;

@@ -971,7 +971,11 @@ void TZCLTreeListContentViewInfo::PopulateViewItems(TZCLTreeListNode* Parent) {
   const bool filtering = tree->GetOptionsBehavior()->GetIncSearchMode() == ismFilter && search->Active();
   const Integer column = std::max(0, tree->GetIncSearchValueIndex());
   std::function<bool(TZCLTreeListNode*)> passes = [&](TZCLTreeListNode* node) {
-    if (search->Contains(node->GetValue(column))) return true;
+    // The plain string node's text is read in place: a copy per row and key costs more than the test.
+    if (node->ClassType() == TZCLTreeListStringNode::StaticClass()
+            ? search->Contains(static_cast<TZCLTreeListStringNode*>(node)->GetStoredValue(column))
+            : search->Contains(node->GetValue(column)))
+      return true;
     if (TZCLTreeListNodeList* list = node->GetChildrenList())
       for (TZCLTreeListNode* child : *list)
         if (passes(child)) return true;
@@ -1058,7 +1062,10 @@ bool TZCLTreeListContentViewInfo::GetScrollParams(TScrollBarKind Kind, TZCLCompo
 
 void TZCLTreeListContentViewInfo::UpdateScrollBars() {
   inherited::UpdateScrollBars();
-  FColumnBar->Calculate(GetColumnBarBounds(), ChangeLayout);
+  // This runs in a pass that laid the bar out already (CalculateSubCells); only a viewport moved
+  // sideways or a client area the scroll bars changed moves it since.
+  const TRect bar = GetColumnBarBounds();
+  if (bar != FColumnBar->GetBounds()) FColumnBar->Calculate(bar, ChangeLayout);
   FCells.UpdateVisibleBounds();
 }
 

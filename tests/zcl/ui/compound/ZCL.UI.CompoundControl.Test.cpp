@@ -244,6 +244,24 @@ TEST_F(CompoundControlTest, ScrollBarsAppearOnlyForContentLargerThanThePage) {
   EXPECT_EQ(content->GetViewport().Y, 0);
 }
 
+// The visible range follows the viewport whether it moves by a pixel, a row or the whole list,
+// in either direction, and when the list shrinks under it.
+TEST_F(CompoundControlTest, VisibleRangeFollowsEveryScroll) {
+  SetRows(200, TRect(0, 0, 200, 100));  // rows of 20 in a page of 100: 4,000 high, viewport at most 3,900
+  TListContent* content = Control->Sub()->Content();
+  for (Integer y : {0, 7, 20, 33, 60, 2000, 1990, 1981, 3900, 3899, 0, 1234, 1233, 2, 3880, 100}) {
+    SCOPED_TRACE(y);
+    content->SetViewportY(y);
+    EXPECT_EQ(content->Cells.FirstVisible, y / 20);
+    EXPECT_EQ(content->Cells.LastVisible, (y + 99) / 20);
+  }
+  content->SetViewportY(3900);
+  SetRows(12, TRect(0, 0, 200, 100));
+  EXPECT_EQ(content->GetViewport().Y, 140);
+  EXPECT_EQ(content->Cells.FirstVisible, 7);
+  EXPECT_EQ(content->Cells.LastVisible, 11);
+}
+
 TEST_F(CompoundControlTest, HitTestsCellsCheckBoxesAndScrollBars) {
   SetRows(10, TRect(0, 0, 200, 100));
   TTestSubClass* sub = Control->Sub();

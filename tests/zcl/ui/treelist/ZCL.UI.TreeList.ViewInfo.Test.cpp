@@ -1,3 +1,4 @@
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "TreeListFormTest.h"
@@ -260,6 +261,59 @@ TEST_F(TreeListViewTest, GroupRowsAndFiltering) {
   std::vector<TZCLTreeListNode*> shown(content->GetAbsoluteVisibleNodes()->begin(),
                                        content->GetAbsoluteVisibleNodes()->end());
   EXPECT_EQ(shown, (std::vector<TZCLTreeListNode*>{b, b->GetChild(0), c}));
+}
+
+// A node class that computes its text from what it stores.
+class TBracketedNode : public TZCLTreeListStringNode {
+  ZCL_CLASS(TBracketedNode, TZCLTreeListStringNode)
+ public:
+  using TZCLTreeListStringNode::TZCLTreeListStringNode;
+  String GetValue(Integer Index) override { return u"<" + inherited::GetValue(Index) + u">"; }
+};
+
+struct TBracketedNodes {
+  void GetNodeClass(TObject*, TClass& AClass) { AClass = TBracketedNode::StaticClass(); }
+};
+
+// The filter tests the text a node class gives, not the text it stores.
+TEST_F(TreeListViewTest, FilterTestsTheTextOfTheNodeClass) {
+  TBracketedNodes handler;
+  Tree->SetOnGetNodeClass(TZCLTreeListGetNodeClassEvent(&handler, &TBracketedNodes::GetNodeClass));
+  TZCLTreeListNode* a = Tree->GetRootNode()->AddChild({u"ab"});
+  Tree->GetRootNode()->AddChild({u"cd"});
+  TZCLTreeListNode* c = Tree->GetRootNode()->AddChild({u"ef>"});
+  Tree->GetOptionsBehavior()->SetIncSearchMode(ismFilter);
+  const struct {
+    const char* Text;
+    std::vector<TZCLTreeListNode*> Shown;
+  } cases[] = {{"<A", {a}}, {"F>>", {c}}, {"B>", {a}}};
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    Tree->GetIncSearch()->Cancel();  // a search finds only among the rows shown
+    Tree->GetIncSearch()->SetText(String(text, text + std::strlen(text)));
+    Tree->Changed(ChangeStruct);
+    const auto* shown = List->Content()->GetAbsoluteVisibleNodes();
+    EXPECT_EQ(std::vector<TZCLTreeListNode*>(shown->begin(), shown->end()), expected);
+  }
+  Tree->GetIncSearch()->Cancel();
+  Tree->Clear();
+  Tree->SetOnGetNodeClass(TZCLTreeListGetNodeClassEvent());
+}
+
+// Widened past its columns, a list scrolled to the right shows them from the left again: the
+// headers follow the viewport the scroll bars clamp.
+TEST_F(TreeListViewTest, ColumnHeadersFollowAClampedViewport) {
+  for (int i = 0; i < 3; ++i) Tree->GetColumns()->Add(u"Column")->SetWidth(150);
+  for (int i = 0; i < 50; ++i) Tree->GetRootNode()->AddChild({u"row"});
+  auto* content = List->Content();
+  List->SetBounds(0, 0, 200, 150);
+  content->SetViewportX(1000);
+  ASSERT_GT(content->GetViewport().X, 0);
+  TZCLTreeListColumnViewInfo* first = content->GetColumnBar()->GetColumnViewInfo(0);
+  EXPECT_EQ(first->GetBounds().Left, content->GetClientBounds().Left - content->GetViewport().X);
+  List->SetBounds(0, 0, 600, 150);
+  EXPECT_EQ(content->GetViewport().X, 0);
+  EXPECT_EQ(first->GetBounds().Left, content->GetClientBounds().Left);
 }
 
 TEST_F(TreeListViewTest, ScrollToAndScrollByLines) {
