@@ -366,19 +366,20 @@ Cardinal TZTLID3v2Codec::Read(TStream* Stream, Int64 Position, TZTLID3v2Frames& 
   // A tag cut short by the end of the file is read as far as it goes, so that a save keeps the
   // frames it holds.
   const Int64 available = std::max<Int64>(0, Stream->GetSize() - Position - 10);
-  RawByteString area(static_cast<size_t>(std::min<Int64>(Syncsafe(h + 6), available)), '\0');
+  // The frames point into the tag's bytes, kept with them.
+  const size_t areaSize = static_cast<size_t>(std::min<Int64>(Syncsafe(h + 6), available));
+  char* area = Frames.KeepBlock(areaSize);
   Stream->SetPosition(Position + 10);
-  Stream->ReadBuffer(area.data(), static_cast<Int64>(area.size()));
+  Stream->ReadBuffer(area, static_cast<Int64>(areaSize));
+  std::string_view view(area, areaSize);
   // Version 2.2 used this flag for a compression that was never defined: nothing can be read.
   if (Major == 2 && (flags & 0x40)) return static_cast<Cardinal>(total);
   bool tagUnsync = (flags & 0x80) != 0;
   // Before version 4 the whole tag is unsynchronised, frame headers included.
   if (tagUnsync && Major < 4) {
-    area = Resync(area);
+    view = Frames.Keep(Resync(view));
     tagUnsync = false;
   }
-  // The frames point into the tag's bytes, kept with them.
-  std::string_view view = Frames.Keep(std::move(area));
   TFrameHeader first;
   // Some writers set the flag with no extended header: a frame standing there is read as one.
   if ((flags & 0x40) && !ReadHeader(view, 0, Major, first)) {
