@@ -1,6 +1,7 @@
 #include "zeph/media/ZTL.Tags.ID3v2.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
@@ -335,6 +336,18 @@ RawByteString TID3v2Encoding::Encode(StringView Text, Integer Flags) {
   return out;
 }
 
+// ---- TZTLID3v2Frames -------------------------------------------------------------------------------
+
+std::shared_ptr<char[]> TZTLID3v2Frames::BlockOf(std::string_view Data, size_t& Size) const {
+  for (const auto& [block, size] : FBlocks)
+    if (Data.data() >= block.get() && Data.data() + Data.size() <= block.get() + size) {
+      Size = size;
+      return block;
+    }
+  Size = 0;
+  return nullptr;
+}
+
 // ---- TZTLID3v2Codec --------------------------------------------------------------------------------
 
 Int64 TZTLID3v2Codec::GetTagSize(TStream* Stream, Int64 Position) {
@@ -575,6 +588,50 @@ namespace {
 
 Integer Code(std::string_view ID) { return TZTLID3v2Codec::FrameCode(ID); }
 
+// A memory stream over bytes of a block it shares, in place until its capacity changes: then
+// they move into a heap block of its own, as a plain memory stream keeps them.
+class TZTLSharedBytesStream : public TMemoryStream {
+ public:
+  TZTLSharedBytesStream(std::shared_ptr<char[]> Block, std::string_view Bytes)
+      : FBlock(std::move(Block)), FShared(static_cast<NativeInt>(Bytes.size())) {
+    SetPointer(const_cast<char*>(Bytes.data()), FShared);
+    SetCapacity(FShared);
+  }
+  ~TZTLSharedBytesStream() override {
+    if (FBlock) SetPointer(nullptr, 0);
+  }
+
+ protected:
+  void* Realloc(NativeInt& NewCapacity) override {
+    if (!FBlock) return TMemoryStream::Realloc(NewCapacity);
+    if (NewCapacity == FShared) return GetMemory();
+    void* block = nullptr;
+    if (NewCapacity > 0) {
+      block = std::malloc(static_cast<size_t>(NewCapacity));
+      if (!block) throw EOutOfMemory(u"Out of memory while expanding memory stream");
+      std::memcpy(block, GetMemory(), static_cast<size_t>(std::min(FShared, NewCapacity)));
+    }
+    FBlock.reset();
+    return block;
+  }
+
+ private:
+  std::shared_ptr<char[]> FBlock;
+  NativeInt FShared;  // the bytes in place, the capacity while they are
+};
+
+// The album art shares the tag's bytes read from the file when the picture is most of them: a
+// picture of hundreds of kilobytes is not copied once more. A small picture in a larger tag (long
+// padding, other pictures) is copied, so that it keeps no more than its own bytes alive.
+IPtr<IZCLDataContainer> MakeAlbumArt(const TZTLID3v2Frames& Frames, std::string_view Data) {
+  size_t blockSize = 0;
+  if (std::shared_ptr<char[]> block = Frames.BlockOf(Data, blockSize); block && Data.size() >= blockSize / 2)
+    return IPtr<IZCLDataContainer>(Create<TZCLDataContainer>(Create<TZTLSharedBytesStream>(std::move(block), Data), soOwned));
+  IPtr<IZCLDataContainer> art(Create<TZCLDataContainer>());
+  art->GetStream()->WriteBuffer(Data.data(), static_cast<Int64>(Data.size()));
+  return art;
+}
+
 class TZTLTagID3v2FieldMap : public TZTLTagFieldMap {
  public:
   using TZTLTagFieldMap::TZTLTagFieldMap;
@@ -778,10 +835,7 @@ void TZTLTagID3v2::Load(TZTLTag* Tag, TStream* Stream, Int64 Position) {
     const TZTLID3v2Frame& f = frames[i];
     if (f.ID == "APIC" || f.ID == "PIC") {
       if (i == cover) {
-        const std::string_view data = pictures[i].Data;
-        IPtr<IZCLDataContainer> art(Create<TZCLDataContainer>());
-        art->GetStream()->WriteBuffer(data.data(), static_cast<Int64>(data.size()));
-        Tag->SetAlbumArt(art);
+        Tag->SetAlbumArt(MakeAlbumArt(frames, pictures[i].Data));
       } else if (f.ID == "APIC") {
         Tag->GetCustomFields()->Add(f.ID, AnsiString(f.Data));
       }

@@ -48,13 +48,17 @@ class TZTLID3v2Frames {
   std::string_view Keep(RawByteString Bytes) { return FStorage.emplace_back(std::move(Bytes)); }
   // Room for Size bytes the caller fills, valid as long as this object. A tag is read straight
   // into it: zeroing a block of a picture's size first costs as much as a second copy.
-  char* KeepBlock(size_t Size) { return FBlocks.emplace_back(std::make_unique_for_overwrite<char[]>(Size)).get(); }
+  char* KeepBlock(size_t Size) {
+    return FBlocks.emplace_back(std::make_shared_for_overwrite<char[]>(Size), Size).first.get();
+  }
+  // The block of KeepBlock that holds Data, shared, and its size; null when Data lies in none.
+  std::shared_ptr<char[]> BlockOf(std::string_view Data, size_t& Size) const;
   void Add(std::string_view ID, std::string_view Data) { FItems.push_back({AnsiString(ID), Data}); }
 
  private:
   std::vector<TZTLID3v2Frame> FItems;
   std::deque<RawByteString> FStorage;  // elements never move
-  std::vector<std::unique_ptr<char[]>> FBlocks;
+  std::vector<std::pair<std::shared_ptr<char[]>, size_t>> FBlocks;
 };
 
 struct TZTLID3v2Chapter {
