@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unordered_set>
 
 #include "rtl/RTL.Numbers.h"
@@ -339,8 +340,10 @@ RawByteString TID3v2Encoding::Encode(StringView Text, Integer Flags) {
 // ---- TZTLID3v2Frames -------------------------------------------------------------------------------
 
 std::shared_ptr<char[]> TZTLID3v2Frames::BlockOf(std::string_view Data, size_t& Size) const {
+  // Data may lie in other storage: pointers of unrelated blocks compare through std::less_equal.
+  const std::less_equal<const char*> before;
   for (const auto& [block, size] : FBlocks)
-    if (Data.data() >= block.get() && Data.data() + Data.size() <= block.get() + size) {
+    if (before(block.get(), Data.data()) && before(Data.data() + Data.size(), block.get() + size)) {
       Size = size;
       return block;
     }
