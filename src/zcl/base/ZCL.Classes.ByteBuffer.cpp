@@ -81,8 +81,13 @@ TZCLDataContainer::TZCLDataContainer(TStream* Source, Integer Count) : TZCLDataC
   if (Count > 0) Source->ReadBuffer(FStream->GetMemory(), Count);
 }
 
+TZCLDataContainer::TZCLDataContainer(TMemoryStream* Stream, TStreamOwnership Ownership)
+    : FStream(Stream),
+      FLock(Create<TZCLCriticalSection>(this, u"TZCLDataContainer.Lock")),
+      FOwnsStream(Ownership == soOwned) {}
+
 TZCLDataContainer::~TZCLDataContainer() {
-  Free(FStream);
+  if (FOwnsStream) Free(FStream);
   Free(FLock);
 }
 

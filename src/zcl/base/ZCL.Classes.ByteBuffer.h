@@ -8,6 +8,8 @@
 #include "rtl/RTL.Forward.h"
 #include "zcl/base/ZCL.Base.Forward.h"
 
+enum TStreamOwnership : Byte;  // rtl/RTL.Streams.h
+
 class TZCLByteBuffer : public TObject {
   ZCL_CLASS(TZCLByteBuffer, TObject)
  public:
@@ -85,6 +87,8 @@ class TZCLDataContainer : public TInterfacedObject, public IZCLDataContainer {
   explicit TZCLDataContainer(TStream* Source);
   // Count bytes from the stream's position; a shorter stream raises EReadError.
   TZCLDataContainer(TStream* Source, Integer Count);
+  // The data is Stream's, in place; soOwned frees Stream with the container.
+  TZCLDataContainer(TMemoryStream* Stream, TStreamOwnership Ownership);
   ~TZCLDataContainer() override;
   void* GetData() override;
   Integer GetDataSize() override;
@@ -96,6 +100,7 @@ class TZCLDataContainer : public TInterfacedObject, public IZCLDataContainer {
  private:
   TMemoryStream* FStream;
   TZCLCriticalSection* FLock;
+  bool FOwnsStream = true;
 };
 
 // Same reference, or both present with equal bytes.

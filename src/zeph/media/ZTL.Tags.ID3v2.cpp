@@ -1,7 +1,9 @@
 #include "zeph/media/ZTL.Tags.ID3v2.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unordered_set>
 
 #include "rtl/RTL.Numbers.h"
@@ -335,6 +337,20 @@ RawByteString TID3v2Encoding::Encode(StringView Text, Integer Flags) {
   return out;
 }
 
+// ---- TZTLID3v2Frames -------------------------------------------------------------------------------
+
+std::shared_ptr<char[]> TZTLID3v2Frames::BlockOf(std::string_view Data, size_t& Size) const {
+  // Data may lie in other storage: pointers of unrelated blocks compare through std::less_equal.
+  const std::less_equal<const char*> before;
+  for (const auto& [block, size] : FBlocks)
+    if (before(block.get(), Data.data()) && before(Data.data() + Data.size(), block.get() + size)) {
+      Size = size;
+      return block;
+    }
+  Size = 0;
+  return nullptr;
+}
+
 // ---- TZTLID3v2Codec --------------------------------------------------------------------------------
 
 Int64 TZTLID3v2Codec::GetTagSize(TStream* Stream, Int64 Position) {
@@ -366,19 +382,20 @@ Cardinal TZTLID3v2Codec::Read(TStream* Stream, Int64 Position, TZTLID3v2Frames& 
   // A tag cut short by the end of the file is read as far as it goes, so that a save keeps the
   // frames it holds.
   const Int64 available = std::max<Int64>(0, Stream->GetSize() - Position - 10);
-  RawByteString area(static_cast<size_t>(std::min<Int64>(Syncsafe(h + 6), available)), '\0');
+  // The frames point into the tag's bytes, kept with them.
+  const size_t areaSize = static_cast<size_t>(std::min<Int64>(Syncsafe(h + 6), available));
+  char* area = Frames.KeepBlock(areaSize);
   Stream->SetPosition(Position + 10);
-  Stream->ReadBuffer(area.data(), static_cast<Int64>(area.size()));
+  Stream->ReadBuffer(area, static_cast<Int64>(areaSize));
+  std::string_view view(area, areaSize);
   // Version 2.2 used this flag for a compression that was never defined: nothing can be read.
   if (Major == 2 && (flags & 0x40)) return static_cast<Cardinal>(total);
   bool tagUnsync = (flags & 0x80) != 0;
   // Before version 4 the whole tag is unsynchronised, frame headers included.
   if (tagUnsync && Major < 4) {
-    area = Resync(area);
+    view = Frames.Keep(Resync(view));
     tagUnsync = false;
   }
-  // The frames point into the tag's bytes, kept with them.
-  std::string_view view = Frames.Keep(std::move(area));
   TFrameHeader first;
   // Some writers set the flag with no extended header: a frame standing there is read as one.
   if ((flags & 0x40) && !ReadHeader(view, 0, Major, first)) {
@@ -573,6 +590,50 @@ void TZTLID3v2Codec::Replace(TStream* Stream, const RawByteString& Tag, const TZ
 namespace {
 
 Integer Code(std::string_view ID) { return TZTLID3v2Codec::FrameCode(ID); }
+
+// A memory stream over bytes of a block it shares, in place until its capacity changes: then
+// they move into a heap block of its own, as a plain memory stream keeps them.
+class TZTLSharedBytesStream : public TMemoryStream {
+ public:
+  TZTLSharedBytesStream(std::shared_ptr<char[]> Block, std::string_view Bytes)
+      : FBlock(std::move(Block)), FShared(static_cast<NativeInt>(Bytes.size())) {
+    SetPointer(const_cast<char*>(Bytes.data()), FShared);
+    SetCapacity(FShared);
+  }
+  ~TZTLSharedBytesStream() override {
+    if (FBlock) SetPointer(nullptr, 0);
+  }
+
+ protected:
+  void* Realloc(NativeInt& NewCapacity) override {
+    if (!FBlock) return TMemoryStream::Realloc(NewCapacity);
+    if (NewCapacity == FShared) return GetMemory();
+    void* block = nullptr;
+    if (NewCapacity > 0) {
+      block = std::malloc(static_cast<size_t>(NewCapacity));
+      if (!block) throw EOutOfMemory(u"Out of memory while expanding memory stream");
+      std::memcpy(block, GetMemory(), static_cast<size_t>(std::min(FShared, NewCapacity)));
+    }
+    FBlock.reset();
+    return block;
+  }
+
+ private:
+  std::shared_ptr<char[]> FBlock;
+  NativeInt FShared;  // the bytes in place, the capacity while they are
+};
+
+// The album art shares the tag's bytes read from the file when the picture is most of them: a
+// picture of hundreds of kilobytes is not copied once more. A small picture in a larger tag (long
+// padding, other pictures) is copied, so that it keeps no more than its own bytes alive.
+IPtr<IZCLDataContainer> MakeAlbumArt(const TZTLID3v2Frames& Frames, std::string_view Data) {
+  size_t blockSize = 0;
+  if (std::shared_ptr<char[]> block = Frames.BlockOf(Data, blockSize); block && Data.size() >= blockSize / 2)
+    return IPtr<IZCLDataContainer>(Create<TZCLDataContainer>(Create<TZTLSharedBytesStream>(std::move(block), Data), soOwned));
+  IPtr<IZCLDataContainer> art(Create<TZCLDataContainer>());
+  art->GetStream()->WriteBuffer(Data.data(), static_cast<Int64>(Data.size()));
+  return art;
+}
 
 class TZTLTagID3v2FieldMap : public TZTLTagFieldMap {
  public:
@@ -777,10 +838,7 @@ void TZTLTagID3v2::Load(TZTLTag* Tag, TStream* Stream, Int64 Position) {
     const TZTLID3v2Frame& f = frames[i];
     if (f.ID == "APIC" || f.ID == "PIC") {
       if (i == cover) {
-        const std::string_view data = pictures[i].Data;
-        IPtr<IZCLDataContainer> art(Create<TZCLDataContainer>());
-        art->GetStream()->WriteBuffer(data.data(), static_cast<Int64>(data.size()));
-        Tag->SetAlbumArt(art);
+        Tag->SetAlbumArt(MakeAlbumArt(frames, pictures[i].Data));
       } else if (f.ID == "APIC") {
         Tag->GetCustomFields()->Add(f.ID, AnsiString(f.Data));
       }

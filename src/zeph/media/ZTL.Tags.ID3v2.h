@@ -3,6 +3,7 @@
 // holds the byte level: text decoding, the header, the frame walk and the frame writer.
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "rtl/RTL.Types.h"
@@ -41,14 +42,23 @@ class TZTLID3v2Frames {
   void clear() {
     FItems.clear();
     FStorage.clear();
+    FBlocks.clear();
   }
   // Stores the bytes and returns a view of them that stays valid as long as this object.
   std::string_view Keep(RawByteString Bytes) { return FStorage.emplace_back(std::move(Bytes)); }
+  // Room for Size bytes the caller fills, valid as long as this object. A tag is read straight
+  // into it: zeroing a block of a picture's size first costs as much as a second copy.
+  char* KeepBlock(size_t Size) {
+    return FBlocks.emplace_back(std::make_shared_for_overwrite<char[]>(Size), Size).first.get();
+  }
+  // The block of KeepBlock that holds Data, shared, and its size; null when Data lies in none.
+  std::shared_ptr<char[]> BlockOf(std::string_view Data, size_t& Size) const;
   void Add(std::string_view ID, std::string_view Data) { FItems.push_back({AnsiString(ID), Data}); }
 
  private:
   std::vector<TZTLID3v2Frame> FItems;
   std::deque<RawByteString> FStorage;  // elements never move
+  std::vector<std::pair<std::shared_ptr<char[]>, size_t>> FBlocks;
 };
 
 struct TZTLID3v2Chapter {

@@ -81,3 +81,21 @@ TEST(DataContainer, SizesCopiesAndEquality) {
   EXPECT_TRUE(same->SetDataSize(0));
   EXPECT_EQ(same->GetDataSize(), 0);
 }
+
+// A container over a stream works in that stream's bytes; it frees the stream only when it owns it.
+TEST(DataContainer, OverAStreamOwnedOrNot) {
+  TMemoryStream kept;
+  kept.WriteBuffer("abc", 3);
+  {
+    IPtr<IZCLDataContainer> over = Create<TZCLDataContainer>(&kept, soReference);
+    EXPECT_EQ(over->GetData(), kept.GetMemory());
+    EXPECT_EQ(over->GetDataSize(), 3);
+    EXPECT_TRUE(over->SetDataSize(5));
+  }
+  EXPECT_EQ(kept.GetSize(), 5);  // still there, and changed through the container
+  auto* owned = Create<TMemoryStream>();
+  owned->WriteBuffer("xy", 2);
+  IPtr<IZCLDataContainer> holder = Create<TZCLDataContainer>(owned, soOwned);
+  EXPECT_EQ(holder->GetStream(), owned);
+  EXPECT_EQ(std::string(static_cast<const char*>(holder->GetData()), 2), "xy");
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rtl/RTL.Streams.h"
+#include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zeph/media/TagFileTestSupport.h"
 #include "zeph/media/ZTL.Tags.ID3v2.h"
 
@@ -289,6 +290,50 @@ TEST(ID3v2, ReplaceMovesAudioOnlyWhenTheSizeChanges) {
 }
 
 namespace {
+
+// The album art holds the picture's bytes whether it shares the tag's bytes (a picture that is most
+// of the tag) or copies them (long padding, an unsynchronised tag); it outlives the load, and a
+// write past its end keeps the picture, with zeros in the gap.
+TEST(ID3v2, AlbumArtKeepsThePictureAndGrows) {
+  std::string jpeg = "\xFF\xD8\xFF\xE0"s;
+  for (size_t i = jpeg.size(); i < 5000; ++i) jpeg += static_cast<char>(i * 7 % 251);
+  const std::string apic = std::string("\x00image/jpeg\x00\x03\x00", 14) + jpeg;
+  const std::string title = Frame(3, "TIT2", std::string(1, '\0') + "T");
+  // The stored form of an unsynchronised tag: a 00 after every FF.
+  std::string unsync;
+  for (char b : title + Frame(3, "APIC", apic)) {
+    unsync += b;
+    if (b == '\xFF') unsync += '\0';
+  }
+  const struct {
+    const char* Name;
+    std::string Tag;
+  } cases[] = {
+      {"most of the tag", Tag(3, title + Frame(3, "APIC", apic), 0, 100)},
+      {"long padding", Tag(3, Frame(3, "APIC", apic) + title, 0, 20000)},
+      {"unsynchronised", Tag(3, unsync, 0x80)},
+  };
+  for (const auto& c : cases) {
+    IPtr<IZCLDataContainer> art;
+    {
+      TFile f(c.Tag + Audio);
+      TZTLTagID3v2 tag;
+      TZTLTagID3v2::Load(&tag, &f.Stream);
+      EXPECT_EQ(tag.GetValue(fitTitle), u"T") << c.Name;
+      art = tag.GetAlbumArt();
+    }
+    ASSERT_TRUE(art) << c.Name;
+    ASSERT_EQ(art->GetDataSize(), static_cast<Integer>(jpeg.size())) << c.Name;
+    EXPECT_TRUE(std::string(static_cast<const char*>(art->GetData()), jpeg.size()) == jpeg) << c.Name;
+    TMemoryStream* stream = art->LockData();
+    stream->SetPosition(stream->GetSize() + 3);
+    stream->WriteBuffer("\x01\x02", 2);
+    art->UnlockData();
+    ASSERT_EQ(art->GetDataSize(), static_cast<Integer>(jpeg.size() + 5)) << c.Name;
+    EXPECT_TRUE(std::string(static_cast<const char*>(art->GetData()), jpeg.size() + 5) == jpeg + "\0\0\0\x01\x02"s)
+        << c.Name;
+  }
+}
 
 // A version-4 genre made of slashes, saved (as version 3, where "/" parts values), reads back as it
 // was instead of as no genre.
