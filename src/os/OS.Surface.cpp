@@ -158,9 +158,10 @@ void TSurface::DiscardDeferred(const TRect& Box) {
 void TSurface::WriteDeferredFills() const {
   std::lock_guard<std::mutex> lock(DeferredLock());
   if (!FHasDeferred.load(std::memory_order_relaxed)) return;
+  // Reached: the caller reads or draws on the pixels next, so they are written through the caches.
   for (const TDeferredFill& f : FDeferred)
-    FillPixelRows(FBits + size_t(f.Box.Top) * FWidth + f.Box.Left, size_t(FWidth), f.Box.Width(), f.Box.Height(),
-                  f.Pixel);
+    FillCachedPixelRows(FBits + size_t(f.Box.Top) * FWidth + f.Box.Left, size_t(FWidth), f.Box.Width(),
+                        f.Box.Height(), f.Pixel);
   FDeferred.clear();
   FHasDeferred.store(false, std::memory_order_release);
 }
@@ -222,24 +223,35 @@ __attribute__((target("avx2"))) void StreamPixels(uint32_t* Dest, size_t Count, 
 }  // namespace
 
 void FillPixelRows(uint32_t* First, size_t Stride, Integer Width, Integer Height, uint32_t Pixel, bool Unread) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (Width > 0 && Height > 0) {
+    size_t count = size_t(Width), rows = size_t(Height);
+    // Whole rows are one run of memory.
+    if (count == Stride) {
+      count *= rows;
+      rows = 1;
+    }
+    const bool byteRepeating = (Pixel & 0xFF) * 0x01010101u == Pixel;
+    // A quarter of a million pixels (a megabyte) in rows of four cache lines or more. A clear is
+    // usually drawn over next, so it stays in the caches unless nothing reads it soon.
+    if ((!byteRepeating || Unread) && count >= 64 && count * rows >= StreamedFill && HasAvx2()) {
+      for (size_t y = 0; y < rows; ++y) StreamPixels(First + y * Stride, count, Pixel);
+      _mm_sfence();
+      return;
+    }
+  }
+#endif
+  FillCachedPixelRows(First, Stride, Width, Height, Pixel);
+}
+
+void FillCachedPixelRows(uint32_t* First, size_t Stride, Integer Width, Integer Height, uint32_t Pixel) {
   if (Width <= 0 || Height <= 0) return;
   size_t count = size_t(Width), rows = size_t(Height);
-  // Whole rows are one run of memory.
   if (count == Stride) {
     count *= rows;
     rows = 1;
   }
-  const bool byteRepeating = (Pixel & 0xFF) * 0x01010101u == Pixel;
-#if defined(__x86_64__) && defined(__GNUC__)
-  // A quarter of a million pixels (a megabyte) in rows of four cache lines or more. A clear is
-  // usually drawn over next, so it stays in the caches unless nothing reads it soon.
-  if ((!byteRepeating || Unread) && count >= 64 && count * rows >= StreamedFill && HasAvx2()) {
-    for (size_t y = 0; y < rows; ++y) StreamPixels(First + y * Stride, count, Pixel);
-    _mm_sfence();
-    return;
-  }
-#endif
-  if (byteRepeating) {
+  if ((Pixel & 0xFF) * 0x01010101u == Pixel) {
     for (size_t y = 0; y < rows; ++y) std::memset(First + y * Stride, int(Pixel & 0xFF), count * 4);
     return;
   }

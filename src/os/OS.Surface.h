@@ -112,6 +112,8 @@ class TSurface {
 // the caches where the processor allows, except a byte-repeating value (a clear, usually drawn
 // over next) unless Unread: nothing reads those pixels soon.
 void FillPixelRows(uint32_t* First, size_t Stride, Integer Width, Integer Height, uint32_t Pixel, bool Unread = false);
+// The same through the caches whatever the size: for pixels read or drawn on next.
+void FillCachedPixelRows(uint32_t* First, size_t Stride, Integer Width, Integer Height, uint32_t Pixel);
 
 // Scoped raw access: flushes on entry, marks dirty on exit.
 class TSurfaceAccess {

@@ -1049,7 +1049,9 @@ void TZEPHSEDesignDesktop::FormLayoutChanged(TComponent*) {
 void TZEPHSEDesignDesktop::BoundsChanged(TObject* Item) {
   if (Item != FSelected) return;
   UpdateSelection();
-  TControl::Invalidate();
+  // Of the selection the desktop paints only a scene's marks (see Select); a moved element damages
+  // its own form, and the frame what it leaves.
+  if (ZCLCachedCast<TZSEScene>(FSelected)) TControl::Invalidate();
 }
 
 void TZEPHSEDesignDesktop::DockSiteChanged(TObject*) {

@@ -148,7 +148,9 @@ class TZSELayoutContainer : public TZSELayoutTexture,
   const std::vector<TZSECustomVisualItem*>& GetControls() const override { return FControls; }
   void AddControl(TZSECustomVisualItem* Control) override;
   void RemoveControl(TZSECustomVisualItem* Control) override;
-  void ControlPlacementChanged(TZSECustomVisualItem*) override { ControlsChanged(); }
+  // A placed control damages its own old and new bounds (as in a panel): the container is not
+  // painted again whole for it.
+  void ControlPlacementChanged(TZSECustomVisualItem*) override {}
   bool MoveControl(TZSECustomVisualItem* Control, Integer Index) override;
   virtual void ControlsChanged() { Changed(ZSELayoutChangeAppearance); }
   TRect GetControlsArea() override { return GetBounds(); }
@@ -401,6 +403,7 @@ class TZSELayoutScrollView : public TZSELayoutContainer,
   TRect GetControlsArea() override;
   // The controls may have changed the content's size.
   void ControlsChanged() override;
+  void ControlPlacementChanged(TZSECustomVisualItem*) override { ControlsChanged(); }
 
  private:
   friend class TZSELayoutScrollViewCalculator;

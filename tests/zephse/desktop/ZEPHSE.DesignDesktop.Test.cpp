@@ -445,6 +445,63 @@ TEST_F(DesktopTest, PressingAControlSelectsItAndDraggingMovesIt) {
   EXPECT_EQ(Desktop->GetSelected(), Control);
 }
 
+// A dragged panel damages its old and new places only (not the whole form, nor the desktop under
+// the form), and the desktop then shows what a repaint of everything shows.
+TEST_F(DesktopTest, ADraggedPanelDamagesItsPlacesOnlyAndShowsAsAFullRepaint) {
+  MakeScene();
+  Desktop->SetSnapElementsToGuidelines(false);
+  auto* panel = ::Create<TZSEPanel>(nullptr);
+  panel->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+  panel->GetPlaceInfo()->GetMargins()->SetValue(TRect(60, 10, 0, 0));
+  panel->GetPlaceInfo()->GetSize()->SetValue(TSize(50, 30));
+  panel->SetColor(0xFF3366AA);
+  panel->SetParent(Container);
+  for (Integer i = 0; i < 4; ++i) {
+    auto* c = ::Create<TZSEPanel>(nullptr);
+    c->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+    c->GetPlaceInfo()->GetMargins()->SetValue(TRect(i * 12, 4 + i * 5, 0, 0));
+    c->GetPlaceInfo()->GetSize()->SetValue(TSize(8, 6));
+    c->SetColor(0xFF102030u + 0x203010u * TAlphaColor(i));
+    c->SetParent(panel);
+  }
+  Desktop->Select(panel);
+  Headless::RunUntilIdle();
+  const TRect old = panel->GetBounds();
+  const TRect oldFrame = Desktop->GetSelectionFrame()->GetBoundsRect();
+  // Moved, not painted yet: the form and the desktop hold the damage.
+  panel->GetPlaceInfo()->GetMargins()->SetValue(TRect(75, 22, 0, 0));
+  TRect places = UnionRect(old, panel->GetBounds());
+  places.Inflate(TZEPHSEDesignDesktopSelection::HalfPoint + 1, TZEPHSEDesignDesktopSelection::HalfPoint + 1);
+  TRect update;
+  ASSERT_TRUE(GetUpdateRect(Scene->GetHandle(), &update, 0));
+  EXPECT_TRUE(places.Contains(update.TopLeft()) && places.Contains(TPoint(update.Right - 1, update.Bottom - 1)))
+      << update.Left << "," << update.Top << "," << update.Right << "," << update.Bottom;
+  const TRect frames = UnionRect(oldFrame, Desktop->GetSelectionFrame()->GetBoundsRect());
+  if (GetUpdateRect(Desktop->GetHandle(), &update, 0)) {
+    EXPECT_TRUE(frames.Contains(update.TopLeft()) && frames.Contains(TPoint(update.Right - 1, update.Bottom - 1)))
+        << update.Left << "," << update.Top << "," << update.Right << "," << update.Bottom;
+  }
+  // Dragged on through the helper, which paints each step.
+  TZEPHSEDesignDesktopDragHelper* drag = Desktop->GetDragHelper();
+  drag->BeginControlDrag(TPoint(100, 50), dkMove, panel, true);
+  for (Integer step = 1; step <= 5; ++step) drag->DragTo(TPoint(100 + 7 * step, 50 - 3 * step));
+  drag->EndDrag();
+  Headless::RunUntilIdle();
+  std::vector<uint32_t> shown;
+  for (Integer y = 0; y < 120; ++y)
+    for (Integer x = 0; x < 220; ++x) shown.push_back(Pixel(TPoint(x, y)));
+  Scene->InvalidateContent();
+  Desktop->Repaint();
+  Headless::RunUntilIdle();
+  Integer differ = 0;
+  for (Integer y = 0, i = 0; y < 120; ++y)
+    for (Integer x = 0; x < 220; ++x, ++i) differ += Pixel(TPoint(x, y)) != shown[i];
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(panel->GetPlaceInfo()->GetMargins()->GetValue().TopLeft(), TPoint(110, 7));
+  const TRect now = Desktop->FormToDesktop(Scene, panel->GetBounds());
+  EXPECT_EQ(Pixel(TPoint(now.Left + 45, now.Top + 5)), 0xFF3366AAu);
+}
+
 struct StructureTest : DesktopTest {
   TZCLTreeList* Tree = nullptr;
   void SetUp() override {
