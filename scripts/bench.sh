@@ -77,6 +77,23 @@ ratio_rows() {
     }' "$2"
 }
 
+# Runs the pairs of $t that ran short again (the benchmarks in $pattern, at least $long_time
+# seconds each) into log $1, and puts each pair measured again in place of its short row in rows file $2.
+run_long() {
+  if (cd "$build/bench" && ZEPHSE_BENCH_MIN_TIME=$long_time "${run[@]}" "$exe" --benchmark_filter="^($pattern)(/[a-z_]+:[0-9.]+)*\$" \
+    --benchmark_min_time="$long_time" --benchmark_min_warmup_time="$warm_up") >"$1" 2>&1; then
+    local longer
+    longer=$(mktemp)
+    ratio_rows "$t" "$1" >"$longer"
+    awk -F'\t' -v longer="$longer" 'BEGIN { while ((getline line <longer) > 0) { split(line, f, "\t"); again[f[2]] = line } }
+      ($2 in again) && $7 == "SHORT" { print again[$2]; next } { print }' "$2" >"$2.new" && mv "$2.new" "$2"
+    rm -f "$longer"
+  else
+    echo "bench.sh: $t failed when run again (see $1)" >&2
+    failed=1
+  fi
+}
+
 failed=0
 for t in "${targets[@]}"; do
   exe=$build/bench/$t
@@ -95,37 +112,26 @@ for t in "${targets[@]}"; do
   # Pairs that ran too little to judge at the run's minimum time run again, both sides at least
   # three seconds and four of the slowest side's iterations (a benchmark whose iteration takes
   # seconds would otherwise stop at two; one with a fixed number of iterations keeps its count).
-  rm -f "$logs/$t.long.log"
+  rm -f "$logs/$t.long.log" "$logs/$t.close"*.log "$logs/$t.close.txt"
   mapfile -t again < <(awk -F'\t' '$7 == "SHORT" { split($2, side, " vs "); print side[1]; print side[2] }' "$rows" | sort -u)
   long_time=$(awk -F'\t' 'BEGIN { m = 3 } $7 == "SHORT" { for (i = 3; i <= 4; ++i) if (4 * $i > m) m = 4 * $i }
     END { printf "%.2f", m }' "$rows")
+  long=0
   if [ ${#again[@]} -gt 0 ] && awk -v m="$min_time" 'BEGIN { exit !(m < 3) }'; then
+    long=1
     # A run's name may hold its settings between the parts the table shows (repeats:3,
     # min_time:1.000, ...): each part boundary takes any of them.
     pattern=$(printf '%s\n' "${again[@]}" | sed -e 's/[][().*+?^$|\\{}]/\\&/g' -e 's|/|(/[a-z_]+:[0-9.]+)*/|g' |
       paste -sd '|')
     echo "running $t again: ${#again[@]} benchmarks of pairs that ran short" >&2
-    if (cd "$build/bench" && ZEPHSE_BENCH_MIN_TIME=$long_time "${run[@]}" "$exe" --benchmark_filter="^($pattern)(/[a-z_]+:[0-9.]+)*\$" --benchmark_min_time="$long_time" \
-      --benchmark_min_warmup_time="$warm_up") >"$logs/$t.long.log" 2>&1; then
-      longer=$(mktemp)
-      ratio_rows "$t" "$logs/$t.long.log" >"$longer"
-      # Each pair measured again replaces its short row.
-      awk -F'\t' -v longer="$longer" 'BEGIN { while ((getline line <longer) > 0) { split(line, f, "\t"); again[f[2]] = line } }
-        ($2 in again) && $7 == "SHORT" { print again[$2]; next } { print }' "$rows" >"$rows.new" && mv "$rows.new" "$rows"
-      rm -f "$longer"
-    else
-      echo "bench.sh: $t failed when run again (see $logs/$t.long.log)" >&2
-      failed=1
-    fi
+    run_long "$logs/$t.long.log" "$rows"
   fi
   # A pair below its goal or within a tenth of it is a call one noisy moment can decide (a peer's
   # time here swings up to 2x between runs of one program): the program runs twice more, whole (a
   # benchmark run alone finds another heap than in its program's order), and of each such pair's
-  # three rows the one with the middle ratio stands. A pair clearly past its goal runs once.
-  # (A pair already run long for shortness keeps that run.)
-  rm -f "$logs/$t.close"*.log "$logs/$t.close.txt"
-  close=$(awk -F'\t' -v long="${again[*]:-}" 'BEGIN { n = split(long, l, " "); for (i = 1; i <= n; ++i) ran[l[i]] = 1 }
-    ($7 == "met" || $7 == "NOT MET") && $6 != "-" && !(substr($2, 1, index($2, " vs ") - 1) in ran) {
+  # three rows the one with the middle ratio stands. A pair clearly past its goal runs once. A pair
+  # that ran long for shortness runs long again with each of the whole runs.
+  close=$(awk -F'\t' '($7 == "met" || $7 == "NOT MET") && $6 != "-" {
       r = $5; sub(/x$/, "", r); g = $6; sub(/^(>=|<=)/, "", g); sub(/x$/, "", g)
       if (($6 ~ /^<=/) ? r >= 0.9 * g : r < 1.1 * g) n++ } END { print n + 0 }' "$rows")
   if [ "$close" -gt 0 ]; then
@@ -135,7 +141,11 @@ for t in "${targets[@]}"; do
     for again_run in 1 2; do
       if (cd "$build/bench" && "${run[@]}" "$exe" --benchmark_min_time="$min_time" \
         --benchmark_min_warmup_time="$warm_up") >"$logs/$t.close$again_run.log" 2>&1; then
-        ratio_rows "$t" "$logs/$t.close$again_run.log" >>"$runs"
+        more=$(mktemp)
+        ratio_rows "$t" "$logs/$t.close$again_run.log" >"$more"
+        [ $long -eq 1 ] && run_long "$logs/$t.close$again_run.long.log" "$more"
+        cat "$more" >>"$runs"
+        rm -f "$more"
       else
         echo "bench.sh: $t failed when run again (see $logs/$t.close$again_run.log)" >&2
         failed=1
