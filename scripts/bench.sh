@@ -132,7 +132,7 @@ for t in "${targets[@]}"; do
   # three rows the one with the middle ratio stands. A pair clearly past its goal runs once. A pair
   # that ran long for shortness runs long again with each of the whole runs.
   close=$(awk -F'\t' '($7 == "met" || $7 == "NOT MET") && $6 != "-" {
-      r = $5; sub(/x$/, "", r); g = $6; sub(/^(>=|<=)/, "", g); sub(/x$/, "", g)
+      r = $5; sub(/x$/, "", r); r += 0; g = $6; sub(/^(>=|<=)/, "", g); sub(/x$/, "", g)
       if (($6 ~ /^<=/) ? r >= 0.9 * g : r < 1.1 * g) n++ } END { print n + 0 }' "$rows")
   if [ "$close" -gt 0 ]; then
     echo "running $t twice more: $close of its pairs below or close to their goal" >&2
@@ -156,7 +156,7 @@ for t in "${targets[@]}"; do
       BEGIN { while ((getline line <runs) > 0) { split(line, f, "\t"); r = f[5]; sub(/x$/, "", r)
                 if (f[7] != "met" && f[7] != "NOT MET") continue
                 n[f[2]]++; row[f[2], n[f[2]]] = line; ratio[f[2], n[f[2]]] = r + 0 } }
-      function near(line,   f, r, g) { split(line, f, "\t"); r = f[5]; sub(/x$/, "", r); g = f[6]; sub(/^(>=|<=)/, "", g); sub(/x$/, "", g)
+      function near(line,   f, r, g) { split(line, f, "\t"); r = f[5]; sub(/x$/, "", r); r += 0; g = f[6]; sub(/^(>=|<=)/, "", g); sub(/x$/, "", g)
         return f[6] != "-" && ((f[6] ~ /^<=/) ? r >= 0.9 * g : r < 1.1 * g) }
       ($2 in n) && n[$2] == 3 && ($7 == "met" || $7 == "NOT MET") && near($0) {
         k = $2; for (i = 1; i <= 3; ++i) o[i] = i
