@@ -23,7 +23,8 @@
 # share of the whole and the whole's goal. ZEPHSE_BENCH_CPUS names the processors to pin to.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ZEPHSE_BENCH_BUILD_DIR:-$root/build-rel}
+# Absolute: the runs start from its bench/ folder.
+build=$(realpath -m "${ZEPHSE_BENCH_BUILD_DIR:-$root/build-rel}")
 filter=.
 min_time=0.1
 warm_up=0.05
