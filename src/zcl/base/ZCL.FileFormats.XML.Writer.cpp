@@ -36,11 +36,18 @@ inline void Require(bool Condition, const char16_t* What) {
     RequireFailed(What);
 }
 
+// A unit the writer may put out as "_xHHHH_" (surrogates even when paired: taking one for an
+// escape only costs an escaped underscore).
+bool MayWriteAsEscape(Char C) {
+  if (C < 0x20) return C != 9 && C != 10 && C != 13;
+  return C == u'_' || C == 0xFFFE || C == 0xFFFF || (C >= 0xD800 && C <= 0xDFFF);
+}
 
 // "_xHHHH_" naming a code the writer itself escapes (controls, non-characters, surrogates, "_"):
-// the reader decodes exactly these.
+// the reader decodes exactly these. The closing underscore may be the first of the next unit's own
+// escape: "_x0001" before a U+0000 is written "_x0001_x0000_", which reads as U+0001.
 bool LooksLikeEscape(const Char* P, Integer Count) {
-  if (Count < 7 || P[0] != u'_' || P[1] != u'x' || P[6] != u'_') return false;
+  if (Count < 7 || P[0] != u'_' || P[1] != u'x' || !MayWriteAsEscape(P[6])) return false;
   uint32_t v = 0;
   for (int k = 2; k < 6; ++k) {
     if (HexDigitValue(P[k]) < 0) return false;

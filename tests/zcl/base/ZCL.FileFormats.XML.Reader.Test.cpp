@@ -169,9 +169,10 @@ TEST(ZCLXMLReader, Encodings) {
   EXPECT_EQ(Error("\x4C\x6F\xA7\x94"), "UnknownEncoding: ebcdic Line 1, position 1");
 }
 
-// What the writer produces loads back unchanged: escapes, names and significant white space.
+// What the writer produces loads back unchanged: escapes, names and significant white space, and
+// a literal "_x0002" whose closing underscore would come from the next character's escape.
 TEST(ZCLXMLReader, WriterOutputRoundTrips) {
-  const String text = u"  lead \x01 _x0041_ _x0001_ _x005F_ trail\t ";
+  const String text = u"  lead \x01 _x0041_ _x0001_ _x005F_ _x0002\x01 _x0003\uFFFF trail\t ";
   TZCLXMLWriterSettings ws;
   ws.RejectInvalidChars = false;
   TBytesStream out;
