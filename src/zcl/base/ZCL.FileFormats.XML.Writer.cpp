@@ -36,15 +36,14 @@ inline void Require(bool Condition, const char16_t* What) {
     RequireFailed(What);
 }
 
-// A unit the writer may put out as "_xHHHH_" (surrogates even when paired: taking one for an
-// escape only costs an escaped underscore).
-bool MayWriteAsEscape(Char C) {
+// The codes the writer may put out as "_xHHHH_" and the reader decodes: controls, non-characters,
+// surrogates (even paired ones: taking one for an escape only costs an escaped underscore) and "_".
+bool MayWriteAsEscape(uint32_t C) {
   if (C < 0x20) return C != 9 && C != 10 && C != 13;
   return C == u'_' || C == 0xFFFE || C == 0xFFFF || (C >= 0xD800 && C <= 0xDFFF);
 }
 
-// "_xHHHH_" naming a code the writer itself escapes (controls, non-characters, surrogates, "_"):
-// the reader decodes exactly these. The closing underscore may be the first of the next unit's own
+// "_xHHHH_" naming one of those codes. The closing underscore may be the first of the next unit's own
 // escape: "_x0001" before a U+0000 is written "_x0001_x0000_", which reads as U+0001.
 bool LooksLikeEscape(const Char* P, Integer Count) {
   if (Count < 7 || P[0] != u'_' || P[1] != u'x' || !MayWriteAsEscape(P[6])) return false;
@@ -53,9 +52,7 @@ bool LooksLikeEscape(const Char* P, Integer Count) {
     if (HexDigitValue(P[k]) < 0) return false;
     v = v * 16 + (P[k] <= u'9' ? P[k] - u'0' : (P[k] | 0x20) - u'a' + 10);
   }
-  if (v == 0x5F) return true;
-  if (v < 0x20) return v != 9 && v != 10 && v != 13;
-  return v == 0xFFFE || v == 0xFFFF || (v >= 0xD800 && v <= 0xDFFF);
+  return MayWriteAsEscape(v);
 }
 
 // Appends the UTF-8 of P[0..N) at O, which has room for 3 * N bytes, and returns the end. A high
