@@ -748,11 +748,26 @@ void TMenu::DeclareProperties(TClassDeclaration<TMenu>& D) {
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) { DeclareRemovalNotification(this); }
 
+TMenuHooks& MenuHooks() {
+  static TMenuHooks hooks;
+  return hooks;
+}
+
 void TPopupMenu::Popup(Integer X, Integer Y) {
   FPopupPoint = TPoint(X, Y);
   DoPopup(this);
-  TMenuItem* root = GetItems();
-  for (Integer i = 0; i < root->GetCount(); ++i) root->GetItem(i)->InitiateAction();
+  if (!MenuHooks().ShowPopupMenu) {
+    TMenuItem* root = GetItems();
+    for (Integer i = 0; i < root->GetCount(); ++i) root->GetItem(i)->InitiateAction();
+  } else {
+    // The close event runs on both paths: a menu's OnClose undoes what its OnPopup prepared.
+    try {
+      MenuHooks().ShowPopupMenu(this);
+    } catch (...) {
+      DoClose();
+      throw;
+    }
+  }
   DoClose();
 }
 

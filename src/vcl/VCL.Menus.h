@@ -285,8 +285,9 @@ class TPopupMenu : public TMenu {
  public:
   explicit TPopupMenu(TComponent* AOwner);
 
-  // Records the point, fires OnPopup and lets the items update from their actions, then OnClose.
-  // Nothing is shown here: descendants that draw menus override it and show between the two.
+  // Records the point, fires OnPopup, shows the items through MenuHooks().ShowPopupMenu (without
+  // it they only update from their actions), then fires OnClose. Descendants that draw menus
+  // themselves override it.
   virtual void Popup(Integer X, Integer Y);
 
   TComponent* GetPopupComponent() const { return FPopupComponent; }
@@ -316,6 +317,15 @@ class TPopupMenu : public TMenu {
   bool FAutoPopup = true;
   TPopupAlignment FAlignment = paLeft;
 };
+
+// How a plain popup menu reaches the screen: the library that draws menus installs its menu
+// windows here from its unit initialisation, so that every TPopupMenu shows as its own menus do.
+struct TMenuHooks {
+  // Shows Menu's items at its popup point and returns when the menu has closed; a chosen item's
+  // command is posted (see MenuCommandWindow).
+  void (*ShowPopupMenu)(TPopupMenu* Menu) = nullptr;
+};
+TMenuHooks& MenuHooks();
 
 // The hidden window that runs menu commands: WM_COMMAND with an item's command in the low word
 // of wParam (high word 0) and lParam 0 runs that item's Click. Made on first use.

@@ -1982,9 +1982,34 @@ void TZCLMainMenu::ItemClick(TMessage& Message) {
   }
 }
 
+// ---- plain popup menus ----------------------------------------------------------------------------
+
+namespace {
+// Shows the items of a plain popup menu as a menu of the library with the same owner would show
+// them: expanded in place through a link, in the library's windows, style and loop, the chosen
+// item's command posted after the loop. The plain menu fires its own OnPopup and OnClose.
+void ShowPlainPopupMenu(TPopupMenu* Menu) {
+  // Owned as the plain menu is, so that the loop tells the same form and the menu scales to it;
+  // should that owner go while the menu is open, the presenter goes with it.
+  TZCLPopupMenu* presenter = nullptr;
+  TZCLObjectLinks::RegisterWeakReference(Create<TZCLPopupMenu>(Menu->GetOwner()), presenter);
+  TScopeGuard release([&presenter] {
+    TZCLPopupMenu* left = presenter;
+    TZCLObjectLinks::UnregisterWeakReference(presenter);
+    Free(left);
+  });
+  auto* link = Create<TZCLMenuItemLink>(presenter);
+  link->SetLink(Menu);
+  presenter->GetItems()->Add(link);
+  presenter->SetPopupComponent(Menu->GetPopupComponent());
+  presenter->Popup(Menu->GetPopupPoint().X, Menu->GetPopupPoint().Y);
+}
+}  // namespace
+
 // ---- unit -----------------------------------------------------------------------------------------
 
 void RegisterMenuClasses() {
+  MenuHooks().ShowPopupMenu = ShowPlainPopupMenu;
   RegisterPropertiesLazily<TZCLMenuItem>();
   RegisterPropertiesLazily<TZCLMenuItemLink>();
   RegisterPropertiesLazily<TZCLMenuListItem>();
@@ -1996,4 +2021,4 @@ void RegisterMenuClasses() {
                    TZCLPopupMenu::StaticClass(), TZCLMainMenu::StaticClass()});
 }
 
-void FinalizeMenus() {}
+void FinalizeMenus() { MenuHooks().ShowPopupMenu = nullptr; }

@@ -9,6 +9,7 @@
 #include "os/OS.Input.h"
 #include "rtl/RTL.StringList.h"
 #include "support/HeadlessFixture.h"
+#include "support/ShownMenu.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/ui/ZCL.Utils.Desktop.h"
@@ -68,16 +69,18 @@ class MenusTest : public THeadlessTest {
             auto step = T->FSteps.front();
             T->FSteps.pop_front();
             step();
-          } else if (TZCLMenuPopupWindow* w = T->FMenu->GetMenuWindow(); w && w->GetLooper()) {
+          } else if (TZCLMenuPopupWindow* w = T->ShownWindow(); w && w->GetLooper()) {
             T->FStuck = true;
             w->GetLooper()->CloseMenu(nullptr);
           }
         });
   }
+  // The root window of the menu the form's components show, whichever it is.
+  TZCLMenuPopupWindow* ShownWindow() { return ShownMenuWindow(FForm); }
   // The captions the root window lists.
   std::vector<String> Listed() {
     std::vector<String> out;
-    TZCLMenuPopupWindow* w = FMenu->GetMenuWindow();
+    TZCLMenuPopupWindow* w = ShownWindow();
     for (Integer i = 0; w && i < w->GetCount(); ++i) out.push_back(w->GetItem(i)->Item->GetCaption());
     return out;
   }
@@ -416,6 +419,45 @@ TEST_F(MenusTest, AMenuWithNothingToShowDoesNotOpenButStillFiresItsEvents) {
   FMenu->Popup(150, 150);
   EXPECT_EQ(popups, 1);
   EXPECT_EQ(closes, 1);
+}
+
+// A plain menu of the class library shows in the menu windows as the library's own menus do:
+// its OnPopup fills it before it shows, its visible items are listed, the loop is announced to
+// its form, a submenu opens, and the chosen item runs after the loop and after OnClose.
+TEST_F(MenusTest, APlainPopupMenuShowsItsItemsAndRunsTheChosenOne) {
+  auto* plain = ::Create<TPopupMenu>(FForm);
+  std::vector<String> journal;
+  FForm->Journal = &journal;
+  auto add = [this](TMenuItem* Parent, const String& Caption) {
+    return MenuItemAdd(Parent, Caption, TNotifyEvent(&FClicks, &TClicks::Click));
+  };
+  add(plain->GetItems(), u"Checked")->SetChecked(true);
+  add(plain->GetItems(), u"Disabled")->SetEnabled(false);
+  add(plain->GetItems(), u"Hidden")->SetVisible(false);
+  TMenuItem* sub = add(plain->GetItems(), u"Sub");
+  add(sub, u"Inner");
+  plain->OnPopup = TNotifyEvent(
+      plain, +[](TPopupMenu* M, TObject*) { MenuItemAdd(M->GetItems(), u"Filled on popup", TNotifyEvent()); });
+  plain->OnClose = TNotifyEvent(&journal, +[](std::vector<String>* J, TObject*) { J->push_back(u"close"); });
+  std::vector<String> listed;
+  Integer windows = 0;
+  Script({[&] { listed = Listed(); }, [this] { Headless::Click(ItemCentre(ShownWindow(), 2)); }, [] {},
+          [&] { windows = ShownWindow()->GetLooper()->GetWindowCount(); },
+          [this] { Headless::Click(ItemCentre(ShownWindow()->GetLooper()->GetTopWindow(), 0)); }});
+  plain->Popup(150, 150);
+  EXPECT_FALSE(FStuck);
+  EXPECT_EQ(listed, (std::vector<String>{u"Checked", u"Disabled", u"Sub", u"Filled on popup"}));
+  EXPECT_EQ(windows, 2);
+  EXPECT_EQ(journal, (std::vector<String>{u"enter", u"exit", u"close"}));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(FClicks.Order, (std::vector<String>{u"Sub", u"Inner"}));
+  // Escape closes it without a command, and nothing of the loop stays behind.
+  Script({[] { Key(VK_ESCAPE); }});
+  plain->Popup(150, 150);
+  EXPECT_FALSE(FStuck);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(FClicks.Order.size(), 2u);
+  EXPECT_EQ(ShownWindow(), nullptr);
 }
 
 TEST_F(MenusTest, LosingTheCaptureClosesTheMenu) {
