@@ -275,8 +275,11 @@ bool CookKey(const TInputEvent& E, MSG& Msg) {
   }
   const bool alt = E.Alt;
   const bool ctrl = (E.Keys & MK_CONTROL) != 0;
-  // Alt without Ctrl (Ctrl+Alt is AltGr), F10, and keys with no focus window are system keys.
-  const bool sys = (alt && !ctrl) || E.VirtKey == VK_F10 || !wm.Focus;
+  // Alt without Ctrl (Ctrl+Alt is AltGr), F10, and keys with no focus window are system keys; so
+  // is the release of Alt itself, which is no longer held then: Alt pressed and released alone
+  // asks for the menu bar.
+  const bool altKey = E.VirtKey == VK_MENU || E.VirtKey == VK_LMENU || E.VirtKey == VK_RMENU;
+  const bool sys = ((alt || altKey) && !ctrl) || E.VirtKey == VK_F10 || !wm.Focus;
   LPARAM lParam = 1;
   if (alt) lParam |= LPARAM(1) << 29;
   if (E.Repeat || !E.Down) lParam |= LPARAM(1) << 30;

@@ -833,7 +833,27 @@ void TCustomForm::CMDialogKey(TMessage& Message) {
   InheritedMessage(inherited::MessageTable(), Message);
 }
 
+namespace {
+// Offers the key-menu command to the showing, enabled controls that ask for menu events (a menu
+// bar drawn as a control), depth first; true when one of them took it.
+bool OfferKeyMenu(TWinControl* Container, TMessage& Message) {
+  for (Integer i = 0; i < Container->GetControlCount(); ++i) {
+    TControl* control = Container->GetControl(i);
+    if (!control->GetVisible() || !control->GetEnabled()) continue;
+    if (control->GetControlStyle().Contains(csMenuEvents)) {
+      Message.Result = 0;
+      control->WindowProc(Message);
+      if (Message.Result != 0) return true;
+    }
+    if (auto* container = dynamic_cast<TWinControl*>(control); container && OfferKeyMenu(container, Message)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void TCustomForm::WMSysCommand(TMessage& Message) {
+  // Alt alone or with a character goes to a menu bar that is a control of the form.
+  if ((Message.WParam & 0xFFF0) == SC_KEYMENU && !FMenu && OfferKeyMenu(this, Message)) return;
   // Alt and a character: the main menu's top item that has it as its accelerator.
   if ((Message.WParam & 0xFFF0) == SC_KEYMENU && Message.LParam && FMenu) {
     TMenuItem* items = FMenu->GetItems();

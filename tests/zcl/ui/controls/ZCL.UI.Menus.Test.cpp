@@ -13,6 +13,7 @@
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
 #include "zcl/ui/ZCL.Utils.Desktop.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
 
 namespace {
 
@@ -493,6 +494,48 @@ TEST_F(MenusTest, TheBarOpensItsMenusByF10AndMovesAlongWithTheArrowKeys) {
   TRect r;
   bar->CalculatePopupBounds(r, TSize(5000, 10), nullptr);
   EXPECT_EQ(r.Right, GetWorkAreaAtPoint(TPoint(10, 10)).Right);
+}
+
+// Alt pressed and released alone opens the bar's first menu, Alt with a letter the menu whose
+// caption marks that letter: the form hands the key-menu command to the bar among its controls.
+TEST_F(MenusTest, AltAloneAndAltWithALetterOpenTheBarsMenus) {
+  Add(u"Open", Add(u"&File"));
+  Add(u"Copy", Add(u"&Edit"));
+  auto* panel = ::Create<TZCLPanel>(FForm);  // the bar needs not be a direct child of the form
+  panel->SetParent(FForm);
+  panel->SetAlign(alTop);
+  auto* bar = ::Create<TZCLMainMenu>(panel);
+  bar->SetParent(panel);
+  bar->SetMenu(FMenu);
+  FForm->SetFocus();
+  Headless::RunUntilIdle();
+  const std::pair<WORD, const Char*> cases[] = {{0, u"&File"}, {'E', u"&Edit"}, {'X', nullptr}};
+  for (auto [letter, expected] : cases) {
+    std::vector<String> opened;
+    std::deque<std::function<void()>> steps{[&, bar] {
+                                              if (TZCLMenuPopupWindow* w = bar->GetPopupWindow())
+                                                opened.push_back(w->GetParentItemInfo()->Item->GetCaption());
+                                            },
+                                            [] { Key(VK_ESCAPE); }};
+    Application->OnIdle = TIdleEvent(
+        &steps, +[](std::deque<std::function<void()>>* S, TObject*, bool& Done) {
+          Done = false;
+          if (S->empty()) return;
+          auto step = S->front();
+          S->pop_front();
+          step();
+        });
+    Headless::KeyDown(VK_MENU);
+    if (letter) Headless::KeyPress(letter, Char(letter + 32));
+    Headless::KeyUp(VK_MENU);
+    for (Integer i = 0; i < 5 && !steps.empty(); ++i) Headless::RunUntilIdle();
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(opened, expected ? std::vector<String>{expected} : std::vector<String>{}) << char(letter);
+    EXPECT_EQ(bar->GetPopupWindow(), nullptr);
+    // Leave the bar's menu mode as a click elsewhere would.
+    bar->SetItemIndex(-1, mhsProgram);
+    Headless::RunUntilIdle();
+  }
 }
 
 // Fills a submenu as it is about to show, as a recent-files list does.
