@@ -648,13 +648,14 @@ void DrawArrow(TCanvas* Canvas, const TRect& R, TColor Color, Integer Direction,
         stroke = TRect(box.Left + i, box.Top + s - i, box.Left + i + 1, box.Top + s + i + 1);
         break;
       case 1:
-        stroke = TRect(box.Right - 1 - i, box.Top + s - i, box.Right - i, box.Top + s + i + 1);
+        // Right and down start on the line just past the box, as the arrows always stood.
+        stroke = TRect(box.Right - i, box.Top + s - i, box.Right - i + 1, box.Top + s + i + 1);
         break;
       case 2:
         stroke = TRect(box.Left + s - i, box.Top + i, box.Left + s + i + 1, box.Top + i + 1);
         break;
       default:
-        stroke = TRect(box.Left + s - i, box.Bottom - 1 - i, box.Left + s + i + 1, box.Bottom - i);
+        stroke = TRect(box.Left + s - i, box.Bottom - i, box.Left + s + i + 1, box.Bottom - i + 1);
         break;
     }
     Canvas->FillRect(stroke);

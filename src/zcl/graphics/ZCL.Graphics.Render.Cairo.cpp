@@ -2,15 +2,20 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <compare>
 #include <cstring>
+#include <functional>
 
+#include "os/OS.Fonts.h"
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
 #include "os/OS.Surface.h"
 #include "os/OS.Text.h"
 #include "zcl/base/ZCL.Classes.Collections.h"
 #include "zcl/base/ZCL.Threading.h"
+#include "zcl/graphics/ZCL.Graphics.FontCache.h"
 
 // ---- drawing-resource caches ------------------------------------------------------------------
 
@@ -21,17 +26,40 @@ struct TCairoPen {
   std::vector<double> Dashes;
 };
 
+// The font cache's key: a font description, the same key when the descriptions are equal.
+struct TFontKey {
+  TZCLFontData Data;
+  friend bool operator==(const TFontKey& A, const TFontKey& B) { return A.Data == B.Data; }
+  // An order for the generic comparer; the cache only tests for equality.
+  friend std::strong_ordering operator<=>(const TFontKey& A, const TFontKey& B) {
+    if (A.Data == B.Data) return std::strong_ordering::equal;
+    return A.Data.Hash() < B.Data.Hash() || (A.Data.Hash() == B.Data.Hash() && A.Data.Name < B.Data.Name)
+               ? std::strong_ordering::less
+               : std::strong_ordering::greater;
+  }
+};
+}  // namespace
+
+template <>
+struct std::hash<TFontKey> {
+  size_t operator()(const TFontKey& Key) const noexcept { return Key.Data.Hash(); }
+};
+
+namespace {
 class TResourcesCache : public TObject {
   ZCL_CLASS(TResourcesCache, TObject)
  public:
   TResourcesCache() {
     Brushes.OnRemove = {this, &TResourcesCache::BrushRemoved};
     Pens.OnRemove = {this, &TResourcesCache::PenRemoved};
+    Fonts.OnRemove = {this, &TResourcesCache::FontRemoved};
   }
   void BrushRemoved(TObject*, void* const& Pattern) { cairo_pattern_destroy(static_cast<cairo_pattern_t*>(Pattern)); }
   void PenRemoved(TObject*, TCairoPen* const& Pen) { delete Pen; }
+  void FontRemoved(TObject*, void* const& Font) { DeleteObject(static_cast<HFONT>(Font)); }
   TZCLValueCacheManager<TAlphaColor, void*> Brushes{256};  // cairo patterns
   TZCLValueCacheManager<UInt64, TCairoPen*> Pens{64};
+  TZCLValueCacheManager<TFontKey, void*> Fonts{16};  // device fonts
 };
 
 TResourcesCache* GCache = nullptr;
@@ -81,6 +109,41 @@ const TCairoPen* GetPen(TAlphaColor Color, float Width, TZCL2DRenderStrokeStyle 
   return pen;
 }
 
+// The device font of a description: the height as given (the target DPI only tells descriptions
+// apart), the face name cut to what a LOGFONT holds.
+HFONT CreateFontFromData(const TZCLFontData& Data) {
+  LOGFONTW lf{};
+  lf.lfHeight = Data.Height;
+  lf.lfEscapement = Data.Orientation;
+  lf.lfOrientation = Data.Orientation;
+  lf.lfWeight = (Data.Style & 1) != 0 ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = (Data.Style & 2) != 0;
+  lf.lfUnderline = (Data.Style & 4) != 0;
+  lf.lfStrikeOut = (Data.Style & 8) != 0;
+  lf.lfCharSet = Data.Charset;
+  lf.lfOutPrecision = Data.Orientation != 0 ? OUT_TT_ONLY_PRECIS : 0;
+  lf.lfQuality = Data.Quality;
+  const auto pitch = static_cast<TFontPitch>(Data.Pitch);
+  lf.lfPitchAndFamily = pitch == TFontPitch::fpVariable ? VARIABLE_PITCH
+                        : pitch == TFontPitch::fpFixed  ? FIXED_PITCH
+                                                        : DEFAULT_PITCH;
+  const size_t n = std::min<size_t>(Data.Name.size(), LF_FACESIZE - 1);
+  std::copy_n(Data.Name.data(), n, lf.lfFaceName);
+  lf.lfFaceName[n] = 0;
+  return CreateFontIndirectW(&lf);
+}
+
+// The cached device font for Font's description; it belongs to the cache.
+HFONT GetFont(TFont* Font) {
+  const TFontKey key{TZCLFontData::FromFont(Font)};
+  void* cached = nullptr;
+  if (Cache().Fonts.TryGetValue(key, cached)) return static_cast<HFONT>(cached);
+  HFONT font = CreateFontFromData(key.Data);
+  if (font == nullptr) return Font->GetHandle();
+  Cache().Fonts.Add(key, font);
+  return font;
+}
+
 bool ValidColor(TAlphaColor Color) { return TAlphaColorHelper::IsValid(Color); }
 }  // namespace
 
@@ -92,7 +155,7 @@ void TZCLCairoRender::FlushCaches() {
 }
 
 Integer TZCLCairoRender::CachedResourceCount() {
-  return GCache == nullptr ? 0 : GCache->Brushes.GetCount() + GCache->Pens.GetCount();
+  return GCache == nullptr ? 0 : GCache->Brushes.GetCount() + GCache->Pens.GetCount() + GCache->Fonts.GetCount();
 }
 
 // ---- images and paths -------------------------------------------------------------------------
@@ -482,7 +545,7 @@ UINT TextFormat(TAlignment Horizontal, TVerticalAlignment Vertical, bool WordWra
 
 void TZCLCairoRender::MeasureText(const String& Text, TFont* Font, TRect& R, bool WordWrap) {
   HDC dc = FDC != nullptr ? FDC : CreateCompatibleDC(nullptr);
-  HGDIOBJ old = Font != nullptr ? SelectObject(dc, ToGdiObject(Font->GetHandle())) : nullptr;
+  HGDIOBJ old = Font != nullptr ? SelectObject(dc, ToGdiObject(GetFont(Font))) : nullptr;
   TRect r = R;
   ::DrawText(dc, Text, &r, DT_CALCRECT | DT_NOPREFIX | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE));
   if (old != nullptr) SelectObject(dc, old);
@@ -499,7 +562,7 @@ void TZCLCairoRender::DrawText(const String& Text, const TRect& R, TAlphaColor C
     DrawTextTranslucent(Text, r, Color, Font, TextFormat(Horizontal, Vertical, WordWrap));
     return;
   }
-  HGDIOBJ old = Font != nullptr ? SelectObject(FDC, ToGdiObject(Font->GetHandle())) : nullptr;
+  HGDIOBJ old = Font != nullptr ? SelectObject(FDC, ToGdiObject(GetFont(Font))) : nullptr;
   const COLORREF oldColor = SetTextColor(FDC, TAlphaColorHelper::ToColor(Color));
   const int oldMode = SetBkMode(FDC, TRANSPARENT);
   ::DrawText(FDC, Text, &r, TextFormat(Horizontal, Vertical, WordWrap));
@@ -519,7 +582,7 @@ void TZCLCairoRender::DrawTextTranslucent(const String& Text, const TRect& R, TA
   HDC dc = CreateCompatibleDC(FDC);
   HBITMAP mask = CreateCompatibleBitmap(FDC, area.Width(), area.Height());
   HBITMAP oldMask = SelectObject(dc, mask);
-  HGDIOBJ oldFont = Font != nullptr ? SelectObject(dc, ToGdiObject(Font->GetHandle())) : nullptr;
+  HGDIOBJ oldFont = Font != nullptr ? SelectObject(dc, ToGdiObject(GetFont(Font))) : nullptr;
   SetTextColor(dc, 0xFFFFFF);
   SetBkMode(dc, TRANSPARENT);
   TRect r = R;

@@ -113,10 +113,10 @@ class TZCLCairoRender : public TZCL2DRender, public IZCL2DRenderGdiCompatible {
   void ExecuteGdi(const std::function<void(HDC)>& Proc) override;
 
   static void FinalizeCaches();
-  // Frees the shared brush and pen caches; the next request makes fresh ones. Done when a skin
-  // starts loading, so that the colours of the last skin do not hold the cache slots.
+  // Frees the shared brush, pen and font caches; the next request makes fresh ones. Done when a
+  // skin starts loading, so that the colours and fonts of the last skin do not hold the slots.
   static void FlushCaches();
-  // Brushes and pens the shared caches hold.
+  // Brushes, pens and fonts (16 at most, by description) the shared caches hold.
   static Integer CachedResourceCount();
 
  protected:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
@@ -75,15 +76,36 @@ TEST(ZclCanvas, AlphaFillsAndFrames) {
   EXPECT_EQ(PixelAt(dib, 5, 5).G, 0);
 }
 
-TEST(ZclCanvas, ArrowUpAt96Dpi) {
-  TZCLDib dib(9, 9);
-  dib.Reset();
-  EXPECT_EQ(ArrowSize(2, 96), TSize(5, 3));
-  DrawArrow(dib.GetCanvas(), TRect(0, 0, 9, 9), clWhite, 2, 96);
-  // Box (2, 3)-(7, 6): tip at the top row's middle, base of 5 at the bottom row.
-  EXPECT_EQ(PixelAt(dib, 4, 3).R, 255);
-  EXPECT_EQ(PixelAt(dib, 3, 3).R, 0);
-  for (int x = 2; x < 7; ++x) EXPECT_EQ(PixelAt(dib, x, 5).R, 255) << x;
+// Each arrow at 96 dpi in the middle of a 9 x 9 square: its tip on the box's first column or row
+// for left and up, on the column or row just past the box for right and down; the base of 5
+// pixels two lines behind the tip. Nothing else is drawn.
+TEST(ZclCanvas, ArrowsAt96DpiHaveTheirTipsWhereEachDirectionStarts) {
+  struct TCase {
+    Integer Direction;
+    TSize Size;
+    TPoint Tip, Back;  // Back: one step from the tip towards the base
+  };
+  const TCase cases[] = {{0, TSize(3, 5), TPoint(3, 4), TPoint(1, 0)},
+                         {1, TSize(3, 5), TPoint(6, 4), TPoint(-1, 0)},
+                         {2, TSize(5, 3), TPoint(4, 3), TPoint(0, 1)},
+                         {3, TSize(5, 3), TPoint(4, 6), TPoint(0, -1)}};
+  for (const TCase& c : cases) {
+    EXPECT_EQ(ArrowSize(c.Direction, 96), c.Size) << c.Direction;
+    TZCLDib dib(9, 9);
+    dib.Reset();
+    DrawArrow(dib.GetCanvas(), TRect(0, 0, 9, 9), clWhite, c.Direction, 96);
+    std::set<std::pair<int, int>> expected;
+    for (int step = 0; step <= 2; ++step)
+      for (int across = -step; across <= step; ++across) {
+        const int x = c.Tip.X + c.Back.X * step + (c.Back.X == 0 ? across : 0);
+        const int y = c.Tip.Y + c.Back.Y * step + (c.Back.Y == 0 ? across : 0);
+        expected.insert({x, y});
+      }
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 9; ++x)
+        EXPECT_EQ(PixelAt(dib, x, y).R, expected.count({x, y}) ? 255 : 0)
+            << "direction " << c.Direction << " at " << x << "," << y;
+  }
 }
 
 TEST(ZclCanvas, DrawnTextsBackgroundFollowsTheBrushSetSinceTheLastFill) {

@@ -144,6 +144,36 @@ TEST(ZclRender, FlushedCachesAreMadeAgainOnTheNextRequest) {
   EXPECT_GT(TZCLCairoRender::CachedResourceCount(), 0);
 }
 
+// Text takes its device font from a cache of 16 by the font's description: equal descriptions
+// share one, the 17th evicts the first, and a flush empties it.
+TEST(ZclRender, TextFontsAreCachedBySixteenDescriptions) {
+  TZCLCairoRender::FlushCaches();
+  TZCLDib dib(60, 20);
+  dib.Reset();
+  TZCLCairoRender render;
+  const auto draw = [&](Integer Height, bool Bold) {
+    TFont font;
+    font.SetName(u"Sans");
+    font.SetHeight(-Height);
+    if (Bold) font.SetStyle(TFontStyles{fsBold});
+    render.BeginPaint(dib.GetDC(), dib.ClientRect());
+    render.DrawText(u"Wg", TRect(0, 0, 60, 20), 0xFFFFFFFF, &font, taLeftJustify, taAlignTop, false);
+    render.EndPaint();
+  };
+  draw(12, false);
+  draw(12, false);  // another font object of the same description
+  EXPECT_EQ(TZCLCairoRender::CachedResourceCount(), 1);
+  draw(12, true);
+  EXPECT_EQ(TZCLCairoRender::CachedResourceCount(), 2);
+  bool inked = false;
+  for (Integer i = 0; i < 60 * 20; ++i) inked = inked || dib.GetColors()[i].R != 0;
+  EXPECT_TRUE(inked) << "the cached font draws";
+  for (Integer h = 1; h <= 20; ++h) draw(h, false);
+  EXPECT_EQ(TZCLCairoRender::CachedResourceCount(), 16);
+  TZCLCairoRender::FlushCaches();
+  EXPECT_EQ(TZCLCairoRender::CachedResourceCount(), 0);
+}
+
 TEST(ZclRender, ImagesBelongToTheirRender) {
   TZCLDib target(8, 8), source(2, 2);
   target.Reset();
