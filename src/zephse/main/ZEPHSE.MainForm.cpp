@@ -48,6 +48,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
 #include "zephse/project/ZEPHSE.DialogLayout.h"
+#include "zephse/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
@@ -706,6 +707,12 @@ void TZEPHSEMainForm::ProjectSaving(TZSESkinResources* Resources, bool ForBuild)
   Resources->SavePlainText(u"ToDo", meToDo->GetText());
   TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
   DesignDesktop->SaveViewState(document.Get());
+  // The search boxes' texts are kept with the project, yet a search edits nothing: the
+  // fingerprint that tells unsaved changes leaves them out.
+  if (dynamic_cast<TZSECheckSumSkinResources*>(Resources))
+    for (const Char* box : {u"oi", u"structure"})
+      if (TZCLXMLNode* node = document->FindNodeByPath({u"SkinEditor", u"view", box}))
+        node->GetAttributes()->SetValue(u"search", String());
   Resources->SaveSchema(u"SkinEditor", document.Get(), sfkDocument);
 }
 

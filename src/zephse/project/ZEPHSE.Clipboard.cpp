@@ -232,7 +232,8 @@ bool TZEPHSEClipboard::Paste(TObject* Target) {
   bool result = false;
   if (block->GetSize() > 0) {
     block->SetPosition(0);
-    TZEPHSEValidator::BeginValidation();
+    // Links an earlier paste or the load left broken were reported then: this paste reports its own.
+    TZEPHSEValidator::BeginValidation(true);
     // Ending the validation shows what it found and may raise: a finally, not a guard.
     try {
       TOperationScope scope;

@@ -19,6 +19,13 @@ std::function<void(const String& Text)> ZEPHSEShowErrorDialog = [](const String&
 namespace {
 
 TZCLStringList* GMessages = nullptr;  // the running pass's lines
+TZCLStringList* GKnown = nullptr;     // the walk's lines as the pass began, when only new ones count
+
+// The walk over the application's and the skin manager's components.
+void CheckAll(TZCLStringList* Messages) {
+  if (Application) TZEPHSEValidator::CheckComponents(Application, Messages);
+  TZEPHSEValidator::CheckComponents(SkinManager(), Messages);
+}
 
 void CheckLayoutItem(TZSELayoutCustomItem* Item, TZCLStringList* Messages) {
   TZSEBindings* bindings;
@@ -43,8 +50,15 @@ void TZEPHSEErrorHandler::ReferenceNotFound(TObject* Object, const String& Prope
                         {ObjectName, TZEPHSEValidator::DisplayName(Object), PropertyName}));
 }
 
-void TZEPHSEValidator::BeginValidation() {
+void TZEPHSEValidator::BeginValidation() { BeginValidation(false); }
+
+void TZEPHSEValidator::BeginValidation(bool OnlyNew) {
   if (GMessages) throw EInvalidOperation(u"TZEPHSEValidator");
+  if (OnlyNew) {
+    TObjectHolder<TZCLStringList> known(Create<TZCLStringList>());
+    CheckAll(known.Get());
+    GKnown = known.Release();
+  }
   GMessages = Create<TZCLStringList>();
   ZSESetErrorHandler(IPtr<IZSEErrorHandler>(Create<TZEPHSEErrorHandler>(GMessages)));
 }
@@ -52,10 +66,23 @@ void TZEPHSEValidator::BeginValidation() {
 void TZEPHSEValidator::EndValidation() {
   if (!GMessages) return;
   // The handler writes into the list: it goes first.
-  TScopeGuard freeMessages([] { FreeAndNil(GMessages); });
+  TScopeGuard freeMessages([] {
+    FreeAndNil(GMessages);
+    FreeAndNil(GKnown);
+  });
   TScopeGuard dropHandler([] { ZSESetErrorHandler(nullptr); });
-  if (Application) CheckComponents(Application, GMessages);
-  CheckComponents(SkinManager(), GMessages);
+  if (GKnown) {
+    TObjectHolder<TZCLStringList> found(Create<TZCLStringList>());
+    CheckAll(found.Get());
+    // Each line known before stands for one line found now: a second equal fault is new.
+    for (Integer i = 0; i < found->GetCount(); ++i)
+      if (const Integer k = GKnown->IndexOf(found->GetStrings(i)); k >= 0)
+        GKnown->Delete(k);
+      else
+        GMessages->Add(found->GetStrings(i));
+  } else {
+    CheckAll(GMessages);
+  }
   dropHandler.Dismiss();
   ZSESetErrorHandler(nullptr);
   if (GMessages->GetCount() > 0 && ZEPHSEShowErrorDialog) ZEPHSEShowErrorDialog(GMessages->GetText());

@@ -34,6 +34,9 @@ class TZEPHSEValidator {
   // EInvalidOperation "TZEPHSEValidator" while a pass runs; otherwise installs the error handler
   // as the engine's sink.
   static void BeginValidation();
+  // OnlyNew: the walk at the end reports only what the skin did not have when the pass began, so
+  // that what an earlier command broke (and reported) is not laid at the door of this one.
+  static void BeginValidation(bool OnlyNew);
   // Walks the bindings of the application's and the skin manager's components, removes the
   // sink and shows every line collected; nothing when no pass runs.
   static void EndValidation();

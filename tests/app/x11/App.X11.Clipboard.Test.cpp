@@ -20,39 +20,6 @@ namespace {
 
 using ClipboardOnX11 = EditorOnX11;
 
-struct TArea {
-  long Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
-  long Width() const { return Right - Left; }
-  long Height() const { return Bottom - Top; }
-};
-
-// The box of the pixels of Color in Window (clipped to the screen).
-TArea ColorBox(const TXwdImage& Screen, const TX11Window& Window, uint32_t Color) {
-  TArea box;
-  for (long y = std::max(0L, Window.Y); y < std::min<long>(Screen.Height, Window.Y + Window.Height); ++y)
-    for (long x = std::max(0L, Window.X); x < std::min<long>(Screen.Width, Window.X + Window.Width); ++x)
-      if (Screen.Pixel(static_cast<int>(x), static_cast<int>(y)) == (Color & 0xFFFFFF)) {
-        box.Left = std::min(box.Left, x);
-        box.Top = std::min(box.Top, y);
-        box.Right = std::max(box.Right, x + 1);
-        box.Bottom = std::max(box.Bottom, y + 1);
-      }
-  return box;
-}
-
-// The form of Color shows in Window: a box of it at least Min pixels wide and high.
-bool FormShows(const std::string& Display, const TX11Window& Window, uint32_t Color, TArea& Box, long Min = 100) {
-  return PollUntil(
-      [&] {
-        TXwdImage screen;
-        std::string error;
-        if (!CaptureScreen(Display, screen, error)) return false;
-        Box = ColorBox(screen, Window, Color);
-        return Box.Width() >= Min && Box.Height() >= Min;
-      },
-      20000);
-}
-
 // The form's background (a container filling it) copied in one editor and pasted onto the
 // background of another editor's form: the second form takes the first one's colour. Between the
 // two the clipboard offers the editor's own format, and no text (the format has no text form).
@@ -102,6 +69,58 @@ TEST_P(ClipboardOnX11, ASkinObjectCopiedInOneEditorPastesInAnother) {
       << "the pasted colour does not show in the second editor " << second.Stderr;
   EXPECT_TRUE(second.Running()) << second.Stderr;
   ExpectNoXErrors(second.Stderr);
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// The other windows of the editor on the screen than the main window, by id.
+std::vector<std::string> OtherWindows(const std::string& Display, const TX11Window& Main) {
+  std::string ids;
+  RunX11Tool(Display, {"xdotool", "search", "--onlyvisible", "--classname", "zephse"}, &ids);
+  std::vector<std::string> others;
+  for (size_t start = 0, end; start < ids.size(); start = end + 1) {
+    end = ids.find('\n', start);
+    if (end == std::string::npos) end = ids.size();
+    const std::string id = ids.substr(start, end - start);
+    if (!id.empty() && id != Main.Id) others.push_back(id);
+  }
+  return others;
+}
+
+// A button's block pasted onto the form's background brings a link to the button's Action pin,
+// which a container has not: that paste reports it. A later paste that fits (the same block onto
+// the button) reports nothing of it: the next key's dialog is the next window to show.
+TEST_P(ClipboardOnX11, APasteReportsWhatItBrokeAndNoMore) {
+  const std::string project = TempDir() + "/LinkedSkin.zcs5proj";
+  WriteEditorTestProject(UTF8ToString(project), false, TEditorTestProject::FormColor, true);
+  ASSERT_TRUE(StartEditor(false, project));
+  TArea form;
+  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
+  // Left of the guideline that crosses the button.
+  const long buttonX = form.Left + TEditorTestProject::ButtonLeft + TEditorTestProject::ButtonWidth / 4;
+  const long buttonY = form.Top + TEditorTestProject::ButtonTop + TEditorTestProject::ButtonHeight / 2;
+  Click(buttonX, buttonY);
+  Focus(FMain);
+  Keys("ctrl+c");
+  Click(form.Left + form.Width() * 3 / 4, form.Top + form.Height() * 3 / 4);
+  Focus(FMain);
+  Keys("ctrl+v");
+  ASSERT_TRUE(WaitShown(1, "the paste onto the background reported nothing"));
+  const std::vector<std::string> report = OtherWindows(FDisplay, FMain);
+  ASSERT_EQ(report.size(), 1u);
+  TX11Window reportWindow;
+  reportWindow.Id = report[0];
+  Focus(reportWindow);
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the report stays"));
+
+  Click(buttonX, buttonY);
+  Focus(FMain);
+  Keys("ctrl+v");
+  Keys("F7");
+  ASSERT_TRUE(WaitShown(1, "F7 after the fitting paste: no window"));
+  TX11Window dialog;
+  EXPECT_TRUE(FindWindow(FDisplay, "^Localizations$", dialog, 5000))
+      << "the fitting paste reported the links the one before it broke";
   ExpectNoXErrors(FEditor.Stderr);
 }
 

@@ -116,6 +116,40 @@ inline std::string Desktops(const ::testing::TestParamInfo<bool>& Info) {
   return Info.param ? "Openbox" : "NoWindowManager";
 }
 
+struct TArea {
+  long Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  long Width() const { return Right - Left; }
+  long Height() const { return Bottom - Top; }
+};
+
+// The box of the pixels of Color in Window (clipped to the screen).
+inline TArea ColorBox(const TXwdImage& Screen, const TX11Window& Window, uint32_t Color) {
+  TArea box;
+  for (long y = std::max(0L, Window.Y); y < std::min<long>(Screen.Height, Window.Y + Window.Height); ++y)
+    for (long x = std::max(0L, Window.X); x < std::min<long>(Screen.Width, Window.X + Window.Width); ++x)
+      if (Screen.Pixel(static_cast<int>(x), static_cast<int>(y)) == (Color & 0xFFFFFF)) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + 1);
+        box.Bottom = std::max(box.Bottom, y + 1);
+      }
+  return box;
+}
+
+// The form of Color shows in Window: a box of it at least Min pixels wide and high.
+inline bool FormShows(const std::string& Display, const TX11Window& Window, uint32_t Color, TArea& Box,
+                      long Min = 100) {
+  return PollUntil(
+      [&] {
+        TXwdImage screen;
+        std::string error;
+        if (!CaptureScreen(Display, screen, error)) return false;
+        Box = ColorBox(screen, Window, Color);
+        return Box.Width() >= Min && Box.Height() >= Min;
+      },
+      20000);
+}
+
 // Refused requests are reported on standard error; none may happen at all.
 inline void ExpectNoXErrors(const std::string& Stderr) {
   EXPECT_EQ(Stderr.find("X error"), std::string::npos) << Stderr;

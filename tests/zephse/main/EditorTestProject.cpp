@@ -11,6 +11,7 @@
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Skins.h"
+#include "zse/providers/ZSE.Providers.Actions.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class TWriterOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
 
 }  // namespace
 
-void WriteEditorTestProject(const String& FileName, bool WithPreview, TAlphaColor Color) {
+void WriteEditorTestProject(const String& FileName, bool WithPreview, TAlphaColor Color, bool LinkedButton) {
   IPtr<TWriterOwner> owner(Create<TWriterOwner>());
   auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
   bool written = false;
@@ -66,6 +67,9 @@ void WriteEditorTestProject(const String& FileName, bool WithPreview, TAlphaColo
     button->GetPlaceInfo()->GetSize()->SetValue(
         TSize(TEditorTestProject::ButtonWidth, TEditorTestProject::ButtonHeight));
     button->SetParent(client);
+    if (LinkedButton)
+      button->GetBindings()->AddLink(SkinManager()->CreateProvider(u"acPlay", TZSEAction::StaticClass()), u"Action",
+                                     u"Action");
     if (WithPreview) {
       TZCLBitmap* preview = SkinManager()->GetDetails()->GetPreview();
       preview->SetSize(120, 90);

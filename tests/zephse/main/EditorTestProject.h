@@ -20,6 +20,7 @@ struct TEditorTestProject {
 };
 
 // Writes the project to FileName, with the preview when WithPreview and the form filled with Color;
-// the engine is left without a skin.
+// the engine is left without a skin. LinkedButton: the button's Action pin is bound to the Action
+// service of the skin's action "acPlay", a link that fits a button and no container.
 void WriteEditorTestProject(const String& FileName, bool WithPreview = false,
-                            TAlphaColor Color = TEditorTestProject::FormColor);
+                            TAlphaColor Color = TEditorTestProject::FormColor, bool LinkedButton = false);

@@ -24,6 +24,7 @@
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/ZCL.UI.Style.h"
+#include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zephse/bindings/ZEPHSE.Bindings.EditName.h"
 #include "zephse/bindings/ZEPHSE.Bindings.Editor.h"
 #include "zephse/bindings/ZEPHSE.Providers.Custom.h"
@@ -166,9 +167,11 @@ void TZEPHSEResourceFontPropertyEditor::Draw(TCanvas* Canvas, const TRect& Bound
   TZCLResourceFont* resource = GetResource();
   if (!resource) return;
   // The cached font is the cache's: the canvas takes a copy of its values.
+  // The cached font is at the skin's DPI, which the desktop's zoom raises: the sample takes the
+  // font's own height, as at 100 %.
   if (TFont* font = resource->GetFont()) {
     Canvas->GetFont()->Assign(font);
-    Canvas->GetFont()->SetHeight(-std::min(std::abs(font->GetHeight()), std::max(1, Bounds.Height() - 4)));
+    Canvas->GetFont()->SetHeight(-std::min(std::abs(resource->GetHeight()), std::max(1, Bounds.Height() - 4)));
   }
   DrawCellText(Canvas, Bounds, GetValue());
 }
@@ -176,6 +179,16 @@ void TZEPHSEResourceFontPropertyEditor::Draw(TCanvas* Canvas, const TRect& Bound
 void TZEPHSEResourceFontPropertyEditor::Execute() {
   if (TZCLResourceFont* resource = GetResource(); resource && TZEPHFontPickerForm::Execute(resource, ZEPHSEMainWindow()))
     DoChanged();
+}
+
+// ---- skin pixels -------------------------------------------------------------------------------------
+
+String TZEPHSESkinPixelsPropertyEditor::GetValue() {
+  TZSECustomVisualItem* item = dynamic_cast<TZSECustomVisualItem*>(Instance);
+  if (auto* place = dynamic_cast<TZSEControlPlaceInfo*>(Instance)) item = place->GetControl();
+  const String value = TZCLPropertyEditor::GetValue();
+  if (!item || value.empty()) return value;
+  return IntToStr(UnscaleByDPI(static_cast<Integer>(GetOrdProp(Instance, PropInfo)), item->GetCurrentDpi()));
 }
 
 // ---- textures ----------------------------------------------------------------------------------------
@@ -387,6 +400,12 @@ void RegisterEditors() {
   R::Register(flag, TZCLResourceColor::StaticClass(), u"AllowColoration",
               TZEPHSEColorAllowColorationPropertyEditor::StaticClass());
   R::Register(TypeInfo<TZCLResourceFont*>(), nullptr, String(), TZEPHSEResourceFontPropertyEditor::StaticClass());
+  for (const Char* name : {u"Width", u"Height"})
+    R::Register(TypeInfo<Integer>(), TZSECustomVisualItem::StaticClass(), name,
+                TZEPHSESkinPixelsPropertyEditor::StaticClass());
+  for (const Char* name : {u"ActualWidth", u"ActualHeight"})
+    R::Register(TypeInfo<Integer>(), TZSEControlPlaceInfo::StaticClass(), name,
+                TZEPHSESkinPixelsPropertyEditor::StaticClass());
   R::Register(TypeInfo<TZCLResourceTexture*>(), nullptr, String(), TZEPHSETexturePropertyEditor::StaticClass());
   R::Register(TypeInfo<TZCLSkinImageSet*>(), nullptr, String(), TZEPHSETexturePropertyEditor::StaticClass());
   R::Register(TypeInfo<TZCLCustomResourceCollection*>(), TZCLStyle::StaticClass(), u"Collection", nullptr);

@@ -123,6 +123,16 @@ class TZEPHSEResourceFontPropertyEditor : public TZCLCustomFontPropertyEditor {
   TZCLResourceFont* GetResource();
 };
 
+// The current size of a skin element (Width, Height; ActualWidth, ActualHeight of a control's place
+// info) in pixels of the design desktop, which draws the skin at its zoom: shown in skin pixels,
+// as the place info's Size, the status bar and what the user types are.
+class TZEPHSESkinPixelsPropertyEditor : public TZCLPropertyEditor {
+  ZCL_CLASS(TZEPHSESkinPixelsPropertyEditor, TZCLPropertyEditor)
+ public:
+  using TZCLPropertyEditor::TZCLPropertyEditor;
+  String GetValue() override;
+};
+
 // Textures, skin textures, bare image sets and bitmaps, all through the texture editor.
 class TZEPHSETexturePropertyEditor : public TZCLObjectPropertyEditor,
                                      public IZCLPropertyEditorDialog,

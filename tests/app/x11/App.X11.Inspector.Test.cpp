@@ -1,0 +1,132 @@
+// The object inspector as a user meets it on a real screen, bare and under openbox: what its
+// search box and the desktop's zoom do to what it shows and to the project.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/x11/EditorOnX11.h"
+#include "app/x11/X11Desktop.h"
+#include "app/x11/ZephseOnX11.h"
+#include "rtl/RTL.Types.h"
+#include "support/TestSupport.h"
+#include "zephse/main/EditorTestProject.h"
+
+namespace {
+
+// The two screens show the same pixels in Area.
+bool SameArea(const TXwdImage& A, const TXwdImage& B, const TArea& Area) {
+  for (long y = Area.Top; y < Area.Bottom; ++y)
+    for (long x = Area.Left; x < Area.Right; ++x)
+      if (A.Pixel(static_cast<int>(x), static_cast<int>(y)) != B.Pixel(static_cast<int>(x), static_cast<int>(y)))
+        return false;
+  return true;
+}
+
+class InspectorOnX11 : public EditorOnX11 {
+ protected:
+  // Opens the test project and selects its button on the form, left of the guideline across it.
+  bool StartWithButtonSelected() {
+    const std::string project = TempDir() + "/Inspected.zcs5proj";
+    WriteEditorTestProject(UTF8ToString(project));
+    if (!StartEditor(false, project)) return false;
+    if (!FormShows(FDisplay, FMain, TEditorTestProject::FormColor, FForm)) return Failed("the form does not show");
+    Click(FForm.Left + TEditorTestProject::ButtonLeft + TEditorTestProject::ButtonWidth / 4,
+          FForm.Top + TEditorTestProject::ButtonTop + TEditorTestProject::ButtonHeight / 2);
+    return true;
+  }
+  // The value column of the inspector's rows, at the bottom of the main window's left side: no
+  // value depends on the zoom. (The names' column is left out: its expand arrows may still turn
+  // when a search has just unfolded their rows.)
+  TArea Values() const {
+    TArea area;
+    area.Left = FMain.X + 150;
+    area.Right = FMain.X + 295;
+    area.Top = FMain.Y + 505;
+    area.Bottom = FMain.Y + FMain.Height - 4;
+    return area;
+  }
+  // Types Text into the inspector's search box, below its kind tabs.
+  void Search(const std::string& Text) {
+    Click(FMain.X + 150, FMain.Y + 487);
+    Keys("ctrl+a");
+    Xdotool({"type", "--delay", "25", Text});
+  }
+
+  TArea FForm;
+};
+
+// A search typed into the inspector changes nothing of the skin: a new project follows Ctrl+N at
+// once, with no question whether to save.
+TEST_P(InspectorOnX11, ASearchIsNoChangeOfTheProject) {
+  ASSERT_TRUE(StartWithButtonSelected());
+  Search("Template");
+  Keys("ctrl+n");
+  TX11Window next;
+  EXPECT_TRUE(FindWindow(FDisplay, "^ZEPH Skin Editor - NewSkin", next, 30000))
+      << "the editor asks to save a project only searched in";
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// Zoomed to 200 %, the desktop draws the form at twice its size, yet the inspector shows the
+// skin's values as at 100 %: its rows look the same, also those a search brings up: the sizes
+// (Width, the place info's ActualWidth) and the font sample.
+TEST_P(InspectorOnX11, TheInspectorShowsTheSameAtEveryZoom) {
+  ASSERT_TRUE(StartWithButtonSelected());
+  auto capture = [&](TXwdImage& Screen) {
+    std::string error;
+    return CaptureScreen(FDisplay, Screen, error);
+  };
+  // The values' pixels, once they stay the same for a while: a search filters the rows a moment
+  // after the typing.
+  auto settled = [&](TXwdImage& Screen) {
+    TXwdImage before;
+    return PollUntil(
+        [&] {
+          if (!capture(before)) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(800));
+          return capture(Screen) && SameArea(before, Screen, Values());
+        },
+        20000);
+  };
+  // Types the zoom into the zoom box and waits for the form's new height.
+  auto zoom = [&](int Percent) {
+    Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+    Keys("ctrl+a");
+    Xdotool({"type", "--delay", "25", std::to_string(Percent) + "%"});
+    Keys("Return");
+    TArea form;
+    const bool zoomed = PollUntil(
+        [&] {
+          TXwdImage screen;
+          if (!capture(screen)) return false;
+          form = ColorBox(screen, FMain, TEditorTestProject::FormColor);
+          return std::labs(form.Height() - TEditorTestProject::FormHeight * Percent / 100) <= 4;
+        },
+        20000);
+    return zoomed ? true
+                  : Failed("the form is " + std::to_string(form.Height()) + " high at " + std::to_string(Percent));
+  };
+  for (const char* search : {"", "Width", "Font"}) {
+    SCOPED_TRACE(search);
+    if (*search) Search(search);
+    TXwdImage normal, zoomed;
+    ASSERT_TRUE(settled(normal));
+    ASSERT_TRUE(zoom(200));
+    ASSERT_TRUE(settled(zoomed));
+    if (!SameArea(normal, zoomed, Values())) {
+      SavePpm(normal, "app-x11-inspector-100.ppm");
+      SavePpm(zoomed, "app-x11-inspector-200.ppm");
+      ADD_FAILURE() << "the inspector changes with the zoom; see app-x11-inspector-*.ppm";
+    }
+    ASSERT_TRUE(zoom(100));
+  }
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, InspectorOnX11, ::testing::Bool(), Desktops);
+
+}  // namespace
