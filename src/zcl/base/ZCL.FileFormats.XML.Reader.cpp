@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -127,12 +126,6 @@ bool IsEscapedCode(uint32_t C) {
   if (C == 0x5F) return true;
   if (C < 0x20) return C != 9 && C != 10 && C != 13;
   return C == 0xFFFE || C == 0xFFFF || (C >= 0xD800 && C <= 0xDFFF);
-}
-
-// "1." and digits.
-bool IsVersionNum(const String& V) {
-  if (V.size() < 3 || V[0] != u'1' || V[1] != u'.') return false;
-  return std::all_of(V.begin() + 2, V.end(), [](Char c) { return c >= u'0' && c <= u'9'; });
 }
 
 // A Latin letter, then letters, digits, ".", "_" and "-".
@@ -841,7 +834,6 @@ void TZCLXMLTextReader::LeaveElement() {
 bool TZCLXMLTextReader::Read() {
   if (FReadState == xrsError || FAtEndOfFile) return false;
   FAttrs.clear();
-  FAttrAt.clear();
   FCurAttr = -1;
   if (FPendingLeave) {
     FPendingLeave = false;
@@ -1075,38 +1067,11 @@ void TZCLXMLTextReader::ParseStartTag() {
       }
     }
   }
-  if (FAttrs.size() > 1) CheckDuplicateAttributes();
   ++FDepth;
   if (e.IsEmptyOrDefault) {
     --FDepth;
     FPendingLeave = true;
   }
-}
-
-// Two attributes of one tag with the same name, or with the same local name and namespace.
-void TZCLXMLTextReader::CheckDuplicateAttributes() {
-  // Unbound prefixes name their own namespace, so equal prefixes always mean equal namespaces.
-  auto key = [&](size_t i) { return std::tie(FAttrs[i]->LocalName, FAttrs[i]->NamespaceURI); };
-  const size_t n = FAttrs.size();
-  TZCLXMLNodeData* dup = nullptr;
-  if (n <= 16) {
-    for (size_t i = 1; i < n && !dup; ++i)
-      for (size_t j = 0; j < i && !dup; ++j)
-        if (key(i) == key(j)) dup = FAttrs[i];
-  } else {
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return key(x) < key(y); });
-    for (size_t k = 1; k < n && !dup; ++k)
-      if (key(order[k]) == key(order[k - 1])) dup = FAttrs[std::max(order[k], order[k - 1])];
-  }
-  if (!dup) return;
-  if (!FAttrAt.empty()) SetLine(*dup, FAttrAt[static_cast<size_t>(std::find(FAttrs.begin(), FAttrs.end(), dup) - FAttrs.begin())]);
-  FReadState = xrsError;
-  FNode->LineNumber = dup->LineNumber;
-  FNode->LinePosition = dup->LinePosition;
-  throw EZCLXMLException(u"'%s' is a duplicate attribute name.", {dup->GetQualifiedName()}, dup->LineNumber,
-                         dup->LinePosition);
 }
 
 void TZCLXMLTextReader::ParseAttributes() {
@@ -1133,11 +1098,7 @@ void TZCLXMLTextReader::ParseAttributes() {
     if (FPos == before) FailWhitespace(FPos);
     TZCLXMLNodeData* a = NewAttr();
     a->Depth = FDepth + 1;
-    // Without line information an attribute's place is kept for the duplicate check's error.
-    if (FLineInfo || FSettings.Namespaces)
-      SetLine(*a, FPos);
-    else
-      FAttrAt.push_back(FPos);
+    if (FLineInfo || FSettings.Namespaces) SetLine(*a, FPos);
     FPos = ScanName(FPos, a->Prefix, a->LocalName, &a->LocalNameAtom);
     while (IsWs(Ch(FPos))) ++FPos;
     if (Ch(FPos) != u'=') FailToken(FPos, u"=");
@@ -1605,7 +1566,6 @@ bool TZCLXMLTextReader::ParseXmlDeclaration() {
     a->ValueLinePosition = vp.Pos;
     if (which == 0) {
       haveVersion = true;
-      if (!IsVersionNum(value)) Fail(vStart, u"Version number '%s' is invalid.", {value});
     } else if (which == 1) {
       if (!IsEncName(value)) Fail(vStart, u"Syntax for an XML declaration is invalid.");
       if (SameText(value, u"utf-8"))
@@ -1614,8 +1574,6 @@ bool TZCLXMLTextReader::ParseXmlDeclaration() {
         named = FOwnedEncoding = TEncoding::GetEncoding(value);
       if (FDetected && !SameFamily(FEncoding, named))
         Fail(vStart, u"The encoding '%s' in the XML declaration does not match the document's encoding.", {value});
-    } else if (value != u"yes" && value != u"no") {
-      Fail(vStart, u"Syntax for an XML declaration is invalid.");
     }
   }
   FContent.Value = valueText;

@@ -205,7 +205,6 @@ class TZCLXMLTextReader : public TZCLXMLReader {
   bool ParseElementContent();
   void ParseStartTag();
   void ParseAttributes();
-  void CheckDuplicateAttributes();
   void HandleSpecialAttribute(TZCLXMLNodeData& A);
   void ParseEndTag();
   bool ParseText();
@@ -258,7 +257,6 @@ class TZCLXMLTextReader : public TZCLXMLReader {
   TZCLXMLNodeData FContent;
   std::vector<std::unique_ptr<TZCLXMLNodeData>> FAttrPool;
   std::vector<TZCLXMLNodeData*> FAttrs;
-  std::vector<Integer> FAttrAt;  // where each attribute starts, kept without line information
   bool FLineInfo = true;
   Integer FCurAttr = -1;
   TZCLXMLNodeData* FAttrOwner = nullptr;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "rtl/RTL.Exceptions.h"
@@ -36,21 +37,6 @@ void ReportTaskException(std::exception_ptr Error) noexcept {
     }
   } catch (...) {
   }
-}
-
-// Low tasks run under SCHED_IDLE, the others under the normal policy; the setting stays on the
-// pool thread. Refusals (missing rights) leave the thread as it was. The thread remembers the
-// policy set here last, so that a run of tasks of one kind costs no system call each (a task
-// that changes its thread's policy itself leaves it so for the tasks after it there).
-void ApplyTaskPriority(TZCLTaskPriority Priority) {
-  thread_local int applied = -1;  // unknown
-  const int wanted = Priority == TZCLTaskPriority::Low ? SCHED_IDLE : SCHED_OTHER;
-  if (applied == wanted) return;
-  sched_param param{};
-  if (wanted == SCHED_OTHER && sched_getscheduler(0) == SCHED_OTHER)
-    applied = SCHED_OTHER;
-  else
-    applied = sched_setscheduler(0, wanted, &param) == 0 ? wanted : -1;
 }
 
 // "TaskLock" is held briefly and taken once per task by every worker: a short spin before sleeping
@@ -655,8 +641,7 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
   TReleaseScope releases;
   while (Task) {
     try {
-      ApplyTaskPriority(Task->GetPriority());
-      Task->Execute();
+      ExecuteAtPriority(Task);
     } catch (...) {
       ReportTaskException(std::current_exception());
     }
@@ -697,6 +682,43 @@ void TZCLTaskDispatcher::ExecuteTask(TZCLTask* Task) {
     if (!next) releases.Flush();
     Task = next ? next : AwaitTask(idle, enlisted);
   }
+}
+
+// Low tasks run under SCHED_IDLE on a thread of their own that ends with them: a thread of an
+// ordinary user cannot leave SCHED_IDLE again (that takes CAP_SYS_NICE or an RLIMIT_NICE of 20), so
+// a worker lowered for one would run every later task and work item of its thread at idle priority.
+// The others run on the worker, under the policy the pool's threads keep. Where no thread can be
+// made, a Low task runs on the worker as the others do.
+void TZCLTaskDispatcher::ExecuteAtPriority(TZCLTask* Task) {
+  if (Task->GetPriority() != TZCLTaskPriority::Low) {
+    Task->Execute();
+    return;
+  }
+  // GetCurrentTask finds the task by the thread that runs it.
+  auto setThread = [&](TThreadID Thread) {
+    auto guard = LockTasks(F->Lock);
+    Task->FWorkerThreadId = Thread;
+  };
+  const TThreadID worker = GetCurrentThreadId();
+  std::exception_ptr error;
+  try {
+    std::thread([&] {
+      sched_param param{};
+      sched_setscheduler(0, SCHED_IDLE, &param);
+      setThread(GetCurrentThreadId());
+      try {
+        Task->Execute();
+      } catch (...) {
+        error = std::current_exception();
+      }
+    }).join();
+  } catch (const std::system_error&) {
+    setThread(worker);
+    Task->Execute();
+    return;
+  }
+  setThread(worker);
+  if (error) std::rethrow_exception(error);
 }
 
 TWaitResult TZCLTaskDispatcher::CancelCore(TObjHandle Handle, Cardinal Timeout) {

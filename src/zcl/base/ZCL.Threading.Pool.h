@@ -111,6 +111,7 @@ class TZCLTaskDispatcher {
   TZCLTask* AwaitTask(TIdleWorker& Idle, bool Enlisted);
   void StartTask(const TQueuedAt& Found);
   void ExecuteTask(TZCLTask* Task);
+  void ExecuteAtPriority(TZCLTask* Task);
   TWaitResult CancelCore(TObjHandle Handle, Cardinal Timeout);
   void CpuUsageMonitorTick(TObject* Sender);
   std::unique_ptr<TState> F;

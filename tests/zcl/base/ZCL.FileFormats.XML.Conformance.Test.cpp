@@ -6,6 +6,8 @@
 //   declares) goes unnoticed: not-wf documents with a DOCTYPE are checked to be rejected or to be
 //   well formed once the DOCTYPE and the entity references are taken out.
 // - References to undeclared entities stay in text and attribute values as written.
+// - Repeated attribute names are accepted (lookups return the first), and the version and
+//   standalone values of the XML declaration are stored as written: stored files rely on both.
 // - Attribute values are not normalized by the types the DTD declares, and no default attributes
 //   are added.
 // - Names follow the fifth edition; only XML 1.0 tests of the fifth edition are run.
@@ -104,6 +106,22 @@ const std::map<std::string, const char*> KnownDeviations = {
     {"not-wf-sa-076", "a reference to an undeclared entity stays as text (entities are a matter of the DTD)"},
     {"rmt-ns10-025", "an unbound prefix gets the prefix text as its namespace name (stored skins rely on it)"},
     {"rmt-ns10-026", "an unbound prefix gets the prefix text as its namespace name (stored skins rely on it)"},
+    {"not-wf-sa-038", "repeated attribute names are accepted"},
+    {"o-p44fail5", "repeated attribute names are accepted"},
+    {"rmt-ns10-035", "repeated attribute names are accepted"},
+    {"rmt-ns10-036", "repeated attribute names are accepted"},
+    {"not-wf-sa-100", "declaration values (version, standalone) are stored as written"},
+    {"not-wf-sa-102", "declaration values (version, standalone) are stored as written"},
+    {"o-p26fail1", "declaration values (version, standalone) are stored as written"},
+    {"o-p26fail2", "declaration values (version, standalone) are stored as written"},
+    {"o-p32fail5", "declaration values (version, standalone) are stored as written"},
+    {"ibm-not-wf-P26-ibm26n01.xml", "declaration values (version, standalone) are stored as written"},
+    {"ibm-not-wf-P32-ibm32n04.xml", "declaration values (version, standalone) are stored as written"},
+    {"ibm-not-wf-P32-ibm32n05.xml", "declaration values (version, standalone) are stored as written"},
+    {"ibm-not-wf-P32-ibm32n06.xml", "declaration values (version, standalone) are stored as written"},
+    {"ibm-not-wf-P32-ibm32n07.xml", "declaration values (version, standalone) are stored as written"},
+    {"ibm-not-wf-P40-ibm40n05.xml", "repeated attribute names are accepted"},
+    {"ibm-not-wf-P44-ibm44n04.xml", "repeated attribute names are accepted"},
 };
 
 // Valid documents whose parse differs from xmllint's by design, with the reason.
@@ -403,7 +421,7 @@ TEST(ZCLXMLConformance, NotWfDocumentsAcceptedFailOnlyInTheirDtd) {
   std::vector<std::string> ids, paths;
   int rejected = 0;
   for (const TTest& t : AllTests(root)) {
-    if (t.Type != "not-wf") continue;
+    if (t.Type != "not-wf" || KnownDeviations.count(t.Id)) continue;
     std::string doc = ReadAll(t.Path);
     if (doc.find("<!DOCTYPE") == std::string::npos) continue;
     if (!ParseError(doc, t.Namespaces).empty()) {

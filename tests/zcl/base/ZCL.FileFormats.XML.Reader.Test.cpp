@@ -130,18 +130,25 @@ TEST(ZCLXMLReader, ErrorsCarryLineAndPosition) {
       {"<r>\x01</r>", "'\x01', hexadecimal value 0x 1, is an invalid character. Line 1, position 4"},
       {"<r>\xC3</r>", "Invalid character in the given encoding. Line 1, position 4"},
       {"<r>\x01\xC3</r>", "'\x01', hexadecimal value 0x 1, is an invalid character. Line 1, position 4"},
-      {"<a x='1' x='2'/>", "'x' is a duplicate attribute name. Line 1, position 10"},
-      {"<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>", "'q:x' is a duplicate attribute name. Line 1, position 36"},
       {"<a>A & B</a>", "An error occurred while parsing EntityName. Line 1, position 7"},
       {"<a x='&amp no'/>", "An error occurred while parsing EntityName. Line 1, position 11"},
-      {"<?xml version='1.0 '?><r/>", "Version number '1.0 ' is invalid. Line 1, position 16"},
-      {"<?xml version='1.0' standalone='YES'?><r/>", "Syntax for an XML declaration is invalid. Line 1, position 33"},
       {"<?xml version='1.0' encoding=' utf-8'?><r/>", "Syntax for an XML declaration is invalid. Line 1, position 31"},
       {"\xEF\xBB\xBF<?xml version='1.0' encoding='iso-8859-1'?><r/>",
        "The encoding 'iso-8859-1' in the XML declaration does not match the document's encoding. Line 1, position 31"},
   };
   for (const Case& c : cases) EXPECT_EQ(Error(c.Xml), c.Message) << c.Xml;
   EXPECT_NE(Error("<a>&#x110000;</a>").find("is an invalid character. Line 1, position 7"), std::string::npos);
+}
+
+// Stored files rely on these: a repeated attribute name, and any version or standalone value,
+// are read as written.
+TEST(ZCLXMLReader, RepeatedAttributesAndAnyDeclarationValuesAreRead) {
+  EXPECT_EQ(Dump("<a x='1' x='2'/>"), "1:a=/\n@x=1\n@x=2\n");
+  EXPECT_EQ(Dump("<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>"), "1:a=/\n@xmlns:p=u\n@xmlns:q=u\n@p:x=1\n@q:x=2\n");
+  EXPECT_EQ(Dump("<?xml version='2.0 ' standalone='YES'?><r/>"),
+            "17:xml=version='2.0 ' standalone='YES'\n@version=2.0 \n@standalone=YES\n1:r=/\n");
+  EXPECT_EQ(Dump("<?xml version='' encoding='utf-8' standalone=''?><r/>"),
+            "17:xml=version='' encoding='utf-8' standalone=''\n@version=\n@encoding=utf-8\n@standalone=\n1:r=/\n");
 }
 
 TEST(ZCLXMLReader, ConformanceModesAndLimits) {

@@ -188,7 +188,7 @@ TEST(ZCLXMLDocument, NamesAreCheckedAgainInEverySave) {
 }
 
 TEST(ZCLXMLDocument, LoadingKeepsThePartialTreeAndRecordsTheError) {
-  TDocPtr doc = Loaded("<a>\n  <b> 1 </b>\n  <c x='1' x='2'/></a>");
+  TDocPtr doc = Loaded("<a>\n  <b> 1 </b>\n  <c x='1'y='2'/></a>");
   ASSERT_EQ(doc->GetCount(), 1);
   EXPECT_EQ(doc->GetNode(0)->GetNodeValue(u"b"), u"1");
   EXPECT_TRUE(doc->HasLoadError());
@@ -229,7 +229,7 @@ TEST(ZCLXMLDocument, FailedLoadKeepsTheChildrenOfOpenElements) {
     const char* Shape;
     Integer Line, Position;
   } cases[] = {
-      {"<a><b><c/><d>t</d><e x='1' x='2'/></b><f/></a>", "a(b(c d=t))", 1, 28},
+      {"<a><b><c/><d>t</d><e x='1'y='2'/></b><f/></a>", "a(b(c d=t))", 1, 27},
       {"<a><b><c/></b>\n<d><elementname/><f>v", "a(b(c) d(elementname f=v))", 2, 22},
       {"<a><b/>\n  <c><d/></e></a>", "a(b c(d))", 2, 12},
   };

@@ -6,7 +6,11 @@
 #include <mutex>
 #include <thread>
 
+#include <linux/capability.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "rtl/RTL.Exceptions.h"
@@ -254,21 +258,58 @@ TEST_F(PoolFixture, LoadSamplesAdaptTheLimitWhileTasksAreQueued) {
   EXPECT_FALSE(Pool->UseCpuUsageMonitor());
 }
 
-TEST(ZclTaskPool, LowTasksRunAtIdlePriority) {
-  std::atomic<int> lowPolicy{-1}, normalPolicy{-1};
+// Takes CAP_SYS_NICE from the calling thread's effective set: the thread is then as an ordinary
+// user's, which cannot leave SCHED_IDLE again (RLIMIT_NICE is 0 here).
+void DropNiceRights() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, data) != 0) return;
+  data[CAP_TO_INDEX(CAP_SYS_NICE)].effective &= ~CAP_TO_MASK(CAP_SYS_NICE);
+  syscall(SYS_capset, &header, data);
+}
+
+// Each task runs at its own priority: a Low one at idle priority, and the Normal and High ones the
+// same worker takes after it at the normal policy, also where the way back from idle is barred.
+TEST(ZclTaskPool, EachTaskRunsAtItsOwnPriority) {
   auto* pool = new TZCLTaskDispatcher();
+  pool->SetMaxActiveTasks(1);  // one worker: the tasks queued behind the Low one follow it there
+  TZCLEvent started(true, false), gate(true, false);
+  struct TSeen {
+    std::atomic<int> Policy{-1};
+    std::atomic<bool> Current{false};  // GetCurrentTask found the task on its thread
+  } low, normal, high;
   struct TPolicyTask : TZCLTask {
+    TZCLTaskDispatcher* Pool;
     TZCLTaskPriority P;
-    std::atomic<int>* Out;
-    TPolicyTask(TZCLTaskPriority AP, std::atomic<int>* AOut) : P(AP), Out(AOut) {}
+    TSeen* Seen;
+    TZCLEvent* Started = nullptr;
+    TZCLEvent* Gate = nullptr;
+    TPolicyTask(TZCLTaskDispatcher* APool, TZCLTaskPriority AP, TSeen* ASeen) : Pool(APool), P(AP), Seen(ASeen) {}
     TZCLTaskPriority GetPriority() override { return P; }
-    void Execute() override { *Out = sched_getscheduler(0); }
+    void Execute() override {
+      if (Gate) {
+        DropNiceRights();
+        Started->Signal();
+        Gate->WaitFor();
+      }
+      Seen->Policy = sched_getscheduler(0);
+      Seen->Current = Pool->GetCurrentTask() == this;
+    }
   };
-  pool->WaitFor(pool->Run(Create<TPolicyTask>(TZCLTaskPriority::Low, &lowPolicy)));
-  pool->WaitFor(pool->Run(Create<TPolicyTask>(TZCLTaskPriority::Normal, &normalPolicy)));
+  auto* lowTask = Create<TPolicyTask>(pool, TZCLTaskPriority::Low, &low);
+  lowTask->Started = &started;
+  lowTask->Gate = &gate;
+  const TObjHandle first = pool->Run(lowTask);
+  started.WaitFor();
+  const TObjHandle second = pool->Run(Create<TPolicyTask>(pool, TZCLTaskPriority::Normal, &normal));
+  const TObjHandle third = pool->Run(Create<TPolicyTask>(pool, TZCLTaskPriority::High, &high));
+  gate.Signal();
+  for (TObjHandle handle : {first, second, third}) pool->WaitFor(handle);
   delete pool;
-  EXPECT_EQ(lowPolicy, SCHED_IDLE);
-  EXPECT_NE(normalPolicy, -1);
+  EXPECT_EQ(low.Policy, SCHED_IDLE);
+  EXPECT_EQ(normal.Policy, SCHED_OTHER);
+  EXPECT_EQ(high.Policy, SCHED_OTHER);
+  EXPECT_TRUE(low.Current && normal.Current && high.Current);
 }
 
 TEST(ZclTaskGroup, RunFiresOnCompleteOnceWhenEveryTaskFinishedBefore) {
