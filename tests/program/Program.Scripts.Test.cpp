@@ -14,11 +14,13 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
+#include "zse/providers/ZSE.Providers.Scriptable.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
 namespace {
@@ -99,6 +101,63 @@ TEST_F(ScriptsTest, TheLoadedScriptReachesTheSkinAndItsSettingsSurviveAReopen) {
   ASSERT_NE(Button(), nullptr);
   EXPECT_EQ(Button()->GetPopupMenu(), SkinManager()->FindObject(u"pmMainMenu"));
   EXPECT_EQ(Modals, std::vector<String>{});
+}
+
+// A build of a skin whose script does not compile tells its author, naming the script.
+TEST_F(ScriptsTest, ABuildShowsAScriptThatDoesNotCompile) {
+  StartEditor();
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  auto* script = dynamic_cast<TZSEScript*>(main->GetOnLoadedObject());
+  ASSERT_NE(script, nullptr);
+  script->SetText(u"procedure Execute(Sender: TComponent);\r\nbegin\r\n  Nonsense(;\r\nend;");
+  std::vector<String> shown;
+  const auto saved = ZEPHSEShowErrorDialog;
+  ZEPHSEShowErrorDialog = [&](const String& Text) { shown.push_back(Text); };
+  const String package = UTF8ToString(TempDir()) + u"/Broken.zcs5";
+  DeleteFile(package);
+  Windows.MainForm->GetProject()->BuildToFile(package);
+  ZEPHSEShowErrorDialog = saved;
+  EXPECT_TRUE(FileExists(package));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find(u"ZEPHMainForm"), String::npos) << StringToUTF8(shown[0]);
+  EXPECT_NE(shown[0].find(u"does not compile"), String::npos) << StringToUTF8(shown[0]);
+}
+
+// A control's resize handler is the skin's: saved with the project, found again when it opens,
+// and run when the control changes size.
+TEST_F(ScriptsTest, AControlsResizeHandlerSurvivesAReopenAndRuns) {
+  StartEditor();
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  auto* client = ::Create<TZSELayoutContainer>();
+  client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
+  client->SetAlignment(laClient);
+  client->SetParent(main->GetLayout());
+  auto* button = ::Create<TZSEButton>(nullptr);
+  button->SetName(u"Play");
+  button->SetParent(client);
+  auto* handler = dynamic_cast<TZSEScriptableEventHandler*>(
+      SkinManager()->CreateProvider(u"PlayResized", TZSEScriptableEventHandler::StaticClass()));
+  ASSERT_NE(handler, nullptr);
+  handler->GetScript()->SetText(
+      u"procedure Execute(Sender, Arguments: TComponent);\r\n"
+      u"begin\r\n  ConfigSet('Resized', ConfigGet('Resized', 0) + 1);\r\nend;");
+  button->SetOnResize(handler);
+  const String file = UTF8ToString(TempDir()) + u"/Resized.zcs5proj";
+  TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
+  ASSERT_TRUE(project->SaveToFile(file));
+
+  project->OpenFile(file);
+  RunUntilIdle();
+  ASSERT_NE(Button(), nullptr);
+  ASSERT_NE(Button()->GetOnResize(), nullptr);
+  EXPECT_EQ(Button()->GetOnResize()->GetName(), u"PlayResized");
+  const Integer before = Setting(u"Resized").IsEmpty() ? 0 : Setting(u"Resized").AsInteger();
+  Button()->GetPlaceInfo()->GetSize()->SetValue(TSize(77, 33));
+  RunUntilIdle();
+  ASSERT_TRUE(ScriptOutput.empty()) << StringToUTF8(ScriptOutput.front());
+  EXPECT_GT(Setting(u"Resized").AsInteger(), before);
 }
 
 }  // namespace

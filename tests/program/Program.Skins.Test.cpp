@@ -7,6 +7,7 @@
 #include "os/OS.Files.h"
 #include "program/ProgramFixture.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/controls/ZSE.Controls.h"
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "support/TestSupport.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
@@ -138,6 +139,24 @@ TEST_F(SkinsTest, ABuiltPackageKeepsTheImagesOfEveryDeclaredScale) {
   }
   Free(built);
   EXPECT_NE(std::find(sets.begin(), sets.end(), std::vector<Integer>{12, 24}), sets.end());
+}
+
+// A player's control that one skin hid shows again in the designer when the next skin opens
+// without a word about it.
+TEST_F(SkinsTest, APlayersControlHiddenByOneSkinShowsInTheNextOneOnTheDesktop) {
+  StartEditor();
+  TComponent* found = nullptr;
+  ASSERT_TRUE(SkinManager()->FindControl(u"MLTable", found));
+  auto* table = dynamic_cast<TZSEControl*>(found);
+  ASSERT_NE(table, nullptr);
+  const String file = UTF8ToString(TempDir()) + u"/Plain.zcs5proj";
+  TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
+  ASSERT_TRUE(project->SaveToFile(file));
+  table->SetVisible(false);
+  project->OpenFile(file);
+  RunUntilIdle();
+  ASSERT_TRUE(SkinManager()->FindControl(u"MLTable", found));
+  EXPECT_TRUE(dynamic_cast<TZSEControl*>(found)->GetVisible());
 }
 
 }  // namespace

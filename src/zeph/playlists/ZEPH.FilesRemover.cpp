@@ -31,10 +31,11 @@ constexpr Cardinal ConfirmationFlags = 0x1021;
 constexpr Cardinal FailureFlags = 0x10;
 
 // The focus goes back where it was once the box is answered.
-bool AskWithMessageBox(const String& Caption, const String& Text) {
+bool AskWithMessageBox(void* Owner, const String& Caption, const String& Text) {
   HWND focus = GetFocus();
   if (focus == nullptr) focus = GetForegroundWindow();
-  const Integer answer = ShowMessageBox(focus, Text, Caption, ConfirmationFlags);
+  const Integer answer =
+      ShowMessageBox(Owner != nullptr ? static_cast<HWND>(Owner) : focus, Text, Caption, ConfirmationFlags);
   if (focus != nullptr && IsWindow(focus)) SetFocus(focus);
   return answer == mrOk;
 }
@@ -69,9 +70,9 @@ String TZEPHFilesRemoverTool::ConfirmationText(const TZCLStringList* Files) {
   return text;
 }
 
-bool TZEPHFilesRemoverTool::Confirm(const TZCLStringList* Files, void*) {
+bool TZEPHFilesRemoverTool::Confirm(const TZCLStringList* Files, void* OwnerWindow) {
   if (Files == nullptr || Files->GetCount() == 0) return false;
-  return Ask ? Ask(u"ZEPH", ConfirmationText(Files)) : false;
+  return Ask ? Ask(OwnerWindow, u"ZEPH", ConfirmationText(Files)) : false;
 }
 
 TObjHandle TZEPHFilesRemoverTool::DeleteEx(const TZCLStringList* Files, Byte Flags) {

@@ -24,8 +24,9 @@ class TZEPHFilesRemoverTool {
   // Returns at once; a pool task deletes. The task's handle, 0 for an empty list.
   static TObjHandle DeleteEx(const TZCLStringList* Files, Byte Flags);
 
-  // The question and the final report, on the main thread; hosts and tests may replace them.
-  using TAskProc = std::function<bool(const String& Caption, const String& Text)>;
+  // The question (owned by Owner, a window handle, else by the window that has the focus) and the
+  // final report, on the main thread; hosts and tests may replace them.
+  using TAskProc = std::function<bool(void* Owner, const String& Caption, const String& Text)>;
   using TReportProc = std::function<void(const String& Caption, const String& Text)>;
   static TAskProc Ask;
   static TReportProc Report;

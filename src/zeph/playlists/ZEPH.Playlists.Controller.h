@@ -47,6 +47,13 @@ using TZEPHPlaylistStorageEvent = TDelegate<void(TZEPHPlaylistStorage* Storage)>
 // Asks the user for a text; False when cancelled. Owner may be nil.
 using TZEPHInputQueryProc = bool (*)(TComponent* Owner, const String& Caption, const String& Prompt, String& Value);
 
+// The playlist's selected entries, for whoever receives a drag of them.
+struct IZEPHPlaylistStorageData : virtual IInterface {
+  RTL_INTERFACE(IZEPHPlaylistStorageData, IInterface, "{3E0B8D51-7C2A-4F96-A1D3-5B6E9C0F2A71}")
+  // A new list in Entries (not owned by the callee); false when no playlist is shown.
+  virtual bool GetStorageData(TZEPHPlaylistItems* Entries) = 0;
+};
+
 class TZEPHPlaylistController : public TZEPHPlaylistStorageManager,
                                 public IZEPHPlaylistStorageChangeListener,
                                 public IZEPHPlaylistStorageRemoveListener,
@@ -107,6 +114,11 @@ class TZEPHPlaylistController : public TZEPHPlaylistStorageManager,
   void RemoveListener(IInterface* Listener);
   void DoChanged(Byte Kinds);
 
+  // The entries a playlist view drags, while it drags them; null otherwise. Whoever takes a
+  // drop of files reads it to tell such a drag from files of other programs.
+  IZEPHPlaylistStorageData* GetDraggedData() const { return FDraggedData.get(); }
+  void SetDraggedData(IZEPHPlaylistStorageData* Value) { FDraggedData = IPtr<IZEPHPlaylistStorageData>(Value); }
+
   // The manager's operations.
   void ActiveStorageChanged() override;
   void PlayingEntryRemoving(bool DeleteFiles, TZEPHPlaylistItem* Entry, bool& Restart) override;
@@ -141,6 +153,7 @@ class TZEPHPlaylistController : public TZEPHPlaylistStorageManager,
 
   TZEPHPlaylistQueue* FQueue;
   TZCLListenerList* FListeners;
+  IPtr<IZEPHPlaylistStorageData> FDraggedData;
   TZEPHPlaylistStorage* FPlayingStorage = nullptr;
   TZEPHPlaylistPlaybackMode FPlaybackMode = ppmJumpToNext;
   bool FRepeatSingleFilePlaylists = false;

@@ -20,10 +20,14 @@ class TZEPHPlaylistFoldersPreimageTask : public TZEPHPlaylistCustomPreimageTask 
       : TZEPHPlaylistCustomPreimageTask(APreimage),
         FIgnoredExts(APreimage->GetIgnoredExts()),
         FSortChildren(APreimage->GetSortingTemplate().empty()),
-        FPaths(Create<TZCLSearchPaths>()) {
+        FPaths(Create<TZCLSearchPaths>()),
+        FScratch(Create<TZBLFileInfo>()) {
     FPaths->Assign(APreimage->GetPaths());
   }
-  ~TZEPHPlaylistFoldersPreimageTask() override { Free(FPaths); }
+  ~TZEPHPlaylistFoldersPreimageTask() override {
+    Free(FScratch);
+    Free(FPaths);
+  }
 
  protected:
   void Gather() override;
@@ -44,6 +48,8 @@ class TZEPHPlaylistFoldersPreimageTask : public TZEPHPlaylistCustomPreimageTask 
   String FIgnoredExts;
   bool FSortChildren;
   TZCLSearchPaths* FPaths;
+  // Read into for every file without information; only a successful read is kept, as a copy.
+  TZBLFileInfo* FScratch;
 };
 
 void TZEPHPlaylistFoldersPreimageTask::Gather() {
@@ -65,9 +71,12 @@ void TZEPHPlaylistFoldersPreimageTask::ReceiveFile(const String& FileName, IZBLF
   }
   IPtr<IZBLFileInfo> info(Info);
   if (info == nullptr) {
-    auto* record = Create<TZBLFileInfo>();
-    IPtr<IZBLFileInfo> holder(Create<TZBLFileInfoKeeper>(record));
-    if (Succeeded(GetFileManager()->GetFileInfo(FileName, record, zfiCache))) info = holder;
+    FScratch->Clear();
+    if (Succeeded(GetFileManager()->GetFileInfo(FileName, FScratch, zfiCache))) {
+      auto* record = Create<TZBLFileInfo>();
+      record->Assign(FScratch);
+      info = IPtr<IZBLFileInfo>(Create<TZBLFileInfoKeeper>(record));
+    }
   }
   FFiles->Add(FileName, nullptr, info.get());
 }

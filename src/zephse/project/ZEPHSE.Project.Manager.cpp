@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "os/OS.Files.h"
 #include "os/OS.Registry.h"
@@ -33,6 +36,7 @@
 #include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
+#include "zse/script/ZSE.Script.Skin.h"
 
 const Char* const ZEPHSEResourceCompiler = u"zephse-rc";
 
@@ -487,6 +491,15 @@ void TZEPHSEProjectManager::BuildAs() {
 void TZEPHSEProjectManager::BuildToFile(const String& FileName) {
   TZEPHSEValidator::BeginValidation();
   TZEPHSEValidator::EndValidation();
+  // A script that does not compile cannot run in the package: its author is told once the build
+  // is done, in one dialog.
+  std::mutex lock;
+  std::vector<String> problems;
+  std::function<void(const String&)> previous = std::exchange(ScriptBuildProblem, [&](const String& Text) {
+    std::lock_guard<std::mutex> guard(lock);
+    problems.push_back(Text);
+  });
+  TScopeGuard restore([&] { ScriptBuildProblem = std::move(previous); });
   InOperation(FileName, 2, [&](TZSESkin*& Skin) {
     Skin = CreateSkin(TZSEOptimizedSkinResources::StaticClass());
     FProgress->NextStage();
@@ -496,6 +509,13 @@ void TZEPHSEProjectManager::BuildToFile(const String& FileName) {
     });
     RunResourceCompiler(FileName);
   });
+  if (problems.empty() || !ZEPHSEShowErrorDialog) return;
+  String text;
+  for (const String& problem : problems) {
+    if (!text.empty()) text += u"\r\n";
+    text += problem;
+  }
+  ZEPHSEShowErrorDialog(text);
 }
 
 void TZEPHSEProjectManager::BuildAndRun() {

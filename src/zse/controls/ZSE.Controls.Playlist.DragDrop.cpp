@@ -17,23 +17,34 @@ namespace {
 // Written on the UI thread; the drag loop may read them from its own thread.
 std::atomic<bool> GDragActive{false};
 std::atomic<TZEPHPlaylistStorage*> GDragSource{nullptr};
-IPtr<IZEPHPlaylistStorageData> GDraggedData;
 TZSEPlaylistViewDragDropHelper::TDragRunner GDragRunner;
 
 }  // namespace
 
 bool ZSEPlaylistDragActive() { return GDragActive.load(); }
 TZEPHPlaylistStorage* ZSEPlaylistDragSource() { return GDragSource.load(); }
-IZEPHPlaylistStorageData* ZSEPlaylistDraggedData() { return GDraggedData.get(); }
+IZEPHPlaylistStorageData* ZSEPlaylistDraggedData() {
+  TZEPHPlaylistController* controller = PlaylistControllerIfExists();
+  return controller ? controller->GetDraggedData() : nullptr;
+}
+
+namespace {
+
+void SetDraggedData(IZEPHPlaylistStorageData* Value) {
+  if (TZEPHPlaylistController* controller = Value ? PlaylistController() : PlaylistControllerIfExists())
+    controller->SetDraggedData(Value);
+}
+
+}  // namespace
 
 void TZSEPlaylistViewDragDropHelper::SetDragRunner(TDragRunner Runner) { GDragRunner = std::move(Runner); }
 
 TZSEPlaylistViewDragDropHelper::~TZSEPlaylistViewDragDropHelper() {
   if (FSource != nullptr) FSource->ReleaseOperation();
   // A view that goes during its drag takes the drag state with it.
-  if (GDraggedData.get() == static_cast<IZEPHPlaylistStorageData*>(FView)) {
+  if (ZSEPlaylistDraggedData() == static_cast<IZEPHPlaylistStorageData*>(FView)) {
     GDragActive = false;
-    GDraggedData = nullptr;
+    SetDraggedData(nullptr);
     GDragSource = nullptr;
   }
   Free(FAutoScrollTimer);
@@ -320,7 +331,7 @@ void TZSEPlaylistViewDragDropHelper::InternalMove() {
 // ---- drag source side ------------------------------------------------------------------------
 
 void TZSEPlaylistViewDragDropHelper::DropSourceBegin() {
-  GDraggedData = IPtr<IZEPHPlaylistStorageData>(static_cast<IZEPHPlaylistStorageData*>(FView));
+  SetDraggedData(static_cast<IZEPHPlaylistStorageData*>(FView));
   GDragSource = FView->GetStorage();
   GDragActive = true;
 }
@@ -356,6 +367,6 @@ void TZSEPlaylistViewDragDropHelper::DropSourceEnd(TZCLDropSourceActions Actions
       source != nullptr && source->CanEdit())
     source->DeleteSelected(false);
   GDragActive = false;
-  GDraggedData = nullptr;
+  SetDraggedData(nullptr);
   GDragSource = nullptr;
 }

@@ -22,13 +22,6 @@ ZCL_ENUM(TZEPHPlaylistHeaderExpandButtonPosition, ebpLeft, ebpRight);
 // DropIndex, -3 (end), 0 (top) and -2 (random places).
 enum TZEPHPlaylistDropToPosition : Byte { dtpCurrent, dtpBottom, dtpTop, dtpRandomize };
 
-// The playlist's selected entries, for whoever receives a drag of them.
-struct IZEPHPlaylistStorageData : virtual IInterface {
-  RTL_INTERFACE(IZEPHPlaylistStorageData, IInterface, "{3E0B8D51-7C2A-4F96-A1D3-5B6E9C0F2A71}")
-  // A new list in Entries (not owned by the callee); false when no playlist is shown.
-  virtual bool GetStorageData(TZEPHPlaylistItems* Entries) = 0;
-};
-
 // View flags of the playlist settings.
 constexpr Cardinal zpvfContinuousNumbering = 0x0001;
 constexpr Cardinal zpvfShowDuration = 0x0004;
@@ -64,7 +57,7 @@ constexpr Integer zpvhCalloutNo = 23;
 // user is not working in the view.
 Byte ZSEPlaylistFollowMode();
 void ZSESetPlaylistFollowMode(Byte Value);
-// The entries a playlist view is dragging, while it drags; null otherwise.
+// The entries a playlist view is dragging, while it drags (the controller's slot); null otherwise.
 IZEPHPlaylistStorageData* ZSEPlaylistDraggedData();
 // True while a playlist view runs a drag of its entries, and the playlist they come from.
 bool ZSEPlaylistDragActive();

@@ -44,6 +44,7 @@ class TZSERunningLine : public TZSEControl, public IZSEHandlerSpecialActionOnRMC
   void RunningLineAlert(const String& Text) override;
   void RunningLineStep() override;
   void RunningLineSettingsChanged() override;
+  void RunningLineRestart() override { Restart(); }
 
   void BoundsChanged() override;
   void TextureChanged() override;

@@ -339,6 +339,10 @@ void TZSESeekBar::SnapValue(Single& Value) {
     TZSECustomTrackingSlider::SnapValue(Value);
 }
 
+bool TZSESeekBar::HasHotFrames() {
+  return TZSECustomTrackingSlider::HasHotFrames() || FSkinSelection->GetFrameCount() >= 4;
+}
+
 String TZSESeekBar::ValueText(Single Value) {
   if (HasSelection() && FSelectionStart <= Value && Value <= FSelectionEnd) {
     if (GetTracking()) return TZSECustomTrackingSlider::ValueText(Value);

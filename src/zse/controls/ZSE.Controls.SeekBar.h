@@ -106,6 +106,7 @@ class TZSESeekBar : public TZSECustomTrackingSlider {
 
   void SnapValue(Single& Value) override;
   String ValueText(Single Value) override;
+  bool HasHotFrames() override;
   void BoundsChanged() override;
   void DrawBackground(TZSERenderBuffer* Target) override;
 

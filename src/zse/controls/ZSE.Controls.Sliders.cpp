@@ -481,8 +481,10 @@ void TZSECustomTrackingSlider::SetHover(Byte Value) {
   }
   FHover = Value;
   // Without hot frames nothing shows the change.
-  if (!FSkinThumb->IsEmpty() || GetSkin()->GetFrameCount() > 3) Invalidate();
+  if (!FSkinThumb->IsEmpty() || HasHotFrames()) Invalidate();
 }
+
+bool TZSECustomTrackingSlider::HasHotFrames() { return GetSkin()->GetFrameCount() > 3; }
 
 void TZSECustomTrackingSlider::MouseMove(TShiftState Shift, const TPoint& P) {
   TZSECustomSlider::MouseMove(Shift, P);

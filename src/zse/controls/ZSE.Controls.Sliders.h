@@ -133,6 +133,8 @@ class TZSECustomTrackingSlider : public TZSECustomSlider, public IZCLAnimateCont
   // The thumb's centre along the axis for a value.
   virtual Integer CenterFromValue(Single Value);
   virtual TRect ThumbRect(Integer Center);
+  // Whether a frame of the look changes with the hover state (the skin's frames 2 and 3).
+  virtual bool HasHotFrames();
   // The progress part and the rest at a value (control coordinates).
   void SplitAt(Single Value, TRect& Progress, TRect& Rest);
   bool PositionFromPoint(Integer X, Integer Y, Single& Value) override;

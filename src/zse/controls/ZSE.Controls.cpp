@@ -174,6 +174,8 @@ void TZSEControl::BeforeDestruction() {
 void TZSEControl::DeclareProperties(TClassDeclaration<TZSEControl>& D) {
   using T = TZSEControl;
   D.Property(u"Font", &T::GetFont, &T::SetFont);
+  // The nesting of the skin's "controls" nodes stores it.
+  D.Property(u"Parent", &T::GetParent, &T::SetParent).Stored(false);
   D.Property(u"BlendingMode", &T::GetBlendingMode, &T::SetBlendingMode).Default(bmNormal);
   D.Property(u"BlendingModeOpacity", &T::GetBlendingModeOpacity, &T::SetBlendingModeOpacity).Default(255);
   D.Property(u"Hint", static_cast<String (T::*)() const>(&T::GetHint), &T::SetHint).Default(String());
@@ -181,6 +183,7 @@ void TZSEControl::DeclareProperties(TClassDeclaration<TZSEControl>& D) {
   D.Property(u"Skin", &T::GetSkin);
   D.Property(u"PlaceInfo", &T::GetPlaceInfo, &T::SetPlaceInfo);
   D.Property(u"ZOrder", &T::GetZOrder, &T::SetZOrder).Stored(false);
+  D.Property(u"OnResize", &T::GetOnResize, &T::SetOnResize);
   D.Property(u"OnClick", &T::GetOnClick, &T::SetOnClick);
   D.Property(u"OnMouseDown", &T::GetOnMouseDown, &T::SetOnMouseDown);
   D.Property(u"OnMouseEnter", &T::GetOnMouseEnter, &T::SetOnMouseEnter);
@@ -341,6 +344,8 @@ void TZSEControl::SetSchemaDefaults() {
   TZSECustomVisualItem::SetSchemaDefaults();
   SetBlendingMode(bmNormal);
   SetBlendingModeOpacity(255);
+  // A control hidden by the skin stays where the designer can pick it.
+  if (TZSEDesigner::IsDesigning()) SetVisible(true);
   if (IsLinked()) SetCurrentDpi(ZCLDefaultDPI);
 }
 
@@ -721,6 +726,8 @@ void TZSEControl::Load(TZCLXMLNode* Node, TZSESchema* Schema) {
   BeginUpdate();
   try {
     if (TZCLXMLNode* properties = Node->FindNode(u"properties")) Schema->LoadProperties(this, properties);
+    // The loaded resources take the control's DPI, which did not change to tell them.
+    DpiChanged();
   } catch (...) {
     EndUpdate();
     throw;

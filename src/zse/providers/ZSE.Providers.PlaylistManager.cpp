@@ -19,13 +19,14 @@ namespace {
 constexpr bool kAskNewPlaylistName = true;
 constexpr bool kOpenDroppedPlaylists = true;
 constexpr bool kInsertDroppedFiles = false;
-// No playlist view drags entries in this program, so dropped files always activate.
-constexpr bool kPlaylistViewDragging = false;
 
 const String kAutoName = u"<AutoName>";
 
 TZSEProviderPlaylistManager* GPlaylistManager = nullptr;
 TZSEProviderQueue* GQueue = nullptr;
+
+// Files dropped while a playlist view drags its entries leave the active playlist as it is.
+bool ActivateDropped() { return PlaylistController()->GetDraggedData() == nullptr; }
 
 TZEPHPlaylistQueue* Queue() {
   TZEPHPlaylistController* controller = PlaylistControllerIfExists();
@@ -306,7 +307,7 @@ void TTabs::DropFilesOnItem(TObject* Item, const std::vector<String>& Files) {
   if (auto* group = dynamic_cast<TGroup*>(Item)) target = group->First();
   if (!target) return;
   TObjectHolder<TZCLStringList> files = MakeFileList(Files);
-  PlaylistController()->AddFiles(files.Get(), kInsertDroppedFiles, target, -1, !kPlaylistViewDragging);
+  PlaylistController()->AddFiles(files.Get(), kInsertDroppedFiles, target, -1, ActivateDropped());
 }
 
 Integer TTabs::ControllerIndex(Integer TabIndex) const {
@@ -322,12 +323,12 @@ void TTabs::DropFilesAsNewItem(Integer Index, const std::vector<String>& Files, 
   TZEPHPlaylistController* controller = PlaylistController();
   TObjectHolder<TZCLStringList> files = MakeFileList(Files);
   if (kOpenDroppedPlaylists && TZEPHPlaylistFormats::IsPlaylistFiles(Files)) {
-    controller->OpenPlaylists(files.Get(), !kPlaylistViewDragging, index);
+    controller->OpenPlaylists(files.Get(), ActivateDropped(), index);
     return;
   }
   TZEPHPlaylistStorage* storage = controller->NewPlaylist(Name.empty() ? kAutoName : Name, false);
   if (index >= 0) storage->SetIndex(index);
-  controller->AddFiles(files.Get(), kInsertDroppedFiles, storage, -1, !kPlaylistViewDragging);
+  controller->AddFiles(files.Get(), kInsertDroppedFiles, storage, -1, ActivateDropped());
 }
 
 void TTabs::EnumItems(const TZSEBindingItemProc& Proc) {

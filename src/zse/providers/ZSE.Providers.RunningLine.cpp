@@ -130,6 +130,11 @@ void TZSERunningLineController::ShowAlert(const String& Text) {
     if (Contains(line)) line->RunningLineAlert(Text);
 }
 
+void TZSERunningLineController::Restart() {
+  for (IZSERunningLineClient* line : Snapshot())
+    if (Contains(line)) line->RunningLineRestart();
+}
+
 void TZSERunningLineController::SettingsChanged(TObject*) {
   for (IZSERunningLineClient* line : Snapshot())
     if (Contains(line)) line->RunningLineSettingsChanged();

@@ -52,6 +52,8 @@ class IZSERunningLineClient {
   virtual void RunningLineAlert(const String& Text) = 0;
   virtual void RunningLineStep() = 0;
   virtual void RunningLineSettingsChanged() = 0;
+  // Slide the text in again from the start.
+  virtual void RunningLineRestart() = 0;
 };
 
 class TZSERunningLineController : public TObject {
@@ -74,6 +76,8 @@ class TZSERunningLineController : public TObject {
   Integer LineCount() const { return Integer(FLines.size()); }
   // Every line shows Text instead of its text; empty ends the alert.
   void ShowAlert(const String& Text);
+  // Every line slides its text in again, as after the player's state changed.
+  void Restart();
   TZSERunningLineAnimation* GetSettings() const { return FSettings; }
   TZCLTimer* GetTimer() const { return FTimer; }
 

@@ -42,7 +42,7 @@ class TZSEProviderVisualServiceFullScreenState : public TZSEBindingProviderCusto
   using TZSEBindingProviderCustomService::TZSEBindingProviderCustomService;
   bool GetBooleanValue() override { return Provider()->GetFullScreen(); }
   bool GetAccessible() override { return Provider()->GetVisualization() != nullptr; }
-  void Execute() override { Provider()->SetFullScreen(true); }
+  void Execute() override { Provider()->SetFullScreen(!Provider()->GetFullScreen()); }
 
  private:
   TZSEProviderVisual* Provider() const { return static_cast<TZSEProviderVisual*>(FOwner); }

@@ -71,12 +71,19 @@ TEST_F(Remover, ConfirmationListsTheFirstThreeAndTheLast) {
   EXPECT_EQ(five.find(u"4. "), String::npos);
 
   String asked;
-  TZEPHFilesRemoverTool::Ask = [&](const String& Caption, const String& Text) {
+  void* owner = &asked;
+  TZEPHFilesRemoverTool::Ask = [&](void* Owner, const String& Caption, const String& Text) {
     asked = Caption;
+    owner = Owner;
     return false;
   };
   EXPECT_FALSE(TZEPHFilesRemoverTool::Confirm(files.get()));
   EXPECT_EQ(asked, u"ZEPH");
+  EXPECT_EQ(owner, nullptr);
+  // The box belongs to the window the caller names.
+  int window = 0;
+  EXPECT_FALSE(TZEPHFilesRemoverTool::Confirm(files.get(), &window));
+  EXPECT_EQ(owner, &window);
   files->Clear();
   asked.clear();
   EXPECT_FALSE(TZEPHFilesRemoverTool::Confirm(files.get()));
@@ -120,7 +127,7 @@ TEST_F(Remover, PlaylistDeletionWithFilesAsksFirst) {
   TZEPHPlaylistStorage playlist;
   playlist.AddEntry(Write("p.mp3"));
   bool answer = false;
-  TZEPHFilesRemoverTool::Ask = [&](const String&, const String&) { return answer; };
+  TZEPHFilesRemoverTool::Ask = [&](void*, const String&, const String&) { return answer; };
   playlist.DeleteEntry(playlist.GetItems()->Get(0), true);
   EXPECT_EQ(playlist.GetItems()->GetCount(), 1);
   EXPECT_TRUE(std::filesystem::exists(Folder + "/p.mp3"));

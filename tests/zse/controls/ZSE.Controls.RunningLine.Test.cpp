@@ -136,6 +136,23 @@ TEST_F(RunningLineForm, SlideInMovesTwoPixelsATick) {
   EXPECT_EQ(line->GetTextPosition().X, -line->GetTextWidth());
 }
 
+// The controller's restart slides the text of every line in again, with the settings of the moment.
+TEST_F(RunningLineForm, RestartSlidesEveryLineInAgain) {
+  Settings(true, rraLeft, rsaNone);
+  TZSERunningLine* first = Add(100);
+  TZSERunningLine* second = Add(100);
+  Controller->SetText(LongText);
+  Tick(1000);
+  ASSERT_FALSE(first->IsShowing());
+  Settings(true, rraLeft, rsaTop);
+  EXPECT_FALSE(first->IsShowing());  // new settings alone do not
+  Controller->Restart();
+  for (TZSERunningLine* line : {first, second}) {
+    EXPECT_TRUE(line->IsShowing());
+    EXPECT_EQ(line->GetTextPosition().Y, -line->GetHeight());
+  }
+}
+
 TEST_F(RunningLineForm, AlertsReplaceTheTextInEveryLine) {
   Settings(true, rraLeft, rsaNone);
   TZSERunningLine* a = Add(50);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "zse/controls/ZSE.Controls.SeekBar.h"
+#include "ControlsTestForm.h"
 #include "zcl/base/ZCL.Classes.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 
@@ -87,6 +88,26 @@ TEST(SeekBar, PaintsTheSelectionParts) {
   EXPECT_EQ(row[80].B, 255);
   EXPECT_EQ(row[120].G, 255);  // a marker
   Free(b);
+  Free(bar);
+  Free(source);
+}
+
+// Hot frames of the selection alone are reason enough to repaint when the pointer comes over the
+// bar: frame 0 of the selected part turns into frame 2.
+struct SeekBarForm : ctltest::ControlsForm {};
+
+TEST_F(SeekBarForm, TheSelectionsHotFramesShowOnHover) {
+  TSelectionSource* source = Create<TSelectionSource>(nullptr);
+  auto* bar = Add<TZSESeekBar>(0, 0, TSize(200, 10));
+  bar->GetBindings()->AddLink(source, u"Selection", u"Seleciton");
+  ctltest::SetFrameStrip(bar->GetSkinSelection(), 4, 200, 10);
+  bar->RecalculateSelection();
+  EXPECT_EQ(ctltest::FrameOfPixel(Pixel(60, 5)), 0);
+  Headless::MouseMove(Screen(60, 5));
+  Headless::RunUntilIdle();
+  Form->UpdateContent(false);  // only what the bar invalidated
+  Headless::RunUntilIdle();
+  EXPECT_EQ(ctltest::FrameOfPixel(Headless::WindowPixel(Form->GetHandle(), TPoint(60, 5))), 2);
   Free(bar);
   Free(source);
 }

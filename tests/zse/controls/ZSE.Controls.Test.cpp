@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "os/OS.Monitors.h"
 #include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
@@ -423,6 +425,39 @@ TEST_F(ControlsXml, SavesAndLoadsTheControlList) {
   EXPECT_EQ(linked->GetParent(), nullptr);
   Free(linked);
   Free(doc);
+}
+
+// A control's resize handler is written with it and read back by name; its parent is published
+// for the inspector but stored by the nesting of the list alone.
+TEST_F(ControlsXml, TheResizeHandlerTravelsWithTheControlAndTheParentIsNotStored) {
+  TCountingHandler* handler = Create<TCountingHandler>(nullptr);
+  handler->SetName(u"Resized");
+  TZSETestControl* a = Add();
+  a->SetName(u"Alpha");
+  a->SetOnResize(handler);
+  ASSERT_NE(GetPropInfo(a, u"Parent"), nullptr);
+  EXPECT_FALSE(IsStoredProp(a, GetPropInfo(a, u"Parent")));
+  TZSESchema schema;
+  TZCLXMLDocument* doc = Create<TZCLXMLDocument>();
+  TZCLXMLNode* node = doc->Add(u"container");
+  Container->SaveControls(node, &schema);
+  TZCLXMLNode* properties = node->FindNode(u"controls")->GetNode(0)->FindNode(u"properties");
+  ASSERT_NE(properties, nullptr);
+  std::vector<String> names;
+  for (Integer i = 0; i < properties->GetCount(); ++i)
+    names.push_back(properties->GetNode(i)->GetAttributes()->GetValue(u"name"));
+  EXPECT_NE(std::find(names.begin(), names.end(), u"OnResize"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), u"Parent"), names.end());
+  Container->ClearControls();
+
+  TZSESchema loading;
+  Container->LoadControls(node, &loading);
+  loading.ResolveReferences([&](const String& Name) -> TComponent* { return Name == u"Resized" ? handler : nullptr; });
+  ASSERT_EQ(Container->GetControls().size(), 1u);
+  EXPECT_EQ(Container->GetControls()[0]->GetOnResize(), handler);
+  Container->ClearControls();
+  Free(doc);
+  Free(handler);
 }
 
 // Every control of a loaded list joins the manager's controls, found by name until it is freed.

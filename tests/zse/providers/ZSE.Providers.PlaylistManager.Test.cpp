@@ -6,6 +6,7 @@
 
 #include "FileInfoTestSupport.h"
 #include "zse/providers/ZSE.Providers.PlaylistManager.h"
+#include "zcl/base/ZCL.Classes.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
@@ -213,6 +214,26 @@ TEST_F(PlaylistManager, DroppedPlaylistFilesOpenAtTheTabsPlace) {
   for (Integer i = 0; i < Controller->Count(); ++i) order += P(i)->GetName() + u" ";
   EXPECT_EQ(order, u"A B C dropped D ");
   EXPECT_EQ(Controller->GetActiveStorage()->GetName(), u"dropped");
+}
+
+class TDraggedEntries : public TZCLUnknownObject, public IZEPHPlaylistStorageData {
+  ZCL_CLASS(TDraggedEntries, TZCLUnknownObject)
+  RTL_INTERFACES(TZCLUnknownObject, IZEPHPlaylistStorageData)
+ public:
+  bool GetStorageData(TZEPHPlaylistItems*) override { return false; }
+};
+
+// While a playlist view drags its entries, what is dropped on the tabs does not take the focus.
+TEST_F(PlaylistManager, DroppedPlaylistFilesStayInactiveDuringAPlaylistDrag) {
+  TDraggedEntries dragged;
+  Controller->SetActiveStorage(P(3));
+  const std::string file = Folder + "/dragged.m3u";
+  std::ofstream(file) << "#EXTM3U\n/m/a.mp3\n";
+  Controller->SetDraggedData(&dragged);
+  Tabs->DropFilesAsNewItem(0, {UTF8ToString(file)}, u"ignored");
+  Controller->SetDraggedData(nullptr);
+  EXPECT_EQ(P(0)->GetName(), u"dragged");
+  EXPECT_EQ(Controller->GetActiveStorage(), P(4));
 }
 
 TEST_F(PlaylistManager, DroppedFilesGoToTheGroupsFirstPlaylistOrANewOne) {

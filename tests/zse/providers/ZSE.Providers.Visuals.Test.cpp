@@ -135,13 +135,17 @@ TEST_F(VisualProvider, CommandsCycleStopAndStart) {
   }
 }
 
-TEST_F(VisualProvider, FullScreenNeedsAVisualization) {
+TEST_F(VisualProvider, FullScreenNeedsAVisualizationAndTheActionToggles) {
   IPtr<IZSEBindingServiceAction> action = Service<IZSEBindingServiceAction>(Provider.get(), u"FullScreen");
   action->Execute();
   EXPECT_FALSE(Provider->GetFullScreen());
   AddVisualization(u"one");
   action->Execute();  // selects the first through the next command
   EXPECT_EQ(Current(), u"one");
+  EXPECT_TRUE(Provider->GetFullScreen());
+  action->Execute();  // the action toggles
+  EXPECT_FALSE(Provider->GetFullScreen());
+  action->Execute();
   EXPECT_TRUE(Provider->GetFullScreen());
   Send(58);
   EXPECT_FALSE(Provider->GetFullScreen());
