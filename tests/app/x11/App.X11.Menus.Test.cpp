@@ -136,8 +136,10 @@ TEST_P(MenusOnX11, EveryMenuShowsItsItemsAndEscapeClosesIt) {
   }));
   // The palette's more button at its right end.
   ASSERT_TRUE(Walk("palette more menu", [&] { Click(FMain.X + FMain.Width - 13, y0 + 83); }));
-  // The element menu of the design desktop, right of the structure and inspector panels.
+  // The element menu of the design desktop, right of the structure and inspector panels, and
+  // the guideline commands of the ruler along its top, below the desktop's tabs.
   ASSERT_TRUE(Walk("desktop element menu", [&] { RightClick(x0 + 340, FMain.Y + FMain.Height - 200); }));
+  ASSERT_TRUE(Walk("ruler menu", [&] { RightClick(x0 + 420, y0 + 142); }));
 
   TX11Window dialog;
   // The options dialog's Reset button drops its menu down from its arrow: the page and the
