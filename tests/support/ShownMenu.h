@@ -1,11 +1,10 @@
 #pragma once
 // Finds the menu a component's menus show while its loop runs, and reads it on the loop's first
-// idle turn: what it lists, then Escape closes it. A plain menu shows through a menu of the
+// idle turn: what it lists, then the loop is closed. A plain menu shows through a menu of the
 // library owned as it is, so both are found among the owner's components.
 
 #include <vector>
 
-#include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 
@@ -27,26 +26,19 @@ class TShownMenu {
   TShownMenu(const TShownMenu&) = delete;
   TShownMenu& operator=(const TShownMenu&) = delete;
 
-  // The items of the menu last shown, emptied for the next one.
+  // The items the menu shown last listed.
   std::vector<TMenuItem*> Items;
 
  private:
   void Idle(TObject*, bool& Done) {
     Done = false;
     TZCLMenuPopupWindow* window = ShownMenuWindow(FOwner);
-    // One Escape per menu: a second would reach the window under it once the menu has closed.
-    if (!window || !window->GetLooper()) {
-      FEscaped = false;
-      return;
-    }
-    if (FEscaped) return;
-    FEscaped = true;
+    if (!window || !window->GetLooper()) return;
     Items.clear();
     for (Integer i = 0; i < window->GetCount(); ++i) Items.push_back(window->GetItem(i)->Item);
-    Headless::KeyPress(VK_ESCAPE);
+    window->GetLooper()->CloseMenu(nullptr);
   }
 
   TComponent* FOwner;
   TIdleEvent FPrevious;
-  bool FEscaped = false;
 };

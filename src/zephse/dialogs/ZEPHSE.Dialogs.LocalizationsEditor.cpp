@@ -14,6 +14,7 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.DragAndDrop.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
@@ -165,9 +166,11 @@ TZCLTreeListColumn* TZEPHSELocalizationsEditorDialog::GetMenuColumn() const {
 void TZEPHSELocalizationsEditorDialog::TableContextPopup(TObject*, TPoint MousePos, bool& Handled) {
   Handled = true;
   const TPoint at = tlTable->ClientToScreen(MousePos);
-  // A header opens the languages menu (for its language), anything else the lines menu.
-  if (auto* column = dynamic_cast<TZCLTreeListColumn*>(tlTable->GetHitTest()->HitObject))
-    PrepareLanguagesMenu(column)->Popup(at.X, at.Y);
+  // The header area opens the languages menu, for the language of the header under the point;
+  // anything else the lines menu.
+  auto* hit = dynamic_cast<TZCLTreeListHitTest*>(tlTable->GetHitTest());
+  if (hit && (hit->GetHitAtColumn() || hit->GetHitAtColumnBar()))
+    PrepareLanguagesMenu(hit->GetHitAtColumn() ? hit->GetColumn() : nullptr)->Popup(at.X, at.Y);
   else
     pmLines->Popup(at.X, at.Y);
 }

@@ -9,6 +9,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
+#include "support/ShownMenu.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
@@ -325,6 +326,26 @@ TEST(SearchPathList, TheFlagColumnIsNarrowWithoutHeadersAndAClickOnItToggles) {
   EXPECT_TRUE(list->GetRecursive(0));
   EXPECT_EQ(modified, 2);
   UIAnimationsEnabled = true;
+}
+
+// A right-click on the list shows its menu of folder commands, which Escape closes.
+TEST(SearchPathList, ARightClickShowsTheFolderCommands) {
+  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
+  form->SetBounds(100, 100, 400, 300);
+  auto* list = Create<TZEPHSearchPathList>(form.get());
+  list->SetParent(form.get());
+  list->SetBounds(0, 0, 300, 200);
+  list->AddPath(u"/m/a/", false);
+  form->Show();
+  Headless::RunUntilIdle();
+  TShownMenu shown(list);
+  Headless::Click(list->ClientToScreen(TPoint(40, 100)), TMouseButton::Right);
+  Headless::RunUntilIdle();
+  std::vector<String> captions;
+  for (TMenuItem* item : shown.Items) captions.push_back(item->GetCaption());
+  EXPECT_EQ(captions, (std::vector<String>{u"Add...", u"Delete", u"Delete All"}));
+  EXPECT_EQ(ShownMenuWindow(list), nullptr);
+  EXPECT_EQ(list->GetCount(), 1);
 }
 
 struct PlaylistDialog : ::testing::Test {

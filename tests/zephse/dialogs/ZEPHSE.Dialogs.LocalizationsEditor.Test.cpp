@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "os/OS.Files.h"
+#include "support/ShownMenu.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
@@ -243,6 +244,42 @@ TEST_F(LocalizationsEditorTest, TheLanguagesMenuFollowsItsColumnAndRenamesThroug
   TZCLIniFile* doc = nullptr;
   EXPECT_TRUE(SkinManager()->GetLocalizations()->Find(u"ENGLISH", doc));
   EXPECT_EQ(SkinManager()->GetLocalizations()->GetDefaultName(), u"ENGLISH");
+}
+
+// A right-click on the table's header opens the languages menu: for the language of the header
+// under the mouse, with no language on the ID header and on the empty rest of the header; on a
+// row the lines menu opens.
+TEST_F(LocalizationsEditorTest, ARightClickOnTheHeaderOpensTheLanguagesMenu) {
+  SetSkinTexts(u"English", {{u"1", u"Play"}});
+  TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  TZCLTreeList* table = d->GetTable();
+  TZCLTreeListColumnBarViewInfo* bar = table->GetSubClass()->GetContent()->GetColumnBar();
+  TZCLTreeListColumn* english = d->FindColumn(u"English");
+  const TRect id = bar->FindColumnViewInfo((*table->GetColumns())[0])->GetBounds();
+  const TRect language = bar->FindColumnViewInfo(english)->GetBounds();
+  const Integer middle = (language.Top + language.Bottom) / 2;
+  ASSERT_LT(language.Right + 20, table->GetClientWidth()) << "no empty header right of the columns";
+  const struct {
+    TPoint At;
+    const Char* FirstItem;
+    TZCLTreeListColumn* Column;
+  } cases[] = {
+      {TPoint((language.Left + language.Right) / 2, middle), u"miLanguageAdd", english},
+      {TPoint((id.Left + id.Right) / 2, middle), u"miLanguageAdd", nullptr},
+      {TPoint(language.Right + 20, middle), u"miLanguageAdd", nullptr},
+      {TPoint((language.Left + language.Right) / 2, language.Bottom + 8), u"miEdit", nullptr},
+  };
+  TShownMenu shown(d);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    shown.Items.clear();
+    Headless::Click(table->ClientToScreen(c.At), TMouseButton::Right);
+    Headless::RunUntilIdle();
+    ASSERT_FALSE(shown.Items.empty()) << "no menu";
+    EXPECT_EQ(shown.Items[0]->GetName(), c.FirstItem);
+    if (c.Column) EXPECT_EQ(d->GetMenuColumn(), c.Column);
+  }
 }
 
 TEST_F(LocalizationsEditorTest, PlacementAndColumnLayoutLiveInTheEditorsConfiguration) {

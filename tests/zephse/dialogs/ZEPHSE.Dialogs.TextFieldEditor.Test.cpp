@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/ShownMenu.h"
 #include "vcl/VCL.CompletionPopup.h"
 #include "vcl/VCL.SourceEdit.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
@@ -151,6 +152,23 @@ TEST_F(TextFieldEditorTest, ThePreviewIsResizedByItsSplitter) {
   EXPECT_GT(editorBefore, 100);
   EXPECT_EQ(after, 180);
   EXPECT_EQ(editorAfter, editorBefore - 30);
+}
+
+// A right-click in the text shows the clipboard commands.
+TEST_F(TextFieldEditorTest, ARightClickInTheTextShowsTheClipboardCommands) {
+  std::vector<String> listed;
+  TDialogDriver driver({[&](TCustomForm* form) {
+                          TShownMenu shown(form);
+                          TControl* editor = Dialog(form)->GetEditor();
+                          Headless::Click(editor->ClientToScreen(TPoint(editor->GetWidth() / 2, editor->GetHeight() / 2)),
+                                          TMouseButton::Right);
+                          Headless::RunUntilIdle();
+                          for (TMenuItem* item : shown.Items) listed.push_back(StripHotkey(item->GetCaption()));
+                        },
+                        [](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
+  String text;
+  TZEPHSETextFieldEditorDialog::Execute(Owner->GetHandle(), u"Hint", text, false);
+  EXPECT_EQ(listed, (std::vector<String>{u"Cut", u"Copy", u"Paste"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "os/OS.Dialogs.h"
 #include "rtl/RTL.FormatSettings.h"
+#include "support/ShownMenu.h"
 #include "support/TestSupport.h"
 #include "vcl/VCL.ActnList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
@@ -458,6 +459,27 @@ TEST_F(TextureEditorTest, TheColorationBoxAndTheNewResourceButtonHaveTheirTexts)
   LangFile()->Clear();
   LangFile()->SetFileName(String());
   SetLangsFolder(saved);
+}
+
+// The arrows of the open and save buttons drop down their one-image and whole-set commands.
+TEST_F(TextureEditorTest, TheOpenAndSaveArrowsDropDownTheirCommands) {
+  TObjectHolder<TZCLSkinImageSet> set(Create<TZCLSkinImageSet>());
+  MakeFrames(set->GetItem(0), 1, 4, 3);  // an image to save
+  std::vector<String> listed;
+  TDialogDriver driver({[&](TCustomForm* Form) {
+                          auto* form = static_cast<TZEPHSETextureEditorForm*>(Form);
+                          TShownMenu shown(form);
+                          for (TZCLButton* button : {form->bOpen, form->bSave}) {
+                            shown.Items.clear();
+                            const TRect arrow = button->GetArrowSubClass()->GetBounds();
+                            Headless::Click(button->ClientToScreen(arrow.CenterPoint()));
+                            Headless::RunUntilIdle();
+                            for (TMenuItem* item : shown.Items) listed.push_back(item->GetName());
+                          }
+                        },
+                        [](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
+  TZEPHSETextureEditorForm::Execute(set.Get());
+  EXPECT_EQ(listed, (std::vector<String>{u"miImport", u"miImportAll", u"miExport", u"miExportAll"}));
 }
 
 }  // namespace

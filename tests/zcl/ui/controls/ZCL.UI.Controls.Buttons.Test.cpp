@@ -3,6 +3,7 @@
 #include "ControlsTestSupport.h"
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "support/ShownMenu.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
@@ -243,8 +244,12 @@ TEST(ButtonControl, SplitButtonMainPartRunsTheDefaultItemArrowPartDropsDown) {
   Headless::RunUntilIdle();
   EXPECT_EQ(button->GetArrowSubClass()->GetBounds(), TRect(80, 0, 100, 25));
 
-  Headless::Click(TPoint(140, 110));  // main part, no default item: the menu drops down
-  Headless::RunUntilIdle();
+  {
+    TShownMenu shown(form.get());
+    Headless::Click(TPoint(140, 110));  // main part, no default item: the menu drops down
+    Headless::RunUntilIdle();
+    EXPECT_EQ(shown.Items, std::vector<TMenuItem*>{item});
+  }
   EXPECT_EQ(menu->GetPopupComponent(), button);
   EXPECT_EQ(itemProbe.Clicks, 0);
   item->SetDefault(true);

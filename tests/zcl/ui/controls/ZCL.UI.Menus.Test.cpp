@@ -93,8 +93,8 @@ class MenusTest : public THeadlessTest {
     return W->ClientToScreen(TPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
   }
 
-  // Opens the bar's menus by F10 and runs the steps one per idle turn of the menu loop.
-  void OpenByF10(TZCLMainMenu* Bar, std::deque<std::function<void()>>& Steps) {
+  // Runs the steps one per idle turn of the menu loops to come.
+  static void StepOnIdle(std::deque<std::function<void()>>& Steps) {
     Application->OnIdle = TIdleEvent(
         &Steps, +[](std::deque<std::function<void()>>* S, TObject*, bool& Done) {
           Done = false;
@@ -103,6 +103,11 @@ class MenusTest : public THeadlessTest {
           S->pop_front();
           step();
         });
+  }
+
+  // Opens the bar's menus by F10 and runs the steps one per idle turn of the menu loop.
+  void OpenByF10(TZCLMainMenu* Bar, std::deque<std::function<void()>>& Steps) {
+    StepOnIdle(Steps);
     TMessage f10{WM_KEYDOWN, VK_F10, 0, 0};
     EXPECT_TRUE(Bar->IsShortCut(f10));
     for (Integer i = 0; i < 5 && (Bar->GetPopupWindow() == nullptr || !Steps.empty()); ++i) Headless::RunUntilIdle();
@@ -517,14 +522,7 @@ TEST_F(MenusTest, AltAloneAndAltWithALetterOpenTheBarsMenus) {
                                                 opened.push_back(w->GetParentItemInfo()->Item->GetCaption());
                                             },
                                             [] { Key(VK_ESCAPE); }};
-    Application->OnIdle = TIdleEvent(
-        &steps, +[](std::deque<std::function<void()>>* S, TObject*, bool& Done) {
-          Done = false;
-          if (S->empty()) return;
-          auto step = S->front();
-          S->pop_front();
-          step();
-        });
+    StepOnIdle(steps);
     Headless::KeyDown(VK_MENU);
     if (letter) Headless::KeyPress(letter, Char(letter + 32));
     Headless::KeyUp(VK_MENU);
