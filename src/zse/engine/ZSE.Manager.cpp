@@ -724,6 +724,18 @@ void TZSESkinLoader::LoadSkin(TZSESkin* Skin) {
   if (FManager->OnSkinLoaded) FManager->OnSkinLoaded();
 }
 
+namespace {
+// The names of the forms the loaded skin set up (properties or layout). A form the program keeps
+// across loads (one registered with the manager, not created by a load) goes back to its defaults
+// before the next skin loads, and to an empty layout when that skin has none for it, as a first
+// load finds it: else it would keep the previous skin's size, caption and content.
+std::vector<String> GSkinSetForms;
+
+bool Contains(const std::vector<String>& Names, const String& Name) {
+  return std::any_of(Names.begin(), Names.end(), [&](const String& N) { return SameText(N, Name); });
+}
+}  // namespace
+
 void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   TZCLProgressCalculator progress(FManager->OnProgress);
   for (int i = 0; i < 4; ++i) progress.AddStage(1);
@@ -760,6 +772,18 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   progress.NextStage();
   FManager->FTheme->LoadFromXML(schema.Get(), document.Get());
   progress.SetStageProgress(100.0f / 3);
+  // What the skin before set up goes back to its defaults first: this skin's elements set their
+  // own values again, and an element without properties leaves them.
+  const std::vector<String> previous = std::move(GSkinSetForms);
+  GSkinSetForms.clear();
+  for (const String& name : previous) {
+    TZSEBaseForm* form = FManager->FindForm(name);
+    IPtr<IZSESchemaDefaults> defaults;
+    if (auto* main = dynamic_cast<TZSEMainScene*>(form))
+      main->SetMainSchemaDefaults();
+    else if (Supports(form, defaults))
+      defaults->SetSchemaDefaults();
+  }
   if (TZCLXMLNode* forms = FindPath(document.Get(), {u"skin", u"forms"})) LoadForms(forms, schema.Get());
   progress.SetStageProgress(200.0f / 3);
   if (TZCLXMLNode* providers = FindPath(document.Get(), {u"skin", u"providers"}))
@@ -773,7 +797,15 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   for (size_t i = 0; i < layouts.size(); ++i) {
     layouts[i]->GetLayout()->BeginUpdate();
     FHeldLayouts.push_back(layouts[i]);
-    layouts[i]->GetLayout()->LoadFromSkin(schema.Get());
+    const String& name = layouts[i]->GetName();
+    TZSESkinFile* file = nullptr;
+    if (Skin->GetFiles()->Find(name, sfkDocument, file)) {
+      layouts[i]->GetLayout()->LoadFromSkin(schema.Get());
+      if (!Contains(GSkinSetForms, name)) GSkinSetForms.push_back(name);
+    } else if (Contains(previous, name)) {
+      TObjectHolder<TZCLXMLDocument> empty(Create<TZCLXMLDocument>());
+      layouts[i]->GetLayout()->LoadFromXML(empty->Add(u"layout"), schema.Get());
+    }
     progress.SetStageProgress(static_cast<Int64>(i), static_cast<Int64>(layouts.size()));
   }
   TZSEManager* manager = FManager;
@@ -828,6 +860,7 @@ void TZSESkinLoader::LoadForm(TZCLXMLNode* Element, TZSEBaseForm* Master, TZSESc
   IPtr<IZSESchemaStoring> storing;
   if (!Supports(form, storing)) throw EInvalidOperation(ClassName() + u">" + form->GetName());
   storing->Load(Element, Schema);
+  GSkinSetForms.push_back(name);
 }
 
 void TZSESkinLoader::LoadProviders(TZCLXMLNode* Providers, TZSESchema* Schema) {

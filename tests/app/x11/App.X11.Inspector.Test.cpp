@@ -49,11 +49,32 @@ class InspectorOnX11 : public EditorOnX11 {
     area.Bottom = FMain.Y + FMain.Height - 4;
     return area;
   }
-  // Types Text into the inspector's search box, below its kind tabs.
-  void Search(const std::string& Text) {
+  bool Capture(TXwdImage& Screen) {
+    std::string error;
+    return CaptureScreen(FDisplay, Screen, error);
+  }
+  // The values' pixels, once they stay the same for a while.
+  bool Settled(TXwdImage& Screen) {
+    TXwdImage before;
+    return PollUntil(
+        [&] {
+          if (!Capture(before)) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(800));
+          return Capture(Screen) && SameArea(before, Screen, Values());
+        },
+        20000);
+  }
+  // Types Text into the inspector's search box, below its kind tabs, and waits until the rows it
+  // filters a moment after the typing have settled.
+  bool Search(const std::string& Text) {
+    TXwdImage before, after;
+    if (!Settled(before)) return Failed("the inspector does not settle");
     Click(FMain.X + 150, FMain.Y + 487);
     Keys("ctrl+a");
     Xdotool({"type", "--delay", "25", Text});
+    if (!PollUntil([&] { return Capture(after) && !SameArea(before, after, Values()); }, 20000))
+      return Failed("the search for " + Text + " filters nothing");
+    return Settled(after);
   }
 
   TArea FForm;
@@ -63,7 +84,7 @@ class InspectorOnX11 : public EditorOnX11 {
 // once, with no question whether to save.
 TEST_P(InspectorOnX11, ASearchIsNoChangeOfTheProject) {
   ASSERT_TRUE(StartWithButtonSelected());
-  Search("Template");
+  ASSERT_TRUE(Search("Template"));
   Keys("ctrl+n");
   TX11Window next;
   EXPECT_TRUE(FindWindow(FDisplay, "^ZEPH Skin Editor - NewSkin", next, 30000))
@@ -76,22 +97,6 @@ TEST_P(InspectorOnX11, ASearchIsNoChangeOfTheProject) {
 // (Width, the place info's ActualWidth) and the font sample.
 TEST_P(InspectorOnX11, TheInspectorShowsTheSameAtEveryZoom) {
   ASSERT_TRUE(StartWithButtonSelected());
-  auto capture = [&](TXwdImage& Screen) {
-    std::string error;
-    return CaptureScreen(FDisplay, Screen, error);
-  };
-  // The values' pixels, once they stay the same for a while: a search filters the rows a moment
-  // after the typing.
-  auto settled = [&](TXwdImage& Screen) {
-    TXwdImage before;
-    return PollUntil(
-        [&] {
-          if (!capture(before)) return false;
-          std::this_thread::sleep_for(std::chrono::milliseconds(800));
-          return capture(Screen) && SameArea(before, Screen, Values());
-        },
-        20000);
-  };
   // Types the zoom into the zoom box and waits for the form's new height.
   auto zoom = [&](int Percent) {
     Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
@@ -102,7 +107,7 @@ TEST_P(InspectorOnX11, TheInspectorShowsTheSameAtEveryZoom) {
     const bool zoomed = PollUntil(
         [&] {
           TXwdImage screen;
-          if (!capture(screen)) return false;
+          if (!Capture(screen)) return false;
           form = ColorBox(screen, FMain, TEditorTestProject::FormColor);
           return std::labs(form.Height() - TEditorTestProject::FormHeight * Percent / 100) <= 4;
         },
@@ -112,11 +117,11 @@ TEST_P(InspectorOnX11, TheInspectorShowsTheSameAtEveryZoom) {
   };
   for (const char* search : {"", "Width", "Font"}) {
     SCOPED_TRACE(search);
-    if (*search) Search(search);
+    if (*search) ASSERT_TRUE(Search(search));
     TXwdImage normal, zoomed;
-    ASSERT_TRUE(settled(normal));
+    ASSERT_TRUE(Settled(normal));
     ASSERT_TRUE(zoom(200));
-    ASSERT_TRUE(settled(zoomed));
+    ASSERT_TRUE(Settled(zoomed));
     if (!SameArea(normal, zoomed, Values())) {
       SavePpm(normal, "app-x11-inspector-100.ppm");
       SavePpm(zoomed, "app-x11-inspector-200.ppm");

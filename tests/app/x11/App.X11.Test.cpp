@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "app/ZephseProcess.h"
+#include "app/x11/EditorOnX11.h"
 #include "app/x11/X11Desktop.h"
 #include "app/x11/ZephseOnX11.h"
 #include "os/OS.Units.h"
@@ -217,3 +219,68 @@ TEST(ZephseX11, EditorReportsAnOlderProjectThatCannotOpen) {
   ASSERT_TRUE(RequestClose(display, std::stoul(window.Id)));
   EXPECT_EQ(zephse.Wait(), 0) << zephse.Stderr;
 }
+
+namespace {
+
+using ProjectsOnX11 = EditorOnX11;
+
+// The design desktop's tabs and the forms below its rulers, as the screen shows them once they
+// stay the same for a while (the rulers' pointer marks are left out).
+bool DesktopAsShown(const std::string& Display, const TX11Window& Main, std::vector<uint32_t>& Pixels) {
+  const long areas[2][4] = {{305, 130, 1015, 152}, {330, 180, 1015, 720}};
+  auto take = [&](std::vector<uint32_t>& Into) {
+    TXwdImage screen;
+    std::string error;
+    if (!CaptureScreen(Display, screen, error)) return false;
+    Into.clear();
+    for (const auto& a : areas)
+      for (long y = Main.Y + a[1]; y < Main.Y + a[3]; ++y)
+        for (long x = Main.X + a[0]; x < Main.X + a[2]; ++x)
+          Into.push_back(screen.Pixel(static_cast<int>(x), static_cast<int>(y)));
+    return true;
+  };
+  std::vector<uint32_t> before;
+  return PollUntil(
+      [&] {
+        if (!take(before)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        return take(Pixels) && Pixels == before;
+      },
+      30000);
+}
+
+// An older project opened through File > Open after the new skin of a start shows as it does
+// opened from the command line: nothing of the skin before it (Ember's main form with its size
+// and content) stays on the forms they share.
+TEST_P(ProjectsOnX11, AnOlderProjectOpensAsFromTheCommandLine) {
+  const std::string project = TempDir() + "/Classic.zcs3proj";
+  WriteFileBytes(UTF8ToString(project), ClassicProject());
+  ASSERT_TRUE(StartEditor(false, project));
+  ASSERT_TRUE(FindWindow(FDisplay, "^ZEPH Skin Editor - Classic\\.zcs3proj$", FMain)) << FEditor.Stderr;
+  std::vector<uint32_t> fromCommandLine, fromOpen;
+  ASSERT_TRUE(DesktopAsShown(FDisplay, FMain, fromCommandLine));
+  ASSERT_TRUE(CloseEditor());
+
+  // A second editor of a profile of its own starts with a new skin.
+  FProgram = CopyProgram(TempDir() + "/editor2");
+  ASSERT_TRUE(StartEditor());
+  Focus(FMain);
+  Keys("ctrl+o");
+  TX11Window open;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Open$", open, 20000)) << "no open dialog";
+  Focus(open);
+  Xdotool({"type", "--delay", "20", project});
+  Keys("Return");
+  ASSERT_TRUE(FindWindow(FDisplay, "^ZEPH Skin Editor - Classic\\.zcs3proj$", FMain)) << FEditor.Stderr;
+  ASSERT_TRUE(DesktopAsShown(FDisplay, FMain, fromOpen));
+  size_t differ = 0;
+  for (size_t i = 0; i < fromOpen.size() && i < fromCommandLine.size(); ++i)
+    differ += fromOpen[i] != fromCommandLine[i];
+  EXPECT_EQ(differ, 0u) << "pixels of the desktop differ from the command line's open";
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ProjectsOnX11, ::testing::Bool(), Desktops);
+
+}  // namespace

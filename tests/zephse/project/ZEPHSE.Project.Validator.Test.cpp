@@ -93,6 +93,27 @@ TEST_F(ValidatorTest, EachBrokenLinkGivesItsLineAfterTheEngineLines) {
   EXPECT_TRUE(TZEPHSEValidator::IsLinkComplete(b->GetLink(0)));
 }
 
+// A pass that counts only new faults (a paste's) leaves out the links broken before it began, a
+// second fault equal to an old one included, and still shows the engine's lines.
+TEST_F(ValidatorTest, PassOfNewFaultsLeavesOutWhatWasBrokenBefore) {
+  TTestClient* old = Client(u"Old");
+  old->GetBindings()->AddLink(static_cast<TComponent*>(nullptr), u"", u"Value");
+  TZEPHSEValidator::BeginValidation(true);
+  TZEPHSEValidator::EndValidation();
+  EXPECT_TRUE(Shown.empty()) << Shown[0];
+
+  TZEPHSEValidator::BeginValidation(true);
+  old->GetBindings()->AddLink(static_cast<TComponent*>(nullptr), u"", u"Value");
+  Client(u"Pasted")->GetBindings()->AddLink(static_cast<TComponent*>(nullptr), u"", u"Value");
+  ZSEGetErrorHandler()->InvalidExpression(u"1+", u"Syntax");
+  TZEPHSEValidator::EndValidation();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0],
+            "Bindings: The \"1+\" expression is invalid (Syntax)\r\n"
+            "Bindings: Object \"Old\" contains an empty link\r\n"
+            "Bindings: Object \"Pasted\" contains an empty link\r\n");
+}
+
 TEST_F(ValidatorTest, CleanSkinShowsNothingAndPassesDoNotNest) {
   Client(u"Quiet");
   TZEPHSEValidator::EndValidation();  // no pass: nothing
