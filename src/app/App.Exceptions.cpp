@@ -1,8 +1,10 @@
 #include "app/App.Exceptions.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "rtl/RTL.Exceptions.h"
+#include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Threads.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
@@ -42,8 +44,40 @@ const Char* const PassOverClasses[] = {u"EZCLExpressionCompiler",
                                        u"EZipException",
                                        u"Unknown"};
 
+// Modules whose faults are not the program's: a message that names one is passed over too.
+const Char* const PassOverModules[] = {u"libasound.so", u"libpulse.so", u"libgio-2.0.so", u"libX11.so", u"libc.so"};
+
 // The system ran out of something: what follows is likely to fail too, and is not reported.
 const Char* const ResourceClasses[] = {u"ENotEnoughGraphicResources", u"EOSError", u"EOutOfMemory", u"EOutOfResources"};
+
+// Whether a frame's function ("Owner::Name", without its parameters) is a constructor: its own
+// class's name, or Exception's taken over by an exception class.
+bool IsConstructor(const String& Function) {
+  const size_t colons = Function.rfind(u"::");
+  if (colons == String::npos || colons == 0) return false;
+  const size_t before = Function.rfind(u"::", colons - 1);
+  const size_t ownerStart = before == String::npos ? 0 : before + 2;
+  const String name = Function.substr(colons + 2);
+  return name == u"Exception" || name == Function.substr(ownerStart, colons - ownerStart);
+}
+
+// The file name of the module whose code raised E, from its stack trace (a line a frame,
+// "path/module(function(parameters)+0x12) [0x...]"): the first frame past the constructors of the
+// exception's classes. Empty without a trace.
+String RaisingModule(const Exception& E) {
+  const String trace = E.GetStackTrace();
+  for (size_t start = 0, end; start < trace.size(); start = end + 1) {
+    end = std::min(trace.find(u'\n', start), trace.size());
+    const String line = trace.substr(start, end - start);
+    const size_t open = line.find(u'(');
+    const String path = line.substr(0, open == String::npos ? line.find(u" [") : open);
+    if (path.empty()) continue;
+    if (open != String::npos && IsConstructor(line.substr(open + 1, line.find(u'(', open + 1) - open - 1))) continue;
+    const size_t slash = path.rfind(u'/');
+    return slash == String::npos ? path : path.substr(slash + 1);
+  }
+  return {};
+}
 
 template <size_t N>
 bool Listed(const Char* const (&List)[N], const String& Name) {
@@ -76,11 +110,16 @@ bool IsPassOverException(const Exception& E) {
     TZCLApplication::SetCatchExceptions(false);
     return true;
   }
+  for (const Char* module : PassOverModules)
+    if (ContainsText(E.GetMessage(), module)) return true;
   return false;
 }
 
 void HandleProgramException(TObject* Sender, Exception* E) {
   if (!E) return;
+  // The message names the module that raised it, once.
+  const String module = RaisingModule(*E);
+  if (!module.empty() && !ContainsStr(E->GetMessage(), module)) E->SetMessage(module + u": " + E->GetMessage());
   LogWriteException(DefaultLogFile(), u"App", *E);
   // No window while the program ends.
   if (!Application || Application->GetTerminated()) return;

@@ -1,6 +1,7 @@
 // What the running editor does with an exception that nothing below caught.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -81,6 +82,25 @@ TEST_F(ExceptionsTest, ATimersExceptionIsLoggedAndShown) {
   ASSERT_EQ(Modals.size(), 2u);
   EXPECT_EQ(Modals[1].find(u"[EInvalidOperation]"), String::npos) << StringToUTF8(Modals[1]);
   EXPECT_FALSE(TZCLApplication::GetCatchExceptions());
+}
+
+// A fault's message is led by the module whose code raised it, once, in the dialog and in the
+// log. A message that names one of the system's modules is passed over: shown plainly.
+TEST_F(ExceptionsTest, AFaultNamesItsModule) {
+  Exception::SetStackTraceCapture(true);  // as the program's main turns it on
+  StartEditor();
+  const String program = UTF8ToString(std::filesystem::read_symlink("/proc/self/exe").filename().string());
+  FailInTimer<EInvalidOperation>(u"The timer broke");
+  FailInTimer<EInvalidOperation>(program + u": said once");
+  FailInTimer<EInvalidOperation>(u"libpulse.so.0 went away");
+  Exception::SetStackTraceCapture(false);
+  ASSERT_EQ(Modals.size(), 3u);
+  EXPECT_NE(Modals[0].find(program + u": The timer broke"), String::npos) << StringToUTF8(Modals[0]);
+  EXPECT_NE(Modals[0].find(u"[EInvalidOperation]"), String::npos) << StringToUTF8(Modals[0]);
+  EXPECT_EQ(Modals[1].find(program + u": " + program), String::npos) << StringToUTF8(Modals[1]);
+  EXPECT_EQ(Modals[2].find(u"[EInvalidOperation]"), String::npos) << StringToUTF8(Modals[2]);
+  const std::string log = LogText();
+  EXPECT_NE(log.find(StringToUTF8(program) + ": The timer broke"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -256,6 +256,14 @@ bool TZCLImageFormatWebP::CheckHeader(const Byte* Data, Integer Size) const {
   return false;
 }
 
+void TZCLImageFormatWebP::Load(TStream& Stream, TZCLImage& Image) const {
+  try {
+    TZCLImageFormat::Load(Stream, Image);
+  } catch (const EInvalidGraphic&) {
+    // The image takes the pixels only once they are decoded, so it still holds what it held.
+  }
+}
+
 void TZCLImageFormatWebP::Save(TStream& Stream, TZCLImage& Image) const {
   const TZCLPixel32DynArray pixels = Image.GetPixelsAs(false);
   std::vector<Byte> data;

@@ -106,6 +106,8 @@ class TZCLImageFormatWebP : public TZCLImageFormat {
   bool IsAvailable() const override;
   bool CheckHeader(const Byte* Data, Integer Size) const override;
   Integer GetHeaderSize() const override { return 16; }
+  // Data it cannot decode leaves the image as it was, without an error.
+  void Load(TStream& Stream, TZCLImage& Image) const override;
   void Save(TStream& Stream, TZCLImage& Image) const override;
   String Description() const override { return u"Web Images"; }
   String Extension() const override { return u".webp"; }

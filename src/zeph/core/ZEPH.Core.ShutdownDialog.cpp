@@ -54,6 +54,7 @@ TZEPHShutdownDialogForm::TZEPHShutdownDialogForm(TComponent* AOwner) : TZCLLocal
 
   lbText = Place<TZCLLabel>(this, u"lbText", 46, 8, 316, 49);
   lbText->SetAutoSize(false);
+  lbText->SetAlignmentVert(taAlignTop);
   lbText->GetStyle()->SetWordWrap(true);
   imLogo = Place<TZCLImageBox>(this, u"imLogo", 8, 8, 32, 32);
   imLogo->SetPictureClass(TZCLImagePictureGraphic::StaticClass());

@@ -14,8 +14,10 @@ struct IZEPHFileInfo : virtual IZEPHPropertyList {
   virtual HRESULT Clone(IPtr<IZEPHFileInfo>& Result) = 0;
 };
 
-struct IZEPHFileInfoInternal : virtual IInterface {
-  RTL_INTERFACE(IZEPHFileInfoInternal, IInterface, "{B3E61F24-90A7-4D2C-8E5B-7C14A9D03F63}")
+// The record behind a plugin's object: also an IZBLFileInfo, so that the program's own lists take
+// a plugin's object as they take a record's holder.
+struct IZEPHFileInfoInternal : virtual IZBLFileInfo {
+  RTL_INTERFACE(IZEPHFileInfoInternal, IZBLFileInfo, "{B3E61F24-90A7-4D2C-8E5B-7C14A9D03F63}")
   virtual TZBLCustomFileInfo* GetRecord() = 0;
   virtual TObject* GetAccompanyingObject() = 0;
   virtual Integer GetIndex() = 0;
@@ -35,6 +37,8 @@ class TZEPHFileInfoAdapter : public TZEPHPropertyList, public virtual IZEPHFileI
   HRESULT Assign(IZEPHFileInfo* Source) override;
   HRESULT Clone(IPtr<IZEPHFileInfo>& Result) override;
   TZBLCustomFileInfo* GetRecord() override { return FRecord; }
+  // The record when it is a full one; nil for a playlist entry's.
+  TZBLFileInfo* GetFileInfo() override { return dynamic_cast<TZBLFileInfo*>(FRecord); }
   TObject* GetAccompanyingObject() override { return FAccompanying; }
   Integer GetIndex() override { return FIndex; }
   Integer GetTotal() override { return FTotal; }

@@ -75,9 +75,8 @@ bool TZTLTagsContainer::DoSave(TStream*) { return false; }
 
 void TZTLTagsContainer::LoadFromFile(const String& FileName) {
   if (zcIsURL(FileName)) return;
-  // The readers want a file's head and a few small regions: a buffer the size of a small file
-  // would copy all of it in on opening. Reads of a buffer's size or more (pictures) bypass it.
-  TZCLBufferedFileStream stream(FileName, fmOpenRead | fmShareDenyNone, 16384);
+  // Reads of a buffer's size or more (pictures) bypass the buffer.
+  TZCLBufferedFileStream stream(FileName, fmOpenRead | fmShareDenyNone, 262144);
   FFileSize = stream.GetSize();
   LoadFromStream(&stream);
 }

@@ -32,10 +32,12 @@ HRESULT TZEPHLyricsServiceFileBasedProvider::Get(IZEPHTaskOwner*, IZEPHFileInfo*
       for (Integer i = 0; i < TZBLSubTitlesFormatRepository::Count(); ++i) {
         const String candidate =
             ResolveRelativeFileName(realFile, expanded + TZBLSubTitlesFormatRepository::Items(i)->GetExtension());
-        // A file that is there but cannot be read is a failure, not empty lyrics: the providers
-        // after this one still get their turn.
-        if (manager->FileExists(candidate) && !manager->IsForeignURL(candidate))
-          return Lyrics->LoadFromFile(MakePluginString(candidate).get());
+        // A file that is there is the user's lyrics even when it cannot be read: the search ends,
+        // so that no later provider answers instead (and an auto-saved find never replaces it).
+        if (manager->FileExists(candidate) && !manager->IsForeignURL(candidate)) {
+          Lyrics->LoadFromFile(MakePluginString(candidate).get());
+          return S_OK;
+        }
       }
     }
     return E_FAIL;

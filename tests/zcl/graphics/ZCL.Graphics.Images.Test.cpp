@@ -214,13 +214,33 @@ TEST(ZclImages, JpegLoadsPremultipliedWithItsOwnFormatClass) {
   EXPECT_NEAR(back.GetPixels()[9].R, 150, 4);
 }
 
-TEST(ZclImages, BrokenWebPRaises) {
+// A damaged WebP leaves the image as it was, empty or not, whether its format is found by its
+// header or named; other damaged formats still raise.
+TEST(ZclImages, BrokenWebPLeavesTheImageAsItWas) {
   if (!IsImageFormatAvailable(TImageFormat::WebP)) GTEST_SKIP() << "WebP is not available";
   const Byte data[] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', ' ', 1, 2, 3, 4};
   TBytesStream stream(TBytes(data, data + sizeof data));
+  TZCLImage empty;
+  EXPECT_NO_THROW(empty.LoadFromStream(stream));
+  EXPECT_TRUE(empty.Empty());
+
+  TZCLPixel32 pixels[6];
+  for (auto& p : pixels) p = {10, 20, 30, 255};
   TZCLImage image;
-  EXPECT_THROW(image.LoadFromStream(stream), EInvalidGraphic);
-  EXPECT_TRUE(image.Empty());
+  image.LoadFromBits(pixels, 3, 2, afIgnored);
+  const TZCLImageFormatClass format = image.GetFormat();
+  stream.SetPosition(0);
+  EXPECT_NO_THROW(image.LoadFromStream(stream));
+  stream.SetPosition(0);
+  EXPECT_NO_THROW(TZCLImageFormatWebP::Class()->Load(stream, image));
+  EXPECT_EQ(image.GetWidth(), 3);
+  EXPECT_EQ(image.GetHeight(), 2);
+  EXPECT_EQ(image.GetFormat(), format);
+  EXPECT_EQ(image.GetPixels()[5].G, 20);
+
+  const Byte png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  TBytesStream broken(TBytes(png, png + sizeof png));
+  EXPECT_THROW(image.LoadFromStream(broken), EInvalidGraphic);
 }
 
 TEST(ZclImages, PngSuiteDecodesAsItsReferences) {
@@ -317,10 +337,12 @@ TEST(ZclImages, OtherSuitesDecode) {
       TZCLImage image;
       try {
         image.LoadFromStream(stream);
+        // A damaged WebP leaves the image as it was, here empty.
+        if (ext == ".webp" && image.Empty()) continue;
         EXPECT_FALSE(image.Empty()) << entry.path();
         ++count;
       } catch (const EInvalidGraphic&) {
-        // Damaged samples must fail with the format error, never crash or half-decode.
+        // Other damaged samples must fail with the format error, never crash or half-decode.
         EXPECT_TRUE(image.Empty()) << entry.path();
       }
     }

@@ -12,6 +12,7 @@
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Web.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
@@ -225,6 +226,30 @@ TEST_F(ZephShutdownService, DialogShowsThePowerGlyph) {
   EXPECT_NE(shot->GetCanvas()->GetPixel(logo.Left + 6, logo.Top + 16), shot->GetCanvas()->GetPixel(logo.Left, logo.Top));
   Free(shot);
   Free(dialog);
+}
+
+// The countdown text starts at the top of its box, beside the glyph's top, not in its middle.
+TEST_F(ZephShutdownService, TheCountdownTextStartsAtTheTop) {
+  ASSERT_EQ(FService->Shutdown(2), S_OK);
+  TZEPHShutdownDialogForm* dialog = FindDialog();
+  ASSERT_NE(dialog, nullptr);
+  TBitmap* shot = Create<TBitmap>();
+  shot->SetSize(dialog->GetClientWidth(), dialog->GetClientHeight());
+  dialog->PaintTo(shot->GetCanvas(), 0, 0);
+  const TRect box = dialog->lbText->GetBoundsRect();
+  const TColor background = shot->GetCanvas()->GetPixel(box.Right - 1, box.Bottom - 1);
+  Integer first = -1, last = -1;
+  for (Integer y = box.Top; y < box.Bottom; ++y)
+    for (Integer x = box.Left; x < box.Right; ++x)
+      if (shot->GetCanvas()->GetPixel(x, y) != background) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  Free(shot);
+  ASSERT_GE(first, 0) << "no text drawn";
+  EXPECT_LE(first - box.Top, 4);
+  EXPECT_GT(box.Bottom - last, first - box.Top + 4);
 }
 
 TEST_F(ZephShutdownService, EnterEscapeAndClosingTheWindowCancel) {

@@ -15,6 +15,7 @@
 #include "zeph/plugins/ZEPH.Plugins.Presenter.h"
 #include "zeph/plugins/ZEPH.Plugins.Wrapped.h"
 #include "zeph/media/ZBL.FileInfo.h"
+#include "zeph/media/ZEPH.FileManager.Services.Adapters.h"
 #include "zeph/media/ZEPH.FileManager.h"
 
 namespace {
@@ -69,14 +70,16 @@ class TFakeCueReader : public TInterfacedObject, public IZEPHExtensionFileExpand
 class TCollector : public TInterfacedObject, public IZEPHFileManagerFilesReceiver, public IZEPHFileManagerPathReceiver {
   RTL_INTERFACES(TInterfacedObject, IZEPHFileManagerFilesReceiver, IZEPHFileManagerPathReceiver)
  public:
-  void ReceiveFile(const String& FileName, IZBLFileInfo*, bool& Stop) override {
+  void ReceiveFile(const String& FileName, IZBLFileInfo* Info, bool& Stop) override {
     Files.push_back(FileName.substr(Base.size()));
+    Titles.push_back(Info && Info->GetFileInfo() ? Info->GetFileInfo()->GetTitle() : u"-");
     Stop = Files.size() >= StopAfter;
   }
   void ReceivePath(const String& Path, bool& Skip, bool&) override { Skip = zcEndsWith(Path, u"skipped/"); }
   String Base;
   size_t StopAfter = 1000;
   std::vector<String> Files;
+  std::vector<String> Titles;  // of the records received with the files, "-" for none
 };
 
 void WriteFile(const std::string& Path, const std::string& Text = "x") {
@@ -306,6 +309,27 @@ TEST_F(FileManager, ExpandsATree) {
   EXPECT_EQ(collector->Files, (std::vector<String>{u"a.mp3", u"b.mp3"}));
   Free(names);
   Free(attributes);
+}
+
+// A plugin's file-information object in a list is taken as the record it holds; a playlist
+// entry's record, which is not a full one, as none.
+TEST_F(FileManager, AListedPluginObjectGivesItsRecord) {
+  WriteFile(Root + "/a.mp3");
+  auto* record = Create<TZBLFileInfo>();
+  record->SetTitle(u"From a plugin");
+  IPtr<IZEPHFileInfo> plugin(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>(record, true)));
+  auto* entry = Create<TZBLCustomFileInfo>();
+  IPtr<IZEPHFileInfo> partial(static_cast<IZEPHFileInfo*>(Create<TZEPHFileInfoAdapter>(entry, true)));
+  TZCLStringList* names = Create<TZCLStringList>();
+  names->Add(Dir + u"a.mp3", nullptr, plugin.get());
+  names->Add(Dir + u"a.mp3", nullptr, partial.get());
+  names->Add(Dir + u"a.mp3");
+  IPtr<TCollector> collector(Create<TCollector>());
+  collector->Base = Dir;
+  M->ExpandList(names, collector.get(), nullptr);
+  EXPECT_EQ(collector->Files, (std::vector<String>{u"a.mp3", u"a.mp3", u"a.mp3"}));
+  EXPECT_EQ(collector->Titles, (std::vector<String>{u"From a plugin", u"-", u"-"}));
+  Free(names);
 }
 
 namespace {

@@ -91,6 +91,32 @@ class TPlainContainer : public TZTLTagsContainerCommon {
   }
 };
 
+// Reads the first byte of its file, then the bytes at At after they were changed on the disk:
+// those the first read brought into the buffer still read as they were.
+class TBufferProbe : public TZTLTagsContainer {
+  ZCL_CLASS(TBufferProbe, TZTLTagsContainer)
+ public:
+  std::string Path;
+  std::vector<Int64> At;
+  std::string Seen;
+
+ protected:
+  bool DoLoad(TStream* Stream) override {
+    char c;
+    Stream->ReadBuffer(&c, 1);
+    {
+      std::fstream out(Path, std::ios::in | std::ios::out | std::ios::binary);
+      for (Int64 at : At) out.seekp(at).put('X');
+    }
+    for (Int64 at : At) {
+      Stream->SetPosition(at);
+      Stream->ReadBuffer(&c, 1);
+      Seen += c;
+    }
+    return true;
+  }
+};
+
 struct TMemFile {
   TMemoryStream Stream;
   explicit TMemFile(const std::string& Bytes) { Stream.WriteBuffer(Bytes.data(), static_cast<Int64>(Bytes.size())); }
@@ -168,6 +194,17 @@ TEST(TagsContainer, MergesTagsWithTruncatedValuesLast) {
   EXPECT_EQ(info->GetTitle(), u"Short");
   EXPECT_EQ(info->GetAlbum(), u"Only in ID3v1");
   EXPECT_EQ(info->GetArtist(), u"Björk");
+}
+
+// A file is read through a buffer of 262,144 bytes.
+TEST(TagsContainer, FilesAreReadThroughAQuarterMegabyteBuffer) {
+  TBufferProbe probe;
+  probe.Path = TempDir() + "/buffered.mp3";
+  std::ofstream(probe.Path, std::ios::binary) << std::string(300000, '.');
+  probe.At = {16384, 262143, 262144};
+  probe.LoadFromFile(UTF8ToString(probe.Path));
+  EXPECT_EQ(probe.Seen, "..X");
+  std::filesystem::remove(probe.Path);
 }
 
 TEST(TagsContainer, PlainFileSavesAllThreeTagsAndKeepsAttributes) {

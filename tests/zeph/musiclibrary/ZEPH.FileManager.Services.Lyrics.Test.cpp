@@ -201,26 +201,34 @@ TEST_F(LyricsFiles, FoundBesideTheMediaFile) {
   EXPECT_EQ(request(MakeFileInfo(Dir + u"b.mp3", u"Band", u"Song")), u"sung\r\n");
 }
 
-// A lyrics file that cannot be loaded is no find: the provider registered before the built-in
-// one answers. (Without the core's file streams no file loads.)
-TEST_F(LyricsFiles, UnloadableFileLetsTheNextProviderAnswer) {
+// A lyrics file beside the media file ends the search even when it cannot be loaded: the
+// providers after the built-in one, of files or of the internet, are not asked, so none of them
+// answers in its place or saves its own find over that file. (Without the core's file streams no
+// file loads.)
+TEST_F(LyricsFiles, UnloadableFileEndsTheSearch) {
   TZEPHServiceLyricsImpl* service = LyricsServiceInstance();
   ASSERT_NE(service, nullptr);
   std::vector<char> log;
   IPtr<IZEPHExtensionLyricsProvider> before(
       Create<TFakeLyricsProvider>('p', ZEPH_LYRICS_PROVIDER_FILES, u"from the plugin", &log));
-  // Newest first: a second built-in provider, then the fake.
+  IPtr<IZEPHExtensionLyricsProvider> internet(
+      Create<TFakeLyricsProvider>('i', ZEPH_LYRICS_PROVIDER_INTERNET, u"from the internet", &log));
+  // Newest first: a second built-in provider, then the fakes.
   IPtr<IZEPHExtensionLyricsProvider> builtIn(Create<TZEPHLyricsServiceFileBasedProvider>());
+  service->RegisterExtension(internet.get());
   service->RegisterExtension(before.get());
   service->RegisterExtension(builtIn.get());
+  TZEPHLyricsSearchOptions options;
+  options.SetSearchInternet(true);
+  options.SetAutoSaveToFile(true);
   WriteFile(u"c.mp3", "");
   WriteFile(u"c.lrc", "[00:01.00]unreadable");
   auto request = [&] {
-    String text;
+    String text = u"none";
     TObjHandle task = 0;
     service->Request(
         MakeFileInfo(Dir + u"c.mp3").get(), ZEPH_LYRICS_REQUEST_WAIT, nullptr,
-        [&](const String& Text, const String&) { text = Text; }, nullptr, task);
+        [&](const String& Text, const String&) { text = Text; }, &options, task);
     return text;
   };
   EXPECT_EQ(request(), u"unreadable\r\n");
@@ -229,8 +237,10 @@ TEST_F(LyricsFiles, UnloadableFileLetsTheNextProviderAnswer) {
   GetFileManager()->RegisterServices(Core);
   service->UnregisterExtension(builtIn.get());
   service->UnregisterExtension(before.get());
-  EXPECT_EQ(text, u"from the plugin\r\n");
-  EXPECT_EQ(log, std::vector<char>{'p'});
+  service->UnregisterExtension(internet.get());
+  EXPECT_EQ(text, u"");
+  EXPECT_EQ(log, std::vector<char>{});
+  EXPECT_EQ(request(), u"unreadable\r\n");
 }
 
 TEST(LyricsObject, Operations) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ProjectTestSupport.h"
 #include "os/OS.Dialogs.h"
@@ -144,6 +145,32 @@ TEST(ProjectFolders, EveryImageParameterGoesThroughTheSchemaAndComesBack) {
   EXPECT_TRUE(helper->GetHitTestMaskEnabled());
   helper->SetHitTestMaskEnabled(false);
   EXPECT_EQ(helper->GetHitTestMask(), ihtmOpaque);
+}
+
+// Parameter documents written by other tools may repeat an attribute (the first counts) or declare
+// another version or a standalone value of their own: an imported image keeps its parameters.
+TEST(ProjectFolders, ImageParametersOfOtherToolsImport) {
+  struct TCase {
+    const char* Xml;
+    TRect Margins;
+  } cases[] = {
+      {"<?xml version=\"2.0\"?><image Margins=\"2,1,1,3\" FrameCount=\"2\"/>", TRect(2, 1, 1, 3)},
+      {"<?xml version=\"1.0\" standalone=\"YES\"?><image Margins=\"2,1,1,3\"/>", TRect(2, 1, 1, 3)},
+      {"<image Margins=\"1,3,2,1\" FrameCount=\"2\" Margins=\"0,0,0,0\"/>", TRect(1, 3, 2, 1)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Xml);
+    TTempFolder folder;
+    auto skin = Make<TZSESkin>();
+    AddImage(skin.get(), u"Button", 8, 6);
+    TZEPHSEExportHelper::Export(skin.get(), folder.Path(), true, nullptr);
+    std::ofstream(StringToUTF8(folder.Path() + u"Images/Button.xml"), std::ios::binary | std::ios::trunc) << c.Xml;
+    auto back = Make<TZSESkin>();
+    TZEPHSEImportHelper::Import(back.get(), folder.Path());
+    auto image = Make<TZCLSkinImage>();
+    back->GetResources()->LoadImage(u"Button", image.get());
+    EXPECT_EQ(image->GetMargins(), c.Margins);
+  }
 }
 
 TEST(ProjectFolders, VersionComesFromTheSchemasSkinElement) {
