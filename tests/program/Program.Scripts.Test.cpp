@@ -115,6 +115,7 @@ TEST_F(ScriptsTest, ABuildShowsAScriptThatDoesNotCompile) {
   ASSERT_NE(main, nullptr);
   auto* script = dynamic_cast<TZSEScript*>(main->GetOnLoadedObject());
   ASSERT_NE(script, nullptr);
+  const String text = script->GetText();
   script->SetText(u"procedure Execute(Sender: TComponent);\r\nbegin\r\n  Nonsense(;\r\nend;");
   std::vector<String> shown;
   const auto saved = ZEPHSEShowErrorDialog;
@@ -123,6 +124,7 @@ TEST_F(ScriptsTest, ABuildShowsAScriptThatDoesNotCompile) {
   DeleteFile(package);
   Windows.MainForm->GetProject()->BuildToFile(package);
   ZEPHSEShowErrorDialog = saved;
+  script->SetText(text);  // the preview's main form outlives the test
   EXPECT_TRUE(FileExists(package));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find(u"ZEPHMainForm"), String::npos) << StringToUTF8(shown[0]);
