@@ -59,6 +59,17 @@ struct ScriptsTest : TProgramTest {
     TProgramTest::TearDown();
   }
   static TZSEControl* Button() { return dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"Play")); }
+  // The button "Play" on a container of the main form.
+  static TZSEButton* AddPlayButton(TZSEMainScene* Main) {
+    auto* client = ::Create<TZSELayoutContainer>();
+    client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
+    client->SetAlignment(laClient);
+    client->SetParent(Main->GetLayout());
+    auto* button = ::Create<TZSEButton>(nullptr);
+    button->SetName(u"Play");
+    button->SetParent(client);
+    return button;
+  }
   static Variant Setting(const String& Key) { return SkinManager()->GetCustomSettings()->GetValueAsVariant(Key); }
 };
 
@@ -69,13 +80,7 @@ TEST_F(ScriptsTest, TheLoadedScriptReachesTheSkinAndItsSettingsSurviveAReopen) {
   auto* script = dynamic_cast<TZSEScript*>(main->GetOnLoadedObject());
   ASSERT_NE(script, nullptr);
   // A button on a container of the main form, and the script.
-  auto* client = ::Create<TZSELayoutContainer>();
-  client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
-  client->SetAlignment(laClient);
-  client->SetParent(main->GetLayout());
-  auto* button = ::Create<TZSEButton>(nullptr);
-  button->SetName(u"Play");
-  button->SetParent(client);
+  AddPlayButton(main);
   script->SetText(LoadedScript);
   const String file = UTF8ToString(TempDir()) + u"/Scripted.zcs5proj";
   TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
@@ -110,6 +115,7 @@ TEST_F(ScriptsTest, ABuildShowsAScriptThatDoesNotCompile) {
   ASSERT_NE(main, nullptr);
   auto* script = dynamic_cast<TZSEScript*>(main->GetOnLoadedObject());
   ASSERT_NE(script, nullptr);
+  const String text = script->GetText();
   script->SetText(u"procedure Execute(Sender: TComponent);\r\nbegin\r\n  Nonsense(;\r\nend;");
   std::vector<String> shown;
   const auto saved = ZEPHSEShowErrorDialog;
@@ -118,6 +124,7 @@ TEST_F(ScriptsTest, ABuildShowsAScriptThatDoesNotCompile) {
   DeleteFile(package);
   Windows.MainForm->GetProject()->BuildToFile(package);
   ZEPHSEShowErrorDialog = saved;
+  script->SetText(text);  // the preview's main form outlives the test
   EXPECT_TRUE(FileExists(package));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find(u"ZEPHMainForm"), String::npos) << StringToUTF8(shown[0]);
@@ -130,13 +137,7 @@ TEST_F(ScriptsTest, AControlsResizeHandlerSurvivesAReopenAndRuns) {
   StartEditor();
   auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
   ASSERT_NE(main, nullptr);
-  auto* client = ::Create<TZSELayoutContainer>();
-  client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
-  client->SetAlignment(laClient);
-  client->SetParent(main->GetLayout());
-  auto* button = ::Create<TZSEButton>(nullptr);
-  button->SetName(u"Play");
-  button->SetParent(client);
+  TZSEButton* button = AddPlayButton(main);
   auto* handler = dynamic_cast<TZSEScriptableEventHandler*>(
       SkinManager()->CreateProvider(u"PlayResized", TZSEScriptableEventHandler::StaticClass()));
   ASSERT_NE(handler, nullptr);
