@@ -296,12 +296,12 @@ bool CopyProgram(const std::string& Folder, std::string& Copy) {
 }
 
 // The saved profile of a session that made a new skin, or with Project, wrote that 5 MB skin and
-// closed with it as the last project (the start benchmark prepares it as the editor does).
+// closed with it as the last project (the start benchmark's child prepares it as the editor does).
 bool PrepareProfile(const std::string& Folder, const std::string& Project) {
   const pid_t pid = fork();
   if (pid == 0) {
     std::freopen("/dev/null", "w", stdout);
-    execl(ZEPHSE_START_BENCH, ZEPHSE_START_BENCH, "--prepare-profile", Folder.c_str(), Project.c_str(),
+    execl(ZEPHSE_START_CHILD, ZEPHSE_START_CHILD, "--prepare-profile", Folder.c_str(), Project.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -1,21 +1,19 @@
 // The editor's start on the headless backend, as the program makes it (src/app/Main.cpp), until
 // the main window's first frame is drawn, with a saved profile: once with a new skin from the
 // default template and once with a 5 MB project as the last project. Each sample is a fresh
-// process (this program run again) in a program folder of its own; its stages: the process until
-// main, the units, the core, the data modules, the main window (with the last project read and
-// parsed inside it), the engine's load, the desktop's rebuild, the checksum snapshot, showing the
-// window and its first paint. Goal: the first frame within 250 ms. No library does this work to set
-// beside it, so each stage has a row of its own and the stage table gives its share; "peak_MB" is
-// the process's peak resident memory, "page_faults" the pages it touched for the first time.
+// process of zephse_start_child (ZEPHSE.Start.Child.cpp, linked as the program is) in a program
+// folder of its own; its stages: the process until main, the units, the core, the data modules,
+// the main window (with the last project read and parsed inside it), the engine's load, the
+// desktop's rebuild, the checksum snapshot, showing the window and its first paint. Goal: the
+// first frame within 250 ms. No library does this work to set beside it, so each stage has a row
+// of its own and the stage table gives its share; "peak_MB" is the process's peak resident memory,
+// "page_faults" the pages it touched for the first time.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,21 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "os/OS.Units.h"
-#include "os/backends/headless/OS.Headless.h"
-#include "rtl/RTL.Units.h"
-#include "support/HeadlessUnits.h"
-#include "support/ProjectBenchData.h"
+#include "rtl/RTL.Types.h"
 #include "support/StageBench.h"
-#include "vcl/VCL.Forms.h"
-#include "vcl/VCL.Units.h"
-#include "zcl/base/ZCL.Base.Units.h"
-#include "zcl/base/ZCL.FileFormats.INI.h"
-#include "zeph/core/ZEPH.Core.Config.h"
-#include "zeph/core/ZEPH.Core.DialogsData.h"
-#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
-#include "zephse/main/ZEPHSE.Main.Units.h"
-#include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 
 extern char** environ;
@@ -50,107 +35,9 @@ double NowMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// ---- the child: one start --------------------------------------------------------------------
-
-// The stamps of one start, in the order they are taken; the parent turns them into stages.
-std::vector<std::pair<std::string, double>> GStamps;
-void Stamp(const char* Name) { GStamps.emplace_back(Name, NowMs()); }
-
-// The editor's main window, stamping where the project's load hands over to the engine and where
-// the desktop's rebuild begins and ends.
-class TStampedMainForm : public TZEPHSEMainForm {
-  ZCL_CLASS(TStampedMainForm, TZEPHSEMainForm)
- public:
-  explicit TStampedMainForm(TComponent* AOwner) : TZEPHSEMainForm(AOwner) {}
-  void ProjectLoading() override {
-    Stamp("loading");
-    inherited::ProjectLoading();
-  }
-  void ProjectLoaded(TZSESkinResources* Resources) override {
-    Stamp("loaded");
-    inherited::ProjectLoaded(Resources);
-    Stamp("rebuilt");
-  }
-};
-
-// The units and the core as the program starts them, with the program folder (its profile and
-// languages) at Folder.
-void StartUnits(const String& Folder) {
-  StartHeadlessUnits();
-  InitializeUnits(ZephseMainUnits());
-  Stamp("units");
-  detail::CoreSetProgramFolder(Folder);
-  detail::CoreSetExecutableBaseName(u"zephse");
-  ZEPHSEStartCore();
-  Stamp("core");
-}
-
-// Prepares the saved profile: a first session that makes a new skin (and with ProjectFile, writes
-// the 5 MB project and keeps it as the last one), then closes as the user would.
-int PrepareProfile(const String& Folder, const String& ProjectFile) {
-  StartUnits(Folder);
-  // A profile with the editor's section asks no language question at the first start.
-  CoreConfigGetIniFile()->WriteBool(u"SkinEditor", u"AutoLoadLastProject", true);
-  Application->Initialize();
-  TdmDialogsData* dialogsData = nullptr;
-  Application->CreateForm(TdmDialogsData::StaticClass(), dialogsData);
-  TdmSkinEditorData* editorData = nullptr;
-  Application->CreateForm(TdmSkinEditorData::StaticClass(), editorData);
-  TZEPHSEMainForm* mainForm = nullptr;
-  Application->CreateForm(TZEPHSEMainForm::StaticClass(), mainForm);
-  mainForm->SetVisible(true);
-  Headless::RunUntilIdle();
-  bool written = true;
-  if (!ProjectFile.empty()) written = projectbench::WriteProject(mainForm->GetProject(), ProjectFile);
-  Headless::RunUntilIdle();
-  Free(mainForm);
-  Free(editorData);
-  Free(dialogsData);
-  CoreConfigGetIniFile()->UpdateFile();
-  std::fflush(nullptr);
-  _exit(written ? 0 : 1);
-}
-
-// One start with the saved profile, as src/app/Main.cpp makes it, until the main window's first
-// frame; prints the stamps and ends without the shut-down, which is not part of the start.
-int Start(const String& Folder) {
-  Stamp("main");
-  StartUnits(Folder);
-  Application->Initialize();
-  Application->SetMainFormOnTaskBar(true);
-  TdmDialogsData* dialogsData = nullptr;
-  Application->CreateForm(TdmDialogsData::StaticClass(), dialogsData);
-  TdmSkinEditorData* editorData = nullptr;
-  Application->CreateForm(TdmSkinEditorData::StaticClass(), editorData);
-  Stamp("data_modules");
-  TZEPHSEMainForm::SetStartFile(String());
-  TStampedMainForm* mainForm = nullptr;
-  Application->CreateForm(TStampedMainForm::StaticClass(), mainForm);
-  Stamp("main_window");
-  mainForm->SetVisible(true);  // what Application->Run does first
-  Stamp("shown");
-  // The message loop until the window layer presents the main window's first frame; a start that
-  // hangs ends by the alarm.
-  const HWND window = mainForm->GetHandle();
-  alarm(60);
-  while (Headless::PresentCount(window) == 0) Application->HandleMessage();
-  Stamp("painted");
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  for (const auto& [name, ms] : GStamps) std::printf("stamp %s %.4f\n", name.c_str(), ms);
-  std::printf("peak_kb %ld\n", usage.ru_maxrss);
-  std::printf("page_faults %ld\n", usage.ru_minflt + usage.ru_majflt);
-  std::fflush(nullptr);
-  _exit(0);
-}
-
-// ---- the parent -------------------------------------------------------------------------------
-
-std::string GSelf;  // this program
-
-// Runs this program with Args; its standard output in Out. False when it failed.
+// Runs the start program with Args; its standard output in Out. False when it failed.
 bool RunChild(const std::vector<std::string>& Args, std::string& Out, double& Forked) {
-  std::vector<std::string> args{GSelf};
+  std::vector<std::string> args{ZEPHSE_START_CHILD};
   args.insert(args.end(), Args.begin(), Args.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -255,10 +142,6 @@ const std::vector<std::string> StartStages = {"process", "units",  "core",     "
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "--start") == 0) return Start(UTF8ToString(argv[2]));
-  if (argc >= 4 && std::strcmp(argv[1], "--prepare-profile") == 0)
-    return PrepareProfile(UTF8ToString(argv[2]), UTF8ToString(argv[3]));
-  GSelf = std::filesystem::read_symlink("/proc/self/exe").string();
   std::unique_ptr<TProgramFolder> saved, last;
   stagebench::Add("start/new_skin", StartStages, 5, 250.0, [&] {
                      if (!saved) saved = std::make_unique<TProgramFolder>("saved", false);

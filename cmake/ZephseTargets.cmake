@@ -73,6 +73,23 @@ function(zephse_test name)
   endforeach()
 endfunction()
 
+# zephse_program_linking(<target>): links an executable as zephse is linked, so that what a
+# program of the editor's size pays before main is the program's own.
+# Position-independent, the program's half a million pointers to itself (class records, property
+# tables, vtables) are written by the loader at every start: each of their 1,500 pages copied
+# before main, much of the time to main. At a fixed address they are read from the file as they
+# are used; the libraries, the stack and the heap are still placed at random. The sanitized and
+# fuzzing builds keep the default.
+# The C++ run-time goes into the program too: the type records of its classes (7,900 of them) point
+# at the run-time's own, which the loader had to look up by name and write, page by page, at every
+# start. Linked in, they are bound once, by the linker. Libraries that use the shared run-time (ICU)
+# still load it; no C++ object crosses into them.
+function(zephse_program_linking target)
+  if(NOT ZEPHSE_SANITIZE AND NOT ZEPHSE_FUZZ)
+    target_link_options(${target} PRIVATE -no-pie -static-libstdc++)
+  endif()
+endfunction()
+
 # zephse_benchmark(<name> SOURCES <files>... [DEPS <targets>...])
 function(zephse_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
