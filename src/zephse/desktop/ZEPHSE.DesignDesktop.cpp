@@ -452,8 +452,9 @@ void TZEPHSEDesignDesktop::DockChildForms(bool Dock) {
           TZSELayoutDockSite* site = nullptr;
           if (!form->GetDocked() && manager->FindDockSite(form, site) && site->CanAccept(form)) site->Dock(form);
         } else if (form->GetDocked()) {
+          // A site that may not release its form keeps it (its restriction says so).
           for (TZSELayoutDockSite* site : sites)
-            if (site->GetDockedForm() == form) site->Undock();
+            if (site->GetDockedForm() == form && site->CanRelease()) site->Undock();
         }
       }
     if (FOptions.ShowChildrenFormsInSeparateTabs) {
@@ -1042,6 +1043,8 @@ void TZEPHSEDesignDesktop::Invalidate(TControl* Control, const TRect& Rect, bool
 bool TZEPHSEDesignDesktop::CanChangeSceneVisibility(TComponent*) { return FUpdatingVisibility; }
 
 void TZEPHSEDesignDesktop::FormLayoutChanged(TComponent*) {
+  // A load lays its forms out once, when it ends (EndLoading).
+  if (IsLoading()) return;
   LayoutForms();
   UpdateSelection();
 }
