@@ -1,6 +1,6 @@
 // The design desktop as the editor runs it with Ember, the skin of its first template: child forms
-// docked into a dock site of the main form, a form whose layout asks for another size and an edit
-// of the theme's resources.
+// docked into a dock site of the main form, a form whose layout asks for another size, an edit
+// of the theme's resources, and the clone command's offset setting.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +9,18 @@
 
 #include "program/ProgramFixture.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
+#include "zephse/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ZEPHSE.Project.Helpers.h"
+#include "zse/controls/ZSE.Controls.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zse/engine/ZSE.Forms.Placement.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -135,6 +143,43 @@ TEST_F(DesktopTest, AThemeEditStartsNoAnchorTracking) {
   const TRect work = Screen->GetMonitors(0)->GetWorkareaRect();
   Main->SetBounds(work.Right - Main->GetWidth(), work.Bottom - Main->GetHeight(), Main->GetWidth(), Main->GetHeight());
   EXPECT_EQ(magnets(), before);
+}
+
+// The clone offset chosen in Options holds at once, and the next start still has it.
+TEST_F(DesktopTest, TheCloneOffsetChosenInOptionsHoldsAtOnceAndAfterARestart) {
+  Start();
+  ASSERT_TRUE(ShowOptionsDialog(TZEPHSEOptionsEditingFrame::StaticFrameID(), -1, true));
+  RunUntilIdle();
+  auto* page = dynamic_cast<TZEPHSEOptionsEditingFrame*>(
+      OptionsFrames()->FindByID(TZEPHSEOptionsEditingFrame::StaticFrameID())->ProgramWindow());
+  ASSERT_TRUE(page);
+  page->GetCheckBox(5)->SetChecked(false);
+  OptionsDialog()->GetApplyButton()->Click();
+  Free(OptionsDialog());
+  RunUntilIdle();
+
+  auto cloneOf = [&](const String& Name) {
+    auto* control = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(Name));
+    EXPECT_TRUE(control);
+    Windows.MainForm->DesignDesktop->Select(control);
+    Windows.MainForm->GetCommands()->miClone->Click();
+    RunUntilIdle();
+    auto* clone = dynamic_cast<TZSEControl*>(Windows.MainForm->DesignDesktop->GetSelected());
+    EXPECT_TRUE(clone && clone != control);
+    return std::pair{control, clone};
+  };
+  auto [play, playClone] = cloneOf(u"EmberPlay");
+  ASSERT_TRUE(playClone);
+  EXPECT_EQ(playClone->GetBounds().TopLeft(), play->GetBounds().TopLeft());
+
+  FreeEditorWindows(Windows);
+  EXPECT_FALSE(CoreConfigGetIniFile()->ReadBool(u"SkinEditor", u"OffsetClonnedElements", true));
+  SkinManager()->UnloadSkin();
+  RunUntilIdle();
+  StartEditor();
+  auto [stop, stopClone] = cloneOf(u"EmberStop");
+  ASSERT_TRUE(stopClone);
+  EXPECT_EQ(stopClone->GetBounds().TopLeft(), stop->GetBounds().TopLeft());
 }
 
 }  // namespace
