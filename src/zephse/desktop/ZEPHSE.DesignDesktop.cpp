@@ -1311,7 +1311,7 @@ bool TZEPHSEDesignDesktop::HookMessage(TMessage& Message, TComponent* Form) {
 void TZEPHSEDesignDesktop::FormMouseDown(const TPoint& P) {
   if (!Focused() && CanFocus()) SetFocus();
   if (FSelected) {
-    if (DropComponent(P)) return;
+    if (DropComponent(P) || GrabStrayControl(P)) return;
     TComponent* before = FSelected;
     Select(ElementAt(P));
     if (IsPositionUnlocked() && (FSelected == before || FOptions.AllowDragNonSelectedElements))
@@ -1340,6 +1340,16 @@ bool TZEPHSEDesignDesktop::DropComponent(const TPoint& P) {
   return FComponentBar->DropAt(this, P);
 }
 
+bool TZEPHSEDesignDesktop::GrabStrayControl(const TPoint& P) {
+  auto* control = ZCLCachedCast<TZSEControl>(FSelected);
+  TZSEBaseForm* form = FormOf(FSelected);
+  TZEPHSESelectionGeometry g;
+  if (!control || !form || FAltMode || !GetSelectionGeometry(g)) return false;
+  if (!FormToDesktop(form, g.Element).Contains(P) || FormToDesktop(form, g.Parent).Contains(P)) return false;
+  if (IsPositionUnlocked()) FDragHelper->BeginControlDrag(P, dkMove, control, false);
+  return true;
+}
+
 void TZEPHSEDesignDesktop::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseDown(Button, Shift, X, Y);
   if (Button != TMouseButton::Left || Shift.Contains(ssDouble)) return;
@@ -1347,7 +1357,7 @@ void TZEPHSEDesignDesktop::MouseDown(TMouseButton Button, TShiftState Shift, Int
   const TPoint p(X, Y);
   if (TZEPHSEDesignDesktopFormGuideline* g = GuidelineAt(p))
     FDragHelper->BeginGuidelineDrag(p, g);
-  else
+  else if (!GrabStrayControl(p))
     Select(nullptr);
 }
 
