@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/OS.Input.h"
@@ -862,15 +863,21 @@ TEST_F(DefaultDockSite, SettingsDockAsStoredElseAsTheSiteSays) {
 
 namespace {
 
-TEST(PinnedForm, KeepsBesideItsMasterWhereverEitherMoves) {
+// A form of 120 x 80 pinned right of its master at (100, 100, 300, 200).
+std::pair<TZSEForm*, TZSEForm*> PinnedRightOfAMaster() {
   auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
   auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
   master->SetBounds(100, 100, 300, 200);
   form->SetBounds(0, 0, 120, 80);
   form->SetMasterForm(master);
+  form->GetMasterFormPin()->SetSide(2);
+  form->GetMasterFormPin()->SetPinned(true);
+  return {master, form};
+}
+
+TEST(PinnedForm, KeepsBesideItsMasterWhereverEitherMoves) {
+  auto [master, form] = PinnedRightOfAMaster();
   TZSEFormMasterFormPin* pin = form->GetMasterFormPin();
-  pin->SetSide(2);
-  pin->SetPinned(true);
   EXPECT_EQ(form->GetBoundsRect(), TRect(400, 100, 520, 180)) << "right of the master, its size kept";
   master->SetBounds(200, 150, 300, 200);
   EXPECT_EQ(form->GetBoundsRect(), TRect(500, 150, 620, 230)) << "carried along";
@@ -918,13 +925,7 @@ class TSlidingForm : public TZSEForm {
 // What the window system does to a skin form's window behind the engine's back: a move of a
 // pinned form is fitted to its master, a hidden form is not shown, no side grows beyond 8200.
 TEST(PinnedForm, TheWindowSystemCannotMoveShowOrOversizeItBehindTheEngine) {
-  auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
-  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
-  master->SetBounds(100, 100, 300, 200);
-  form->SetBounds(0, 0, 120, 80);
-  form->SetMasterForm(master);
-  form->GetMasterFormPin()->SetSide(2);
-  form->GetMasterFormPin()->SetPinned(true);
+  auto [master, form] = PinnedRightOfAMaster();
   ASSERT_EQ(form->GetBoundsRect(), TRect(400, 100, 520, 180));
   const HWND window = form->GetHandle();
   SetWindowPos(window, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
