@@ -154,6 +154,7 @@ TEST_F(DesktopTest, TheCloneOffsetChosenInOptionsHoldsAtOnceAndAfterARestart) {
       OptionsFrames()->FindByID(TZEPHSEOptionsEditingFrame::StaticFrameID())->ProgramWindow());
   ASSERT_TRUE(page);
   page->GetCheckBox(5)->SetChecked(false);
+  page->DoModified(false);
   OptionsDialog()->GetApplyButton()->Click();
   Free(OptionsDialog());
   RunUntilIdle();
@@ -162,6 +163,7 @@ TEST_F(DesktopTest, TheCloneOffsetChosenInOptionsHoldsAtOnceAndAfterARestart) {
     auto* control = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(Name));
     EXPECT_TRUE(control);
     Windows.MainForm->DesignDesktop->Select(control);
+    Windows.MainForm->GetCommands()->UpdateStates();
     Windows.MainForm->GetCommands()->miClone->Click();
     RunUntilIdle();
     auto* clone = dynamic_cast<TZSEControl*>(Windows.MainForm->DesignDesktop->GetSelected());
