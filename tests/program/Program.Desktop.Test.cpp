@@ -53,9 +53,10 @@ struct DesktopTest : TProgramTest {
     ASSERT_TRUE(Main && Playlist);
     ASSERT_EQ(Desktop->GetActiveForm(), Main);
   }
-  // A dock site added to the main form as the layout command adds one, taking the playlist by
-  // default.
+  // A dock site added to the main form as the layout command adds one, taking the playlist, made
+  // a child form of the main form, by default.
   void AddSite() {
+    Playlist->SetMasterForm(Main);
     auto* client = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"EmberMain"));
     ASSERT_TRUE(client);
     Site = dynamic_cast<TZSELayoutDockSite*>(TZEPHSELayoutHelper::AddLayoutItem(client, 5));
