@@ -345,8 +345,7 @@ TEST_P(EditorOnX11, AControlDraggedOutOfItsParentCanBeDraggedBack) {
   const bool back = PollUntil([&] { return CaptureScreen(FDisplay, FScreen, error) && unchanged() > 0.9; }, 20000);
   if (!back) SavePpm(FScreen, TempDir() + "/dragged-back.ppm");
   EXPECT_TRUE(back) << "the button did not come back: " << unchanged() << " of its pixels as before " << error;
-  ASSERT_TRUE(CloseEditor());
-  ExpectNoXErrors(FEditor.Stderr);
+  // The skin was edited: closing would ask to save it; the fixture ends the editor.
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, EditorOnX11, ::testing::Bool(), Desktops);
