@@ -452,8 +452,9 @@ void TZEPHSEDesignDesktop::DockChildForms(bool Dock) {
           TZSELayoutDockSite* site = nullptr;
           if (!form->GetDocked() && manager->FindDockSite(form, site) && site->CanAccept(form)) site->Dock(form);
         } else if (form->GetDocked()) {
+          // A site that may not release its form keeps it (its restriction says so).
           for (TZSELayoutDockSite* site : sites)
-            if (site->GetDockedForm() == form) site->Undock();
+            if (site->GetDockedForm() == form && site->CanRelease()) site->Undock();
         }
       }
     if (FOptions.ShowChildrenFormsInSeparateTabs) {
@@ -1042,6 +1043,8 @@ void TZEPHSEDesignDesktop::Invalidate(TControl* Control, const TRect& Rect, bool
 bool TZEPHSEDesignDesktop::CanChangeSceneVisibility(TComponent*) { return FUpdatingVisibility; }
 
 void TZEPHSEDesignDesktop::FormLayoutChanged(TComponent*) {
+  // A load lays its forms out once, when it ends (EndLoading).
+  if (IsLoading()) return;
   LayoutForms();
   UpdateSelection();
 }
@@ -1308,7 +1311,7 @@ bool TZEPHSEDesignDesktop::HookMessage(TMessage& Message, TComponent* Form) {
 void TZEPHSEDesignDesktop::FormMouseDown(const TPoint& P) {
   if (!Focused() && CanFocus()) SetFocus();
   if (FSelected) {
-    if (DropComponent(P)) return;
+    if (DropComponent(P) || GrabStrayControl(P)) return;
     TComponent* before = FSelected;
     Select(ElementAt(P));
     if (IsPositionUnlocked() && (FSelected == before || FOptions.AllowDragNonSelectedElements))
@@ -1337,6 +1340,16 @@ bool TZEPHSEDesignDesktop::DropComponent(const TPoint& P) {
   return FComponentBar->DropAt(this, P);
 }
 
+bool TZEPHSEDesignDesktop::GrabStrayControl(const TPoint& P) {
+  auto* control = ZCLCachedCast<TZSEControl>(FSelected);
+  TZSEBaseForm* form = FormOf(FSelected);
+  TZEPHSESelectionGeometry g;
+  if (!control || !form || FAltMode || !GetSelectionGeometry(g)) return false;
+  if (!FormToDesktop(form, g.Element).Contains(P) || FormToDesktop(form, g.Parent).Contains(P)) return false;
+  if (IsPositionUnlocked()) FDragHelper->BeginControlDrag(P, dkMove, control, false);
+  return true;
+}
+
 void TZEPHSEDesignDesktop::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseDown(Button, Shift, X, Y);
   if (Button != TMouseButton::Left || Shift.Contains(ssDouble)) return;
@@ -1344,7 +1357,7 @@ void TZEPHSEDesignDesktop::MouseDown(TMouseButton Button, TShiftState Shift, Int
   const TPoint p(X, Y);
   if (TZEPHSEDesignDesktopFormGuideline* g = GuidelineAt(p))
     FDragHelper->BeginGuidelineDrag(p, g);
-  else
+  else if (!GrabStrayControl(p))
     Select(nullptr);
 }
 

@@ -259,6 +259,10 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void FormMouseUp(const TPoint& P);
   // A chosen palette kind is created at P; false when none was chosen.
   bool DropComponent(const TPoint& P);
+  // A press at P (desktop client) inside the frame of the selected control where that lies
+  // outside its parent: nothing is drawn there and nothing else can be hit, so the press takes the
+  // control (to drag it back). False when P is elsewhere.
+  bool GrabStrayControl(const TPoint& P);
 
   // IZSERenderer / IZSEDesignDesktop
   using TZCLScrollBox::Invalidate;

@@ -905,8 +905,12 @@ void TZEPHSEMainCommands::LayoutItemClick(TObject* Sender) {
   FParts.DesignDesktop->Select(created);
 }
 
+bool TZEPHSEMainCommands::GetOffsetClones() {
+  return CoreConfigGetIniFile()->ReadBool(u"SkinEditor", u"OffsetClonnedElements", true);
+}
+
 void TZEPHSEMainCommands::CloneClick(TObject*) {
-  TComponent* clone = TZEPHSECloneHelper::Clone(Selection(), OffsetClones);
+  TComponent* clone = TZEPHSECloneHelper::Clone(Selection(), GetOffsetClones());
   if (clone && FParts.DesignDesktop) FParts.DesignDesktop->Select(clone);
 }
 

@@ -175,9 +175,10 @@ class TZEPHSEMainCommands : public TComponent {
   TMenuItem* miGuidelineRemove = nullptr;
   TZCLPopupMenu* pmRuler = nullptr;
 
-  // Clones are placed 8 skin pixels right and down of the original (the window's setting
-  // "OffsetClonnedElements").
-  bool OffsetClones = true;
+  // Clones are placed 8 skin pixels right and down of the original: the editor's setting
+  // "OffsetClonnedElements", read where it is used, so that a change in Options takes effect at
+  // once and no copy of it goes stale.
+  static bool GetOffsetClones();
 
   // Enables Clear and Save of the debug panel while its list holds rows; the debug-message sink
   // calls it after adding one.

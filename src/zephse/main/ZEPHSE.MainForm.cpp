@@ -546,7 +546,6 @@ void TZEPHSEMainForm::LoadSettings() {
   tvObjectInspector->GetSubClass()->ConfigLoad(ini, SettingsSection, u"ObjectInspector");
   cbShowGrid->SetChecked(ini->ReadBool(SettingsSection, u"ZoomGrid", false));
   DesignDesktop->LoadOptions(ini, SettingsSection);
-  FCommands->OffsetClones = ini->ReadBool(SettingsSection, u"OffsetClonnedElements", true);
   spZoom->SetValue(ini->ReadInteger(SettingsSection, u"Zoom", 2));
   const bool rulers = ini->ReadBool(SettingsSection, u"Rulers", true);
   ruHorizontal->SetVisible(rulers);
@@ -595,7 +594,7 @@ void TZEPHSEMainForm::SaveSettings() {
   TZCLApplication::SaveSettings(ini, SettingsSection);
   if (TdmSkinEditorData* data = dmSkinEditorData()) data->SaveColors(ini, SettingsSection);
   TZCLFolderBrowser::ConfigSave(ini, u"SkinEditor.MRUPaths");
-  ini->WriteBool(SettingsSection, u"OffsetClonnedElements", FCommands->OffsetClones);
+  ini->WriteBool(SettingsSection, u"OffsetClonnedElements", TZEPHSEMainCommands::GetOffsetClones());
   ini->WriteBool(SettingsSection, u"Rulers", ruHorizontal->GetVisible() || ruVertical->GetVisible());
   ini->WriteBool(SettingsSection, u"ZoomGrid", cbShowGrid->GetChecked());
   const Variant& zoom = spZoom->GetValue();

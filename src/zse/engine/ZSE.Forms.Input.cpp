@@ -202,6 +202,9 @@ void TZSEFormDockTargeting::SetTargetForm(TZSEBaseForm* Value) {
   if (!Value) return;
   FTarget = Value;
   if (TZSEManager* manager = TZSEManager::Instance()) manager->CollectDockSites(FForm, Value, FSites);
+  // A docked form may always go back where it came from.
+  if (TZSELayoutDockSite* own = FForm->GetDockSite(); own && std::find(FSites.begin(), FSites.end(), own) == FSites.end())
+    FSites.push_back(own);
   Highlight(true);
 }
 
@@ -272,7 +275,9 @@ void TZSEFormCustomDragger::UpdateDragImage(const TPoint& CursorScreen) {
              (FForm->GetToolBar()->GetAllowedEdges() & (1 << place.Edge)) && Screen != nullptr) {
     if (TMonitor* monitor = Screen->MonitorFromPoint(CursorScreen)) {
       const TSizeConstraints* c = FForm->GetConstraints();
-      r = ZSEToolbarCalculateRect(monitor->GetWorkareaRect(), static_cast<Byte>(place.Edge),
+      // Mode 1 holds the whole edge of the monitor, the others its work area.
+      const TRect area = FForm->GetToolBar()->GetPinMode() == 1 ? monitor->GetBoundsRect() : monitor->GetWorkareaRect();
+      r = ZSEToolbarCalculateRect(area, static_cast<Byte>(place.Edge),
                                   TSize(FForm->GetWidth(), FForm->GetHeight()),
                                   {c->GetMinWidth(), c->GetMinHeight(), c->GetMaxWidth(), c->GetMaxHeight()});
     }
@@ -333,10 +338,16 @@ void TZSEFormDraggerDocked::Move(const TPoint& CursorScreen) {
   UpdateDragImage(CursorScreen);
 }
 
+TSize TZSEFormDraggerDocked::GetDragSize(const TPoint&, bool WithMargins) const {
+  const TRect m = WithMargins ? TRect() : FForm->GetMagnetMargins();
+  return TSize(FForm->GetWidth() - m.Left - m.Right, FForm->GetHeight() - m.Top - m.Bottom);
+}
+
 TRect TZSEFormDraggerDocked::CalcPreviewRect(const TPoint& CursorScreen) {
   const TRect m = FForm->GetMagnetMargins();
   const TPoint topLeft(CursorScreen.X - FGrab.X + m.Left, CursorScreen.Y - FGrab.Y + m.Top);
-  return TRect(topLeft, FForm->GetWidth() - m.Left - m.Right, FForm->GetHeight() - m.Top - m.Bottom);
+  const TSize size = GetDragSize(CursorScreen, false);
+  return TRect(topLeft, size.cx, size.cy);
 }
 
 void TZSEFormDraggerDocked::Finish() {
@@ -346,7 +357,7 @@ void TZSEFormDraggerDocked::Finish() {
     for (TZSELayoutDockSite* site : manager->GetDockSites())
       if (site->GetDockedForm() == FForm) own = site;
   if (target && target == own) return;
-  const TSize size(FForm->GetWidth(), FForm->GetHeight());
+  const TSize size = GetDragSize(FCursorPoint, true);
   if (target) {
     target->Dock(FForm);
     return;

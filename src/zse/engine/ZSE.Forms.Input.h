@@ -156,6 +156,8 @@ class TZSEFormDraggerDocked : public TZSEFormCustomDragger {
  protected:
   // Where the form would float: under the pointer at its own size.
   TRect CalcPreviewRect(const TPoint& CursorScreen) override;
+  // The form's size floated at CursorScreen (its visible body unless WithMargins).
+  TSize GetDragSize(const TPoint& CursorScreen, bool WithMargins) const;
 
  private:
   TPoint FGrab;

@@ -409,6 +409,23 @@ void TZSEBaseForm::CaptureAnchors() {
 }
 
 void TZSEBaseForm::ApplyPlaceAnchors() {
-  if (FDocked || FMasterFormPin->IsEffective() || GetPlacementKind() != fpkNormal) return;
-  SetBoundsRect(FPlaceAnchors->Apply(GetBoundsRect(), GetMagnetRectOffsets(), LimitsOf(this), GetMonitors()));
+  if (FDocked || FMasterFormPin->IsEffective()) return;
+  auto place = [&](const TRect& R) {
+    return FPlaceAnchors->Apply(R, GetMagnetRectOffsets(), LimitsOf(this), GetMonitors());
+  };
+  // A form away from its normal state goes back to a place the anchors still keep.
+  switch (GetPlacementKind()) {
+    case fpkNormal:
+      SetBoundsRect(place(GetBoundsRect()));
+      break;
+    case fpkMinimized:
+      if (WINDOWPLACEMENT wp; HandleAllocated() && GetWindowPlacement(GetHandle(), wp)) {
+        wp.rcNormalPosition = place(wp.rcNormalPosition);
+        SetWindowPlacement(GetHandle(), wp);
+      }
+      break;
+    default:
+      if (!FRestoredBounds.IsEmpty()) FRestoredBounds = place(FRestoredBounds);
+      break;
+  }
 }

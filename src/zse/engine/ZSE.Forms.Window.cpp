@@ -221,6 +221,31 @@ void TZSEBaseForm::SystemMoveChanging(WINDOWPOS& Pos) {
   Pos.flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
 }
 
+void TZSEBaseForm::AdjustWindowPos(WINDOWPOS& Pos) {
+  const bool noMove = Pos.flags & SWP_NOMOVE, noSize = Pos.flags & SWP_NOSIZE;
+  if (FMasterFormPin->IsEffective() && !(noMove && noSize)) {
+    const TRect wanted(noMove ? GetLeft() : Pos.x, noMove ? GetTop() : Pos.y,
+                       (noMove ? GetLeft() : Pos.x) + (noSize ? GetWidth() : Pos.cx),
+                       (noMove ? GetTop() : Pos.y) + (noSize ? GetHeight() : Pos.cy));
+    TRect r = wanted;
+    AdjustBounds(r);
+    if (r.TopLeft() != wanted.TopLeft()) {
+      Pos.x = r.Left;
+      Pos.y = r.Top;
+      Pos.flags &= ~SWP_NOMOVE;
+    }
+    if (r.Size() != wanted.Size()) {
+      Pos.cx = r.Width();
+      Pos.cy = r.Height();
+      Pos.flags &= ~SWP_NOSIZE;
+    }
+  }
+  if (!(Pos.flags & SWP_NOSIZE)) {
+    Pos.cx = std::min(Pos.cx, MaxWindowSize);
+    Pos.cy = std::min(Pos.cy, MaxWindowSize);
+  }
+}
+
 void TZSEBaseForm::ChangeDpi(Integer DPI, const TRect* Suggested) {
   if (DPI <= 0) return;
   Integer renderDpi = DPI, display = 1, render = 1;
@@ -592,7 +617,13 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
       Message.Result = 0;
       return;
     case WM_WINDOWPOSCHANGING:
-      if (FSystemMove && Message.LParam) SystemMoveChanging(*reinterpret_cast<WINDOWPOS*>(Message.LParam));
+      if (Message.LParam) {
+        WINDOWPOS& pos = *reinterpret_cast<WINDOWPOS*>(Message.LParam);
+        // Shown only through the form's own visibility, never by the window system behind it.
+        if ((pos.flags & SWP_SHOWWINDOW) && !GetVisible()) pos.flags = (pos.flags & ~SWP_SHOWWINDOW) | SWP_HIDEWINDOW;
+        if (FSystemMove) SystemMoveChanging(pos);
+        AdjustWindowPos(pos);
+      }
       break;
     case WM_SYSCOMMAND:
       if ((Message.WParam & 0xFFF0) == SC_MAXIMIZE) {

@@ -150,6 +150,8 @@ void TZSEBaseForm::SetFormVisible(bool Value) {
     } guard{FSettingVisible = true};
     UpdateVisibility();
   }
+  // A docked form's window stays hidden: its dock site learns the change from this notice.
+  Notify(ZSEFormNotifyVisibilityChanged, reinterpret_cast<NativeInt>(this));
   VisibilityApplied();
 }
 
@@ -219,6 +221,7 @@ void TZSEBaseForm::SetDockedState(bool Value) {
   FDocked = Value;
   UpdateVisibility();
   PlacementStateChanged();
+  DockedStateChanged();
 }
 
 TZSELayoutDockSite* TZSEBaseForm::GetDockSite() const {
@@ -561,7 +564,8 @@ void TZSEForm::LayoutChanged(TZSELayout* Layout, Byte Flags) {
     throw;
   }
   SetCalculating(false);
-  --FLayoutReactions;
+  // The design desktop places its forms by their size limits: once, after the outermost fit.
+  if (--FLayoutReactions == 0) TZSEDesigner::FormLayoutChanged(this);
 }
 
 void TZSEForm::HandleNotification(Integer Code, NativeInt Argument) {

@@ -37,15 +37,18 @@ constexpr Integer ZSEFormNotifyShowEligible = 4;
 constexpr Integer ZSEFormNotifyLayoutReset = 5;
 constexpr Integer ZSEFormNotifySkinUnloading = 6;
 constexpr Integer ZSEFormNotifySkinLoaded = 7;
+// The form's Visible changed (the argument: the form); a dock site learns it for its docked form.
+constexpr Integer ZSEFormNotifyVisibilityChanged = 8;
 constexpr Integer ZSEFormNotifyResetStoredSizes = 10;
 constexpr Integer ZSEFormNotifyBeginUpdate = 11;
 constexpr Integer ZSEFormNotifyEndUpdate = 12;
-// Around a user's resize being applied (the argument of the first: the new TRect*); the place
-// anchors follow the bounds in between.
-constexpr Integer ZSEFormNotifyResizing = 13;
-constexpr Integer ZSEFormNotifyResized = 14;
 // The application switched between its light and dark appearance.
 constexpr Integer ZSEFormNotifyColorsApplied = 15;
+// Around a user's resize being applied (the argument of the first: the new TRect*); the place
+// anchors follow the bounds in between. Codes of their own: 10 resets the stored sizes and 13
+// is the theme's change (ZSENotifyThemeChanged), which must not start the tracking.
+constexpr Integer ZSEFormNotifyResizing = 16;
+constexpr Integer ZSEFormNotifyResized = 17;
 
 // Placement kinds of a skin form.
 enum TZSEFormPlacementKind : Byte { fpkNormal, fpkToolBar, fpkMinimized, fpkMaximized };
@@ -377,6 +380,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   virtual TZSEFormShowHideAnimation* CreateShowHideAnimation();
   virtual void MasterFormPinChanged() {}
   virtual void PlacementStateChanged() {}
+  // The form was docked into a site or left it.
+  virtual void DockedStateChanged() {}
   virtual void VisibilityApplied() {}
   virtual void StayOnTopChanged() {}
   virtual void ColorsApplied() {}
@@ -394,6 +399,9 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   friend class TZSEFormPersistent;
   friend class TZSEKeyboardSnapHelper;
   void SystemMoveChanging(WINDOWPOS& Pos);
+  // A move or resize on its way to the window, whoever asked for it: a pinned form keeps to its
+  // master, and neither side grows beyond 8200 pixels.
+  void AdjustWindowPos(WINDOWPOS& Pos);
   TZSEBaseForm* FMasterForm = nullptr;
   TZSEFormMasterFormPin* FMasterFormPin;
   TZSEFormToolBar* FToolBar;

@@ -1110,6 +1110,7 @@ void TZSELayoutDockSite::UpdateDockState() {
   BeginUpdate();
   try {
     Changed(ZSELayoutChangeStructure);
+    TZSEDesigner::DockSiteChanged(this);
     UpdateVisibility();
   } catch (...) {
     EndUpdate();
@@ -1121,9 +1122,11 @@ void TZSELayoutDockSite::UpdateDockState() {
 void TZSELayoutDockSite::SetRestriction(TZSELayoutDockSiteRestriction Value) {
   if (Value == FRestriction) return;
   FRestriction = Value;
-  if (Value == ldsrNoDocking && FDockedForm) {
-    Detach(FDockedForm);
-    UpdateDockState();
+  if (Value == ldsrNone) {
+    TZSEDesigner::DockSiteChanged(this);
+  } else if (Value == ldsrNoDocking && FDockedForm) {
+    // Floated as any undocking floats it: at the site's place on the screen.
+    Undock();
   } else if (Value == ldsrNoUndocking && !FDockedForm && FAllowedForms->GetDefault()) {
     Dock(FAllowedForms->GetDefault());
   }

@@ -353,6 +353,12 @@ void TZSEScene::MasterFormPinChanged() { NotifyServiceChanged(u"MasterPort"); }
 
 void TZSEScene::PlacementStateChanged() { NotifyPlacementServices(); }
 
+// Docking keeps the window: what depends on it is announced here, not only when a window is made.
+void TZSEScene::DockedStateChanged() {
+  NotifyServiceChanged(u"Docked");
+  NotifyServiceChanged(u"MasterPort");
+}
+
 void TZSEScene::VisibilityApplied() { NotifyPlacementServices(); }
 
 void TZSEScene::StayOnTopChanged() { NotifyServiceChanged(u"StayOnTop"); }
@@ -374,8 +380,7 @@ void TZSEScene::Deactivate() {
 
 void TZSEScene::CreateWnd() {
   TZSEForm::CreateWnd();
-  NotifyServiceChanged(u"Docked");
-  NotifyServiceChanged(u"MasterPort");
+  DockedStateChanged();
 }
 
 void TZSEScene::LoadSettings(TZCLIniFile* Ini) {

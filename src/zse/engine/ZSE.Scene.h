@@ -114,6 +114,7 @@ class TZSEScene : public TZSEForm, public TZSEBindingProviderDelegate, public IZ
   void LayeredApplied() override;
   void MasterFormPinChanged() override;
   void PlacementStateChanged() override;
+  void DockedStateChanged() override;
   void VisibilityApplied() override;
   void StayOnTopChanged() override;
   void DpiApplied() override;

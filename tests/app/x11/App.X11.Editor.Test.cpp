@@ -150,6 +150,21 @@ TBox WarmestRegion(const TXwdImage& Screen, const TBox& Area) {
   return best;
 }
 
+// Waits until Ember's main form (400 x 150) shows in Window: true with its box on the screen.
+bool EmberFormShows(const std::string& Display, const TX11Window& Window, TXwdImage& Screen, TBox& Form,
+                    std::string& Error) {
+  const TBox window{int(std::max(0L, Window.X)), int(std::max(0L, Window.Y)), int(Window.X + Window.Width),
+                    int(Window.Y + Window.Height)};
+  return PollUntil(
+      [&] {
+        if (!CaptureScreen(Display, Screen, Error)) return false;
+        Form = WarmestRegion(Screen, {window.Left, window.Top, std::min(window.Right, Screen.Width),
+                                      std::min(window.Bottom, Screen.Height)});
+        return std::abs(Form.Width() - 400) <= 4 && std::abs(Form.Height() - 150) <= 4;
+      },
+      30000);
+}
+
 // A first start with an empty profile takes the language offered and opens a new skin from the
 // first template: the design desktop shows Ember's main form (400 x 150) in its many colours, and
 // the structure tree beside it draws its nodes' glyphs.
@@ -262,15 +277,7 @@ TEST_P(EditorOnX11, TheRulersBorderOnlyTheDesktopSide) {
                     int(FMain.Y + FMain.Height)};
   std::string error;
   TBox form;
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
-        form = WarmestRegion(FScreen, {window.Left, window.Top, std::min(window.Right, FScreen.Width),
-                                       std::min(window.Bottom, FScreen.Height)});
-        return std::abs(form.Width() - 400) <= 4 && std::abs(form.Height() - 150) <= 4;
-      },
-      30000))
-      << "Ember's form does not show " << error;
+  ASSERT_TRUE(EmberFormShows(FDisplay, FMain, FScreen, form, error)) << "Ember's form does not show " << error;
   // The share of a line's pixels in the rulers' border grey.
   auto grey = [&](int X0, int Y0, int X1, int Y1) {
     int count = 0, all = 0;
@@ -294,6 +301,51 @@ TEST_P(EditorOnX11, TheRulersBorderOnlyTheDesktopSide) {
   if (HasFailure()) SavePpm(FScreen, TempDir() + "/rulers.ppm");
   ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
+}
+
+// A control dragged out of its parent is no longer drawn, but its selection frame still shows
+// where it is: a press inside that frame takes it again, and it can be dragged back.
+TEST_P(EditorOnX11, AControlDraggedOutOfItsParentCanBeDraggedBack) {
+  ASSERT_TRUE(StartEditor(true));
+  std::string error;
+  TBox form;
+  ASSERT_TRUE(EmberFormShows(FDisplay, FMain, FScreen, form, error)) << "Ember's form does not show " << error;
+  // Ember's play button: 32 x 32 at (48, 106) of the 150 high form, whose client container it
+  // lies in. Inside its frame's dotted outline:
+  const TBox button{form.Left + 51, form.Top + 109, form.Left + 77, form.Top + 135};
+  const TXwdImage before = FScreen;
+  auto unchanged = [&] {
+    int same = 0;
+    for (int y = button.Top; y < button.Bottom; ++y)
+      for (int x = button.Left; x < button.Right; ++x) {
+        const uint32_t a = before.Pixel(x, y), b = FScreen.Pixel(x, y);
+        int difference = 0;
+        for (int shift : {0, 8, 16}) difference += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
+        same += difference <= 24;
+      }
+    return double(same) / (button.Width() * button.Height());
+  };
+  auto drag = [&](long X, long Y, long Dy) {
+    std::vector<std::string> args{"mousemove", std::to_string(X), std::to_string(Y), "mousedown", "1"};
+    for (long d = 10; d <= std::abs(Dy); d += 10)
+      for (const std::string& a : {std::string("mousemove"), std::to_string(X), std::to_string(Y + (Dy < 0 ? -d : d))})
+        args.push_back(a);
+    args.insert(args.end(), {"mouseup", "1"});
+    Xdotool(args);
+  };
+  Focus(FMain);
+  // Selected by a click at its top-left, then dragged from its bottom-right (two presses apart:
+  // no double-click) down until it lies wholly below the form.
+  Click(form.Left + 52, form.Top + 110);
+  drag(form.Left + 74, form.Top + 132, 70);
+  ASSERT_TRUE(PollUntil([&] { return CaptureScreen(FDisplay, FScreen, error) && unchanged() < 0.5; }, 20000))
+      << "the button was not dragged away " << error;
+  // Back up from inside its frame, below the form where nothing else is drawn.
+  drag(form.Left + 74, form.Top + 202, -70);
+  const bool back = PollUntil([&] { return CaptureScreen(FDisplay, FScreen, error) && unchanged() > 0.9; }, 20000);
+  if (!back) SavePpm(FScreen, TempDir() + "/dragged-back.ppm");
+  EXPECT_TRUE(back) << "the button did not come back: " << unchanged() << " of its pixels as before " << error;
+  // The skin was edited: closing would ask to save it; the fixture ends the editor.
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, EditorOnX11, ::testing::Bool(), Desktops);

@@ -169,7 +169,7 @@ TEST_F(MainFormTest, FirstRunAsksTheLanguageFirstAndTakesTheDefaults) {
   EXPECT_TRUE(Form->ruHorizontal->GetVisible());
   EXPECT_TRUE(Form->ruVertical->GetVisible());
   EXPECT_EQ(static_cast<Integer>(Form->spZoom->GetValue()), 2);
-  EXPECT_TRUE(Form->GetCommands()->OffsetClones);
+  EXPECT_TRUE(TZEPHSEMainCommands::GetOffsetClones());
   EXPECT_EQ(Form->GetCaption(), u"ZEPH Skin Editor");
   // The window is the engine's designer while it lives.
   EXPECT_EQ(ZSEGetDesignDesktop(), static_cast<IZSEDesignDesktop*>(Form->DesignDesktop));
@@ -185,7 +185,7 @@ TEST_F(MainFormTest, FirstRunAsksTheLanguageFirstAndTakesTheDefaults) {
   EXPECT_EQ(Modals.size(), 1u);
   EXPECT_FALSE(Form->ruHorizontal->GetVisible());
   EXPECT_EQ(static_cast<Integer>(Form->spZoom->GetValue()), 7);
-  EXPECT_FALSE(Form->GetCommands()->OffsetClones);
+  EXPECT_FALSE(TZEPHSEMainCommands::GetOffsetClones());
 }
 
 TEST_F(MainFormTest, TheStartFileOrTheLastProjectOpens) {

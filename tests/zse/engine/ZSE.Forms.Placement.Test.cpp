@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/OS.Input.h"
@@ -817,6 +818,24 @@ TEST_F(DefaultDockSite, TheDragImageShowsTheSiteADropWouldDockInto) {
   delete mover;
 }
 
+// Dragged out of its site over another form, a docked form can still go back: its own site stays
+// among the targets.
+TEST_F(DefaultDockSite, ADockedFormDraggedOverAnotherFormKeepsItsOwnSiteAsATarget) {
+  Form->SetFormVisible(true);
+  Form->SetDocked(true);
+  ASSERT_TRUE(Form->GetDocked());
+  auto* other = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  other->SetBounds(100, 400, 200, 100);
+  other->SetFormVisible(true);
+  auto* mover = new TZSEFormDraggerDocked(Form, TPoint(5, 5));
+  mover->Move(TPoint(150, 450));
+  EXPECT_EQ(mover->GetTargeting().GetTargetForm(), other);
+  const std::vector<TZSELayoutDockSite*>& sites = mover->GetTargeting().GetDockSites();
+  EXPECT_NE(std::find(sites.begin(), sites.end(), Site), sites.end());
+  delete mover;
+  Free(other);
+}
+
 TEST_F(DefaultDockSite, SettingsDockAsStoredElseAsTheSiteSays) {
   struct TCase {
     const char16_t* Stored;  // "Docked", null for none
@@ -844,15 +863,21 @@ TEST_F(DefaultDockSite, SettingsDockAsStoredElseAsTheSiteSays) {
 
 namespace {
 
-TEST(PinnedForm, KeepsBesideItsMasterWhereverEitherMoves) {
+// A form of 120 x 80 pinned right of its master at (100, 100, 300, 200).
+std::pair<TZSEForm*, TZSEForm*> PinnedRightOfAMaster() {
   auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
   auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
   master->SetBounds(100, 100, 300, 200);
   form->SetBounds(0, 0, 120, 80);
   form->SetMasterForm(master);
+  form->GetMasterFormPin()->SetSide(2);
+  form->GetMasterFormPin()->SetPinned(true);
+  return {master, form};
+}
+
+TEST(PinnedForm, KeepsBesideItsMasterWhereverEitherMoves) {
+  auto [master, form] = PinnedRightOfAMaster();
   TZSEFormMasterFormPin* pin = form->GetMasterFormPin();
-  pin->SetSide(2);
-  pin->SetPinned(true);
   EXPECT_EQ(form->GetBoundsRect(), TRect(400, 100, 520, 180)) << "right of the master, its size kept";
   master->SetBounds(200, 150, 300, 200);
   EXPECT_EQ(form->GetBoundsRect(), TRect(500, 150, 620, 230)) << "carried along";
@@ -896,6 +921,30 @@ class TSlidingForm : public TZSEForm {
     return TZSEForm::CreateShowHideAnimation();
   }
 };
+
+// What the window system does to a skin form's window behind the engine's back: a move of a
+// pinned form is fitted to its master, a hidden form is not shown, no side grows beyond 8200.
+TEST(PinnedForm, TheWindowSystemCannotMoveShowOrOversizeItBehindTheEngine) {
+  auto [master, form] = PinnedRightOfAMaster();
+  ASSERT_EQ(form->GetBoundsRect(), TRect(400, 100, 520, 180));
+  const HWND window = form->GetHandle();
+  SetWindowPos(window, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  TRect placed;
+  GetWindowRect(window, placed);
+  EXPECT_EQ(placed, TRect(400, 100, 520, 180)) << "kept beside its master";
+
+  ASSERT_FALSE(form->GetVisible());
+  ShowWindow(window, SW_SHOWNA);
+  EXPECT_FALSE(IsWindowVisible(window));
+
+  form->GetMasterFormPin()->SetPinned(false);
+  SetWindowPos(window, nullptr, 0, 0, 9000, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(window, placed);
+  EXPECT_EQ(placed.Width(), 8200);
+  EXPECT_EQ(placed.Height(), 100);
+  Free(form);
+  Free(master);
+}
 
 TEST(FormSlide, APinnedFormSlidesFromItsMasterWhenShownOrHidden) {
   auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
@@ -950,6 +999,28 @@ TEST(PlaceAnchors, AFormDraggedToTheScreenEdgeKeepsToItWhenTheDisplayChanges) {
   wider[0].WorkArea.Right += 640;
   SetMonitors(wider);
   EXPECT_EQ(form->GetBoundsRect().Right, work.Right + 640 - gap);
+  SetMonitors(saved);
+  Free(form);
+}
+
+// Maximized when the display changes, a form keeps to its screen edge too: it comes back there.
+TEST(PlaceAnchors, AMaximizedFormComesBackToItsEdgeOnAChangedDisplay) {
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  const TRect work = Screen->GetMonitors(0)->GetWorkareaRect();
+  form->SetBounds(work.Right - 210, 100, 200, 100);
+  form->GetPlaceAnchors()->Capture(form->GetBoundsRect(), TRect(), GetMonitors());
+  form->SetFormVisible(true);
+  form->Maximize();
+  ASSERT_EQ(form->GetPlacementKind(), fpkMaximized);
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> wider = saved;
+  wider[0].Bounds.Right += 640;
+  wider[0].WorkArea.Right += 640;
+  SetMonitors(wider);
+  form->Restore();
+  // About 10 pixels from the wider screen's right edge, as before (the restore fits the frame in).
+  EXPECT_NEAR(work.Right + 640 - form->GetBoundsRect().Right, 10, 4);
+  EXPECT_EQ(form->GetBoundsRect().Size(), TSize(200, 100));
   SetMonitors(saved);
   Free(form);
 }

@@ -1,0 +1,188 @@
+// The design desktop as the editor runs it with Ember, the skin of its first template: child forms
+// docked into a dock site of the main form, a form whose layout asks for another size, an edit
+// of the theme's resources, and the clone command's offset setting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "program/ProgramFixture.h"
+#include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Menus.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zeph/core/ZEPH.Core.Config.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
+#include "zephse/main/ZEPHSE.MainForm.Commands.h"
+#include "zephse/main/ZEPHSE.MainForm.h"
+#include "zephse/project/ZEPHSE.Project.Helpers.h"
+#include "zse/controls/ZSE.Controls.h"
+#include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zse/engine/ZSE.Forms.Placement.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+
+namespace {
+
+// The services a scene announced as changed.
+class TAnnouncements : public TInterfacedObject, public IZSEBindingClient {
+  ZCL_CLASS(TAnnouncements, TInterfacedObject)
+  RTL_INTERFACES(TInterfacedObject, IZSEBindingClient)
+ public:
+  void Changed(TComponent*, const String& ServiceName) override { Names.push_back(ServiceName); }
+  bool Has(const String& Name) const { return std::find(Names.begin(), Names.end(), Name) != Names.end(); }
+  std::vector<String> Names;
+};
+
+struct DesktopTest : TProgramTest {
+  TZEPHSEDesignDesktop* Desktop = nullptr;
+  TZSEScene* Main = nullptr;
+  TZSEScene* Playlist = nullptr;
+  TZSELayoutDockSite* Site = nullptr;
+
+  void Start() {
+    StartEditor();
+    Desktop = Windows.MainForm->DesignDesktop;
+    Main = dynamic_cast<TZSEScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+    Playlist = dynamic_cast<TZSEScene*>(SkinManager()->FindForm(u"PlaylistFrame"));
+    ASSERT_TRUE(Main && Playlist);
+    ASSERT_EQ(Desktop->GetActiveForm(), Main);
+  }
+  // A dock site added to the main form as the layout command adds one, taking the playlist, made
+  // a child form of the main form, by default.
+  void AddSite() {
+    Playlist->SetMasterForm(Main);
+    auto* client = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"EmberMain"));
+    ASSERT_TRUE(client);
+    Site = dynamic_cast<TZSELayoutDockSite*>(TZEPHSELayoutHelper::AddLayoutItem(client, 5));
+    ASSERT_TRUE(Site);
+    Site->SetAlignment(laBottom);
+    Site->GetAllowedForms()->Add(Playlist);
+    Site->GetAllowedForms()->SetDefault(Playlist);
+    Desktop->Rebuild();
+    RunUntilIdle();
+  }
+};
+
+// Docking tells the desktop and the playlist's links; a site that stops taking forms floats its
+// form, and the desktop places the form beside its master again.
+TEST_F(DesktopTest, DockingAndUndockingReachTheDesktopAndTheLinks) {
+  Start();
+  AddSite();
+  IPtr<TAnnouncements> links(::Create<TAnnouncements>());
+  Playlist->AddClient(links.get());
+  Desktop->SetDockChildren(true);
+  RunUntilIdle();
+  ASSERT_TRUE(Playlist->GetDocked());
+  EXPECT_TRUE(Site->GetVisible());
+  EXPECT_TRUE(links->Has(u"Docked"));
+  EXPECT_TRUE(links->Has(u"MasterPort"));
+
+  links->Names.clear();
+  Site->SetRestriction(ldsrNoDocking);
+  RunUntilIdle();
+  EXPECT_FALSE(Playlist->GetDocked());
+  EXPECT_FALSE(Site->GetVisible());
+  EXPECT_TRUE(links->Has(u"Docked"));
+  EXPECT_EQ(Playlist->GetParent(), Desktop);
+  EXPECT_TRUE(Playlist->GetVisible());
+  // In the column right of the main form, not where the site held it.
+  EXPECT_GE(Playlist->GetLeft(), Main->GetBoundsRect().Right + 10);
+  Playlist->RemoveClient(links.get());
+}
+
+// A form docked while hidden (its master's tab was not shown) appears in its site once its tab is
+// chosen.
+TEST_F(DesktopTest, ADockedFormShowsInItsSiteWhenItsMastersTabIsChosen) {
+  Start();
+  AddSite();
+  Desktop->SetShowChildrenFormsInSeparateTabs(true);
+  TZSEBaseForm* other = SkinManager()->FindForm(u"QFI");
+  ASSERT_TRUE(other && Desktop->IsFormShownSeparately(other));
+  Desktop->SetActiveForm(other);
+  Desktop->SetDockChildren(true);
+  RunUntilIdle();
+  ASSERT_TRUE(Playlist->GetDocked());
+  EXPECT_FALSE(Site->GetVisible());
+  Desktop->SetActiveForm(Main);
+  RunUntilIdle();
+  EXPECT_TRUE(Playlist->GetFormVisible());
+  EXPECT_TRUE(Site->GetVisible());
+}
+
+// A form whose layout asks for more room gets it on the desktop at once.
+TEST_F(DesktopTest, AFormsLayoutChangeIsLaidOutAtOnce) {
+  Start();
+  const TRect before = Main->GetBoundsRect();
+  auto* client = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"EmberMain"));
+  ASSERT_TRUE(client);
+  client->GetSizeMinimal()->SetValue(TSize(before.Width() + 100, before.Height() + 50));
+  EXPECT_EQ(Main->GetWidth(), before.Width() + 100);
+  EXPECT_EQ(Main->GetHeight(), before.Height() + 50);
+  EXPECT_EQ(Main->GetBoundsRect().TopLeft(), before.TopLeft());
+}
+
+// An edit of the theme's resources leaves the forms' screen-edge anchors alone: a later move made
+// by the program captures none.
+TEST_F(DesktopTest, AThemeEditStartsNoAnchorTracking) {
+  Start();
+  auto magnets = [&] {
+    TZCLIniFile* ini = ::Create<TZCLIniFile>();
+    TZCLIniFileSection* section = ini->GetSection(u"Main", true);
+    Main->GetPlaceAnchors()->SaveSettings(section);
+    const String value = section->ReadString(u"PositionMagnets", u"");
+    Free(ini);
+    return value;
+  };
+  const String before = magnets();
+  SkinManager()->GetTheme()->ResourceChanged(nullptr, nullptr);
+  const TRect work = Screen->GetMonitors(0)->GetWorkareaRect();
+  Main->SetBounds(work.Right - Main->GetWidth(), work.Bottom - Main->GetHeight(), Main->GetWidth(), Main->GetHeight());
+  EXPECT_EQ(magnets(), before);
+}
+
+// The clone offset chosen in Options holds at once, and the next start still has it.
+TEST_F(DesktopTest, TheCloneOffsetChosenInOptionsHoldsAtOnceAndAfterARestart) {
+  Start();
+  ASSERT_TRUE(ShowOptionsDialog(TZEPHSEOptionsEditingFrame::StaticFrameID(), -1, true));
+  RunUntilIdle();
+  auto* page = dynamic_cast<TZEPHSEOptionsEditingFrame*>(
+      OptionsFrames()->FindByID(TZEPHSEOptionsEditingFrame::StaticFrameID())->ProgramWindow());
+  ASSERT_TRUE(page);
+  page->GetCheckBox(5)->SetChecked(false);
+  page->DoModified(false);
+  OptionsDialog()->GetApplyButton()->Click();
+  Free(OptionsDialog());
+  RunUntilIdle();
+
+  auto cloneOf = [&](const String& Name) {
+    auto* control = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(Name));
+    EXPECT_TRUE(control);
+    Windows.MainForm->DesignDesktop->Select(control);
+    Windows.MainForm->GetCommands()->UpdateStates();
+    Windows.MainForm->GetCommands()->miClone->Click();
+    RunUntilIdle();
+    auto* clone = dynamic_cast<TZSEControl*>(Windows.MainForm->DesignDesktop->GetSelected());
+    EXPECT_TRUE(clone && clone != control);
+    return std::pair{control, clone};
+  };
+  auto [play, playClone] = cloneOf(u"EmberPlay");
+  ASSERT_TRUE(playClone);
+  EXPECT_EQ(playClone->GetBounds().TopLeft(), play->GetBounds().TopLeft());
+
+  FreeEditorWindows(Windows);
+  EXPECT_FALSE(CoreConfigGetIniFile()->ReadBool(u"SkinEditor", u"OffsetClonnedElements", true));
+  SkinManager()->UnloadSkin();
+  RunUntilIdle();
+  StartEditor();
+  auto [stop, stopClone] = cloneOf(u"EmberStop");
+  ASSERT_TRUE(stopClone);
+  EXPECT_EQ(stopClone->GetBounds().TopLeft(), stop->GetBounds().TopLeft());
+}
+
+}  // namespace
