@@ -58,6 +58,10 @@ class TDisplayBackend {
   virtual void Wake() = 0;
   // The cursor moved by the program (SetCursorPos).
   virtual void CursorMoved(TPoint) {}
+  // Where the pointer is while it is over none of the program's windows (screen coordinates), as
+  // the display sees it; false while it is over one of them (their input tells where) or where
+  // the display does not say. UI thread.
+  virtual bool PointerOutside(TPoint&) { return false; }
   // The pixels of Rect as the display shows them, other programs' windows included (opaque
   // premultiplied BGRA, row by row); false where the display lets no program read it.
   virtual bool ReadScreen(const TRect&, std::vector<uint32_t>&) { return false; }

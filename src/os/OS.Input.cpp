@@ -13,6 +13,7 @@
 #include "os/OS.Windows.Internal.h"
 #include "os/OS.Windows.h"
 #include "rtl/RTL.EmbeddedResources.h"
+#include "rtl/RTL.Threads.h"
 
 using namespace detail;
 
@@ -483,9 +484,35 @@ void CancelMode(HWND Window) { SendMessage(Window, WM_CANCELMODE, 0, 0); }
 
 // ---- cursor position and hit-testing -------------------------------------------------------
 
+namespace {
+// The pointer outside our windows as the display last told it.
+bool GPointerOutsideKnown = false;
+TPoint GPointerOutside;
+
+// Over another program's windows no input event tells where the pointer is: the display is
+// asked. Only a pointer that moved since the last answer counts, so a position that input gave
+// (or a test injected) stands while the pointer rests.
+void FollowPointerOutside(TWindowManager& Wm) {
+  if (!Wm.Backend || GetCurrentThreadId() != Wm.UiThreadId) return;
+  TPoint p;
+  if (!Wm.Backend->PointerOutside(p)) {
+    GPointerOutsideKnown = false;
+    return;
+  }
+  if (GPointerOutsideKnown && p != GPointerOutside) {
+    std::lock_guard<std::mutex> lock(Wm.Lock);
+    Wm.CursorPos = p;
+  }
+  GPointerOutsideKnown = true;
+  GPointerOutside = p;
+}
+}  // namespace
+
 BOOL GetCursorPos(TPoint& Point) {
   if (!HasWindowManager()) return 0;
-  Point = WM().CursorPos;
+  TWindowManager& wm = WM();
+  FollowPointerOutside(wm);
+  Point = wm.CursorPos;
   return 1;
 }
 

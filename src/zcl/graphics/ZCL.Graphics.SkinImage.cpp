@@ -707,9 +707,13 @@ void TZCLSkinImage::ApplyColorSchema(const TZCLColorSchema& Schema) {
 // ---- analysis and packing ---------------------------------------------------------------------
 
 TZCLSkinImageFrameState TZCLSkinImage::ScanRect(const TRect& R) const {
+  return FDib == nullptr ? fsTransparent : ScanRect(GetPixels(), R, FPremultiplied);
+}
+
+TZCLSkinImageFrameState TZCLSkinImage::ScanRect(const TZCLPixel32* Pixels, const TRect& R, bool Premultiplied) const {
   TRect r;
-  if (FDib == nullptr || !IntersectRect(r, R, TRect(0, 0, FWidth, FHeight))) return fsTransparent;
-  const TZCLPixel32* pixels = GetPixels();
+  if (!IntersectRect(r, R, TRect(0, 0, FWidth, FHeight))) return fsTransparent;
+  const TZCLPixel32* pixels = Pixels;
   auto at = [&](Integer x, Integer y) {
     Cardinal v;
     std::memcpy(&v, pixels + size_t(y) * FWidth + x, 4);
@@ -729,7 +733,7 @@ TZCLSkinImageFrameState TZCLSkinImage::ScanRect(const TRect& R) const {
   if (a == 0) return fsTransparent;
   if (c == kVarying) return a == 255 ? fsOpaque : fsMixed;
   TZCLPixel32 colour = TAlphaColorHelper::ToPixel(c);
-  if (FPremultiplied) TZCLColors::Unpremultiply(colour);
+  if (Premultiplied) TZCLColors::Unpremultiply(colour);
   return TAlphaColorHelper::FromPixel(colour);
 }
 
@@ -780,18 +784,31 @@ void TZCLSkinImage::SetAlphaFormat(bool APremultiplied) {
 
 void TZCLSkinImage::CheckFramesInfo() {
   if (FFrameStatesValid) return;
-  CheckUnpacked();
-  SetAlphaFormat(true);
-  if (FDib != nullptr) FDib->BeginAccess();
+  // A packed image is analysed from a copy of its pixels and stays packed: saving a skin must not
+  // unpack all its images at once. The copy is made premultiplied, as the image's own pixels
+  // would be.
+  std::unique_ptr<TZCLPixel32[]> copy;
+  const TZCLPixel32* pixels = nullptr;
+  if (FDib == nullptr && UnpackCopy(FDormantStorage, FPixelCount, copy)) {
+    if (!FPremultiplied) TZCLColors::Premultiply(copy.get(), size_t(FPixelCount));
+    pixels = copy.get();
+  } else {
+    CheckUnpacked();
+    SetAlphaFormat(true);
+    if (FDib != nullptr) {
+      FDib->BeginAccess();
+      pixels = GetPixels();
+    }
+  }
   FFrameStates.assign(size_t(FFrameCount), fsTransparent);
   FInnerFrameStates.assign(size_t(FFrameCount), fsTransparent);
   const bool margins = GetActualSizingMode() == ismMargins;
-  for (Integer i = 0; i < FFrameCount; ++i) {
+  for (Integer i = 0; i < FFrameCount && pixels != nullptr; ++i) {
     const TRect frame = GetFrameRect(i);
-    FFrameStates[size_t(i)] = ScanRect(frame);
+    FFrameStates[size_t(i)] = ScanRect(pixels, frame, true);
     const TZCLSkinImageFrameState state = FFrameStates[size_t(i)];
     if (margins && state != fsTransparent && state < 0x01000000)
-      FInnerFrameStates[size_t(i)] = ScanRect(RectContentRect(frame, FMargins));
+      FInnerFrameStates[size_t(i)] = ScanRect(pixels, RectContentRect(frame, FMargins), true);
     else
       FInnerFrameStates[size_t(i)] = state;
   }
@@ -1145,11 +1162,9 @@ void TZCLSkinImage::LoadFromStream(TStream& Stream) {
     EndUpdate();
     throw;
   }
-  // The frame states a file carries (read last) describe the pixels just read: scanning them
-  // again would unpack every packed image of a skin as soon as it is saved or fingerprinted.
-  const bool framesRead = FFrameStatesValid;
+  // The frame states a file carries are not trusted: a stale or hand-made "ifam" would draw and be
+  // saved as it is. The change notice leaves them to be worked out from the pixels when needed.
   EndUpdate();
-  if (framesRead) FFrameStatesValid = true;
 }
 
 void TZCLSkinImage::LoadPlainPicture(TStream& Stream) {
@@ -1370,7 +1385,10 @@ void TZCLSkinImage::ReadLegacy(TStream& Stream, bool VaRuzEdu) {
 
 void TZCLSkinImage::SaveToStream(TStream& Stream) {
   HasAlpha();
-  CheckFramesInfo();
+  if (!FFingerprint)
+    CheckFramesInfo();
+  else if (FDib != nullptr && HasAlpha())
+    SetAlphaFormat(true);  // as an analysis leaves the pixels, so a fingerprint is the same either way
   Stream.WriteBuffer("ZCLIMG32", 8);
   Stream.WriteBufferData(Cardinal(1));
   const Int64 countPosition = Stream.GetPosition();
@@ -1408,9 +1426,10 @@ void TZCLSkinImage::WriteChunks(TStream& Stream, Integer& Count) {
   if (FPixelCount > 0) {
     const Cardinal flags = (HasAlpha() ? 1u : 0u) | (FPremultiplied ? 2u : 0u);
     if (FFingerprint) {
-      // Not a stored form: written only to be hashed.
+      // Not a stored form: written only to be hashed. Opaque pixels are the same premultiplied or
+      // not: the flag would only tell how the image came.
       StreamBeginWriteChunk(&Stream, kBits, start);
-      Stream.WriteBufferData(flags);
+      Stream.WriteBufferData(HasAlpha() ? flags : 0u);
       Stream.WriteBufferData(FWidth);
       Stream.WriteBufferData(FHeight);
       Stream.WriteBufferData(GetPixelDigest());
@@ -1466,12 +1485,16 @@ void TZCLSkinImage::WriteChunks(TStream& Stream, Integer& Count) {
   StreamEndWriteChunk(&Stream, start);
   ++Count;
 
-  CheckFramesInfo();
   StreamBeginWriteChunk(&Stream, kIfam, start);
   Stream.WriteBufferData(Byte(FHitTestMask));
   Stream.WriteBufferData(FHitTestMaskFrameIndex);
-  Stream.WriteBuffer(FFrameStates.data(), Int64(FFrameStates.size()) * 4);
-  Stream.WriteBuffer(FInnerFrameStates.data(), Int64(FInnerFrameStates.size()) * 4);
+  // A fingerprint leaves the states out: they follow from the pixels and the layout it holds, and
+  // working them out would unpack every packed image of a skin to compare it.
+  if (!FFingerprint) {
+    CheckFramesInfo();
+    Stream.WriteBuffer(FFrameStates.data(), Int64(FFrameStates.size()) * 4);
+    Stream.WriteBuffer(FInnerFrameStates.data(), Int64(FInnerFrameStates.size()) * 4);
+  }
   StreamEndWriteChunk(&Stream, start);
   ++Count;
 }

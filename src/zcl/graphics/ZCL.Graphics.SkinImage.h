@@ -247,6 +247,8 @@ class TZCLSkinImage : public TZCLUnknownPersistent, public IZCLColorSchema {
   // become transparent and all others opaque.
   void ApplyNoAlphaChannel();
   TZCLSkinImageFrameState ScanRect(const TRect& R) const;
+  // The state of R in Pixels, a buffer of this image's size.
+  TZCLSkinImageFrameState ScanRect(const TZCLPixel32* Pixels, const TRect& R, bool Premultiplied) const;
 
   TZCLDib* FDib = nullptr;
   TZCLSkinImageFrameStateArray FInnerFrameStates;

@@ -4,6 +4,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streaming.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 
 TZCLResourceTexture::~TZCLResourceTexture() {
@@ -288,6 +289,17 @@ void TZCLResourceTexture::ImageSetChanged(TObject* /*Sender*/, TZCLPersistentCha
 
 void TZCLGlyph::DeclareProperties(TClassDeclaration<TZCLGlyph>& D) {
   D.Property(u"FrameIndex", &TZCLGlyph::GetFrameIndex, &TZCLGlyph::SetFrameIndex).Default(0);
+}
+
+void TZCLGlyph::Draw(TCanvas* Canvas, const TRect& R, bool Enabled, Byte Alpha) {
+  TZCLSkinImage* image = GetCurrentImage();
+  if (!image || image->Empty() || R.IsEmpty()) return;
+  const TSize size = image->GetFrameRect(FFrameIndex).Size();
+  if (size.cx <= 0 || size.cy <= 0) return;
+  TZCLDib dib(size.cx, size.cy);
+  dib.Reset();
+  image->Draw(dib.GetCanvas(), TRect(0, 0, size.cx, size.cy), FFrameIndex, Enabled, 255);
+  dib.DrawBlend(Canvas, R, Alpha, true);
 }
 
 void TZCLGlyph::SetFrameIndex(Integer Value) {

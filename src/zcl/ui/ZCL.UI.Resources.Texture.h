@@ -84,6 +84,10 @@ class TZCLGlyph : public TZCLResourceTexture {
  public:
   using TZCLResourceTexture::TZCLResourceTexture;
   static void DeclareProperties(TClassDeclaration<TZCLGlyph>& D);
+  using TZCLResourceTexture::Draw;
+  // The frame FrameIndex at its own size, blended into R with smooth stretching: a small picture
+  // keeps its looks at any size, where a texture's drawing would stretch or cut it by its parts.
+  void Draw(TCanvas* Canvas, const TRect& R, bool Enabled, Byte Alpha);
   Integer GetFrameIndex() const { return FFrameIndex; }
   // Kept within the current image's frames.
   void SetFrameIndex(Integer Value);

@@ -1,6 +1,8 @@
 #include "zcl/ui/ZCL.UI.Resources.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
@@ -136,7 +138,28 @@ void TZCLResource::RefreshReference() {
   ResolveReference();
 }
 
+namespace {
+std::vector<std::pair<TClass, String>>& TypeNames() {
+  static std::vector<std::pair<TClass, String>> names;
+  return names;
+}
+}  // namespace
+
+void TZCLResource::RegisterTypeName(TClass ResourceClass, const String& Name) {
+  UnregisterTypeName(ResourceClass);
+  TypeNames().emplace_back(ResourceClass, Name);
+}
+
+void TZCLResource::UnregisterTypeName(TClass ResourceClass) {
+  auto& names = TypeNames();
+  names.erase(std::remove_if(names.begin(), names.end(), [&](const auto& N) { return N.first == ResourceClass; }),
+              names.end());
+}
+
 String TZCLResource::GetTypeName(TClass ResourceClass) {
+  for (TClass c = ResourceClass; c != nullptr; c = c->ClassParent())
+    for (const auto& [registered, typeName] : TypeNames())
+      if (registered == c) return typeName;
   String name = ResourceClass->ClassName();
   const String prefix = u"TZCLResource";
   if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) return name.substr(prefix.size());

@@ -93,8 +93,11 @@ class TZCLResource : public TZCLLockablePersistent,
   virtual bool IsValueStored() const { return FReference == nullptr; }
   virtual void FlushCache() {}
   virtual void RefreshReference();
-  // "Color", "Margins"... (the class name less "TZCLResource").
+  // "Color", "Margins"... (the class name less "TZCLResource"), or the name a class of a higher
+  // library registered for itself and its descendants.
   static String GetTypeName(TClass ResourceClass);
+  static void RegisterTypeName(TClass ResourceClass, const String& Name);
+  static void UnregisterTypeName(TClass ResourceClass);
 
   void ListenerAdd(IZCLResourceChangeListener* Listener) override;
   void ListenerRemove(IZCLResourceChangeListener* Listener) override;

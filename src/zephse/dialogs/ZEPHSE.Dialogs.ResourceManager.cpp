@@ -82,11 +82,7 @@ bool IsDialogEditor(TClass EditorClass) {
 
 // ---- TZEPHSEResourcesEditor ---------------------------------------------------------------------
 
-String TZEPHSEResourcesEditor::KindName(TClass ResourceClass) {
-  if (ResourceClass == TZSEFont::StaticClass()) return u"FontEx";
-  if (ResourceClass == TZSETexture::StaticClass()) return u"TextureEx";
-  return TZCLResource::GetTypeName(ResourceClass);
-}
+String TZEPHSEResourcesEditor::KindName(TClass ResourceClass) { return TZCLResource::GetTypeName(ResourceClass); }
 
 const String& TZEPHSEResourcesEditor::GetEditedID() {
   static const String empty;
@@ -672,8 +668,19 @@ void TZEPHSEResourceManagerForm::tlResourcesCustomDrawCell(TObject*, TCanvas* Ca
   TZCLResource* resource = item->GetItemResource();
   switch (Data.Column->GetIndex()) {
     case 0: {
-      // The value's own preview: a swatch, the texture's first frame, or the text in the font.
+      // The value's own preview: the skin's fonts and textures draw theirs; else a swatch, the
+      // texture's first frame, or the text in the font.
       const TRect square(r.Left, r.Top, r.Left + r.Height(), r.Bottom);
+      if (auto* skinFont = dynamic_cast<TZSEFont*>(resource)) {
+        skinFont->DrawPreview(Canvas, r);
+        Handled = true;
+        break;
+      }
+      if (auto* skinTexture = dynamic_cast<TZSETexture*>(resource)) {
+        skinTexture->DrawPreview(Canvas, r);
+        Handled = true;
+        break;
+      }
       if (auto* color = dynamic_cast<TZCLResourceColor*>(resource)) {
         TZEPHSEResourcesEditor::DrawColorSample(Canvas, square, color->GetValue());
         r.Left = square.Right + 2;

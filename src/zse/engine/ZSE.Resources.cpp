@@ -673,19 +673,17 @@ void ZSEResourcesInitialize() {
   SchemaRegisterClassAdapter(TZSETextureSchemaAdapter::StaticClass());
   TZCLResourceClassRepository::Register(TZSEFont::StaticClass());
   TZCLResourceClassRepository::Register(TZSETexture::StaticClass());
+  TZCLResource::RegisterTypeName(TZSEFont::StaticClass(), u"FontEx");
+  TZCLResource::RegisterTypeName(TZSETexture::StaticClass(), u"TextureEx");
 }
 
 void ZSEResourcesFinalize() {
+  TZCLResource::UnregisterTypeName(TZSETexture::StaticClass());
+  TZCLResource::UnregisterTypeName(TZSEFont::StaticClass());
   TZCLResourceClassRepository::Unregister(TZSETexture::StaticClass());
   TZCLResourceClassRepository::Unregister(TZSEFont::StaticClass());
   SchemaUnregisterClassAdapter(TZSETextureSchemaAdapter::StaticClass());
   SchemaUnregisterClassAdapter(TZSEFontSchemaAdapter::StaticClass());
   Free(GTempFont);
   GTempFont = nullptr;
-}
-
-String ZSEResourceTypeName(TZCLResourceClass ResourceClass) {
-  if (ResourceClass != nullptr && ResourceClass->InheritsFrom(TZSEFont::StaticClass())) return u"FontEx";
-  if (ResourceClass != nullptr && ResourceClass->InheritsFrom(TZSETexture::StaticClass())) return u"TextureEx";
-  return TZCLResource::GetTypeName(ResourceClass);
 }

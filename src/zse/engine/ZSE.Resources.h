@@ -66,10 +66,6 @@ class TZSEFontShadow : public TZCLFontShadow {
 
 using TZSEFontChangeEvent = TDelegate<void(TObject* Owner, TZSEFont* Font)>;
 
-// The type name of a resource class as the skin shows it: "FontEx" and "TextureEx" for the
-// engine's own font and texture (and their descendants), the library's name otherwise.
-String ZSEResourceTypeName(TZCLResourceClass ResourceClass);
-
 class TZSEFont : public TZCLResourceFont {
   ZCL_CLASS(TZSEFont, TZCLResourceFont)
  public:

@@ -495,7 +495,7 @@ void TZSESkinTheme::SaveToXML(TZSESchema* Schema, TZCLXMLNode* Document) {
 }
 
 String TZSESkinTheme::GenerateResourceID(TZCLResourceClass ResourceClass, const String& Base) {
-  const String base = !Base.empty() ? Base : u"Skin." + ZSEResourceTypeName(ResourceClass) + u".New";
+  const String base = !Base.empty() ? Base : u"Skin." + TZCLResource::GetTypeName(ResourceClass) + u".New";
   String id = base;
   for (Integer n = 1; GetItems()->FindItem(id); ++n) id = base + IntToStr(n);
   return id;

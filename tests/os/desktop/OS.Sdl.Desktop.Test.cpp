@@ -20,6 +20,7 @@
 #include "os/OS.Windows.h"
 #include "support/DisplayLoop.h"
 #include "support/TestSupport.h"
+#include "support/Xvfb.h"
 
 namespace {
 
@@ -194,6 +195,40 @@ TEST_F(SdlDesktop, TheScreenShowsOtherProgramsWindows) {
   const std::vector<uint32_t> green(3, 0xFF00FF00u);
   EXPECT_TRUE(PumpUntil([&] { return ReadScreenPixels(TRect(550, 150, 553, 151)) == green; }));
   EXPECT_EQ(ReadScreenPixels(TRect(700, 150, 701, 151)), std::vector<uint32_t>{0xFF000000u});  // the bare desktop
+}
+
+// Over another program's window no input of ours says where the pointer is: the cursor position
+// follows it there all the same (the loupe samples there). A position our input gave stands while
+// the pointer rests.
+TEST_F(SdlDesktop, TheCursorIsFollowedOverOtherProgramsWindows) {
+  Create(100, 80, 200, 120);
+  FPeer->ShowTarget(500, 100, 200, 200);
+  ASSERT_TRUE(PumpUntil([&] { return FPeer->AwareAt(600, 200); }));
+  const auto cursor = [] {
+    TPoint p;
+    GetCursorPos(p);
+    return p;
+  };
+  cursor();
+  for (const TPoint at : {TPoint(600, 200), TPoint(650, 260), TPoint(900, 700)}) {
+    ASSERT_EQ(RunX11Tool(XdndServer().Display(), {"xdotool", "mousemove", std::to_string(at.X), std::to_string(at.Y)}),
+              0);
+    EXPECT_TRUE(PumpUntil([&] { return cursor() == at; }))
+        << at.X << "," << at.Y << " but " << cursor().X << "," << cursor().Y;
+  }
+  InputMouseMove(TPoint(20, 30));
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(cursor(), TPoint(20, 30));
+}
+
+// A rectangle that reaches past the screen's edge reads what the screen shows within it, and
+// black beyond.
+TEST_F(SdlDesktop, AReadPastTheScreensEdgeKeepsWhatIsOnTheScreen) {
+  Create(100, 80, 200, 120);
+  FPeer->ShowTarget(0, 300, 100, 100);  // green, at the left edge
+  ASSERT_TRUE(PumpUntil([&] { return FPeer->AwareAt(50, 350); }));
+  const std::vector<uint32_t> expected{0xFF000000u, 0xFF000000u, 0xFF00FF00u, 0xFF00FF00u};
+  EXPECT_TRUE(PumpUntil([&] { return ReadScreenPixels(TRect(-2, 350, 2, 351)) == expected; }));
 }
 
 TEST_F(SdlDesktop, TheFrameFollowsTheDarkModeAttribute) {

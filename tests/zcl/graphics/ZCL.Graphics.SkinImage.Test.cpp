@@ -566,6 +566,41 @@ TEST(ZclSkinImageFile, APackedImageSavedUnpackedWritesItsPixelsAndStaysPacked) {
   EXPECT_EQ(p.R, pixels[74].R);
 }
 
+// The frame states a file carries are worked out again from its pixels: a stale "ifam" that calls
+// an opaque red frame transparent neither hides the frame nor is saved again. A packed image is
+// analysed without being unpacked.
+TEST(ZclSkinImageFile, StoredFrameStatesAreWorkedOutAgainFromThePixels) {
+  for (const Integer side : {4, 32}) {  // written raw, and packed
+    std::vector<TZCLPixel32> pixels(size_t(side) * side, {0, 0, 255, 255});
+    TZCLSkinImage original;
+    original.LoadFromBits(pixels.data(), side, side);
+    TBytesStream saved;
+    original.SaveToStream(saved);
+    std::vector<Byte> data = Bytes(saved);
+    std::fill(data.end() - 8, data.end(), 0);  // "ifam" ends with the frame's two states
+    TBytesStream stale(TBytes(data.begin(), data.end()));
+    TZCLSkinImage image;
+    image.LoadFromStream(stale);
+    EXPECT_EQ(image.IsDormant(), side == 32);
+    EXPECT_EQ(image.GetFrameInfo(0), 0xFFFF0000u) << side;
+    EXPECT_EQ(image.GetInnerFrameInfo(0), 0xFFFF0000u) << side;
+    EXPECT_EQ(image.IsDormant(), side == 32) << "analysed, not unpacked";
+    TBytesStream again;
+    image.SaveToStream(again);
+    EXPECT_EQ(Bytes(again), Bytes(saved)) << side;
+
+    // Drawn straight after loading, the frame shows.
+    stale.SetPosition(0);
+    TZCLSkinImage drawn;
+    drawn.LoadFromStream(stale);
+    TZCLDib dib(side, side);
+    dib.Reset();
+    drawn.Draw(dib.GetCanvas(), TRect(0, 0, side, side), 0);
+    dib.BeginAccess();
+    EXPECT_EQ(dib.GetColors()[0].R, 255) << side;
+  }
+}
+
 // A fingerprint follows the pixels and the settings, not how the pixels are held: packed at any
 // level or unpacked, it is the same, and the packed image stays packed.
 TEST(ZclSkinImageFile, FingerprintsFollowThePixelsNotThePacking) {

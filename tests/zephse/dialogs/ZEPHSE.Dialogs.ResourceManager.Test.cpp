@@ -512,6 +512,28 @@ TEST_F(ResourceManagerTest, UnusedItemsAreDrawnInTheDisabledTextColor) {
   EXPECT_TRUE(driver.Done());
 }
 
+// The skin's fonts and textures are shown by their own previews: the font's colour beside its
+// name, the texture's tint; and they carry the skin's type names, not the library's.
+TEST_F(ResourceManagerTest, SkinFontsAndTexturesShowTheirOwnPreviewsAndTypeNames) {
+  Item<TZSEFont>(u"Look.Font")->SetColor(0xFFE01010);
+  Item<TZSETexture>(u"Look.Texture")->SetColor(0xFF10E010);
+  EXPECT_EQ(Theme()->GetItems()->FindItem(u"Look.Font")->GetDisplayName(), u"FontEx - Look.Font");
+  EXPECT_EQ(Theme()->GetItems()->FindItem(u"Look.Texture")->GetDisplayName(), u"TextureEx - Look.Texture");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Manager(form)->GetSearchEdit()->SetText(u"Look.");
+        form->Repaint();
+      },
+      [](TCustomForm* form) {
+        EXPECT_GT(CountCellPixels(form, u"Look.Font", 0, TAlphaColorHelper::ToColor(0xFFE01010)), 0);
+        EXPECT_GT(CountCellPixels(form, u"Look.Texture", 0, TAlphaColorHelper::ToColor(0xFF10E010)), 0);
+        Close()(form);
+      },
+  });
+  TZEPHSEResourceManagerForm::Execute(nullptr);
+  EXPECT_TRUE(driver.Done());
+}
+
 TEST_F(ResourceManagerTest, AutoPopulateLinksInlineColorsAndMarksUsage) {
   TTestSkinHolder* b1 = Holder(u"Button1");
   TTestSkinHolder* b2 = Holder(u"Button2");

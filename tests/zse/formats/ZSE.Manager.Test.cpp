@@ -17,6 +17,8 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Stream.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zse/engine/SkinPackageTestSupport.h"
 #include "zse/engine/ZSE.Expressions.h"
@@ -522,6 +524,22 @@ TEST_F(TManagerFixture, ALoadBringsAMinimizedProgramBack) {
   EXPECT_FALSE(TZCLApplication::IsMinimized());
   Application->SetMainFormOnTaskBar(oldOnTaskBar);
   Free(main);
+}
+
+// A load starts with empty drawing caches: the last skin's colours and fonts hold no slots.
+TEST_F(TManagerFixture, ALoadFlushesTheDrawingCaches) {
+  TZCLDib dib(40, 20);
+  dib.Reset();
+  TZCLCairoRender render;
+  TFont font;
+  render.BeginPaint(dib.GetDC(), dib.ClientRect());
+  render.FillRectangle(0, 0, 4, 4, 0x80102030);  // translucent: through a cached brush
+  render.DrawText(u"Ab", TRect(0, 0, 40, 20), 0xFFFFFFFF, &font, taLeftJustify, taAlignTop, false);
+  render.EndPaint();
+  ASSERT_GE(TZCLCairoRender::CachedResourceCount(), 2);
+  TOwned<TZSESkin> skin(Create<TZSESkin>(), &Free);
+  SkinManager()->LoadFromSkin(skin.get());
+  EXPECT_EQ(TZCLCairoRender::CachedResourceCount(), 0);
 }
 
 TEST_F(TManagerFixture, DockSitesAndGluedFormsAreTheSkinsForms) {

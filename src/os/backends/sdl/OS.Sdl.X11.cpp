@@ -253,20 +253,36 @@ bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<ui
   auto* dpy = static_cast<::Display*>(Display);
   if (!dpy || Width <= 0 || Height <= 0) return false;
   const int screen = DefaultScreen(dpy);
-  if (X < 0 || Y < 0 || X + Width > DisplayWidth(dpy, screen) || Y + Height > DisplayHeight(dpy, screen)) return false;
-  XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), X, Y, unsigned(Width), unsigned(Height), AllPlanes, ZPixmap);
+  // Only the part on the screen is read (the server refuses more); beyond its edges lies black.
+  const int left = std::max(X, 0), top = std::max(Y, 0);
+  const int right = std::min(X + Width, DisplayWidth(dpy, screen)),
+            bottom = std::min(Y + Height, DisplayHeight(dpy, screen));
+  Pixels.assign(size_t(Width) * size_t(Height), 0xFF000000u);
+  if (right <= left || bottom <= top) return true;
+  XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), left, top, unsigned(right - left), unsigned(bottom - top),
+                            AllPlanes, ZPixmap);
   if (!image) return false;
   const bool trueColour = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
                           image->blue_mask == 0xFF;
   if (trueColour) {
-    Pixels.resize(size_t(Width) * size_t(Height));
-    for (int y = 0; y < Height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(image->data + size_t(y) * size_t(image->bytes_per_line));
-      for (int x = 0; x < Width; ++x) Pixels[size_t(y) * size_t(Width) + size_t(x)] = 0xFF000000u | row[x];
+    for (int y = top; y < bottom; ++y) {
+      const auto* row =
+          reinterpret_cast<const uint32_t*>(image->data + size_t(y - top) * size_t(image->bytes_per_line));
+      uint32_t* out = Pixels.data() + size_t(y - Y) * size_t(Width) + size_t(left - X);
+      for (int x = 0; x < right - left; ++x) out[x] = 0xFF000000u | row[x];
     }
   }
   XDestroyImage(image);
   return trueColour;
+}
+
+bool QueryPointer(void* Display, int& X, int& Y) {
+  auto* dpy = static_cast<::Display*>(Display);
+  if (!dpy) return false;
+  ::Window root = 0, child = 0;
+  int windowX = 0, windowY = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &X, &Y, &windowX, &windowY, &mask) != False;
 }
 
 void SetThemeVariant(SDL_Window* Window, bool Dark) {

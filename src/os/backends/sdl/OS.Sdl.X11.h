@@ -90,9 +90,13 @@ bool ExposureOf(const SDL_SysWMmsg* Message, unsigned long& XWindow, unsigned lo
 bool IsShownByServer(SDL_Window* Window);
 
 // The root window's pixels of the rectangle at X, Y (what the screen shows, every program's
-// windows included) as 0xAARRGGBB, opaque, row by row. False on a display that is not a 24 or
-// 32 bit true-colour screen, or when the rectangle is not wholly on it.
+// windows included) as 0xAARRGGBB, opaque, row by row; what lies beyond the screen's edges is
+// black. False on a display that is not a 24 or 32 bit true-colour screen.
 bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<uint32_t>& Pixels);
+
+// Where the pointer is on the screen, as the server itself says: SDL's global position changes
+// only when it sees a device move the pointer. False when the server does not answer.
+bool QueryPointer(void* Display, int& X, int& Y);
 
 // The strip of the screen (root coordinates) Window holds at an edge (0 left, 1 top, 2 right,
 // 3 bottom) for the window manager to keep other windows out of; an empty strip withdraws it.

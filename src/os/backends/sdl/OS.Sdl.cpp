@@ -191,6 +191,7 @@ class TSdlBackend : public TDisplayBackend {
   void Wait(Int64 TimeoutMs) override;
   void Wake() override;
   void CursorMoved(TPoint Point) override;
+  bool PointerOutside(TPoint& Point) override;
   bool ReadScreen(const TRect& Rect, std::vector<uint32_t>& Pixels) override;
 
   void Register(TSdlWindow* Window) { FWindows[SDL_GetWindowID(Window->Window())] = Window; }
@@ -1042,6 +1043,16 @@ void TSdlBackend::Wake() {
 }
 
 void TSdlBackend::CursorMoved(TPoint Point) { SDL_WarpMouseGlobal(Point.X, Point.Y); }
+
+bool TSdlBackend::PointerOutside(TPoint& Point) {
+  // Over one of our windows its motion events say where the pointer is.
+  if (SDL_GetMouseFocus() != nullptr) return false;
+  int x = 0, y = 0;
+  void* display = FWindows.empty() ? nullptr : SdlX11::DisplayOf(FWindows.begin()->second->Window());
+  if (!SdlX11::QueryPointer(display, x, y)) SDL_GetGlobalMouseState(&x, &y);
+  Point = TPoint(x, y);
+  return true;
+}
 
 bool TSdlBackend::ReadScreen(const TRect& Rect, std::vector<uint32_t>& Pixels) {
   // The X server holds what the screen shows; our own pixels reach it first, in order on the

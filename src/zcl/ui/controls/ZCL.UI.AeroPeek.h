@@ -3,7 +3,10 @@
 // thumbnail toolbar of up to seven buttons. The taskbar is reached through TZCLTaskbarList, made
 // by an installed factory; without one, the window layer's task-bar host (OS.Taskbar.h) shows the
 // progress on the program's entry (no desktop here has thumbnail toolbars); without either the
-// component stays unavailable and every operation does nothing. UI thread.
+// component stays unavailable and every operation does nothing. No desktop here takes a picture
+// from a program for its window's thumbnail or for the preview shown while hovering its entry
+// either: the compositor or panel draws those from the window itself, so the form offers no
+// thumbnail drawing, live-preview capture or placeholder of a minimized window. UI thread.
 
 #include <functional>
 #include <memory>

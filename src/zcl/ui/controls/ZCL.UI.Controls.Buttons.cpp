@@ -281,7 +281,7 @@ void TZCLButtonSubClass::DrawContent(TCanvas* Canvas) {
     const bool enabled = FState != bstDisabled;
     TZCLGlyph* glyph = GetGlyph();
     if (glyph && !glyph->IsEmpty())
-      glyph->Draw(Canvas, FImageRect, glyph->GetFrameIndex(), enabled, 255);
+      glyph->Draw(Canvas, FImageRect, enabled, 255);
     else
       DrawImageListItem(Canvas, FImageRect, GetImages(), ImageIndex, enabled);
   }

@@ -89,8 +89,9 @@ void TZCLSliderOptionsLabels::DoChanged(TZCLPersistentChanges Changes) {
 
 void TZCLSliderOptionsValue::DeclareProperties(TClassDeclaration<TZCLSliderOptionsValue>& D) {
   using C = TZCLSliderOptionsValue;
-  // Stored by value, so that a default of exactly 0 in range is written too.
-  D.Property(u"Default", &C::GetDefault, &C::SetDefault).Stored(&C::IsDefaultStored);
+  // No implicit default: a float's would be 0, and a default of exactly 0 in range would then
+  // never be written and read back as -1.
+  D.Property(u"Default", &C::GetDefault, &C::SetDefault).Stored(&C::IsDefaultStored).NoDefault();
   D.Property(u"Max", &C::GetMax, &C::SetMax).Stored(&C::IsMaxStored);
   D.Property(u"Min", &C::GetMin, &C::SetMin).Stored(&C::IsMinStored);
   D.Property(u"Page", &C::GetPage, &C::SetPage).Stored(&C::IsPageStored);

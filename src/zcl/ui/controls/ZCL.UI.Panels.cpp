@@ -38,7 +38,7 @@ void TZCLImagePictureGlyph::ResourceChanged(TObject*, TZCLResource*) {
 void TZCLImagePictureGlyph::SetTargetDPI(Integer Value) { FGlyph->SetTargetDPI(Value); }
 
 void TZCLImagePictureGlyph::Draw(TCanvas* Canvas, const TRect& R, bool Enabled) {
-  FGlyph->Draw(Canvas, R, FGlyph->GetFrameIndex(), Enabled, 255);
+  FGlyph->Draw(Canvas, R, Enabled, 255);
 }
 
 bool TZCLImagePictureGlyph::IsEmpty() const { return FGlyph->IsEmpty(); }

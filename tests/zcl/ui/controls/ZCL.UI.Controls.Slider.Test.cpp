@@ -3,6 +3,8 @@
 #include "ControlsTestSupport.h"
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.Streams.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Slider.h"
 
@@ -169,6 +171,23 @@ TEST_F(SliderTest, RangeLabelsPutTheMinimumAtTheTopOfAVerticalSlider) {
   EXPECT_EQ(View()->CurrentValueLabel.Text, u"12.3 dB");
   Slider->GetOptionsLabels()->SetWidth(TZCLSliderOptionsLabels::CurrentValueIndex, -3);
   EXPECT_EQ(Slider->GetOptionsLabels()->GetWidth(TZCLSliderOptionsLabels::CurrentValueIndex), 0);
+}
+
+// The default value streams with the slider, a default of 0 included (a float property's implicit
+// default is 0); -1 stands for none.
+TEST(SliderStreaming, TheDefaultValueSurvivesSavingAndLoading) {
+  for (Single value : {0.0f, -1.0f, 2.5f}) {
+    TOwned<TZCLSlider> saved(Create<TZCLSlider>(static_cast<TComponent*>(nullptr)));
+    saved->GetOptionsValue()->SetMax(10);
+    saved->GetOptionsValue()->SetDefault(value);
+    TBytesStream stream;
+    WriteComponent(&stream, saved.get());
+    stream.SetPosition(0);
+    TOwned<TZCLSlider> loaded(Create<TZCLSlider>(static_cast<TComponent*>(nullptr)));
+    ReadComponent(&stream, loaded.get());
+    EXPECT_EQ(loaded->GetOptionsValue()->GetDefault(), value) << value;
+    EXPECT_EQ(loaded->GetOptionsValue()->HasDefault(), value >= 0) << value;
+  }
 }
 
 }  // namespace

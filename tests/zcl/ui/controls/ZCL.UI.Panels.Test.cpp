@@ -197,6 +197,33 @@ TEST_F(PanelsFormTest, ImageBoxFitsTheGlyphAndCopiesAnotherBoxsPicture) {
   EXPECT_EQ(other->GetPicture()->GetSize(), TSize(20, 10));
 }
 
+// A glyph shows its own frame drawn at its size and then stretched as a whole: a frame of nine
+// parts keeps no fixed borders, so its black edge columns grow with the box.
+TEST_F(PanelsFormTest, ImageBoxStretchesTheGlyphsFrameAsAWhole) {
+  auto* box = Create<TZCLImageBox>(Form.get());
+  box->SetParent(Form.get());
+  box->SetBounds(0, 0, 80, 20);
+  box->SetPictureClass(TZCLImagePictureGlyph::StaticClass());
+  TZCLGlyph* glyph = static_cast<TZCLImagePictureGlyph*>(box->GetPicture())->GetGlyph();
+  TZCLSkinImageSet* set = glyph->GetImageSet();
+  set->BeginUpdate();
+  // Two frames of 4 x 1 stacked: red, then black, white, white, black with borders of 1.
+  const TZCLPixel32 red{0, 0, 255, 255}, black{0, 0, 0, 255}, white{255, 255, 255, 255};
+  const TZCLPixel32 pixels[] = {red, red, red, red, black, white, white, black};
+  TZCLSkinImageSetItem* item = set->FindByDPI(96) ? set->FindByDPI(96) : set->Add(96);
+  item->LoadFromBits(pixels, 4, 2);
+  item->SetLayout(ilVertical);
+  item->SetFrameCount(2);
+  item->SetMargins(TRect(1, 0, 1, 0));
+  set->EndUpdate();
+  glyph->SetFrameIndex(1);
+  ASSERT_EQ(box->GetImageRect(), TRect(0, 0, 80, 20));
+  Show();
+  EXPECT_EQ(Pixel(5, 10), 0u);
+  EXPECT_EQ(Pixel(40, 10), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(75, 10), 0u);
+}
+
 // A bitmap of 40 x 20 in a box of 100 x 100: stretched to the width, centred in the height, and
 // copied (not shared) into another box.
 TEST_F(PanelsFormTest, ImageBoxShowsAGraphicOfItsOwnProportionallyStretched) {
