@@ -12,6 +12,8 @@
 #include "zse/controls/ZSE.Controls.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
+#include "zephse/dialogs/propertyeditors/ZEPHSE.Helpers.PropertyEditors.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
@@ -99,6 +101,25 @@ TEST_F(ScriptsTest, TheLoadedScriptReachesTheSkinAndItsSettingsSurviveAReopen) {
   ASSERT_NE(Button(), nullptr);
   EXPECT_EQ(Button()->GetPopupMenu(), SkinManager()->FindObject(u"pmMainMenu"));
   EXPECT_EQ(Modals, std::vector<String>{});
+}
+
+// The main form's loaded script is written through the inspector: its row has the script editor
+// behind it, which opens on the script under the property's name.
+TEST_F(ScriptsTest, TheInspectorOpensTheScriptEditorOnTheLoadedScript) {
+  StartEditor();
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  PPropInfo prop = GetPropInfo(main, u"OnLoaded");
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(TZCLPropertyEditors::GetEditorClass(prop, main), TZEPHSEScriptPropertyEditor::StaticClass());
+  TZCLPropertyEditor* editor = TZCLPropertyEditors::CreateEditor(prop, main, nullptr);
+  IPtr<IZCLPropertyEditorDialog> dialog;
+  ASSERT_TRUE(editor && Supports(static_cast<IInterface*>(editor), dialog));
+  dialog->Execute();
+  dialog = nullptr;
+  Free(editor);
+  ASSERT_EQ(Modals.size(), 1u);
+  EXPECT_EQ(Modals[0].find(u"TZEPHSEScriptEditorForm Script Editor - OnLoaded:"), 0u) << StringToUTF8(Modals[0]);
 }
 
 }  // namespace
