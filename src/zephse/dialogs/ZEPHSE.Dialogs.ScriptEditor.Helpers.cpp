@@ -299,7 +299,7 @@ void TZEPHSEGlobalVariables::Apply(TZSEScript* Script) {
     Script->Compile();
   } catch (const EZScriptError&) {
   }
-  if (Script->GetState() != 2) throw EArgumentException(u"Custom variables script is invalid");
+  if (Script->GetState() != 2) throw EZEPHSECustomVariablesError(u"Custom variables script is invalid");
   SetSource(Script->GetText());
   TZSEExpressionGlobalVariables::Clear();
   TzsScript* program = Script->GetProgram();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Geometry.h"
 #include "vcl/VCL.Forward.h"
 #include "zse/script/ZSE.Script.Forward.h"
@@ -86,6 +87,9 @@ class TZEPHSECustomVariablesScript : public TZSEScript {
   String GetDefaultText() const override;
 };
 
+// An invalid custom variables script: the user's to correct, not a fault of the program.
+RTL_EXCEPTION(EZEPHSECustomVariablesError, EArgumentException);
+
 class TZEPHSEGlobalVariables {
  public:
   TZEPHSEGlobalVariables() = delete;
@@ -93,7 +97,7 @@ class TZEPHSEGlobalVariables {
   static const String& GetSource();
   // A new custom variables script holding the current source (owned by the caller).
   static TZSEScript* CreateScript();
-  // EArgumentException "Custom variables script is invalid" when it does not compile.
+  // EZEPHSECustomVariablesError "Custom variables script is invalid" when it does not compile.
   static void Apply(TZSEScript* Script);
   static void Update();
   static void Finalize();
