@@ -148,9 +148,13 @@ class TModalAnswer : public TObject {
 // anything changed: it says why and asks, and No still leaves without saving.
 TEST_F(ScriptsTest, AnInvalidCustomVariablesScriptStillLetsTheEditorClose) {
   StartEditor();
+  // The new skin's saved state is taken, as it is before a user can type the script.
+  Windows.MainForm->GetProject()->TakePendingCheckSum();
   TZEPHSEGlobalVariables::SetSource(u"x := 1.5;");
   EXPECT_FALSE(static_cast<TCustomForm*>(Windows.MainForm)->CloseQuery());
-  ASSERT_EQ(Modals.size(), 1u);
+  String shown;
+  for (const String& m : Modals) shown += m + u"\n";
+  ASSERT_EQ(Modals.size(), 1u) << StringToUTF8(shown);
   EXPECT_NE(Modals[0].find(u"Custom variables script is invalid"), String::npos) << StringToUTF8(Modals[0]);
   EXPECT_NE(Modals[0].find(u"Save changes?"), String::npos) << StringToUTF8(Modals[0]);
   {
