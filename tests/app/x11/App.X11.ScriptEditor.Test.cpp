@@ -39,9 +39,11 @@ class ScriptsOnX11 : public EditorOnX11 {
     return plain;
   }
 
-  // The message box in front, named after the program, and the rows of its text.
+  // The message box in front of the main window, named as it is, and the rows of its text.
   bool MessageBox(TX11Window& Box, int& Rows) {
-    if (!FindStayingWindow(FDisplay, "^ZEPH Skin Editor$", Box, 20000)) return Failed("no message box");
+    if (!WaitShown(1, "no message box")) return false;
+    if (!PollUntil([&] { return OtherWindow("^ZEPH Skin Editor - ", FMain, Box); }, 5000))
+      return Failed("no message box named as the main window");
     TXwdImage screen;
     std::string error;
     Rows = 0;
