@@ -205,10 +205,18 @@ void TCompletionProposal::UpdateCurrentString() {
 void TCompletionProposal::Filter() {
   FFiltered.clear();
   Integer focus = -1;
+  bool exact = false;
   for (Integer i = 0, n = FItemList->GetCount(); i < n; ++i) {
-    const bool match = StartsWithText(MatchText(i), FCurrentString);
+    const String text = MatchText(i);
+    const bool match = StartsWithText(text, FCurrentString);
     if (match || !FOptions.Contains(scoLimitToMatchedText)) FFiltered.push_back(i);
-    if (match && focus < 0) focus = static_cast<Integer>(FFiltered.size()) - 1;
+    // The word as typed, when it is an entry, goes before longer ones it begins: an end-of-token
+    // character then completes what was typed rather than another word.
+    const bool same = match && !FCurrentString.empty() && text.size() == FCurrentString.size();
+    if (match && (focus < 0 || (same && !exact))) {
+      focus = static_cast<Integer>(FFiltered.size()) - 1;
+      exact = same;
+    }
   }
   FPosition = focus >= 0 ? focus : (FFiltered.empty() ? -1 : 0);
   if (FForm) {

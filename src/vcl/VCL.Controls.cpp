@@ -1544,6 +1544,14 @@ void TWinControl::WndProc(TMessage& Message) {
       if (!GetComponentState().Contains(csDesigning) &&
           Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam) != 0) {
         Message.Result = 0;
+        // A key taken as a shortcut types nothing: the character the loop made of it already
+        // waits in the queue (Ctrl+V handled by a Paste action would paste a second time).
+        if ((Message.Msg == WM_KEYDOWN || Message.Msg == WM_SYSKEYDOWN) && FHandle) {
+          const UINT charMsg = Message.Msg == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+          MSG typed;
+          if (PeekMessage(typed, FHandle, charMsg, charMsg, PM_NOREMOVE) && typed.lParam == Message.LParam)
+            PeekMessage(typed, FHandle, charMsg, charMsg, PM_REMOVE);
+        }
         return;
       }
       break;

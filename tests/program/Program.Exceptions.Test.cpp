@@ -12,6 +12,7 @@
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
 #include "zcl/ui/ZCL.UI.Application.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 
 namespace {
 
@@ -75,6 +76,11 @@ TEST_F(ExceptionsTest, ATimersExceptionIsLoggedAndShown) {
   FailInTimer<EConvertError>(u"Not a number");
   ASSERT_EQ(Modals.size(), 1u);
   EXPECT_EQ(Modals[0].find(u"[EConvertError]"), String::npos) << StringToUTF8(Modals[0]);
+  // So is an invalid custom variables script, which saves and builds meet until it is corrected.
+  Modals.clear();
+  FailInTimer<EZEPHSECustomVariablesError>(u"Custom variables script is invalid");
+  ASSERT_EQ(Modals.size(), 1u);
+  EXPECT_EQ(Modals[0].find(u"[EZEPHSECustomVariablesError]"), String::npos) << StringToUTF8(Modals[0]);
 
   Modals.clear();
   FailInTimer<EOutOfMemory>(u"No memory");

@@ -12,6 +12,10 @@
 #include "zse/controls/ZSE.Controls.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
+#include "zephse/dialogs/propertyeditors/ZEPHSE.Helpers.PropertyEditors.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
@@ -159,6 +163,68 @@ TEST_F(ScriptsTest, AControlsResizeHandlerSurvivesAReopenAndRuns) {
   RunUntilIdle();
   ASSERT_TRUE(ScriptOutput.empty()) << StringToUTF8(ScriptOutput.front());
   EXPECT_GT(Setting(u"Resized").AsInteger(), before);
+}
+
+// The main form's loaded script is written through the inspector: its row has the script editor
+// behind it, which opens on the script under the property's name.
+TEST_F(ScriptsTest, TheInspectorOpensTheScriptEditorOnTheLoadedScript) {
+  StartEditor();
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  PPropInfo prop = GetPropInfo(main, u"OnLoaded");
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(TZCLPropertyEditors::GetEditorClass(prop, main), TZEPHSEScriptPropertyEditor::StaticClass());
+  TZCLPropertyEditor* editor = TZCLPropertyEditors::CreateEditor(prop, main, nullptr);
+  IPtr<IZCLPropertyEditorDialog> dialog;
+  ASSERT_TRUE(editor && Supports(static_cast<IInterface*>(editor), dialog));
+  dialog->Execute();
+  dialog = nullptr;
+  Free(editor);
+  ASSERT_EQ(Modals.size(), 1u);
+  EXPECT_EQ(Modals[0].find(u"TZEPHSEScriptEditorForm Script Editor - OnLoaded:"), 0u) << StringToUTF8(Modals[0]);
+}
+
+// Answers every modal window with one result.
+class TModalAnswer : public TObject {
+ public:
+  explicit TModalAnswer(TModalResult AResult) : FResult(AResult) {
+    FPrevious = Application->OnModalBegin;
+    Application->OnModalBegin = {this, &TModalAnswer::Begin};
+  }
+  ~TModalAnswer() override { Application->OnModalBegin = FPrevious; }
+
+ private:
+  void Begin(TObject*) {
+    TZCLMainThread::QueueProc([this] {
+      if (TCustomForm* form = Screen->GetActiveForm(); form && form->GetFormState().Contains(fsModal))
+        form->SetModalResult(FResult);
+    });
+  }
+  TModalResult FResult;
+  TNotifyEvent FPrevious;
+};
+
+// An invalid custom variables script fails the modified test, so closing cannot know whether
+// anything changed: it says why and asks, and No still leaves without saving.
+TEST_F(ScriptsTest, AnInvalidCustomVariablesScriptStillLetsTheEditorClose) {
+  StartEditor();
+  // The new skin's saved state is taken, as it is before a user can type the script.
+  Windows.MainForm->GetProject()->TakePendingCheckSum();
+  TZEPHSEGlobalVariables::SetSource(u"x := 1.5;");
+  EXPECT_FALSE(static_cast<TCustomForm*>(Windows.MainForm)->CloseQuery());
+  String shown;
+  for (const String& m : Modals) shown += m + u"\n";
+  ASSERT_EQ(Modals.size(), 1u) << StringToUTF8(shown);
+  EXPECT_NE(Modals[0].find(u"Custom variables script is invalid"), String::npos) << StringToUTF8(Modals[0]);
+  EXPECT_NE(Modals[0].find(u"Save changes?"), String::npos) << StringToUTF8(Modals[0]);
+  {
+    TModalAnswer no(mrNo);
+    EXPECT_TRUE(static_cast<TCustomForm*>(Windows.MainForm)->CloseQuery());
+  }
+  // Saving still fails until the script is corrected.
+  EXPECT_THROW(Windows.MainForm->GetProject()->SaveToFile(UTF8ToString(TempDir()) + u"/Invalid.zcs5proj"),
+               EZEPHSECustomVariablesError);
+  TZEPHSEGlobalVariables::SetSource(String());
 }
 
 }  // namespace

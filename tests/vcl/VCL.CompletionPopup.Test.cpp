@@ -121,6 +121,17 @@ TEST_F(CompletionTest, CompletingInsertsTheFocusedItem) {
     EXPECT_EQ(FEdit->GetText(), c.Expected);
     EXPECT_FALSE(FPopup->GetActive());
   }
+  // The word as typed, when it is an entry, is focused before a longer one listed first: an end
+  // character then keeps what was typed.
+  FPopup->SetOptions({scoLimitToMatchedText, scoEndCharCompletion});
+  FPopup->GetItemList()->SetText(u"SetLength\nSet\nSetFocus");
+  FEdit->SetText(u"");
+  Type(u"Set");
+  CtrlSpace();
+  EXPECT_EQ(FPopup->GetPosition(), 1);
+  Type(u"(");
+  EXPECT_EQ(FEdit->GetText(), u"Set(");
+  FPopup->GetItemList()->SetText(u"Max\\column{}function\nMaxValue\\column{}var\nMin\\column{}function");
   // A completion undoes in one step.
   FPopup->SetOptions({scoCompleteWithTab, scoUseInsertList});
   FEdit->SetText(u"");

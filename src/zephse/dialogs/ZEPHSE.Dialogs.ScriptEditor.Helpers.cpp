@@ -205,6 +205,97 @@ Integer TAutoCompleteHelper::GetFlags(const String& PreviousToken) {
   return Methods | Variables | Types | Keywords;
 }
 
+namespace {
+bool IsIdentStart(Char c) { return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c > 127; }
+bool IsIdentChar(Char c) { return IsIdentStart(c) || (c >= u'0' && c <= u'9'); }
+
+void SortEntries(TAutoCompleteList& List) {
+  std::stable_sort(List.begin(), List.end(), [](const TAutoCompleteEntry& A, const TAutoCompleteEntry& B) {
+    if (A.Kind != B.Kind) return A.Kind < B.Kind;
+    return AnsiCompareStr(A.Display, B.Display) < 0;
+  });
+}
+
+// The identifiers and the characters ",", ":", ";", "(", ")" of a script, without its comments and
+// string literals; ":=" is one token.
+std::vector<String> DeclarationTokens(const String& Source) {
+  std::vector<String> tokens;
+  const size_t n = Source.size();
+  for (size_t i = 0; i < n;) {
+    const Char c = Source[i];
+    if (c == u'/' && i + 1 < n && Source[i + 1] == u'/') {
+      while (i < n && Source[i] != u'\n' && Source[i] != u'\r') ++i;
+    } else if (c == u'{') {
+      const size_t end = Source.find(u'}', i);
+      i = end == String::npos ? n : end + 1;
+    } else if (c == u'(' && i + 1 < n && Source[i + 1] == u'*') {
+      const size_t end = Source.find(u"*)", i + 2);
+      i = end == String::npos ? n : end + 2;
+    } else if (c == u'\'') {
+      const size_t end = Source.find(u'\'', i + 1);
+      i = end == String::npos ? n : end + 1;
+    } else if (IsIdentStart(c)) {
+      const size_t begin = i;
+      while (i < n && IsIdentChar(Source[i])) ++i;
+      tokens.push_back(Source.substr(begin, i - begin));
+    } else if (c == u':' && i + 1 < n && Source[i + 1] == u'=') {
+      tokens.push_back(u":=");
+      i += 2;
+    } else {
+      if (String(u",:;()").find(c) != String::npos) tokens.push_back(String(1, c));
+      ++i;
+    }
+  }
+  return tokens;
+}
+}  // namespace
+
+String TAutoCompleteHelper::MemberOwner(const String& Line, Integer Start) {
+  Integer end = std::min<Integer>(Start, static_cast<Integer>(Line.size()));
+  while (end > 0 && Line[size_t(end - 1)] == u' ') --end;
+  if (end == 0 || Line[size_t(end - 1)] != u'.') return String();
+  --end;
+  while (end > 0 && Line[size_t(end - 1)] == u' ') --end;
+  Integer begin = end;
+  while (begin > 0 && IsIdentChar(Line[size_t(begin - 1)])) --begin;
+  if (begin == end || !IsIdentStart(Line[size_t(begin)])) return String();
+  return Line.substr(size_t(begin), size_t(end - begin));
+}
+
+String TAutoCompleteHelper::DeclaredType(const String& Source, const String& Name) {
+  if (Name.empty()) return String();
+  const std::vector<String> tokens = DeclarationTokens(Source);
+  // A declaration list: identifiers separated by "," and ended by ":" and the type.
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (!SameText(tokens[i], Name)) continue;
+    size_t at = i + 1;
+    while (at + 1 < tokens.size() && tokens[at] == u"," && IsIdentStart(tokens[at + 1][0])) at += 2;
+    if (at + 1 < tokens.size() && tokens[at] == u":" && IsIdentStart(tokens[at + 1][0])) return tokens[at + 1];
+  }
+  TzsScript* global = GlobalScriptProgram();
+  if (TzsClassVariable* cls = global ? global->FindClass(Name) : nullptr) return cls->FName;
+  return String();
+}
+
+void TAutoCompleteHelper::PopulateMembers(TAutoCompleteList& List, const String& ClassName) {
+  List.clear();
+  TzsScript* global = GlobalScriptProgram();
+  std::set<String> names;
+  // Own members first, so that a member an ancestor also has is listed once, as the class has it.
+  std::set<const TzsClassVariable*> seen;
+  for (TzsClassVariable* cls = global && !ClassName.empty() ? global->FindClass(ClassName) : nullptr;
+       cls && seen.insert(cls).second; cls = cls->FAncestor.empty() ? nullptr : global->FindClass(cls->FAncestor))
+    for (Integer i = 0; i < cls->GetMembersCount(); ++i) {
+      TzsCustomHelper* member = cls->GetMember(i);
+      if (member->FName.empty() || !names.insert(UpperCase(member->FName)).second) continue;
+      if (auto* method = dynamic_cast<TzsMethodHelper*>(member))
+        List.push_back({method->FName, method->FName + Column + method->FSyntax, 2, method});
+      else
+        List.push_back({member->FName, member->FName + Column + u"property", 3, member});
+    }
+  SortEntries(List);
+}
+
 void TAutoCompleteHelper::Populate(TAutoCompleteList& List, Integer Flags) {
   List.clear();
   if (Flags & Methods)
@@ -246,17 +337,14 @@ void TAutoCompleteHelper::Populate(TAutoCompleteList& List, Integer Flags) {
     });
   if (Flags & Keywords)
     for (const Char* word : KeywordList) List.push_back({word, word, 5, nullptr});
-  std::stable_sort(List.begin(), List.end(), [](const TAutoCompleteEntry& A, const TAutoCompleteEntry& B) {
-    if (A.Kind != B.Kind) return A.Kind < B.Kind;
-    return AnsiCompareStr(A.Display, B.Display) < 0;
-  });
+  SortEntries(List);
 }
 
-String TAutoCompleteHelper::GetCompletionText(const TAutoCompleteList& List, Integer Index) {
+String TAutoCompleteHelper::GetCompletionText(const TAutoCompleteList& List, Integer Index, bool Placeholders) {
   if (Index < 0 || Index >= static_cast<Integer>(List.size())) return String();
   const TAutoCompleteEntry& e = List[size_t(Index)];
   if (e.Kind <= 1) return QuotedStr(e.Name);
-  if (e.Kind == 2 && e.Item && e.Item->Count() > 0) {
+  if (Placeholders && e.Kind == 2 && e.Item && e.Item->Count() > 0) {
     String text = e.Name + u"(";
     for (Integer i = 0; i < e.Item->Count(); ++i) {
       TzsParamItem* param = e.Item->GetParam(i);
@@ -299,7 +387,7 @@ void TZEPHSEGlobalVariables::Apply(TZSEScript* Script) {
     Script->Compile();
   } catch (const EZScriptError&) {
   }
-  if (Script->GetState() != 2) throw EArgumentException(u"Custom variables script is invalid");
+  if (Script->GetState() != 2) throw EZEPHSECustomVariablesError(u"Custom variables script is invalid");
   SetSource(Script->GetText());
   TZSEExpressionGlobalVariables::Clear();
   TzsScript* program = Script->GetProgram();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Geometry.h"
 #include "vcl/VCL.Forward.h"
 #include "zse/script/ZSE.Script.Forward.h"
@@ -66,8 +67,19 @@ class TAutoCompleteHelper {
   // The groups of Flags, sorted by kind and then by display text.
   static void Populate(TAutoCompleteList& List, Integer Flags);
   // What choosing an entry inserts: quoted names of objects and resources, parameter placeholders
-  // of methods, plain names otherwise.
-  static String GetCompletionText(const TAutoCompleteList& List, Integer Index);
+  // of methods, plain names otherwise. Without placeholders a method is its bare name, for a
+  // completion that a typed "(" ends and that the "(" then follows.
+  static String GetCompletionText(const TAutoCompleteList& List, Integer Index, bool Placeholders = true);
+  // The members of the script class ClassName (a class of the global program) and of its
+  // ancestors: methods as kind 2, properties as kind 3, sorted as Populate sorts. Empty for a
+  // name that is no class.
+  static void PopulateMembers(TAutoCompleteList& List, const String& ClassName);
+  // The identifier whose member is being typed at Start on Line ("L" in "L.Se"); empty when the
+  // word does not follow "<identifier>.".
+  static String MemberOwner(const String& Line, Integer Start);
+  // The type that Source declares Name with ("L" in "var L: TComponent;" or a parameter list),
+  // or Name itself when it names a class of the global program; empty when neither.
+  static String DeclaredType(const String& Source, const String& Name);
   // The token before the word that starts at Start on Line: the non-blank run left of it, past one
   // "(" or "." and blanks.
   static String PreviousToken(const String& Line, Integer Start);
@@ -86,6 +98,9 @@ class TZEPHSECustomVariablesScript : public TZSEScript {
   String GetDefaultText() const override;
 };
 
+// An invalid custom variables script: the user's to correct, not a fault of the program.
+RTL_EXCEPTION(EZEPHSECustomVariablesError, EArgumentException);
+
 class TZEPHSEGlobalVariables {
  public:
   TZEPHSEGlobalVariables() = delete;
@@ -93,7 +108,7 @@ class TZEPHSEGlobalVariables {
   static const String& GetSource();
   // A new custom variables script holding the current source (owned by the caller).
   static TZSEScript* CreateScript();
-  // EArgumentException "Custom variables script is invalid" when it does not compile.
+  // EZEPHSECustomVariablesError "Custom variables script is invalid" when it does not compile.
   static void Apply(TZSEScript* Script);
   static void Update();
   static void Finalize();

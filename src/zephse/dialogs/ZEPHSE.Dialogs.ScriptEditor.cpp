@@ -260,8 +260,15 @@ void TZEPHSEScriptEditorForm::CompletionExecute(TObject*, bool& CanExecute) {
     CanExecute = false;
     return;
   }
-  const String token = TAutoCompleteHelper::PreviousToken(line, synAutoComplite->GetCompletionStart());
-  TAutoCompleteHelper::Populate(FEntries, TAutoCompleteHelper::GetFlags(token));
+  const Integer start = synAutoComplite->GetCompletionStart();
+  // After "<identifier>." only that object's members are offered: the global routines there
+  // would be completed into a call the object does not have.
+  const String owner = TAutoCompleteHelper::MemberOwner(line, start);
+  if (!owner.empty())
+    TAutoCompleteHelper::PopulateMembers(FEntries, TAutoCompleteHelper::DeclaredType(synMemo->GetText(), owner));
+  else
+    TAutoCompleteHelper::Populate(FEntries,
+                                  TAutoCompleteHelper::GetFlags(TAutoCompleteHelper::PreviousToken(line, start)));
   TStrings* items = synAutoComplite->GetItemList();
   items->BeginUpdate();
   items->Clear();
@@ -270,8 +277,12 @@ void TZEPHSEScriptEditorForm::CompletionExecute(TObject*, bool& CanExecute) {
   CanExecute = !FEntries.empty();
 }
 
-void TZEPHSEScriptEditorForm::CompletionCode(TObject*, String& Value, TShiftState, Integer Index, Char, bool&) {
-  Value = TAutoCompleteHelper::GetCompletionText(FEntries, Index);
+void TZEPHSEScriptEditorForm::CompletionCode(TObject*, String& Value, TShiftState, Integer Index, Char EndToken,
+                                             bool&) {
+  // A typed character that ends the word is typed after the completion: a method completed by "("
+  // takes its bare name, or the "(" would follow a placeholder list the user never asked for.
+  const bool typedEnd = EndToken != 0 && EndToken != u'\t' && EndToken != u'\r';
+  Value = TAutoCompleteHelper::GetCompletionText(FEntries, Index, !typedEnd);
 }
 
 void TZEPHSEScriptEditorForm::CompletionAfter(TObject*, const String& Value, TShiftState, Integer, Char) {

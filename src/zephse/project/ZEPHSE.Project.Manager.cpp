@@ -22,6 +22,7 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Registry.h"
+#include "zcl/base/ZCL.Utils.Logger.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -362,8 +363,17 @@ bool TZEPHSEProjectManager::SaveToFile(const String& FileName) {
 }
 
 bool TZEPHSEProjectManager::CloseQuery() {
-  if (!IsModified()) return true;
-  switch (ShowMessageBox(ZEPHSEMainWindow(), ZEPHSEMessage(4, u"Save changes?"),
+  String error;
+  try {
+    if (!IsModified()) return true;
+  } catch (const Exception& E) {
+    // The skin cannot be written now (an invalid custom variables script), so whether it changed
+    // is unknown and a save fails until it is corrected; leaving without saving stays the user's
+    // choice rather than a trap.
+    LogWriteException(DefaultLogFile(), u"ZEPHSE", E);
+    error = E.GetMessage() + u"\r\n\r\n";
+  }
+  switch (ShowMessageBox(ZEPHSEMainWindow(), error + ZEPHSEMessage(4, u"Save changes?"),
                          ZEPHSEMainCaption(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return Save();
     case IDNO: return true;

@@ -12,6 +12,7 @@
 #include "zcl/ui/ZCL.Utils.RTTI.h"
 
 std::function<IZSESceneScript*(TComponent* Owner)> ZSESceneScriptFactory;
+PTypeInfo ZSESceneScriptType = nullptr;
 TNotifyEvent TZSEScene::OnRegisterInMenuChanged;
 
 namespace {
@@ -439,7 +440,9 @@ TZSEMainScene::TZSEMainScene(TComponent* AOwner) : TZSECustomMainScene(AOwner) {
 TZSEMainScene::~TZSEMainScene() { delete FOnLoaded; }
 
 void TZSEMainScene::DeclareProperties(TClassDeclaration<TZSEMainScene>& D) {
-  D.Property(u"OnLoaded", &TZSEMainScene::GetOnLoadedObject);
+  // Declared at the first lookup of the table, after the script engine's unit set the type.
+  auto onLoaded = D.Property(u"OnLoaded", &TZSEMainScene::GetOnLoadedObject);
+  if (ZSESceneScriptType) onLoaded.Type(ZSESceneScriptType);
 }
 
 void TZSEMainScene::SaveExtraProperties(TZCLXMLNode* Node, TZSESchema* Schema) {

@@ -57,6 +57,9 @@ class IZSESceneScript {
 };
 // Makes the main scene's "OnLoaded" script; without it the main scene has none.
 extern std::function<IZSESceneScript*(TComponent* Owner)> ZSESceneScriptFactory;
+// The class of the scripts the factory makes: "OnLoaded" is published as that type, so that what
+// serves a script (the inspector's editor) finds it. Unset, it is published as TPersistent.
+extern PTypeInfo ZSESceneScriptType;
 
 using TZSESceneEvent = TDelegate<void(TZSEScene* Scene)>;
 

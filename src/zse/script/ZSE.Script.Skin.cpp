@@ -292,10 +292,12 @@ void ScriptSkinInitialize() {
   // Errors name the skin the manager loaded last ("Default" for the built-in one).
   if (!ScriptSkinName) ScriptSkinName = [] { return SkinManager()->GetPackage().GetDisplayName(); };
   ZSESceneScriptFactory = [](TComponent* Owner) -> IZSESceneScript* { return new TZSESceneScript(Owner); };
+  ZSESceneScriptType = TypeInfo<TZSESceneScript*>();
 }
 
 void ScriptSkinFinalize() {
   ScriptSkinName = nullptr;
   ZSESceneScriptFactory = nullptr;
+  ZSESceneScriptType = nullptr;
   SchemaUnregisterClassAdapter(TZSEScriptSchemaAdapter::StaticClass());
 }

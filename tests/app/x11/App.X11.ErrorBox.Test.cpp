@@ -17,33 +17,6 @@ namespace {
 
 using ErrorBoxOnX11 = EditorOnX11;
 
-// The rows of text in the box's report (right of its icon, above its button): bands of pixels far
-// from the report's background, its most common colour. Rows start at the report's left edge; its
-// left half is read, clear of the scroll bar at its right that spans every row.
-int TextRows(const TXwdImage& Screen, const TX11Window& Box) {
-  const int left = static_cast<int>(Box.X + 44), right = left + static_cast<int>(Box.Width - 52) / 2;
-  const int top = static_cast<int>(Box.Y + 8), bottom = static_cast<int>(Box.Y + Box.Height - 40);
-  std::map<uint32_t, int> counts;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) ++counts[Screen.Pixel(x, y)];
-  const uint32_t paper =
-      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-  int rows = 0;
-  bool inRow = false;
-  for (int y = top; y < bottom; ++y) {
-    bool ink = false;
-    for (int x = left; x < right && !ink; ++x) {
-      const uint32_t p = Screen.Pixel(x, y);
-      int difference = 0;
-      for (int shift : {0, 8, 16}) difference += std::abs(int(p >> shift & 0xFF) - int(paper >> shift & 0xFF));
-      ink = difference > 150;
-    }
-    rows += ink && !inRow;
-    inRow = ink;
-  }
-  return rows;
-}
-
 TEST_P(ErrorBoxOnX11, AProjectThatCannotBeOpenedIsReportedInANamedBoxThatWrapsItsText) {
   KnownProfile(FProgram);
   FEditor.Program = FProgram;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <utility>
 
 #include "os/OS.Dialogs.h"
+#include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.CompletionPopup.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.SourceEdit.h"
@@ -212,6 +214,89 @@ TEST_F(ScriptEditorTest, CompletionOffersQuotedResourcesAfterFindResourceAndSele
   EXPECT_EQ(selBegin, TPoint(14, 1));
   EXPECT_EQ(selEnd, TPoint(25, 1));
   theme->GetItems()->Clear();
+}
+
+// What is typed stays as typed: Ctrl+V pastes once; after "L." (a component) the completion
+// lists the component's members, not the global routines; "(" after a member name adds only "(".
+TEST_F(ScriptEditorTest, PasteAndMemberCompletionKeepWhatIsTyped) {
+  TOwned<TZSEScript> script = NewScript(
+      u"procedure Execute(Sender: TComponent);\r\nvar L: TComponent;\r\nbegin\r\n  \r\nend;");
+  std::vector<TAutoCompleteEntry> offered;
+  String pasted, typed, completed;
+  Integer lines = 0;
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Clipboard()->SetAsText(u"abc");
+        Editor(form)->GetEditor()->SetCaretPos(TPoint(2, 3));
+        TDialogDriver::KeyWith(VK_CONTROL, 'V');
+      },
+      [&](TCustomForm* form) {
+        TSourceEdit* edit = Editor(form)->GetEditor();
+        pasted = edit->GetLine(3);
+        lines = edit->GetLineCount();
+        edit->SetCaretPos(TPoint(2, 3));
+        edit->SetSelection(TPoint(2, 3), TPoint(5, 3));
+        TDialogDriver::Type(u"L.");
+      },
+      [&](TCustomForm* form) {
+        EXPECT_TRUE(Editor(form)->GetCompletion()->GetActive());
+        offered = Editor(form)->GetCompletionEntries();
+        TDialogDriver::Type(u"Set('Template', 1);");
+      },
+      [&](TCustomForm* form) {
+        TSourceEdit* edit = Editor(form)->GetEditor();
+        typed = edit->GetLine(3);
+        lines = lines * 100 + edit->GetLineCount();
+        edit->SetText(u"procedure Execute(Sender: TComponent);\r\nbegin\r\n  \r\nend;");
+        edit->SetCaretPos(TPoint(2, 2));
+        TDialogDriver::Type(u"Sender.BeginUpd(");
+      },
+      [&](TCustomForm* form) {
+        completed = Editor(form)->GetEditor()->GetLine(2);
+        TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnClose")));
+      },
+      Answer(u"&No"),
+  });
+  TZEPHSEScriptEditorForm::Execute(script.get(), u"x");
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(pasted, u"  abc");
+  EXPECT_EQ(typed, u"  L.Set('Template', 1);");
+  EXPECT_EQ(lines, 505) << "a line was added or lost";
+  // A member completed by "(" is its bare name: the "(" typed follows it once.
+  EXPECT_EQ(completed, u"  Sender.BeginUpdate(");
+  bool set = false;
+  for (const TAutoCompleteEntry& e : offered) {
+    EXPECT_TRUE(e.Kind == 2 || e.Kind == 3) << StringToUTF8(e.Name);
+    EXPECT_NE(e.Name, u"SetLength");
+    set = set || e.Name == u"Set";
+  }
+  EXPECT_TRUE(set) << "TComponent's Set is not offered";
+}
+
+TEST(AutoCompleteHelperTest, MembersFollowTheTypeTheScriptDeclares) {
+  const String source =
+      u"procedure Execute(Sender: TComponent);\r\n"
+      u"// var Old: Integer;\r\n"
+      u"var A, L: TComponent; N: Integer;\r\n"
+      u"begin\r\n  A := L; Old := 'x: TComponent';\r\nend;";
+  const std::pair<const Char*, const Char*> types[] = {
+      {u"L", u"TComponent"}, {u"a", u"TComponent"}, {u"Sender", u"TComponent"}, {u"N", u"Integer"},
+      {u"Old", u""},         {u"Missing", u""},     {u"TComponent", u"TComponent"},
+  };
+  for (const auto& [name, type] : types)
+    EXPECT_EQ(TAutoCompleteHelper::DeclaredType(source, name), type) << StringToUTF8(name);
+  const std::pair<const Char*, const Char*> owners[] = {
+      {u"  L.", u"L"}, {u"  Sender . ", u"Sender"}, {u"x := 1.", u""}, {u"Foo().", u""}, {u"  Wri", u""},
+  };
+  for (const auto& [line, owner] : owners)
+    EXPECT_EQ(TAutoCompleteHelper::MemberOwner(line, Integer(String(line).size())), owner) << StringToUTF8(line);
+  TAutoCompleteList list;
+  TAutoCompleteHelper::PopulateMembers(list, u"Integer");
+  EXPECT_TRUE(list.empty());
+  TAutoCompleteHelper::PopulateMembers(list, u"TComponent");
+  ASSERT_FALSE(list.empty());
+  EXPECT_NE(std::find_if(list.begin(), list.end(), [](auto& e) { return e.Name == u"Get" && e.Kind == 2; }),
+            list.end());
 }
 
 TEST(AutoCompleteHelperTest, TheTokenBeforeTheCaretChoosesTheGroups) {
