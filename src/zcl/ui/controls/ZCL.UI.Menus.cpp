@@ -1962,14 +1962,15 @@ void TZCLMainMenu::ItemClick(TMessage& Message) {
         FPopupWindow->Popup(EmptyRect());
         dropWindow.Dismiss();
       }
+      // The menu is closed before the hot item follows the mouse: a mouse resting on another
+      // item of the bar lights it, and must not drop its menu down as it would in menu mode.
+      TObjectHolder<TZCLMenuPopupWindow> window(FPopupWindow);
+      FPopupWindow = nullptr;
       if (GetHotItemInfo() == p) {
         FMenuMode = false;
         FLastMousePos = TPoint(-1, -1);
         ReplayMouseMove();
       }
-      TZCLMenuPopupWindow* window = FPopupWindow;
-      FPopupWindow = nullptr;
-      Free(window);
       if (FMenuMode) PostMessage(GetHandle(), MSG_MENU_ITEMCLICK, Message.WParam, Message.LParam);
       return;
     }

@@ -474,9 +474,6 @@ TEST_F(MenusTest, LosingTheCaptureClosesTheMenu) {
 }
 
 TEST_F(MenusTest, TheBarOpensItsMenusByF10AndMovesAlongWithTheArrowKeys) {
-  // FIXME: run after the other tests of its shard (not alone, nor with its suite), the bar's
-  // loop never ends: some earlier test leaves state behind that keeps it open.
-  if (::testing::FLAGS_gtest_filter == "*") GTEST_SKIP() << "hangs after other tests in one process";
   TMenuItem* file = Add(u"&File");
   Add(u"Open", file);
   TMenuItem* edit = Add(u"&Edit");
@@ -488,16 +485,28 @@ TEST_F(MenusTest, TheBarOpensItsMenusByF10AndMovesAlongWithTheArrowKeys) {
   ASSERT_EQ(bar->GetCount(), 2);
   EXPECT_EQ(bar->GetItem(1)->Bounds.Left, bar->GetItem(0)->Bounds.Right);
   EXPECT_GT(bar->GetHeight(), 0);
-  std::vector<String> opened;
-  auto record = [&, bar] {
-    if (TZCLMenuPopupWindow* w = bar->GetPopupWindow()) opened.push_back(w->GetParentItemInfo()->Item->GetCaption());
-  };
-  std::deque<std::function<void()>> steps{record, [] { Key(VK_RIGHT); }, [] {}, [] {}, record,
-                                          [] { Key(VK_ESCAPE); }};
-  OpenByF10(bar, steps);
-  EXPECT_EQ(opened, (std::vector<String>{u"&File", u"&Edit"}));
-  EXPECT_EQ(bar->GetPopupWindow(), nullptr);
-  EXPECT_FALSE(IsMenuLoopActive());
+  // The mouse away from the bar, then resting on its first item: Escape leaves that item lit,
+  // not dropped down.
+  for (const TPoint mouse : {TPoint(900, 900), bar->ClientToScreen(bar->GetItem(0)->Bounds.CenterPoint())}) {
+    Headless::MouseMove(mouse);
+    Headless::RunUntilIdle();
+    std::vector<String> opened;
+    auto record = [&, bar] {
+      if (TZCLMenuPopupWindow* w = bar->GetPopupWindow()) opened.push_back(w->GetParentItemInfo()->Item->GetCaption());
+    };
+    std::deque<std::function<void()>> steps{record, [] { Key(VK_RIGHT); }, [] {}, [] {}, record,
+                                            [] { Key(VK_ESCAPE); }, [] {}, [] {}, record,
+                                            [bar] {  // a menu dropped down again: close it
+                                              Headless::MouseMove(TPoint(900, 900));
+                                              bar->GetPopupWindow()->GetLooper()->CloseMenu(nullptr);
+                                            }};
+    OpenByF10(bar, steps);
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(opened, (std::vector<String>{u"&File", u"&Edit"})) << mouse.X;
+    EXPECT_EQ(bar->GetPopupWindow(), nullptr);
+    EXPECT_FALSE(IsMenuLoopActive());
+    bar->SetItemIndex(-1, mhsProgram);
+  }
   // A drop-down near the right edge is moved left to end at the work area's right.
   TRect r;
   bar->CalculatePopupBounds(r, TSize(5000, 10), nullptr);
