@@ -12,6 +12,7 @@
 #include "support/ShownMenu.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/ZCL.Utils.Desktop.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 
@@ -511,6 +512,42 @@ TEST_F(MenusTest, TheBarOpensItsMenusByF10AndMovesAlongWithTheArrowKeys) {
   TRect r;
   bar->CalculatePopupBounds(r, TSize(5000, 10), nullptr);
   EXPECT_EQ(r.Right, GetWorkAreaAtPoint(TPoint(10, 10)).Right);
+}
+
+// An item's glyph larger than its place shrinks as a whole: a frame of nine parts keeps no fixed
+// borders, so the white middle of black, white, black columns stays in the middle.
+TEST_F(MenusTest, TheBarShrinksAnItemsGlyphFrameAsAWhole) {
+  auto* item = ::Create<TZCLMenuItem>(FMenu);
+  FMenu->GetItems()->Add(item);
+  TZCLSkinImageSet* set = item->GetGlyph()->GetImageSet();
+  set->BeginUpdate();
+  // Two frames of 32 x 8 stacked: red, then 8 black, 16 white and 8 black columns with borders of 8.
+  const TZCLPixel32 red{0, 0, 255, 255}, black{0, 0, 0, 255}, white{255, 255, 255, 255};
+  std::vector<TZCLPixel32> pixels(32 * 16, red);
+  for (Integer y = 8; y < 16; ++y)
+    for (Integer x = 0; x < 32; ++x) pixels[size_t(y * 32 + x)] = x < 8 || x >= 24 ? black : white;
+  TZCLSkinImageSetItem* image = set->FindByDPI(96) ? set->FindByDPI(96) : set->Add(96);
+  image->LoadFromBits(pixels.data(), 32, 16);
+  image->SetLayout(ilVertical);
+  image->SetFrameCount(2);
+  image->SetMargins(TRect(8, 0, 8, 0));
+  set->EndUpdate();
+  item->GetGlyph()->SetFrameIndex(1);
+  auto* bar = ::Create<TZCLMainMenu>(FForm);
+  bar->SetParent(FForm);
+  bar->SetMenu(FMenu);
+  Headless::RunUntilIdle();
+  ASSERT_EQ(bar->GetCount(), 1);
+  // The glyph's place: the item less its padding, 16 wide, where the frame shows at half size.
+  const TRect place = bar->GetItem(0)->Bounds;
+  ASSERT_EQ(place.Width(), 24);
+  auto pixel = [&](Integer X) {
+    const TPoint p = FForm->ScreenToClient(bar->ClientToScreen(TPoint(place.Left + 4 + X, place.CenterPoint().Y)));
+    return Headless::WindowPixel(FForm->GetHandle(), p) & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(1), 0u);
+  EXPECT_EQ(pixel(8), 0xFFFFFFu);
+  EXPECT_EQ(pixel(14), 0u);
 }
 
 // Alt pressed and released alone opens the bar's first menu, Alt with a letter the menu whose
