@@ -563,7 +563,8 @@ TEST_F(MenusTest, AltAloneAndAltWithALetterOpenTheBarsMenus) {
   bar->SetMenu(FMenu);
   FForm->SetFocus();
   Headless::RunUntilIdle();
-  const std::pair<WORD, const Char*> cases[] = {{0, u"&File"}, {'E', u"&Edit"}, {'X', nullptr}};
+  // A letter of VK_LBUTTON stands for a click on the form while Alt is held: no Alt alone.
+  const std::pair<WORD, const Char*> cases[] = {{0, u"&File"}, {'E', u"&Edit"}, {'X', nullptr}, {VK_LBUTTON, nullptr}};
   for (auto [letter, expected] : cases) {
     std::vector<String> opened;
     std::deque<std::function<void()>> steps{[&, bar] {
@@ -573,7 +574,10 @@ TEST_F(MenusTest, AltAloneAndAltWithALetterOpenTheBarsMenus) {
                                             [] { Key(VK_ESCAPE); }};
     StepOnIdle(steps);
     Headless::KeyDown(VK_MENU);
-    if (letter) Headless::KeyPress(letter, Char(letter + 32));
+    if (letter == VK_LBUTTON)
+      Headless::Click(FForm->ClientToScreen(TPoint(200, 200)));
+    else if (letter)
+      Headless::KeyPress(letter, Char(letter + 32));
     Headless::KeyUp(VK_MENU);
     for (Integer i = 0; i < 5 && !steps.empty(); ++i) Headless::RunUntilIdle();
     Application->OnIdle = nullptr;
