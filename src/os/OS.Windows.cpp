@@ -377,6 +377,8 @@ std::deque<TCookedInput> GCooked;
 // The character of the key message last taken from the queue, for TranslateMessage.
 MSG GLastKeyMsg;
 Char GLastKeyChar = 0;
+// The system key last pressed: its release alone (Alt, F10) asks for the menu bar.
+Char GLastSysKeyDown = 0;
 
 bool TakeInput(MSG& Msg, HWND Window, UINT First, UINT Last, bool Remove) {
   const bool wantsInput =
@@ -401,6 +403,11 @@ bool TakeInput(MSG& Msg, HWND Window, UINT First, UINT Last, bool Remove) {
         GLastKeyMsg = Msg;
         GLastKeyChar = it->Character;
       }
+      // A click while Alt is held (a skin control tried out on the desktop) is no Alt alone.
+      const UINT m = Msg.message;
+      if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_NCLBUTTONDOWN ||
+          m == WM_NCRBUTTONDOWN)
+        GLastSysKeyDown = 0;
       GCooked.erase(it);
       UpdateKeyStateFromMessage(Msg);
     }
@@ -1962,8 +1969,6 @@ int FrameWidth(const TWindow* W) {
   if (W->ExStyle & WS_EX_STATICEDGE) width += 1;
   return width;
 }
-
-Char GLastSysKeyDown = 0;
 
 // The frame of a child control: a dark line for WS_BORDER, a sunken two-pixel edge for a client
 // edge, a one-pixel grey edge for a static edge, outside in.

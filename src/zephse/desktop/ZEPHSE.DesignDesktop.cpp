@@ -1242,7 +1242,9 @@ LRESULT TZEPHSEDesignDesktop::KeyboardHookProc(int Code, WPARAM WParam, LPARAM L
     TWinControl* focused = FindControl(GetFocus());
     if (focused && !IsEditControl(focused) && GetParentForm(focused, true) == GetParentForm(desktop, true)) {
       desktop->SetAltMode((static_cast<uint64_t>(LParam) & 0x80000000u) == 0);
-      return 1;
+      // Only on the desktop is Alt its own: from the panels beside it (structure, inspector) the
+      // key goes on, so that Alt alone still opens the menu bar there.
+      if (focused == desktop || desktop->ContainsControl(focused)) return 1;
     }
   }
   return CallNextHookEx(desktop ? desktop->FKeyboardHook : nullptr, Code, WParam, LParam);

@@ -129,11 +129,15 @@ TEST_P(MenusOnX11, EveryMenuShowsItsItemsAndEscapeClosesIt) {
     ASSERT_TRUE(Walk(std::string("main menu ") + menus[i].first,
                      [&] { Click((captions[i].first + captions[i].second) / 2, y0 + 10); }, menus[i].second));
   // Alt pressed and released alone opens the bar's first menu, wherever the keyboard is but on
-  // the design desktop (which takes Alt for itself): here in the structure's search box.
-  ASSERT_TRUE(Walk("main menu by Alt", [&] {
-    Click(x0 + 100, y0 + 163);
-    Keys("alt");
-  }));
+  // the design desktop (which takes Alt for itself): in the structure's search box and tree, and
+  // in the inspector's rows (their names, where no editor opens).
+  const std::pair<const char*, std::pair<long, long>> altFrom[] = {
+      {"structure search box", {100, 163}}, {"structure tree", {60, 230}}, {"inspector", {40, 560}}};
+  for (const auto& [where, at] : altFrom)
+    ASSERT_TRUE(Walk(std::string("main menu by Alt from the ") + where, [&, at = at] {
+      Click(x0 + at.first, y0 + at.second);
+      Keys("alt");
+    }));
   // The palette's more button at its right end.
   ASSERT_TRUE(Walk("palette more menu", [&] { Click(FMain.X + FMain.Width - 13, y0 + 83); }));
   // The element menu of the design desktop, right of the structure and inspector panels, and

@@ -429,12 +429,12 @@ void TZCLStyleMenu::DrawItemImage(TCanvas* Canvas, const TRect& R, TMenuItem* It
     TZCLGlyph* glyph = Supports(Item, glyphOwner) ? glyphOwner->GetGlyph() : nullptr;
     if (glyph && !glyph->IsEmpty()) {
       glyph->SetTargetDPI(GetTargetDPI());
-      glyph->Draw(Canvas, FitInto(R, glyph->GetFrameSize()), glyph->GetFrameIndex(), Item->GetEnabled());
+      glyph->Draw(Canvas, FitInto(R, glyph->GetFrameSize()), Item->GetEnabled(), 255);
     } else if (Item->HasBitmap() && !Item->GetBitmap()->GetEmpty()) {
       TObjectHolder<TZCLGlyph> temp(Create<TZCLGlyph>(static_cast<TObject*>(nullptr)));
       if (TZCLSkinImageSet* set = temp->GetImageSet()) set->AddFromBitmap(Item->GetBitmap(), 96);
       temp->SetTargetDPI(GetTargetDPI());
-      temp->Draw(Canvas, FitInto(R, temp->GetFrameSize()), 0, Item->GetEnabled());
+      temp->Draw(Canvas, FitInto(R, temp->GetFrameSize()), Item->GetEnabled(), 255);
     } else if (TCustomImageList* images = Item->GetImageList(); images && Item->GetImageIndex() >= 0) {
       DrawItemImageFromList(Canvas, FitInto(R, GetImageListSize(images, GetTargetDPI())), images,
                             Item->GetImageIndex(), Item->GetEnabled(), Selected);
@@ -1962,14 +1962,15 @@ void TZCLMainMenu::ItemClick(TMessage& Message) {
         FPopupWindow->Popup(EmptyRect());
         dropWindow.Dismiss();
       }
+      // The menu is closed before the hot item follows the mouse: a mouse resting on another
+      // item of the bar lights it, and must not drop its menu down as it would in menu mode.
+      TObjectHolder<TZCLMenuPopupWindow> window(FPopupWindow);
+      FPopupWindow = nullptr;
       if (GetHotItemInfo() == p) {
         FMenuMode = false;
         FLastMousePos = TPoint(-1, -1);
         ReplayMouseMove();
       }
-      TZCLMenuPopupWindow* window = FPopupWindow;
-      FPopupWindow = nullptr;
-      Free(window);
       if (FMenuMode) PostMessage(GetHandle(), MSG_MENU_ITEMCLICK, Message.WParam, Message.LParam);
       return;
     }

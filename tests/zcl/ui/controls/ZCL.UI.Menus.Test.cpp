@@ -12,6 +12,7 @@
 #include "support/ShownMenu.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/ZCL.Utils.Desktop.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 
@@ -474,9 +475,6 @@ TEST_F(MenusTest, LosingTheCaptureClosesTheMenu) {
 }
 
 TEST_F(MenusTest, TheBarOpensItsMenusByF10AndMovesAlongWithTheArrowKeys) {
-  // FIXME: run after the other tests of its shard (not alone, nor with its suite), the bar's
-  // loop never ends: some earlier test leaves state behind that keeps it open.
-  if (::testing::FLAGS_gtest_filter == "*") GTEST_SKIP() << "hangs after other tests in one process";
   TMenuItem* file = Add(u"&File");
   Add(u"Open", file);
   TMenuItem* edit = Add(u"&Edit");
@@ -488,20 +486,68 @@ TEST_F(MenusTest, TheBarOpensItsMenusByF10AndMovesAlongWithTheArrowKeys) {
   ASSERT_EQ(bar->GetCount(), 2);
   EXPECT_EQ(bar->GetItem(1)->Bounds.Left, bar->GetItem(0)->Bounds.Right);
   EXPECT_GT(bar->GetHeight(), 0);
-  std::vector<String> opened;
-  auto record = [&, bar] {
-    if (TZCLMenuPopupWindow* w = bar->GetPopupWindow()) opened.push_back(w->GetParentItemInfo()->Item->GetCaption());
-  };
-  std::deque<std::function<void()>> steps{record, [] { Key(VK_RIGHT); }, [] {}, [] {}, record,
-                                          [] { Key(VK_ESCAPE); }};
-  OpenByF10(bar, steps);
-  EXPECT_EQ(opened, (std::vector<String>{u"&File", u"&Edit"}));
-  EXPECT_EQ(bar->GetPopupWindow(), nullptr);
-  EXPECT_FALSE(IsMenuLoopActive());
+  // The mouse away from the bar, then resting on its first item: Escape leaves that item lit,
+  // not dropped down.
+  for (const TPoint mouse : {TPoint(900, 900), bar->ClientToScreen(bar->GetItem(0)->Bounds.CenterPoint())}) {
+    Headless::MouseMove(mouse);
+    Headless::RunUntilIdle();
+    std::vector<String> opened;
+    auto record = [&, bar] {
+      if (TZCLMenuPopupWindow* w = bar->GetPopupWindow()) opened.push_back(w->GetParentItemInfo()->Item->GetCaption());
+    };
+    std::deque<std::function<void()>> steps{record, [] { Key(VK_RIGHT); }, [] {}, [] {}, record,
+                                            [] { Key(VK_ESCAPE); }, [] {}, [] {}, record,
+                                            [bar] {  // a menu dropped down again: close it
+                                              Headless::MouseMove(TPoint(900, 900));
+                                              bar->GetPopupWindow()->GetLooper()->CloseMenu(nullptr);
+                                            }};
+    OpenByF10(bar, steps);
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(opened, (std::vector<String>{u"&File", u"&Edit"})) << mouse.X;
+    EXPECT_EQ(bar->GetPopupWindow(), nullptr);
+    EXPECT_FALSE(IsMenuLoopActive());
+    bar->SetItemIndex(-1, mhsProgram);
+  }
   // A drop-down near the right edge is moved left to end at the work area's right.
   TRect r;
   bar->CalculatePopupBounds(r, TSize(5000, 10), nullptr);
   EXPECT_EQ(r.Right, GetWorkAreaAtPoint(TPoint(10, 10)).Right);
+}
+
+// An item's glyph larger than its place shrinks as a whole: a frame of nine parts keeps no fixed
+// borders, so the white middle of black, white, black columns stays in the middle.
+TEST_F(MenusTest, TheBarShrinksAnItemsGlyphFrameAsAWhole) {
+  auto* item = ::Create<TZCLMenuItem>(FMenu);
+  FMenu->GetItems()->Add(item);
+  TZCLSkinImageSet* set = item->GetGlyph()->GetImageSet();
+  set->BeginUpdate();
+  // Two frames of 32 x 8 stacked: red, then 8 black, 16 white and 8 black columns with borders of 8.
+  const TZCLPixel32 red{0, 0, 255, 255}, black{0, 0, 0, 255}, white{255, 255, 255, 255};
+  std::vector<TZCLPixel32> pixels(32 * 16, red);
+  for (Integer y = 8; y < 16; ++y)
+    for (Integer x = 0; x < 32; ++x) pixels[size_t(y * 32 + x)] = x < 8 || x >= 24 ? black : white;
+  TZCLSkinImageSetItem* image = set->FindByDPI(96) ? set->FindByDPI(96) : set->Add(96);
+  image->LoadFromBits(pixels.data(), 32, 16);
+  image->SetLayout(ilVertical);
+  image->SetFrameCount(2);
+  image->SetMargins(TRect(8, 0, 8, 0));
+  set->EndUpdate();
+  item->GetGlyph()->SetFrameIndex(1);
+  auto* bar = ::Create<TZCLMainMenu>(FForm);
+  bar->SetParent(FForm);
+  bar->SetMenu(FMenu);
+  Headless::RunUntilIdle();
+  ASSERT_EQ(bar->GetCount(), 1);
+  // The glyph's place: the item less its padding, 16 wide, where the frame shows at half size.
+  const TRect place = bar->GetItem(0)->Bounds;
+  ASSERT_EQ(place.Width(), 24);
+  auto pixel = [&](Integer X) {
+    const TPoint p = FForm->ScreenToClient(bar->ClientToScreen(TPoint(place.Left + 4 + X, place.CenterPoint().Y)));
+    return Headless::WindowPixel(FForm->GetHandle(), p) & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(1), 0u);
+  EXPECT_EQ(pixel(8), 0xFFFFFFu);
+  EXPECT_EQ(pixel(14), 0u);
 }
 
 // Alt pressed and released alone opens the bar's first menu, Alt with a letter the menu whose
@@ -517,7 +563,8 @@ TEST_F(MenusTest, AltAloneAndAltWithALetterOpenTheBarsMenus) {
   bar->SetMenu(FMenu);
   FForm->SetFocus();
   Headless::RunUntilIdle();
-  const std::pair<WORD, const Char*> cases[] = {{0, u"&File"}, {'E', u"&Edit"}, {'X', nullptr}};
+  // A letter of VK_LBUTTON stands for a click on the form while Alt is held: no Alt alone.
+  const std::pair<WORD, const Char*> cases[] = {{0, u"&File"}, {'E', u"&Edit"}, {'X', nullptr}, {VK_LBUTTON, nullptr}};
   for (auto [letter, expected] : cases) {
     std::vector<String> opened;
     std::deque<std::function<void()>> steps{[&, bar] {
@@ -527,7 +574,10 @@ TEST_F(MenusTest, AltAloneAndAltWithALetterOpenTheBarsMenus) {
                                             [] { Key(VK_ESCAPE); }};
     StepOnIdle(steps);
     Headless::KeyDown(VK_MENU);
-    if (letter) Headless::KeyPress(letter, Char(letter + 32));
+    if (letter == VK_LBUTTON)
+      Headless::Click(FForm->ClientToScreen(TPoint(200, 200)));
+    else if (letter)
+      Headless::KeyPress(letter, Char(letter + 32));
     Headless::KeyUp(VK_MENU);
     for (Integer i = 0; i < 5 && !steps.empty(); ++i) Headless::RunUntilIdle();
     Application->OnIdle = nullptr;
