@@ -28,6 +28,9 @@ class PreviewOnX11 : public EditorOnX11 {
   const TX11Window& Main() const { return FMain; }
   // Polls until Ember's form shows a sound seek bar at Scale; Fault tells what was wrong last.
   bool SeekBarShows(double Scale, std::string& Fault);
+  // Starts the editor on the Ember template saved as Name, waits for Ember's form (Top: its top on
+  // the screen) and sets the emulated player playing.
+  ::testing::AssertionResult StartPlayingEmber(const std::string& Name, long& Top);
   const std::string& Display() const { return FDisplay; }
   void ClickAt(long X, long Y) { Click(X, Y); }
   void Press(const std::string& Key) { Keys(Key); }
@@ -298,21 +301,30 @@ bool PreviewOnX11::SeekBarShows(double Scale, std::string& Fault) {
       10000);
 }
 
+::testing::AssertionResult PreviewOnX11::StartPlayingEmber(const std::string& Name, long& Top) {
+  const std::string project = TempDir() + "/" + Name;
+  WriteEmberProject(project);
+  if (!StartEditor(false, project)) return ::testing::AssertionFailure() << "the editor does not start";
+  long left = 0, right = 0, bottom = 0;
+  std::string error;
+  if (!PollUntil(
+          [&] {
+            return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, Top, right, bottom);
+          },
+          20000))
+    return ::testing::AssertionFailure() << "Ember's form does not show";
+  Focus(FMain);
+  if (!SetPlayerState(*this, 2)) return ::testing::AssertionFailure() << "no player-state box";
+  return ::testing::AssertionSuccess();
+}
+
 // The seek bar of a playing skin is its picture at every zoom: the fill up to the knob, the dark
 // groove after it, at 100 %, 200 % and 150 % alike, and still so after the desktop shrinks under
 // it (the Debug Messages panel docked).
 TEST_P(PreviewOnX11, TheSeekBarLooksTheSameAtEveryZoom) {
-  const std::string project = TempDir() + "/EmberZoomed.zcs5proj";
-  WriteEmberProject(project);
-  ASSERT_TRUE(StartEditor(false, project));
-  long left = 0, top = 0, right = 0, bottom = 0;
-  std::string error, fault;
-  ASSERT_TRUE(PollUntil(
-      [&] { return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, top, right, bottom); },
-      20000))
-      << "Ember's form does not show";
-  Focus(FMain);
-  ASSERT_TRUE(SetPlayerState(*this, 2)) << "no player-state box";
+  long top = 0;
+  ASSERT_TRUE(StartPlayingEmber("EmberZoomed.zcs5proj", top));
+  std::string fault;
   for (const int zoom : {100, 200, 150}) {
     SCOPED_TRACE(std::to_string(zoom) + " %");
     if (zoom != 100) {
@@ -341,17 +353,9 @@ TEST_P(PreviewOnX11, TheSeekBarLooksTheSameAtEveryZoom) {
 // maximised (by the window manager, or sized to the screen without one): the fill still reaches
 // the knob along its whole length, not only in a strip the knob's move repainted.
 TEST_P(PreviewOnX11, TheSeekBarFillsAfterTheWindowShrinksAndIsMaximised) {
-  const std::string project = TempDir() + "/EmberMaximised.zcs5proj";
-  WriteEmberProject(project);
-  ASSERT_TRUE(StartEditor(false, project));
-  long left = 0, top = 0, right = 0, bottom = 0;
-  std::string error, fault;
-  ASSERT_TRUE(PollUntil(
-      [&] { return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, top, right, bottom); },
-      20000))
-      << "Ember's form does not show";
-  Focus(FMain);
-  ASSERT_TRUE(SetPlayerState(*this, 2)) << "no player-state box";
+  long top = 0;
+  ASSERT_TRUE(StartPlayingEmber("EmberMaximised.zcs5proj", top));
+  std::string fault;
   ASSERT_TRUE(SeekBarShows(1.0, fault)) << fault;
   long screenWidth = 0, screenHeight = 0;
   ASSERT_TRUE(ScreenSize(screenWidth, screenHeight));
