@@ -73,19 +73,44 @@ bool CaptureScreen(const std::string& Display, TXwdImage& Image, std::string& Er
   return pixels != nullptr;
 }
 
-bool RequestClose(const std::string& Display, unsigned long Window) {
+namespace {
+
+// Sends a client message of Type about Window to the window itself, or to the root window where
+// a window manager listens with Mask; Fill sets the message's 32-bit fields.
+template <class F>
+bool SendClientMessage(const std::string& Display, unsigned long Window, bool ToRoot, const char* Type, long Mask,
+                       F&& Fill) {
   const TForeignQuery query(Display);
   ::Display* dpy = query;
   if (!dpy) return false;
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = Window;
-  event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  event.xclient.message_type = XInternAtom(dpy, Type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const bool sent = XSendEvent(dpy, Window, False, NoEventMask, &event) != 0;
-  return sent;
+  Fill(dpy, event.xclient.data.l);
+  return XSendEvent(dpy, ToRoot ? DefaultRootWindow(dpy) : Window, False, Mask, &event) != 0;
+}
+
+long AtomOf(::Display* Dpy, const char* Name) { return static_cast<long>(XInternAtom(Dpy, Name, False)); }
+
+}  // namespace
+
+bool RequestClose(const std::string& Display, unsigned long Window) {
+  return SendClientMessage(Display, Window, false, "WM_PROTOCOLS", NoEventMask, [](::Display* Dpy, long* Data) {
+    Data[0] = AtomOf(Dpy, "WM_DELETE_WINDOW");
+    Data[1] = CurrentTime;
+  });
+}
+
+bool RequestMaximize(const std::string& Display, unsigned long Window) {
+  return SendClientMessage(Display, Window, true, "_NET_WM_STATE", SubstructureRedirectMask | SubstructureNotifyMask,
+                           [](::Display* Dpy, long* Data) {
+                             Data[0] = 1;  // add
+                             Data[1] = AtomOf(Dpy, "_NET_WM_STATE_MAXIMIZED_VERT");
+                             Data[2] = AtomOf(Dpy, "_NET_WM_STATE_MAXIMIZED_HORZ");
+                             Data[3] = 1;  // asked by the user
+                           });
 }
 
 bool SizeHints(const std::string& Display, unsigned long Window, long Limits[4]) {

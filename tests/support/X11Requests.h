@@ -8,6 +8,9 @@
 // Sends the X window Window the close request of the window-manager protocol (WM_DELETE_WINDOW),
 // as a window manager does for its close button.
 bool RequestClose(const std::string& Display, unsigned long Window);
+// Asks the window manager to maximise the X window Window (_NET_WM_STATE), as its frame's maximise
+// button does.
+bool RequestMaximize(const std::string& Display, unsigned long Window);
 
 // The text on the display's clipboard (the CLIPBOARD selection as UTF-8), as a program that
 // pastes it gets it. False when no one holds the clipboard or its owner gave no text within

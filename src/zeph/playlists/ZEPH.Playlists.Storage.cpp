@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "os/OS.Input.h"
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Threads.h"
@@ -1533,8 +1534,9 @@ void TZEPHPlaylistStorage::ScanEnded(TZEPHPlaylistStorageTagsScanTask* Task, boo
 
 namespace {
 // The files remover: a confirmation, then a background task that moves the files to the trash.
+// The question belongs to the program's window the user works in.
 struct TRemoverDeleter : IZEPHPlaylistFilesDeleter {
-  bool Confirm(const TZCLStringList* Files) override { return TZEPHFilesRemoverTool::Confirm(Files); }
+  bool Confirm(const TZCLStringList* Files) override { return TZEPHFilesRemoverTool::Confirm(Files, GetActiveWindow()); }
   void Delete(const TZCLStringList* Files) override { TZEPHFilesRemoverTool::Delete(Files); }
 };
 TRemoverDeleter GRemoverDeleter;

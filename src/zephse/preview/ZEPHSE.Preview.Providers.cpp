@@ -10,6 +10,7 @@
 #include "zeph/core/ZEPH.Core.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/musiclibrary/ZEPH.ML.Manager.h"
+#include "zeph/playlists/ZEPH.Playlists.Controller.h"
 #include "zephse/preview/ZEPHSE.Preview.Companions.h"
 #include "zephse/preview/ZEPHSE.Preview.Emulator.h"
 #include "zephse/preview/ZEPHSE.Preview.MusicLibrary.h"
@@ -127,6 +128,15 @@ void TZEPHSEProviders::ExecuteAction(TObject* Sender) {
     case 3:
       SetPlayerState(GEmulator && GEmulator->GetState() == PreviewStatePlaying ? PreviewStatePaused
                                                                                 : PreviewStatePlaying);
+      break;
+    case PreviewTagDeleteSelectedFiles:
+      if (TZEPHPlaylistController* controller = PlaylistControllerIfExists())
+        if (TZEPHPlaylistStorage* active = controller->GetActiveStorage()) active->DeleteSelected(true);
+      break;
+    case PreviewTagDeletePlayingFile:
+      if (TZEPHPlaylistController* controller = PlaylistControllerIfExists())
+        if (TZEPHPlaylistItem* entry = controller->GetPlayingEntry())
+          controller->GetPlayingStorage()->DeleteEntry(entry, true);
       break;
     default:
       break;

@@ -10,6 +10,10 @@
 #include "zeph/playlists/ZEPH.Playlists.Forward.h"
 #include "zephse/preview/ZEPHSE.Preview.Forward.h"
 
+// Tags of the preview's actions that delete files.
+constexpr NativeInt PreviewTagDeleteSelectedFiles = 4;
+constexpr NativeInt PreviewTagDeletePlayingFile = 5;
+
 class TZEPHSEProviders {
  public:
   TZEPHSEProviders() = delete;
@@ -30,7 +34,8 @@ class TZEPHSEProviders {
   // line, the playing file and the visualization follow it.
   static void SetPlayerState(Byte State);
   // The execute handler of the preview's actions, by tag: 1 stops, 2 plays, 3 toggles play and
-  // pause, anything else does nothing.
+  // pause, 4 deletes the active playlist's selected entries with their files, 5 the playing entry
+  // with its file (both after the user confirmed); anything else does nothing.
   static void ExecuteAction(TObject* Sender);
 
   // Null before CreateEmulators.

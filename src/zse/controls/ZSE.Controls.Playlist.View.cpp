@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "os/OS.Input.h"
 #include "rtl/RTL.Classes.Notifications.h"
@@ -363,6 +364,8 @@ void TZSEPlaylistView::DetachStorage() {
   FItems->ReleaseSpares();
   FStorage = nullptr;
   FStorageLocked = false;
+  FRowsStale = false;
+  FDeferredCalculation = 0;
 }
 
 void TZSEPlaylistView::StorageAttached() {
@@ -398,6 +401,10 @@ void TZSEPlaylistView::Changed(bool Rebuild) {
 
 void TZSEPlaylistView::Calculate(Byte Flags) {
   if (!FConstructed) return;
+  if (FRowsStale) {
+    FDeferredCalculation |= Flags;
+    return;
+  }
   TZSEPlaylistViewContentViewInfo& info = FContentViewInfo;
   // In content coordinates, as the rows are.
   const TRect viewport = GetViewportRect();
@@ -430,6 +437,7 @@ void TZSEPlaylistView::RebuildItems() {
   FNavigator->ClearRowReferences();
   // The rows may point at entries that are gone: nothing reads them before they are cleared.
   FItems->Recycle();
+  FRowsStale = false;
   Calculate(1);
   try {
     if (FStorage != nullptr) {
@@ -643,6 +651,12 @@ void TZSEPlaylistView::UpdateLockChanged(TZEPHPlaylistStorage* Storage) {
   if (Storage != FStorage) return;
   // Told when the outermost bracket opens and when it closes.
   FStorageLocked = !FStorageLocked;
+  FRowsStale = FStorageLocked;
+  if (!FStorageLocked && FDeferredCalculation != 0) {
+    const Byte flags = std::exchange(FDeferredCalculation, 0);
+    Calculate(flags);
+    Invalidate();
+  }
   UpdateBusy();
 }
 

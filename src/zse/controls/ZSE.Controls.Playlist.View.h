@@ -739,6 +739,11 @@ class TZSEPlaylistView : public TZSEControl,
   TZSEPlaylistViewContentViewInfo FContentViewInfo;
   bool FBusy = true;
   bool FStorageLocked = false;
+  // The storage's bracket is open and the rows were not made since it opened: an entry they show
+  // may be freed already (the storage tells its changes only when the bracket closes). What needs
+  // the entries waits in FDeferredCalculation until then.
+  bool FRowsStale = false;
+  Byte FDeferredCalculation = 0;
   bool FContextMenuShown = false;
   bool FConstructed = false;
   bool FParentBackground = false;

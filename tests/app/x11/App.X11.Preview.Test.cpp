@@ -26,6 +26,11 @@ using namespace std::chrono_literals;
 class PreviewOnX11 : public EditorOnX11 {
  public:
   const TX11Window& Main() const { return FMain; }
+  // Polls until Ember's form shows a sound seek bar at Scale; Fault tells what was wrong last.
+  bool SeekBarShows(double Scale, std::string& Fault);
+  // Starts the editor on the Ember template saved as Name, waits for Ember's form (Top: its top on
+  // the screen) and sets the emulated player playing.
+  ::testing::AssertionResult StartPlayingEmber(const std::string& Name, long& Top);
   const std::string& Display() const { return FDisplay; }
   void ClickAt(long X, long Y) { Click(X, Y); }
   void Press(const std::string& Key) { Keys(Key); }
@@ -282,32 +287,44 @@ std::string SeekBarFault(const TXwdImage& Screen, long Left, long Top, long Righ
   return {};
 }
 
+bool PreviewOnX11::SeekBarShows(double Scale, std::string& Fault) {
+  return PollUntil(
+      [&] {
+        long left = 0, top = 0, right = 0, bottom = 0;
+        std::string error;
+        Fault = "the form does not show";
+        if (!CaptureScreen(FDisplay, FScreen, error) || !EmberForm(FScreen, FMain, left, top, right, bottom))
+          return false;
+        Fault = SeekBarFault(FScreen, left, top, right, Scale);
+        return Fault.empty();
+      },
+      10000);
+}
+
+::testing::AssertionResult PreviewOnX11::StartPlayingEmber(const std::string& Name, long& Top) {
+  const std::string project = TempDir() + "/" + Name;
+  WriteEmberProject(project);
+  if (!StartEditor(false, project)) return ::testing::AssertionFailure() << "the editor does not start";
+  long left = 0, right = 0, bottom = 0;
+  std::string error;
+  if (!PollUntil(
+          [&] {
+            return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, Top, right, bottom);
+          },
+          20000))
+    return ::testing::AssertionFailure() << "Ember's form does not show";
+  Focus(FMain);
+  if (!SetPlayerState(*this, 2)) return ::testing::AssertionFailure() << "no player-state box";
+  return ::testing::AssertionSuccess();
+}
+
 // The seek bar of a playing skin is its picture at every zoom: the fill up to the knob, the dark
 // groove after it, at 100 %, 200 % and 150 % alike, and still so after the desktop shrinks under
 // it (the Debug Messages panel docked).
 TEST_P(PreviewOnX11, TheSeekBarLooksTheSameAtEveryZoom) {
-  const std::string project = TempDir() + "/EmberZoomed.zcs5proj";
-  WriteEmberProject(project);
-  ASSERT_TRUE(StartEditor(false, project));
-  long left = 0, top = 0, right = 0, bottom = 0;
-  std::string error, fault;
-  auto shows = [&](double Scale) {
-    return PollUntil(
-        [&] {
-          fault = "the form does not show";
-          if (!CaptureScreen(FDisplay, FScreen, error) || !EmberForm(FScreen, FMain, left, top, right, bottom))
-            return false;
-          fault = SeekBarFault(FScreen, left, top, right, Scale);
-          return fault.empty();
-        },
-        10000);
-  };
-  ASSERT_TRUE(PollUntil(
-      [&] { return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, top, right, bottom); },
-      20000))
-      << "Ember's form does not show";
-  Focus(FMain);
-  ASSERT_TRUE(SetPlayerState(*this, 2)) << "no player-state box";
+  long top = 0;
+  ASSERT_TRUE(StartPlayingEmber("EmberZoomed.zcs5proj", top));
+  std::string fault;
   for (const int zoom : {100, 200, 150}) {
     SCOPED_TRACE(std::to_string(zoom) + " %");
     if (zoom != 100) {
@@ -319,15 +336,51 @@ TEST_P(PreviewOnX11, TheSeekBarLooksTheSameAtEveryZoom) {
     // Twice, seconds apart: the knob moves on, and what it leaves behind is repainted.
     for (int look = 0; look < 2; ++look) {
       if (look) std::this_thread::sleep_for(2s);
-      EXPECT_TRUE(shows(zoom / 100.0)) << fault;
+      EXPECT_TRUE(SeekBarShows(zoom / 100.0, fault)) << fault;
     }
   }
   Keys("shift+alt+m");
   for (int look = 0; look < 3; ++look) {
     std::this_thread::sleep_for(2s);
-    EXPECT_TRUE(shows(1.5)) << "with Debug Messages docked: " << fault;
+    EXPECT_TRUE(SeekBarShows(1.5, fault)) << "with Debug Messages docked: " << fault;
   }
   if (HasFailure()) SavePpm(FScreen, TempDir() + "/seekbar.ppm");
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// The seek bar of a playing skin after the window shrank until it hid the bar and was then
+// maximised (by the window manager, or sized to the screen without one): the fill still reaches
+// the knob along its whole length, not only in a strip the knob's move repainted.
+TEST_P(PreviewOnX11, TheSeekBarFillsAfterTheWindowShrinksAndIsMaximised) {
+  long top = 0;
+  ASSERT_TRUE(StartPlayingEmber("EmberMaximised.zcs5proj", top));
+  std::string fault;
+  ASSERT_TRUE(SeekBarShows(1.0, fault)) << fault;
+  long screenWidth = 0, screenHeight = 0;
+  ASSERT_TRUE(ScreenSize(screenWidth, screenHeight));
+  // Low enough that the window's edge hides the seek bar.
+  const long width = FMain.Width - 100, height = top + 60 - FMain.Y;
+  Xdotool({"windowsize", FMain.Id, std::to_string(width), std::to_string(height)});
+  ASSERT_TRUE(
+      PollUntil([&] { return ReadGeometry(FDisplay, FMain) && FMain.Width == width && FMain.Height == height; }, 10000))
+      << "the frame kept " << FMain.Geometry;
+  // The knob moves on while the window is small.
+  std::this_thread::sleep_for(5s);
+  // Without a window manager the window takes the whole screen as a maximised one would.
+  if (GetParam())
+    ASSERT_TRUE(RequestMaximize(FDisplay, std::stoul(FMain.Id)));
+  else
+    Xdotool({"windowsize", FMain.Id, std::to_string(screenWidth), std::to_string(screenHeight)});
+  ASSERT_TRUE(PollUntil(
+      [&] { return ReadGeometry(FDisplay, FMain) && FMain.Width == screenWidth && FMain.Height > height + 100; },
+      10000))
+      << "the window is not maximised: " << FMain.Geometry;
+  for (int look = 0; look < 2; ++look) {
+    if (look) std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(SeekBarShows(1.0, fault)) << "maximised at " << FMain.Geometry << ": " << fault;
+  }
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/seekbar-maximised.ppm");
   ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
 }

@@ -149,6 +149,20 @@ TEST_F(PlaylistView, KeepsItsPlaceInEveryPlaylist) {
   EXPECT_EQ(view->GetViewportPosition(), TPoint(0, 123));
 }
 
+
+// Queued entries leave the playback queue while the playlist frees them: the queue's notice
+// reaches the view before the playlist's own, and the view must not read rows of freed entries.
+TEST_F(PlaylistView, DeletingQueuedEntriesLeavesTheRemainingRows) {
+  for (const Char* t : {u"One", u"Two", u"Three", u"Four"}) AddEntry(u"m", t);
+  TZSEPlaylistView* view = MakeView();
+  TZEPHPlaylistItems* items = List->GetItems();
+  const std::vector<TZEPHPlaylistItem*> doomed{items->Get(1), items->Get(2)};
+  Controller->GetQueue()->Add(doomed, false);
+  List->DeleteEntries(doomed, false);
+  EXPECT_EQ(Rows(view), u"One Four");
+  EXPECT_EQ(Controller->GetQueue()->Count(), 0);
+  Headless::RunUntilIdle();
+}
 TEST(PlaylistViewResources, DefaultsAndTheDisplayAreaKeepsOnlyTopAndBottom) {
   TZSEPlaylistViewResources* res = Create<TZSEPlaylistViewResources>(nullptr, TZSEOptionsChangeEvent());
   res->GetDisplayAreaOffsets()->SetValue(TRect(10, 20, 30, 40));
