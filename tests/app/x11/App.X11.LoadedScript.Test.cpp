@@ -1,0 +1,182 @@
+// The main form's loaded script as a designer writes it, bare and under openbox: reached through
+// the structure tree and the inspector's Events tab, typed into the script editor, saved with the
+// project, and run by the desktop's preview when the project opens again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/x11/EditorOnX11.h"
+#include "app/x11/X11Desktop.h"
+#include "app/x11/ZephseOnX11.h"
+#include "rtl/RTL.Types.h"
+#include "support/TestSupport.h"
+#include "zephse/main/EditorTestProject.h"
+
+namespace {
+
+class LoadedScriptOnX11 : public EditorOnX11 {
+ protected:
+  void SetUp() override {
+    EditorOnX11::SetUp();
+    if (FProgram.empty()) return;  // skipped
+    // The skins' settings that an earlier test's editor kept in the shared profile go.
+    std::error_code ec;
+    std::filesystem::remove_all(SkinSettingsFolder(), ec);
+  }
+  std::filesystem::path SkinSettingsFolder() const {
+    return std::filesystem::path(FProgram).parent_path() / "Profile" / "Skins";
+  }
+
+  bool StartWithProject() {
+    if (!StartEditor(false, FProject)) return false;
+    if (!FormShows(FDisplay, FMain, TEditorTestProject::FormColor, FForm)) return Failed("the form does not show");
+    return true;
+  }
+
+  // Selects the main form in the structure tree (its first row) and shows the inspector's events
+  // (the layout of a first start on this screen).
+  void ShowMainFormsEvents() {
+    Focus(FMain);
+    Click(FMain.X + 90, FMain.Y + 210);
+    Click(FMain.X + 136, FMain.Y + 460);
+  }
+
+  // Opens the loaded script's editor from the row "OnLoaded", the only event of the main form: its
+  // "..." button at the row's right end, shown once the row is selected, or a double-click.
+  bool OpenLoadedScript(bool ByButton, TX11Window& Editor) {
+    ShowMainFormsEvents();
+    const long rowY = FMain.Y + 538;
+    if (ByButton) {
+      Click(FMain.X + 220, rowY);
+      Click(FMain.X + 283, rowY);
+    } else {
+      Xdotool({"mousemove", std::to_string(FMain.X + 60), std::to_string(rowY), "click", "--repeat", "2", "1"});
+    }
+    if (!WaitShown(1, ByButton ? "the row's button opens nothing" : "a double-click on the row opens nothing"))
+      return false;
+    if (!FindWindow(FDisplay, "^Script Editor - OnLoaded$", Editor, 5000))
+      return Failed("not the loaded script's editor");
+    Focus(Editor);
+    return true;
+  }
+
+  void Type(const std::string& Text) { Xdotool({"type", "--delay", "40", Text}); }
+
+  // The button's pixels on the screen, once they stay the same for a while, with the pointer away.
+  bool ButtonPixels(std::vector<uint32_t>& Pixels) {
+    Xdotool({"mousemove", std::to_string(FMain.X + FMain.Width - 20), std::to_string(FMain.Y + FMain.Height / 2)});
+    std::vector<uint32_t> before;
+    auto take = [&](std::vector<uint32_t>& Into) {
+      TXwdImage screen;
+      std::string error;
+      if (!CaptureScreen(FDisplay, screen, error)) return false;
+      Into.clear();
+      for (long y = FForm.Top + TEditorTestProject::ButtonTop;
+           y < FForm.Top + TEditorTestProject::ButtonTop + TEditorTestProject::ButtonHeight; ++y)
+        for (long x = FForm.Left + TEditorTestProject::ButtonLeft;
+             x < FForm.Left + TEditorTestProject::ButtonLeft + TEditorTestProject::ButtonWidth; ++x)
+          Into.push_back(screen.Pixel(static_cast<int>(x), static_cast<int>(y)));
+      FScreen = screen;
+      return true;
+    };
+    return PollUntil(
+        [&] {
+          if (!take(before)) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(800));
+          return take(Pixels) && Pixels == before;
+        },
+        20000);
+  }
+
+  // The pixels of a caption's ink: dark on the form's green.
+  static int Ink(const std::vector<uint32_t>& Pixels) {
+    int ink = 0;
+    for (uint32_t p : Pixels) ink += (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) < 3 * 64;
+    return ink;
+  }
+
+  // The skins' settings files in the program's profile that hold Text.
+  std::vector<std::string> SettingsWith(const std::string& Text) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(SkinSettingsFolder(), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+      if (it->path().extension() == ".ini" && FileHasText(it->path().string(), Text))
+        found.push_back(it->path().string());
+    return found;
+  }
+
+  std::string FProject = TempDir() + "/LoadedScript.zcs5proj";
+  TArea FForm;
+};
+
+// The row "OnLoaded" of the main form serves its script: the "..." button and a double-click
+// each open the script editor on it, which Escape closes again.
+TEST_P(LoadedScriptOnX11, TheInspectorOpensTheLoadedScript) {
+  WriteEditorTestProject(UTF8ToString(FProject));
+  ASSERT_TRUE(StartWithProject());
+  for (const bool byButton : {true, false}) {
+    SCOPED_TRACE(byButton ? "the button" : "a double-click");
+    TX11Window editor;
+    ASSERT_TRUE(OpenLoadedScript(byButton, editor));
+    Keys("Escape");
+    ASSERT_TRUE(WaitShown(0, "the script editor stays"));
+  }
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// A designer writes the loaded script through the inspector (with the completion offering a
+// component's members after "L."), saves, and opens the project again: the script renames the
+// button it finds and counts its runs in the skin's settings, which the next open reads back.
+TEST_P(LoadedScriptOnX11, ALoadedScriptWrittenInTheEditorRunsWhenTheProjectOpens) {
+  // The button's caption draws in black on the form's green.
+  WriteEditorTestProject(UTF8ToString(FProject), false, TEditorTestProject::FormColor, false, 0xFF000000);
+  ASSERT_TRUE(StartWithProject());
+  std::vector<uint32_t> unnamed, named;
+  ASSERT_TRUE(ButtonPixels(unnamed)) << "the button does not settle";
+  ASSERT_EQ(Ink(unnamed), 0) << "the button shows a caption before the script gives it one";
+  TX11Window editor;
+  ASSERT_TRUE(OpenLoadedScript(true, editor));
+  Keys("ctrl+a");
+  for (const char* line :
+       {"procedure Execute(Sender: TComponent);", "var L: TComponent;", "begin", "L := FindObject('Play');"}) {
+    Type(line);
+    Keys("Return");
+  }
+  Type("L.");
+  ASSERT_TRUE(WaitShown(2, "no completion after \"L.\""));
+  Type("Set('Caption', 'Loaded');");
+  Keys("Return");
+  Type("ConfigSet('Runs', ConfigGet('Runs', 0) + 1);");
+  Keys("Return");
+  Type("end;");
+  Keys("ctrl+Return");
+  ASSERT_TRUE(WaitShown(0, "the script editor stays after OK"));
+  Focus(FMain);
+  Keys("ctrl+s");
+  ASSERT_TRUE(PollUntil([&] { return FileHasText(FProject, "ConfigSet('Runs'"); }, 20000))
+      << "the project is not saved with the script";
+  ASSERT_TRUE(CloseEditor());
+
+  for (const char* runs : {"Runs=1", "Runs=2"}) {
+    SCOPED_TRACE(runs);
+    ASSERT_TRUE(StartWithProject());
+    ASSERT_TRUE(ButtonPixels(named));
+    if (Ink(named) < 20) {
+      SavePpm(FScreen, "app-x11-loaded-script.ppm");
+      ADD_FAILURE() << "the button shows no caption; see app-x11-loaded-script.ppm";
+    }
+    ASSERT_TRUE(CloseEditor());
+    EXPECT_EQ(SettingsWith(runs).size(), 1u) << "no skin settings with " << runs;
+  }
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LoadedScriptOnX11, ::testing::Bool(), Desktops);
+
+}  // namespace
