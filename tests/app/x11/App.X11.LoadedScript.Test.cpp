@@ -3,10 +3,8 @@
 // project, and run by the desktop's preview when the project opens again.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/x11/EditorOnX11.h"
@@ -69,27 +67,10 @@ class LoadedScriptOnX11 : public EditorOnX11 {
   // The button's pixels on the screen, once they stay the same for a while, with the pointer away.
   bool ButtonPixels(std::vector<uint32_t>& Pixels) {
     Xdotool({"mousemove", std::to_string(FMain.X + FMain.Width - 20), std::to_string(FMain.Y + FMain.Height / 2)});
-    std::vector<uint32_t> before;
-    auto take = [&](std::vector<uint32_t>& Into) {
-      TXwdImage screen;
-      std::string error;
-      if (!CaptureScreen(FDisplay, screen, error)) return false;
-      Into.clear();
-      for (long y = FForm.Top + TEditorTestProject::ButtonTop;
-           y < FForm.Top + TEditorTestProject::ButtonTop + TEditorTestProject::ButtonHeight; ++y)
-        for (long x = FForm.Left + TEditorTestProject::ButtonLeft;
-             x < FForm.Left + TEditorTestProject::ButtonLeft + TEditorTestProject::ButtonWidth; ++x)
-          Into.push_back(screen.Pixel(static_cast<int>(x), static_cast<int>(y)));
-      FScreen = screen;
-      return true;
-    };
-    return PollUntil(
-        [&] {
-          if (!take(before)) return false;
-          std::this_thread::sleep_for(std::chrono::milliseconds(800));
-          return take(Pixels) && Pixels == before;
-        },
-        20000);
+    const TArea button{FForm.Left + TEditorTestProject::ButtonLeft, FForm.Top + TEditorTestProject::ButtonTop,
+                       FForm.Left + TEditorTestProject::ButtonLeft + TEditorTestProject::ButtonWidth,
+                       FForm.Top + TEditorTestProject::ButtonTop + TEditorTestProject::ButtonHeight};
+    return SettledPixels(FDisplay, {button}, Pixels, 20000, &FScreen);
   }
 
   // The pixels of a caption's ink: dark on the form's green.
