@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/x11/EditorOnX11.h"
@@ -43,19 +44,29 @@ class LoadedScriptOnX11 : public EditorOnX11 {
     Click(FMain.X + 136, FMain.Y + 460);
   }
 
+  // How a user opens a row's editor.
+  enum TOpening { ByButton, ByDoubleClick, ByEnter };
+
   // Opens the loaded script's editor from the row "OnLoaded", the only event of the main form: its
-  // "..." button at the row's right end, shown once the row is selected, or a double-click.
-  bool OpenLoadedScript(bool ByButton, TX11Window& Editor) {
+  // "..." button at the row's right end, shown once the row is selected, a double-click, or Enter
+  // on the selected row.
+  bool OpenLoadedScript(TOpening How, TX11Window& Editor) {
     ShowMainFormsEvents();
     const long rowY = FMain.Y + 538;
-    if (ByButton) {
-      Click(FMain.X + 220, rowY);
-      Click(FMain.X + 283, rowY);
-    } else {
-      Xdotool({"mousemove", std::to_string(FMain.X + 60), std::to_string(rowY), "click", "--repeat", "2", "1"});
+    switch (How) {
+      case ByButton:
+        Click(FMain.X + 220, rowY);
+        Click(FMain.X + 283, rowY);
+        break;
+      case ByDoubleClick:
+        Xdotool({"mousemove", std::to_string(FMain.X + 60), std::to_string(rowY), "click", "--repeat", "2", "1"});
+        break;
+      case ByEnter:
+        Click(FMain.X + 60, rowY);
+        Keys("Return");
+        break;
     }
-    if (!WaitShown(1, ByButton ? "the row's button opens nothing" : "a double-click on the row opens nothing"))
-      return false;
+    if (!WaitShown(1, "the row opens nothing")) return false;
     if (!FindWindow(FDisplay, "^Script Editor - OnLoaded$", Editor, 5000))
       return Failed("not the loaded script's editor");
     Focus(Editor);
@@ -95,15 +106,17 @@ class LoadedScriptOnX11 : public EditorOnX11 {
   TArea FForm;
 };
 
-// The row "OnLoaded" of the main form serves its script: the "..." button and a double-click
-// each open the script editor on it, which Escape closes again.
+// The row "OnLoaded" of the main form serves its script: the "..." button, a double-click and
+// Enter each open the script editor on it, which Escape closes again.
 TEST_P(LoadedScriptOnX11, TheInspectorOpensTheLoadedScript) {
   WriteEditorTestProject(UTF8ToString(FProject));
   ASSERT_TRUE(StartWithProject());
-  for (const bool byButton : {true, false}) {
-    SCOPED_TRACE(byButton ? "the button" : "a double-click");
+  const std::pair<TOpening, const char*> openings[] = {
+      {ByButton, "the button"}, {ByDoubleClick, "a double-click"}, {ByEnter, "Enter"}};
+  for (const auto& [how, name] : openings) {
+    SCOPED_TRACE(name);
     TX11Window editor;
-    ASSERT_TRUE(OpenLoadedScript(byButton, editor));
+    ASSERT_TRUE(OpenLoadedScript(how, editor));
     Keys("Escape");
     ASSERT_TRUE(WaitShown(0, "the script editor stays"));
   }
@@ -122,7 +135,7 @@ TEST_P(LoadedScriptOnX11, ALoadedScriptWrittenInTheEditorRunsWhenTheProjectOpens
   ASSERT_TRUE(ButtonPixels(unnamed)) << "the button does not settle";
   ASSERT_EQ(Ink(unnamed), 0) << "the button shows a caption before the script gives it one";
   TX11Window editor;
-  ASSERT_TRUE(OpenLoadedScript(true, editor));
+  ASSERT_TRUE(OpenLoadedScript(ByButton, editor));
   Keys("ctrl+a");
   for (const char* line :
        {"procedure Execute(Sender: TComponent);", "var L: TComponent;", "begin", "L := FindObject('Play');"}) {
