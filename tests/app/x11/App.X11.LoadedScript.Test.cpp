@@ -3,6 +3,7 @@
 // project, and run by the desktop's preview when the project opens again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -19,12 +20,17 @@ namespace {
 
 class LoadedScriptOnX11 : public EditorOnX11 {
  protected:
+  // A program folder of the test's own: a first start's layout, whatever earlier tests left in
+  // the shared one's profile, and no skin settings yet.
   void SetUp() override {
     EditorOnX11::SetUp();
     if (FProgram.empty()) return;  // skipped
-    // The skins' settings that an earlier test's editor kept in the shared profile go.
+    std::string folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(folder.begin(), folder.end(), '/', '-');
+    folder = TempDir() + "/loaded-script/" + folder;
     std::error_code ec;
-    std::filesystem::remove_all(SkinSettingsFolder(), ec);
+    std::filesystem::remove_all(folder, ec);
+    FProgram = CopyProgram(folder);
   }
   std::filesystem::path SkinSettingsFolder() const {
     return std::filesystem::path(FProgram).parent_path() / "Profile" / "Skins";
