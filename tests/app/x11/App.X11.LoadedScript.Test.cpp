@@ -131,15 +131,15 @@ TEST_P(LoadedScriptOnX11, TheInspectorOpensTheLoadedScript) {
 }
 
 // A designer writes the loaded script through the inspector (with the completion offering a
-// component's members after "L."), saves, and opens the project again: the script renames the
+// component's members after "L."), saves, and opens the project again: the script captions the
 // button it finds and counts its runs in the skin's settings, which the next open reads back.
 TEST_P(LoadedScriptOnX11, ALoadedScriptWrittenInTheEditorRunsWhenTheProjectOpens) {
   // The button's caption draws in black on the form's green.
   WriteEditorTestProject(UTF8ToString(FProject), false, TEditorTestProject::FormColor, false, 0xFF000000);
   ASSERT_TRUE(StartWithProject());
-  std::vector<uint32_t> unnamed, named;
-  ASSERT_TRUE(ButtonPixels(unnamed)) << "the button does not settle";
-  ASSERT_EQ(Ink(unnamed), 0) << "the button shows a caption before the script gives it one";
+  std::vector<uint32_t> bare, captioned;
+  ASSERT_TRUE(ButtonPixels(bare)) << "the button does not settle";
+  ASSERT_EQ(Ink(bare), 0) << "the button shows a caption before the script gives it one";
   TX11Window editor;
   ASSERT_TRUE(OpenLoadedScript(ByButton, editor));
   Keys("ctrl+a");
@@ -166,8 +166,8 @@ TEST_P(LoadedScriptOnX11, ALoadedScriptWrittenInTheEditorRunsWhenTheProjectOpens
   for (const char* runs : {"Runs=1", "Runs=2"}) {
     SCOPED_TRACE(runs);
     ASSERT_TRUE(StartWithProject());
-    ASSERT_TRUE(ButtonPixels(named));
-    if (Ink(named) < 20) {
+    ASSERT_TRUE(ButtonPixels(captioned));
+    if (Ink(captioned) < 20) {
       SavePpm(FScreen, "app-x11-loaded-script.ppm");
       ADD_FAILURE() << "the button shows no caption; see app-x11-loaded-script.ppm";
     }
