@@ -40,6 +40,7 @@ constexpr const Char* LoadedScript =
     u"  ConfigSet('Found', Play <> 0);\r\n"
     u"  ConfigSet('Dpi', BindingsGetDataAsText('ZEPHMainForm', 'CurrentDPI'));\r\n"
     u"  FindObject('Play').Set('PopupMenu', 'pmMainMenu');\r\n"
+    u"  FindObject('Play').Set('Caption', 'Loaded');\r\n"
     u"end;";
 
 struct ScriptsTest : TProgramTest {
@@ -101,6 +102,7 @@ TEST_F(ScriptsTest, TheLoadedScriptReachesTheSkinAndItsSettingsSurviveAReopen) {
   ASSERT_NE(Button(), nullptr);
   ASSERT_NE(Button()->GetPopupMenu(), nullptr);
   EXPECT_EQ(Button()->GetPopupMenu(), SkinManager()->FindObject(u"pmMainMenu"));
+  EXPECT_EQ(dynamic_cast<TZSEButton*>(Button())->GetCaption(), u"Loaded");
 
   // Opened again, the script finds what it stored the time before.
   project->OpenFile(file);

@@ -12,6 +12,8 @@
 #include "support/TestSupport.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
+#include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ProjectTestSupport.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
@@ -157,6 +159,59 @@ TEST_F(SkinsTest, APlayersControlHiddenByOneSkinShowsInTheNextOneOnTheDesktop) {
   RunUntilIdle();
   ASSERT_TRUE(SkinManager()->FindControl(u"MLTable", found));
   EXPECT_TRUE(dynamic_cast<TZSEControl*>(found)->GetVisible());
+}
+
+// The project FileName (of the current generation) written again as a generation-4 project of a
+// 4.50 skin: the details block behind its length, then the files named with their kind's extension.
+void WriteGeneration4(const String& FileName, const String& Generation4) {
+  TZSESkin* skin = ::Create<TZSESkin>();
+  {
+    TZEPHSEProjectFileStream stream(FileName);
+    TZSESkinManager::LoadFromStream(&stream, skin);
+  }
+  TZSESkinDetails* details = skin->GetDetails();
+  const TBytesVec record = DetailsRecord(details->GetName(), details->GetAuthor(), details->GetDescription());
+  TBytesVec body;
+  PutInt(body, Cardinal(record.size()));
+  body.insert(body.end(), record.begin(), record.end());
+  PutInt(body, Cardinal(skin->GetFiles()->GetCount()));
+  for (Integer i = 0; i < skin->GetFiles()->GetCount(); ++i) {
+    TZSESkinFile* file = skin->GetFiles()->GetItem(i);
+    const TBytesVec data = FileBytes(file);
+    PutText(body, file->GetName() + SkinFileKindToExt(file->GetKind()));
+    PutInt(body, Cardinal(data.size()));
+    body.insert(body.end(), data.begin(), data.end());
+  }
+  Free(skin);
+  WriteFileBytes(Generation4, OldProject(4, body, 450));
+}
+
+// The main form's name on the desktop's first tab is the open skin's: a generation-4 project that
+// names it leaves nothing of that name to a project opened after it, which names it not.
+TEST_F(SkinsTest, AGeneration4ProjectsFormNameLeavesTheTabWithIt) {
+  StartEditor();
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
+  const String folder = UTF8ToString(TempDir());
+  main->SetDisplayName(String());
+  ASSERT_TRUE(project->SaveToFile(folder + u"/Unnamed.zcs5proj"));
+  main->SetDisplayName(u"Gen 4");
+  ASSERT_TRUE(project->SaveToFile(folder + u"/Named.zcs5proj"));
+  WriteGeneration4(folder + u"/Named.zcs5proj", folder + u"/Named.zcs4proj");
+  auto firstTab = [&] {
+    RunUntilIdle();
+    TZCLTabsList* tabs = Windows.MainForm->DesktopTabs->GetTabs();
+    return tabs->GetCount() > 0 ? tabs->GetTab(0)->GetCaption() : String(u"<no tab>");
+  };
+
+  project->OpenFile(folder + u"/Named.zcs4proj");
+  ASSERT_EQ(project->GetFileName(), folder + u"/Named.zcs4proj") << StringToUTF8(Modals.empty() ? String() : Modals[0]);
+  ASSERT_EQ(firstTab(), u"Gen 4");
+  project->OpenFile(folder + u"/Unnamed.zcs5proj");
+  ASSERT_EQ(project->GetFileName(), folder + u"/Unnamed.zcs5proj");
+  EXPECT_NE(firstTab(), u"Gen 4");
+  EXPECT_EQ(Modals, std::vector<String>{});
 }
 
 }  // namespace

@@ -228,25 +228,9 @@ using ProjectsOnX11 = EditorOnX11;
 // stay the same for a while (the rulers' pointer marks are left out).
 bool DesktopAsShown(const std::string& Display, const TX11Window& Main, std::vector<uint32_t>& Pixels) {
   const long areas[2][4] = {{305, 130, 1015, 152}, {330, 180, 1015, 720}};
-  auto take = [&](std::vector<uint32_t>& Into) {
-    TXwdImage screen;
-    std::string error;
-    if (!CaptureScreen(Display, screen, error)) return false;
-    Into.clear();
-    for (const auto& a : areas)
-      for (long y = Main.Y + a[1]; y < Main.Y + a[3]; ++y)
-        for (long x = Main.X + a[0]; x < Main.X + a[2]; ++x)
-          Into.push_back(screen.Pixel(static_cast<int>(x), static_cast<int>(y)));
-    return true;
-  };
-  std::vector<uint32_t> before;
-  return PollUntil(
-      [&] {
-        if (!take(before)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        return take(Pixels) && Pixels == before;
-      },
-      30000);
+  std::vector<TArea> onScreen;
+  for (const auto& a : areas) onScreen.push_back({Main.X + a[0], Main.Y + a[1], Main.X + a[2], Main.Y + a[3]});
+  return SettledPixels(Display, onScreen, Pixels);
 }
 
 // An older project opened through File > Open after the new skin of a start shows as it does

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ZephseProcess.h"
@@ -121,6 +123,31 @@ struct TArea {
   long Width() const { return Right - Left; }
   long Height() const { return Bottom - Top; }
 };
+
+// The pixels of Areas (screen coordinates), once they stay the same for a while; Screen, when
+// given, receives the last screen read.
+inline bool SettledPixels(const std::string& Display, const std::vector<TArea>& Areas, std::vector<uint32_t>& Pixels,
+                          int TimeoutMs = 30000, TXwdImage* Screen = nullptr) {
+  auto take = [&](std::vector<uint32_t>& Into) {
+    TXwdImage screen;
+    std::string error;
+    if (!CaptureScreen(Display, screen, error)) return false;
+    Into.clear();
+    for (const TArea& a : Areas)
+      for (long y = a.Top; y < a.Bottom; ++y)
+        for (long x = a.Left; x < a.Right; ++x) Into.push_back(screen.Pixel(static_cast<int>(x), static_cast<int>(y)));
+    if (Screen) *Screen = std::move(screen);
+    return true;
+  };
+  std::vector<uint32_t> before;
+  return PollUntil(
+      [&] {
+        if (!take(before)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        return take(Pixels) && Pixels == before;
+      },
+      TimeoutMs);
+}
 
 // The box of the pixels of Color in Window (clipped to the screen).
 inline TArea ColorBox(const TXwdImage& Screen, const TX11Window& Window, uint32_t Color) {

@@ -38,7 +38,8 @@ class TWriterOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
 
 }  // namespace
 
-void WriteEditorTestProject(const String& FileName, bool WithPreview, TAlphaColor Color, bool LinkedButton) {
+void WriteEditorTestProject(const String& FileName, bool WithPreview, TAlphaColor Color, bool LinkedButton,
+                            TAlphaColor CaptionColor) {
   IPtr<TWriterOwner> owner(Create<TWriterOwner>());
   auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
   bool written = false;
@@ -67,6 +68,8 @@ void WriteEditorTestProject(const String& FileName, bool WithPreview, TAlphaColo
     button->GetPlaceInfo()->GetSize()->SetValue(
         TSize(TEditorTestProject::ButtonWidth, TEditorTestProject::ButtonHeight));
     button->SetParent(client);
+    if (CaptionColor != 0)
+      for (Integer state = 0; state < 4; ++state) button->GetFonts()->GetFont(state)->SetColor(CaptionColor);
     if (LinkedButton)
       button->GetBindings()->AddLink(SkinManager()->CreateProvider(u"acPlay", TZSEAction::StaticClass()), u"Action",
                                      u"Action");
