@@ -1353,8 +1353,13 @@ void TZSECustomBindings::FullRefresh() {
           for (size_t i = 0, n = registry->Count(); i < n; ++i)
             if ((registry->Slot(i).Flags & pfEvent) == 0 && (linked || registry->Slot(i).ChangedHandler))
               pins.AddInterned(registry->Name(i), Integer(i));
-        // The registry's PinChanged, called as such: the class is the registry's own.
+        // The registry's PinChanged, called as such: the class is the registry's own. A pin without
+        // handlers is refreshed in place when that is all its PinChanged would do.
         for (size_t i = 0, n = pins.Count(); i < n; ++i) {
+          if (RefreshPlainPin(pins[i], pins.Position(i))) {
+            if (!scope.Alive()) return;
+            continue;
+          }
           FPinGuess = pins.Position(i);
           static_cast<TZSEBindings*>(this)->TZSEBindings::PinChanged(pins[i]);
           if (!scope.Alive()) return;
@@ -1390,6 +1395,42 @@ void TZSECustomBindings::FullRefresh() {
     throw;
   }
   if (scope.Alive()) FRefreshing = false;
+}
+
+bool TZSECustomBindings::RefreshPlainPin(const String& Name, Integer Position) {
+  const TZSEBindings::TPins* registry = static_cast<const TZSEBindings*>(this)->FPins;
+  // The registry holds the pin where the snapshot found it (names are interned: one address each).
+  if (registry == nullptr || Position < 0 || size_t(Position) >= registry->Count() ||
+      &registry->Name(size_t(Position)) != &Name)
+    return false;
+  const TZSEBindings::TPins::TSlot& slot = registry->Slot(size_t(Position));
+  if (slot.SourceHandler || slot.ChangedHandler) return false;
+  // Without a link, or with a first link without source, a refresh reads nothing: nothing runs.
+  // The first link on the pin, found in the list itself: the refresh after an edit would otherwise
+  // build the keys for the few links an element has.
+  const TZSEBindingLink* link = nullptr;
+  for (Integer i = 0, n = FLinks != nullptr ? FLinks->GetCount() : 0; i < n; ++i) {
+    const auto* candidate = static_cast<const TZSEBindingLink*>(FLinks->GetList()[i]);
+    if (candidate->FTargetKey == slot.Key && SameText(candidate->FTargetPin, Name)) {
+      link = candidate;
+      break;
+    }
+  }
+  if (link == nullptr || link->FSource == nullptr) return true;
+  // A plain integer property written with the integer service's own value, as PinChanged does.
+  if (slot.WriteClass == nullptr || link->FCompiled != nullptr || link->FSourcePin.empty() ||
+      !link->FIntegerResolved || link->FResolvedInteger == nullptr ||
+      link->FResolvedGeneration != TZSEBindingProvider::ServicesGeneration())
+    return false;
+  const Integer value = link->FResolvedInteger->GetIntegerValue();
+  TComponent* owner = GetOwnerComponent();
+  const TPropInfo* prop = slot.PropInfo;
+  TDesignedValueScope designed{owner, prop};
+  if (owner->ClassType() == slot.WriteClass)
+    prop->Accessor().SetOrd(owner, value);
+  else
+    SetOrdProp(owner, prop, value);
+  return true;
 }
 
 TZSEBindings::~TZSEBindings() {
