@@ -347,10 +347,6 @@ class TZSECustomBindings : public TZCLUnknownPersistent,
     Integer PinSlot;
   };
   bool LinkKeysValid() const { return FKeysValid && FLinks != nullptr; }
-  // What the registry's PinChanged does for the pin at Position in a full refresh, done in place
-  // when the pin has no handlers and that is at most a plain integer write; false when it does
-  // more (then nothing was done). Name: the registry's own (interned) name of the pin.
-  bool RefreshPlainPin(const String& Name, Integer Position);
   void BuildLinkKeys() const;
   // Also makes every planned direct write stale.
   void LinkKeysChanged();
