@@ -299,8 +299,9 @@ void TZSEBindingLink::operator delete(void* Block, size_t Size) noexcept {
 TZSEBindingLink::TZSEBindingLink(TZSECustomBindings* ABindings) : FOwner(ABindings) {}
 
 TZSEBindingLink::~TZSEBindingLink() {
-  UnregisterFromSource();
-  SetCompiledExpression(nullptr);
+  // Mostly done already by BeforeDestruction.
+  if (FSource != nullptr) UnregisterFromSource();
+  if (FCompiled != nullptr || FListening) SetCompiledExpression(nullptr);
 }
 
 void TZSEBindingLink::BeforeDestruction() {
