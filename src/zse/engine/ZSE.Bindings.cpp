@@ -721,8 +721,22 @@ void TZSECustomBindings::ClearLinks() {
   for (Integer i = 0, n = FLinks->GetCount(); i < n; ++i)
     for (size_t offset = 0; offset < sizeof(TZSEBindingLink); offset += 64)
       __builtin_prefetch(static_cast<char*>(FLinks->GetList()[i]) + offset);
-  // The list and its room stay for the links an element is given next (a skin bound again).
-  WithinUpdate(this, [&] { FLinks->SetCount(0); });
+  // The list and its room stay for the links an element is given next (a skin bound again). Each
+  // link goes as the list's deletion from the end takes it: the count lowered, the link freed, the
+  // change told (LinksChanged, whose LinkChanged does nothing inside the update unless one link
+  // is left), without the list's notification calls between.
+  WithinUpdate(this, [&] {
+    while (FLinks != nullptr && FLinks->GetCount() > 0) {
+      const Integer last = FLinks->GetCount() - 1;
+      TObject* link = static_cast<TObject*>(FLinks->GetList()[last]);
+      FLinks->GetList()[last] = nullptr;  // deleted untold
+      FLinks->Delete(last);
+      Free(link);
+      LinkKeysChanged();
+      TZSEBindingProvider::ReadsChanged();
+      if (GetCount() == 1) LinkChanged();
+    }
+  });
 }
 
 bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link) const {

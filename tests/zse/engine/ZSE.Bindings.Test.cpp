@@ -632,6 +632,22 @@ TEST_F(ZseBindings, ALoneLegacyLinkExpandsToOneLinkPerMatchingService) {
   EXPECT_EQ(saved.GetNode(1)->GetAttributes()->GetValue(u"TargetPin"), u"!");
 }
 
+TEST_F(ZseBindings, ClearingLinksAlsoTakesWhatALegacyLinkLeftAloneExpandsInto) {
+  for (const char16_t* name : {u"Position", u"checked"}) P()->RegisterService(name, Create<TIntegerService>(1));
+  TZCLXMLNode node;
+  node.Add(u"link")->GetAttributes()->AddString(u"Source", u"prvTest");
+  TZCLXMLAttributes* other = node.Add(u"link")->GetAttributes();
+  other->AddString(u"Source", u"prvTest");
+  other->AddString(u"TargetPin", u"Level");
+  B()->LoadLinksFromXML(&node);
+  ASSERT_EQ(B()->GetCount(), 2);
+  ASSERT_TRUE(TZSEBindingLegacyHelper::IsLegacyLink(B()->GetLink(0)));
+  // The last link goes first and leaves the legacy link alone, which expands on the way.
+  B()->ClearLinks();
+  EXPECT_EQ(B()->GetCount(), 0);
+  EXPECT_FALSE(P()->HasClients());
+}
+
 TEST_F(ZseBindings, ALegacyLinkWrittenBackExpandsOnlyOnceItIsWhole) {
   // Its pins arrive one after the other: the link must not be replaced while it is being read.
   for (const char16_t* name : {u"Position", u"!"}) P()->RegisterService(name, Create<TIntegerService>(2));
