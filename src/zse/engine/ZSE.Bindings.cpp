@@ -93,15 +93,14 @@ uint64_t PinKey(StringView Name) {
          static_cast<uint64_t>(FoldAscii(Name[n / 2])) << 16 | static_cast<uint64_t>(FoldAscii(Name[n - 1]));
 }
 
-// The pin names one full refresh visits, with the position each was enumerated at (the pin
-// registry's guess of its slot), kept in a buffer for the next refresh at the same depth: every
-// edit of the links ends in a refresh, which then neither allocates the list nor the names.
+// The pin names one full refresh of bindings that enumerate their own pins visits, with the
+// position each was enumerated at (the pin registry's guess of its slot), kept in a buffer for the
+// next refresh at the same depth: every edit of the links ends in a refresh, which then neither
+// allocates the list nor the names.
 class TPinSnapshot {
  public:
   struct TEntry {
     String Copy;
-    // The name interned for the process (AddInterned), or null: Copy holds it.
-    const String* Interned;
     Integer Position;
   };
   TPinSnapshot() {
@@ -120,29 +119,14 @@ class TPinSnapshot {
       TEntry& entry = (*FNames)[FCount];
       // Elements of one kind refresh the same pins one after another: mostly nothing to copy.
       if (!SameSpelling(entry.Copy, Name)) entry.Copy.assign(Name);
-      entry.Interned = nullptr;
       entry.Position = Position;
     } else {
-      FNames->push_back({Name, nullptr, Position});
-    }
-    ++FCount;
-  }
-  // A name that lives as long as the process is kept by address: nothing is copied, and the
-  // registry knows its own name by it.
-  void AddInterned(const String& Name, Integer Position) {
-    if (FCount < FNames->size()) {
-      (*FNames)[FCount].Interned = &Name;
-      (*FNames)[FCount].Position = Position;
-    } else {
-      FNames->push_back({String(), &Name, Position});
+      FNames->push_back({Name, Position});
     }
     ++FCount;
   }
   size_t Count() const { return FCount; }
-  const String& operator[](size_t Index) const {
-    const TEntry& entry = (*FNames)[Index];
-    return entry.Interned != nullptr ? *entry.Interned : entry.Copy;
-  }
+  const String& operator[](size_t Index) const { return (*FNames)[Index].Copy; }
   Integer Position(size_t Index) const { return (*FNames)[Index].Position; }
 
  private:
@@ -315,8 +299,9 @@ void TZSEBindingLink::operator delete(void* Block, size_t Size) noexcept {
 TZSEBindingLink::TZSEBindingLink(TZSECustomBindings* ABindings) : FOwner(ABindings) {}
 
 TZSEBindingLink::~TZSEBindingLink() {
-  UnregisterFromSource();
-  SetCompiledExpression(nullptr);
+  // Mostly done already by BeforeDestruction.
+  if (FSource != nullptr) UnregisterFromSource();
+  if (FCompiled != nullptr || FListening) SetCompiledExpression(nullptr);
 }
 
 void TZSEBindingLink::BeforeDestruction() {
@@ -736,8 +721,22 @@ void TZSECustomBindings::ClearLinks() {
   for (Integer i = 0, n = FLinks->GetCount(); i < n; ++i)
     for (size_t offset = 0; offset < sizeof(TZSEBindingLink); offset += 64)
       __builtin_prefetch(static_cast<char*>(FLinks->GetList()[i]) + offset);
-  // The list and its room stay for the links an element is given next (a skin bound again).
-  WithinUpdate(this, [&] { FLinks->SetCount(0); });
+  // The list and its room stay for the links an element is given next (a skin bound again). Each
+  // link goes as the list's deletion from the end takes it: the count lowered, the link freed, the
+  // change told (LinksChanged, whose LinkChanged does nothing inside the update unless one link
+  // is left), without the list's notification calls between.
+  WithinUpdate(this, [&] {
+    while (FLinks != nullptr && FLinks->GetCount() > 0) {
+      const Integer last = FLinks->GetCount() - 1;
+      TObject* link = static_cast<TObject*>(FLinks->GetList()[last]);
+      FLinks->GetList()[last] = nullptr;  // deleted untold
+      FLinks->Delete(last);
+      Free(link);
+      LinkKeysChanged();
+      TZSEBindingProvider::ReadsChanged();
+      if (GetCount() == 1) LinkChanged();
+    }
+  });
 }
 
 bool TZSECustomBindings::FindLink(const String& PinName, TZSEBindingLink*& Link) const {
@@ -1343,24 +1342,75 @@ void TZSECustomBindings::FullRefresh() {
     BeforeRefresh();
     if (!OwnerDestroying()) {
       // Handlers may register pins: visit a snapshot.
-      TPinSnapshot pins;
       if (ClassType() == TZSEBindings::StaticClass()) {
         // The registry's own EnumPins, read in place rather than through a call per pin. Without
         // links only a pin's change handler has anything to do (as the registry's PinChanged
-        // finds): the other pins are passed over.
+        // finds): the other pins are passed over. Its names are interned: the snapshot holds their
+        // addresses, on the stack for the pins an element has.
         const bool linked = GetCount() > 0;
-        if (const TZSEBindings::TPins* registry = static_cast<const TZSEBindings*>(this)->FPins)
-          for (size_t i = 0, n = registry->Count(); i < n; ++i)
-            if ((registry->Slot(i).Flags & pfEvent) == 0 && (linked || registry->Slot(i).ChangedHandler))
-              pins.AddInterned(registry->Name(i), Integer(i));
+        const TZSEBindings::TPins* registry = static_cast<const TZSEBindings*>(this)->FPins;
+        const size_t count = registry != nullptr ? registry->Count() : 0;
+        struct TPinRef {
+          const String* Name;
+          Integer Position;
+        };
+        constexpr size_t FewPins = 64;
+        TPinRef few[FewPins];
+        std::vector<TPinRef> many(count > FewPins ? count : 0);
+        TPinRef* pins = count > FewPins ? many.data() : few;
+        size_t visited = 0;
+        for (size_t i = 0; i < count; ++i)
+          if ((registry->Slot(i).Flags & pfEvent) == 0 && (linked || registry->Slot(i).ChangedHandler))
+            pins[visited++] = {&registry->Name(i), Integer(i)};
+        // What the registry's PinChanged does for a pin without handlers, done in place when that
+        // is at most a plain integer write: true when done.
+        TComponent* owner = GetOwnerComponent();
+        TClass ownerClass = nullptr;
+        auto refreshPlain = [&](const String& Name, Integer Position) {
+          // The registry holds the pin where the snapshot found it (one address per name).
+          const TZSEBindings::TPins* now = static_cast<const TZSEBindings*>(this)->FPins;
+          if (now == nullptr || size_t(Position) >= now->Count() || &now->Name(size_t(Position)) != &Name)
+            return false;
+          const TZSEBindings::TPins::TSlot& slot = now->Slot(size_t(Position));
+          if (slot.SourceHandler || slot.ChangedHandler) return false;
+          // The first link on the pin, from the list itself: the keys would be built for the few
+          // links an element has. Without one, or with one without source, nothing runs.
+          const TZSEBindingLink* link = nullptr;
+          for (Integer k = 0, n = FLinks != nullptr ? FLinks->GetCount() : 0; k < n; ++k) {
+            const auto* candidate = static_cast<const TZSEBindingLink*>(FLinks->GetList()[k]);
+            if (candidate->FTargetKey == slot.Key && SameText(candidate->FTargetPin, Name)) {
+              link = candidate;
+              break;
+            }
+          }
+          if (link == nullptr || link->FSource == nullptr) return true;
+          // A plain integer property written with the integer service's own value.
+          if (slot.WriteClass == nullptr || link->FCompiled != nullptr || link->FSourcePin.empty() ||
+              !link->FIntegerResolved || link->FResolvedInteger == nullptr ||
+              link->FResolvedGeneration != TZSEBindingProvider::ServicesGeneration())
+            return false;
+          const Integer value = link->FResolvedInteger->GetIntegerValue();
+          TDesignedValueScope designed{owner, slot.PropInfo};
+          if (ownerClass == nullptr) ownerClass = owner->ClassType();
+          if (ownerClass == slot.WriteClass)
+            slot.PropInfo->Accessor().SetOrd(owner, value);
+          else
+            SetOrdProp(owner, slot.PropInfo, value);
+          return true;
+        };
         // The registry's PinChanged, called as such: the class is the registry's own.
-        for (size_t i = 0, n = pins.Count(); i < n; ++i) {
-          FPinGuess = pins.Position(i);
-          static_cast<TZSEBindings*>(this)->TZSEBindings::PinChanged(pins[i]);
+        for (size_t i = 0; i < visited; ++i) {
+          if (refreshPlain(*pins[i].Name, pins[i].Position)) {
+            if (!scope.Alive()) return;
+            continue;
+          }
+          FPinGuess = pins[i].Position;
+          static_cast<TZSEBindings*>(this)->TZSEBindings::PinChanged(*pins[i].Name);
           if (!scope.Alive()) return;
           FPinGuess = -1;
         }
       } else {
+        TPinSnapshot pins;
         Integer position = 0;
         EnumPins([&](const String& Name, Integer Flags) {
           if ((Flags & pfEvent) == 0) pins.Add(Name, position);

@@ -632,6 +632,22 @@ TEST_F(ZseBindings, ALoneLegacyLinkExpandsToOneLinkPerMatchingService) {
   EXPECT_EQ(saved.GetNode(1)->GetAttributes()->GetValue(u"TargetPin"), u"!");
 }
 
+TEST_F(ZseBindings, ClearingLinksAlsoTakesWhatALegacyLinkLeftAloneExpandsInto) {
+  for (const char16_t* name : {u"Position", u"checked"}) P()->RegisterService(name, Create<TIntegerService>(1));
+  TZCLXMLNode node;
+  node.Add(u"link")->GetAttributes()->AddString(u"Source", u"prvTest");
+  TZCLXMLAttributes* other = node.Add(u"link")->GetAttributes();
+  other->AddString(u"Source", u"prvTest");
+  other->AddString(u"TargetPin", u"Level");
+  B()->LoadLinksFromXML(&node);
+  ASSERT_EQ(B()->GetCount(), 2);
+  ASSERT_TRUE(TZSEBindingLegacyHelper::IsLegacyLink(B()->GetLink(0)));
+  // The last link goes first and leaves the legacy link alone, which expands on the way.
+  B()->ClearLinks();
+  EXPECT_EQ(B()->GetCount(), 0);
+  EXPECT_FALSE(P()->HasClients());
+}
+
 TEST_F(ZseBindings, ALegacyLinkWrittenBackExpandsOnlyOnceItIsWhole) {
   // Its pins arrive one after the other: the link must not be replaced while it is being read.
   for (const char16_t* name : {u"Position", u"!"}) P()->RegisterService(name, Create<TIntegerService>(2));
@@ -1088,9 +1104,11 @@ class TLoggingElement : public TZSEComponent {
   void SetValue(Integer Index, Integer Value) {
     FValues[Index] = Value;
     Log.emplace_back(Index, Value);
+    if (OnSet) OnSet(this, Index);
   }
   std::vector<std::pair<Integer, Integer>> TakeLog() { return std::exchange(Log, {}); }
   std::vector<std::pair<Integer, Integer>> Log;
+  static inline std::function<void(TLoggingElement*, Integer)> OnSet;
 
  protected:
   void RegisterPins() override {
@@ -1138,6 +1156,41 @@ TEST_F(ZseBindings, EveryEditRewritesEveryLinkedPinInRegistrationOrderWhateverIt
   EXPECT_EQ(element->TakeLog(), (TLog{{0, 7}, {-1, 0}, {2, 5}}));
   bindings->ClearLinks();
   EXPECT_EQ(element->TakeLog(), (TLog{{-1, 0}}));
+}
+
+TEST_F(ZseBindings, ASetterThatEditsTheLinksOrFreesItsElementInARefreshLeavesTheRestToTheLinksOfNow) {
+  static const bool registered = (RegisterProperties<TLoggingElement>(), true);
+  (void)registered;
+  using TLog = std::vector<std::pair<Integer, Integer>>;
+  P()->RegisterService(u"One", Create<TIntegerService>(1));
+  P()->RegisterService(u"Two", Create<TIntegerService>(2));
+  TOwned<TLoggingElement> element(Create<TLoggingElement>(nullptr));
+  TZSECustomBindings* bindings = element->GetBindings();
+  bindings->AddLink(Provider.get(), u"One", u"A");
+  bindings->AddLink(Provider.get(), u"Two", u"B");
+  bindings->AddLink(Provider.get(), u"Two", u"C");
+  element->TakeLog();
+  // A's setter takes C's link away and moves B's to the other service.
+  TLoggingElement::OnSet = [&](TLoggingElement*, Integer Index) {
+    if (Index != 0) return;
+    TLoggingElement::OnSet = nullptr;
+    bindings->DeleteLink(2);
+    bindings->GetLink(1)->SetSourcePin(u"One");
+  };
+  bindings->FullRefresh();
+  EXPECT_EQ(element->TakeLog(), (TLog{{0, 1}, {-1, 0}, {1, 1}}));
+  // A's setter frees the element: nothing is written after it.
+  Integer writesAfter = 0;
+  TLoggingElement::OnSet = [&](TLoggingElement*, Integer Index) {
+    if (Index == 0 && element)
+      element.reset();
+    else
+      ++writesAfter;
+  };
+  bindings->FullRefresh();
+  TLoggingElement::OnSet = nullptr;
+  EXPECT_EQ(element, nullptr);
+  EXPECT_EQ(writesAfter, 0);
 }
 
 TEST_F(ZseBindings, APropertyPinRegisteredAgainWritesItsNewPropertyOnRefreshAndChange) {
