@@ -1235,3 +1235,24 @@ TEST_F(DefaultDockSite, ADockedFormDraggedOntoAnotherMonitorTakesItsDpi) {
 }
 
 }  // namespace
+
+namespace {
+
+// A skin that unloads leaves its maximized forms at their normal bounds, shown or hidden as they were.
+TEST_F(FormState, AnUnloadRestoresAMaximizedFormAndShowsNone) {
+  const TRect normal = Form->GetBoundsRect();
+  for (const bool visible : {true, false}) {
+    SCOPED_TRACE(visible ? "shown" : "hidden");
+    Form->SetFormVisible(visible);
+    Form->Maximize();
+    ASSERT_EQ(Form->GetPlacementKind(), fpkMaximized);
+    Form->Notify(ZSEFormNotifySkinUnloading);
+    EXPECT_EQ(Form->GetPlacementKind(), fpkNormal);
+    EXPECT_EQ(Form->GetBoundsRect(), normal);
+    EXPECT_EQ(Form->GetFormVisible(), visible);
+    EXPECT_EQ(Form->GetVisible(), visible);
+    Form->Notify(ZSEFormNotifySkinLoaded);
+  }
+}
+
+}  // namespace
