@@ -971,6 +971,12 @@ HWND GetAncestor(HWND Window, UINT Flags) {
   return nullptr;
 }
 
+HWND GetModalWindowInFront(HWND Window) {
+  TWindow* w = Find(Window);
+  TWindow* modal = w ? ModalInFrontOf(w) : nullptr;
+  return modal ? modal->Handle : nullptr;
+}
+
 HWND GetWindow(HWND Window, UINT Cmd) {
   TWindow* w = Find(Window);
   if (!w) return nullptr;
@@ -1561,7 +1567,8 @@ BOOL SetWindowPos(HWND Window, HWND InsertAfter, int X, int Y, int Cx, int Cy, U
           next = top->Handle;
       ActivateWindow(next, WA_ACTIVE);
     } else if (!(wp.flags & SWP_NOACTIVATE) && w->IsVisible() && !(w->ExStyle & WS_EX_NOACTIVATE) &&
-               (!(wp.flags & SWP_NOZORDER) || (wp.flags & SWP_SHOWWINDOW)) && !ModalInFrontOf(w)) {
+               (!(wp.flags & SWP_NOZORDER) || (wp.flags & SWP_SHOWWINDOW)) &&
+               !(w->IsEnabled() && ModalInFrontOf(w))) {
       ActivateWindow(Window, WA_ACTIVE);
     }
   }

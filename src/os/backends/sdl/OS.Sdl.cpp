@@ -1247,10 +1247,13 @@ void TSdlBackend::SyncKeyboardFocus() {
   TSdlWindow* window = FindWindow(SDL_GetWindowID(focus));
   if (!window || !window->Activates()) return;
   HWND target = window->Handle();
-  // A window disabled by a modal dialog hands the activation to the dialog.
+  // A window disabled by a modal dialog, or shown behind it while it runs (SDL gives the keyboard
+  // to every window it maps without a window manager), hands the activation to the dialog.
   if (!IsWindowEnabled(target)) {
     target = GetWindow(target, GW_ENABLEDPOPUP);
     if (!target) return;
+  } else if (HWND modal = GetModalWindowInFront(target)) {
+    target = modal;
   }
   if (GetActiveWindow() != target) SetActiveWindow(target);
 }
