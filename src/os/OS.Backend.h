@@ -67,6 +67,11 @@ class TDisplayBackend {
   virtual bool ReadScreen(const TRect&, std::vector<uint32_t>&) { return false; }
 };
 
+// The modal window that the top-level Window stays behind while it runs (shown and enabled while
+// its owner is disabled), or null: Window is neither topmost nor that window's own. A backend whose
+// display hands the keyboard to Window hands the activation to that window instead.
+HWND GetModalWindowInFront(HWND Window);
+
 // Installs the backend (UI thread, once the OS units are initialized); the layer owns it and
 // frees it when the units are finalized or another backend is installed. Null installs none:
 // windows then have no native side and waits use a plain condition variable.

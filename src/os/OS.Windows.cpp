@@ -203,11 +203,39 @@ void Unlink(TWindow* W) {
   list.erase(std::remove(list.begin(), list.end(), W), list.end());
 }
 
+bool IsOwnedBy(const TWindow* W, const TWindow* Owner) {
+  for (const TWindow* o = W->Owner; o; o = o->Owner)
+    if (o == Owner) return true;
+  return false;
+}
+
+// The front window that runs a modal loop: shown, enabled and taking the activation while its
+// owner is disabled. Other is left out.
+TWindow* FrontModalWindow(const TWindow* Other) {
+  for (TWindow* x : WM().TopLevels)
+    if (x != Other && x->IsVisible() && x->IsEnabled() && !IsTopmost(x) && !(x->ExStyle & WS_EX_NOACTIVATE) &&
+        x->Owner && !x->Owner->IsEnabled() && !(x->Style & WS_MINIMIZE))
+      return x;
+  return nullptr;
+}
+
+// The modal window that the top-level window W must stay behind, if any: W is neither topmost
+// nor the modal window's own.
+TWindow* ModalInFrontOf(const TWindow* W) {
+  if (W->IsChild() || IsTopmost(W) || W->MessageOnly) return nullptr;
+  TWindow* modal = FrontModalWindow(W);
+  return modal && !IsOwnedBy(W, modal) ? modal : nullptr;
+}
+
 // Inserts W among its siblings. InsertAfter: HWND_TOP, HWND_BOTTOM or a sibling. Top-level
 // windows stay in their band: topmost windows before all others.
 void LinkWindow(TWindow* W, HWND InsertAfter) {
   auto& list = SiblingList(W);
   list.erase(std::remove(list.begin(), list.end(), W), list.end());
+  // A window brought to the front while a modal window runs goes just behind it: the user keeps
+  // seeing the window that holds the input.
+  if (InsertAfter == HWND_TOP)
+    if (TWindow* modal = ModalInFrontOf(W)) InsertAfter = modal->Handle;
   const bool topmost = IsTopmost(W);
   auto bandBegin = list.begin();
   auto bandEnd = list.end();
@@ -950,6 +978,12 @@ HWND GetAncestor(HWND Window, UINT Flags) {
   return nullptr;
 }
 
+HWND GetModalWindowInFront(HWND Window) {
+  TWindow* w = Find(Window);
+  TWindow* modal = w ? ModalInFrontOf(w) : nullptr;
+  return modal ? modal->Handle : nullptr;
+}
+
 HWND GetWindow(HWND Window, UINT Cmd) {
   TWindow* w = Find(Window);
   if (!w) return nullptr;
@@ -1540,7 +1574,8 @@ BOOL SetWindowPos(HWND Window, HWND InsertAfter, int X, int Y, int Cx, int Cy, U
           next = top->Handle;
       ActivateWindow(next, WA_ACTIVE);
     } else if (!(wp.flags & SWP_NOACTIVATE) && w->IsVisible() && !(w->ExStyle & WS_EX_NOACTIVATE) &&
-               (!(wp.flags & SWP_NOZORDER) || (wp.flags & SWP_SHOWWINDOW))) {
+               (!(wp.flags & SWP_NOZORDER) || (wp.flags & SWP_SHOWWINDOW)) &&
+               !(w->IsEnabled() && ModalInFrontOf(w))) {
       ActivateWindow(Window, WA_ACTIVE);
     }
   }

@@ -72,6 +72,32 @@ TEST_F(GeometryTest, OwnedWindowsStayAboveTheirOwnerAndShownChildrenKeepTheirPla
   EXPECT_EQ(GetActiveWindow(), owner);
 }
 
+// While a modal window runs (its owner disabled), a window shown or brought up goes behind it and
+// does not take the activation; the modal window's own windows and topmost ones go on top.
+TEST_F(GeometryTest, WindowsShownWhileAModalWindowRunsStayBehindIt) {
+  HWND main = Create(Bounds(0, 0, 400, 300));
+  HWND panel = Create(Bounds(0, 0, 100, 100), WS_POPUP, 0, main);
+  HWND modal = Create(Bounds(50, 50, 200, 100), WS_POPUP, 0, main);
+  SetActiveWindow(main);
+  EnableWindow(main, 0);
+  ShowWindow(modal, SW_SHOW);
+  ASSERT_EQ(GetActiveWindow(), modal);
+  ShowWindow(panel, SW_SHOW);
+  EXPECT_EQ(ZOrder({main, panel, modal}), (std::vector<HWND>{modal, panel, main}));
+  EXPECT_EQ(GetActiveWindow(), modal);
+  BringWindowToTop(panel);
+  EXPECT_EQ(ZOrder({main, panel, modal}), (std::vector<HWND>{modal, panel, main}));
+  HWND box = Create(Bounds(60, 60, 50, 50), WS_POPUP | WS_VISIBLE, 0, modal);
+  HWND hint = Create(Bounds(60, 60, 50, 50), WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST | WS_EX_NOACTIVATE);
+  EXPECT_EQ(ZOrder({main, panel, modal, box, hint}), (std::vector<HWND>{hint, box, modal, panel, main}));
+  // Once it ends, a window brought up comes to the front again.
+  DestroyWindow(box);
+  ShowWindow(modal, SW_HIDE);
+  EnableWindow(main, 1);
+  BringWindowToTop(panel);
+  EXPECT_EQ(ZOrder({main, panel}), (std::vector<HWND>{panel, main}));
+}
+
 TEST_F(GeometryTest, ShowStatesAndPlacement) {
   HWND h = Create(Bounds(100, 100, 300, 200), WS_POPUP);
   EXPECT_FALSE(IsWindowVisible(h));

@@ -338,9 +338,18 @@ void TZSEFormDraggerDocked::Move(const TPoint& CursorScreen) {
   UpdateDragImage(CursorScreen);
 }
 
-TSize TZSEFormDraggerDocked::GetDragSize(const TPoint&, bool WithMargins) const {
+TSize TZSEFormDraggerDocked::GetDragSize(const TPoint& CursorScreen, bool WithMargins) const {
   const TRect m = WithMargins ? TRect() : FForm->GetMagnetMargins();
-  return TSize(FForm->GetWidth() - m.Left - m.Right, FForm->GetHeight() - m.Top - m.Bottom);
+  // The size it will have on the monitor under the pointer: its size is in its own DPI, the window
+  // there shows at the DPI the skin takes for that monitor.
+  Integer dpi = DpiOf(FForm);
+  if (TMonitor* monitor = Screen ? Screen->MonitorFromPoint(CursorScreen) : nullptr) {
+    dpi = monitor->GetPixelsPerInch();
+    Integer display = 1, render = 1;
+    if (TZSEManager* manager = TZSEManager::Instance()) manager->GetDPI(dpi, !FForm->GetScaled(), dpi, display, render);
+  }
+  return TSize(MulDiv(FForm->GetWidth() - m.Left - m.Right, dpi, DpiOf(FForm)),
+               MulDiv(FForm->GetHeight() - m.Top - m.Bottom, dpi, DpiOf(FForm)));
 }
 
 TRect TZSEFormDraggerDocked::CalcPreviewRect(const TPoint& CursorScreen) {
@@ -365,7 +374,11 @@ void TZSEFormDraggerDocked::Finish() {
   if (own) own->Undock();
   {
     TAnchorTrackingScope tracking(FForm);
-    FForm->SetBoundsRect(TRect(TPoint(FCursorPoint.X - FGrab.X, FCursorPoint.Y - FGrab.Y), size.cx, size.cy));
+    // The size is already the one for the monitor there: the first move may take that monitor's
+    // DPI and scale the window once more, the second sets the size again.
+    const TRect r(TPoint(FCursorPoint.X - FGrab.X, FCursorPoint.Y - FGrab.Y), size.cx, size.cy);
+    FForm->SetBoundsRect(r);
+    FForm->SetBoundsRect(r);
   }
   DockAtToolbarEdge(FForm, FCursorPoint);
 }

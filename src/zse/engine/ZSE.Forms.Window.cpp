@@ -301,6 +301,8 @@ void TZSEBaseForm::HandleNotification(Integer Code, NativeInt Argument) {
 void TZSEBaseForm::HandleLoadNotification(Integer Code) {
   if (Code == ZSEFormNotifySkinUnloading && !FLoading) {
     FLoading = true;
+    // The next skin starts from the normal bounds; an unload shows no form, so no Restore.
+    if (GetPlacementKind() == fpkMaximized) RestorePlacement(FRestoredBounds.TopLeft(), nullptr);
     BeginPaint();
     if (FRenderBuffer) FRenderBuffer->Resize(0, 0);
   } else if (Code == ZSEFormNotifySkinLoaded && FLoading) {

@@ -401,6 +401,11 @@ void TZSEBaseForm::Restore() { Restore(FRestoredBounds.TopLeft(), nullptr); }
 
 void TZSEBaseForm::Restore(const TPoint& TopLeft, TZSELayoutDockSite* Site) {
   if (GetPlacementKind() == fpkNormal) return;
+  RestorePlacement(TopLeft, Site);
+  SetFormVisible(true);
+}
+
+void TZSEBaseForm::RestorePlacement(const TPoint& TopLeft, TZSELayoutDockSite* Site) {
   FToolBar->FDocked = false;
   if (TZSEManager* manager = TZSEManager::Instance()) manager->UpdateToolbarForms(this);
   UpdateAppBar();
@@ -424,7 +429,6 @@ void TZSEBaseForm::Restore(const TPoint& TopLeft, TZSELayoutDockSite* Site) {
   }
   CheckContentRect();
   PlacementStateChanged();
-  SetFormVisible(true);
 }
 
 void TZSEBaseForm::ValidateState() {

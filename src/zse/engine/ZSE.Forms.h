@@ -371,10 +371,13 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   void CreateParams(TCreateParams& Params) override;
   void WndProc(TMessage& Message) override;
 
-  // 6: a skin unloads (nothing is presented and the buffer lets its memory go until 7);
+  // 6: a skin unloads (a maximized form returns to its normal bounds, nothing is presented and
+  // the buffer lets its memory go until 7);
   // 7: the load ended (painted in full and presented once).
   virtual void HandleNotification(Integer Code, NativeInt Argument);
   void HandleLoadNotification(Integer Code);
+  // Restore without the show.
+  void RestorePlacement(const TPoint& TopLeft, TZSELayoutDockSite* Site);
   virtual void LayeredApplied() {}
   // The caller frees it after Run.
   virtual TZSEFormShowHideAnimation* CreateShowHideAnimation();

@@ -1,8 +1,11 @@
 // Windows the editor opens over its main window stay over it, bare and under openbox: an owned
 // window names its owner to the desktop and stays above it when the owner is clicked, a modal
-// one keeps the owner from taking input, and Escape reaches the window on top.
+// one keeps the owner from taking input and any window shown while it runs behind it, and Escape
+// reaches the window on top.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -14,7 +17,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using StackingOnX11 = EditorOnX11;
+class StackingOnX11 : public EditorOnX11 {
+ protected:
+  // The keyboard to a window, as a user's click on its caption gives it.
+  void Activate(const TX11Window& Window) {
+    if (GetParam())
+      Xdotool({"windowactivate", "--sync", Window.Id});
+    else
+      Focus(Window);
+  }
+};
 
 // Whether the window Upper lies above the window Lower on the screen.
 bool Above(const std::string& Display, const TX11Window& Upper, const TX11Window& Lower) {
@@ -24,13 +36,6 @@ bool Above(const std::string& Display, const TX11Window& Upper, const TX11Window
 
 TEST_P(StackingOnX11, DialogsStayAboveTheMainWindow) {
   ASSERT_TRUE(StartEditor());
-  // The keyboard to a window, as a user's click on its caption gives it.
-  auto activate = [&](const TX11Window& Window) {
-    if (GetParam())
-      Xdotool({"windowactivate", "--sync", Window.Id});
-    else
-      Focus(Window);
-  };
   const auto captions = MenuCaptions(FScreen, FMain);
   ASSERT_GE(captions.size(), 1u) << "no menu bar in " << FMain.Geometry;
   Focus(FMain);
@@ -60,14 +65,64 @@ TEST_P(StackingOnX11, DialogsStayAboveTheMainWindow) {
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(FWatcher->ShownWindows(), FBaseline + 2) << "the main window's menu opened under a modal dialog";
   EXPECT_TRUE(Above(FDisplay, script, FMain)) << "the main window came over the modal dialog";
-  activate(script);
+  Activate(script);
   Keys("Escape");
   ASSERT_TRUE(WaitShown(1, "Escape did not close the script editor"));
   TX11Window still;
   EXPECT_TRUE(FindWindow(FDisplay, "^Options$", still, 2000)) << "Escape closed the options dialog";
-  activate(options);
+  Activate(options);
   Keys("Escape");
   ASSERT_TRUE(WaitShown(0, "the options dialog stays"));
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// A floating panel that shows while a modal dialog runs (the debug messages, shown by a message a
+// script logs as the dialog compiles it) stays behind the dialog and leaves it the keyboard.
+TEST_P(StackingOnX11, APanelShownUnderAModalDialogStaysBehindIt) {
+  long width = 0, height = 0;
+  ASSERT_TRUE(ScreenSize(width, height));
+  // The debug messages float over the middle of the screen, where the dialog opens.
+  const std::string config = ConfigFile(FProgram);
+  std::filesystem::create_directories(config.substr(0, config.rfind('/')));
+  std::ofstream(config.substr(0, config.rfind('.')) + "Desktop.layout")
+      << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<docking>\n"
+         "<embedded layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dpMain\">\n"
+         "<item layout=\"Vertical\" align=\"alLeft\" h=\"100\" w=\"300\" id=\"dgLeft\">\n"
+         "<item name=\"dpStructure\" align=\"alTop\" h=\"320\" w=\"100\"/>\n"
+         "<item name=\"dpInspector\" align=\"alClient\" h=\"100\" w=\"100\"/>\n</item>\n"
+         "<item name=\"dpClient\" align=\"alClient\" h=\"100\" w=\"100\"/>\n</embedded>\n"
+         "<float>\n<item layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dgFloat\" pos=\""
+      << width / 2 - 400 << "," << height / 2 - 150 << "," << width / 2 + 400 << "," << height / 2 + 350
+      << "\" visible=\"1\">\n<item name=\"dpDebugMessages\" align=\"alClient\" h=\"100\" w=\"100\" "
+         "visible=\"1\"/>\n</item>\n</float>\n</docking>\n";
+  ASSERT_TRUE(StartEditor());
+  TX11Window panel;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Debug Messages$", panel, 5000));
+  // The user closes it from the Windows menu.
+  Activate(FMain);
+  Keys("alt+shift+m");
+  ASSERT_TRUE(WaitShown(-1, "the debug messages stay"));
+  Keys("F12");
+  ASSERT_TRUE(WaitShown(0, "no script editor"));
+  TX11Window script;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Script Editor - Custom Variables", script, 5000));
+  Activate(script);
+  Keys("ctrl+a");
+  Xdotool({"type", "--delay", "5",
+           "function Logged: Integer; begin OutputDebugString('behind'); Result := 1 end; var Mark: Integer = Logged;"});
+  Keys("F9");
+  ASSERT_TRUE(WaitShown(1, "the logged message shows no panel"));
+  ASSERT_TRUE(FindWindow(FDisplay, "^Debug Messages$", panel, 5000));
+  EXPECT_TRUE(PollUntil([&] { return Above(FDisplay, script, panel); }, 5000))
+      << "the debug messages came over the modal dialog";
+  // Nor later, once what the show set off is done.
+  EXPECT_FALSE(PollUntil([&] { return !Above(FDisplay, script, panel); }, 1000))
+      << "the debug messages came over the modal dialog";
+  // The keyboard stays with the dialog: Escape closes it, or asks first about the changed script.
+  const int shown = FWatcher->ShownWindows();
+  Keys("Escape");
+  EXPECT_TRUE(PollUntil([&] { return FWatcher->ShownWindows() != shown; }, 5000))
+      << "Escape did not reach the modal dialog";
   ExpectNoXErrors(FEditor.Stderr);
 }
 

@@ -1195,3 +1195,64 @@ TEST_F(FormState, AnAutoHideToolbarLeavesItsEdgeWhenTheProgramIsLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dragged out of its site onto a monitor of another DPI, a docked form shows and lands at the size
+// it has there, scaled once from its own DPI; on its own monitor it keeps its size.
+TEST_F(DefaultDockSite, ADockedFormDraggedOntoAnotherMonitorTakesItsDpi) {
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> two = saved;
+  TMonitorDesc right = saved[0];
+  right.Bounds.Offset(saved[0].Bounds.Width(), 0);
+  right.WorkArea.Offset(saved[0].Bounds.Width(), 0);
+  right.Dpi = 144;
+  right.Primary = false;
+  two.push_back(right);
+  SetMonitors(two);
+  struct TCase {
+    TPoint Drop;
+    Integer Dpi;
+  } cases[] = {{TPoint(right.Bounds.Left + 300, 300), 144}, {TPoint(100, 500), 96}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Dpi);
+    Form->SetFormVisible(true);
+    Form->SetDocked(true);
+    ASSERT_TRUE(Form->GetDocked());
+    const TSize docked(Form->GetWidth(), Form->GetHeight());
+    const TSize expected(MulDiv(docked.cx, c.Dpi, 96), MulDiv(docked.cy, c.Dpi, 96));
+    auto* mover = new TZSEFormDraggerDocked(Form, TPoint(5, 5));
+    mover->Move(c.Drop);
+    ASSERT_NE(mover->GetDragImage(), nullptr);
+    EXPECT_EQ(mover->GetDragImage()->GetBoundsRect(), TRect(TPoint(c.Drop.X - 5, c.Drop.Y - 5), expected.cx, expected.cy));
+    mover->Finish();
+    delete mover;
+    EXPECT_FALSE(Form->GetDocked());
+    EXPECT_EQ(Form->GetBoundsRect(), TRect(TPoint(c.Drop.X - 5, c.Drop.Y - 5), expected.cx, expected.cy));
+    EXPECT_EQ(MulDiv(Form->GetCurrentDpi(), Form->GetDisplayScale(), Form->GetRenderScale()), c.Dpi);
+  }
+  SetMonitors(saved);
+}
+
+}  // namespace
+
+namespace {
+
+// A skin that unloads leaves its maximized forms at their normal bounds, shown or hidden as they were.
+TEST_F(FormState, AnUnloadRestoresAMaximizedFormAndShowsNone) {
+  const TRect normal = Form->GetBoundsRect();
+  for (const bool visible : {true, false}) {
+    SCOPED_TRACE(visible ? "shown" : "hidden");
+    Form->SetFormVisible(visible);
+    Form->Maximize();
+    ASSERT_EQ(Form->GetPlacementKind(), fpkMaximized);
+    Form->Notify(ZSEFormNotifySkinUnloading);
+    EXPECT_EQ(Form->GetPlacementKind(), fpkNormal);
+    EXPECT_EQ(Form->GetBoundsRect(), normal);
+    EXPECT_EQ(Form->GetFormVisible(), visible);
+    EXPECT_EQ(Form->GetVisible(), visible);
+    Form->Notify(ZSEFormNotifySkinLoaded);
+  }
+}
+
+}  // namespace

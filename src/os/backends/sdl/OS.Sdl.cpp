@@ -197,7 +197,12 @@ class TSdlBackend : public TDisplayBackend {
   void Register(TSdlWindow* Window) { FWindows[SDL_GetWindowID(Window->Window())] = Window; }
   void Unregister(TSdlWindow* Window);
   void ShowCursorFor(HCURSOR Cursor);
-  void Restack() { FRestack = true; }
+  // Mapped: a window was just mapped, which puts it on top of the desktop's stack whatever the
+  // layer's order says (a window shown behind a modal one): the front one is raised again.
+  void Restack(bool Mapped = false) {
+    FRestack = true;
+    if (Mapped) FLastRaised = nullptr;
+  }
   // Whether a window other than Window is on the desktop.
   bool OtherShown(const TSdlWindow* Window) const {
     for (const auto& [id, window] : FWindows)
@@ -494,7 +499,7 @@ void TSdlWindow::Show() {
   // to it or to nowhere once it hides.
   if (!FActivates && focus && focus != FWindow && !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)))
     SDL_SetWindowInputFocus(focus);
-  FBackend.Restack();
+  FBackend.Restack(true);
 }
 
 void TSdlWindow::PrefaultTarget() {
@@ -1242,10 +1247,13 @@ void TSdlBackend::SyncKeyboardFocus() {
   TSdlWindow* window = FindWindow(SDL_GetWindowID(focus));
   if (!window || !window->Activates()) return;
   HWND target = window->Handle();
-  // A window disabled by a modal dialog hands the activation to the dialog.
+  // A window disabled by a modal dialog, or shown behind it while it runs (SDL gives the keyboard
+  // to every window it maps without a window manager), hands the activation to the dialog.
   if (!IsWindowEnabled(target)) {
     target = GetWindow(target, GW_ENABLEDPOPUP);
     if (!target) return;
+  } else if (HWND modal = GetModalWindowInFront(target)) {
+    target = modal;
   }
   if (GetActiveWindow() != target) SetActiveWindow(target);
 }
