@@ -112,10 +112,10 @@ class TZephseProcess {
     return false;
   }
 
-  // Runs the program to its end.
+  // Runs the program to its end; a sanitized start on a loaded machine may take most of its alarm.
   int Run(const std::vector<std::string>& Args, const std::vector<std::string>& Set = {},
           const std::vector<std::string>& Unset = {}) {
-    return Start(Args, Set, Unset) ? Wait() : -1;
+    return Start(Args, Set, Unset) ? Wait(static_cast<int>(AlarmSeconds) * 1000) : -1;
   }
 
   // Stderr less the lines of the sanitizers' runtime ("==<pid>==..."), which a sanitized program

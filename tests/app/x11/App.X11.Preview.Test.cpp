@@ -129,9 +129,24 @@ TEST_P(PreviewOnX11, PlayingLeavesASavedProjectUnmodified) {
         20000))
         << "the preview does not play";
     if (edit) {
-      // Ember's volume slider, deleted.
-      Click(left + (right - left) * 81 / 100, top + (bottom - top) * 81 / 100);
+      // Ember's volume slider, deleted; each step waits until it shows around the slider (its
+      // selection frame, then its absence), so that a loaded machine closes only after the edit.
+      const long sliderX = left + (right - left) * 81 / 100, sliderY = top + (bottom - top) * 81 / 100;
+      const auto around = [&] {
+        std::vector<uint32_t> pixels;
+        if (!CaptureScreen(FDisplay, FScreen, error)) return pixels;
+        for (long y = std::max(0L, sliderY - 30); y < std::min<long>(FScreen.Height, sliderY + 30); ++y)
+          for (long x = std::max(0L, sliderX - 60); x < std::min<long>(FScreen.Width, sliderX + 60); ++x)
+            pixels.push_back(FScreen.Pixel(int(x), int(y)));
+        return pixels;
+      };
+      const std::vector<uint32_t> unselected = around();
+      Click(sliderX, sliderY);
+      ASSERT_TRUE(PollUntil([&] { return around() != unselected; }, 20000)) << "the slider shows no selection";
+      std::this_thread::sleep_for(300ms);
+      const std::vector<uint32_t> selected = around();
       Keys("Delete");
+      ASSERT_TRUE(PollUntil([&] { return around() != selected; }, 20000)) << "the slider stays";
     }
     ASSERT_TRUE(RequestClose(FDisplay, std::stoul(FMain.Id)));
     const bool settled = PollUntil([&] { return !FEditor.Running() || FWatcher->ShownWindows() > FBaseline; }, 60000);
