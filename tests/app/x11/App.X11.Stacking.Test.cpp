@@ -81,7 +81,8 @@ TEST_P(StackingOnX11, DialogsStayAboveTheMainWindow) {
 TEST_P(StackingOnX11, APanelShownUnderAModalDialogStaysBehindIt) {
   long width = 0, height = 0;
   ASSERT_TRUE(ScreenSize(width, height));
-  // The debug messages float over the middle of the screen, where the dialog opens.
+  // The debug messages float over the middle of the screen, where the dialog opens, and were
+  // closed when the layout was saved.
   const std::string config = ConfigFile(FProgram);
   std::filesystem::create_directories(config.substr(0, config.rfind('/')));
   std::ofstream(config.substr(0, config.rfind('.')) + "Desktop.layout")
@@ -93,17 +94,12 @@ TEST_P(StackingOnX11, APanelShownUnderAModalDialogStaysBehindIt) {
          "<item name=\"dpClient\" align=\"alClient\" h=\"100\" w=\"100\"/>\n</embedded>\n"
          "<float>\n<item layout=\"Horizontal\" align=\"alClient\" h=\"100\" w=\"100\" id=\"dgFloat\" pos=\""
       << width / 2 - 400 << "," << height / 2 - 150 << "," << width / 2 + 400 << "," << height / 2 + 350
-      << "\" visible=\"1\">\n<item name=\"dpDebugMessages\" align=\"alClient\" h=\"100\" w=\"100\" "
-         "visible=\"1\"/>\n</item>\n</float>\n</docking>\n";
+      << "\" visible=\"0\">\n<item name=\"dpDebugMessages\" align=\"alClient\" h=\"100\" w=\"100\" "
+         "visible=\"0\"/>\n</item>\n</float>\n</docking>\n";
   ASSERT_TRUE(StartEditor());
-  TX11Window panel;
-  ASSERT_TRUE(FindWindow(FDisplay, "^Debug Messages$", panel, 5000));
-  // The user closes it from the Windows menu.
   Activate(FMain);
-  Keys("alt+shift+m");
-  ASSERT_TRUE(WaitShown(-1, "the debug messages stay"));
   Keys("F12");
-  ASSERT_TRUE(WaitShown(0, "no script editor"));
+  ASSERT_TRUE(WaitShown(1, "no script editor"));
   TX11Window script;
   ASSERT_TRUE(FindWindow(FDisplay, "^Script Editor - Custom Variables", script, 5000));
   Activate(script);
@@ -111,7 +107,8 @@ TEST_P(StackingOnX11, APanelShownUnderAModalDialogStaysBehindIt) {
   Xdotool({"type", "--delay", "5",
            "function Logged: Integer; begin OutputDebugString('behind'); Result := 1 end; var Mark: Integer = Logged;"});
   Keys("F9");
-  ASSERT_TRUE(WaitShown(1, "the logged message shows no panel"));
+  ASSERT_TRUE(WaitShown(2, "the logged message shows no panel"));
+  TX11Window panel;
   ASSERT_TRUE(FindWindow(FDisplay, "^Debug Messages$", panel, 5000));
   EXPECT_TRUE(PollUntil([&] { return Above(FDisplay, script, panel); }, 5000))
       << "the debug messages came over the modal dialog";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "app/App.Exceptions.h"
@@ -37,6 +38,7 @@
 #include "zcl/ui/controls/ZCL.UI.MagnifierGlass.h"
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zcl/ui/docking/ZCL.UI.Controls.Docking.Engine.h"
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Config.h"
@@ -365,6 +367,59 @@ TEST_F(MainFormTest, DebugMessagesAreTimedAndQuietWhileLoading) {
   EXPECT_EQ(row->GetValue(0), u"09:26:53");
   EXPECT_EQ(row->GetValue(1), u"volume 40");
   EXPECT_TRUE(Form->dpDebugMessages->GetVisible());
+}
+
+// The debug messages floating in a window of their own, hidden when the editor closes, come back
+// hidden with their window; the next message a script logs shows the panel and its window.
+TEST_F(MainFormTest, AFloatingPanelHiddenAtCloseShowsWithItsWindowForTheNextMessage) {
+  const struct {
+    const char* Name;
+    std::function<void(TZCLFloatDockForm*)> Hide;
+  } cases[] = {
+      {"Windows menu",
+       [this](TZCLFloatDockForm*) {
+         Form->SetFocus();
+         Headless::KeyDown(VK_MENU);
+         Headless::KeyDown(VK_SHIFT);
+         Headless::KeyPress(Word('M'));
+         Headless::KeyUp(VK_SHIFT);
+         Headless::KeyUp(VK_MENU);
+       }},
+      {"window closed", [](TZCLFloatDockForm* Window) { Window->Close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFile(LayoutFile());
+    Open();
+    Form->Show();
+    // Floated as a drag out of the site leaves it.
+    auto* window = new TZCLFloatDockForm(Form->dpMain);
+    window->SetBounds(200, 150, 500, 300);
+    window->GetGroup()->InsertDockControl(Form->dpDebugMessages, -1, alClient);
+    Form->dpDebugMessages->SetVisible(true);
+    window->Show();
+    Headless::RunUntilIdle();
+    c.Hide(window);
+    Headless::RunUntilIdle();
+    ASSERT_FALSE(Form->dpDebugMessages->GetVisible());
+    ASSERT_FALSE(window->GetVisible());
+    Close();
+
+    Open();
+    Form->Show();
+    Headless::RunUntilIdle();
+    ASSERT_EQ(Form->dpMain->GetFloatFormCount(), 1);
+    TZCLFloatDockForm* restored = Form->dpMain->GetFloatForm(0);
+    EXPECT_FALSE(restored->GetVisible());
+    EXPECT_FALSE(Form->dpDebugMessages->GetVisible());
+    ScriptDebugOutput(u"shown");
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Form->tlLog->GetRootNode()->GetChildrenCount(), 1);
+    EXPECT_TRUE(Form->dpDebugMessages->GetVisible());
+    EXPECT_TRUE(restored->HandleAllocated() && IsWindowVisible(restored->GetHandle()))
+        << "the panel's window stays hidden";
+    Close();
+  }
 }
 
 TEST_F(MainFormTest, TheInspectorCaptionNamesTheSelection) {

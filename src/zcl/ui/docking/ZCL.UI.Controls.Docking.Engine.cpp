@@ -50,6 +50,17 @@ void SendPack(TWinControl* Control) {
   if (Control) Control->Perform(CM_DOCKING_PACK, 0, 0);
 }
 
+// Hides every panel of a tree, nested groups' too, and the groups hide with their last panel: a
+// group hidden under a panel still marked visible would show nothing when the panel is shown.
+void HidePanels(TZCLDockGroup* Group) {
+  const std::vector<TControl*> children = Group->GetControls();
+  for (TControl* c : children)
+    if (auto* group = dynamic_cast<TZCLDockGroup*>(c))
+      HidePanels(group);
+    else
+      c->SetVisible(false);
+}
+
 // Moves Control into Group at Index (-1: last) with Align.
 void MoveInto(TZCLDockGroup* Group, TZCLDockControl* Control, Integer Index, TAlign Align) {
   Group->InsertDockControl(Control, Index, Align);
@@ -570,8 +581,7 @@ void TZCLFloatDockForm::CreateWnd() {
 
 void TZCLFloatDockForm::DoClose(TCloseAction& Action) {
   Action = caNone;
-  if (FGroup)
-    for (TControl* c : FGroup->GetControls()) c->SetVisible(false);
+  if (FGroup) HidePanels(FGroup);
   inherited::DoClose(Action);
   Action = caNone;
 }
@@ -652,11 +662,15 @@ void TZCLFloatDockForm::LayoutLoad(TZCLXMLNode* Node) {
   const Integer dpi = GetMonitorDPIAtPoint(r96.CenterPoint());
   if (dpi > 0 && dpi != GetCurrentPPI()) ScaleForPPI(dpi);
   SetBoundsRect(FitIntoWorkArea(ScaleRectByDPI(r96, GetCurrentPPI())));
+  String visible;
+  const bool shown = Node->GetAttributes()->TryGetValue(u"visible", visible) && visible != u"0" && !visible.empty();
+  // The window and its content agree, so that a panel shown later shows its window: the group's
+  // read leaves it visible exactly when a panel is, a window saved hidden has its panels hidden as
+  // closing it does, and a window without a visible panel stays hidden.
   if (FGroup) {
     FGroup->LayoutLoad(Node);
     FGroup->SetAlign(alClient);
-    FGroup->SetVisible(true);
+    if (!shown) HidePanels(FGroup);
   }
-  String visible;
-  SetVisible(Node->GetAttributes()->TryGetValue(u"visible", visible) && visible != u"0" && !visible.empty());
+  SetVisible(shown && FGroup && FGroup->GetVisible());
 }

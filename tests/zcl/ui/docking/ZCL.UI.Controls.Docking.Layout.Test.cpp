@@ -272,3 +272,53 @@ TEST(DockLayoutFile, ClosingAFloatingWindowHidesItsPanelsAndIsSavedHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace docktest;
+
+// A floating window and its panels agree on being shown, whatever the file says of each and
+// however deep a panel sits: the window shows exactly when it was saved shown with a visible
+// panel, one saved hidden or closed has every panel hidden, and a panel shown later shows it.
+TEST(DockLayoutFile, AFloatingWindowAndItsPanelsAgreeOnBeingShown) {
+  const struct {
+    const char* Name;
+    const char16_t* Window;
+    const char16_t* Panels;
+    bool Close;
+    bool Shown;
+  } cases[] = {
+      {"saved after closing", u"0", u" visible=\"0\"", false, false},
+      {"saved hidden, its panels not", u"0", u"", false, false},
+      {"saved shown without a visible panel", u"1", u" visible=\"0\"", false, false},
+      {"shown", u"1", u"", false, true},
+      {"shown, then closed", u"1", u"", true, false},
+  };
+  TDockFixture f(800, 600, 3);
+  f.Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(f.Site, String(u"<docking><float><item layout=\"Horizontal\" pos=\"100,100,500,400\" visible=\"") +
+                     c.Window + u"\"><item name=\"P1\" align=\"alLeft\" w=\"150\"" + c.Panels +
+                     u"/><item layout=\"Vertical\" align=\"alClient\"><item name=\"P2\" align=\"alTop\" h=\"100\"" +
+                     c.Panels + u"/><item name=\"P3\" align=\"alClient\"" + c.Panels +
+                     u"/></item></item></float></docking>");
+    ASSERT_EQ(f.Site->GetFloatFormCount(), 1);
+    TZCLFloatDockForm* window = f.Site->GetFloatForm(0);
+    if (c.Close) {
+      window->Close();
+      Headless::RunUntilIdle();
+    }
+    EXPECT_EQ(window->GetVisible(), c.Shown);
+    EXPECT_EQ(window->GetGroup()->GetVisible(), c.Shown);
+    for (TZCLDockPanel* p : f.Panels) EXPECT_EQ(p->GetVisible(), c.Shown) << StringToUTF8(p->GetName());
+    // The nested panel, as a script's message or the Windows menu shows one.
+    f.Panels[2]->SetVisible(true);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(f.Panels[2]->GetParentGroup()->GetVisible());
+    EXPECT_TRUE(window->GetVisible());
+    EXPECT_TRUE(window->HandleAllocated() && IsWindowVisible(window->GetHandle()));
+  }
+}
+
+}  // namespace
