@@ -298,12 +298,13 @@ TEST_F(ScriptEditorTest, CompletionAfterACallListsTheMembersOfItsResult) {
   });
   TZEPHSEScriptEditorForm::Execute(script.get(), u"x");
   EXPECT_TRUE(driver.Done());
-  std::vector<String> names;
-  for (const TAutoCompleteEntry& e : offered) names.push_back(e.Name);
+  const auto offers = [&](const Char* Name) {
+    return std::any_of(offered.begin(), offered.end(), [&](const TAutoCompleteEntry& e) { return e.Name == Name; });
+  };
   for (const Char* member : {u"Get", u"Set", u"Parent", u"Dock"})
-    EXPECT_NE(std::find(names.begin(), names.end(), String(member)), names.end()) << StringToUTF8(member);
+    EXPECT_TRUE(offers(member)) << "no member " << StringToUTF8(member);
   for (const Char* global : {u"FindObject", u"SetLength", u"begin"})
-    EXPECT_EQ(std::find(names.begin(), names.end(), String(global)), names.end()) << StringToUTF8(global);
+    EXPECT_FALSE(offers(global)) << "offers " << StringToUTF8(global);
   EXPECT_EQ(line, u"  FindObject('Play').Parent");
 }
 
