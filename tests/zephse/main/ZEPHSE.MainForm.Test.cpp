@@ -288,6 +288,15 @@ TEST_F(MainFormTest, AnInvalidCustomVariablesScriptIsToldAsItselfAndTheProjectSt
     EXPECT_TRUE(Form->GetProject()->IsModified());
     Close();
   }
+  // A new project's baseline that fails all the same is told by its error: no file was opened.
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(Form->GetProject()->IsCheckSumPending());
+  Errors.clear();
+  TZEPHSEGlobalVariables::SetSource(u"x := 1.5;");
+  Form->GetProject()->TakePendingCheckSum();
+  EXPECT_EQ(Errors, std::vector<String>{u"Custom variables script is invalid"});
 }
 
 TEST_F(MainFormTest, SettingsGoOutInOrderWithTheLayoutBesideTheConfiguration) {
