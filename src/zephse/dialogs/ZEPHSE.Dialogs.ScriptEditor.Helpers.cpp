@@ -250,16 +250,88 @@ std::vector<String> DeclarationTokens(const String& Source) {
 }
 }  // namespace
 
-String TAutoCompleteHelper::MemberOwner(const String& Line, Integer Start) {
+bool TAutoCompleteHelper::FollowsDot(const String& Line, Integer Start) {
   Integer end = std::min<Integer>(Start, static_cast<Integer>(Line.size()));
   while (end > 0 && Line[size_t(end - 1)] == u' ') --end;
-  if (end == 0 || Line[size_t(end - 1)] != u'.') return String();
-  --end;
-  while (end > 0 && Line[size_t(end - 1)] == u' ') --end;
-  Integer begin = end;
-  while (begin > 0 && IsIdentChar(Line[size_t(begin - 1)])) --begin;
-  if (begin == end || !IsIdentStart(Line[size_t(begin)])) return String();
-  return Line.substr(size_t(begin), size_t(end - begin));
+  return end > 0 && Line[size_t(end - 1)] == u'.';
+}
+
+namespace {
+// The tokens of Line before End: identifiers, string literals (as "'"), numbers (as "0") and
+// single other characters; blanks dropped.
+std::vector<String> LineTokens(const String& Line, Integer End) {
+  std::vector<String> tokens;
+  const size_t n = std::min<size_t>(size_t(std::max<Integer>(End, 0)), Line.size());
+  for (size_t i = 0; i < n;) {
+    const Char c = Line[i];
+    if (c <= u' ') {
+      ++i;
+    } else if (c == u'\'') {
+      const size_t end = Line.find(u'\'', i + 1);
+      i = end == String::npos || end >= n ? n : end + 1;
+      tokens.push_back(u"'");
+    } else if (IsIdentStart(c)) {
+      const size_t begin = i;
+      while (i < n && IsIdentChar(Line[i])) ++i;
+      tokens.push_back(Line.substr(begin, i - begin));
+    } else if (c >= u'0' && c <= u'9') {
+      while (i < n && IsIdentChar(Line[i])) ++i;
+      tokens.push_back(u"0");
+    } else {
+      tokens.push_back(String(1, c));
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+// The names of the designator that Tokens end with, the last first: "Parent", "L" for
+// "L.Parent" and "FindObject" for "FindObject('x')"; the brackets of calls and indexes are passed
+// over. Empty when the tokens do not end with a designator.
+std::vector<String> DesignatorNames(const std::vector<String>& Tokens) {
+  std::vector<String> names;
+  Integer i = Integer(Tokens.size()) - 1;
+  for (;;) {
+    while (i >= 0 && (Tokens[size_t(i)] == u")" || Tokens[size_t(i)] == u"]")) {
+      Integer depth = 0;
+      for (; i >= 0; --i) {
+        const String& t = Tokens[size_t(i)];
+        if (t == u")" || t == u"]") {
+          ++depth;
+        } else if ((t == u"(" || t == u"[") && --depth == 0) {
+          break;
+        }
+      }
+      if (i < 0) return {};
+      --i;
+    }
+    if (i < 0 || !IsIdentStart(Tokens[size_t(i)][0])) return {};
+    names.push_back(Tokens[size_t(i)]);
+    if (--i < 0 || Tokens[size_t(i)] != u".") break;
+    --i;
+  }
+  return names;
+}
+}  // namespace
+
+String TAutoCompleteHelper::MemberOwnerType(const String& Source, const String& Line, Integer Start) {
+  if (!FollowsDot(Line, Start)) return String();
+  Integer dot = std::min<Integer>(Start, static_cast<Integer>(Line.size()));
+  while (Line[size_t(dot - 1)] == u' ') --dot;
+  const std::vector<String> names = DesignatorNames(LineTokens(Line, dot - 1));
+  if (names.empty()) return String();
+  TzsScript* global = GlobalScriptProgram();
+  String type = DeclaredType(Source, names.back());
+  if (type.empty() && global)
+    if (TzsCustomVariable* item = global->Find(names.back())) type = item->FTypeName;
+  for (auto it = names.rbegin() + 1; it != names.rend() && !type.empty(); ++it) {
+    TzsClassVariable* cls = global ? global->FindClass(type) : nullptr;
+    TzsCustomHelper* member = cls ? cls->Find(*it) : nullptr;
+    if (!member) return String();
+    // A constructor is registered as a function of the result type "Constructor".
+    type = SameText(member->FTypeName, u"Constructor") ? cls->FName : member->FTypeName;
+  }
+  return type;
 }
 
 String TAutoCompleteHelper::DeclaredType(const String& Source, const String& Name) {
@@ -270,6 +342,15 @@ String TAutoCompleteHelper::DeclaredType(const String& Source, const String& Nam
     if (!SameText(tokens[i], Name)) continue;
     size_t at = i + 1;
     while (at + 1 < tokens.size() && tokens[at] == u"," && IsIdentStart(tokens[at + 1][0])) at += 2;
+    // A function's parameter list stands between its name and its result type.
+    if (at < tokens.size() && tokens[at] == u"(" && i > 0 && SameText(tokens[i - 1], u"function"))
+      for (Integer depth = 0; at < tokens.size(); ++at)
+        if (tokens[at] == u"(") {
+          ++depth;
+        } else if (tokens[at] == u")" && --depth == 0) {
+          ++at;
+          break;
+        }
     if (at + 1 < tokens.size() && tokens[at] == u":" && IsIdentStart(tokens[at + 1][0])) return tokens[at + 1];
   }
   TzsScript* global = GlobalScriptProgram();

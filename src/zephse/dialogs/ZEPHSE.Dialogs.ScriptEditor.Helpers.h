@@ -74,11 +74,18 @@ class TAutoCompleteHelper {
   // ancestors: methods as kind 2, properties as kind 3, sorted as Populate sorts. Empty for a
   // name that is no class.
   static void PopulateMembers(TAutoCompleteList& List, const String& ClassName);
-  // The identifier whose member is being typed at Start on Line ("L" in "L.Se"); empty when the
-  // word does not follow "<identifier>.".
-  static String MemberOwner(const String& Line, Integer Start);
-  // The type that Source declares Name with ("L" in "var L: TComponent;" or a parameter list),
-  // or Name itself when it names a class of the global program; empty when neither.
+  // Whether the word that starts at Start on Line follows a "." (blanks between).
+  static bool FollowsDot(const String& Line, Integer Start);
+  // The type of what stands before the "." that the word at Start on Line follows, whose members
+  // are being typed: the type of the designator's first name (DeclaredType, else the type or
+  // result of the global program's item of that name), then of each member in turn (a property's
+  // type, a method's result, a constructor's class); calls and indexes count as what they give.
+  // "TComponent" in "FindObject('x').Se" or "L.Parent.Se"; empty when the word follows no
+  // "<designator>." or a part of it has no known type.
+  static String MemberOwnerType(const String& Source, const String& Line, Integer Start);
+  // The type that Source declares Name with ("L" in "var L: TComponent;" or a parameter list, the
+  // result of "function Name(...): T"), or Name itself when it names a class of the global
+  // program; empty when neither.
   static String DeclaredType(const String& Source, const String& Name);
   // The token before the word that starts at Start on Line: the non-blank run left of it, past one
   // "(" or "." and blanks.

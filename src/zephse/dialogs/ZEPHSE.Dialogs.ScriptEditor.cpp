@@ -261,11 +261,11 @@ void TZEPHSEScriptEditorForm::CompletionExecute(TObject*, bool& CanExecute) {
     return;
   }
   const Integer start = synAutoComplite->GetCompletionStart();
-  // After "<identifier>." only that object's members are offered: the global routines there
+  // After "<designator>." only the members of its type are offered: the global routines there
   // would be completed into a call the object does not have.
-  const String owner = TAutoCompleteHelper::MemberOwner(line, start);
-  if (!owner.empty())
-    TAutoCompleteHelper::PopulateMembers(FEntries, TAutoCompleteHelper::DeclaredType(synMemo->GetText(), owner));
+  if (TAutoCompleteHelper::FollowsDot(line, start))
+    TAutoCompleteHelper::PopulateMembers(FEntries,
+                                         TAutoCompleteHelper::MemberOwnerType(synMemo->GetText(), line, start));
   else
     TAutoCompleteHelper::Populate(FEntries,
                                   TAutoCompleteHelper::GetFlags(TAutoCompleteHelper::PreviousToken(line, start)));

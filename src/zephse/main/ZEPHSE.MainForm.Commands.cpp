@@ -844,6 +844,10 @@ void TZEPHSEMainCommands::ExitClick(TObject*) {
 }
 
 void TZEPHSEMainCommands::CustomVariablesClick(TObject*) {
+  // The script is part of the project but lives outside the skin: the baseline of the loaded
+  // project, when still pending, is taken before the script can change, or it would take in the
+  // edit (and fail on an invalid one).
+  if (FParts.Project) FParts.Project->TakePendingCheckSum();
   TObjectHolder<TZSEScript> script(TZEPHSEGlobalVariables::CreateScript());
   if (!TZEPHSEScriptEditorForm::Execute(script.Get(), StripHotkey(miCustomVariables->GetCaption()))) return;
   // The text is kept before it is applied: an invalid script raises, and the edit must survive

@@ -393,7 +393,12 @@ void TZEPHSEProjectManager::TakePendingCheckSum() {
     error = UTF8ToString(E.what());
   }
   // As a failure inside the open: reported under the file's name, which a save may not write over.
+  // A new project came from no file: its error is told as it is.
   const String fileName = FFileName;
+  if (fileName.empty()) {
+    if (ZEPHSEShowErrorDialog) ZEPHSEShowErrorDialog(error);
+    return;
+  }
   SetFileName(String());
   ShowOpenError(fileName, error);
 }

@@ -78,7 +78,8 @@ class TZEPHSEProjectManager : public TObject {
   // the next OpenFile of it while the file stays as it was: the UI thread builds its windows
   // meanwhile. Only the UI thread calls it.
   static void Prefetch(const String& FileName);
-  // Takes a pending baseline now; a failure is shown and handled as the open's own would have been.
+  // Takes a pending baseline now; a failure is shown and handled as the open's own would have been,
+  // a new project's (no file opened) shown by its error alone.
   void TakePendingCheckSum();
   bool IsCheckSumPending() const { return FCheckSumPending; }
   bool Save();

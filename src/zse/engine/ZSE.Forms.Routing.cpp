@@ -909,5 +909,6 @@ void TZSEForm::WndProc(TMessage& Message) {
   }
   TZSEBaseForm::WndProc(Message);
   if (Message.Msg == WM_SETFOCUS || Message.Msg == CM_ACTIVATE) RestoreFocus();
-  if (MessageObserver) MessageObserver(Message);
+  // An engine notice reached the observer from HandleNotification already.
+  if (MessageObserver && Message.Msg != ZSEMessageNotify) MessageObserver(Message);
 }

@@ -658,6 +658,12 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
       ChangeDpi(LOWORD(Message.WParam), reinterpret_cast<const TRect*>(Message.LParam));
       Message.Result = 0;
       return;
+    case ZSEMessageNotify:
+      // A notice posted rather than sent (the editor's first show, a broadcast that is not
+      // synchronous) arrives here; a sent one calls Notify directly.
+      Notify(static_cast<Integer>(Message.WParam), static_cast<NativeInt>(Message.LParam));
+      Message.Result = 0;
+      return;
     case ZSEMessageAppActivate:
       GetAlphaBlendAnimation()->SetApplicationActive(Message.WParam != 0);
       // An auto-hide toolbar leaves its edge when the program loses the user; its arrow brings it back.

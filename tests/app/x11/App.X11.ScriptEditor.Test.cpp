@@ -95,6 +95,28 @@ TEST_P(ScriptsOnX11, TheScriptEditorKeepsWhatIsTyped) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// After a call the completion offers the members of the class the routine returns: "Paren" after
+// "FindObject('Play')." completes to the component's Parent.
+TEST_P(ScriptsOnX11, CompletionAfterACallOffersTheMembersOfItsResult) {
+  ASSERT_TRUE(StartEditor());
+  TX11Window editor;
+  ASSERT_TRUE(OpenCustomVariables(editor));
+  Type("FindObject('Play').");
+  ASSERT_TRUE(WaitShown(2, "no completion after the call"));
+  Type("Paren");
+  Keys("Return");
+  EXPECT_EQ(EditorText(), "FindObject('Play').Parent");
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(2, "Escape after typing asks nothing"));
+  TX11Window box;
+  ASSERT_TRUE(OtherWindow("^Script Editor - Custom Variables", editor, box)) << "no question box";
+  Focus(box);
+  Keys("n");
+  ASSERT_TRUE(WaitShown(0, "the script editor stays"));
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 // An invalid custom variables script is reported by its message, not a stack trace; saving fails
 // until it is corrected, but Exit still leaves without saving when the user says so.
 TEST_P(ScriptsOnX11, AnInvalidCustomVariablesScriptIsReportedAndExitStillLeaves) {

@@ -273,23 +273,81 @@ TEST_F(ScriptEditorTest, PasteAndMemberCompletionKeepWhatIsTyped) {
   EXPECT_TRUE(set) << "TComponent's Set is not offered";
 }
 
+// After a call the completion lists the members of the class the routine returns, as after a
+// variable of that class, and completes one of them.
+TEST_F(ScriptEditorTest, CompletionAfterACallListsTheMembersOfItsResult) {
+  TOwned<TZSEScript> script = NewScript(u"begin\r\n  \r\nend;");
+  std::vector<TAutoCompleteEntry> offered;
+  String line;
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Editor(form)->GetEditor()->SetCaretPos(TPoint(2, 1));
+        TDialogDriver::Type(u"FindObject('Play').");
+      },
+      [&](TCustomForm* form) {
+        EXPECT_TRUE(Editor(form)->GetCompletion()->GetActive());
+        offered = Editor(form)->GetCompletionEntries();
+        TDialogDriver::Type(u"Paren");
+      },
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+      [&](TCustomForm* form) {
+        line = Editor(form)->GetEditor()->GetLine(1);
+        TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnClose")));
+      },
+      Answer(u"&No"),
+  });
+  TZEPHSEScriptEditorForm::Execute(script.get(), u"x");
+  EXPECT_TRUE(driver.Done());
+  const auto offers = [&](const Char* Name) {
+    return std::any_of(offered.begin(), offered.end(), [&](const TAutoCompleteEntry& e) { return e.Name == Name; });
+  };
+  for (const Char* member : {u"Get", u"Set", u"Parent", u"Dock"})
+    EXPECT_TRUE(offers(member)) << "no member " << StringToUTF8(member);
+  for (const Char* global : {u"FindObject", u"SetLength", u"begin"})
+    EXPECT_FALSE(offers(global)) << "offers " << StringToUTF8(global);
+  EXPECT_EQ(line, u"  FindObject('Play').Parent");
+}
+
 TEST(AutoCompleteHelperTest, MembersFollowTheTypeTheScriptDeclares) {
   const String source =
+      u"function Make(I: Integer; const S: string): TZSEBindings;\r\nbegin\r\nend;\r\n"
+      u"function Count: Integer;\r\nbegin\r\nend;\r\n"
       u"procedure Execute(Sender: TComponent);\r\n"
       u"// var Old: Integer;\r\n"
       u"var A, L: TComponent; N: Integer;\r\n"
-      u"begin\r\n  A := L; Old := 'x: TComponent';\r\nend;";
+      u"begin\r\n  A := L; Old := 'x: TComponent'; Make(1, 'x');\r\nend;";
   const std::pair<const Char*, const Char*> types[] = {
       {u"L", u"TComponent"}, {u"a", u"TComponent"}, {u"Sender", u"TComponent"}, {u"N", u"Integer"},
       {u"Old", u""},         {u"Missing", u""},     {u"TComponent", u"TComponent"},
+      {u"Make", u"TZSEBindings"}, {u"Count", u"Integer"}, {u"Execute", u""},
   };
   for (const auto& [name, type] : types)
     EXPECT_EQ(TAutoCompleteHelper::DeclaredType(source, name), type) << StringToUTF8(name);
+  // What stands before the dot: a declared name, a call's result (declared in the script or by the
+  // global program), a member of either, a type cast; brackets inside strings do not count.
   const std::pair<const Char*, const Char*> owners[] = {
-      {u"  L.", u"L"}, {u"  Sender . ", u"Sender"}, {u"x := 1.", u""}, {u"Foo().", u""}, {u"  Wri", u""},
+      {u"  L.", u"TComponent"},
+      {u"  Sender . ", u"TComponent"},
+      {u"x := 1.", u""},
+      {u"Foo().", u""},
+      {u"  Wri", u""},
+      {u"  FindObject('x').", u"TComponent"},
+      {u"  if FindObject('a)b(').", u"TComponent"},
+      {u"  Self.", u"TComponent"},
+      {u"  x := Make(N, Copy('ab', 1, 1)).", u"TZSEBindings"},
+      {u"  Make(1, '').LinkFind('Action').", u"TComponent"},
+      {u"  L.Parent.Parent.", u"TComponent"},
+      {u"  TZSEBindings.Create.", u"TZSEBindings"},
+      {u"  TComponent(Sender).", u"TComponent"},
+      {u"  FindObject('x').Get('Name').", u"Variant"},
+      {u"  FindObject('x').Missing.", u""},
+      {u"  Count.", u"Integer"},
+      {u"  Foo(1)).", u""},
+      {u"  (L).", u""},
   };
   for (const auto& [line, owner] : owners)
-    EXPECT_EQ(TAutoCompleteHelper::MemberOwner(line, Integer(String(line).size())), owner) << StringToUTF8(line);
+    EXPECT_EQ(TAutoCompleteHelper::MemberOwnerType(source, line, Integer(String(line).size())), owner)
+        << StringToUTF8(line);
   TAutoCompleteList list;
   TAutoCompleteHelper::PopulateMembers(list, u"Integer");
   EXPECT_TRUE(list.empty());

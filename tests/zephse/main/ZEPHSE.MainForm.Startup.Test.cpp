@@ -3,6 +3,9 @@
 // and what landed on disk is read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "EditorTestProject.h"
 #include "app/App.Startup.h"
 #include "os/OS.Clipboard.h"
@@ -233,6 +236,30 @@ TEST_F(EditorStartTest, InputQueuedBeforeTheFirstFrameIsAChange) {
   ASSERT_NE(Button(), nullptr);
   ASSERT_NE(Button()->GetPlaceInfo()->GetMargins()->GetValue().Left, TEditorTestProject::ButtonLeft);
   EXPECT_TRUE(Form->GetProject()->IsModified());
+}
+
+// The first show tells every skin form once that the skin is loaded (a posted notice), and the
+// form does what that asks: one the window system left maximized, a state no form may take in
+// the designer, gets its normal bounds back.
+TEST_F(EditorStartTest, TheFirstShowTellsEachSkinFormOnceThatTheSkinIsLoaded) {
+  const String project = UTF8ToString(TempDir()) + u"/Shown Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(project);
+  Start(project, false);  // shown: the notices wait in the queue
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors.front());
+  auto* form = dynamic_cast<TZSEForm*>(SkinManager()->FindForm(TEditorTestProject::FormName));
+  ASSERT_NE(form, nullptr);
+  std::vector<WPARAM> notices;
+  form->MessageObserver = TWndMethod(&notices, +[](std::vector<WPARAM>* Seen, TMessage& Message) {
+    if (Message.Msg == ZSEMessageNotify) Seen->push_back(Message.WParam);
+  });
+  TScopeGuard unobserve([form] { form->MessageObserver = {}; });
+  form->SetWindowState(wsMaximized);
+  ASSERT_EQ(form->GetPlacementKind(), fpkMaximized);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(std::count(notices.begin(), notices.end(), WPARAM(ZSENotifyLoaded)), 1);
+  EXPECT_EQ(form->GetPlacementKind(), fpkNormal);
+  EXPECT_TRUE(Errors.empty());
 }
 
 // The ways a user opens a project in the running editor; the loop does not run after it.

@@ -19,6 +19,7 @@
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.ImgList.h"
+#include "vcl/VCL.SourceEdit.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
@@ -54,6 +55,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinHints.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
@@ -249,6 +251,54 @@ TEST_F(MainFormTest, TheFirstShowTellsTheSkinFormsOrMakesANewProject) {
   }
   Headless::RunUntilIdle();
   EXPECT_EQ(Form->GetProject()->GetFileName(), project);
+}
+
+// The custom variables edited into an invalid script while the baseline of the project's saved
+// state still waits (nothing else reached the window since it loaded): the user meets the
+// script's own error, never one of opening a project, and the project keeps its file; a
+// corrected script is a change to save.
+TEST_F(MainFormTest, AnInvalidCustomVariablesScriptIsToldAsItselfAndTheProjectStays) {
+  const String project = WriteProject(u"variables.zcs5proj");
+  for (const String& start : {String(), project}) {
+    SCOPED_TRACE(start.empty() ? "new project" : "opened project");
+    // A start without a file makes a new project.
+    Ini()->WriteBool(u"SkinEditor", u"AutoLoadLastProject", false);
+    Open(start);
+    Form->Show();
+    Headless::RunUntilIdle();
+    ASSERT_TRUE(SkinManager()->GetLoaded());
+    ASSERT_EQ(Form->GetProject()->GetFileName(), start);
+    ASSERT_TRUE(Form->GetProject()->IsCheckSumPending());
+    Errors.clear();
+    {
+      TDialogDriver driver({[](TCustomForm* Dialog) {
+        auto* editor = dynamic_cast<TZEPHSEScriptEditorForm*>(Dialog);
+        ASSERT_NE(editor, nullptr);
+        editor->GetEditor()->SetText(u"x := 1.5;");
+        Dialog->SetModalResult(mrOk);
+      }});
+      EXPECT_THROW(Form->GetCommands()->miCustomVariables->Click(), EZEPHSECustomVariablesError);
+      EXPECT_TRUE(driver.Done());
+    }
+    Form->GetProject()->TakePendingCheckSum();
+    Clock.Advance(ZEPHSECheckSumDelayMs);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Errors, std::vector<String>{});
+    EXPECT_EQ(TZEPHSEGlobalVariables::GetSource(), u"x := 1.5;");
+    EXPECT_EQ(Form->GetProject()->GetFileName(), start);
+    TZEPHSEGlobalVariables::SetSource(u"const Fine = 2;");
+    EXPECT_TRUE(Form->GetProject()->IsModified());
+    Close();
+  }
+  // A new project's baseline that fails all the same is told by its error: no file was opened.
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(Form->GetProject()->IsCheckSumPending());
+  Errors.clear();
+  TZEPHSEGlobalVariables::SetSource(u"x := 1.5;");
+  Form->GetProject()->TakePendingCheckSum();
+  EXPECT_EQ(Errors, std::vector<String>{u"Custom variables script is invalid"});
 }
 
 TEST_F(MainFormTest, SettingsGoOutInOrderWithTheLayoutBesideTheConfiguration) {
