@@ -63,6 +63,18 @@ class ScriptsOnX11 : public EditorOnX11 {
       }
     return false;
   }
+
+  // Escape on the changed script: the dialog asks, No closes it unkept; then the editor closes.
+  bool DiscardAndClose(const TX11Window& Editor) {
+    Keys("Escape");
+    if (!WaitShown(2, "Escape after typing asks nothing")) return false;
+    TX11Window box;
+    if (!OtherWindow("^Script Editor - Custom Variables", Editor, box)) return Failed("no question box");
+    Focus(box);
+    Keys("n");
+    if (!WaitShown(0, "the script editor stays")) return false;
+    return CloseEditor();
+  }
 };
 
 // What is typed stays as typed: Ctrl+V pastes once, and after "L." (a component) the completion
@@ -83,15 +95,8 @@ TEST_P(ScriptsOnX11, TheScriptEditorKeepsWhatIsTyped) {
   ASSERT_TRUE(WaitShown(2, "no completion after \"L.\""));
   Type("Set('Template', 1);");
   EXPECT_EQ(EditorText(), "var L: TComponent;\nabcabc\nL.Set('Template', 1);");
-  // Closed without keeping the text: the dialog asks, No closes it.
-  Keys("Escape");
-  ASSERT_TRUE(WaitShown(2, "Escape after typing asks nothing"));
-  TX11Window box;
-  ASSERT_TRUE(OtherWindow("^Script Editor - Custom Variables", editor, box)) << "no question box";
-  Focus(box);
-  Keys("n");
-  ASSERT_TRUE(WaitShown(0, "the script editor stays"));
-  ASSERT_TRUE(CloseEditor());
+  // Closed without keeping the text.
+  ASSERT_TRUE(DiscardAndClose(editor));
   ExpectNoXErrors(FEditor.Stderr);
 }
 
@@ -106,14 +111,7 @@ TEST_P(ScriptsOnX11, CompletionAfterACallOffersTheMembersOfItsResult) {
   Type("Paren");
   Keys("Return");
   EXPECT_EQ(EditorText(), "FindObject('Play').Parent");
-  Keys("Escape");
-  ASSERT_TRUE(WaitShown(2, "Escape after typing asks nothing"));
-  TX11Window box;
-  ASSERT_TRUE(OtherWindow("^Script Editor - Custom Variables", editor, box)) << "no question box";
-  Focus(box);
-  Keys("n");
-  ASSERT_TRUE(WaitShown(0, "the script editor stays"));
-  ASSERT_TRUE(CloseEditor());
+  ASSERT_TRUE(DiscardAndClose(editor));
   ExpectNoXErrors(FEditor.Stderr);
 }
 
