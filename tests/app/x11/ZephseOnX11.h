@@ -96,7 +96,12 @@ inline std::string CopyProgram(const std::string& Folder) {
   const std::string program = ZEPHSE_PROGRAM;
   const std::string copy = Folder + program.substr(program.rfind('/'));
   std::filesystem::create_directories(Folder);
-  std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+  // A link where the file system allows one: an optimised program with its debug information is
+  // half a gigabyte, and each case of a display run takes its own.
+  std::error_code error;
+  std::filesystem::remove(copy, error);
+  std::filesystem::create_hard_link(program, copy, error);
+  if (error) std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
   const std::filesystem::path langs = std::filesystem::path(program).parent_path() / "Langs";
   if (std::filesystem::is_directory(langs))
     std::filesystem::copy(langs, Folder + "/Langs",
