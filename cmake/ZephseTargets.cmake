@@ -82,11 +82,22 @@ endfunction()
 # fuzzing builds keep the default.
 # The C++ run-time goes into the program too: the type records of its classes (7,900 of them) point
 # at the run-time's own, which the loader had to look up by name and write, page by page, at every
-# start. Linked in, they are bound once, by the linker. Libraries that use the shared run-time (ICU)
-# still load it; no C++ object crosses into them.
+# start. Linked in, they are bound once, by the linker.
+# ICU goes in as well where its static archives are installed: it was the only library that
+# loaded the shared run-time, whose symbols and its own the loader looked up at every start (a
+# quarter of the start's symbol relocations). The shared libraries after it are named only where
+# used, so that its shared copy, which the libraries' link interfaces still name, is not loaded
+# beside it.
+find_library(ZEPHSE_ICU_I18N_STATIC libicui18n.a)
+find_library(ZEPHSE_ICU_UC_STATIC libicuuc.a)
+find_library(ZEPHSE_ICU_DATA_STATIC libicudata.a)
 function(zephse_program_linking target)
   if(NOT ZEPHSE_SANITIZE AND NOT ZEPHSE_FUZZ)
     target_link_options(${target} PRIVATE -no-pie -static-libstdc++)
+    if(ZEPHSE_ICU_I18N_STATIC AND ZEPHSE_ICU_UC_STATIC AND ZEPHSE_ICU_DATA_STATIC)
+      target_link_libraries(${target} PRIVATE rtl ${ZEPHSE_ICU_I18N_STATIC} ${ZEPHSE_ICU_UC_STATIC}
+        ${ZEPHSE_ICU_DATA_STATIC} ${CMAKE_DL_LIBS} -Wl,--as-needed)
+    endif()
   endif()
 endfunction()
 

@@ -195,3 +195,26 @@ TEST(SdlBackendChoice, EnvironmentDecides) {
   EXPECT_EQ(ChooseDisplayBackend("vulkan", true, error), TDisplayBackendKind::None);
   EXPECT_NE(error.find(u"vulkan"), String::npos);
 }
+
+TEST(SdlBackendChoice, ComposeTableCacheOnlyWhereXWouldUseOneAndHasNone) {
+  struct TCase {
+    const char* Variable;
+    const char* Home;
+    bool RealUser, HomeCacheExists;
+    const char16_t* CacheFolder;
+    const char16_t* Expected;
+  } cases[] = {
+      {nullptr, "/home/u", true, false, u"/home/u/.cache", u"/home/u/.cache/zephse/compose"},
+      {"", "/home/u", true, false, u"/home/u/.cache/", u"/home/u/.cache/zephse/compose"},
+      {nullptr, "/root", false, false, u"/root/.cache", u""},      // root or set ids: X keeps none
+      {nullptr, nullptr, true, false, u"/tmp/.cache", u""},        // no HOME: X keeps none
+      {nullptr, "", true, false, u"/.cache", u""},
+      {"/var/xc", "/home/u", true, false, u"/home/u/.cache", u""},  // the user's own choice stands
+      {nullptr, "/home/u", true, true, u"/home/u/.cache", u""},     // X's own ~/.compose-cache
+      {nullptr, "/home/u", true, false, u"", u""},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ComposeTableCacheFolder(c.Variable, c.Home, c.RealUser, c.HomeCacheExists, c.CacheFolder, u"zephse"),
+              c.Expected)
+        << (c.Variable ? c.Variable : "(unset)") << " " << (c.Home ? c.Home : "(unset)") << " " << c.RealUser;
+}

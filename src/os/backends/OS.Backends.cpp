@@ -6,7 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 #include "os/OS.Backend.h"
+#include "os/OS.Environment.h"
+#include "os/OS.Files.h"
 #include "os/backends/OS.SoundTheme.h"
 #include "os/backends/dbus/OS.DBusFileChooser.h"
 #include "os/backends/dbus/OS.DBusLauncher.h"
@@ -23,6 +27,18 @@ bool NonEmpty(const char* Value) { return Value && *Value; }
 
 std::atomic<void (*)(const String&)> GDisplayUnavailable{nullptr};
 
+// Before the display's thread starts, so that no thread reads the environment as it changes.
+void KeepComposeTableCache() {
+  const char* home = std::getenv("HOME");
+  const bool realUser = geteuid() != 0 && getuid() == geteuid() && getgid() == getegid();
+  const bool homeCache = NonEmpty(home) && DirectoryExists(UTF8ToString(home) + u"/.compose-cache");
+  const String folder =
+      ComposeTableCacheFolder(std::getenv("XCOMPOSECACHE"), home, realUser, homeCache,
+                              GetUserFolder(TUserFolder::Cache), ChangeFileExt(ExtractFileName(GetModuleFileName()), u""));
+  // X checks the table it finds against the compose file and writes it again when stale.
+  if (!folder.empty() && ForceDirectories(folder)) setenv("XCOMPOSECACHE", StringToUTF8(folder).c_str(), 0);
+}
+
 }  // namespace
 
 TDisplayBackendKind ChooseDisplayBackend(const char* BackendVariable, bool HaveDisplay, String& Error) {
@@ -36,6 +52,14 @@ TDisplayBackendKind ChooseDisplayBackend(const char* BackendVariable, bool HaveD
   if (HaveDisplay) return TDisplayBackendKind::Sdl;
   Error = u"no display available (DISPLAY/WAYLAND_DISPLAY not set); set ZEPHSE_BACKEND=headless to run without one";
   return TDisplayBackendKind::None;
+}
+
+String ComposeTableCacheFolder(const char* CacheVariable, const char* Home, bool RealUser, bool HomeCacheExists,
+                               const String& CacheFolder, const String& ProgramName) {
+  if (!RealUser || !NonEmpty(Home) || NonEmpty(CacheVariable) || HomeCacheExists || CacheFolder.empty() ||
+      ProgramName.empty())
+    return String();
+  return IncludeTrailingPathDelimiter(CacheFolder) + ProgramName + u"/compose";
 }
 
 TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
@@ -53,6 +77,7 @@ TDisplayBackendKind InstallDisplayBackendForProgram(String& Error) {
       // the hosts below do too: where there is none to find, neither searches for one. Kept until
       // SDL has started.
       auto noSearch = std::make_shared<TNoSessionBusSearch>();
+      KeepComposeTableCache();
       // The desktop's services are there from the start, for the units that ask at theirs.
       InstallTrayHost(CreateDBusTrayHost());  // none without a session bus: icons then show nowhere
       InstallFileChooserHost(CreateDBusFileChooserHost());  // without a portal our own dialog opens

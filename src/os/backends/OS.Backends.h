@@ -11,6 +11,15 @@ enum class TDisplayBackendKind { None, Headless, Sdl };
 // ZEPHSE_BACKEND value chooses none and explains itself in Error.
 TDisplayBackendKind ChooseDisplayBackend(const char* BackendVariable, bool HaveDisplay, String& Error);
 
+// The folder in which X is asked (XCOMPOSECACHE) to keep the compose table it otherwise parses
+// from the locale's compose file as the display opens, at every start: a quarter of a start's
+// instructions, where a later start maps the table kept. Empty where X would not use one or
+// already keeps one: a process of root or with set ids (X keeps it only for the user who runs
+// the program), one without HOME, a folder the user named in CacheVariable, or the
+// ~/.compose-cache folder X looks for by itself. Otherwise ProgramName's folder in CacheFolder.
+String ComposeTableCacheFolder(const char* CacheVariable, const char* Home, bool RealUser, bool HomeCacheExists,
+                               const String& CacheFolder, const String& ProgramName);
+
 // Installs the chosen backend (UI thread, after the OS units are initialized) and returns it;
 // None with a message for the user in Error when there is no display to show windows on. The
 // headless backend runs on the system clock here. The desktop backend's display is opened on

@@ -1,6 +1,8 @@
 #include "zcl/base/ZCL.FileFormats.XML.Types.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "rtl/RTL.Strings.h"
 
@@ -32,25 +34,53 @@ constexpr TRange NameExtraRanges[] = {
     {'-', '-'}, {'.', '.'}, {'0', '9'}, {0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040},
 };
 
-void SetRanges(uint8_t* Table, const TRange* Ranges, size_t Count, uint8_t Bits) {
-  for (size_t i = 0; i < Count; ++i)
-    for (uint32_t c = Ranges[i].First; c <= Ranges[i].Last; ++c) Table[c] |= Bits;
+constexpr TRange WhitespaceRanges[] = {{9, 10}, {13, 13}, {32, 32}};
+constexpr TRange CharDataRanges[] = {{9, 10}, {13, 13}, {0x20, 0xD7FF}, {0xE000, 0xFFFD}};
+constexpr TRange TextRanges[] = {{0x20, 0x25}, {0x27, 0x3B}, {0x3D, 0x5C}, {0x5E, 0xD7FF}, {0xE000, 0xFFFD}};
+constexpr TRange AttrValueRanges[] = {{0x20, 0x21}, {0x23, 0x25}, {0x28, 0x3B},
+                                      {0x3D, 0x3D}, {0x3F, 0xD7FF}, {0xE000, 0xFFFD}};
+
+struct TClassRanges {
+  std::span<const TRange> Ranges;
+  uint8_t Bits;
+};
+constexpr TClassRanges ClassRanges[] = {
+    {WhitespaceRanges, xccWhitespace},          {NameStartRanges, xccNameStart | xccNameChar},
+    {NameExtraRanges, xccNameChar},             {CharDataRanges, xccCharData},
+    {TextRanges, xccText},                      {AttrValueRanges, xccAttrValue},
+};
+
+uint8_t ClassesOf(uint32_t C) {
+  uint8_t bits = 0;
+  for (const TClassRanges& c : ClassRanges)
+    for (const TRange& r : c.Ranges)
+      if (C >= r.First && C <= r.Last) bits |= c.Bits;
+  return bits;
 }
 
+// Built before main (the parser's reader keeps the table's address): between two neighbouring
+// range ends every character has the same classes, so it is filled a run at a time, some 80 runs
+// rather than a quarter of a million single characters.
 struct TCharTable {
   uint8_t Bits[65536];
   TCharTable() {
-    std::memset(Bits, 0, sizeof(Bits));
-    const TRange ws[] = {{9, 10}, {13, 13}, {32, 32}};
-    SetRanges(Bits, ws, 3, xccWhitespace);
-    SetRanges(Bits, NameStartRanges, std::size(NameStartRanges), xccNameStart | xccNameChar);
-    SetRanges(Bits, NameExtraRanges, std::size(NameExtraRanges), xccNameChar);
-    const TRange charData[] = {{9, 10}, {13, 13}, {0x20, 0xD7FF}, {0xE000, 0xFFFD}};
-    SetRanges(Bits, charData, 4, xccCharData);
-    const TRange text[] = {{0x20, 0x25}, {0x27, 0x3B}, {0x3D, 0x5C}, {0x5E, 0xD7FF}, {0xE000, 0xFFFD}};
-    SetRanges(Bits, text, 5, xccText);
-    const TRange attr[] = {{0x20, 0x21}, {0x23, 0x25}, {0x28, 0x3B}, {0x3D, 0x3D}, {0x3F, 0xD7FF}, {0xE000, 0xFFFD}};
-    SetRanges(Bits, attr, 6, xccAttrValue);
+    constexpr size_t ranges = [] {
+      size_t n = 0;
+      for (const TClassRanges& c : ClassRanges) n += c.Ranges.size();
+      return n;
+    }();
+    uint32_t cuts[2 * ranges + 2];
+    size_t count = 0;
+    cuts[count++] = 0;
+    cuts[count++] = 65536;
+    for (const TClassRanges& c : ClassRanges)
+      for (const TRange& r : c.Ranges) {
+        cuts[count++] = r.First;
+        cuts[count++] = r.Last + 1;
+      }
+    std::sort(cuts, cuts + count);
+    count = size_t(std::unique(cuts, cuts + count) - cuts);
+    for (size_t i = 0; i + 1 < count; ++i) std::memset(Bits + cuts[i], ClassesOf(cuts[i]), cuts[i + 1] - cuts[i]);
   }
 };
 

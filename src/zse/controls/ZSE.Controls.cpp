@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "os/OS.Monitors.h"
+#include "rtl/RTL.Casts.h"
 #include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.TypInfo.h"
@@ -121,8 +122,10 @@ void ZSEEnumResourceProperties(TObject* Object, const std::function<void(TZCLRes
   for (PPropInfo prop : GetPropList(Object->ClassType(), Visibilities)) {
     if (prop->PropType->Kind != tkClass) continue;
     TObject* value = GetObjectProp(Object, prop);
-    if (!value || dynamic_cast<TComponent*>(value)) continue;
-    if (auto* resource = dynamic_cast<TZCLResource*>(value))
+    // Remembered casts: a skin's load asks each of its controls' property objects, tens of
+    // thousands of searches of deep class graphs otherwise.
+    if (!value || CachedCast<TComponent>(value)) continue;
+    if (auto* resource = CachedCast<TZCLResource>(value))
       Proc(resource);
     else if (Recursive)
       ZSEEnumResourceProperties(value, Proc, Recursive, Visibilities);
