@@ -316,16 +316,17 @@ const std::vector<std::pair<std::string, double TStart::*>> Steps = {{"mapped", 
 
 }  // namespace
 
-// The ratios: a speed ratio is the peer's time over ours; "within three times the floor" is a
-// ratio of at least 1/3, "the open within 1.5 times a start" one of at least 1/1.5.
+// The ratios: a speed ratio is the peer's time over ours: the main window at least 1.25 times as
+// fast as the Qt 6 peer's, "within 1.5 times the floor" is a ratio of at least 1/1.5, "the 5 MB
+// project's first click within 1.25 times a start without one" one of at least 1/1.25.
 #define PROGRAM_ROW(Program, Step) "BM_Program/" Program "/" Step "/iterations:10/manual_time"
-ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "main_frame"), PROGRAM_ROW("qt_peer", "main_frame"), 1.0);
-ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "first_click"), PROGRAM_ROW("qt_peer", "first_click"), 1.0);
-ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse_first_start", "first_frame"), PROGRAM_ROW("qt_peer", "main_frame"), 1.0);
-ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "main_frame"), PROGRAM_ROW("sdl_floor", "main_frame"), 1 / 3.0);
-ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "first_click"), PROGRAM_ROW("sdl_floor", "first_click"), 1 / 3.0);
+ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "main_frame"), PROGRAM_ROW("qt_peer", "main_frame"), 1.25);
+ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "first_click"), PROGRAM_ROW("qt_peer", "first_click"), 1.25);
+ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse_first_start", "first_frame"), PROGRAM_ROW("qt_peer", "main_frame"), 1.25);
+ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "main_frame"), PROGRAM_ROW("sdl_floor", "main_frame"), 1 / 1.5);
+ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse", "first_click"), PROGRAM_ROW("sdl_floor", "first_click"), 1 / 1.5);
 ZEPHSE_BENCH_RATIO(PROGRAM_ROW("zephse_last_project_5MB", "first_click"), PROGRAM_ROW("zephse", "first_click"),
-                   1 / 1.5);
+                   1 / 1.25);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

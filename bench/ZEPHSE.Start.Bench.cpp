@@ -5,9 +5,10 @@
 // folder of its own; its stages: the process until main, the units, the core, the data modules,
 // the main window (with the last project read and parsed inside it), the engine's load, the
 // desktop's rebuild, the checksum snapshot, showing the window and its first paint. Goal: the
-// first frame within 250 ms. No library does this work to set beside it, so each stage has a row
-// of its own and the stage table gives its share; "peak_MB" is the process's peak resident memory,
-// "page_faults" the pages it touched for the first time.
+// first frame within 250 ms, with the 5 MB project within 200 ms. No library does this work to
+// set beside it, so each stage has a row of its own and the stage table gives its share;
+// "peak_MB" is the process's peak resident memory, "page_faults" the pages it touched for the
+// first time.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -70,7 +71,8 @@ struct TProgramFolder {
   std::string Error;
 
   TProgramFolder(const std::string& Name, bool WithProject) {
-    Path = std::filesystem::temp_directory_path().string() + "/zephse-start-bench-" + std::to_string(getpid()) + "-" + Name;
+    Path = std::filesystem::temp_directory_path().string() + "/zephse-start-bench-" + std::to_string(getpid()) + "-" +
+           Name;
     std::error_code ec;
     std::filesystem::create_directories(Path + "/Langs", ec);
     std::filesystem::copy(ZEPHSE_LANGS_DIR, Path + "/Langs", std::filesystem::copy_options::recursive, ec);
@@ -136,7 +138,7 @@ stagebench::TSample SampleStart(TProgramFolder& Folder) {
   return s;
 }
 
-const std::vector<std::string> StartStages = {"process", "units",  "core",     "data_modules", "main_window",
+const std::vector<std::string> StartStages = {"process", "units",           "core",     "data_modules", "main_window",
                                               "engine",  "desktop_rebuild", "checksum", "show",         "first_paint"};
 
 }  // namespace
@@ -144,13 +146,13 @@ const std::vector<std::string> StartStages = {"process", "units",  "core",     "
 int main(int argc, char** argv) {
   std::unique_ptr<TProgramFolder> saved, last;
   stagebench::Add("start/new_skin", StartStages, 5, 250.0, [&] {
-                     if (!saved) saved = std::make_unique<TProgramFolder>("saved", false);
-                     return SampleStart(*saved);
-                   });
-  stagebench::Add("start/last_project_5MB", StartStages, 5, 250.0, [&] {
-                     if (!last) last = std::make_unique<TProgramFolder>("last", true);
-                     return SampleStart(*last);
-                   });
+    if (!saved) saved = std::make_unique<TProgramFolder>("saved", false);
+    return SampleStart(*saved);
+  });
+  stagebench::Add("start/last_project_5MB", StartStages, 5, 200.0, [&] {
+    if (!last) last = std::make_unique<TProgramFolder>("last", true);
+    return SampleStart(*last);
+  });
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
