@@ -88,12 +88,45 @@ endfunction()
 # quarter of the start's symbol relocations). The shared libraries after it are named only where
 # used, so that its shared copy, which the libraries' link interfaces still name, is not loaded
 # beside it.
+# The drawing libraries go in too where their static archives are installed: on a virtual machine
+# each shared library mapped at start costs some ten page faults of most of a millisecond each.
+# Cairo with the two X protocol pieces only it uses, pixman, fontconfig and libdeflate: six
+# libraries fewer. FreeType, libpng, zlib, expat and the X client libraries stay shared: HarfBuzz
+# and SDL's own libraries load them anyway, and a process must not hold two copies of one. The other
+# programs keep the shared ones: the benchmarks' Qt peers load fontconfig themselves.
 find_library(ZEPHSE_ICU_I18N_STATIC libicui18n.a)
 find_library(ZEPHSE_ICU_UC_STATIC libicuuc.a)
 find_library(ZEPHSE_ICU_DATA_STATIC libicudata.a)
+set(ZEPHSE_DRAWING_STATIC TRUE)
+foreach(name IN ITEMS cairo xcb-shm xcb-render pixman-1 fontconfig deflate)
+  string(MAKE_C_IDENTIFIER "ZEPHSE_STATIC_${name}" var)
+  find_library(${var} lib${name}.a)
+  if(NOT ${var})
+    set(ZEPHSE_DRAWING_STATIC FALSE)
+  endif()
+endforeach()
+# Target's link interface: the static archives (then what they need of the shared libraries that
+# stay) for a program that sets ZEPHSE_STATIC_DRAWING, the shared libraries for every other.
+function(zephse_static_for_programs target)
+  get_target_property(shared ${target} INTERFACE_LINK_LIBRARIES)
+  set(static ${ARGN})
+  set(asked "$<BOOL:$<TARGET_PROPERTY:ZEPHSE_STATIC_DRAWING>>")
+  set_property(TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES "$<${asked}:${static}>"
+    "$<$<NOT:${asked}>:${shared}>")
+endfunction()
+if(ZEPHSE_DRAWING_STATIC AND NOT ZEPHSE_SANITIZE AND NOT ZEPHSE_FUZZ)
+  set(fontconfig ${ZEPHSE_STATIC_fontconfig} PkgConfig::FREETYPE expat)
+  zephse_static_for_programs(PkgConfig::CAIRO ${ZEPHSE_STATIC_cairo} ${ZEPHSE_STATIC_xcb_shm}
+    ${ZEPHSE_STATIC_xcb_render} ${ZEPHSE_STATIC_pixman_1} ${fontconfig} PNG::PNG X11::Xrender X11::X11 X11::xcb
+    ZLIB::ZLIB m)
+  zephse_static_for_programs(PkgConfig::PIXMAN ${ZEPHSE_STATIC_pixman_1})
+  zephse_static_for_programs(PkgConfig::FONTCONFIG ${fontconfig})
+  zephse_static_for_programs(PkgConfig::LIBDEFLATE ${ZEPHSE_STATIC_deflate})
+endif()
 function(zephse_program_linking target)
   if(NOT ZEPHSE_SANITIZE AND NOT ZEPHSE_FUZZ)
     target_link_options(${target} PRIVATE -no-pie -static-libstdc++)
+    set_property(TARGET ${target} PROPERTY ZEPHSE_STATIC_DRAWING ON)
     if(ZEPHSE_ICU_I18N_STATIC AND ZEPHSE_ICU_UC_STATIC AND ZEPHSE_ICU_DATA_STATIC)
       target_link_libraries(${target} PRIVATE rtl ${ZEPHSE_ICU_I18N_STATIC} ${ZEPHSE_ICU_UC_STATIC}
         ${ZEPHSE_ICU_DATA_STATIC} ${CMAKE_DL_LIBS} -Wl,--as-needed)
