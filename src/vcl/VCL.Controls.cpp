@@ -1217,7 +1217,8 @@ void TControl::CMColorChanged(TMessage& /*Message*/) { Invalidate(); }
 void TControl::CMParentFontChanged(TMessage& Message) {
   if (!FParentFont) return;
   TFont* source = Message.WParam ? reinterpret_cast<TFont*>(Message.LParam) : (FParent ? FParent->FFont : nullptr);
-  if (!source) return;
+  // A font that already holds the parent's is not changed: nothing of the control would change.
+  if (!source || FFont->Holds(source)) return;
   FTakingParentValues = true;
   try {
     FFont->Assign(source);

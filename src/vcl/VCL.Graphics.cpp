@@ -98,6 +98,15 @@ void TFont::Assign(TPersistent* Source) {
   Changed();
 }
 
+bool TFont::Holds(const TFont* Source) const {
+  const Integer height = FPixelsPerInch == Source->FPixelsPerInch
+                             ? Source->FHeight
+                             : MulDiv(Source->FHeight, FPixelsPerInch, Source->FPixelsPerInch);
+  return FHeight == height && FStyle == Source->FStyle && FColor == Source->FColor && FCharset == Source->FCharset &&
+         FOrientation == Source->FOrientation && FPitch == Source->FPitch && FQuality == Source->FQuality &&
+         FName == Source->FName;
+}
+
 HFONT TFont::GetHandle() {
   if (!FHandle) {
     LOGFONTW lf{};

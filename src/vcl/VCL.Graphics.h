@@ -68,6 +68,8 @@ class TFont : public TGraphicsObject {
   TFont();
   ~TFont() override;
   void Assign(TPersistent* Source) override;
+  // Whether Assign(Source) would leave this font as it is.
+  virtual bool Holds(const TFont* Source) const;
 
   // The font's handle, made from the properties on first use; owned by the font.
   HFONT GetHandle();

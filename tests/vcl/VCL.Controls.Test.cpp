@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "os/OS.Codecs.h"
 #include "support/HeadlessFixture.h"
@@ -665,6 +666,64 @@ class TMoveWatch : public TGraphicControl {
     inherited::WndProc(Message);
   }
 };
+
+// Counts the font changes a control is told of.
+class TFontWatch : public TGraphicControl {
+  ZCL_CLASS(TFontWatch, TGraphicControl)
+ public:
+  using TGraphicControl::TGraphicControl;
+  int FontChanges = 0;
+
+ protected:
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == CM_FONTCHANGED) ++FontChanges;
+    inherited::WndProc(Message);
+  }
+};
+
+// A child that takes its parent's font takes each of its properties when it moves to a parent whose
+// font differs in one, and is told of a change only then.
+TEST_F(ControlsTest, AChildTakesItsNewParentsFontOnlyWhenItDiffers) {
+  struct TCase {
+    const char* Name;
+    void (*Change)(TFont* Font);
+  };
+  const TCase cases[] = {
+      {"same", [](TFont*) {}},
+      {"name", [](TFont* F) { F->SetName(u"Other Sans"); }},
+      {"height", [](TFont* F) { F->SetHeight(-23); }},
+      {"resolution", [](TFont* F) { F->SetPixelsPerInch(144); }},
+      {"style", [](TFont* F) { F->SetStyle({fsItalic}); }},
+      {"colour", [](TFont* F) { F->SetColor(clRed); }},
+      {"charset", [](TFont* F) { F->SetCharset(0); }},
+      {"orientation", [](TFont* F) { F->SetOrientation(900); }},
+      {"pitch", [](TFont* F) { F->SetPitch(TFontPitch::fpFixed); }},
+      {"quality", [](TFont* F) { F->SetQuality(TFontQuality::fqDraft); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto from = Make<TWinControl>();
+    auto to = Make<TWinControl>();
+    c.Change(to->GetFont());
+    TFontWatch* watch = Child<TFontWatch>(from, TRect(0, 0, 10, 10));
+    ASSERT_TRUE(watch->GetParentFont());
+    watch->FontChanges = 0;
+    watch->SetParent(to);
+    TFont expected;
+    expected.Assign(to->GetFont());
+    const TFont* font = watch->GetFont();
+    EXPECT_EQ(font->GetName(), expected.GetName());
+    EXPECT_EQ(font->GetHeight(), expected.GetHeight());
+    EXPECT_EQ(font->GetStyle(), expected.GetStyle());
+    EXPECT_EQ(font->GetColor(), expected.GetColor());
+    EXPECT_EQ(font->GetCharset(), expected.GetCharset());
+    EXPECT_EQ(font->GetOrientation(), expected.GetOrientation());
+    EXPECT_EQ(font->GetPitch(), expected.GetPitch());
+    EXPECT_EQ(font->GetQuality(), expected.GetQuality());
+    EXPECT_EQ(watch->FontChanges, std::string(c.Name) == "same" ? 0 : 1);
+    EXPECT_TRUE(watch->GetParentFont());
+  }
+}
 
 TEST_F(ControlsTest, WindowlessControlsReportTheirMoves) {
   auto parent = Make<TWinControl>();

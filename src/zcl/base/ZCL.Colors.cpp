@@ -77,15 +77,41 @@ void TZCLColors::HSLToRGB(Single H, Single S, Single L, Byte& R, Byte& G, Byte& 
 // ---- lookup tables ----------------------------------------------------------------------------
 
 namespace {
+// Both tables round half up as MulDiv does. They are made at their first use, which falls in the
+// program's start (the highlight colours, the image lists' pixels), so by sums, without a division
+// per entry: a fifth of the work. Row and column 0 stay 0: the one instance is static, zeroed before
+// it is made.
 struct TColorTables {
-  TZCLByteTable Premultiply{};
-  TZCLByteTable Unpremultiply{};
+  TZCLByteTable Premultiply;
+  TZCLByteTable Unpremultiply;
   TColorTables() {
-    for (Integer i = 1; i < 256; ++i)
-      for (Integer j = i; j < 256; ++j) {
-        Premultiply[i][j] = Premultiply[j][i] = static_cast<Byte>(MulDiv(i, j, 255));
-        Unpremultiply[i][j] = Unpremultiply[j][i] = static_cast<Byte>(MulDiv(i, 255, j));
+    // A * B / 255 is (2 A B + 255) / 510: as B counts up, the remainder grows by 2A <= 510.
+    for (Integer a = 1; a < 256; ++a) {
+      Integer quotient = 0, rest = 255;
+      for (Integer b = 1; b < 256; ++b) {
+        rest += 2 * a;
+        if (rest >= 510) {
+          rest -= 510;
+          ++quotient;
+        }
+        Premultiply[a][b] = static_cast<Byte>(quotient);
       }
+    }
+    // A * 255 / B for A <= B (either order) is (510 A + B) / 2B: its quotient and remainder grow by
+    // those of 510 / 2B as A counts up.
+    for (Integer b = 1; b < 256; ++b) {
+      const Integer divisor = 2 * b, step = 510 / divisor, stepRest = 510 % divisor;
+      Integer quotient = 0, rest = b;
+      for (Integer a = 1; a <= b; ++a) {
+        quotient += step;
+        rest += stepRest;
+        if (rest >= divisor) {
+          rest -= divisor;
+          ++quotient;
+        }
+        Unpremultiply[a][b] = Unpremultiply[b][a] = static_cast<Byte>(quotient);
+      }
+    }
   }
 };
 

@@ -160,6 +160,12 @@ void TZCLFont::Assign(TPersistent* Source) {
   }
 }
 
+bool TZCLFont::Holds(const TFont* Source) const {
+  if (!TFont::Holds(Source)) return false;
+  auto* other = dynamic_cast<const TZCLFont*>(Source);
+  return !other || (other->FColorAlpha == FColorAlpha && FShadow->Equals(other->FShadow));
+}
+
 void TZCLFont::SetColorAlpha(Byte Value) {
   if (Value == FColorAlpha) return;
   FColorAlpha = Value;

@@ -60,6 +60,7 @@ class TZCLFont : public TFont {
   ~TZCLFont() override;
   static void DeclareProperties(TClassDeclaration<TZCLFont>& D);
   void Assign(TPersistent* Source) override;
+  bool Holds(const TFont* Source) const override;
 
   Byte GetColorAlpha() const { return FColorAlpha; }
   void SetColorAlpha(Byte Value);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "rtl/RTL.Numbers.h"
 #include "zcl/base/ZCL.Colors.h"
 
 namespace {
@@ -95,6 +97,25 @@ TEST(ZclGraphicsColors, PixelArithmetic) {
   TZCLColors::Flip(flip, 2, 2, true, true);
   EXPECT_EQ(flip[0].B, 4);
   EXPECT_EQ(flip[3].B, 1);
+}
+
+// The tables agree with the rounding of MulDiv for every pair of channel and alpha.
+TEST(ZclGraphicsColors, TablesRoundAsMulDiv) {
+  const TZCLByteTable& premultiply = TZCLColors::PremultiplyTable();
+  const TZCLByteTable& unpremultiply = TZCLColors::UnpremultiplyTable();
+  int wrong = 0;
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      const int low = std::min(a, b), high = std::max(a, b);
+      const Byte expectPre = static_cast<Byte>(MulDiv(a, b, 255));
+      const Byte expectUn = low == 0 ? 0 : static_cast<Byte>(MulDiv(low, 255, high));
+      if (premultiply[a][b] != expectPre || unpremultiply[a][b] != expectUn) {
+        if (++wrong <= 5)
+          ADD_FAILURE() << a << "," << b << ": " << int(premultiply[a][b]) << " " << int(unpremultiply[a][b])
+                        << ", expected " << int(expectPre) << " " << int(expectUn);
+      }
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 // Rows of every length up to a few pairs from each end, odd and even, mirror pixel for pixel.

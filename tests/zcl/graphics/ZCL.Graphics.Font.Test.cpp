@@ -45,6 +45,35 @@ TEST(ZclFontShadow, SettersClampAndNotify) {
   EXPECT_EQ(font.GetColor(), TColor(0x0000FF));
 }
 
+// A font holds another's when an assignment would change none of its properties, the alpha and the
+// shadow included; a plain font brings neither.
+TEST(ZclFontShadow, AFontHoldsAnotherOnlyWithItsAlphaAndShadow) {
+  struct TCase {
+    const char* Name;
+    void (*Change)(TZCLFont* Font);
+    bool Holds;
+  };
+  const TCase cases[] = {
+      {"same", [](TZCLFont*) {}, true},
+      {"alpha", [](TZCLFont* F) { F->SetColorAlpha(128); }, false},
+      {"shadow size", [](TZCLFont* F) { F->GetShadow()->SetSize(2); }, false},
+      {"shadow colour", [](TZCLFont* F) { F->GetShadow()->SetColor(0x80FF0000); }, false},
+      {"height", [](TZCLFont* F) { F->SetHeight(-23); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TZCLFont font, source;
+    c.Change(&source);
+    EXPECT_EQ(font.Holds(&source), c.Holds);
+    font.Assign(&source);
+    EXPECT_TRUE(font.Holds(&source));
+  }
+  TZCLFont font;
+  font.SetColorAlpha(128);
+  TFont plain;
+  EXPECT_TRUE(font.Holds(&plain));
+}
+
 TEST(ZclFontShadow, VisibilityAndMargins) {
   TZCLFontShadow s;
   EXPECT_FALSE(s.IsVisible());
