@@ -119,6 +119,7 @@ void ParseDocuments(TZSESkin* Skin) {
         try {
           Resources->ParseDocument(Files[i]);
         } catch (...) {
+          // Not kept: CheckDocuments parses it again and reports what fails.
         }
         std::lock_guard lock(Lock);
         if (++Done == Files.size()) AllDone.notify_all();
