@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "rtl/RTL.Interfaces.h"
+#include "rtl/RTL.TypInfo.Table.h"
 #include "rtl/RTL.Variant.h"
 
 namespace {
@@ -465,6 +466,12 @@ std::vector<PPropInfo> GetPropList(TClass AClass, const TMemberVisibilities& Vis
     for (PPropInfo p : table->All)
       if (Visibilities.Contains(p->Visibility)) result.push_back(p);
   return result;
+}
+
+const std::vector<PPropInfo>& GetPropTable(TClass AClass) {
+  static const std::vector<PPropInfo> none;
+  const TClassProperties* table = AClass ? FindTable(AClass) : nullptr;
+  return table ? table->All : none;
 }
 
 Integer GetPropCount(TClass AClass) {

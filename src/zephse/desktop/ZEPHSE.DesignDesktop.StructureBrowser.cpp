@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zse/controls/ZSE.Controls.h"
+#include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
@@ -64,8 +65,10 @@ void TZEPHSEDesignDesktopStructureBuilder::Build(TZSEBaseForm* Form, const Strin
     FTree->GetRootNode()->DeleteChildren();
     if (Form) {
       AddForm(Form);
+      // Remembered casts: the tree is built again for every form a loaded project shows first,
+      // over all of the form's components.
       for (Integer i = 0; i < Form->GetComponentCount(); ++i)
-        if (auto* control = dynamic_cast<TZSEControl*>(Form->GetComponent(i)))
+        if (auto* control = ZCLCachedCast<TZSEControl>(Form->GetComponent(i)))
           if (!control->GetParent() && !IsDestroying(control))
             AddNode(FTree->GetRootNode(), TZEPHSEDesignDesktopHelper::DisplayText(control), siUnparentedControl,
                     control)

@@ -1,8 +1,11 @@
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -15,6 +18,7 @@
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
+#include "rtl/RTL.SyncObjs.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Classes.h"
@@ -90,11 +94,51 @@ void CheckDocuments(TZSESkin* Skin) {
   }
 }
 
-// Parses every document of the skin, keeping the parses with its resources.
+// Processors this process may run on.
+Integer UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(CPU_COUNT(&set), 1);
+}
+
+// Parses every document of the skin, keeping the parses with its resources. Workers of the pool
+// take documents beside this thread, which the open waits for: whichever thread is free takes the
+// next one, so a worker that starts late (the pool busy) only finds none left. A parse that fails
+// is left out and met again, in the files' order, by CheckDocuments.
 void ParseDocuments(TZSESkin* Skin) {
+  struct TShared {
+    TZSESkinResources* Resources = nullptr;
+    std::vector<TZSESkinFile*> Files;
+    std::atomic<size_t> Next{0};
+    std::mutex Lock;
+    std::condition_variable AllDone;
+    size_t Done = 0;
+    void Run() {
+      for (size_t i = Next++; i < Files.size(); i = Next++) {
+        try {
+          Resources->ParseDocument(Files[i]);
+        } catch (...) {
+          // Not kept: CheckDocuments parses it again and reports what fails.
+        }
+        std::lock_guard lock(Lock);
+        if (++Done == Files.size()) AllDone.notify_all();
+      }
+    }
+  };
+  auto shared = std::make_shared<TShared>();
+  shared->Resources = Skin->GetResources();
   TZSESkinFiles* files = Skin->GetFiles();
   for (Integer i = 0; i < files->GetCount(); ++i)
-    if (files->GetItem(i)->GetKind() == sfkDocument) Skin->GetResources()->ParseDocument(files->GetItem(i));
+    if (files->GetItem(i)->GetKind() == sfkDocument) shared->Files.push_back(files->GetItem(i));
+  if (shared->Files.empty()) return;
+  // A worker holds the state: it may start after the last document was taken and this returned.
+  const Integer helpers = std::min<Integer>({UsableProcessors() - 1, 3, Integer(shared->Files.size()) - 1});
+  for (Integer i = 0; i < helpers; ++i)
+    if (!QueueWorkItem([shared] { shared->Run(); })) break;
+  shared->Run();
+  std::unique_lock lock(shared->Lock);
+  shared->AllDone.wait(lock, [&] { return shared->Done == shared->Files.size(); });
 }
 
 // A skin decoded ahead by the prefetch's thread: set there, taken by the UI thread once the
@@ -273,6 +317,7 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
         LoadStream(&data, skin);
       }
     }
+    ParseDocuments(skin);  // all at once where the prefetch did not
     CheckDocuments(skin);
     AddRecent(FileName);
     SetFileName(FileName);

@@ -8,6 +8,7 @@
 #include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.TypInfo.h"
+#include "rtl/RTL.TypInfo.Table.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Utils.Casts.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
@@ -119,8 +120,10 @@ void TZSEPlaceHelper::Derive(TZSEPlaceInfo* Info, const TRect& Parent, const TPo
 void ZSEEnumResourceProperties(TObject* Object, const std::function<void(TZCLResource*)>& Proc, bool Recursive,
                                TMemberVisibilities Visibilities) {
   if (!Object) return;
-  for (PPropInfo prop : GetPropList(Object->ClassType(), Visibilities)) {
-    if (prop->PropType->Kind != tkClass) continue;
+  // The table in place: a skin's load walks every control's properties, a list copied per object
+  // otherwise.
+  for (PPropInfo prop : GetPropTable(Object->ClassType())) {
+    if (prop->PropType->Kind != tkClass || !Visibilities.Contains(prop->Visibility)) continue;
     TObject* value = GetObjectProp(Object, prop);
     // Remembered casts: a skin's load asks each of its controls' property objects, tens of
     // thousands of searches of deep class graphs otherwise.

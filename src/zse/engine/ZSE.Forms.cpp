@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/RTL.Casts.h"
 #include "rtl/RTL.Classes.Notifications.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.TypInfo.h"
@@ -322,8 +323,9 @@ TRect TZSEBaseForm::CalculatePinnedBounds(Integer* CurrentSide) {
 
 void TZSEBaseForm::AdjustPinnedForms() {
   if (Screen == nullptr || GetComponentState().Contains(csDestroying)) return;
+  // Asked at every move of a form, over all of the screen's forms: remembered casts.
   for (Integer i = 0; i < Screen->GetFormCount(); ++i)
-    if (auto* f = dynamic_cast<TZSEBaseForm*>(Screen->GetForms(i));
+    if (auto* f = CachedCast<TZSEBaseForm>(Screen->GetForms(i));
         f != nullptr && f->FMasterForm == this && f->FMasterFormPin->IsEffective())
       f->SetBoundsRect(f->GetBoundsRect());
 }

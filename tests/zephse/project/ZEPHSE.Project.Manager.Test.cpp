@@ -458,6 +458,45 @@ TEST_F(ManagerTest, AProjectDecodedAheadOpensAsWithout) {
   EXPECT_EQ(opened(name), expected);
 }
 
+// The documents of a project are parsed by several threads at once: the open, with or without
+// the read ahead of the start, reports the first damaged one in the file's order, or opens whole.
+TEST_F(ManagerTest, OfManyDocumentsTheOpenReportsTheFirstDamagedOne) {
+  struct TCase {
+    const char* What;
+    std::vector<Integer> Cut;  // documents cut short
+  };
+  const TCase cases[] = {{"none", {}}, {"one", {6}}, {"two", {3, 9}}, {"the last", {11}}};
+  std::string body = "<doc>";
+  for (Integer i = 0; i < 2000; ++i) body += "<item name=\"n" + std::to_string(i) + "\" value=\"v\"/>";
+  const String name = Folder.Path() + u"Many.zcs5proj";
+  for (const TCase& c : cases)
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (ahead ? ", read ahead" : ""));
+      Manager->NewFromTemplate(2);
+      auto skin = Make<TZSESkin>();
+      SkinManager()->SaveToSkin(skin.get());
+      for (Integer i = 0; i < 12; ++i) {
+        const bool cut = std::find(c.Cut.begin(), c.Cut.end(), i) != c.Cut.end();
+        AddFile(skin.get(), u"Doc" + IntToStr(i), sfkDocument, cut ? body : body + "</doc>");
+      }
+      auto stream = Make<TMemoryStream>();
+      TZEPHSEProjectFormat::StaticClass()->Save(stream.get(), skin.get(), nullptr);
+      WriteFileBytes(name, StreamBytes(stream.get()));
+      Errors.clear();
+      if (ahead) TZEPHSEProjectManager::Prefetch(name);
+      Manager->OpenFile(name);
+      if (c.Cut.empty()) {
+        EXPECT_TRUE(Errors.empty());
+        EXPECT_EQ(Manager->GetFileName(), name);
+      } else {
+        ASSERT_GE(Errors.size(), 1u);
+        EXPECT_NE(Errors[0].find(u"\r\nDoc" + IntToStr(c.Cut[0]) + u".xml: "), String::npos)
+            << StringToUTF8(Errors[0]);
+        EXPECT_TRUE(Manager->GetFileName().empty());
+      }
+    }
+}
+
 // A deferred baseline is the one the open takes at once, and a failure to take it is reported and
 // handled alike; a load that fails before the engine is touched keeps the pending one's skin, so
 // that one is taken first.

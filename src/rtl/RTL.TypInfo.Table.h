@@ -1,0 +1,11 @@
+#pragma once
+// A class's property table read in place (RTL.TypInfo.h copies it per lookup), for walks over
+// many objects' properties.
+
+#include <vector>
+
+#include "rtl/RTL.TypInfo.h"
+
+// Published, public and other properties, own and inherited (inherited first): the class's own
+// table, which lives until the units' finalisation.
+const std::vector<PPropInfo>& GetPropTable(TClass AClass);
