@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/App.Startup.h"
+#include "os/OS.Fonts.MatchCache.h"
 #include "support/HeadlessUnits.h"
 #include "support/ProjectBenchData.h"
 #include "vcl/VCL.Forms.h"
@@ -60,6 +62,8 @@ void StartUnits(const String& Folder) {
   detail::CoreSetProgramFolder(Folder);
   detail::CoreSetExecutableBaseName(u"zephse");
   ZEPHSEStartCore();
+  // As the program names it: a start that finds its fonts there does without fontconfig's set-up.
+  SetFontMatchCacheFile(CoreConfigGetPath(ZEPH_PATH_PROFILE) + FontMatchCacheName);
   Stamp("core");
 }
 
@@ -84,6 +88,7 @@ int PrepareProfile(const String& Folder, const String& ProjectFile) {
   Free(mainForm);
   Free(editorData);
   Free(dialogsData);
+  SaveFontMatchCache();
   CoreConfigGetIniFile()->UpdateFile();
   std::fflush(nullptr);
   _exit(written ? 0 : 1);
