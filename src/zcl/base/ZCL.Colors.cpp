@@ -79,11 +79,10 @@ void TZCLColors::HSLToRGB(Single H, Single S, Single L, Byte& R, Byte& G, Byte& 
 namespace {
 // Both tables round half up as MulDiv does. They are made at their first use, which falls in the
 // program's start (the highlight colours, the image lists' pixels), so by sums, without a division
-// per entry: a fifth of the work. Row and column 0 stay 0: the one instance is static, zeroed before
-// it is made.
+// per entry: a fifth of the work. Row and column 0 stay 0.
 struct TColorTables {
-  TZCLByteTable Premultiply;
-  TZCLByteTable Unpremultiply;
+  TZCLByteTable Premultiply{};
+  TZCLByteTable Unpremultiply{};
   TColorTables() {
     // A * B / 255 is (2 A B + 255) / 510: as B counts up, the remainder grows by 2A <= 510.
     for (Integer a = 1; a < 256; ++a) {
