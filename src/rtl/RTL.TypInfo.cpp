@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "rtl/RTL.Classes.h"
 #include "rtl/RTL.Interfaces.h"
 #include "rtl/RTL.TypInfo.Table.h"
 #include "rtl/RTL.Variant.h"
@@ -89,9 +90,24 @@ class TClassProperties {
     return FByName;
   }
 
+  // The class-typed ones of All not declared of a component class, in its order, made at the
+  // first walk that asks: walks over a skin's thousands of controls look at these only.
+  const std::vector<PPropInfo>& ObjectProps() const {
+    std::call_once(FObjectPropsMade, [this] {
+      for (PPropInfo p : All) {
+        if (p->PropType->Kind != tkClass) continue;
+        const TClass declared = p->PropType->Data.ClassType;
+        if (!declared || !declared->InheritsFrom(TComponent::StaticClass())) FObjectProps.push_back(p);
+      }
+    });
+    return FObjectProps;
+  }
+
  private:
   mutable std::once_flag FIndexed;
   mutable TIndex FByName;
+  mutable std::once_flag FObjectPropsMade;
+  mutable std::vector<PPropInfo> FObjectProps;
 };
 
 namespace {
@@ -472,6 +488,12 @@ const std::vector<PPropInfo>& GetPropTable(TClass AClass) {
   static const std::vector<PPropInfo> none;
   const TClassProperties* table = AClass ? FindTable(AClass) : nullptr;
   return table ? table->All : none;
+}
+
+const std::vector<PPropInfo>& GetObjectPropTable(TClass AClass) {
+  static const std::vector<PPropInfo> none;
+  const TClassProperties* table = AClass ? FindTable(AClass) : nullptr;
+  return table ? table->ObjectProps() : none;
 }
 
 Integer GetPropCount(TClass AClass) {

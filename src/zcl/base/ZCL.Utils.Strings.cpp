@@ -218,13 +218,19 @@ Integer zcExplodeString(const char* Data, Integer Count, std::string_view Delimi
   return parts;
 }
 
+// A loop of its own, not zcExplodeString's: its callback would be a heap-held function for each
+// text, and a skin's load reads some ten thousand rectangles and points through here.
 Integer zcExplodeStringAsIntegerArray(StringView S, Char Delimiter, Integer* Buffer, Integer Count) {
-  if (!Buffer || Count <= 0) return 0;
+  if (!Buffer || Count <= 0 || S.empty()) return 0;
   Integer stored = 0;
-  zcExplodeString(S, StringView(&Delimiter, 1), [&](const Char* b, const Char* e, bool& goOn) {
-    Buffer[stored++] = static_cast<Integer>(zcStrToInt64Def(b, static_cast<Integer>(e - b), 0));
-    goOn = stored < Count;
-  });
+  const Char* part = S.data();
+  const Char* const end = S.data() + S.size();
+  for (const Char* p = part; stored < Count; ++p) {
+    if (p != end && *p != Delimiter) continue;
+    Buffer[stored++] = static_cast<Integer>(zcStrToInt64Def(part, static_cast<Integer>(p - part), 0));
+    if (p == end) break;
+    part = p + 1;
+  }
   return stored;
 }
 

@@ -432,6 +432,8 @@ void TZEPHSEDesignDesktop::EndLoading() {
     EnableAlign();
   }
   FActiveForm = nullptr;
+  if (FInspectorStale && FInspector) FInspector->Invalidate();
+  FInspectorStale = false;
   Rebuild();
 }
 
@@ -1071,7 +1073,11 @@ void TZEPHSEDesignDesktop::NameChanged(TComponent* Component) {
   if (Component == FActiveForm) FGuidelines->SelectForm(Component->GetName());
   // A load names every form it makes; its end rebuilds the tabs once (EndLoading).
   if (ZCLCachedCast<TZSEBaseForm>(Component) && !IsLoading()) UpdateDesktopTabs();
-  if (FInspector) FInspector->Invalidate();
+  // A load names every element it makes: the inspector repaints once, when it ends.
+  if (IsLoading())
+    FInspectorStale = true;
+  else if (FInspector)
+    FInspector->Invalidate();
   if (OnRename) OnRename(this, Component);
 }
 

@@ -342,6 +342,8 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   Byte FSelectableKinds = ZEPHSESelectLayoutItems | ZEPHSESelectControls;
   bool FAltMode = false;
   Integer FLoading = 0;
+  // A name changed while loading: the inspector repaints once, when the load ends.
+  bool FInspectorStale = false;
   bool FUpdatingVisibility = false;
   bool FChangingActiveForm = false;
   bool FSelectingFromStructure = false;

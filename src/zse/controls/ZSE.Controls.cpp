@@ -120,10 +120,11 @@ void TZSEPlaceHelper::Derive(TZSEPlaceInfo* Info, const TRect& Parent, const TPo
 void ZSEEnumResourceProperties(TObject* Object, const std::function<void(TZCLResource*)>& Proc, bool Recursive,
                                TMemberVisibilities Visibilities) {
   if (!Object) return;
-  // The table in place: a skin's load walks every control's properties, a list copied per object
-  // otherwise.
-  for (PPropInfo prop : GetPropTable(Object->ClassType())) {
-    if (prop->PropType->Kind != tkClass || !Visibilities.Contains(prop->Visibility)) continue;
+  // The table's class-typed part, in place: a skin's load walks every control's properties. Those
+  // declared of a component class (handlers, menus) are not in it: they hold components, passed
+  // over below, so their getters need not run.
+  for (PPropInfo prop : GetObjectPropTable(Object->ClassType())) {
+    if (!Visibilities.Contains(prop->Visibility)) continue;
     TObject* value = GetObjectProp(Object, prop);
     // Remembered casts: a skin's load asks each of its controls' property objects, tens of
     // thousands of searches of deep class graphs otherwise.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.FormatSettings.h"
 #include "rtl/RTL.Streams.h"
@@ -83,11 +85,29 @@ TEST(StringRoutines, Explode) {
   ASSERT_EQ(parts.size(), 1u);
   int seen = 0;
   EXPECT_EQ(zcExplodeString(u"a,b,c", u",", [&](const Char*, const Char*, bool& goOn) { goOn = ++seen < 2; }), 2);
-  Integer ints[3] = {-1, -1, -1};
-  EXPECT_EQ(zcExplodeStringAsIntegerArray(u"10, 20,30,40", u',', ints, 3), 3);
-  EXPECT_EQ(ints[0], 10);
-  EXPECT_EQ(ints[1], 0);
-  EXPECT_EQ(ints[2], 30);
+}
+
+TEST(StringRoutines, ExplodeAsIntegers) {
+  // Each part is a whole number or 0; the count tells how many parts were stored, up to the room.
+  struct {
+    const char16_t* text;
+    Integer room;
+    std::vector<Integer> stored;
+  } cases[] = {{u"10, 20,30,40", 3, {10, 0, 30}},
+               {u"", 4, {}},
+               {u"7", 4, {7}},
+               {u"1,", 4, {1, 0}},
+               {u",", 4, {0, 0}},
+               {u"-5,x,,9", 4, {-5, 0, 0, 9}},
+               {u"1,2,3", 1, {1}},
+               {u"1;2", 2, {0}},
+               {u"1,2", 0, {}}};
+  for (const auto& c : cases) {
+    Integer ints[4] = {-1, -1, -1, -1};
+    const Integer n = zcExplodeStringAsIntegerArray(c.text, u',', ints, c.room);
+    EXPECT_EQ(std::vector<Integer>(ints, ints + n), c.stored) << U8(c.text);
+    for (Integer i = n; i < 4; ++i) EXPECT_EQ(ints[i], -1) << U8(c.text) << " wrote past its parts";
+  }
 }
 
 TEST(StringRoutines, LogicalCompare) {

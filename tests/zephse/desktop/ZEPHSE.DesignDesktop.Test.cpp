@@ -1008,6 +1008,31 @@ TEST_F(DesktopTest, TheInspectorShowsTheSelectionAndKeepsItsSearchInTheViewState
   Desktop->Select(Scene);  // the freed inspector is no longer told
 }
 
+// The inspector shows names: a rename repaints it, and so does the end of a load that renamed, which
+// repaints it once instead of for every element it names.
+TEST_F(DesktopTest, TheInspectorRepaintsForRenamesAndOnceForALoad) {
+  MakeScene();
+  auto* inspector = ::Create<TZCLObjectInspector>(Host);
+  inspector->SetParent(Host);
+  inspector->SetBounds(500, 0, 100, 300);
+  Desktop->SetObjectInspector(inspector);
+  Desktop->Select(Control);
+  Headless::RunUntilIdle();
+  const HWND shown = inspector->GetControl()->GetHandle();
+  TRect update;
+  ASSERT_FALSE(GetUpdateRect(shown, &update, 0));
+  Control->SetName(u"Renamed");
+  EXPECT_TRUE(GetUpdateRect(shown, &update, 0));
+  Headless::RunUntilIdle();
+  Desktop->BeginLoading();
+  Control->SetName(u"RenamedInALoad");
+  EXPECT_FALSE(GetUpdateRect(shown, &update, 0)) << "repainted before the load ends";
+  Desktop->EndLoading();
+  EXPECT_TRUE(GetUpdateRect(shown, &update, 0));
+  Desktop->SetObjectInspector(nullptr);
+  Free(inspector);
+}
+
 // Records what the desktop shows on a ruler.
 class TRecordingRuler : public TCustomControl, public IZEPHSERuler {
   ZCL_CLASS(TRecordingRuler, TCustomControl)
