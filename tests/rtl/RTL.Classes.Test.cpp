@@ -247,6 +247,28 @@ TEST_F(Classes, NameLookupAgreesWithAScanAfterManyChanges) {
   Free(root);
 }
 
+// A list long enough that placing a name takes more hash bits than a slot's tag holds: frees and
+// renames close gaps all over the table, and every name is still found where it is and only there.
+TEST_F(Classes, NameLookupInAListOfTensOfThousands) {
+  constexpr int Count = 30000;
+  TComponent* root = Create<TComponent>(nullptr);
+  std::vector<TComponent*> c;
+  auto name = [](const char* Prefix, int I) { return UTF8ToString(Prefix + std::to_string(I)); };
+  for (int i = 0; i < Count; ++i) {
+    c.push_back(Create<TComponent>(root));
+    c.back()->SetName(name("N", i));
+  }
+  for (int i = Count - 1; i >= 0; --i)
+    if (i % 3 == 0) Free(c[i]);
+  for (int i = 1; i < Count; i += 3) c[i]->SetName(name("R", i));
+  for (int i = 0; i < Count; ++i) {
+    const bool freed = i % 3 == 0, renamed = i % 3 == 1;
+    ASSERT_EQ(root->FindComponent(name("n", i)), freed || renamed ? nullptr : c[i]) << i;
+    ASSERT_EQ(root->FindComponent(name("r", i)), renamed ? c[i] : nullptr) << i;
+  }
+  Free(root);
+}
+
 // Plain siblings are not told of one another, but whatever may react still hears, in list order.
 TEST_F(Classes, NotificationsReachEveryComponentThatMayReactInListOrder) {
   TLogged* root = Make(nullptr, u"Root");
