@@ -156,6 +156,9 @@ struct TComponent::TNameIndex {
   }
 };
 
+// A large tree is mostly plain components: their size is what it costs in memory and cache.
+static_assert(sizeof(void*) != 8 || sizeof(TComponent) <= 80, "a plain component grew");
+
 const std::vector<TComponent*> TComponent::NoComponents;
 
 TComponent::TLinks& TComponent::MakeLinks() {

@@ -12,6 +12,7 @@
 // item leaves its collection there. The destructors only repeat what was skipped when an object
 // was deleted without Free.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -118,8 +119,8 @@ class TComponent : public TPersistent, public virtual IInterface {
   void SetTag(NativeInt Value) { FTag = Value; }
   Integer GetDesignInfo() const { return FDesignInfo; }
   void SetDesignInfo(Integer Value) { FDesignInfo = Value; }
-  TComponentState GetComponentState() const { return FComponentState; }
-  TComponentStyle GetComponentStyle() const { return FComponentStyle; }
+  TComponentState GetComponentState() const { return FComponentState.Get(); }
+  TComponentStyle GetComponentStyle() const { return FComponentStyle.Get(); }
   String GetNamePath() const override { return FName; }
 
   // AComponent wants to know when this one is destroyed (and the other way round): each gets
@@ -157,7 +158,7 @@ class TComponent : public TPersistent, public virtual IInterface {
   void Loading() { FComponentState.Include(csLoading); }
   void Updating() { FComponentState.Include(csUpdating); }
   void Updated() { FComponentState.Exclude(csUpdating); }
-  void SetComponentState(TComponentState Value) { FComponentState = Value; }
+  void SetComponentState(TComponentState Value) { FComponentState.Set(Value); }
 
  private:
   friend class TReader;
@@ -204,17 +205,31 @@ class TComponent : public TPersistent, public virtual IInterface {
   const std::vector<TComponent*>& Components() const { return FLinks ? FLinks->Components : NoComponents; }
   static const std::vector<TComponent*> NoComponents;
 
+  // A set kept in the fewest bytes that hold its elements: the state, the style and the flags
+  // below share one word, so that a plain component is 80 bytes.
+  template <class TSetType, class TBits>
+  struct TPackedSet {
+    using TElement = typename TSetType::TElement;
+    static_assert(TSetType::HighOrdinal < Integer(sizeof(TBits) * 8), "the set's elements must fit its bits");
+    TBits Bits = 0;
+    bool Contains(TElement E) const { return (Bits >> E) & 1; }
+    void Include(TElement E) { Bits = static_cast<TBits>(Bits | TBits(1) << E); }
+    void Exclude(TElement E) { Bits = static_cast<TBits>(Bits & ~(TBits(1) << E)); }
+    TSetType Get() const { return TSetType::FromInteger(Bits); }
+    void Set(TSetType Value) { Bits = static_cast<TBits>(Value.ToInteger()); }
+  };
+
   // The fields each component of a dying owner is visited for come first, side by side.
   TComponent* FOwner = nullptr;
-  TComponentState FComponentState;
   std::unique_ptr<TLinks> FLinks;
-  TComponentStyle FComponentStyle{csInheritable};
-  bool FListedNotified = false;  // in the owner's list of notified components
-  bool FDismantled = false;
+  TPackedSet<TComponentState, uint16_t> FComponentState;
+  TPackedSet<TComponentStyle, uint8_t> FComponentStyle{uint8_t(1) << csInheritable};
+  bool FListedNotified : 1 = false;  // in the owner's list of notified components
+  bool FDismantled : 1 = false;
   // Set while the owner has not yet been told of this component's insertion.
-  bool FInsertPending = false;
+  bool FInsertPending : 1 = false;
   // HearsInserts remembered: 0 not known, 1 yes, 2 no.
-  mutable Byte FHearsInserts = 0;
+  mutable Byte FHearsInserts : 2 = 0;
   Integer FDesignInfo = 0;
   NativeInt FTag = 0;
   TComponentName FName;
