@@ -160,6 +160,7 @@ struct TComponent::TNameIndex {
 static_assert(sizeof(void*) != 8 || sizeof(TComponent) <= 80, "a plain component grew");
 
 const std::vector<TComponent*> TComponent::NoComponents;
+std::atomic<Integer> TComponent::FDyingOwners{0};
 
 TComponent::TLinks& TComponent::MakeLinks() {
   FLinks = std::make_unique<TLinks>();
@@ -346,6 +347,11 @@ void TComponent::Dismantle() {
   Destroying();
   RemoveFreeNotifications();
   DestroyComponents();
+  // Its tree is gone: its state no longer reaches anyone.
+  if (FCountedDying) {
+    FCountedDying = false;
+    FDyingOwners.fetch_sub(1, std::memory_order_relaxed);
+  }
   if (FOwner) FOwner->RemoveComponent(this);
 }
 
@@ -380,8 +386,7 @@ TComponent* TComponent::FindComponent(StringView AName) const {
   if (AName.empty()) return nullptr;
   // A dying owner's list only shrinks: it is searched as it is rather than indexed anew.
   const auto& components = Components();
-  if ((!FLinks || !FLinks->NameIndex) && components.size() >= KNameIndexFrom &&
-      !FComponentState.Contains(csDestroying)) {
+  if ((!FLinks || !FLinks->NameIndex) && components.size() >= KNameIndexFrom && !InDyingTree()) {
     auto index = std::make_unique<TNameIndex>();
     bool unique = true;
     for (TComponent* c : components)
@@ -492,6 +497,9 @@ void TComponent::Insert(TComponent* AComponent) {
   auto& components = Links().Components;
   components.push_back(AComponent);
   AComponent->FOwner = this;
+  // Whether it joins a tree whose Destroying has run: that state is not its own then. Checked
+  // whatever FDyingOwners says, as an owner marked while it owned nothing is not counted there.
+  AComponent->FJoinedDying = InDyingTree();
   NameIndexAdd(AComponent);
   // Listed until it is whole (AfterConstruction, InsertComponent): a component under
   // construction does not yet show its own Notification.
@@ -505,6 +513,8 @@ void TComponent::Insert(TComponent* AComponent) {
 }
 
 void TComponent::Remove(TComponent* AComponent) {
+  // Leaving a dying tree, it keeps the state it had in it.
+  if (FDyingOwners.load(std::memory_order_relaxed) && AComponent->InDyingTree()) AComponent->Destroying();
   NameIndexRemove(AComponent);
   UnlistNotified(AComponent);
   AComponent->FOwner = nullptr;
@@ -517,7 +527,7 @@ void TComponent::DestroyComponents() {
   // Every owned component goes: a dying owner drops its name index at once instead of taking
   // each name out of it.
   if (!FLinks) return;
-  if (FComponentState.Contains(csDestroying)) FLinks->NameIndex.reset();
+  if (InDyingTree()) FLinks->NameIndex.reset();
   auto& components = FLinks->Components;
   while (!components.empty()) {
     TComponent* instance = components.back();
@@ -533,8 +543,17 @@ void TComponent::DestroyComponents() {
 void TComponent::Destroying() {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
-  if (FLinks)
-    for (TComponent* c : FLinks->Components) c->Destroying();
+  if (GetComponentCount() > 0 && !FCountedDying) {
+    FCountedDying = true;
+    FDyingOwners.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+bool TComponent::InDyingTree() const {
+  for (const TComponent* c = this;; c = c->FOwner) {
+    if (c->FComponentState.Contains(csDestroying)) return true;
+    if (!c->FOwner || c->FJoinedDying) return false;
+  }
 }
 
 void TComponent::SetName(const TComponentName& NewName) {

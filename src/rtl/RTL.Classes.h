@@ -12,6 +12,7 @@
 // item leaves its collection there. The destructors only repeat what was skipped when an object
 // was deleted without Free.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -109,6 +110,7 @@ class TComponent : public TPersistent, public virtual IInterface {
   void RemoveComponent(TComponent* AComponent);
   // Frees the owned components, last first.
   void DestroyComponents();
+  // Marks the component as being destroyed (csDestroying), and with it the components of its tree.
   void Destroying();
 
   const TComponentName& GetName() const { return FName; }
@@ -119,7 +121,14 @@ class TComponent : public TPersistent, public virtual IInterface {
   void SetTag(NativeInt Value) { FTag = Value; }
   Integer GetDesignInfo() const { return FDesignInfo; }
   void SetDesignInfo(Integer Value) { FDesignInfo = Value; }
-  TComponentState GetComponentState() const { return FComponentState.Get(); }
+  // csDestroying shows from the start of the destruction of the component or of an owner above
+  // it (not of one whose tree it joined later on).
+  TComponentState GetComponentState() const {
+    TComponentState state = FComponentState.Get();
+    if (FDyingOwners.load(std::memory_order_relaxed) && !state.Contains(csDestroying) && InDyingTree())
+      state.Include(csDestroying);
+    return state;
+  }
   TComponentStyle GetComponentStyle() const { return FComponentStyle.Get(); }
   String GetNamePath() const override { return FName; }
 
@@ -179,6 +188,10 @@ class TComponent : public TPersistent, public virtual IInterface {
   void ForgetHearsInserts();
   void ListNotified(TComponent* AComponent);
   void UnlistNotified(TComponent* AComponent);
+  // Whether Destroying has run for the component, or for an owner above it before it joined
+  // that owner's tree: an owner marks its tree by its own state alone, not visiting each of its
+  // many components.
+  bool InDyingTree() const;
   // Keeps the owner's lists in step with this component's name and notification needs.
   void NameIndexAdd(TComponent* AComponent);
   void NameIndexRemove(TComponent* AComponent);
@@ -230,9 +243,17 @@ class TComponent : public TPersistent, public virtual IInterface {
   bool FInsertPending : 1 = false;
   // HearsInserts remembered: 0 not known, 1 yes, 2 no.
   mutable Byte FHearsInserts : 2 = 0;
+  // Joined its owner's tree when that was being destroyed already: it does not take the state
+  // from its owners.
+  bool FJoinedDying : 1 = false;
+  // Counted in FDyingOwners.
+  bool FCountedDying : 1 = false;
   Integer FDesignInfo = 0;
   NativeInt FTag = 0;
   TComponentName FName;
+  // The components that have owned ones and whose Destroying has run, until their components
+  // are gone: while there are none, no component looks at its owners for its state.
+  static std::atomic<Integer> FDyingOwners;
 };
 
 // ---- collections ---------------------------------------------------------------------------------

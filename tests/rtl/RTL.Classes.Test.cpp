@@ -602,6 +602,61 @@ TEST_F(Classes, DestroyingStateAndDesigningReachTheTree) {
   Free(root);
 }
 
+namespace {
+// Notes, as it is freed, which of the watched components show csDestroying.
+class TStateProbe : public TComponent {
+  ZCL_CLASS(TStateProbe, TComponent)
+ public:
+  using TComponent::TComponent;
+  ~TStateProbe() override {
+    for (TComponent* c : Watched) *Seen += c->GetComponentState().Contains(csDestroying) ? "d" : "-";
+  }
+  std::vector<TComponent*> Watched;
+  std::string* Seen = nullptr;
+};
+}  // namespace
+
+// The destroying state reaches the tree an owner had when its destruction began: components that
+// join it later do not take it, those that leave it keep it.
+TEST_F(Classes, DestroyingStateReachesTheTreeOfItsTime) {
+  auto destroying = [](TComponent* C) { return C->GetComponentState().Contains(csDestroying); };
+  // Marked while it owned nothing: what joins it later is not being destroyed.
+  TComponent* empty = Create<TComponent>(nullptr);
+  empty->Destroying();
+  TComponent* joined = Create<TComponent>(empty);
+  TComponent* root = Create<TComponent>(nullptr);
+  TComponent* child = Create<TComponent>(root);
+  TComponent* grandchild = Create<TComponent>(child);
+  TComponent* leaving = Create<TComponent>(child);
+  TComponent* leavingChild = Create<TComponent>(leaving);
+  TComponent* other = Create<TComponent>(nullptr);
+  EXPECT_FALSE(destroying(grandchild));
+  root->Destroying();
+  TComponent* late = Create<TComponent>(root);
+  TComponent* lateChild = Create<TComponent>(late);
+  other->InsertComponent(leaving);
+  const struct {
+    TComponent* Component;
+    bool Destroying;
+  } cases[] = {{empty, true},   {joined, false},      {root, true},  {child, true},      {grandchild, true},
+               {leaving, true}, {leavingChild, true}, {late, false}, {lateChild, false}, {other, false}};
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(destroying(cases[i].Component), cases[i].Destroying) << i;
+  Free(other);
+  Free(empty);
+  Free(root);
+
+  // Freed with its owner, the last component sees the whole tree marked, its own included.
+  root = Create<TComponent>(nullptr);
+  child = Create<TComponent>(root);
+  grandchild = Create<TComponent>(child);
+  auto* probe = Create<TStateProbe>(root);
+  std::string seen;
+  probe->Watched = {root, child, grandchild, probe};
+  probe->Seen = &seen;
+  Free(root);
+  EXPECT_EQ(seen, "dddd");
+}
+
 // ---- persistent assignment and name paths ----
 
 namespace {
