@@ -67,7 +67,9 @@ struct TComponent::TNameIndex {
   // The hash bits the tag and the entry keep between them: enough for tables of up to 2^31 slots.
   static constexpr unsigned KeptBits = 31;
   std::vector<uint16_t> Tags;
-  std::vector<uint64_t> Entries;
+  // Read only where the tag is set: left unfilled, so that growing the table writes each of its
+  // lines once.
+  std::unique_ptr<uint64_t[]> Entries;
   size_t Count = 0;
 
   size_t Mask() const { return Tags.size() - 1; }
@@ -142,7 +144,7 @@ struct TComponent::TNameIndex {
   bool Grow() {
     if (Tags.size() >= size_t(1) << KeptBits) return false;
     std::vector<uint16_t> oldTags(Tags.empty() ? size_t(32) : Tags.size() * 2, 0);
-    std::vector<uint64_t> oldEntries(oldTags.size(), 0);
+    std::unique_ptr<uint64_t[]> oldEntries(new uint64_t[oldTags.size()]);
     oldTags.swap(Tags);
     oldEntries.swap(Entries);
     for (size_t k = 0; k < oldTags.size(); ++k) {
