@@ -52,21 +52,27 @@ namespace {
 constexpr size_t KNameIndexFrom = 16;
 }  // namespace
 
-// Open addressing with linear probing over one word per entry: the component's address with the
-// top 16 bits of its name hash in the bits above 47, which user-space addresses leave free. A
-// look-up in a long list touches one slot run and, on a tag match, the component's name; the table
-// of 100,000 names stays small enough to keep in cache. Names hash and compare as SameText does.
-// The low half of each entry's hash is kept beside it, so that growing the table and closing gaps
-// never go back to the components' names, which lie all over the heap.
+// Open addressing with linear probing. A slot is a 16-bit tag in one array (0: free, else the top
+// bit and hash bits 16 to 30) and a word in another: the component's address with hash bits 0 to 15
+// above bit 47, which user-space addresses leave free. A slot's home is the low bits of its hash, so
+// the 31 kept bits give every entry's home without its name: growing the table and closing gaps
+// never go back to the components, which lie all over the heap (in tables of more than 2^16 slots
+// the home takes some of the tag's bits, which then tell fewer entries apart). A look-up of a name
+// that is not there (the check of every new name) reads the tags alone, two bytes a slot: the tags
+// of 100,000 names stay small enough to keep in cache. Names hash and compare as SameText does.
 struct TComponent::TNameIndex {
-  static_assert(sizeof(uintptr_t) == 8, "the slots pack a 48-bit address and a 16-bit tag");
-  static constexpr int TagShift = 48;
-  static constexpr uint64_t AddressMask = (uint64_t(1) << TagShift) - 1;
-  std::vector<uint64_t> Slots;  // 0: free
-  std::vector<uint32_t> Homes;  // per slot: the low half of its entry's hash
+  static_assert(sizeof(uintptr_t) == 8, "the entries pack a 48-bit address and 16 bits of hash");
+  static constexpr int AddressBits = 48;
+  static constexpr uint64_t AddressMask = (uint64_t(1) << AddressBits) - 1;
+  // The hash bits the tag and the entry keep between them: enough for tables of up to 2^31 slots.
+  static constexpr unsigned KeptBits = 31;
+  std::vector<uint16_t> Tags;
+  // Read only where the tag is set: left unfilled, so that growing the table writes each of its
+  // lines once.
+  std::unique_ptr<uint64_t[]> Entries;
   size_t Count = 0;
 
-  size_t Mask() const { return Slots.size() - 1; }
+  size_t Mask() const { return Tags.size() - 1; }
   // The name hash keeps similar names ("Node1", "Node2" ...) close in its low bits, which
   // would cluster the probe runs: they are spread over all bits first.
   static uint64_t HashOf(StringView Name) {
@@ -75,73 +81,88 @@ struct TComponent::TNameIndex {
     h *= 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 29);
   }
-  static uint64_t Tag(uint64_t Hash) { return Hash & ~AddressMask; }
-  static TComponent* At(uint64_t Slot) { return reinterpret_cast<TComponent*>(Slot & AddressMask); }
+  static uint16_t TagOf(uint64_t Hash) { return static_cast<uint16_t>(0x8000 | (Hash >> 16 & 0x7FFF)); }
+  static uint64_t EntryOf(uint64_t Address, uint64_t Hash) { return (Hash & 0xFFFF) << AddressBits | Address; }
+  static TComponent* At(uint64_t Entry) { return reinterpret_cast<TComponent*>(Entry & AddressMask); }
+  static uint64_t Kept(uint16_t Tag, uint64_t Entry) { return uint64_t(Tag & 0x7FFF) << 16 | Entry >> AddressBits; }
+  size_t HomeOf(uint64_t Hash) const { return static_cast<size_t>(Hash) & Mask(); }
+  // The home of the entry in slot I, from the hash bits it keeps.
+  size_t HomeAt(size_t I) const { return HomeOf(Kept(Tags[I], Entries[I])); }
 
   TComponent* Find(StringView Name) const {
-    if (Slots.empty()) return nullptr;
-    const uint64_t hash = HashOf(Name), tag = Tag(hash);
-    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
-      const uint64_t slot = Slots[i];
-      if (!slot) return nullptr;
-      if ((slot & ~AddressMask) == tag && SameText(At(slot)->GetName(), Name)) return At(slot);
+    if (Tags.empty()) return nullptr;
+    const uint64_t hash = HashOf(Name);
+    const uint16_t tag = TagOf(hash);
+    for (size_t i = HomeOf(hash);; i = (i + 1) & Mask()) {
+      const uint16_t t = Tags[i];
+      if (!t) return nullptr;
+      if (t == tag && SameText(At(Entries[i])->GetName(), Name)) return At(Entries[i]);
     }
   }
 
-  // False when a component of that name is indexed already, or its address does not fit a slot.
+  // False when a component of that name is indexed already, its address does not fit an entry or
+  // the table cannot grow any more.
   bool Add(TComponent* C) {
     const uint64_t address = reinterpret_cast<uintptr_t>(C);
     if (address & ~AddressMask) return false;
-    if ((Count + 1) * 8 > Slots.size() * 7) Grow();
-    const uint64_t hash = HashOf(C->GetName()), tag = Tag(hash);
-    size_t i = hash & Mask();
-    for (; Slots[i]; i = (i + 1) & Mask())
-      if ((Slots[i] & ~AddressMask) == tag && SameText(At(Slots[i])->GetName(), C->GetName())) return false;
-    Slots[i] = tag | address;
-    Homes[i] = static_cast<uint32_t>(hash);
+    if ((Count + 1) * 8 > Tags.size() * 7 && !Grow()) return false;
+    const uint64_t hash = HashOf(C->GetName());
+    const uint16_t tag = TagOf(hash);
+    size_t i = HomeOf(hash);
+    for (; Tags[i]; i = (i + 1) & Mask())
+      if (Tags[i] == tag && SameText(At(Entries[i])->GetName(), C->GetName())) return false;
+    Tags[i] = tag;
+    Entries[i] = EntryOf(address, hash);
     ++Count;
     return true;
   }
 
   // C must still have the name it was indexed under.
   void Remove(TComponent* C) {
-    if (Slots.empty()) return;
-    size_t i = HashOf(C->GetName()) & Mask();
+    if (Tags.empty()) return;
+    const uint64_t hash = HashOf(C->GetName());
+    const uint16_t tag = TagOf(hash);
+    size_t i = HomeOf(hash);
     for (;; i = (i + 1) & Mask()) {
-      if (!Slots[i]) return;
-      if (At(Slots[i]) == C) break;
+      if (!Tags[i]) return;
+      if (Tags[i] == tag && At(Entries[i]) == C) break;
     }
     // Close the gap: a later entry of the run moves into it unless its home lies after the gap.
     size_t hole = i;
-    for (size_t j = (i + 1) & Mask(); Slots[j]; j = (j + 1) & Mask()) {
-      const size_t home = Homes[j] & Mask();
+    for (size_t j = (i + 1) & Mask(); Tags[j]; j = (j + 1) & Mask()) {
+      const size_t home = HomeAt(j);
       if (((j - home) & Mask()) >= ((j - hole) & Mask())) {
-        Slots[hole] = Slots[j];
-        Homes[hole] = Homes[j];
+        Tags[hole] = Tags[j];
+        Entries[hole] = Entries[j];
         hole = j;
       }
     }
-    Slots[hole] = 0;
+    Tags[hole] = 0;
     --Count;
   }
 
-  void Grow() {
-    // Tables stay below 2^32 slots, so the kept half of the hash places an entry in any of them.
-    std::vector<uint64_t> old(std::max<size_t>(32, Slots.size() * 2), 0);
-    std::vector<uint32_t> oldHomes(old.size(), 0);
-    old.swap(Slots);
-    oldHomes.swap(Homes);
-    for (size_t k = 0; k < old.size(); ++k) {
-      if (!old[k]) continue;
-      size_t i = oldHomes[k] & Mask();
-      while (Slots[i]) i = (i + 1) & Mask();
-      Slots[i] = old[k];
-      Homes[i] = oldHomes[k];
+  bool Grow() {
+    if (Tags.size() >= size_t(1) << KeptBits) return false;
+    std::vector<uint16_t> oldTags(Tags.empty() ? size_t(32) : Tags.size() * 2, 0);
+    std::unique_ptr<uint64_t[]> oldEntries(new uint64_t[oldTags.size()]);
+    oldTags.swap(Tags);
+    oldEntries.swap(Entries);
+    for (size_t k = 0; k < oldTags.size(); ++k) {
+      if (!oldTags[k]) continue;
+      size_t i = HomeOf(Kept(oldTags[k], oldEntries[k]));
+      while (Tags[i]) i = (i + 1) & Mask();
+      Tags[i] = oldTags[k];
+      Entries[i] = oldEntries[k];
     }
+    return true;
   }
 };
 
+// A large tree is mostly plain components: their size is what it costs in memory and cache.
+static_assert(sizeof(void*) != 8 || sizeof(TComponent) <= 80, "a plain component grew");
+
 const std::vector<TComponent*> TComponent::NoComponents;
+std::atomic<Integer> TComponent::FDyingOwners{0};
 
 TComponent::TLinks& TComponent::MakeLinks() {
   FLinks = std::make_unique<TLinks>();
@@ -328,6 +349,11 @@ void TComponent::Dismantle() {
   Destroying();
   RemoveFreeNotifications();
   DestroyComponents();
+  // Its tree is gone: its state no longer reaches anyone.
+  if (FCountedDying) {
+    FCountedDying = false;
+    FDyingOwners.fetch_sub(1, std::memory_order_relaxed);
+  }
   if (FOwner) FOwner->RemoveComponent(this);
 }
 
@@ -362,8 +388,7 @@ TComponent* TComponent::FindComponent(StringView AName) const {
   if (AName.empty()) return nullptr;
   // A dying owner's list only shrinks: it is searched as it is rather than indexed anew.
   const auto& components = Components();
-  if ((!FLinks || !FLinks->NameIndex) && components.size() >= KNameIndexFrom &&
-      !FComponentState.Contains(csDestroying)) {
+  if ((!FLinks || !FLinks->NameIndex) && components.size() >= KNameIndexFrom && !InDyingTree()) {
     auto index = std::make_unique<TNameIndex>();
     bool unique = true;
     for (TComponent* c : components)
@@ -474,6 +499,9 @@ void TComponent::Insert(TComponent* AComponent) {
   auto& components = Links().Components;
   components.push_back(AComponent);
   AComponent->FOwner = this;
+  // Whether it joins a tree whose Destroying has run: that state is not its own then. Checked
+  // whatever FDyingOwners says, as an owner marked while it owned nothing is not counted there.
+  AComponent->FJoinedDying = InDyingTree();
   NameIndexAdd(AComponent);
   // Listed until it is whole (AfterConstruction, InsertComponent): a component under
   // construction does not yet show its own Notification.
@@ -487,6 +515,8 @@ void TComponent::Insert(TComponent* AComponent) {
 }
 
 void TComponent::Remove(TComponent* AComponent) {
+  // Leaving a dying tree, it keeps the state it had in it.
+  if (FDyingOwners.load(std::memory_order_relaxed) && AComponent->InDyingTree()) AComponent->Destroying();
   NameIndexRemove(AComponent);
   UnlistNotified(AComponent);
   AComponent->FOwner = nullptr;
@@ -499,7 +529,7 @@ void TComponent::DestroyComponents() {
   // Every owned component goes: a dying owner drops its name index at once instead of taking
   // each name out of it.
   if (!FLinks) return;
-  if (FComponentState.Contains(csDestroying)) FLinks->NameIndex.reset();
+  if (InDyingTree()) FLinks->NameIndex.reset();
   auto& components = FLinks->Components;
   while (!components.empty()) {
     TComponent* instance = components.back();
@@ -515,8 +545,17 @@ void TComponent::DestroyComponents() {
 void TComponent::Destroying() {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
-  if (FLinks)
-    for (TComponent* c : FLinks->Components) c->Destroying();
+  if (GetComponentCount() > 0 && !FCountedDying) {
+    FCountedDying = true;
+    FDyingOwners.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+bool TComponent::InDyingTree() const {
+  for (const TComponent* c = this;; c = c->FOwner) {
+    if (c->FComponentState.Contains(csDestroying)) return true;
+    if (!c->FOwner || c->FJoinedDying) return false;
+  }
 }
 
 void TComponent::SetName(const TComponentName& NewName) {

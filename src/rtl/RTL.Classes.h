@@ -12,6 +12,8 @@
 // item leaves its collection there. The destructors only repeat what was skipped when an object
 // was deleted without Free.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -108,6 +110,7 @@ class TComponent : public TPersistent, public virtual IInterface {
   void RemoveComponent(TComponent* AComponent);
   // Frees the owned components, last first.
   void DestroyComponents();
+  // Marks the component as being destroyed (csDestroying), and with it the components of its tree.
   void Destroying();
 
   const TComponentName& GetName() const { return FName; }
@@ -118,8 +121,15 @@ class TComponent : public TPersistent, public virtual IInterface {
   void SetTag(NativeInt Value) { FTag = Value; }
   Integer GetDesignInfo() const { return FDesignInfo; }
   void SetDesignInfo(Integer Value) { FDesignInfo = Value; }
-  TComponentState GetComponentState() const { return FComponentState; }
-  TComponentStyle GetComponentStyle() const { return FComponentStyle; }
+  // csDestroying shows from the start of the destruction of the component or of an owner above
+  // it (not of one whose tree it joined later on).
+  TComponentState GetComponentState() const {
+    TComponentState state = FComponentState.Get();
+    if (FDyingOwners.load(std::memory_order_relaxed) && !state.Contains(csDestroying) && InDyingTree())
+      state.Include(csDestroying);
+    return state;
+  }
+  TComponentStyle GetComponentStyle() const { return FComponentStyle.Get(); }
   String GetNamePath() const override { return FName; }
 
   // AComponent wants to know when this one is destroyed (and the other way round): each gets
@@ -157,7 +167,7 @@ class TComponent : public TPersistent, public virtual IInterface {
   void Loading() { FComponentState.Include(csLoading); }
   void Updating() { FComponentState.Include(csUpdating); }
   void Updated() { FComponentState.Exclude(csUpdating); }
-  void SetComponentState(TComponentState Value) { FComponentState = Value; }
+  void SetComponentState(TComponentState Value) { FComponentState.Set(Value); }
 
  private:
   friend class TReader;
@@ -178,6 +188,10 @@ class TComponent : public TPersistent, public virtual IInterface {
   void ForgetHearsInserts();
   void ListNotified(TComponent* AComponent);
   void UnlistNotified(TComponent* AComponent);
+  // Whether Destroying has run for the component, or for an owner above it before it joined
+  // that owner's tree: an owner marks its tree by its own state alone, not visiting each of its
+  // many components.
+  bool InDyingTree() const;
   // Keeps the owner's lists in step with this component's name and notification needs.
   void NameIndexAdd(TComponent* AComponent);
   void NameIndexRemove(TComponent* AComponent);
@@ -204,20 +218,42 @@ class TComponent : public TPersistent, public virtual IInterface {
   const std::vector<TComponent*>& Components() const { return FLinks ? FLinks->Components : NoComponents; }
   static const std::vector<TComponent*> NoComponents;
 
+  // A set kept in the fewest bytes that hold its elements: the state, the style and the flags
+  // below share one word, so that a plain component is 80 bytes.
+  template <class TSetType, class TBits>
+  struct TPackedSet {
+    using TElement = typename TSetType::TElement;
+    static_assert(TSetType::HighOrdinal < Integer(sizeof(TBits) * 8), "the set's elements must fit its bits");
+    TBits Bits = 0;
+    bool Contains(TElement E) const { return (Bits >> E) & 1; }
+    void Include(TElement E) { Bits = static_cast<TBits>(Bits | TBits(1) << E); }
+    void Exclude(TElement E) { Bits = static_cast<TBits>(Bits & ~(TBits(1) << E)); }
+    TSetType Get() const { return TSetType::FromInteger(Bits); }
+    void Set(TSetType Value) { Bits = static_cast<TBits>(Value.ToInteger()); }
+  };
+
   // The fields each component of a dying owner is visited for come first, side by side.
   TComponent* FOwner = nullptr;
-  TComponentState FComponentState;
   std::unique_ptr<TLinks> FLinks;
-  TComponentStyle FComponentStyle{csInheritable};
-  bool FListedNotified = false;  // in the owner's list of notified components
-  bool FDismantled = false;
+  TPackedSet<TComponentState, uint16_t> FComponentState;
+  TPackedSet<TComponentStyle, uint8_t> FComponentStyle{uint8_t(1) << csInheritable};
+  bool FListedNotified : 1 = false;  // in the owner's list of notified components
+  bool FDismantled : 1 = false;
   // Set while the owner has not yet been told of this component's insertion.
-  bool FInsertPending = false;
+  bool FInsertPending : 1 = false;
   // HearsInserts remembered: 0 not known, 1 yes, 2 no.
-  mutable Byte FHearsInserts = 0;
+  mutable Byte FHearsInserts : 2 = 0;
+  // Joined its owner's tree when that was being destroyed already: it does not take the state
+  // from its owners.
+  bool FJoinedDying : 1 = false;
+  // Counted in FDyingOwners.
+  bool FCountedDying : 1 = false;
   Integer FDesignInfo = 0;
   NativeInt FTag = 0;
   TComponentName FName;
+  // The components that have owned ones and whose Destroying has run, until their components
+  // are gone: while there are none, no component looks at its owners for its state.
+  static std::atomic<Integer> FDyingOwners;
 };
 
 // ---- collections ---------------------------------------------------------------------------------

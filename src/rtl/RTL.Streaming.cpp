@@ -80,9 +80,10 @@ bool IdentToInteger(PTypeInfo Type, StringView Ident, Int64& Value) {
 }
 
 // Marks a component as being written for as long as the guard lives.
+template <class TState>
 class TWritingGuard {
  public:
-  TWritingGuard(TComponentState& State) : FState(State), FWasWriting(State.Contains(csWriting)) {
+  TWritingGuard(TState& State) : FState(State), FWasWriting(State.Contains(csWriting)) {
     FState.Include(csWriting);
   }
   ~TWritingGuard() {
@@ -90,7 +91,7 @@ class TWritingGuard {
   }
 
  private:
-  TComponentState& FState;
+  TState& FState;
   bool FWasWriting;
 };
 

@@ -247,6 +247,28 @@ TEST_F(Classes, NameLookupAgreesWithAScanAfterManyChanges) {
   Free(root);
 }
 
+// A list long enough that placing a name takes more hash bits than a slot's tag holds: frees and
+// renames close gaps all over the table, and every name is still found where it is and only there.
+TEST_F(Classes, NameLookupInAListOfTensOfThousands) {
+  constexpr int Count = 30000;
+  TComponent* root = Create<TComponent>(nullptr);
+  std::vector<TComponent*> c;
+  auto name = [](const char* Prefix, int I) { return UTF8ToString(Prefix + std::to_string(I)); };
+  for (int i = 0; i < Count; ++i) {
+    c.push_back(Create<TComponent>(root));
+    c.back()->SetName(name("N", i));
+  }
+  for (int i = Count - 1; i >= 0; --i)
+    if (i % 3 == 0) Free(c[i]);
+  for (int i = 1; i < Count; i += 3) c[i]->SetName(name("R", i));
+  for (int i = 0; i < Count; ++i) {
+    const bool freed = i % 3 == 0, renamed = i % 3 == 1;
+    ASSERT_EQ(root->FindComponent(name("n", i)), freed || renamed ? nullptr : c[i]) << i;
+    ASSERT_EQ(root->FindComponent(name("r", i)), renamed ? c[i] : nullptr) << i;
+  }
+  Free(root);
+}
+
 // Plain siblings are not told of one another, but whatever may react still hears, in list order.
 TEST_F(Classes, NotificationsReachEveryComponentThatMayReactInListOrder) {
   TLogged* root = Make(nullptr, u"Root");
@@ -578,6 +600,61 @@ TEST_F(Classes, DestroyingStateAndDesigningReachTheTree) {
   root->Destroying();
   EXPECT_TRUE(child->GetComponentState().Contains(csDestroying));
   Free(root);
+}
+
+namespace {
+// Notes, as it is freed, which of the watched components show csDestroying.
+class TStateProbe : public TComponent {
+  ZCL_CLASS(TStateProbe, TComponent)
+ public:
+  using TComponent::TComponent;
+  ~TStateProbe() override {
+    for (TComponent* c : Watched) *Seen += c->GetComponentState().Contains(csDestroying) ? "d" : "-";
+  }
+  std::vector<TComponent*> Watched;
+  std::string* Seen = nullptr;
+};
+}  // namespace
+
+// The destroying state reaches the tree an owner had when its destruction began: components that
+// join it later do not take it, those that leave it keep it.
+TEST_F(Classes, DestroyingStateReachesTheTreeOfItsTime) {
+  auto destroying = [](TComponent* C) { return C->GetComponentState().Contains(csDestroying); };
+  // Marked while it owned nothing: what joins it later is not being destroyed.
+  TComponent* empty = Create<TComponent>(nullptr);
+  empty->Destroying();
+  TComponent* joined = Create<TComponent>(empty);
+  TComponent* root = Create<TComponent>(nullptr);
+  TComponent* child = Create<TComponent>(root);
+  TComponent* grandchild = Create<TComponent>(child);
+  TComponent* leaving = Create<TComponent>(child);
+  TComponent* leavingChild = Create<TComponent>(leaving);
+  TComponent* other = Create<TComponent>(nullptr);
+  EXPECT_FALSE(destroying(grandchild));
+  root->Destroying();
+  TComponent* late = Create<TComponent>(root);
+  TComponent* lateChild = Create<TComponent>(late);
+  other->InsertComponent(leaving);
+  const struct {
+    TComponent* Component;
+    bool Destroying;
+  } cases[] = {{empty, true},   {joined, false},      {root, true},  {child, true},      {grandchild, true},
+               {leaving, true}, {leavingChild, true}, {late, false}, {lateChild, false}, {other, false}};
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(destroying(cases[i].Component), cases[i].Destroying) << i;
+  Free(other);
+  Free(empty);
+  Free(root);
+
+  // Freed with its owner, the last component sees the whole tree marked, its own included.
+  root = Create<TComponent>(nullptr);
+  child = Create<TComponent>(root);
+  grandchild = Create<TComponent>(child);
+  auto* probe = Create<TStateProbe>(root);
+  std::string seen;
+  probe->Watched = {root, child, grandchild, probe};
+  probe->Seen = &seen;
+  Free(root);
+  EXPECT_EQ(seen, "dddd");
 }
 
 // ---- persistent assignment and name paths ----
