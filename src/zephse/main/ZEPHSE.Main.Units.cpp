@@ -107,6 +107,11 @@ void ReserveHeap() {
 #if defined(__GLIBC__)
   mallopt(M_TOP_PAD, 8 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // The threads that start with the program share the heap the prefault maps: a heap of their
+  // own per thread (the library's default) would take fresh pages the prefault never sees, and
+  // what the project's parse on the pool allocates and the UI thread frees would not serve the UI
+  // thread's next allocations.
+  mallopt(M_ARENA_MAX, 1);
 #if defined(MADV_POPULATE_WRITE)
   // The prefault reads the pages below the heap's end: the heap keeps them until it is done.
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
