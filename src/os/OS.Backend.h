@@ -94,6 +94,3 @@ void StartDisplayBackend(std::function<bool(String& Error, std::vector<TMonitorD
 // Where a backend is being started: waits for it and, on the UI thread, installs it. Nothing
 // otherwise; cheap enough for every need.
 void AwaitDisplayBackend();
-// Whether a display started by StartDisplayBackend is still opening on its thread (any thread;
-// it does not wait).
-bool IsDisplayOpening();

@@ -713,12 +713,6 @@ void StartDisplayBackend(std::function<bool(String& Error, std::vector<TMonitorD
   });
 }
 
-bool IsDisplayOpening() {
-  if (GStart.State.load(std::memory_order_acquire) != TStartState::Opening) return false;
-  std::lock_guard<std::mutex> lock(GStart.Lock);
-  return !GStart.Done;
-}
-
 void AwaitDisplayBackend() {
   if (GStart.State.load(std::memory_order_acquire) != TStartState::Opening) return;
   if (!HasWindowManager() || !IsUiThread()) {

@@ -2532,27 +2532,29 @@ void TWinControl::WMPaint(TMessage& Message) {
   PaintHandler(Message);
 }
 
-// A window's pixels are the window layer's own back buffer, pushed to the screen once the paint is
-// done: painting in place shows the frame that painting into a bitmap and copying it over would,
-// without the bitmap (window-sized at a first paint, all of it fresh memory) and the copy. The
-// area starts as a fresh bitmap would, all zeros; the erase and the paint get the device context
-// as both parameters, as they would get the bitmap's.
 void TWinControl::PaintDoubleBuffered(TMessage& Message) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(FHandle, ps);
   try {
     const TRect r = ps.rcPaint;
     if (!r.IsEmpty()) {
-      const int saved = SaveDC(dc);
+      HDC memDC = CreateCompatibleDC(dc);
+      HBITMAP bitmap = CreateCompatibleBitmap(dc, r.Width(), r.Height());
+      HBITMAP old = SelectObject(memDC, bitmap);
+      SetWindowOrgEx(memDC, r.Left, r.Top, nullptr);
       try {
-        PatBlt(dc, r.Left, r.Top, r.Width(), r.Height(), BLACKNESS);
-        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dc));
-        Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memDC), reinterpret_cast<LPARAM>(memDC));
+        Perform(WM_PAINT, reinterpret_cast<WPARAM>(memDC), 0);
+        BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), memDC, r.Left, r.Top, SRCCOPY);
       } catch (...) {
-        RestoreDC(dc, saved);
+        SelectObject(memDC, old);
+        DeleteObject(bitmap);
+        DeleteDC(memDC);
         throw;
       }
-      RestoreDC(dc, saved);
+      SelectObject(memDC, old);
+      DeleteObject(bitmap);
+      DeleteDC(memDC);
     }
   } catch (...) {
     EndPaint(FHandle, ps);

@@ -32,7 +32,6 @@ TEST_F(BackendStartTest, TheUiThreadInstallsItAtItsFirstNeedAndEarlierWindowsFol
   std::atomic<bool> openedOnUiThread{true};
   std::atomic<int> installs{0};
   const std::thread::id uiThread = std::this_thread::get_id();
-  EXPECT_FALSE(IsDisplayOpening());
   StartDisplayBackend(
       [&](String&, std::vector<TMonitorDesc>& Monitors) {
         openedOnUiThread = std::this_thread::get_id() == uiThread;
@@ -51,7 +50,6 @@ TEST_F(BackendStartTest, TheUiThreadInstallsItAtItsFirstNeedAndEarlierWindowsFol
   ASSERT_TRUE(early);
   EXPECT_EQ(GetDpiForWindow(early), 96u);
   EXPECT_EQ(installs, 0);
-  EXPECT_TRUE(IsDisplayOpening());
 
   // Another thread asking for a monitor waits for the display's monitors, and installs nothing.
   auto asked = std::async(std::launch::async, [] { return GetDpiForSystem(); });
@@ -59,8 +57,6 @@ TEST_F(BackendStartTest, TheUiThreadInstallsItAtItsFirstNeedAndEarlierWindowsFol
   release.set_value();
   EXPECT_EQ(asked.get(), 144u);
   EXPECT_EQ(installs, 0);
-  // Open, though not yet installed: nobody waits on it any more.
-  EXPECT_FALSE(IsDisplayOpening());
 
   // The UI thread's first need installs it, once; the early window learns its DPI.
   Log.clear();

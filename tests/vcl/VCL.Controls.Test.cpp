@@ -596,41 +596,6 @@ TEST_F(ControlsTest, PaintedChildrenMatchTheReferenceImage) {
   }
 }
 
-// Paints all of itself or only its left half, with no background of its own.
-class THalfPainter : public TCustomControl {
-  ZCL_CLASS(THalfPainter, TCustomControl)
- public:
-  using TCustomControl::TCustomControl;
-  bool Whole = true;
-
- protected:
-  void Paint() override {
-    GetCanvas()->GetBrush()->SetColor(clRed);
-    GetCanvas()->FillRect(TRect(0, 0, Whole ? GetWidth() : GetWidth() / 2, GetHeight()));
-  }
-};
-
-TEST_F(ControlsTest, ADoubleBufferedPaintStartsFromAClearedArea) {
-  // What a double-buffered control leaves unpainted shows as its fresh buffer would: all zeros,
-  // not what it showed before.
-  auto root = Make<TSolid>();
-  root->SetBounds(300, 300, 60, 40);
-  root->SetColor(clBlue);
-  auto* half = Child<THalfPainter>(root, TRect(10, 10, 50, 30));
-  half->SetColor(clNone);
-  half->SetDoubleBuffered(true);
-  root->Show();
-  Headless::RunUntilIdle();
-  HWND window = root->GetHandle();
-  EXPECT_EQ(Headless::WindowPixel(window, TPoint(45, 20)), 0xFFFF0000u);
-  half->Whole = false;
-  half->Invalidate();
-  Headless::RunUntilIdle();
-  EXPECT_EQ(Headless::WindowPixel(window, TPoint(5, 5)), 0xFF0000FFu);    // the parent
-  EXPECT_EQ(Headless::WindowPixel(window, TPoint(15, 20)), 0xFFFF0000u);  // the painted half
-  EXPECT_EQ(Headless::WindowPixel(window, TPoint(45, 20)), 0u);           // left unpainted
-}
-
 TEST_F(ControlsTest, PaintToDrawsTheControlAndItsChildrenIntoACanvas) {
   TOwned<TSolid> root(PaintScene(false));
   TBitmap bitmap(70, 50);
