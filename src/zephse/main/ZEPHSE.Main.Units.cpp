@@ -72,6 +72,11 @@ void ReserveHeap() {
 #if defined(__GLIBC__)
   mallopt(M_TOP_PAD, 8 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // The program's threads share one heap, the one the prefault maps: with a heap of their own per
+  // thread (the library's default), what the project's parse on the pool allocates and the UI
+  // thread frees would not serve the UI thread's next allocations, and each such heap takes fresh
+  // pages of its own (a start with a 5 MB project held some 7 MB more, 98 MB instead of 91).
+  mallopt(M_ARENA_MAX, 1);
 #if defined(MADV_POPULATE_WRITE)
   // The prefault reads the pages below the heap's end: the heap keeps them until it is done.
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
