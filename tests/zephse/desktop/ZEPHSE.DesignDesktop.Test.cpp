@@ -92,6 +92,15 @@ struct DesktopTest : THeadlessTest {
     Desktop->SetActiveForm(Scene);
     Headless::RunUntilIdle();
   }
+  // An inspector beside the desktop, told of its selection, with the control selected.
+  TZCLObjectInspector* MakeInspector() {
+    auto* inspector = ::Create<TZCLObjectInspector>(Host);
+    inspector->SetParent(Host);
+    inspector->SetBounds(500, 0, 100, 300);
+    Desktop->SetObjectInspector(inspector);
+    Desktop->Select(Control);
+    return inspector;
+  }
   uint32_t Pixel(TPoint P) { return Headless::WindowPixel(Host->GetHandle(), P); }
   TPoint Screen(TPoint DesktopPoint) { return Desktop->ClientToScreen(DesktopPoint); }
 };
@@ -990,11 +999,7 @@ TEST_F(StructureTest, WhatALoadMakesShowsInTheTreeAndTabsWhenItEnds) {
 
 TEST_F(DesktopTest, TheInspectorShowsTheSelectionAndKeepsItsSearchInTheViewState) {
   MakeScene();
-  auto* inspector = ::Create<TZCLObjectInspector>(Host);
-  inspector->SetParent(Host);
-  inspector->SetBounds(500, 0, 100, 300);
-  Desktop->SetObjectInspector(inspector);
-  Desktop->Select(Control);
+  auto* inspector = MakeInspector();
   EXPECT_EQ(inspector->GetInspectedObject(), Control);
   inspector->GetSubClass()->SetSearchText(u"place");
   TZCLXMLDocument* doc = ::Create<TZCLXMLDocument>();
@@ -1012,11 +1017,7 @@ TEST_F(DesktopTest, TheInspectorShowsTheSelectionAndKeepsItsSearchInTheViewState
 // repaints it once instead of for every element it names.
 TEST_F(DesktopTest, TheInspectorRepaintsForRenamesAndOnceForALoad) {
   MakeScene();
-  auto* inspector = ::Create<TZCLObjectInspector>(Host);
-  inspector->SetParent(Host);
-  inspector->SetBounds(500, 0, 100, 300);
-  Desktop->SetObjectInspector(inspector);
-  Desktop->Select(Control);
+  auto* inspector = MakeInspector();
   Headless::RunUntilIdle();
   const HWND shown = inspector->GetControl()->GetHandle();
   TRect update;
