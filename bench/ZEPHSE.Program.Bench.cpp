@@ -12,7 +12,11 @@
 // row's time is the median of the ten counted rounds (an iteration each); the ratios set the main
 // window's first frame and the first click beside the peer's and the floor's (at least the peer's
 // speed, within three times the floor) and the 5 MB project's first click beside a start without a
-// project (within 1.5 times); the stage table gives each start's steps.
+// project (within 1.5 times); the stage table gives each start's steps. The last step's row also
+// gives what the start took of the processors (its median): the program's time on them, all its
+// threads; its main thread's (the UI thread) and the time that thread was ready but waited for a
+// processor; and the server's. Pinned to two processors, a start that waits for them is bound by
+// its own work, one that does not by its waits.
 // Skips without Xvfb or XTest; the peer's rows are left out without Qt 6.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -58,6 +62,9 @@ double MsSince(Clock::time_point T) { return std::chrono::duration<double, std::
 struct TStart {
   double Mapped = -1, Frame = -1, MainFrame = -1, Click = -1;
   double PeakMb = 0;
+  // Processor time to the end of the timing: the program's (all threads), its main thread's (the
+  // UI thread) with the time that thread was ready but waited for a processor, and the server's.
+  double CpuMs = 0, UiCpuMs = 0, UiWaitMs = 0, ServerCpuMs = 0;
   std::string Error;
 };
 
@@ -168,6 +175,28 @@ struct TProgram {
 
 std::string GDisplay;
 TScreen* GScreen = nullptr;
+pid_t GServer = -1;
+
+// A thread's time on a processor and its time ready but waiting for one, in milliseconds, from the
+// scheduler's counts in nanoseconds (the clock ticks of /proc/<pid>/stat are too coarse for a
+// start); zeros when unreadable. The main thread's of a process without Thread.
+struct TThreadTimes {
+  double RunMs = 0, WaitMs = 0;
+};
+TThreadTimes ThreadTimes(pid_t Pid, pid_t Thread = 0) {
+  char path[96];
+  if (Thread)
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/schedstat", static_cast<int>(Pid), static_cast<int>(Thread));
+  else
+    std::snprintf(path, sizeof path, "/proc/%d/schedstat", static_cast<int>(Pid));
+  TThreadTimes t;
+  FILE* f = std::fopen(path, "r");
+  if (!f) return t;
+  unsigned long long run = 0, wait = 0;
+  if (std::fscanf(f, "%llu %llu", &run, &wait) == 2) t = {double(run) / 1e6, double(wait) / 1e6};
+  std::fclose(f);
+  return t;
+}
 
 // Starts Program and times it; the process is killed once timed (its shut-down is no part of it).
 TStart TimeStart(const TProgram& Program) {
@@ -189,6 +218,7 @@ TStart TimeStart(const TProgram& Program) {
   argv.push_back(nullptr);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  const double serverCpu = ThreadTimes(GServer).RunMs;
   const Clock::time_point launch = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) return s.Error = "fork failed", s;
@@ -243,11 +273,17 @@ TStart TimeStart(const TProgram& Program) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
+  s.ServerCpuMs = ThreadTimes(GServer).RunMs - serverCpu;
+  const TThreadTimes ui = ThreadTimes(pid, pid);
+  s.UiCpuMs = ui.RunMs;
+  s.UiWaitMs = ui.WaitMs;
   kill(pid, SIGKILL);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   s.PeakMb = double(usage.ru_maxrss) / 1024;
+  auto ms = [](const timeval& T) { return double(T.tv_sec) * 1000 + double(T.tv_usec) / 1000; };
+  s.CpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
   return s;
 }
 
@@ -271,8 +307,14 @@ void Row(benchmark::State& State, const std::string& Program, double TStart::*St
     State.SkipWithError(GSkip.c_str());
   else if (taken.empty() || ms <= 0)
     State.SkipWithError(("no start of " + Program + " got that far").c_str());
-  else if (Step == &TStart::Click)
-    State.counters["peak_MB"] = MedianOf(Program, &TStart::PeakMb);
+  else if (Step == &TStart::Click || (Step == &TStart::Frame && Program == "zephse_first_start")) {
+    // Where the start ends: its memory, and the processor time it and the server took to get there.
+    if (Step == &TStart::Click) State.counters["peak_MB"] = MedianOf(Program, &TStart::PeakMb);
+    State.counters["cpu_ms"] = MedianOf(Program, &TStart::CpuMs);
+    State.counters["ui_cpu_ms"] = MedianOf(Program, &TStart::UiCpuMs);
+    State.counters["ui_wait_ms"] = MedianOf(Program, &TStart::UiWaitMs);
+    State.counters["server_cpu_ms"] = MedianOf(Program, &TStart::ServerCpuMs);
+  }
 }
 
 // The program to start: this build's, or another build's named in ZEPHSE_BENCH_PROGRAM (to set an
@@ -344,6 +386,7 @@ int main(int argc, char** argv) {
   } else {
     GDisplay = server.Display();
     GScreen = &screen;
+    GServer = server.Pid();
     const std::string size[] = {std::to_string(WindowWidth), std::to_string(WindowHeight)};
     programs.push_back({"sdl_floor", {ZEPHSE_SDL_FLOOR, size[0], size[1]}, {}, true, true, ""});
 #ifdef ZEPHSE_QT_SHAPE_PEER
@@ -369,8 +412,11 @@ int main(int argc, char** argv) {
     for (int round = 0; round < Rounds && GSkip.empty(); ++round)
       for (const TProgram& p : programs) {
         TStart s = TimeStart(p);
-        std::fprintf(stderr, "round %d %-24s mapped %7.1f  frame %7.1f  main %7.1f  click %7.1f ms  peak %.1f MB %s\n",
-                     round, p.Name.c_str(), s.Mapped, s.Frame, s.MainFrame, s.Click, s.PeakMb, s.Error.c_str());
+        std::fprintf(stderr,
+                     "round %d %-24s mapped %7.1f  frame %7.1f  main %7.1f  click %7.1f ms  peak %.1f MB  "
+                     "cpu %.0f ms (main thread %.0f, waited %.0f), server %.0f ms %s\n",
+                     round, p.Name.c_str(), s.Mapped, s.Frame, s.MainFrame, s.Click, s.PeakMb, s.CpuMs, s.UiCpuMs,
+                     s.UiWaitMs, s.ServerCpuMs, s.Error.c_str());
         if (!s.Error.empty()) {
           GSkip = s.Error;
           break;

@@ -27,6 +27,8 @@ class TXvfb {
   // Ends the window manager and the server and waits for them (idempotent).
   void Stop();
   bool IsRunning() const { return FPid > 0; }
+  // The server's process while running, -1 otherwise.
+  pid_t Pid() const { return FPid; }
   // ":N" while running.
   const std::string& Display() const { return FDisplay; }
   // Points this process's DISPLAY at the server and unsets WAYLAND_DISPLAY.
