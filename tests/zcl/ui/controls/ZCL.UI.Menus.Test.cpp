@@ -11,7 +11,9 @@
 #include "support/HeadlessFixture.h"
 #include "support/ShownMenu.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/ui/ZCL.UI.Forms.h"
+#include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/ZCL.Utils.Desktop.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
@@ -416,6 +418,26 @@ TEST_F(MenusTest, ChangingAStyleResourceRecomputesTheItemHeight) {
   style->GetFontSelected()->SetHeight(-40);
   style->GetFontNormal()->SetHeight(-40);
   EXPECT_GT(style->ItemHeight(), before);
+}
+
+TEST_F(MenusTest, EachItemStateWritesInItsOwnFontsColour) {
+  TZCLPopupMenuStyle* style = FMenu->GetStyle();
+  style->GetFontNormal()->SetColor(0xFF102030);
+  style->GetFontDisabled()->SetColor(0xFF808080);
+  style->GetFontSelected()->SetColor(0xFFF0E0D0);
+  TOwned<TBitmap> bitmap(::Create<TBitmap>());
+  bitmap->SetSize(8, 8);
+  TCanvas* canvas = bitmap->GetCanvas();
+  const struct {
+    bool Selected, Enabled;
+    TAlphaColor Colour;
+  } cases[] = {{false, true, 0xFF102030}, {true, true, 0xFFF0E0D0}, {false, false, 0xFF808080}, {true, false, 0xFF808080}};
+  for (const auto& c : cases) {
+    canvas->GetFont()->SetColor(clBlack);
+    style->AssignFontParams(canvas, c.Selected, false, c.Enabled);
+    EXPECT_EQ(canvas->GetFont()->GetColor(), TAlphaColorHelper::ToColor(c.Colour))
+        << "selected " << c.Selected << ", enabled " << c.Enabled;
+  }
 }
 
 TEST_F(MenusTest, AMenuWithNothingToShowDoesNotOpenButStillFiresItsEvents) {
