@@ -3,6 +3,7 @@
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streaming.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.FontCache.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 
@@ -251,4 +252,9 @@ void TZCLResourceFont::DefineProperties(TFiler* Filer) {
   Filer->DefineProperty(
       u"ID", [this](TReader* Reader) { SetID(Reader->ReadString()); },
       [this](TWriter* Writer) { Writer->WriteString(FID); }, IsIDStored());
+}
+
+void AssignCanvasFont(TCanvas* Canvas, TZCLResourceFont* Font) {
+  AssignCanvasFont(Canvas, Font->GetFont());
+  Canvas->GetFont()->SetColor(TAlphaColorHelper::ToColor(Font->GetColor()));
 }

@@ -88,3 +88,7 @@ class TZCLResourceFont : public TZCLResource, public IZCLResourceProvider, publi
   TFontStyles FStyle;
   TZCLResourceColor* FColorResource = nullptr;
 };
+
+// The canvas's font assigned from Font's effective values at its DPI, its colour included: drawing
+// "in" a font resource means in its colour too (the cached font carries none).
+void AssignCanvasFont(TCanvas* Canvas, TZCLResourceFont* Font);

@@ -194,7 +194,7 @@ void TZDLTableViewPainter::PrepareGroupDetailsFont(TCanvas* Canvas) {
 }
 
 void TZDLTableViewPainter::PrepareGroupDetailsTitleFont(TCanvas* Canvas) {
-  AssignCanvasFont(Canvas, Style()->GetGroupDetailsTitleFont()->GetFont());
+  AssignCanvasFont(Canvas, Style()->GetGroupDetailsTitleFont());
 }
 
 void TZDLTableViewPainter::DrawThumbnailBackground(TCanvas* Canvas, const TRect& R, bool Selected, bool Focused) {
@@ -421,7 +421,7 @@ String TZDLTableViewGroupViewInfo::GetCaption() {
 void TZDLTableViewGroupViewInfo::DoDraw(TCanvas* Canvas) {
   auto* group = static_cast<TZCLTreeListGroup*>(FData);
   TZCLStyleTreeList* style = GetTreeList()->GetStyle();
-  AssignCanvasFont(Canvas, style->GetGroupHeaderFont()->GetFont());
+  AssignCanvasFont(Canvas, style->GetGroupHeaderFont());
   style->DrawGroupHeader(Canvas, BackgroundRect, TZCLBorders{mTop, mBottom});
   if (ExpandButtonVisible && group) style->DrawGroupExpandButton(Canvas, ExpandButtonRect, group->GetExpanded());
   if (group) TextDraw(Canvas, GetCaption(), TextRect, taLeftJustify, taVerticalCenter, true);

@@ -59,7 +59,7 @@ class TZEPHLangBoxNodeViewInfo : public TZEPHCardViewSubClassNodeViewInfo {
     const TRect m = style->GetGroupHeaderContentOffsets();
     const TRect text(ScaleByDPI(m.Left, dpi), ScaleByDPI(m.Top, dpi), FWidth - ScaleByDPI(m.Right, dpi),
                      FHeight - ScaleByDPI(m.Bottom, dpi));
-    AssignCanvasFont(Canvas, style->GetGroupHeaderFont()->GetFont());
+    AssignCanvasFont(Canvas, style->GetGroupHeaderFont());
     TextDraw(Canvas, GetNode()->GetValue(0), text, taLeftJustify, taVerticalCenter, true);
   }
   void DoCalculateHitTest(const TPoint& P, const TRect& Bounds, TZCLHitTestInfo* HitTest) override {

@@ -569,7 +569,7 @@ void TZCLCustomTabControl::DrawTab(TCanvas* Canvas, const TZCLTabViewItem& Item)
 
 void TZCLCustomTabControl::DrawTabText(TCanvas* Canvas, const TZCLTabViewItem& Item) {
   if (Item.TextRect.IsEmpty()) return;
-  AssignCanvasFont(Canvas, (Item.Active ? FStyle->GetHeaderFontActive() : FStyle->GetHeaderFont())->GetFont());
+  AssignCanvasFont(Canvas, Item.Active ? FStyle->GetHeaderFontActive() : FStyle->GetHeaderFont());
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
   TextDraw(Canvas, Item.Tab->GetCaption(), Item.TextRect, taLeftJustify, taAlignTop, Item.TextTruncated);
 }

@@ -402,7 +402,7 @@ void TZCLStyleMenu::DrawItemImageFromList(TCanvas* Canvas, const TRect& R, TCust
 
 void TZCLStyleMenu::AssignFontParams(TCanvas* Canvas, bool Selected, bool IsDefault, bool Enabled) {
   TZCLResourceFont* font = !Enabled ? GetFont(1) : Selected ? GetFont(2) : GetFont(0);
-  Canvas->GetFont()->Assign(font);  // the resource's colour too, not only its face
+  AssignCanvasFont(Canvas, font);  // the resource's colour too, not only its face
   if (IsDefault) Canvas->GetFont()->SetStyle(Canvas->GetFont()->GetStyle() + TFontStyles{fsBold});
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
 }

@@ -1045,7 +1045,7 @@ void TZCLDockGroup::Paint() {
 
 void TZCLDockGroup::DrawTabText(TCanvas* Canvas, const TTab& Tab, bool Active) {
   TZCLStyleDocking* style = GetDockStyle();
-  AssignCanvasFont(Canvas, (Active ? style->GetTabFontActive() : style->GetTabFont())->GetFont());
+  AssignCanvasFont(Canvas, Active ? style->GetTabFontActive() : style->GetTabFont());
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
   TextDraw(Canvas, Tab.Control->ToString(), Deflate(Tab.Bounds, style->GetTabPadding()), taCenter, taVerticalCenter,
            true);
@@ -1508,7 +1508,7 @@ void TZCLDockSiteSideBar::Draw(TCanvas* Canvas) {
     const Integer saved = SaveDC(Canvas->GetHandle());
     IntersectClipRect(Canvas->GetHandle(), r.Left, r.Top, r.Right, r.Bottom);
     style->GetSideBarTab()->Draw(Canvas, drawn, shown ? 3 : 2);
-    AssignCanvasFont(Canvas, (shown ? style->GetSideBarTabFontActive() : style->GetSideBarTabFont())->GetFont());
+    AssignCanvasFont(Canvas, shown ? style->GetSideBarTabFontActive() : style->GetSideBarTabFont());
     Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
     const String text = tab->GetControl() ? tab->GetControl()->ToString() : String();
     if (FSide == 0 || FSide == 2)

@@ -203,7 +203,10 @@ TColor TZCLTreeListSubClass::GetNodeTextColor(TZCLTreeListNode* Node) {
 
 void TZCLTreeListSubClass::PrepareCanvas(TCanvas* Canvas, Integer FontIndex, bool Small) {
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-  AssignCanvasFont(Canvas, FontIndex < 0 ? GetFont() : FStyle->GetFont(FontIndex)->GetFont());
+  if (FontIndex < 0)
+    AssignCanvasFont(Canvas, GetFont());
+  else
+    AssignCanvasFont(Canvas, FStyle->GetFont(FontIndex));
   if (Small) Canvas->GetFont()->SetHeight(Canvas->GetFont()->GetHeight() * 2 / 3);
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
 }

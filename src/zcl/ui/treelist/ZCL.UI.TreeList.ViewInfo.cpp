@@ -518,7 +518,7 @@ void TZCLTreeListColumnViewInfo::CalculateImage(TRect& R, bool TextVisible) {
 }
 
 void TZCLTreeListColumnViewInfo::AssignSortIndexFont(TCanvas* Canvas) {
-  AssignCanvasFont(Canvas, GetTreeList()->GetStyle()->GetColumnHeaderFont()->GetFont());
+  AssignCanvasFont(Canvas, GetTreeList()->GetStyle()->GetColumnHeaderFont());
   Canvas->GetFont()->SetHeight(Canvas->GetFont()->GetHeight() * 2 / 3);
 }
 
@@ -555,7 +555,7 @@ void TZCLTreeListColumnViewInfo::DoDraw(TCanvas* Canvas) {
     DrawImageListItem(Canvas, ImageRect, GetTreeList()->GetOptionsView()->GetColumns()->GetImages(),
                       FColumn->GetImageIndex());
   if (FColumn->GetTextVisible()) {
-    AssignCanvasFont(Canvas, style->GetColumnHeaderFont()->GetFont());
+    AssignCanvasFont(Canvas, style->GetColumnHeaderFont());
     TextDraw(Canvas, FColumn->GetCaption(), TextRect, FColumn->GetTextAlign(), taVerticalCenter, true);
   }
   DrawSortArrow(Canvas);
@@ -651,7 +651,7 @@ void TZCLTreeListGroupViewInfo::DoDraw(TCanvas* Canvas) {
                         group->GetCheckBoxState());
   if (ExpandButtonVisible && group) style->DrawGroupExpandButton(Canvas, ExpandButtonRect, group->GetExpanded());
   if (group) {
-    AssignCanvasFont(Canvas, style->GetGroupHeaderFont()->GetFont());
+    AssignCanvasFont(Canvas, style->GetGroupHeaderFont());
     TextDraw(Canvas, group->GetCaption(), TextRect, taLeftJustify, taVerticalCenter, true);
   }
 }

@@ -78,6 +78,33 @@ TEST(TabControl, TheStripBesideTheTabsShowsTheParent) {
   EXPECT_EQ(Headless::WindowPixel(f.Tabs->GetHandle(), beside), 0xFFFF0000u);
 }
 
+// Each caption is written in its header font's colour (a dark theme's light text): the active tab
+// in the active header font's, the others in the header font's.
+TEST(TabControl, CaptionsAreWrittenInTheirHeaderFontsColours) {
+  TTabFixture f(400, {u"60 HHHHHH", u"80 HHHHHHHH"});
+  f.Tabs->GetStyle()->GetHeaderFontActive()->SetColor(0xFFFF0000);
+  f.Tabs->GetStyle()->GetHeaderFont()->SetColor(0xFF00FF00);
+  f.Tabs->Invalidate();
+  Headless::RunUntilIdle();
+  // Pixels of the text rectangle clearly of the channel's colour (anti-aliased edges aside).
+  auto count = [&](Integer I, int Shift) {
+    Integer n = 0;
+    const TRect r = f.Item(I).TextRect;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x) {
+        const uint32_t p = Headless::WindowPixel(f.Tabs->GetHandle(), TPoint(x, y));
+        const int strong = (p >> Shift) & 0xFF, others = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) - strong;
+        if (strong > 180 && others < 120) ++n;
+      }
+    return n;
+  };
+  ASSERT_TRUE(f.Item(0).Active);
+  EXPECT_GT(count(0, 16), 0);  // red: the active tab
+  EXPECT_EQ(count(0, 8), 0);
+  EXPECT_GT(count(1, 8), 0);  // green: the other
+  EXPECT_EQ(count(1, 16), 0);
+}
+
 TEST(TabControl, ActiveIndexIsClampedAndSkipsHiddenTabs) {
   TTabFixture f;
   struct Case {
