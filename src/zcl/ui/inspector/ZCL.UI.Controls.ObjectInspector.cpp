@@ -479,7 +479,7 @@ bool TZCLObjectInspectorSubClass::CreateInplaceEditor(const TZCLInplaceInfo& Par
   if (Supports(intf, custom)) {
     Edit = custom->CreateEditBox(Params);
   } else if (Supports(intf, values)) {
-    auto* combo = TZCLCustomEdit::CreateInplace<TZCLComboBox>(Params);
+    auto* combo = TZCLComboBox::CreateInplaceComboBox(Params);
     combo->SetReadOnly(editor->IsReadOnly());
     combo->SetStyle(GetStyleInplaceEdit());
     combo->SetStyleButton(GetStyleInplaceEditButton());

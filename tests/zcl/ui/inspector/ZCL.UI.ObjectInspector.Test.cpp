@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "zcl/ui/controls/ComboBoxTestSupport.h"
 #include "zcl/ui/controls/ControlsTestSupport.h"
 #include "InspectorTestSupport.h"
 #include "os/backends/headless/OS.Headless.h"
@@ -317,6 +318,19 @@ TEST_F(ObjectInspectorTest, OneClickTogglesABooleanRow) {
   Headless::Click(p);
   Headless::RunUntilIdle();
   EXPECT_TRUE(Sample->Flag);
+}
+
+TEST_F(ObjectInspectorTest, PickingFromAValueListAppliesIt) {
+  Inspector->SetInspectedObject(Sample);
+  auto* combo = dynamic_cast<TZCLComboBox*>(Edit(u"Kind"));
+  ASSERT_NE(combo, nullptr);
+  combo->SetDroppedDown(true);
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(combo->GetDroppedDown());
+  TZCLTreeList* list = static_cast<TZCLCustomComboBoxDropDown*>(combo->GetDropDown())->GetList();
+  Headless::Click(list->ClientToScreen(comboprobe::RowRect(list, 2).CenterPoint()));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Sample->Kind, skCherry);
 }
 
 TEST_F(ObjectInspectorTest, ChangesGoThroughTheEventsAndMayBeVetoed) {
