@@ -523,6 +523,14 @@ void TZCLObjectInspectorSubClass::EditButtonClick(TObject*) {
   GetEditingController()->Cancel();
 }
 
+void TZCLObjectInspectorSubClass::ProcessMouseDown(TMouseButton Button, TShiftState Shift) {
+  // A press elsewhere moves the focus off the edited row, which closes its editor without
+  // storing: what was typed is kept first, as Tab keeps it.
+  TZCLTreeListEditingController* editing = GetEditingController();
+  if (editing->IsEditing() && editing->IsModified()) editing->ApplyIfEditing();
+  inherited::ProcessMouseDown(Button, Shift);
+}
+
 void TZCLObjectInspectorSubClass::ProcessMouseClick(TMouseButton Button, TShiftState Shift) {
   TZCLHitTestInfo* hitTest = GetHitTest();
   auto* node = dynamic_cast<TZCLTreeListNode*>(hitTest->HitObject);

@@ -71,6 +71,11 @@ class ObjectInspectorTest : public ::testing::Test {
     const TRect r = cell ? cell->AbsoluteBounds() : TRect();
     return TPoint(r.Right - 40, (r.Top + r.Bottom) / 2);
   }
+  // The user's click on the row's value.
+  void ClickValue(const String& Path) {
+    Headless::Click(Inspector->GetControl()->ClientToScreen(ValueCellPoint(Row(Path))));
+    Headless::RunUntilIdle();
+  }
 
   TTestSkin Skin;
   TOwned<TForm> Form;
@@ -331,6 +336,17 @@ TEST_F(ObjectInspectorTest, PickingFromAValueListAppliesIt) {
   Headless::Click(list->ClientToScreen(comboprobe::RowRect(list, 2).CenterPoint()));
   Headless::RunUntilIdle();
   EXPECT_EQ(Sample->Kind, skCherry);
+}
+
+TEST_F(ObjectInspectorTest, TypedValueIsKeptWhenTheUserClicksAnotherRow) {
+  Inspector->SetInspectedObject(Sample);
+  ClickValue(u"Caption");
+  ASSERT_TRUE(Tree->GetEditingController()->IsEditing(Row(u"Caption"), nullptr));
+  Headless::TypeText(u"Hint two");
+  Headless::RunUntilIdle();
+  ClickValue(u"Count");
+  EXPECT_EQ(Sample->Caption, u"Hint two");
+  EXPECT_TRUE(Tree->GetEditingController()->IsEditing(Row(u"Count"), nullptr));
 }
 
 TEST_F(ObjectInspectorTest, ChangesGoThroughTheEventsAndMayBeVetoed) {
