@@ -349,6 +349,24 @@ TEST_F(ObjectInspectorTest, TypedValueIsKeptWhenTheUserClicksAnotherRow) {
   EXPECT_TRUE(Tree->GetEditingController()->IsEditing(Row(u"Count"), nullptr));
 }
 
+TEST_F(ObjectInspectorTest, AValueThatCannotBeWrittenIsReportedAndTheOldOneKept) {
+  struct TSink {
+    std::vector<String> Reported;
+    void Report(TObject*, Exception* E) { Reported.push_back(E->GetMessage()); }
+  } sink;
+  Application->OnException = {&sink, &TSink::Report};
+  Sample->Count = 7;
+  Inspector->GetOptionsBehavior()->SetAllowExpressions(true);
+  Inspector->SetInspectedObject(Sample);
+  ClickValue(u"Count");
+  Headless::TypeText(u"65536*65536");
+  Headless::KeyPress(VK_RETURN);
+  Headless::RunUntilIdle();
+  Application->OnException = nullptr;
+  EXPECT_EQ(sink.Reported, (std::vector<String>{u"65536*65536 is not a 32-bit integer"}));
+  EXPECT_EQ(Sample->Count, 7);
+}
+
 TEST_F(ObjectInspectorTest, ChangesGoThroughTheEventsAndMayBeVetoed) {
   struct THandlers {
     bool Allow = true;
