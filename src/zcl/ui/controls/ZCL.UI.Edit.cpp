@@ -828,11 +828,12 @@ void TZCLInnerEdit::KeyPress(Char& Key) {
   inherited::KeyPress(Key);
 }
 
-void TZCLInnerEdit::WndProc(TMessage& Message) {
+void TZCLInnerEdit::DefaultHandler(TMessage& Message) {
+  // The platform edit's own handling never stops the program over one message; errors of the
+  // key handlers before it (a value applied with Enter) go on to the user.
   try {
-    inherited::WndProc(Message);
+    inherited::DefaultHandler(Message);
   } catch (const Exception&) {
-    // The platform edit's own handling never stops the program over one message.
   }
 }
 

@@ -335,7 +335,7 @@ class TZCLInnerEdit : public TMaskEdit {
   void Change() override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(Char& Key) override;
-  void WndProc(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
   void WMPaste(TMessage& Message);
 
  private:

@@ -479,7 +479,7 @@ bool TZCLObjectInspectorSubClass::CreateInplaceEditor(const TZCLInplaceInfo& Par
   if (Supports(intf, custom)) {
     Edit = custom->CreateEditBox(Params);
   } else if (Supports(intf, values)) {
-    auto* combo = TZCLCustomEdit::CreateInplace<TZCLComboBox>(Params);
+    auto* combo = TZCLComboBox::CreateInplaceComboBox(Params);
     combo->SetReadOnly(editor->IsReadOnly());
     combo->SetStyle(GetStyleInplaceEdit());
     combo->SetStyleButton(GetStyleInplaceEditButton());
@@ -521,6 +521,14 @@ bool TZCLObjectInspectorSubClass::CreateInplaceEditor(const TZCLInplaceInfo& Par
 void TZCLObjectInspectorSubClass::EditButtonClick(TObject*) {
   ExecuteDialog(GetFocusedNode());
   GetEditingController()->Cancel();
+}
+
+void TZCLObjectInspectorSubClass::ProcessMouseDown(TMouseButton Button, TShiftState Shift) {
+  // A press elsewhere moves the focus off the edited row, which closes its editor without
+  // storing: what was typed is kept first, as Tab keeps it.
+  TZCLTreeListEditingController* editing = GetEditingController();
+  if (editing->IsEditing() && editing->IsModified()) editing->ApplyIfEditing();
+  inherited::ProcessMouseDown(Button, Shift);
 }
 
 void TZCLObjectInspectorSubClass::ProcessMouseClick(TMouseButton Button, TShiftState Shift) {

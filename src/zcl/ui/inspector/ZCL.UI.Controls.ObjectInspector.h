@@ -180,6 +180,7 @@ class TZCLObjectInspectorSubClass : public TZCLTreeListSubClass,
   void DoSortReset() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void ProcessKeyDown(Word& Key, TShiftState Shift) override;
+  void ProcessMouseDown(TMouseButton Button, TShiftState Shift) override;
   void ProcessMouseClick(TMouseButton Button, TShiftState Shift) override;
   void ProcessMouseDblClick(TMouseButton Button, TShiftState Shift) override;
 

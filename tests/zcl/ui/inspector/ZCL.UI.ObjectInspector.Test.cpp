@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "zcl/ui/controls/ComboBoxTestSupport.h"
 #include "zcl/ui/controls/ControlsTestSupport.h"
 #include "InspectorTestSupport.h"
 #include "os/backends/headless/OS.Headless.h"
@@ -69,6 +70,11 @@ class ObjectInspectorTest : public ::testing::Test {
     EXPECT_TRUE(Tree->GetContent()->GetCells()->Find(Node, cell));
     const TRect r = cell ? cell->AbsoluteBounds() : TRect();
     return TPoint(r.Right - 40, (r.Top + r.Bottom) / 2);
+  }
+  // The user's click on the row's value.
+  void ClickValue(const String& Path) {
+    Headless::Click(Inspector->GetControl()->ClientToScreen(ValueCellPoint(Row(Path))));
+    Headless::RunUntilIdle();
   }
 
   TTestSkin Skin;
@@ -317,6 +323,48 @@ TEST_F(ObjectInspectorTest, OneClickTogglesABooleanRow) {
   Headless::Click(p);
   Headless::RunUntilIdle();
   EXPECT_TRUE(Sample->Flag);
+}
+
+TEST_F(ObjectInspectorTest, PickingFromAValueListAppliesIt) {
+  Inspector->SetInspectedObject(Sample);
+  auto* combo = dynamic_cast<TZCLComboBox*>(Edit(u"Kind"));
+  ASSERT_NE(combo, nullptr);
+  combo->SetDroppedDown(true);
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(combo->GetDroppedDown());
+  TZCLTreeList* list = static_cast<TZCLCustomComboBoxDropDown*>(combo->GetDropDown())->GetList();
+  Headless::Click(list->ClientToScreen(comboprobe::RowRect(list, 2).CenterPoint()));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Sample->Kind, skCherry);
+}
+
+TEST_F(ObjectInspectorTest, TypedValueIsKeptWhenTheUserClicksAnotherRow) {
+  Inspector->SetInspectedObject(Sample);
+  ClickValue(u"Caption");
+  ASSERT_TRUE(Tree->GetEditingController()->IsEditing(Row(u"Caption"), nullptr));
+  Headless::TypeText(u"Hint two");
+  Headless::RunUntilIdle();
+  ClickValue(u"Count");
+  EXPECT_EQ(Sample->Caption, u"Hint two");
+  EXPECT_TRUE(Tree->GetEditingController()->IsEditing(Row(u"Count"), nullptr));
+}
+
+TEST_F(ObjectInspectorTest, AValueThatCannotBeWrittenIsReportedAndTheOldOneKept) {
+  struct TSink {
+    std::vector<String> Reported;
+    void Report(TObject*, Exception* E) { Reported.push_back(E->GetMessage()); }
+  } sink;
+  Application->OnException = {&sink, &TSink::Report};
+  Sample->Count = 7;
+  Inspector->GetOptionsBehavior()->SetAllowExpressions(true);
+  Inspector->SetInspectedObject(Sample);
+  ClickValue(u"Count");
+  Headless::TypeText(u"65536*65536");
+  Headless::KeyPress(VK_RETURN);
+  Headless::RunUntilIdle();
+  Application->OnException = nullptr;
+  EXPECT_EQ(sink.Reported, (std::vector<String>{u"65536*65536 is not a 32-bit integer"}));
+  EXPECT_EQ(Sample->Count, 7);
 }
 
 TEST_F(ObjectInspectorTest, ChangesGoThroughTheEventsAndMayBeVetoed) {
