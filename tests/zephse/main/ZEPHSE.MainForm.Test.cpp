@@ -653,6 +653,24 @@ TEST_F(MainFormTest, AnOpenOptionsDialogTakesUpTheProjectLoadedMeanwhile) {
   Free(OptionsDialog());
 }
 
+TEST_F(MainFormTest, ASkinRenamedInTheOptionsIsAnUnsavedChangeUntilSaved) {
+  Open();
+  WriteProject(u"renamed.zcs5proj");
+  ASSERT_FALSE(Form->GetProject()->IsModified());
+  TZEPHSESkinInfoForm* page = ShowSkinInfoPage();
+  ASSERT_NE(page, nullptr);
+  // Applying the details as they are changes nothing.
+  page->DoModified(false);
+  ApplyOptions();
+  EXPECT_FALSE(Form->GetProject()->IsModified());
+  page->GetNameEdit()->SetText(u"Renamed");
+  ApplyOptions();
+  EXPECT_TRUE(Form->GetProject()->IsModified());
+  EXPECT_TRUE(Form->GetProject()->Save());
+  EXPECT_FALSE(Form->GetProject()->IsModified());
+  Free(OptionsDialog());
+}
+
 TEST_F(MainFormTest, TheCompatibilityWarningShowsForEarlierModesAfterTheOptionsApply) {
   Open();
   Form->GetProject()->NewFromTemplate(2);
