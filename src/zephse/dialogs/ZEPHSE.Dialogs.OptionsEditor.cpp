@@ -73,6 +73,8 @@ TZEPHSESkinEditorOptions::TZEPHSESkinEditorOptions(TComponent* AOwner) : TZEPHOp
   const TNotifyEvent changed(this, &TZEPHSESkinEditorOptions::Changed);
 
   gbPaths = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbPaths", 8, 8, 398, 130, u"Paths");
+  L1 = PlaceCaptioned<TZCLLabel>(this, gbPaths, u"L1", 12, 22, 366, 15, u"Build output folder:");
+  L2 = PlaceCaptioned<TZCLLabel>(this, gbPaths, u"L2", 12, 74, 366, 15, u"Player executable:");
   edOutputPath =
       PlaceButtonEdit(this, gbPaths, u"edOutputPath", 40, {this, &TZEPHSESkinEditorOptions::BrowseOutputPath},
                       {this, &TZEPHSESkinEditorOptions::ClearOutputPath});
@@ -103,6 +105,13 @@ TZEPHSESkinEditorOptions::TZEPHSESkinEditorOptions(TComponent* AOwner) : TZEPHOp
 
   gbSystem = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbSystem", 8, 332, 398, 56, u"System");
   CB1 = PlaceCheckBox(this, gbSystem, u"CB1", 24, u"Open skin projects with this program", changed);
+}
+
+void TZEPHSESkinEditorOptions::LocalizeForm() {
+  inherited::LocalizeForm();
+  // An empty box builds beside the project file.
+  const String hint = GetLocalizedText(u"edOutputPath.th");
+  edOutputPath->SetTextHint(hint.empty() ? String(u"The project's folder") : hint);
 }
 
 void TZEPHSESkinEditorOptions::LoadSettings() {

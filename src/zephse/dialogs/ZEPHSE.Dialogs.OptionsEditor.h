@@ -28,6 +28,7 @@ class TZEPHSESkinEditorOptions : public TZEPHOptionsDialogCustomFrameWindow {
   void LoadSettings() override;
   void ResetSettings() override;
   void SaveSettings() override;
+  void LocalizeForm() override;
 
   TZCLEdit* GetOutputPathEdit() const { return edOutputPath; }
   TZCLEdit* GetPlayerPathEdit() const { return edPathToPlayer; }
@@ -49,6 +50,7 @@ class TZEPHSESkinEditorOptions : public TZEPHOptionsDialogCustomFrameWindow {
   void SaveAssociation();
 
   TZCLGroupBox *gbPaths, *gbAppearance, *gbProjects, *gbSystem;
+  TZCLLabel *L1, *L2;
   TZCLEdit* edOutputPath;
   TZCLEdit* edPathToPlayer;
   TZCLFileDialog* fdDialog;

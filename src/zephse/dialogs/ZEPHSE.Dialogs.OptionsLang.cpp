@@ -97,12 +97,13 @@ TZEPHOptionsFrameLang::TZEPHOptionsFrameLang(TComponent* AOwner) : TZEPHOptionsD
   LangBox = PlaceAligned<TZEPHLangBox>(this, this, u"LangBox", 0, 0, 474, 370, alClient);
   LangBox->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHOptionsFrameLang::LangBoxSelectItem};
   LangBox->GetSubClass()->OnNodeDblClicked = {this, &TZEPHOptionsFrameLang::NodeDblClicked};
-  L1 = PlaceCaptioned<TZCLLabel>(this, this, u"L1", 0, 378, 474, 15, u"Default code page for non-Unicode texts:");
-  L1->SetAlign(alBottom);
+  // The list takes the bottom edge first, so that its label, aligned after it, stacks above it.
   cbCodePage = PlaceControl<TZCLComboBox>(this, this, u"cbCodePage", 0, 400, 474, 23);
   cbCodePage->SetMode(cbmList);
   cbCodePage->SetAlign(alBottom);
   cbCodePage->OnSelect = {this, &TZEPHOptionsFrameLang::CodePageSelect};
+  L1 = PlaceCaptioned<TZCLLabel>(this, this, u"L1", 0, 378, 474, 15, u"Default code page for non-Unicode texts:");
+  L1->SetAlign(alBottom);
 }
 
 TZEPHOptionsFrameLang::~TZEPHOptionsFrameLang() = default;

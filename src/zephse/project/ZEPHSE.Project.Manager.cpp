@@ -17,6 +17,7 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.SyncObjs.h"
 #include "vcl/VCL.Forms.h"
@@ -369,6 +370,14 @@ void TZEPHSEProjectManager::UpdateCheckSum() {
   TZSESkin* skin = CreateSkin(TZSECheckSumSkinResources::StaticClass());
   FCheckSum->Update(skin);
   Free(skin);
+  FDetails = DetailsImage();
+}
+
+std::vector<Byte> TZEPHSEProjectManager::DetailsImage() {
+  TObjectHolder<TMemoryStream> stream(Create<TMemoryStream>());
+  TZEPHSEProjectFormat::StaticClass()->WriteDetails(stream.Get(), SkinManager()->GetDetails());
+  const auto* bytes = static_cast<const Byte*>(stream->GetMemory());
+  return std::vector<Byte>(bytes, bytes + stream->GetSize());
 }
 
 bool TZEPHSEProjectManager::Save() {
@@ -461,7 +470,7 @@ bool TZEPHSEProjectManager::IsModified() {
   TakePendingCheckSum();
   if (!FModified) {
     TZSESkin* skin = CreateSkin(TZSECheckSumSkinResources::StaticClass());
-    FModified = !FCheckSum->Matches(skin);
+    FModified = !FCheckSum->Matches(skin) || DetailsImage() != FDetails;
     Free(skin);
   }
   return FModified;

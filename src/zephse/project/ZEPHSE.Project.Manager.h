@@ -135,6 +135,8 @@ class TZEPHSEProjectManager : public TObject {
   void SetFileName(const String& Value);
   void AddRecent(const String& FileName);
   void UpdateCheckSum();
+  // The skin's details as a save writes them: they go beside the files, so the checksum misses them.
+  static std::vector<Byte> DetailsImage();
   IPtr<IZEPHSEProjectOwner> FOwner;
   bool FAutoLoadLastProject = true;
   bool FBackupBeforeSave = true;
@@ -145,6 +147,7 @@ class TZEPHSEProjectManager : public TObject {
   bool FModified = false;
   bool FCheckSumPending = false;
   TZEPHSEProjectCheckSum* FCheckSum;
+  std::vector<Byte> FDetails;  // DetailsImage at the baseline
   TZEPHSEProjectManagerProgressHelper* FProgress;
   TZBLRecentFileList* FRecents;
 };

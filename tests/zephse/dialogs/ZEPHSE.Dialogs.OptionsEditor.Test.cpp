@@ -8,9 +8,11 @@
 #include "os/OS.FileAssociation.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "support/TestSupport.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
@@ -172,6 +174,37 @@ TEST_F(EditorOptionsTest, PathsAreStoredWithADelimiterAndResetRestoresTheStartCo
   EXPECT_TRUE(OptionsDialog()->GetApplyButton()->GetEnabled());
   Apply();
   EXPECT_EQ(Data->GetColor(1, SkinEditorColorDesktopBackground), start);
+}
+
+// Each path box is named by a label just above it; the output box tells what an empty one means.
+TEST_F(EditorOptionsTest, ThePathBoxesAreLabelledAndTheOutputBoxHasAHint) {
+  const struct {
+    const Char* Label;
+    TZCLEdit* Edit;
+  } boxes[] = {{u"L1", Page->GetOutputPathEdit()}, {u"L2", Page->GetPlayerPathEdit()}};
+  String captions;
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(StringToUTF8(box.Label));
+    auto* label = dynamic_cast<TZCLLabel*>(Page->FindComponent(box.Label));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetParent(), box.Edit->GetParent());
+    EXPECT_EQ(label->GetLeft(), box.Edit->GetLeft());
+    EXPECT_FALSE(label->GetCaption().empty());
+    EXPECT_LE(label->GetTop() + label->GetHeight(), box.Edit->GetTop());
+    EXPECT_GE(label->GetTop() + label->GetHeight() + 8, box.Edit->GetTop());
+    EXPECT_NE(captions, label->GetCaption());
+    captions = label->GetCaption();
+  }
+  EXPECT_FALSE(Page->GetOutputPathEdit()->GetTextHint().empty());
+  LangFile()->WriteString(u"ZEPHSESkinEditorOptions", u"edOutputPath.th", u"Beside the project");
+  LangFile()->WriteString(u"ZEPHSESkinEditorOptions", u"L2", u"Player program:");
+  LangFile()->LangChanged();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Page->GetOutputPathEdit()->GetTextHint(), u"Beside the project");
+  EXPECT_EQ(dynamic_cast<TZCLLabel*>(Page->FindComponent(u"L2"))->GetCaption(), u"Player program:");
+  LangFile()->Clear();
+  LangFile()->LangChanged();
+  Headless::RunUntilIdle();
 }
 
 // Each swatch shows its colour inside a grey frame, and a new colour at once.

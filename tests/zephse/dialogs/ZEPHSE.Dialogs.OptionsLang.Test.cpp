@@ -122,6 +122,16 @@ TEST_F(OptionsLangTest, CodePagesFollowDefaultInLogicalOrder) {
     EXPECT_LE(zcLogicalCompare(items->GetStrings(i - 1), items->GetStrings(i), true), 0) << i;
 }
 
+TEST_F(OptionsLangTest, TheCodePageLabelSitsAboveItsListBelowTheLanguages) {
+  ASSERT_NE(Page, nullptr);
+  auto* label = dynamic_cast<TControl*>(Page->FindComponent(u"L1"));
+  ASSERT_NE(label, nullptr);
+  TControl* list = Page->GetCodePageList();
+  EXPECT_EQ(list->GetTop() + list->GetHeight(), Page->GetClientHeight());
+  EXPECT_LE(label->GetTop() + label->GetHeight(), list->GetTop());
+  EXPECT_GE(label->GetTop(), Page->GetLangBox()->GetTop() + Page->GetLangBox()->GetHeight());
+}
+
 TEST_F(OptionsLangTest, ApplyLoadsAnotherLanguageAndOtherwiseOnlyTheCodePage) {
   const Integer other = CodePageIndex(1251);
   ASSERT_GT(other, 0) << "code page 1251 is not installed";

@@ -621,6 +621,56 @@ TEST_F(MainFormTest, TheEditorDialogsReachTheWindow) {
 
 namespace {
 
+// The skin information page of an open options dialog, shown.
+TZEPHSESkinInfoForm* ShowSkinInfoPage() {
+  if (!ShowOptionsDialog(TZEPHSESkinInfoForm::StaticFrameID(), -1, true)) return nullptr;
+  Headless::RunUntilIdle();
+  return dynamic_cast<TZEPHSESkinInfoForm*>(
+      OptionsFrames()->FindByID(TZEPHSESkinInfoForm::StaticFrameID())->ProgramWindow());
+}
+
+void ApplyOptions() {
+  OptionsDialog()->GetApplyButton()->Click();
+  Headless::RunUntilIdle();
+}
+
+TEST_F(MainFormTest, AnOpenOptionsDialogTakesUpTheProjectLoadedMeanwhile) {
+  Open();
+  Form->GetProject()->NewFromTemplate(2);
+  SkinManager()->GetDetails()->SetName(u"First");
+  SkinManager()->GetDetails()->SetDescription(u"The first one's story");
+  TZEPHSESkinInfoForm* page = ShowSkinInfoPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->GetNameEdit()->GetText(), u"First");
+  Form->GetProject()->NewFromTemplate(2);
+  const String description = SkinManager()->GetDetails()->GetDescription();
+  ASSERT_NE(description, u"The first one's story");
+  EXPECT_EQ(page->GetNameEdit()->GetText(), SkinManager()->GetDetails()->GetName());
+  page->GetNameEdit()->SetText(u"Second");
+  ApplyOptions();
+  EXPECT_EQ(SkinManager()->GetDetails()->GetName(), u"Second");
+  EXPECT_EQ(SkinManager()->GetDetails()->GetDescription(), description);
+  Free(OptionsDialog());
+}
+
+TEST_F(MainFormTest, ASkinRenamedInTheOptionsIsAnUnsavedChangeUntilSaved) {
+  Open();
+  WriteProject(u"renamed.zcs5proj");
+  ASSERT_FALSE(Form->GetProject()->IsModified());
+  TZEPHSESkinInfoForm* page = ShowSkinInfoPage();
+  ASSERT_NE(page, nullptr);
+  // Applying the details as they are changes nothing.
+  page->DoModified(false);
+  ApplyOptions();
+  EXPECT_FALSE(Form->GetProject()->IsModified());
+  page->GetNameEdit()->SetText(u"Renamed");
+  ApplyOptions();
+  EXPECT_TRUE(Form->GetProject()->IsModified());
+  EXPECT_TRUE(Form->GetProject()->Save());
+  EXPECT_FALSE(Form->GetProject()->IsModified());
+  Free(OptionsDialog());
+}
+
 TEST_F(MainFormTest, TheCompatibilityWarningShowsForEarlierModesAfterTheOptionsApply) {
   Open();
   Form->GetProject()->NewFromTemplate(2);
