@@ -21,6 +21,9 @@
 #include "zse/controls/ZSE.Controls.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zse/engine/ZSE.Forms.Placement.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -183,6 +186,53 @@ TEST_F(DesktopTest, TheCloneOffsetChosenInOptionsHoldsAtOnceAndAfterARestart) {
   auto [stop, stopClone] = cloneOf(u"EmberStop");
   ASSERT_TRUE(stopClone);
   EXPECT_EQ(stopClone->GetBounds().TopLeft(), stop->GetBounds().TopLeft());
+}
+
+// Dragging in the structure tree moves elements: a control dropped above a sibling takes its place
+// in the z-order, one dropped onto a container (right of its text) moves into it.
+TEST_F(DesktopTest, DraggingInTheStructureTreeReordersAndReparentsControls) {
+  Start();
+  auto* client = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"EmberMain"));
+  ASSERT_TRUE(client);
+  TZSELayoutCustomItem* box = TZEPHSELayoutHelper::AddLayoutItem(client, 0);
+  ASSERT_TRUE(box);
+  Desktop->Rebuild();
+  RunUntilIdle();
+  auto* time = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"EmberTime"));
+  auto* rating = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"EmberRating"));
+  auto* title = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"EmberTitle"));
+  ASSERT_TRUE(time && rating && title);
+
+  TZCLTreeList* tree = Windows.MainForm->tvStructure;
+  auto row = [&](TObject* Element) {
+    tree->GetRootNode()->ExpandCollapseChildren(true, true);
+    RunUntilIdle();
+    TZCLTreeListNode* node = tree->GetRootNode()->FindNode(Element, true);
+    TZCLCompoundControlBaseContentCell* cell = nullptr;
+    EXPECT_TRUE(node && tree->GetSubClass()->GetContent()->GetCells()->Find(node, cell)) << "no row";
+    return cell ? cell->AbsoluteBounds() : TRect();
+  };
+  auto drag = [&](TObject* Element, TPoint To) {
+    const TRect from = row(Element);
+    const TPoint grip(from.Right - 20, (from.Top + from.Bottom) / 2);
+    Headless::MouseDown(tree->ClientToScreen(grip));
+    Headless::MouseMove(tree->ClientToScreen(TPoint(grip.X, grip.Y + 6)));
+    RunUntilIdle();
+    Headless::MouseMove(tree->ClientToScreen(To));
+    RunUntilIdle();
+    Headless::MouseUp(tree->ClientToScreen(To));
+    RunUntilIdle();
+  };
+  const Integer ratingOrder = rating->GetZOrder();
+  ASSERT_EQ(title->GetZOrder(), ratingOrder + 1);
+  const TRect ratingRow = row(rating);
+  drag(title, TPoint(ratingRow.Left + 8, ratingRow.Top + 3));
+  EXPECT_EQ(title->GetZOrder(), ratingOrder);
+  EXPECT_EQ(rating->GetZOrder(), ratingOrder + 1);
+
+  const TRect boxRow = row(box);
+  drag(time, TPoint(boxRow.Right - 20, (boxRow.Top + boxRow.Bottom) / 2));
+  EXPECT_EQ(time->GetParent(), box);
 }
 
 }  // namespace

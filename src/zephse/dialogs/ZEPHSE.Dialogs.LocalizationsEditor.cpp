@@ -108,6 +108,7 @@ TZEPHSELocalizationsEditorDialog::TZEPHSELocalizationsEditorDialog(TComponent* A
   id->SetCanResize(false);
   tlTable->GetOptionsBehavior()->SetDeleting(true);
   tlTable->GetOptionsBehavior()->SetEditing(true);
+  tlTable->GetOptionsBehavior()->SetEditingStartingMode(esmOnSingleClick);
   tlTable->GetOptionsCustomizing()->SetColumnOrder(true);
   tlTable->GetOptionsSelection()->SetFocusCell(true);
   tlTable->GetOptionsSelection()->SetMultiSelect(true);

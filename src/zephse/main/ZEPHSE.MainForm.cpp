@@ -271,6 +271,9 @@ void TZEPHSEMainForm::CreateComponents() {
   tcTree->SetActiveIndex(0);
   seStructure = PlaceAligned<TZCLSearchEdit>(this, dpStructure, u"seStructure", 0, 28, 280, 23, alTop);
   tvStructure = PlaceAligned<TZCLTreeList>(this, dpStructure, u"tvStructure", 0, 51, 280, 250, alClient);
+  // Nodes are dragged to reorder and re-parent their elements; the window's handlers decide.
+  tvStructure->GetOptionsBehavior()->SetDragSorting(true);
+  tvStructure->GetOptionsBehavior()->SetDragSortingAllowChangeLevel(true);
   // The form's image-list update swaps in the variant for its DPI and theme.
   if (TdmSkinEditorData* data = dmSkinEditorData())
     tvStructure->GetOptionsView()->GetNodes()->SetImages(data->GetImageList(u"ilStructure"));

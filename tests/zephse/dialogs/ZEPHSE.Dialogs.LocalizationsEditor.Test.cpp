@@ -12,6 +12,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.InplaceEdit.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
@@ -280,6 +281,25 @@ TEST_F(LocalizationsEditorTest, ARightClickOnTheHeaderOpensTheLanguagesMenu) {
     EXPECT_EQ(shown.Items[0]->GetName(), c.FirstItem);
     if (c.Column) EXPECT_EQ(d->GetMenuColumn(), c.Column);
   }
+}
+
+// Texts are typed straight in: one click on a cell opens its editor.
+TEST_F(LocalizationsEditorTest, ASingleClickOnACellStartsEditingIt) {
+  SetSkinTexts(u"English", {{u"1", u"Play"}, {u"2", u"Stop"}});
+  TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+  Headless::RunUntilIdle();
+  TZCLTreeList* table = d->GetTable();
+  TZCLTreeListColumn* english = d->FindColumn(u"English");
+  TZCLTreeListNode* row = Row(d, u"2");
+  ASSERT_TRUE(english && row);
+  TZCLCompoundControlBaseContentCell* cell = nullptr;
+  ASSERT_TRUE(table->GetSubClass()->GetContent()->GetCells()->Find(row, cell));
+  const TRect rowBounds = cell->AbsoluteBounds();
+  const TRect header =
+      table->GetSubClass()->GetContent()->GetColumnBar()->FindColumnViewInfo(english)->GetBounds();
+  Headless::Click(table->ClientToScreen(TPoint((header.Left + header.Right) / 2, (rowBounds.Top + rowBounds.Bottom) / 2)));
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(table->GetEditingController()->IsEditing(row, english));
 }
 
 TEST_F(LocalizationsEditorTest, PlacementAndColumnLayoutLiveInTheEditorsConfiguration) {
