@@ -169,6 +169,12 @@ void TZEPHSEDesignDesktop::StyleResourceChanged() {
   if (FGuidelines) FGuidelines->SetColor(GetDesktopStyle()->GetColorGuidelines()->GetAsColor());
 }
 
+// The style's colours may follow resources that change later (the editor's options, the appearance).
+void TZEPHSEDesignDesktop::ResourceChanged() {
+  if (!FDestroying) StyleResourceChanged();
+  inherited::ResourceChanged();
+}
+
 // The old component keeps its notification: another field (the active form, the selection) may
 // still hold it, and Notification compares every field anyway.
 void TZEPHSEDesignDesktop::Hold(TComponent*& Field, TComponent* Value) {
