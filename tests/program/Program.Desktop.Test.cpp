@@ -24,6 +24,7 @@
 #include "zse/controls/ZSE.Controls.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "zse/engine/ZSE.Forms.Placement.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -228,6 +229,21 @@ TEST_F(DesktopTest, TheDesktopColoursChosenInOptionsHoldAtOnceAndAfterARestart) 
   EXPECT_EQ(background(), dark ? 0xFF515151u : 0xFF303030u);
   TZCLApplication::SetDarkMode(appearance);
   EXPECT_EQ(background(), green);
+}
+
+// An element deleted with its skin (File > New) leaves the inspector's caption naming nothing.
+TEST_F(DesktopTest, ANewProjectLeavesTheInspectorNamingNoElement) {
+  Start();
+  auto* play = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"EmberPlay"));
+  ASSERT_TRUE(play);
+  Desktop->Select(play);
+  EXPECT_EQ(Windows.MainForm->dpInspector->GetCaption(), u"EmberPlay: TZSEButton");
+  Windows.MainForm->GetCommands()->acNew->Execute();
+  RunUntilIdle();
+  EXPECT_EQ(Desktop->GetSelected(), nullptr);
+  EXPECT_EQ(Windows.MainForm->dpInspector->GetCaption(), u"Inspector");
+  EXPECT_FALSE(Windows.MainForm->GetCommands()->acCopy->GetEnabled());
+  EXPECT_EQ(Modals, std::vector<String>{});
 }
 
 }  // namespace

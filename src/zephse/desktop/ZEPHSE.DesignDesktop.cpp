@@ -186,7 +186,8 @@ void TZEPHSEDesignDesktop::Hold(TComponent*& Field, TComponent* Value) {
 void TZEPHSEDesignDesktop::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (AComponent == FSelected) {
+  const bool selectionGone = AComponent == FSelected;
+  if (selectionGone) {
     FSelected = nullptr;
     if (FSelection) FSelection->SetVisible(false);
     if (FQuickAccessToolbar) FQuickAccessToolbar->SetVisible(false);
@@ -204,6 +205,9 @@ void TZEPHSEDesignDesktop::Notification(TComponent* AComponent, TOperation Opera
   if (AComponent == reinterpret_cast<TComponent*>(FComponentBar)) FComponentBar = nullptr;
   for (TControl*& ruler : FRulers)
     if (AComponent == ruler) ruler = nullptr;
+  // Told once every field is cleared: the caption and the commands still name the element that went.
+  if (selectionGone && !FDestroying && !GetComponentState().Contains(csDestroying) && OnSelectionChanged)
+    OnSelectionChanged(this);
 }
 
 // ---- links ----
