@@ -7,11 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "os/backends/headless/OS.Headless.h"
 #include "program/ProgramFixture.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zeph/core/ZEPH.Core.Config.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
@@ -21,6 +24,7 @@
 #include "zse/controls/ZSE.Controls.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
@@ -233,6 +237,63 @@ TEST_F(DesktopTest, DraggingInTheStructureTreeReordersAndReparentsControls) {
   const TRect boxRow = row(box);
   drag(time, TPoint(boxRow.Right - 20, (boxRow.Top + boxRow.Bottom) / 2));
   EXPECT_EQ(time->GetParent(), box);
+}
+
+// The desktop's background and guidelines take the editor's own colours: their defaults, a choice
+// applied in the options at once and after a restart, and the other appearance's colour on a switch.
+TEST_F(DesktopTest, TheDesktopColoursChosenInOptionsHoldAtOnceAndAfterARestart) {
+  Start();
+  const bool dark = TZCLApplication::IsDarkMode();
+  const Integer mode = dark ? 1 : 0;
+  auto background = [&] {
+    RunUntilIdle();
+    return Headless::WindowPixel(Windows.MainForm->DesignDesktop->GetHandle(), TPoint(2, 2));
+  };
+  auto guidelines = [&] { return Windows.MainForm->DesignDesktop->GetGuidelines()->GetColor(); };
+  EXPECT_EQ(background(), dark ? 0xFF303030u : 0xFF515151u);
+  EXPECT_EQ(guidelines(), TAlphaColorHelper::ToColor(0xFF00C8C8));
+
+  constexpr TAlphaColor green = 0xFF006400, magenta = 0xFFFF00FF;
+  ASSERT_TRUE(ShowOptionsDialog(TZEPHSEOptionsEditingFrame::StaticFrameID(), -1, true));
+  RunUntilIdle();
+  auto* page = dynamic_cast<TZEPHSEOptionsEditingFrame*>(
+      OptionsFrames()->FindByID(TZEPHSEOptionsEditingFrame::StaticFrameID())->ProgramWindow());
+  ASSERT_TRUE(page);
+  page->SetSwatchColor(mode, 0, green);
+  page->SetSwatchColor(mode, 2, magenta);
+  page->DoModified(false);
+  OptionsDialog()->GetApplyButton()->Click();
+  Free(OptionsDialog());
+  EXPECT_EQ(background(), green);
+  EXPECT_EQ(guidelines(), TAlphaColorHelper::ToColor(magenta));
+
+  FreeEditorWindows(Windows);
+  SkinManager()->UnloadSkin();
+  RunUntilIdle();
+  StartEditor();
+  EXPECT_EQ(background(), green);
+  EXPECT_EQ(guidelines(), TAlphaColorHelper::ToColor(magenta));
+
+  const TZCLBoolean appearance = TZCLApplication::GetDarkMode();
+  TZCLApplication::SetDarkMode(dark ? TZCLBoolean::False : TZCLBoolean::True);
+  EXPECT_EQ(background(), dark ? 0xFF515151u : 0xFF303030u);
+  TZCLApplication::SetDarkMode(appearance);
+  EXPECT_EQ(background(), green);
+}
+
+// An element deleted with its skin (File > New) leaves the inspector's caption naming nothing.
+TEST_F(DesktopTest, ANewProjectLeavesTheInspectorNamingNoElement) {
+  Start();
+  auto* play = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"EmberPlay"));
+  ASSERT_TRUE(play);
+  Desktop->Select(play);
+  EXPECT_EQ(Windows.MainForm->dpInspector->GetCaption(), u"EmberPlay: TZSEButton");
+  Windows.MainForm->GetCommands()->acNew->Execute();
+  RunUntilIdle();
+  EXPECT_EQ(Desktop->GetSelected(), nullptr);
+  EXPECT_EQ(Windows.MainForm->dpInspector->GetCaption(), u"Inspector");
+  EXPECT_FALSE(Windows.MainForm->GetCommands()->acCopy->GetEnabled());
+  EXPECT_EQ(Modals, std::vector<String>{});
 }
 
 }  // namespace

@@ -169,6 +169,12 @@ void TZEPHSEDesignDesktop::StyleResourceChanged() {
   if (FGuidelines) FGuidelines->SetColor(GetDesktopStyle()->GetColorGuidelines()->GetAsColor());
 }
 
+// The style's colours may follow resources that change later (the editor's options, the appearance).
+void TZEPHSEDesignDesktop::ResourceChanged() {
+  if (!FDestroying) StyleResourceChanged();
+  inherited::ResourceChanged();
+}
+
 // The old component keeps its notification: another field (the active form, the selection) may
 // still hold it, and Notification compares every field anyway.
 void TZEPHSEDesignDesktop::Hold(TComponent*& Field, TComponent* Value) {
@@ -180,7 +186,8 @@ void TZEPHSEDesignDesktop::Hold(TComponent*& Field, TComponent* Value) {
 void TZEPHSEDesignDesktop::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (AComponent == FSelected) {
+  const bool selectionGone = AComponent == FSelected;
+  if (selectionGone) {
     FSelected = nullptr;
     if (FSelection) FSelection->SetVisible(false);
     if (FQuickAccessToolbar) FQuickAccessToolbar->SetVisible(false);
@@ -198,6 +205,9 @@ void TZEPHSEDesignDesktop::Notification(TComponent* AComponent, TOperation Opera
   if (AComponent == reinterpret_cast<TComponent*>(FComponentBar)) FComponentBar = nullptr;
   for (TControl*& ruler : FRulers)
     if (AComponent == ruler) ruler = nullptr;
+  // Told once every field is cleared: the caption and the commands still name the element that went.
+  if (selectionGone && !FDestroying && !GetComponentState().Contains(csDestroying) && OnSelectionChanged)
+    OnSelectionChanged(this);
 }
 
 // ---- links ----

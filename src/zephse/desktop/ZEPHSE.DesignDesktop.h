@@ -300,6 +300,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
  protected:
   TZCLScrollBoxStyle* CreateStyle() override;
   void Paint() override;
+  void ResourceChanged() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;

@@ -331,6 +331,13 @@ void TZEPHSEMainForm::CreateComponents() {
   DesignDesktop->SetStructureBrowserSearchBox(seStructure);
   DesignDesktop->SetObjectInspector(tvObjectInspector);
   DesignDesktop->SetComponentBar(cbPalette);
+  // Background and guidelines follow the editor's own colours, light or dark, as the options set them.
+  if (TdmSkinEditorData* data = dmSkinEditorData()) {
+    TZEPHSEDesignDesktopStyle* style = DesignDesktop->GetDesktopStyle();
+    style->SetCollection(data->GetResourceCollection());
+    style->GetColorContent1()->SetID(u"ZEPHSE.CustomColors.DesktopBackground");
+    style->GetColorGuidelines()->SetID(u"ZEPHSE.CustomColors.DesktopGuidelines");
+  }
 
   // Loupe: the magnifier over the cursor with its zoom, grid and the colour under the cursor.
   dpLoupe = PlacePanel(this, u"dpLoupe", u"Loupe");

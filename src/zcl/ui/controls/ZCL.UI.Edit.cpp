@@ -374,7 +374,11 @@ void TZCLCustomInplaceContainer::InnerWndProc(TMessage& Message) {
       if (DoKeyUp(Message)) return;
       break;
     case CN_CHAR:
-      if (DoKeyPress(Message)) return;
+      // A character the container's handlers dropped must not reach the inner edit's typing.
+      if (DoKeyPress(Message)) {
+        Message.Result = 1;
+        return;
+      }
       break;
     default:
       break;
