@@ -374,11 +374,7 @@ void TZCLCustomInplaceContainer::InnerWndProc(TMessage& Message) {
       if (DoKeyUp(Message)) return;
       break;
     case CN_CHAR:
-      // A character the container's handlers dropped must not reach the inner edit's typing.
-      if (DoKeyPress(Message)) {
-        Message.Result = 1;
-        return;
-      }
+      if (DoKeyPress(Message)) return;
       break;
     default:
       break;
