@@ -317,13 +317,20 @@ void TZEPHOptionsDialogFrames::NotifyAll(Integer Code) {
   // A copy: a frame may register or unregister others while it is notified.
   std::vector<TZEPHOptionsDialogFrameInfo*> infos;
   for (const auto& info : FFrames) infos.push_back(info.get());
-  for (TZEPHOptionsDialogFrameInfo* info : infos) {
-    if (!info->Window) continue;
-    try {
-      info->Frame->Notification(Code);
-    } catch (...) {
-      // One page's failure does not keep the others from their notification.
-    }
+  for (TZEPHOptionsDialogFrameInfo* info : infos) NotifyFrame(info, Code);
+}
+
+void TZEPHOptionsDialogFrames::Notify(std::initializer_list<Integer> FrameIDs, Integer Code) {
+  for (const Integer id : FrameIDs)
+    if (TZEPHOptionsDialogFrameInfo* info = FindByID(id)) NotifyFrame(info, Code);
+}
+
+void TZEPHOptionsDialogFrames::NotifyFrame(TZEPHOptionsDialogFrameInfo* Info, Integer Code) {
+  if (!Info->Window) return;
+  try {
+    Info->Frame->Notification(Code);
+  } catch (...) {
+    // One page's failure does not keep the others from their notification.
   }
 }
 

@@ -5,6 +5,7 @@
 // pages through numbered notifications; pages report changes through core message 8201.
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -157,6 +158,8 @@ class TZEPHOptionsDialogFrames : public TZCLUnknownObject, public IZEPHServiceOp
   void Clear();
 
   void NotifyAll(Integer Code);
+  // The pages of these IDs that have a window, in the order given.
+  void Notify(std::initializer_list<Integer> FrameIDs, Integer Code);
   void CreateFrameWindows(TWinControl* Container);
   void DestroyFrameWindows();
   // While the windows exist: WM_DPICHANGED with DPI in both halves to every frame window.
@@ -173,6 +176,7 @@ class TZEPHOptionsDialogFrames : public TZCLUnknownObject, public IZEPHServiceOp
 
  private:
   void Add(std::unique_ptr<TZEPHOptionsDialogFrameInfo> Info);
+  static void NotifyFrame(TZEPHOptionsDialogFrameInfo* Info, Integer Code);
 
   TShowCallback FShow;
   Integer FExtensionID = 255;

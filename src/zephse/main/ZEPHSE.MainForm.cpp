@@ -750,16 +750,9 @@ void TZEPHSEMainForm::ProjectLoaded(TZSESkinResources* Resources) {
   // The skin pages of an open options dialog show the skin now loaded, so that Apply can never
   // write the previous project's details into this one.
   if (OptionsDialog())
-    for (const Integer id : {TZEPHSESkinInfoForm::StaticFrameID(), TZEPHSESkinHintsForm::StaticFrameID(),
-                             TZEPHSESkinFontsForm::StaticFrameID(), TZEPHSESkinTray::StaticFrameID()}) {
-      TZEPHOptionsDialogFrameInfo* info = OptionsFrames()->FindByID(id);
-      if (!info || !info->Window) continue;
-      try {
-        info->Frame->Notification(ZEPH_OPTIONS_NOTIFY_LOAD);
-      } catch (...) {
-        // As with the dialog's own notifications: one page's failure leaves the others to load.
-      }
-    }
+    OptionsFrames()->Notify({TZEPHSESkinInfoForm::StaticFrameID(), TZEPHSESkinHintsForm::StaticFrameID(),
+                             TZEPHSESkinFontsForm::StaticFrameID(), TZEPHSESkinTray::StaticFrameID()},
+                            ZEPH_OPTIONS_NOTIFY_LOAD);
 }
 
 void TZEPHSEMainForm::ProjectFileNameChanged() {
