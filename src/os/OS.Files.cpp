@@ -209,7 +209,8 @@ String ChangeFileExt(StringView Path, StringView Extension) {
 bool IsRelativePath(StringView Path) { return Path.empty() || !IsPathDelimiter(Path[0]); }
 
 String ExpandFileName(StringView Path) {
-  String full = IsRelativePath(Path) ? IncludeTrailingPathDelimiter(GetCurrentDir()) + String(Path) : String(Path);
+  const bool absolute = !Path.empty() && Path[0] == PathDelim;
+  String full = absolute ? String(Path) : IncludeTrailingPathDelimiter(GetCurrentDir()) + String(Path);
   std::vector<String> parts;
   String part;
   auto push = [&] {
@@ -220,15 +221,18 @@ String ExpandFileName(StringView Path) {
     }
     part.clear();
   };
+  // Only "/" separates: a "\" here is part of a name, stored paths having been mapped.
   for (Char c : full) {
-    if (IsPathDelimiter(c)) push();
-    else part.push_back(c);
+    if (c == PathDelim)
+      push();
+    else
+      part.push_back(c);
   }
   push();
   String result;
   for (const String& p : parts) result += u"/" + p;
   if (result.empty()) result = u"/";
-  if (!full.empty() && IsPathDelimiter(full.back()) && result != u"/") result += u"/";
+  if (!full.empty() && full.back() == PathDelim && result != u"/") result += u"/";
   return result;
 }
 

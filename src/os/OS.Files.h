@@ -49,7 +49,8 @@ String ExtractFileDir(StringView Path);   // the same without the delimiter ("/"
 String ExtractFileName(StringView Path);
 String ExtractFileExt(StringView Path);  // with its dot; empty when none
 String ChangeFileExt(StringView Path, StringView Extension);
-// Absolute path with "." and ".." resolved textually (symbolic links are not followed).
+// Absolute path with "." and ".." resolved textually (symbolic links are not followed); only "/"
+// separates components here, as in the names it resolves.
 String ExpandFileName(StringView Path);
 // Absolute path with symbolic links resolved; empty when the path does not exist.
 String GetCanonicalPath(StringView Path);

@@ -101,7 +101,7 @@ TZCLLocalization::~TZCLLocalization() { Free(FListeners); }
 TZCLLocalization* TZCLLocalization::CreateInMemory() { return Create<TZCLLocalization>(String(), false); }
 
 void TZCLLocalization::LoadFromFile(const String& Name) {
-  const bool absolute = !Name.empty() && (Name[0] == u'/' || Name[0] == u'\\');
+  const bool absolute = !Name.empty() && Name[0] == u'/';
   SetFileName(absolute ? Name : GetLangsFolder() + Name);
   inherited::LoadFromFile(GetFileName());
 }

@@ -125,8 +125,8 @@ TZCLFileSystemWatcherFileTask::TZCLFileSystemWatcherFileTask(const String& AFile
                                                              TZCLFileSystemWatcherEvent AOnChange)
     : TZCLFileSystemWatcherCustomTask(zcfwContent | zcfwNames, AOnChange), FFileName(AFileName) {
   ReadState(FLastWriteTime, FSize);
-  const size_t last = FFileName.find_last_of(u":\\/");
-  if (last != String::npos) GetPaths()->Add(FFileName.substr(0, last + 1), false);
+  const String folder = zcExtractFilePath(FFileName);
+  if (!folder.empty()) GetPaths()->Add(folder, false);
 }
 
 void TZCLFileSystemWatcherFileTask::ReadState(TDateTime& Time, Int64& Size) const {

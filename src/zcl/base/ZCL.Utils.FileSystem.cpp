@@ -125,12 +125,22 @@ void TZCLSearchPaths::DoChanged(TZCLPersistentChanges) {
 // Path text
 
 namespace {
-constexpr StringView kFolderDelims = u":\\/";
-constexpr StringView kExtDelims = u" .\\/:";
+// Only "/" ends a component: ":" and "\" are ordinary characters of Linux names ("AC:DC").
+// Paths stored on Windows are mapped (MapStoredPath) where they are read.
+constexpr StringView kFolderDelims = u"/";
+constexpr StringView kExtDelims = u" ./";
 
-bool IsSlash(Char C) { return C == u'\\' || C == u'/'; }
+bool IsSlash(Char C) { return C == u'/'; }
+// Either delimiter of a stored Windows form ("\\server\share", "C:\\x" of a URL).
+bool IsStoredSlash(Char C) { return C == u'\\' || C == u'/'; }
 bool IsAsciiAlnum(Char C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9'); }
 bool IsAsciiLetter(Char C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
+
+// A stored Windows drive path: a letter, ":" and a delimiter or nothing ("C:\x", "C:/x", "C:").
+// "a:b.mp3" is a Linux name.
+bool IsStoredDrivePath(StringView Path) {
+  return Path.size() >= 2 && Path[1] == u':' && IsAsciiLetter(Path[0]) && (Path.size() == 2 || IsStoredSlash(Path[2]));
+}
 
 // Length of the scheme of a URL ("http" in "http://x"), 0 when Text is not of that form.
 size_t UrlSchemeLength(StringView Text) {
@@ -138,7 +148,7 @@ size_t UrlSchemeLength(StringView Text) {
   while (i < Text.size() && IsAsciiAlnum(Text[i])) ++i;
   if (i == 0 || i + 2 >= Text.size() || Text[i] != u':') return 0;
   const Char a = Text[i + 1], b = Text[i + 2];
-  return IsSlash(a) && a == b ? i : 0;
+  return IsStoredSlash(a) && a == b ? i : 0;
 }
 }  // namespace
 
@@ -186,7 +196,7 @@ String zcExtractFileName(const String& Path) { return Path.substr(zcLastDelimite
 String zcExtractFileDir(const String& Path) {
   const Integer i = zcLastDelimiter(kFolderDelims, Path);
   if (i == 0) return String();
-  if (i == 1 || kFolderDelims.find(Path[i - 2]) != StringView::npos) return Path.substr(0, i);
+  if (i == 1 || IsSlash(Path[i - 2])) return Path.substr(0, i);
   return Path.substr(0, i - 1);
 }
 
@@ -211,11 +221,11 @@ String zcRemoveLongPathPrefix(const String& Path) {
 }
 
 String zcExtractFileDrive(const String& Path) {
-  if (Path.size() >= 2 && Path[1] == u':' && IsAsciiLetter(Path[0])) return Path.substr(0, 2);
+  if (IsStoredDrivePath(Path)) return Path.substr(0, 2);
   if (StartsText(u"\\\\?\\", Path)) return zcExtractFileDrive(zcRemoveLongPathPrefix(Path));
   if (zcIsNetworkPath(Path)) {
     size_t end = 2;
-    while (end < Path.size() && !IsSlash(Path[end])) ++end;
+    while (end < Path.size() && !IsStoredSlash(Path[end])) ++end;
     return Path.substr(0, end);
   }
   return String();
@@ -224,15 +234,13 @@ String zcExtractFileDrive(const String& Path) {
 namespace {
 // zcLastDelimiter(kExtDelims, Text) with the set tested inline: a scan asks for extensions of
 // every file several times, and building the set cost more than the few characters looked at.
-static_assert(kExtDelims == StringView(u" .\\/:"));
+static_assert(kExtDelims == StringView(u" ./"));
 Integer LastExtDelimiter(StringView Text) {
   for (size_t i = Text.size(); i > 0; --i)
     switch (Text[i - 1]) {
       case u' ':
       case u'.':
-      case u'\\':
       case u'/':
-      case u':':
         return static_cast<Integer>(i);
       default:
         break;
@@ -372,7 +380,7 @@ bool zcIsNetworkPath(const String& Path) { return Path.size() >= 2 && Path[0] ==
 bool zcIsPathWithSlashes(const String& Path) { return Path.find(u'/') != String::npos && !zcIsURL(Path); }
 
 bool zcIsRelativePath(const String& Path) {
-  if (Path.size() >= 2 && Path[1] == u':') return false;
+  if (IsStoredDrivePath(Path)) return false;
   if (!Path.empty() && Path[0] == u'/') return false;
   return !zcIsURL(Path) && !zcIsNetworkPath(Path);
 }
@@ -381,9 +389,7 @@ String zcExtractRelativePath(const String& Path, const String& BaseFolder) {
   const String base = zcIncludeTrailingPathDelimiter(BaseFolder);
   const String folder = zcExtractFilePath(Path);
   String common = base;
-  // "\" and "/" are the same delimiter here: a base given without one gets "/".
-  const String folderKey = zcToUnixPath(folder);
-  while (!common.empty() && !StartsText(zcToUnixPath(common), folderKey)) {
+  while (!common.empty() && !StartsText(common, folder)) {
     String parent = zcExtractFilePath(zcExcludeTrailingPathDelimiter(common));
     if (parent.size() >= common.size()) return Path;
     common = parent;
@@ -392,20 +398,17 @@ String zcExtractRelativePath(const String& Path, const String& BaseFolder) {
   Integer levels = 0;
   for (size_t i = common.size(); i < base.size(); ++i)
     if (IsSlash(base[i])) ++levels;
-  // The steps up take the path's own delimiter.
-  const Char delim = Path.find(u'\\') != String::npos && Path.find(u'/') == String::npos ? u'\\' : u'/';
-  const String drive = zcExtractFileDrive(Path);
-  if (levels > 2 && !drive.empty() && common.size() == drive.size() + 1) return Path.substr(drive.size());
+  // Far below a shared root the path is kept whole rather than climbing all the way up.
   if (levels > 2 && common == u"/") return Path;
   String result;
-  for (Integer i = 0; i < levels; ++i) result += String(u"..") + delim;
+  for (Integer i = 0; i < levels; ++i) result += u"../";
   return result + Path.substr(common.size());
 }
 
 String zcExpandFileName(const String& Path) {
   // Only paths with "." or ".." components need the system; others are taken as they are. Every
   // file information record names its file through here: the test reads the path in place.
-  const auto delimiter = [](Char C) { return C == u'/' || C == u'\\'; };
+  const auto delimiter = [](Char C) { return C == u'/'; };
   const StringView path(Path);
   const size_t n = path.size();
   bool dotted = path == u"." || path == u"..";
@@ -414,7 +417,7 @@ String zcExpandFileName(const String& Path) {
   for (size_t dot = path.find(u'.'); !dotted && dot != StringView::npos && dot + 1 < n; dot = path.find(u'.', dot + 1))
     dotted = delimiter(path[dot + 1]);
   if (!dotted) return Path;
-  return ExpandFileName(zcToUnixPath(Path));
+  return ExpandFileName(Path);
 }
 
 String zcGetUniqueFileName(const String& Path) {

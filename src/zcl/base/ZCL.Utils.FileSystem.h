@@ -13,8 +13,9 @@
 #include "zcl/base/ZCL.Base.Forward.h"
 
 // Linux conventions of the path and file routines:
-// - Paths split on "\" and "/" alike (stored paths come from Windows); a trailing delimiter that
-//   is added is "/". ":" still ends a component when splitting, as in stored "C:\x" paths.
+// - Only "/" ends a path component: ":" and "\" are ordinary characters of Linux names
+//   ("/music/AC:DC/x.png" is in "/music/AC:DC/"). Paths stored on Windows are mapped where they
+//   are read (MapStoredPath); "<container>:<part>" names are split by their own routines.
 // - There are no drive letters: zcExtractFileDrive gives "" for plain paths but still recognises
 //   stored "X:" and "\\server" forms. A path starting with "/" is absolute.
 // - The long-path prefix is never added (Linux has no such limit); zcRemoveLongPathPrefix still
@@ -64,7 +65,7 @@ String zcExtractURLScheme(const String& Text);
 bool zcIsNetworkPath(const String& Path);
 bool zcIsPathWithSlashes(const String& Path);
 bool zcIsRelativePath(const String& Path);
-// Path relative to BaseFolder ("..\b\f.txt"), unchanged when they share no folder.
+// Path relative to BaseFolder ("../b/f.txt"), unchanged when they share no folder.
 String zcExtractRelativePath(const String& Path, const String& BaseFolder);
 // Resolves "." and ".." components to an absolute path; other paths are returned as given.
 String zcExpandFileName(const String& Path);

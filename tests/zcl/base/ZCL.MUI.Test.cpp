@@ -3,6 +3,7 @@
 #include <fstream>
 #include <vector>
 
+#include "os/OS.Files.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.StringList.h"
 #include "support/TestSupport.h"
@@ -223,6 +224,24 @@ TEST_F(MUITest, FilesAndTheUsersLanguage) {
   EXPECT_EQ(detail::LangFindDefaultFile(3079), u"c.lng");  // primary match only
   EXPECT_EQ(detail::LangFindDefaultFile(1049), u"");
   EXPECT_EQ(detail::LangFindDefaultFile(0), u"");  // unknown: a file without a header fits nothing
+}
+
+// ":" and "\\" are characters of Linux names: such a file is found, named whole and loaded from
+// the languages folder.
+TEST_F(MUITest, NamesWithAColonOrABackslashAreWholeNames) {
+  Folder += u"odd/";
+  ASSERT_TRUE(ForceDirectories(Folder));
+  SetLangsFolder(Folder);
+  Write(u"de:AT.lng", "[File]\nLangId=3079\n");
+  Write(u"\\fr.lng", "[File]\nLangId=1036\n");
+  EXPECT_EQ(detail::LangFindDefaultFile(3079), u"de:AT.lng");
+  EXPECT_EQ(detail::LangFindDefaultFile(1036), u"\\fr.lng");
+  for (const char16_t* name : {u"de:AT.lng", u"\\fr.lng"}) {
+    LangFile()->LoadFromFile(name);
+    EXPECT_EQ(LangFile()->GetShortFileName(), name);
+    EXPECT_EQ(LangFile()->GetFileName(), Folder + name);
+    EXPECT_NE(LangFile()->GetLangId(), 0) << StringToUTF8(name);
+  }
 }
 
 TEST_F(MUITest, InfoReadsTheHeaderAndIcon) {

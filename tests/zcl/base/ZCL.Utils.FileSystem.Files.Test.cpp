@@ -41,11 +41,10 @@ TEST(FileSystemPaths, ExtensionsOfPathsAndUrls) {
     bool Double;
     const char16_t* Ext;
   } cases[] = {
-      {u"a.b\\c", false, u""},          {u"a.b/c", false, u""},
-      {u"x.tar.gz", false, u".gz"},     {u"x.tar.gz", true, u".tar.gz"},
-      {u"dir.v2/x.gz", true, u".gz"},   {u"http://host/x.mp3?v=1", false, u".mp3"},
-      {u"my song.mp3", false, u".mp3"}, {u"name.", false, u"."},
-      {u"noext", false, u""},           {u"C:x", false, u""},
+      {u"a.b/c", false, u""},           {u"/AC:DC.live/c", false, u""}, {u"x.tar.gz", false, u".gz"},
+      {u"x.tar.gz", true, u".tar.gz"},  {u"dir.v2/x.gz", true, u".gz"}, {u"http://host/x.mp3?v=1", false, u".mp3"},
+      {u"my song.mp3", false, u".mp3"}, {u"name.", false, u"."},        {u"noext", false, u""},
+      {u"a.b\\c", false, u".b\\c"},
   };
   for (const Case& c : cases) EXPECT_EQ(U(zcExtractFileExt(c.Path, c.Double)), U(c.Ext)) << U(c.Path);
 
@@ -55,21 +54,35 @@ TEST(FileSystemPaths, ExtensionsOfPathsAndUrls) {
   EXPECT_TRUE(zcHasDoubleFileExt(u"x.tar.gz"));
   EXPECT_FALSE(zcHasDoubleFileExt(u"x.gz"));
   EXPECT_EQ(U(zcExtractFileFormat(u"/m/Song.Mp3")), "MP3");
-  EXPECT_EQ(U(zcExtractFileNameWithoutExt(u"C:\\m\\song.mp3")), "song");
+  EXPECT_EQ(U(zcExtractFileNameWithoutExt(u"/m/12:30 a\\b.mp3")), "12:30 a\\b");
 }
 
+// Only "/" ends a component: ":" and "\" are characters of Linux names.
 TEST(FileSystemPaths, Components) {
-  EXPECT_EQ(U(zcExtractFilePath(u"C:\\a\\b.txt")), "C:\\a\\");
-  EXPECT_EQ(U(zcExtractFileName(u"/a/b.txt")), "b.txt");
-  EXPECT_EQ(U(zcExtractFileDir(u"C:\\a\\b")), "C:\\a");
-  EXPECT_EQ(U(zcExtractFileDir(u"C:\\b")), "C:\\");
-  EXPECT_EQ(U(zcExtractFileDir(u"/b")), "/");
-  EXPECT_EQ(U(zcExtractFileDirName(u"/music/rock/x.mp3")), "rock");
-  EXPECT_EQ(U(zcExtractLastPathParts(u"C:\\a\\b\\c.txt", 2)), "b\\c.txt");
-  EXPECT_EQ(U(zcExtractLastPathParts(u"/a/b/c/", 2)), "b/c");
-  EXPECT_EQ(U(zcExtractLastPathParts(u"", 2)), "");
+  const struct {
+    const char16_t* Path;
+    const char* FilePath;
+    const char* FileName;
+    const char* FileDir;
+    const char* DirName;
+    const char* LastTwo;
+  } cases[] = {
+      {u"/music/AC:DC/x.png", "/music/AC:DC/", "x.png", "/music/AC:DC", "AC:DC", "AC:DC/x.png"},
+      {u"/m/a\\b/c:d.txt", "/m/a\\b/", "c:d.txt", "/m/a\\b", "a\\b", "a\\b/c:d.txt"},
+      {u"C:\\a\\b.txt", "", "C:\\a\\b.txt", "", "", "C:\\a\\b.txt"},
+      {u"/b", "/", "b", "/", "", "b"},
+      {u"/a/b/c/", "/a/b/c/", "", "/a/b/c", "c", "b/c"},
+      {u"", "", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(U(zcExtractFilePath(c.Path)), c.FilePath) << U(c.Path);
+    EXPECT_EQ(U(zcExtractFileName(c.Path)), c.FileName) << U(c.Path);
+    EXPECT_EQ(U(zcExtractFileDir(c.Path)), c.FileDir) << U(c.Path);
+    EXPECT_EQ(U(zcExtractFileDirName(c.Path)), c.DirName) << U(c.Path);
+    EXPECT_EQ(U(zcExtractLastPathParts(c.Path, 2)), c.LastTwo) << U(c.Path);
+  }
   EXPECT_EQ(U(zcIncludeTrailingPathDelimiter(u"/a")), "/a/");
-  EXPECT_EQ(U(zcIncludeTrailingPathDelimiter(u"C:\\a\\")), "C:\\a\\");
+  EXPECT_EQ(U(zcIncludeTrailingPathDelimiter(u"/a\\")), "/a\\/");
   EXPECT_EQ(U(zcIncludeTrailingPathDelimiter(u"")), "");
   EXPECT_EQ(U(zcExcludeTrailingPathDelimiter(u"/a/")), "/a");
   EXPECT_EQ(U(zcExcludeTrailingPathDelimiter(u"/")), "/");
@@ -80,15 +93,16 @@ TEST(FileSystemPaths, Components) {
   EXPECT_EQ(zcLastDelimiter(u"/", u"a/b\u00AFc\u012F"), 2);
   EXPECT_EQ(zcLastDelimiter(u"/o", u"a/bO"), 2);
   EXPECT_EQ(U(zcExpandFileName(u"/a/b/../c/./d")), "/a/c/d");
-  EXPECT_EQ(U(zcExpandFileName(u"/a\\b\\..\\c")), "/a/c");
+  EXPECT_EQ(U(zcExpandFileName(u"/a\\b/../c")), "/c");
   EXPECT_EQ(U(zcExpandFileName(u"plain.txt")), "plain.txt");
   EXPECT_EQ(U(zcExpandFileName(u"./x")), U(zcGetCurrentDir() + u"x"));
   // Dots that make no "." or ".." component leave the path as it is, backslashes too.
-  for (const char16_t* kept : {u"a..", u"/a/.hidden", u"/a/b..c/d", u"x.", u"a\\b.mp3", u"...", u"/a/...b"})
+  for (const char16_t* kept :
+       {u"a..", u"/a/.hidden", u"/a/b..c/d", u"x.", u"a\\b.mp3", u"...", u"/a/...b", u"/a\\b\\..\\c"})
     EXPECT_EQ(zcExpandFileName(kept), kept) << U(kept);
   EXPECT_EQ(U(zcExpandFileName(u"/a/b/.")), "/a/b");
   EXPECT_EQ(U(zcExpandFileName(u"/a/b/..")), "/a");
-  EXPECT_EQ(U(zcExpandFileName(u"/a\\b\\..")), "/a");
+  EXPECT_EQ(U(zcExpandFileName(u"/a/b\\..")), "/a/b\\..");
   EXPECT_EQ(U(zcExpandFileName(u"/a/../")), "/");
   EXPECT_EQ(U(zcExpandFileName(u"..")), U(zcExtractFileDir(zcExcludeTrailingPathDelimiter(zcGetCurrentDir()))));
 }
@@ -116,21 +130,22 @@ TEST(FileSystemPaths, DrivesUrlsAndLongPathPrefixes) {
   EXPECT_EQ(U(zcToWindowsPath(u"a\\b/c")), "a\\b\\c");
 
   for (const char16_t* p : {u"C:\\x", u"/abs", u"\\\\srv\\s", u"http://h/x"}) EXPECT_FALSE(zcIsRelativePath(p)) << U(p);
-  for (const char16_t* p : {u"x", u"a/b", u"..\\up"}) EXPECT_TRUE(zcIsRelativePath(p)) << U(p);
+  for (const char16_t* p : {u"x", u"a/b", u"..\\up", u"a:b.mp3", u"12:30/x"}) EXPECT_TRUE(zcIsRelativePath(p)) << U(p);
+  for (const char16_t* p : {u"a:b.mp3", u"1:\\x"}) EXPECT_EQ(U(zcExtractFileDrive(p)), "") << U(p);
 }
 
 TEST(FileSystemPaths, RelativePaths) {
   struct Case {
     const char16_t *Path, *Base, *Result;
   } cases[] = {
-      {u"C:\\a\\b\\f.txt", u"C:\\a\\c\\", u"..\\b\\f.txt"},
-      {u"C:\\a\\f.txt", u"C:\\a", u"f.txt"},
-      {u"C:\\A\\f.txt", u"c:\\a\\", u"f.txt"},
-      {u"C:\\x\\y", u"C:\\p\\q\\r\\", u"\\x\\y"},
+      {u"/a/b/f.txt", u"/a/c/", u"../b/f.txt"},
+      {u"/a/f.txt", u"/a", u"f.txt"},
+      {u"/A/f.txt", u"/a/", u"f.txt"},
       {u"/m/a/f.mp3", u"/m/b/", u"../a/f.mp3"},
       {u"/x/y", u"/p/q/r/", u"/x/y"},
-      {u"D:\\f", u"C:\\a\\", u"D:\\f"},
-      {u"a\\f", u"b\\", u"a\\f"},
+      {u"/m/AC:DC/f.mp3", u"/m/AC:DC/live/", u"../f.mp3"},
+      {u"/m/a\\b/f.mp3", u"/m/a/", u"../a\\b/f.mp3"},
+      {u"a/f", u"b/", u"a/f"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(U(zcExtractRelativePath(c.Path, c.Base)), U(c.Result)) << U(c.Path) << " from " << U(c.Base);

@@ -116,8 +116,9 @@ TEST(CommonPath, ShortensToTheSharedFolder) {
       {u"/music/a/", u"/music/a/x.mp3", true, u"/music/a/"},
       {u"/music/a/", u"/Music/B/y.mp3", true, u"/music/"},
       {u"/music/a/", u"/other/y.mp3", true, u"/"},
-      {u"C:\\A\\B\\", u"c:\\a\\c\\z.mp3", true, u"C:\\A\\"},
-      {u"C:\\A\\", u"D:\\z.mp3", false, u""},
+      {u"/m/AC:DC/live/", u"/m/AC:DC/best/z.mp3", true, u"/m/AC:DC/"},
+      {u"/m/a\\b/", u"/m/a\\c/z.mp3", true, u"/m/"},
+      {u"C:\\A\\", u"C:\\B\\z.mp3", false, u""},
       {u"", u"/x", false, u""},
   };
   for (const Case& c : cases) {

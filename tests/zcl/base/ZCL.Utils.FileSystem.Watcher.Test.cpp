@@ -162,6 +162,19 @@ TEST_F(ZclFileSystemWatcher, FileTaskIgnoresOtherFilesOfItsFolder) {
   EXPECT_EQ(fileCounter.Count, 1);
 }
 
+// ":" and "\\" are characters of Linux names: a file task watches the folder its file is in.
+TEST_F(ZclFileSystemWatcher, FileTaskOfANameWithAColonOrABackslashSeesItsChanges) {
+  const char* const names[] = {"12:30 mix.m3u", "a\\b.m3u"};
+  Counter counters[2];
+  for (int i = 0; i < 2; ++i) {
+    const fs::path file = FDir / names[i];
+    WriteFile(file, "one\n");
+    FTasks.push_back(TZCLFileSystemWatcher::AddFileTask(Str(file), counters[i].Event()));
+    WriteFile(file, "two\n");
+    EXPECT_TRUE(PumpUntil([&] { return counters[i].Count > 0; }, 100)) << names[i];
+  }
+}
+
 TEST_F(ZclFileSystemWatcher, ChangeInThe65thFolderReachesItsTask) {
   std::vector<fs::path> first;
   for (int i = 0; i < 64; ++i) {

@@ -166,6 +166,21 @@ TEST_F(OptionsLangTest, EnterInTheListAppliesTheFocusedLanguage) {
   EXPECT_EQ(LangFile()->GetShortFileName(), u"Zed.lng");
 }
 
+// ":" is a character of Linux file names: a language in "Zed:AT.lng" is listed and loads.
+TEST_F(OptionsLangTest, ALanguageFileWithAColonInItsNameIsListedAndLoads) {
+  const std::string file = TempDir() + "/langs/Zed:AT.lng";
+  std::ofstream(file) << "[File]\nName=Colon\nAuthor=c\nLangId=3079\nVersionId=5400\n";
+  const std::shared_ptr<void> removed(nullptr, [&](void*) { std::filesystem::remove(file); });
+  Page->GetLangBox()->GetRootNode()->DeleteChildren();
+  Page->LoadSettings();
+  TZCLTreeListNode* node = Find(u"Colon");
+  ASSERT_NE(node, nullptr);
+  Page->GetLangBox()->SetFocusedNode(node);
+  Apply();
+  EXPECT_EQ(LangFile()->GetShortFileName(), u"Zed:AT.lng");
+  EXPECT_EQ(LangFile()->GetLangId(), 3079);
+}
+
 TEST_F(OptionsLangTest, GroupCaptionsFollowTheLanguage) {
   TZCLIniFile* ini = Create<TZCLIniFile>(GetLangsFolder() + u"Russian.lng", false);
   ini->WriteString(u"OptionsFrameLang", u"L2", u"Main");

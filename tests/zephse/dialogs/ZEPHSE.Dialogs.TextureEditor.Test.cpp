@@ -114,41 +114,50 @@ TEST(ScaledFileNameTest, NamesCarryTheScaleWithAPointAndReadBackWithEitherSepara
   FormatSettings = saved;
 }
 
+// ":" and "\" are characters of Linux names: "State:hover" and "Other:hover" are two base names.
 TEST_F(TextureEditorTest, ExportAllWritesOnePngPerDpiAndImportAllReadsThemBackUnderAnyLocale) {
-  const String folder = zcIncludeTrailingPathDelimiter(Utf16(TempDir()));
-  TZCLSkinImageSet* source = Create<TZCLSkinImageSet>();
-  source->Add(144);
-  source->Add(192);
-  for (Integer i = 0; i < 3; ++i) MakeFrames(source->GetItem(i), i + 1, 4 + i, 3);
-  const TFormatSettings saved = FormatSettings;
-  FormatSettings.DecimalSeparator = u',';
-  Answers = {folder + u"Button.png"};
-  TDialogDriver exporting({[](TCustomForm*) { CtrlAlt(u'S'); }, [](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
-  EXPECT_FALSE(TZEPHSETextureEditorForm::Execute(source));
-  for (const Char* suffix : {u"@1.00x.png", u"@1.50x.png", u"@2.00x.png"})
-    EXPECT_TRUE(zcFileExists(folder + u"Button" + suffix)) << String(suffix).size();
+  const struct {
+    const char16_t *Base, *Other, *Chosen;
+  } names[] = {
+      {u"Button", u"Other", u"button"}, {u"State:hover", u"Other:hover", u"state:hover"}, {u"a\\b", u"c\\b", u"A\\b"}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(StringToUTF8(n.Base));
+    const String folder = zcIncludeTrailingPathDelimiter(Utf16(TempDir())) + u"AC:DC " + n.Other + u"/";
+    ASSERT_TRUE(zcMakePath(folder));
+    TZCLSkinImageSet* source = Create<TZCLSkinImageSet>();
+    source->Add(144);
+    source->Add(192);
+    for (Integer i = 0; i < 3; ++i) MakeFrames(source->GetItem(i), i + 1, 4 + i, 3);
+    const TFormatSettings saved = FormatSettings;
+    FormatSettings.DecimalSeparator = u',';
+    Answers = {folder + n.Base + u".png"};
+    TDialogDriver exporting({[](TCustomForm*) { CtrlAlt(u'S'); }, [](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
+    EXPECT_FALSE(TZEPHSETextureEditorForm::Execute(source));
+    for (const Char* suffix : {u"@1.00x.png", u"@1.50x.png", u"@2.00x.png"})
+      EXPECT_TRUE(zcFileExists(folder + n.Base + suffix)) << String(suffix).size();
 
-  // Any one of them brings all three back; a file of another base name stays out.
-  ASSERT_TRUE(zcCopyFile(folder + u"Button@1.00x.png", folder + u"Other@1.25x.png", false));
-  TZCLSkinImageSet* target = Create<TZCLSkinImageSet>();
-  Answers = {folder + u"button@1.50x.png"};
-  TDialogDriver importing({[](TCustomForm*) { CtrlAlt(u'O'); }, [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }});
-  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(target));
-  FormatSettings = saved;
-  ASSERT_EQ(target->GetCount(), 3);
-  for (Integer i = 0; i < 3; ++i) {
-    TZCLSkinImageSetItem* a = source->GetItem(i);
-    TZCLSkinImageSetItem* b = target->GetItem(i);
-    EXPECT_EQ(b->GetDPI(), a->GetDPI());
-    ASSERT_EQ(b->GetWidth(), a->GetWidth());
-    TZCLPixel32 pa, pb;
-    for (Integer x = 0; x < a->GetWidth(); ++x) {
-      ASSERT_TRUE(a->GetPixel(x, 1, pa) && b->GetPixel(x, 1, pb));
-      EXPECT_TRUE(SamePixel(pa, pb)) << i << ":" << x;
+    // Any one of them brings all three back; a file of another base name stays out.
+    ASSERT_TRUE(zcCopyFile(folder + n.Base + u"@1.00x.png", folder + n.Other + u"@1.25x.png", false));
+    TZCLSkinImageSet* target = Create<TZCLSkinImageSet>();
+    Answers = {folder + n.Chosen + u"@1.50x.png"};
+    TDialogDriver importing({[](TCustomForm*) { CtrlAlt(u'O'); }, [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); }});
+    EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(target));
+    FormatSettings = saved;
+    ASSERT_EQ(target->GetCount(), 3);
+    for (Integer i = 0; i < 3; ++i) {
+      TZCLSkinImageSetItem* a = source->GetItem(i);
+      TZCLSkinImageSetItem* b = target->GetItem(i);
+      EXPECT_EQ(b->GetDPI(), a->GetDPI());
+      ASSERT_EQ(b->GetWidth(), a->GetWidth());
+      TZCLPixel32 pa, pb;
+      for (Integer x = 0; x < a->GetWidth(); ++x) {
+        ASSERT_TRUE(a->GetPixel(x, 1, pa) && b->GetPixel(x, 1, pb));
+        EXPECT_TRUE(SamePixel(pa, pb)) << i << ":" << x;
+      }
     }
+    Free(source);
+    Free(target);
   }
-  Free(source);
-  Free(target);
 }
 
 TEST_F(TextureEditorTest, ANameWithAnXBeforeItsAtLoadsAsOneImageWithSquareFrames) {
