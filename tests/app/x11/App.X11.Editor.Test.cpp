@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -299,6 +301,40 @@ TEST_P(EditorOnX11, TheRulersBorderOnlyTheDesktopSide) {
     EXPECT_LT(grey(right - d, form.Top, right - d, form.Bottom - 1), 0.5) << "a line at the ruler's left, " << where;
   }
   if (HasFailure()) SavePpm(FScreen, TempDir() + "/rulers.ppm");
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// In the dark appearance the rulers take the editor's dark colours: their strips along Ember's form
+// are dark, not the light appearance's near-white.
+TEST_P(EditorOnX11, TheRulersFollowTheDarkAppearance) {
+  const std::string config = ConfigFile(FProgram);
+  std::filesystem::create_directories(config.substr(0, config.rfind('/')));
+  std::ofstream(config) << "[SkinEditor]\r\nDarkMode=2\r\n";
+  ASSERT_TRUE(StartEditor());
+  const TBox window{int(std::max(0L, FMain.X)), int(std::max(0L, FMain.Y)), int(FMain.X + FMain.Width),
+                    int(FMain.Y + FMain.Height)};
+  std::string error;
+  TBox form;
+  ASSERT_TRUE(EmberFormShows(FDisplay, FMain, FScreen, form, error)) << "Ember's form does not show " << error;
+  auto share = [&](int X0, int Y0, int X1, int Y1, auto Test) {
+    int count = 0, all = 0;
+    for (int y = Y0; y <= Y1; ++y)
+      for (int x = X0; x <= X1; ++x, ++all) count += Test(FScreen.Pixel(x, y) & 0xFFFFFF);
+    return all ? double(count) / all : 0.0;
+  };
+  auto grey = [](uint32_t C) { return C == 0x808080; };
+  auto light = [](uint32_t C) { return (C & 0xFF) >= 0xC0 && ((C >> 8) & 0xFF) >= 0xC0 && (C >> 16) >= 0xC0; };
+  int bottom = -1, right = -1;
+  for (int y = form.Top - 1; y > window.Top && bottom < 0; --y)
+    if (share(form.Left, y, form.Right - 1, y, grey) > 0.95) bottom = y;
+  for (int x = form.Left - 1; x > window.Left && right < 0; --x)
+    if (share(x, form.Top, x, form.Bottom - 1, grey) > 0.95) right = x;
+  ASSERT_GT(bottom, 0) << "no horizontal ruler above the form at " << form.Left << "," << form.Top;
+  ASSERT_GT(right, 0) << "no vertical ruler left of the form at " << form.Left << "," << form.Top;
+  EXPECT_LT(share(form.Left, bottom - 15, form.Right - 1, bottom - 3, light), 0.3) << "the horizontal ruler is light";
+  EXPECT_LT(share(right - 15, form.Top, right - 3, form.Bottom - 1, light), 0.3) << "the vertical ruler is light";
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/dark-rulers.ppm");
   ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
 }
