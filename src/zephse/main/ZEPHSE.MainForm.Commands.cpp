@@ -760,10 +760,12 @@ void TZEPHSEMainCommands::acPasteExecute(TObject*) {
 
 void TZEPHSEMainCommands::acFormsExecute(TObject*) { TZEPHSEFormsEditorDialog::Execute(OwnerWindow()); }
 
-void TZEPHSEMainCommands::acHelpExecute(TObject*) { ShellRun(CoreGetHelpFileName(), String()); }
+void TZEPHSEMainCommands::acHelpExecute(TObject*) { ZEPHSEOpenDocument(OwnerWindow(), CoreGetHelpFileName()); }
 
 // The compiled help's topic addressing has no counterpart here: the help file opens as a whole.
-void TZEPHSEMainCommands::acHelpCompatibilityModeExecute(TObject*) { ShellRun(CoreGetHelpFileName(), String()); }
+void TZEPHSEMainCommands::acHelpCompatibilityModeExecute(TObject*) {
+  ZEPHSEOpenDocument(OwnerWindow(), CoreGetHelpFileName());
+}
 
 void TZEPHSEMainCommands::acCustomProvidersExecute(TObject*) {
   TZEPHSECustomProvidersEditorDialog::Execute(OwnerWindow());
