@@ -9,6 +9,7 @@
 #include "rtl/RTL.StringList.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zse/controls/ZSE.Controls.h"
+#include "zse/script/ZSE.Script.Errors.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Menus.h"
@@ -855,7 +856,19 @@ void TZEPHSEMainCommands::CustomVariablesClick(TObject*) {
   // The text is kept before it is applied: an invalid script raises, and the edit must survive
   // for the user to correct it (saving and building fail meanwhile).
   TZEPHSEGlobalVariables::SetSource(script->GetText());
-  TZEPHSEGlobalVariables::Apply(script.Get());
+  try {
+    TZEPHSEGlobalVariables::Apply(script.Get());
+  } catch (const EZEPHSECustomVariablesError& E) {
+    // The user just wrote the script: the compiler's reason and place say what to correct.
+    String reason;
+    try {
+      script->Compile();
+    } catch (const EZScriptError& Error) {
+      reason = Error.GetMessage();
+    }
+    if (reason.empty()) throw;
+    throw EZEPHSECustomVariablesError(E.GetMessage() + u".\r\n" + reason);
+  }
 }
 
 void TZEPHSEMainCommands::LinterClick(TObject*) {
