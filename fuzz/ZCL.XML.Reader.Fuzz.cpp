@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "rtl/RTL.Encoding.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Units.h"
@@ -25,8 +26,8 @@ class TTrickleStream : public TBytesStream {
 
 }  // namespace
 
-// Any bytes read to the end or to a clean error; the first byte picks the reader's options and
-// whether the input arrives in small pieces.
+// Any bytes read to the end or to a clean error; the first byte picks the reader's options,
+// whether the input arrives in small pieces and whether the caller gives an encoding.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool initialized = (InitializeUnits(RtlUnits()), true);
   (void)initialized;
@@ -38,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   settings.IgnoreComments = (Data[0] & 16) != 0;
   settings.CheckCharacters = (Data[0] & 32) != 0;
   TTrickleStream stream(Data + 1, Size - 1, (Data[0] & 64) ? 1 + (Data[0] >> 7) * 6 : 1 << 30);
+  // Read whole, the top bit gives the caller's encoding, which a declaration may replace.
+  TEncoding* given = (Data[0] & 192) == 128 ? TEncoding::GetEncoding(1251) : nullptr;
+  settings.Encoding = given;
   try {
     auto reader = TZCLXMLReader::Create(settings, &stream);
     while (reader->Read()) {
@@ -48,5 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   } catch (const Exception&) {
     // A clean error (XML, encoding or "Not implemented") is a valid outcome.
   }
+  TEncoding::FreeEncoding(given);
   return 0;
 }

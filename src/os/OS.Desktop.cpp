@@ -6,8 +6,9 @@
 #include <mutex>
 #include <utility>
 
-#include "os/OS.Messages.h"
 #include "os/OS.Backend.h"
+#include "os/OS.FileAssociation.h"
+#include "os/OS.Messages.h"
 #include "os/OS.Windows.Internal.h"
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Interfaces.h"
@@ -98,6 +99,17 @@ void SetDesktopAppearance(const TDesktopAppearance& Appearance) {
     GAppearance = Appearance;
   }
   PostMessage(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0);
+}
+
+bool GetDesktopShowsHiddenFiles() {
+  // GTK 4's file chooser and the file manager share the first; GTK 3 programs keep the second.
+  for (const char16_t* schema : {u"org.gtk.gtk4.Settings.FileChooser", u"org.gtk.Settings.FileChooser"}) {
+    String answer;
+    if (RunTool(u"gsettings", {u"get", schema, u"show-hidden"}, answer) != 0) continue;
+    while (!answer.empty() && answer.back() <= u' ') answer.pop_back();
+    if (answer == u"true") return true;
+  }
+  return false;
 }
 
 HRESULT DwmSetWindowAttribute(HWND Window, DWORD Attribute, const void* Value, DWORD Size) {

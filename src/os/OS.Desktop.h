@@ -50,6 +50,13 @@ BOOL ExitWindowsEx(UINT Flags, DWORD Reason);
 // Sleeps, or hibernates when Hibernate is set. FALSE without a host or when refused.
 BOOL SetSuspendState(BOOL Hibernate, BOOL Force, BOOL WakeupEventsDisabled);
 
+// ---- file chooser -------------------------------------------------------------------------------
+
+// Whether the user has the desktop's file chooser show hidden files: the GTK file chooser's
+// "show-hidden" setting (GTK 4's or GTK 3's), as gsettings reads it from the desktop's store.
+// Without the tool or the setting they are not shown. Runs a tool: ask once per listing.
+bool GetDesktopShowsHiddenFiles();
+
 // ---- appearance ---------------------------------------------------------------------------------
 
 enum class TColorScheme { Unknown, NoPreference, Dark, Light };

@@ -235,7 +235,6 @@ THttpResult HttpPerform(const THttpRequest& Request) {
   lib.EasySetOpt(curl, CURLOPT_MAXREDIRS, 10L);
   lib.EasySetOpt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   lib.EasySetOpt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  lib.EasySetOpt(curl, CURLOPT_ACCEPT_ENCODING, "");
   lib.EasySetOpt(curl, CURLOPT_BUFFERSIZE, long(HttpBlockSize));
   lib.EasySetOpt(curl, CURLOPT_UPLOAD_BUFFERSIZE, long(HttpBlockSize));
   if (Request.TimeOutMs > 0) {

@@ -344,20 +344,22 @@ TKeyNode* Walk(TRegistryFile* file, const std::vector<String>& path, bool create
   return node;
 }
 
-// Desktop settings that the system answers for itself when the store has no value.
-bool SystemValue(const std::vector<String>& path, StringView name, TValue& value) {
+// Desktop settings that the system answers for itself when the store has no value. Without
+// Value only whether it serves the name is told: some answers ask the desktop.
+bool SystemValue(const std::vector<String>& path, StringView name, TValue* value) {
   String joined;
   for (const String& part : path) {
     if (!joined.empty()) joined += u'\\';
     for (Char c : part) joined.push_back(FoldCase(c));
   }
   auto dword = [&](DWORD v) {
-    value.Type = REG_DWORD;
-    value.Data = {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)};
+    value->Type = REG_DWORD;
+    value->Data = {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)};
     return true;
   };
   if (joined == u"SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\THEMES\\PERSONALIZE" &&
       (SameName(name, u"AppsUseLightTheme") || SameName(name, u"SystemUsesLightTheme"))) {
+    if (!value) return true;
     // The desktop's own choice first; else GTK_THEME names a variant after ":" ("Adwaita:dark");
     // without either the desktop is light.
     const TColorScheme scheme = GetDesktopAppearance().Scheme;
@@ -369,10 +371,10 @@ bool SystemValue(const std::vector<String>& path, StringView name, TValue& value
   if (joined == u"SOFTWARE\\MICROSOFT\\WINDOWS\\DWM" && SameName(name, u"AccentColor")) {
     const TDesktopAppearance appearance = GetDesktopAppearance();
     if (!appearance.HasAccent) return false;
-    return dword(0xFF000000u | appearance.Accent);  // 0xAABBGGRR
+    return !value || dword(0xFF000000u | appearance.Accent);  // 0xAABBGGRR
   }
   if (joined == u"SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\EXPLORER\\ADVANCED" && SameName(name, u"Hidden"))
-    return dword(2);  // hidden files are not shown
+    return !value || dword(GetDesktopShowsHiddenFiles() ? 1 : 2);  // 1 shown, 2 not shown
   return false;
 }
 
@@ -406,9 +408,8 @@ LSTATUS RegOpenKeyEx(HKEY Root, StringView SubKey, DWORD, REGSAM Access, HKEY* R
   std::vector<String> path;
   if (LSTATUS status = StartOpening(Root, SubKey, Result, file, path); status != ERROR_SUCCESS) return status;
   // The desktop-settings keys exist even when the store has never written them.
-  TValue probe;
-  bool systemKey = SystemValue(path, u"AppsUseLightTheme", probe) || SystemValue(path, u"Hidden", probe) ||
-                   SystemValue(path, u"AccentColor", probe);
+  bool systemKey = SystemValue(path, u"AppsUseLightTheme", nullptr) || SystemValue(path, u"Hidden", nullptr) ||
+                   SystemValue(path, u"AccentColor", nullptr);
   if (!Walk(file, path, false) && !systemKey) return ERROR_FILE_NOT_FOUND;
   *Result = reinterpret_cast<HKEY>(new TOpenKey{file, std::move(path), Access});
   return ERROR_SUCCESS;
@@ -442,7 +443,7 @@ LSTATUS RegQueryValueEx(HKEY Key, StringView Name, DWORD* Type, Byte* Data, DWOR
   TKeyNode* node = Walk(file, path, false);
   TValue system;
   const TValue* value = node ? FindValue(node, Name) : nullptr;
-  if (!value && SystemValue(path, Name, system)) value = &system;
+  if (!value && SystemValue(path, Name, &system)) value = &system;
   if (!value) return ERROR_FILE_NOT_FOUND;
   if (Type) *Type = value->Type;
   DWORD needed = DWORD(value->Data.size());

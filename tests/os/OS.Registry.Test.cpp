@@ -9,6 +9,7 @@
 #include <string>
 
 #include "os/OS.Environment.h"
+#include "os/OS.FileAssociation.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -154,15 +155,45 @@ TEST_F(RegistryStore, CrLfLinesAndALastLineWithoutBreakAreRead) {
   RegCloseKey(key);
 }
 
+// "Hidden" follows the GTK file chooser's setting as gsettings reads it: GTK 4's, else GTK 3's;
+// 1 shows hidden files, 2 does not, also without the tool or the setting.
 TEST_F(RegistryStore, DesktopSettingsHaveDefaults) {
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", 0,
                          KEY_READ, &key),
             ERROR_SUCCESS);
-  DWORD value = 0, size = 4, type = 0;
-  ASSERT_EQ(RegQueryValueEx(key, u"Hidden", &type, reinterpret_cast<Byte*>(&value), &size), ERROR_SUCCESS);
-  EXPECT_EQ(type, REG_DWORD);
-  EXPECT_EQ(value, 2u);
+  const struct {
+    int Code4;
+    const char16_t* Answer4;
+    int Code3;
+    const char16_t* Answer3;
+    DWORD Hidden;
+  } cases[] = {
+      {-1, u"", -1, u"", 2},  // no gsettings
+      {1, u"", 1, u"", 2},    // no such schema
+      {0, u"true\n", 0, u"false\n", 1},
+      {0, u"false\n", 0, u"true\n", 1},  // a GTK 3 program's choice
+      {1, u"", 0, u"false\n", 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<String> asked;
+    TToolRunner previous = SetToolRunner([&](const String& Tool, const std::vector<String>& Args, String& Output) {
+      String line = Tool;
+      for (const String& a : Args) line += u" " + a;
+      asked.push_back(line);
+      const bool gtk4 = Args.size() > 1 && Args[1] == u"org.gtk.gtk4.Settings.FileChooser";
+      Output = gtk4 ? c.Answer4 : c.Answer3;
+      return gtk4 ? c.Code4 : c.Code3;
+    });
+    DWORD value = 0, size = 4, type = 0;
+    const LSTATUS status = RegQueryValueEx(key, u"Hidden", &type, reinterpret_cast<Byte*>(&value), &size);
+    SetToolRunner(previous);
+    ASSERT_EQ(status, ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(value, c.Hidden) << StringToUTF8(c.Answer4) << StringToUTF8(c.Answer3);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], u"gsettings get org.gtk.gtk4.Settings.FileChooser show-hidden");
+  }
   RegCloseKey(key);
   EXPECT_EQ(RegOpenKeyEx(nullptr, u"Software", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
 }

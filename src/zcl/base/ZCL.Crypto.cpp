@@ -9,9 +9,6 @@
 namespace {
 // Bytes scrambled against one stretch of the repeated key.
 constexpr Integer PatternBlock = 4096;
-// The largest copy a write scrambles and passes on at once: big enough that a file stream
-// underneath is not called once per few hundred bytes.
-constexpr Integer WriteChunk = 0x10000;
 }  // namespace
 
 TXORStream::TXORStream(const TBytes& AKey, TStream* AStream, TStreamOwnership AOwnership)
@@ -55,14 +52,11 @@ Integer TXORStream::Read(void* Buffer, Integer Count) {
 Integer TXORStream::Write(const void* Buffer, Integer Count) {
   const Byte* in = static_cast<const Byte*>(Buffer);
   Integer total = 0;
-  // Sized by the largest write so far: a stream that only gets small fields keeps a small copy.
-  if (Count > 0 && FBuffer.size() < size_t(std::min(Count, WriteChunk)))
-    FBuffer.resize(size_t(std::min(Count, WriteChunk)));
   while (Count > 0) {
-    const Integer n = std::min(Count, WriteChunk);
-    std::memcpy(FBuffer.data(), in, static_cast<size_t>(n));
-    Apply(FBuffer.data(), n);
-    total += FStream->Write(FBuffer.data(), n);
+    const Integer n = std::min(Count, static_cast<Integer>(sizeof FBuffer));
+    std::memcpy(FBuffer, in, static_cast<size_t>(n));
+    Apply(FBuffer, n);
+    total += FStream->Write(FBuffer, n);
     in += n;
     Count -= n;
   }

@@ -15,14 +15,14 @@ class TXORStream : public TStream {
   using TStream::Write;
   // Unscrambles the bytes actually read.
   Integer Read(void* Buffer, Integer Count) override;
-  // Scrambles copies in chunks of up to 64 KB; the caller's bytes stay as they are.
+  // Scrambles copies in chunks of up to 256 bytes; the caller's bytes stay as they are.
   Integer Write(const void* Buffer, Integer Count) override;
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
   Integer GetKeyIndex() const { return FKeyIndex; }
 
  private:
   void Apply(Byte* Data, Integer Count);
-  TBytes FBuffer;
+  Byte FBuffer[256];  // a write's scrambled copy, passed on whole
   TBytes FKey;
   TBytes FPattern;
   Integer FKeyLength;

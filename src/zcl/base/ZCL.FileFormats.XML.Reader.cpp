@@ -128,15 +128,6 @@ bool IsEscapedCode(uint32_t C) {
   return C == 0xFFFE || C == 0xFFFF || (C >= 0xD800 && C <= 0xDFFF);
 }
 
-// A Latin letter, then letters, digits, ".", "_" and "-".
-bool IsEncName(const String& V) {
-  auto letter = [](Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-  if (V.empty() || !letter(V[0])) return false;
-  return std::all_of(V.begin() + 1, V.end(), [&](Char c) {
-    return letter(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
-  });
-}
-
 // "_xHHHH_" as the writer produces it for characters XML cannot hold.
 void DecodeEscapes(String& S) {
   size_t i = S.find(u"_x");
@@ -471,7 +462,21 @@ void TZCLXMLTextReader::OpenInput() {
     }
   }
   FDetected = enc != nullptr;
-  if (!enc) enc = FSettings.Encoding;
+  if (!enc && FSettings.Encoding) {
+    // The caller's encoding is where decoding starts: a declaration may name another, unless
+    // the text opens with the encoding's byte-order mark or the encoding does not write the
+    // declaration as ASCII (UTF-16, EBCDIC). Then it is read as given and a declaration is
+    // checked against it, as one the first bytes showed.
+    TEncoding* given = FSettings.Encoding;
+    const TBytes pre = given->GetPreamble();
+    const bool marked = !pre.empty() && n >= static_cast<Integer>(pre.size()) && std::equal(pre.begin(), pre.end(), b);
+    if (!marked && given->GetBytes(u"<?xml") == TBytes{'<', '?', 'x', 'm', 'l'}) {
+      FProvisional = true;
+      return;
+    }
+    enc = given;
+    FDetected = true;
+  }
   if (enc) {
     TBytes pre = enc->GetPreamble();
     if (!pre.empty() && n >= static_cast<Integer>(pre.size()) && std::equal(pre.begin(), pre.end(), b))
@@ -740,12 +745,13 @@ void TZCLXMLTextReader::Compact() {
   FPos = 0;
 }
 
-// The encoding is known (named by the declaration, or UTF-8 without one): the text decoded so far
-// stood for the bytes one to one, so decoding starts again at the first unconsumed byte.
+// The encoding is known (named by the declaration, else the caller's, else UTF-8): the text
+// decoded so far stood for the bytes one to one, so decoding starts again at the first
+// unconsumed byte.
 void TZCLXMLTextReader::ApplyEncoding(TEncoding* Named) {
-  if (FDecoded) return;  // the first bytes or the settings decided the encoding
+  if (FDecoded) return;  // the first bytes decided the encoding
   FDecoded = true;
-  FEncoding = Named ? Named : TEncoding::GetUTF8();
+  FEncoding = Named ? Named : FSettings.Encoding ? FSettings.Encoding : TEncoding::GetUTF8();
   TPos at = LineInfo(FPos);
   FProvisional = false;
   FLineBase = at.Line - 1 - FSettings.LineNumberOffset;
@@ -1262,7 +1268,7 @@ void TZCLXMLTextReader::ParseEndTag() {
 // Text and references
 
 // At "&": appends the referenced character(s) and moves At behind the reference. False (nothing
-// consumed) for a reference to another named entity; an "&" that starts no reference raises.
+// consumed) for any "&" that starts no character or predefined entity reference.
 bool TZCLXMLTextReader::ParseReference(Integer& At, String& Out, bool& Whitespace) {
   Whitespace = false;
   if (Ch(At + 1) == u'#') {
@@ -1312,15 +1318,9 @@ bool TZCLXMLTextReader::ParseReference(Integer& At, String& Out, bool& Whitespac
       At += static_cast<Integer>(std::char_traits<char16_t>::length(p.Name));
       return true;
     }
-  // Any other "&" must start a reference to a named entity, which stays in the text as written.
-  Integer i = At + 1;
-  if (IsNameStart(Ch(i)) || Ch(i) == u':') {
-    ++i;
-    while (IsNameChar(Ch(i)) || Ch(i) == u':') ++i;
-    if (Ch(i) == u';') return false;
-  }
-  if (AtEnd(i)) Fail(i, u"Unexpected end of file has occurred.");
-  Fail(i, u"An error occurred while parsing EntityName.");
+  // Any other "&" (another entity's name, or an ampersand alone as in "A & B") stays in the text:
+  // documents of other tools carry them, and refusing one would drop the rest of the document.
+  return false;
 }
 
 // "_xHHHH_" as the writer produces it for characters XML cannot hold.
@@ -1567,7 +1567,6 @@ bool TZCLXMLTextReader::ParseXmlDeclaration() {
     if (which == 0) {
       haveVersion = true;
     } else if (which == 1) {
-      if (!IsEncName(value)) Fail(vStart, u"Syntax for an XML declaration is invalid.");
       if (SameText(value, u"utf-8"))
         named = TEncoding::GetUTF8();
       else

@@ -234,7 +234,7 @@ class TZCLXMLTextReader : public TZCLXMLReader {
   bool FDropLF = false;       // UTF-8: a CR ended the last block, written as LF already
   bool FProvisional = false;  // bytes stand for themselves until the declaration names the encoding
   bool FDecoded = false;      // the encoding is final
-  bool FDetected = false;     // the first bytes showed the encoding
+  bool FDetected = false;     // the first bytes (or a caller's UTF-16) fixed the encoding
   TEncoding* FEncoding = nullptr;
   TEncoding* FOwnedEncoding = nullptr;  // looked up by the declaration's name
   Int64 FCharactersInDocument = 0;

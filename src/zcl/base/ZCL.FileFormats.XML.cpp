@@ -1733,22 +1733,15 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
   // The tree stays as it is while it is written: its name strings outlive the open element.
   FWriter->WriteStartElementKept(name);
   // Elements of one kind name their attributes alike: names in the order the last like element
-  // had them were checked then and differ, and are not checked again.
-  bool known = count >= 2 && count == FDistinctNames.size();
+  // had them were checked then, and are not checked again. A repeated name is written as it is:
+  // the reader takes it back, and a document that loads must save.
+  bool known = count >= 2 && count == FCheckedNames.size();
   bool ownSpace = false;
   for (size_t i = 0; i < count; ++i) {
     const TZCLXMLAttribute* a = item(i);
     const String& attrName = a->GetName();
-    known = known && &attrName == FDistinctNames[i];
-    if (!known) {
-      CheckNameOnce(attrName, u"attribute");
-      for (size_t j = 0; j < i; ++j) {
-        const String& other = item(j)->GetName();
-        // Lengths and first characters part nearly every pair before the whole names are compared.
-        if (other.size() == attrName.size() && other[0] == attrName[0] && other == attrName)
-          throw EZCLXMLDocument(Format(u"The attribute \"%s\" appears twice in the element \"%s\".", {attrName, name}));
-      }
-    }
+    known = known && &attrName == FCheckedNames[i];
+    if (!known) CheckNameOnce(attrName, u"attribute");
     // The values as they are kept: a loaded value never read is written without being made a string.
     const StringView attrValue = a->ValueText();
     if (attrName.size() == std::size(XmlSpace) - 1 && attrName == XmlSpace) {
@@ -1761,8 +1754,8 @@ void TZCLTextXMLBuilder::WriteNode(const TZCLXMLNode* Node, bool Preserve) {
     FWriter->WriteAttribute(attrName, attrValue.data(), static_cast<Integer>(attrValue.size()));
   }
   if (count >= 2 && !known) {
-    FDistinctNames.resize(count);
-    for (size_t i = 0; i < count; ++i) FDistinctNames[i] = &item(i)->GetName();
+    FCheckedNames.resize(count);
+    for (size_t i = 0; i < count; ++i) FCheckedNames[i] = &item(i)->GetName();
   }
   const StringView value = Node->NodeValueText();
   if (!Preserve && detail::XMLValueNeedsPreserve(value)) {

@@ -447,9 +447,9 @@ class TZCLTextXMLBuilder : public TZCLXMLBuilder {
   // the tree does not change while it is written, and only a string checked here is marked.
   const String* FChecked[256] = {};
   size_t FCheckedCount = 0;
-  // The attribute names of the last element found to have valid names and no name twice, by their
-  // strings' addresses: an element named by the same strings in the same order is as sound.
-  std::vector<const String*> FDistinctNames;
+  // The attribute names of the last element found to have valid names, by their strings'
+  // addresses: an element named by the same strings in the same order is as sound.
+  std::vector<const String*> FCheckedNames;
 };
 
 namespace detail {

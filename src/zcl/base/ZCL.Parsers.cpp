@@ -119,8 +119,16 @@ String zcExtractTextBetween(StringView Text, StringView BeginMarker, StringView 
   const Integer b = zcPos(BeginMarker, Text, true, 1);
   if (b == 0) return String();
   Start = b + static_cast<Integer>(BeginMarker.size());
-  const Integer e = EndMarker.empty() ? 0 : zcPos(EndMarker, Text, true, Start);
-  End = e > 0 ? e : static_cast<Integer>(Text.size()) + 1;
+  if (EndMarker.empty()) {
+    End = static_cast<Integer>(Text.size()) + 1;
+  } else {
+    End = zcPos(EndMarker, Text, true, Start);
+    // An open end is no text: "<b>x" without "</b>" is not "x".
+    if (End == 0) {
+      Start = 0;
+      return String();
+    }
+  }
   return String(Text.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(End - Start)));
 }
 

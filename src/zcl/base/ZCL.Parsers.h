@@ -55,8 +55,9 @@ class TZCLParser : public TObject {
 bool zcParseLine(const Char*& Scan, Integer& Count, TZCLParserToken& Token);
 // The characters before the next C, which is consumed.
 bool zcParseUntil(const Char*& Scan, Integer& Count, TZCLParserToken& Token, Char C);
-// The text between the first BeginMarker and the next EndMarker (both ignoring case); without
-// an end marker, the rest; empty without a begin marker. Start/End are 1-based, End exclusive.
+// The text between the first BeginMarker and the next EndMarker (both ignoring case); with an
+// empty EndMarker, the rest; empty (Start and End 0) when either marker is not found. Start/End
+// are 1-based, End exclusive.
 String zcExtractTextBetween(StringView Text, StringView BeginMarker, StringView EndMarker, Integer& Start,
                             Integer& End);
 String zcExtractTextBetween(StringView Text, StringView BeginMarker, StringView EndMarker);

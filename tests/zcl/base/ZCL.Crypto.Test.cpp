@@ -53,10 +53,10 @@ TEST(XORStream, KeyIndexFollowsPositionAndChunks) {
   x.ReadBuffer(&b, 1);
   EXPECT_EQ(b, 0 ^ 2);
   inner.Writes.clear();
-  std::vector<Byte> data(2 * 65536 + 88, 0xAA);
+  std::vector<Byte> data(600, 0xAA);
   const auto size = static_cast<Integer>(data.size());
   EXPECT_EQ(x.Write(data.data(), size), size);
-  EXPECT_EQ(inner.Writes, (std::vector<Integer>{65536, 65536, 88}));
+  EXPECT_EQ(inner.Writes, (std::vector<Integer>{256, 256, 88}));
   EXPECT_EQ(x.GetKeyIndex(), (8 + size) % 3);
   EXPECT_THROW(TXORStream(TBytes{}, &inner), EArgumentException);
 }

@@ -5,7 +5,8 @@
 // - The document type declaration is skipped unread, so a fault in it (or in the entities it
 //   declares) goes unnoticed: not-wf documents with a DOCTYPE are checked to be rejected or to be
 //   well formed once the DOCTYPE and the entity references are taken out.
-// - References to undeclared entities stay in text and attribute values as written.
+// - References to undeclared entities, and any "&" that starts no reference, stay in text and
+//   attribute values as written; the declaration's encoding name is looked up as written.
 // - Repeated attribute names are accepted (lookups return the first), and the version and
 //   standalone values of the XML declaration are stored as written: stored files rely on both.
 // - Attribute values are not normalized by the types the DTD declares, and no default attributes
@@ -122,6 +123,34 @@ const std::map<std::string, const char*> KnownDeviations = {
     {"ibm-not-wf-P32-ibm32n07.xml", "declaration values (version, standalone) are stored as written"},
     {"ibm-not-wf-P40-ibm40n05.xml", "repeated attribute names are accepted"},
     {"ibm-not-wf-P44-ibm44n04.xml", "repeated attribute names are accepted"},
+    {"not-wf-sa-007", "an ampersand that starts no reference stays as text"},
+    {"not-wf-sa-008", "an ampersand that starts no reference stays as text"},
+    {"not-wf-sa-010", "an ampersand that starts no reference stays as text"},
+    {"not-wf-sa-020", "an ampersand that starts no reference stays as text"},
+    {"not-wf-sa-021", "an ampersand that starts no reference stays as text"},
+    {"not-wf-sa-118", "an ampersand that starts no reference stays as text"},
+    {"o-p10fail2", "an ampersand that starts no reference stays as text"},
+    {"o-p14fail2", "an ampersand that starts no reference stays as text"},
+    {"o-p68fail1", "an ampersand that starts no reference stays as text"},
+    {"o-p68fail2", "an ampersand that starts no reference stays as text"},
+    {"o-p68fail3", "an ampersand that starts no reference stays as text"},
+    {"ibm-not-wf-P10-ibm10n02.xml", "an ampersand that starts no reference stays as text"},
+    {"ibm-not-wf-P10-ibm10n06.xml", "an ampersand that starts no reference stays as text"},
+    {"ibm-not-wf-P14-ibm14n03.xml", "an ampersand that starts no reference stays as text"},
+    {"ibm-not-wf-P68-ibm68n01.xml", "an ampersand that starts no reference stays as text"},
+    {"ibm-not-wf-P68-ibm68n02.xml", "an ampersand that starts no reference stays as text"},
+    {"ibm-not-wf-P68-ibm68n03.xml", "an ampersand that starts no reference stays as text"},
+    {"encoding01", "an encoding name is looked up as written, and the platform resolves this spelling"},
+    {"encoding04", "an encoding name is looked up as written, and the platform resolves this spelling"},
+    {"not-wf-sa-101", "an encoding name is looked up as written, and the platform resolves this spelling"},
+    {"ibm-not-wf-P81-ibm81n01.xml", "an encoding name is looked up as written, and the platform resolves this spelling"},
+    {"ibm-not-wf-P81-ibm81n02.xml", "an encoding name is looked up as written, and the platform resolves this spelling"},
+    {"ibm-not-wf-P81-ibm81n03.xml", "an encoding name is looked up as written, and the platform resolves this spelling"},
+    {"ibm-not-wf-P81-ibm81n05.xml", "an encoding name is looked up as written, and the platform resolves this spelling"},
+    {"ibm-not-wf-P81-ibm81n06.xml", "an encoding name is looked up as written, and the platform resolves this spelling"},
+    {"ibm-not-wf-P81-ibm81n07.xml", "an encoding name is looked up as written, and the platform resolves this spelling"},
+    {"ibm-not-wf-P81-ibm81n08.xml", "an encoding name is looked up as written, and the platform resolves this spelling"},
+    {"ibm-not-wf-P81-ibm81n09.xml", "an encoding name is looked up as written, and the platform resolves this spelling"},
 };
 
 // Valid documents whose parse differs from xmllint's by design, with the reason.

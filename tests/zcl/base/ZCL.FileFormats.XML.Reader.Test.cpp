@@ -130,9 +130,6 @@ TEST(ZCLXMLReader, ErrorsCarryLineAndPosition) {
       {"<r>\x01</r>", "'\x01', hexadecimal value 0x 1, is an invalid character. Line 1, position 4"},
       {"<r>\xC3</r>", "Invalid character in the given encoding. Line 1, position 4"},
       {"<r>\x01\xC3</r>", "'\x01', hexadecimal value 0x 1, is an invalid character. Line 1, position 4"},
-      {"<a>A & B</a>", "An error occurred while parsing EntityName. Line 1, position 7"},
-      {"<a x='&amp no'/>", "An error occurred while parsing EntityName. Line 1, position 11"},
-      {"<?xml version='1.0' encoding=' utf-8'?><r/>", "Syntax for an XML declaration is invalid. Line 1, position 31"},
       {"\xEF\xBB\xBF<?xml version='1.0' encoding='iso-8859-1'?><r/>",
        "The encoding 'iso-8859-1' in the XML declaration does not match the document's encoding. Line 1, position 31"},
   };
@@ -149,6 +146,43 @@ TEST(ZCLXMLReader, RepeatedAttributesAndAnyDeclarationValuesAreRead) {
             "17:xml=version='2.0 ' standalone='YES'\n@version=2.0 \n@standalone=YES\n1:r=/\n");
   EXPECT_EQ(Dump("<?xml version='' encoding='utf-8' standalone=''?><r/>"),
             "17:xml=version='' encoding='utf-8' standalone=''\n@version=\n@encoding=utf-8\n@standalone=\n1:r=/\n");
+}
+
+// An "&" that starts no character or predefined entity reference is text, in content and in
+// attribute values, wherever a block of input ends.
+TEST(ZCLXMLReader, AnAmpersandThatStartsNoReferenceStaysInTheText) {
+  const struct {
+    const char* Xml;
+    const char* Nodes;
+  } cases[] = {
+      {"<a>A & B</a>", "1:a=\n3:=A & B\n15:a=\n"},
+      {"<a>&amp no;&</a>", "1:a=\n3:=&amp no;&\n15:a=\n"},
+      {"<a>&;&#38;&a b;&-</a>", "1:a=\n3:=&;&&a b;&-\n15:a=\n"},
+      {"<a x='&amp no' y='&' z='R&amp;B &c'/>", "1:a=/\n@x=&amp no\n@y=&\n@z=R&B &c\n"},
+  };
+  for (const auto& c : cases)
+    for (Integer chunk : {1, 3, 1 << 30}) EXPECT_EQ(Dump(c.Xml, Defaults(), chunk), c.Nodes) << c.Xml << " / " << chunk;
+}
+
+// The declaration's encoding is looked up by name, whatever its spelling, and takes over from an
+// encoding the caller gave for the text after the declaration.
+TEST(ZCLXMLReader, TheDeclaredEncodingIsLookedUpAndTakesOverFromTheCallers) {
+  EXPECT_EQ(RaisedMessage<EEncodingError>([] { Dump("<?xml version='1.0' encoding='no such'?><r/>"); }),
+            "Invalid encoding name \"no such\"");
+  TEncoding* cp1251 = TEncoding::GetEncoding(1251);
+  TZCLXMLReaderSettings given;
+  given.Encoding = cp1251;
+  // Without a declaration the caller's encoding holds; a declared one is read from after it.
+  EXPECT_EQ(Dump("<a>\xC6</a>", given), "1:a=\n3:=\xD0\x96\n15:a=\n");
+  EXPECT_EQ(Dump("<?xml version='1.0' encoding='UTF-8'?><a>\xC3\xA9</a>", given),
+            "17:xml=version='1.0' encoding='UTF-8'\n@version=1.0\n@encoding=UTF-8\n1:a=\n3:=\xC3\xA9\n15:a=\n");
+  const std::string cyrillic =
+      "17:xml=version='1.0' encoding='windows-1251'\n@version=1.0\n@encoding=windows-1251\n1:a=\n3:=\xD0\x96\n15:a=\n";
+  EXPECT_EQ(Dump("<?xml version='1.0' encoding='windows-1251'?><a>\xC6</a>", given), cyrillic);
+  TZCLXMLReaderSettings utf8;
+  utf8.Encoding = TEncoding::GetUTF8();
+  EXPECT_EQ(Dump("<?xml version='1.0' encoding='windows-1251'?><a>\xC6</a>", utf8), cyrillic);
+  TEncoding::FreeEncoding(cp1251);
 }
 
 TEST(ZCLXMLReader, ConformanceModesAndLimits) {

@@ -139,7 +139,6 @@ TEST(ZCLXMLDocument, InvalidNamesAreRefusedAndTheFileIsKept) {
       {u"1a", u"x", u"y", "Invalid element name \"1a\": the character at 0, hexadecimal value 0031"},
       {u"a", u"b c", u"y", "Invalid attribute name \"b c\": the character at 1, hexadecimal value 0020"},
       {u"", u"x", u"y", "An element name cannot be empty."},
-      {u"a", u"x", u"x", "The attribute \"x\" appears twice in the element \"a\"."},
   };
   for (const auto& c : cases) {
     { std::ofstream(file, std::ios::binary) << "original"; }
@@ -155,9 +154,8 @@ TEST(ZCLXMLDocument, InvalidNamesAreRefusedAndTheFileIsKept) {
   }
 }
 
-// A save checks each name string once and compares the attribute names of like elements once:
-// a name edited in place between saves, and a repeated name among elements named alike, are still
-// refused.
+// A save checks each name string once and the attribute names of like elements once: a name
+// edited in place between saves, or among elements named alike, is still refused.
 TEST(ZCLXMLDocument, NamesAreCheckedAgainInEverySave) {
   TDocPtr doc = NewDoc();
   TZCLXMLNode* root = doc->Add(u"root");
@@ -173,10 +171,9 @@ TEST(ZCLXMLDocument, NamesAreCheckedAgainInEverySave) {
     const char16_t* Name;
     const char* Message;
   } cases[] = {
-      {"<r><e x=\"1\" y=\"2\"/><e x=\"3\" y=\"4\"/></r>", 1, 1, u"x", "The attribute \"x\" appears twice"},
-      {"<r><e x=\"1\" y=\"2\"/><e x=\"3\" y=\"4\"/></r>", 0, 1, u"x", "The attribute \"x\" appears twice"},
-      {"<r><e x=\"1\" y=\"2\" z=\"3\"/><f y=\"1\" z=\"2\" w=\"3\"/></r>", 1, 2, u"y",
-       "The attribute \"y\" appears twice"},
+      {"<r><e x=\"1\" y=\"2\"/><e x=\"3\" y=\"4\"/></r>", 1, 1, u"1y", "Invalid attribute name \"1y\""},
+      {"<r><e x=\"1\" y=\"2\"/><e x=\"3\" y=\"4\"/></r>", 0, 1, u"1y", "Invalid attribute name \"1y\""},
+      {"<r><e x=\"1\" y=\"2\" z=\"3\"/><f y=\"1\" z=\"2\" w=\"3\"/></r>", 1, 2, u"1w", "Invalid attribute name \"1w\""},
       {"<r><e x=\"1\" y=\"2\"/><e x=\"3\" y=\"4\"/></r>", 1, 0, u"1x", "Invalid attribute name \"1x\""},
   };
   for (const auto& c : cases) {
@@ -185,6 +182,29 @@ TEST(ZCLXMLDocument, NamesAreCheckedAgainInEverySave) {
     loaded->GetNode(0)->GetNode(c.Element)->GetAttributes()->GetItem(c.Attribute)->SetName(c.Name);
     EXPECT_NE(RaisedMessage<EZCLXMLDocument>([&] { Saved(*loaded); }).find(c.Message), std::string::npos) << c.Text;
   }
+}
+
+// What files of other tools carry loads whole and saves again: a repeated attribute name, an "&"
+// that starts no reference.
+TEST(ZCLXMLDocument, RepeatedAttributesAndLoneAmpersandsLoadAndSaveAgain) {
+  const std::string text = "<r a='1' b='2' a='3'><t>A & B &amp no</t><u x='&' x='R&amp;B'/><v/></r>";
+  TDocPtr doc = Loaded(text);
+  EXPECT_FALSE(doc->HasLoadError()) << StringToUTF8(doc->GetLoadError());
+  ASSERT_EQ(doc->GetCount(), 1);
+  TZCLXMLNode* r = doc->GetNode(0);
+  ASSERT_EQ(r->GetCount(), 3);
+  EXPECT_EQ(r->GetAttributes()->GetCount(), 3);
+  EXPECT_EQ(r->GetAttributes()->GetValue(u"a"), u"1");
+  EXPECT_EQ(r->GetNodeValue(u"t"), u"A & B &amp no");
+  EXPECT_EQ(r->GetNode(1)->GetAttributes()->GetItem(1)->GetValue(), u"R&B");
+  std::string saved;
+  ASSERT_NO_THROW(saved = Saved(*doc));
+  TDocPtr back = Loaded(saved);
+  EXPECT_FALSE(back->HasLoadError());
+  EXPECT_TRUE(back->Equals(doc.get())) << saved;
+  // The binary form keeps them too.
+  TDocPtr binary = Loaded(Saved(*doc, TZCLXMLDocumentFormat::Binary()));
+  EXPECT_TRUE(binary->Equals(doc.get()));
 }
 
 TEST(ZCLXMLDocument, LoadingKeepsThePartialTreeAndRecordsTheError) {

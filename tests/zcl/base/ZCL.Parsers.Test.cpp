@@ -63,7 +63,11 @@ TEST(Parser, ScanningRoutines) {
   EXPECT_EQ(String(scan, count), u"value");
 
   EXPECT_EQ(zcExtractTextBetween(u"<B>bold</b> rest", u"<b>", u"</B>"), u"bold");
-  EXPECT_EQ(zcExtractTextBetween(u"x<b>tail", u"<b>", u"</b>"), u"tail");
+  EXPECT_EQ(zcExtractTextBetween(u"x<b>tail", u"<b>", u""), u"tail");
+  Integer start = -1, end = -1;
+  EXPECT_EQ(zcExtractTextBetween(u"x<b>tail", u"<b>", u"</b>", start, end), u"");
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 0);
   EXPECT_EQ(zcExtractTextBetween(u"none", u"<b>", u"</b>"), u"");
   String q = u"\"a\"";
   EXPECT_TRUE(RemoveQuotes(q));

@@ -10,6 +10,7 @@
 #include "os/OS.Http.h"
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Threads.h"
+#include "rtl/RTL.ZLib.h"
 #include "support/LocalHttpServer.h"
 #include "zcl/base/ZCL.Classes.ByteBuffer.h"
 #include "zcl/base/ZCL.Threading.Pool.h"
@@ -64,6 +65,15 @@ class WebHttp : public ::testing::Test {
       out.Body = Payload(1001);
     } else if (R.Path == "/big") {
       out.Body = Payload(600000);
+    } else if (R.Path == "/packed") {  // compressed for a client that asks for it
+      const std::string plain = Payload(100000);
+      if (R.Header("accept-encoding").find("deflate") != std::string::npos) {
+        const TBytes packed = ZCompress(plain.data(), plain.size());
+        out.Body.assign(packed.begin(), packed.end());
+        out.Headers.push_back({"Content-Encoding", "deflate"});
+      } else {
+        out.Body = plain;
+      }
     } else if (R.Path == "/post") {
       out.Body = std::to_string(R.Body.size());
     } else if (R.Path == "/flaky") {
@@ -172,6 +182,41 @@ TEST_F(WebHttp, RefusedAnswersEndWithoutReadingTheBody) {
   }
   // Without a data callback the header is all there is.
   EXPECT_EQ(TZCLHttp::Get(Url("/file"))->RunNoThread().ErrorCode, 0);
+}
+
+// The body is asked for as it is stored: the length the answer announces is what OnData receives,
+// so that a size limit and the progress count the same bytes.
+TEST_F(WebHttp, TheAnnouncedLengthIsTheLengthOfTheBodyDelivered) {
+  std::string body;
+  Int64 announced = -1, last = 0;
+  bool beyond = false;
+  TZCLWebErrorInfo info = TZCLHttp::Get(Url("/packed"))
+                              ->OnAccept(
+                                  [&](const THttpResponse& R) {
+                                    announced = R.ContentLength;
+                                    return true;
+                                  },
+                                  false)
+                              ->OnData(Into(body))
+                              ->OnProgress(
+                                  [&](Int64 Done, Int64 Total) {
+                                    beyond = beyond || Done > Total;
+                                    last = Done;
+                                    return true;
+                                  },
+                                  false)
+                              ->RunNoThread();
+  EXPECT_EQ(info.ErrorCode, 0) << U8(info.ErrorMessage);
+  EXPECT_EQ(LastRequest().Header("accept-encoding"), "");
+  EXPECT_EQ(body.size(), 100000u);
+  EXPECT_EQ(announced, 100000);
+  EXPECT_EQ(last, 100000);
+  EXPECT_FALSE(beyond);
+  // A limit below the body's size refuses it before any of it is read.
+  body.clear();
+  info = TZCLHttp::Get(Url("/packed"))->OnAccept(50000)->OnData(Into(body))->RunNoThread();
+  EXPECT_EQ(info.ErrorCode, -3);
+  EXPECT_TRUE(body.empty());
 }
 
 TEST_F(WebHttp, ADataCallbackThatRefusesOrFailsFailsTheRequest) {

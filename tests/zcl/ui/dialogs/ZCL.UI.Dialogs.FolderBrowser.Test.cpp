@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
-#include "zcl/ui/controls/ControlsTestSupport.h"
 #include "os/OS.Input.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Animation.h"
+#include "zcl/ui/controls/ControlsTestSupport.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ShellTreeView.h"
@@ -170,6 +173,35 @@ TEST_F(FolderBrowserTest, AnUnmovedWindowKeepsNoPlacementAndAMovedOneIsSaved) {
     dialog->Run();
   }
   EXPECT_TRUE(settings->ExistsKey(u"Dialog", u"WindowRect"));
+}
+
+// The tree lists hidden folders when the desktop's file chooser shows hidden files; a gsettings
+// of the test's own on PATH answers for the desktop.
+TEST_F(FolderBrowserTest, HiddenFoldersFollowTheDesktopsFileChooser) {
+  for (const char* sub : {"h/.secret", "h/shown"}) fs::create_directories(Dir + "/" + sub);
+  const std::string bin = TempDir() + "/desktop-tools";
+  fs::create_directories(bin);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    {
+      std::ofstream script(bin + "/gsettings");
+      script << "#!/bin/sh\n[ \"$*\" = 'get org.gtk.gtk4.Settings.FileChooser show-hidden' ] || exit 1\necho "
+             << (shown ? "true" : "false") << "\n";
+    }
+    fs::permissions(bin + "/gsettings", fs::perms::owner_all);
+    auto dialog = Dialog({});
+    TZCLShellTreeView* tree = dialog->GetTreeView();
+    tree->SetSelectedPath(S(Dir + "/h/shown"));
+    ASSERT_NE(tree->GetFocusedNode(), nullptr);
+    TZCLTreeListNode* h = tree->GetFocusedNode()->GetParent();
+    std::vector<String> names;
+    for (Integer i = 0; i < h->GetChildrenCount(); ++i) names.push_back(h->GetChild(i)->GetValue(0));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, shown ? std::vector<String>{u".secret", u"shown"} : std::vector<String>{u"shown"});
+  }
+  setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace
