@@ -33,7 +33,8 @@ class TZCLFontShadow : public TPersistent {
   virtual void SetSize(Integer Value);
   virtual void Reset();
 
-  Integer GetBlurRadius() const { return FBlurRadius; }
+  // Follows GetBlur, so that a shadow serving another's values has that one's radius too.
+  Integer GetBlurRadius() const { return (GetBlur() + 9) / 10; }
   bool IsVisible() const;
   // Left, top, right and bottom extents the shadow adds around text; empty when invisible.
   TRect GetShadowMargins() const;
@@ -47,7 +48,6 @@ class TZCLFontShadow : public TPersistent {
 
  private:
   Integer FBlur = 0;
-  Integer FBlurRadius = 0;
   TAlphaColor FColor = 0;
   TZCLMarginPart FDirection = mzRightBottom;
   Integer FSize = 1;

@@ -17,6 +17,16 @@
 
 TZSEFontShadow::TZSEFontShadow(TZSEFont* AFont) : FFont(AFont) {}
 
+void TZSEFontShadow::DeclareProperties(TClassDeclaration<TZSEFontShadow>& D) {
+  D.Publish(u"Blur").Stored(&TZSEFontShadow::IsBlurStored);
+  // A colour schema in force while saving must not end up in the file.
+  D.Property(u"Color", &TZSEFontShadow::GetOwnColor, &TZSEFontShadow::SetColor)
+      .Default(TAlphaColor(0))
+      .Stored(&TZSEFontShadow::IsColorStored);
+  D.Publish(u"Direction").Stored(&TZSEFontShadow::IsDirectionStored);
+  D.Publish(u"Size").Stored(&TZSEFontShadow::IsSizeStored);
+}
+
 TZSEFontShadow* TZSEFontShadow::Inherited() const {
   if (FAssigned) return nullptr;
   TZSEFont* ref = FFont->GetRefFont();
@@ -667,6 +677,7 @@ TSize MeasureText(TZSEFont* Font, const String& Text, Byte Sides) {
 
 void ZSEResourcesInitialize() {
   RegisterPropertiesLazily<TZCLFontShadow>();
+  RegisterPropertiesLazily<TZSEFontShadow>();
   RegisterPropertiesLazily<TZSEFont>();
   RegisterPropertiesLazily<TZSETexture>();
   SchemaRegisterClassAdapter(TZSEFontSchemaAdapter::StaticClass());
