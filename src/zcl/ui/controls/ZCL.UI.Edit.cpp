@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "os/OS.Regions.h"
+#include "os/OS.Windows.h"
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.FormatSettings.h"
 #include "rtl/RTL.Numbers.h"
@@ -342,6 +344,19 @@ void TZCLCustomInplaceContainer::UpdateInnerControlBounds() {
     r.Bottom = r.Top + h;
   }
   FInnerControl->SetBoundsRect(r);
+  if (!HandleAllocated()) return;
+  // An inner control that keeps a greater height than it was given would paint over the frame:
+  // it shows only R.
+  const HWND inner = FInnerControl->GetHandle();
+  if (FInnerControl->GetHeight() > r.Height()) {
+    TRect clip = r;
+    clip.Offset(-FInnerControl->GetLeft(), -FInnerControl->GetTop());
+    SetWindowRgn(inner, CreateRectRgnIndirect(clip), 1);
+    FClippedInnerWindow = inner;
+  } else if (FClippedInnerWindow == inner) {
+    SetWindowRgn(inner, nullptr, 1);
+    FClippedInnerWindow = nullptr;
+  }
 }
 
 void TZCLCustomInplaceContainer::UpdateInnerControl() {
@@ -493,7 +508,6 @@ TZCLCustomEdit::TZCLCustomEdit(TComponent* AOwner) : TZCLCustomInplaceContainer(
   style.Include(csOpaque);
   SetControlStyle(style);
   FStyle = Create<TZCLStyleEdit>(static_cast<TObject*>(this));
-  FStyleButton = CreateStyleButton();
   FButtons = new TZCLEditButtons(this);
   FButtonsImagesLink = new TChangeLink;
   FButtonsImagesLink->OnChange = TNotifyEvent(this, &TZCLCustomEdit::ButtonsImagesChanged);
@@ -511,6 +525,9 @@ TZCLCustomEdit::~TZCLCustomEdit() {
 }
 
 void TZCLCustomEdit::AfterConstruction() {
+  // Made here, not in the constructor, so that a descendant's own button style is the one made.
+  FStyleButton = CreateStyleButton();
+  FStyleButton->SetTargetDPI(FStyle->GetTargetDPI());
   inherited::AfterConstruction();
   if (!FInnerControl && CanCreateInnerControl()) {
     FInnerControl = CreateInnerControl();
@@ -528,6 +545,7 @@ void TZCLCustomEdit::BeforeDestruction() {
 
 void TZCLCustomEdit::DeclareProperties(TClassDeclaration<TZCLCustomEdit>& D) {
   D.Property(u"AutoSize", &TZCLCustomEdit::GetAutoSize, &TZCLCustomEdit::SetAutoSize).Default(true);
+  D.Publish(u"TabStop").Default(true);
   D.Property(u"FocusOnClick", &TZCLCustomEdit::GetFocusOnClick, &TZCLCustomEdit::SetFocusOnClick).Default(false);
 }
 
@@ -594,6 +612,7 @@ void TZCLCustomEdit::DestroyInnerControl() {
 Integer TZCLCustomEdit::GetTextHeight() { return MeasureTextSize(GetFont(), u"Qq").cy; }
 
 void TZCLCustomEdit::Calculate(const TRect& Rect) {
+  if (!FStyleButton) return;  // still being made: AfterConstruction lays it out
   TRect r = Rect;
   if (FBorders) r.Inflate(-1, -1);
   CalculateButtons(r);
@@ -734,7 +753,7 @@ void TZCLCustomEdit::Paint() {
 void TZCLCustomEdit::SetTargetDPI(Integer Value) {
   inherited::SetTargetDPI(Value);
   FStyle->SetTargetDPI(Value);
-  FStyleButton->SetTargetDPI(Value);
+  if (FStyleButton) FStyleButton->SetTargetDPI(Value);
 }
 
 // ---- the inner edit ---------------------------------------------------------------------------
