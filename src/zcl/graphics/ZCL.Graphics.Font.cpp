@@ -173,7 +173,9 @@ void TZCLFont::SetColorAlpha(Byte Value) {
 
 void TZCLFont::SetAlphaColor(TAlphaColor Value) {
   SetColor(TAlphaColorHelper::ToColor(Value));
-  SetColorAlpha(Byte(Value >> 24));
+  // The default colour's alpha reads 255 like its other components: a font left at the default
+  // colour writes in the default text colour, opaque, instead of not at all.
+  SetColorAlpha(TAlphaColorHelper::GetComponent(Value, 3));
 }
 
 bool FontsLookAlike(const TFont* A, const TFont* B) {

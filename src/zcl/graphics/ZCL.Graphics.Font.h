@@ -66,7 +66,8 @@ class TZCLFont : public TFont {
   void SetColorAlpha(Byte Value);
   TZCLFontShadow* GetShadow() const { return FShadow; }
   void SetShadow(TZCLFontShadow* Value) { FShadow->Assign(Value); }
-  // The colour part becomes Color (default and none map to their colours), the alpha ColorAlpha.
+  // The colour part becomes Color (default and none map to their colours), the alpha ColorAlpha (255
+  // for the default colour, whose components all read 255).
   void SetAlphaColor(TAlphaColor Value);
 
  private:

@@ -378,7 +378,8 @@ void TZSEControl::DoChanged(Byte Flags) {
     TZSEDesigner::StructureChanged(this);
     Flags &= ~(ZSEControlChangeParent | ZSEControlChangeVisibility | ZSEControlChangeOrder);
   }
-  if (Flags & ZSEControlChangeOrder) TZSEDesigner::ItemChanged(this);
+  // The structure the designer shows lists the controls in z-order: a move changes it.
+  if (Flags & ZSEControlChangeOrder) TZSEDesigner::StructureChanged(this);
   if (Flags & ZSEControlChangeVisibility) {
     if (auto* controller = TZSEGlobalStateController::Existing()) controller->Reapply();
     TZSEDesigner::ItemChanged(this);

@@ -148,9 +148,7 @@ void TZSEFont::AssignTo(TPersistent* Dest) {
   TZCLResourceFont::AssignTo(Dest);
   auto* font = dynamic_cast<TZCLFont*>(Dest);
   if (!font) return;
-  const TAlphaColor color = GetColor();
-  font->SetColor(TAlphaColorHelper::ToColor(color));
-  font->SetColorAlpha(Byte(color >> 24));
+  font->SetAlphaColor(GetColor());
   font->GetShadow()->Assign(FShadow);
   if (FTargetDPI != 96) {
     font->GetShadow()->SetBlur(MulDiv(FShadow->GetBlur(), FTargetDPI, 96));
@@ -660,8 +658,7 @@ TZCLFont* GetTempFont(TZSEFont* Source) {
 
 TZCLFont* GetTempFont(TZSEFont* Source, TAlphaColor Color) {
   TZCLFont* font = GetTempFont(Source);
-  font->SetColor(TAlphaColorHelper::ToColor(Color));
-  font->SetColorAlpha(Byte(Color >> 24));
+  font->SetAlphaColor(Color);
   return font;
 }
 

@@ -382,13 +382,17 @@ void TZCLCustomInplaceContainer::InnerWndProc(TMessage& Message) {
       Message.Result = Perform(CM_WANTSPECIALKEY, Message.WParam, Message.LParam);
       if (Message.Result != 0) return;
       break;
-    case CN_KEYDOWN:
+    // The container's key handlers come first, on the key message itself, before the inner
+    // control's shortcut and dialog-key stage: the key they leave (changed or not) is the one the
+    // inner control gets, and a key they drop ends here. A dropped key-down is no shortcut: the
+    // character it typed still comes.
+    case WM_KEYDOWN:
       if (DoKeyDown(Message)) return;
       break;
-    case CN_KEYUP:
+    case WM_KEYUP:
       if (DoKeyUp(Message)) return;
       break;
-    case CN_CHAR:
+    case WM_CHAR:
       if (DoKeyPress(Message)) return;
       break;
     default:

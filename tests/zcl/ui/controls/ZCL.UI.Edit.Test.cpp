@@ -100,6 +100,35 @@ TEST_F(EditFormTest, CtrlBackspaceAndCtrlDeleteRemoveWholeWords) {
   EXPECT_EQ(Edit->GetSelStart(), 0);
 }
 
+// The edit's own key handlers see a key before its inner edit does, and the inner edit gets what
+// they leave of it: a key-down they drop neither moves the caret nor deletes, yet the character
+// the key types still comes (a dropped key is no shortcut); a character they drop types nothing,
+// and one they change types as changed.
+TEST_F(EditFormTest, TheInnerEditGetsTheKeysAsTheEditsHandlersLeaveThem) {
+  struct THandlers {
+    void Down(TObject*, Word& Key, TShiftState) {
+      if (Key == VK_LEFT || Key == VK_DELETE || Key == 'Q') Key = 0;
+    }
+    void Press(TObject*, Char& Key) {
+      if (Key == u'z') Key = 0;
+      if (Key == u'a') Key = u'A';
+    }
+  } handlers;
+  Edit->OnKeyDown = TKeyEvent(&handlers, &THandlers::Down);
+  Edit->OnKeyPress = TKeyPressEvent(&handlers, &THandlers::Press);
+  Edit->SetText(u"xy");
+  Inner()->Select(1, 1);
+  Headless::KeyPress(VK_LEFT);
+  Headless::KeyPress(VK_DELETE);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Edit->GetText(), u"xy");
+  EXPECT_EQ(Edit->GetSelStart(), 1);
+  Headless::KeyPress('Q');
+  Headless::RunUntilIdle();
+  Type(u"za");
+  EXPECT_EQ(Edit->GetText(), u"xqAy");
+}
+
 TEST_F(EditFormTest, IntegerMaskDropsKeysThatWouldMakeTheNumberUnreadable) {
   Edit->SetInputMask(eimInteger);
   EXPECT_EQ(Edit->GetText(), u"0");  // an empty text is no integer
