@@ -1,6 +1,9 @@
 // The player core's questions reach the running editor's own message box.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "os/OS.Files.h"
 #include "program/ProgramFixture.h"
 #include "support/TestSupport.h"
@@ -38,7 +41,9 @@ using MessageBoxTest = TProgramTest;
 // the box closed without Yes restarts nothing.
 TEST_F(MessageBoxTest, APluginCrashAsksInTheMessageBox) {
   StartEditor();
-  const String file = NewTestFolder("program-plugin-crash") + u"crashed.so";
+  const std::string folder = TempDir() + "/program-plugin-crash/";
+  std::filesystem::create_directories(folder);
+  const String file = UTF8ToString(folder) + u"crashed.so";
   auto* plugin = CreatePlugin<TQuietPlugin>(nullptr, file);
   plugin->SetInitialized(true);
   PluginManager()->AddPlugin(plugin);
