@@ -679,7 +679,7 @@ class TZSEPlaylistView : public TZSEControl,
   void MouseLeave(const TPoint& P) override;
   Byte GetHandledMouseButtons() override { return 7; }
   Integer GetDragMode(const TPoint&) override { return 1; }
-  bool HitTestContent(const TPoint&) override { return true; }
+  bool HitTestContent(const TPoint&, Byte) override { return true; }
   void GetGestures(Integer& Gestures, Integer& Options) override;
   void Gesture(const TGestureEventInfo& Info) override;
   void FocusChanged() override;

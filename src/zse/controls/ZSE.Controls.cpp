@@ -568,11 +568,11 @@ void TZSEControl::TextureChanged() {
   Changed(ZSEControlChangeContent | ZSEControlChangePlacement);
 }
 
-bool TZSEControl::HitTestControl(const TPoint& P) {
-  return PtInRect(FBounds, P) && HitTestContent(TPoint(P.X - FBounds.Left, P.Y - FBounds.Top));
+bool TZSEControl::HitTestControl(const TPoint& P, Byte Flags) {
+  return PtInRect(FBounds, P) && HitTestContent(TPoint(P.X - FBounds.Left, P.Y - FBounds.Top), Flags);
 }
 
-bool TZSEControl::HitTestContent(const TPoint& P) {
+bool TZSEControl::HitTestContent(const TPoint& P, Byte) {
   if (TZSEDesigner::IsDesigning()) return true;
   TPoint p = P;
   if (FFlipHorizontally) p.X = GetWidth() - 1 - p.X;

@@ -331,7 +331,7 @@ TEST_F(Control, HitTestFollowsBoundsAndVisibility) {
   info.Point = TPoint(5, 5);
   EXPECT_TRUE(Container->HitTestChildren(info));
   EXPECT_EQ(ZSEControlFromHit(info), c);
-  EXPECT_FALSE(c->HitTestControl(TPoint(25, 5)));
+  EXPECT_FALSE(c->HitTestControl(TPoint(25, 5), 0));
   c->SetVisible(false);
   TZSELayoutHitTestInfo again;
   again.Point = TPoint(5, 5);
