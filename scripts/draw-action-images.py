@@ -6,8 +6,9 @@ pictures at 32, 40, 48 and 64 pixels; STRUCTURE, the 11 kinds of node of the str
 20, 24 and 32 pixels; RESOURCESTATE, the two states of a resource (its own value, a reference to
 another) at 16, 24 and 32 pixels, and DESIGNTOOLS, the quick access toolbar's commands (place info,
 bindings, binding map, lock, unlock) at 9, 11, 13 and 18 pixels, one ink for both themes (the
-toolbar's buttons are light in both). Shapes are laid out on a 16-unit grid and
-sampled 4 x 4 times a pixel; positions without a picture stay transparent."""
+toolbar's buttons are light in both), and MENUNODES, the context-menu editor's three kinds of node
+(item, separator, link item) at 16 pixels, scaled by their list. Shapes are laid out on a 16-unit
+grid and sampled 4 x 4 times a pixel; positions without a picture stay transparent."""
 import math
 import os
 import struct
@@ -157,6 +158,14 @@ RESOURCESTATE = {
     1: [(3, ring(5, 11, 2.4, 1.5)), (3, ring(11, 5, 2.4, 1.5)), (3, line(6.5, 9.5, 9.5, 6.5, 1.6))],
 }
 
+# The nodes of the context-menu editor's tree: an item (a menu row with its caption), a separator,
+# a link item. Accent and soft inks only, which read on light and dark lists alike.
+MENUNODES = {
+    0: [(2, rframe(1.5, 3.5, 14.5, 12.5, 1.5, 1.3)), (3, line(4, 8, 12, 8, 1.6))],
+    1: [(2, line(1.5, 8, 14.5, 8, 1.6)), (2, disc(1.8, 8, 1.2)), (2, disc(14.2, 8, 1.2))],
+    2: links(),
+}
+
 # The quick access toolbar beside the selection, in the order of its buttons.
 DESIGNTOOLS = {0: IMAGES[20], 1: IMAGES[19], 2: IMAGES[18], 3: IMAGES[21], 4: IMAGES[22]}
 
@@ -184,3 +193,4 @@ write("TOOLBAR", IMAGES, COUNT, [32, 40, 48, 64])
 write("STRUCTURE", STRUCTURE, len(STRUCTURE), SIZES)
 write("RESOURCESTATE", RESOURCESTATE, len(RESOURCESTATE), [16, 24, 32], themes=(0,))
 write("DESIGNTOOLS", DESIGNTOOLS, len(DESIGNTOOLS), [9, 11, 13, 18], themes=(0,))
+write("MENUNODES", MENUNODES, len(MENUNODES), [16], themes=(0,))

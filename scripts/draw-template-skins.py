@@ -250,10 +250,11 @@ def digits(p, s, fw=12, fh=20):
     return c
 
 
-def track(p, w, s, h=6):
-    """Two frames stacked vertically: the groove and its filled part."""
+def track(p, w, s, h=6, groove="muted"):
+    """Two frames stacked vertically: the groove (tinted by the palette colour groove) and its
+    filled part."""
     c = Canvas(w, h * 2, s)
-    c.paint(box(0.5, 0.5, w - 0.5, h - 0.5, h / 2 - 0.5, lambda x, y, gx, gy: mix(p["well"], p["muted"], 0.25), s))
+    c.paint(box(0.5, 0.5, w - 0.5, h - 0.5, h / 2 - 0.5, lambda x, y, gx, gy: mix(p["well"], p[groove], 0.25), s))
     c.paint(stroke_box(1, 1, w - 1, h - 1, h / 2 - 1, 0.8, mix(p["well"], p["rim"], 0.35), s))
 
     def fill(x, y, gx, gy):
@@ -412,8 +413,10 @@ def forms(t, p):
                 place(282, 42, 98, 30), bindings(("prvVisual", "DisplayValue", "DisplayValue"))),
         # No waveform: the bar is too low for one at 100 % (the provider draws none under 16
         # pixels), and zoomed it would cover the groove and the fill in the waveform's white.
+        # The player marks a part of the track (the emulated one always does); the bar draws that
+        # part in a look of its own, or else it would draw nothing there, neither fill nor groove.
         control("SeekBar", t + "Seek", prop("Skin", t + "SeekTrack"), prop("SkinThumb", t + "Thumb"),
-                place(12, 86, 376, 12, anchors="1,1,1,0", right=12),
+                prop("SkinSelection", t + "SeekSelection"), place(12, 86, 376, 12, anchors="1,1,1,0", right=12),
                 bindings(("prvPlayerState", "TrackPosition", "DisplayValue1"),
                          ("prvPlayerState", "TrackDuration", "DisplayValue2"),
                          ("prvPlayerState", "TrackSelection", "Seleciton"), ("prvPlayerState", "Action", "Action"))),
@@ -464,6 +467,8 @@ def images(t, p, s):
         t + "Digits": (digits(p, s), 13, True, (0, 0, 0, 0)),
         t + "Stars": (stars(p, s), 4, False, (0, 0, 0, 0)),
         t + "SeekTrack": (track(p, 60, s), 2, True, (4, 0, 4, 0)),
+        # The marked part: the same fill, a groove warmed by the rim colour.
+        t + "SeekSelection": (track(p, 60, s, groove="rim"), 2, True, (4, 0, 4, 0)),
         t + "VolumeTrack": (track(p, 40, s), 2, True, (4, 0, 4, 0)),
         t + "Thumb": (thumb(p, s), 1, False, (0, 0, 0, 0)),
         t + "SmallThumb": (thumb(p, s, 10), 1, False, (0, 0, 0, 0)),

@@ -13,6 +13,8 @@
 #include "zcl/base/ZCL.Parsers.h"
 #include "zcl/base/ZCL.Utils.CommandLine.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.DialogsData.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
@@ -45,9 +47,24 @@ bool StartDebugLog(const String& LogFileName) {
 }
 
 namespace {
+
+// The player core asks its questions and gives its warnings (a plug-in that crashed, a playlist
+// filter that did not load) through the application's message box: the program's own message box
+// answers them, on the main thread whichever thread asks.
+void ShowProgramMessageBox(const String& Text, const String& Caption, Cardinal Flags, Integer& Result) {
+  TZCLMainThread::RunProc([&] { Result = ShowMessageBox(nullptr, Text, Caption, Flags); });
+}
+
+void ProgramMessageBoxInitialize() { Application->OnMessageBox = TMessageBoxEvent(&ShowProgramMessageBox); }
+
+void ProgramMessageBoxFinalize() {
+  if (Application) Application->OnMessageBox = nullptr;
+}
+
 const TUnit GProgramUnits[] = {
     UsesUnits(ZephseMainUnits),
     {"App.Exceptions", ProgramExceptionsInitialize, ProgramExceptionsFinalize},
+    {"App.MessageBox", ProgramMessageBoxInitialize, ProgramMessageBoxFinalize},
 };
 }  // namespace
 

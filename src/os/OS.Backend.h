@@ -65,6 +65,12 @@ class TDisplayBackend {
   // The pixels of Rect as the display shows them, other programs' windows included (opaque
   // premultiplied BGRA, row by row); false where the display lets no program read it.
   virtual bool ReadScreen(const TRect&, std::vector<uint32_t>&) { return false; }
+  // The foreground window while it is another program's (GetForeignForegroundWindow); false
+  // while it is one of ours, none, or the display does not tell. UI thread.
+  virtual bool ForeignForeground(TForeignWindowInfo&) { return false; }
+  // The rows of the cursor the display shows now from its hot spot down to its last visible row
+  // (GetCursorHeightMargin); -1 where the display does not tell. UI thread.
+  virtual int ShownCursorHeightMargin() { return -1; }
 };
 
 // The modal window that the top-level Window stays behind while it runs (shown and enabled while

@@ -5,6 +5,7 @@ struct BLENDFUNCTION;
 struct FORMATETC;
 struct MSG;
 struct STGMEDIUM;
+struct TForeignWindowInfo;
 struct TMessage;
 class TMountMonitor;
 class TSurface;

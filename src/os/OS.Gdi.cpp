@@ -4,6 +4,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -620,6 +621,8 @@ int GetObject(HGDIOBJ Object, int Size, void* Buffer) {
   return object->Describe(Size, Buffer);
 }
 
+DWORD GetGdiObjectCount() { return DWORD(detail::GdiObjectCount()); }
+
 DWORD GetObjectType(HGDIOBJ Object) {
   TGdiObject* object = detail::GdiObjectOf(Object);
   if (!object) return 0;
@@ -691,12 +694,16 @@ HBITMAP WrapSurface(TSurface* Surface, bool Owns) {
   b->OwnsSurface = Owns;
   return reinterpret_cast<HBITMAP>(static_cast<TGdiObject*>(b));
 }
+// A failure leaves its reason in errno, as the system's own calls do.
 HBITMAP NewBitmap(int Width, int Height, bool OweClear = false) {
-  if (Width < 0 || Height < 0 || Width > TSurface::MaxSurfaceDimension || Height > TSurface::MaxSurfaceDimension)
+  if (Width < 0 || Height < 0 || Width > TSurface::MaxSurfaceDimension || Height > TSurface::MaxSurfaceDimension) {
+    errno = EINVAL;
     return nullptr;
+  }
   try {
     return WrapSurface(new TSurface(Width, Height, OweClear), true);
   } catch (...) {
+    errno = ENOMEM;
     return nullptr;
   }
 }

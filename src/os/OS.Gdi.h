@@ -244,6 +244,9 @@ BOOL DeleteObject(HGDIOBJ Object);
 // or the size needed when Buffer is null; 0 on error.
 int GetObject(HGDIOBJ Object, int Size, void* Buffer);
 DWORD GetObjectType(HGDIOBJ Object);
+// The GDI objects the process holds (device contexts, bitmaps, fonts, pens, brushes and regions,
+// stock objects not counted), as reported with a failure to create one.
+DWORD GetGdiObjectCount();
 // Typed forms: every object handle converts to HGDIOBJ on the platform.
 inline HGDIOBJ ToGdiObject(const void* Handle) { return static_cast<HGDIOBJ>(const_cast<void*>(Handle)); }
 inline BOOL DeleteObject(HRGN Object) { return DeleteObject(ToGdiObject(Object)); }

@@ -630,6 +630,23 @@ HCURSOR SetCursor(HCURSOR Cursor) {
 
 HCURSOR GetCursor() { return HasWindowManager() ? WM().Cursor : nullptr; }
 
+int GetCursorHeightMargin() {
+  TCursorImage image;
+  if (GetCursorImage(GetCursor(), image)) {
+    int last = -1;  // the last row with a visible pixel
+    for (int y = image.Height - 1; y >= 0 && last < 0; --y)
+      for (int x = 0; x < image.Width; ++x)
+        if (image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)] >> 24) {
+          last = y;
+          break;
+        }
+    return std::max(0, last + 1 - image.HotY);
+  }
+  if (TDisplayBackend* backend = GetDisplayBackend())
+    if (const int margin = backend->ShownCursorHeightMargin(); margin >= 0) return margin;
+  return GetSystemMetrics(SM_CYCURSOR);
+}
+
 int ShowCursor(BOOL Show) {
   TWindowManager& wm = WM();
   wm.CursorShowCount += Show ? 1 : -1;
@@ -679,6 +696,11 @@ BOOL SetForegroundWindow(HWND Window) {
 }
 
 HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+bool GetForeignForegroundWindow(TForeignWindowInfo& Info) {
+  TDisplayBackend* backend = GetDisplayBackend();
+  return backend && backend->ForeignForeground(Info);
+}
 
 BOOL EnableWindow(HWND Window, BOOL Enable) {
   TWindow* w = Find(Window);

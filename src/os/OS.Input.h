@@ -155,6 +155,10 @@ struct TCursorImage {
 bool GetCursorImage(HCURSOR Cursor, TCursorImage& Image);
 HCURSOR SetCursor(HCURSOR Cursor);  // the previous cursor
 HCURSOR GetCursor();
+// How far the current cursor's picture reaches below the pointer: the rows from its hot spot
+// down to its last visible row (0 for a picture with nothing below the hot spot). Where neither
+// the window layer nor the display knows the picture, the system's cursor height. UI thread.
+int GetCursorHeightMargin();
 int ShowCursor(BOOL Show);
 
 // Focus and activation. SetFocus activates the window's top-level window first (unless it is a
@@ -168,6 +172,16 @@ HWND SetActiveWindow(HWND Window);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND Window);
 HWND GetForegroundWindow();
+// The foreground window when it is another program's, which has no handle here: as the display
+// tells it (on X11 the window manager's active window).
+struct TForeignWindowInfo {
+  TRect Bounds;             // screen coordinates
+  bool FullScreen = false;  // the desktop shows it full screen
+  bool Desktop = false;     // it is the desktop itself (its background and icons)
+};
+// True, with Info, while another program's window is the foreground window; false while one of
+// the program's own is, none is, or the display does not tell. UI thread.
+bool GetForeignForegroundWindow(TForeignWindowInfo& Info);
 // Disabled windows receive no mouse or keyboard input. Sends WM_ENABLE when the state changes;
 // returns whether the window was disabled before.
 BOOL EnableWindow(HWND Window, BOOL Enable);

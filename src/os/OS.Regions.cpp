@@ -40,6 +40,14 @@ void RegisterGdiObject(TGdiObject* Object) {
   registry.Objects.insert(Object);
 }
 
+size_t GdiObjectCount() {
+  TGdiRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.Lock);
+  return size_t(std::count_if(registry.Objects.begin(), registry.Objects.end(), [](const void* Handle) {
+    return !static_cast<const TGdiObject*>(Handle)->Stock;
+  }));
+}
+
 bool DestroyGdiObject(const void* Handle) {
   TGdiObject* object = GdiObjectOf(Handle);
   if (!object || object->Stock) return false;

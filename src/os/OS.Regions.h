@@ -88,6 +88,8 @@ struct TGdiObject {
 // The object behind a handle, or null for null, deleted or unknown handles.
 TGdiObject* GdiObjectOf(const void* Handle);
 void RegisterGdiObject(TGdiObject* Object);
+// Registered objects that are not stock objects.
+size_t GdiObjectCount();
 // Unregisters and frees; false for stock objects and unknown handles. An object still selected
 // somewhere is only marked and freed by the last ReleaseSelection.
 bool DestroyGdiObject(const void* Handle);

@@ -313,7 +313,8 @@ void TCompletionProposal::DrawItem(TCanvas* Canvas, Integer Index, const TRect& 
   for (size_t c = 0; c < columns.size(); ++c) {
     const bool last = c + 1 >= columns.size() || c + 1 >= FColumns.size() + 1;
     const TCompletionColumn column = c < FColumns.size() ? FColumns[c] : TCompletionColumn();
-    const Integer right = last && c >= FColumns.size() ? R.Right : std::min(R.Right, x + column.Width);
+    // An item's last column runs to the row's end: a long syntax text is not cut at its width.
+    const Integer right = last ? R.Right : std::min(R.Right, x + column.Width);
     Canvas->GetFont()->Assign(FFont);
     Canvas->GetFont()->SetColor(Selected ? FSelectTextColor : FFont->GetColor());
     if (column.Bold) Canvas->GetFont()->SetStyle(FFont->GetStyle() + TFontStyles{fsBold});

@@ -21,6 +21,7 @@
 #include "zephse/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ZEPHSE.Project.Helpers.h"
+#include "zse/controls/ZSE.Controls.Panel.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -72,6 +73,34 @@ struct DesktopTest : TProgramTest {
     Site->GetAllowedForms()->Add(Playlist);
     Site->GetAllowedForms()->SetDefault(Playlist);
     Desktop->Rebuild();
+    RunUntilIdle();
+  }
+  // The structure tree's node of Element (every branch open) and its row in the tree's client
+  // coordinates.
+  TZCLTreeListNode* Node(TObject* Element) {
+    TZCLTreeList* tree = Windows.MainForm->tvStructure;
+    tree->GetRootNode()->ExpandCollapseChildren(true, true);
+    RunUntilIdle();
+    return tree->GetRootNode()->FindNode(Element, true);
+  }
+  TRect Row(TObject* Element) {
+    TZCLTreeListNode* node = Node(Element);
+    TZCLCompoundControlBaseContentCell* cell = nullptr;
+    EXPECT_TRUE(node && Windows.MainForm->tvStructure->GetSubClass()->GetContent()->GetCells()->Find(node, cell))
+        << "no row";
+    return cell ? cell->AbsoluteBounds() : TRect();
+  }
+  // Drags Element's row by its right end to To, as a user does.
+  void DragRow(TObject* Element, TPoint To) {
+    TZCLTreeList* tree = Windows.MainForm->tvStructure;
+    const TRect from = Row(Element);
+    const TPoint grip(from.Right - 20, (from.Top + from.Bottom) / 2);
+    Headless::MouseDown(tree->ClientToScreen(grip));
+    Headless::MouseMove(tree->ClientToScreen(TPoint(grip.X, grip.Y + 6)));
+    RunUntilIdle();
+    Headless::MouseMove(tree->ClientToScreen(To));
+    RunUntilIdle();
+    Headless::MouseUp(tree->ClientToScreen(To));
     RunUntilIdle();
   }
 };
@@ -207,35 +236,15 @@ TEST_F(DesktopTest, DraggingInTheStructureTreeReordersAndReparentsControls) {
   auto* title = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"EmberTitle"));
   ASSERT_TRUE(time && rating && title);
 
-  TZCLTreeList* tree = Windows.MainForm->tvStructure;
-  auto row = [&](TObject* Element) {
-    tree->GetRootNode()->ExpandCollapseChildren(true, true);
-    RunUntilIdle();
-    TZCLTreeListNode* node = tree->GetRootNode()->FindNode(Element, true);
-    TZCLCompoundControlBaseContentCell* cell = nullptr;
-    EXPECT_TRUE(node && tree->GetSubClass()->GetContent()->GetCells()->Find(node, cell)) << "no row";
-    return cell ? cell->AbsoluteBounds() : TRect();
-  };
-  auto drag = [&](TObject* Element, TPoint To) {
-    const TRect from = row(Element);
-    const TPoint grip(from.Right - 20, (from.Top + from.Bottom) / 2);
-    Headless::MouseDown(tree->ClientToScreen(grip));
-    Headless::MouseMove(tree->ClientToScreen(TPoint(grip.X, grip.Y + 6)));
-    RunUntilIdle();
-    Headless::MouseMove(tree->ClientToScreen(To));
-    RunUntilIdle();
-    Headless::MouseUp(tree->ClientToScreen(To));
-    RunUntilIdle();
-  };
   const Integer ratingOrder = rating->GetZOrder();
   ASSERT_EQ(title->GetZOrder(), ratingOrder + 1);
-  const TRect ratingRow = row(rating);
-  drag(title, TPoint(ratingRow.Left + 8, ratingRow.Top + 3));
+  const TRect ratingRow = Row(rating);
+  DragRow(title, TPoint(ratingRow.Left + 8, ratingRow.Top + 3));
   EXPECT_EQ(title->GetZOrder(), ratingOrder);
   EXPECT_EQ(rating->GetZOrder(), ratingOrder + 1);
 
-  const TRect boxRow = row(box);
-  drag(time, TPoint(boxRow.Right - 20, (boxRow.Top + boxRow.Bottom) / 2));
+  const TRect boxRow = Row(box);
+  DragRow(time, TPoint(boxRow.Right - 20, (boxRow.Top + boxRow.Bottom) / 2));
   EXPECT_EQ(time->GetParent(), box);
 }
 
@@ -294,6 +303,46 @@ TEST_F(DesktopTest, ANewProjectLeavesTheInspectorNamingNoElement) {
   EXPECT_EQ(Windows.MainForm->dpInspector->GetCaption(), u"Inspector");
   EXPECT_FALSE(Windows.MainForm->GetCommands()->acCopy->GetEnabled());
   EXPECT_EQ(Modals, std::vector<String>{});
+}
+
+// What a drop in the structure tree does shows there at once, no other tab clicked first; a
+// control dropped into a panel stays where it was on the form, its place now counted from the
+// panel, as a move on the desktop leaves it.
+TEST_F(DesktopTest, AStructureTreeDropShowsAtOnceAndKeepsTheControlWhereItWas) {
+  Start();
+  auto* client = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"EmberMain"));
+  ASSERT_TRUE(client);
+  auto* panel = ::Create<TZSEPanel>(static_cast<TComponent*>(SkinManager()));
+  panel->SetName(u"EmberPanel");
+  panel->SetParent(client);
+  panel->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+  panel->GetPlaceInfo()->GetMargins()->SetValue(TRect(200, 20, 0, 0));
+  panel->GetPlaceInfo()->GetSize()->SetValue(TSize(100, 100));
+  panel->SetZOrder(0);  // its row near the tree's top
+  Desktop->RebuildStructure();
+  RunUntilIdle();
+  auto* time = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"EmberTime"));
+  auto* rating = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"EmberRating"));
+  auto* title = dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"EmberTitle"));
+  ASSERT_TRUE(time && rating && title);
+
+  const TRect ratingRow = Row(rating);
+  DragRow(title, TPoint(ratingRow.Left + 8, ratingRow.Top + 3));
+  ASSERT_EQ(title->GetZOrder() + 1, rating->GetZOrder());
+  TZCLTreeListNode* titleNode = Node(title);
+  TZCLTreeListNode* ratingNode = Node(rating);
+  ASSERT_TRUE(titleNode && ratingNode);
+  EXPECT_EQ(titleNode->GetIndex() + 1, ratingNode->GetIndex()) << "the tree keeps the old order";
+
+  const TRect before = time->GetBounds();
+  const TRect panelRow = Row(panel);
+  DragRow(time, TPoint(panelRow.Right - 20, (panelRow.Top + panelRow.Bottom) / 2));
+  ASSERT_EQ(time->GetParent(), panel);
+  EXPECT_EQ(time->GetBounds(), before) << "the control jumped";
+  TZCLTreeListNode* timeNode = Node(time);
+  ASSERT_TRUE(timeNode && timeNode->GetParent());
+  EXPECT_EQ(timeNode->GetParent()->Data, static_cast<void*>(static_cast<TObject*>(panel)))
+      << "the tree shows the old parent";
 }
 
 }  // namespace

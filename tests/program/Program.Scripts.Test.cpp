@@ -16,6 +16,7 @@
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.PropertyEditors.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/dialogs/propertyeditors/ZEPHSE.Helpers.PropertyEditors.h"
+#include "zephse/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
@@ -205,6 +206,21 @@ class TModalAnswer : public TObject {
   TModalResult FResult;
   TNotifyEvent FPrevious;
 };
+
+// A custom variables script closed with OK that does not compile is reported with the compiler's
+// reason and place, so that the user knows what to correct; the text stays for that.
+TEST_F(ScriptsTest, AnInvalidCustomVariablesScriptTellsWhyAndWhere) {
+  StartEditor();
+  TZEPHSEGlobalVariables::SetSource(u"x := 1.5;");
+  TModalAnswer ok(mrOk);
+  try {
+    Windows.MainForm->GetCommands()->miCustomVariables->Click();
+    ADD_FAILURE() << "no error";
+  } catch (const EZEPHSECustomVariablesError& E) {
+    EXPECT_EQ(E.GetMessage().find(u"Custom variables script is invalid.\r\nError at "), 0u) << StringToUTF8(E.GetMessage());
+  }
+  EXPECT_EQ(TZEPHSEGlobalVariables::GetSource(), u"x := 1.5;");
+}
 
 // An invalid custom variables script fails the modified test, so closing cannot know whether
 // anything changed: it says why and asks, and No still leaves without saving.

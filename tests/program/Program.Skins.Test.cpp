@@ -11,6 +11,9 @@
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "support/TestSupport.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zeph/core/ZEPH.Core.Config.h"
+#include "os/backends/headless/OS.Headless.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
@@ -52,6 +55,29 @@ TEST_F(SkinsTest, AnOlderProjectOpensFromTheCommandLine) {
   EXPECT_EQ(Windows.MainForm->GetProject()->GetFileName(), file);
   EXPECT_EQ(SkinManager()->GetDetails()->GetName(), u"Classic");
   EXPECT_EQ(SkinManager()->GetDetails()->GetAuthor(), u"Bo");
+}
+
+// The banner over an older project offers to tell more: a click opens the help, and where it
+// cannot (no help file, no opener program) a box names what could not be opened.
+TEST_F(SkinsTest, TheCompatibilityBannersLinkSaysWhatItCouldNotOpen) {
+  const String file = UTF8ToString(TempDir()) + u"/banner.zcs3proj";
+  WriteFileBytes(file, OldProject(1, [] {
+                   TBytesVec entries;
+                   PutInt(entries, 1);
+                   const std::string ini = "[FILE]\r\nSkinName=Banner\r\n";
+                   PutText(entries, u"Main.ini");
+                   PutInt(entries, Cardinal(ini.size()));
+                   PutData(entries, ini);
+                   return entries;
+                 }()));
+  StartEditor(file);
+  TZCLLabel* banner = Windows.MainForm->lbCompatibilityWarning;
+  ASSERT_TRUE(banner->GetVisible());
+  Modals.clear();
+  Headless::Click(banner->ClientToScreen(TPoint(banner->GetWidth() / 2, banner->GetHeight() / 2)));
+  RunUntilIdle();
+  ASSERT_EQ(Modals.size(), 1u);
+  EXPECT_NE(Modals[0].find(u"Cannot open \"" + CoreGetHelpFileName() + u"\""), String::npos) << StringToUTF8(Modals[0]);
 }
 
 // The conversion of a skin older than 4.00 adds helpers bound to the music library's provider;

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -307,6 +308,66 @@ bool FrameExtents(const std::string& Display, unsigned long Window, long Extents
     for (int i = 0; i < 4; ++i) Extents[i] = reinterpret_cast<const long*>(data)[i];
   if (data) XFree(data);
   return found;
+}
+
+TX11ForeignWindow::TX11ForeignWindow(const std::string& Display, int X, int Y, int Width, int Height,
+                                     bool FullScreen, bool Desktop)
+    : FDisplay(XOpenDisplay(Display.c_str())) {
+  auto* dpy = static_cast<::Display*>(FDisplay);
+  if (!dpy) return;
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
+  FWindow = XCreateWindow(dpy, DefaultRootWindow(dpy), X, Y, unsigned(Width), unsigned(Height), 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWBackPixel, &attributes);
+  if (FullScreen) {
+    const Atom state = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(dpy, FWindow, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&state), 1);
+  }
+  if (Desktop) {
+    const Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+    XChangeProperty(dpy, FWindow, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+  }
+  XMapWindow(dpy, FWindow);
+  XSync(dpy, False);
+}
+
+TX11ForeignWindow::~TX11ForeignWindow() {
+  if (FDisplay) XCloseDisplay(static_cast<::Display*>(FDisplay));  // the window goes with it
+}
+
+void TX11ForeignWindow::Activate() {
+  auto* dpy = static_cast<::Display*>(FDisplay);
+  if (!dpy) return;
+  const ::Window window = FWindow;
+  XChangeProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&window), 1);
+  XSync(dpy, False);
+}
+
+bool ClearActiveWindow(const std::string& Display) {
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
+  if (!dpy) return false;
+  XDeleteProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False));
+  XSync(dpy, False);
+  return true;
+}
+
+int ShownCursorRowsBelowHotSpot(const std::string& Display) {
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
+  int event = 0, error = 0;
+  if (!dpy || !XFixesQueryExtension(dpy, &event, &error)) return -1;
+  XFixesCursorImage* image = XFixesGetCursorImage(dpy);
+  if (!image) return -1;
+  int rows = 0;
+  for (int y = 0; y < int(image->height); ++y)
+    for (int x = 0; x < int(image->width); ++x)
+      if (image->pixels[size_t(y) * image->width + size_t(x)] & 0xFF000000ul) rows = std::max(0, y + 1 - int(image->yhot));
+  XFree(image);
+  return rows;
 }
 
 TX11Watcher::TX11Watcher(const std::string& Display) : FDisplay(XOpenDisplay(Display.c_str())) {

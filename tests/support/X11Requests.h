@@ -50,6 +50,33 @@ bool FrameExtents(const std::string& Display, unsigned long Window, long Extents
 // maximum width, height; 0 where it sets none). False when it sets no hints.
 bool SizeHints(const std::string& Display, unsigned long Window, long Limits[4]);
 
+// Another program's top-level window, on a connection of its own for as long as it lives: at X, Y
+// with the size given, in the full-screen state (_NET_WM_STATE) when FullScreen, the desktop
+// itself (_NET_WM_WINDOW_TYPE) when Desktop.
+class TX11ForeignWindow {
+ public:
+  TX11ForeignWindow(const std::string& Display, int X, int Y, int Width, int Height, bool FullScreen,
+                    bool Desktop = false);
+  ~TX11ForeignWindow();
+  TX11ForeignWindow(const TX11ForeignWindow&) = delete;
+  TX11ForeignWindow& operator=(const TX11ForeignWindow&) = delete;
+
+  bool IsOpen() const { return FDisplay != nullptr; }
+  unsigned long Window() const { return FWindow; }
+  // Names it the active window on the root window (_NET_ACTIVE_WINDOW), as a window manager does.
+  void Activate();
+
+ private:
+  void* FDisplay = nullptr;
+  unsigned long FWindow = 0;
+};
+// Names no window active: the root window's _NET_ACTIVE_WINDOW goes.
+bool ClearActiveWindow(const std::string& Display);
+
+// The rows of the cursor the server shows now from its hot spot down to its last visible row, as
+// another program reads it (XFIXES); -1 when the server does not tell.
+int ShownCursorRowsBelowHotSpot(const std::string& Display);
+
 // A connection of the test's own that watches the screen.
 class TX11Watcher {
  public:

@@ -254,6 +254,29 @@ TEST_F(CompletionTest, PrettyTextDrawsColumnsWithABoldFirstOne) {
   EXPECT_EQ(FPopup->DisplayColumns(u"Max\\column{}function"), (std::vector<String>{u"Max", u"function"}));
 }
 
+// The last column of an item takes the rest of the row, so a syntax text longer than the
+// column's width is drawn whole while the row has room.
+TEST_F(CompletionTest, TheLastColumnRunsToTheRowsEnd) {
+  FPopup->ClearColumns();
+  FPopup->AddColumn(100, true);
+  FPopup->AddColumn(60, false);
+  FPopup->GetItemList()->SetText(u"ConfigGet\\column{}function ConfigGet(const Section, Key: string): Variant");
+  TBitmap* bitmap = ::Create<TBitmap>();
+  bitmap->SetSize(600, 24);
+  TCanvas* canvas = bitmap->GetCanvas();
+  canvas->GetBrush()->SetColor(clWhite);
+  canvas->FillRect(TRect(0, 0, 600, 24));
+  FPopup->GetFont()->SetColor(clBlack);
+  FPopup->SetColor(clWhite);
+  FPopup->DrawItem(canvas, 0, TRect(0, 0, 600, 24), false);
+  Integer lastInk = 0;
+  for (Integer y = 0; y < 24; ++y)
+    for (Integer x = 0; x < 600; ++x)
+      if ((ColorToRGB(canvas->GetPixel(x, y)) & 0xFF) <= 0x80) lastInk = std::max(lastInk, x);
+  Free(bitmap);
+  EXPECT_GT(lastInk, 300) << "the syntax column is cut at its width";
+}
+
 TEST_F(CompletionTest, EditorHighlighterAndPopupComeBackFromComponentStreams) {
   // The editor on a form; the highlighter and the popup in a data module (forms write only
   // their controls).

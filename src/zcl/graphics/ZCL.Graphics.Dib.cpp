@@ -2,16 +2,27 @@
 
 #include <cairo.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
 #include "os/OS.Surface.h"
+#include "rtl/RTL.Numbers.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
+
+namespace {
+// The system's last error number and the graphic objects held: a leak of handles shows apart from
+// a lack of memory.
+String SystemState() {
+  const int error = errno;
+  return IntToStr(error) + u", gdi: " + IntToStr(Int64(GetGdiObjectCount()));
+}
+}  // namespace
 
 ENotEnoughGraphicResources::ENotEnoughGraphicResources(StringView What, Integer Width, Integer Height)
     : EOutOfResources(u"Failed to create %s (%dx%d), %s.\r\nMaybe not enough memory or swap capacity.",
-                      {String(What), Width, Height, String(u"0, gdi: 0")}) {}
+                      {String(What), Width, Height, SystemState()}) {}
 
 // ---- TZCLDibCanvas ----------------------------------------------------------------------------
 
@@ -48,8 +59,10 @@ void TZCLDib::CreateHandles(Integer AWidth, Integer AHeight) {
     FHandle = nullptr;
   }
   if (FHandle == nullptr || bits == nullptr) {
+    const int error = errno;
     if (FHandle == nullptr) bits = nullptr;
     FreeHandles();
+    errno = error;
     throw ENotEnoughGraphicResources(u"DIB", AWidth, AHeight);
   }
   FColors = static_cast<TZCLPixel32*>(bits);
@@ -230,7 +243,7 @@ void TZCLDib::DrawBlendRect(TCanvas* Canvas, const TRect& Dest, const TRect& Sou
   cairo_translate(cr, Dest.Left, Dest.Top);
   cairo_scale(cr, double(Dest.Width()) / Source.Width(), double(Dest.Height()) / Source.Height());
   cairo_set_source_surface(cr, surface->GetCairoSurface(), -Source.Left, -Source.Top);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(cr, Alpha / 255.0);
   detail::EndCairo(dc, cr);

@@ -14,6 +14,7 @@ TZCLFontShadow::TZCLFontShadow(TNotifyEvent AOnChange) { OnChange = AOnChange; }
 void TZCLFontShadow::DeclareProperties(TClassDeclaration<TZCLFontShadow>& D) {
   D.Property(u"Blur", &TZCLFontShadow::GetBlur, &TZCLFontShadow::SetBlur).Default(0);
   D.Property(u"Color", &TZCLFontShadow::GetColor, &TZCLFontShadow::SetColor).Default(TAlphaColor(0));
+  D.Property(u"Direction", &TZCLFontShadow::GetDirection, &TZCLFontShadow::SetDirection).Default(mzRightBottom);
   D.Property(u"Size", &TZCLFontShadow::GetSize, &TZCLFontShadow::SetSize).Default(1);
 }
 
@@ -43,7 +44,6 @@ void TZCLFontShadow::SetBlur(Integer Value) {
   Value = std::clamp(Value, 0, 50);
   if (Value == FBlur) return;
   FBlur = Value;
-  FBlurRadius = (Value + 9) / 10;
   Changed();
 }
 
@@ -70,7 +70,6 @@ void TZCLFontShadow::Reset() {
   FColor = 0;
   FDirection = mzRightBottom;
   FBlur = 0;
-  FBlurRadius = 0;
   FSize = 1;
   Changed();
 }
@@ -174,7 +173,9 @@ void TZCLFont::SetColorAlpha(Byte Value) {
 
 void TZCLFont::SetAlphaColor(TAlphaColor Value) {
   SetColor(TAlphaColorHelper::ToColor(Value));
-  SetColorAlpha(Byte(Value >> 24));
+  // The default colour's alpha reads 255 like its other components: a font left at the default
+  // colour writes in the default text colour, opaque, instead of not at all.
+  SetColorAlpha(TAlphaColorHelper::GetComponent(Value, 3));
 }
 
 bool FontsLookAlike(const TFont* A, const TFont* B) {

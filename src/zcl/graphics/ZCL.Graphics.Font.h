@@ -33,7 +33,8 @@ class TZCLFontShadow : public TPersistent {
   virtual void SetSize(Integer Value);
   virtual void Reset();
 
-  Integer GetBlurRadius() const { return FBlurRadius; }
+  // Follows GetBlur, so that a shadow serving another's values has that one's radius too.
+  Integer GetBlurRadius() const { return (GetBlur() + 9) / 10; }
   bool IsVisible() const;
   // Left, top, right and bottom extents the shadow adds around text; empty when invisible.
   TRect GetShadowMargins() const;
@@ -47,7 +48,6 @@ class TZCLFontShadow : public TPersistent {
 
  private:
   Integer FBlur = 0;
-  Integer FBlurRadius = 0;
   TAlphaColor FColor = 0;
   TZCLMarginPart FDirection = mzRightBottom;
   Integer FSize = 1;
@@ -66,7 +66,8 @@ class TZCLFont : public TFont {
   void SetColorAlpha(Byte Value);
   TZCLFontShadow* GetShadow() const { return FShadow; }
   void SetShadow(TZCLFontShadow* Value) { FShadow->Assign(Value); }
-  // The colour part becomes Color (default and none map to their colours), the alpha ColorAlpha.
+  // The colour part becomes Color (default and none map to their colours), the alpha ColorAlpha (255
+  // for the default colour, whose components all read 255).
   void SetAlphaColor(TAlphaColor Value);
 
  private:

@@ -28,6 +28,8 @@ enum TZCLMarginPart : Byte {
   mzRightBottom,
   mzClient
 };
+ZCL_ENUM(TZCLMarginPart, mzLeftTop, mzLeft, mzLeftBottom, mzTop, mzBottom, mzRight, mzRightTop, mzRightBottom,
+         mzClient);
 using TZCLMarginParts = TRect[9];
 
 using TZCLSizeValidateEvent = TDelegate<void(TZCLSize* Sender, TSize& Value)>;

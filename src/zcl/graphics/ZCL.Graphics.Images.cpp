@@ -634,8 +634,7 @@ void TZCLImage::Draw(TCanvas* Canvas, const TRect& R, Byte Alpha, bool Tile) {
       render->SetImageSmoothing(0);
       render->SetPixelOffset(0);
     });
-    const TZCLPixel32DynArray premultiplied = GetPixelsAs(true);
-    image.Reset(render->CreateImage(premultiplied.data(), FWidth, FHeight, afPremultiplied2D, suCopy));
+    image.Reset(render->CreateImageFromImage(this, suReference));
     if (InterpolationMode != 0) render->SetImageSmoothing(InterpolationMode);
     if (PixelOffsetMode != 0) render->SetPixelOffset(PixelOffsetMode == 1 ? 1 : 2);
     if (Tile && !RectEqualSizes(R, ClientRect())) {

@@ -216,13 +216,22 @@ void TZCLCairoRenderPath::Apply(cairo_t* Cairo) const {
 
 TZCLCairoRender::~TZCLCairoRender() = default;
 
+// The lock is held for the paint stage: another thread waits for its end instead of failing.
 void TZCLCairoRender::BeginPaint(HDC DC, const TRect&, const TRect&) {
-  if (FDC != nullptr) throw EInvalidGraphicOperation(u"Render is already in paint stage");
   if (DC == nullptr) throw EInvalidArgument(u"TZCLCairoRender.BeginPaint(0)");
+  GetLock()->Enter();
+  if (FDC != nullptr) {
+    GetLock()->Leave();
+    throw EInvalidGraphicOperation(u"Render is already in paint stage");
+  }
   FDC = DC;
 }
 
-void TZCLCairoRender::EndPaint() { FDC = nullptr; }
+void TZCLCairoRender::EndPaint() {
+  if (FDC == nullptr) return;
+  FDC = nullptr;
+  GetLock()->Leave();
+}
 
 cairo_t* TZCLCairoRender::Begin(TContextKind Kind) {
   if (FDC == nullptr) return nullptr;
@@ -264,10 +273,28 @@ void TZCLCairoRender::PolygonPath(cairo_t* Cairo, const TPoint* Points, Integer 
   if (Close) cairo_close_path(Cairo);
 }
 
-bool TZCLCairoRender::IsVisible(const TRect& R) {
-  if (FDC == nullptr || R.IsEmpty()) return false;
+TRect TZCLCairoRender::ToDevice(const TRect& R) const {
   TRect r = R;
   r.Offset(-FOrigin.X, -FOrigin.Y);
+  if (FMatrix[0] == 1 && FMatrix[1] == 0 && FMatrix[2] == 0 && FMatrix[3] == 1 && FMatrix[4] == 0 && FMatrix[5] == 0)
+    return r;
+  // The box around the transformed corners, out to whole pixels.
+  double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+  for (const TPoint& p : {r.TopLeft(), TPoint(r.Right, r.Top), TPoint(r.Left, r.Bottom), r.BottomRight()}) {
+    const double x = FMatrix[0] * p.X + FMatrix[2] * p.Y + FMatrix[4];
+    const double y = FMatrix[1] * p.X + FMatrix[3] * p.Y + FMatrix[5];
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+  }
+  auto whole = [](double V) { return Integer(std::clamp(V, -1e9, 1e9)); };
+  return TRect(whole(std::floor(left)), whole(std::floor(top)), whole(std::ceil(right)), whole(std::ceil(bottom)));
+}
+
+bool TZCLCairoRender::IsVisible(const TRect& R) {
+  if (FDC == nullptr || R.IsEmpty()) return false;
+  const TRect r = ToDevice(R);
   return RectVisible(FDC, &r) != 0;
 }
 
@@ -279,8 +306,7 @@ bool TZCLCairoRender::IntersectClip(const TRect& R, void*& Saved) {
     DeleteObject(saved);
     saved = nullptr;
   }
-  TRect r = R;
-  r.Offset(-FOrigin.X, -FOrigin.Y);
+  const TRect r = ToDevice(R);
   IntersectClipRect(FDC, r.Left, r.Top, r.Right, r.Bottom);
   // A box that marks "no clip before" apart from "nothing saved".
   Saved = new HRGN(saved);
@@ -512,11 +538,15 @@ void TZCLCairoRender::FillRectangle(float X1, float Y1, float X2, float Y2, TAlp
 }
 
 void TZCLCairoRender::FillRectangleByGradient(const TRect& R, TAlphaColor Color1, TAlphaColor Color2, bool Vertical) {
+  // The colours run over the rectangle grown by a pixel on each side, so the first and last rows
+  // (or columns) are already a step into the gradient.
   if (R.IsEmpty()) return;
+  TRect grown = R;
+  grown.Inflate(1, 1);
   cairo_t* cr = Begin(ckFill);
   if (cr == nullptr) return;
-  cairo_pattern_t* pattern = Vertical ? cairo_pattern_create_linear(0, R.Top, 0, R.Bottom)
-                                      : cairo_pattern_create_linear(R.Left, 0, R.Right, 0);
+  cairo_pattern_t* pattern = Vertical ? cairo_pattern_create_linear(0, grown.Top, 0, grown.Bottom)
+                                      : cairo_pattern_create_linear(grown.Left, 0, grown.Right, 0);
   auto stop = [pattern](double Offset, TAlphaColor C) {
     C = TAlphaColorHelper::ToARGB(C);
     cairo_pattern_add_color_stop_rgba(pattern, Offset, ((C >> 16) & 0xFF) / 255.0, ((C >> 8) & 0xFF) / 255.0,

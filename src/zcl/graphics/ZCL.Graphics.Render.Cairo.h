@@ -136,6 +136,8 @@ class TZCLCairoRender : public TZCL2DRender, public IZCL2DRenderGdiCompatible {
   // Text in a colour whose alpha is not opaque; R in the DC's logical coordinates.
   void DrawTextTranslucent(const String& Text, const TRect& R, TAlphaColor Color, TFont* Font, UINT Format);
   void UpdatePixelSize();
+  // R less the origin, through the world transform: the device box that drawing into R covers.
+  TRect ToDevice(const TRect& R) const;
 
   double FMatrix[6] = {1, 0, 0, 1, 0, 0};
   float FPixelSize = 1;

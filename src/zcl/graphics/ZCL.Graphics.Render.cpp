@@ -6,6 +6,7 @@
 #include "os/OS.Regions.h"
 #include "zcl/base/ZCL.Threading.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/graphics/ZCL.Graphics.Images.h"
 
 // ---- resources --------------------------------------------------------------------------------
 
@@ -89,6 +90,27 @@ TZCL2DRenderImage* TZCL2DRender::CreateImageFromDib(TZCLDib* Dib, TZCL2DRenderSo
   TZCL2DRenderImage* image = CreateImage(Dib->GetColors(), Dib->GetWidth(), Dib->GetHeight(), afPremultiplied2D,
                                          Usage == suOwn ? suReference : Usage);
   if (Usage == suOwn && image != nullptr) image->OwnedObject = Dib;
+  return image;
+}
+
+TZCL2DRenderImage* TZCL2DRender::CreateImageFromImage(TZCLImage* Image, TZCL2DRenderSourceUsage Usage) {
+  if (Image == nullptr || Image->Empty()) return nullptr;
+  TZCLImage* source = Usage == suCopy ? Image->Clone() : Image;
+  TZCL2DRenderAlphaFormat format = afPremultiplied2D;
+  if (source->GetPixelFormat() == TZCLImagePixelFormat::Rgb32) format = afIgnored2D;
+  if (source->GetPixelFormat() == TZCLImagePixelFormat::Argb32) format = afDefined2D;
+  TZCL2DRenderImage* image = nullptr;
+  try {
+    image = CreateImage(source->GetPixels().data(), source->GetWidth(), source->GetHeight(), format, suReference);
+  } catch (...) {
+    if (source != Image) delete source;
+    throw;
+  }
+  if (image == nullptr) {
+    if (source != Image) delete source;
+    return nullptr;
+  }
+  if (Usage != suReference) image->OwnedObject = source;
   return image;
 }
 

@@ -124,6 +124,9 @@ class TZCL2DRender : public TZCLUnknownObject {
                                          TZCL2DRenderAlphaFormat Format, TZCL2DRenderSourceUsage Usage) = 0;
   // Null for an empty DIB; with suOwn the image frees the DIB.
   virtual TZCL2DRenderImage* CreateImageFromDib(TZCLDib* Dib, TZCL2DRenderSourceUsage Usage);
+  // Null for an empty image. suCopy draws a copy of the image as it is now; suCopy and suOwn make
+  // the render image free the image object (the copy or the given one); suReference owns nothing.
+  virtual TZCL2DRenderImage* CreateImageFromImage(TZCLImage* Image, TZCL2DRenderSourceUsage Usage);
   virtual TZCL2DRenderImageAttributes* CreateImageAttributes();
   // Re-creates Cached from the DIB when it is not valid for this render, then draws it.
   virtual void DrawImageCached(TZCLDib* Dib, const TRect& Dest, TZCL2DRenderImage** Cached);

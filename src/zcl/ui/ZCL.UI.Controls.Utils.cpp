@@ -433,7 +433,10 @@ void TZCLSubControlOptions::Align(TRect& OwnerRect) {
   if (!Validate()) return;
   TRect owner = OwnerRect;
   owner.Offset(FOwner->GetLeft(), FOwner->GetTop());
+  // Beside the owner the glued control keeps its own height unless told to fill; above or below
+  // it spans the owner's width unless told not to.
   const bool fill = FAlign == TZCLBoolean::True;
+  const bool ownWidth = FAlign == TZCLBoolean::False;
   const Integer indent = GetIndent();
   const Integer w = FControl->GetWidth(), h = FControl->GetHeight();
   TRect glued;
@@ -444,7 +447,7 @@ void TZCLSubControlOptions::Align(TRect& OwnerRect) {
       OwnerRect.Left += indent + w;
       break;
     case mTop:
-      glued = TRect(owner.Left, owner.Top, fill ? owner.Right : owner.Left + w, owner.Top + h);
+      glued = TRect(owner.Left, owner.Top, ownWidth ? owner.Left + w : owner.Right, owner.Top + h);
       OwnerRect.Top += indent + h;
       break;
     case mRight:
@@ -454,7 +457,7 @@ void TZCLSubControlOptions::Align(TRect& OwnerRect) {
       break;
     case mBottom:
       glued = RectSplit(owner, 3, h);
-      if (!fill) glued.Right = glued.Left + w;
+      if (ownWidth) glued.Right = glued.Left + w;
       OwnerRect.Bottom -= indent + h;
       break;
   }

@@ -334,7 +334,8 @@ void TZCLHintController::MainTimer(TObject*) {
   }
   if (FHintData.ScreenBounds.IsEmpty()) {
     FHintWindow->UpdateFont(u"");
-    FHintWindow->ShowAtPoint(FHintData.Text, TPoint(FCursorPoint.X, FCursorPoint.Y + GetCursorSize().cy));
+    // Just below what the cursor shows, not below its whole (mostly empty) box.
+    FHintWindow->ShowAtPoint(FHintData.Text, TPoint(FCursorPoint.X, FCursorPoint.Y + GetCursorHeightMargin()));
   } else {
     FHintWindow->UpdateFont(FHintData.Font);
     FHintWindow->ShowHintAt(FHintData.Text, FHintData.ScreenBounds, FHintData.AlignHorz, FHintData.AlignVert);

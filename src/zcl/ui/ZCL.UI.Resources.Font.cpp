@@ -5,6 +5,7 @@
 #include "rtl/RTL.Streaming.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.FontCache.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 
 namespace {
@@ -24,11 +25,9 @@ const TDefaultFont& DefaultFont() {
   return result;
 }
 
-// The application's default font height, at 96 DPI.
-Integer DefaultHeight() {
-  const Integer dpi = GetSystemDPI();
-  return MulDiv(FontSizeToHeight(dpi, TFont::DefaultSize), 96, dpi);
-}
+// The application's default font height, at 96 DPI. Read each time: the program sets its UI
+// font at start, after the first fonts may have been made.
+Integer DefaultHeight() { return MulDiv(TZCLApplication::GetDefaultFont()->GetHeight(), 96, GetSystemDPI()); }
 
 }  // namespace
 

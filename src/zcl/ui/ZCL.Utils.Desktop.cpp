@@ -93,14 +93,26 @@ bool IsDesktopWindow(HWND Window) {
 }
 
 bool IsFullScreenAppActive(TMonitor* Monitor) {
-  HWND foreground = GetForegroundWindow();
-  if (!foreground || IsDesktopWindow(foreground)) return false;
-  TMonitor* monitor = Screen ? Screen->MonitorFromWindow(foreground, mdNull) : nullptr;
-  if (!monitor || (Monitor && monitor->GetHandle() != Monitor->GetHandle())) return false;
+  if (!Screen) return false;
   TRect window;
-  if (!GetWindowRect(foreground, window)) return false;
+  TMonitor* monitor = nullptr;
+  bool fullScreen = false;
+  // Another program's window (a video, a game) has no handle here: the display tells of it.
+  TForeignWindowInfo foreign;
+  if (GetForeignForegroundWindow(foreign)) {
+    if (foreign.Desktop) return false;
+    window = foreign.Bounds;
+    monitor = Screen->MonitorFromRect(window, mdNull);
+    // The desktop's own word counts too: it may not have resized the window yet.
+    fullScreen = foreign.FullScreen;
+  } else {
+    HWND foreground = GetForegroundWindow();
+    if (!foreground || IsDesktopWindow(foreground) || !GetWindowRect(foreground, window)) return false;
+    monitor = Screen->MonitorFromWindow(foreground, mdNull);
+  }
+  if (!monitor || (Monitor && monitor->GetHandle() != Monitor->GetHandle())) return false;
   const TRect bounds = monitor->GetBoundsRect();
-  return window.Width() >= bounds.Width() && window.Height() >= bounds.Height();
+  return fullScreen || (window.Width() >= bounds.Width() && window.Height() >= bounds.Height());
 }
 
 TPoint GetMouseCursorPos() {

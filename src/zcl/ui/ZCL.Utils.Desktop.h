@@ -38,7 +38,8 @@ TRect GetMonitorFreeArea(const TPoint& Point);
 TRect MoveRectIntoMonitor(const TRect& Rect);
 // The shell's desktop windows ("progman", "WorkerW").
 bool IsDesktopWindow(HWND Window);
-// The foreground window covers its whole monitor (and that is Monitor, when given).
+// The foreground window, another program's too, covers its whole monitor or is shown full screen
+// by the desktop (and that monitor is Monitor, when given).
 bool IsFullScreenAppActive(TMonitor* Monitor = nullptr);
 
 // Screen coordinates; (-1, -1) when the system cannot tell.

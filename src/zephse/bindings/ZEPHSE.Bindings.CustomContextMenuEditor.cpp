@@ -3,9 +3,12 @@
 #include "zse/providers/ZSE.Providers.Custom.ContextMenu.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
+#include "vcl/VCL.Graphics.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/graphics/ZCL.Graphics.SkinImage.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
@@ -25,6 +28,20 @@ bool IsLinkItem(TMenuItem* Item) { return dynamic_cast<TZCLMenuItemLink*>(Item) 
 Integer ImageIndexOf(TMenuItem* Item) {
   if (IsLinkItem(Item)) return 2;
   return Item && Item->IsLine() ? 1 : 0;
+}
+
+// The three node images in the order of ImageIndexOf; a missing resource leaves the list empty.
+void AddNodeImages(TZCLImageList* List) {
+  try {
+    TObjectHolder<TZCLSkinImage> image(Create<TZCLSkinImage>());
+    image->LoadFromResource(nullptr, u"MENUNODES_16", u"BITMAP");
+    TBitmap bitmap;
+    image->SaveToBitmap(&bitmap);
+    // The pictures are drawn on the rows: their alpha (straight) stays, not a black ground.
+    if (bitmap.GetPixelFormat() == TPixelFormat::pf32bit) bitmap.SetAlphaFormat(afDefined);
+    List->AddBitmap(&bitmap);
+  } catch (const Exception&) {
+  }
 }
 
 }  // namespace
@@ -154,7 +171,13 @@ void TZEPHSECustomContextMenuEditorDialog::AfterConstruction() {
   tvStructure->SetParent(Background);
   tvStructure->SetAlign(alClient);
   tvStructure->SetPopupMenu(pmStructure);
+  ilImages = Create<TZCLImageList>(this);
+  ilImages->SetName(u"ilImages");
+  ilImages->SetSize(16);
+  ilImages->SetSourceDPI(96);
+  AddNodeImages(ilImages);
   tvStructure->BeginUpdate();
+  tvStructure->GetOptionsView()->GetNodes()->SetImages(ilImages);
   tvStructure->GetColumns()->Add(u"");
   tvStructure->GetOptionsView()->GetColumns()->SetAutoWidth(true);
   tvStructure->GetOptionsView()->GetColumns()->SetVisible(false);

@@ -75,6 +75,8 @@ class TZEPHSECustomContextMenuEditorDialog : public TZCLLocalizableForm {
   TZCLButton* GetTestButton() const { return btnTest; }
   TAction* GetAddSubItemLinkAction() const { return acAddSubItemLink; }
   TAction* GetAddLinkAction() const { return acAddLink; }
+  // The tree's node images: 0 item, 1 separator, 2 link item.
+  TZCLImageList* GetImages() const { return ilImages; }
 
   void acAddExecute(TObject* Sender);
   void acAddLinkExecute(TObject* Sender);
@@ -121,4 +123,5 @@ class TZEPHSECustomContextMenuEditorDialog : public TZCLLocalizableForm {
   TAction* acAddSubItemLink = nullptr;
   TAction* acRemove = nullptr;
   TZCLPopupMenu* pmStructure = nullptr;
+  TZCLImageList* ilImages = nullptr;
 };

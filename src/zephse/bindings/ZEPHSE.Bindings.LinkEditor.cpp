@@ -39,6 +39,8 @@ void TZEPHSEBindingLinkEditorForm::AfterConstruction() {
   SetKeyPreview(true);
   SetClientWidth(694);
   SetClientHeight(471);
+  GetConstraints()->SetMinWidth(700);
+  GetConstraints()->SetMinHeight(500);
 
   btnOk = NewChild<TZCLButton>(this, this, u"btnOk");
   btnOk->SetCaption(u"OK");
@@ -175,17 +177,18 @@ String TZEPHSEBindingLinkEditorForm::ToLinkList(const std::vector<String>& Items
 void TZEPHSEBindingLinkEditorForm::UpdateHint() {
   if (!FPresenter) return;
   String text;
-  auto block = [&](const String& Key, const std::vector<String>& Items) {
+  auto block = [&](const String& Heading, const std::vector<String>& Items) {
     if (Items.empty()) return;
-    text += u"[b]" + GetLocalizedText(Key) + u"[/b]\r\n" + ToLinkList(Items) + u"\r\n\r\n";
+    text += u"[b]" + Heading + u"[/b]\r\n" + ToLinkList(Items) + u"\r\n\r\n";
   };
   std::vector<String> names, operators, functions;
   for (const TZEPHSEExpVariable& v : FPresenter->GetVariables()) names.push_back(v.Name);
   FPresenter->EnumOperators([&](const String& T) { operators.push_back(T); });
   FPresenter->EnumFunctions([&](const String& T) { functions.push_back(T); });
-  block(u"L2", names);
-  block(u"L1", operators);
-  block(u"L3", functions);
+  // The headings of the dialog's language section, English without a language file.
+  block(LangGet(u"ZEPHSEBindingLinkEditorForm", u"L2", u"Variables"), names);
+  block(LangGet(u"ZEPHSEBindingLinkEditorForm", u"L1", u"Operators"), operators);
+  block(LangGet(u"ZEPHSEBindingLinkEditorForm", u"L3", u"Functions"), functions);
   L1->SetCaption(text);
 }
 

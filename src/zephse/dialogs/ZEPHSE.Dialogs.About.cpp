@@ -20,6 +20,7 @@
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Version.h"
 #include "zephse/project/ZEPHSE.DialogLayout.h"
+#include "zephse/project/ZEPHSE.MainWindow.h"
 
 namespace {
 TZEPHAboutUpdateAction GUpdateAction;
@@ -179,6 +180,7 @@ TZEPHAboutForm::TZEPHAboutForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner)
   L1 = PlaceCaptioned<TZCLLabel>(this, Main, u"L1", 10, 10, 60, 15, u"E-mail:");
   lbSupport = PlaceControl<TZCLLabel>(this, Main, u"lbSupport", 80, 10, 200, 15);
   lbSupport->SetCursor(crHandPoint);
+  lbSupport->OnClick = TNotifyEvent(this, &TZEPHAboutForm::LinkClick);
   L2 = PlaceCaptioned<TZCLLabel>(this, Main, u"L2", 10, 28, 60, 15, u"Author:");
   L2->GetFont()->SetStyle(TFontStyles{fsBold});
   lbAuthor = PlaceControl<TZCLLabel>(this, Main, u"lbAuthor", 80, 28, 240, 15);
@@ -192,6 +194,9 @@ TZEPHAboutForm::TZEPHAboutForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner)
   pnlLinks = PlaceAligned<TZCLPanel>(this, Main, u"pnlLinks", 0, 396, 614, 24, alBottom);
   lbWeb = PlaceControl<TZCLLabel>(this, pnlLinks, u"lbWeb", 10, 4, 180, 15);
   lbWeb->SetCursor(crHandPoint);
+  // Links open through the form so that a failed open is reported, which the label's own
+  // asynchronous open would drop.
+  lbWeb->OnClick = TNotifyEvent(this, &TZEPHAboutForm::LinkClick);
   L5 = PlaceCaptioned<TZCLLabel>(this, pnlLinks, u"L5", 200, 4, 120, 15, u"License");
   L5->SetCursor(crHandPoint);
   L5->OnClick = TNotifyEvent(this, &TZEPHAboutForm::LinkClick);
@@ -235,6 +240,10 @@ void TZEPHAboutForm::LocalizeForm() {
   Background->SetDescription(String(u"64-bit") + (CoreIsUserMode() ? u"" : u", Portable") + u" " + CoreBuildDateText());
   Background->SetCaption(CoreVersionText());
   lbWindowsVersion->SetCaption(GetOSVersionText());
+  // The licence and history names carry the language: with them as their addresses the two
+  // labels are drawn as the links they are.
+  L5->SetURL(GetLicenseFileName());
+  L6->SetURL(GetHistoryFileName());
   lbWeb->SetCaption(kWebSite);
   lbWeb->SetURL(kWebSite);
   lbSupport->SetCaption(kSupportMailbox);
@@ -262,7 +271,9 @@ void TZEPHAboutForm::TimerTick(TObject*) {
 }
 
 void TZEPHAboutForm::LinkClick(TObject* Sender) {
-  ShellOpenFileOrURL(Sender == L5 ? GetLicenseFileName() : GetHistoryFileName(), String());
+  const String target = Sender == L5 ? GetLicenseFileName() : Sender == L6 ? GetHistoryFileName()
+                                                                           : static_cast<TZCLLabel*>(Sender)->GetURL();
+  ZEPHSEOpenDocument(GetHandle(), target);
 }
 
 void TZEPHAboutForm::AuthorClick(TObject*) {
@@ -322,6 +333,7 @@ TZEPHSEAboutForm::TZEPHSEAboutForm(TComponent* AOwner) : TZEPHAboutForm(AOwner) 
   L9->SetAnchors(TAnchors{akLeft, akBottom});
   // The source editor is the project's own component: its page is the project's.
   L9->SetURL(kWebSite);
+  L9->OnClick = TNotifyEvent(this, &TZEPHSEAboutForm::LinkClick);
 }
 
 String TZEPHSEAboutForm::GetHistoryFileName() {

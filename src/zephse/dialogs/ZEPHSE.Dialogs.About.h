@@ -76,6 +76,8 @@ class TZEPHAboutForm : public TZCLLocalizableForm {
   TZEPHBackground* GetBackground() const { return Background; }
 
  protected:
+  // Opens the link of a label, or says in a box what could not be opened.
+  void LinkClick(TObject* Sender);
   void DoShow() override;
 
   TZEPHBackground* Background;
@@ -89,7 +91,6 @@ class TZEPHAboutForm : public TZCLLocalizableForm {
 
  private:
   void TimerTick(TObject* Sender);
-  void LinkClick(TObject* Sender);
   void AuthorClick(TObject* Sender);
   void CheckForUpdatesClick(TObject* Sender);
 };

@@ -1,5 +1,6 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.FontPickerClasses.h"
 
+#include "rtl/RTL.Numbers.h"
 #include "zcl/graphics/ZCL.Graphics.Font.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 #include "zse/engine/ZSE.Resources.h"
@@ -38,6 +39,9 @@ TSetType BitsSet(Byte Bits, Integer Count) {
   return set;
 }
 
+// A height in pixels at 96 DPI as points, keeping its sign.
+Integer PointsOf(Integer Height) { return MulDiv(Height, 72, 96); }
+
 }  // namespace
 
 // ---- base ----------------------------------------------------------------------------------------
@@ -69,6 +73,7 @@ void TZEPHFontPickerValueAdapter::Assign(TZEPHFontPickerValueAdapter* Source) {
   ResourceID = Source->ResourceID;
   Shadow->Assign(Source->Shadow);
   Size = Source->Size;
+  FHeight = Source->FHeight;
   Style = Source->Style;
 }
 
@@ -86,7 +91,8 @@ void TZEPHFontPickerResourceFontValueAdapter::Load(TZCLResourceFont* Font) {
   FontName = Font->GetName();
   Quality = Integer(Font->GetQuality());
   ResourceID = Font->GetID();
-  Size = Font->GetHeight();
+  FHeight = Font->GetHeight();
+  Size = PointsOf(FHeight);
   Style = BitsOf(Font->GetStyle());
 }
 
@@ -95,7 +101,7 @@ void TZEPHFontPickerResourceFontValueAdapter::SaveValues(TZCLResourceFont* Font)
   Font->SetID(ResourceID);
   if (AssignedValues & FontValueName) Font->SetName(FontName);
   if (AssignedValues & FontValueQuality) Font->SetQuality(TFontQuality(Quality));
-  if (AssignedValues & FontValueSize) Font->SetHeight(Size);
+  if (AssignedValues & FontValueSize) Font->SetHeight(Size == PointsOf(FHeight) ? FHeight : MulDiv(Size, 96, 72));
   if (AssignedValues & FontValueStyle) Font->SetStyle(StylesOf(Style));
   if (AssignedValues & FontValueColor) {
     Font->SetColor(Color);

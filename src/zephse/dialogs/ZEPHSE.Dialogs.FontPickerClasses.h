@@ -58,7 +58,8 @@ class TZEPHFontPickerValueAdapter : public TObject {
   Integer Quality = 0;  // 0..6
   String ResourceID;
   TZCLFontShadow* Shadow;  // owned
-  // Stored as the font stores it: negative for a character height.
+  // In points, as the size box shows and takes them; signed as the font's height is: negative for
+  // a character height.
   Integer Size = 0;
   Byte Style = 0;
 
@@ -66,6 +67,9 @@ class TZEPHFontPickerValueAdapter : public TObject {
   friend class TZEPHFontPickerValueAdapters;
   TZCLResourceFont* FSource = nullptr;
   TZEPHFontPickerValueAdapter* FSaved = nullptr;  // owned
+  // The font's height (pixels at 96 DPI) that Size was read from: written back while Size still
+  // reads the same, so that a height between two point sizes survives an untouched save.
+  Integer FHeight = 0;
 };
 
 // TZCLResourceFont: five assigned-value bits, resources.

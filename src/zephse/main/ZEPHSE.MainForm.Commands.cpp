@@ -9,6 +9,7 @@
 #include "rtl/RTL.StringList.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zse/controls/ZSE.Controls.h"
+#include "zse/script/ZSE.Script.Errors.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Menus.h"
@@ -760,10 +761,12 @@ void TZEPHSEMainCommands::acPasteExecute(TObject*) {
 
 void TZEPHSEMainCommands::acFormsExecute(TObject*) { TZEPHSEFormsEditorDialog::Execute(OwnerWindow()); }
 
-void TZEPHSEMainCommands::acHelpExecute(TObject*) { ShellRun(CoreGetHelpFileName(), String()); }
+void TZEPHSEMainCommands::acHelpExecute(TObject*) { ZEPHSEOpenDocument(OwnerWindow(), CoreGetHelpFileName()); }
 
 // The compiled help's topic addressing has no counterpart here: the help file opens as a whole.
-void TZEPHSEMainCommands::acHelpCompatibilityModeExecute(TObject*) { ShellRun(CoreGetHelpFileName(), String()); }
+void TZEPHSEMainCommands::acHelpCompatibilityModeExecute(TObject*) {
+  ZEPHSEOpenDocument(OwnerWindow(), CoreGetHelpFileName());
+}
 
 void TZEPHSEMainCommands::acCustomProvidersExecute(TObject*) {
   TZEPHSECustomProvidersEditorDialog::Execute(OwnerWindow());
@@ -853,7 +856,19 @@ void TZEPHSEMainCommands::CustomVariablesClick(TObject*) {
   // The text is kept before it is applied: an invalid script raises, and the edit must survive
   // for the user to correct it (saving and building fail meanwhile).
   TZEPHSEGlobalVariables::SetSource(script->GetText());
-  TZEPHSEGlobalVariables::Apply(script.Get());
+  try {
+    TZEPHSEGlobalVariables::Apply(script.Get());
+  } catch (const EZEPHSECustomVariablesError& E) {
+    // The user just wrote the script: the compiler's reason and place say what to correct.
+    String reason;
+    try {
+      script->Compile();
+    } catch (const EZScriptError& Error) {
+      reason = Error.GetMessage();
+    }
+    if (reason.empty()) throw;
+    throw EZEPHSECustomVariablesError(E.GetMessage() + u".\r\n" + reason);
+  }
 }
 
 void TZEPHSEMainCommands::LinterClick(TObject*) {

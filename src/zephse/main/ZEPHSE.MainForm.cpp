@@ -331,12 +331,15 @@ void TZEPHSEMainForm::CreateComponents() {
   DesignDesktop->SetStructureBrowserSearchBox(seStructure);
   DesignDesktop->SetObjectInspector(tvObjectInspector);
   DesignDesktop->SetComponentBar(cbPalette);
-  // Background and guidelines follow the editor's own colours, light or dark, as the options set them.
+  // Background, guidelines and rulers follow the editor's own colours, light or dark, as the options set them.
   if (TdmSkinEditorData* data = dmSkinEditorData()) {
     TZEPHSEDesignDesktopStyle* style = DesignDesktop->GetDesktopStyle();
     style->SetCollection(data->GetResourceCollection());
     style->GetColorContent1()->SetID(u"ZEPHSE.CustomColors.DesktopBackground");
     style->GetColorGuidelines()->SetID(u"ZEPHSE.CustomColors.DesktopGuidelines");
+    // The rulers' colour IDs are the editor data's own, with a light and a dark value each.
+    ruHorizontal->GetRulerStyle()->SetCollection(data->GetResourceCollection());
+    ruVertical->GetRulerStyle()->SetCollection(data->GetResourceCollection());
   }
 
   // Loupe: the magnifier over the cursor with its zoom, grid and the colour under the cursor.

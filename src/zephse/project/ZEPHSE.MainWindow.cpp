@@ -1,8 +1,12 @@
 #include "zephse/project/ZEPHSE.MainWindow.h"
 
+#include "rtl/RTL.Strings.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/base/ZCL.Utils.FileSystem.h"
+#include "zcl/base/ZCL.Utils.Shell.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 
 HWND ZEPHSEMainWindow() {
   TCustomForm* form = Application ? Application->GetMainForm() : nullptr;
@@ -18,4 +22,13 @@ String ZEPHSEMessage(Integer Number, const String& Default) { return LangTextOr(
 
 String ZEPHSEMessagePart(Integer Number, Integer Index, const String& Default) {
   return LangPartOr(LangGetMsg(Number), Index, Default);
+}
+
+bool ZEPHSEOpenDocument(HWND Owner, const String& Target) {
+  if (ShellOpenFileOrURL(Target, String())) return true;
+  const bool missing = !zcIsURL(Target) && !StartsText(u"mailto:", Target) && !zcFileExists(Target) &&
+                       !zcDirectoryExists(Target);
+  const String reason = missing ? u"the file does not exist." : u"no program to open it was found on this desktop.";
+  ShowMessageBox(Owner, u"Cannot open \"" + Target + u"\": " + reason, ZEPHSEMainCaption(), MB_OK | MB_ICONSTOP);
+  return false;
 }

@@ -13,3 +13,6 @@ String ZEPHSEMainCaption();
 String ZEPHSEMessage(Integer Number, const String& Default);
 // The 0-based Index-th "|"-separated part of message Number, else that part of Default.
 String ZEPHSEMessagePart(Integer Number, Integer Index, const String& Default);
+// Opens a file or address with the user's program. When that cannot start (a missing file, no
+// opener program on the desktop), a message box owned by Owner says what failed: False then.
+bool ZEPHSEOpenDocument(HWND Owner, const String& Target);

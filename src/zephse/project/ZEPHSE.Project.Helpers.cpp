@@ -191,8 +191,17 @@ void TZEPHSEDragDropHelper::Drop(TZCLTreeListNode* Dragged, TZCLTreeListNode* Ta
   TObject* p = ElementOf(parent);
   TObject* t = ElementOf(Target);
   if (auto* control = dynamic_cast<TZSEControl*>(ElementOf(Dragged))) {
-    if (parent != Dragged->GetParent() && AcceptsParent(control, p))
+    if (parent != Dragged->GetParent() && AcceptsParent(control, p)) {
+      // A placed control stays where it is on the form, as a move on the desktop leaves it: its
+      // place is counted from the new parent's controls area from now on.
+      const bool placed = control->GetParent() != nullptr;
+      const TRect bounds = control->GetBounds();
       control->SetParent(static_cast<TZSECustomVisualItem*>(p));
+      if (placed)
+        TZSEPlaceHelper::Derive(control->GetPlaceInfo(), ControlsArea(control->GetParent()), bounds.TopLeft(),
+                                TSize(bounds.Width(), bounds.Height()), control->GetSizeLimits(),
+                                control->GetCurrentDpi());
+    }
     if (auto* target = dynamic_cast<TZSEControl*>(t)) {
       IPtr<IZSEControlContainer> container;
       Supports(static_cast<TObject*>(control->GetParent()), container);

@@ -353,6 +353,9 @@ void TZSEMusicLibraryCustomControl::DeclareProperties(TClassDeclaration<TZSEMusi
   D.Property(u"GridLines", &T::GetGridLines, &T::SetGridLines);
   D.Property(u"Style", &T::GetStyle);
   D.Property(u"StyleScrollBox", &T::GetStyleScrollBox);
+  D.Property(u"OnDrop", &T::GetOnDrop, &T::SetOnDrop);
+  D.Property(u"OnDropOver", &T::GetOnDropOver, &T::SetOnDropOver);
+  D.Event(u"OnStartIncrementalSearch", &T::OnStartIncrementalSearch);
 }
 
 void TZSEMusicLibraryCustomControl::SetDataController(TZDLDataController* Value) {
@@ -475,7 +478,12 @@ void TZSEMusicLibraryGroupingTree::AfterConstruction() {
   GetProvider()->RegisterService(u"QuickSearch", new TZSEMusicLibraryGroupingTreeServiceQuickSearch(this));
 }
 
-void TZSEMusicLibraryGroupingTree::DeclareProperties(TClassDeclaration<TZSEMusicLibraryGroupingTree>&) {}
+void TZSEMusicLibraryGroupingTree::DeclareProperties(TClassDeclaration<TZSEMusicLibraryGroupingTree>& D) {
+  using T = TZSEMusicLibraryGroupingTree;
+  D.Property(u"OnFocusedChanged", &T::GetOnFocusedChanged, &T::SetOnFocusedChanged);
+  D.Property(u"OnNodeDblClicked", &T::GetOnNodeDblClicked, &T::SetOnNodeDblClicked);
+  D.Property(u"OnSelectionChanged", &T::GetOnSelectionChanged, &T::SetOnSelectionChanged);
+}
 
 TZCLCompoundControlSubClass* TZSEMusicLibraryGroupingTree::CreateSubClass() {
   return Create<TZSEMusicLibraryGroupingTreeSubClass>(static_cast<TComponent*>(this));
@@ -568,7 +576,8 @@ void TZSEMusicLibraryTableSubClass::LoadFromPreset(TZDLDataStorageTableViewPrese
 TZSEMusicLibraryTablePresetsMenu::TZSEMusicLibraryTablePresetsMenu(TZSEMusicLibraryTableSubClass* AView,
                                                                    TZCLMenuItem* ARoot)
     : FView(AView), FRoot(ARoot) {
-  FRoot->SetCaption(LangGet(u"OptionsFrameSort", u"Caption", String()));
+  // English captions where the language file has none: an empty caption is a blank item.
+  FRoot->SetCaption(LangGet(u"OptionsFrameSort", u"Caption", u"Presets"));
   FRoot->OnClick = {this, &TZSEMusicLibraryTablePresetsMenu::RootClick};
   Query = [](String& Name) {
     return TZCLInputQueryDialog::Execute(LangGetPlayerMsg(58, u"Save preset"), LangGetPlayerMsg(2, u"Name:"), Name);
@@ -582,7 +591,7 @@ void TZSEMusicLibraryTablePresetsMenu::Update() {
   SaveItem->OnClick = {this, &TZSEMusicLibraryTablePresetsMenu::SaveClick};
   FRoot->Add(SaveItem);
   RemoveItem = Create<TZCLMenuItem>(FRoot);
-  RemoveItem->SetCaption(LangGet(u"ZEPH", u"miMLGroupingPresetRemove", String()));
+  RemoveItem->SetCaption(LangGet(u"ZEPH", u"miMLGroupingPresetRemove", u"Remove preset"));
   RemoveItem->SetTag(-1);
   RemoveItem->OnClick = {this, &TZSEMusicLibraryTablePresetsMenu::RemoveClick};
   FRoot->Add(RemoveItem);
@@ -671,6 +680,13 @@ void TZSEMusicLibraryTable::DeclareProperties(TClassDeclaration<TZSEMusicLibrary
   using T = TZSEMusicLibraryTable;
   D.Property(u"Style", &T::GetTableStyle);
   D.Property(u"StyleFilterBox", &T::GetStyleFilterBox);
+  D.Property(u"OnCustomizeGroupDetails", &T::GetOnCustomizeGroupDetails, &T::SetOnCustomizeGroupDetails);
+  D.Property(u"OnFocusedChanged", &T::GetOnFocusedChanged, &T::SetOnFocusedChanged);
+  D.Property(u"OnNodeContextPopup", &T::GetOnNodeContextPopup, &T::SetOnNodeContextPopup);
+  D.Property(u"OnNodeDblClicked", &T::GetOnNodeDblClicked, &T::SetOnNodeDblClicked);
+  D.Property(u"OnRemovePhysicallyConfirmation", &T::GetOnRemovePhysicallyConfirmation,
+             &T::SetOnRemovePhysicallyConfirmation);
+  D.Property(u"OnSelectionChanged", &T::GetOnSelectionChanged, &T::SetOnSelectionChanged);
 }
 
 TZDLStyleTableView* TZSEMusicLibraryTable::GetTableStyle() const {

@@ -121,6 +121,11 @@ class TZSEMusicLibraryCustomControl : public TZSECustomCompoundControl,
   TZCLStyleScrollBox* GetStyleScrollBox() const { return GetView()->GetStyleScrollBox(); }
   TZCLTreeListDropEvent& OnDrop() { return GetView()->OnDrop; }
   TZCLTreeListDropOverEvent& OnDropOver() { return GetView()->OnDropOver; }
+  // The published form of the engine's events.
+  TZCLTreeListDropEvent GetOnDrop() const { return GetView()->OnDrop; }
+  void SetOnDrop(TZCLTreeListDropEvent Value) { GetView()->OnDrop = Value; }
+  TZCLTreeListDropOverEvent GetOnDropOver() const { return GetView()->OnDropOver; }
+  void SetOnDropOver(TZCLTreeListDropOverEvent Value) { GetView()->OnDropOver = Value; }
   // Publishes a change of the named service.
   void ServiceChanged(const String& Name);
 
@@ -191,6 +196,13 @@ class TZSEMusicLibraryGroupingTree : public TZSEMusicLibraryCustomControl {
   TNotifyEvent& OnFocusedChanged() { return GetTree()->OnFocusedNodeChanged; }
   TZCLTreeListNodeEvent& OnNodeDblClicked() { return GetTree()->OnNodeDblClicked; }
   TNotifyEvent& OnSelectionChanged() { return GetTree()->OnSelectionChanged; }
+  // Their published form.
+  TNotifyEvent GetOnFocusedChanged() const { return GetTree()->OnFocusedNodeChanged; }
+  void SetOnFocusedChanged(TNotifyEvent Value) { GetTree()->OnFocusedNodeChanged = Value; }
+  TZCLTreeListNodeEvent GetOnNodeDblClicked() const { return GetTree()->OnNodeDblClicked; }
+  void SetOnNodeDblClicked(TZCLTreeListNodeEvent Value) { GetTree()->OnNodeDblClicked = Value; }
+  TNotifyEvent GetOnSelectionChanged() const { return GetTree()->OnSelectionChanged; }
+  void SetOnSelectionChanged(TNotifyEvent Value) { GetTree()->OnSelectionChanged = Value; }
   // A skin older than cmv450 gets no size grip and no horizontal bar images.
   void EndLoading() override;
 
@@ -281,6 +293,23 @@ class TZSEMusicLibraryTable : public TZSEMusicLibraryCustomControl, public IZEPH
     return GetTable()->OnCanDeleteFiles;
   }
   TNotifyEvent& OnSelectionChanged() { return GetTable()->OnSelectionChanged; }
+  // Their published form.
+  TNotifyEvent GetOnCustomizeGroupDetails() const { return GetTable()->OnCustomizeGroupDetails; }
+  void SetOnCustomizeGroupDetails(TNotifyEvent Value) { GetTable()->OnCustomizeGroupDetails = Value; }
+  TNotifyEvent GetOnFocusedChanged() const { return GetTable()->OnFocusedNodeChanged; }
+  void SetOnFocusedChanged(TNotifyEvent Value) { GetTable()->OnFocusedNodeChanged = Value; }
+  TZDLTableViewNodeContextPopupEvent GetOnNodeContextPopup() const { return GetTable()->OnNodeContextPopup; }
+  void SetOnNodeContextPopup(TZDLTableViewNodeContextPopupEvent Value) { GetTable()->OnNodeContextPopup = Value; }
+  TZCLTreeListNodeEvent GetOnNodeDblClicked() const { return GetTable()->OnNodeDblClicked; }
+  void SetOnNodeDblClicked(TZCLTreeListNodeEvent Value) { GetTable()->OnNodeDblClicked = Value; }
+  TZEPHMLTableRemovePhysicallyConfirmationEvent GetOnRemovePhysicallyConfirmation() const {
+    return GetTable()->OnCanDeleteFiles;
+  }
+  void SetOnRemovePhysicallyConfirmation(TZEPHMLTableRemovePhysicallyConfirmationEvent Value) {
+    GetTable()->OnCanDeleteFiles = Value;
+  }
+  TNotifyEvent GetOnSelectionChanged() const { return GetTable()->OnSelectionChanged; }
+  void SetOnSelectionChanged(TNotifyEvent Value) { GetTable()->OnSelectionChanged = Value; }
 
   TZSEMusicLibraryStatistics GetStatistics() const;
   // "Count", "ContentInfo", "Duration", "Size".

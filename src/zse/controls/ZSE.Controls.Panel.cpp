@@ -92,19 +92,19 @@ Integer TZSEPanel::GetBackdropMargin() {
   return std::max(TZSEControl::GetBackdropMargin(), FControls.GetBackdropMargin());
 }
 
-TZSECustomVisualItem* TZSEPanel::ChildAt(const TPoint& P) { return FControls.HitTest(P); }
+TZSECustomVisualItem* TZSEPanel::ChildAt(const TPoint& P, Byte Flags) { return FControls.HitTest(P, Flags); }
 
-TZSECustomVisualItem* TZSEPanel::HitTestChild(const TPoint& P) {
-  TZSECustomVisualItem* child = ChildAt(P);
+TZSECustomVisualItem* TZSEPanel::HitTestChild(const TPoint& P, Byte Flags) {
+  TZSECustomVisualItem* child = ChildAt(P, Flags);
   IPtr<IZSEContainedControl> contained;
   if (child && Supports(static_cast<TObject*>(child), contained))
-    if (TZSECustomVisualItem* deeper = contained->HitTestChild(P)) return deeper;
+    if (TZSECustomVisualItem* deeper = contained->HitTestChild(P, Flags)) return deeper;
   return child;
 }
 
-bool TZSEPanel::HitTestControl(const TPoint& P) {
-  if (FHitTestByChildren && !TZSEDesigner::IsDesigning()) return ChildAt(P) != nullptr;
-  return TZSEControl::HitTestControl(P);
+bool TZSEPanel::HitTestControl(const TPoint& P, Byte Flags) {
+  if (FHitTestByChildren && !TZSEDesigner::IsDesigning()) return ChildAt(P, Flags) != nullptr;
+  return TZSEControl::HitTestControl(P, Flags);
 }
 
 void TZSEPanel::SetActive(bool Value) {

@@ -43,11 +43,11 @@ class TZSEPanel : public TZSEControl,
   void SkinLoaded() override;
   void DrawContent(TZSERenderBuffer* Target) override;
   Integer GetBackdropMargin() override;
-  bool HitTestControl(const TPoint& P) override;
+  bool HitTestControl(const TPoint& P, Byte Flags) override;
   // The child under P (or that child's own child), which the hit lands on.
-  TZSECustomVisualItem* HitTestChild(const TPoint& P) override;
+  TZSECustomVisualItem* HitTestChild(const TPoint& P, Byte Flags) override;
   // The child hit at a point of the panel's parent, else null.
-  TZSECustomVisualItem* ChildAt(const TPoint& P);
+  TZSECustomVisualItem* ChildAt(const TPoint& P, Byte Flags);
   void MouseEnter(const TPoint& P) override;
   void MouseLeave(const TPoint& P) override;
   void Load(TZCLXMLNode* Node, TZSESchema* Schema) override;

@@ -1,17 +1,20 @@
 // The playlist view's resources, its painter and the two shared row layouts.
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "zse/controls/ZSE.Controls.Playlist.View.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/graphics/ZCL.Graphics.Font.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 
 namespace {
 
-void Fill(TZSERenderBuffer* Target, const TRect& R, TAlphaColor Color) {
-  if (!TZSEPlaylistViewPainter::IsNoColor(Color)) Target->FillRect(R, Color);
+void Fill(TZSERenderBuffer* Target, const TRect& R, TAlphaColor Color, Integer Radius = 0) {
+  if (!TZSEPlaylistViewPainter::IsNoColor(Color)) Target->FillRoundRect(R, Color, Radius);
 }
 
 // Seconds, minutes, hours and days without the leading zero parts: 3:45, 1:02:03.
@@ -262,6 +265,11 @@ void TZSEPlaylistViewResources::SetItemLine2Offset(Integer Value) {
 
 // ---- painter ---------------------------------------------------------------------------------
 
+TZSEPlaylistViewPainter::TZSEPlaylistViewPainter(TZSEPlaylistView* AView)
+    : TZSEPlaylistViewPersistent(AView), FLineFont(new TZCLFont()) {}
+
+TZSEPlaylistViewPainter::~TZSEPlaylistViewPainter() { Free(FLineFont); }
+
 TZSEPlaylistViewResources* TZSEPlaylistViewPainter::Res() const { return FView->GetResources(); }
 
 void TZSEPlaylistViewPainter::ResourcesChanged() {
@@ -278,8 +286,23 @@ void TZSEPlaylistViewPainter::ResourcesChanged() {
   CalculateMetrics();
 }
 
+void TZSEPlaylistViewPainter::UpdateLineFont() {
+  TZSEPlaylistViewResourcesItemFonts* fonts = Res()->GetItemLine1Fonts();
+  Integer height = 0;
+  TFontStyles styles;
+  for (Integer i = 0; i < TZSEPlaylistViewResourcesItemFonts::Count; ++i) {
+    const TZCLFont* font = GetTempFont(fonts->GetFont(i));
+    if (std::abs(font->GetHeight()) > std::abs(height)) height = font->GetHeight();
+    styles = styles + font->GetStyle();
+  }
+  FLineFont->Assign(GetTempFont(fonts->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal)));
+  FLineFont->SetHeight(height);
+  FLineFont->SetStyle(styles);
+}
+
 void TZSEPlaylistViewPainter::CalculateMetrics() {
   TZSEPlaylistViewResources* res = Res();
+  UpdateLineFont();
   const Integer header = MeasureText(res->GetHeaderFonts()->GetFont(0), u"Qq", 0).cy;
   FHeaderContentHeight = std::max({FrameSize(TZSEPlaylistViewResources::HeaderSwitchesTexture).cy,
                                    FrameSize(TZSEPlaylistViewResources::HeaderExpandButtonsTexture).cy, header}) +
@@ -291,9 +314,8 @@ void TZSEPlaylistViewPainter::CalculateMetrics() {
   if (TZSEControl::CompatibilityMode() > cmv300)
     FLineHeight = std::max(FLineHeight, FrameSize(TZSEPlaylistViewResources::ItemMarksTexture).cy);
   FDigitWidth = 0;
-  TZSEFont* line = res->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal);
   for (Char digit = u'0'; digit <= u'9'; ++digit)
-    FDigitWidth = std::max(FDigitWidth, MeasureText(line, String(1, digit), 0).cx);
+    FDigitWidth = std::max(FDigitWidth, MeasureTextSize(FLineFont, String(1, digit)).cx);
 }
 
 Integer TZSEPlaylistViewPainter::MeasureDigits(const String& Text) const {
@@ -305,11 +327,7 @@ Integer TZSEPlaylistViewPainter::MeasureDigits(const String& Text) const {
     else
       others += c;
   }
-  const Integer rest =
-      others.empty() ? 0
-                     : MeasureText(Res()->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal),
-                                   others, 0)
-                           .cx;
+  const Integer rest = others.empty() ? 0 : MeasureTextSize(FLineFont, others).cx;
   return digits * FDigitWidth + rest;
 }
 
@@ -390,7 +408,8 @@ void TZSEPlaylistViewPainter::DrawHeaderSelection(TZSERenderBuffer* Target, cons
   const Integer index = !FView->IsFocusedView() ? C::SelectedInactive
                         : (State & zpvsFocused) ? C::SelectedFocused
                                                 : C::Selected;
-  Fill(Target, R, Res()->GetHeaderBackgroundColors()->GetColorValue(index));
+  TZSEPlaylistViewResourcesHeaderBackgroundColors* colors = Res()->GetHeaderBackgroundColors();
+  Fill(Target, R, colors->GetColorValue(index), Scale(colors->GetCornerRadius()));
 }
 
 void TZSEPlaylistViewPainter::DrawExpandButton(TZSERenderBuffer* Target, const TRect& R, bool Expanded, bool Selected) {
@@ -434,10 +453,10 @@ void TZSEPlaylistViewPainter::DrawItemBackground(TZSERenderBuffer* Target, const
     Target->DrawTexture(R, texture, std::min(index, texture->GetFrameCount() - 1), 255);
     return;
   }
-  TAlphaColor color = Res()->GetItemBackgroundColors()->GetColorValue(index);
-  if (IsNoColor(color) && (State & (zpvsPlaying | zpvsSelected)))
-    color = Res()->GetItemBackgroundColors()->GetColorValue(Odd ? C::Normal2 : C::Normal);
-  Fill(Target, R, color);
+  TZSEPlaylistViewResourcesItemBackgroundColors* colors = Res()->GetItemBackgroundColors();
+  TAlphaColor color = colors->GetColorValue(index);
+  if (IsNoColor(color) && (State & (zpvsPlaying | zpvsSelected))) color = colors->GetColorValue(Odd ? C::Normal2 : C::Normal);
+  Fill(Target, R, color, Scale(colors->GetCornerRadius()));
 }
 
 void TZSEPlaylistViewPainter::DrawItemSwitch(TZSERenderBuffer* Target, const TRect& R, bool On, bool Selected) {
@@ -497,7 +516,7 @@ void TZSEPlaylistViewPainter::DrawDropMark(TZSERenderBuffer* Target, const TRect
 
 void TZSEPlaylistViewPainter::DrawFocusRect(TZSERenderBuffer* Target, const TRect& R) {
   const TAlphaColor color = Res()->GetColor(TZSEPlaylistViewResources::FocusRectColorIndex)->GetValue();
-  if (!IsNoColor(color)) Target->DrawFrame(R, color, 1);
+  if (!IsNoColor(color)) Target->DrawFrame(R, color, 1, ssDot);
 }
 
 void TZSEPlaylistViewPersistent::DrawSearchText(TZSERenderBuffer* Target, const TRect& R, const String& Text,
@@ -616,7 +635,7 @@ Integer TZSEPlaylistViewItemViewInfo::DurationWidth() const {
   Integer width = 0;
   if (storage != nullptr) width = painter->MeasureDigits(PlaylistDuration(storage->GetStatistics().MaxDuration));
   if (FView->GetContentViewInfo().HasStreamEntry)
-    width = std::max(width, MeasureText(painter->Res()->GetItemLine1Fonts()->GetFont(4), u"Radio", 0).cx);
+    width = std::max(width, MeasureTextSize(painter->GetLineFont(), u"Radio").cx);
   return width + 2;
 }
 
@@ -645,19 +664,20 @@ void TZSEPlaylistViewItemViewInfo::Calculate(Byte Flags) {
   }
   const Integer line = painter->GetLineHeight();
   const bool twoLines = ViewFlag(zpvfSecondLine);
+  const Integer natural = line + (twoLines ? line + painter->ItemLine2Offset() : 0) + indents.Top + indents.Bottom;
+  const bool framed = TZSEControl::CompatibilityMode() == cmv500;
   if (Flags & 1) {
     const TRect offsets = painter->ContentOffsets();
     Width = FView->GetWidth() - offsets.Left - offsets.Right;
-    Height = line + (twoLines ? line + painter->ItemLine2Offset() : 0) + indents.Top + indents.Bottom;
+    Height = natural;
+    if (framed) Height = std::max(Height, painter->FrameSize(TZSEPlaylistViewResources::ItemBackgroundTexture).cy);
   }
-  if (TZSEControl::CompatibilityMode() == cmv500) {
-    const Integer frame = painter->FrameSize(TZSEPlaylistViewResources::ItemBackgroundTexture).cy;
-    if (frame > Height) {
-      const Integer extra = frame - Height;
-      indents.Top += extra / 2;
-      indents.Bottom += extra - extra / 2;
-      Height = frame;
-    }
+  // A background frame taller than the lines centres them: the inner rectangles are laid out on
+  // their own as well (scrolling, selection), so the indents follow the height, not the size pass.
+  if (framed && Height > natural) {
+    const Integer extra = Height - natural;
+    indents.Top += extra / 2;
+    indents.Bottom += extra - extra / 2;
   }
   if (Flags & 2) {
     ContentRect = TRect(indents.Left, indents.Top, Width - indents.Right, Height - indents.Bottom);
@@ -685,8 +705,7 @@ void TZSEPlaylistViewItemViewInfo::CalculateLine1(TRect R, bool WithMarks) {
   R.Left += switchWidth + spacing;
   Integer numberWidth = 0;
   if (ViewFlag(zpvfShowNumbers))
-    numberWidth = MeasureText(painter->Res()->GetItemLine1Fonts()->GetFont(4),
-                              IntToStr(FView->GetContentViewInfo().MaxNumber + 1) + u".", 0).cx;
+    numberWidth = MeasureTextSize(painter->GetLineFont(), IntToStr(FView->GetContentViewInfo().MaxNumber + 1) + u".").cx;
   NumberRect = TRect(R.Left, R.Top, R.Left + numberWidth, R.Bottom);
   R.Left += numberWidth + (numberWidth > 0 ? spacing : 0);
   R.Right -= spacing;

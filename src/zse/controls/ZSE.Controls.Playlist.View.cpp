@@ -319,6 +319,12 @@ void TZSEPlaylistView::DeclareProperties(TClassDeclaration<TZSEPlaylistView>& D)
   D.Property(u"SearchString", &T::GetSearchString, &T::SetSearchString).Default(String());
   D.Property(u"ParentBackground", &T::GetParentBackground, &T::SetParentBackground).Default(false);
   D.Property(u"Resources", &T::GetResources, &T::SetResources);
+  D.Event(u"OnCalloutClick", &T::OnCalloutClick);
+  D.Event(u"OnGetDropToIndex", &T::OnGetDropToIndex);
+  D.Event(u"OnItemDblClick", &T::OnItemDblClick);
+  D.Event(u"OnShowInfo", &T::OnShowInfo);
+  D.Event(u"OnStartIncrementalSearch", &T::OnStartIncrementalSearch);
+  D.Event(u"OnUpdateStatistics", &T::OnUpdateStatistics);
 }
 
 TZSEPlaylistViewItemGroupViewInfo* TZSEPlaylistView::CreateGroupViewInfo() {

@@ -220,7 +220,8 @@ class TZSEPlaylistViewPersistent : public TObject {
 class TZSEPlaylistViewPainter : public TZSEPlaylistViewPersistent {
   ZCL_CLASS(TZSEPlaylistViewPainter, TZSEPlaylistViewPersistent)
  public:
-  using TZSEPlaylistViewPersistent::TZSEPlaylistViewPersistent;
+  explicit TZSEPlaylistViewPainter(TZSEPlaylistView* AView);
+  ~TZSEPlaylistViewPainter() override;
   TZSEPlaylistViewResources* Res() const;
 
   void ResourcesChanged();
@@ -256,16 +257,21 @@ class TZSEPlaylistViewPainter : public TZSEPlaylistViewPersistent {
   Integer GetLineHeight() const { return FLineHeight; }
   Integer GetHeaderContentHeight() const { return FHeaderContentHeight; }
   Integer GetDigitWidth() const { return FDigitWidth; }
+  // The family of ItemLine1Fonts.Normal at the largest height of the twelve line 1 fonts, with
+  // every style any of them has: the columns of numbers are wide enough for any row's font.
+  TZCLFont* GetLineFont() const { return FLineFont; }
   TAlphaColor GetSelectionFrameColor() const { return FSelectionFrameColor; }
   TAlphaColor GetIncSearchBackColor() const { return FIncSearchBackColor; }
   TAlphaColor GetIncSearchTextColor() const { return FIncSearchTextColor; }
-  // Every digit counted as the widest digit of the line font, other characters measured.
+  // Every digit counted as the widest digit of the line font, other characters measured in it.
   Integer MeasureDigits(const String& Text) const;
   // The colour of the fallback state (by the odd flag) when Color is none.
   static bool IsNoColor(TAlphaColor Color) { return Color == 0 || Color == claDefault; }
 
  private:
   TRect ScaledRect(const TZCLRect* Rect) const;
+  void UpdateLineFont();
+  TZCLFont* FLineFont;  // owned
   TAlphaColor FIncSearchBackColor = 0;
   TAlphaColor FIncSearchTextColor = 0;
   TAlphaColor FSelectionFrameColor = 0;
@@ -679,7 +685,7 @@ class TZSEPlaylistView : public TZSEControl,
   void MouseLeave(const TPoint& P) override;
   Byte GetHandledMouseButtons() override { return 7; }
   Integer GetDragMode(const TPoint&) override { return 1; }
-  bool HitTestContent(const TPoint&) override { return true; }
+  bool HitTestContent(const TPoint&, Byte) override { return true; }
   void GetGestures(Integer& Gestures, Integer& Options) override;
   void Gesture(const TGestureEventInfo& Info) override;
   void FocusChanged() override;

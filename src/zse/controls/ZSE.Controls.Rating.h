@@ -24,7 +24,7 @@ class TZSERating : public TZSECustomDisplay {
   Single GetValue();
 
   TZSESizeLimits GetSizeLimits() override;
-  bool HitTestContent(const TPoint&) override { return true; }
+  bool HitTestContent(const TPoint&, Byte) override { return true; }
   void DisplayValueChanged() override;
   void DrawBackground(TZSERenderBuffer* Target) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, const TPoint& P) override;

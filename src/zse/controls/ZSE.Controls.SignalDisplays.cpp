@@ -600,9 +600,9 @@ void TZSEVisualDisplay::MouseUp(TMouseButton Button, TShiftState Shift, const TP
     service->Click(Single(P.X) / Single(width), Single(P.Y) / Single(height), Button);
 }
 
-bool TZSEVisualDisplay::HitTestContent(const TPoint& P) {
+bool TZSEVisualDisplay::HitTestContent(const TPoint& P, Byte Flags) {
   if (FVisualSource && CompatibilityMode() < cmv400) return true;
-  return TZSECustomDisplay::HitTestContent(P);
+  return TZSECustomDisplay::HitTestContent(P, Flags);
 }
 
 void ControlsSignalDisplaysInitialization() {

@@ -289,7 +289,7 @@ class TZSEVisualDisplay : public TZSECustomDisplay,
   void BoundsChanged() override;
   void DisplayValueChanged() override;
   void DrawBackground(TZSERenderBuffer* Target) override;
-  bool HitTestContent(const TPoint& P) override;
+  bool HitTestContent(const TPoint& P, Byte Flags) override;
   Byte GetHandledMouseButtons() override { return TZSECustomDisplay::GetHandledMouseButtons() | 0x04; }
   // A left double click and the releases of the left and middle buttons go to the visual service.
   void MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) override;

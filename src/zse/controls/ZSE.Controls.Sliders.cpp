@@ -301,8 +301,8 @@ TPoint TZSECustomTrackingSlider::HintAnchor(const TPoint& P) {
   return ClientToScreen(TPoint(std::clamp(P.X, 0, GetWidth()), 0));
 }
 
-bool TZSECustomTrackingSlider::HitTestControl(const TPoint& P) {
-  if (TZSECustomSlider::HitTestControl(P)) return true;
+bool TZSECustomTrackingSlider::HitTestControl(const TPoint& P, Byte Flags) {
+  if (TZSECustomSlider::HitTestControl(P, Flags)) return true;
   if (FSkinThumb->IsEmpty()) return false;
   const TRect bounds = GetBounds();
   const TPoint p(P.X - bounds.Left, P.Y - bounds.Top);

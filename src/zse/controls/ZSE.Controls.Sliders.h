@@ -113,7 +113,7 @@ class TZSECustomTrackingSlider : public TZSECustomSlider, public IZCLAnimateCont
   // Horizontally the hint follows the pointer along the top edge.
   TPoint HintAnchor(const TPoint& P) override;
   // The thumb may stand out of the control; it hits where its texture does.
-  bool HitTestControl(const TPoint& P) override;
+  bool HitTestControl(const TPoint& P, Byte Flags) override;
   static void DeclareProperties(TClassDeclaration<TZSECustomTrackingSlider>& D);
 
   TAlphaColor GetColorProgress() const { return FColorProgress->GetValue(); }

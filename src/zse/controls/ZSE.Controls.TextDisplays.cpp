@@ -206,7 +206,7 @@ TZSESizeLimits TZSEAbstractTextDisplay::GetSizeLimits() {
   return limits;
 }
 
-bool TZSEAbstractTextDisplay::HitTestByRule(const TPoint& P) {
+bool TZSEAbstractTextDisplay::HitTestByRule(const TPoint& P, Byte Flags) {
   if (TZSEDesigner::IsDesigning()) return true;
   if (FHitTestByText) {
     UpdateText();
@@ -215,10 +215,12 @@ bool TZSEAbstractTextDisplay::HitTestByRule(const TPoint& P) {
     if (GetFlipVertically()) p.Y = GetHeight() - 1 - p.Y;
     return HitTestText(p);
   }
-  return TZSECustomDisplay::HitTestContent(P);
+  // The pointer passes through a see-through display, but its hint (a cut text) is found.
+  if ((Flags & ZSEHitTestHint) && GetSkin()->GetHitTestMode() == ihtmTransparent) return true;
+  return TZSECustomDisplay::HitTestContent(P, Flags);
 }
 
-bool TZSEAbstractTextDisplay::HitTestContent(const TPoint& P) { return HitTestByRule(P); }
+bool TZSEAbstractTextDisplay::HitTestContent(const TPoint& P, Byte Flags) { return HitTestByRule(P, Flags); }
 
 // ---- single line ---------------------------------------------------------------------------------
 
@@ -254,9 +256,9 @@ void TZSETextDisplay::DeclareProperties(TClassDeclaration<TZSETextDisplay>& D) {
   D.Property(u"AlignmentVertical", &T::GetAlignmentVertical, &T::SetAlignmentVertical).Default(taVerticalCenter);
 }
 
-bool TZSETextDisplay::HitTestContent(const TPoint& P) {
+bool TZSETextDisplay::HitTestContent(const TPoint& P, Byte Flags) {
   const TZSECompatibilityMode mode = CompatibilityMode();
-  if (mode >= cmv400 || (mode == cmv350 && !GetSkin()->IsEmpty())) return HitTestByRule(P);
+  if (mode >= cmv400 || (mode == cmv350 && !GetSkin()->IsEmpty())) return HitTestByRule(P, Flags);
   return GetBindings()->HasAction() || GetSkin()->GetHitTestMode() == ihtmOpaque;
 }
 

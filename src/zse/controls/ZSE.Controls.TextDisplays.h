@@ -57,7 +57,7 @@ class TZSEAbstractTextDisplay : public TZSECustomDisplay, public IZSEHandlerCopy
   void SetSchemaDefaults() override;
   void DrawContent(TZSERenderBuffer* Target) override;
   TZSESizeLimits GetSizeLimits() override;
-  bool HitTestContent(const TPoint& P) override;
+  bool HitTestContent(const TPoint& P, Byte Flags) override;
   TRect GetContentRect() override;
 
  protected:
@@ -78,8 +78,9 @@ class TZSEAbstractTextDisplay : public TZSECustomDisplay, public IZSEHandlerCopy
   virtual TSize GetTextSize() = 0;
   virtual bool HitTestText(const TPoint& P) = 0;
   void FontChanged() override;
-  // The rule of current skins: by the text, by a transparent texture, or by the texture.
-  bool HitTestByRule(const TPoint& P);
+  // The rule of current skins: by the text, by a see-through texture in the hint passes, or by the
+  // texture.
+  bool HitTestByRule(const TPoint& P, Byte Flags);
   bool FTruncated = false;
   TVerticalAlignment FAlignmentVertical = taVerticalCenter;
 
@@ -117,7 +118,7 @@ class TZSETextDisplay : public TZSECustomSingleLineTextDisplay {
   using TZSECustomSingleLineTextDisplay::TZSECustomSingleLineTextDisplay;
   static void DeclareProperties(TClassDeclaration<TZSETextDisplay>& D);
   // Older skins: hit where an action is bound or the texture is opaque.
-  bool HitTestContent(const TPoint& P) override;
+  bool HitTestContent(const TPoint& P, Byte Flags) override;
 };
 
 enum TZSETextDisplayLayout : Byte { SingleLine, MultiLine, Marquee };

@@ -378,7 +378,8 @@ void TZSEControl::DoChanged(Byte Flags) {
     TZSEDesigner::StructureChanged(this);
     Flags &= ~(ZSEControlChangeParent | ZSEControlChangeVisibility | ZSEControlChangeOrder);
   }
-  if (Flags & ZSEControlChangeOrder) TZSEDesigner::ItemChanged(this);
+  // The structure the designer shows lists the controls in z-order: a move changes it.
+  if (Flags & ZSEControlChangeOrder) TZSEDesigner::StructureChanged(this);
   if (Flags & ZSEControlChangeVisibility) {
     if (auto* controller = TZSEGlobalStateController::Existing()) controller->Reapply();
     TZSEDesigner::ItemChanged(this);
@@ -476,19 +477,27 @@ namespace {
 // another's layer takes a layer of its own. Only a few small layers are kept.
 constexpr size_t MaxKeptLayers = 8;
 constexpr Integer MaxKeptLayerPixels = 512 * 512;
-std::vector<TZSERenderBuffer*> GLayers;  // not in use
+
+// The layers not in use. The list itself is never destroyed: a process that ends without the
+// units' finalization (a fuzz run, an exit from the middle of a session) would otherwise drop the
+// only references to the kept layers while static objects are destroyed, before the leak check.
+std::vector<TZSERenderBuffer*>& KeptLayers() {
+  static auto* layers = new std::vector<TZSERenderBuffer*>();
+  return *layers;
+}
 
 TZSERenderBuffer* AcquireLayer(Integer Width, Integer Height) {
+  std::vector<TZSERenderBuffer*>& layers = KeptLayers();
   // One of that size first, as a control's layer keeps its size from paint to paint.
-  for (auto it = GLayers.begin(); it != GLayers.end(); ++it)
+  for (auto it = layers.begin(); it != layers.end(); ++it)
     if ((*it)->GetWidth() == Width && (*it)->GetHeight() == Height) {
       TZSERenderBuffer* buffer = *it;
-      GLayers.erase(it);
+      layers.erase(it);
       return buffer;
     }
-  if (!GLayers.empty()) {
-    TObjectHolder<TZSERenderBuffer> buffer(GLayers.back());
-    GLayers.pop_back();
+  if (!layers.empty()) {
+    TObjectHolder<TZSERenderBuffer> buffer(layers.back());
+    layers.pop_back();
     buffer->Resize(Width, Height);
     return buffer.Release();
   }
@@ -496,17 +505,19 @@ TZSERenderBuffer* AcquireLayer(Integer Width, Integer Height) {
 }
 
 void ReleaseLayer(TZSERenderBuffer* Buffer) {
+  std::vector<TZSERenderBuffer*>& layers = KeptLayers();
   // A buffer of another class than the one now made for temporary buffers is not kept.
-  if (GLayers.size() < MaxKeptLayers && Buffer->GetWidth() * Buffer->GetHeight() <= MaxKeptLayerPixels &&
+  if (layers.size() < MaxKeptLayers && Buffer->GetWidth() * Buffer->GetHeight() <= MaxKeptLayerPixels &&
       Buffer->ClassType() == TZSERenderBuffer::ClassOfBuffer())
-    GLayers.push_back(Buffer);
+    layers.push_back(Buffer);
   else
     Free(Buffer);
 }
 
 void FreeLayers() {
-  for (TZSERenderBuffer* buffer : GLayers) Free(buffer);
-  GLayers.clear();
+  std::vector<TZSERenderBuffer*>& layers = KeptLayers();
+  for (TZSERenderBuffer* buffer : layers) Free(buffer);
+  layers.clear();
 }
 }  // namespace
 
@@ -567,11 +578,11 @@ void TZSEControl::TextureChanged() {
   Changed(ZSEControlChangeContent | ZSEControlChangePlacement);
 }
 
-bool TZSEControl::HitTestControl(const TPoint& P) {
-  return PtInRect(FBounds, P) && HitTestContent(TPoint(P.X - FBounds.Left, P.Y - FBounds.Top));
+bool TZSEControl::HitTestControl(const TPoint& P, Byte Flags) {
+  return PtInRect(FBounds, P) && HitTestContent(TPoint(P.X - FBounds.Left, P.Y - FBounds.Top), Flags);
 }
 
-bool TZSEControl::HitTestContent(const TPoint& P) {
+bool TZSEControl::HitTestContent(const TPoint& P, Byte) {
   if (TZSEDesigner::IsDesigning()) return true;
   TPoint p = P;
   if (FFlipHorizontally) p.X = GetWidth() - 1 - p.X;

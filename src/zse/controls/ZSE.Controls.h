@@ -249,8 +249,8 @@ class TZSEControl : public TZSECustomVisualItem,
   virtual void LocalizationChanged() { Invalidate(); }
   virtual void SkinLoaded() {}
   virtual void TextureChanged();
-  // P in control pixels.
-  virtual bool HitTestContent(const TPoint& P);
+  // P in control pixels; Flags of the hit test (ZSEHitTestHint in the hint passes).
+  virtual bool HitTestContent(const TPoint& P, Byte Flags);
   virtual Byte GetHandledMouseButtons() { return 0x03; }
   virtual Integer GetDragMode(const TPoint& P);
   virtual void MouseEnter(const TPoint&) { ExecuteHandler(FOnMouseEnter, this); }
@@ -261,7 +261,7 @@ class TZSEControl : public TZSECustomVisualItem,
 
   // IZSEContainedControl (window points)
   void DrawControl(TZSERenderBuffer* Canvas) override { PaintInParent(Canvas); }
-  bool HitTestControl(const TPoint& P) override;
+  bool HitTestControl(const TPoint& P, Byte Flags) override;
   void SetContainer(TZSECustomVisualItem* Parent) override { SetParent(Parent); }
   bool IsLinkedControl() override { return IsLinked(); }
   void UpdateControlBounds() override { UpdateBounds(); }

@@ -150,10 +150,11 @@ void TZSEControls::Draw(TZSERenderBuffer* Canvas) const {
   }
 }
 
-TZSECustomVisualItem* TZSEControls::HitTest(const TPoint& P) const {
+TZSECustomVisualItem* TZSEControls::HitTest(const TPoint& P, Byte Flags) const {
   for (auto it = rbegin(); it != rend(); ++it) {
     IPtr<IZSEContainedControl> contained;
-    if ((*it)->IsVisibleAndEnabled() && Supports(*it, contained) && contained->HitTestControl(P))
+    const bool candidate = (Flags & ZSEHitTestDisabled) ? (*it)->GetVisible() : (*it)->IsVisibleAndEnabled();
+    if (candidate && Supports(*it, contained) && contained->HitTestControl(P, Flags))
       return *it;
   }
   return nullptr;
@@ -234,10 +235,10 @@ void TZSELayoutContainer::DrawContent(TZSERenderBuffer* Canvas, Integer Layer) {
 bool TZSELayoutContainer::HitTestChildren(TZSELayoutHitTestInfo& Info) {
   bool hit = TZSELayoutTexture::HitTestChildren(Info);
   if (Info.Control) return hit;
-  TZSECustomVisualItem* control = FControls.HitTest(Info.Point);
+  TZSECustomVisualItem* control = FControls.HitTest(Info.Point, Info.Flags);
   IPtr<IZSEContainedControl> contained;
   if (!control || !Supports(ZCLInterfaceOf(static_cast<TObject*>(control)), contained)) return hit;
-  TZSECustomVisualItem* child = contained->HitTestChild(Info.Point);
+  TZSECustomVisualItem* child = contained->HitTestChild(Info.Point, Info.Flags);
   Info.Control = child ? child : control;
   return true;
 }
@@ -434,7 +435,7 @@ void TZSELayoutSplitViewSplitter::DrawControl(TZSERenderBuffer* Canvas) {
   if (!FBounds.IsEmpty()) Canvas->DrawTexture(FBounds, FView->GetTextureSplitter(), 0, 255);
 }
 
-bool TZSELayoutSplitViewSplitter::HitTestControl(const TPoint& P) { return FView->SplitterHitTest(P); }
+bool TZSELayoutSplitViewSplitter::HitTestControl(const TPoint& P, Byte) { return FView->SplitterHitTest(P); }
 
 void TZSELayoutSplitViewSplitter::MouseDown(TMouseButton Button, TShiftState, const TPoint& P) {
   if (Button == TMouseButton::Left) FView->BeginSplitterDrag(ToLayout(P));
@@ -493,7 +494,7 @@ void TZSELayoutSplitView::DrawContent(TZSERenderBuffer* Canvas, Integer Layer) {
 }
 
 bool TZSELayoutSplitView::HitTestChildren(TZSELayoutHitTestInfo& Info) {
-  if (FSplitter->IsVisibleAndEnabled() && FSplitter->HitTestControl(Info.Point)) {
+  if (FSplitter->IsVisibleAndEnabled() && FSplitter->HitTestControl(Info.Point, Info.Flags)) {
     Info.Control = FSplitter;
     return true;
   }

@@ -28,9 +28,10 @@
 struct IZSEContainedControl : virtual IInterface {
   RTL_INTERFACE(IZSEContainedControl, IInterface, "{5B2C8E41-9D3A-4F67-B1C0-7E4A2D9F6B35}")
   virtual void DrawControl(TZSERenderBuffer* Canvas) = 0;
-  virtual bool HitTestControl(const TPoint& P) = 0;
+  // Flags: ZSEHitTestDisabled, ZSEHitTestHint.
+  virtual bool HitTestControl(const TPoint& P, Byte Flags) = 0;
   // After a hit: the control's own child under P that takes the hit instead (a panel's), or null.
-  virtual TZSECustomVisualItem* HitTestChild(const TPoint&) { return nullptr; }
+  virtual TZSECustomVisualItem* HitTestChild(const TPoint&, Byte) { return nullptr; }
   // Joins Parent's control list, or leaves its container with null.
   virtual void SetContainer(TZSECustomVisualItem* Parent) {}
   // A linked control belongs to the skin manager: a container stores only its name and detaches
@@ -81,8 +82,9 @@ class TZSEControls : public std::vector<TZSECustomVisualItem*> {
   void Save(TZCLXMLNode* Node, TZSESchema* Schema) const;
   // The visible controls in z-order.
   void Draw(TZSERenderBuffer* Canvas) const;
-  // The topmost visible and enabled control hit at P (window points), else null.
-  TZSECustomVisualItem* HitTest(const TPoint& P) const;
+  // The topmost visible control hit at P (window points), else null; a disabled one only with
+  // ZSEHitTestDisabled in Flags.
+  TZSECustomVisualItem* HitTest(const TPoint& P, Byte Flags) const;
   // Item is one of the controls or, with Recursive, inside one.
   bool Contains(TZSECustomVisualItem* Item, bool Recursive) const;
   // The largest backdrop margin of the visible controls; 0 for none.
@@ -230,7 +232,7 @@ class TZSELayoutSplitViewSplitter : public TZSECustomVisualItem,
   void EndUpdate() override {}
   // IZSEContainedControl
   void DrawControl(TZSERenderBuffer* Canvas) override;
-  bool HitTestControl(const TPoint& P) override;
+  bool HitTestControl(const TPoint& P, Byte Flags) override;
   // IZSEHandlerMouse (points local to the splitter)
   TPoint LocalToScreen(const TPoint& P) override { return ClientToScreen(P); }
   TPoint ScreenToLocal(const TPoint& P) override { return ScreenToClient(P); }

@@ -157,6 +157,11 @@ class TZSELayoutSize : public TZCLSize {
 };
 
 // Where a hit test ends: the deepest item recorded, at Point (window coordinates).
+// Flags of a hit test: disabled controls are found too; the hint passes (a text display over a
+// see-through texture is found by its hint).
+constexpr Byte ZSEHitTestDisabled = 1;
+constexpr Byte ZSEHitTestHint = 2;
+
 struct TZSELayoutHitTestInfo {
   TZSELayoutCustomItem* Item = nullptr;
   // A skin control hit inside a container; it wins over Item.

@@ -272,9 +272,26 @@ void TZSERenderBufferGdi::FillRect(const TRect& R, TAlphaColor Color) {
   WithRender(GetDC(), [&](TZCL2DRender* Render) { Render->FillRectangle(R, Color); });
 }
 
-void TZSERenderBufferGdi::DrawFrame(const TRect& R, TAlphaColor Color, Integer Width) {
+void TZSERenderBufferGdi::FillRoundRect(const TRect& R, TAlphaColor Color, Integer Radius) {
+  if (Radius <= 0) {
+    FillRect(R, Color);
+    return;
+  }
+  if (R.IsEmpty() || Empty()) return;
+  WithRender(GetDC(), [&](TZCL2DRender* Render) {
+    TObjectHolder<TZCL2DRenderPath> path(Render->CreatePath());
+    path->AddRoundRect(R, float(Radius), float(Radius));
+    Render->SetGeometrySmoothing(2);
+    Render->SetPixelOffset(1);
+    Render->FillPath(path.Get(), Color);
+    Render->SetGeometrySmoothing(0);
+    Render->SetPixelOffset(0);
+  });
+}
+
+void TZSERenderBufferGdi::DrawFrame(const TRect& R, TAlphaColor Color, Integer Width, TZCL2DRenderStrokeStyle Style) {
   if (R.IsEmpty() || Width <= 0 || Empty()) return;
-  WithRender(GetDC(), [&](TZCL2DRender* Render) { Render->DrawRectangle(R, Color, float(Width), ssSolid); });
+  WithRender(GetDC(), [&](TZCL2DRender* Render) { Render->DrawRectangle(R, Color, float(Width), Style); });
 }
 
 void TZSERenderBufferGdi::FillRegion(const TRect& R, HRGN Region, TAlphaColor Color, TZCLResourceTexture* Texture,

@@ -50,7 +50,9 @@ class TZSERenderBuffer : public TZCLDibEx {
   virtual TCanvas* GetMeasurer() = 0;
   virtual void FillPolygon(const std::vector<TPoint>& Points, TAlphaColor Color) = 0;
   virtual void FillRect(const TRect& R, TAlphaColor Color) = 0;
-  virtual void DrawFrame(const TRect& R, TAlphaColor Color, Integer Width) = 0;
+  // Corners rounded with Radius (cut to a third of the shorter side); 0 fills a plain rectangle.
+  virtual void FillRoundRect(const TRect& R, TAlphaColor Color, Integer Radius) = 0;
+  virtual void DrawFrame(const TRect& R, TAlphaColor Color, Integer Width, TZCL2DRenderStrokeStyle Style = ssSolid) = 0;
   // Takes Region (freed here); fills R clipped to it with the texture, or with Color when the
   // texture is none or has no image.
   virtual void FillRegion(const TRect& R, HRGN Region, TAlphaColor Color, TZCLResourceTexture* Texture,
@@ -110,7 +112,8 @@ class TZSERenderBufferGdi : public TZSERenderBuffer {
   TCanvas* GetMeasurer() override;
   void FillPolygon(const std::vector<TPoint>& Points, TAlphaColor Color) override;
   void FillRect(const TRect& R, TAlphaColor Color) override;
-  void DrawFrame(const TRect& R, TAlphaColor Color, Integer Width) override;
+  void FillRoundRect(const TRect& R, TAlphaColor Color, Integer Radius) override;
+  void DrawFrame(const TRect& R, TAlphaColor Color, Integer Width, TZCL2DRenderStrokeStyle Style = ssSolid) override;
   void FillRegion(const TRect& R, HRGN Region, TAlphaColor Color, TZCLResourceTexture* Texture,
                   Integer FrameIndex) override;
   void FillRegionData(const TRect& R, const TZCLRegionData* RegionData, TAlphaColor Color, TZCLResourceTexture* Texture,

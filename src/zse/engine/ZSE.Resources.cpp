@@ -17,6 +17,16 @@
 
 TZSEFontShadow::TZSEFontShadow(TZSEFont* AFont) : FFont(AFont) {}
 
+void TZSEFontShadow::DeclareProperties(TClassDeclaration<TZSEFontShadow>& D) {
+  D.Publish(u"Blur").Stored(&TZSEFontShadow::IsBlurStored);
+  // A colour schema in force while saving must not end up in the file.
+  D.Property(u"Color", &TZSEFontShadow::GetOwnColor, &TZSEFontShadow::SetColor)
+      .Default(TAlphaColor(0))
+      .Stored(&TZSEFontShadow::IsColorStored);
+  D.Publish(u"Direction").Stored(&TZSEFontShadow::IsDirectionStored);
+  D.Publish(u"Size").Stored(&TZSEFontShadow::IsSizeStored);
+}
+
 TZSEFontShadow* TZSEFontShadow::Inherited() const {
   if (FAssigned) return nullptr;
   TZSEFont* ref = FFont->GetRefFont();
@@ -138,9 +148,7 @@ void TZSEFont::AssignTo(TPersistent* Dest) {
   TZCLResourceFont::AssignTo(Dest);
   auto* font = dynamic_cast<TZCLFont*>(Dest);
   if (!font) return;
-  const TAlphaColor color = GetColor();
-  font->SetColor(TAlphaColorHelper::ToColor(color));
-  font->SetColorAlpha(Byte(color >> 24));
+  font->SetAlphaColor(GetColor());
   font->GetShadow()->Assign(FShadow);
   if (FTargetDPI != 96) {
     font->GetShadow()->SetBlur(MulDiv(FShadow->GetBlur(), FTargetDPI, 96));
@@ -650,8 +658,7 @@ TZCLFont* GetTempFont(TZSEFont* Source) {
 
 TZCLFont* GetTempFont(TZSEFont* Source, TAlphaColor Color) {
   TZCLFont* font = GetTempFont(Source);
-  font->SetColor(TAlphaColorHelper::ToColor(Color));
-  font->SetColorAlpha(Byte(Color >> 24));
+  font->SetAlphaColor(Color);
   return font;
 }
 
@@ -667,6 +674,7 @@ TSize MeasureText(TZSEFont* Font, const String& Text, Byte Sides) {
 
 void ZSEResourcesInitialize() {
   RegisterPropertiesLazily<TZCLFontShadow>();
+  RegisterPropertiesLazily<TZSEFontShadow>();
   RegisterPropertiesLazily<TZSEFont>();
   RegisterPropertiesLazily<TZSETexture>();
   SchemaRegisterClassAdapter(TZSEFontSchemaAdapter::StaticClass());

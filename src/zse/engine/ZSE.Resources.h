@@ -35,6 +35,8 @@ class TZSEFontShadow : public TZCLFontShadow {
   ZCL_CLASS(TZSEFontShadow, TZCLFontShadow)
  public:
   explicit TZSEFontShadow(TZSEFont* AFont);
+  // Only own values are stored: a shadow that follows its referred font's writes nothing.
+  static void DeclareProperties(TClassDeclaration<TZSEFontShadow>& D);
 
   Integer GetBlur() const override;
   TAlphaColor GetColor() const override;
@@ -53,6 +55,8 @@ class TZSEFontShadow : public TZCLFontShadow {
   // Streaming: only own values that differ from the neutral ones.
   bool IsBlurStored() const { return FAssigned && TZCLFontShadow::GetBlur() != 0; }
   bool IsColorStored() const;
+  // The own colour, without the colour schema the effective one takes.
+  TAlphaColor GetOwnColor() const { return TZCLFontShadow::GetColor(); }
   bool IsDirectionStored() const { return FAssigned && TZCLFontShadow::GetDirection() != mzRightBottom; }
   bool IsSizeStored() const { return FAssigned && TZCLFontShadow::GetSize() != 1; }
 

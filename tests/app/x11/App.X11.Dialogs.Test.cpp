@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -195,6 +196,51 @@ TEST_P(DialogsOnX11, TheSkinPageShowsThePreview) {
   Keys("Escape");
   ASSERT_TRUE(WaitShown(0, "the dialog stays"));
   ASSERT_TRUE(CloseEditor());
+}
+
+// The colour picker behind the desktop colour's swatch (left end of the status row): letters past
+// F typed into its code field type nothing, so the code keeps its colour; OK changes nothing.
+TEST_P(DialogsOnX11, TheColourCodeFieldTakesNoLettersPastF) {
+  ASSERT_TRUE(StartEditor());
+  // The desktop's background, below the form and right of the panels.
+  const int bx = static_cast<int>(FMain.X + FMain.Width - 80), by = static_cast<int>(FMain.Y + FMain.Height - 90);
+  std::string error;
+  TXwdImage screen;
+  ASSERT_TRUE(CaptureScreen(FDisplay, screen, error)) << error;
+  const uint32_t background = screen.Pixel(bx, by);
+  // The swatch: a dark square of one colour, 18 pixels or more across.
+  const int y = static_cast<int>(FMain.Y + FMain.Height - 28);
+  int swatch = -1;
+  for (int x = static_cast<int>(std::max(0L, FMain.X)); x + 20 < screen.Width && swatch < 0; ++x) {
+    const uint32_t c = screen.Pixel(x, y);
+    if (((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3 >= 128 || screen.Pixel(x, y - 6) != c ||
+        screen.Pixel(x, y + 6) != c)
+      continue;
+    int run = 0;
+    while (run < 18 && screen.Pixel(x + run, y) == c) ++run;
+    if (run == 18) swatch = x;
+  }
+  ASSERT_GE(swatch, 0) << "no desktop colour swatch";
+  Focus(FMain);
+  Click(swatch + 9, y);
+  ASSERT_TRUE(WaitShown(1, "the swatch opens no colour picker"));
+  TX11Window dialog;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Color$", dialog, 5000)) << "not the colour picker";
+  // The code field, below the channel edits at the right; then OK in the footer.
+  Focus(dialog);
+  Click(dialog.X + 440, dialog.Y + 300);
+  Keys("ctrl+a");
+  Xdotool({"type", "--delay", "25", "zz"});
+  Click(dialog.X + 338, dialog.Y + 473);
+  ASSERT_TRUE(WaitShown(0, "the colour picker stays"));
+  // The desktop would repaint in a new colour at once.
+  const bool changed =
+      PollUntil([&] { return CaptureScreen(FDisplay, screen, error) && screen.Pixel(bx, by) != background; }, 3000);
+  char text[32];
+  std::snprintf(text, sizeof text, "%06X, not %06X", screen.Pixel(bx, by) & 0xFFFFFF, background & 0xFFFFFF);
+  EXPECT_FALSE(changed) << "the desktop's colour changed to " << text;
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX11, ::testing::Bool(), Desktops);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -303,6 +305,40 @@ TEST_P(EditorOnX11, TheRulersBorderOnlyTheDesktopSide) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// In the dark appearance the rulers take the editor's dark colours: their strips along Ember's form
+// are dark, not the light appearance's near-white.
+TEST_P(EditorOnX11, TheRulersFollowTheDarkAppearance) {
+  const std::string config = ConfigFile(FProgram);
+  std::filesystem::create_directories(config.substr(0, config.rfind('/')));
+  std::ofstream(config) << "[SkinEditor]\r\nDarkMode=2\r\n";
+  ASSERT_TRUE(StartEditor());
+  const TBox window{int(std::max(0L, FMain.X)), int(std::max(0L, FMain.Y)), int(FMain.X + FMain.Width),
+                    int(FMain.Y + FMain.Height)};
+  std::string error;
+  TBox form;
+  ASSERT_TRUE(EmberFormShows(FDisplay, FMain, FScreen, form, error)) << "Ember's form does not show " << error;
+  auto share = [&](int X0, int Y0, int X1, int Y1, auto Test) {
+    int count = 0, all = 0;
+    for (int y = Y0; y <= Y1; ++y)
+      for (int x = X0; x <= X1; ++x, ++all) count += Test(FScreen.Pixel(x, y) & 0xFFFFFF);
+    return all ? double(count) / all : 0.0;
+  };
+  auto grey = [](uint32_t C) { return C == 0x808080; };
+  auto light = [](uint32_t C) { return (C & 0xFF) >= 0xC0 && ((C >> 8) & 0xFF) >= 0xC0 && (C >> 16) >= 0xC0; };
+  int bottom = -1, right = -1;
+  for (int y = form.Top - 1; y > window.Top && bottom < 0; --y)
+    if (share(form.Left, y, form.Right - 1, y, grey) > 0.95) bottom = y;
+  for (int x = form.Left - 1; x > window.Left && right < 0; --x)
+    if (share(x, form.Top, x, form.Bottom - 1, grey) > 0.95) right = x;
+  ASSERT_GT(bottom, 0) << "no horizontal ruler above the form at " << form.Left << "," << form.Top;
+  ASSERT_GT(right, 0) << "no vertical ruler left of the form at " << form.Left << "," << form.Top;
+  EXPECT_LT(share(form.Left, bottom - 15, form.Right - 1, bottom - 3, light), 0.3) << "the horizontal ruler is light";
+  EXPECT_LT(share(right - 15, form.Top, right - 3, form.Bottom - 1, light), 0.3) << "the vertical ruler is light";
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/dark-rulers.ppm");
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 // A control dragged out of its parent is no longer drawn, but its selection frame still shows
 // where it is: a press inside that frame takes it again, and it can be dragged back.
 TEST_P(EditorOnX11, AControlDraggedOutOfItsParentCanBeDraggedBack) {
@@ -346,6 +382,67 @@ TEST_P(EditorOnX11, AControlDraggedOutOfItsParentCanBeDraggedBack) {
   if (!back) SavePpm(FScreen, TempDir() + "/dragged-back.ppm");
   EXPECT_TRUE(back) << "the button did not come back: " << unchanged() << " of its pixels as before " << error;
   // The skin was edited: closing would ask to save it; the fixture ends the editor.
+}
+
+// Ember's title dragged in the structure tree above its rating moves there in the tree at once, as
+// it does in the skin: the rows' texts swap places, no other tab clicked first.
+TEST_P(EditorOnX11, AStructureTreeDropShowsInTheTreeAtOnce) {
+  ASSERT_TRUE(StartEditor(true));
+  std::string error;
+  TBox form;
+  ASSERT_TRUE(EmberFormShows(FDisplay, FMain, FScreen, form, error)) << "Ember's form does not show " << error;
+  // The tree's rows (22 high) below its tabs and search box: the main form, then, unfolded, its
+  // client container and Ember's controls, time, rating and title first.
+  const long row0 = FMain.Y + 210;
+  auto rowY = [&](int Row) { return row0 + 22 * Row; };
+  Focus(FMain);
+  Click(FMain.X + 16, rowY(0));
+  std::this_thread::sleep_for(300ms);
+  Click(FMain.X + 31, rowY(1));
+  // Where a row's text ends: the last column with ink, clearly darker than the row's own paper at
+  // the tree's right (the names differ in length; a highlight changes only the paper).
+  auto textEnd = [&](int Row) {
+    const long right = FMain.X + 270;
+    long end = -1;
+    for (long y = rowY(Row) - 8; y < rowY(Row) + 8; ++y) {
+      const uint32_t paper = FScreen.Pixel(int(right), int(y));
+      const int light = (paper >> 16 & 0xFF) + (paper >> 8 & 0xFF) + (paper & 0xFF);
+      for (long x = FMain.X + 76; x < right - 40; ++x) {
+        const uint32_t p = FScreen.Pixel(int(x), int(y));
+        if (light - int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) > 300) end = std::max(end, x);
+      }
+    }
+    return end;
+  };
+  long rating = -1, title = -1;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        rating = textEnd(3);
+        title = textEnd(4);
+        return rating > 0 && title > 0 && std::labs(rating - title) >= 4;
+      },
+      20000))
+      << "the tree does not unfold Ember's controls";
+  // Title by the right end of its row, dropped onto the top edge of the rating's row, at a hand's
+  // pace: the tree starts the drag and finds the place to drop at moves of their own.
+  std::vector<std::string> args{"mousemove", std::to_string(FMain.X + 250), std::to_string(rowY(4)), "mousedown", "1"};
+  for (long y = rowY(4) + 6; y >= rowY(3) - 8; y -= 4)
+    for (const std::string& a : {std::string("sleep"), std::string("0.1"), std::string("mousemove"),
+                                 std::to_string(FMain.X + 110), std::to_string(y)})
+      args.push_back(a);
+  args.insert(args.end(), {"sleep", "0.2", "mouseup", "1"});
+  Xdotool(args);
+  const bool swapped = PollUntil(
+      [&] {
+        return CaptureScreen(FDisplay, FScreen, error) && std::labs(textEnd(3) - title) <= 1 &&
+               std::labs(textEnd(4) - rating) <= 1;
+      },
+      20000);
+  if (!swapped) SavePpm(FScreen, "app-x11-structure-drop.ppm");
+  EXPECT_TRUE(swapped) << "the tree keeps the old order; see app-x11-structure-drop.ppm";
+  // The skin was edited: closing would ask to save it; the fixture ends the editor.
+  ExpectNoXErrors(FEditor.Stderr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, EditorOnX11, ::testing::Bool(), Desktops);

@@ -132,6 +132,40 @@ TEST_P(InspectorOnX11, TheInspectorShowsTheSameAtEveryZoom) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// A caption typed into the inspector for the form's button shows on the desktop at once: the
+// button's fonts keep the default colour, as a template's buttons and the palette's new ones do,
+// and write it in black on the form's green.
+TEST_P(InspectorOnX11, ACaptionTypedForAButtonShowsOnTheDesktop) {
+  ASSERT_TRUE(StartWithButtonSelected());
+  // Inside the button, clear of the selection's outline and points along its edges.
+  TArea inner;
+  inner.Left = FForm.Left + TEditorTestProject::ButtonLeft + 6;
+  inner.Top = FForm.Top + TEditorTestProject::ButtonTop + 6;
+  inner.Right = FForm.Left + TEditorTestProject::ButtonLeft + TEditorTestProject::ButtonWidth - 6;
+  inner.Bottom = FForm.Top + TEditorTestProject::ButtonTop + TEditorTestProject::ButtonHeight - 6;
+  auto ink = [&](const TXwdImage& Screen) {
+    int count = 0;
+    for (long y = inner.Top; y < inner.Bottom; ++y)
+      for (long x = inner.Left; x < inner.Right; ++x) {
+        const uint32_t p = Screen.Pixel(static_cast<int>(x), static_cast<int>(y));
+        count += (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) < 120;
+      }
+    return count;
+  };
+  TXwdImage screen;
+  ASSERT_TRUE(Settled(screen));
+  ASSERT_EQ(ink(screen), 0) << "the button shows ink before it has a caption";
+  ASSERT_TRUE(Search("Caption"));
+  // The one row left: its value.
+  Click(FMain.X + 220, FMain.Y + 538);
+  Xdotool({"type", "--delay", "25", "XYZ"});
+  Keys("Return");
+  const bool shown = PollUntil([&] { return Capture(screen) && ink(screen) >= 20; }, 20000);
+  if (!shown) SavePpm(screen, "app-x11-inspector-caption.ppm");
+  EXPECT_TRUE(shown) << "the caption does not show; see app-x11-inspector-caption.ppm";
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, InspectorOnX11, ::testing::Bool(), Desktops);
 
 }  // namespace

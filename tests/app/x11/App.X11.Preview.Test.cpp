@@ -400,6 +400,58 @@ TEST_P(PreviewOnX11, TheSeekBarFillsAfterTheWindowShrinksAndIsMaximised) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// The emulated player marks 64 to 96 of the track's 320 seconds: zoomed to 200 %, Ember's seek bar
+// fills up to its knob in that part too, and still does after the editor's question whether to
+// save came and went.
+TEST_P(PreviewOnX11, TheSeekBarFillsUpToItsKnobInThePlayersMarkedPart) {
+  long top = 0;
+  ASSERT_TRUE(StartPlayingEmber("EmberMarked.zcs5proj", top));
+  Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+  Keys("ctrl+a");
+  Type("200%");
+  Keys("Return");
+  long left = 0, right = 0, bottom = 0;
+  std::string error;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, top, right, bottom) &&
+               bottom - top >= 290;
+      },
+      20000))
+      << "Ember's form is not zoomed";
+  // The bar taken a quarter along (80 seconds) in the inspector: selected by a click, its
+  // Position row found by the inspector's search box (below the Bindings row, whose links name
+  // the position too).
+  Click(left + 2 * 200, top + 2 * 92);
+  Click(FMain.X + 150, FMain.Y + 487);
+  Keys("ctrl+a");
+  Type("Position");
+  std::this_thread::sleep_for(1s);
+  Click(FMain.X + 220, FMain.Y + 560);
+  Keys("ctrl+a");
+  Type("25");
+  Keys("Return");
+  // Nothing selected any more: a selection marks the rulers in a warm colour too.
+  const long emptyX = FMain.X + FMain.Width - 80, emptyY = FMain.Y + FMain.Height - 90;
+  Click(emptyX, emptyY);
+  std::string fault;
+  EXPECT_TRUE(SeekBarShows(2.0, fault)) << "in the marked part: " << fault;
+  // An edit (the time display nudged right), then a close request: the editor asks, Escape keeps it.
+  Click(left + 2 * 54, top + 2 * 32);
+  Keys("Right");
+  Click(emptyX, emptyY);
+  ASSERT_TRUE(RequestClose(FDisplay, std::stoul(FMain.Id)));
+  ASSERT_TRUE(WaitShown(1, "the editor does not ask to save"));
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the question stays"));
+  for (int look = 0; look < 2; ++look) {
+    if (look) std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(SeekBarShows(2.0, fault)) << "after the question: " << fault;
+  }
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/seekbar-marked.ppm");
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, PreviewOnX11, ::testing::Bool(), Desktops);
 
 }  // namespace

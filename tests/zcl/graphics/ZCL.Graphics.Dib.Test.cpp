@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
+#include "os/OS.Surface.h"
+#include "rtl/RTL.Numbers.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 
 namespace {
@@ -80,6 +84,41 @@ TEST(ZclDib, BlendsOntoAnotherDib) {
   src.DrawBlend(dst.GetCanvas(), {0, 0, 4, 4}, 255, true);
   dst.BeginAccess();
   EXPECT_EQ(dst.GetColors()[dst.CoordToIndex(3, 3)].A, 128);
+}
+
+// Smooth stretching is bilinear with pixel centres at the half: between a black and a white
+// pixel doubled the inner two pixels are a quarter and three quarters of the way, the outer ones
+// keep their colour.
+TEST(ZclDib, SmoothStretchingInterpolatesBetweenPixels) {
+  TZCLDib src(2, 1), dst(4, 1);
+  src.GetColors()[0] = {0, 0, 0, 255};
+  src.GetColors()[1] = {255, 255, 255, 255};
+  dst.Reset();
+  src.DrawBlend(dst.GetCanvas(), {0, 0, 4, 1}, 255, true);
+  dst.BeginAccess();
+  const Integer expected[] = {0, 64, 191, 255};
+  for (Integer x = 0; x < 4; ++x) {
+    EXPECT_NEAR(dst.GetColors()[x].G, expected[x], 2) << x;
+    EXPECT_EQ(dst.GetColors()[x].A, 255) << x;
+  }
+}
+
+// A DIB that cannot be had names the system's error and the graphic objects the process holds.
+TEST(ZclDib, AFailedCreationTellsTheErrorAndTheObjectsHeld) {
+  const DWORD before = GetGdiObjectCount();
+  {
+    TZCLDib held(2, 2);  // its device context and its bitmap
+    EXPECT_EQ(GetGdiObjectCount(), before + 2);
+  }
+  EXPECT_EQ(GetGdiObjectCount(), before);
+  const Integer width = TSurface::MaxSurfaceDimension + 1;
+  try {
+    TZCLDib dib(width, 1);
+    ADD_FAILURE() << "no error";
+  } catch (const ENotEnoughGraphicResources& E) {
+    EXPECT_EQ(E.GetMessage(), u"Failed to create DIB (" + IntToStr(width) + u"x1), " + IntToStr(EINVAL) + u", gdi: " +
+                                  IntToStr(Int64(before)) + u".\r\nMaybe not enough memory or swap capacity.");
+  }
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "os/OS.Gdi.h"
 
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/graphics/ZCL.Graphics.FontCache.h"
+#include "zcl/graphics/ZCL.Graphics.Images.h"
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
 
 namespace {
@@ -97,8 +99,12 @@ TEST(ZclRender, PaintStages) {
   b.Reset();
   TZCLCairoRender render;
   render.BeginPaint(a.GetDC(), a.ClientRect());
+  // The stage holds the render's lock (once, also after the refused second stage) until it ends.
+  EXPECT_EQ(render.GetLock()->GetRecursionCount(), 1);
   EXPECT_THROW(render.BeginPaint(b.GetDC(), b.ClientRect()), EInvalidGraphicOperation);
+  EXPECT_EQ(render.GetLock()->GetRecursionCount(), 1);
   render.EndPaint();
+  EXPECT_FALSE(render.GetLock()->IsLocked());
 
   TZCLCairoPaintCanvas canvas;
   canvas.BeginPaint(a.GetDC());
@@ -208,6 +214,85 @@ TEST(ZclRender, TintPaintsTheTintKeepingAlpha) {
   EXPECT_EQ(p.R, 0);
   EXPECT_EQ(PixelAt(target, 1, 0).A, 0);
   delete attributes;
+  delete image;
+}
+
+// An image object makes a render image of its pixels in their own form: copied, referred to or
+// taken over.
+TEST(ZclRender, ImagesFromImageObjectsCopyReferOrOwn) {
+  TZCLDib target(4, 1);
+  target.Reset();
+  const TZCLPixel32 red{0, 0, 255, 255}, blue{255, 0, 0, 255}, halfWhite{255, 255, 255, 128};
+  auto* picture = new TZCLImage;
+  picture->LoadFromBits(&red, 1, 1, afPremultiplied);
+  TZCLCairoRender render;
+  EXPECT_EQ(render.CreateImageFromImage(nullptr, suCopy), nullptr);
+  std::unique_ptr<TZCL2DRenderImage> copy(render.CreateImageFromImage(picture, suCopy));
+  std::unique_ptr<TZCL2DRenderImage> reference(render.CreateImageFromImage(picture, suReference));
+  ASSERT_TRUE(copy && reference);
+  EXPECT_EQ(reference->OwnedObject, nullptr);
+  EXPECT_NE(copy->OwnedObject, nullptr);
+  EXPECT_NE(copy->OwnedObject, picture);
+  render.BeginPaint(target.GetDC(), target.ClientRect());
+  render.DrawImage(reference.get(), TRect(1, 0, 2, 1), TRect(0, 0, 1, 1), 255);
+  reference.reset();
+  picture->LoadFromBits(&blue, 1, 1, afPremultiplied);
+  render.DrawImage(copy.get(), TRect(0, 0, 1, 1), TRect(0, 0, 1, 1), 255);  // as the picture was
+  TZCL2DRenderImage* owned = render.CreateImageFromImage(picture, suOwn);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(owned->OwnedObject, picture);
+  render.DrawImage(owned, TRect(2, 0, 3, 1), TRect(0, 0, 1, 1), 255);
+  delete owned;  // frees the picture
+  TZCLImage straight;
+  straight.LoadFromBits(&halfWhite, 1, 1, afDefined);
+  std::unique_ptr<TZCL2DRenderImage> fromStraight(render.CreateImageFromImage(&straight, suReference));
+  render.DrawImage(fromStraight.get(), TRect(3, 0, 4, 1), TRect(0, 0, 1, 1), 255);
+  render.EndPaint();
+  EXPECT_EQ(PixelAt(target, 0, 0).R, 255);
+  EXPECT_EQ(PixelAt(target, 1, 0).R, 255);
+  EXPECT_EQ(PixelAt(target, 2, 0).B, 255);
+  EXPECT_EQ(PixelAt(target, 2, 0).R, 0);
+  EXPECT_NEAR(PixelAt(target, 3, 0).G, 128, 1);  // premultiplied on the way
+  EXPECT_EQ(PixelAt(target, 3, 0).A, 128);
+}
+
+// The colours of a gradient run over the rectangle grown by a pixel on each side.
+TEST(ZclRender, GradientsRunOverTheRectangleGrownByOnePixel) {
+  TZCLDib dib(10, 10);
+  dib.Reset();
+  TZCLCairoRender render;
+  render.BeginPaint(dib.GetDC(), dib.ClientRect());
+  render.FillRectangleByGradient(TRect(0, 0, 10, 10), 0xFF000000, 0xFFFFFFFF, true);
+  render.EndPaint();
+  // Row y is at (y + 1.5) / 12 of the way.
+  EXPECT_NEAR(PixelAt(dib, 4, 0).G, 32, 2);
+  EXPECT_NEAR(PixelAt(dib, 4, 9).G, 223, 2);
+}
+
+// Whether an image is drawn at all is asked of its place on the device, through the world
+// transform: here a translation brings a rectangle left of the picture into it.
+TEST(ZclRender, VisibilityFollowsTheWorldTransform) {
+  TZCLDib target(20, 10), source(1, 1);
+  target.Reset();
+  source.GetColors()[0] = {0, 0, 255, 255};
+  TZCLCairoRender render;
+  TZCL2DRenderImage* image = render.CreateImageFromDib(&source, suCopy);
+  render.BeginPaint(target.GetDC(), target.ClientRect());
+  render.TranslateWorldTransform(30, 0);
+  EXPECT_TRUE(render.IsVisible(TRect(-25, 0, -20, 5)));
+  EXPECT_FALSE(render.IsVisible(TRect(-5, 0, 0, 5)));
+  render.DrawImage(image, TRect(-25, 0, -20, 5), TRect(0, 0, 1, 1), 255);
+  render.ScaleWorldTransform(0.5f, 0.5f);  // before the translation: (-40, 0) lands on (10, 0)
+  void* saved = nullptr;
+  ASSERT_TRUE(render.IntersectClip(TRect(-40, 0, -30, 10), saved));
+  render.FillRectangle(TRect(-60, 0, 0, 20), 0xFF00FF00);
+  render.RestoreClip(saved);
+  render.EndPaint();
+  EXPECT_EQ(PixelAt(target, 7, 2).R, 255);
+  EXPECT_EQ(PixelAt(target, 4, 2).A, 0);
+  EXPECT_EQ(PixelAt(target, 12, 2).G, 255);
+  EXPECT_EQ(PixelAt(target, 9, 2).G, 0);
+  EXPECT_EQ(PixelAt(target, 15, 2).G, 0);
   delete image;
 }
 

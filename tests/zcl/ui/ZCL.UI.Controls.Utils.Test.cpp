@@ -127,6 +127,24 @@ TEST_F(SubControlTest, GluedControlTakesItsSide) {
   EXPECT_EQ(h, 20);
 }
 
+// Above or below the owner the glued control spans the owner's width; only Align False keeps
+// its own width.
+TEST_F(SubControlTest, GluedControlAboveOrBelowSpansTheOwnerUnlessAlignIsFalse) {
+  TZCLSubControlOptions* sub = Edit->GetSubControl();
+  sub->SetControl(Label);
+  Integer width = 200;
+  for (TZCLBorder side : {mTop, mBottom}) {
+    for (TZCLBoolean align : {TZCLBoolean::Default, TZCLBoolean::False, TZCLBoolean::True}) {
+      Label->SetWidth(40);
+      sub->SetAlign(align);
+      sub->SetPosition(side);
+      Edit->SetBounds(100, 50, ++width, 20);  // a new layout for each case
+      EXPECT_EQ(Label->GetLeft(), 100) << side << " " << Integer(align);
+      EXPECT_EQ(Label->GetWidth(), align == TZCLBoolean::False ? 40 : width) << side << " " << Integer(align);
+    }
+  }
+}
+
 TEST_F(SubControlTest, MovingTheGluedControlRelaysTheOwnerAfterTheMessage) {
   TZCLSubControlOptions* sub = Edit->GetSubControl();
   sub->SetControl(Label);

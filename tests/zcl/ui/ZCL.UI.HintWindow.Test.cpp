@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "UiTestSupport.h"
 #include "os/OS.Input.h"
 #include "os/OS.Monitors.h"
@@ -162,6 +164,23 @@ TEST_F(HintControllerTest, EmptyTextOrHintsOffShowNothing) {
   Headless::Advance(400);
   EXPECT_FALSE(Controller->IsShown());
   Application->SetShowHint(true);
+}
+
+// A hint without bounds sits just below what the cursor shows: a picture whose last visible row
+// lies 17 rows below its hot spot puts the hint 17 pixels below the pointer, not a cursor's box.
+TEST_F(HintControllerTest, AtTheCursorTheHintSitsBelowTheCursorsPicture) {
+  std::vector<uint32_t> pixels(16 * 32, 0);
+  for (int y = 3; y < 20; ++y) pixels[size_t(y) * 16 + 4] = 0xFF000000u;
+  HCURSOR cursor = CreateCursorFromPixels(pixels.data(), 16, 32, 2, 3);
+  HCURSOR previous = SetCursor(cursor);
+  TZCLHintData atCursor = Data;
+  atCursor.ScreenBounds = TRect();
+  Controller->Update(Control, TPoint(130, 130), atCursor);
+  Headless::Advance(310);
+  ASSERT_TRUE(Controller->IsShown());
+  EXPECT_EQ(Controller->GetHintWindow()->GetBoundsRect().Top, 130 + 17);
+  SetCursor(previous);
+  DestroyCursor(cursor);
 }
 
 }  // namespace

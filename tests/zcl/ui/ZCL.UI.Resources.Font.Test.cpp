@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
+#include "vcl/VCL.Graphics.Defaults.h"
+#include "vcl/VCL.Graphics.h"
+#include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 
 namespace {
@@ -36,6 +40,22 @@ TEST(FontResource, SizeHeightAndDefaults) {
   TFont* cached = f->GetFont();
   ASSERT_NE(cached, nullptr);
   EXPECT_EQ(cached->GetHeight(), -12);
+}
+
+// A font without values has the height of the application's font at 96 DPI, also of one the
+// program sets after the font was made.
+TEST(FontResource, DefaultHeightIsTheApplicationFontsHeight) {
+  std::unique_ptr<TZCLResourceFont> f(Create<TZCLResourceFont>(static_cast<TObject*>(nullptr)));
+  const TFontDefaults defaults = TFontDefaults::Current();
+  TFont* font = TZCLApplication::GetDefaultFont();
+  const String name = font->GetName();
+  const Integer height = font->GetHeight();
+  TZCLApplication::SetDefaultFont(name, -16);
+  EXPECT_EQ(f->GetHeight(), -16);
+  EXPECT_EQ(f->GetSize(), 12);
+  TFontDefaults::Current() = defaults;
+  font->SetName(name);
+  font->SetHeight(height);
 }
 
 TEST(FontResource, ReferencesAndColour) {

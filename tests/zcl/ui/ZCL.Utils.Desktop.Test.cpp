@@ -70,6 +70,40 @@ TEST_F(DesktopTest, FullScreenForegroundWindow) {
   EXPECT_FALSE(IsDesktopWindow(form->GetHandle()));
 }
 
+// Another program's window in front counts as full screen when it covers its monitor or the
+// desktop shows it full screen; the desktop itself never does; the monitor must be its own.
+TEST_F(DesktopTest, AnotherProgramsFullScreenWindow) {
+  TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
+  form->SetBounds(100, 100, 400, 300);
+  form->Show();
+  SetForegroundWindow(form->GetHandle());
+  Headless::RunUntilIdle();
+  struct TCase {
+    TRect Bounds;
+    bool FullScreen, Desktop;
+    bool Expected, OnPrimary, OnSecond;
+  } cases[] = {
+      {TRect(0, 0, 1920, 1080), false, false, true, true, false},
+      {TRect(1920, 0, 3840, 1080), false, false, true, false, true},
+      {TRect(100, 100, 900, 700), false, false, false, false, false},
+      {TRect(1920, 0, 3840, 1040), true, false, true, false, true},  // not resized yet
+      {TRect(0, 0, 1920, 1080), false, true, false, false, false},
+  };
+  for (const TCase& c : cases) {
+    TForeignWindowInfo foreign;
+    foreign.Bounds = c.Bounds;
+    foreign.FullScreen = c.FullScreen;
+    foreign.Desktop = c.Desktop;
+    Headless::SetForeignForeground(&foreign);
+    EXPECT_EQ(IsFullScreenAppActive(), c.Expected) << c.Bounds.Left << "," << c.Bounds.Bottom;
+    EXPECT_EQ(IsFullScreenAppActive(GetPrimaryMonitor()), c.OnPrimary) << c.Bounds.Left << "," << c.Bounds.Bottom;
+    EXPECT_EQ(IsFullScreenAppActive(MonitorFromIndexSafe(1)), c.OnSecond) << c.Bounds.Left << "," << c.Bounds.Bottom;
+  }
+  // The program's own window in front again: it is not full screen.
+  Headless::SetForeignForeground(nullptr);
+  EXPECT_FALSE(IsFullScreenAppActive());
+}
+
 TEST_F(DesktopTest, Cursor) {
   Headless::MouseMove(TPoint(300, 200));
   Headless::RunUntilIdle();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,12 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
+#include "zcl/ui/compound/ZCL.UI.CompoundControl.ViewInfo.h"
 #include "zephse/DialogDriver.h"
 #include "zephse/bindings/ZEPHSE.Bindings.CustomContextMenuEditor.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -220,6 +224,51 @@ TEST_F(CustomContextMenuEditorTest, DropsIntoLinkItemsAreRefusedAndAnEmptyTreeCa
   EXPECT_EQ(allowed, (std::vector<bool>{false, true, true, true}));
   EXPECT_EQ(unnamed, u"<TMenuItem>");
   EXPECT_EQ(Xml(Menu), before);
+}
+
+// The tree shows each node's kind by its image: an item, a separator and a link item look apart.
+TEST_F(CustomContextMenuEditorTest, TheTreeShowsItemsSeparatorsAndLinksByTheirImages) {
+  auto* separator = Create<TZSECustomContextMenuItem>(static_cast<TComponent*>(Menu));
+  separator->SetName(u"itmLine");
+  separator->SetStoredCaption(u"-");
+  Menu->GetItems()->Add(separator);
+  // Per node, which pixels of its image differ from its own row's background.
+  std::vector<std::vector<bool>> inks;
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        TZCLTreeList* tree = Dialog(form)->GetTree();
+        ASSERT_NE(Dialog(form)->GetImages(), nullptr);
+        EXPECT_EQ(tree->GetOptionsView()->GetNodes()->GetImages(), Dialog(form)->GetImages());
+        EXPECT_EQ(Dialog(form)->GetImages()->GetCount(), 3);
+        form->Update();
+        // Play (an item), lnkOther (a link item), itmLine (a separator), as the tree lists them.
+        for (Integer i = 0; i < 3; ++i) {
+          TZCLTreeListNode* node = tree->GetRootNode()->GetChild(i);
+          TZCLCompoundControlBaseContentCell* cell = nullptr;
+          ASSERT_TRUE(tree->GetSubClass()->GetContent()->GetCells()->Find(node, cell));
+          // The rows' shared layout places the image in every row alike.
+          const TRect image = tree->GetSubClass()->GetContent()->GetNodeViewInfo()->ImageRect;
+          ASSERT_FALSE(image.IsEmpty());
+          const TPoint origin = form->ScreenToClient(tree->ClientToScreen(cell->AbsoluteBounds().TopLeft()));
+          const auto pixel = [&](Integer X, Integer Y) {
+            return Headless::WindowPixel(form->GetHandle(), TPoint(origin.X + X, origin.Y + Y));
+          };
+          const uint32_t background = pixel(image.Left, 1);
+          std::vector<bool> ink;
+          for (Integer y = image.Top; y < image.Bottom; ++y)
+            for (Integer x = image.Left; x < image.Right; ++x) ink.push_back(pixel(x, y) != background);
+          inks.push_back(ink);
+        }
+        TDialogDriver::Click(Dialog(form)->GetCancelButton());
+      },
+  });
+  EXPECT_FALSE(TDialog::Execute(Owner->GetHandle(), Menu));
+  EXPECT_TRUE(driver.Done());
+  ASSERT_EQ(inks.size(), 3u);
+  for (const auto& ink : inks) EXPECT_TRUE(std::find(ink.begin(), ink.end(), true) != ink.end()) << "drawn";
+  EXPECT_NE(inks[0], inks[1]);
+  EXPECT_NE(inks[0], inks[2]);
+  EXPECT_NE(inks[1], inks[2]);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Variant.h"
+#include "support/TestSupport.h"
+#include "zcl/base/ZCL.MUI.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
@@ -147,6 +149,31 @@ TEST_F(LinkEditorTest, ALegendFunctionIsInsertedAtTheCaretWithTheCaretInsideItsB
   EXPECT_FALSE(TZEPHSEBindingLinkEditorForm::Execute(nullptr, Presenter.get(), expression, nullptr));
   EXPECT_EQ(text, u"Value + Max(,)2");
   EXPECT_EQ(caret, 12);
+}
+
+// Each block of the legend has its heading, with the shipped English file as without any.
+TEST_F(LinkEditorTest, TheLegendsBlocksHaveTheirHeadings) {
+  const String saved = GetLangsFolder();
+  for (bool shipped : {false, true}) {
+    SCOPED_TRACE(shipped ? "English.lng" : "no language file");
+    if (shipped) {
+      SetLangsFolder(UTF8ToString(FixturePath("../Langs/")));
+      LangFile()->LoadFromFile(u"English.lng");
+      ASSERT_EQ(LangGet(u"File", u"Name", u""), u"English");
+    }
+    TOwned<TZEPHSEBindingLinkEditorForm> form(TZCLCustomForm::CreateDialog<TZEPHSEBindingLinkEditorForm>(nullptr));
+    String expression = u"Value";
+    form->Prepare(Presenter.get(), expression, nullptr);
+    const String legend = form->GetLegend()->GetCaption();
+    EXPECT_EQ(legend.find(u"[b][/b]"), String::npos);
+    for (const Char* heading : {u"[b]Variables[/b]", u"[b]Operators[/b]", u"[b]Functions[/b]"})
+      EXPECT_NE(legend.find(heading), String::npos) << StringToUTF8(heading);
+    EXPECT_EQ(form->GetConstraints()->GetMinWidth(), 700);
+    EXPECT_EQ(form->GetConstraints()->GetMinHeight(), 500);
+  }
+  LangFile()->Clear();
+  LangFile()->SetFileName(String());
+  SetLangsFolder(saved);
 }
 
 TEST_F(LinkEditorTest, ManyInputVariablesGrowTheDialogUntilTheTestPanelFits) {

@@ -11,6 +11,7 @@
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Background.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
@@ -19,6 +20,9 @@
 namespace {
 
 TZEPHSEAboutForm* About(TCustomForm* Form) { return dynamic_cast<TZEPHSEAboutForm*>(Form); }
+
+// A link takes clicks on its text only: a click just inside the text's left end.
+void ClickText(TControl* Link) { Headless::Click(Link->ClientToScreen(TPoint(4, Link->GetHeight() / 2))); }
 
 class AboutTest : public ::testing::Test {
  public:
@@ -138,6 +142,34 @@ TEST_F(AboutTest, LinksOpenTheFilesOfTheCurrentLanguage) {
     EXPECT_EQ(ExtractFileName(Opened[0]), c.License);
     EXPECT_EQ(ExtractFileName(Opened[1]), c.History);
   }
+}
+
+// Licence and history are drawn as the links they are; an open that cannot start (no file, no
+// opener program on the desktop) says in a box what could not be opened, for every link.
+TEST_F(AboutTest, AFailedOpenSaysWhatFailed) {
+  detail::SetShellLauncher([this](const String& File, const String&) {
+    Opened.push_back(File);
+    return false;
+  });
+  LangFile()->WriteInteger(u"File", u"LangId", 1033);
+  std::vector<String> boxes;
+  auto readBox = [&](TCustomForm* Form) {
+    auto* box = dynamic_cast<TZCLMessageDialog*>(Form);
+    boxes.push_back(box ? box->GetTextLabel()->GetCaption() : u"no message box");
+    TDialogDriver::Key(VK_RETURN);
+  };
+  TDialogDriver driver({[](TCustomForm* form) {
+                          EXPECT_FALSE(About(form)->GetLicenseLink()->GetURL().empty());
+                          EXPECT_FALSE(About(form)->GetHistoryLink()->GetURL().empty());
+                          ClickText(About(form)->GetLicenseLink());
+                        },
+                        readBox, [](TCustomForm* form) { ClickText(About(form)->GetWebLink()); }, readBox,
+                        [](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
+  TZEPHSEAboutForm::Execute();
+  EXPECT_TRUE(driver.Done());
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find(u"License-en.rtf\": the file does not exist"), String::npos) << StringToUTF8(boxes[0]);
+  EXPECT_NE(boxes[1].find(u"no program to open it"), String::npos) << StringToUTF8(boxes[1]);
 }
 
 TEST_F(AboutTest, AnUpdateActionShowsTheButtonWhichClosesTheBoxOnSuccess) {

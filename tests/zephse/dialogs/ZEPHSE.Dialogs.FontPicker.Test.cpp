@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "SkinResourcesFixture.h"
+#include "rtl/RTL.Numbers.h"
 #include "zcl/graphics/ZCL.Graphics.Font.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
@@ -42,7 +45,7 @@ TEST_F(FontPickerTest, AdaptersServeExactlyTheTwoFontClasses) {
   auto* skinFont = Create<TZSEFont>(static_cast<TObject*>(nullptr));
   auto* other = Create<TOtherFont>(static_cast<TObject*>(nullptr));
   font->SetName(u"DejaVu Sans");
-  font->SetHeight(-12);
+  font->SetHeight(-16);
 
   TZEPHFontPickerValueAdapter* adapter = TZEPHFontPickerValueAdapters::Create(font);
   EXPECT_FALSE(adapter->SupportsShadow());
@@ -58,9 +61,9 @@ TEST_F(FontPickerTest, AdaptersServeExactlyTheTwoFontClasses) {
   // Restore writes the values of the opening back.
   adapter->Size = -30;
   adapter->Apply();
-  EXPECT_EQ(font->GetHeight(), -30);
+  EXPECT_EQ(font->GetHeight(), -40);
   adapter->Restore();
-  EXPECT_EQ(font->GetHeight(), -12);
+  EXPECT_EQ(font->GetHeight(), -16);
   Free(adapter);
 
   TZEPHFontPickerValueAdapter* skin = TZEPHFontPickerValueAdapters::Create(skinFont);
@@ -80,11 +83,15 @@ TEST_F(FontPickerTest, AdaptersServeExactlyTheTwoFontClasses) {
   Free(font);
 }
 
+// The size box speaks points, as the font's text does ("DejaVu Sans, 12pt"): the heights it
+// shows and the ones it writes are pixels at 96 DPI, three points to four pixels. A size group
+// ticked at the size shown writes that size, and a height between two point sizes survives a save
+// that leaves the size alone.
 TEST_F(FontPickerTest, TypedSizesAreStoredNegativeAndShownPositive) {
   TTestSkinHolder* h = Holder(u"Label1");
   TZCLResourceFont* font = h->GetFont();
   font->SetName(u"DejaVu Sans");
-  font->SetHeight(14);
+  font->SetHeight(19);
   TDialogDriver driver({
       [](TCustomForm* form) {
         EXPECT_EQ(Picker(form)->GetSizeBox()->GetText(), u"14");
@@ -102,16 +109,42 @@ TEST_F(FontPickerTest, TypedSizesAreStoredNegativeAndShownPositive) {
       },
   });
   EXPECT_TRUE(TZEPHFontPickerForm::Execute(font));
-  EXPECT_EQ(font->GetHeight(), -12);
+  EXPECT_EQ(font->GetHeight(), -16);
+  EXPECT_EQ(font->GetValueText(), u"DejaVu Sans, 12pt");
   EXPECT_FALSE(TZEPHFontPickerForm::Execute(font));
   EXPECT_TRUE(driver.Done());
+
+  // A font that takes its size from the default: ticking the size group keeps the size shown.
+  TTestSkinHolder* other = Holder(u"Label2");
+  TZCLResourceFont* plain = other->GetFont();
+  plain->SetName(u"DejaVu Sans");
+  const String before = plain->GetValueText();
+  const Integer points = std::abs(plain->GetSize());
+  TDialogDriver tick({
+      [&](TCustomForm* form) {
+        EXPECT_EQ(Picker(form)->GetSizeBox()->GetText(), IntToStr(points));
+        Picker(form)->GetSizeGroup()->GetCheckBox()->SetChecked(true);
+        Press(u"bOk")(form);
+      },
+  });
+  EXPECT_TRUE(TZEPHFontPickerForm::Execute(plain));
+  EXPECT_TRUE(tick.Done());
+  EXPECT_TRUE(plain->GetAssignedValues().Contains(rfavHeight));
+  EXPECT_EQ(plain->GetValueText(), before);
+
+  // 14 pixels lie between 10 and 11 points: an untouched OK keeps them.
+  plain->SetHeight(-14);
+  TDialogDriver untouched({Press(u"bOk")});
+  EXPECT_TRUE(TZEPHFontPickerForm::Execute(plain));
+  EXPECT_TRUE(untouched.Done());
+  EXPECT_EQ(plain->GetHeight(), -14);
 }
 
 // A font that takes everything from its master but its colour keeps exactly that on OK.
 TEST_F(FontPickerTest, AColorOnlyFontWritesColorAndColorIDAndNothingElse) {
   auto* base = Item<TZCLResourceFont>(u"Fonts.Base");
   base->SetName(u"DejaVu Serif");
-  base->SetHeight(-20);
+  base->SetHeight(-27);
   ColorItem(u"Accent", 0xFF204080);
   auto* derived = Item<TZCLResourceFont>(u"Fonts.Derived");
   derived->SetID(u"Fonts.Base");
@@ -136,7 +169,7 @@ TEST_F(FontPickerTest, AColorOnlyFontWritesColorAndColorIDAndNothingElse) {
   EXPECT_EQ(derived->GetAssignedValues(), TZCLResourceFontAssignedValues{rfavColor});
   EXPECT_EQ(derived->GetColorID(), u"Accent");
   EXPECT_EQ(derived->GetColor(), 0xFF204080u);
-  EXPECT_EQ(derived->GetHeight(), -20);
+  EXPECT_EQ(derived->GetHeight(), -27);
   EXPECT_EQ(derived->GetName(), u"DejaVu Serif");
   const String xml = SavedXML();
   const size_t at = xml.find(u"Fonts.Derived");
@@ -150,7 +183,7 @@ TEST_F(FontPickerTest, AColorOnlyFontWritesColorAndColorIDAndNothingElse) {
 TEST_F(FontPickerTest, ChoosingOrCreatingAResourceFontLinksToIt) {
   auto* base = Item<TZCLResourceFont>(u"Fonts.Base");
   base->SetName(u"DejaVu Serif");
-  base->SetHeight(-20);
+  base->SetHeight(-27);
   TTestSkinHolder* h = Holder(u"Label1");
   TZCLResourceFont* font = h->GetFont();
   font->SetName(u"DejaVu Sans");
@@ -192,7 +225,7 @@ TEST_F(FontPickerTest, ChoosingOrCreatingAResourceFontLinksToIt) {
   EXPECT_EQ(font->GetID(), u"Fonts.Base");
   EXPECT_TRUE(font->GetAssignedValues().Empty());
   EXPECT_EQ(font->GetName(), u"DejaVu Serif");
-  EXPECT_EQ(font->GetHeight(), -20);
+  EXPECT_EQ(font->GetHeight(), -27);
 }
 
 TEST_F(FontPickerTest, CancelAfterApplyRestoresAndEscapeKeepsTheApplied) {
@@ -207,7 +240,7 @@ TEST_F(FontPickerTest, CancelAfterApplyRestoresAndEscapeKeepsTheApplied) {
       },
       Press(u"btnApply"),
       [&](TCustomForm* form) {
-        EXPECT_EQ(font->GetHeight(), -20);
+        EXPECT_EQ(font->GetHeight(), -27);
         Press(u"bCancel")(form);
       },
       TypeSize(u"30"),
@@ -221,7 +254,7 @@ TEST_F(FontPickerTest, CancelAfterApplyRestoresAndEscapeKeepsTheApplied) {
   EXPECT_FALSE(TZEPHFontPickerForm::Execute(font));
   EXPECT_EQ(font->GetHeight(), -11);
   EXPECT_FALSE(TZEPHFontPickerForm::Execute(font));
-  EXPECT_EQ(font->GetHeight(), -30);
+  EXPECT_EQ(font->GetHeight(), -40);
   EXPECT_TRUE(driver.Done());
   Free(font);
 }

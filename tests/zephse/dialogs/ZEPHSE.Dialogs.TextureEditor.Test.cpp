@@ -340,6 +340,40 @@ TEST_F(TextureEditorTest, AnAddedScaledImageIsTheBaseImageResizedWithItsMarginsA
   Free(value);
 }
 
+// The added image is resampled smoothly: between a black and a white pixel doubled lie a quarter
+// and three quarters of the way, not two pixels of each.
+TEST_F(TextureEditorTest, AnAddedScaledImageIsResampledSmoothly) {
+  TZCLSkinImageSet* value = Create<TZCLSkinImageSet>();
+  const TZCLPixel32 pixels[] = {{0, 0, 0, 255}, {255, 255, 255, 255}};
+  value->GetItem(0)->LoadFromBits(pixels, 2, 1);
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        TZCLComboBox* combo = Editor(form)->cbImageSet;
+        Headless::Click(combo->ClientToScreen(TPoint(combo->GetClientWidth() - 18 - 9, combo->GetClientHeight() / 2)));
+      },
+      [](TCustomForm* form) {
+        auto* selector = dynamic_cast<TZEPHSETextureScaleFactorSelector*>(form);
+        ASSERT_NE(selector, nullptr);
+        selector->GetComboBox()->SetItemIndex(selector->GetComboBox()->IndexOf(u"200% / 192 dpi"));
+        Headless::Click(selector->GetScaleBox()->ClientToScreen(TPoint(7, 9)));
+      },
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+      [](TCustomForm*) { TDialogDriver::Key(VK_RETURN); },
+  });
+  EXPECT_TRUE(TZEPHSETextureEditorForm::Execute(value));
+  EXPECT_TRUE(driver.Done());
+  ASSERT_EQ(value->GetCount(), 2);
+  TZCLSkinImageSetItem* scaled = value->GetItem(1);
+  ASSERT_EQ(scaled->GetWidth(), 4);
+  const Integer expected[] = {0, 64, 191, 255};
+  for (Integer x = 0; x < 4; ++x) {
+    TZCLPixel32 p;
+    ASSERT_TRUE(scaled->GetPixel(x, 1, p));
+    EXPECT_NEAR(p.G, expected[x], 2) << x;
+  }
+  Free(value);
+}
+
 TEST_F(TextureEditorTest, APickedColourReplacesTheColourReference) {
   auto* accent = static_cast<TZCLResourceColor*>(
       SkinManager()->GetTheme()->GetItems()->Add(u"Test.Accent", TZCLResourceColor::StaticClass()));

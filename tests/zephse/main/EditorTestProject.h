@@ -22,8 +22,7 @@ struct TEditorTestProject {
 // Writes the project to FileName, with the preview when WithPreview and the form filled with Color;
 // the engine is left without a skin. LinkedButton: the button's Action pin is bound to the Action
 // service of the skin's action "acPlay", a link that fits a button and no container. CaptionColor,
-// when not 0, is the colour of the button's fonts, so that a caption shows (a font of the default
-// colour draws none).
+// when not 0, is the colour of the button's fonts (a font of the default colour writes black).
 void WriteEditorTestProject(const String& FileName, bool WithPreview = false,
                             TAlphaColor Color = TEditorTestProject::FormColor, bool LinkedButton = false,
                             TAlphaColor CaptionColor = 0);

@@ -28,10 +28,12 @@
 #include "zcl/ui/ZCL.UI.Animation.h"
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
@@ -50,6 +52,7 @@
 #include "zephse/desktop/ZEPHSE.DesignDesktop.QAT.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/desktop/ZEPHSE.Palette.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.FontPicker.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.OptionsEditor.h"
@@ -69,6 +72,7 @@
 #include "zephse/project/ZEPHSE.Project.Validator.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/script/ZSE.Script.Skin.h"
@@ -387,6 +391,54 @@ TEST_F(MainFormTest, ProjectsCarryTheEditorDataOnlyWhenSaved) {
   }
   EXPECT_ANY_THROW(Form->GetProject()->IsModified());
   TZEPHSEGlobalVariables::SetSource(String());
+}
+
+// A skin font's shadow goes into the project as far as it is the font's own: the direction picked
+// in the font dialog comes back, and a font that takes its shadow from the font it refers to
+// still follows that one after the project is opened again.
+TEST_F(MainFormTest, FontShadowsComeBackAsOwnOrInherited) {
+  Open();
+  Form->GetProject()->NewFromTemplate(2);
+  TZCLResourceCollectionItems* items = SkinManager()->GetTheme()->GetItems();
+  auto* shadowed = static_cast<TZSEFont*>(items->Add(u"Test.Shadowed", TZSEFont::StaticClass()));
+  shadowed->GetShadow()->SetColor(0xFF102030);
+  shadowed->GetShadow()->SetBlur(15);
+  shadowed->GetShadow()->SetSize(2);
+  shadowed->GetShadow()->SetDirection(mzLeft);
+  auto* follower = static_cast<TZSEFont*>(items->Add(u"Test.Follower", TZSEFont::StaticClass()));
+  follower->SetID(u"Test.Shadowed");
+  auto* picked = static_cast<TZSEFont*>(items->Add(u"Test.Picked", TZSEFont::StaticClass()));
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        auto* picker = dynamic_cast<TZEPHFontPickerForm*>(form);
+        ASSERT_NE(picker, nullptr);
+        picker->GetShadowGroup()->GetCheckBox()->SetChecked(true);
+        TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"SD5")));  // the glow all around
+      },
+      [](TCustomForm* form) { TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"bOk"))); },
+  });
+  EXPECT_TRUE(TZEPHFontPickerForm::Execute(picked));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(picked->GetShadow()->GetDirection(), mzClient);
+
+  const String fileName = Folder + u"shadows.zcs5proj";
+  ASSERT_TRUE(Form->GetProject()->SaveToFile(fileName));
+  Form->GetProject()->OpenFile(fileName);
+  items = SkinManager()->GetTheme()->GetItems();
+  shadowed = static_cast<TZSEFont*>(items->FindResource(u"Test.Shadowed", TZSEFont::StaticClass()));
+  follower = static_cast<TZSEFont*>(items->FindResource(u"Test.Follower", TZSEFont::StaticClass()));
+  picked = static_cast<TZSEFont*>(items->FindResource(u"Test.Picked", TZSEFont::StaticClass()));
+  ASSERT_TRUE(shadowed && follower && picked);
+  EXPECT_EQ(picked->GetShadow()->GetDirection(), mzClient);
+  EXPECT_TRUE(picked->GetShadow()->GetAssigned());
+  EXPECT_EQ(shadowed->GetShadow()->GetDirection(), mzLeft);
+  EXPECT_EQ(shadowed->GetShadow()->GetBlur(), 15);
+  EXPECT_FALSE(follower->GetShadow()->GetAssigned());
+  EXPECT_EQ(follower->GetShadow()->GetDirection(), mzLeft);
+  shadowed->GetShadow()->SetBlur(30);
+  shadowed->GetShadow()->SetColor(0xFF405060);
+  EXPECT_EQ(follower->GetShadow()->GetBlur(), 30);
+  EXPECT_EQ(follower->GetShadow()->GetColor(), 0xFF405060u);
 }
 
 TEST_F(MainFormTest, CoreEventsReachTheDesktopTools) {

@@ -198,6 +198,23 @@ TEST_F(ButtonForm, CaptionIsDrawnLiterallyCentredInTheStateFont) {
   EXPECT_GT(Button->GetTextRect().Width(), normal.Width());
 }
 
+// A caption whose state font keeps the default colour, as the palette's new buttons and the
+// templates' buttons leave it, is written in the default text colour, black, opaque.
+TEST_F(ButtonForm, ACaptionInAFontOfTheDefaultColourIsDrawnInBlack) {
+  Button->GetPlaceInfo()->GetSize()->SetValue(TSize(180, 40));
+  Button->SetCaption(u"XYZ");
+  ASSERT_TRUE(TAlphaColorHelper::IsDefault(Button->GetStateFont()->GetColor()));
+  Pixel(0, 0);
+  const TRect text = Button->GetTextRect();
+  ASSERT_FALSE(text.IsEmpty());
+  // The frame's pixels are full blue; the text's are dark.
+  Integer ink = 0;
+  for (Integer y = text.Top; y < text.Bottom; ++y)
+    for (Integer x = text.Left; x < text.Right; ++x)
+      ink += (Headless::WindowPixel(Form->GetHandle(), TPoint(10 + x, 10 + y)) & 0xFF) < 96;
+  EXPECT_GT(ink, 10);
+}
+
 TEST(Buttons, StateFontsFollowTheLook) {
   TZSEButton* b = Create<TZSEButton>(nullptr);
   ctltest::SetFrameStrip(b->GetSkin(), 4, 2, 2);

@@ -5,6 +5,7 @@
 #include "zeph/datalibrary/ZDL.UI.Views.Table.FilterBox.h"
 #include "zeph/datalibrary/ZDL.UI.Views.Table.Painting.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
@@ -95,6 +96,34 @@ TEST_F(MusicLibraryControls, EachServiceHasItsOwnClass) {
   }
 }
 
+// The events the views publish: found by name, and setting one reaches the engine that fires it.
+TEST_F(MusicLibraryControls, TheViewsEventsArePublished) {
+  const struct {
+    TObject* Control;
+    std::vector<const Char*> Names;
+  } cases[] = {
+      {Tree, {u"OnDrop", u"OnDropOver", u"OnStartIncrementalSearch", u"OnFocusedChanged", u"OnNodeDblClicked",
+              u"OnSelectionChanged"}},
+      {Table, {u"OnDrop", u"OnDropOver", u"OnStartIncrementalSearch", u"OnCustomizeGroupDetails", u"OnFocusedChanged",
+               u"OnNodeContextPopup", u"OnNodeDblClicked", u"OnRemovePhysicallyConfirmation", u"OnSelectionChanged"}},
+  };
+  for (const auto& c : cases)
+    for (const Char* name : c.Names) {
+      SCOPED_TRACE(StringToUTF8(c.Control->ClassName() + u"." + name));
+      PPropInfo prop = GetPropInfo(c.Control, name);
+      ASSERT_NE(prop, nullptr);
+      EXPECT_EQ(prop->PropType->Kind, tkMethod);
+    }
+  struct TSink : TObject {
+    void Notify(TObject*) {}
+  } sink;
+  const TNotifyEvent handler(&sink, &TSink::Notify);
+  SetMethodProp(Table, u"OnSelectionChanged", handler.AsMethod());
+  EXPECT_TRUE(Table->OnSelectionChanged().AsMethod() == handler.AsMethod());
+  SetMethodProp(Tree, u"OnFocusedChanged", handler.AsMethod());
+  EXPECT_TRUE(Tree->OnFocusedChanged().AsMethod() == handler.AsMethod());
+}
+
 TEST_F(MusicLibraryControls, GroupModeOutsideItsRangeFallsBackToDefault) {
   Attach();
   IPtr<IZSEBindingServiceActionScroll> scroll = ServiceOf<IZSEBindingServiceActionScroll>(Table, u"GroupMode");
@@ -174,6 +203,9 @@ TEST_F(MusicLibraryControls, PresetsMenuShowsSaveOrRemoveNeverBoth) {
   auto shown = [&] { return std::make_pair(menu->SaveItem->GetVisible(), menu->RemoveItem->GetVisible()); };
   menu->Update();
   EXPECT_EQ(shown(), std::make_pair(true, false));
+  // No item is blank without a language file (the shipped English one holds the same texts).
+  EXPECT_EQ(root->GetCaption(), u"Presets");
+  EXPECT_EQ(menu->RemoveItem->GetCaption(), u"Remove preset");
   menu->SaveClick(nullptr);
   EXPECT_EQ(asked, 1);
   ASSERT_EQ(presets->GetCount(), before + 1);

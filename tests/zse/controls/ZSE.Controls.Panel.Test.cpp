@@ -146,11 +146,11 @@ TEST(Panel, HoldsControlsAndCanBeHitOnlyThroughThem) {
   child->SetParent(panel);
   EXPECT_EQ(child->GetBounds(), TRect(10, 10, 20, 20));
   EXPECT_TRUE(panel->HasChild(child, false));
-  EXPECT_EQ(panel->ChildAt(TPoint(15, 15)), child);
-  EXPECT_TRUE(panel->HitTestControl(TPoint(40, 30)));
+  EXPECT_EQ(panel->ChildAt(TPoint(15, 15), 0), child);
+  EXPECT_TRUE(panel->HitTestControl(TPoint(40, 30), 0));
   panel->SetHitTestByChildren(true);
-  EXPECT_FALSE(panel->HitTestControl(TPoint(40, 30)));
-  EXPECT_TRUE(panel->HitTestControl(TPoint(15, 15)));
+  EXPECT_FALSE(panel->HitTestControl(TPoint(40, 30), 0));
+  EXPECT_TRUE(panel->HitTestControl(TPoint(15, 15), 0));
   // The panel moves its children along.
   panel->GetPlaceInfo()->GetMargins()->SetValue(TRect(20, 10, 0, 0));
   EXPECT_EQ(child->GetBounds(), TRect(20, 10, 30, 20));

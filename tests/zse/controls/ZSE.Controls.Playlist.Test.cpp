@@ -2,6 +2,7 @@
 
 #include "PlaylistTestForm.h"
 #include "zse/controls/ZSE.Controls.Playlist.h"
+#include "rtl/RTL.TypInfo.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 
@@ -158,6 +159,29 @@ TEST_F(PlaylistServices, ChangesArePublishedToTheBoundClients) {
   List->ScanStarted(nullptr);
   EXPECT_EQ(client->Names, (std::vector<String>{u"ContentInfo", u"Duration", u"ScanningProgress"}));
   List->ScanEnded(nullptr, false, false);
+}
+
+// The view's six events are published: the owner finds them by name and sets them as properties.
+TEST_F(PlaylistServices, TheViewsEventsArePublished) {
+  Fill(2);
+  struct TSink : TObject {
+    void Notify(TObject*) {}
+  } sink;
+  const TNotifyEvent handler(&sink, &TSink::Notify);
+  for (const Char* name : {u"OnCalloutClick", u"OnGetDropToIndex", u"OnItemDblClick", u"OnShowInfo",
+                           u"OnStartIncrementalSearch", u"OnUpdateStatistics"}) {
+    SCOPED_TRACE(StringToUTF8(name));
+    PPropInfo prop = GetPropInfo(Control, name);
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(prop->PropType->Kind, tkMethod);
+  }
+  SetMethodProp(Control, u"OnItemDblClick", handler.AsMethod());
+  EXPECT_TRUE(Control->OnItemDblClick.AsMethod() == handler.AsMethod());
+  SetMethodProp(Control, u"OnUpdateStatistics", handler.AsMethod());
+  EXPECT_TRUE(GetMethodProp(Control, u"OnUpdateStatistics") == handler.AsMethod());
+  SetMethodProp(Control, u"OnItemDblClick", TMethod());
+  SetMethodProp(Control, u"OnUpdateStatistics", TMethod());
+  EXPECT_FALSE(Control->OnUpdateStatistics.Assigned());
 }
 
 }  // namespace

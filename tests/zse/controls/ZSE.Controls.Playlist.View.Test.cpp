@@ -1,5 +1,7 @@
 // The playlist view: rows, filter, visible range, viewport, numbering, resources and row painting.
 
+#include <cstdlib>
+
 #include "PlaylistTestForm.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Messages.h"
@@ -310,6 +312,97 @@ TEST_F(PlaylistPaint, HeaderSwitchesUseSelectedFramesOnlyWhenTheTextureHasThem) 
     const TPoint p(header->Origin.X + info->SwitchRect.Left + 4, header->Origin.Y + info->SwitchRect.Top + 4);
     EXPECT_EQ(FrameOfPixel(Pixel(p.X, p.Y)), expected) << frames;
   }
+}
+
+// Row and header fills take the corner radius of their colours.
+TEST_F(PlaylistPaint, RowAndHeaderFillsHaveTheirCornerRadius) {
+  AddEntry(u"a", u"A", u"X");
+  AddEntry(u"a", u"B", u"X");
+  Group(u"%Album");
+  TZSEPlaylistView* view = MakeView();
+  TZSEPlaylistViewResources* res = view->GetResources();
+  res->GetColor(TZSEPlaylistViewResources::BackgroundColorIndex)->SetValue(0xFF202020);
+  res->GetItemBackgroundColors()->GetColor(TZSEPlaylistViewResourcesItemBackgroundColors::SelectedInactive)->SetValue(0xFFC00000);
+  res->GetItemBackgroundColors()->SetCornerRadius(6);
+  res->GetHeaderBackgroundColors()->GetColor(TZSEPlaylistViewResourcesHeaderBackgroundColors::SelectedInactive)->SetValue(0xFF00C000);
+  res->GetHeaderBackgroundColors()->SetCornerRadius(6);
+  List->GetGroups()->Get(0)->SetSelected(true);
+  const struct {
+    Integer Row;
+    TRect Fill;
+    uint32_t Color;
+  } cases[] = {{0, view->GetGroupViewInfo()->GetBackgroundBounds(), 0x00C000u},
+               {1, view->GetItemViewInfo()->BackgroundRect, 0xC00000u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row);
+    TZSEPlaylistViewItem* row = view->GetItems()->Get(c.Row);
+    TRect r = c.Fill;
+    r.Offset(row->Origin.X, row->Origin.Y);
+    ASSERT_GT(r.Height(), 12);
+    EXPECT_EQ(Pixel(r.Left, r.Top) & 0xFFFFFF, 0x202020u);
+    EXPECT_EQ(Pixel(r.Right - 1, r.Bottom - 1) & 0xFFFFFF, 0x202020u);
+    EXPECT_EQ(Pixel(r.Left + 8, r.Top + 1) & 0xFFFFFF, c.Color);
+    EXPECT_EQ(Pixel(r.Left + 1, (r.Top + r.Bottom) / 2) & 0xFFFFFF, c.Color);
+  }
+}
+
+// The focused row's frame is dotted: along its left edge every other pixel has the frame colour.
+TEST_F(PlaylistPaint, TheFocusFrameIsDotted) {
+  for (const Char* t : {u"A", u"B"}) AddEntry(u"m", t);
+  TZSEPlaylistView* view = MakeView();
+  TZSEPlaylistViewResources* res = view->GetResources();
+  res->GetColor(TZSEPlaylistViewResources::BackgroundColorIndex)->SetValue(0xFF202020);
+  res->GetColor(TZSEPlaylistViewResources::FocusRectColorIndex)->SetValue(0xFF00FF00);
+  TZSEPlaylistViewItem* focused = view->GetItems()->Get(1);
+  view->GetNavigator()->SetFocused(focused, false);
+  Integer framed = 0, edge = 0;
+  for (Integer y = focused->Origin.Y + 1; y < focused->Bounds().Bottom - 1; ++y, ++edge)
+    if ((Pixel(focused->Origin.X, y) & 0xFFFFFF) == 0x00FF00u) ++framed;
+  ASSERT_GE(edge, 12);
+  EXPECT_GE(framed, edge / 3);
+  EXPECT_LE(framed, edge * 2 / 3);
+}
+
+// The columns of numbers are measured in the line font: the largest of the line 1 fonts, with
+// every style of them, so a big bold Playing font still fits its number.
+TEST_F(PlaylistPaint, NumberColumnsFitTheLargestLineFont) {
+  for (Integer i = 0; i < 10; ++i) AddEntry(u"m", u"S" + IntToStr(i));
+  ViewFlags(zpvfShowNumbers, true);
+  TZSEPlaylistView* view = MakeView(200, 300);
+  TZSEFont* playing = view->GetResources()->GetItemLine1Fonts()->GetFont(5);
+  TZSEFont* normal = view->GetResources()->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal);
+  playing->SetHeight(3 * std::abs(GetTempFont(normal)->GetHeight()));
+  playing->SetStyle({fsBold});
+  // The number of the last visible row, as the column shows it.
+  const String last = IntToStr(view->GetContentViewInfo().MaxNumber + 1) + u".";
+  const Integer number = MeasureText(playing, last, 0).cx;
+  ASSERT_GT(number, MeasureText(normal, last, 0).cx);
+  EXPECT_GE(view->GetItemViewInfo()->NumberRect.Width(), number);
+  EXPECT_GE(view->GetPainter()->GetDigitWidth(), MeasureText(playing, u"0", 0).cx);
+}
+
+// A background frame taller than the two lines of an entry centres them, also after the inner
+// rectangles are laid out again on their own (scrolling, selection).
+TEST_F(PlaylistPaint, ATallRowFrameCentresTheLinesOfCurrentSkins) {
+  Manifest->SetCompatibilityMode(cmv500);
+  for (const Char* t : {u"A", u"B", u"C"}) AddEntry(u"m", t);
+  ViewFlags(zpvfSecondLine, true);
+  TZSEPlaylistView* view = MakeView();
+  TZSEPlaylistViewItemViewInfo* info = view->GetItemViewInfo();
+  const Integer natural = info->Height;
+  SetFrameStrip(view->GetResources()->GetTexture(TZSEPlaylistViewResources::ItemBackgroundTexture), 9, 20, natural + 21);
+  ASSERT_EQ(info->Height, natural + 21);
+  const TRect indents = view->GetPainter()->ItemIndents();
+  const auto centred = [&] {
+    EXPECT_EQ(info->ContentRect.Top, indents.Top + 10);
+    EXPECT_EQ(info->ContentRect.Bottom, info->Height - indents.Bottom - 11);
+    EXPECT_EQ(info->Line1Rect.Top, indents.Top + 10);
+    EXPECT_EQ(info->Line2Rect.Bottom, info->Height - indents.Bottom - 11);
+  };
+  centred();
+  List->GetItems()->Get(1)->SetSelected(true);
+  view->SetViewportPosition(TPoint(0, 5));
+  centred();
 }
 
 TEST_F(PlaylistPaint, MarksUseThePartialFrameOnlyWithTheExtraBit) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +13,18 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define ZSE_TEST_LEAK_CHECK 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define ZSE_TEST_LEAK_CHECK 1
+#endif
+#ifdef ZSE_TEST_LEAK_CHECK
+#include <cxxabi.h>
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -324,6 +337,29 @@ TEST_F(Control, PaintsFlippedAndBlendedAtItsPlace) {
   Free(b);
 }
 
+// A flipped or blended paint keeps its layer for the next one. A run that ends without the units'
+// finalization (a fuzz run does) must leave every kept layer where the leak check at its end still
+// reaches it: the child, a fresh run of this test alone, destroys the static objects as the end of
+// a program does, then checks.
+TEST_F(Control, KeptLayersOutliveTheStaticObjects) {
+#ifndef ZSE_TEST_LEAK_CHECK
+  GTEST_SKIP() << "needs the leak sanitizer";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TZSETestControl* c = Add();
+  c->SetBlendingModeOpacity(128);
+  EXPECT_EXIT(
+      {
+        TZSERenderBuffer* buffer = TZSERenderBuffer::New(100, 50);
+        c->DrawControl(buffer);
+        Free(buffer);
+        abi::__cxa_finalize(nullptr);  // the destructors that the end of a program runs
+        _exit(__lsan_do_recoverable_leak_check() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
+}
+
 TEST_F(Control, HitTestFollowsBoundsAndVisibility) {
   TZSETestControl* c = Add();
   c->GetSkin()->SetHitTestMode(ihtmOpaque);
@@ -331,7 +367,7 @@ TEST_F(Control, HitTestFollowsBoundsAndVisibility) {
   info.Point = TPoint(5, 5);
   EXPECT_TRUE(Container->HitTestChildren(info));
   EXPECT_EQ(ZSEControlFromHit(info), c);
-  EXPECT_FALSE(c->HitTestControl(TPoint(25, 5)));
+  EXPECT_FALSE(c->HitTestControl(TPoint(25, 5), 0));
   c->SetVisible(false);
   TZSELayoutHitTestInfo again;
   again.Point = TPoint(5, 5);

@@ -104,15 +104,15 @@ TEST_F(TextForm, TextIsDrawnInItsAlignedRectangle) {
   Free(b);
   // Hit testing by the text's own area, mirrored when flipped.
   display->SetHitTestByText(true);
-  EXPECT_TRUE(display->HitTestContent(TPoint(r.Left + 1, 15)));
-  EXPECT_FALSE(display->HitTestContent(TPoint(2, 15)));
+  EXPECT_TRUE(display->HitTestContent(TPoint(r.Left + 1, 15), 0));
+  EXPECT_FALSE(display->HitTestContent(TPoint(2, 15), 0));
   display->SetFlipHorizontally(true);
-  EXPECT_TRUE(display->HitTestContent(TPoint(2, 15)));
+  EXPECT_TRUE(display->HitTestContent(TPoint(2, 15), 0));
   // Older skins ignore the text: only an action or an opaque texture is hit.
   Manifest->SetCompatibilityMode(cmv300);
-  EXPECT_FALSE(display->HitTestContent(TPoint(2, 15)));
+  EXPECT_FALSE(display->HitTestContent(TPoint(2, 15), 0));
   display->GetSkin()->SetHitTestMode(ihtmOpaque);
-  EXPECT_TRUE(display->HitTestContent(TPoint(150, 2)));
+  EXPECT_TRUE(display->HitTestContent(TPoint(150, 2), 0));
 }
 
 TEST_F(TextForm, MarqueeScrollsThereAndBackWithPauses) {
@@ -173,6 +173,49 @@ TEST_F(TextForm, FormattedTextWrapsAndShowsHyperlinks) {
 }  // namespace
 
 namespace {
+
+// A skin form of the newest skins outside the editor's design desktop.
+struct TextHintsForm : ctltest::ControlsForm {
+  TZSESkinManifest* Manifest = nullptr;
+  void SetUp() override {
+    Manifest = Create<TZSESkinManifest>();
+    Manifest->SetCompatibilityMode(cmv500);
+    TZSESkinManifest::SetCurrent(Manifest);
+    ControlsForm::SetUp();
+  }
+  void TearDown() override {
+    ControlsForm::TearDown();
+    TZSESkinManifest::SetCurrent(nullptr);
+    Free(Manifest);
+  }
+  // The hint the form shows for its client point P.
+  String HintAt(const TPoint& P) {
+    THintInfo info;
+    info.HintControl = Form;
+    info.CursorPos = P;
+    Form->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    return info.HintStr;
+  }
+};
+
+// The pointer passes through a display over a see-through texture, but the form's hint passes
+// find it and show its cut text; the second pass finds a disabled control and its hint.
+TEST_F(TextHintsForm, TheHintPassesFindSeeThroughDisplaysAndDisabledControls) {
+  auto* display = Add<TZSETextDisplay>(10, 10, TSize(40, 20));
+  display->SetTemplate(u"A title far wider than its display");
+  auto* disabled = Add<TZSEControl>(10, 50, TSize(40, 20));
+  disabled->SetHint(u"Not now");
+  disabled->SetEnabled(false);
+  Form->FitLayout();
+  Headless::RunUntilIdle();
+  ASSERT_EQ(display->GetSkin()->GetHitTestMode(), ihtmTransparent);
+  EXPECT_EQ(Form->HitTest(TPoint(20, 20), TZSEForm::HitPointer), Container) << "the pointer passes through";
+  EXPECT_EQ(Form->HitTest(TPoint(20, 20), TZSEForm::HitHint), display);
+  EXPECT_EQ(HintAt(TPoint(20, 20)), u"A title far wider than its display");
+  EXPECT_EQ(Form->HitTest(TPoint(20, 60), TZSEForm::HitHint), Container);
+  EXPECT_EQ(Form->HitTest(TPoint(20, 60), TZSEForm::HitHintSecond), disabled);
+  EXPECT_EQ(HintAt(TPoint(20, 60)), u"Not now");
+}
 
 TColor FirstTagColor(TZSETextDisplayEx* Display) {
   Display->UpdateText();

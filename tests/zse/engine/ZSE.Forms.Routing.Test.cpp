@@ -359,7 +359,7 @@ class TStandInControl : public TZSECustomVisualItem,
   void BeginUpdate() override {}
   void EndUpdate() override {}
   void DrawControl(TZSERenderBuffer*) override { ++Draws; }
-  bool HitTestControl(const TPoint& P) override { return FBounds.Contains(P); }
+  bool HitTestControl(const TPoint& P, Byte) override { return FBounds.Contains(P); }
   TPoint LocalToScreen(const TPoint& P) override { return ClientToScreen(P); }
   TPoint ScreenToLocal(const TPoint& P) override { return ScreenToClient(P); }
   Byte GetAcceptedButtons() override { return 1; }

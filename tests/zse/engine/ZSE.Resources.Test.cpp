@@ -35,6 +35,8 @@ TEST(SkinFonts, ShadowIsInheritedUntilOneValueIsSet) {
   EXPECT_EQ(font->GetShadow()->GetBlur(), 6);
   EXPECT_EQ(font->GetShadow()->GetColor(), 0xFF102030u);
   EXPECT_EQ(font->GetShadow()->GetSize(), 3);
+  // The margins are those of the shadow served: blur 6 has a radius of 1.
+  EXPECT_EQ(font->GetShadowMargins(), TRect(1, 1, 7, 7));
 
   // Any shadow value of its own makes all four its own.
   font->GetShadow()->SetBlur(2);

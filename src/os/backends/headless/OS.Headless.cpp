@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -51,8 +52,16 @@ class THeadlessBackend : public TDisplayBackend {
     FWake.notify_all();
   }
 
+  bool ForeignForeground(TForeignWindowInfo& Info) override {
+    if (!FForeign) return false;
+    Info = *FForeign;
+    return true;
+  }
+
   TManualClock* Clock() { return FClock.get(); }
   std::unordered_map<HWND, THeadlessWindow*> Natives;
+  // Another program's foreground window, as a test sets it.
+  std::optional<TForeignWindowInfo> FForeign;
 
  private:
   THeadlessConfig FConfig;
@@ -289,6 +298,13 @@ std::vector<UINT> Beeps() {
 void ClearBeeps() {
   std::lock_guard lock(GBeepsLock);
   GBeeps.clear();
+}
+
+void SetForeignForeground(const TForeignWindowInfo* Info) {
+  if (THeadlessBackend* backend = Backend()) {
+    backend->FForeign.reset();
+    if (Info) backend->FForeign = *Info;
+  }
 }
 
 void ScriptFileChooser(const TFileChooserAnswer& Answer) {

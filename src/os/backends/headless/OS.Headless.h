@@ -79,6 +79,10 @@ bool TrayMenu(HWND Window, UINT ID, TPoint ScreenPoint);
 // A click on the icon's latest balloon; false when it showed none.
 bool TrayBalloonClick(HWND Window, UINT ID);
 
+// Another program's window as the foreground window (GetForeignForegroundWindow); null: the
+// foreground is the program's own again.
+void SetForeignForeground(const TForeignWindowInfo* Info);
+
 // Message sounds played since the backend was installed (MessageBeep types), oldest first.
 std::vector<UINT> Beeps();
 void ClearBeeps();

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -283,6 +284,81 @@ bool QueryPointer(void* Display, int& X, int& Y) {
   int windowX = 0, windowY = 0;
   unsigned int mask = 0;
   return XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &X, &Y, &windowX, &windowY, &mask) != False;
+}
+
+namespace {
+
+bool GQueryFailed = false;
+int TrapQuery(::Display*, XErrorEvent*) {
+  GQueryFailed = true;
+  return 0;
+}
+
+// A property of Window made of 32-bit items of Type (at most Max of them); empty when absent.
+std::vector<unsigned long> Property32(::Display* Dpy, ::Window Window, Atom Name, Atom Type, long Max) {
+  std::vector<unsigned long> items;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(Dpy, Window, Name, 0, Max, False, Type, &type, &format, &count, &after, &data) == Success &&
+      type == Type && format == 32)
+    items.assign(reinterpret_cast<const unsigned long*>(data), reinterpret_cast<const unsigned long*>(data) + count);
+  if (data) XFree(data);
+  return items;
+}
+
+}  // namespace
+
+bool ForeignActiveWindow(void* Display, const std::vector<unsigned long>& Own, TForeignWindow& Foreign) {
+  auto* dpy = static_cast<::Display*>(Display);
+  if (!dpy) return false;
+  // Without a manager that names the active window there is nothing to ask.
+  const Atom active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", True);
+  if (active == None) return false;
+  const ::Window root = DefaultRootWindow(dpy);
+  const std::vector<unsigned long> named = Property32(dpy, root, active, XA_WINDOW, 1);
+  if (named.empty() || named[0] == None || std::find(Own.begin(), Own.end(), named[0]) != Own.end()) return false;
+  const ::Window window = named[0];
+  // The window may go away meanwhile: what the server refuses here is no error of ours.
+  XSync(dpy, False);
+  GQueryFailed = false;
+  const XErrorHandler previous = XSetErrorHandler(TrapQuery);
+  XWindowAttributes attributes;
+  ::Window child = None;
+  int x = 0, y = 0;
+  bool found = XGetWindowAttributes(dpy, window, &attributes) &&
+               XTranslateCoordinates(dpy, window, root, 0, 0, &x, &y, &child);
+  if (found) {
+    Foreign = TForeignWindow{x, y, attributes.width, attributes.height, false, false};
+    const Atom fullScreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+    for (unsigned long state : Property32(dpy, window, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32))
+      Foreign.FullScreen = Foreign.FullScreen || state == fullScreen;
+    const Atom desktop = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+    for (unsigned long kind : Property32(dpy, window, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 16))
+      Foreign.Desktop = Foreign.Desktop || kind == desktop;
+  }
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  return found && !GQueryFailed;
+}
+
+int ShownCursorHeightMargin(void* Display) {
+  auto* dpy = static_cast<::Display*>(Display);
+  int event = 0, error = 0;
+  if (!dpy || !XFixesQueryExtension(dpy, &event, &error)) return -1;
+  XFixesCursorImage* image = XFixesGetCursorImage(dpy);
+  if (!image) return -1;
+  int last = -1;  // the last row with a visible pixel
+  for (int y = int(image->height) - 1; y >= 0 && last < 0; --y)
+    for (int x = 0; x < int(image->width); ++x)
+      if ((image->pixels[size_t(y) * image->width + size_t(x)] >> 24) & 0xFF) {
+        last = y;
+        break;
+      }
+  const int margin = std::max(0, last + 1 - int(image->yhot));
+  XFree(image);
+  return margin;
 }
 
 void SetThemeVariant(SDL_Window* Window, bool Dark) {

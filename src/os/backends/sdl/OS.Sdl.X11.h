@@ -98,6 +98,21 @@ bool ReadRoot(void* Display, int X, int Y, int Width, int Height, std::vector<ui
 // only when it sees a device move the pointer. False when the server does not answer.
 bool QueryPointer(void* Display, int& X, int& Y);
 
+// The window the window manager names active (_NET_ACTIVE_WINDOW) while it is another program's,
+// that is none of Own: where it lies on the screen (root coordinates), whether the manager shows
+// it full screen (_NET_WM_STATE_FULLSCREEN) and whether it is the desktop
+// (_NET_WM_WINDOW_TYPE_DESKTOP). False when none is named, it is one of Own, or it went away.
+struct TForeignWindow {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  bool FullScreen = false;
+  bool Desktop = false;
+};
+bool ForeignActiveWindow(void* Display, const std::vector<unsigned long>& Own, TForeignWindow& Foreign);
+
+// The rows of the cursor the server shows now from its hot spot down to its last visible row;
+// -1 when the server does not tell (no XFIXES).
+int ShownCursorHeightMargin(void* Display);
+
 // The strip of the screen (root coordinates) Window holds at an edge (0 left, 1 top, 2 right,
 // 3 bottom) for the window manager to keep other windows out of; an empty strip withdraws it.
 void SetStrut(SDL_Window* Window, unsigned Edge, int Left, int Top, int Right, int Bottom);

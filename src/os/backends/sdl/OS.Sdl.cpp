@@ -193,6 +193,8 @@ class TSdlBackend : public TDisplayBackend {
   void CursorMoved(TPoint Point) override;
   bool PointerOutside(TPoint& Point) override;
   bool ReadScreen(const TRect& Rect, std::vector<uint32_t>& Pixels) override;
+  bool ForeignForeground(TForeignWindowInfo& Info) override;
+  int ShownCursorHeightMargin() override;
 
   void Register(TSdlWindow* Window) { FWindows[SDL_GetWindowID(Window->Window())] = Window; }
   void Unregister(TSdlWindow* Window);
@@ -1066,6 +1068,23 @@ bool TSdlBackend::ReadScreen(const TRect& Rect, std::vector<uint32_t>& Pixels) {
   if (FWindows.empty()) return false;
   void* display = SdlX11::DisplayOf(FWindows.begin()->second->Window());
   return SdlX11::ReadRoot(display, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), Pixels);
+}
+
+bool TSdlBackend::ForeignForeground(TForeignWindowInfo& Info) {
+  if (FWindows.empty()) return false;
+  std::vector<unsigned long> own;
+  for (const auto& [id, window] : FWindows) own.push_back(SdlX11::XWindowOf(window->Window()));
+  SdlX11::TForeignWindow foreign;
+  if (!SdlX11::ForeignActiveWindow(SdlX11::DisplayOf(FWindows.begin()->second->Window()), own, foreign)) return false;
+  Info.Bounds = TRect(foreign.X, foreign.Y, foreign.X + foreign.Width, foreign.Y + foreign.Height);
+  Info.FullScreen = foreign.FullScreen;
+  Info.Desktop = foreign.Desktop;
+  return true;
+}
+
+int TSdlBackend::ShownCursorHeightMargin() {
+  if (FWindows.empty()) return -1;
+  return SdlX11::ShownCursorHeightMargin(SdlX11::DisplayOf(FWindows.begin()->second->Window()));
 }
 
 void TSdlBackend::Handle(const SDL_Event& Event) {

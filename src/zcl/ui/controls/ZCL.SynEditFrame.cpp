@@ -23,6 +23,7 @@ void TZCLSynEditFrame::DeclareProperties(TClassDeclaration<TZCLSynEditFrame>& D)
   D.Property(u"SynEdit", &TZCLSynEditFrame::GetSynEdit, &TZCLSynEditFrame::SetSynEdit);
   D.Property(u"Style", &TZCLSynEditFrame::GetStyle, &TZCLSynEditFrame::SetStyle);
   D.Property(u"StyleScrollBox", &TZCLSynEditFrame::GetStyleScrollBox, &TZCLSynEditFrame::SetStyleScrollBox);
+  D.Publish(u"TabStop").Default(true);
 }
 
 TCustomSourceEdit* TZCLSynEditFrame::GetSynEdit() const { return static_cast<TCustomSourceEdit*>(FInnerControl); }

@@ -8,6 +8,7 @@
 #include "rtl/RTL.StringList.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
+#include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
@@ -884,10 +885,12 @@ void TZCLBindingSurface::RecalculateLinkPaths() {
 }
 
 TObject* TZCLBindingSurface::ValidateItem(TObject* Item) const {
+  // By identity only: the item may have been freed already.
   if (!Item) return nullptr;
-  if (auto* link = dynamic_cast<TZCLBindingSurfaceLink*>(Item)) return FLinks->IndexOf(link) >= 0 ? Item : nullptr;
-  if (auto* card = dynamic_cast<TZCLBindingSurfaceObject*>(Item))
-    return FSources->IndexOfObject(card) >= 0 ? Item : nullptr;
+  for (Integer i = 0; i < FLinks->GetCount(); ++i)
+    if (static_cast<TObject*>((*FLinks)[i]) == Item) return Item;
+  for (Integer i = 0; i < FSources->GetCount(); ++i)
+    if (static_cast<TObject*>((*FSources)[i]->GetData()) == Item) return Item;
   return nullptr;
 }
 
@@ -903,12 +906,12 @@ void TZCLBindingSurface::RemoveItem(TObject* Item) {
   if (auto* link = dynamic_cast<TZCLBindingSurfaceLink*>(Item)) {
     if (FLinks->IndexOf(link) < 0 || !DoCanRemoveLink(link)) return;
     DoRemoveLink(link);
-    if (FSelectedObject == link) FSelectedObject = nullptr;
+    if (FSelectedObject == link) SetSelectedObject(nullptr);
     FLinks->Delete(link);
   } else if (auto* card = dynamic_cast<TZCLBindingSurfaceObject*>(Item)) {
     const Integer index = FSources->IndexOfObject(card);
     if (index < 0 || !DoCanRemoveObject(card)) return;
-    if (FSelectedObject == card) FSelectedObject = nullptr;
+    if (FSelectedObject == card) SetSelectedObject(nullptr);
     FSources->Delete(index);
   }
 }
@@ -947,10 +950,15 @@ void TZCLBindingSurface::DoUpdateLink(TZCLBindingSurfaceLink* Link) {
   if (OnUpdateLink) OnUpdateLink(this, Link);
 }
 
-void TZCLBindingSurface::UpdateHitTest(Integer X, Integer Y) {
+void TZCLBindingSurface::UpdateHitTest(Integer X, Integer Y, bool CancelHint) {
   if (!FHitTest) return;
   const TObject* oldObject = FHitTest->HitObject;
+  const Integer oldPart = FHitTest->HitPart;
   FHitTest->Calculate(TPoint(X, Y));
+  // The application keeps one hint for the whole control while the pointer stays inside it: a
+  // card, row or link of its own needs the hint asked again.
+  if (CancelHint && (FHitTest->HitObject != oldObject || FHitTest->HitPart != oldPart) && Application)
+    Application->CancelHint();
   if (FHitTest->HitObject != oldObject) RecalculateLinkPaths();
 }
 
@@ -1071,7 +1079,8 @@ TCursor TZCLBindingSurface::GetCursor(const TPoint& P) {
 }
 
 String TZCLBindingSurface::GetHintAt(const TPoint& P) {
-  UpdateHitTest(P.X, P.Y);
+  // Asked while the hint is being shown: cancelling it here would drop the hint it answers.
+  UpdateHitTest(P.X, P.Y, false);
   String hint;
   if (FHitTest->HitAtObject() && FHitTest->HitPart == bshpCaption) hint = FHitTest->GetHitObject()->GetCaption();
   if (OnGetHint) OnGetHint(this, FHitTest, hint);
@@ -1090,7 +1099,7 @@ void TZCLBindingSurface::BoundsChanged() {
   inherited::BoundsChanged();
   CalculateCards();
   CalculateLinks();
-  FSelectedObject = ValidateItem(FSelectedObject);
+  SetSelectedObject(FSelectedObject);
 }
 
 void TZCLBindingSurface::ResourceChanged() {

@@ -419,8 +419,9 @@ class TZCLBindingSurface : public TZCLCompoundControl, public TDragDropSupport {
   void CalculateLinks();
   // Every link path again (highlight thickness), then a repaint.
   void RecalculateLinkPaths();
-  // Hit test of the last mouse position; (-1, -1) clears it.
-  void UpdateHitTest(Integer X, Integer Y);
+  // Hit test of the last mouse position; (-1, -1) clears it. A move onto another object or part
+  // cancels the pending hint unless CancelHint is false.
+  void UpdateHitTest(Integer X, Integer Y, bool CancelHint = true);
   TZCLBindingSurfaceDragMode GetDragMode() const;
   bool CanCreateLink(TZCLBindingSurfaceHitTest* Origin, TZCLBindingSurfaceHitTest* Current) const;
   bool CanMoveCard(TZCLBindingSurfaceHitTest* Origin, TZCLBindingSurfaceHitTest* Current) const;

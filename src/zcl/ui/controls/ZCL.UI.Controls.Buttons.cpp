@@ -325,10 +325,23 @@ TZCLCustomButton::~TZCLCustomButton() {
   FStyle = nullptr;
 }
 
+// The defaults are the constructor's, so that a button saved with the other value reads back so.
 void TZCLCustomButton::DeclareProperties(TClassDeclaration<TZCLCustomButton>& D) {
   D.Property(u"Alignment", &TZCLCustomButton::GetAlignment, &TZCLCustomButton::SetAlignment).Default(taCenter);
+  D.Publish(u"Caption");
+  D.Publish(u"Cursor").Default(crHandPoint);
+  D.Publish(u"DoubleBuffered").Default(true);
+  D.Property(u"FocusOnClick", &TZCLCustomControl::GetFocusOnClick, &TZCLCustomControl::SetFocusOnClick).Default(true);
+  D.Publish(u"Font");
+  D.Publish(u"ParentColor");
+  D.Publish(u"ParentFont");
+  D.Property(u"ResourceCollection", &TZCLCustomControl::GetResourceCollection,
+             &TZCLCustomControl::SetResourceCollection);
   D.Property(u"ShowCaption", &TZCLCustomButton::GetShowCaption, &TZCLCustomButton::SetShowCaption).Default(true);
   D.Property(u"Style", &TZCLCustomButton::GetStyle, &TZCLCustomButton::SetStyle);
+  D.Publish(u"TabStop").Default(true);
+  for (const Char* event : {u"OnClick", u"OnMouseDown", u"OnMouseEnter", u"OnMouseLeave", u"OnMouseMove", u"OnMouseUp"})
+    D.Publish(event);
 }
 
 void TZCLCustomButton::SubClassClick(TZCLCustomButtonSubClass*) { Click(); }

@@ -507,6 +507,7 @@ void TZCLSlider::BeforeDestruction() {
 void TZCLSlider::DeclareProperties(TClassDeclaration<TZCLSlider>& D) {
   using C = TZCLSlider;
   D.Property(u"AutoSize", &C::GetAutoSize, &C::SetAutoSize).Default(false);
+  D.Publish(u"Borders").Default(TZCLBorders{});
   D.Property(u"DoubleBuffered", &C::GetDoubleBuffered, &C::SetDoubleBuffered).Default(true);
   D.Property(u"Orientation", &C::GetOrientation, &C::SetOrientation).Default(oVertical);
   D.Property(u"Options", &C::GetOptions, &C::SetOptions);
@@ -514,6 +515,7 @@ void TZCLSlider::DeclareProperties(TClassDeclaration<TZCLSlider>& D) {
   D.Property(u"OptionsValue", &C::GetOptionsValue, &C::SetOptionsValue);
   D.Property(u"Position", &C::GetPosition, &C::SetPosition).Stored(&C::IsPositionStored);
   D.Property(u"Style", &C::GetSliderStyle, &C::SetSliderStyle);
+  D.Publish(u"TabStop").Default(true);
   D.Event(u"OnChange", &C::OnChange);
   D.Event(u"OnDrawBackground", &C::OnDrawBackground);
   D.Event(u"OnDrawThumb", &C::OnDrawThumb);

@@ -166,6 +166,7 @@ void TZCLCustomTabControl::DeclareProperties(TClassDeclaration<TZCLCustomTabCont
   D.Property(u"Borders", &TZCLCustomTabControl::GetBorders, &TZCLCustomTabControl::SetBorders)
       .Default(TZCLBorders{mLeft, mTop, mRight, mBottom});
   D.Property(u"OptionsView", &TZCLCustomTabControl::GetOptionsView, &TZCLCustomTabControl::SetOptionsView);
+  D.Publish(u"TabStop").Default(true);
   D.Property(u"Style", &TZCLCustomTabControl::GetStyle, &TZCLCustomTabControl::SetStyle);
   D.Event(u"OnTabChanging", &TZCLCustomTabControl::OnTabChanging);
   D.Event(u"OnTabChanged", &TZCLCustomTabControl::OnTabChanged);

@@ -214,6 +214,7 @@ TZCLCustomDropDown::TZCLCustomDropDown(TComponent* AOwner)
 TZCLCustomDropDown::~TZCLCustomDropDown() { Free(FGlyph); }
 
 void TZCLCustomDropDown::DeclareProperties(TClassDeclaration<TZCLCustomDropDown>& D) {
+  D.Publish(u"AutoSize").Default(false);
   D.Property(u"Caption", &TZCLCustomDropDown::GetButtonCaption, &TZCLCustomDropDown::SetButtonCaption);
   D.Property(u"Cursor", &TControl::GetCursor, &TControl::SetCursor).Type(TypeInfoTCursor()).Default(crHandPoint);
   D.Property(u"Glyph", &TZCLCustomDropDown::GetGlyphProperty, &TZCLCustomDropDown::SetGlyph)
@@ -248,7 +249,7 @@ void TZCLCustomDropDown::SetImageIndex(Integer Value) {
 }
 
 void TZCLCustomDropDown::Calculate(const TRect& R) {
-  if (!FButtonSubClass) return;
+  if (!FButtonSubClass || !GetStyleButton()) return;  // still being made
   FButtonSubClass->SetFlag(bfEnabled, GetEnabled());
   FButtonSubClass->SetFlag(bfDown, GetDroppedDown());
   FButtonSubClass->Calculate(R);

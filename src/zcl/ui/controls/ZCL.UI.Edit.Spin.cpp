@@ -64,7 +64,7 @@ void TZCLCustomSpinEdit::DeclareProperties(TClassDeclaration<TZCLCustomSpinEdit>
 
 void TZCLCustomSpinEdit::Calculate(const TRect& R) {
   inherited::Calculate(R);
-  if (!FDownButton) return;
+  if (!FDownButton || !GetStyleButton()) return;  // still being made
   const TSize frame = GetStyleButton()->GetTexture()->GetFrameSize();
   const TRect client = GetClientRect();
   for (TZCLSpinButtonSubClass* b : {FDownButton, FUpButton}) b->SetFlag(bfEnabled, GetEnabled());
@@ -73,7 +73,8 @@ void TZCLCustomSpinEdit::Calculate(const TRect& R) {
 }
 
 void TZCLCustomSpinEdit::CalculateAutoHeight(Integer& Height) {
-  Height = std::max(GetTextHeight() + 2, GetStyleButton()->GetTexture()->GetFrameHeight());
+  Height = GetTextHeight() + 2;
+  if (GetStyleButton()) Height = std::max(Height, GetStyleButton()->GetTexture()->GetFrameHeight());
 }
 
 void TZCLCustomSpinEdit::GetInnerControlBounds(TRect& R) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "os/OS.Regions.h"
+#include "os/OS.Windows.h"
 #include "rtl/RTL.DateTime.h"
 #include "rtl/RTL.FormatSettings.h"
 #include "rtl/RTL.Numbers.h"
@@ -342,6 +344,19 @@ void TZCLCustomInplaceContainer::UpdateInnerControlBounds() {
     r.Bottom = r.Top + h;
   }
   FInnerControl->SetBoundsRect(r);
+  if (!HandleAllocated()) return;
+  // An inner control that keeps a greater height than it was given would paint over the frame:
+  // it shows only R.
+  const HWND inner = FInnerControl->GetHandle();
+  if (FInnerControl->GetHeight() > r.Height()) {
+    TRect clip = r;
+    clip.Offset(-FInnerControl->GetLeft(), -FInnerControl->GetTop());
+    SetWindowRgn(inner, CreateRectRgnIndirect(clip), 1);
+    FClippedInnerWindow = inner;
+  } else if (FClippedInnerWindow == inner) {
+    SetWindowRgn(inner, nullptr, 1);
+    FClippedInnerWindow = nullptr;
+  }
 }
 
 void TZCLCustomInplaceContainer::UpdateInnerControl() {
@@ -367,13 +382,17 @@ void TZCLCustomInplaceContainer::InnerWndProc(TMessage& Message) {
       Message.Result = Perform(CM_WANTSPECIALKEY, Message.WParam, Message.LParam);
       if (Message.Result != 0) return;
       break;
-    case CN_KEYDOWN:
+    // The container's key handlers come first, on the key message itself, before the inner
+    // control's shortcut and dialog-key stage: the key they leave (changed or not) is the one the
+    // inner control gets, and a key they drop ends here. A dropped key-down is no shortcut: the
+    // character it typed still comes.
+    case WM_KEYDOWN:
       if (DoKeyDown(Message)) return;
       break;
-    case CN_KEYUP:
+    case WM_KEYUP:
       if (DoKeyUp(Message)) return;
       break;
-    case CN_CHAR:
+    case WM_CHAR:
       if (DoKeyPress(Message)) return;
       break;
     default:
@@ -493,7 +512,6 @@ TZCLCustomEdit::TZCLCustomEdit(TComponent* AOwner) : TZCLCustomInplaceContainer(
   style.Include(csOpaque);
   SetControlStyle(style);
   FStyle = Create<TZCLStyleEdit>(static_cast<TObject*>(this));
-  FStyleButton = CreateStyleButton();
   FButtons = new TZCLEditButtons(this);
   FButtonsImagesLink = new TChangeLink;
   FButtonsImagesLink->OnChange = TNotifyEvent(this, &TZCLCustomEdit::ButtonsImagesChanged);
@@ -511,6 +529,9 @@ TZCLCustomEdit::~TZCLCustomEdit() {
 }
 
 void TZCLCustomEdit::AfterConstruction() {
+  // Made here, not in the constructor, so that a descendant's own button style is the one made.
+  FStyleButton = CreateStyleButton();
+  FStyleButton->SetTargetDPI(FStyle->GetTargetDPI());
   inherited::AfterConstruction();
   if (!FInnerControl && CanCreateInnerControl()) {
     FInnerControl = CreateInnerControl();
@@ -528,6 +549,7 @@ void TZCLCustomEdit::BeforeDestruction() {
 
 void TZCLCustomEdit::DeclareProperties(TClassDeclaration<TZCLCustomEdit>& D) {
   D.Property(u"AutoSize", &TZCLCustomEdit::GetAutoSize, &TZCLCustomEdit::SetAutoSize).Default(true);
+  D.Publish(u"TabStop").Default(true);
   D.Property(u"FocusOnClick", &TZCLCustomEdit::GetFocusOnClick, &TZCLCustomEdit::SetFocusOnClick).Default(false);
 }
 
@@ -594,6 +616,7 @@ void TZCLCustomEdit::DestroyInnerControl() {
 Integer TZCLCustomEdit::GetTextHeight() { return MeasureTextSize(GetFont(), u"Qq").cy; }
 
 void TZCLCustomEdit::Calculate(const TRect& Rect) {
+  if (!FStyleButton) return;  // still being made: AfterConstruction lays it out
   TRect r = Rect;
   if (FBorders) r.Inflate(-1, -1);
   CalculateButtons(r);
@@ -734,7 +757,7 @@ void TZCLCustomEdit::Paint() {
 void TZCLCustomEdit::SetTargetDPI(Integer Value) {
   inherited::SetTargetDPI(Value);
   FStyle->SetTargetDPI(Value);
-  FStyleButton->SetTargetDPI(Value);
+  if (FStyleButton) FStyleButton->SetTargetDPI(Value);
 }
 
 // ---- the inner edit ---------------------------------------------------------------------------

@@ -206,6 +206,8 @@ class TZCLCustomInplaceContainer : public TZCLCustomControl, public IZCLInnerCon
   TWndMethod FSavedWindowProc;
 
  private:
+  // The inner control's window that UpdateInnerControlBounds last clipped, null for none.
+  HWND FClippedInnerWindow = nullptr;
   void InnerMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
   void InnerMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y);
   void InnerMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);

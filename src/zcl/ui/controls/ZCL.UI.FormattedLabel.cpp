@@ -202,6 +202,9 @@ void TZCLFormattedLabel::DeclareProperties(TClassDeclaration<TZCLFormattedLabel>
   D.Property(u"StyleScrollBox", &TZCLCompoundControl::GetStyleScrollBox, &TZCLCompoundControl::SetStyleScrollBox);
   D.Property(u"Transparent", &TZCLCustomControl::GetTransparent, &TZCLCustomControl::SetTransparent).Default(false);
   D.Property(u"WordWrap", &TZCLFormattedLabel::GetWordWrap, &TZCLFormattedLabel::SetWordWrap).Default(true);
+  D.Property(u"OnCalculated", &TZCLFormattedLabel::GetOnCalculated, &TZCLFormattedLabel::SetOnCalculated);
+  D.Property(u"OnLinkExecute", &TZCLFormattedLabel::GetOnLinkExecute, &TZCLFormattedLabel::SetOnLinkExecute);
+  D.Property(u"OnUpdateState", &TZCLFormattedLabel::GetOnUpdateState, &TZCLFormattedLabel::SetOnUpdateState);
 }
 
 void TZCLFormattedLabel::DefineProperties(TFiler* Filer) {

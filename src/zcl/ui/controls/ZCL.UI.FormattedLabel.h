@@ -122,6 +122,13 @@ class TZCLFormattedLabel : public TZCLCompoundControl {
   void SetStyle(TZCLStyleFormattedLabel* Value) { GetLabelSubClass()->SetStyle(Value); }
   bool GetWordWrap() const { return GetLabelSubClass()->GetWordWrap(); }
   void SetWordWrap(bool Value) { GetLabelSubClass()->SetWordWrap(Value); }
+  // The engine's events, read and written straight there (for the published properties).
+  TNotifyEvent GetOnCalculated() const { return FSubClass->OnCalculated; }
+  void SetOnCalculated(TNotifyEvent Value) { FSubClass->OnCalculated = Value; }
+  TNotifyEvent GetOnUpdateState() const { return FSubClass->OnUpdateState; }
+  void SetOnUpdateState(TNotifyEvent Value) { FSubClass->OnUpdateState = Value; }
+  TZCLFormattedLabelLinkExecuteEvent GetOnLinkExecute() const { return GetLabelSubClass()->OnLinkExecute; }
+  void SetOnLinkExecute(TZCLFormattedLabelLinkExecuteEvent Value) { GetLabelSubClass()->OnLinkExecute = Value; }
 
  protected:
   TZCLCompoundControlSubClass* CreateSubClass() override;

@@ -185,6 +185,7 @@ void TZCLMemo::DeclareProperties(TClassDeclaration<TZCLMemo>& D) {
   D.Property(u"ResourceCollection", &TZCLMemo::GetResourceCollection, &TZCLMemo::SetResourceCollection);
   D.Property(u"Style", &TZCLMemo::GetStyle, &TZCLMemo::SetStyle);
   D.Property(u"StyleScrollBox", &TZCLMemo::GetStyleScrollBox, &TZCLMemo::SetStyleScrollBox);
+  D.Publish(u"TabStop").Default(true);
   D.Event(u"OnChange", &TZCLMemo::OnChange);
 }
 

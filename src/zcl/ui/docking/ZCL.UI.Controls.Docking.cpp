@@ -101,6 +101,7 @@ void ReleaseControl(TControl* Control) {
 // ---- styles -----------------------------------------------------------------------------------
 
 void TZCLStyleDocking::DeclareProperties(TClassDeclaration<TZCLStyleDocking>& D) {
+  D.Publish(u"HeaderTextAlignment").Default(taLeftJustify);
   D.Property(u"HeaderButton", 0, &TZCLStyle::GetTexture, &TZCLStyle::SetTexture);
   D.Property(u"HeaderButtonGlyphs", 1, &TZCLStyle::GetTexture, &TZCLStyle::SetTexture);
   D.Property(u"TabArea", 10, &TZCLStyle::GetColor, &TZCLStyle::SetColor);

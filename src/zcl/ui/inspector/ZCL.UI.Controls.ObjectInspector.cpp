@@ -599,6 +599,7 @@ TZCLObjectInspector::TZCLObjectInspector(TComponent* AOwner) : TZCLContainer(AOw
 }
 
 void TZCLObjectInspector::DeclareProperties(TClassDeclaration<TZCLObjectInspector>& D) {
+  D.Publish(u"Borders").Default(TZCLBorders{});
   D.Property(u"InspectedObject", &TZCLObjectInspector::GetInspectedObject, &TZCLObjectInspector::SetInspectedObject);
   D.Property(u"OptionsBehavior", &TZCLObjectInspector::GetOptionsBehavior, &TZCLObjectInspector::SetOptionsBehavior);
   D.Property(u"OptionsView", &TZCLObjectInspector::GetOptionsView, &TZCLObjectInspector::SetOptionsView);

@@ -4,6 +4,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/ui/controls/ZCL.UI.ColorPicker.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 
 namespace {
 
@@ -76,6 +77,24 @@ TEST_F(ColorPickerTest, TheCodeShowsNoneAndDefaultAndEveryTypedPrefixSetsTheColo
   EXPECT_EQ(ColorPickerFilterCodeKey(u'g'), 0);
   EXPECT_EQ(ColorPickerFilterCodeKey(u'a'), u'a');
   EXPECT_EQ(ColorPickerFilterCodeKey(8), 8);
+}
+
+// Typed into the code field, letters past F type nothing: the code stays readable, and the
+// colour is the one its digits give.
+TEST_F(ColorPickerTest, TypingIntoTheCodeKeepsOnlyHexDigits) {
+  Picker->SetColor(H::FromARGB(255, 10, 20, 30));
+  TZCLEdit* edit = View()->GetHexCode()->GetCodeEdit();
+  edit->SetFocus();
+  Headless::RunUntilIdle();
+  edit->GetInnerEdit()->SelectAll();
+  Headless::TypeText(u"zz");
+  Headless::RunUntilIdle();
+  EXPECT_EQ(edit->GetText(), u"FF0A141E");
+  EXPECT_EQ(H::ToARGB(Picker->GetColor()), 0xFF0A141Eu);
+  Headless::TypeText(u"GgXYZ1aF");
+  Headless::RunUntilIdle();
+  EXPECT_EQ(edit->GetText(), u"1aF");
+  EXPECT_EQ(H::ToARGB(Picker->GetColor()), 0xFF1AF000u);
 }
 
 TEST_F(ColorPickerTest, RgbEditsRecomputeHslAndLoseTheHueOfAGrey) {

@@ -269,6 +269,46 @@ TEST_F(BindingSurfaceTest, HintOverACaptionIsTheCaption) {
   EXPECT_EQ(Surface->GetHintAt(RowCentre(T(), 1)), u"Position");
 }
 
+// The application keeps one hint for a control while the pointer stays in it: moving from a card's
+// caption onto a row shows the row's hint, and moving along a row keeps it.
+TEST_F(BindingSurfaceTest, TheHintFollowsThePointerFromPartToPart) {
+  Surface->SetShowHint(true);
+  Surface->OnGetHint = [](TObject*, TZCLBindingSurfaceHitTest* H, String& Hint) {
+    if (H->HitAtRow()) Hint = H->GetHitProperty()->GetCaption();
+  };
+  const bool showHint = Application->GetShowHint();
+  Application->SetShowHint(true);
+  const auto shown = [] {
+    THintWindow* hint = Application->GetHintWindow();
+    return hint && hint->GetShowing() ? hint->GetCaption() : String();
+  };
+  const TRect caption = S(1)->GetCaptionTextRect();
+  Move(TPoint(caption.Left + 3, caption.Top + 3));
+  Headless::Advance(Application->GetHintPause());
+  EXPECT_EQ(shown(), u"B");
+  const TPoint row = RowCentre(T(), 1);
+  Move(row);
+  Move(TPoint(row.X + 1, row.Y));
+  Headless::Advance(Application->GetHintPause());
+  EXPECT_EQ(shown(), u"Position");
+  Move(TPoint(row.X + 2, row.Y));
+  Headless::Advance(Application->GetHintShortPause());
+  EXPECT_EQ(shown(), u"Position");
+  Application->CancelHint();
+  Application->SetShowHint(showHint);
+}
+
+// Removing the selected link through the surface tells the owner that the selection changed.
+TEST_F(BindingSurfaceTest, RemovingTheSelectedLinkChangesTheSelection) {
+  TZCLBindingSurfaceLink* link = Link(0, 0, 1);
+  Surface->SetSelectedObject(link);
+  Integer changes = 0;
+  Surface->OnSelectionChanged = TNotifyEvent(&changes, +[](Integer* Count, TObject*) { ++*Count; });
+  Surface->DeleteSelected();
+  EXPECT_EQ(Surface->GetSelectedObject(), nullptr);
+  EXPECT_EQ(changes, 1);
+}
+
 TEST(BindingSurfaceLayout, CandidateColumnsSpreadOut) {
   EXPECT_EQ(TZCLBindingSurfaceLayoutCalculator::CandidateColumns(8), (std::vector<Integer>{4, 2, 6, 1, 3, 5, 7, 0}));
   EXPECT_EQ(TZCLBindingSurfaceLayoutCalculator::CandidateColumns(5), (std::vector<Integer>{2, 1, 3, 0}));

@@ -38,6 +38,8 @@ class ShellTreeViewTest : public ::testing::Test {
   void SetUp() override {
     UIAnimationsEnabled = false;
     Dir = TempDir() + "/shell";
+    // A repeated run starts from the same folders, not from what the last run added.
+    fs::remove_all(Dir);
     for (const char* sub : {"a/b/c", "a/d", "e", ".hidden"}) fs::create_directories(Dir + "/" + sub);
     std::ofstream(Dir + "/f.txt") << "x";
     Form.reset(TCustomForm::CreateNew<TForm>(nullptr));

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "ControlsTestSupport.h"
+#include "os/OS.Gdi.h"
 #include "os/OS.Input.h"
+#include "os/OS.Regions.h"
+#include "os/OS.Windows.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.FormatSettings.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
 
@@ -95,6 +100,35 @@ TEST_F(EditFormTest, CtrlBackspaceAndCtrlDeleteRemoveWholeWords) {
   EXPECT_EQ(Edit->GetSelStart(), 0);
 }
 
+// The edit's own key handlers see a key before its inner edit does, and the inner edit gets what
+// they leave of it: a key-down they drop neither moves the caret nor deletes, yet the character
+// the key types still comes (a dropped key is no shortcut); a character they drop types nothing,
+// and one they change types as changed.
+TEST_F(EditFormTest, TheInnerEditGetsTheKeysAsTheEditsHandlersLeaveThem) {
+  struct THandlers {
+    void Down(TObject*, Word& Key, TShiftState) {
+      if (Key == VK_LEFT || Key == VK_DELETE || Key == 'Q') Key = 0;
+    }
+    void Press(TObject*, Char& Key) {
+      if (Key == u'z') Key = 0;
+      if (Key == u'a') Key = u'A';
+    }
+  } handlers;
+  Edit->OnKeyDown = TKeyEvent(&handlers, &THandlers::Down);
+  Edit->OnKeyPress = TKeyPressEvent(&handlers, &THandlers::Press);
+  Edit->SetText(u"xy");
+  Inner()->Select(1, 1);
+  Headless::KeyPress(VK_LEFT);
+  Headless::KeyPress(VK_DELETE);
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Edit->GetText(), u"xy");
+  EXPECT_EQ(Edit->GetSelStart(), 1);
+  Headless::KeyPress('Q');
+  Headless::RunUntilIdle();
+  Type(u"za");
+  EXPECT_EQ(Edit->GetText(), u"xqAy");
+}
+
 TEST_F(EditFormTest, IntegerMaskDropsKeysThatWouldMakeTheNumberUnreadable) {
   Edit->SetInputMask(eimInteger);
   EXPECT_EQ(Edit->GetText(), u"0");  // an empty text is no integer
@@ -147,6 +181,27 @@ TEST_F(EditFormTest, TabAndClicksReachTheInnerEditAndFireEnterOnce) {
   Headless::RunUntilIdle();
   EXPECT_TRUE(Inner()->Focused());
   EXPECT_EQ(firstEnters.Count, 1);
+}
+
+// An inner edit that keeps more height than the edit gives it shows only its share, so that it
+// cannot paint over the frame; once it fits again it shows whole.
+TEST_F(EditFormTest, InnerEditTallerThanItsShareIsClippedToIt) {
+  Integer width = 0, textHeight = 0;
+  Inner()->CanAutoSize(width, textHeight);
+  Inner()->GetConstraints()->SetMinHeight(textHeight + 20);
+  Edit->SetBounds(10, 10, 201, 21);
+  ASSERT_EQ(Inner()->GetHeight(), textHeight + 20);
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(Inner()->GetHandle(), shape), ERROR);
+  TRect box;
+  GetRgnBox(shape, &box);
+  EXPECT_EQ(box, TRect(0, 0, Inner()->GetWidth(), textHeight));
+
+  Inner()->GetConstraints()->SetMinHeight(0);
+  Edit->SetBounds(10, 10, 200, 21);
+  EXPECT_EQ(Inner()->GetHeight(), textHeight);
+  EXPECT_EQ(GetWindowRgn(Inner()->GetHandle(), shape), ERROR);
+  DeleteObject(shape);
 }
 
 TEST_F(EditFormTest, InplaceEditorWantsSpecialKeysAndAppliesOnExit) {
@@ -202,6 +257,22 @@ TEST(TextEdit, ChangingTheMaskRevalidatesTheText) {
   edit->SetInputMask(eimInteger);
   EXPECT_EQ(edit->GetText(), u"0");
   FormatSettings.DecimalSeparator = saved;
+}
+
+// Each kind of edit draws its buttons in its own button style: the spin edit's arrows, the search
+// edit's and the drop-down's button are not plain edit buttons. A style made at 144 DPI is
+// scaled too.
+TEST(EditButtons, EachKindOfEditMakesItsOwnButtonStyle) {
+  TOwned<TZCLSpinEdit> spin(Create<TZCLSpinEdit>(static_cast<TComponent*>(nullptr)));
+  EXPECT_EQ(spin->GetStyleButton()->ClassName(), u"TZCLStyleSpinButton");
+  TOwned<TZCLSearchEdit> search(Create<TZCLSearchEdit>(static_cast<TComponent*>(nullptr)));
+  EXPECT_EQ(search->GetStyleButton()->ClassName(), u"TZCLSearchEditStyleButton");
+  TOwned<TZCLDropDown> dropDown(Create<TZCLDropDown>(static_cast<TComponent*>(nullptr)));
+  EXPECT_EQ(dropDown->GetStyleButton()->ClassName(), u"TZCLStyleButton");
+  TOwned<TZCLEdit> edit(Create<TZCLEdit>(static_cast<TComponent*>(nullptr)));
+  EXPECT_EQ(edit->GetStyleButton()->ClassName(), u"TZCLStyleEditButton");
+  spin->ScaleForPPI(144);
+  EXPECT_EQ(spin->GetStyleButton()->GetTargetDPI(), 144);
 }
 
 TEST(EditButtons, StandAtTheRightInScaledStripsWithGaps) {

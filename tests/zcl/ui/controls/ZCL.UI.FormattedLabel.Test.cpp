@@ -9,6 +9,7 @@
 #include "rtl/RTL.Streaming.Text.h"
 #include "rtl/RTL.Streaming.h"
 #include "rtl/RTL.Streams.h"
+#include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
@@ -60,6 +61,7 @@ class FormattedLabelTest : public ::testing::Test {
   }
 
  public:
+  void Notified(TObject*) {}
   void HandleLink(TObject* Sender, const String& Link, bool& Handled) {
     Handled = TakeLinks;
     Handlers.push_back(Link);
@@ -94,6 +96,26 @@ TEST_F(FormattedLabelTest, DetectedUrlRunsTheHandlerThenTheShellWithAnyButton) {
   // Plain text under the pointer is no link.
   Sub()->UpdateHitTest(1, p.Y);
   EXPECT_EQ(Sub()->GetHitTest()->GetHitObjectData(u"Hyperlink"), nullptr);
+}
+
+// The label publishes its engine's events: a handler set as a property is the one that runs.
+TEST_F(FormattedLabelTest, PublishedEventsReachTheEngine) {
+  Label->SetCaption(u"Visit http://example.org/page today");
+  TakeLinks = true;
+  SetMethodProp(Label, u"OnLinkExecute",
+                TZCLFormattedLabelLinkExecuteEvent(this, &FormattedLabelTest::HandleLink).AsMethod());
+  TPoint p;
+  ASSERT_TRUE(FindLink(p));
+  Click(TMouseButton::Left, p);
+  RunQueued();
+  EXPECT_EQ(Handlers, (std::vector<String>{u"http://example.org/page"}));
+  EXPECT_TRUE(Launched.empty());
+  const TMethod notify = TNotifyEvent(this, &FormattedLabelTest::Notified).AsMethod();
+  SetMethodProp(Label, u"OnCalculated", notify);
+  SetMethodProp(Label, u"OnUpdateState", notify);
+  EXPECT_EQ(Sub()->OnCalculated.AsMethod(), notify);
+  EXPECT_EQ(Sub()->OnUpdateState.AsMethod(), notify);
+  EXPECT_EQ(GetMethodProp(Label, u"OnLinkExecute"), Sub()->OnLinkExecute.AsMethod());
 }
 
 TEST_F(FormattedLabelTest, OptionsDecideDetectionButTaggedLinksAlwaysWork) {

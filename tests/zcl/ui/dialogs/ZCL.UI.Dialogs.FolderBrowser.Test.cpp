@@ -199,7 +199,7 @@ TEST_F(FolderBrowserTest, HiddenFoldersFollowTheDesktopsFileChooser) {
     std::vector<String> names;
     for (Integer i = 0; i < h->GetChildrenCount(); ++i) names.push_back(h->GetChild(i)->GetValue(0));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, shown ? std::vector<String>{u".secret", u"shown"} : std::vector<String>{u"shown"});
+    EXPECT_EQ(names, (shown ? std::vector<String>{u".secret", u"shown"} : std::vector<String>{u"shown"}));
   }
   setenv("PATH", path.c_str(), 1);
 }
