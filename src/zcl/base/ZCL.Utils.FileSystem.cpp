@@ -178,13 +178,14 @@ Integer zcLastDelimiter(StringView Delimiters, StringView Text) {
 
 String zcExtractFilePath(const String& Path) { return Path.substr(0, zcLastDelimiter(kFolderDelims, Path)); }
 
+// Linux folders differ by case ("/A/" is not "/a/"), so prefixes compare exactly.
 bool zcShortenToCommonPath(String& Path, const String& FileName) {
-  while (!Path.empty() && !StartsText(Path, FileName)) {
+  while (!Path.empty() && !StartsStr(Path, FileName)) {
     String parent = zcExtractFilePath(Path.substr(0, Path.size() - 1));
     if (parent.size() >= Path.size()) break;
     Path = std::move(parent);
   }
-  if (!Path.empty() && StartsText(Path, FileName)) return true;
+  if (!Path.empty() && StartsStr(Path, FileName)) return true;
   Path.clear();
   return false;
 }
@@ -389,7 +390,7 @@ String zcExtractRelativePath(const String& Path, const String& BaseFolder) {
   const String base = zcIncludeTrailingPathDelimiter(BaseFolder);
   const String folder = zcExtractFilePath(Path);
   String common = base;
-  while (!common.empty() && !StartsText(common, folder)) {
+  while (!common.empty() && !StartsStr(common, folder)) {  // case matters, as in zcShortenToCommonPath
     String parent = zcExtractFilePath(zcExcludeTrailingPathDelimiter(common));
     if (parent.size() >= common.size()) return Path;
     common = parent;

@@ -138,7 +138,8 @@ String TZEPHPlaylistFormatCustomTextWriter::MakeRelative(const String& Name, con
   const String base = zcIncludeTrailingPathDelimiter(BasePath);
   const String folder = zcExtractFilePath(Name);
   String common = base;
-  while (!StartsText(common, folder)) {
+  // Folders that differ only in case are different folders here.
+  while (!StartsStr(common, folder)) {
     const String parent = zcExtractFilePath(zcExcludeTrailingPathDelimiter(common));
     if (parent.empty() || parent.size() >= common.size()) return Name;
     common = parent;

@@ -970,7 +970,7 @@ void TZEPHPlaylistStorage::SaveTo(const String& FileName, bool AbsoluteFileNames
       // kept away from its files still names them relatively.
       const String folder = zcExtractFilePath(FileName);
       String base;
-      if (!writer->StoresBasePath() || !FItems->GetCommonPath(base, true) || base.empty() || StartsText(folder, base))
+      if (!writer->StoresBasePath() || !FItems->GetCommonPath(base, true) || base.empty() || StartsStr(folder, base))
         base = folder;
       writer->SetBasePath(base);
     }

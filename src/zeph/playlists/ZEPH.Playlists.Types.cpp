@@ -86,7 +86,7 @@ bool TZEPHPlaylistCustomItemList::GetCommonPath(String& Path, bool SkipURLs) con
     // Under a common folder already (it ends with a delimiter): the entry's folder starts with it
     // too, and the common folder stays.
     if (!first && !inContainer && !Path.empty() && (Path.back() == u'/' || Path.back() == u'\\') &&
-        StartsText(Path, name))
+        StartsStr(Path, name))
       continue;
     const String folder = inContainer ? container : zcExtractFilePath(name);
     if (first) {

@@ -140,7 +140,7 @@ TEST(FileSystemPaths, RelativePaths) {
   } cases[] = {
       {u"/a/b/f.txt", u"/a/c/", u"../b/f.txt"},
       {u"/a/f.txt", u"/a", u"f.txt"},
-      {u"/A/f.txt", u"/a/", u"f.txt"},
+      {u"/A/f.txt", u"/a/", u"../A/f.txt"},  // folders that differ in case are different folders
       {u"/m/a/f.mp3", u"/m/b/", u"../a/f.mp3"},
       {u"/x/y", u"/p/q/r/", u"/x/y"},
       {u"/m/AC:DC/f.mp3", u"/m/AC:DC/live/", u"../f.mp3"},

@@ -114,7 +114,7 @@ TEST(CommonPath, ShortensToTheSharedFolder) {
   };
   const Case cases[] = {
       {u"/music/a/", u"/music/a/x.mp3", true, u"/music/a/"},
-      {u"/music/a/", u"/Music/B/y.mp3", true, u"/music/"},
+      {u"/music/a/", u"/Music/B/y.mp3", true, u"/"},  // "/Music/" is not "/music/"
       {u"/music/a/", u"/other/y.mp3", true, u"/"},
       {u"/m/AC:DC/live/", u"/m/AC:DC/best/z.mp3", true, u"/m/AC:DC/"},
       {u"/m/a\\b/", u"/m/a\\c/z.mp3", true, u"/m/"},

@@ -55,7 +55,8 @@ TEST(PlaylistRelativeNames, MadeRelativeToTheBaseFolder) {
   } cases[] = {
       {u"/Music/Lists", u"/Music/Lists/a.mp3", u"a.mp3"},
       {u"/Music/Lists/", u"/Music/Rock/b.mp3", u"../Rock/b.mp3"},
-      {u"/music/lists", u"/MUSIC/Lists/sub/c.mp3", u"sub/c.mp3"},
+      {u"/music/lists", u"/music/lists/sub/c.mp3", u"sub/c.mp3"},
+      {u"/music/lists", u"/MUSIC/Lists/sub/c.mp3", u"../../MUSIC/Lists/sub/c.mp3"},  // case tells folders apart
       {u"/A/B", u"/X/y.mp3", u"../../X/y.mp3"},
       // More than two levels below the shared root: kept from the root on.
       {u"/A/B/C/D", u"/X/y.mp3", u"/X/y.mp3"},

@@ -103,3 +103,24 @@ TEST_F(StorageFolder, StatisticsOfAPlaylistNotYetReadComeFromItsFile) {
   opened.Init(String(), p->GetFileName());
   EXPECT_EQ(opened.GetStatistics().Total.Count, 3);
 }
+
+// Folders whose names differ only in case are different folders: the names stored relative to the
+// list (or to the base folder it records) must lead back to the same files.
+TEST_F(StorageFolder, RelativeNamesKeepFoldersThatDifferInCase) {
+  const String upper = Path + u"Music/a.mp3", lower = Path + u"music/b.mp3";
+  for (const char* list : {"music/list.m3u8", "lists/list.xspf"}) {
+    SCOPED_TRACE(list);
+    std::filesystem::create_directories(std::filesystem::path(Folder + "/" + list).parent_path());
+    auto p = NewPlaylist(u"Case");
+    p->AddEntry(upper);
+    p->AddEntry(lower);
+    const String file = Path + UTF8ToString(list);
+    p->SaveTo(file, false);
+    TZEPHPlaylistStorage opened;
+    opened.Init(String(), file);
+    ASSERT_TRUE(opened.EnsureLoaded());
+    ASSERT_EQ(opened.GetItems()->GetCount(), 2);
+    EXPECT_EQ(opened.GetItems()->Get(0)->GetFileName(), upper);
+    EXPECT_EQ(opened.GetItems()->Get(1)->GetFileName(), lower);
+  }
+}
