@@ -178,18 +178,11 @@ struct TTransfer {
     if (*OnProgress && !(*OnProgress)(Done, Total)) throw EHttpError(SCanceled, -2);
   }
 
-  // Hands one block to the data callback; an exception there is a write failure like a refusal.
+  // Hands one block to the data callback. A refusal is a write failure; an exception of the
+  // callback is the caller's own and is raised as it is once the transfer has ended.
   bool Deliver(const Byte* Data, size_t Size) {
     try {
-      bool taken = false;
-      try {
-        taken = (*OnData)(Data, static_cast<Cardinal>(Size));
-      } catch (const EHttpError&) {
-        throw;
-      } catch (...) {
-        taken = false;
-      }
-      if (!taken) throw EHttpWriteError(SCannotWrite, -1);
+      if (!(*OnData)(Data, static_cast<Cardinal>(Size))) throw EHttpWriteError(SCannotWrite, -1);
       ReceivedTotal += static_cast<Int64>(Size);
       Progress(ReceivedTotal, Response->ContentLength);
       return true;
@@ -223,16 +216,10 @@ struct TTransfer {
   }
 
   // Reads the next block from the stream; the pass that reads nothing reports the total once more.
+  // An exception of the stream is raised as it is once the transfer has ended.
   void NextPostBlock() {
     PostBlock.resize(HttpBlockSize);
-    Integer got = 0;
-    try {
-      got = PostData->Read(PostBlock.data(), static_cast<Integer>(HttpBlockSize));
-    } catch (const EHttpError&) {
-      throw;
-    } catch (...) {
-      throw EHttpError(SCannotPost, -1);
-    }
+    const Integer got = PostData->Read(PostBlock.data(), static_cast<Integer>(HttpBlockSize));
     PostBlock.resize(got > 0 ? static_cast<size_t>(got) : 0);
     PostBlockPos = 0;
     if (got <= 0) {

@@ -219,12 +219,10 @@ TEST_F(WebHttp, TheAnnouncedLengthIsTheLengthOfTheBodyDelivered) {
   EXPECT_TRUE(body.empty());
 }
 
-TEST_F(WebHttp, ADataCallbackThatRefusesOrFailsFailsTheRequest) {
+TEST_F(WebHttp, ADataCallbackThatRefusesFailsTheRequest) {
   TCustomMemoryStream readOnly;  // writes store nothing
   const std::function<void(IZCLHttpRequest*)> sinks[] = {
       [](IZCLHttpRequest* R) { R->OnData([](const void*, Cardinal) { return false; }); },
-      [](IZCLHttpRequest* R) { R->OnData([](const void*, Cardinal) -> bool { throw EWriteError(u"disk full"); }); },
-      [](IZCLHttpRequest* R) { R->OnData([](const void*, Cardinal) -> bool { throw std::bad_alloc(); }); },
       [&](IZCLHttpRequest* R) { R->OnData(&readOnly); },
   };
   for (const auto& sink : sinks) {
@@ -356,16 +354,57 @@ TEST_F(WebHttp, EachRunReportsItsOwnOutcome) {
   EXPECT_EQ(request->RunNoThread().ErrorCode, 0);
 }
 
+// A body stream that fails at its first read.
+class TBrokenStream : public TMemoryStream {
+ public:
+  using TMemoryStream::Read;
+  Integer Read(void*, Integer) override { throw EReadError(u"bad sector"); }
+};
+
+// An exception of the caller's callbacks or body stream is no failure of the transfer: it leaves
+// the run as it is, after the completion has seen it recorded as -1 with its message.
 TEST_F(WebHttp, AnotherExceptionOfACallbackIsRecordedAsAFailureAndRaised) {
-  TZCLWebErrorInfo completed;
-  IPtr<IZCLHttpRequest> request =
-      TZCLHttp::Get(Url("/file"))
-          ->OnData([](const void*, Cardinal) { return true; })
-          ->OnProgress([](Int64, Int64) -> bool { throw EConvertError(u"bad number"); }, false)
-          ->OnComplete([&](TZCLWebErrorInfo Info) { completed = Info; }, false);
-  EXPECT_THROW(request->RunNoThread(), EConvertError);
-  EXPECT_EQ(completed.ErrorCode, -1);
-  EXPECT_EQ(U8(completed.ErrorMessage), "bad number");
+  const struct {
+    std::function<void(IZCLHttpRequest*)> Setup;
+    const char* Raised;
+    const char* Message;
+  } cases[] = {
+      {[](IZCLHttpRequest* R) {
+         R->OnData([](const void*, Cardinal) { return true; });
+         R->OnProgress([](Int64, Int64) -> bool { throw EConvertError(u"bad number"); }, false);
+       },
+       "EConvertError", "bad number"},
+      {[](IZCLHttpRequest* R) { R->OnData([](const void*, Cardinal) -> bool { throw EWriteError(u"disk full"); }); },
+       "EWriteError", "disk full"},
+      {[](IZCLHttpRequest* R) { R->OnData([](const void*, Cardinal) -> bool { throw std::bad_alloc(); }); },
+       "std::bad_alloc", "std::bad_alloc"},
+      {[](IZCLHttpRequest* R) {
+         auto* body = new TBrokenStream;
+         body->SetSize(10);
+         R->SetPostData(body, true);
+       },
+       "EReadError", "bad sector"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message);
+    IPtr<IZCLHttpRequest> request = TZCLHttp::Request(u"POST", Url("/file"));
+    c.Setup(request.get());
+    std::vector<TZCLWebErrorInfo> completed;
+    request->OnComplete([&](TZCLWebErrorInfo Info) { completed.push_back(Info); }, false);
+    std::string raised;
+    try {
+      request->RunNoThread();
+    } catch (const Exception& E) {
+      raised = U8(E.ClassName());
+      EXPECT_EQ(U8(E.GetMessage()), c.Message);
+    } catch (const std::exception& E) {
+      raised = E.what();
+    }
+    EXPECT_EQ(raised, c.Raised);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].ErrorCode, -1);
+    EXPECT_EQ(U8(completed[0].ErrorMessage), c.Message);
+  }
 }
 
 TEST_F(WebHttp, CheckCanceledStopsARequestInTheCallingThread) {
