@@ -102,12 +102,13 @@ void SetDesktopAppearance(const TDesktopAppearance& Appearance) {
 }
 
 bool GetDesktopShowsHiddenFiles() {
-  // GTK 4's file chooser and the file manager share the first; GTK 3 programs keep the second.
+  // GTK 4's file chooser and the file manager share the first; GTK 3 programs keep the second,
+  // which is asked only where the first does not exist: it is older and must not overrule it.
   for (const char16_t* schema : {u"org.gtk.gtk4.Settings.FileChooser", u"org.gtk.Settings.FileChooser"}) {
     String answer;
     if (RunTool(u"gsettings", {u"get", schema, u"show-hidden"}, answer) != 0) continue;
     while (!answer.empty() && answer.back() <= u' ') answer.pop_back();
-    if (answer == u"true") return true;
+    return answer == u"true";
   }
   return false;
 }

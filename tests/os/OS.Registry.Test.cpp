@@ -155,8 +155,8 @@ TEST_F(RegistryStore, CrLfLinesAndALastLineWithoutBreakAreRead) {
   RegCloseKey(key);
 }
 
-// "Hidden" follows the GTK file chooser's setting as gsettings reads it: GTK 4's, else GTK 3's;
-// 1 shows hidden files, 2 does not, also without the tool or the setting.
+// "Hidden" follows the GTK file chooser's setting as gsettings reads it: GTK 4's, else (only where
+// GTK 4's is missing) GTK 3's; 1 shows hidden files, 2 does not, also without the tool or the setting.
 TEST_F(RegistryStore, DesktopSettingsHaveDefaults) {
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", 0,
@@ -172,8 +172,9 @@ TEST_F(RegistryStore, DesktopSettingsHaveDefaults) {
       {-1, u"", -1, u"", 2},  // no gsettings
       {1, u"", 1, u"", 2},    // no such schema
       {0, u"true\n", 0, u"false\n", 1},
-      {0, u"false\n", 0, u"true\n", 1},  // a GTK 3 program's choice
+      {0, u"false\n", 0, u"true\n", 2},  // the older setting does not overrule the newer
       {1, u"", 0, u"false\n", 2},
+      {1, u"", 0, u"true\n", 1},
   };
   for (const auto& c : cases) {
     std::vector<String> asked;
