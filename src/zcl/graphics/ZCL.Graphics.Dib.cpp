@@ -9,6 +9,7 @@
 #include "os/OS.Regions.h"
 #include "os/OS.Surface.h"
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Streams.h"
 #include "zcl/graphics/ZCL.Graphics.Geometry.h"
 
 namespace {
@@ -40,7 +41,10 @@ void TZCLDibCanvas::CreateHandle() { SetHandle(FDib->GetDC()); }
 void TZCLDib::CreateHandles(Integer AWidth, Integer AHeight) {
   if (AWidth <= 0 || AHeight <= 0) return;
   FDC = CreateCompatibleDC(nullptr);
-  if (FDC == nullptr) throw ENotEnoughGraphicResources(u"DibDC", AWidth, AHeight);
+  if (FDC == nullptr) {
+    errno = ENOMEM;  // a DC lacks only memory; an earlier call's error number would mislead
+    throw ENotEnoughGraphicResources(u"DibDC", AWidth, AHeight);
+  }
   FColorCount = AWidth * AHeight;
   FWidth = Cardinal(AWidth);
   FHeight = Cardinal(AHeight);
@@ -302,7 +306,21 @@ TZCLBitmap::TZCLBitmap(Integer AWidth, Integer AHeight, TPixelFormat Format, boo
   if (Clear) Reset();
 }
 
+TZCLBitmap* TZCLBitmap::CreateFromSize(const TSize& S, TPixelFormat Format, bool Clear) {
+  return Create<TZCLBitmap>(S.cx, S.cy, Format, Clear);
+}
+
+TZCLBitmap* TZCLBitmap::CreateFromRect(const TRect& R, TPixelFormat Format, bool Clear) {
+  return Create<TZCLBitmap>(R.Width(), R.Height(), Format, Clear);
+}
+
 void TZCLBitmap::SetSizeRect(const TRect& R) { SetSize(std::max(R.Width(), 0), std::max(R.Height(), 0)); }
+
+// Our bitmaps keep no colour table, so the loaded one needs no fixing up afterwards.
+void TZCLBitmap::LoadFromResource(const void* Instance, StringView Name, StringView Type) {
+  TResourceStream stream(Instance, Name, Type);
+  LoadFromStream(stream);
+}
 
 void TZCLBitmap::ApplyColorSchema(const TZCLColorSchema& Schema) {
   if (!Schema.IsAssigned()) return;

@@ -116,11 +116,15 @@ class TZCLBitmap : public TBitmap, public IZCLColorSchema {
  public:
   TZCLBitmap() = default;
   TZCLBitmap(Integer AWidth, Integer AHeight, TPixelFormat Format = TPixelFormat::pf32bit, bool Clear = true);
+  static TZCLBitmap* CreateFromSize(const TSize& S, TPixelFormat Format = TPixelFormat::pf32bit, bool Clear = true);
+  static TZCLBitmap* CreateFromRect(const TRect& R, TPixelFormat Format = TPixelFormat::pf32bit, bool Clear = true);
   Integer _AddRef() override { return -1; }
   Integer _Release() override { return -1; }
 
   TRect GetClientRect() const { return TRect(0, 0, GetWidth(), GetHeight()); }
   void SetSizeRect(const TRect& R);
+  // Raises EResNotFound when there is no such resource.
+  void LoadFromResource(const void* Instance, StringView Name, StringView Type);
   void ApplyColorSchema(const TZCLColorSchema& Schema) override;
   void MakeOpaque();
   void MakeTransparent(TColor Color);

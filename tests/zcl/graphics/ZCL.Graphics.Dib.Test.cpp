@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "os/OS.Gdi.h"
 #include "os/OS.Regions.h"
 #include "os/OS.Surface.h"
 #include "rtl/RTL.Numbers.h"
+#include "rtl/RTL.Streams.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 
 namespace {
@@ -119,6 +122,34 @@ TEST(ZclDib, AFailedCreationTellsTheErrorAndTheObjectsHeld) {
     EXPECT_EQ(E.GetMessage(), u"Failed to create DIB (" + IntToStr(width) + u"x1), " + IntToStr(EINVAL) + u", gdi: " +
                                   IntToStr(Int64(before)) + u".\r\nMaybe not enough memory or swap capacity.");
   }
+}
+
+TEST(ZclBitmap, CreatedFromASizeOrARectangle) {
+  std::unique_ptr<TZCLBitmap> sized(TZCLBitmap::CreateFromSize(TSize(3, 2)));
+  std::unique_ptr<TZCLBitmap> framed(TZCLBitmap::CreateFromRect(TRect(1, 1, 4, 3), TPixelFormat::pf24bit));
+  std::unique_ptr<TZCLBitmap> inverted(TZCLBitmap::CreateFromRect(TRect(4, 3, 1, 1)));
+  for (TZCLBitmap* b : {sized.get(), framed.get()}) {
+    EXPECT_EQ(b->GetWidth(), 3);
+    EXPECT_EQ(b->GetHeight(), 2);
+  }
+  EXPECT_EQ(sized->GetPixelFormat(), TPixelFormat::pf32bit);
+  EXPECT_EQ(framed->GetPixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_TRUE(inverted->GetEmpty());
+}
+
+TEST(ZclBitmap, LoadsFromAResource) {
+  TZCLBitmap bitmap;
+  bitmap.LoadFromResource(nullptr, u"DEFAULT_IMAGE_LIST", u"BITMAP");
+  TResourceStream stream(nullptr, u"DEFAULT_IMAGE_LIST", u"BITMAP");
+  TBitmap direct;
+  direct.LoadFromStream(stream);
+  ASSERT_FALSE(direct.GetEmpty());
+  EXPECT_EQ(bitmap.GetWidth(), direct.GetWidth());
+  EXPECT_EQ(bitmap.GetHeight(), direct.GetHeight());
+  const TZCLPixel32DynArray loaded = ReadBitmapPixels(&bitmap), expected = ReadBitmapPixels(&direct);
+  ASSERT_EQ(loaded.size(), expected.size());
+  EXPECT_EQ(std::memcmp(loaded.data(), expected.data(), loaded.size() * sizeof(TZCLPixel32)), 0);
+  EXPECT_THROW(bitmap.LoadFromResource(nullptr, u"NO_SUCH_BITMAP", u"BITMAP"), EResNotFound);
 }
 
 }  // namespace
