@@ -15,6 +15,7 @@
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/playlists/ZEPH.FilesRemover.h"
 #include "zeph/playlists/ZEPH.Playlists.Controller.h"
 #include "zeph/playlists/ZEPH.Playlists.Queue.h"
@@ -27,6 +28,7 @@
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/providers/ZSE.Providers.Actions.h"
+#include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 #include "zse/providers/ZSE.Providers.RunningLine.h"
 
 namespace {
@@ -188,6 +190,43 @@ TEST_F(PreviewTest, DeletePhysicallyActionsAskThenRemoveTheEntriesAndTheirFiles)
   EXPECT_TRUE(waitForTrash({"b.mp3"}));
   EXPECT_TRUE(reported.empty());
   Free(view);
+}
+
+// The preview's file library answers every file with the mark 4.5 and stores none: a rating the
+// user gives the playing file is refused, and the next file played still shows 4.5. The
+// demonstration entries show the marks they were given all the same.
+TEST_F(PreviewTest, MarksAreTheFileLibrarysFixedOneAndTheDemonstrationEntriesOwn) {
+  StartEditor();
+  ASSERT_NE(Action(u"acPlayerPlay"), nullptr);
+  Action(u"acPlayerPlay")->Execute();
+  TZSEProviderPlayingFileInfo* playing = PlayingFileInfo();
+  ASSERT_NE(playing, nullptr);
+  ASSERT_TRUE(playing->HasFile());
+  IPtr<IZSEBindingServiceRating> mark;
+  ASSERT_TRUE(GetBindingService(playing, u"Mark", mark));
+  bool flag = false;
+  EXPECT_EQ(mark->GetValue(flag), 4.5f);
+  EXPECT_TRUE(flag);
+  mark->SetValue(3);
+  const String file = playing->GetFileInfo()->GetFileName();
+  EXPECT_EQ(GetFileManager()->SetFileMark(file, FileMarkFromFloat(2, false)), E_FAIL);
+  Action(u"acPlayerStop")->Execute();
+  Action(u"acPlayerPlay")->Execute();
+  ASSERT_TRUE(playing->HasFile());
+  flag = false;
+  EXPECT_EQ(mark->GetValue(flag), 4.5f);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(GetFileManager()->GetFileMark(file), FileMarkFromFloat(4.5f, true));
+  Action(u"acPlayerStop")->Execute();
+
+  TZEPHPlaylistStorage* demo = PlaylistController()->GetActiveStorage();
+  ASSERT_NE(demo, nullptr);
+  ASSERT_EQ(demo->GetName(), u"Playlist 5");
+  TZEPHPlaylistItems* items = demo->GetItems();
+  ASSERT_EQ(items->GetCount(), 10);
+  EXPECT_EQ(items->Get(0)->GetMark(), FileMarkFromFloat(2.5f, true));
+  EXPECT_EQ(items->Get(1)->GetMark(), FileMarkFromFloat(5, false));
+  EXPECT_EQ(items->Get(3)->GetMark(), FileMarkFromFloat(0, false));
 }
 
 }  // namespace

@@ -89,6 +89,9 @@ class TZEPHPlaylistItem : public TZEPHPlaylistCustomItem, public IZCLObjectLinks
   Byte GetMark();
   // Stored by the file manager (main thread only); the cached byte is not touched.
   HRESULT SetMark(Byte Value);
+  // The cached byte, set without asking the file manager: a host whose store keeps no marks
+  // gives its entries theirs this way. A change of the file name forgets it.
+  void SetCachedMark(Byte Value) { FMark = Value; }
   // Reports change flags to the playlist; only on the main thread.
   void Changed(Word Flags);
 

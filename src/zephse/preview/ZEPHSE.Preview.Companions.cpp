@@ -56,14 +56,8 @@ bool TZEPHSEFileLibraryEmulator::GetLibraryText(const String&, String& Text) {
   return false;
 }
 
-bool TZEPHSEFileLibraryEmulator::GetFileMark(const String& FileName, TZEPHFileMark& Mark) {
-  auto found = FMarks.find(FileName);
-  Mark = found != FMarks.end() ? found->second : FileMarkFromFloat(4.5f, true);
-  return true;
-}
-
-bool TZEPHSEFileLibraryEmulator::SetFileMark(const String& FileName, TZEPHFileMark Mark) {
-  FMarks[FileName] = Mark;
+bool TZEPHSEFileLibraryEmulator::GetFileMark(const String&, TZEPHFileMark& Mark) {
+  Mark = FileMarkFromFloat(4.5f, true);
   return true;
 }
 

@@ -3,7 +3,6 @@
 // the file manager, random waveforms, and recorded visualization frames with a small built-in
 // visualization that draws them.
 
-#include <map>
 #include <vector>
 
 #include "rtl/RTL.Forward.h"
@@ -34,23 +33,20 @@ class TZEPHSEAlbumArtManagerEmulator : public TInterfacedObject, public virtual 
   static TObjHandle Lookup(IZEPHAlbumArtReceiver* Receiver);
 };
 
-// The file manager's music library in the preview: marks kept per file name for the session (4.5
-// until one is set), fixed statistics of a file added a day ago, and no library text.
+// The file manager's music library in the preview: fixed answers (a mark of 4.5, statistics of a
+// file added a day ago) and nothing stored, so a mark set in the preview is refused.
 class TZEPHSEFileLibraryEmulator : public TInterfacedObject, public IZEPHMusicLibrary {
   ZCL_CLASS(TZEPHSEFileLibraryEmulator, TInterfacedObject)
   RTL_INTERFACES(TInterfacedObject, IZEPHMusicLibrary)
  public:
   bool FillFileInfo(const String&, TZBLCustomFileInfo*) override { return false; }
   bool GetLibraryText(const String&, String& Text) override;
-  // The mark last set for the file, else 4.5 with the extra flag.
-  bool GetFileMark(const String& FileName, TZEPHFileMark& Mark) override;
+  // 4.5 with the extra flag, whatever file is asked for.
+  bool GetFileMark(const String&, TZEPHFileMark& Mark) override;
   bool GetFileStatistics(const String&, TZEPHFileStatistics& Statistics) override;
   bool SetLibraryText(const String&, const String&) override { return false; }
-  bool SetFileMark(const String& FileName, TZEPHFileMark Mark) override;
+  bool SetFileMark(const String&, TZEPHFileMark) override { return false; }
   void UpdateFileInfo(TZBLCustomFileInfo*) override {}
-
- private:
-  std::map<String, TZEPHFileMark> FMarks;
 };
 
 // Fills waveform requests with random peaks, whatever file is asked for.

@@ -616,9 +616,6 @@ void TZEPHSEProviders::CreateScenes() {
 
 void TZEPHSEProviders::FillDemoPlaylist(TZEPHPlaylistStorage* Playlist) {
   if (!Playlist) return;
-  const String name = TZBLFileInfoPreview::Instance()->GetFileName();
-  const String ext = zcExtractFileExt(name);
-  const String stem = name.substr(0, name.size() - ext.size());
   // One layout for the ten entries, not one per entry; and no tags scan: every entry carries the
   // preview's complete information, so a scan would find nothing to read, yet each one costs a
   // worker thread and its calls back into the start's message loop.
@@ -631,19 +628,18 @@ void TZEPHSEProviders::FillDemoPlaylist(TZEPHPlaylistStorage* Playlist) {
     for (Integer i = 0; i < 10; ++i) {
       auto* copy = Create<TZBLFileInfo>();
       copy->Assign(TZBLFileInfoPreview::Instance());
-      // A file name of its own per entry: the emulated library keeps marks by file name.
-      copy->SetFileName(stem + u" " + IntToStr(i + 1) + ext);
       IPtr<IZBLFileInfo> holder(Create<TZBLFileInfoKeeper>(copy));
       Playlist->InsertEntry(copy->GetFileName(), holder.get(), -1);
     }
     Playlist->EndUpdate();
   }
   Playlist->SetPlaybackCursorIndex(2);
+  // The emulated library stores no marks: the entries hold theirs in their own cache.
   TZEPHPlaylistItems* items = Playlist->GetItems();
-  for (Integer i = 0; i < items->GetCount(); ++i) items->Get(i)->SetMark(FileMarkFromFloat(2.5f, true));
+  for (Integer i = 0; i < items->GetCount(); ++i) items->Get(i)->SetCachedMark(FileMarkFromFloat(2.5f, true));
   if (items->GetCount() > 3) {
-    items->Get(1)->SetMark(FileMarkFromFloat(5, false));
-    items->Get(3)->SetMark(FileMarkFromFloat(0, false));
+    items->Get(1)->SetCachedMark(FileMarkFromFloat(5, false));
+    items->Get(3)->SetCachedMark(FileMarkFromFloat(0, false));
     TZEPHPlaylistItem* entry = items->Get(3);
     if (!entry->HasItemFlag(zpifFileNotFound)) {
       entry->SetItemFlag(zpifFileNotFound, true);

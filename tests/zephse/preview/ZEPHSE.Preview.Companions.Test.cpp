@@ -124,10 +124,8 @@ TEST_F(PreviewCompanions, FileManagerAndWaveformGetFixedAndRandomAnswers) {
   TZEPHFileMark mark = 0;
   EXPECT_TRUE(library->GetFileMark(u"x.mp3", mark));
   EXPECT_EQ(mark, FileMarkFromFloat(4.5f, true));
-  // A mark set is kept for that file only.
-  EXPECT_TRUE(library->SetFileMark(u"marked.mp3", FileMarkFromFloat(2, false)));
-  EXPECT_TRUE(library->GetFileMark(u"marked.mp3", mark));
-  EXPECT_EQ(mark, FileMarkFromFloat(2, false));
+  // Nothing is stored: a mark set is refused and the fixed one stays.
+  EXPECT_FALSE(library->SetFileMark(u"x.mp3", FileMarkFromFloat(2, false)));
   EXPECT_TRUE(library->GetFileMark(u"x.mp3", mark));
   EXPECT_EQ(mark, FileMarkFromFloat(4.5f, true));
   TZEPHFileStatistics statistics;

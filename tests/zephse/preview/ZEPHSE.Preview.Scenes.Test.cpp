@@ -4,6 +4,7 @@
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.PlayerState.h"
 #include "zse/providers/ZSE.Providers.Slider.h"
+#include "zeph/media/ZBL.FileInfo.Formatter.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/musiclibrary/ZEPH.ML.Manager.h"
 #include "zeph/playlists/ZEPH.Playlists.Controller.h"
@@ -212,12 +213,14 @@ TEST_F(PreviewScenes, DemonstrationPlaylistsAndTheQueue) {
     EXPECT_EQ(playlist->GetPlaybackCursorItem(), items->Get(2));
     EXPECT_TRUE(items->Get(3)->HasItemFlag(zpifFileNotFound));
     EXPECT_FALSE(items->Get(2)->HasItemFlag(zpifFileNotFound));
-    // Marks as the file manager's library answers them, entry by entry.
+    // Each entry shows the mark it was given, though all are copies of one file whose mark the
+    // emulated library answers as 4.5.
     EXPECT_EQ(items->Get(0)->GetMark(), FileMarkFromFloat(2.5f, true));
     EXPECT_EQ(items->Get(1)->GetMark(), FileMarkFromFloat(5, false));
-    EXPECT_EQ(FileMarkToFloat(items->Get(3)->GetMark()), 0);
+    EXPECT_EQ(items->Get(3)->GetMark(), FileMarkFromFloat(0, false));
     EXPECT_EQ(items->Get(9)->GetMark(), FileMarkFromFloat(2.5f, true));
-    EXPECT_NE(items->Get(1)->GetFileName(), items->Get(3)->GetFileName());
+    EXPECT_EQ(items->Get(1)->GetFileName(), TZBLFileInfoPreview::Instance()->GetFileName());
+    EXPECT_EQ(items->Get(3)->GetFileName(), items->Get(1)->GetFileName());
   }
   EXPECT_EQ(demo, 5);
   EXPECT_EQ(controller->GetActiveStorage()->GetName(), u"Playlist 5");
