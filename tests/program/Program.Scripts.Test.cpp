@@ -245,4 +245,41 @@ TEST_F(ScriptsTest, AnInvalidCustomVariablesScriptStillLetsTheEditorClose) {
   TZEPHSEGlobalVariables::SetSource(String());
 }
 
+// A skin's script that applies another skin in the editor leaves the skin being designed in place
+// (loading would throw it away); it is still told whether the skin it named exists.
+TEST_F(ScriptsTest, ApplySkinInTheEditorKeepsTheDesignedSkinAndTellsWhetherTheNamedOneExists) {
+  StartEditor();
+  TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
+  // "Other", the skin as the template made it: without the button added below.
+  ASSERT_GT(SkinFormats()->GetCount(), 0);
+  const String other = SkinUserFolder() + u"Other" + SkinFormats()->GetItem(0)->GetExtension();
+  ForceDirectories(SkinUserFolder());
+  ASSERT_TRUE(project->SaveToFile(other));
+  TScopeGuard removeOther([&] { DeleteFile(other); });
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  auto* script = dynamic_cast<TZSEScript*>(main->GetOnLoadedObject());
+  ASSERT_NE(script, nullptr);
+  AddPlayButton(main);
+  script->SetText(
+      u"procedure Execute(Sender: TComponent);\r\n"
+      u"begin\r\n"
+      u"  ConfigSet('Applied', ApplySkin('Other'));\r\n"
+      u"  ConfigSet('Missing', ApplySkin('Missing'));\r\n"
+      u"end;");
+  const String file = UTF8ToString(TempDir()) + u"/Applying.zcs5proj";
+  ASSERT_TRUE(project->SaveToFile(file));
+
+  project->OpenFile(file);
+  RunUntilIdle();
+  ASSERT_TRUE(ScriptOutput.empty()) << StringToUTF8(ScriptOutput.front());
+  EXPECT_EQ(Setting(u"Applied").VarType(), varBoolean);
+  EXPECT_TRUE(Setting(u"Applied").AsBoolean());
+  EXPECT_EQ(Setting(u"Missing").VarType(), varBoolean);
+  EXPECT_FALSE(Setting(u"Missing").AsBoolean());
+  EXPECT_NE(Button(), nullptr);
+  EXPECT_EQ(project->GetFileName(), file);
+  EXPECT_EQ(Modals, std::vector<String>{});
+}
+
 }  // namespace

@@ -86,6 +86,8 @@ void TZSEScriptEngineHost::EndUpdateResources() {
 bool TZSEScriptEngineHost::ApplySkin(StringView SkinName) {
   TZSESkinPackage package;
   if (!TZSESkinManager::FindPackageByName(String(SkinName), package)) return false;
+  // In the editor the engine holds the skin being designed, which a load would throw away: it
+  // stays, and the script still learns that the skin it named exists, as in the player.
   if (TZSEDesigner::IsDesigning()) return true;
   // The skin that runs the script must outlive it: the load waits for the main loop.
   TZCLMainThread::QueueProc([package] { SkinManager()->LoadSkin(package, true); }, this);
