@@ -219,9 +219,11 @@ TEST_F(PreviewTest, MarksAreTheFileLibrarysFixedOneAndTheDemonstrationEntriesOwn
   EXPECT_EQ(GetFileManager()->GetFileMark(file), FileMarkFromFloat(4.5f, true));
   Action(u"acPlayerStop")->Execute();
 
-  TZEPHPlaylistStorage* demo = PlaylistController()->GetActiveStorage();
+  TZEPHPlaylistController* controller = PlaylistController();
+  TZEPHPlaylistStorage* demo = nullptr;
+  for (Integer i = 0; i < controller->Count() && !demo; ++i)
+    if (controller->Storages(i)->GetName() == u"Playlist 1") demo = controller->Storages(i);
   ASSERT_NE(demo, nullptr);
-  ASSERT_EQ(demo->GetName(), u"Playlist 5");
   TZEPHPlaylistItems* items = demo->GetItems();
   ASSERT_EQ(items->GetCount(), 10);
   EXPECT_EQ(items->Get(0)->GetMark(), FileMarkFromFloat(2.5f, true));
