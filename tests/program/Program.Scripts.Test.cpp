@@ -261,11 +261,16 @@ TEST_F(ScriptsTest, ApplySkinInTheEditorKeepsTheDesignedSkinAndTellsWhetherTheNa
   auto* script = dynamic_cast<TZSEScript*>(main->GetOnLoadedObject());
   ASSERT_NE(script, nullptr);
   AddPlayButton(main);
+  // The script reports through the button's caption, not a setting: a setting written in the
+  // editor cancels the host's queued calls, and so would hide a load.
   script->SetText(
       u"procedure Execute(Sender: TComponent);\r\n"
+      u"var Text: Variant;\r\n"
       u"begin\r\n"
-      u"  ConfigSet('Applied', ApplySkin('Other'));\r\n"
-      u"  ConfigSet('Missing', ApplySkin('Missing'));\r\n"
+      u"  Text := '';\r\n"
+      u"  if ApplySkin('Other') then Text := 'Other';\r\n"
+      u"  if not ApplySkin('Missing') then Text := Text + ', not Missing';\r\n"
+      u"  FindObject('Play').Set('Caption', Text);\r\n"
       u"end;");
   const String file = UTF8ToString(TempDir()) + u"/Applying.zcs5proj";
   ASSERT_TRUE(project->SaveToFile(file));
@@ -273,11 +278,8 @@ TEST_F(ScriptsTest, ApplySkinInTheEditorKeepsTheDesignedSkinAndTellsWhetherTheNa
   project->OpenFile(file);
   RunUntilIdle();
   ASSERT_TRUE(ScriptOutput.empty()) << StringToUTF8(ScriptOutput.front());
-  EXPECT_EQ(Setting(u"Applied").VarType(), varBoolean);
-  EXPECT_TRUE(Setting(u"Applied").AsBoolean());
-  EXPECT_EQ(Setting(u"Missing").VarType(), varBoolean);
-  EXPECT_FALSE(Setting(u"Missing").AsBoolean());
-  EXPECT_NE(Button(), nullptr);
+  ASSERT_NE(Button(), nullptr);
+  EXPECT_EQ(dynamic_cast<TZSEButton*>(Button())->GetCaption(), u"Other, not Missing");
   EXPECT_EQ(project->GetFileName(), file);
   EXPECT_EQ(Modals, std::vector<String>{});
 }
