@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "rtl/RTL.Streaming.h"
 #include "vcl/VCL.ActnList.h"
+#include "vcl/VCL.ImgList.h"
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.MUI.h"
@@ -59,6 +61,9 @@ void TZEPHSEBindingsEditorForm::AfterConstruction() {
 
   alActions = Create<TActionList>(this);
   alActions->SetName(u"alActions");
+  // The editor's data module lies in a layer above: found by name, as a stored reference is.
+  if (TComponent* data = FindGlobalComponent(u"dmSkinEditorData"))
+    alActions->SetImages(dynamic_cast<TCustomImageList*>(data->FindComponent(u"ilActionImages")));
   acAdd = PlaceAction(this, alActions, u"acAdd", u"Add", 0, TNotifyEvent(this, &T::acAddExecute), ShortCut(VK_INSERT));
   acEdit = PlaceAction(this, alActions, u"acEdit", u"Edit", 0, TNotifyEvent(this, &T::acEditExecute), ShortCut(VK_F4));
   acEdit->OnUpdate = TNotifyEvent(this, &T::acEditUpdate);

@@ -94,6 +94,8 @@ void TZEPHSEBindingLinkEditorForm::AfterConstruction() {
 
   L1 = NewChild<TZCLFormattedLabel>(this, gbExpression, u"L1", alClient);
   L1->SetFocusOnClick(false);
+  // The legend is grey text: the skin's disabled label colour.
+  L1->GetStyle()->GetColorText()->SetID(u"Labels.Colors.TextDisabled");
   L1->GetLabelSubClass()->OnLinkExecute =
       TZCLFormattedLabelLinkExecuteEvent(this, &TZEPHSEBindingLinkEditorForm::L1LinkExecute);
   gbExpressionCheckBoxStateChanged(nullptr);

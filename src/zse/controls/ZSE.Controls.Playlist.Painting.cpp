@@ -291,11 +291,11 @@ void TZSEPlaylistViewPainter::UpdateLineFont() {
   Integer height = 0;
   TFontStyles styles;
   for (Integer i = 0; i < TZSEPlaylistViewResourcesItemFonts::Count; ++i) {
-    const TZCLFont* font = GetTempFont(fonts->GetFont(i));
+    const TZCLFont* font = TextFont(fonts->GetFont(i));
     if (std::abs(font->GetHeight()) > std::abs(height)) height = font->GetHeight();
     styles = styles + font->GetStyle();
   }
-  FLineFont->Assign(GetTempFont(fonts->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal)));
+  FLineFont->Assign(TextFont(fonts->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal)));
   FLineFont->SetHeight(height);
   FLineFont->SetStyle(styles);
 }
@@ -303,14 +303,14 @@ void TZSEPlaylistViewPainter::UpdateLineFont() {
 void TZSEPlaylistViewPainter::CalculateMetrics() {
   TZSEPlaylistViewResources* res = Res();
   UpdateLineFont();
-  const Integer header = MeasureText(res->GetHeaderFonts()->GetFont(0), u"Qq", 0).cy;
+  const Integer header = TextExtent(res->GetHeaderFonts()->GetFont(0), u"Qq").cy;
   FHeaderContentHeight = std::max({FrameSize(TZSEPlaylistViewResources::HeaderSwitchesTexture).cy,
                                    FrameSize(TZSEPlaylistViewResources::HeaderExpandButtonsTexture).cy, header}) +
                          Scale(2);
   // The tallest of the line fonts sets the line.
   FLineHeight = 0;
   for (Integer i = 0; i < TZSEPlaylistViewResourcesItemFonts::Count; ++i)
-    FLineHeight = std::max(FLineHeight, MeasureText(res->GetItemLine1Fonts()->GetFont(i), u"Qq", 0).cy);
+    FLineHeight = std::max(FLineHeight, TextExtent(res->GetItemLine1Fonts()->GetFont(i), u"Qq").cy);
   if (TZSEControl::CompatibilityMode() > cmv300)
     FLineHeight = std::max(FLineHeight, FrameSize(TZSEPlaylistViewResources::ItemMarksTexture).cy);
   FDigitWidth = 0;
@@ -522,18 +522,17 @@ void TZSEPlaylistViewPainter::DrawFocusRect(TZSERenderBuffer* Target, const TRec
 void TZSEPlaylistViewPersistent::DrawSearchText(TZSERenderBuffer* Target, const TRect& R, const String& Text,
                                                 TZSEFont* Font, Byte State) {
   if (R.IsEmpty() || !Target->IsVisible(R)) return;
-  Target->DrawText(R, Text, GetTempFont(Font), taLeftJustify, taVerticalCenter, true);
+  Target->DrawText(R, Text, TextFont(Font), taLeftJustify, taVerticalCenter, true);
   Integer start = 0, finish = 0;
   if (!(State & zpvsFocused) || !FView->GetNavigator()->SearchMatch(Text, start, finish)) return;
   TZSEPlaylistViewPainter* painter = FView->GetPainter();
-  const Integer left = R.Left + (start > 0 ? MeasureText(Font, Text.substr(0, size_t(start)), 0).cx : 0);
+  const Integer left = R.Left + (start > 0 ? TextExtent(Font, Text.substr(0, size_t(start))).cx : 0);
   const String part = Text.substr(size_t(start), size_t(finish - start));
-  const Integer right = std::min<Integer>(R.Right, left + MeasureText(Font, part, 0).cx);
+  const Integer right = std::min<Integer>(R.Right, left + TextExtent(Font, part).cx);
   if (right <= left) return;
   const TRect r(left, R.Top, right, R.Bottom);
   Target->FillRect(r, painter->GetIncSearchBackColor());
-  Target->DrawText(r, part, GetTempFont(Font, painter->GetIncSearchTextColor()), taLeftJustify, taVerticalCenter,
-                   false);
+  Target->DrawText(r, part, TextFont(Font, painter->GetIncSearchTextColor()), taLeftJustify, taVerticalCenter, false);
 }
 
 // ---- row layouts -----------------------------------------------------------------------------
@@ -606,9 +605,9 @@ void TZSEPlaylistViewItemGroupViewInfo::Draw(TZSERenderBuffer* Target, TObject* 
   TRect text = TextRect;
   if (ViewFlag(zpvfShowDuration)) {
     const String info = InfoText(group);
-    const Integer width = MeasureText(font, info, 0).cx + painter->Spacing();
+    const Integer width = TextExtent(font, info).cx + painter->Spacing();
     const TRect r(std::max(text.Left, text.Right - width), text.Top, text.Right, text.Bottom);
-    Target->DrawText(r, info, GetTempFont(font), taRightJustify, taVerticalCenter, false);
+    Target->DrawText(r, info, TextFont(font), taRightJustify, taVerticalCenter, false);
     text.Right = r.Left;
   }
   DrawSearchText(Target, text, group->GetDisplayText(), font, State);
@@ -757,7 +756,7 @@ void TZSEPlaylistViewItemViewInfo::Draw(TZSERenderBuffer* Target, TObject* Data,
   painter->DrawItemBackground(Target, BackgroundRect, State, IsOdd(entry, Index));
   painter->DrawItemSwitch(Target, SwitchRect, entry->GetSwitch(), selected);
   TZSEFont* font = painter->Line1Font(State);
-  TZCLFont* temp = GetTempFont(font);
+  TZCLFont* temp = TextFont(font);
   if (!NumberRect.IsEmpty())
     Target->DrawText(NumberRect, IntToStr(NumberOf(entry)) + u".", temp, taRightJustify, taVerticalCenter, false);
   if (!DurationRect.IsEmpty())
@@ -768,7 +767,7 @@ void TZSEPlaylistViewItemViewInfo::Draw(TZSERenderBuffer* Target, TObject* Data,
   if (!MarksRect.IsEmpty() && !entry->HasItemFlag(zpifIsURL)) painter->DrawMarks(Target, MarksRect, entry->GetMark(), selected);
   DrawSearchText(Target, Line1Rect, entry->GetDisplayText(), font, State);
   if (!Line2Rect.IsEmpty())
-    Target->DrawText(Line2Rect, entry->GetDisplayText2(), GetTempFont(painter->Line2Font(State)), taLeftJustify,
+    Target->DrawText(Line2Rect, entry->GetDisplayText2(), TextFont(painter->Line2Font(State)), taLeftJustify,
                      taVerticalCenter, true);
 }
 

@@ -10,6 +10,7 @@
 #include "zcl/base/ZCL.MUI.Messages.h"
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.TextLayout.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zeph/media/ZEPH.FileManager.h"
@@ -52,6 +53,22 @@ TZEPHPlaylistSettings* TZSEPlaylistViewPersistent::GetSettings() const {
 bool TZSEPlaylistViewPersistent::ViewFlag(Cardinal Flag) const { return GetSettings()->GetViewFlag(Flag); }
 
 Integer TZSEPlaylistViewPersistent::Scale(Integer Value) const { return ScaleByDPI(Value, FView->GetCurrentDpi()); }
+
+TZCLFont* TZSEPlaylistViewPersistent::TextFont(TZSEFont* Font) {
+  TZCLFont* font = GetTempFont(Font);
+  SkinManager()->ScaleFont(font);
+  return font;
+}
+
+TZCLFont* TZSEPlaylistViewPersistent::TextFont(TZSEFont* Font, TAlphaColor Color) {
+  TZCLFont* font = TextFont(Font);
+  font->SetAlphaColor(Color);
+  return font;
+}
+
+TSize TZSEPlaylistViewPersistent::TextExtent(TZSEFont* Font, const String& Text) {
+  return MeasureTextSize(TextFont(Font), Text);
+}
 
 // ---- rows ------------------------------------------------------------------------------------
 
@@ -221,8 +238,8 @@ TZCLHintData TZSEPlaylistViewHintController::RowHint(TZSEPlaylistViewItem* Row, 
     const String line2 = two ? entry->GetDisplayText2() : String();
     const bool over = (info->Line1Rect.Contains(local) && !line1.empty()) ||
                       (two && info->Line2Rect.Contains(local) && !line2.empty());
-    const bool cut = MeasureText(painter->Line1Font(state), line1, 0).cx > info->Line1Rect.Width() ||
-                     (two && MeasureText(painter->Line2Font(state), line2, 0).cx > info->Line2Rect.Width());
+    const bool cut = painter->TextExtent(painter->Line1Font(state), line1).cx > info->Line1Rect.Width() ||
+                     (two && painter->TextExtent(painter->Line2Font(state), line2).cx > info->Line2Rect.Width());
     if (!over || !cut) return data;
     data.Text = two ? line1 + u"\r\n" + line2 : line1;
     area = info->Line1Rect;
@@ -232,7 +249,7 @@ TZCLHintData TZSEPlaylistViewHintController::RowHint(TZSEPlaylistViewItem* Row, 
     area = FView->GetGroupViewInfo()->TextRect;
     const String text =
         painter->ViewFlag(zpvfShowDuration) && group->GetDuration() > 0 ? group->ToString() : group->GetDisplayText();
-    if (!area.Contains(local) || MeasureText(painter->HeaderFont(state), text, 0).cx <= area.Width()) return data;
+    if (!area.Contains(local) || painter->TextExtent(painter->HeaderFont(state), text).cx <= area.Width()) return data;
     data.Text = text;
   }
   // Content to control coordinates, as the rows are painted.

@@ -209,6 +209,12 @@ class TZSEPlaylistViewPersistent : public TObject {
   TZEPHPlaylistSettings* GetSettings() const;
   bool ViewFlag(Cardinal Flag) const;
   Integer Scale(Integer Value) const;
+  // Font as the rows draw it: the shared temporary font (callers must not keep it), its height
+  // scaled by the skin manager's text scale.
+  static TZCLFont* TextFont(TZSEFont* Font);
+  static TZCLFont* TextFont(TZSEFont* Font, TAlphaColor Color);
+  // The extent of Text drawn in TextFont(Font), without shadow margins.
+  static TSize TextExtent(TZSEFont* Font, const String& Text);
   // Left-aligned, centred vertically, with end ellipsis; on the focused row the part that the
   // type-ahead search matches is drawn in its colours.
   void DrawSearchText(TZSERenderBuffer* Target, const TRect& R, const String& Text, TZSEFont* Font, Byte State);

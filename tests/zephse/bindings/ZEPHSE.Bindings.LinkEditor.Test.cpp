@@ -7,6 +7,8 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Spin.h"
@@ -174,6 +176,33 @@ TEST_F(LinkEditorTest, TheLegendsBlocksHaveTheirHeadings) {
   LangFile()->Clear();
   LangFile()->SetFileName(String());
   SetLangsFolder(saved);
+}
+
+// The legend is grey text, headings and all: the UI skin's disabled label colour, where the result
+// below the test button keeps the plain text colour.
+TEST_F(LinkEditorTest, TheLegendIsGreyText) {
+  TOwned<TZEPHSEBindingLinkEditorForm> form(TZCLCustomForm::CreateDialog<TZEPHSEBindingLinkEditorForm>(nullptr));
+  String expression = u"Value";
+  form->Prepare(Presenter.get(), expression, nullptr);
+  form->Show();
+  Headless::RunUntilIdle();
+  TZCLFormattedLabel* legend = form->GetLegend();
+  const TColor grey = ColorToRGB(legend->GetStyle()->GetColorTextDisabled()->GetAsColor());
+  const TColor plain = ColorToRGB(form->GetResultLabel()->GetStyle()->GetColorText()->GetAsColor());
+  ASSERT_NE(grey, plain);
+  TZCLDib shown(legend->GetWidth(), legend->GetHeight());
+  legend->PaintTo(shown.GetCanvas()->GetHandle(), 0, 0);
+  Integer greys = 0, plains = 0;
+  for (Integer y = 0; y < legend->GetHeight(); ++y)
+    for (Integer x = 0; x < legend->GetWidth(); ++x) {
+      const TZCLPixel32 p = shown.GetColors()[shown.CoordToIndex(x, y)];
+      const TColor c = RGB(p.R, p.G, p.B);
+      greys += c == grey;
+      plains += c == plain;
+    }
+  EXPECT_GT(greys, 20);
+  EXPECT_EQ(plains, 0);
+  form->Hide();
 }
 
 TEST_F(LinkEditorTest, ManyInputVariablesGrowTheDialogUntilTheTestPanelFits) {

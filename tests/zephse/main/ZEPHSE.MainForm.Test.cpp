@@ -49,6 +49,7 @@
 #include "zeph/core/ZEPH.Core.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/bindings/ZEPHSE.Bindings.Editor.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.QAT.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/desktop/ZEPHSE.Palette.h"
@@ -70,6 +71,7 @@
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
+#include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Resources.h"
@@ -887,6 +889,38 @@ TEST_F(MainFormTest, ToolbarButtonsShowTheirGlyphsAndWholeCaptions) {
     right = b->GetLeft() + b->GetWidth();
   }
   EXPECT_EQ(buttons, 9);
+}
+
+// The bindings editor, run by the window's command on a skin element, has the editor's action
+// images: its action list takes the data module's list.
+TEST_F(MainFormTest, TheBindingsEditorHasTheEditorsActionImages) {
+  Open();
+  Form->Show();
+  Headless::RunUntilIdle();
+  const std::function<TComponent*(TZCLTreeListNode*)> bindable = [&](TZCLTreeListNode* Node) -> TComponent* {
+    for (Integer i = 0; i < Node->GetChildrenCount(); ++i) {
+      TZCLTreeListNode* child = Node->GetChild(i);
+      TZSEBindings* bindings = nullptr;
+      if (auto* element = dynamic_cast<TComponent*>(static_cast<TObject*>(child->Data)))
+        if (TryGetBindings(element, bindings)) return element;
+      if (TComponent* found = bindable(child)) return found;
+    }
+    return nullptr;
+  };
+  TComponent* element = bindable(Form->tvStructure->GetRootNode());
+  ASSERT_NE(element, nullptr);
+  Form->DesignDesktop->Select(element);
+  Headless::RunUntilIdle();
+  TCustomImageList* images = nullptr;
+  TDialogDriver driver({[&](TCustomForm* Dialog) {
+    ASSERT_NE(dynamic_cast<TZEPHSEBindingsEditorForm*>(Dialog), nullptr);
+    if (auto* actions = dynamic_cast<TActionList*>(Dialog->FindComponent(u"alActions"))) images = actions->GetImages();
+    TDialogDriver::Click(static_cast<TControl*>(Dialog->FindComponent(u"btnCancel")));
+  }});
+  Form->GetCommands()->acEditBindings->Execute();
+  EXPECT_TRUE(driver.Done());
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(images, Data->GetImageList(u"ilActionImages"));
 }
 
 // Image Index of List as grey levels over a mid-grey ground: its shape, whatever its colours.

@@ -5,7 +5,9 @@
 #include "PlaylistTestForm.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Messages.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
@@ -403,6 +405,59 @@ TEST_F(PlaylistPaint, ATallRowFrameCentresTheLinesOfCurrentSkins) {
   List->GetItems()->Get(1)->SetSelected(true);
   view->SetViewportPosition(TPoint(0, 5));
   centred();
+}
+
+// The skin manager's text scale enlarges every font the rows are measured and drawn in: the line
+// and header heights, the digit columns, the painted text, and the hint for a text that fits at
+// 100 per cent but not at 200.
+TEST_F(PlaylistPaint, RowsAreMeasuredDrawnAndHintedAtTheSkinsTextScale) {
+  TZEPHPlaylistItem* entry = AddEntry(u"a", u"W", u"X");
+  Group(u"%Album");
+  ViewFlags(zpvfShowNumbers | zpvfShowDuration | zpvfShowMarks | zpvfSecondLine, false);
+  TZSEPlaylistView* view = MakeView(200, 200);
+  TZSEPlaylistViewResources* res = view->GetResources();
+  TZSEFont* normal = res->GetItemLine1Fonts()->GetFont(TZSEPlaylistViewResourcesItemFonts::Normal);
+  normal->SetColor(0xFFFF0000);
+  res->GetColor(TZSEPlaylistViewResources::BackgroundColorIndex)->SetValue(0xFF000000);
+  ASSERT_EQ(view->GetItems()->Get(1)->Entry(), entry);
+  // A title of about three fifths of its rectangle at 100 per cent.
+  const Integer room = view->GetItemViewInfo()->Line1Rect.Width();
+  String title = u"W";
+  while (MeasureTextSize(GetTempFont(normal), title + u"W").cx * 5 <= room * 3) title += u"W";
+  entry->SetTitle(title);
+  struct TShown {
+    Integer Line, Header, Digit, Ink;
+    String Hint;
+  };
+  const auto shown = [&] {
+    Pixel(0, 0);  // laid out and painted
+    TZSEPlaylistViewPainter* painter = view->GetPainter();
+    TZSEPlaylistViewItem* row = view->GetItems()->Get(1);
+    TShown s{painter->GetLineHeight(), painter->GetHeaderContentHeight(), painter->GetDigitWidth(), 0, String()};
+    const TRect text = view->GetItemViewInfo()->Line1Rect;
+    for (Integer y = row->Origin.Y; y < row->Bounds().Bottom; ++y) {
+      bool ink = false;
+      for (Integer x = row->Origin.X + text.Left; x < row->Origin.X + text.Right && !ink; ++x)
+        ink = ((Headless::WindowPixel(Form->GetHandle(), TPoint(x, y)) >> 16) & 0xFF) > 0x80;
+      s.Ink += ink ? 1 : 0;
+    }
+    s.Hint = view->GetNavigator()->GetHintController()->RowHint(row, RowPoint(view, 1, 0, 20)).Text;
+    return s;
+  };
+  const TShown plain = shown();
+  struct TScale {
+    explicit TScale(Integer Percent) { SkinManager()->SetTextScale(Percent); }
+    ~TScale() { SkinManager()->SetTextScale(100); }
+  } scale(200);
+  res->GetColor(TZSEPlaylistViewResources::BackgroundColorIndex)->SetValue(0xFF010101);  // a resources change
+  const TShown large = shown();
+  EXPECT_GE(large.Line * 2, plain.Line * 3);
+  EXPECT_GE((large.Header - 2) * 2, (plain.Header - 2) * 3);
+  EXPECT_GE(large.Digit * 2, plain.Digit * 3);
+  ASSERT_GT(plain.Ink, 0);
+  EXPECT_GE(large.Ink * 2, plain.Ink * 3);
+  EXPECT_EQ(plain.Hint, u"");
+  EXPECT_EQ(large.Hint, title);
 }
 
 TEST_F(PlaylistPaint, MarksUseThePartialFrameOnlyWithTheExtraBit) {

@@ -1,6 +1,7 @@
 // The bindings map shown by the SDL backend on a real X server: the screenshot is kept as test
 // output (a PPM file beside the test program), and compared with the same control painted
-// offscreen, with the routed links and with the object the links must go around.
+// offscreen, with the routed links and with the object the links must go around; and the link
+// editor's legend in its grey.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 #include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
+#include "zcl/ui/controls/ZCL.UI.FormattedLabel.h"
+#include "zephse/bindings/ZEPHSE.Bindings.LinkEditor.h"
+#include "zephse/bindings/ZEPHSE.Bindings.LinkEditorClasses.h"
 #include "zephse/bindings/ZEPHSE.Bindings.Map.h"
 #include "zse/engine/ZSE.BindingsTestSupport.h"
 
@@ -133,6 +137,49 @@ TEST_F(BindingsMapX11, TheMapOnScreenMatchesTheOffscreenPaintAndAvoidsTheMiddleO
     }
   }
   EXPECT_EQ(inside, 0);
+}
+
+// The link editor's legend on screen is grey text, headings and all: the UI skin's disabled label
+// colour shows in it and the plain text colour nowhere.
+TEST(LinkEditorX11, TheLegendShowsInGrey) {
+  if (!DisplayTestSkipReason().empty()) GTEST_SKIP() << DisplayTestSkipReason();
+  auto* presenter = Create<TZEPHSEBindingLinkMathPresenter>();
+  presenter->GetVariables() = TZEPHSEExpVariables{TZEPHSEExpVariable(u"Value")};
+  auto* form = TZCLCustomForm::CreateDialog<TZEPHSEBindingLinkEditorForm>(nullptr);
+  form->SetLeft(40);
+  form->SetTop(30);
+  form->Prepare(presenter, u"Value", nullptr);
+  form->Show();
+  Settle();
+  TZCLFormattedLabel* legend = form->GetLegend();
+  const uint32_t grey = Rgb(ColorToRGB(legend->GetStyle()->GetColorTextDisabled()->GetAsColor()));
+  const uint32_t plain = Rgb(ColorToRGB(form->GetResultLabel()->GetStyle()->GetColorText()->GetAsColor()));
+  const TPoint origin = legend->ClientToScreen(TPoint(0, 0));
+  const Integer w = legend->GetWidth(), h = legend->GetHeight();
+  TXwdImage image;
+  std::string error;
+  Integer greys = 0, plains = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Settle();
+    error.clear();
+    if (!CaptureScreen(DisplayTestServer().Display(), image, error)) continue;
+    greys = plains = 0;
+    for (Integer y = 0; y < h; ++y)
+      for (Integer x = 0; x < w; ++x) {
+        const uint32_t p = image.Pixel(origin.X + x, origin.Y + y);
+        greys += p == grey;
+        plains += p == plain;
+      }
+    if (greys > 20) break;
+  }
+  Free(form);
+  Free(presenter);
+  Settle();
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_NE(grey, plain);
+  EXPECT_GT(greys, 20);
+  EXPECT_EQ(plains, 0);
 }
 
 }  // namespace
