@@ -75,8 +75,11 @@ struct PreimageFixture : ::testing::Test {
   }
   String Names() const {
     String r;
-    for (Integer i = 0; i < Playlist->GetItems()->GetCount(); ++i)
-      r += zcExtractFileName(Playlist->GetItems()->Get(i)->GetFileName()) + u" ";
+    // The test records carry drive-letter names; their last part after either delimiter.
+    for (Integer i = 0; i < Playlist->GetItems()->GetCount(); ++i) {
+      const String name = Playlist->GetItems()->Get(i)->GetFileName();
+      r += name.substr(name.find_last_of(u"\\/") + 1) + u" ";
+    }
     return r;
   }
   Integer Selects() const { return Storage->Data()->Selects; }

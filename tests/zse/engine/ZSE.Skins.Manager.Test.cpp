@@ -256,7 +256,7 @@ TEST_F(TFormatsFixture, PackagesAndFolders) {
   const String user = Folder(base, "user"), program = Folder(base, "program");
   SetSkinFolders(user, program);
 
-  TZSESkinPackage blue = TZSESkinPackage::Create(u"C:\\x\\Blue.tsk");
+  TZSESkinPackage blue = TZSESkinPackage::Create(u"/x/Blue.tsk");
   EXPECT_EQ(blue.GetName(), u"Blue.tsk");
   EXPECT_EQ(blue.GetDisplayName(), u"Blue");
   EXPECT_EQ(blue.GetSettingsFileName(), user + u"Blue.ini");
