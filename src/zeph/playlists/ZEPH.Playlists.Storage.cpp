@@ -1257,7 +1257,8 @@ void TZEPHPlaylistStorage::ExpandAllGroups(bool Value) {
 
 void TZEPHPlaylistStorage::MergeGroups(TZEPHPlaylistGroup* Group) {
   if (!CanEdit() || (Group != nullptr && FGroups->IndexOf(Group) < 0)) return;
-  BeginUpdate();
+  // An edit like the others: it can be undone, and a running tags scan is cancelled first.
+  BeginEdit();
   if (Group != nullptr) {
     bool moved = false;
     for (Integer g = 0; g < FGroups->GetCount(); ++g) {
@@ -1280,7 +1281,7 @@ void TZEPHPlaylistStorage::MergeGroups(TZEPHPlaylistGroup* Group) {
     Changed(zpcItemList | zpcContent);
   }
   AutoCollapse();
-  EndUpdate();
+  EndEdit();
 }
 
 // ---------------------------------------------------------------------------------------------
