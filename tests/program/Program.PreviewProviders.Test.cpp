@@ -1,5 +1,5 @@
 // What the running editor's preview shows through its providers, as a skin's controls ask for it:
-// the playing file's waveform.
+// the playing file's waveform and the playlists' summaries.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zeph/core/ZEPH.Core.Interfaces.Extras.h"
 #include "zeph/core/ZEPH.Core.h"
+#include "zeph/playlists/ZEPH.Playlists.Controller.h"
 #include "zse/engine/ZSE.Bindings.Interfaces.h"
 #include "zse/engine/ZSE.Bindings.Providers.h"
 #include "zse/engine/ZSE.Forms.h"
@@ -73,6 +74,29 @@ TEST_F(PreviewProviders, TheWaveformsLastColumnShowsTheEndOfTheTrack) {
   EXPECT_EQ(columns->GetRects()[99], TRect(99, 0, 100, 40));
   EXPECT_EQ(columns->GetRects()[98].Height(), 0);
   Run(u"acPlayerStop");
+}
+
+// A playlist tab's hint tells the share played: entries switched off that are still to come are
+// not played.
+TEST_F(PreviewProviders, APlaylistsPlayedShareLeavesOutEntriesStillToCome) {
+  StartEditor();
+  TZEPHPlaylistController* controller = PlaylistController();
+  TZEPHPlaylistStorage* list = controller->NewPlaylist(u"Four", true);
+  list->BeginUpdate();
+  for (const char16_t* name : {u"/m/a.mp3", u"/m/b.mp3", u"/m/c.mp3", u"/m/d.mp3"}) {
+    TZEPHPlaylistItem* entry = list->AddEntry(name);
+    entry->GetStreamInfo().Duration = 10000;
+    entry->GetStreamInfo().SampleRate = 44100;
+  }
+  list->EndUpdate();
+  // The second plays; the third is switched off.
+  list->GetItems()->Get(2)->SetSwitch(false);
+  list->SetPlaybackCursorIndex(1);
+  IPtr<IZSEBindingServiceTabControl> tabs = Service<IZSEBindingServiceTabControl>(u"prvPlaylistManager", u"Action");
+  ASSERT_TRUE(tabs);
+  const String hint = tabs->GetItemHint(list);
+  EXPECT_NE(hint.find(u"(25.0%)"), String::npos) << StringToUTF8(hint);
+  controller->ClosePlaylist(list);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "os/OS.Input.h"
 #include "rtl/RTL.Format.h"
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Threads.h"
 #include "zcl/base/ZCL.Hashes.h"
@@ -713,6 +714,11 @@ void TZEPHPlaylistStorage::SetPlaybackCursorAutoBookmark(Integer Value) {
   }
   FBookmark = Value;
   Changed(zpcPlaybackPosition);
+}
+
+String TZEPHPlaylistStatistics::PlayedPercentText() const {
+  if (Total.Duration <= 0) return String();
+  return FormatFloat(u"0.0%", static_cast<Double>(Played.Duration) * 100.0 / static_cast<Double>(Total.Duration));
 }
 
 const TZEPHPlaylistStatistics& TZEPHPlaylistStorage::GetStatistics() {
