@@ -71,6 +71,10 @@ class TDisplayBackend {
   // The rows of the cursor the display shows now from its hot spot down to its last visible row
   // (GetCursorHeightMargin); -1 where the display does not tell. UI thread.
   virtual int ShownCursorHeightMargin() { return -1; }
+  // The ids of the processes on this machine that show a top-level window of the class ClassName
+  // (X11: either part of its WM_CLASS), this one's included; none where the display keeps other
+  // programs' windows from a program (Wayland, headless). UI thread.
+  virtual std::vector<Integer> WindowClassProcesses(StringView) { return {}; }
 };
 
 // The modal window that the top-level Window stays behind while it runs (shown and enabled while

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "os/OS.Backend.h"
 #include "os/OS.Environment.h"
 #include "os/OS.Files.h"
 #include "rtl/RTL.Encoding.h"
@@ -109,6 +110,20 @@ std::vector<String> SplitCommandLine(StringView Parameters) {
   }
   if (any) result.push_back(std::move(current));
   return result;
+}
+
+String FindWindowClassProgram(StringView ClassName) {
+  TDisplayBackend* backend = GetDisplayBackend();
+  if (!backend) return String();
+  for (const Integer pid : backend->WindowClassProcesses(ClassName)) {
+    if (pid == static_cast<Integer>(::getpid())) continue;
+    // The process's own executable; a replaced or deleted one ("... (deleted)") names nothing.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    if (ec || !std::filesystem::is_regular_file(exe, ec)) continue;
+    return UTF8ToString(exe.string());
+  }
+  return String();
 }
 
 bool ShellShowInFolder(StringView FileName) {

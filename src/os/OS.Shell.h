@@ -18,6 +18,10 @@ bool RunProgram(StringView Program, const std::vector<String>& Arguments, String
 // Splits a parameter text the way the system's command line does: blanks separate arguments,
 // double quotes group them, "\"" is a literal quote inside quotes.
 std::vector<String> SplitCommandLine(StringView Parameters);
+// The executable file of another program on this machine that shows a top-level window of the
+// class ClassName (X11: its WM_CLASS); empty when the display shows none (or shows no other
+// program's windows, as on Wayland). UI thread.
+String FindWindowClassProgram(StringView ClassName);
 // Opens the folder of the file in the file manager with the file selected where the file
 // manager supports it (freedesktop FileManager1), else just the folder.
 bool ShellShowInFolder(StringView FileName);

@@ -240,4 +240,24 @@ TEST_F(SkinsTest, AGeneration4ProjectsFormNameLeavesTheTabWithIt) {
   EXPECT_EQ(Modals, std::vector<String>{});
 }
 
+// The running program finds skins and keeps their settings in the folders its configuration names:
+// the program's skins beside it, the user's skins (their settings, backups and converted packages)
+// in the profile.
+TEST_F(SkinsTest, SkinsAndTheirSettingsLiveInTheConfiguredFolders) {
+  StartEditor();
+  const String user = CoreConfigGetPath(ZEPH_PATH_SKINS), program = CoreConfigGetPath(ZEPH_PATH_PROGRAM_SKINS);
+  EXPECT_EQ(SkinUserFolder(), user);
+  EXPECT_EQ(SkinProgramFolder(), program);
+  // A package in the editor's own format, shipped beside the program.
+  const String name = u"Shipped" + SkinFormats()->GetItem(0)->GetExtension();
+  ForceDirectories(program);
+  WriteFileBytes(program + name, TBytesVec{1});
+  TScopeGuard remove([&] { DeleteFile(program + name); });
+  TZSESkinPackage package;
+  ASSERT_TRUE(TZSESkinManager::FindPackageByName(u"Shipped", package));
+  EXPECT_EQ(package.GetFileName(), program + name);
+  EXPECT_EQ(package.GetSettingsFileName(), user + u"Shipped.ini");
+  EXPECT_EQ(package.GetBackupFileName(), user + name + u".bak");
+}
+
 }  // namespace

@@ -7,7 +7,6 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "program/ProgramFixture.h"
 #include "support/TestSupport.h"
-#include "zse/engine/ZSE.Skins.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 
 namespace {
@@ -22,9 +21,6 @@ TDisplayBackendKind InstallTestBackend(String&) {
 void ZephseTestSetup() {
   const String folder = UTF8ToString(TempDir()) + u"/program/";
   detail::CoreSetProgramFolder(folder);
-  // The skins' settings go to the profile beside the program, as in zephse: here the test's own,
-  // not the folder that every test program shares.
-  SetSkinFolders(folder + u"Profile/Skins/", String());
   const char* argv[] = {"zephse"};
   String error;
   if (!StartProgram(1, argv, InstallTestBackend, ProgramStartOptions(), error)) {

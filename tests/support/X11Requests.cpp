@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -466,4 +467,39 @@ int TX11Watcher::BlackWindows(std::string* Described) {
                     std::to_string(a.y) + " window " + std::to_string(shown) + ": " + ClientName(dpy, shown) + "\n";
     return dark;
   });
+}
+
+TX11ProgramWindow::TX11ProgramWindow(const std::string& Display, const std::string& Class, long ProcessId) {
+  ::Display* dpy = XOpenDisplay(Display.c_str());
+  if (!dpy) return;
+  FDisplay = dpy;
+  const ::Window window =
+      XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 120, 80, 0, 0, WhitePixel(dpy, DefaultScreen(dpy)));
+  FWindow = window;
+  std::string name = Class;
+  XClassHint hint{name.data(), name.data()};
+  XSetClassHint(dpy, window, &hint);
+  const unsigned long pid = static_cast<unsigned long>(ProcessId);
+  XChangeProperty(dpy, window, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  XTextProperty machine{};
+  char* hostName = host;
+  if (XStringListToTextProperty(&hostName, 1, &machine)) {
+    XSetWMClientMachine(dpy, window, &machine);
+    XFree(machine.value);
+  }
+  XMapWindow(dpy, window);
+  XSync(dpy, False);
+}
+
+TX11ProgramWindow::~TX11ProgramWindow() {
+  if (FDisplay) XCloseDisplay(static_cast<::Display*>(FDisplay));
+}
+
+bool TX11ProgramWindow::Shown() {
+  auto* dpy = static_cast<::Display*>(FDisplay);
+  XWindowAttributes attributes;
+  return dpy && XGetWindowAttributes(dpy, FWindow, &attributes) && attributes.map_state == IsViewable;
 }

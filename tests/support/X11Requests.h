@@ -77,6 +77,23 @@ bool ClearActiveWindow(const std::string& Display);
 // another program reads it (XFIXES); -1 when the server does not tell.
 int ShownCursorRowsBelowHotSpot(const std::string& Display);
 
+// A top-level window of another program, as that program shows it: its WM_CLASS (name and class
+// both Class), the process it belongs to (_NET_WM_PID) and this machine as its host
+// (WM_CLIENT_MACHINE). Shown from construction until destruction.
+class TX11ProgramWindow {
+ public:
+  TX11ProgramWindow(const std::string& Display, const std::string& Class, long ProcessId);
+  ~TX11ProgramWindow();
+  TX11ProgramWindow(const TX11ProgramWindow&) = delete;
+  TX11ProgramWindow& operator=(const TX11ProgramWindow&) = delete;
+  // Whether the window is on the screen (a window manager maps it once it manages it).
+  bool Shown();
+
+ private:
+  void* FDisplay = nullptr;
+  unsigned long FWindow = 0;
+};
+
 // A connection of the test's own that watches the screen.
 class TX11Watcher {
  public:

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -19,6 +21,7 @@
 #include "rtl/RTL.Streams.h"
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.Utils.Common.h"
 #include "zcl/base/ZCL.Utils.Encodings.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
@@ -71,9 +74,15 @@ DWORD ErrnoToWin32(int Error) {
 
 fs::path ToPath(const String& Name) { return fs::path(StringToUTF8(Name)); }
 
-bool FindInPath(const std::string& Name) {
+bool IsExecutableFile(const std::string& Path) {
+  struct stat st;
+  return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(Path.c_str(), X_OK) == 0;
+}
+
+// The full name of the first executable file Name in a folder of the search path; empty when none.
+std::string FindInPathFolders(const std::string& Name) {
   const char* path = std::getenv("PATH");
-  if (!path) return false;
+  if (!path) return std::string();
   std::string_view rest(path);
   while (!rest.empty()) {
     const size_t colon = rest.find(':');
@@ -81,11 +90,27 @@ bool FindInPath(const std::string& Name) {
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     if (dir.empty()) continue;
     const std::string candidate = dir + "/" + Name;
-    struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return true;
+    if (IsExecutableFile(candidate)) return candidate;
   }
-  return false;
+  return std::string();
+}
+
+bool FindInPath(const std::string& Name) { return !FindInPathFolders(Name).empty(); }
+
+// The folders that hold desktop entries, most important first.
+std::vector<std::string> DesktopEntryFolders() {
+  std::vector<std::string> folders{StringToUTF8(GetUserFolder(TUserFolder::LocalAppData)) + "applications/"};
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string_view rest = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (dir.empty()) continue;
+    if (dir.back() != '/') dir += '/';
+    folders.push_back(dir + "applications/");
+  }
+  return folders;
 }
 
 bool IsMailTo(const String& Text) { return StartsText(u"mailto:", Text); }
@@ -262,6 +287,27 @@ bool ShellRun(const String& FileName, const String& Parameters) {
   }
   if (launcher) return launcher(FileName, Parameters);
   return LaunchReal(FileName, Parameters);
+}
+
+String ShellFindProgram(const String& Name) {
+  if (Name.empty()) return String();
+  const std::string name = StringToUTF8(Name);
+  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? Name : String();
+  return UTF8ToString(FindInPathFolders(name));
+}
+
+String ShellFindDesktopEntryProgram(const String& EntryName) {
+  for (const std::string& folder : DesktopEntryFolders()) {
+    std::ifstream file(folder + StringToUTF8(EntryName) + ".desktop", std::ios::binary);
+    if (!file) continue;
+    // The first entry found is the one in force, even when it names nothing.
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    TObjectHolder<TZCLIniFile> entry(TZCLIniFile::CreateInMemory());
+    entry->LoadFromText(UTF8ToString(text));
+    const std::vector<String> command = SplitCommandLine(entry->ReadString(u"Desktop Entry", u"Exec", String()));
+    return command.empty() ? String() : ShellFindProgram(command.front());
+  }
+  return String();
 }
 
 bool ShellOpenLink(const String& Address) {

@@ -72,6 +72,13 @@ constexpr HRESULT ZCL_E_ABORT = static_cast<HRESULT>(0x80004004u);
 // parameters. True when it was started; false for a name that is neither.
 bool ShellRun(const String& FileName, const String& Parameters);
 bool ShellOpenLink(const String& Address);
+// The full name of the executable file that Name stands for: Name itself when it holds a "/", else
+// the first one in a folder of the search path; empty when there is none.
+String ShellFindProgram(const String& Name);
+// The program that the desktop entry "<EntryName>.desktop" starts (the first word of its Exec line,
+// found as ShellFindProgram finds it), from the first entry of that name in the user's and the
+// system's data folders; empty when there is none.
+String ShellFindDesktopEntryProgram(const String& EntryName);
 // Addresses and "mailto:" go to ShellOpenLink, anything else to ShellRun. Empty text: false.
 bool ShellOpenFileOrURL(const String& Text, const String& Parameters);
 // "//" anywhere: an address; an existing folder: opened; anything else: "https://" + Text.

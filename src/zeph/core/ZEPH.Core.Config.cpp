@@ -167,6 +167,8 @@ String CoreExecutableBaseName() {
   return name.empty() ? ChangeFileExt(ExtractFileName(GetModuleFileName()), u"") : name;
 }
 
+String CoreProgramFolder() { return ProgramFolder(); }
+
 String CoreGlobalSettingsFileName() { return ProgramFolder() + u"ZEPH.ini"; }
 
 String CoreLogFileName() { return ProfileFolderFor(State().UserMode) + CoreExecutableBaseName() + u".log"; }

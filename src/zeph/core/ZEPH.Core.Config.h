@@ -63,6 +63,8 @@ void CoreCloseApplication();
 
 // The executable's base name, "ZEPH.ini"'s full name and the log file's full name.
 String CoreExecutableBaseName();
+// The executable's folder (the one tests set, when set), with a trailing delimiter.
+String CoreProgramFolder();
 String CoreGlobalSettingsFileName();
 String CoreLogFileName();
 

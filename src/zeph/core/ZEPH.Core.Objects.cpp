@@ -477,9 +477,9 @@ HRESULT TZEPHCustomConfigAdapter::GetValueAsFloat(IZEPHString* KeyPath, Double& 
     String text;
     const HRESULT r = ReadText(KeyPath, text);
     if (r < 0) return r;
-    // Text that is no number is a failure, as for integers, not a silent 0.
+    // Unlike the integer forms, text that is no number reads as 0.
     Extended value = 0;
-    if (!TryStrToFloat(text, value, TFormatSettings::Invariant())) return E_FAIL;
+    if (!TryStrToFloat(text, value, TFormatSettings::Invariant())) value = 0;
     Value = value;
     return r;
   } catch (...) {

@@ -59,6 +59,17 @@ void TZDLGroupingTreeViewStyle::SetAlphabeticIndexIndentBetweenCells(Integer Val
 
 // ---- cells ----------------------------------------------------------------------------------
 
+void TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo::UpdateHotTrack(Integer Action) {
+  // Moving within the cell changes nothing it shows.
+  if (Action != 2) Invalidate();
+}
+
+void TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo::Invalidate() {
+  TRect shown;
+  if (IntersectRect(shown, Bounds, Shrunk(Bar->GetBounds(), Bar->GetPainter()->GetContentOffsets())))
+    Bar->GetSubClass()->InvalidateRect(shown);
+}
+
 bool TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo::IsSelected() const {
   TZDLDataController* controller = Bar->View()->GetDataController();
   return controller && Letter == controller->GetAlphabeticIndex();
@@ -77,11 +88,14 @@ void TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo::MouseDown(TMouseBu
   if (Button != TMouseButton::Left) return;
   Pressed = true;
   RepeatTimer = Create<TZCLTimer>(TNotifyEvent(this, &TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo::Tick), 400u);
+  Invalidate();
 }
 
 void TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo::MouseUp() {
-  Pressed = false;
   FreeAndNil(RepeatTimer);
+  if (!Pressed) return;
+  Pressed = false;
+  Invalidate();
 }
 
 void TZDLGroupingTreeViewAlphabeticIndexScrollerCellViewInfo::Tick(TObject*) {

@@ -58,11 +58,16 @@ class TZDLGroupingTreeViewAlphabeticIndexPainter : public TObject {
   TZDLGroupingTreeViewSubClass* FOwner;
 };
 
-class TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo : public TZCLUnknownObject {
+// A cell is hot while it is the view's hovered object: entering and leaving repaint it.
+class TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo : public TZCLUnknownObject, public IZCLHotTrackObject {
   ZCL_CLASS(TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo, TZCLUnknownObject)
+  RTL_INTERFACES(TZCLUnknownObject, IZCLHotTrackObject)
  public:
   explicit TZDLGroupingTreeViewAlphabeticIndexCustomCellViewInfo(TZDLGroupingTreeViewAlphabeticIndexViewInfo* ABar)
       : Bar(ABar) {}
+  void UpdateHotTrack(Integer Action) override;
+  // Repaints the part of the cell that the bar shows.
+  void Invalidate();
   TZDLGroupingTreeViewAlphabeticIndexViewInfo* Bar;
   TRect Bounds;
 };

@@ -1,9 +1,13 @@
 #include "zeph/playlists/ZEPH.FilesRemover.h"
 
+#include <unistd.h>
+
 #include <memory>
+#include <vector>
 
 #include "os/OS.Environment.h"
 #include "os/OS.Input.h"
+#include "os/OS.Shell.h"
 #include "os/OS.Windows.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
@@ -18,6 +22,7 @@
 #include "zcl/base/ZCL.Utils.Logger.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/media/ZBL.FileChangeNotifier.h"
 #include "zeph/media/ZEPH.FileManager.h"
 #include "zeph/media/ZEPH.FileManager.VirtualFiles.h"
@@ -161,10 +166,24 @@ void TZEPHFilesRemoverToolTask::Complete() {
 
 // ---------------------------------------------------------------------------------------------
 
-String TZEPHElevator::GetFileName() { return zcIncludeTrailingPathDelimiter(GetProgramFolder()) + u"Elevator.exe"; }
+String TZEPHElevator::Launcher = u"pkexec";
+
+String TZEPHElevator::GetFileName() { return CoreProgramFolder() + u"Elevator"; }
 
 bool TZEPHElevator::Execute(const String& Parameters) {
   if (Parameters.empty()) throw EInvalidOperation(u"Elevator cannot be run with no parameters");
-  // No elevation helper exists on this platform: the request fails like a failed call.
-  return false;
+  const String helper = GetFileName();
+  // The launcher would report a missing helper only by its exit code: a start that cannot
+  // succeed is the caller's error to see.
+  if (::access(StringToUTF8(helper).c_str(), X_OK) != 0) RaiseLastOSError();
+  std::vector<String> arguments = SplitCommandLine(Parameters);
+  String program = helper;
+  // Root has the rights already; anyone else asks for them through the launcher.
+  if (::geteuid() != 0 && !Launcher.empty()) {
+    arguments.insert(arguments.begin(), helper);
+    program = Launcher;
+  }
+  int exitCode = -1;
+  if (!RunProgram(program, arguments, StringView(), true, &exitCode)) RaiseLastOSError();
+  return exitCode == 0;
 }

@@ -52,11 +52,16 @@ class TZEPHFilesRemoverToolTask : public TZCLTask {
   TfrmFilesScannerDialog* FDialog = nullptr;
 };
 
-// Applies settings that need administrator rights through a helper program. There is no such
-// helper here: Execute reports failure.
+// Applies settings that need administrator rights through the helper program beside the
+// executable, started with the command text as its arguments and waited for.
 class TZEPHElevator {
  public:
   TZEPHElevator() = delete;
+  // True when the helper ended with exit code 0. Raises EInvalidOperation for an empty text and
+  // EOSError when the helper cannot be started (missing, not executable, no launcher).
   static bool Execute(const String& Parameters);
   static String GetFileName();
+  // Starts the helper with administrator rights ("pkexec"): the helper is its first argument.
+  // Not used when the process runs as root; empty starts the helper directly.
+  static String Launcher;
 };

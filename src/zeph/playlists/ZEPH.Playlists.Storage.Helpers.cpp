@@ -165,16 +165,14 @@ void TZEPHPlaylistStorageTagsScanTask::Apply(TJob& Job, bool Read, bool CheckExi
   // A renamed entry is another file now; the next scan reads it.
   if (IsCanceled() || entry == nullptr || entry->GetFileName() != Job.FileName) return;
   TZEPHPlaylistStorageScanScope scope(FStorage);
-  if (entry->HasItemFlag(zpifFileNotFound)) {
-    entry->SetItemFlag(zpifFileNotFound, false);
-    FChanged = true;
-  }
+  // Only information read counts as a change of the content: the flag tells its own change, and
+  // a file still missing would otherwise mark the playlist modified on every scan.
+  if (entry->HasItemFlag(zpifFileNotFound)) entry->SetItemFlag(zpifFileNotFound, false);
   if (Read) {
     entry->Assign(FScratchInfo);
     FChanged = true;
   } else if (CheckExists && !Exists) {
     entry->SetItemFlag(zpifFileNotFound, true);
-    FChanged = true;
   }
 }
 

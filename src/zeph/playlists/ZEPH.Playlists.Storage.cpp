@@ -11,6 +11,7 @@
 
 #include "os/OS.Input.h"
 #include "rtl/RTL.Format.h"
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Threads.h"
 #include "zcl/base/ZCL.Hashes.h"
@@ -715,6 +716,11 @@ void TZEPHPlaylistStorage::SetPlaybackCursorAutoBookmark(Integer Value) {
   Changed(zpcPlaybackPosition);
 }
 
+String TZEPHPlaylistStatistics::PlayedPercentText() const {
+  if (Total.Duration <= 0) return String();
+  return FormatFloat(u"0.0%", static_cast<Double>(Played.Duration) * 100.0 / static_cast<Double>(Total.Duration));
+}
+
 const TZEPHPlaylistStatistics& TZEPHPlaylistStorage::GetStatistics() {
   if (FStatisticsValid) return FStatistics;
   EnsureLoaded();
@@ -1257,7 +1263,8 @@ void TZEPHPlaylistStorage::ExpandAllGroups(bool Value) {
 
 void TZEPHPlaylistStorage::MergeGroups(TZEPHPlaylistGroup* Group) {
   if (!CanEdit() || (Group != nullptr && FGroups->IndexOf(Group) < 0)) return;
-  BeginUpdate();
+  // An edit like the others: it can be undone, and a running tags scan is cancelled first.
+  BeginEdit();
   if (Group != nullptr) {
     bool moved = false;
     for (Integer g = 0; g < FGroups->GetCount(); ++g) {
@@ -1280,7 +1287,7 @@ void TZEPHPlaylistStorage::MergeGroups(TZEPHPlaylistGroup* Group) {
     Changed(zpcItemList | zpcContent);
   }
   AutoCollapse();
-  EndUpdate();
+  EndEdit();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -234,6 +234,8 @@ struct TZEPHPlaylistStatistics {
   TZEPHPlaylistStatisticsPart Played;
   TZEPHPlaylistStatisticsPart Remaining;
   Int64 MaxDuration = 0;
+  // The played share of the total duration, "0.0%"; empty without a duration.
+  String PlayedPercentText() const;
 };
 
 // One item handed to the player: the entry to play, where it came from, flags and a start offset.

@@ -86,7 +86,8 @@ TZEPHSESkinEditorOptions::TZEPHSESkinEditorOptions(TComponent* AOwner) : TZEPHOp
   edPathToPlayer->OnChange = changed;
   fdDialog = Create<TZCLFileDialog>(this);
   fdDialog->SetName(u"fdDialog");
-  fdDialog->SetFilter(u"ZEPH.exe|ZEPH.exe");
+  // The player is whatever program is installed under whatever name: any file may be chosen.
+  fdDialog->SetFilter(u"ZEPH|*");
   fdDialog->SetMRUId(u"TestApp");
 
   gbAppearance = PlaceCaptioned<TZCLGroupBox>(this, this, u"gbAppearance", 8, 146, 398, 60, u"Appearance");

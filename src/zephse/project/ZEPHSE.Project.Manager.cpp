@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "os/OS.Files.h"
-#include "os/OS.Registry.h"
+#include "os/OS.Shell.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
@@ -26,7 +26,6 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.MUI.h"
-#include "zcl/base/ZCL.Utils.Registry.h"
 #include "zcl/base/ZCL.Utils.Logger.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/graphics/ZCL.Graphics.SkinImage.h"
@@ -51,6 +50,8 @@ namespace {
 constexpr const Char* SettingsSection = u"SkinEditor";
 constexpr const Char* RecentsSection = u"SkinEditor.Recents";
 constexpr const Char* ProgressTitle = u"ZEPH Skin Editor";
+// The player's executable and the name of its desktop entry.
+constexpr const Char* PlayerProgramName = u"zeph";
 
 struct TTemplate {
   const Char* Name;
@@ -588,7 +589,8 @@ void TZEPHSEProjectManager::BuildToFile(const String& FileName) {
 }
 
 void TZEPHSEProjectManager::BuildAndRun() {
-  // Only our own windows can be asked on this system, so a running player is not looked for.
+  // A running player tells where it is installed, where the display shows other programs' windows.
+  if (FPlayerFileName.empty()) FPlayerFileName = FindWindowClassProgram(u"TZEPHMainForm");
   if (FPlayerFileName.empty()) FPlayerFileName = FindPlayerExecutable();
   if (!FileExists(FPlayerFileName)) {
     ShowMessageBox(ZEPHSEMainWindow(), ZEPHSEMessage(20, u"The player was not found."), ZEPHSEMainCaption(),
@@ -607,14 +609,10 @@ void TZEPHSEProjectManager::RunResourceCompiler(const String& PackageFileName) {
 }
 
 String TZEPHSEProjectManager::FindPlayerExecutable() {
-  HKEY key;
-  if (!RegistryOpenKeyForReading(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZEPH",
-                                 key))
-    return String();
-  String folder = RegistryReadString(key, u"InstallPath");
-  if (folder.empty() || !DirectoryExists(folder)) folder = ExtractFilePath(RegistryReadString(key, u"UninstallString"));
-  RegistryCloseKey(key);
-  return folder.empty() ? String() : IncludeTrailingPathDelimiter(folder) + u"ZEPH.exe";
+  // Installed, the player is a program on the search path, or one that its desktop entry starts.
+  String player = ShellFindProgram(PlayerProgramName);
+  if (player.empty()) player = ShellFindDesktopEntryProgram(PlayerProgramName);
+  return player;
 }
 
 void TZEPHSEProjectManager::AddRecent(const String& FileName) {

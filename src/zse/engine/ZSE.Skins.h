@@ -499,8 +499,8 @@ class TZSESkinPackage {
   mutable String FFileName;
 };
 
-// The user's and the program's skin folders, with a trailing delimiter. Until the player core
-// sets them: "Profile/Skins/" and "Skins/" in the program folder.
+// The user's and the program's skin folders, with a trailing delimiter. The running core sets
+// them from its configuration; until then "Profile/Skins/" and "Skins/" in the program folder.
 String SkinUserFolder();
 String SkinProgramFolder();
 void SetSkinFolders(const String& UserFolder, const String& ProgramFolder);

@@ -248,15 +248,16 @@ TZCLRegionData* TZSOWaveformVisualizer::GetRegionData(const TRect& R, bool Verti
   const Integer peak = std::max<Integer>(GetPeak(), 1);
   auto* data = new TZCLRegionData(w);
   TRect* rects = data->GetRects();
-  Integer first = 0;
   for (Integer x = 0; x < w; ++x) {
-    const Integer last = std::min(MulDiv(x, EntryCount, w), EntryCount - 1);
+    // Column x shows its own share of the track, [x, x + 1) * EntryCount / w, so that the last
+    // column reaches the track's end; a column narrower than an entry shows the entry under it.
+    const Integer first = static_cast<Integer>(Int64(x) * EntryCount / w);
+    const Integer end = std::max(first + 1, static_cast<Integer>(Int64(x + 1) * EntryCount / w));
     Integer lo = 0, hi = 0;
-    for (Integer i = first; i <= last; ++i) {
+    for (Integer i = first; i < end; ++i) {
       lo = std::max<Integer>(lo, FEntries[i].Low);
       hi = std::max<Integer>(hi, FEntries[i].High);
     }
-    first = std::max(first, last + 1);
     const Integer up = GetPeak() ? MulDiv(half, hi, peak) : 0;
     const Integer down = GetPeak() ? MulDiv(half, lo, peak) : 0;
     TRect c(box.Left + x, middle - up, box.Left + x + 1, middle + down);

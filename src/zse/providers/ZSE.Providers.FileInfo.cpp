@@ -370,7 +370,8 @@ TZEPHFileMark TZSEProviderFileInfo::GetMark() {
 HRESULT TZSEProviderFileInfo::SetMark(Single Value) {
   if (!HasFile()) return S_FALSE;
   const Byte mark = GetMark();
-  if (static_cast<Single>((mark & 0x3F) / 10) == Value && (mark & 0x40) == 0) return S_FALSE;
+  // Half stars count: 4.5 is not 4.
+  if (static_cast<Single>(mark & 0x3F) / 10 == Value && (mark & 0x40) == 0) return S_FALSE;
   return GetFileManager()->SetFileMark(FFileInfo->GetFileName(), FileMarkFromFloat(Value, false));
 }
 

@@ -43,11 +43,7 @@ TObjectHolder<TZCLStringList> MakeFileList(const std::vector<String>& Files) {
 // share is empty without a duration.
 String SummaryLine(TZEPHPlaylistStorage* Storage, String& Percent) {
   const TZEPHPlaylistStatistics& stats = Storage->GetStatistics();
-  Percent.clear();
-  if (stats.Total.Duration > 0)
-    Percent = FormatFloat(u"0.0", static_cast<Double>(stats.Total.Duration - stats.Remaining.Duration) * 100.0 /
-                                      static_cast<Double>(stats.Total.Duration)) +
-              u"%";
+  Percent = stats.PlayedPercentText();
   return IntToStr(stats.Total.Count) + u" / " +
          TZCLTimeFormat::Format(static_cast<Single>(stats.Total.Duration / 1000.0),
                                 TimePart(tpHours) | TimePart(tpMinutes) | TimePart(tpSeconds), u":", false) +

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "zcl/base/ZCL.Utils.FileSystem.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.Messages.h"
 #include "zeph/core/ZEPH.Core.h"
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.h"
 
 // ---- TZSECustomProviderBinding --------------------------------------------------------------------
 
@@ -98,11 +100,19 @@ void StartSkinLoadedNotice() {
 }
 
 void StopSkinLoadedNotice() { SkinManager()->OnSkinLoaded = nullptr; }
+
+// The skins and their settings live where the configuration keeps them: with the profile in the
+// user's folder, the user's skins go there too. The folders stay after the core stops, as skins
+// still save their settings while the program closes.
+void StartSkinFolders() {
+  SetSkinFolders(CoreConfigGetPath(ZEPH_PATH_SKINS), CoreConfigGetPath(ZEPH_PATH_PROGRAM_SKINS));
+}
 }  // namespace
 
 TZSEProviderLocalization* ProviderLocalization() { return GLocalization; }
 
 void ProvidersInitialization() {
+  TZEPHCore::Instance()->RegisterStartStopProcs(&StartSkinFolders, nullptr);
   TZEPHCore::Instance()->RegisterStartStopProcs(&StartLocalization, &StopLocalization);
   TZEPHCore::Instance()->RegisterStartStopProcs(&StartSkinLoadedNotice, &StopSkinLoadedNotice);
 }

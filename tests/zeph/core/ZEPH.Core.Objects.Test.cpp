@@ -142,8 +142,8 @@ TEST(ZephConfigObject, KeyPathsValuesAndStreams) {
 
   ini->WriteString(u"Player", u"Text", u"abc");
   Double d = 7;
-  EXPECT_EQ(config->GetValueAsFloat(S(u"Player\\Text").get(), d), E_FAIL);
-  EXPECT_EQ(d, 7.0);
+  EXPECT_EQ(config->GetValueAsFloat(S(u"Player\\Text").get(), d), S_OK);
+  EXPECT_EQ(d, 0.0);
   EXPECT_EQ(config->GetValueAsFloat(S(u"Player\\Volume").get(), d), S_OK);
   EXPECT_EQ(d, 0.5);
   Integer i = 0;

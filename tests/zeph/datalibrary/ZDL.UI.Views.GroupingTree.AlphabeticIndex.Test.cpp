@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ViewSupport.h"
 #include "zeph/datalibrary/ZDL.UI.Views.GroupingTree.AlphabeticIndex.h"
 
@@ -163,4 +165,47 @@ TEST_F(AlphabeticBarFixture, ALetterCellDragsOutOfTheViewAsItself) {
   controller->Cancel();
   EXPECT_FALSE(controller->IsDropSourceActive());
   EXPECT_EQ(C->GetAlphabeticIndex(), 0);  // a drag is no click
+}
+
+// The hot frame follows the pointer: entering a cell and leaving it repaint it, and so do pressing
+// and releasing a scroller.
+TEST_F(AlphabeticBarFixture, HoveringAndPressingRepaintTheCell) {
+  Attach();
+  V->SetVisibleRowCount(2);
+  Width(120);
+  Form->Show();
+  Headless::RunUntilIdle();
+  TZDLGroupingTreeViewAlphabeticIndexViewInfo* bar = Bar();
+  TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo* letter = nullptr;
+  for (auto* cell : bar->Cells)
+    if (auto* value = dynamic_cast<TZDLGroupingTreeViewAlphabeticIndexValueCellViewInfo*>(cell); value && value->Letter)
+      letter = letter ? letter : value;
+  ASSERT_TRUE(letter);
+  ASSERT_GT(bar->ScrollerDown->Bounds.Width(), 0);
+  // What a step left to be repainted; the window is painted after each.
+  const auto repainted = [&](const std::function<void()>& Step) {
+    Headless::RunUntilIdle();
+    Step();
+    TRect dirty;
+    GetUpdateRect(Host->GetHandle(), &dirty, false);
+    Headless::RunUntilIdle();
+    return dirty;
+  };
+  const TPoint at = Centre(letter->Bounds), below(10, bar->GetBounds().Bottom + 40);
+  const TPoint down = Centre(bar->ScrollerDown->Bounds);
+  struct TCase {
+    const char* Step;
+    std::function<void()> Run;
+    TRect Cell;
+  } cases[] = {
+      {"enter", [&] { V->MouseMove({}, at.X, at.Y); }, letter->Bounds},
+      {"leave", [&] { V->MouseMove({}, below.X, below.Y); }, letter->Bounds},
+      {"press", [&] { V->MouseDown(TMouseButton::Left, {ssLeft}, down.X, down.Y); }, bar->ScrollerDown->Bounds},
+      {"release", [&] { V->MouseUp(TMouseButton::Left, {}, down.X, down.Y); }, bar->ScrollerDown->Bounds},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Step);
+    const TRect dirty = repainted(c.Run);
+    EXPECT_TRUE(dirty.Contains(Centre(c.Cell))) << dirty.Left << "," << dirty.Top << " " << dirty.Right << "," << dirty.Bottom;
+  }
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "os/OS.Input.h"
@@ -13,6 +16,7 @@
 #include "rtl/RTL.SyncObjs.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/playlists/ZEPH.Playlists.Settings.h"
 #include "zeph/playlists/ZEPH.Playlists.Storage.h"
 
@@ -137,9 +141,36 @@ TEST_F(Remover, PlaylistDeletionWithFilesAsksFirst) {
   TEvent never;
   for (int i = 0; i < 200 && !InTrash("p.mp3"); ++i) WaitForMainThreadServing({&never}, false, 5);
   EXPECT_TRUE(InTrash("p.mp3"));
-  EXPECT_FALSE(TZEPHElevator::Execute(u"assoc"));
-  EXPECT_THROW(TZEPHElevator::Execute(u""), EInvalidOperation);
   PlaylistCommonSettings()->SetOption(zpoAllowUndo, true);
+}
+
+// The helper beside the program really runs, with the command text as its arguments, through the
+// launcher that asks for the rights (a stand-in here), and its exit code is the answer.
+TEST_F(Remover, TheElevatorRunsTheHelperAndWaitsForItsExitCode) {
+  detail::CoreSetProgramFolder(UTF8ToString(Folder));
+  const String savedLauncher = TZEPHElevator::Launcher;
+  TScopeGuard restore([&] {
+    detail::CoreSetProgramFolder(String());
+    TZEPHElevator::Launcher = savedLauncher;
+  });
+  const std::string launcher = Folder + "/launcher", helper = Folder + "/Elevator";
+  std::ofstream(launcher) << "#!/bin/sh\necho launched >> \"" << Folder << "/log\"\nexec \"$@\"\n";
+  TZEPHElevator::Launcher = UTF8ToString(launcher);
+  EXPECT_EQ(TZEPHElevator::GetFileName(), UTF8ToString(helper));
+  // Missing, then not executable: the start fails.
+  EXPECT_THROW(TZEPHElevator::Execute(u"assoc"), EOSError);
+  std::ofstream(helper) << "#!/bin/sh\necho \"$@\" >> \"" << Folder << "/log\"\n[ \"$1\" = assoc ]\n";
+  EXPECT_THROW(TZEPHElevator::Execute(u"assoc"), EOSError);
+  std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+
+  EXPECT_TRUE(TZEPHElevator::Execute(u"assoc \"a b\""));
+  EXPECT_FALSE(TZEPHElevator::Execute(u"other"));
+  // Root needs no launcher.
+  const std::string through = geteuid() == 0 ? "" : "launched\n";
+  std::ifstream log(Folder + "/log");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), through + "assoc a b\n" + through + "other\n");
+  EXPECT_THROW(TZEPHElevator::Execute(u""), EInvalidOperation);
 }
 
 TEST_F(Remover, TheUserAnswersAQuestionBoxAndSeesAnErrorBox) {

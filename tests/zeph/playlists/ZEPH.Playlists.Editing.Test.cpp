@@ -221,6 +221,30 @@ TEST_F(Snapshots, SixEditsKeepFiveSnapshotsAndUndoSwaps) {
   EXPECT_TRUE(UndoFiles().empty());
 }
 
+// Merging namesake groups reorders the playlist: an edit the user can take back.
+TEST_F(Snapshots, MergingGroupsCanBeUndone) {
+  TZEPHPlaylistSettings* settings = Playlist->GetSettings();
+  settings->SetFlag(zpsfInheritGrouping, false);
+  settings->SetGroupFormatLine(u"%Album");
+  settings->SetFlag(zpsfGrouping, true);
+  Playlist->BeginUpdate();
+  for (const char16_t* album : {u"A", u"B", u"A"})
+    Playlist->AddEntry(u"/m/" + String(album) + IntToStr(Playlist->GetItems()->GetCount()) + u".mp3")->SetAlbum(album);
+  Playlist->EndUpdate();
+  const auto albums = [&] {
+    String r;
+    for (Integer i = 0; i < Playlist->GetItems()->GetCount(); ++i) r += Playlist->GetItems()->Get(i)->GetAlbum();
+    return r;
+  };
+  ASSERT_EQ(Playlist->GetGroups()->GetCount(), 3);
+  const Integer actions = Playlist->GetHistory()->GetUndoList()->GetCount();
+  Playlist->MergeGroups(Playlist->GetGroups()->Get(0));
+  EXPECT_EQ(albums(), u"AAB");
+  EXPECT_EQ(Playlist->GetHistory()->GetUndoList()->GetCount(), actions + 1);
+  EXPECT_TRUE(Playlist->GetHistory()->Undo());
+  EXPECT_EQ(albums(), u"ABA");
+}
+
 TEST_F(Snapshots, WithoutUndoNoFolderAppears) {
   PlaylistCommonSettings()->SetOption(zpoAllowUndo, false);
   auto names = std::unique_ptr<TZCLStringList>(Create<TZCLStringList>());

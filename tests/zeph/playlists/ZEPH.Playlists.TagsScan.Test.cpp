@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +95,9 @@ TEST_F(TagsScan, TakesLibraryInfoAndMarksMissingFiles) {
   EXPECT_EQ(gone->GetDisplayText2(), u"< not found >");
   EXPECT_GE(Recorder.Begins, 1);
   ASSERT_EQ(Recorder.Ends.size(), static_cast<size_t>(Recorder.Begins));
-  EXPECT_EQ(Recorder.Ends.back(), std::make_pair(true, false));
+  // The scan that read the library's entry tells a change (a later one over the missing file alone
+  // does not).
+  EXPECT_NE(std::find(Recorder.Ends.begin(), Recorder.Ends.end(), std::make_pair(true, false)), Recorder.Ends.end());
   EXPECT_EQ(known->GetMark(), FileMarkFromInt(4));
 
   // The file appears: a rescan that cannot read it as audio still finds it and clears the flag.
@@ -133,4 +136,22 @@ TEST_F(TagsScan, EntryLinesTakeTheEntrysCachedMark) {
   FakeLibrary::MarkAsks = 0;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(TZEPHPlaylistItemFormatStringFactory::Format(u"%Mark", entry, 0), u"4.00") << i;
   EXPECT_EQ(FakeLibrary::MarkAsks, 1);
+}
+
+// A file that stays missing is no change of the content: the playlist is neither marked modified
+// nor regrouped by scans that read nothing.
+TEST_F(TagsScan, AMissingFileIsNoChangeOfTheContent) {
+  TZEPHPlaylistItem* gone = Playlist->AddEntry(File("gone.mp3"));
+  WaitForScan();
+  ASSERT_TRUE(gone->HasItemFlag(zpifFileNotFound));
+  for (Integer mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    Playlist->SetModified(false);
+    Recorder.Ends.clear();
+    Playlist->StartTagsScan(mode);
+    WaitForScan();
+    EXPECT_TRUE(gone->HasItemFlag(zpifFileNotFound));
+    EXPECT_EQ(Recorder.Ends, (std::vector<std::pair<bool, bool>>{{false, false}}));
+    EXPECT_FALSE(Playlist->IsModified());
+  }
 }

@@ -14,6 +14,7 @@
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
+#include "zcl/ui/dialogs/ZCL.UI.Dialogs.Impl.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
@@ -149,8 +150,7 @@ TEST_F(EditorOptionsTest, PathsAreStoredWithADelimiterAndResetRestoresTheStartCo
     Apply();
     EXPECT_EQ(Manager->GetBuildOutputPath(), c.Stored);
   }
-  // The player is looked for only as its program, from the folder it was last found in.
-  EXPECT_EQ(Page->GetPlayerDialog()->GetFilter(), u"ZEPH.exe|ZEPH.exe");
+  // The player is looked for from the folder it was last found in.
   EXPECT_EQ(Page->GetPlayerDialog()->GetMRUId(), u"TestApp");
   TDialogDriver::Click(Page->GetBackupBox());
   Headless::RunUntilIdle();
@@ -174,6 +174,27 @@ TEST_F(EditorOptionsTest, PathsAreStoredWithADelimiterAndResetRestoresTheStartCo
   EXPECT_TRUE(OptionsDialog()->GetApplyButton()->GetEnabled());
   Apply();
   EXPECT_EQ(Data->GetColor(1, SkinEditorColorDesktopBackground), start);
+}
+
+// The player is whatever program the user installed: the chooser offers every file.
+TEST_F(EditorOptionsTest, ThePlayerMayBeAnyProgram) {
+  const std::string player = FRoot + "/bin/zeph-player";
+  std::filesystem::create_directories(FRoot + "/bin");
+  std::ofstream(player) << "#!/bin/sh\n";
+  std::filesystem::permissions(player, std::filesystem::perms::owner_all);
+  Page->GetPlayerPathEdit()->SetText(UTF8ToString(player));
+  std::vector<String> listed;
+  TDialogDriver driver({[&](TCustomForm* form) {
+    auto* chooser = dynamic_cast<TZCLFileDialogForm*>(form);
+    ASSERT_NE(chooser, nullptr);
+    TZCLTreeListNode* files = chooser->GetFileList()->GetRootNode();
+    for (Integer i = 0; i < files->GetChildrenCount(); ++i) listed.push_back(files->GetChild(i)->GetValue(0));
+    TDialogDriver::Key(VK_RETURN);
+  }});
+  Page->GetPlayerPathEdit()->GetButtons()->GetItem(0)->OnClick(nullptr);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(listed, std::vector<String>{u"zeph-player"});
+  EXPECT_EQ(Page->GetPlayerPathEdit()->GetText(), UTF8ToString(player));
 }
 
 // Each path box is named by a label just above it; the output box tells what an empty one means.

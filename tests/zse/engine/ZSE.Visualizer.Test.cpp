@@ -113,27 +113,31 @@ TEST(ZseBandMap, Cases) {
   EXPECT_EQ(map[1], -1);
 }
 
-TEST(ZseWaveform, RegionColumnsCoverTheirEntries) {
+TEST(ZseWaveform, RegionColumnsCoverTheirOwnShareToTheTracksEnd) {
   auto* w = new TZSOWaveformVisualizer();
   w->Clear();
-  w->Entry(0).High = 100;     // column 0 only
-  w->Entry(10).Low = 50;      // column 1 covers 1..10
-  w->Entry(5110).High = 200;  // last column covers 5101..5110
-  w->Entry(5115).High = 400;  // past the last column: not drawn, but counts for the peak
+  w->Entry(0).High = 100;     // column 0 covers 0..9
+  w->Entry(9).Low = 50;
+  w->Entry(5115).High = 400;  // the last column covers 5110..5119, the track's end
   w->UpdatePeak();
   EXPECT_EQ(w->GetPeak(), 400);
   TZCLRegionData* data = w->GetRegionData(TRect(0, 0, 512, 100), false);
   ASSERT_EQ(data->GetCount(), 512);
   const TRect* r = data->GetRects();
-  EXPECT_EQ(r[0], TRect(0, 50 - 13, 1, 50));  // MulDiv(50, 100, 400) = 13 (12.5 away from zero)
-  EXPECT_EQ(r[1], TRect(1, 50, 2, 50 + 6));
-  EXPECT_EQ(r[2], TRect(2, 50, 3, 50));
-  EXPECT_EQ(r[511], TRect(511, 25, 512, 50));
+  EXPECT_EQ(r[0], TRect(0, 50 - 13, 1, 50 + 6));  // MulDiv(50, 100, 400) = 13 (12.5 away from zero)
+  EXPECT_EQ(r[1], TRect(1, 50, 2, 50));
+  EXPECT_EQ(r[511], TRect(511, 0, 512, 50));
+  Free(data);
+
+  // Wider than the track has entries: each column shows the entry under it.
+  data = w->GetRegionData(TRect(0, 0, 10240, 100), false);
+  EXPECT_EQ(data->GetRects()[1], TRect(1, 50 - 13, 2, 50));
+  EXPECT_EQ(data->GetRects()[10239], TRect(10239, 50, 10240, 50));
   Free(data);
 
   // Vertical: one row per rectangle, the track's start at the bottom.
   data = w->GetRegionData(TRect(0, 0, 100, 512), true);
-  EXPECT_EQ(data->GetRects()[0], TRect(37, 511, 50, 512));
+  EXPECT_EQ(data->GetRects()[0], TRect(37, 511, 56, 512));
   Free(data);
   delete w;
 }

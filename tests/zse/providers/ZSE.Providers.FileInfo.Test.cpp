@@ -223,4 +223,47 @@ TEST_F(FileInfoProvider, MarkMessagesOfTheLoadedFileOnly) {
   EXPECT_NE(std::find(names.begin(), names.end(), u"Mark"), names.end());
 }
 
+// The store's marks, and the marks asked to be stored.
+class TMarkStore : public TInterfacedObject, public IZEPHMusicLibrary {
+  RTL_INTERFACES(TInterfacedObject, IZEPHMusicLibrary)
+ public:
+  bool FillFileInfo(const String&, TZBLCustomFileInfo*) override { return false; }
+  bool GetLibraryText(const String&, String&) override { return false; }
+  bool GetFileMark(const String&, TZEPHFileMark& Mark) override {
+    Mark = Stored;
+    return true;
+  }
+  bool GetFileStatistics(const String&, TZEPHFileStatistics&) override { return false; }
+  bool SetLibraryText(const String&, const String&) override { return false; }
+  bool SetFileMark(const String&, TZEPHFileMark Mark) override {
+    Written.push_back(Mark);
+    return true;
+  }
+  void UpdateFileInfo(TZBLCustomFileInfo*) override {}
+  TZEPHFileMark Stored = 0;
+  std::vector<TZEPHFileMark> Written;
+};
+
+// A rating click stores its mark unless the file has that very mark: half stars count.
+TEST_F(FileInfoProvider, ARatingStoresAnyMarkButTheFilesOwn) {
+  auto* store = Create<TMarkStore>();
+  GetFileManager()->SetMusicLibrary(IPtr<IZEPHMusicLibrary>(store));
+  TScopeGuard restore([] { GetFileManager()->SetMusicLibrary(nullptr); });
+  struct TCase {
+    Single Mark;
+    bool Flag;
+    Single Clicked;
+    bool Stored;
+  } cases[] = {{4.5f, false, 4, true}, {4, false, 4, false}, {4, true, 4, true}, {4.5f, false, 4.5f, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Mark << (c.Flag ? "+" : "") << " clicked " << c.Clicked);
+    store->Stored = FileMarkFromFloat(c.Mark, c.Flag);
+    store->Written.clear();
+    Provider->LoadFileInfo(Record.get());
+    Get<IZSEBindingServiceRating>(u"Mark")->SetValue(c.Clicked);
+    EXPECT_EQ(store->Written, c.Stored ? std::vector<TZEPHFileMark>{FileMarkFromFloat(c.Clicked, false)}
+                                       : std::vector<TZEPHFileMark>{});
+  }
+}
+
 }  // namespace

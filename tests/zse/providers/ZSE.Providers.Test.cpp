@@ -2,6 +2,8 @@
 
 #include "ProviderTestSupport.h"
 #include "rtl/RTL.DateTime.h"
+#include "support/TestSupport.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zse/providers/ZSE.Providers.Notification.h"
 #include "zse/providers/ZSE.Providers.Time.h"
 #include "zse/providers/ZSE.Providers.h"
@@ -65,7 +67,12 @@ TEST_F(TPlayerFixture, PlayerValuesFromDataThePlayerOrTheDefault) {
 TEST(ProviderLocalization, NamesTheLanguageFileAndAnnouncesChanges) {
   TZSEProviderLocalization* provider = ProviderLocalization();
   if (!provider) {
-    // The core's start procedures have not run in this program: make one as the core would.
+    // The core's start procedures have not run in this program: make one as the core would,
+    // after its profile is set (the folders it would make are not needed).
+    const Cardinal mask = CoreGetFolderCreationMask();
+    CoreSetFolderCreationMask(0);
+    CoreConfigSetPath(UTF8ToString(TempDir()) + u"/profile/");
+    CoreSetFolderCreationMask(mask);
     TZEPHCore::Instance()->RunStartProcs();
     provider = ProviderLocalization();
   }

@@ -101,6 +101,61 @@ bool HasWindowManager(void* Display) {
   return found;
 }
 
+std::vector<long> ClientProcesses(void* Display, const std::string& Class) {
+  std::vector<long> pids;
+  auto* dpy = static_cast<::Display*>(Display);
+  if (!dpy || Class.empty()) return pids;
+  const ::Window root = DefaultRootWindow(dpy);
+  // Read with the server held, so that no window goes between the list and the questions.
+  XGrabServer(dpy);
+  std::vector<::Window> clients;
+  // A window manager lists its clients (the root's children are its frames then); without one
+  // the root's children are the clients.
+  const Atom list = XInternAtom(dpy, "_NET_CLIENT_LIST", True);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (list != None && XGetWindowProperty(dpy, root, list, 0, 65536, False, XA_WINDOW, &type, &format, &count, &after,
+                                         &data) == Success &&
+      type == XA_WINDOW && format == 32 && data)
+    clients.assign(reinterpret_cast<::Window*>(data), reinterpret_cast<::Window*>(data) + count);
+  if (data) XFree(data);
+  if (clients.empty()) {
+    ::Window parent = 0, rootReturn = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, root, &rootReturn, &parent, &children, &n) && children) clients.assign(children, children + n);
+    if (children) XFree(children);
+  }
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
+  for (const ::Window client : clients) {
+    XClassHint hint{};
+    if (!XGetClassHint(dpy, client, &hint)) continue;
+    const bool named = (hint.res_name && Class == hint.res_name) || (hint.res_class && Class == hint.res_class);
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    if (!named || pidAtom == None) continue;
+    // A process id means something only on the machine that the window says it runs on.
+    XTextProperty machine{};
+    if (XGetWMClientMachine(dpy, client, &machine)) {
+      const bool here = machine.value && std::string(reinterpret_cast<const char*>(machine.value)) == host;
+      if (machine.value) XFree(machine.value);
+      if (!here) continue;
+    }
+    data = nullptr;
+    if (XGetWindowProperty(dpy, client, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_CARDINAL && format == 32 && count == 1 && data)
+      pids.push_back(static_cast<long>(*reinterpret_cast<unsigned long*>(data)));
+    if (data) XFree(data);
+  }
+  XUngrabServer(dpy);
+  XFlush(dpy);
+  return pids;
+}
+
 bool FocusIsNowhere(void* Display) {
   auto* dpy = static_cast<::Display*>(Display);
   if (!dpy) return false;

@@ -64,6 +64,9 @@ int ConnectionFd(void* Display);
 bool ConnectionQuiet(void* Display);
 // Whether a window manager runs on the display (it names its check window on the root window).
 bool HasWindowManager(void* Display);
+// The process ids that the top-level clients whose WM_CLASS name or class is Class give
+// (_NET_WM_PID), of those that run on this machine (WM_CLIENT_MACHINE, when they say).
+std::vector<long> ClientProcesses(void* Display, const std::string& Class);
 // Whether the display's keyboard focus is nowhere: on no window, or on whatever the pointer is
 // over. False for a focus on some client's window.
 bool FocusIsNowhere(void* Display);

@@ -195,6 +195,7 @@ class TSdlBackend : public TDisplayBackend {
   bool ReadScreen(const TRect& Rect, std::vector<uint32_t>& Pixels) override;
   bool ForeignForeground(TForeignWindowInfo& Info) override;
   int ShownCursorHeightMargin() override;
+  std::vector<Integer> WindowClassProcesses(StringView ClassName) override;
 
   void Register(TSdlWindow* Window) { FWindows[SDL_GetWindowID(Window->Window())] = Window; }
   void Unregister(TSdlWindow* Window);
@@ -1085,6 +1086,15 @@ bool TSdlBackend::ForeignForeground(TForeignWindowInfo& Info) {
 int TSdlBackend::ShownCursorHeightMargin() {
   if (FWindows.empty()) return -1;
   return SdlX11::ShownCursorHeightMargin(SdlX11::DisplayOf(FWindows.begin()->second->Window()));
+}
+
+std::vector<Integer> TSdlBackend::WindowClassProcesses(StringView ClassName) {
+  std::vector<Integer> pids;
+  if (FWindows.empty()) return pids;
+  void* display = SdlX11::DisplayOf(FWindows.begin()->second->Window());
+  for (const long pid : SdlX11::ClientProcesses(display, StringToUTF8(ClassName)))
+    pids.push_back(static_cast<Integer>(pid));
+  return pids;
 }
 
 void TSdlBackend::Handle(const SDL_Event& Event) {
