@@ -529,6 +529,26 @@ TZSEForm::~TZSEForm() {
   Free(FLayout);
 }
 
+TZSEScreenEdgePlacement TZSEForm::GetScreenEdgePlacement() {
+  TZSEScreenEdgePlacement placement;
+  placement.MonitorIndex = GetToolBar()->GetResolvedMonitor();
+  placement.Edge = static_cast<Byte>(std::clamp(GetToolBar()->GetEdge(), 0, 3));
+  return placement;
+}
+
+void TZSEForm::BringBack() {
+  if (GetWindowState() == wsMinimized) Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
+  if (GetToolBar()->GetDocked()) {
+    // An auto-hidden strip hid only its window: the wanted visibility brings it back.
+    if (GetFormVisible())
+      UpdateVisibility();
+    else
+      SetFormVisible(true);
+    BringToFront();
+  }
+  if (HandleAllocated()) ForceForegroundWindow(GetHandle());
+}
+
 void TZSEForm::BeforeDestruction() {
   FLayout->OnChange = nullptr;
   FDropTarget->SetTarget(nullptr);

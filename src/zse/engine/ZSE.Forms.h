@@ -18,6 +18,7 @@
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zse/engine/ZSE.Forms.Input.h"
+#include "zse/engine/ZSE.Forms.Utils.h"
 #include "zse/engine/ZSE.Layout.h"
 #include "zse/engine/ZSE.Types.h"
 #include "vcl/VCL.Forward.h"
@@ -533,13 +534,32 @@ TZSEGlobalStateController* GlobalStateController();
 // A skin form with its layout tree. It routes pointer, keyboard, wheel, hint, gesture, context-menu
 // and drop input to the skin element under the pointer or with the focus, and starts a user move
 // or resize of the form on a press that no element takes.
-class TZSEForm : public TZSEBaseForm, public IZSELayoutHost, public IZCLMouseTracking, public IZCLCursorProvider {
+class TZSEForm : public TZSEBaseForm,
+                 public IZSELayoutHost,
+                 public IZCLMouseTracking,
+                 public IZCLCursorProvider,
+                 public IZSEFloatArrowForm,
+                 public IZSEMagnetForm {
   ZCL_CLASS(TZSEForm, TZSEBaseForm)
-  RTL_INTERFACES(TZSEBaseForm, IZSELayoutHost, IZCLMouseTracking, IZCLCursorProvider)
+  RTL_INTERFACES(TZSEBaseForm, IZSELayoutHost, IZCLMouseTracking, IZCLCursorProvider, IZSEFloatArrowForm,
+                 IZSEMagnetForm)
  public:
   explicit TZSEForm(TComponent* AOwner);
   ~TZSEForm() override;
   void BeforeDestruction() override;
+
+  // IZSEFloatArrowForm: the arrow of a hidden toolbar stands at the toolbar's edge and monitor;
+  // bringing the form back restores it when minimized and shows the strip in front.
+  TZSEScreenEdgePlacement GetScreenEdgePlacement() override;
+  void BringBack() override;
+  void MiddleClick() override { MiddleButtonPressed(); }
+  // IZSEMagnetForm: forms snap and stay glued at their visible bodies; a form takes part while
+  // shown on its own in the normal placement; the glue's moves are tracked as a user's are.
+  TRect GetScaledMagnetOffsets() override { return GetBodyOffsets(); }
+  bool TakesPartInMagnets() override { return GetVisible() && !GetDocked() && GetPlacementKind() == fpkNormal; }
+  bool IsDocked() override { return GetDocked(); }
+  void BeginPlacementUpdate() override { BeginAnchorTracking(); }
+  void EndPlacementUpdate() override { EndAnchorTracking(); }
 
   TZSELayout* GetLayout() const { return FLayout; }
   // Lays the tree out in the client area, within its size limits.

@@ -335,6 +335,19 @@ TEST_F(UserGestures, MoveFollowsThePointerAndDocksAtTheEdge) {
   EXPECT_EQ(Form->GetToolBar()->GetEdge(), 0);
 }
 
+// Windows meet at what the user sees: a form moved near another snaps with its visible body
+// against the other's, the transparent margins of the two windows overlapping.
+TEST_F(UserGestures, AMovedFormSnapsAtTheVisibleBodies) {
+  Form->SetMagnetRectOffsets(TRect(10, 10, 10, 10));
+  Other->SetMagnetRectOffsets(TRect(6, 6, 6, 6));
+  TZSEFormDragger dragger(Form, TPoint(20, 10));
+  // The body's right edge 3 pixels short of the other's body (at 606).
+  dragger.Move(TPoint(606 - 3 - 190 + 20, 210));
+  dragger.Finish();
+  EXPECT_EQ(Form->GetBoundsRect().Right - 10, 606);
+  EXPECT_EQ(Form->GetBoundsRect().Top, 200);
+}
+
 }  // namespace
 
 namespace {
