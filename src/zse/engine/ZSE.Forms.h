@@ -192,10 +192,14 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   void UndockCentered();
   bool GetLocked() const { return FLocked; }
   void SetLocked(bool Value);
-  // Outside the designer, a form whose pin is active keeps to its master: every move or resize
-  // passes through AdjustBounds, and the master's own moves carry its pinned forms along.
+  // Outside the designer, a form whose pin is active keeps to its master and a toolbar to its
+  // strip at the screen edge: every move or resize passes through AdjustBounds, and the master's
+  // own moves carry its pinned forms along.
   void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
   void AdjustBounds(TRect& Bounds);
+  // The bounds once more through AdjustBounds, in the normal window state and while no system
+  // move runs: after the screens, the layout or the load changed what the pin or strip gives.
+  void ApplyBounds();
   // The rectangle beside the master that the pin gives (the side used goes to CurrentSide).
   TRect CalculatePinnedBounds(Integer* CurrentSide = nullptr);
   // Each form pinned to this one fits itself again.
