@@ -17,6 +17,7 @@
 #include "zeph/playlists/ZEPH.Playlists.Queue.h"
 #include "zephse/project/ProjectTestSupport.h"
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
+#include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -66,6 +67,20 @@ TEST_F(EngineTest, NightModeAndLanguageReachTheLoadedSkin) {
   EXPECT_EQ(scene->Applied, 1);
   TZCLApplication::SetDarkMode(dark);
   Free(scene);
+
+  // A skin's link to the night mode of the player's main window reads the appearance.
+  TZSEBaseForm* main = SkinManager()->FindForm(u"ZEPHMainForm");
+  ASSERT_NE(main, nullptr);
+  TZSEComponent* element = ::Create<TZSEComponent>(nullptr);
+  element->GetBindings()->AddLink(main, u"NightMode", u"Checked");
+  for (const TZCLBoolean mode : {TZCLBoolean::True, TZCLBoolean::False}) {
+    TZCLApplication::SetDarkMode(mode);
+    bool night = !TZCLApplication::IsDarkMode();
+    EXPECT_TRUE(element->GetBindings()->GetDataAsBoolean(u"Checked", night)) << "the main form has the service";
+    EXPECT_EQ(night, TZCLApplication::IsDarkMode());
+  }
+  TZCLApplication::SetDarkMode(dark);
+  Free(element);
 
   TZCLIniFile* english = SkinManager()->GetLocalizations()->Add(u"English");
   english->WriteString(u"SkinTexts", u"Greeting", u"Hello from the skin");

@@ -25,6 +25,7 @@
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
+#include "zse/formats/ZSE.Formats.ZCS5.h"
 #include "zse/providers/ZSE.Providers.Scriptable.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
@@ -136,6 +137,16 @@ TEST_F(ScriptsTest, ABuildShowsAScriptThatDoesNotCompile) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find(u"ZEPHMainForm"), String::npos) << StringToUTF8(shown[0]);
   EXPECT_NE(shown[0].find(u"does not compile"), String::npos) << StringToUTF8(shown[0]);
+  // The built skin, opened as the player opens it, carries no script that would never run:
+  // neither a program nor its source.
+  TObjectHolder<TZSESkin> built(::Create<TZSESkin>());
+  {
+    TFileStream stream(package, fmOpenRead | fmShareDenyNone);
+    stream.SetPosition(5);  // past the signature the format list checks
+    TZSESkinFormatZCS5::StaticClass()->Load(&stream, built.Get(), nullptr);
+  }
+  TZSESkinFile* file = nullptr;
+  EXPECT_FALSE(built->GetFiles()->Find(u"ZEPHMainForm", sfkScript, file));
 }
 
 // A control's resize handler is the skin's: saved with the project, found again when it opens,

@@ -280,6 +280,8 @@ void TZSEFormShowHideAnimation::ApplyProgress(Integer Percent) {
   const float sign = FDirection == 0 || FDirection == 2 ? 1.0f : -1.0f;
   const float part = FShow ? 1.0f - Percent / 100.0f : Percent / 100.0f;
   const Integer offset = static_cast<Integer>(sign * static_cast<float>(size) * part);
+  // The slide runs to its end before the timers do: a fade begun with it moves along.
+  if (TZSEFormAlphaBlendAnimation* fade = FForm->GetAlphaBlendAnimation(); fade && fade->IsRunning()) fade->Step();
   FForm->SetSlideOffset(FDirection <= 1 ? TPoint(offset, 0) : TPoint(0, offset));
 }
 

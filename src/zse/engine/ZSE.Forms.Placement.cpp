@@ -428,4 +428,6 @@ void TZSEBaseForm::ApplyPlaceAnchors() {
       if (!FRestoredBounds.IsEmpty()) FRestoredBounds = place(FRestoredBounds);
       break;
   }
+  // A toolbar's strip follows its edge on the screens as they are now.
+  if (GetPlacementKind() == fpkToolBar) ApplyBounds();
 }

@@ -170,7 +170,7 @@ IPtr<IZSEMagnetForm> MagnetOf(TCustomForm* Form) {
 
 TRect MagnetOffsets(TCustomForm* Form) {
   IPtr<IZSEMagnetForm> magnet = MagnetOf(Form);
-  return magnet ? magnet->GetMagnetRectOffsets() : TRect();
+  return magnet ? magnet->GetScaledMagnetOffsets() : TRect();
 }
 
 bool TakesPart(TCustomForm* Form) {

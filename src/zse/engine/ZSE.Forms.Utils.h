@@ -53,7 +53,7 @@ class TZSEToolbarHelper {
 struct IZSEMagnetForm : virtual IInterface {
   RTL_INTERFACE(IZSEMagnetForm, IInterface, "{6C0E2B7D-3A51-4F8E-9B2C-5D7A1E4F8C30}")
   // The transparent margins around the visible window (scaled).
-  virtual TRect GetMagnetRectOffsets() = 0;
+  virtual TRect GetScaledMagnetOffsets() = 0;
   // Shown, in normal placement, and allowed.
   virtual bool TakesPartInMagnets() = 0;
   // Hosted in a dock site: never moved by the glue.

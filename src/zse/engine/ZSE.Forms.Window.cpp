@@ -223,7 +223,7 @@ void TZSEBaseForm::SystemMoveChanging(WINDOWPOS& Pos) {
 
 void TZSEBaseForm::AdjustWindowPos(WINDOWPOS& Pos) {
   const bool noMove = Pos.flags & SWP_NOMOVE, noSize = Pos.flags & SWP_NOSIZE;
-  if (FMasterFormPin->IsEffective() && !(noMove && noSize)) {
+  if ((FMasterFormPin->IsEffective() || FToolBar->FDocked || FSystemMove) && !(noMove && noSize)) {
     const TRect wanted(noMove ? GetLeft() : Pos.x, noMove ? GetTop() : Pos.y,
                        (noMove ? GetLeft() : Pos.x) + (noSize ? GetWidth() : Pos.cx),
                        (noMove ? GetTop() : Pos.y) + (noSize ? GetHeight() : Pos.cy));
@@ -303,18 +303,23 @@ void TZSEBaseForm::HandleLoadNotification(Integer Code) {
     FLoading = true;
     // The next skin starts from the normal bounds; an unload shows no form, so no Restore.
     if (GetPlacementKind() == fpkMaximized) RestorePlacement(FRestoredBounds.TopLeft(), nullptr);
+    UpdateVisibility();
     BeginPaint();
     if (FRenderBuffer) FRenderBuffer->Resize(0, 0);
   } else if (Code == ZSEFormNotifySkinLoaded && FLoading) {
     FLoading = false;
     FPresented = false;
-    // A hidden form is drawn whole when it shows (the show draws it, or its first paint the area
-    // left invalid): a skin has dozens of forms and shows a few.
-    if (GetVisible() || FDocked)
+    // A form that stays hidden is drawn whole when it shows (the show draws it, or its first
+    // paint the area left invalid): a skin has dozens of forms and shows a few. One about to show
+    // again is drawn and presented first, so that its window never shows the last skin.
+    if (GetVisible() || FDocked || ShouldBeVisible())
       UpdateContent(true);
     else
       InvalidateContent(TRect());
     EndPaint();
+    // The forms the load hid come back, and a toolbar takes its strip on today's screens.
+    UpdateVisibility();
+    ApplyBounds();
   }
 }
 

@@ -158,6 +158,8 @@ void TZSEBaseForm::SetFormVisible(bool Value) {
 
 bool TZSEBaseForm::ShouldBeVisible() {
   if (FDocked || !FFormVisible) return false;
+  // While a skin loads, only the forms whose master shows stay shown.
+  if (FLoading) return FMasterForm && FMasterForm->GetVisible();
   if (TZSEDesigner::IsDesigning() || FToolBar->FDocked || !FMasterForm) return true;
   return FMasterForm->GetVisible();
 }
@@ -280,10 +282,36 @@ void TZSEBaseForm::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Intege
 }
 
 void TZSEBaseForm::AdjustBounds(TRect& Bounds) {
-  if (GetWindowState() != wsNormal || TZSEDesigner::IsDesigning() || !FMasterFormPin->IsEffective()) return;
-  Integer side = FMasterFormPin->GetCurrentSide();
+  if (GetWindowState() != wsNormal || TZSEDesigner::IsDesigning()) return;
+  if (!FMasterFormPin->IsEffective()) {
+    if (!FToolBar->FDocked) return;
+    // A toolbar keeps to its strip at the thickness asked for; held as an application bar, to
+    // the strip the shell granted.
+    if (FAppBarRegistered && !FAppBarRect.IsEmpty()) {
+      const TRect m = GetMagnetMargins();
+      Bounds = FAppBarRect;
+      Bounds.Inflate(m.Left, m.Top, m.Right, m.Bottom);
+    } else {
+      Bounds = FToolBar->CalculateRect(Bounds.Size());
+    }
+    return;
+  }
+  const Integer before = FMasterFormPin->GetCurrentSide();
+  Integer side = before;
   Bounds = CalculatePinnedBounds(&side);
   FMasterFormPin->SetCurrentSide(side);
+  // The side the form sits on is what a skin reads of the pin.
+  if (side != before) MasterFormPinChanged();
+}
+
+void TZSEBaseForm::ApplyBounds() {
+  if (GetWindowState() != wsNormal || FSystemMove) return;
+  // A strip held as an application bar asks the shell again: its grant was for the old screens.
+  if (FAppBarRegistered) {
+    UpdateAppBar();
+    return;
+  }
+  SetBoundsRect(GetBoundsRect());
 }
 
 TRect TZSEBaseForm::CalculatePinnedBounds(Integer* CurrentSide) {
@@ -494,9 +522,10 @@ void TZSEBaseForm::PlacementObjectChanged(TZSEFormPersistent* Sender) {
     MasterFormPinChanged();
     return;
   }
-  // Another pin mode may take another strip (the monitor's full bounds or its work area).
-  if (Sender == FToolBar && FToolBar->FDocked) SetBoundsRect(FToolBar->CalculateRect(TSize(GetWidth(), GetHeight())));
+  // Another pin mode may take another strip (the monitor's full bounds or its work area); the
+  // application bar is held or given up first, so that the strip is not the shell's old grant.
   UpdateAppBar();
+  if (Sender == FToolBar && FToolBar->FDocked) SetBoundsRect(FToolBar->CalculateRect(TSize(GetWidth(), GetHeight())));
   PlacementStateChanged();
 }
 
@@ -527,6 +556,26 @@ TZSEForm::~TZSEForm() {
   delete FDragger;
   FDragger = nullptr;
   Free(FLayout);
+}
+
+TZSEScreenEdgePlacement TZSEForm::GetScreenEdgePlacement() {
+  TZSEScreenEdgePlacement placement;
+  placement.MonitorIndex = GetToolBar()->GetResolvedMonitor();
+  placement.Edge = static_cast<Byte>(std::clamp(GetToolBar()->GetEdge(), 0, 3));
+  return placement;
+}
+
+void TZSEForm::BringBack() {
+  if (GetWindowState() == wsMinimized) Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
+  if (GetToolBar()->GetDocked()) {
+    // An auto-hidden strip hid only its window: the wanted visibility brings it back.
+    if (GetFormVisible())
+      UpdateVisibility();
+    else
+      SetFormVisible(true);
+    BringToFront();
+  }
+  if (HandleAllocated()) ForceForegroundWindow(GetHandle());
 }
 
 void TZSEForm::BeforeDestruction() {

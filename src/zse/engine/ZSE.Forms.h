@@ -18,6 +18,7 @@
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
 #include "zcl/ui/ZCL.UI.DragDrop.Target.h"
 #include "zse/engine/ZSE.Forms.Input.h"
+#include "zse/engine/ZSE.Forms.Utils.h"
 #include "zse/engine/ZSE.Layout.h"
 #include "zse/engine/ZSE.Types.h"
 #include "vcl/VCL.Forward.h"
@@ -191,10 +192,14 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   void UndockCentered();
   bool GetLocked() const { return FLocked; }
   void SetLocked(bool Value);
-  // Outside the designer, a form whose pin is active keeps to its master: every move or resize
-  // passes through AdjustBounds, and the master's own moves carry its pinned forms along.
+  // Outside the designer, a form whose pin is active keeps to its master and a toolbar to its
+  // strip at the screen edge: every move or resize passes through AdjustBounds, and the master's
+  // own moves carry its pinned forms along.
   void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
   void AdjustBounds(TRect& Bounds);
+  // The bounds once more through AdjustBounds, in the normal window state and while no system
+  // move runs: after the screens, the layout or the load changed what the pin or strip gives.
+  void ApplyBounds();
   // The rectangle beside the master that the pin gives (the side used goes to CurrentSide).
   TRect CalculatePinnedBounds(Integer* CurrentSide = nullptr);
   // Each form pinned to this one fits itself again.
@@ -533,13 +538,32 @@ TZSEGlobalStateController* GlobalStateController();
 // A skin form with its layout tree. It routes pointer, keyboard, wheel, hint, gesture, context-menu
 // and drop input to the skin element under the pointer or with the focus, and starts a user move
 // or resize of the form on a press that no element takes.
-class TZSEForm : public TZSEBaseForm, public IZSELayoutHost, public IZCLMouseTracking, public IZCLCursorProvider {
+class TZSEForm : public TZSEBaseForm,
+                 public IZSELayoutHost,
+                 public IZCLMouseTracking,
+                 public IZCLCursorProvider,
+                 public IZSEFloatArrowForm,
+                 public IZSEMagnetForm {
   ZCL_CLASS(TZSEForm, TZSEBaseForm)
-  RTL_INTERFACES(TZSEBaseForm, IZSELayoutHost, IZCLMouseTracking, IZCLCursorProvider)
+  RTL_INTERFACES(TZSEBaseForm, IZSELayoutHost, IZCLMouseTracking, IZCLCursorProvider, IZSEFloatArrowForm,
+                 IZSEMagnetForm)
  public:
   explicit TZSEForm(TComponent* AOwner);
   ~TZSEForm() override;
   void BeforeDestruction() override;
+
+  // IZSEFloatArrowForm: the arrow of a hidden toolbar stands at the toolbar's edge and monitor;
+  // bringing the form back restores it when minimized and shows the strip in front.
+  TZSEScreenEdgePlacement GetScreenEdgePlacement() override;
+  void BringBack() override;
+  void MiddleClick() override { MiddleButtonPressed(); }
+  // IZSEMagnetForm: forms snap and stay glued at their visible bodies; a form takes part while
+  // shown on its own in the normal placement; the glue's moves are tracked as a user's are.
+  TRect GetScaledMagnetOffsets() override { return GetBodyOffsets(); }
+  bool TakesPartInMagnets() override { return GetVisible() && !GetDocked() && GetPlacementKind() == fpkNormal; }
+  bool IsDocked() override { return GetDocked(); }
+  void BeginPlacementUpdate() override { BeginAnchorTracking(); }
+  void EndPlacementUpdate() override { EndAnchorTracking(); }
 
   TZSELayout* GetLayout() const { return FLayout; }
   // Lays the tree out in the client area, within its size limits.

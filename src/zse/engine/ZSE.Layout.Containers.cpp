@@ -437,8 +437,9 @@ void TZSELayoutSplitViewSplitter::DrawControl(TZSERenderBuffer* Canvas) {
 
 bool TZSELayoutSplitViewSplitter::HitTestControl(const TPoint& P, Byte) { return FView->SplitterHitTest(P); }
 
-void TZSELayoutSplitViewSplitter::MouseDown(TMouseButton Button, TShiftState, const TPoint& P) {
-  if (Button == TMouseButton::Left) FView->BeginSplitterDrag(ToLayout(P));
+void TZSELayoutSplitViewSplitter::MouseDown(TMouseButton Button, TShiftState Shift, const TPoint& P) {
+  // The second press of a double click starts no drag.
+  if (Button == TMouseButton::Left && !Shift.Contains(ssDouble)) FView->BeginSplitterDrag(ToLayout(P));
 }
 
 void TZSELayoutSplitViewSplitter::MouseMove(TShiftState, const TPoint& P) {
@@ -676,6 +677,16 @@ void TZSELayoutSplitView::DragSplitterTo(const TPoint& P) {
     }
   }
   SetSplitValue(ClampSplitValue(a));
+  // The split follows the pointer on screen: the window paints now, not when the queue is idle.
+  // A docked form is drawn by the form that hosts it.
+  auto* form = dynamic_cast<TZSEBaseForm*>(GetForm());
+  while (form && form->GetDocked()) {
+    TZSELayoutDockSite* site = form->GetDockSite();
+    auto* host = site ? dynamic_cast<TZSEBaseForm*>(site->GetForm()) : nullptr;
+    if (!host) break;
+    form = host;
+  }
+  if (form) form->Update();
 }
 
 void TZSELayoutSplitView::ApplyMaximalSize(TZSESizeLimits& Limits) {
@@ -1220,8 +1231,6 @@ void ZSELayoutContainersFinalize() {
 
 // ---- tabbed group ---------------------------------------------------------------------------------------
 
-bool TZSELayoutTabbedGroup::AnimationsEnabled = true;
-
 namespace {
 
 class TZSELayoutTabbedGroupServicePages : public TZSEBindingProviderCustomTabControlService {
@@ -1453,7 +1462,7 @@ void TZSELayoutTabbedGroup::ItemVisibilityChanged(TZSELayoutCustomItem* Item) {
 }
 
 bool TZSELayoutTabbedGroup::CanAnimate() {
-  return FAnimation != tgaNone && FAnimationTime > 0 && AnimationsEnabled && !TZSEDesigner::IsDesigning() &&
+  return FAnimation != tgaNone && FAnimationTime > 0 && UIAnimationsEnabled && !TZSEDesigner::IsDesigning() &&
          !(FState & ZSELayoutStateLoadingSettings) && IsActuallyVisible();
 }
 

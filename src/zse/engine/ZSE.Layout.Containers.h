@@ -544,9 +544,6 @@ class TZSELayoutTabbedGroup : public TZSELayoutItem,
   RTL_INTERFACES(TZSELayoutItem, IZCLAnimateControl, IZSEBindingProvider, IZSEBindingServiceDataText,
                  IZSEBindingServiceDataInteger, IZSEBindingServiceActionScroll)
  public:
-  // The application's switch for UI animations.
-  static bool AnimationsEnabled;
-
   TZSELayoutTabbedGroup();
   ~TZSELayoutTabbedGroup() override;
   static void DeclareProperties(TClassDeclaration<TZSELayoutTabbedGroup>& D);

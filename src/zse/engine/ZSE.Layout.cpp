@@ -216,7 +216,9 @@ TZSELayoutCustomItem::TZSELayoutCustomItem() : TZSECustomVisualItem(nullptr) {
   FSizeMaximal = new TZSELayoutSize(TNotifyEvent(this, &TZSELayoutCustomItem::SizeRulesChanged));
   FSizeMinimal = new TZSELayoutSize(TNotifyEvent(this, &TZSELayoutCustomItem::SizeRulesChanged));
   FState = 0;
-  SetDefaults();
+  // The defaults of every item; a descendant's constructor then sets what differs (the root its
+  // alignment), since a descendant's SetDefaults cannot run before it is built.
+  TZSELayoutCustomItem::SetDefaults();
 }
 
 TZSELayoutCustomItem::~TZSELayoutCustomItem() {

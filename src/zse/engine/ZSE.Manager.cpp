@@ -289,7 +289,16 @@ void TZSEManager::FloatArrowTick(TObject*) {
     FFloatArrow = new TZSEFloatArrowImpl(this);
     FFloatArrow->FreeNotification(this);
   }
-  if (FFloatArrow->GetTarget() != match) FFloatArrow->Show(match);
+  if (FFloatArrow->GetTarget() == match) return;
+  // The theme's arrow for the form's edge, at the form's DPI: the arrow takes its size from it.
+  TZCLSkinImageSetItem* arrow = FFloatArrow->GetImage();
+  if (TZCLSkinImage* image = FTheme->GetFloatArrowImage(match->GetToolBar()->GetEdge(), match->GetCurrentDpi())) {
+    arrow->Assign(image);
+    if (!dynamic_cast<TZCLSkinImageSetItem*>(image)) arrow->SetDPI(96);
+  } else {
+    arrow->Clear();
+  }
+  FFloatArrow->Show(match);
 }
 
 void TZSEManager::RegisterControl(TComponent* Control) {

@@ -151,7 +151,10 @@ String TZSESceneBindingCustomActionService::GetHintText() { return GetActionText
 
 Integer SceneMasterPortValue(TZSEScene* Scene) {
   TZSEFormMasterFormPin* pin = Scene->GetMasterFormPin();
-  return pin->IsEffective() ? pin->GetActualSide() + 1 : 0;
+  if (!pin->IsEffective()) return 0;
+  // Where the form sits after the screen-edge check moved it; the designer places no pinned form
+  // and checks no edge, so there the side asked for is the side.
+  return (TZSEDesigner::IsDesigning() ? pin->GetActualSide() : pin->GetCurrentSide()) + 1;
 }
 
 Integer SceneStateValue(TZSEScene* Scene) {
@@ -219,9 +222,13 @@ void TZSEFormPlacementSchemaAdapter::Save(Self, TObject* Object, TZCLXMLNode* No
 // ---- TZSEScene --------------------------------------------------------------------------------------
 
 TZSEScene::TZSEScene(TComponent* AOwner) : TZSEForm(AOwner) {
-  CreateServices();
   FPlacement = new TZSEScenePlacement(this);
   FMonitor = new TZSESceneMonitor(this);
+}
+
+void TZSEScene::AfterConstruction() {
+  CreateServices();
+  TZSEForm::AfterConstruction();
 }
 
 TZSEScene::~TZSEScene() {

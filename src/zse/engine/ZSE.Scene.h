@@ -69,6 +69,9 @@ class TZSEScene : public TZSEForm, public TZSEBindingProviderDelegate, public IZ
  public:
   explicit TZSEScene(TComponent* AOwner);
   ~TZSEScene() override;
+  // The services come first, once the whole constructor chain has run: a descendant's
+  // CreateServices adds its own.
+  void AfterConstruction() override;
   void BeforeDestruction() override;
   static void DeclareProperties(TClassDeclaration<TZSEScene>& D);
 

@@ -162,7 +162,8 @@ void TFastFourierTransformHelper::Finalize() {
 
 TFastFourierTransform::TFastFourierTransform(Byte SizeIndex) {
   const Integer order = std::min<Integer>(SizeIndex, 12) + 2;
-  Init(order, 1 << order);
+  // This class's own tables: nothing derived exists yet to answer Init.
+  TFastFourierTransform::Init(order, 1 << order);
 }
 
 TFastFourierTransform::~TFastFourierTransform() { std::free(FBuffer); }

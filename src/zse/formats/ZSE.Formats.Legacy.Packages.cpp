@@ -136,15 +136,16 @@ void TZSESkinFormatZCS4::LoadFiles(Self, const IPtr<IZCLStreamContainer>& Body, 
       offsets[i] = ReadInt32(stream);
       sizes[i] = ReadInt32(stream);
     }
-    // An entry outside the data area (a negative offset or size included) is damage, as a
-    // table cut short is: the package does not load with files cut to what is there.
+    // An entry that reaches beyond the data area (a negative offset or size included) keeps the
+    // part that lies inside it: one damaged file does not cost the package its other files.
     const Int64 dataStart = stream->GetPosition();
     const Int64 dataSize = stream->GetSize() - dataStart;
-    for (size_t i = 0; i < names.size(); ++i)
-      if (offsets[i] < 0 || sizes[i] < 0 || Int64(offsets[i]) + sizes[i] > dataSize) RaiseReadError();
-    for (size_t i = 0; i < names.size(); ++i)
+    for (size_t i = 0; i < names.size(); ++i) {
+      const Int64 offset = std::clamp<Int64>(offsets[i], 0, dataSize);
+      const Int64 size = std::clamp<Int64>(sizes[i], 0, dataSize - offset);
       Skin->GetFiles()->AddFile(
-          names[i], IPtr<IZCLStreamContainer>(Create<TZCLSubStreamContainer>(Body, dataStart + offsets[i], sizes[i])));
+          names[i], IPtr<IZCLStreamContainer>(Create<TZCLSubStreamContainer>(Body, dataStart + offset, size)));
+    }
   } catch (...) {
     Body->UnlockStream();
     throw;

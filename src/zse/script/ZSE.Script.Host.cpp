@@ -163,7 +163,8 @@ TZSEScriptBaseRttiModule::TZSEScriptBaseRttiModule(TzsScript* AScript)
       }),
       FNotifier(new TZCLComponentFreeNotifier(nullptr)) {
   FNotifier->OnFreeNotification = TZCLFreeNotificationEvent(this, &TZSEScriptBaseRttiModule::ForgetComponent);
-  RegisterPropertyAdapters();
+  // This class's own adapters: a descendant is not built yet, so its override could not run here.
+  TZSEScriptBaseRttiModule::RegisterPropertyAdapters();
 }
 
 TZSEScriptBaseRttiModule::~TZSEScriptBaseRttiModule() { delete FNotifier; }

@@ -197,8 +197,8 @@ void TZSEScript::Save(IZSEScriptSchemaNode& Node, IZSEScriptResourceSet& Resourc
   }
   if (IsEmpty() && FText.empty()) return;
   if (!IsCompiled()) {
-    // A build must not drop a broken script without a word: report it and keep its source, so
-    // the skin still carries what its author wrote.
+    // A build carries compiled programs only: a script that does not compile is left out, and
+    // its author is told rather than left to find it missing. The project keeps the source.
     String message;
     try {
       Compile();
@@ -206,7 +206,6 @@ void TZSEScript::Save(IZSEScriptSchemaNode& Node, IZSEScriptResourceSet& Resourc
       message = e.GetMessage();
     }
     Resources.ReportProblem(u"Script " + name + u" does not compile: " + message);
-    saveText();
     return;
   }
   std::unique_ptr<TzsXMLDocument> doc(FProgram->GetILCode());

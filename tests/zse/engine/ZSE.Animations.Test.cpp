@@ -93,7 +93,9 @@ TEST(ZsePaperSlideOptions, ValuesAreClampedAndAssigned) {
 }  // namespace
 
 #include "support/ManualClockScope.h"
+#include "zcl/ui/ZCL.UI.Controls.Utils.h"
 #include "zse/engine/ZSE.Forms.h"
+#include "zse/engine/ZSE.Manager.h"
 
 namespace {
 
@@ -150,6 +152,28 @@ TEST_F(AlphaBlendFixture, OpaqueWhileTheApplicationIsActive) {
 }  // namespace
 
 namespace {
+
+// Left by the user, an auto-hide toolbar fades and slides away together: the slide runs to its
+// end before any timer ticks, and the fade moves on with each of its steps.
+TEST_F(AlphaBlendFixture, AFadeBegunWithASlideMovesAlongWithIt) {
+  TZSEManager* manager = SkinManager();
+  const Byte options = manager->GetFormAlphaBlendOptions(), value = manager->GetFormAlphaBlendValue();
+  manager->SetFormAlphaBlendOptions(1 | 2);  // animated; opaque while the program is active
+  manager->SetFormAlphaBlendValue(50);
+  Form->SetBounds(100, 100, 80, 300);
+  Form->SetFormVisible(true);
+  Form->GetToolBar()->SetAllowedEdges(15);
+  Form->DockToEdge(0);
+  Form->GetToolBar()->SetPinMode(0);
+  Form->Perform(ZSEMessageAppActivate, 1, 0);
+  Form->Notify(ZSEFormNotifySkinLoaded);
+  ASSERT_EQ(Form->GetAlphaValue(), 255);
+  Form->Perform(ZSEMessageAppActivate, 0, 0);
+  EXPECT_FALSE(Form->GetVisible());
+  EXPECT_EQ(Form->GetAlphaValue(), PercentToAlpha(50)) << "the fade (200 ms) ended within the slide (250 ms)";
+  manager->SetFormAlphaBlendOptions(options);
+  manager->SetFormAlphaBlendValue(value);
+}
 
 TEST_F(AlphaBlendFixture, ShowAndHideSlideTheContent) {
   Form->SetBounds(0, 0, 200, 100);

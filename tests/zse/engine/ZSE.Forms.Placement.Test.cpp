@@ -335,6 +335,19 @@ TEST_F(UserGestures, MoveFollowsThePointerAndDocksAtTheEdge) {
   EXPECT_EQ(Form->GetToolBar()->GetEdge(), 0);
 }
 
+// Windows meet at what the user sees: a form moved near another snaps with its visible body
+// against the other's, the transparent margins of the two windows overlapping.
+TEST_F(UserGestures, AMovedFormSnapsAtTheVisibleBodies) {
+  Form->SetMagnetRectOffsets(TRect(10, 10, 10, 10));
+  Other->SetMagnetRectOffsets(TRect(6, 6, 6, 6));
+  TZSEFormDragger dragger(Form, TPoint(20, 10));
+  // The body's right edge 3 pixels short of the other's body (at 606).
+  dragger.Move(TPoint(606 - 3 - 190 + 20, 210));
+  dragger.Finish();
+  EXPECT_EQ(Form->GetBoundsRect().Right - 10, 606);
+  EXPECT_EQ(Form->GetBoundsRect().Top, 200);
+}
+
 }  // namespace
 
 namespace {
@@ -1250,9 +1263,66 @@ TEST_F(FormState, AnUnloadRestoresAMaximizedFormAndShowsNone) {
     EXPECT_EQ(Form->GetPlacementKind(), fpkNormal);
     EXPECT_EQ(Form->GetBoundsRect(), normal);
     EXPECT_EQ(Form->GetFormVisible(), visible);
-    EXPECT_EQ(Form->GetVisible(), visible);
+    EXPECT_FALSE(Form->GetVisible()) << "a form without a master is hidden while the skin loads";
     Form->Notify(ZSEFormNotifySkinLoaded);
+    EXPECT_EQ(Form->GetVisible(), visible) << "and comes back when it has loaded";
   }
+}
+
+// While a skin loads, only the forms whose master shows stay shown; a toolbar takes its strip on
+// the screens as they are when the load ends.
+TEST_F(FormState, ALoadHidesTheFormsWithoutAShownMasterAndRefitsTheToolbar) {
+  auto* attached = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  attached->SetMasterForm(Form);
+  attached->SetFormVisible(true);
+  Form->SetFormVisible(true);
+  ASSERT_TRUE(attached->GetVisible());
+  attached->Notify(ZSEFormNotifySkinUnloading);
+  EXPECT_TRUE(attached->GetVisible()) << "its master still shows";
+  Form->Notify(ZSEFormNotifySkinUnloading);
+  EXPECT_FALSE(Form->GetVisible());
+  EXPECT_FALSE(attached->GetVisible()) << "its master went";
+
+  Form->GetToolBar()->SetAllowedEdges(15);
+  Form->GetToolBar()->SetPinMode(2);
+  Form->DockToEdge(1);
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> wider = saved;
+  wider[0].Bounds.Right += 640;
+  wider[0].WorkArea.Right += 640;
+  SetMonitors(wider);
+  Form->Notify(ZSEFormNotifySkinLoaded);
+  attached->Notify(ZSEFormNotifySkinLoaded);
+  EXPECT_TRUE(Form->GetVisible());
+  EXPECT_TRUE(attached->GetVisible());
+  EXPECT_EQ(Form->GetBoundsRect().Right, wider[0].WorkArea.Right + Form->GetMagnetMargins().Right);
+  SetMonitors(saved);
+  Free(attached);
+}
+
+// A toolbar keeps to its screen edge whoever moves it: the window system, or a display that changed.
+TEST_F(FormState, AToolbarKeepsToItsEdge) {
+  Form->SetFormVisible(true);
+  Form->GetToolBar()->SetAllowedEdges(15);
+  Form->GetToolBar()->SetPinMode(2);
+  Form->DockToEdge(1);
+  const TRect strip = Form->GetBoundsRect();
+  SetWindowPos(Form->GetHandle(), nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  TRect placed;
+  GetWindowRect(Form->GetHandle(), placed);
+  EXPECT_EQ(placed, strip) << "a move by the window system";
+  EXPECT_EQ(Form->GetBoundsRect(), strip);
+
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> wider = saved;
+  wider[0].Bounds.Right += 640;
+  wider[0].WorkArea.Right += 640;
+  SetMonitors(wider);
+  TRect moved = strip;
+  moved.Offset(640, 0);
+  EXPECT_EQ(Form->GetBoundsRect(), moved) << "the right edge of the wider screen";
+  SetMonitors(saved);
+  EXPECT_EQ(Form->GetBoundsRect(), strip);
 }
 
 }  // namespace

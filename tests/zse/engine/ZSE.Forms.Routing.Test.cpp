@@ -643,6 +643,72 @@ TEST(SkinManagerForms, MenuAndToolbarFormListsAndTheFloatArrow) {
   Free(scene);
 }
 
+}  // namespace
+
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+
+namespace {
+
+// Two frames of Size at 96 DPI stacked in one image: red for the left and top edges, green for
+// the right and bottom ones.
+void SetArrowFrames(TZCLSkinImageSet* Set, TSize Size) {
+  Set->ClearItems();
+  std::vector<TZCLPixel32> px(size_t(Size.cx * Size.cy * 2), TZCLPixel32{0, 0, 255, 255});
+  std::fill(px.begin() + Size.cx * Size.cy, px.end(), TZCLPixel32{0, 255, 0, 255});
+  TZCLSkinImageSetItem* item = Set->Add(96);
+  item->LoadFromBits(px.data(), Size.cx, Size.cy * 2);
+  item->SetLayout(ilVertical);
+  item->SetFrameCount(2);
+}
+
+// The arrow that stands for a hidden toolbar is the theme's arrow for the toolbar's edge, on
+// screen at that edge beside the pointer; a click on it brings the toolbar back.
+TEST(SkinManagerForms, TheFloatArrowShowsTheThemesArrowAtTheToolbarsEdge) {
+  TZSEManager* m = SkinManager();
+  TZSESkinThemeStyleMisc* misc = m->GetTheme()->GetStyleMisc();
+  SetArrowFrames(misc->GetFloatArrow()->GetImageSet(), TSize(8, 16));
+  SetArrowFrames(misc->GetFloatArrowVert()->GetImageSet(), TSize(16, 8));
+  const TRect work = Screen->GetPrimaryMonitor()->GetWorkareaRect();
+  struct TCase {
+    Integer Edge;
+    TPoint Pointer;
+    TSize Size;
+    uint32_t Colour;
+  };
+  const TCase cases[] = {{0, TPoint(work.Left, 400), TSize(8, 16), 0xFFFF0000},
+                         {2, TPoint(400, work.Top), TSize(16, 8), 0xFFFF0000},
+                         {1, TPoint(work.Right - 1, 400), TSize(8, 16), 0xFF00FF00}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Edge);
+    auto* bar = TCustomForm::CreateNew<TOpaqueForm>(nullptr);
+    bar->SetBounds(300, 300, 60, 60);
+    bar->SetFormVisible(true);
+    bar->DockToEdge(c.Edge);
+    bar->GetToolBar()->SetPinMode(2);
+    bar->SetVisible(false);  // hidden at its edge, as the program's deactivation leaves it
+    SetCursorPos(c.Pointer.X, c.Pointer.Y);
+    m->FloatArrowTick(nullptr);
+    TZSECustomFloatArrow* arrow = m->GetFloatArrow();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->GetTarget(), bar);
+    const TRect r = arrow->GetBoundsRect();
+    EXPECT_EQ(r.Size(), c.Size);
+    const bool atEdge = c.Edge == 0 ? r.Left == work.Left : c.Edge == 1 ? r.Right == work.Right : r.Top == work.Top;
+    EXPECT_TRUE(atEdge) << r.Left << "," << r.Top << " " << r.Right << "," << r.Bottom;
+    Headless::RunUntilIdle();
+    const TPoint centre(r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+    EXPECT_EQ(Headless::ScreenPixel(centre), c.Colour) << std::hex << Headless::ScreenPixel(centre);
+    Headless::Click(centre);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(bar->GetVisible()) << "brought back by the click";
+    bar->Undock();
+    Free(bar);
+  }
+  misc->GetFloatArrow()->GetImageSet()->ClearItems();
+  misc->GetFloatArrowVert()->GetImageSet()->ClearItems();
+}
+
 // Writes the engine's activation notices it receives to GLog.
 class TActivationForm : public TZSEForm {
   ZCL_CLASS(TActivationForm, TZSEForm)

@@ -225,7 +225,7 @@ TEST_F(FormWindowFixture, AZoomedFormRendersSmallerAndShowsStretched) {
 }
 
 TEST_F(FormWindowFixture, NothingIsPresentedWhileASkinLoads) {
-  Form->SetVisible(true);
+  Form->SetFormVisible(true);
   Form->UpdateContent(true);
   Form->Notify(ZSEFormNotifySkinUnloading);
   EXPECT_TRUE(Form->GetLoading());
@@ -238,6 +238,7 @@ TEST_F(FormWindowFixture, NothingIsPresentedWhileASkinLoads) {
   EXPECT_FALSE(Form->GetLoading());
   EXPECT_EQ(Form->Paints, paints + 1);
   EXPECT_TRUE(Form->GetPresented());
+  EXPECT_TRUE(Form->GetVisible()) << "shown again once drawn";
 }
 
 // A hidden form is not drawn when the skin is loaded, but whole when it shows and the loop

@@ -162,6 +162,11 @@ TEST_F(SplitView, TheSplitterElementIsHitFirstAndDragsTheSplit) {
 
   // Points reach the element in its own coordinates, which move with it.
   auto local = [&](TPoint P) { return TPoint(P.X - splitter->GetBounds().Left, P.Y - splitter->GetBounds().Top); };
+  // The second press of a double click starts no drag.
+  splitter->MouseDown(TMouseButton::Left, TShiftState{ssLeft, ssDouble}, local(TPoint(152, 50)));
+  EXPECT_FALSE(view->GetDragging());
+  splitter->MouseMove({}, local(TPoint(162, 50)));
+  EXPECT_EQ(left->GetBounds().Width(), 150);
   splitter->MouseDown(TMouseButton::Left, {}, local(TPoint(152, 50)));
   splitter->MouseMove({}, local(TPoint(162, 50)));
   splitter->MouseMove({}, local(TPoint(182, 50)));
@@ -408,6 +413,14 @@ TEST_F(TabbedGroup, AnimatedSwitchDrawsThroughTheAnimation) {
   EXPECT_TRUE(TZSEAnimations::Find(Group, animation));
   TZSEAnimations::Stop(Group);
   EXPECT_FALSE(TZSEAnimations::Find(Group, animation));
+
+  // With the interface's animations turned off, pages switch at once.
+  UIAnimationsEnabled = false;
+  Group->SetPageIndex(2);
+  const bool animated = TZSEAnimations::Find(Group, animation);
+  UIAnimationsEnabled = true;
+  EXPECT_FALSE(animated);
+  EXPECT_TRUE(OnlyVisible(2));
 }
 
 TEST_F(ContainersFixture, ContainerStateKeepsVisibilityAndStoredSize) {
@@ -649,6 +662,55 @@ TEST_F(ScrollView, ScrollBarServicesAndMakeVisible) {
   view->MakeVisible(TRect(0, 0, 10, 10), 1);
   EXPECT_EQ(view->GetScrollPosition().Y, 1000);
   view->Pan(TPoint(-1, -1), 4);
+}
+
+}  // namespace
+
+#include "os/backends/headless/OS.Headless.h"
+#include "zse/engine/ZSE.Forms.h"
+
+namespace {
+
+// Counts the times its layout is drawn.
+class TPaintCountingForm : public TZSEForm {
+  ZCL_CLASS(TPaintCountingForm, TZSEForm)
+ public:
+  using TZSEForm::TZSEForm;
+  Integer Paints = 0;
+  void PaintLayout(TZSERenderBuffer* Buffer) override {
+    ++Paints;
+    TZSEForm::PaintLayout(Buffer);
+  }
+};
+
+// The split follows the pointer on screen: each step of a drag is painted at once, not when the
+// message queue next runs idle.
+TEST(SplitViewOnAForm, EachStepOfADragIsPaintedAtOnce) {
+  auto* form = TCustomForm::CreateNew<TPaintCountingForm>(nullptr);
+  form->SetBounds(100, 100, 600, 100);
+  auto* view = Create<TTestSplitView>();
+  view->SetParent(form->GetLayout());
+  view->SetAlignment(laClient);
+  auto* left = Create<TZSELayoutItem>();
+  left->SetParent(view);
+  left->SetAlignment(laLeft);
+  left->GetSizeMinimal()->SetValue(TSize(100, 0));
+  auto* rest = Create<TZSELayoutItem>();
+  rest->SetParent(view);
+  rest->SetAlignment(laClient);
+  form->SetFormVisible(true);
+  view->SetSplitValue(50);
+  Headless::RunUntilIdle();
+  TZSELayoutSplitViewSplitter* splitter = view->GetSplitter();
+  ASSERT_EQ(splitter->GetBounds().Left, 150);
+  const TPoint grip(2, 50);
+  splitter->MouseDown(TMouseButton::Left, {}, grip);
+  const Integer painted = form->Paints;
+  splitter->MouseMove({}, TPoint(grip.X + 30, grip.Y));
+  EXPECT_EQ(left->GetBounds().Width(), 180);
+  EXPECT_GT(form->Paints, painted);
+  splitter->MouseUp(TMouseButton::Left, {}, TPoint(grip.X + 30, grip.Y));
+  Free(form);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zse/engine/ZSE.Scene.h"
 
+#include <algorithm>
+
+#include "zcl/ui/ZCL.UI.Application.h"
+
 namespace {
 
 // A design desktop that refuses visibility changes.
@@ -105,10 +109,34 @@ TEST_F(SceneFixture, PinnedToTheMaster) {
   Scene->SetDockedState(true);
   EXPECT_EQ(ReadInteger(u"MasterPort"), 0);
   Scene->SetDockedState(false);
+
+  // Kept off the screen's right edge, the scene sits left of its master: the port says so, and a
+  // link hears of it.
+  IPtr<TCountingClient> client(Create<TCountingClient>());
+  Scene->AddClient(client.get());
+  const TRect work = Screen->GetPrimaryMonitor()->GetWorkareaRect();
+  pin->SetPreventExceedScreenEdges(true);
+  Scene->SetBounds(0, 0, 150, 200);
+  Master->SetBounds(work.Right - 300, 100, 300, 200);
+  EXPECT_EQ(Scene->GetBoundsRect().Right, work.Right - 300);
+  EXPECT_EQ(ReadInteger(u"MasterPort"), 1);
+  EXPECT_NE(std::find(client->Names.begin(), client->Names.end(), u"MasterPort"), client->Names.end());
+  Scene->RemoveClient(client.get());
+
   // Freeing the master drops the pin's effect.
   Free(Master);
   Master = nullptr;
   EXPECT_EQ(ReadInteger(u"MasterPort"), 0);
+}
+
+// The main scene adds the night-mode service, last, after the services of every scene.
+TEST_F(SceneFixture, OnlyTheMainSceneHasTheNightModeService) {
+  TZSEMainScene* main = dynamic_cast<TZSEMainScene*>(Master);
+  ASSERT_NE(main, nullptr);
+  IPtr<IZSEBindingServiceDataBoolean> night = ServiceOf<IZSEBindingServiceDataBoolean>(Master, u"nightmode");
+  ASSERT_TRUE(night) << "a skin's link to the main window's night mode finds it";
+  EXPECT_EQ(night->GetBooleanValue(), TZCLApplication::IsDarkMode());
+  EXPECT_FALSE(ServiceOf<IZSEBindingServiceDataBoolean>(Scene, u"NightMode"));
 }
 
 TEST_F(SceneFixture, VisibleActionAndPinRespectTheDesignDesktop) {

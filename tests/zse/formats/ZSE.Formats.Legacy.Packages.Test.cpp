@@ -140,8 +140,8 @@ TEST(LegacyPackages, DetailsOnlyLeaveADamagedBodyAlone) {
 
 // Sizes, counts and offsets from a package are checked before they are used.
 TEST(LegacyPackages, HostileNumbersAreChecked) {
-  // An entry window must lie inside the data area ("wxyz"); one that reaches outside it, negative
-  // values included, fails the load as a table cut short does.
+  // An entry window that reaches outside the data area ("wxyz"), negative values included, keeps
+  // what lies inside it; the package's other files load as they are.
   auto package = [](Integer Offset, Integer Size) {
     TBytes8 body;
     PutInt(body, 2);
@@ -156,13 +156,17 @@ TEST(LegacyPackages, HostileNumbersAreChecked) {
     result.Body = body;
     return result.Build();
   };
-  for (const auto& [offset, size] : {std::pair<Integer, Integer>{2, 1000}, {-100, 2}, {1, -5}, {4, 1}, {5, 0}}) {
-    SCOPED_TRACE(std::to_string(offset) + ", " + std::to_string(size));
-    EXPECT_THROW(LoadPackage(package(offset, size)), EReadError);
+  struct TCase {
+    Integer Offset, Size;
+    std::string Odd;
+  };
+  for (const TCase& c : {TCase{2, 1000, "yz"}, TCase{-100, 2, "wx"}, TCase{1, -5, ""}, TCase{4, 1, ""},
+                         TCase{5, 0, ""}, TCase{0x7FFFFFFF, 0x7FFFFFFF, ""}, TCase{4, 0, ""}}) {
+    SCOPED_TRACE(std::to_string(c.Offset) + ", " + std::to_string(c.Size));
+    auto skin = LoadPackage(package(c.Offset, c.Size));
+    EXPECT_EQ(DataOf(skin.get(), u"Fit", sfkText), "xyz");
+    EXPECT_EQ(DataOf(skin.get(), u"Odd", sfkText), c.Odd);
   }
-  auto skin = LoadPackage(package(4, 0));
-  EXPECT_EQ(DataOf(skin.get(), u"Fit", sfkText), "xyz");
-  EXPECT_EQ(DataOf(skin.get(), u"Odd", sfkText), "");
 
   // A stated unpacked size that is negative, out of reach of a deflate stream of that length
   // (never allocated) or more than the body inflates to is damage.

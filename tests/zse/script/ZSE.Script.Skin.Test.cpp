@@ -203,7 +203,9 @@ TEST_F(ScriptSkin, BuildReportsAScriptThatDoesNotCompile) {
   script.Save(node, build);
   ASSERT_EQ(build.Problems.size(), 1u);
   EXPECT_NE(Utf8(build.Problems[0]).find("Counter"), std::string::npos);
-  EXPECT_EQ(Utf8(node.Values[u"Compiled"]), "0");  // the source travels with the skin
+  // The build carries no program for it, and no source either.
+  EXPECT_TRUE(node.Values.empty());
+  EXPECT_TRUE(build.Files.empty());
 }
 
 TEST_F(ScriptSkin, RunawayScriptIsStoppedByItsBudget) {

@@ -3,21 +3,28 @@
 // written as a PPM file beside the test program and its path printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "os/OS.Backend.h"
+#include "os/OS.Input.h"
 #include "os/OS.Windows.h"
 #include "support/Xvfb.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zse/engine/ZSE.Animations.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 #include "zse/engine/ZSE.Forms.Input.h"
+#include "zse/engine/ZSE.Forms.Utils.h"
 #include "zse/engine/ZSE.Forms.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
 #include "zse/engine/x11/ZSE.X11.TestSupport.h"
 
@@ -184,6 +191,53 @@ TEST_F(SkinFormGesturesX11, AFixedToolbarKeepsOtherWindowsOutOfItsStrip) {
   Settle();
   EXPECT_EQ(ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL").find("CARDINAL"), std::string::npos)
       << "a floating toolbar holds no strip";
+}
+
+// The theme's picture of the arrow for the top and bottom edges: 24 by 12 at 96 DPI, red for the
+// top edge and green for the bottom one.
+void SetVerticalArrow() {
+  TZCLSkinImageSet* set = SkinManager()->GetTheme()->GetStyleMisc()->GetFloatArrowVert()->GetImageSet();
+  set->ClearItems();
+  std::vector<TZCLPixel32> px(24 * 12 * 2, TZCLPixel32{0, 0, 255, 255});
+  std::fill(px.begin() + 24 * 12, px.end(), TZCLPixel32{0, 255, 0, 255});
+  TZCLSkinImageSetItem* item = set->Add(96);
+  item->LoadFromBits(px.data(), 24, 24);
+  item->SetLayout(ilVertical);
+  item->SetFrameCount(2);
+}
+
+// A toolbar hidden at the top edge: the pointer there brings the theme's arrow on screen beside
+// it, and a click on the arrow brings the toolbar back.
+TEST_F(SkinFormGesturesX11, TheArrowOfAHiddenToolbarShowsAndBringsItBack) {
+  SetVerticalArrow();
+  Form->GetToolBar()->SetAllowedEdges(15);
+  Form->GetToolBar()->SetPinMode(2);
+  Form->DockToEdge(2);
+  Form->SetVisible(false);
+  ExpectScreen("toolbar-hidden", {{{50, 60}, 0x000000}});
+  // The pointer comes along the top edge: outside the program's windows the backend follows it
+  // by its moves.
+  for (const char* x : {"420", "400"}) {
+    ASSERT_EQ(RunX11Tool(ZseX11Server().Display(), {"xdotool", "mousemove", x, "0"}), 0);
+    TPoint seen;
+    GetCursorPos(seen);
+  }
+  ASSERT_TRUE(PumpUntil([] {
+    TZSECustomFloatArrow* arrow = SkinManager()->GetFloatArrow();
+    return arrow && arrow->GetTarget() != nullptr;
+  })) << "the arrow's check runs every 100 ms while a toolbar exists";
+  const TRect r = SkinManager()->GetFloatArrow()->GetBoundsRect();
+  EXPECT_EQ(r.Size(), TSize(24, 12));
+  EXPECT_EQ(r.Top, 0);
+  const TPoint centre(r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+  ExpectScreen("float-arrow", {{centre, 0xFF0000}});
+  ASSERT_EQ(RunX11Tool(ZseX11Server().Display(),
+                       {"xdotool", "mousemove", std::to_string(centre.X), std::to_string(centre.Y), "click", "1"}),
+            0);
+  EXPECT_TRUE(PumpUntil([this] { return Form->GetVisible(); })) << "a click on the arrow brings the toolbar back";
+  ExpectScreen("toolbar-back", {{{50, 60}, 0xFF0000}});
+  Form->Undock();
+  SkinManager()->GetTheme()->GetStyleMisc()->GetFloatArrowVert()->GetImageSet()->ClearItems();
 }
 
 }  // namespace
