@@ -671,9 +671,14 @@ void zcEnumFiles(const String& Folder, const String& ExtFilter, Byte Kinds, cons
   const String folder = zcIncludeTrailingPathDelimiter(Folder);
   TZCLFindFileInfo* info = nullptr;
   if (Recursive && zcFindFirst(folder, zcfkFolders, info)) {
-    do {
-      zcEnumFiles(info->GetFullFileName(), ExtFilter, Kinds, Proc, true);
-    } while (zcFindNext(info));
+    try {
+      do {
+        zcEnumFiles(info->GetFullFileName(), ExtFilter, Kinds, Proc, true);
+      } while (zcFindNext(info));
+    } catch (...) {
+      zcFindClose(info);
+      throw;
+    }
   }
   if (zcFindFirst(folder, ExtFilter, Kinds, info)) {
     try {

@@ -167,13 +167,15 @@ void TZEPHPlaylistStorageTagsScanTask::Apply(TJob& Job, bool Read, bool CheckExi
   TZEPHPlaylistStorageScanScope scope(FStorage);
   // Only information read counts as a change of the content: the flag tells its own change, and
   // a file still missing would otherwise mark the playlist modified on every scan.
-  if (entry->HasItemFlag(zpifFileNotFound)) entry->SetItemFlag(zpifFileNotFound, false);
+  const bool wasMissing = entry->HasItemFlag(zpifFileNotFound);
+  if (wasMissing) entry->SetItemFlag(zpifFileNotFound, false);
   if (Read) {
     entry->Assign(FScratchInfo);
     FChanged = true;
   } else if (CheckExists && !Exists) {
     entry->SetItemFlag(zpifFileNotFound, true);
   }
+  if (entry->HasItemFlag(zpifFileNotFound) != wasMissing) FFileStateChanged = true;
 }
 
 void TZEPHPlaylistStorageTagsScanTask::Execute() {

@@ -69,6 +69,8 @@ class TZEPHPlaylistStorageTagsScanTask : public TZCLTask {
   Integer GetCount() const { return static_cast<Integer>(FJobs.size()); }
   // Main thread: an entry freed meanwhile is not touched.
   void EntryGone(TZEPHPlaylistItem* Entry);
+  // Main thread: whether the scan found a file gone or back (a change of no content).
+  bool GetFileStateChanged() const { return FFileStateChanged; }
 
  private:
   struct TJob {
@@ -85,6 +87,7 @@ class TZEPHPlaylistStorageTagsScanTask : public TZCLTask {
   IPtr<IZEPHMusicLibrary> FMusicLibrary;
   std::atomic<Integer> FIndex{0};
   bool FChanged = false;  // main thread
+  bool FFileStateChanged = false;  // main thread
   TZCLTimer* FProgressTimer = nullptr;
 };
 

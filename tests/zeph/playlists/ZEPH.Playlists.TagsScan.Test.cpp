@@ -54,6 +54,13 @@ class ScanRecorder : public TZCLUnknownObject, public IZEPHPlaylistStorageScanni
   std::vector<std::pair<bool, bool>> Ends;
 };
 
+class ChangeRecorder : public TZCLUnknownObject, public IZEPHPlaylistStorageChangeListener {
+  RTL_INTERFACES(TZCLUnknownObject, IZEPHPlaylistStorageChangeListener)
+ public:
+  void Changed(TZEPHPlaylistStorage*, Word Flags, void*) override { All |= Flags; }
+  Word All = 0;
+};
+
 struct TagsScan : ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/zeph-scan-XXXXXX";
@@ -154,4 +161,29 @@ TEST_F(TagsScan, AMissingFileIsNoChangeOfTheContent) {
     EXPECT_EQ(Recorder.Ends, (std::vector<std::pair<bool, bool>>{{false, false}}));
     EXPECT_FALSE(Playlist->IsModified());
   }
+}
+
+// A file found gone or back is told to the rows (the file state), yet changes no content.
+TEST_F(TagsScan, AFileFoundGoneOrBackIsToldWithoutMarkingThePlaylistModified) {
+  std::ofstream(Folder + "/away.mp3") << "not audio";
+  TZEPHPlaylistItem* entry = Playlist->AddEntry(File("away.mp3"));
+  WaitForScan();
+  ASSERT_FALSE(entry->HasItemFlag(zpifFileNotFound));
+  ChangeRecorder changes;
+  Playlist->GetListeners()->Add(IPtr<IInterface>(static_cast<IInterface*>(&changes)));
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present);
+    if (present)
+      std::ofstream(Folder + "/away.mp3") << "not audio";
+    else
+      std::filesystem::remove(Folder + "/away.mp3");
+    Playlist->SetModified(false);
+    changes.All = 0;
+    Playlist->StartTagsScan(2);
+    WaitForScan();
+    EXPECT_EQ(entry->HasItemFlag(zpifFileNotFound), !present);
+    EXPECT_TRUE(changes.All & zpcFileState);
+    EXPECT_FALSE(Playlist->IsModified());
+  }
+  Playlist->GetListeners()->Remove(IPtr<IInterface>(static_cast<IInterface*>(&changes)));
 }

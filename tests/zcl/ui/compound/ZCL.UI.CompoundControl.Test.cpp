@@ -576,3 +576,16 @@ TEST_F(CompoundControlTest, DropSourceReleasedOverNothingReportsEveryStepThenACa
 }
 
 }  // namespace
+
+TEST_F(CompoundControlTest, ANewViewInfoCreatesItsCellsAtOnce) {
+  SetRows(3, TRect(0, 0, 200, 100));
+  TTestSubClass* sub = Control->Sub();
+  sub->Processed.clear();
+  sub->RecreateViewInfo();
+  // A bounds-only change would leave the new container without its cells until a structure change.
+  ASSERT_FALSE(sub->Processed.empty());
+  EXPECT_TRUE(sub->Processed.back() & ChangeStruct);
+  EXPECT_EQ(sub->Content()->Cells.GetCount(), 3);
+  sub->UpdateHitTest(50, 25);
+  EXPECT_EQ(sub->GetHitTest()->HitObject, Rows[1]);
+}
