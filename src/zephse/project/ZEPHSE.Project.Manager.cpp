@@ -341,10 +341,10 @@ void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, const String& FileName, bo
   // what a failure puts back.
   TObjectHolder<TZSESkin> previous(TakeSnapshot());
   const String previousName = FFileName;
-  SetFileName(FileName);
-  bool told = false;  // the owner heard that the load ended
   FOwner->ProjectLoading();
+  bool told = false;  // the owner heard that the load ended
   try {
+    SetFileName(FileName);
     TZEPHSEValidator::BeginValidation();
     try {
       SkinManager()->LoadFromSkin(Skin);
@@ -375,7 +375,16 @@ void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, const String& FileName, bo
   }
   FProgress->NextStage();
   FCheckSumPending = !TakeCheckSum;
-  if (TakeCheckSum) UpdateCheckSum();
+  if (TakeCheckSum) {
+    try {
+      UpdateCheckSum();
+    } catch (...) {
+      // As a deferred baseline that fails (TakePendingCheckSum): the skin stays, not under the
+      // file's name, which a save may not write over.
+      SetFileName(String());
+      throw;
+    }
+  }
   FModified = false;
 }
 
