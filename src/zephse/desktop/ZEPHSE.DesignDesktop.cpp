@@ -442,6 +442,9 @@ void TZEPHSEDesignDesktop::EndLoading() {
     EnableAlign();
   }
   FActiveForm = nullptr;
+  // The trees kept for forms shown before name the objects of the skin that went: the forms kept
+  // across loads start the next skin's tree anew.
+  FStructureStates.clear();
   if (FInspectorStale && FInspector) FInspector->Invalidate();
   FInspectorStale = false;
   Rebuild();
@@ -894,14 +897,20 @@ void TZEPHSEDesignDesktop::SetAltMode(bool Value) {
 
 void TZEPHSEDesignDesktop::LoadViewState(TZCLXMLNode* Root) {
   if (!Root) return;
-  TZCLXMLNode* view = Root->FindNodeByPath({u"SkinEditor", u"view"}, true);
-  FGuidelines->LoadFromXML(view->FindNode(u"guidelines"));
-  TZCLXMLNode* oi = view->FindNode(u"oi");
+  // Only read: editor data under another root (a document written by hand) holds no view state,
+  // and a document takes no second root.
+  TZCLXMLNode* view = Root->FindNodeByPath({u"SkinEditor", u"view"});
+  FGuidelines->LoadFromXML(view ? view->FindNode(u"guidelines") : nullptr);
+  TZCLXMLNode* oi = view ? view->FindNode(u"oi") : nullptr;
   FInspectorSearch = oi ? oi->GetAttributes()->GetValue(u"search") : String();
   if (FInspector) FInspector->GetSubClass()->SetSearchText(FInspectorSearch);
-  TZCLXMLNode* structure = view->FindNode(u"structure");
+  TZCLXMLNode* structure = view ? view->FindNode(u"structure") : nullptr;
   const String search = structure ? structure->GetAttributes()->GetValue(u"search") : String();
-  if (FSearchBox) FSearchBox->SetText(search);
+  if (FSearchBox && FSearchBox->GetText() != search) {
+    FSearchBox->SetText(search);
+    // At once, not after the box's delay (a load's end builds the tree itself).
+    if (!IsLoading()) RebuildStructure();
+  }
 }
 
 void TZEPHSEDesignDesktop::SaveViewState(TZCLXMLNode* Root) {

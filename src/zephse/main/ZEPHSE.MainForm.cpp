@@ -47,6 +47,7 @@
 #include "zephse/desktop/ZEPHSE.Palette.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.About.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.FormsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
 #include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zephse/project/ZEPHSE.Project.CheckSum.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
@@ -729,33 +730,79 @@ void TZEPHSEMainForm::ProjectSaving(TZSESkinResources* Resources, bool ForBuild)
 }
 
 void TZEPHSEMainForm::ProjectLoading() {
+  // What a load that fails comes back to: the form shown and the element selected, by name (the
+  // objects themselves go with the skin).
+  if (!FProject->IsRestoring()) {
+    TZSEBaseForm* form = DesignDesktop->GetActiveForm();
+    TComponent* selected = DesignDesktop->GetSelected();
+    FViewBefore = {form ? form->GetName() : String(), selected ? selected->GetName() : String()};
+  }
   SendMessage(DesignDesktop->GetHandle(), WM_SETREDRAW, 0, 0);
   DesignDesktop->BeginLoading();
   tvStructure->BeginUpdate();
 }
 
 void TZEPHSEMainForm::ProjectLoaded(TZSESkinResources* Resources) {
-  tlLog->GetRootNode()->DeleteChildren();
+  // The load ends whatever the project's data holds: left loading and locked, the desktop and the
+  // tree would stay blank through every project after it.
+  bool ended = false;
+  TScopeGuard unlock([this, &ended] {
+    try {
+      if (!ended) DesignDesktop->EndLoading();
+    } catch (...) {
+    }
+    try {
+      tvStructure->EndUpdate();
+      SendMessage(DesignDesktop->GetHandle(), WM_SETREDRAW, 1, 0);
+      DesignDesktop->Invalidate();
+    } catch (...) {
+      // Unwinding already: the error that brought it here is the one told.
+    }
+  });
+  // A load that failed brings back the project before: its messages stay with it.
+  if (!FProject->IsRestoring()) tlLog->GetRootNode()->DeleteChildren();
   FCommands->UpdateLogButtons();
+  // The view state before the rebuild that ends the load: its tree is built with this project's
+  // search, not with the one of the project before.
+  TObjectHolder<TZCLXMLDocument> document(Resources->LoadDocument(u"SkinEditor"));
+  DesignDesktop->LoadViewState(document.Get());
+  document.Reset();
+  ended = true;
   DesignDesktop->EndLoading();
   ShowFirstForm();
   UpdateCompatibilityWarning();
   ProjectFileNameChanged();
   TZEPHSEGlobalVariables::SetSource(Resources->LoadText(u"CustomVariables"));
   meToDo->SetText(Resources->LoadText(u"ToDo"));
-  TObjectHolder<TZCLXMLDocument> document(Resources->LoadDocument(u"SkinEditor"));
-  DesignDesktop->LoadViewState(document.Get());
-  document.Reset();
+  if (FProject->IsRestoring()) RestoreView();
   Application->ProcessMessages();
+  unlock.Dismiss();
   tvStructure->EndUpdate();
   SendMessage(DesignDesktop->GetHandle(), WM_SETREDRAW, 1, 0);
   DesignDesktop->Invalidate();
-  // The skin pages of an open options dialog show the skin now loaded, so that Apply can never
-  // write the previous project's details into this one.
+  // An open localizations editor takes the texts of the skin now loaded, as the skin pages of an
+  // open options dialog take its details: Apply never writes one project's into another. A load
+  // that failed left the project before, and the edits not yet applied to it.
+  if (TZEPHSELocalizationsEditorDialog* texts = TZEPHSELocalizationsEditorDialog::Instance();
+      texts && !FProject->IsRestoring())
+    texts->Load(*SkinManager()->GetLocalizations());
   if (OptionsDialog())
     OptionsFrames()->Notify({TZEPHSESkinInfoForm::StaticFrameID(), TZEPHSESkinHintsForm::StaticFrameID(),
                              TZEPHSESkinFontsForm::StaticFrameID(), TZEPHSESkinTray::StaticFrameID()},
                             ZEPH_OPTIONS_NOTIFY_LOAD);
+}
+
+void TZEPHSEMainForm::RestoreView() {
+  TZSEManager* manager = SkinManager();
+  TZSEBaseForm* form = FViewBefore.Form.empty() ? nullptr : manager->FindForm(FViewBefore.Form);
+  if (form && form != DesignDesktop->GetActiveForm() && DesignDesktop->IsFormShownSeparately(form)) {
+    DesignDesktop->SetActiveForm(form);
+    // Its tab too.
+    DesignDesktop->Rebuild();
+  }
+  if (FViewBefore.Selected.empty()) return;
+  if (auto* selected = dynamic_cast<TComponent*>(manager->FindObject(FViewBefore.Selected)))
+    DesignDesktop->Select(selected);
 }
 
 void TZEPHSEMainForm::ProjectFileNameChanged() {

@@ -116,6 +116,8 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   static LRESULT CheckSumHook(int Code, WPARAM WParam, LPARAM LParam);
   // Starts the timer that takes a pending baseline, or stops it once none is pending.
   void ScheduleCheckSum();
+  // After a failed load has put the project before it back: its form and selection as they were.
+  void RestoreView();
 
   TZEPHSEProjectManager* FProject = nullptr;       // owned
   TZCLXMLDocument* FDefaultLayout = nullptr;      // owned
@@ -123,6 +125,9 @@ class TZEPHSEMainForm : public TZCLLocalizableForm, public IZEPHSEProjectOwner, 
   bool FShown = false;
   bool FHooked = false;
   UINT_PTR FCheckSumTimer = 0;  // the thread timer that takes a pending baseline, while it runs
+  struct {
+    String Form, Selected;
+  } FViewBefore;  // names, as the last load that was not a restore found them
 };
 
 // The start of the program's core, once its units are up: the per-user profile mode off by

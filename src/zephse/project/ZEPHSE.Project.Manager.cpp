@@ -249,8 +249,7 @@ void TZEPHSEProjectManager::NewFromTemplate(Integer Index, bool DeferCheckSum) {
     Skin = Create<TZSESkin>();
     LoadStream(&stream, Skin);
     AddRecent(FFileName);
-    SetFileName(String());
-    ApplySkin(Skin, !DeferCheckSum);
+    ApplySkin(Skin, String(), !DeferCheckSum);
   });
 }
 
@@ -322,14 +321,7 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
     ParseDocuments(skin);  // all at once where the prefetch did not
     CheckDocuments(skin);
     AddRecent(FileName);
-    SetFileName(FileName);
-    try {
-      ApplySkin(skin, !DeferCheckSum);
-    } catch (...) {
-      // The engine holds a half-loaded skin now: never let a save write it over the file that failed.
-      SetFileName(String());
-      throw;
-    }
+    ApplySkin(skin, FileName, !DeferCheckSum);
   } catch (const Exception& E) {
     failed = true;
     error = E.GetMessage();
@@ -344,9 +336,15 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
   if (!IsSkinLoaded()) New(DeferCheckSum);
 }
 
-void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, bool TakeCheckSum) {
+void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, const String& FileName, bool TakeCheckSum) {
+  // The engine lets go of the project it holds as the load begins: a copy of it, taken first, is
+  // what a failure puts back.
+  TObjectHolder<TZSESkin> previous(TakeSnapshot());
+  const String previousName = FFileName;
   FOwner->ProjectLoading();
+  bool told = false;  // the owner heard that the load ended
   try {
+    SetFileName(FileName);
     TZEPHSEValidator::BeginValidation();
     try {
       SkinManager()->LoadFromSkin(Skin);
@@ -355,15 +353,73 @@ void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, bool TakeCheckSum) {
       throw;
     }
     TZEPHSEValidator::EndValidation();
-  } catch (...) {
+    // The project's editor data fails the load as its skin would.
+    told = true;
     FOwner->ProjectLoaded(Skin->GetResources());
+  } catch (...) {
+    // Never a half-loaded skin, which a save would write over the file that failed: the project
+    // before comes back, or none stays, and the owner hears of the load as ending with that.
+    FRestoring = previous.Get() != nullptr;
+    TScopeGuard restored([this] { FRestoring = false; });
+    if (told) FOwner->ProjectLoading();
+    TObjectHolder<TZSESkin> none;
+    if (FRestoring) FRestoring = Reload(previous.Get());
+    if (!FRestoring) {
+      Unload();
+      none.Reset(Create<TZSESkin>());
+    }
+    // Its baseline and whether it had changed are still those it had: they were not touched.
+    SetFileName(FRestoring ? previousName : String());
+    FOwner->ProjectLoaded(FRestoring ? previous->GetResources() : none->GetResources());
     throw;
   }
-  FOwner->ProjectLoaded(Skin->GetResources());
   FProgress->NextStage();
   FCheckSumPending = !TakeCheckSum;
-  if (TakeCheckSum) UpdateCheckSum();
+  if (TakeCheckSum) {
+    try {
+      UpdateCheckSum();
+    } catch (...) {
+      // As a deferred baseline that fails (TakePendingCheckSum): the skin stays, not under the
+      // file's name, which a save may not write over.
+      SetFileName(String());
+      throw;
+    }
+  }
   FModified = false;
+}
+
+TZSESkin* TZEPHSEProjectManager::TakeSnapshot() {
+  if (!IsSkinLoaded()) return nullptr;
+  try {
+    return CreateSkin(TZSESkinResources::StaticClass());
+  } catch (const Exception& E) {
+    // An invalid custom variables script: the project cannot be written, and so not kept either.
+    LogWriteException(DefaultLogFile(), u"ZEPHSE", E);
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+bool TZEPHSEProjectManager::Reload(TZSESkin* Snapshot) {
+  try {
+    // Its links were reported when it opened.
+    SkinManager()->LoadFromSkin(Snapshot);
+    return true;
+  } catch (const Exception& E) {
+    LogWriteException(DefaultLogFile(), u"ZEPHSE", E);
+  } catch (...) {
+  }
+  return false;
+}
+
+void TZEPHSEProjectManager::Unload() {
+  FCheckSumPending = false;
+  try {
+    SkinManager()->UnloadSkin();
+  } catch (const Exception& E) {
+    LogWriteException(DefaultLogFile(), u"ZEPHSE", E);
+  } catch (...) {
+  }
 }
 
 void TZEPHSEProjectManager::UpdateCheckSum() {
@@ -519,8 +575,7 @@ void TZEPHSEProjectManager::ImportFromFolder() {
     }
     FProgress->NextStage();
     AddRecent(FFileName);
-    SetFileName(String());
-    ApplySkin(Skin);
+    ApplySkin(Skin, String());
   });
   if (unknownVersion)
     ShowMessageBox(ZEPHSEMainWindow(), u"Cannot load the skin. Unknown version.", Application->GetTitle(),

@@ -69,10 +69,11 @@ class TZEPHSEProjectManager : public TObject {
   void NewFromTemplate(Integer Index, bool DeferCheckSum = false);
   // The file asked for in the open dialog, opened as OpenFile does.
   void Open(bool DeferCheckSum = false);
-  // Never raises: a failure is shown, and a new project follows when nothing is loaded. With
-  // DeferCheckSum the baseline for IsModified stays pending until TakePendingCheckSum (the editor
-  // draws the opened project's first frame without it). A baseline still pending from the skin
-  // loaded before is taken first: a failed load may leave that skin.
+  // Never raises: a failure is shown over the project before, as it was (unsaved changes and all),
+  // or over a new project when there was none. With DeferCheckSum the baseline for IsModified
+  // stays pending until TakePendingCheckSum (the editor draws the opened project's first frame
+  // without it). A baseline still pending from the skin loaded before is taken first: a failed
+  // load leaves that skin.
   void OpenFile(const String& FileName, bool DeferCheckSum = false);
   // Starts reading and decoding FileName's skin, its documents parsed, on a thread of its own, for
   // the next OpenFile of it while the file stays as it was: the UI thread builds its windows
@@ -82,6 +83,9 @@ class TZEPHSEProjectManager : public TObject {
   // a new project's (no file opened) shown by its error alone.
   void TakePendingCheckSum();
   bool IsCheckSumPending() const { return FCheckSumPending; }
+  // True while the owner hears (ProjectLoaded) that a load failed and the project before it is
+  // back in the engine, as it was.
+  bool IsRestoring() const { return FRestoring; }
   bool Save();
   bool SaveAs();
   // Written under a temporary name and renamed over FileName once complete.
@@ -128,7 +132,17 @@ class TZEPHSEProjectManager : public TObject {
   TZEPHSEProjectManagerProgressHelper* GetProgress() const { return FProgress; }
 
  private:
-  void ApplySkin(TZSESkin* Skin, bool TakeCheckSum = true);
+  // Brings Skin into the engine under FileName. When the engine fails on it, the project held
+  // before comes back as it was (its unsaved changes, its file name and its baseline with it) and
+  // the error goes on; with none before, or one that cannot come back, no skin is left loaded.
+  void ApplySkin(TZSESkin* Skin, const String& FileName, bool TakeCheckSum = true);
+  // The loaded project as a save would write it (editor data included), or null when none is
+  // loaded or it cannot be written now.
+  TZSESkin* TakeSnapshot();
+  // Snapshot into the engine again; false when it fails there too.
+  bool Reload(TZSESkin* Snapshot);
+  // The engine left without a skin.
+  void Unload();
   // Body runs inside one progress operation; the skin it leaves in Skin is freed afterwards.
   void InOperation(const String& Text, Integer StageCount, const std::function<void(TZSESkin*& Skin)>& Body);
   void LoadStream(TStream* Stream, TZSESkin* Skin);
@@ -146,6 +160,7 @@ class TZEPHSEProjectManager : public TObject {
   String FFileName;
   bool FModified = false;
   bool FCheckSumPending = false;
+  bool FRestoring = false;
   TZEPHSEProjectCheckSum* FCheckSum;
   std::vector<Byte> FDetails;  // DetailsImage at the baseline
   TZEPHSEProjectManagerProgressHelper* FProgress;

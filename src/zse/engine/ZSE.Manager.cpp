@@ -11,6 +11,7 @@
 #include "rtl/RTL.Strings.h"
 #include "vcl/VCL.Forms.h"
 #include "vcl/VCL.Graphics.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
 #include "zcl/base/ZCL.Hashes.h"
@@ -439,6 +440,7 @@ void TZSEManager::Clear() {
     Free(form);
   }
   FLocalizations->Clear();
+  RemoveTexts();
   FDetails->Clear();
   FManifest->Reset();
   FFonts->Clear();
@@ -562,14 +564,54 @@ void TZSEManager::ApplicationActivated(bool Active) {
 
 void TZSEManager::ApplyLocalizations() {
   // The skin's texts join the program's language: the default language first, then the current
-  // one (or the default again), each overwriting what is there.
+  // one (or the default again), each overwriting what is there. Those of an earlier apply go
+  // first, so that a text the skin no longer has does not stay.
+  RemoveTexts();
   TZCLIniFile* def = nullptr;
   TZCLIniFile* current = nullptr;
   const bool hasDefault = FLocalizations->FindDefault(def);
   const bool hasCurrent = FLocalizations->GetCurrent(current);
-  if (hasDefault) LangFile()->Merge(def, true);
-  if (hasCurrent) LangFile()->Merge(current, true);
+  if (hasDefault) MergeTexts(def);
+  if (hasCurrent) MergeTexts(current);
   if (hasDefault || hasCurrent) Broadcast(ZSEMessageNotify, ZSENotifyLocalization, 0);
+}
+
+void TZSEManager::LanguageChanged() {
+  // The language was read anew: none of the skin's texts is in it, nothing is to be put back.
+  FReplacedTexts.clear();
+  ApplyLocalizations();
+}
+
+void TZSEManager::MergeTexts(TZCLIniFile* Source) {
+  TZCLLocalization* lang = LangFile();
+  for (Integer i = 0; i < Source->GetSectionCount(); ++i) {
+    const String section = Source->GetSectionName(i);
+    if (!lang->ExistsSection(section)) FReplacedTexts.push_back({section, String(), String(), false});
+    TZCLStringList keys;
+    Source->ReadKeys(section, &keys);
+    for (Integer k = 0; k < keys.GetCount(); ++k) {
+      const String key = keys.GetStrings(k);
+      // As stored, line breaks not decoded: they are written back so.
+      String value, before;
+      Source->TZCLIniFile::ReadValue(section, key, value);
+      const bool existed = lang->TZCLIniFile::ReadValue(section, key, before);
+      FReplacedTexts.push_back({section, key, before, existed});
+      lang->WriteString(section, key, value);
+    }
+  }
+}
+
+void TZSEManager::RemoveTexts() {
+  if (FReplacedTexts.empty()) return;
+  TZCLLocalization* lang = LangFile();
+  for (auto it = FReplacedTexts.rbegin(); it != FReplacedTexts.rend(); ++it)
+    if (it->Key.empty())
+      lang->DeleteSection(it->Section);
+    else if (it->Existed)
+      lang->WriteString(it->Section, it->Key, it->Value);
+    else
+      lang->DeleteKey(it->Section, it->Key);
+  FReplacedTexts.clear();
 }
 
 void TZSEManager::ApplyColoration() {
@@ -745,6 +787,19 @@ bool Contains(const std::vector<String>& Names, const String& Name) {
 }
 }  // namespace
 
+namespace {
+// A fault in the skin's data is reported with the name of the file it is in.
+template <class F>
+void InSkinFile(const String& FileName, F&& Body) {
+  try {
+    Body();
+  } catch (Exception& E) {
+    E.SetMessage(FileName + u": " + E.GetMessage());
+    throw;
+  }
+}
+}  // namespace
+
 void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   TZCLProgressCalculator progress(FManager->OnProgress);
   for (int i = 0; i < 4; ++i) progress.AddStage(1);
@@ -754,14 +809,17 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   FManager->FDetails->Assign(Skin->GetDetails());
   TObjectHolder<TZSESchema> schema(Create<TZSESchema>(Skin->GetResources()));
 
-  TZCLXMLNode* root = FindPath(document.Get(), {u"skin"});
-  if (root) FManager->FManifest->LoadFromXML(root);
-  if (TZCLXMLNode* variables = FindPath(document.Get(), {u"skin", u"variables"}))
-    for (Integer i = 0; i < variables->GetCount(); ++i) {
-      TZCLXMLNode* v = variables->GetNode(i);
-      TZSEExpressionGlobalVariables::SetValue(v->GetAttributes()->GetValue(u"name"),
-                                              v->GetAttributes()->GetValueAsVariant(u"value"));
-    }
+  const String schemaFile = u"Schema" + SkinFileKindToExt(sfkDocument);
+  InSkinFile(schemaFile, [&] {
+    TZCLXMLNode* root = FindPath(document.Get(), {u"skin"});
+    if (root) FManager->FManifest->LoadFromXML(root);
+    if (TZCLXMLNode* variables = FindPath(document.Get(), {u"skin", u"variables"}))
+      for (Integer i = 0; i < variables->GetCount(); ++i) {
+        TZCLXMLNode* v = variables->GetNode(i);
+        TZSEExpressionGlobalVariables::SetValue(v->GetAttributes()->GetValue(u"name"),
+                                                v->GetAttributes()->GetValueAsVariant(u"value"));
+      }
+  });
   {
     TObjectHolder<TZCLIniFile> ini(FManager->OpenSettings());
     FManager->FCustomSettings->ConfigLoad(ini.Get());
@@ -779,7 +837,7 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
   FManager->ApplyLocalizations();
 
   progress.NextStage();
-  FManager->FTheme->LoadFromXML(schema.Get(), document.Get());
+  InSkinFile(schemaFile, [&] { FManager->FTheme->LoadFromXML(schema.Get(), document.Get()); });
   progress.SetStageProgress(100.0f / 3);
   // What the skin before set up goes back to its defaults first: this skin's elements set their
   // own values again, and an element without properties leaves them.
@@ -793,10 +851,12 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
     else if (Supports(form, defaults))
       defaults->SetSchemaDefaults();
   }
-  if (TZCLXMLNode* forms = FindPath(document.Get(), {u"skin", u"forms"})) LoadForms(forms, schema.Get());
-  progress.SetStageProgress(200.0f / 3);
-  if (TZCLXMLNode* providers = FindPath(document.Get(), {u"skin", u"providers"}))
-    LoadProviders(providers, schema.Get());
+  InSkinFile(schemaFile, [&] {
+    if (TZCLXMLNode* forms = FindPath(document.Get(), {u"skin", u"forms"})) LoadForms(forms, schema.Get());
+    progress.SetStageProgress(200.0f / 3);
+    if (TZCLXMLNode* providers = FindPath(document.Get(), {u"skin", u"providers"}))
+      LoadProviders(providers, schema.Get());
+  });
   progress.SetStageProgress(100.0f);
 
   progress.NextStage();
@@ -809,8 +869,9 @@ void TZSESkinLoader::DoLoad(TZSESkin* Skin) {
     const String& name = layouts[i]->GetName();
     TZSESkinFile* file = nullptr;
     if (Skin->GetFiles()->Find(name, sfkDocument, file)) {
-      layouts[i]->GetLayout()->LoadFromSkin(schema.Get());
+      // Noted first: a layout that fails half-way is set back by the next load all the same.
       if (!Contains(GSkinSetForms, name)) GSkinSetForms.push_back(name);
+      InSkinFile(file->GetFileName(), [&] { layouts[i]->GetLayout()->LoadFromSkin(schema.Get()); });
     } else if (Contains(previous, name)) {
       TObjectHolder<TZCLXMLDocument> empty(Create<TZCLXMLDocument>());
       layouts[i]->GetLayout()->LoadFromXML(empty->Add(u"layout"), schema.Get());
@@ -868,8 +929,9 @@ void TZSESkinLoader::LoadForm(TZCLXMLNode* Element, TZSEBaseForm* Master, TZSESc
   }
   IPtr<IZSESchemaStoring> storing;
   if (!Supports(form, storing)) throw EInvalidOperation(ClassName() + u">" + form->GetName());
-  storing->Load(Element, Schema);
+  // Noted first: a form that fails half-way is set back by the next load all the same.
   GSkinSetForms.push_back(name);
+  storing->Load(Element, Schema);
 }
 
 void TZSESkinLoader::LoadProviders(TZCLXMLNode* Providers, TZSESchema* Schema) {

@@ -115,6 +115,8 @@ class TZSEManager : public TComponent,
   // To every form, the last first. Engine errors raised by a form are kept in LoadErrorText.
   void Broadcast(UINT Msg, WPARAM WParam, LPARAM LParam, bool Synchronous = true);
   void SendToForm(TZSEBaseForm* Form, UINT Msg, WPARAM WParam, LPARAM LParam, bool Synchronous = true);
+  // The skin's texts join the program's language, in place of what they were put over before (a
+  // skin's texts leave the language with it: Clear takes them out).
   void ApplyLocalizations();
   // The application was activated or deactivated (every top-level form hears it; the forms are
   // told once per change): pending activation messages are dropped, then ZSEMessageAppActivate
@@ -125,7 +127,7 @@ class TZSEManager : public TComponent,
   // The program's colour schema changed.
   void Changed(Byte Changes) override;
   // IZCLLocalizationListener: the skin's texts join the new language.
-  void LanguageChanged() override { ApplyLocalizations(); }
+  void LanguageChanged() override;
   // The theme's resources changed: the forms hear of it.
   void ResourceChanged(TObject* Sender, TZCLResource* Resource) override;
 
@@ -188,6 +190,17 @@ class TZSEManager : public TComponent,
   TZSECustomFloatArrow* FFloatArrow = nullptr;
   void ToolbarFormsChanged();
   void RegisterInMenuChanged(TObject* Sender);
+  // Writes Source's texts into the program's language, noting what each replaced.
+  void MergeTexts(TZCLIniFile* Source);
+  // Puts back what the skin's texts replaced in the program's language, the last first.
+  void RemoveTexts();
+  // A text the skin put into the program's language: what stood there before (Existed), or, with
+  // no Key, a section it added.
+  struct TReplacedText {
+    String Section, Key, Value;
+    bool Existed;
+  };
+  std::vector<TReplacedText> FReplacedTexts;
   std::vector<TComponent*> FOwnedProviders;  // owned, also listed in FProviders
   TZSESkinDetails* FDetails;
   TZSESkinFonts* FFonts;

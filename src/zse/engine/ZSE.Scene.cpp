@@ -327,6 +327,9 @@ void TZSEScene::SetSchemaDefaults() {
   SetMagnetRectOffsets(TRect());
   FBindings->ClearLinks();
   SetDisplayName(String());
+  // The caption follows the display name, also when a skin set it itself (a form's "Caption"):
+  // the next skin's tab names the form, not the skin before's.
+  UpdateCaption();
   SetScaled(true);
 }
 

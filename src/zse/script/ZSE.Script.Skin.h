@@ -105,7 +105,12 @@ class TZSESceneScript : public TZSEScript, public IZSESceneScript {
  public:
   using TZSEScript::TZSEScript;
   using TZSEScript::Execute;
-  void Clear() override { TZSEScript::Clear(); }
+  // The scene's reset: unlike the script's own Clear, the source goes too, so that the next skin's
+  // scene neither shows nor runs the script of the skin before.
+  void Clear() override {
+    SetText(String());
+    TZSEScript::Clear();
+  }
   void Execute(TObject* Sender) override { TZSEScript::Execute(Sender); }
 };
 

@@ -340,13 +340,14 @@ TEST_F(ManagerTest, OpenFailuresAreShownAndNeverLeaveAFailedFileToSaveOver) {
   EXPECT_EQ(Manager->GetFileName(), good);
   EXPECT_TRUE(Manager->IsSkinLoaded());
 
-  // A failure while the skin is applied: the file name is cleared, so a save asks for a new one
-  // instead of writing a half-loaded skin over the file.
+  // A failure while the skin is applied: the project before stays under its own name (here the
+  // same file), never a half-loaded skin for a save to write over the file.
   Owner->FailLoading = true;
   Manager->OpenFile(good);
   ASSERT_EQ(Errors.size(), 2u);
   EXPECT_EQ(Errors[1].substr(Errors[1].find(u"\r\n")), u"\r\nWindow failed");
-  EXPECT_EQ(Manager->GetFileName(), u"");
+  EXPECT_EQ(Manager->GetFileName(), good);
+  EXPECT_TRUE(Manager->IsSkinLoaded());
   bytes.back() ^= 1;
   EXPECT_EQ(ReadFileBytes(good), bytes);
 }

@@ -1,0 +1,383 @@
+// Projects one after another in the running editor: File > New and Open start from nothing of the
+// project before, and an open that fails leaves the editor as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "os/OS.Files.h"
+#include "program/ProgramFixture.h"
+#include "rtl/RTL.Streams.h"
+#include "support/TestSupport.h"
+#include "zcl/base/ZCL.FileFormats.INI.h"
+#include "zcl/base/ZCL.MUI.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
+#include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
+#include "zcl/ui/controls/ZCL.UI.Memo.h"
+#include "zcl/ui/inspector/ZCL.UI.Controls.ObjectInspector.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
+#include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
+#include "zephse/main/ZEPHSE.MainForm.h"
+#include "zephse/project/ProjectTestSupport.h"
+#include "zephse/project/ZEPHSE.Project.Format.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
+#include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/engine/ZSE.Expressions.h"
+#include "zse/engine/ZSE.Layout.Containers.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/engine/ZSE.Skins.h"
+#include "zse/providers/ZSE.Providers.Actions.h"
+#include "zse/script/ZSE.Script.Skin.h"
+
+namespace {
+
+// The loaded project as a save writes it: each file's bytes by its name, and the details.
+using TImage = std::map<String, TBytesVec>;
+TImage Saved(TZEPHSEProjectManager* Project) {
+  TOwned<TZSESkin> skin(Project->CreateSkin(TZSESkinResources::StaticClass()), &Free);
+  TImage image;
+  for (Integer i = 0; i < skin->GetFiles()->GetCount(); ++i)
+    image[skin->GetFiles()->GetItem(i)->GetFileName()] = FileBytes(skin->GetFiles()->GetItem(i));
+  const TZSESkinDetails* details = SkinManager()->GetDetails();
+  const String text = details->GetName() + u"|" + details->GetAuthor() + u"|" + details->GetDescription();
+  image[u"<details>"] = TBytesVec(reinterpret_cast<const Byte*>(text.data()),
+                                  reinterpret_cast<const Byte*>(text.data() + text.size()));
+  return image;
+}
+
+// The files that differ between two images, each shown around its first difference.
+std::string Differences(const TImage& Expected, const TImage& Actual) {
+  auto text = [](const TImage& Image, const String& Name) {
+    auto it = Image.find(Name);
+    if (it == Image.end()) return std::string("<none>");
+    std::string printable;
+    for (Byte b : it->second)
+      if (b >= 32 && b < 127) printable += char(b);
+    return printable;
+  };
+  std::string out;
+  std::map<String, bool> names;
+  for (const auto& [name, data] : Expected) names[name] = true;
+  for (const auto& [name, data] : Actual) names[name] = true;
+  for (const auto& [name, seen] : names) {
+    auto a = Expected.find(name), b = Actual.find(name);
+    if (a != Expected.end() && b != Actual.end() && a->second == b->second) continue;
+    const std::string x = text(Expected, name), y = text(Actual, name);
+    size_t at = 0;
+    while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
+    const size_t from = at > 200 ? at - 200 : 0;
+    out += StringToUTF8(name) + ":\n  expected ..." + x.substr(from, 400) + "\n  actual   ..." + y.substr(from, 400) + "\n";
+  }
+  return out;
+}
+
+// A generation-5 project of the given files, each (name, kind, content).
+struct TProjectFile {
+  const Char* Name;
+  TZSESkinFileKind Kind;
+  std::string Data;
+};
+void WriteProject(const String& FileName, const std::vector<TProjectFile>& Files) {
+  TOwned<TZSESkin> skin = Make<TZSESkin>();
+  skin->GetDetails()->SetVersion(SkinEngineVersion);
+  for (const TProjectFile& f : Files) AddFile(skin.get(), f.Name, f.Kind, f.Data);
+  TFileStream stream(FileName, fmCreate);
+  TZEPHSEProjectFormat::StaticClass()->Save(&stream, skin.get(), {});
+}
+
+// A small project a designer wrote by hand: a schema with one form of one property, its layout a
+// container, editor data of its own shape, a language file and a script.
+std::vector<TProjectFile> HandWritten(const std::string& Layout = "<item class=\"Container\"/>") {
+  return {{u"Schema", sfkDocument,
+           "<skin><forms><form name=\"ZEPHMainForm\"><properties><property name=\"Caption\" value=\"Hand\"/>"
+           "</properties></form></forms></skin>"},
+          {u"ZEPHMainForm", sfkDocument, Layout},
+          {u"SkinEditor", sfkDocument, "<editor><guidelines/><todo text=\"\"/></editor>"},
+          {u"English", sfkIni, "[Main]\r\nTitle=Hand\r\n"},
+          {u"Main", sfkScript, "procedure OnLoad;\r\nbegin\r\nend;\r\n"}};
+}
+
+// An older project of the given files, each named with its kind's extension: generation 4 holds
+// the skin version and a details block behind its length, generation 3 of the second layout
+// (version byte 2) the details block only, of the first layout (version byte 1) neither.
+TBytesVec OlderProject(Byte Version, const std::vector<std::pair<String, std::string>>& Files,
+                       Cardinal SkinVersion = 0) {
+  TBytesVec body;
+  if (Version >= 2) {
+    const TBytesVec record = DetailsRecord(u"Older", u"", u"");
+    PutInt(body, Cardinal(record.size()));
+    body.insert(body.end(), record.begin(), record.end());
+  }
+  PutInt(body, Cardinal(Files.size()));
+  for (const auto& [name, data] : Files) {
+    PutText(body, name);
+    PutInt(body, Cardinal(data.size()));
+    PutData(body, data);
+  }
+  return OldProject(Version, body, SkinVersion);
+}
+
+// Counts its runs in the skin's custom settings and captions the button "Play".
+constexpr const Char* LoadedScript =
+    u"procedure Execute(Sender: TComponent);\r\n"
+    u"begin\r\n"
+    u"  ConfigSet('Runs', ConfigGet('Runs', 0) + 1);\r\n"
+    u"  FindObject('Play').Set('Caption', 'Loaded');\r\n"
+    u"end;";
+
+struct ProjectsTest : TProgramTest {
+  TZEPHSEProjectManager* Project() const { return Windows.MainForm->GetProject(); }
+  TZEPHSEMainForm* Main() const { return Windows.MainForm; }
+  static TZSEMainScene* MainScene() { return dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm")); }
+  String FirstTab() const {
+    TZCLTabsList* tabs = Main()->DesktopTabs->GetTabs();
+    return tabs->GetCount() > 0 ? tabs->GetTab(0)->GetCaption() : String(u"<no tab>");
+  }
+  // The rows of the structure tree as they show: each caption, indented by its level, with a mark
+  // when the row is open.
+  std::vector<String> TreeRows() const {
+    std::vector<String> rows;
+    std::function<void(TZCLTreeListNode*, const String&)> add = [&](TZCLTreeListNode* Node, const String& Indent) {
+      for (Integer i = 0; i < Node->GetChildrenCount(); ++i) {
+        TZCLTreeListNode* child = Node->GetChild(i);
+        rows.push_back(Indent + child->GetValue(0) + (child->GetExpanded() ? u" +" : u""));
+        if (child->GetExpanded()) add(child, Indent + u"  ");
+      }
+    };
+    add(Main()->tvStructure->GetRootNode(), String());
+    return rows;
+  }
+  // The tree and the desktop draw: no load left them locked.
+  bool Drawing() const { return !Main()->tvStructure->GetSubClass()->IsUpdateLocked(); }
+  String Folder() const { return UTF8ToString(TempDir()) + u"/"; }
+  void Open(const String& FileName) {
+    Project()->OpenFile(FileName);
+    RunUntilIdle();
+  }
+  void New() {
+    Project()->New();
+    RunUntilIdle();
+  }
+
+  // Whatever a project can hold besides its forms: a script on the main form that runs as it
+  // loads, a name on its tab, a button, a guideline, a to-do note, custom variables, a provider,
+  // a global variable, texts of its own, searches in the tree and the inspector and a selection.
+  void MakeProjectA() {
+    TZSEMainScene* main = MainScene();
+    ASSERT_NE(main, nullptr);
+    auto* client = ::Create<TZSELayoutContainer>();
+    client->SetName(SkinManager()->GenerateUniqueName(u"ClientA"));
+    client->SetAlignment(laClient);
+    client->SetParent(main->GetLayout());
+    auto* button = ::Create<TZSEButton>(nullptr);
+    button->SetName(u"Play");
+    button->SetParent(client);
+    dynamic_cast<TZSEScript*>(main->GetOnLoadedObject())->SetText(LoadedScript);
+    main->SetDisplayName(u"Gen A");
+    Main()->RebuildDesktop();
+    ASSERT_NE(Main()->DesignDesktop->CurrentGuidelines(), nullptr);
+    Main()->DesignDesktop->CurrentGuidelines()->Add(40, true);
+    Main()->meToDo->SetText(u"Remember A");
+    TZEPHSEGlobalVariables::SetSource(u"const GlobalA = 7;");
+    SkinManager()->CreateProvider(u"acProjectA", TZSEAction::StaticClass());
+    TZSECustomLocalizations* texts = SkinManager()->GetLocalizations();
+    texts->Add(u"English")->WriteString(u"SkinCustoms", u"901", u"Text of A");
+    texts->SetDefaultName(u"English");
+    Main()->seStructure->SetText(u"Play");
+    Main()->tvObjectInspector->GetSubClass()->SetSearchText(u"Cap");
+    Main()->DesignDesktop->Select(button);
+    RunUntilIdle();
+  }
+};
+
+// A project leaves with everything it held: File > New and Open bring exactly what they bring
+// after a start, and nothing of the project before runs, shows or stays selected.
+TEST_F(ProjectsTest, NewAndOpenStartFromNothingOfTheProjectBefore) {
+  DeleteFile(TZSESkinPackage().GetSettingsFileName());
+  StartEditor();
+  const String plain = Folder() + u"Plain.zcs5proj", projectA = Folder() + u"A.zcs5proj";
+  ASSERT_TRUE(Project()->SaveToFile(plain));
+  Open(plain);
+  const TImage plainImage = Saved(Project());
+  const String plainTab = FirstTab();
+  const std::vector<String> plainRows = TreeRows();
+  // A new skin after a project (a kept control's texture, which no template names, keeps how the
+  // project before loaded it: a thing of its own, left alone here).
+  New();
+  const TImage newSkin = Saved(Project());
+  const std::vector<String> newRows = TreeRows();
+  MakeProjectA();
+  ASSERT_TRUE(Project()->SaveToFile(projectA));
+
+  struct {
+    const char* Name;
+    std::function<void(ProjectsTest&)> Leave;
+    const TImage* Expected;
+    const std::vector<String>* Rows;
+  } ways[] = {{"File > New", [](ProjectsTest& T) { T.New(); }, &newSkin, &newRows},
+              {"File > Open", [&](ProjectsTest& T) { T.Open(plain); }, &plainImage, &plainRows}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.Name);
+    Open(projectA);
+    ASSERT_EQ(Project()->GetFileName(), projectA);
+    ASSERT_EQ(FirstTab(), u"Gen A");
+    ASSERT_FALSE(SkinManager()->GetCustomSettings()->GetValue(u"Runs").empty()) << "the script of A did not run";
+    // The localizations editor stays open over the change of project, and applies after it.
+    TZEPHSELocalizationsEditorDialog::Execute();
+    // Another form shown: the desktop keeps the main form's tree as it was, for when it comes back.
+    ASSERT_GT(Main()->DesktopTabs->GetTabCount(), 1);
+    Main()->DesignDesktop->SetActiveForm(dynamic_cast<TZSEBaseForm*>(Main()->DesktopTabs->GetTabData(1)));
+    RunUntilIdle();
+    way.Leave(*this);
+    ASSERT_NE(TZEPHSELocalizationsEditorDialog::Instance(), nullptr);
+    EXPECT_EQ(TZEPHSELocalizationsEditorDialog::Instance()->GetHighestID(), 0) << "the texts of A are edited";
+    Free(TZEPHSELocalizationsEditorDialog::Instance());
+    RunUntilIdle();
+    EXPECT_EQ(Differences(*way.Expected, Saved(Project())), "");
+    EXPECT_EQ(TreeRows(), *way.Rows) << StringToUTF8(Main()->seStructure->GetText());
+    // What a save does not show.
+    EXPECT_EQ(SkinManager()->GetCustomSettings()->GetValue(u"Runs"), u"") << "the script of A ran";
+    EXPECT_EQ(dynamic_cast<TZSEScript*>(MainScene()->GetOnLoadedObject())->GetText(), u"");
+    if (way.Expected == &plainImage) {
+      EXPECT_EQ(FirstTab(), plainTab);
+    }
+    EXPECT_NE(FirstTab(), u"Gen A");
+    EXPECT_EQ(Main()->DesignDesktop->GetSelected(), nullptr);
+    EXPECT_EQ(Main()->tvObjectInspector->GetInspectedObject(), nullptr);
+    EXPECT_EQ(LangFile()->ReadString(u"SkinCustoms", u"901", u""), u"");
+    EXPECT_FALSE(TZSEExpressionGlobalVariables::Exists(u"GlobalA"));
+    EXPECT_EQ(SkinManager()->FindObject(u"acProjectA"), nullptr);
+    EXPECT_TRUE(Drawing());
+  }
+  EXPECT_EQ(Modals, std::vector<String>{});
+}
+
+// Older projects opened in a row (generation 4, then 3 of the first and of the second layout) each
+// show as they do after a new skin: the caption the generation-4 project gave its main form, and
+// whatever else it held, stay with it.
+TEST_F(ProjectsTest, OlderProjectsInARowKeepNothingOfTheOneBefore) {
+  StartEditor();
+  const String gen4 = Folder() + u"Named.zcs4proj", gen31 = Folder() + u"Classic.zcs3proj",
+               gen32 = Folder() + u"Second.zcs3proj";
+  WriteFileBytes(gen4, OlderProject(4,
+                                    {{u"Schema.xml",
+                                      "<skin><forms><form name=\"ZEPHMainForm\"><properties>"
+                                      "<property name=\"Caption\" value=\"Gen 4\"/></properties></form>"
+                                      "</forms></skin>"}},
+                                    450));
+  WriteFileBytes(gen31, OlderProject(1, {{u"Main.ini", "[FILE]\r\nAuthor=Bo\r\nSkinName=Classic\r\n"}}));
+  WriteFileBytes(gen32, OlderProject(2, {{u"Info.txt", "About"}}));
+  std::map<String, std::pair<TImage, String>> afterNew;
+  for (const String& file : {gen31, gen32}) {
+    New();
+    Open(file);
+    ASSERT_EQ(Project()->GetFileName(), file) << StringToUTF8(Modals.empty() ? String() : Modals.back());
+    afterNew[file] = {Saved(Project()), FirstTab()};
+  }
+  Open(gen4);
+  ASSERT_EQ(Project()->GetFileName(), gen4) << StringToUTF8(Modals.empty() ? String() : Modals.back());
+  ASSERT_EQ(FirstTab(), u"Gen 4");
+  for (const String& file : {gen31, gen32}) {
+    SCOPED_TRACE(StringToUTF8(file));
+    Open(file);
+    ASSERT_EQ(Project()->GetFileName(), file);
+    EXPECT_EQ(FirstTab(), afterNew[file].second);
+    EXPECT_EQ(Differences(afterNew[file].first, Saved(Project())), "");
+  }
+  EXPECT_EQ(Modals, std::vector<String>{});
+}
+
+// A project written by hand, with editor data of its own shape, opens from the command line.
+TEST_F(ProjectsTest, AHandWrittenProjectOpens) {
+  const String file = Folder() + u"Hand.zcs5proj";
+  WriteProject(file, HandWritten());
+  StartEditor(file);
+  EXPECT_EQ(Modals, std::vector<String>{});
+  EXPECT_EQ(Project()->GetFileName(), file);
+  EXPECT_EQ(FirstTab(), u"Hand");
+  EXPECT_TRUE(Drawing());
+  EXPECT_FALSE(Project()->IsModified());
+}
+
+// The engine fails on a layout with an alignment it does not know.
+const std::string BrokenLayout =
+    "<layout><items><item class=\"Container\"><properties><property name=\"Alignment\" value=\"Sideways\"/>"
+    "</properties></item></items></layout>";
+
+// An open that fails inside the engine leaves the project that was there as it was: its file,
+// its forms, the form shown and the element selected, and whether it had unsaved changes (which
+// stay). The error names the file at fault and what is wrong in it.
+TEST_F(ProjectsTest, AFailedOpenLeavesTheProjectAsItWas) {
+  StartEditor();
+  const String kept = Folder() + u"Kept.zcs5proj", broken = Folder() + u"Broken.zcs5proj";
+  WriteProject(broken, HandWritten(BrokenLayout));
+  ASSERT_TRUE(Project()->SaveToFile(kept));
+  Open(kept);
+  auto* shown = dynamic_cast<TZSEBaseForm*>(Main()->DesktopTabs->GetTabData(1));
+  ASSERT_NE(shown, nullptr);
+  Main()->DesignDesktop->SetActiveForm(shown);
+  Main()->DesignDesktop->Select(shown);
+  const String shownName = shown->GetName();
+
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "with an unsaved change" : "saved");
+    if (changed) {
+      // As the inspector changes it: the desktop is rebuilt after.
+      MainScene()->SetDisplayName(u"Unsaved");
+      Main()->RebuildDesktop();
+      Main()->DesignDesktop->SetActiveForm(shown);
+      Main()->DesignDesktop->Select(shown);
+    }
+    ASSERT_EQ(Project()->IsModified(), changed);
+    const TImage before = Saved(Project());
+    const std::vector<String> rows = TreeRows();
+    const String tab = FirstTab();
+    Modals.clear();
+    Open(broken);
+    ASSERT_EQ(Modals.size(), 1u);
+    EXPECT_NE(Modals[0].find(u"Cannot open"), String::npos) << StringToUTF8(Modals[0]);
+    EXPECT_NE(Modals[0].find(u"ZEPHMainForm.xml: "), String::npos) << StringToUTF8(Modals[0]);
+    EXPECT_NE(Modals[0].find(u"Sideways"), String::npos) << StringToUTF8(Modals[0]);
+    EXPECT_EQ(Project()->GetFileName(), kept);
+    EXPECT_EQ(Main()->GetCaption(), u"ZEPH Skin Editor - Kept.zcs5proj");
+    EXPECT_EQ(Differences(before, Saved(Project())), "");
+    EXPECT_EQ(Project()->IsModified(), changed);
+    EXPECT_TRUE(Drawing());
+    ASSERT_NE(Main()->DesignDesktop->GetActiveForm(), nullptr);
+    EXPECT_EQ(Main()->DesignDesktop->GetActiveForm()->GetName(), shownName);
+    ASSERT_NE(Main()->DesignDesktop->GetSelected(), nullptr);
+    EXPECT_EQ(Main()->DesignDesktop->GetSelected()->GetName(), shownName);
+    EXPECT_EQ(TreeRows(), rows);
+    EXPECT_EQ(FirstTab(), tab) << "the failed project named the form";
+  }
+  EXPECT_EQ(MainScene()->GetDisplayName(), u"Unsaved");
+}
+
+// With nothing open before (a start with the project on the command line), a failed open leaves a
+// new skin, as File > New makes it, with nothing to save.
+TEST_F(ProjectsTest, AFailedOpenAtAStartLeavesANewSkin) {
+  const String broken = Folder() + u"Broken.zcs5proj";
+  WriteProject(broken, HandWritten(BrokenLayout));
+  StartEditor(broken);
+  ASSERT_EQ(Modals.size(), 1u);
+  EXPECT_NE(Modals[0].find(u"ZEPHMainForm.xml: "), String::npos) << StringToUTF8(Modals[0]);
+  EXPECT_EQ(Project()->GetFileName(), u"");
+  EXPECT_FALSE(Project()->IsModified());
+  EXPECT_TRUE(Drawing());
+  const TImage failed = Saved(Project());
+  const String tab = FirstTab();
+  New();
+  EXPECT_EQ(Differences(Saved(Project()), failed), "");
+  EXPECT_EQ(FirstTab(), tab);
+  EXPECT_EQ(Modals.size(), 1u);
+}
+
+}  // namespace
