@@ -298,6 +298,25 @@ TEST_P(DialogsOnX11, TheSwatchColourPickerShowsWhole) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// A click on the toolbar's Options button before its hint's pause ends opens the dialog and no
+// hint: the hint of the button ("Options (Ctrl+P)") does not show up over the dialog afterwards.
+TEST_P(DialogsOnX11, AClickedButtonsHintStaysAwayFromItsDialog) {
+  ASSERT_TRUE(StartEditor());
+  // The last toolbar button, in the row under the menu bar.
+  Xdotool({"mousemove", std::to_string(FMain.X + 900), std::to_string(FMain.Y + 40), "click", "1"});
+  ASSERT_TRUE(WaitShown(1, "the Options button opens no dialog"));
+  TX11Window dialog;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Options$", dialog, 5000)) << "not the Options dialog";
+  // The hint would come half a second after the pointer reached the button.
+  EXPECT_FALSE(PollUntil([&] { return FWatcher->ShownWindows() > FBaseline + 1; }, 3000))
+      << "a hint showed over the Options dialog";
+  Focus(dialog);
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the dialog stays"));
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX11, ::testing::Bool(), Desktops);
 
 }  // namespace
