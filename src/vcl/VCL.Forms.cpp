@@ -1719,7 +1719,9 @@ void TApplication::CancelHint() {
 }
 
 bool TApplication::IsHintMsg(MSG& Msg) {
-  if (!FHintWindow || !FHintWindow->GetShowing()) return false;
+  // A hint still waiting for its pause goes too: a click that opens a window would otherwise
+  // see the hint appear over that window once the pause ends.
+  if (!FHintControl && !FHintTimerRunning && (!FHintWindow || !FHintWindow->GetShowing())) return false;
   switch (Msg.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

@@ -135,7 +135,12 @@ void TZEPHSEColorPickerForm::Load(TZCLResourceColor* Resource, bool Simple) {
     cbAllowColoration->SetVisible(false);
     btnApply->SetVisible(false);
     GB1->SetVisible(false);
-    SetClientHeight(GetClientHeight() - GB1->GetHeight());
+    const Integer shift = GB1->GetHeight();
+    SetClientHeight(GetClientHeight() - shift);
+    // The picker and palette take the group's place: anchored to both edges, the panel alone
+    // would keep its top, leaving a band there, and lose the palette's lower rows at its bottom.
+    const TRect r = pnlBackground->GetBoundsRect();
+    pnlBackground->SetBounds(r.Left, r.Top - shift, r.Width(), r.Height() + shift);
   }
   FModified = false;
   UpdateButtons();

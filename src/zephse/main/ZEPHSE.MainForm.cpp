@@ -489,6 +489,10 @@ void TZEPHSEMainForm::AttachCommands() {
   const auto button = [&](TAction* Action, bool GroupStart = false) {
     auto* b = PlaceControl<TZCLButton>(this, pnlToolbar, u"tb" + Action->GetName().substr(2), 0, 4, 90, 30);
     b->SetTag(GroupStart);
+    // Toolbar buttons leave the keyboard where the user works: focused, the first one took the
+    // form's first focus at start and showed its focused face, which reads as pressed.
+    b->SetTabStop(false);
+    b->SetFocusOnClick(false);
     b->SetImages(FCommands->alActions->GetImages());
     b->SetAction(Action);
   };

@@ -243,6 +243,80 @@ TEST_P(DialogsOnX11, TheColourCodeFieldTakesNoLettersPastF) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// The colour picker of the Options' Editing page (its first swatch) is the simple form, without
+// the resource group: the picker starts at the dialog's top, no band above it, and the palette
+// shows whole, down to the last tint under blue (a light blue, 3333FF), above the buttons.
+TEST_P(DialogsOnX11, TheSwatchColourPickerShowsWhole) {
+  ASSERT_TRUE(StartEditor());
+  TX11Window options;
+  ASSERT_TRUE(OpenDialog("ctrl+p", "^Options$", options));
+  // The Editing page in the page tree, then its first swatch (the desktop's background).
+  Click(options.X + 83, options.Y + 178);
+  const long sx = options.X + 569, sy = options.Y + 272;
+  std::string error;
+  TXwdImage screen;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        return CaptureScreen(FDisplay, screen, error) &&
+               screen.Pixel(static_cast<int>(sx), static_cast<int>(sy)) == 0x515151;
+      },
+      10000))
+      << "no swatch of the desktop's background on the Editing page " << error;
+  Click(sx, sy);
+  ASSERT_TRUE(WaitShown(2, "the swatch opens no colour picker"));
+  TX11Window picker;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Color Picker$", picker, 5000)) << "not the colour picker";
+  // The gamut's top edge: the first row with a nearly pure red (its left end, hue 0).
+  auto gamutTop = [&] {
+    for (long y = picker.Y; y < picker.Y + picker.Height; ++y)
+      for (long x = picker.X; x < picker.X + picker.Width / 2; ++x) {
+        const uint32_t p = screen.Pixel(static_cast<int>(x), static_cast<int>(y));
+        if ((p >> 16 & 0xFF) > 240 && (p >> 8 & 0xFF) < 24 && (p & 0xFF) < 24) return y;
+      }
+    return picker.Y + picker.Height;
+  };
+  long top = 0;
+  TArea tint;
+  const bool whole = PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, screen, error)) return false;
+        top = gamutTop();
+        tint = ColorBox(screen, picker, 0x3333FF);
+        return top - picker.Y < 40 && tint.Height() >= 16 && tint.Bottom < picker.Y + picker.Height - 40;
+      },
+      5000);
+  if (!whole) SavePpm(screen, TempDir() + "/swatch-colour-picker.ppm");
+  EXPECT_LT(top - picker.Y, 40) << "a band above the picker in " << Rect(picker);
+  EXPECT_GE(tint.Height(), 16) << "the palette's last tints are cut in " << Rect(picker);
+  EXPECT_LT(tint.Bottom, picker.Y + picker.Height - 40) << Rect(picker);
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(1, "the colour picker stays"));
+  Focus(options);
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the options stay"));
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// A click on the toolbar's Options button before its hint's pause ends opens the dialog and no
+// hint: the hint of the button ("Options (Ctrl+P)") does not show up over the dialog afterwards.
+TEST_P(DialogsOnX11, AClickedButtonsHintStaysAwayFromItsDialog) {
+  ASSERT_TRUE(StartEditor());
+  // The last toolbar button, in the row under the menu bar.
+  Xdotool({"mousemove", std::to_string(FMain.X + 900), std::to_string(FMain.Y + 40), "click", "1"});
+  ASSERT_TRUE(WaitShown(1, "the Options button opens no dialog"));
+  TX11Window dialog;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Options$", dialog, 5000)) << "not the Options dialog";
+  // The hint would come half a second after the pointer reached the button.
+  EXPECT_FALSE(PollUntil([&] { return FWatcher->ShownWindows() > FBaseline + 1; }, 3000))
+      << "a hint showed over the Options dialog";
+  Focus(dialog);
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the dialog stays"));
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX11, ::testing::Bool(), Desktops);
 
 }  // namespace

@@ -211,6 +211,34 @@ TEST_P(EditorOnX11, FirstStartShowsEmberOnTheDesktop) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// The toolbar's buttons take no keyboard: at the first start none of them shows the focused face,
+// which reads as pressed. New, the first of them, looks as Open beside it does.
+TEST_P(EditorOnX11, FirstStartShowsNoToolbarButtonPressed) {
+  ASSERT_TRUE(StartEditor(true));
+  // The most common colour inside a button (its face), in the toolbar row under the menu bar.
+  auto face = [&](long Left) {
+    std::map<uint32_t, int> counts;
+    for (long y = FMain.Y + 30; y < FMain.Y + 50; ++y)
+      for (long x = FMain.X + Left; x < FMain.X + Left + 48; ++x)
+        ++counts[FScreen.Pixel(static_cast<int>(x), static_cast<int>(y))];
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  };
+  std::string error;
+  uint32_t newFace = 0, openFace = 0;
+  const bool alike = PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        newFace = face(10);
+        openFace = face(80);
+        return newFace == openFace;
+      },
+      5000);
+  if (!alike) SavePpm(FScreen, TempDir() + "/toolbar-first-start.ppm");
+  EXPECT_TRUE(alike) << std::hex << "New's face " << newFace << ", Open's " << openFace << " " << error;
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 // The height of the dark display panel across the top of Ember's main form whose box on the
 // screen is Form, shown at Scale times its size: down the column a little inside the form's left
 // edge (left of every control), from the first nearly black row to the lighter frame below it.
