@@ -1530,7 +1530,7 @@ void TZEPHPlaylistStorage::ScanEnded(TZEPHPlaylistStorageTagsScanTask* Task, boo
       // The scan's results stay; a sort that cannot take its undo snapshot waits for the next edit.
       LogWriteException(String(), u"Playlist", E, u"AutoSort");
     }
-  } else if (Task->GetFileStateChanged()) {
+  } else if (Task && Task->GetFileStateChanged()) {
     // A file found gone or back changes what the rows show, not the playlist.
     Changed(zpcFileState);
   }

@@ -689,7 +689,7 @@ TEST_F(TManagerFixture, EveryFormLoadsItsOwnLayoutAndABrokenOneFailsTheLoad) {
     SkinManager()->LoadFromSkin(broken.get());
     ADD_FAILURE() << "loaded";
   } catch (const Exception& E) {
-    EXPECT_EQ(E.GetMessage(), u"Disk full");
+    EXPECT_EQ(E.GetMessage(), u"Form2.xml: Disk full");  // the failed document is named
   }
   for (Integer i = 0; i < SkinManager()->GetFormCount(); ++i)
     if (auto* form = dynamic_cast<TZSEForm*>(SkinManager()->GetForm(i)))
