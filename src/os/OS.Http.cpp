@@ -114,10 +114,7 @@ bool Canceled(TContext* ctx) { return ctx->Request->IsCanceled && ctx->Request->
 bool Accept(TContext* ctx) {
   if (ctx->Accepted) return true;
   ctx->Accepted = true;
-  if (Canceled(ctx)) {
-    ctx->Result->Outcome = THttpOutcome::Canceled;
-    return false;
-  }
+  // A stop asked for by now is the caller's accept decision to make (a refusal).
   if (ctx->Request->OnAccept && !ctx->Request->OnAccept(ctx->Head)) {
     ctx->Result->Outcome = THttpOutcome::Refused;
     return false;

@@ -453,9 +453,6 @@ TZCLHttpRequestTask::TZCLHttpRequestTask(TZCLHttp* ARequest) : FRequest(ARequest
 
 TZCLTaskPriority TZCLHttpRequestTask::GetPriority() { return FRequest->FPriority; }
 
-// The transfer asks this before the answer is accepted too, so a cancel that comes while the
-// answer's head is checked ends as the user's cancel (-2), not as a refused content type (-3):
-// a caller that cancelled would otherwise be told the server sent the wrong thing.
 bool TZCLHttpRequestTask::StopRequested() {
   return IsCanceled() || (FRequest->FCheckCanceled && FRequest->FCheckCanceled());
 }

@@ -186,6 +186,7 @@ void TZEPHPlaylistStorageTagsScanTask::Execute() {
         FProgressTimer = new TZCLTimer(TNotifyEvent(this, &TZEPHPlaylistStorageTagsScanTask::ProgressTick), 500);
       },
       true);
+  std::exception_ptr failure;
   try {
     for (TJob& job : FJobs) {
       if (IsCanceled()) break;
@@ -207,7 +208,8 @@ void TZEPHPlaylistStorageTagsScanTask::Execute() {
       FIndex.fetch_add(1, std::memory_order_relaxed);
     }
   } catch (...) {
-    // The end is reported all the same.
+    // The end is reported all the same; the error then goes on to the pool, which logs it.
+    failure = std::current_exception();
   }
   TZCLMainThread::RunProc(
       [this] {
@@ -215,6 +217,7 @@ void TZEPHPlaylistStorageTagsScanTask::Execute() {
         FStorage->ScanEnded(this, FChanged, IsCanceled());
       },
       true);
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool TZEPHPlaylistItemFormatStringFactory::InvertTemplate(String& Template) {

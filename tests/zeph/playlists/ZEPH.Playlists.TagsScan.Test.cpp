@@ -23,6 +23,7 @@ class FakeLibrary : public TInterfacedObject, public IZEPHMusicLibrary {
   RTL_INTERFACES(TInterfacedObject, IZEPHMusicLibrary)
  public:
   bool FillFileInfo(const String& FileName, TZBLCustomFileInfo* Info) override {
+    if (FileName.find(u"boom") != String::npos) throw Exception(u"The library broke");
     if (FileName.find(u"lib") == String::npos) return false;
     Info->SetTitle(u"from library");
     Info->GetStreamInfo().Duration = 1000;
@@ -186,4 +187,14 @@ TEST_F(TagsScan, AFileFoundGoneOrBackIsToldWithoutMarkingThePlaylistModified) {
     EXPECT_FALSE(Playlist->IsModified());
   }
   Playlist->GetListeners()->Remove(IPtr<IInterface>(static_cast<IInterface*>(&changes)));
+}
+
+// A scan that fails still ends (its end is told, the scanning state clears); the error goes on to
+// the pool rather than vanishing.
+TEST_F(TagsScan, AFailedScanStillEnds) {
+  Playlist->AddEntry(File("boom.mp3"));
+  WaitForScan();
+  ASSERT_FALSE(Recorder.Ends.empty());
+  EXPECT_FALSE(Recorder.Ends.back().first);
+  EXPECT_FALSE(Playlist->IsScanning());
 }
