@@ -314,6 +314,9 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   // A move to a monitor of another DPI (the window system's suggested rectangle or nullptr): the
   // skin's scaling gives the DPI rendered at and the zoom.
   void ChangeDpi(Integer DPI, const TRect* Suggested);
+  // ChangeDpi for the DPI the form is shown at now (the design DPI in design mode, 96 unscaled):
+  // a newly loaded skin may scale otherwise than the last.
+  void ScaleForCurrentDpi();
   // The opacity of the next presentation; attached forms follow.
   void SetAlphaValue(Byte Value);
   // Content offset of a running show or hide slide, in window pixels.
