@@ -211,6 +211,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   TZSEFormMasterFormPin* GetMasterFormPin() const { return FMasterFormPin; }
   TZSEFormToolBar* GetToolBar() const { return FToolBar; }
   TZSEFormPlacementKind GetPlacementKind() const;
+  // Whether the minimized window will come back maximized.
+  bool IsRestoreMaximized() const;
   bool GetCanMaximize() const { return FCanMaximize; }
   void SetCanMaximize(bool Value) { FCanMaximize = Value; }
   // Allowed, both sizing directions free of maximum constraints, not a toolbar, not pinned.

@@ -549,6 +549,33 @@ TEST_F(FormState, ToolbarModeIsStoredAndComesBack) {
   Free(other);
 }
 
+// A minimized form is stored in the state it will come back in: maximized when it was maximized.
+TEST_F(FormState, AMinimizedFormIsStoredInTheStateItComesBackIn) {
+  const TRect normal = Form->GetBoundsRect();
+  struct TCase {
+    bool Maximized;
+    Integer Stored;
+    TZSEFormPlacementKind Back;
+  } cases[] = {{true, 3, fpkMaximized}, {false, 2, fpkNormal}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Maximized ? "maximized" : "normal");
+    Form->SetFormVisible(true);
+    if (c.Maximized) Form->Maximize();
+    Form->SetWindowState(wsMinimized);
+    ASSERT_EQ(Form->GetPlacementKind(), fpkMinimized);
+    EXPECT_EQ(Form->IsRestoreMaximized(), c.Maximized);
+    Form->SaveSettings(Ini);
+    EXPECT_EQ(Ini->ReadInteger(u"Library", u"WindowState", -1), c.Stored);
+    EXPECT_EQ(Ini->ReadRect(u"Library", u"Position"), normal);
+    TZSEForm* back = Reload();
+    EXPECT_EQ(back->GetPlacementKind(), c.Back);
+    EXPECT_EQ(back->GetNormalBounds(), normal);
+    Free(back);
+    Form->Restore();
+    ASSERT_EQ(Form->GetPlacementKind(), fpkNormal);
+  }
+}
+
 TEST_F(FormState, VisibleOnlyForSkinManagerFormsAndTheDefaultPort) {
   Form->SetFormVisible(false);
   Form->GetMasterFormPin()->SetDefaultHorzPort(dhpLeft);
