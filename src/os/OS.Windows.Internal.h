@@ -65,6 +65,7 @@ struct TWindow {
   bool InternalPaint = false;
   bool NcPaint = false;
   TRect RestoreRect;         // rectangle before minimize/maximize
+  bool RestoreMaximized = false;  // minimized while maximized (WPF_RESTORETOMAXIMIZED)
   // Layered windows.
   Byte LayeredAlpha = 255;
   DWORD LayeredFlags = 0;

@@ -1627,6 +1627,7 @@ BOOL ShowWindow(HWND Window, int Cmd) {
   WPARAM sizeKind = SIZE_RESTORED;
   bool stateChange = false;
   if (minimize && !(w->Style & WS_MINIMIZE)) {
+    w->RestoreMaximized = (w->Style & WS_MAXIMIZE) != 0;
     if (!(w->Style & WS_MAXIMIZE)) w->RestoreRect = w->Rect;
     w->Style = (w->Style | WS_MINIMIZE) & ~WS_MAXIMIZE;
     sizeKind = SIZE_MINIMIZED;
@@ -1680,6 +1681,7 @@ BOOL GetWindowPlacement(HWND Window, WINDOWPLACEMENT& Placement) {
   Placement = WINDOWPLACEMENT();
   const bool special = (w->Style & (WS_MINIMIZE | WS_MAXIMIZE)) != 0;
   Placement.rcNormalPosition = special ? w->RestoreRect : w->Rect;
+  if ((w->Style & WS_MINIMIZE) && w->RestoreMaximized) Placement.flags |= WPF_RESTORETOMAXIMIZED;
   Placement.showCmd = !w->IsVisible()                ? SW_HIDE
                       : (w->Style & WS_MINIMIZE)     ? SW_SHOWMINIMIZED
                       : (w->Style & WS_MAXIMIZE)     ? SW_SHOWMAXIMIZED

@@ -387,7 +387,9 @@ void TZSEBaseForm::SaveSettingsSection(TZCLIniFileSection* Section) {
   const Integer edge = FToolBar->GetEdge();
   Section->WriteRect(u"ToolbarMode",
                      TRect(FToolBar->GetMonitor(), edge, FToolBar->GetPinMode(), edge <= 1 ? GetWidth() : GetHeight()));
-  Section->WriteInteger(u"WindowState", static_cast<Integer>(GetPlacementKind()));
+  const TZSEFormPlacementKind kind = GetPlacementKind();
+  Section->WriteInteger(u"WindowState",
+                        static_cast<Integer>(kind == fpkMinimized && IsRestoreMaximized() ? fpkMaximized : kind));
   if (TZSELayoutDockSite::IsSkinManagerForm(this)) Section->WriteBool(u"Visible", GetFormVisible());
   Section->WriteIntegerDef(u"DefaultPort", FMasterFormPin->GetDefaultHorzPort(), 0);
   FPlaceAnchors->SaveSettings(Section);

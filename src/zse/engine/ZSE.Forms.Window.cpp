@@ -276,8 +276,24 @@ void TZSEBaseForm::ChangeDpi(Integer DPI, const TRect* Suggested) {
   InvalidateContent(TRect());
 }
 
+void TZSEBaseForm::ScaleForCurrentDpi() {
+  Integer dpi = 96;
+  if (TZSEDesigner::IsDesigning())
+    dpi = TZSEDesigner::GetDesignDpi();
+  else if (!GetScaled())
+    dpi = 96;
+  else if (HandleAllocated())
+    dpi = static_cast<Integer>(GetDpiForWindow(GetHandle()));
+  else if (TMonitor* monitor = Screen ? Screen->MonitorFromRect(GetBoundsRect()) : nullptr)
+    dpi = monitor->GetPixelsPerInch();
+  ChangeDpi(dpi, nullptr);
+}
+
 void TZSEBaseForm::HandleNotification(Integer Code, NativeInt Argument) {
-  if (Code == ZSEFormNotifyLayoutReset) ValidateState();
+  if (Code == ZSEFormNotifyLayoutReset) {
+    if (FLoading) ScaleForCurrentDpi();
+    ValidateState();
+  }
   if (Code == ZSEFormNotifyResizing) BeginAnchorTracking();
   if (Code == ZSEFormNotifyResized) EndAnchorTracking();
   if (Code == ZSEFormNotifyColorsApplied) {
@@ -309,6 +325,7 @@ void TZSEBaseForm::HandleLoadNotification(Integer Code) {
   } else if (Code == ZSEFormNotifySkinLoaded && FLoading) {
     FLoading = false;
     FPresented = false;
+    ScaleForCurrentDpi();
     // A form that stays hidden is drawn whole when it shows (the show draws it, or its first
     // paint the area left invalid): a skin has dozens of forms and shows a few. One about to show
     // again is drawn and presented first, so that its window never shows the last skin.

@@ -403,6 +403,12 @@ TZSEFormPlacementKind TZSEBaseForm::GetPlacementKind() const {
   }
 }
 
+bool TZSEBaseForm::IsRestoreMaximized() const {
+  if (GetPlacementKind() != fpkMinimized || !HandleAllocated()) return false;
+  WINDOWPLACEMENT placement;
+  return GetWindowPlacement(const_cast<TZSEBaseForm*>(this)->GetHandle(), placement) && (placement.flags & WPF_RESTORETOMAXIMIZED) != 0;
+}
+
 bool TZSEBaseForm::CanMaximize() const {
   TSizeConstraints* c = GetConstraints();
   return FCanMaximize && c->GetMaxWidth() == 0 && c->GetMaxHeight() == 0 && !FToolBar->FDocked &&
@@ -411,7 +417,8 @@ bool TZSEBaseForm::CanMaximize() const {
 
 TRect TZSEBaseForm::GetNormalBounds() const {
   const TZSEFormPlacementKind kind = GetPlacementKind();
-  return kind == fpkToolBar || kind == fpkMaximized ? FRestoredBounds : GetBoundsRect();
+  // Minimized from maximized, the window still has the maximized bounds.
+  return kind == fpkToolBar || kind == fpkMaximized || IsRestoreMaximized() ? FRestoredBounds : GetBoundsRect();
 }
 
 void TZSEBaseForm::SaveRestoredBounds() {

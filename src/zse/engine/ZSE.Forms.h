@@ -211,6 +211,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   TZSEFormMasterFormPin* GetMasterFormPin() const { return FMasterFormPin; }
   TZSEFormToolBar* GetToolBar() const { return FToolBar; }
   TZSEFormPlacementKind GetPlacementKind() const;
+  // Whether the minimized window will come back maximized.
+  bool IsRestoreMaximized() const;
   bool GetCanMaximize() const { return FCanMaximize; }
   void SetCanMaximize(bool Value) { FCanMaximize = Value; }
   // Allowed, both sizing directions free of maximum constraints, not a toolbar, not pinned.
@@ -314,6 +316,9 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   // A move to a monitor of another DPI (the window system's suggested rectangle or nullptr): the
   // skin's scaling gives the DPI rendered at and the zoom.
   void ChangeDpi(Integer DPI, const TRect* Suggested);
+  // ChangeDpi for the DPI the form is shown at now (the design DPI in design mode, 96 unscaled):
+  // a newly loaded skin may scale otherwise than the last.
+  void ScaleForCurrentDpi();
   // The opacity of the next presentation; attached forms follow.
   void SetAlphaValue(Byte Value);
   // Content offset of a running show or hide slide, in window pixels.

@@ -547,7 +547,8 @@ void TZSEManager::SendToForm(TZSEBaseForm* Form, UINT Msg, WPARAM WParam, LPARAM
       Form->Perform(Msg, WParam, LParam);
     else if (Form->HandleAllocated())
       PostMessage(Form->GetHandle(), Msg, WParam, LParam);
-  } catch (const EZSEException& e) {
+  } catch (const Exception& e) {
+    // One form's failure must not keep the notice from the others.
     FLoadErrorText = e.GetMessage();
   }
 }

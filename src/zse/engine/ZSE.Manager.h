@@ -112,7 +112,7 @@ class TZSEManager : public TComponent,
   void LoadSettings();
 
   // ---- notices ----
-  // To every form, the last first. Engine errors raised by a form are kept in LoadErrorText.
+  // To every form, the last first. Errors raised by a form are kept in LoadErrorText.
   void Broadcast(UINT Msg, WPARAM WParam, LPARAM LParam, bool Synchronous = true);
   void SendToForm(TZSEBaseForm* Form, UINT Msg, WPARAM WParam, LPARAM LParam, bool Synchronous = true);
   // The skin's texts join the program's language, in place of what they were put over before (a

@@ -549,6 +549,33 @@ TEST_F(FormState, ToolbarModeIsStoredAndComesBack) {
   Free(other);
 }
 
+// A minimized form is stored in the state it will come back in: maximized when it was maximized.
+TEST_F(FormState, AMinimizedFormIsStoredInTheStateItComesBackIn) {
+  const TRect normal = Form->GetBoundsRect();
+  struct TCase {
+    bool Maximized;
+    Integer Stored;
+    TZSEFormPlacementKind Back;
+  } cases[] = {{true, 3, fpkMaximized}, {false, 2, fpkNormal}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Maximized ? "maximized" : "normal");
+    Form->SetFormVisible(true);
+    if (c.Maximized) Form->Maximize();
+    Form->SetWindowState(wsMinimized);
+    ASSERT_EQ(Form->GetPlacementKind(), fpkMinimized);
+    EXPECT_EQ(Form->IsRestoreMaximized(), c.Maximized);
+    Form->SaveSettings(Ini);
+    EXPECT_EQ(Ini->ReadInteger(u"Library", u"WindowState", -1), c.Stored);
+    EXPECT_EQ(Ini->ReadRect(u"Library", u"Position"), normal);
+    TZSEForm* back = Reload();
+    EXPECT_EQ(back->GetPlacementKind(), c.Back);
+    EXPECT_EQ(back->GetNormalBounds(), normal);
+    Free(back);
+    Form->Restore();
+    ASSERT_EQ(Form->GetPlacementKind(), fpkNormal);
+  }
+}
+
 TEST_F(FormState, VisibleOnlyForSkinManagerFormsAndTheDefaultPort) {
   Form->SetFormVisible(false);
   Form->GetMasterFormPin()->SetDefaultHorzPort(dhpLeft);
@@ -1062,6 +1089,7 @@ TEST(FormResize, OnlyTheFrameMovesUntilTheSizeIsApplied) {
 }  // namespace
 
 #include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
 
@@ -1079,6 +1107,37 @@ TEST(FormDpi, AMoveToAMonitorOfAnotherDpiScalesTheFormAndItsContent) {
   SetMonitors(saved);
   EXPECT_EQ(form->GetCurrentDpi(), 96);
   EXPECT_EQ(form->GetBoundsRect(), TRect(100, 100, 300, 180));
+  Free(form);
+}
+
+// A form made before a load takes the new skin's scaling for its monitor: a skin drawn for 150%
+// renders at the monitor's DPI unzoomed, one drawn for 100% only is zoomed up.
+TEST(FormDpi, ALoadedSkinsScaleFactorsRescaleTheFormsThatExist) {
+  TZSEManager* manager = SkinManager();
+  TZSESkinManifest* manifest = manager->GetManifest();
+  const TZSEScaleFactors oldFactors = manifest->GetSupportedScaleFactors();
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  form->SetBounds(100, 100, 200, 80);
+  form->SetFormVisible(true);
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> sharper = saved;
+  sharper[0].Dpi = 144;
+  SetMonitors(sharper);
+  struct TCase {
+    TZSEScaleFactors Factors;
+    Integer Dpi, Display, Render;
+  } cases[] = {{TZSEScaleFactors{sf100, sf150}, 144, 1, 1}, {TZSEScaleFactors{sf100}, 96, 3, 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Dpi);
+    manager->NotifyUnloading();
+    manifest->SetSupportedScaleFactors(c.Factors);
+    manager->NotifyLoaded();
+    EXPECT_EQ(form->GetCurrentDpi(), c.Dpi);
+    EXPECT_EQ(form->GetDisplayScale(), c.Display);
+    EXPECT_EQ(form->GetRenderScale(), c.Render);
+  }
+  manifest->SetSupportedScaleFactors(oldFactors);
+  SetMonitors(saved);
   Free(form);
 }
 

@@ -769,4 +769,44 @@ TEST(SkinManagerNotices, ControlsAreLoadingBetweenTheUnloadAndTheLoadedNotice) {
   }
 }
 
+// Writes the engine notices it hears to GLog; a form with Fails set breaks on the layout reset.
+class TNoticeForm : public TZSEForm {
+  ZCL_CLASS(TNoticeForm, TZSEForm)
+ public:
+  using TZSEForm::TZSEForm;
+  bool Fails = false;
+
+ protected:
+  void HandleNotification(Integer Code, NativeInt Argument) override {
+    GLog.push_back(StringToUTF8(GetName()) + " " + std::to_string(Code));
+    if (Fails && Code == ZSEFormNotifyLayoutReset) throw Exception(u"no layout");
+    TZSEForm::HandleNotification(Code, Argument);
+  }
+};
+
+// A form that fails on one of the loaded notices keeps neither the other forms nor itself from the
+// rest; its error is raised once the load is through.
+TEST(SkinManagerNotices, AFormsErrorReachesTheEndOfTheLoadAndNoFormMissesANotice) {
+  TZSEManager* m = SkinManager();
+  auto* hearing = TCustomForm::CreateNew<TNoticeForm>(nullptr);
+  hearing->SetName(u"hearing");
+  auto* failing = TCustomForm::CreateNew<TNoticeForm>(nullptr);
+  failing->SetName(u"failing");
+  failing->Fails = true;
+  GLog.clear();
+  String raised;
+  try {
+    m->NotifyLoaded();
+  } catch (const EZSEException& e) {
+    raised = e.GetMessage();
+  }
+  EXPECT_EQ(raised, u"no layout");
+  EXPECT_EQ(m->GetLoadErrorText(), u"no layout");
+  EXPECT_TRUE(m->GetLoaded());
+  EXPECT_EQ(GLog, (std::vector<std::string>{"failing 5", "hearing 5", "failing 1", "hearing 1", "failing 7",
+                                            "hearing 7"}));
+  Free(failing);
+  Free(hearing);
+}
+
 }  // namespace
