@@ -121,6 +121,9 @@ TPoint TZSEResizeTracker::Move(TPoint Delta) {
 // ---- the skin form's sizing border ----------------------------------------------------------------------
 
 bool TZSEForm::CanDrag() const {
+  // A fixed toolbar keeps the screen strip it reserves: only an auto-hide one is pulled off its edge.
+  const TZSEFormToolBar* toolbar = GetToolBar();
+  if (toolbar->GetDocked() && toolbar->GetPinMode() == 1) return false;
   return !GetLocked() && !GetMasterFormPin()->IsEffective() && !TZSEDesigner::IsDesigning();
 }
 

@@ -1266,6 +1266,18 @@ TEST_F(FormState, AnAutoHideToolbarLeavesItsEdgeWhenTheProgramIsLeft) {
   EXPECT_TRUE(Form->GetFormVisible());
 }
 
+TEST_F(FormState, OnlyAnAutoHideToolbarIsDraggedOffItsEdge) {
+  Form->SetFormVisible(true);
+  EXPECT_TRUE(Form->CanDrag());
+  Form->GetToolBar()->SetAllowedEdges(15);
+  Form->DockToEdge(2);
+  ASSERT_TRUE(Form->GetToolBar()->GetDocked());
+  for (const Integer mode : {1, 0, 2}) {
+    Form->GetToolBar()->SetPinMode(mode);
+    EXPECT_EQ(Form->CanDrag(), mode != 1) << "mode " << mode;
+  }
+}
+
 }  // namespace
 
 namespace {
