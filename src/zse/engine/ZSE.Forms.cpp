@@ -172,12 +172,25 @@ void TZSEBaseForm::UpdateVisibility() {
       bool& Flag;
       ~TGuard() { Flag = false; }
     } guard{FApplyingVisibility = true};
+    const bool designing = TZSEDesigner::IsDesigning();
+    // A toolbar or maximized form has no room beside it for the forms pinned to it.
+    const TZSEFormPlacementKind kind = GetPlacementKind();
+    if (!designing && (kind == fpkToolBar || kind == fpkMaximized) && Screen)
+      for (Integer i = Screen->GetFormCount() - 1; i >= 0; --i)
+        if (auto* f = dynamic_cast<TZSEBaseForm*>(Screen->GetForms(i));
+            f && f->FMasterForm == this && f->FMasterFormPin->IsEffective())
+          f->SetFormVisible(false);
     Byte direction = 0;
-    if (GetAnimationsEnabled() && !TZSEDesigner::IsDesigning() && GetSlideDirection(direction)) {
+    if (GetAnimationsEnabled() && !designing && GetSlideDirection(direction)) {
       TObjectHolder<TZSEFormShowHideAnimation> slide(CreateShowHideAnimation());
       slide->Run(show, direction);
     } else {
       SetVisible(show);
+    }
+    // A strip that comes back at its edge comes to the user too.
+    if (show && !designing && FToolBar->FDocked && GetVisible() && HandleAllocated()) {
+      BringToFront();
+      ForceForegroundWindow(GetHandle());
     }
   }
   if (Screen)

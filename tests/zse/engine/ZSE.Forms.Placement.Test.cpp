@@ -1278,6 +1278,40 @@ TEST_F(FormState, OnlyAnAutoHideToolbarIsDraggedOffItsEdge) {
   }
 }
 
+// A strip shown at its edge comes to the user; a toolbar or maximized form drops the forms pinned
+// to it as its window shows or hides.
+TEST_F(FormState, AShownToolbarComesForwardAndSendsItsPinnedFormsAway) {
+  TForm* other = TCustomForm::CreateNew<TForm>(nullptr);
+  other->SetBoundsRect(TRect(500, 500, 600, 600));
+  other->Show();
+  auto* pinned = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  pinned->SetBounds(300, 100, 100, 80);
+  pinned->SetMasterForm(Form);
+  pinned->GetMasterFormPin()->SetPinned(true);
+  Form->GetToolBar()->SetAllowedEdges(15);
+  Form->DockToEdge(2);
+  ASSERT_TRUE(Form->GetToolBar()->GetDocked());
+  Form->GetToolBar()->SetPinMode(0);  // slides in from its edge
+  Form->HandleNeeded();
+  SetForegroundWindow(other->GetHandle());
+  pinned->SetFormVisible(true);
+  Form->SetFormVisible(true);
+  EXPECT_TRUE(Form->GetVisible());
+  EXPECT_EQ(GetForegroundWindow(), Form->GetHandle());
+  EXPECT_FALSE(pinned->GetFormVisible()) << "no room beside a strip";
+  Form->Undock();
+  ASSERT_EQ(Form->GetPlacementKind(), fpkNormal);
+  Form->SetFormVisible(false);
+  pinned->SetFormVisible(true);
+  Form->Maximize();
+  SetForegroundWindow(other->GetHandle());
+  Form->SetFormVisible(true);
+  EXPECT_FALSE(pinned->GetFormVisible()) << "none beside a maximized form";
+  Form->Restore();
+  Free(pinned);
+  Free(other);
+}
+
 }  // namespace
 
 namespace {
