@@ -690,15 +690,8 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
       GetAlphaBlendAnimation()->SetApplicationActive(Message.WParam != 0);
       // An auto-hide toolbar leaves its edge when the program loses the user; its arrow brings it back.
       if (!Message.WParam && FToolBar->GetDocked() && FToolBar->GetPinMode() == 0 && GetVisible() &&
-          !TZSEDesigner::IsDesigning()) {
-        Byte direction = 0;
-        if (GetAnimationsEnabled() && FToolBar->GetSlideDirection(direction)) {
-          TObjectHolder<TZSEFormShowHideAnimation> slide(CreateShowHideAnimation());
-          slide->Run(false, direction);
-        } else {
-          SetVisible(false);
-        }
-      }
+          !TZSEDesigner::IsDesigning())
+        HideToolbar();
       break;
     default:
       break;

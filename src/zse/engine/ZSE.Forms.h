@@ -162,6 +162,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   // visibility; the window shows only while ShouldBeVisible answers true.
   bool GetFormVisible() const { return FFormVisible; }
   void SetFormVisible(bool Value);
+  // An auto-hide toolbar leaving its edge: unwanted, so that nothing but its arrow brings it back.
+  virtual void HideToolbar() { SetFormVisible(false); }
   // The visibility a skin-manager form takes when its settings store none; true for any other form.
   bool GetInitialVisible() const;
   void SetInitialVisible(bool Value) { FInitialVisible = Value; }

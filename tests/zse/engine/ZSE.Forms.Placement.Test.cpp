@@ -1263,6 +1263,11 @@ TEST_F(FormState, AnAutoHideToolbarLeavesItsEdgeWhenTheProgramIsLeft) {
   EXPECT_TRUE(Form->GetVisible());
   Form->Perform(ZSEMessageAppActivate, 0, 0);
   EXPECT_FALSE(Form->GetVisible()) << "hidden at its edge until its arrow brings it back";
+  EXPECT_FALSE(Form->GetFormVisible()) << "stored hidden";
+  Form->UpdateVisibility();
+  EXPECT_FALSE(Form->GetVisible()) << "nothing but the arrow brings the strip back";
+  Form->BringBack();
+  EXPECT_TRUE(Form->GetVisible());
   EXPECT_TRUE(Form->GetFormVisible());
 }
 
