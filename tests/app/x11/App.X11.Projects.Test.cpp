@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/x11/EditorOnX11.h"
+#include "app/x11/ScriptedProject.h"
 #include "app/x11/X11Desktop.h"
 #include "app/x11/ZephseOnX11.h"
 #include "rtl/RTL.Streams.h"
@@ -30,39 +31,6 @@
 namespace {
 
 constexpr uint32_t ScriptColor = 0x1E90FF, OtherColor = 0xFF4169E1;
-
-class TPlainOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
-  ZCL_CLASS(TPlainOwner, TInterfacedObject)
-  RTL_INTERFACES(TInterfacedObject, IZEPHSEProjectOwner)
- public:
-  void ProjectSaving(TZSESkinResources*, bool) override {}
-  void ProjectLoading() override {}
-  void ProjectLoaded(TZSESkinResources*) override {}
-  void ProjectFileNameChanged() override {}
-};
-
-// The test project whose main form colours its background when it has loaded.
-bool WriteScriptedProject(const String& FileName) {
-  WriteEditorTestProject(FileName);
-  // The form loads into a main scene, as it loads into the preview's in the editor.
-  auto* scene = TCustomForm::CreateNew<TZSEMainScene>(nullptr);
-  scene->SetName(TEditorTestProject::FormName);
-  IPtr<TPlainOwner> owner(Create<TPlainOwner>());
-  auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
-  projects->OpenFile(FileName);
-  bool written = false;
-  if (auto* script = dynamic_cast<TZSEScript*>(scene->GetOnLoadedObject())) {
-    script->SetText(
-        u"procedure Execute(Sender: TComponent);\r\nbegin\r\n"
-        u"  FindObject('Background').Set('Color', $1E90FF);\r\nend;");
-    written = projects->SaveToFile(FileName);
-  }
-  projects->Close();
-  Free(projects);
-  SkinManager()->UnloadSkin();
-  Free(scene);
-  return written;
-}
 
 // A generation-5 project of the given files (name, kind, content), as one is written by hand.
 struct TProjectFile {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/ZephseProcess.h"
+#include "app/x11/ScriptedProject.h"
 #include "app/x11/X11Desktop.h"
 #include "app/x11/ZephseOnX11.h"
 #include "support/TestSupport.h"
@@ -20,39 +21,6 @@
 namespace {
 
 constexpr TAlphaColor ScriptColor = 0x1E90FF;
-
-class TPlainOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
-  ZCL_CLASS(TPlainOwner, TInterfacedObject)
-  RTL_INTERFACES(TInterfacedObject, IZEPHSEProjectOwner)
- public:
-  void ProjectSaving(TZSESkinResources*, bool) override {}
-  void ProjectLoading() override {}
-  void ProjectLoaded(TZSESkinResources*) override {}
-  void ProjectFileNameChanged() override {}
-};
-
-// The test project whose main form recolours its background when it has loaded.
-bool WriteScriptedProject(const String& FileName) {
-  WriteEditorTestProject(FileName);
-  // The form loads into a main scene, as it loads into the preview's in the editor.
-  auto* scene = TCustomForm::CreateNew<TZSEMainScene>(nullptr);
-  scene->SetName(TEditorTestProject::FormName);
-  IPtr<TPlainOwner> owner(Create<TPlainOwner>());
-  auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
-  projects->OpenFile(FileName);
-  bool written = false;
-  if (auto* script = dynamic_cast<TZSEScript*>(scene->GetOnLoadedObject())) {
-    script->SetText(
-        u"procedure Execute(Sender: TComponent);\r\nbegin\r\n"
-        u"  FindObject('Background').Set('Color', $1E90FF);\r\nend;");
-    written = projects->SaveToFile(FileName);
-  }
-  projects->Close();
-  Free(projects);
-  SkinManager()->UnloadSkin();
-  Free(scene);
-  return written;
-}
 
 TEST(ZephseScriptX11, TheLoadedScriptsColourShowsOnTheDesignDesktop) {
   std::string skipReason;
