@@ -25,12 +25,7 @@ class LoadedScriptOnX11 : public EditorOnX11 {
   void SetUp() override {
     EditorOnX11::SetUp();
     if (FProgram.empty()) return;  // skipped
-    std::string folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(folder.begin(), folder.end(), '/', '-');
-    folder = TempDir() + "/loaded-script/" + folder;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    FProgram = CopyProgram(folder);
+    UseOwnProgramFolder("loaded-script");
   }
   std::filesystem::path SkinSettingsFolder() const {
     return std::filesystem::path(FProgram).parent_path() / "Profile" / "Skins";

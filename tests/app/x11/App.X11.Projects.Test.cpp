@@ -64,12 +64,7 @@ class ProjectsInARowOnX11 : public EditorOnX11 {
   void SetUp() override {
     EditorOnX11::SetUp();
     if (FProgram.empty()) return;  // skipped
-    std::string folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(folder.begin(), folder.end(), '/', '-');
-    folder = TempDir() + "/projects/" + folder;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    FProgram = CopyProgram(folder);
+    UseOwnProgramFolder("projects");
   }
 
   // Opens Project through File > Open, answering No when asked to save the project before; true

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,17 @@ class EditorOnX11 : public ::testing::TestWithParam<bool> {
 
   void TearDown() override {
     if (FEditor.Running()) FEditor.Wait(0);
+  }
+
+  // Gives the running test a program folder of its own under Area: a first start's layout, and no
+  // profile or skin settings that earlier tests left in the shared one.
+  void UseOwnProgramFolder(const std::string& Area) {
+    std::string folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(folder.begin(), folder.end(), '/', '-');
+    folder = TempDir() + "/" + Area + "/" + folder;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    FProgram = CopyProgram(folder);
   }
 
   // Starts the editor and waits until its main window is painted. Fresh: no profile yet, so the
