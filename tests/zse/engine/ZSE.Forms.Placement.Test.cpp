@@ -1093,14 +1093,22 @@ TEST(FormResize, OnlyTheFrameMovesUntilTheSizeIsApplied) {
 
 namespace {
 
-TEST(FormDpi, AMoveToAMonitorOfAnotherDpiScalesTheFormAndItsContent) {
+// A shown 200 x 80 form at (100, 100) on a first monitor made 144 DPI; the monitors as they were
+// go to Saved.
+TZSEForm* ShownFormOnASharperMonitor(std::vector<TMonitorDesc>& Saved) {
   auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
   form->SetBounds(100, 100, 200, 80);
   form->SetFormVisible(true);
-  const std::vector<TMonitorDesc> saved = GetMonitors();
-  std::vector<TMonitorDesc> sharper = saved;
+  Saved = GetMonitors();
+  std::vector<TMonitorDesc> sharper = Saved;
   sharper[0].Dpi = 144;
   SetMonitors(sharper);
+  return form;
+}
+
+TEST(FormDpi, AMoveToAMonitorOfAnotherDpiScalesTheFormAndItsContent) {
+  std::vector<TMonitorDesc> saved;
+  TZSEForm* form = ShownFormOnASharperMonitor(saved);
   // Shown at the monitor's DPI, whatever part of it the skin renders and the zoom makes up.
   EXPECT_EQ(MulDiv(form->GetCurrentDpi(), form->GetDisplayScale(), form->GetRenderScale()), 144);
   EXPECT_EQ(form->GetBoundsRect(), TRect(100, 100, 400, 220));
@@ -1116,13 +1124,8 @@ TEST(FormDpi, ALoadedSkinsScaleFactorsRescaleTheFormsThatExist) {
   TZSEManager* manager = SkinManager();
   TZSESkinManifest* manifest = manager->GetManifest();
   const TZSEScaleFactors oldFactors = manifest->GetSupportedScaleFactors();
-  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
-  form->SetBounds(100, 100, 200, 80);
-  form->SetFormVisible(true);
-  const std::vector<TMonitorDesc> saved = GetMonitors();
-  std::vector<TMonitorDesc> sharper = saved;
-  sharper[0].Dpi = 144;
-  SetMonitors(sharper);
+  std::vector<TMonitorDesc> saved;
+  TZSEForm* form = ShownFormOnASharperMonitor(saved);
   struct TCase {
     TZSEScaleFactors Factors;
     Integer Dpi, Display, Render;
