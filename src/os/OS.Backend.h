@@ -32,6 +32,8 @@ class TNativeWindow {
   // constant alpha of a layered window (255 otherwise); PerPixelAlpha whether the surface's
   // alpha channel shapes the window.
   virtual void Present(const TSurface& Pixels, const TRect& Dirty, Byte Alpha, bool PerPixelAlpha) = 0;
+  // The window names another owner (or none) than it was made with.
+  virtual void OwnerChanged() {}
   virtual void SetTitle(StringView) {}
   virtual void SetCursor(HCURSOR) {}
   // The window's big icon (WM_SETICON); null for none. The window keeps the icon alive.

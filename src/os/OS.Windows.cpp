@@ -1098,6 +1098,7 @@ LONG_PTR SetWindowLongPtr(HWND Window, int Index, LONG_PTR Value) {
       if (!w->IsChild()) {
         TWindow* owner = Find(reinterpret_cast<HWND>(Value));
         w->Owner = owner ? TopLevelOf(owner) : nullptr;
+        if (w->Native) w->Native->OwnerChanged();
       }
       break;
     case GWLP_ID:

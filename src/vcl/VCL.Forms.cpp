@@ -271,6 +271,11 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
 
 void TCustomForm::CreateWnd() {
   inherited::CreateWnd();
+  std::vector<HWND> owned;
+  owned.swap(FReleasedOwned);
+  for (HWND h : owned)
+    if (IsWindow(h) && !GetWindow(h, GW_OWNER) && !(GetWindowLong(h, GWL_STYLE) & LONG(WS_CHILD)))
+      SetWindowLongPtr(h, GWLP_HWNDPARENT, LONG_PTR(FHandle));
   UpdateLayered();
   UpdateIcon();
 }
@@ -358,6 +363,19 @@ void TCustomForm::SetMenu(TMainMenu* Value) {
   if (FMenu) FMenu->RemoveFreeNotification(this);
   FMenu = Value;
   if (FMenu) FMenu->FreeNotification(this);
+}
+
+void TCustomForm::DestroyWindowHandle() {
+  // The window system destroys owned windows with their owner: a form that outlives its window
+  // (a recreation, a change of parent) would take its owned forms' windows along.
+  if (FHandle && !GetComponentState().Contains(csDestroying) && Screen)
+    for (Integer i = 0; i < Screen->GetFormCount(); ++i) {
+      TCustomForm* form = Screen->GetForms(i);
+      if (form == this || !form->HandleAllocated() || GetWindow(form->GetHandle(), GW_OWNER) != FHandle) continue;
+      SetWindowLongPtr(form->GetHandle(), GWLP_HWNDPARENT, 0);
+      FReleasedOwned.push_back(form->GetHandle());
+    }
+  inherited::DestroyWindowHandle();
 }
 
 void TCustomForm::SetPixelsPerInch(Integer Value) {

@@ -225,6 +225,9 @@ class TCustomForm : public TScrollingWinControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  // Unless the form ends, the forms whose windows this window owns keep them: they are let go
+  // before it is destroyed and owned again by its next window.
+  void DestroyWindowHandle() override;
   void ScaleControl(Integer M, Integer D) override;
   // Visible cannot change while OnShow or OnHide runs (EInvalidOperation, Visible unchanged).
   void VisibleChanging() override;
@@ -273,6 +276,8 @@ class TCustomForm : public TScrollingWinControl {
   TMainMenu* FMenu = nullptr;
   TIcon* FIcon = nullptr;  // owned
   TCustomForm* FPopupParent = nullptr;
+  // Windows owned by the last window, to be owned by the next.
+  std::vector<HWND> FReleasedOwned;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
   TFormStyle FFormStyle = fsNormal;

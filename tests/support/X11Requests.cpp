@@ -252,6 +252,52 @@ unsigned long TransientFor(const std::string& Display, unsigned long Window) {
   return owner;
 }
 
+namespace {
+
+::Window FindByName(::Display* Dpy, ::Window W, const std::string& Name, int Depth) {
+  char* name = nullptr;
+  if (XFetchName(Dpy, W, &name) && name) {
+    const bool found = Name == name;
+    XFree(name);
+    if (found) return W;
+  }
+  ::Window root = None, parent = None, *children = nullptr, found = None;
+  unsigned int count = 0;
+  if (Depth < 4 && XQueryTree(Dpy, W, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count && found == None; ++i) found = FindByName(Dpy, children[i], Name, Depth + 1);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+}  // namespace
+
+unsigned long FindX11WindowByName(const std::string& Display, const std::string& Name) {
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
+  return dpy ? FindByName(dpy, DefaultRootWindow(dpy), Name, 0) : 0;
+}
+
+bool HasNetWmState(const std::string& Display, unsigned long Window, const std::string& State) {
+  const TForeignQuery query(Display);
+  ::Display* dpy = query;
+  if (!dpy) return false;
+  const Atom wanted = XInternAtom(dpy, State.c_str(), False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(dpy, Window, XInternAtom(dpy, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
 int StackingIndex(const std::string& Display, unsigned long Window) {
   const TForeignQuery query(Display);
   ::Display* dpy = query;

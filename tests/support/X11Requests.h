@@ -34,6 +34,10 @@ bool MakeRefusedX11Request(const std::string& Display);
 
 // The window a window names as its owner (WM_TRANSIENT_FOR); 0 when it names none.
 unsigned long TransientFor(const std::string& Display, unsigned long Window);
+// The client window named Name (WM_NAME) anywhere below the root; 0 when none.
+unsigned long FindX11WindowByName(const std::string& Display, const std::string& Name);
+// Whether Window's _NET_WM_STATE holds the atom State (such as "_NET_WM_STATE_SKIP_TASKBAR").
+bool HasNetWmState(const std::string& Display, unsigned long Window, const std::string& State);
 // The top-level window of the screen that holds Window (a window manager's frame, or Window
 // itself), and its place in the stacking order, bottom first; -1 when it is not on the screen.
 int StackingIndex(const std::string& Display, unsigned long Window);

@@ -631,6 +631,16 @@ TEST_F(FormsTest, FormPropertiesReachItsWindow) {
   EXPECT_TRUE(IsZoomed(form->GetHandle()));
   SendMessage(form->GetHandle(), WM_SYSCOMMAND, SC_RESTORE, 0);
   EXPECT_EQ(form->GetWindowState(), wsNormal);
+
+  // The owner's window made anew (the window system destroys owned windows with their owner):
+  // the form keeps its window, owned by the new one.
+  const HWND kept = form->GetHandle();
+  owner->SetBorderStyle(bsSingle);
+  ASSERT_TRUE(IsWindow(kept));
+  EXPECT_EQ(form->GetHandle(), kept);
+  EXPECT_EQ(GetWindow(kept, GW_OWNER), owner->GetHandle());
+  EXPECT_TRUE(IsWindowVisible(kept));
+
   Free(owner);  // the popup parent goes: the form forgets it
   Forget(owner);
   EXPECT_EQ(form->GetPopupParent(), nullptr);

@@ -603,12 +603,38 @@ void TZSEBaseForm::PresentLayered(TZCLDib* Image) {
 void TZSEBaseForm::CreateParams(TCreateParams& Params) {
   TForm::CreateParams(Params);
   Params.Style &= ~(WS_CLIPCHILDREN | WS_THICKFRAME);
-  if (GetParent() || Params.WndParent) {
+  if (Params.Style & WS_CHILD) {
     Params.Style &= ~WS_CAPTION;
-  } else {
-    Params.Style = (Params.Style & ~WS_CAPTION) | WS_POPUP;
-    if (UseLayeredWindow()) Params.ExStyle |= WS_EX_LAYERED;
+    return;
   }
+  Params.Style = (Params.Style & ~WS_CAPTION) | WS_POPUP;
+  if (UseLayeredWindow()) Params.ExStyle |= WS_EX_LAYERED;
+  if (IsStayOnTop())
+    Params.ExStyle |= WS_EX_TOPMOST;
+  else
+    Params.ExStyle &= ~WS_EX_TOPMOST;
+  if (FMasterForm) {
+    // Owned by the master's window: no taskbar button of its own, kept above the master.
+    Params.WndParent = FMasterForm->GetHandle();
+    Params.ExStyle &= ~WS_EX_APPWINDOW;
+  }
+}
+
+void TZSEBaseForm::DestroyWindowHandle() {
+  // A form outlives its master: it goes on showing on its own, not with the master's window.
+  if (HandleAllocated() && GetComponentState().Contains(csDestroying) && Screen)
+    for (Integer i = 0; i < Screen->GetFormCount(); ++i)
+      if (auto* f = dynamic_cast<TZSEBaseForm*>(Screen->GetForms(i));
+          f && f->FMasterForm == this && f->HandleAllocated() && GetWindow(f->GetHandle(), GW_OWNER) == GetHandle())
+        SetWindowLongPtr(f->GetHandle(), GWLP_HWNDPARENT, 0);
+  TForm::DestroyWindowHandle();
+}
+
+void TZSEBaseForm::CreateWnd() {
+  TForm::CreateWnd();
+  // A new window holds none of the content yet.
+  FPresented = false;
+  InvalidateContent();
 }
 
 void TZSEBaseForm::WndProc(TMessage& Message) {

@@ -378,9 +378,32 @@ void TZSEBaseForm::SetLocked(bool Value) {
 }
 
 void TZSEBaseForm::SetStayOnTop(bool Value) {
-  if (Value == GetStayOnTop()) return;
-  SetFormStyle(Value ? fsStayOnTop : fsNormal);
+  if (Value == FStayOnTop) return;
+  FStayOnTop = Value;
+  UpdateTopmost();
   StayOnTopChanged();
+}
+
+bool TZSEBaseForm::IsStayOnTop() {
+  if (FStayOnTop) return true;
+  // An owned window stays with its owner.
+  if (FMasterForm && !GetParent() && !GetParentWindow() && FMasterForm->IsStayOnTop()) return true;
+  return FToolBar->FDocked && FToolBar->FPinMode == 0;
+}
+
+void TZSEBaseForm::UpdateTopmost() {
+  if (HandleAllocated() && !GetParent() && !GetParentWindow()) {
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (IsWindowVisible(GetHandle())) {
+      SetWindowPos(GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, flags);
+      if (!IsStayOnTop()) SetWindowPos(GetHandle(), HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+    } else {
+      SetWindowPos(GetHandle(), IsStayOnTop() ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+    }
+  }
+  if (Screen)
+    for (Integer i = 0; i < Screen->GetFormCount(); ++i)
+      if (auto* f = dynamic_cast<TZSEBaseForm*>(Screen->GetForms(i)); f && f->FMasterForm == this) f->UpdateTopmost();
 }
 
 void TZSEBaseForm::SetMasterForm(TZSEBaseForm* Value) {
@@ -391,8 +414,17 @@ void TZSEBaseForm::SetMasterForm(TZSEBaseForm* Value) {
   if (FMasterForm) FMasterForm->RemoveFreeNotification(this);
   FMasterForm = Value;
   if (FMasterForm) FMasterForm->FreeNotification(this);
+  SetPopupParent(FMasterForm);
+  if (!GetComponentState().Contains(csDestroying)) {
+    // The master's window owns a top-level form's (no taskbar button of its own, kept above its
+    // master): a new window takes the new owner. A child window has no owner.
+    if (!GetParent() && !GetParentWindow()) RecreateWnd();
+    AdjustSize();
+    if (FMasterForm) SetAlphaValue(FMasterForm->GetAlphaValue());
+  }
   if (FMasterFormPin->IsEffective()) SetBoundsRect(GetBoundsRect());
   MasterFormPinChanged();
+  UpdateTopmost();
   UpdateVisibility();
 }
 
@@ -479,6 +511,7 @@ void TZSEBaseForm::RestorePlacement(const TPoint& TopLeft, TZSELayoutDockSite* S
   }
   CheckContentRect();
   PlacementStateChanged();
+  UpdateTopmost();
 }
 
 void TZSEBaseForm::ValidateState() {
@@ -511,6 +544,7 @@ void TZSEBaseForm::DockToEdge(Integer Edge, Integer Monitor) {
   if (GetWindowState() != wsNormal) SetWindowState(wsNormal);
   CheckContentRect();
   PlacementStateChanged();
+  UpdateTopmost();
 }
 
 void TZSEBaseForm::Undock() {
@@ -547,6 +581,7 @@ void TZSEBaseForm::PlacementObjectChanged(TZSEFormPersistent* Sender) {
   UpdateAppBar();
   if (Sender == FToolBar && FToolBar->FDocked) SetBoundsRect(FToolBar->CalculateRect(TSize(GetWidth(), GetHeight())));
   PlacementStateChanged();
+  UpdateTopmost();
 }
 
 // ---- TZSEForm -----------------------------------------------------------------------------------------

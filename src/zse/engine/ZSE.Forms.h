@@ -206,8 +206,16 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   TRect CalculatePinnedBounds(Integer* CurrentSide = nullptr);
   // Each form pinned to this one fits itself again.
   void AdjustPinnedForms();
-  bool GetStayOnTop() const { return GetFormStyle() == fsStayOnTop; }
+  // The user's stay-on-top setting (what "StayOnTop" stores and the menu ticks).
+  bool GetStayOnTop() const { return FStayOnTop; }
   void SetStayOnTop(bool Value);
+  // Whether the window stays above normal windows: by the setting, as its master's window does
+  // (which owns it), or as an auto-hide toolbar that must slide in over the others.
+  virtual bool IsStayOnTop();
+  // A visible top-level window comes to the top of the stacking order and stays topmost only
+  // while IsStayOnTop says so; a hidden one takes the topmost state for its next show. The forms
+  // it owns follow.
+  virtual void UpdateTopmost();
   TZSEBaseForm* GetMasterForm() const { return FMasterForm; }
   void SetMasterForm(TZSEBaseForm* Value);
   TZSEFormMasterFormPin* GetMasterFormPin() const { return FMasterFormPin; }
@@ -381,6 +389,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   // come back with its master.
   void DoClose(TCloseAction& Action) override;
   void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWindowHandle() override;
   void WndProc(TMessage& Message) override;
 
   // 6: a skin unloads (a maximized form returns to its normal bounds, nothing is presented and
@@ -458,6 +468,7 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   bool FCanMaximize = true;
   bool FDocked = false;
   bool FLocked = false;
+  bool FStayOnTop = false;
   bool FSystemMove = false;
   Integer FMaximizedFrame = 0;
   TRect FLastContentRect;

@@ -265,4 +265,81 @@ TEST_F(FormWindowFixture, AHiddenFormIsDrawnWhenItShows) {
   }
 }
 
+bool Topmost(HWND H) { return (GetWindowLong(H, GWL_EXSTYLE) & LONG(WS_EX_TOPMOST)) != 0; }
+
+// A top-level form with a master is owned by the master's window: a popup of its own kind
+// (layered, no taskbar button), drawn again in its new window, at the master's opacity; the
+// master's next window owns it again, and it outlives the master's.
+TEST_F(FormWindowFixture, AnAttachedFormIsOwnedByItsMastersWindow) {
+  auto* master = TCustomForm::CreateNew<TPatternForm>(nullptr);
+  master->SetBounds(200, 40, 40, 20);
+  master->SetFormVisible(true);
+  master->SetAlphaValue(200);
+  Form->SetFormVisible(true);
+  Headless::RunUntilIdle();
+  const HWND unowned = Form->GetHandle();
+  EXPECT_EQ(GetWindow(unowned, GW_OWNER), nullptr);
+
+  Form->SetMasterForm(master);
+  Headless::RunUntilIdle();
+  const HWND h = Form->GetHandle();
+  EXPECT_NE(h, unowned) << "the window is made anew for its owner";
+  EXPECT_EQ(GetWindow(h, GW_OWNER), master->GetHandle());
+  const LONG style = GetWindowLong(h, GWL_STYLE), exStyle = GetWindowLong(h, GWL_EXSTYLE);
+  EXPECT_TRUE((style & LONG(WS_POPUP)) && !(style & LONG(WS_CHILD)));
+  EXPECT_TRUE(exStyle & LONG(WS_EX_LAYERED));
+  EXPECT_FALSE(exStyle & LONG(WS_EX_APPWINDOW));
+  EXPECT_EQ(Form->GetAlphaValue(), 200);
+  EXPECT_TRUE(IsWindowVisible(h));
+  const TSurface* shown = GetWindowSurface(h);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetPixel(5, 5) >> 24, 255u) << "the new window shows the content";
+
+  master->RecreateWnd();
+  Headless::RunUntilIdle();
+  ASSERT_TRUE(IsWindow(h)) << "the master's new window destroyed the attached form's";
+  EXPECT_EQ(Form->GetHandle(), h);
+  EXPECT_EQ(GetWindow(h, GW_OWNER), master->GetHandle());
+  EXPECT_TRUE(IsWindowVisible(h));
+
+  Free(master);
+  EXPECT_EQ(Form->GetMasterForm(), nullptr);
+  ASSERT_TRUE(IsWindow(h));
+  EXPECT_TRUE(Form->HandleAllocated());
+  EXPECT_TRUE(IsWindowVisible(h)) << "without its master the form shows on its own";
+}
+
+// The window stays on top by the user's setting, as its master does, and as an auto-hide
+// toolbar that slides in over the others; only the setting is what the form stores.
+TEST_F(FormWindowFixture, StayOnTopFollowsTheSettingTheMasterAndAnAutoHideToolbar) {
+  Form->SetFormVisible(true);
+  const HWND h = Form->GetHandle();
+  EXPECT_FALSE(Topmost(h));
+
+  Form->DockToEdge(2);
+  Form->GetToolBar()->SetPinMode(0);
+  EXPECT_TRUE(Topmost(h)) << "auto-hide toolbar";
+  EXPECT_FALSE(Form->GetStayOnTop());
+  Form->GetToolBar()->SetPinMode(2);
+  EXPECT_FALSE(Topmost(h)) << "toolbar always shown";
+  Form->GetToolBar()->SetPinMode(0);
+  Form->Undock();
+  EXPECT_FALSE(Topmost(h)) << "out of toolbar mode";
+
+  auto* attached = TCustomForm::CreateNew<TPatternForm>(nullptr);
+  attached->SetBounds(200, 40, 40, 20);
+  attached->SetMasterForm(Form);
+  attached->SetFormVisible(true);
+  Form->SetStayOnTop(true);
+  EXPECT_TRUE(Form->GetStayOnTop());
+  EXPECT_TRUE(Topmost(h));
+  EXPECT_TRUE(Topmost(attached->GetHandle())) << "an attached form stays with its master";
+  attached->RecreateWnd();
+  EXPECT_TRUE(Topmost(attached->GetHandle())) << "a new window is made topmost";
+  Form->SetStayOnTop(false);
+  EXPECT_FALSE(Topmost(h));
+  EXPECT_FALSE(Topmost(attached->GetHandle()));
+  Free(attached);
+}
+
 }  // namespace

@@ -77,6 +77,9 @@ class TSdlWindow : public TNativeWindow {
   void SetVisible(bool Visible) override;
   void ZOrderChanged() override;
   void Present(const TSurface& Pixels, const TRect& Dirty, Byte Alpha, bool PerPixelAlpha) override;
+  void OwnerChanged() override {
+    if (FShown) NameOwner();
+  }
   void SetTitle(StringView Title) override;
   void SetCursor(HCURSOR Cursor) override;
   void SetIcon(HICON Icon) override;
@@ -118,6 +121,8 @@ class TSdlWindow : public TNativeWindow {
 
  private:
   void ApplySizeLimits();
+  // The desktop keeps an owned window above its visible owner.
+  void NameOwner();
   // Maps the window on the desktop.
   void Show();
   // A large window's first copy into a fresh framebuffer would take a page fault per page:
@@ -213,6 +218,12 @@ class TSdlBackend : public TDisplayBackend {
     return false;
   }
   void FollowMaximized() { FFollowMaximized = true; }
+  std::vector<TSdlWindow*> ShownOwnedBy(HWND Owner) const {
+    std::vector<TSdlWindow*> owned;
+    for (const auto& [id, window] : FWindows)
+      if (window->IsShown() && GetWindow(window->Handle(), GW_OWNER) == Owner) owned.push_back(window);
+    return owned;
+  }
   SDL_Window* NativeOf(HWND Window) const {
     for (const auto& [id, window] : FWindows)
       if (window->Handle() == Window) return window->Window();
@@ -485,9 +496,7 @@ void TSdlWindow::Show() {
   FShowPending = false;
   FNeedFull = true;
   ApplySizeLimits();
-  // The desktop keeps an owned window above its visible owner.
-  if (HWND owner = GetWindow(FHandle, GW_OWNER); owner && IsWindowVisible(owner))
-    if (SDL_Window* native = FBackend.NativeOf(owner)) SDL_SetWindowModalFor(FWindow, native);
+  NameOwner();
   SDL_Window* focus = SDL_GetKeyboardFocus();
   // Until SDL knows the frame of a framed window it would put the frame where the window
   // goes (the window layer's rectangles leave the frame out).
@@ -497,12 +506,19 @@ void TSdlWindow::Show() {
                  SdlX11::PlaceInsideFrame(FWindow, r.Left, r.Top))
       SDL_PumpEvents();  // SDL reads the frame's size, which later moves take into account; events stay queued
   SDL_ShowWindow(FWindow);
+  // Windows owned by this one's last window (a window made anew) name the new one.
+  for (TSdlWindow* owned : FBackend.ShownOwnedBy(FHandle)) owned->NameOwner();
   // Without a window manager SDL gives the keyboard to every window it maps: a window that
   // does not activate (menus, completion lists) hands it straight back, before a key is lost
   // to it or to nowhere once it hides.
   if (!FActivates && focus && focus != FWindow && !SdlX11::HasWindowManager(SdlX11::DisplayOf(FWindow)))
     SDL_SetWindowInputFocus(focus);
   FBackend.Restack(true);
+}
+
+void TSdlWindow::NameOwner() {
+  if (HWND owner = GetWindow(FHandle, GW_OWNER); owner && IsWindowVisible(owner))
+    if (SDL_Window* native = FBackend.NativeOf(owner)) SDL_SetWindowModalFor(FWindow, native);
 }
 
 void TSdlWindow::PrefaultTarget() {

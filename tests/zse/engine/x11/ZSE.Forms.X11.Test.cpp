@@ -14,6 +14,7 @@
 #include "os/OS.Backend.h"
 #include "os/OS.Input.h"
 #include "os/OS.Windows.h"
+#include "support/X11Requests.h"
 #include "support/Xvfb.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
@@ -262,6 +263,37 @@ TRect ScreenRect(TControl* Control) {
 
 // The error dialog on screen: the report, the component library's memo, shows the text. (This
 // program loads no user-interface skin, so the dialog's own face and the button are not drawn.)
+// A form with a master belongs to the master's window on the desktop: it names the master as
+// its owner and has no taskbar entry of its own, also after the master's window was made anew.
+TEST_F(SkinFormGesturesX11, AnAttachedFormBelongsToItsMastersWindow) {
+  const std::string display = ZseX11Server().Display();
+  Form->SetCaption(u"zse-master");
+  auto* attached = TCustomForm::CreateNew<TShapedForm>(nullptr);
+  attached->SetCaption(u"zse-attached");
+  attached->SetBounds(520, 80, 100, 60);
+  attached->SetMasterForm(Form);
+  attached->SetFormVisible(true);
+  attached->UpdateContent(true);
+  Settle();
+  unsigned long master = FindX11WindowByName(display, "zse-master");
+  const unsigned long owned = FindX11WindowByName(display, "zse-attached");
+  ASSERT_NE(master, 0u);
+  ASSERT_NE(owned, 0u);
+  EXPECT_EQ(TransientFor(display, owned), master);
+  EXPECT_TRUE(HasNetWmState(display, owned, "_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_FALSE(HasNetWmState(display, master, "_NET_WM_STATE_SKIP_TASKBAR"));
+
+  Form->RecreateWnd();
+  Form->UpdateContent(true);
+  Settle();
+  master = FindX11WindowByName(display, "zse-master");
+  ASSERT_NE(master, 0u);
+  EXPECT_EQ(FindX11WindowByName(display, "zse-attached"), owned) << "the attached form's window was made anew";
+  EXPECT_EQ(TransientFor(display, owned), master) << "the owner is the master's new window";
+  ExpectScreen("attached", {{{530, 90}, 0xFF0000}});
+  Free(attached);
+}
+
 TEST(ErrorDialogX11, TheReportShowsTheText) {
   if (!ZseX11SkipReason().empty()) GTEST_SKIP() << ZseX11SkipReason();
   auto* dialog = TCustomForm::CreateNew<TZEPHErrorDialog>(nullptr);
