@@ -603,6 +603,23 @@ void TZSEForm::CancelMode() {
   if (GetCaptureControl() == this) SetCaptureControl(nullptr);
 }
 
+void TZSEForm::ForwardMouseWheel(TMessage& Message) {
+  // A chain of masters that leads back here (through the main form) ends the passing on.
+  if (FForwardingWheel) return;
+  TZSEBaseForm* target = GetMasterForm();
+  if (!target && Application) target = dynamic_cast<TZSEBaseForm*>(Application->GetMainForm());
+  if (!target || target == this) return;
+  FForwardingWheel = true;
+  try {
+    // The point is on the screen: it means the same to the other form.
+    Message.Result = target->Perform(Message.Msg, Message.WParam, Message.LParam);
+  } catch (...) {
+    FForwardingWheel = false;
+    throw;
+  }
+  FForwardingWheel = false;
+}
+
 void TZSEForm::MouseWheelMessage(TMessage& Message) {
   TZSEGlobalStateController* g = GlobalStateController();
   TZSECustomVisualItem* e = g->GetActiveElement();
@@ -613,6 +630,7 @@ void TZSEForm::MouseWheelMessage(TMessage& Message) {
   e = NearestWith<IZSEHandlerMouseWheel>(e);
   if (!e) {
     TZSEBaseForm::WndProc(Message);
+    if (Message.Result == 0) ForwardMouseWheel(Message);
     return;
   }
   const WORD keys = GET_KEYSTATE_WPARAM(Message.WParam);

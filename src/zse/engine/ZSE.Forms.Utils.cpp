@@ -427,10 +427,14 @@ void TZSEToolbarPopup::Rebuild(TCustomForm* AForm) {
     MenuItemAddSeparator(root);
     TMenuItem* onTop = MenuItemAddEx(root, FormText(u"StayOnTop"), 7, click);
     onTop->SetAutoCheck(true);
-    onTop->SetChecked(toolbar ? toolbar->GetStayOnTop() : Form->GetFormStyle() == fsStayOnTop);
+    // A skin form ticks its own settings, the ones it stores.
+    auto* skinForm = dynamic_cast<TZSEBaseForm*>(Form);
+    onTop->SetChecked(toolbar    ? toolbar->GetStayOnTop()
+                      : skinForm ? skinForm->GetStayOnTop()
+                                 : Form->GetFormStyle() == fsStayOnTop);
     TMenuItem* lock = MenuItemAddEx(root, FormText(u"LockPlacement"), 5, click);
     lock->SetAutoCheck(true);
-    lock->SetChecked(toolbar && toolbar->GetPlacementLocked());
+    lock->SetChecked(toolbar ? toolbar->GetPlacementLocked() : skinForm && skinForm->GetLocked());
   }
 }
 
@@ -440,11 +444,16 @@ void TZSEToolbarPopup::ItemClick(TObject* Sender) {
   IPtr<IZSEToolbarForm> toolbar;
   Supports(Form, toolbar);
   const NativeInt tag = item->GetTag();
-  if (tag == 7 && !toolbar) {
-    Form->SetFormStyle(Form->GetFormStyle() == fsStayOnTop ? fsNormal : fsStayOnTop);
+  if (!toolbar) {
+    auto* skinForm = dynamic_cast<TZSEBaseForm*>(Form);
+    if (tag == 7 && skinForm)
+      skinForm->SetStayOnTop(!skinForm->GetStayOnTop());
+    else if (tag == 7)
+      Form->SetFormStyle(Form->GetFormStyle() == fsStayOnTop ? fsNormal : fsStayOnTop);
+    else if (tag == 5 && skinForm)
+      skinForm->SetLocked(!skinForm->GetLocked());
     return;
   }
-  if (!toolbar) return;
   switch (tag) {
     case 0:
     case 1:

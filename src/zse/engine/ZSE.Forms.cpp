@@ -415,9 +415,13 @@ void TZSEBaseForm::SetMasterForm(TZSEBaseForm* Value) {
   FMasterForm = Value;
   if (FMasterForm) FMasterForm->FreeNotification(this);
   SetPopupParent(FMasterForm);
+  MasterFormChanged();
+}
+
+void TZSEBaseForm::MasterFormChanged() {
   if (!GetComponentState().Contains(csDestroying)) {
     // The master's window owns a top-level form's (no taskbar button of its own, kept above its
-    // master): a new window takes the new owner. A child window has no owner.
+    // master): a new window takes the new owner, or none. A child window has no owner.
     if (!GetParent() && !GetParentWindow()) RecreateWnd();
     AdjustSize();
     if (FMasterForm) SetAlphaValue(FMasterForm->GetAlphaValue());
@@ -432,7 +436,7 @@ void TZSEBaseForm::Notification(TComponent* AComponent, TOperation Operation) {
   TForm::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FMasterForm) {
     FMasterForm = nullptr;
-    MasterFormPinChanged();
+    MasterFormChanged();
   }
 }
 

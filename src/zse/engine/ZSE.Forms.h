@@ -440,6 +440,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   bool FAppBarRegistered = false;
   bool FAppBarPositioning = false;
   void SaveRestoredBounds();
+  // The steps that follow a new master (or none): the window's owner, fit, opacity, visibility.
+  void MasterFormChanged();
   // The margins and the content frame of the current state.
   void CalculateMargins(TRect& Margins, TRect& Frame) const;
   TRect FMagnetRectOffsets;
@@ -685,6 +687,9 @@ class TZSEForm : public TZSEBaseForm,
   void StartDrag(const TPoint& P);
   void CancelMode();
   void MouseWheelMessage(TMessage& Message);
+  // A wheel nothing on the form took goes to the master form, else to the program's main form
+  // when that is another skin form.
+  void ForwardMouseWheel(TMessage& Message);
   void HintShow(TMessage& Message);
   void SaveFocus();
   void RestoreFocus();
@@ -708,6 +713,7 @@ class TZSEForm : public TZSEBaseForm,
   bool FSizingTakeMagnetOffsets = true;
   bool FLeftDown = false;
   bool FForwardingMiddle = false;
+  bool FForwardingWheel = false;
   bool FDetectingDrag = false;
   bool FCancelling = false;
 };

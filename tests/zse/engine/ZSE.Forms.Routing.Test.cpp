@@ -525,6 +525,34 @@ TEST(FormMaster, MiddlePressGoesToTheMasterAndCloseHidesTheAttachedForm) {
   Headless::RunUntilIdle();
 }
 
+// A wheel that nothing on an attached form takes reaches its master's own wheel handling.
+TEST(FormMaster, AWheelNothingOnTheFormTakesGoesToTheMaster) {
+  struct TCounter {
+    Integer Turns = 0;
+    void Wheel(TObject*, TShiftState, Integer, TPoint, bool& Handled) {
+      ++Turns;
+      Handled = true;
+    }
+  } master, attached;
+  auto* masterForm = TCustomForm::CreateNew<TMiddleForm>(nullptr);
+  auto* child = TCustomForm::CreateNew<TMiddleForm>(nullptr);
+  masterForm->SetBounds(0, 0, 100, 100);
+  child->SetBounds(300, 100, 200, 100);
+  child->SetMasterForm(masterForm);
+  masterForm->OnMouseWheel = TMouseWheelEvent(&master, &TCounter::Wheel);
+  const TPoint s = child->ClientToScreen(TPoint(50, 50));
+  EXPECT_NE(child->Perform(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELPARAM(0, -120)), MAKELPARAM(s.X, s.Y)), 0);
+  EXPECT_EQ(master.Turns, 1);
+  // The form's own handling comes first.
+  child->OnMouseWheel = TMouseWheelEvent(&attached, &TCounter::Wheel);
+  child->Perform(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELPARAM(0, -120)), MAKELPARAM(s.X, s.Y));
+  EXPECT_EQ(attached.Turns, 1);
+  EXPECT_EQ(master.Turns, 1);
+  Free(child);
+  Free(masterForm);
+  Headless::RunUntilIdle();
+}
+
 // The main form attached to another form: the press goes round once and stops.
 TEST(FormMaster, AMiddlePressThatComesBackToTheMainFormStops) {
   if (!Application || Application->GetMainForm()) GTEST_SKIP() << "the program has a main form already";

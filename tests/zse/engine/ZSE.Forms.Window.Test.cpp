@@ -302,11 +302,14 @@ TEST_F(FormWindowFixture, AnAttachedFormIsOwnedByItsMastersWindow) {
   EXPECT_EQ(GetWindow(h, GW_OWNER), master->GetHandle());
   EXPECT_TRUE(IsWindowVisible(h));
 
+  // Hidden with its master, the form shows on its own once the master is gone, owned by nobody.
+  master->SetFormVisible(false);
+  EXPECT_FALSE(IsWindowVisible(h));
   Free(master);
   EXPECT_EQ(Form->GetMasterForm(), nullptr);
-  ASSERT_TRUE(IsWindow(h));
-  EXPECT_TRUE(Form->HandleAllocated());
-  EXPECT_TRUE(IsWindowVisible(h)) << "without its master the form shows on its own";
+  ASSERT_TRUE(Form->HandleAllocated());
+  EXPECT_EQ(GetWindow(Form->GetHandle(), GW_OWNER), nullptr);
+  EXPECT_TRUE(IsWindowVisible(Form->GetHandle()));
 }
 
 // The window stays on top by the user's setting, as its master does, and as an auto-hide

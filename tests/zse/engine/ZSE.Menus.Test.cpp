@@ -8,6 +8,7 @@
 #include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zse/engine/ZSE.Forms.Utils.h"
+#include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 
@@ -174,6 +175,20 @@ TEST_F(SkinMenus, TheToolbarMenuListsTheAllowedEdgesAndPinModesAndRunsThem) {
   EXPECT_EQ(Tags(menu->GetItems()), (std::vector<NativeInt>{99, 7, 5}));
   menu->GetItems()->GetItem(1)->Click();
   EXPECT_EQ(plain->GetFormStyle(), fsStayOnTop);
+
+  // A skin form's items are its own stored settings, ticked as they stand.
+  TZSEForm* skin = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  skin->SetStayOnTop(true);
+  menu = ToolbarPopup(skin);
+  ASSERT_EQ(Tags(menu->GetItems()), (std::vector<NativeInt>{99, 7, 5}));
+  EXPECT_TRUE(menu->GetItems()->GetItem(1)->GetChecked());
+  EXPECT_FALSE(menu->GetItems()->GetItem(2)->GetChecked());
+  menu->GetItems()->GetItem(1)->Click();
+  menu->GetItems()->GetItem(2)->Click();
+  EXPECT_FALSE(skin->GetStayOnTop());
+  EXPECT_TRUE(skin->GetLocked());
+  EXPECT_TRUE(ToolbarPopup(skin)->GetItems()->GetItem(2)->GetChecked());
+  Free(skin);
 
   TEdgeForm* form = TCustomForm::CreateNew<TEdgeForm>(nullptr);
   menu = ToolbarPopup(form);
