@@ -124,6 +124,9 @@ bool TZSEForm::CanDrag() const {
   // A fixed toolbar keeps the screen strip it reserves: only an auto-hide one is pulled off its edge.
   const TZSEFormToolBar* toolbar = GetToolBar();
   if (toolbar->GetDocked() && toolbar->GetPinMode() == 1) return false;
+  // A maximized or minimized window (or its host's) stays where the window system keeps it.
+  if (TCustomForm* form = GetParentForm(const_cast<TZSEForm*>(this)); form && form->GetWindowState() != wsNormal)
+    return false;
   return !GetLocked() && !GetMasterFormPin()->IsEffective() && !TZSEDesigner::IsDesigning();
 }
 

@@ -311,6 +311,10 @@ void TZSEBaseForm::LoadSettings(TZCLIniFile* Ini) { LoadSettingsSection(Ini->Get
 void TZSEBaseForm::SaveSettings(TZCLIniFile* Ini) { SaveSettingsSection(Ini->GetSection(GetName(), true)); }
 
 void TZSEBaseForm::LoadSettingsSection(TZCLIniFileSection* Section) {
+  struct TGuard {
+    bool& Flag;
+    ~TGuard() { Flag = false; }
+  } guard{FLoadingSettings = true};
   FPlaceAnchors->LoadSettings(Section, GetMonitors());
   FMasterFormPin->SetDefaultHorzPort(
       static_cast<TZSEFormDefaultHorzPort>(std::clamp(Section->ReadInteger(u"DefaultPort", 0), 0, 2)));
@@ -406,7 +410,7 @@ TRect TZSEBaseForm::CalculateInitialBounds(const TRect& Area) const {
 }
 
 void TZSEBaseForm::CaptureAnchors() {
-  if (GetPlacementKind() != fpkNormal || FDocked || FSystemMove) return;
+  if (GetPlacementKind() != fpkNormal || FDocked || FSystemMove || FLoadingSettings) return;
   FPlaceAnchors->Capture(GetBoundsRect(), GetMagnetRectOffsets(), GetMonitors());
 }
 

@@ -264,9 +264,15 @@ void TZSEBaseForm::ChangeDpi(Integer DPI, const TRect* Suggested) {
       if (shown != DPI) r = TRect(r.Left, r.Top, r.Left + MulDiv(r.Width(), shown, DPI), r.Top + MulDiv(r.Height(), shown, DPI));
       SetBoundsRect(r);
     }
+    const Integer before = FCurrentDpi;
     SetZoom(display, render);
     SetCurrentDpi(content);
     if (FRenderBuffer) FRenderBuffer->Resize(0, 0);
+    // The forms docked into this one are drawn in its window: they follow its DPI.
+    if (FCurrentDpi != before && Screen)
+      for (Integer i = 0; i < Screen->GetFormCount(); ++i)
+        if (auto* f = dynamic_cast<TZSEBaseForm*>(Screen->GetForms(i)); f && f != this && f->FDocked)
+          if (TZSELayoutDockSite* site = f->GetDockSite(); site && site->GetForm() == this) f->ScaleForCurrentDpi();
   } catch (...) {
     EndPaint();
     InvalidateContent(TRect());
@@ -276,16 +282,33 @@ void TZSEBaseForm::ChangeDpi(Integer DPI, const TRect* Suggested) {
   InvalidateContent(TRect());
 }
 
+namespace {
+
+// The DPI a form's window is shown at: its window's, else its monitor's.
+Integer WindowDpi(TZSEBaseForm* Form) {
+  if (Form->HandleAllocated()) return static_cast<Integer>(GetDpiForWindow(Form->GetHandle()));
+  if (TMonitor* monitor = Screen ? Screen->MonitorFromRect(Form->GetBoundsRect()) : nullptr)
+    return monitor->GetPixelsPerInch();
+  return 96;
+}
+
+}  // namespace
+
 void TZSEBaseForm::ScaleForCurrentDpi() {
   Integer dpi = 96;
+  TZSELayoutDockSite* site = FDocked ? GetDockSite() : nullptr;
+  auto* host = site ? dynamic_cast<TZSEBaseForm*>(site->GetForm()) : nullptr;
+  const Integer toolbarMonitor = FToolBar->FDocked ? FToolBar->FMonitor : -1;
   if (TZSEDesigner::IsDesigning())
     dpi = TZSEDesigner::GetDesignDpi();
   else if (!GetScaled())
     dpi = 96;
-  else if (HandleAllocated())
-    dpi = static_cast<Integer>(GetDpiForWindow(GetHandle()));
-  else if (TMonitor* monitor = Screen ? Screen->MonitorFromRect(GetBoundsRect()) : nullptr)
-    dpi = monitor->GetPixelsPerInch();
+  else if (host)
+    dpi = WindowDpi(host);  // drawn inside its host's window
+  else if (Screen && toolbarMonitor >= 0 && toolbarMonitor < Screen->GetMonitorCount())
+    dpi = Screen->GetMonitors(toolbarMonitor)->GetPixelsPerInch();
+  else
+    dpi = WindowDpi(this);
   ChangeDpi(dpi, nullptr);
 }
 

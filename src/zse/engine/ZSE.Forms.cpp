@@ -139,6 +139,8 @@ TZSEBaseForm::~TZSEBaseForm() {
 
 void TZSEBaseForm::DeclareProperties(TClassDeclaration<TZSEBaseForm>& D) {
   D.Property(u"Docked", &TZSEBaseForm::GetDocked, &TZSEBaseForm::SetDocked).Default(false);
+  D.Property(u"Width", &TZSEBaseForm::GetWidth, &TZSEBaseForm::SetWidth);
+  D.Property(u"Height", &TZSEBaseForm::GetHeight, &TZSEBaseForm::SetHeight);
 }
 
 void TZSEBaseForm::SetFormVisible(bool Value) {
@@ -294,6 +296,28 @@ void TZSEBaseForm::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Intege
   AdjustPinnedForms();
 }
 
+void TZSEBaseForm::SetWidth(Integer Value) {
+  BeginAnchorTracking();
+  try {
+    TForm::SetWidth(Value);
+  } catch (...) {
+    EndAnchorTracking();
+    throw;
+  }
+  EndAnchorTracking();
+}
+
+void TZSEBaseForm::SetHeight(Integer Value) {
+  BeginAnchorTracking();
+  try {
+    TForm::SetHeight(Value);
+  } catch (...) {
+    EndAnchorTracking();
+    throw;
+  }
+  EndAnchorTracking();
+}
+
 void TZSEBaseForm::AdjustBounds(TRect& Bounds) {
   if (GetWindowState() != wsNormal || TZSEDesigner::IsDesigning()) return;
   if (!FMasterFormPin->IsEffective()) {
@@ -392,14 +416,12 @@ bool TZSEBaseForm::IsStayOnTop() {
 }
 
 void TZSEBaseForm::UpdateTopmost() {
+  // Only a change moves the window between the bands: the order within its band stays.
   if (HandleAllocated() && !GetParent() && !GetParentWindow()) {
-    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-    if (IsWindowVisible(GetHandle())) {
-      SetWindowPos(GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, flags);
-      if (!IsStayOnTop()) SetWindowPos(GetHandle(), HWND_NOTOPMOST, 0, 0, 0, 0, flags);
-    } else {
-      SetWindowPos(GetHandle(), IsStayOnTop() ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, flags);
-    }
+    const bool wanted = IsStayOnTop();
+    if (wanted != ((GetWindowLong(GetHandle(), GWL_EXSTYLE) & LONG(WS_EX_TOPMOST)) != 0))
+      SetWindowPos(GetHandle(), wanted ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   if (Screen)
     for (Integer i = 0; i < Screen->GetFormCount(); ++i)
@@ -415,14 +437,14 @@ void TZSEBaseForm::SetMasterForm(TZSEBaseForm* Value) {
   FMasterForm = Value;
   if (FMasterForm) FMasterForm->FreeNotification(this);
   SetPopupParent(FMasterForm);
-  MasterFormChanged();
+  MasterFormChanged(true);
 }
 
-void TZSEBaseForm::MasterFormChanged() {
+void TZSEBaseForm::MasterFormChanged(bool NewWindow) {
   if (!GetComponentState().Contains(csDestroying)) {
     // The master's window owns a top-level form's (no taskbar button of its own, kept above its
     // master): a new window takes the new owner, or none. A child window has no owner.
-    if (!GetParent() && !GetParentWindow()) RecreateWnd();
+    if (NewWindow && !GetParent() && !GetParentWindow()) RecreateWnd();
     AdjustSize();
     if (FMasterForm) SetAlphaValue(FMasterForm->GetAlphaValue());
   }
@@ -436,7 +458,9 @@ void TZSEBaseForm::Notification(TComponent* AComponent, TOperation Operation) {
   TForm::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FMasterForm) {
     FMasterForm = nullptr;
-    MasterFormChanged();
+    // The master's window let this one go; a form that ends with the skin keeps it as it is.
+    TZSEManager* manager = TZSEManager::Instance();
+    MasterFormChanged(!FLoading && !(manager && manager->GetUnloading()));
   }
 }
 

@@ -198,6 +198,9 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   // strip at the screen edge: every move or resize passes through AdjustBounds, and the master's
   // own moves carry its pinned forms along.
   void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+  // A size a skin or script gives moves the place anchors along.
+  void SetWidth(Integer Value);
+  void SetHeight(Integer Value);
   void AdjustBounds(TRect& Bounds);
   // The bounds once more through AdjustBounds, in the normal window state and while no system
   // move runs: after the screens, the layout or the load changed what the pin or strip gives.
@@ -440,8 +443,9 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   bool FAppBarRegistered = false;
   bool FAppBarPositioning = false;
   void SaveRestoredBounds();
-  // The steps that follow a new master (or none): the window's owner, fit, opacity, visibility.
-  void MasterFormChanged();
+  // The steps that follow a new master (or none): the window's owner (NewWindow: a window made
+  // for it), fit, opacity, visibility.
+  void MasterFormChanged(bool NewWindow);
   // The margins and the content frame of the current state.
   void CalculateMargins(TRect& Margins, TRect& Frame) const;
   TRect FMagnetRectOffsets;
@@ -471,6 +475,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   bool FDocked = false;
   bool FLocked = false;
   bool FStayOnTop = false;
+  // While the form's settings load, its moves are the stored place's, not the user's.
+  bool FLoadingSettings = false;
   bool FSystemMove = false;
   Integer FMaximizedFrame = 0;
   TRect FLastContentRect;

@@ -6,14 +6,18 @@
 #include <vector>
 
 #include "os/OS.Input.h"
+#include "os/OS.Monitors.h"
 #include "os/OS.Windows.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zse/engine/ZSE.Forms.Input.h"
 #include "zse/engine/ZSE.Forms.Utils.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Forms.Placement.h"
+#include "zse/engine/ZSE.Manager.h"
+#include "zse/engine/ZSE.Skins.Theme.h"
 
 namespace {
 
@@ -816,6 +820,26 @@ struct DefaultDockSite : FormState {
   }
 };
 
+// Drawn in its host's window, a docked form takes the host's DPI, also when the host moves to a
+// monitor of another DPI.
+TEST_F(DefaultDockSite, ADockedFormFollowsItsHostsDpi) {
+  TZSESkinManifest* manifest = SkinManager()->GetManifest();
+  const TZSEScaleFactors oldFactors = manifest->GetSupportedScaleFactors();
+  manifest->SetSupportedScaleFactors(TZSEScaleFactors{sf100, sf150});  // drawn at 144 DPI, unzoomed
+  Form->SetDocked(true);
+  ASSERT_EQ(Form->GetDockSite(), Site);
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> sharper = saved;
+  sharper[0].Dpi = 144;
+  SetMonitors(sharper);
+  EXPECT_EQ(Holder->GetCurrentDpi(), 144);
+  EXPECT_EQ(Form->GetCurrentDpi(), 144);
+  SetMonitors(saved);
+  EXPECT_EQ(Form->GetCurrentDpi(), 96);
+  Form->SetDocked(false);
+  manifest->SetSupportedScaleFactors(oldFactors);
+}
+
 TEST_F(DefaultDockSite, TheDockedPropertyDocksAndUndocksCentred) {
   Form->SetDocked(true);
   EXPECT_TRUE(Form->GetDocked());
@@ -1144,6 +1168,16 @@ TEST(FormDpi, ALoadedSkinsScaleFactorsRescaleTheFormsThatExist) {
   Free(form);
 }
 
+// A size a skin or script gives the form is where the form is placed next time.
+TEST_F(FormState, ASizeGivenThroughThePropertyMovesThePlaceAnchors) {
+  const TRect work = Screen->MonitorFromRect(Form->GetBoundsRect())->GetWorkareaRect();
+  Form->SetBounds(work.Right - 250, 300, 200, 80);
+  ASSERT_EQ(Form->GetPlaceAnchors()->GetMagnets(), 0);
+  SetOrdProp(Form, u"Width", 245);  // its right side 5 pixels from the work area's
+  EXPECT_EQ(Form->GetWidth(), 245);
+  EXPECT_NE(Form->GetPlaceAnchors()->GetMagnets(), 0);
+}
+
 TEST_F(FormState, TheRestoreCommandRestoresAMaximizedForm) {
   const TRect normal = Form->GetBoundsRect();
   Form->SetFormVisible(true);
@@ -1274,8 +1308,14 @@ TEST_F(FormState, AnAutoHideToolbarLeavesItsEdgeWhenTheProgramIsLeft) {
   EXPECT_TRUE(Form->GetFormVisible());
 }
 
+// A maximized form stays where the window system keeps it.
 TEST_F(FormState, OnlyAnAutoHideToolbarIsDraggedOffItsEdge) {
   Form->SetFormVisible(true);
+  EXPECT_TRUE(Form->CanDrag());
+  Form->Maximize();
+  ASSERT_EQ(Form->GetPlacementKind(), fpkMaximized);
+  EXPECT_FALSE(Form->CanDrag()) << "maximized";
+  Form->Restore();
   EXPECT_TRUE(Form->CanDrag());
   Form->GetToolBar()->SetAllowedEdges(15);
   Form->DockToEdge(2);

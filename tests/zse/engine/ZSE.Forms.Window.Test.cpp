@@ -310,6 +310,24 @@ TEST_F(FormWindowFixture, AnAttachedFormIsOwnedByItsMastersWindow) {
   ASSERT_TRUE(Form->HandleAllocated());
   EXPECT_EQ(GetWindow(Form->GetHandle(), GW_OWNER), nullptr);
   EXPECT_TRUE(IsWindowVisible(Form->GetHandle()));
+
+  // A master that ends while both show.
+  auto* ending = TCustomForm::CreateNew<TPatternForm>(nullptr);
+  ending->SetBounds(300, 40, 40, 20);
+  ending->SetFormVisible(true);
+  Form->SetMasterForm(ending);
+  ASSERT_EQ(GetWindow(Form->GetHandle(), GW_OWNER), ending->GetHandle());
+  Free(ending);
+  ASSERT_TRUE(Form->HandleAllocated());
+  EXPECT_EQ(GetWindow(Form->GetHandle(), GW_OWNER), nullptr);
+  EXPECT_TRUE(IsWindowVisible(Form->GetHandle()));
+}
+
+// Whether the window Upper lies above the window Lower.
+bool Above(HWND Upper, HWND Lower) {
+  for (HWND w = GetWindow(Upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w == Lower) return true;
+  return false;
 }
 
 // The window stays on top by the user's setting, as its master does, and as an auto-hide
@@ -318,6 +336,15 @@ TEST_F(FormWindowFixture, StayOnTopFollowsTheSettingTheMasterAndAnAutoHideToolba
   Form->SetFormVisible(true);
   const HWND h = Form->GetHandle();
   EXPECT_FALSE(Topmost(h));
+  // A change that leaves the stay-on-top state as it is leaves the stacking alone.
+  TForm* other = TCustomForm::CreateNew<TForm>(nullptr);
+  other->SetBoundsRect(TRect(300, 300, 400, 400));
+  other->Show();
+  ASSERT_TRUE(Above(other->GetHandle(), h));
+  Form->GetToolBar()->SetPinMode(2);  // no place: no toolbar on top either way
+  EXPECT_TRUE(Above(other->GetHandle(), h));
+  Form->GetToolBar()->SetPinMode(1);
+  Free(other);
 
   Form->DockToEdge(2);
   Form->GetToolBar()->SetPinMode(0);
