@@ -296,26 +296,24 @@ void TZSEBaseForm::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Intege
   AdjustPinnedForms();
 }
 
+namespace {
+struct TAnchorTracking {
+  TZSEBaseForm* Form;
+  explicit TAnchorTracking(TZSEBaseForm* AForm) : Form(AForm) { Form->BeginAnchorTracking(); }
+  ~TAnchorTracking() { Form->EndAnchorTracking(); }
+  TAnchorTracking(const TAnchorTracking&) = delete;
+  TAnchorTracking& operator=(const TAnchorTracking&) = delete;
+};
+}  // namespace
+
 void TZSEBaseForm::SetWidth(Integer Value) {
-  BeginAnchorTracking();
-  try {
-    TForm::SetWidth(Value);
-  } catch (...) {
-    EndAnchorTracking();
-    throw;
-  }
-  EndAnchorTracking();
+  const TAnchorTracking tracking(this);
+  TForm::SetWidth(Value);
 }
 
 void TZSEBaseForm::SetHeight(Integer Value) {
-  BeginAnchorTracking();
-  try {
-    TForm::SetHeight(Value);
-  } catch (...) {
-    EndAnchorTracking();
-    throw;
-  }
-  EndAnchorTracking();
+  const TAnchorTracking tracking(this);
+  TForm::SetHeight(Value);
 }
 
 void TZSEBaseForm::AdjustBounds(TRect& Bounds) {
