@@ -344,7 +344,14 @@ void TZSEBaseForm::LoadSettingsSection(TZCLIniFileSection* Section) {
       // Monitor index, edge, toolbar mode, and the strip's width or height.
       const TRect toolbar = Section->ReadRect(u"ToolbarMode");
       const Integer edge = toolbar.Top;
-      if (edge < 0 || edge > 3 || !(FToolBar->GetAllowedEdges() & (1 << edge))) return;
+      if ((FToolBar->GetAllowedEdges() & 15) == 0) return;
+      if (edge < 0 || edge > 3 || !(FToolBar->GetAllowedEdges() & (1 << edge))) {
+        // The skin no longer allows that edge: the form floats at its stored place.
+        SetBoundsRect(position);
+        FToolBar->SetPinMode(toolbar.Right);
+        loadVisible();
+        return;
+      }
       DockToEdge(edge, toolbar.Left);
       FRestoredBounds = position;
       if (toolbar.Bottom > 0) {

@@ -295,19 +295,20 @@ Integer WindowDpi(TZSEBaseForm* Form) {
 }  // namespace
 
 void TZSEBaseForm::ScaleForCurrentDpi() {
-  Integer dpi = 96;
   TZSELayoutDockSite* site = FDocked ? GetDockSite() : nullptr;
   auto* host = site ? dynamic_cast<TZSEBaseForm*>(site->GetForm()) : nullptr;
-  const Integer toolbarMonitor = FToolBar->FDocked ? FToolBar->FMonitor : -1;
-  if (TZSEDesigner::IsDesigning())
+  TMonitor* toolbarMonitor = nullptr;
+  if (FToolBar->FDocked && Screen)
+    for (Integer i = 0, number = FToolBar->GetResolvedMonitor(); i < Screen->GetMonitorCount(); ++i)
+      if (Screen->GetMonitors(i)->GetMonitorNum() == number) toolbarMonitor = Screen->GetMonitors(i);
+  Integer dpi = 96;
+  if (GetScaled() && toolbarMonitor)
+    dpi = toolbarMonitor->GetPixelsPerInch();
+  else if (host)  // drawn inside its host, at the DPI the host is shown at
+    dpi = TZSEDesigner::IsDesigning() ? TZSEDesigner::GetDesignDpi() : WindowDpi(host);
+  else if (TZSEDesigner::IsDesigning())
     dpi = TZSEDesigner::GetDesignDpi();
-  else if (!GetScaled())
-    dpi = 96;
-  else if (host)
-    dpi = WindowDpi(host);  // drawn inside its host's window
-  else if (Screen && toolbarMonitor >= 0 && toolbarMonitor < Screen->GetMonitorCount())
-    dpi = Screen->GetMonitors(toolbarMonitor)->GetPixelsPerInch();
-  else
+  else if (GetScaled())
     dpi = WindowDpi(this);
   ChangeDpi(dpi, nullptr);
 }
@@ -726,7 +727,11 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
       FLastMouseMove = Message.LParam;
       break;
     case WM_DPICHANGED:
-      ChangeDpi(LOWORD(Message.WParam), reinterpret_cast<const TRect*>(Message.LParam));
+      // A docked form's own window lies wherever the site puts it: the host's DPI holds.
+      if (FDocked)
+        ScaleForCurrentDpi();
+      else
+        ChangeDpi(LOWORD(Message.WParam), reinterpret_cast<const TRect*>(Message.LParam));
       Message.Result = 0;
       return;
     case ZSEMessageNotify:

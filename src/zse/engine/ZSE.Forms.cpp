@@ -237,6 +237,11 @@ void TZSEBaseForm::SetDocked(bool Value) {
 void TZSEBaseForm::SetDockedState(bool Value) {
   if (Value == FDocked) return;
   FDocked = Value;
+  if (!GetComponentState().Contains(csDestroying)) {
+    // Docked, the form is drawn at its host's DPI; undocked, at its own window's.
+    ScaleForCurrentDpi();
+    if (FRenderBuffer) FRenderBuffer->Resize(0, 0);
+  }
   UpdateVisibility();
   PlacementStateChanged();
   DockedStateChanged();
@@ -498,6 +503,7 @@ void TZSEBaseForm::SaveRestoredBounds() {
 
 void TZSEBaseForm::Maximize() {
   if (!CanMaximize()) return;
+  UndockCentered();  // a docked form leaves its site first
   SaveRestoredBounds();
   SetWindowState(wsMaximized);
   // The margins and the content frame follow the state even when the size stays.
@@ -556,6 +562,7 @@ void TZSEBaseForm::ToggleMaximize() {
 
 void TZSEBaseForm::DockToEdge(Integer Edge, Integer Monitor) {
   if (Edge < 0 || Edge > 3 || !(FToolBar->GetAllowedEdges() & (1 << Edge))) return;
+  UndockCentered();  // a docked form leaves its site first
   if (Monitor < 0 && Screen)
     if (TMonitor* m = Screen->MonitorFromRect(GetBoundsRect())) Monitor = m->GetMonitorNum();
   if (FToolBar->FDocked && FToolBar->FEdge == Edge && FToolBar->FMonitor == Monitor) return;

@@ -519,6 +519,7 @@ TEST(ZseFormAppBar, AFixedToolbarHoldsItsStripOfTheWorkArea) {
 
 TEST_F(FormState, ToolbarModeIsStoredAndComesBack) {
   const TRect normal = Form->GetBoundsRect();
+  Form->SetFormVisible(true);
   Form->DockToEdge(0);
   Form->GetToolBar()->SetPinMode(2);
   ASSERT_EQ(Form->GetPlacementKind(), fpkToolBar);
@@ -544,12 +545,14 @@ TEST_F(FormState, ToolbarModeIsStoredAndComesBack) {
   EXPECT_EQ(back->GetBoundsRect(), normal);
   Free(back);
 
-  // An edge the form no longer allows leaves it as it is.
+  // An edge the form no longer allows: it floats at its stored place, shown as stored.
   auto* other = TCustomForm::CreateNew<TZSEForm>(nullptr);
   other->SetName(u"Library");
   other->GetToolBar()->SetAllowedEdges(0b1110);
   other->LoadSettings(Ini);
   EXPECT_EQ(other->GetPlacementKind(), fpkNormal);
+  EXPECT_EQ(other->GetBoundsRect(), normal);
+  EXPECT_TRUE(other->GetFormVisible());
   Free(other);
 }
 
@@ -826,17 +829,27 @@ TEST_F(DefaultDockSite, ADockedFormFollowsItsHostsDpi) {
   TZSESkinManifest* manifest = SkinManager()->GetManifest();
   const TZSEScaleFactors oldFactors = manifest->GetSupportedScaleFactors();
   manifest->SetSupportedScaleFactors(TZSEScaleFactors{sf100, sf150});  // drawn at 144 DPI, unzoomed
-  Form->SetDocked(true);
-  ASSERT_EQ(Form->GetDockSite(), Site);
   const std::vector<TMonitorDesc> saved = GetMonitors();
   std::vector<TMonitorDesc> sharper = saved;
   sharper[0].Dpi = 144;
   SetMonitors(sharper);
-  EXPECT_EQ(Holder->GetCurrentDpi(), 144);
+  ASSERT_EQ(Holder->GetCurrentDpi(), 144);
+  Form->SetDocked(true);
+  ASSERT_EQ(Form->GetDockSite(), Site);
+  EXPECT_EQ(Form->GetCurrentDpi(), 144) << "docked into a host on the sharper monitor";
+  // Its own window's monitor does not count while docked.
+  Form->Perform(WM_DPICHANGED, static_cast<WPARAM>(MAKELPARAM(96, 96)), 0);
   EXPECT_EQ(Form->GetCurrentDpi(), 144);
   SetMonitors(saved);
-  EXPECT_EQ(Form->GetCurrentDpi(), 96);
-  Form->SetDocked(false);
+  EXPECT_EQ(Form->GetCurrentDpi(), 96) << "the host moved to a monitor of another DPI";
+  SetMonitors(sharper);
+  EXPECT_EQ(Form->GetCurrentDpi(), 144);
+  SetMonitors(saved);
+  // Maximized, a docked form leaves its site first.
+  Form->Maximize();
+  EXPECT_FALSE(Form->GetDocked());
+  EXPECT_EQ(Form->GetPlacementKind(), fpkMaximized);
+  Form->Restore();
   manifest->SetSupportedScaleFactors(oldFactors);
 }
 
