@@ -294,6 +294,22 @@ Integer WindowDpi(TZSEBaseForm* Form) {
 
 }  // namespace
 
+TPoint TZSEBaseForm::ContentToScreen(const TPoint& P) {
+  if (TZSELayoutDockSite* site = FDocked ? GetDockSite() : nullptr)
+    if (auto* host = dynamic_cast<TZSEBaseForm*>(site->GetForm()))
+      return host->ContentToScreen(TPoint(P.X + GetLeft(), P.Y + GetTop()));
+  return ClientToScreen(ContentToClient(P));
+}
+
+TPoint TZSEBaseForm::ScreenToContent(const TPoint& P) {
+  if (TZSELayoutDockSite* site = FDocked ? GetDockSite() : nullptr)
+    if (auto* host = dynamic_cast<TZSEBaseForm*>(site->GetForm())) {
+      const TPoint p = host->ScreenToContent(P);
+      return TPoint(p.X - GetLeft(), p.Y - GetTop());
+    }
+  return ClientToContent(ScreenToClient(P));
+}
+
 void TZSEBaseForm::ScaleForCurrentDpi() {
   TZSELayoutDockSite* site = FDocked ? GetDockSite() : nullptr;
   auto* host = site ? dynamic_cast<TZSEBaseForm*>(site->GetForm()) : nullptr;
@@ -317,6 +333,14 @@ void TZSEBaseForm::HandleNotification(Integer Code, NativeInt Argument) {
   if (Code == ZSEFormNotifyLayoutReset) {
     if (FLoading) ScaleForCurrentDpi();
     ValidateState();
+  }
+  // Sent by nothing of the engine itself: an auto-hide toolbar hides, the form goes back to its
+  // anchors and its pinned forms follow.
+  if (Code == ZSEFormNotifyShowEligible) {
+    if (FToolBar->FDocked && FToolBar->FPinMode == 0) HideToolbar();
+    ApplyPlaceAnchors();
+    AdjustPinnedForms();
+    InvalidateContent();
   }
   if (Code == ZSEFormNotifyResizing) BeginAnchorTracking();
   if (Code == ZSEFormNotifyResized) EndAnchorTracking();
@@ -592,7 +616,14 @@ void TZSEBaseForm::PaintToDC(HDC DC) {
   TZSERenderBuffer* shown = GetShownBuffer();
   if (!shown || shown->Empty()) return;
   // No BeginAccess here: the copy writes fills the buffer still owes into the window alone.
-  BitBlt(DC, 0, 0, shown->GetWidth(), shown->GetHeight(), shown->GetDC(), 0, 0, SRCCOPY);
+  if (GetControlState().Contains(csPaintCopy)) {
+    // A copy (a snapshot of several forms) goes over what lies there: the margins stay clear.
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(DC, 0, 0, shown->GetWidth(), shown->GetHeight(), shown->GetDC(), 0, 0, shown->GetWidth(),
+               shown->GetHeight(), blend);
+  } else {
+    BitBlt(DC, 0, 0, shown->GetWidth(), shown->GetHeight(), shown->GetDC(), 0, 0, SRCCOPY);
+  }
   FPresented = true;
 }
 

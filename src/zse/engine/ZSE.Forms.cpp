@@ -255,6 +255,16 @@ TZSELayoutDockSite* TZSEBaseForm::GetDockSite() const {
   return nullptr;
 }
 
+namespace {
+struct TAnchorTracking {
+  TZSEBaseForm* Form;
+  explicit TAnchorTracking(TZSEBaseForm* AForm) : Form(AForm) { Form->BeginAnchorTracking(); }
+  ~TAnchorTracking() { Form->EndAnchorTracking(); }
+  TAnchorTracking(const TAnchorTracking&) = delete;
+  TAnchorTracking& operator=(const TAnchorTracking&) = delete;
+};
+}  // namespace
+
 void TZSEBaseForm::Dock(TZSELayoutDockSite* Site) {
   if (Site == nullptr || Site == GetDockSite()) return;
   if (!TZSELayoutDockSite::IsSkinManagerForm(this))
@@ -276,6 +286,8 @@ void TZSEBaseForm::DockToDefaultSite() {
 void TZSEBaseForm::UndockTo(const TRect& Bounds) {
   TZSELayoutDockSite* site = GetDockSite();
   if (site == nullptr) return;
+  // Where it leaves its site is where it is placed from now on.
+  const TAnchorTracking tracking(this);
   site->Undock();
   SetBoundsRect(Bounds);
 }
@@ -300,16 +312,6 @@ void TZSEBaseForm::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Intege
   if (FAnchorTracking > 0) CaptureAnchors();
   AdjustPinnedForms();
 }
-
-namespace {
-struct TAnchorTracking {
-  TZSEBaseForm* Form;
-  explicit TAnchorTracking(TZSEBaseForm* AForm) : Form(AForm) { Form->BeginAnchorTracking(); }
-  ~TAnchorTracking() { Form->EndAnchorTracking(); }
-  TAnchorTracking(const TAnchorTracking&) = delete;
-  TAnchorTracking& operator=(const TAnchorTracking&) = delete;
-};
-}  // namespace
 
 void TZSEBaseForm::SetWidth(Integer Value) {
   const TAnchorTracking tracking(this);

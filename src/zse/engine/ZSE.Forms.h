@@ -354,6 +354,10 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   TPoint ContentToClient(const TPoint& P) const {
     return TPoint(MulDiv(P.X, FDisplayScale, FRenderScale), MulDiv(P.Y, FDisplayScale, FRenderScale));
   }
+  // Content units and the screen: a docked form is drawn inside its host at its own position
+  // there (its own window lies nowhere the user sees), any other through its window.
+  TPoint ContentToScreen(const TPoint& P);
+  TPoint ScreenToContent(const TPoint& P);
   // The content area: the client rectangle in content units, widened by the content frame.
   TRect GetContentRect() const;
   // How far the content reaches beyond each side of the window: while maximized the transparent
@@ -659,8 +663,8 @@ class TZSEForm : public TZSEBaseForm,
   void LayoutInvalidate(const TRect& Rect) override;
   void PaintLayout(TZSERenderBuffer* Buffer) override;
   bool LayoutIsVisible() override { return GetVisible(); }
-  TPoint LayoutClientToScreen(const TPoint& P) override { return ClientToScreen(ContentToClient(P)); }
-  TPoint LayoutScreenToClient(const TPoint& P) override { return ClientToContent(ScreenToClient(P)); }
+  TPoint LayoutClientToScreen(const TPoint& P) override { return ContentToScreen(P); }
+  TPoint LayoutScreenToClient(const TPoint& P) override { return ScreenToContent(P); }
 
  protected:
   void HandleNotification(Integer Code, NativeInt Argument) override;

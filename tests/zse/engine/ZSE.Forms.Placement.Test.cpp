@@ -845,11 +845,16 @@ TEST_F(DefaultDockSite, ADockedFormFollowsItsHostsDpi) {
   SetMonitors(sharper);
   EXPECT_EQ(Form->GetCurrentDpi(), 144);
   SetMonitors(saved);
-  // Maximized, a docked form leaves its site first.
+  // The docked form's points are its host's, offset by where it lies in the host.
+  const TPoint inHost = Holder->LayoutClientToScreen(TPoint(Form->GetLeft() + 3, Form->GetTop() + 4));
+  EXPECT_EQ(Form->LayoutClientToScreen(TPoint(3, 4)), inHost);
+  EXPECT_EQ(Form->LayoutScreenToClient(inHost), TPoint(3, 4));
+  // Maximized, a docked form leaves its site first; where it lands is where it is placed from now on.
   Form->Maximize();
   EXPECT_FALSE(Form->GetDocked());
   EXPECT_EQ(Form->GetPlacementKind(), fpkMaximized);
   Form->Restore();
+  EXPECT_NE(Form->GetPlaceAnchors()->GetScreenIndex(), -1) << "the anchors took the undocked place";
   manifest->SetSupportedScaleFactors(oldFactors);
 }
 
@@ -1319,6 +1324,9 @@ TEST_F(FormState, AnAutoHideToolbarLeavesItsEdgeWhenTheProgramIsLeft) {
   Form->BringBack();
   EXPECT_TRUE(Form->GetVisible());
   EXPECT_TRUE(Form->GetFormVisible());
+  // The form notice 4 sends it away the same way.
+  Form->Notify(ZSEFormNotifyShowEligible);
+  EXPECT_FALSE(Form->GetFormVisible());
 }
 
 // A maximized form stays where the window system keeps it.

@@ -9,6 +9,7 @@
 #include "os/OS.Surface.h"
 #include "os/OS.Windows.h"
 #include "os/backends/headless/OS.Headless.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.RenderBuffer.h"
@@ -263,6 +264,22 @@ TEST_F(FormWindowFixture, AHiddenFormIsDrawnWhenItShows) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetPixel(5, 5) >> 24, 255u);  // the opaque half
   }
+}
+
+// A copy of the form (a snapshot of the skin's forms) goes over what lies beneath: its clear
+// parts keep it.
+TEST_F(FormWindowFixture, ACopyOfTheFormIsDrawnOverWhatLiesBeneath) {
+  Form->SetVisible(true);
+  Form->UpdateContent(true);
+  auto* bitmap = Create<TBitmap>();
+  bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+  bitmap->SetSize(40, 20);
+  for (Integer y = 0; y < 20; ++y)
+    for (Integer x = 0; x < 40; ++x) static_cast<uint32_t*>(bitmap->ScanLine(y))[x] = 0xFF0000FFu;
+  Form->PaintTo(bitmap->GetCanvas(), 0, 0);
+  EXPECT_EQ(static_cast<uint32_t*>(bitmap->ScanLine(5))[5], 0xFFFF0000u) << "the form's opaque half";
+  EXPECT_EQ(static_cast<uint32_t*>(bitmap->ScanLine(5))[25], 0xFF0000FFu) << "what lies beneath its clear half";
+  Free(bitmap);
 }
 
 bool Topmost(HWND H) { return (GetWindowLong(H, GWL_EXSTYLE) & LONG(WS_EX_TOPMOST)) != 0; }
