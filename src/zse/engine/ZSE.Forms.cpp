@@ -167,7 +167,11 @@ bool TZSEBaseForm::ShouldBeVisible() {
 }
 
 void TZSEBaseForm::UpdateVisibility() {
-  if (GetComponentState().Contains(csDestroying) || FApplyingVisibility) return;
+  if (GetComponentState().Contains(csDestroying)) return;
+  if (FApplyingVisibility) {
+    FVisibilityAsked = true;  // answered once the show or hide that runs has ended
+    return;
+  }
   const bool show = ShouldBeVisible();
   if (show != GetVisible()) {
     struct TGuard {
@@ -194,6 +198,11 @@ void TZSEBaseForm::UpdateVisibility() {
       BringToFront();
       ForceForegroundWindow(GetHandle());
     }
+  }
+  if (FVisibilityAsked) {
+    FVisibilityAsked = false;
+    UpdateVisibility();
+    return;
   }
   if (Screen)
     for (Integer i = 0; i < Screen->GetFormCount(); ++i)
@@ -567,19 +576,35 @@ void TZSEBaseForm::DockToEdge(Integer Edge, Integer Monitor) {
   UndockCentered();  // a docked form leaves its site first
   if (Monitor < 0 && Screen)
     if (TMonitor* m = Screen->MonitorFromRect(GetBoundsRect())) Monitor = m->GetMonitorNum();
-  if (FToolBar->FDocked && FToolBar->FEdge == Edge && FToolBar->FMonitor == Monitor) return;
+  if (FToolBar->FDocked && FToolBar->FEdge == Edge) {
+    // The same place: the same edge of the monitor the toolbar resolves to now.
+    const Integer current = FToolBar->GetResolvedMonitor();
+    const Integer saved = FToolBar->FMonitor;
+    FToolBar->FMonitor = Monitor;
+    const bool same = FToolBar->GetResolvedMonitor() == current;
+    FToolBar->FMonitor = saved;
+    if (same) return;
+  }
   SaveRestoredBounds();
   FToolBar->FDocked = true;
   FToolBar->FEdge = Edge;
   FToolBar->FMonitor = Monitor;
-  // The strip keeps the form's thickness across the edge.
-  SetBoundsRect(FToolBar->CalculateRect(TSize(GetWidth(), GetHeight())));
-  UpdateAppBar();
-  if (TZSEManager* manager = TZSEManager::Instance()) manager->UpdateToolbarForms(this);
-  if (GetWindowState() != wsNormal) SetWindowState(wsNormal);
-  CheckContentRect();
-  PlacementStateChanged();
-  UpdateTopmost();
+  const auto finish = [this] {
+    CheckContentRect();
+    PlacementStateChanged();
+    UpdateTopmost();
+  };
+  try {
+    // The strip keeps the form's thickness across the edge.
+    SetBoundsRect(FToolBar->CalculateRect(TSize(GetWidth(), GetHeight())));
+    UpdateAppBar();
+    if (TZSEManager* manager = TZSEManager::Instance()) manager->UpdateToolbarForms(this);
+    if (GetWindowState() != wsNormal) SetWindowState(wsNormal);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
 }
 
 void TZSEBaseForm::Undock() {

@@ -473,6 +473,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   bool FInitialVisible = true;
   bool FLoading = false;
   bool FApplyingVisibility = false;
+  // UpdateVisibility was called while a show or hide ran.
+  bool FVisibilityAsked = false;
   bool FSettingVisible = false;
   Integer FAnchorTracking = 0;
   bool FCanMaximize = true;

@@ -1329,6 +1329,40 @@ TEST_F(FormState, AnAutoHideToolbarLeavesItsEdgeWhenTheProgramIsLeft) {
   EXPECT_FALSE(Form->GetFormVisible());
 }
 
+// The same edge of the monitor a toolbar's stored monitor resolves to is the place it has: the
+// stored monitor (what "ToolbarMode" saves) stays.
+TEST_F(FormState, TheSameEdgeOfTheResolvedMonitorIsTheSamePlace) {
+  Form->GetToolBar()->SetAllowedEdges(15);
+  Form->DockToEdge(2, 5);  // a monitor that is gone: the primary one is used
+  ASSERT_EQ(Form->GetPlacementKind(), fpkToolBar);
+  const TRect strip = Form->GetBoundsRect();
+  Form->DockToEdge(2, Screen->GetPrimaryMonitor()->GetMonitorNum());
+  EXPECT_EQ(Form->GetToolBar()->GetMonitor(), 5);
+  EXPECT_EQ(Form->GetBoundsRect(), strip);
+}
+
+// A form that asks to be hidden while it is being shown ends up hidden.
+class THidingOnShowForm : public TZSEForm {
+  ZCL_CLASS(THidingOnShowForm, TZSEForm)
+ public:
+  using TZSEForm::TZSEForm;
+
+ protected:
+  void DoShow() override {
+    TZSEForm::DoShow();
+    SetFormVisible(false);
+  }
+};
+
+TEST(FormVisibility, AHideAskedForWhileShowingIsDoneAfterwards) {
+  auto* form = TCustomForm::CreateNew<THidingOnShowForm>(nullptr);
+  form->SetBounds(100, 100, 100, 50);
+  form->SetFormVisible(true);
+  EXPECT_FALSE(form->GetFormVisible());
+  EXPECT_FALSE(form->GetVisible());
+  Free(form);
+}
+
 // A maximized form stays where the window system keeps it.
 TEST_F(FormState, OnlyAnAutoHideToolbarIsDraggedOffItsEdge) {
   Form->SetFormVisible(true);
