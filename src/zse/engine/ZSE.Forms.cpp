@@ -590,6 +590,7 @@ void TZSEBaseForm::DockToEdge(Integer Edge, Integer Monitor) {
   FToolBar->FEdge = Edge;
   FToolBar->FMonitor = Monitor;
   const auto finish = [this] {
+    if (TZSEManager* manager = TZSEManager::Instance()) manager->UpdateToolbarForms(this);
     CheckContentRect();
     PlacementStateChanged();
     UpdateTopmost();
@@ -598,7 +599,6 @@ void TZSEBaseForm::DockToEdge(Integer Edge, Integer Monitor) {
     // The strip keeps the form's thickness across the edge.
     SetBoundsRect(FToolBar->CalculateRect(TSize(GetWidth(), GetHeight())));
     UpdateAppBar();
-    if (TZSEManager* manager = TZSEManager::Instance()) manager->UpdateToolbarForms(this);
     if (GetWindowState() != wsNormal) SetWindowState(wsNormal);
   } catch (...) {
     finish();
@@ -631,6 +631,8 @@ void TZSEBaseForm::SetCurrentDpi(Integer Value) {
 }
 
 void TZSEBaseForm::PlacementObjectChanged(TZSEFormPersistent* Sender) {
+  // What lies under the master (cleared) and the frame of a strip change with the placement.
+  InvalidateContent();
   if (Sender == FMasterFormPin) {
     if (FMasterFormPin->IsEffective()) SetBoundsRect(GetBoundsRect());
     MasterFormPinChanged();

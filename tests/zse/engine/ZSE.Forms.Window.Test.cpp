@@ -130,6 +130,16 @@ TEST_F(FormWindowFixture, APinnedFormLeavesClearWhatLiesUnderItsMaster) {
   EXPECT_EQ(shown->GetPixel(5, 5) >> 24, 0u) << "under the master";
   EXPECT_EQ(shown->GetPixel(40, 5) >> 24, 255u) << "beside it";
 
+  // Tucked under the master's left side instead: the content is drawn again, clear there.
+  master->SetBounds(200, 100, 300, 200);
+  pin->SetSide(0);
+  Form->UpdateContent(false);
+  EXPECT_EQ(shown->GetPixel(5, 5) >> 24, 255u) << "no longer under the master";
+  EXPECT_EQ(shown->GetPixel(110, 5) >> 24, 0u) << "under the master now";
+  pin->SetSide(2);
+  master->SetBounds(100, 100, 300, 200);
+  Form->UpdateContent(false);
+
   // Zoomed, the touching side takes one more zoomed pixel; unpinned, nothing is under the master.
   Form->SetZoom(2, 1);
   EXPECT_EQ(pin->GetMasterOverlap(), TRect(-2, 0, 20, 80));
