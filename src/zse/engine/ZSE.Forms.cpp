@@ -542,7 +542,7 @@ void TZSEBaseForm::RestorePlacement(const TPoint& TopLeft, TZSELayoutDockSite* S
       Site->Dock(this);
     } else {
       // Back onto the work area of the monitor under its centre, its visible body inside.
-      if (TMonitor* monitor = Screen ? Screen->MonitorFromRect(r) : nullptr) {
+      if (TMonitor* monitor = Screen ? Screen->MonitorFromPoint(r.CenterPoint()) : nullptr) {
         const TRect m = GetMagnetMargins();
         TRect area = monitor->GetWorkareaRect();
         area.Inflate(m.Left, m.Top, m.Right, m.Bottom);

@@ -1196,6 +1196,27 @@ TEST_F(FormState, ASizeGivenThroughThePropertyMovesThePlaceAnchors) {
   EXPECT_NE(Form->GetPlaceAnchors()->GetMagnets(), 0);
 }
 
+// Restored across two monitors, the form goes onto the work area of the one under its centre,
+// even where the other holds more of it (a short monitor beside a tall one).
+TEST_F(FormState, ARestoredFormGoesOntoTheMonitorUnderItsCentre) {
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  std::vector<TMonitorDesc> two = saved;
+  const TRect left = saved[0].Bounds;
+  TMonitorDesc right = saved[0];
+  right.Bounds = TRect(left.Right, left.Top, left.Right + 1000, left.Top + 300);
+  right.WorkArea = right.Bounds;
+  right.Primary = false;
+  two.push_back(right);
+  SetMonitors(two);
+  Form->SetBounds(100, 100, 60, 1200);
+  Form->Maximize();
+  ASSERT_EQ(Form->GetPlacementKind(), fpkMaximized);
+  // 20 of its 60 pixels over the tall monitor's full height, 40 over the short one, its centre there.
+  Form->Restore(TPoint(left.Right - 20, left.Top - 400), nullptr);
+  EXPECT_EQ(Form->GetLeft(), left.Right) << "fitted onto the short monitor under its centre";
+  SetMonitors(saved);
+}
+
 TEST_F(FormState, TheRestoreCommandRestoresAMaximizedForm) {
   const TRect normal = Form->GetBoundsRect();
   Form->SetFormVisible(true);
