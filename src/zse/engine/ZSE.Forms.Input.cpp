@@ -259,17 +259,6 @@ TZSEFormDragger::TZSEFormDragger(TZSEBaseForm* AForm, const TPoint& PressPoint) 
 
 TZSEFormDragger::~TZSEFormDragger() { delete FGlued; }
 
-namespace {
-// A user's move or resize: the form's place anchors follow it.
-struct TAnchorTrackingScope {
-  TZSEBaseForm* Form;
-  explicit TAnchorTrackingScope(TZSEBaseForm* AForm) : Form(AForm) { Form->BeginAnchorTracking(); }
-  ~TAnchorTrackingScope() { Form->EndAnchorTracking(); }
-  TAnchorTrackingScope(const TAnchorTrackingScope&) = delete;
-  TAnchorTrackingScope& operator=(const TAnchorTrackingScope&) = delete;
-};
-}  // namespace
-
 TZSEFormCustomDragger::~TZSEFormCustomDragger() { Free(FImage); }
 
 void TZSEFormCustomDragger::UpdateDragImage(const TPoint& CursorScreen) {
@@ -306,7 +295,7 @@ void TZSEFormDragger::Move(const TPoint& CursorScreen) {
   TPoint delta(CursorScreen.X - FLastPoint.X, CursorScreen.Y - FLastPoint.Y);
   if (EngineSnapEnabled) FGlued->SnapGroup(FForm, delta);
   {
-    TAnchorTrackingScope tracking(FForm);
+    TZSEAnchorTrackingScope tracking(FForm);  // a user's move or resize
     FGlued->MoveGroup(FForm, delta);
   }
   // The next delta is measured from where the grab point now is.
@@ -379,7 +368,7 @@ void TZSEFormDraggerDocked::Finish() {
   }
   if (own) own->Undock();
   {
-    TAnchorTrackingScope tracking(FForm);
+    TZSEAnchorTrackingScope tracking(FForm);  // a user's move or resize
     // The size is already the one for the monitor there: the first move may take that monitor's
     // DPI and scale the window once more, the second sets the size again.
     const TRect r(TPoint(FCursorPoint.X - FGrab.X, FCursorPoint.Y - FGrab.Y), size.cx, size.cy);

@@ -264,16 +264,6 @@ TZSELayoutDockSite* TZSEBaseForm::GetDockSite() const {
   return nullptr;
 }
 
-namespace {
-struct TAnchorTracking {
-  TZSEBaseForm* Form;
-  explicit TAnchorTracking(TZSEBaseForm* AForm) : Form(AForm) { Form->BeginAnchorTracking(); }
-  ~TAnchorTracking() { Form->EndAnchorTracking(); }
-  TAnchorTracking(const TAnchorTracking&) = delete;
-  TAnchorTracking& operator=(const TAnchorTracking&) = delete;
-};
-}  // namespace
-
 void TZSEBaseForm::Dock(TZSELayoutDockSite* Site) {
   if (Site == nullptr || Site == GetDockSite()) return;
   if (!TZSELayoutDockSite::IsSkinManagerForm(this))
@@ -296,7 +286,7 @@ void TZSEBaseForm::UndockTo(const TRect& Bounds) {
   TZSELayoutDockSite* site = GetDockSite();
   if (site == nullptr) return;
   // Where it leaves its site is where it is placed from now on.
-  const TAnchorTracking tracking(this);
+  const TZSEAnchorTrackingScope tracking(this);
   site->Undock();
   SetBoundsRect(Bounds);
 }
@@ -323,12 +313,12 @@ void TZSEBaseForm::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Intege
 }
 
 void TZSEBaseForm::SetWidth(Integer Value) {
-  const TAnchorTracking tracking(this);
+  const TZSEAnchorTrackingScope tracking(this);
   TForm::SetWidth(Value);
 }
 
 void TZSEBaseForm::SetHeight(Integer Value) {
-  const TAnchorTracking tracking(this);
+  const TZSEAnchorTrackingScope tracking(this);
   TForm::SetHeight(Value);
 }
 

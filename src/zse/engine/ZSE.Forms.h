@@ -488,6 +488,18 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   TRect FLastContentRect;
 };
 
+// Between its construction and its end the form's moves are the user's: the place anchors follow.
+class TZSEAnchorTrackingScope {
+ public:
+  explicit TZSEAnchorTrackingScope(TZSEBaseForm* AForm) : FForm(AForm) { FForm->BeginAnchorTracking(); }
+  ~TZSEAnchorTrackingScope() { FForm->EndAnchorTracking(); }
+  TZSEAnchorTrackingScope(const TZSEAnchorTrackingScope&) = delete;
+  TZSEAnchorTrackingScope& operator=(const TZSEAnchorTrackingScope&) = delete;
+
+ private:
+  TZSEBaseForm* FForm;
+};
+
 // Watches the left Windows key with a keyboard hook of the UI thread: pressed while a skin form is
 // the active window, that form's system move begins (the work areas of all monitors are taken
 // then); released, it ends. Auto-repeats of the held key change nothing.

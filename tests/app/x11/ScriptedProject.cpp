@@ -7,19 +7,6 @@
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
-namespace {
-
-class TPlainOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
-  ZCL_CLASS(TPlainOwner, TInterfacedObject)
-  RTL_INTERFACES(TInterfacedObject, IZEPHSEProjectOwner)
- public:
-  void ProjectSaving(TZSESkinResources*, bool) override {}
-  void ProjectLoading() override {}
-  void ProjectLoaded(TZSESkinResources*) override {}
-  void ProjectFileNameChanged() override {}
-};
-
-}  // namespace
 
 // The test project whose main form recolours its background when it has loaded.
 bool WriteScriptedProject(const String& FileName) {
@@ -27,7 +14,7 @@ bool WriteScriptedProject(const String& FileName) {
   // The form loads into a main scene, as it loads into the preview's in the editor.
   auto* scene = TCustomForm::CreateNew<TZSEMainScene>(nullptr);
   scene->SetName(TEditorTestProject::FormName);
-  IPtr<TPlainOwner> owner(Create<TPlainOwner>());
+  IPtr<TQuietProjectOwner> owner(Create<TQuietProjectOwner>());
   auto* projects = Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
   projects->OpenFile(FileName);
   bool written = false;

@@ -6,6 +6,7 @@
 
 #include "rtl/RTL.Geometry.h"
 #include "rtl/RTL.Types.h"
+#include "zephse/project/ZEPHSE.Project.Manager.h"
 
 struct TEditorTestProject {
   static constexpr const Char* FormName = u"ZEPHMainForm";
@@ -17,6 +18,17 @@ struct TEditorTestProject {
   static constexpr Integer GuidelineX = 40;
   // The preview a project gets when asked for one: 120 x 90 of this colour.
   static constexpr TAlphaColor PreviewColor = 0xFFC71585;
+};
+
+// The window as the project manager sees it, for tests that need none of it.
+class TQuietProjectOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
+  ZCL_CLASS(TQuietProjectOwner, TInterfacedObject)
+  RTL_INTERFACES(TInterfacedObject, IZEPHSEProjectOwner)
+ public:
+  void ProjectSaving(TZSESkinResources*, bool) override {}
+  void ProjectLoading() override {}
+  void ProjectLoaded(TZSESkinResources*) override {}
+  void ProjectFileNameChanged() override {}
 };
 
 // Writes the project to FileName, with the preview when WithPreview and the form filled with Color;

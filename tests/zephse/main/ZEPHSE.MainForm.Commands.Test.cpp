@@ -41,6 +41,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.Ruler.h"
+#include "zephse/main/EditorTestProject.h"
 #include "zephse/main/ZEPHSE.MainForm.Commands.h"
 #include "zephse/project/ZEPHSE.Clipboard.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
@@ -67,17 +68,6 @@ class TNotedControl : public TZSEControl, public IZSEAnnotations {
   void SetValueAsAlphaColor(const String&, TAlphaColor Value) override { Highlight = Value; }
   String Locked;
   TAlphaColor Highlight = claDefault;
-};
-
-// The window as the project manager sees it; the menu test needs none of it.
-class TQuietOwner : public TInterfacedObject, public IZEPHSEProjectOwner {
-  ZCL_CLASS(TQuietOwner, TInterfacedObject)
-  RTL_INTERFACES(TInterfacedObject, IZEPHSEProjectOwner)
- public:
-  void ProjectSaving(TZSESkinResources*, bool) override {}
-  void ProjectLoading() override {}
-  void ProjectLoaded(TZSESkinResources*) override {}
-  void ProjectFileNameChanged() override {}
 };
 
 template <Integer ID>
@@ -295,7 +285,7 @@ TEST_F(CommandsTest, FileMenuListsTemplatesAfterNewAndOnlyExistingRecentProjects
   Commands->RebuildTemplateMenu();
   EXPECT_EQ(file->GetCount(), count);
 
-  IPtr<TQuietOwner> owner(::Create<TQuietOwner>());
+  IPtr<TQuietProjectOwner> owner(::Create<TQuietProjectOwner>());
   TZEPHSEProjectManager* manager = ::Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get()));
   Parts.Project = manager;
   Commands->Attach(Parts);
@@ -365,7 +355,7 @@ TEST_F(CommandsTest, DesktopAndWindowsMenusToggleRulersAndPanels) {
 TEST_F(CommandsTest, DroppedFilesOpenTheFirstOne) {
   UIAnimationsEnabled = false;
   TZEPHSEHelper::RegisterProjectFormats();  // as the project's units left it
-  IPtr<TQuietOwner> owner(::Create<TQuietOwner>());
+  IPtr<TQuietProjectOwner> owner(::Create<TQuietProjectOwner>());
   std::unique_ptr<TZEPHSEProjectManager, void (*)(TObject*)> owned(
       ::Create<TZEPHSEProjectManager>(IPtr<IZEPHSEProjectOwner>(owner.get())), &Free);
   TZEPHSEProjectManager* manager = owned.get();
