@@ -91,105 +91,55 @@ TEST_F(PreviewTest, TheVisualizationsFullScreenActionToggles) {
   Action(u"acPlayerStop")->Execute();
 }
 
-// The preview's "delete physically" actions ask first (the question owned by the window the user
-// works in), then remove the entries and move their files to the trash: the active playlist's
-// selection, then the playing entry. The preview's playlist view shows the rows that remain.
-TEST_F(PreviewTest, DeletePhysicallyActionsAskThenRemoveTheEntriesAndTheirFiles) {
+// A skin under test never touches the designer's files: the preview's "delete physically" actions
+// are plain actions with tag 0 that ask nothing and delete nothing, neither the entries nor the
+// files behind them.
+TEST_F(PreviewTest, DeletePhysicallyActionsLeaveTheEntriesAndTheirFiles) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zephse-delete-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder / "data");
   const char* oldDataHome = getenv("XDG_DATA_HOME");
   const std::string savedDataHome = oldDataHome ? oldDataHome : "";
   setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
   const auto savedAsk = TZEPHFilesRemoverTool::Ask;
-  const auto savedReport = TZEPHFilesRemoverTool::Report;
   TScopeGuard restore([&] {
     TZEPHFilesRemoverTool::Ask = savedAsk;
-    TZEPHFilesRemoverTool::Report = savedReport;
     if (oldDataHome) setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1); else unsetenv("XDG_DATA_HOME");
     std::filesystem::remove_all(folder);
   });
   StartEditor();
-  std::vector<String> asked, reported;
-  bool answer = false;
-  void* owner = nullptr;
-  TZEPHFilesRemoverTool::Ask = [&](void* Owner, const String&, const String& Text) {
-    owner = Owner;
-    asked.push_back(Text);
-    return answer;
+  Integer asked = 0;
+  TZEPHFilesRemoverTool::Ask = [&](void*, const String&, const String&) {
+    ++asked;
+    return true;
   };
-  TZEPHFilesRemoverTool::Report = [&](const String&, const String& Text) { reported.push_back(Text); };
 
-  // A playlist of five files, the third one playing from the playback queue as in the demonstration.
   TZEPHPlaylistController* controller = PlaylistController();
   TZEPHPlaylistStorage* list = controller->NewPlaylist(u"Files", true);
   std::vector<std::filesystem::path> files;
-  for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"}) {
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
     files.push_back(folder / name);
     std::ofstream(files.back()) << "x";
     list->AddEntry(UTF8ToString(files.back().string()));
   }
-  list->SetPlaybackCursorIndex(2);
   TZEPHPlaylistItems* items = list->GetItems();
-  controller->GetQueue()->Add({items->Get(2)}, false);
   IPtr<IZEPHPlaybackQueueItemInternal> item(::Create<TZEPHPlaybackQueueItem>());
-  item->SetEntry(items->Get(2), list);
-  controller->PlaybackStarted(item.get());
-  auto* view = AddControl<TZSEPlaylist>(u"Files");
-  view->GetPlaceInfo()->GetSize()->SetValue(TSize(300, 300));
-  RunUntilIdle();
-  ASSERT_EQ(view->GetStorage(), list);
-  ASSERT_EQ(view->GetContentViewInfo().LastVisible, view->GetItems()->GetCount() - 1);  // every row shows
-  const auto rows = [&] {
-    String text;
-    for (Integer i = 0; i < view->GetItems()->GetCount(); ++i)
-      if (TZEPHPlaylistItem* entry = view->GetItems()->Get(i)->Entry()) text += zcExtractFileName(entry->GetFileName());
-    return text;
-  };
-  const auto waitForTrash = [&](std::initializer_list<const char*> Names) {
-    TEvent never;
-    const auto trashed = [&] {
-      for (const char* name : Names)
-        if (!std::filesystem::exists(folder / "data/Trash/files" / name)) return false;
-      return true;
-    };
-    for (int i = 0; i < 400 && !trashed(); ++i) WaitForMainThreadServing({&never}, false, 5);
-    RunUntilIdle();
-    return trashed();
-  };
-  ASSERT_EQ(rows(), u"a.mp3b.mp3c.mp3d.mp3e.mp3");
-
-  // The selection holds the queued playing entry and the one after it: the queue tells that the
-  // first leaves it while the other is freed already, before the playlist tells its change.
-  for (Integer i : {2, 3}) items->Get(i)->SetSelected(true);
-  ASSERT_NE(Action(u"acPlaylistDeleteSelectedPhysically"), nullptr);
-  Action(u"acPlaylistDeleteSelectedPhysically")->Execute();  // refused
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(rows(), u"a.mp3b.mp3c.mp3d.mp3e.mp3");
-  answer = true;
-  Action(u"acPlaylistDeleteSelectedPhysically")->Execute();
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_NE(asked[1].find(u"1. "), String::npos);
-  EXPECT_NE(asked[1].find(u"2. "), String::npos);
-  EXPECT_NE(owner, nullptr);
-  EXPECT_EQ(owner, GetActiveWindow());
-  EXPECT_EQ(rows(), u"a.mp3b.mp3e.mp3");
-  EXPECT_TRUE(waitForTrash({"c.mp3", "d.mp3"}));
-  EXPECT_FALSE(std::filesystem::exists(files[2]));
-  EXPECT_FALSE(std::filesystem::exists(files[3]));
-  EXPECT_TRUE(std::filesystem::exists(files[1]));
-
-  // The playing entry: the player moves on within the playlist.
-  item = IPtr<IZEPHPlaybackQueueItemInternal>(::Create<TZEPHPlaybackQueueItem>());
   item->SetEntry(items->Get(1), list);
   controller->PlaybackStarted(item.get());
-  ASSERT_EQ(controller->GetPlayingEntry(), items->Get(1));
-  ASSERT_NE(Action(u"acPlayableFileDeletePhysically"), nullptr);
-  Action(u"acPlayableFileDeletePhysically")->Execute();
-  EXPECT_EQ(asked.size(), 3u);
-  EXPECT_EQ(rows(), u"a.mp3e.mp3");
-  EXPECT_TRUE(waitForTrash({"b.mp3"}));
-  EXPECT_TRUE(reported.empty());
-  Free(view);
+  for (Integer i : {0, 1}) items->Get(i)->SetSelected(true);
+
+  for (const char16_t* name : {u"acPlaylistDeleteSelectedPhysically", u"acPlayableFileDeletePhysically"}) {
+    SCOPED_TRACE(StringToUTF8(name));
+    TZSEAction* action = Action(name);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->GetTag(), 0);
+    action->Execute();
+    RunUntilIdle();
+  }
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(items->GetCount(), 3);
+  EXPECT_EQ(controller->GetPlayingEntry(), items->Get(1));
+  for (const auto& file : files) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  EXPECT_FALSE(std::filesystem::exists(folder / "data/Trash"));
 }
 
 // The preview's file library answers every file with the mark 4.5 and stores none: a rating the

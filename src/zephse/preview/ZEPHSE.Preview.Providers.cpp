@@ -129,16 +129,9 @@ void TZEPHSEProviders::ExecuteAction(TObject* Sender) {
       SetPlayerState(GEmulator && GEmulator->GetState() == PreviewStatePlaying ? PreviewStatePaused
                                                                                 : PreviewStatePlaying);
       break;
-    case PreviewTagDeleteSelectedFiles:
-      if (TZEPHPlaylistController* controller = PlaylistControllerIfExists())
-        if (TZEPHPlaylistStorage* active = controller->GetActiveStorage()) active->DeleteSelected(true);
-      break;
-    case PreviewTagDeletePlayingFile:
-      if (TZEPHPlaylistController* controller = PlaylistControllerIfExists())
-        if (TZEPHPlaylistItem* entry = controller->GetPlayingEntry())
-          controller->GetPlayingStorage()->DeleteEntry(entry, true);
-      break;
     default:
+      // Every other action does nothing, the physical deletes too: a skin under test never
+      // touches the designer's playlists or files.
       break;
   }
 }

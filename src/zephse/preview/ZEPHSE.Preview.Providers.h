@@ -10,10 +10,6 @@
 #include "zeph/playlists/ZEPH.Playlists.Forward.h"
 #include "zephse/preview/ZEPHSE.Preview.Forward.h"
 
-// Tags of the preview's actions that delete files.
-constexpr NativeInt PreviewTagDeleteSelectedFiles = 4;
-constexpr NativeInt PreviewTagDeletePlayingFile = 5;
-
 class TZEPHSEProviders {
  public:
   TZEPHSEProviders() = delete;

@@ -406,8 +406,6 @@ TClass ActionClass(const String& Name, NativeInt& Tag) {
   if (Name == u"acMainAbout") return TZSEAboutAction::StaticClass();
   if (Name == u"acPlayerPause" || Name == u"acPlayerPlayPause") Tag = 3;
   if (Name == u"acPlayerPlay") Tag = 2;
-  if (Name == u"acPlaylistDeleteSelectedPhysically") Tag = PreviewTagDeleteSelectedFiles;
-  if (Name == u"acPlayableFileDeletePhysically") Tag = PreviewTagDeletePlayingFile;
   if (Name == u"acPlayerSeekBackward") return TZSESeekBackwardAction::StaticClass();
   if (Name == u"acPlayerSeekForward") return TZSESeekForwardAction::StaticClass();
   if (Name == u"acPlayerStop") {
