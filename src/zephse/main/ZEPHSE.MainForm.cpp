@@ -617,8 +617,10 @@ void TZEPHSEMainForm::SaveSettings() {
   ini->WriteBool(SettingsSection, u"ZoomGrid", cbShowGrid->GetChecked());
   const Variant& zoom = spZoom->GetValue();
   ini->WriteInteger(SettingsSection, u"Zoom", zoom.IsNull() ? 2 : static_cast<Integer>(zoom));
-  // A project that never opened (a damaged one, a new one) leaves the last one that did for the next start.
-  if (!FProject->GetFileName().empty()) ini->WriteString(SettingsSection, u"LastProject", FProject->GetFileName());
+  // A project that failed to open leaves the last one that did for the next start; a new project
+  // the user made and never saved writes an empty name, so that the next start makes a new one.
+  if (!FProject->GetStandsInForFailedOpen())
+    ini->WriteString(SettingsSection, u"LastProject", FProject->GetFileName());
 }
 
 // ---- showing, closing, texts --------------------------------------------------------------------

@@ -333,7 +333,10 @@ void TZEPHSEProjectManager::OpenFile(const String& FileName, bool DeferCheckSum)
   FProgress->EndOperation();
   if (!failed) return;
   ShowOpenError(FileName, error);
-  if (!IsSkinLoaded()) New(DeferCheckSum);
+  if (!IsSkinLoaded()) {
+    New(DeferCheckSum);
+    FStandsInForFailedOpen = true;
+  }
 }
 
 void TZEPHSEProjectManager::ApplySkin(TZSESkin* Skin, const String& FileName, bool TakeCheckSum) {
@@ -676,6 +679,7 @@ void TZEPHSEProjectManager::AddRecent(const String& FileName) {
 }
 
 void TZEPHSEProjectManager::SetFileName(const String& Value) {
+  FStandsInForFailedOpen = false;
   if (FFileName == Value) return;
   FFileName = Value;
   FOwner->ProjectFileNameChanged();

@@ -114,6 +114,9 @@ class TZEPHSEProjectManager : public TObject {
 
   // ---- state ----
   const String& GetFileName() const { return FFileName; }
+  // The project is the new one made when an open failed with nothing loaded: the next start
+  // keeps to the last project that opened, not to this one.
+  bool GetStandsInForFailedOpen() const { return FStandsInForFailedOpen; }
   bool GetAutoLoadLastProject() const { return FAutoLoadLastProject; }
   void SetAutoLoadLastProject(bool Value) { FAutoLoadLastProject = Value; }
   bool GetBackupBeforeSave() const { return FBackupBeforeSave; }
@@ -161,6 +164,7 @@ class TZEPHSEProjectManager : public TObject {
   bool FModified = false;
   bool FCheckSumPending = false;
   bool FRestoring = false;
+  bool FStandsInForFailedOpen = false;
   TZEPHSEProjectCheckSum* FCheckSum;
   std::vector<Byte> FDetails;  // DetailsImage at the baseline
   TZEPHSEProjectManagerProgressHelper* FProgress;

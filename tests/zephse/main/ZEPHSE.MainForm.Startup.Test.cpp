@@ -488,4 +488,19 @@ TEST_F(EditorStartTest, AMissingOrDamagedProjectIsReportedAndTheLastProjectStays
   }
 }
 
+// File > New and a quit without saving: the next start makes a new project, not the last one.
+TEST_F(EditorStartTest, ANewProjectLeftUnsavedStartsTheNextStartAsNew) {
+  const String good = UTF8ToString(TempDir()) + u"/Good Skin.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(good);
+  Start(good);
+  ASSERT_EQ(Form->GetProject()->GetFileName(), good);
+  Form->GetCommands()->acNew->Execute();
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Form->GetProject()->GetFileName(), u"");
+  Free(Form);
+  Form = nullptr;
+  EXPECT_EQ(CoreConfigGetIniFile()->ReadString(u"SkinEditor", u"LastProject", u"?"), u"");
+}
+
 }  // namespace
