@@ -37,6 +37,5 @@ const TZSOSoxrEntries& SoxrGetEntries() {
   return SoxrEntries;
 }
 
-// Loading the library cost a start some milliseconds of the loader's time for nothing the start
-// uses: the binding waits for its first question.
-void TZSOResamplerUnit::Initialize() {}
+// Bound once at start, so that SoxrAvailable tells the truth to whoever reads it.
+void TZSOResamplerUnit::Initialize() { EnsureBound(); }

@@ -1,7 +1,7 @@
 #pragma once
 // Binds the sample-rate conversion library when the system has it. The library is loaded at run
-// time, never linked, at the first question about it (not at start: nothing of the start converts
-// rates), and stays loaded until the process ends.
+// time, never linked, once at the unit's initialisation (program start), and stays loaded until
+// the process ends.
 
 #include "os/OS.Files.h"
 
@@ -17,7 +17,7 @@ struct TZSOSoxrEntries {
 extern bool SoxrAvailable;
 extern TZSOSoxrEntries SoxrEntries;
 
-// Bind SoxrLibraryName() on the first call from any thread, then answer from the binding.
+// Answer from the binding made at start (made here, once, when the unit was not initialised).
 bool SoxrIsAvailable();
 const TZSOSoxrEntries& SoxrGetEntries();
 

@@ -132,6 +132,17 @@ TEST(ChannelsMixing, PresetsSortNameAndAssign) {
 
 TEST(ChannelsMixing, ProcessManagerExistsWhileTheUnitIsUp) { EXPECT_NE(ChannelsMixingMatrixPresets(), nullptr); }
 
+// The unit's start binds the library: the exported flag is true before anybody asks.
+TEST(SoxrBinding, TheUnitsStartBindsTheLibrary) {
+  EXPECT_TRUE(SoxrAvailable) << "libsoxr0 is installed by scripts/setup.sh";
+  std::vector<std::thread> askers;
+  std::atomic<int> available{0};
+  for (int i = 0; i < 4; ++i)
+    askers.emplace_back([&] { available += SoxrIsAvailable() && SoxrGetEntries().Process != nullptr; });
+  for (auto& t : askers) t.join();
+  EXPECT_EQ(available, 4) << "libsoxr0 is installed by scripts/setup.sh";
+}
+
 TEST(SoxrBinding, NeedsAllFourEntryPoints) {
   SoxrBind(SoxrLibraryName());
   EXPECT_TRUE(SoxrAvailable) << "libsoxr0 is installed by scripts/setup.sh";
@@ -145,13 +156,4 @@ TEST(SoxrBinding, NeedsAllFourEntryPoints) {
   SoxrBind(SoxrLibraryName());
 }
 
-// The start does not load the library; the first question does, once, from whichever thread asks.
-TEST(SoxrBinding, BindsAtTheFirstQuestion) {
-  std::vector<std::thread> askers;
-  std::atomic<int> available{0};
-  for (int i = 0; i < 4; ++i)
-    askers.emplace_back([&] { available += SoxrIsAvailable() && SoxrGetEntries().Process != nullptr; });
-  for (auto& t : askers) t.join();
-  EXPECT_EQ(available, 4) << "libsoxr0 is installed by scripts/setup.sh";
-}
 }  // namespace
