@@ -70,7 +70,9 @@ Integer TZEPHSEDesignDesktopFormGuideline::ScreenCoordinate() const {
   TZEPHSEGuidelinesHost* host = Host();
   const Integer dpi = host ? host->GuidelinesZoomDPI() : 96;
   const TPoint scroll = host ? host->GuidelinesScrollPos() : TPoint();
-  const Int64 scaled = Int64(FOffset) * dpi / 96;
+  // Rounded as the rulers and the controls scale (half away from zero), not truncated.
+  const Int64 product = Int64(FOffset) * dpi;
+  const Int64 scaled = (product >= 0 ? product + 48 : product - 48) / 96;
   return ClampCoordinate(scaled + ZEPHSEDesktopContentOffset - (FVertical ? scroll.X : scroll.Y));
 }
 

@@ -425,6 +425,7 @@ void TZEPHSEMainCommands::CreateMenus() {
   pmGuidelines = popup(u"pmGuidelines");
   miGuidelineMove =
       AddItem(pmGuidelines->GetItems(), u"miGuidelineMove", u"Move...", TNotifyEvent(this, &C::GuidelineMoveClick));
+  miGuidelineMove->SetDefault(true);  // what a double click on a guideline runs
   miGuidelineRemove =
       AddItem(pmGuidelines->GetItems(), u"miGuidelineRemove", u"Remove", TNotifyEvent(this, &C::GuidelineRemoveClick));
 

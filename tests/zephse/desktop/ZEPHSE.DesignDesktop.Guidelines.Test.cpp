@@ -41,6 +41,12 @@ TEST_F(GuidelinesTest, ScreenCoordinatesFollowZoomScrollAndReference) {
   EXPECT_EQ(v->ScreenCoordinate(), 88);
   Host.Scroll = TPoint(30, 0);
   EXPECT_EQ(v->ScreenCoordinate(), 58);
+  // A typed zoom rounds as the rulers and the controls do: 41 px at 150 % lie at 61.5, drawn at 62.
+  Host.Scroll = TPoint();
+  Host.Dpi = 144;
+  TZEPHSEDesignDesktopFormGuideline* odd = Store->GetCurrent()->Add(41, true);
+  EXPECT_EQ(odd->ScreenCoordinate(), 62 + 8);
+  Free(odd);
 
   // Positions are measured from the reference origin, in skin pixels.
   Host.Dpi = 96;

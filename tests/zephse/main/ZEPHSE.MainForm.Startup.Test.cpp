@@ -29,6 +29,7 @@
 #include "zcl/ui/docking/ZCL.UI.Controls.Docking.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zeph/core/ZEPH.Core.DialogsData.h"
+#include "zephse/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/main/ZEPHSE.MainForm.Commands.h"
@@ -486,6 +487,23 @@ TEST_F(EditorStartTest, AMissingOrDamagedProjectIsReportedAndTheLastProjectStays
     Form = nullptr;
     EXPECT_EQ(CoreConfigGetIniFile()->ReadString(u"SkinEditor", u"LastProject", u""), good);
   }
+}
+
+// A double click on a guideline runs the guideline menu's default item, "Move...": its dialog opens.
+TEST_F(EditorStartTest, ADoubleClickOnAGuidelineOpensItsMoveDialog) {
+  const String project = UTF8ToString(TempDir()) + u"/Guides.zcs5proj";
+  TZEPHSEHelper::RegisterProjectFormats();
+  WriteEditorTestProject(project);
+  Start(project);
+  TZEPHSEDesignDesktopFormGuideline* guideline = Form->DesignDesktop->CurrentGuidelines()->Add(60, true);
+  Headless::RunUntilIdle();
+  const Integer count = Form->DesignDesktop->CurrentGuidelines()->GetCount();
+  const TRect line = guideline->ScreenBounds();
+  Headless::DoubleClick(TPoint(line.Left, line.Top + 100));
+  Headless::RunUntilIdle();
+  ASSERT_EQ(Modals.size(), 1u);
+  EXPECT_EQ(Modals.front().rfind(u"TZEPHSEGuidelineEditorDialog", 0), 0u) << StringToUTF8(Modals.front());
+  EXPECT_EQ(Form->DesignDesktop->CurrentGuidelines()->GetCount(), count);  // no drag removed it
 }
 
 // File > New and a quit without saving: the next start makes a new project, not the last one.
