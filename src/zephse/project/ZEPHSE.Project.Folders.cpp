@@ -143,7 +143,8 @@ void TZSESkinImageHelper::LoadParams(const String& FileName) {
   RegisterPropertiesLazily<TZSESkinImageHelper>();
   TObjectHolder<TZCLXMLDocument> document(Create<TZCLXMLDocument>());
   document->LoadFromFile(FileName);
-  if (TZCLXMLNode* node = document->FindNode(u"image")) {
+  // The root element holds the parameters, whatever its name ("image" is what the export writes).
+  if (TZCLXMLNode* node = document->GetCount() > 0 ? document->GetNode(0) : nullptr) {
     FillRects();
     TZCLXMLAttributes* attributes = node->GetAttributes();
     std::vector<PPropInfo> props;

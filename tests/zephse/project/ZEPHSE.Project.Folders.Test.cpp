@@ -157,6 +157,7 @@ TEST(ProjectFolders, ImageParametersOfOtherToolsImport) {
       {"<?xml version=\"2.0\"?><image Margins=\"2,1,1,3\" FrameCount=\"2\"/>", TRect(2, 1, 1, 3)},
       {"<?xml version=\"1.0\" standalone=\"YES\"?><image Margins=\"2,1,1,3\"/>", TRect(2, 1, 1, 3)},
       {"<image Margins=\"1,3,2,1\" FrameCount=\"2\" Margins=\"0,0,0,0\"/>", TRect(1, 3, 2, 1)},
+      {"<!-- made elsewhere --><params Margins=\"3,2,1,1\"/>", TRect(3, 2, 1, 1)},  // any root element
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Xml);
