@@ -169,6 +169,8 @@ void TZEPHSEProjectManagerProgressHelper::BeginOperation(const String& Text, Int
   FDialog->SetTitle(ProgressTitle);
   FDialog->SetText(Text);
   FDialog->GetCancelButton()->SetEnabled(false);
+  // On the taskbar, with the launcher's progress, also while the main window is there.
+  FDialog->SetShowInTaskBar(stAlways);
   FDialog->Show();
   SkinManager()->OnProgress = {this, &TZEPHSEProjectManagerProgressHelper::StageProgress};
   Application->ProcessMessages();

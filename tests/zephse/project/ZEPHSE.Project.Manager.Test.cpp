@@ -16,6 +16,7 @@
 #include "os/OS.Dialogs.h"
 #include "os/OS.Files.h"
 #include "os/OS.Input.h"
+#include "os/OS.Windows.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Numbers.h"
@@ -593,6 +594,8 @@ TEST_F(ManagerTest, OneProgressOperationAtATime) {
     EXPECT_EQ(E.GetMessage(), u"Cannot start new operation because previous is not yet finished");
   }
   EXPECT_EQ(progress->GetDialog()->GetTitle(), u"ZEPH Skin Editor");
+  // Its own taskbar entry.
+  EXPECT_NE(GetWindowLongPtr(progress->GetDialog()->GetHandle(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
   progress->EndOperation();
   EXPECT_FALSE(progress->GetActive());
   Manager->NewFromTemplate(2);
