@@ -177,8 +177,13 @@ void TZEPHSESkinAnalyzer::Run() {
   auto process = [&](TObject* Object, const String& Path) { ProcessObject(Object, Path); };
   for (Integer i = 0; i < manager->GetFormCount(); ++i) {
     dialog->Progress(index++, total);
-    if (auto* form = dynamic_cast<TZSEForm*>(manager->GetForm(i)); form && form->GetLayout())
-      ProcessLayoutItem(self, form->GetLayout(), process);
+    if (auto* form = dynamic_cast<TZSEForm*>(manager->GetForm(i)); form && form->GetLayout()) {
+      // Inside the layout's update bracket: what a getter changes is laid out once, after the walk.
+      TZSELayout* layout = form->GetLayout();
+      layout->BeginUpdate();
+      TScopeGuard endUpdate([layout] { layout->EndUpdate(); });
+      ProcessLayoutItem(self, layout, process);
+    }
   }
   for (Integer i = 0; i < manager->GetComponentCount(); ++i) {
     dialog->Progress(index++, total);

@@ -173,6 +173,31 @@ TEST_F(EditorTemplatesTest, EachTemplateLoadsBuildsAndLintsClean) {
   }
 }
 
+// The analyzers walk each form's layout inside its update bracket, which ends with the walk.
+TEST_F(EditorTemplatesTest, AnalyzersWalkEachFormLayoutInsideItsUpdate) {
+  Open(EmberIndex);
+  struct TRecorder : TZEPHSESkinAnalyzer {
+    Integer InUpdate = 0, Outside = 0;
+    void ProcessResource(TZCLResource*, const String&) override {
+      for (Integer i = 0; i < SkinManager()->GetFormCount(); ++i)
+        if (auto* form = dynamic_cast<TZSEForm*>(SkinManager()->GetForm(i)); form && form->GetLayout())
+          if (form->GetLayout()->GetUpdateCount() > 0) {
+            ++InUpdate;
+            return;
+          }
+      ++Outside;
+    }
+  };
+  TRecorder* recorder = ::Create<TRecorder>();
+  recorder->Run();
+  EXPECT_GT(recorder->InUpdate, 0);
+  EXPECT_GT(recorder->Outside, 0);  // the theme, components and providers lie outside the layouts
+  Free(recorder);
+  for (Integer i = 0; i < SkinManager()->GetFormCount(); ++i)
+    if (auto* form = dynamic_cast<TZSEForm*>(SkinManager()->GetForm(i)); form && form->GetLayout())
+      EXPECT_EQ(form->GetLayout()->GetUpdateCount(), 0);
+}
+
 // The design desktop shows "Ember" as its reference, within a small tolerance per channel; with
 // ZEPHSE_WRITE_TEMPLATE_REFERENCE set the reference is written instead.
 TEST_F(EditorTemplatesTest, EmberMainFormDrawsAsItsReference) {
