@@ -67,17 +67,20 @@ struct ScriptsTest : TProgramTest {
     TProgramTest::TearDown();
   }
   static TZSEControl* Button() { return dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"Play")); }
-  // The button "Play" on a container of the main form.
-  static TZSEButton* AddPlayButton(TZSEMainScene* Main) {
+  // A control named Name on a container of the main form.
+  template <class T>
+  static T* AddControl(TZSEMainScene* Main, const String& Name) {
     auto* client = ::Create<TZSELayoutContainer>();
     client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
     client->SetAlignment(laClient);
     client->SetParent(Main->GetLayout());
-    auto* button = ::Create<TZSEButton>(nullptr);
-    button->SetName(u"Play");
-    button->SetParent(client);
-    return button;
+    auto* control = ::Create<T>(nullptr);
+    control->SetName(Name);
+    control->SetParent(client);
+    return control;
   }
+  // The button "Play" on a container of the main form.
+  static TZSEButton* AddPlayButton(TZSEMainScene* Main) { return AddControl<TZSEButton>(Main, u"Play"); }
   static Variant Setting(const String& Key) { return SkinManager()->GetCustomSettings()->GetValueAsVariant(Key); }
 };
 
@@ -125,14 +128,7 @@ TEST_F(ScriptsTest, WhatTheLoadedScriptSetsIsNotSavedAsTheDesign) {
   StartEditor();
   auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
   ASSERT_NE(main, nullptr);
-  auto* client = ::Create<TZSELayoutContainer>();
-  client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
-  client->SetAlignment(laClient);
-  client->SetParent(main->GetLayout());
-  auto* label = ::Create<TZSETextDisplay>(nullptr);
-  label->SetName(u"TitleLabel");
-  label->SetParent(client);
-  label->SetTemplate(u"@Lng:1; %title%");
+  AddControl<TZSETextDisplay>(main, u"TitleLabel")->SetTemplate(u"@Lng:1; %title%");
   // The script notes the template it finds before it sets its own.
   dynamic_cast<TZSEScript*>(main->GetOnLoadedObject())
       ->SetText(

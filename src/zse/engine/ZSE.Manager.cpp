@@ -224,21 +224,15 @@ void TZSEScriptedValues::WithDesignedValues(const std::function<void()>& Work) {
     } catch (const Exception&) {
     }
   }
-  auto restore = [&] {
+  TScopeGuard restore([&] {
     for (auto it = swapped.rbegin(); it != swapped.rend(); ++it) try {
         if (!(*it)->Gone) WriteValue(**it, (*it)->Run);
       } catch (const Exception&) {
       }
     GScriptedSwapping = false;
     std::erase_if(GScripted, [](const TScriptedEntry& E) { return E.Gone; });
-  };
-  try {
-    Work();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  });
+  Work();
 }
 
 void TZSEScriptedValues::Clear() {
