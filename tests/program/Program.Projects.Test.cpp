@@ -13,6 +13,9 @@
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
+#include "zcl/ui/ZCL.UI.Resources.Texture.h"
+#include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.DropDown.h"
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
@@ -20,6 +23,7 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.Guidelines.h"
 #include "zephse/desktop/ZEPHSE.DesignDesktop.h"
+#include "zephse/dialogs/TextureTestImages.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.LocalizationsEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.Helpers.h"
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
@@ -378,6 +382,39 @@ TEST_F(ProjectsTest, AFailedOpenAtAStartLeavesANewSkin) {
   EXPECT_EQ(Differences(Saved(Project()), failed), "");
   EXPECT_EQ(FirstTab(), tab);
   EXPECT_EQ(Modals.size(), 1u);
+}
+
+// Textures added to the resource repository, each with a picture of its own, keep their own
+// pictures through a save and an open (they were all saved under one name, the last one's
+// picture for all of them).
+TEST_F(ProjectsTest, TexturesOfTheResourceRepositoryKeepTheirOwnPictures) {
+  StartEditor();
+  TZCLResourceCollectionItems* items = SkinManager()->GetTheme()->GetItems();
+  const String ids[] = {u"Skin.Texture.One", u"Skin.Texture.Two", u"Skin.Texture.Three"};
+  // Texture i: i + 1 frames of 4 x 3 pixels, frame k of FrameColor(k).
+  for (Integer i = 0; i < 3; ++i) {
+    auto* texture = dynamic_cast<TZCLResourceTexture*>(items->Add(ids[i], TZCLResourceTexture::StaticClass()));
+    ASSERT_NE(texture, nullptr);
+    MakeFrames(texture->GetImageSet()->GetItem(0), i + 1, 4, 3);
+  }
+  const String file = Folder() + u"Textures.zcs5proj";
+  ASSERT_TRUE(Project()->SaveToFile(file));
+  Open(file);
+  ASSERT_EQ(Project()->GetFileName(), file);
+  for (Integer i = 0; i < 3; ++i) {
+    SCOPED_TRACE(StringToUTF8(ids[i]));
+    TZCLResourceCollectionItem* item = SkinManager()->GetTheme()->GetItems()->FindItem(ids[i]);
+    ASSERT_NE(item, nullptr);
+    auto* texture = dynamic_cast<TZCLResourceTexture*>(item->GetItemResource());
+    ASSERT_NE(texture, nullptr);
+    TZCLSkinImage* image = texture->GetImageSet()->GetItem(0);
+    EXPECT_EQ(image->GetFrameCount(), i + 1);
+    ASSERT_EQ(image->GetWidth(), 4 * (i + 1));
+    TZCLPixel32 last{};
+    ASSERT_TRUE(image->GetPixel(4 * i + 1, 1, last));
+    EXPECT_TRUE(SamePixel(last, FrameColor(i)));
+  }
+  EXPECT_FALSE(Project()->IsModified());
 }
 
 }  // namespace

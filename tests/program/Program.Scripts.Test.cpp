@@ -9,6 +9,7 @@
 #include "os/OS.Files.h"
 #include "program/ProgramFixture.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
+#include "zse/controls/ZSE.Controls.TextDisplays.h"
 #include "zse/controls/ZSE.Controls.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
@@ -66,17 +67,20 @@ struct ScriptsTest : TProgramTest {
     TProgramTest::TearDown();
   }
   static TZSEControl* Button() { return dynamic_cast<TZSEControl*>(SkinManager()->FindObject(u"Play")); }
-  // The button "Play" on a container of the main form.
-  static TZSEButton* AddPlayButton(TZSEMainScene* Main) {
+  // A control named Name on a container of the main form.
+  template <class T>
+  static T* AddControl(TZSEMainScene* Main, const String& Name) {
     auto* client = ::Create<TZSELayoutContainer>();
     client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
     client->SetAlignment(laClient);
     client->SetParent(Main->GetLayout());
-    auto* button = ::Create<TZSEButton>(nullptr);
-    button->SetName(u"Play");
-    button->SetParent(client);
-    return button;
+    auto* control = ::Create<T>(nullptr);
+    control->SetName(Name);
+    control->SetParent(client);
+    return control;
   }
+  // The button "Play" on a container of the main form.
+  static TZSEButton* AddPlayButton(TZSEMainScene* Main) { return AddControl<TZSEButton>(Main, u"Play"); }
   static Variant Setting(const String& Key) { return SkinManager()->GetCustomSettings()->GetValueAsVariant(Key); }
 };
 
@@ -113,6 +117,55 @@ TEST_F(ScriptsTest, TheLoadedScriptReachesTheSkinAndItsSettingsSurviveAReopen) {
   EXPECT_EQ(Setting(u"Runs").AsInteger(), 2);
   ASSERT_NE(Button(), nullptr);
   EXPECT_EQ(Button()->GetPopupMenu(), SkinManager()->FindObject(u"pmMainMenu"));
+  EXPECT_EQ(Modals, std::vector<String>{});
+}
+
+// What the loaded script sets is the skin's at run time, never its design: the script runs when the
+// project opens and the desktop shows what it set, but a save keeps the designed value, also after
+// a second save over the first (the backup) and a second open. A value the designer sets after the
+// script ran is the design.
+TEST_F(ScriptsTest, WhatTheLoadedScriptSetsIsNotSavedAsTheDesign) {
+  StartEditor();
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  AddControl<TZSETextDisplay>(main, u"TitleLabel")->SetTemplate(u"@Lng:1; %title%");
+  // The script notes the template it finds before it sets its own.
+  dynamic_cast<TZSEScript*>(main->GetOnLoadedObject())
+      ->SetText(
+          u"procedure Execute(Sender: TComponent);\r\n"
+          u"begin\r\n"
+          u"  ConfigSet('Found', FindObject('TitleLabel').Get('Template'));\r\n"
+          u"  FindObject('TitleLabel').Set('Template', 'Set by script');\r\n"
+          u"end;");
+  auto shown = [] {
+    auto* l = dynamic_cast<TZSETextDisplay*>(SkinManager()->FindObject(u"TitleLabel"));
+    return l ? l->GetTemplate() : String(u"<no label>");
+  };
+  const String file = UTF8ToString(TempDir()) + u"/Designed.zcs5proj";
+  DeleteFile(file + u".bak");
+  TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
+  ASSERT_TRUE(project->SaveToFile(file));
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    project->OpenFile(file);
+    RunUntilIdle();
+    ASSERT_TRUE(ScriptOutput.empty()) << StringToUTF8(ScriptOutput.front());
+    EXPECT_EQ(VarToStr(Setting(u"Found")), u"@Lng:1; %title%");
+    EXPECT_EQ(shown(), u"Set by script");
+    EXPECT_FALSE(project->IsModified());
+    ASSERT_TRUE(project->Save());
+    EXPECT_EQ(shown(), u"Set by script");
+  }
+  EXPECT_TRUE(FileExists(file + u".bak"));
+
+  // The designer's own value after the script's is saved.
+  dynamic_cast<TZSETextDisplay*>(SkinManager()->FindObject(u"TitleLabel"))->SetTemplate(u"Designed later");
+  EXPECT_TRUE(project->IsModified());
+  ASSERT_TRUE(project->Save());
+  project->OpenFile(file);
+  RunUntilIdle();
+  EXPECT_EQ(VarToStr(Setting(u"Found")), u"Designed later");
   EXPECT_EQ(Modals, std::vector<String>{});
 }
 

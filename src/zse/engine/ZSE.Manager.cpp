@@ -20,7 +20,9 @@
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Strings.h"
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
+#include "zcl/ui/ZCL.Utils.RTTI.h"
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 #include "zse/engine/ZSE.Expressions.h"
@@ -30,6 +32,7 @@
 #include "zse/engine/ZSE.Scene.h"
 #include "zse/engine/ZSE.Schema.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
+#include "zse/engine/ZSE.Types.h"
 
 std::function<void(const String& Text)> ZSEShowLoadError = [](const String& Text) { ShowErrorDialog(Text, nullptr); };
 
@@ -70,9 +73,171 @@ TZSEManager* SkinManager() {
 }
 
 void ZSEManagerFinalize() {
+  TZSEScriptedValues::Clear();
   // The manager stays reachable while it frees its forms, which leave its lists.
   Free(GManager);
   GManager = nullptr;
+}
+
+// ---- values set by scripts in design mode --------------------------------------------------------
+
+namespace {
+// A property's value: its text (the form the schema stores), or the component it refers to.
+struct TScriptedValue {
+  String Text;
+  TComponent* Ref = nullptr;
+};
+
+struct TScriptedEntry {
+  TComponent* Root;  // null for a theme resource, which lives as long as its item
+  TObject* Object;
+  PPropInfo Prop;
+  bool IsRef;
+  TScriptedValue Designed, Run;
+  bool Gone = false;  // freed while a build held the designed values
+};
+
+std::vector<TScriptedEntry> GScripted;
+TZCLComponentFreeNotifier* GScriptedNotifier = nullptr;
+bool GScriptedSwapping = false;
+
+bool SameValue(const TScriptedValue& A, const TScriptedValue& B) { return A.Ref == B.Ref && A.Text == B.Text; }
+
+bool ReadValue(TObject* Object, PPropInfo Prop, bool IsRef, TScriptedValue& Value) {
+  if (IsRef) {
+    Value.Ref = dynamic_cast<TComponent*>(GetObjectProp(Object, Prop));
+    return true;
+  }
+  return TRTTI::TryGetPropValueAsString(Object, Prop, Value.Text);
+}
+
+void WriteValue(const TScriptedEntry& Entry, const TScriptedValue& Value) {
+  if (Entry.IsRef)
+    SetObjectProp(Entry.Object, Entry.Prop, Value.Ref);
+  else
+    TRTTI::SetPropValueFromString(Entry.Object, Entry.Prop, Value.Text);
+}
+
+void Watch(TComponent* Component) {
+  if (!Component) return;
+  if (!GScriptedNotifier) {
+    GScriptedNotifier = Create<TZCLComponentFreeNotifier>(nullptr);
+    GScriptedNotifier->OnFreeNotification = TZCLFreeNotificationEvent([](TObject*, TComponent* Gone) {
+      for (TScriptedEntry& e : GScripted) e.Gone = e.Gone || e.Root == Gone || e.Object == Gone;
+      // Entries stay in place while a build holds the designed values: it puts the others back.
+      if (!GScriptedSwapping) std::erase_if(GScripted, [](const TScriptedEntry& E) { return E.Gone; });
+      for (TScriptedEntry& e : GScripted) {
+        if (e.Designed.Ref == Gone) e.Designed.Ref = nullptr;
+        if (e.Run.Ref == Gone) e.Run.Ref = nullptr;
+      }
+    });
+  }
+  Component->FreeNotification(GScriptedNotifier);
+}
+
+// A theme resource has no free notification: it is alive while an item of the theme holds it.
+bool Alive(const TScriptedEntry& Entry) {
+  if (Entry.Root) return true;
+  TZCLResourceCollectionItems* items = SkinManager()->GetTheme()->GetItems();
+  for (Integer i = 0; i < items->GetCount(); ++i)
+    if (items->GetItem(i)->GetItemResource() == Entry.Object) return true;
+  return false;
+}
+
+bool IsThemeResource(TObject* Object) {
+  TScriptedEntry probe{nullptr, Object, nullptr, false, {}, {}, false};
+  return dynamic_cast<TZCLResource*>(Object) && Alive(probe);
+}
+}  // namespace
+
+void TZSEScriptedValues::Change(TObject* Root, TObject* Object, PPropInfo Prop, const std::function<void()>& Write) {
+  if (!TZSEDesigner::IsDesigning() || GScriptedSwapping || !Object || !Prop) {
+    Write();
+    return;
+  }
+  auto* root = dynamic_cast<TComponent*>(Root);
+  if (!root && !IsThemeResource(Root)) {
+    Write();
+    return;
+  }
+  bool isRef = false;
+  if (Prop->PropType->Kind == tkClass) {
+    TClass propClass = GetObjectPropClass(Prop);
+    isRef = propClass && propClass->InheritsFrom(TComponent::StaticClass());
+    if (!isRef) {
+      // A resource property is written through its resource's value (colours, numbers).
+      TObject* resource = GetObjectProp(Object, Prop);
+      PPropInfo value = resource ? GetPropInfo(resource, u"Value") : nullptr;
+      if (!value || value->PropType->Kind == tkClass) {
+        Write();
+        return;
+      }
+      Object = resource;
+      Prop = value;
+    }
+  }
+  auto it = std::find_if(GScripted.begin(), GScripted.end(),
+                         [&](const TScriptedEntry& E) { return E.Object == Object && E.Prop == Prop; });
+  TScriptedValue current;
+  if (!ReadValue(Object, Prop, isRef, current)) {
+    Write();
+    return;
+  }
+  if (it == GScripted.end()) {
+    Watch(root);
+    Watch(dynamic_cast<TComponent*>(Object));
+    Watch(current.Ref);
+    GScripted.push_back({root, Object, Prop, isRef, current, current, false});
+    it = std::prev(GScripted.end());
+  } else if (!SameValue(current, it->Run)) {
+    // The designer set it since the script did: that is the design now.
+    it->Designed = current;
+    Watch(current.Ref);
+  }
+  Write();
+  // Found again: the write may have run other scripts or freed what an entry named.
+  it = std::find_if(GScripted.begin(), GScripted.end(),
+                    [&](const TScriptedEntry& E) { return E.Object == Object && E.Prop == Prop; });
+  if (it == GScripted.end()) return;
+  if (ReadValue(Object, Prop, isRef, it->Run))
+    Watch(it->Run.Ref);
+  else
+    GScripted.erase(it);
+}
+
+void TZSEScriptedValues::WithDesignedValues(const std::function<void()>& Work) {
+  if (GScripted.empty() || GScriptedSwapping) {
+    Work();
+    return;
+  }
+  // A property the designer has set since the script did is the designer's from now on.
+  std::erase_if(GScripted, [](const TScriptedEntry& E) {
+    TScriptedValue current;
+    return !Alive(E) || !ReadValue(E.Object, E.Prop, E.IsRef, current) || !SameValue(current, E.Run);
+  });
+  GScriptedSwapping = true;
+  std::vector<TScriptedEntry*> swapped;
+  for (TScriptedEntry& e : GScripted) {
+    try {
+      WriteValue(e, e.Designed);
+      swapped.push_back(&e);
+    } catch (const Exception&) {
+    }
+  }
+  TScopeGuard restore([&] {
+    for (auto it = swapped.rbegin(); it != swapped.rend(); ++it) try {
+        if (!(*it)->Gone) WriteValue(**it, (*it)->Run);
+      } catch (const Exception&) {
+      }
+    GScriptedSwapping = false;
+    std::erase_if(GScripted, [](const TScriptedEntry& E) { return E.Gone; });
+  });
+  Work();
+}
+
+void TZSEScriptedValues::Clear() {
+  GScripted.clear();
+  FreeAndNil(GScriptedNotifier);
 }
 
 // ---- manager -----------------------------------------------------------------------------------
@@ -396,7 +561,7 @@ void TZSEManager::LoadFromSkin(TZSESkin* Skin) {
 
 void TZSEManager::SaveToSkin(TZSESkin* Skin) {
   TObjectHolder<TZSESkinBuilder> builder(Create<TZSESkinBuilder>(this));
-  builder->Build(Skin);
+  TZSEScriptedValues::WithDesignedValues([&] { builder->Build(Skin); });
 }
 
 void TZSEManager::UnloadSkin() {
@@ -427,6 +592,7 @@ void ResetSchemaDefaults(TComponent* Component, std::unordered_set<IZSESchemaDef
 
 void TZSEManager::Clear() {
   FLoaded = false;
+  TZSEScriptedValues::Clear();
   while (!FOwnedProviders.empty()) {
     TComponent* provider = FOwnedProviders.back();
     FOwnedProviders.pop_back();

@@ -277,6 +277,24 @@ class TZSESkinBuilder : public TObject {
   TZSEManager* FManager;
 };
 
+// What scripts change of the skin while the editor designs it. A script runs against the designed
+// objects (the desktop shows what it does), but what it sets is a run-time value, never the
+// design: each property a script changes keeps its designed value here, and a build of the skin
+// (a save, a checksum, a build for the player) puts the designed values in place for its time.
+// A property the designer has changed since the script set it keeps the designer's value.
+class TZSEScriptedValues {
+ public:
+  TZSEScriptedValues() = delete;
+  // Runs Write, a script's change of Prop of Object, reached from Root (the object the script
+  // named); in design mode the designed value is kept first. A change that cannot be kept (an
+  // object of no known lifetime, a value without a text) is written all the same.
+  static void Change(TObject* Root, TObject* Object, PPropInfo Prop, const std::function<void()>& Write);
+  // Runs Work with the designed values in place, and the scripts' values back after it.
+  static void WithDesignedValues(const std::function<void()>& Work);
+  // Forgets every property kept (the skin goes away).
+  static void Clear();
+};
+
 // Shows an engine error to the user (the error dialog; replaced by tests and headless runs).
 extern std::function<void(const String& Text)> ZSEShowLoadError;
 

@@ -487,11 +487,15 @@ void TZSESkinTheme::LoadFromXML(TZSESchema* Schema, TZCLXMLNode* Document) {
 void TZSESkinTheme::SaveToXML(TZSESchema* Schema, TZCLXMLNode* Document) {
   TZCLXMLNode* properties = Document->FindNodeByPath({u"skin", u"properties"}, true);
   TZCLXMLNode* resources = properties->FindNodeByPath({u"resources"}, true);
-  for (Integer i = 0; i < GetItems()->GetCount(); ++i)
-    Schema->SaveProperties(GetItems()->GetItem(i), resources->Add(u"item"), String());
-  Schema->SaveProperties(FStyleMenu, properties->FindNodeByPath({u"menu"}, true), String());
-  Schema->SaveProperties(FStyleHint, properties->FindNodeByPath({u"hint"}, true), String());
-  Schema->SaveProperties(FStyleMisc, properties->FindNodeByPath({u"misc"}, true), String());
+  // Each object under a path of its own: a texture stores its image under its path, and
+  // textures of one path would share the image of the last one saved.
+  auto save = [Schema](TObject* Object, TZCLXMLNode* Node) {
+    Schema->SaveProperties(Object, Node, Schema->GetObjectPath(Object));
+  };
+  for (Integer i = 0; i < GetItems()->GetCount(); ++i) save(GetItems()->GetItem(i), resources->Add(u"item"));
+  save(FStyleMenu, properties->FindNodeByPath({u"menu"}, true));
+  save(FStyleHint, properties->FindNodeByPath({u"hint"}, true));
+  save(FStyleMisc, properties->FindNodeByPath({u"misc"}, true));
 }
 
 String TZSESkinTheme::GenerateResourceID(TZCLResourceClass ResourceClass, const String& Base) {

@@ -14,6 +14,7 @@
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/engine/ZSE.Layout.h"
+#include "zse/engine/ZSE.Manager.h"
 #include "zse/script/ZSE.Script.Skin.h"
 
 // --- the host that finds nothing
@@ -253,9 +254,11 @@ Variant TZSEScriptBaseRttiModule::GetProperty(TObject* Obj, StringView Path) {
 
 void TZSEScriptBaseRttiModule::SetProperty(TObject* Obj, StringView Path, const Variant& Value) {
   if (!Obj) return;
+  TObject* root = Obj;
   PPropInfo info = ResolvePath(Obj, Path);
   if (!info->HasSetter()) return;
-  FSetters.GetProc(info)(Obj, info, Value);
+  // In the editor the value is the skin's at run time: the design keeps its own.
+  TZSEScriptedValues::Change(root, Obj, info, [&] { FSetters.GetProc(info)(Obj, info, Value); });
 }
 
 // --- the module
