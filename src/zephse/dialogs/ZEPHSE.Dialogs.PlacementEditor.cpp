@@ -38,6 +38,8 @@ TZEPHSEPlacementEditorForm::TZEPHSEPlacementEditorForm(TComponent* AOwner) : TZC
   for (const Char* side : {u"Left", u"Top", u"Right", u"Bottom"}) cbPosition->AddItem(side, nullptr);
   cbAutoPosition = PlaceControl<TZCLCheckBox>(this, gbPinToMaster, u"cbAutoPosition", 8, 56, 297, 36);
   cbAutoPosition->SetCaption(u"Move the window automatically to keep it on the screen");
+  // Two lines high: the caption is wider than the group.
+  cbAutoPosition->SetWordWrap(true);
   gbIndents = PlaceCaptioned<TZCLGroupBox>(this, gbPinToMaster, u"gbIndents", 8, 100, 297, 168, u"Indents");
   const TPoint places[4] = {{8, 64}, {104, 24}, {200, 64}, {104, 104}};
   const Char* names[4] = {u"seIndentLeft", u"seIndentTop", u"seIndentRight", u"seIndentBottom"};

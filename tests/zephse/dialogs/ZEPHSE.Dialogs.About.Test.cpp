@@ -164,12 +164,18 @@ TEST_F(AboutTest, AFailedOpenSaysWhatFailed) {
                           ClickText(About(form)->GetLicenseLink());
                         },
                         readBox, [](TCustomForm* form) { ClickText(About(form)->GetWebLink()); }, readBox,
+                        [](TCustomForm* form) { ClickText(dynamic_cast<TControl*>(form->FindComponent(u"lbSupport"))); }, readBox,
                         [](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
   TZEPHSEAboutForm::Execute();
   EXPECT_TRUE(driver.Done());
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 3u);
   EXPECT_NE(boxes[0].find(u"License-en.rtf\": the file does not exist"), String::npos) << StringToUTF8(boxes[0]);
   EXPECT_NE(boxes[1].find(u"no program to open it"), String::npos) << StringToUTF8(boxes[1]);
+  // The e-mail link's box names the mailbox, not the encoded subject and body of the message.
+  EXPECT_NE(boxes[2].find(u"Cannot open \"mailto:support@example.com\": no program"), String::npos)
+      << StringToUTF8(boxes[2]);
+  ASSERT_EQ(Opened.size(), 3u);
+  EXPECT_NE(Opened[2].find(u"body="), String::npos) << StringToUTF8(Opened[2]);
 }
 
 TEST_F(AboutTest, AnUpdateActionShowsTheButtonWhichClosesTheBoxOnSuccess) {

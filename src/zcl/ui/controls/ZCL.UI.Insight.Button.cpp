@@ -98,6 +98,8 @@ void TZCLUIInsightSearchPopupWindow::AfterConstruction() {
   FSearchBox->SetFocusControl(FResults);
   FSearchBox->SetParent(this);
   FSearchBox->SetText(FButton->GetLastQuery());
+  // The search opens to be typed into: the box has the keyboard once the popup is active.
+  SetActiveControl(FSearchBox);
   Populate();
 }
 
