@@ -134,14 +134,6 @@ void TZEPHSEBindingsMapForm::LocalizeForm() {
   if (!caption.empty()) SetCaption(caption);
 }
 
-bool TZEPHSEBindingsMapForm::DialogKey(TMessage& Message) {
-  if (Message.WParam == VK_ESCAPE) {
-    SetModalResult(mrCancel);
-    return true;
-  }
-  return inherited::DialogKey(Message);
-}
-
 void TZEPHSEBindingsMapForm::Build(TObject* Root) {
   TObjectHolder<TZEPHSEBindingMapBuilder> builder(Create<TZEPHSEBindingMapBuilder>(bdMap, Root));
   builder->Add(Root);

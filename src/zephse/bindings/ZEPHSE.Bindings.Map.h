@@ -44,10 +44,6 @@ class TZEPHSEBindingsMapForm : public TZCLLocalizableForm {
   void Build(TObject* Root);
   TZCLBindingDiagram* GetMap() const { return bdMap; }
 
- protected:
-  // Escape closes the map, which has no button to close it with.
-  bool DialogKey(TMessage& Message) override;
-
  private:
   TZCLBindingDiagram* bdMap = nullptr;
 };

@@ -9,6 +9,8 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
@@ -176,6 +178,30 @@ TEST_F(AboutTest, AFailedOpenSaysWhatFailed) {
       << StringToUTF8(boxes[2]);
   ASSERT_EQ(Opened.size(), 3u);
   EXPECT_NE(Opened[2].find(u"body="), String::npos) << StringToUTF8(Opened[2]);
+}
+
+// The system line (a distribution, its release and a kernel build run long) shows whole inside
+// the box: it ends at the panel's margin and takes a second line where one is not enough.
+TEST_F(AboutTest, TheSystemLineShowsWholeInsideTheBox) {
+  TDialogDriver driver({[](TCustomForm* form) {
+    auto* line = dynamic_cast<TZCLLabel*>(form->FindComponent(u"lbWindowsVersion"));
+    ASSERT_NE(line, nullptr);
+    const String text = u"Debian GNU/Linux 12 (bookworm) / 6.18.44-fc-v28360-generic-x86_64";
+    line->SetCaption(text);
+    EXPECT_LE(line->GetLeft() + line->GetWidth(), line->GetParent()->GetClientWidth() - 8);
+    TBitmap bitmap;
+    bitmap.SetSize(1, 1);
+    bitmap.GetCanvas()->GetFont()->Assign(line->GetFont());
+    const bool oneLine = bitmap.GetCanvas()->TextWidth(text) <= line->GetWidth();
+    const TSize wrapped = MeasureWrappedText(bitmap.GetCanvas(), text, line->GetWidth());
+    EXPECT_TRUE(oneLine || (line->GetStyle()->GetWordWrap() && wrapped.cx <= line->GetWidth() &&
+                            wrapped.cy <= line->GetHeight()))
+        << "the text needs " << wrapped.cx << " x " << wrapped.cy << " in a line of " << line->GetWidth() << " x "
+        << line->GetHeight();
+    form->SetModalResult(mrOk);
+  }});
+  TZEPHSEAboutForm::Execute();
+  EXPECT_TRUE(driver.Done());
 }
 
 TEST_F(AboutTest, AnUpdateActionShowsTheButtonWhichClosesTheBoxOnSuccess) {

@@ -103,6 +103,7 @@ TEST_F(PlacementEditorTest, TheAutoPositionCaptionWrapsInsideItsBox) {
     EXPECT_GT(text.cx, 0);
     EXPECT_LE(text.cx, box->GetWidth());
     EXPECT_LE(text.cy, box->GetHeight());
+    EXPECT_LE(box->GetLeft() + box->GetWidth(), box->GetParent()->GetClientWidth());
     form->SetModalResult(mrCancel);
   }});
   EXPECT_FALSE(TZEPHSEPlacementEditorForm::Execute(Forms[1]));
