@@ -156,6 +156,17 @@ TEST_F(InsightButtonTest, TheSearchBoxTakesTheKeyboardWhenTheSearchOpens) {
   for (Char c : String(u"SOUND")) Headless::KeyPress(Word(c));
   Headless::RunUntilIdle();
   EXPECT_EQ(LowerCase(popup->GetSearchBox()->GetText()), u"sound");
+  Button->SetDroppedDown(false);
+  Headless::RunUntilIdle();
+
+  // Its key opens it from anywhere in the form, ready for typing too.
+  Button->SetShortCut(VK_F6);
+  Headless::Advance(1000);  // past the pause a closed drop-down keeps before it opens again
+  Headless::KeyPress(VK_F6);
+  Headless::RunUntilIdle();
+  popup = static_cast<TZCLUIInsightSearchPopupWindow*>(Button->GetDropDown());
+  ASSERT_NE(popup, nullptr) << "F6 opened no search";
+  EXPECT_TRUE(popup->GetSearchBox()->Focused());
 }
 
 TEST_F(InsightButtonTest, ChoosingAResultShowsItsPageAndMarksTheControl) {
