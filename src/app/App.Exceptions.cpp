@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "os/OS.Environment.h"
-#include "os/OS.Files.h"
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.Threads.h"
@@ -120,11 +118,9 @@ bool IsPassOverException(const Exception& E) {
 
 void HandleProgramException(TObject* Sender, Exception* E) {
   if (!E) return;
-  // The message names the module that raised it, once; the program's own file is not named, as it
-  // would head every message the program gives (the prefix tells a plug-in's or a library's).
+  // The message names the module that raised it, once.
   const String module = RaisingModule(*E);
-  if (!module.empty() && module != ExtractFileName(GetModuleFileName()) && !ContainsStr(E->GetMessage(), module))
-    E->SetMessage(module + u": " + E->GetMessage());
+  if (!module.empty() && !ContainsStr(E->GetMessage(), module)) E->SetMessage(module + u": " + E->GetMessage());
   LogWriteException(DefaultLogFile(), u"App", *E);
   // No window while the program ends.
   if (!Application || Application->GetTerminated()) return;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/App.Exceptions.h"
-#include "os/OS.Environment.h"
 #include "os/OS.Files.h"
 #include "os/OS.Input.h"
 #include "os/OS.Timers.h"
@@ -590,33 +589,6 @@ TEST_F(MainFormTest, ASaveOrBuildThatCannotWriteTellsTheUserAndKeepsTheFiles) {
     EXPECT_TRUE(Form->GetProject()->IsModified());
   }
   ProgramExceptionsFinalize();
-}
-
-// An error the program's own code raised reads as its message: the program's file name does not
-// head it (it would head every message); a module of another name is still named.
-TEST(ProgramExceptions, TheProgramsOwnFileDoesNotHeadTheMessage) {
-  Exception::SetStackTraceCapture(true);
-  ProgramExceptionsInitialize();
-  std::vector<String> told;
-  TDialogDriver driver({[&](TCustomForm* Box) {
-    ASSERT_TRUE(Box->ClassNameIs(u"TZEPHErrorDialog"));
-    told.push_back(static_cast<TZEPHErrorDialog*>(Box)->GetReport()->GetText());
-    TDialogDriver::Key(VK_RETURN);
-  }});
-  // Raised here, in the test program's own code.
-  EConvertError raised(u"\"x\" is not a valid integer value");
-  Application->HandleException(nullptr);  // nothing in flight: nothing shown
-  try {
-    throw raised;
-  } catch (...) {
-    Application->HandleException(nullptr);
-  }
-  Headless::RunUntilIdle();
-  ProgramExceptionsFinalize();
-  Exception::SetStackTraceCapture(false);
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].rfind(u"\"x\" is not a valid integer value", 0), 0u) << StringToUTF8(told[0]);
-  EXPECT_EQ(told[0].find(ExtractFileName(GetModuleFileName()) + u":"), String::npos) << StringToUTF8(told[0]);
 }
 
 TEST_F(MainFormTest, ShortcutsReachTheMainMenu) {
