@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "os/OS.Fonts.h"
 #include "os/OS.Gdi.h"
@@ -818,8 +819,21 @@ bool TCustomForm::IsShortCut(TMessage& Message) {
   const Word key = static_cast<Word>(Message.WParam);
   if (FMenu && FMenu->IsShortCut(key, Message.LParam)) return true;
   const TShortCut shortCut = KeyMessageToShortCut(key, Message.LParam);
+  // The form's own action lists first, then those its components own (a control that keeps its
+  // shortcut in a list of its own, as the settings search does, answers from anywhere in the form).
   for (Integer i = 0; i < GetComponentCount(); ++i)
     if (auto* list = dynamic_cast<TCustomActionList*>(GetComponent(i)); list && list->IsShortCut(shortCut)) return true;
+  std::vector<TComponent*> pending;
+  for (Integer i = 0; i < GetComponentCount(); ++i) pending.push_back(GetComponent(i));
+  while (!pending.empty()) {
+    TComponent* owner = pending.back();
+    pending.pop_back();
+    for (Integer i = 0; i < owner->GetComponentCount(); ++i) {
+      TComponent* c = owner->GetComponent(i);
+      if (auto* list = dynamic_cast<TCustomActionList*>(c); list && list->IsShortCut(shortCut)) return true;
+      if (!dynamic_cast<TCustomForm*>(c)) pending.push_back(c);
+    }
+  }
   return false;
 }
 

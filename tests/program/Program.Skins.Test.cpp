@@ -10,6 +10,7 @@
 #include "zse/controls/ZSE.Controls.h"
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "support/TestSupport.h"
+#include "zcl/base/ZCL.Utils.Shell.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zeph/core/ZEPH.Core.Config.h"
@@ -57,9 +58,10 @@ TEST_F(SkinsTest, AnOlderProjectOpensFromTheCommandLine) {
   EXPECT_EQ(SkinManager()->GetDetails()->GetAuthor(), u"Bo");
 }
 
-// The banner over an older project offers to tell more: a click opens the help, and where it
-// cannot (no help file, no opener program) a box names what could not be opened.
-TEST_F(SkinsTest, TheCompatibilityBannersLinkSaysWhatItCouldNotOpen) {
+// The banner over an older project offers to tell more only where the help file lies beside the
+// program: without it the banner is no link (no "Click here", no hand, a click shows nothing); with
+// it, a click opens the help.
+TEST_F(SkinsTest, TheCompatibilityBannerLinksOnlyToAHelpFileThatExists) {
   const String file = UTF8ToString(TempDir()) + u"/banner.zcs3proj";
   WriteFileBytes(file, OldProject(1, [] {
                    TBytesVec entries;
@@ -70,14 +72,38 @@ TEST_F(SkinsTest, TheCompatibilityBannersLinkSaysWhatItCouldNotOpen) {
                    PutData(entries, ini);
                    return entries;
                  }()));
+  DeleteFile(CoreGetHelpFileName());
   StartEditor(file);
   TZCLLabel* banner = Windows.MainForm->lbCompatibilityWarning;
   ASSERT_TRUE(banner->GetVisible());
-  Modals.clear();
-  Headless::Click(banner->ClientToScreen(TPoint(banner->GetWidth() / 2, banner->GetHeight() / 2)));
+  auto click = [&] {
+    Modals.clear();
+    Headless::Click(banner->ClientToScreen(TPoint(banner->GetWidth() / 4, banner->GetHeight() / 2)));
+    RunUntilIdle();
+  };
+  EXPECT_EQ(banner->GetCaption().find(u"Click here"), String::npos) << StringToUTF8(banner->GetCaption());
+  EXPECT_NE(banner->GetCursor(), crHandPoint);
+  click();
+  EXPECT_TRUE(Modals.empty()) << StringToUTF8(Modals[0]);
+
+  // A help file arrives; the banner links to it from the next load on.
+  ASSERT_TRUE(ForceDirectories(ExtractFilePath(CoreGetHelpFileName())));
+  WriteFileBytes(CoreGetHelpFileName(), TBytesVec{'h'});
+  std::vector<String> opened;
+  const auto launcher = detail::SetShellLauncher([&](const String& File, const String&) {
+    opened.push_back(File);
+    return true;
+  });
+  Windows.MainForm->GetProject()->OpenFile(file);
   RunUntilIdle();
-  ASSERT_EQ(Modals.size(), 1u);
-  EXPECT_NE(Modals[0].find(u"Cannot open \"" + CoreGetHelpFileName() + u"\""), String::npos) << StringToUTF8(Modals[0]);
+  ASSERT_TRUE(banner->GetVisible());
+  EXPECT_NE(banner->GetCaption().find(u"Click here to learn more."), String::npos) << StringToUTF8(banner->GetCaption());
+  EXPECT_EQ(banner->GetCursor(), crHandPoint);
+  click();
+  detail::SetShellLauncher(launcher);
+  DeleteFile(CoreGetHelpFileName());
+  EXPECT_TRUE(Modals.empty()) << StringToUTF8(Modals[0]);
+  EXPECT_EQ(opened, std::vector<String>{CoreGetHelpFileName()});
 }
 
 // The conversion of a skin older than 4.00 adds helpers bound to the music library's provider;

@@ -516,7 +516,17 @@ TZCLPixel32DynArray TZCLImage::GetPixelsAs(bool Premultiplied) const {
 
 void TZCLImage::LoadFromStream(TStream& Stream) {
   TZCLImageFormatClass format = TZCLImageFormatRepository::FindByStream(Stream);
-  if (format == nullptr) format = TZCLImageFormatBMP::Class();
+  if (format == nullptr) {
+    // BMP takes what no header check recognised; data that no decoder knows by its first bytes
+    // (a text file named .png) is said to be no picture, not a damaged BMP.
+    Byte head[16] = {};
+    const Int64 at = Stream.GetPosition();
+    const Integer read = Stream.Read(head, Integer(sizeof head));
+    Stream.SetPosition(at);
+    if (DetectImageFormat(std::span<const Byte>(head, size_t(std::max(read, 0)))) == TImageFormat::Unknown)
+      throw EInvalidGraphic(u"Not an image of a known format (PNG, BMP, GIF, JPEG or WebP)");
+    format = TZCLImageFormatBMP::Class();
+  }
   format->Load(Stream, *this);
 }
 

@@ -187,8 +187,13 @@ TZEPHAboutForm::TZEPHAboutForm(TComponent* AOwner) : TZCLLocalizableForm(AOwner)
   lbAuthor->GetFont()->SetStyle(TFontStyles{fsBold});
   lbAuthor->OnClick = TNotifyEvent(this, &TZEPHAboutForm::AuthorClick);
   lbAuthor->OnDblClick = TNotifyEvent(this, &TZEPHAboutForm::AuthorClick);
-  lbWindowsVersion = PlaceControl<TZCLLabel>(this, Main, u"lbWindowsVersion", 330, 10, 274, 15);
+  // The system's name and release run long on Linux: the line keeps to the panel's right margin
+  // (also as the box widens) and wraps onto a second line rather than running past the edge.
+  lbWindowsVersion = PlaceControl<TZCLLabel>(this, Main, u"lbWindowsVersion", 330, 10,
+                                             Main->GetClientWidth() - 10 - 330, 30, TAnchors{akLeft, akTop, akRight});
   lbWindowsVersion->SetAlignment(taRightJustify);
+  lbWindowsVersion->SetAlignmentVert(taAlignTop);
+  lbWindowsVersion->GetStyle()->SetWordWrap(true);
   lbWindowsVersion->SetEnabled(false);
   lbWindowsVersion->GetFont()->SetHeight(GetFont()->GetHeight() * 8 / 10);
   pnlLinks = PlaceAligned<TZCLPanel>(this, Main, u"pnlLinks", 0, 396, 614, 24, alBottom);

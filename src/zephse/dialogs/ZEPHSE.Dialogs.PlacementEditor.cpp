@@ -37,7 +37,12 @@ TZEPHSEPlacementEditorForm::TZEPHSEPlacementEditorForm(TComponent* AOwner) : TZC
   cbPosition->SetMode(cbmList);
   for (const Char* side : {u"Left", u"Top", u"Right", u"Bottom"}) cbPosition->AddItem(side, nullptr);
   cbAutoPosition = PlaceControl<TZCLCheckBox>(this, gbPinToMaster, u"cbAutoPosition", 8, 56, 297, 36);
+  // The caption is wider than the group: the box keeps its place (two lines high) and wraps the
+  // caption inside it instead of growing past the group's edge.
+  cbAutoPosition->SetAutoSize(false);
+  cbAutoPosition->SetWordWrap(true);
   cbAutoPosition->SetCaption(u"Move the window automatically to keep it on the screen");
+  cbAutoPosition->SetBounds(8, 56, 297, 36);
   gbIndents = PlaceCaptioned<TZCLGroupBox>(this, gbPinToMaster, u"gbIndents", 8, 100, 297, 168, u"Indents");
   const TPoint places[4] = {{8, 64}, {104, 24}, {200, 64}, {104, 104}};
   const Char* names[4] = {u"seIndentLeft", u"seIndentTop", u"seIndentRight", u"seIndentBottom"};

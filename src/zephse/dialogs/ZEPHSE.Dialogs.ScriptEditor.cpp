@@ -201,7 +201,8 @@ void TZEPHSEScriptEditorForm::Compile() {
   try {
     FScript->Compile();
   } catch (const EZScriptCompileError& E) {
-    ShowStatus(E.GetScriptMessage(), vliError);
+    // The whole message: it names the line and column ("Error at 3:5 - ...") the caret goes to.
+    ShowStatus(E.GetMessage(), vliError);
     if (synMemo->CanFocus()) synMemo->SetFocus();
     // The engine counts lines and columns from 1.
     const TPoint at = E.GetPosition();

@@ -766,6 +766,8 @@ void TZEPHSEMainCommands::acHelpExecute(TObject*) { ZEPHSEOpenDocument(OwnerWind
 
 // The compiled help's topic addressing has no counterpart here: the help file opens as a whole.
 void TZEPHSEMainCommands::acHelpCompatibilityModeExecute(TObject*) {
+  // Without a help file the banner is no link (it says so by its text and cursor).
+  if (!FileExists(CoreGetHelpFileName())) return;
   ZEPHSEOpenDocument(OwnerWindow(), CoreGetHelpFileName());
 }
 

@@ -296,9 +296,6 @@ void TZEPHSEMainForm::CreateComponents() {
   // panel that distance would put it far outside.
   dpClient->SetBounds(0, 0, 710, 600);
   lbCompatibilityWarning = PlaceAligned<TZCLLabel>(this, dpClient, u"lbCompatibilityWarning", 0, 0, 700, 22, alTop);
-  lbCompatibilityWarning->SetCaption(
-      u"The skin runs in a compatibility mode of an earlier version. Click here to learn more.");
-  lbCompatibilityWarning->SetCursor(crHandPoint);
   lbCompatibilityWarning->SetVisible(false);
   DesktopTabs = PlaceAligned<TZEPHSEDesktopTabs>(this, dpClient, u"DesktopTabs", 0, 22, 700, 28, alTop);
   pnlDesktopTools = PlaceAligned<TZCLPanel>(this, dpClient, u"pnlDesktopTools", 0, 560, 700, 30, alBottom);
@@ -692,6 +689,12 @@ void TZEPHSEMainForm::ShowFirstForm() {
 }
 
 void TZEPHSEMainForm::UpdateCompatibilityWarning() {
+  // The banner offers more only where there is a help file to tell it.
+  const bool help = FileExists(CoreGetHelpFileName());
+  lbCompatibilityWarning->SetCaption(help ? u"The skin runs in a compatibility mode of an earlier version. Click "
+                                            u"here to learn more."
+                                          : u"The skin runs in a compatibility mode of an earlier version.");
+  lbCompatibilityWarning->SetCursor(help ? crHandPoint : crDefault);
   TZSEManager* manager = SkinManager();
   lbCompatibilityWarning->SetVisible(manager->GetLoaded() &&
                                      manager->GetManifest()->GetCompatibilityMode() < cmvLatest);

@@ -1,5 +1,7 @@
 #include "zephse/project/ZEPHSE.MainWindow.h"
 
+#include <algorithm>
+
 #include "rtl/RTL.Strings.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.MUI.Messages.h"
@@ -29,6 +31,9 @@ bool ZEPHSEOpenDocument(HWND Owner, const String& Target) {
   const bool missing = !zcIsURL(Target) && !StartsText(u"mailto:", Target) && !zcFileExists(Target) &&
                        !zcDirectoryExists(Target);
   const String reason = missing ? u"the file does not exist." : u"no program to open it was found on this desktop.";
-  ShowMessageBox(Owner, u"Cannot open \"" + Target + u"\": " + reason, ZEPHSEMainCaption(), MB_OK | MB_ICONSTOP);
+  // A message link names its address: the subject and body it carries are no part of what failed.
+  String shown = Target;
+  if (StartsText(u"mailto:", Target)) shown = Target.substr(0, std::min(Target.find(u'?'), Target.size()));
+  ShowMessageBox(Owner, u"Cannot open \"" + shown + u"\": " + reason, ZEPHSEMainCaption(), MB_OK | MB_ICONSTOP);
   return false;
 }

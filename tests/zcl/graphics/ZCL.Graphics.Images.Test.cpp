@@ -90,6 +90,20 @@ TEST(ZclImages, AvailabilityIsAskedAtAFormatsFirstNeedOnly) {
   TZCLImageFormatRepository::Unregister(&fake);
 }
 
+// Data that is no image at all (a text file given a picture's name) says so, whatever its name.
+TEST(ZclImages, DataOfNoImageFormatSaysItIsNoImage) {
+  for (const std::string text : {"Just some text, saved as a picture.\n", "", "B"}) {
+    TBytesStream stream(TBytes(text.begin(), text.end()));
+    TZCLImage image;
+    try {
+      image.LoadFromStream(stream);
+      ADD_FAILURE() << "loaded: " << text;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.GetMessage(), u"Not an image of a known format (PNG, BMP, GIF, JPEG or WebP)") << text;
+    }
+  }
+}
+
 TEST(ZclImages, ShortStreamIsNotRecognisedAndFailsAsBmp) {
   if (TZCLImageFormatRepository::GetMaxHeaderSize() < 16) GTEST_SKIP() << "WebP is not available";
   const Byte data[10] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};

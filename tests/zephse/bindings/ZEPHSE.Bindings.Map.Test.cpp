@@ -142,4 +142,22 @@ TEST_F(BindingsMapTest, TheDialogIsReadOnlyAndModal) {
   EXPECT_EQ(objects, 2);
 }
 
+// The map has no button to close it with: Escape closes it, wherever the keyboard is in it.
+TEST_F(BindingsMapTest, EscapeClosesTheMap) {
+  TTestElement* a = Element(u"elEscape");
+  a->Pins()->AddLink(Provider, u"Title", u"DisplayValue");
+  TModalResult result = mrNone;
+  TZCLMainThread::QueueProc([&] {
+    auto* form = dynamic_cast<TZEPHSEBindingsMapForm*>(Screen->GetActiveForm());
+    ASSERT_NE(form, nullptr);
+    form->GetMap()->SetFocus();
+    Headless::KeyPress(VK_ESCAPE);
+    Headless::RunUntilIdle();
+    result = form->GetModalResult();
+    if (result == mrNone) form->SetModalResult(mrCancel);  // the test ends either way
+  });
+  ShowBindingsMap(nullptr, a);
+  EXPECT_EQ(result, mrCancel);
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include "zcl/base/ZCL.MUI.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
+#include "zcl/graphics/ZCL.Graphics.Canvas.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
@@ -164,12 +166,42 @@ TEST_F(AboutTest, AFailedOpenSaysWhatFailed) {
                           ClickText(About(form)->GetLicenseLink());
                         },
                         readBox, [](TCustomForm* form) { ClickText(About(form)->GetWebLink()); }, readBox,
+                        [](TCustomForm* form) { ClickText(dynamic_cast<TControl*>(form->FindComponent(u"lbSupport"))); }, readBox,
                         [](TCustomForm*) { TDialogDriver::Key(VK_ESCAPE); }});
   TZEPHSEAboutForm::Execute();
   EXPECT_TRUE(driver.Done());
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 3u);
   EXPECT_NE(boxes[0].find(u"License-en.rtf\": the file does not exist"), String::npos) << StringToUTF8(boxes[0]);
   EXPECT_NE(boxes[1].find(u"no program to open it"), String::npos) << StringToUTF8(boxes[1]);
+  // The e-mail link's box names the mailbox, not the encoded subject and body of the message.
+  EXPECT_NE(boxes[2].find(u"Cannot open \"mailto:support@example.com\": no program"), String::npos)
+      << StringToUTF8(boxes[2]);
+  ASSERT_EQ(Opened.size(), 3u);
+  EXPECT_NE(Opened[2].find(u"body="), String::npos) << StringToUTF8(Opened[2]);
+}
+
+// The system line (a distribution, its release and a kernel build run long) shows whole inside
+// the box: it ends at the panel's margin and takes a second line where one is not enough.
+TEST_F(AboutTest, TheSystemLineShowsWholeInsideTheBox) {
+  TDialogDriver driver({[](TCustomForm* form) {
+    auto* line = dynamic_cast<TZCLLabel*>(form->FindComponent(u"lbWindowsVersion"));
+    ASSERT_NE(line, nullptr);
+    const String text = u"Debian GNU/Linux 12 (bookworm) / 6.18.44-fc-v28360-generic-x86_64";
+    line->SetCaption(text);
+    EXPECT_LE(line->GetLeft() + line->GetWidth(), line->GetParent()->GetClientWidth() - 8);
+    TBitmap bitmap;
+    bitmap.SetSize(1, 1);
+    bitmap.GetCanvas()->GetFont()->Assign(line->GetFont());
+    const bool oneLine = bitmap.GetCanvas()->TextWidth(text) <= line->GetWidth();
+    const TSize wrapped = MeasureWrappedText(bitmap.GetCanvas(), text, line->GetWidth());
+    EXPECT_TRUE(oneLine || (line->GetStyle()->GetWordWrap() && wrapped.cx <= line->GetWidth() &&
+                            wrapped.cy <= line->GetHeight()))
+        << "the text needs " << wrapped.cx << " x " << wrapped.cy << " in a line of " << line->GetWidth() << " x "
+        << line->GetHeight();
+    form->SetModalResult(mrOk);
+  }});
+  TZEPHSEAboutForm::Execute();
+  EXPECT_TRUE(driver.Done());
 }
 
 TEST_F(AboutTest, AnUpdateActionShowsTheButtonWhichClosesTheBoxOnSuccess) {

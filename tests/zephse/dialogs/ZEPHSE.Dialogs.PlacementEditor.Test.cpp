@@ -94,4 +94,20 @@ TEST_F(PlacementEditorTest, OkWritesMasterSideIndentsAndAutoPosition) {
   EXPECT_TRUE(pin->GetPreventExceedScreenEdges());
 }
 
+// The auto-position caption is longer than the group is wide: it wraps onto a second line inside
+// the box instead of running past the group's edge.
+TEST_F(PlacementEditorTest, TheAutoPositionCaptionWrapsInsideItsBox) {
+  TDialogDriver driver({[](TCustomForm* form) {
+    TZCLCheckBox* box = Dialog(form)->GetAutoPositionBox();
+    const TSize text = box->GetCheckBoxSubClass()->GetTextSize();
+    EXPECT_GT(text.cx, 0);
+    EXPECT_LE(text.cx, box->GetWidth());
+    EXPECT_LE(text.cy, box->GetHeight());
+    EXPECT_LE(box->GetLeft() + box->GetWidth(), box->GetParent()->GetClientWidth());
+    form->SetModalResult(mrCancel);
+  }});
+  EXPECT_FALSE(TZEPHSEPlacementEditorForm::Execute(Forms[1]));
+  EXPECT_TRUE(driver.Done());
+}
+
 }  // namespace

@@ -142,6 +142,9 @@ TEST_F(ScriptEditorTest, F9PutsTheCaretOnTheErrorAndACleanCompileDisablesTheButt
         caret = editor->GetEditor()->GetCaretPos();
         EXPECT_EQ(editor->GetStatus()->GetIcon(), vliError);
         EXPECT_TRUE(editor->GetStatus()->GetVisible());
+        // The status names the line of the error, as the caret shows it.
+        EXPECT_EQ(editor->GetStatus()->GetCaption().rfind(u"Error at 3:", 0), 0u)
+            << StringToUTF8(editor->GetStatus()->GetCaption());
         EXPECT_EQ(editor->GetWorkingScript()->GetState(), 1);
         // Mend the line and compile again.
         editor->GetEditor()->SetSelection(TPoint(0, 2), TPoint(8, 2));

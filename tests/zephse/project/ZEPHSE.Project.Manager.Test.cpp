@@ -645,6 +645,51 @@ TEST_F(ManagerTest, BuildsGoBesideTheProjectOrToTheOutputFolder) {
   EXPECT_EQ(TZEPHSEProjectManager::TempBuildFileName(), IncludeTrailingPathDelimiter(GetTempPath()) + u"NewSkin.zcs5");
 }
 
+// Save As and Build As of a project that has a file start in its folder (the build's, when an
+// output folder is set), whatever folder a dialog of the same key was left in; the filters name
+// their patterns as the user reads them.
+TEST_F(ManagerTest, SaveAsAndBuildAsStartBesideTheProject) {
+  const String elsewhere = Folder.Path() + u"elsewhere/";
+  ASSERT_TRUE(ForceDirectories(elsewhere));
+  WriteProject(Folder.Path() + u"Nice.zcs5proj");
+  Manager->OpenFile(Folder.Path() + u"Nice.zcs5proj");
+  ASSERT_TRUE(Errors.empty()) << StringToUTF8(Errors[0]);
+  struct TCase {
+    const Char* OutputPath;
+    bool Build;
+    String Folder;
+    const Char* FilterName;
+  };
+  const TCase cases[] = {
+      {u"", false, Folder.Path(), u"Skin Project (*.zcs5proj)"},
+      {u"", true, Folder.Path(), u"Skin (*.zcs5)"},
+      {u"/out/", true, u"/out/", u"Skin (*.zcs5)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.FilterName));
+    Manager->SetBuildOutputPath(c.OutputPath);
+    // The last dialog of each key chose a file elsewhere.
+    TObjectHolder<TZCLFileDialog> last(Create<TZCLFileDialog>(nullptr));
+    last->SetMRUId(c.Build ? u"BuildAs" : u"LoadSave");
+    Headless::ScriptFileChooser(Chosen(elsewhere + u"Other.zcs5proj"));
+    ASSERT_TRUE(last->Execute(true, nullptr));
+    Headless::ClearFileChooser();
+    TFileChooserAnswer cancel;
+    cancel.Outcome = TFileChooserOutcome::Cancelled;
+    Headless::ScriptFileChooser(cancel);
+    if (c.Build)
+      Manager->BuildAs();
+    else
+      EXPECT_FALSE(Manager->SaveAs());
+    const std::vector<TFileChooserRequest> requests = Headless::FileChooserRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(IncludeTrailingPathDelimiter(requests[0].Folder), c.Folder);
+    ASSERT_FALSE(requests[0].Filters.empty());
+    EXPECT_EQ(requests[0].Filters[0].Name, c.FilterName);
+    Headless::ClearFileChooser();
+  }
+}
+
 class BuildTest : public ManagerTest {
  protected:
   void SetUp() override {

@@ -98,6 +98,8 @@ void TZCLUIInsightSearchPopupWindow::AfterConstruction() {
   FSearchBox->SetFocusControl(FResults);
   FSearchBox->SetParent(this);
   FSearchBox->SetText(FButton->GetLastQuery());
+  // The search opens to be typed into: the box has the keyboard once the popup is active.
+  SetActiveControl(FSearchBox);
   Populate();
 }
 
@@ -398,6 +400,9 @@ void TZCLUIInsightButton::ShowDropDownWindow() {
   TRect r(ClientToScreen(TPoint(0, 0)), GetWidth(), GetHeight());
   r.Inflate(ScaleByDPI(8, dpi) / 2, ScaleByDPI(2, dpi));
   GetDropDown()->PopupUnderControl(r, InsightPopupAlignment(GetLeft(), parentWidth));
+  // Shown, the search box takes the keyboard at once: the words typed next are the query.
+  auto* popup = static_cast<TZCLUIInsightSearchPopupWindow*>(GetDropDown());
+  if (popup->GetSearchBox()->CanFocus()) popup->GetSearchBox()->SetFocus();
 }
 
 void TZCLUIInsightButton::WndProc(TMessage& Message) {

@@ -61,7 +61,7 @@ std::vector<TFileChooserFilter> FilterPairs(const String& Filter) {
     if (end == String::npos) break;
     start = end + 1;
   }
-  for (size_t i = 0; i + 1 < parts.size(); i += 2) pairs.push_back({parts[i], parts[i + 1]});
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) pairs.push_back({zcFileDialogFilterName(parts[i]), parts[i + 1]});
   return pairs;
 }
 

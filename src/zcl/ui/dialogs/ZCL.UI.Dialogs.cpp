@@ -627,6 +627,12 @@ String zcFileDialogAutoExtension(const String& FileName, const String& Filter, I
   return FileName + extension;
 }
 
+String zcFileDialogFilterName(const String& Name) {
+  String result = Name;
+  for (size_t at = 0; (at = result.find(u";)", at)) != String::npos;) result.erase(at, 1);
+  return result;
+}
+
 String zcFileDialogDefaultExt(const String& Filter) {
   const std::vector<String> parts = SplitBar(Filter);
   String result;

@@ -257,6 +257,10 @@ using TZCLFileDialogOptions = TSet<TZCLFileDialogOption>;
 String zcFileDialogAutoExtension(const String& FileName, const String& Filter, Integer FilterIndex);
 // The extensions of every pattern list of Filter, "*." removed, joined by ";" ("png;jpg;*").
 String zcFileDialogDefaultExt(const String& Filter);
+// The name of a filter pair as a dialog shows it: a pattern list in its parentheses that ends in
+// ";" (the form the patterns themselves are written in) loses that separator, which names no
+// pattern ("Skin (*.zcs5;)" shows as "Skin (*.zcs5)").
+String zcFileDialogFilterName(const String& Name);
 // Everything up to and including the last path delimiter; "" without one.
 String zcFileDialogFolderOf(const String& FileName);
 

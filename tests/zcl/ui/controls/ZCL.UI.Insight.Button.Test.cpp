@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "rtl/RTL.Strings.h"
+
 #include <vector>
 
 #include "../UiTestSupport.h"
@@ -140,6 +142,31 @@ TEST_F(InsightButtonTest, FindsControlsByCaptionAndHintWithTheirGroupPath) {
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->GetSearchBox()->GetText(), u"hint");
   EXPECT_EQ(popup->GetResults()->GetRootNode()->GetChildrenCount(), 2);
+}
+
+// The search opens ready for typing: a click on the button gives the search box the keyboard,
+// and the words typed next are the query.
+TEST_F(InsightButtonTest, TheSearchBoxTakesTheKeyboardWhenTheSearchOpens) {
+  Headless::Click(Button->ClientToScreen(TPoint(Button->GetWidth() / 2, Button->GetHeight() / 2)));
+  Headless::RunUntilIdle();
+  auto* popup = static_cast<TZCLUIInsightSearchPopupWindow*>(Button->GetDropDown());
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(popup->GetVisible());
+  EXPECT_TRUE(popup->GetSearchBox()->Focused());
+  for (Char c : String(u"SOUND")) Headless::KeyPress(Word(c));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(LowerCase(popup->GetSearchBox()->GetText()), u"sound");
+  Button->SetDroppedDown(false);
+  Headless::RunUntilIdle();
+
+  // Its key opens it from anywhere in the form, ready for typing too.
+  Button->SetShortCut(VK_F6);
+  Headless::Advance(1000);  // past the pause a closed drop-down keeps before it opens again
+  Headless::KeyPress(VK_F6);
+  Headless::RunUntilIdle();
+  popup = static_cast<TZCLUIInsightSearchPopupWindow*>(Button->GetDropDown());
+  ASSERT_NE(popup, nullptr) << "F6 opened no search";
+  EXPECT_TRUE(popup->GetSearchBox()->Focused());
 }
 
 TEST_F(InsightButtonTest, ChoosingAResultShowsItsPageAndMarksTheControl) {

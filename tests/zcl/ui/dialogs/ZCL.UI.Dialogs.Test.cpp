@@ -307,6 +307,21 @@ TEST(FileDialogNames, DefaultExtensionAndFolder) {
   EXPECT_EQ(zcFileDialogFolderOf(u"name.png"), u"");
 }
 
+// A pattern list written with a trailing separator shows without it; other names stay as given.
+TEST(FileDialogNames, AFilterNameShowsNoEmptyPattern) {
+  const struct {
+    const Char* Name;
+    const Char* Shown;
+  } cases[] = {
+      {u"Skin Project (*.zcs5proj;)", u"Skin Project (*.zcs5proj)"},
+      {u"All Textures (*.bmp;*.png;*.jpg;*.gif)", u"All Textures (*.bmp;*.png;*.jpg;*.gif)"},
+      {u"Bitmaps (*.bmp;)", u"Bitmaps (*.bmp)"},
+      {u"Plain", u"Plain"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zcFileDialogFilterName(c.Name), c.Shown) << StringToUTF8(c.Name);
+}
+
 // ---- file dialog: the chooser ------------------------------------------------------------------
 
 TFileChooserAnswer Chosen(std::vector<String> Files, int FilterIndex = 0) {
