@@ -25,6 +25,7 @@
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ProjectTestSupport.h"
+#include "zephse/project/ZEPHSE.Clipboard.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
@@ -378,6 +379,49 @@ TEST_F(ProjectsTest, AFailedOpenAtAStartLeavesANewSkin) {
   EXPECT_EQ(Differences(Saved(Project()), failed), "");
   EXPECT_EQ(FirstTab(), tab);
   EXPECT_EQ(Modals.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A button's description pasted onto the blank template's form and its background leaves them links
+// to the Action pin, which neither has: a save and reopen keeps them (the bindings editor shows
+// them for removal), and File > New then starts from nothing of them.
+TEST_F(ProjectsTest, LinksAPasteBrokeStayWithTheirProjectOnly) {
+  StartEditor();
+  New();
+  const TImage newSkin = Saved(Project());
+  Project()->NewFromTemplate(2);
+  RunUntilIdle();
+  auto* background = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"Background"));
+  ASSERT_NE(background, nullptr);
+  auto* button = ::Create<TZSEButton>(SkinManager());
+  button->SetName(u"Linked");
+  button->SetParent(background);
+  button->GetBindings()->AddLink(SkinManager()->CreateProvider(u"acLinked", TZSEAction::StaticClass()), u"Action",
+                                 u"Action");
+  TOwned<TMemoryStream> block(TZEPHSEClipboard::Export(button, false, ZEPHSECopyDefault), &Free);
+  Free(button);
+  auto links = [] {
+    Integer count = MainScene()->GetBindings()->GetCount();
+    TZSEBindings* bindings = nullptr;
+    if (TryGetBindings(SkinManager()->FindObject(u"Background"), bindings)) count += bindings->GetCount();
+    return count;
+  };
+  for (TObject* target : {static_cast<TObject*>(MainScene()), static_cast<TObject*>(background)}) {
+    block->SetPosition(0);
+    ASSERT_TRUE(TZEPHSEClipboard::Import(target, block.get()));
+  }
+  ASSERT_EQ(links(), 2);
+  const String file = Folder() + u"Pasted.zcs5proj";
+  ASSERT_TRUE(Project()->SaveToFile(file));
+  New();
+  Open(file);
+  EXPECT_EQ(links(), 2) << "the save lost them";
+  New();
+  EXPECT_EQ(links(), 0);
+  EXPECT_EQ(Differences(newSkin, Saved(Project())), "");
 }
 
 }  // namespace
