@@ -385,9 +385,10 @@ TEST_F(ProjectsTest, AFailedOpenAtAStartLeavesANewSkin) {
 
 namespace {
 
-// A button's description pasted onto the blank template's form and its background leaves them links
-// to the Action pin, which neither has: a save and reopen keeps them (the bindings editor shows
-// them for removal), and File > New then starts from nothing of them.
+// A button's description pasted onto the blank template's form, its background and its layout's
+// root leaves them links to the Action pin, which none of them has: a save and reopen keeps those
+// of the form and the background (the bindings editor shows them for removal), and File > New then
+// starts from nothing of any of them, the root of the form the program keeps included.
 TEST_F(ProjectsTest, LinksAPasteBrokeStayWithTheirProjectOnly) {
   StartEditor();
   New();
@@ -403,17 +404,18 @@ TEST_F(ProjectsTest, LinksAPasteBrokeStayWithTheirProjectOnly) {
                                  u"Action");
   TOwned<TMemoryStream> block(TZEPHSEClipboard::Export(button, false, ZEPHSECopyDefault), &Free);
   Free(button);
-  auto links = [] {
-    Integer count = MainScene()->GetBindings()->GetCount();
+  auto linksOf = [](TObject* Object) {
     TZSEBindings* bindings = nullptr;
-    if (TryGetBindings(SkinManager()->FindObject(u"Background"), bindings)) count += bindings->GetCount();
-    return count;
+    return TryGetBindings(Object, bindings) ? bindings->GetCount() : 0;
   };
-  for (TObject* target : {static_cast<TObject*>(MainScene()), static_cast<TObject*>(background)}) {
+  auto links = [&] { return linksOf(MainScene()) + linksOf(SkinManager()->FindObject(u"Background")); };
+  for (TObject* target : {static_cast<TObject*>(MainScene()), static_cast<TObject*>(background),
+                          static_cast<TObject*>(MainScene()->GetLayout())}) {
     block->SetPosition(0);
     ASSERT_TRUE(TZEPHSEClipboard::Import(target, block.get()));
   }
   ASSERT_EQ(links(), 2);
+  ASSERT_EQ(linksOf(MainScene()->GetLayout()), 1);
   const String file = Folder() + u"Pasted.zcs5proj";
   ASSERT_TRUE(Project()->SaveToFile(file));
   New();
@@ -421,6 +423,7 @@ TEST_F(ProjectsTest, LinksAPasteBrokeStayWithTheirProjectOnly) {
   EXPECT_EQ(links(), 2) << "the save lost them";
   New();
   EXPECT_EQ(links(), 0);
+  EXPECT_EQ(linksOf(MainScene()->GetLayout()), 0) << "the root of the form kept its link";
   EXPECT_EQ(Differences(newSkin, Saved(Project())), "");
 }
 
