@@ -29,6 +29,7 @@
 #include "zephse/dialogs/widgets/ZEPHSE.Widgets.DesktopTabs.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ProjectTestSupport.h"
+#include "zephse/project/ZEPHSE.Clipboard.h"
 #include "zephse/project/ZEPHSE.Project.Format.h"
 #include "zephse/project/ZEPHSE.Project.Manager.h"
 #include "zse/controls/ZSE.Controls.Buttons.h"
@@ -415,6 +416,52 @@ TEST_F(ProjectsTest, TexturesOfTheResourceRepositoryKeepTheirOwnPictures) {
     EXPECT_TRUE(SamePixel(last, FrameColor(i)));
   }
   EXPECT_FALSE(Project()->IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+// A button's description pasted onto the blank template's form, its background and its layout's
+// root leaves them links to the Action pin, which none of them has: a save and reopen keeps those
+// of the form and the background (the bindings editor shows them for removal), and File > New then
+// starts from nothing of any of them, the root of the form the program keeps included.
+TEST_F(ProjectsTest, LinksAPasteBrokeStayWithTheirProjectOnly) {
+  StartEditor();
+  New();
+  const TImage newSkin = Saved(Project());
+  Project()->NewFromTemplate(2);
+  RunUntilIdle();
+  auto* background = dynamic_cast<TZSELayoutContainer*>(SkinManager()->FindObject(u"Background"));
+  ASSERT_NE(background, nullptr);
+  auto* button = ::Create<TZSEButton>(SkinManager());
+  button->SetName(u"Linked");
+  button->SetParent(background);
+  button->GetBindings()->AddLink(SkinManager()->CreateProvider(u"acLinked", TZSEAction::StaticClass()), u"Action",
+                                 u"Action");
+  TOwned<TMemoryStream> block(TZEPHSEClipboard::Export(button, false, ZEPHSECopyDefault), &Free);
+  Free(button);
+  auto linksOf = [](TObject* Object) {
+    TZSEBindings* bindings = nullptr;
+    return TryGetBindings(Object, bindings) ? bindings->GetCount() : 0;
+  };
+  auto links = [&] { return linksOf(MainScene()) + linksOf(SkinManager()->FindObject(u"Background")); };
+  for (TObject* target : {static_cast<TObject*>(MainScene()), static_cast<TObject*>(background),
+                          static_cast<TObject*>(MainScene()->GetLayout())}) {
+    block->SetPosition(0);
+    ASSERT_TRUE(TZEPHSEClipboard::Import(target, block.get()));
+  }
+  ASSERT_EQ(links(), 2);
+  ASSERT_EQ(linksOf(MainScene()->GetLayout()), 1);
+  const String file = Folder() + u"Pasted.zcs5proj";
+  ASSERT_TRUE(Project()->SaveToFile(file));
+  New();
+  Open(file);
+  EXPECT_EQ(links(), 2) << "the save lost them";
+  New();
+  EXPECT_EQ(links(), 0);
+  EXPECT_EQ(linksOf(MainScene()->GetLayout()), 0) << "the root of the form kept its link";
+  EXPECT_EQ(Differences(newSkin, Saved(Project())), "");
 }
 
 }  // namespace

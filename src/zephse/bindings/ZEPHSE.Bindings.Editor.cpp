@@ -1,7 +1,5 @@
 #include "zephse/bindings/ZEPHSE.Bindings.Editor.h"
 
-#include <algorithm>
-
 #include "rtl/RTL.Streaming.h"
 #include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.ImgList.h"
@@ -24,7 +22,6 @@
 #include "zse/engine/ZSE.Bindings.h"
 #include "zse/engine/ZSE.ErrorDialog.h"
 
-
 namespace {
 
 using T = TZEPHSEBindingsEditorForm;
@@ -40,6 +37,14 @@ bool OffersText(TZCLBindingSurfaceLink* Link) {
 }
 
 String NameOf(TComponent* Component) { return Component ? Component->GetName() : String(u"?"); }
+
+// The card's row for Pin, a greyed one added when the card has none.
+TZCLBindingSurfaceObjectProperty* RowFor(TZCLBindingSurfaceObject* Card, const String& Pin) {
+  if (TZCLBindingSurfaceObjectProperty* row = Card->GetProperties()->FindByCaption(Pin)) return row;
+  TZCLBindingSurfaceObjectProperty* row = Card->GetProperties()->Add(Pin);
+  row->SetEnabled(false);
+  return row;
+}
 
 }  // namespace
 
@@ -150,7 +155,6 @@ String TZEPHSEBindingsEditorForm::LinkProblem(TZSEBindingLink* Link) const {
 void TZEPHSEBindingsEditorForm::Load(TZSECustomBindings* Bindings) {
   FBindings = Bindings;
   FLoadProblems->Clear();
-  FKeptLinks.clear();
   TComponent* owner = Bindings->GetOwnerComponent();
   TZCLBindingSurfaceObject* target = vbDisplay->GetTarget();
   target->SetComponent(owner);
@@ -168,16 +172,11 @@ void TZEPHSEBindingsEditorForm::Load(TZSECustomBindings* Bindings) {
       continue;
     }
     TZCLBindingSurfaceObjectItem* item = nullptr;
-    TZCLBindingSurfaceObjectProperty* sourceRow = nullptr;
-    if (vbDisplay->GetSources()->FindByComponent(link->GetSource(), item))
-      sourceRow = item->GetData()->GetProperties()->FindByCaption(link->GetSourcePin());
-    TZCLBindingSurfaceObjectProperty* targetRow = target->GetProperties()->FindByCaption(link->GetTargetPin());
-    if (!sourceRow || !targetRow) {
-      // Listed, and kept in the bindings as they are: the pin may come back with the provider.
-      FLoadProblems->Add(LinkProblem(link));
-      FKeptLinks.push_back(link);
-      continue;
-    }
+    vbDisplay->GetSources()->FindByComponent(link->GetSource(), item);
+    // A pin its card lacks (a provider's service that went, a pin the paste of another kind of
+    // object left) gets a greyed row of its own: the link shows, and can be removed or moved.
+    TZCLBindingSurfaceObjectProperty* sourceRow = RowFor(item->GetData(), link->GetSourcePin());
+    TZCLBindingSurfaceObjectProperty* targetRow = RowFor(target, link->GetTargetPin());
     vbDisplay->GetLinks()->Add(item->GetData(), target, sourceRow, targetRow, BindingSurfaceDefaultLinkColor,
                                link->GetExpression(), link->GetTextFormat());
   }
@@ -190,11 +189,7 @@ void TZEPHSEBindingsEditorForm::Load(TZSECustomBindings* Bindings) {
 }
 
 void TZEPHSEBindingsEditorForm::Apply() {
-  // Only links still in the list are compared with the kept ones, so a kept pointer is never
-  // followed.
-  for (Integer i = FBindings->GetCount() - 1; i >= 0; --i)
-    if (std::find(FKeptLinks.begin(), FKeptLinks.end(), FBindings->GetLink(i)) == FKeptLinks.end())
-      FBindings->DeleteLink(i);
+  FBindings->ClearLinks();
   TZCLBindingSurfaceLinks* links = vbDisplay->GetLinks();
   for (Integer i = 0; i < links->GetCount(); ++i) {
     TZCLBindingSurfaceLink* surfaceLink = (*links)[i];
@@ -295,6 +290,13 @@ void TZEPHSEBindingsEditorForm::vbDisplayGetHint(TObject*, TZCLBindingSurfaceHit
   TZCLBindingSurfaceObject* card = HitTest->GetHitObject();
   if (!card) return;
   TComponent* component = card->GetComponent();
+  if (TZCLBindingSurfaceObjectProperty* row = HitTest->HitAtRow() ? HitTest->GetHitProperty() : nullptr;
+      row && !row->GetEnabled()) {
+    TComponent* owner = vbDisplay->GetTarget()->GetComponent();
+    Hint = card->IsSource() ? TZEPHSEValidator::MissingSourcePin(row->GetCaption(), component, owner)
+                            : TZEPHSEValidator::MissingTargetPin(row->GetCaption(), owner);
+    return;
+  }
   if (card->IsSource() && HitTest->HitAtRow()) {
     if (TZCLBindingSurfaceObjectProperty* row = HitTest->GetHitProperty())
       Hint = TZEPHSEBindingPropertyEditorHelper::GetServiceHint(component, row->GetCaption());

@@ -2,10 +2,8 @@
 // The bindings editor: edits the links of one bindings object on a binding surface. The object's
 // owner is the target card with its registered pins, every provider the links use is a source
 // card with its services as rows. OK replaces the object's links with the surface's; Cancel
-// leaves them. Links that cannot be shown are listed before the dialog opens; those whose pins
-// are only missing from their cards are kept as they are on OK.
-
-#include <vector>
+// leaves them. A link whose pin is missing from its card is shown on a greyed row of that pin;
+// links without a source or a pin cannot be shown and are listed before the dialog opens.
 
 #include "vcl/VCL.Forward.h"
 #include "zcl/base/ZCL.Base.Forward.h"
@@ -30,7 +28,7 @@ class TZEPHSEBindingsEditorForm : public TZCLLocalizableForm {
   // Puts the owner, the providers of the links and the links onto the surface and collects the
   // links that cannot be shown; shows them in the error dialog when there are any.
   void Load(TZSECustomBindings* Bindings);
-  // The surface's links replace the bindings' links, except those kept by Load.
+  // The surface's links replace the bindings' links.
   void Apply();
   // A source card for Component unless one has it already; EInvalidCast when it is no provider.
   void AddSourceCard(TComponent* Component);
@@ -65,8 +63,6 @@ class TZEPHSEBindingsEditorForm : public TZCLLocalizableForm {
 
   TZSECustomBindings* FBindings = nullptr;  // not owned
   TZCLStringList* FLoadProblems = nullptr;  // owned
-  // Links left off the surface only because a pin is missing from its card: Apply keeps them.
-  std::vector<TZSEBindingLink*> FKeptLinks;
 
   TZEPHBackground* Background = nullptr;
   TZCLBindingSurface* vbDisplay = nullptr;

@@ -738,19 +738,29 @@ void TZEPHSEDesignDesktop::UpdatePlaceInfo() {
   if (OnUpdatePlaceInfo) OnUpdatePlaceInfo(this);
 }
 
-TComponent* TZEPHSEDesignDesktop::ElementAt(const TPoint& P) {
+TControl* TZEPHSEDesignDesktop::ChildAt(const TPoint& P) {
   // The selection frame and the toolbar lie over the elements: they are not what is selected.
-  TControl* control = nullptr;
-  for (Integer i = GetControlCount() - 1; i >= 0 && !control; --i) {
+  for (Integer i = GetControlCount() - 1; i >= 0; --i) {
     TControl* c = GetControl(i);
-    if (c->GetVisible() && c != FSelection && c != FQuickAccessToolbar && c->GetBoundsRect().Contains(P)) control = c;
+    if (c->GetVisible() && c != FSelection && c != FQuickAccessToolbar && c->GetBoundsRect().Contains(P)) return c;
   }
-  auto* form = ZCLCachedCast<TZSEForm>(control);
-  if (!form) return control;
+  return nullptr;
+}
+
+TZSECustomVisualItem* TZEPHSEDesignDesktop::VisualItemAt(const TPoint& P) {
+  auto* form = ZCLCachedCast<TZSEForm>(ChildAt(P));
+  if (!form) return nullptr;
   TZSELayoutHitTestInfo info;
   info.Point = DesktopToForm(form, P);
   form->GetLayout()->HitTest(info);
-  TZSECustomVisualItem* hit = info.Control ? info.Control : info.Item;
+  return info.Control ? info.Control : info.Item;
+}
+
+TComponent* TZEPHSEDesignDesktop::ElementAt(const TPoint& P) {
+  TControl* control = ChildAt(P);
+  auto* form = ZCLCachedCast<TZSEForm>(control);
+  if (!form) return control;
+  TZSECustomVisualItem* hit = VisualItemAt(P);
   if (!hit || ZCLCachedCast<TZSELayout>(hit)) return form;
   if (auto* item = ZCLCachedCast<TZSELayoutCustomItem>(hit))
     return (FSelectableKinds & ZEPHSESelectLayoutItems) ? item : nullptr;

@@ -208,6 +208,9 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   TPoint DesktopToForm(TZSEBaseForm* Form, const TPoint& P);
   // The skin element an input at a desktop point selects (it may be any control of the desktop).
   TComponent* ElementAt(const TPoint& P);
+  // The deepest control or layout item of a skin form under the desktop point, whatever may be
+  // selected; null off the forms.
+  TZSECustomVisualItem* VisualItemAt(const TPoint& P);
   void SetElementVisibility(TComponent* Element, Integer Mode);
   // A new 32-bit bitmap as large as the union of the visible forms, with them painted at their
   // places in it; the caller owns it.
@@ -317,6 +320,8 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
  private:
   friend class TZEPHSEDesignDesktopDragHelper;
   friend class TZEPHSEDesktopShortCuts;
+  // The visible child at the desktop point, past the selection frame and the toolbar.
+  TControl* ChildAt(const TPoint& P);
   void SetRuler(Integer Index, TControl* Value);
   void RulerWndProc(Integer Index, TMessage& Message);
   void RulerHorzWndProc(TMessage& Message) { RulerWndProc(0, Message); }

@@ -288,17 +288,29 @@ bool TZEPHSEComponentBar::DropAt(TZEPHSEDesignDesktop* Desktop, const TPoint& P)
   TZEPHSEComponentBarItem* chosen = FChosenItem;
   if (!chosen || !chosen->GetInfo()) return false;
   SetChosenItem(nullptr);
+  // The nearest control holder from the selection up that the click lies in; when none does (a
+  // form is selected, or the click lies outside the selection's holders), the nearest one from
+  // what lies under the click up. A control made in a holder the click missed would lie outside
+  // it.
   TZSECustomVisualItem* container = nullptr;
-  for (auto* e = dynamic_cast<TZSECustomVisualItem*>(Desktop->GetSelected()); e && !container; e = e->GetParent()) {
-    IPtr<IZSEControlContainer> holder;
-    if (Supports(static_cast<TObject*>(e), holder)) container = e;
-  }
-  auto* form = container ? dynamic_cast<TZSEBaseForm*>(container->GetForm()) : nullptr;
-  if (!form) return true;
+  TZSEBaseForm* form = nullptr;
+  TRect area;
+  auto findFrom = [&](TComponent* Start) {
+    for (auto* e = dynamic_cast<TZSECustomVisualItem*>(Start); e && !container; e = e->GetParent()) {
+      IPtr<IZSEControlContainer> holder;
+      auto* f = dynamic_cast<TZSEBaseForm*>(e->GetForm());
+      if (!f || !Supports(static_cast<TObject*>(e), holder)) continue;
+      const TRect r = holder->GetControlsArea();
+      if (!r.Contains(Desktop->DesktopToForm(f, P))) continue;
+      container = e;
+      form = f;
+      area = r;
+    }
+  };
+  findFrom(Desktop->GetSelected());
+  if (!container) findFrom(Desktop->VisualItemAt(P));
+  if (!container) return true;
   const TPoint inForm = Desktop->DesktopToForm(form, P);
-  IPtr<IZSEControlContainer> holder;
-  Supports(static_cast<TObject*>(container), holder);
-  const TRect area = holder->GetControlsArea();
   const Integer dpi = container->GetCurrentDpi();
   const TPoint topLeft(UnscaleByDPI(inForm.X - area.Left, dpi), UnscaleByDPI(inForm.Y - area.Top, dpi));
   TZSEControl* control = chosen->GetInfo()->CreateControl(container, topLeft);

@@ -110,6 +110,15 @@ String TZEPHSEValidator::DisplayName(TObject* Object) {
   return Object ? Object->ClassName() : String();
 }
 
+String TZEPHSEValidator::MissingSourcePin(const String& Pin, TObject* Source, TObject* Owner) {
+  return Format(u"Bindings: Source pin \"%s\" was not found in \"%s\" provider for \"%s\" object",
+                {Pin, DisplayName(Source), DisplayName(Owner)});
+}
+
+String TZEPHSEValidator::MissingTargetPin(const String& Pin, TObject* Owner) {
+  return Format(u"Bindings: Target pin \"%s\" was not found in \"%s\" object", {Pin, DisplayName(Owner)});
+}
+
 void TZEPHSEValidator::CheckBindings(TZSECustomBindings* Bindings, TZCLStringList* Messages) {
   TZCLSortedStrings* targets = nullptr;
   for (Integer i = 0; i < Bindings->GetCount(); ++i) {
@@ -126,8 +135,7 @@ void TZEPHSEValidator::CheckBindings(TZSECustomBindings* Bindings, TZCLStringLis
         services.SetIgnoreCase(true);
         provider->EnumServices(&services);
         if (services.IndexOf(link->GetSourcePin()) < 0)
-          Messages->Add(Format(u"Bindings: Source pin \"%s\" was not found in \"%s\" provider for \"%s\" object",
-                               {link->GetSourcePin(), DisplayName(source), DisplayName(link)}));
+          Messages->Add(MissingSourcePin(link->GetSourcePin(), source, link));
       } else {
         Messages->Add(Format(u"Bindings: Provider \"%s\" was not found for \"%s\" object",
                              {DisplayName(source), DisplayName(link)}));
@@ -139,9 +147,7 @@ void TZEPHSEValidator::CheckBindings(TZSECustomBindings* Bindings, TZCLStringLis
         targets->SetIgnoreCase(true);
         Bindings->EnumPins([&](const String& Name, Integer) { targets->Add(Name); });
       }
-      if (targets->IndexOf(link->GetTargetPin()) < 0)
-        Messages->Add(Format(u"Bindings: Target pin \"%s\" was not found in \"%s\" object",
-                             {link->GetTargetPin(), DisplayName(link)}));
+      if (targets->IndexOf(link->GetTargetPin()) < 0) Messages->Add(MissingTargetPin(link->GetTargetPin(), link));
     }
   }
   Free(targets);

@@ -46,6 +46,10 @@ class TZEPHSEValidator {
   static bool AreLinksComplete(TZSECustomBindings* Bindings);
   // The link's bindings' owner; a component's name, else its class name.
   static String DisplayName(TObject* Object);
+  // The lines for a link of Owner (a link or its owner, named as DisplayName names them) whose
+  // source pin Source does not offer, and for one whose target pin Owner does not register.
+  static String MissingSourcePin(const String& Pin, TObject* Source, TObject* Owner);
+  static String MissingTargetPin(const String& Pin, TObject* Owner);
   // Appends the problems of the links of one collection.
   static void CheckBindings(TZSECustomBindings* Bindings, TZCLStringList* Messages);
   // Every component Root owns, recursively, and the layout trees of its scenes.

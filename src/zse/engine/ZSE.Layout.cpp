@@ -997,6 +997,9 @@ void TZSELayout::ResetLayoutState() {
 void TZSELayout::LoadFromXML(TZCLXMLNode* Node, TZSESchema* Schema) {
   TUpdateScope scope(this);
   SetDefaults();
+  // The root lives as long as its form, which the program keeps across skins: the links of the
+  // skin before (or of a paste onto it) would otherwise stay with the next one.
+  SetSchemaDefaults();
   TZSELayoutCustomItem::LoadFromXML(Node, Schema);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Strings.h"
@@ -320,32 +321,94 @@ TEST_F(BindingsEditorTest, CtrlEnterConfirmsAndDeleteRemovesTheSelectedLink) {
   for (Integer i = 0; i < Bindings()->GetCount(); ++i) EXPECT_NE(Bindings()->GetLink(i)->GetSourcePin(), u"Title");
 }
 
-TEST_F(BindingsEditorTest, LinksThatCannotBeShownAreListedAndThoseWithMissingPinsKept) {
+// A link whose pin its card lacks shows on a greyed row of that pin, which takes no new link,
+// and is kept on OK; only a link without a source or a pin is listed as one that cannot be shown.
+TEST_F(BindingsEditorTest, LinksToMissingPinsShowOnGreyedRowsAndIncompleteOnesAreListed) {
   AddLink(Player, u"Volume", u"Position");
   AddLink(Player, u"Gone", u"Level");   // a service the provider no longer has
   AddLink(Clock, u"Time", u"Nowhere");  // a pin the element does not register
   AddLink(Clock, u"", u"Checked");      // incomplete
-  const String before = Bindings()->ToString();
   String report;
   Expect<TZEPHErrorDialog>([&](TZEPHErrorDialog* error) { report = error->GetReport()->GetText(); });
   Integer shown = -1;
+  std::vector<String> greyed;
+  String goneHint, nowhereHint;
+  bool linkedToGreyed = true;
   EXPECT_TRUE(Run([&](TDialog* D) {
-    shown = D->GetSurface()->GetLinks()->GetCount();
+    TZCLBindingSurface* surface = D->GetSurface();
+    shown = surface->GetLinks()->GetCount();
+    for (TZCLBindingSurfaceObject* card : {surface->GetTarget(), SourceCard(D, 0), SourceCard(D, 1)})
+      for (Integer i = 0; i < card->GetProperties()->GetCount(); ++i)
+        if (!(*card->GetProperties())[i]->GetEnabled()) greyed.push_back((*card->GetProperties())[i]->GetCaption());
+    auto hint = [&](TPoint ScreenPoint) { return surface->GetHintAt(surface->ScreenToClient(ScreenPoint)); };
+    goneHint = hint(RowPoint(D, SourceCard(D, 0), u"Gone"));
+    nowhereHint = hint(RowPoint(D, surface->GetTarget(), u"Nowhere"));
+    // A greyed row starts no new link.
+    DragBetween(RowPoint(D, SourceCard(D, 0), u"Gone"), RowPoint(D, surface->GetTarget(), u"Checked"));
+    linkedToGreyed = surface->GetLinks()->GetCount() != shown;
     ClickControl(D->GetOkButton());
   }));
-  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(greyed, (std::vector<String>{u"Nowhere", u"Gone"}));
+  EXPECT_FALSE(linkedToGreyed);
+  EXPECT_NE(goneHint.find(u"Source pin \"Gone\" was not found in \"zbPlayer\""), String::npos)
+      << StringToUTF8(goneHint);
+  EXPECT_NE(nowhereHint.find(u"Target pin \"Nowhere\" was not found in \"zbElement\""), String::npos)
+      << StringToUTF8(nowhereHint);
   Integer lines = 0;
   for (size_t p = report.find(u"\r\n"); p != String::npos; p = report.find(u"\r\n", p + 2)) ++lines;
-  EXPECT_EQ(lines, 3) << StringToUTF8(report);
-  EXPECT_NE(report.find(u"Gone"), String::npos);
-  EXPECT_NE(report.find(u"Nowhere"), String::npos);
-  // Kept as they were; the incomplete link is not.
-  const String after = Bindings()->ToString();
+  EXPECT_EQ(lines, 1) << StringToUTF8(report);
+  EXPECT_NE(report.find(u"Checked"), String::npos);
+  // The shown links are kept, in the surface's order; the incomplete one is not.
   ASSERT_EQ(Bindings()->GetCount(), 3);
-  EXPECT_EQ(Bindings()->GetLink(0)->GetSourcePin(), u"Gone");
-  EXPECT_EQ(Bindings()->GetLink(1)->GetTargetPin(), u"Nowhere");
-  EXPECT_EQ(Bindings()->GetLink(2)->GetSourcePin(), u"Volume");
-  EXPECT_NE(before, after);
+  EXPECT_EQ(Bindings()->GetLink(0)->GetSourcePin(), u"Volume");
+  EXPECT_EQ(Bindings()->GetLink(1)->GetSourcePin(), u"Gone");
+  EXPECT_EQ(Bindings()->GetLink(1)->GetTargetPin(), u"Level");
+  EXPECT_EQ(Bindings()->GetLink(2)->GetTargetPin(), u"Nowhere");
+
+  // Opened again, the link onto the missing pin is selected on its row and deleted: OK drops it.
+  EXPECT_TRUE(Run([&](TDialog* D) {
+    TZCLBindingSurfaceObjectProperty* row = D->GetSurface()->GetTarget()->GetProperties()->FindByCaption(u"Nowhere");
+    if (!row || row->GetLinks().empty()) return ADD_FAILURE() << "no link on the missing pin's row";
+    ClickAt(LinkPoint(D, row->GetLinks()[0]));
+    Headless::KeyPress(VK_DELETE);
+    Headless::RunUntilIdle();
+    ClickControl(D->GetOkButton());
+  }));
+  ASSERT_EQ(Bindings()->GetCount(), 2);
+  EXPECT_EQ(Bindings()->GetLink(1)->GetSourcePin(), u"Gone");
+}
+
+// Pressed just below the top of a target row, the pointer goes up and right a few pixels at a time
+// before the drag starts, over the row above: the link still joins the row that was pressed.
+TEST_F(BindingsEditorTest, ADragLinksTheRowItWasPressedOnWhereverThePointerLeavesIt) {
+  String target, source;
+  Run([&](TDialog* D) {
+    D->AddSourceCard(Player);
+    TZCLBindingSurface* surface = D->GetSurface();
+    TZCLBindingSurfaceObject* card = surface->GetTarget();
+    const TRect r = card->GetPropertyRect(card->GetProperties()->FindByCaption(u"Position")->GetIndex());
+    const TPoint press = surface->ClientToScreen(TPoint(r.Left + 30, r.Top + 1));
+    Headless::MouseMove(press);
+    Headless::MouseDown(press);
+    Headless::RunUntilIdle();
+    for (Integer step = 1; step <= 4; ++step) {
+      Headless::MouseMove(TPoint(press.X + step, press.Y - step));
+      Headless::RunUntilIdle();
+    }
+    const TPoint to = RowPoint(D, SourceCard(D, 0), u"Volume");
+    Headless::MouseMove(TPoint((press.X + to.X) / 2, (press.Y + to.Y) / 2));
+    Headless::RunUntilIdle();
+    Headless::MouseMove(to);
+    Headless::RunUntilIdle();
+    Headless::MouseUp(to);
+    Headless::RunUntilIdle();
+    if (surface->GetLinks()->GetCount() != 1) return ADD_FAILURE() << "no link was made";
+    target = (*surface->GetLinks())[0]->GetTargetProperty()->GetCaption();
+    source = (*surface->GetLinks())[0]->GetSourceProperty()->GetCaption();
+  });
+  EXPECT_EQ(StringToUTF8(target), "Position");
+  EXPECT_EQ(StringToUTF8(source), "Volume");
 }
 
 TEST_F(BindingsEditorTest, HintsDescribeLinksServicesAndCards) {

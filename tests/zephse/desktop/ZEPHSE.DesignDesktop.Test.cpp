@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "os/OS.Dialogs.h"
 #include "os/backends/headless/OS.Headless.h"
 #include "rtl/RTL.Exceptions.h"
@@ -743,38 +746,69 @@ TEST_F(PaletteTest, AButtonTheMouseLeftFadesToItsNormalLookUntilAPress) {
   UIAnimationsEnabled = animations;
 }
 
-TEST_F(PaletteTest, ADropCreatesTheKindInsideTheNearestControlHolder) {
+// The kind is made in the nearest control holder, from the selection up, that the click lies in;
+// else in the one under the click: with the form selected (it holds no controls itself), and with
+// a control selected whose panel the click misses. Off every holder nothing is made.
+TEST_F(PaletteTest, ADropCreatesTheKindInTheControlHolderTheClickLiesIn) {
   MakeScene();
   TZSEManager* manager = SkinManager();
-  Bar->SetChosenItem(Bar->Add(&Kind, 0));
-  // The form itself holds no controls: nothing is made, the choice is gone.
-  Desktop->Select(Scene);
-  const Integer before = Container->GetControls().size();
-  EXPECT_TRUE(Desktop->DropComponent(TPoint(100, 80)));
-  EXPECT_EQ(Bar->GetChosenItem(), nullptr);
-  EXPECT_EQ(static_cast<Integer>(Container->GetControls().size()), before);
-  EXPECT_EQ(Kind.Initialized, 0);
-
-  // From the button the walk goes up to the container; two drops get two names.
+  // A panel at (100, 10), 80 x 40, in the container, holding a control at (4, 4).
+  auto* panel = ::Create<TZSEPanel>(nullptr);
+  panel->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+  panel->GetPlaceInfo()->GetMargins()->SetValue(TRect(100, 10, 0, 0));
+  panel->GetPlaceInfo()->GetSize()->SetValue(TSize(80, 40));
+  panel->SetParent(Container);
+  auto* inPanel = ::Create<TLimitedControl>(nullptr);
+  inPanel->GetPlaceInfo()->SetAnchors({akLeft, akTop});
+  inPanel->GetPlaceInfo()->GetMargins()->SetValue(TRect(4, 4, 0, 0));
+  inPanel->GetPlaceInfo()->GetSize()->SetValue(TSize(20, 10));
+  inPanel->SetParent(panel);
+  Headless::RunUntilIdle();
+  Bar->Add(&Kind, 0);
+  // The form lies at (8, 8) on the desktop.
+  struct {
+    TComponent* Selected;
+    TPoint At;
+    TZSECustomVisualItem* Parent;
+    TRect Margins;
+  } cases[] = {
+      {Scene, {100, 80}, Container, {92, 72, 0, 0}},    {Control, {100, 80}, Container, {92, 72, 0, 0}},
+      {Control, {150, 60}, Container, {142, 52, 0, 0}}, {inPanel, {130, 40}, panel, {22, 22, 0, 0}},
+      {inPanel, {40, 90}, Container, {32, 82, 0, 0}},
+  };
   std::vector<TZSEControl*> made;
-  for (TPoint p : {TPoint(100, 80), TPoint(150, 60)}) {
-    Desktop->Select(Control);
+  for (const auto& c : cases) {
+    Desktop->Select(c.Selected);
     Bar->SetChosenItem(Bar->GetItem(0));
-    EXPECT_TRUE(Desktop->DropComponent(p));
-    auto* c = dynamic_cast<TZSEControl*>(Desktop->GetSelected());
-    ASSERT_NE(c, nullptr);
-    ASSERT_NE(c, Control);
-    made.push_back(c);
+    EXPECT_TRUE(Desktop->DropComponent(c.At));
+    EXPECT_EQ(Bar->GetChosenItem(), nullptr);
+    auto* control = dynamic_cast<TZSEControl*>(Desktop->GetSelected());
+    if (!control || control == c.Selected) {
+      ADD_FAILURE() << "nothing made at " << c.At.X << "," << c.At.Y;
+      continue;
+    }
+    made.push_back(control);
+    EXPECT_EQ(control->GetParent(), c.Parent) << c.At.X << "," << c.At.Y;
+    EXPECT_EQ(control->GetPlaceInfo()->GetMargins()->GetValue(), c.Margins) << c.At.X << "," << c.At.Y;
   }
-  EXPECT_EQ(Kind.Initialized, 2);
-  EXPECT_EQ(made[0]->GetParent(), Container);
+  ASSERT_EQ(made.size(), std::size(cases));
+  EXPECT_EQ(Kind.Initialized, Integer(std::size(cases)));
   EXPECT_EQ(made[0]->GetOwner(), manager);
-  EXPECT_EQ(made[0]->GetPlaceInfo()->GetMargins()->GetValue(), TRect(92, 72, 0, 0));
   EXPECT_EQ(made[0]->GetPlaceInfo()->GetAnchors(), (TAnchors{akLeft, akTop}));
-  EXPECT_NE(made[0]->GetName(), made[1]->GetName());
+  EXPECT_NE(made[1]->GetName(), made[2]->GetName());
   EXPECT_FALSE(made[0]->GetName().empty());
+
+  // Beside the form no holder lies under the click: nothing is made, the choice is gone.
+  Desktop->Select(Scene);
+  Bar->SetChosenItem(Bar->GetItem(0));
+  EXPECT_TRUE(Desktop->DropComponent(TPoint(300, 250)));
+  EXPECT_EQ(Bar->GetChosenItem(), nullptr);
+  EXPECT_EQ(Desktop->GetSelected(), Scene);
+  EXPECT_EQ(Kind.Initialized, Integer(std::size(cases)));
   EXPECT_FALSE(Desktop->DropComponent(TPoint(100, 80)));  // nothing chosen
   for (TZSEControl* c : made) Free(c);
+  Free(inPanel);
+  Free(panel);
 }
 
 TEST_F(DesktopTest, TheQuickAccessToolbarStacksItsButtonsBesideTheFrame) {

@@ -110,8 +110,16 @@ void TZCLBindingSurfaceObjectProperty::SetCaption(const String& Value) {
   Changed(false);
 }
 
+void TZCLBindingSurfaceObjectProperty::SetEnabled(bool Value) {
+  if (FEnabled == Value) return;
+  FEnabled = Value;
+  Changed(false);
+}
+
 void TZCLBindingSurfaceObjectProperty::DeclareProperties(TClassDeclaration<TZCLBindingSurfaceObjectProperty>& D) {
-  D.Property(u"Caption", &TZCLBindingSurfaceObjectProperty::GetCaption, &TZCLBindingSurfaceObjectProperty::SetCaption);
+  using C = TZCLBindingSurfaceObjectProperty;
+  D.Property(u"Caption", &C::GetCaption, &C::SetCaption);
+  D.Property(u"Enabled", &C::GetEnabled, &C::SetEnabled).Default(true);
 }
 
 TZCLBindingSurfaceObjectProperties::TZCLBindingSurfaceObjectProperties(TZCLBindingSurfaceObject* AOwner)
@@ -337,12 +345,14 @@ void TZCLBindingSurfaceObject::DrawProperty(TCanvas* Canvas, const TRect& R, Int
   }
   if (FOwner->IsPropertyHighlighted(this, Index))
     FillRectAlpha(Canvas, R, style->GetColorObjectDragHighlight()->GetValue());
+  TZCLBindingSurfaceObjectProperty* row = (*FProperties)[Index];
   Canvas->GetFont()->Assign(FOwner->GetFont());
-  Canvas->GetFont()->SetColor(style->GetColorText()->GetAsColor());
+  Canvas->GetFont()->SetColor(
+      (row->GetEnabled() ? style->GetColorText() : style->GetColorTextDisabled())->GetAsColor());
   Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
   TRect text = R;
   text.Inflate(-2, 0);
-  TextDraw(Canvas, (*FProperties)[Index]->GetCaption(), text, taLeftJustify, taVerticalCenter, true);
+  TextDraw(Canvas, row->GetCaption(), text, taLeftJustify, taVerticalCenter, true);
 }
 
 void TZCLBindingSurfaceSourceObject::Assign(TPersistent* Source) {
@@ -972,7 +982,13 @@ TZCLBindingSurfaceDragMode TZCLBindingSurface::GetDragMode() const {
 bool TZCLBindingSurface::CanCreateLink(TZCLBindingSurfaceHitTest* Origin, TZCLBindingSurfaceHitTest* Current) const {
   if (!Origin || !Current || Origin->HitObject == Current->HitObject) return false;
   const TZCLBindingSurfaceLinkMode mode = FOptionsBehavior->GetLinkMode();
+  auto disabledRow = [](TZCLBindingSurfaceHitTest* H) {
+    TZCLBindingSurfaceObjectProperty* row = H->GetHitProperty();
+    return row && !row->GetEnabled();
+  };
+  if (disabledRow(Current)) return false;
   if (Origin->HitAtRow() && Current->HitAtRow()) {
+    if (disabledRow(Origin)) return false;
     TZCLBindingSurfaceObject* a = Origin->GetHitObject();
     TZCLBindingSurfaceObject* b = Current->GetHitObject();
     if (a->IsSource() == b->IsSource()) return false;
@@ -1045,7 +1061,9 @@ void TZCLBindingSurface::MouseDown(TMouseButton Button, TShiftState Shift, Integ
 
 void TZCLBindingSurface::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseMove(Shift, X, Y);
-  if (!FDragHitTest) UpdateHitTest(X, Y);
+  // The hit test is the drag's origin from the press on: the moves before the drag threshold
+  // would otherwise move the origin onto a neighbouring row.
+  if (!Dragging()) UpdateHitTest(X, Y);
 }
 
 void TZCLBindingSurface::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
@@ -1057,7 +1075,7 @@ void TZCLBindingSurface::MouseUp(TMouseButton Button, TShiftState Shift, Integer
 
 void TZCLBindingSurface::MouseLeave() {
   inherited::MouseLeave();
-  if (!FDragHitTest) UpdateHitTest(-1, -1);
+  if (!Dragging()) UpdateHitTest(-1, -1);
 }
 
 void TZCLBindingSurface::KeyDown(Word& Key, TShiftState Shift) {
@@ -1073,12 +1091,14 @@ bool TZCLBindingSurface::MouseWheel(TMouseWheelDirection Direction, TShiftState,
 }
 
 TCursor TZCLBindingSurface::GetCursor(const TPoint& P) {
-  if (!FDragHitTest) UpdateHitTest(P.X, P.Y);
+  if (!Dragging()) UpdateHitTest(P.X, P.Y);
   if (FHitTest->HitAtObject() && FHitTest->HitPart == bshpRemoveButton) return crHandPoint;
   return inherited::GetCursor(P);
 }
 
 String TZCLBindingSurface::GetHintAt(const TPoint& P) {
+  // A drag, pending or running, shows no hint and keeps its origin.
+  if (Dragging()) return String();
   // Asked while the hint is being shown: cancelling it here would drop the hint it answers.
   UpdateHitTest(P.X, P.Y, false);
   String hint;

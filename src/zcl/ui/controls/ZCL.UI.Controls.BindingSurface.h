@@ -108,12 +108,17 @@ class TZCLBindingSurfaceObjectProperty : public TZCLCollectionItem {
   static void DeclareProperties(TClassDeclaration<TZCLBindingSurfaceObjectProperty>& D);
   const String& GetCaption() const { return FCaption; }
   void SetCaption(const String& Value);
+  // A row that is not enabled is drawn greyed and takes no new link end; the links it has
+  // stay, to be looked at, moved or removed (the owner's row for a pin that has gone).
+  bool GetEnabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
   // In order of attachment.
   const std::vector<TZCLBindingSurfaceLink*>& GetLinks() const { return FLinks; }
 
  private:
   friend class TZCLBindingSurfaceLink;
   String FCaption;
+  bool FEnabled = true;
   std::vector<TZCLBindingSurfaceLink*> FLinks;
 };
 

@@ -1,0 +1,69 @@
+// A control picked on the palette and placed on the form with a click, as a designer does it with
+// the main form selected in the structure tree. Bare and under openbox.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/x11/EditorOnX11.h"
+#include "app/x11/ZephseOnX11.h"
+#include "support/TestSupport.h"
+#include "zephse/main/EditorTestProject.h"
+
+namespace {
+
+using PaletteOnX11 = EditorOnX11;
+
+// Pixels of Area on Screen other than Color.
+long Others(const TXwdImage& Screen, const TArea& Area, uint32_t Color) {
+  long count = 0;
+  for (long y = Area.Top; y < Area.Bottom; ++y)
+    for (long x = Area.Left; x < Area.Right; ++x) count += Screen.Pixel(int(x), int(y)) != (Color & 0xFFFFFF);
+  return count;
+}
+
+// The main form chosen in the structure tree (the desktop then marks the form's edges in red
+// across the desktop), the palette's first kind (a button) picked, and a click on the form's
+// background: a button shows there.
+TEST_P(PaletteOnX11, AControlPickedOnThePaletteIsPlacedOnTheSelectedForm) {
+  const std::string project = TempDir() + "/PaletteSkin.zcs5proj";
+  WriteEditorTestProject(UTF8ToString(project));
+  ASSERT_TRUE(StartEditor(false, project));
+  TArea form;
+  ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
+  // The tree's first row (rows are 22 high, below its tabs and search box) is the main form.
+  Focus(FMain);
+  Click(FMain.X + 60, FMain.Y + 210);
+  std::string error;
+  // Right of the form, along its top edge: only the form's red top edge mark crosses there.
+  const TArea above{form.Right + 10, form.Top - 3, form.Right + 60, form.Top + 3};
+  const bool selected = PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        return Others(FScreen, above, 0xFF0000) < above.Width() * above.Height();
+      },
+      20000);
+  if (!selected) SavePpm(FScreen, TempDir() + "/palette-form-selected.ppm");
+  ASSERT_TRUE(selected) << "the main form is not selected " << error;
+  // Right of the button and the guideline, on the form's background.
+  const TArea spot{form.Left + 150, form.Top + 24, form.Left + 170, form.Top + 34};
+  ASSERT_TRUE(CaptureScreen(FDisplay, FScreen, error)) << error;
+  ASSERT_EQ(Others(FScreen, spot, TEditorTestProject::FormColor), 0) << "the spot is not bare";
+  // The palette strip lies under the menu bar and the toolbar: its first kind is 42 to 70 pixels
+  // from its left, in the middle of its 40 pixel height.
+  Click(FMain.X + 56, FMain.Y + 80);
+  Click(form.Left + 150, form.Top + 20);
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        return Others(FScreen, spot, TEditorTestProject::FormColor) > spot.Width() * spot.Height() / 2;
+      },
+      20000))
+      << "no control was placed " << error;
+  EXPECT_TRUE(FEditor.Running()) << FEditor.Stderr;
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PaletteOnX11, ::testing::Bool(), Desktops);
+
+}  // namespace
