@@ -288,18 +288,20 @@ bool TZEPHSEComponentBar::DropAt(TZEPHSEDesignDesktop* Desktop, const TPoint& P)
   TZEPHSEComponentBarItem* chosen = FChosenItem;
   if (!chosen || !chosen->GetInfo()) return false;
   SetChosenItem(nullptr);
-  // The nearest control holder from the selection up that the click lies in; when none does (a
-  // form is selected, or the click lies outside the selection's holders), the nearest one from
-  // what lies under the click up. A control made in a holder the click missed would lie outside
-  // it.
+  // The nearest control holder from the selection up; without one (a form is selected) nothing is
+  // made. Of the holders there, the nearest that the click lies in: when the click misses them all,
+  // the nearest one from what lies under the click up, as a control made in a holder the click
+  // missed would lie outside it.
   TZSECustomVisualItem* container = nullptr;
   TZSEBaseForm* form = nullptr;
   TRect area;
+  bool holders = false;
   auto findFrom = [&](TComponent* Start) {
     for (auto* e = dynamic_cast<TZSECustomVisualItem*>(Start); e && !container; e = e->GetParent()) {
       IPtr<IZSEControlContainer> holder;
       auto* f = dynamic_cast<TZSEBaseForm*>(e->GetForm());
       if (!f || !Supports(static_cast<TObject*>(e), holder)) continue;
+      holders = true;
       const TRect r = holder->GetControlsArea();
       if (!r.Contains(Desktop->DesktopToForm(f, P))) continue;
       container = e;
@@ -308,6 +310,7 @@ bool TZEPHSEComponentBar::DropAt(TZEPHSEDesignDesktop* Desktop, const TPoint& P)
     }
   };
   findFrom(Desktop->GetSelected());
+  if (!holders) return true;
   if (!container) findFrom(Desktop->VisualItemAt(P));
   if (!container) return true;
   const TPoint inForm = Desktop->DesktopToForm(form, P);

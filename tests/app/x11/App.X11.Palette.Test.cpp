@@ -1,5 +1,5 @@
-// A control picked on the palette and placed on the form with a click, as a designer does it with
-// the main form selected in the structure tree. Bare and under openbox.
+// A control picked on the palette and placed on the form's background with a click while a control
+// is selected, as a designer does it. Bare and under openbox.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,29 +22,17 @@ long Others(const TXwdImage& Screen, const TArea& Area, uint32_t Color) {
   return count;
 }
 
-// The main form chosen in the structure tree (the desktop then marks the form's edges in red
-// across the desktop), the palette's first kind (a button) picked, and a click on the form's
-// background: a button shows there.
-TEST_P(PaletteOnX11, AControlPickedOnThePaletteIsPlacedOnTheSelectedForm) {
+// The form's button selected with a click, the palette's first kind (a button) picked, and a click
+// on the form's background: a button shows there, in the container under the click.
+TEST_P(PaletteOnX11, AControlPickedOnThePaletteIsPlacedOnTheFormsBackground) {
   const std::string project = TempDir() + "/PaletteSkin.zcs5proj";
   WriteEditorTestProject(UTF8ToString(project));
   ASSERT_TRUE(StartEditor(false, project));
   TArea form;
   ASSERT_TRUE(FormShows(FDisplay, FMain, TEditorTestProject::FormColor, form)) << "the form does not show";
-  // The tree's first row (rows are 22 high, below its tabs and search box) is the main form.
   Focus(FMain);
-  Click(FMain.X + 60, FMain.Y + 210);
+  Click(form.Left + TEditorTestProject::ButtonLeft + 5, form.Top + TEditorTestProject::ButtonTop + 5);
   std::string error;
-  // Right of the form, along its top edge: only the form's red top edge mark crosses there.
-  const TArea above{form.Right + 10, form.Top - 3, form.Right + 60, form.Top + 3};
-  const bool selected = PollUntil(
-      [&] {
-        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
-        return Others(FScreen, above, 0xFF0000) < above.Width() * above.Height();
-      },
-      20000);
-  if (!selected) SavePpm(FScreen, TempDir() + "/palette-form-selected.ppm");
-  ASSERT_TRUE(selected) << "the main form is not selected " << error;
   // Right of the button and the guideline, on the form's background.
   const TArea spot{form.Left + 150, form.Top + 24, form.Left + 170, form.Top + 34};
   ASSERT_TRUE(CaptureScreen(FDisplay, FScreen, error)) << error;

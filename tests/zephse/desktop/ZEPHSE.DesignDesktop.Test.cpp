@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "os/OS.Dialogs.h"
@@ -747,8 +748,8 @@ TEST_F(PaletteTest, AButtonTheMouseLeftFadesToItsNormalLookUntilAPress) {
 }
 
 // The kind is made in the nearest control holder, from the selection up, that the click lies in;
-// else in the one under the click: with the form selected (it holds no controls itself), and with
-// a control selected whose panel the click misses. Off every holder nothing is made.
+// else, with a control selected whose panel the click misses, in the one under the click. With the
+// form selected (it holds no controls itself) or off every holder nothing is made.
 TEST_F(PaletteTest, ADropCreatesTheKindInTheControlHolderTheClickLiesIn) {
   MakeScene();
   TZSEManager* manager = SkinManager();
@@ -772,8 +773,9 @@ TEST_F(PaletteTest, ADropCreatesTheKindInTheControlHolderTheClickLiesIn) {
     TZSECustomVisualItem* Parent;
     TRect Margins;
   } cases[] = {
-      {Scene, {100, 80}, Container, {92, 72, 0, 0}},    {Control, {100, 80}, Container, {92, 72, 0, 0}},
-      {Control, {150, 60}, Container, {142, 52, 0, 0}}, {inPanel, {130, 40}, panel, {22, 22, 0, 0}},
+      {Control, {100, 80}, Container, {92, 72, 0, 0}},
+      {Control, {150, 60}, Container, {142, 52, 0, 0}},
+      {inPanel, {130, 40}, panel, {22, 22, 0, 0}},
       {inPanel, {40, 90}, Container, {32, 82, 0, 0}},
   };
   std::vector<TZSEControl*> made;
@@ -795,15 +797,19 @@ TEST_F(PaletteTest, ADropCreatesTheKindInTheControlHolderTheClickLiesIn) {
   EXPECT_EQ(Kind.Initialized, Integer(std::size(cases)));
   EXPECT_EQ(made[0]->GetOwner(), manager);
   EXPECT_EQ(made[0]->GetPlaceInfo()->GetAnchors(), (TAnchors{akLeft, akTop}));
-  EXPECT_NE(made[1]->GetName(), made[2]->GetName());
+  EXPECT_NE(made[0]->GetName(), made[1]->GetName());
   EXPECT_FALSE(made[0]->GetName().empty());
 
-  // Beside the form no holder lies under the click: nothing is made, the choice is gone.
-  Desktop->Select(Scene);
-  Bar->SetChosenItem(Bar->GetItem(0));
-  EXPECT_TRUE(Desktop->DropComponent(TPoint(300, 250)));
-  EXPECT_EQ(Bar->GetChosenItem(), nullptr);
-  EXPECT_EQ(Desktop->GetSelected(), Scene);
+  // The form selected, on it or beside it, and a control selected beside the form: nothing is made,
+  // the choice is gone.
+  for (const auto& [selected, at] : {std::pair<TComponent*, TPoint>{Scene, {100, 80}}, {Scene, {300, 250}},
+                                     {Control, {300, 250}}}) {
+    Desktop->Select(selected);
+    Bar->SetChosenItem(Bar->GetItem(0));
+    EXPECT_TRUE(Desktop->DropComponent(at));
+    EXPECT_EQ(Bar->GetChosenItem(), nullptr);
+    EXPECT_EQ(Desktop->GetSelected(), selected);
+  }
   EXPECT_EQ(Kind.Initialized, Integer(std::size(cases)));
   EXPECT_FALSE(Desktop->DropComponent(TPoint(100, 80)));  // nothing chosen
   for (TZSEControl* c : made) Free(c);
