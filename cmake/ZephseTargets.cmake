@@ -38,6 +38,17 @@ function(zephse_library name)
   endif()
 endfunction()
 
+# zephse_test_sanitizer_options(<test>...): in the sanitized build the tests, and the programs they
+# start (the editor), suppress the leaks of system libraries' own caches (scripts/lsan.supp) also
+# when CTest runs without scripts/test.sh: some font packages' configuration makes fontconfig leak
+# at every start. Options the caller's LSAN_OPTIONS gives come after these and win.
+function(zephse_test_sanitizer_options)
+  if(ZEPHSE_SANITIZE)
+    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION
+      "LSAN_OPTIONS=string_prepend:suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0:")
+  endif()
+endfunction()
+
 # zephse_test(<name> LABEL <label> DIR <dir>... [DEPS <targets>...] [SHARDS <n>])
 # One GoogleTest program per library (its test folders mirror the library's source folders), registered with CTest under <label> as <n> shards
 # (ZEPHSE_TEST_SHARDS by default): each shard runs its share of the test cases in one process, so
@@ -70,6 +81,7 @@ function(zephse_test name)
     add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${test} PROPERTIES LABELS ${A_LABEL} TIMEOUT 900
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    zephse_test_sanitizer_options(${test})
   endforeach()
 endfunction()
 
@@ -197,4 +209,5 @@ function(zephse_fuzzer name)
   target_link_libraries(${name} PRIVATE zephse_fuzz_replay)
   add_test(NAME ${name} COMMAND ${name} ${inputs})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300 SKIP_RETURN_CODE 77)
+  zephse_test_sanitizer_options(${name})
 endfunction()

@@ -460,6 +460,12 @@ int TX11Watcher::ShownWindows() {
   return CountShown(static_cast<::Display*>(FDisplay), [](Window, Window, const XWindowAttributes&) { return true; });
 }
 
+int TX11Watcher::ShownWindowsAt(long X, long Y) {
+  return CountShown(static_cast<::Display*>(FDisplay), [X, Y](Window, Window, const XWindowAttributes& a) {
+    return X >= a.x && X < a.x + a.width && Y >= a.y && Y < a.y + a.height;
+  });
+}
+
 namespace {
 
 // The name and class of Window, or of the first window below it that has them (a window

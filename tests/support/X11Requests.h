@@ -110,6 +110,10 @@ class TX11Watcher {
   // The top-level windows on the screen: the root window's viewable children (a window
   // manager's frames stand for the windows they hold). -1 when the server does not answer.
   int ShownWindows();
+  // Those of them that cover the point X, Y of the screen: one more than the window there when a
+  // menu drops down over it. Hints are top-level windows too, but they come and go on timers of
+  // their own, beside the pointer wherever it rests: counting all windows mistakes them for menus.
+  int ShownWindowsAt(long X, long Y);
   // The shown top-level windows whose middle (the middle half of each side) shows nothing but
   // black, as a window mapped before its first frame does. -1 when the server does not answer.
   // Described, when given, gets a line for each: its id, place and size, and the name and class

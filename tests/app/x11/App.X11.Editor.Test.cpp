@@ -45,7 +45,9 @@ TEST_P(EditorOnX11, FirstStartAsksTheLanguageAndKeepsTheSettings) {
 }
 
 // Each menu of the bar opened by a click and closed by a click beside it, the File menu sixty
-// times at a user's pace.
+// times at a user's pace. A menu counts as open while a window lies over the main window just
+// below its caption: a hint that comes or goes meanwhile (of what lay under the pointer at the
+// start) is no menu.
 TEST_P(EditorOnX11, MenusOpenAndCloseByMouse) {
   ASSERT_TRUE(StartEditor());
   const auto captions = MenuCaptions(FScreen, FMain);
@@ -53,13 +55,21 @@ TEST_P(EditorOnX11, MenusOpenAndCloseByMouse) {
   const long y = FMain.Y + 10, beside = captions[4].second + 150;
   for (size_t menu = 0; menu < 5; ++menu) {
     const long x = (captions[menu].first + captions[menu].second) / 2;
+    const int closed = FWatcher->ShownWindowsAt(x, y + 30);
+    auto open = [&](bool Open, int Opening) {
+      const bool settled = PollUntil(
+          [&] { return !FEditor.Running() || FWatcher->ShownWindowsAt(x, y + 30) == closed + (Open ? 1 : 0); }, 20000);
+      return settled && FEditor.Running() ? true
+                                          : Failed("menu " + std::to_string(menu) + (Open ? " did not open" : " did not close") +
+                                                   " at opening " + std::to_string(Opening));
+    };
     const int openings = menu == 0 ? 60 : 5;
     for (int i = 0; i < openings; ++i) {
       Click(x, y);
-      ASSERT_TRUE(WaitShown(1, "menu " + std::to_string(menu) + " did not open at opening " + std::to_string(i + 1)));
+      ASSERT_TRUE(open(true, i + 1));
       std::this_thread::sleep_for(100ms + 50ms * (i % 4));
       Click(beside, y);
-      ASSERT_TRUE(WaitShown(0, "menu " + std::to_string(menu) + " did not close at opening " + std::to_string(i + 1)));
+      ASSERT_TRUE(open(false, i + 1));
     }
   }
   ASSERT_TRUE(CloseEditor());
@@ -363,6 +373,50 @@ TEST_P(EditorOnX11, TheRulersFollowTheDarkAppearance) {
   EXPECT_LT(share(form.Left, bottom - 15, form.Right - 1, bottom - 3, light), 0.3) << "the horizontal ruler is light";
   EXPECT_LT(share(right - 15, form.Top, right - 3, form.Bottom - 1, light), 0.3) << "the vertical ruler is light";
   if (HasFailure()) SavePpm(FScreen, TempDir() + "/dark-rulers.ppm");
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// In the dark appearance the script editor's line-number gutter is dark as the text beside it,
+// not the platform's light button face.
+TEST_P(EditorOnX11, TheScriptEditorsGutterFollowsTheDarkAppearance) {
+  const std::string config = ConfigFile(FProgram);
+  std::filesystem::create_directories(config.substr(0, config.rfind('/')));
+  std::ofstream(config) << "[SkinEditor]\r\nDarkMode=2\r\n";
+  ASSERT_TRUE(StartEditor());
+  Focus(FMain);
+  Keys("F12");
+  ASSERT_TRUE(WaitShown(1, "no script editor"));
+  TX11Window script;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Script Editor - Custom Variables", script, 5000));
+  // The editor's frame lies 8 pixels inside the dialog; its gutter, two digits and a margin wide,
+  // at its left, down past the first line's number.
+  const int left = int(script.X + 10), right = int(script.X + 30), top = int(script.Y + 40),
+            bottom = int(script.Y + 300);
+  auto lightShare = [&] {
+    int light = 0, all = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x, ++all) {
+        const uint32_t p = FScreen.Pixel(x, y);
+        light += (p & 0xFF) >= 0xC0 && (p >> 8 & 0xFF) >= 0xC0 && (p >> 16 & 0xFF) >= 0xC0;
+      }
+    return double(light) / all;
+  };
+  std::string error;
+  // The dialog is drawn once its editor's text area is: dark a little inside its right edge.
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+        const uint32_t p = FScreen.Pixel(int(script.X + 700), int(script.Y + 200));
+        return p != 0 && (p & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p >> 16 & 0xFF) < 0x60;
+      },
+      20000))
+      << "the script editor's text area is not dark " << error;
+  EXPECT_TRUE(PollUntil([&] { return CaptureScreen(FDisplay, FScreen, error) && lightShare() < 0.1; }, 5000))
+      << lightShare() << " of the gutter is light";
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/dark-gutter.ppm");
+  Keys("Escape");
+  ASSERT_TRUE(WaitShown(0, "the script editor stays"));
   ASSERT_TRUE(CloseEditor());
   ExpectNoXErrors(FEditor.Stderr);
 }

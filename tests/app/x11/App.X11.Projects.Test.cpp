@@ -118,30 +118,26 @@ class ProjectsInARowOnX11 : public EditorOnX11 {
         20000);
   }
 
-  // The box shown over the main window: named, as the main window is, after the program.
-  bool Box(TX11Window& Found) {
+  // The box shown over the main window, at least MinHeight high: named, as the main window is,
+  // after the program.
+  bool Box(TX11Window& Found, long MinHeight = 0) {
     std::string ids;
     RunX11Tool(FDisplay, {"xdotool", "search", "--onlyvisible", "--name", "^ZEPH Skin Editor"}, &ids);
-    Found.Id.clear();
-    for (size_t start = 0, end; start < ids.size() && Found.Id.empty(); start = end + 1) {
+    for (size_t start = 0, end; start < ids.size(); start = end + 1) {
       end = std::min(ids.find('\n', start), ids.size());
-      if (const std::string id = ids.substr(start, end - start); !id.empty() && id != FMain.Id) Found.Id = id;
+      Found.Id = ids.substr(start, end - start);
+      if (!Found.Id.empty() && Found.Id != FMain.Id && ReadGeometry(FDisplay, Found) && Found.Height >= MinHeight)
+        return true;
     }
-    return !Found.Id.empty();
+    return false;
   }
 
-  // The error box an open that fails shows, answered.
+  // The error box an open that fails shows, answered. The open's progress dialog before it is named
+  // after the program too, and may stay a while on a busy machine: a strip 87 pixels high, where
+  // the box with its report is more than twice as high.
   bool DismissError() {
-    TX11Window box, again;
-    // The one that stays: the open's progress dialog is named after the program too.
-    const bool found = PollUntil(
-        [&] {
-          if (!Box(box)) return false;
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          return Box(again) && again.Id == box.Id;
-        },
-        30000);
-    if (!found) return Failed("no error box");
+    TX11Window box;
+    if (!PollUntil([&] { return Box(box, 180); }, 30000)) return Failed("no error box");
     Focus(box);
     Keys("Return");
     return WaitShown(0, "the error box stays");

@@ -72,13 +72,16 @@ void TZCLSynEditFrame::WndProc(TMessage& Message) {
 }
 
 // A host's font is an edit box's (proportional): the source editor lays its text out in cells of
-// one width and keeps the monospaced face it was given.
+// one width and keeps the monospaced face it was given. Its line-number gutter, a strip nothing is
+// typed into, takes the skin's colour of a disabled edit's content: the platform's button face it
+// has of its own stays light in the dark appearance.
 void TZCLSynEditFrame::UpdateInnerControl() {
   TCustomSourceEdit* editor = GetSynEdit();
   TFont* own = editor ? Create<TFont>() : nullptr;
   if (own) own->Assign(editor->GetFont());
   inherited::UpdateInnerControl();
   if (!own) return;
+  editor->GetGutter()->SetColor(GetStyle()->GetContentColor(false));
   own->SetColor(editor->GetFont()->GetColor());
   editor->GetFont()->Assign(own);
   Free(own);
