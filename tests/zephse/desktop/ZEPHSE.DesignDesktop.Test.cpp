@@ -956,6 +956,7 @@ TEST_F(DesktopTest, AltBelongsToTheDesktopFromEveryNonEditControlOfItsWindow) {
     Headless::KeyUp(VK_MENU);
     Headless::RunUntilIdle();
     EXPECT_FALSE(Desktop->GetAltMode());
+    EXPECT_GE(GetKeyState(VK_MENU), 0) << "Alt stays held for the keys after it";
   }
   EXPECT_EQ(panel->AltKeys, 0);
 }
@@ -1239,6 +1240,11 @@ TEST_F(DesktopTest, ChildFormsArePlacedByTheirPinsAndTheirDockSites) {
   EXPECT_EQ(docking->GetBoundsRect(), TRect(48, 138, 168, 178));
   // The content spans 240 x 170 from (8, 8): the loose child stands 10 pixels right of it.
   EXPECT_EQ(loose->GetBoundsRect(), TRect(258, 8, 318, 68));
+  // The pin's side edited (the inspector's Placement) moves the child at once, and its master
+  // back to the left.
+  left->GetMasterFormPin()->SetSide(2);
+  EXPECT_EQ(Scene->GetBoundsRect(), TRect(8, 38, 208, 138));
+  EXPECT_EQ(left->GetBoundsRect(), TRect(208, 38, 258, 138));
   TZSELayoutDockSite::IsSkinManagerForm = saved;
   for (TZSEScene* form : children) {
     SkinManager()->UnregisterForm(form);
