@@ -31,6 +31,9 @@ class PreviewOnX11 : public EditorOnX11 {
   // Starts the editor on the Ember template saved as Name, waits for Ember's form (Top: its top on
   // the screen) and sets the emulated player playing.
   ::testing::AssertionResult StartPlayingEmber(const std::string& Name, long& Top);
+  // Starts the editor on the Ember template saved as Name and waits for Ember's form, its box on
+  // the screen.
+  ::testing::AssertionResult StartEmber(const std::string& Name, long& Left, long& Top, long& Right, long& Bottom);
   const std::string& Display() const { return FDisplay; }
   void ClickAt(long X, long Y) { Click(X, Y); }
   void Press(const std::string& Key) { Keys(Key); }
@@ -199,15 +202,9 @@ bool SameText(const std::vector<char>& A, const std::vector<char>& B) {
 // the heights the inspector shows (filtered by its search box to the actual height and width, the
 // control's own and its place info's), and nothing else; F2's rename changes the Name row.
 TEST_P(PreviewOnX11, TheInspectorFollowsDesktopEdits) {
-  const std::string project = TempDir() + "/EmberInspected.zcs5proj";
-  WriteEmberProject(project);
-  ASSERT_TRUE(StartEditor(false, project));
   long left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(StartEmber("EmberInspected.zcs5proj", left, top, right, bottom));
   std::string error;
-  ASSERT_TRUE(PollUntil(
-      [&] { return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, top, right, bottom); },
-      20000))
-      << "Ember's form does not show";
   // Ember's play button: 32 x 32 at 48, 106 on the form.
   const long buttonX = left + 48 + 16, buttonBottom = top + 106 + 32;
   Focus(FMain);
@@ -316,18 +313,24 @@ bool PreviewOnX11::SeekBarShows(double Scale, std::string& Fault) {
       10000);
 }
 
-::testing::AssertionResult PreviewOnX11::StartPlayingEmber(const std::string& Name, long& Top) {
+::testing::AssertionResult PreviewOnX11::StartEmber(const std::string& Name, long& Left, long& Top, long& Right,
+                                                    long& Bottom) {
   const std::string project = TempDir() + "/" + Name;
   WriteEmberProject(project);
   if (!StartEditor(false, project)) return ::testing::AssertionFailure() << "the editor does not start";
-  long left = 0, right = 0, bottom = 0;
   std::string error;
   if (!PollUntil(
           [&] {
-            return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, Top, right, bottom);
+            return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, Left, Top, Right, Bottom);
           },
           20000))
     return ::testing::AssertionFailure() << "Ember's form does not show";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult PreviewOnX11::StartPlayingEmber(const std::string& Name, long& Top) {
+  long left = 0, right = 0, bottom = 0;
+  if (auto started = StartEmber(Name, left, Top, right, bottom); !started) return started;
   Focus(FMain);
   if (!SetPlayerState(*this, 2)) return ::testing::AssertionFailure() << "no player-state box";
   return ::testing::AssertionSuccess();
@@ -458,15 +461,9 @@ TEST_P(PreviewOnX11, TheSeekBarFillsUpToItsKnobInThePlayersMarkedPart) {
 // manager that takes Alt with the left button for moving windows (openbox does), no such click
 // reaches any program: the Alt mode is shown there only (the selection frame hides).
 TEST_P(PreviewOnX11, HoldingAltPlaysTheSkinLive) {
-  const std::string project = TempDir() + "/EmberLive.zcs5proj";
-  WriteEmberProject(project);
-  ASSERT_TRUE(StartEditor(false, project));
   long left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(StartEmber("EmberLive.zcs5proj", left, top, right, bottom));
   std::string error;
-  ASSERT_TRUE(PollUntil(
-      [&] { return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, top, right, bottom); },
-      20000))
-      << "Ember's form does not show";
   Focus(FMain);
   const auto pixels = [&](long X, long Y, long W, long H) {
     std::vector<uint32_t> out;
