@@ -292,7 +292,12 @@ bool CookKey(const TInputEvent& E, MSG& Msg) {
   Msg.lParam = lParam & 0xFFFFFFFF;
   Msg.time = E.Time;
   Msg.pt = wm.CursorPos;
-  if (CallHooks(WH_KEYBOARD, HC_ACTION, E.VirtKey, Msg.lParam)) return false;
+  if (CallHooks(WH_KEYBOARD, HC_ACTION, E.VirtKey, Msg.lParam)) {
+    // A key a hook takes is pressed or released all the same: a held Alt the design desktop took
+    // must not stay held for the shortcuts after it.
+    SetKeyDown(wm.KeyState, E.VirtKey, E.Down);
+    return false;
+  }
   if (E.Down && (E.VirtKey == VK_LEFT || E.VirtKey == VK_RIGHT) &&
       (IsDown(wm.KeyState, VK_LWIN) || IsDown(wm.KeyState, VK_RWIN)))
     return !SnapToHalf(wm.Active, E.VirtKey == VK_LEFT);

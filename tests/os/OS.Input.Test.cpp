@@ -259,8 +259,12 @@ TEST_F(InputTest, KeyboardAndMouseHooksMayDiscardInput) {
   static int keys, mice;
   keys = mice = 0;
   HHOOK kh = SetWindowsHookEx(
-      WH_KEYBOARD, [](int, WPARAM vk, LPARAM) -> LRESULT { return ++keys, vk == VK_ESCAPE ? 1 : 0; }, nullptr,
-      GetUiThreadId());
+      WH_KEYBOARD,
+      [](int, WPARAM vk, LPARAM lParam) -> LRESULT {
+        // Escape both ways, and Alt's release only.
+        return ++keys, vk == VK_ESCAPE || (vk == VK_MENU && (static_cast<uint64_t>(lParam) & 0x80000000u)) ? 1 : 0;
+      },
+      nullptr, GetUiThreadId());
   HHOOK mh = SetWindowsHookEx(
       WH_MOUSE, [](int, WPARAM msg, LPARAM) -> LRESULT { return ++mice, msg == WM_RBUTTONDOWN ? 1 : 0; }, nullptr,
       GetUiThreadId());
@@ -269,11 +273,14 @@ TEST_F(InputTest, KeyboardAndMouseHooksMayDiscardInput) {
   Log.clear();
   Headless::KeyPress(VK_ESCAPE);
   Headless::KeyPress(VK_RETURN);
+  Headless::KeyPress(VK_MENU);
   Headless::Click(TPoint(5, 5), TMouseButton::Right);
   Headless::RunUntilIdle();
   UnhookWindowsHookEx(kh);
   UnhookWindowsHookEx(mh);
-  EXPECT_EQ(keys, 4);
+  EXPECT_EQ(keys, 6);
+  // A key released where a hook took the release is not held any more.
+  EXPECT_FALSE(GetKeyState(VK_MENU) < 0);
   EXPECT_GE(mice, 2);
   EXPECT_EQ(Messages(h, {WM_KEYDOWN}), (std::vector<UINT>{WM_KEYDOWN}));
   EXPECT_EQ(Find(h, WM_KEYDOWN)[0].WParam, WPARAM(VK_RETURN));

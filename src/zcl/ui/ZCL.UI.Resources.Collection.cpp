@@ -4,7 +4,9 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streaming.Text.h"
 #include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.StringList.h"
 #include "rtl/RTL.Streams.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
 #include "vcl/VCL.Forms.h"
 
 // ---- TZCLResourceCollectionItem -------------------------------------------------------------------
@@ -277,6 +279,27 @@ void TZCLCustomResourceCollection::EnumResources(TZCLResourceClass ResourceClass
     TZCLResource* r = item->GetItemResource();
     if (r && (!ResourceClass || r->InheritsFrom(ResourceClass)) && Proc(item)) return;
   }
+}
+
+void TZCLCustomResourceCollection::EnumResources(TZCLResourceClass ResourceClass, TZCLStringList* List) {
+  List->BeginUpdate();
+  try {
+    EnumResources(ResourceClass, [List](TZCLResourceCollectionItem* Item) {
+      List->AddObject(Item->GetResourceID(), Item->GetItemResource());
+      return false;
+    });
+    List->SortLogical();
+  } catch (...) {
+    List->EndUpdate();
+    throw;
+  }
+  List->EndUpdate();
+}
+
+void TZCLCustomResourceCollection::EnumResources(TZCLResourceClass ResourceClass, TStrings* Strings) {
+  TObjectHolder<TZCLStringList> sorted(Create<TZCLStringList>());
+  EnumResources(ResourceClass, sorted.Get());
+  for (Integer i = 0; i < sorted->GetCount(); ++i) Strings->AddObject(sorted->GetStrings(i), sorted->GetObjects(i));
 }
 
 // ---- TZCLResourceCollection ---------------------------------------------------------------------------

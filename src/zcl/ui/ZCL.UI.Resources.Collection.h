@@ -9,6 +9,7 @@
 #include "zcl/ui/ZCL.UI.Application.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
 #include "rtl/RTL.Forward.h"
+#include "zcl/base/ZCL.Base.Forward.h"
 #include "zcl/ui/ZCL.UI.Forward.h"
 
 struct IZCLResourceCollection : virtual IInterface {
@@ -109,6 +110,11 @@ class TZCLCustomResourceCollection : public TZCLComponent,
   void EnumResources(const std::function<void(TZCLResource*)>& Proc);
   // Items whose resource is of ResourceClass (any with a resource for null) until Proc says stop.
   void EnumResources(TZCLResourceClass ResourceClass, const std::function<bool(TZCLResourceCollectionItem*)>& Proc);
+  // Adds (ID, resource) of those items to List and sorts List logically ("Item2" before
+  // "Item10"): what the editors' drop-downs of resource IDs show.
+  void EnumResources(TZCLResourceClass ResourceClass, TZCLStringList* List);
+  // The same pairs appended to Strings in that order.
+  void EnumResources(TZCLResourceClass ResourceClass, TStrings* Strings);
 
   TZCLResourceCollectionItems* GetItems() const { return FItems; }
   void SetItems(TZCLResourceCollectionItems* Value) { FItems->Assign(Value); }

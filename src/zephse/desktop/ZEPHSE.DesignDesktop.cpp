@@ -1006,7 +1006,10 @@ void TZEPHSEDesignDesktop::UpdateRulers() {
   GetCursorPos(cursor);
   const TPoint p = ScreenToClient(cursor);
   const TPoint unscaled(UnscaleByDPI(p.X - reference.Left, FZoomDPI), UnscaleByDPI(p.Y - reference.Top, FZoomDPI));
-  const bool inside = reference.Contains(p);
+  // Only a mouse over the desktop (its forms included) has a mark on the rulers.
+  const HWND under = WindowFromPoint(cursor);
+  const bool over = HandleAllocated() && under && (under == GetHandle() || IsChild(GetHandle(), under));
+  const bool inside = over && reference.Contains(p);
   horz->SetMousePosition(inside ? unscaled.X : -1);
   vert->SetMousePosition(inside ? unscaled.Y : -1);
 }
@@ -1192,6 +1195,11 @@ bool TZEPHSEDesignDesktop::IsPositionUnlocked() {
 
 void TZEPHSEDesignDesktop::WMGetDlgCode(TMessage& Message) { Message.Result = DLGC_WANTARROWS; }
 
+void TZEPHSEDesignDesktop::WMMouseLeave(TMessage& Message) {
+  InheritedMessage(inherited::MessageTable(), Message);
+  UpdateRulers();
+}
+
 void TZEPHSEDesignDesktop::KeyDown(Word& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
   if (Key == 0) return;
@@ -1277,9 +1285,9 @@ LRESULT TZEPHSEDesignDesktop::KeyboardHookProc(int Code, WPARAM WParam, LPARAM L
     TWinControl* focused = FindControl(GetFocus());
     if (focused && !IsEditControl(focused) && GetParentForm(focused, true) == GetParentForm(desktop, true)) {
       desktop->SetAltMode((static_cast<uint64_t>(LParam) & 0x80000000u) == 0);
-      // Only on the desktop is Alt its own: from the panels beside it (structure, inspector) the
-      // key goes on, so that Alt alone still opens the menu bar there.
-      if (focused == desktop || desktop->ContainsControl(focused)) return 1;
+      // Alt belongs to the desktop wherever the keyboard is on its window but in an edit: it never
+      // opens the menu bar while working on the skin.
+      return 1;
     }
   }
   return CallNextHookEx(desktop ? desktop->FKeyboardHook : nullptr, Code, WParam, LParam);
@@ -1303,13 +1311,24 @@ bool TZEPHSEDesignDesktop::HookMessage(TMessage& Message, TComponent* Form) {
     case CM_HINTSHOW:
       return true;
     case WM_MOUSEWHEEL:
-      // The desktop scrolls wherever the wheel turns over it.
+      // The desktop scrolls wherever the wheel turns over it; where it cannot, the skin's own
+      // control takes the wheel.
       Message.Result = Perform(WM_MOUSEWHEEL, Message.WParam, Message.LParam);
-      return true;
+      return Message.Result != 0;
     case WM_MOUSEMOVE:
       if (FAltMode) return false;
       FormMouseMove(toDesktop());
+      // The form does not see its moves, so it would not hear when the mouse leaves it.
+      if (form->HandleAllocated()) {
+        TRACKMOUSEEVENT track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = form->GetHandle();
+        TrackMouseEvent(track);
+      }
       return true;
+    case WM_MOUSELEAVE:
+      UpdateRulers();
+      return false;
     case WM_LBUTTONDOWN:
       if (FAltMode) return false;
       ::SetCapture(form->GetHandle());
@@ -1477,6 +1496,7 @@ void ZEPHSEDesignDesktopInitialization() {
 
 const TMessageTable& TZEPHSEDesignDesktop::MessageTable() {
   static const TMessageTable table(&inherited::MessageTable(),
-                                   {VCL_MESSAGE(WM_GETDLGCODE, &TZEPHSEDesignDesktop::WMGetDlgCode)});
+                                   {VCL_MESSAGE(WM_GETDLGCODE, &TZEPHSEDesignDesktop::WMGetDlgCode),
+                                    VCL_MESSAGE(WM_MOUSELEAVE, &TZEPHSEDesignDesktop::WMMouseLeave)});
   return table;
 }

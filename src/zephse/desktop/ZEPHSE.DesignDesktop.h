@@ -316,6 +316,7 @@ class TZEPHSEDesignDesktop : public TZCLScrollBox,
   void Resize() override;
   void ScrollContent(Integer DX, Integer DY) override;
   void WMGetDlgCode(TMessage& Message);
+  void WMMouseLeave(TMessage& Message);
 
  private:
   friend class TZEPHSEDesignDesktopDragHelper;

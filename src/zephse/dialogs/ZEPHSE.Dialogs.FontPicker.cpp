@@ -81,6 +81,7 @@ TZEPHFontPickerForm::TZEPHFontPickerForm(TComponent* AOwner) : TZCLLocalizableFo
   cbColorReference->SetMode(cbmList);
   cbColorReference->OnSelect = {this, &TZEPHFontPickerForm::ColorReferenceSelect};
   cbColorReference->OnCustomDrawItem = {this, &TZEPHFontPickerForm::ColorReferenceDrawItem};
+  cbColorReference->OnCustomDraw = {this, &TZEPHFontPickerForm::ColorReferenceDrawFace};
   AddButton(cbColorReference, ColorImage, {this, &TZEPHFontPickerForm::ColorButtonClick});
 
   pnlSomeParams = PlaceControl<TZCLPanel>(this, this, u"pnlSomeParams", 8, 120, 464, 54);
@@ -354,6 +355,16 @@ void TZEPHFontPickerForm::ColorReferenceDrawItem(TObject*, TCanvas* Canvas, cons
                                           TRect(inner.Left, inner.Top, inner.Left + inner.Height(), inner.Bottom),
                                           FAdapter ? FAdapter->Color : claDefault);
   Handled = true;
+}
+
+// The closed box shows what its list shows: the chosen colour resource, else the own colour's swatch.
+void TZEPHFontPickerForm::ColorReferenceDrawFace(TObject* Sender, TCanvas* Canvas, const TRect& R, bool& Handled) {
+  const Integer index = cbColorReference->GetItemIndex();
+  if (index >= 0 && dynamic_cast<TZCLResourceColor*>(cbColorReference->GetItems()->GetObjects(index))) {
+    TZEPHSEResourcesEditor::DrawColorItem(cbColorReference, Canvas, R, Handled);
+    return;
+  }
+  ColorReferenceDrawItem(Sender, Canvas, R, -1, Handled);
 }
 
 void TZEPHFontPickerForm::ColorButtonClick(TObject*) {

@@ -56,6 +56,7 @@ class TZEPHFontPickerForm : public TZCLLocalizableForm {
   void AllowColorationClick(TObject* Sender);
   void ColorReferenceSelect(TObject* Sender);
   void ColorReferenceDrawItem(TObject* Sender, TCanvas* Canvas, const TRect& R, Integer Index, bool& Handled);
+  void ColorReferenceDrawFace(TObject* Sender, TCanvas* Canvas, const TRect& R, bool& Handled);
   void ColorButtonClick(TObject* Sender);
   void ShadowColorPaint(TObject* Sender);
   void ShadowColorClick(TObject* Sender);

@@ -130,11 +130,7 @@ void TZEPHSEResourcesEditor::PopulateResources(TStrings* Strings, TZCLResourceCl
     Strings->Clear();
     Strings->AddObject(String(), nullptr);
     if (ResourceClass)
-      if (TZSESkinTheme* repository = Repository())
-        repository->EnumResources(ResourceClass, [Strings](TZCLResourceCollectionItem* Item) {
-          Strings->AddObject(Item->GetResourceID(), Item->GetItemResource());
-          return false;  // go on
-        });
+      if (TZSESkinTheme* repository = Repository()) repository->EnumResources(ResourceClass, Strings);
   } catch (...) {
     Strings->EndUpdate();
     throw;

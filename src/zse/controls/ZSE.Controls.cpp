@@ -686,7 +686,9 @@ bool TZSEControl::FocusIf(TZSECustomVisualItem* Control, bool Condition) {
 Integer TZSEControl::GetDragMode(const TPoint&) { return FOnMouseDown || FOnMouseMove || FOnMouseUp ? 0 : 3; }
 
 void TZSEControl::Click() {
-  if (TZSEDesigner::IsDesigning()) return;
+  // A click reaches a control on the design desktop only in its Alt mode, where the designer
+  // tries the skin out live: the bound action runs as in the player.
+  if (GetComponentState().Contains(csDesigning)) return;
   GetBindings()->ExecuteAction(u"Action");
   ExecuteHandler(FOnClick, this);
 }

@@ -56,9 +56,17 @@ TZSEBaseForm* OuterFormOf(TZSECustomVisualItem* Element) {
   return form;
 }
 
+// The skin form whose window takes the element's mouse and keyboard: a docked form's host, never
+// a window of another kind around the skin (the design desktop's editor window).
 TCustomForm* TopFormOf(TZSECustomVisualItem* Element) {
   auto* control = dynamic_cast<TControl*>(Element ? Element->GetForm() : nullptr);
-  return control ? GetParentForm(control, true) : nullptr;
+  TCustomForm* top = control ? GetParentForm(control, false) : nullptr;
+  while (top && top->GetParent()) {
+    TCustomForm* outer = GetParentForm(top->GetParent(), false);
+    if (!dynamic_cast<TZSEBaseForm*>(outer)) break;
+    top = outer;
+  }
+  return top;
 }
 
 // Whether A is B or has B below it.

@@ -121,7 +121,7 @@ TZSEBaseForm::TZSEBaseForm(TComponent* AOwner) : TForm(AOwner) {
   FToolBar = new TZSEFormToolBar(this);
   FPlaceAnchors = new TZSEFormPlaceAnchors(this);
   FAlphaBlend = new TZSEFormAlphaBlendAnimation(this);
-  FInitialSize = Create<TZCLSize>();
+  FInitialSize = Create<TZCLSize>(TNotifyEvent(this, &TZSEBaseForm::InitialSizeChanged));
   SkinManager()->RegisterForm(this);
 }
 
@@ -626,6 +626,7 @@ void TZSEBaseForm::PlacementObjectChanged(TZSEFormPersistent* Sender) {
   if (Sender == FMasterFormPin) {
     if (FMasterFormPin->IsEffective()) SetBoundsRect(GetBoundsRect());
     MasterFormPinChanged();
+    DesignedPlacementChanged();
     return;
   }
   // Another pin mode may take another strip (the monitor's full bounds or its work area); the
@@ -634,6 +635,18 @@ void TZSEBaseForm::PlacementObjectChanged(TZSEFormPersistent* Sender) {
   if (Sender == FToolBar && FToolBar->FDocked) SetBoundsRect(FToolBar->CalculateRect(TSize(GetWidth(), GetHeight())));
   PlacementStateChanged();
   UpdateTopmost();
+}
+
+void TZSEBaseForm::InitialSizeChanged(TObject*) {
+  // A loading skin places its forms once its settings are read.
+  if (!TZSEDesigner::IsDesigning() || GetDocked() || FLoading) return;
+  const TRect r = CalculateInitialBounds(GetBoundsRect());
+  SetBounds(GetLeft(), GetTop(), r.Width(), r.Height());
+  DesignedPlacementChanged();
+}
+
+void TZSEBaseForm::DesignedPlacementChanged() {
+  if (TZSEDesigner::IsDesigning()) TZSEDesigner::FormLayoutChanged(this);
 }
 
 // ---- TZSEForm -----------------------------------------------------------------------------------------

@@ -425,6 +425,10 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   void CheckContentRect();
   // A placement object (the master-form pin, the toolbar) changed.
   virtual void PlacementObjectChanged(TZSEFormPersistent* Sender);
+  // On the design desktop a form shows as the skin opens there: an edit of its initial size or of
+  // its pin lays the desktop's forms out again at once.
+  void InitialSizeChanged(TObject* Sender);
+  void DesignedPlacementChanged();
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:

@@ -166,6 +166,47 @@ TEST_P(InspectorOnX11, ACaptionTypedForAButtonShowsOnTheDesktop) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// The form's initial size edited in the inspector resizes the form on the desktop at once, at
+// 100 % and zoomed to 150 % alike.
+TEST_P(InspectorOnX11, AnInitialSizeEditResizesTheFormAtOnce) {
+  ASSERT_TRUE(StartWithButtonSelected());
+  // Escape selects the button's parent, then the form; the search leaves its InitialSize rows:
+  // InitialSize, All, Height, Width.
+  Keys("Escape");
+  Keys("Escape");
+  ASSERT_TRUE(Search("InitialSize"));
+  auto formWidth = [&](long Expected) {
+    long width = 0;
+    const bool shown = PollUntil(
+        [&] {
+          TXwdImage screen;
+          if (!Capture(screen)) return false;
+          width = ColorBox(screen, FMain, TEditorTestProject::FormColor).Width();
+          return std::labs(width - Expected) <= 2;
+        },
+        20000);
+    return shown ? true : Failed("the form is " + std::to_string(width) + " wide, not " + std::to_string(Expected));
+  };
+  auto typeWidth = [&](int Width) {
+    Click(FMain.X + 220, FMain.Y + 604);
+    Keys("ctrl+a");
+    Xdotool({"type", "--delay", "25", std::to_string(Width)});
+    Keys("Return");
+  };
+  ASSERT_TRUE(formWidth(TEditorTestProject::FormWidth));
+  typeWidth(400);
+  EXPECT_TRUE(formWidth(400)) << "at 100 %";
+  // The zoom box at the status row's right end.
+  Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+  Keys("ctrl+a");
+  Xdotool({"type", "--delay", "25", "150%"});
+  Keys("Return");
+  ASSERT_TRUE(formWidth(600));
+  typeWidth(300);
+  EXPECT_TRUE(formWidth(450)) << "at 150 %";
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, InspectorOnX11, ::testing::Bool(), Desktops);
 
 }  // namespace

@@ -128,16 +128,20 @@ TEST_P(MenusOnX11, EveryMenuShowsItsItemsAndEscapeClosesIt) {
   for (size_t i = 0; i < 5; ++i)
     ASSERT_TRUE(Walk(std::string("main menu ") + menus[i].first,
                      [&] { Click((captions[i].first + captions[i].second) / 2, y0 + 10); }, menus[i].second));
-  // Alt pressed and released alone opens the bar's first menu, wherever the keyboard is but on
-  // the design desktop (which takes Alt for itself): in the structure's search box and tree, and
-  // in the inspector's rows (their names, where no editor opens).
-  const std::pair<const char*, std::pair<long, long>> altFrom[] = {
-      {"structure search box", {100, 163}}, {"structure tree", {60, 230}}, {"inspector", {40, 560}}};
-  for (const auto& [where, at] : altFrom)
-    ASSERT_TRUE(Walk(std::string("main menu by Alt from the ") + where, [&, at = at] {
-      Click(x0 + at.first, y0 + at.second);
-      Keys("alt");
-    }));
+  // Alt pressed and released alone opens the bar's first menu from an edit, the structure's
+  // search box. From the structure tree Alt belongs to the design desktop: no menu opens, and the
+  // next shortcut reaches the window (an open menu would take the keys), the options dialog
+  // opening.
+  ASSERT_TRUE(Walk("main menu by Alt from the structure search box", [&] {
+    Click(x0 + 100, y0 + 163);
+    Keys("alt");
+  }));
+  Click(x0 + 60, y0 + 230);
+  Keys("alt");
+  Keys("ctrl+p");
+  TX11Window options;
+  ASSERT_TRUE(FindWindow(FDisplay, "^Options$", options, 20000)) << "Alt from the structure tree opened the menu bar";
+  ASSERT_TRUE(CloseDialog(options));
   // The palette's more button at its right end.
   ASSERT_TRUE(Walk("palette more menu", [&] { Click(FMain.X + FMain.Width - 13, y0 + 83); }));
   // The element menu of the design desktop, right of the structure and inspector panels, and

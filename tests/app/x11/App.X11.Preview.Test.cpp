@@ -31,6 +31,9 @@ class PreviewOnX11 : public EditorOnX11 {
   // Starts the editor on the Ember template saved as Name, waits for Ember's form (Top: its top on
   // the screen) and sets the emulated player playing.
   ::testing::AssertionResult StartPlayingEmber(const std::string& Name, long& Top);
+  // Starts the editor on the Ember template saved as Name and waits for Ember's form, its box on
+  // the screen.
+  ::testing::AssertionResult StartEmber(const std::string& Name, long& Left, long& Top, long& Right, long& Bottom);
   const std::string& Display() const { return FDisplay; }
   void ClickAt(long X, long Y) { Click(X, Y); }
   void Press(const std::string& Key) { Keys(Key); }
@@ -199,15 +202,9 @@ bool SameText(const std::vector<char>& A, const std::vector<char>& B) {
 // the heights the inspector shows (filtered by its search box to the actual height and width, the
 // control's own and its place info's), and nothing else; F2's rename changes the Name row.
 TEST_P(PreviewOnX11, TheInspectorFollowsDesktopEdits) {
-  const std::string project = TempDir() + "/EmberInspected.zcs5proj";
-  WriteEmberProject(project);
-  ASSERT_TRUE(StartEditor(false, project));
   long left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(StartEmber("EmberInspected.zcs5proj", left, top, right, bottom));
   std::string error;
-  ASSERT_TRUE(PollUntil(
-      [&] { return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, top, right, bottom); },
-      20000))
-      << "Ember's form does not show";
   // Ember's play button: 32 x 32 at 48, 106 on the form.
   const long buttonX = left + 48 + 16, buttonBottom = top + 106 + 32;
   Focus(FMain);
@@ -316,18 +313,24 @@ bool PreviewOnX11::SeekBarShows(double Scale, std::string& Fault) {
       10000);
 }
 
-::testing::AssertionResult PreviewOnX11::StartPlayingEmber(const std::string& Name, long& Top) {
+::testing::AssertionResult PreviewOnX11::StartEmber(const std::string& Name, long& Left, long& Top, long& Right,
+                                                    long& Bottom) {
   const std::string project = TempDir() + "/" + Name;
   WriteEmberProject(project);
   if (!StartEditor(false, project)) return ::testing::AssertionFailure() << "the editor does not start";
-  long left = 0, right = 0, bottom = 0;
   std::string error;
   if (!PollUntil(
           [&] {
-            return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, left, Top, right, bottom);
+            return CaptureScreen(FDisplay, FScreen, error) && EmberForm(FScreen, FMain, Left, Top, Right, Bottom);
           },
           20000))
     return ::testing::AssertionFailure() << "Ember's form does not show";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult PreviewOnX11::StartPlayingEmber(const std::string& Name, long& Top) {
+  long left = 0, right = 0, bottom = 0;
+  if (auto started = StartEmber(Name, left, Top, right, bottom); !started) return started;
   Focus(FMain);
   if (!SetPlayerState(*this, 2)) return ::testing::AssertionFailure() << "no player-state box";
   return ::testing::AssertionSuccess();
@@ -449,6 +452,61 @@ TEST_P(PreviewOnX11, TheSeekBarFillsUpToItsKnobInThePlayersMarkedPart) {
     EXPECT_TRUE(SeekBarShows(2.0, fault)) << "after the question: " << fault;
   }
   if (HasFailure()) SavePpm(FScreen, TempDir() + "/seekbar-marked.ppm");
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
+// Holding Alt, the designer tries the skin out: a click on Ember's Play button (bound to
+// acPlayerPlay) starts the emulated player, whose time display then counts, and the volume
+// slider's knob follows a drag. Released, Alt gives the mouse back to selecting. Under a window
+// manager that takes Alt with the left button for moving windows (openbox does), no such click
+// reaches any program: the Alt mode is shown there only (the selection frame hides).
+TEST_P(PreviewOnX11, HoldingAltPlaysTheSkinLive) {
+  long left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(StartEmber("EmberLive.zcs5proj", left, top, right, bottom));
+  std::string error;
+  Focus(FMain);
+  const auto pixels = [&](long X, long Y, long W, long H) {
+    std::vector<uint32_t> out;
+    if (!CaptureScreen(FDisplay, FScreen, error)) return out;
+    for (long y = Y; y < Y + H; ++y)
+      for (long x = X; x < X + W; ++x) out.push_back(FScreen.Pixel(int(x), int(y)));
+    return out;
+  };
+  // A plain click on the background selects (the desktop takes the keyboard); the selection frame
+  // shows around the form's client container.
+  const std::vector<uint32_t> unselected = pixels(left - 6, top - 6, right - left + 12, bottom - top + 12);
+  Click(left + 200, top + 75);
+  ASSERT_TRUE(PollUntil([&] { return pixels(left - 6, top - 6, right - left + 12, bottom - top + 12) != unselected; },
+                        20000))
+      << "no selection";
+  std::this_thread::sleep_for(300ms);
+  const std::vector<uint32_t> selected = pixels(left - 6, top - 6, right - left + 12, bottom - top + 12);
+  // Alt held: the frame hides.
+  Xdotool({"keydown", "alt"});
+  const bool frameHidden =
+      PollUntil([&] { return pixels(left - 6, top - 6, right - left + 12, bottom - top + 12) != selected; }, 20000);
+  if (GetParam()) {
+    Xdotool({"keyup", "alt"});
+    EXPECT_TRUE(frameHidden) << "Alt does not hide the selection frame";
+    ExpectNoXErrors(FEditor.Stderr);
+    return;
+  }
+  ASSERT_TRUE(frameHidden) << "Alt does not hide the selection frame";
+  // The time display (24, 22; 60 x 20) stands still until Play is clicked (48, 106; 32 x 32).
+  const std::vector<uint32_t> stopped = pixels(left + 24, top + 22, 60, 20);
+  Xdotool({"mousemove", std::to_string(left + 64), std::to_string(top + 122), "click", "1"});
+  const bool plays = PollUntil([&] { return pixels(left + 24, top + 22, 60, 20) != stopped; }, 20000);
+  // The volume slider (280, 116; 100 x 12): dragged from its right end to its left end.
+  const std::vector<uint32_t> volume = pixels(left + 280, top + 114, 100, 16);
+  Xdotool({"mousemove", std::to_string(left + 376), std::to_string(top + 122), "mousedown", "1"});
+  for (long x = left + 360; x >= left + 282; x -= 13)
+    Xdotool({"mousemove", std::to_string(x), std::to_string(top + 122)});
+  Xdotool({"mouseup", "1"});
+  const bool dragged = PollUntil([&] { return pixels(left + 280, top + 114, 100, 16) != volume; }, 20000);
+  Xdotool({"keyup", "alt"});
+  EXPECT_TRUE(plays) << "Alt+click on Play leaves the emulated player stopped";
+  EXPECT_TRUE(dragged) << "the volume slider does not follow an Alt+drag";
+  if (HasFailure()) SavePpm(FScreen, TempDir() + "/alt-live.ppm");
   ExpectNoXErrors(FEditor.Stderr);
 }
 

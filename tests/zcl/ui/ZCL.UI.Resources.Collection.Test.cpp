@@ -5,8 +5,10 @@
 #include "rtl/RTL.Exceptions.h"
 #include "rtl/RTL.Streaming.Text.h"
 #include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.StringList.h"
 #include "rtl/RTL.Streams.h"
 #include "vcl/VCL.Forms.h"
+#include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.Font.h"
 
@@ -126,6 +128,34 @@ TEST_F(ResourceCollections, ItemsIdentifiersAndClasses) {
   EXPECT_NE(first->GetItemResource(), nullptr);  // unchanged
   first->SetResourceClassName(u"");
   EXPECT_EQ(first->GetDisplayName(), u"<empty>");
+}
+
+// The editors' drop-downs list the IDs of one class (descendants included) in logical order,
+// each with its resource; a string list of the platform gets the same order.
+TEST_F(ResourceCollections, ResourceIDsForDropDownsSortLogically) {
+  TOwned<TZCLResourceCollection> c(Create<TZCLResourceCollection>(static_cast<TComponent*>(nullptr)));
+  for (const char16_t* id : {u"Skin.Colors.Item10", u"Skin.Fonts.Title", u"Skin.Colors.item2", u"Skin.Colors.Item1"})
+    c->GetItems()->AddItem(id, String(id).find(u"Fonts") != String::npos
+                                   ? TZCLResourceClass(TZCLResourceFont::StaticClass())
+                                   : TZCLResourceClass(TZCLResourceColor::StaticClass()));
+  const std::vector<String> colors{u"Skin.Colors.Item1", u"Skin.Colors.item2", u"Skin.Colors.Item10"};
+  TObjectHolder<TZCLStringList> list(Create<TZCLStringList>());
+  c->EnumResources(TZCLResourceColor::StaticClass(), list.Get());
+  ASSERT_EQ(list->GetCount(), 3);
+  TObjectHolder<TStringList> strings(Create<TStringList>());
+  strings->Add(u"<none>");
+  c->EnumResources(TZCLResourceColor::StaticClass(), strings.Get());
+  ASSERT_EQ(strings->GetCount(), 4);
+  for (Integer i = 0; i < 3; ++i) {
+    EXPECT_EQ(list->GetStrings(i), colors[i]);
+    EXPECT_EQ(list->GetObjects(i), c->GetItems()->FindItem(colors[i])->GetItemResource());
+    EXPECT_EQ(strings->GetStrings(i + 1), colors[i]);
+    EXPECT_EQ(strings->GetObjects(i + 1), list->GetObjects(i));
+  }
+  list->Clear();
+  c->EnumResources(nullptr, list.Get());  // every item with a resource
+  EXPECT_EQ(list->GetCount(), 4);
+  EXPECT_EQ(list->GetStrings(3), u"Skin.Fonts.Title");
 }
 
 TEST_F(ResourceCollections, RootInstallsTheProgramsCursors) {

@@ -960,6 +960,83 @@ TEST_F(DesktopTest, HoldingAltHandsTheMouseToTheSkin) {
   EXPECT_EQ(Desktop->GetSelected(), Control);
 }
 
+// A focusable control of the desktop's window that counts the Alt key messages it gets.
+class TAltCounter : public TCustomControl {
+  ZCL_CLASS(TAltCounter, TCustomControl)
+ public:
+  using TCustomControl::TCustomControl;
+  Integer AltKeys = 0;
+
+ protected:
+  void WndProc(TMessage& M) override {
+    if ((M.Msg == WM_SYSKEYDOWN || M.Msg == WM_KEYDOWN) && M.WParam == VK_MENU) ++AltKeys;
+    TCustomControl::WndProc(M);
+  }
+};
+
+// Alt is the desktop's from every control of its window but an edit: the key goes no further
+// (it never opens the menu bar there), and Alt mode follows it.
+TEST_F(DesktopTest, AltBelongsToTheDesktopFromEveryNonEditControlOfItsWindow) {
+  MakeScene();
+  auto* panel = ::Create<TAltCounter>(Host);
+  panel->SetParent(Host);
+  panel->SetBounds(500, 0, 100, 200);
+  panel->SetTabStop(true);
+  auto* edit = ::Create<TZCLSearchEdit>(Host);
+  edit->SetParent(Host);
+  edit->SetBounds(500, 320, 100, 24);
+  for (TWinControl* focus : std::initializer_list<TWinControl*>{panel, edit}) {
+    const bool kept = focus == panel;
+    SCOPED_TRACE(kept ? "panel" : "edit");
+    focus->SetFocus();
+    Headless::RunUntilIdle();
+    Headless::KeyDown(VK_MENU);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Desktop->GetAltMode(), kept);
+    Headless::KeyUp(VK_MENU);
+    Headless::RunUntilIdle();
+    EXPECT_FALSE(Desktop->GetAltMode());
+    EXPECT_GE(GetKeyState(VK_MENU), 0) << "Alt stays held for the keys after it";
+  }
+  EXPECT_EQ(panel->AltKeys, 0);
+}
+
+// The wheel over a skin form scrolls the desktop where it can scroll; where it cannot, the
+// form's own control gets the wheel.
+TEST_F(DesktopTest, WheelOverAFormIsTheDesktopsOnlyWhenItScrolls) {
+  MakeScene();
+  auto wheel = [&] {
+    TMessage m{};
+    m.Msg = WM_MOUSEWHEEL;
+    m.WParam = static_cast<WPARAM>(static_cast<uint16_t>(-WHEEL_DELTA)) << 16;
+    const TPoint at = Screen(TPoint(50, 50));
+    m.LParam = MAKELPARAM(at.X, at.Y);
+    return Desktop->HookMessage(m, Scene);
+  };
+  EXPECT_FALSE(wheel()) << "the 200 x 100 form fits the desktop";
+  Desktop->SetZoomFactor(500);
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(wheel()) << "the form zoomed to 1000 x 500 scrolls";
+  EXPECT_GT(Desktop->GetScrollPos().Y, 0);
+}
+
+// On the desktop a form shows at its initial size, zoomed: an edit of the size (the inspector's)
+// resizes it at once, and the forms are laid out again.
+TEST_F(DesktopTest, InitialSizeEditResizesTheFormAtOnce) {
+  MakeScene();
+  for (Integer zoom : {100, 150}) {
+    SCOPED_TRACE(zoom);
+    Desktop->SetZoomFactor(zoom);
+    Headless::RunUntilIdle();
+    Scene->GetInitialSize()->SetValue(TSize(480, 320));
+    EXPECT_EQ(Scene->GetWidth(), MulDiv(480, zoom, 100));
+    Scene->GetInitialSize()->SetWidth(400);
+    EXPECT_EQ(Scene->GetWidth(), MulDiv(400, zoom, 100));
+    EXPECT_EQ(Scene->GetHeight(), MulDiv(320, zoom, 100));
+    EXPECT_EQ(Scene->GetBoundsRect().TopLeft(), TPoint(8, 8));
+  }
+}
+
 // Records what the desktop puts on its tabs.
 class TRecordingTabs : public TComponent, public IZEPHSEDesktopTabs {
   ZCL_CLASS(TRecordingTabs, TComponent)
@@ -1113,6 +1190,11 @@ TEST_F(DesktopTest, RulersMeasureFromTheSelectionsParentAndPullOutGuidelines) {
   Headless::RunUntilIdle();
   EXPECT_EQ(horz->Mouse, 20);
   EXPECT_EQ(vert->Mouse, 10);
+  // Leaving the desktop (from its form) takes the mark off the rulers.
+  Headless::MouseMove(Host->ClientToScreen(TPoint(540, 200)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(horz->Mouse, -1);
+  EXPECT_EQ(vert->Mouse, -1);
 
   // A press on the horizontal ruler pulls out a horizontal guideline under the mouse.
   Headless::MouseDown(horz->ClientToScreen(TPoint(100, 10)));
@@ -1198,6 +1280,11 @@ TEST_F(DesktopTest, ChildFormsArePlacedByTheirPinsAndTheirDockSites) {
   EXPECT_EQ(docking->GetBoundsRect(), TRect(48, 138, 168, 178));
   // The content spans 240 x 170 from (8, 8): the loose child stands 10 pixels right of it.
   EXPECT_EQ(loose->GetBoundsRect(), TRect(258, 8, 318, 68));
+  // The pin's side edited (the inspector's Placement) moves the child at once, and its master
+  // back to the left.
+  left->GetMasterFormPin()->SetSide(2);
+  EXPECT_EQ(Scene->GetBoundsRect(), TRect(8, 38, 208, 138));
+  EXPECT_EQ(left->GetBoundsRect(), TRect(208, 38, 258, 138));
   TZSELayoutDockSite::IsSkinManagerForm = saved;
   for (TZSEScene* form : children) {
     SkinManager()->UnregisterForm(form);

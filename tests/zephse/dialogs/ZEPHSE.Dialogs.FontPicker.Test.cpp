@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "SkinResourcesFixture.h"
 #include "rtl/RTL.Numbers.h"
@@ -226,6 +228,24 @@ TEST_F(FontPickerTest, ChoosingOrCreatingAResourceFontLinksToIt) {
   EXPECT_TRUE(font->GetAssignedValues().Empty());
   EXPECT_EQ(font->GetName(), u"DejaVu Serif");
   EXPECT_EQ(font->GetHeight(), -27);
+}
+
+// A skin font lists the repository's skin fonts (no plain fonts, which it cannot refer to) in
+// logical order of their IDs, after the empty entry.
+TEST_F(FontPickerTest, ASkinFontListsTheSkinFontsInLogicalOrder) {
+  for (const char16_t* id : {u"Fonts.Title", u"Fonts.Body10", u"Fonts.Body2"}) Item<TZSEFont>(id);
+  Item<TZCLResourceFont>(u"Fonts.Plain");
+  TTestSkinHolder* h = Holder(u"Label1");
+  std::unique_ptr<TZSEFont> font(Create<TZSEFont>(static_cast<TObject*>(h)));
+  std::vector<String> listed;
+  TDialogDriver driver({[&](TCustomForm* form) {
+    TZCLComboBox* list = Picker(form)->GetResourceList();
+    for (Integer i = 0; i < list->GetItems()->GetCount(); ++i) listed.push_back(list->GetItems()->GetStrings(i));
+    Press(u"bCancel")(form);
+  }});
+  EXPECT_FALSE(TZEPHFontPickerForm::Execute(font.get()));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(listed, (std::vector<String>{u"", u"Fonts.Body2", u"Fonts.Body10", u"Fonts.Title"}));
 }
 
 TEST_F(FontPickerTest, CancelAfterApplyRestoresAndEscapeKeepsTheApplied) {

@@ -84,12 +84,9 @@ void TZEPHSEResourceIDPropertyEditor::GetValues(TZCLStringList* List) {
   List->BeginUpdate();
   try {
     TZSESkinTheme* theme = LoadedTheme();
-    if (TClass listed = ListedClass(); theme && listed)
-      theme->EnumResources(listed, [List](TZCLResourceCollectionItem* Item) {
-        List->Add(Item->GetResourceID());
-        return false;  // go on
-      });
-    List->Sort();
+    if (TClass listed = ListedClass(); theme && listed) theme->EnumResources(listed, List);
+    // The in-place list shows the IDs as text.
+    for (Integer i = 0; i < List->GetCount(); ++i) List->SetObjects(i, nullptr);
     List->Insert(0, String());
   } catch (...) {
     List->EndUpdate();
