@@ -375,10 +375,12 @@ bool RemoveDir(StringView Path) { return ::rmdir(N(Path).c_str()) == 0; }
 
 bool ForceDirectories(StringView Path) {
   if (Path.empty()) return false;
-  String full = ExcludeTrailingPathDelimiter(ExpandFileName(Path));
+  // Only "/" separates, as in ExpandFileName: "a\b" is one folder, and "ab\" is not "ab".
+  String full = ExpandFileName(Path);
+  while (full.size() > 1 && full.back() == PathDelim) full.pop_back();
   if (DirectoryExists(full)) return true;
-  String parent = ExtractFileDir(full);
-  if (!parent.empty() && parent != full && !ForceDirectories(parent)) return false;
+  const size_t slash = full.rfind(PathDelim);
+  if (slash != String::npos && slash > 0 && !ForceDirectories(StringView(full).substr(0, slash))) return false;
   return CreateDir(full) || DirectoryExists(full);
 }
 

@@ -223,6 +223,16 @@ TEST(FileSystemFiles, AttributesCopyMoveReplaceAndUniqueNames) {
   EXPECT_FALSE(zcMakePath(u""));
   EXPECT_TRUE(zcMakePathForFile(dir + u"p/q/f.txt"));
   EXPECT_TRUE(zcDirectoryExists(dir + u"p/q"));
+  // "\" is a character of a name: no stray folder before it, and a trailing one stays.
+  EXPECT_TRUE(zcMakePath(dir + u"a\\b"));
+  EXPECT_TRUE(zcDirectoryExists(dir + u"a\\b"));
+  EXPECT_FALSE(zcDirectoryExists(dir + u"a"));
+  EXPECT_TRUE(zcMakePath(dir + u"ab\\/c/"));
+  EXPECT_TRUE(zcDirectoryExists(dir + u"ab\\/c"));
+  EXPECT_FALSE(zcDirectoryExists(dir + u"ab"));
+  EXPECT_TRUE(zcMakePath(dir + u"cd\\"));
+  EXPECT_TRUE(zcDirectoryExists(dir + u"cd\\"));
+  EXPECT_FALSE(zcDirectoryExists(dir + u"cd"));
 }
 
 TEST(FileSystemFiles, AgesDataAndFindFile) {
