@@ -410,8 +410,10 @@ bool MatchesMask(StringView Name, StringView Mask) {
 
 int FindFirst(StringView Path, DWORD Attr, TSearchRec& F) {
   FindClose(F);
-  String folder = ExtractFilePath(Path);
-  String mask = ExtractFileName(Path);
+  // Only "/" ends the folder: a "\" belongs to the mask's name.
+  const size_t slash = Path.rfind(PathDelim);
+  String folder(slash == StringView::npos ? StringView() : Path.substr(0, slash + 1));
+  String mask(slash == StringView::npos ? Path : Path.substr(slash + 1));
   if (mask.empty()) mask = u"*";
   auto* state = new TFindState;
   state->Folder = N(folder.empty() ? String(u"./") : IncludeTrailingPathDelimiter(folder));

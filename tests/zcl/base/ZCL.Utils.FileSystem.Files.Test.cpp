@@ -259,6 +259,10 @@ TEST(FileSystemFiles, AgesDataAndFindFile) {
   EXPECT_EQ(size, 5);
   EXPECT_FALSE(zcFindFile(dir + u"nothing.mp3"));
   EXPECT_FALSE(zcFindFile(zcExcludeTrailingPathDelimiter(dir)));  // a folder is not a file
+  // "\" belongs to the name, not to a folder "a".
+  WriteFile(dir + u"a\\b.mp3", "1");
+  ASSERT_TRUE(zcFindFile(dir + u"A\\B.mp3", &name));
+  EXPECT_EQ(U(name), U(dir + u"a\\b.mp3"));
 }
 
 TEST(FileSystemEnum, FiltersKindsAndRecursionOrder) {
