@@ -115,15 +115,27 @@ void TZCLBasicForm::ScaleForPPIRect(Integer NewPPI, const TRect* SuggestedRect) 
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) (*it)->Perform(WM_ZCL_SCALECHANGED);
     if (redrawOff) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
   };
+  const bool outer = FScalingForPPI;
   try {
     SetScaled(true);
+    FScalingForPPI = true;
     inherited::ScaleForPPIRect(NewPPI, SuggestedRect);
+    FScalingForPPI = outer;
     if (!SuggestedRect && GetWindowState() == wsMaximized) SetBoundsRect(oldBounds);
   } catch (...) {
+    FScalingForPPI = outer;
     finish();
     throw;
   }
   finish();
+}
+
+void TZCLBasicForm::ChangeScale(Integer M, Integer D, bool IsDpiChange) {
+  if (FScalingForPPI || D == 0) {
+    inherited::ChangeScale(M, D, IsDpiChange);
+    return;
+  }
+  ScaleForPPIRect(MulDiv(GetCurrentPPI(), M, D), nullptr);
 }
 
 void TZCLBasicForm::ScaleForCurrentDPI() {
