@@ -378,10 +378,15 @@ bool ForceDirectories(StringView Path) {
   // Only "/" separates, as in ExpandFileName: "a\b" is one folder, and "ab\" is not "ab".
   String full = ExpandFileName(Path);
   while (full.size() > 1 && full.back() == PathDelim) full.pop_back();
-  if (DirectoryExists(full)) return true;
+  // Asked of the name itself: DirectoryExists would drop a trailing "\".
+  auto isFolder = [&full] {
+    struct stat st;
+    return stat(N(full).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  if (isFolder()) return true;
   const size_t slash = full.rfind(PathDelim);
   if (slash != String::npos && slash > 0 && !ForceDirectories(StringView(full).substr(0, slash))) return false;
-  return CreateDir(full) || DirectoryExists(full);
+  return CreateDir(full) || isFolder();
 }
 
 bool MatchesMask(StringView Name, StringView Mask) {

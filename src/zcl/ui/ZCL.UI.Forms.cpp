@@ -5,6 +5,7 @@
 #include "os/OS.Desktop.h"
 #include "os/OS.Input.h"
 #include "os/OS.Windows.h"
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,15 +225,19 @@ TEST(FileSystemFiles, AttributesCopyMoveReplaceAndUniqueNames) {
   EXPECT_TRUE(zcMakePathForFile(dir + u"p/q/f.txt"));
   EXPECT_TRUE(zcDirectoryExists(dir + u"p/q"));
   // "\" is a character of a name: no stray folder before it, and a trailing one stays.
+  auto folder = [&](const char* Name) { return std::filesystem::is_directory(U(dir) + Name); };
   EXPECT_TRUE(zcMakePath(dir + u"a\\b"));
-  EXPECT_TRUE(zcDirectoryExists(dir + u"a\\b"));
-  EXPECT_FALSE(zcDirectoryExists(dir + u"a"));
+  EXPECT_TRUE(folder("a\\b"));
+  EXPECT_FALSE(folder("a"));
   EXPECT_TRUE(zcMakePath(dir + u"ab\\/c/"));
-  EXPECT_TRUE(zcDirectoryExists(dir + u"ab\\/c"));
-  EXPECT_FALSE(zcDirectoryExists(dir + u"ab"));
+  EXPECT_TRUE(folder("ab\\/c"));
+  EXPECT_FALSE(folder("ab"));
   EXPECT_TRUE(zcMakePath(dir + u"cd\\"));
-  EXPECT_TRUE(zcDirectoryExists(dir + u"cd\\"));
-  EXPECT_FALSE(zcDirectoryExists(dir + u"cd"));
+  EXPECT_TRUE(folder("cd\\"));
+  EXPECT_FALSE(folder("cd"));
+  // Also where the name without it is a folder already.
+  EXPECT_TRUE(zcMakePath(dir + u"p\\"));
+  EXPECT_TRUE(folder("p\\"));
 }
 
 TEST(FileSystemFiles, AgesDataAndFindFile) {

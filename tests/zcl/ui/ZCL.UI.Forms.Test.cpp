@@ -130,10 +130,10 @@ TEST(ZclForms, FormPlacedInAControlScalesAsAForm) {
   EXPECT_EQ(page->DpiChanges, 1);
   EXPECT_EQ(page->GetCurrentPPI(), 144);
   EXPECT_EQ(page->GetBoundsRect(), TRect(15, 30, 315, 180));
-  // The host's bracket and the page's own, nested.
+  // The host's bracket, the page's and the control's own, nested.
   const auto opened = std::count(GBrackets.begin(), GBrackets.end(),
                                  std::make_pair(static_cast<TObject*>(probe), UINT(WM_ZCL_SCALECHANGING)));
-  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(opened, 3);
   page->SetParent(nullptr);
 }
 
