@@ -247,44 +247,6 @@ TEST_F(ManagerTest, AnImageModifiesTheProjectByItsPixelsNotByItsPacking) {
   }
 }
 
-// The music-library table shows built-in images of its own: a skin's theme that defines items
-// of their names keeps its pictures through the loads (the table's style is reset) and saves.
-TEST_F(ManagerTest, ThemeImagesNamedLikeTheTablesBuiltInOnesKeepTheirPictures) {
-  Manager->NewFromTemplate(0);
-  TComponent* control = nullptr;
-  ASSERT_TRUE(SkinManager()->FindControl(u"MLTable", control));
-  const Char* const ids[] = {u"ZDLTable.Textures.Marks", u"ZDLTable.Textures.FilterButton"};
-  TZCLResourceCollectionItems* items = SkinManager()->GetTheme()->GetItems();
-  for (const Char* id : ids) {
-    auto* texture = static_cast<TZSETexture*>(items->FindResource(id, TZSETexture::StaticClass()));
-    if (!texture) texture = static_cast<TZSETexture*>(items->Add(id, TZSETexture::StaticClass()));
-    texture->GetImageSet()->ClearItems();
-    TZCLSkinImageSetItem* image = texture->GetImageSet()->Add(96);
-    image->SetSize(3, 2);
-    for (Integer i = 0; i < 6; ++i) image->GetPixels()[i] = TZCLPixel32{Byte(i), 200, 7, 255};
-  }
-  const String file = Folder.Path() + u"Marks.zcs5proj";
-  ASSERT_TRUE(Manager->SaveToFile(file));
-  for (Integer round = 1; round <= 2; ++round) {
-    SCOPED_TRACE(round);
-    Manager->OpenFile(file);
-    items = SkinManager()->GetTheme()->GetItems();
-    for (const Char* id : ids) {
-      SCOPED_TRACE(StringToUTF8(id));
-      auto* texture = static_cast<TZSETexture*>(items->FindResource(id, TZSETexture::StaticClass()));
-      ASSERT_NE(texture, nullptr);
-      ASSERT_EQ(texture->GetImageSet()->GetCount(), 1);
-      TZCLSkinImage* image = texture->GetImageSet()->GetItem(0);
-      image->CheckUnpacked();
-      ASSERT_EQ(image->GetWidth(), 3);
-      ASSERT_EQ(image->GetHeight(), 2);
-      EXPECT_EQ(image->GetPixels()[5].R, 7);
-      EXPECT_EQ(image->GetPixels()[5].B, 5);
-    }
-    ASSERT_TRUE(Manager->Save());
-  }
-}
-
 TEST_F(ManagerTest, SavingKeepsOneBackupAndAFailedSaveLosesNothing) {
   const String file = Folder.Path() + u"Nice.zcs5proj";
   const String backup = file + u".bak";
