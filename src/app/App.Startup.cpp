@@ -81,6 +81,8 @@ bool StartProgram(int Argc, const char* const* Argv, TInstallDisplayBackend Inst
     const String logFile = DebugLogFileName(GetModuleFileName());
     if (!StartDebugLog(logFile))
       std::fprintf(stderr, "zephse: cannot create the folder of the debug log %s\n", StringToUTF8(logFile).c_str());
+    else
+      TZCLCommandLineProcessor::GetParams();  // its reading of the line goes into the log begun now
   }
   ZEPHSEStartCore();
   // Named before the windows match their first font: a start that finds all its fonts there does

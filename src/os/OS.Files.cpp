@@ -375,11 +375,18 @@ bool RemoveDir(StringView Path) { return ::rmdir(N(Path).c_str()) == 0; }
 
 bool ForceDirectories(StringView Path) {
   if (Path.empty()) return false;
-  String full = ExcludeTrailingPathDelimiter(ExpandFileName(Path));
-  if (DirectoryExists(full)) return true;
-  String parent = ExtractFileDir(full);
-  if (!parent.empty() && parent != full && !ForceDirectories(parent)) return false;
-  return CreateDir(full) || DirectoryExists(full);
+  // Only "/" separates, as in ExpandFileName: "a\b" is one folder, and "ab\" is not "ab".
+  String full = ExpandFileName(Path);
+  while (full.size() > 1 && full.back() == PathDelim) full.pop_back();
+  // Asked of the name itself: DirectoryExists would drop a trailing "\".
+  auto isFolder = [&full] {
+    struct stat st;
+    return stat(N(full).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  if (isFolder()) return true;
+  const size_t slash = full.rfind(PathDelim);
+  if (slash != String::npos && slash > 0 && !ForceDirectories(StringView(full).substr(0, slash))) return false;
+  return CreateDir(full) || isFolder();
 }
 
 bool MatchesMask(StringView Name, StringView Mask) {
@@ -408,8 +415,10 @@ bool MatchesMask(StringView Name, StringView Mask) {
 
 int FindFirst(StringView Path, DWORD Attr, TSearchRec& F) {
   FindClose(F);
-  String folder = ExtractFilePath(Path);
-  String mask = ExtractFileName(Path);
+  // Only "/" ends the folder: a "\" belongs to the mask's name.
+  const size_t slash = Path.rfind(PathDelim);
+  String folder(slash == StringView::npos ? StringView() : Path.substr(0, slash + 1));
+  String mask(slash == StringView::npos ? Path : Path.substr(slash + 1));
   if (mask.empty()) mask = u"*";
   auto* state = new TFindState;
   state->Folder = N(folder.empty() ? String(u"./") : IncludeTrailingPathDelimiter(folder));

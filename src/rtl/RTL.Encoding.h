@@ -186,8 +186,9 @@ class TBigEndianUnicodeEncoding : public TUnicodeEncoding {
   TBytes GetPreamble() const override;
 };
 
-// The ANSI code page. Linux has none: windows-1252 until a later unit (the locale or the
-// language file) sets another with SetACP. GetANSI() follows the change.
+// The system ANSI code page (code page 0). Linux has none: windows-1252 stands in, whatever the
+// locale. A language file sets the library's default code page (zcDefaultCodePage), not this one;
+// SetACP is there for tests that play another system. GetANSI() follows the change.
 Integer GetACP();
 void SetACP(Integer CodePage);
 Integer GetOEMCP();

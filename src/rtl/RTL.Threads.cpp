@@ -142,6 +142,11 @@ TWaitResult WaitForMainThreadServing(std::initializer_list<TWaitableObject*> Obj
 
 TWaitResult WaitForMainThreadServing(TWaitableObject* const* Objects, size_t Count, bool WaitAll, Cardinal Timeout,
                                      TWaitableObject** SignaledObj) {
+  return WaitForMainThreadServing(Objects, Count, WaitAll, Timeout, SignaledObj, nullptr);
+}
+
+TWaitResult WaitForMainThreadServing(TWaitableObject* const* Objects, size_t Count, bool WaitAll, Cardinal Timeout,
+                                     TWaitableObject** SignaledObj, void (*Serve)()) {
   if (!IsMainThread()) return WaitForMultipleObjects(Objects, Count, WaitAll, Timeout, SignaledObj);
   if (SignaledObj) *SignaledObj = nullptr;
   std::vector<const detail::TWaitable*> waitables(Count);
@@ -166,7 +171,10 @@ TWaitResult WaitForMainThreadServing(TWaitableObject* const* Objects, size_t Cou
     const bool woken = result == wrSignaled && index == static_cast<int>(Count);
     if (woken || (result == wrTimeout && slice < remaining)) {
       // Woken for the main thread's work, or a slice passed: serve, then wait again.
-      CheckSynchronize(0);
+      if (Serve)
+        Serve();
+      else
+        CheckSynchronize(0);
       if (ServeMainThreadWait) ServeMainThreadWait();
       continue;
     }

@@ -61,6 +61,10 @@ TWaitResult WaitForMainThreadServing(std::initializer_list<TWaitableObject*> Obj
                                      TWaitableObject** SignaledObj = nullptr);
 TWaitResult WaitForMainThreadServing(TWaitableObject* const* Objects, size_t Count, bool WaitAll, Cardinal Timeout,
                                      TWaitableObject** SignaledObj = nullptr);
+// The same with Serve in place of CheckSynchronize (a library with a queue of its own serves
+// both); ServeMainThreadWait still follows it.
+TWaitResult WaitForMainThreadServing(TWaitableObject* const* Objects, size_t Count, bool WaitAll, Cardinal Timeout,
+                                     TWaitableObject** SignaledObj, void (*Serve)());
 
 // Milliseconds; 0 gives up the rest of the time slice.
 void Sleep(Cardinal Milliseconds);

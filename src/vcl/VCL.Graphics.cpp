@@ -474,6 +474,12 @@ void TCanvas::TextRect(const TRect& R, Integer X, Integer Y, const String& Text)
   Changed();
 }
 
+void TCanvas::Refresh() {
+  FState.Exclude(csFontValid);
+  FState.Exclude(csPenValid);
+  FState.Exclude(csBrushValid);
+}
+
 TSize TCanvas::TextExtent(const String& Text) {
   RequireState({csHandleValid, csFontValid});
   TSize size{};

@@ -222,6 +222,9 @@ class TCanvas : public TPersistent {
   void CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source);
 
   // Serialises drawing from several threads; Lock is recursive.
+  // The font, pen and brush are selected again at their next use: the DC's objects changed under
+  // the canvas (RestoreDC).
+  void Refresh();
   void Lock();
   bool TryLock();
   void Unlock();

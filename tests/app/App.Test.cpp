@@ -127,6 +127,26 @@ TEST(Program, ASecondStartTakesItsFontMatchesFromTheProfile) {
   }
 }
 
+// Started by a relative name, as from PATH or "./zephse -debug": the name is no parameter, so the
+// switch reaches the player core too (its start lines), and the log holds the line's reading.
+TEST(Program, DebugSwitchAfterARelativeProgramName) {
+  namespace fs = std::filesystem;
+  const std::string folder = TempDir() + "/relative";
+  fs::create_directories(folder);
+  std::error_code ec;
+  fs::create_hard_link(ZEPHSE_PROGRAM, folder + "/zephse", ec);
+  if (ec) fs::copy_file(ZEPHSE_PROGRAM, folder + "/zephse");
+  fs::copy(fs::path(ZEPHSE_PROGRAM).parent_path() / "Langs", folder + "/Langs", fs::copy_options::recursive);
+  TZephseProcess zephse;
+  zephse.Program = "./zephse";
+  zephse.WorkDir = folder;
+  EXPECT_EQ(zephse.Run({"-debug"}, {"ZEPHSE_BACKEND=headless", CloseAtStart}), 0) << zephse.Stderr;
+  std::ifstream file(folder + "/Profile/zephse.log");
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("GetParams(\"./zephse -debug\")->\"-debug\""), std::string::npos) << log;
+  EXPECT_NE(log.find("Initializing"), std::string::npos) << log;
+}
+
 TEST(Program, WithoutADisplaySaysSoAndFails) {
   struct TCase {
     std::vector<std::string> Set;

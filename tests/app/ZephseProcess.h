@@ -67,6 +67,7 @@ class TZephseProcess {
       close(fds[0]);
       close(fds[1]);
       alarm(AlarmSeconds);  // survives exec
+      if (!WorkDir.empty() && chdir(WorkDir.c_str()) != 0) _exit(126);
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
@@ -136,6 +137,8 @@ class TZephseProcess {
 
   // The program run; the one built beside the tests unless a test runs a copy.
   std::string Program = ZEPHSE_PROGRAM;
+  // The folder the program starts in (this process's when empty); a relative Program is found there.
+  std::string WorkDir;
   // Standard output goes to Stderr too (what a library prints there).
   bool StdoutToo = false;
   // The program ends itself with SIGALRM after this long.

@@ -11,6 +11,7 @@
 #include "zse/controls/ZSE.Controls.MusicLibrary.h"
 #include "support/TestSupport.h"
 #include "zcl/base/ZCL.Utils.Shell.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zeph/core/ZEPH.Core.Config.h"
@@ -27,6 +28,7 @@
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
+#include "zse/engine/ZSE.Resources.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
 #include "zse/engine/ZSE.Skins.h"
 #include "zse/formats/ZSE.Formats.ZCS5.h"
@@ -193,6 +195,55 @@ TEST_F(SkinsTest, ABuiltPackageKeepsTheImagesOfEveryDeclaredScale) {
   }
   Free(built);
   EXPECT_NE(std::find(sets.begin(), sets.end(), std::vector<Integer>{12, 24}), sets.end());
+}
+
+// The music-library table shows built-in images of its own: a skin's theme that defines items
+// of their names keeps its pictures through the loads (the table's style is reset) and saves.
+TEST_F(SkinsTest, ThemeImagesNamedLikeTheTablesBuiltInOnesKeepTheirPictures) {
+  StartEditor();
+  TZEPHSEProjectManager* project = Windows.MainForm->GetProject();
+  auto* main = dynamic_cast<TZSEMainScene*>(SkinManager()->FindForm(u"ZEPHMainForm"));
+  ASSERT_NE(main, nullptr);
+  auto* client = ::Create<TZSELayoutContainer>();
+  client->SetName(SkinManager()->GenerateUniqueName(u"Client"));
+  client->SetAlignment(laClient);
+  client->SetParent(main->GetLayout());
+  auto* table = ::Create<TZSEMusicLibraryTable>(nullptr);
+  table->SetName(SkinManager()->GenerateUniqueName(u"Table"));
+  table->SetParent(client);
+  const String name = table->GetName();
+  const Char* const ids[] = {u"ZDLTable.Textures.Marks", u"ZDLTable.Textures.FilterButton"};
+  TZCLResourceCollectionItems* items = SkinManager()->GetTheme()->GetItems();
+  for (const Char* id : ids) {
+    auto* texture = static_cast<TZSETexture*>(items->FindResource(id, TZSETexture::StaticClass()));
+    if (!texture) texture = static_cast<TZSETexture*>(items->Add(id, TZSETexture::StaticClass()));
+    texture->GetImageSet()->ClearItems();
+    TZCLSkinImageSetItem* image = texture->GetImageSet()->Add(96);
+    image->SetSize(3, 2);
+    for (Integer i = 0; i < 6; ++i) image->GetPixels()[i] = TZCLPixel32{Byte(i), 200, 7, 255};
+  }
+  const String file = UTF8ToString(TempDir()) + u"/Marks.zcs5proj";
+  ASSERT_TRUE(project->SaveToFile(file));
+  for (Integer round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    project->OpenFile(file);
+    TComponent* control = nullptr;
+    ASSERT_TRUE(SkinManager()->FindControl(name, control));
+    items = SkinManager()->GetTheme()->GetItems();
+    for (const Char* id : ids) {
+      SCOPED_TRACE(StringToUTF8(id));
+      auto* texture = static_cast<TZSETexture*>(items->FindResource(id, TZSETexture::StaticClass()));
+      ASSERT_NE(texture, nullptr);
+      ASSERT_EQ(texture->GetImageSet()->GetCount(), 1);
+      TZCLSkinImage* image = texture->GetImageSet()->GetItem(0);
+      image->CheckUnpacked();
+      ASSERT_EQ(image->GetWidth(), 3);
+      ASSERT_EQ(image->GetHeight(), 2);
+      EXPECT_EQ(image->GetPixels()[5].R, 7);
+      EXPECT_EQ(image->GetPixels()[5].B, 5);
+    }
+    ASSERT_TRUE(project->Save());
+  }
 }
 
 // A player's control that one skin hid shows again in the designer when the next skin opens

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -187,6 +188,7 @@ class TZCLListOf : public TZCLEnumerable<T> {
   // Replaces the item; the old one is notified cnRemoved, then the new one cnAdded.
   void SetItem(Integer Index, const T& Item) {
     CheckIndex(Index);
+    if (Holds(Item)) return SetItem(Index, T(Item));
     T old = std::exchange(FItems[static_cast<size_t>(Index)], Item);
     if (FNotify) {
       Notify(old, cnRemoved);
@@ -201,6 +203,8 @@ class TZCLListOf : public TZCLEnumerable<T> {
   }
 
   Integer Add(const T& Item) {
+    // An element of this list is copied first: growing frees the array it lies in.
+    if (Holds(Item)) return Add(T(Item));
     EnsureCapacity(FCount + 1);
     FItems[static_cast<size_t>(FCount)] = Item;
     const Integer index = FCount++;
@@ -216,6 +220,7 @@ class TZCLListOf : public TZCLEnumerable<T> {
   }
   void Insert(Integer Index, const T& Item) {
     if (Index < 0 || Index > FCount) detail::RaiseArgumentOutOfRange();
+    if (Holds(Item)) return Insert(Index, T(Item));
     EnsureCapacity(FCount + 1);
     auto* items = FItems.data();
     std::move_backward(items + Index, items + FCount, items + FCount + 1);
@@ -328,6 +333,12 @@ class TZCLListOf : public TZCLEnumerable<T> {
  private:
   void CheckIndex(Integer Index) const {
     if (Index < 0 || Index >= FCount) detail::RaiseArgumentOutOfRange();
+  }
+  // Whether Item lies in this list's array (an element passed back in).
+  bool Holds(const T& Item) const {
+    const T* p = std::addressof(Item);
+    const T* first = FItems.data();
+    return !std::less<const T*>()(p, first) && std::less<const T*>()(p, first + FItems.size());
   }
   void EnsureCapacity(Integer Needed) {
     if (Needed < 0) detail::RaiseOutOfMemory();

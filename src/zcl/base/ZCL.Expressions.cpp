@@ -1119,10 +1119,8 @@ bool TZCLExpressionCompiler::ProcessBracket() {
     return true;
   }
   if (FToken.Data[0] != u')') return false;
+  // A closing bracket without an opening one empties the stack, whose Pop raises "Stack is empty".
   for (;;) {
-    // A closing bracket without an opening one is a syntax error like any other, not a fault
-    // of the stack.
-    if (FOperatorStack->GetCount() == 0) Error(u"Syntax Error: unequal brackets");
     TZCLExpressionOperatorInfo* q = FOperatorStack->Pop();
     if (!q) return true;
     ApplyOperator(q);

@@ -39,14 +39,17 @@ void TZCLCriticalSection::Leave() {
 #include <mutex>
 
 #include "rtl/RTL.Exceptions.h"
+#include "zcl/base/ZCL.Utils.Messaging.h"
 
 TWaitResult WaitForSyncObject(TWaitableObject* Object, Cardinal Timeout) {
   if (!Object) return wrError;
   if (!IsMainThread()) return Object->WaitFor(Timeout);
   if (Object->WaitFor(0) == wrSignaled) return wrSignaled;
   if (Timeout == 0) return wrTimeout;
-  // Serves the run-time library's calls and cross-thread sends in slices of at most 100 ms.
-  return WaitForMainThreadServing({Object}, false, Timeout);
+  // Serves the run-time library's calls, the library's own queue (the calls workers queue through
+  // TZCLMainThread) and cross-thread sends, in slices of at most 100 ms.
+  TWaitableObject* const objects[] = {Object};
+  return WaitForMainThreadServing(objects, 1, false, Timeout, nullptr, [] { TZCLMainThread::CheckSynchronize(); });
 }
 
 bool IsTimeIntervalElapsedAt(Cardinal StartTick, Cardinal Interval, Cardinal Now) {

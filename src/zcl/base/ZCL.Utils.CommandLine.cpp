@@ -97,13 +97,20 @@ String TZCLCommandLineProcessor::GetCommandLine() {
 
 String TZCLCommandLineProcessor::GetParams() { return GetParams(GetCommandLine()); }
 
-String TZCLCommandLineProcessor::GetParams(const String& CommandLine) {
-  String line = zcTrim(CommandLine);
+namespace {
+// The text after the program path of the trimmed Line.
+String ParamsOf(const String& Line) {
   TParamsParser parser;
-  parser.Initialize(line);
+  parser.Initialize(Line);
   TZCLParserToken token;
-  String result;
-  if (parser.GetToken(token)) result = zcTrim(line.substr(line.size() - static_cast<size_t>(parser.Remaining())));
+  if (!parser.GetToken(token)) return String();
+  return zcTrim(Line.substr(Line.size() - static_cast<size_t>(parser.Remaining())));
+}
+}  // namespace
+
+String TZCLCommandLineProcessor::GetParams(const String& CommandLine) {
+  const String line = zcTrim(CommandLine);
+  const String result = ParamsOf(line);
   LogWriteFormat(DefaultLogFile(), u"CmdLine", u"GetParams(\"%s\")->\"%s\"", {line, result});
   return result;
 }
@@ -139,7 +146,8 @@ bool TZCLCommandLineProcessor::HasCommand(const String& CommandLine, StringView 
 bool TZCLCommandLineProcessor::HasCommand(StringView Name) {
   TCommandLineStore& store = Store();
   std::lock_guard<std::mutex> guard(store.Lock);
-  if (!store.Commands) store.Commands.reset(Parse(store.Text));
+  // The switches follow the program path: a relative one ("./zephse -debug") is no parameter.
+  if (!store.Commands) store.Commands.reset(Parse(ParamsOf(zcTrim(store.Text))));
   for (Integer i = 0; i < store.Commands->GetCount(); ++i)
     if (zcSameText(store.Commands->GetItem(i)->Name, Name)) return true;
   return false;

@@ -40,7 +40,8 @@ class TZCLCommandLineProcessor {
   // parameters joined with ";". The first match wins.
   static bool FindCommand(const String& CommandLine, StringView Name, String& Params);
   static bool HasCommand(const String& CommandLine, StringView Name);
-  // The same for the process's own command line, parsed once per SetCommandLine.
+  // The same for the parameters (GetParams) of the process's own command line, parsed once per
+  // SetCommandLine.
   static bool HasCommand(StringView Name);
 };
 

@@ -31,7 +31,8 @@
 //   first); the flags have no meaning to the loader and are ignored.
 // - The last error is errno.
 // Elsewhere, by the same rule:
-// - the ANSI code page is windows-1252 until a language file sets one (ZCL.Utils.Encodings);
+// - the system ANSI code page is windows-1252 (RTL.Encoding), and conversions by the default code
+//   page use it until a language file sets that one from its "ANSICP" (ZCL.Utils.Encodings);
 // - the command line is rebuilt from argv as one text, arguments with blanks quoted, so that
 //   GetParams keeps its contract (ZCL.Utils.CommandLine);
 // - the pool's "idle" priority is SCHED_IDLE (ZCL.Threading.Pool).

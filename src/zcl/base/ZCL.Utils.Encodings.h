@@ -15,9 +15,9 @@ class TZCLDictionary;
 
 using TBytes = std::vector<Byte>;
 
-// The code page that conversions use when given a negative code page. 0 stands for the system
-// ANSI code page, which on Linux is windows-1252 (see GetACP) until the language file sets this
-// from its "ANSICP" key.
+// The code page that conversions use when given a negative code page: 0 (the system ANSI code
+// page, on Linux always windows-1252, see GetACP) until the language file sets this from its
+// "ANSICP" key.
 extern std::atomic<Integer> zcDefaultCodePage;
 
 using TZCLEnumCodePagesProc = TProc<Integer /*CodePage*/, const String& /*Name*/>;

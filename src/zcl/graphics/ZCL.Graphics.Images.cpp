@@ -93,6 +93,7 @@ void TZCLImageFormat::Load(TStream& Stream, TZCLImage& Image) const {
     return reinterpret_cast<uint32_t*>(pixels.data());
   });
   TZCLImageFormatClass format = this;
+  bool straight = false;
   switch (decoded.Format) {
     case TImageFormat::Gif:
       format = TZCLImageFormatGIF::Class();
@@ -103,6 +104,11 @@ void TZCLImageFormat::Load(TStream& Stream, TZCLImage& Image) const {
     case TImageFormat::Png:
       format = TZCLImageFormatPNG::Class();
       break;
+    case TImageFormat::WebP:
+      // Taken as plain pixels with straight alpha, as from a bitmap: their exact colours stay.
+      format = TZCLImageFormatBMP::Class();
+      straight = true;
+      break;
     default:
       break;
   }
@@ -110,6 +116,8 @@ void TZCLImageFormat::Load(TStream& Stream, TZCLImage& Image) const {
   if (format == TZCLImageFormatPNG::Class()) {
     // PNG pictures keep their own form: straight alpha, or opaque.
     pixelFormat = decoded.HasAlpha ? TZCLImagePixelFormat::Argb32 : TZCLImagePixelFormat::Rgb32;
+  } else if (straight) {
+    pixelFormat = TZCLImagePixelFormat::Argb32;
   } else {
     TZCLColors::Premultiply(pixels.data(), pixels.size());
     pixelFormat = TZCLImagePixelFormat::PArgb32;
@@ -588,6 +596,23 @@ void TZCLImage::Assign(TPersistent* Source) {
   } else {
     TPersistent::Assign(Source);
   }
+}
+
+void TZCLImage::AssignTo(TPersistent* Dest) {
+  auto* picture = dynamic_cast<TPicture*>(Dest);
+  if (picture == nullptr) {
+    inherited::AssignTo(Dest);
+    return;
+  }
+  if (Empty()) {
+    picture->Assign(nullptr);
+    return;
+  }
+  // The picture reads the file the image makes in its own format.
+  TMemoryStream stream;
+  SaveToStream(stream);
+  stream.SetPosition(0);
+  picture->LoadFromStream(stream);
 }
 
 TZCLImage* TZCLImage::Clone() const {

@@ -157,6 +157,8 @@ class TZCLImage : public TPersistent, public IZCLColorSchema {
   Integer _AddRef() override { return -1; }
   Integer _Release() override { return -1; }
   void Assign(TPersistent* Source) override;
+  // A picture gets the image as a file of its own format (nothing for an empty image).
+  void AssignTo(TPersistent* Dest) override;
   bool Equals(const TObject* Obj) const override;
 
   // Format by the leading bytes (BMP when none matches).

@@ -225,6 +225,26 @@ void TZCLCairoRender::BeginPaint(HDC DC, const TRect&, const TRect&) {
     throw EInvalidGraphicOperation(u"Render is already in paint stage");
   }
   FDC = DC;
+  // Nothing a drawing step left set (also one that raised) carries into this stage.
+  SetStageSettings({});
+}
+
+TZCLCairoRender::TStageSettings TZCLCairoRender::GetStageSettings() const {
+  TStageSettings settings;
+  std::memcpy(settings.Matrix, FMatrix, sizeof FMatrix);
+  settings.PixelSize = FPixelSize;
+  settings.Smoothing = FSmoothing;
+  settings.ImageSmoothing = FImageSmoothing;
+  settings.PixelOffset = FPixelOffset;
+  return settings;
+}
+
+void TZCLCairoRender::SetStageSettings(const TStageSettings& Settings) {
+  std::memcpy(FMatrix, Settings.Matrix, sizeof FMatrix);
+  FPixelSize = Settings.PixelSize;
+  FSmoothing = Settings.Smoothing;
+  FImageSmoothing = Settings.ImageSmoothing;
+  FPixelOffset = Settings.PixelOffset;
 }
 
 void TZCLCairoRender::EndPaint() {
@@ -723,15 +743,19 @@ void TZCLCairoRender::ExecuteGdi(const std::function<void(HDC)>& Proc) {
 void TZCLCairoPaintCanvas::BeginPaint(HDC DC) {
   if (DC == nullptr) throw EInvalidArgument(u"TZCLCairoPaintCanvas.BeginPaint(0)");
   GetLock()->Enter();
-  FStack.push_back({FDC, FOrigin});
+  FStack.push_back({FDC, FOrigin, GetStageSettings()});
   FDC = DC;
+  SetStageSettings({});
 }
 
 void TZCLCairoPaintCanvas::BeginPaint(HDC DC, const TRect&, const TRect&) { BeginPaint(DC); }
 
 void TZCLCairoPaintCanvas::EndPaint() {
   if (FStack.empty()) return;
-  FDC = FStack.back().DC;
+  const TStage& outer = FStack.back();
+  FDC = outer.DC;
+  FOrigin = outer.Origin;
+  SetStageSettings(outer.Settings);
   FStack.pop_back();
   GetLock()->Leave();
 }

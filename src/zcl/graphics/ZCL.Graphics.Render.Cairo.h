@@ -120,6 +120,18 @@ class TZCLCairoRender : public TZCL2DRender, public IZCL2DRenderGdiCompatible {
   static Integer CachedResourceCount();
 
  protected:
+  // What belongs to one paint stage: the world transform and the quality modes. A stage begins
+  // with the defaults, and a nested one's end gives the outer stage its own back.
+  struct TStageSettings {
+    double Matrix[6] = {1, 0, 0, 1, 0, 0};
+    float PixelSize = 1;
+    Integer Smoothing = 0;
+    Integer ImageSmoothing = 0;
+    Integer PixelOffset = 0;
+  };
+  TStageSettings GetStageSettings() const;
+  void SetStageSettings(const TStageSettings& Settings);
+
   bool IsPainting() const { return FDC != nullptr; }
   HDC FDC = nullptr;
 
@@ -160,6 +172,7 @@ class TZCLCairoPaintCanvas : public TZCLCairoRender {
   struct TStage {
     HDC DC;
     TPoint Origin;
+    TStageSettings Settings;
   };
   std::vector<TStage> FStack;
 };

@@ -232,7 +232,10 @@ TRect MapRectBetweenControls(TWinControl* From, TWinControl* To, const TRect& Re
 
 int CanvasSaveDC(TCanvas* Canvas) { return SaveDC(Canvas->GetHandle()); }
 
-void CanvasRestoreDC(TCanvas* Canvas, int Saved) { RestoreDC(Canvas->GetHandle(), Saved); }
+void CanvasRestoreDC(TCanvas* Canvas, int Saved) {
+  RestoreDC(Canvas->GetHandle(), Saved);
+  Canvas->Refresh();
+}
 
 void InvalidateWindowRect(TWinControl* Control, const TRect& Rect, bool Erase) {
   if (Control && Control->HandleAllocated()) InvalidateRect(Control->GetHandle(), &Rect, Erase ? 1 : 0);

@@ -5,6 +5,7 @@
 #include "os/OS.Desktop.h"
 #include "os/OS.Input.h"
 #include "os/OS.Windows.h"
+#include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Controls.Base.h"
@@ -115,15 +116,27 @@ void TZCLBasicForm::ScaleForPPIRect(Integer NewPPI, const TRect* SuggestedRect) 
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) (*it)->Perform(WM_ZCL_SCALECHANGED);
     if (redrawOff) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
   };
+  const bool outer = FScalingForPPI;
   try {
     SetScaled(true);
+    FScalingForPPI = true;
     inherited::ScaleForPPIRect(NewPPI, SuggestedRect);
+    FScalingForPPI = outer;
     if (!SuggestedRect && GetWindowState() == wsMaximized) SetBoundsRect(oldBounds);
   } catch (...) {
+    FScalingForPPI = outer;
     finish();
     throw;
   }
   finish();
+}
+
+void TZCLBasicForm::ChangeScale(Integer M, Integer D, bool IsDpiChange) {
+  if (FScalingForPPI || D == 0) {
+    inherited::ChangeScale(M, D, IsDpiChange);
+    return;
+  }
+  ScaleForPPIRect(MulDiv(GetCurrentPPI(), M, D), nullptr);
 }
 
 void TZCLBasicForm::ScaleForCurrentDPI() {

@@ -47,6 +47,9 @@ class TZCLBasicForm : public TForm, public IZCLCurrentDpi, public IZCLApplicatio
   // SuggestedRect when given, else keeps its top-left and grows by its client area (a maximized
   // form keeps its bounds).
   void ScaleForPPIRect(Integer NewPPI, const TRect* SuggestedRect) override;
+  // A form placed in a control is scaled with it: through ScaleForPPI, so that its controls get
+  // the scale-change bracket and the form its DPIChanged.
+  void ChangeScale(Integer M, Integer D, bool IsDpiChange = false) override;
   // A scaled top-level form goes to the target DPI of the application for it.
   void ScaleForCurrentDPI();
   void AdjustSize() override;
@@ -64,6 +67,10 @@ class TZCLBasicForm : public TForm, public IZCLCurrentDpi, public IZCLApplicatio
   void WMDpiChanged(TMessage& Message);
   void WMSettingChange(TMessage& Message);
   void WMSysColorChange(TMessage& Message);
+
+ private:
+  // ScaleForPPIRect runs: the platform's scaling calls ChangeScale, which then scales as a control.
+  bool FScalingForPPI = false;
 };
 
 enum TShowInTaskbar : Byte { stDefault, stAlways, stNever };

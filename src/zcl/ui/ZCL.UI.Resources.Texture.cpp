@@ -3,6 +3,8 @@
 #include "rtl/RTL.Format.h"
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Streaming.h"
+#include "rtl/RTL.Streams.h"
+#include "vcl/VCL.Graphics.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
@@ -135,6 +137,43 @@ void TZCLResourceTexture::MakeUnique() {
   }
   if (FImageSet) FImageSet->MakeUnique();
   EndUpdate();
+}
+
+void TZCLResourceTexture::LoadFromBitmap(TBitmap* Bitmap) {
+  SetOverriden(true);
+  if (FImageSet) FImageSet->AssignBitmap(Bitmap, 96);
+}
+
+void TZCLResourceTexture::ImportFromResource(const void* Instance, StringView ResName, const TRect& ContentOffsets,
+                                             const TRect& Margins, Integer FrameCount, TZCLSkinImageLayout Layout,
+                                             TZCLStretchMode StretchMode) {
+  SetOverriden(true);
+  if (!FImageSet) return;
+  FImageSet->BeginUpdate();
+  try {
+    FImageSet->Clear();
+    TZCLSkinImageSetItem* item = FImageSet->GetItem(0);
+    TResourceStream stream(Instance, ResName, u"BITMAP");
+    TBitmap bitmap;
+    bitmap.LoadFromStream(stream);
+    item->LoadFromBitmap(&bitmap);
+    item->SetLayout(Layout);
+    item->SetFrameCount(FrameCount);
+    item->SetContentOffsets(ContentOffsets);
+    item->SetMargins(Margins);
+    item->SetStretchMode(StretchMode);
+  } catch (...) {
+    FImageSet->EndUpdate();
+    throw;
+  }
+  FImageSet->EndUpdate();
+}
+
+void TZCLResourceTexture::InitializeFromResource(const String& ID, const void* Instance, StringView ResName,
+                                                 const TRect& ContentOffsets, const TRect& Margins, Integer FrameCount,
+                                                 TZCLSkinImageLayout Layout, TZCLStretchMode StretchMode) {
+  InitializeDefault(ID);
+  ImportFromResource(Instance, ResName, ContentOffsets, Margins, FrameCount, Layout, StretchMode);
 }
 
 void TZCLResourceTexture::SetAllowColoration(TZCLBoolean Value) {

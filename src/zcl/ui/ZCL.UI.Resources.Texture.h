@@ -43,6 +43,17 @@ class TZCLResourceTexture : public TZCLResource, public IZCLResourceProvider, pu
   void SetOverriden(bool Value);
   // Holds a private copy of the images it showed.
   void MakeUnique();
+  // The texture holds its own data (it stops referring), and the bitmap is its only image.
+  void LoadFromBitmap(TBitmap* Bitmap);
+  // The texture holds its own data: a 96-dpi image of the program's bitmap resource ResName, with
+  // these drawing parameters. A missing resource raises; the image set is then empty.
+  void ImportFromResource(const void* Instance, StringView ResName, const TRect& ContentOffsets, const TRect& Margins,
+                          Integer FrameCount, TZCLSkinImageLayout Layout, TZCLStretchMode StretchMode);
+  // A built-in default image: ID is the default identifier (clearing Overriden refers to it),
+  // while the texture shows its own copy of the resource and never writes into what ID names.
+  void InitializeFromResource(const String& ID, const void* Instance, StringView ResName, const TRect& ContentOffsets,
+                              const TRect& Margins, Integer FrameCount, TZCLSkinImageLayout Layout,
+                              TZCLStretchMode StretchMode);
   TZCLBoolean GetAllowColoration() const { return FAllowColoration; }
   void SetAllowColoration(TZCLBoolean Value);
   TZCLBoolean GetScalable() const { return FScalable; }

@@ -30,17 +30,16 @@ void TZDLGroupingTreeViewStyle::DeclareProperties(TClassDeclaration<TZDLGrouping
 
 void TZDLGroupingTreeViewStyle::InitializeResources() {
   inherited::InitializeResources();
-  GetTexture(5)->InitializeDefault(u"ZDLGroupingTree.Textures.AlphabeticIndex");
-  ZDLLoadBitmapTexture(GetTexture(5), u"TZDLGROUPPINGTREE_ALPHABETICINDEX", 1, isStretch, true, TRect(0, 0, 0, 4),
-                       TRect(2, 2, 2, 4));
-  GetTexture(6)->InitializeDefault(u"ZDLGroupingTree.Textures.AlphabeticIndexCell");
-  ZDLLoadBitmapTexture(GetTexture(6), u"TZDLGROUPPINGTREE_ALPHABETICINDEX_CELL", 4, isStretch, false, TRect(2, 2, 2, 2),
+  ZDLLoadBitmapTexture(GetTexture(5), u"ZDLGroupingTree.Textures.AlphabeticIndex", u"TZDLGROUPPINGTREE_ALPHABETICINDEX",
+                       1, isStretch, true, TRect(0, 0, 0, 4), TRect(2, 2, 2, 4));
+  ZDLLoadBitmapTexture(GetTexture(6), u"ZDLGroupingTree.Textures.AlphabeticIndexCell",
+                       u"TZDLGROUPPINGTREE_ALPHABETICINDEX_CELL", 4, isStretch, false, TRect(2, 2, 2, 2),
                        TRect(2, 2, 2, 2));
-  GetTexture(7)->InitializeDefault(u"ZDLGroupingTree.Textures.AlphabeticIndexScroller");
-  ZDLLoadBitmapTexture(GetTexture(7), u"TZDLGROUPPINGTREE_ALPHABETICINDEX_CELL", 4, isStretch, false, TRect(2, 2, 2, 2),
+  ZDLLoadBitmapTexture(GetTexture(7), u"ZDLGroupingTree.Textures.AlphabeticIndexScroller",
+                       u"TZDLGROUPPINGTREE_ALPHABETICINDEX_CELL", 4, isStretch, false, TRect(2, 2, 2, 2),
                        TRect(2, 2, 2, 2));
-  GetTexture(8)->InitializeDefault(u"ZDLGroupingTree.Textures.AlphabeticIndexScrollerGlyph");
-  ZDLLoadBitmapTexture(GetTexture(8), u"TZDLGROUPPINGTREE_ALPHABETICINDEX_SCROLLERS", 8, isCenter);
+  ZDLLoadBitmapTexture(GetTexture(8), u"ZDLGroupingTree.Textures.AlphabeticIndexScrollerGlyph",
+                       u"TZDLGROUPPINGTREE_ALPHABETICINDEX_SCROLLERS", 8, isCenter);
   GetFont(2)->InitializeDefault(u"");
   GetFont(3)->InitializeDefault(u"");
   GetFont(4)->InitializeDefault(u"Common.Fonts.Bold");

@@ -84,11 +84,9 @@ void TZDLStyleTableView::InitializeResources() {
   GetMargins(3)->InitializeDefault(u"ZDLTable.Margins.ThumbnailsContentOffsets", TRect(8, 8, 8, 8));
   GetMargins(4)->InitializeDefault(u"", TRect());
   GetMargins(5)->InitializeDefault(u"ZDLTable.Margins.GroupDetailsTitleOffsets", TRect(4, 12, 4, 4));
-  GetTexture(10)->InitializeDefault(u"ZDLTable.Textures.FilterButton");
-  ZDLLoadBitmapTexture(GetTexture(10), u"TZDLTABLEVIEW_FILTERBUTTON", 2, isCenter);
+  ZDLLoadBitmapTexture(GetTexture(10), u"ZDLTable.Textures.FilterButton", u"TZDLTABLEVIEW_FILTERBUTTON", 2, isCenter);
   GetTexture(11)->InitializeDefault(u"");
-  GetTexture(12)->InitializeDefault(u"ZDLTable.Textures.Marks");
-  ZDLLoadBitmapTexture(GetTexture(12), u"TZDLTABLEVIEW_MARKS", 6, isStretch);
+  ZDLLoadBitmapTexture(GetTexture(12), u"ZDLTable.Textures.Marks", u"TZDLTABLEVIEW_MARKS", 6, isStretch);
   GetTexture(13)->InitializeDefault(u"");
 }
 

@@ -6,22 +6,12 @@
 #include "zcl/ui/ZCL.UI.Resources.Texture.h"
 #include "zcl/ui/ZCL.UI.SkinImageSet.h"
 
-void ZDLLoadBitmapTexture(TZCLResourceTexture* Texture, StringView Name, Integer Frames, TZCLStretchMode Mode,
-                          bool Horizontal, const TRect& Margins, const TRect& ContentOffsets) {
+void ZDLLoadBitmapTexture(TZCLResourceTexture* Texture, const String& ID, StringView Name, Integer Frames,
+                          TZCLStretchMode Mode, bool Horizontal, const TRect& Margins, const TRect& ContentOffsets) {
+  // The texture holds its own copy: the item a skin's theme names by ID is never written.
   try {
-    TResourceStream stream(Name, u"BITMAP");
-    TBitmap bitmap;
-    bitmap.LoadFromStream(stream);
-    TZCLSkinImageSet* set = Texture->GetImageSet();
-    set->BeginUpdate();
-    TZCLSkinImageSetItem* item = set->FindByDPI(96) ? set->FindByDPI(96) : set->Add(96);
-    item->LoadFromBitmap(&bitmap);
-    item->SetLayout(Horizontal ? ilHorizontal : ilVertical);
-    item->SetFrameCount(Frames);
-    item->SetStretchMode(Mode);
-    item->SetMargins(Margins);
-    item->SetContentOffsets(ContentOffsets);
-    set->EndUpdate();
+    Texture->InitializeFromResource(ID, nullptr, Name, ContentOffsets, Margins, Frames,
+                                    Horizontal ? ilHorizontal : ilVertical, Mode);
   } catch (const Exception&) {
   }
 }

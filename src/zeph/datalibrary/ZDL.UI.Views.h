@@ -9,10 +9,11 @@
 #include "zcl/ui/treelist/ZCL.UI.TreeList.ViewInfo.h"
 #include "zcl/ui/ZCL.UI.Forward.h"
 
-// Gives a style's texture its own image from a bitmap of the program (frames stacked vertically
-// unless Horizontal); without the bitmap the texture stays empty.
-void ZDLLoadBitmapTexture(TZCLResourceTexture* Texture, StringView Name, Integer Frames, TZCLStretchMode Mode,
-                          bool Horizontal = false, const TRect& Margins = TRect(), const TRect& ContentOffsets = TRect());
+// Gives a style's texture the default identifier ID and its own image from a bitmap of the program
+// (frames stacked vertically unless Horizontal); without the bitmap the texture stays empty.
+void ZDLLoadBitmapTexture(TZCLResourceTexture* Texture, const String& ID, StringView Name, Integer Frames,
+                          TZCLStretchMode Mode, bool Horizontal = false, const TRect& Margins = TRect(),
+                          const TRect& ContentOffsets = TRect());
 
 struct IZDLCustomView : virtual IInterface {
   RTL_INTERFACE(IZDLCustomView, IInterface, "{5B7C2E41-0D3A-4E8F-9A61-7C2B8E4D1F30}")

@@ -105,6 +105,20 @@ TEST(ZclList, InsertRangeFromItsOwnItems) {
   Free(list);
 }
 
+// An element of the list passed back to it is copied before the array grows or shifts.
+TEST(ZclList, AddInsertAndSetTheirOwnItems) {
+  auto* list = Create<TZCLListOf<String>>();
+  list->Add(u"a");
+  list->Add(u"b");
+  ASSERT_EQ(list->GetCapacity(), list->GetCount());  // the next Add grows the array
+  list->Add((*list)[0]);
+  list->Insert(0, (*list)[1]);
+  list->SetItem(2, (*list)[2]);
+  list->Insert(4, (*list)[3]);
+  EXPECT_EQ(list->ToArray(), (std::vector<String>{u"b", u"a", u"b", u"a", u"a"}));
+  Free(list);
+}
+
 TEST(ZclList, ClearAndDestroyNotifyEveryItemOnceInOrder) {
   auto* list = Create<TZCLListOf<IPtr<IInterface>>>();
   TRecorder<IPtr<IInterface>> rec;

@@ -64,9 +64,6 @@ TEST_F(Expressions, CompileErrorsWithPositions) {
       {u"( )", "Syntax Error: expression is invalid"},
       {u"1 2", "Syntax Error: expression is invalid"},
       {u"(1", "Syntax Error: unequal brackets"},
-      // Without an open bracket: a syntax error, not a fault of the operator stack.
-      {u")", "Syntax Error: unequal brackets"},
-      {u"1 + 2) * 3", "Syntax Error: unequal brackets(Token: \")\", Scan Cursor: \" * 3\")"},
       {u"F(1, 2", "Syntax Error: unequal brackets"},
       {u"F((1, 2)", "Syntax Error: unequal brackets"},
       {u"1 x + 1", "Syntax Error: unexpected token(Token: \"x\", Scan Cursor: \" + 1\")"},
@@ -83,6 +80,23 @@ TEST_F(Expressions, CompileErrorsWithPositions) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Text));
     EXPECT_EQ(RaisedMessage<EZCLExpressionCompiler>([&] { Free(F->Compile(c.Text, true)); }), c.Message);
+  }
+}
+
+// A closing bracket with none open empties the operator stack: its own plain error ends the
+// compilation, not a syntax error.
+TEST_F(Expressions, ClosingBracketWithoutOpenOneEmptiesTheStack) {
+  for (const String text : {u")", u"1 + 2) * 3", u"(1)) + 2"}) {
+    SCOPED_TRACE(StringToUTF8(text));
+    try {
+      Free(F->Compile(text, true));
+      ADD_FAILURE() << "compiled";
+    } catch (const EZCLExpressionCompiler& e) {
+      ADD_FAILURE() << StringToUTF8(e.GetMessage());
+    } catch (const Exception& e) {
+      EXPECT_EQ(StringToUTF8(e.ClassName()), "Exception");
+      EXPECT_EQ(StringToUTF8(e.GetMessage()), "Stack is empty");
+    }
   }
 }
 

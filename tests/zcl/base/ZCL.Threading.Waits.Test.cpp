@@ -37,6 +37,21 @@ TEST(ZclWaits, MainThreadWaitServesAWorkersWaitedCall) {
   EXPECT_TRUE(ran);
 }
 
+// A call a worker queues (and does not wait for) runs while the main thread waits: the wait
+// serves the library's queue as well as the run-time's.
+TEST(ZclWaits, MainThreadWaitServesAWorkersQueuedCall) {
+  TZCLEvent done;
+  bool ran = false;
+  std::thread([&] {
+    TZCLMainThread::QueueProc([&] {
+      ran = IsMainThread();
+      done.Signal();
+    });
+  }).join();
+  EXPECT_TRUE(done.WaitFor(10000));
+  EXPECT_TRUE(ran);
+}
+
 TEST(ZclWaits, TimeIntervals) {
   struct Case {
     Cardinal Start, Interval, Now;

@@ -85,6 +85,12 @@ TEST(CommandLineProcessor, RebuildsCommandLineFromArguments) {
   const char* plain[] = {"/opt/zephse", "my.zsk"};
   TZCLCommandLineProcessor::SetCommandLine(2, plain);
   EXPECT_FALSE(TZCLCommandLineProcessor::HasCommand(u"DEBUG"));
+  // A program name from PATH or relative to the current folder is no parameter either.
+  for (const char* name : {"zephse", "./zephse", "bin/zephse"}) {
+    const char* relative[] = {name, "-debug"};
+    TZCLCommandLineProcessor::SetCommandLine(2, relative);
+    EXPECT_TRUE(TZCLCommandLineProcessor::HasCommand(u"DEBUG")) << name;
+  }
   // Put the original line back for the rest of the program.
   TZCLCommandLineProcessor::SetCommandLine(0, nullptr);
   if (!saved.empty()) {

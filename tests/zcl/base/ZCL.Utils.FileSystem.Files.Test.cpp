@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,6 +224,20 @@ TEST(FileSystemFiles, AttributesCopyMoveReplaceAndUniqueNames) {
   EXPECT_FALSE(zcMakePath(u""));
   EXPECT_TRUE(zcMakePathForFile(dir + u"p/q/f.txt"));
   EXPECT_TRUE(zcDirectoryExists(dir + u"p/q"));
+  // "\" is a character of a name: no stray folder before it, and a trailing one stays.
+  auto folder = [&](const char* Name) { return std::filesystem::is_directory(U(dir) + Name); };
+  EXPECT_TRUE(zcMakePath(dir + u"a\\b"));
+  EXPECT_TRUE(folder("a\\b"));
+  EXPECT_FALSE(folder("a"));
+  EXPECT_TRUE(zcMakePath(dir + u"ab\\/c/"));
+  EXPECT_TRUE(folder("ab\\/c"));
+  EXPECT_FALSE(folder("ab"));
+  EXPECT_TRUE(zcMakePath(dir + u"cd\\"));
+  EXPECT_TRUE(folder("cd\\"));
+  EXPECT_FALSE(folder("cd"));
+  // Also where the name without it is a folder already.
+  EXPECT_TRUE(zcMakePath(dir + u"p\\"));
+  EXPECT_TRUE(folder("p\\"));
 }
 
 TEST(FileSystemFiles, AgesDataAndFindFile) {
@@ -249,6 +264,10 @@ TEST(FileSystemFiles, AgesDataAndFindFile) {
   EXPECT_EQ(size, 5);
   EXPECT_FALSE(zcFindFile(dir + u"nothing.mp3"));
   EXPECT_FALSE(zcFindFile(zcExcludeTrailingPathDelimiter(dir)));  // a folder is not a file
+  // "\" belongs to the name, not to a folder "a".
+  WriteFile(dir + u"a\\b.mp3", "1");
+  ASSERT_TRUE(zcFindFile(dir + u"A\\B.mp3", &name));
+  EXPECT_EQ(U(name), U(dir + u"a\\b.mp3"));
 }
 
 TEST(FileSystemEnum, FiltersKindsAndRecursionOrder) {

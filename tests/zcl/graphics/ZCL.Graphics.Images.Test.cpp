@@ -114,6 +114,45 @@ TEST(ZclImages, ShortStreamIsNotRecognisedAndFailsAsBmp) {
   EXPECT_THROW(image.LoadFromStream(stream), EInvalidGraphic);
 }
 
+// A picture container gets the image as a file of the image's own format, and nothing for an
+// empty image (it had refused the assignment).
+TEST(ZclImages, AssignsToAPicture) {
+  const TZCLPixel32 pixels[] = {{0, 0, 255, 255}, {0, 255, 0, 128}, {255, 0, 0, 255}};
+  TZCLImage image;
+  image.LoadFromBits(pixels, 3, 1, afDefined);
+  TPicture picture;
+  picture.Assign(&image);
+  ASSERT_NE(picture.GetGraphic(), nullptr);
+  EXPECT_EQ(picture.GetWidth(), 3);
+  EXPECT_EQ(picture.GetGraphic()->GetHeight(), 1);
+
+  TZCLImage empty;
+  picture.Assign(&empty);
+  EXPECT_EQ(picture.GetGraphic(), nullptr);
+}
+
+// A decoded WebP keeps straight pixels (as a bitmap's): a translucent colour is not rounded
+// through premultiplication.
+TEST(ZclImages, WebPDecodesToStraightPixels) {
+  if (!IsImageFormatAvailable(TImageFormat::WebP)) GTEST_SKIP() << "WebP is not available";
+  std::vector<TZCLPixel32> pixels(64, TZCLPixel32{50, 100, 200, 10});
+  TZCLImage image;
+  image.LoadFromBits(pixels.data(), 8, 8, afDefined);
+  TMemoryStream stream;
+  image.SaveToStreamAs(stream, TZCLImageFormatWebP::Class());
+  stream.SetPosition(0);
+  TZCLImage decoded;
+  decoded.LoadFromStream(stream);
+  ASSERT_FALSE(decoded.Empty());
+  EXPECT_EQ(decoded.GetPixelFormat(), TZCLImagePixelFormat::Argb32);
+  EXPECT_EQ(decoded.GetFormat(), TZCLImageFormatBMP::Class());
+  const TZCLPixel32 p = decoded.GetPixels()[27];
+  EXPECT_NEAR(p.R, 200, 6);
+  EXPECT_NEAR(p.G, 100, 6);
+  EXPECT_NEAR(p.B, 50, 6);
+  EXPECT_NEAR(p.A, 10, 2);
+}
+
 TEST(ZclImages, SizeProbes) {
   struct {
     TZCLImageFormatClass Format;

@@ -118,6 +118,66 @@ TEST(ZclRender, PaintStages) {
   EXPECT_THROW(canvas.BeginPaint(static_cast<HDC>(nullptr)), EInvalidArgument);
 }
 
+// Whether any pixel is partly covered (anti-aliased edges).
+bool HasPartialPixels(TZCLDib& Dib) {
+  Dib.BeginAccess();
+  for (Integer i = 0; i < Dib.GetWidth() * Dib.GetHeight(); ++i)
+    if (Dib.GetColors()[i].A != 0 && Dib.GetColors()[i].A != 255) return true;
+  return false;
+}
+
+// The world transform and the quality modes belong to a paint stage: a stage starts without what
+// an earlier one left set (a drawing step that raised before setting them back), and a nested
+// stage's end gives the outer one its own back, with its origin.
+TEST(ZclRender, StagesKeepTheirOwnTransformAndModes) {
+  auto setAll = [](TZCL2DRender& R) {
+    R.SetGeometrySmoothing(2);
+    R.SetPixelOffset(1);
+    R.TranslateWorldTransform(4, 4);
+  };
+  auto draw = [](TZCL2DRender& R) {
+    R.FillEllipse(TRect(2, 2, 12, 9), 0xFFFFFFFF);
+    R.FillRectangle(TRect(0, 0, 1, 1), 0xFFFFFFFF);
+  };
+  auto plain = [](TZCLDib& Dib) { return !HasPartialPixels(Dib) && PixelAt(Dib, 0, 0).A == 255; };
+
+  TZCLDib a(20, 20), b(20, 20), c(20, 20);
+  for (TZCLDib* d : {&a, &b, &c}) d->Reset();
+  TZCLCairoRender render;
+  render.BeginPaint(a.GetDC(), a.ClientRect());
+  setAll(render);
+  render.EndPaint();
+  render.BeginPaint(b.GetDC(), b.ClientRect());
+  draw(render);
+  render.EndPaint();
+  EXPECT_TRUE(plain(b));
+
+  TZCLCairoPaintCanvas canvas;
+  a.Reset();
+  b.Reset();
+  canvas.BeginPaint(a.GetDC());
+  setAll(canvas);
+  const TPoint origin = canvas.ModifyOrigin(1, 0);
+  canvas.BeginPaint(b.GetDC());
+  canvas.SetOrigin(origin);
+  draw(canvas);
+  canvas.SetImageSmoothing(2);
+  canvas.EndPaint();
+  draw(canvas);
+  canvas.EndPaint();
+  EXPECT_TRUE(plain(b));
+  // The outer stage draws anti-aliased, moved by its transform and origin, as before the inner one.
+  EXPECT_TRUE(HasPartialPixels(a));
+  EXPECT_EQ(PixelAt(a, 0, 0).A, 0);
+  EXPECT_EQ(PixelAt(a, 5, 4).A, 255);
+
+  // A later stage of the paint canvas starts plain too.
+  canvas.BeginPaint(c.GetDC());
+  draw(canvas);
+  canvas.EndPaint();
+  EXPECT_TRUE(plain(c));
+}
+
 TEST(ZclRender, RectangleOutlineCoversWholePixels) {
   TZCLDib dib(12, 12);
   dib.Reset();

@@ -209,6 +209,28 @@ TEST(DeferPlacement, MovesOnlyWhatChanged) {
   EXPECT_EQ(graphic->GetBoundsRect(), TRect(5, 200, 105, 230));
 }
 
+// A restore puts back the DC's objects of the save; the canvas then selects its own again, so
+// it draws with its current font and brush.
+TEST(ControlUtils, RestoredCanvasDrawsWithItsCurrentObjects) {
+  TBitmap bitmap;
+  bitmap.SetSize(60, 60);
+  TCanvas* canvas = bitmap.GetCanvas();
+  canvas->GetFont()->SetHeight(-8);
+  canvas->GetBrush()->SetColor(clRed);
+  const TSize small = canvas->TextExtent(u"W");
+  canvas->TextOut(0, 0, u"W");
+  const int saved = CanvasSaveDC(canvas);
+  canvas->GetFont()->SetHeight(-30);
+  canvas->GetBrush()->SetColor(clBlue);
+  const TSize big = canvas->TextExtent(u"W");
+  canvas->TextOut(0, 0, u"W");
+  ASSERT_GT(big.cy, small.cy);
+  CanvasRestoreDC(canvas, saved);
+  EXPECT_EQ(canvas->TextExtent(u"W").cy, big.cy);
+  canvas->TextOut(0, 30, u"W");
+  EXPECT_EQ(canvas->GetPixel(0, 30), clBlue);
+}
+
 TEST(ControlUtils, FocusAndCreation) {
   TOwned<TForm> form(TCustomForm::CreateNew<TForm>(nullptr));
   form->SetBounds(0, 0, 300, 200);

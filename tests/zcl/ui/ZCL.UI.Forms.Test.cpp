@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -98,6 +99,42 @@ TEST(ZclForms, ScalingBracketsEveryControlOnceAndTakesTheSuggestedRect) {
   form->Perform(WM_DPICHANGED, MAKELPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
   EXPECT_EQ(form->GetCurrentPPI(), 192);
   EXPECT_EQ(form->GetBoundsRect(), suggested);
+}
+
+class TDpiProbeForm : public TZCLForm {
+  ZCL_CLASS(TDpiProbeForm, TZCLForm)
+ public:
+  using TZCLForm::TZCLForm;
+  Integer DpiChanges = 0;
+
+ protected:
+  void DPIChanged() override {
+    ++DpiChanges;
+    inherited::DPIChanged();
+  }
+};
+
+// A form placed in another's control (an embedded plug-in page) scales as a form: its own
+// bracket around its controls and its DPIChanged (style, colours, image lists).
+TEST(ZclForms, FormPlacedInAControlScalesAsAForm) {
+  auto host = NewForm();
+  host->SetBounds(0, 0, 400, 300);
+  auto page = NewForm<TDpiProbeForm>(u"Page");
+  page->SetBorderStyle(bsNone);
+  page->SetParent(host.get());
+  page->SetBounds(10, 20, 200, 100);
+  auto* probe = Create<TBracketProbe>(static_cast<TComponent*>(page.get()));
+  probe->SetParent(page.get());
+  GBrackets.clear();
+  host->ScaleForPPI(144);
+  EXPECT_EQ(page->DpiChanges, 1);
+  EXPECT_EQ(page->GetCurrentPPI(), 144);
+  EXPECT_EQ(page->GetBoundsRect(), TRect(15, 30, 315, 180));
+  // The host's bracket, the page's and the control's own, nested.
+  const auto opened = std::count(GBrackets.begin(), GBrackets.end(),
+                                 std::make_pair(static_cast<TObject*>(probe), UINT(WM_ZCL_SCALECHANGING)));
+  EXPECT_EQ(opened, 3);
+  page->SetParent(nullptr);
 }
 
 TEST(ZclForms, FixedTargetDpiIgnoresMonitorChanges) {
