@@ -469,14 +469,14 @@ void TZSEBaseForm::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 TZSEFormPlacementKind TZSEBaseForm::GetPlacementKind() const {
-  if (FToolBar->FDocked) return fpkToolBar;
+  // A floating toolbar may be minimized (the main form): the window's state comes first.
   switch (GetWindowState()) {
     case wsMinimized:
       return fpkMinimized;
     case wsMaximized:
       return fpkMaximized;
     default:
-      return fpkNormal;
+      return FToolBar->FDocked ? fpkToolBar : fpkNormal;
   }
 }
 
@@ -490,6 +490,10 @@ bool TZSEBaseForm::CanMaximize() const {
   TSizeConstraints* c = GetConstraints();
   return FCanMaximize && c->GetMaxWidth() == 0 && c->GetMaxHeight() == 0 && !FToolBar->FDocked &&
          !FMasterFormPin->IsEffective() && !TZSEDesigner::IsDesigning();
+}
+
+bool TZSEBaseForm::CanMinimize() const {
+  return Application && Application->GetMainForm() == this && (!FToolBar->FDocked || FToolBar->FPinMode == 2);
 }
 
 TRect TZSEBaseForm::GetNormalBounds() const {
@@ -607,18 +611,7 @@ void TZSEBaseForm::SetWindowShapeState(Byte Value) {
   LayeredApplied();
 }
 
-void TZSEBaseForm::SetScaleFactor(Integer Numerator, Integer Denominator) {
-  if (Numerator <= 0 || Denominator <= 0) return;
-  FScaleNumerator = Numerator;
-  FScaleDenominator = Denominator;
-  DpiApplied();
-}
-
-void TZSEBaseForm::SetCurrentDpi(Integer Value) {
-  if (Value <= 0 || Value == FCurrentDpi) return;
-  FCurrentDpi = Value;
-  DpiApplied();
-}
+void TZSEBaseForm::SetCurrentDpi(Integer Value) { ApplyScale(Value, FDisplayScale, FRenderScale); }
 
 void TZSEBaseForm::PlacementObjectChanged(TZSEFormPersistent* Sender) {
   // What lies under the master (cleared) and the frame of a strip change with the placement.
@@ -758,6 +751,6 @@ void TZSEForm::HandleNotification(Integer Code, NativeInt Argument) {
 }
 
 void TZSEForm::DpiApplied() {
-  FLayout->SetCurrentDpi(MulDiv(GetCurrentDpi(), GetScaleNumerator(), GetScaleDenominator()));
+  FLayout->SetCurrentDpi(GetContentDpi());
   FitLayout();
 }
