@@ -198,6 +198,8 @@ void TZSEBaseForm::UpdateVisibility() {
       BringToFront();
       ForceForegroundWindow(GetHandle());
     }
+    // Shown or hidden by the rule alone (its master, a load): told as a change of Visible is.
+    if (!FSettingVisible && GetVisible() == show) VisibilityApplied();
   }
   if (FVisibilityAsked) {
     FVisibilityAsked = false;

@@ -297,6 +297,39 @@ TEST_F(FormWindowFixture, OnlyTheMainFormMinimizes) {
   EXPECT_EQ(Form->GetPlacementKind(), fpkToolBar);
 }
 
+// Counts the reports that its visibility was applied.
+class TVisibilityForm : public TZSEForm {
+  ZCL_CLASS(TVisibilityForm, TZSEForm)
+ public:
+  using TZSEForm::TZSEForm;
+  Integer Applied = 0;
+
+ protected:
+  void VisibilityApplied() override { ++Applied; }
+};
+
+// A form shown or hidden with its master, its own Visible unchanged, reports the change as a
+// change of Visible does (the scene's "Visible" service reads the window).
+TEST(ZseFormWindow, AFormShownOrHiddenWithItsMasterReportsIt) {
+  auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  auto* form = TCustomForm::CreateNew<TVisibilityForm>(nullptr);
+  master->SetFormVisible(true);
+  form->SetMasterForm(master);
+  form->SetFormVisible(true);
+  ASSERT_TRUE(form->GetVisible());
+  const Integer applied = form->Applied;
+  master->SetFormVisible(false);
+  EXPECT_FALSE(form->GetVisible());
+  EXPECT_EQ(form->Applied, applied + 1);
+  master->SetFormVisible(true);
+  EXPECT_TRUE(form->GetVisible());
+  EXPECT_EQ(form->Applied, applied + 2);
+  form->SetFormVisible(false);
+  EXPECT_EQ(form->Applied, applied + 3) << "once for its own change";
+  Free(form);
+  Free(master);
+}
+
 TEST_F(FormWindowFixture, NothingIsPresentedWhileASkinLoads) {
   Form->SetFormVisible(true);
   Form->UpdateContent(true);
