@@ -286,7 +286,7 @@ class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   // sides become 0.
   TRect GetMagnetRectOffsets() const { return FMagnetRectOffsets; }
   void SetMagnetRectOffsets(const TRect& Value);
-  // MagnetRectOffsets at the form's DPI: where the body lies inside the content rectangle.
+  // MagnetRectOffsets at the form's DPI: where the body lies inside the window (normal state).
   TRect GetBodyOffsets() const;
   // The window's margins around its visible body at the form's DPI. In the normal state these are
   // the body offsets. A toolbar hides its border and margins beyond the screen edge and on both
@@ -335,7 +335,8 @@ class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   // The opacity animation in force: its top master's, so attached forms fade together.
   TZSEFormAlphaBlendAnimation* GetAlphaBlendAnimation() const;
   // A move to a monitor of another DPI (the window system's suggested rectangle or nullptr): the
-  // skin's scaling gives the DPI rendered at and the zoom.
+  // skin's scaling gives the DPI the window shows at and the zoom; without a suggestion the size
+  // scales with the DPI.
   void ChangeDpi(Integer DPI, const TRect* Suggested);
   // ChangeDpi for the DPI the form is shown at now (the design DPI in design mode, 96 unscaled):
   // a newly loaded skin may scale otherwise than the last.
