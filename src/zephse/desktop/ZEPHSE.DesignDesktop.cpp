@@ -535,12 +535,8 @@ std::vector<TZSEBaseForm*> TZEPHSEDesignDesktopLayoutCalculator::ChildrenOf(TZSE
 TSize TZEPHSEDesignDesktopLayoutCalculator::MinSize(TZSEBaseForm* Form) {
   if (std::find(FRescaled.begin(), FRescaled.end(), Form) == FRescaled.end()) {
     FRescaled.push_back(Form);
-    // The form's own size scales with the zoom, as its content does.
-    const Integer old = Form->GetCurrentDpi();
-    if (old > 0 && old != FDpi)
-      Form->SetBounds(Form->GetLeft(), Form->GetTop(), MulDiv(Form->GetWidth(), FDpi, old),
-                      MulDiv(Form->GetHeight(), FDpi, old));
-    Form->SetCurrentDpi(FDpi);
+    // The form rescales itself, its size with its content, as a load at this zoom does.
+    Form->ChangeDpi(FDpi, nullptr);
     if (auto* f = dynamic_cast<TZSEForm*>(Form)) SpreadDpiToControls(f->GetLayout());
   }
   TSize size(Form->GetWidth(), Form->GetHeight());

@@ -327,7 +327,7 @@ void TZSEBaseForm::LoadSettingsSection(TZCLIniFileSection* Section) {
   if (Section->ReadValue(u"Position", text)) {
     const TRect stored =
         ZSEStoredPositionToDpi(Section->ReadRect(u"Position"), Section->ReadInteger(u"DPI", 0), GetCurrentDpi());
-    position = FPlaceAnchors->Apply(stored, GetMagnetRectOffsets(), LimitsOf(this), GetMonitors());
+    position = FPlaceAnchors->Apply(stored, GetBodyOffsets(), LimitsOf(this), GetMonitors());
   } else {
     TMonitor* monitor = nullptr;
     if (Screen && Application && Application->GetMainForm())
@@ -418,13 +418,13 @@ TRect TZSEBaseForm::CalculateInitialBounds(const TRect& Area) const {
 
 void TZSEBaseForm::CaptureAnchors() {
   if (GetPlacementKind() != fpkNormal || FDocked || FSystemMove || FLoadingSettings) return;
-  FPlaceAnchors->Capture(GetBoundsRect(), GetMagnetRectOffsets(), GetMonitors());
+  FPlaceAnchors->Capture(GetBoundsRect(), GetBodyOffsets(), GetMonitors());
 }
 
 void TZSEBaseForm::ApplyPlaceAnchors() {
   if (FDocked || FMasterFormPin->IsEffective()) return;
   auto place = [&](const TRect& R) {
-    return FPlaceAnchors->Apply(R, GetMagnetRectOffsets(), LimitsOf(this), GetMonitors());
+    return FPlaceAnchors->Apply(R, GetBodyOffsets(), LimitsOf(this), GetMonitors());
   };
   // A form away from its normal state goes back to a place the anchors still keep.
   switch (GetPlacementKind()) {

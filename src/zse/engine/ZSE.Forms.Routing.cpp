@@ -491,7 +491,8 @@ void TZSEForm::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Inte
     TZSECustomVisualItem* second = HitTest(p, HitDoubleClick);
     if (second && !second->IsVisibleAndEnabled()) return;
     // The caption band at the top of the content maximizes and restores, as a title bar would.
-    const Integer band = MulDiv(GetCaptionAreaHeight(), GetCurrentDpi() > 0 ? GetCurrentDpi() : 96, 96);
+    // In content units, as the point is compared.
+    const Integer band = MulDiv(GetCaptionAreaHeight(), GetContentDpi(), 96);
     if (Button == TMouseButton::Left && band > 0 && ClientToContent(p).Y < GetContentRect().Top + band)
       ToggleMaximize();
     else

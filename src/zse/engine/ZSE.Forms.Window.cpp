@@ -2,6 +2,7 @@
 // reaches the screen (a layered window with per-pixel alpha, or a window shaped by a region built
 // from the image's alpha) and the window messages a skin window answers itself.
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -251,22 +252,26 @@ void TZSEBaseForm::ChangeDpi(Integer DPI, const TRect* Suggested) {
   Integer renderDpi = DPI, display = 1, render = 1;
   if (TZSEManager* manager = TZSEManager::Instance())
     manager->GetDPI(DPI, FDocked || !GetScaled(), renderDpi, display, render);
-  // The window shows at the render DPI; its content is drawn at the skin's own scale and zoomed
-  // up to it. A docked form has no zoom of its own.
-  const Integer shown = renderDpi;
-  const Integer content = MulDiv(renderDpi, render, display);
-  if (FDocked) display = render = 1;
+  // The window shows at the render DPI; the content is drawn at the skin's own scale and zoomed up
+  // to it. A docked form is drawn in its host's window at the content's DPI, with no zoom of its own.
+  if (FDocked) {
+    renderDpi = MulDiv(renderDpi, render, display);
+    display = render = 1;
+  }
   BeginPaint();
   try {
-    // The window system scaled its suggestion by the monitor's DPI; a forced scale differs.
-    if (Suggested != nullptr) {
-      TRect r = *Suggested;
-      if (shown != DPI) r = TRect(r.Left, r.Top, r.Left + MulDiv(r.Width(), shown, DPI), r.Top + MulDiv(r.Height(), shown, DPI));
-      SetBoundsRect(r);
-    }
     const Integer before = FCurrentDpi;
-    SetZoom(display, render);
-    SetCurrentDpi(content);
+    if (Suggested != nullptr) {
+      // The window system scaled its suggestion by the monitor's DPI; the skin's may differ.
+      TRect r = *Suggested;
+      if (renderDpi != DPI)
+        r = TRect(r.Left, r.Top, r.Left + MulDiv(r.Width(), renderDpi, DPI), r.Top + MulDiv(r.Height(), renderDpi, DPI));
+      SetBoundsRect(r);
+    } else if (renderDpi != before && before > 0 && !FDocked) {
+      // Sizes are window pixels at the form's DPI: a new DPI scales them (the site places a docked form).
+      SetBounds(GetLeft(), GetTop(), MulDiv(GetWidth(), renderDpi, before), MulDiv(GetHeight(), renderDpi, before));
+    }
+    ApplyScale(renderDpi, display, render);
     if (FRenderBuffer) FRenderBuffer->Resize(0, 0);
     // The forms docked into this one are drawn in its window: they follow its DPI.
     if (FCurrentDpi != before && Screen)
@@ -514,9 +519,13 @@ void TZSEBaseForm::CheckContentRect() {
   ContentRectChanged();
 }
 
-void TZSEBaseForm::SetZoom(Integer DisplayScale, Integer RenderScale) {
-  if (DisplayScale < 1 || RenderScale < 1) return;
-  if (DisplayScale == FDisplayScale && RenderScale == FRenderScale) return;
+void TZSEBaseForm::SetZoom(Integer DisplayScale, Integer RenderScale) { ApplyScale(FCurrentDpi, DisplayScale, RenderScale); }
+
+void TZSEBaseForm::ApplyScale(Integer Dpi, Integer DisplayScale, Integer RenderScale) {
+  if (Dpi <= 0 || DisplayScale < 1 || RenderScale < 1) return;
+  const bool zoomChanged = DisplayScale != FDisplayScale || RenderScale != FRenderScale;
+  if (!zoomChanged && Dpi == FCurrentDpi) return;
+  FCurrentDpi = Dpi;
   FDisplayScale = DisplayScale;
   FRenderScale = RenderScale;
   // The zoom buffer holds memory only while it is needed.
@@ -526,9 +535,12 @@ void TZSEBaseForm::SetZoom(Integer DisplayScale, Integer RenderScale) {
   } else if (!FZoomBuffer) {
     FZoomBuffer = TZSERenderBuffer::New(0, 0);
   }
-  FPresented = false;
+  // Once for both: the content takes the DPI they give together.
   DpiApplied();
-  UpdateContent(true);
+  if (zoomChanged) {
+    FPresented = false;
+    UpdateContent(true);
+  }
 }
 
 void TZSEBaseForm::UpdateContent(bool Full) {
@@ -543,18 +555,26 @@ void TZSEBaseForm::UpdateContent(bool Full) {
       FPresented = false;
       Full = true;
     }
-    const TRect render(0, 0, MulDiv(client.Width(), FRenderScale, FDisplayScale),
-                       MulDiv(client.Height(), FRenderScale, FDisplayScale));
+    // A zoom step: Step.X window pixels show Step.Y content pixels exactly. A zoomed buffer holds
+    // whole steps, so that any run of steps stretches onto the pixels the whole stretch gives them.
+    const Integer g = std::gcd(FDisplayScale, FRenderScale);
+    const TPoint step(FDisplayScale / g, FRenderScale / g);
+    const auto toContent = [&](Integer V) { return (V + step.X - 1) / step.X * step.Y; };
+    const TRect render(0, 0, toContent(client.Width()), toContent(client.Height()));
     if (!FRenderBuffer) FRenderBuffer = TZSERenderBuffer::New(0, 0);
     if (FRenderBuffer->GetWidth() != render.Width() || FRenderBuffer->GetHeight() != render.Height()) {
       FRenderBuffer->Resize(render.Width(), render.Height());
       Full = true;
     }
-    // Invalid areas are kept in window pixels; a zoomed form is drawn whole.
-    if (Full || FZoomBuffer) FInvalid = client;
-    TRect area = IntersectRect(FInvalid, client);
+    // Invalid areas are kept in window pixels; a zoomed form draws the whole steps they touch.
+    if (Full) FInvalid = client;
+    const TRect dirty = IntersectRect(FInvalid, client);
     FInvalid = TRect();
-    if (FZoomBuffer) area = render;
+    TRect area = dirty;
+    if (FZoomBuffer && !dirty.IsEmpty())
+      area = IntersectRect(TRect(dirty.Left / step.X * step.Y, dirty.Top / step.X * step.Y, toContent(dirty.Right),
+                                 toContent(dirty.Bottom)),
+                           render);
     if (!area.IsEmpty() && !FRenderBuffer->Empty()) {
       TZSERenderBufferClipState clip{};
       if (FRenderBuffer->ClipPush(area, clip)) {
@@ -582,19 +602,43 @@ void TZSEBaseForm::UpdateContent(bool Full) {
         FRenderBuffer->ClipPop(clip);
       }
       FPresented = false;
-      if (FZoomBuffer && !FZoomBuffer->Empty()) {
-        FZoomBuffer->ResetRect(TRect(0, 0, FZoomBuffer->GetWidth(), FZoomBuffer->GetHeight()));
-        TRect dest = client;
-        dest.Offset(FSlideOffset.X, FSlideOffset.Y);
-        FZoomBuffer->StretchBuffer(FRenderBuffer, render, dest, true);
-      }
-      if (area == (FZoomBuffer ? render : client)) UpdateWindowShape(GetShownBuffer());
+      if (FZoomBuffer && !FZoomBuffer->Empty()) StretchIntoZoomBuffer(area, step);
+      if (area == render) UpdateWindowShape(GetShownBuffer());
     }
   } catch (...) {
     EndPaint();
     throw;
   }
   EndPaint();
+}
+
+void TZSEBaseForm::StretchIntoZoomBuffer(const TRect& Area, const TPoint& Step) {
+  const TRect render(0, 0, FRenderBuffer->GetWidth(), FRenderBuffer->GetHeight());
+  const auto toWindow = [&](const TRect& R) {
+    return TRect(R.Left / Step.Y * Step.X, R.Top / Step.Y * Step.X, R.Right / Step.Y * Step.X, R.Bottom / Step.Y * Step.X);
+  };
+  if (FSlideOffset != TPoint() || Area == render) {
+    // Whole: shifted by a running slide, the rest of the window left clear.
+    FZoomBuffer->ResetRect(TRect(0, 0, FZoomBuffer->GetWidth(), FZoomBuffer->GetHeight()));
+    TRect dest = toWindow(render);
+    dest.Offset(FSlideOffset.X, FSlideOffset.Y);
+    FZoomBuffer->StretchBuffer(FRenderBuffer, render, dest, true);
+    return;
+  }
+  // Only the steps drawn, from a source two steps wider on each side: the filter's samples at the
+  // edges are those of the whole stretch, and what it makes of the margin is clipped away.
+  const TRect source = IntersectRect(
+      TRect(Area.Left - 2 * Step.Y, Area.Top - 2 * Step.Y, Area.Right + 2 * Step.Y, Area.Bottom + 2 * Step.Y), render);
+  TZSERenderBufferClipState clip{};
+  if (!FZoomBuffer->ClipPush(toWindow(Area), clip)) return;
+  FZoomBuffer->ResetRect(toWindow(Area));
+  try {
+    FZoomBuffer->StretchBuffer(FRenderBuffer, source, toWindow(source), true);
+  } catch (...) {
+    FZoomBuffer->ClipPop(clip);
+    throw;
+  }
+  FZoomBuffer->ClipPop(clip);
 }
 
 void TZSEBaseForm::EndPaint() {
@@ -731,6 +775,11 @@ void TZSEBaseForm::WndProc(TMessage& Message) {
       }
       break;
     case WM_SYSCOMMAND:
+      // The desktop's own minimize (a shortcut) asks too.
+      if ((Message.WParam & 0xFFF0) == SC_MINIMIZE && !CanMinimize()) {
+        Message.Result = 0;
+        return;
+      }
       if ((Message.WParam & 0xFFF0) == SC_MAXIMIZE) {
         if (GetWindowState() != wsMaximized) ToggleMaximize();
         Message.Result = 0;

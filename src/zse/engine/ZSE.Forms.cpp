@@ -198,6 +198,8 @@ void TZSEBaseForm::UpdateVisibility() {
       BringToFront();
       ForceForegroundWindow(GetHandle());
     }
+    // Shown or hidden by the rule alone (its master, a load): told as a change of Visible is.
+    if (!FSettingVisible && GetVisible() == show) VisibilityApplied();
   }
   if (FVisibilityAsked) {
     FVisibilityAsked = false;
@@ -469,14 +471,14 @@ void TZSEBaseForm::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 TZSEFormPlacementKind TZSEBaseForm::GetPlacementKind() const {
-  if (FToolBar->FDocked) return fpkToolBar;
+  // A floating toolbar may be minimized (the main form): the window's state comes first.
   switch (GetWindowState()) {
     case wsMinimized:
       return fpkMinimized;
     case wsMaximized:
       return fpkMaximized;
     default:
-      return fpkNormal;
+      return FToolBar->FDocked ? fpkToolBar : fpkNormal;
   }
 }
 
@@ -490,6 +492,10 @@ bool TZSEBaseForm::CanMaximize() const {
   TSizeConstraints* c = GetConstraints();
   return FCanMaximize && c->GetMaxWidth() == 0 && c->GetMaxHeight() == 0 && !FToolBar->FDocked &&
          !FMasterFormPin->IsEffective() && !TZSEDesigner::IsDesigning();
+}
+
+bool TZSEBaseForm::CanMinimize() const {
+  return Application && Application->GetMainForm() == this && (!FToolBar->FDocked || FToolBar->FPinMode == 2);
 }
 
 TRect TZSEBaseForm::GetNormalBounds() const {
@@ -607,18 +613,7 @@ void TZSEBaseForm::SetWindowShapeState(Byte Value) {
   LayeredApplied();
 }
 
-void TZSEBaseForm::SetScaleFactor(Integer Numerator, Integer Denominator) {
-  if (Numerator <= 0 || Denominator <= 0) return;
-  FScaleNumerator = Numerator;
-  FScaleDenominator = Denominator;
-  DpiApplied();
-}
-
-void TZSEBaseForm::SetCurrentDpi(Integer Value) {
-  if (Value <= 0 || Value == FCurrentDpi) return;
-  FCurrentDpi = Value;
-  DpiApplied();
-}
+void TZSEBaseForm::SetCurrentDpi(Integer Value) { ApplyScale(Value, FDisplayScale, FRenderScale); }
 
 void TZSEBaseForm::PlacementObjectChanged(TZSEFormPersistent* Sender) {
   // What lies under the master (cleared) and the frame of a strip change with the placement.
@@ -771,6 +766,6 @@ void TZSEForm::HandleNotification(Integer Code, NativeInt Argument) {
 }
 
 void TZSEForm::DpiApplied() {
-  FLayout->SetCurrentDpi(MulDiv(GetCurrentDpi(), GetScaleNumerator(), GetScaleDenominator()));
+  FLayout->SetCurrentDpi(GetContentDpi());
   FitLayout();
 }

@@ -150,9 +150,9 @@ class TZSEFormToolBar : public TZSEFormPersistent {
   Integer FPinMode = 1;
 };
 
-class TZSEBaseForm : public TForm, public IZSEForm {
+class TZSEBaseForm : public TForm, public IZSEForm, public IZCLCurrentDpi {
   ZCL_CLASS(TZSEBaseForm, TForm)
-  RTL_INTERFACES(TForm, IZSEForm)
+  RTL_INTERFACES(TForm, IZSEForm, IZCLCurrentDpi)
  public:
   explicit TZSEBaseForm(TComponent* AOwner);
   ~TZSEBaseForm() override;
@@ -230,6 +230,9 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   void SetCanMaximize(bool Value) { FCanMaximize = Value; }
   // Allowed, both sizing directions free of maximum constraints, not a toolbar, not pinned.
   bool CanMaximize() const;
+  // Only the program's main form, and not while it holds an edge unless it floats there: any other
+  // form has no taskbar entry to come back from.
+  bool CanMinimize() const;
   // The normal bounds, kept while the form is a toolbar, minimized or maximized.
   TRect GetRestoredBounds() const { return FRestoredBounds; }
   // The normal bounds whatever the state: what "Position" stores.
@@ -263,12 +266,17 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   // Bit 0 a window region is applied, bit 1 the window is layered.
   Byte GetWindowShapeState() const { return FWindowShapeState; }
   void SetWindowShapeState(Byte Value);
-  Integer GetScaleNumerator() const { return FScaleNumerator; }
-  Integer GetScaleDenominator() const { return FScaleDenominator; }
-  void SetScaleFactor(Integer Numerator, Integer Denominator);
-  // The DPI of the window's monitor (the design DPI in design mode).
+  // The fraction from window pixels to content units (RenderScale / DisplayScale).
+  Integer GetScaleNumerator() const { return FRenderScale; }
+  Integer GetScaleDenominator() const { return FDisplayScale; }
+  // The DPI the window is shown at (the design DPI in design mode): what window-pixel sizes, the
+  // stored "DPI" and the form's menus take.
   Integer GetCurrentDpi() const { return FCurrentDpi; }
+  // IZCLCurrentDpi
+  Integer GetCurrentDpi() override { return FCurrentDpi; }
   void SetCurrentDpi(Integer Value);
+  // The DPI the content is laid out and drawn at before the zoom stretches it to the window.
+  Integer GetContentDpi() const { return MulDiv(FCurrentDpi, FRenderScale, FDisplayScale); }
   // The size at 96 DPI that a form takes when no position is stored.
   TZCLSize* GetInitialSize() const { return FInitialSize; }
   void SetInitialSize(TZCLSize* Value) { FInitialSize->Assign(Value); }
@@ -278,7 +286,7 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   // sides become 0.
   TRect GetMagnetRectOffsets() const { return FMagnetRectOffsets; }
   void SetMagnetRectOffsets(const TRect& Value);
-  // MagnetRectOffsets at the form's DPI: where the body lies inside the content rectangle.
+  // MagnetRectOffsets at the form's DPI: where the body lies inside the window (normal state).
   TRect GetBodyOffsets() const;
   // The window's margins around its visible body at the form's DPI. In the normal state these are
   // the body offsets. A toolbar hides its border and margins beyond the screen edge and on both
@@ -327,7 +335,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   // The opacity animation in force: its top master's, so attached forms fade together.
   TZSEFormAlphaBlendAnimation* GetAlphaBlendAnimation() const;
   // A move to a monitor of another DPI (the window system's suggested rectangle or nullptr): the
-  // skin's scaling gives the DPI rendered at and the zoom.
+  // skin's scaling gives the DPI the window shows at and the zoom; without a suggestion the size
+  // scales with the DPI.
   void ChangeDpi(Integer DPI, const TRect* Suggested);
   // ChangeDpi for the DPI the form is shown at now (the design DPI in design mode, 96 unscaled):
   // a newly loaded skin may scale otherwise than the last.
@@ -344,6 +353,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   Integer GetRenderScale() const { return FRenderScale; }
   // Scales below 1 are refused.
   void SetZoom(Integer DisplayScale, Integer RenderScale);
+  // The form's DPI and zoom in one step; the content takes their DPI once.
+  void ApplyScale(Integer Dpi, Integer DisplayScale, Integer RenderScale);
   TZSERenderBuffer* GetZoomBuffer() const { return FZoomBuffer; }
   // What the window shows: the zoom buffer while there is one, else the render buffer.
   TZSERenderBuffer* GetShownBuffer() const { return FZoomBuffer ? FZoomBuffer : FRenderBuffer; }
@@ -435,6 +446,8 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   friend class TZSEFormPersistent;
   friend class TZSEKeyboardSnapHelper;
   void SystemMoveChanging(WINDOWPOS& Pos);
+  // The render buffer's Area (content pixels, whole zoom steps) stretched into the zoom buffer.
+  void StretchIntoZoomBuffer(const TRect& Area, const TPoint& Step);
   // A move or resize on its way to the window, whoever asked for it: a pinned form keeps to its
   // master, and neither side grows beyond 8200 pixels.
   void AdjustWindowPos(WINDOWPOS& Pos);
@@ -461,8 +474,6 @@ class TZSEBaseForm : public TForm, public IZSEForm {
   Integer FBorderWidth = 0;
   Integer FCaptionAreaHeight = 0;
   Integer FCurrentDpi = 96;
-  Integer FScaleNumerator = 1;
-  Integer FScaleDenominator = 1;
   Byte FWindowShapeState = 0;
   TZSERenderBuffer* FRenderBuffer = nullptr;
   TZSERenderBuffer* FZoomBuffer = nullptr;

@@ -649,10 +649,12 @@ void TZSEManager::NotifyLoaded() {
 
 void TZSEManager::GetDPI(Integer DPI, bool IgnoreForcedScaleFactor, Integer& RenderDPI, Integer& DisplayScale,
                          Integer& RenderScale) const {
+  // The design desktop zooms by the DPI it gives the forms: they draw at it, with no zoom of their own
+  // (a zoom buffer would scale the content a second time).
   if (TZSEDesigner::IsDesigning()) {
     RenderDPI = DPI;
-    DisplayScale = DPI;
-    RenderScale = 96;
+    DisplayScale = 1;
+    RenderScale = 1;
     return;
   }
   if (FScaleFactor != 0 && !IgnoreForcedScaleFactor)

@@ -156,7 +156,7 @@ class TZSEManager : public TComponent,
   void SetScaleFactor(Byte Value) { FScaleFactor = Value; }
   // The DPI a form paints at and the ratio its buffer is shown stretched by (display / render),
   // for a monitor's DPI: the forced scale factor first (unless ignored), then the skin's own
-  // scale factors. In design mode the DPI itself, stretched by DPI / 96.
+  // scale factors. In design mode the DPI itself, unstretched: the design desktop zooms by it.
   void GetDPI(Integer DPI, bool IgnoreForcedScaleFactor, Integer& RenderDPI, Integer& DisplayScale,
               Integer& RenderScale) const;
   // The font's height, taken at 96 DPI, scaled by the text scale (the list views' fonts).

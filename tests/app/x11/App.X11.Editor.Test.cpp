@@ -308,6 +308,69 @@ TEST_P(EditorOnX11, ZoomScalesTheBackgroundsBordersWithTheForm) {
   ExpectNoXErrors(FEditor.Stderr);
 }
 
+// The zoom is kept between starts: started at 200 %, the editor draws Ember's new skin once at that
+// zoom, pixel for pixel as the same skin made at 100 % and zoomed after, and at 100 % as a form
+// made at 100 %.
+TEST_P(EditorOnX11, ASkinMadeWhileZoomedLooksAsOneZoomedAfter) {
+  UseOwnProgramFolder("zoomed-start");
+  const std::string config = ConfigFile(FProgram);
+  std::filesystem::create_directories(config.substr(0, config.rfind('/')));
+  std::ofstream(config) << "\r\n[SkinEditor]\r\nZoomFactor=200\r\n";
+  ASSERT_TRUE(StartEditor());
+  // Off the form, as it is when the zoom box was used.
+  Xdotool({"mousemove", std::to_string(FMain.X + FMain.Width - 50), std::to_string(FMain.Y + FMain.Height - 28)});
+  const TBox window{int(std::max(0L, FMain.X)), int(std::max(0L, FMain.Y)), int(FMain.X + FMain.Width),
+                    int(FMain.Y + FMain.Height)};
+  std::string error;
+  TBox form;
+  int panel = -1;
+  // Waits for Ember's form at Scale, its display panel Panel high (any height when 0).
+  auto formAt = [&](int Scale, int Panel) {
+    return PollUntil(
+        [&] {
+          if (!CaptureScreen(FDisplay, FScreen, error)) return false;
+          form = WarmestRegion(FScreen, {window.Left, window.Top, std::min(window.Right, FScreen.Width),
+                                         std::min(window.Bottom, FScreen.Height)});
+          if (Scale == 1 && (std::abs(form.Width() - 400) > 4 || std::abs(form.Height() - 150) > 4)) return false;
+          if (Scale == 2 && form.Height() < 250) return false;
+          panel = DisplayPanelHeight(FScreen, form, Scale);
+          return Panel == 0 ? panel > 40 * Scale : std::abs(panel - Panel) <= 4;
+        },
+        30000);
+  };
+  auto zoom = [&](const std::string& Percent) {
+    Focus(FMain);
+    Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+    Keys("ctrl+a");
+    Xdotool({"type", "--delay", "25", Percent});
+    Keys("Return");
+  };
+  const bool started = formAt(2, 0);
+  if (!started) SavePpm(FScreen, TempDir() + "/zoomed-start.ppm");
+  ASSERT_TRUE(started) << "no form at 200 % after the start: its display panel is " << panel << " high, the form "
+                       << form.Width() << " x " << form.Height() << " " << error;
+  const int startPanel = panel;
+  // The form's top-left part, which the desktop shows at any window size.
+  const TArea area{form.Left, form.Top, form.Left + 300, form.Top + 120};
+  std::vector<uint32_t> atStart, zoomedAfter;
+  ASSERT_TRUE(SettledPixels(FDisplay, {area}, atStart));
+
+  zoom("100%");
+  ASSERT_TRUE(formAt(1, 0)) << "at 100 % the form is " << form.Width() << " x " << form.Height();
+  EXPECT_LE(std::abs(startPanel - 2 * panel), 4) << "the display panel is " << startPanel << " high at the start, "
+                                                 << panel << " at 100 %";
+  zoom("200%");
+  ASSERT_TRUE(formAt(2, startPanel)) << "zoomed after, the display panel is " << panel << " high";
+  ASSERT_TRUE(SettledPixels(FDisplay, {area}, zoomedAfter, 30000, &FScreen));
+  ASSERT_EQ(zoomedAfter.size(), atStart.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < atStart.size(); ++i) differ += atStart[i] != zoomedAfter[i];
+  if (differ) SavePpm(FScreen, TempDir() + "/zoomed-after.ppm");
+  EXPECT_EQ(differ, 0u) << "of " << atStart.size() << " pixels of the form's top-left part";
+  ASSERT_TRUE(CloseEditor());
+  ExpectNoXErrors(FEditor.Stderr);
+}
+
 // The rulers above and left of the design desktop draw only the edge they share with it: a long
 // grey line runs along the horizontal ruler's bottom and the vertical ruler's right, none along
 // their outer edges.

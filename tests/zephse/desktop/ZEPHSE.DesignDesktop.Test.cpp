@@ -129,6 +129,56 @@ TEST_F(DesktopTest, ZoomIsClampedAndReportedOncePerChange) {
   EXPECT_EQ(fired, 1);
 }
 
+// A skin loaded while the desktop is zoomed is drawn once at the zoom, as one loaded at 100 % and
+// zoomed after: the same size, DPI and places, and no zoom of the form's own on top; back at
+// 100 % it is drawn at 100 %.
+TEST_F(DesktopTest, ASkinLoadedWhileZoomedIsTheOneZoomedAfterItsLoad) {
+  struct TState {
+    TRect Scene, Control;
+    Integer Dpi, LayoutDpi, Display, Render;
+    bool operator==(const TState&) const = default;
+  };
+  auto state = [&] {
+    return TState{Scene->GetBoundsRect(),
+                  Desktop->FormToDesktop(Scene, Control->GetBounds()),
+                  Scene->GetCurrentDpi(),
+                  Scene->GetLayout()->GetCurrentDpi(),
+                  Scene->GetDisplayScale(),
+                  Scene->GetRenderScale()};
+  };
+  // The notices a load gives its forms, then the desktop's layout at its end.
+  auto load = [&] {
+    Scene->Notify(ZSEFormNotifySkinUnloading);
+    Scene->Notify(ZSEFormNotifyLayoutReset);
+    Scene->Notify(ZSEFormNotifySkinLoaded);
+    Desktop->LayoutForms();
+    Headless::RunUntilIdle();
+  };
+  MakeScene();
+  load();
+  const TState normal = state();
+  Desktop->SetZoomFactor(200);
+  const TState zoomedAfter = state();
+  EXPECT_EQ(zoomedAfter.Dpi, 192);
+  EXPECT_EQ(zoomedAfter.LayoutDpi, 192);
+  EXPECT_EQ(zoomedAfter.Display, zoomedAfter.Render) << "no zoom of the form's own";
+  EXPECT_EQ(zoomedAfter.Scene.Width(), 2 * normal.Scene.Width());
+  EXPECT_EQ(zoomedAfter.Control.Width(), 2 * normal.Control.Width());
+
+  load();
+  EXPECT_TRUE(state() == zoomedAfter) << "loaded again at 200 %";
+  EXPECT_EQ(Scene->GetZoomBuffer(), nullptr);
+  // A new skin's forms, made while zoomed (File > New at 200 %).
+  Free(Scene);
+  Scene = nullptr;
+  MakeScene();
+  load();
+  EXPECT_TRUE(state() == zoomedAfter) << "made and loaded at 200 %";
+  EXPECT_EQ(Scene->GetZoomBuffer(), nullptr);
+  Desktop->SetZoomFactor(100);
+  EXPECT_TRUE(state() == normal) << "back at 100 %";
+}
+
 TEST_F(DesktopTest, OptionsAtTheirDefaultsWriteNoKey) {
   TZCLIniFile* ini = TZCLIniFile::CreateInMemory();
   Desktop->SaveOptions(ini, u"SkinEditor");

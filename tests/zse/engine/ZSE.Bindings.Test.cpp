@@ -14,6 +14,7 @@
 #include "vcl/VCL.Menus.h"
 #include "zcl/base/ZCL.Classes.StringList.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
+#include "zse/engine/ZSE.Forms.h"
 #include "zse/engine/ZSE.Types.h"
 
 namespace {
@@ -1332,6 +1333,18 @@ TEST(ZseBindingMenus, ShowingForARectangleOrAPointRestoresAutoScale) {
   EXPECT_TRUE(made->InheritsFrom(TScalingMenu::StaticClass()));
   TZSEPopupMenus::SetMenuClass(nullptr);
   EXPECT_THROW(TZSEPopupMenus::SetMenuClass(TObject::StaticClass()), EInvalidCast);
+}
+
+// A skin form's menu is drawn for the DPI the form is shown at, not left to scale itself.
+TEST(ZseBindingMenus, AMenuOfASkinFormTakesTheFormsDpi) {
+  TOwned<TScalingMenu> menu(Create<TScalingMenu>(nullptr));
+  auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  form->SetCurrentDpi(144);
+  ShowPopupMenu(menu.get(), true, TPoint(5, 6), TRect(), nullptr, form);
+  EXPECT_EQ(menu->Dpi, 144);
+  EXPECT_FALSE(menu->AutoScaleWhileShown);
+  EXPECT_TRUE(menu->AutoScale);
+  Free(form);
 }
 
 // A component that publishes bindings of its own once its properties are declared.

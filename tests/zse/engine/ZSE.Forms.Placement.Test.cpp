@@ -1151,8 +1151,10 @@ TZSEForm* ShownFormOnASharperMonitor(std::vector<TMonitorDesc>& Saved) {
 TEST(FormDpi, AMoveToAMonitorOfAnotherDpiScalesTheFormAndItsContent) {
   std::vector<TMonitorDesc> saved;
   TZSEForm* form = ShownFormOnASharperMonitor(saved);
-  // Shown at the monitor's DPI, whatever part of it the skin renders and the zoom makes up.
-  EXPECT_EQ(MulDiv(form->GetCurrentDpi(), form->GetDisplayScale(), form->GetRenderScale()), 144);
+  // Shown at the monitor's DPI; a skin without scale factors draws at 96 and is zoomed up to it.
+  EXPECT_EQ(form->GetCurrentDpi(), 144);
+  EXPECT_EQ(form->GetContentDpi(), 96);
+  EXPECT_EQ(form->GetLayout()->GetCurrentDpi(), 96);
   EXPECT_EQ(form->GetBoundsRect(), TRect(100, 100, 400, 220));
   SetMonitors(saved);
   EXPECT_EQ(form->GetCurrentDpi(), 96);
@@ -1170,20 +1172,90 @@ TEST(FormDpi, ALoadedSkinsScaleFactorsRescaleTheFormsThatExist) {
   TZSEForm* form = ShownFormOnASharperMonitor(saved);
   struct TCase {
     TZSEScaleFactors Factors;
-    Integer Dpi, Display, Render;
+    Integer ContentDpi, Display, Render;
   } cases[] = {{TZSEScaleFactors{sf100, sf150}, 144, 1, 1}, {TZSEScaleFactors{sf100}, 96, 3, 2}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Dpi);
+    SCOPED_TRACE(c.ContentDpi);
     manager->NotifyUnloading();
     manifest->SetSupportedScaleFactors(c.Factors);
     manager->NotifyLoaded();
-    EXPECT_EQ(form->GetCurrentDpi(), c.Dpi);
+    EXPECT_EQ(form->GetCurrentDpi(), 144) << "the window's";
+    EXPECT_EQ(form->GetContentDpi(), c.ContentDpi);
     EXPECT_EQ(form->GetDisplayScale(), c.Display);
     EXPECT_EQ(form->GetRenderScale(), c.Render);
   }
   manifest->SetSupportedScaleFactors(oldFactors);
   SetMonitors(saved);
   Free(form);
+}
+
+// Window pixels follow the DPI the window is shown at, whatever part of it a zoom makes up: on a
+// 144-DPI monitor a form takes the same initial size, keeps to the same screen edge and stores the
+// same place whether its skin draws at 150 % or is zoomed up from 100 %; a later start at 96 DPI
+// brings it back at its size there.
+TEST(FormDpi, WindowSizesFollowTheShownDpiWithOrWithoutAZoom) {
+  TZSEManager* manager = SkinManager();
+  TZSESkinManifest* manifest = manager->GetManifest();
+  const TZSEScaleFactors oldFactors = manifest->GetSupportedScaleFactors();
+  const auto savedHook = TZSELayoutDockSite::IsSkinManagerForm;
+  TZSELayoutDockSite::IsSkinManagerForm = [](TZSEBaseForm*) { return true; };
+  const std::vector<TMonitorDesc> saved = GetMonitors();
+  struct TCase {
+    const char* Name;
+    Integer Dpi;
+    TZSEScaleFactors Factors;
+    Integer Display, Render;
+  } cases[] = {{"96", 96, TZSEScaleFactors{sf100}, 1, 1},
+               {"144 drawn at 150 %", 144, TZSEScaleFactors{sf100, sf150}, 1, 1},
+               {"144 zoomed from 100 %", 144, TZSEScaleFactors{sf100}, 3, 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TMonitorDesc> monitors = saved;
+    monitors[0].Dpi = c.Dpi;
+    SetMonitors(monitors);
+    auto* form = TCustomForm::CreateNew<TZSEForm>(nullptr);
+    form->SetName(u"Library");
+    manager->NotifyUnloading();
+    manifest->SetSupportedScaleFactors(c.Factors);
+    manager->NotifyLoaded();
+    ASSERT_EQ(form->GetCurrentDpi(), c.Dpi);
+    ASSERT_EQ(form->GetDisplayScale(), c.Display);
+    ASSERT_EQ(form->GetRenderScale(), c.Render);
+    form->SetMagnetRectOffsets(TRect(10, 10, 10, 10));
+    const Integer m = MulDiv(10, c.Dpi, 96), w = MulDiv(200, c.Dpi, 96), h = MulDiv(100, c.Dpi, 96);
+    EXPECT_EQ(form->GetMagnetMargins(), TRect(m, m, m, m));
+
+    // The initial size at the shown DPI, its body centred.
+    form->GetInitialSize()->SetValue(TSize(200, 100));
+    const TRect area(0, 0, 1000, 800);
+    EXPECT_EQ(form->CalculateInitialBounds(area), TRect((1000 - w) / 2, (800 - h) / 2, (1000 - w) / 2 + w, (800 - h) / 2 + h));
+
+    // Its body flush with the work area's right edge stays there after the anchors place it again.
+    const TRect work = Screen->GetMonitors(0)->GetWorkareaRect();
+    form->SetBounds(work.Right - w + m, work.Top + 100, w, h);
+    form->CaptureAnchors();
+    form->SetBounds(work.Left + 100, work.Top + 100, w, h);
+    form->ApplyPlaceAnchors();
+    EXPECT_EQ(form->GetBoundsRect().Right - m, work.Right) << "flush with the edge";
+
+    // Stored with the DPI its sizes are at, read back at 96 DPI.
+    TZCLIniFile* ini = TZCLIniFile::CreateInMemory();
+    form->SaveSettings(ini);
+    EXPECT_EQ(ini->ReadInteger(u"Library", u"DPI", 0), c.Dpi);
+    EXPECT_EQ(ini->ReadRect(u"Library", u"Position").Width(), w);
+    Free(form);
+    SetMonitors(saved);
+    manifest->SetSupportedScaleFactors(TZSEScaleFactors{sf100});
+    auto* back = TCustomForm::CreateNew<TZSEForm>(nullptr);
+    back->SetName(u"Library");
+    back->LoadSettings(ini);
+    EXPECT_EQ(back->GetWidth(), 200);
+    EXPECT_EQ(back->GetHeight(), 100);
+    Free(back);
+    Free(ini);
+  }
+  manifest->SetSupportedScaleFactors(oldFactors);
+  TZSELayoutDockSite::IsSkinManagerForm = savedHook;
 }
 
 // A size a skin or script gives the form is where the form is placed next time.
@@ -1471,7 +1543,7 @@ TEST_F(DefaultDockSite, ADockedFormDraggedOntoAnotherMonitorTakesItsDpi) {
     delete mover;
     EXPECT_FALSE(Form->GetDocked());
     EXPECT_EQ(Form->GetBoundsRect(), TRect(TPoint(c.Drop.X - 5, c.Drop.Y - 5), expected.cx, expected.cy));
-    EXPECT_EQ(MulDiv(Form->GetCurrentDpi(), Form->GetDisplayScale(), Form->GetRenderScale()), c.Dpi);
+    EXPECT_EQ(Form->GetCurrentDpi(), c.Dpi);
   }
   SetMonitors(saved);
 }

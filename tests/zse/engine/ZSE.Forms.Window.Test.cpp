@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -23,13 +25,16 @@ class TPatternForm : public TZSEForm {
  public:
   using TZSEForm::TZSEForm;
   Integer Paints = 0;
+  Integer Column = 30;
+  TRect LastClip;  // where the last paint could draw
 
  protected:
   void PaintLayout(TZSERenderBuffer* Buffer) override {
     ++Paints;
+    GetClipBox(Buffer->GetDC(), &LastClip);
     const Integer w = Buffer->GetWidth();
     Buffer->FillRect(TRect(0, 0, w / 2, Buffer->GetHeight()), 0xFFFF0000);
-    Buffer->FillRect(TRect(30, 0, 31, Buffer->GetHeight()), 0x80008000);
+    Buffer->FillRect(TRect(Column, 0, Column + 1, Buffer->GetHeight()), 0x80008000);
   }
 };
 
@@ -233,6 +238,96 @@ TEST_F(FormWindowFixture, AZoomedFormRendersSmallerAndShowsStretched) {
   Form->SetZoom(3, 3);
   EXPECT_EQ(Form->GetZoomBuffer(), nullptr);
   EXPECT_EQ(Form->GetRenderBuffer()->GetWidth(), 40);
+}
+
+// A zoomed form draws again only the zoom steps an invalidation touches and stretches only those
+// into the window's buffer, which then holds what a whole repaint would give it.
+TEST_F(FormWindowFixture, AZoomedFormRepaintsAndStretchesOnlyWhatChanged) {
+  Form->SetBounds(50, 40, 90, 45);
+  Form->SetVisible(true);
+  Form->SetZoom(3, 2);
+  ASSERT_NE(Form->GetZoomBuffer(), nullptr);
+  auto shown = [&] {
+    TZSERenderBuffer* zoom = Form->GetZoomBuffer();
+    zoom->BeginAccess();
+    std::vector<uint32_t> pixels(static_cast<size_t>(zoom->GetWidth() * zoom->GetHeight()));
+    std::memcpy(pixels.data(), zoom->GetColors(), pixels.size() * 4);
+    zoom->EndAccess();
+    return pixels;
+  };
+  Form->Column = 20;
+  Form->UpdateContent(true);
+  const std::vector<uint32_t> whole = shown();
+  Form->Column = 10;
+  Form->UpdateContent(true);
+  ASSERT_NE(shown(), whole);
+  // The column moves from content x 10 to 20: the window's pixels 15 to 31 change, and the filter
+  // reaches a few beyond.
+  Form->Column = 20;
+  const Integer paints = Form->Paints;
+  Form->InvalidateContent(TRect(12, 0, 36, 45));
+  Form->UpdateContent(false);
+  EXPECT_EQ(Form->Paints, paints + 1);
+  EXPECT_EQ(Form->LastClip, TRect(8, 0, 24, 30)) << "the steps of the window's x 12 to 36";
+  // The filter's fixed-point steps may round a channel the other way.
+  const std::vector<uint32_t> part = shown();
+  ASSERT_EQ(part.size(), whole.size());
+  size_t far = 0;
+  for (size_t i = 0; i < part.size(); ++i)
+    for (const int shift : {0, 8, 16, 24})
+      far += std::abs(int(part[i] >> shift & 0xFF) - int(whole[i] >> shift & 0xFF)) > 1;
+  EXPECT_EQ(far, 0u);
+}
+
+// Only the program's main form minimizes: any other has no taskbar entry to come back from, so
+// the desktop's own minimize (a shortcut) is refused. A floating toolbar that is minimized counts
+// as minimized.
+TEST_F(FormWindowFixture, OnlyTheMainFormMinimizes) {
+  Form->SetVisible(true);
+  ASSERT_FALSE(Form->CanMinimize());
+  Form->Perform(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_EQ(Form->GetWindowState(), wsNormal);
+  EXPECT_FALSE(IsIconic(Form->GetHandle()));
+  Form->GetToolBar()->SetPinMode(2);
+  Form->DockToEdge(2);
+  ASSERT_EQ(Form->GetPlacementKind(), fpkToolBar);
+  Form->SetWindowState(wsMinimized);
+  EXPECT_EQ(Form->GetPlacementKind(), fpkMinimized);
+  Form->SetWindowState(wsNormal);
+  EXPECT_EQ(Form->GetPlacementKind(), fpkToolBar);
+}
+
+// Counts the reports that its visibility was applied.
+class TVisibilityForm : public TZSEForm {
+  ZCL_CLASS(TVisibilityForm, TZSEForm)
+ public:
+  using TZSEForm::TZSEForm;
+  Integer Applied = 0;
+
+ protected:
+  void VisibilityApplied() override { ++Applied; }
+};
+
+// A form shown or hidden with its master, its own Visible unchanged, reports the change as a
+// change of Visible does (the scene's "Visible" service reads the window).
+TEST(ZseFormWindow, AFormShownOrHiddenWithItsMasterReportsIt) {
+  auto* master = TCustomForm::CreateNew<TZSEForm>(nullptr);
+  auto* form = TCustomForm::CreateNew<TVisibilityForm>(nullptr);
+  master->SetFormVisible(true);
+  form->SetMasterForm(master);
+  form->SetFormVisible(true);
+  ASSERT_TRUE(form->GetVisible());
+  const Integer applied = form->Applied;
+  master->SetFormVisible(false);
+  EXPECT_FALSE(form->GetVisible());
+  EXPECT_EQ(form->Applied, applied + 1);
+  master->SetFormVisible(true);
+  EXPECT_TRUE(form->GetVisible());
+  EXPECT_EQ(form->Applied, applied + 2);
+  form->SetFormVisible(false);
+  EXPECT_EQ(form->Applied, applied + 3) << "once for its own change";
+  Free(form);
+  Free(master);
 }
 
 TEST_F(FormWindowFixture, NothingIsPresentedWhileASkinLoads) {
