@@ -63,7 +63,7 @@ void WritePanelsProject(const String& FileName) {
 // Chip dragged in the structure tree onto the right part of Box's row: while the button is down
 // the tree marks the drop "into" Box (a line under Box's row, indented past its text), and once
 // dropped, Chip, now Box's child, shows only inside Box: the part beyond Box's left edge is cut,
-// on the drop's repaint and on a later one alike.
+// on the drop's repaint, on a later one and at 200 % alike.
 TEST_P(StructureOnX11, AControlDroppedIntoAPanelShowsOnlyInsideIt) {
   const std::string project = TempDir() + "/Panels.zcs5proj";
   WritePanelsProject(UTF8ToString(project));
@@ -134,6 +134,25 @@ TEST_P(StructureOnX11, AControlDroppedIntoAPanelShowsOnlyInsideIt) {
   chip = ColorBox(screen, onForm, ChipColor);
   EXPECT_TRUE(chip.Width() > 0 && chip.Left >= box.Left) << "after the repaint Chip spans " << chip.Left << " to "
                                                          << chip.Right << ", Box " << box.Left << " to " << box.Right;
+  // At 200 % the form, twice the size, cuts Chip at Box's edge alike.
+  const long boxWidth = box.Width();
+  Click(FMain.X + FMain.Width - 50, FMain.Y + FMain.Height - 28);
+  Keys("ctrl+a");
+  Xdotool({"type", "--delay", "25", "200%"});
+  Keys("Return");
+  const TX11Window desktop{"", "", form.Left, form.Top, FMain.X + FMain.Width - form.Left,
+                           FMain.Y + FMain.Height - 60 - form.Top};
+  const bool zoomed = PollUntil(
+      [&] {
+        if (!CaptureScreen(FDisplay, screen, error)) return false;
+        box = ColorBox(screen, desktop, BoxColor);
+        chip = ColorBox(screen, desktop, ChipColor);
+        return std::labs(box.Width() - 2 * boxWidth) <= 2 && chip.Width() > 0;
+      },
+      20000);
+  EXPECT_TRUE(zoomed) << "Box is " << box.Width() << " wide at 200 %, " << boxWidth << " at 100 %";
+  EXPECT_GE(chip.Left, box.Left) << "at 200 % Chip spans " << chip.Left << " to " << chip.Right << ", Box "
+                                 << box.Left << " to " << box.Right;
   // The skin was edited: closing would ask to save it; the fixture ends the editor.
   ExpectNoXErrors(FEditor.Stderr);
 }
