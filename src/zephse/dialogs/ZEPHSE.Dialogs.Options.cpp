@@ -739,7 +739,7 @@ TZEPHOptionsForm::TZEPHOptionsForm(TComponent* AOwner) : TZEPHOptionsCustomForm(
 void TZEPHOptionsForm::FitScreen(Integer ScreenHeight) {
   if (FScreenFitted || ScreenHeight <= 0 || ScreenHeight > kSmallScreenHeight) return;
   FScreenFitted = true;
-  const Integer caption = Background->GetViewInfo().CaptionHeight;
+  const Integer caption = Background->GetViewInfo().HeaderHeight();
   Background->SetShowCaption(false);
   lbProfile->SetTop(lbProfile->GetTop() - caption);
   Menu->SetBounds(Menu->GetLeft(), Menu->GetTop() - caption, Menu->GetWidth(), Menu->GetHeight() + caption);

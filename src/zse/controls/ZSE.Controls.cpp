@@ -522,10 +522,16 @@ void FreeLayers() {
 }  // namespace
 
 void TZSEControl::PaintInParent(TZSERenderBuffer* Target) {
-  if (!Target->IsVisible(FBounds)) return;
+  // Clipped to the control's bounds: what a panel holds beyond its edges stays hidden on every
+  // repaint, whatever part of the form the repaint covers.
+  TZSERenderBufferClipState clip{};
+  if (!Target->ClipPush(FBounds, clip)) return;
   const TPoint origin = Target->MoveOrigin(FBounds.Left, FBounds.Top);
+  TScopeGuard restore([&] {
+    Target->RestoreOrigin(origin);
+    Target->ClipPop(clip);
+  });
   PaintTo(Target);
-  Target->RestoreOrigin(origin);
 }
 
 void TZSEControl::PaintTo(TZSERenderBuffer* Target) {

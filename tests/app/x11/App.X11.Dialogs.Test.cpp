@@ -251,8 +251,8 @@ TEST_P(DialogsOnX11, TheSwatchColourPickerShowsWhole) {
   TX11Window options;
   ASSERT_TRUE(OpenDialog("ctrl+p", "^Options$", options));
   // The Editing page in the page tree, then its first swatch (the desktop's background).
-  Click(options.X + 83, options.Y + 178);
-  const long sx = options.X + 569, sy = options.Y + 272;
+  Click(options.X + 83, options.Y + 147);
+  const long sx = options.X + 569, sy = options.Y + 241;
   std::string error;
   TXwdImage screen;
   ASSERT_TRUE(PollUntil(

@@ -117,6 +117,20 @@ TEST_P(MisdrawOnX11, TheOptionsDialogCoversWhatLiesBelowIt) {
   EXPECT_TRUE(SavePpm(FScreen, "app-x11-options-dialog.ppm"));
   EXPECT_TRUE(covered) << rows.size() << " rows of the dialog show the main window, the first at "
                        << (rows.empty() ? 0 : rows.front() - dialog.Y) << " of " << dialog.Geometry;
+  // A screen 768 pixels high has no room for the header band: the dialog drops it and its controls
+  // move up by the whole band, so the link to the profile folder opens the menu column at the top
+  // of the panel's client area, with no empty band above it.
+  auto firstInk = [&] {
+    for (long y = dialog.Y; y < dialog.Y + 100; ++y)
+      for (long x = dialog.X + 8; x < dialog.X + 220; ++x) {
+        const uint32_t p = FScreen.Pixel(static_cast<int>(x), static_cast<int>(y));
+        if ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) < 300) return y - dialog.Y;
+      }
+    return -1L;
+  };
+  long ink = -1;
+  EXPECT_TRUE(PollUntil([&] { return Capture() && (ink = firstInk()) >= 0 && ink <= 25; }, 5000))
+      << "the menu column's first text is " << ink << " rows below the dialog's top";
   Keys("Escape");
   ASSERT_TRUE(WaitShown(0, "the options dialog stays"));
   ASSERT_TRUE(CloseEditor());

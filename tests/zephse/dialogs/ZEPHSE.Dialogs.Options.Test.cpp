@@ -765,8 +765,9 @@ TEST_F(OptionsDialogTest, TheWindowKeepsItsPlaceAndFitsASmallScreen) {
   d->SetBounds(100, 120, d->GetWidth(), d->GetHeight());
   const Integer menuTop = d->GetMenu()->GetTop(), profileTop = d->GetProfileLabel()->GetTop();
   const Integer height = d->GetClientHeight();
-  const Integer caption = d->GetBackground()->GetViewInfo().CaptionHeight;
-  ASSERT_GT(caption, 0);
+  // The whole header band goes, not just its caption's line of text.
+  const Integer caption = d->GetBackground()->GetViewInfo().HeaderHeight();
+  ASSERT_GT(caption, d->GetBackground()->GetViewInfo().CaptionHeight);
   d->FitScreen(1080);
   EXPECT_TRUE(d->GetBackground()->GetShowCaption());
   d->FitScreen(800);
