@@ -34,6 +34,8 @@ void TZEPHSEBindingPropertyEditorAdd::AfterConstruction() {
   SetPosition(poMainFormCenter);
   SetClientWidth(464);
   SetClientHeight(441);
+  GetConstraints()->SetMinWidth(480);
+  GetConstraints()->SetMinHeight(480);
   SetKeyPreview(true);
 
   edSearch = Create<TZCLSearchEdit>(this);

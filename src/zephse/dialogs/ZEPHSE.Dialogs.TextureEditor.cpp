@@ -162,6 +162,8 @@ TZEPHSETextureEditorForm::TZEPHSETextureEditorForm(TComponent* AOwner) : TZCLLoc
   SetShowHint(true);
   SetClientWidth(1008);
   SetClientHeight(641);
+  GetConstraints()->SetMinWidth(1024);
+  GetConstraints()->SetMinHeight(680);
   SetKeyPreview(true);
   CreateControls();
 }

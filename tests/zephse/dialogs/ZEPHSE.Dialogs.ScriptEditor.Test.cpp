@@ -14,11 +14,13 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -67,6 +69,25 @@ TEST_F(ScriptEditorTest, ThePlacementIsKeptInTheEditorsConfiguration) {
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(opened, TPoint(30, 20));
   EXPECT_EQ(ini->ReadRect(u"ZEPHSEScriptEditorForm", u"WindowRect").TopLeft(), TPoint(70, 60));
+}
+
+// Import and Export show pictures 0 and 1 of the editor's action images.
+TEST_F(ScriptEditorTest, ImportAndExportShowTheEditorsActionImages) {
+  TOwned<TdmSkinEditorData> data(Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr)), &Free);
+  TCustomImageList* images = data->GetImageList(u"ilActionImages");
+  ASSERT_NE(images, nullptr);
+  TOwned<TZSEScript> script = NewScript();
+  TDialogDriver driver({[&](TCustomForm* form) {
+    for (const auto& [name, index] : {std::pair{u"btnImport", 0}, std::pair{u"btnExport", 1}}) {
+      auto* button = dynamic_cast<TZCLButton*>(form->FindComponent(name));
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->GetImagesProperty(), images) << StringToUTF8(name);
+      EXPECT_EQ(button->GetImageIndex(), index) << StringToUTF8(name);
+    }
+    TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnClose")));
+  }});
+  TZEPHSEScriptEditorForm::Execute(script.get(), u"OnClick");
+  EXPECT_TRUE(driver.Done());
 }
 
 TEST_F(ScriptEditorTest, AnEmptyScriptShowsTheDefaultTextAndClosesWithoutAQuestion) {
