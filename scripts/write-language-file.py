@@ -120,8 +120,10 @@ def has_fallback(flat, m):
     if flat.startswith(".empty()", m.end()):
         return True
     var = re.search(r'(\w+)\s*=\s*$', flat[max(0, m.start() - 80):m.start()])
-    end = flat.find("\n", flat.find("\n", m.end()) + 1)
-    return bool(var) and (var.group(1) + ".empty()") in flat[m.end():end]
+    end = m.end()
+    for _ in range(4):  # the statement and the few lines after it
+        end = flat.find("\n", end + 1) if end >= 0 else -1
+    return bool(var) and (var.group(1) + ".empty()") in flat[m.end():end if end >= 0 else len(flat)]
 
 
 def requests():
