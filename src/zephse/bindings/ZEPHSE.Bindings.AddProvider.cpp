@@ -34,8 +34,6 @@ void TZEPHSEBindingPropertyEditorAdd::AfterConstruction() {
   SetPosition(poMainFormCenter);
   SetClientWidth(464);
   SetClientHeight(441);
-  GetConstraints()->SetMinWidth(480);
-  GetConstraints()->SetMinHeight(480);
   SetKeyPreview(true);
 
   edSearch = Create<TZCLSearchEdit>(this);
@@ -87,6 +85,9 @@ void TZEPHSEBindingPropertyEditorAdd::AfterConstruction() {
   btnOk->SetAnchors({akBottom});
   btnOk->SetEnabled(false);
   SetActiveControl(edSearch);
+  // After the layout: a window without a frame grows to the minimum, and the anchored OK follows.
+  GetConstraints()->SetMinWidth(480);
+  GetConstraints()->SetMinHeight(480);
 }
 
 String TZEPHSEBindingPropertyEditorAdd::TabCaption(Integer Kind) {

@@ -162,10 +162,11 @@ TZEPHSETextureEditorForm::TZEPHSETextureEditorForm(TComponent* AOwner) : TZCLLoc
   SetShowHint(true);
   SetClientWidth(1008);
   SetClientHeight(641);
-  GetConstraints()->SetMinWidth(1024);
-  GetConstraints()->SetMinHeight(680);
   SetKeyPreview(true);
   CreateControls();
+  // After the layout: a window without a frame grows to the minimum, and the anchored controls follow.
+  GetConstraints()->SetMinWidth(1024);
+  GetConstraints()->SetMinHeight(680);
 }
 
 TZEPHSETextureEditorForm::~TZEPHSETextureEditorForm() = default;
