@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "ActionImages.h"
 #include "os/OS.Dialogs.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.CompletionPopup.h"
@@ -74,16 +75,10 @@ TEST_F(ScriptEditorTest, ThePlacementIsKeptInTheEditorsConfiguration) {
 // Import and Export show pictures 0 and 1 of the editor's action images.
 TEST_F(ScriptEditorTest, ImportAndExportShowTheEditorsActionImages) {
   TOwned<TdmSkinEditorData> data(Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr)), &Free);
-  TCustomImageList* images = data->GetImageList(u"ilActionImages");
-  ASSERT_NE(images, nullptr);
+  ASSERT_NE(data->GetImageList(u"ilActionImages"), nullptr);
   TOwned<TZSEScript> script = NewScript();
   TDialogDriver driver({[&](TCustomForm* form) {
-    for (const auto& [name, index] : {std::pair{u"btnImport", 0}, std::pair{u"btnExport", 1}}) {
-      auto* button = dynamic_cast<TZCLButton*>(form->FindComponent(name));
-      ASSERT_NE(button, nullptr);
-      EXPECT_EQ(button->GetImagesProperty(), images) << StringToUTF8(name);
-      EXPECT_EQ(button->GetImageIndex(), index) << StringToUTF8(name);
-    }
+    ExpectActionImages(form, data.get(), {{u"btnImport", 0}, {u"btnExport", 1}});
     TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnClose")));
   }});
   TZEPHSEScriptEditorForm::Execute(script.get(), u"OnClick");

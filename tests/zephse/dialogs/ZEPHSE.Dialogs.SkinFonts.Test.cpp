@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ActionImages.h"
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
@@ -106,12 +107,7 @@ TEST_F(SkinFontsTest, TheListHasNoHeaderAndTheButtonsShowTheirPictures) {
   EXPECT_EQ(page->GetList()->GetColumns()->GetCount(), 2);
   EXPECT_FALSE(page->GetList()->GetOptionsView()->GetColumns()->GetVisible());
   EXPECT_EQ(page->GetList()->GetOptionsView()->GetNodes()->GetGridLines(), TZCLTreeListGridLines{tlglVertical});
-  for (const auto& [name, index] : {std::pair{u"bAddFont", 9}, std::pair{u"bRemoveFont", 10}}) {
-    auto* button = dynamic_cast<TZCLButton*>(page->FindComponent(name));
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->GetImagesProperty(), data->GetImageList(u"ilActionImages")) << StringToUTF8(name);
-    EXPECT_EQ(button->GetImageIndex(), index) << StringToUTF8(name);
-  }
+  ExpectActionImages(page, data, {{u"bAddFont", 9}, {u"bRemoveFont", 10}});
   Free(OptionsDialog());
   Free(data);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ActionImages.h"
 #include "support/TestSupport.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
 #include "zcl/ui/ZCL.UI.ImageList.h"
@@ -98,12 +99,7 @@ TEST_F(SkinInfoTest, OpenAndSaveShowTheEditorsActionImages) {
   Headless::RunUntilIdle();
   Page = dynamic_cast<TZEPHSESkinInfoForm*>(OptionsFrames()->FindByID(40)->ProgramWindow());
   ASSERT_NE(Page, nullptr);
-  for (const auto& [name, index] : {std::pair{u"bOpen", 0}, std::pair{u"bSave", 1}}) {
-    auto* button = dynamic_cast<TZCLButton*>(Page->FindComponent(name));
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->GetImagesProperty(), data->GetImageList(u"ilActionImages")) << StringToUTF8(name);
-    EXPECT_EQ(button->GetImageIndex(), index) << StringToUTF8(name);
-  }
+  ExpectActionImages(Page, data, {{u"bOpen", 0}, {u"bSave", 1}});
   Free(OptionsDialog());
   Free(data);
 }
