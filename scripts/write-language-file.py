@@ -54,6 +54,35 @@ CAPTIONS = {
     ("ZEPHSEMainForm", "miWindow3"): "Debug Messages",
 }
 EDITOR_FOLDERS = ("src/zephse/", "src/app/")
+# Reads whose section the code computes, by the folder of the reading unit and the expression, with
+# the sections the program passes there.
+COMPUTED_SECTIONS = {
+    ("src/zeph/datalibrary/", "FLocalizationSection"): ("ZEPHML.Controls",),
+}
+# A read with a literal key, no built-in text (an empty default) and a section that is not a literal.
+COMPUTED_READ = re.compile(r'\bLangGet\(\s*([A-Za-z_][\w:.>-]*(?:\(\))?)\s*,\s*' + STRING + r'\s*,\s*(?:u""|String\(\))\s*\)')
+# A form's own texts: GetLocalizedText(u"Key"), GetLocalizedTextPart(u"Key", n), or a choice of keys.
+FORM_READ = re.compile(r'\bGetLocalizedText(?:Part)?\(((?:[^()"]|' + STRING + r'|\([^()]*\))*)\)')
+FORM_SECTION = (re.compile(r'GetLocalizedSection\(\)\s*override\s*\{\s*return\s+' + STRING),
+                re.compile(r'\bSetName\(\s*u"(ZEPH\w+)"\s*\)'),
+                re.compile(r'\bkSection\s*=\s*' + STRING))
+# English texts of keys the program reads with no built-in text: an empty entry would show blank.
+TEXTS = {
+    ("Actions", "QuickSearch"): "Search",
+    ("DSPDialog", "lbPreamp"): "Preamp",
+    ("OptionsFrameLang", "L2"): "Main languages",
+    ("OptionsFrameLang", "L3"): "Additional languages",
+    ("ZEPH", "acVisualExitFromFullScreen"): "Exit Full Screen",
+    ("ZEPH", "N7"): "Scheduler",
+    ("ZEPH", "N20"): "Playback Queue",
+    ("ZEPHML.Controls", "Customize"): "Customize...",
+    ("ZEPHML.Controls", "None"): "(None)",
+    ("ZEPHML.Controls", "ResetAllFilters"): "Reset All Filters",
+    ("ZEPHML.Controls", "ResetFilter"): "Reset Filter",
+    ("ZEPHSETextureEditorForm", "M1"): "Convert the frame layout",
+    ("ZEPHSETextureEditorForm", "M2"): "Reset",
+    ("ZEPHSETextureEditorForm", "M3"): "Frame:",
+}
 
 
 def unescape(text):
@@ -73,10 +102,36 @@ def sources():
                     yield os.path.relpath(os.path.join(folder, name), ROOT), f.read()
 
 
+def form_section(path, text):
+    """The language section of the form a unit defines: its header's GetLocalizedSection, else the
+    form's name."""
+    header = os.path.join(ROOT, os.path.splitext(path)[0] + ".h")
+    own = open(header, encoding="utf-8").read() if os.path.exists(header) else ""
+    for pattern in FORM_SECTION:
+        for body in (own, text):
+            m = pattern.search(body)
+            if m:
+                return unescape(m.group(1))
+    return None
+
+
+def has_fallback(flat, m):
+    """Whether the code replaces an empty text of this read with its own (`x.empty() ? ...`)."""
+    if flat.startswith(".empty()", m.end()):
+        return True
+    var = re.search(r'(\w+)\s*=\s*$', flat[max(0, m.start() - 80):m.start()])
+    end = m.end()
+    for _ in range(4):  # the statement and the few lines after it
+        end = flat.find("\n", end + 1) if end >= 0 else -1
+    return bool(var) and (var.group(1) + ".empty()") in flat[m.end():end if end >= 0 else len(flat)]
+
+
 def requests():
     """texts maps (section, key) to the built-in text. A key whose default the code computes at run
-    time is left out: an entry for it would replace that text."""
-    texts, conflicts, crossings = {}, [], []
+    time is left out: an entry for it would replace that text. blank lists the keys read with no
+    built-in text, which the file must fill; unknown the reads whose section cannot be named."""
+    texts, conflicts, crossings, blank, unknown = {}, [], [], set(), []
+    covered, bare = set(), set()  # form texts read with and without a fallback of the code's own
 
     def put(section, key, value, where):
         old = texts.get((section, key))
@@ -87,8 +142,31 @@ def requests():
 
     for path, text in sources():
         flat = re.sub(r'"\s*\n\s*u"', '" u"', text)  # literals continued on the next line
+        where = path.replace(os.sep, "/")
         for m in LANG_GET.finditer(flat):
             put(unescape(m.group(1)), unescape(m.group(2)), unescape(m.group(3) or ""), path)
+            if not m.group(3):
+                blank.add((unescape(m.group(1)), unescape(m.group(2))))
+        for m in COMPUTED_READ.finditer(flat):
+            line = flat.count("\n", 0, m.start()) + 1
+            sections = [v for (folder, expr), v in COMPUTED_SECTIONS.items()
+                        if where.startswith(folder) and expr == m.group(1)]
+            if not sections:
+                unknown.append("%s:%d reads %r from section %s" % (path, line, unescape(m.group(2)), m.group(1)))
+            for section in sum(map(list, sections), []):
+                put(section, unescape(m.group(2)), "", path)
+                blank.add((section, unescape(m.group(2))))
+        for m in FORM_READ.finditer(flat):
+            keys = [unescape(k) for k in re.findall(STRING, m.group(1))]
+            if not keys or where.startswith("src/zcl/"):
+                continue
+            section = form_section(path, text)
+            if section is None:
+                line = flat.count("\n", 0, m.start()) + 1
+                unknown.append("%s:%d reads %r from a form whose section is not named" % (path, line, keys[0]))
+                continue
+            for key in keys:
+                (covered if has_fallback(flat, m) else bare).add((section, key))
         for m in EDITOR_MESSAGE.finditer(flat):
             put("MSG", m.group(1), literal(m.group(2)), path)
         for m in MESSAGE.finditer(flat):
@@ -101,9 +179,14 @@ def requests():
             for m in EDITOR_TABLE.finditer(flat):
                 line = flat.count("\n", 0, m.start()) + 1
                 crossings.append("%s:%d reads the editor's table: use LangGetPlayerMsg" % (path, line))
-    for key, caption in CAPTIONS.items():
+    # A form text with a fallback of the code's own needs no entry (an empty one would blank the
+    # caption of a component of that name).
+    for key in bare - covered:
+        put(key[0], key[1], "", "a form")
+        blank.add(key)
+    for key, caption in list(CAPTIONS.items()) + list(TEXTS.items()):
         texts[key] = caption
-    return texts, conflicts, crossings
+    return texts, conflicts, crossings, blank, unknown
 
 
 def icon():
@@ -140,7 +223,7 @@ def encode(value):
 
 
 def render(texts):
-    lines = ["[File]", "Name=English", "Author=ZEPHSE", "LangId=1033", "VersionId=1",
+    lines = ["[File]", "Name=English", "Author=ZEPHSE", "LangId=1033", "VersionId=5400",
              "Icon=" + icon().hex().upper(), ""]
     sections = sorted({s for s, _ in texts}, key=lambda s: (s != "MSG", s != PLAYER_SECTION, s.lower()))
     for section in sections:
@@ -154,7 +237,7 @@ def render(texts):
 
 
 def main():
-    texts, conflicts, crossings = requests()
+    texts, conflicts, crossings, blank, unknown = requests()
     data = render(texts)
     if "--check" not in sys.argv[1:]:
         os.makedirs(os.path.dirname(TARGET), exist_ok=True)
@@ -171,16 +254,24 @@ def main():
         print("FAIL: %s" % e)
         print("0 passed, 1 failed")
         return 1
-    present, section = set(), None
+    present, section = {}, None
     for line in shipped.split("\r\n"):
         if line.startswith("[") and line.endswith("]"):
             section = line[1:-1]
         elif section and "=" in line and not line.startswith(";"):
-            present.add((section.lower(), line.split("=", 1)[0].lower()))
+            key, value = line.split("=", 1)
+            present[(section.lower(), key.lower())] = value
     missing = [k for k in texts if (k[0].lower(), k[1].lower()) not in present]
     if missing:
         failures.append("texts the program asks for but %s lacks:\n  %s" % (
             os.path.relpath(TARGET, ROOT), "\n  ".join("[%s] %s" % k for k in sorted(missing))))
+    empty = sorted(k for k in blank if (k[0].lower(), k[1].lower()) in present and not present[(k[0].lower(), k[1].lower())])
+    if empty:
+        failures.append("texts read with no built-in text that %s leaves empty (add them to TEXTS):\n  %s" % (
+            os.path.relpath(TARGET, ROOT), "\n  ".join("[%s] %s" % k for k in empty)))
+    if unknown:
+        failures.append("texts read from a section the writer cannot name (add it to COMPUTED_SECTIONS):\n  " +
+                        "\n  ".join(unknown))
     if conflicts:
         failures.append("keys with more than one built-in text:\n  " + "\n  ".join(conflicts))
     if crossings:
@@ -190,7 +281,7 @@ def main():
                         os.path.relpath(TARGET, ROOT))
     for line in failures:
         print("FAIL:", line)
-    print("%d passed, %d failed" % (3 - len(failures), len(failures)))
+    print("%d passed, %d failed" % (5 - len(failures), len(failures)))
     return 1 if failures else 0
 
 

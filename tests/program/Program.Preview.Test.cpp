@@ -12,6 +12,7 @@
 #include "os/backends/headless/OS.Headless.h"
 #include "program/ProgramFixture.h"
 #include "rtl/RTL.SyncObjs.h"
+#include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.Timers.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/base/ZCL.Utils.Messaging.h"
@@ -27,6 +28,7 @@
 #include "zse/engine/ZSE.Layout.Containers.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Scene.h"
+#include "zse/providers/ZSE.Providers.Actions.Special.h"
 #include "zse/providers/ZSE.Providers.Actions.h"
 #include "zse/providers/ZSE.Providers.PlayingFileInfo.h"
 #include "zse/providers/ZSE.Providers.RunningLine.h"
@@ -89,6 +91,37 @@ TEST_F(PreviewTest, TheVisualizationsFullScreenActionToggles) {
   EXPECT_FALSE(provider->GetFullScreen());
   EXPECT_EQ(provider->GetFullScreenForm(), nullptr);
   Action(u"acPlayerStop")->Execute();
+}
+
+int GUpdates = 0;
+
+// A skin's toggle action for a child form follows that form on the editor's idle update, as no
+// control's action link updates it: it finds the form (so that running it, as the skin's button
+// does, reaches the form) and its check and state follow the form's visibility. A skin action's
+// OnUpdate runs there too.
+TEST_F(PreviewTest, SkinActionsAreUpdatedWhileTheEditorIdles) {
+  StartEditor();
+  TZSEScene* child = SkinManager()->CreateForm(u"Equalizer");
+  ASSERT_NE(child, nullptr);
+  auto* toggle = ::Create<TZSEToggleContainerVisibilityAction>(Main());
+  toggle->SetName(u"acToggleEqualizer");
+  toggle->SetItem(child->GetLayout());
+  auto* plain = ::Create<TZSEAction>(Main());
+  plain->SetName(u"acCounted");
+  GUpdates = 0;
+  plain->OnUpdate = TNotifyEvent([](TObject*) { ++GUpdates; });
+  // The message loop's idle turn, after what is queued.
+  RunUntilIdle();
+  Application->HandleMessage();
+  RunUntilIdle();
+  EXPECT_EQ(toggle->GetForm(), child);
+  EXPECT_TRUE(toggle->GetEnabled());
+  EXPECT_TRUE(toggle->GetVisible());
+  EXPECT_EQ(toggle->GetChecked(), child->GetSceneVisible());
+  EXPECT_EQ(toggle->GetStateIndex(), child->GetSceneVisible() ? 1 : 0);
+  EXPECT_GT(GUpdates, 0);
+  Free(plain);
+  Free(toggle);
 }
 
 // A skin under test never touches the designer's files: the preview's "delete physically" actions

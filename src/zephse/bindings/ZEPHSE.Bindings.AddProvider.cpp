@@ -85,6 +85,9 @@ void TZEPHSEBindingPropertyEditorAdd::AfterConstruction() {
   btnOk->SetAnchors({akBottom});
   btnOk->SetEnabled(false);
   SetActiveControl(edSearch);
+  // After the layout: a window without a frame grows to the minimum, and the anchored OK follows.
+  GetConstraints()->SetMinWidth(480);
+  GetConstraints()->SetMinHeight(480);
 }
 
 String TZEPHSEBindingPropertyEditorAdd::TabCaption(Integer Kind) {

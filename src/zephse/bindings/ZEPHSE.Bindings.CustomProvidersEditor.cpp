@@ -200,6 +200,7 @@ void TZEPHSECustomProvidersEditorDialog::AfterConstruction() {
   seSearchBox->SetParent(Background);
   seSearchBox->SetAlign(alTop);
   seSearchBox->SetAlignWithMargins(true);
+  seSearchBox->SetFocusOnClick(true);
   seSearchBox->OnChange = {this, &T::seSearchBoxChange};
 
   lvTable = Create<TZCLTreeList>(this);

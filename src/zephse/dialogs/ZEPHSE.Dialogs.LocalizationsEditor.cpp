@@ -116,8 +116,7 @@ TZEPHSELocalizationsEditorDialog::TZEPHSELocalizationsEditorDialog(TComponent* A
   tlTable->GetSubClass()->OnEdited = {this, &TZEPHSELocalizationsEditorDialog::TableEdited};
   tlTable->OnContextPopup = {this, &TZEPHSELocalizationsEditorDialog::TableContextPopup};
 
-  W1 = PlaceControl<TZCLLabel>(this, this, u"W1", 8, 508, 500, 16, TAnchors{akLeft, akBottom});
-  W1->SetCaption(Format(u"Refer to a text from a skin text as %s", {String(u"@Lng:ID;")}));
+  W1 = PlaceControl<TZCLValidationLabel>(this, this, u"W1", 8, 508, 500, 16, TAnchors{akLeft, akBottom});
   btnOK = PlaceCaptioned<TZCLButton>(this, this, u"btnOK", 494, 530, 90, 25, u"OK", TAnchors{akRight, akBottom});
   btnOK->OnClick = {this, &TZEPHSELocalizationsEditorDialog::btnOKClick};
   btnCancel = PlaceControl<TZCLButton>(this, this, u"btnCancel", 590, 530, 90, 25, TAnchors{akRight, akBottom});
@@ -127,6 +126,17 @@ TZEPHSELocalizationsEditorDialog::TZEPHSELocalizationsEditorDialog(TComponent* A
   btnApply->SetCaption(u"Apply");
   btnApply->SetDefault(true);
   btnApply->OnClick = {this, &TZEPHSELocalizationsEditorDialog::btnApplyClick};
+}
+
+void TZEPHSELocalizationsEditorDialog::LocalizeForm() {
+  inherited::LocalizeForm();
+  const String format = GetLocalizedText(u"W1");
+  const String reference = u"@Lng:ID;";
+  try {
+    W1->SetCaption(Format(format.empty() ? String(u"Refer to a text from a skin text as %s") : format, {reference}));
+  } catch (const Exception&) {
+    W1->SetCaption(format);  // a translation with a broken format shows as it is
+  }
 }
 
 TZEPHSELocalizationsEditorDialog::~TZEPHSELocalizationsEditorDialog() {

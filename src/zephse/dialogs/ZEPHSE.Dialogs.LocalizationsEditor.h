@@ -34,6 +34,8 @@ class TZEPHSELocalizationsEditorDialog : public TZCLLocalizableForm {
   String GetConfigSection() override { return u"ZEPHSELocalizationsEditor"; }
   bool CanCloseByEscape() override { return true; }
   bool CloseQuery() override;
+  // W1's text is a format: the language's or the built-in one, filled with the reference syntax.
+  void LocalizeForm() override;
 
   void Load(const TZSECustomLocalizations& Source);
   void Apply();
@@ -96,7 +98,7 @@ class TZEPHSELocalizationsEditorDialog : public TZCLLocalizableForm {
   TZCLComboBox* cbLanguages;
   TZCLButton* btnAddLanguage;
   TZCLButton* btnAddLine;
-  TZCLLabel* W1;
+  TZCLValidationLabel* W1;
   TZCLButton* btnApply;
   TZCLButton* btnCancel;
   TZCLButton* btnOK;

@@ -264,9 +264,16 @@ TZEPHOptionsDialogCustomFrameWindow* TZEPHOptionsDialogFrameInfo::ProgramWindow(
   return frame ? frame->GetWindow() : nullptr;
 }
 
-TZEPHOptionsDialogFrames::TZEPHOptionsDialogFrames(TShowCallback AShow) : FShow(std::move(AShow)) {}
+// A service of the core: plugins find the dialog and add their pages through it.
+TZEPHOptionsDialogFrames::TZEPHOptionsDialogFrames(TShowCallback AShow) : FShow(std::move(AShow)) {
+  TZEPHCore::Instance()->RegisterService(static_cast<IZEPHServiceOptionsDialog*>(this));
+}
 
-TZEPHOptionsDialogFrames::~TZEPHOptionsDialogFrames() { Clear(); }
+TZEPHOptionsDialogFrames::~TZEPHOptionsDialogFrames() {
+  if (TZEPHCore* core = TZEPHCore::InstanceIfExists())
+    core->UnregisterService(static_cast<IZEPHServiceOptionsDialog*>(this));
+  Clear();
+}
 
 void TZEPHOptionsDialogFrames::Add(std::unique_ptr<TZEPHOptionsDialogFrameInfo> Info) {
   FFrames.push_back(std::move(Info));
@@ -791,6 +798,11 @@ void TZEPHOptionsForm::LocalizeForm() {
   inherited::LocalizeForm();
   if (GFrames) GFrames->NotifyAll(ZEPH_OPTIONS_NOTIFY_LOCALIZE);
   lbProfile->SetCaption(ZEPHSEMessage(74, u"Open the profile folder"));
+  try {
+    lbProfile->SetURL(CoreConfigGetPath(ZEPH_PATH_PROFILE));
+  } catch (const Exception&) {
+    lbProfile->SetURL(String());  // no profile folder yet: nothing to open
+  }
   // The pages have localized themselves by now; their names follow.
   Menu->UpdateCaptions();
   Background->SetCaption(Menu->GetFocusedNode() ? Menu->GetFocusedNode()->GetValue(0) : String());

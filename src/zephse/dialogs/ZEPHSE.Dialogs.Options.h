@@ -136,9 +136,11 @@ struct TZEPHOptionsDialogFrameInfo {
 };
 
 // The registry of pages; the options service of the core.
-class TZEPHOptionsDialogFrames : public TZCLUnknownObject, public IZEPHServiceOptionsDialog {
+class TZEPHOptionsDialogFrames : public TZCLUnknownObject,
+                                 public IZEPHServiceOptionsDialog,
+                                 public IZEPHServiceAttrExtendable {
   ZCL_CLASS(TZEPHOptionsDialogFrames, TZCLUnknownObject)
-  RTL_INTERFACES(TZCLUnknownObject, IZEPHServiceOptionsDialog)
+  RTL_INTERFACES(TZCLUnknownObject, IZEPHServiceOptionsDialog, IZEPHServiceAttrExtendable)
  public:
   using TShowCallback = std::function<bool(Integer PageID, Integer TabIndex, bool Create)>;
   explicit TZEPHOptionsDialogFrames(TShowCallback AShow);
@@ -151,10 +153,10 @@ class TZEPHOptionsDialogFrames : public TZCLUnknownObject, public IZEPHServiceOp
                   T::StaticFrameID(), ChildFlag);
   }
   void RegisterFrame(TZEPHOptionsFrameClass Make, Integer ID, Byte ChildFlag);
-  // An extension page: IDs 256, 257, ... in registration order. Objects without the frame
-  // interface are ignored.
-  void RegisterExtension(IInterface* Object);
-  void UnregisterExtension(IInterface* Object);
+  // IZEPHServiceAttrExtendable: an extension page, IDs 256, 257, ... in registration order.
+  // Objects without the frame interface are ignored.
+  void RegisterExtension(IInterface* Object) override;
+  void UnregisterExtension(IInterface* Object) override;
   void Clear();
 
   void NotifyAll(Integer Code);

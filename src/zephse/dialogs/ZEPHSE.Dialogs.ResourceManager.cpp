@@ -536,29 +536,6 @@ void TZEPHSEResourceManagerForm::tlResourcesEditApply(TObject*, Integer ColumnIn
 
 // ---- deleting, usages, references, auto-populate -----------------------------------------------------
 
-namespace {
-
-// The places that refer to one of the doomed items, each under the ID it names; the doomed
-// items' own references go with them and are left out.
-String ReferrersOf(const std::vector<TZCLResourceCollectionItem*>& Doomed) {
-  std::set<String> own;
-  for (TZCLResourceCollectionItem* item : Doomed) {
-    own.insert(u"Repository: " + item->GetResourceID());
-    own.insert(u"Repository: " + item->GetResourceID() + u".ColorID");
-  }
-  String text;
-  for (TZCLResourceCollectionItem* item : Doomed) {
-    TObjectHolder<TZEPHSESkinAnalyzerFindUsages> finder(new TZEPHSESkinAnalyzerFindUsages(item->GetResourceID()));
-    finder->Run();
-    for (Integer i = 0; i < finder->GetResults()->GetCount(); ++i)
-      if (const String place = finder->GetResults()->GetStrings(i); !own.count(place))
-        text += u"\r\n" + item->GetResourceID() + u": " + place;
-  }
-  return text;
-}
-
-}  // namespace
-
 void TZEPHSEResourceManagerForm::tlResourcesCanDeleteSelected(TObject*, bool& Allow) {
   Allow = false;
   if (ShowMessageBox(GetHandle(), ZEPHSEMessage(14, u"Delete the selected items?"), GetCaption(), 292) != mrYes)
@@ -567,12 +544,7 @@ void TZEPHSEResourceManagerForm::tlResourcesCanDeleteSelected(TObject*, bool& Al
   TZCLTreeListSubClass* list = tlResources->GetSubClass();
   for (Integer i = 0; i < list->GetSelectedCount(); ++i)
     if (TZCLResourceCollectionItem* item = ItemOf(list->GetSelected(i))) doomed.push_back(item);
-  // A reference to a deleted item would dangle: what is still used stays.
-  if (const String referrers = ReferrersOf(doomed); !referrers.empty()) {
-    ShowMessageBox(GetHandle(), u"The resources cannot be deleted while they are in use:" + referrers, GetCaption(),
-                   16);
-    return;
-  }
+  // An object that still names a deleted item keeps its own value (the ID resolves to nothing).
   FRepository->GetItems()->BeginUpdate();
   for (TZCLResourceCollectionItem* item : doomed) FRepository->GetItems()->Delete(item->GetIndex());
   FRepository->GetItems()->EndUpdate();

@@ -11,6 +11,7 @@
 #include "vcl/VCL.SourceEdit.h"
 #include "zcl/base/ZCL.Colors.h"
 #include "zcl/base/ZCL.MUI.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.SynEditFrame.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
@@ -61,6 +62,8 @@ TZEPHSEScriptEditorForm::TZEPHSEScriptEditorForm(TComponent* AOwner) : TZCLLocal
   NewAction(u"acApply", u"OK", ShortCut(VK_RETURN, scCtrl), &TZEPHSEScriptEditorForm::acApplyExecute);
   acImport->SetImageIndex(0);
   acExport->SetImageIndex(1);
+  TCustomImageList* images = dmSkinEditorData() ? dmSkinEditorData()->GetImageList(u"ilActionImages") : nullptr;
+  alActions->SetImages(images);
 
   SynEditFrame = PlaceControl<TZCLSynEditFrame>(this, this, u"SynEditFrame", 8, 8, 768, 500, AllSides);
   synMemo = Create<TSourceEdit>(static_cast<TComponent*>(this));
@@ -112,6 +115,9 @@ TZEPHSEScriptEditorForm::TZEPHSEScriptEditorForm(TComponent* AOwner) : TZCLLocal
   btnImport->SetAction(acImport);
   btnExport = PlaceControl<TZCLButton>(this, this, u"btnExport", 200, 536, 90, 25, BottomLeft);
   btnExport->SetAction(acExport);
+  // A button draws only from its own images, not from its action's list.
+  btnImport->SetImages(images);
+  btnExport->SetImages(images);
   btnParams = PlaceCaptioned<TZCLButton>(this, this, u"btnParams", 296, 536, 90, 25, u"Parameters", BottomLeft);
   btnParams->SetVisible(false);
   btnApply = PlaceDialogButton(this, this, u"btnApply", 590, 536, 90, 25, u"OK", mrOk, BottomRight);

@@ -3,12 +3,14 @@
 #include "os/OS.Input.h"
 #include "rtl/RTL.Streams.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.h"
@@ -25,6 +27,8 @@ TZEPHSESkinFontsForm::TZEPHSESkinFontsForm(TComponent* AOwner) : TZEPHOptionsDia
   ListView->GetColumns()->Add(u"Name");
   ListView->GetColumns()->Add(u"Family");
   ListView->GetOptionsView()->GetColumns()->SetAutoWidth(true);
+  ListView->GetOptionsView()->GetColumns()->SetVisible(false);
+  ListView->GetOptionsView()->GetNodes()->SetGridLines(TZCLTreeListGridLines{tlglVertical});
   ListView->GetSubClass()->OnFocusedNodeChanged = {this, &TZEPHSESkinFontsForm::FocusedNodeChanged};
   ListView->OnKeyDown = {this, &TZEPHSESkinFontsForm::ListKeyDown};
   const TAnchors bottomLeft{akLeft, akBottom};
@@ -32,6 +36,11 @@ TZEPHSESkinFontsForm::TZEPHSESkinFontsForm(TComponent* AOwner) : TZEPHOptionsDia
   bAddFont->OnClick = {this, &TZEPHSESkinFontsForm::AddClick};
   bRemoveFont = PlaceCaptioned<TZCLButton>(this, this, u"bRemoveFont", 124, 355, 110, 25, u"Remove Font", bottomLeft);
   bRemoveFont->OnClick = {this, &TZEPHSESkinFontsForm::RemoveClick};
+  if (TdmSkinEditorData* data = dmSkinEditorData()) {
+    for (TZCLButton* button : {bAddFont, bRemoveFont}) button->SetImages(data->GetImageList(u"ilActionImages"));
+    bAddFont->SetImageIndex(9);
+    bRemoveFont->SetImageIndex(10);
+  }
   bClear = PlaceCaptioned<TZCLButton>(this, this, u"bClear", 240, 355, 110, 25, u"Clear All", bottomLeft);
   bClear->OnClick = {this, &TZEPHSESkinFontsForm::ClearClick};
   OpenDialog = Create<TZCLFileDialog>(this);

@@ -3,6 +3,7 @@
 #include "vcl/VCL.Graphics.h"
 #include "zcl/base/ZCL.Utils.FileSystem.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
@@ -13,6 +14,7 @@
 #include "zcl/ui/controls/ZCL.UI.Memo.h"
 #include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -47,6 +49,11 @@ TZEPHSESkinInfoForm::TZEPHSESkinInfoForm(TComponent* AOwner) : TZEPHOptionsDialo
   bOpen->OnClick = {this, &TZEPHSESkinInfoForm::OpenClick};
   bSave = PlaceCaptioned<TZCLButton>(this, GB1, u"bSave", 76, 124, 58, 25, u"Save");
   bSave->OnClick = {this, &TZEPHSESkinInfoForm::SaveClick};
+  if (TdmSkinEditorData* data = dmSkinEditorData()) {
+    for (TZCLButton* button : {bOpen, bSave}) button->SetImages(data->GetImageList(u"ilActionImages"));
+    bOpen->SetImageIndex(0);
+    bSave->SetImageIndex(1);
+  }
   // Each field under its caption.
   PlaceCaptioned<TZCLLabel>(this, GB1, u"lbSkinName", 148, 22, 327, 15, u"Name:");
   edSkinName = PlaceControl<TZCLEdit>(this, GB1, u"edSkinName", 148, 38, 327, 23);

@@ -12,6 +12,7 @@
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/controls/ZCL.UI.TrayIcon.h"
 #include "zephse/project/ZEPHSE.DialogLayout.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -67,10 +68,9 @@ void TZEPHSESkinTray::LoadSettings() {
 void TZEPHSESkinTray::SaveSettings() { ThemeTrayIcons()->Assign(FTexture); }
 
 bool TZEPHSESkinTray::EditTexture() {
-  const bool accepted = TZEPHSETextureEditorForm::Execute(FTexture);
+  const bool accepted = TZEPHSETextureEditorForm::Execute(FTexture, CoreConfigGetIniFile());
   UpdateIcon();
-  // A cancelled editor leaves the texture as it was: nothing to apply then.
-  if (accepted) DoModified(false);
+  DoModified(false);
   return accepted;
 }
 

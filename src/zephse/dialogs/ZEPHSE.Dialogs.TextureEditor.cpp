@@ -164,6 +164,9 @@ TZEPHSETextureEditorForm::TZEPHSETextureEditorForm(TComponent* AOwner) : TZCLLoc
   SetClientHeight(641);
   SetKeyPreview(true);
   CreateControls();
+  // After the layout: a window without a frame grows to the minimum, and the anchored controls follow.
+  GetConstraints()->SetMinWidth(1024);
+  GetConstraints()->SetMinHeight(680);
 }
 
 TZEPHSETextureEditorForm::~TZEPHSETextureEditorForm() = default;

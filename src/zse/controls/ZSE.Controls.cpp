@@ -192,6 +192,8 @@ void TZSEControl::DeclareProperties(TClassDeclaration<TZSEControl>& D) {
   D.Property(u"ZOrder", &T::GetZOrder, &T::SetZOrder).Stored(false);
   D.Property(u"OnResize", &T::GetOnResize, &T::SetOnResize);
   D.Property(u"OnClick", &T::GetOnClick, &T::SetOnClick);
+  D.Event(u"OnEnter", &T::OnEnter);
+  D.Event(u"OnExit", &T::OnExit);
   D.Property(u"OnMouseDown", &T::GetOnMouseDown, &T::SetOnMouseDown);
   D.Property(u"OnMouseEnter", &T::GetOnMouseEnter, &T::SetOnMouseEnter);
   D.Property(u"OnMouseLeave", &T::GetOnMouseLeave, &T::SetOnMouseLeave);

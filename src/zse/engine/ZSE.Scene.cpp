@@ -4,6 +4,7 @@
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
+#include "vcl/VCL.ActnList.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/base/ZCL.FileFormats.XML.h"
@@ -377,6 +378,15 @@ void TZSEScene::StayOnTopChanged() { NotifyServiceChanged(u"StayOnTop"); }
 void TZSEScene::DpiApplied() {
   TZSEForm::DpiApplied();
   NotifyServiceChanged(u"CurrentDPI");
+}
+
+void TZSEScene::UpdateActions() {
+  inherited::UpdateActions();
+  if (GetComponentState().Contains(csDesigning) || !GetShowing()) return;
+  std::vector<TBasicAction*> actions;
+  for (Integer i = 0; i < GetComponentCount(); ++i)
+    if (auto* action = dynamic_cast<TBasicAction*>(GetComponent(i))) actions.push_back(action);
+  for (TBasicAction* action : actions) action->Update();
 }
 
 void TZSEScene::Activate() {

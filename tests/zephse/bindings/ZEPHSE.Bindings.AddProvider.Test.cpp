@@ -97,6 +97,19 @@ TEST_F(AddProviderTest, SearchFocusesTheExactNameOrTheFirstAndEnterConfirms) {
   EXPECT_EQ(chosen, Providers[2]);
 }
 
+// The dialog cannot be made smaller than 480 x 480, where its list and buttons still fit.
+TEST_F(AddProviderTest, TheDialogKeepsItsMinimumSize) {
+  TDialogDriver driver({[](TCustomForm* form) {
+    form->SetBounds(form->GetLeft(), form->GetTop(), 200, 150);
+    EXPECT_EQ(form->GetWidth(), 480);
+    EXPECT_EQ(form->GetHeight(), 480);
+    TDialogDriver::Key(VK_ESCAPE);
+  }});
+  TComponent* chosen = nullptr;
+  EXPECT_FALSE(TDialog::Execute(nullptr, chosen));
+  EXPECT_TRUE(driver.Done());
+}
+
 // Typed keys go to the search box's own edit window; Enter there confirms at once, also while
 // the typed search still waits for its delay.
 TEST_F(AddProviderTest, EnterTypedInTheSearchBoxConfirms) {

@@ -164,6 +164,27 @@ TEST_F(CustomProvidersEditorTest, SearchMatchesNamesAndGroupsAndIsKeptForTheNext
   EXPECT_EQ(reopened, std::vector<String>{u"cntPage||LogicalOperatorCounter"});
 }
 
+// A click on the search box's frame, beside its text, takes the focus from the table to the box.
+TEST_F(CustomProvidersEditorTest, AClickOnTheSearchBoxFrameFocusesTheBox) {
+  bool tableFocused = true, boxFocused = false;
+  TDialogDriver driver({
+      [&](TCustomForm* form) {
+        Dialog(form)->GetTable()->SetFocus();
+        TZCLSearchEdit* box = Dialog(form)->GetSearchBox();
+        Headless::Click(box->ClientToScreen(TPoint(1, box->GetHeight() / 2)));
+      },
+      [&](TCustomForm* form) {
+        tableFocused = Dialog(form)->GetTable()->Focused();
+        boxFocused = Dialog(form)->GetSearchBox()->ContainsControl(form->GetActiveControl());
+        Escape(form);
+      },
+  });
+  Execute();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_FALSE(tableFocused);
+  EXPECT_TRUE(boxFocused);
+}
+
 TEST_F(CustomProvidersEditorTest, CreateFromTheMenuThenRename) {
   std::vector<String> menu;
   String focused, renamed;

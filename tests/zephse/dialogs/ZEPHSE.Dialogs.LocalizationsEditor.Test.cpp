@@ -10,6 +10,7 @@
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Edit.Text.h"
+#include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.InplaceEdit.h"
@@ -328,6 +329,28 @@ TEST_F(LocalizationsEditorTest, PlacementAndColumnLayoutLiveInTheEditorsConfigur
 // The program ships no language file: one that names none of a dialog's actions (the program's
 // own links make the file non-empty) leaves the made captions on the action buttons, at every
 // opening.
+// W1 is a validation label whose text, the language's or the built-in one, is a format filled with
+// the reference syntax.
+TEST_F(LocalizationsEditorTest, TheReferenceNoteFillsTheLanguagesFormat) {
+  const bool empty = LangFile()->IsEmpty();
+  const String old = LangFile()->ReadString(u"ZEPHSELocalizationsEditor", u"W1", String());
+  for (const auto& [text, shown] : {std::pair<String, String>{u"", u"Refer to a text from a skin text as @Lng:ID;"},
+                                    std::pair<String, String>{u"Write %s in a skin text", u"Write @Lng:ID; in a skin text"}}) {
+    LangFile()->WriteString(u"ZEPHSELocalizationsEditor", u"W1", text);
+    TZEPHSELocalizationsEditorDialog* d = TZEPHSELocalizationsEditorDialog::Execute();
+    auto* note = dynamic_cast<TZCLValidationLabel*>(d->FindComponent(u"W1"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetCaption(), shown);
+    d->SetModified(false);
+    d->Close();
+    Headless::RunUntilIdle();
+  }
+  if (empty)
+    LangFile()->Clear();
+  else
+    LangFile()->WriteString(u"ZEPHSELocalizationsEditor", u"W1", old);
+}
+
 TEST_F(LocalizationsEditorTest, ActionButtonsKeepTheirCaptionsUnderALanguageThatDoesNotNameThem) {
   const bool empty = LangFile()->IsEmpty();
   if (empty) LangFile()->WriteString(u"CommonDialogs", u"B4", u"Apply");

@@ -261,42 +261,34 @@ TEST_F(ResourceManagerTest, DeletingAsksAndMovesTheFocusToTheSameRow) {
 
 // An item still referred to stays, and the refusal names who refers to it; an item whose only
 // references are its own goes.
-TEST_F(ResourceManagerTest, DeletingAnItemInUseIsRefusedNamingTheReferrers) {
+// Yes deletes every selected item, one still referred to as well: what named it keeps its own
+// value, and no second message comes.
+TEST_F(ResourceManagerTest, DeletingAnItemInUseDeletesIt) {
   ColorItem(u"Used.Base", 0xFF000060);
   ColorItem(u"Used.Link", 0xFF000061)->SetID(u"Used.Base");
-  Holder(u"Panel7")->GetColor()->SetID(u"Used.Base");
-  const auto deleteAndConfirm = [](const String& ID) {
-    return std::vector<TDialogDriver::TStep>{
-        [ID](TCustomForm* form) {
-          Manager(form)->GetSearchEdit()->SetText(u"Used.");
-          Focus(form, ID);
-          TDialogDriver::Key(VK_DELETE);
-        },
-        [](TCustomForm* form) {
-          ASSERT_TRUE(form->ClassNameIs(u"TZCLMessageDialog"));
-          TDialogDriver::Click(static_cast<TZCLMessageDialog*>(form)->VisibleButtons()[0]);  // Yes
-        }};
-  };
-  std::vector<TDialogDriver::TStep> steps = deleteAndConfirm(u"Used.Base");
-  steps.push_back([](TCustomForm* form) {
-    ASSERT_TRUE(form->ClassNameIs(u"TZCLMessageDialog"));
-    auto* box = static_cast<TZCLMessageDialog*>(form);
-    EXPECT_EQ(box->GetIconKind(), dikError);
-    const String text = box->GetTextLabel()->GetCaption();
-    EXPECT_NE(text.find(u"Panel7.Color"), String::npos) << StringToUTF8(text);
-    EXPECT_NE(text.find(u"Repository: Used.Link"), String::npos) << StringToUTF8(text);
-    TDialogDriver::Key(VK_RETURN);
+  auto* panel = Holder(u"Panel7");
+  panel->GetColor()->SetID(u"Used.Base");
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        Manager(form)->GetSearchEdit()->SetText(u"Used.");
+        Focus(form, u"Used.Base");
+        TDialogDriver::Key(VK_DELETE);
+      },
+      [](TCustomForm* form) {
+        ASSERT_TRUE(form->ClassNameIs(u"TZCLMessageDialog"));
+        TDialogDriver::Click(static_cast<TZCLMessageDialog*>(form)->VisibleButtons()[0]);  // Yes
+      },
+      [](TCustomForm* form) {
+        ASSERT_FALSE(form->ClassNameIs(u"TZCLMessageDialog")) << "a second message";
+        EXPECT_EQ(Listed(form, {u"Used.Base", u"Used.Link"}), (std::vector<String>{u"Used.Link"}));
+        Close()(form);
+      },
   });
-  for (auto& step : deleteAndConfirm(u"Used.Link")) steps.push_back(step);
-  steps.push_back([](TCustomForm* form) {
-    EXPECT_EQ(Listed(form, {u"Used.Base", u"Used.Link"}), (std::vector<String>{u"Used.Base"}));
-    Close()(form);
-  });
-  TDialogDriver driver(steps);
   TZEPHSEResourceManagerForm::Execute(nullptr);
   EXPECT_TRUE(driver.Done());
-  EXPECT_NE(Theme()->GetItems()->FindItem(u"Used.Base"), nullptr);
-  EXPECT_EQ(Theme()->GetItems()->FindItem(u"Used.Link"), nullptr);
+  EXPECT_EQ(Theme()->GetItems()->FindItem(u"Used.Base"), nullptr);
+  EXPECT_NE(Theme()->GetItems()->FindItem(u"Used.Link"), nullptr);
+  EXPECT_EQ(panel->GetColor()->GetID(), u"Used.Base");
 }
 
 TEST_F(ResourceManagerTest, AddingSuggestsAFreeIDAndOpensTheNewItemsEditor) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "ActionImages.h"
 #include "os/OS.Dialogs.h"
 #include "vcl/VCL.Clipbrd.h"
 #include "vcl/VCL.CompletionPopup.h"
@@ -14,11 +15,13 @@
 #include "zcl/base/ZCL.FileFormats.INI.h"
 #include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.UI.Resources.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/controls/ZCL.UI.Labels.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zse/engine/ZSE.Expressions.h"
 #include "zse/engine/ZSE.Manager.h"
@@ -67,6 +70,19 @@ TEST_F(ScriptEditorTest, ThePlacementIsKeptInTheEditorsConfiguration) {
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(opened, TPoint(30, 20));
   EXPECT_EQ(ini->ReadRect(u"ZEPHSEScriptEditorForm", u"WindowRect").TopLeft(), TPoint(70, 60));
+}
+
+// Import and Export show pictures 0 and 1 of the editor's action images.
+TEST_F(ScriptEditorTest, ImportAndExportShowTheEditorsActionImages) {
+  TOwned<TdmSkinEditorData> data(Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr)), &Free);
+  ASSERT_NE(data->GetImageList(u"ilActionImages"), nullptr);
+  TOwned<TZSEScript> script = NewScript();
+  TDialogDriver driver({[&](TCustomForm* form) {
+    ExpectActionImages(form, data.get(), {{u"btnImport", 0}, {u"btnExport", 1}});
+    TDialogDriver::Click(static_cast<TControl*>(form->FindComponent(u"btnClose")));
+  }});
+  TZEPHSEScriptEditorForm::Execute(script.get(), u"OnClick");
+  EXPECT_TRUE(driver.Done());
 }
 
 TEST_F(ScriptEditorTest, AnEmptyScriptShowsTheDefaultTextAndClosesWithoutAQuestion) {

@@ -3,14 +3,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ActionImages.h"
 #include "rtl/RTL.Streams.h"
 #include "support/TestSupport.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.Buttons.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
 #include "zcl/ui/treelist/ZCL.UI.TreeList.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Columns.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Options.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinFonts.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.h"
@@ -91,6 +96,20 @@ TEST_F(SkinFontsTest, FontsAreAddedRemovedAndHandedToTheSkinOnApply) {
   EXPECT_FALSE(page->GetClearButton()->GetEnabled());
   Apply();
   EXPECT_EQ(SkinManager()->GetFonts()->GetCount(), 0);
+}
+
+// The list shows two columns without a header, divided by vertical lines only; Add and Remove show
+// pictures 9 and 10 of the editor's action images.
+TEST_F(SkinFontsTest, TheListHasNoHeaderAndTheButtonsShowTheirPictures) {
+  TdmSkinEditorData* data = Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr));
+  TZEPHSESkinFontsForm* page = Open();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetList()->GetColumns()->GetCount(), 2);
+  EXPECT_FALSE(page->GetList()->GetOptionsView()->GetColumns()->GetVisible());
+  EXPECT_EQ(page->GetList()->GetOptionsView()->GetNodes()->GetGridLines(), TZCLTreeListGridLines{tlglVertical});
+  ExpectActionImages(page, data, {{u"bAddFont", 9}, {u"bRemoveFont", 10}});
+  Free(OptionsDialog());
+  Free(data);
 }
 
 TEST_F(SkinFontsTest, AFontWithoutItsDataCannotBeLoaded) {

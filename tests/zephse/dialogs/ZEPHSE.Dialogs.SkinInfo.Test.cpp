@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "ActionImages.h"
 #include "support/TestSupport.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/ui/ZCL.UI.ImageList.h"
 #include "zcl/ui/controls/ZCL.UI.CheckBoxes.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.Check.h"
 #include "zcl/ui/controls/ZCL.UI.ComboBox.h"
@@ -13,6 +15,7 @@
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/DialogDriver.h"
+#include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.SkinInfo.h"
 #include "zse/engine/ZSE.Manager.h"
 #include "zse/engine/ZSE.Skins.Theme.h"
@@ -87,6 +90,20 @@ TEST_F(SkinInfoTest, TheListsShowTheModesAndFactorsAndLoadTheManifest) {
 }
 
 // Each field of the details group has its caption just above it, clear of every other control.
+// Open and Save show pictures 0 and 1 of the editor's action images.
+TEST_F(SkinInfoTest, OpenAndSaveShowTheEditorsActionImages) {
+  Free(OptionsDialog());
+  Headless::RunUntilIdle();
+  TdmSkinEditorData* data = Create<TdmSkinEditorData>(static_cast<TComponent*>(nullptr));
+  ASSERT_TRUE(ShowOptionsDialog(40, -1, true));
+  Headless::RunUntilIdle();
+  Page = dynamic_cast<TZEPHSESkinInfoForm*>(OptionsFrames()->FindByID(40)->ProgramWindow());
+  ASSERT_NE(Page, nullptr);
+  ExpectActionImages(Page, data, {{u"bOpen", 0}, {u"bSave", 1}});
+  Free(OptionsDialog());
+  Free(data);
+}
+
 TEST_F(SkinInfoTest, TheDetailsFieldsHaveTheirCaptions) {
   ASSERT_NE(Page, nullptr);
   const std::pair<const Char*, const Char*> fields[] = {

@@ -108,6 +108,12 @@ TEST_F(SkinTrayTest, TheEditedIconsReachTheSkinOnApplyOnly) {
   });
   TDialogDriver::Click(Page->GetEditButton());
   Headless::RunUntilIdle();
+  // Any run of the texture editor reports a modification, a cancelled one too; applying it changes
+  // nothing.
+  EXPECT_TRUE(OptionsDialog()->GetApplyButton()->GetEnabled());
+  OptionsDialog()->GetApplyButton()->Click();
+  Headless::RunUntilIdle();
+  EXPECT_EQ(TrayIcons()->GetFrameCount(), 4);
   EXPECT_FALSE(OptionsDialog()->GetApplyButton()->GetEnabled());
   TDialogDriver::Click(Page->GetEditButton());
   Headless::RunUntilIdle();
@@ -119,6 +125,33 @@ TEST_F(SkinTrayTest, TheEditedIconsReachTheSkinOnApplyOnly) {
   Headless::RunUntilIdle();
   EXPECT_EQ(OptionsDialog(), nullptr);
   EXPECT_EQ(TrayIcons()->GetFrameCount(), 2);
+}
+
+// The texture editor keeps its preview settings and place in the editor's configuration.
+TEST_F(SkinTrayTest, TheTextureEditorKeepsItsSettingsInTheEditorsConfiguration) {
+  Open();
+  TZCLIniFile* config = CoreConfigGetIniFile();
+  config->WriteInteger(u"ZEPHSETextureEditorForm", u"PreviewZoom", 3);
+  config->WriteBool(u"ZEPHSETextureEditorForm", u"PreviewShowGrid", false);
+  TDialogDriver driver({
+      [](TCustomForm* form) {
+        auto* editor = dynamic_cast<TZEPHSETextureEditorForm*>(form);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->seZoom->GetValue(), 3);
+        EXPECT_FALSE(editor->cbShowGrid->GetChecked());
+        EXPECT_EQ(editor->GetConstraints()->GetMinWidth(), 1024);
+        EXPECT_EQ(editor->GetConstraints()->GetMinHeight(), 680);
+        editor->seZoom->SetValue(5);
+        editor->cbPreviewAllFrames->SetChecked(true);
+        TDialogDriver::Key(VK_ESCAPE);
+      },
+  });
+  TDialogDriver::Click(Page->GetEditButton());
+  Headless::RunUntilIdle();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(config->ReadInteger(u"ZEPHSETextureEditorForm", u"PreviewZoom", 0), 5);
+  EXPECT_TRUE(config->ReadBool(u"ZEPHSETextureEditorForm", u"PreviewShowAllFrames", false));
+  EXPECT_NE(config->ReadString(u"ZEPHSETextureEditorForm", u"WindowRect", u""), u"");
 }
 
 TEST_F(SkinTrayTest, AReferenceToTheSkinsTexturesResolvesInTheWorkingCopy) {

@@ -24,6 +24,9 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.TabControl.h"
 #include "zcl/ui/dialogs/ZCL.UI.Dialogs.h"
 #include "zeph/core/ZEPH.Core.Config.h"
+#include "zcl/ui/treelist/ZCL.UI.TreeList.Nodes.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.Options.h"
+#include "zephse/dialogs/ZEPHSE.Dialogs.OptionsLang.h"
 #include "zephse/dialogs/data/ZEPHSE.Dialogs.Data.h"
 #include "zephse/main/ZEPHSE.MainForm.h"
 #include "zephse/project/ZEPHSE.Project.Validator.h"
@@ -199,6 +202,24 @@ TEST_F(ShippedLanguageTest, EveryMessageHasAText) {
       EXPECT_NE(lang->ReadString(section, keys.GetStrings(i), String()), u"")
           << StringToUTF8(section) << " " << StringToUTF8(keys.GetStrings(i));
   }
+}
+
+// The language page of the running editor lists the shipped English as current, under a group
+// heading with its text.
+TEST_F(ShippedLanguageTest, TheLanguagePageListsEnglishAsCurrentUnderANamedGroup) {
+  FirstStart(UTF8ToString(FixturePath("../Langs/")));
+  ASSERT_TRUE(ShowOptionsDialog(15, -1, true));
+  Headless::RunUntilIdle();
+  auto* page = dynamic_cast<TZEPHOptionsFrameLang*>(OptionsFrames()->FindByID(15)->ProgramWindow());
+  ASSERT_NE(page, nullptr);
+  TZCLTreeListNode* group = page->GetLangBox()->GetRootNode()->GetChild(0);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetValue(0), u"1. Main languages");
+  ASSERT_EQ(group->GetChildrenCount(), 1);
+  EXPECT_EQ(group->GetChild(0)->GetValue(0), u"English");
+  EXPECT_FALSE(page->ItemOf(group->GetChild(0))->Outdated);
+  Free(OptionsDialog());
+  Headless::RunUntilIdle();
 }
 
 }  // namespace

@@ -215,6 +215,23 @@ TEST(ControlProperties, OpacityIsClamped) {
   Free(c);
 }
 
+// OnEnter and OnExit are published: a skin's script finds them by name and sets the control's own.
+TEST(ControlProperties, FocusEventsArePublished) {
+  struct TSink : TObject {
+    void Notify(TObject*) {}
+  } sink;
+  const TNotifyEvent handler(&sink, &TSink::Notify);
+  TZSEControl* c = Create<TZSEControl>(nullptr);
+  for (const auto& [name, event] : {std::pair{u"OnEnter", &TZSEControl::OnEnter}, std::pair{u"OnExit", &TZSEControl::OnExit}}) {
+    PPropInfo prop = GetPropInfo(c, name);
+    ASSERT_NE(prop, nullptr) << StringToUTF8(name);
+    EXPECT_EQ(prop->PropType->Kind, tkMethod);
+    SetMethodProp(c, name, handler.AsMethod());
+    EXPECT_TRUE((c->*event).AsMethod() == handler.AsMethod()) << StringToUTF8(name);
+  }
+  Free(c);
+}
+
 TEST(ControlHandlers, AFreedSiblingIsDroppedFromItsOwnSlotOnly) {
   using TGet = TZSEEventHandler* (TZSEControl::*)() const;
   using TSet = void (TZSEControl::*)(TZSEEventHandler*);

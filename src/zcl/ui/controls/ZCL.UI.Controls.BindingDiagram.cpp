@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "rtl/RTL.Numbers.h"
 #include "rtl/RTL.Strings.h"
 #include "rtl/RTL.TypInfo.h"
 #include "zcl/graphics/ZCL.Graphics.Canvas.h"
 #include "zcl/graphics/ZCL.Graphics.Render.Cairo.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/ZCL.Utils.DPIAware.h"
 #include "zcl/ui/compound/ZCL.UI.CompoundControl.DragAndDrop.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingCards.h"
@@ -539,7 +541,7 @@ void TZCLBindingDiagramSubClassViewInfo::DoCalculateHitTest(TZCLHitTestInfo* Hit
         const TPoint centre((c->Left + c->Right) / 2, (c->Top + c->Bottom) / 2);
         if (TRect(centre.X - s6, centre.Y - s6, centre.X + s6, centre.Y + s6).Contains(p)) {
           HitTest->HitObject = pin->Pin;
-          if (sub->GetOptionsBehavior()->AllowCreateLinks) HitTest->Cursor = crDrag;
+          if (sub->GetOptionsBehavior()->AllowCreateLinks) HitTest->Cursor = crDragLink;
           return;
         }
       }
@@ -638,8 +640,12 @@ void TZCLBindingDiagramSubClassViewInfo::DrawObject(TCanvas* Canvas, TZCLBinding
     Canvas->GetFont()->SetColor(style->GetColorText()->GetAsColor());
     Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
     TextDraw(Canvas, pin->Pin->GetCaption(), pin->CaptionRect, taLeftJustify, taVerticalCenter, true);
-    for (const TRect* c : {&pin->InputConnector, &pin->OutputConnector})
-      if (!c->IsEmpty()) style->DrawObjectFrame(Canvas, *c);
+    for (const auto& [c, side] : {std::pair{&pin->InputConnector, pmInput}, std::pair{&pin->OutputConnector, pmOutput}}) {
+      if (c->IsEmpty()) continue;
+      style->DrawObjectFrame(Canvas, *c);
+      if (pin->Highlight.Contains(side))
+        FillRectAlpha(Canvas, *c, TAlphaColorHelper::FromColor(style->GetColorObjectDragHighlight()->GetAsColor(), 255));
+    }
   }
 }
 
@@ -682,7 +688,10 @@ class TZCLBindingDiagramObjectDragObject : public TZCLCompoundControlDragObject 
 class TZCLBindingDiagramScrollDragObject : public TZCLCompoundControlDragObject {
  public:
   explicit TZCLBindingDiagramScrollDragObject(TZCLBindingDiagramSubClassViewInfo* ARoot) : FRoot(ARoot) {}
-  bool DragStart() override { return true; }
+  bool DragStart() override {
+    FRoot->Owner()->SetSelectedObject(nullptr);
+    return true;
+  }
   void DragMove(const TPoint&, Integer& DeltaX, Integer& DeltaY) override {
     UpdateCursor(crSizeAll);
     const TPoint before = FRoot->GetViewport();
@@ -706,11 +715,14 @@ class TZCLBindingDiagramCustomLinkDragObject : public TZCLCompoundControlDragObj
     if (!FOrigin->Pin->GetMode().Contains(FOriginOutput ? pmOutput : pmInput)) return false;
     FRoot->Owner()->SetSelectedObject(nullptr);
     FEnd = ConnectionPoint(FOrigin, FOriginOutput);
+    FOrigin->Highlight.Include(FOriginOutput ? pmOutput : pmInput);
     return true;
   }
   void DragMove(const TPoint& P, Integer&, Integer&) override {
     TZCLBindingDiagramObjectPinViewInfo* pin = FRoot->Owner()->PinAt(P);
+    if (FTarget) FTarget->Highlight = {};
     FTarget = pin && Acceptable(pin) ? pin : nullptr;
+    if (FTarget) FTarget->Highlight.Include(FOriginOutput ? pmInput : pmOutput);
     FEnd = FTarget ? ConnectionPoint(FTarget, !FOriginOutput) : P;
     UpdateCursor(FTarget ? crDrag : crNoDrop);
     FRoot->Owner()->Invalidate();
@@ -725,6 +737,10 @@ class TZCLBindingDiagramCustomLinkDragObject : public TZCLCompoundControlDragObj
   TZCLBindingDiagramObjectPinViewInfo* GetTarget() const { return FTarget; }
 
  protected:
+  void ClearHighlights() {
+    FOrigin->Highlight = {};
+    if (FTarget) FTarget->Highlight = {};
+  }
   virtual bool Acceptable(TZCLBindingDiagramObjectPinViewInfo* Pin) {
     if (!Pin->Pin->GetMode().Contains(FOriginOutput ? pmInput : pmOutput)) return false;
     if (Pin->Owner == FOrigin->Owner) return false;
@@ -760,6 +776,7 @@ class TZCLBindingDiagramCreateLinkDragObject : public TZCLBindingDiagramCustomLi
     sub->BeginUpdate();
     {
       TScopeGuard endUpdate([sub] { sub->EndUpdate(); });
+      ClearHighlights();
       if (!Canceled && FTarget) {
         TZCLBindingDiagramObjectPin* source = SourceOf(FTarget);
         TZCLBindingDiagramObjectPin* target = TargetOf(FTarget);
@@ -784,6 +801,7 @@ class TZCLBindingDiagramEditLinkDragObject : public TZCLBindingDiagramCustomLink
   }
   void DragFinished(bool Canceled) override {
     FRoot->EditedLink = nullptr;
+    ClearHighlights();
     TZCLBindingDiagramSubClass* sub = FRoot->Owner();
     if (!Canceled && FTarget) {
       TZCLBindingDiagramObjectPin* source = SourceOf(FTarget);
@@ -1009,7 +1027,17 @@ void TZCLBindingDiagram::Paint() {
 }
 
 void TZCLBindingDiagram::DeclareProperties(TClassDeclaration<TZCLBindingDiagram>& D) {
+  using T = TZCLBindingDiagram;
   DeclareBindingCardsProperties(D, [] {});
+  D.Publish(u"OnClick");
+  D.Publish(u"OnDblClick");
+  D.Property(u"OnLinkChanged", &T::GetOnLinkChanged, &T::SetOnLinkChanged);
+  D.Property(u"OnLinkChanging", &T::GetOnLinkChanging, &T::SetOnLinkChanging);
+  D.Property(u"OnLinkCreated", &T::GetOnLinkCreated, &T::SetOnLinkCreated);
+  D.Property(u"OnLinkCreating", &T::GetOnLinkCreating, &T::SetOnLinkCreating);
+  D.Property(u"OnLinkRemoving", &T::GetOnLinkRemoving, &T::SetOnLinkRemoving);
+  D.Property(u"OnObjectRemoving", &T::GetOnObjectRemoving, &T::SetOnObjectRemoving);
+  D.Property(u"OnSelectionChanged", &T::GetOnSelectionChanged, &T::SetOnSelectionChanged);
 }
 
 void RegisterBindingDiagramClasses() {

@@ -97,6 +97,8 @@ class TZCLBindingDiagramObjectPinViewInfo : public TObject {
   TRect OutputConnector;
   // Leaving links in creation order, arriving ones at the front.
   std::vector<TZCLBindingDiagramLinkViewInfo*> Links;
+  // The connectors drawn highlighted while a link is dragged from or to the pin.
+  TZCLBindingDiagramPinMode Highlight;
 };
 
 class TZCLBindingDiagramObjectViewInfo : public TObject {
@@ -322,6 +324,21 @@ class TZCLBindingDiagram : public TZCLCompoundControl {
   void SetStyle(TZCLStyleBindingDiagram* Value) { GetStyle()->Assign(Value); }
   TZCLBorders GetBorders() const { return FBorders; }
   void SetBorders(TZCLBorders Value);
+  // The events are the sub-class's, published here.
+  TZCLBindingDiagramLinkNotifyEvent GetOnLinkChanged() const { return GetDiagramSubClass()->OnLinkChanged; }
+  void SetOnLinkChanged(const TZCLBindingDiagramLinkNotifyEvent& Value) { GetDiagramSubClass()->OnLinkChanged = Value; }
+  TZCLBindingDiagramLinkChangingEvent GetOnLinkChanging() const { return GetDiagramSubClass()->OnLinkChanging; }
+  void SetOnLinkChanging(const TZCLBindingDiagramLinkChangingEvent& Value) { GetDiagramSubClass()->OnLinkChanging = Value; }
+  TZCLBindingDiagramLinkNotifyEvent GetOnLinkCreated() const { return GetDiagramSubClass()->OnLinkCreated; }
+  void SetOnLinkCreated(const TZCLBindingDiagramLinkNotifyEvent& Value) { GetDiagramSubClass()->OnLinkCreated = Value; }
+  TZCLBindingDiagramLinkCreatingEvent GetOnLinkCreating() const { return GetDiagramSubClass()->OnLinkCreating; }
+  void SetOnLinkCreating(const TZCLBindingDiagramLinkCreatingEvent& Value) { GetDiagramSubClass()->OnLinkCreating = Value; }
+  TZCLBindingDiagramLinkAcceptEvent GetOnLinkRemoving() const { return GetDiagramSubClass()->OnLinkRemoving; }
+  void SetOnLinkRemoving(const TZCLBindingDiagramLinkAcceptEvent& Value) { GetDiagramSubClass()->OnLinkRemoving = Value; }
+  TZCLBindingDiagramObjectAcceptEvent GetOnObjectRemoving() const { return GetDiagramSubClass()->OnObjectRemoving; }
+  void SetOnObjectRemoving(const TZCLBindingDiagramObjectAcceptEvent& Value) { GetDiagramSubClass()->OnObjectRemoving = Value; }
+  TNotifyEvent GetOnSelectionChanged() const { return GetDiagramSubClass()->OnSelectionChanged; }
+  void SetOnSelectionChanged(const TNotifyEvent& Value) { GetDiagramSubClass()->OnSelectionChanged = Value; }
 
  protected:
   TZCLCompoundControlSubClass* CreateSubClass() override;

@@ -35,6 +35,7 @@
 #include "zephse/dialogs/ZEPHSE.Dialogs.PlacementEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.ScriptEditor.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextFieldEditor.h"
+#include "zeph/core/ZEPH.Core.Config.h"
 #include "zephse/dialogs/ZEPHSE.Dialogs.TextureEditor.h"
 #include "zephse/project/ZEPHSE.MainWindow.h"
 #include "zse/engine/ZSE.Bindings.h"
@@ -211,7 +212,7 @@ void TZEPHSETexturePropertyEditor::Draw(TCanvas* Canvas, const TRect&, const TRe
 void TZEPHSETexturePropertyEditor::EditTexture() {
   auto* value = dynamic_cast<TPersistent*>(GetObjectProp(Instance, PropInfo));
   if (!value) return;
-  TZEPHSETextureEditorForm::Execute(value);
+  TZEPHSETextureEditorForm::Execute(value, CoreConfigGetIniFile());
   DoChanged();
 }
 

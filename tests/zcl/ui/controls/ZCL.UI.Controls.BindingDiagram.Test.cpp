@@ -4,9 +4,12 @@
 #include <memory>
 
 #include "os/backends/headless/OS.Headless.h"
+#include "rtl/RTL.TypInfo.h"
 #include "vcl/VCL.Forms.h"
 #include "zcl/graphics/ZCL.Graphics.Dib.h"
+#include "zcl/ui/ZCL.UI.Resources.Collection.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.BindingDiagram.h"
+#include "zcl/ui/controls/ZCL.UI.Controls.BindingStyle.h"
 
 namespace {
 
@@ -268,6 +271,74 @@ TEST_F(BindingDiagramTest, LinksAreCreatedAndMovedByDraggingBetweenPins) {
   Diagram->GetOptionsBehavior()->AllowCreateLinks = false;
   drag(centre(View(a)->Pins[0]->OutputConnector), pinCentre(c, 0));
   EXPECT_EQ(Data()->LinkCount(), 1);
+}
+
+// A connector offers the drag-link cursor; while a link is dragged the origin's side and the
+// target's required side are filled with the drag highlight, and both are cleared at the end. A
+// drag of the background that scrolls drops the selection.
+TEST_F(BindingDiagramTest, ALinkDragHighlightsItsConnectorsAndAScrollDragDropsTheSelection) {
+  TZCLBindingDiagramObject* a = Card(u"A", {0, 0}, Out);
+  TZCLBindingDiagramObject* b = Card(u"B", {300, 0}, In);
+  TZCLBindingDiagramObjectPinViewInfo* from = View(a)->Pins[0];
+  TZCLBindingDiagramObjectPinViewInfo* to = View(b)->Pins[0];
+  auto centre = [](const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
+  const TRect& client = Root()->GetClientBounds();
+  auto clientPoint = [&](TPoint Content) { return TPoint(Content.X + client.Left, Content.Y + client.Top); };
+  Sub()->UpdateHitTest(clientPoint(centre(from->OutputConnector)));
+  EXPECT_EQ(Sub()->GetHitTest()->Cursor, crDragLink);
+
+  auto screen = [&](TPoint Content) { return Diagram->ClientToScreen(clientPoint(Content)); };
+  auto move = [&](TPoint Content) {
+    Headless::MouseMove(screen(Content));
+    Headless::RunUntilIdle();
+  };
+  const TPoint start = centre(from->OutputConnector);
+  move(start);
+  Headless::MouseDown(screen(start));
+  Headless::RunUntilIdle();
+  move(TPoint(start.X + 12, start.Y + 6));
+  move(centre(to->Bounds));
+  EXPECT_EQ(from->Highlight, Out);
+  EXPECT_EQ(to->Highlight, In);
+  TZCLDib dib(800, 600);
+  Diagram->PaintTo(dib.GetCanvas()->GetHandle(), 0, 0);
+  const TPoint lit = clientPoint(centre(to->InputConnector));
+  const TZCLPixel32 p = dib.GetColors()[dib.CoordToIndex(lit.X, lit.Y)];
+  EXPECT_EQ(TColor(p.R | (p.G << 8) | (p.B << 16)), Diagram->GetStyle()->GetColorObjectDragHighlight()->GetAsColor());
+  Headless::MouseUp(screen(centre(to->Bounds)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Data()->LinkCount(), 1);
+  // The new link laid the cards out again.
+  EXPECT_EQ(View(a)->Pins[0]->Highlight, TZCLBindingDiagramPinMode());
+  EXPECT_EQ(View(b)->Pins[0]->Highlight, TZCLBindingDiagramPinMode());
+
+  Sub()->SetSelectedObject(a);
+  const TPoint empty(600, 400);
+  move(empty);
+  Headless::MouseDown(screen(empty));
+  Headless::RunUntilIdle();
+  move(TPoint(empty.X - 20, empty.Y - 20));
+  move(TPoint(empty.X - 40, empty.Y - 40));
+  Headless::MouseUp(screen(TPoint(empty.X - 40, empty.Y - 40)));
+  Headless::RunUntilIdle();
+  EXPECT_EQ(Sub()->GetSelectedObject(), nullptr);
+}
+
+// The diagram publishes its click and link events, which are its sub-class's.
+TEST_F(BindingDiagramTest, TheEventsArePublished) {
+  for (const Char* name : {u"OnClick", u"OnDblClick", u"OnLinkChanged", u"OnLinkChanging", u"OnLinkCreated",
+                           u"OnLinkCreating", u"OnLinkRemoving", u"OnObjectRemoving", u"OnSelectionChanged"}) {
+    PPropInfo prop = GetPropInfo(Diagram, name);
+    ASSERT_NE(prop, nullptr) << StringToUTF8(name);
+    EXPECT_EQ(prop->PropType->Kind, tkMethod) << StringToUTF8(name);
+    EXPECT_TRUE(IsPublishedProp(Diagram, name)) << StringToUTF8(name);
+  }
+  struct TSink : TObject {
+    void Notify(TObject*) {}
+  } sink;
+  const TNotifyEvent handler(&sink, &TSink::Notify);
+  SetMethodProp(Diagram, u"OnSelectionChanged", handler.AsMethod());
+  EXPECT_TRUE(Sub()->OnSelectionChanged.AsMethod() == handler.AsMethod());
 }
 
 TEST_F(BindingDiagramTest, PaintsCardsAndLinksInTheStyleColours) {
