@@ -16,6 +16,7 @@
 #include "zcl/ui/controls/ZCL.UI.Controls.GroupBox.h"
 #include "zcl/ui/controls/ZCL.UI.Controls.ScrollBar.h"
 #include "zcl/ui/controls/ZCL.UI.Menus.h"
+#include "zcl/ui/controls/ZCL.UI.Panels.h"
 #include "zeph/pluginui/ZEPH.Core.UI.Images.h"
 #include "zephse/project/ZEPHSE.DialogLayout.h"
 #include "zeph/core/ZEPH.Core.Background.h"
@@ -56,8 +57,13 @@ TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TCompon
   GetConstraints()->SetMinHeight(500);
 
   Background = PlaceAligned<TZEPHBackground>(this, this, u"Background", 0, 0, 384, 461, alClient);
+  // Every button placed on the background joins its footer: the dialog's own controls sit on a
+  // panel of their own, between the header and the footer.
+  pnlContent = PlaceAligned<TZCLPanel>(this, Background, u"pnlContent", 10, 60, 364, 349, alClient);
+  pnlContent->SetBorders({});
+  pnlContent->SetTransparent(true);
   gbResources =
-      PlaceControl<TZCLGroupBox>(this, Background, u"gbResources", 10, 60, 364, 56, TAnchors{akLeft, akTop, akRight});
+      PlaceControl<TZCLGroupBox>(this, pnlContent, u"gbResources", 0, 0, 364, 56, TAnchors{akLeft, akTop, akRight});
   gbResources->SetCaption(LangGet(u"ZEPHFontPickerForm", u"gbResources", u"Resource"));
   cbResources =
       PlaceControl<TZCLComboBox>(this, gbResources, u"cbResources", 10, 22, 344, 23, TAnchors{akLeft, akTop, akRight});
@@ -65,34 +71,33 @@ TZEPHSEPropertyEditorMenuImagesForm::TZEPHSEPropertyEditorMenuImagesForm(TCompon
   cbResources->GetButtons()->Add(u"+")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bNewResourceClick};
 
   cbImageSet =
-      PlaceControl<TZCLComboBox>(this, Background, u"cbImageSet", 10, 123, 364, 23, TAnchors{akLeft, akTop, akRight});
+      PlaceControl<TZCLComboBox>(this, pnlContent, u"cbImageSet", 0, 63, 364, 23, TAnchors{akLeft, akTop, akRight});
   cbImageSet->OnSelect = {this, &TZEPHSEPropertyEditorMenuImagesForm::cbImageSetSelect};
   cbImageSet->GetButtons()->Add(u"+")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bAddDPIClick};
   cbImageSet->GetButtons()->Add(u"-")->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bDeleteDPIClick};
 
   const TAnchors left{akLeft, akBottom}, right{akRight, akBottom};
-  bImlLoad = PlaceCaptioned<TZCLButton>(this, Background, u"bImlLoad", 10, 384, 70, 25, u"Load", left);
+  bImlLoad = PlaceCaptioned<TZCLButton>(this, pnlContent, u"bImlLoad", 0, 324, 70, 25, u"Load", left);
   bImlLoad->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlLoadClick};
-  bImlSave = PlaceCaptioned<TZCLButton>(this, Background, u"bImlSave", 85, 384, 70, 25, u"Save", left);
+  bImlSave = PlaceCaptioned<TZCLButton>(this, pnlContent, u"bImlSave", 75, 324, 70, 25, u"Save", left);
   bImlSave->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlSaveClick};
-  bImlReset = PlaceCaptioned<TZCLButton>(this, Background, u"bImlReset", 160, 384, 70, 25, u"Reset", left);
+  bImlReset = PlaceCaptioned<TZCLButton>(this, pnlContent, u"bImlReset", 150, 324, 70, 25, u"Reset", left);
   bImlReset->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlResetClick};
-  bImlRemove = PlaceCaptioned<TZCLButton>(this, Background, u"bImlRemove", 304, 384, 70, 25, u"Remove", right);
+  bImlRemove = PlaceCaptioned<TZCLButton>(this, pnlContent, u"bImlRemove", 294, 324, 70, 25, u"Remove", right);
   bImlRemove->OnClick = {this, &TZEPHSEPropertyEditorMenuImagesForm::bImlRemoveClick};
 
-  pbPreview = PlaceControl<TZCLPaintBox>(this, Background, u"pbPreview", 10, 153, 344, 224,
+  pbPreview = PlaceControl<TZCLPaintBox>(this, pnlContent, u"pbPreview", 0, 93, 344, 224,
                                          TAnchors{akLeft, akTop, akRight, akBottom});
   pbPreview->OnPaint = {this, &TZEPHSEPropertyEditorMenuImagesForm::pbPreviewPaint};
   sbScroll =
-      PlaceControl<TZCLScrollBar>(this, Background, u"sbScroll", 354, 153, 20, 224, TAnchors{akTop, akRight, akBottom});
+      PlaceControl<TZCLScrollBar>(this, pnlContent, u"sbScroll", 344, 93, 20, 224, TAnchors{akTop, akRight, akBottom});
   sbScroll->SetKind(sbVertical);
   sbScroll->OnScroll = {this, &TZEPHSEPropertyEditorMenuImagesForm::sbScrollScroll};
 
-  bOK = PlaceDialogButton(this, Background, u"bOK", 218, 429, 78, 25, u"OK", mrOk, right);
+  // The footer takes the buttons placed on the background and fills from the right in that
+  // order: Cancel outermost, OK beside it.
   bCancel = PlaceDialogButton(this, Background, u"bCancel", 301, 429, 78, 25, u"Cancel", mrCancel, right);
-  // The footer fills from the right: Cancel outermost, OK beside it.
-  Background->GetFooterControls()->Add(bCancel);
-  Background->GetFooterControls()->Add(bOK);
+  bOK = PlaceDialogButton(this, Background, u"bOK", 218, 429, 78, 25, u"OK", mrOk, right);
 
   // The menu style as the skin has it, resolved against the skin's resources.
   if (TZSEManager* manager = SkinManager())

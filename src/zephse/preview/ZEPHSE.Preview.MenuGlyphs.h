@@ -76,6 +76,7 @@ class TZEPHSEPropertyEditorMenuImagesForm : public TZCLLocalizableForm {
   void sbScrollScroll(TObject*, TScrollCode, Integer& Position);
 
   TZEPHBackground* Background;  // OK and Cancel in its footer
+  TZCLPanel* pnlContent;        // everything else
   TZCLGroupBox* gbResources;
   TZCLComboBox* cbResources;  // button: a new texture resource
   TZCLPaintBox* pbPreview = nullptr;

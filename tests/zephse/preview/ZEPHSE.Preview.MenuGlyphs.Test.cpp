@@ -262,10 +262,13 @@ TEST(MenuGlyphsEditor, OkAndCancelSitInTheBackgroundsFooter) {
     EXPECT_EQ(button->GetParent(), background);
     EXPECT_NE(background->GetFooterControls()->FindByControl(button), nullptr);
   }
+  // Only the two dialog buttons: the image buttons stay above the footer.
+  EXPECT_EQ(background->GetFooterControls()->GetCount(), 2);
   EXPECT_LT(ok->GetLeft(), cancel->GetLeft());
+  EXPECT_LE(cancel->GetLeft() + cancel->GetWidth(), background->GetClientWidth());
   // The footer is below everything else the dialog shows.
   EXPECT_GE(ok->GetTop(), form->GetRemoveButton()->GetTop() + form->GetRemoveButton()->GetHeight());
-  EXPECT_EQ(form->GetResourcesBox()->GetParent()->GetParent(), background);
+  EXPECT_TRUE(background->ContainsControl(form->GetResourcesBox()));
   Free(form);
 }
 
