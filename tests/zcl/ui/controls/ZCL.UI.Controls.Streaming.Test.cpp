@@ -46,10 +46,10 @@ TEST(ControlStreaming, SavedValuesReadBack) {
       // The paddings the controls lay out with, and the published switches of their own.
       {u"TZCLGroupBox", u"Padding.All", u"9"},
       {u"TZCLGroupBox", u"Transparent", u"True"},
-      {u"TZCLSlider", u"Padding.Left", u"4"},
+      {u"TZCLSlider", u"Padding.All", u"4"},
       {u"TZCLSlider", u"Transparent", u"True"},
       {u"TZCLTabControl", u"Padding.All", u"0"},
-      {u"TZCLPageControl", u"Padding.Top", u"8"},
+      {u"TZCLPageControl", u"Padding.All", u"8"},
       {u"TZCLMagnifierGlass", u"DoubleBuffered", u"False"},
   };
   for (const TCase& c : cases) try {
